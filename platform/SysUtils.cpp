@@ -1,0 +1,2121 @@
+#include "platform/SysUtils.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+TFormatSettings FormatSettings;
+
+const TFormatSettings& DefaultFormatSettings() {
+  static const TFormatSettings defaults;
+  return defaults;
+}
+
+namespace {
+
+[[noreturn]] void ConvertError(const String& msg) { throw EConvertError(msg); }
+
+bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Currency
+
+Currency::Currency(double v) {
+  double s = v * 10000.0;
+  double r = std::nearbyint(s);  // the default rounding mode is half to even
+  if (!(r >= -9.2233720368547758e18 && r < 9.2233720368547758e18))
+    throw EOverflow("Floating point overflow");
+  Scaled = static_cast<Int64>(r);
+}
+
+Currency operator*(Currency a, Currency b) { return Currency(a.ToDouble() * b.ToDouble()); }
+
+Currency operator/(Currency a, Currency b) {
+  if (b.Scaled == 0) throw EZeroDivide("Floating point division by zero");
+  return Currency(a.ToDouble() / b.ToDouble());
+}
+
+// ---------------------------------------------------------------------------
+// 1-based string helpers
+
+Integer Pos(const String& Sub, const String& S) { return PosEx(Sub, S, 1); }
+
+Integer PosEx(const String& Sub, const String& S, Integer Offset) {
+  if (Sub.empty() || Offset < 1 || std::size_t(Offset) > S.size()) return 0;
+  auto p = S.find(Sub, std::size_t(Offset - 1));
+  return p == String::npos ? 0 : Integer(p + 1);
+}
+
+String Copy(const String& S, Integer Index, Integer Count) {
+  if (Index < 1) Index = 1;
+  if (Count <= 0 || std::size_t(Index) > S.size()) return String();
+  return S.substr(std::size_t(Index - 1), std::size_t(Count));
+}
+
+void Delete(String& S, Integer Index, Integer Count) {
+  if (Index < 1 || std::size_t(Index) > S.size() || Count <= 0) return;
+  S.erase(std::size_t(Index - 1), std::size_t(Count));
+}
+
+void Insert(const String& Source, String& S, Integer Index) {
+  if (Index < 1) Index = 1;
+  if (std::size_t(Index) > S.size()) Index = Integer(S.size()) + 1;
+  S.insert(std::size_t(Index - 1), Source);
+}
+
+Integer Length(const String& S) { return Integer(S.size()); }
+
+void SetLength(String& S, Integer NewLength) { S.resize(std::size_t(std::max(NewLength, 0))); }
+
+String StringOfChar(Char C, Integer Count) { return Count > 0 ? String(std::size_t(Count), C) : String(); }
+
+String Trim(const String& S) {
+  std::size_t b = 0, e = S.size();
+  while (b < e && IsBlank(S[b])) ++b;
+  while (e > b && IsBlank(S[e - 1])) --e;
+  return S.substr(b, e - b);
+}
+
+String TrimLeft(const String& S) {
+  std::size_t b = 0;
+  while (b < S.size() && IsBlank(S[b])) ++b;
+  return S.substr(b);
+}
+
+String TrimRight(const String& S) {
+  std::size_t e = S.size();
+  while (e > 0 && IsBlank(S[e - 1])) --e;
+  return S.substr(0, e);
+}
+
+Char UpCase(Char C) { return (C >= 'a' && C <= 'z') ? Char(C - 32) : C; }
+
+static Char LoCase(Char C) { return (C >= 'A' && C <= 'Z') ? Char(C + 32) : C; }
+
+String UpperCase(const String& S) {
+  String r = S;
+  for (auto& c : r) c = UpCase(c);
+  return r;
+}
+
+String LowerCase(const String& S) {
+  String r = S;
+  for (auto& c : r) c = LoCase(c);
+  return r;
+}
+
+Char AnsiUpCase(Char C) {
+  unsigned char u = static_cast<unsigned char>(C);
+  if (u >= 'a' && u <= 'z') return Char(u - 32);
+  if (u >= 0xE0 && u <= 0xFE && u != 0xF7) return Char(u - 32);
+  switch (u) {
+    case 0x9A: return Char(0x8A);  // s caron
+    case 0x9C: return Char(0x8C);  // oe
+    case 0x9E: return Char(0x8E);  // z caron
+    case 0xFF: return Char(0x9F);  // y diaeresis
+  }
+  return C;
+}
+
+Char AnsiLoCase(Char C) {
+  unsigned char u = static_cast<unsigned char>(C);
+  if (u >= 'A' && u <= 'Z') return Char(u + 32);
+  if (u >= 0xC0 && u <= 0xDE && u != 0xD7) return Char(u + 32);
+  switch (u) {
+    case 0x8A: return Char(0x9A);
+    case 0x8C: return Char(0x9C);
+    case 0x8E: return Char(0x9E);
+    case 0x9F: return Char(0xFF);
+  }
+  return C;
+}
+
+String AnsiUpperCase(const String& S) {
+  String r = S;
+  for (auto& c : r) c = AnsiUpCase(c);
+  return r;
+}
+
+String AnsiLowerCase(const String& S) {
+  String r = S;
+  for (auto& c : r) c = AnsiLoCase(c);
+  return r;
+}
+
+Integer CompareStr(const String& S1, const String& S2) {
+  int c = S1.compare(S2);
+  return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+Integer CompareText(const String& S1, const String& S2) {
+  std::size_t n = std::min(S1.size(), S2.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    unsigned char a = static_cast<unsigned char>(UpCase(S1[i]));
+    unsigned char b = static_cast<unsigned char>(UpCase(S2[i]));
+    if (a != b) return a < b ? -1 : 1;
+  }
+  return S1.size() < S2.size() ? -1 : (S1.size() > S2.size() ? 1 : 0);
+}
+
+namespace {
+
+// Collation weights for the Ansi comparisons: punctuation, then digits, then
+// letters; an accented letter sorts with its base letter and after it.
+struct Weight {
+  int primary;
+  int secondary;
+};
+
+char BaseLetter(unsigned char u) {
+  if (u >= 'A' && u <= 'Z') return char(u);
+  if (u >= 0xC0 && u <= 0xC6) return 'A';
+  if (u == 0xC7) return 'C';
+  if (u >= 0xC8 && u <= 0xCB) return 'E';
+  if (u >= 0xCC && u <= 0xCF) return 'I';
+  if (u == 0xD0) return 'D';
+  if (u == 0xD1) return 'N';
+  if ((u >= 0xD2 && u <= 0xD6) || u == 0xD8 || u == 0x8C) return 'O';
+  if (u >= 0xD9 && u <= 0xDC) return 'U';
+  if (u == 0xDD || u == 0x9F) return 'Y';
+  if (u == 0xDE) return 'T';
+  if (u == 0xDF || u == 0x8A) return 'S';
+  if (u == 0x8E) return 'Z';
+  return 0;
+}
+
+Weight AnsiWeight(char c, bool foldCase) {
+  unsigned char orig = static_cast<unsigned char>(c);
+  unsigned char u = static_cast<unsigned char>(AnsiUpCase(c));
+  if (char b = BaseLetter(u)) {
+    int secondary = (u == static_cast<unsigned char>(b) ? 0 : u) * 2;
+    if (!foldCase && orig != u) secondary -= 1;  // lower case first, as the locale orders
+    return {2000 + (b - 'A') * 4, secondary};
+  }
+  if (IsDigit(c)) return {1000 + (c - '0'), 0};
+  return {orig, 0};
+}
+
+Integer AnsiCompare(const String& S1, const String& S2, bool foldCase) {
+  std::size_t n = std::min(S1.size(), S2.size());
+  int tie = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    Weight a = AnsiWeight(S1[i], foldCase), b = AnsiWeight(S2[i], foldCase);
+    if (a.primary != b.primary) return a.primary < b.primary ? -1 : 1;
+    if (tie == 0 && a.secondary != b.secondary) tie = a.secondary < b.secondary ? -1 : 1;
+  }
+  if (S1.size() != S2.size()) return S1.size() < S2.size() ? -1 : 1;
+  return tie;
+}
+
+}  // namespace
+
+Integer AnsiCompareStr(const String& S1, const String& S2) { return AnsiCompare(S1, S2, false); }
+Integer AnsiCompareText(const String& S1, const String& S2) { return AnsiCompare(S1, S2, true); }
+bool SameText(const String& S1, const String& S2) { return CompareText(S1, S2) == 0; }
+bool SameStr(const String& S1, const String& S2) { return S1 == S2; }
+bool AnsiSameText(const String& S1, const String& S2) { return AnsiUpperCase(S1) == AnsiUpperCase(S2); }
+bool AnsiSameStr(const String& S1, const String& S2) { return S1 == S2; }
+Integer AnsiPos(const String& Sub, const String& S) { return Pos(Sub, S); }
+
+bool AnsiStartsText(const String& Sub, const String& S) {
+  return S.size() >= Sub.size() && AnsiSameText(S.substr(0, Sub.size()), Sub);
+}
+bool AnsiEndsText(const String& Sub, const String& S) {
+  return S.size() >= Sub.size() && AnsiSameText(S.substr(S.size() - Sub.size()), Sub);
+}
+bool AnsiStartsStr(const String& Sub, const String& S) { return S.compare(0, Sub.size(), Sub) == 0; }
+bool AnsiEndsStr(const String& Sub, const String& S) {
+  return S.size() >= Sub.size() && S.compare(S.size() - Sub.size(), Sub.size(), Sub) == 0;
+}
+bool AnsiContainsText(const String& S, const String& Sub) {
+  return AnsiUpperCase(S).find(AnsiUpperCase(Sub)) != String::npos;
+}
+bool AnsiContainsStr(const String& S, const String& Sub) { return S.find(Sub) != String::npos; }
+
+String QuotedStr(const String& S) { return AnsiQuotedStr(S, '\''); }
+
+String AnsiQuotedStr(const String& S, Char Quote) {
+  String r;
+  r.reserve(S.size() + 2);
+  r += Quote;
+  for (char c : S) {
+    r += c;
+    if (c == Quote) r += c;
+  }
+  r += Quote;
+  return r;
+}
+
+String AnsiExtractQuotedStr(const String& S, std::size_t& P, Char Quote) {
+  if (P >= S.size() || S[P] != Quote) return String();
+  String r;
+  std::size_t i = P + 1;
+  while (i < S.size()) {
+    if (S[i] == Quote) {
+      if (i + 1 < S.size() && S[i + 1] == Quote) {
+        r += Quote;
+        i += 2;
+        continue;
+      }
+      ++i;
+      break;
+    }
+    r += S[i++];
+  }
+  P = i;
+  return r;
+}
+
+String AnsiDequotedStr(const String& S, Char Quote) {
+  std::size_t p = 0;
+  String r = AnsiExtractQuotedStr(S, p, Quote);
+  // Not quoted, or text after the closing quote: give it back unchanged.
+  if (S.empty() || S[0] != Quote || p != S.size()) return S;
+  return r;
+}
+
+String StringReplace(const String& S, const String& OldPattern, const String& NewPattern,
+                     TReplaceFlags Flags) {
+  if (OldPattern.empty()) return S;
+  const bool ignoreCase = Flags & rfIgnoreCase;
+  const String hay = ignoreCase ? AnsiUpperCase(S) : S;
+  const String needle = ignoreCase ? AnsiUpperCase(OldPattern) : OldPattern;
+  String r;
+  std::size_t from = 0;
+  while (true) {
+    std::size_t p = hay.find(needle, from);
+    if (p == String::npos) break;
+    r.append(S, from, p - from);
+    r += NewPattern;
+    from = p + needle.size();
+    if (!(Flags & rfReplaceAll)) break;
+  }
+  r.append(S, from, String::npos);
+  return r;
+}
+
+String AdjustLineBreaks(const String& S) {
+  String r;
+  r.reserve(S.size());
+  for (std::size_t i = 0; i < S.size(); ++i) {
+    char c = S[i];
+    if (c == '\r') {
+      r += "\r\n";
+      if (i + 1 < S.size() && S[i + 1] == '\n') ++i;
+    } else if (c == '\n') {
+      r += "\r\n";
+    } else {
+      r += c;
+    }
+  }
+  return r;
+}
+
+bool IsDelimiter(const String& Delimiters, const String& S, Integer Index) {
+  if (Index < 1 || std::size_t(Index) > S.size()) return false;
+  return Delimiters.find(S[std::size_t(Index - 1)]) != String::npos;
+}
+
+Integer LastDelimiter(const String& Delimiters, const String& S) {
+  auto p = S.find_last_of(Delimiters);
+  return p == String::npos ? 0 : Integer(p + 1);
+}
+
+bool IsValidIdent(const String& Ident) {
+  if (Ident.empty()) return false;
+  auto alpha = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; };
+  if (!alpha(Ident[0])) return false;
+  for (char c : Ident)
+    if (!alpha(c) && !IsDigit(c)) return false;
+  return true;
+}
+
+String WrapText(const String& Line, Integer MaxCol) {
+  String r;
+  Integer col = 0;
+  std::size_t i = 0;
+  while (i < Line.size()) {
+    std::size_t e = Line.find(' ', i);
+    if (e == String::npos) e = Line.size();
+    String word = Line.substr(i, e - i);
+    if (col > 0 && col + 1 + Integer(word.size()) > MaxCol) {
+      r += "\r\n";
+      col = 0;
+    } else if (col > 0) {
+      r += ' ';
+      ++col;
+    }
+    r += word;
+    col += Integer(word.size());
+    i = e + 1;
+  }
+  return r;
+}
+
+// ---------------------------------------------------------------------------
+// Windows-1252 <-> UTF-8
+
+namespace {
+
+// Code points of bytes 0x80..0x9F; the five unassigned bytes keep their value
+// so that they survive a round trip.
+const char32_t kCp1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+void AppendUtf8(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out += char(cp);
+  } else if (cp < 0x800) {
+    out += char(0xC0 | (cp >> 6));
+    out += char(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += char(0xE0 | (cp >> 12));
+    out += char(0x80 | ((cp >> 6) & 0x3F));
+    out += char(0x80 | (cp & 0x3F));
+  } else {
+    out += char(0xF0 | (cp >> 18));
+    out += char(0x80 | ((cp >> 12) & 0x3F));
+    out += char(0x80 | ((cp >> 6) & 0x3F));
+    out += char(0x80 | (cp & 0x3F));
+  }
+}
+
+char CodePointToAnsi(char32_t cp) {
+  if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) return char(cp);
+  for (int i = 0; i < 32; ++i)
+    if (kCp1252High[i] == cp) return char(0x80 + i);
+  return '?';
+}
+
+}  // namespace
+
+std::string AnsiToUtf8(std::string_view Ansi) {
+  std::string r;
+  r.reserve(Ansi.size());
+  for (char c : Ansi) {
+    unsigned char u = static_cast<unsigned char>(c);
+    if (u < 0x80)
+      r += c;
+    else if (u < 0xA0)
+      AppendUtf8(r, kCp1252High[u - 0x80]);
+    else
+      AppendUtf8(r, u);
+  }
+  return r;
+}
+
+String Utf8ToAnsi(std::string_view Utf8) {
+  String r;
+  r.reserve(Utf8.size());
+  std::size_t i = 0, n = Utf8.size();
+  while (i < n) {
+    unsigned char u = static_cast<unsigned char>(Utf8[i]);
+    int len = u < 0x80 ? 1 : (u >> 5) == 6 ? 2 : (u >> 4) == 14 ? 3 : (u >> 3) == 30 ? 4 : 0;
+    bool ok = len > 0 && i + len <= n;
+    char32_t cp = 0;
+    if (ok) {
+      cp = len == 1 ? u : len == 2 ? (u & 0x1F) : len == 3 ? (u & 0x0F) : (u & 0x07);
+      for (int k = 1; k < len && ok; ++k) {
+        unsigned char cc = static_cast<unsigned char>(Utf8[i + k]);
+        if ((cc & 0xC0) != 0x80) ok = false;
+        cp = (cp << 6) | (cc & 0x3F);
+      }
+      if (ok && len > 1 && cp < (len == 2 ? 0x80u : len == 3 ? 0x800u : 0x10000u)) ok = false;
+    }
+    if (!ok) {
+      // Not UTF-8: take the byte as already being 1252 rather than lose it.
+      r += char(u);
+      ++i;
+      continue;
+    }
+    r += CodePointToAnsi(cp);
+    i += std::size_t(len);
+  }
+  return r;
+}
+
+// ---------------------------------------------------------------------------
+// Integers
+
+String IntToStr(Int64 Value) { return std::to_string(Value); }
+String UIntToStr(UInt64 Value) { return std::to_string(Value); }
+
+static String HexDigits(UInt64 v, Integer Digits) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%llX", static_cast<unsigned long long>(v));
+  String r = buf;
+  if (Integer(r.size()) < Digits) r.insert(0, std::size_t(Digits) - r.size(), '0');
+  return r;
+}
+
+String IntToHex(Integer Value, Integer Digits) { return HexDigits(static_cast<std::uint32_t>(Value), Digits); }
+String IntToHex(Cardinal Value, Integer Digits) { return HexDigits(Value, Digits); }
+String IntToHex(Int64 Value, Integer Digits) { return HexDigits(static_cast<UInt64>(Value), Digits); }
+String IntToHex(UInt64 Value, Integer Digits) { return HexDigits(Value, Digits); }
+
+namespace {
+
+// Decimal with optional sign, or hex after "$", "0x" or "x"; blanks around
+// are allowed. Values outside [lo, hi] fail, except that hex text may give
+// the full unsigned range (as "$FFFFFFFF" is -1 for an Integer).
+bool ParseInt(const String& S, Int64 lo, Int64 hi, Int64& out) {
+  String t = Trim(S);
+  std::size_t i = 0;
+  bool neg = false;
+  if (i < t.size() && (t[i] == '+' || t[i] == '-')) {
+    neg = t[i] == '-';
+    ++i;
+  }
+  bool hex = false;
+  if (i < t.size() && t[i] == '$') {
+    hex = true;
+    ++i;
+  } else if (i + 1 < t.size() && t[i] == '0' && (t[i + 1] == 'x' || t[i + 1] == 'X')) {
+    hex = true;
+    i += 2;
+  }
+  if (i >= t.size()) return false;
+  UInt64 v = 0;
+  for (; i < t.size(); ++i) {
+    char c = t[i];
+    int d;
+    if (IsDigit(c))
+      d = c - '0';
+    else if (hex && c >= 'a' && c <= 'f')
+      d = c - 'a' + 10;
+    else if (hex && c >= 'A' && c <= 'F')
+      d = c - 'A' + 10;
+    else
+      return false;
+    UInt64 base = hex ? 16 : 10;
+    if (v > (~UInt64(0) - UInt64(d)) / base) return false;
+    v = v * base + UInt64(d);
+  }
+  if (hex && !neg) {
+    // Hex fills the width: $FFFFFFFF is -1 as an Integer.
+    if (hi == INT32_MAX && v <= 0xFFFFFFFFull) {
+      out = static_cast<Int64>(static_cast<std::int32_t>(static_cast<std::uint32_t>(v)));
+      return true;
+    }
+    if (hi == INT64_MAX) {
+      out = static_cast<Int64>(v);
+      return true;
+    }
+  }
+  if (neg) {
+    if (v > UInt64(INT64_MAX) + 1) return false;
+    Int64 sv = v == UInt64(INT64_MAX) + 1 ? INT64_MIN : -static_cast<Int64>(v);
+    if (sv < lo) return false;
+    out = sv;
+    return true;
+  }
+  if (v > UInt64(hi)) return false;
+  out = static_cast<Int64>(v);
+  return true;
+}
+
+String InvalidInteger(const String& S) { return "'" + S + "' is not a valid integer value"; }
+
+}  // namespace
+
+bool TryStrToInt(const String& S, Integer& Value) {
+  Int64 v;
+  if (!ParseInt(S, INT32_MIN, INT32_MAX, v)) return false;
+  Value = Integer(v);
+  return true;
+}
+
+bool TryStrToInt64(const String& S, Int64& Value) { return ParseInt(S, INT64_MIN, INT64_MAX, Value); }
+
+Integer StrToInt(const String& S) {
+  Integer v;
+  if (!TryStrToInt(S, v)) ConvertError(InvalidInteger(S));
+  return v;
+}
+
+Int64 StrToInt64(const String& S) {
+  Int64 v;
+  if (!TryStrToInt64(S, v)) ConvertError(InvalidInteger(S));
+  return v;
+}
+
+Integer StrToIntDef(const String& S, Integer Default) {
+  Integer v;
+  return TryStrToInt(S, v) ? v : Default;
+}
+
+Int64 StrToInt64Def(const String& S, Int64 Default) {
+  Int64 v;
+  return TryStrToInt64(S, v) ? v : Default;
+}
+
+bool TryStrToBool(const String& S, bool& Value) {
+  String t = Trim(S);
+  if (SameText(t, "True")) {
+    Value = true;
+    return true;
+  }
+  if (SameText(t, "False")) {
+    Value = false;
+    return true;
+  }
+  Extended f;
+  if (TryStrToFloat(t, f)) {
+    Value = f != 0;
+    return true;
+  }
+  return false;
+}
+
+bool StrToBool(const String& S) {
+  bool b;
+  if (!TryStrToBool(S, b)) ConvertError("'" + S + "' is not a valid boolean value");
+  return b;
+}
+
+bool StrToBoolDef(const String& S, bool Default) {
+  bool b;
+  return TryStrToBool(S, b) ? b : Default;
+}
+
+String BoolToStr(bool B, bool UseBoolStrs) {
+  if (UseBoolStrs) return B ? "True" : "False";
+  return B ? "-1" : "0";
+}
+
+// ---------------------------------------------------------------------------
+// Rounding
+
+Int64 Round(Extended X) {
+  if (!std::isfinite(X) || std::fabs(X) >= 9.2233720368547758e18) throw EInvalidOp("Invalid floating point operation");
+  double f = std::floor(X);
+  double d = X - f;
+  if (d > 0.5 || (d == 0.5 && std::fmod(f, 2.0) != 0)) f += 1;
+  return static_cast<Int64>(f);
+}
+
+Int64 Trunc(Extended X) {
+  if (!std::isfinite(X) || std::fabs(X) >= 9.2233720368547758e18) throw EInvalidOp("Invalid floating point operation");
+  return static_cast<Int64>(std::trunc(X));
+}
+
+Extended Int(Extended X) { return std::trunc(X); }
+Extended Frac(Extended X) { return X - std::trunc(X); }
+
+Int64 Div(Int64 A, Int64 B) {
+  if (B == 0) throw EDivByZero("Division by zero");
+  if (A == INT64_MIN && B == -1) throw EIntOverflow("Integer overflow");
+  return A / B;
+}
+
+Int64 Mod(Int64 A, Int64 B) {
+  if (B == 0) throw EDivByZero("Division by zero");
+  if (B == -1) return 0;
+  return A % B;
+}
+
+// ---------------------------------------------------------------------------
+// Decimal digits of a float
+
+namespace {
+
+// Value = 0.Digits * 10^Exp; Digits has no leading or trailing zeros and is
+// empty for zero.
+struct TDecimal {
+  bool Negative = false;
+  String Digits;
+  Integer Exp = 0;
+  bool IsZero() const { return Digits.empty(); }
+};
+
+void StripTrailingZeros(TDecimal& d) {
+  while (!d.Digits.empty() && d.Digits.back() == '0') d.Digits.pop_back();
+  if (d.Digits.empty()) d.Exp = 0;
+}
+
+// Fifteen significant digits: as many as a double holds without noise.
+TDecimal ToDecimal(double v) {
+  TDecimal d;
+  d.Negative = std::signbit(v);
+  if (v == 0) return d;
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.14e", std::fabs(v));
+  // d.dddddddddddddde[+-]xx
+  const char* p = buf;
+  for (; *p && *p != 'e'; ++p)
+    if (IsDigit(*p)) d.Digits += *p;
+  d.Exp = std::atoi(p + 1) + 1;
+  StripTrailingZeros(d);
+  return d;
+}
+
+// Rounds half away from zero to Count significant digits.
+void RoundDigits(TDecimal& d, Integer Count) {
+  if (Integer(d.Digits.size()) <= Count) return;
+  if (Count < 0) {
+    d.Digits.clear();
+    d.Exp = 0;
+    return;
+  }
+  bool up = d.Digits[std::size_t(Count)] >= '5';
+  d.Digits.resize(std::size_t(Count));
+  if (up) {
+    int i = Count - 1;
+    while (i >= 0 && d.Digits[std::size_t(i)] == '9') d.Digits[std::size_t(i--)] = '0';
+    if (i >= 0) {
+      ++d.Digits[std::size_t(i)];
+    } else {
+      d.Digits.insert(d.Digits.begin(), '1');
+      ++d.Exp;
+    }
+  }
+  StripTrailingZeros(d);
+}
+
+void RoundDecimals(TDecimal& d, Integer Decimals) {
+  if (d.IsZero()) return;
+  RoundDigits(d, d.Exp + Decimals);
+}
+
+// Integer part digits ("0" when none) and Decimals fraction digits (zero padded).
+String IntDigits(const TDecimal& d) {
+  if (d.Exp <= 0) return "0";
+  String r = d.Digits.substr(0, std::size_t(d.Exp));
+  if (Integer(r.size()) < d.Exp) r.append(std::size_t(d.Exp) - r.size(), '0');
+  return r;
+}
+
+String FracDigits(const TDecimal& d, Integer Decimals) {
+  String r;
+  for (Integer i = 0; i < Decimals; ++i) {
+    Integer idx = d.Exp + i;
+    r += (idx >= 0 && idx < Integer(d.Digits.size())) ? d.Digits[std::size_t(idx)] : '0';
+  }
+  return r;
+}
+
+String Thousands(const String& digits, Char sep) {
+  if (!sep) return digits;
+  String r;
+  std::size_t n = digits.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    if (i > 0 && (n - i) % 3 == 0) r += sep;
+    r += digits[i];
+  }
+  return r;
+}
+
+String SpecialValue(double v) {
+  if (std::isnan(v)) return "NAN";
+  return v < 0 ? "-INF" : "INF";
+}
+
+String ExponentText(Integer e, Integer minDigits, bool plusSign) {
+  String r = e < 0 ? "-" : (plusSign ? "+" : "");
+  String digits = std::to_string(e < 0 ? -e : e);
+  if (Integer(digits.size()) < minDigits) digits.insert(0, std::size_t(minDigits) - digits.size(), '0');
+  return r + digits;
+}
+
+String GeneralText(double v, Integer Precision, Integer Digits, const TFormatSettings& FS) {
+  if (!std::isfinite(v)) return SpecialValue(v);
+  Integer threshold = std::clamp(Precision, 1, 18);
+  TDecimal d = ToDecimal(v);
+  RoundDigits(d, std::clamp(Precision, 1, 15));
+  if (d.IsZero()) return "0";
+  String r = d.Negative ? "-" : "";
+  if (d.Exp > threshold || d.Exp < -3) {
+    r += d.Digits[0];
+    if (d.Digits.size() > 1) {
+      r += FS.DecimalSeparator;
+      r += d.Digits.substr(1);
+    }
+    r += 'E';
+    r += ExponentText(d.Exp - 1, std::clamp(Digits, 0, 4), false);
+    return r;
+  }
+  r += IntDigits(d);
+  Integer fracCount = Integer(d.Digits.size()) - d.Exp;
+  if (fracCount > 0) {
+    r += FS.DecimalSeparator;
+    r += FracDigits(d, fracCount);
+  }
+  return r;
+}
+
+String ExponentFormText(double v, Integer Precision, Integer Digits, const TFormatSettings& FS) {
+  if (!std::isfinite(v)) return SpecialValue(v);
+  Integer p = std::clamp(Precision, 1, 15);
+  TDecimal d = ToDecimal(v);
+  RoundDigits(d, p);
+  String digits = d.Digits;
+  Integer e = d.IsZero() ? 0 : d.Exp - 1;
+  digits.resize(std::size_t(p), '0');
+  if (d.IsZero()) digits.assign(std::size_t(p), '0');
+  String r = (d.Negative && !d.IsZero()) ? "-" : "";
+  r += digits[0];
+  if (p > 1) {
+    r += FS.DecimalSeparator;
+    r += digits.substr(1);
+  }
+  r += 'E';
+  r += ExponentText(e, std::clamp(Digits, 0, 4), true);
+  return r;
+}
+
+// Fixed-point digits of |v| with Digits decimals, thousands when sep != 0.
+// Returns false when the value is too large for a fixed form.
+bool FixedText(double v, Integer Precision, Integer Digits, Char sep, const TFormatSettings& FS,
+               String& out, bool& negative) {
+  TDecimal d = ToDecimal(v);
+  Integer decimals = std::clamp(Digits, 0, 18);
+  if (!d.IsZero() && d.Exp > std::clamp(Precision, 1, 18)) return false;
+  RoundDigits(d, std::clamp(Precision, 1, 15));
+  RoundDecimals(d, decimals);
+  negative = d.Negative && !d.IsZero();
+  out = Thousands(IntDigits(d), sep);
+  if (decimals > 0) {
+    out += FS.DecimalSeparator;
+    out += FracDigits(d, decimals);
+  }
+  return true;
+}
+
+String CurrencyText(const String& amount, bool negative, const TFormatSettings& FS) {
+  const String& c = FS.CurrencyString;
+  if (!negative) {
+    switch (FS.CurrencyFormat) {
+      case 1: return amount + c;
+      case 2: return c + " " + amount;
+      case 3: return amount + " " + c;
+      default: return c + amount;
+    }
+  }
+  switch (FS.NegCurrFormat) {
+    case 1: return "-" + c + amount;
+    case 2: return c + "-" + amount;
+    case 3: return c + amount + "-";
+    case 4: return "(" + amount + c + ")";
+    case 5: return "-" + amount + c;
+    case 6: return amount + "-" + c;
+    case 7: return amount + c + "-";
+    case 8: return "-" + amount + " " + c;
+    case 9: return "-" + c + " " + amount;
+    case 10: return amount + " " + c + "-";
+    case 11: return c + " " + amount + "-";
+    case 12: return c + " -" + amount;
+    case 13: return amount + "- " + c;
+    case 14: return "(" + c + " " + amount + ")";
+    case 15: return "(" + amount + " " + c + ")";
+    default: return "(" + c + amount + ")";
+  }
+}
+
+}  // namespace
+
+String FloatToStrF(Extended Value, TFloatFormat Format, Integer Precision, Integer Digits,
+                   const TFormatSettings& FS) {
+  if (!std::isfinite(Value)) return SpecialValue(Value);
+  switch (Format) {
+    case ffGeneral: return GeneralText(Value, Precision, Digits, FS);
+    case ffExponent: return ExponentFormText(Value, Precision, Digits, FS);
+    case ffFixed:
+    case ffNumber:
+    case ffCurrency: {
+      String text;
+      bool negative = false;
+      Char sep = Format == ffFixed ? Char(0) : FS.ThousandSeparator;
+      if (!FixedText(Value, Precision, Digits, sep, FS, text, negative))
+        return GeneralText(Value, Precision, 0, FS);
+      if (Format == ffCurrency) return CurrencyText(text, negative, FS);
+      return negative ? "-" + text : text;
+    }
+  }
+  return GeneralText(Value, Precision, Digits, FS);
+}
+
+String FloatToStrF(Extended Value, TFloatFormat Format, Integer Precision, Integer Digits) {
+  return FloatToStrF(Value, Format, Precision, Digits, FormatSettings);
+}
+
+String FloatToStr(Extended Value, const TFormatSettings& FS) { return GeneralText(Value, 15, 0, FS); }
+String FloatToStr(Extended Value) { return FloatToStr(Value, FormatSettings); }
+
+String CurrToStr(Currency Value) { return FloatToStrF(Value.ToDouble(), ffGeneral, 19, 0); }
+
+String CurrToStrF(Currency Value, TFloatFormat Format, Integer Digits) {
+  return FloatToStrF(Value.ToDouble(), Format, 19, Digits);
+}
+
+String FormatCurr(const String& Format, Currency Value) { return FormatFloat(Format, Value.ToDouble()); }
+
+// ---------------------------------------------------------------------------
+// FormatFloat
+
+namespace {
+
+struct TFloatSection {
+  enum ItemKind { Literal, Digit, Point, Exponent };
+  struct Item {
+    ItemKind Kind;
+    String Text;         // Literal; for Exponent the 'E' or 'e'
+    char Placeholder{};  // Digit: '0' or '#'
+    bool PlusSign{};     // Exponent
+    Integer MinDigits{}; // Exponent
+  };
+  std::vector<Item> Items;
+  bool Thousands = false;
+  bool HasPoint = false;
+  bool HasExponent = false;
+  Integer IntPlaceholders = 0;
+  Integer IntMinDigits = 0;   // placeholders from the first '0' to the point
+  Integer FracMax = 0;
+  Integer FracMin = 0;        // fraction placeholders up to the last '0'
+};
+
+std::vector<String> SplitSections(const String& F) {
+  std::vector<String> out(1);
+  char quote = 0;
+  for (char c : F) {
+    if (quote) {
+      if (c == quote) quote = 0;
+    } else if (c == '"' || c == '\'') {
+      quote = c;
+    } else if (c == ';') {
+      out.emplace_back();
+      continue;
+    }
+    out.back() += c;
+  }
+  return out;
+}
+
+TFloatSection ParseSection(const String& F) {
+  TFloatSection s;
+  bool inFrac = false;
+  Integer firstZero = -1;  // index among integer placeholders
+  for (std::size_t i = 0; i < F.size(); ++i) {
+    char c = F[i];
+    if (c == '"' || c == '\'') {
+      std::size_t e = F.find(c, i + 1);
+      if (e == String::npos) e = F.size();
+      s.Items.push_back({TFloatSection::Literal, F.substr(i + 1, e - i - 1)});
+      i = e;
+    } else if ((c == '0' || c == '#') && !s.HasExponent) {
+      s.Items.push_back({TFloatSection::Digit, String(), c});
+      if (inFrac) {
+        ++s.FracMax;
+        if (c == '0') s.FracMin = s.FracMax;
+      } else {
+        if (c == '0' && firstZero < 0) firstZero = s.IntPlaceholders;
+        ++s.IntPlaceholders;
+      }
+    } else if (c == '.' && !inFrac && !s.HasExponent) {
+      inFrac = true;
+      s.HasPoint = true;
+      s.Items.push_back({TFloatSection::Point});
+    } else if (c == ',' && !s.HasExponent) {
+      if (!inFrac) s.Thousands = true;
+    } else if ((c == 'E' || c == 'e') && i + 1 < F.size() && (F[i + 1] == '+' || F[i + 1] == '-') &&
+               !s.HasExponent) {
+      TFloatSection::Item it{TFloatSection::Exponent, String(1, c)};
+      it.PlusSign = F[i + 1] == '+';
+      i += 2;
+      while (i < F.size() && F[i] == '0') {
+        ++it.MinDigits;
+        ++i;
+      }
+      --i;
+      s.HasExponent = true;
+      s.Items.push_back(it);
+    } else {
+      if (!s.Items.empty() && s.Items.back().Kind == TFloatSection::Literal && c != '\'' && c != '"')
+        s.Items.back().Text += c;
+      else
+        s.Items.push_back({TFloatSection::Literal, String(1, c)});
+    }
+  }
+  s.IntMinDigits = firstZero < 0 ? 0 : s.IntPlaceholders - firstZero;
+  return s;
+}
+
+bool HasPlaceholders(const TFloatSection& s) { return s.IntPlaceholders + s.FracMax > 0; }
+
+// Formats |v| (already chosen section); Negative adds a leading '-'.
+String ApplySection(const TFloatSection& s, double v, bool negative, const TFormatSettings& FS) {
+  TDecimal d = ToDecimal(std::fabs(v));
+  Integer exponent = 0;
+  if (s.HasExponent) {
+    Integer intCount = std::max(s.IntPlaceholders, 1);
+    RoundDigits(d, intCount + s.FracMax);
+    if (!d.IsZero()) {
+      exponent = d.Exp - intCount;
+      d.Exp = intCount;
+    }
+  } else {
+    RoundDecimals(d, s.FracMax);
+  }
+  String intDigits = d.Exp > 0 ? IntDigits(d) : String();
+  if (Integer(intDigits.size()) < s.IntMinDigits)
+    intDigits.insert(0, std::size_t(s.IntMinDigits) - intDigits.size(), '0');
+  Integer fracCount = std::max<Integer>(Integer(d.Digits.size()) - d.Exp, 0);
+  fracCount = std::clamp(fracCount, s.FracMin, s.FracMax);
+  String fracDigits = FracDigits(d, fracCount);
+
+  String r = negative ? "-" : "";
+  const Integer n = Integer(intDigits.size());
+  Integer placeholder = 0;  // integer placeholders seen so far
+  Integer fracIndex = 0;
+  bool intDone = false;
+  auto emitDigit = [&](Integer idx) {
+    if (s.Thousands && idx > 0 && (n - idx) % 3 == 0) r += FS.ThousandSeparator;
+    r += intDigits[std::size_t(idx)];
+  };
+  auto finishInt = [&]() {
+    // No integer placeholders: the integer digits still show.
+    if (!intDone && s.IntPlaceholders == 0)
+      for (Integer k = 0; k < n; ++k) emitDigit(k);
+    intDone = true;
+  };
+  for (const auto& it : s.Items) {
+    switch (it.Kind) {
+      case TFloatSection::Literal: r += it.Text; break;
+      case TFloatSection::Digit:
+        if (!s.HasPoint || placeholder < s.IntPlaceholders) {
+          if (placeholder >= s.IntPlaceholders) break;
+          Integer remaining = s.IntPlaceholders - placeholder;  // including this one
+          if (placeholder == 0) {
+            for (Integer k = 0; k < n - remaining + 1; ++k) emitDigit(k);
+          } else {
+            Integer idx = n - remaining;
+            if (idx >= 0) emitDigit(idx);
+          }
+          ++placeholder;
+          if (placeholder == s.IntPlaceholders) intDone = true;
+        } else {
+          if (fracIndex < Integer(fracDigits.size())) r += fracDigits[std::size_t(fracIndex)];
+          ++fracIndex;
+        }
+        break;
+      case TFloatSection::Point:
+        finishInt();
+        placeholder = s.IntPlaceholders;
+        if (!fracDigits.empty()) r += FS.DecimalSeparator;
+        break;
+      case TFloatSection::Exponent:
+        finishInt();
+        r += it.Text;
+        r += ExponentText(exponent, it.MinDigits, it.PlusSign);
+        break;
+    }
+  }
+  return r;
+}
+
+}  // namespace
+
+String FormatFloat(const String& Format, Extended Value, const TFormatSettings& FS) {
+  if (!std::isfinite(Value)) return SpecialValue(Value);
+  std::vector<String> sections = SplitSections(Format);
+  if (Format.empty() || std::fabs(Value) >= 1e18) return FloatToStr(Value, FS);
+  std::size_t idx = 0;
+  bool negative = false;
+  if (Value < 0) {
+    if (sections.size() > 1 && !sections[1].empty())
+      idx = 1;
+    else
+      negative = true;
+  }
+  TFloatSection sec = ParseSection(sections[idx]);
+  if (!HasPlaceholders(sec) && idx == 0 && sections[0].empty()) return FloatToStr(Value, FS);
+  // A value that rounds to zero takes the zero section, and never a sign.
+  {
+    TDecimal d = ToDecimal(std::fabs(Value));
+    if (sec.HasExponent)
+      RoundDigits(d, std::max(sec.IntPlaceholders, 1) + sec.FracMax);
+    else
+      RoundDecimals(d, sec.FracMax);
+    if (d.IsZero()) {
+      negative = false;
+      if (sections.size() > 2 && !sections[2].empty()) return ApplySection(ParseSection(sections[2]), 0, false, FS);
+      if (idx == 1) return ApplySection(sec, 0, false, FS);
+      return ApplySection(ParseSection(sections[0]), 0, false, FS);
+    }
+  }
+  return ApplySection(sec, Value, negative, FS);
+}
+
+String FormatFloat(const String& Format, Extended Value) { return FormatFloat(Format, Value, FormatSettings); }
+
+// ---------------------------------------------------------------------------
+// StrToFloat
+
+bool TryStrToFloat(const String& S, Extended& Value, const TFormatSettings& FS) {
+  String t = Trim(S);
+  if (t.empty()) return false;
+  String c;
+  std::size_t i = 0;
+  if (t[i] == '+' || t[i] == '-') c += t[i++];
+  bool digits = false;
+  while (i < t.size() && IsDigit(t[i])) {
+    c += t[i++];
+    digits = true;
+  }
+  if (i < t.size() && t[i] == FS.DecimalSeparator) {
+    c += '.';
+    ++i;
+    while (i < t.size() && IsDigit(t[i])) {
+      c += t[i++];
+      digits = true;
+    }
+  }
+  if (!digits) return false;
+  if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+    c += 'e';
+    ++i;
+    if (i < t.size() && (t[i] == '+' || t[i] == '-')) c += t[i++];
+    bool expDigits = false;
+    while (i < t.size() && IsDigit(t[i])) {
+      c += t[i++];
+      expDigits = true;
+    }
+    if (!expDigits) return false;
+  }
+  if (i != t.size()) return false;
+  errno = 0;
+  double v = std::strtod(c.c_str(), nullptr);
+  if (!std::isfinite(v)) return false;
+  Value = v;
+  return true;
+}
+
+bool TryStrToFloat(const String& S, Extended& Value) { return TryStrToFloat(S, Value, FormatSettings); }
+
+Extended StrToFloat(const String& S, const TFormatSettings& FS) {
+  Extended v;
+  if (!TryStrToFloat(S, v, FS)) ConvertError("'" + S + "' is not a valid floating point value");
+  return v;
+}
+
+Extended StrToFloat(const String& S) { return StrToFloat(S, FormatSettings); }
+
+Extended StrToFloatDef(const String& S, Extended Default) {
+  Extended v;
+  return TryStrToFloat(S, v) ? v : Default;
+}
+
+bool TryStrToCurr(const String& S, Currency& Value) {
+  Extended v;
+  if (!TryStrToFloat(S, v) || std::fabs(v) >= 9.2e14) return false;
+  Value = Currency(v);
+  return true;
+}
+
+Currency StrToCurr(const String& S) {
+  Currency c;
+  if (!TryStrToCurr(S, c)) ConvertError("'" + S + "' is not a valid floating point value");
+  return c;
+}
+
+Currency StrToCurrDef(const String& S, Currency Default) {
+  Currency c;
+  return TryStrToCurr(S, c) ? c : Default;
+}
+
+// ---------------------------------------------------------------------------
+// Format
+
+namespace {
+
+[[noreturn]] void FormatError(const String& directive) {
+  ConvertError("Format '" + directive + "' invalid or incompatible with argument");
+}
+
+[[noreturn]] void NoArgument(const String& directive) {
+  ConvertError("No argument for format '" + directive + "'");
+}
+
+bool AsFloat(const TVarRec& a, double& v) {
+  switch (a.VType) {
+    case TVarRec::vtExtended: v = a.VExtended; return true;
+    case TVarRec::vtCurrency: v = a.VCurrency.ToDouble(); return true;
+    case TVarRec::vtInteger:
+    case TVarRec::vtInt64: v = double(a.VInteger); return true;
+    default: return false;
+  }
+}
+
+}  // namespace
+
+String Format(const String& Fmt, const std::vector<TVarRec>& Args, const TFormatSettings& FS) {
+  String r;
+  std::size_t argIndex = 0;
+  std::size_t i = 0;
+  const std::size_t n = Fmt.size();
+  while (i < n) {
+    char c = Fmt[i];
+    if (c != '%') {
+      r += c;
+      ++i;
+      continue;
+    }
+    std::size_t start = i++;
+    if (i < n && Fmt[i] == '%') {
+      r += '%';
+      ++i;
+      continue;
+    }
+    auto directive = [&]() { return Fmt.substr(start, std::min(i + 1, n) - start); };
+    // A number or '*' (taken from the arguments); -1 when absent.
+    auto readNumber = [&]() -> Integer {
+      if (i < n && Fmt[i] == '*') {
+        ++i;
+        if (argIndex >= Args.size()) NoArgument(directive());
+        const TVarRec& a = Args[argIndex++];
+        if (a.VType != TVarRec::vtInteger && a.VType != TVarRec::vtInt64) FormatError(directive());
+        return Integer(std::clamp<Int64>(a.VInteger, -1, 1 << 20));
+      }
+      if (i >= n || !IsDigit(Fmt[i])) return -1;
+      Integer v = 0;
+      while (i < n && IsDigit(Fmt[i])) {
+        v = std::min(v * 10 + (Fmt[i] - '0'), 1 << 20);
+        ++i;
+      }
+      return v;
+    };
+    bool left = false;
+    Integer width = -1, prec = -1;
+    Integer num = readNumber();
+    if (i < n && Fmt[i] == ':') {
+      ++i;
+      argIndex = std::size_t(std::max(num, 0));
+      num = -1;
+    }
+    if (num < 0) {
+      if (i < n && Fmt[i] == '-') {
+        left = true;
+        ++i;
+      }
+      width = readNumber();
+    } else {
+      width = num;
+    }
+    if (i < n && Fmt[i] == '.') {
+      ++i;
+      prec = readNumber();
+      if (prec < 0) prec = 0;
+    }
+    if (i >= n) FormatError(Fmt.substr(start));
+    char type = UpCase(Fmt[i]);
+    String dir = directive();
+    ++i;
+    if (argIndex >= Args.size()) NoArgument(dir);
+    const TVarRec& a = Args[argIndex++];
+    String text;
+    double fv = 0;
+    switch (type) {
+      case 'D':
+      case 'U': {
+        if (a.VType != TVarRec::vtInteger && a.VType != TVarRec::vtInt64) FormatError(dir);
+        bool neg = false;
+        String digits;
+        if (type == 'U' && a.VInteger < 0) {
+          // Unsigned view of the argument's own width.
+          UInt64 u = a.VType == TVarRec::vtInteger ? UInt64(std::uint32_t(a.VInteger)) : UInt64(a.VInteger);
+          digits = std::to_string(u);
+        } else {
+          neg = a.VInteger < 0;
+          digits = std::to_string(a.VInteger);
+          if (neg) digits.erase(0, 1);
+        }
+        if (prec > 0 && Integer(digits.size()) < prec) digits.insert(0, std::size_t(prec) - digits.size(), '0');
+        text = neg ? "-" + digits : digits;
+        break;
+      }
+      case 'X': {
+        if (a.VType != TVarRec::vtInteger && a.VType != TVarRec::vtInt64) FormatError(dir);
+        UInt64 u = a.VType == TVarRec::vtInteger ? UInt64(std::uint32_t(a.VInteger)) : UInt64(a.VInteger);
+        text = HexDigits(u, std::max(prec, 0));
+        break;
+      }
+      case 'E':
+        if (!AsFloat(a, fv)) FormatError(dir);
+        text = FloatToStrF(fv, ffExponent, prec < 0 ? 15 : std::max(prec, 1), 3, FS);
+        break;
+      case 'F':
+        if (!AsFloat(a, fv)) FormatError(dir);
+        text = FloatToStrF(fv, ffFixed, 18, prec < 0 ? 2 : prec, FS);
+        break;
+      case 'G':
+        if (!AsFloat(a, fv)) FormatError(dir);
+        text = FloatToStrF(fv, ffGeneral, prec < 0 ? 15 : std::max(prec, 1), 3, FS);
+        break;
+      case 'N':
+        if (!AsFloat(a, fv)) FormatError(dir);
+        text = FloatToStrF(fv, ffNumber, 18, prec < 0 ? 2 : prec, FS);
+        break;
+      case 'M':
+        if (!AsFloat(a, fv)) FormatError(dir);
+        text = FloatToStrF(fv, ffCurrency, 18, prec < 0 ? FS.CurrencyDecimals : prec, FS);
+        break;
+      case 'P': {
+        if (a.VType != TVarRec::vtPointer) FormatError(dir);
+        text = HexDigits(reinterpret_cast<std::uintptr_t>(a.VPointer), Integer(sizeof(void*) * 2));
+        break;
+      }
+      case 'S': {
+        if (a.VType == TVarRec::vtString)
+          text = a.VString;
+        else if (a.VType == TVarRec::vtChar)
+          text = String(1, char(a.VInteger));
+        else
+          FormatError(dir);
+        if (prec >= 0 && Integer(text.size()) > prec) text.resize(std::size_t(prec));
+        break;
+      }
+      default: FormatError(dir);
+    }
+    if (width > Integer(text.size())) {
+      if (left)
+        text.append(std::size_t(width) - text.size(), ' ');
+      else
+        text.insert(0, std::size_t(width) - text.size(), ' ');
+    }
+    r += text;
+  }
+  return r;
+}
+
+String Format(const String& Fmt, const std::vector<TVarRec>& Args) { return Format(Fmt, Args, FormatSettings); }
+
+String Format(const String& Fmt, std::initializer_list<TVarRec> Args) {
+  return Format(Fmt, std::vector<TVarRec>(Args), FormatSettings);
+}
+
+// ---------------------------------------------------------------------------
+// Dates and times
+
+bool IsLeapYear(Word Year) { return Year % 4 == 0 && (Year % 100 != 0 || Year % 400 == 0); }
+
+Word DaysInMonth(Word Year, Word Month) {
+  if (Month < 1 || Month > 12) return 0;
+  return Word(MonthDays[IsLeapYear(Year)][Month - 1]);
+}
+
+bool TryEncodeDate(Word Year, Word Month, Word Day, TDateTime& Date) {
+  if (Year < 1 || Year > 9999 || Month < 1 || Month > 12 || Day < 1 || Day > DaysInMonth(Year, Month))
+    return false;
+  Integer dayOfYear = Day;
+  for (Word m = 1; m < Month; ++m) dayOfYear += DaysInMonth(Year, m);
+  Integer y = Year - 1;
+  Date = TDateTime(y * 365 + y / 4 - y / 100 + y / 400 + dayOfYear - DateDelta);
+  return true;
+}
+
+TDateTime EncodeDate(Word Year, Word Month, Word Day) {
+  TDateTime d;
+  if (!TryEncodeDate(Year, Month, Day, d)) ConvertError("Invalid argument to date encode");
+  return d;
+}
+
+bool TryEncodeTime(Word Hour, Word Min, Word Sec, Word MSec, TDateTime& Time) {
+  if (Hour >= 24 || Min >= 60 || Sec >= 60 || MSec >= 1000) return false;
+  Time = (Hour * 3600000.0 + Min * 60000.0 + Sec * 1000.0 + MSec) / MSecsPerDay;
+  return true;
+}
+
+TDateTime EncodeTime(Word Hour, Word Min, Word Sec, Word MSec) {
+  TDateTime t;
+  if (!TryEncodeTime(Hour, Min, Sec, MSec, t)) ConvertError("Invalid argument to time encode");
+  return t;
+}
+
+namespace {
+
+// The time of day is positive whatever the sign of the day number.
+TDateTime Combine(TDateTime date, TDateTime time) { return date < 0 ? date - time : date + time; }
+
+}  // namespace
+
+TDateTime EncodeDateTime(Word Year, Word Month, Word Day, Word Hour, Word Min, Word Sec, Word MSec) {
+  return Combine(EncodeDate(Year, Month, Day), EncodeTime(Hour, Min, Sec, MSec));
+}
+
+TTimeStamp DateTimeToTimeStamp(TDateTime DT) {
+  double whole = std::trunc(DT);
+  Int64 ms = static_cast<Int64>(std::llround(std::fabs(DT - whole) * MSecsPerDay));
+  Int64 days = static_cast<Int64>(whole) + DateDelta;
+  if (ms >= MSecsPerDay) {  // rounded up to the next midnight
+    ms -= MSecsPerDay;
+    ++days;
+  }
+  return TTimeStamp{Integer(ms), Integer(days)};
+}
+
+TDateTime TimeStampToDateTime(const TTimeStamp& TS) {
+  return Combine(TDateTime(TS.Date - DateDelta), TDateTime(TS.Time) / MSecsPerDay);
+}
+
+void DecodeDate(TDateTime Date, Word& Year, Word& Month, Word& Day) {
+  Integer t = DateTimeToTimeStamp(Date).Date;
+  if (t <= 0 || t > 3652059) {
+    Year = Month = Day = 0;
+    return;
+  }
+  const Integer D1 = 365, D4 = D1 * 4 + 1, D100 = D4 * 25 - 1, D400 = D100 * 4 + 1;
+  --t;
+  Integer y = 1;
+  y += (t / D400) * 400;
+  t %= D400;
+  Integer i = t / D100;
+  Integer d = t % D100;
+  if (i == 4) {
+    --i;
+    d += D100;
+  }
+  y += i * 100;
+  i = d / D4;
+  d %= D4;
+  y += i * 4;
+  i = d / D1;
+  d %= D1;
+  if (i == 4) {
+    --i;
+    d += D1;
+  }
+  y += i;
+  Integer m = 1;
+  while (true) {
+    Integer len = DaysInMonth(Word(y), Word(m));
+    if (d < len) break;
+    d -= len;
+    ++m;
+  }
+  Year = Word(y);
+  Month = Word(m);
+  Day = Word(d + 1);
+}
+
+void DecodeTime(TDateTime Time, Word& Hour, Word& Min, Word& Sec, Word& MSec) {
+  Integer ms = DateTimeToTimeStamp(Time).Time;
+  Hour = Word(ms / 3600000);
+  ms %= 3600000;
+  Min = Word(ms / 60000);
+  ms %= 60000;
+  Sec = Word(ms / 1000);
+  MSec = Word(ms % 1000);
+}
+
+void DecodeDateTime(TDateTime DT, Word& Year, Word& Month, Word& Day, Word& Hour, Word& Min, Word& Sec,
+                    Word& MSec) {
+  DecodeDate(DT, Year, Month, Day);
+  DecodeTime(DT, Hour, Min, Sec, MSec);
+}
+
+Integer DayOfWeek(TDateTime DT) {
+  Integer d = DateTimeToTimeStamp(DT).Date;
+  return ((d % 7) + 7) % 7 + 1;
+}
+
+Word DayOfTheWeek(TDateTime DT) {
+  Integer d = DayOfWeek(DT);  // 1 Sunday
+  return Word(d == 1 ? 7 : d - 1);
+}
+
+TDateTime Now() {
+  timespec ts{};
+  clock_gettime(CLOCK_REALTIME, &ts);
+  std::time_t secs = ts.tv_sec;
+  std::tm lt{};
+  localtime_r(&secs, &lt);
+  return EncodeDate(Word(lt.tm_year + 1900), Word(lt.tm_mon + 1), Word(lt.tm_mday)) +
+         EncodeTime(Word(lt.tm_hour), Word(lt.tm_min), Word(std::min(lt.tm_sec, 59)),
+                    Word(ts.tv_nsec / 1000000));
+}
+
+TDateTime Date() { return std::trunc(Now()); }
+TDateTime Time() { return Frac(Now()); }
+
+void IncAMonth(Word& Year, Word& Month, Word& Day, Integer NumberOfMonths) {
+  Integer total = Integer(Year) * 12 + (Month - 1) + NumberOfMonths;
+  Integer y = total / 12, m = total % 12 + 1;
+  if (y < 1 || y > 9999) ConvertError("Invalid argument to date encode");
+  Year = Word(y);
+  Month = Word(m);
+  Day = std::min(Day, DaysInMonth(Year, Month));
+}
+
+TDateTime IncMonth(TDateTime DT, Integer NumberOfMonths) {
+  Word y, m, d;
+  DecodeDate(DT, y, m, d);
+  IncAMonth(y, m, d, NumberOfMonths);
+  return Combine(EncodeDate(y, m, d), std::fabs(Frac(DT)));
+}
+
+Word YearOf(TDateTime DT) {
+  Word y, m, d;
+  DecodeDate(DT, y, m, d);
+  return y;
+}
+Word MonthOf(TDateTime DT) {
+  Word y, m, d;
+  DecodeDate(DT, y, m, d);
+  return m;
+}
+Word DayOf(TDateTime DT) {
+  Word y, m, d;
+  DecodeDate(DT, y, m, d);
+  return d;
+}
+Word HourOf(TDateTime DT) {
+  Word h, n, s, z;
+  DecodeTime(DT, h, n, s, z);
+  return h;
+}
+Word MinuteOf(TDateTime DT) {
+  Word h, n, s, z;
+  DecodeTime(DT, h, n, s, z);
+  return n;
+}
+Word SecondOf(TDateTime DT) {
+  Word h, n, s, z;
+  DecodeTime(DT, h, n, s, z);
+  return s;
+}
+TDateTime IncDay(TDateTime DT, Integer Days) {
+  // Move the day, keep the time of day.
+  TDateTime day = std::trunc(DT) + Days;
+  return Combine(day, std::fabs(Frac(DT)));
+}
+TDateTime StartOfTheMonth(TDateTime DT) {
+  Word y, m, d;
+  DecodeDate(DT, y, m, d);
+  return EncodeDate(y, m, 1);
+}
+TDateTime EndOfTheMonth(TDateTime DT) {
+  Word y, m, d;
+  DecodeDate(DT, y, m, d);
+  return Combine(EncodeDate(y, m, DaysInMonth(y, m)), 86399999.0 / MSecsPerDay);
+}
+TDateTime DateOf(TDateTime DT) { return std::trunc(DT); }
+TDateTime TimeOf(TDateTime DT) { return std::fabs(Frac(DT)); }
+
+// ---------------------------------------------------------------------------
+// FormatDateTime
+
+namespace {
+
+String Pad(Integer v, Integer width) {
+  String s = std::to_string(v);
+  if (Integer(s.size()) < width) s.insert(0, std::size_t(width) - s.size(), '0');
+  return s;
+}
+
+bool StartsTextAt(const String& s, std::size_t i, const char* token) {
+  std::size_t len = std::strlen(token);
+  if (i + len > s.size()) return false;
+  for (std::size_t k = 0; k < len; ++k)
+    if (UpCase(s[i + k]) != UpCase(token[k])) return false;
+  return true;
+}
+
+// True when the format has an am/pm token outside quotes.
+bool HasAmPm(const String& f) {
+  char quote = 0;
+  for (std::size_t i = 0; i < f.size(); ++i) {
+    char c = f[i];
+    if (quote) {
+      if (c == quote) quote = 0;
+    } else if (c == '"' || c == '\'') {
+      quote = c;
+    } else if (StartsTextAt(f, i, "am/pm") || StartsTextAt(f, i, "a/p") || StartsTextAt(f, i, "ampm")) {
+      return true;
+    }
+  }
+  return false;
+}
+
+void FormatDT(String& r, const String& f, TDateTime DT, const TFormatSettings& FS, int depth) {
+  if (depth > 3) return;  // formats that name each other
+  Word year, month, day, hour, minute, sec, msec;
+  DecodeDateTime(DT, year, month, day, hour, minute, sec, msec);
+  const bool twelve = HasAmPm(f);
+  bool afterHour = false;
+  std::size_t i = 0;
+  const std::size_t n = f.size();
+  auto run = [&](char up) {
+    std::size_t k = i;
+    while (k < n && UpCase(f[k]) == up) ++k;
+    std::size_t count = k - i;
+    i = k;
+    return Integer(count);
+  };
+  while (i < n) {
+    char c = f[i];
+    char up = UpCase(c);
+    switch (up) {
+      case '"':
+      case '\'': {
+        std::size_t e = f.find(c, i + 1);
+        if (e == String::npos) e = n;
+        r.append(f, i + 1, e - i - 1);
+        i = e < n ? e + 1 : n;
+        break;
+      }
+      case 'Y': {
+        Integer count = run('Y');
+        r += count <= 2 ? Pad(year % 100, 2) : Pad(year, 4);
+        afterHour = false;
+        break;
+      }
+      case 'M': {
+        Integer count = run('M');
+        if (afterHour && count <= 2) {
+          r += count == 1 ? std::to_string(minute) : Pad(minute, 2);
+        } else if (count == 1) {
+          r += std::to_string(month);
+        } else if (count == 2) {
+          r += Pad(month, 2);
+        } else if (month >= 1) {
+          r += count == 3 ? FS.ShortMonthNames[month - 1] : FS.LongMonthNames[month - 1];
+        }
+        afterHour = false;
+        break;
+      }
+      case 'D': {
+        Integer count = run('D');
+        Integer dow = DayOfWeek(DT) - 1;
+        switch (count) {
+          case 1: r += std::to_string(day); break;
+          case 2: r += Pad(day, 2); break;
+          case 3: r += FS.ShortDayNames[dow]; break;
+          case 4: r += FS.LongDayNames[dow]; break;
+          case 5: FormatDT(r, FS.ShortDateFormat, DT, FS, depth + 1); break;
+          default: FormatDT(r, FS.LongDateFormat, DT, FS, depth + 1); break;
+        }
+        afterHour = false;
+        break;
+      }
+      case 'H': {
+        Integer count = run('H');
+        Integer h = hour;
+        if (twelve) {
+          h = hour % 12;
+          if (h == 0) h = 12;
+        }
+        r += count == 1 ? std::to_string(h) : Pad(h, 2);
+        afterHour = true;
+        break;
+      }
+      case 'N': {
+        Integer count = run('N');
+        r += count == 1 ? std::to_string(minute) : Pad(minute, 2);
+        afterHour = false;
+        break;
+      }
+      case 'S': {
+        Integer count = run('S');
+        r += count == 1 ? std::to_string(sec) : Pad(sec, 2);
+        afterHour = false;
+        break;
+      }
+      case 'Z': {
+        Integer count = run('Z');
+        r += count <= 2 ? std::to_string(msec) : Pad(msec, 3);
+        afterHour = false;
+        break;
+      }
+      case 'T': {
+        Integer count = run('T');
+        FormatDT(r, count == 1 ? FS.ShortTimeFormat : FS.LongTimeFormat, DT, FS, depth + 1);
+        afterHour = false;
+        break;
+      }
+      case 'C': {
+        ++i;
+        FormatDT(r, FS.ShortDateFormat, DT, FS, depth + 1);
+        if (DateTimeToTimeStamp(DT).Time != 0) {
+          r += ' ';
+          FormatDT(r, FS.LongTimeFormat, DT, FS, depth + 1);
+        }
+        afterHour = false;
+        break;
+      }
+      case 'A': {
+        const bool pm = hour >= 12;
+        if (StartsTextAt(f, i, "am/pm")) {
+          r.append(f, pm ? i + 3 : i, 2);
+          i += 5;
+        } else if (StartsTextAt(f, i, "a/p")) {
+          r += f[pm ? i + 2 : i];
+          i += 3;
+        } else if (StartsTextAt(f, i, "ampm")) {
+          r += pm ? FS.TimePMString : FS.TimeAMString;
+          i += 4;
+        } else {
+          r += c;
+          ++i;
+        }
+        break;
+      }
+      case '/':
+        if (FS.DateSeparator) r += FS.DateSeparator;
+        ++i;
+        break;
+      case ':':
+        if (FS.TimeSeparator) r += FS.TimeSeparator;
+        ++i;
+        break;
+      default:
+        r += c;
+        ++i;
+    }
+  }
+}
+
+}  // namespace
+
+String FormatDateTime(const String& Format, TDateTime DT, const TFormatSettings& FS) {
+  String r;
+  FormatDT(r, Format.empty() ? String("c") : Format, DT, FS, 0);
+  return r;
+}
+
+String FormatDateTime(const String& Format, TDateTime DT) { return FormatDateTime(Format, DT, FormatSettings); }
+
+String DateToStr(TDateTime DT, const TFormatSettings& FS) { return FormatDateTime("ddddd", DT, FS); }
+String TimeToStr(TDateTime DT, const TFormatSettings& FS) { return FormatDateTime("tt", DT, FS); }
+String DateTimeToStr(TDateTime DT, const TFormatSettings& FS) { return FormatDateTime("c", DT, FS); }
+String DateToStr(TDateTime DT) { return DateToStr(DT, FormatSettings); }
+String TimeToStr(TDateTime DT) { return TimeToStr(DT, FormatSettings); }
+String DateTimeToStr(TDateTime DT) { return DateTimeToStr(DT, FormatSettings); }
+
+// ---------------------------------------------------------------------------
+// Date and time parsing
+
+namespace {
+
+class TDateScanner {
+public:
+  TDateScanner(const String& s, const TFormatSettings& fs) : S(s), FS(fs) {}
+
+  void SkipBlanks() {
+    while (P < S.size() && S[P] == ' ') ++P;
+  }
+  bool AtEnd() {
+    SkipBlanks();
+    return P >= S.size();
+  }
+
+  // Digits as a number; Count gets the number of digits.
+  bool Number(Integer& v, Integer& count) {
+    SkipBlanks();
+    std::size_t b = P;
+    v = 0;
+    while (P < S.size() && IsDigit(S[P]) && P - b < 9) v = v * 10 + (S[P++] - '0');
+    count = Integer(P - b);
+    return count > 0;
+  }
+
+  // A month name (long or short, any case) gives 1..12.
+  bool MonthName(Integer& month) {
+    SkipBlanks();
+    for (int pass = 0; pass < 2; ++pass) {
+      for (int m = 0; m < 12; ++m) {
+        const String& name = pass == 0 ? FS.LongMonthNames[m] : FS.ShortMonthNames[m];
+        if (!name.empty() && P + name.size() <= S.size() &&
+            AnsiSameText(S.substr(P, name.size()), name) &&
+            (P + name.size() == S.size() || !std::isalpha(static_cast<unsigned char>(S[P + name.size()])))) {
+          P += name.size();
+          month = m + 1;
+          return true;
+        }
+      }
+    }
+    return false;
+  }
+
+  bool Char(char c) {
+    SkipBlanks();
+    if (c && P < S.size() && S[P] == c) {
+      ++P;
+      return true;
+    }
+    return false;
+  }
+
+  // A date separator: the setting's, or '-' or '.' or '/'.
+  bool DateSep() {
+    SkipBlanks();
+    if (P < S.size() && (S[P] == FS.DateSeparator || S[P] == '-' || S[P] == '/' || S[P] == '.')) {
+      ++P;
+      return true;
+    }
+    return false;
+  }
+
+  bool Date(TDateTime& out) {
+    // Order of day, month and year from the short date format.
+    String order;
+    for (char c : FS.ShortDateFormat) {
+      char u = UpCase(c);
+      if ((u == 'D' || u == 'M' || u == 'Y') && order.find(u) == String::npos) order += u;
+    }
+    if (order.size() != 3) order = "MDY";
+    Integer vals[3] = {0, 0, 0}, counts[3] = {0, 0, 0};
+    bool named[3] = {false, false, false};
+    int parts = 0;
+    for (; parts < 3; ++parts) {
+      if (parts > 0 && !DateSep()) break;
+      if (!Number(vals[parts], counts[parts])) {
+        if (!MonthName(vals[parts])) return false;
+        named[parts] = true;
+      }
+    }
+    if (parts < 2) return false;
+    Integer y, m, d;
+    Integer yearDigits = 4;
+    String fields = order;
+    if (parts == 2) {
+      // Without a year the current year applies.
+      fields.erase(fields.find('Y'), 1);
+      Word cy, cm, cd;
+      DecodeDate(::Date(), cy, cm, cd);
+      y = cy;
+    }
+    m = d = 0;
+    for (int k = 0; k < parts; ++k) {
+      char f = fields[std::size_t(k)];
+      if (named[k] && f != 'M') {
+        // A month name decides the month wherever it stands.
+        if (std::count(named, named + parts, true) != 1) return false;
+      }
+    }
+    // Place a named month first, then fill the other fields in order.
+    int namedAt = -1;
+    for (int k = 0; k < parts; ++k)
+      if (named[k]) namedAt = k;
+    String rest = fields;
+    if (namedAt >= 0) {
+      m = vals[namedAt];
+      rest.erase(rest.find('M'), 1);
+    }
+    int r = 0;
+    for (int k = 0; k < parts; ++k) {
+      if (k == namedAt) continue;
+      char f = rest[std::size_t(r++)];
+      if (f == 'D')
+        d = vals[k];
+      else if (f == 'M')
+        m = vals[k];
+      else {
+        y = vals[k];
+        yearDigits = counts[k];
+      }
+    }
+    if (parts == 3 && yearDigits <= 2) {
+      Word cy, cm, cd;
+      DecodeDate(::Date(), cy, cm, cd);
+      Integer window = FS.TwoDigitYearCenturyWindow;
+      if (window > 0) {
+        Integer threshold = cy - window;
+        y += threshold / 100 * 100;
+        if (window > 0 && y < threshold) y += 100;
+      } else {
+        y += cy / 100 * 100;
+      }
+    }
+    if (y < 1 || y > 9999 || m < 1 || m > 12 || d < 1 || d > 31) return false;
+    return TryEncodeDate(Word(y), Word(m), Word(d), out);
+  }
+
+  bool AmPm(bool& pm) {
+    SkipBlanks();
+    const String candidates[] = {FS.TimeAMString, FS.TimePMString, "AM", "PM", "A", "P"};
+    for (int k = 0; k < 6; ++k) {
+      const String& c = candidates[k];
+      if (!c.empty() && P + c.size() <= S.size() && AnsiSameText(S.substr(P, c.size()), c)) {
+        P += c.size();
+        pm = (k % 2) == 1;
+        return true;
+      }
+    }
+    return false;
+  }
+
+  bool Time(TDateTime& out) {
+    Integer h, n = 0, s = 0, z = 0, count;
+    if (!Number(h, count)) return false;
+    bool hasSep = false;
+    if (Char(FS.TimeSeparator) || Char(':')) {
+      hasSep = true;
+      if (!Number(n, count)) return false;
+      if (Char(FS.TimeSeparator) || Char(':')) {
+        if (!Number(s, count)) return false;
+        if (Char(FS.DecimalSeparator) || Char('.')) {
+          Integer digits;
+          if (!Number(z, digits)) return false;
+          while (digits < 3) {
+            z *= 10;
+            ++digits;
+          }
+          while (digits > 3) {
+            z /= 10;
+            --digits;
+          }
+        }
+      }
+    }
+    bool pm = false;
+    bool ampm = AmPm(pm);
+    if (!hasSep && !ampm) return false;
+    if (ampm) {
+      if (h < 1 || h > 12) return false;
+      if (h == 12) h = 0;
+      if (pm) h += 12;
+    }
+    if (h > 23 || n > 59 || s > 59) return false;
+    return TryEncodeTime(Word(h), Word(n), Word(s), Word(z), out);
+  }
+
+  const String& S;
+  const TFormatSettings& FS;
+  std::size_t P = 0;
+};
+
+}  // namespace
+
+bool TryStrToDate(const String& S, TDateTime& Value, const TFormatSettings& FS) {
+  TDateScanner sc(S, FS);
+  TDateTime d;
+  if (!sc.Date(d) || !sc.AtEnd()) return false;
+  Value = d;
+  return true;
+}
+
+bool TryStrToTime(const String& S, TDateTime& Value, const TFormatSettings& FS) {
+  TDateScanner sc(S, FS);
+  TDateTime t;
+  if (!sc.Time(t) || !sc.AtEnd()) return false;
+  Value = t;
+  return true;
+}
+
+bool TryStrToDateTime(const String& S, TDateTime& Value, const TFormatSettings& FS) {
+  TDateScanner sc(S, FS);
+  TDateTime d = 0, t = 0;
+  if (sc.Date(d)) {
+    if (!sc.AtEnd()) {
+      if (!sc.Time(t) || !sc.AtEnd()) return false;
+    }
+    Value = Combine(d, t);
+    return true;
+  }
+  // A time alone is a time on day zero.
+  return TryStrToTime(S, Value, FS);
+}
+
+bool TryStrToDate(const String& S, TDateTime& Value) { return TryStrToDate(S, Value, FormatSettings); }
+bool TryStrToTime(const String& S, TDateTime& Value) { return TryStrToTime(S, Value, FormatSettings); }
+bool TryStrToDateTime(const String& S, TDateTime& Value) { return TryStrToDateTime(S, Value, FormatSettings); }
+
+TDateTime StrToDate(const String& S, const TFormatSettings& FS) {
+  TDateTime v;
+  if (!TryStrToDate(S, v, FS)) ConvertError("'" + S + "' is not a valid date");
+  return v;
+}
+TDateTime StrToTime(const String& S, const TFormatSettings& FS) {
+  TDateTime v;
+  if (!TryStrToTime(S, v, FS)) ConvertError("'" + S + "' is not a valid time");
+  return v;
+}
+TDateTime StrToDateTime(const String& S, const TFormatSettings& FS) {
+  TDateTime v;
+  if (!TryStrToDateTime(S, v, FS)) ConvertError("'" + S + "' is not a valid date and time");
+  return v;
+}
+TDateTime StrToDate(const String& S) { return StrToDate(S, FormatSettings); }
+TDateTime StrToTime(const String& S) { return StrToTime(S, FormatSettings); }
+TDateTime StrToDateTime(const String& S) { return StrToDateTime(S, FormatSettings); }
+
+TDateTime StrToDateDef(const String& S, TDateTime Default) {
+  TDateTime v;
+  return TryStrToDate(S, v) ? v : Default;
+}
+TDateTime StrToTimeDef(const String& S, TDateTime Default) {
+  TDateTime v;
+  return TryStrToTime(S, v) ? v : Default;
+}
+TDateTime StrToDateTimeDef(const String& S, TDateTime Default) {
+  TDateTime v;
+  return TryStrToDateTime(S, v) ? v : Default;
+}
+
+// ---------------------------------------------------------------------------
+// Files
+
+String ExtractFilePath(const String& FileName) {
+  auto p = FileName.rfind(PathDelim);
+  return p == String::npos ? String() : FileName.substr(0, p + 1);
+}
+
+String ExtractFileDir(const String& FileName) {
+  auto p = FileName.rfind(PathDelim);
+  if (p == String::npos) return String();
+  if (p == 0) return "/";
+  return FileName.substr(0, p);
+}
+
+String ExtractFileName(const String& FileName) {
+  auto p = FileName.rfind(PathDelim);
+  return p == String::npos ? FileName : FileName.substr(p + 1);
+}
+
+String ExtractFileExt(const String& FileName) {
+  auto p = FileName.find_last_of("./");
+  if (p == String::npos || FileName[p] != '.') return String();
+  return FileName.substr(p);
+}
+
+String ChangeFileExt(const String& FileName, const String& Extension) {
+  auto p = FileName.find_last_of("./");
+  if (p == String::npos || FileName[p] != '.') return FileName + Extension;
+  return FileName.substr(0, p) + Extension;
+}
+
+String IncludeTrailingPathDelimiter(const String& S) {
+  if (!S.empty() && S.back() == PathDelim) return S;
+  return S + PathDelim;
+}
+
+String ExcludeTrailingPathDelimiter(const String& S) {
+  if (S.size() > 1 && S.back() == PathDelim) return S.substr(0, S.size() - 1);
+  return S;
+}
+
+String IncludeTrailingBackslash(const String& S) { return IncludeTrailingPathDelimiter(S); }
+String ExcludeTrailingBackslash(const String& S) { return ExcludeTrailingPathDelimiter(S); }
+
+String GetCurrentDir() {
+  char buf[4096];
+  return getcwd(buf, sizeof buf) ? String(buf) : String();
+}
+
+bool SetCurrentDir(const String& Dir) { return chdir(Dir.c_str()) == 0; }
+
+String ExpandFileName(const String& FileName) {
+  String path = !FileName.empty() && FileName[0] == PathDelim ? FileName
+                                                              : IncludeTrailingPathDelimiter(GetCurrentDir()) + FileName;
+  // Fold "." and ".." without touching the disk.
+  std::vector<String> parts;
+  std::size_t i = 0;
+  while (i <= path.size()) {
+    std::size_t e = path.find(PathDelim, i);
+    if (e == String::npos) e = path.size();
+    String part = path.substr(i, e - i);
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    i = e + 1;
+  }
+  String r;
+  for (const auto& p : parts) r += PathDelim + p;
+  if (r.empty() || (!path.empty() && path.back() == PathDelim)) r += PathDelim;
+  return r;
+}
+
+bool FileExists(const String& FileName) {
+  struct stat st{};
+  return stat(FileName.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+bool DirectoryExists(const String& Directory) {
+  struct stat st{};
+  return stat(Directory.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool CreateDir(const String& Dir) { return mkdir(Dir.c_str(), 0777) == 0; }
+bool RemoveDir(const String& Dir) { return rmdir(Dir.c_str()) == 0; }
+
+bool ForceDirectories(const String& Dir) {
+  if (Dir.empty()) return false;
+  String d = ExcludeTrailingPathDelimiter(Dir);
+  if (DirectoryExists(d)) return true;
+  String parent = ExtractFileDir(d);
+  if (!parent.empty() && parent != d && !ForceDirectories(parent)) return false;
+  return CreateDir(d) || DirectoryExists(d);
+}
+
+bool DeleteFile(const String& FileName) { return FileExists(FileName) && unlink(FileName.c_str()) == 0; }
+
+bool RenameFile(const String& OldName, const String& NewName) {
+  // Never replace an existing file, as the platform's rename refuses to.
+  struct stat st{};
+  if (lstat(NewName.c_str(), &st) == 0) return false;
+  return std::rename(OldName.c_str(), NewName.c_str()) == 0;
+}
+
+String GetEnvVar(const String& Name) {
+  const char* v = std::getenv(Name.c_str());
+  return v ? String(v) : String();
+}
+
+String GetTempDir() {
+  String d = GetEnvVar("TMPDIR");
+  if (d.empty() || !DirectoryExists(d)) d = "/tmp";
+  return IncludeTrailingPathDelimiter(d);
+}
+
+String CreateTempFile(const String& Dir, const String& Prefix) {
+  String dir = Dir.empty() ? GetTempDir() : IncludeTrailingPathDelimiter(Dir);
+  String pattern = dir + Prefix + "XXXXXX";
+  std::vector<char> buf(pattern.begin(), pattern.end());
+  buf.push_back('\0');
+  int fd = mkstemp(buf.data());
+  if (fd < 0) return String();
+  close(fd);
+  return String(buf.data());
+}
+
+Integer FileAge(const String& FileName) {
+  struct stat st{};
+  if (stat(FileName.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return -1;
+  return Integer(st.st_mtime);
+}
+
+TDateTime FileDateToDateTime(Integer FileDate) {
+  std::time_t t = FileDate;
+  std::tm lt{};
+  localtime_r(&t, &lt);
+  return EncodeDate(Word(lt.tm_year + 1900), Word(lt.tm_mon + 1), Word(lt.tm_mday)) +
+         EncodeTime(Word(lt.tm_hour), Word(lt.tm_min), Word(std::min(lt.tm_sec, 59)), 0);
+}
+
+Int64 FileSize(const String& FileName) {
+  struct stat st{};
+  if (stat(FileName.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return -1;
+  return Int64(st.st_size);
+}
+
+String SysErrorMessage(Integer ErrorCode) { return std::strerror(ErrorCode); }
+
+void RaiseLastOSError(Integer ErrorCode) {
+  Integer code = ErrorCode < 0 ? errno : ErrorCode;
+  throw EOSError("System Error.  Code: " + std::to_string(code) + ".\n" + SysErrorMessage(code));
+}
