@@ -33,8 +33,10 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 // Currency
 
 Currency::Currency(double v) {
-  double s = v * 10000.0;
-  double r = std::nearbyint(s);  // the default rounding mode is half to even
+  // Through 15 significant digits, so that 0.00015 is the half it was written as.
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.14e", v * 10000.0);
+  double r = std::nearbyint(std::strtod(buf, nullptr));  // the default rounding mode is half to even
   if (!(r >= -9.2233720368547758e18 && r < 9.2233720368547758e18))
     throw EOverflow("Floating point overflow");
   Scaled = static_cast<Int64>(r);
@@ -1262,7 +1264,7 @@ String Format(const String& Fmt, const std::vector<TVarRec>& Args, const TFormat
         break;
       case 'G':
         if (!AsFloat(a, fv)) FormatError(dir);
-        text = FloatToStrF(fv, ffGeneral, prec < 0 ? 15 : std::max(prec, 1), 3, FS);
+        text = FloatToStrF(fv, ffGeneral, prec < 0 ? 15 : std::max(prec, 1), 0, FS);
         break;
       case 'N':
         if (!AsFloat(a, fv)) FormatError(dir);

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
+#include <unistd.h>
 
 namespace {
 
@@ -46,4 +48,340 @@ TEST(SysUtils, FormattingTable) {
       {"FloatToStr(0.0001)", [] { return FloatToStr(0.0001); }, "0.0001"},
       {"FloatToStr(0.1+0.2)", [] { return FloatToStr(0.1 + 0.2); }, "0.3"},
   });
+}
+
+TEST(SysUtils, FormatTable) {
+  RunTable({
+      {"%s: %d", [] { return Format("%s: %d", {"rows", 12}); }, "rows: 12"},
+      {"variadic", [] { return Format("%s: %d", String("rows"), 12); }, "rows: 12"},
+      {"%5d", [] { return Format("[%5d]", 42); }, "[   42]"},
+      {"%-5d", [] { return Format("[%-5d]", 42); }, "[42   ]"},
+      {"%.3d", [] { return Format("%.3d", -7); }, "-007"},
+      {"%u of -1", [] { return Format("%u", -1); }, "4294967295"},
+      {"%x", [] { return Format("%x", 255); }, "FF"},
+      {"%.4x", [] { return Format("%.4x", 255); }, "00FF"},
+      {"%x of -1", [] { return Format("%x", -1); }, "FFFFFFFF"},
+      {"%f", [] { return Format("%f", 3.14159); }, "3.14"},
+      {"%.0f half", [] { return Format("%.0f", 2.5); }, "3"},
+      {"%.3f no minus zero", [] { return Format("%.3f", -0.0004); }, "0.000"},
+      {"%f of int", [] { return Format("%.1f", 2); }, "2.0"},
+      {"%n", [] { return Format("%n", 1234567.891); }, "1,234,567.89"},
+      {"%.0n", [] { return Format("%.0n", -1234.5); }, "-1,235"},
+      {"%m", [] { return Format("%m", 1234.5); }, "$1,234.50"},
+      {"%m neg", [] { return Format("%m", -3.0); }, "($3.00)"},
+      {"%e", [] { return Format("%e", 1234.5); }, "1.23450000000000E+003"},
+      {"%.3e", [] { return Format("%.3e", 0.000123456); }, "1.23E-004"},
+      {"%g", [] { return Format("%g", 0.5); }, "0.5"},
+      {"%g big", [] { return Format("%g", 1e20); }, "1E20"},
+      {"%s prec", [] { return Format("%.2s", "abcdef"); }, "ab"},
+      {"%s char", [] { return Format("%s", 'x'); }, "x"},
+      {"%8.2f", [] { return Format("%8.2f", 3.14159); }, "    3.14"},
+      {"%*d", [] { return Format("%*d", {4, 7}); }, "   7"},
+      {"%.*f", [] { return Format("%.*f", {1, 2.25}); }, "2.3"},
+      {"%-*s|", [] { return Format("%-*s|", {4, "a"}); }, "a   |"},
+      {"index", [] { return Format("%1:s %0:s %s", {"a", "b"}); }, "b a b"},
+      {"%%", [] { return Format("100%% of %d", 3); }, "100% of 3"},
+      {"%D upper", [] { return Format("%D", 5); }, "5"},
+      {"%p", [] { return Format("%p", static_cast<const void*>(nullptr)); }, "0000000000000000"},
+      {"%d of string", [] { return Format("%d", "x"); },
+       "<EConvertError: Format '%d' invalid or incompatible with argument>"},
+      {"%d of float", [] { return Format("%d", 1.5); },
+       "<EConvertError: Format '%d' invalid or incompatible with argument>"},
+      {"missing arg", [] { return Format("%s %s", "a"); }, "<EConvertError: No argument for format '%s'>"},
+      {"bad type", [] { return Format("%k", 1); },
+       "<EConvertError: Format '%k' invalid or incompatible with argument>"},
+      {"dangling %", [] { return Format("abc %", 1); },
+       "<EConvertError: Format '%' invalid or incompatible with argument>"},
+  });
+}
+
+TEST(SysUtils, FormatFloatTable) {
+  RunTable({
+      {"0.00", [] { return FormatFloat("0.00", 1.005); }, "1.01"},
+      {"0 half away", [] { return FormatFloat("0", 2.5); }, "3"},
+      {"0 negative half", [] { return FormatFloat("0", -2.5); }, "-3"},
+      {"#,##0", [] { return FormatFloat("#,##0", -1234567); }, "-1,234,567"},
+      {"#,##0 small", [] { return FormatFloat("#,##0", 12); }, "12"},
+      {"# of zero", [] { return FormatFloat("#", 0); }, ""},
+      {"#.## of zero", [] { return FormatFloat("#.##", 0); }, ""},
+      {"0.## of 0.5", [] { return FormatFloat("#.##", 0.5); }, ".5"},
+      {"000", [] { return FormatFloat("000", 7); }, "007"},
+      {"00.000", [] { return FormatFloat("00.000", 3.14159); }, "03.142"},
+      {"sections neg", [] { return FormatFloat("0.0;(0.0)", -2.25); }, "(2.3)"},
+      {"sections zero", [] { return FormatFloat("0.0;(0.0);'zero'", 0); }, "zero"},
+      {"rounds to zero", [] { return FormatFloat("0.0;-0.0;'nil'", 0.01); }, "nil"},
+      {"neg rounds to zero", [] { return FormatFloat("0.00", -0.001); }, "0.00"},
+      {"empty neg section", [] { return FormatFloat("0.0;;z", -1.5); }, "-1.5"},
+      {"literal", [] { return FormatFloat("'$'#,##0.00", 1234.5); }, "$1,234.50"},
+      {"dq literal", [] { return FormatFloat("0.0\" kg\"", 12.34); }, "12.3 kg"},
+      {"percent literal", [] { return FormatFloat("0%", 45); }, "45%"},
+      {"E+", [] { return FormatFloat("0.00E+00", 1234.5); }, "1.23E+03"},
+      {"E-", [] { return FormatFloat("0.0E-0", 0.00012); }, "1.2E-4"},
+      {"E- positive", [] { return FormatFloat("0.0E-00", 12345); }, "1.2E04"},
+      {"E+ negative value", [] { return FormatFloat("0.000E+00", -0.5); }, "-5.000E-01"},
+      {"empty format", [] { return FormatFloat("", 1.5); }, "1.5"},
+      {"huge", [] { return FormatFloat("0.00", 1e20); }, "1E20"},
+      {"digits between", [] { return FormatFloat("000-000", 123456); }, "123-456"},
+      {"thousands deep", [] { return FormatFloat("#,##0.00", 999999.999); }, "1,000,000.00"},
+      {"FloatToStrF fixed", [] { return FloatToStrF(1234.5678, ffFixed, 15, 2); }, "1234.57"},
+      {"FloatToStrF fixed prec", [] { return FloatToStrF(1234.5678, ffFixed, 4, 2); }, "1235.00"},
+      {"FloatToStrF number", [] { return FloatToStrF(-1234567.5, ffNumber, 15, 1); }, "-1,234,567.5"},
+      {"FloatToStrF exponent", [] { return FloatToStrF(1234.5, ffExponent, 4, 2); }, "1.235E+03"},
+      {"FloatToStrF general prec", [] { return FloatToStrF(123456, ffGeneral, 3, 0); }, "1.23E5"},
+      {"FloatToStrF currency", [] { return FloatToStrF(-5, ffCurrency, 15, 2); }, "($5.00)"},
+      {"CurrToStr", [] { return CurrToStr(Currency(1234.5)); }, "1234.5"},
+      {"CurrToStr cents", [] { return CurrToStr(Currency(0.0001)); }, "0.0001"},
+      {"FloatToStr neg zero", [] { return FloatToStr(-0.0); }, "0"},
+      {"FloatToStr 15 digits", [] { return FloatToStr(123456789012345.0); }, "123456789012345"},
+      {"FloatToStr 16 digits", [] { return FloatToStr(1234567890123456.0); }, "1.23456789012346E15"},
+  });
+}
+
+TEST(SysUtils, FormatDateTimeTable) {
+  const TDateTime dt = EncodeDateTime(2024, 3, 5, 14, 7, 9, 45);
+  RunTable({
+      {"d/m/yy", [&] { return FormatDateTime("d/m/yy", dt); }, "5/3/24"},
+      {"ddd dddd", [&] { return FormatDateTime("ddd dddd", dt); }, "Tue Tuesday"},
+      {"mmmm", [&] { return FormatDateTime("mmmm yyyy", dt); }, "March 2024"},
+      {"MMM upper tokens", [&] { return FormatDateTime("DD-MMM-YYYY", dt); }, "05-Mar-2024"},
+      {"hh:nn:ss.zzz", [&] { return FormatDateTime("hh:nn:ss.zzz", dt); }, "14:07:09.045"},
+      {"h:mm is minutes", [&] { return FormatDateTime("h:mm", dt); }, "14:07"},
+      {"h:n:s z", [&] { return FormatDateTime("h:n:s z", dt); }, "14:7:9 45"},
+      {"am/pm", [&] { return FormatDateTime("h:nn am/pm", dt); }, "2:07 pm"},
+      {"AM/PM", [&] { return FormatDateTime("hh AM/PM", EncodeTime(0, 30, 0, 0)); }, "12 AM"},
+      {"a/p", [&] { return FormatDateTime("h a/p", dt); }, "2 p"},
+      {"ampm", [&] { return FormatDateTime("h ampm", dt); }, "2 PM"},
+      {"c", [&] { return FormatDateTime("c", dt); }, "3/5/2024 2:07:09 PM"},
+      {"c midnight", [] { return FormatDateTime("c", EncodeDate(2024, 3, 5)); }, "3/5/2024"},
+      {"empty is c", [] { return FormatDateTime("", EncodeDate(2024, 3, 5)); }, "3/5/2024"},
+      {"ddddd", [&] { return FormatDateTime("ddddd", dt); }, "3/5/2024"},
+      {"dddddd", [&] { return FormatDateTime("dddddd", dt); }, "Tuesday, March 05, 2024"},
+      {"t tt", [&] { return FormatDateTime("t|tt", dt); }, "2:07 PM|2:07:09 PM"},
+      {"quoted", [&] { return FormatDateTime("'day' d \"of\" mmmm", dt); }, "day 5 of March"},
+      {"separators", [&] {
+         TFormatSettings fs;
+         fs.DateSeparator = '.';
+         fs.TimeSeparator = '-';
+         return FormatDateTime("dd/mm/yyyy hh:nn", dt, fs);
+       }, "05.03.2024 14-07"},
+      {"day zero", [] { return FormatDateTime("yyyy-mm-dd hh:nn", 0.5); }, "1899-12-30 12:00"},
+      {"before 1899-12-30", [] { return FormatDateTime("yyyy-mm-dd hh:nn", -1.25); }, "1899-12-29 06:00"},
+      {"year one", [] { return FormatDateTime("yyyy-mm-dd", EncodeDate(1, 1, 1)); }, "0001-01-01"},
+      {"DateToStr", [&] { return DateToStr(dt); }, "3/5/2024"},
+      {"TimeToStr", [&] { return TimeToStr(dt); }, "2:07:09 PM"},
+  });
+}
+
+TEST(SysUtils, StrToDateTable) {
+  auto date = [](const String& s) { return FormatDateTime("yyyy-mm-dd hh:nn:ss", StrToDateTime(s)); };
+  TFormatSettings dmy;
+  dmy.ShortDateFormat = "dd/mm/yyyy";
+  RunTable({
+      {"M/d/yyyy", [] { return FormatDateTime("yyyy-mm-dd", StrToDate("3/5/2024")); }, "2024-03-05"},
+      {"blanks", [] { return FormatDateTime("yyyy-mm-dd", StrToDate(" 12 / 31 / 1999 ")); }, "1999-12-31"},
+      {"dmy settings", [&] { return FormatDateTime("yyyy-mm-dd", StrToDate("3/5/2024", dmy)); }, "2024-05-03"},
+      {"month name", [&] { return FormatDateTime("yyyy-mm-dd", StrToDate("05-Mar-2024", dmy)); }, "2024-03-05"},
+      {"two-digit year", [] { return FormatDateTime("yyyy", StrToDate("1/2/05")); }, "2005"},
+      {"ISO-ish ymd", [] {
+         TFormatSettings ymd;
+         ymd.ShortDateFormat = "yyyy-mm-dd";
+         return FormatDateTime("yyyy-mm-dd", StrToDate("2024-03-05", ymd));
+       }, "2024-03-05"},
+      {"date and time", [&] { return date("3/5/2024 14:07:09"); }, "2024-03-05 14:07:09"},
+      {"date and pm", [&] { return date("3/5/2024 2:07 PM"); }, "2024-03-05 14:07:00"},
+      {"12 am", [&] { return date("3/5/2024 12:00 am"); }, "2024-03-05 00:00:00"},
+      {"time only", [] { return FormatDateTime("hh:nn:ss.zzz", StrToTime("9:05:03.5")); }, "09:05:03.500"},
+      {"Feb 29 leap", [] { return FormatDateTime("yyyy-mm-dd", StrToDate("2/29/2024")); }, "2024-02-29"},
+      {"Feb 29 no leap", [] { return FormatDateTime("yyyy-mm-dd", StrToDate("2/29/2023")); },
+       "<EConvertError: '2/29/2023' is not a valid date>"},
+      {"garbage", [] { return FormatDateTime("yyyy", StrToDate("abc")); },
+       "<EConvertError: 'abc' is not a valid date>"},
+      {"trailing junk", [] { return FormatDateTime("yyyy", StrToDate("3/5/2024x")); },
+       "<EConvertError: '3/5/2024x' is not a valid date>"},
+      {"month 13", [] { return FormatDateTime("yyyy", StrToDate("13/5/2024")); },
+       "<EConvertError: '13/5/2024' is not a valid date>"},
+      {"empty", [] { return FormatDateTime("yyyy", StrToDate("")); }, "<EConvertError: '' is not a valid date>"},
+      {"bad time", [] { return FormatDateTime("hh", StrToTime("25:00")); },
+       "<EConvertError: '25:00' is not a valid time>"},
+      {"bad datetime", [] { return FormatDateTime("hh", StrToDateTime("3/5/2024 10:")); },
+       "<EConvertError: '3/5/2024 10:' is not a valid date and time>"},
+      {"Def", [] { return FloatToStr(StrToDateDef("x", -1)); }, "-1"},
+  });
+}
+
+TEST(SysUtils, DateArithmetic) {
+  EXPECT_EQ(EncodeDate(1899, 12, 30), 0);
+  EXPECT_EQ(EncodeDate(2000, 1, 1), 36526);
+  EXPECT_EQ(DayOfWeek(EncodeDate(2024, 3, 5)), 3);  // Tuesday; Sunday is 1
+  EXPECT_EQ(DayOfWeek(EncodeDate(1800, 1, 1)), 4);  // Wednesday, before day zero
+  EXPECT_TRUE(IsLeapYear(2000));
+  EXPECT_FALSE(IsLeapYear(1900));
+  EXPECT_EQ(DaysInMonth(2023, 2), 28);
+  EXPECT_EQ(IncMonth(EncodeDate(2024, 1, 31), 1), EncodeDate(2024, 2, 29));
+  EXPECT_EQ(IncMonth(EncodeDate(2024, 3, 31), -13), EncodeDate(2023, 2, 28));
+  EXPECT_DOUBLE_EQ(IncMonth(EncodeDateTime(2024, 1, 15, 6, 0, 0, 0), 12), EncodeDateTime(2025, 1, 15, 6, 0, 0, 0));
+  EXPECT_DOUBLE_EQ(EncodeDateTime(1899, 12, 29, 6, 0, 0, 0), -1.25);
+
+  Word y, m, d, h, n, s, z;
+  for (TDateTime t : {-693593.0, -1.0, 0.0, 59.0, 60.0, 36526.0, 45356.0, 2958465.0}) {
+    DecodeDate(t, y, m, d);
+    EXPECT_EQ(EncodeDate(y, m, d), t) << t;
+  }
+  DecodeDateTime(EncodeDateTime(2024, 12, 31, 23, 59, 59, 999), y, m, d, h, n, s, z);
+  EXPECT_EQ(std::vector<int>({y, m, d, h, n, s, z}), std::vector<int>({2024, 12, 31, 23, 59, 59, 999}));
+
+  EXPECT_THROW(EncodeDate(2024, 2, 30), EConvertError);
+  EXPECT_THROW(EncodeDate(0, 1, 1), EConvertError);
+  EXPECT_THROW(EncodeTime(24, 0, 0, 0), EConvertError);
+  try {
+    EncodeDate(2024, 13, 1);
+  } catch (const EConvertError& e) {
+    EXPECT_EQ(e.Message(), "Invalid argument to date encode");
+  }
+  EXPECT_GT(Now(), EncodeDate(2020, 1, 1));
+  EXPECT_EQ(Date(), Int(Date()));
+}
+
+TEST(SysUtils, NumbersFromText) {
+  EXPECT_EQ(StrToInt(" -42 "), -42);
+  EXPECT_EQ(StrToInt("$FF"), 255);
+  EXPECT_EQ(StrToInt("0x10"), 16);
+  EXPECT_EQ(StrToInt("$FFFFFFFF"), -1);
+  EXPECT_EQ(StrToInt("-2147483648"), INT32_MIN);
+  EXPECT_EQ(StrToInt64("9223372036854775807"), INT64_MAX);
+  EXPECT_EQ(StrToIntDef("12a", 7), 7);
+  EXPECT_EQ(StrToIntDef("2147483648", 7), 7);
+  try {
+    StrToInt("abc");
+    FAIL();
+  } catch (const EConvertError& e) {
+    EXPECT_EQ(e.Message(), "'abc' is not a valid integer value");
+  }
+  EXPECT_THROW(StrToInt(""), EConvertError);
+  EXPECT_THROW(StrToInt("-"), EConvertError);
+  EXPECT_DOUBLE_EQ(StrToFloat("1.5e3"), 1500);
+  EXPECT_DOUBLE_EQ(StrToFloat(" -.5 "), -0.5);
+  try {
+    StrToFloat("1,5");
+    FAIL();
+  } catch (const EConvertError& e) {
+    EXPECT_EQ(e.Message(), "'1,5' is not a valid floating point value");
+  }
+  TFormatSettings comma;
+  comma.DecimalSeparator = ',';
+  EXPECT_DOUBLE_EQ(StrToFloat("1,5", comma), 1.5);
+  EXPECT_EQ(FloatToStr(1.5, comma), "1,5");
+  EXPECT_THROW(StrToFloat("1e"), EConvertError);
+  EXPECT_THROW(StrToFloat("nan"), EConvertError);
+  EXPECT_EQ(IntToHex(255, 4), "00FF");
+  EXPECT_EQ(IntToHex(-1, 2), "FFFFFFFF");
+  EXPECT_EQ(IntToHex(Int64(-1), 2), "FFFFFFFFFFFFFFFF");
+  EXPECT_EQ(Frac(-2.75), -0.75);
+  EXPECT_EQ(Int(-2.75), -2);
+  EXPECT_EQ(Div(-7, 2), -3);
+  EXPECT_EQ(Mod(-7, 2), -1);
+  EXPECT_THROW(Div(1, 0), EDivByZero);
+  EXPECT_EQ(Currency(0.00005).Scaled, 0);  // half to even at the fourth decimal
+  EXPECT_EQ(Currency(0.00015).Scaled, 2);
+}
+
+TEST(SysUtils, StringHelpers) {
+  EXPECT_EQ(Pos("lo", "hello"), 4);
+  EXPECT_EQ(Pos("x", "hello"), 0);
+  EXPECT_EQ(Pos("", "hello"), 0);
+  EXPECT_EQ(PosEx("l", "hello", 4), 4);
+  EXPECT_EQ(Copy("hello", 2, 3), "ell");
+  EXPECT_EQ(Copy("hello", 0, 2), "he");
+  EXPECT_EQ(Copy("hello", 4, 100), "lo");
+  EXPECT_EQ(Copy("hello", 9, 1), "");
+  EXPECT_EQ(Copy("hello", 2, -1), "");
+  String s = "hello";
+  Delete(s, 2, 2);
+  EXPECT_EQ(s, "hlo");
+  Delete(s, 5, 1);
+  EXPECT_EQ(s, "hlo");
+  Insert("el", s, 2);
+  EXPECT_EQ(s, "hello");
+  Insert("!", s, 99);
+  EXPECT_EQ(s, "hello!");
+  EXPECT_EQ(Trim("\t a b \r\n"), "a b");
+  EXPECT_EQ(TrimLeft("  a "), "a ");
+  EXPECT_EQ(TrimRight("  a "), "  a");
+  EXPECT_EQ(UpperCase("abc\xe9"), "ABC\xe9");  // ASCII only
+  EXPECT_EQ(AnsiUpperCase("abc\xe9\xff\x9a"), "ABC\xc9\x9f\x8a");
+  EXPECT_EQ(AnsiLowerCase("\xc9\xd7\xde"), "\xe9\xd7\xfe");  // the multiplication sign has no case
+  EXPECT_EQ(CompareText("abc", "ABD"), -1);
+  EXPECT_EQ(CompareText("b", "A"), 1);
+  EXPECT_TRUE(SameText("Hello", "hELLO"));
+  EXPECT_EQ(AnsiCompareText("\xe9t\xe9", "\xc9T\xc9"), 0);
+  EXPECT_GT(AnsiCompareText("\xe9t\xe9", "ETE"), 0);  // accents count, after the letters
+  EXPECT_LT(AnsiCompareText("\xe9t\xe9", "f"), 0);  // accented e sorts with e, before f
+  EXPECT_LT(AnsiCompareStr("a", "B"), 0);
+  EXPECT_LT(AnsiCompareStr("e", "\xe9"), 0);
+  EXPECT_LT(AnsiCompareStr("-", "0"), 0);
+  EXPECT_LT(AnsiCompareStr("9", "a"), 0);
+  EXPECT_EQ(QuotedStr("it's"), "'it''s'");
+  EXPECT_EQ(AnsiDequotedStr("'it''s'", '\''), "it's");
+  EXPECT_EQ(AnsiDequotedStr("plain", '\''), "plain");
+  EXPECT_EQ(StringReplace("aXbxc", "x", "-", rfReplaceAll), "aXb-c");
+  EXPECT_EQ(StringReplace("aXbxc", "x", "-", rfReplaceAll | rfIgnoreCase), "a-b-c");
+  EXPECT_EQ(StringReplace("aaa", "a", "b"), "baa");
+  EXPECT_EQ(StringReplace("aaa", "a", "aa", rfReplaceAll), "aaaaaa");
+  EXPECT_EQ(StringReplace("abc", "", "x", rfReplaceAll), "abc");
+  EXPECT_EQ(AdjustLineBreaks("a\nb\rc\r\nd"), "a\r\nb\r\nc\r\nd");
+  EXPECT_EQ(LastDelimiter("./", "dir.x/file.txt"), 11);
+  EXPECT_TRUE(IsValidIdent("_a1"));
+  EXPECT_FALSE(IsValidIdent("1a"));
+}
+
+TEST(SysUtils, Utf8AtTheEdges) {
+  const String ansi = "caf\xe9 \x80 \x93quote\x94 \x81";
+  const std::string utf8 = AnsiToUtf8(ansi);
+  EXPECT_EQ(utf8, "caf\xc3\xa9 \xe2\x82\xac \xe2\x80\x9cquote\xe2\x80\x9d \xc2\x81");
+  EXPECT_EQ(Utf8ToAnsi(utf8), ansi);
+  EXPECT_EQ(Utf8ToAnsi("\xe4\xb8\xad"), "?");       // not in the code page
+  EXPECT_EQ(Utf8ToAnsi("caf\xe9"), "caf\xe9");      // already 1252: kept
+  EXPECT_EQ(Utf8ToAnsi("\xc0\xaf"), "\xc0\xaf");    // overlong form is not UTF-8
+}
+
+TEST(SysUtils, FileNames) {
+  EXPECT_EQ(ExtractFileName("/a/b/c.txt"), "c.txt");
+  EXPECT_EQ(ExtractFilePath("/a/b/c.txt"), "/a/b/");
+  EXPECT_EQ(ExtractFileDir("/a/b/c.txt"), "/a/b");
+  EXPECT_EQ(ExtractFileExt("/a/b.d/c.txt"), ".txt");
+  EXPECT_EQ(ExtractFileExt("/a/b.d/c"), "");
+  EXPECT_EQ(ChangeFileExt("/a/b.d/c", ".frf"), "/a/b.d/c.frf");
+  EXPECT_EQ(ChangeFileExt("report.frp", ".frf"), "report.frf");
+  EXPECT_EQ(IncludeTrailingBackslash("/tmp"), "/tmp/");
+  EXPECT_EQ(IncludeTrailingBackslash("/tmp/"), "/tmp/");
+  EXPECT_EQ(ExcludeTrailingPathDelimiter("/tmp/"), "/tmp");
+  EXPECT_EQ(ExpandFileName("/a/./b/../c"), "/a/c");
+}
+
+TEST(SysUtils, FilesOnDisk) {
+  const String root = IncludeTrailingPathDelimiter(GetTempDir()) + "veltrane_sysutils_" + IntToStr(getpid());
+  const String deep = root + "/x/y";
+  ASSERT_TRUE(ForceDirectories(deep));
+  EXPECT_TRUE(DirectoryExists(deep));
+  EXPECT_FALSE(FileExists(deep));
+  const String f = CreateTempFile(deep, "t");
+  ASSERT_FALSE(f.empty());
+  EXPECT_TRUE(FileExists(f));
+  EXPECT_EQ(ExtractFilePath(f), deep + "/");
+  EXPECT_EQ(FileSize(f), 0);
+  const Integer age = FileAge(f);
+  EXPECT_GT(age, 0);
+  EXPECT_LT(std::fabs(FileDateToDateTime(age) - Now()), 1.0 / 24);
+  const String g = deep + "/renamed";
+  EXPECT_TRUE(RenameFile(f, g));
+  EXPECT_FALSE(FileExists(f));
+  const String h = CreateTempFile(deep, "t");
+  EXPECT_FALSE(RenameFile(h, g));  // never replaces an existing file
+  EXPECT_TRUE(DeleteFile(g));
+  EXPECT_TRUE(DeleteFile(h));
+  EXPECT_FALSE(DeleteFile(g));
+  EXPECT_EQ(FileAge(g), -1);
+  EXPECT_TRUE(RemoveDir(deep));
+  EXPECT_TRUE(RemoveDir(root + "/x"));
+  EXPECT_TRUE(RemoveDir(root));
 }
