@@ -119,6 +119,12 @@ Variant Variant::FromDateTime(TDateTime v) {
   return r;
 }
 
+Variant Variant::FromOleStr(const String& v) {
+  Variant r(v);
+  r.FType = varOleStr;
+  return r;
+}
+
 Variant Variant::MakeNull() {
   Variant r;
   r.FType = varNull;
@@ -149,7 +155,8 @@ Int64 Variant::AsInt64() const {
     case varDate:
       if (!std::isfinite(FDouble) || std::fabs(FDouble) >= 9.2e18) OverflowError(FType, varInt64);
       return Round(FDouble);
-    case varString: {
+    case varString:
+    case varOleStr: {
       Int64 i;
       if (TryStrToInt64(FString, i)) return i;
       Extended f;
@@ -204,7 +211,8 @@ Extended Variant::AsDouble() const {
     case varSingle:
     case varDouble:
     case varDate: return FDouble;
-    case varString: {
+    case varString:
+    case varOleStr: {
       Extended f;
       if (TryStrToFloat(FString, f)) return f;
       // A date written as text is a number of days too.
@@ -229,7 +237,7 @@ Currency Variant::AsCurrency() const {
 }
 
 TDateTime Variant::AsDateTime() const {
-  if (FType == varString) {
+  if (FType == varString || FType == varOleStr) {
     TDateTime d;
     if (TryStrToDateTime(FString, d)) return d;
     Extended f;
@@ -247,7 +255,8 @@ bool Variant::AsBoolean() const {
   switch (FType) {
     case varEmpty: return false;
     case varBoolean: return FInt != 0;
-    case varString: {
+    case varString:
+    case varOleStr: {
       bool b;
       if (TryStrToBool(FString, b)) return b;
       CastError(FType, varBoolean);
@@ -273,7 +282,8 @@ String Variant::AsString() const {
     case varSingle: return FloatToStrF(FDouble, ffGeneral, 7, 0);
     case varDouble: return FloatToStr(FDouble);
     case varDate: return DateTimeToStr(FDouble);
-    case varString: return FString;
+    case varString:
+    case varOleStr: return FString;
   }
   CastError(FType, varString);
 }
@@ -307,6 +317,7 @@ Variant VarArrayCreate(const std::vector<Integer>& Bounds, TVarType VarType) {
   }
   Variant init = VarType == varVariant ? Variant() : VarAsType(Variant(0), VarType);
   if (VarType == varString) init = Variant(String());
+  if (VarType == varOleStr) init = Variant::FromOleStr(String());
   data->Items.assign(total, init);
   Variant r;
   r.FType = TVarType(varArray | VarType);
@@ -370,6 +381,7 @@ void VarArrayRedim(Variant& A, Integer HighBound) {
   std::size_t oldInner = std::size_t(last.ElementCount), newInner = std::size_t(count);
   Variant init = a.ElementType == varVariant ? Variant()
                  : a.ElementType == varString ? Variant(String())
+                 : a.ElementType == varOleStr ? Variant::FromOleStr(String())
                                               : VarAsType(Variant(0), a.ElementType);
   std::vector<Variant> items(outer * newInner, init);
   for (std::size_t o = 0; o < outer; ++o)
@@ -388,7 +400,7 @@ bool VarIsNull(const Variant& V) { return V.IsNull(); }
 bool VarIsEmpty(const Variant& V) { return V.IsEmpty(); }
 bool VarIsClear(const Variant& V) { return V.IsEmpty(); }
 bool VarIsArray(const Variant& V) { return V.IsArray(); }
-bool VarIsStr(const Variant& V) { return V.VType() == varString; }
+bool VarIsStr(const Variant& V) { return V.VType() == varString || V.VType() == varOleStr; }
 bool VarIsOrdinal(const Variant& V) { return IsIntegerType(V.VType()) || V.VType() == varBoolean; }
 bool VarIsFloat(const Variant& V) { return IsFloatType(V.VType()) || V.VType() == varCurrency; }
 bool VarIsNumeric(const Variant& V) { return IsIntegerType(V.VType()) || VarIsFloat(V); }
@@ -467,8 +479,8 @@ Variant VarAsType(const Variant& V, TVarType AVarType) {
       case varCurrency: return Variant(V.AsCurrency());
       case varDate: return VarFromDateTime(V.AsDateTime());
       case varBoolean: return Variant(V.AsBoolean());
-      case varString:
-      case varOleStr: return Variant(V.AsString());
+      case varString: return Variant(V.AsString());
+      case varOleStr: return Variant::FromOleStr(V.AsString());
     }
   } catch (const EVariantTypeCastError&) {
     CastError(from, AVarType);
@@ -510,7 +522,8 @@ Variant Numeric(const Variant& v) {
   switch (v.VType()) {
     case varEmpty: return Variant(0);
     case varBoolean: return Variant(v.AsBoolean() ? -1 : 0);
-    case varString: return StringAsNumber(v);
+    case varString:
+    case varOleStr: return StringAsNumber(v);
   }
   if (v.IsArray()) InvalidOp();
   return v;
@@ -535,7 +548,7 @@ Variant Arith(const Variant& a0, const Variant& b0, char op) {
   if (op == '+') {
     TVarType ta = a0.VType(), tb = b0.VType();
     // Two strings (or a string and Empty) concatenate.
-    if ((ta == varString && (tb == varString || tb == varEmpty)) || (ta == varEmpty && tb == varString))
+    if ((VarIsStr(a0) && (VarIsStr(b0) || tb == varEmpty)) || (ta == varEmpty && VarIsStr(b0)))
       return Variant(a0.AsString() + b0.AsString());
   }
   if (a0.VType() == varBoolean && b0.VType() == varBoolean && op != '/') {
@@ -666,8 +679,9 @@ TVariantRelationship VarCompareValue(const Variant& A, const Variant& B) {
   }
   TVarType ta = A.VType(), tb = B.VType();
   auto rel = [](int c) { return c < 0 ? vrLessThan : c > 0 ? vrGreaterThan : vrEqual; };
-  bool sa = ta == varString || ta == varEmpty, sb = tb == varString || tb == varEmpty;
-  if (sa && sb) return rel(AnsiCompareStr(A.AsString(), B.AsString()));
+  bool sa = VarIsStr(A) || ta == varEmpty, sb = VarIsStr(B) || tb == varEmpty;
+  // Ordinal order; locale order is the caller's choice (AnsiCompareStr).
+  if (sa && sb) return rel(CompareStr(A.AsString(), B.AsString()));
   if (ta == varBoolean && tb == varBoolean) return rel(int(A.AsBoolean()) - int(B.AsBoolean()));
   Variant a = A, b = B;
   try {
@@ -675,7 +689,7 @@ TVariantRelationship VarCompareValue(const Variant& A, const Variant& B) {
     b = Numeric(B);
   } catch (const EVariantTypeCastError&) {
     // Text that is no number: compare as text.
-    return rel(AnsiCompareStr(A.AsString(), B.AsString()));
+    return rel(CompareStr(A.AsString(), B.AsString()));
   }
   TOpKind ka = KindOf(a.VType()), kb = KindOf(b.VType());
   if ((ka == TOpKind::Integer || ka == TOpKind::Int64) && (kb == TOpKind::Integer || kb == TOpKind::Int64)) {
@@ -696,3 +710,22 @@ bool operator==(const Variant& a, const Variant& b) {
 }
 
 bool operator<(const Variant& a, const Variant& b) { return VarCompareValue(a, b) == vrLessThan; }
+
+// ---------------------------------------------------------------------------
+// Byte arrays
+
+Variant VarArrayOfBytes(const String& Bytes) {
+  Variant r = VarArrayCreate({0, Integer(Bytes.size()) - 1}, varByte);
+  TVarArrayData& a = VarArrayData(r);
+  for (std::size_t i = 0; i < Bytes.size(); ++i) a.Items[i] = Variant(static_cast<unsigned char>(Bytes[i]));
+  return r;
+}
+
+String VarArrayToBytes(const Variant& A) {
+  const TVarArrayData& a = VarArrayData(A);
+  if (a.Bounds.size() != 1) throw EVariantError("Variant is not a one-dimensional array");
+  String r;
+  r.reserve(a.Items.size());
+  for (const Variant& v : a.Items) r += char(static_cast<Byte>(v));
+  return r;
+}

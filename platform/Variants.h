@@ -12,7 +12,8 @@
 // Operators follow the class library: Null in arithmetic gives Null; `+` of
 // two strings concatenates, a string with a number is converted to a number;
 // Empty counts as 0 or ""; `/` gives a Double; Div and `%` work on integers.
-// Comparisons: Null equals only Null and sorts before everything else.
+// Comparisons: Null equals only Null and sorts before everything else; two
+// strings compare by byte (ordinal) order.
 #pragma once
 
 #include "platform/SysUtils.h"
@@ -94,6 +95,8 @@ public:
 
   static Variant FromDateTime(TDateTime v);
   static Variant MakeNull();
+  // A string of the automation string type (varOleStr); behaves as a String.
+  static Variant FromOleStr(const String& v);
 
   TVarType VType() const { return FType; }
   bool IsEmpty() const { return FType == varEmpty; }
@@ -186,6 +189,10 @@ Variant VarArrayGet(const Variant& A, std::initializer_list<Integer> Indices);
 void VarArrayPut(Variant& A, const Variant& Value, std::initializer_list<Integer> Indices);
 // Changes the high bound of the last dimension, keeping the elements.
 void VarArrayRedim(Variant& A, Integer HighBound);
+// Raw bytes as an array of Byte with bounds 0 .. length-1, and back (any
+// one-dimensional array, elements from the low bound, each taken as a byte).
+Variant VarArrayOfBytes(const String& Bytes);
+String VarArrayToBytes(const Variant& A);
 
 Variant operator+(const Variant& a, const Variant& b);
 Variant operator-(const Variant& a, const Variant& b);

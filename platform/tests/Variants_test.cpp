@@ -112,6 +112,7 @@ TEST(Variants, Comparison) {
   EXPECT_TRUE(Variant("10") == Variant(10));
   EXPECT_TRUE(Variant(2) < Variant("10"));    // numeric, not text, order
   EXPECT_TRUE(Variant("10") < Variant("2"));  // two strings compare as text
+  EXPECT_TRUE(Variant("B") < Variant("a"));   // by byte order, not the locale's
   EXPECT_TRUE(Variant("abc") != Variant(1));  // not a number: compared as text
   EXPECT_TRUE(Null() == Null());
   EXPECT_FALSE(Null() == Variant(0));
@@ -162,4 +163,26 @@ TEST(Variants, Arrays) {
 TEST(Variants, AsFormatArgument) {
   EXPECT_EQ(Format("%s=%d (%.1f)", Variant("n"), Variant(3), Variant(2.25)), "n=3 (2.3)");
   EXPECT_EQ(Format("%s", {Variant(Null())}), "");
+}
+
+TEST(Variants, OleStrIsAString) {
+  Variant w = VarAsType(Variant("abc"), varOleStr);
+  EXPECT_EQ(VarType(w), varOleStr);
+  EXPECT_TRUE(VarIsStr(w));
+  EXPECT_EQ(VarToStr(w + Variant("d")), "abcd");
+  EXPECT_TRUE(w == Variant("abc"));
+  EXPECT_EQ(VarType(VarAsType(w, varString)), varString);
+  EXPECT_EQ(VarAsType(Variant::FromOleStr("12"), varInteger).AsInteger(), 12);
+}
+
+TEST(Variants, ByteArrays) {
+  const String raw("\x00\x01\xff", 3);
+  Variant a = VarArrayOfBytes(raw);
+  EXPECT_EQ(VarType(a), varArray | varByte);
+  EXPECT_EQ(VarArrayLowBound(a, 1), 0);
+  EXPECT_EQ(VarArrayHighBound(a, 1), 2);
+  EXPECT_EQ(a[2].AsInteger(), 255);
+  EXPECT_EQ(VarArrayToBytes(a), raw);
+  EXPECT_EQ(VarArrayHighBound(VarArrayOfBytes(""), 1), -1);
+  EXPECT_THROW(VarArrayToBytes(VarArrayOf({1, 300})), EVariantOverflowError);
 }
