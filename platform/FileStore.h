@@ -1,0 +1,28 @@
+// Small file services shared by the registry and the INI files: atomic
+// replacement of a file and a stamp that tells when a file changed on disk.
+#pragma once
+
+#include "platform/System.h"
+
+#include <cstdint>
+
+// Identity and modification stamp of a file; equal stamps mean unchanged.
+struct TFileStamp {
+  bool Exists = false;
+  std::uint64_t Device = 0, Inode = 0, Size = 0;
+  std::int64_t MTimeNs = 0;
+  bool operator==(const TFileStamp&) const = default;
+};
+
+// FileName is a native (UTF-8) path in the functions below.
+TFileStamp GetFileStamp(const std::string& FileName);
+
+// Reads the whole file. False when it cannot be opened (Error says why;
+// a missing file sets Missing).
+bool ReadWholeFile(const std::string& FileName, std::string& Data, bool& Missing, String& Error);
+
+// Writes Data to FileName through a temporary file in the same directory,
+// flushed and renamed over the old file, so that the file is always either
+// the old or the new one. Creates missing directories when CreateDirs.
+// Returns an error text, empty on success.
+String WriteFileAtomically(const std::string& FileName, const std::string& Data, bool CreateDirs);

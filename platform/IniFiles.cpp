@@ -1,0 +1,376 @@
+#include "platform/IniFiles.h"
+
+#include "platform/FileStore.h"
+#include "platform/SysUtils.h"
+
+#include <cmath>
+
+namespace {
+
+bool SameName(const String& a, const String& b) { return AnsiCompareText(a, b) == 0; }
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+String TrimBlanks(const String& s) {
+  size_t b = 0, e = s.size();
+  while (b < e && IsBlank(s[b])) ++b;
+  while (e > b && IsBlank(s[e - 1])) --e;
+  return s.substr(b, e - b);
+}
+
+bool Quoted(const String& s) {
+  return s.size() >= 2 && (s.front() == '"' || s.front() == '\'') && s.back() == s.front();
+}
+
+}  // namespace
+
+// The lines of an INI file and the lookups on them.
+class TIniDocument {
+public:
+  std::vector<String> Lines;
+  bool CRLF = false;
+  bool Loaded = false;
+  TFileStamp Stamp;  // of the file when it was last read or written
+
+  void Parse(const std::string& text) {
+    Lines.clear();
+    CRLF = text.find("\r\n") != std::string::npos;
+    size_t pos = 0;
+    while (pos < text.size()) {
+      size_t nl = text.find('\n', pos);
+      size_t end = nl == std::string::npos ? text.size() : nl;
+      String line = text.substr(pos, end - pos);
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      Lines.push_back(line);
+      pos = nl == std::string::npos ? text.size() : nl + 1;
+    }
+  }
+
+  std::string Text() const {
+    std::string out;
+    const char* eol = CRLF ? "\r\n" : "\n";
+    for (const String& l : Lines) out += l + eol;
+    return out;
+  }
+
+  // Section name of a header line, or false.
+  static bool Header(const String& line, String& name) {
+    String t = TrimBlanks(line);
+    if (t.size() < 2 || t.front() != '[') return false;
+    size_t close = t.rfind(']');
+    if (close == String::npos || close == 0) return false;
+    name = TrimBlanks(t.substr(1, close - 1));
+    return true;
+  }
+
+  // Name and raw value of a "name=value" line, or false for comments,
+  // blank lines, headers and lines without "=".
+  static bool Entry(const String& line, String& name, String& value) {
+    String t = TrimBlanks(line);
+    if (t.empty() || t[0] == ';' || t[0] == '[') return false;
+    size_t eq = t.find('=');
+    if (eq == String::npos) return false;
+    name = TrimBlanks(t.substr(0, eq));
+    value = TrimBlanks(t.substr(eq + 1));
+    return true;
+  }
+
+  // [first, last) of a section's body (after its header); false when absent.
+  bool FindSection(const String& section, size_t& header, size_t& first, size_t& last) const {
+    String name;
+    for (size_t i = 0; i < Lines.size(); ++i) {
+      if (!Header(Lines[i], name) || !SameName(name, section)) continue;
+      header = i;
+      first = i + 1;
+      last = first;
+      while (last < Lines.size() && !Header(Lines[last], name)) ++last;
+      return true;
+    }
+    return false;
+  }
+
+  // Index of the value line, or npos.
+  size_t FindEntry(const String& section, const String& ident) const {
+    size_t header, first, last;
+    if (!FindSection(section, header, first, last)) return String::npos;
+    String name, value;
+    for (size_t i = first; i < last; ++i)
+      if (Entry(Lines[i], name, value) && SameName(name, ident)) return i;
+    return String::npos;
+  }
+
+  bool Read(const String& section, const String& ident, String& value) const {
+    size_t i = FindEntry(section, ident);
+    if (i == String::npos) return false;
+    String name;
+    Entry(Lines[i], name, value);
+    if (Quoted(value)) value = value.substr(1, value.size() - 2);
+    return true;
+  }
+
+  void Write(const String& section, const String& ident, const String& value) {
+    if (ident.empty() || ident.find('=') != String::npos || TrimBlanks(ident) != ident)
+      throw EIniFileException("Invalid value name '" + ident + "' in section '" + section + "'");
+    if (value.find_first_of("\r\n") != String::npos)
+      throw EIniFileException("The value of '" + ident + "' in section '" + section +
+                              "' contains a line break");
+    String stored = value;
+    // Reading trims and unquotes; quote what would not come back unchanged.
+    if (!value.empty() && (IsBlank(value.front()) || IsBlank(value.back()) || Quoted(value)))
+      stored = "\"" + value + "\"";
+    size_t i = FindEntry(section, ident);
+    if (i != String::npos) {
+      String name, old;
+      Entry(Lines[i], name, old);
+      Lines[i] = name + "=" + stored;
+      return;
+    }
+    size_t header, first, last;
+    if (FindSection(section, header, first, last)) {
+      size_t at = last;
+      while (at > first && TrimBlanks(Lines[at - 1]).empty()) --at;
+      Lines.insert(Lines.begin() + at, ident + "=" + stored);
+      return;
+    }
+    if (!Lines.empty() && !TrimBlanks(Lines.back()).empty()) Lines.push_back(String());
+    Lines.push_back("[" + section + "]");
+    Lines.push_back(ident + "=" + stored);
+  }
+
+  std::vector<String> Sections() const {
+    std::vector<String> out;
+    String name;
+    for (const String& l : Lines) {
+      if (!Header(l, name)) continue;
+      bool seen = false;
+      for (const String& s : out) seen = seen || SameName(s, name);
+      if (!seen) out.push_back(name);
+    }
+    return out;
+  }
+
+  std::vector<String> Idents(const String& section, bool withValues) const {
+    std::vector<String> out;
+    size_t header, first, last;
+    if (!FindSection(section, header, first, last)) return out;
+    String name, value;
+    for (size_t i = first; i < last; ++i)
+      if (Entry(Lines[i], name, value)) out.push_back(withValues ? name + "=" + value : name);
+    return out;
+  }
+
+  bool EraseSection(const String& section) {
+    size_t header, first, last;
+    if (!FindSection(section, header, first, last)) return false;
+    Lines.erase(Lines.begin() + header, Lines.begin() + last);
+    return true;
+  }
+
+  bool DeleteEntry(const String& section, const String& ident) {
+    size_t i = FindEntry(section, ident);
+    if (i == String::npos) return false;
+    Lines.erase(Lines.begin() + i);
+    return true;
+  }
+};
+
+// --- TCustomIniFile --------------------------------------------------------
+
+Integer TCustomIniFile::ReadInteger(const String& Section, const String& Ident, Integer Default) {
+  String s = ReadString(Section, Ident, String());
+  if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) s = "$" + s.substr(2);
+  return StrToIntDef(s, Default);
+}
+
+void TCustomIniFile::WriteInteger(const String& Section, const String& Ident, Integer Value) {
+  WriteString(Section, Ident, IntToStr(Value));
+}
+
+bool TCustomIniFile::ReadBool(const String& Section, const String& Ident, bool Default) {
+  return ReadInteger(Section, Ident, Default ? 1 : 0) != 0;
+}
+
+void TCustomIniFile::WriteBool(const String& Section, const String& Ident, bool Value) {
+  WriteString(Section, Ident, Value ? "1" : "0");
+}
+
+double TCustomIniFile::ReadFloat(const String& Section, const String& Ident, double Default) {
+  String s = ReadString(Section, Ident, String());
+  Extended v;
+  return !s.empty() && TryStrToFloat(s, v) ? v : Default;
+}
+
+void TCustomIniFile::WriteFloat(const String& Section, const String& Ident, double Value) {
+  WriteString(Section, Ident, FloatToStr(Value));
+}
+
+TDateTime TCustomIniFile::ReadDateTime(const String& Section, const String& Ident,
+                                       TDateTime Default) {
+  String s = ReadString(Section, Ident, String());
+  TDateTime v;
+  return !s.empty() && TryStrToDateTime(s, v) ? v : Default;
+}
+
+void TCustomIniFile::WriteDateTime(const String& Section, const String& Ident, TDateTime Value) {
+  WriteString(Section, Ident, DateTimeToStr(Value));
+}
+
+TDateTime TCustomIniFile::ReadDate(const String& Section, const String& Ident, TDateTime Default) {
+  String s = ReadString(Section, Ident, String());
+  TDateTime v;
+  return !s.empty() && TryStrToDate(s, v) ? v : Default;
+}
+
+void TCustomIniFile::WriteDate(const String& Section, const String& Ident, TDateTime Value) {
+  WriteString(Section, Ident, DateToStr(Value));
+}
+
+TDateTime TCustomIniFile::ReadTime(const String& Section, const String& Ident, TDateTime Default) {
+  String s = ReadString(Section, Ident, String());
+  TDateTime v;
+  return !s.empty() && TryStrToTime(s, v) ? v : Default;
+}
+
+void TCustomIniFile::WriteTime(const String& Section, const String& Ident, TDateTime Value) {
+  WriteString(Section, Ident, TimeToStr(Value));
+}
+
+std::vector<String> TCustomIniFile::SectionValueLines(const String& Section) {
+  std::vector<String> out;
+  for (const String& ident : SectionIdents(Section))
+    out.push_back(ident + "=" + ReadString(Section, ident, String()));
+  return out;
+}
+
+bool TCustomIniFile::SectionExists(const String& Section) {
+  for (const String& s : SectionNames())
+    if (SameName(s, Section)) return true;
+  return false;
+}
+
+bool TCustomIniFile::ValueExists(const String& Section, const String& Ident) {
+  for (const String& s : SectionIdents(Section))
+    if (SameName(s, Ident)) return true;
+  return false;
+}
+
+// --- TMemIniFile -----------------------------------------------------------
+
+namespace {
+
+void LoadDocument(const String& fileName, TIniDocument& doc) {
+  std::string data;
+  bool missing;
+  String error;
+  if (ReadWholeFile(AnsiToUtf8(fileName), data, missing, error))
+    doc.Parse(data);
+  else if (missing)
+    doc.Lines.clear();
+  else
+    throw EIniFileException("Unable to read " + fileName + " (" + error + ")");
+}
+
+void SaveDocument(const String& fileName, const TIniDocument& doc) {
+  String error = WriteFileAtomically(AnsiToUtf8(fileName), doc.Text(), false);
+  if (!error.empty()) throw EIniFileException("Unable to write to " + fileName + " (" + error + ")");
+}
+
+}  // namespace
+
+TMemIniFile::TMemIniFile(const String& FileName)
+    : TCustomIniFile(FileName), FDoc(std::make_unique<TIniDocument>()) {
+  if (!FileName.empty()) LoadDocument(FileName, *FDoc);
+}
+
+TMemIniFile::~TMemIniFile() = default;
+
+String TMemIniFile::ReadString(const String& Section, const String& Ident,
+                               const String& Default) {
+  String v;
+  return FDoc->Read(Section, Ident, v) ? v : Default;
+}
+
+void TMemIniFile::WriteString(const String& Section, const String& Ident, const String& Value) {
+  FDoc->Write(Section, Ident, Value);
+}
+
+std::vector<String> TMemIniFile::SectionNames() { return FDoc->Sections(); }
+
+std::vector<String> TMemIniFile::SectionIdents(const String& Section) {
+  return FDoc->Idents(Section, false);
+}
+
+std::vector<String> TMemIniFile::SectionValueLines(const String& Section) {
+  return FDoc->Idents(Section, true);
+}
+
+void TMemIniFile::EraseSection(const String& Section) { FDoc->EraseSection(Section); }
+
+void TMemIniFile::DeleteKey(const String& Section, const String& Ident) {
+  FDoc->DeleteEntry(Section, Ident);
+}
+
+void TMemIniFile::UpdateFile() {
+  if (!FileName().empty()) SaveDocument(FileName(), *FDoc);
+}
+
+void TMemIniFile::Clear() { FDoc->Lines.clear(); }
+
+std::vector<String> TMemIniFile::GetLines() const { return FDoc->Lines; }
+
+void TMemIniFile::SetLines(const std::vector<String>& Lines) { FDoc->Lines = Lines; }
+
+// --- TIniFile --------------------------------------------------------------
+
+TIniFile::TIniFile(const String& FileName)
+    : TCustomIniFile(FileName), FDoc(std::make_unique<TIniDocument>()) {}
+
+TIniFile::~TIniFile() = default;
+
+TIniDocument& TIniFile::Current() {
+  TFileStamp now = GetFileStamp(AnsiToUtf8(FileName()));
+  if (!FDoc->Loaded || !(now == FDoc->Stamp)) {
+    LoadDocument(FileName(), *FDoc);
+    FDoc->Loaded = true;
+    FDoc->Stamp = now;
+  }
+  return *FDoc;
+}
+
+void TIniFile::Save() {
+  try {
+    SaveDocument(FileName(), *FDoc);
+  } catch (...) {
+    FDoc->Loaded = false;  // the disk did not take the change: read it again next time
+    throw;
+  }
+  FDoc->Stamp = GetFileStamp(AnsiToUtf8(FileName()));
+}
+
+String TIniFile::ReadString(const String& Section, const String& Ident, const String& Default) {
+  String v;
+  return Current().Read(Section, Ident, v) ? v : Default;
+}
+
+void TIniFile::WriteString(const String& Section, const String& Ident, const String& Value) {
+  Current().Write(Section, Ident, Value);
+  Save();
+}
+
+std::vector<String> TIniFile::SectionNames() { return Current().Sections(); }
+
+std::vector<String> TIniFile::SectionIdents(const String& Section) {
+  return Current().Idents(Section, false);
+}
+
+std::vector<String> TIniFile::SectionValueLines(const String& Section) {
+  return Current().Idents(Section, true);
+}
+
+void TIniFile::EraseSection(const String& Section) {
+  if (Current().EraseSection(Section)) Save();
+}
+
+void TIniFile::DeleteKey(const String& Section, const String& Ident) {
+  if (Current().DeleteEntry(Section, Ident)) Save();
+}
