@@ -1,0 +1,146 @@
+#include "platform/IniFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class IniFileTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    std::string templ = (fs::temp_directory_path() / "veltrane-ini-test-XXXXXX").string();
+    ASSERT_NE(mkdtemp(templ.data()), nullptr);
+    Dir = templ;
+    File = (Dir / "layout.ini").string();
+  }
+  void TearDown() override { fs::remove_all(Dir); }
+
+  std::string Read() const {
+    std::ifstream in(File, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  }
+  void Write(const std::string& text) const {
+    std::ofstream out(File, std::ios::binary | std::ios::trunc);
+    out << text;
+  }
+
+  fs::path Dir;
+  std::string File;
+};
+
+}  // namespace
+
+// A write changes only its own line and keeps comments, blank lines and order.
+TEST_F(IniFileTest, WritesKeepTheRestOfTheFile) {
+  Write("; settings\r\n"
+        "[Main]\r\n"
+        "Width = 100\r\n"
+        "; keep me\r\n"
+        "Height=50\r\n"
+        "\r\n"
+        "[Other]\r\n"
+        "x=1\r\n");
+  TIniFile ini(File);
+  ini.WriteInteger("MAIN", "width", 120);
+  ini.WriteString("Main", "Caption", "Data");
+  ini.WriteString("New", "A", "b");
+  EXPECT_EQ(Read(),
+            "; settings\r\n"
+            "[Main]\r\n"
+            "Width=120\r\n"
+            "; keep me\r\n"
+            "Height=50\r\n"
+            "Caption=Data\r\n"
+            "\r\n"
+            "[Other]\r\n"
+            "x=1\r\n"
+            "\r\n"
+            "[New]\r\n"
+            "A=b\r\n");
+}
+
+TEST_F(IniFileTest, ValuesComeBackAsWritten) {
+  TIniFile ini(File);
+  const String values[] = {"plain", "", "  padded  ", "\"quoted\"", "'single'", "a=b;c",
+                           "caf\xE9", "\"", "x\""};
+  int i = 0;
+  for (const String& v : values) ini.WriteString("S", "V" + std::to_string(i++), v);
+  TIniFile again(File);
+  i = 0;
+  for (const String& v : values) EXPECT_EQ(again.ReadString("S", "V" + std::to_string(i++), "?"), v);
+  // Hand-written values: blanks trimmed and one pair of quotes removed.
+  Write("[S]\nA =  spaced out \nB=\" kept \"\nC='x'\n");
+  EXPECT_EQ(ini.ReadString("s", "a", ""), "spaced out");
+  EXPECT_EQ(ini.ReadString("S", "B", ""), " kept ");
+  EXPECT_EQ(ini.ReadString("S", "C", ""), "x");
+  EXPECT_EQ(ini.ReadString("S", "Missing", "dflt"), "dflt");
+  EXPECT_EQ(ini.ReadString("Nowhere", "A", "dflt"), "dflt");
+}
+
+TEST_F(IniFileTest, NumbersAndBooleans) {
+  Write("[N]\nHex=0x1F\nDollar=$10\nBad=12abc\nNeg=-5\nOn=1\nOff=0\nTwo=2\n");
+  TIniFile ini(File);
+  struct Case {
+    const char* Ident;
+    Integer Expected;
+  } cases[] = {{"Hex", 31}, {"Dollar", 16}, {"Bad", -1}, {"Neg", -5}, {"Missing", -1}};
+  for (const Case& c : cases) EXPECT_EQ(ini.ReadInteger("N", c.Ident, -1), c.Expected) << c.Ident;
+  EXPECT_TRUE(ini.ReadBool("N", "On", false));
+  EXPECT_FALSE(ini.ReadBool("N", "Off", true));
+  EXPECT_TRUE(ini.ReadBool("N", "Two", false));
+  EXPECT_TRUE(ini.ReadBool("N", "Missing", true));
+  ini.WriteBool("N", "Flag", true);
+  EXPECT_EQ(ini.ReadString("N", "Flag", ""), "1");
+  ini.WriteFloat("N", "F", 2.5);
+  EXPECT_EQ(ini.ReadFloat("N", "F", 0), 2.5);
+  EXPECT_EQ(ini.ReadFloat("N", "Bad", 7.0), 7.0);
+}
+
+// The grid layout lists sections, erases those under a prefix and rewrites.
+TEST_F(IniFileTest, SectionsAreListedErasedAndDeleted) {
+  Write("[Form_Grid]\nShowGrid=1\n[Form_Grid\\Columns\\Col1]\nWidth=10\n; note\n"
+        "[Form_Grid\\Columns\\Col2]\nWidth=20\n[Other]\nA=1\nB=2\n");
+  TIniFile ini(File);
+  EXPECT_EQ(ini.SectionNames(), (std::vector<String>{"Form_Grid", "Form_Grid\\Columns\\Col1",
+                                                     "Form_Grid\\Columns\\Col2", "Other"}));
+  EXPECT_EQ(ini.SectionIdents("other"), (std::vector<String>{"A", "B"}));
+  EXPECT_EQ(ini.SectionValueLines("Other"), (std::vector<String>{"A=1", "B=2"}));
+  EXPECT_TRUE(ini.SectionExists("FORM_GRID"));
+  EXPECT_TRUE(ini.ValueExists("Other", "b"));
+  EXPECT_FALSE(ini.ValueExists("Other", "C"));
+  ini.EraseSection("Form_Grid\\Columns\\Col1");
+  ini.DeleteKey("Other", "A");
+  EXPECT_EQ(Read(), "[Form_Grid]\nShowGrid=1\n[Form_Grid\\Columns\\Col2]\nWidth=20\n[Other]\nB=2\n");
+}
+
+TEST_F(IniFileTest, IniFileSharesTheDiskMemIniFileWaitsForUpdate) {
+  TIniFile a(File), b(File);
+  a.WriteString("S", "K", "1");
+  EXPECT_EQ(b.ReadString("S", "K", ""), "1");
+  Write("[S]\nK=2\n");  // changed by someone else
+  EXPECT_EQ(a.ReadString("S", "K", ""), "2");
+
+  TMemIniFile mem(File);
+  mem.WriteString("S", "K", "3");
+  EXPECT_EQ(a.ReadString("S", "K", ""), "2");
+  mem.UpdateFile();
+  EXPECT_EQ(a.ReadString("S", "K", ""), "3");
+  EXPECT_EQ(mem.GetLines(), (std::vector<String>{"[S]", "K=3"}));
+}
+
+TEST_F(IniFileTest, FailuresAreReportedNotSwallowed) {
+  TIniFile ini((Dir / "missing-dir" / "x.ini").string());
+  EXPECT_EQ(ini.ReadString("S", "K", "dflt"), "dflt");
+  EXPECT_THROW(ini.WriteString("S", "K", "v"), EIniFileException);
+  TIniFile ok(File);
+  EXPECT_THROW(ok.WriteString("S", "K", "two\nlines"), EIniFileException);
+  EXPECT_THROW(ok.WriteString("S", "a=b", "v"), EIniFileException);
+  EXPECT_FALSE(fs::exists(File));
+}

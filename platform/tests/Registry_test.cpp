@@ -1,0 +1,437 @@
+#include "platform/Registry.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+void WriteFile(const fs::path& p, const std::string& text) {
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  out << text;
+}
+
+class RegistryTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    std::string templ = (fs::temp_directory_path() / "veltrane-reg-test-XXXXXX").string();
+    ASSERT_NE(mkdtemp(templ.data()), nullptr);
+    Dir = templ;
+    SetRegistryDirectory(Dir.string());
+  }
+  void TearDown() override {
+    SetRegistryDirectory(String());
+    fs::remove_all(Dir);
+  }
+  fs::path UserFile() const { return fs::path(RegistryFileName(HKEY_CURRENT_USER)); }
+
+  fs::path Dir;
+};
+
+const String Base = "\\Software\\Quillmar\\Veltrane\\Database";
+
+}  // namespace
+
+// Every type survives a write by one TRegistry and a read by a fresh one
+// after the process state is gone, in both hives.
+TEST_F(RegistryTest, EveryTypeRoundTripsThroughTheFile) {
+  const String awkward = String("quote\" back\\slash\nline\ttab %41 caf\xE9 \x01\x7F\xFF end");
+  const std::string bytes("\x00\x01\xFE\xFF\"\\", 6);
+  struct Case {
+    const char* Name;
+    std::function<void(TRegistry&)> Write;
+    std::function<void(TRegistry&)> Check;
+  };
+  const Case cases[] = {
+      {"String", [&](TRegistry& r) { r.WriteString("S", awkward); },
+       [&](TRegistry& r) { EXPECT_EQ(r.ReadString("S"), awkward); }},
+      {"Empty string", [](TRegistry& r) { r.WriteString("E", ""); },
+       [](TRegistry& r) {
+         EXPECT_TRUE(r.ValueExists("E"));
+         EXPECT_EQ(r.ReadString("E"), "");
+       }},
+      {"Expand string", [](TRegistry& r) { r.WriteExpandString("X", "%PATH%;c:\\bin"); },
+       [](TRegistry& r) {
+         EXPECT_EQ(r.ReadString("X"), "%PATH%;c:\\bin");
+         EXPECT_EQ(r.GetDataType("X"), rdExpandString);
+       }},
+      {"Integer", [](TRegistry& r) { r.WriteInteger("I", -2147483647 - 1); },
+       [](TRegistry& r) { EXPECT_EQ(r.ReadInteger("I"), -2147483647 - 1); }},
+      {"Bool", [](TRegistry& r) { r.WriteBool("B", true); },
+       [](TRegistry& r) {
+         EXPECT_TRUE(r.ReadBool("B"));
+         EXPECT_EQ(r.GetDataType("B"), rdInteger);
+       }},
+      {"Float", [](TRegistry& r) { r.WriteFloat("F", -1234.5678e-9); },
+       [](TRegistry& r) {
+         EXPECT_EQ(r.ReadFloat("F"), -1234.5678e-9);
+         EXPECT_EQ(r.GetDataType("F"), rdBinary);
+         EXPECT_EQ(r.GetDataSize("F"), 8);
+       }},
+      {"Currency", [](TRegistry& r) { r.WriteCurrency("C", Currency::FromScaled(-123456789)); },
+       [](TRegistry& r) { EXPECT_EQ(r.ReadCurrency("C").Scaled, -123456789); }},
+      {"Date", [](TRegistry& r) { r.WriteDate("D", 45000.0); },
+       [](TRegistry& r) { EXPECT_EQ(r.ReadDate("D"), 45000.0); }},
+      {"DateTime", [](TRegistry& r) { r.WriteDateTime("DT", 45000.75); },
+       [](TRegistry& r) { EXPECT_EQ(r.ReadDateTime("DT"), 45000.75); }},
+      {"Time", [](TRegistry& r) { r.WriteTime("T", 0.5); },
+       [](TRegistry& r) { EXPECT_EQ(r.ReadTime("T"), 0.5); }},
+      {"Binary", [&](TRegistry& r) { r.WriteBinaryData("Bin", bytes.data(), Integer(bytes.size())); },
+       [&](TRegistry& r) {
+         char buf[16] = {};
+         ASSERT_EQ(r.ReadBinaryData("Bin", buf, sizeof buf), 6);
+         EXPECT_EQ(std::string(buf, 6), bytes);
+       }},
+      {"Empty binary", [](TRegistry& r) { r.WriteBinaryData("Nothing", nullptr, 0); },
+       [](TRegistry& r) {
+         char buf[1];
+         EXPECT_TRUE(r.ValueExists("Nothing"));
+         EXPECT_EQ(r.ReadBinaryData("Nothing", buf, 1), 0);
+       }},
+      {"Awkward value name", [](TRegistry& r) { r.WriteInteger("na\"me\\ \xC4", 7); },
+       [](TRegistry& r) { EXPECT_EQ(r.ReadInteger("NA\"ME\\ \xC4"), 7); }},
+  };
+  const String keys[] = {Base, "\\Software\\Odd %20 [key]\\caf\xE9\\Version 3.51"};
+  for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
+    for (const String& key : keys) {
+      {
+        TRegistry reg;
+        reg.SetRootKey(root);
+        ASSERT_TRUE(reg.OpenKey(key, true));
+        for (const Case& c : cases) c.Write(reg);
+      }
+      ResetRegistry();
+      TRegistry reg;
+      reg.SetRootKey(root);
+      ASSERT_TRUE(reg.OpenKey(key, false)) << key;
+      for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        c.Check(reg);
+      }
+    }
+  }
+}
+
+TEST_F(RegistryTest, ReadingTheWrongTypeRaises) {
+  {
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey(Base, true));
+    reg.WriteString("Text", "12");
+    reg.WriteInteger("Number", 12);
+    char big[20] = {};
+    reg.WriteBinaryData("Blob", big, sizeof big);
+  }
+  ResetRegistry();
+  TRegistry reg;
+  ASSERT_TRUE(reg.OpenKey(Base, false));
+  char buf[8];
+  struct Case {
+    const char* What;
+    std::function<void()> Read;
+    const char* Message;
+  };
+  const Case cases[] = {
+      {"string as integer", [&] { reg.ReadInteger("Text"); }, "Invalid data type for 'Text'"},
+      {"string as bool", [&] { reg.ReadBool("Text"); }, "Invalid data type for 'Text'"},
+      {"integer as string", [&] { reg.ReadString("Number"); }, "Invalid data type for 'Number'"},
+      {"integer as float", [&] { reg.ReadFloat("Number"); }, "Invalid data type for 'Number'"},
+      {"integer as binary", [&] { reg.ReadBinaryData("Number", buf, 8); },
+       "Invalid data type for 'Number'"},
+      {"binary of 20 as date", [&] { reg.ReadDate("Blob"); }, "Invalid data type for 'Blob'"},
+      {"binary into a small buffer", [&] { reg.ReadBinaryData("Blob", buf, 8); },
+       "Invalid data type for 'Blob'"},
+      {"missing integer", [&] { reg.ReadInteger("None"); }, "Failed to get data for 'None'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    try {
+      c.Read();
+      ADD_FAILURE() << "no exception";
+    } catch (const ERegistryException& e) {
+      EXPECT_EQ(e.Message(), c.Message);
+    }
+  }
+  // Absent values that read as nothing rather than raising.
+  EXPECT_EQ(reg.ReadString("None"), "");
+  EXPECT_EQ(reg.ReadBinaryData("None", buf, 8), 0);
+  EXPECT_EQ(reg.GetDataSize("None"), -1);
+  EXPECT_EQ(reg.GetDataType("None"), rdUnknown);
+}
+
+TEST_F(RegistryTest, KeyPathsKeepTheirCaseAndAreFoundIgnoringIt) {
+  TRegistry reg;
+  ASSERT_TRUE(reg.OpenKey("Software\\Vavav Uzarare\\Version 3.51", true));
+  EXPECT_EQ(reg.CurrentPath(), "Software\\Vavav Uzarare\\Version 3.51");
+  reg.WriteString("Font", "Courier");
+  // Relative to the open key, then absolute from the root.
+  ASSERT_TRUE(reg.OpenKey("Sub\\Deeper", true));
+  EXPECT_EQ(reg.CurrentPath(), "Software\\Vavav Uzarare\\Version 3.51\\Sub\\Deeper");
+  ASSERT_TRUE(reg.OpenKey("\\SOFTWARE\\vavav uzarare\\VERSION 3.51", false));
+  EXPECT_EQ(reg.CurrentPath(), "SOFTWARE\\vavav uzarare\\VERSION 3.51");
+  EXPECT_EQ(reg.ReadString("FONT"), "Courier");
+  EXPECT_TRUE(reg.HasSubKeys());
+  reg.CloseKey();
+  EXPECT_EQ(reg.CurrentPath(), "");
+
+  ASSERT_TRUE(reg.OpenKey("\\Software", false));
+  std::vector<String> names = reg.KeyNames();
+  EXPECT_EQ(names, std::vector<String>{"Vavav Uzarare"});
+  EXPECT_TRUE(reg.KeyExists("vavav uzarare\\version 3.51\\sub"));
+  EXPECT_TRUE(reg.KeyExists("\\software\\Vavav Uzarare"));
+  EXPECT_FALSE(reg.KeyExists("Missing"));
+  EXPECT_FALSE(reg.OpenKey("Missing", false));
+  EXPECT_EQ(reg.CurrentPath(), "Software");  // a failed open keeps the key
+
+  // Writing an existing name in other case keeps one value.
+  ASSERT_TRUE(reg.OpenKey("\\Software\\Vavav Uzarare\\Version 3.51", false));
+  reg.WriteString("font", "Arial");
+  EXPECT_EQ(reg.ValueNames(), std::vector<String>{"Font"});
+  EXPECT_EQ(reg.ReadString("Font"), "Arial");
+}
+
+TEST_F(RegistryTest, DeleteKeyRemovesTheWholeTreeAndRefusesTheRoot) {
+  TRegistry reg;
+  ASSERT_TRUE(reg.OpenKey("\\A\\B\\C", true));
+  reg.WriteInteger("x", 1);
+  ASSERT_TRUE(reg.OpenKey("\\A\\B2", true));
+  reg.CloseKey();
+  EXPECT_FALSE(reg.DeleteKey(""));
+  EXPECT_FALSE(reg.DeleteKey("\\"));
+  EXPECT_TRUE(reg.KeyExists("\\A\\B\\C"));
+  EXPECT_TRUE(reg.DeleteKey("\\a\\b"));
+  EXPECT_FALSE(reg.KeyExists("\\A\\B"));
+  EXPECT_TRUE(reg.KeyExists("\\A\\B2"));
+  EXPECT_FALSE(reg.DeleteKey("\\A\\B"));
+  ResetRegistry();
+  TRegistry fresh;
+  EXPECT_FALSE(fresh.KeyExists("\\A\\B\\C"));
+  EXPECT_TRUE(fresh.KeyExists("\\A\\B2"));
+}
+
+TEST_F(RegistryTest, ReadOnlyKeysRefuseWrites) {
+  {
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey(Base, true));
+    reg.WriteString("DatabaseName", "ORCL");
+  }
+  TRegistry reg;
+  ASSERT_TRUE(reg.OpenKeyReadOnly(Base));
+  EXPECT_EQ(reg.ReadString("DatabaseName"), "ORCL");
+  EXPECT_THROW(reg.WriteString("DatabaseName", "X"), ERegistryException);
+  EXPECT_FALSE(reg.DeleteValue("DatabaseName"));
+  EXPECT_FALSE(reg.OpenKeyReadOnly("\\Nowhere"));
+  EXPECT_EQ(reg.ReadString("DatabaseName"), "ORCL");
+}
+
+TEST_F(RegistryTest, RenameValueKeepsTypeAndData) {
+  TRegistry reg;
+  ASSERT_TRUE(reg.OpenKey(Base, true));
+  reg.WriteInteger("Old", 42);
+  reg.WriteString("Taken", "t");
+  reg.RenameValue("Old", "Taken");  // target exists: nothing happens
+  EXPECT_EQ(reg.ReadInteger("Old"), 42);
+  reg.RenameValue("Old", "New");
+  EXPECT_FALSE(reg.ValueExists("Old"));
+  EXPECT_EQ(reg.ReadInteger("New"), 42);
+  reg.RenameValue("New", "NEW");  // only the case changes
+  EXPECT_EQ(reg.ValueNames(), (std::vector<String>{"Taken", "NEW"}));
+  EXPECT_EQ(reg.ReadInteger("new"), 42);
+}
+
+// The hive is a readable text file written at every change, and a change
+// made to it from outside is seen without a restart.
+TEST_F(RegistryTest, TheFileIsReadableAndChangesOnDiskAreSeen) {
+  TRegistry reg;
+  ASSERT_TRUE(reg.OpenKey(Base, true));
+  reg.WriteString("DatabaseName", "ORCL");
+  reg.WriteInteger("Count", 42);
+  char bin[] = {1, 2, char(0xAB)};
+  reg.WriteBinaryData("Bin", bin, 3);
+  std::string text = ReadFile(UserFile());
+  EXPECT_NE(text.find("[Software\\Quillmar\\Veltrane\\Database]\n"
+                      "\"DatabaseName\"=sz:\"ORCL\"\n"
+                      "\"Count\"=dword:42\n"
+                      "\"Bin\"=hex:0102ab\n"),
+            std::string::npos)
+      << text;
+
+  // Another program instance rewrites the file.
+  std::string changed = text;
+  changed.replace(changed.find("ORCL"), 4, "PROD");
+  WriteFile(UserFile().string() + ".new", changed);
+  fs::rename(UserFile().string() + ".new", UserFile());
+  EXPECT_EQ(reg.ReadString("DatabaseName"), "PROD");
+  EXPECT_EQ(reg.ReadInteger("Count"), 42);
+}
+
+TEST_F(RegistryTest, ADamagedFileIsSetAsideAndTheStoreStartsEmpty) {
+  {
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey(Base, true));
+    reg.WriteString("DatabaseName", "ORCL");
+  }
+  ResetRegistry();
+  WriteFile(UserFile(), "[Software]\n\"Broken\"=sz:\"no end\n");
+  TRegistry reg;
+  EXPECT_FALSE(reg.KeyExists("\\Software"));
+  int backups = 0;
+  for (const auto& e : fs::directory_iterator(Dir))
+    if (e.path().filename().string().find(".corrupt-") != std::string::npos) {
+      ++backups;
+      EXPECT_NE(ReadFile(e.path()).find("no end"), std::string::npos);
+    }
+  EXPECT_EQ(backups, 1);
+  ASSERT_TRUE(reg.OpenKey(Base, true));
+  reg.WriteString("DatabaseName", "NEW");
+  ResetRegistry();
+  TRegistry fresh;
+  ASSERT_TRUE(fresh.OpenKey(Base, false));
+  EXPECT_EQ(fresh.ReadString("DatabaseName"), "NEW");
+}
+
+// What the logon history and the client-library search do with raw calls.
+TEST_F(RegistryTest, RawFunctionsReportSizesAndKeepDataAsWritten) {
+  HKEY key = 0;
+  DWORD disposition = 0;
+  ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, "SOFTWARE\\ORACLE", 0, nullptr, 0, KEY_ALL_ACCESS,
+                           nullptr, &key, &disposition),
+            ERROR_SUCCESS);
+  EXPECT_EQ(disposition, REG_CREATED_NEW_KEY);
+  // A string written without its terminating zero comes back as written.
+  const char text[] = "2345133412";
+  ASSERT_EQ(RegSetValueEx(key, "Logon0", 0, REG_SZ, reinterpret_cast<const Byte*>(text), 10),
+            ERROR_SUCCESS);
+  ASSERT_EQ(RegSetValueEx(key, "ORACLE_HOME", 0, REG_SZ,
+                          reinterpret_cast<const Byte*>("/opt/oracle"), 12),
+            ERROR_SUCCESS);
+  RegCloseKey(key);
+
+  ASSERT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, "software\\oracle", 0, KEY_READ, &key),
+            ERROR_SUCCESS);
+  Byte buf[257];
+  DWORD type = 0, size = 4;
+  EXPECT_EQ(RegQueryValueEx(key, "Logon0", nullptr, &type, buf, &size), ERROR_MORE_DATA);
+  EXPECT_EQ(size, 10u);
+  size = sizeof buf;
+  ASSERT_EQ(RegQueryValueEx(key, "Logon0", nullptr, &type, buf, &size), ERROR_SUCCESS);
+  EXPECT_EQ(type, REG_SZ);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(buf), size), "2345133412");
+  EXPECT_EQ(RegQueryValueEx(key, "Logon1", nullptr, &type, buf, &size), ERROR_FILE_NOT_FOUND);
+  // Values enumerate in the order they were made.
+  char name[64];
+  DWORD nameSize = sizeof name;
+  ASSERT_EQ(RegEnumValue(key, 1, name, &nameSize, nullptr, nullptr, nullptr, nullptr),
+            ERROR_SUCCESS);
+  EXPECT_EQ(std::string(name, nameSize), "ORACLE_HOME");
+  nameSize = sizeof name;
+  EXPECT_EQ(RegEnumValue(key, 2, name, &nameSize, nullptr, nullptr, nullptr, nullptr),
+            ERROR_NO_MORE_ITEMS);
+  // Read access only.
+  EXPECT_EQ(RegSetValueEx(key, "X", 0, REG_SZ, buf, 1), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
+  EXPECT_EQ(RegQueryValueEx(key, "Logon0", nullptr, &type, buf, &size), ERROR_INVALID_HANDLE);
+
+  // A key with subkeys is not deleted by the raw call; a handle into a
+  // deleted key reports it.
+  ASSERT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, "SOFTWARE\\ORACLE", 0, KEY_READ, &key),
+            ERROR_SUCCESS);
+  EXPECT_EQ(RegDeleteKey(HKEY_LOCAL_MACHINE, "SOFTWARE"), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(RegDeleteKey(HKEY_LOCAL_MACHINE, "SOFTWARE\\ORACLE"), ERROR_SUCCESS);
+  EXPECT_EQ(RegQueryValueEx(key, "Logon0", nullptr, &type, buf, &size), ERROR_KEY_DELETED);
+  RegCloseKey(key);
+}
+
+TEST_F(RegistryTest, RegIniFileKeepsSectionsAsSubkeysAndNumbersAsText) {
+  {
+    TRegIniFile ini("Software\\Corvane");
+    ini.WriteInteger("ToolBar\\Panel1", "XPosition", -12);
+    ini.WriteBool("ToolBar\\Panel1", "isFloat", true);
+    ini.WriteString("Form\\TfrDesignerForm", "Units", "2");
+  }
+  ResetRegistry();
+  TRegistry reg;
+  ASSERT_TRUE(reg.OpenKey("\\Software\\Corvane\\ToolBar\\Panel1", false));
+  EXPECT_EQ(reg.GetDataType("XPosition"), rdString);
+  EXPECT_EQ(reg.ReadString("isFloat"), "1");
+  reg.WriteInteger("YPosition", 30);  // a registry integer reads as well
+  reg.CloseKey();
+
+  TRegIniFile ini("Software\\Corvane");
+  EXPECT_EQ(ini.ReadInteger("ToolBar\\Panel1", "XPosition", 0), -12);
+  EXPECT_EQ(ini.ReadInteger("toolbar\\panel1", "YPosition", 0), 30);
+  EXPECT_TRUE(ini.ReadBool("ToolBar\\Panel1", "isFloat", false));
+  EXPECT_EQ(ini.ReadInteger("ToolBar\\Panel1", "Width", 77), 77);
+  EXPECT_EQ(ini.ReadInteger("Form\\TfrDesignerForm", "Units", 0), 2);
+  EXPECT_EQ(ini.ReadString("No\\Such", "Thing", "dflt"), "dflt");
+  EXPECT_EQ(ini.KeyNames(), (std::vector<String>{"Form", "ToolBar"}));
+  EXPECT_EQ(ini.SectionIdents("ToolBar\\Panel1"),
+            (std::vector<String>{"XPosition", "isFloat", "YPosition"}));
+  // The open key is unchanged by section access.
+  EXPECT_EQ(ini.CurrentPath(), "Software\\Corvane");
+  ini.DeleteKey("ToolBar\\Panel1", "isFloat");
+  EXPECT_FALSE(ini.ReadBool("ToolBar\\Panel1", "isFloat", false));
+  ini.EraseSection("ToolBar");
+  EXPECT_EQ(ini.KeyNames(), std::vector<String>{"Form"});
+
+  // An empty name is the root of the current user's hive.
+  TRegIniFile root("");
+  EXPECT_EQ(root.ReadString("Software\\Corvane\\Form\\TfrDesignerForm", "Units", ""), "2");
+}
+
+TEST_F(RegistryTest, RegistryIniFileKeepsRegistryTypes) {
+  {
+    TRegistryIniFile ini("Software\\Test");
+    ini.WriteInteger("Grid", "Width", 120);
+    ini.WriteBool("Grid", "Visible", true);
+    ini.WriteFloat("Grid", "Ratio", 0.25);
+    ini.WriteString("Grid", "Text", "30");
+    ini.WriteInteger("Grid", "Text", 31);  // stays text
+  }
+  TRegistry reg;
+  ASSERT_TRUE(reg.OpenKey("\\Software\\Test\\Grid", false));
+  EXPECT_EQ(reg.ReadInteger("Width"), 120);
+  EXPECT_EQ(reg.ReadInteger("Visible"), 1);
+  EXPECT_EQ(reg.ReadFloat("Ratio"), 0.25);
+  EXPECT_EQ(reg.ReadString("Text"), "31");
+
+  TRegistryIniFile ini("Software\\Test");
+  EXPECT_EQ(ini.ReadInteger("Grid", "Width", 0), 120);
+  EXPECT_EQ(ini.ReadInteger("Grid", "Text", 0), 31);
+  EXPECT_TRUE(ini.ReadBool("Grid", "Visible", false));
+  EXPECT_EQ(ini.ReadFloat("Grid", "Ratio", 0), 0.25);
+  EXPECT_TRUE(ini.SectionExists("grid"));
+  EXPECT_TRUE(ini.ValueExists("Grid", "ratio"));
+  EXPECT_FALSE(ini.ValueExists("Grid", "Missing"));
+}
+
+// Without a directory of its own a headless run keeps its settings apart
+// from the user's.
+TEST_F(RegistryTest, HeadlessRunsUseAPrivateDirectory) {
+  const char* saved = std::getenv("VELTRANE_CONFIG_DIR");
+  std::string keep = saved ? saved : "";
+  unsetenv("VELTRANE_CONFIG_DIR");
+  setenv("VELTRANE_HEADLESS", "1", 1);
+  SetRegistryDirectory(String());
+  String dir = RegistryDirectory();
+  const char* home = std::getenv("HOME");
+  EXPECT_EQ(dir.find(std::string(home ? home : "/nonexistent") + "/.config"), String::npos) << dir;
+  TRegistry reg;
+  ASSERT_TRUE(reg.OpenKey(Base, true));
+  reg.WriteString("DatabaseName", "x");
+  EXPECT_TRUE(fs::exists(RegistryFileName(HKEY_CURRENT_USER)));
+  EXPECT_EQ(RegistryFileName(HKEY_CURRENT_USER).rfind(dir, 0), 0u);
+  if (saved) setenv("VELTRANE_CONFIG_DIR", keep.c_str(), 1);
+}
