@@ -24,6 +24,20 @@ namespace {
 
 [[noreturn]] void ConvertError(const String& msg) { throw EConvertError(msg); }
 
+// The raising and the defaulting forms of a TryStrToX.
+template <class T, class Try>
+T ConvertOrRaise(Try tryConvert, const String& S, const char* what) {
+  T v;
+  if (!tryConvert(S, v)) ConvertError("'" + S + "' is not a valid " + what);
+  return v;
+}
+
+template <class T, class Try>
+T ConvertOrDefault(Try tryConvert, const String& S, T Default) {
+  T v;
+  return tryConvert(S, v) ? v : Default;
+}
+
 bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -530,8 +544,6 @@ bool ParseInt(const String& S, Int64 lo, Int64 hi, Int64& out) {
   return true;
 }
 
-String InvalidInteger(const String& S) { return "'" + S + "' is not a valid integer value"; }
-
 }  // namespace
 
 bool TryStrToInt(const String& S, Integer& Value) {
@@ -543,27 +555,10 @@ bool TryStrToInt(const String& S, Integer& Value) {
 
 bool TryStrToInt64(const String& S, Int64& Value) { return ParseInt(S, INT64_MIN, INT64_MAX, Value); }
 
-Integer StrToInt(const String& S) {
-  Integer v;
-  if (!TryStrToInt(S, v)) ConvertError(InvalidInteger(S));
-  return v;
-}
-
-Int64 StrToInt64(const String& S) {
-  Int64 v;
-  if (!TryStrToInt64(S, v)) ConvertError(InvalidInteger(S));
-  return v;
-}
-
-Integer StrToIntDef(const String& S, Integer Default) {
-  Integer v;
-  return TryStrToInt(S, v) ? v : Default;
-}
-
-Int64 StrToInt64Def(const String& S, Int64 Default) {
-  Int64 v;
-  return TryStrToInt64(S, v) ? v : Default;
-}
+Integer StrToInt(const String& S) { return ConvertOrRaise<Integer>(TryStrToInt, S, "integer value"); }
+Int64 StrToInt64(const String& S) { return ConvertOrRaise<Int64>(TryStrToInt64, S, "integer value"); }
+Integer StrToIntDef(const String& S, Integer Default) { return ConvertOrDefault(TryStrToInt, S, Default); }
+Int64 StrToInt64Def(const String& S, Int64 Default) { return ConvertOrDefault(TryStrToInt64, S, Default); }
 
 bool TryStrToBool(const String& S, bool& Value) {
   String t = Trim(S);
@@ -583,16 +578,8 @@ bool TryStrToBool(const String& S, bool& Value) {
   return false;
 }
 
-bool StrToBool(const String& S) {
-  bool b;
-  if (!TryStrToBool(S, b)) ConvertError("'" + S + "' is not a valid boolean value");
-  return b;
-}
-
-bool StrToBoolDef(const String& S, bool Default) {
-  bool b;
-  return TryStrToBool(S, b) ? b : Default;
-}
+bool StrToBool(const String& S) { return ConvertOrRaise<bool>(TryStrToBool, S, "boolean value"); }
+bool StrToBoolDef(const String& S, bool Default) { return ConvertOrDefault(TryStrToBool, S, Default); }
 
 String BoolToStr(bool B, bool UseBoolStrs) {
   if (UseBoolStrs) return B ? "True" : "False";
@@ -1108,16 +1095,14 @@ bool TryStrToFloat(const String& S, Extended& Value, const TFormatSettings& FS) 
 bool TryStrToFloat(const String& S, Extended& Value) { return TryStrToFloat(S, Value, FormatSettings); }
 
 Extended StrToFloat(const String& S, const TFormatSettings& FS) {
-  Extended v;
-  if (!TryStrToFloat(S, v, FS)) ConvertError("'" + S + "' is not a valid floating point value");
-  return v;
+  auto tryFloat = [&FS](const String& t, Extended& v) { return TryStrToFloat(t, v, FS); };
+  return ConvertOrRaise<Extended>(tryFloat, S, "floating point value");
 }
 
 Extended StrToFloat(const String& S) { return StrToFloat(S, FormatSettings); }
 
 Extended StrToFloatDef(const String& S, Extended Default) {
-  Extended v;
-  return TryStrToFloat(S, v) ? v : Default;
+  return ConvertOrDefault<Extended>([](const String& t, Extended& v) { return TryStrToFloat(t, v); }, S, Default);
 }
 
 bool TryStrToCurr(const String& S, Currency& Value) {
@@ -1127,16 +1112,8 @@ bool TryStrToCurr(const String& S, Currency& Value) {
   return true;
 }
 
-Currency StrToCurr(const String& S) {
-  Currency c;
-  if (!TryStrToCurr(S, c)) ConvertError("'" + S + "' is not a valid floating point value");
-  return c;
-}
-
-Currency StrToCurrDef(const String& S, Currency Default) {
-  Currency c;
-  return TryStrToCurr(S, c) ? c : Default;
-}
+Currency StrToCurr(const String& S) { return ConvertOrRaise<Currency>(TryStrToCurr, S, "floating point value"); }
+Currency StrToCurrDef(const String& S, Currency Default) { return ConvertOrDefault(TryStrToCurr, S, Default); }
 
 // ---------------------------------------------------------------------------
 // Format
@@ -1228,7 +1205,11 @@ String Format(const String& Fmt, const std::vector<TVarRec>& Args, const TFormat
     if (argIndex >= Args.size()) NoArgument(dir);
     const TVarRec& a = Args[argIndex++];
     String text;
-    double fv = 0;
+    auto floatArg = [&]() {
+      double fv = 0;
+      if (!AsFloat(a, fv)) FormatError(dir);
+      return fv;
+    };
     switch (type) {
       case 'D':
       case 'U': {
@@ -1255,24 +1236,19 @@ String Format(const String& Fmt, const std::vector<TVarRec>& Args, const TFormat
         break;
       }
       case 'E':
-        if (!AsFloat(a, fv)) FormatError(dir);
-        text = FloatToStrF(fv, ffExponent, prec < 0 ? 15 : std::max(prec, 1), 3, FS);
+        text = FloatToStrF(floatArg(), ffExponent, prec < 0 ? 15 : std::max(prec, 1), 3, FS);
         break;
       case 'F':
-        if (!AsFloat(a, fv)) FormatError(dir);
-        text = FloatToStrF(fv, ffFixed, 18, prec < 0 ? 2 : prec, FS);
+        text = FloatToStrF(floatArg(), ffFixed, 18, prec < 0 ? 2 : prec, FS);
         break;
       case 'G':
-        if (!AsFloat(a, fv)) FormatError(dir);
-        text = FloatToStrF(fv, ffGeneral, prec < 0 ? 15 : std::max(prec, 1), 0, FS);
+        text = FloatToStrF(floatArg(), ffGeneral, prec < 0 ? 15 : std::max(prec, 1), 0, FS);
         break;
       case 'N':
-        if (!AsFloat(a, fv)) FormatError(dir);
-        text = FloatToStrF(fv, ffNumber, 18, prec < 0 ? 2 : prec, FS);
+        text = FloatToStrF(floatArg(), ffNumber, 18, prec < 0 ? 2 : prec, FS);
         break;
       case 'M':
-        if (!AsFloat(a, fv)) FormatError(dir);
-        text = FloatToStrF(fv, ffCurrency, 18, prec < 0 ? FS.CurrencyDecimals : prec, FS);
+        text = FloatToStrF(floatArg(), ffCurrency, 18, prec < 0 ? FS.CurrencyDecimals : prec, FS);
         break;
       case 'P': {
         if (a.VType != TVarRec::vtPointer) FormatError(dir);
@@ -1358,6 +1334,8 @@ TDateTime EncodeDateTime(Word Year, Word Month, Word Day, Word Hour, Word Min, W
 }
 
 TTimeStamp DateTimeToTimeStamp(TDateTime DT) {
+  // Beyond 9999-12-31 (or not a number) there is no day: decodes as zeros.
+  if (!(std::fabs(DT) < 3000000.0)) return TTimeStamp{0, 0};
   double whole = std::trunc(DT);
   Int64 ms = static_cast<Int64>(std::llround(std::fabs(DT - whole) * MSecsPerDay));
   Int64 days = static_cast<Int64>(whole) + DateDelta;
@@ -1800,14 +1778,9 @@ public:
       y = cy;
     }
     m = d = 0;
-    for (int k = 0; k < parts; ++k) {
-      char f = fields[std::size_t(k)];
-      if (named[k] && f != 'M') {
-        // A month name decides the month wherever it stands.
-        if (std::count(named, named + parts, true) != 1) return false;
-      }
-    }
-    // Place a named month first, then fill the other fields in order.
+    // A month name decides the month wherever it stands; the other fields
+    // fill the remaining places in the format's order.
+    if (std::count(named, named + parts, true) > 1) return false;
     int namedAt = -1;
     for (int k = 0; k < parts; ++k)
       if (named[k]) namedAt = k;
@@ -1936,35 +1909,30 @@ bool TryStrToTime(const String& S, TDateTime& Value) { return TryStrToTime(S, Va
 bool TryStrToDateTime(const String& S, TDateTime& Value) { return TryStrToDateTime(S, Value, FormatSettings); }
 
 TDateTime StrToDate(const String& S, const TFormatSettings& FS) {
-  TDateTime v;
-  if (!TryStrToDate(S, v, FS)) ConvertError("'" + S + "' is not a valid date");
-  return v;
+  return ConvertOrRaise<TDateTime>([&FS](const String& t, TDateTime& v) { return TryStrToDate(t, v, FS); }, S,
+                                   "date");
 }
 TDateTime StrToTime(const String& S, const TFormatSettings& FS) {
-  TDateTime v;
-  if (!TryStrToTime(S, v, FS)) ConvertError("'" + S + "' is not a valid time");
-  return v;
+  return ConvertOrRaise<TDateTime>([&FS](const String& t, TDateTime& v) { return TryStrToTime(t, v, FS); }, S,
+                                   "time");
 }
 TDateTime StrToDateTime(const String& S, const TFormatSettings& FS) {
-  TDateTime v;
-  if (!TryStrToDateTime(S, v, FS)) ConvertError("'" + S + "' is not a valid date and time");
-  return v;
+  return ConvertOrRaise<TDateTime>([&FS](const String& t, TDateTime& v) { return TryStrToDateTime(t, v, FS); },
+                                   S, "date and time");
 }
 TDateTime StrToDate(const String& S) { return StrToDate(S, FormatSettings); }
 TDateTime StrToTime(const String& S) { return StrToTime(S, FormatSettings); }
 TDateTime StrToDateTime(const String& S) { return StrToDateTime(S, FormatSettings); }
 
 TDateTime StrToDateDef(const String& S, TDateTime Default) {
-  TDateTime v;
-  return TryStrToDate(S, v) ? v : Default;
+  return ConvertOrDefault<TDateTime>([](const String& t, TDateTime& v) { return TryStrToDate(t, v); }, S, Default);
 }
 TDateTime StrToTimeDef(const String& S, TDateTime Default) {
-  TDateTime v;
-  return TryStrToTime(S, v) ? v : Default;
+  return ConvertOrDefault<TDateTime>([](const String& t, TDateTime& v) { return TryStrToTime(t, v); }, S, Default);
 }
 TDateTime StrToDateTimeDef(const String& S, TDateTime Default) {
-  TDateTime v;
-  return TryStrToDateTime(S, v) ? v : Default;
+  return ConvertOrDefault<TDateTime>([](const String& t, TDateTime& v) { return TryStrToDateTime(t, v); }, S,
+                                     Default);
 }
 
 // ---------------------------------------------------------------------------

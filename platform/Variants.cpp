@@ -139,16 +139,10 @@ Variant Unassigned() { return Variant(); }
 
 
 Int64 Variant::AsInt64() const {
+  if (IsIntegerType(FType)) return FInt;
   switch (FType) {
     case varEmpty: return 0;
     case varBoolean: return FInt ? -1 : 0;
-    case varSmallint:
-    case varInteger:
-    case varShortInt:
-    case varByte:
-    case varWord:
-    case varLongWord:
-    case varInt64: return FInt;
     case varCurrency: return Round(double(FInt) / 10000.0);
     case varSingle:
     case varDouble:
@@ -197,16 +191,10 @@ Variant::operator unsigned() const {
 }
 
 Extended Variant::AsDouble() const {
+  if (IsIntegerType(FType)) return double(FInt);
   switch (FType) {
     case varEmpty: return 0;
     case varBoolean: return FInt ? -1 : 0;
-    case varSmallint:
-    case varInteger:
-    case varShortInt:
-    case varByte:
-    case varWord:
-    case varLongWord:
-    case varInt64: return double(FInt);
     case varCurrency: return double(FInt) / 10000.0;
     case varSingle:
     case varDouble:
@@ -268,16 +256,10 @@ bool Variant::AsBoolean() const {
 }
 
 String Variant::AsString() const {
+  if (IsIntegerType(FType)) return IntToStr(FInt);
   switch (FType) {
     case varEmpty: return String();
     case varBoolean: return FInt ? "True" : "False";
-    case varSmallint:
-    case varInteger:
-    case varShortInt:
-    case varByte:
-    case varWord:
-    case varLongWord:
-    case varInt64: return IntToStr(FInt);
     case varCurrency: return CurrToStr(Currency::FromScaled(FInt));
     case varSingle: return FloatToStrF(FDouble, ffGeneral, 7, 0);
     case varDouble: return FloatToStr(FDouble);
