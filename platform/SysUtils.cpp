@@ -380,6 +380,29 @@ String WrapText(const String& Line, Integer MaxCol) {
   return r;
 }
 
+String LeftStr(const String& S, Integer Count) { return Copy(S, 1, Count); }
+
+String RightStr(const String& S, Integer Count) {
+  if (Count <= 0) return String();
+  return std::size_t(Count) >= S.size() ? S : S.substr(S.size() - std::size_t(Count));
+}
+
+String DupeString(const String& S, Integer Count) {
+  String r;
+  for (Integer i = 0; i < Count; ++i) r += S;
+  return r;
+}
+
+String StrPas(const char* P) { return P ? String(P) : String(); }
+Integer StrLen(const char* P) { return P ? Integer(std::strlen(P)) : 0; }
+
+char* StrPLCopy(char* Dest, const String& Source, Integer MaxLen) {
+  std::size_t n = std::min(Source.size(), std::size_t(std::max(MaxLen, 0)));
+  std::memcpy(Dest, Source.data(), n);
+  Dest[n] = '\0';
+  return Dest;
+}
+
 // ---------------------------------------------------------------------------
 // Windows-1252 <-> UTF-8
 
@@ -1348,6 +1371,23 @@ TTimeStamp DateTimeToTimeStamp(TDateTime DT) {
 
 TDateTime TimeStampToDateTime(const TTimeStamp& TS) {
   return Combine(TDateTime(TS.Date - DateDelta), TDateTime(TS.Time) / MSecsPerDay);
+}
+
+double TimeStampToMSecs(const TTimeStamp& TS) { return double(TS.Date) * MSecsPerDay + TS.Time; }
+
+TTimeStamp MSecsToTimeStamp(double MSecs) {
+  double days = std::floor(MSecs / MSecsPerDay);
+  return TTimeStamp{Integer(MSecs - days * MSecsPerDay), Integer(days)};
+}
+
+Integer CompareDateTime(TDateTime A, TDateTime B) { return A < B ? -1 : A > B ? 1 : 0; }
+
+bool SameDate(TDateTime A, TDateTime B) { return DateTimeToTimeStamp(A).Date == DateTimeToTimeStamp(B).Date; }
+
+Integer DaysBetween(TDateTime A, TDateTime B) {
+  TTimeStamp a = DateTimeToTimeStamp(A), b = DateTimeToTimeStamp(B);
+  double d = std::fabs(TimeStampToMSecs(a) - TimeStampToMSecs(b));
+  return Integer(d / MSecsPerDay);
 }
 
 void DecodeDate(TDateTime Date, Word& Year, Word& Month, Word& Day) {

@@ -229,6 +229,14 @@ bool IsDelimiter(const String& Delimiters, const String& S, Integer Index);
 Integer LastDelimiter(const String& Delimiters, const String& S);
 bool IsValidIdent(const String& Ident);
 String WrapText(const String& Line, Integer MaxCol = 45);
+String LeftStr(const String& S, Integer Count);
+String RightStr(const String& S, Integer Count);
+String DupeString(const String& S, Integer Count);
+// Zero-terminated buffers (client library and OS edges).
+String StrPas(const char* P);
+Integer StrLen(const char* P);
+// Copies at most MaxLen characters and the terminator; returns Dest.
+char* StrPLCopy(char* Dest, const String& Source, Integer MaxLen);
 
 // Windows-1252 <-> UTF-8 at the platform's edges. Characters outside 1252 become '?'.
 String Utf8ToAnsi(std::string_view Utf8);
@@ -389,6 +397,13 @@ void DecodeDateTime(TDateTime DT, Word& Year, Word& Month, Word& Day, Word& Hour
                     Word& Sec, Word& MSec);
 TTimeStamp DateTimeToTimeStamp(TDateTime DT);
 TDateTime TimeStampToDateTime(const TTimeStamp& TS);
+// A time stamp as milliseconds since 0001-01-01 less one day, and back.
+double TimeStampToMSecs(const TTimeStamp& TS);
+TTimeStamp MSecsToTimeStamp(double MSecs);
+// -1, 0 or 1; SameDate compares the days only.
+Integer CompareDateTime(TDateTime A, TDateTime B);
+bool SameDate(TDateTime A, TDateTime B);
+Integer DaysBetween(TDateTime A, TDateTime B);
 // 1 = Sunday ... 7 = Saturday.
 Integer DayOfWeek(TDateTime DT);
 TDateTime Now();

@@ -385,3 +385,20 @@ TEST(SysUtils, FilesOnDisk) {
   EXPECT_TRUE(RemoveDir(root + "/x"));
   EXPECT_TRUE(RemoveDir(root));
 }
+
+TEST(SysUtils, TimeStampsAcrossDayZero) {
+  // The fraction is the time of day on both sides of 1899-12-30.
+  for (TDateTime dt : {EncodeDateTime(2024, 3, 5, 14, 7, 9, 45), EncodeDateTime(1899, 12, 29, 6, 0, 0, 0),
+                       EncodeDateTime(1700, 7, 1, 23, 59, 59, 999), 0.75}) {
+    TTimeStamp ts = DateTimeToTimeStamp(dt);
+    EXPECT_DOUBLE_EQ(TimeStampToDateTime(ts), dt);
+    TTimeStamp back = MSecsToTimeStamp(TimeStampToMSecs(ts));
+    EXPECT_EQ(back.Date, ts.Date);
+    EXPECT_EQ(back.Time, ts.Time);
+  }
+  EXPECT_EQ(DateTimeToTimeStamp(-1.25).Time, 6 * 3600000);
+  EXPECT_EQ(DaysBetween(EncodeDateTime(1899, 12, 29, 6, 0, 0, 0), EncodeDateTime(1899, 12, 30, 5, 0, 0, 0)), 0);
+  EXPECT_EQ(DaysBetween(EncodeDate(2024, 1, 1), EncodeDate(2023, 1, 1)), 365);
+  EXPECT_TRUE(SameDate(EncodeDateTime(2024, 1, 1, 1, 0, 0, 0), EncodeDateTime(2024, 1, 1, 23, 0, 0, 0)));
+  EXPECT_EQ(FormatDateTime("yyyy", 1e300), "0000");  // beyond the calendar: no crash
+}
