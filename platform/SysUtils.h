@@ -78,7 +78,6 @@ VELTRANE_EXCEPTION(EResNotFound, Exception);
 VELTRANE_EXCEPTION(EComponentError, Exception);
 VELTRANE_EXCEPTION(EParserError, Exception);
 VELTRANE_EXCEPTION(EInvalidOperation, Exception);
-VELTRANE_EXCEPTION(EOutOfBounds, EListError);
 
 // ---------------------------------------------------------------------------
 // Currency: fixed point with four decimals, held as a scaled 64-bit integer.

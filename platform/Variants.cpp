@@ -184,6 +184,12 @@ Variant::operator Byte() const {
   return Byte(v);
 }
 
+Variant::operator Word() const {
+  Int64 v = AsInt64();
+  if (v < 0 || v > 65535) OverflowError(FType, varWord);
+  return Word(v);
+}
+
 Variant::operator unsigned() const {
   Int64 v = AsInt64();
   if (v < 0 || v > 0xFFFFFFFFll) OverflowError(FType, varLongWord);
@@ -203,9 +209,6 @@ Extended Variant::AsDouble() const {
     case varOleStr: {
       Extended f;
       if (TryStrToFloat(FString, f)) return f;
-      // A date written as text is a number of days too.
-      TDateTime d;
-      if (TryStrToDateTime(FString, d)) return d;
       CastError(FType, varDouble);
     }
   }
@@ -263,7 +266,10 @@ String Variant::AsString() const {
     case varCurrency: return CurrToStr(Currency::FromScaled(FInt));
     case varSingle: return FloatToStrF(FDouble, ffGeneral, 7, 0);
     case varDouble: return FloatToStr(FDouble);
-    case varDate: return DateTimeToStr(FDouble);
+    case varDate:
+      // A time without a day shows as the time alone.
+      if (std::trunc(FDouble) == 0 && FDouble != 0) return TimeToStr(FDouble);
+      return DateTimeToStr(FDouble);
     case varString:
     case varOleStr: return FString;
   }

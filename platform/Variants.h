@@ -116,6 +116,7 @@ public:
   explicit operator bool() const { return AsBoolean(); }
   explicit operator Smallint() const;
   explicit operator Byte() const;
+  explicit operator Word() const;
   explicit operator Integer() const { return AsInteger(); }
   explicit operator Int64() const { return AsInt64(); }
   explicit operator long long() const { return AsInt64(); }

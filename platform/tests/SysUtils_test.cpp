@@ -54,6 +54,8 @@ TEST(SysUtils, FormatTable) {
   RunTable({
       {"%s: %d", [] { return Format("%s: %d", {"rows", 12}); }, "rows: 12"},
       {"variadic", [] { return Format("%s: %d", String("rows"), 12); }, "rows: 12"},
+      {"run-time list", [] { return Format("%s-%s", std::vector<TVarRec>{"a", 'b'}); }, "a-b"},
+      {"one braced", [] { return Format("%d", {7}); }, "7"},
       {"%5d", [] { return Format("[%5d]", 42); }, "[   42]"},
       {"%-5d", [] { return Format("[%-5d]", 42); }, "[42   ]"},
       {"%.3d", [] { return Format("%.3d", -7); }, "-007"},

@@ -44,6 +44,8 @@ TEST(Variants, ConversionsAndTheirErrors) {
   EXPECT_EQ(VarType(VarAsType(Variant("7"), varInteger)), varInteger);
   EXPECT_EQ(VarAsType(Variant(7), varString).AsString(), "7");
   EXPECT_DOUBLE_EQ(VarToDateTime(Variant("3/5/2024")), EncodeDate(2024, 3, 5));
+  EXPECT_EQ(VarToStr(VarFromDateTime(EncodeTime(14, 30, 0, 0))), "2:30:00 PM");  // no day: time alone
+  EXPECT_EQ(static_cast<Word>(Variant("65535")), 65535);
 
   try {
     Variant("abc").AsDouble();
