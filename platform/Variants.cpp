@@ -495,10 +495,15 @@ namespace {
 
 enum class TOpKind { Integer, Int64, Float, Currency, Date, String, Boolean };
 
-// The text of a string operand as a number: Int64 when it is an integer.
+Variant FromInt(Int64 v, bool wide) {
+  if (!wide && v >= INT_MIN && v <= INT_MAX) return Variant(int(v));
+  return Variant(static_cast<long long>(v));
+}
+
+// The text of a string operand as a number: an integer when it is one.
 Variant StringAsNumber(const Variant& v) {
   Int64 i;
-  if (TryStrToInt64(v.AsString(), i)) return Variant(static_cast<long long>(i));
+  if (TryStrToInt64(v.AsString(), i)) return FromInt(i, false);
   Extended f;
   if (TryStrToFloat(v.AsString(), f)) return Variant(f);
   CastError(varString, varDouble);
@@ -525,10 +530,6 @@ TOpKind KindOf(TVarType t) {
   return TOpKind::Integer;
 }
 
-Variant FromInt(Int64 v, bool wide) {
-  if (!wide && v >= INT_MIN && v <= INT_MAX) return Variant(int(v));
-  return Variant(static_cast<long long>(v));
-}
 
 Variant Arith(const Variant& a0, const Variant& b0, char op) {
   if (a0.IsNull() || b0.IsNull()) return Null();

@@ -74,7 +74,8 @@ TEST(Variants, ArithmeticFollowsTheClassLibrary) {
   };
   const Case cases[] = {
       {"str+str", Variant("ab") + Variant("cd"), varString, "abcd"},
-      {"str+int", Variant("12") + Variant(3), varInt64, "15"},
+      {"str+int", Variant("12") + Variant(3), varInteger, "15"},
+      {"big str+int", Variant("12345678901234567") + Variant(1), varInt64, "12345678901234568"},
       {"int+str float", Variant(1) + Variant("2.5"), varDouble, "3.5"},
       {"int+int", Variant(2) + Variant(3), varInteger, "5"},
       {"int overflow widens", Variant(2147483647) + Variant(1), varInteger | 0, ""},
