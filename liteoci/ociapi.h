@@ -242,6 +242,17 @@ typedef sb4 (*OCICallbackLobWrite)(dvoid *ctxp, dvoid *bufp, ub4 *lenp, ub1 *pie
 #define OCI_ROWID_IMAGE_SIZE 13
 
 // ---- Attributes ----------------------------------------------------------------------
+// Value types that OCIAttrGet writes (and OCIAttrSet reads) through attributep:
+//   statement: ROW_COUNT, PARAM_COUNT, ROWS_FETCHED, PREFETCH_ROWS, PREFETCH_MEMORY: ub4;
+//              SQLFNCODE, STMT_TYPE, PARSE_ERROR_OFFSET: ub2;
+//              ROWID: attributep is an OCIRowid* from OCIDescriptorAlloc, filled in place.
+//   parameter (OCI_DTYPE_PARAM, select-list column): DATA_SIZE, DATA_TYPE: ub2;
+//              PRECISION: sb2; SCALE: sb1; IS_NULL: ub1;
+//              NAME, TYPE_NAME, SCHEMA_NAME: OraText* (attributep is OraText**), length in *sizep.
+//   session:   USERNAME, PASSWORD: OraText* with its length in size (OCIAttrSet).
+//   service context: SERVER, SESSION: the handle itself (OCIAttrSet passes the handle as attributep;
+//              OCIAttrGet writes the handle into a pointer-sized slot).
+//   LOB locator: LOBEMPTY: ub4 (set only).
 // Handle attributes
 #define OCI_ATTR_FNCODE 1
 #define OCI_ATTR_OBJECT 2
