@@ -1,0 +1,368 @@
+// Databases as directories: the alias file, the user catalogue, one SQLite file per schema.
+#include "liteoci/Internal.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <climits>
+#include <cstdlib>
+#include <fstream>
+
+namespace liteoci {
+
+void registerFunctions(Connection& c);  // Functions.cpp
+
+std::string upper(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+namespace {
+
+std::string trim(const std::string& s) {
+  size_t a = s.find_first_not_of(" \t\r\n");
+  if (a == std::string::npos) return {};
+  size_t b = s.find_last_not_of(" \t\r\n");
+  return s.substr(a, b - a + 1);
+}
+
+bool isDir(const std::string& p) {
+  struct stat st{};
+  return stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool isFile(const std::string& p) {
+  struct stat st{};
+  return stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::string expandHome(const std::string& p) {
+  if (p.size() >= 1 && p[0] == '~' && (p.size() == 1 || p[1] == '/')) {
+    const char* h = std::getenv("HOME");
+    if (h) return std::string(h) + p.substr(1);
+  }
+  return p;
+}
+
+std::string catalogPath(const std::string& dir) { return dir + "/catalog.db"; }
+std::string schemaPath(const std::string& dir, const std::string& user) { return dir + "/" + user + ".db"; }
+
+bool exec(sqlite3* h, const std::string& sql, OraError& err) {
+  char* msg = nullptr;
+  int rc = sqlite3_exec(h, sql.c_str(), nullptr, nullptr, &msg);
+  if (msg) sqlite3_free(msg);
+  if (rc != SQLITE_OK) {
+    err = sqliteError(h, rc, sql);
+    return false;
+  }
+  return true;
+}
+
+const char* const kCatalogSchema =
+    "PRAGMA journal_mode=WAL;"
+    "CREATE TABLE IF NOT EXISTS users(name TEXT PRIMARY KEY, password TEXT NOT NULL,"
+    " user_id INTEGER NOT NULL, created TEXT NOT NULL);"
+    "CREATE TABLE IF NOT EXISTS objects(object_id INTEGER PRIMARY KEY AUTOINCREMENT, owner TEXT NOT NULL,"
+    " name TEXT NOT NULL, type TEXT NOT NULL, created TEXT NOT NULL, last_ddl TEXT NOT NULL,"
+    " UNIQUE(owner, name, type));"
+    "CREATE TABLE IF NOT EXISTS sequences(owner TEXT NOT NULL, name TEXT NOT NULL, min_value INTEGER,"
+    " max_value INTEGER, increment_by INTEGER NOT NULL, cycle_flag INTEGER NOT NULL, last_number INTEGER,"
+    " cache_size INTEGER NOT NULL DEFAULT 20, PRIMARY KEY(owner, name));";
+
+sqlite3* openFile(const std::string& path, OraError& err) {
+  sqlite3* h = nullptr;
+  int rc = sqlite3_open_v2(path.c_str(), &h, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+                           nullptr);
+  if (rc != SQLITE_OK) {
+    err = ora(12154, "TNS:could not open database file " + path);
+    if (h) sqlite3_close(h);
+    return nullptr;
+  }
+  sqlite3_busy_timeout(h, busyTimeoutMs());
+  sqlite3_db_config(h, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+  sqlite3_db_config(h, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+  return h;
+}
+
+std::mutex gDbMutex;
+std::map<std::string, std::weak_ptr<Database>> gDatabases;
+
+std::string nowStored() {
+  std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  DateTime d{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+  return dateToStored(d);
+}
+
+bool validUserName(const std::string& u) {
+  if (u.empty() || u.size() > 30 || !std::isalpha(static_cast<unsigned char>(u[0]))) return false;
+  for (char c : u)
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '$' && c != '#') return false;
+  return true;
+}
+
+}  // namespace
+
+int busyTimeoutMs() {
+  const char* v = std::getenv("LITEOCI_BUSY_TIMEOUT");
+  if (v && *v) {
+    int ms = std::atoi(v);
+    if (ms >= 0) return ms;
+  }
+  return 3000;
+}
+
+std::string configDir() {
+  const char* v = std::getenv("LITEOCI_CONFIG_DIR");
+  if (v && *v) return v;
+  v = std::getenv("XDG_CONFIG_HOME");
+  if (v && *v) return std::string(v) + "/veltrane";
+  v = std::getenv("HOME");
+  return std::string(v ? v : ".") + "/.config/veltrane";
+}
+
+std::string resolveDatabase(const std::string& nameIn) {
+  std::string name = trim(nameIn);
+  if (name.empty()) {
+    const char* v = std::getenv("LITEOCI_DATABASE");
+    name = v ? trim(v) : std::string();
+    if (name.empty()) name = "default";
+  }
+  // The alias file: "ALIAS = directory" per line, "#" starts a comment.
+  std::string cfg = configDir();
+  std::ifstream in(cfg + "/databases");
+  std::string line, target;
+  while (std::getline(in, line)) {
+    line = trim(line);
+    if (line.empty() || line[0] == '#') continue;
+    size_t eq = line.find('=');
+    if (eq == std::string::npos) continue;
+    if (upper(trim(line.substr(0, eq))) == upper(name)) {
+      target = expandHome(trim(line.substr(eq + 1)));
+      if (!target.empty() && target[0] != '/') target = cfg + "/" + target;
+      break;
+    }
+  }
+  if (target.empty()) target = expandHome(name);
+  if (!isDir(target) || !isFile(catalogPath(target))) return {};
+  char buf[PATH_MAX];
+  if (realpath(target.c_str(), buf)) return buf;
+  return target;
+}
+
+Database::~Database() {
+  if (catalog) sqlite3_close(catalog);
+}
+
+std::shared_ptr<Database> openDatabase(const std::string& dir, OraError& err) {
+  std::lock_guard<std::mutex> lock(gDbMutex);
+  auto it = gDatabases.find(dir);
+  if (it != gDatabases.end())
+    if (auto db = it->second.lock()) return db;
+  sqlite3* cat = openFile(catalogPath(dir), err);
+  if (!cat) return nullptr;
+  if (!exec(cat, kCatalogSchema, err)) {
+    sqlite3_close(cat);
+    return nullptr;
+  }
+  auto db = std::make_shared<Database>();
+  db->dir = dir;
+  db->catalog = cat;
+  gDatabases[dir] = db;
+  return db;
+}
+
+namespace {
+
+// Looks up a user; returns false when absent.
+bool findUser(Database& db, const std::string& user, std::string& password, int64_t& id) {
+  sqlite3_stmt* st = nullptr;
+  if (sqlite3_prepare_v2(db.catalog, "SELECT password, user_id FROM users WHERE name = ?", -1, &st, nullptr) !=
+      SQLITE_OK)
+    return false;
+  sqlite3_bind_text(st, 1, user.c_str(), -1, SQLITE_TRANSIENT);
+  bool found = false;
+  if (sqlite3_step(st) == SQLITE_ROW) {
+    const unsigned char* p = sqlite3_column_text(st, 0);
+    password = p ? reinterpret_cast<const char*>(p) : "";
+    id = sqlite3_column_int64(st, 1);
+    found = true;
+  }
+  sqlite3_finalize(st);
+  return found;
+}
+
+std::vector<std::string> allUsers(Database& db) {
+  std::vector<std::string> out;
+  sqlite3_stmt* st = nullptr;
+  if (sqlite3_prepare_v2(db.catalog, "SELECT name FROM users ORDER BY user_id", -1, &st, nullptr) != SQLITE_OK)
+    return out;
+  while (sqlite3_step(st) == SQLITE_ROW) out.push_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+  sqlite3_finalize(st);
+  return out;
+}
+
+}  // namespace
+
+std::unique_ptr<Connection> logon(const std::shared_ptr<Database>& db, const std::string& userIn,
+                                  const std::string& password, OraError& err) {
+  std::string user = upper(trim(userIn));
+  std::string stored;
+  int64_t id = 0;
+  std::vector<std::string> users;
+  {
+    std::lock_guard<std::mutex> lock(db->mu);
+    // Passwords compare without regard to case, as the server of this generation does.
+    if (!findUser(*db, user, stored, id) || upper(stored) != upper(password)) {
+      err = ora(1017);
+      return nullptr;
+    }
+    users = allUsers(*db);
+  }
+  auto c = std::make_unique<Connection>();
+  c->db = db;
+  c->user = user;
+  c->userId = id;
+  c->h = openFile(schemaPath(db->dir, user), err);
+  if (!c->h) return nullptr;
+  if (!exec(c->h, "PRAGMA journal_mode=WAL; PRAGMA foreign_keys=ON;", err)) return nullptr;
+  c->schemas.push_back(user);
+  // Other schemas are reachable by name (SCOTT.EMP), as many as SQLite attaches.
+  int limit = sqlite3_limit(c->h, SQLITE_LIMIT_ATTACHED, -1);
+  for (const std::string& u : users) {
+    if (u == user) continue;
+    if (static_cast<int>(c->schemas.size()) - 1 >= limit) break;
+    std::string sql = "ATTACH DATABASE '" + schemaPath(db->dir, u) + "' AS \"" + u + "\"";
+    OraError ignored;
+    if (exec(c->h, sql, ignored)) c->schemas.push_back(u);
+  }
+  registerFunctions(*c);
+  return c;
+}
+
+bool changePassword(const std::shared_ptr<Database>& db, const std::string& userIn, const std::string& oldPw,
+                    const std::string& newPw, OraError& err) {
+  std::string user = upper(trim(userIn));
+  std::lock_guard<std::mutex> lock(db->mu);
+  std::string stored;
+  int64_t id = 0;
+  if (!findUser(*db, user, stored, id) || upper(stored) != upper(oldPw)) {
+    err = ora(1017);
+    return false;
+  }
+  if (newPw.empty()) {
+    err = ora(988);
+    return false;
+  }
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(db->catalog, "UPDATE users SET password = ? WHERE name = ?", -1, &st, nullptr);
+  sqlite3_bind_text(st, 1, newPw.c_str(), -1, SQLITE_TRANSIENT);
+  sqlite3_bind_text(st, 2, user.c_str(), -1, SQLITE_TRANSIENT);
+  int rc = sqlite3_step(st);
+  sqlite3_finalize(st);
+  if (rc != SQLITE_DONE) {
+    err = sqliteError(db->catalog, rc, "");
+    return false;
+  }
+  return true;
+}
+
+bool createUser(const std::string& dirIn, const std::string& userIn, const std::string& password, OraError& err) {
+  std::string user = upper(trim(userIn));
+  if (!validUserName(user)) {
+    err = ora(1935, "missing user or role name");
+    return false;
+  }
+  if (password.empty()) {
+    err = ora(988);
+    return false;
+  }
+  if (!isDir(dirIn) && mkdir(dirIn.c_str(), 0777) != 0) {
+    err = ora(12154, "TNS:could not create database directory " + dirIn);
+    return false;
+  }
+  char buf[PATH_MAX];
+  std::string dir = realpath(dirIn.c_str(), buf) ? std::string(buf) : dirIn;
+  auto db = openDatabase(dir, err);
+  if (!db) return false;
+  std::lock_guard<std::mutex> lock(db->mu);
+  std::string stored;
+  int64_t id = 0;
+  if (!findUser(*db, user, stored, id)) {
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db->catalog,
+                       "INSERT INTO users(name, password, user_id, created)"
+                       " VALUES(?, ?, (SELECT coalesce(max(user_id), 20) + 1 FROM users), ?)",
+                       -1, &st, nullptr);
+    sqlite3_bind_text(st, 1, user.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(st, 2, password.c_str(), -1, SQLITE_TRANSIENT);
+    std::string now = nowStored();
+    sqlite3_bind_text(st, 3, now.c_str(), -1, SQLITE_TRANSIENT);
+    int rc = sqlite3_step(st);
+    sqlite3_finalize(st);
+    if (rc != SQLITE_DONE) {
+      err = sqliteError(db->catalog, rc, "");
+      return false;
+    }
+  }
+  // The schema file exists from the start, so that others can attach it.
+  sqlite3* h = openFile(schemaPath(dir, user), err);
+  if (!h) return false;
+  bool ok = exec(h, "PRAGMA journal_mode=WAL;", err);
+  sqlite3_close(h);
+  return ok;
+}
+
+Connection::~Connection() {
+  for (StmtH* s : std::set<StmtH*>(cursors)) detachStatement(*s);
+  releaseRowLocks(*this);
+  if (h) sqlite3_close_v2(h);
+}
+
+void releaseRowLocks(Connection& c) {
+  if (!c.db) return;
+  std::lock_guard<std::mutex> lock(c.db->mu);
+  for (auto it = c.db->rowLocks.begin(); it != c.db->rowLocks.end();)
+    if (it->second == &c) it = c.db->rowLocks.erase(it);
+    else ++it;
+}
+
+bool beginTxn(Connection& c, OraError& err) {
+  if (c.inTxn) return true;
+  drainCursors(c);
+  if (!exec(c.h, "BEGIN", err)) return false;
+  c.inTxn = true;
+  return true;
+}
+
+bool commitTxn(Connection& c, OraError& err) {
+  if (c.inTxn) {
+    int rc = sqlite3_exec(c.h, "COMMIT", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK && !sqlite3_get_autocommit(c.h)) {
+      err = sqliteError(c.h, rc, "COMMIT");
+      return false;
+    }
+    c.inTxn = false;
+  }
+  releaseRowLocks(c);
+  return true;
+}
+
+bool rollbackTxn(Connection& c, OraError& err) {
+  if (c.inTxn) {
+    drainCursors(c);
+    int rc = sqlite3_exec(c.h, "ROLLBACK", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK && !sqlite3_get_autocommit(c.h)) {
+      err = sqliteError(c.h, rc, "ROLLBACK");
+      return false;
+    }
+    c.inTxn = false;
+  }
+  releaseRowLocks(c);
+  return true;
+}
+
+}  // namespace liteoci

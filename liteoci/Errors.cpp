@@ -1,0 +1,222 @@
+// Oracle error codes and texts, and the translation of SQLite's errors into them.
+#include "liteoci/Internal.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace liteoci {
+
+namespace {
+
+struct Msg {
+  int code;
+  const char* text;
+};
+
+const Msg kMessages[] = {
+    {1, "unique constraint violated"},
+    {54, "resource busy and acquire with NOWAIT specified"},
+    {60, "deadlock detected while waiting for resource"},
+    {600, "internal error code"},
+    {900, "invalid SQL statement"},
+    {901, "invalid CREATE command"},
+    {902, "invalid datatype"},
+    {903, "invalid table name"},
+    {904, "invalid identifier"},
+    {905, "missing keyword"},
+    {906, "missing left parenthesis"},
+    {907, "missing right parenthesis"},
+    {909, "invalid number of arguments"},
+    {911, "invalid character"},
+    {913, "too many values"},
+    {917, "missing comma"},
+    {918, "column ambiguously defined"},
+    {920, "invalid relational operator"},
+    {921, "unexpected end of SQL command"},
+    {923, "FROM keyword not found where expected"},
+    {932, "inconsistent datatypes"},
+    {933, "SQL command not properly ended"},
+    {936, "missing expression"},
+    {937, "not a single-group group function"},
+    {942, "table or view does not exist"},
+    {947, "not enough values"},
+    {955, "name is already used by an existing object"},
+    {957, "duplicate column name"},
+    {979, "not a GROUP BY expression"},
+    {988, "missing or invalid password(s)"},
+    {1001, "invalid cursor"},
+    {1002, "fetch out of sequence"},
+    {1007, "variable not in select list"},
+    {1008, "not all variables bound"},
+    {1013, "user requested cancel of current operation"},
+    {1017, "invalid username/password; logon denied"},
+    {1036, "illegal variable name/number"},
+    {1086, "savepoint never established"},
+    {1400, "cannot insert NULL"},
+    {1410, "invalid ROWID"},
+    {1426, "numeric overflow"},
+    {1740, "missing double quote in identifier"},
+    {1935, "missing user or role name"},
+    {3001, "unimplemented feature"},
+    {4030, "out of process memory"},
+    {24334, "no descriptor for this position"},
+    {24391, "invalid fetch operation"},
+    {1401, "inserted value too large for column"},
+    {1403, "no data found"},
+    {1405, "fetched column value is NULL"},
+    {1406, "fetched column value was truncated"},
+    {1407, "cannot update to NULL"},
+    {1422, "exact fetch returns more than requested number of rows"},
+    {1427, "single-row subquery returns more than one row"},
+    {1438, "value larger than specified precision allowed for this column"},
+    {1455, "converting column overflows integer datatype"},
+    {1460, "unimplemented or unreasonable conversion requested"},
+    {1476, "divisor is equal to zero"},
+    {1480, "trailing null missing from STR bind value"},
+    {1722, "invalid number"},
+    {1756, "quoted string not properly terminated"},
+    {1821, "date format not recognized"},
+    {1830, "date format picture ends before converting entire input string"},
+    {1839, "date not valid for month specified"},
+    {1840, "input value not long enough for date format"},
+    {1841, "(full) year must be between -4713 and +9999, and not be 0"},
+    {1843, "not a valid month"},
+    {1846, "not a valid day of the week"},
+    {1847, "day of month must be between 1 and last day of month"},
+    {1849, "hour must be between 1 and 12"},
+    {1850, "hour must be between 0 and 23"},
+    {1851, "minutes must be between 0 and 59"},
+    {1852, "seconds must be between 0 and 59"},
+    {1853, "seconds in day must be between 0 and 86399"},
+    {1855, "AM/A.M. or PM/P.M. required"},
+    {1858, "a non-numeric character was found where a numeric was expected"},
+    {1861, "literal does not match format string"},
+    {2289, "sequence does not exist"},
+    {2291, "integrity constraint violated - parent key not found"},
+    {2292, "integrity constraint violated - child record found"},
+    {2290, "check constraint violated"},
+    {3113, "end-of-file on communication channel"},
+    {3114, "not connected to ORACLE"},
+    {4043, "object does not exist"},
+    {6502, "PL/SQL: numeric or value error"},
+    {6550, "line 1, column 1:\nPLS-00103: unsupported PL/SQL construct"},
+    {8002, "sequence CURRVAL is not yet defined in this session"},
+    {8177, "can't serialize access for this transaction"},
+    {12154, "TNS:could not resolve the connect identifier specified"},
+    {12899, "value too large for column"},
+    {22275, "invalid LOB locator specified"},
+    {24313, "user already authenticated"},
+    {24315, "illegal attribute type"},
+    {24324, "service handle not initialized"},
+    {24327, "need explicit attach before authenticating a user"},
+    {24333, "zero iteration count"},
+    {24337, "statement handle not prepared"},
+    {24338, "statement handle not executed"},
+    {24345, "A Truncation or null fetch error occurred"},
+    {24374, "define not done before fetch or execute and fetch"},
+    {24801, "illegal parameter value in OCI lob function"},
+    {28000, "the account is locked"},
+};
+
+}  // namespace
+
+std::string oraMessage(int code) {
+  for (const Msg& m : kMessages)
+    if (m.code == code) return m.text;
+  return "Message " + std::to_string(code) + " not found";
+}
+
+std::string oraFormat(int code, const std::string& text) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "ORA-%05d: ", code);
+  return buf + text;
+}
+
+OraError ora(int code) { return OraError{code, oraMessage(code), -1}; }
+OraError ora(int code, std::string text) { return OraError{code, std::move(text), -1}; }
+
+namespace {
+
+// The text between the first pair of delimiters after "prefix", or empty.
+std::string after(const std::string& msg, const char* prefix) {
+  size_t p = msg.find(prefix);
+  if (p == std::string::npos) return {};
+  return msg.substr(p + std::strlen(prefix));
+}
+
+}  // namespace
+
+OraError sqliteError(sqlite3* h, int rc, const std::string& sql) {
+  std::string msg = h ? sqlite3_errmsg(h) : sqlite3_errstr(rc);
+  int offset = h ? sqlite3_error_offset(h) : -1;
+  int prim = rc & 0xff;
+  OraError e;
+  if (prim == SQLITE_BUSY || prim == SQLITE_LOCKED) {
+    e = ora(54);
+  } else if (prim == SQLITE_INTERRUPT) {
+    e = ora(1013);
+  } else if (prim == SQLITE_CONSTRAINT) {
+    if (rc == SQLITE_CONSTRAINT_NOTNULL || msg.find("NOT NULL") != std::string::npos) {
+      // "NOT NULL constraint failed: T.C"
+      std::string col = after(msg, "failed: ");
+      size_t dot = col.find('.');
+      std::string tail = dot == std::string::npos ? col : col.substr(0, dot) + "\".\"" + col.substr(dot + 1);
+      e = ora(1400, "cannot insert NULL into (\"" + tail + "\")");
+    } else if (rc == SQLITE_CONSTRAINT_UNIQUE || rc == SQLITE_CONSTRAINT_PRIMARYKEY) {
+      std::string what = after(msg, "failed: ");
+      e = ora(1, "unique constraint (" + upper(what) + ") violated");
+    } else if (rc == SQLITE_CONSTRAINT_FOREIGNKEY) {
+      e = ora(2291);
+    } else if (rc == SQLITE_CONSTRAINT_CHECK) {
+      e = ora(2290, "check constraint (" + upper(after(msg, "failed: ")) + ") violated");
+    } else {
+      e = ora(1, msg);
+    }
+  } else if (msg.rfind("no such table: ", 0) == 0 || msg.rfind("no such view", 0) == 0) {
+    e = ora(942);
+  } else if (msg.rfind("no such column: ", 0) == 0) {
+    e = ora(904, "\"" + upper(msg.substr(16)) + "\": invalid identifier");
+  } else if (msg.rfind("no such function: ", 0) == 0) {
+    e = ora(904, "\"" + upper(msg.substr(18)) + "\": invalid identifier");
+  } else if (msg.find("ambiguous column name") != std::string::npos) {
+    e = ora(918);
+  } else if (msg.find("already exists") != std::string::npos) {
+    e = ora(955);
+  } else if (msg.find("duplicate column name") != std::string::npos) {
+    e = ora(957);
+  } else if (msg.find("unrecognized token") != std::string::npos) {
+    e = ora(911);
+  } else if (msg.find("incomplete input") != std::string::npos) {
+    e = ora(936);
+  } else if (msg.find("syntax error") != std::string::npos) {
+    // 'near "X": syntax error': a missing operand when X closes or separates, else extra text.
+    std::string near = after(msg, "near \"");
+    near = upper(near.substr(0, near.find('"')));
+    static const char* const kMissing[] = {"FROM", "WHERE", ",", ")", "GROUP", "ORDER", "HAVING", "UNION",
+                                           "AND",  "OR",    "THEN", "ELSE", "END", "INTO", "VALUES", "SET"};
+    bool missing = false;
+    for (const char* k : kMissing)
+      if (near == k) missing = true;
+    e = ora(missing ? 936 : 933);
+  } else if (msg.find("wrong number of arguments") != std::string::npos) {
+    e = ora(909);
+  } else if (msg.find("values for") != std::string::npos && msg.find("columns") != std::string::npos) {
+    e = ora(msg.find("supplied") != std::string::npos && msg.find("has") != std::string::npos ? 913 : 947);
+  } else if (msg.find("cannot commit - no transaction") != std::string::npos) {
+    e = ora(0, "");
+  } else if (msg.find("no such savepoint") != std::string::npos) {
+    e = ora(1086, "savepoint '" + upper(after(msg, "no such savepoint: ")) + "' never established");
+  } else if (msg.find("datatype mismatch") != std::string::npos) {
+    e = ora(1722);
+  } else if (msg.rfind("ORA-", 0) == 0 && msg.size() > 11) {
+    // raised by one of our SQL functions: "ORA-nnnnn: text"
+    e.code = std::atoi(msg.c_str() + 4);
+    e.text = msg.substr(11);
+  } else {
+    e = ora(600, "internal error code, arguments: [liteoci], [" + msg + "]");
+  }
+  if (offset >= 0 && offset <= static_cast<int>(sql.size())) e.offset = offset;
+  return e;
+}
+
+}  // namespace liteoci

@@ -1,0 +1,265 @@
+// Internal structures of the client library stand-in: handles, databases, sessions.
+#pragma once
+
+#include "liteoci/ociapi.h"
+
+#include <sqlite3.h>
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace liteoci {
+
+// ---- Values ------------------------------------------------------------------------
+struct Value {
+  enum Kind : uint8_t { Null, Int, Real, Text, Blob } kind = Null;
+  int64_t i = 0;
+  double r = 0;
+  std::string s;  // text or blob bytes
+  static Value null() { return {}; }
+  static Value integer(int64_t v) { Value x; x.kind = Int; x.i = v; return x; }
+  static Value real(double v) { Value x; x.kind = Real; x.r = v; return x; }
+  static Value text(std::string v) { Value x; x.kind = Text; x.s = std::move(v); return x; }
+  static Value blob(std::string v) { Value x; x.kind = Blob; x.s = std::move(v); return x; }
+  bool isNull() const { return kind == Null; }
+};
+using Row = std::vector<Value>;
+
+// ---- Errors --------------------------------------------------------------------------
+// An Oracle-style error: code and message text without the "ORA-nnnnn: " prefix.
+struct OraError {
+  int code = 0;
+  std::string text;
+  int offset = -1;  // parse error offset into the statement text, when known
+};
+std::string oraMessage(int code);                 // standard text of a code
+std::string oraFormat(int code, const std::string& text);  // "ORA-nnnnn: text"
+OraError ora(int code);                           // error with its standard text
+OraError ora(int code, std::string text);
+
+// ---- Dates ---------------------------------------------------------------------------
+struct DateTime {
+  int year = 1, month = 1, day = 1, hour = 0, minute = 0, second = 0;
+};
+// Stored form of a DATE: "YYYY-MM-DD HH:MM:SS".
+std::string dateToStored(const DateTime& d);
+bool storedToDate(const std::string& s, DateTime& d);
+bool validDate(const DateTime& d);
+void dateToOci(const DateTime& d, ub1 out[7]);
+bool ociToDate(const ub1 in[7], DateTime& d);
+// Oracle format models (DD-MON-RR ...): text -> date and date -> text.
+bool parseDateFormat(const std::string& text, const std::string& fmt, DateTime& d, OraError& err);
+std::string formatDate(const DateTime& d, const std::string& fmt);
+
+// ---- Databases -------------------------------------------------------------------------
+struct Connection;
+
+// One database directory, shared by every session of the process that uses it.
+struct Database {
+  std::string dir;
+  std::mutex mu;
+  sqlite3* catalog = nullptr;  // users, objects, sequences; guarded by mu
+  // Row locks held by sessions: (object number, row id) -> holder.
+  std::map<std::pair<int64_t, int64_t>, Connection*> rowLocks;
+  ~Database();
+};
+
+// Resolves "database" as an alias of the alias file, then as a path. Empty on failure.
+std::string resolveDatabase(const std::string& name);
+std::shared_ptr<Database> openDatabase(const std::string& dir, OraError& err);
+std::string configDir();
+int busyTimeoutMs();
+
+// One logged-on user: a SQLite connection on the user's schema file with the
+// other schemas attached by name.
+struct Connection {
+  std::shared_ptr<Database> db;
+  sqlite3* h = nullptr;
+  std::string user;  // upper case
+  int64_t userId = 0;
+  bool inTxn = false;
+  std::string dateFormat = "DD-MON-RR";
+  std::recursive_mutex mu;
+  std::set<struct StmtH*> cursors;  // statements that use this connection
+  std::vector<std::string> schemas;  // attached schema names, own first
+  ~Connection();
+};
+// Checks the catalogue and opens the connection; sets err on failure.
+std::unique_ptr<Connection> logon(const std::shared_ptr<Database>& db, const std::string& user,
+                                  const std::string& password, OraError& err);
+bool changePassword(const std::shared_ptr<Database>& db, const std::string& user, const std::string& oldPw,
+                    const std::string& newPw, OraError& err);
+bool createUser(const std::string& dir, const std::string& user, const std::string& password, OraError& err);
+std::string upper(std::string s);
+
+// Transaction helpers; each returns false with err set on failure.
+bool beginTxn(Connection& c, OraError& err);
+bool commitTxn(Connection& c, OraError& err);
+bool rollbackTxn(Connection& c, OraError& err);
+void releaseRowLocks(Connection& c);
+// Materialises the pending rows of every open cursor of the connection, so that no
+// SQLite read transaction outlives the statement that started it.
+void drainCursors(Connection& c);
+OraError sqliteError(sqlite3* h, int rc, const std::string& sql);
+
+// ---- Handles -----------------------------------------------------------------------------
+struct EnvH;
+
+struct Obj {
+  ub4 type = 0;
+  EnvH* env = nullptr;
+  virtual ~Obj() = default;
+};
+
+struct EnvH : Obj {
+  ub4 mode = 0;
+};
+
+struct ErrorH : Obj {
+  std::vector<OraError> recs;
+};
+
+struct ServerH : Obj {
+  std::shared_ptr<Database> db;
+  std::string dbName;
+  bool attached = false;
+};
+
+struct SessionH : Obj {
+  std::string user, password;
+  std::unique_ptr<Connection> conn;
+};
+
+struct SvcCtxH : Obj {
+  ServerH* server = nullptr;
+  SessionH* session = nullptr;
+  bool ownsChildren = false;  // made by OCILogon
+};
+
+struct StmtH;
+
+struct BindH : Obj {
+  StmtH* stmt = nullptr;
+  std::string name;  // upper case without colon; empty for a positional bind
+  ub4 position = 0;
+  dvoid* valuep = nullptr;
+  sb4 valueSz = 0;
+  ub2 dty = 0;
+  dvoid* indp = nullptr;
+  ub2* alenp = nullptr;
+  ub2* rcodep = nullptr;
+  ub4 maxarrLen = 0;
+  ub4* curelep = nullptr;
+  ub4 skipValue = 0, skipInd = sizeof(sb2), skipLen = sizeof(ub2), skipRcode = sizeof(ub2);
+  bool dynamic = false;
+  dvoid* ictx = nullptr;
+  OCICallbackInBind icb = nullptr;
+  dvoid* octx = nullptr;
+  OCICallbackOutBind ocb = nullptr;
+};
+
+struct DefineH : Obj {
+  StmtH* stmt = nullptr;
+  ub4 position = 0;
+  dvoid* valuep = nullptr;
+  sb4 valueSz = 0;
+  ub2 dty = 0;
+  dvoid* indp = nullptr;
+  ub2* rlenp = nullptr;
+  ub2* rcodep = nullptr;
+  ub4 mode = 0;
+  ub4 skipValue = 0, skipInd = sizeof(sb2), skipLen = sizeof(ub2), skipRcode = sizeof(ub2);
+  dvoid* octx = nullptr;
+  OCICallbackDefine ocb = nullptr;
+};
+
+// One described select-list column.
+struct ColumnDesc {
+  std::string name;
+  ub2 type = SQLT_CHR;
+  ub2 size = 0;
+  sb2 precision = 0;
+  sb1 scale = 0;
+  ub1 nullable = 1;
+  std::string typeName, schemaName;
+  bool isDate = false;  // stored as date text
+};
+
+struct ParamH : Obj {
+  ColumnDesc col;
+};
+
+struct RowidH {  // the image must stay first: the access layer reads it directly
+  ub1 image[16] = {};
+};
+
+struct LobH : Obj {
+  ub2 lobType = SQLT_CLOB;  // SQLT_CLOB or SQLT_BLOB
+  bool initialized = false;
+  std::string schema, table, column;
+  int64_t rowid = 0;
+  bool buffering = false;
+};
+
+struct DescribeH : Obj {};
+
+enum class StmtKind { Unknown, Select, Insert, Update, Delete, Merge, Create, Drop, Alter, Truncate, Begin,
+                      Declare, Commit, Rollback, Savepoint, SetTransaction, AlterSession, Lock, Other };
+
+struct StmtH : Obj {
+  std::string sql;             // as prepared
+  StmtKind kind = StmtKind::Unknown;
+  bool prepared = false;
+  std::vector<BindH*> binds;
+  std::map<ub4, DefineH*> defines;
+  std::vector<std::unique_ptr<ParamH>> params;
+  // Execution state
+  Connection* conn = nullptr;
+  sqlite3_stmt* st = nullptr;
+  std::vector<std::string> slotNames;  // per SQLite parameter: upper bind name
+  std::vector<ColumnDesc> cols;
+  bool described = false;
+  bool executed = false;
+  bool stepping = false;       // st still has rows to step
+  std::vector<Row> pending;    // rows read ahead (first row, drained cursors)
+  size_t pendingPos = 0;
+  bool eof = true;
+  ub4 rowCount = 0;
+  ub4 rowsFetched = 0;
+  ub2 fnCode = 0;
+  ub2 parseErrorOffset = 0;
+  int64_t lastRowid = 0;       // last row touched by DML
+  int64_t lastObject = 0;
+  ub4 prefetchRows = 1, prefetchMemory = 0;
+  std::string translated;
+  std::vector<int> returningSlots;
+  OraError deferred;           // an error met while draining the cursor
+  bool hasDeferred = false;
+  std::vector<std::string> placeholders;  // bind occurrences in order, upper case
+};
+
+// Registry of live handles: every pointer the library hands out, with its type.
+void registerHandle(void* p, ub4 type, EnvH* env = nullptr);
+void unregisterHandle(void* p);
+bool isHandle(const void* p, ub4 type);
+template <class T> T* as(const void* p, ub4 type) {
+  return isHandle(p, type) ? static_cast<T*>(const_cast<void*>(p)) : nullptr;
+}
+// Records err in the error handle (when valid) and returns OCI_ERROR.
+sword fail(OCIError* errhp, const OraError& err);
+sword fail(OCIError* errhp, int code, const std::string& text = std::string());
+void clearErrors(OCIError* errhp);
+sword unsupported(OCIError* errhp, const char* call);
+
+// Statement work (Stmt.cpp)
+void finishCursor(StmtH& s);
+void detachStatement(StmtH& s);
+void freeStatementChildren(StmtH& s);
+
+}  // namespace liteoci

@@ -1,0 +1,319 @@
+// Tokens of Oracle SQL and the rewriting of a statement for SQLite.
+#include "liteoci/Sql.h"
+
+#include <cctype>
+#include <cstring>
+
+namespace liteoci {
+
+bool Token::isWord(const char* w) const {
+  if (type != Word || text.size() != std::strlen(w)) return false;
+  for (size_t i = 0; i < text.size(); ++i)
+    if (std::toupper(static_cast<unsigned char>(text[i])) != w[i]) return false;
+  return true;
+}
+
+namespace {
+
+bool nameChar(unsigned char c) { return std::isalnum(c) || c == '_' || c == '$' || c == '#' || c >= 128; }
+
+}  // namespace
+
+bool tokenize(const std::string& s, std::vector<Token>& out, OraError& err) {
+  size_t i = 0, n = s.size();
+  int occurrences = 0;
+  while (i < n) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    Token t;
+    t.pos = i;
+    if (std::isspace(c)) {
+      size_t j = i;
+      while (j < n && std::isspace(static_cast<unsigned char>(s[j]))) ++j;
+      t.type = Token::Space;
+      t.text = s.substr(i, j - i);
+      i = j;
+    } else if (c == '-' && i + 1 < n && s[i + 1] == '-') {
+      size_t j = s.find('\n', i);
+      if (j == std::string::npos) j = n;
+      t.type = Token::Comment;
+      t.text = s.substr(i, j - i);
+      i = j;
+    } else if (c == '/' && i + 1 < n && s[i + 1] == '*') {
+      size_t j = s.find("*/", i + 2);
+      if (j == std::string::npos) {
+        // An unclosed comment runs to the end, as the server reads it.
+        j = n;
+        t.text = s.substr(i);
+      } else {
+        j += 2;
+        t.text = s.substr(i, j - i);
+      }
+      t.type = Token::Comment;
+      i = j;
+    } else if (c == '\'') {
+      size_t j = i + 1;
+      for (;;) {
+        if (j >= n) {
+          err = ora(1756);
+          err.offset = static_cast<int>(i);
+          return false;
+        }
+        if (s[j] == '\'') {
+          if (j + 1 < n && s[j + 1] == '\'') {
+            j += 2;
+            continue;
+          }
+          break;
+        }
+        ++j;
+      }
+      t.type = Token::Str;
+      t.text = s.substr(i, j + 1 - i);
+      i = j + 1;
+    } else if (c == '"') {
+      size_t j = s.find('"', i + 1);
+      if (j == std::string::npos) {
+        err = ora(1740, "missing double quote in identifier");
+        err.offset = static_cast<int>(i);
+        return false;
+      }
+      t.type = Token::QIdent;
+      t.text = s.substr(i, j + 1 - i);
+      i = j + 1;
+    } else if (c == ':' && i + 1 < n && nameChar(static_cast<unsigned char>(s[i + 1])) && s[i + 1] != '=') {
+      size_t j = i + 1;
+      while (j < n && nameChar(static_cast<unsigned char>(s[j]))) ++j;
+      t.type = Token::Bind;
+      t.text = upper(s.substr(i + 1, j - i - 1));
+      t.occ = occurrences++;
+      i = j;
+    } else if (std::isdigit(c) || (c == '.' && i + 1 < n && std::isdigit(static_cast<unsigned char>(s[i + 1])))) {
+      size_t j = i;
+      while (j < n && std::isdigit(static_cast<unsigned char>(s[j]))) ++j;
+      if (j < n && s[j] == '.' && !(j + 1 < n && s[j + 1] == '.')) {
+        ++j;
+        while (j < n && std::isdigit(static_cast<unsigned char>(s[j]))) ++j;
+      }
+      if (j < n && (s[j] == 'e' || s[j] == 'E')) {
+        size_t k = j + 1;
+        if (k < n && (s[k] == '+' || s[k] == '-')) ++k;
+        if (k < n && std::isdigit(static_cast<unsigned char>(s[k]))) {
+          j = k;
+          while (j < n && std::isdigit(static_cast<unsigned char>(s[j]))) ++j;
+        }
+      }
+      t.type = Token::Num;
+      t.text = s.substr(i, j - i);
+      i = j;
+    } else if (nameChar(c)) {
+      size_t j = i;
+      while (j < n && nameChar(static_cast<unsigned char>(s[j]))) ++j;
+      t.type = Token::Word;
+      t.text = s.substr(i, j - i);
+      i = j;
+    } else {
+      static const char* const kOps[] = {"||", "<=", ">=", "<>", "!=", "^=", ":=", "=>", "..", "(+)"};
+      t.type = Token::Op;
+      t.text = std::string(1, static_cast<char>(c));
+      for (const char* op : kOps) {
+        size_t l = std::strlen(op);
+        if (s.compare(i, l, op) == 0) {
+          t.text = op;
+          break;
+        }
+      }
+      i += t.text.size();
+    }
+    out.push_back(std::move(t));
+  }
+  return true;
+}
+
+namespace {
+
+// Index of the k-th significant token (not space or comment), or -1.
+int significant(const std::vector<Token>& t, int k) {
+  for (size_t i = 0; i < t.size(); ++i) {
+    if (t[i].type == Token::Space || t[i].type == Token::Comment) continue;
+    if (k-- == 0) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+}  // namespace
+
+StmtKind classify(const std::vector<Token>& toks) {
+  int i = significant(toks, 0);
+  if (i < 0) return StmtKind::Unknown;
+  const Token& t = toks[i];
+  if (t.type == Token::Op && t.text == "(") {
+    for (int k = 1;; ++k) {
+      int j = significant(toks, k);
+      if (j < 0) return StmtKind::Unknown;
+      if (toks[j].type == Token::Op && toks[j].text == "(") continue;
+      return toks[j].isWord("SELECT") || toks[j].isWord("WITH") ? StmtKind::Select : StmtKind::Unknown;
+    }
+  }
+  if (t.isWord("SELECT") || t.isWord("WITH")) return StmtKind::Select;
+  if (t.isWord("INSERT")) return StmtKind::Insert;
+  if (t.isWord("UPDATE")) return StmtKind::Update;
+  if (t.isWord("DELETE")) return StmtKind::Delete;
+  if (t.isWord("MERGE")) return StmtKind::Merge;
+  if (t.isWord("CREATE")) return StmtKind::Create;
+  if (t.isWord("DROP")) return StmtKind::Drop;
+  if (t.isWord("TRUNCATE")) return StmtKind::Truncate;
+  if (t.isWord("BEGIN")) return StmtKind::Begin;
+  if (t.isWord("DECLARE")) return StmtKind::Declare;
+  if (t.isWord("COMMIT")) return StmtKind::Commit;
+  if (t.isWord("ROLLBACK")) return StmtKind::Rollback;
+  if (t.isWord("SAVEPOINT")) return StmtKind::Savepoint;
+  if (t.isWord("LOCK")) return StmtKind::Lock;
+  if (t.isWord("SET")) {
+    int j = significant(toks, 1);
+    if (j >= 0 && toks[j].isWord("TRANSACTION")) return StmtKind::SetTransaction;
+    return StmtKind::Unknown;
+  }
+  if (t.isWord("ALTER")) {
+    int j = significant(toks, 1);
+    if (j >= 0 && toks[j].isWord("SESSION")) return StmtKind::AlterSession;
+    return StmtKind::Alter;
+  }
+  if (t.isWord("COMMENT") || t.isWord("GRANT") || t.isWord("REVOKE") || t.isWord("ANALYZE") ||
+      t.isWord("RENAME") || t.isWord("CALL") || t.isWord("EXPLAIN"))
+    return StmtKind::Other;
+  return StmtKind::Unknown;
+}
+
+ub2 stmtTypeOf(StmtKind k) {
+  switch (k) {
+    case StmtKind::Select: return OCI_STMT_SELECT;
+    case StmtKind::Update: return OCI_STMT_UPDATE;
+    case StmtKind::Delete: return OCI_STMT_DELETE;
+    case StmtKind::Insert: return OCI_STMT_INSERT;
+    case StmtKind::Create: return OCI_STMT_CREATE;
+    case StmtKind::Drop: return OCI_STMT_DROP;
+    case StmtKind::Alter:
+    case StmtKind::AlterSession: return OCI_STMT_ALTER;
+    case StmtKind::Begin: return OCI_STMT_BEGIN;
+    case StmtKind::Declare: return OCI_STMT_DECLARE;
+    default: return 0;
+  }
+}
+
+ub2 functionCodeOf(StmtKind k, const std::vector<Token>& toks) {
+  auto second = [&]() -> const Token* {
+    for (int k2 = 1; k2 < 6; ++k2) {
+      int j = significant(toks, k2);
+      if (j < 0) return nullptr;
+      const Token& t = toks[j];
+      if (t.isWord("OR") || t.isWord("REPLACE") || t.isWord("UNIQUE") || t.isWord("FORCE") ||
+          t.isWord("PUBLIC") || t.isWord("GLOBAL") || t.isWord("TEMPORARY"))
+        continue;
+      return &t;
+    }
+    return nullptr;
+  };
+  switch (k) {
+    case StmtKind::Insert: return 3;
+    case StmtKind::Select: return 4;
+    case StmtKind::Update: return 5;
+    case StmtKind::Delete: return 9;
+    case StmtKind::Begin:
+    case StmtKind::Declare: return 34;
+    case StmtKind::Commit: return 54;
+    case StmtKind::Rollback: return 55;
+    case StmtKind::Savepoint: return 56;
+    case StmtKind::Lock: return 26;
+    case StmtKind::AlterSession: return 42;
+    case StmtKind::SetTransaction: return 48;
+    case StmtKind::Truncate: return 85;
+    case StmtKind::Create: {
+      const Token* t = second();
+      if (!t) return 0;
+      if (t->isWord("TABLE")) return 1;
+      if (t->isWord("VIEW")) return 10;
+      if (t->isWord("SEQUENCE")) return 13;
+      if (t->isWord("INDEX")) return 20;
+      if (t->isWord("SYNONYM")) return 19;
+      return 0;
+    }
+    case StmtKind::Drop: {
+      const Token* t = second();
+      if (!t) return 0;
+      if (t->isWord("TABLE")) return 8;
+      if (t->isWord("VIEW")) return 7;
+      if (t->isWord("SEQUENCE")) return 16;
+      if (t->isWord("INDEX")) return 21;
+      return 0;
+    }
+    case StmtKind::Alter: return 15;
+    default: return 0;
+  }
+}
+
+std::string expressionName(const std::string& text) {
+  std::string out;
+  bool inStr = false, inId = false;
+  for (char c : text) {
+    if (c == '\'' && !inId) inStr = !inStr;
+    if (c == '"' && !inStr) {
+      inId = !inId;
+      continue;
+    }
+    if (inStr || inId) {
+      out += c;
+      continue;
+    }
+    if (std::isspace(static_cast<unsigned char>(c))) continue;
+    out += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  }
+  return out;
+}
+
+size_t sourceOffset(const Translation& t, size_t outOffset) {
+  size_t best = 0;
+  for (const auto& p : t.posMap) {
+    if (p.first > outOffset) break;
+    best = p.second + (outOffset - p.first);
+  }
+  return best;
+}
+
+bool rewriteOracle(std::vector<Token>& toks, TranslateContext& ctx, Translation& out, OraError& err);  // Dialect.cpp
+
+bool translate(const std::string& src, TranslateContext& ctx, Translation& out, OraError& err) {
+  std::vector<Token> toks;
+  if (!tokenize(src, toks, err)) return false;
+  out.kind = classify(toks);
+  // A trailing ";" or "/" ends a SQL statement in scripts; the server would refuse it,
+  // but it changes nothing here.
+  if (out.kind != StmtKind::Begin && out.kind != StmtKind::Declare) {
+    while (!toks.empty()) {
+      Token& t = toks.back();
+      if (t.type == Token::Space || t.type == Token::Comment || (t.type == Token::Op && (t.text == ";" || t.text == "/")))
+        toks.pop_back();
+      else
+        break;
+    }
+  }
+  if (!rewriteOracle(toks, ctx, out, err)) return false;
+  // Emit: unquoted words in upper case, binds as numbered parameters.
+  std::string& o = out.sql;
+  o.clear();
+  for (const Token& t : toks) {
+    out.posMap.emplace_back(o.size(), t.pos);
+    switch (t.type) {
+      case Token::Word: o += upper(t.text); break;
+      case Token::Bind:
+        out.slots.push_back(t.text);
+        out.slotOcc.push_back(t.occ);
+        o += "?" + std::to_string(out.slots.size());
+        break;
+      case Token::Comment: o += ' '; break;
+      default: o += t.text; break;
+    }
+  }
+  return true;
+}
+
+}  // namespace liteoci

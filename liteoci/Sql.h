@@ -1,0 +1,49 @@
+// Oracle SQL text: tokens, statement kinds and the rewriting into SQLite's dialect.
+#pragma once
+
+#include "liteoci/Internal.h"
+
+#include <string>
+#include <vector>
+
+namespace liteoci {
+
+struct Token {
+  enum Type { Word, QIdent, Str, Num, Bind, Op, Space, Comment } type = Op;
+  std::string text;  // as emitted; for Bind the upper-case name without colon
+  size_t pos = 0;    // offset in the source text
+  int occ = -1;      // for Bind: index of the occurrence among the statement's binds
+  bool isWord(const char* w) const;  // unquoted word, compared without regard to case
+};
+
+// Splits SQL into tokens; returns false on an unterminated string or comment.
+bool tokenize(const std::string& sql, std::vector<Token>& out, OraError& err);
+StmtKind classify(const std::vector<Token>& toks);
+ub2 stmtTypeOf(StmtKind k);
+ub2 functionCodeOf(StmtKind k, const std::vector<Token>& toks);
+
+struct Translation {
+  StmtKind kind = StmtKind::Unknown;
+  std::string sql;                      // SQLite text
+  std::vector<std::string> slots;       // bind name of each ?N, N = index + 1
+  std::vector<int> slotOcc;             // bind occurrence of each ?N
+  std::vector<std::pair<size_t, size_t>> posMap;  // output offset -> source offset
+  std::vector<std::string> colNames;    // Oracle names of the select items, when known
+  std::vector<int> colHints;            // per select item: 0 unknown, SQLT_DAT, SQLT_NUM, SQLT_CHR, SQLT_RDD
+  // RETURNING ... INTO: the returned expressions and their bind names
+  std::vector<std::string> returningExprs, returningBinds;
+  std::string dmlTable, dmlSchema;      // target of INSERT/UPDATE/DELETE
+  bool forUpdate = false, nowait = false;
+  std::string lockTable, lockSchema, lockAlias;  // SELECT ... FOR UPDATE target
+};
+
+struct TranslateContext {
+  Connection* conn = nullptr;
+};
+
+bool translate(const std::string& src, TranslateContext& ctx, Translation& out, OraError& err);
+size_t sourceOffset(const Translation& t, size_t outOffset);
+// Oracle's column name for an expression: upper case outside quotes, blanks removed.
+std::string expressionName(const std::string& text);
+
+}  // namespace liteoci

@@ -1,0 +1,1282 @@
+// Statements: prepare, bind, define, execute, fetch and describe.
+#include "liteoci/Internal.h"
+#include "liteoci/Sql.h"
+#include "liteoci/Stmt.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+
+using namespace liteoci;
+
+#define GUARD_BEGIN try {
+#define GUARD_END(errhp)                                                  \
+  }                                                                       \
+  catch (const std::bad_alloc&) {                                         \
+    return fail(errhp, 4030, "out of process memory");                    \
+  }                                                                       \
+  catch (...) {                                                           \
+    return fail(errhp, 600, "internal error code, arguments: [liteoci]"); \
+  }
+
+namespace liteoci {
+
+// ---- Cursor bookkeeping ---------------------------------------------------------------
+
+Row readRow(sqlite3_stmt* st) {
+  int n = sqlite3_column_count(st);
+  Row r(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    switch (sqlite3_column_type(st, i)) {
+      case SQLITE_INTEGER: r[i] = Value::integer(sqlite3_column_int64(st, i)); break;
+      case SQLITE_FLOAT: r[i] = Value::real(sqlite3_column_double(st, i)); break;
+      case SQLITE_TEXT: {
+        const char* p = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+        r[i] = Value::text(std::string(p ? p : "", static_cast<size_t>(sqlite3_column_bytes(st, i))));
+        break;
+      }
+      case SQLITE_BLOB: {
+        const char* p = static_cast<const char*>(sqlite3_column_blob(st, i));
+        r[i] = Value::blob(std::string(p ? p : "", static_cast<size_t>(sqlite3_column_bytes(st, i))));
+        break;
+      }
+      default: r[i] = Value::null(); break;
+    }
+  }
+  return r;
+}
+
+void finishCursor(StmtH& s) {
+  if (s.st) sqlite3_reset(s.st);
+  s.stepping = false;
+  s.pending.clear();
+  s.pendingPos = 0;
+  s.eof = true;
+  s.hasDeferred = false;
+}
+
+void detachStatement(StmtH& s) {
+  finishCursor(s);
+  if (s.st) sqlite3_finalize(s.st);
+  s.st = nullptr;
+  s.translated.clear();
+  if (s.conn) s.conn->cursors.erase(&s);
+  s.conn = nullptr;
+}
+
+void freeStatementChildren(StmtH& s) {
+  for (BindH* b : s.binds) {
+    unregisterHandle(b);
+    delete b;
+  }
+  s.binds.clear();
+  for (auto& [pos, d] : s.defines) {
+    unregisterHandle(d);
+    delete d;
+  }
+  s.defines.clear();
+  for (auto& p : s.params) unregisterHandle(p.get());
+  s.params.clear();
+}
+
+void drainCursors(Connection& c) {
+  for (StmtH* s : c.cursors) {
+    if (!s->stepping || !s->st) continue;
+    s->pending.erase(s->pending.begin(), s->pending.begin() + static_cast<long>(s->pendingPos));
+    s->pendingPos = 0;
+    for (;;) {
+      int rc = sqlite3_step(s->st);
+      if (rc == SQLITE_ROW) {
+        s->pending.push_back(readRow(s->st));
+        continue;
+      }
+      if (rc != SQLITE_DONE) {
+        s->deferred = sqliteError(c.h, rc, s->translated);
+        s->hasDeferred = true;
+      }
+      break;
+    }
+    sqlite3_reset(s->st);
+    s->stepping = false;
+  }
+}
+
+namespace {
+
+// ---- Value conversion ------------------------------------------------------------------
+
+std::string numberText(double r) {
+  char buf[64];
+  if (std::isfinite(r) && r == std::floor(r) && std::fabs(r) < 1e15) {
+    std::snprintf(buf, sizeof buf, "%.0f", r);
+  } else {
+    std::snprintf(buf, sizeof buf, "%.15g", r);
+  }
+  std::string s = buf;
+  if (s == "-0") s = "0";
+  return s;
+}
+
+std::string hexText(const std::string& bytes) {
+  static const char* const kHex = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(bytes.size() * 2);
+  for (unsigned char c : bytes) {
+    out += kHex[c >> 4];
+    out += kHex[c & 15];
+  }
+  return out;
+}
+
+bool parseNumber(const std::string& text, double& out) {
+  size_t a = text.find_first_not_of(" \t\r\n");
+  if (a == std::string::npos) return false;
+  size_t b = text.find_last_not_of(" \t\r\n");
+  std::string t = text.substr(a, b - a + 1);
+  if (t.empty()) return false;
+  // Only plain decimal notation: no hexadecimal, no infinity.
+  for (char c : t)
+    if (!std::isdigit(static_cast<unsigned char>(c)) && c != '.' && c != '-' && c != '+' && c != 'e' && c != 'E')
+      return false;
+  char* end = nullptr;
+  out = std::strtod(t.c_str(), &end);
+  return end && *end == 0;
+}
+
+}  // namespace
+
+std::string valueText(const Value& v, const ColumnDesc* col, const Connection* conn) {
+  switch (v.kind) {
+    case Value::Null: return {};
+    case Value::Int: return std::to_string(v.i);
+    case Value::Real: return numberText(v.r);
+    case Value::Blob: return hexText(v.s);
+    case Value::Text:
+      if (col && col->isDate && conn) {
+        DateTime d;
+        if (storedToDate(v.s, d)) return formatDate(d, conn->dateFormat);
+      }
+      return v.s;
+  }
+  return {};
+}
+
+bool valueNumber(const Value& v, double& out, OraError& err) {
+  switch (v.kind) {
+    case Value::Int: out = static_cast<double>(v.i); return true;
+    case Value::Real: out = v.r; return true;
+    case Value::Text:
+      if (parseNumber(v.s, out)) return true;
+      err = ora(1722);
+      return false;
+    default: err = ora(932, "inconsistent datatypes: expected NUMBER got BINARY"); return false;
+  }
+}
+
+bool valueDate(const Value& v, const Connection* conn, DateTime& d, OraError& err) {
+  if (v.kind != Value::Text) {
+    err = ora(932, "inconsistent datatypes: expected DATE got NUMBER");
+    return false;
+  }
+  if (storedToDate(v.s, d)) return true;
+  return parseDateFormat(v.s, conn ? conn->dateFormat : "DD-MON-RR", d, err);
+}
+
+namespace {
+
+template <class T> T* at(dvoid* base, ub4 skip, ub4 index) {
+  return base ? reinterpret_cast<T*>(static_cast<char*>(base) + static_cast<size_t>(skip) * index) : nullptr;
+}
+
+// Reads element `iter` of a bind into a value.
+bool bindValue(BindH& b, ub4 iter, const Connection* conn, Value& v, OraError& err) {
+  const char* buf = nullptr;
+  size_t len = 0;
+  sb2 ind = 0;
+  std::string pieces;
+  if (b.dynamic && b.icb) {
+    dvoid* bufp = nullptr;
+    ub4 alen = 0;
+    ub1 piece = OCI_ONE_PIECE;
+    dvoid* indp = nullptr;
+    for (int guard = 0; guard < 1 << 20; ++guard) {
+      bufp = nullptr;
+      alen = 0;
+      indp = nullptr;
+      sb4 rc = b.icb(b.ictx, reinterpret_cast<OCIBind*>(&b), iter, 0, &bufp, &alen, &piece, &indp);
+      if (rc != OCI_CONTINUE) {
+        err = ora(1013, "user requested cancel of current operation (bind callback)");
+        return false;
+      }
+      if (indp && *static_cast<sb2*>(indp) < 0) {
+        v = Value::null();
+        return true;
+      }
+      if (bufp && alen) pieces.append(static_cast<const char*>(bufp), alen);
+      if (piece == OCI_ONE_PIECE || piece == OCI_LAST_PIECE) break;
+    }
+    buf = pieces.data();
+    len = pieces.size();
+    if (b.dty == SQLT_STR || b.dty == SQLT_AVC) len = strnlen(buf, len);
+  } else {
+    if (sb2* ip = at<sb2>(b.indp, b.skipInd, iter)) ind = *ip;
+    if (ind < 0) {
+      v = Value::null();
+      return true;
+    }
+    ub4 skip = b.skipValue ? b.skipValue : static_cast<ub4>(b.valueSz);
+    buf = at<const char>(b.valuep, skip, iter);
+    len = b.valueSz > 0 ? static_cast<size_t>(b.valueSz) : 0;
+    if (ub2* lp = at<ub2>(b.alenp, b.skipLen, iter)) {
+      if (b.dty != SQLT_STR && b.dty != SQLT_AVC) len = std::min<size_t>(len, *lp);
+    }
+    if (!buf) {
+      if (len) {
+        err = ora(1460, "unimplemented or unreasonable conversion requested: no bind buffer");
+        return false;
+      }
+      buf = "";
+    }
+  }
+  switch (b.dty) {
+    case SQLT_STR:
+    case SQLT_AVC: {
+      size_t n = b.dynamic ? len : strnlen(buf, len);
+      // An empty string is NULL.
+      v = n == 0 ? Value::null() : Value::text(std::string(buf, n));
+      return true;
+    }
+    case SQLT_CHR:
+    case SQLT_AFC:
+    case SQLT_LNG:
+    case SQLT_VCS:
+    case SQLT_RID:
+      v = len == 0 ? Value::null() : Value::text(std::string(buf, len));
+      return true;
+    case SQLT_BIN:
+    case SQLT_LBI:
+      v = len == 0 ? Value::null() : Value::blob(std::string(buf, len));
+      return true;
+    case SQLT_INT:
+      switch (len) {
+        case 1: v = Value::integer(*reinterpret_cast<const int8_t*>(buf)); return true;
+        case 2: { int16_t x; std::memcpy(&x, buf, 2); v = Value::integer(x); return true; }
+        case 4: { int32_t x; std::memcpy(&x, buf, 4); v = Value::integer(x); return true; }
+        case 8: { int64_t x; std::memcpy(&x, buf, 8); v = Value::integer(x); return true; }
+        default: break;
+      }
+      break;
+    case SQLT_UIN:
+      switch (len) {
+        case 1: v = Value::integer(*reinterpret_cast<const uint8_t*>(buf)); return true;
+        case 2: { uint16_t x; std::memcpy(&x, buf, 2); v = Value::integer(x); return true; }
+        case 4: { uint32_t x; std::memcpy(&x, buf, 4); v = Value::integer(x); return true; }
+        case 8: { uint64_t x; std::memcpy(&x, buf, 8); v = Value::integer(static_cast<int64_t>(x)); return true; }
+        default: break;
+      }
+      break;
+    case SQLT_FLT:
+      if (len == 4) { float x; std::memcpy(&x, buf, 4); v = Value::real(x); return true; }
+      if (len == 8) {
+        double x;
+        std::memcpy(&x, buf, 8);
+        if (!std::isfinite(x)) { err = ora(1426, "numeric overflow"); return false; }
+        v = Value::real(x);
+        return true;
+      }
+      break;
+    case SQLT_DAT: {
+      if (len < 7) break;
+      DateTime d;
+      if (!ociToDate(reinterpret_cast<const ub1*>(buf), d)) {
+        err = ora(1858);
+        return false;
+      }
+      v = Value::text(dateToStored(d));
+      return true;
+    }
+    default: break;
+  }
+  (void)conn;
+  err = ora(1460, "unimplemented or unreasonable conversion requested (bind type " + std::to_string(b.dty) +
+                      ", size " + std::to_string(len) + ")");
+  return false;
+}
+
+}  // namespace
+
+// Stores one value into row `row` of a define. Returns 0, 1 (truncated) or -1 (error).
+int defineValue(DefineH& d, ub4 row, const Value& v, const ColumnDesc& col, const Connection* conn,
+                OraError& err) {
+  sb2* ind = at<sb2>(d.indp, d.skipInd, row);
+  ub2* rlen = at<ub2>(d.rlenp, d.skipLen, row);
+  ub2* rcode = at<ub2>(d.rcodep, d.skipRcode, row);
+  ub4 skip = d.skipValue ? d.skipValue : static_cast<ub4>(std::max<sb4>(d.valueSz, 0));
+  char* buf = at<char>(d.valuep, skip, row);
+  size_t cap = d.valueSz > 0 ? static_cast<size_t>(d.valueSz) : 0;
+  if (rcode) *rcode = 0;
+
+  if (d.mode & OCI_DYNAMIC_FETCH) {
+    if (!d.ocb) {
+      err = ora(24374);
+      return -1;
+    }
+    std::string data = v.kind == Value::Blob || v.kind == Value::Text ? v.s : valueText(v, &col, conn);
+    size_t off = 0;
+    ub1 piece = OCI_FIRST_PIECE;
+    int idle = 0;
+    do {
+      dvoid* pb = nullptr;
+      ub4* alen = nullptr;
+      dvoid* pind = nullptr;
+      ub2* prc = nullptr;
+      sb4 rc = d.ocb(d.octx, reinterpret_cast<OCIDefine*>(&d), row, &pb, &alen, &piece, &pind, &prc);
+      if (rc != OCI_CONTINUE) {
+        err = ora(1013, "user requested cancel of current operation (define callback)");
+        return -1;
+      }
+      if (v.isNull()) {
+        if (pind) *static_cast<sb2*>(pind) = -1;
+        if (alen) *alen = 0;
+        break;
+      }
+      size_t room = alen ? *alen : 0;
+      size_t n = std::min(room, data.size() - off);
+      if (n && pb) std::memcpy(pb, data.data() + off, n);
+      else n = 0;
+      if (alen) *alen = static_cast<ub4>(n);
+      if (pind) *static_cast<sb2*>(pind) = 0;
+      if (prc) *prc = 0;
+      off += n;
+      piece = OCI_NEXT_PIECE;
+      idle = n ? 0 : idle + 1;
+      if (idle > 2) {
+        err = ora(24345);
+        return -1;
+      }
+    } while (off < data.size());
+    return 0;
+  }
+
+  if (v.isNull()) {
+    if (ind) *ind = -1;
+    if (rlen) *rlen = 0;
+    if (rcode) *rcode = 1405;
+    if (!ind) {
+      err = ora(1405);
+      return -1;
+    }
+    return 0;
+  }
+  if (ind) *ind = 0;
+  auto putBytes = [&](const std::string& s, bool terminate, bool pad) -> int {
+    size_t room = terminate ? (cap ? cap - 1 : 0) : cap;
+    size_t n = std::min(room, s.size());
+    if (buf && n) std::memcpy(buf, s.data(), n);
+    if (buf && pad && n < cap) std::memset(buf + n, ' ', cap - n);
+    if (buf && terminate && cap) buf[n] = 0;
+    if (rlen) *rlen = static_cast<ub2>(std::min<size_t>(pad ? cap : n, 65535));
+    if (n < s.size()) {
+      if (ind) *ind = s.size() > 32767 ? -2 : static_cast<sb2>(s.size());
+      if (rcode) *rcode = 1406;
+      return 1;
+    }
+    return 0;
+  };
+  switch (d.dty) {
+    case SQLT_STR:
+    case SQLT_AVC: return putBytes(valueText(v, &col, conn), true, false);
+    case SQLT_CHR:
+    case SQLT_VCS:
+    case SQLT_LNG: return putBytes(valueText(v, &col, conn), false, false);
+    case SQLT_AFC: return putBytes(valueText(v, &col, conn), false, true);
+    case SQLT_BIN:
+    case SQLT_LBI: return putBytes(v.kind == Value::Blob || v.kind == Value::Text ? v.s : valueText(v, &col, conn),
+                                   false, false);
+    case SQLT_INT:
+    case SQLT_UIN: {
+      double x;
+      if (!valueNumber(v, x, err)) return -1;
+      x = std::round(x);
+      int64_t i = static_cast<int64_t>(std::fmax(std::fmin(x, 9.2e18), -9.2e18));
+      bool ok = true;
+      if (!buf) ok = false;
+      else if (cap == 1) ok = d.dty == SQLT_INT ? (i >= -128 && i <= 127) : (i >= 0 && i <= 255);
+      else if (cap == 2) ok = d.dty == SQLT_INT ? (i >= -32768 && i <= 32767) : (i >= 0 && i <= 65535);
+      else if (cap == 4) ok = d.dty == SQLT_INT ? (i >= INT32_MIN && i <= INT32_MAX) : (i >= 0 && i <= UINT32_MAX);
+      else if (cap == 8) ok = std::fabs(x) < 9.2e18 && (d.dty == SQLT_INT || i >= 0);
+      else {
+        err = ora(1460);
+        return -1;
+      }
+      if (!ok) {
+        err = ora(1455);
+        return -1;
+      }
+      if (cap == 1) { int8_t y = static_cast<int8_t>(i); std::memcpy(buf, &y, 1); }
+      else if (cap == 2) { int16_t y = static_cast<int16_t>(i); std::memcpy(buf, &y, 2); }
+      else if (cap == 4) { int32_t y = static_cast<int32_t>(i); std::memcpy(buf, &y, 4); }
+      else std::memcpy(buf, &i, 8);
+      if (rlen) *rlen = static_cast<ub2>(cap);
+      return 0;
+    }
+    case SQLT_FLT: {
+      double x;
+      if (!valueNumber(v, x, err)) return -1;
+      if (!buf || (cap != 4 && cap != 8)) {
+        err = ora(1460);
+        return -1;
+      }
+      if (cap == 4) { float y = static_cast<float>(x); std::memcpy(buf, &y, 4); }
+      else std::memcpy(buf, &x, 8);
+      if (rlen) *rlen = static_cast<ub2>(cap);
+      return 0;
+    }
+    case SQLT_DAT: {
+      DateTime dt;
+      if (!valueDate(v, conn, dt, err)) return -1;
+      if (!buf || cap < 7) {
+        err = ora(1460);
+        return -1;
+      }
+      dateToOci(dt, reinterpret_cast<ub1*>(buf));
+      if (rlen) *rlen = 7;
+      return 0;
+    }
+    default:
+      err = ora(932, "inconsistent datatypes: cannot fetch into type " + std::to_string(d.dty));
+      return -1;
+  }
+}
+
+// ---- Describe -------------------------------------------------------------------------------
+
+void parseDeclType(const std::string& declIn, ColumnDesc& c) {
+  std::string decl = upper(declIn);
+  size_t paren = decl.find('(');
+  std::string head = decl.substr(0, paren);
+  while (!head.empty() && head.back() == ' ') head.pop_back();
+  int p = -1, s = -1;
+  if (paren != std::string::npos) {
+    if (std::sscanf(decl.c_str() + paren, "(%d , %d", &p, &s) < 1) p = -1;
+  }
+  auto starts = [&](const char* w) { return head.rfind(w, 0) == 0; };
+  c.size = 0;
+  c.precision = 0;
+  c.scale = 0;
+  c.isDate = false;
+  if (starts("LONG RAW")) c.type = SQLT_LBI;
+  else if (starts("LONG")) c.type = SQLT_LNG;
+  else if (starts("VARCHAR") || starts("NVARCHAR") || starts("CHARACTER VARYING") || starts("TEXT")) {
+    c.type = SQLT_CHR;
+    c.size = static_cast<ub2>(p > 0 ? p : 4000);
+  } else if (starts("CHAR") || starts("NCHAR") || starts("CHARACTER")) {
+    c.type = SQLT_AFC;
+    c.size = static_cast<ub2>(p > 0 ? p : 1);
+  } else if (starts("NUMBER") || starts("NUMERIC") || starts("DECIMAL") || starts("DEC")) {
+    c.type = SQLT_NUM;
+    c.size = 22;
+    if (p > 0) {
+      c.precision = static_cast<sb2>(p);
+      c.scale = static_cast<sb1>(s >= 0 ? s : 0);
+    } else {
+      c.scale = -127;
+    }
+  } else if (starts("INT") || starts("SMALLINT") || starts("BIGINT")) {
+    c.type = SQLT_NUM;
+    c.size = 22;
+    c.precision = 38;
+  } else if (starts("FLOAT") || starts("REAL") || starts("DOUBLE")) {
+    c.type = SQLT_NUM;
+    c.size = 22;
+    c.precision = static_cast<sb2>(p > 0 ? p : 126);
+    c.scale = -127;
+  } else if (starts("DATE") || starts("TIMESTAMP") || starts("DATETIME")) {
+    c.type = SQLT_DAT;
+    c.size = 7;
+    c.isDate = true;
+  } else if (starts("RAW")) {
+    c.type = SQLT_BIN;
+    c.size = static_cast<ub2>(p > 0 ? p : 2000);
+  } else if (starts("CLOB") || starts("NCLOB")) {
+    c.type = SQLT_CLOB;
+    c.size = 4000;
+  } else if (starts("BLOB")) {
+    c.type = SQLT_BLOB;
+    c.size = 4000;
+  } else if (starts("BFILE")) {
+    c.type = SQLT_BFILEE;
+    c.size = 530;
+  } else if (starts("ROWID") || starts("UROWID")) {
+    c.type = SQLT_RID;
+    c.size = 18;
+  } else {
+    c.type = SQLT_CHR;
+    c.size = 4000;
+  }
+}
+
+namespace {
+
+void typeFromValue(const Value* v, int hint, ColumnDesc& c) {
+  if (hint == SQLT_DAT) {
+    parseDeclType("DATE", c);
+    return;
+  }
+  if (hint == SQLT_RDD) {
+    c.type = SQLT_RID;
+    c.size = 18;
+    return;
+  }
+  if (hint == SQLT_NUM || (!hint && v && (v->kind == Value::Int || v->kind == Value::Real))) {
+    c.type = SQLT_NUM;
+    c.size = 22;
+    c.precision = 0;
+    c.scale = -127;
+    return;
+  }
+  if (!hint && v && v->kind == Value::Blob) {
+    c.type = SQLT_BIN;
+    c.size = 2000;
+    return;
+  }
+  c.type = SQLT_CHR;
+  c.size = 4000;
+}
+
+}  // namespace
+
+void describe(StmtH& s, const Translation& tr, const Row* first) {
+  s.cols.clear();
+  int n = sqlite3_column_count(s.st);
+  for (int i = 0; i < n; ++i) {
+    ColumnDesc c;
+    const char* name = sqlite3_column_name(s.st, i);
+    const char* decl = sqlite3_column_decltype(s.st, i);
+    int hint = i < static_cast<int>(tr.colHints.size()) ? tr.colHints[i] : 0;
+    if (i < static_cast<int>(tr.colNames.size()) && !tr.colNames[i].empty()) c.name = tr.colNames[i];
+    else if (decl) c.name = name ? name : "";
+    else c.name = expressionName(name ? name : "");
+    if (c.name.size() > 30) c.name.resize(30);
+    if (decl && hint != SQLT_RDD) parseDeclType(decl, c);
+    else typeFromValue(first && i < static_cast<int>(first->size()) ? &(*first)[i] : nullptr, hint, c);
+    c.nullable = 1;
+    const char* dbn = sqlite3_column_database_name(s.st, i);
+    const char* tab = sqlite3_column_table_name(s.st, i);
+    const char* org = sqlite3_column_origin_name(s.st, i);
+    if (dbn && tab && org && s.conn) {
+      int notNull = 0, pk = 0, autoinc = 0;
+      if (sqlite3_table_column_metadata(s.conn->h, dbn, tab, org, nullptr, nullptr, &notNull, &pk, &autoinc) ==
+          SQLITE_OK)
+        c.nullable = notNull ? 0 : 1;
+    }
+    s.cols.push_back(std::move(c));
+  }
+  s.described = true;
+}
+
+}  // namespace liteoci
+
+// ---- Prepare ---------------------------------------------------------------------------------
+
+sword OCIStmtPrepare(OCIStmt* stmtp, OCIError* errhp, const OraText* stmt, ub4 stmt_len, ub4 language, ub4 mode) {
+  (void)language, (void)mode;
+  auto* s = as<StmtH>(stmtp, OCI_HTYPE_STMT);
+  if (!s) return OCI_INVALID_HANDLE;
+  GUARD_BEGIN
+  clearErrors(errhp);
+  if (!stmt && stmt_len) return fail(errhp, 900);
+  detachStatement(*s);
+  freeStatementChildren(*s);
+  s->sql.assign(stmt ? reinterpret_cast<const char*>(stmt) : "", stmt ? stmt_len : 0);
+  std::vector<Token> toks;
+  OraError err;
+  s->placeholders.clear();
+  if (tokenize(s->sql, toks, err)) {
+    for (const Token& t : toks)
+      if (t.type == Token::Bind) s->placeholders.push_back(t.text);
+  }
+  s->kind = classify(toks);
+  s->fnCode = 0;
+  s->prepared = true;
+  s->described = false;
+  s->executed = false;
+  s->cols.clear();
+  s->rowCount = 0;
+  s->rowsFetched = 0;
+  s->parseErrorOffset = 0;
+  s->lastRowid = 0;
+  return OCI_SUCCESS;
+  GUARD_END(errhp)
+}
+
+// ---- Binds -------------------------------------------------------------------------------------
+
+namespace {
+
+sword doBind(StmtH& s, OCIBind** bindp, OCIError* errhp, const std::string& name, ub4 position, dvoid* valuep,
+             sb4 value_sz, ub2 dty, dvoid* indp, ub2* alenp, ub2* rcodep, ub4 maxarr_len, ub4* curelep, ub4 mode) {
+  if (!bindp) return fail(errhp, 1036, "illegal variable name/number: no bind handle pointer");
+  if (!s.prepared) return fail(errhp, 24337);
+  if (value_sz < 0) return fail(errhp, 1460, "unimplemented or unreasonable conversion requested: negative size");
+  if (name.empty()) {
+    if (position < 1 || position > s.placeholders.size()) return fail(errhp, 1036);
+  } else {
+    bool found = false;
+    for (const std::string& p : s.placeholders)
+      if (p == name) found = true;
+    if (!found) return fail(errhp, 1036);
+  }
+  BindH* b = nullptr;
+  for (BindH* x : s.binds)
+    if ((name.empty() && x->name.empty() && x->position == position) || (!name.empty() && x->name == name)) b = x;
+  if (!b) {
+    b = new BindH();
+    b->type = OCI_HTYPE_BIND;
+    b->env = s.env;
+    b->stmt = &s;
+    registerHandle(b, OCI_HTYPE_BIND);
+    s.binds.push_back(b);
+  }
+  b->name = name;
+  b->position = position;
+  b->valuep = valuep;
+  b->valueSz = value_sz;
+  b->dty = dty;
+  b->indp = indp;
+  b->alenp = alenp;
+  b->rcodep = rcodep;
+  b->maxarrLen = maxarr_len;
+  b->curelep = curelep;
+  b->skipValue = 0;
+  b->skipInd = sizeof(sb2);
+  b->skipLen = sizeof(ub2);
+  b->skipRcode = sizeof(ub2);
+  b->dynamic = (mode & OCI_DATA_AT_EXEC) != 0;
+  *bindp = reinterpret_cast<OCIBind*>(b);
+  return OCI_SUCCESS;
+}
+
+}  // namespace
+
+sword OCIBindByName(OCIStmt* stmtp, OCIBind** bindp, OCIError* errhp, const OraText* placeholder, sb4 placeh_len,
+                    dvoid* valuep, sb4 value_sz, ub2 dty, dvoid* indp, ub2* alenp, ub2* rcodep, ub4 maxarr_len,
+                    ub4* curelep, ub4 mode) {
+  auto* s = as<StmtH>(stmtp, OCI_HTYPE_STMT);
+  if (!s) return OCI_INVALID_HANDLE;
+  GUARD_BEGIN
+  clearErrors(errhp);
+  if (!placeholder) return fail(errhp, 1036);
+  std::string name = placeh_len < 0 ? std::string(reinterpret_cast<const char*>(placeholder))
+                                    : std::string(reinterpret_cast<const char*>(placeholder),
+                                                  static_cast<size_t>(placeh_len));
+  if (!name.empty() && name[0] == ':') name.erase(0, 1);
+  name = upper(name);
+  if (name.empty()) return fail(errhp, 1036);
+  return doBind(*s, bindp, errhp, name, 0, valuep, value_sz, dty, indp, alenp, rcodep, maxarr_len, curelep, mode);
+  GUARD_END(errhp)
+}
+
+sword OCIBindByPos(OCIStmt* stmtp, OCIBind** bindp, OCIError* errhp, ub4 position, dvoid* valuep, sb4 value_sz,
+                   ub2 dty, dvoid* indp, ub2* alenp, ub2* rcodep, ub4 maxarr_len, ub4* curelep, ub4 mode) {
+  auto* s = as<StmtH>(stmtp, OCI_HTYPE_STMT);
+  if (!s) return OCI_INVALID_HANDLE;
+  GUARD_BEGIN
+  clearErrors(errhp);
+  return doBind(*s, bindp, errhp, std::string(), position, valuep, value_sz, dty, indp, alenp, rcodep, maxarr_len,
+                curelep, mode);
+  GUARD_END(errhp)
+}
+
+sword OCIBindArrayOfStruct(OCIBind* bindp, OCIError* errhp, ub4 pvskip, ub4 indskip, ub4 alskip, ub4 rcskip) {
+  auto* b = as<BindH>(bindp, OCI_HTYPE_BIND);
+  if (!b) return OCI_INVALID_HANDLE;
+  clearErrors(errhp);
+  b->skipValue = pvskip;
+  b->skipInd = indskip;
+  b->skipLen = alskip;
+  b->skipRcode = rcskip;
+  return OCI_SUCCESS;
+}
+
+sword OCIBindDynamic(OCIBind* bindp, OCIError* errhp, dvoid* ictxp, OCICallbackInBind icbfp, dvoid* octxp,
+                     OCICallbackOutBind ocbfp) {
+  auto* b = as<BindH>(bindp, OCI_HTYPE_BIND);
+  if (!b) return OCI_INVALID_HANDLE;
+  clearErrors(errhp);
+  b->dynamic = true;
+  b->ictx = ictxp;
+  b->icb = icbfp;
+  b->octx = octxp;
+  b->ocb = ocbfp;
+  return OCI_SUCCESS;
+}
+
+sword OCIBindObject(OCIBind* bindp, OCIError* errhp, const OCIType* type, dvoid** pgvpp, ub4* pvszsp, dvoid** indpp,
+                    ub4* indszp) {
+  (void)bindp, (void)type, (void)pgvpp, (void)pvszsp, (void)indpp, (void)indszp;
+  return unsupported(errhp, "OCIBindObject (object types)");
+}
+
+// ---- Defines -------------------------------------------------------------------------------------
+
+sword OCIDefineByPos(OCIStmt* stmtp, OCIDefine** defnp, OCIError* errhp, ub4 position, dvoid* valuep,
+                     sb4 value_sz, ub2 dty, dvoid* indp, ub2* rlenp, ub2* rcodep, ub4 mode) {
+  auto* s = as<StmtH>(stmtp, OCI_HTYPE_STMT);
+  if (!s) return OCI_INVALID_HANDLE;
+  GUARD_BEGIN
+  clearErrors(errhp);
+  if (!defnp) return fail(errhp, 1007, "variable not in select list: no define handle pointer");
+  if (!s->prepared) return fail(errhp, 24337);
+  if (position < 1 || (s->described && position > s->cols.size())) return fail(errhp, 1007);
+  if (value_sz < 0) return fail(errhp, 1460);
+  DefineH*& d = s->defines[position];
+  if (!d) {
+    d = new DefineH();
+    d->type = OCI_HTYPE_DEFINE;
+    d->env = s->env;
+    d->stmt = s;
+    registerHandle(d, OCI_HTYPE_DEFINE);
+  }
+  d->position = position;
+  d->valuep = valuep;
+  d->valueSz = value_sz;
+  d->dty = dty;
+  d->indp = indp;
+  d->rlenp = rlenp;
+  d->rcodep = rcodep;
+  d->mode = mode;
+  d->skipValue = 0;
+  d->skipInd = sizeof(sb2);
+  d->skipLen = sizeof(ub2);
+  d->skipRcode = sizeof(ub2);
+  d->ocb = nullptr;
+  d->octx = nullptr;
+  *defnp = reinterpret_cast<OCIDefine*>(d);
+  return OCI_SUCCESS;
+  GUARD_END(errhp)
+}
+
+sword OCIDefineArrayOfStruct(OCIDefine* defnp, OCIError* errhp, ub4 pvskip, ub4 indskip, ub4 rlskip, ub4 rcskip) {
+  auto* d = as<DefineH>(defnp, OCI_HTYPE_DEFINE);
+  if (!d) return OCI_INVALID_HANDLE;
+  clearErrors(errhp);
+  d->skipValue = pvskip;
+  d->skipInd = indskip;
+  d->skipLen = rlskip;
+  d->skipRcode = rcskip;
+  return OCI_SUCCESS;
+}
+
+sword OCIDefineDynamic(OCIDefine* defnp, OCIError* errhp, dvoid* octxp, OCICallbackDefine ocbfp) {
+  auto* d = as<DefineH>(defnp, OCI_HTYPE_DEFINE);
+  if (!d) return OCI_INVALID_HANDLE;
+  clearErrors(errhp);
+  d->octx = octxp;
+  d->ocb = ocbfp;
+  d->mode |= OCI_DYNAMIC_FETCH;
+  return OCI_SUCCESS;
+}
+
+sword OCIDefineObject(OCIDefine* defnp, OCIError* errhp, const OCIType* type, dvoid** pgvpp, ub4* pvszsp,
+                      dvoid** indpp, ub4* indszp) {
+  (void)defnp, (void)type, (void)pgvpp, (void)pvszsp, (void)indpp, (void)indszp;
+  return unsupported(errhp, "OCIDefineObject (object types)");
+}
+
+// ---- Execute and fetch ---------------------------------------------------------------------------------
+
+namespace liteoci {
+
+namespace {
+
+// Reads the next row of the cursor; 1 row, 0 end, -1 error.
+int nextRow(StmtH& s, Row& row, OraError& err) {
+  if (s.pendingPos < s.pending.size()) {
+    row = std::move(s.pending[s.pendingPos++]);
+    return 1;
+  }
+  if (s.hasDeferred) {
+    s.hasDeferred = false;
+    err = s.deferred;
+    return -1;
+  }
+  if (!s.stepping || !s.st) return 0;
+  int rc = sqlite3_step(s.st);
+  if (rc == SQLITE_ROW) {
+    row = readRow(s.st);
+    return 1;
+  }
+  s.stepping = false;
+  if (rc != SQLITE_DONE) {
+    err = sqliteError(s.conn ? s.conn->h : nullptr, rc, s.translated);
+    sqlite3_reset(s.st);
+    return -1;
+  }
+  sqlite3_reset(s.st);
+  return 0;
+}
+
+}  // namespace
+
+sword fetchRows(StmtH& s, ub4 nrows, OCIError* errhp) {
+  bool truncated = false;
+  ub4 got = 0;
+  for (; got < nrows; ++got) {
+    Row row;
+    OraError err;
+    int r = nextRow(s, row, err);
+    if (r < 0) {
+      s.rowsFetched = got;
+      s.rowCount += got;
+      return fail(errhp, err);
+    }
+    if (r == 0) break;
+    for (auto& [pos, d] : s.defines) {
+      if (pos < 1 || pos > row.size() || pos > s.cols.size()) {
+        s.rowsFetched = got;
+        s.rowCount += got;
+        return fail(errhp, 1007);
+      }
+      int w = defineValue(*d, got, row[pos - 1], s.cols[pos - 1], s.conn, err);
+      if (w < 0) {
+        s.rowsFetched = got;
+        s.rowCount += got;
+        return fail(errhp, err);
+      }
+      if (w > 0) truncated = true;
+    }
+  }
+  s.rowsFetched = got;
+  s.rowCount += got;
+  if (got < nrows) {
+    s.eof = true;
+    return fail(errhp, 1403) == OCI_ERROR ? OCI_NO_DATA : OCI_NO_DATA;
+  }
+  if (truncated) {
+    fail(errhp, 1406);
+    return OCI_SUCCESS_WITH_INFO;
+  }
+  return OCI_SUCCESS;
+}
+
+// Prepares the SQLite statement for the translated text; false with err on failure.
+bool compile(StmtH& s, Connection& c, const Translation& tr, OraError& err) {
+  if (s.st && s.conn == &c && s.translated == tr.sql) {
+    sqlite3_reset(s.st);
+    sqlite3_clear_bindings(s.st);
+    return true;
+  }
+  if (s.st) sqlite3_finalize(s.st);
+  s.st = nullptr;
+  s.translated = tr.sql;
+  const char* tail = nullptr;
+  int rc = sqlite3_prepare_v2(c.h, tr.sql.c_str(), static_cast<int>(tr.sql.size()), &s.st, &tail);
+  if (rc != SQLITE_OK) {
+    err = sqliteError(c.h, rc, tr.sql);
+    if (err.offset >= 0) err.offset = static_cast<int>(sourceOffset(tr, static_cast<size_t>(err.offset)));
+    if (s.st) sqlite3_finalize(s.st);
+    s.st = nullptr;
+    return false;
+  }
+  if (!s.st) {
+    err = ora(900);
+    return false;
+  }
+  if (tail && *tail) {
+    std::string rest = tail;
+    if (rest.find_first_not_of(" \t\r\n;") != std::string::npos) {
+      err = ora(933);
+      err.offset = static_cast<int>(sourceOffset(tr, static_cast<size_t>(tail - tr.sql.c_str())));
+      sqlite3_finalize(s.st);
+      s.st = nullptr;
+      return false;
+    }
+  }
+  return true;
+}
+
+// Binds iteration `iter` of every slot.
+bool bindSlots(StmtH& s, const Translation& tr, ub4 iter, OraError& err) {
+  for (size_t k = 0; k < tr.slots.size(); ++k) {
+    BindH* b = nullptr;
+    for (BindH* x : s.binds)
+      if (!x->name.empty() && x->name == tr.slots[k]) b = x;
+    if (!b)
+      for (BindH* x : s.binds)
+        if (x->name.empty() && static_cast<int>(x->position) == tr.slotOcc[k] + 1) b = x;
+    if (!b) {
+      err = ora(1008);
+      return false;
+    }
+    Value v;
+    if (!bindValue(*b, iter, s.conn, v, err)) return false;
+    int idx = static_cast<int>(k) + 1;
+    switch (v.kind) {
+      case Value::Null: sqlite3_bind_null(s.st, idx); break;
+      case Value::Int: sqlite3_bind_int64(s.st, idx, v.i); break;
+      case Value::Real: sqlite3_bind_double(s.st, idx, v.r); break;
+      case Value::Text: sqlite3_bind_text(s.st, idx, v.s.data(), static_cast<int>(v.s.size()), SQLITE_TRANSIENT); break;
+      case Value::Blob: sqlite3_bind_blob(s.st, idx, v.s.data(), static_cast<int>(v.s.size()), SQLITE_TRANSIENT); break;
+    }
+  }
+  return true;
+}
+
+sword executePlsql(StmtH& s, Connection& c, OCIError* errhp, ub4 mode);  // Plsql.cpp
+sword executeSpecial(StmtH& s, Connection& c, const Translation& tr, OCIError* errhp, bool& handled);
+
+namespace {
+
+sword failAt(StmtH& s, OCIError* errhp, const OraError& err) {
+  s.parseErrorOffset = err.offset >= 0 ? static_cast<ub2>(std::min(err.offset, 65535)) : 0;
+  return fail(errhp, err);
+}
+
+bool isDml(StmtKind k) {
+  return k == StmtKind::Insert || k == StmtKind::Update || k == StmtKind::Delete || k == StmtKind::Merge;
+}
+
+bool isDdl(StmtKind k) {
+  return k == StmtKind::Create || k == StmtKind::Drop || k == StmtKind::Alter || k == StmtKind::Truncate ||
+         k == StmtKind::Other;
+}
+
+}  // namespace
+
+sword afterDml(StmtH& s, Connection& c, const Translation& tr, OCIError* errhp);  // Dialect hooks (Rows.cpp)
+sword afterDdl(StmtH& s, Connection& c, const Translation& tr, OCIError* errhp);
+bool beforeSelect(StmtH& s, Connection& c, const Translation& tr, OraError& err);
+void afterSelectRow(StmtH& s, Connection& c, const Translation& tr);
+
+sword execute(StmtH& s, Connection& c, ub4 iters, ub4 rowoff, ub4 mode, OCIError* errhp) {
+  if (s.conn && s.conn != &c) detachStatement(s);
+  s.conn = &c;
+  c.cursors.insert(&s);
+  finishCursor(s);
+  s.rowCount = 0;
+  s.rowsFetched = 0;
+  s.parseErrorOffset = 0;
+  s.executed = false;
+
+  if (s.kind == StmtKind::Begin || s.kind == StmtKind::Declare) return executePlsql(s, c, errhp, mode);
+
+  Translation tr;
+  TranslateContext ctx;
+  ctx.conn = &c;
+  OraError err;
+  if (!translate(s.sql, ctx, tr, err)) return failAt(s, errhp, err);
+  std::vector<Token> toks;
+  OraError ignored;
+  tokenize(s.sql, toks, ignored);
+  s.fnCode = functionCodeOf(tr.kind, toks);
+  if (tr.kind == StmtKind::Unknown) {
+    err = ora(900);
+    err.offset = 0;
+    return failAt(s, errhp, err);
+  }
+  bool handled = false;
+  sword rc = executeSpecial(s, c, tr, errhp, handled);
+  if (handled) {
+    if (rc == OCI_SUCCESS || rc == OCI_SUCCESS_WITH_INFO) s.executed = true;
+    if (rc == OCI_SUCCESS && (mode & OCI_COMMIT_ON_SUCCESS)) {
+      if (!commitTxn(c, err)) return fail(errhp, err);
+    }
+    return rc;
+  }
+
+  if (tr.kind == StmtKind::Select) {
+    if (tr.forUpdate && !(mode & OCI_DESCRIBE_ONLY)) {
+      if (!beginTxn(c, err)) return fail(errhp, err);
+    }
+    if (!compile(s, c, tr, err)) return failAt(s, errhp, err);
+    if (!bindSlots(s, tr, 0, err)) return fail(errhp, err);
+    if (mode & OCI_DESCRIBE_ONLY) {
+      describe(s, tr, nullptr);
+      s.executed = true;
+      return OCI_SUCCESS;
+    }
+    if (!beforeSelect(s, c, tr, err)) return fail(errhp, err);
+    int r = sqlite3_step(s.st);
+    if (r == SQLITE_ROW) {
+      s.pending.push_back(readRow(s.st));
+      s.stepping = true;
+    } else if (r != SQLITE_DONE) {
+      err = sqliteError(c.h, r, tr.sql);
+      if (err.offset >= 0) err.offset = static_cast<int>(sourceOffset(tr, static_cast<size_t>(err.offset)));
+      sqlite3_reset(s.st);
+      return failAt(s, errhp, err);
+    } else {
+      sqlite3_reset(s.st);
+    }
+    describe(s, tr, s.pending.empty() ? nullptr : &s.pending[0]);
+    if (tr.forUpdate) {
+      // Every row is locked at once, as the server does at execution.
+      drainCursors(c);
+      afterSelectRow(s, c, tr);
+      if (s.hasDeferred) {
+        s.hasDeferred = false;
+        finishCursor(s);
+        return fail(errhp, s.deferred);
+      }
+    }
+    s.eof = false;
+    s.executed = true;
+    if (iters > 0) {
+      sword f = fetchRows(s, iters, errhp);
+      return f;
+    }
+    return OCI_SUCCESS;
+  }
+
+  if (isDml(tr.kind)) {
+    if (iters == 0) return fail(errhp, 24333);
+    if (mode & OCI_DESCRIBE_ONLY) {
+      if (!compile(s, c, tr, err)) return failAt(s, errhp, err);
+      s.executed = true;
+      return OCI_SUCCESS;
+    }
+    bool fresh = !c.inTxn;
+    if (!beginTxn(c, err)) return fail(errhp, err);
+    if (!compile(s, c, tr, err)) return failAt(s, errhp, err);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(busyTimeoutMs());
+    for (ub4 i = rowoff; i < rowoff + iters; ++i) {
+      sqlite3_reset(s.st);
+      if (!bindSlots(s, tr, i, err)) return fail(errhp, err);
+      int r = sqlite3_step(s.st);
+      // A write that waited for another session finds its snapshot stale; the first
+      // statement of a transaction can simply start again.
+      while (r == SQLITE_BUSY_SNAPSHOT && fresh && s.rowCount == 0 && std::chrono::steady_clock::now() < deadline) {
+        sqlite3_reset(s.st);
+        OraError e2;
+        rollbackTxn(c, e2);
+        if (!beginTxn(c, err)) return fail(errhp, err);
+        r = sqlite3_step(s.st);
+      }
+      if (r != SQLITE_DONE && r != SQLITE_ROW) {
+        err = sqliteError(c.h, r, tr.sql);
+        if (err.offset >= 0) err.offset = static_cast<int>(sourceOffset(tr, static_cast<size_t>(err.offset)));
+        sqlite3_reset(s.st);
+        return failAt(s, errhp, err);
+      }
+      s.rowCount += static_cast<ub4>(sqlite3_changes(c.h));
+      s.lastRowid = sqlite3_last_insert_rowid(c.h);
+      sqlite3_reset(s.st);
+      sword a = afterDml(s, c, tr, errhp);
+      if (a != OCI_SUCCESS) return a;
+    }
+    s.executed = true;
+    if (mode & OCI_COMMIT_ON_SUCCESS) {
+      if (!commitTxn(c, err)) return fail(errhp, err);
+    }
+    return OCI_SUCCESS;
+  }
+
+  if (isDdl(tr.kind)) {
+    if (mode & OCI_DESCRIBE_ONLY) {
+      s.executed = true;
+      return OCI_SUCCESS;
+    }
+    // DDL commits the open transaction first, as the server does.
+    if (!commitTxn(c, err)) return fail(errhp, err);
+    drainCursors(c);
+    if (!compile(s, c, tr, err)) return failAt(s, errhp, err);
+    if (!bindSlots(s, tr, 0, err)) return fail(errhp, err);
+    int r = sqlite3_step(s.st);
+    if (r != SQLITE_DONE && r != SQLITE_ROW) {
+      err = sqliteError(c.h, r, tr.sql);
+      sqlite3_reset(s.st);
+      return failAt(s, errhp, err);
+    }
+    sqlite3_reset(s.st);
+    // The text is not kept prepared: the schema it changed moves on.
+    sqlite3_finalize(s.st);
+    s.st = nullptr;
+    s.translated.clear();
+    sword a = afterDdl(s, c, tr, errhp);
+    if (a != OCI_SUCCESS) return a;
+    s.executed = true;
+    return OCI_SUCCESS;
+  }
+  return fail(errhp, 900);
+}
+
+}  // namespace liteoci
+
+sword OCIStmtExecute(OCISvcCtx* svchp, OCIStmt* stmtp, OCIError* errhp, ub4 iters, ub4 rowoff,
+                     const OCISnapshot* snap_in, OCISnapshot* snap_out, ub4 mode) {
+  (void)snap_in, (void)snap_out;
+  auto* svc = as<SvcCtxH>(svchp, OCI_HTYPE_SVCCTX);
+  auto* s = as<StmtH>(stmtp, OCI_HTYPE_STMT);
+  if (!svc || !s) return OCI_INVALID_HANDLE;
+  GUARD_BEGIN
+  clearErrors(errhp);
+  if (!s->prepared) return fail(errhp, 24337);
+  if (!svc->session || !isHandle(svc->session, OCI_HTYPE_SESSION) || !svc->session->conn)
+    return fail(errhp, 3114);
+  if (static_cast<uint64_t>(iters) + rowoff > 0x7fffffffu) return fail(errhp, 1460);
+  Connection& c = *svc->session->conn;
+  std::lock_guard<std::recursive_mutex> lock(c.mu);
+  return execute(*s, c, iters, rowoff, mode, errhp);
+  GUARD_END(errhp)
+}
+
+sword OCIStmtFetch(OCIStmt* stmtp, OCIError* errhp, ub4 nrows, ub2 orientation, ub4 mode) {
+  (void)mode;
+  auto* s = as<StmtH>(stmtp, OCI_HTYPE_STMT);
+  if (!s) return OCI_INVALID_HANDLE;
+  GUARD_BEGIN
+  clearErrors(errhp);
+  if (!s->executed || !s->conn) return fail(errhp, 24338);
+  if (s->kind != StmtKind::Select) return fail(errhp, 1002);
+  if (orientation != OCI_FETCH_NEXT && orientation != OCI_DEFAULT)
+    return fail(errhp, 24391, "invalid fetch operation: only OCI_FETCH_NEXT is supported");
+  std::lock_guard<std::recursive_mutex> lock(s->conn->mu);
+  if (nrows == 0) {
+    finishCursor(*s);
+    return OCI_SUCCESS;
+  }
+  s->rowsFetched = 0;
+  if (s->eof && s->pendingPos >= s->pending.size() && !s->stepping) {
+    fail(errhp, 1403);
+    return OCI_NO_DATA;
+  }
+  return fetchRows(*s, nrows, errhp);
+  GUARD_END(errhp)
+}
+
+sword OCIParamGet(const dvoid* hndlp, ub4 htype, OCIError* errhp, dvoid** parmdpp, ub4 pos) {
+  if (htype != OCI_HTYPE_STMT) {
+    if (!isHandle(hndlp, htype)) return OCI_INVALID_HANDLE;
+    return unsupported(errhp, "OCIParamGet on this handle type");
+  }
+  auto* s = as<StmtH>(hndlp, OCI_HTYPE_STMT);
+  if (!s || !parmdpp) return OCI_INVALID_HANDLE;
+  GUARD_BEGIN
+  clearErrors(errhp);
+  if (!s->described) return fail(errhp, 24338);
+  if (pos < 1 || pos > s->cols.size()) return fail(errhp, 24334, "no descriptor for this position");
+  auto p = std::make_unique<ParamH>();
+  p->type = OCI_DTYPE_PARAM;
+  p->env = s->env;
+  p->col = s->cols[pos - 1];
+  registerHandle(p.get(), OCI_DTYPE_PARAM);
+  *parmdpp = p.get();
+  s->params.push_back(std::move(p));
+  return OCI_SUCCESS;
+  GUARD_END(errhp)
+}
+
+sword OCIParamSet(dvoid* hdlp, ub4 htyp, OCIError* errhp, const dvoid* dscp, ub4 dtyp, ub4 pos) {
+  (void)hdlp, (void)htyp, (void)dscp, (void)dtyp, (void)pos;
+  return unsupported(errhp, "OCIParamSet");
+}
+
+sword OCIStmtGetBindInfo(OCIStmt* stmtp, OCIError* errhp, ub4 size, ub4 startloc, sb4* found, OraText* bvnp[],
+                         ub1 bvnl[], OraText* invp[], ub1 inpl[], ub1 dupl[], OCIBind* hndl[]) {
+  auto* s = as<StmtH>(stmtp, OCI_HTYPE_STMT);
+  if (!s) return OCI_INVALID_HANDLE;
+  GUARD_BEGIN
+  clearErrors(errhp);
+  if (!s->prepared) return fail(errhp, 24337);
+  // Distinct names in order; the text lives in the statement's placeholder list.
+  std::vector<size_t> idx;
+  for (size_t i = 0; i < s->placeholders.size(); ++i) {
+    bool dup = false;
+    for (size_t j : idx)
+      if (s->placeholders[j] == s->placeholders[i]) dup = true;
+    if (!dup) idx.push_back(i);
+  }
+  if (found) *found = static_cast<sb4>(idx.size());
+  if (idx.empty()) {
+    fail(errhp, 1403);
+    return OCI_NO_DATA;
+  }
+  if (startloc < 1) startloc = 1;
+  for (ub4 k = 0; k < size && startloc - 1 + k < idx.size(); ++k) {
+    const std::string& n = s->placeholders[idx[startloc - 1 + k]];
+    if (bvnp) bvnp[k] = reinterpret_cast<OraText*>(const_cast<char*>(n.c_str()));
+    if (bvnl) bvnl[k] = static_cast<ub1>(std::min<size_t>(n.size(), 255));
+    if (invp) invp[k] = nullptr;
+    if (inpl) inpl[k] = 0;
+    if (dupl) dupl[k] = 0;
+    if (hndl) hndl[k] = nullptr;
+  }
+  if (found && size < idx.size()) *found = -static_cast<sb4>(idx.size());
+  return OCI_SUCCESS;
+  GUARD_END(errhp)
+}
+
+sword OCIStmtGetPieceInfo(OCIStmt* stmtp, OCIError* errhp, dvoid** hndlpp, ub4* typep, ub1* in_outp, ub4* iterp,
+                          ub4* idxp, ub1* piecep) {
+  (void)stmtp, (void)hndlpp, (void)typep, (void)in_outp, (void)iterp, (void)idxp, (void)piecep;
+  return unsupported(errhp, "OCIStmtGetPieceInfo (use OCIBindDynamic / OCIDefineDynamic)");
+}
+
+sword OCIStmtSetPieceInfo(dvoid* hndlp, ub4 type, OCIError* errhp, const dvoid* bufp, ub4* alenp, ub1 piece,
+                          const dvoid* indp, ub2* rcodep) {
+  (void)hndlp, (void)type, (void)bufp, (void)alenp, (void)piece, (void)indp, (void)rcodep;
+  return unsupported(errhp, "OCIStmtSetPieceInfo (use OCIBindDynamic / OCIDefineDynamic)");
+}
+
+sword OCIDescribeAny(OCISvcCtx* svchp, OCIError* errhp, dvoid* objptr, ub4 objnm_len, ub1 objptr_typ,
+                     ub1 info_level, ub1 objtyp, OCIDescribe* dschp) {
+  (void)svchp, (void)objptr, (void)objnm_len, (void)objptr_typ, (void)info_level, (void)objtyp, (void)dschp;
+  return unsupported(errhp, "OCIDescribeAny");
+}
+
+// ---- Statement attributes ---------------------------------------------------------------------------
+
+namespace liteoci {
+
+void fillRowid(RowidH& r, int64_t object, int64_t rowid);  // Rows.cpp
+
+sword stmtAttrGet(StmtH& s, dvoid* attributep, ub4* sizep, ub4 attrtype, OCIError* errhp) {
+  auto put4 = [&](ub4 v) {
+    *static_cast<ub4*>(attributep) = v;
+    if (sizep) *sizep = 4;
+    return OCI_SUCCESS;
+  };
+  auto put2 = [&](ub2 v) {
+    *static_cast<ub2*>(attributep) = v;
+    if (sizep) *sizep = 2;
+    return OCI_SUCCESS;
+  };
+  switch (attrtype) {
+    case OCI_ATTR_ROW_COUNT: return put4(s.rowCount);
+    case OCI_ATTR_ROWS_FETCHED: return put4(s.rowsFetched);
+    case OCI_ATTR_SQLFNCODE: return put2(s.fnCode);
+    case OCI_ATTR_STMT_TYPE: return put2(stmtTypeOf(s.kind));
+    case OCI_ATTR_PARAM_COUNT: return put4(static_cast<ub4>(s.cols.size()));
+    case OCI_ATTR_PARSE_ERROR_OFFSET: return put2(s.parseErrorOffset);
+    case OCI_ATTR_PREFETCH_ROWS: return put4(s.prefetchRows);
+    case OCI_ATTR_PREFETCH_MEMORY: return put4(s.prefetchMemory);
+    case OCI_ATTR_ENV: *static_cast<void**>(attributep) = s.env; return OCI_SUCCESS;
+    case OCI_ATTR_ROWID: {
+      if (!isHandle(attributep, OCI_DTYPE_ROWID)) return fail(errhp, 24315, "illegal attribute type: not a ROWID descriptor");
+      if (!s.lastRowid) return fail(errhp, 1410, "invalid ROWID");
+      fillRowid(*static_cast<RowidH*>(attributep), s.lastObject, s.lastRowid);
+      return OCI_SUCCESS;
+    }
+    default: return fail(errhp, 24315);
+  }
+}
+
+sword stmtAttrSet(StmtH& s, dvoid* attributep, ub4 size, ub4 attrtype, OCIError* errhp) {
+  (void)size;
+  switch (attrtype) {
+    case OCI_ATTR_PREFETCH_ROWS:
+      if (attributep) s.prefetchRows = *static_cast<ub4*>(attributep);
+      return OCI_SUCCESS;
+    case OCI_ATTR_PREFETCH_MEMORY:
+      if (attributep) s.prefetchMemory = *static_cast<ub4*>(attributep);
+      return OCI_SUCCESS;
+    case OCI_ATTR_NESTED_PREFETCH_ROWS:
+    case OCI_ATTR_NESTED_PREFETCH_MEMORY: return OCI_SUCCESS;
+    default: return fail(errhp, 24315);
+  }
+}
+
+}  // namespace liteoci

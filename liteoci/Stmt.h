@@ -1,0 +1,21 @@
+// Statement engine shared by the call interface, the dialect and the PL/SQL runner.
+#pragma once
+
+#include "liteoci/Internal.h"
+#include "liteoci/Sql.h"
+
+namespace liteoci {
+
+Row readRow(sqlite3_stmt* st);
+std::string valueText(const Value& v, const ColumnDesc* col, const Connection* conn);
+bool valueNumber(const Value& v, double& out, OraError& err);
+bool valueDate(const Value& v, const Connection* conn, DateTime& d, OraError& err);
+int defineValue(DefineH& d, ub4 row, const Value& v, const ColumnDesc& col, const Connection* conn, OraError& err);
+void parseDeclType(const std::string& decl, ColumnDesc& c);
+void describe(StmtH& s, const Translation& tr, const Row* first);
+bool compile(StmtH& s, Connection& c, const Translation& tr, OraError& err);
+bool bindSlots(StmtH& s, const Translation& tr, ub4 iter, OraError& err);
+sword fetchRows(StmtH& s, ub4 nrows, OCIError* errhp);
+sword execute(StmtH& s, Connection& c, ub4 iters, ub4 rowoff, ub4 mode, OCIError* errhp);
+
+}  // namespace liteoci

@@ -1,0 +1,268 @@
+// liteoci-sql: creates databases of the bundled client library and runs SQL scripts
+// against them through its call interface.
+#include "liteoci/liteoci.h"
+#include "liteoci/ociapi.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+int usage() {
+  std::fprintf(stderr,
+               "usage: liteoci-sql --create DIR USER/PASSWORD [USER/PASSWORD ...]\n"
+               "       liteoci-sql USER/PASSWORD@DIR [FILE]\n");
+  return 2;
+}
+
+std::string upper(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+std::string trim(const std::string& s) {
+  size_t a = s.find_first_not_of(" \t\r\n");
+  if (a == std::string::npos) return {};
+  size_t b = s.find_last_not_of(" \t\r\n");
+  return s.substr(a, b - a + 1);
+}
+
+bool splitUserPassword(const std::string& s, std::string& user, std::string& pw) {
+  size_t slash = s.find('/');
+  if (slash == std::string::npos) return false;
+  user = s.substr(0, slash);
+  pw = s.substr(slash + 1);
+  return !user.empty() && !pw.empty();
+}
+
+int create(int argc, char** argv) {
+  if (argc < 4) return usage();
+  int rc = 0;
+  for (int i = 3; i < argc; ++i) {
+    std::string user, pw;
+    if (!splitUserPassword(argv[i], user, pw)) {
+      std::fprintf(stderr, "expected USER/PASSWORD: %s\n", argv[i]);
+      rc = 1;
+      continue;
+    }
+    char err[512];
+    if (LiteOciCreateUser(argv[2], user.c_str(), pw.c_str(), err, sizeof err) != 0) {
+      std::fprintf(stderr, "%s\n", err);
+      rc = 1;
+    }
+  }
+  return rc;
+}
+
+// The first words of a statement decide whether ";" ends it or only a "/" line does.
+bool isBlock(const std::string& text) {
+  std::istringstream in(upper(text));
+  std::string w1, w2, w3, w4;
+  in >> w1 >> w2 >> w3 >> w4;
+  if (w1 == "BEGIN" || w1 == "DECLARE") return true;
+  if (w1 != "CREATE") return false;
+  std::string kind = w2 == "OR" ? w4 : w2;
+  return kind == "PROCEDURE" || kind == "FUNCTION" || kind == "PACKAGE" || kind == "TRIGGER" || kind == "TYPE";
+}
+
+// Splits a script into statements.
+std::vector<std::string> splitScript(const std::string& script) {
+  std::vector<std::string> out;
+  std::string cur;
+  bool inStr = false, inComment = false;
+  std::istringstream in(script);
+  std::string line;
+  auto flush = [&] {
+    std::string t = trim(cur);
+    if (!t.empty()) out.push_back(t);
+    cur.clear();
+  };
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    std::string tl = trim(line);
+    if (!inStr && !inComment && tl == "/") {
+      flush();
+      continue;
+    }
+    if (!inStr && !inComment && trim(cur).empty()) {
+      std::string u = upper(tl);
+      auto cmd = [&](const char* w) {
+        size_t n = std::strlen(w);
+        return u.compare(0, n, w) == 0 && (u.size() == n || std::isspace(static_cast<unsigned char>(u[n])));
+      };
+      if (tl.empty() || cmd("REM") || cmd("REMARK") || cmd("SET") || cmd("SPOOL") || cmd("WHENEVER") ||
+          cmd("PROMPT") || cmd("EXIT") || cmd("QUIT")) {
+        if (!tl.empty()) out.push_back("\x01" + tl);  // a client command
+        continue;
+      }
+    }
+    bool block = isBlock(cur + line);
+    for (size_t i = 0; i < line.size(); ++i) {
+      char c = line[i];
+      if (inComment) {
+        cur += c;
+        if (c == '*' && i + 1 < line.size() && line[i + 1] == '/') {
+          cur += '/';
+          ++i;
+          inComment = false;
+        }
+        continue;
+      }
+      if (inStr) {
+        cur += c;
+        if (c == '\'') inStr = false;
+        continue;
+      }
+      if (c == '\'') inStr = true;
+      else if (c == '/' && i + 1 < line.size() && line[i + 1] == '*') inComment = true;
+      else if (c == '-' && i + 1 < line.size() && line[i + 1] == '-') {
+        cur += line.substr(i);
+        break;
+      } else if (c == ';' && !block) {
+        flush();
+        continue;
+      }
+      cur += c;
+    }
+    cur += '\n';
+  }
+  flush();
+  return out;
+}
+
+struct Oci {
+  OCIEnv* env = nullptr;
+  OCIError* err = nullptr;
+  OCISvcCtx* svc = nullptr;
+
+  std::string error() {
+    char buf[4096] = {0};
+    sb4 code = 0;
+    if (OCIErrorGet(err, 1, nullptr, &code, reinterpret_cast<OraText*>(buf), sizeof buf, OCI_HTYPE_ERROR) !=
+        OCI_SUCCESS)
+      return "unknown error";
+    return buf;
+  }
+};
+
+// Runs one statement; prints query results as tab-separated lines. False on error.
+bool run(Oci& o, const std::string& sql) {
+  OCIStmt* st = nullptr;
+  OCIHandleAlloc(o.env, reinterpret_cast<dvoid**>(&st), OCI_HTYPE_STMT, 0, nullptr);
+  bool ok = false;
+  do {
+    if (OCIStmtPrepare(st, o.err, reinterpret_cast<const OraText*>(sql.data()), static_cast<ub4>(sql.size()),
+                       OCI_NTV_SYNTAX, OCI_DEFAULT) != OCI_SUCCESS)
+      break;
+    ub2 type = 0;
+    OCIAttrGet(st, OCI_HTYPE_STMT, &type, nullptr, OCI_ATTR_STMT_TYPE, o.err);
+    if (type != OCI_STMT_SELECT) {
+      ok = OCIStmtExecute(o.svc, st, o.err, 1, 0, nullptr, nullptr, OCI_DEFAULT) == OCI_SUCCESS;
+      break;
+    }
+    if (OCIStmtExecute(o.svc, st, o.err, 0, 0, nullptr, nullptr, OCI_DEFAULT) != OCI_SUCCESS) break;
+    ub4 count = 0;
+    OCIAttrGet(st, OCI_HTYPE_STMT, &count, nullptr, OCI_ATTR_PARAM_COUNT, o.err);
+    std::vector<std::vector<char>> bufs(count);
+    std::vector<sb2> inds(count);
+    std::string header;
+    for (ub4 i = 0; i < count; ++i) {
+      OCIParam* p = nullptr;
+      OCIParamGet(st, OCI_HTYPE_STMT, o.err, reinterpret_cast<dvoid**>(&p), i + 1);
+      OraText* name = nullptr;
+      ub4 len = 0;
+      ub2 dtype = 0;
+      OCIAttrGet(p, OCI_DTYPE_PARAM, &name, &len, OCI_ATTR_NAME, o.err);
+      OCIAttrGet(p, OCI_DTYPE_PARAM, &dtype, nullptr, OCI_ATTR_DATA_TYPE, o.err);
+      if (i) header += '\t';
+      header.append(reinterpret_cast<const char*>(name), len);
+      bool big = dtype == SQLT_LNG || dtype == SQLT_LBI || dtype == SQLT_CLOB || dtype == SQLT_BLOB;
+      bufs[i].resize(big ? 1 << 20 : 8001);
+      OCIDefine* d = nullptr;
+      OCIDefineByPos(st, &d, o.err, i + 1, bufs[i].data(), static_cast<sb4>(bufs[i].size()), SQLT_STR, &inds[i],
+                     nullptr, nullptr, OCI_DEFAULT);
+      OCIDescriptorFree(p, OCI_DTYPE_PARAM);
+    }
+    std::printf("%s\n", header.c_str());
+    for (;;) {
+      sword rc = OCIStmtFetch(st, o.err, 1, OCI_FETCH_NEXT, OCI_DEFAULT);
+      if (rc == OCI_NO_DATA) {
+        ok = true;
+        break;
+      }
+      if (rc != OCI_SUCCESS && rc != OCI_SUCCESS_WITH_INFO) break;
+      std::string line;
+      for (ub4 i = 0; i < count; ++i) {
+        if (i) line += '\t';
+        if (inds[i] != -1) line += bufs[i].data();
+      }
+      std::printf("%s\n", line.c_str());
+    }
+  } while (false);
+  if (!ok) std::fprintf(stderr, "%s\n", o.error().c_str());
+  OCIHandleFree(st, OCI_HTYPE_STMT);
+  return ok;
+}
+
+int script(int argc, char** argv) {
+  std::string logon = argv[1];
+  size_t at = logon.rfind('@');
+  std::string user, pw, db;
+  if (at == std::string::npos || !splitUserPassword(logon.substr(0, at), user, pw)) return usage();
+  db = logon.substr(at + 1);
+  std::string text;
+  if (argc > 2) {
+    std::ifstream f(argv[2], std::ios::binary);
+    if (!f) {
+      std::fprintf(stderr, "cannot open %s\n", argv[2]);
+      return 2;
+    }
+    std::stringstream ss;
+    ss << f.rdbuf();
+    text = ss.str();
+  } else {
+    std::stringstream ss;
+    ss << std::cin.rdbuf();
+    text = ss.str();
+  }
+  Oci o;
+  OCIInitialize(OCI_THREADED | OCI_OBJECT, nullptr, nullptr, nullptr, nullptr);
+  OCIEnvInit(&o.env, OCI_DEFAULT, 0, nullptr);
+  OCIHandleAlloc(o.env, reinterpret_cast<dvoid**>(&o.err), OCI_HTYPE_ERROR, 0, nullptr);
+  if (OCILogon(o.env, o.err, &o.svc, reinterpret_cast<const OraText*>(user.data()), static_cast<ub4>(user.size()),
+               reinterpret_cast<const OraText*>(pw.data()), static_cast<ub4>(pw.size()),
+               reinterpret_cast<const OraText*>(db.data()), static_cast<ub4>(db.size())) != OCI_SUCCESS) {
+    std::fprintf(stderr, "%s\n", o.error().c_str());
+    OCIHandleFree(o.env, OCI_HTYPE_ENV);
+    return 1;
+  }
+  bool failed = false;
+  for (const std::string& stmt : splitScript(text)) {
+    if (stmt[0] == '\x01') {
+      std::string cmd = stmt.substr(1);
+      std::string u = upper(cmd);
+      if (u.rfind("PROMPT", 0) == 0) std::printf("%s\n", trim(cmd.substr(6)).c_str());
+      if (u.rfind("EXIT", 0) == 0 || u.rfind("QUIT", 0) == 0) break;
+      continue;
+    }
+    if (!run(o, stmt)) failed = true;
+    std::fflush(stdout);
+  }
+  OCILogoff(o.svc, o.err);
+  OCIHandleFree(o.env, OCI_HTYPE_ENV);
+  return failed ? 1 : 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc >= 2 && std::strcmp(argv[1], "--create") == 0) return create(argc, argv);
+  if (argc < 2 || argc > 3 || argv[1][0] == '-') return usage();
+  return script(argc, argv);
+}
