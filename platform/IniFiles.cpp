@@ -262,7 +262,7 @@ void LoadDocument(const String& fileName, TIniDocument& doc) {
   std::string data;
   bool missing;
   String error;
-  if (ReadWholeFile(AnsiToUtf8(fileName), data, missing, error))
+  if (ReadWholeFile(fileName, data, missing, error))
     doc.Parse(data);
   else if (missing)
     doc.Lines.clear();
@@ -271,7 +271,7 @@ void LoadDocument(const String& fileName, TIniDocument& doc) {
 }
 
 void SaveDocument(const String& fileName, const TIniDocument& doc) {
-  String error = WriteFileAtomically(AnsiToUtf8(fileName), doc.Text(), false);
+  String error = WriteFileAtomically(fileName, doc.Text(), false);
   if (!error.empty()) throw EIniFileException("Unable to write to " + fileName + " (" + error + ")");
 }
 
@@ -328,7 +328,7 @@ TIniFile::TIniFile(const String& FileName)
 TIniFile::~TIniFile() = default;
 
 TIniDocument& TIniFile::Current() {
-  TFileStamp now = GetFileStamp(AnsiToUtf8(FileName()));
+  TFileStamp now = GetFileStamp(FileName());
   if (!FDoc->Loaded || !(now == FDoc->Stamp)) {
     LoadDocument(FileName(), *FDoc);
     FDoc->Loaded = true;
@@ -344,7 +344,7 @@ void TIniFile::Save() {
     FDoc->Loaded = false;  // the disk did not take the change: read it again next time
     throw;
   }
-  FDoc->Stamp = GetFileStamp(AnsiToUtf8(FileName()));
+  FDoc->Stamp = GetFileStamp(FileName());
 }
 
 String TIniFile::ReadString(const String& Section, const String& Ident, const String& Default) {

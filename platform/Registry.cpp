@@ -150,7 +150,7 @@ const String& NativeDir() {
   Store& s = TheStore();
   if (!s.ResolvedDir.empty()) return s.ResolvedDir;
   if (!s.Dir.empty()) {
-    s.ResolvedDir = AnsiToUtf8(s.Dir);
+    s.ResolvedDir = s.Dir;
   } else if (!Env("VELTRANE_CONFIG_DIR").empty()) {
     s.ResolvedDir = Env("VELTRANE_CONFIG_DIR");
   } else if (!Env("VELTRANE_HEADLESS").empty()) {
@@ -558,7 +558,7 @@ LongInt CopyData(const std::string& data, Byte* buf, DWORD* size) {
 
 String RegistryDirectory() {
   std::lock_guard<std::recursive_mutex> g(TheStore().Lock);
-  return Utf8ToAnsi(NativeDir());
+  return NativeDir();
 }
 
 void SetRegistryDirectory(const String& Dir) {
@@ -580,7 +580,7 @@ void ResetRegistry() {
 String RegistryFileName(HKEY Root) {
   if (!IsRoot(Root)) return String();
   std::lock_guard<std::recursive_mutex> g(TheStore().Lock);
-  return Utf8ToAnsi(NativeDir() + "/" + HiveFile(Root));
+  return NativeDir() + "/" + HiveFile(Root);
 }
 
 String RegistryLastSaveError() {
