@@ -1,0 +1,465 @@
+#include "platform/Clipbrd.h"
+
+#include <QByteArray>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QString>
+#include <QThread>
+
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
+
+// --- Global memory -----------------------------------------------------------------
+
+namespace {
+
+struct GlobalBlock {
+  std::vector<char> Bytes;
+  size_t Size = 0;
+};
+
+struct GlobalHeap {
+  std::mutex Lock;
+  std::set<GlobalBlock*> Live;
+};
+
+GlobalHeap& Heap() {
+  static GlobalHeap* h = new GlobalHeap;
+  return *h;
+}
+
+GlobalBlock* Block(HGLOBAL mem) {
+  GlobalHeap& h = Heap();
+  std::lock_guard<std::mutex> g(h.Lock);
+  auto* b = static_cast<GlobalBlock*>(mem);
+  return h.Live.count(b) ? b : nullptr;
+}
+
+}  // namespace
+
+HGLOBAL GlobalAlloc(UINT, size_t Bytes) {
+  auto* b = new (std::nothrow) GlobalBlock;
+  if (!b) return nullptr;
+  try {
+    b->Bytes.assign(Bytes ? Bytes : 1, 0);
+  } catch (const std::bad_alloc&) {
+    delete b;
+    return nullptr;
+  }
+  b->Size = Bytes;
+  GlobalHeap& h = Heap();
+  std::lock_guard<std::mutex> g(h.Lock);
+  h.Live.insert(b);
+  return b;
+}
+
+void* GlobalLock(HGLOBAL Mem) {
+  GlobalBlock* b = Block(Mem);
+  return b ? b->Bytes.data() : nullptr;
+}
+
+BOOL GlobalUnlock(HGLOBAL Mem) { return Block(Mem) != nullptr; }
+
+size_t GlobalSize(HGLOBAL Mem) {
+  GlobalBlock* b = Block(Mem);
+  return b ? b->Size : 0;
+}
+
+HGLOBAL GlobalFree(HGLOBAL Mem) {
+  GlobalHeap& h = Heap();
+  std::lock_guard<std::mutex> g(h.Lock);
+  auto* b = static_cast<GlobalBlock*>(Mem);
+  if (!h.Live.erase(b)) return Mem;
+  delete b;
+  return nullptr;
+}
+
+// --- The store ----------------------------------------------------------------------
+
+namespace {
+
+const char RtfName[] = "Rich Text Format";
+const char MimePrefix[] = "application/x-veltrane-";
+
+struct ClipStore {
+  std::recursive_mutex Lock;
+  std::map<UINT, HGLOBAL> Data;        // owned blocks, by format
+  std::map<UINT, String> FormatNames;  // registered formats
+  UINT NextFormat = 0xC000;
+  std::thread::id OpenedBy;
+  bool IsOpen = false;
+  HWND Opener = nullptr;
+  HWND Owner = nullptr;
+  bool Changed = false;  // during the current open bracket
+  DWORD Sequence = 0;
+  const QMimeData* Mirrored = nullptr;  // what we last gave to or took from Qt
+};
+
+ClipStore& Store() {
+  static ClipStore* s = new ClipStore;
+  return *s;
+}
+
+UINT FindFormat(ClipStore& s, const String& name) {
+  for (const auto& [id, n] : s.FormatNames)
+    if (SameText(n, name)) return id;
+  return 0;
+}
+
+UINT RegisterFormat(ClipStore& s, const String& name) {
+  if (UINT id = FindFormat(s, name)) return id;
+  UINT id = s.NextFormat++;
+  s.FormatNames[id] = name;
+  return id;
+}
+
+std::string BlockBytes(HGLOBAL mem) {
+  void* p = GlobalLock(mem);
+  return p ? std::string(static_cast<char*>(p), GlobalSize(mem)) : std::string();
+}
+
+HGLOBAL NewBlock(const std::string& bytes) {
+  HGLOBAL mem = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
+  if (mem && !bytes.empty()) std::memcpy(GlobalLock(mem), bytes.data(), bytes.size());
+  return mem;
+}
+
+void Put(ClipStore& s, UINT format, HGLOBAL mem) {
+  auto it = s.Data.find(format);
+  if (it != s.Data.end()) {
+    if (it->second != mem) GlobalFree(it->second);
+    it->second = mem;
+  } else {
+    s.Data[format] = mem;
+  }
+  ++s.Sequence;
+  s.Changed = true;
+}
+
+void ClearData(ClipStore& s) {
+  for (auto& [f, mem] : s.Data) GlobalFree(mem);
+  s.Data.clear();
+  ++s.Sequence;
+  s.Changed = true;
+}
+
+// The desktop's clipboard, when a GUI application runs and this is its thread.
+QClipboard* DesktopClipboard() {
+  auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+  if (!app || QThread::currentThread() != app->thread()) return nullptr;
+  return QGuiApplication::clipboard();
+}
+
+std::string TextToDesktop(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i)
+    if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) out += text[i];
+  return AnsiToUtf8(out);
+}
+
+std::string TextFromDesktop(const QString& text) {
+  String ansi = Utf8ToAnsi(text.toStdString());
+  std::string out;
+  for (size_t i = 0; i < ansi.size(); ++i) {
+    if (ansi[i] == '\n' && (i == 0 || ansi[i - 1] != '\r')) out += '\r';
+    out += ansi[i];
+  }
+  return out;
+}
+
+void MirrorToDesktop(ClipStore& s) {
+  QClipboard* clip = DesktopClipboard();
+  if (!clip) return;
+  auto* mime = new QMimeData;
+  for (const auto& [format, mem] : s.Data) {
+    std::string bytes = BlockBytes(mem);
+    if (format == CF_TEXT) {
+      std::string text = bytes.substr(0, bytes.find('\0'));
+      mime->setText(QString::fromStdString(TextToDesktop(text)));
+    } else if (s.FormatNames.count(format)) {
+      QByteArray data(bytes.data(), qsizetype(bytes.size()));
+      const String& name = s.FormatNames[format];
+      if (SameText(name, RtfName)) {
+        mime->setData("text/rtf", data);
+        mime->setData("application/rtf", data);
+      } else {
+        mime->setData(QString::fromStdString(MimePrefix + AnsiToUtf8(name)), data);
+      }
+    }
+  }
+  clip->setMimeData(mime);
+  s.Mirrored = clip->mimeData();
+}
+
+// Takes what another program put on the desktop's clipboard.
+void SyncFromDesktop(ClipStore& s) {
+  if (s.IsOpen) return;
+  QClipboard* clip = DesktopClipboard();
+  if (!clip) return;
+  const QMimeData* mime = clip->mimeData();
+  if (!mime || mime == s.Mirrored) return;
+  s.Mirrored = mime;
+  for (auto& [f, mem] : s.Data) GlobalFree(mem);
+  s.Data.clear();
+  ++s.Sequence;
+  s.Owner = nullptr;
+  if (mime->hasText()) s.Data[CF_TEXT] = NewBlock(TextFromDesktop(mime->text()) + '\0');
+  for (const char* rtf : {"text/rtf", "application/rtf"}) {
+    if (!mime->hasFormat(rtf)) continue;
+    QByteArray data = mime->data(rtf);
+    s.Data[RegisterFormat(s, RtfName)] = NewBlock(std::string(data.constData(), size_t(data.size())));
+    break;
+  }
+  for (const QString& type : mime->formats()) {
+    std::string t = type.toStdString();
+    if (t.compare(0, sizeof MimePrefix - 1, MimePrefix) != 0) continue;
+    QByteArray data = mime->data(type);
+    UINT id = RegisterFormat(s, Utf8ToAnsi(t.substr(sizeof MimePrefix - 1)));
+    s.Data[id] = NewBlock(std::string(data.constData(), size_t(data.size())));
+  }
+}
+
+}  // namespace
+
+UINT RegisterClipboardFormat(const char* Name) {
+  if (!Name || !*Name) return 0;
+  ClipStore& s = Store();
+  std::lock_guard<std::recursive_mutex> g(s.Lock);
+  return RegisterFormat(s, Name);
+}
+
+int GetClipboardFormatName(UINT Format, char* Name, int MaxCount) {
+  ClipStore& s = Store();
+  std::lock_guard<std::recursive_mutex> g(s.Lock);
+  auto it = s.FormatNames.find(Format);
+  if (it == s.FormatNames.end() || !Name || MaxCount <= 0) return 0;
+  size_t n = std::min(it->second.size(), size_t(MaxCount - 1));
+  std::memcpy(Name, it->second.data(), n);
+  Name[n] = 0;
+  return int(n);
+}
+
+BOOL OpenClipboard(HWND NewOwner) {
+  ClipStore& s = Store();
+  std::lock_guard<std::recursive_mutex> g(s.Lock);
+  if (s.IsOpen) return s.OpenedBy == std::this_thread::get_id();
+  SyncFromDesktop(s);
+  s.IsOpen = true;
+  s.OpenedBy = std::this_thread::get_id();
+  s.Opener = NewOwner;
+  s.Changed = false;
+  return true;
+}
+
+BOOL CloseClipboard() {
+  ClipStore& s = Store();
+  std::lock_guard<std::recursive_mutex> g(s.Lock);
+  if (!s.IsOpen || s.OpenedBy != std::this_thread::get_id()) return false;
+  s.IsOpen = false;
+  s.OpenedBy = std::thread::id();
+  if (s.Changed) MirrorToDesktop(s);
+  s.Changed = false;
+  return true;
+}
+
+namespace {
+
+bool OpenHere(ClipStore& s) { return s.IsOpen && s.OpenedBy == std::this_thread::get_id(); }
+
+}  // namespace
+
+BOOL EmptyClipboard() {
+  ClipStore& s = Store();
+  std::lock_guard<std::recursive_mutex> g(s.Lock);
+  if (!OpenHere(s)) return false;
+  ClearData(s);
+  s.Owner = s.Opener;
+  return true;
+}
+
+HANDLE SetClipboardData(UINT Format, HANDLE Mem) {
+  ClipStore& s = Store();
+  std::lock_guard<std::recursive_mutex> g(s.Lock);
+  if (!OpenHere(s) || Format == 0 || !Block(Mem)) return nullptr;
+  Put(s, Format, Mem);
+  return Mem;
+}
+
+HANDLE GetClipboardData(UINT Format) {
+  ClipStore& s = Store();
+  std::lock_guard<std::recursive_mutex> g(s.Lock);
+  if (!OpenHere(s)) return nullptr;
+  auto it = s.Data.find(Format);
+  return it == s.Data.end() ? nullptr : it->second;
+}
+
+BOOL IsClipboardFormatAvailable(UINT Format) {
+  ClipStore& s = Store();
+  std::lock_guard<std::recursive_mutex> g(s.Lock);
+  SyncFromDesktop(s);
+  return s.Data.count(Format) > 0;
+}
+
+int CountClipboardFormats() {
+  ClipStore& s = Store();
+  std::lock_guard<std::recursive_mutex> g(s.Lock);
+  SyncFromDesktop(s);
+  return int(s.Data.size());
+}
+
+UINT EnumClipboardFormats(UINT Format) {
+  ClipStore& s = Store();
+  std::lock_guard<std::recursive_mutex> g(s.Lock);
+  SyncFromDesktop(s);
+  auto it = s.Data.upper_bound(Format);
+  return it == s.Data.end() ? 0 : it->first;
+}
+
+HWND GetClipboardOwner() {
+  ClipStore& s = Store();
+  std::lock_guard<std::recursive_mutex> g(s.Lock);
+  SyncFromDesktop(s);
+  return s.Owner;
+}
+
+DWORD GetClipboardSequenceNumber() {
+  ClipStore& s = Store();
+  std::lock_guard<std::recursive_mutex> g(s.Lock);
+  SyncFromDesktop(s);
+  return s.Sequence;
+}
+
+// --- TClipboard -----------------------------------------------------------------------
+
+namespace {
+
+HWND& AppWindow() {
+  // Stands for the application's window until the application sets its own.
+  static HWND w = reinterpret_cast<HWND>(std::uintptr_t(0xC11B));
+  return w;
+}
+
+TClipboard*& TheClipboard() {
+  static TClipboard* c = nullptr;
+  return c;
+}
+
+}  // namespace
+
+HWND TClipboard::Window() { return AppWindow(); }
+
+void TClipboard::SetWindow(HWND Value) { AppWindow() = Value; }
+
+void TClipboard::Open() {
+  if (FOpenRefCount == 0) {
+    if (!OpenClipboard(Window())) throw EClipboardException("Cannot open clipboard");
+    FEmptied = false;
+  }
+  ++FOpenRefCount;
+}
+
+void TClipboard::Close() {
+  if (FOpenRefCount == 0) return;
+  if (--FOpenRefCount == 0) CloseClipboard();
+}
+
+void TClipboard::Clear() {
+  Open();
+  EmptyClipboard();
+  Close();
+}
+
+void TClipboard::Adding() {
+  if (FOpenRefCount != 0 && !FEmptied) {
+    Clear();
+    FEmptied = true;
+  }
+}
+
+void TClipboard::SetBuffer(Word Format, const void* Buffer, Integer Size) {
+  HGLOBAL mem = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, size_t(std::max(Size, 0)));
+  if (!mem) throw EOutOfMemory("Out of memory");
+  if (Size > 0) std::memcpy(GlobalLock(mem), Buffer, size_t(Size));
+  GlobalUnlock(mem);
+  SetAsHandle(Format, mem);
+}
+
+void TClipboard::SetAsHandle(Word Format, HANDLE Value) {
+  Open();
+  try {
+    Adding();
+    if (!SetClipboardData(Format, Value)) {
+      GlobalFree(Value);
+      throw EClipboardException("Cannot put data on the clipboard");
+    }
+  } catch (...) {
+    Close();
+    throw;
+  }
+  Close();
+}
+
+HANDLE TClipboard::GetAsHandle(Word Format) {
+  Open();
+  HANDLE h = GetClipboardData(Format);
+  Close();
+  return h;
+}
+
+std::string TClipboard::GetBuffer(Word Format) {
+  Open();
+  std::string bytes;
+  if (HANDLE h = GetClipboardData(Format)) bytes = BlockBytes(h);
+  Close();
+  return bytes;
+}
+
+String TClipboard::AsText() {
+  std::string bytes = GetBuffer(CF_TEXT);
+  return bytes.substr(0, bytes.find('\0'));
+}
+
+void TClipboard::SetAsText(const String& Value) {
+  SetBuffer(CF_TEXT, Value.c_str(), Integer(Value.size() + 1));
+}
+
+Integer TClipboard::GetTextBuf(char* Buffer, Integer BufSize) {
+  if (!Buffer || BufSize <= 0) return 0;
+  String text = AsText();
+  size_t n = std::min(text.size(), size_t(BufSize - 1));
+  std::memcpy(Buffer, text.data(), n);
+  Buffer[n] = 0;
+  return Integer(n);
+}
+
+void TClipboard::SetTextBuf(const char* Buffer) { SetAsText(Buffer ? Buffer : ""); }
+
+bool TClipboard::HasFormat(Word Format) { return IsClipboardFormatAvailable(Format); }
+
+Integer TClipboard::FormatCount() { return CountClipboardFormats(); }
+
+Word TClipboard::Formats(Integer Index) {
+  UINT f = 0;
+  for (Integer i = 0; i <= Index; ++i)
+    if ((f = EnumClipboardFormats(f)) == 0) throw EListError("List index out of bounds (" + IntToStr(Index) + ")");
+  return Word(f);
+}
+
+TClipboard* Clipboard() {
+  TClipboard*& c = TheClipboard();
+  if (!c) c = new TClipboard;
+  return c;
+}
+
+TClipboard* SetClipboard(TClipboard* NewClipboard) {
+  TClipboard*& c = TheClipboard();
+  TClipboard* old = c;
+  c = NewClipboard;
+  return old;
+}
