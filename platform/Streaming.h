@@ -1,0 +1,221 @@
+// Form descriptions: the text form of component streams, its tokenizer, the
+// reader that builds live components from it and the writer that stores them.
+#pragma once
+
+#include "platform/Classes.h"
+
+#include <memory>
+#include <vector>
+
+// Tokenizer of the text form.
+constexpr char toEOF = 0;
+constexpr char toSymbol = 1;
+constexpr char toString = 2;
+constexpr char toInteger = 3;
+constexpr char toFloat = 4;
+
+class TParser : public TObject {
+  DECLARE_CLASS(TParser, TObject)
+  // Reads the whole stream from its position.
+  explicit TParser(TStream* stream);
+  explicit TParser(const String& text);
+
+  char Token() const { return FToken; }
+  // Symbols (dotted: "Font.Height"), the text of strings with quotes and
+  // #nn codes resolved, numbers and single characters as they stand.
+  const String& TokenString() const { return FTokenString; }
+  Int64 TokenInt() const;
+  double TokenFloat() const;
+  bool TokenSymbolIs(const String& s) const;
+  char NextToken();
+  // The characters up to the closing "}" as bytes (the parser stands on "{").
+  void HexToBinary(TStream* stream);
+  void CheckToken(char t);
+  void CheckTokenSymbol(const String& s);
+  [[noreturn]] void Error(const String& msg) const;
+  Integer SourceLine() const { return FTokenLine; }
+  // Where the parser stands, to come back to it.
+  struct TState {
+    size_t Pos;
+    char Token;
+    String TokenString;
+    Integer Line, TokenLine;
+  };
+  TState SaveState() const { return {FPos, FToken, FTokenString, FLine, FTokenLine}; }
+  void RestoreState(const TState& s) {
+    FPos = s.Pos;
+    FToken = s.Token;
+    FTokenString = s.TokenString;
+    FLine = s.Line;
+    FTokenLine = s.TokenLine;
+  }
+
+private:
+  void SkipBlanks();
+  String FText;
+  size_t FPos = 0;
+  char FToken = toEOF;
+  String FTokenString;
+  Integer FLine = 1;
+  Integer FTokenLine = 1;
+};
+
+// Kinds of the next value in a description (what NextValue answers).
+enum TValueType {
+  vaNull, vaList, vaInt8, vaInt16, vaInt32, vaExtended, vaString, vaIdent, vaFalse, vaTrue, vaBinary,
+  vaSet, vaLString, vaNil, vaCollection, vaSingle, vaCurrency, vaDate, vaWString, vaInt64
+};
+
+using TReaderError = TMethodEvent<void(TReader* reader, const String& message, bool& handled)>;
+using TFindMethodEvent = TMethodEvent<void(TReader* reader, const String& methodName, TMethod& method, bool& error)>;
+using TSetNameEvent = TMethodEvent<void(TReader* reader, TComponent* component, String& name)>;
+
+class TReader : public TFiler {
+  DECLARE_CLASS(TReader, TFiler)
+  explicit TReader(TStream* stream);
+  explicit TReader(const String& text);
+  ~TReader() override;
+
+  // Values, for DefineProperty readers.
+  TValueType NextValue();
+  bool EndOfList();
+  void ReadListBegin();
+  void ReadListEnd();
+  Integer ReadInteger();
+  Int64 ReadInt64();
+  String ReadString();
+  bool ReadBoolean();
+  double ReadFloat();
+  String ReadIdent();
+  char ReadChar();
+  // Set of enumeration names as written: "[a, b]".
+  std::vector<String> ReadSetNames();
+  void ReadBinary(TStream* stream);
+  void ReadCollection(TCollection* collection);
+  void SkipValue();
+
+  // Reads the description into Root (created from its class when nullptr),
+  // creating children, fixing up references, binding events and calling Loaded.
+  TComponent* ReadRootComponent(TComponent* root);
+  // One nested "object"/"inherited" block below the current owner and parent.
+  TComponent* ReadComponent(TComponent* component);
+  void ReadData(TComponent* instance);
+  // One "Name = value" line into Instance.
+  void ReadProperty(TPersistent* instance);
+
+  void DefineProperty(const String& name, const std::function<void(TReader*)>& readData,
+                      const std::function<void(TWriter*)>& writeData, bool hasData) override;
+  void DefineBinaryProperty(const String& name, const std::function<void(TStream*)>& readData,
+                            const std::function<void(TStream*)>& writeData, bool hasData) override;
+
+  TComponent* Owner() const { return FOwner; }
+  void SetOwner(TComponent* o) { FOwner = o; }
+  TComponent* Parent() const { return FParent; }
+  void SetParent(TComponent* p) { FParent = p; }
+  void SetRoot(TComponent* r) {
+    FRoot = r;
+    FLookupRoot = r;
+  }
+  TParser& Parser() { return *FParser; }
+
+  TReaderError OnError;
+  TFindMethodEvent OnFindMethod;
+  TSetNameEvent OnSetName;
+
+private:
+  struct Fixup {
+    TPersistent* Instance;
+    const TPropInfo* Prop;
+    String Path;
+  };
+  void ReadPropValue(TPersistent* instance, const TPropInfo* prop);
+  void ReadPropertyBody(TPersistent* instance, const String& path);
+  bool HandleError(const String& message);
+  [[noreturn]] void PropertyError(const String& name);
+  [[noreturn]] void PropValueError(const String& detail = String());
+  void DoFixupReferences();
+  TComponent* ResolvePath(const String& path);
+  String FindUniqueName(const String& name);
+
+  std::unique_ptr<TParser> FParser;
+  TComponent* FOwner = nullptr;
+  TComponent* FParent = nullptr;
+  std::vector<TComponent*> FLoaded;
+  std::vector<Fixup> FFixups;
+  String FPropName;       // the property being read (cleared when a defined property took it)
+  String FInstanceName;   // for messages
+  bool FInDefined = false;
+};
+
+class TWriter : public TFiler {
+  DECLARE_CLASS(TWriter, TFiler)
+  explicit TWriter(TStream* stream);
+  ~TWriter() override;
+
+  void WriteInteger(Int64 value);
+  void WriteString(const String& value);
+  void WriteBoolean(bool value);
+  void WriteFloat(double value);
+  void WriteIdent(const String& ident);
+  void WriteChar(char c);
+  void WriteListBegin();
+  void WriteListEnd();
+  void WriteSetNames(const std::vector<String>& names);
+  void WriteBinary(const void* data, size_t size);
+  void WriteCollection(TCollection* collection);
+
+  void WriteRootComponent(TComponent* root);
+  void WriteDescendent(TComponent* root, TComponent* ancestor);
+  // A nested "object" block (the GetChildren callback).
+  void WriteComponent(TComponent* component);
+  void WriteData(TComponent* instance);
+  void WriteProperties(TPersistent* instance);
+
+  void DefineProperty(const String& name, const std::function<void(TReader*)>& readData,
+                      const std::function<void(TWriter*)>& writeData, bool hasData) override;
+  void DefineBinaryProperty(const String& name, const std::function<void(TStream*)>& readData,
+                            const std::function<void(TStream*)>& writeData, bool hasData) override;
+  void SetRoot(TComponent* r) {
+    FRoot = r;
+    FLookupRoot = r;
+  }
+  // Writes what is buffered to the stream (done on destruction too).
+  void FlushBuffer();
+
+private:
+  void WriteProperty(TPersistent* instance, const TPropInfo* prop);
+  void BeginValue();
+  void WritePropName(const String& name);
+  void NewLine();
+  void WriteIndent();
+  String ComponentValue(TComponent* c);
+
+  TStream* FStream;
+  String FBuffer;
+  Integer FNesting = 0;
+  std::vector<bool> FInList;
+  String FPropPath;
+};
+
+// Reads the form description of each class from RootAncestor (exclusive)
+// down to the instance's class into Instance; answers whether any was found.
+// A form class calls it from its constructor:
+//   TfrmX::TfrmX(TComponent* owner) : TForm(owner) { InitInheritedComponent(this, inherited::StaticClass()); }
+bool InitInheritedComponent(TComponent* instance, TClass rootAncestor);
+// Reads the description of Instance's own class only; answers whether one was found.
+bool InitComponentRes(const String& resName, TComponent* instance);
+TComponent* ReadComponentRes(const String& resName, TComponent* instance);
+TComponent* ReadComponentResFile(const String& fileName, TComponent* instance);
+void WriteComponentResFile(const String& fileName, TComponent* instance);
+
+// Drops pending references held by or pointing into Component (on its destruction).
+void RemoveGlobalFixups(TComponent* component);
+
+// The text form of a component and back (Instance nullptr: created from its class).
+String ComponentToString(TComponent* component);
+TComponent* StringToComponent(const String& text, TComponent* instance = nullptr);
+// Component streams are kept in the text form; these copy from position to end.
+void ObjectTextToBinary(TStream* input, TStream* output);
+void ObjectBinaryToText(TStream* input, TStream* output);
+void ObjectResourceToText(TStream* input, TStream* output);
+void ObjectTextToResource(TStream* input, TStream* output);
