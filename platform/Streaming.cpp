@@ -148,6 +148,7 @@ char TParser::NextToken() {
   SkipBlanks();
   FTokenLine = FLine;
   FTokenString.clear();
+  FFloatType = 0;
   if (FPos >= FText.size()) return FToken = toEOF;
   char c = FText[FPos];
   if (IsIdentStart(c)) {
@@ -225,6 +226,7 @@ char TParser::NextToken() {
     if (FPos < FText.size() && (FText[FPos] == 's' || FText[FPos] == 'c' || FText[FPos] == 'd' || FText[FPos] == 'S' ||
                                 FText[FPos] == 'C' || FText[FPos] == 'D') &&
         (FPos + 1 >= FText.size() || !IsIdentChar(FText[FPos + 1]))) {
+      FFloatType = static_cast<char>(FText[FPos] | 0x20);
       ++FPos;
       isFloat = true;
     }
@@ -385,6 +387,27 @@ double TReader::ReadFloat() {
   double v = FParser->TokenFloat();
   FParser->NextToken();
   return v;
+}
+
+Variant TReader::ReadVariant() {
+  TParser& p = *FParser;
+  switch (NextValue()) {
+    case vaNull: p.NextToken(); return Null();
+    case vaNil: p.NextToken(); return Variant();
+    case vaTrue: case vaFalse: return ReadBoolean();
+    case vaString: return ReadString();
+    case vaInt8: case vaInt16: case vaInt32: return ReadInteger();
+    case vaInt64: return ReadInt64();
+    case vaExtended: {
+      char type = p.FloatType();
+      double v = ReadFloat();
+      if (type == 'd') return VarFromDateTime(v);
+      if (type == 'c') return Variant(Currency(v));
+      if (type == 's') return Variant(static_cast<float>(v));
+      return v;
+    }
+    default: PropValueError();
+  }
 }
 
 String TReader::ReadIdent() {
@@ -610,6 +633,10 @@ void TReader::ReadPropValue(TPersistent* instance, const TPropInfo* prop) {
       }
       break;
     }
+    case tkVariant:
+      needSetter(static_cast<bool>(prop->SetVar));
+      prop->SetVar(instance, ReadVariant());
+      break;
     case tkMethod: {
       needSetter(static_cast<bool>(prop->SetMeth));
       if (p.TokenSymbolIs("nil")) {
@@ -956,6 +983,22 @@ void TWriter::WriteFloat(double value) {
   FBuffer += FloatText(value);
 }
 
+void TWriter::WriteVariant(const Variant& v) {
+  switch (VarType(v) & varTypeMask) {
+    case varEmpty: return;
+    case varNull: WriteIdent("Null"); return;
+    case varBoolean: WriteBoolean(v.AsBoolean()); return;
+    case varString: case varOleStr: WriteString(v.AsString()); return;
+    case varSmallint: case varInteger: case varShortInt: case varByte: case varWord: case varLongWord: case varInt64:
+      WriteInteger(v.AsInt64());
+      return;
+    case varSingle: WriteFloat(v.AsDouble()); FBuffer += 's'; return;
+    case varDate: WriteFloat(v.AsDouble()); FBuffer += 'd'; return;
+    case varCurrency: WriteFloat(v.AsDouble()); FBuffer += 'c'; return;
+    default: WriteFloat(v.AsDouble()); return;
+  }
+}
+
 void TWriter::WriteIdent(const String& ident) {
   BeginValue();
   FBuffer += ident;
@@ -1107,6 +1150,13 @@ void TWriter::WriteProperty(TPersistent* instance, const TPropInfo* prop) {
       if (v.empty()) return;
       WritePropName(prop->Name);
       WriteString(v);
+      break;
+    }
+    case tkVariant: {
+      Variant v = prop->GetVar(instance);
+      if (VarIsEmpty(v) || VarIsArray(v)) return;
+      WritePropName(prop->Name);
+      WriteVariant(v);
       break;
     }
     case tkMethod: {

@@ -26,6 +26,8 @@ class TParser : public TObject {
   const String& TokenString() const { return FTokenString; }
   Int64 TokenInt() const;
   double TokenFloat() const;
+  // The suffix of a float token: 's' (single), 'c' (currency), 'd' (date) or 0.
+  char FloatType() const { return FFloatType; }
   bool TokenSymbolIs(const String& s) const;
   char NextToken();
   // The characters up to the closing "}" as bytes (the parser stands on "{").
@@ -55,6 +57,7 @@ private:
   String FText;
   size_t FPos = 0;
   char FToken = toEOF;
+  char FFloatType = 0;
   String FTokenString;
   Integer FLine = 1;
   Integer FTokenLine = 1;
@@ -86,6 +89,7 @@ class TReader : public TFiler {
   String ReadString();
   bool ReadBoolean();
   double ReadFloat();
+  Variant ReadVariant();
   String ReadIdent();
   char ReadChar();
   // Set of enumeration names as written: "[a, b]".
@@ -156,6 +160,8 @@ class TWriter : public TFiler {
   void WriteString(const String& value);
   void WriteBoolean(bool value);
   void WriteFloat(double value);
+  // Null, Boolean, numbers, dates, currency and strings; nothing for Empty.
+  void WriteVariant(const Variant& value);
   void WriteIdent(const String& ident);
   void WriteChar(char c);
   void WriteListBegin();

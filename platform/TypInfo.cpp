@@ -67,6 +67,11 @@ PTypeInfo StringTypeInfo() {
   return &ti;
 }
 
+PTypeInfo VariantTypeInfo() {
+  static const TTypeInfo ti{tkVariant, "Variant"};
+  return &ti;
+}
+
 namespace typinfo_detail {
 PTypeInfo MakeSetTypeInfo(PTypeInfo element) {
   auto* ti = new TTypeInfo;  // lives as long as the program, like all type information
@@ -515,6 +520,61 @@ void SetMethodProp(TObject* instance, const String& propName, const TMethod& val
   SetMethodProp(instance, NeedProp(instance, propName), value);
 }
 
+Variant GetVariantProp(TObject* instance, const TPropInfo* prop) {
+  NeedKind(prop, {tkVariant});
+  return prop->GetVar(instance);
+}
+
+void SetVariantProp(TObject* instance, const TPropInfo* prop, const Variant& value) {
+  NeedKind(prop, {tkVariant});
+  NeedSetter(prop, static_cast<bool>(prop->SetVar));
+  prop->SetVar(instance, value);
+}
+
+Variant GetPropValue(TObject* instance, const String& propName, bool preferStrings) {
+  const TPropInfo* p = NeedProp(instance, propName);
+  switch (p->Kind()) {
+    case tkInteger: case tkChar: case tkWChar: return static_cast<Integer>(p->GetOrd(instance));
+    case tkInt64: return p->GetOrd(instance);
+    case tkEnumeration:
+      if (p->PropType == BooleanTypeInfo()) return p->GetOrd(instance) != 0;
+      if (preferStrings) return GetEnumName(p->PropType, p->GetOrd(instance));
+      return static_cast<Integer>(p->GetOrd(instance));
+    case tkSet:
+      if (preferStrings) return SetToString(p, p->GetOrd(instance));
+      return static_cast<Integer>(p->GetOrd(instance));
+    case tkFloat: return p->GetFloat(instance);
+    case tkString: case tkLString: case tkWString: return p->GetStr(instance);
+    case tkVariant: return p->GetVar(instance);
+    default: throw EPropertyConvertError("Invalid property type: " + p->Name);
+  }
+}
+
+void SetPropValue(TObject* instance, const String& propName, const Variant& value) {
+  const TPropInfo* p = NeedProp(instance, propName);
+  switch (p->Kind()) {
+    case tkInteger: case tkChar: case tkWChar: case tkInt64:
+      SetOrdProp(instance, p, value.VType() == varBoolean ? (value.AsBoolean() ? 1 : 0) : value.AsInt64());
+      break;
+    case tkEnumeration:
+      if (VarIsStr(value)) {
+        Integer v = GetEnumValue(p->PropType, value.AsString());
+        if (v < 0) throw EPropertyConvertError("Invalid property value: " + value.AsString());
+        SetOrdProp(instance, p, v);
+      } else {
+        SetOrdProp(instance, p, value.VType() == varBoolean ? (value.AsBoolean() ? 1 : 0) : value.AsInt64());
+      }
+      break;
+    case tkSet:
+      SetOrdProp(instance, p, VarIsStr(value) ? StringToSet(p, value.AsString()) : value.AsInt64());
+      break;
+    case tkFloat: SetFloatProp(instance, p, value.AsDouble()); break;
+    case tkString: case tkLString: case tkWString: SetStrProp(instance, p, value.AsString()); break;
+    case tkVariant: SetVariantProp(instance, p, value); break;
+    default: throw EPropertyConvertError("Invalid property type: " + p->Name);
+  }
+}
+
 static String FloatText(double v) {
   char buf[64];
   for (int prec = 15; prec <= 17; ++prec) {
@@ -532,6 +592,7 @@ String GetPropText(TObject* instance, const TPropInfo* prop) {
     case tkInteger: case tkInt64: return std::to_string(prop->GetOrd(instance));
     case tkFloat: return FloatText(prop->GetFloat(instance));
     case tkString: case tkLString: case tkWString: return prop->GetStr(instance);
+    case tkVariant: return VarToStr(prop->GetVar(instance));
     case tkClass: {
       TObject* o = prop->GetObj(instance);
       if (auto* c = dynamic_cast<TComponent*>(o)) return c->Name();
@@ -582,6 +643,7 @@ void SetPropText(TObject* instance, const TPropInfo* prop, const String& value) 
       break;
     }
     case tkString: case tkLString: case tkWString: SetStrProp(instance, prop, value); break;
+    case tkVariant: SetVariantProp(instance, prop, value); break;
     default: throw EPropertyConvertError("Invalid property type: " + prop->Name);
   }
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/System.h"
+#include "platform/Variants.h"
 
 #include <cstdint>
 #include <cstring>
@@ -127,6 +128,7 @@ PTypeInfo IntegerTypeInfo(const char* name, Int64 minValue, Int64 maxValue);
 PTypeInfo Int64TypeInfo();
 PTypeInfo FloatTypeInfo(const char* name);
 PTypeInfo StringTypeInfo();
+PTypeInfo VariantTypeInfo();
 
 // ---------------------------------------------------------------------------
 // Untyped method pointer: what an event property holds, seen from outside.
@@ -253,9 +255,8 @@ struct TPropInfo {
   // form descriptions spell them.
   std::function<bool(const String&, Int64&)> IdentToInt;
   std::function<bool(Int64, String&)> IntToIdent;
-  // Variant properties hold their accessors type-erased (see Variants.h).
-  std::function<std::shared_ptr<void>(TObject*)> GetVar;
-  std::function<void(TObject*, const void*)> SetVar;
+  std::function<Variant(TObject*)> GetVar;
+  std::function<void(TObject*, const Variant&)> SetVar;
 
   TTypeKind Kind() const { return PropType ? PropType->Kind : tkUnknown; }
   bool IsWritable() const;
@@ -431,6 +432,11 @@ struct Traits<String> {
   static constexpr Category Cat = catStr;
   static PTypeInfo Info() { return StringTypeInfo(); }
 };
+template <>
+struct Traits<Variant> {
+  static constexpr Category Cat = catVar;
+  static PTypeInfo Info() { return VariantTypeInfo(); }
+};
 PTypeInfo MakeClassTypeInfo(TClass cls);
 template <class C>
 struct Traits<C*, std::enable_if_t<std::is_base_of_v<TObject, C>>> {
@@ -538,6 +544,9 @@ public:
           if (v && !c) RaiseObjectPropCastError(v, C::StaticClass());
           CallSetter(setter, Self(o), c);
         };
+    } else if constexpr (Tr::Cat == catVar) {
+      p->GetVar = [getter](TObject* o) { return Variant(std::invoke(getter, Self(o))); };
+      if constexpr (!ro) p->SetVar = [setter](TObject* o, const Variant& v) { CallSetter(setter, Self(o), v); };
     } else if constexpr (Tr::Cat == catMeth) {
       p->GetMeth = [getter](TObject* o) { return std::invoke(getter, Self(o)).ToMethod(); };
       if constexpr (!ro) p->SetMeth = [setter](TObject* o, const TMethod& m) { CallSetter(setter, Self(o), V(m)); };
@@ -703,6 +712,16 @@ TMethod GetMethodProp(TObject* instance, const TPropInfo* prop);
 TMethod GetMethodProp(TObject* instance, const String& propName);
 void SetMethodProp(TObject* instance, const TPropInfo* prop, const TMethod& value);
 void SetMethodProp(TObject* instance, const String& propName, const TMethod& value);
+
+Variant GetVariantProp(TObject* instance, const TPropInfo* prop);
+void SetVariantProp(TObject* instance, const TPropInfo* prop, const Variant& value);
+// Any property as a Variant: ordinals as Integer (Int64 when wide),
+// enumerations and sets as their names when PreferStrings, floats as Double,
+// strings as String; objects and methods raise EPropertyConvertError.
+Variant GetPropValue(TObject* instance, const String& propName, bool preferStrings = true);
+// The reverse: a String names an enumeration member or a set; ordinals also
+// take numbers and Booleans.
+void SetPropValue(TObject* instance, const String& propName, const Variant& value);
 
 // Property value as text, the form descriptions' spelling for enumerations,
 // sets and booleans; objects and methods by name.

@@ -266,6 +266,23 @@ TEST(FormDescription, TwoInstancesOfAFormGetDistinctNames) {
   EXPECT_EQ(b->Name(), "Twin_1");
 }
 
+TEST(FormDescription, VariantPropertiesKeepTheirType) {
+  struct Case {
+    const char* Text;
+    TVarType Type;
+  } cases[] = {{"Null", varNull},   {"'text'", varString}, {"5", varInteger},
+               {"1.25", varDouble}, {"True", varBoolean},  {"45000.5d", varDate},
+               {"2.5c", varCurrency}, {"12345678901", varInt64}};
+  for (const auto& c : cases) {
+    String line = String("  Value = ") + c.Text + "\r\n";
+    String text = "object B: TTestButton\r\n" + line + "end\r\n";
+    std::unique_ptr<TComponent> comp(StringToComponent(text));
+    auto* b = static_cast<TTestButton*>(comp.get());
+    EXPECT_EQ(VarType(b->Value), c.Type) << c.Text;
+    EXPECT_EQ(ComponentToString(b), text) << c.Text;
+  }
+}
+
 TEST(TextParser, TokensOfTheDescriptionLanguage) {
   TParser p("Font.Height = -11 'a'#13'b' $1F 1.5E3 [x] {0A}");
   EXPECT_EQ(p.Token(), toSymbol);

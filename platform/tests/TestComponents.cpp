@@ -59,6 +59,7 @@ IMPLEMENT_CLASS(TTestButton, p) {
   p.Prop("Peer", &TTestButton::Peer, &TTestButton::SetPeer);
   p.Prop("Lines", &TTestButton::Lines, &TTestButton::SetLines);
   p.Prop("Items", &TTestButton::Items, nullptr);
+  p.Prop("Value", &TTestButton::Value);
   p.Prop("OnClick", &TTestButton::OnClick);
 }
 

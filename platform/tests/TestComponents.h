@@ -68,6 +68,7 @@ class TTestButton : public TComponent {
   double Ratio = 0;
   Int64 Big = 0;
   char Letter = 0;
+  Variant Value;
   TNotifyEvent OnClick;
   String Data;        // stored as the binary property "Data"
   Integer LoadedCount = 0;

@@ -48,7 +48,7 @@ TEST(Reflection, PropertiesInDeclarationOrderWithKinds) {
   std::vector<String> names;
   for (const TPropInfo* p : GetPropList(TTestButton::StaticClass())) names.push_back(p->Name);
   EXPECT_EQ(names, (std::vector<String>{"Name", "Tag", "Caption", "Enabled", "Font", "Kind", "Ratio", "Big",
-                                        "Letter", "Peer", "Lines", "Items", "OnClick"}));
+                                        "Letter", "Peer", "Lines", "Items", "Value", "OnClick"}));
   struct Case {
     const char* Name;
     TTypeKind Kind;
@@ -107,6 +107,31 @@ TEST(Reflection, ReadsAndWritesEveryKind) {
   EXPECT_THROW(GetStrProp(&b, "Nope"), EPropertyError);
   EXPECT_THROW(GetStrProp(&b, "Tag"), EPropertyConvertError);
   EXPECT_THROW(SetObjectProp(&b, "Items", nullptr), EPropertyError);  // read-only
+}
+
+TEST(Reflection, PropertiesAsVariants) {
+  TTestButton b(nullptr);
+  SetPropValue(&b, "Caption", "Hi");
+  SetPropValue(&b, "Kind", "bkOK");
+  SetPropValue(&b, "Enabled", false);
+  SetPropValue(&b, "Tag", "12");
+  SetPropValue(&b, "Ratio", 2);
+  SetPropValue(&b, "Value", Null());
+  EXPECT_EQ(b.Caption, "Hi");
+  EXPECT_EQ(b.Kind, bkOK);
+  EXPECT_FALSE(b.Enabled);
+  EXPECT_EQ(b.Tag(), 12);
+  EXPECT_DOUBLE_EQ(b.Ratio, 2.0);
+  EXPECT_TRUE(VarIsNull(b.Value));
+  EXPECT_EQ(VarToStr(GetPropValue(&b, "Kind")), "bkOK");
+  EXPECT_EQ(GetPropValue(&b, "Kind", false).AsInteger(), 1);
+  EXPECT_EQ(VarType(GetPropValue(&b, "Enabled")), varBoolean);
+  EXPECT_EQ(VarType(GetPropValue(&b, "Caption")), varString);
+  EXPECT_EQ(VarToStr(GetPropValue(b.Font(), "Style")), "");
+  SetPropValue(b.Font(), "Style", "fsBold");
+  EXPECT_TRUE(b.Font()->Style.Contains(fsBold));
+  EXPECT_THROW(GetPropValue(&b, "Font"), EPropertyConvertError);
+  EXPECT_THROW(SetPropValue(&b, "Kind", "bkNope"), EPropertyConvertError);
 }
 
 TEST(Reflection, EnumerationNamesAndValues) {
