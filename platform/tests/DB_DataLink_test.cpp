@@ -1,0 +1,343 @@
+// Data sources and links: what a consumer is told, in which order, and the
+// window of records it sees.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "platform/tests/TestDataSet.h"
+
+namespace {
+
+std::unique_ptr<TTestDataSet> Numbers(int Count) {
+  auto DS = std::make_unique<TTestDataSet>();
+  DS->SetName("Numbers");
+  DS->AddFieldDef("ID", ftInteger);
+  DS->AddFieldDef("NAME", ftString, 10);
+  DS->AddFieldDef("PARENTID", ftInteger);
+  for (int I = 1; I <= Count; I++) DS->AddRow({I, "N" + IntToStr(I), I / 3});
+  return DS;
+}
+
+const char* StateName(TDataSet* DS) {
+  if (DS == nullptr) return "detached";
+  switch (DS->State()) {
+    case dsBrowse:
+      return "browse";
+    case dsEdit:
+      return "edit";
+    case dsInsert:
+      return "insert";
+    case dsInactive:
+      return "inactive";
+    default:
+      return "other";
+  }
+}
+
+class TRecordingLink : public TDataLink {
+public:
+  String Log;
+  Integer LastScroll = -999;
+
+protected:
+  void Add(const String& S) { Log += (Log.empty() ? "" : ", ") + S; }
+  String State() { return StateName(DataSet()); }
+  void ActiveChanged() override { Add(Active() ? "active" : "inactive"); }
+  void DataSetChanged() override { Add("changed " + State()); }
+  void DataSetScrolled(Integer Distance) override {
+    LastScroll = Distance;
+    Add("scrolled " + IntToStr(Distance));
+  }
+  void LayoutChanged() override { Add("layout"); }
+  void RecordChanged(TField* Field) override { Add("record " + (Field ? Field->FieldName() : String("nil"))); }
+  void EditingChanged() override { Add(String(Editing() ? "editing" : "not editing") + " " + State()); }
+  void UpdateData() override { Add("update"); }
+};
+
+struct Rig {
+  std::unique_ptr<TTestDataSet> DS;
+  TDataSource Source{nullptr};
+  TRecordingLink Link;
+  explicit Rig(int Count = 5, Integer Buffers = 1) : DS(Numbers(Count)) {
+    Source.SetDataSet(DS.get());
+    Link.SetBufferCount(Buffers);
+    Link.SetDataSource(&Source);
+    DS->Open();
+    Link.Log.clear();
+  }
+  ~Rig() { Link.SetDataSource(nullptr); }
+};
+
+TEST(DataLinkNotifications, OrderOfEditingAndDataChanges) {
+  struct Case {
+    const char* Name;
+    std::function<void(TDataSet*)> Prepare;
+    std::function<void(TDataSet*)> Act;
+    const char* Log;
+  };
+  auto Nothing = [](TDataSet*) {};
+  auto StartInsert = [](TDataSet* D) {
+    D->Insert();
+    D->FieldByName("ID")->SetAsInteger(77);
+  };
+  const Case Cases[] = {
+      {"insert", Nothing, [](TDataSet* D) { D->Insert(); }, "editing insert, changed insert"},
+      {"post", StartInsert, [](TDataSet* D) { D->Post(); }, "update, not editing browse, changed browse"},
+      {"delete", Nothing, [](TDataSet* D) { D->Delete(); }, "changed browse"},
+      {"edit", Nothing, [](TDataSet* D) { D->Edit(); }, "editing edit, record nil"},
+      {"cancel", StartInsert, [](TDataSet* D) { D->Cancel(); }, "not editing browse, changed browse"},
+      {"field change", [](TDataSet* D) { D->Edit(); },
+       [](TDataSet* D) { D->FieldByName("NAME")->SetAsString("X"); }, "record NAME"},
+      {"close", Nothing, [](TDataSet* D) { D->Close(); }, "inactive"},
+      {"open", [](TDataSet* D) { D->Close(); }, [](TDataSet* D) { D->Open(); }, "active"},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    Rig R;
+    C.Prepare(R.DS.get());
+    R.Link.Log.clear();
+    C.Act(R.DS.get());
+    EXPECT_EQ(R.Link.Log, C.Log);
+  }
+}
+
+TEST(DataLinkNotifications, DisableControlsIsCounted) {
+  Rig R;
+  R.DS->DisableControls();
+  R.DS->DisableControls();
+  R.DS->Next();
+  R.DS->Next();
+  R.DS->EnableControls();
+  EXPECT_EQ(R.Link.Log, "");
+  EXPECT_TRUE(R.DS->ControlsDisabled());
+  R.DS->EnableControls();
+  EXPECT_EQ(R.Link.Log, "changed browse");
+  EXPECT_FALSE(R.DS->ControlsDisabled());
+  R.DS->EnableControls();  // unbalanced: nothing more
+  EXPECT_EQ(R.Link.Log, "changed browse");
+}
+
+TEST(DataLinkNotifications, StateChangedWhileDisabledIsReported) {
+  Rig R;
+  R.DS->DisableControls();
+  R.DS->Close();
+  R.DS->Open();
+  R.DS->FieldByName("ID")->SetVisible(false);
+  R.DS->EnableControls();
+  // The fields were rebuilt: the link must hear of the new layout.
+  EXPECT_EQ(R.Link.Log, "layout");
+}
+
+TEST(DataLinkNotifications, FieldDisplayPropertiesReachLinks) {
+  struct Case {
+    const char* Name;
+    std::function<void(TField*)> Act;
+    const char* Log;
+  };
+  const Case Cases[] = {
+      {"hide", [](TField* F) { F->SetVisible(false); }, "layout"},
+      {"same visibility", [](TField* F) { F->SetVisible(true); }, ""},
+      {"label", [](TField* F) { F->SetDisplayLabel("Number"); }, "layout"},
+      {"width", [](TField* F) { F->SetDisplayWidth(3); }, "layout"},
+      {"alignment", [](TField* F) { F->SetAlignment(taCenter); }, "changed browse"},
+      {"format", [](TField* F) { static_cast<TIntegerField*>(F)->SetDisplayFormat("#,##0"); }, "changed browse"},
+      {"index", [](TField* F) { F->SetIndex(2); }, "layout"},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    Rig R;
+    C.Act(R.DS->FieldByName("ID"));
+    EXPECT_EQ(R.Link.Log, C.Log);
+  }
+}
+
+TEST(DataLinkWindow, ScrollDistancesFollowTheRing) {
+  struct Step {
+    const char* Name;
+    std::function<void(TDataSet*)> Act;
+    Integer Id;
+    Integer ActiveRecord;
+    Integer Scroll;  // -999: no scroll notification, a change instead
+  };
+  const Step Steps[] = {
+      {"next inside", [](TDataSet* D) { D->Next(); }, 2, 1, 0},
+      {"next to bottom", [](TDataSet* D) { D->Next(); }, 3, 2, 0},
+      {"next past bottom", [](TDataSet* D) { D->Next(); }, 4, 2, 1},
+      {"three past bottom", [](TDataSet* D) { D->MoveBy(3); }, 7, 2, 3},
+      {"back inside", [](TDataSet* D) { D->MoveBy(-1); }, 6, 1, 0},
+      {"four back", [](TDataSet* D) { D->MoveBy(-4); }, 2, 0, -3},
+      {"last", [](TDataSet* D) { D->Last(); }, 10, 2, -999},
+      {"first", [](TDataSet* D) { D->First(); }, 1, 0, -999},
+  };
+  Rig R(10, 3);
+  TRecordingLink Single;  // a one-record link beside the window
+  Single.SetDataSource(&R.Source);
+  EXPECT_EQ(R.Link.RecordCount(), 3);
+  EXPECT_EQ(R.DS->BufferCount(), 3);
+  for (const Step& S : Steps) {
+    SCOPED_TRACE(S.Name);
+    R.Link.LastScroll = -999;
+    S.Act(R.DS.get());
+    EXPECT_EQ(R.DS->FieldByName("ID")->AsInteger(), S.Id);
+    EXPECT_EQ(R.Link.ActiveRecord(), S.ActiveRecord);
+    EXPECT_EQ(R.Link.LastScroll, S.Scroll);
+    EXPECT_EQ(R.Link.RecordCount(), 3);
+    EXPECT_EQ(Single.ActiveRecord(), 0);
+    EXPECT_EQ(Single.RecordCount(), 1);
+    // The window shows consecutive records ending or starting around the active one.
+    Integer Save = R.Link.ActiveRecord();
+    for (Integer I = 0; I < R.Link.RecordCount(); I++) {
+      R.Link.SetActiveRecord(I);
+      EXPECT_EQ(R.DS->FieldByName("ID")->AsInteger(), S.Id - S.ActiveRecord + I);
+    }
+    R.Link.SetActiveRecord(Save);
+  }
+  Single.SetDataSource(nullptr);
+}
+
+TEST(DataLinkWindow, GrowingAndShrinkingKeepsTheCurrentRecord) {
+  Rig R(10, 1);
+  R.DS->MoveBy(3);
+  R.Link.SetBufferCount(5);
+  EXPECT_EQ(R.DS->FieldByName("ID")->AsInteger(), 4);
+  EXPECT_EQ(R.Link.RecordCount(), 5);
+  R.DS->MoveBy(4);
+  EXPECT_EQ(R.DS->FieldByName("ID")->AsInteger(), 8);
+  R.Link.SetBufferCount(1);
+  EXPECT_EQ(R.DS->FieldByName("ID")->AsInteger(), 8);
+  EXPECT_EQ(R.Link.RecordCount(), 1);
+  EXPECT_EQ(R.Link.ActiveRecord(), 0);
+  R.DS->Next();
+  EXPECT_EQ(R.DS->FieldByName("ID")->AsInteger(), 9);
+  // A window larger than the data holds what there is.
+  Rig Short(2, 5);
+  EXPECT_EQ(Short.Link.RecordCount(), 2);
+}
+
+TEST(DataSourceTest, EventsEnabledAndAutoEdit) {
+  auto DS = Numbers(3);
+  TDataSource Source(nullptr);
+  String Log;
+  Source.OnStateChange = [&](TObject*) { Log += String("state:") + StateName(DS.get()) + " "; };
+  Source.OnDataChange = [&](TObject*, TField* F) { Log += "data:" + (F ? F->FieldName() : String("nil")) + " "; };
+  Source.OnUpdateData = [&](TObject*) { Log += "update "; };
+  Source.SetDataSet(DS.get());
+  DS->Open();
+  EXPECT_EQ(Log, "state:browse data:nil ");
+  Log.clear();
+  DS->Edit();
+  DS->FieldByName("NAME")->SetAsString("Q");
+  DS->Post();
+  EXPECT_EQ(Log, "state:edit data:nil data:NAME update state:browse data:nil ");
+
+  TRecordingLink Link;
+  Link.SetDataSource(&Source);
+  EXPECT_TRUE(Link.Active());
+  Source.SetEnabled(false);
+  EXPECT_FALSE(Link.Active());
+  EXPECT_EQ(Source.State(), dsInactive);
+  Source.SetEnabled(true);
+  EXPECT_TRUE(Link.Active());
+
+  Source.SetAutoEdit(false);
+  EXPECT_FALSE(Link.Edit());
+  EXPECT_EQ(DS->State(), dsBrowse);
+  Source.SetAutoEdit(true);
+  EXPECT_TRUE(Link.Edit());
+  EXPECT_EQ(DS->State(), dsEdit);
+  DS->Cancel();
+
+  Link.SetReadOnly(true);
+  EXPECT_FALSE(Link.Edit());
+  Link.SetDataSource(nullptr);
+}
+
+TEST(DataSourceTest, FreeingEitherEndClearsTheOther) {
+  auto DS = Numbers(3);
+  auto* Source = new TDataSource(nullptr);
+  Source->SetDataSet(DS.get());
+  TRecordingLink Link;
+  Link.SetDataSource(Source);
+  DS->Open();
+  EXPECT_TRUE(Link.Active());
+  DS.reset();
+  EXPECT_EQ(Source->DataSet(), nullptr);
+  EXPECT_FALSE(Link.Active());
+  delete Source;
+  EXPECT_EQ(Link.DataSource(), nullptr);
+}
+
+TEST(FieldDataLinkTest, FollowsOneField) {
+  Rig R;
+  TFieldDataLink FL;
+  String Log;
+  FL.OnDataChange = [&](TObject*) { Log += "data "; };
+  FL.OnEditingChange = [&](TObject*) { Log += "editing "; };
+  FL.OnUpdateData = [&](TObject*) {
+    Log += "write ";
+    FL.Field()->SetAsString("TYPED");
+  };
+  FL.SetDataSource(&R.Source);
+  FL.SetFieldName("name");
+  EXPECT_EQ(FL.Field(), R.DS->FieldByName("NAME"));
+  Log.clear();
+  R.DS->Next();
+  EXPECT_EQ(Log, "data ");
+  Log.clear();
+  EXPECT_TRUE(FL.Edit());
+  EXPECT_TRUE(FL.Editing());
+  R.DS->FieldByName("PARENTID")->SetAsInteger(9);  // another field: nothing
+  EXPECT_EQ(Log, "editing data ");
+  Log.clear();
+  FL.Modified();
+  R.DS->Post();
+  // The control writes its value; its own write does not echo back to it.
+  EXPECT_EQ(Log, "write editing data ");
+  EXPECT_EQ(VarToStr(R.DS->StoredValue(1, "NAME")), "TYPED");
+
+  // A read-only field never lets the link edit.
+  R.DS->FieldByName("NAME")->SetReadOnly(true);
+  EXPECT_FALSE(FL.CanModify());
+  EXPECT_FALSE(FL.Edit());
+  EXPECT_EQ(R.DS->State(), dsBrowse);
+
+  // The field goes with the dataset.
+  R.DS->Close();
+  EXPECT_EQ(FL.Field(), nullptr);
+  FL.SetDataSource(nullptr);
+}
+
+TEST(MasterDataLinkTest, ReportsMasterChanges) {
+  Rig Master(5);
+  auto Detail = Numbers(2);
+  Detail->Open();
+  TMasterDataLink ML(Detail.get());
+  int Changes = 0, Disables = 0;
+  ML.OnMasterChange = [&](TObject*) { Changes++; };
+  ML.OnMasterDisable = [&](TObject*) { Disables++; };
+  ML.SetFieldNames("ID");
+  ML.SetDataSource(&Master.Source);
+  EXPECT_EQ(Changes, 1);
+  ASSERT_EQ(ML.Fields().size(), 1u);
+  Master.DS->Next();
+  EXPECT_EQ(Changes, 2);
+  Master.DS->Edit();
+  EXPECT_EQ(Changes, 3);
+  Master.DS->FieldByName("NAME")->SetAsString("other");
+  EXPECT_EQ(Changes, 3);
+  Master.DS->FieldByName("ID")->SetAsInteger(50);
+  EXPECT_EQ(Changes, 4);
+  // The detail's pending edit is posted before the master moves.
+  Master.DS->Cancel();
+  Detail->Edit();
+  Detail->FieldByName("NAME")->SetAsString("kept");
+  Master.DS->Next();
+  EXPECT_EQ(Detail->State(), dsBrowse);
+  EXPECT_EQ(VarToStr(Detail->StoredValue(0, "NAME")), "kept");
+  int Before = Disables;
+  Master.DS->Close();
+  EXPECT_EQ(Disables, Before + 1);
+  ML.SetDataSource(nullptr);
+}
+
+}  // namespace
