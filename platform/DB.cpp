@@ -2317,6 +2317,8 @@ void TDataSet::SetBlockReadSize(Integer Value) {
     SetState(dsBlockRead);
   } else if (FState == dsBlockRead) {
     SetState(dsBrowse);
+    // The links saw nothing while the block was read.
+    DataEvent(deDataSetChange, 0);
   }
   FBlockReadSize = Value;
 }
