@@ -483,6 +483,9 @@ private:
   Int64 FPosition = 0;
 };
 
+// Horizontal alignment of a text or value.
+VELTRANE_ENUM(TAlignment, taLeftJustify, taRightJustify, taCenter);
+
 // ---------------------------------------------------------------------------
 // Components.
 enum TOperation { opInsert, opRemove };

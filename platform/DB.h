@@ -25,8 +25,6 @@ class TDataLink;
 class TBlobField;
 class TBasicAction;
 
-VELTRANE_ENUM(TAlignment, taLeftJustify, taRightJustify, taCenter);
-
 VELTRANE_EXCEPTION(EDatabaseError, Exception);
 
 // Raises EDatabaseError; the message is prefixed with the component's name

@@ -48,7 +48,9 @@ TEST(FieldValues, NullReadsAsEmpty) {
     EXPECT_TRUE(F->IsNull());
     EXPECT_EQ(F->AsString(), "");
     EXPECT_TRUE(VarIsNull(F->Value()));
-    if (!F->IsBlob() && F->DataType() != ftBytes && F->DataType() != ftVarBytes) EXPECT_EQ(F->DisplayText(), "");
+    if (!F->IsBlob() && F->DataType() != ftBytes && F->DataType() != ftVarBytes) {
+      EXPECT_EQ(F->DisplayText(), "");
+    }
   }
 }
 
@@ -91,7 +93,9 @@ TEST(FieldValues, RoundTripThroughTheStore) {
       continue;
     }
     EXPECT_EQ(F->AsString(), C.AsString);
-    if (C.AsFloat != 0) EXPECT_DOUBLE_EQ(F->AsFloat(), C.AsFloat);
+    if (C.AsFloat != 0) {
+      EXPECT_DOUBLE_EQ(F->AsFloat(), C.AsFloat);
+    }
   }
 }
 
