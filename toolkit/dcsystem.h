@@ -1,0 +1,510 @@
+// The toolkit's runtime: named collections, notifier lists, string and
+// run-time type helpers, the registry layer under the toolkit's base key,
+// option objects with one master per class, the class-parameter registry and
+// key bindings.
+#pragma once
+
+#include "platform/Classes.h"
+#include "platform/Registry.h"
+#include "platform/Variants.h"
+#include "toolkit/dcClasses.h"
+#include "toolkit/dchook.h"
+#include "toolkit/dclib.h"
+
+#include <bitset>
+#include <initializer_list>
+#include <vector>
+
+// ---------------------------------------------------------------------------
+// Character sets (a set of the 256 byte characters).
+class TDCCharSet {
+public:
+  TDCCharSet() = default;
+  // Every character of Chars.
+  explicit TDCCharSet(const String& Chars) { Include(Chars); }
+  TDCCharSet(std::initializer_list<char> Chars) {
+    for (char c : Chars) Include(c);
+  }
+  bool Contains(char C) const { return FBits[static_cast<unsigned char>(C)]; }
+  TDCCharSet& Include(char C) {
+    FBits.set(static_cast<unsigned char>(C));
+    return *this;
+  }
+  TDCCharSet& Include(const String& Chars) {
+    for (char c : Chars) Include(c);
+    return *this;
+  }
+  TDCCharSet& Exclude(char C) {
+    FBits.reset(static_cast<unsigned char>(C));
+    return *this;
+  }
+  bool Empty() const { return FBits.none(); }
+  bool operator==(const TDCCharSet&) const = default;
+
+private:
+  std::bitset<256> FBits;
+};
+
+// ---------------------------------------------------------------------------
+// Holder that lets a persistent that is not a component be streamed as one.
+class TPersHolder : public TComponent {
+  DECLARE_CLASS(TPersHolder, TComponent)
+  explicit TPersHolder(TComponent* AOwner) : TComponent(AOwner) {}
+  TPersistent* P() const { return FP; }
+  void SetP(TPersistent* Value) { FP = Value; }
+
+private:
+  TPersistent* FP = nullptr;
+};
+
+// ---------------------------------------------------------------------------
+// Named collections
+
+class TDCNamedItem : public TCollectionItem {
+  DECLARE_CLASS(TDCNamedItem, TCollectionItem)
+  explicit TDCNamedItem(TCollection* ACollection) : TCollectionItem(ACollection) {}
+
+  // From another named item every published property is copied by name.
+  void Assign(TPersistent* Source) override;
+  // The Name, or the inherited display name when it is empty.
+  String DisplayName() override;
+  void SetDisplayName(const String& Value) override;
+  const String& Name() const { return FName; }
+  void SetName(const String& Value);
+
+protected:
+  using TCollectionItem::Changed;
+  // An update of this item only.
+  void Changed() { TCollectionItem::Changed(false); }
+
+private:
+  String FName;
+};
+
+using TItemChangeEvent = TMethodEvent<void(TObject* Sender, TCollectionItem* Item)>;
+
+class TCustomDCNamedItems : public TCollection {
+  DECLARE_CLASS(TCustomDCNamedItems, TCollection)
+  // Forgets AOwner (Owner() becomes nullptr) when AOwner is freed.
+  TCustomDCNamedItems(TPersistent* AOwner, TClass ItemClass);
+  ~TCustomDCNamedItems() override;
+
+  // The first item of that name (without regard to case), or nullptr.
+  TDCNamedItem* FindItem(const String& Name) const;
+  Integer IndexOfName(const String& Name) const;
+
+  TNotifyEvent OnChange;
+  TItemChangeEvent OnItemChange;
+
+protected:
+  TPersistent* GetOwner() override { return FOwner; }
+  void Update(TCollectionItem* Item) override;
+
+private:
+  void OwnerFreed(Pointer P);
+  TFreeNotifyProc FOwnerNotify;
+  TPersistent* FOwner;
+};
+
+class TDCNamedItems : public TCustomDCNamedItems {
+  DECLARE_CLASS(TDCNamedItems, TCustomDCNamedItems)
+  TDCNamedItems(TPersistent* AOwner, TClass ItemClass) : TCustomDCNamedItems(AOwner, ItemClass) {}
+};
+
+// ---------------------------------------------------------------------------
+// Notifier lists: method pointers called with a sender and two arguments.
+
+using TDCNotifyProc = TMethodEvent<void(TObject* Sender, NativeInt Arg1, NativeInt Arg2)>;
+
+class TNotifierListItem : public TCollectionItem {
+  DECLARE_CLASS(TNotifierListItem, TCollectionItem)
+  explicit TNotifierListItem(TCollection* ACollection) : TCollectionItem(ACollection) {}
+  TDCNotifyProc Method;
+};
+
+class TNotifierList : public TObject {
+  DECLARE_CLASS(TNotifierList, TObject)
+  TNotifierList();
+  ~TNotifierList() override;
+
+  // A method is held once; adding it again moves it to the end.
+  void Add(const TDCNotifyProc& Method);
+  void Remove(const TDCNotifyProc& Method);
+  // Every method bound to Instance.
+  void RemoveObject(TObject* Instance);
+  // Last added first; a handler may remove itself or others meanwhile.
+  void Notify(TObject* Sender, NativeInt Arg1, NativeInt Arg2);
+  // Tells every listening component that Sender goes away (Notification opRemove).
+  void SendRemoveNotification(TComponent* Sender);
+
+  Integer Count() const { return FItems->Count(); }
+  TCollection* Items() const { return FItems; }
+
+private:
+  TCollection* FItems;
+};
+
+// ---------------------------------------------------------------------------
+// Integers and calls
+
+// The largest element; Values is not empty.
+Integer MaxOfArray(std::initializer_list<Integer> Values);
+Integer MaxOfArray(const std::vector<Integer>& Values);
+using TDCProc = Integer (*)();
+using TDCParamProc = Integer (*)(NativeInt Param);
+Integer CallProc(TDCProc Proc);
+Integer CallWithParam(NativeInt Param, TDCParamProc Proc);
+
+// ---------------------------------------------------------------------------
+// Strings (positions count from 1). PosEx is the class library's.
+
+void AssignStr(String& Dest, const String& Source);
+void AppendStr(String& Dest, const String& S);
+// The last occurrence of SubStr starting at or before Start; 0 when none.
+Integer BackPosEx(const String& SubStr, const String& S, Integer Start);
+// The first character other than a blank; Length(S) + 1 when there is none.
+Integer FirstNonBlankPos(const String& S);
+// Every Ch repeated Count + 1 times.
+String MultiplyChar(const String& S, Char Ch, Integer Count);
+String RemoveChars(const String& S, const TDCCharSet& CharSet);
+// CharSet plus the characters of S (in both letter cases unless CaseSensitive).
+TDCCharSet AddCharsToSet(const TDCCharSet& CharSet, const String& S, bool CaseSensitive);
+String Spaces(Integer N);
+void PadRight(String& S, Integer N);
+void ReplaceStrAt(String& S, Integer Index, const String& Old, const String& New);
+// unit.pas -> unit.~pa, page.html -> page.~ht, Makefile -> Makefile.~
+String GetBackupFileName(const String& FileName);
+// A length byte and that many characters at P; P moves past them.
+void ReadShortString(const Byte*& P, String& S);
+String VarTypeName(Integer VType);
+
+// The character that separates columns in list entry texts.
+extern Char ListColumnMarker;
+
+// ---------------------------------------------------------------------------
+// String lists
+
+void StringsFromArray(TStrings* Strings, std::initializer_list<String> Values);
+void StringsFromArray(TStrings* Strings, const std::vector<String>& Values);
+// A new sorted TStringList (duplicates ignored, case ignored); the caller owns it.
+TStringList* CreateSortedStringList();
+// Frees the objects of the lines, last to first; the lines stay.
+void FreeStringsObjects(TStrings* Strings);
+// Frees the objects, then clears the list.
+void ClearStringsObjects(TStrings* Strings);
+void FreeStringsAndObjects(TStrings*& Strings);
+template <class T>
+  requires std::is_base_of_v<TStrings, T>
+void FreeStringsAndObjects(T*& Strings) {
+  TStrings* s = Strings;
+  Strings = nullptr;
+  FreeStringsAndObjects(s);
+}
+// Deletes from Strings every line Reference does not hold.
+void KeepCommonStrings(TStrings* Reference, TStrings* Strings);
+// Removes Item from the list and frees it; the former index or -1.
+Integer RemoveAndFree(TCustomSortedList* List, TObject* Item);
+
+// Search options: bit 0 case sensitive, bit 1 whole words, bit 2 backward.
+constexpr Integer soCaseSensitive = 1;
+constexpr Integer soWholeWords = 2;
+constexpr Integer soBackward = 4;
+
+// Position in a list of lines: X the 1-based column, Y the 0-based line.
+struct TDCPoint {
+  Integer X = 0;
+  Integer Y = 0;
+  bool operator==(const TDCPoint&) const = default;
+};
+
+// Replaces the plain substring search: finds Text in Line at or after
+// (backward: at or before) Pos, sets Pos to the hit's column and MatchLength
+// to its length, and answers whether it found one.
+using TSearchMatcher =
+    TMethodEvent<bool(const String& Text, const String& Line, Integer& Pos, Integer& MatchLength, bool Backward)>;
+
+bool SearchStrings(const String& Text, TStrings* Strings, Integer Options, TDCPoint& Pos, Integer& MatchLength,
+                   const TDCCharSet& Delimiters, const TSearchMatcher& Matcher = TSearchMatcher());
+bool SearchStringsCase(const String& Text, TStrings* Strings, bool CaseSensitive, TDCPoint& Pos,
+                       const TDCCharSet& Delimiters);
+// From column 1 of line 0.
+bool SearchStringsFromStart(const String& Text, TStrings* Strings, bool CaseSensitive, TDCPoint& Pos,
+                            const TDCCharSet& Delimiters);
+
+// ---------------------------------------------------------------------------
+// Published properties and components
+
+// Ordinal kinds as Integer, floating point as Double, strings as String,
+// Variant as itself; other kinds and nullptr give Unassigned.
+Variant GetPropValue(TObject* Instance, const TPropInfo* PropInfo);
+// Ordinal kinds take a String through string-to-integer and a Boolean True as 1.
+void SetPropValue(TObject* Instance, const TPropInfo* PropInfo, const Variant& Value);
+void SetPropValueByName(TObject* Instance, const String& Name, const Variant& Value);
+using TEnumPropProc = std::function<void(Pointer Data, TObject* Instance, const TPropInfo* PropInfo)>;
+void EnumProperties(TObject* Instance, TTypeKinds Kinds, bool StoredOnly, const TEnumPropProc& Callback,
+                    Pointer Data = nullptr);
+// Copies every published value property of Source to Dest's property of the
+// same name, except those named in Except.
+void CopyProperties(TObject* Source, TObject* Dest, TStrings* Except = nullptr);
+// The same for the comma-separated names.
+void CopyPropsByName(TObject* Source, TObject* Dest, const String& Names);
+String GetObjectNamePath(TPersistent* Obj);
+// "Name: TClass", with the name path when Name is empty.
+String GetObjectCaption(TPersistent* Obj, const String& Name = String());
+// Base + the smallest number not yet used by Owner or its owners.
+String UniqueComponentName(TComponent* Owner, const String& Base);
+using TEnumNameProc = std::function<void(Pointer Data, const String& Name)>;
+void EnumComponentNames(TComponent* Owner, TComponent* Root, TClass ClassRef, const TEnumNameProc& Callback,
+                        Pointer Data = nullptr);
+void RegisterClassOnce(TClass ClassRef);
+
+// Component streams; a persistent that is not a component goes through a TPersHolder.
+void WriteComponentToStream(TStream* Stream, TPersistent* Instance);
+void ReadComponentFromStream(TStream* Stream, TPersistent* Instance);
+void SaveComponentToTextStream(TStream* Stream, TPersistent* Instance);
+void LoadComponentFromTextStream(TStream* Stream, TPersistent* Instance);
+
+// ---------------------------------------------------------------------------
+// Broadcast messages to the toolkit's answering objects
+
+struct TDCMessage {
+  Cardinal Msg = 0;
+  NativeInt WParam = 0;
+  NativeInt LParam = 0;
+  NativeInt Result = 0;
+};
+
+// What an object registered with RegisterAnswer receives.
+class IDCMessageAnswer {
+public:
+  virtual ~IDCMessageAnswer() = default;
+  virtual void AnswerMessage(TDCMessage& Message) = 0;
+};
+
+// Moves Obj to the end of the list (adds it when absent).
+void RegisterAnswer(IDCMessageAnswer* Obj);
+void UnregisterAnswer(IDCMessageAnswer* Obj);
+// To every registered object, last registered first. True.
+bool BroadcastMessage(Cardinal Msg, NativeInt WParam, NativeInt LParam);
+// Stops at the first object that leaves a non-zero Result and then answers False.
+bool BroadcastMessageUntilHandled(Cardinal Msg, NativeInt WParam, NativeInt LParam);
+
+// An object that takes part in broadcasts from its creation to its release.
+class TMessageAnswer : public TObject, public IDCMessageAnswer {
+  DECLARE_CLASS(TMessageAnswer, TObject)
+  TMessageAnswer();
+  ~TMessageAnswer() override;
+  void AnswerMessage(TDCMessage& Message) override {}
+};
+
+// ---------------------------------------------------------------------------
+// Registry layer: values named by paths relative to the toolkit's base key.
+
+extern String DCRegistryBaseKey;
+// Chunk size of long values.
+extern Integer LongRegChunkSize;
+// Whether the registry takes values of any size (the NT family). Off, long
+// binary values are kept as a header and chunks; on by default.
+bool IsNTPlatform();
+void SetNTPlatform(bool Value);
+
+// The shared registry object (root: the current user).
+TRegistry* DCRegistry();
+
+void SplitRegPath(const String& Name, String& KeyPath, String& ValueName);
+void WriteRegBinary(const String& Name, const void* Buffer, Integer Size);
+// -1 when the key or the value is missing.
+Integer GetRegDataSize(const String& Name);
+// Bytes read (never more than Size); 0 when the key is missing.
+Integer ReadRegBinary(const String& Name, void* Buffer, Integer Size);
+void WriteLongRegBinary(const String& Name, const void* Buffer, Integer Size);
+Integer ReadLongRegBinary(const String& Name, void* Buffer, Integer Size);
+Integer GetLongRegDataSize(const String& Name);
+// Integer, floating point, currency, date, string and Boolean values; any
+// other type raises "This type isn't supported by WriteToRegistry".
+void WriteToRegistry(const String& Name, const Variant& Value);
+// The stored value typed like Default; Default when the value is missing.
+Variant ReadFromRegistry(const String& Name, const Variant& Default);
+void WriteStringsToRegistry(const String& Name, TStrings* Strings);
+void ReadStringsFromRegistry(const String& Name, TStrings* Strings);
+void SaveComponentToRegistry(const String& Name, TPersistent* Instance, bool AsText);
+void LoadComponentFromRegistry(const String& Name, TPersistent* Instance, bool AsText);
+
+// A memory stream over a long binary registry value, written back when freed
+// after a change.
+class TRegistryStream : public TMemoryStream {
+  DECLARE_CLASS(TRegistryStream, TMemoryStream)
+  // Mode fmCreate starts an empty value at once; any other mode reads the value.
+  TRegistryStream(const String& AName, Word Mode);
+  ~TRegistryStream() override;
+  Integer Write(const void* Buffer, Integer Count) override;
+  // Writes the memory back now when it changed.
+  void Flush();
+
+  const String& Name() const { return FName; }
+  Integer OriginalSize() const { return FOriginalSize; }
+  bool Modified() const { return FModified; }
+
+private:
+  String FName;
+  Integer FOriginalSize = -1;
+  bool FModified = false;
+};
+
+// ---------------------------------------------------------------------------
+// Option objects: one master instance per class holds the settings and keeps
+// them in the registry property by property; every other instance is a
+// working copy of the master.
+//
+// Create them through the class reference (GetOptionsInstance, NewOptions<T>,
+// Class->NewInstance()): the master-or-copy decision runs in AfterConstruction.
+class TOptionExt : public TPersistent {
+  DECLARE_CLASS(TOptionExt, TPersistent)
+  TOptionExt() = default;
+  ~TOptionExt() override;
+  void AfterConstruction() override;
+
+  // Copies every published property from Source.
+  void Assign(TPersistent* Source) override;
+  virtual void Load();
+  virtual void Save();
+  // The key below the toolkit's base key (a trailing "\" is added when missing).
+  virtual String GetRegistryKey();
+  // The class name without its first character.
+  virtual String GetKeyName();
+  virtual void SetDefaults() {}
+  virtual void Changed() {}
+  // A copy hands its values to the master; the master announces its change.
+  virtual void ApplyToMaster();
+  void Apply() { ApplyToMaster(); }
+  // The object whose published properties are stored.
+  virtual TPersistent* GetStoredObject() { return this; }
+
+  void BeginUpdate() { FUpdateCount++; }
+  void EndUpdate();
+  // A copy always; the master inside BeginUpdate/EndUpdate.
+  bool IsLocked() const { return !FIsMaster || FUpdateCount > 0; }
+  bool IsMaster() const { return FIsMaster; }
+  TOptionExt* Master() const { return FMaster; }
+  Integer UpdateCount() const { return FUpdateCount; }
+
+private:
+  Integer FUpdateCount = 0;
+  TOptionExt* FMaster = nullptr;
+  bool FIsMaster = false;
+};
+
+// The master of the class, created on first use.
+TOptionExt* GetOptionsInstance(TClass OptionsClass);
+template <class T>
+T* NewOptions() {
+  return static_cast<T*>(T::StaticClass()->NewInstance());
+}
+// Saves every master, then frees them all (at program end).
+void SaveAndFreeOptionMasters();
+// Reads or writes Instance's stored published properties under Key.
+void LoadPropertiesFromRegistry(TPersistent* Instance, const String& Key);
+void SavePropertiesToRegistry(TPersistent* Instance, const String& Key);
+
+// ---------------------------------------------------------------------------
+// Class-parameter registry
+
+class TParamListData : public TObject {
+  DECLARE_CLASS(TParamListData, TObject)
+  TParamListData() = default;
+  Variant Value;
+};
+
+class TObjectParamListItem : public TCollectionItem {
+  DECLARE_CLASS(TObjectParamListItem, TCollectionItem)
+  explicit TObjectParamListItem(TCollection* ACollection);
+  ~TObjectParamListItem() override;
+  TClass ItemClass = nullptr;
+  bool Enabled = true;
+  Integer Group = 0;
+  // Parameter name -> TParamListData (owned); sorted, case ignored.
+  TStringList* Params;
+  void SetParam(const String& Name, const Variant& Value);
+};
+
+class TObjectParamList : public TCollection {
+  DECLARE_CLASS(TObjectParamList, TCollection)
+  TObjectParamList() : TCollection(TObjectParamListItem::StaticClass()) {}
+  TObjectParamListItem* Items(Integer Index) const {
+    return static_cast<TObjectParamListItem*>(TCollection::Items(Index));
+  }
+};
+
+TObjectParamList* GetObjectParamList();
+TObjectParamListItem* RegisterClassParams(TClass Class, const std::vector<String>& Names,
+                                          const std::vector<Variant>& Values);
+// Null when the item has no such parameter.
+Variant GetParam(TObjectParamListItem* Item, const String& Name);
+// Relation 0: BaseClass inherits from the item's class; 1: the item's class
+// inherits from BaseClass; 2: the same class. MatchMode for strings: bit 0
+// ignore case, bit 1 either contains the other. With a ResultList every match
+// is appended and nullptr comes back.
+TObjectParamListItem* FindRegisteredClass(TClass BaseClass, const std::vector<String>& Names,
+                                          const std::vector<Variant>& Values, Integer MatchMode, Integer Mode,
+                                          TList* ResultList = nullptr);
+TObjectParamListItem* FindRegisteredAncestor(TClass BaseClass, const std::vector<String>& Names,
+                                             const std::vector<Variant>& Values, Integer MatchMode = 0);
+TObjectParamListItem* FindRegisteredDescendant(TClass BaseClass, const std::vector<String>& Names,
+                                               const std::vector<Variant>& Values, Integer MatchMode = 0);
+void RegisterEnvironmentOptions(TClass Class);
+
+// A keyboard scheme: fills the key bindings of a control.
+using TKeyboardInitProc = void (*)(TObject* Control);
+void RegisterKeyboardClass(TClass Class, const String& InitName, TKeyboardInitProc InitProc);
+// The scheme registered for a descendant of BaseClass under InitName (case
+// ignored); nullptr when none.
+TKeyboardInitProc FindKeyboardInitProc(TClass BaseClass, const String& InitName);
+
+// ---------------------------------------------------------------------------
+// Key bindings
+
+// Shift states as a bit set in the class library's order.
+using TDCShiftState = Byte;
+constexpr TDCShiftState dcssShift = 1;
+constexpr TDCShiftState dcssAlt = 2;
+constexpr TDCShiftState dcssCtrl = 4;
+// A binding that applies in every keyboard state.
+constexpr Byte dcAnyKeyState = 255;
+
+using TKeyCommand = TMethodEvent<void()>;
+
+class TKeyData : public TCollectionItem {
+  DECLARE_CLASS(TKeyData, TCollectionItem)
+  explicit TKeyData(TCollection* ACollection) : TCollectionItem(ACollection) {}
+  void Assign(TPersistent* Source) override;
+  Byte State = 0;
+  Byte NextState = 0;
+  Word Key = 0;
+  TDCShiftState Shift = 0;
+  TKeyCommand Handler;
+};
+
+class TKeyList : public TCollection {
+  DECLARE_CLASS(TKeyList, TCollection)
+  TKeyList() : TCollection(TKeyData::StaticClass()) {}
+
+  TKeyData* AddBinding(Word Key, TDCShiftState Shift, const TKeyCommand& Handler, Byte State, Byte NextState);
+  TKeyData* AddKey(Word Key, TDCShiftState Shift, const TKeyCommand& Handler);
+  TKeyData* AddKeyAnyState(Word Key, TDCShiftState Shift, const TKeyCommand& Handler);
+  // The binding of Key with exactly Shift whose state is State or any;
+  // among equal bindings the one added last. nullptr when none.
+  TKeyData* FindBinding(Word Key, TDCShiftState Shift, Byte State);
+  TKeyData* FindKeyBinding(Word Key, TDCShiftState Shift, Byte State) { return FindBinding(Key, Shift, State); }
+  TKeyData* Items(Integer Index) const { return static_cast<TKeyData*>(TCollection::Items(Index)); }
+
+protected:
+  void Update(TCollectionItem* Item) override;
+  void Notify(TCollectionItem* Item, TCollectionNotification Action) override;
+
+private:
+  // The last look-up and its answer.
+  TKeyData* FLastFound = nullptr;
+  Word FLastKey = 0;
+  TDCShiftState FLastShift = 0;
+  Byte FLastState = 0;
+};
