@@ -939,9 +939,13 @@ void TOptionExt::AfterConstruction() {
 
 TOptionExt::~TOptionExt() {
   if (!FIsMaster) return;
+  // The class name is the base's by now: look for the object itself.
   auto& masters = Masters();
-  auto it = masters.find(UpperCase(ClassName()));
-  if (it != masters.end() && it->second == this) masters.erase(it);
+  for (auto it = masters.begin(); it != masters.end(); ++it)
+    if (it->second == this) {
+      masters.erase(it);
+      break;
+    }
 }
 
 void TOptionExt::Assign(TPersistent* Source) {

@@ -1,0 +1,307 @@
+#include "toolkit/dcsystem.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+class TSample : public TPersistent {
+  DECLARE_CLASS(TSample, TPersistent)
+  TSample() = default;
+  Integer Count = 0;
+  bool Flag = false;
+  String Caption;
+  double Ratio = 0;
+  TNotifyEvent OnDone;
+};
+
+class TOther : public TPersistent {
+  DECLARE_CLASS(TOther, TPersistent)
+  TOther() = default;
+  Integer Count = 0;
+  String Caption;  // no Flag, no Ratio
+};
+
+IMPLEMENT_CLASS(TSample, p) {
+  p.Prop("Count", &TSample::Count);
+  p.Prop("Flag", &TSample::Flag);
+  p.Prop("Caption", &TSample::Caption);
+  p.Prop("Ratio", &TSample::Ratio);
+  p.Prop("OnDone", &TSample::OnDone);
+}
+IMPLEMENT_CLASS(TOther, p) {
+  p.Prop("Count", &TOther::Count);
+  p.Prop("Caption", &TOther::Caption);
+}
+
+}  // namespace
+
+TEST(Helpers, StringFunctions) {
+  struct Case {
+    Integer Got, Want;
+  } cases[] = {
+      {PosEx("ab", "abab", 2), 3},
+      {PosEx("ab", "abcd", 4), 0},
+      {PosEx("", "abc", 1), 0},
+      {BackPosEx("ab", "abab", 4), 3},
+      {BackPosEx("ab", "abab", 2), 1},
+      {BackPosEx("ab", "abab", 10), 3},
+      {BackPosEx("x", "abab", 4), 0},
+      {FirstNonBlankPos("   "), 4},
+      {FirstNonBlankPos(""), 1},
+      {FirstNonBlankPos("\tx"), 1},
+      {FirstNonBlankPos("  x"), 3},
+  };
+  for (size_t i = 0; i < std::size(cases); i++) EXPECT_EQ(cases[i].Got, cases[i].Want) << "case " << i;
+
+  EXPECT_EQ(MultiplyChar("it's", '\'', 1), "it''s");
+  EXPECT_EQ(MultiplyChar("a&b", '&', 0), "a&b");
+  EXPECT_EQ(RemoveChars("a-b_c", TDCCharSet("-_")), "abc");
+  TDCCharSet set = AddCharsToSet(TDCCharSet(), "a\xE9", false);
+  EXPECT_TRUE(set.Contains('A'));
+  EXPECT_TRUE(set.Contains('\xC9'));
+  EXPECT_FALSE(AddCharsToSet(TDCCharSet(), "a", true).Contains('A'));
+  EXPECT_EQ(Spaces(3), "   ");
+  EXPECT_EQ(Spaces(-1), "");
+  String s = "ab";
+  PadRight(s, 4);
+  EXPECT_EQ(s, "ab  ");
+  PadRight(s, 1);
+  EXPECT_EQ(s, "ab  ");
+  s = "hello world";
+  ReplaceStrAt(s, 7, "world", "there");
+  EXPECT_EQ(s, "hello there");
+  EXPECT_EQ(VarTypeName(3), "Longint");
+  EXPECT_EQ(VarTypeName(15), "");
+  EXPECT_EQ(MaxOfArray({3, 9, -2}), 9);
+  Integer a = 5, b = 2;
+  OrderPair(a, b);
+  EXPECT_EQ(a, 2);
+  EXPECT_EQ(b, 5);
+}
+
+TEST(Helpers, BackupFileNames) {
+  struct Case {
+    const char* Name;
+    const char* Backup;
+  } cases[] = {
+      {"unit.pas", "unit.~pa"},
+      {"page.html", "page.~ht"},
+      {"Makefile", "Makefile.~"},
+      {"/src/a.b/unit.c", "/src/a.b/unit.~c"},
+      {"/src/a.b/Makefile", "/src/a.b/Makefile.~"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(GetBackupFileName(c.Name), c.Backup) << c.Name;
+}
+
+TEST(Helpers, SearchStringsFindsWholeWordsForwardAndBackward) {
+  TStringList lines;
+  StringsFromArray(&lines, {"foo bar", "xbarx bar"});
+  const TDCCharSet delims(" ,.");
+  struct Case {
+    Integer Options;
+    TDCPoint From;
+    bool Found;
+    TDCPoint At;
+  } cases[] = {
+      {soWholeWords, {1, 0}, true, {5, 0}},
+      {soWholeWords, {6, 0}, true, {7, 1}},
+      {0, {6, 0}, true, {2, 1}},
+      {soWholeWords | soCaseSensitive, {1, 0}, true, {5, 0}},
+      {soCaseSensitive, {1, 0}, true, {5, 0}},
+      {soWholeWords | soBackward, {9, 1}, true, {7, 1}},
+      {soWholeWords | soBackward, {6, 1}, true, {5, 0}},
+      {soBackward, {6, 1}, true, {2, 1}},
+      {soWholeWords, {8, 1}, false, {}},
+  };
+  for (const Case& c : cases) {
+    TDCPoint pos = c.From;
+    Integer len = 0;
+    bool found = SearchStrings("BAR", &lines, c.Options, pos, len, delims);
+    if (c.Options & soCaseSensitive) {
+      EXPECT_FALSE(found);
+      pos = c.From;
+      found = SearchStrings("bar", &lines, c.Options, pos, len, delims);
+    }
+    EXPECT_EQ(found, c.Found) << c.Options << " from " << c.From.X << "," << c.From.Y;
+    if (c.Found) {
+      EXPECT_EQ(pos, c.At) << c.Options << " from " << c.From.X << "," << c.From.Y << " got " << pos.X << ","
+                           << pos.Y;
+      EXPECT_EQ(len, 3);
+    }
+  }
+  TDCPoint pos;
+  EXPECT_TRUE(SearchStringsFromStart("xbarx", &lines, false, pos, delims));
+  EXPECT_EQ(pos, (TDCPoint{1, 1}));
+  Integer len;
+  EXPECT_FALSE(SearchStrings("", &lines, 0, pos, len, delims));
+}
+
+TEST(Helpers, SearchStringsWithAMatcher) {
+  TStringList lines;
+  StringsFromArray(&lines, {"abc", "", "a1 a22"});
+  // Finds "a" followed by digits; the matcher decides the length.
+  TSearchMatcher digits([](const String&, const String& line, Integer& pos, Integer& len, bool backward) {
+    for (Integer x = pos; x >= 1 && x <= Length(line); x += backward ? -1 : 1) {
+      if (line[x - 1] != 'a' || x >= Length(line) || !isdigit(static_cast<unsigned char>(line[x]))) continue;
+      len = 1;
+      while (x + len <= Length(line) && isdigit(static_cast<unsigned char>(line[x + len - 1]))) len++;
+      pos = x;
+      return true;
+    }
+    return false;
+  });
+  TDCPoint pos{1, 0};
+  Integer len = 0;
+  ASSERT_TRUE(SearchStrings("a\\d+", &lines, 0, pos, len, TDCCharSet(" "), digits));
+  EXPECT_EQ(pos, (TDCPoint{1, 2}));
+  EXPECT_EQ(len, 2);
+  pos.X = 2;
+  ASSERT_TRUE(SearchStrings("a\\d+", &lines, 0, pos, len, TDCCharSet(" "), digits));
+  EXPECT_EQ(pos, (TDCPoint{4, 2}));
+  EXPECT_EQ(len, 3);
+}
+
+TEST(Helpers, StringListHelpers) {
+  struct Counted : TObject {
+    explicit Counted(int* c) : C(c) {}
+    ~Counted() override { ++*C; }
+    int* C;
+  };
+  int freed = 0;
+  TStringList* list = CreateSortedStringList();
+  EXPECT_TRUE(list->Sorted());
+  list->AddObject("b", new Counted(&freed));
+  list->AddObject("a", new Counted(&freed));
+  list->Add("c");
+  ClearStringsObjects(list);
+  EXPECT_EQ(freed, 2);
+  EXPECT_EQ(list->Count(), 0);
+  list->AddObject("x", new Counted(&freed));
+  FreeStringsAndObjects(list);
+  EXPECT_EQ(freed, 3);
+  EXPECT_EQ(list, nullptr);
+
+  TStringList ref, mine;
+  StringsFromArray(&ref, {"a", "c"});
+  StringsFromArray(&mine, {"a", "b", "c", "d"});
+  KeepCommonStrings(&ref, &mine);
+  EXPECT_EQ(mine.CommaText(), "a,c");
+}
+
+TEST(Helpers, PropertyValuesAndCopying) {
+  TSample s;
+  const TPropInfo* count = GetPropInfo(&s, "Count");
+  const TPropInfo* flag = GetPropInfo(&s, "Flag");
+  SetPropValue(&s, count, Variant("42"));
+  EXPECT_EQ(s.Count, 42);
+  SetPropValue(&s, flag, Variant(true));
+  EXPECT_TRUE(s.Flag);
+  EXPECT_EQ(GetPropValue(&s, flag).VType(), varInteger);
+  EXPECT_EQ(GetPropValue(&s, flag).AsInteger(), 1);
+  SetPropValueByName(&s, "Caption", Variant("hello"));
+  SetPropValueByName(&s, "Missing", Variant(1));
+  SetPropValueByName(nullptr, "Caption", Variant("x"));
+  EXPECT_EQ(s.Caption, "hello");
+  SetPropValueByName(&s, "Ratio", Variant(0.5));
+  EXPECT_TRUE(GetPropValue(&s, GetPropInfo(&s, "OnDone")).IsEmpty());
+  EXPECT_TRUE(GetPropValue(&s, nullptr).IsEmpty());
+
+  TOther o;
+  CopyProperties(&s, &o);
+  EXPECT_EQ(o.Count, 42);
+  EXPECT_EQ(o.Caption, "hello");
+
+  TSample t;
+  TStringList except;
+  except.Add("Caption");
+  CopyProperties(&s, &t, &except);
+  EXPECT_EQ(t.Count, 42);
+  EXPECT_TRUE(t.Flag);
+  EXPECT_EQ(t.Caption, "");
+  EXPECT_EQ(t.Ratio, 0.5);
+
+  TSample u;
+  CopyPropsByName(&s, &u, "Flag, Ratio");
+  EXPECT_TRUE(u.Flag);
+  EXPECT_EQ(u.Ratio, 0.5);
+  EXPECT_EQ(u.Count, 0);
+
+  std::vector<String> names;
+  EnumProperties(&s, TTypeKinds{tkInteger, tkFloat}, false,
+                 [&](Pointer, TObject*, const TPropInfo* p) { names.push_back(p->Name); });
+  EXPECT_EQ(names, (std::vector<String>{"Count", "Ratio"}));
+}
+
+TEST(Helpers, ComponentNamesAndCaptions) {
+  TComponent form(nullptr);
+  form.SetName("Form1");
+  auto* panel = new TComponent(&form);
+  panel->SetName("Panel1");
+  (new TComponent(&form))->SetName("Button1");
+  (new TComponent(panel))->SetName("Button2");
+  EXPECT_EQ(UniqueComponentName(&form, "Button"), "Button2");
+  EXPECT_EQ(UniqueComponentName(panel, "Button"), "Button3");
+  EXPECT_EQ(UniqueComponentName(nullptr, "Button"), "Button1");
+
+  std::vector<String> names;
+  EnumComponentNames(panel, &form, TComponent::StaticClass(),
+                     [&](Pointer, const String& n) { names.push_back(n); });
+  EXPECT_EQ(names, (std::vector<String>{"Panel1.Button2"}));
+
+  EXPECT_EQ(GetObjectCaption(panel), "Panel1: TComponent");
+  EXPECT_EQ(GetObjectCaption(panel, "Other"), "Other: TComponent");
+  EXPECT_EQ(GetObjectCaption(nullptr), "");
+  EXPECT_EQ(GetObjectNamePath(nullptr), "");
+  EXPECT_EQ(GetObjectNamePath(panel), "Panel1");
+}
+
+TEST(Helpers, PersistentsGoThroughTextFilesInAHolder) {
+  TSample s;
+  s.Count = 7;
+  s.Caption = "it's";
+  s.Flag = true;
+  String file = CreateTempFile(String(), "dcsample");
+  SaveComponentToTextFile(&s, file);
+  TSample back;
+  LoadComponentFromTextFile(&back, file);
+  DeleteFile(file);
+  EXPECT_EQ(back.Count, 7);
+  EXPECT_EQ(back.Caption, "it's");
+  EXPECT_TRUE(back.Flag);
+}
+
+TEST(Helpers, BroadcastsGoLastRegisteredFirst) {
+  struct TAnswer : IDCMessageAnswer {
+    TAnswer(std::string* L, char N, NativeInt R) : Log(L), Name(N), Res(R) {}
+    void AnswerMessage(TDCMessage& m) override {
+      if (m.Msg != 2037) return;
+      *Log += Name;
+      m.Result = Res;
+    }
+    std::string* Log;
+    char Name;
+    NativeInt Res;
+  };
+  std::string log;
+  TAnswer a(&log, 'a', 0), b(&log, 'b', 1), c(&log, 'c', 0);
+  RegisterAnswer(&a);
+  RegisterAnswer(&b);
+  RegisterAnswer(&c);
+  EXPECT_TRUE(BroadcastMessage(2037, 1, 0));
+  EXPECT_EQ(log, "cba");
+  log.clear();
+  EXPECT_FALSE(BroadcastMessageUntilHandled(2037, 1, 0));
+  EXPECT_EQ(log, "cb");
+  RegisterAnswer(&a);  // moves to the end
+  log.clear();
+  BroadcastMessage(2037, 0, 0);
+  EXPECT_EQ(log, "acb");
+  UnregisterAnswer(&a);
+  UnregisterAnswer(&b);
+  UnregisterAnswer(&c);
+  log.clear();
+  BroadcastMessage(2037, 0, 0);
+  EXPECT_EQ(log, "");
+}
