@@ -1808,39 +1808,34 @@ void TDataSet::Resync(TResyncModes Mode) {
 
 // --- navigation
 
-void TDataSet::First() {
-  CheckBrowseMode();
-  DoBeforeScroll();
-  ClearBuffers();
-  try {
-    InternalFirst();
-    GetNextRecord();
-    GetNextRecords();
-  } catch (...) {
-    FBOF = true;
-    DataEvent(deDataSetChange, 0);
-    throw;
-  }
-  FBOF = true;
-  DataEvent(deDataSetChange, 0);
-  DoAfterScroll();
-}
+void TDataSet::First() { FillFromEnd(false); }
 
-void TDataSet::Last() {
+void TDataSet::Last() { FillFromEnd(true); }
+
+void TDataSet::FillFromEnd(bool FromLast) {
   CheckBrowseMode();
   DoBeforeScroll();
   ClearBuffers();
-  try {
-    InternalLast();
-    GetPriorRecord();
-    GetPriorRecords();
-  } catch (...) {
-    FEOF = true;
+  // The links hear of the new ring even when fetching failed.
+  auto Finish = [&] {
+    (FromLast ? FEOF : FBOF) = true;
     DataEvent(deDataSetChange, 0);
+  };
+  try {
+    if (FromLast) {
+      InternalLast();
+      GetPriorRecord();
+      GetPriorRecords();
+    } else {
+      InternalFirst();
+      GetNextRecord();
+      GetNextRecords();
+    }
+  } catch (...) {
+    Finish();
     throw;
   }
-  FEOF = true;
-  DataEvent(deDataSetChange, 0);
+  Finish();
   DoAfterScroll();
 }
 
@@ -2089,10 +2084,12 @@ void TDataSet::UpdateRecord() {
 }
 
 void TDataSet::ClearFields() {
-  if (FState != dsEdit && FState != dsInsert) DatabaseError(SNotEditing, this);
+  if (FState != dsEdit && FState != dsInsert && FState != dsSetKey) DatabaseError(SNotEditing, this);
   DataEvent(deCheckBrowseMode, 0);
-  for (TField* F : *FFields)
-    if (F->FieldKind() == fkData && !F->ReadOnly()) F->Clear();
+  FreeFieldBuffers();
+  InternalInitRecord(ActiveBuffer());
+  if (FState != dsSetKey) GetCalcFields(ActiveBuffer());
+  FModified = true;
   DataEvent(deRecordChange, 0);
 }
 

@@ -1019,6 +1019,7 @@ private:
   void RemoveDataSource(TDataSource* DataSource);
   void OpenCursor();
   void CloseCursor();
+  void FillFromEnd(bool FromLast);
   void BeginInsertAppend();
   void EndInsertAppend();
   void CheckOperation(void (TDataSet::*Operation)(), const TDataSetErrorEvent& ErrorEvent);

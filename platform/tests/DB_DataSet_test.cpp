@@ -186,6 +186,15 @@ TEST(DataSetEditing, InsertPostCancelDelete) {
   DS->FieldByName("NAME")->SetAsString("FIRST");
   DS->Next();
   EXPECT_EQ(VarToStr(DS->StoredValue(0, "NAME")), "FIRST");
+
+  // Clearing every field of an edited record is a change like any other.
+  DS->Edit();
+  DS->ClearFields();
+  EXPECT_TRUE(DS->FieldByName("NAME")->IsNull());
+  DS->FieldByName("ID")->SetAsInteger(1);
+  DS->CheckBrowseMode();
+  EXPECT_TRUE(VarIsNull(DS->StoredValue(1, "NAME")));
+  EXPECT_EQ(DS->StoredValue(1, "ID").AsInteger(), 1);
 }
 
 TEST(DataSetEditing, EditOnEmptyDataSetInserts) {

@@ -166,7 +166,6 @@ protected:
   void InternalInitRecord(TRecordBuffer Buffer) override {
     std::memset(Buffer + sizeof(Header), 0, std::size_t(FDataSize));
     auto* H = reinterpret_cast<Header*>(Buffer);
-    H->Id = 0;
     for (Integer I = 0; I < FieldDefs()->Count(); I++) H->Blobs[I].clear();
   }
   void ClearCalcFields(TRecordBuffer Buffer) override {
