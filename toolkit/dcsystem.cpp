@@ -426,10 +426,7 @@ Variant GetPropValue(TObject* Instance, const TPropInfo* PropInfo) {
   }
   if (kind == tkFloat) return Variant(GetFloatProp(Instance, PropInfo));
   if (IsStringKind(kind)) return Variant(GetStrProp(Instance, PropInfo));
-  if (kind == tkVariant && PropInfo->GetVar) {
-    std::shared_ptr<void> v = PropInfo->GetVar(Instance);
-    return v ? *static_cast<const Variant*>(v.get()) : Unassigned();
-  }
+  if (kind == tkVariant) return GetVariantProp(Instance, PropInfo);
   return Unassigned();
 }
 
@@ -446,8 +443,8 @@ void SetPropValue(TObject* Instance, const TPropInfo* PropInfo, const Variant& V
     SetFloatProp(Instance, PropInfo, Value.AsDouble());
   } else if (IsStringKind(kind)) {
     SetStrProp(Instance, PropInfo, VarToStr(Value));
-  } else if (kind == tkVariant && PropInfo->SetVar) {
-    PropInfo->SetVar(Instance, &Value);
+  } else if (kind == tkVariant) {
+    SetVariantProp(Instance, PropInfo, Value);
   }
 }
 

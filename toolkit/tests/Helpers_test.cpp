@@ -13,6 +13,7 @@ class TSample : public TPersistent {
   bool Flag = false;
   String Caption;
   double Ratio = 0;
+  Variant Extra;
   TNotifyEvent OnDone;
 };
 
@@ -28,6 +29,7 @@ IMPLEMENT_CLASS(TSample, p) {
   p.Prop("Flag", &TSample::Flag);
   p.Prop("Caption", &TSample::Caption);
   p.Prop("Ratio", &TSample::Ratio);
+  p.Prop("Extra", &TSample::Extra);
   p.Prop("OnDone", &TSample::OnDone);
 }
 IMPLEMENT_CLASS(TOther, p) {
@@ -205,6 +207,8 @@ TEST(Helpers, PropertyValuesAndCopying) {
   SetPropValueByName(nullptr, "Caption", Variant("x"));
   EXPECT_EQ(s.Caption, "hello");
   SetPropValueByName(&s, "Ratio", Variant(0.5));
+  SetPropValueByName(&s, "Extra", Variant("any"));
+  EXPECT_EQ(GetPropValue(&s, GetPropInfo(&s, "Extra")).AsString(), "any");
   EXPECT_TRUE(GetPropValue(&s, GetPropInfo(&s, "OnDone")).IsEmpty());
   EXPECT_TRUE(GetPropValue(&s, nullptr).IsEmpty());
 
@@ -221,6 +225,7 @@ TEST(Helpers, PropertyValuesAndCopying) {
   EXPECT_TRUE(t.Flag);
   EXPECT_EQ(t.Caption, "");
   EXPECT_EQ(t.Ratio, 0.5);
+  EXPECT_EQ(t.Extra.AsString(), "any");
 
   TSample u;
   CopyPropsByName(&s, &u, "Flag, Ratio");
