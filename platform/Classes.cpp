@@ -197,6 +197,7 @@ TCollectionItem::TCollectionItem(TCollection* collection) { SetCollection(collec
 
 TCollectionItem::~TCollectionItem() {
   if (FCollection) FCollection->RemoveItem(this);
+  RemoveGlobalFixups(this);
 }
 
 void TCollectionItem::SetCollection(TCollection* value) {

@@ -87,10 +87,12 @@ TComponent* FindGlobalComponent(const String& name) {
   return nullptr;
 }
 
-void RemoveGlobalFixups(TComponent* component) {
-  std::erase_if(GlobalFixups(), [component](const GlobalFixup& f) {
-    return f.Root == component || f.Component == component || f.Instance == component;
+void RemoveGlobalFixups(TPersistent* instance) {
+  auto* component = dynamic_cast<TComponent*>(instance);
+  std::erase_if(GlobalFixups(), [instance, component](const GlobalFixup& f) {
+    return f.Instance == instance || (component && (f.Root == component || f.Component == component));
   });
+  if (!component) return;
   std::erase(GlobalRoots(), component);
   for (auto& list : GlobalLoadedStack()) std::erase(list, component);
 }
@@ -865,8 +867,6 @@ TComponent* TReader::ReadRootComponent(TComponent* root) {
     root->IncludeState(csReading);
     if (!root->ComponentState().Contains(csDesigning) && !h.Name.empty() && !SameText(root->Name(), h.Name))
       root->SetName(FindUniqueName(h.Name));
-    if (std::find(GlobalRoots().begin(), GlobalRoots().end(), root) == GlobalRoots().end())
-      GlobalRoots().push_back(root);
     FLoaded.push_back(root);
     root->ReadState(this);
     root->ExcludeState(csReading);
@@ -1268,6 +1268,9 @@ void TWriter::WriteRootComponent(TComponent* root) { WriteDescendent(root, nullp
 bool InitComponentRes(const String& resName, TComponent* instance) {
   if (!FindResourceEntry(resName, RT_RCDATA)) return false;
   TResourceStream stream(resName, RT_RCDATA);
+  // Forms and data modules built from descriptions are found by name from other descriptions.
+  if (std::find(GlobalRoots().begin(), GlobalRoots().end(), instance) == GlobalRoots().end())
+    GlobalRoots().push_back(instance);
   BeginGlobalLoading();
   try {
     stream.ReadComponent(instance);

@@ -214,8 +214,8 @@ TComponent* ReadComponentRes(const String& resName, TComponent* instance);
 TComponent* ReadComponentResFile(const String& fileName, TComponent* instance);
 void WriteComponentResFile(const String& fileName, TComponent* instance);
 
-// Drops pending references held by or pointing into Component (on its destruction).
-void RemoveGlobalFixups(TComponent* component);
+// Drops pending references held by Instance, or by or within a component (on its destruction).
+void RemoveGlobalFixups(TPersistent* instance);
 
 // The text form of a component and back (Instance nullptr: created from its class).
 String ComponentToString(TComponent* component);

@@ -209,20 +209,32 @@ TEST(FormDescription, AFailedReadLeavesNoHalfBuiltComponentBehind) {
   EXPECT_EQ(form->Button1, nullptr);
 }
 
-TEST(FormDescription, ReferencesToAnotherRootResolveWhenItLoads) {
-  // Button1 points at a component of a form not yet read; the reference
+void RegisterText(const String& name, const String& text) {
+  RegisterResource(name, RT_RCDATA, text.data(), text.size());
+}
+
+TEST(FormDescription, ReferencesToAnotherFormResolveWhenItLoads) {
+  // Button1 points at a component of a form not yet built; the reference
   // waits and is filled when that form loads.
+  RegisterText("FirstFormText", "object FirstForm: TTestForm\n object Button1: TTestButton\n Peer = OtherForm.Memo1\n end\nend\n");
+  RegisterText("OtherFormText", "object OtherForm: TTestForm\n object Memo1: TTestButton\n end\nend\n");
   std::unique_ptr<TTestForm> first(new TTestForm(nullptr));
-  StringToComponent("object FirstForm: TTestForm\n object Button1: TTestButton\n Peer = OtherForm.Memo1\n end\nend\n",
-                    first.get());
+  ASSERT_TRUE(InitComponentRes("FirstFormText", first.get()));
   EXPECT_EQ(first->Button1->Peer(), nullptr);
   auto* other = new TTestForm(nullptr);
-  StringToComponent("object OtherForm: TTestForm\n object Memo1: TTestButton\n end\nend\n", other);
+  ASSERT_TRUE(InitComponentRes("OtherFormText", other));
   EXPECT_EQ(first->Button1->Peer(), other->Memo1);
-  EXPECT_EQ(ComponentToString(first.get()).find("Peer = OtherForm.Memo1") != String::npos, true);
+  EXPECT_NE(ComponentToString(first.get()).find("Peer = OtherForm.Memo1"), String::npos);
   // The holder hears when the other form goes.
   delete other;
   EXPECT_EQ(first->Button1->Peer(), nullptr);
+  // A pending reference dies with its holder: loading the form it waited
+  // for later must not touch the freed holder.
+  auto* waiting = new TTestForm(nullptr);
+  ASSERT_TRUE(InitComponentRes("FirstFormText", waiting));
+  delete waiting;
+  std::unique_ptr<TTestForm> again(new TTestForm(nullptr));
+  ASSERT_TRUE(InitComponentRes("OtherFormText", again.get()));
 }
 
 TEST(FormDescription, FormClassesAreBuiltFromTheirDescriptionsAtConstruction) {
@@ -257,13 +269,16 @@ TEST(FormDescription, FormClassesAreBuiltFromTheirDescriptionsAtConstruction) {
 }
 
 TEST(FormDescription, TwoInstancesOfAFormGetDistinctNames) {
-  auto text = "object Twin: TTestForm\nend\n";
+  RegisterText("TwinText", "object Twin: TTestForm\nend\n");
   std::unique_ptr<TTestForm> a(new TTestForm(nullptr));
   std::unique_ptr<TTestForm> b(new TTestForm(nullptr));
-  StringToComponent(text, a.get());
-  StringToComponent(text, b.get());
+  InitComponentRes("TwinText", a.get());
+  InitComponentRes("TwinText", b.get());
   EXPECT_EQ(a->Name(), "Twin");
   EXPECT_EQ(b->Name(), "Twin_1");
+  // Components read from streams that are no forms keep their names.
+  std::unique_ptr<TComponent> c(StringToComponent("object Twin: TTestButton\nend\n"));
+  EXPECT_EQ(c->Name(), "Twin");
 }
 
 TEST(FormDescription, VariantPropertiesKeepTheirType) {
