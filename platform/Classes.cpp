@@ -25,6 +25,20 @@ static const char* const SFOpenError = "Cannot open file \"%s\". %s";
 static const char* const SAssignError = "Cannot assign a %s to a %s";
 static const char* const SBitsIndexError = "Bits index out of range";
 
+// Position of an item in a vector, -1 when absent.
+template <class T, class U>
+static Integer IndexIn(const std::vector<T>& list, const U& item) {
+  auto it = std::find(list.begin(), list.end(), item);
+  return it == list.end() ? -1 : static_cast<Integer>(it - list.begin());
+}
+
+template <class T>
+static void MoveIn(std::vector<T>& list, Integer from, Integer to) {
+  T item = list[from];
+  list.erase(list.begin() + from);
+  list.insert(list.begin() + to, item);
+}
+
 // ---------------------------------------------------------------------------
 // TList
 
@@ -75,10 +89,7 @@ Pointer TList::Extract(Pointer item) {
 Pointer TList::First() const { return Items(0); }
 Pointer TList::Last() const { return Items(Count() - 1); }
 
-Integer TList::IndexOf(Pointer item) const {
-  auto it = std::find(FList.begin(), FList.end(), item);
-  return it == FList.end() ? -1 : static_cast<Integer>(it - FList.begin());
-}
+Integer TList::IndexOf(Pointer item) const { return IndexIn(FList, item); }
 
 void TList::Insert(Integer index, Pointer item) {
   if (index < 0 || index > Count()) Error(SListIndexError, index);
@@ -90,9 +101,7 @@ void TList::Move(Integer curIndex, Integer newIndex) {
   if (curIndex == newIndex) return;
   if (newIndex < 0 || newIndex >= Count()) Error(SListIndexError, newIndex);
   if (curIndex < 0 || curIndex >= Count()) Error(SListIndexError, curIndex);
-  Pointer item = FList[curIndex];
-  FList.erase(FList.begin() + curIndex);
-  FList.insert(FList.begin() + newIndex, item);
+  MoveIn(FList, curIndex, newIndex);
 }
 
 Integer TList::Remove(Pointer item) {
@@ -206,20 +215,14 @@ void TCollectionItem::SetCollection(TCollection* value) {
   if (value) value->InsertItem(this);
 }
 
-Integer TCollectionItem::Index() const {
-  if (!FCollection) return -1;
-  auto& items = FCollection->FItems;
-  auto it = std::find(items.begin(), items.end(), this);
-  return it == items.end() ? -1 : static_cast<Integer>(it - items.begin());
-}
+Integer TCollectionItem::Index() const { return FCollection ? IndexIn(FCollection->FItems, this) : -1; }
 
 void TCollectionItem::SetIndex(Integer value) {
   Integer cur = Index();
   if (cur < 0 || cur == value) return;
   auto& items = FCollection->FItems;
   if (value < 0 || value >= static_cast<Integer>(items.size())) TList::Error(SListIndexError, value);
-  items.erase(items.begin() + cur);
-  items.insert(items.begin() + value, this);
+  MoveIn(items, cur, value);
   Changed(true);
 }
 
@@ -1209,12 +1212,7 @@ TComponent* TComponent::Components(Integer index) const {
   return FComponents[index];
 }
 
-Integer TComponent::ComponentIndex() const {
-  if (!FOwner) return -1;
-  auto& list = FOwner->FComponents;
-  auto it = std::find(list.begin(), list.end(), this);
-  return it == list.end() ? -1 : static_cast<Integer>(it - list.begin());
-}
+Integer TComponent::ComponentIndex() const { return FOwner ? IndexIn(FOwner->FComponents, this) : -1; }
 
 void TComponent::SetComponentIndex(Integer value) {
   if (!FOwner) return;
@@ -1224,8 +1222,7 @@ void TComponent::SetComponentIndex(Integer value) {
   if (value < 0) value = 0;
   if (value >= count) value = count - 1;
   if (cur < 0 || cur == value) return;
-  list.erase(list.begin() + cur);
-  list.insert(list.begin() + value, this);
+  MoveIn(list, cur, value);
 }
 
 TComponent* TComponent::FindComponent(const String& name) const {
