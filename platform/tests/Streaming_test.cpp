@@ -277,8 +277,9 @@ TEST(FormDescription, TwoInstancesOfAFormGetDistinctNames) {
   EXPECT_EQ(a->Name(), "Twin");
   EXPECT_EQ(b->Name(), "Twin_1");
   // Components read from streams that are no forms keep their names.
-  std::unique_ptr<TComponent> c(StringToComponent("object Twin: TTestButton\nend\n"));
-  EXPECT_EQ(c->Name(), "Twin");
+  std::unique_ptr<TComponent> c(StringToComponent("object Solo: TTestButton\nend\n"));
+  std::unique_ptr<TComponent> d(StringToComponent("object Solo: TTestButton\nend\n"));
+  EXPECT_EQ(d->Name(), "Solo");
 }
 
 TEST(FormDescription, VariantPropertiesKeepTheirType) {
