@@ -367,14 +367,6 @@ inline void FreeObject(TObject* obj) {
   if (obj) obj->Free();
 }
 
-// Frees the object and clears the variable first, so nothing sees it half freed.
-template <class T>
-void FreeAndNil(T*& obj) {
-  T* o = obj;
-  obj = nullptr;
-  if (o) o->Free();
-}
-
 // ---------------------------------------------------------------------------
 // Mapping of C++ value types to property kinds.
 namespace typinfo_detail {
