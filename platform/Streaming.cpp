@@ -636,8 +636,8 @@ void TReader::ReadPropValue(TPersistent* instance, const TPropInfo* prop) {
       break;
     }
     case tkVariant:
-      needSetter(static_cast<bool>(prop->SetVar));
-      prop->SetVar(instance, ReadVariant());
+      needSetter(static_cast<bool>(prop->SetVariant));
+      prop->SetVariant(instance, ReadVariant());
       break;
     case tkMethod: {
       needSetter(static_cast<bool>(prop->SetMeth));
@@ -1153,7 +1153,7 @@ void TWriter::WriteProperty(TPersistent* instance, const TPropInfo* prop) {
       break;
     }
     case tkVariant: {
-      Variant v = prop->GetVar(instance);
+      Variant v = prop->GetVariant(instance);
       if (VarIsEmpty(v) || VarIsArray(v)) return;
       WritePropName(prop->Name);
       WriteVariant(v);

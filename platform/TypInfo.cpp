@@ -146,7 +146,7 @@ bool TPropInfo::IsWritable() const {
     case tkString: case tkLString: case tkWString: return static_cast<bool>(SetStr);
     case tkClass: return static_cast<bool>(SetObj);
     case tkMethod: return static_cast<bool>(SetMeth);
-    case tkVariant: return static_cast<bool>(SetVar);
+    case tkVariant: return static_cast<bool>(SetVariant);
     default: return false;
   }
 }
@@ -522,13 +522,13 @@ void SetMethodProp(TObject* instance, const String& propName, const TMethod& val
 
 Variant GetVariantProp(TObject* instance, const TPropInfo* prop) {
   NeedKind(prop, {tkVariant});
-  return prop->GetVar(instance);
+  return prop->GetVariant(instance);
 }
 
 void SetVariantProp(TObject* instance, const TPropInfo* prop, const Variant& value) {
   NeedKind(prop, {tkVariant});
-  NeedSetter(prop, static_cast<bool>(prop->SetVar));
-  prop->SetVar(instance, value);
+  NeedSetter(prop, static_cast<bool>(prop->SetVariant));
+  prop->SetVariant(instance, value);
 }
 
 Variant GetPropValue(TObject* instance, const String& propName, bool preferStrings) {
@@ -545,7 +545,7 @@ Variant GetPropValue(TObject* instance, const String& propName, bool preferStrin
       return static_cast<Integer>(p->GetOrd(instance));
     case tkFloat: return p->GetFloat(instance);
     case tkString: case tkLString: case tkWString: return p->GetStr(instance);
-    case tkVariant: return p->GetVar(instance);
+    case tkVariant: return p->GetVariant(instance);
     default: throw EPropertyConvertError("Invalid property type: " + p->Name);
   }
 }
@@ -592,7 +592,7 @@ String GetPropText(TObject* instance, const TPropInfo* prop) {
     case tkInteger: case tkInt64: return std::to_string(prop->GetOrd(instance));
     case tkFloat: return FloatText(prop->GetFloat(instance));
     case tkString: case tkLString: case tkWString: return prop->GetStr(instance);
-    case tkVariant: return VarToStr(prop->GetVar(instance));
+    case tkVariant: return VarToStr(prop->GetVariant(instance));
     case tkClass: {
       TObject* o = prop->GetObj(instance);
       if (auto* c = dynamic_cast<TComponent*>(o)) return c->Name();

@@ -255,8 +255,11 @@ struct TPropInfo {
   // form descriptions spell them.
   std::function<bool(const String&, Int64&)> IdentToInt;
   std::function<bool(Int64, String&)> IntToIdent;
-  std::function<Variant(TObject*)> GetVar;
-  std::function<void(TObject*, const Variant&)> SetVar;
+  std::function<Variant(TObject*)> GetVariant;
+  std::function<void(TObject*, const Variant&)> SetVariant;
+  // The same, type-erased (a Variant behind the pointers), for older callers.
+  std::function<std::shared_ptr<void>(TObject*)> GetVar;
+  std::function<void(TObject*, const void*)> SetVar;
 
   TTypeKind Kind() const { return PropType ? PropType->Kind : tkUnknown; }
   bool IsWritable() const;
@@ -545,8 +548,14 @@ public:
           CallSetter(setter, Self(o), c);
         };
     } else if constexpr (Tr::Cat == catVar) {
-      p->GetVar = [getter](TObject* o) { return Variant(std::invoke(getter, Self(o))); };
-      if constexpr (!ro) p->SetVar = [setter](TObject* o, const Variant& v) { CallSetter(setter, Self(o), v); };
+      p->GetVariant = [getter](TObject* o) { return Variant(std::invoke(getter, Self(o))); };
+      p->GetVar = [getter](TObject* o) {
+        return std::shared_ptr<void>(std::make_shared<Variant>(std::invoke(getter, Self(o))));
+      };
+      if constexpr (!ro) {
+        p->SetVariant = [setter](TObject* o, const Variant& v) { CallSetter(setter, Self(o), v); };
+        p->SetVar = [setter](TObject* o, const void* v) { CallSetter(setter, Self(o), *static_cast<const Variant*>(v)); };
+      }
     } else if constexpr (Tr::Cat == catMeth) {
       p->GetMeth = [getter](TObject* o) { return std::invoke(getter, Self(o)).ToMethod(); };
       if constexpr (!ro) p->SetMeth = [setter](TObject* o, const TMethod& m) { CallSetter(setter, Self(o), V(m)); };
