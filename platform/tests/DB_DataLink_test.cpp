@@ -214,6 +214,66 @@ TEST(DataLinkWindow, GrowingAndShrinkingKeepsTheCurrentRecord) {
   EXPECT_EQ(Short.Link.RecordCount(), 2);
 }
 
+// The IDs the window shows, the active one in brackets; 0 for a new record.
+String WindowOf(TDataLink& Link, TDataSet* DS) {
+  String Result;
+  Integer Save = Link.ActiveRecord();
+  for (Integer I = 0; I < Link.RecordCount(); I++) {
+    Link.SetActiveRecord(I);
+    String Id = DS->FieldByName("ID")->IsNull() ? String("0") : DS->FieldByName("ID")->AsString();
+    Result += (I ? " " : "") + (I == Save ? "[" + Id + "]" : Id);
+  }
+  Link.SetActiveRecord(Save);
+  return Result;
+}
+
+TEST(DataLinkWindow, StaysConsistentThroughEdits) {
+  struct Step {
+    const char* Name;
+    std::function<void(TDataSet*)> Act;
+    const char* Window;
+  };
+  const Step Steps[] = {
+      {"open", [](TDataSet*) {}, "[1] 2 3 4"},
+      {"to 6", [](TDataSet* D) { D->MoveBy(5); }, "3 4 5 [6]"},
+      {"insert", [](TDataSet* D) { D->Insert(); }, "3 4 5 [0]"},
+      {"cancel", [](TDataSet* D) { D->Cancel(); }, "3 4 5 [6]"},
+      {"insert and post",
+       [](TDataSet* D) {
+         D->Insert();
+         D->FieldByName("ID")->SetAsInteger(55);
+         D->Post();
+       },
+       "3 4 5 [55]"},
+      {"next", [](TDataSet* D) { D->Next(); }, "4 5 55 [6]"},
+      {"delete", [](TDataSet* D) { D->Delete(); }, "4 5 55 [7]"},
+      {"append",
+       [](TDataSet* D) {
+         D->Append();
+         D->FieldByName("ID")->SetAsInteger(99);
+       },
+       "8 9 10 [99]"},
+      {"post append", [](TDataSet* D) { D->Post(); }, "8 9 10 [99]"},
+      {"delete last", [](TDataSet* D) { D->Delete(); }, "7 8 9 [10]"},
+      {"bookmark back",
+       [](TDataSet* D) {
+         D->First();
+         D->MoveBy(2);
+         TBookmark B = D->Bookmark();
+         D->Last();
+         D->SetBookmark(B);
+       },
+       "2 [3] 4 5"},
+      {"locate", [](TDataSet* D) { D->Locate("ID", 9, {}); }, "7 8 [9] 10"},
+  };
+  Rig R(10, 4);
+  for (const Step& S : Steps) {
+    SCOPED_TRACE(S.Name);
+    S.Act(R.DS.get());
+    EXPECT_EQ(WindowOf(R.Link, R.DS.get()), S.Window);
+  }
+}
+
 TEST(DataSourceTest, EventsEnabledAndAutoEdit) {
   auto DS = Numbers(3);
   TDataSource Source(nullptr);
