@@ -781,9 +781,9 @@ class TDataSet : public TComponent {
   bool Bof() const { return FBOF; }
   bool Eof() const { return FEOF; }
   bool IsEmpty() const { return FActiveRecord >= FRecordCount; }
-  Integer RecNo() const { return GetRecNo(); }
+  Integer RecNo() const { return const_cast<TDataSet*>(this)->GetRecNo(); }
   virtual void SetRecNo(Integer Value) { (void)Value; }
-  Integer RecordCount() const { return GetRecordCount(); }
+  Integer RecordCount() const { return const_cast<TDataSet*>(this)->GetRecordCount(); }
   Integer RecordSize() const { return GetRecordSize(); }
   virtual bool IsSequenced() const { return true; }
   void Refresh();
@@ -864,7 +864,7 @@ class TDataSet : public TComponent {
   virtual void SetBlockReadSize(Integer Value);
 
   // Native field access, implemented by the descendant.
-  virtual bool GetFieldData(TField* Field, void* Buffer) const = 0;
+  virtual bool GetFieldData(TField* Field, void* Buffer) = 0;
   virtual void SetFieldData(TField* Field, const void* Buffer) = 0;
   virtual TStream* CreateBlobStream(TField* Field, TBlobStreamMode Mode);
   virtual void CloseBlob(TField* Field) { (void)Field; }
@@ -932,8 +932,8 @@ protected:
   virtual void InternalAddRecord(TRecordBuffer Buffer, bool Append) = 0;
   virtual void InternalRefresh() {}
   virtual void InternalHandleException();
-  virtual Integer GetRecordCount() const { return -1; }
-  virtual Integer GetRecNo() const { return -1; }
+  virtual Integer GetRecordCount() { return -1; }
+  virtual Integer GetRecNo() { return -1; }
   virtual void SetFilterText(const String& Value);
   virtual void CalculateFields(TRecordBuffer Buffer);
   virtual void ClearCalcFields(TRecordBuffer Buffer) { (void)Buffer; }

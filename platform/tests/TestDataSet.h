@@ -200,19 +200,19 @@ protected:
   void InternalDelete() override {
     if (FCurrent >= 0 && FCurrent < Integer(FRows.size())) FRows.erase(FRows.begin() + FCurrent);
   }
-  Integer GetRecordCount() const override {
+  Integer GetRecordCount() override {
     CheckActive();
     Integer Count = 0;
     for (Integer I = 0; I < Integer(FRows.size()); I++)
-      if (const_cast<TTestDataSet*>(this)->Accept(I)) Count++;
+      if (Accept(I)) Count++;
     return Count;
   }
-  Integer GetRecNo() const override {
+  Integer GetRecNo() override {
     if (IsEmpty() || State() == dsInsert) return -1;
     Integer Id = reinterpret_cast<Header*>(ActiveBuffer())->Id;
     Integer No = 0;
     for (Integer I = 0; I < Integer(FRows.size()); I++) {
-      if (!const_cast<TTestDataSet*>(this)->Accept(I)) continue;
+      if (!Accept(I)) continue;
       No++;
       if (FRows[std::size_t(I)].Id == Id) return No;
     }
@@ -232,7 +232,7 @@ protected:
   }
 
 public:
-  bool GetFieldData(TField* Field, void* Buffer) const override {
+  bool GetFieldData(TField* Field, void* Buffer) override {
     char* Slot = SlotOf(Field);
     if (Slot == nullptr || Slot[0] == 0) return false;
     if (Buffer != nullptr && !Field->IsBlob()) std::memcpy(Buffer, Slot + 1, std::size_t(Field->DataSize()));
