@@ -1,3 +1,4 @@
+#include "toolkit/dcconsts.h"
 #include "toolkit/dcsystem.h"
 
 #include <gtest/gtest.h>
@@ -309,4 +310,13 @@ TEST(Helpers, BroadcastsGoLastRegisteredFirst) {
   log.clear();
   BroadcastMessage(2037, 0, 0);
   EXPECT_EQ(log, "");
+}
+
+TEST(Helpers, MessagesComeFromTheStringTable) {
+  EXPECT_EQ(DCMessage(SDCDuplicateItem), "Can't insert duplicate item");
+  EXPECT_EQ(DCMessage(SDCTypeNotSupported), "This type isn't supported by WriteToRegistry");
+  EXPECT_EQ(DCMessage(SDCErrorCode), "\r\nError code : %d");
+  EXPECT_EQ(DCMessage(SDCAtLineChar), " at Line:%d, Char:%d. ");
+  EXPECT_EQ(DCMessage(SDCKeyBrief), "Brief");
+  EXPECT_EQ(DCMessage(65354), "");
 }
