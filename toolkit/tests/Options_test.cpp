@@ -49,6 +49,46 @@ class TBrokenOptions : public TOptionExt {
 };
 IMPLEMENT_CLASS(TBrokenOptions, p) { p.Prop("Size", &TBrokenOptions::Size); }
 
+// Options with a collection and a nested object.
+class TColorItem : public TCollectionItem {
+  DECLARE_CLASS(TColorItem, TCollectionItem)
+  explicit TColorItem(TCollection* C) : TCollectionItem(C) {}
+  void Assign(TPersistent* Source) override { CopyProperties(Source, this); }
+  String Name;
+  Integer Color = 0;
+};
+IMPLEMENT_CLASS(TColorItem, p) {
+  p.Prop("Name", &TColorItem::Name);
+  p.Prop("Color", &TColorItem::Color);
+}
+class TMargins : public TPersistent {
+  DECLARE_CLASS(TMargins, TPersistent)
+  TMargins() = default;
+  void Assign(TPersistent* Source) override {
+    if (auto* m = dynamic_cast<TMargins*>(Source)) Left = m->Left;
+    else TPersistent::Assign(Source);
+  }
+  Integer Left = 0;
+};
+IMPLEMENT_CLASS(TMargins, p) { p.Prop("Left", &TMargins::Left); }
+class TStyleOptions : public TOptionExt {
+  DECLARE_CLASS(TStyleOptions, TOptionExt)
+  TStyleOptions() : Colors(new TCollection(TColorItem::StaticClass())), Margins(new TMargins()) {}
+  ~TStyleOptions() override {
+    delete Colors;
+    delete Margins;
+  }
+  String GetKeyName() override { return "Editor\\Styles"; }
+  TCollection* GetColors() const { return Colors; }
+  TMargins* GetMargins() const { return Margins; }
+  TCollection* Colors;
+  TMargins* Margins;
+};
+IMPLEMENT_CLASS(TStyleOptions, p) {
+  p.Prop("Colors", &TStyleOptions::GetColors, nullptr);
+  p.Prop("Margins", &TStyleOptions::GetMargins, nullptr);
+}
+
 class OptionsTest : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -134,4 +174,35 @@ TEST_F(OptionsTest, AMasterWhoseLoadFailedIsNotLeftLocked) {
   EXPECT_FALSE(master->IsLocked());
   EXPECT_EQ(master->UpdateCount(), 0);
   delete master;
+}
+
+TEST_F(OptionsTest, CollectionsAndNestedObjectsAreStoredBelowTheKey) {
+  auto* master = NewOptions<TStyleOptions>();
+  auto* item = static_cast<TColorItem*>(master->Colors->Add());
+  item->Name = "Keyword";
+  item->Color = 255;
+  master->Margins->Left = 4;
+  master->Save();
+  {
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKeyReadOnly(Base + "\\Editor\\Styles\\Margins"));
+    EXPECT_EQ(reg.ReadInteger("Left"), 4);
+  }
+  EXPECT_GT(GetRegDataSize("Editor\\Styles\\Colors"), 0);
+
+  // A copy takes the master's values.
+  auto* copy = NewOptions<TStyleOptions>();
+  ASSERT_EQ(copy->Colors->Count(), 1);
+  EXPECT_EQ(static_cast<TColorItem*>(copy->Colors->Items(0))->Name, "Keyword");
+  EXPECT_EQ(copy->Margins->Left, 4);
+  delete copy;
+
+  // A new master after the old one is gone reads what was saved.
+  delete master;
+  auto* again = NewOptions<TStyleOptions>();
+  ASSERT_TRUE(again->IsMaster());
+  ASSERT_EQ(again->Colors->Count(), 1);
+  EXPECT_EQ(static_cast<TColorItem*>(again->Colors->Items(0))->Color, 255);
+  EXPECT_EQ(again->Margins->Left, 4);
+  delete again;
 }
