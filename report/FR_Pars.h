@@ -1,0 +1,99 @@
+// Report expressions: infix text to a compact postfix text, and evaluation of
+// the postfix text on a small stack of Variants. Names and calls the parser
+// does not know go to two callbacks owned by the report.
+#pragma once
+
+#include <functional>
+#include <utility>
+#include <vector>
+
+#include "platform/Classes.h"
+#include "platform/System.h"
+#include "platform/Variants.h"
+
+
+// One-byte operator codes of the postfix text. The character operators
+// "+", "-", "*", "/", "<", "=", ">" stand for themselves.
+enum : char {
+  frOpGE = 1,
+  frOpLE = 2,
+  frOpNE = 3,
+  frOpOr = 4,
+  frOpAnd = 5,
+  frOpInt = 6,
+  frOpFrac = 7,
+  frOpUnMinus = 9,
+  frOpUnPlus = 10,
+  frOpStr = 11,
+  frOpNot = 12,
+  frOpMod = 13,
+  frOpRound = 14,
+};
+
+using TGetPValueEvent = std::function<void(const String& Name, Variant& Value)>;
+// Parameters arrive as expression texts; the callee evaluates what it needs.
+using TFunctionEvent = std::function<void(const String& Name, const Variant& p1, const Variant& p2,
+                                          const Variant& p3, Variant& Val)>;
+
+// Ordered name/value list; names compare ignoring case.
+class TfrVariables {
+public:
+  Variant GetVariable(const String& Name) const;  // Null for an unknown name
+  void SetVariable(const String& Name, const Variant& Value);
+  Variant GetValue(Integer Index) const;  // 0 out of range
+  void SetValue(Integer Index, const Variant& Value);
+  String GetName(Integer Index) const;  // empty out of range
+  void SetName(Integer Index, const String& Name);
+  Integer IndexOf(const String& Name) const;
+  Integer Count() const { return static_cast<Integer>(FItems.size()); }
+  void Delete(Integer Index);
+  void Clear() { FItems.clear(); }
+  void Assign(const TfrVariables& Source);
+
+private:
+  std::vector<std::pair<String, Variant>> FItems;
+};
+
+class TfrParser {
+public:
+  TGetPValueEvent OnGetValue;
+  TFunctionEvent OnFunction;
+
+  // Infix expression to postfix text.
+  String ToPostfix(const String& S) const;
+  // Evaluates a postfix text; Unassigned when it yields no value.
+  Variant CalcPostfix(const String& S);
+  // ToPostfix, then CalcPostfix.
+  Variant Calc(const Variant& S);
+
+  static constexpr int StackSize = 8;
+  static constexpr int MaxDepth = 64;
+
+private:
+  Variant CallFunction(const String& Name, const String& Params);
+  int FDepth = 0;
+};
+
+// The text between the first "[" at or after Start and its matching "]"
+// (nested brackets counted, brackets inside quotes ignored). Positions count
+// from 1: I and J receive the positions of the two brackets. Without a
+// complete bracketed variable I and J are 0 and the result is empty.
+String GetBracketedVariable(const String& S, Integer Start, Integer& I, Integer& J);
+
+// Splits a call's parameter text at its top-level commas (at most three).
+std::vector<String> frSplitParams(const String& Params);
+
+// Finds the calls of chosen functions inside an expression (aggregates).
+class TfrFunctionSplitter {
+public:
+  TfrFunctionSplitter(TStrings* AMatchFuncs, TStrings* ASplitTo, TfrVariables* AVariables)
+      : FMatchFuncs(AMatchFuncs), FSplitTo(ASplitTo), FVariables(AVariables) {}
+  void Split(const String& S);
+
+private:
+  void DoSplit(const String& S, std::vector<String>& Expanding, int Depth);
+  bool Matches(const String& Name) const;
+  TStrings* FMatchFuncs;
+  TStrings* FSplitTo;
+  TfrVariables* FVariables;
+};

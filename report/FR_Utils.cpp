@@ -1,0 +1,369 @@
+#include "report/FR_Utils.h"
+
+#include <cmath>
+#include <map>
+
+#include "platform/SysUtils.h"
+
+Integer frVersion = frCurrentVersion;
+
+// ---------------------------------------------------------------- streams
+
+Byte frReadByte(TStream* Stream) {
+  Byte B = 0;
+  Stream->ReadBuffer(&B, 1);
+  return B;
+}
+
+void frWriteByte(TStream* Stream, Byte Value) { Stream->WriteBuffer(&Value, 1); }
+
+Word frReadWord(TStream* Stream) {
+  Byte B[2] = {};
+  Stream->ReadBuffer(B, 2);
+  return static_cast<Word>(B[0] | (B[1] << 8));
+}
+
+void frWriteWord(TStream* Stream, Word Value) {
+  Byte B[2] = {static_cast<Byte>(Value & 0xFF), static_cast<Byte>(Value >> 8)};
+  Stream->WriteBuffer(B, 2);
+}
+
+Integer frReadInteger(TStream* Stream) {
+  Byte B[4] = {};
+  Stream->ReadBuffer(B, 4);
+  return static_cast<Integer>(static_cast<Cardinal>(B[0]) | (static_cast<Cardinal>(B[1]) << 8) |
+                              (static_cast<Cardinal>(B[2]) << 16) | (static_cast<Cardinal>(B[3]) << 24));
+}
+
+void frWriteInteger(TStream* Stream, Integer Value) {
+  const Cardinal V = static_cast<Cardinal>(Value);
+  Byte B[4] = {static_cast<Byte>(V), static_cast<Byte>(V >> 8), static_cast<Byte>(V >> 16),
+               static_cast<Byte>(V >> 24)};
+  Stream->WriteBuffer(B, 4);
+}
+
+namespace {
+
+constexpr String::size_type MaxWordLength = 0xFFFF;
+
+void CheckLength(const String& S) {
+  // A longer text would be written with a wrapped length and corrupt the
+  // rest of the file.
+  if (S.size() > MaxWordLength)
+    throw EWriteError("Text of " + IntToStr(static_cast<Int64>(S.size())) +
+                      " characters is too long for a report file (65535 at most)");
+}
+
+String ReadChars(TStream* Stream, Word Length) {
+  String S(Length, '\0');
+  if (Length) Stream->ReadBuffer(S.data(), Length);
+  return S;
+}
+
+}  // namespace
+
+void frWriteString(TStream* Stream, const String& S) {
+  CheckLength(S);
+  frWriteWord(Stream, static_cast<Word>(S.size()));
+  if (!S.empty()) Stream->WriteBuffer(S.data(), static_cast<Integer>(S.size()));
+  frWriteByte(Stream, 0);
+}
+
+String frReadString(TStream* Stream) {
+  String S = ReadChars(Stream, frReadWord(Stream));
+  frReadByte(Stream);
+  return S;
+}
+
+String frReadString22(TStream* Stream) {
+  String S;
+  S.reserve(4096);
+  for (;;) {
+    Byte B = frReadByte(Stream);
+    if (B == 0) break;
+    S += static_cast<char>(B);
+  }
+  return S;
+}
+
+void frWriteMemo(TStream* Stream, TStrings* Memo) {
+  const Integer Count = Memo->Count();
+  for (Integer I = 0; I < Count; ++I) CheckLength(Memo->Strings(I));
+  // Readers test the count only for zero, so a huge memo stays readable.
+  frWriteWord(Stream, static_cast<Word>(std::min<Integer>(Count, 0xFFFF)));
+  for (Integer I = 0; I < Count; ++I) {
+    const String S = Memo->Strings(I);
+    frWriteWord(Stream, static_cast<Word>(S.size()));
+    if (!S.empty()) Stream->WriteBuffer(S.data(), static_cast<Integer>(S.size()));
+    if (I + 1 < Count) frWriteByte(Stream, 0x0D);
+  }
+  frWriteByte(Stream, 0);
+}
+
+void frReadMemo(TStream* Stream, TStrings* Memo) {
+  Memo->Clear();
+  if (frReadWord(Stream) == 0) {
+    frReadByte(Stream);
+    return;
+  }
+  for (;;) {
+    Memo->Add(ReadChars(Stream, frReadWord(Stream)));
+    if (frReadByte(Stream) == 0) break;
+  }
+}
+
+void frReadMemo22(TStream* Stream, TStrings* Memo) {
+  Memo->Clear();
+  String Line;
+  for (;;) {
+    Byte B = frReadByte(Stream);
+    if (B == 0) break;
+    if (B == 0x0D) {
+      Memo->Add(Line);
+      Line.clear();
+    } else {
+      Line += static_cast<char>(B);
+    }
+  }
+  if (!Line.empty()) Memo->Add(Line);
+}
+
+String frReadStringByVersion(TStream* Stream) {
+  return frVersion >= 23 ? frReadString(Stream) : frReadString22(Stream);
+}
+
+void frReadMemoByVersion(TStream* Stream, TStrings* Memo) {
+  if (frVersion >= 23)
+    frReadMemo(Stream, Memo);
+  else
+    frReadMemo22(Stream, Memo);
+}
+
+// ------------------------------------------------------------------ texts
+
+String frGetWindowsVersion() { return "NT"; }
+
+Extended frStrToFloat(const String& S) {
+  String T = Trim(S);
+  for (char& c : T)
+    if (c == ',' || c == '.') c = DecimalSeparator;
+  return StrToFloat(T);
+}
+
+String frRemoveQuotes(const String& S) {
+  if (S.size() >= 3 && S.front() == '"' && S.back() == '"') return S.substr(1, S.size() - 2);
+  return S;
+}
+
+String frGetNextItem(const String& S, Integer& Pos) {
+  if (Pos < 1) Pos = 1;
+  const auto From = static_cast<String::size_type>(Pos - 1);
+  if (From >= S.size()) {
+    Pos = static_cast<Integer>(S.size()) + 1;
+    return String();
+  }
+  auto End = S.find(';', From);
+  if (End == String::npos) End = S.size();
+  Pos = static_cast<Integer>(End) + 2;
+  return S.substr(From, End - From);
+}
+
+void frSetListItems(const String& S, TStrings* List) {
+  List->Clear();
+  Integer Pos = 1;
+  while (Pos <= static_cast<Integer>(S.size())) List->Add(frGetNextItem(S, Pos));
+}
+
+// ------------------------------------------------------------ string table
+
+namespace {
+
+// The report texts this unit needs, until the program's string table is
+// served by the platform.
+const std::map<Integer, String>& ReportStrings() {
+  static const std::map<Integer, String> Table = {
+      {53420, "Variable formatting"},
+      {53422, "&Decimal digits"},
+      {53423, "Decimal &separator"},
+      {53424, "Custom &format"},
+      {55000, "OK"},
+      {55001, "Cancel"},
+      {55130, "Text"},
+      {55131, "Number"},
+      {55132, "Date"},
+      {55133, "Time"},
+      {55134, "Boolean"},
+      {55150, "[None]"},
+      {55155, "1234,5"},
+      {55156, "1234,50"},
+      {55157, "1 234,5"},
+      {55158, "1 234,50"},
+      {55159, "Custom"},
+      {55160, "11.15.98"},
+      {55161, "11.15.1998"},
+      {55162, "15 nov 1998"},
+      {55163, "15 november 1998"},
+      {55164, "Custom"},
+      {55165, "02:43:35"},
+      {55166, "2:43:35"},
+      {55167, "02:43"},
+      {55168, "2:43"},
+      {55169, "Custom"},
+      {55170, "0;1"},
+      {55171, "No;Yes"},
+      {55172, "_;x"},
+      {55173, "False;True"},
+      {55174, "Custom"},
+      {55175, "mm.dd.yy"},
+      {55176, "mm.dd.yyyy"},
+      {55177, "d mmm yyyy"},
+      {55178, "d mmmm yyyy"},
+      {55179, "hh:nn:ss"},
+      {55180, "h:nn:ss"},
+      {55181, "hh:nn"},
+      {55182, "h:nn"},
+  };
+  return Table;
+}
+
+constexpr Integer frTypeNames = 55150;
+constexpr Integer frCategoryNames = 55130;
+constexpr Integer frDatePatterns = 55175;  // four dates, then four times
+
+}  // namespace
+
+String frLoadStr(Integer Id) {
+  const auto& T = ReportStrings();
+  auto It = T.find(Id);
+  return It == T.end() ? String() : It->second;
+}
+
+// ---------------------------------------------------------- display formats
+
+Integer frMakeFormat(Integer Category, Integer Type, Integer Digits, Char Separator) {
+  return static_cast<Integer>((static_cast<Cardinal>(Category & 0x0F) << 24) |
+                              (static_cast<Cardinal>(Type & 0xFF) << 16) |
+                              (static_cast<Cardinal>(Digits & 0xFF) << 8) |
+                              static_cast<Byte>(Separator));
+}
+
+Integer frFormatFromControls(Integer Category, Integer Type, const String& Digits, const String& Separator) {
+  Integer D = 0;
+  if (!TryStrToInt(Trim(Digits), D)) D = 0;
+  return frMakeFormat(Category, Type, D, Separator.empty() ? ',' : Separator[0]);
+}
+
+void frGetFormatCategories(TStrings* List) {
+  List->Clear();
+  for (Integer I = 0; I < frFmtCategoryCount; ++I) List->Add(frLoadStr(frCategoryNames + I));
+}
+
+void frGetFormatTypes(Integer Category, TStrings* List) {
+  List->Clear();
+  if (Category < 0 || Category >= frFmtCategoryCount) return;
+  for (Integer I = 0; I < 5; ++I) {
+    String S = frLoadStr(frTypeNames + Category * 5 + I);
+    if (!S.empty()) List->Add(S);
+  }
+}
+
+void frParseFormatText(const String& Text, Integer& Code, String& FormatStr) {
+  Code = 0;
+  FormatStr.clear();
+  if (Text.empty()) return;
+  String F = Text;
+  const char c = F[0];
+  if ((c >= '0' && c <= '9') || c == 'N' || c == 'n') {
+    if (c >= '0' && c <= '9') F = "N" + F;
+    if (F.size() > 1 && F[1] >= '0' && F[1] <= '9') {
+      auto Sep = F.find_last_of(",-.");
+      Char SepChar = ',';
+      Integer Digits = 0;
+      if (Sep != String::npos) {
+        SepChar = F[Sep];
+        F[Sep] = '.';
+        String After;
+        for (auto I = Sep + 1; I < F.size() && F[I] >= '0' && F[I] <= '9'; ++I) After += F[I];
+        if (!After.empty() && After.size() <= 3) Digits = std::min(StrToInt(After), 255);
+      }
+      Code = frMakeFormat(frFmtNumber, 1, Digits, SepChar);
+    } else {
+      Code = frMakeFormat(frFmtNumber, frFmtCustom, 0, ',');
+      FormatStr = F.substr(1);
+    }
+  } else if (c == 'D' || c == 'd' || c == 'T' || c == 't') {
+    Code = frMakeFormat(frFmtDate, frFmtCustom, 0, 0);
+    FormatStr = F.substr(1);
+  } else if (c == 'B' || c == 'b') {
+    Code = frMakeFormat(frFmtBoolean, frFmtCustom, 0, 0);
+    FormatStr = F.substr(1);
+  }
+}
+
+namespace {
+
+String AsText(const Variant& V) {
+  String S = VarToStr(V);
+  return VarIsStr(V) ? Trim(S) : S;
+}
+
+String FormatNumber(Extended X, Integer Code, const String& FormatStr) {
+  TFormatSettings FS = FormatSettings;
+  Char Sep = frFmtSeparator(Code);
+  FS.DecimalSeparator = Sep ? Sep : ',';
+  // A thousands separator equal to the decimal point would make the number unreadable.
+  if (FS.ThousandSeparator == FS.DecimalSeparator) FS.ThousandSeparator = ' ';
+  const Integer Digits = frFmtDigits(Code);
+  switch (frFmtType(Code)) {
+    case 0:
+      return FormatFloat("##0.##", X, FS);
+    case 1:
+      return FloatToStrF(X, ffFixed, 15, Digits, FS);
+    case 2:
+      return FormatFloat("#,##0.##", X, FS);
+    case 3:
+      return FloatToStrF(X, ffNumber, 15, Digits, FS);
+    default:
+      return FormatFloat(FormatStr, X, FS);
+  }
+}
+
+String DatePattern(Integer Category, Integer Type, const String& FormatStr) {
+  if (Type >= frFmtCustom) return FormatStr;
+  if (Category == frFmtDate && Type == 3) return LongDateFormat;
+  return frLoadStr(frDatePatterns + (Category == frFmtTime ? 4 : 0) + Type);
+}
+
+String FormatBoolean(const Variant& V, Integer Type, const String& FormatStr) {
+  String Pair = Type >= frFmtCustom ? FormatStr : frLoadStr(frTypeNames + frFmtBoolean * 5 + Type);
+  const bool IsTrue = std::trunc((V).AsDouble()) != 0;
+  auto Semi = Pair.find(';');
+  if (Semi == String::npos) return IsTrue ? String() : Pair;
+  return IsTrue ? Pair.substr(Semi + 1) : Pair.substr(0, Semi);
+}
+
+}  // namespace
+
+String frFormatValue(const Variant& Value, Integer Code, const String& FormatStr) {
+  if (VarIsNull(Value) || VarIsEmpty(Value)) return String();
+  const Integer Category = frFmtCategory(Code);
+  const Integer Type = frFmtType(Code);
+  try {
+    switch (Category) {
+      case frFmtNumber:
+        return FormatNumber((Value).AsDouble(), Code, FormatStr);
+      case frFmtDate:
+      case frFmtTime:
+        if (Type > frFmtCustom) break;
+        return FormatDateTime(DatePattern(Category, Type, FormatStr), VarToDateTime(Value));
+      case frFmtBoolean:
+        if (Type > frFmtCustom) break;
+        return FormatBoolean(Value, Type, FormatStr);
+      default:
+        break;
+    }
+  } catch (const EConvertError&) {
+  } catch (const EVariantError&) {
+  }
+  return AsText(Value);
+}

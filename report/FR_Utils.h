@@ -1,0 +1,90 @@
+// Small helpers shared by the report engine, its file formats and the
+// designer: stream encodings of report files, list and number helpers, and
+// the display formats of memo values.
+#pragma once
+
+#include "platform/Classes.h"
+#include "platform/System.h"
+#include "platform/Variants.h"
+
+// Format version of the report stream being read; every version-dependent
+// reader consults it. Writers always produce version 24.
+extern Integer frVersion;
+constexpr Integer frCurrentVersion = 24;
+
+// ------------------------------------------------------- stream encodings
+// Integers are little-endian. A truncated stream raises EReadError.
+
+Byte frReadByte(TStream* Stream);
+void frWriteByte(TStream* Stream, Byte Value);
+Word frReadWord(TStream* Stream);
+void frWriteWord(TStream* Stream, Word Value);
+Integer frReadInteger(TStream* Stream);
+void frWriteInteger(TStream* Stream, Integer Value);
+
+// Word length, the bytes, one 0x00 byte. A text longer than 65535
+// characters cannot be stored: EWriteError, nothing written.
+void frWriteString(TStream* Stream, const String& S);
+String frReadString(TStream* Stream);
+// Before format 23: bytes up to a 0x00 byte.
+String frReadString22(TStream* Stream);
+
+// Word line count; per line word length and bytes, 0x0D after every line
+// but the last; finally one 0x00 byte.
+void frWriteMemo(TStream* Stream, TStrings* Memo);
+void frReadMemo(TStream* Stream, TStrings* Memo);
+// Before format 23: 0x0D ends a line, 0x00 the memo.
+void frReadMemo22(TStream* Stream, TStrings* Memo);
+
+// The encoding chosen by frVersion.
+String frReadStringByVersion(TStream* Stream);
+void frReadMemoByVersion(TStream* Stream, TStrings* Memo);
+
+// ------------------------------------------------------------- text helpers
+
+// "32s", "95", "98" or "NT".
+String frGetWindowsVersion();
+// Accepts "," and "." as decimal point whatever the locale; EConvertError.
+Extended frStrToFloat(const String& S);
+// "\"text\"" gives "text" (only with at least three characters).
+String frRemoveQuotes(const String& S);
+// The text from Pos (counting from 1) up to the next ";" or the end; Pos
+// moves past the ";".
+String frGetNextItem(const String& S, Integer& Pos);
+// Clears List and adds every ";"-separated item of S.
+void frSetListItems(const String& S, TStrings* List);
+
+// ---------------------------------------------------------- display formats
+// A memo's display format: bits 24-27 category, 16-23 type within the
+// category, 8-15 decimal digits and 0-7 the decimal separator (numbers).
+// Custom types carry a format text beside the code.
+
+enum : Integer { frFmtText = 0, frFmtNumber = 1, frFmtDate = 2, frFmtTime = 3, frFmtBoolean = 4 };
+constexpr Integer frFmtCustom = 4;  // the fifth type of every category
+constexpr Integer frFmtCategoryCount = 5;
+
+constexpr Integer frFmtCategory(Integer Code) { return (Code >> 24) & 0x0F; }
+constexpr Integer frFmtType(Integer Code) { return (Code >> 16) & 0xFF; }
+constexpr Integer frFmtDigits(Integer Code) { return (Code >> 8) & 0xFF; }
+constexpr Char frFmtSeparator(Integer Code) { return static_cast<Char>(Code & 0xFF); }
+Integer frMakeFormat(Integer Category, Integer Type, Integer Digits, Char Separator);
+
+// The code the display-format dialog builds from its controls: digits read
+// as an integer (0 when not a number), the separator's first character ("," when empty).
+Integer frFormatFromControls(Integer Category, Integer Type, const String& Digits, const String& Separator);
+
+// The names of the categories and of the types of one category, as the
+// display-format dialog lists them (empty names are left out).
+void frGetFormatCategories(TStrings* List);
+void frGetFormatTypes(Integer Category, TStrings* List);
+
+// The format text written after " #" in a memo expression, as a code and
+// (for custom types) a format text.
+void frParseFormatText(const String& Text, Integer& Code, String& FormatStr);
+
+// A value shown in a display format. Values that do not fit the format
+// (a text under a number format) are shown as text.
+String frFormatValue(const Variant& Value, Integer Code, const String& FormatStr);
+
+// Report texts by string-table number.
+String frLoadStr(Integer Id);

@@ -1,0 +1,271 @@
+#include "report/FR_Utils.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+#include "platform/SysUtils.h"
+
+namespace {
+
+String Bytes(TMemoryStream& S) {
+  return String(static_cast<const char*>(S.Memory()), static_cast<size_t>(S.Size()));
+}
+
+std::vector<String> Lines(TStrings& L) {
+  std::vector<String> R;
+  for (Integer I = 0; I < L.Count(); ++I) R.push_back(L.Strings(I));
+  return R;
+}
+
+struct TVersion {
+  Integer Saved = frVersion;
+  explicit TVersion(Integer V) { frVersion = V; }
+  ~TVersion() { frVersion = Saved; }
+};
+
+}  // namespace
+
+TEST(FrStreams, StringsAndMemosHaveTheirByteLayout) {
+  struct Case {
+    std::vector<String> Memo;  // empty: the string "AB"
+    String Expected;
+  } Cases[] = {
+      {{}, String("\x02\x00" "AB\x00", 5)},
+      {{"A", "BC"}, String("\x02\x00\x01\x00" "A\x0D\x02\x00" "BC\x00", 11)},
+      {{""}, String("\x01\x00\x00\x00\x00", 5)},
+      {{"", "x"}, String("\x02\x00\x00\x00\x0D\x01\x00x\x00", 9)},
+  };
+  for (const Case& C : Cases) {
+    TMemoryStream S;
+    if (C.Memo.empty()) {
+      frWriteString(&S, "AB");
+    } else {
+      TStringList M;
+      for (const String& L : C.Memo) M.Add(L);
+      frWriteMemo(&S, &M);
+    }
+    EXPECT_EQ(Bytes(S), C.Expected);
+
+    // Read back equal; every truncation is a read error.
+    for (Int64 Cut = 0; Cut <= S.Size(); ++Cut) {
+      TMemoryStream T;
+      T.WriteBuffer(S.Memory(), static_cast<Integer>(Cut));
+      T.SetPosition(0);
+      TStringList Back;
+      auto Read = [&] {
+        if (C.Memo.empty())
+          Back.Add(frReadString(&T));
+        else
+          frReadMemo(&T, &Back);
+      };
+      if (Cut < S.Size()) {
+        EXPECT_THROW(Read(), EReadError) << Cut;
+      } else {
+        Read();
+        EXPECT_EQ(Lines(Back), C.Memo.empty() ? std::vector<String>{"AB"} : C.Memo);
+        EXPECT_EQ(T.Position(), T.Size());
+      }
+    }
+  }
+}
+
+TEST(FrStreams, EmptyMemo) {
+  TMemoryStream S;
+  TStringList M;
+  frWriteMemo(&S, &M);
+  EXPECT_EQ(Bytes(S), String("\x00\x00\x00", 3));
+  S.SetPosition(0);
+  M.Add("stale");
+  frReadMemo(&S, &M);
+  EXPECT_EQ(M.Count(), 0);
+  EXPECT_EQ(S.Position(), 3);
+}
+
+TEST(FrStreams, OldEncodings) {
+  struct Case {
+    String Bytes;
+    std::vector<String> Memo;
+  } Cases[] = {
+      {String("A\x0D" "BC\x00", 5), {"A", "BC"}},
+      {String("A\x0D\x00", 3), {"A"}},
+      {String("\x00", 1), {}},
+      {String("\x0D\x0D\x00", 3), {"", ""}},
+  };
+  TVersion V(22);
+  for (const Case& C : Cases) {
+    TMemoryStream S;
+    S.WriteBuffer(C.Bytes.data(), static_cast<Integer>(C.Bytes.size()));
+    S.SetPosition(0);
+    TStringList M;
+    frReadMemoByVersion(&S, &M);
+    EXPECT_EQ(Lines(M), C.Memo);
+  }
+  TMemoryStream S;
+  S.WriteBuffer("Name\0rest", 9);
+  S.SetPosition(0);
+  EXPECT_EQ(frReadStringByVersion(&S), String("Name"));
+  EXPECT_EQ(S.Position(), 5);
+  EXPECT_THROW(frReadStringByVersion(&S), EReadError);  // "rest" has no end
+
+  frVersion = 23;
+  S.Clear();
+  frWriteString(&S, "Name");
+  S.SetPosition(0);
+  EXPECT_EQ(frReadStringByVersion(&S), String("Name"));
+}
+
+TEST(FrStreams, IntegersAreLittleEndian) {
+  TMemoryStream S;
+  frWriteByte(&S, 0xAB);
+  frWriteWord(&S, 0x1234);
+  frWriteInteger(&S, -2);
+  EXPECT_EQ(Bytes(S), String("\xAB\x34\x12\xFE\xFF\xFF\xFF", 7));
+  S.SetPosition(0);
+  EXPECT_EQ(frReadByte(&S), 0xAB);
+  EXPECT_EQ(frReadWord(&S), 0x1234);
+  EXPECT_EQ(frReadInteger(&S), -2);
+  EXPECT_THROW(frReadByte(&S), EReadError);
+}
+
+TEST(FrStreams, OversizedTextsAreNotWrittenCorrupt) {
+  TMemoryStream S;
+  EXPECT_THROW(frWriteString(&S, String(70000, 'x')), EWriteError);
+  TStringList M;
+  M.Add(String(65536, 'x'));
+  EXPECT_THROW(frWriteMemo(&S, &M), EWriteError);
+  EXPECT_EQ(S.Size(), 0);
+  frWriteString(&S, String(65535, 'y'));
+  S.SetPosition(0);
+  EXPECT_EQ(frReadString(&S).size(), 65535u);
+
+  // More lines than a word counts: the reader still gets every line.
+  TStringList Many, Back;
+  for (int I = 0; I < 70000; ++I) Many.Add(I % 2 ? "a" : "");
+  S.Clear();
+  frWriteMemo(&S, &Many);
+  S.SetPosition(0);
+  frReadMemo(&S, &Back);
+  EXPECT_EQ(Back.Count(), 70000);
+  EXPECT_EQ(Back.Strings(69999), String("a"));
+}
+
+TEST(FrUtils, NumbersAcceptEitherDecimalPoint) {
+  Char Saved = DecimalSeparator;
+  for (Char Sep : {'.', ','}) {
+    DecimalSeparator = Sep;
+    EXPECT_DOUBLE_EQ(frStrToFloat("3,5"), 3.5);
+    EXPECT_DOUBLE_EQ(frStrToFloat(" 3.5 "), 3.5);
+    EXPECT_THROW(frStrToFloat("x"), EConvertError);
+  }
+  DecimalSeparator = Saved;
+}
+
+TEST(FrUtils, TextHelpers) {
+  EXPECT_EQ(frRemoveQuotes("\"Unit price\""), String("Unit price"));
+  EXPECT_EQ(frRemoveQuotes("\"\""), String("\"\""));
+  EXPECT_EQ(frRemoveQuotes("\"a"), String("\"a"));
+  EXPECT_EQ(frGetWindowsVersion(), String("NT"));
+
+  Integer Pos = 1;
+  EXPECT_EQ(frGetNextItem("a;bc;", Pos), String("a"));
+  EXPECT_EQ(Pos, 3);
+  EXPECT_EQ(frGetNextItem("a;bc;", Pos), String("bc"));
+  EXPECT_EQ(Pos, 6);
+  EXPECT_EQ(frGetNextItem("a;bc;", Pos), String());
+
+  TStringList L;
+  L.Add("old");
+  frSetListItems("x;;y", &L);
+  EXPECT_EQ(Lines(L), (std::vector<String>{"x", "", "y"}));
+  frSetListItems("", &L);
+  EXPECT_EQ(L.Count(), 0);
+}
+
+TEST(FrDisplayFormat, CodesFromTheDialog) {
+  for (Integer Type = 0; Type < 5; ++Type)
+    EXPECT_EQ(frFormatFromControls(frFmtNumber, Type, "2", "."), 0x0100022E | (Type << 16));
+  EXPECT_EQ(frFormatFromControls(frFmtNumber, 1, "x", ""), 0x0101002C);
+  EXPECT_EQ(frFormatFromControls(frFmtDate, 4, "", ""), 0x0204002C);
+  const Integer Code = frMakeFormat(3, 2, 7, ';');
+  EXPECT_EQ(frFmtCategory(Code), 3);
+  EXPECT_EQ(frFmtType(Code), 2);
+  EXPECT_EQ(frFmtDigits(Code), 7);
+  EXPECT_EQ(frFmtSeparator(Code), ';');
+}
+
+TEST(FrDisplayFormat, TypeLists) {
+  TStringList L;
+  frGetFormatCategories(&L);
+  EXPECT_EQ(Lines(L), (std::vector<String>{"Text", "Number", "Date", "Time", "Boolean"}));
+  frGetFormatTypes(frFmtText, &L);
+  EXPECT_EQ(Lines(L), std::vector<String>{"[None]"});
+  frGetFormatTypes(frFmtNumber, &L);
+  EXPECT_EQ(Lines(L), (std::vector<String>{"1234,5", "1234,50", "1 234,5", "1 234,50", "Custom"}));
+  frGetFormatTypes(frFmtBoolean, &L);
+  EXPECT_EQ(L.Strings(3), String("False;True"));
+  frGetFormatTypes(9, &L);
+  EXPECT_EQ(L.Count(), 0);
+}
+
+TEST(FrDisplayFormat, FormatTexts) {
+  struct Case {
+    const char* Text;
+    Integer Code;
+    const char* FormatStr;
+  } Cases[] = {
+      {"N2.2", 0x0101022E, ""},    {"2,3", 0x0101032C, ""},       {"n10-1", 0x0101012D, ""},
+      {"N2", 0x0101002C, ""},      {"N#,##0.00", 0x0104002C, "#,##0.00"},
+      {"Ddd.mm.yyyy", 0x02040000, "dd.mm.yyyy"},                 {"thh:nn", 0x02040000, "hh:nn"},
+      {"BNo;Yes", 0x04040000, "No;Yes"},                          {"xyz", 0, ""},
+      {"", 0, ""},
+  };
+  for (const Case& C : Cases) {
+    Integer Code = -1;
+    String F = "stale";
+    frParseFormatText(C.Text, Code, F);
+    EXPECT_EQ(Code, C.Code) << C.Text;
+    EXPECT_EQ(F, String(C.FormatStr)) << C.Text;
+  }
+}
+
+TEST(FrDisplayFormat, FormatsValues) {
+  const TDateTime When = EncodeDate(1998, 11, 15) + EncodeTime(2, 43, 35, 0);
+  struct Case {
+    Variant Value;
+    Integer Code;
+    const char* FormatStr;
+    const char* Text;
+  } Cases[] = {
+      {Variant("  text  "), 0, "", "text"},
+      {Variant(12.5), 0, "", "12.5"},
+      {Variant(1234.5), frMakeFormat(1, 0, 0, ','), "", "1234,5"},
+      {Variant(1234.5), frMakeFormat(1, 1, 2, ','), "", "1234,50"},
+      {Variant(1234.5), frMakeFormat(1, 1, 2, '.'), "", "1234.50"},
+      {Variant(1234.5), frMakeFormat(1, 2, 0, ','), "", "1 234,5"},
+      {Variant(1234.5), frMakeFormat(1, 3, 2, ','), "", "1 234,50"},
+      {Variant(1234.5), frMakeFormat(1, 3, 1, '.'), "", "1,234.5"},
+      {Variant(0.125), frMakeFormat(1, 4, 0, '.'), "0.00", "0.13"},
+      {Variant("abc"), frMakeFormat(1, 1, 2, ','), "", "abc"},
+      {VarFromDateTime(When), frMakeFormat(2, 0, 0, 0), "", "11.15.98"},
+      {VarFromDateTime(When), frMakeFormat(2, 1, 0, 0), "", "11.15.1998"},
+      {VarFromDateTime(When), frMakeFormat(2, 2, 0, 0), "", "15 Nov 1998"},
+      {VarFromDateTime(When), frMakeFormat(2, 4, 0, 0), "yyyy-mm-dd", "1998-11-15"},
+      {VarFromDateTime(When), frMakeFormat(3, 0, 0, 0), "", "02:43:35"},
+      {VarFromDateTime(When), frMakeFormat(3, 1, 0, 0), "", "2:43:35"},
+      {VarFromDateTime(When), frMakeFormat(3, 3, 0, 0), "", "2:43"},
+      {Variant(0), frMakeFormat(4, 1, 0, 0), "", "No"},
+      {Variant(2), frMakeFormat(4, 1, 0, 0), "", "Yes"},
+      {Variant(true), frMakeFormat(4, 3, 0, 0), "", "True"},
+      {Variant(1), frMakeFormat(4, 4, 0, 0), "off;on", "on"},
+      {Variant("yes"), frMakeFormat(4, 2, 0, 0), "", "yes"},
+      {Null(), frMakeFormat(1, 1, 2, ','), "", ""},
+  };
+  for (const Case& C : Cases)
+    EXPECT_EQ(frFormatValue(C.Value, C.Code, C.FormatStr), String(C.Text)) << C.Text;
+
+  // The long date of the locale.
+  EXPECT_EQ(frFormatValue(VarFromDateTime(When), frMakeFormat(2, 3, 0, 0), ""),
+            FormatDateTime(LongDateFormat, When));
+}
