@@ -74,6 +74,7 @@ bool IsNameEnd(char c) {
     case '=':
     case '>':
     case '[':
+    case ';':
       return true;
     default:
       return false;
@@ -468,7 +469,12 @@ Variant TfrParser::CalcPostfix(const String& S) {
             A = A - B;
             break;
           case '/':
-            A = ToNumber(B) == 0 ? Variant(Integer(0)) : Variant(ToNumber(A) / ToNumber(B));
+            if (VarIsNull(A) || VarIsNull(B))
+              A = Null();
+            else if (ToNumber(B) == 0)
+              A = Variant(Integer(0));
+            else
+              A = A / B;
             break;
           case '<':
             A = Bool(A < B);
@@ -492,7 +498,7 @@ Variant TfrParser::CalcPostfix(const String& S) {
             Int64 D = ToInt(B);
             if (D == 0) throw EDivByZero("Division by zero");
             Int64 L = ToInt(A);
-            A = Variant(static_cast<Extended>(D == -1 ? 0 : L % D));
+            A = Variant(static_cast<long long>(D == -1 ? 0 : L % D));
             break;
           }
         }

@@ -1,8 +1,8 @@
 #include "report/FR_Utils.h"
 
 #include <cmath>
-#include <map>
 
+#include "platform/Resources.h"
 #include "platform/SysUtils.h"
 
 Integer frVersion = frCurrentVersion;
@@ -178,65 +178,13 @@ void frSetListItems(const String& S, TStrings* List) {
 
 namespace {
 
-// The report texts this unit needs, until the program's string table is
-// served by the platform.
-const std::map<Integer, String>& ReportStrings() {
-  static const std::map<Integer, String> Table = {
-      {53420, "Variable formatting"},
-      {53422, "&Decimal digits"},
-      {53423, "Decimal &separator"},
-      {53424, "Custom &format"},
-      {55000, "OK"},
-      {55001, "Cancel"},
-      {55130, "Text"},
-      {55131, "Number"},
-      {55132, "Date"},
-      {55133, "Time"},
-      {55134, "Boolean"},
-      {55150, "[None]"},
-      {55155, "1234,5"},
-      {55156, "1234,50"},
-      {55157, "1 234,5"},
-      {55158, "1 234,50"},
-      {55159, "Custom"},
-      {55160, "11.15.98"},
-      {55161, "11.15.1998"},
-      {55162, "15 nov 1998"},
-      {55163, "15 november 1998"},
-      {55164, "Custom"},
-      {55165, "02:43:35"},
-      {55166, "2:43:35"},
-      {55167, "02:43"},
-      {55168, "2:43"},
-      {55169, "Custom"},
-      {55170, "0;1"},
-      {55171, "No;Yes"},
-      {55172, "_;x"},
-      {55173, "False;True"},
-      {55174, "Custom"},
-      {55175, "mm.dd.yy"},
-      {55176, "mm.dd.yyyy"},
-      {55177, "d mmm yyyy"},
-      {55178, "d mmmm yyyy"},
-      {55179, "hh:nn:ss"},
-      {55180, "h:nn:ss"},
-      {55181, "hh:nn"},
-      {55182, "h:nn"},
-  };
-  return Table;
-}
-
 constexpr Integer frTypeNames = 55150;
 constexpr Integer frCategoryNames = 55130;
 constexpr Integer frDatePatterns = 55175;  // four dates, then four times
 
 }  // namespace
 
-String frLoadStr(Integer Id) {
-  const auto& T = ReportStrings();
-  auto It = T.find(Id);
-  return It == T.end() ? String() : It->second;
-}
+String frLoadStr(Integer Id) { return LoadStr(Id); }
 
 // ---------------------------------------------------------- display formats
 
