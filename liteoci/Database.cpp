@@ -239,6 +239,7 @@ std::unique_ptr<Connection> logon(const std::shared_ptr<Database>& db, const std
     OraError ignored;
     if (exec(c->h, sql, ignored)) c->schemas.push_back(u);
   }
+  exec(c->h, "CREATE TEMP VIEW DUAL AS SELECT 'X' AS DUMMY", err);
   registerFunctions(*c);
   return c;
 }
@@ -330,37 +331,96 @@ void releaseRowLocks(Connection& c) {
     else ++it;
 }
 
+namespace {
+
+std::string quoteName(const std::string& n) {
+  std::string out = "\"";
+  for (char ch : n) {
+    if (ch == '"') out += '"';
+    out += ch;
+  }
+  return out + "\"";
+}
+
+}  // namespace
+
 bool beginTxn(Connection& c, OraError& err) {
-  if (c.inTxn) return true;
+  c.inTxn = true;
+  if (c.sqlTxn) return true;
   drainCursors(c);
   if (!exec(c.h, "BEGIN", err)) return false;
+  c.sqlTxn = true;
+  for (const std::string& sp : c.pendingSavepoints)
+    if (!exec(c.h, "SAVEPOINT " + quoteName(sp), err)) return false;
+  c.pendingSavepoints.clear();
+  return true;
+}
+
+void abandonFreshTxn(Connection& c, const std::vector<std::string>& savepoints) {
+  if (c.sqlTxn) sqlite3_exec(c.h, "ROLLBACK", nullptr, nullptr, nullptr);
+  c.sqlTxn = false;
+  c.pendingSavepoints = savepoints;
+}
+
+bool savepoint(Connection& c, const std::string& name, OraError& err) {
   c.inTxn = true;
+  if (!c.sqlTxn) {
+    c.pendingSavepoints.push_back(name);
+    return true;
+  }
+  return exec(c.h, "SAVEPOINT " + quoteName(name), err);
+}
+
+bool rollbackToSavepoint(Connection& c, const std::string& name, OraError& err) {
+  auto never = [&] {
+    err = ora(1086, "savepoint '" + name + "' never established");
+    return false;
+  };
+  if (!c.sqlTxn) {
+    for (size_t i = c.pendingSavepoints.size(); i-- > 0;)
+      if (c.pendingSavepoints[i] == name) {
+        c.pendingSavepoints.resize(i + 1);
+        return true;
+      }
+    return never();
+  }
+  drainCursors(c);
+  int rc = sqlite3_exec(c.h, ("ROLLBACK TO " + quoteName(name)).c_str(), nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) {
+    if (std::string(sqlite3_errmsg(c.h)).find("no such savepoint") != std::string::npos) return never();
+    err = sqliteError(c.h, rc, "ROLLBACK TO");
+    return false;
+  }
   return true;
 }
 
 bool commitTxn(Connection& c, OraError& err) {
-  if (c.inTxn) {
+  if (c.sqlTxn) {
     int rc = sqlite3_exec(c.h, "COMMIT", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK && !sqlite3_get_autocommit(c.h)) {
       err = sqliteError(c.h, rc, "COMMIT");
       return false;
     }
-    c.inTxn = false;
   }
+  c.sqlTxn = false;
+  c.inTxn = false;
+  c.pendingSavepoints.clear();
   releaseRowLocks(c);
   return true;
 }
 
 bool rollbackTxn(Connection& c, OraError& err) {
-  if (c.inTxn) {
+  if (c.sqlTxn) {
     drainCursors(c);
     int rc = sqlite3_exec(c.h, "ROLLBACK", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK && !sqlite3_get_autocommit(c.h)) {
       err = sqliteError(c.h, rc, "ROLLBACK");
       return false;
     }
-    c.inTxn = false;
   }
+  c.sqlTxn = false;
+  c.inTxn = false;
+  c.pendingSavepoints.clear();
   releaseRowLocks(c);
   return true;
 }

@@ -1,47 +1,1112 @@
-// Rewriting Oracle's dialect into SQLite's: column types, functions, pseudo columns.
+// Rewriting Oracle's dialect into SQLite's. The statement is read as a tree of
+// parenthesised groups; each level is rewritten after the groups it contains:
+// pseudo columns and schema prefixes, arithmetic and concatenation (which must treat
+// dates and NULLs as Oracle does), comparisons of DATE columns with text, select-list
+// names, FOR UPDATE, ROWNUM limits, RETURNING ... INTO, column types of DDL.
 #include "liteoci/Sql.h"
+#include "liteoci/Stmt.h"
+
+#include <cstring>
+#include <functional>
 
 namespace liteoci {
 
+int64_t objectNumber(Connection& c, const std::string& owner, const std::string& name);  // Rows.cpp
+
 namespace {
 
-bool isSig(const Token& t) { return t.type != Token::Space && t.type != Token::Comment; }
+struct Node {
+  Token t;
+  bool group = false;
+  size_t closePos = 0;
+  std::vector<Node> kids;
+};
 
-int nextSig(const std::vector<Token>& t, int i) {
-  for (int j = i + 1; j < static_cast<int>(t.size()); ++j)
-    if (isSig(t[j])) return j;
-  return -1;
+Node tok(Token::Type type, const std::string& text, size_t pos = 0) {
+  Node n;
+  n.t.type = type;
+  n.t.text = text;
+  n.t.pos = pos;
+  return n;
+}
+Node word(const std::string& w, size_t pos = 0) { return tok(Token::Word, w, pos); }
+Node op(const std::string& o, size_t pos = 0) { return tok(Token::Op, o, pos); }
+Node strLit(const std::string& s, size_t pos = 0) {
+  std::string q = "'";
+  for (char c : s) {
+    if (c == '\'') q += '\'';
+    q += c;
+  }
+  return tok(Token::Str, q + "'", pos);
+}
+Node num(int64_t v, size_t pos = 0) { return tok(Token::Num, std::to_string(v), pos); }
+Node group(std::vector<Node> kids, size_t pos = 0) {
+  Node n = op("(", pos);
+  n.group = true;
+  n.kids = std::move(kids);
+  return n;
+}
+// name(arg, arg, ...) as two nodes
+void appendCall(std::vector<Node>& out, const std::string& name, std::vector<std::vector<Node>> args, size_t pos) {
+  std::vector<Node> kids;
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (i) kids.push_back(op(","));
+    for (Node& n : args[i]) kids.push_back(std::move(n));
+  }
+  out.push_back(word(name, pos));
+  out.push_back(group(std::move(kids), pos));
+}
+
+bool is(const Node& n, const char* w) { return !n.group && n.t.isWord(w); }
+bool isOp(const Node& n, const char* o) { return !n.group && n.t.type == Token::Op && n.t.text == o; }
+
+bool buildTree(std::vector<Token>& toks, size_t& i, std::vector<Node>& out, bool nested, OraError& err) {
+  while (i < toks.size()) {
+    Token& t = toks[i];
+    if (t.type == Token::Op && t.text == ")") {
+      if (!nested) {
+        err = ora(933);
+        err.offset = static_cast<int>(t.pos);
+        return false;
+      }
+      return true;
+    }
+    if (t.type == Token::Op && t.text == "(") {
+      Node g;
+      g.t = t;
+      g.group = true;
+      ++i;
+      if (!buildTree(toks, i, g.kids, true, err)) return false;
+      if (i >= toks.size()) {
+        err = ora(907);
+        err.offset = static_cast<int>(t.pos);
+        return false;
+      }
+      g.closePos = toks[i].pos;
+      ++i;
+      out.push_back(std::move(g));
+      continue;
+    }
+    Node n;
+    n.t = std::move(t);
+    out.push_back(std::move(n));
+    ++i;
+  }
+  return true;
+}
+
+void flatten(const std::vector<Node>& in, std::vector<Token>& out) {
+  for (const Node& n : in) {
+    if (n.group) {
+      Token o = n.t;
+      o.type = Token::Op;
+      o.text = "(";
+      out.push_back(o);
+      flatten(n.kids, out);
+      Token c;
+      c.type = Token::Op;
+      c.text = ")";
+      c.pos = n.closePos;
+      out.push_back(c);
+    } else {
+      out.push_back(n.t);
+    }
+  }
+}
+
+const char* const kKeywords[] = {
+    "SELECT", "FROM",   "WHERE",  "GROUP",   "ORDER",     "BY",      "HAVING", "UNION",   "ALL",     "INTERSECT",
+    "MINUS",  "EXCEPT", "AND",    "OR",      "NOT",       "BETWEEN", "IN",     "LIKE",    "IS",      "AS",
+    "ON",     "JOIN",   "LEFT",   "RIGHT",   "FULL",      "INNER",   "OUTER",  "CROSS",   "WHEN",    "THEN",
+    "ELSE",   "END",    "ASC",    "DESC",    "FOR",       "CONNECT", "START",  "WITH",    "INTO",    "VALUES",
+    "SET",    "RETURNING", "RETURN", "NULLS", "ESCAPE",   "DISTINCT", "EXISTS", "PRIOR",  "USING",   "NATURAL",
+    "LIMIT",  "OFFSET", "UPDATE", "DELETE",  "INSERT",    "CASE",    "NOWAIT", "WAIT",    "OF",      "UNIQUE",
+    "TABLE",  "VIEW",   "CREATE", "DROP",    "ALTER",     "ADD",     "MODIFY", "PRIMARY", "KEY",     "REFERENCES",
+    "CONSTRAINT", "DEFAULT", "CHECK", "INDEX", "SEQUENCE", "REPLACE", "ROWS",  "ROW",     "ONLY",    "FETCH"};
+
+bool isKeyword(const Node& n) {
+  if (n.group || n.t.type != Token::Word) return false;
+  for (const char* k : kKeywords)
+    if (n.t.isWord(k)) return true;
+  return false;
+}
+
+bool isIdent(const Node& n) { return !n.group && (n.t.type == Token::QIdent || (n.t.type == Token::Word && !isKeyword(n))); }
+
+std::string identText(const Node& n) {
+  if (n.t.type == Token::QIdent) return n.t.text.substr(1, n.t.text.size() - 2);
+  return upper(n.t.text);
+}
+
+// ---- Primaries, terms and chains ---------------------------------------------------------
+
+// End (exclusive) of the primary starting at i, or i when none starts there.
+size_t primaryEnd(const std::vector<Node>& L, size_t i) {
+  if (i >= L.size()) return i;
+  const Node& n = L[i];
+  if (n.group) return i + 1;
+  switch (n.t.type) {
+    case Token::Num:
+    case Token::Str:
+    case Token::Bind: return i + 1;
+    case Token::Word:
+      if (n.t.isWord("CASE")) {
+        int depth = 0;
+        for (size_t j = i; j < L.size(); ++j) {
+          if (is(L[j], "CASE")) ++depth;
+          if (is(L[j], "END") && --depth == 0) return j + 1;
+        }
+        return L.size();
+      }
+      if (n.t.isWord("NULL")) return i + 1;
+      if (isKeyword(n)) return i;
+      [[fallthrough]];
+    case Token::QIdent: {
+      size_t j = i + 1;
+      while (j + 1 < L.size() && isOp(L[j], ".") && (isIdent(L[j + 1]) || isOp(L[j + 1], "*") || is(L[j + 1], "ROWID")))
+        j += 2;
+      if (j < L.size() && L[j].group) ++j;  // function call
+      if (j < L.size() && isOp(L[j], "(+)")) ++j;
+      return j;
+    }
+    default: return i;
+  }
+}
+
+size_t termEnd(const std::vector<Node>& L, size_t i) {
+  size_t j = i;
+  for (;;) {
+    while (j < L.size() && (isOp(L[j], "-") || isOp(L[j], "+"))) ++j;
+    size_t e = primaryEnd(L, j);
+    if (e == j) return i;  // not a term
+    j = e;
+    if (j < L.size() && (isOp(L[j], "*") || isOp(L[j], "/"))) {
+      ++j;
+      continue;
+    }
+    return j;
+  }
+}
+
+std::vector<Node> slice(const std::vector<Node>& L, size_t a, size_t b) {
+  return std::vector<Node>(L.begin() + static_cast<long>(a), L.begin() + static_cast<long>(b));
+}
+
+// Rewrites a + b, a - b and a || b into calls that know dates and Oracle's NULL rules.
+void rewriteChains(std::vector<Node>& L) {
+  std::vector<Node> out;
+  size_t i = 0;
+  while (i < L.size()) {
+    bool canStart = out.empty() || !(out.back().group || out.back().t.type == Token::Num ||
+                                     out.back().t.type == Token::Str || out.back().t.type == Token::Bind ||
+                                     (isIdent(out.back()) && !is(out.back(), "NOT")) || is(out.back(), "END") ||
+                                     is(out.back(), "NULL"));
+    size_t e = canStart ? termEnd(L, i) : i;
+    if (e == i) {
+      out.push_back(std::move(L[i]));
+      ++i;
+      continue;
+    }
+    std::vector<Node> acc = slice(L, i, e);
+    bool any = false;
+    size_t j = e;
+    while (j < L.size() && (isOp(L[j], "+") || isOp(L[j], "-") || isOp(L[j], "||"))) {
+      size_t e2 = termEnd(L, j + 1);
+      if (e2 == j + 1) break;
+      const char* fn = isOp(L[j], "+") ? "ORA_ADD" : isOp(L[j], "-") ? "ORA_SUB" : "ORA_CAT";
+      std::vector<Node> call;
+      appendCall(call, fn, {std::move(acc), slice(L, j + 1, e2)}, L[j].t.pos);
+      acc = std::move(call);
+      any = true;
+      j = e2;
+    }
+    (void)any;
+    for (Node& n : acc) out.push_back(std::move(n));
+    i = j;
+  }
+  L = std::move(out);
+}
+
+// ---- Scope: the tables of a query level ---------------------------------------------------
+
+struct TableRef {
+  std::string db;     // SQLite database name: main, an attached schema, temp
+  std::string owner;  // Oracle owner
+  std::string name;   // table or view name, upper case
+  std::string alias;  // upper case; the name when none
+};
+
+struct Scope {
+  std::vector<TableRef> tables;
+  const Scope* outer = nullptr;
+};
+
+struct Ctx {
+  Connection* conn = nullptr;
+  const std::string* src = nullptr;
+  Translation* out = nullptr;
+  bool topDone = false;
+  OraError* err = nullptr;
+  bool failed = false;
+};
+
+const char* const kDictViews[] = {"ALL_USERS",       "ALL_OBJECTS",      "ALL_TABLES",      "ALL_VIEWS",
+                                  "ALL_TAB_COLUMNS", "ALL_INDEXES",      "ALL_IND_COLUMNS", "ALL_CONSTRAINTS",
+                                  "ALL_CONS_COLUMNS", "ALL_SYNONYMS",    "ALL_SEQUENCES",   "USER_USERS",
+                                  "USER_OBJECTS",    "USER_TABLES",      "USER_VIEWS",      "USER_TAB_COLUMNS",
+                                  "USER_INDEXES",    "USER_IND_COLUMNS", "USER_CONSTRAINTS", "USER_CONS_COLUMNS",
+                                  "USER_SYNONYMS",   "USER_SEQUENCES",   "DUAL",            "DBA_USERS",
+                                  "DBA_OBJECTS",     "DBA_TABLES",       "DBA_TAB_COLUMNS"};
+
+bool isDictView(const std::string& n) {
+  for (const char* v : kDictViews)
+    if (n == v) return true;
+  return false;
+}
+
+// SQLite database name of an Oracle owner; empty when it is not a schema of this session.
+std::string dbOf(Connection* c, const std::string& owner) {
+  if (!c) return {};
+  if (owner == c->user) return "main";
+  for (size_t i = 1; i < c->schemas.size(); ++i)
+    if (c->schemas[i] == owner) return owner;
+  return {};
+}
+
+const std::vector<std::pair<std::string, std::string>>& columnsOf(Connection* c, const std::string& db,
+                                                                   const std::string& name) {
+  static const std::vector<std::pair<std::string, std::string>> kNone;
+  if (!c) return kNone;
+  std::string key = db + "." + name;
+  auto it = c->columnCache.find(key);
+  if (it != c->columnCache.end()) return it->second;
+  std::vector<std::pair<std::string, std::string>> cols;
+  sqlite3_stmt* st = nullptr;
+  std::string sql = "PRAGMA \"" + db + "\".table_info(\"" + name + "\")";
+  if (sqlite3_prepare_v2(c->h, sql.c_str(), -1, &st, nullptr) == SQLITE_OK) {
+    while (sqlite3_step(st) == SQLITE_ROW) {
+      const char* n = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
+      const char* t = reinterpret_cast<const char*>(sqlite3_column_text(st, 2));
+      cols.emplace_back(upper(n ? n : ""), upper(t ? t : ""));
+    }
+  }
+  sqlite3_finalize(st);
+  return c->columnCache[key] = std::move(cols);
+}
+
+// Reads "[schema.]name [alias]" at i; rewrites the schema prefix. Returns the end.
+size_t readTableRef(std::vector<Node>& L, size_t i, Ctx& ctx, Scope& scope) {
+  if (i >= L.size()) return i;
+  if (L[i].group) {
+    size_t j = i + 1;
+    if (j < L.size() && is(L[j], "AS")) ++j;
+    if (j < L.size() && isIdent(L[j])) ++j;
+    return j;
+  }
+  if (!isIdent(L[i]) && !is(L[i], "DUAL")) return i + 1;
+  TableRef r;
+  size_t j = i + 1;
+  std::string first = identText(L[i]);
+  if (j + 1 < L.size() && isOp(L[j], ".") && isIdent(L[j + 1])) {
+    std::string second = identText(L[j + 1]);
+    if (first == "SYS" || first == "PUBLIC") {
+      // SYS.ALL_OBJECTS and the like: the dictionary views of this session
+      L.erase(L.begin() + static_cast<long>(i), L.begin() + static_cast<long>(i) + 2);
+      r.db = "temp";
+      r.owner = "SYS";
+      r.name = second;
+      j = i + 1;
+    } else {
+      std::string db = dbOf(ctx.conn, first);
+      if (db == "main") L[i].t = Token{Token::Word, "MAIN", L[i].t.pos};
+      r.db = db.empty() ? first : db;
+      r.owner = first;
+      r.name = second;
+      j += 2;
+    }
+  } else {
+    r.name = first;
+    r.db = isDictView(first) ? "temp" : "main";
+    r.owner = isDictView(first) ? "SYS" : (ctx.conn ? ctx.conn->user : "");
+  }
+  r.alias = r.name;
+  if (j < L.size() && is(L[j], "AS")) ++j;
+  if (j < L.size() && isIdent(L[j]) && !is(L[j], "WHERE")) {
+    r.alias = identText(L[j]);
+    ++j;
+  }
+  scope.tables.push_back(r);
+  return j;
+}
+
+// The FROM list of a query level: table references separated by commas or joins.
+void readFrom(std::vector<Node>& L, size_t from, Ctx& ctx, Scope& scope) {
+  size_t i = from + 1;
+  bool expectTable = true;
+  while (i < L.size()) {
+    const Node& n = L[i];
+    if (is(n, "WHERE") || is(n, "GROUP") || is(n, "ORDER") || is(n, "HAVING") || is(n, "UNION") ||
+        is(n, "INTERSECT") || is(n, "MINUS") || is(n, "EXCEPT") || is(n, "CONNECT") || is(n, "START") ||
+        is(n, "FOR"))
+      return;
+    if (expectTable) {
+      i = readTableRef(L, i, ctx, scope);
+      expectTable = false;
+      continue;
+    }
+    if (isOp(n, ",") || is(n, "JOIN")) expectTable = true;
+    ++i;
+  }
+}
+
+const TableRef* findTable(const Scope* s, const std::string& alias) {
+  for (; s; s = s->outer)
+    for (const TableRef& t : s->tables)
+      if (t.alias == alias || t.name == alias) return &t;
+  return nullptr;
+}
+
+// Declared type of a column reference node range, or empty when unknown.
+std::string columnType(Ctx& ctx, const Scope* scope, const std::vector<Node>& L, size_t a, size_t b) {
+  if (b - a == 1 && isIdent(L[a])) {
+    std::string col = identText(L[a]);
+    for (const Scope* s = scope; s; s = s->outer)
+      for (const TableRef& t : s->tables)
+        for (auto& [n, ty] : columnsOf(ctx.conn, t.db, t.name))
+          if (n == col) return ty.empty() ? "?" : ty;
+    return {};
+  }
+  if (b - a == 3 && isIdent(L[a]) && isOp(L[a + 1], ".") && isIdent(L[a + 2])) {
+    const TableRef* t = findTable(scope, identText(L[a]));
+    if (!t) return {};
+    std::string col = identText(L[a + 2]);
+    for (auto& [n, ty] : columnsOf(ctx.conn, t->db, t->name))
+      if (n == col) return ty.empty() ? "?" : ty;
+  }
+  return {};
+}
+
+bool isDateType(const std::string& t) { return t.rfind("DATE", 0) == 0 || t.rfind("TIMESTAMP", 0) == 0; }
+
+bool isDateFunction(const Node& n) {
+  static const char* const kFns[] = {"ORA_SYSDATE", "TO_DATE", "ADD_MONTHS", "LAST_DAY", "NEXT_DAY", "SYSDATE"};
+  for (const char* f : kFns)
+    if (is(n, f)) return true;
+  return false;
+}
+
+// ---- Expression types for describe -------------------------------------------------------
+
+int exprType(Ctx& ctx, const Scope* scope, const std::vector<Node>& L, size_t a, size_t b);
+
+int callType(Ctx& ctx, const Scope* scope, const Node& fn, const Node& args) {
+  std::string f = upper(fn.t.text);
+  static const char* const kText[] = {"TO_CHAR", "SUBSTR", "LPAD",  "RPAD",    "LTRIM", "RTRIM", "TRIM",
+                                      "UPPER",   "LOWER",  "INITCAP", "CHR",   "CONCAT", "REPLACE", "TRANSLATE",
+                                      "ORA_CAT", "USER",   "ORA_USER", "RAWTOHEX", "SOUNDEX"};
+  static const char* const kNum[] = {"COUNT", "SUM", "AVG", "LENGTH", "INSTR", "TO_NUMBER", "MOD", "POWER", "SIGN",
+                                     "CEIL", "FLOOR", "ABS", "ASCII", "MONTHS_BETWEEN", "ORA_UID", "UID", "SQRT",
+                                     "STDDEV", "VARIANCE", "EXP", "LN", "LOG", "ROWNUM", "ORA_NEXTVAL",
+                                     "ORA_CURRVAL"};
+  static const char* const kDate[] = {"TO_DATE", "ADD_MONTHS", "LAST_DAY", "NEXT_DAY", "ORA_SYSDATE"};
+  for (const char* x : kText)
+    if (f == x) return SQLT_CHR;
+  for (const char* x : kNum)
+    if (f == x) return SQLT_NUM;
+  for (const char* x : kDate)
+    if (f == x) return SQLT_DAT;
+  // Type of the first argument: NVL, DECODE (its first result), GREATEST, TRUNC, ROUND, MIN, MAX ...
+  const std::vector<Node>& k = args.kids;
+  size_t start = 0, idx = 0, want = f == "DECODE" ? 2 : (f == "NVL2" ? 1 : 0);
+  for (size_t i = 0; i <= k.size(); ++i) {
+    if (i == k.size() || isOp(k[i], ",")) {
+      if (idx == want) {
+        if (f == "ORA_ADD" || f == "ORA_SUB") {
+          // date +/- number is a date; date - date a number
+          int t1 = exprType(ctx, scope, k, 0, i);
+          size_t j = i + 1;
+          int t2 = exprType(ctx, scope, k, j, k.size());
+          if (t1 == SQLT_DAT && t2 == SQLT_DAT) return SQLT_NUM;
+          if (t1 == SQLT_DAT || (t2 == SQLT_DAT && f == "ORA_ADD")) return SQLT_DAT;
+          return SQLT_NUM;
+        }
+        return exprType(ctx, scope, k, start, i);
+      }
+      ++idx;
+      start = i + 1;
+    }
+  }
+  return 0;
+}
+
+int exprType(Ctx& ctx, const Scope* scope, const std::vector<Node>& L, size_t a, size_t b) {
+  if (a >= b) return 0;
+  if (b - a == 1) {
+    const Node& n = L[a];
+    if (n.group) return exprType(ctx, scope, n.kids, 0, n.kids.size());
+    if (n.t.type == Token::Num) return SQLT_NUM;
+    if (n.t.type == Token::Str) return SQLT_CHR;
+    if (is(n, "SYSDATE")) return SQLT_DAT;
+  }
+  if (b - a >= 2 && L[a + 1].group && L[a].t.type == Token::Word &&
+      (b - a == 2 || (b - a == 4 && is(L[a + 2], "OVER"))))
+    return callType(ctx, scope, L[a], L[a + 1]);
+  if (is(L[a], "CASE")) {
+    for (size_t i = a; i < b; ++i)
+      if (is(L[i], "THEN")) {
+        size_t j = i + 1;
+        while (j < b && !is(L[j], "WHEN") && !is(L[j], "ELSE") && !is(L[j], "END")) ++j;
+        return exprType(ctx, scope, L, i + 1, j);
+      }
+  }
+  std::string ct = columnType(ctx, scope, L, a, b);
+  if (!ct.empty()) {
+    if (isDateType(ct)) return SQLT_DAT;
+    return 0;  // described from the column itself
+  }
+  if (b - a >= 2 && (isOp(L[a], "-") || isOp(L[a], "+"))) return SQLT_NUM;
+  for (size_t i = a; i < b; ++i)
+    if (isOp(L[i], "*") || isOp(L[i], "/")) return SQLT_NUM;
+  return 0;
+}
+
+// ---- Select lists ---------------------------------------------------------------------------
+
+struct Item {
+  size_t a, b;  // node range
+};
+
+std::vector<Item> splitItems(const std::vector<Node>& L, size_t a, size_t b) {
+  std::vector<Item> items;
+  size_t start = a;
+  for (size_t i = a; i <= b; ++i)
+    if (i == b || isOp(L[i], ",")) {
+      items.push_back({start, i});
+      start = i + 1;
+    }
+  return items;
+}
+
+size_t endPos(const Node& n) { return n.group ? n.closePos + 1 : n.t.pos + n.t.text.size() + (n.t.type == Token::Bind ? 1 : 0); }
+
+// Names an item as the server does: its alias, the column's name, or the expression's text.
+// Returns false for "*" items.
+bool itemName(const std::vector<Node>& L, const Item& it, const std::string& src, std::string& name, bool& hasAlias) {
+  hasAlias = false;
+  if (it.b <= it.a) return false;
+  const Node& last = L[it.b - 1];
+  if (isOp(last, "*")) return false;
+  if (it.b - it.a >= 2 && isIdent(last)) {
+    const Node& prev = L[it.b - 2];
+    if (is(prev, "AS") || prev.group || (!isOp(prev, ".") && !isOp(prev, "+") && !isOp(prev, "-") &&
+                                         !isOp(prev, "*") && !isOp(prev, "/") && !isOp(prev, "||") &&
+                                         !is(prev, "DISTINCT") && !is(prev, "ALL") && !is(prev, "UNIQUE"))) {
+      name = identText(last);
+      hasAlias = true;
+      return true;
+    }
+  }
+  bool chain = isIdent(L[it.a]) || is(L[it.a], "ROWID");
+  for (size_t i = it.a + 1; i < it.b && chain; ++i)
+    chain = (i - it.a) % 2 == 1 ? isOp(L[i], ".") : (isIdent(L[i]) || is(L[i], "ROWID"));
+  if (chain && (it.b - it.a) % 2 == 1) {
+    name = identText(last);
+    return true;
+  }
+  const Node& first = L[it.a];
+  if (first.t.pos >= src.size()) {
+    name.clear();
+    return true;
+  }
+  size_t e = std::min(src.size(), endPos(last));
+  name = expressionName(src.substr(first.t.pos, e - first.t.pos));
+  return true;
+}
+
+std::string quoteIdent(const std::string& n) {
+  std::string out = "\"";
+  for (char c : n) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  return out + "\"";
+}
+
+// ---- The level rewriter ------------------------------------------------------------------
+
+void processLevel(std::vector<Node>& L, Ctx& ctx, const Scope* outer, bool top);
+
+void processGroups(std::vector<Node>& L, Ctx& ctx, const Scope* scope) {
+  for (Node& n : L)
+    if (n.group) {
+      bool sub = !n.kids.empty() && (is(n.kids[0], "SELECT") || is(n.kids[0], "WITH"));
+      processLevel(n.kids, ctx, scope, false);
+      (void)sub;
+    }
+}
+
+// Pseudo columns, functions without parentheses, sequence references, schema prefixes.
+void rewriteWords(std::vector<Node>& L, Ctx& ctx, const Scope* scope) {
+  std::vector<Node> out;
+  for (size_t i = 0; i < L.size(); ++i) {
+    Node& n = L[i];
+    bool afterDot = !out.empty() && isOp(out.back(), ".");
+    bool beforeDot = i + 1 < L.size() && isOp(L[i + 1], ".");
+    bool call = i + 1 < L.size() && L[i + 1].group;
+    if (!n.group && n.t.type == Token::Word && !afterDot && !beforeDot && !call) {
+      if (n.t.isWord("SYSDATE") || n.t.isWord("SYSTIMESTAMP") || n.t.isWord("CURRENT_DATE")) {
+        appendCall(out, "ORA_SYSDATE", {}, n.t.pos);
+        continue;
+      }
+      if (n.t.isWord("USER")) {
+        appendCall(out, "ORA_USER", {}, n.t.pos);
+        continue;
+      }
+      if (n.t.isWord("UID")) {
+        appendCall(out, "ORA_UID", {}, n.t.pos);
+        continue;
+      }
+    }
+    if (!n.group && n.t.type == Token::Word && !afterDot && (n.t.isWord("EMPTY_CLOB") || n.t.isWord("EMPTY_BLOB")) &&
+        call) {
+      out.push_back(n.t.isWord("EMPTY_CLOB") ? strLit("", n.t.pos) : tok(Token::Op, "X''", n.t.pos));
+      ++i;  // the empty argument list
+      continue;
+    }
+    // seq.NEXTVAL, owner.seq.NEXTVAL
+    if (!n.group && isIdent(n) && !afterDot && i + 2 < L.size() && isOp(L[i + 1], ".")) {
+      std::string owner = ctx.conn ? ctx.conn->user : "", seq = identText(n);
+      size_t j = i + 2;
+      if (j + 2 < L.size() + 0 && isIdent(L[j]) && j + 1 < L.size() && isOp(L[j + 1], ".") && j + 2 < L.size() &&
+          (is(L[j + 2], "NEXTVAL") || is(L[j + 2], "CURRVAL"))) {
+        owner = seq;
+        seq = identText(L[j]);
+        j += 2;
+      }
+      if (is(L[j], "NEXTVAL") || is(L[j], "CURRVAL")) {
+        appendCall(out, is(L[j], "NEXTVAL") ? "ORA_NEXTVAL" : "ORA_CURRVAL",
+                   {{strLit(owner)}, {strLit(seq)}}, n.t.pos);
+        i = j;
+        continue;
+      }
+      // owner.table.column and owner.table: the own schema is SQLite's "main"
+      std::string db = dbOf(ctx.conn, identText(n));
+      if (db == "main" && !findTable(scope, identText(n))) {
+        Node m = word("MAIN", n.t.pos);
+        out.push_back(m);
+        continue;
+      }
+      if ((identText(n) == "SYS" || identText(n) == "PUBLIC") && isIdent(L[i + 2]) && isDictView(identText(L[i + 2]))) {
+        ++i;  // drop "SYS" and the dot
+        continue;
+      }
+    }
+    out.push_back(std::move(n));
+  }
+  L = std::move(out);
+}
+
+// ROWID references: "alias.ROWID" and "ROWID" become the SQLite rowid of the right table;
+// in select lists they read as Oracle's 18-character text.
+void rewriteRowids(std::vector<Node>& L, Ctx& ctx, const Scope* scope, size_t listA, size_t listB) {
+  auto tableFor = [&](const std::string& alias) -> const TableRef* {
+    if (!alias.empty()) return findTable(scope, alias);
+    return scope && !scope->tables.empty() ? &scope->tables[0] : nullptr;
+  };
+  std::vector<Node> out;
+  for (size_t i = 0; i < L.size(); ++i) {
+    std::string alias;
+    size_t start = i;
+    bool hit = false;
+    if (is(L[i], "ROWID") && !(i > 0 && isOp(L[i - 1], "."))) {
+      hit = true;
+    } else if (isIdent(L[i]) && i + 2 < L.size() && isOp(L[i + 1], ".") && is(L[i + 2], "ROWID")) {
+      alias = identText(L[i]);
+      hit = true;
+      i += 2;
+    }
+    if (!hit) {
+      out.push_back(std::move(L[i]));
+      continue;
+    }
+    const TableRef* t = tableFor(alias);
+    size_t count = scope ? scope->tables.size() : 0;
+    std::string qual = !alias.empty() ? quoteIdent(alias) : (count > 1 && t ? quoteIdent(t->alias) : std::string());
+    Node ref = tok(Token::Op, (qual.empty() ? std::string() : qual + ".") + "ROWID", L[start].t.pos);
+    int64_t obj = t && ctx.conn ? objectNumber(*ctx.conn, t->owner, t->name) : 0;
+    bool inList = start >= listA && start < listB;
+    // Compared with a value: the value is decoded to the row number.
+    bool compared = false;
+    size_t k = i + 1;
+    if (k + 1 < L.size() + 0 && k < L.size() &&
+        (isOp(L[k], "=") || isOp(L[k], "<>") || isOp(L[k], "!=") || isOp(L[k], "^="))) {
+      size_t e = primaryEnd(L, k + 1);
+      if (e > k + 1) {
+        out.push_back(ref);
+        out.push_back(std::move(L[k]));
+        appendCall(out, "ORA_ROWNUM", {slice(L, k + 1, e), {num(obj)}}, L[k].t.pos);
+        i = e - 1;
+        compared = true;
+      }
+    }
+    if (compared) continue;
+    if (inList) {
+      appendCall(out, "ORA_ROWID", {{num(obj)}, {ref}}, L[start].t.pos);
+      if (!ctx.topDone && ctx.out) ctx.out->lockAlias = ctx.out->lockAlias;  // keep
+    } else {
+      out.push_back(ref);
+    }
+  }
+  L = std::move(out);
+}
+
+// Text compared with a DATE column (or a date expression) converts by the date format.
+void rewriteDateComparisons(std::vector<Node>& L, Ctx& ctx, const Scope* scope) {
+  auto isValue = [](const Node& n) { return !n.group && (n.t.type == Token::Str || n.t.type == Token::Bind); };
+  auto dateSide = [&](size_t a, size_t b) {
+    if (b <= a) return false;
+    std::string t = columnType(ctx, scope, L, a, b);
+    if (!t.empty()) return isDateType(t);
+    return b - a == 2 && isDateFunction(L[a]) && L[a + 1].group;
+  };
+  auto wrap = [&](size_t i) {
+    std::vector<Node> call;
+    appendCall(call, "ORA_TODATE", {{L[i]}}, L[i].t.pos);
+    L.erase(L.begin() + static_cast<long>(i));
+    L.insert(L.begin() + static_cast<long>(i), call.begin(), call.end());
+  };
+  // Left operand: the column chain (or call) that ends right before index i.
+  auto leftStart = [&](size_t i) -> size_t {
+    if (i == 0) return i;
+    size_t j = i - 1;
+    if (L[j].group && j > 0 && isDateFunction(L[j - 1])) return j - 1;
+    if (!isIdent(L[j])) return i;
+    while (j >= 2 && isOp(L[j - 1], ".") && isIdent(L[j - 2])) j -= 2;
+    return j;
+  };
+  for (size_t i = 0; i < L.size(); ++i) {
+    bool cmp = isOp(L[i], "=") || isOp(L[i], "<>") || isOp(L[i], "!=") || isOp(L[i], "^=") || isOp(L[i], "<") ||
+               isOp(L[i], ">") || isOp(L[i], "<=") || isOp(L[i], ">=");
+    if (cmp) {
+      size_t ls = leftStart(i);
+      size_t re = primaryEnd(L, i + 1);
+      if (ls < i && i + 1 < L.size() && isValue(L[i + 1]) && re == i + 2 && dateSide(ls, i)) wrap(i + 1);
+      else if (ls + 1 == i && isValue(L[ls]) && re > i + 1 && dateSide(i + 1, re)) wrap(ls);
+      continue;
+    }
+    if (is(L[i], "BETWEEN")) {
+      size_t ls = leftStart(i);
+      if (ls < i && dateSide(ls, i)) {
+        if (i + 1 < L.size() && isValue(L[i + 1])) wrap(i + 1);
+        if (i + 3 < L.size() && is(L[i + 2], "AND") && isValue(L[i + 3])) wrap(i + 3);
+      }
+      continue;
+    }
+    if (is(L[i], "IN") && i + 1 < L.size() && L[i + 1].group) {
+      size_t ls = leftStart(i);
+      if (ls < i && dateSide(ls, i)) {
+        auto& k = L[i + 1].kids;
+        for (size_t j = 0; j < k.size(); ++j)
+          if (isValue(k[j]) && (j == 0 || isOp(k[j - 1], ",")) && (j + 1 == k.size() || isOp(k[j + 1], ","))) {
+            std::vector<Node> call;
+            appendCall(call, "ORA_TODATE", {{k[j]}}, k[j].t.pos);
+            k.erase(k.begin() + static_cast<long>(j));
+            k.insert(k.begin() + static_cast<long>(j), call.begin(), call.end());
+          }
+      }
+    }
+  }
+}
+
+// Values stored into DATE columns convert by the date format.
+void wrapDateValue(std::vector<Node>& L, size_t a, size_t b) {
+  std::vector<Node> call;
+  appendCall(call, "ORA_TODATE", {slice(L, a, b)}, a < L.size() ? L[a].t.pos : 0);
+  L.erase(L.begin() + static_cast<long>(a), L.begin() + static_cast<long>(b));
+  L.insert(L.begin() + static_cast<long>(a), call.begin(), call.end());
+}
+
+size_t find(const std::vector<Node>& L, const char* w, size_t from = 0) {
+  for (size_t i = from; i < L.size(); ++i)
+    if (is(L[i], w)) return i;
+  return L.size();
+}
+
+void processSelect(std::vector<Node>& L, size_t sel, Ctx& ctx, const Scope* outer, bool top);
+
+void processLevel(std::vector<Node>& L, Ctx& ctx, const Scope* outer, bool top) {
+  if (ctx.failed) return;
+  size_t sel = find(L, "SELECT");
+  bool query = sel < L.size() && (sel == 0 || is(L[0], "WITH") || is(L[0], "CREATE") || is(L[0], "INSERT"));
+  if (query && !is(L[0], "INSERT")) {
+    processSelect(L, sel, ctx, outer, top);
+    return;
+  }
+  Scope scope;
+  scope.outer = outer;
+  processGroups(L, ctx, &scope);
+  rewriteWords(L, ctx, &scope);
+  rewriteRowids(L, ctx, &scope, 0, 0);
+  rewriteChains(L);
+  rewriteDateComparisons(L, ctx, &scope);
+}
+
+void processSelect(std::vector<Node>& L, size_t sel, Ctx& ctx, const Scope* outer, bool top) {
+  Scope scope;
+  scope.outer = outer;
+  // Set operations: each SELECT of the level has its own list and FROM.
+  size_t from = L.size(), end = L.size();
+  for (size_t i = sel + 1; i < L.size(); ++i) {
+    if (is(L[i], "UNION") || is(L[i], "INTERSECT") || is(L[i], "MINUS") || is(L[i], "EXCEPT")) {
+      end = i;
+      break;
+    }
+    if (from == L.size() && is(L[i], "FROM")) from = i;
+  }
+  if (from < end) readFrom(L, from, ctx, scope);
+  // recompute: readFrom may have removed SYS prefixes
+  from = L.size();
+  end = L.size();
+  for (size_t i = sel + 1; i < L.size(); ++i) {
+    if (is(L[i], "UNION") || is(L[i], "INTERSECT") || is(L[i], "MINUS") || is(L[i], "EXCEPT")) {
+      end = i;
+      break;
+    }
+    if (from == L.size() && is(L[i], "FROM")) from = i;
+  }
+  size_t listA = sel + 1;
+  while (listA < L.size() && (is(L[listA], "DISTINCT") || is(L[listA], "ALL") || is(L[listA], "UNIQUE"))) {
+    if (is(L[listA], "UNIQUE")) L[listA].t.text = "DISTINCT";
+    ++listA;
+  }
+  size_t listB = std::min(from, end);
+  // Names and types of the items, from the text as written.
+  std::vector<std::string> names;
+  std::vector<bool> named;
+  std::vector<int> hints;
+  bool star = false;
+  for (const Item& it : splitItems(L, listA, listB)) {
+    std::string name;
+    bool alias = false;
+    bool ok = itemName(L, it, *ctx.src, name, alias);
+    names.push_back(ok ? name : std::string());
+    named.push_back(ok && !name.empty());
+    if (!ok) star = true;
+    bool isRowid = (it.b > it.a && is(L[it.b - 1], "ROWID")) ||
+                   (alias && it.b >= it.a + 2 && is(L[it.b - 2 - (is(L[it.b - 2], "AS") ? 1 : 0)], "ROWID"));
+    int h = isRowid ? SQLT_RDD : exprType(ctx, &scope, L, it.a, alias ? it.b - 1 - (is(L[it.b - 2], "AS") ? 1 : 0) : it.b);
+    if (top && !ctx.topDone && !star) hints.push_back(h);
+  }
+  if (top && !ctx.topDone) {
+    ctx.out->colHints = hints;
+    ctx.topDone = true;
+  }
+
+  // FOR UPDATE [OF cols] [NOWAIT | WAIT n] at the end of the statement
+  if (top) {
+    size_t fu = L.size();
+    for (size_t i = listB; i + 1 < L.size(); ++i)
+      if (is(L[i], "FOR") && is(L[i + 1], "UPDATE")) fu = i;
+    if (fu < L.size()) {
+      ctx.out->forUpdate = true;
+      std::string alias;
+      for (size_t i = fu + 2; i < L.size(); ++i) {
+        if (is(L[i], "NOWAIT")) ctx.out->nowait = true;
+        if (is(L[i], "OF") && i + 1 < L.size() && isIdent(L[i + 1]) && i + 2 < L.size() && isOp(L[i + 2], "."))
+          alias = identText(L[i + 1]);
+      }
+      L.erase(L.begin() + static_cast<long>(fu), L.end());
+      const TableRef* t = alias.empty() ? (scope.tables.empty() ? nullptr : &scope.tables[0]) : findTable(&scope, alias);
+      if (t) {
+        ctx.out->lockTable = t->name;
+        ctx.out->lockSchema = t->owner;
+        ctx.out->lockAlias = t->alias;
+      }
+      if (end > L.size()) end = L.size();
+      if (from > L.size()) from = L.size();
+    }
+  }
+
+  // ROWNUM: in the select list a row counter; "ROWNUM <= n" in WHERE becomes a LIMIT.
+  std::vector<Node> limit;
+  for (size_t i = 0; i + 2 < L.size(); ++i) {
+    if (!is(L[i], "ROWNUM")) continue;
+    bool le = isOp(L[i + 1], "<="), lt = isOp(L[i + 1], "<"), eq = isOp(L[i + 1], "=");
+    if (!(le || lt || eq)) continue;
+    size_t e = primaryEnd(L, i + 2);
+    if (e != i + 3) continue;
+    limit = {L[i + 2]};
+    if (lt) {
+      std::vector<Node> call;
+      appendCall(call, "ORA_SUB", {{L[i + 2]}, {num(1)}}, L[i].t.pos);
+      limit = call;
+    }
+    if (eq) limit = {num(1)};
+    // "ROWNUM op x" becomes "1 = 1" so that the surrounding AND/OR stay whole.
+    L[i] = num(1);
+    L[i + 1] = op("=");
+    L[i + 2] = num(1);
+  }
+
+  processGroups(L, ctx, &scope);
+  rewriteWords(L, ctx, &scope);
+  // recompute list bounds after word rewriting (removed SYS. prefixes are outside the list)
+  from = L.size();
+  end = L.size();
+  for (size_t i = sel + 1; i < L.size(); ++i) {
+    if (is(L[i], "UNION") || is(L[i], "INTERSECT") || is(L[i], "MINUS") || is(L[i], "EXCEPT")) {
+      end = i;
+      break;
+    }
+    if (from == L.size() && is(L[i], "FROM")) from = i;
+  }
+  listB = std::min(from, end);
+  rewriteRowids(L, ctx, &scope, listA, listB);
+  for (Node& n : L)
+    if (is(n, "ROWNUM")) {
+      std::vector<Node> rn;
+      n = word("ROW_NUMBER", n.t.pos);
+    }
+  // ROW_NUMBER needs "() OVER ()"
+  for (size_t i = 0; i < L.size(); ++i)
+    if (is(L[i], "ROW_NUMBER") && !(i + 1 < L.size() && L[i + 1].group)) {
+      L.insert(L.begin() + static_cast<long>(i) + 1, {group({}), word("OVER"), group({})});
+    }
+  rewriteChains(L);
+  rewriteDateComparisons(L, ctx, &scope);
+
+  // Aliases: every named item gets the server's name, so SQLite reports it as Oracle would.
+  from = L.size();
+  end = L.size();
+  for (size_t i = sel + 1; i < L.size(); ++i) {
+    if (is(L[i], "UNION") || is(L[i], "INTERSECT") || is(L[i], "MINUS") || is(L[i], "EXCEPT")) {
+      end = i;
+      break;
+    }
+    if (from == L.size() && is(L[i], "FROM")) from = i;
+  }
+  listB = std::min(from, end);
+  std::vector<Item> items = splitItems(L, listA, listB);
+  if (items.size() == names.size()) {
+    for (size_t k = items.size(); k-- > 0;) {
+      if (!named[k]) continue;
+      Item it = items[k];
+      // drop an existing alias
+      std::string dummy;
+      bool alias = false;
+      std::string n2;
+      itemName(L, it, std::string(), n2, alias);
+      size_t b = it.b;
+      if (alias) {
+        b = it.b - 1;
+        if (b > it.a && is(L[b - 1], "AS")) --b;
+        L.erase(L.begin() + static_cast<long>(b), L.begin() + static_cast<long>(it.b));
+      }
+      L.insert(L.begin() + static_cast<long>(b), {word("AS"), tok(Token::QIdent, quoteIdent(names[k]))});
+    }
+  }
+  // The locked rows' row numbers ride along in a last column.
+  if (top && ctx.out->forUpdate && !ctx.out->lockTable.empty()) {
+    std::string qual = scope.tables.size() > 1 ? quoteIdent(ctx.out->lockAlias) + "." : std::string();
+    size_t at = std::min(from, end);
+    for (size_t i = sel + 1; i < L.size(); ++i)
+      if (is(L[i], "FROM")) {
+        at = i;
+        break;
+      }
+    L.insert(L.begin() + static_cast<long>(at),
+             {op(","), tok(Token::Op, qual + "ROWID"), word("AS"), tok(Token::QIdent, "\"LITEOCI$LOCK\"")});
+  }
+  if (!limit.empty()) {
+    // LIMIT goes at the very end, after ORDER BY
+    L.push_back(word("LIMIT"));
+    for (Node& n : limit) L.push_back(n);
+  }
+  // Further SELECTs of a set operation
+  if (end < L.size()) {
+    size_t nextSel = find(L, "SELECT", end);
+    if (nextSel < L.size()) {
+      std::vector<Node> rest = slice(L, nextSel, L.size());
+      L.erase(L.begin() + static_cast<long>(nextSel), L.end());
+      processSelect(rest, 0, ctx, outer, false);
+      for (Node& n : rest) L.push_back(std::move(n));
+    }
+  }
+}
+
+// ---- DML and DDL ------------------------------------------------------------------------------
+
+// RETURNING exprs INTO :a, :b -> RETURNING exprs; the names are kept for the out-binds.
+void splitReturning(std::vector<Node>& L, Ctx& ctx) {
+  size_t r = find(L, "RETURNING");
+  if (r == L.size()) r = find(L, "RETURN");
+  if (r == L.size()) return;
+  size_t into = find(L, "INTO", r);
+  if (into == L.size()) return;
+  for (size_t i = into + 1; i < L.size(); ++i)
+    if (L[i].t.type == Token::Bind) ctx.out->returningBinds.push_back(L[i].t.text);
+  L.erase(L.begin() + static_cast<long>(into), L.end());
+  L[r].t.text = "RETURNING";
+  for (const Item& it : splitItems(L, r + 1, L.size()))
+    ctx.out->returningExprs.push_back(it.b == it.a + 1 && isIdent(L[it.a]) ? identText(L[it.a]) : std::string());
+  // the row number of each returned row rides along last (for LOB locators)
+  L.push_back(op(","));
+  L.push_back(tok(Token::Op, "ROWID"));
+}
+
+void processDml(std::vector<Node>& L, Ctx& ctx) {
+  Scope scope;
+  size_t i = 1;
+  if (is(L[0], "INSERT") || is(L[0], "DELETE")) {
+    while (i < L.size() && (is(L[i], "INTO") || is(L[i], "FROM"))) ++i;
+  }
+  size_t targetAt = i;
+  readTableRef(L, i, ctx, scope);
+  if (!scope.tables.empty()) {
+    const TableRef& t = scope.tables[0];
+    ctx.out->dmlTable = t.name;
+    ctx.out->dmlSchema = t.owner;
+    // UPDATE/DELETE with an alias: SQLite wants "table AS alias"
+    if (t.alias != t.name) {
+      size_t j = targetAt + 1;
+      if (j + 1 < L.size() && isOp(L[j], ".")) j += 2;
+      if (j < L.size() && !is(L[j], "AS") && isIdent(L[j]) && identText(L[j]) == t.alias)
+        L.insert(L.begin() + static_cast<long>(j), word("AS"));
+    }
+  }
+  splitReturning(L, ctx);
+  const TableRef* t = scope.tables.empty() ? nullptr : &scope.tables[0];
+  auto dateCol = [&](const std::string& col) {
+    if (!t) return false;
+    for (auto& [n, ty] : columnsOf(ctx.conn, t->db, t->name))
+      if (n == col) return isDateType(ty);
+    return false;
+  };
+  // INSERT: values for DATE columns convert text by the date format.
+  if (is(L[0], "INSERT") && t) {
+    size_t j = targetAt + 1;
+    while (j < L.size() && !L[j].group && !is(L[j], "VALUES") && !is(L[j], "SELECT")) ++j;
+    std::vector<std::string> cols;
+    if (j < L.size() && L[j].group) {
+      for (const Node& n : L[j].kids)
+        if (isIdent(n)) cols.push_back(identText(n));
+      ++j;
+    } else {
+      for (auto& [n, ty] : columnsOf(ctx.conn, t->db, t->name)) cols.push_back(n);
+    }
+    if (j < L.size() && is(L[j], "VALUES") && j + 1 < L.size() && L[j + 1].group) {
+      auto& k = L[j + 1].kids;
+      std::vector<Item> items = splitItems(k, 0, k.size());
+      for (size_t c = items.size(); c-- > 0;)
+        if (c < cols.size() && dateCol(cols[c]) && items[c].b > items[c].a) wrapDateValue(k, items[c].a, items[c].b);
+    }
+  }
+  if (is(L[0], "UPDATE") && t) {
+    size_t set = find(L, "SET");
+    size_t stop = std::min(find(L, "WHERE"), find(L, "RETURNING"));
+    if (set < L.size()) {
+      std::vector<Item> items = splitItems(L, set + 1, std::min(stop, L.size()));
+      for (size_t c = items.size(); c-- > 0;) {
+        const Item& it = items[c];
+        if (it.b >= it.a + 3 && isIdent(L[it.a]) && isOp(L[it.a + 1], "=") && dateCol(identText(L[it.a])))
+          wrapDateValue(L, it.a + 2, it.b);
+      }
+    }
+  }
+  processGroups(L, ctx, &scope);
+  rewriteWords(L, ctx, &scope);
+  size_t ret = find(L, "RETURNING");
+  rewriteRowids(L, ctx, &scope, ret, L.size());
+  rewriteChains(L);
+  rewriteDateComparisons(L, ctx, &scope);
 }
 
 // Column types in CREATE/ALTER TABLE keep their Oracle name (describe reports it) and
 // gain a word that gives SQLite the right affinity.
-void rewriteColumnTypes(std::vector<Token>& t) {
-  for (int i = 0; i < static_cast<int>(t.size()); ++i) {
-    if (t[i].isWord("LONG")) {
-      int j = nextSig(t, i);
-      if (j >= 0 && t[j].isWord("RAW")) {
-        t[j].text = "RAW BLOB";
-        t[j].type = Token::Op;
+void rewriteColumnTypes(std::vector<Node>& L) {
+  for (size_t i = 0; i < L.size(); ++i) {
+    if (L[i].group) {
+      rewriteColumnTypes(L[i].kids);
+      continue;
+    }
+    if (is(L[i], "LONG")) {
+      if (i + 1 < L.size() && is(L[i + 1], "RAW")) {
+        L[i + 1].t = Token{Token::Op, "RAW BLOB", L[i + 1].t.pos};
       } else {
-        t[i].text = "LONG TEXT";
-        t[i].type = Token::Op;
+        L[i].t = Token{Token::Op, "LONG TEXT", L[i].t.pos};
       }
-    } else if (t[i].isWord("BYTE") || t[i].isWord("CHAR")) {
-      // VARCHAR2(30 BYTE) / VARCHAR2(30 CHAR): the length semantics are dropped
-      int j = nextSig(t, i);
-      int k = i - 1;
-      while (k >= 0 && !isSig(t[k])) --k;
-      if (j >= 0 && t[j].text == ")" && k >= 0 && t[k].type == Token::Num) t[i].text.clear();
+    } else if ((is(L[i], "BYTE") || is(L[i], "CHAR")) && i > 0 && L[i - 1].t.type == Token::Num && i + 1 == L.size()) {
+      L.erase(L.begin() + static_cast<long>(i));  // VARCHAR2(30 BYTE)
+      --i;
+    } else if (is(L[i], "DEFAULT") && i + 1 < L.size() && !L[i + 1].group) {
+      // DEFAULT SYSDATE / USER / seq.nextval ...: SQLite wants an expression in parentheses
+      Node& v = L[i + 1];
+      if (v.t.type == Token::Word && !is(v, "NULL")) {
+        size_t e = primaryEnd(L, i + 1);
+        std::vector<Node> expr = slice(L, i + 1, e);
+        L.erase(L.begin() + static_cast<long>(i) + 1, L.begin() + static_cast<long>(e));
+        L.insert(L.begin() + static_cast<long>(i) + 1, group(std::move(expr), v.t.pos));
+      }
     }
   }
 }
 
 }  // namespace
 
-bool rewriteOracle(std::vector<Token>& toks, TranslateContext& ctx, Translation& out, OraError& err) {
-  (void)ctx;
-  (void)err;
-  if (out.kind == StmtKind::Create || out.kind == StmtKind::Alter) rewriteColumnTypes(toks);
+bool rewriteOracle(std::vector<Token>& toks, TranslateContext& tctx, Translation& out, OraError& err) {
+  std::vector<Node> L;
+  size_t i = 0;
+  if (!buildTree(toks, i, L, false, err)) return false;
+  if (L.empty()) return true;
+  Ctx ctx;
+  ctx.conn = tctx.conn;
+  ctx.src = tctx.source;
+  ctx.out = &out;
+  ctx.err = &err;
+  switch (out.kind) {
+    case StmtKind::Select: processLevel(L, ctx, nullptr, true); break;
+    case StmtKind::Insert:
+    case StmtKind::Update:
+    case StmtKind::Delete: processDml(L, ctx); break;
+    case StmtKind::Create:
+    case StmtKind::Alter: {
+      rewriteColumnTypes(L);
+      size_t as = find(L, "AS");
+      bool view = find(L, "VIEW") < L.size();
+      if (view && as < L.size()) {
+        std::vector<Node> body = slice(L, as + 1, L.size());
+        L.erase(L.begin() + static_cast<long>(as) + 1, L.end());
+        ctx.topDone = true;
+        processLevel(body, ctx, nullptr, false);
+        for (Node& n : body) L.push_back(std::move(n));
+      }
+      // CREATE OR REPLACE: the old object goes first (done by the executor)
+      if (L.size() > 2 && is(L[1], "OR") && is(L[2], "REPLACE")) L.erase(L.begin() + 1, L.begin() + 3);
+      // The own schema's prefix in DDL names
+      for (size_t k = 0; k + 2 < L.size(); ++k)
+        if (isIdent(L[k]) && isOp(L[k + 1], ".") && dbOf(ctx.conn, identText(L[k])) == "main")
+          L[k].t = Token{Token::Word, "MAIN", L[k].t.pos};
+      break;
+    }
+    case StmtKind::Truncate: {
+      size_t tb = find(L, "TABLE");
+      if (tb < L.size()) {
+        std::vector<Node> rest = slice(L, tb + 1, L.size());
+        L = {word("DELETE"), word("FROM")};
+        for (Node& n : rest) L.push_back(std::move(n));
+      }
+    }
+      [[fallthrough]];
+    case StmtKind::Drop:
+      for (size_t k = 0; k + 2 < L.size(); ++k)
+        if (isIdent(L[k]) && isOp(L[k + 1], ".") && dbOf(ctx.conn, identText(L[k])) == "main")
+          L[k].t = Token{Token::Word, "MAIN", L[k].t.pos};
+      break;
+    default: break;
+  }
+  if (ctx.failed) return false;
+  toks.clear();
+  flatten(L, toks);
   return true;
 }
 

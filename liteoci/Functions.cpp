@@ -1,8 +1,900 @@
-// SQL functions of Oracle's dialect, registered on every connection.
-#include "liteoci/Internal.h"
+// SQL functions of Oracle's dialect, registered on every connection. DATE values are
+// stored as "YYYY-MM-DD HH:MM:SS" text, which the functions recognise at run time.
+#include "liteoci/Stmt.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
 
 namespace liteoci {
 
-void registerFunctions(Connection& c) { (void)c; }
+int64_t nextSequenceValue(Connection& c, const std::string& owner, const std::string& name, OraError& err);  // Rows.cpp
+std::string rowidText(int64_t object, int64_t rowid);
+bool rowidDecode(const std::string& text, int64_t& object, int64_t& rowid);
+
+namespace {
+
+Connection& connOf(sqlite3_context* ctx) { return *static_cast<Connection*>(sqlite3_user_data(ctx)); }
+
+Value arg(sqlite3_value* v) {
+  switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER: return Value::integer(sqlite3_value_int64(v));
+    case SQLITE_FLOAT: return Value::real(sqlite3_value_double(v));
+    case SQLITE_TEXT: {
+      const char* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+      return Value::text(std::string(p ? p : "", static_cast<size_t>(sqlite3_value_bytes(v))));
+    }
+    case SQLITE_BLOB: {
+      const char* p = static_cast<const char*>(sqlite3_value_blob(v));
+      return Value::blob(std::string(p ? p : "", static_cast<size_t>(sqlite3_value_bytes(v))));
+    }
+    default: return Value::null();
+  }
+}
+
+void result(sqlite3_context* ctx, const Value& v) {
+  switch (v.kind) {
+    case Value::Null: sqlite3_result_null(ctx); break;
+    case Value::Int: sqlite3_result_int64(ctx, v.i); break;
+    case Value::Real: sqlite3_result_double(ctx, v.r); break;
+    case Value::Text:
+      // An empty string is NULL.
+      if (v.s.empty()) sqlite3_result_null(ctx);
+      else sqlite3_result_text(ctx, v.s.data(), static_cast<int>(v.s.size()), SQLITE_TRANSIENT);
+      break;
+    case Value::Blob: sqlite3_result_blob(ctx, v.s.data(), static_cast<int>(v.s.size()), SQLITE_TRANSIENT); break;
+  }
+}
+
+void error(sqlite3_context* ctx, const OraError& e) {
+  std::string m = oraFormat(e.code, e.text);
+  sqlite3_result_error(ctx, m.c_str(), static_cast<int>(m.size()));
+}
+
+bool isDate(const Value& v, DateTime& d) { return v.kind == Value::Text && v.s.size() >= 10 && storedToDate(v.s, d); }
+
+Value dateValue(const DateTime& d) { return Value::text(dateToStored(d)); }
+
+// Days since 1 January 1 (proleptic) for arithmetic.
+int64_t daysFromCivil(int y, int m, int d) {
+  y -= m <= 2;
+  const int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const unsigned yoe = static_cast<unsigned>(y - era * 400);
+  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + static_cast<unsigned>(d) - 1;
+  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + static_cast<int64_t>(doe) - 719468;
+}
+
+void civilFromDays(int64_t z, int& y, int& m, int& d) {
+  z += 719468;
+  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const unsigned doe = static_cast<unsigned>(z - era * 146097);
+  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const int64_t yy = static_cast<int64_t>(yoe) + era * 400;
+  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const unsigned mp = (5 * doy + 2) / 153;
+  d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+  m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+  y = static_cast<int>(yy + (m <= 2));
+}
+
+double toDays(const DateTime& d) {
+  return static_cast<double>(daysFromCivil(d.year, d.month, d.day)) + (d.hour * 3600 + d.minute * 60 + d.second) / 86400.0;
+}
+
+DateTime fromDays(double days) {
+  double whole = std::floor(days);
+  int64_t secs = std::llround((days - whole) * 86400.0);
+  int64_t day = static_cast<int64_t>(whole);
+  if (secs >= 86400) {
+    secs -= 86400;
+    ++day;
+  }
+  DateTime d;
+  civilFromDays(day, d.year, d.month, d.day);
+  d.hour = static_cast<int>(secs / 3600);
+  d.minute = static_cast<int>(secs / 60 % 60);
+  d.second = static_cast<int>(secs % 60);
+  return d;
+}
+
+int daysIn(int y, int m) {
+  static const int k[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+  return m == 2 && leap ? 29 : k[m - 1];
+}
+
+bool number(sqlite3_context* ctx, const Value& v, double& out) {
+  OraError e;
+  if (valueNumber(v, out, e)) return true;
+  error(ctx, e);
+  return false;
+}
+
+Value numberValue(double x) {
+  if (std::isfinite(x) && x == std::floor(x) && std::fabs(x) < 9e15) return Value::integer(static_cast<int64_t>(x));
+  return Value::real(x);
+}
+
+std::string text(const Value& v, Connection& c) { return valueText(v, nullptr, &c); }
+
+// A date's text by the session's format when no format is given.
+std::string dateText(const DateTime& d, Connection& c) { return formatDate(d, c.dateFormat); }
+
+std::string anyText(const Value& v, Connection& c) {
+  DateTime d;
+  if (isDate(v, d)) return dateText(d, c);
+  return text(v, c);
+}
+
+// Oracle's comparison: numbers as numbers, dates and text as text.
+int compare(const Value& a, const Value& b) {
+  double x, y;
+  OraError e;
+  bool an = a.kind == Value::Int || a.kind == Value::Real, bn = b.kind == Value::Int || b.kind == Value::Real;
+  if ((an || bn) && valueNumber(a, x, e) && valueNumber(b, y, e)) return x < y ? -1 : x > y ? 1 : 0;
+  std::string s = a.kind == Value::Int || a.kind == Value::Real ? valueText(a, nullptr, nullptr) : a.s;
+  std::string t = b.kind == Value::Int || b.kind == Value::Real ? valueText(b, nullptr, nullptr) : b.s;
+  int r = s.compare(t);
+  return r < 0 ? -1 : r > 0 ? 1 : 0;
+}
+
+// ---- Number format models ------------------------------------------------------------
+
+std::string formatNumber(double x, const std::string& fmtIn, bool& ok) {
+  std::string fmt = upper(fmtIn);
+  ok = true;
+  bool fm = false;
+  if (fmt.rfind("FM", 0) == 0) {
+    fm = true;
+    fmt = fmt.substr(2);
+  }
+  bool dollar = fmt.find('$') != std::string::npos;
+  std::string f;
+  for (char c : fmt)
+    if (c != '$') f += c == 'D' ? '.' : c == 'G' ? ',' : c;
+  size_t dot = f.find('.');
+  std::string intF = f.substr(0, dot), decF = dot == std::string::npos ? "" : f.substr(dot + 1);
+  int decimals = 0;
+  for (char c : decF)
+    if (c == '9' || c == '0') ++decimals;
+  double scale = std::pow(10.0, decimals);
+  double v = std::round(std::fabs(x) * scale) / scale;
+  char buf[400];
+  std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
+  std::string digits = buf, decPart;
+  size_t p = digits.find('.');
+  if (p != std::string::npos) {
+    decPart = digits.substr(p + 1);
+    digits = digits.substr(0, p);
+  }
+  if (digits == "0") digits.clear();
+  int slots = 0, zeroFrom = -1;
+  for (size_t i = 0; i < intF.size(); ++i)
+    if (intF[i] == '9' || intF[i] == '0') {
+      if (intF[i] == '0' && zeroFrom < 0) zeroFrom = slots;
+      ++slots;
+    }
+  if (static_cast<int>(digits.size()) > slots) {
+    ok = false;
+    return std::string(fmtIn.size() + 1, '#');
+  }
+  int needed = static_cast<int>(digits.size());
+  if (zeroFrom >= 0) needed = std::max(needed, slots - zeroFrom);
+  if (needed == 0 && decimals == 0) needed = 1;  // zero shows one digit
+  std::string out;
+  int slot = slots;
+  size_t di = 0;
+  for (char c : intF) {
+    if (c == '9' || c == '0') {
+      if (slot <= needed) {
+        int idx = needed - slot - (needed - static_cast<int>(digits.size()));
+        out += idx >= 0 && di < digits.size() ? digits[di++] : '0';
+      } else {
+        out += ' ';
+      }
+      --slot;
+    } else if (c == ',') {
+      out += slot < needed ? ',' : ' ';
+    } else {
+      out += c;
+    }
+  }
+  // sign and currency go right before the first printed character
+  size_t first = out.find_first_not_of(' ');
+  std::string prefix = std::string(x < 0 ? "-" : "") + (dollar ? "$" : "");
+  if (first == std::string::npos) first = out.size();
+  out = out.substr(0, first) + prefix + out.substr(first);
+  if (x >= 0 && !fm) out = " " + out;
+  if (decimals > 0 || dot != std::string::npos) {
+    out += '.';
+    if (fm) {
+      while (!decPart.empty() && decPart.back() == '0' && decF.size() >= decPart.size() &&
+             decF[decPart.size() - 1] == '9')
+        decPart.pop_back();
+    }
+    out += decPart;
+  }
+  if (fm) {
+    size_t a = out.find_first_not_of(' ');
+    out = a == std::string::npos ? "" : out.substr(a);
+  }
+  return out;
+}
+
+// ---- Registered functions -----------------------------------------------------------------
+
+#define ARGS sqlite3_context *ctx, int argc, sqlite3_value **argv
+
+void fnSysdate(ARGS) {
+  (void)argc, (void)argv;
+  std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  result(ctx, dateValue({tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec}));
+}
+
+void fnUser(ARGS) {
+  (void)argc, (void)argv;
+  result(ctx, Value::text(connOf(ctx).user));
+}
+
+void fnUid(ARGS) {
+  (void)argc, (void)argv;
+  result(ctx, Value::integer(connOf(ctx).userId));
+}
+
+void addSub(sqlite3_context* ctx, sqlite3_value** argv, bool sub) {
+  Value a = arg(argv[0]), b = arg(argv[1]);
+  if (a.isNull() || b.isNull()) {
+    sqlite3_result_null(ctx);
+    return;
+  }
+  DateTime da, db;
+  bool ad = isDate(a, da), bd = isDate(b, db);
+  if (ad && bd) {
+    if (!sub) {
+      error(ctx, ora(975, "date + date not allowed"));
+      return;
+    }
+    result(ctx, numberValue(std::round((toDays(da) - toDays(db)) * 86400.0) / 86400.0));
+    return;
+  }
+  if (ad || (bd && !sub)) {
+    double n;
+    if (!number(ctx, ad ? b : a, n)) return;
+    double days = toDays(ad ? da : db) + (sub ? -n : n);
+    result(ctx, dateValue(fromDays(days)));
+    return;
+  }
+  if (bd) {
+    error(ctx, ora(932, "inconsistent datatypes: expected NUMBER got DATE"));
+    return;
+  }
+  if (a.kind == Value::Int && b.kind == Value::Int) {
+    int64_t r;
+    if (!(sub ? __builtin_sub_overflow(a.i, b.i, &r) : __builtin_add_overflow(a.i, b.i, &r))) {
+      result(ctx, Value::integer(r));
+      return;
+    }
+  }
+  double x, y;
+  if (!number(ctx, a, x) || !number(ctx, b, y)) return;
+  result(ctx, numberValue(sub ? x - y : x + y));
+}
+
+void fnAdd(ARGS) {
+  (void)argc;
+  addSub(ctx, argv, false);
+}
+void fnSub(ARGS) {
+  (void)argc;
+  addSub(ctx, argv, true);
+}
+
+void fnCat(ARGS) {
+  Connection& c = connOf(ctx);
+  std::string s;
+  for (int i = 0; i < argc; ++i) s += anyText(arg(argv[i]), c);
+  result(ctx, Value::text(s));
+}
+
+void fnToDate(ARGS) {
+  Connection& c = connOf(ctx);
+  Value v = arg(argv[0]);
+  if (v.isNull()) {
+    sqlite3_result_null(ctx);
+    return;
+  }
+  DateTime d;
+  if (argc < 2 && isDate(v, d)) {
+    result(ctx, dateValue(d));
+    return;
+  }
+  if (v.kind != Value::Text) {
+    if (argc < 2) {
+      error(ctx, ora(932, "inconsistent datatypes: expected DATE got NUMBER"));
+      return;
+    }
+    v = Value::text(text(v, c));
+  }
+  std::string fmt = argc >= 2 ? text(arg(argv[1]), c) : c.dateFormat;
+  OraError e;
+  if (parseDateFormat(v.s, fmt, d, e)) {
+    result(ctx, dateValue(d));
+    return;
+  }
+  // Values already in the stored form pass (the library's own date text).
+  if (argc < 2 && storedToDate(v.s, d)) {
+    result(ctx, dateValue(d));
+    return;
+  }
+  error(ctx, e);
+}
+
+void fnToChar(ARGS) {
+  Connection& c = connOf(ctx);
+  Value v = arg(argv[0]);
+  if (v.isNull()) {
+    sqlite3_result_null(ctx);
+    return;
+  }
+  DateTime d;
+  if (isDate(v, d)) {
+    result(ctx, Value::text(argc >= 2 ? formatDate(d, text(arg(argv[1]), c)) : dateText(d, c)));
+    return;
+  }
+  if (argc >= 2 && (v.kind == Value::Int || v.kind == Value::Real)) {
+    bool ok;
+    result(ctx, Value::text(formatNumber(v.kind == Value::Int ? static_cast<double>(v.i) : v.r,
+                                         text(arg(argv[1]), c), ok)));
+    return;
+  }
+  if (argc >= 2 && v.kind == Value::Text) {
+    double x;
+    if (!number(ctx, v, x)) return;
+    bool ok;
+    result(ctx, Value::text(formatNumber(x, text(arg(argv[1]), c), ok)));
+    return;
+  }
+  result(ctx, Value::text(text(v, c)));
+}
+
+void fnToNumber(ARGS) {
+  Value v = arg(argv[0]);
+  if (v.isNull()) {
+    sqlite3_result_null(ctx);
+    return;
+  }
+  if (v.kind == Value::Text && argc >= 2) {
+    std::string s;
+    for (char ch : v.s)
+      if (ch != ',' && ch != '$' && ch != ' ') s += ch;
+    v = Value::text(s);
+  }
+  double x;
+  if (!number(ctx, v, x)) return;
+  result(ctx, numberValue(x));
+}
+
+DateTime truncDate(const DateTime& d, const std::string& fmtIn, bool round, bool& ok) {
+  std::string f = upper(fmtIn);
+  ok = true;
+  DateTime r = d;
+  auto days = [&](const DateTime& x) { return toDays(x); };
+  if (f.empty() || f == "DD" || f == "DDD" || f == "J") {
+    r.hour = r.minute = r.second = 0;
+    if (round && d.hour >= 12) r = fromDays(days(r) + 1);
+  } else if (f == "MM" || f == "MON" || f == "MONTH" || f == "RM") {
+    r.day = 1;
+    r.hour = r.minute = r.second = 0;
+    if (round && d.day >= 16) {
+      r.month = r.month == 12 ? 1 : r.month + 1;
+      if (r.month == 1) ++r.year;
+    }
+  } else if (f == "YYYY" || f == "YEAR" || f == "YY" || f == "Y" || f == "YYY" || f == "SYYYY" || f == "RRRR" ||
+             f == "RR") {
+    r.month = r.day = 1;
+    r.hour = r.minute = r.second = 0;
+    if (round && d.month >= 7) ++r.year;
+  } else if (f == "Q") {
+    r.month = (d.month - 1) / 3 * 3 + 1;
+    r.day = 1;
+    r.hour = r.minute = r.second = 0;
+  } else if (f == "HH" || f == "HH24" || f == "HH12") {
+    r.minute = r.second = 0;
+    if (round && d.minute >= 30) r = fromDays(days(r) + 1.0 / 24);
+  } else if (f == "MI") {
+    r.second = 0;
+    if (round && d.second >= 30) r = fromDays(days(r) + 1.0 / 1440);
+  } else if (f == "D" || f == "DY" || f == "DAY") {
+    r.hour = r.minute = r.second = 0;
+    int64_t z = daysFromCivil(r.year, r.month, r.day);
+    int wd = static_cast<int>(((z % 7) + 11) % 7);  // 0 = Sunday
+    r = fromDays(static_cast<double>(z - wd));
+  } else {
+    ok = false;
+  }
+  return r;
+}
+
+void truncRound(sqlite3_context* ctx, int argc, sqlite3_value** argv, bool round) {
+  Connection& c = connOf(ctx);
+  Value v = arg(argv[0]);
+  if (v.isNull() || (argc >= 2 && sqlite3_value_type(argv[1]) == SQLITE_NULL)) {
+    sqlite3_result_null(ctx);
+    return;
+  }
+  DateTime d;
+  if (isDate(v, d)) {
+    bool ok;
+    DateTime r = truncDate(d, argc >= 2 ? text(arg(argv[1]), c) : "", round, ok);
+    if (!ok) {
+      error(ctx, ora(1898, "too many precision specifiers"));
+      return;
+    }
+    result(ctx, dateValue(r));
+    return;
+  }
+  double x, places = 0;
+  if (!number(ctx, v, x)) return;
+  if (argc >= 2 && !number(ctx, arg(argv[1]), places)) return;
+  double p = std::pow(10.0, std::trunc(places));
+  double y = x * p;
+  // round half away from zero; nudge for binary representation (2.675 -> 2.68)
+  y = round ? (y >= 0 ? std::floor(y + 0.5 + 1e-9) : std::ceil(y - 0.5 - 1e-9)) : std::trunc(y + (y >= 0 ? 1e-9 : -1e-9));
+  result(ctx, numberValue(y / p));
+}
+
+void fnTrunc(ARGS) { truncRound(ctx, argc, argv, false); }
+void fnRound(ARGS) { truncRound(ctx, argc, argv, true); }
+
+bool dateArg(sqlite3_context* ctx, sqlite3_value* v, DateTime& d, bool& isNull) {
+  Value x = arg(v);
+  isNull = x.isNull();
+  if (isNull) return false;
+  OraError e;
+  if (valueDate(x, &connOf(ctx), d, e)) return true;
+  error(ctx, e);
+  return false;
+}
+
+void fnAddMonths(ARGS) {
+  (void)argc;
+  DateTime d;
+  bool null;
+  double n;
+  if (!dateArg(ctx, argv[0], d, null)) {
+    if (null) sqlite3_result_null(ctx);
+    return;
+  }
+  if (sqlite3_value_type(argv[1]) == SQLITE_NULL) {
+    sqlite3_result_null(ctx);
+    return;
+  }
+  if (!number(ctx, arg(argv[1]), n)) return;
+  bool last = d.day == daysIn(d.year, d.month);
+  int total = d.year * 12 + (d.month - 1) + static_cast<int>(std::trunc(n));
+  d.year = total / 12;
+  d.month = total % 12 + 1;
+  int dim = daysIn(d.year, d.month);
+  if (last || d.day > dim) d.day = dim;
+  result(ctx, dateValue(d));
+}
+
+void fnMonthsBetween(ARGS) {
+  (void)argc;
+  DateTime a, b;
+  bool n1, n2;
+  if (!dateArg(ctx, argv[0], a, n1) || !dateArg(ctx, argv[1], b, n2)) {
+    if (n1 || n2) sqlite3_result_null(ctx);
+    return;
+  }
+  double months = (a.year - b.year) * 12 + (a.month - b.month);
+  bool lastA = a.day == daysIn(a.year, a.month), lastB = b.day == daysIn(b.year, b.month);
+  if (a.day == b.day || (lastA && lastB)) {
+    result(ctx, numberValue(months));
+    return;
+  }
+  double fa = a.day + (a.hour * 3600 + a.minute * 60 + a.second) / 86400.0;
+  double fb = b.day + (b.hour * 3600 + b.minute * 60 + b.second) / 86400.0;
+  result(ctx, Value::real(months + (fa - fb) / 31.0));
+}
+
+void fnLastDay(ARGS) {
+  (void)argc;
+  DateTime d;
+  bool null;
+  if (!dateArg(ctx, argv[0], d, null)) {
+    if (null) sqlite3_result_null(ctx);
+    return;
+  }
+  d.day = daysIn(d.year, d.month);
+  result(ctx, dateValue(d));
+}
+
+void fnNvl(ARGS) {
+  (void)argc;
+  sqlite3_result_value(ctx, sqlite3_value_type(argv[0]) != SQLITE_NULL ? argv[0] : argv[1]);
+}
+
+void fnNvl2(ARGS) {
+  (void)argc;
+  sqlite3_result_value(ctx, sqlite3_value_type(argv[0]) != SQLITE_NULL ? argv[1] : argv[2]);
+}
+
+void fnDecode(ARGS) {
+  if (argc < 3) {
+    error(ctx, ora(938, "not enough arguments for function"));
+    return;
+  }
+  Value e = arg(argv[0]);
+  int i = 1;
+  for (; i + 1 < argc; i += 2) {
+    Value s = arg(argv[i]);
+    // In DECODE two NULLs are equal.
+    if ((e.isNull() && s.isNull()) || (!e.isNull() && !s.isNull() && compare(e, s) == 0)) {
+      sqlite3_result_value(ctx, argv[i + 1]);
+      return;
+    }
+  }
+  if (i < argc) sqlite3_result_value(ctx, argv[i]);
+  else sqlite3_result_null(ctx);
+}
+
+void greatestLeast(sqlite3_context* ctx, int argc, sqlite3_value** argv, int sign) {
+  int best = -1;
+  for (int i = 0; i < argc; ++i) {
+    if (sqlite3_value_type(argv[i]) == SQLITE_NULL) {
+      sqlite3_result_null(ctx);
+      return;
+    }
+    if (best < 0 || compare(arg(argv[i]), arg(argv[best])) * sign > 0) best = i;
+  }
+  if (best >= 0) sqlite3_result_value(ctx, argv[best]);
+  else sqlite3_result_null(ctx);
+}
+void fnGreatest(ARGS) { greatestLeast(ctx, argc, argv, 1); }
+void fnLeast(ARGS) { greatestLeast(ctx, argc, argv, -1); }
+
+bool textArgs(sqlite3_context* ctx, int argc, sqlite3_value** argv, int required, std::vector<Value>& out) {
+  out.clear();
+  for (int i = 0; i < argc; ++i) {
+    out.push_back(arg(argv[i]));
+    if (i < required && out.back().isNull()) {
+      sqlite3_result_null(ctx);
+      return false;
+    }
+  }
+  return true;
+}
+
+void fnSubstr(ARGS) {
+  std::vector<Value> a;
+  if (!textArgs(ctx, argc, argv, argc, a)) return;
+  Connection& c = connOf(ctx);
+  std::string s = anyText(a[0], c);
+  double p, l = -1;
+  if (!number(ctx, a[1], p)) return;
+  if (argc >= 3 && !number(ctx, a[2], l)) return;
+  int64_t n = static_cast<int64_t>(s.size());
+  int64_t start = static_cast<int64_t>(std::trunc(p));
+  if (start == 0) start = 1;
+  if (start < 0) start = n + start + 1;
+  if (start < 1 || start > n || (argc >= 3 && l < 1)) {
+    sqlite3_result_null(ctx);
+    return;
+  }
+  int64_t len = argc >= 3 ? static_cast<int64_t>(std::trunc(l)) : n;
+  result(ctx, Value::text(s.substr(static_cast<size_t>(start - 1), static_cast<size_t>(std::min(len, n - start + 1)))));
+}
+
+void fnInstr(ARGS) {
+  std::vector<Value> a;
+  if (!textArgs(ctx, argc, argv, argc, a)) return;
+  Connection& c = connOf(ctx);
+  std::string s = anyText(a[0], c), sub = anyText(a[1], c);
+  double p = 1, occ = 1;
+  if (argc >= 3 && !number(ctx, a[2], p)) return;
+  if (argc >= 4 && !number(ctx, a[3], occ)) return;
+  int64_t start = static_cast<int64_t>(p), want = static_cast<int64_t>(occ);
+  if (want < 1) {
+    error(ctx, ora(1428, "argument '" + std::to_string(want) + "' is out of range"));
+    return;
+  }
+  int64_t n = static_cast<int64_t>(s.size());
+  if (start == 0 || sub.empty()) {
+    result(ctx, Value::integer(0));
+    return;
+  }
+  int64_t found = 0;
+  if (start > 0) {
+    size_t pos = static_cast<size_t>(start - 1);
+    while (pos <= s.size()) {
+      size_t f = s.find(sub, pos);
+      if (f == std::string::npos) break;
+      if (++found == want) {
+        result(ctx, Value::integer(static_cast<int64_t>(f) + 1));
+        return;
+      }
+      pos = f + 1;
+    }
+  } else {
+    int64_t pos = n + start;  // backwards from here
+    while (pos >= 0) {
+      size_t f = s.rfind(sub, static_cast<size_t>(pos));
+      if (f == std::string::npos) break;
+      if (++found == want) {
+        result(ctx, Value::integer(static_cast<int64_t>(f) + 1));
+        return;
+      }
+      pos = static_cast<int64_t>(f) - 1;
+    }
+  }
+  result(ctx, Value::integer(0));
+}
+
+void pad(sqlite3_context* ctx, int argc, sqlite3_value** argv, bool left) {
+  std::vector<Value> a;
+  if (!textArgs(ctx, argc, argv, argc, a)) return;
+  Connection& c = connOf(ctx);
+  std::string s = anyText(a[0], c), p = argc >= 3 ? anyText(a[2], c) : " ";
+  double nd;
+  if (!number(ctx, a[1], nd)) return;
+  int64_t n = static_cast<int64_t>(nd);
+  if (n <= 0 || p.empty()) {
+    sqlite3_result_null(ctx);
+    return;
+  }
+  size_t want = static_cast<size_t>(std::min<int64_t>(n, 32767));
+  if (s.size() >= want) {
+    result(ctx, Value::text(s.substr(0, want)));
+    return;
+  }
+  std::string fill;
+  while (fill.size() < want - s.size()) fill += p;
+  fill.resize(want - s.size());
+  result(ctx, Value::text(left ? fill + s : s + fill));
+}
+void fnLpad(ARGS) { pad(ctx, argc, argv, true); }
+void fnRpad(ARGS) { pad(ctx, argc, argv, false); }
+
+void trimSet(sqlite3_context* ctx, int argc, sqlite3_value** argv, bool left, bool right) {
+  std::vector<Value> a;
+  if (!textArgs(ctx, argc, argv, argc, a)) return;
+  Connection& c = connOf(ctx);
+  std::string s = anyText(a[0], c), set = argc >= 2 ? anyText(a[1], c) : " ";
+  size_t b = 0, e = s.size();
+  if (left)
+    while (b < e && set.find(s[b]) != std::string::npos) ++b;
+  if (right)
+    while (e > b && set.find(s[e - 1]) != std::string::npos) --e;
+  result(ctx, Value::text(s.substr(b, e - b)));
+}
+void fnLtrim(ARGS) { trimSet(ctx, argc, argv, true, false); }
+void fnRtrim(ARGS) { trimSet(ctx, argc, argv, false, true); }
+void fnTrim(ARGS) { trimSet(ctx, argc, argv, true, true); }
+
+void fnInitcap(ARGS) {
+  (void)argc;
+  Value v = arg(argv[0]);
+  if (v.isNull()) {
+    sqlite3_result_null(ctx);
+    return;
+  }
+  std::string s = anyText(v, connOf(ctx));
+  bool start = true;
+  for (char& ch : s) {
+    unsigned char u = static_cast<unsigned char>(ch);
+    if (std::isalnum(u)) {
+      ch = static_cast<char>(start ? std::toupper(u) : std::tolower(u));
+      start = false;
+    } else {
+      start = true;
+    }
+  }
+  result(ctx, Value::text(s));
+}
+
+void fnChr(ARGS) {
+  (void)argc;
+  double n;
+  Value v = arg(argv[0]);
+  if (v.isNull()) {
+    sqlite3_result_null(ctx);
+    return;
+  }
+  if (!number(ctx, v, n)) return;
+  char ch = static_cast<char>(static_cast<int64_t>(n) & 0xff);
+  sqlite3_result_text(ctx, &ch, 1, SQLITE_TRANSIENT);
+}
+
+void fnAscii(ARGS) {
+  (void)argc;
+  Value v = arg(argv[0]);
+  if (v.isNull()) {
+    sqlite3_result_null(ctx);
+    return;
+  }
+  std::string s = anyText(v, connOf(ctx));
+  if (s.empty()) sqlite3_result_null(ctx);
+  else sqlite3_result_int(ctx, static_cast<unsigned char>(s[0]));
+}
+
+bool twoNumbers(sqlite3_context* ctx, sqlite3_value** argv, double& a, double& b) {
+  if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
+    sqlite3_result_null(ctx);
+    return false;
+  }
+  return number(ctx, arg(argv[0]), a) && number(ctx, arg(argv[1]), b);
+}
+
+void fnMod(ARGS) {
+  (void)argc;
+  double a, b;
+  if (!twoNumbers(ctx, argv, a, b)) return;
+  result(ctx, numberValue(b == 0 ? a : a - b * std::trunc(a / b)));
+}
+
+void fnPower(ARGS) {
+  (void)argc;
+  double a, b;
+  if (!twoNumbers(ctx, argv, a, b)) return;
+  double r = std::pow(a, b);
+  if (!std::isfinite(r)) {
+    error(ctx, ora(1426));
+    return;
+  }
+  result(ctx, numberValue(r));
+}
+
+void unary(sqlite3_context* ctx, sqlite3_value* v, double (*f)(double)) {
+  if (sqlite3_value_type(v) == SQLITE_NULL) {
+    sqlite3_result_null(ctx);
+    return;
+  }
+  double x;
+  if (!number(ctx, arg(v), x)) return;
+  result(ctx, numberValue(f(x)));
+}
+void fnSign(ARGS) {
+  (void)argc;
+  unary(ctx, argv[0], [](double x) { return x > 0 ? 1.0 : x < 0 ? -1.0 : 0.0; });
+}
+void fnCeil(ARGS) {
+  (void)argc;
+  unary(ctx, argv[0], [](double x) { return std::ceil(x); });
+}
+void fnFloor(ARGS) {
+  (void)argc;
+  unary(ctx, argv[0], [](double x) { return std::floor(x); });
+}
+
+void fnReplace(ARGS) {
+  Value s = arg(argv[0]);
+  if (s.isNull()) {
+    sqlite3_result_null(ctx);
+    return;
+  }
+  Connection& c = connOf(ctx);
+  std::string str = anyText(s, c);
+  Value f = arg(argv[1]);
+  std::string from = f.isNull() ? "" : anyText(f, c);
+  std::string to = argc >= 3 && sqlite3_value_type(argv[2]) != SQLITE_NULL ? anyText(arg(argv[2]), c) : "";
+  if (from.empty()) {
+    result(ctx, Value::text(str));
+    return;
+  }
+  std::string out;
+  size_t p = 0;
+  for (;;) {
+    size_t q = str.find(from, p);
+    if (q == std::string::npos) break;
+    out += str.substr(p, q - p) + to;
+    p = q + from.size();
+  }
+  out += str.substr(p);
+  result(ctx, Value::text(out));
+}
+
+void fnRowid(ARGS) {
+  (void)argc;
+  if (sqlite3_value_type(argv[1]) == SQLITE_NULL) {
+    sqlite3_result_null(ctx);
+    return;
+  }
+  result(ctx, Value::text(rowidText(sqlite3_value_int64(argv[0]), sqlite3_value_int64(argv[1]))));
+}
+
+void fnRownum(ARGS) {
+  (void)argc;
+  Value v = arg(argv[0]);
+  int64_t want = sqlite3_value_int64(argv[1]);
+  int64_t obj = 0, row = 0;
+  if (v.kind == Value::Int) {
+    sqlite3_result_int64(ctx, v.i);
+    return;
+  }
+  if (v.kind != Value::Text || !rowidDecode(v.s, obj, row) || (want && obj != want)) {
+    sqlite3_result_null(ctx);
+    return;
+  }
+  sqlite3_result_int64(ctx, row);
+}
+
+void fnNextval(ARGS) {
+  (void)argc;
+  Connection& c = connOf(ctx);
+  OraError e;
+  std::string owner = text(arg(argv[0]), c), name = text(arg(argv[1]), c);
+  int64_t v = nextSequenceValue(c, owner, name, e);
+  if (e.code) {
+    error(ctx, e);
+    return;
+  }
+  c.currval[owner + "." + name] = v;
+  sqlite3_result_int64(ctx, v);
+}
+
+void fnCurrval(ARGS) {
+  (void)argc;
+  Connection& c = connOf(ctx);
+  std::string key = text(arg(argv[0]), c) + "." + text(arg(argv[1]), c);
+  auto it = c.currval.find(key);
+  if (it == c.currval.end()) {
+    error(ctx, ora(8002, "sequence " + key + ".CURRVAL is not yet defined in this session"));
+    return;
+  }
+  sqlite3_result_int64(ctx, it->second);
+}
+
+struct Fn {
+  const char* name;
+  int args;
+  void (*fn)(sqlite3_context*, int, sqlite3_value**);
+  bool deterministic;
+};
+
+const Fn kFunctions[] = {
+    {"ORA_SYSDATE", 0, fnSysdate, false},  {"ORA_USER", 0, fnUser, true},
+    {"ORA_UID", 0, fnUid, true},            {"ORA_ADD", 2, fnAdd, true},
+    {"ORA_SUB", 2, fnSub, true},            {"ORA_CAT", 2, fnCat, true},
+    {"CONCAT", 2, fnCat, true},             {"ORA_TODATE", 1, fnToDate, true},
+    {"TO_DATE", 1, fnToDate, true},         {"TO_DATE", 2, fnToDate, true},
+    {"TO_DATE", 3, fnToDate, true},         {"TO_CHAR", 1, fnToChar, true},
+    {"TO_CHAR", 2, fnToChar, true},         {"TO_CHAR", 3, fnToChar, true},
+    {"TO_NUMBER", 1, fnToNumber, true},     {"TO_NUMBER", 2, fnToNumber, true},
+    {"TRUNC", 1, fnTrunc, true},            {"TRUNC", 2, fnTrunc, true},
+    {"ROUND", 1, fnRound, true},            {"ROUND", 2, fnRound, true},
+    {"ADD_MONTHS", 2, fnAddMonths, true},   {"MONTHS_BETWEEN", 2, fnMonthsBetween, true},
+    {"LAST_DAY", 1, fnLastDay, true},       {"NVL", 2, fnNvl, true},
+    {"NVL2", 3, fnNvl2, true},              {"DECODE", -1, fnDecode, true},
+    {"GREATEST", -1, fnGreatest, true},     {"LEAST", -1, fnLeast, true},
+    {"SUBSTR", 2, fnSubstr, true},          {"SUBSTR", 3, fnSubstr, true},
+    {"INSTR", 2, fnInstr, true},            {"INSTR", 3, fnInstr, true},
+    {"INSTR", 4, fnInstr, true},            {"LPAD", 2, fnLpad, true},
+    {"LPAD", 3, fnLpad, true},              {"RPAD", 2, fnRpad, true},
+    {"RPAD", 3, fnRpad, true},              {"LTRIM", 1, fnLtrim, true},
+    {"LTRIM", 2, fnLtrim, true},            {"RTRIM", 1, fnRtrim, true},
+    {"RTRIM", 2, fnRtrim, true},            {"TRIM", 1, fnTrim, true},
+    {"INITCAP", 1, fnInitcap, true},        {"CHR", 1, fnChr, true},
+    {"ASCII", 1, fnAscii, true},            {"MOD", 2, fnMod, true},
+    {"POWER", 2, fnPower, true},            {"SIGN", 1, fnSign, true},
+    {"CEIL", 1, fnCeil, true},              {"FLOOR", 1, fnFloor, true},
+    {"REPLACE", 2, fnReplace, true},        {"REPLACE", 3, fnReplace, true},
+    {"ORA_ROWID", 2, fnRowid, true},        {"ORA_ROWNUM", 2, fnRownum, true},
+    {"ORA_NEXTVAL", 2, fnNextval, false},   {"ORA_CURRVAL", 2, fnCurrval, false},
+};
+
+}  // namespace
+
+void registerFunctions(Connection& c) {
+  for (const Fn& f : kFunctions)
+    sqlite3_create_function_v2(c.h, f.name, f.args, SQLITE_UTF8 | (f.deterministic ? SQLITE_DETERMINISTIC : 0), &c,
+                               f.fn, nullptr, nullptr, nullptr);
+  // LIKE compares case-sensitively, as the server does.
+  sqlite3_exec(c.h, "PRAGMA case_sensitive_like = ON", nullptr, nullptr, nullptr);
+}
 
 }  // namespace liteoci

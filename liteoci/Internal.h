@@ -83,11 +83,17 @@ struct Connection {
   sqlite3* h = nullptr;
   std::string user;  // upper case
   int64_t userId = 0;
-  bool inTxn = false;
+  bool inTxn = false;   // a transaction in Oracle's sense: DML, locks or savepoints since the last end
+  bool sqlTxn = false;  // SQLite's write transaction, begun at the first write
+  std::vector<std::string> pendingSavepoints;  // savepoints set before the first write
   std::string dateFormat = "DD-MON-RR";
   std::recursive_mutex mu;
   std::set<struct StmtH*> cursors;  // statements that use this connection
   std::vector<std::string> schemas;  // attached schema names, own first
+  // Declared column types per "db.table", read from SQLite; cleared by DDL.
+  std::map<std::string, std::vector<std::pair<std::string, std::string>>> columnCache;
+  std::map<std::string, int64_t> objectCache;      // "OWNER.NAME" -> object number
+  std::map<std::string, int64_t> currval;          // "OWNER.SEQ" -> last NEXTVAL of this session
   ~Connection();
 };
 // Checks the catalogue and opens the connection; sets err on failure.
@@ -99,7 +105,13 @@ bool createUser(const std::string& dir, const std::string& user, const std::stri
 std::string upper(std::string s);
 
 // Transaction helpers; each returns false with err set on failure.
+// beginTxn starts SQLite's write transaction (at the first write, so that no read snapshot
+// is held between statements) and sets the savepoints made before it.
 bool beginTxn(Connection& c, OraError& err);
+// Undoes a write transaction that wrote nothing yet, keeping the savepoints it set.
+void abandonFreshTxn(Connection& c, const std::vector<std::string>& savepoints);
+bool savepoint(Connection& c, const std::string& name, OraError& err);
+bool rollbackToSavepoint(Connection& c, const std::string& name, OraError& err);
 bool commitTxn(Connection& c, OraError& err);
 bool rollbackTxn(Connection& c, OraError& err);
 void releaseRowLocks(Connection& c);
@@ -202,6 +214,8 @@ struct RowidH {  // the image must stay first: the access layer reads it directl
 struct LobH : Obj {
   ub2 lobType = SQLT_CLOB;  // SQLT_CLOB or SQLT_BLOB
   bool initialized = false;
+  std::string content;        // the value as last read or written
+  bool hasOrigin = false;     // the locator points at a row: owner.table.column at rowid
   std::string schema, table, column;
   int64_t rowid = 0;
   bool buffering = false;

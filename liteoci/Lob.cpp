@@ -1,5 +1,9 @@
-// LOB locators over CLOB and BLOB columns. BFILEs are refused.
+// LOB locators over CLOB and BLOB columns. A locator holds the value it was fetched or
+// returned with; one returned by INSERT/UPDATE ... RETURNING also knows its row, so that
+// writes through it reach the table. BFILEs are refused.
 #include "liteoci/Stmt.h"
+
+#include <cstring>
 
 using namespace liteoci;
 
@@ -9,47 +13,310 @@ sword lobAttrSet(LobH& l, dvoid* attributep, ub4 size, ub4 attrtype, OCIError* e
   (void)attributep, (void)size;
   if (attrtype == OCI_ATTR_LOBEMPTY) {
     l.initialized = true;
+    l.content.clear();
     return OCI_SUCCESS;
   }
   return fail(errhp, 24315);
 }
 
+void setLobOrigin(LobH& l, Connection& c, const std::string& owner, const std::string& table,
+                  const std::string& column, int64_t rowid, const Value& v) {
+  (void)c;
+  l.hasOrigin = !table.empty() && !column.empty() && rowid != 0;
+  l.schema = owner;
+  l.table = table;
+  l.column = column;
+  l.rowid = rowid;
+  l.initialized = !v.isNull();
+  l.content = v.kind == Value::Text || v.kind == Value::Blob ? v.s : std::string();
+}
+
 }  // namespace liteoci
 
-#define REFUSE(name) return unsupported(errhp, #name)
+namespace {
 
-sword OCILobAppend(OCISvcCtx*, OCIError* errhp, OCILobLocator*, OCILobLocator*) { REFUSE(OCILobAppend); }
-sword OCILobAssign(OCIEnv*, OCIError* errhp, const OCILobLocator*, OCILobLocator**) { REFUSE(OCILobAssign); }
-sword OCILobCharSetForm(OCIEnv*, OCIError* errhp, const OCILobLocator*, ub1*) { REFUSE(OCILobCharSetForm); }
-sword OCILobCharSetId(OCIEnv*, OCIError* errhp, const OCILobLocator*, ub2*) { REFUSE(OCILobCharSetId); }
-sword OCILobCopy(OCISvcCtx*, OCIError* errhp, OCILobLocator*, OCILobLocator*, ub4, ub4, ub4) { REFUSE(OCILobCopy); }
-sword OCILobDisableBuffering(OCISvcCtx*, OCIError* errhp, OCILobLocator*) { REFUSE(OCILobDisableBuffering); }
-sword OCILobEnableBuffering(OCISvcCtx*, OCIError* errhp, OCILobLocator*) { REFUSE(OCILobEnableBuffering); }
-sword OCILobErase(OCISvcCtx*, OCIError* errhp, OCILobLocator*, ub4*, ub4) { REFUSE(OCILobErase); }
-sword OCILobFileClose(OCISvcCtx*, OCIError* errhp, OCILobLocator*) { REFUSE(OCILobFileClose (BFILE)); }
-sword OCILobFileCloseAll(OCISvcCtx*, OCIError* errhp) { REFUSE(OCILobFileCloseAll (BFILE)); }
-sword OCILobFileExists(OCISvcCtx*, OCIError* errhp, OCILobLocator*, OCIBoolean*) { REFUSE(OCILobFileExists (BFILE)); }
+Connection* connOf(OCISvcCtx* svchp) {
+  auto* svc = as<SvcCtxH>(svchp, OCI_HTYPE_SVCCTX);
+  if (!svc || !svc->session || !isHandle(svc->session, OCI_HTYPE_SESSION)) return nullptr;
+  return svc->session->conn.get();
+}
+
+std::string dbName(Connection& c, const std::string& owner) { return owner == c.user ? "main" : owner; }
+
+// Re-reads a locator's value from its row.
+bool refresh(LobH& l, Connection& c, OraError& err) {
+  if (!l.hasOrigin) return true;
+  std::string sql = "SELECT \"" + l.column + "\" FROM \"" + dbName(c, l.schema) + "\".\"" + l.table +
+                    "\" WHERE ROWID = ?";
+  sqlite3_stmt* st = nullptr;
+  int rc = sqlite3_prepare_v2(c.h, sql.c_str(), -1, &st, nullptr);
+  if (rc != SQLITE_OK) {
+    err = sqliteError(c.h, rc, sql);
+    return false;
+  }
+  sqlite3_bind_int64(st, 1, l.rowid);
+  rc = sqlite3_step(st);
+  if (rc == SQLITE_ROW) {
+    Row r = readRow(st);
+    l.initialized = !r[0].isNull();
+    l.content = r[0].kind == Value::Text || r[0].kind == Value::Blob ? r[0].s : valueText(r[0], nullptr, &c);
+  }
+  sqlite3_finalize(st);
+  if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+    err = sqliteError(c.h, rc, sql);
+    return false;
+  }
+  return true;
+}
+
+// Writes a locator's value back into its row.
+bool store(LobH& l, Connection& c, OraError& err) {
+  if (!l.hasOrigin) {
+    err = ora(22275, "invalid LOB locator specified: it is not bound to a row (select it FOR UPDATE or RETURNING it)");
+    return false;
+  }
+  if (!beginTxn(c, err)) return false;
+  std::string sql = "UPDATE \"" + dbName(c, l.schema) + "\".\"" + l.table + "\" SET \"" + l.column +
+                    "\" = ? WHERE ROWID = ?";
+  sqlite3_stmt* st = nullptr;
+  int rc = sqlite3_prepare_v2(c.h, sql.c_str(), -1, &st, nullptr);
+  if (rc == SQLITE_OK) {
+    if (l.lobType == SQLT_BLOB)
+      sqlite3_bind_blob(st, 1, l.content.data(), static_cast<int>(l.content.size()), SQLITE_TRANSIENT);
+    else
+      sqlite3_bind_text(st, 1, l.content.data(), static_cast<int>(l.content.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_int64(st, 2, l.rowid);
+    rc = sqlite3_step(st);
+  }
+  if (st) sqlite3_finalize(st);
+  if (rc != SQLITE_DONE) {
+    err = sqliteError(c.h, rc, sql);
+    return false;
+  }
+  l.initialized = true;
+  return true;
+}
+
+struct LobCall {
+  Connection* c = nullptr;
+  LobH* l = nullptr;
+};
+
+sword open(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* locp, LobCall& out) {
+  out.l = as<LobH>(locp, OCI_DTYPE_LOB);
+  if (!out.l) {
+    if (isHandle(locp, OCI_DTYPE_FILE)) return fail(errhp, 22285, "BFILE locators are not supported by liteoci");
+    return OCI_INVALID_HANDLE;
+  }
+  if (!isHandle(svchp, OCI_HTYPE_SVCCTX)) return OCI_INVALID_HANDLE;
+  out.c = connOf(svchp);
+  if (!out.c) return fail(errhp, 3114);
+  clearErrors(errhp);
+  OraError err;
+  if (!refresh(*out.l, *out.c, err)) return fail(errhp, err);
+  return OCI_SUCCESS;
+}
+
+#define REFUSE_FILE(name) return fail(errhp, 22285, name ": BFILE locators are not supported by liteoci")
+
+}  // namespace
+
+sword OCILobGetLength(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* locp, ub4* lenp) {
+  LobCall k;
+  sword rc = open(svchp, errhp, locp, k);
+  if (rc != OCI_SUCCESS) return rc;
+  if (!lenp) return fail(errhp, 24801);
+  *lenp = static_cast<ub4>(k.l->content.size());
+  return OCI_SUCCESS;
+}
+
+sword OCILobRead(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* locp, ub4* amtp, ub4 offset, dvoid* bufp, ub4 bufl,
+                 dvoid* ctxp, OCICallbackLobRead cbfp, ub2 csid, ub1 csfrm) {
+  (void)csid, (void)csfrm;
+  LobCall k;
+  sword rc = open(svchp, errhp, locp, k);
+  if (rc != OCI_SUCCESS) return rc;
+  if (!amtp || !bufp || offset < 1) return fail(errhp, 24801);
+  const std::string& v = k.l->content;
+  if (offset > v.size()) {
+    *amtp = 0;
+    return OCI_NO_DATA;
+  }
+  size_t from = offset - 1;
+  size_t want = *amtp ? std::min<size_t>(*amtp, v.size() - from) : v.size() - from;
+  if (cbfp) {
+    // streaming: the callback takes each buffer-full
+    size_t done = 0;
+    while (done < want) {
+      size_t n = std::min<size_t>(bufl, want - done);
+      std::memcpy(bufp, v.data() + from + done, n);
+      done += n;
+      ub1 piece = done == n ? OCI_FIRST_PIECE : (done >= want ? OCI_LAST_PIECE : OCI_NEXT_PIECE);
+      if (cbfp(ctxp, bufp, static_cast<ub4>(n), piece) != OCI_CONTINUE) break;
+    }
+    *amtp = static_cast<ub4>(done);
+    return OCI_SUCCESS;
+  }
+  size_t n = std::min<size_t>(want, bufl);
+  std::memcpy(bufp, v.data() + from, n);
+  *amtp = static_cast<ub4>(n);
+  return OCI_SUCCESS;
+}
+
+sword OCILobWrite(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* locp, ub4* amtp, ub4 offset, dvoid* bufp,
+                  ub4 buflen, ub1 piece, dvoid* ctxp, OCICallbackLobWrite cbfp, ub2 csid, ub1 csfrm) {
+  (void)ctxp, (void)cbfp, (void)csid, (void)csfrm, (void)piece;
+  LobCall k;
+  sword rc = open(svchp, errhp, locp, k);
+  if (rc != OCI_SUCCESS) return rc;
+  if (!amtp || offset < 1 || (!bufp && buflen)) return fail(errhp, 24801);
+  size_t n = *amtp ? std::min<size_t>(*amtp, buflen) : buflen;
+  std::string& v = k.l->content;
+  size_t from = offset - 1;
+  if (v.size() < from) v.resize(from, k.l->lobType == SQLT_BLOB ? '\0' : ' ');
+  if (v.size() < from + n) v.resize(from + n);
+  if (n) std::memcpy(&v[from], bufp, n);
+  OraError err;
+  if (!store(*k.l, *k.c, err)) return fail(errhp, err);
+  *amtp = static_cast<ub4>(n);
+  return OCI_SUCCESS;
+}
+
+sword OCILobTrim(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* locp, ub4 newlen) {
+  LobCall k;
+  sword rc = open(svchp, errhp, locp, k);
+  if (rc != OCI_SUCCESS) return rc;
+  if (newlen > k.l->content.size()) return fail(errhp, 22926, "specified trim length is greater than current LOB value's length");
+  k.l->content.resize(newlen);
+  OraError err;
+  return store(*k.l, *k.c, err) ? OCI_SUCCESS : fail(errhp, err);
+}
+
+sword OCILobErase(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* locp, ub4* amount, ub4 offset) {
+  LobCall k;
+  sword rc = open(svchp, errhp, locp, k);
+  if (rc != OCI_SUCCESS) return rc;
+  if (!amount || offset < 1) return fail(errhp, 24801);
+  std::string& v = k.l->content;
+  size_t from = offset - 1;
+  size_t n = from < v.size() ? std::min<size_t>(*amount, v.size() - from) : 0;
+  for (size_t i = 0; i < n; ++i) v[from + i] = k.l->lobType == SQLT_BLOB ? '\0' : ' ';
+  *amount = static_cast<ub4>(n);
+  OraError err;
+  return store(*k.l, *k.c, err) ? OCI_SUCCESS : fail(errhp, err);
+}
+
+sword OCILobAppend(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* dst_locp, OCILobLocator* src_locp) {
+  LobCall d, s;
+  sword rc = open(svchp, errhp, dst_locp, d);
+  if (rc == OCI_SUCCESS) rc = open(svchp, errhp, src_locp, s);
+  if (rc != OCI_SUCCESS) return rc;
+  d.l->content += s.l->content;
+  OraError err;
+  return store(*d.l, *d.c, err) ? OCI_SUCCESS : fail(errhp, err);
+}
+
+sword OCILobCopy(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* dst_locp, OCILobLocator* src_locp, ub4 amount,
+                 ub4 dst_offset, ub4 src_offset) {
+  LobCall d, s;
+  sword rc = open(svchp, errhp, dst_locp, d);
+  if (rc == OCI_SUCCESS) rc = open(svchp, errhp, src_locp, s);
+  if (rc != OCI_SUCCESS) return rc;
+  if (dst_offset < 1 || src_offset < 1) return fail(errhp, 24801);
+  std::string part = src_offset - 1 < s.l->content.size() ? s.l->content.substr(src_offset - 1, amount) : "";
+  std::string& v = d.l->content;
+  size_t from = dst_offset - 1;
+  if (v.size() < from) v.resize(from, d.l->lobType == SQLT_BLOB ? '\0' : ' ');
+  if (v.size() < from + part.size()) v.resize(from + part.size());
+  std::memcpy(&v[from], part.data(), part.size());
+  OraError err;
+  return store(*d.l, *d.c, err) ? OCI_SUCCESS : fail(errhp, err);
+}
+
+sword OCILobAssign(OCIEnv* envhp, OCIError* errhp, const OCILobLocator* src_locp, OCILobLocator** dst_locpp) {
+  auto* src = as<LobH>(src_locp, OCI_DTYPE_LOB);
+  if (!isHandle(envhp, OCI_HTYPE_ENV) || !src || !dst_locpp) return OCI_INVALID_HANDLE;
+  clearErrors(errhp);
+  LobH* dst = as<LobH>(*dst_locpp, OCI_DTYPE_LOB);
+  if (!dst) {
+    dvoid* d = nullptr;
+    if (OCIDescriptorAlloc(envhp, &d, OCI_DTYPE_LOB, 0, nullptr) != OCI_SUCCESS) return OCI_ERROR;
+    dst = static_cast<LobH*>(d);
+    *dst_locpp = static_cast<OCILobLocator*>(d);
+  }
+  EnvH* env = dst->env;
+  *dst = *src;
+  dst->env = env;
+  return OCI_SUCCESS;
+}
+
+sword OCILobIsEqual(OCIEnv* envhp, const OCILobLocator* x, const OCILobLocator* y, OCIBoolean* is_equal) {
+  auto* a = as<LobH>(x, OCI_DTYPE_LOB);
+  auto* b = as<LobH>(y, OCI_DTYPE_LOB);
+  if (!isHandle(envhp, OCI_HTYPE_ENV) || !a || !b || !is_equal) return OCI_INVALID_HANDLE;
+  *is_equal = a == b || (a->hasOrigin && b->hasOrigin && a->table == b->table && a->column == b->column &&
+                         a->rowid == b->rowid && a->schema == b->schema);
+  return OCI_SUCCESS;
+}
+
+sword OCILobLocatorIsInit(OCIEnv* envhp, OCIError* errhp, const OCILobLocator* locp, OCIBoolean* is_initialized) {
+  auto* l = as<LobH>(locp, OCI_DTYPE_LOB);
+  if (!l) {
+    if (isHandle(locp, OCI_DTYPE_FILE)) REFUSE_FILE("OCILobLocatorIsInit");
+    return OCI_INVALID_HANDLE;
+  }
+  if (!isHandle(envhp, OCI_HTYPE_ENV) || !is_initialized) return OCI_INVALID_HANDLE;
+  clearErrors(errhp);
+  *is_initialized = l->initialized ? 1 : 0;
+  return OCI_SUCCESS;
+}
+
+sword OCILobCharSetForm(OCIEnv* envhp, OCIError* errhp, const OCILobLocator* locp, ub1* csfrm) {
+  if (!isHandle(envhp, OCI_HTYPE_ENV) || !as<LobH>(locp, OCI_DTYPE_LOB) || !csfrm) return OCI_INVALID_HANDLE;
+  clearErrors(errhp);
+  *csfrm = SQLCS_IMPLICIT;
+  return OCI_SUCCESS;
+}
+
+sword OCILobCharSetId(OCIEnv* envhp, OCIError* errhp, const OCILobLocator* locp, ub2* csid) {
+  if (!isHandle(envhp, OCI_HTYPE_ENV) || !as<LobH>(locp, OCI_DTYPE_LOB) || !csid) return OCI_INVALID_HANDLE;
+  clearErrors(errhp);
+  *csid = 0;
+  return OCI_SUCCESS;
+}
+
+sword OCILobEnableBuffering(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* locp) {
+  LobCall k;
+  sword rc = open(svchp, errhp, locp, k);
+  if (rc == OCI_SUCCESS) k.l->buffering = true;
+  return rc;
+}
+
+sword OCILobDisableBuffering(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* locp) {
+  LobCall k;
+  sword rc = open(svchp, errhp, locp, k);
+  if (rc == OCI_SUCCESS) k.l->buffering = false;
+  return rc;
+}
+
+// Writes go straight to the row, so there is never anything left to flush.
+sword OCILobFlushBuffer(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* locp, ub4 flag) {
+  (void)flag;
+  LobCall k;
+  return open(svchp, errhp, locp, k);
+}
+
+sword OCILobFileClose(OCISvcCtx*, OCIError* errhp, OCILobLocator*) { REFUSE_FILE("OCILobFileClose"); }
+sword OCILobFileCloseAll(OCISvcCtx*, OCIError* errhp) { REFUSE_FILE("OCILobFileCloseAll"); }
+sword OCILobFileExists(OCISvcCtx*, OCIError* errhp, OCILobLocator*, OCIBoolean*) { REFUSE_FILE("OCILobFileExists"); }
 sword OCILobFileGetName(OCIEnv*, OCIError* errhp, const OCILobLocator*, OraText*, ub2*, OraText*, ub2*) {
-  REFUSE(OCILobFileGetName (BFILE));
+  REFUSE_FILE("OCILobFileGetName");
 }
-sword OCILobFileIsOpen(OCISvcCtx*, OCIError* errhp, OCILobLocator*, OCIBoolean*) { REFUSE(OCILobFileIsOpen (BFILE)); }
-sword OCILobFileOpen(OCISvcCtx*, OCIError* errhp, OCILobLocator*, ub1) { REFUSE(OCILobFileOpen (BFILE)); }
+sword OCILobFileIsOpen(OCISvcCtx*, OCIError* errhp, OCILobLocator*, OCIBoolean*) { REFUSE_FILE("OCILobFileIsOpen"); }
+sword OCILobFileOpen(OCISvcCtx*, OCIError* errhp, OCILobLocator*, ub1) { REFUSE_FILE("OCILobFileOpen"); }
 sword OCILobFileSetName(OCIEnv*, OCIError* errhp, OCILobLocator**, const OraText*, ub2, const OraText*, ub2) {
-  REFUSE(OCILobFileSetName (BFILE));
+  REFUSE_FILE("OCILobFileSetName");
 }
-sword OCILobFlushBuffer(OCISvcCtx*, OCIError* errhp, OCILobLocator*, ub4) { REFUSE(OCILobFlushBuffer); }
-sword OCILobGetLength(OCISvcCtx*, OCIError* errhp, OCILobLocator*, ub4*) { REFUSE(OCILobGetLength); }
-sword OCILobIsEqual(OCIEnv*, const OCILobLocator*, const OCILobLocator*, OCIBoolean*) { return OCI_INVALID_HANDLE; }
 sword OCILobLoadFromFile(OCISvcCtx*, OCIError* errhp, OCILobLocator*, OCILobLocator*, ub4, ub4, ub4) {
-  REFUSE(OCILobLoadFromFile (BFILE));
-}
-sword OCILobLocatorIsInit(OCIEnv*, OCIError* errhp, const OCILobLocator*, OCIBoolean*) { REFUSE(OCILobLocatorIsInit); }
-sword OCILobRead(OCISvcCtx*, OCIError* errhp, OCILobLocator*, ub4*, ub4, dvoid*, ub4, dvoid*, OCICallbackLobRead, ub2,
-                 ub1) {
-  REFUSE(OCILobRead);
-}
-sword OCILobTrim(OCISvcCtx*, OCIError* errhp, OCILobLocator*, ub4) { REFUSE(OCILobTrim); }
-sword OCILobWrite(OCISvcCtx*, OCIError* errhp, OCILobLocator*, ub4*, ub4, dvoid*, ub4, ub1, dvoid*, OCICallbackLobWrite,
-                  ub2, ub1) {
-  REFUSE(OCILobWrite);
+  REFUSE_FILE("OCILobLoadFromFile");
 }

@@ -2,7 +2,10 @@
 // bookkeeping around DML: ROWIDs, row locks, the dictionary's object list.
 #include "liteoci/Stmt.h"
 
+#include <chrono>
 #include <cstring>
+#include <ctime>
+#include <thread>
 
 namespace liteoci {
 
@@ -24,24 +27,121 @@ std::string identName(const Token& t) {
   return upper(t.text);
 }
 
-bool runSql(Connection& c, const std::string& sql, OraError& err) {
-  char* msg = nullptr;
-  int rc = sqlite3_exec(c.h, sql.c_str(), nullptr, nullptr, &msg);
-  if (msg) sqlite3_free(msg);
+std::string nowStored() {
+  std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  return dateToStored({tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec});
+}
+
+bool catalogExec(Database& db, const char* sql, const std::vector<Value>& args, OraError& err,
+                 std::vector<Row>* rows = nullptr) {
+  sqlite3_stmt* st = nullptr;
+  int rc = sqlite3_prepare_v2(db.catalog, sql, -1, &st, nullptr);
   if (rc != SQLITE_OK) {
-    err = sqliteError(c.h, rc, sql);
+    err = sqliteError(db.catalog, rc, sql);
+    return false;
+  }
+  for (size_t i = 0; i < args.size(); ++i) {
+    const Value& v = args[i];
+    int k = static_cast<int>(i) + 1;
+    if (v.kind == Value::Int) sqlite3_bind_int64(st, k, v.i);
+    else if (v.kind == Value::Text) sqlite3_bind_text(st, k, v.s.c_str(), -1, SQLITE_TRANSIENT);
+    else sqlite3_bind_null(st, k);
+  }
+  while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+    if (rows) rows->push_back(readRow(st));
+  sqlite3_finalize(st);
+  if (rc != SQLITE_DONE) {
+    err = sqliteError(db.catalog, rc, sql);
     return false;
   }
   return true;
 }
 
-std::string quoteIdent(const std::string& n) {
-  std::string out = "\"";
-  for (char ch : n) {
-    if (ch == '"') out += '"';
-    out += ch;
+// CREATE SEQUENCE, DROP SEQUENCE, CREATE USER: kept in the catalogue.
+sword sequenceOrUser(Connection& c, const std::vector<Token>& t, OCIError* errhp) {
+  OraError err;
+  if (!commitTxn(c, err)) return fail(errhp, err);
+  if (t[1].isWord("USER")) {
+    if (t.size() < 6 || !t[3].isWord("IDENTIFIED") || !t[4].isWord("BY")) return fail(errhp, 988);
+    std::string pw = t[5].type == Token::QIdent ? identName(t[5]) : t[5].text;
+    return createUser(c.db->dir, identName(t[2]), pw, err) ? OCI_SUCCESS : fail(errhp, err);
   }
-  return out + "\"";
+  size_t i = 2;
+  std::string owner = c.user, name = identName(t[i]);
+  if (i + 2 < t.size() && t[i + 1].text == ".") {
+    owner = identName(t[i]);
+    name = identName(t[i + 2]);
+    i += 2;
+  }
+  std::lock_guard<std::mutex> lock(c.db->mu);
+  std::vector<Row> rows;
+  if (!catalogExec(*c.db, "SELECT 1 FROM sequences WHERE owner = ? AND name = ?",
+                   {Value::text(owner), Value::text(name)}, err, &rows))
+    return fail(errhp, err);
+  if (t[0].isWord("DROP")) {
+    if (rows.empty()) return fail(errhp, 2289);
+    if (!catalogExec(*c.db, "DELETE FROM sequences WHERE owner = ? AND name = ?",
+                     {Value::text(owner), Value::text(name)}, err) ||
+        !catalogExec(*c.db, "DELETE FROM objects WHERE owner = ? AND name = ? AND type = 'SEQUENCE'",
+                     {Value::text(owner), Value::text(name)}, err))
+      return fail(errhp, err);
+    return OCI_SUCCESS;
+  }
+  if (!rows.empty()) return fail(errhp, 955);
+  int64_t start = 1, inc = 1, cache = 20;
+  Value minv = Value::null(), maxv = Value::null();
+  bool cycle = false, startGiven = false;
+  for (++i; i < t.size(); ++i) {
+    auto numberAt = [&](size_t k, int64_t& out) {
+      bool neg = false;
+      if (k < t.size() && t[k].text == "-") {
+        neg = true;
+        ++k;
+      }
+      if (k >= t.size() || t[k].type != Token::Num) return false;
+      out = std::strtoll(t[k].text.c_str(), nullptr, 10) * (neg ? -1 : 1);
+      i = k;
+      return true;
+    };
+    int64_t v = 0;
+    if (t[i].isWord("START") && i + 1 < t.size() && t[i + 1].isWord("WITH")) {
+      if (!numberAt(i + 2, start)) return fail(errhp, 933);
+      startGiven = true;
+    } else if (t[i].isWord("INCREMENT") && i + 1 < t.size() && t[i + 1].isWord("BY")) {
+      if (!numberAt(i + 2, inc) || inc == 0) return fail(errhp, 4002, "INCREMENT must be a non-zero integer");
+    } else if (t[i].isWord("MINVALUE")) {
+      if (numberAt(i + 1, v)) minv = Value::integer(v);
+    } else if (t[i].isWord("MAXVALUE")) {
+      if (numberAt(i + 1, v)) maxv = Value::integer(v);
+    } else if (t[i].isWord("CACHE")) {
+      numberAt(i + 1, cache);
+    } else if (t[i].isWord("CYCLE")) {
+      cycle = true;
+    } else if (t[i].isWord("NOCYCLE") || t[i].isWord("NOCACHE") || t[i].isWord("ORDER") || t[i].isWord("NOORDER") ||
+               t[i].isWord("NOMAXVALUE") || t[i].isWord("NOMINVALUE")) {
+    } else {
+      return fail(errhp, 933);
+    }
+  }
+  if (!startGiven && inc < 0 && !maxv.isNull()) start = maxv.i;
+  if (!startGiven && inc < 0 && maxv.isNull()) start = -1;
+  if (!startGiven && inc > 0 && !minv.isNull()) start = minv.i;
+  std::string now = nowStored();
+  if (!catalogExec(*c.db,
+                   "INSERT INTO sequences(owner, name, min_value, max_value, increment_by, cycle_flag, last_number,"
+                   " cache_size) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+                   {Value::text(owner), Value::text(name), minv.isNull() ? Value::integer(inc > 0 ? 1 : -999999999999)
+                                                                         : minv,
+                    maxv.isNull() ? Value::integer(inc > 0 ? 999999999999999LL : -1) : maxv, Value::integer(inc),
+                    Value::integer(cycle ? 1 : 0), Value::integer(start), Value::integer(cache)},
+                   err) ||
+      !catalogExec(*c.db,
+                   "INSERT OR REPLACE INTO objects(owner, name, type, created, last_ddl) VALUES (?, ?, 'SEQUENCE', ?, ?)",
+                   {Value::text(owner), Value::text(name), Value::text(now), Value::text(now)}, err))
+    return fail(errhp, err);
+  return OCI_SUCCESS;
 }
 
 }  // namespace
@@ -62,26 +162,19 @@ sword executeSpecial(StmtH& s, Connection& c, const Translation& tr, OCIError* e
         if (i < t.size() && t[i].isWord("SAVEPOINT")) ++i;
         if (i >= t.size()) return fail(errhp, 905);
         std::string name = identName(t[i]);
-        if (!c.inTxn) return fail(errhp, 1086, "savepoint '" + name + "' never established");
-        drainCursors(c);
-        if (!runSql(c, "ROLLBACK TO " + quoteIdent(name), err)) {
-          if (err.code == 1086 || err.code == 600) err = ora(1086, "savepoint '" + name + "' never established");
-          return fail(errhp, err);
-        }
-        return OCI_SUCCESS;
+        return rollbackToSavepoint(c, name, err) ? OCI_SUCCESS : fail(errhp, err);
       }
       if (i < t.size()) return fail(errhp, 933);
       return rollbackTxn(c, err) ? OCI_SUCCESS : fail(errhp, err);
     }
     case StmtKind::Savepoint: {
       if (t.size() != 2) return fail(errhp, t.size() < 2 ? 905 : 933);
-      if (!beginTxn(c, err)) return fail(errhp, err);
-      return runSql(c, "SAVEPOINT " + quoteIdent(identName(t[1])), err) ? OCI_SUCCESS : fail(errhp, err);
+      return savepoint(c, identName(t[1]), err) ? OCI_SUCCESS : fail(errhp, err);
     }
     case StmtKind::SetTransaction:
-      return beginTxn(c, err) ? OCI_SUCCESS : fail(errhp, err);
     case StmtKind::Lock:
-      return beginTxn(c, err) ? OCI_SUCCESS : fail(errhp, err);
+      c.inTxn = true;
+      return OCI_SUCCESS;
     case StmtKind::AlterSession: {
       // ALTER SESSION SET name = value ...; only the date format changes anything here.
       for (size_t i = 2; i + 2 < t.size(); ++i) {
@@ -103,19 +196,156 @@ sword executeSpecial(StmtH& s, Connection& c, const Translation& tr, OCIError* e
       }
       return OCI_SUCCESS;
     }
+    case StmtKind::Create:
+    case StmtKind::Drop:
+      if (t.size() >= 3 && (t[1].isWord("SEQUENCE") || (t[1].isWord("USER") && tr.kind == StmtKind::Create)))
+        return sequenceOrUser(c, t, errhp);
+      if (t.size() >= 5 && t[1].isWord("OR") && t[2].isWord("REPLACE") && t[3].isWord("VIEW")) {
+        // CREATE OR REPLACE VIEW: the old view goes first (DDL commits anyway)
+        if (!commitTxn(c, err)) return fail(errhp, err);
+        drainCursors(c);
+        std::string name = identName(t[4]), db = "main";
+        if (t.size() >= 7 && t[5].text == ".") {
+          db = identName(t[4]) == c.user ? "main" : identName(t[4]);
+          name = identName(t[6]);
+        }
+        sqlite3_exec(c.h, ("DROP VIEW IF EXISTS \"" + db + "\".\"" + name + "\"").c_str(), nullptr, nullptr, nullptr);
+      }
+      break;
+    case StmtKind::Alter:
+      if (t.size() >= 5 && t[1].isWord("USER") && t[3].isWord("IDENTIFIED") && t[4].isWord("BY")) {
+        if (t.size() < 6) return fail(errhp, 988);
+        std::string user = identName(t[2]);
+        if (user != c.user) return fail(errhp, 1031, "insufficient privileges");
+        std::string pw = t[5].type == Token::QIdent ? identName(t[5]) : t[5].text;
+        std::lock_guard<std::mutex> lock(c.db->mu);
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(c.db->catalog, "UPDATE users SET password = ? WHERE name = ?", -1, &st, nullptr);
+        sqlite3_bind_text(st, 1, pw.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, 2, user.c_str(), -1, SQLITE_TRANSIENT);
+        int rc = sqlite3_step(st);
+        sqlite3_finalize(st);
+        return rc == SQLITE_DONE ? OCI_SUCCESS : fail(errhp, sqliteError(c.db->catalog, rc, ""));
+      }
+      break;
+    case StmtKind::Other:
+      // GRANT, REVOKE, COMMENT, ANALYZE: nothing to keep here
+      if (t[0].isWord("GRANT") || t[0].isWord("REVOKE") || t[0].isWord("COMMENT") || t[0].isWord("ANALYZE")) {
+        if (!commitTxn(c, err)) return fail(errhp, err);
+        return OCI_SUCCESS;
+      }
+      break;
     default: break;
   }
   handled = false;
   return OCI_SUCCESS;
 }
 
+int64_t nextSequenceValue(Connection& c, const std::string& owner, const std::string& name, OraError& err) {
+  std::lock_guard<std::mutex> lock(c.db->mu);
+  std::vector<Row> rows;
+  if (!catalogExec(*c.db,
+                   "SELECT last_number, increment_by, min_value, max_value, cycle_flag FROM sequences"
+                   " WHERE owner = ? AND name = ?",
+                   {Value::text(owner), Value::text(name)}, err, &rows))
+    return 0;
+  if (rows.empty()) {
+    err = ora(2289);
+    return 0;
+  }
+  const Row& r = rows[0];
+  int64_t v = r[0].i, inc = r[1].i, mn = r[2].i, mx = r[3].i;
+  bool cycle = r[4].i != 0;
+  if ((inc > 0 && v > mx) || (inc < 0 && v < mn)) {
+    if (!cycle) {
+      err = ora(8004, "sequence " + name + ".NEXTVAL exceeds " + (inc > 0 ? "MAXVALUE" : "MINVALUE") +
+                          " and cannot be instantiated");
+      return 0;
+    }
+    v = inc > 0 ? mn : mx;
+  }
+  if (!catalogExec(*c.db, "UPDATE sequences SET last_number = ? WHERE owner = ? AND name = ?",
+                   {Value::integer(v + inc), Value::text(owner), Value::text(name)}, err))
+    return 0;
+  return v;
+}
+
+int64_t objectNumber(Connection& c, const std::string& owner, const std::string& name) {
+  std::string key = owner + "." + name;
+  auto it = c.objectCache.find(key);
+  if (it != c.objectCache.end()) return it->second;
+  std::lock_guard<std::mutex> lock(c.db->mu);
+  OraError err;
+  std::vector<Row> rows;
+  catalogExec(*c.db, "SELECT object_id FROM objects WHERE owner = ? AND name = ? AND type IN ('TABLE', 'VIEW')",
+              {Value::text(owner), Value::text(name)}, err, &rows);
+  if (rows.empty()) {
+    std::string now = nowStored();
+    catalogExec(*c.db, "INSERT OR IGNORE INTO objects(owner, name, type, created, last_ddl) VALUES (?, ?, 'TABLE', ?, ?)",
+                {Value::text(owner), Value::text(name), Value::text(now), Value::text(now)}, err);
+    catalogExec(*c.db, "SELECT object_id FROM objects WHERE owner = ? AND name = ? AND type IN ('TABLE', 'VIEW')",
+                {Value::text(owner), Value::text(name)}, err, &rows);
+  }
+  int64_t id = rows.empty() ? 0 : rows[0][0].i;
+  if (id) c.objectCache[key] = id;
+  return id;
+}
+
+namespace {
+
+const char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+void base64(std::string& out, uint64_t v, int n) {
+  char buf[8];
+  for (int i = n - 1; i >= 0; --i) {
+    buf[i] = kDigits[v & 63];
+    v >>= 6;
+  }
+  out.append(buf, static_cast<size_t>(n));
+}
+
+bool unbase64(const std::string& s, size_t at, int n, uint64_t& v) {
+  v = 0;
+  for (int i = 0; i < n; ++i) {
+    const char* p = std::strchr(kDigits, s[at + static_cast<size_t>(i)]);
+    if (!p || !*p) return false;
+    v = v << 6 | static_cast<uint64_t>(p - kDigits);
+  }
+  return true;
+}
+
+// A row number splits into block and slot as the server's addresses do.
+const int kSlotBits = 12;
+
+}  // namespace
+
+std::string rowidText(int64_t object, int64_t rowid) {
+  std::string out;
+  base64(out, static_cast<uint64_t>(object), 6);
+  base64(out, 1, 3);
+  base64(out, static_cast<uint64_t>(rowid) >> kSlotBits, 6);
+  base64(out, static_cast<uint64_t>(rowid) & ((1u << kSlotBits) - 1), 3);
+  return out;
+}
+
+bool rowidDecode(const std::string& text, int64_t& object, int64_t& rowid) {
+  if (text.size() != 18) return false;
+  uint64_t obj, file, block, slot;
+  if (!unbase64(text, 0, 6, obj) || !unbase64(text, 6, 3, file) || !unbase64(text, 9, 6, block) ||
+      !unbase64(text, 15, 3, slot) || slot >= (1u << kSlotBits))
+    return false;
+  object = static_cast<int64_t>(obj);
+  rowid = static_cast<int64_t>(block << kSlotBits | slot);
+  return true;
+}
+
 // The ROWID descriptor's image: kind, object, file, block, slot (big-endian).
 void fillRowid(RowidH& r, int64_t object, int64_t rowid) {
   std::memset(r.image, 0, sizeof r.image);
-  uint32_t obj = static_cast<uint32_t>(object ? object : 1);
+  uint32_t obj = static_cast<uint32_t>(object);
   uint16_t file = 1;
-  uint64_t block = static_cast<uint64_t>(rowid) >> 12;
-  uint16_t slot = static_cast<uint16_t>(rowid & 0xfff);
+  uint32_t block = static_cast<uint32_t>(static_cast<uint64_t>(rowid) >> kSlotBits);
+  uint16_t slot = static_cast<uint16_t>(rowid & ((1 << kSlotBits) - 1));
   r.image[OCI_ROWID_IMAGE_KIND] = 1;
   for (int i = 0; i < 4; ++i) r.image[OCI_ROWID_IMAGE_OBJECT + i] = static_cast<ub1>(obj >> (24 - 8 * i));
   r.image[OCI_ROWID_IMAGE_FILE] = static_cast<ub1>(file >> 8);
@@ -125,13 +355,133 @@ void fillRowid(RowidH& r, int64_t object, int64_t rowid) {
   r.image[OCI_ROWID_IMAGE_SLOT + 1] = static_cast<ub1>(slot);
 }
 
+void setLobOrigin(LobH& l, Connection& c, const std::string& owner, const std::string& table, const std::string& column,
+                  int64_t rowid, const Value& v);  // Lob.cpp
+
+namespace {
+
+// Writes a returned value into an out-bind.
+bool writeOut(BindH& b, ub4 iter, const Value& v, const ColumnDesc& col, Connection& c, OraError& err) {
+  if (b.dynamic && b.ocb) {
+    dvoid* buf = nullptr;
+    ub4* alen = nullptr;
+    ub1 piece = OCI_ONE_PIECE;
+    dvoid* ind = nullptr;
+    ub2* rcode = nullptr;
+    if (b.ocb(b.octx, reinterpret_cast<OCIBind*>(&b), iter, 0, &buf, &alen, &piece, &ind, &rcode) != OCI_CONTINUE) {
+      err = ora(1013);
+      return false;
+    }
+    DefineH d;
+    d.valuep = buf;
+    d.valueSz = alen ? static_cast<sb4>(*alen) : 0;
+    d.dty = b.dty;
+    d.indp = ind;
+    ub2 len16 = 0;
+    d.rlenp = &len16;
+    d.rcodep = rcode;
+    int r = defineValue(d, 0, v, col, &c, err);
+    if (alen) *alen = len16;
+    return r >= 0;
+  }
+  DefineH d;
+  d.valuep = b.valuep;
+  d.valueSz = b.valueSz;
+  d.dty = b.dty;
+  d.indp = b.indp;
+  d.rlenp = b.alenp;
+  d.rcodep = b.rcodep;
+  d.skipValue = b.skipValue;
+  d.skipInd = b.skipInd;
+  d.skipLen = b.skipLen;
+  d.skipRcode = b.skipRcode;
+  int r = defineValue(d, 0, v, col, &c, err);
+  return r >= 0;
+}
+
+}  // namespace
+
+// RETURNING ... INTO: the row's values go to the out-binds; LOB binds get locators.
+sword writeReturning(StmtH& s, Connection& c, const Translation& tr, const Row& row, OCIError* errhp) {
+  if (row.empty()) return OCI_SUCCESS;
+  int64_t rowid = row.back().kind == Value::Int ? row.back().i : 0;
+  for (size_t k = 0; k < tr.returningBinds.size() && k + 1 < row.size(); ++k) {
+    BindH* b = nullptr;
+    for (BindH* x : s.binds)
+      if (x->name == tr.returningBinds[k]) b = x;
+    if (!b) continue;
+    OraError err;
+    if (b->dty == SQLT_CLOB || b->dty == SQLT_BLOB) {
+      auto** slot = static_cast<OCILobLocator**>(b->valuep);
+      LobH* l = slot ? as<LobH>(*slot, OCI_DTYPE_LOB) : nullptr;
+      if (!l) return fail(errhp, 22275);
+      l->lobType = b->dty;
+      std::string colName = k < tr.returningExprs.size() ? tr.returningExprs[k] : std::string();
+      setLobOrigin(*l, c, tr.dmlSchema, tr.dmlTable, colName, rowid, row[k]);
+      if (auto* ind = static_cast<sb2*>(b->indp)) *ind = 0;
+      continue;
+    }
+    ColumnDesc col;
+    if (!writeOut(*b, 0, row[k], col, c, err)) return fail(errhp, err);
+  }
+  return OCI_SUCCESS;
+}
+
 sword afterDml(StmtH& s, Connection& c, const Translation& tr, OCIError* errhp) {
-  (void)s, (void)c, (void)tr, (void)errhp;
+  (void)errhp;
+  if (!tr.dmlTable.empty()) s.lastObject = objectNumber(c, tr.dmlSchema, tr.dmlTable);
   return OCI_SUCCESS;
 }
 
 sword afterDdl(StmtH& s, Connection& c, const Translation& tr, OCIError* errhp) {
-  (void)s, (void)c, (void)tr, (void)errhp;
+  (void)errhp;
+  c.columnCache.clear();
+  std::vector<Token> t = sigTokens(s.sql);
+  size_t i = 1;
+  while (i < t.size() && (t[i].isWord("OR") || t[i].isWord("REPLACE") || t[i].isWord("UNIQUE") ||
+                          t[i].isWord("FORCE") || t[i].isWord("GLOBAL") || t[i].isWord("TEMPORARY")))
+    ++i;
+  if (i + 1 >= t.size()) return OCI_SUCCESS;
+  std::string kind = upper(t[i].text);
+  if (kind != "TABLE" && kind != "VIEW" && kind != "INDEX") return OCI_SUCCESS;
+  std::string owner = c.user, name = identName(t[i + 1]);
+  size_t after = i + 2;
+  if (i + 3 < t.size() && t[i + 2].text == ".") {
+    owner = identName(t[i + 1]);
+    name = identName(t[i + 3]);
+    after = i + 4;
+  }
+  std::string now = nowStored();
+  OraError err;
+  std::lock_guard<std::mutex> lock(c.db->mu);
+  if (tr.kind == StmtKind::Drop) {
+    catalogExec(*c.db, "DELETE FROM objects WHERE owner = ? AND name = ? AND type = ?",
+                {Value::text(owner), Value::text(name), Value::text(kind)}, err);
+    c.objectCache.erase(owner + "." + name);
+  } else if (tr.kind == StmtKind::Create) {
+    std::string text;
+    if (kind == "VIEW") {
+      for (size_t k = after; k < t.size(); ++k)
+        if (t[k].isWord("AS")) {
+          text = s.sql.substr(t[k + 1 < t.size() ? k + 1 : k].pos);
+          break;
+        }
+    }
+    catalogExec(*c.db, "DELETE FROM objects WHERE owner = ? AND name = ? AND type = ?",
+                {Value::text(owner), Value::text(name), Value::text(kind)}, err);
+    catalogExec(*c.db, "INSERT INTO objects(owner, name, type, created, last_ddl) VALUES (?, ?, ?, ?, ?)",
+                {Value::text(owner), Value::text(name), Value::text(kind), Value::text(now), Value::text(now)}, err);
+    if (!text.empty()) {
+      catalogExec(*c.db, "CREATE TABLE IF NOT EXISTS view_texts(owner TEXT, name TEXT, text TEXT, PRIMARY KEY(owner, name))",
+                  {}, err);
+      catalogExec(*c.db, "INSERT OR REPLACE INTO view_texts VALUES (?, ?, ?)",
+                  {Value::text(owner), Value::text(name), Value::text(text)}, err);
+    }
+    c.objectCache.erase(owner + "." + name);
+  } else {
+    catalogExec(*c.db, "UPDATE objects SET last_ddl = ? WHERE owner = ? AND name = ?",
+                {Value::text(now), Value::text(owner), Value::text(name)}, err);
+  }
   return OCI_SUCCESS;
 }
 
@@ -140,6 +490,46 @@ bool beforeSelect(StmtH& s, Connection& c, const Translation& tr, OraError& err)
   return true;
 }
 
-void afterSelectRow(StmtH& s, Connection& c, const Translation& tr) { (void)s, (void)c, (void)tr; }
+// SELECT ... FOR UPDATE: every row read is locked for the session until its transaction
+// ends; a row another session holds fails at once with NOWAIT, else after the busy timeout.
+void afterSelectRow(StmtH& s, Connection& c, const Translation& tr) {
+  if (s.cols.empty() || s.cols.back().name != "LITEOCI$LOCK") return;
+  s.cols.pop_back();
+  int64_t obj = objectNumber(c, tr.lockSchema, tr.lockTable);
+  std::vector<int64_t> rowids;
+  for (Row& r : s.pending) {
+    if (!r.empty()) {
+      if (r.back().kind == Value::Int) rowids.push_back(r.back().i);
+      r.pop_back();
+    }
+  }
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(busyTimeoutMs());
+  std::vector<std::pair<int64_t, int64_t>> taken;
+  for (int64_t id : rowids) {
+    auto key = std::make_pair(obj, id);
+    for (;;) {
+      {
+        std::lock_guard<std::mutex> lock(c.db->mu);
+        auto it = c.db->rowLocks.find(key);
+        if (it == c.db->rowLocks.end()) {
+          c.db->rowLocks[key] = &c;
+          taken.push_back(key);
+          break;
+        }
+        if (it->second == &c) break;
+      }
+      if (tr.nowait || std::chrono::steady_clock::now() >= deadline) {
+        std::lock_guard<std::mutex> lock(c.db->mu);
+        for (auto& k : taken) c.db->rowLocks.erase(k);
+        s.deferred = ora(54);
+        s.hasDeferred = true;
+        s.pending.clear();
+        return;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+  c.inTxn = true;
+}
 
 }  // namespace liteoci

@@ -260,11 +260,11 @@ std::string expressionName(const std::string& text) {
       inId = !inId;
       continue;
     }
-    if (inStr || inId) {
+    if (inId) {
       out += c;
       continue;
     }
-    if (std::isspace(static_cast<unsigned char>(c))) continue;
+    if (!inStr && std::isspace(static_cast<unsigned char>(c))) continue;
     out += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   }
   return out;
@@ -296,11 +296,16 @@ bool translate(const std::string& src, TranslateContext& ctx, Translation& out, 
         break;
     }
   }
-  if (!rewriteOracle(toks, ctx, out, err)) return false;
+  std::vector<Token> sig;
+  for (Token& t : toks)
+    if (t.type != Token::Space && t.type != Token::Comment) sig.push_back(std::move(t));
+  ctx.source = &src;
+  if (!rewriteOracle(sig, ctx, out, err)) return false;
   // Emit: unquoted words in upper case, binds as numbered parameters.
   std::string& o = out.sql;
   o.clear();
-  for (const Token& t : toks) {
+  for (const Token& t : sig) {
+    if (!o.empty()) o += ' ';
     out.posMap.emplace_back(o.size(), t.pos);
     switch (t.type) {
       case Token::Word: o += upper(t.text); break;
@@ -309,7 +314,6 @@ bool translate(const std::string& src, TranslateContext& ctx, Translation& out, 
         out.slotOcc.push_back(t.occ);
         o += "?" + std::to_string(out.slots.size());
         break;
-      case Token::Comment: o += ' '; break;
       default: o += t.text; break;
     }
   }

@@ -39,6 +39,8 @@ struct Translation {
 
 struct TranslateContext {
   Connection* conn = nullptr;
+  const std::string* source = nullptr;
+  bool inPlsql = false;
 };
 
 bool translate(const std::string& src, TranslateContext& ctx, Translation& out, OraError& err);

@@ -287,6 +287,18 @@ bool bindValue(BindH& b, ub4 iter, const Connection* conn, Value& v, OraError& e
         return true;
       }
       break;
+    case SQLT_CLOB:
+    case SQLT_BLOB: {
+      const auto* slot = reinterpret_cast<OCILobLocator* const*>(buf);
+      LobH* l = slot && len >= sizeof(void*) ? as<LobH>(*slot, OCI_DTYPE_LOB) : nullptr;
+      if (!l) {
+        err = ora(22275);
+        return false;
+      }
+      if (!l->initialized) v = Value::null();
+      else v = b.dty == SQLT_CLOB ? Value::text(l->content) : Value::blob(l->content);
+      return true;
+    }
     case SQLT_DAT: {
       if (len < 7) break;
       DateTime d;
@@ -360,6 +372,14 @@ int defineValue(DefineH& d, ub4 row, const Value& v, const ColumnDesc& col, cons
     return 0;
   }
 
+  if (v.isNull() && (d.dty == SQLT_CLOB || d.dty == SQLT_BLOB)) {
+    auto** slot = at<OCILobLocator*>(d.valuep, d.skipValue ? d.skipValue : sizeof(OCILobLocator*), row);
+    if (LobH* l = slot ? as<LobH>(*slot, OCI_DTYPE_LOB) : nullptr) {
+      l->initialized = false;
+      l->hasOrigin = false;
+      l->content.clear();
+    }
+  }
   if (v.isNull()) {
     if (ind) *ind = -1;
     if (rlen) *rlen = 0;
@@ -443,6 +463,20 @@ int defineValue(DefineH& d, ub4 row, const Value& v, const ColumnDesc& col, cons
       }
       dateToOci(dt, reinterpret_cast<ub1*>(buf));
       if (rlen) *rlen = 7;
+      return 0;
+    }
+    case SQLT_CLOB:
+    case SQLT_BLOB: {
+      auto** slot = at<OCILobLocator*>(d.valuep, d.skipValue ? d.skipValue : sizeof(OCILobLocator*), row);
+      LobH* l = slot ? as<LobH>(*slot, OCI_DTYPE_LOB) : nullptr;
+      if (!l) {
+        err = ora(22275);
+        return -1;
+      }
+      l->lobType = d.dty;
+      l->hasOrigin = false;
+      l->initialized = true;
+      l->content = v.kind == Value::Text || v.kind == Value::Blob ? v.s : valueText(v, &col, conn);
       return 0;
     }
     default:
@@ -537,6 +571,11 @@ void typeFromValue(const Value* v, int hint, ColumnDesc& c) {
     c.scale = -127;
     return;
   }
+  DateTime d;
+  if (!hint && v && v->kind == Value::Text && v->s.size() == 19 && storedToDate(v->s, d)) {
+    parseDeclType("DATE", c);
+    return;
+  }
   if (!hint && v && v->kind == Value::Blob) {
     c.type = SQLT_BIN;
     c.size = 2000;
@@ -556,9 +595,7 @@ void describe(StmtH& s, const Translation& tr, const Row* first) {
     const char* name = sqlite3_column_name(s.st, i);
     const char* decl = sqlite3_column_decltype(s.st, i);
     int hint = i < static_cast<int>(tr.colHints.size()) ? tr.colHints[i] : 0;
-    if (i < static_cast<int>(tr.colNames.size()) && !tr.colNames[i].empty()) c.name = tr.colNames[i];
-    else if (decl) c.name = name ? name : "";
-    else c.name = expressionName(name ? name : "");
+    c.name = name ? name : "";
     if (c.name.size() > 30) c.name.resize(30);
     if (decl && hint != SQLT_RDD) parseDeclType(decl, c);
     else typeFromValue(first && i < static_cast<int>(first->size()) ? &(*first)[i] : nullptr, hint, c);
@@ -946,7 +983,8 @@ bool isDdl(StmtKind k) {
 
 }  // namespace
 
-sword afterDml(StmtH& s, Connection& c, const Translation& tr, OCIError* errhp);  // Dialect hooks (Rows.cpp)
+sword afterDml(StmtH& s, Connection& c, const Translation& tr, OCIError* errhp);  // Rows.cpp
+sword writeReturning(StmtH& s, Connection& c, const Translation& tr, const Row& row, OCIError* errhp);
 sword afterDdl(StmtH& s, Connection& c, const Translation& tr, OCIError* errhp);
 bool beforeSelect(StmtH& s, Connection& c, const Translation& tr, OraError& err);
 void afterSelectRow(StmtH& s, Connection& c, const Translation& tr);
@@ -988,9 +1026,7 @@ sword execute(StmtH& s, Connection& c, ub4 iters, ub4 rowoff, ub4 mode, OCIError
   }
 
   if (tr.kind == StmtKind::Select) {
-    if (tr.forUpdate && !(mode & OCI_DESCRIBE_ONLY)) {
-      if (!beginTxn(c, err)) return fail(errhp, err);
-    }
+    if (tr.forUpdate && !(mode & OCI_DESCRIBE_ONLY)) c.inTxn = true;
     if (!compile(s, c, tr, err)) return failAt(s, errhp, err);
     if (!bindSlots(s, tr, 0, err)) return fail(errhp, err);
     if (mode & OCI_DESCRIBE_ONLY) {
@@ -1038,27 +1074,52 @@ sword execute(StmtH& s, Connection& c, ub4 iters, ub4 rowoff, ub4 mode, OCIError
       s.executed = true;
       return OCI_SUCCESS;
     }
-    bool fresh = !c.inTxn;
+    bool fresh = !c.sqlTxn;
+    std::vector<std::string> savepoints = c.pendingSavepoints;
+    bool wasInTxn = c.inTxn;
     if (!beginTxn(c, err)) return fail(errhp, err);
-    if (!compile(s, c, tr, err)) return failAt(s, errhp, err);
+    // A statement that fails before anything was written leaves no read snapshot behind.
+    auto abandon = [&] {
+      if (fresh && s.rowCount == 0) {
+        abandonFreshTxn(c, savepoints);
+        c.inTxn = wasInTxn;
+      }
+    };
+    if (!compile(s, c, tr, err)) {
+      abandon();
+      return failAt(s, errhp, err);
+    }
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(busyTimeoutMs());
     for (ub4 i = rowoff; i < rowoff + iters; ++i) {
       sqlite3_reset(s.st);
-      if (!bindSlots(s, tr, i, err)) return fail(errhp, err);
+      if (!bindSlots(s, tr, i, err)) {
+        abandon();
+        return fail(errhp, err);
+      }
+      std::vector<Row> returned;
       int r = sqlite3_step(s.st);
+      while (r == SQLITE_ROW) {
+        returned.push_back(readRow(s.st));
+        r = sqlite3_step(s.st);
+      }
       // A write that waited for another session finds its snapshot stale; the first
       // statement of a transaction can simply start again.
       while (r == SQLITE_BUSY_SNAPSHOT && fresh && s.rowCount == 0 && std::chrono::steady_clock::now() < deadline) {
         sqlite3_reset(s.st);
-        OraError e2;
-        rollbackTxn(c, e2);
+        abandonFreshTxn(c, savepoints);
         if (!beginTxn(c, err)) return fail(errhp, err);
         r = sqlite3_step(s.st);
+        returned.clear();
+        while (r == SQLITE_ROW) {
+          returned.push_back(readRow(s.st));
+          r = sqlite3_step(s.st);
+        }
       }
       if (r != SQLITE_DONE && r != SQLITE_ROW) {
         err = sqliteError(c.h, r, tr.sql);
         if (err.offset >= 0) err.offset = static_cast<int>(sourceOffset(tr, static_cast<size_t>(err.offset)));
         sqlite3_reset(s.st);
+        abandon();
         return failAt(s, errhp, err);
       }
       s.rowCount += static_cast<ub4>(sqlite3_changes(c.h));
@@ -1066,8 +1127,13 @@ sword execute(StmtH& s, Connection& c, ub4 iters, ub4 rowoff, ub4 mode, OCIError
       sqlite3_reset(s.st);
       sword a = afterDml(s, c, tr, errhp);
       if (a != OCI_SUCCESS) return a;
+      for (const Row& row : returned) {
+        a = writeReturning(s, c, tr, row, errhp);
+        if (a != OCI_SUCCESS) return a;
+      }
     }
     s.executed = true;
+    abandon();  // wrote nothing: no transaction to keep
     if (mode & OCI_COMMIT_ON_SUCCESS) {
       if (!commitTxn(c, err)) return fail(errhp, err);
     }

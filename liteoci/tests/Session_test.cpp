@@ -1,0 +1,264 @@
+// Logon, errors, transactions and locking between sessions.
+#include "OciTest.h"
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+using ocitest::Session;
+using ocitest::TempDb;
+
+namespace {
+
+TEST(Logon, RefusesWrongCredentialsAndUnknownDatabases) {
+  TempDb db;
+  struct Case {
+    const char* user;
+    const char* pw;
+    std::string database;
+    int code;
+    const char* text;
+  } cases[] = {
+      {"scott", "wrong", db.dir, 1017, "ORA-01017: invalid username/password; logon denied"},
+      {"nobody", "tiger", db.dir, 1017, "ORA-01017: invalid username/password; logon denied"},
+      {"scott", "tiger", db.root + "/missing", 12154,
+       "ORA-12154: TNS:could not resolve the connect identifier specified"},
+      {"scott", "tiger", "noalias", 12154, "ORA-12154: TNS:could not resolve the connect identifier specified"},
+  };
+  for (const Case& c : cases) {
+    Session s;
+    EXPECT_EQ(s.logon(c.user, c.pw, c.database), OCI_ERROR) << c.user << "@" << c.database;
+    int code = 0;
+    EXPECT_EQ(s.error(&code), c.text);
+    EXPECT_EQ(code, c.code);
+  }
+  Session ok;
+  EXPECT_EQ(ok.logon("Scott", "TIGER", db.dir), OCI_SUCCESS) << ok.error();  // names and passwords ignore case
+}
+
+TEST(Logon, AliasFileNamesTheDirectory) {
+  TempDb db;
+  std::ofstream(db.cfg + "/databases") << "# test databases\n  Prod = " << db.dir << "\nother=/nonexistent\n";
+  Session s;
+  EXPECT_EQ(s.logon("hr", "hr", "PROD"), OCI_SUCCESS) << s.error();
+  Session t;
+  EXPECT_EQ(t.logon("hr", "hr", "other"), OCI_ERROR);
+  EXPECT_EQ(t.code(), 12154);
+}
+
+TEST(Logon, PasswordChangeTakesEffectForTheNextLogon) {
+  TempDb db;
+  Session s;
+  ASSERT_EQ(OCIServerAttach(s.srv, s.err, reinterpret_cast<const OraText*>(db.dir.c_str()),
+                            static_cast<sb4>(db.dir.size()), 0),
+            OCI_SUCCESS);
+  OCIAttrSet(s.svc, OCI_HTYPE_SVCCTX, s.srv, 0, OCI_ATTR_SERVER, s.err);
+  auto t = [](const char* x) { return reinterpret_cast<const OraText*>(x); };
+  EXPECT_EQ(OCIPasswordChange(s.svc, s.err, t("HR"), 2, t("bad"), 3, t("new"), 3, 0), OCI_ERROR);
+  EXPECT_EQ(s.code(), 1017);
+  EXPECT_EQ(OCIPasswordChange(s.svc, s.err, t("HR"), 2, t("hr"), 2, t("secret"), 6, 0), OCI_SUCCESS) << s.error();
+  Session old;
+  EXPECT_EQ(old.logon("hr", "hr", db.dir), OCI_ERROR);
+  Session fresh;
+  EXPECT_EQ(fresh.logon("hr", "secret", db.dir), OCI_SUCCESS);
+}
+
+TEST(Errors, CommonFailuresCarryOraclesCodesAndTheSessionGoesOn) {
+  TempDb db;
+  Session s;
+  ASSERT_EQ(s.logon("scott", "tiger", db.dir), OCI_SUCCESS);
+  ASSERT_EQ(s.exec("create table T (ID number(5) primary key, NAME varchar2(20) not null)"), OCI_SUCCESS)
+      << s.error();
+  ASSERT_EQ(s.exec("insert into T values (1, 'one')"), OCI_SUCCESS);
+  struct Case {
+    const char* sql;
+    int code;
+  } cases[] = {
+      {"select * from NOSUCH", 942},
+      {"select NOSUCH from T", 904},
+      {"insert into T values (1, 'again')", 1},
+      {"insert into T (ID) values (2)", 1400},
+      {"frobnicate the table", 900},
+      {"select * from T where", 936},
+      {"select ID, from T", 936},
+      {"select ID NAME X from T", 933},
+      {"select 'unterminated from T", 1756},
+      {"update T set NAME = 'x' where ID = 'abc' + 1", 1722},
+      {"update T set NAME = 'x' where ID = '1' + 0", 0},
+  };
+  for (const Case& c : cases) {
+    sword rc = s.exec(c.sql);
+    if (c.code == 0) {
+      EXPECT_EQ(rc, OCI_SUCCESS) << c.sql << ": " << s.error();
+      continue;
+    }
+    EXPECT_EQ(rc, OCI_ERROR) << c.sql;
+    int code = 0;
+    std::string text = s.error(&code);
+    EXPECT_EQ(code, c.code) << c.sql << ": " << text;
+    char prefix[16];
+    std::snprintf(prefix, sizeof prefix, "ORA-%05d: ", c.code);
+    EXPECT_EQ(text.rfind(prefix, 0), 0u) << text;
+    // The session stays usable after every failure.
+    EXPECT_EQ(s.value("select NAME from T where ID = 1"), "one");
+  }
+  EXPECT_EQ(s.error(), "");  // a successful call leaves no error behind
+}
+
+TEST(Errors, ParseErrorOffsetPointsIntoTheStatementText) {
+  TempDb db;
+  Session s;
+  ASSERT_EQ(s.logon("scott", "tiger", db.dir), OCI_SUCCESS);
+  ASSERT_EQ(s.exec("create table T (A number)"), OCI_SUCCESS);
+  std::string sql = "select A\nfrom T\nwhere NOSUCH = 1";
+  OCIStmt* st = s.prepare(sql);
+  EXPECT_EQ(OCIStmtExecute(s.svc, st, s.err, 0, 0, nullptr, nullptr, 0), OCI_ERROR);
+  ub2 offset = 0;
+  OCIAttrGet(st, OCI_HTYPE_STMT, &offset, nullptr, OCI_ATTR_PARSE_ERROR_OFFSET, s.err);
+  EXPECT_EQ(offset, sql.find("NOSUCH"));
+  OCIHandleFree(st, OCI_HTYPE_STMT);
+}
+
+TEST(Transactions, OtherSessionsSeeRowsOnlyAfterCommit) {
+  TempDb db;
+  Session a, b;
+  ASSERT_EQ(a.logon("scott", "tiger", db.dir), OCI_SUCCESS);
+  ASSERT_EQ(b.logon("hr", "hr", db.dir), OCI_SUCCESS);
+  ASSERT_EQ(a.exec("create table T (N number)"), OCI_SUCCESS);
+  ASSERT_EQ(a.exec("insert into T values (1)"), OCI_SUCCESS);
+  EXPECT_EQ(b.value("select count(*) from SCOTT.T"), "0");
+  EXPECT_EQ(a.value("select count(*) from T"), "1");
+  ASSERT_EQ(OCITransCommit(a.svc, a.err, 0), OCI_SUCCESS);
+  EXPECT_EQ(b.value("select count(*) from scott.t"), "1");
+
+  // A rollback undoes everything since the commit.
+  ASSERT_EQ(a.exec("insert into T values (2)"), OCI_SUCCESS);
+  ASSERT_EQ(OCITransRollback(a.svc, a.err, 0), OCI_SUCCESS);
+  EXPECT_EQ(a.value("select count(*) from T"), "1");
+}
+
+TEST(Transactions, RollbackToSavepointUndoesOnlyWhatFollowed) {
+  TempDb db;
+  Session a;
+  ASSERT_EQ(a.logon("scott", "tiger", db.dir), OCI_SUCCESS);
+  ASSERT_EQ(a.exec("create table T (N number)"), OCI_SUCCESS);
+  ASSERT_EQ(a.exec("insert into T values (1)"), OCI_SUCCESS);
+  ASSERT_EQ(a.exec("SAVEPOINT ZOR__LOCKPOINT"), OCI_SUCCESS) << a.error();
+  ASSERT_EQ(a.exec("insert into T values (2)"), OCI_SUCCESS);
+  ASSERT_EQ(a.exec("update T set N = 10 where N = 1"), OCI_SUCCESS);
+  ASSERT_EQ(a.exec("ROLLBACK TO SAVEPOINT ZOR__LOCKPOINT"), OCI_SUCCESS) << a.error();
+  EXPECT_EQ(a.value("select sum(N) from T"), "1");
+  // The savepoint stays, and the transaction is still open.
+  ASSERT_EQ(a.exec("insert into T values (5)"), OCI_SUCCESS);
+  ASSERT_EQ(a.exec("rollback to zor__lockpoint"), OCI_SUCCESS) << a.error();
+  EXPECT_EQ(a.value("select sum(N) from T"), "1");
+  EXPECT_EQ(a.exec("rollback to savepoint NEVER_SET"), OCI_ERROR);
+  EXPECT_EQ(a.code(), 1086);
+  ASSERT_EQ(a.exec("commit"), OCI_SUCCESS);
+  EXPECT_EQ(a.exec("rollback to savepoint ZOR__LOCKPOINT"), OCI_ERROR);  // gone with the commit
+  EXPECT_EQ(a.code(), 1086);
+}
+
+TEST(Transactions, NormalSessionEndCommitsAndDdlCommitsFirst) {
+  TempDb db;
+  {
+    Session a;
+    ASSERT_EQ(a.logon("scott", "tiger", db.dir), OCI_SUCCESS);
+    ASSERT_EQ(a.exec("create table T (N number)"), OCI_SUCCESS);
+    ASSERT_EQ(a.exec("insert into T values (1)"), OCI_SUCCESS);
+    ASSERT_EQ(a.exec("create table U (N number)"), OCI_SUCCESS);  // commits the insert
+    ASSERT_EQ(a.exec("insert into T values (2)"), OCI_SUCCESS);
+    ASSERT_EQ(a.exec("rollback"), OCI_SUCCESS);
+    ASSERT_EQ(a.exec("insert into T values (3)"), OCI_SUCCESS);
+  }  // session end
+  Session b;
+  ASSERT_EQ(b.logon("scott", "tiger", db.dir), OCI_SUCCESS);
+  EXPECT_EQ(b.value("select sum(N) from T"), "4");
+}
+
+TEST(Transactions, AWriterWaitsForTheLockThenFailsWithResourceBusy) {
+  TempDb db;
+  Session a, b;
+  ASSERT_EQ(a.logon("scott", "tiger", db.dir), OCI_SUCCESS);
+  ASSERT_EQ(b.logon("scott", "tiger", db.dir), OCI_SUCCESS);
+  ASSERT_EQ(a.exec("create table T (N number)"), OCI_SUCCESS);
+  ASSERT_EQ(a.exec("insert into T values (1)"), OCI_SUCCESS);
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(b.exec("insert into T values (2)"), OCI_ERROR);
+  auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(b.code(), 54) << b.error();
+  EXPECT_LT(waited, std::chrono::seconds(5));
+  // Readers are not blocked, and once A commits B writes.
+  EXPECT_EQ(b.value("select count(*) from T"), "0");
+  ASSERT_EQ(a.exec("commit"), OCI_SUCCESS);
+  EXPECT_EQ(b.exec("insert into T values (2)"), OCI_SUCCESS) << b.error();
+  EXPECT_EQ(b.exec("commit"), OCI_SUCCESS);
+  EXPECT_EQ(a.value("select count(*) from T"), "2");
+}
+
+TEST(Transactions, AWriterThatWaitedSucceedsWhenTheOtherCommitsInTime) {
+  TempDb db;
+  setenv("LITEOCI_BUSY_TIMEOUT", "3000", 1);
+  Session a, b;
+  ASSERT_EQ(a.logon("scott", "tiger", db.dir), OCI_SUCCESS);
+  ASSERT_EQ(b.logon("scott", "tiger", db.dir), OCI_SUCCESS);
+  ASSERT_EQ(a.exec("create table T (N number)"), OCI_SUCCESS);
+  ASSERT_EQ(a.exec("insert into T values (1)"), OCI_SUCCESS);
+  std::thread committer([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    OCITransCommit(a.svc, a.err, 0);
+  });
+  EXPECT_EQ(b.exec("update T set N = N + 1"), OCI_SUCCESS) << b.error();
+  committer.join();
+  EXPECT_EQ(b.value("select N from T"), "2");
+}
+
+TEST(Transactions, OpenCursorsDoNotBlockTheirOwnSessionsWrites) {
+  TempDb db;
+  Session a, b;
+  ASSERT_EQ(a.logon("scott", "tiger", db.dir), OCI_SUCCESS);
+  ASSERT_EQ(b.logon("scott", "tiger", db.dir), OCI_SUCCESS);
+  ASSERT_EQ(a.exec("create table T (N number)"), OCI_SUCCESS);
+  for (int i = 0; i < 5; ++i) ASSERT_EQ(a.exec("insert into T values (" + std::to_string(i) + ")"), OCI_SUCCESS);
+  ASSERT_EQ(a.exec("commit"), OCI_SUCCESS);
+  // A keeps a cursor open after the first row; B commits a change meanwhile.
+  OCIStmt* st = a.prepare("select N from T order by N");
+  int n = 0;
+  sb2 ind = 0;
+  OCIDefine* d = nullptr;
+  ASSERT_EQ(OCIStmtExecute(a.svc, st, a.err, 0, 0, nullptr, nullptr, 0), OCI_SUCCESS);
+  OCIDefineByPos(st, &d, a.err, 1, &n, 4, SQLT_INT, &ind, nullptr, nullptr, 0);
+  ASSERT_EQ(OCIStmtFetch(st, a.err, 1, OCI_FETCH_NEXT, 0), OCI_SUCCESS);
+  ASSERT_EQ(b.exec("insert into T values (100)"), OCI_SUCCESS) << b.error();
+  ASSERT_EQ(b.exec("commit"), OCI_SUCCESS);
+  // A writes while its cursor is open, then reads the rest of the cursor.
+  EXPECT_EQ(a.exec("update T set N = N + 1000 where N = 100"), OCI_SUCCESS) << a.error();
+  int seen = 1;
+  while (OCIStmtFetch(st, a.err, 1, OCI_FETCH_NEXT, 0) == OCI_SUCCESS) ++seen;
+  EXPECT_EQ(seen, 5);  // the cursor reads as of its execution
+  OCIHandleFree(st, OCI_HTYPE_STMT);
+  EXPECT_EQ(a.exec("commit"), OCI_SUCCESS) << a.error();
+  EXPECT_EQ(b.value("select max(N) from T"), "1100");
+}
+
+TEST(Break, InterruptsARunningStatement) {
+  TempDb db;
+  Session a;
+  ASSERT_EQ(a.logon("scott", "tiger", db.dir), OCI_SUCCESS);
+  OCIStmt* st = a.prepare(
+      "select count(*) from (with recursive r(x) as (select 1 from dual union all select x + 1 from r) "
+      "select x from r)");
+  std::thread breaker([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    OCIBreak(a.svc, nullptr);
+  });
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(OCIStmtExecute(a.svc, st, a.err, 0, 0, nullptr, nullptr, 0), OCI_ERROR);
+  breaker.join();
+  EXPECT_EQ(a.code(), 1013);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  OCIHandleFree(st, OCI_HTYPE_STMT);
+  EXPECT_EQ(a.value("select 1 from dual"), "1");
+}
+
+}  // namespace

@@ -1,0 +1,238 @@
+// Describe, array DML, LONG pieces, truncation and conversions of the statement engine.
+#include "OciTest.h"
+
+#include <cstring>
+
+using ocitest::Session;
+using ocitest::TempDb;
+
+namespace {
+
+struct Described {
+  std::string name;
+  ub2 type, size;
+  sb2 precision;
+  sb1 scale;
+  ub1 nullable;
+};
+
+std::vector<Described> describe(Session& s, const std::string& sql, ub4 mode) {
+  std::vector<Described> out;
+  OCIStmt* st = s.prepare(sql);
+  EXPECT_EQ(OCIStmtExecute(s.svc, st, s.err, 0, 0, nullptr, nullptr, mode), OCI_SUCCESS) << s.error();
+  ub4 n = 0;
+  OCIAttrGet(st, OCI_HTYPE_STMT, &n, nullptr, OCI_ATTR_PARAM_COUNT, s.err);
+  for (ub4 i = 1; i <= n; ++i) {
+    OCIParam* p = nullptr;
+    EXPECT_EQ(OCIParamGet(st, OCI_HTYPE_STMT, s.err, reinterpret_cast<dvoid**>(&p), i), OCI_SUCCESS);
+    Described d{};
+    OraText* name = nullptr;
+    ub4 len = 0;
+    OCIAttrGet(p, OCI_DTYPE_PARAM, &name, &len, OCI_ATTR_NAME, s.err);
+    d.name.assign(reinterpret_cast<char*>(name), len);
+    OCIAttrGet(p, OCI_DTYPE_PARAM, &d.type, nullptr, OCI_ATTR_DATA_TYPE, s.err);
+    OCIAttrGet(p, OCI_DTYPE_PARAM, &d.size, nullptr, OCI_ATTR_DATA_SIZE, s.err);
+    OCIAttrGet(p, OCI_DTYPE_PARAM, &d.precision, nullptr, OCI_ATTR_PRECISION, s.err);
+    OCIAttrGet(p, OCI_DTYPE_PARAM, &d.scale, nullptr, OCI_ATTR_SCALE, s.err);
+    OCIAttrGet(p, OCI_DTYPE_PARAM, &d.nullable, nullptr, OCI_ATTR_IS_NULL, s.err);
+    OCIDescriptorFree(p, OCI_DTYPE_PARAM);
+    out.push_back(d);
+  }
+  OCIParam* none = nullptr;
+  EXPECT_EQ(OCIParamGet(st, OCI_HTYPE_STMT, s.err, reinterpret_cast<dvoid**>(&none), n + 1), OCI_ERROR);
+  OCIHandleFree(st, OCI_HTYPE_STMT);
+  return out;
+}
+
+class StatementTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_EQ(s.logon("scott", "tiger", db.dir), OCI_SUCCESS) << s.error();
+    ASSERT_EQ(s.exec("create table T (NAME varchar2(30) not null, AMOUNT number(10,2), HIRED date, "
+                     "N number, NOTE long, CODE char(3), ID integer)"),
+              OCI_SUCCESS)
+        << s.error();
+  }
+  TempDb db;
+  Session s;
+};
+
+TEST_F(StatementTest, DescribeReportsOracleTypesSizesPrecisionAndScale) {
+  ASSERT_EQ(s.exec("insert into T (NAME, AMOUNT, N) values ('a', 1.5, 2)"), OCI_SUCCESS);
+  for (ub4 mode : {ub4(OCI_DEFAULT), ub4(OCI_DESCRIBE_ONLY)}) {
+    auto cols = describe(s, "select NAME, AMOUNT, HIRED, n, NOTE, CODE, ID, count(*) over () cnt, "
+                            "name || 'x', amount * 2 from T t", mode);
+    ASSERT_EQ(cols.size(), 10u);
+    struct Expect {
+      const char* name;
+      ub2 type, size;
+      sb2 precision;
+      sb1 scale;
+      ub1 nullable;
+    } expect[] = {
+        {"NAME", SQLT_CHR, 30, 0, 0, 0},      {"AMOUNT", SQLT_NUM, 22, 10, 2, 1},
+        {"HIRED", SQLT_DAT, 7, 0, 0, 1},      {"N", SQLT_NUM, 22, 0, -127, 1},
+        {"NOTE", SQLT_LNG, 0, 0, 0, 1},       {"CODE", SQLT_AFC, 3, 0, 0, 1},
+        {"ID", SQLT_NUM, 22, 38, 0, 1},       {"CNT", SQLT_NUM, 22, 0, -127, 1},
+        {"NAME||'X'", SQLT_CHR, 4000, 0, 0, 1}, {"AMOUNT*2", SQLT_NUM, 22, 0, -127, 1},
+    };
+    for (size_t i = 0; i < cols.size(); ++i) {
+      SCOPED_TRACE(expect[i].name);
+      EXPECT_EQ(cols[i].name, expect[i].name);
+      EXPECT_EQ(cols[i].type, expect[i].type);
+      EXPECT_EQ(cols[i].size, expect[i].size);
+      EXPECT_EQ(cols[i].precision, expect[i].precision);
+      EXPECT_EQ(cols[i].scale, expect[i].scale);
+      EXPECT_EQ(cols[i].nullable, expect[i].nullable);
+    }
+  }
+  auto count = describe(s, "select count(*) from T", OCI_DEFAULT);
+  ASSERT_EQ(count.size(), 1u);
+  EXPECT_EQ(count[0].name, "COUNT(*)");
+  EXPECT_EQ(count[0].type, SQLT_NUM);
+  EXPECT_EQ(count[0].precision, 0);
+  EXPECT_EQ(count[0].scale, -127);
+}
+
+TEST_F(StatementTest, ArrayInsertRunsIterationsFromTheOffsetAndStopsAtTheFailingRow) {
+  struct Row {
+    char name[8];
+    sb2 ind;
+    int n;
+  } rows[4] = {{"r0", 0, 0}, {"r1", 0, 1}, {"", -1, 2}, {"r3", 0, 3}};
+  OCIStmt* st = s.prepare("insert into T (NAME, N) values (:1, :2)");
+  OCIBind* b1 = nullptr;
+  OCIBind* b2 = nullptr;
+  ASSERT_EQ(OCIBindByPos(st, &b1, s.err, 1, rows[0].name, 8, SQLT_STR, &rows[0].ind, nullptr, nullptr, 0, nullptr, 0),
+            OCI_SUCCESS);
+  ASSERT_EQ(OCIBindByPos(st, &b2, s.err, 2, &rows[0].n, 4, SQLT_INT, nullptr, nullptr, nullptr, 0, nullptr, 0),
+            OCI_SUCCESS);
+  OCIBindArrayOfStruct(b1, s.err, sizeof(Row), sizeof(Row), 0, 0);
+  OCIBindArrayOfStruct(b2, s.err, sizeof(Row), 0, 0, 0);
+  EXPECT_EQ(OCIStmtExecute(s.svc, st, s.err, 2, 0, nullptr, nullptr, 0), OCI_SUCCESS) << s.error();
+  ub4 count = 0;
+  OCIAttrGet(st, OCI_HTYPE_STMT, &count, nullptr, OCI_ATTR_ROW_COUNT, s.err);
+  EXPECT_EQ(count, 2u);
+  // Rows 1..3: row 2 has a NULL name and fails; the row count tells how far it got.
+  EXPECT_EQ(OCIStmtExecute(s.svc, st, s.err, 3, 1, nullptr, nullptr, 0), OCI_ERROR);
+  EXPECT_EQ(s.code(), 1400);
+  OCIAttrGet(st, OCI_HTYPE_STMT, &count, nullptr, OCI_ATTR_ROW_COUNT, s.err);
+  EXPECT_EQ(count, 1u);
+  EXPECT_EQ(OCIStmtExecute(s.svc, st, s.err, 1, 3, nullptr, nullptr, 0), OCI_SUCCESS);
+  EXPECT_EQ(OCIStmtExecute(s.svc, st, s.err, 0, 0, nullptr, nullptr, 0), OCI_ERROR);
+  EXPECT_EQ(s.code(), 24333);
+  OCIHandleFree(st, OCI_HTYPE_STMT);
+  EXPECT_EQ(s.value("select count(*) || ':' || sum(N) from T"), "4:5");
+}
+
+TEST_F(StatementTest, BindsMatchNamesWithoutRegardToCaseAndRefuseUnknownOnes) {
+  OCIStmt* st = s.prepare("insert into T (NAME, N, AMOUNT) values (:Name, :n, :n)");
+  char name[] = "x";
+  int n = 7;
+  OCIBind* b = nullptr;
+  EXPECT_EQ(OCIBindByName(st, &b, s.err, reinterpret_cast<const OraText*>("name"), 4, name, 2, SQLT_STR, nullptr,
+                          nullptr, nullptr, 0, nullptr, 0),
+            OCI_SUCCESS);
+  EXPECT_EQ(OCIBindByName(st, &b, s.err, reinterpret_cast<const OraText*>("other"), 5, &n, 4, SQLT_INT, nullptr,
+                          nullptr, nullptr, 0, nullptr, 0),
+            OCI_ERROR);
+  EXPECT_EQ(s.code(), 1036);
+  EXPECT_EQ(OCIStmtExecute(s.svc, st, s.err, 1, 0, nullptr, nullptr, 0), OCI_ERROR);
+  EXPECT_EQ(s.code(), 1008);
+  EXPECT_EQ(OCIBindByName(st, &b, s.err, reinterpret_cast<const OraText*>(":N"), 2, &n, 4, SQLT_INT, nullptr,
+                          nullptr, nullptr, 0, nullptr, 0),
+            OCI_SUCCESS);
+  EXPECT_EQ(OCIStmtExecute(s.svc, st, s.err, 1, 0, nullptr, nullptr, 0), OCI_SUCCESS) << s.error();
+  OCIHandleFree(st, OCI_HTYPE_STMT);
+  EXPECT_EQ(s.value("select NAME || N || AMOUNT from T"), "x77");
+}
+
+struct LongPieces {
+  std::vector<std::vector<char>> pieces;
+  std::vector<ub4> lengths;
+  sb2 ind = 0;
+};
+
+sb4 longPiece(dvoid* ctx, OCIDefine*, ub4, dvoid** bufpp, ub4** alenp, ub1* piecep, dvoid** indp, ub2** rcodep) {
+  auto* lp = static_cast<LongPieces*>(ctx);
+  if (*piecep == OCI_FIRST_PIECE) {
+    lp->pieces.clear();
+    lp->lengths.clear();
+  }
+  size_t size = lp->pieces.empty() ? 2000 : std::min<size_t>(lp->pieces.back().size() * 2, 32000);
+  lp->pieces.emplace_back(size);
+  lp->lengths.push_back(static_cast<ub4>(size));
+  *bufpp = lp->pieces.back().data();
+  *alenp = &lp->lengths.back();
+  *indp = &lp->ind;
+  *rcodep = nullptr;
+  return OCI_CONTINUE;
+}
+
+TEST_F(StatementTest, LongColumnsArriveInPiecesThroughTheDefineCallback) {
+  std::string big;
+  for (int i = 0; big.size() < 20000; ++i) big += "line " + std::to_string(i) + "\n";
+  OCIStmt* ins = s.prepare("insert into T (NAME, NOTE) values ('big', :note)");
+  OCIBind* b = nullptr;
+  OCIBindByName(ins, &b, s.err, reinterpret_cast<const OraText*>(":NOTE"), 5, big.data(),
+                static_cast<sb4>(big.size()), SQLT_LNG, nullptr, nullptr, nullptr, 0, nullptr, 0);
+  ASSERT_EQ(OCIStmtExecute(s.svc, ins, s.err, 1, 0, nullptr, nullptr, 0), OCI_SUCCESS) << s.error();
+  OCIHandleFree(ins, OCI_HTYPE_STMT);
+  ASSERT_EQ(s.exec("insert into T (NAME) values ('null')"), OCI_SUCCESS);
+
+  OCIStmt* st = s.prepare("select NOTE from T order by NAME");
+  ASSERT_EQ(OCIStmtExecute(s.svc, st, s.err, 0, 0, nullptr, nullptr, 0), OCI_SUCCESS);
+  OCIDefine* d = nullptr;
+  LongPieces lp;
+  ASSERT_EQ(OCIDefineByPos(st, &d, s.err, 1, nullptr, 0x7fffffff, SQLT_LNG, nullptr, nullptr, nullptr,
+                           OCI_DYNAMIC_FETCH),
+            OCI_SUCCESS);
+  ASSERT_EQ(OCIDefineDynamic(d, s.err, &lp, longPiece), OCI_SUCCESS);
+  ASSERT_EQ(OCIStmtFetch(st, s.err, 1, OCI_FETCH_NEXT, 0), OCI_SUCCESS) << s.error();
+  std::string got;
+  for (size_t i = 0; i < lp.pieces.size(); ++i) got.append(lp.pieces[i].data(), lp.lengths[i]);
+  EXPECT_EQ(got, big);
+  EXPECT_EQ(lp.lengths.size(), 4u);  // 2000 + 4000 + 8000 + the rest of 16000
+  EXPECT_EQ(lp.ind, 0);
+  ASSERT_EQ(OCIStmtFetch(st, s.err, 1, OCI_FETCH_NEXT, 0), OCI_SUCCESS);
+  EXPECT_EQ(lp.ind, -1);
+  EXPECT_EQ(OCIStmtFetch(st, s.err, 1, OCI_FETCH_NEXT, 0), OCI_NO_DATA);
+  OCIHandleFree(st, OCI_HTYPE_STMT);
+}
+
+TEST_F(StatementTest, FetchConversionsReportTruncationNullsAndBadNumbers) {
+  ASSERT_EQ(s.exec("insert into T (NAME, AMOUNT, HIRED, N, CODE) values "
+                   "('abcdefgh', 12.75, '2024-03-05 14:30:00', null, 'ab')"),
+            OCI_SUCCESS);
+  OCIStmt* st = s.prepare("select NAME, AMOUNT, HIRED, N, CODE, NAME from T");
+  ASSERT_EQ(OCIStmtExecute(s.svc, st, s.err, 0, 0, nullptr, nullptr, 0), OCI_SUCCESS);
+  char name[5], hired[20], code[6];
+  int amount = 0, n = 0;
+  sb2 ind[5] = {};
+  ub2 rcode[5] = {}, rlen[5] = {};
+  OCIDefine* d = nullptr;
+  OCIDefineByPos(st, &d, s.err, 1, name, sizeof name, SQLT_STR, &ind[0], &rlen[0], &rcode[0], 0);
+  OCIDefineByPos(st, &d, s.err, 2, &amount, 4, SQLT_INT, &ind[1], &rlen[1], &rcode[1], 0);
+  OCIDefineByPos(st, &d, s.err, 3, hired, sizeof hired, SQLT_STR, &ind[2], &rlen[2], &rcode[2], 0);
+  OCIDefineByPos(st, &d, s.err, 4, &n, 4, SQLT_INT, &ind[3], &rlen[3], &rcode[3], 0);
+  OCIDefineByPos(st, &d, s.err, 5, code, sizeof code, SQLT_AFC, &ind[4], &rlen[4], &rcode[4], 0);
+  EXPECT_EQ(OCIStmtFetch(st, s.err, 1, OCI_FETCH_NEXT, 0), OCI_SUCCESS_WITH_INFO);
+  EXPECT_EQ(s.code(), 1406);
+  EXPECT_STREQ(name, "abcd");
+  EXPECT_EQ(ind[0], 8);  // the full length
+  EXPECT_EQ(rcode[0], 1406);
+  EXPECT_EQ(amount, 13);  // rounded
+  EXPECT_STREQ(hired, "05-MAR-24");  // the session's date format
+  EXPECT_EQ(ind[3], -1);
+  EXPECT_EQ(std::string(code, 6), "ab    ");
+  OCIHandleFree(st, OCI_HTYPE_STMT);
+
+  st = s.prepare("select NAME from T");
+  ASSERT_EQ(OCIStmtExecute(s.svc, st, s.err, 0, 0, nullptr, nullptr, 0), OCI_SUCCESS);
+  OCIDefineByPos(st, &d, s.err, 1, &n, 4, SQLT_INT, &ind[0], nullptr, nullptr, 0);
+  EXPECT_EQ(OCIStmtFetch(st, s.err, 1, OCI_FETCH_NEXT, 0), OCI_ERROR);
+  EXPECT_EQ(s.code(), 1722);
+  OCIHandleFree(st, OCI_HTYPE_STMT);
+}
+
+}  // namespace

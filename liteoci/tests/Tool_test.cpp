@@ -1,0 +1,56 @@
+// The command-line tool: database creation and scripts.
+#include "OciTest.h"
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <fstream>
+
+namespace {
+
+struct Result {
+  int status;
+  std::string out;
+};
+
+Result run(const std::string& cmd) {
+  Result r{0, {}};
+  FILE* p = popen((cmd + " 2>&1").c_str(), "r");
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+  int st = pclose(p);
+  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  return r;
+}
+
+TEST(Tool, CreatesDatabasesAndRunsScriptsGoingOnAfterErrors) {
+  ocitest::TempDb db;
+  std::string dir = db.root + "/new";
+  std::string tool = LITEOCI_SQL;
+  EXPECT_EQ(run(tool + " --create " + dir + " app/secret").status, 0);
+  EXPECT_EQ(run(tool + " --create " + dir + " app/other viewer/v").status, 0);  // gains the missing user
+  EXPECT_NE(run(tool + " --create " + dir + " nopassword").status, 0);
+
+  std::ofstream(db.root + "/script.sql") << "-- a script\n"
+                                            "create table T (\n  ID number(4),\n  NAME varchar2(20)\n);\n"
+                                            "insert into T values (1, 'semi;colon');\n"
+                                            "insert into T values (2, null); insert into T values (3, 'x')\n"
+                                            "/\n"
+                                            "select * from NOSUCH;\n"
+                                            "select ID, NAME from T order by ID;\n"
+                                            "PROMPT done\n";
+  Result r = run(tool + " app/secret@" + dir + " " + db.root + "/script.sql");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out,
+            "ORA-00942: table or view does not exist\n"
+            "ID\tNAME\n1\tsemi;colon\n2\t\n3\tx\n"
+            "done\n");
+  // The first password stays; the session's end committed the rows.
+  Result again = run("echo 'select count(*) from T;' | " + tool + " app/secret@" + dir);
+  EXPECT_EQ(again.status, 0);
+  EXPECT_EQ(again.out, "COUNT(*)\n3\n");
+  EXPECT_NE(run("echo 'select 1 from dual;' | " + tool + " app/other@" + dir).status, 0);
+}
+
+}  // namespace
