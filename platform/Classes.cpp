@@ -1333,6 +1333,21 @@ void TComponent::SetInline(bool value) {
   else FComponentState.Exclude(csInline);
 }
 
+void TComponent::DefineProperties(TFiler* filer) {
+  auto half = [this](int shift) { return static_cast<Smallint>((static_cast<UInt64>(FDesignInfo) >> shift) & 0xFFFF); };
+  auto setHalf = [this](int shift, Integer v) {
+    UInt64 info = static_cast<Cardinal>(FDesignInfo);
+    info = (info & ~(UInt64(0xFFFF) << shift)) | (UInt64(static_cast<Word>(v)) << shift);
+    FDesignInfo = static_cast<Integer>(static_cast<Cardinal>(info));
+  };
+  filer->DefineProperty(
+      "Left", [=](TReader* r) { setHalf(0, r->ReadInteger()); }, [=](TWriter* w) { w->WriteInteger(half(0)); },
+      half(0) != 0);
+  filer->DefineProperty(
+      "Top", [=](TReader* r) { setHalf(16, r->ReadInteger()); }, [=](TWriter* w) { w->WriteInteger(half(16)); },
+      half(16) != 0);
+}
+
 void TComponent::Loaded() { FComponentState.Exclude(csLoading); }
 
 void TComponent::ReadState(TReader* reader) { reader->ReadData(this); }

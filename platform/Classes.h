@@ -508,6 +508,10 @@ class TComponent : public TPersistent {
   virtual void SetName(const String& newName);
   NativeInt Tag() const { return FTag; }
   void SetTag(NativeInt value) { FTag = value; }
+  // Where a component without a window sits on its form in the designer:
+  // left in the low and top in the high 16 bits (stored as "Left" and "Top").
+  Integer DesignInfo() const { return FDesignInfo; }
+  void SetDesignInfo(Integer value) { FDesignInfo = value; }
   TComponentState ComponentState() const { return FComponentState; }
   TComponentStyle ComponentStyle() const { return FComponentStyle; }
 
@@ -557,6 +561,7 @@ class TComponent : public TPersistent {
 protected:
   virtual void Notification(TComponent* component, TOperation operation);
   virtual void ChangeName(const String& newName) { FName = newName; }
+  void DefineProperties(TFiler* filer) override;
   // Points the owner's published field of this name at this component (or clears it).
   void SetReference(bool enable);
   TPersistent* GetOwner() override { return FOwner; }
@@ -571,6 +576,7 @@ private:
   TComponent* FOwner = nullptr;
   String FName;
   NativeInt FTag = 0;
+  Integer FDesignInfo = 0;
   std::vector<TComponent*> FComponents;
   std::vector<TComponent*> FFreeNotifies;
   TComponentState FComponentState;

@@ -134,6 +134,13 @@ TEST(FormDescription, ReadsAlternativeSpellings) {
   EXPECT_DOUBLE_EQ(form->Button1->Ratio, 2.0);
 }
 
+TEST(FormDescription, ComponentsWithoutWindowsKeepTheirDesignerPlace) {
+  const String text = Crlf("object P: TTestPanel\n  Left = 16\n  Top = 480\nend\n");
+  std::unique_ptr<TComponent> c(StringToComponent(text));
+  EXPECT_EQ(c->DesignInfo(), (480 << 16) | 16);
+  EXPECT_EQ(ComponentToString(c.get()), text);
+}
+
 TEST(FormDescription, CreatesTheRootFromItsClass) {
   std::unique_ptr<TComponent> c(StringToComponent("object Btn: TTestButton\n  Caption = 'x'\nend\n"));
   auto* b = dynamic_cast<TTestButton*>(c.get());

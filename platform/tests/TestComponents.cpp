@@ -91,6 +91,7 @@ void TTestButton::Notification(TComponent* component, TOperation operation) {
 }
 
 void TTestButton::DefineProperties(TFiler* filer) {
+  inherited::DefineProperties(filer);
   filer->DefineBinaryProperty(
       "Data",
       [this](TStream* s) { Data = s->ReadString(static_cast<Integer>(s->Size())); },
