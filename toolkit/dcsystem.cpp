@@ -133,9 +133,9 @@ Integer MaxOfArray(const std::vector<Integer>& Values) {
 
 Integer MaxOfArray(std::initializer_list<Integer> Values) { return MaxOfArray(std::vector<Integer>(Values)); }
 
-Integer CallProc(TDCProc Proc) { return Proc(); }
+Integer CallProc(const TDCProc& Proc) { return Proc(); }
 
-Integer CallWithParam(NativeInt Param, TDCParamProc Proc) { return Proc(Param); }
+Integer CallWithParam(NativeInt Param, const TDCParamProc& Proc) { return Proc(Param); }
 
 // ---------------------------------------------------------------------------
 // Strings

@@ -12,6 +12,7 @@
 #include "toolkit/dclib.h"
 
 #include <bitset>
+#include <functional>
 #include <initializer_list>
 #include <vector>
 
@@ -150,10 +151,11 @@ private:
 // The largest element; Values is not empty.
 Integer MaxOfArray(std::initializer_list<Integer> Values);
 Integer MaxOfArray(const std::vector<Integer>& Values);
-using TDCProc = Integer (*)();
-using TDCParamProc = Integer (*)(NativeInt Param);
-Integer CallProc(TDCProc Proc);
-Integer CallWithParam(NativeInt Param, TDCParamProc Proc);
+// Plain functions or bound callables (a scanner bound to its parser).
+using TDCProc = std::function<Integer()>;
+using TDCParamProc = std::function<Integer(NativeInt Param)>;
+Integer CallProc(const TDCProc& Proc);
+Integer CallWithParam(NativeInt Param, const TDCParamProc& Proc);
 
 // ---------------------------------------------------------------------------
 // Strings (positions count from 1). PosEx is the class library's.
