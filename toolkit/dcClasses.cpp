@@ -24,11 +24,12 @@ Integer TCustomSortedList::Compare(Pointer Item1, Pointer Item2) { return Compar
 
 void TCustomSortedList::Delete(Integer Index) { FList->Delete(Index); }
 
-bool TCustomSortedList::BinarySearch(Pointer Sought, bool ByKey, Integer& Index) {
+bool TCustomSortedList::BinarySearch(Pointer Sought, bool ByKey, Integer& Index, Integer* Probe) {
   Integer L = 0, H = Count() - 1;
   bool found = false;
   while (L <= H) {
     Integer mid = static_cast<Integer>((static_cast<Cardinal>(L) + static_cast<Cardinal>(H)) >> 1);
+    if (Probe) *Probe = mid;
     Pointer item = FList->Items(mid);
     Integer c = ByKey ? CompareKey(item, Sought) : Compare(item, Sought);
     if (c < 0) {
@@ -116,24 +117,7 @@ bool TSortedListEx::Find(Pointer Item, Integer& Index) {
   if (!FSorted) return TSortedList::Find(Item, Index);
   // A plain bisection that also records where it looked last; the list's
   // users look for exact entries and insertion points.
-  Integer L = 0, H = Count() - 1;
-  bool found = false;
-  while (L <= H) {
-    Integer mid = static_cast<Integer>((static_cast<Cardinal>(L) + static_cast<Cardinal>(H)) >> 1);
-    LastIndex = mid;
-    Integer c = Compare(FList->Items(mid), Item);
-    if (c < 0) {
-      L = mid + 1;
-    } else {
-      H = mid - 1;
-      if (c == 0) {
-        found = true;
-        if (FDuplicates != dupAccept) L = mid;
-      }
-    }
-  }
-  Index = L;
-  return found;
+  return BinarySearch(Item, false, Index, &LastIndex);
 }
 
 // ---------------------------------------------------------------------------

@@ -60,7 +60,8 @@ protected:
     auto a = reinterpret_cast<NativeUInt>(A), b = reinterpret_cast<NativeUInt>(B);
     return a < b ? -1 : (a > b ? 1 : 0);
   }
-  bool BinarySearch(Pointer Sought, bool ByKey, Integer& Index);
+  // Probe, when given, receives each index the search looks at.
+  bool BinarySearch(Pointer Sought, bool ByKey, Integer& Index, Integer* Probe = nullptr);
 
   TFastList* FList;
   TDuplicates FDuplicates = dupIgnore;

@@ -19,7 +19,10 @@ void OrderPair(Integer& A, Integer& B) {
   if (A > B) SwapInt(A, B);
 }
 
-void FreeSortedListItems(TCustomSortedList* List) {
+namespace {
+// Takes item 0, deletes it through the list's own Delete, frees it; until empty.
+template <class L>
+void FreeItems(L* List) {
   if (!List) return;
   while (List->Count() >= 1) {
     auto* item = static_cast<TObject*>(List->Items(0));
@@ -28,30 +31,23 @@ void FreeSortedListItems(TCustomSortedList* List) {
   }
 }
 
-void FreeSortedList(TCustomSortedList*& List) {
+template <class L>
+void FreeListAndItems(L*& List) {
   if (!List) return;
-  TCustomSortedList* list = List;
+  L* list = List;
   List = nullptr;
-  FreeSortedListItems(list);
+  FreeItems(list);
   list->Free();
 }
+}  // namespace
 
-void FreeObjectListItems(TList* List) {
-  if (!List) return;
-  while (List->Count() >= 1) {
-    auto* item = static_cast<TObject*>(List->Items(0));
-    List->Delete(0);
-    FreeObject(item);
-  }
-}
+void FreeSortedListItems(TCustomSortedList* List) { FreeItems(List); }
 
-void FreeObjectList(TList*& List) {
-  if (!List) return;
-  TList* list = List;
-  List = nullptr;
-  FreeObjectListItems(list);
-  list->Free();
-}
+void FreeSortedList(TCustomSortedList*& List) { FreeListAndItems(List); }
+
+void FreeObjectListItems(TList* List) { FreeItems(List); }
+
+void FreeObjectList(TList*& List) { FreeListAndItems(List); }
 
 void SaveComponentToTextFile(TPersistent* Instance, const String& FileName) {
   TFileStream stream(FileName, fmCreate);

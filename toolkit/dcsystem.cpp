@@ -323,64 +323,46 @@ bool SearchStrings(const String& Text, TStrings* Strings, Integer Options, TDCPo
     return wordStart == x && wordEnd - wordStart + 1 == MatchLength;
   };
 
-  if (!(Options & soBackward)) {
-    Integer y = std::max(Pos.Y, 0), x = std::max(Pos.X, 1);
-    while (y < count) {
+  // The next hit in Line from column X in the search direction; 0 when none.
+  const bool backward = (Options & soBackward) != 0;
+  auto findIn = [&](const String& line, Integer x) {
+    if (!useMatcher) return backward ? BackPosEx(sought, line, x) : PosEx(sought, line, x);
+    Integer hit = std::max(x, 1);
+    return Matcher(Text, line, hit, MatchLength, backward) ? hit : 0;
+  };
+  auto found = [&](Integer x, Integer y) {
+    Pos.X = x;
+    Pos.Y = y;
+    return true;
+  };
+
+  if (!backward) {
+    for (Integer y = std::max(Pos.Y, 0), x = std::max(Pos.X, 1); y < count; y++, x = 1) {
       String line = lineAt(y);
-      bool nextLine = false;
-      while (!nextLine) {
-        if (x > Length(line) && !(useMatcher && line.empty() && x == 1)) break;
-        Integer hit;
-        if (useMatcher) {
-          hit = x;
-          if (!Matcher(Text, line, hit, MatchLength, false)) hit = 0;
-        } else {
-          hit = PosEx(sought, line, x);
-        }
+      // An empty line is still offered to a matcher at column 1.
+      while (x <= Length(line) || (useMatcher && line.empty() && x == 1)) {
+        Integer hit = findIn(line, x);
         if (hit <= 0) break;
         Integer wordStart = hit, wordEnd = hit;
-        if (wordTest(line, hit, wordStart, wordEnd)) {
-          Pos.X = hit;
-          Pos.Y = y;
-          return true;
-        }
-        x = hit == wordEnd ? hit + 1 : wordEnd;
-        if (x <= hit) x = hit + 1;
+        if (wordTest(line, hit, wordStart, wordEnd)) return found(hit, y);
+        x = wordEnd > hit ? wordEnd : hit + 1;
+        if (line.empty()) break;
       }
-      y++;
-      x = 1;
     }
     return false;
   }
 
-  Integer y = std::min(Pos.Y, count - 1), x = Pos.X;
-  bool first = true;
-  while (y >= 0) {
+  for (Integer y = std::min(Pos.Y, count - 1), first = 1; y >= 0; y--, first = 0) {
     String line = lineAt(y);
-    if (first) x = std::min(x, Length(line));
-    else x = Length(line);
-    first = false;
+    Integer x = first ? std::min(Pos.X, Length(line)) : Length(line);
     while (x >= 1 || (useMatcher && line.empty())) {
-      Integer hit;
-      if (useMatcher) {
-        hit = std::max(x, 1);
-        if (!Matcher(Text, line, hit, MatchLength, true)) hit = 0;
-      } else {
-        hit = BackPosEx(sought, line, x);
-      }
+      Integer hit = findIn(line, x);
       if (hit <= 0) break;
       Integer wordStart = hit, wordEnd = hit;
-      if (wordTest(line, hit, wordStart, wordEnd)) {
-        Pos.X = hit;
-        Pos.Y = y;
-        return true;
-      }
-      Integer nextX = hit == wordStart ? hit - 1 : wordStart - 1;
-      if (nextX >= x) nextX = x - 1;
-      x = nextX;
-      if (useMatcher && line.empty()) break;
+      if (wordTest(line, hit, wordStart, wordEnd)) return found(hit, y);
+      x = std::min(hit == wordStart ? hit - 1 : wordStart - 1, x - 1);
+      if (line.empty()) break;
     }
-    y--;
   }
   return false;
 }

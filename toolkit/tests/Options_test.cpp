@@ -1,15 +1,12 @@
 #include "toolkit/dcsystem.h"
+#include "toolkit/tests/TempRegistry.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-
-namespace fs = std::filesystem;
 
 namespace {
 
-const String Base = "\\Software\\Vavav Uzarare\\Deruzur Evavod\\Version 3.51";
+const String& Base = ToolkitBase;
 
 class TTestOptions : public TOptionExt {
   DECLARE_CLASS(TTestOptions, TOptionExt)
@@ -89,20 +86,7 @@ IMPLEMENT_CLASS(TStyleOptions, p) {
   p.Prop("Margins", &TStyleOptions::GetMargins, nullptr);
 }
 
-class OptionsTest : public ::testing::Test {
-protected:
-  void SetUp() override {
-    std::string templ = (fs::temp_directory_path() / "veltrane-dcopt-XXXXXX").string();
-    ASSERT_NE(mkdtemp(templ.data()), nullptr);
-    Dir = templ;
-    SetRegistryDirectory(Dir.string());
-  }
-  void TearDown() override {
-    SetRegistryDirectory(String());
-    fs::remove_all(Dir);
-  }
-  fs::path Dir;
-};
+using OptionsTest = TempRegistryTest;
 
 }  // namespace
 

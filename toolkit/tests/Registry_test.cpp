@@ -1,29 +1,19 @@
 #include "toolkit/dcsystem.h"
+#include "toolkit/tests/TempRegistry.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <vector>
-
-namespace fs = std::filesystem;
 
 namespace {
 
-const String Base = "\\Software\\Vavav Uzarare\\Deruzur Evavod\\Version 3.51";
+const String& Base = ToolkitBase;
 
-class DCRegistryTest : public ::testing::Test {
+class DCRegistryTest : public TempRegistryTest {
 protected:
-  void SetUp() override {
-    std::string templ = (fs::temp_directory_path() / "veltrane-dcreg-XXXXXX").string();
-    ASSERT_NE(mkdtemp(templ.data()), nullptr);
-    Dir = templ;
-    SetRegistryDirectory(Dir.string());
-  }
   void TearDown() override {
     SetNTPlatform(true);
-    SetRegistryDirectory(String());
-    fs::remove_all(Dir);
+    TempRegistryTest::TearDown();
   }
   // A fresh look at the store, not through the toolkit's shared object.
   static Integer BinarySize(const String& Key, const String& Value) {
@@ -31,7 +21,6 @@ protected:
     if (!reg.OpenKeyReadOnly(Key)) return -2;
     return reg.GetDataSize(Value);
   }
-  fs::path Dir;
 };
 
 String ExpectMessage(const std::function<void()>& f) {
