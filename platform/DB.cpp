@@ -480,6 +480,26 @@ void TField::Bind(bool Binding) {
   }
 }
 
+TComponent* TField::GetParentComponent() { return FDataSet; }
+
+void TField::SetParentComponent(TComponent* Value) {
+  auto* DS = dynamic_cast<TDataSet*>(Value);
+  // While read, the field has no name yet: it joins the dataset afterwards.
+  if (ComponentState().Contains(csLoading))
+    FReadParent = DS;
+  else
+    SetDataSet(DS);
+}
+
+void TField::ReadState(TReader* Reader) {
+  TComponent::ReadState(Reader);
+  if (FReadParent != nullptr) {
+    TDataSet* DS = FReadParent;
+    FReadParent = nullptr;
+    SetDataSet(DS);
+  }
+}
+
 void TField::CalcLookupValue() {
   if (FLookupDataSet == nullptr || !FLookupDataSet->Active()) {
     SetAsVariant(Null());
@@ -1478,6 +1498,15 @@ void TDataSet::BindFields(bool Binding) {
     }
     F->Bind(true);
   }
+}
+
+void TDataSet::GetChildren(const TGetChildProc& Proc, TComponent* Root) {
+  for (TField* F : *FFields)
+    if (F->Owner() == Root) Proc(F);
+}
+
+void TDataSet::SetChildOrder(TComponent* Child, Integer Order) {
+  if (auto* F = dynamic_cast<TField*>(Child); F && F->DataSet() == this) F->SetIndex(Order);
 }
 
 TField* TDataSet::FieldByName(const String& FieldName) const { return FFields->FieldByName(FieldName); }
@@ -2831,13 +2860,15 @@ IMPLEMENT_CLASS(TFieldDef, P) {}
 IMPLEMENT_CLASS(TFieldDefs, P) {}
 IMPLEMENT_CLASS(TField, P) {
   P.Prop("Alignment", &TField::Alignment, &TField::SetAlignment);
-  P.Prop("DisplayLabel", &TField::DisplayLabel, &TField::SetDisplayLabel);
-  P.Prop("DisplayWidth", &TField::DisplayWidth, &TField::SetDisplayWidth);
-  P.Prop("FieldKind", &TField::FieldKind, &TField::SetFieldKind);
+  P.Prop("DisplayLabel", &TField::DisplayLabel, &TField::SetDisplayLabel)
+      .Stored([](TField* F) { return !F->FDisplayLabel.empty(); });
+  P.Prop("DisplayWidth", &TField::DisplayWidth, &TField::SetDisplayWidth)
+      .Stored([](TField* F) { return F->FDisplayWidth >= 0; });
+  P.Prop("FieldKind", &TField::FieldKind, &TField::SetFieldKind).Default(fkData);
   P.Prop("FieldName", &TField::FieldName, &TField::SetFieldName);
-  P.Prop("ReadOnly", &TField::ReadOnly, &TField::SetReadOnly);
-  P.Prop("Required", &TField::Required, &TField::SetRequired);
-  P.Prop("Visible", &TField::Visible, &TField::SetVisible);
+  P.Prop("ReadOnly", &TField::ReadOnly, &TField::SetReadOnly).Default(false);
+  P.Prop("Required", &TField::Required, &TField::SetRequired).Default(false);
+  P.Prop("Visible", &TField::Visible, &TField::SetVisible).Default(true);
   P.Prop("OnChange", &TField::OnChange);
   P.Prop("OnGetText", &TField::OnGetText);
   P.Prop("OnSetText", &TField::OnSetText);
@@ -2849,8 +2880,8 @@ IMPLEMENT_CLASS(TNumericField, P) {
   P.Prop("EditFormat", &TNumericField::EditFormat, &TNumericField::SetEditFormat);
 }
 IMPLEMENT_CLASS(TIntegerField, P) {
-  P.Prop("MaxValue", &TIntegerField::MaxValue, &TIntegerField::SetMaxValue);
-  P.Prop("MinValue", &TIntegerField::MinValue, &TIntegerField::SetMinValue);
+  P.Prop("MaxValue", &TIntegerField::MaxValue, &TIntegerField::SetMaxValue).Default(0);
+  P.Prop("MinValue", &TIntegerField::MinValue, &TIntegerField::SetMinValue).Default(0);
 }
 IMPLEMENT_CLASS(TSmallintField, P) {}
 IMPLEMENT_CLASS(TWordField, P) {}

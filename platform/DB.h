@@ -352,6 +352,12 @@ class TField : public TComponent {
   // Computes a lookup field's value in the calculation buffer.
   void CalcLookupValue();
 
+  // In a form description a field is written inside its dataset.
+  bool HasParent() override { return true; }
+  TComponent* GetParentComponent() override;
+  void SetParentComponent(TComponent* Value) override;
+  void ReadState(TReader* Reader) override;
+
 protected:
   // The conversions each kind implements; the base raises an access error.
   virtual String GetAsString() const;
@@ -404,6 +410,8 @@ private:
   String FDefaultExpression;
   String FOrigin;
   TDataSet* FLookupDataSet = nullptr;
+  // The dataset a field being read joins once its name is known.
+  TDataSet* FReadParent = nullptr;
   String FKeyFields;
   String FLookupKeyFields;
   String FLookupResultField;
@@ -770,6 +778,9 @@ class TDataSet : public TComponent {
   void Close() { SetActive(false); }
   TDataSetState State() const { return FState; }
   void Loaded() override;
+  // Persistent fields owned by Root are written inside the dataset.
+  void GetChildren(const TGetChildProc& Proc, TComponent* Root) override;
+  void SetChildOrder(TComponent* Child, Integer Order) override;
 
   // Navigation
   void First();

@@ -4,7 +4,15 @@
 
 #include <memory>
 
+#include "platform/Streaming.h"
 #include "platform/tests/TestDataSet.h"
+
+// A dataset class that form descriptions can name.
+class TFormDataSet : public TTestDataSet {
+  DECLARE_CLASS(TFormDataSet, TTestDataSet)
+  using TTestDataSet::TTestDataSet;
+};
+IMPLEMENT_CLASS(TFormDataSet, P) {}
 
 namespace {
 
@@ -402,6 +410,42 @@ TEST(DataSetFields, FindingFields) {
   EXPECT_EQ(List[1]->FieldName(), "RECORDID");
   List.clear();
   EXPECT_EQ(ErrorOf([&] { DS->GetFieldList(List, "RECORDID;GHOST"); }), "Tree: Field 'GHOST' not found");
+}
+
+TEST(DataSetFields, PersistentFieldsTravelInFormDescriptions) {
+  TDataModule Module(nullptr);
+  Module.SetName("Data");
+  auto* DS = new TFormDataSet(&Module);
+  DS->SetName("People");
+  auto* Id = new TIntegerField(&Module);
+  Id->SetName("PeopleID");
+  Id->SetFieldName("ID");
+  Id->SetVisible(false);
+  Id->SetDataSet(DS);
+  auto* Name = new TStringField(&Module);
+  Name->SetName("PeopleNAME");
+  Name->SetFieldName("NAME");
+  Name->SetSize(30);
+  Name->SetDisplayLabel("Surname");
+  Name->SetDataSet(DS);
+  Name->SetIndex(0);
+  String Text = ComponentToString(&Module);
+  // The fields are written inside their dataset, in field order.
+  auto At = [&](const char* S) { return Text.find(S); };
+  ASSERT_NE(At("object PeopleNAME: TStringField"), String::npos) << Text;
+  EXPECT_LT(At("object People: TFormDataSet"), At("object PeopleNAME: TStringField"));
+  EXPECT_LT(At("object PeopleNAME: TStringField"), At("object PeopleID: TIntegerField"));
+
+  TDataModule Copy(nullptr);
+  StringToComponent(Text, &Copy);
+  auto* DS2 = dynamic_cast<TDataSet*>(Copy.FindComponent("People"));
+  ASSERT_NE(DS2, nullptr);
+  ASSERT_EQ(DS2->FieldCount(), 2);
+  EXPECT_EQ(DS2->Fields()->Fields(0)->FieldName(), "NAME");
+  EXPECT_EQ(DS2->Fields()->Fields(0)->DisplayLabel(), "Surname");
+  EXPECT_EQ(DS2->Fields()->Fields(0)->Size(), 30);
+  EXPECT_FALSE(DS2->FieldByName("ID")->Visible());
+  EXPECT_EQ(DS2->FieldByName("ID")->Owner(), &Copy);
 }
 
 }  // namespace
