@@ -1,6 +1,7 @@
 #include "report/FR_Utils.h"
 
 #include <cmath>
+#include <vector>
 
 #include "platform/Resources.h"
 #include "platform/SysUtils.h"
@@ -172,6 +173,88 @@ void frSetListItems(const String& S, TStrings* List) {
   List->Clear();
   Integer Pos = 1;
   while (Pos <= static_cast<Integer>(S.size())) List->Add(frGetNextItem(S, Pos));
+}
+
+// ------------------------------------------------------ components and fields
+
+TComponent* frFindComponent(TComponent* Owner, const String& Path) {
+  std::vector<String> Parts;
+  String::size_type From = 0;
+  for (;;) {
+    auto Dot = Path.find('.', From);
+    Parts.push_back(Trim(Path.substr(From, Dot == String::npos ? String::npos : Dot - From)));
+    if (Dot == String::npos) break;
+    From = Dot + 1;
+  }
+  for (const String& P : Parts)
+    if (P.empty()) return nullptr;
+  TComponent* C = nullptr;
+  if (Parts.size() == 1) return Owner ? Owner->FindComponent(Parts[0]) : nullptr;
+  if (Owner && SameText(Owner->Name(), Parts[0]))
+    C = Owner;
+  else
+    C = FindGlobalComponent(Parts[0]);
+  // "Name.Sub" below the owner as well.
+  if (!C && Owner) C = Owner->FindComponent(Parts[0]);
+  for (size_t I = 1; C && I < Parts.size(); ++I) C = C->FindComponent(Parts[I]);
+  return C;
+}
+
+TDataSet* frFindDataSet(TComponent* Owner, const String& Name) {
+  return dynamic_cast<TDataSet*>(frFindComponent(Owner, Name));
+}
+
+bool frGetDataSetAndField(TComponent* Owner, const String& ComplexName, TDataSet*& DataSet,
+                          String& FieldName) {
+  DataSet = nullptr;
+  FieldName.clear();
+  const String S = Trim(ComplexName);
+  String::size_type Dot;
+  String Field;
+  if (S.size() >= 2 && S.back() == '"') {
+    auto Open = S.rfind('"', S.size() - 2);
+    if (Open == String::npos || Open == 0 || S[Open - 1] != '.') return false;
+    Dot = Open - 1;
+    Field = S.substr(Open + 1, S.size() - Open - 2);
+  } else {
+    Dot = S.rfind('.');
+    if (Dot == String::npos) return false;
+    Field = S.substr(Dot + 1);
+  }
+  DataSet = frFindDataSet(Owner, S.substr(0, Dot));
+  if (!DataSet) return false;
+  FieldName = frGetFieldName(DataSet, Field);
+  return !FieldName.empty();
+}
+
+String frGetFieldName(TDataSet* DataSet, const String& Name) {
+  if (!DataSet || Name.empty()) return String();
+  TStringList Names;
+  DataSet->GetFieldNames(&Names);
+  for (Integer I = 0; I < Names.Count(); ++I)
+    if (SameText(Names.Strings(I), Name)) return Names.Strings(I);
+  return String();
+}
+
+Variant frGetFieldValue(TField* Field) {
+  TDataSet* DataSet = Field->DataSet();
+  if (DataSet && !DataSet->Active()) DataSet->Open();
+  Variant V = Field->Value();
+  if (VarIsNull(V)) {
+    switch (Field->DataType()) {
+      case ftSmallint:
+      case ftInteger:
+      case ftWord:
+      case ftFloat:
+      case ftCurrency:
+        return Variant(0);
+      case ftString:
+        return Variant(String());
+      default:
+        break;
+    }
+  }
+  return V;
 }
 
 // ------------------------------------------------------------ string table

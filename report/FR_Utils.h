@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/Classes.h"
+#include "platform/DB.h"
 #include "platform/System.h"
 #include "platform/Variants.h"
 
@@ -53,6 +54,26 @@ String frRemoveQuotes(const String& S);
 String frGetNextItem(const String& S, Integer& Pos);
 // Clears List and adds every ";"-separated item of S.
 void frSetListItems(const String& S, TStrings* List);
+
+// ------------------------------------------------------ components and fields
+
+// "Name" below Owner, or "Form.Name" / "Form.Name.Sub" starting at a form
+// found by name (Owner itself when it is that form); nullptr when any part
+// is missing.
+TComponent* frFindComponent(TComponent* Owner, const String& Path);
+// A dataset named like frFindComponent's paths; nullptr when there is none.
+TDataSet* frFindDataSet(TComponent* Owner, const String& Name);
+// Splits "DataSet.Field", "Form.DataSet.Field" or 'DataSet."Field name"'.
+// True when the dataset exists and has the field; FieldName is then the
+// dataset's own spelling of it.
+bool frGetDataSetAndField(TComponent* Owner, const String& ComplexName, TDataSet*& DataSet,
+                          String& FieldName);
+// The name when the dataset has a field of that name (its fields, or its
+// field definitions when it has no fields), else empty.
+String frGetFieldName(TDataSet* DataSet, const String& Name);
+// The field's value, opening its dataset when closed. Null becomes 0 for
+// integer, float and currency fields and an empty text for string fields.
+Variant frGetFieldValue(TField* Field);
 
 // ---------------------------------------------------------- display formats
 // A memo's display format: bits 24-27 category, 16-23 type within the

@@ -269,3 +269,98 @@ TEST(FrDisplayFormat, FormatsValues) {
   EXPECT_EQ(frFormatValue(VarFromDateTime(When), frMakeFormat(2, 3, 0, 0), ""),
             FormatDateTime(LongDateFormat, When));
 }
+
+#include "platform/tests/TestDataSet.h"
+
+namespace {
+
+TComponent* GlobalForm = nullptr;
+
+struct TLookupFixture {
+  TComponent Form{nullptr};
+  TComponent Other{nullptr};
+  TTestDataSet* Customers = new TTestDataSet(&Form);
+  TTestDataSet* Orders = new TTestDataSet(&Other);
+
+  TLookupFixture() {
+    Form.SetName("Form1");
+    Other.SetName("DataModule2");
+    Customers->SetName("Customers");
+    Customers->AddFieldDef("ID", ftInteger);
+    Customers->AddFieldDef("NAME", ftString, 20);
+    Customers->AddFieldDef("Unit price", ftFloat);
+    Customers->AddFieldDef("SEEN", ftDateTime);
+    Orders->SetName("Orders");
+    Orders->AddFieldDef("ID", ftInteger);
+    static bool Registered = false;
+    if (!Registered) {
+      RegisterFindGlobalComponentProc([](const String& Name) -> TComponent* {
+        return GlobalForm && SameText(GlobalForm->Name(), Name) ? GlobalForm : nullptr;
+      });
+      Registered = true;
+    }
+    GlobalForm = &Other;
+  }
+  ~TLookupFixture() { GlobalForm = nullptr; }
+};
+
+}  // namespace
+
+TEST(FrLookup, ComponentsAndDatasetsByPath) {
+  TLookupFixture F;
+  struct Case {
+    const char* Path;
+    TComponent* Found;
+  } Cases[] = {
+      {"Customers", F.Customers},     {"customers", F.Customers},  {"Form1.Customers", F.Customers},
+      {"DataModule2.Orders", F.Orders}, {"Orders", nullptr},        {"Missing.Orders", nullptr},
+      {"DataModule2.Orders.X", nullptr}, {"", nullptr},             {"Form1.", nullptr},
+  };
+  for (const Case& C : Cases) EXPECT_EQ(frFindComponent(&F.Form, C.Path), C.Found) << C.Path;
+  EXPECT_EQ(frFindDataSet(&F.Form, "DataModule2.Orders"), F.Orders);
+  EXPECT_EQ(frFindDataSet(&F.Form, "Form1"), nullptr);
+  EXPECT_EQ(frFindComponent(nullptr, "Customers"), nullptr);
+}
+
+TEST(FrLookup, DatasetFieldReferences) {
+  TLookupFixture F;
+  struct Case {
+    const char* Text;
+    bool Ok;
+    TDataSet* DataSet;
+    const char* Field;
+  } Cases[] = {
+      {"Customers.Name", true, F.Customers, "NAME"},
+      {"Customers.\"Unit price\"", true, F.Customers, "Unit price"},
+      {"Form1.Customers.ID", true, F.Customers, "ID"},
+      {"DataModule2.Orders.ID", true, F.Orders, "ID"},
+      {"Customers.Missing", false, F.Customers, ""},
+      {"Nowhere.ID", false, nullptr, ""},
+      {"NoDot", false, nullptr, ""},
+      {"\"Unit price\"", false, nullptr, ""},
+  };
+  for (const Case& C : Cases) {
+    TDataSet* DS = reinterpret_cast<TDataSet*>(1);
+    String Field = "stale";
+    EXPECT_EQ(frGetDataSetAndField(&F.Form, C.Text, DS, Field), C.Ok) << C.Text;
+    EXPECT_EQ(DS, C.DataSet) << C.Text;
+    EXPECT_EQ(Field, String(C.Field)) << C.Text;
+  }
+}
+
+TEST(FrLookup, FieldValuesOpenTheDatasetAndReplaceNull) {
+  TLookupFixture F;
+  F.Customers->AddRow({Null(), Null(), Null(), Null()});
+  // Persistent fields: they outlive closing the dataset.
+  TField* Id = F.Customers->FieldDefs()->Items(0)->CreateField(&F.Form);
+  TField* Name = F.Customers->FieldDefs()->Items(1)->CreateField(&F.Form);
+  TField* Price = F.Customers->FieldDefs()->Items(2)->CreateField(&F.Form);
+  TField* Seen = F.Customers->FieldDefs()->Items(3)->CreateField(&F.Form);
+  ASSERT_FALSE(F.Customers->Active());
+  EXPECT_EQ(frGetFieldValue(Id).AsInteger(), 0);
+  EXPECT_TRUE(F.Customers->Active());
+  EXPECT_EQ(frGetFieldValue(Name).AsString(), String());
+  EXPECT_FALSE(VarIsNull(frGetFieldValue(Name)));
+  EXPECT_DOUBLE_EQ(frGetFieldValue(Price).AsDouble(), 0.0);
+  EXPECT_TRUE(VarIsNull(frGetFieldValue(Seen)));
+}
