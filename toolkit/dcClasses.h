@@ -85,8 +85,6 @@ class TSortedListEx : public TSortedList {
 class TRecordList : public TObject {
   DECLARE_CLASS(TRecordList, TObject)
   explicit TRecordList(Integer ARecordSize);
-  // Not default-constructible through a class reference without a size.
-  TRecordList() : TRecordList(1) {}
   ~TRecordList() override = default;
 
   // Appends a copy of RecordSize bytes at Rec, or a zero-filled record for nullptr.

@@ -3,6 +3,7 @@
 #include "toolkit/dcconsts.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <map>
@@ -218,6 +219,15 @@ String VarTypeName(Integer VType) {
   return VType >= 0 && VType < 32 ? String(names[VType]) : String();
 }
 
+String ClsidToString(const TDCGUID& ClassID) {
+  String s = Format("{%.8X-%.4X-%.4X-", {ClassID.D1, ClassID.D2, ClassID.D3});
+  for (int i = 0; i < 8; i++) {
+    if (i == 2) s += '-';
+    s += IntToHex(static_cast<Integer>(ClassID.D4[i]), 2);
+  }
+  return s + "}";
+}
+
 // ---------------------------------------------------------------------------
 // String lists
 
@@ -268,6 +278,14 @@ void FreeStringsAndObjects(TStrings*& Strings) {
   Strings = nullptr;
   FreeStringsObjects(s);
   s->Free();
+}
+
+void FreeMemList(TList*& List) {
+  if (!List) return;
+  TList* list = List;
+  List = nullptr;
+  for (Integer i = 0; i < list->Count(); i++) std::free(list->Items(i));
+  list->Free();
 }
 
 void KeepCommonStrings(TStrings* Reference, TStrings* Strings) {

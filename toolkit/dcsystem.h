@@ -180,6 +180,16 @@ String GetBackupFileName(const String& FileName);
 void ReadShortString(const Byte*& P, String& S);
 String VarTypeName(Integer VType);
 
+// A class identifier, laid out as the system lays it out.
+struct TDCGUID {
+  Cardinal D1 = 0;
+  Word D2 = 0;
+  Word D3 = 0;
+  Byte D4[8] = {};
+};
+// "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}", upper-case hexadecimal.
+String ClsidToString(const TDCGUID& ClassID);
+
 // The character that separates columns in list entry texts.
 extern Char ListColumnMarker;
 
@@ -202,6 +212,8 @@ void FreeStringsAndObjects(T*& Strings) {
   Strings = nullptr;
   FreeStringsAndObjects(s);
 }
+// Releases every block (from std::malloc) held in the list, then the list; clears the variable.
+void FreeMemList(TList*& List);
 // Deletes from Strings every line Reference does not hold.
 void KeepCommonStrings(TStrings* Reference, TStrings* Strings);
 // Removes Item from the list and frees it; the former index or -1.

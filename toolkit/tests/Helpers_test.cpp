@@ -77,6 +77,8 @@ TEST(Helpers, StringFunctions) {
   EXPECT_EQ(s, "hello there");
   EXPECT_EQ(VarTypeName(3), "Longint");
   EXPECT_EQ(VarTypeName(15), "");
+  TDCGUID g{0x0A1B2C3D, 0x4E5F, 0x0607, {0x08, 0x09, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF}};
+  EXPECT_EQ(ClsidToString(g), "{0A1B2C3D-4E5F-0607-0809-AABBCCDDEEFF}");
   EXPECT_EQ(MaxOfArray({3, 9, -2}), 9);
   Integer a = 5, b = 2;
   OrderPair(a, b);
