@@ -107,6 +107,30 @@ TEST(FreeNotification, ComponentsAreWatchedWithoutAnExplicitCall) {
   EXPECT_EQ(log, "a");
 }
 
+// Free reports a handler's error after every handler ran; delete, inside the
+// destructor, cannot raise and must not end the program.
+TEST(FreeNotification, RaisingHandlersOfComponents) {
+  struct TPanelLike : TComponent {
+    TPanelLike() : TComponent(nullptr) {}
+  };
+  std::string log;
+  TListener a(&log, 'a'), b(&log, 'b');
+  auto* freed = new TPanelLike();
+  RegisterFreeNotification(freed, TFreeNotifyProc(&a, &TListener::Raise));
+  RegisterFreeNotification(freed, TFreeNotifyProc(&b, &TListener::Freed));
+  EXPECT_THROW(freed->Free(), Exception);
+  EXPECT_EQ(log, "ab");
+  EXPECT_EQ(FindFreeNotifierInfo(freed), nullptr);
+  delete freed;  // Free stopped at the error; the object is still there
+
+  log.clear();
+  auto* deleted = new TComponent(nullptr);
+  RegisterFreeNotification(deleted, TFreeNotifyProc(&a, &TListener::Raise));
+  RegisterFreeNotification(deleted, TFreeNotifyProc(&b, &TListener::Freed));
+  delete deleted;
+  EXPECT_EQ(log, "ab");
+}
+
 TEST(NamedItems, FreeingTheOwnerLeavesTheCollectionWithoutOwner) {
   auto* owner = new TComponent(nullptr);
   TDCNamedItems items(owner, TDCNamedItem::StaticClass());
