@@ -588,6 +588,20 @@ const String& TNumericField::FormatFor(bool DisplayText) const {
   return (DisplayText || FEditFormat.empty()) ? FDisplayFormat : FEditFormat;
 }
 
+String TNumericField::FormatInteger(Int64 Value, bool DisplayText) const {
+  const String& Fmt = FormatFor(DisplayText);
+  return Fmt.empty() ? IntToStr(Value) : FormatFloat(Fmt, double(Value));
+}
+
+void TNumericField::SetVarValue(const Variant& V) {
+  if (VarIsStr(V))
+    SetAsStringValue(VarToStr(V));
+  else if (VarIsOrdinal(V))
+    SetAsLargeIntValue(V.AsInt64());
+  else
+    SetAsFloatValue(V.AsDouble());
+}
+
 bool TNumericField::IsValidChar(Char C) const {
   return (C >= '0' && C <= '9') || C == '+' || C == '-' || C == 'E' || C == 'e' || C == DecimalSeparator;
 }
@@ -644,9 +658,9 @@ void TIntegerField::SetAsStringValue(const String& V) {
   StoreValue(Integer(L));
 }
 
-void TIntegerField::SetAsIntegerValue(Integer V) {
+void TIntegerField::SetAsLargeIntValue(Int64 V) {
   CheckRange(V);
-  StoreValue(V);
+  StoreValue(Integer(V));
 }
 
 void TIntegerField::SetAsFloatValue(double V) {
@@ -655,21 +669,9 @@ void TIntegerField::SetAsFloatValue(double V) {
   SetAsIntegerValue(Integer(R));
 }
 
-void TIntegerField::SetVarValue(const Variant& V) {
-  if (VarIsStr(V))
-    SetAsStringValue(VarToStr(V));
-  else
-    SetAsFloatValue(double(V));
-}
-
 void TIntegerField::GetText(String& Text, bool DisplayText) const {
   Integer V;
-  if (!GetValue(V)) {
-    Text.clear();
-    return;
-  }
-  const String& Fmt = FormatFor(DisplayText);
-  Text = Fmt.empty() ? IntToStr(V) : FormatFloat(Fmt, V);
+  Text = GetValue(V) ? FormatInteger(V, DisplayText) : String();
 }
 
 TSmallintField::TSmallintField(TComponent* AOwner) : TIntegerField(AOwner) {
@@ -752,21 +754,9 @@ void TLargeintField::SetAsLargeIntValue(Int64 V) {
 
 void TLargeintField::SetAsFloatValue(double V) { SetAsLargeIntValue(Round(V)); }
 
-void TLargeintField::SetVarValue(const Variant& V) {
-  if (VarIsStr(V))
-    SetAsStringValue(VarToStr(V));
-  else
-    SetAsFloatValue(double(V));
-}
-
 void TLargeintField::GetText(String& Text, bool DisplayText) const {
   Int64 V;
-  if (!GetValue(V)) {
-    Text.clear();
-    return;
-  }
-  const String& Fmt = FormatFor(DisplayText);
-  Text = Fmt.empty() ? IntToStr(V) : FormatFloat(Fmt, double(V));
+  Text = GetValue(V) ? FormatInteger(V, DisplayText) : String();
 }
 
 TFloatField::TFloatField(TComponent* AOwner) : TNumericField(AOwner) { FDataType = ftFloat; }
@@ -822,13 +812,6 @@ void TFloatField::SetAsFloatValue(double V) {
   if ((FMinValue != 0 || FMaxValue != 0) && (V < FMinValue || V > FMaxValue))
     RangeError(FloatToStr(V), FloatToStr(FMinValue), FloatToStr(FMaxValue));
   SetData(&V);
-}
-
-void TFloatField::SetVarValue(const Variant& V) {
-  if (VarIsStr(V))
-    SetAsStringValue(VarToStr(V));
-  else
-    SetAsFloatValue(double(V));
 }
 
 void TFloatField::GetText(String& Text, bool DisplayText) const {
@@ -892,13 +875,6 @@ void TBCDField::SetAsStringValue(const String& V) {
 void TBCDField::SetAsCurrencyValue(Currency V) {
   std::int64_t Scaled = V.Scaled;
   SetData(&Scaled);
-}
-
-void TBCDField::SetVarValue(const Variant& V) {
-  if (VarIsStr(V))
-    SetAsStringValue(VarToStr(V));
-  else
-    SetAsCurrencyValue(Currency(double(V)));
 }
 
 void TBCDField::GetText(String& Text, bool DisplayText) const {

@@ -457,6 +457,9 @@ class TNumericField : public TField {
 protected:
   // The format for the text wanted, empty for none.
   const String& FormatFor(bool DisplayText) const;
+  String FormatInteger(Int64 Value, bool DisplayText) const;
+  // Text as text, whole numbers exactly, others as floats.
+  void SetVarValue(const Variant& V) override;
   String FDisplayFormat;
   String FEditFormat;
 };
@@ -479,9 +482,9 @@ protected:
   double GetAsFloat() const override;
   Variant GetAsVariantValue() const override;
   void SetAsStringValue(const String& V) override;
-  void SetAsIntegerValue(Integer V) override;
+  void SetAsIntegerValue(Integer V) override { SetAsLargeIntValue(V); }
+  void SetAsLargeIntValue(Int64 V) override;
   void SetAsFloatValue(double V) override;
-  void SetVarValue(const Variant& V) override;
   void GetText(String& Text, bool DisplayText) const override;
   Integer GetDefaultWidth() const override { return 11; }
   void CheckRange(Int64 Value) const;
@@ -534,7 +537,6 @@ protected:
   void SetAsIntegerValue(Integer V) override { SetAsLargeIntValue(V); }
   void SetAsLargeIntValue(Int64 V) override;
   void SetAsFloatValue(double V) override;
-  void SetVarValue(const Variant& V) override;
   void GetText(String& Text, bool DisplayText) const override;
   Integer GetDefaultWidth() const override { return 15; }
 };
@@ -560,8 +562,8 @@ protected:
   Variant GetAsVariantValue() const override;
   void SetAsStringValue(const String& V) override;
   void SetAsIntegerValue(Integer V) override { SetAsFloatValue(V); }
+  void SetAsLargeIntValue(Int64 V) override { SetAsFloatValue(double(V)); }
   void SetAsFloatValue(double V) override;
-  void SetVarValue(const Variant& V) override;
   void GetText(String& Text, bool DisplayText) const override;
   Integer GetDefaultWidth() const override { return FPrecision + 1; }
   bool FCurrency = false;
@@ -593,8 +595,8 @@ protected:
   void SetAsStringValue(const String& V) override;
   void SetAsIntegerValue(Integer V) override { SetAsCurrencyValue(Currency(V)); }
   void SetAsFloatValue(double V) override { SetAsCurrencyValue(Currency(V)); }
+  void SetAsLargeIntValue(Int64 V) override { SetAsCurrencyValue(Currency(V)); }
   void SetAsCurrencyValue(Currency V) override;
-  void SetVarValue(const Variant& V) override;
   void GetText(String& Text, bool DisplayText) const override;
   Integer GetDefaultWidth() const override { return FPrecision > 0 ? FPrecision + 2 : 10; }
   Integer FPrecision = 0;

@@ -30,15 +30,6 @@ std::unique_ptr<TTestDataSet> People(int Count = 10) {
   return DS;
 }
 
-String ErrorOf(const std::function<void()>& F) {
-  try {
-    F();
-  } catch (EDatabaseError& E) {
-    return E.Message();
-  }
-  return "(no error)";
-}
-
 TEST(DataSetNavigation, MovesReportDistanceAndEnds) {
   struct Case {
     const char* Name;
@@ -91,15 +82,15 @@ TEST(DataSetNavigation, EmptyDataSetIsBofAndEof) {
   EXPECT_EQ(DS->MoveBy(1), 0);
   EXPECT_EQ(DS->RecordCount(), 0);
   EXPECT_TRUE(DS->FieldByName("NAME")->IsNull());
-  EXPECT_EQ(ErrorOf([&] { DS->Delete(); }), "People: Cannot perform this operation on an empty dataset");
+  EXPECT_EQ(ErrorText([&] { DS->Delete(); }), "People: Cannot perform this operation on an empty dataset");
 }
 
 TEST(DataSetNavigation, ClosedDataSetRefusesWork) {
   auto DS = People();
-  EXPECT_EQ(ErrorOf([&] { DS->First(); }), "People: Cannot perform this operation on a closed dataset");
-  EXPECT_EQ(ErrorOf([&] { DS->Edit(); }), "People: Cannot perform this operation on a closed dataset");
+  EXPECT_EQ(ErrorText([&] { DS->First(); }), "People: Cannot perform this operation on a closed dataset");
+  EXPECT_EQ(ErrorText([&] { DS->Edit(); }), "People: Cannot perform this operation on a closed dataset");
   DS->Open();
-  EXPECT_EQ(ErrorOf([&] { DS->Fields()->Fields(0)->SetFieldName("Z"); }),
+  EXPECT_EQ(ErrorText([&] { DS->Fields()->Fields(0)->SetFieldName("Z"); }),
             "People: Cannot perform this operation on an open dataset");
 }
 
@@ -219,17 +210,17 @@ TEST(DataSetEditing, EditOnEmptyDataSetInserts) {
 TEST(DataSetEditing, ErrorsLeaveTheEditOpen) {
   auto DS = People(3);
   DS->Open();
-  EXPECT_EQ(ErrorOf([&] { DS->FieldByName("NAME")->SetAsString("X"); }), "People: Dataset not in edit or insert mode");
+  EXPECT_EQ(ErrorText([&] { DS->FieldByName("NAME")->SetAsString("X"); }), "People: Dataset not in edit or insert mode");
   EXPECT_EQ(DS->FieldByName("NAME")->AsString(), "ADAMS");
 
   DS->Insert();
-  EXPECT_EQ(ErrorOf([&] { DS->Post(); }), "People: Field 'ID' must have a value");
+  EXPECT_EQ(ErrorText([&] { DS->Post(); }), "People: Field 'ID' must have a value");
   EXPECT_EQ(DS->State(), dsInsert);
   DS->Cancel();
   EXPECT_EQ(DS->StoredCount(), 3);
 
   DS->SetReadOnly(true);
-  EXPECT_EQ(ErrorOf([&] { DS->Edit(); }), "People: Cannot modify a read-only dataset");
+  EXPECT_EQ(ErrorText([&] { DS->Edit(); }), "People: Cannot modify a read-only dataset");
   EXPECT_EQ(DS->State(), dsBrowse);
 }
 
@@ -310,7 +301,7 @@ TEST(DataSetBookmarks, ComparableAndRestorable) {
   EXPECT_EQ(DS->FieldByName("ID")->AsInteger(), 4);
   DS->Delete();
   EXPECT_FALSE(DS->BookmarkValid(B));
-  EXPECT_EQ(ErrorOf([&] { DS->GotoBookmark(B); }), "People: Bookmark not found");
+  EXPECT_EQ(ErrorText([&] { DS->GotoBookmark(B); }), "People: Bookmark not found");
   DS->FreeBookmark(B);
   EXPECT_TRUE(B.empty());
 }
@@ -385,7 +376,7 @@ TEST(DataSetFields, PersistentFieldsBindByName) {
   auto* Missing = new TIntegerField(&Owner);
   Missing->SetFieldName("NOPE");
   Missing->SetDataSet(DS.get());
-  EXPECT_EQ(ErrorOf([&] { DS->Open(); }), "People: Field 'NOPE' not found");
+  EXPECT_EQ(ErrorText([&] { DS->Open(); }), "People: Field 'NOPE' not found");
   EXPECT_FALSE(DS->Active());
   delete Missing;
   DS->Open();
@@ -402,14 +393,14 @@ TEST(DataSetFields, FindingFields) {
   DS->FieldByName("PARENTID")->SetVisible(false);
   EXPECT_EQ(DS->FindField("parentid"), DS->Fields()->Fields(1));  // hidden fields are found too
   EXPECT_EQ(DS->FindField("nothing"), nullptr);
-  EXPECT_EQ(ErrorOf([&] { DS->FieldByName("nothing"); }), "Tree: Field 'nothing' not found");
+  EXPECT_EQ(ErrorText([&] { DS->FieldByName("nothing"); }), "Tree: Field 'nothing' not found");
   std::vector<TField*> List;
   DS->GetFieldList(List, " description ;RecordId;");
   ASSERT_EQ(List.size(), 2u);
   EXPECT_EQ(List[0]->FieldName(), "DESCRIPTION");
   EXPECT_EQ(List[1]->FieldName(), "RECORDID");
   List.clear();
-  EXPECT_EQ(ErrorOf([&] { DS->GetFieldList(List, "RECORDID;GHOST"); }), "Tree: Field 'GHOST' not found");
+  EXPECT_EQ(ErrorText([&] { DS->GetFieldList(List, "RECORDID;GHOST"); }), "Tree: Field 'GHOST' not found");
 }
 
 TEST(DataSetFields, PersistentFieldsTravelInFormDescriptions) {

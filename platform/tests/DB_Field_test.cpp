@@ -32,15 +32,6 @@ std::unique_ptr<TTestDataSet> AllKinds() {
   return DS;
 }
 
-String ErrorOf(const std::function<void()>& F) {
-  try {
-    F();
-  } catch (Exception& E) {
-    return E.Message();
-  }
-  return "(no error)";
-}
-
 TEST(FieldValues, NullReadsAsEmpty) {
   auto DS = AllKinds();
   for (TField* F : *DS->Fields()) {
@@ -67,6 +58,7 @@ TEST(FieldValues, RoundTripThroughTheStore) {
       {"SI", 1234, "1234", 1234},
       {"W", 65535, "65535", 65535},
       {"L", Int64(1) << 40, "1099511627776", 1099511627776.0},
+      {"L", (Int64(1) << 60) + 1, "1152921504606846977", 0},  // beyond a double's precision
       {"F", 2.6, "2.6", 2.6},
       {"C", 12.5, "12.5", 12.5},
       {"B", "3.1416", "3.1416", 3.1416},
@@ -158,7 +150,7 @@ TEST(FieldValues, ConversionErrors) {
   };
   for (const Case& C : Cases) {
     SCOPED_TRACE(C.Name);
-    EXPECT_EQ(ErrorOf(C.Act), C.Message);
+    EXPECT_EQ(ErrorText(C.Act), C.Message);
   }
   EXPECT_TRUE(I->IsNull());  // nothing was stored by the failed writes
 }
@@ -260,7 +252,7 @@ TEST(FieldEvents, ValidateSeesTheNewValueAndCanRefuse) {
 TEST(FieldBlob, StreamsWriteOnlyWhileEditing) {
   auto DS = AllKinds();
   auto* M = static_cast<TBlobField*>(DS->FieldByName("M"));
-  EXPECT_EQ(ErrorOf([&] { std::unique_ptr<TStream>(DS->CreateBlobStream(M, bmWrite)); }),
+  EXPECT_EQ(ErrorText([&] { std::unique_ptr<TStream>(DS->CreateBlobStream(M, bmWrite)); }),
             "Kinds: Dataset not in edit or insert mode");
   DS->Edit();
   {

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "platform/DB.h"
@@ -559,3 +560,13 @@ protected:
   TRecordBuffer FOldBuffer = nullptr;
   TRecordBuffer FFilterBuffer = nullptr;
 };
+
+// The message of the exception F raises, or "(no error)".
+inline String ErrorText(const std::function<void()>& F) {
+  try {
+    F();
+  } catch (Exception& E) {
+    return E.Message();
+  }
+  return "(no error)";
+}
