@@ -498,6 +498,19 @@ Size Target(const String& Line) {
   return static_cast<unsigned char>(Line[1]) | (static_cast<Size>(static_cast<unsigned char>(Line[2])) << 8);
 }
 
+// The blank after the variable name of an assignment line (a name may hold
+// blanks inside double quotes).
+Size NameEnd(const String& Line) {
+  bool InQuote = false;
+  for (Size I = 0; I < Line.size(); ++I) {
+    if (Line[I] == '"')
+      InQuote = !InQuote;
+    else if (Line[I] == ' ' && !InQuote)
+      return I;
+  }
+  return String::npos;
+}
+
 bool IsZero(const Variant& V) {
   if (VarIsNull(V) || VarIsEmpty(V)) return true;
   return (V).AsDouble() == 0;
@@ -558,7 +571,7 @@ void TfrInterpretator::DoScript(TStrings* Memo) {
         ++Line;
         break;
       default: {
-        Size Blank = S.find(' ');
+        Size Blank = NameEnd(S);
         String Name = S.substr(0, Blank);
         String Expr = Blank == String::npos ? String() : S.substr(Blank + 1);
         SetValue(Name, Parser.CalcPostfix(Expr));
@@ -584,7 +597,7 @@ void TfrInterpretator::SplitExpressions(TStrings* Memo, TStrings* MatchFuncs, TS
         Splitter.Split(S.substr(1));
         break;
       default: {
-        Size Blank = S.find(' ');
+        Size Blank = NameEnd(S);
         if (Blank != String::npos) Splitter.Split(S.substr(Blank + 1));
       }
     }

@@ -71,6 +71,8 @@ TEST(FrInterpreter, LoopsRunAsWritten) {
       {{"WHILE X < 7 DO X := X + 2"}, "X", 8},
       {{"REPEAT X := X + 1; Y := Y + 10 UNTIL X >= 3"}, "Y", 30},
       {{"BEGIN X := 1; Y := X * 2; END;"}, "Y", 2},
+      // A quoted name keeps its blank.
+      {{"BEGIN \"Grand total\" := 4 END"}, "\"GRAND TOTAL\"", 4},
       {{"BEGIN IF 1 THEN BEGIN X := 1 END ELSE X := 2; Y := 3 END"}, "Y", 3},
       {{"BEGIN GOTO 20; X := 1; 20: END"}, "X", 0},
       // Without BEGIN ... END only the first statement is compiled.
