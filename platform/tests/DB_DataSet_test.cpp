@@ -61,6 +61,18 @@ TEST(DataSetNavigation, MovesReportDistanceAndEnds) {
   }
 }
 
+TEST(DataSetNavigation, RecNoMovesToARecord) {
+  auto DS = People();
+  DS->Open();
+  DS->SetRecNo(7);
+  EXPECT_EQ(DS->FieldByName("NAME")->AsString(), "GRANT");
+  EXPECT_EQ(DS->RecNo(), 7);
+  DS->SetRecNo(70);
+  EXPECT_EQ(DS->RecNo(), 7);
+  DS->Next();
+  EXPECT_EQ(DS->RecNo(), 8);
+}
+
 TEST(DataSetNavigation, PriorAtFirstRowSetsBofAfterMovingAway) {
   auto DS = People();
   DS->Open();

@@ -222,6 +222,23 @@ protected:
   bool GetCanModify() const override { return !FReadOnly; }
 
 public:
+  // Moves to the Value-th visible record (1-based); out of range: nothing.
+  void SetRecNo(Integer Value) override {
+    CheckBrowseMode();
+    Integer No = 0;
+    for (Integer I = 0; I < Integer(FRows.size()); I++) {
+      if (!Accept(I) || ++No != Value) continue;
+      DoBeforeScroll();
+      FCurrent = I;
+      Resync(TResyncModes{rmCenter});
+      DoAfterScroll();
+      return;
+    }
+  }
+
+protected:
+
+public:
   void SetFiltered(bool Value) override {
     TDataSet::SetFiltered(Value);
     if (Active()) First();
