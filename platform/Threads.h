@@ -42,7 +42,9 @@ public:
   // derived constructor has finished: a class whose Execute uses its own
   // members creates suspended and calls Start at the end of its constructor.
   explicit TThread(bool CreateSuspended);
-  // Terminates the thread and waits for it when it still runs.
+  // Terminates the thread and waits for it when it still runs. A derived class
+  // whose Execute uses its own members must stop the thread in its own
+  // destructor: they are gone by the time this one runs.
   virtual ~TThread();
   TThread(const TThread&) = delete;
   TThread& operator=(const TThread&) = delete;

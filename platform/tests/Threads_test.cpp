@@ -16,6 +16,11 @@ public:
   explicit TFnThread(std::function<void(TFnThread&)> body, bool* destroyed = nullptr)
       : TThread(true), FBody(std::move(body)), FDestroyed(destroyed) {}
   ~TFnThread() override {
+    // Execute uses FBody, which dies before the base destructor runs: stop first.
+    if (!Suspended() && !Finished()) {
+      Terminate();
+      WaitFor();
+    }
     if (FDestroyed) *FDestroyed = true;
   }
   using TThread::SetReturnValue;
