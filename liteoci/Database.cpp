@@ -13,6 +13,7 @@
 namespace liteoci {
 
 void registerFunctions(Connection& c);  // Functions.cpp
+void createDictionary(Connection& c);   // Dictionary.cpp
 
 std::string upper(std::string s) {
   for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -241,6 +242,7 @@ std::unique_ptr<Connection> logon(const std::shared_ptr<Database>& db, const std
   }
   exec(c->h, "CREATE TEMP VIEW DUAL AS SELECT 'X' AS DUMMY", err);
   registerFunctions(*c);
+  createDictionary(*c);
   return c;
 }
 

@@ -569,7 +569,7 @@ void rewriteWords(std::vector<Node>& L, Ctx& ctx, const Scope* scope) {
     }
     if (!n.group && n.t.type == Token::Word && !afterDot && (n.t.isWord("EMPTY_CLOB") || n.t.isWord("EMPTY_BLOB")) &&
         call) {
-      out.push_back(n.t.isWord("EMPTY_CLOB") ? strLit("", n.t.pos) : tok(Token::Op, "X''", n.t.pos));
+      out.push_back(tok(Token::Op, n.t.isWord("EMPTY_CLOB") ? "''" : "X''", n.t.pos));
       ++i;  // the empty argument list
       continue;
     }
@@ -600,6 +600,11 @@ void rewriteWords(std::vector<Node>& L, Ctx& ctx, const Scope* scope) {
         ++i;  // drop "SYS" and the dot
         continue;
       }
+    }
+    // '' is NULL
+    if (!n.group && n.t.type == Token::Str && n.t.text == "''") {
+      out.push_back(word("NULL", n.t.pos));
+      continue;
     }
     out.push_back(std::move(n));
   }
@@ -697,8 +702,11 @@ void rewriteDateComparisons(std::vector<Node>& L, Ctx& ctx, const Scope* scope) 
     if (is(L[i], "BETWEEN")) {
       size_t ls = leftStart(i);
       if (ls < i && dateSide(ls, i)) {
-        if (i + 1 < L.size() && isValue(L[i + 1])) wrap(i + 1);
-        if (i + 3 < L.size() && is(L[i + 2], "AND") && isValue(L[i + 3])) wrap(i + 3);
+        // the second operand first, so that the first's index stays put
+        size_t e1 = primaryEnd(L, i + 1);
+        if (e1 + 1 < L.size() && is(L[e1], "AND") && isValue(L[e1 + 1]) && primaryEnd(L, e1 + 1) == e1 + 2)
+          wrap(e1 + 1);
+        if (i + 1 < L.size() && isValue(L[i + 1]) && e1 == i + 2) wrap(i + 1);
       }
       continue;
     }

@@ -304,8 +304,12 @@ bool translate(const std::string& src, TranslateContext& ctx, Translation& out, 
   // Emit: unquoted words in upper case, binds as numbered parameters.
   std::string& o = out.sql;
   o.clear();
+  const Token* prev = nullptr;
   for (const Token& t : sig) {
-    if (!o.empty()) o += ' ';
+    bool tight = prev && ((prev->type == Token::Op && (prev->text == "(" || prev->text == ".")) ||
+                          (t.type == Token::Op && (t.text == ")" || t.text == "," || t.text == ".")));
+    if (!o.empty() && !tight) o += ' ';
+    prev = &t;
     out.posMap.emplace_back(o.size(), t.pos);
     switch (t.type) {
       case Token::Word: o += upper(t.text); break;

@@ -1,0 +1,263 @@
+// Oracle's SQL dialect over SQLite: functions, NULL and LIKE semantics, dates, sequences.
+#include "OciTest.h"
+
+#include <ctime>
+
+using ocitest::Session;
+using ocitest::TempDb;
+
+namespace {
+
+class DialectTest : public ::testing::Test {
+protected:
+  void SetUp() override { ASSERT_EQ(s.logon("scott", "tiger", db.dir), OCI_SUCCESS) << s.error(); }
+  TempDb db;
+  Session s;
+};
+
+TEST_F(DialectTest, FunctionsAnswerAsTheServerDoes) {
+  struct Case {
+    const char* expr;
+    const char* want;
+  } cases[] = {
+      {"nvl(null, 'x')", "x"},
+      {"nvl('a', 'x')", "a"},
+      {"nvl2(null, 'y', 'n')", "n"},
+      {"nvl2(1, 'y', 'n')", "y"},
+      {"decode(2, 1, 'one', 2, 'two', 'other')", "two"},
+      {"decode(3, 1, 'one', 2, 'two', 'other')", "other"},
+      {"decode(null, null, 'null matches', 'no')", "null matches"},
+      {"decode(5, 1, 'one')", "<null>"},
+      {"to_char(to_date('05-03-2024 14:07:09', 'DD-MM-YYYY HH24:MI:SS'), 'YYYY/MM/DD HH24:MI:SS')",
+       "2024/03/05 14:07:09"},
+      {"to_char(to_date('5-mar-2024', 'DD-MON-YYYY'), 'Day, DD Month YYYY')", "Tuesday  , 05 March     2024"},
+      {"to_char(to_date('5-mar-2024', 'DD-MON-YYYY'), 'fmDay, DD Month YYYY')", "Tuesday, 5 March 2024"},
+      {"to_char(to_date('07-08-2024 15:04', 'DD-MM-YYYY HH24:MI'), 'HH:MI AM DY mon YY')", "03:04 PM WED aug 24"},
+      {"to_char(to_date('10-1-1999 10:10:10', 'dd-mm-yyyy hh24:mi:ss'))", "10-JAN-99"},
+      {"to_char(to_date('05-Mar-2024'), 'DD.MM.YYYY')", "05.03.2024"},
+      {"to_char(to_date('01-JAN-49'), 'YYYY')", "2049"},
+      {"to_char(to_date('01-JAN-50'), 'YYYY')", "1950"},
+      {"to_char(1234.5, '9,999.99')", " 1,234.50"},
+      {"to_char(-12.3, '000.0')", "-012.3"},
+      {"to_char(1234.5, 'FM$9,999.00')", "$1,234.50"},
+      {"to_char(123456, '999')", "####"},
+      {"to_char(42)", "42"},
+      {"to_char(0.5)", "0.5"},
+      {"to_number('12.50') + 1", "13.5"},
+      {"to_number('1,234', '9,999')", "1234"},
+      {"trunc(12.789, 1)", "12.7"},
+      {"trunc(-12.7)", "-12"},
+      {"round(12.345, 2)", "12.35"},
+      {"round(2.5)", "3"},
+      {"round(-2.5)", "-3"},
+      {"round(1250, -2)", "1300"},
+      {"to_char(trunc(to_date('15-08-2024 13:30', 'DD-MM-YYYY HH24:MI')), 'DD-MM-YYYY HH24:MI')", "15-08-2024 00:00"},
+      {"to_char(trunc(to_date('15-08-2024', 'DD-MM-YYYY'), 'MM'), 'DD-MM-YYYY')", "01-08-2024"},
+      {"to_char(trunc(to_date('15-08-2024', 'DD-MM-YYYY'), 'YYYY'), 'DD-MM-YYYY')", "01-01-2024"},
+      {"to_char(round(to_date('15-08-2024 13:00', 'DD-MM-YYYY HH24:MI')), 'DD-MM-YYYY')", "16-08-2024"},
+      {"to_char(add_months(to_date('31-01-2024', 'DD-MM-YYYY'), 1), 'DD-MM-YYYY')", "29-02-2024"},
+      {"to_char(add_months(to_date('29-02-2024', 'DD-MM-YYYY'), 12), 'DD-MM-YYYY')", "28-02-2025"},
+      {"to_char(add_months(to_date('15-03-2024', 'DD-MM-YYYY'), -3), 'DD-MM-YYYY')", "15-12-2023"},
+      {"months_between(to_date('15-03-2024', 'DD-MM-YYYY'), to_date('15-01-2024', 'DD-MM-YYYY'))", "2"},
+      {"months_between(to_date('31-03-2024', 'DD-MM-YYYY'), to_date('29-02-2024', 'DD-MM-YYYY'))", "1"},
+      {"to_char(last_day(to_date('10-02-2023', 'DD-MM-YYYY')), 'DD-MM-YYYY')", "28-02-2023"},
+      {"to_char(to_date('28-02-2024', 'DD-MM-YYYY') + 1, 'DD-MM-YYYY')", "29-02-2024"},
+      {"to_char(to_date('01-03-2024', 'DD-MM-YYYY') - 1.5, 'DD-MM-YYYY HH24:MI')", "28-02-2024 12:00"},
+      {"to_date('01-03-2024', 'DD-MM-YYYY') - to_date('01-02-2024', 'DD-MM-YYYY')", "29"},
+      {"instr('CORPORATE FLOOR', 'OR', 3, 2)", "14"},
+      {"instr('CORPORATE FLOOR', 'OR', -3, 2)", "2"},
+      {"instr('abc', 'z')", "0"},
+      {"substr('ABCDEFG', 3, 4)", "CDEF"},
+      {"substr('ABCDEFG', -3, 2)", "EF"},
+      {"substr('ABCDEFG', 0, 2)", "AB"},
+      {"substr('ABC', 5)", "<null>"},
+      {"lpad('7', 3, '0')", "007"},
+      {"lpad('abcdef', 3)", "abc"},
+      {"rpad('ab', 5, 'xy')", "abxyx"},
+      {"ltrim('xxyabcxy', 'xy')", "abcxy"},
+      {"rtrim('xxyabcxy', 'xy')", "xxyabc"},
+      {"ltrim('   a ')", "a "},
+      {"initcap('the qUICK brown-fox')", "The Quick Brown-Fox"},
+      {"chr(65) || chr(66)", "AB"},
+      {"ascii('A')", "65"},
+      {"greatest(3, 10, 7)", "10"},
+      {"least('b', 'a', 'c')", "a"},
+      {"greatest(1, null, 3)", "<null>"},
+      {"mod(11, 4)", "3"},
+      {"mod(-11, 4)", "-3"},
+      {"mod(5, 0)", "5"},
+      {"power(2, 10)", "1024"},
+      {"sign(-4)", "-1"},
+      {"ceil(4.1)", "5"},
+      {"floor(-4.1)", "-5"},
+      {"concat('a', null)", "a"},
+      {"'a' || null || 'b'", "ab"},
+      {"null || null", "<null>"},
+      {"'n=' || 5 || ' d=' || to_date('05-03-2024', 'DD-MM-YYYY')", "n=5 d=05-MAR-24"},
+      {"user", "SCOTT"},
+      {"length(user)", "5"},
+      {"uid > 0", "1"},
+      {"upper('abc') || lower('DEF')", "ABCdef"},
+      {"replace('banana', 'an')", "ba"},
+      {"replace('banana', 'an', 'AN')", "bANANa"},
+      {"length(chr(200))", "1"},
+      {"decode(sign(5 - 3), 1, 'gt', 'le')", "gt"},
+      {"case when 1 = 1 then 'yes' else 'no' end", "yes"},
+      {"3 * 4 - 10 / 5", "10"},
+      {"-(2 + 3) * 2", "-10"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(s.value(std::string("select ") + c.expr + " from dual"), c.want) << c.expr;
+}
+
+TEST_F(DialectTest, EmptyStringIsNullAndLikeIsCaseSensitive) {
+  ASSERT_EQ(s.exec("create table T (ID number, NAME varchar2(20))"), OCI_SUCCESS) << s.error();
+  ASSERT_EQ(s.exec("insert into T values (1, '')"), OCI_SUCCESS);
+  ASSERT_EQ(s.exec("insert into T values (2, 'Smith')"), OCI_SUCCESS);
+  ASSERT_EQ(s.exec("insert into T values (3, 'smithers')"), OCI_SUCCESS);
+  OCIStmt* st = s.prepare("insert into T values (4, :n)");
+  char empty[] = "";
+  OCIBind* b = nullptr;
+  OCIBindByName(st, &b, s.err, reinterpret_cast<const OraText*>(":n"), 2, empty, 1, SQLT_STR, nullptr, nullptr,
+                nullptr, 0, nullptr, 0);
+  ASSERT_EQ(OCIStmtExecute(s.svc, st, s.err, 1, 0, nullptr, nullptr, 0), OCI_SUCCESS) << s.error();
+  OCIHandleFree(st, OCI_HTYPE_STMT);
+  struct Case {
+    const char* where;
+    const char* ids;
+  } cases[] = {
+      {"NAME is null", "1,4"},
+      {"NAME = ''", ""},
+      {"NAME like 'S%'", "2"},
+      {"NAME like 's%'", "3"},
+      {"NAME like '%mith%'", "2,3"},
+      {"upper(NAME) like 'SMITH%'", "2,3"},
+      {"NAME like 'Smith_'", ""},
+      {"nvl(NAME, 'none') = 'none'", "1,4"},
+      {"length(NAME) > 5", "3"},
+      {"ID in (1, 3)", "1,3"},
+      {"ID = '2'", "2"},
+  };
+  for (const Case& c : cases) {
+    std::string ids;
+    for (auto& row : s.query(std::string("select ID from T where ") + c.where + " order by ID"))
+      ids += (ids.empty() ? "" : ",") + row[0];
+    EXPECT_EQ(ids, c.ids) << c.where;
+  }
+}
+
+TEST_F(DialectTest, DatesCompareSortAndConvertFromTextByTheSessionFormat) {
+  ASSERT_EQ(s.exec("create table ORDERS (ORDER_ID number(6), ORDER_DATE date)"), OCI_SUCCESS) << s.error();
+  const char* dates[] = {"28-Feb-2024", "05-Mar-2024", "06-MAR-24", "31-Mar-2024", "01-Apr-2024"};
+  for (int i = 0; i < 5; ++i) {
+    OCIStmt* st = s.prepare("insert into ORDERS values (:id, :d)");
+    int id = i + 1;
+    OCIBind* b = nullptr;
+    OCIBindByName(st, &b, s.err, reinterpret_cast<const OraText*>(":id"), 3, &id, 4, SQLT_INT, nullptr, nullptr,
+                  nullptr, 0, nullptr, 0);
+    OCIBindByName(st, &b, s.err, reinterpret_cast<const OraText*>(":d"), 2, const_cast<char*>(dates[i]),
+                  static_cast<sb4>(strlen(dates[i]) + 1), SQLT_STR, nullptr, nullptr, nullptr, 0, nullptr, 0);
+    ASSERT_EQ(OCIStmtExecute(s.svc, st, s.err, 1, 0, nullptr, nullptr, 0), OCI_SUCCESS) << s.error();
+    OCIHandleFree(st, OCI_HTYPE_STMT);
+  }
+  // The data window's query: both dates bound as text.
+  OCIStmt* st = s.prepare("select ORDER_ID from ORDERS where ORDER_DATE between :START_DATE and :END_DATE order by 1");
+  char from[] = "05-Mar-2024", to[] = "31-mar-2024";
+  OCIBind* b = nullptr;
+  OCIBindByName(st, &b, s.err, reinterpret_cast<const OraText*>(":START_DATE"), 11, from, sizeof from, SQLT_STR,
+                nullptr, nullptr, nullptr, 0, nullptr, 0);
+  OCIBindByName(st, &b, s.err, reinterpret_cast<const OraText*>(":END_DATE"), 9, to, sizeof to, SQLT_STR, nullptr,
+                nullptr, nullptr, 0, nullptr, 0);
+  ASSERT_EQ(OCIStmtExecute(s.svc, st, s.err, 0, 0, nullptr, nullptr, 0), OCI_SUCCESS) << s.error();
+  int id = 0;
+  OCIDefine* d = nullptr;
+  OCIDefineByPos(st, &d, s.err, 1, &id, 4, SQLT_INT, nullptr, nullptr, nullptr, 0);
+  std::vector<int> ids;
+  while (OCIStmtFetch(st, s.err, 1, OCI_FETCH_NEXT, 0) == OCI_SUCCESS) ids.push_back(id);
+  EXPECT_EQ(ids, (std::vector<int>{2, 3, 4}));
+  OCIHandleFree(st, OCI_HTYPE_STMT);
+
+  EXPECT_EQ(s.value("select count(*) from ORDERS where ORDER_DATE > '05-MAR-2024'"), "3");
+  EXPECT_EQ(s.value("select max(ORDER_ID) from ORDERS where ORDER_DATE < to_date('2024-03-01', 'YYYY-MM-DD')"), "1");
+  EXPECT_EQ(s.value("select ORDER_ID from ORDERS order by ORDER_DATE desc"), "<5 rows>");
+  EXPECT_EQ(s.query("select ORDER_ID from ORDERS order by ORDER_DATE desc")[0][0], "5");
+  EXPECT_EQ(s.value("select ORDER_DATE from ORDERS where ORDER_ID = 2"), "05-MAR-24");
+  EXPECT_EQ(s.value("select ORDER_DATE - to_date('01-03-2024', 'DD-MM-YYYY') from ORDERS where ORDER_ID = 3"), "5");
+  EXPECT_EQ(s.exec("insert into ORDERS values (9, 'not a date')"), OCI_ERROR);
+  EXPECT_EQ(s.code(), 1858);
+
+  // The session's format decides how dates read and convert.
+  ASSERT_EQ(s.exec("alter session set NLS_DATE_FORMAT = 'YYYY-MM-DD'"), OCI_SUCCESS) << s.error();
+  EXPECT_EQ(s.value("select ORDER_DATE from ORDERS where ORDER_ID = 2"), "2024-03-05");
+  EXPECT_EQ(s.value("select ORDER_ID from ORDERS where ORDER_DATE = '2024-03-06'"), "3");
+}
+
+TEST_F(DialectTest, SysdateArithmeticIsADateDescribedAsOne) {
+  OCIStmt* st = s.prepare("select sysdate - 90, sysdate - (sysdate - 2), trunc(sysdate) from dual");
+  ASSERT_EQ(OCIStmtExecute(s.svc, st, s.err, 0, 0, nullptr, nullptr, 0), OCI_SUCCESS) << s.error();
+  ub2 types[3] = {};
+  for (ub4 i = 0; i < 3; ++i) {
+    OCIParam* p = nullptr;
+    OCIParamGet(st, OCI_HTYPE_STMT, s.err, reinterpret_cast<dvoid**>(&p), i + 1);
+    OCIAttrGet(p, OCI_DTYPE_PARAM, &types[i], nullptr, OCI_ATTR_DATA_TYPE, s.err);
+  }
+  EXPECT_EQ(types[0], SQLT_DAT);
+  EXPECT_EQ(types[1], SQLT_NUM);
+  EXPECT_EQ(types[2], SQLT_DAT);
+  ub1 date[7];
+  double diff = 0;
+  OCIDefine* d = nullptr;
+  OCIDefineByPos(st, &d, s.err, 1, date, 7, SQLT_DAT, nullptr, nullptr, nullptr, 0);
+  OCIDefineByPos(st, &d, s.err, 2, &diff, 8, SQLT_FLT, nullptr, nullptr, nullptr, 0);
+  ASSERT_EQ(OCIStmtFetch(st, s.err, 1, OCI_FETCH_NEXT, 0), OCI_SUCCESS) << s.error();
+  OCIHandleFree(st, OCI_HTYPE_STMT);
+  std::time_t ago = std::time(nullptr) - 90 * 86400;
+  std::tm tm{};
+  localtime_r(&ago, &tm);
+  EXPECT_EQ((date[0] - 100) * 100 + date[1] - 100, tm.tm_year + 1900);
+  EXPECT_EQ(date[2], tm.tm_mon + 1);
+  EXPECT_EQ(date[3], tm.tm_mday);
+  EXPECT_DOUBLE_EQ(diff, 2.0);
+}
+
+TEST_F(DialectTest, SequencesViewsAndColumnTypesAsDeclared) {
+  ASSERT_EQ(s.exec("create sequence ORDER_SEQ start with 100 increment by 10"), OCI_SUCCESS) << s.error();
+  EXPECT_EQ(s.value("select ORDER_SEQ.CURRVAL from dual").substr(0, 10), "ORA-08002:");
+  EXPECT_EQ(s.value("select order_seq.nextval from dual"), "100");
+  EXPECT_EQ(s.value("select ORDER_SEQ.NEXTVAL from dual"), "110");
+  EXPECT_EQ(s.value("select ORDER_SEQ.currval from dual"), "110");
+  EXPECT_EQ(s.exec("create sequence ORDER_SEQ"), OCI_ERROR);
+  EXPECT_EQ(s.code(), 955);
+  EXPECT_EQ(s.value("select NOSUCH_SEQ.nextval from dual").substr(0, 10), "ORA-02289:");
+  // A sequence is not undone by a rollback.
+  ASSERT_EQ(s.exec("create table T (ID number(6) not null, NOTE clob, PIC blob, R raw(8), C char(2))"), OCI_SUCCESS)
+      << s.error();
+  ASSERT_EQ(s.exec("insert into T (ID) values (SCOTT.ORDER_SEQ.nextval)"), OCI_SUCCESS) << s.error();
+  ASSERT_EQ(s.exec("rollback"), OCI_SUCCESS);
+  EXPECT_EQ(s.value("select order_seq.nextval from dual"), "130");
+  ASSERT_EQ(s.exec("drop sequence ORDER_SEQ"), OCI_SUCCESS);
+  EXPECT_EQ(s.value("select ORDER_SEQ.nextval from dual").substr(0, 10), "ORA-02289:");
+
+  ASSERT_EQ(s.exec("create or replace view V as select ID, ID * 2 DOUBLED from T"), OCI_SUCCESS) << s.error();
+  ASSERT_EQ(s.exec("create or replace view V as select ID, ID * 3 TRIPLED from T"), OCI_SUCCESS) << s.error();
+  ASSERT_EQ(s.exec("insert into T (ID) values (7)"), OCI_SUCCESS);
+  EXPECT_EQ(s.value("select TRIPLED from V"), "21");
+  EXPECT_EQ(s.value("select DATA_TYPE || '/' || DATA_LENGTH from USER_TAB_COLUMNS where TABLE_NAME = 'T' and "
+                    "COLUMN_NAME = 'R'"),
+            "RAW/8");
+  EXPECT_EQ(s.exec("truncate table T"), OCI_SUCCESS) << s.error();
+  EXPECT_EQ(s.value("select count(*) from T"), "0");
+}
+
+TEST_F(DialectTest, RownumLimitsAndNumbersRows) {
+  ASSERT_EQ(s.exec("create table T (N number)"), OCI_SUCCESS);
+  for (int i = 1; i <= 5; ++i) ASSERT_EQ(s.exec("insert into T values (" + std::to_string(i) + ")"), OCI_SUCCESS);
+  EXPECT_EQ(s.query("select N from T where ROWNUM <= 3").size(), 3u);
+  EXPECT_EQ(s.query("select N from T where N > 1 and rownum < 3").size(), 2u);
+  EXPECT_EQ(s.value("select N from T where rownum = 1 order by N"), "1");
+  auto rows = s.query("select ROWNUM, N from T order by N");
+  ASSERT_EQ(rows.size(), 5u);
+  EXPECT_EQ(rows[4][0], "5");
+}
+
+}  // namespace
