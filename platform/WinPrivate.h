@@ -1,0 +1,129 @@
+// Internals shared by the window manager, GDI and the backends. Not for use
+// outside platform/. Qt types are only named here, never included.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "platform/WinApi.h"
+
+class QImage;
+class QRegion;
+class QRect;
+class QFont;
+class QString;
+
+namespace winpriv {
+
+// One image that a DC draws on: device (0, 0) lies at (ox, oy) of the image and
+// only the pixels of clip (device coordinates) may change.
+struct Surface {
+  QImage* image = nullptr;
+  int ox = 0;
+  int oy = 0;
+  std::shared_ptr<QRegion> clip;  // null: the whole image
+  HWND top = nullptr;             // the top-level window owning the image, if any
+  bool monochrome = false;
+};
+
+// Where a window DC draws. client: the client area, else the whole window.
+bool windowSurface(HWND hwnd, bool client, Surface& out);
+// Every visible top-level window, topmost first, each clipped to what shows.
+std::vector<Surface> screenSurfaces();
+// The pixels of a top-level image changed (image coordinates).
+void surfaceChanged(HWND top, const QRect& r);
+// Bumped whenever windows move, show, hide or change z-order.
+unsigned layoutGeneration();
+TPoint screenSize();
+
+// GDI helpers the window manager uses.
+HDC createWindowDC(HWND hwnd, bool client, const QRegion* extraClip);
+void releaseWindowDC(HDC dc);
+void invalidateDCsOf(HWND hwnd);
+bool isDC(HDC dc);
+HWND dcWindow(HDC dc);
+// Offset of the DC's device origin relative to the window's client origin.
+void fillRectColor(HDC dc, const TRect& r, COLORREF c);
+const QRegion* regionOf(HRGN rgn);
+QRegion* mutableRegionOf(HRGN rgn);
+HRGN newRegion(const QRegion& r);
+QImage* bitmapImage(HBITMAP bmp);
+bool bitmapIsMono(HBITMAP bmp);
+
+// Qt itself: the application object, created on first need.
+void ensureQt();
+// Windows-1252 to and from Qt's text.
+QString toQt(const char* s, int len);
+String fromQt(const QString& s);
+
+// Non-client drawing and geometry (WinNonClient.cpp).
+struct NcGeometry {
+  TRect window;   // (0, 0, w, h)
+  TRect client;   // in window coordinates
+  TRect caption;  // empty without a caption
+  TRect vscroll;  // empty without a vertical bar
+  TRect hscroll;
+  TRect sizeBox;
+  int border = 0;  // frame thickness outside the client edge
+  bool thickFrame = false;
+};
+NcGeometry ncGeometry(DWORD style, DWORD exStyle, int width, int height, bool hasParent);
+void paintNonClient(HWND hwnd, HDC windowDC);
+void paintScrollBar(HWND hwnd, HDC windowDC, int bar);
+
+// Scroll bar parts for hit testing and tracking.
+enum ScrollPart { spNone, spLineUp, spPageUp, spThumb, spPageDown, spLineDown };
+struct ScrollLayout {
+  TRect bar;
+  TRect arrowUp, arrowDown, thumb;
+  bool hasThumb = false;
+  int trackStart = 0, trackLen = 0, thumbLen = 0;
+};
+ScrollLayout scrollLayout(HWND hwnd, int bar);
+ScrollPart scrollPartAt(HWND hwnd, int bar, TPoint windowPt);
+
+// The backend: presentation and device input.
+class Backend {
+public:
+  virtual ~Backend() = default;
+  virtual const char* name() const = 0;
+  virtual void windowCreated(HWND top) = 0;
+  virtual void windowDestroyed(HWND top) = 0;
+  virtual void windowGeometry(HWND top, const TRect& screenRect) = 0;
+  virtual void windowShown(HWND top, bool visible, bool activate) = 0;
+  virtual void windowZOrder() = 0;
+  virtual void windowTitle(HWND top, const String& text) = 0;
+  virtual void imageChanged(HWND top, const TRect& r) = 0;
+  virtual void cursorChanged(HCURSOR c) = 0;
+  virtual void setCursorPos(int x, int y) = 0;
+  virtual void caretChanged(HWND top) = 0;
+  // Takes pending device events (non-blocking) into the input queue.
+  virtual void pump() = 0;
+  // Waits for a device event or until ms have passed.
+  virtual void wait(DWORD ms) = 0;
+  virtual void wake() = 0;
+  virtual TPoint screen() = 0;
+  virtual TRect workArea() = 0;
+  virtual void beep() = 0;
+};
+Backend& backend();
+Backend* makeHeadlessBackend();
+Backend* makeQtBackend();
+
+// Input from the devices (backends and synthetic input come in here).
+void inputMouse(UINT kind, int sx, int sy, int wheel, DWORD time);  // kind: WM_MOUSEMOVE, WM_xBUTTONDOWN/UP, WM_MOUSEWHEEL
+void inputKey(int vk, bool down, char ch, DWORD time);
+// The top-level image a window lives in, and the window's origin in it.
+QImage* topImage(HWND hwnd, TPoint* windowOrigin);
+bool windowActive(HWND top);
+String windowTitleOf(HWND top);
+
+}  // namespace winpriv
+
+namespace winpriv {
+// A cursor's look: a standard IDC_* number, or an image with its hot spot.
+bool cursorLook(HCURSOR c, int* standardId, QImage* image, TPoint* hotSpot);
+// Scroll bar state while the user presses one of its parts.
+bool scrollPressed(HWND hwnd, int bar, ScrollPart* part, bool* inside);
+// Internal timers of the window system (scroll bar repeat, caret blink).
+}  // namespace winpriv
