@@ -758,6 +758,19 @@ inline constexpr UINT SPI_GETWORKAREA = 0x0030;
 inline constexpr UINT SPI_GETNONCLIENTMETRICS = 0x0029;
 inline constexpr UINT SPI_GETWHEELSCROLLLINES = 0x0068;
 inline constexpr UINT SPI_GETDRAGFULLWINDOWS = 0x0026;
+struct NONCLIENTMETRICS {
+  UINT cbSize = sizeof(NONCLIENTMETRICS);
+  int iBorderWidth = 1, iScrollWidth = 16, iScrollHeight = 16, iCaptionWidth = 18, iCaptionHeight = 18;
+  LOGFONT lfCaptionFont;
+  int iSmCaptionWidth = 12, iSmCaptionHeight = 15;
+  LOGFONT lfSmCaptionFont;
+  int iMenuWidth = 18, iMenuHeight = 18;
+  LOGFONT lfMenuFont, lfStatusFont, lfMessageFont;
+};
+struct STYLESTRUCT {
+  DWORD styleOld = 0;
+  DWORD styleNew = 0;
+};
 BOOL SystemParametersInfo(UINT action, UINT uiParam, void* pvParam, UINT winIni);
 // The screen minus the task bar.
 TRect GetWorkArea();

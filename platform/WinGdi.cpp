@@ -3068,3 +3068,9 @@ std::vector<TRect> GetRegionRects(HRGN rgn) {
     for (const QRect& r : *q) out.push_back({r.left(), r.top(), r.left() + r.width(), r.top() + r.height()});
   return out;
 }
+
+HBRUSH GetSysColorBrush(int index) {
+  if (index < 0 || index > COLOR_ENDCOLORS) return nullptr;
+  makeStock();
+  return sysBrushes[index];
+}

@@ -2,6 +2,7 @@
 // outside platform/. Qt types are only named here, never included.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -125,5 +126,19 @@ namespace winpriv {
 bool cursorLook(HCURSOR c, int* standardId, QImage* image, TPoint* hotSpot);
 // Scroll bar state while the user presses one of its parts.
 bool scrollPressed(HWND hwnd, int bar, ScrollPart* part, bool* inside);
-// Internal timers of the window system (scroll bar repeat, caret blink).
+// Internal timers of the window system (scroll bar repeat, caret blink): keyed
+// by a number, they call fn every ms without a message.
+void setInternalTimer(int key, UINT ms, std::function<void()> fn);
+void killInternalTimer(int key);
+
+// Non-client behaviour (WinNonClient.cpp).
+LRESULT ncHitTest(HWND hwnd, TPoint screenPt);
+// A press on the frame or a scroll bar starts tracking it.
+void ncButtonDown(HWND hwnd, LRESULT hit, TPoint screenPt);
+// While tracking, mouse input goes here first; true when it was used.
+bool ncTrackInput(UINT kind, TPoint screenPt);
+void ncCancelTracking(HWND hwnd);
+void scrollWindowGone(HWND hwnd);
+// Sets style bits without the style-change messages (the system's own changes).
+void setStyleBits(HWND hwnd, DWORD bits, bool on);
 }  // namespace winpriv

@@ -6,6 +6,8 @@
 #include "platform/System.h"
 
 using BOOL = bool;
+inline constexpr BOOL TRUE = true;
+inline constexpr BOOL FALSE = false;
 using UINT = unsigned int;
 using LONG = std::int32_t;
 using ULONG = std::uint32_t;

@@ -1,0 +1,393 @@
+// System colours and metrics, rectangles, cursors, the choice of backend, Qt's
+// application object and saving pixels to PNG files.
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include "platform/WinApi.h"
+#include "platform/WinPrivate.h"
+
+using namespace winpriv;
+
+// ================================================================ colours and metrics
+
+namespace {
+
+const COLORREF kClassic[COLOR_ENDCOLORS + 1] = {
+    RGB(192, 192, 192),  // scroll bar
+    RGB(0, 128, 128),    // desktop
+    RGB(0, 0, 128),      // active caption
+    RGB(128, 128, 128),  // inactive caption
+    RGB(192, 192, 192),  // menu
+    RGB(255, 255, 255),  // window
+    RGB(0, 0, 0),        // window frame
+    RGB(0, 0, 0),        // menu text
+    RGB(0, 0, 0),        // window text
+    RGB(255, 255, 255),  // caption text
+    RGB(192, 192, 192),  // active border
+    RGB(192, 192, 192),  // inactive border
+    RGB(128, 128, 128),  // application workspace
+    RGB(0, 0, 128),      // highlight
+    RGB(255, 255, 255),  // highlight text
+    RGB(192, 192, 192),  // button face
+    RGB(128, 128, 128),  // button shadow
+    RGB(128, 128, 128),  // grey text
+    RGB(0, 0, 0),        // button text
+    RGB(192, 192, 192),  // inactive caption text
+    RGB(255, 255, 255),  // button highlight
+    RGB(0, 0, 0),        // 3D dark shadow
+    RGB(192, 192, 192),  // 3D light
+    RGB(0, 0, 0),        // tooltip text
+    RGB(255, 255, 225),  // tooltip background
+    RGB(180, 180, 180),  // (unused)
+    RGB(0, 0, 255),      // hot-tracked item
+    RGB(16, 132, 208),   // active caption gradient
+    RGB(181, 181, 181),  // inactive caption gradient
+};
+
+COLORREF gSysColors[COLOR_ENDCOLORS + 1];
+std::once_flag gColorsOnce;
+
+void initColors() {
+  std::call_once(gColorsOnce, [] { std::memcpy(gSysColors, kClassic, sizeof gSysColors); });
+}
+
+}  // namespace
+
+COLORREF GetSysColor(int index) {
+  initColors();
+  return index >= 0 && index <= COLOR_ENDCOLORS ? gSysColors[index] : 0;
+}
+
+BOOL SetSysColors(int count, const int* indexes, const COLORREF* colors) {
+  initColors();
+  for (int i = 0; i < count; ++i)
+    if (indexes[i] >= 0 && indexes[i] <= COLOR_ENDCOLORS) gSysColors[indexes[i]] = colors[i];
+  InvalidateRect(nullptr, nullptr, true);
+  return true;
+}
+
+void ResetSysColors() {
+  initColors();
+  std::memcpy(gSysColors, kClassic, sizeof gSysColors);
+}
+
+int GetSystemMetrics(int index) {
+  TPoint s = backend().screen();
+  TRect wa = backend().workArea();
+  switch (index) {
+    case SM_CXSCREEN: case SM_CXFULLSCREEN: case SM_CXVIRTUALSCREEN: return s.X;
+    case SM_CYSCREEN: case SM_CYVIRTUALSCREEN: return s.Y;
+    case SM_CYFULLSCREEN: return wa.Height() - 19;
+    case SM_CXVSCROLL: case SM_CYHSCROLL: case SM_CYVSCROLL: case SM_CXHSCROLL: return 16;
+    case SM_CYVTHUMB: case SM_CXHTHUMB: return 16;
+    case SM_CYCAPTION: return 19;
+    case SM_CXBORDER: case SM_CYBORDER: return 1;
+    case SM_CXDLGFRAME: case SM_CYDLGFRAME: return 3;
+    case SM_CXFRAME: case SM_CYFRAME: return 4;
+    case SM_CXEDGE: case SM_CYEDGE: return 2;
+    case SM_CXICON: case SM_CYICON: case SM_CXCURSOR: case SM_CYCURSOR: return 32;
+    case SM_CXSMICON: case SM_CYSMICON: return 16;
+    case SM_CYMENU: return 19;
+    case SM_CXSIZE: case SM_CYSIZE: case SM_CXMENUSIZE: case SM_CYMENUSIZE: return 18;
+    case SM_CYSMCAPTION: return 16;
+    case SM_CXSMSIZE: return 12;
+    case SM_CYSMSIZE: return 15;
+    case SM_CXMIN: case SM_CXMINTRACK: return 112;
+    case SM_CYMIN: case SM_CYMINTRACK: return 27;
+    case SM_CXMAXTRACK: return s.X + 12;
+    case SM_CYMAXTRACK: return s.Y + 12;
+    case SM_CXMAXIMIZED: return wa.Width() + 8;
+    case SM_CYMAXIMIZED: return wa.Height() + 8;
+    case SM_CXDOUBLECLK: case SM_CYDOUBLECLK: case SM_CXDRAG: case SM_CYDRAG: return 4;
+    case SM_CXICONSPACING: case SM_CYICONSPACING: return 75;
+    case SM_CXMENUCHECK: case SM_CYMENUCHECK: return 13;
+    case SM_MOUSEPRESENT: case SM_MOUSEWHEELPRESENT: case SM_CMONITORS: return 1;
+    case SM_CMOUSEBUTTONS: return 3;
+  }
+  return 0;
+}
+
+TRect GetWorkArea() { return backend().workArea(); }
+
+BOOL SystemParametersInfo(UINT action, UINT, void* pv, UINT) {
+  if (!pv) return false;
+  switch (action) {
+    case SPI_GETWORKAREA: *static_cast<TRect*>(pv) = GetWorkArea(); return true;
+    case SPI_GETWHEELSCROLLLINES: *static_cast<UINT*>(pv) = 3; return true;
+    case SPI_GETDRAGFULLWINDOWS: *static_cast<BOOL*>(pv) = true; return true;
+    case SPI_GETNONCLIENTMETRICS: {
+      auto* m = static_cast<NONCLIENTMETRICS*>(pv);
+      *m = NONCLIENTMETRICS();
+      for (LOGFONT* lf : {&m->lfCaptionFont, &m->lfSmCaptionFont, &m->lfMenuFont, &m->lfStatusFont, &m->lfMessageFont}) {
+        lf->lfHeight = -11;
+        std::snprintf(lf->lfFaceName, sizeof lf->lfFaceName, "%s", "MS Sans Serif");
+      }
+      m->lfCaptionFont.lfWeight = FW_BOLD;
+      m->lfSmCaptionFont.lfWeight = FW_BOLD;
+      return true;
+    }
+  }
+  return false;
+}
+
+int MulDiv(int a, int b, int c) {
+  if (c == 0) return -1;
+  long long n = (long long)a * b;
+  long long q = n / c, r = n % c;
+  if (2 * (r < 0 ? -r : r) >= (c < 0 ? -(long long)c : c)) q += ((n < 0) != (c < 0)) ? -1 : 1;
+  return int(q);
+}
+
+// ================================================================ rectangles
+
+BOOL SetRect(TRect* r, int l, int t, int rt, int b) {
+  if (!r) return false;
+  *r = {l, t, rt, b};
+  return true;
+}
+BOOL SetRectEmpty(TRect* r) { return SetRect(r, 0, 0, 0, 0); }
+BOOL CopyRect(TRect* dst, const TRect* src) {
+  if (!dst || !src) return false;
+  *dst = *src;
+  return true;
+}
+BOOL IsRectEmpty(const TRect* r) { return !r || r->Right <= r->Left || r->Bottom <= r->Top; }
+BOOL PtInRect(const TRect* r, TPoint p) {
+  return r && p.X >= r->Left && p.X < r->Right && p.Y >= r->Top && p.Y < r->Bottom;
+}
+BOOL OffsetRect(TRect* r, int dx, int dy) {
+  if (!r) return false;
+  r->Left += dx;
+  r->Right += dx;
+  r->Top += dy;
+  r->Bottom += dy;
+  return true;
+}
+BOOL InflateRect(TRect* r, int dx, int dy) {
+  if (!r) return false;
+  r->Left -= dx;
+  r->Right += dx;
+  r->Top -= dy;
+  r->Bottom += dy;
+  return true;
+}
+BOOL IntersectRect(TRect* dst, const TRect* a, const TRect* b) {
+  if (!dst || !a || !b) return false;
+  TRect r{std::max(a->Left, b->Left), std::max(a->Top, b->Top), std::min(a->Right, b->Right), std::min(a->Bottom, b->Bottom)};
+  if (IsRectEmpty(&r)) {
+    *dst = {};
+    return false;
+  }
+  *dst = r;
+  return true;
+}
+BOOL UnionRect(TRect* dst, const TRect* a, const TRect* b) {
+  if (!dst || !a || !b) return false;
+  if (IsRectEmpty(a)) *dst = IsRectEmpty(b) ? TRect{} : *b;
+  else if (IsRectEmpty(b)) *dst = *a;
+  else *dst = {std::min(a->Left, b->Left), std::min(a->Top, b->Top), std::max(a->Right, b->Right), std::max(a->Bottom, b->Bottom)};
+  return !IsRectEmpty(dst);
+}
+BOOL SubtractRect(TRect* dst, const TRect* a, const TRect* b) {
+  if (!dst || !a || !b) return false;
+  TRect r = *a, i;
+  if (IntersectRect(&i, a, b)) {
+    if (i.Top == r.Top && i.Bottom == r.Bottom) {
+      if (i.Left == r.Left) r.Left = i.Right;
+      else if (i.Right == r.Right) r.Right = i.Left;
+    } else if (i.Left == r.Left && i.Right == r.Right) {
+      if (i.Top == r.Top) r.Top = i.Bottom;
+      else if (i.Bottom == r.Bottom) r.Bottom = i.Top;
+    }
+  }
+  *dst = IsRectEmpty(&r) ? TRect{} : r;
+  return !IsRectEmpty(dst);
+}
+BOOL EqualRect(const TRect* a, const TRect* b) { return a && b && *a == *b; }
+
+// ================================================================ cursors
+
+struct HICON__ {
+  int standard = 0;
+  QImage image;
+  TPoint hot;
+};
+
+namespace {
+std::map<int, HCURSOR> gStdCursors;
+std::map<String, HCURSOR> gNamedCursors;
+std::map<int, HCURSOR> gNumberedCursors;
+HCURSOR gCursor = nullptr;
+int gShowCursor = 0;
+
+HCURSOR standardCursor(int id) {
+  auto& c = gStdCursors[id];
+  if (!c) {
+    c = new HICON__;
+    c->standard = id;
+  }
+  return c;
+}
+String upper(const char* s) {
+  String r = s ? s : "";
+  for (auto& ch : r) ch = char(std::toupper(static_cast<unsigned char>(ch)));
+  return r;
+}
+}  // namespace
+
+HCURSOR LoadCursor(HINSTANCE, LPCSTR name) {
+  if (IS_INTRESOURCE(name)) {
+    int id = int(std::uintptr_t(name));
+    if (id >= 32512 && id <= 32651) return standardCursor(id);
+    auto it = gNamedCursors.find("#" + std::to_string(id));
+    return it == gNamedCursors.end() ? nullptr : it->second;
+  }
+  auto it = gNamedCursors.find(upper(name));
+  return it == gNamedCursors.end() ? nullptr : it->second;
+}
+
+void RegisterNamedCursor(LPCSTR name, HCURSOR cursor) {
+  String key = IS_INTRESOURCE(name) ? "#" + std::to_string(std::uintptr_t(name)) : upper(name);
+  gNamedCursors[key] = cursor;
+}
+
+HCURSOR CreateCursor(HINSTANCE, int xHot, int yHot, int width, int height, const void* andBits, const void* xorBits) {
+  if (width <= 0 || height <= 0 || !andBits || !xorBits) return nullptr;
+  auto* c = new HICON__;
+  c->hot = {xHot, yHot};
+  c->image = QImage(width, height, QImage::Format_ARGB32);
+  int stride = ((width + 15) / 16) * 2;
+  auto* a = static_cast<const unsigned char*>(andBits);
+  auto* x = static_cast<const unsigned char*>(xorBits);
+  for (int y = 0; y < height; ++y)
+    for (int i = 0; i < width; ++i) {
+      bool am = a[y * stride + i / 8] & (0x80 >> (i % 8));
+      bool xm = x[y * stride + i / 8] & (0x80 >> (i % 8));
+      QRgb px = am ? (xm ? 0xFF000000 : 0x00000000) : (xm ? 0xFFFFFFFF : 0xFF000000);
+      c->image.setPixel(i, y, px);
+    }
+  return c;
+}
+
+HCURSOR CreateCursorFromBitmap(HBITMAP color, HBITMAP mask, int xHot, int yHot) {
+  QImage* ci = bitmapImage(color);
+  if (!ci) return nullptr;
+  auto* c = new HICON__;
+  c->hot = {xHot, yHot};
+  c->image = ci->convertToFormat(QImage::Format_ARGB32);
+  if (QImage* mi = bitmapImage(mask))
+    for (int y = 0; y < std::min(c->image.height(), mi->height()); ++y)
+      for (int x = 0; x < std::min(c->image.width(), mi->width()); ++x)
+        if (qGray(mi->pixel(x, y)) >= 128) c->image.setPixel(x, y, 0);
+  return c;
+}
+
+BOOL DestroyCursor(HCURSOR cursor) {
+  if (!cursor || cursor->standard) return false;
+  for (auto& [k, v] : gNamedCursors)
+    if (v == cursor) return false;
+  for (auto& [k, v] : gNumberedCursors)
+    if (v == cursor) return false;
+  if (gCursor == cursor) SetCursor(LoadCursor(nullptr, IDC_ARROW));
+  delete cursor;
+  return true;
+}
+
+HCURSOR SetCursor(HCURSOR cursor) {
+  HCURSOR old = gCursor;
+  if (cursor != gCursor) {
+    gCursor = cursor;
+    backend().cursorChanged(gShowCursor >= 0 ? cursor : nullptr);
+  }
+  return old;
+}
+
+HCURSOR GetCursor() { return gCursor; }
+
+int ShowCursor(BOOL show) {
+  gShowCursor += show ? 1 : -1;
+  backend().cursorChanged(gShowCursor >= 0 ? gCursor : nullptr);
+  return gShowCursor;
+}
+
+void SetNumberedCursor(int number, HCURSOR cursor) { gNumberedCursors[number] = cursor; }
+
+HCURSOR GetNumberedCursor(int number) {
+  auto it = gNumberedCursors.find(number);
+  return it != gNumberedCursors.end() && it->second ? it->second : LoadCursor(nullptr, IDC_ARROW);
+}
+
+int GetStandardCursorId(HCURSOR cursor) { return cursor ? cursor->standard : 0; }
+
+bool winpriv::cursorLook(HCURSOR c, int* standardId, QImage* image, TPoint* hotSpot) {
+  if (!c) return false;
+  if (standardId) *standardId = c->standard;
+  if (image) *image = c->image;
+  if (hotSpot) *hotSpot = c->hot;
+  return true;
+}
+
+// ================================================================ backend and Qt
+
+namespace {
+bool chooseHeadless() {
+  const char* b = std::getenv("VELTRANE_BACKEND");
+  if (b && String(b) == "qt") return false;
+  if (b && String(b) == "headless") return true;
+  if (std::getenv("VELTRANE_HEADLESS")) return true;
+  const char* qpa = std::getenv("QT_QPA_PLATFORM");
+  if (qpa && String(qpa) == "offscreen") return true;
+  return !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY");
+}
+}  // namespace
+
+Backend& winpriv::backend() {
+  static Backend* b = chooseHeadless() ? makeHeadlessBackend() : makeQtBackend();
+  return *b;
+}
+
+void winpriv::ensureQt() {
+  if (QCoreApplication::instance()) return;
+  if (chooseHeadless() && !std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  static int argc = 1;
+  static char name[] = "veltrane";
+  static char* argv[] = {name, nullptr};
+  new QApplication(argc, argv);
+}
+
+String GetWindowBackendName() { return backend().name(); }
+
+BOOL SaveWindowToPng(HWND hwnd, LPCSTR fileName) {
+  TRect r;
+  TPoint o;
+  if (!fileName || !GetWindowRect(hwnd, &r)) return false;
+  QImage* img = topImage(hwnd, &o);
+  if (!img) return false;
+  QImage part = img->copy(o.X, o.Y, r.Width(), r.Height());
+  return part.save(QString::fromLocal8Bit(fileName), "PNG");
+}
+
+BOOL SaveScreenToPng(LPCSTR fileName) {
+  if (!fileName) return false;
+  ensureQt();
+  TPoint s = backend().screen();
+  QImage screen(s.X, s.Y, QImage::Format_RGB32);
+  COLORREF d = GetSysColor(COLOR_DESKTOP);
+  screen.fill(QColor(GetRValue(d), GetGValue(d), GetBValue(d)));
+  QPainter p(&screen);
+  auto surfaces = screenSurfaces();
+  for (auto it = surfaces.rbegin(); it != surfaces.rend(); ++it) {
+    p.setClipRegion(*it->clip);
+    p.drawImage(-it->ox, -it->oy, *it->image);
+  }
+  p.end();
+  return screen.save(QString::fromLocal8Bit(fileName), "PNG");
+}
