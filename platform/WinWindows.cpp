@@ -280,6 +280,7 @@ struct InputEv {
   int vk = 0;
   char ch = 0;
   WORD mk = 0;
+  bool alt = false, ctrl = false;  // as the key went down
   bool routed = false;
   MSG msg;
   LRESULT hit = HTCLIENT;
@@ -2149,10 +2150,10 @@ bool route(InputEv& ev) {
   m.time = ev.time;
   m.pt = ev.pt;
   if (ev.kind == WM_KEYDOWN || ev.kind == WM_KEYUP) {
-    bool alt = gAsyncKeys[VK_MENU] & 0x80;
+    bool alt = ev.alt;
     bool down = ev.kind == WM_KEYDOWN;
     HWND to = gFocus;
-    bool sys = (alt && !(gAsyncKeys[VK_CONTROL] & 0x80)) || ev.vk == VK_F10 || ev.vk == VK_MENU;
+    bool sys = (alt && !ev.ctrl) || ev.vk == VK_F10 || ev.vk == VK_MENU;
     if (!W(to)) {
       to = gActive;
       sys = true;
@@ -2277,7 +2278,7 @@ bool takeMessage(MSG* out, HWND filter, UINT mn, UINT mx, UINT flags) {
   processSent(q);
   backend().pump();
   runInternalTimers(me);
-  {
+  auto takePosted = [&] {
     std::lock_guard lock(gMutex);
     for (auto it = q.posted.begin(); it != q.posted.end(); ++it)
       if (matches(*it, filter, mn, mx)) {
@@ -2286,7 +2287,9 @@ bool takeMessage(MSG* out, HWND filter, UINT mn, UINT mx, UINT flags) {
         q.last = *out;
         return true;
       }
-  }
+    return false;
+  };
+  if (takePosted()) return true;
   for (size_t i = 0;;) {
     InputEv ev;
     {
@@ -2318,6 +2321,8 @@ bool takeMessage(MSG* out, HWND filter, UINT mn, UINT mx, UINT flags) {
     if (ev.kind != WM_KEYDOWN && ev.kind != WM_KEYUP) q.last.pt = ev.pt;
     return true;
   }
+  // Routing may have posted (a mouse leave, say).
+  if (takePosted()) return true;
   if (q.quit && (!(mn || mx) || (WM_QUIT >= mn && WM_QUIT <= mx))) {
     *out = MSG{};
     out->message = WM_QUIT;
@@ -2539,6 +2544,8 @@ void inputKey(int vk, bool down, char ch, DWORD time) {
   ev.ch = down ? (ch ? ch : charOfKey(vk, gAsyncKeys)) : 0;
   ev.time = time ? time : GetTickCount();
   ev.pt = gCursorPos;
+  ev.alt = gAsyncKeys[VK_MENU] & 0x80;
+  ev.ctrl = gAsyncKeys[VK_CONTROL] & 0x80;
   pushInput(ev);
   wakeQueue();
 }

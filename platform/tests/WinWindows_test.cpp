@@ -1,0 +1,491 @@
+#include "platform/tests/WinTestKit.h"
+
+#include <algorithm>
+
+using WinWindows = WinTest;
+
+namespace {
+std::vector<UINT> ids(const std::vector<LoggedMsg>& l, HWND h = nullptr) {
+  std::vector<UINT> r;
+  for (auto& m : l)
+    if (!h || m.h == h) r.push_back(m.msg);
+  return r;
+}
+bool has(const std::vector<UINT>& v, UINT m) { return std::find(v.begin(), v.end(), m) != v.end(); }
+}  // namespace
+
+TEST_F(WinWindows, CreationAndDestructionSendTheirMessagesInOrder) {
+  HWND p = top(10, 10, 200, 100);
+  auto created = ids(log, p);
+  ASSERT_GE(created.size(), 3u);
+  EXPECT_EQ(created[0], WM_NCCREATE);
+  EXPECT_EQ(created[1], WM_NCCALCSIZE);
+  EXPECT_EQ(created[2], WM_CREATE);
+  HWND c = child(p, 0, 0, 50, 50);
+  log.clear();
+  ASSERT_TRUE(DestroyWindow(p));
+  std::vector<std::pair<HWND, UINT>> order;
+  for (auto& m : log)
+    if (m.msg == WM_DESTROY || m.msg == WM_NCDESTROY) order.push_back({m.h, m.msg});
+  std::vector<std::pair<HWND, UINT>> want{{p, WM_DESTROY}, {c, WM_DESTROY}, {c, WM_NCDESTROY}, {p, WM_NCDESTROY}};
+  EXPECT_EQ(order, want);
+  EXPECT_FALSE(IsWindow(p));
+  EXPECT_FALSE(IsWindow(c));
+  EXPECT_FALSE(PostMessage(p, WM_USER, 0, 0));
+}
+
+TEST_F(WinWindows, CoordinatesMapThroughParentsAndFrames) {
+  HWND p = top(100, 50, 300, 200, WS_POPUP | WS_VISIBLE | WS_BORDER);
+  HWND c = child(p, 20, 30, 100, 80, WS_CHILD | WS_VISIBLE, WS_EX_CLIENTEDGE);
+  TRect wr, cr;
+  GetWindowRect(c, &wr);
+  EXPECT_EQ(wr, Rect(121, 81, 221, 161));  // parent border of 1
+  GetClientRect(c, &cr);
+  EXPECT_EQ(cr, Rect(0, 0, 96, 76));  // client edge of 2
+  TPoint pt{0, 0};
+  ClientToScreen(c, &pt);
+  EXPECT_EQ(pt, Point(123, 83));
+  ScreenToClient(p, &pt);
+  EXPECT_EQ(pt, Point(22, 32));
+  TPoint pts[1] = {{5, 5}};
+  MapWindowPoints(c, p, pts, 1);
+  EXPECT_EQ(pts[0], Point(27, 37));
+  EXPECT_EQ(WindowFromPoint({150, 100}), c);
+  EXPECT_EQ(WindowFromPoint({350, 200}), p);
+  ShowWindow(c, SW_HIDE);
+  EXPECT_EQ(WindowFromPoint({150, 100}), p);
+  EXPECT_EQ(GetParent(c), p);
+  EXPECT_EQ(GetAncestor(c, GA_ROOT), p);
+}
+
+namespace {
+WNDPROC gOldProc = nullptr;
+int gSubclassed = 0;
+LRESULT SubProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
+  if (m == WM_USER + 1) {
+    ++gSubclassed;
+    return 42;
+  }
+  return CallWindowProc(gOldProc, h, m, wp, lp);
+}
+}  // namespace
+
+TEST_F(WinWindows, SubclassingReplacesTheProcedureAndChainsToTheOld) {
+  HWND h = top(0, 0, 50, 50);
+  gOldProc = WNDPROC(SetWindowLong(h, GWL_WNDPROC, LONG_PTR(SubProc)));
+  EXPECT_EQ(gOldProc, &WinTest::CALLBACK_Proc);
+  EXPECT_EQ(SendMessage(h, WM_USER + 1, 0, 0), 42);
+  log.clear();
+  SendMessage(h, WM_USER + 2, 7, 8);
+  ASSERT_EQ(messages(WM_USER + 2).size(), 1u);
+  EXPECT_EQ(gSubclassed, 1);
+}
+
+TEST_F(WinWindows, PaintIsClippedToTheUpdateRegionAndValidates) {
+  HWND h = top(0, 0, 100, 100);
+  ProcessPendingMessages();
+  log.clear();
+  TRect paintRect;
+  int paints = 0;
+  handler = [&](HWND w, UINT m, WPARAM, LPARAM, LRESULT*) {
+    if (m != WM_PAINT) return false;
+    ++paints;
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(w, &ps);
+    paintRect = ps.rcPaint;
+    TRect all{0, 0, 100, 100};
+    FillRect(dc, &all, GetStockObject(BLACK_BRUSH));
+    EndPaint(w, &ps);
+    return true;
+  };
+  TRect r{10, 10, 30, 20};
+  InvalidateRect(h, &r, TRUE);
+  TRect upd;
+  EXPECT_TRUE(GetUpdateRect(h, &upd, FALSE));
+  EXPECT_EQ(upd, r);
+  ProcessPendingMessages();
+  EXPECT_EQ(paints, 1);
+  EXPECT_EQ(paintRect, r);
+  EXPECT_FALSE(GetUpdateRect(h, &upd, FALSE));
+  ASSERT_EQ(messages(WM_ERASEBKGND, h).size(), 1u);
+  auto px = pixels(h);
+  EXPECT_EQ(px[15 * 100 + 15] & 0xFFFFFF, 0u);            // inside: black
+  EXPECT_EQ(px[50 * 100 + 50] & 0xFFFFFF, 0xFFFFFFu);     // outside: the class background stays
+  ProcessPendingMessages();
+  EXPECT_EQ(paints, 1);
+}
+
+TEST_F(WinWindows, HiddenChildUncoversItsParent) {
+  HWND p = top(0, 0, 100, 100);
+  HWND c = child(p, 10, 10, 20, 20);
+  ProcessPendingMessages();
+  log.clear();
+  ShowWindow(c, SW_HIDE);
+  TRect upd;
+  ASSERT_TRUE(GetUpdateRect(p, &upd, FALSE));
+  EXPECT_EQ(upd, Rect(10, 10, 30, 30));
+  ProcessPendingMessages();
+  EXPECT_EQ(messages(WM_PAINT, p).size(), 1u);
+  EXPECT_TRUE(messages(WM_PAINT, c).empty());
+}
+
+TEST_F(WinWindows, KeyPressQueuesKeyDownAndCharThatCanBeRemovedBeforeDispatch) {
+  HWND h = top(0, 0, 50, 50);
+  SetFocus(h);
+  ProcessPendingMessages();
+  log.clear();
+  SimulateKey('A', true);
+  SimulateKey('A', false);
+  MSG m;
+  ASSERT_TRUE(PeekMessage(&m, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(m.message, UINT(WM_KEYDOWN));
+  EXPECT_EQ(m.hwnd, h);
+  EXPECT_EQ(m.wParam, WPARAM('A'));
+  EXPECT_LT(GetKeyState('A'), 0);
+  TranslateMessage(&m);
+  DispatchMessage(&m);
+  MSG ch;
+  ASSERT_TRUE(PeekMessage(&ch, h, WM_CHAR, WM_CHAR, PM_REMOVE));
+  EXPECT_EQ(ch.wParam, WPARAM('a'));
+  ProcessPendingMessages();
+  EXPECT_TRUE(messages(WM_CHAR).empty());
+  EXPECT_EQ(messages(WM_KEYUP, h).size(), 1u);
+  EXPECT_GE(GetKeyState('A'), 0);
+}
+
+TEST_F(WinWindows, KeysTypeByShiftStateAndAltMakesSystemKeys) {
+  HWND h = top(0, 0, 50, 50);
+  SetFocus(h);
+  ProcessPendingMessages();
+  struct Case {
+    std::vector<BYTE> held;
+    BYTE vk;
+    UINT down;
+    UINT charMsg;
+    WPARAM ch;
+  } cases[] = {{{VK_SHIFT}, '1', WM_KEYDOWN, WM_CHAR, '!'},
+               {{VK_CONTROL}, 'C', WM_KEYDOWN, WM_CHAR, 3},
+               {{}, VK_RETURN, WM_KEYDOWN, WM_CHAR, '\r'},
+               {{VK_MENU}, 'F', WM_SYSKEYDOWN, WM_SYSCHAR, 'f'}};
+  for (auto& c : cases) {
+    log.clear();
+    for (BYTE k : c.held) SimulateKey(k, true);
+    SimulateKey(c.vk, true);
+    SimulateKey(c.vk, false);
+    for (BYTE k : c.held) SimulateKey(k, false);
+    ProcessPendingMessages();
+    auto d = messages(c.down, h);
+    auto ch = messages(c.charMsg, h);
+    ASSERT_FALSE(d.empty()) << int(c.vk);
+    ASSERT_EQ(ch.size(), 1u) << int(c.vk);
+    EXPECT_EQ(ch[0].wp, c.ch) << int(c.vk);
+  }
+}
+
+TEST_F(WinWindows, CaptureGetsMovesOutsideAndHearsWhenItEnds) {
+  HWND a = top(0, 0, 100, 100);
+  HWND b = top(200, 0, 100, 100);
+  ProcessPendingMessages();
+  SetCapture(a);
+  log.clear();
+  mouse_event(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE, MulDiv(250, 65536, 1024), MulDiv(50, 65536, 768), 0, 0);
+  ProcessPendingMessages();
+  auto moves = messages(WM_MOUSEMOVE);
+  ASSERT_EQ(moves.size(), 1u);
+  EXPECT_EQ(moves[0].h, a);
+  EXPECT_EQ(GET_X_LPARAM(moves[0].lp), 250);
+  log.clear();
+  SetCapture(b);
+  auto changed = messages(WM_CAPTURECHANGED);
+  ASSERT_EQ(changed.size(), 1u);
+  EXPECT_EQ(changed[0].h, a);
+  EXPECT_EQ(HWND(changed[0].lp), b);
+  log.clear();
+  ReleaseCapture();
+  changed = messages(WM_CAPTURECHANGED);
+  ASSERT_EQ(changed.size(), 1u);
+  EXPECT_EQ(changed[0].h, b);
+  EXPECT_EQ(changed[0].lp, 0);
+  EXPECT_EQ(GetCapture(), nullptr);
+  SetCapture(a);
+  log.clear();
+  SendMessage(a, WM_CANCELMODE, 0, 0);
+  EXPECT_EQ(GetCapture(), nullptr);
+  EXPECT_EQ(messages(WM_CAPTURECHANGED, a).size(), 1u);
+}
+
+TEST_F(WinWindows, FocusMessagesCarryTheOtherWindow) {
+  HWND p = top(0, 0, 100, 100);
+  HWND a = child(p, 0, 0, 10, 10), b = child(p, 20, 0, 10, 10);
+  SetFocus(a);
+  log.clear();
+  EXPECT_EQ(SetFocus(b), a);
+  auto kill = messages(WM_KILLFOCUS), set = messages(WM_SETFOCUS);
+  ASSERT_EQ(kill.size(), 1u);
+  ASSERT_EQ(set.size(), 1u);
+  EXPECT_EQ(kill[0].h, a);
+  EXPECT_EQ(HWND(kill[0].wp), b);
+  EXPECT_EQ(set[0].h, b);
+  EXPECT_EQ(HWND(set[0].wp), a);
+  EXPECT_EQ(GetFocus(), b);
+  DestroyWindow(b);
+  EXPECT_EQ(GetFocus(), nullptr);
+}
+
+TEST_F(WinWindows, ClickActivatesUnlessTheWindowDeclines) {
+  HWND a = top(0, 0, 100, 100);
+  HWND b = top(200, 0, 100, 100);
+  SetActiveWindow(a);
+  ProcessPendingMessages();
+  handler = [&](HWND h, UINT m, WPARAM, LPARAM, LRESULT* r) {
+    if (m == WM_MOUSEACTIVATE && h == b) {
+      *r = MA_NOACTIVATE;
+      return true;
+    }
+    return false;
+  };
+  log.clear();
+  SimulateClick(250, 50);
+  ProcessPendingMessages();
+  EXPECT_EQ(messages(WM_MOUSEACTIVATE, b).size(), 1u);
+  EXPECT_EQ(GetActiveWindow(), a);
+  EXPECT_EQ(messages(WM_LBUTTONDOWN, b).size(), 1u);
+  handler = nullptr;
+  log.clear();
+  SimulateClick(250, 50);
+  ProcessPendingMessages();
+  EXPECT_EQ(GetActiveWindow(), b);
+  auto act = messages(WM_ACTIVATE);
+  ASSERT_EQ(act.size(), 2u);
+  EXPECT_EQ(act[0].h, a);
+  EXPECT_EQ(LOWORD(act[0].wp), WA_INACTIVE);
+  EXPECT_EQ(act[1].h, b);
+  EXPECT_EQ(LOWORD(act[1].wp), WA_CLICKACTIVE);
+  EXPECT_EQ(HWND(act[1].lp), a);
+  EXPECT_EQ(GetFocus(), b);
+}
+
+TEST_F(WinWindows, TransparentHitTestPassesTheClickBelow) {
+  HWND p = top(0, 0, 100, 100);
+  HWND under = child(p, 10, 10, 50, 50);
+  HWND over = child(p, 10, 10, 50, 50);
+  SetWindowPos(over, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  handler = [&](HWND h, UINT m, WPARAM, LPARAM, LRESULT* r) {
+    if (m == WM_NCHITTEST && h == over) {
+      *r = HTTRANSPARENT;
+      return true;
+    }
+    return false;
+  };
+  ProcessPendingMessages();
+  log.clear();
+  SimulateClick(20, 20);
+  ProcessPendingMessages();
+  EXPECT_EQ(messages(WM_LBUTTONDOWN, under).size(), 1u);
+  EXPECT_TRUE(messages(WM_LBUTTONDOWN, over).empty());
+}
+
+TEST_F(WinWindows, DoubleClicksOnlyForClassesThatAskAndWithinTheTime) {
+  SetManualClock(true);
+  HWND plain = top(0, 0, 100, 100);
+  HWND dbl = top(200, 0, 100, 100, WS_POPUP | WS_VISIBLE, 0, "TestDblWnd");
+  ProcessPendingMessages();
+  for (HWND h : {plain, dbl}) {
+    log.clear();
+    TRect r;
+    GetWindowRect(h, &r);
+    SimulateClick(r.Left + 5, 5);
+    AdvanceClock(100);
+    SimulateClick(r.Left + 5, 5);
+    AdvanceClock(GetDoubleClickTime() + 1);
+    SimulateClick(r.Left + 5, 5);
+    ProcessPendingMessages();
+    EXPECT_EQ(messages(WM_LBUTTONDBLCLK, h).size(), h == dbl ? 1u : 0u);
+    EXPECT_EQ(messages(WM_LBUTTONDOWN, h).size(), h == dbl ? 2u : 3u);
+  }
+}
+
+TEST_F(WinWindows, MouseLeaveIsPostedOnceWhenThePointerLeaves) {
+  HWND h = top(0, 0, 100, 100);
+  SimulateClick(50, 50);
+  ProcessPendingMessages();
+  TRACKMOUSEEVENT t;
+  t.dwFlags = TME_LEAVE;
+  t.hwndTrack = h;
+  ASSERT_TRUE(TrackMouseEvent(&t));
+  log.clear();
+  SetCursorPos(60, 60);
+  SetCursorPos(500, 500);
+  SetCursorPos(510, 500);
+  ProcessPendingMessages();
+  EXPECT_EQ(messages(WM_MOUSELEAVE, h).size(), 1u);
+}
+
+TEST_F(WinWindows, TimersFireByWindowAndIdWithTheManualClock) {
+  SetManualClock(true);
+  HWND a = top(0, 0, 10, 10), b = top(20, 0, 10, 10);
+  ProcessPendingMessages();
+  SetTimer(a, 1, 100, nullptr);
+  SetTimer(b, 1, 300, nullptr);
+  log.clear();
+  RunMessagesFor(250);
+  EXPECT_EQ(messages(WM_TIMER, a).size(), 2u);
+  EXPECT_EQ(messages(WM_TIMER, b).size(), 0u);
+  // Setting a/1 again replaces it: one timer, new period.
+  SetTimer(a, 1, 200, nullptr);
+  log.clear();
+  RunMessagesFor(400);
+  EXPECT_EQ(messages(WM_TIMER, a).size(), 2u);
+  EXPECT_EQ(messages(WM_TIMER, b).size(), 2u);
+  for (auto& m : messages(WM_TIMER)) EXPECT_EQ(m.wp, 1u);
+  KillTimer(a, 1);
+  log.clear();
+  RunMessagesFor(600);
+  EXPECT_EQ(messages(WM_TIMER, a).size(), 0u);
+  EXPECT_EQ(messages(WM_TIMER, b).size(), 2u);
+  // A late clock gives one message, not one per missed period.
+  log.clear();
+  AdvanceClock(1000);
+  ProcessPendingMessages();
+  EXPECT_EQ(messages(WM_TIMER, b).size(), 1u);
+}
+
+namespace {
+int gProcTimerCalls = 0;
+void CountTimer(HWND, UINT, UINT_PTR, DWORD) { ++gProcTimerCalls; }
+}  // namespace
+
+TEST_F(WinWindows, ThreadTimersCallTheirProcedure) {
+  SetManualClock(true);
+  UINT_PTR id = SetTimer(nullptr, 0, 50, CountTimer);
+  ASSERT_NE(id, 0u);
+  gProcTimerCalls = 0;
+  RunMessagesFor(200);
+  EXPECT_EQ(gProcTimerCalls, 4);
+  KillTimer(nullptr, id);
+  RunMessagesFor(200);
+  EXPECT_EQ(gProcTimerCalls, 4);
+}
+
+namespace {
+std::vector<std::pair<int, WPARAM>> gHookCalls;
+HHOOK gFirst = nullptr, gSecond = nullptr;
+LRESULT FirstHook(int code, WPARAM wp, LPARAM lp) {
+  gHookCalls.push_back({1, wp});
+  return CallNextHookEx(gFirst, code, wp, lp);
+}
+LRESULT SwallowX(int code, WPARAM wp, LPARAM lp) {
+  gHookCalls.push_back({2, wp});
+  if (wp == 'X') return 1;
+  return CallNextHookEx(gSecond, code, wp, lp);
+}
+LRESULT MouseHook(int code, WPARAM wp, LPARAM lp) {
+  auto* mh = reinterpret_cast<MOUSEHOOKSTRUCT*>(lp);
+  gHookCalls.push_back({3, wp});
+  gHookCalls.push_back({4, WPARAM(mh->pt.X)});
+  return CallNextHookEx(nullptr, code, wp, lp);
+}
+}  // namespace
+
+TEST_F(WinWindows, KeyboardHooksChainAndCanSwallowKeys) {
+  HWND h = top(0, 0, 50, 50);
+  SetFocus(h);
+  ProcessPendingMessages();
+  gHookCalls.clear();
+  gFirst = SetWindowsHookEx(WH_KEYBOARD, FirstHook, nullptr, GetCurrentThreadId());
+  gSecond = SetWindowsHookEx(WH_KEYBOARD, SwallowX, nullptr, GetCurrentThreadId());
+  log.clear();
+  SimulateKey('X', true);
+  SimulateKey('Y', true);
+  ProcessPendingMessages();
+  auto downs = messages(WM_KEYDOWN, h);
+  ASSERT_EQ(downs.size(), 1u);
+  EXPECT_EQ(downs[0].wp, WPARAM('Y'));
+  // The latest hook first; the swallowed key never reaches the first.
+  std::vector<std::pair<int, WPARAM>> want{{2, 'X'}, {2, 'Y'}, {1, 'Y'}};
+  EXPECT_EQ(gHookCalls, want);
+  UnhookWindowsHookEx(gSecond);
+  UnhookWindowsHookEx(gFirst);
+  SimulateKey('X', false);
+  SimulateKey('Y', false);
+  gHookCalls.clear();
+  HHOOK m = SetWindowsHookEx(WH_MOUSE, MouseHook, nullptr, GetCurrentThreadId());
+  SimulateClick(10, 10);
+  ProcessPendingMessages();
+  UnhookWindowsHookEx(m);
+  ASSERT_GE(gHookCalls.size(), 4u);
+  EXPECT_EQ(gHookCalls[2], (std::pair<int, WPARAM>{3, WM_LBUTTONDOWN}));
+  EXPECT_EQ(gHookCalls[3], (std::pair<int, WPARAM>{4, 10}));
+}
+
+TEST_F(WinWindows, ScrollWindowExMovesPixelsAndInvalidatesTheUncoveredStrip) {
+  HWND h = top(0, 0, 100, 100);
+  ProcessPendingMessages();
+  HDC dc = GetDC(h);
+  TRect band{0, 40, 100, 50};
+  FillRect(dc, &band, GetStockObject(BLACK_BRUSH));
+  ReleaseDC(h, dc);
+  HRGN upd = CreateRectRgn(0, 0, 0, 0);
+  TRect ur;
+  ScrollWindowEx(h, 0, -10, nullptr, nullptr, upd, &ur, SW_INVALIDATE);
+  EXPECT_EQ(ur, Rect(0, 90, 100, 100));
+  auto rects = GetRegionRects(upd);
+  ASSERT_EQ(rects.size(), 1u);
+  EXPECT_EQ(rects[0], Rect(0, 90, 100, 100));
+  TRect pending;
+  ASSERT_TRUE(GetUpdateRect(h, &pending, FALSE));
+  EXPECT_EQ(pending, Rect(0, 90, 100, 100));
+  auto px = pixels(h);
+  EXPECT_EQ(px[35 * 100 + 5] & 0xFFFFFF, 0u);
+  EXPECT_EQ(px[45 * 100 + 5] & 0xFFFFFF, 0xFFFFFFu);
+  DeleteObject(upd);
+}
+
+TEST_F(WinWindows, GetMessageEndsWithQuitAndNestedLoopsSeePostedMessages) {
+  HWND h = top(0, 0, 10, 10);
+  ProcessPendingMessages();
+  int nested = 0;
+  handler = [&](HWND w, UINT m, WPARAM, LPARAM, LRESULT*) {
+    if (m == WM_USER) {
+      // A modal loop inside a message: it runs until its own quit.
+      PostMessage(w, WM_USER + 1, 0, 0);
+      PostQuitMessage(7);
+      MSG msg;
+      while (GetMessage(&msg, nullptr, 0, 0)) DispatchMessage(&msg);
+      nested = int(msg.wParam);
+      return true;
+    }
+    return false;
+  };
+  PostMessage(h, WM_USER, 0, 0);
+  PostMessage(h, WM_USER + 2, 0, 0);
+  MSG msg;
+  ASSERT_TRUE(GetMessage(&msg, nullptr, 0, 0));
+  DispatchMessage(&msg);
+  EXPECT_EQ(nested, 7);
+  EXPECT_EQ(messages(WM_USER + 1).size(), 1u);
+  EXPECT_EQ(messages(WM_USER + 2).size(), 1u);  // the inner loop dispatched it
+}
+
+TEST_F(WinWindows, FrameChangeRecomputesTheClientAndZeroSizeIsHarmless) {
+  HWND h = top(0, 0, 100, 100);
+  SetWindowLong(h, GWL_STYLE, LONG_PTR(WS_POPUP | WS_VISIBLE | WS_BORDER));
+  TRect cr;
+  GetClientRect(h, &cr);
+  EXPECT_EQ(cr.Width(), 100);
+  log.clear();
+  SetWindowPos(h, nullptr, 0, 0, 0, 0, SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER);
+  EXPECT_EQ(messages(WM_NCCALCSIZE).size(), 1u);
+  GetClientRect(h, &cr);
+  EXPECT_EQ(cr.Width(), 98);
+  auto sizes = messages(WM_SIZE, h);
+  ASSERT_EQ(sizes.size(), 1u);
+  EXPECT_EQ(LOWORD(sizes[0].lp), 98);
+  SetWindowPos(h, nullptr, 0, 0, 0, 0, SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOZORDER);
+  HDC dc = GetDC(h);
+  TRect r{0, 0, 5, 5};
+  FillRect(dc, &r, GetStockObject(BLACK_BRUSH));
+  ReleaseDC(h, dc);
+  ProcessPendingMessages();
+  EXPECT_FALSE(IsWindowVisible(h));
+}
