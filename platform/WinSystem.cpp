@@ -391,3 +391,8 @@ BOOL SaveScreenToPng(LPCSTR fileName) {
   p.end();
   return screen.save(QString::fromLocal8Bit(fileName), "PNG");
 }
+
+#if defined(__SANITIZE_ADDRESS__)
+// The font configuration library keeps caches it never frees.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }
+#endif

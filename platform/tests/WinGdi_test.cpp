@@ -1,0 +1,199 @@
+#include "platform/tests/WinTestKit.h"
+
+#include <cstring>
+
+using WinGdi = WinTest;
+
+TEST_F(WinGdi, XorDrawingTwiceRestoresEveryPixelOutsidePaint) {
+  HWND p = top(0, 0, 120, 90, WS_POPUP | WS_VISIBLE | WS_BORDER);
+  HWND c = child(p, 10, 10, 60, 50, WS_CHILD | WS_VISIBLE, WS_EX_CLIENTEDGE);
+  ProcessPendingMessages();
+  // Something other than a flat colour underneath.
+  HDC dc = GetDC(p);
+  for (int i = 0; i < 120; i += 7) {
+    HPEN pen = CreatePen(PS_SOLID, 1, RGB(i * 2, 255 - i, i));
+    HGDIOBJ old = SelectObject(dc, pen);
+    MoveToEx(dc, i, 0, nullptr);
+    LineTo(dc, 0, i);
+    SelectObject(dc, old);
+    DeleteObject(pen);
+  }
+  ReleaseDC(p, dc);
+  auto before = pixels(p);
+  struct Case {
+    const char* name;
+    void (*draw)(HDC);
+  } cases[] = {
+      {"NotXorLine",
+       [](HDC d) {
+         SetROP2(d, R2_NOTXORPEN);
+         HPEN pen = CreatePen(PS_SOLID, 3, RGB(200, 30, 90));
+         HGDIOBJ o = SelectObject(d, pen);
+         MoveToEx(d, 2, 3, nullptr);
+         LineTo(d, 110, 70);
+         SelectObject(d, o);
+         DeleteObject(pen);
+       }},
+      {"FocusRect",
+       [](HDC d) {
+         TRect r{5, 5, 100, 60};
+         DrawFocusRect(d, &r);
+       }},
+      {"PatInvert",
+       [](HDC d) {
+         HBRUSH b = CreateSolidBrush(RGB(10, 200, 77));
+         HGDIOBJ o = SelectObject(d, b);
+         PatBlt(d, 8, 4, 90, 50, PATINVERT);
+         SelectObject(d, o);
+         DeleteObject(b);
+       }},
+      {"InvertRect",
+       [](HDC d) {
+         TRect r{1, 2, 111, 80};
+         InvertRect(d, &r);
+       }},
+  };
+  for (auto& k : cases) {
+    for (HWND target : {p, c}) {
+      for (int i = 0; i < 2; ++i) {
+        HDC d = GetWindowDC(target);
+        k.draw(d);
+        ReleaseDC(target, d);
+        if (i == 0) EXPECT_NE(pixels(p), before) << k.name;
+      }
+      EXPECT_EQ(pixels(p), before) << k.name;
+    }
+  }
+}
+
+TEST_F(WinGdi, DrawTextWrapsAndMeasuresLikeTheExtent) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  LOGFONT lf;
+  lf.lfHeight = -11;
+  std::strcpy(lf.lfFaceName, "Arial");
+  HFONT f = CreateFontIndirect(&lf);
+  SelectObject(dc, f);
+  const char* longText = "The quick brown fox jumps over the lazy dog again and again";
+  TRect r{0, 0, 100, 0};
+  int h = DrawText(dc, longText, -1, &r, DT_CALCRECT | DT_WORDBREAK);
+  TSize one;
+  GetTextExtentPoint32(dc, "Word", 4, &one);
+  EXPECT_GT(r.Bottom, 2 * one.cy);
+  EXPECT_EQ(h, r.Bottom);
+  EXPECT_LE(r.Right, 100);
+  TRect w{0, 0, 100, 0};
+  DrawText(dc, "Word", -1, &w, DT_CALCRECT | DT_WORDBREAK);
+  EXPECT_EQ(w.Height(), one.cy);
+  EXPECT_EQ(w.Width(), one.cx);
+  // Liberation Sans stands for Arial: these figures hold wherever it is installed.
+  TEXTMETRIC tm;
+  GetTextMetrics(dc, &tm);
+  TSize s;
+  GetTextExtentPoint32(dc, "Hello, World", 12, &s);
+  EXPECT_EQ(tm.tmHeight, 13);
+  EXPECT_EQ(s.cy, 13);
+  EXPECT_EQ(s.cx, 58);
+  SelectObject(dc, GetStockObject(SYSTEM_FONT));
+  DeleteObject(f);
+  DeleteDC(dc);
+}
+
+TEST_F(WinGdi, FontFacesMapToInstalledMetricCompatibleFamilies) {
+  EXPECT_EQ(GetFontSubstitute("Arial"), "Liberation Sans");
+  EXPECT_EQ(GetFontSubstitute("MS Sans Serif"), "Liberation Sans");
+  EXPECT_EQ(GetFontSubstitute("Courier New"), "Liberation Mono");
+  EXPECT_EQ(GetFontSubstitute("Times New Roman"), "Liberation Serif");
+  auto fams = GetFontFamilies();
+  for (const char* f : {"Arial", "Courier New", "Times New Roman", "MS Sans Serif"})
+    EXPECT_NE(std::find(fams.begin(), fams.end(), String(f)), fams.end()) << f;
+}
+
+TEST_F(WinGdi, RecordingDCWritesDownTheCallsInOrder) {
+  HDC dc = CreateRecordingDC();
+  MoveToEx(dc, 1, 2, nullptr);
+  LineTo(dc, 10, 20);
+  TRect r{0, 0, 5, 5};
+  FillRect(dc, &r, GetStockObject(BLACK_BRUSH));
+  TextOut(dc, 3, 4, "Hi", 2);
+  const auto& rec = GetDCRecording(dc);
+  ASSERT_GE(rec.size(), 4u);
+  EXPECT_EQ(rec[0], "MoveToEx(1,2)");
+  EXPECT_EQ(rec[1], "LineTo(10,20)");
+  EXPECT_NE(rec[2].find("FillRect(0,0,5,5"), String::npos) << rec[2];
+  EXPECT_NE(rec[3].find("TextOut(3,4"), String::npos) << rec[3];
+  EXPECT_NE(rec[3].find("Hi"), String::npos) << rec[3];
+  DeleteDC(dc);
+}
+
+TEST_F(WinGdi, MonochromePatternsPaintInTextAndBackgroundColours) {
+  static const WORD bits[8] = {0xAAAA, 0x5555, 0xAAAA, 0x5555, 0xAAAA, 0x5555, 0xAAAA, 0x5555};
+  HBITMAP pat = CreateBitmap(8, 8, 1, 1, bits);
+  HBRUSH br = CreatePatternBrush(pat);
+  HDC screen = GetDC(nullptr);
+  HDC dc = CreateCompatibleDC(screen);
+  HBITMAP bmp = CreateCompatibleBitmap(screen, 8, 8);
+  ReleaseDC(nullptr, screen);
+  SelectObject(dc, bmp);
+  SetTextColor(dc, RGB(255, 0, 0));
+  SetBkColor(dc, RGB(0, 0, 255));
+  TRect r{0, 0, 8, 8};
+  FillRect(dc, &r, br);
+  // Row 0 is 10101010: set bits take the background colour, clear bits the text colour.
+  EXPECT_EQ(GetPixel(dc, 0, 0), RGB(0, 0, 255));
+  EXPECT_EQ(GetPixel(dc, 1, 0), RGB(255, 0, 0));
+  EXPECT_EQ(GetPixel(dc, 0, 1), RGB(255, 0, 0));
+  DeleteDC(dc);
+  DeleteObject(bmp);
+  DeleteObject(br);
+  DeleteObject(pat);
+}
+
+TEST_F(WinGdi, RegionsCombineAndClip) {
+  HRGN a = CreateRectRgn(0, 0, 10, 10), b = CreateRectRgn(5, 5, 15, 15), r = CreateRectRgn(0, 0, 0, 0);
+  struct Case {
+    int mode;
+    TPoint in, out;
+    int kind;
+  } cases[] = {{RGN_AND, {6, 6}, {2, 2}, SIMPLEREGION},
+               {RGN_OR, {12, 12}, {12, 2}, COMPLEXREGION},
+               {RGN_DIFF, {2, 2}, {6, 6}, COMPLEXREGION},
+               {RGN_XOR, {12, 12}, {6, 6}, COMPLEXREGION}};
+  for (auto& c : cases) {
+    EXPECT_EQ(CombineRgn(r, a, b, c.mode), c.kind) << c.mode;
+    EXPECT_TRUE(PtInRegion(r, c.in.X, c.in.Y)) << c.mode;
+    EXPECT_FALSE(PtInRegion(r, c.out.X, c.out.Y)) << c.mode;
+  }
+  TRect probe{20, 20, 30, 30};
+  EXPECT_FALSE(RectInRegion(a, &probe));
+  HDC screen = GetDC(nullptr);
+  HDC dc = CreateCompatibleDC(screen);
+  HBITMAP bmp = CreateCompatibleBitmap(screen, 20, 20);
+  ReleaseDC(nullptr, screen);
+  SelectObject(dc, bmp);
+  TRect whole{0, 0, 20, 20};
+  FillRect(dc, &whole, GetStockObject(WHITE_BRUSH));
+  SelectClipRgn(dc, a);
+  ExcludeClipRect(dc, 0, 0, 5, 5);
+  TRect box;
+  GetClipBox(dc, &box);
+  EXPECT_EQ(box, Rect(0, 0, 10, 10));
+  TRect inside{6, 6, 8, 8}, excluded{1, 1, 3, 3};
+  EXPECT_TRUE(RectVisible(dc, &inside));
+  EXPECT_FALSE(RectVisible(dc, &excluded));
+  TRect all{0, 0, 20, 20};
+  FillRect(dc, &all, GetStockObject(BLACK_BRUSH));
+  EXPECT_EQ(GetPixel(dc, 7, 7), RGB(0, 0, 0));
+  SelectClipRgn(dc, nullptr);
+  EXPECT_NE(GetPixel(dc, 2, 2), RGB(0, 0, 0));
+  EXPECT_NE(GetPixel(dc, 15, 15), RGB(0, 0, 0));
+  DeleteDC(dc);
+  for (HRGN g : {a, b, r}) DeleteObject(g);
+  DeleteObject(bmp);
+}
+
+TEST_F(WinGdi, MulDivRoundsHalvesAwayFromZero) {
+  struct {
+    int a, b, c, want;
+  } cases[] = {{5, 1, 2, 3}, {-5, 1, 2, -3}, {7, 3, 2, 11}, {1, 1, 3, 0}, {2, 1, 3, 1}, {10, 10, 0, -1}, {-7, 3, -2, 11}};
+  for (auto& c : cases) EXPECT_EQ(MulDiv(c.a, c.b, c.c), c.want) << c.a << "*" << c.b << "/" << c.c;
+}
