@@ -194,10 +194,26 @@ void TCustomIniFile::WriteBool(const String& Section, const String& Ident, bool 
   WriteString(Section, Ident, Value ? "1" : "0");
 }
 
-double TCustomIniFile::ReadFloat(const String& Section, const String& Ident, double Default) {
-  String s = ReadString(Section, Ident, String());
+double IniTextToFloat(const String& Text, double Default) {
   Extended v;
-  return !s.empty() && TryStrToFloat(s, v) ? v : Default;
+  return !Text.empty() && TryStrToFloat(Text, v) ? v : Default;
+}
+
+TDateTime IniTextToDate(const String& Text, TIniDateKind Kind, TDateTime Default) {
+  TDateTime v;
+  if (Text.empty()) return Default;
+  bool ok = Kind == idkDate   ? TryStrToDate(Text, v)
+            : Kind == idkTime ? TryStrToTime(Text, v)
+                              : TryStrToDateTime(Text, v);
+  return ok ? v : Default;
+}
+
+String IniDateToText(TDateTime Value, TIniDateKind Kind) {
+  return Kind == idkDate ? DateToStr(Value) : Kind == idkTime ? TimeToStr(Value) : DateTimeToStr(Value);
+}
+
+double TCustomIniFile::ReadFloat(const String& Section, const String& Ident, double Default) {
+  return IniTextToFloat(ReadString(Section, Ident, String()), Default);
 }
 
 void TCustomIniFile::WriteFloat(const String& Section, const String& Ident, double Value) {
@@ -206,33 +222,27 @@ void TCustomIniFile::WriteFloat(const String& Section, const String& Ident, doub
 
 TDateTime TCustomIniFile::ReadDateTime(const String& Section, const String& Ident,
                                        TDateTime Default) {
-  String s = ReadString(Section, Ident, String());
-  TDateTime v;
-  return !s.empty() && TryStrToDateTime(s, v) ? v : Default;
+  return IniTextToDate(ReadString(Section, Ident, String()), idkDateTime, Default);
 }
 
 void TCustomIniFile::WriteDateTime(const String& Section, const String& Ident, TDateTime Value) {
-  WriteString(Section, Ident, DateTimeToStr(Value));
+  WriteString(Section, Ident, IniDateToText(Value, idkDateTime));
 }
 
 TDateTime TCustomIniFile::ReadDate(const String& Section, const String& Ident, TDateTime Default) {
-  String s = ReadString(Section, Ident, String());
-  TDateTime v;
-  return !s.empty() && TryStrToDate(s, v) ? v : Default;
+  return IniTextToDate(ReadString(Section, Ident, String()), idkDate, Default);
 }
 
 void TCustomIniFile::WriteDate(const String& Section, const String& Ident, TDateTime Value) {
-  WriteString(Section, Ident, DateToStr(Value));
+  WriteString(Section, Ident, IniDateToText(Value, idkDate));
 }
 
 TDateTime TCustomIniFile::ReadTime(const String& Section, const String& Ident, TDateTime Default) {
-  String s = ReadString(Section, Ident, String());
-  TDateTime v;
-  return !s.empty() && TryStrToTime(s, v) ? v : Default;
+  return IniTextToDate(ReadString(Section, Ident, String()), idkTime, Default);
 }
 
 void TCustomIniFile::WriteTime(const String& Section, const String& Ident, TDateTime Value) {
-  WriteString(Section, Ident, TimeToStr(Value));
+  WriteString(Section, Ident, IniDateToText(Value, idkTime));
 }
 
 std::vector<String> TCustomIniFile::SectionValueLines(const String& Section) {
@@ -254,7 +264,7 @@ bool TCustomIniFile::ValueExists(const String& Section, const String& Ident) {
   return false;
 }
 
-// --- TMemIniFile -----------------------------------------------------------
+// --- The lines of a file ------------------------------------------------------
 
 namespace {
 
@@ -277,37 +287,45 @@ void SaveDocument(const String& fileName, const TIniDocument& doc) {
 
 }  // namespace
 
-TMemIniFile::TMemIniFile(const String& FileName)
-    : TCustomIniFile(FileName), FDoc(std::make_unique<TIniDocument>()) {
-  if (!FileName.empty()) LoadDocument(FileName, *FDoc);
-}
+TLinesIniFile::TLinesIniFile(const String& FileName)
+    : TCustomIniFile(FileName), FDoc(std::make_unique<TIniDocument>()) {}
 
-TMemIniFile::~TMemIniFile() = default;
+TLinesIniFile::~TLinesIniFile() = default;
 
-String TMemIniFile::ReadString(const String& Section, const String& Ident,
-                               const String& Default) {
+String TLinesIniFile::ReadString(const String& Section, const String& Ident,
+                                 const String& Default) {
   String v;
-  return FDoc->Read(Section, Ident, v) ? v : Default;
+  return Lines().Read(Section, Ident, v) ? v : Default;
 }
 
-void TMemIniFile::WriteString(const String& Section, const String& Ident, const String& Value) {
-  FDoc->Write(Section, Ident, Value);
+void TLinesIniFile::WriteString(const String& Section, const String& Ident,
+                                const String& Value) {
+  Lines().Write(Section, Ident, Value);
+  Changed();
 }
 
-std::vector<String> TMemIniFile::SectionNames() { return FDoc->Sections(); }
+std::vector<String> TLinesIniFile::SectionNames() { return Lines().Sections(); }
 
-std::vector<String> TMemIniFile::SectionIdents(const String& Section) {
-  return FDoc->Idents(Section, false);
+std::vector<String> TLinesIniFile::SectionIdents(const String& Section) {
+  return Lines().Idents(Section, false);
 }
 
-std::vector<String> TMemIniFile::SectionValueLines(const String& Section) {
-  return FDoc->Idents(Section, true);
+std::vector<String> TLinesIniFile::SectionValueLines(const String& Section) {
+  return Lines().Idents(Section, true);
 }
 
-void TMemIniFile::EraseSection(const String& Section) { FDoc->EraseSection(Section); }
+void TLinesIniFile::EraseSection(const String& Section) {
+  if (Lines().EraseSection(Section)) Changed();
+}
 
-void TMemIniFile::DeleteKey(const String& Section, const String& Ident) {
-  FDoc->DeleteEntry(Section, Ident);
+void TLinesIniFile::DeleteKey(const String& Section, const String& Ident) {
+  if (Lines().DeleteEntry(Section, Ident)) Changed();
+}
+
+// --- TMemIniFile -----------------------------------------------------------
+
+TMemIniFile::TMemIniFile(const String& FileName) : TLinesIniFile(FileName) {
+  if (!FileName.empty()) LoadDocument(FileName, *FDoc);
 }
 
 void TMemIniFile::UpdateFile() {
@@ -322,12 +340,9 @@ void TMemIniFile::SetLines(const std::vector<String>& Lines) { FDoc->Lines = Lin
 
 // --- TIniFile --------------------------------------------------------------
 
-TIniFile::TIniFile(const String& FileName)
-    : TCustomIniFile(FileName), FDoc(std::make_unique<TIniDocument>()) {}
+TIniFile::TIniFile(const String& FileName) : TLinesIniFile(FileName) {}
 
-TIniFile::~TIniFile() = default;
-
-TIniDocument& TIniFile::Current() {
+TIniDocument& TIniFile::Lines() {
   TFileStamp now = GetFileStamp(FileName());
   if (!FDoc->Loaded || !(now == FDoc->Stamp)) {
     LoadDocument(FileName(), *FDoc);
@@ -337,7 +352,7 @@ TIniDocument& TIniFile::Current() {
   return *FDoc;
 }
 
-void TIniFile::Save() {
+void TIniFile::Changed() {
   try {
     SaveDocument(FileName(), *FDoc);
   } catch (...) {
@@ -345,32 +360,4 @@ void TIniFile::Save() {
     throw;
   }
   FDoc->Stamp = GetFileStamp(FileName());
-}
-
-String TIniFile::ReadString(const String& Section, const String& Ident, const String& Default) {
-  String v;
-  return Current().Read(Section, Ident, v) ? v : Default;
-}
-
-void TIniFile::WriteString(const String& Section, const String& Ident, const String& Value) {
-  Current().Write(Section, Ident, Value);
-  Save();
-}
-
-std::vector<String> TIniFile::SectionNames() { return Current().Sections(); }
-
-std::vector<String> TIniFile::SectionIdents(const String& Section) {
-  return Current().Idents(Section, false);
-}
-
-std::vector<String> TIniFile::SectionValueLines(const String& Section) {
-  return Current().Idents(Section, true);
-}
-
-void TIniFile::EraseSection(const String& Section) {
-  if (Current().EraseSection(Section)) Save();
-}
-
-void TIniFile::DeleteKey(const String& Section, const String& Ident) {
-  if (Current().DeleteEntry(Section, Ident)) Save();
 }

@@ -18,6 +18,13 @@ VELTRANE_EXCEPTION(EIniFileException, Exception);
 
 class TIniDocument;
 
+// Floats and dates as INI values hold them (the class library's text forms);
+// Default when Text is empty or does not convert.
+enum TIniDateKind { idkDate, idkTime, idkDateTime };
+double IniTextToFloat(const String& Text, double Default);
+TDateTime IniTextToDate(const String& Text, TIniDateKind Kind, TDateTime Default);
+String IniDateToText(TDateTime Value, TIniDateKind Kind);
+
 class TCustomIniFile {
 public:
   explicit TCustomIniFile(const String& FileName) : FFileName(FileName) {}
@@ -35,7 +42,7 @@ public:
   // Stored as "1" or "0"; any non-zero integer reads as true.
   virtual bool ReadBool(const String& Section, const String& Ident, bool Default);
   virtual void WriteBool(const String& Section, const String& Ident, bool Value);
-  // Floats and dates are kept as text that reads back to the same value.
+  // Floats and dates are kept as text (see IniTextToFloat, IniTextToDate).
   virtual double ReadFloat(const String& Section, const String& Ident, double Default);
   virtual void WriteFloat(const String& Section, const String& Ident, double Value);
   virtual TDateTime ReadDateTime(const String& Section, const String& Ident, TDateTime Default);
@@ -80,11 +87,11 @@ private:
   String FFileName;
 };
 
-// An INI file held in memory; UpdateFile writes it back.
-class TMemIniFile : public TCustomIniFile {
+// The lines of an INI file and the operations on them; the two classes
+// below differ in when they read and write the file.
+class TLinesIniFile : public TCustomIniFile {
 public:
-  explicit TMemIniFile(const String& FileName);
-  ~TMemIniFile() override;
+  ~TLinesIniFile() override;
 
   String ReadString(const String& Section, const String& Ident, const String& Default) override;
   void WriteString(const String& Section, const String& Ident, const String& Value) override;
@@ -93,35 +100,39 @@ public:
   std::vector<String> SectionValueLines(const String& Section) override;
   void EraseSection(const String& Section) override;
   void DeleteKey(const String& Section, const String& Ident) override;
-  void UpdateFile() override;
 
+protected:
+  explicit TLinesIniFile(const String& FileName);
+  // The lines to work on; Changed follows every change.
+  virtual TIniDocument& Lines() = 0;
+  virtual void Changed() {}
+
+  std::unique_ptr<TIniDocument> FDoc;
+};
+
+// An INI file held in memory; UpdateFile writes it back.
+class TMemIniFile : public TLinesIniFile {
+public:
+  explicit TMemIniFile(const String& FileName);
+
+  void UpdateFile() override;
   void Clear();
   // The whole text, one line per item.
   std::vector<String> GetLines() const;
   void SetLines(const std::vector<String>& Lines);
 
-private:
-  std::unique_ptr<TIniDocument> FDoc;
+protected:
+  TIniDocument& Lines() override { return *FDoc; }
 };
 
 // An INI file read and written on disk at every call.
-class TIniFile : public TCustomIniFile {
+class TIniFile : public TLinesIniFile {
 public:
   explicit TIniFile(const String& FileName);
-  ~TIniFile() override;
 
-  String ReadString(const String& Section, const String& Ident, const String& Default) override;
-  void WriteString(const String& Section, const String& Ident, const String& Value) override;
-  std::vector<String> SectionNames() override;
-  std::vector<String> SectionIdents(const String& Section) override;
-  std::vector<String> SectionValueLines(const String& Section) override;
-  void EraseSection(const String& Section) override;
-  void DeleteKey(const String& Section, const String& Ident) override;
   void UpdateFile() override {}
 
-private:
-  TIniDocument& Current();  // the file as it is now on disk
-  void Save();
-
-  std::unique_ptr<TIniDocument> FDoc;
+protected:
+  TIniDocument& Lines() override;  // the file as it is now on disk
+  void Changed() override;         // writes it
 };

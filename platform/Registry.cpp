@@ -1152,11 +1152,6 @@ auto ReadTyped(TRegIniFile* reg, const String& section, const String& ident, R d
   return result;
 }
 
-double FloatOr(const String& s, double d) {
-  Extended v;
-  return TryStrToFloat(s, v) ? v : d;
-}
-
 }  // namespace
 
 void TRegistryIniFile::WriteInteger(const String& Section, const String& Ident, Integer Value) {
@@ -1173,7 +1168,7 @@ void TRegistryIniFile::WriteBool(const String& Section, const String& Ident, boo
 }
 
 double TRegistryIniFile::ReadFloat(const String& Section, const String& Ident, double Default) {
-  return ReadTyped(FRegIniFile, Section, Ident, Default, FloatOr, &TRegistry::ReadFloat);
+  return ReadTyped(FRegIniFile, Section, Ident, Default, IniTextToFloat, &TRegistry::ReadFloat);
 }
 
 void TRegistryIniFile::WriteFloat(const String& Section, const String& Ident, double Value) {
@@ -1181,47 +1176,48 @@ void TRegistryIniFile::WriteFloat(const String& Section, const String& Ident, do
              [&] { FRegIniFile->WriteFloat(Ident, Value); });
 }
 
+namespace {
+
+// Dates are binary doubles in the registry, or text when stored as text.
+TDateTime ReadDateAs(TRegIniFile* reg, const String& section, const String& ident,
+                     TDateTime deflt, TIniDateKind kind) {
+  auto parse = [kind](const String& text, TDateTime d) { return IniTextToDate(text, kind, d); };
+  return ReadTyped(reg, section, ident, deflt, parse, &TRegistry::ReadFloat);
+}
+
+void WriteDateAs(TRegIniFile* reg, const String& section, const String& ident, TDateTime value,
+                 TIniDateKind kind) {
+  WriteTyped(reg, section, ident, IniDateToText(value, kind), [&] { reg->WriteFloat(ident, value); });
+}
+
+}  // namespace
+
 TDateTime TRegistryIniFile::ReadDateTime(const String& Section, const String& Ident,
                                          TDateTime Default) {
-  auto parse = [](const String& s, TDateTime d) {
-    TDateTime v;
-    return TryStrToDateTime(s, v) ? v : d;
-  };
-  return ReadTyped(FRegIniFile, Section, Ident, Default, parse, &TRegistry::ReadDateTime);
+  return ReadDateAs(FRegIniFile, Section, Ident, Default, idkDateTime);
 }
 
 void TRegistryIniFile::WriteDateTime(const String& Section, const String& Ident,
                                      TDateTime Value) {
-  WriteTyped(FRegIniFile, Section, Ident, DateTimeToStr(Value),
-             [&] { FRegIniFile->WriteDateTime(Ident, Value); });
+  WriteDateAs(FRegIniFile, Section, Ident, Value, idkDateTime);
 }
 
 TDateTime TRegistryIniFile::ReadDate(const String& Section, const String& Ident,
                                      TDateTime Default) {
-  auto parse = [](const String& s, TDateTime d) {
-    TDateTime v;
-    return TryStrToDate(s, v) ? v : d;
-  };
-  return ReadTyped(FRegIniFile, Section, Ident, Default, parse, &TRegistry::ReadDate);
+  return ReadDateAs(FRegIniFile, Section, Ident, Default, idkDate);
 }
 
 void TRegistryIniFile::WriteDate(const String& Section, const String& Ident, TDateTime Value) {
-  WriteTyped(FRegIniFile, Section, Ident, DateToStr(Value),
-             [&] { FRegIniFile->WriteDate(Ident, Value); });
+  WriteDateAs(FRegIniFile, Section, Ident, Value, idkDate);
 }
 
 TDateTime TRegistryIniFile::ReadTime(const String& Section, const String& Ident,
                                      TDateTime Default) {
-  auto parse = [](const String& s, TDateTime d) {
-    TDateTime v;
-    return TryStrToTime(s, v) ? v : d;
-  };
-  return ReadTyped(FRegIniFile, Section, Ident, Default, parse, &TRegistry::ReadTime);
+  return ReadDateAs(FRegIniFile, Section, Ident, Default, idkTime);
 }
 
 void TRegistryIniFile::WriteTime(const String& Section, const String& Ident, TDateTime Value) {
-  WriteTyped(FRegIniFile, Section, Ident, TimeToStr(Value),
-             [&] { FRegIniFile->WriteTime(Ident, Value); });
+  WriteDateAs(FRegIniFile, Section, Ident, Value, idkTime);
 }
 
 std::vector<String> TRegistryIniFile::SectionNames() { return FRegIniFile->KeyNames(); }

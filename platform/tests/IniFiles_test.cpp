@@ -1,10 +1,8 @@
 #include "platform/IniFiles.h"
 
-#include <gtest/gtest.h>
+#include "platform/tests/TestFiles.h"
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <gtest/gtest.h>
 
 namespace fs = std::filesystem;
 
@@ -12,27 +10,12 @@ namespace {
 
 class IniFileTest : public ::testing::Test {
 protected:
-  void SetUp() override {
-    std::string templ = (fs::temp_directory_path() / "veltrane-ini-test-XXXXXX").string();
-    ASSERT_NE(mkdtemp(templ.data()), nullptr);
-    Dir = templ;
-    File = (Dir / "layout.ini").string();
-  }
-  void TearDown() override { fs::remove_all(Dir); }
+  std::string Read() const { return ReadTextFile(File); }
+  void Write(const std::string& text) const { WriteTextFile(File, text); }
 
-  std::string Read() const {
-    std::ifstream in(File, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-  }
-  void Write(const std::string& text) const {
-    std::ofstream out(File, std::ios::binary | std::ios::trunc);
-    out << text;
-  }
-
-  fs::path Dir;
-  std::string File;
+  TTestDir Temp;
+  const fs::path& Dir = Temp.Path();
+  std::string File = Temp.File("layout.ini");
 };
 
 }  // namespace

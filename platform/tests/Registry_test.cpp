@@ -1,44 +1,24 @@
 #include "platform/Registry.h"
 
+#include "platform/tests/TestFiles.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <functional>
-#include <sstream>
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-void WriteFile(const fs::path& p, const std::string& text) {
-  std::ofstream out(p, std::ios::binary | std::ios::trunc);
-  out << text;
-}
-
 class RegistryTest : public ::testing::Test {
 protected:
-  void SetUp() override {
-    std::string templ = (fs::temp_directory_path() / "veltrane-reg-test-XXXXXX").string();
-    ASSERT_NE(mkdtemp(templ.data()), nullptr);
-    Dir = templ;
-    SetRegistryDirectory(Dir.string());
-  }
-  void TearDown() override {
-    SetRegistryDirectory(String());
-    fs::remove_all(Dir);
-  }
+  void SetUp() override { SetRegistryDirectory(Temp.Path().string()); }
+  void TearDown() override { SetRegistryDirectory(String()); }
   fs::path UserFile() const { return fs::path(RegistryFileName(HKEY_CURRENT_USER)); }
 
-  fs::path Dir;
+  TTestDir Temp;
+  const fs::path& Dir = Temp.Path();
 };
 
 const String Base = "\\Software\\Quillmar\\Veltrane\\Database";
@@ -260,7 +240,7 @@ TEST_F(RegistryTest, TheFileIsReadableAndChangesOnDiskAreSeen) {
   reg.WriteInteger("Count", 42);
   char bin[] = {1, 2, char(0xAB)};
   reg.WriteBinaryData("Bin", bin, 3);
-  std::string text = ReadFile(UserFile());
+  std::string text = ReadTextFile(UserFile());
   EXPECT_NE(text.find("[Software\\Quillmar\\Veltrane\\Database]\n"
                       "\"DatabaseName\"=sz:\"ORCL\"\n"
                       "\"Count\"=dword:42\n"
@@ -271,7 +251,7 @@ TEST_F(RegistryTest, TheFileIsReadableAndChangesOnDiskAreSeen) {
   // Another program instance rewrites the file.
   std::string changed = text;
   changed.replace(changed.find("ORCL"), 4, "PROD");
-  WriteFile(UserFile().string() + ".new", changed);
+  WriteTextFile(UserFile().string() + ".new", changed);
   fs::rename(UserFile().string() + ".new", UserFile());
   EXPECT_EQ(reg.ReadString("DatabaseName"), "PROD");
   EXPECT_EQ(reg.ReadInteger("Count"), 42);
@@ -284,14 +264,14 @@ TEST_F(RegistryTest, ADamagedFileIsSetAsideAndTheStoreStartsEmpty) {
     reg.WriteString("DatabaseName", "ORCL");
   }
   ResetRegistry();
-  WriteFile(UserFile(), "[Software]\n\"Broken\"=sz:\"no end\n");
+  WriteTextFile(UserFile(), "[Software]\n\"Broken\"=sz:\"no end\n");
   TRegistry reg;
   EXPECT_FALSE(reg.KeyExists("\\Software"));
   int backups = 0;
   for (const auto& e : fs::directory_iterator(Dir))
     if (e.path().filename().string().find(".corrupt-") != std::string::npos) {
       ++backups;
-      EXPECT_NE(ReadFile(e.path()).find("no end"), std::string::npos);
+      EXPECT_NE(ReadTextFile(e.path()).find("no end"), std::string::npos);
     }
   EXPECT_EQ(backups, 1);
   ASSERT_TRUE(reg.OpenKey(Base, true));

@@ -1,10 +1,10 @@
 #include "platform/ShellApi.h"
 
+#include "platform/tests/TestFiles.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 
 namespace fs = std::filesystem;
 
@@ -13,9 +13,6 @@ namespace {
 class ShellTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    std::string templ = (fs::temp_directory_path() / "veltrane-shell-test-XXXXXX").string();
-    ASSERT_NE(mkdtemp(templ.data()), nullptr);
-    Dir = templ;
     std::ofstream(Dir / "report.htm") << "<html></html>";
     std::ofstream(Dir / "tool.sh") << "#!/bin/sh\n";
     fs::permissions(Dir / "tool.sh", fs::perms::owner_all);
@@ -26,12 +23,10 @@ protected:
       return LaunchWorks;
     });
   }
-  void TearDown() override {
-    SetShellLauncher(Previous);
-    fs::remove_all(Dir);
-  }
+  void TearDown() override { SetShellLauncher(Previous); }
 
-  fs::path Dir;
+  TTestDir Temp;
+  const fs::path& Dir = Temp.Path();
   TShellLauncher Previous;
   std::vector<std::string> Launched;
   std::string LaunchDir;
