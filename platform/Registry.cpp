@@ -828,18 +828,29 @@ bool TRegistry::KeyExists(const String& Key) {
 
 namespace {
 
+// The names of a key's values or subkeys; none when it cannot be read.
+std::vector<String> EnumNames(HKEY key, bool values) {
+  std::vector<String> out;
+  DWORD maxKey = 0, maxValue = 0;
+  if (RegQueryInfoKey(key, nullptr, nullptr, nullptr, nullptr, &maxKey, nullptr, nullptr, &maxValue,
+                      nullptr, nullptr, nullptr))
+    return out;
+  std::string buf(size_t(values ? maxValue : maxKey) + 1, '\0');
+  for (DWORD i = 0;; ++i) {
+    DWORD size = DWORD(buf.size());
+    LongInt rc = values ? RegEnumValue(key, i, buf.data(), &size, nullptr, nullptr, nullptr, nullptr)
+                        : RegEnumKeyEx(key, i, buf.data(), &size, nullptr, nullptr, nullptr, nullptr);
+    if (rc) break;
+    out.emplace_back(buf.data(), size);
+  }
+  return out;
+}
+
 // Deletes Name below Parent with everything under it.
 bool DeleteTree(HKEY parent, const String& name) {
   HKEY key = 0;
   if (RegOpenKeyEx(parent, name.c_str(), 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) return false;
-  std::vector<String> children;
-  char buf[4096];
-  for (DWORD i = 0;; ++i) {
-    DWORD size = sizeof buf;
-    if (RegEnumKeyEx(key, i, buf, &size, nullptr, nullptr, nullptr, nullptr)) break;
-    children.emplace_back(buf, size);
-  }
-  for (const String& c : children) DeleteTree(key, c);
+  for (const String& c : EnumNames(key, false)) DeleteTree(key, c);
   RegCloseKey(key);
   return RegDeleteKey(parent, name.c_str()) == ERROR_SUCCESS;
 }
@@ -912,31 +923,9 @@ bool TRegistry::HasSubKeys() {
   return GetKeyInfo(info) && info.NumSubKeys > 0;
 }
 
-std::vector<String> TRegistry::ValueNames() {
-  std::vector<String> out;
-  TRegKeyInfo info;
-  if (!GetKeyInfo(info)) return out;
-  std::string buf(size_t(info.MaxValueLen) + 1, '\0');
-  for (DWORD i = 0;; ++i) {
-    DWORD size = DWORD(buf.size());
-    if (RegEnumValue(FCurrentKey, i, buf.data(), &size, nullptr, nullptr, nullptr, nullptr)) break;
-    out.emplace_back(buf.data(), size);
-  }
-  return out;
-}
+std::vector<String> TRegistry::ValueNames() { return EnumNames(FCurrentKey, true); }
 
-std::vector<String> TRegistry::KeyNames() {
-  std::vector<String> out;
-  TRegKeyInfo info;
-  if (!GetKeyInfo(info)) return out;
-  std::string buf(size_t(info.MaxSubKeyLen) + 1, '\0');
-  for (DWORD i = 0;; ++i) {
-    DWORD size = DWORD(buf.size());
-    if (RegEnumKeyEx(FCurrentKey, i, buf.data(), &size, nullptr, nullptr, nullptr, nullptr)) break;
-    out.emplace_back(buf.data(), size);
-  }
-  return out;
-}
+std::vector<String> TRegistry::KeyNames() { return EnumNames(FCurrentKey, false); }
 
 void TRegistry::PutData(const String& Name, const void* Buffer, Integer BufSize, DWORD Type) {
   if (RegSetValueEx(FCurrentKey, Name.c_str(), 0, Type, static_cast<const Byte*>(Buffer),
