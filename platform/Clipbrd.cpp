@@ -352,6 +352,8 @@ TClipboard*& TheClipboard() {
 
 }  // namespace
 
+IMPLEMENT_CLASS(TClipboard, P) {}
+
 HWND TClipboard::Window() { return AppWindow(); }
 
 void TClipboard::SetWindow(HWND Value) { AppWindow() = Value; }

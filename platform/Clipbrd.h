@@ -12,7 +12,7 @@
 // conversions of TClipboard.Assign come with the graphics classes.
 #pragma once
 
-#include "platform/SysUtils.h"
+#include "platform/Classes.h"
 
 #include <string>
 
@@ -82,9 +82,9 @@ DWORD GetClipboardSequenceNumber();
 
 // --- TClipboard ---------------------------------------------------------------------
 
-class TClipboard {
-public:
-  virtual ~TClipboard() = default;
+class TClipboard : public TPersistent {
+  DECLARE_CLASS(TClipboard, TPersistent)
+  TClipboard() = default;
 
   // Open and Close nest; the first change inside a bracket empties the
   // clipboard, later ones add formats. A change outside a bracket replaces

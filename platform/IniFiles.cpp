@@ -176,6 +176,28 @@ public:
 
 // --- TCustomIniFile --------------------------------------------------------
 
+IMPLEMENT_CLASS(TCustomIniFile, P) {}
+IMPLEMENT_CLASS(TLinesIniFile, P) {}
+IMPLEMENT_CLASS(TMemIniFile, P) {}
+IMPLEMENT_CLASS(TIniFile, P) {}
+
+void FillStrings(TStrings* Strings, const std::vector<String>& Items) {
+  Strings->BeginUpdate();
+  Strings->Clear();
+  for (const String& s : Items) Strings->Add(s);
+  Strings->EndUpdate();
+}
+
+void TCustomIniFile::ReadSections(TStrings* Strings) { FillStrings(Strings, SectionNames()); }
+
+void TCustomIniFile::ReadSection(const String& Section, TStrings* Strings) {
+  FillStrings(Strings, SectionIdents(Section));
+}
+
+void TCustomIniFile::ReadSectionValues(const String& Section, TStrings* Strings) {
+  FillStrings(Strings, SectionValueLines(Section));
+}
+
 Integer TCustomIniFile::ReadInteger(const String& Section, const String& Ident, Integer Default) {
   String s = ReadString(Section, Ident, String());
   if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) s = "$" + s.substr(2);

@@ -9,7 +9,7 @@
 // removed; a value that would not survive that is written inside quotes.
 #pragma once
 
-#include "platform/System.h"
+#include "platform/Classes.h"
 
 #include <memory>
 #include <vector>
@@ -18,6 +18,9 @@ VELTRANE_EXCEPTION(EIniFileException, Exception);
 
 class TIniDocument;
 
+// Clears Strings and adds Items.
+void FillStrings(TStrings* Strings, const std::vector<String>& Items);
+
 // Floats and dates as INI values hold them (the class library's text forms);
 // Default when Text is empty or does not convert.
 enum TIniDateKind { idkDate, idkTime, idkDateTime };
@@ -25,12 +28,9 @@ double IniTextToFloat(const String& Text, double Default);
 TDateTime IniTextToDate(const String& Text, TIniDateKind Kind, TDateTime Default);
 String IniDateToText(TDateTime Value, TIniDateKind Kind);
 
-class TCustomIniFile {
-public:
+class TCustomIniFile : public TObject {
+  DECLARE_CLASS(TCustomIniFile, TObject)
   explicit TCustomIniFile(const String& FileName) : FFileName(FileName) {}
-  virtual ~TCustomIniFile() = default;
-  TCustomIniFile(const TCustomIniFile&) = delete;
-  TCustomIniFile& operator=(const TCustomIniFile&) = delete;
 
   const String& FileName() const { return FFileName; }
 
@@ -62,35 +62,19 @@ public:
   virtual bool ValueExists(const String& Section, const String& Ident);
   virtual void UpdateFile() = 0;
 
-  // The class library's list-filling forms; any class with Clear and Add
-  // (TStrings) will do.
-  template <class TStringsLike>
-  void ReadSections(TStringsLike* Strings) {
-    Fill(Strings, SectionNames());
-  }
-  template <class TStringsLike>
-  void ReadSection(const String& Section, TStringsLike* Strings) {
-    Fill(Strings, SectionIdents(Section));
-  }
-  template <class TStringsLike>
-  void ReadSectionValues(const String& Section, TStringsLike* Strings) {
-    Fill(Strings, SectionValueLines(Section));
-  }
+  // The class library's list-filling forms.
+  void ReadSections(TStrings* Strings);
+  void ReadSection(const String& Section, TStrings* Strings);
+  void ReadSectionValues(const String& Section, TStrings* Strings);
 
 private:
-  template <class TStringsLike>
-  static void Fill(TStringsLike* Strings, const std::vector<String>& Items) {
-    Strings->Clear();
-    for (const String& s : Items) Strings->Add(s);
-  }
-
   String FFileName;
 };
 
 // The lines of an INI file and the operations on them; the two classes
 // below differ in when they read and write the file.
 class TLinesIniFile : public TCustomIniFile {
-public:
+  DECLARE_CLASS(TLinesIniFile, TCustomIniFile)
   ~TLinesIniFile() override;
 
   String ReadString(const String& Section, const String& Ident, const String& Default) override;
@@ -112,7 +96,7 @@ protected:
 
 // An INI file held in memory; UpdateFile writes it back.
 class TMemIniFile : public TLinesIniFile {
-public:
+  DECLARE_CLASS(TMemIniFile, TLinesIniFile)
   explicit TMemIniFile(const String& FileName);
 
   void UpdateFile() override;
@@ -127,7 +111,7 @@ protected:
 
 // An INI file read and written on disk at every call.
 class TIniFile : public TLinesIniFile {
-public:
+  DECLARE_CLASS(TIniFile, TLinesIniFile)
   explicit TIniFile(const String& FileName);
 
   void UpdateFile() override {}

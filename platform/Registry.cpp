@@ -745,6 +745,10 @@ T FromBytes(const std::string& data) {
 
 }  // namespace
 
+IMPLEMENT_CLASS(TRegistry, P) {}
+IMPLEMENT_CLASS(TRegIniFile, P) {}
+IMPLEMENT_CLASS(TRegistryIniFile, P) {}
+
 TRegistry::TRegistry() = default;
 
 TRegistry::TRegistry(REGSAM AAccess) : FAccess(AAccess) {}
@@ -1040,7 +1044,10 @@ String TRegIniFile::ReadString(const String& Section, const String& Ident,
                                const String& Default) {
   String result = Default;
   InSection(Section, false, [&] {
-    if (ValueExists(Ident)) result = TRegistry::ReadString(Ident);
+    if (!ValueExists(Ident)) return;
+    // As in an INI file every value reads as text, a registry integer too.
+    result = GetDataType(Ident) == rdInteger ? IntToStr(TRegistry::ReadInteger(Ident))
+                                             : TRegistry::ReadString(Ident);
   });
   return result;
 }
@@ -1078,6 +1085,13 @@ void TRegIniFile::EraseSection(const String& Section) { TRegistry::DeleteKey(Sec
 
 void TRegIniFile::DeleteKey(const String& Section, const String& Ident) {
   InSection(Section, false, [&] { DeleteValue(Ident); });
+}
+
+void TRegIniFile::ReadSectionValues(const String& Section, TStrings* Strings) {
+  std::vector<String> lines;
+  for (const String& ident : SectionIdents(Section))
+    lines.push_back(ident + "=" + ReadString(Section, ident, String()));
+  FillStrings(Strings, lines);
 }
 
 std::vector<String> TRegIniFile::SectionIdents(const String& Section) {

@@ -127,13 +127,11 @@ struct TRegKeyInfo {
   Integer MaxDataLen = 0;
 };
 
-class TRegistry {
-public:
+class TRegistry : public TObject {
+  DECLARE_CLASS(TRegistry, TObject)
   TRegistry();
   explicit TRegistry(REGSAM AAccess);
-  virtual ~TRegistry();
-  TRegistry(const TRegistry&) = delete;
-  TRegistry& operator=(const TRegistry&) = delete;
+  ~TRegistry() override;
 
   HKEY RootKey() const { return FRootKey; }
   void SetRootKey(HKEY Value);
@@ -162,16 +160,8 @@ public:
   bool GetDataInfo(const String& ValueName, TRegDataInfo& Value);
   Integer GetDataSize(const String& ValueName);  // -1 when absent
   TRegDataType GetDataType(const String& ValueName);
-  template <class TStringsLike>
-  void GetValueNames(TStringsLike* Strings) {
-    Strings->Clear();
-    for (const String& s : ValueNames()) Strings->Add(s);
-  }
-  template <class TStringsLike>
-  void GetKeyNames(TStringsLike* Strings) {
-    Strings->Clear();
-    for (const String& s : KeyNames()) Strings->Add(s);
-  }
+  void GetValueNames(TStrings* Strings) { FillStrings(Strings, ValueNames()); }
+  void GetKeyNames(TStrings* Strings) { FillStrings(Strings, KeyNames()); }
   std::vector<String> ValueNames();
   std::vector<String> KeyNames();
 
@@ -218,9 +208,9 @@ private:
 // The registry seen as an INI file: FileName is a key below the root (the
 // current user's hive), sections are its subkeys, idents their values.
 // Integers and Booleans are kept as text, as in an INI file; a value stored
-// as a registry integer is read as well.
+// as a registry integer is read as well (also by ReadString).
 class TRegIniFile : public TRegistry {
-public:
+  DECLARE_CLASS(TRegIniFile, TRegistry)
   explicit TRegIniFile(const String& FileName);
   TRegIniFile(const String& FileName, REGSAM AAccess);
 
@@ -232,21 +222,11 @@ public:
   void WriteInteger(const String& Section, const String& Ident, Integer Value);
   bool ReadBool(const String& Section, const String& Ident, bool Default);
   void WriteBool(const String& Section, const String& Ident, bool Value);
-  template <class TStringsLike>
-  void ReadSection(const String& Section, TStringsLike* Strings) {
-    Strings->Clear();
-    for (const String& s : SectionIdents(Section)) Strings->Add(s);
+  void ReadSection(const String& Section, TStrings* Strings) {
+    FillStrings(Strings, SectionIdents(Section));
   }
-  template <class TStringsLike>
-  void ReadSections(TStringsLike* Strings) {
-    GetKeyNames(Strings);
-  }
-  template <class TStringsLike>
-  void ReadSectionValues(const String& Section, TStringsLike* Strings) {
-    Strings->Clear();
-    for (const String& s : SectionIdents(Section))
-      Strings->Add(s + "=" + ReadString(Section, s, String()));
-  }
+  void ReadSections(TStrings* Strings) { GetKeyNames(Strings); }
+  void ReadSectionValues(const String& Section, TStrings* Strings);
   void EraseSection(const String& Section);
   using TRegistry::DeleteKey;
   void DeleteKey(const String& Section, const String& Ident);
@@ -273,7 +253,7 @@ private:
 // TCustomIniFile over a TRegIniFile: values keep the registry's own types
 // (an integer written here is a registry integer).
 class TRegistryIniFile : public TCustomIniFile {
-public:
+  DECLARE_CLASS(TRegistryIniFile, TCustomIniFile)
   explicit TRegistryIniFile(const String& FileName);
   TRegistryIniFile(const String& FileName, REGSAM AAccess);
   ~TRegistryIniFile() override;

@@ -103,6 +103,8 @@ void TThread::Synchronize(TThread*, const TThreadMethod& Method) {
 
 // --- TThread -------------------------------------------------------------------
 
+IMPLEMENT_CLASS(TThread, P) {}
+
 TThread::TThread(bool CreateSuspended) {
   FSuspended = CreateSuspended;
   if (!CreateSuspended) {
@@ -111,12 +113,8 @@ TThread::TThread(bool CreateSuspended) {
   }
 }
 
-TThread::~TThread() {
-  bool own = FThread.joinable() && FThread.get_id() == std::this_thread::get_id();
-  if (own) {
-    FThread.detach();  // freeing itself at the end of its run
-    return;
-  }
+void TThread::TerminateAndWait() {
+  if (FThread.get_id() == std::this_thread::get_id()) return;
   bool running;
   {
     std::lock_guard<std::mutex> g(FLock);
@@ -127,6 +125,16 @@ TThread::~TThread() {
     Resume();
     WaitFinished();
   }
+}
+
+void TThread::BeforeDestruction() { TerminateAndWait(); }
+
+TThread::~TThread() {
+  if (FThread.joinable() && FThread.get_id() == std::this_thread::get_id()) {
+    FThread.detach();  // freeing itself at the end of its run
+    return;
+  }
+  TerminateAndWait();
   if (FThread.joinable()) FThread.join();
 }
 

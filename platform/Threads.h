@@ -2,6 +2,7 @@
 // TCriticalSection, and the system's mutex functions.
 #pragma once
 
+#include "platform/Classes.h"
 #include "platform/SysUtils.h"
 
 #include <atomic>
@@ -17,7 +18,8 @@ using HANDLE = void*;
 
 VELTRANE_EXCEPTION(EThread, Exception);
 
-using TThreadMethod = std::function<void()>;
+// A method to run in the main thread: a lambda or {object, &Class::Method}.
+using TThreadMethod = TMethodEvent<void()>;
 
 enum TThreadPriority { tpIdle, tpLowest, tpLower, tpNormal, tpHigher, tpHighest, tpTimeCritical };
 
@@ -36,18 +38,18 @@ bool CheckSynchronize(int TimeoutMs = 0);
 // well.
 void SetWakeMainThread(std::function<void()> Wake);
 
-class TThread {
-public:
+class TThread : public TObject {
+  DECLARE_CLASS(TThread, TObject)
   // A thread created running starts Execute at once, possibly before a
   // derived constructor has finished: a class whose Execute uses its own
   // members creates suspended and calls Start at the end of its constructor.
   explicit TThread(bool CreateSuspended);
-  // Terminates the thread and waits for it when it still runs. A derived class
-  // whose Execute uses its own members must stop the thread in its own
-  // destructor: they are gone by the time this one runs.
-  virtual ~TThread();
-  TThread(const TThread&) = delete;
-  TThread& operator=(const TThread&) = delete;
+  // Terminates the thread and waits for it when it still runs. Free does so
+  // before the derived destructors run; with plain delete, a derived class
+  // whose Execute uses its own members calls TerminateAndWait in its own
+  // destructor, since they are gone by the time this one runs.
+  ~TThread() override;
+  void BeforeDestruction() override;
 
   // Starts a thread created suspended, or wakes one that suspended itself.
   void Resume();
@@ -74,8 +76,8 @@ public:
   // What escaped Execute, or nullptr.
   std::exception_ptr FatalException() const { return FFatalException; }
 
-  // Runs in the main thread after Execute has ended.
-  std::function<void(TThread* Sender)> OnTerminate;
+  // Runs in the main thread after Execute has ended; Sender is the thread.
+  TNotifyEvent OnTerminate;
 
   // Runs Method in the main thread and waits for it; an exception it raises
   // is raised again in the calling thread. From the main thread it simply
@@ -87,6 +89,8 @@ protected:
   virtual void DoTerminate();
   void Synchronize(const TThreadMethod& Method) { Synchronize(this, Method); }
   void SetReturnValue(Integer Value) { FReturnValue = Value; }
+  // Terminate, and wait unless called from the thread itself.
+  void TerminateAndWait();
 
 private:
   void Run();

@@ -94,7 +94,11 @@ TEST_F(IniFileTest, SectionsAreListedErasedAndDeleted) {
   EXPECT_EQ(ini.SectionNames(), (std::vector<String>{"Form_Grid", "Form_Grid\\Columns\\Col1",
                                                      "Form_Grid\\Columns\\Col2", "Other"}));
   EXPECT_EQ(ini.SectionIdents("other"), (std::vector<String>{"A", "B"}));
-  EXPECT_EQ(ini.SectionValueLines("Other"), (std::vector<String>{"A=1", "B=2"}));
+  TStringList list;
+  ini.ReadSectionValues("Other", &list);
+  EXPECT_EQ(list.CommaText(), "A=1,B=2");
+  ini.ReadSection("Form_Grid\\Columns\\Col2", &list);
+  EXPECT_EQ(list.CommaText(), "Width");
   EXPECT_TRUE(ini.SectionExists("FORM_GRID"));
   EXPECT_TRUE(ini.ValueExists("Other", "b"));
   EXPECT_FALSE(ini.ValueExists("Other", "C"));

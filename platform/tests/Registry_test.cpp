@@ -356,7 +356,12 @@ TEST_F(RegistryTest, RegIniFileKeepsSectionsAsSubkeysAndNumbersAsText) {
   EXPECT_EQ(ini.ReadInteger("ToolBar\\Panel1", "Width", 77), 77);
   EXPECT_EQ(ini.ReadInteger("Form\\TfrDesignerForm", "Units", 0), 2);
   EXPECT_EQ(ini.ReadString("No\\Such", "Thing", "dflt"), "dflt");
-  EXPECT_EQ(ini.KeyNames(), (std::vector<String>{"Form", "ToolBar"}));
+  TStringList list;
+  list.Add("stale");
+  ini.ReadSections(&list);
+  EXPECT_EQ(list.CommaText(), "Form,ToolBar");
+  ini.ReadSectionValues("ToolBar\\Panel1", &list);
+  EXPECT_EQ(list.CommaText(), "XPosition=-12,isFloat=1,YPosition=30");
   EXPECT_EQ(ini.SectionIdents("ToolBar\\Panel1"),
             (std::vector<String>{"XPosition", "isFloat", "YPosition"}));
   // The open key is unchanged by section access.

@@ -17,10 +17,7 @@ public:
       : TThread(true), FBody(std::move(body)), FDestroyed(destroyed) {}
   ~TFnThread() override {
     // Execute uses FBody, which dies before the base destructor runs: stop first.
-    if (!Suspended() && !Finished()) {
-      Terminate();
-      WaitFor();
-    }
+    TerminateAndWait();
     if (FDestroyed) *FDestroyed = true;
   }
   using TThread::SetReturnValue;
@@ -76,8 +73,8 @@ TEST(Threads, SynchronizeRunsInTheMainThread) {
       errorSeen = e.Message() == "from the main thread";
     }
   });
-  t.OnTerminate = [&](TThread* sender) {
-    EXPECT_EQ(sender, &t);
+  t.OnTerminate = [&](TObject* sender) {
+    EXPECT_EQ(sender, static_cast<TObject*>(&t));
     terminatedIn = GetCurrentThreadId();
   };
   t.Start();
@@ -162,15 +159,15 @@ TEST(Threads, FailuresAndDestructionOfARunningThread) {
   ASSERT_NE(failing.FatalException(), nullptr);
   EXPECT_THROW(std::rethrow_exception(failing.FatalException()), EThread);
 
+  // Free stops and waits before the derived parts go.
   std::atomic<bool> stopped{false};
-  {
-    TFnThread endless([&](TFnThread& self) {
-      while (!self.Terminated()) Pause(1);
-      stopped = true;
-    });
-    endless.Start();
-    Pause(5);
-  }  // the destructor terminates and waits
+  auto* endless = new TFnThread([&](TFnThread& self) {
+    while (!self.Terminated()) Pause(1);
+    stopped = true;
+  });
+  endless->Start();
+  Pause(5);
+  endless->Free();
   EXPECT_TRUE(stopped);
 }
 
