@@ -420,3 +420,24 @@ TEST_F(RegistryTest, HeadlessRunsUseAPrivateDirectory) {
   EXPECT_EQ(RegistryFileName(HKEY_CURRENT_USER).rfind(dir, 0), 0u);
   if (saved) setenv("VELTRANE_CONFIG_DIR", keep.c_str(), 1);
 }
+
+// A store that cannot be written keeps working in memory and says why.
+TEST_F(RegistryTest, AFailedSaveIsReportedAndRetried) {
+  WriteTextFile(Dir / "blocker", "a file where the directory should be");
+  SetRegistryDirectory((Dir / "blocker" / "veltrane").string());
+  TRegistry reg;
+  ASSERT_TRUE(reg.OpenKey(Base, true));
+  reg.WriteString("DatabaseName", "ORCL");
+  EXPECT_NE(RegistryLastSaveError(), "");
+  EXPECT_EQ(reg.ReadString("DatabaseName"), "ORCL");
+  reg.CloseKey();
+  // Once the directory can be made, the next change writes everything.
+  fs::remove(Dir / "blocker");
+  ASSERT_TRUE(reg.OpenKey(Base, true));
+  reg.WriteInteger("Count", 1);
+  EXPECT_EQ(RegistryLastSaveError(), "");
+  ResetRegistry();
+  TRegistry fresh;
+  ASSERT_TRUE(fresh.OpenKey(Base, false));
+  EXPECT_EQ(fresh.ReadString("DatabaseName"), "ORCL");
+}
