@@ -13,14 +13,11 @@
 #pragma once
 
 #include "platform/Classes.h"
+#include "platform/WinTypes.h"
 
 #include <string>
 
-using BOOL = bool;
-using UINT = unsigned int;
-using HANDLE = void*;
-using HGLOBAL = void*;
-using HWND = struct HWND__*;
+using HGLOBAL = HANDLE;
 
 VELTRANE_EXCEPTION(EClipboardException, Exception);
 

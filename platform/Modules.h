@@ -4,10 +4,8 @@
 #pragma once
 
 #include "platform/SysUtils.h"
+#include "platform/WinTypes.h"
 
-using BOOL = bool;
-using HMODULE = void*;
-using HINSTANCE = void*;
 // An entry point as GetProcAddress returns it; cast it to its real type.
 using FARPROC = void*;
 

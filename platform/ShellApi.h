@@ -3,15 +3,12 @@
 #pragma once
 
 #include "platform/SysUtils.h"
+#include "platform/WinTypes.h"
 
 #include <functional>
 #include <string>
 #include <vector>
 
-using BOOL = bool;
-using UINT = unsigned int;
-using HINSTANCE = void*;
-using HWND = struct HWND__*;
 
 // Failures of ShellExecute (results of 32 and below).
 constexpr NativeInt SE_ERR_FNF = 2;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/Classes.h"
+#include "platform/WinTypes.h"
 #include "platform/SysUtils.h"
 
 #include <atomic>
@@ -13,8 +14,6 @@
 #include <mutex>
 #include <thread>
 
-using BOOL = bool;
-using HANDLE = void*;
 
 VELTRANE_EXCEPTION(EThread, Exception);
 
