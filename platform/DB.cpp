@@ -2864,7 +2864,7 @@ IMPLEMENT_CLASS(TWordField, P) {}
 IMPLEMENT_CLASS(TAutoIncField, P) {}
 IMPLEMENT_CLASS(TLargeintField, P) {}
 IMPLEMENT_CLASS(TFloatField, P) {
-  P.Prop("Currency", &TFloatField::Currency_, &TFloatField::SetCurrency);
+  P.Prop("Currency", &TFloatField::IsCurrency, &TFloatField::SetCurrency);
   P.Prop("MaxValue", &TFloatField::MaxValue, &TFloatField::SetMaxValue);
   P.Prop("MinValue", &TFloatField::MinValue, &TFloatField::SetMinValue);
   P.Prop("Precision", &TFloatField::Precision, &TFloatField::SetPrecision);

@@ -545,7 +545,7 @@ class TFloatField : public TNumericField {
   DECLARE_CLASS(TFloatField, TNumericField)
   explicit TFloatField(TComponent* AOwner);
   Integer DataSize() const override { return 8; }
-  bool Currency_() const { return FCurrency; }
+  bool IsCurrency() const { return FCurrency; }
   void SetCurrency(bool Value);
   Integer Precision() const { return FPrecision; }
   void SetPrecision(Integer Value);
