@@ -1245,8 +1245,11 @@ void TComponent::Remove(TComponent* component) {
 void TComponent::ValidateContainer(TComponent* component) { component->ValidateInsert(this); }
 
 void TComponent::InsertComponent(TComponent* component) {
+  if (component->FOwner == this) return;
   component->ValidateContainer(this);
   ValidateRename(component, String(), component->FName);
+  // A component has one owner: leave the old one first.
+  if (component->FOwner) component->FOwner->RemoveComponent(component);
   Insert(component);
   component->SetReference(true);
   if (FComponentState.Contains(csDesigning)) component->SetDesigning(true);

@@ -1265,9 +1265,16 @@ void TWriter::WriteRootComponent(TComponent* root) { WriteDescendent(root, nullp
 // ---------------------------------------------------------------------------
 // Descriptions from resources and files
 
+// Descriptions under resources/ are text files in UTF-8; the program's strings are 1252.
+static String ResourceText(const String& resName) {
+  const TResourceEntry* e = FindResourceEntry(resName, RT_RCDATA);
+  if (!e) throw EResNotFound(Format("Resource %s not found", resName));
+  return Utf8ToAnsi(std::string_view(reinterpret_cast<const char*>(e->Data), e->Size));
+}
+
 bool InitComponentRes(const String& resName, TComponent* instance) {
   if (!FindResourceEntry(resName, RT_RCDATA)) return false;
-  TResourceStream stream(resName, RT_RCDATA);
+  TStringStream stream(ResourceText(resName));
   // Forms and data modules built from descriptions are found by name from other descriptions.
   if (std::find(GlobalRoots().begin(), GlobalRoots().end(), instance) == GlobalRoots().end())
     GlobalRoots().push_back(instance);
@@ -1293,7 +1300,7 @@ bool InitInheritedComponent(TComponent* instance, TClass rootAncestor) {
 }
 
 TComponent* ReadComponentRes(const String& resName, TComponent* instance) {
-  TResourceStream stream(resName, RT_RCDATA);
+  TStringStream stream(ResourceText(resName));
   return stream.ReadComponent(instance);
 }
 

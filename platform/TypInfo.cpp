@@ -267,9 +267,11 @@ TClass TObject::ClassParent() const { return ClassType()->Parent; }
 bool TObject::InheritsFrom(TClass ancestor) const { return ClassType()->InheritsFrom(ancestor); }
 bool TObject::ClassNameIs(const String& name) const { return SameIdent(ClassName(), name); }
 
-void TObject::Free() {
-  BeforeDestruction();
-  delete this;
+void TObject::operator delete(TObject* obj, std::destroying_delete_t) {
+  obj->BeforeDestruction();
+  void* memory = dynamic_cast<void*>(obj);
+  obj->~TObject();
+  ::operator delete(memory);
 }
 
 TMethod TObject::MethodAddress(const String& name) const {

@@ -12,6 +12,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <type_traits>
 #include <typeinfo>
 #include <utility>
@@ -353,9 +354,12 @@ public:
   TClass ClassParent() const;
   bool InheritsFrom(TClass ancestor) const;
   bool ClassNameIs(const String& name) const;
-  // Runs BeforeDestruction while the object is still whole, then deletes it.
-  // `delete` alone is also correct; Free also accepts nullptr.
-  void Free();
+  // The same as `delete`: BeforeDestruction while the object is still whole,
+  // then the destructors.
+  void Free() { delete this; }
+  // `delete` runs BeforeDestruction first, as the class library's destructor
+  // protocol does, so that what it tells others sees the complete object.
+  void operator delete(TObject* obj, std::destroying_delete_t);
   virtual void AfterConstruction() {}
   virtual void BeforeDestruction() {}
 

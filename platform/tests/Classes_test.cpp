@@ -55,6 +55,21 @@ TEST(List, EditsAndReportsBadIndexes) {
   EXPECT_EQ(list.Count(), 0);
 }
 
+TEST(ThreadList, LocksAndRefusesDuplicates) {
+  int a = 1;
+  TThreadList list;
+  list.Add(&a);
+  list.Add(&a);  // dupIgnore
+  TList* locked = list.LockList();
+  EXPECT_EQ(locked->Count(), 1);
+  list.UnlockList();
+  list.Duplicates = dupError;
+  EXPECT_THROW(list.Add(&a), EListError);
+  list.Remove(&a);
+  EXPECT_EQ(list.LockList()->Count(), 0);
+  list.UnlockList();
+}
+
 // ---------------------------------------------------------------------------
 // TStringList
 
@@ -454,6 +469,9 @@ TEST(Component, NamesAreValidatedAndUniqueWithinTheOwner) {
   EXPECT_EQ(c->ComponentIndex(), 2);
   c->SetComponentIndex(0);
   EXPECT_EQ(owner.Components(0), c);
+  other.InsertComponent(c);  // moves it: no component sits in two owners
+  EXPECT_EQ(owner.FindComponent("Edit2"), nullptr);
+  EXPECT_EQ(other.Components(0), c);
 }
 
 TEST(Component, FreeNotificationsClearEveryHoldersReference) {
@@ -489,6 +507,38 @@ TEST(Component, FreeNotificationsClearEveryHoldersReference) {
   delete form1;
   EXPECT_EQ(watcher->Peer(), nullptr);
   delete form2;
+}
+
+TEST(Component, PartnersSeeTheWholeComponentWhenItIsDeleted) {
+  struct Holder : TComponent {
+    using TComponent::TComponent;
+    TComponent* Watched = nullptr;
+    bool SawButton = false;
+    void Notification(TComponent* c, TOperation op) override {
+      TComponent::Notification(c, op);
+      if (op == opRemove && c == Watched) {
+        SawButton = dynamic_cast<TTestButton*>(c) != nullptr;
+        Watched = nullptr;
+      }
+    }
+  };
+  Holder holder(nullptr);
+  auto* button = new TTestButton(nullptr);
+  holder.Watched = button;
+  button->FreeNotification(&holder);
+  delete button;  // not Free(): delete too tells partners before the destructors run
+  EXPECT_EQ(holder.Watched, nullptr);
+  EXPECT_TRUE(holder.SawButton);
+
+  TTestForm* module = new TTestForm(nullptr);
+  int destroyed = 0;
+  module->OnDestroy = [&](TObject* sender) {
+    EXPECT_NE(dynamic_cast<TTestForm*>(sender), nullptr);
+    ++destroyed;
+  };
+  module->AfterConstruction();
+  delete module;
+  EXPECT_EQ(destroyed, 1);
 }
 
 TEST(Component, PublishedFieldsFollowTheComponentsOfThatName) {

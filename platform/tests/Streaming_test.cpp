@@ -275,6 +275,13 @@ TEST(FormDescription, FormClassesAreBuiltFromTheirDescriptionsAtConstruction) {
   EXPECT_EQ(baseDlg->ComponentCount(), 1);
 }
 
+TEST(FormDescription, DescriptionsInResourcesAreUtf8Text) {
+  RegisterText("CafeText", "object Cafe: TTestButton\n  Caption = 'Caf\xC3\xA9 #'#233\nend\n");
+  std::unique_ptr<TComponent> c(ReadComponentRes("CafeText", nullptr));
+  EXPECT_EQ(static_cast<TTestButton*>(c.get())->Caption, "Caf\xE9 #\xE9");
+  EXPECT_THROW(ReadComponentRes("NoSuchText", nullptr), EResNotFound);
+}
+
 TEST(FormDescription, TwoInstancesOfAFormGetDistinctNames) {
   RegisterText("TwinText", "object Twin: TTestForm\nend\n");
   std::unique_ptr<TTestForm> a(new TTestForm(nullptr));
