@@ -267,8 +267,24 @@ TClass TObject::ClassParent() const { return ClassType()->Parent; }
 bool TObject::InheritsFrom(TClass ancestor) const { return ClassType()->InheritsFrom(ancestor); }
 bool TObject::ClassNameIs(const String& name) const { return SameIdent(ClassName(), name); }
 
+// The object Free is deleting: its BeforeDestruction has run already.
+static thread_local const TObject* tFreeing = nullptr;
+
+void TObject::Free() {
+  BeforeDestruction();
+  const TObject* outer = tFreeing;
+  tFreeing = this;
+  delete this;
+  tFreeing = outer;
+}
+
 void TObject::operator delete(TObject* obj, std::destroying_delete_t) {
-  obj->BeforeDestruction();
+  if (obj != tFreeing) {
+    try {
+      obj->BeforeDestruction();
+    } catch (...) {
+    }
+  }
   void* memory = dynamic_cast<void*>(obj);
   obj->~TObject();
   ::operator delete(memory);

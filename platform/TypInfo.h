@@ -354,11 +354,12 @@ public:
   TClass ClassParent() const;
   bool InheritsFrom(TClass ancestor) const;
   bool ClassNameIs(const String& name) const;
-  // The same as `delete`: BeforeDestruction while the object is still whole,
-  // then the destructors.
-  void Free() { delete this; }
-  // `delete` runs BeforeDestruction first, as the class library's destructor
-  // protocol does, so that what it tells others sees the complete object.
+  // BeforeDestruction, then `delete`. An exception from BeforeDestruction
+  // reaches the caller and the object stays.
+  void Free();
+  // `delete` also runs BeforeDestruction first, as the class library's
+  // destructor protocol does, so that what it tells others sees the complete
+  // object; an exception from it there is dropped (nothing may leave a delete).
   void operator delete(TObject* obj, std::destroying_delete_t);
   virtual void AfterConstruction() {}
   virtual void BeforeDestruction() {}
