@@ -1,4 +1,281 @@
-// The Qt backend (being written): for now windows stay in memory.
+// The Qt backend: one frameless Qt window per top-level window of ours. It
+// shows the retained pixels (and the caret over them) and turns Qt's mouse and
+// key events into device input. Frames, captions and scroll bars are ours.
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
+#include <QRasterWindow>
+#include <QScreen>
+#include <QTimer>
+#include <QWheelEvent>
+
+#include <map>
+
+#include "platform/WinApi.h"
 #include "platform/WinPrivate.h"
 
-winpriv::Backend* winpriv::makeQtBackend() { return makeHeadlessBackend(); }
+using namespace winpriv;
+
+namespace {
+
+int vkOfQtKey(int key, Qt::KeyboardModifiers mods) {
+  if (key >= Qt::Key_A && key <= Qt::Key_Z) return key;
+  if (key >= Qt::Key_0 && key <= Qt::Key_9) return (mods & Qt::KeypadModifier) ? VK_NUMPAD0 + (key - Qt::Key_0) : key;
+  if (key >= Qt::Key_F1 && key <= Qt::Key_F12) return VK_F1 + (key - Qt::Key_F1);
+  switch (key) {
+    case Qt::Key_Escape: return VK_ESCAPE;
+    case Qt::Key_Tab: case Qt::Key_Backtab: return VK_TAB;
+    case Qt::Key_Backspace: return VK_BACK;
+    case Qt::Key_Return: case Qt::Key_Enter: return VK_RETURN;
+    case Qt::Key_Insert: return VK_INSERT;
+    case Qt::Key_Delete: return VK_DELETE;
+    case Qt::Key_Pause: return VK_PAUSE;
+    case Qt::Key_Print: return VK_SNAPSHOT;
+    case Qt::Key_Home: return VK_HOME;
+    case Qt::Key_End: return VK_END;
+    case Qt::Key_Left: return VK_LEFT;
+    case Qt::Key_Up: return VK_UP;
+    case Qt::Key_Right: return VK_RIGHT;
+    case Qt::Key_Down: return VK_DOWN;
+    case Qt::Key_PageUp: return VK_PRIOR;
+    case Qt::Key_PageDown: return VK_NEXT;
+    case Qt::Key_Shift: return VK_SHIFT;
+    case Qt::Key_Control: return VK_CONTROL;
+    case Qt::Key_Alt: case Qt::Key_AltGr: return VK_MENU;
+    case Qt::Key_CapsLock: return VK_CAPITAL;
+    case Qt::Key_NumLock: return VK_NUMLOCK;
+    case Qt::Key_ScrollLock: return VK_SCROLL;
+    case Qt::Key_Menu: return VK_APPS;
+    case Qt::Key_Space: return VK_SPACE;
+    case Qt::Key_Asterisk: return (mods & Qt::KeypadModifier) ? VK_MULTIPLY : '8';
+    case Qt::Key_Plus: return (mods & Qt::KeypadModifier) ? VK_ADD : VK_OEM_PLUS;
+    case Qt::Key_Minus: return (mods & Qt::KeypadModifier) ? VK_SUBTRACT : VK_OEM_MINUS;
+    case Qt::Key_Period: return (mods & Qt::KeypadModifier) ? VK_DECIMAL : VK_OEM_PERIOD;
+    case Qt::Key_Slash: return (mods & Qt::KeypadModifier) ? VK_DIVIDE : VK_OEM_2;
+    case Qt::Key_Semicolon: case Qt::Key_Colon: return VK_OEM_1;
+    case Qt::Key_Equal: return VK_OEM_PLUS;
+    case Qt::Key_Comma: case Qt::Key_Less: return VK_OEM_COMMA;
+    case Qt::Key_Underscore: return VK_OEM_MINUS;
+    case Qt::Key_Greater: return VK_OEM_PERIOD;
+    case Qt::Key_Question: return VK_OEM_2;
+    case Qt::Key_QuoteLeft: case Qt::Key_AsciiTilde: return VK_OEM_3;
+    case Qt::Key_BracketLeft: case Qt::Key_BraceLeft: return VK_OEM_4;
+    case Qt::Key_Backslash: case Qt::Key_Bar: return VK_OEM_5;
+    case Qt::Key_BracketRight: case Qt::Key_BraceRight: return VK_OEM_6;
+    case Qt::Key_Apostrophe: case Qt::Key_QuoteDbl: return VK_OEM_7;
+    case Qt::Key_Exclam: return '1';
+    case Qt::Key_At: return '2';
+    case Qt::Key_NumberSign: return '3';
+    case Qt::Key_Dollar: return '4';
+    case Qt::Key_Percent: return '5';
+    case Qt::Key_AsciiCircum: return '6';
+    case Qt::Key_Ampersand: return '7';
+    case Qt::Key_ParenLeft: return '9';
+    case Qt::Key_ParenRight: return '0';
+  }
+  return 0;
+}
+
+Qt::CursorShape shapeOf(int id) {
+  switch (id) {
+    case 32513: return Qt::IBeamCursor;
+    case 32514: return Qt::WaitCursor;
+    case 32515: return Qt::CrossCursor;
+    case 32516: return Qt::UpArrowCursor;
+    case 32640: case 32646: return Qt::SizeAllCursor;
+    case 32642: return Qt::SizeFDiagCursor;
+    case 32643: return Qt::SizeBDiagCursor;
+    case 32644: return Qt::SizeHorCursor;
+    case 32645: return Qt::SizeVerCursor;
+    case 32648: return Qt::ForbiddenCursor;
+    case 32649: return Qt::PointingHandCursor;
+    case 32650: return Qt::BusyCursor;
+    case 32651: return Qt::WhatsThisCursor;
+  }
+  return Qt::ArrowCursor;
+}
+
+class TopView : public QRasterWindow {
+public:
+  explicit TopView(HWND h) : h_(h) {}
+  HWND h_;
+
+protected:
+  void paintEvent(QPaintEvent* e) override {
+    QPainter p(this);
+    TPoint o;
+    if (QImage* img = topImage(h_, &o)) p.drawImage(e->rect(), *img, e->rect());
+    HWND owner = nullptr;
+    TRect caret = GetVisibleCaretRect(&owner);
+    if (owner && GetAncestor(owner, GA_ROOT) == h_ && !IsRectEmpty(&caret)) {
+      TPoint at{caret.Left, caret.Top};
+      ClientToScreen(owner, &at);
+      TRect wr;
+      GetWindowRect(h_, &wr);
+      p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+      p.fillRect(QRect(at.X - wr.Left, at.Y - wr.Top, caret.Width(), caret.Height()), Qt::white);
+    }
+  }
+  void mousePressEvent(QMouseEvent* e) override { button(e, true); }
+  void mouseDoubleClickEvent(QMouseEvent* e) override { button(e, true); }
+  void mouseReleaseEvent(QMouseEvent* e) override { button(e, false); }
+  void mouseMoveEvent(QMouseEvent* e) override {
+    QPoint g = e->globalPosition().toPoint();
+    // A move to where the pointer already is (after SetCursorPos, say) says nothing.
+    TPoint cur;
+    GetCursorPos(&cur);
+    if (cur.X == g.x() && cur.Y == g.y()) return;
+    inputMouse(WM_MOUSEMOVE, g.x(), g.y(), 0, 0);
+  }
+  void wheelEvent(QWheelEvent* e) override {
+    QPoint g = e->globalPosition().toPoint();
+    int d = e->angleDelta().y();
+    if (d) inputMouse(WM_MOUSEWHEEL, g.x(), g.y(), d, 0);
+  }
+  void keyPressEvent(QKeyEvent* e) override { key(e, true); }
+  void keyReleaseEvent(QKeyEvent* e) override {
+    if (!e->isAutoRepeat()) key(e, false);
+  }
+  bool event(QEvent* e) override {
+    if (e->type() == QEvent::Close) {
+      PostMessage(h_, WM_SYSCOMMAND, SC_CLOSE, 0);
+      e->ignore();
+      return true;
+    }
+    return QRasterWindow::event(e);
+  }
+
+private:
+  void button(QMouseEvent* e, bool down) {
+    QPoint g = e->globalPosition().toPoint();
+    UINT kind = e->button() == Qt::RightButton ? WM_RBUTTONDOWN : e->button() == Qt::MiddleButton ? WM_MBUTTONDOWN : WM_LBUTTONDOWN;
+    inputMouse(down ? kind : kind + 1, g.x(), g.y(), 0, 0);
+  }
+  void key(QKeyEvent* e, bool down) {
+    int vk = vkOfQtKey(e->key(), e->modifiers());
+    if (!vk) return;
+    char ch = 0;
+    if (down && !e->text().isEmpty()) {
+      String t = fromQt(e->text());
+      if (!t.empty()) ch = t[0];
+    }
+    inputKey(vk, down, ch, 0);
+  }
+};
+
+class QtBackend : public Backend {
+public:
+  const char* name() const override { return "qt"; }
+
+  void windowCreated(HWND top) override {
+    ensureQt();
+    auto* v = new TopView(top);
+    DWORD style = DWORD(GetWindowLong(top, GWL_STYLE)), ex = DWORD(GetWindowLong(top, GWL_EXSTYLE));
+    Qt::WindowFlags f = Qt::FramelessWindowHint;
+    bool popup = (style & WS_POPUP) && (style & WS_CAPTION) != WS_CAPTION;
+    if (popup || (ex & WS_EX_NOACTIVATE)) f |= Qt::ToolTip | Qt::WindowDoesNotAcceptFocus;
+    else if (ex & WS_EX_TOOLWINDOW) f |= Qt::Tool;
+    else f |= Qt::Window;
+    if (ex & WS_EX_TOPMOST) f |= Qt::WindowStaysOnTopHint;
+    v->setFlags(f);
+    views_[top] = v;
+  }
+  void windowDestroyed(HWND top) override {
+    auto it = views_.find(top);
+    if (it == views_.end()) return;
+    delete it->second;
+    views_.erase(it);
+  }
+  void windowGeometry(HWND top, const TRect& r) override {
+    if (TopView* v = view(top)) v->setGeometry(r.Left, r.Top, std::max<int>(1, r.Width()), std::max<int>(1, r.Height()));
+  }
+  void windowShown(HWND top, bool visible, bool activate) override {
+    TopView* v = view(top);
+    if (!v) return;
+    if (!visible) {
+      v->hide();
+      return;
+    }
+    v->setFlag(Qt::WindowDoesNotAcceptFocus, !activate || v->flags().testFlag(Qt::ToolTip));
+    v->show();
+    if (activate && !v->flags().testFlag(Qt::WindowDoesNotAcceptFocus)) v->requestActivate();
+    windowZOrder();
+  }
+  void windowZOrder() override {
+    std::vector<HWND> order;
+    for (HWND h = GetTopWindow(nullptr); h; h = GetWindow(h, GW_HWNDNEXT)) order.push_back(h);
+    for (auto it = order.rbegin(); it != order.rend(); ++it)
+      if (TopView* v = view(*it))
+        if (v->isVisible()) v->raise();
+  }
+  void windowTitle(HWND top, const String& text) override {
+    if (TopView* v = view(top)) v->setTitle(toQt(text.c_str(), int(text.size())));
+  }
+  void imageChanged(HWND top, const TRect& r) override {
+    if (TopView* v = view(top)) v->update(QRect(r.Left, r.Top, r.Width(), r.Height()));
+  }
+  void cursorChanged(HCURSOR c) override {
+    QCursor cur(Qt::BlankCursor);
+    int id = 0;
+    QImage img;
+    TPoint hot;
+    if (cursorLook(c, &id, &img, &hot)) cur = id || img.isNull() ? QCursor(shapeOf(id)) : QCursor(QPixmap::fromImage(img), hot.X, hot.Y);
+    for (auto& [h, v] : views_) v->setCursor(cur);
+  }
+  // The device pointer stays where the user left it: warping it would send
+  // Qt's late moves from the old place after ours.
+  void setCursorPos(int, int) override {}
+  void caretChanged(HWND top) override {
+    if (TopView* v = view(top)) v->update();
+  }
+  void pump() override {
+    ensureQt();
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+  }
+  void wait(DWORD ms) override {
+    ensureQt();
+    if (!timer_) {
+      timer_ = new QTimer;
+      timer_->setSingleShot(true);
+    }
+    if (ms != 0xFFFFFFFF) timer_->start(int(std::min<DWORD>(ms, 1000000)));
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    timer_->stop();
+  }
+  void wake() override {
+    if (QCoreApplication::instance())
+      if (auto* d = QAbstractEventDispatcher::instance(QCoreApplication::instance()->thread())) d->wakeUp();
+  }
+  TPoint screen() override {
+    ensureQt();
+    QScreen* s = QGuiApplication::primaryScreen();
+    if (!s) return {1024, 768};
+    return {s->geometry().width(), s->geometry().height()};
+  }
+  TRect workArea() override {
+    ensureQt();
+    QScreen* s = QGuiApplication::primaryScreen();
+    if (!s) return {0, 0, 1024, 740};
+    QRect a = s->availableGeometry();
+    return {a.left(), a.top(), a.right() + 1, a.bottom() + 1};
+  }
+  void beep() override { QApplication::beep(); }
+
+private:
+  TopView* view(HWND h) {
+    auto it = views_.find(h);
+    return it == views_.end() ? nullptr : it->second;
+  }
+  std::map<HWND, TopView*> views_;
+  QTimer* timer_ = nullptr;
+};
+
+}  // namespace
+
+Backend* winpriv::makeQtBackend() { return new QtBackend; }

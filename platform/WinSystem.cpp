@@ -393,6 +393,6 @@ BOOL SaveScreenToPng(LPCSTR fileName) {
 }
 
 #if defined(__SANITIZE_ADDRESS__)
-// The font configuration library keeps caches it never frees.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }
+// The font configuration and bus libraries keep caches they never free.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\nleak:libdbus\n"; }
 #endif

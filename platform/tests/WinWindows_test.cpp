@@ -11,7 +11,6 @@ std::vector<UINT> ids(const std::vector<LoggedMsg>& l, HWND h = nullptr) {
     if (!h || m.h == h) r.push_back(m.msg);
   return r;
 }
-bool has(const std::vector<UINT>& v, UINT m) { return std::find(v.begin(), v.end(), m) != v.end(); }
 }  // namespace
 
 TEST_F(WinWindows, CreationAndDestructionSendTheirMessagesInOrder) {
@@ -188,7 +187,7 @@ TEST_F(WinWindows, CaptureGetsMovesOutsideAndHearsWhenItEnds) {
   ProcessPendingMessages();
   SetCapture(a);
   log.clear();
-  mouse_event(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE, MulDiv(250, 65536, 1024), MulDiv(50, 65536, 768), 0, 0);
+  SetCursorPos(250, 50);
   ProcessPendingMessages();
   auto moves = messages(WM_MOUSEMOVE);
   ASSERT_EQ(moves.size(), 1u);
