@@ -1,11 +1,565 @@
-// Anonymous PL/SQL blocks: the small subset the access layer sends.
+// Anonymous PL/SQL blocks: the subset the access layer and scripts send. Assignments,
+// SELECT ... INTO, DML, IF/ELSIF/ELSE, nested blocks with exception handlers, NULL,
+// RETURN, RAISE and COMMIT/ROLLBACK, with DECLAREd scalar variables. Expressions and
+// conditions are evaluated as SELECTs; anything else fails with ORA-06550.
 #include "liteoci/Stmt.h"
+
+#include <cstring>
+#include <map>
 
 namespace liteoci {
 
+namespace {
+
+struct PlError {
+  int code = 0;
+  std::string text;
+};
+
+struct Range {
+  size_t a = 0, b = 0;  // significant tokens [a, b)
+};
+
+struct PBlock;
+
+struct PStmt {
+  enum Kind { Null, Assign, Sql, SelectInto, If, Block, Return, Raise, RaiseApp } kind = Null;
+  std::string target;                                  // Assign: ":NAME" or a local
+  Range expr;                                          // Assign value, Sql text, RaiseApp arguments
+  std::vector<std::string> intoTargets;                // SelectInto
+  std::vector<std::pair<Range, std::vector<PStmt>>> branches;  // If: condition (empty = ELSE), body
+  std::shared_ptr<PBlock> block;
+  std::string raiseName;
+};
+
+struct Handler {
+  std::vector<std::string> names;
+  std::vector<PStmt> body;
+};
+
+struct Decl {
+  std::string name;
+  Range init;
+};
+
+struct PBlock {
+  std::vector<Decl> decls;
+  std::vector<PStmt> body;
+  std::vector<Handler> handlers;
+};
+
+class Parser {
+public:
+  Parser(const std::string& src, std::vector<Token>& t) : src_(src), t_(t) {}
+
+  bool parseTop(PBlock& b, PlError& err) {
+    size_t i = 0;
+    if (!block(i, b, err)) return false;
+    if (i < t_.size() && t_[i].text == ";") ++i;
+    if (i < t_.size() && t_[i].text == "/") ++i;
+    if (i != t_.size()) return fail(i, err);
+    return true;
+  }
+
+private:
+  bool fail(size_t i, PlError& err) {
+    // line and column of the offending token, as the server reports them
+    size_t pos = i < t_.size() ? t_[i].pos : src_.size();
+    int line = 1, col = 1;
+    for (size_t k = 0; k < pos && k < src_.size(); ++k) {
+      if (src_[k] == '\n') {
+        ++line;
+        col = 1;
+      } else {
+        ++col;
+      }
+    }
+    err.code = 6550;
+    err.text = "line " + std::to_string(line) + ", column " + std::to_string(col) +
+               ":\nPLS-00103: Encountered the symbol \"" + (i < t_.size() ? upper(t_[i].text) : "end-of-file") +
+               "\" (liteoci runs only a subset of PL/SQL)";
+    return false;
+  }
+  bool is(size_t i, const char* w) const { return i < t_.size() && t_[i].isWord(w); }
+  bool isOp(size_t i, const char* o) const { return i < t_.size() && t_[i].type == Token::Op && t_[i].text == o; }
+
+  // Index of the ";" ending the statement that starts at i (parentheses respected).
+  size_t statementEnd(size_t i) const {
+    int depth = 0;
+    for (; i < t_.size(); ++i) {
+      if (isOp(i, "(")) ++depth;
+      if (isOp(i, ")")) --depth;
+      if (depth == 0 && isOp(i, ";")) return i;
+    }
+    return t_.size();
+  }
+
+  bool block(size_t& i, PBlock& b, PlError& err) {
+    if (is(i, "DECLARE")) {
+      ++i;
+      while (i < t_.size() && !is(i, "BEGIN")) {
+        size_t e = statementEnd(i);
+        if (e >= t_.size()) return fail(i, err);
+        Decl d;
+        d.name = upper(t_[i].text);
+        for (size_t k = i + 1; k < e; ++k)
+          if (isOp(k, ":=") || is(k, "DEFAULT")) d.init = {k + 1, e};
+        b.decls.push_back(d);
+        i = e + 1;
+      }
+    }
+    if (!is(i, "BEGIN")) return fail(i, err);
+    ++i;
+    if (!statements(i, b.body, err, {"EXCEPTION", "END"})) return false;
+    if (is(i, "EXCEPTION")) {
+      ++i;
+      while (is(i, "WHEN")) {
+        Handler h;
+        ++i;
+        while (i < t_.size() && !is(i, "THEN")) {
+          if (!is(i, "OR")) h.names.push_back(upper(t_[i].text));
+          ++i;
+        }
+        if (!is(i, "THEN")) return fail(i, err);
+        ++i;
+        if (!statements(i, h.body, err, {"WHEN", "END"})) return false;
+        b.handlers.push_back(std::move(h));
+      }
+    }
+    if (!is(i, "END")) return fail(i, err);
+    ++i;
+    if (i < t_.size() && t_[i].type == Token::Word && !isOp(i, ";")) ++i;  // END label
+    return true;
+  }
+
+  bool statements(size_t& i, std::vector<PStmt>& out, PlError& err, std::initializer_list<const char*> stops) {
+    for (;;) {
+      if (i >= t_.size()) return fail(i, err);
+      for (const char* s : stops)
+        if (is(i, s)) return true;
+      PStmt st;
+      if (!statement(i, st, err)) return false;
+      out.push_back(std::move(st));
+    }
+  }
+
+  bool statement(size_t& i, PStmt& st, PlError& err) {
+    if (is(i, "BEGIN") || is(i, "DECLARE")) {
+      st.kind = PStmt::Block;
+      st.block = std::make_shared<PBlock>();
+      if (!block(i, *st.block, err)) return false;
+      if (!isOp(i, ";")) return fail(i, err);
+      ++i;
+      return true;
+    }
+    if (is(i, "IF")) {
+      st.kind = PStmt::If;
+      ++i;
+      for (;;) {
+        size_t c = i;
+        while (i < t_.size() && !is(i, "THEN")) ++i;
+        if (i >= t_.size()) return fail(i, err);
+        Range cond{c, i};
+        ++i;
+        std::vector<PStmt> body;
+        if (!statements(i, body, err, {"ELSIF", "ELSE", "END"})) return false;
+        st.branches.emplace_back(cond, std::move(body));
+        if (is(i, "ELSIF")) {
+          ++i;
+          continue;
+        }
+        if (is(i, "ELSE")) {
+          ++i;
+          std::vector<PStmt> other;
+          if (!statements(i, other, err, {"END"})) return false;
+          st.branches.emplace_back(Range{}, std::move(other));
+        }
+        break;
+      }
+      if (!is(i, "END") || !is(i + 1, "IF") || !isOp(i + 2, ";")) return fail(i, err);
+      i += 3;
+      return true;
+    }
+    size_t e = statementEnd(i);
+    if (e >= t_.size()) return fail(i, err);
+    if (is(i, "NULL") && e == i + 1) {
+      st.kind = PStmt::Null;
+    } else if (is(i, "RETURN") && e == i + 1) {
+      st.kind = PStmt::Return;
+    } else if (is(i, "RAISE")) {
+      st.kind = PStmt::Raise;
+      if (e > i + 1) st.raiseName = upper(t_[i + 1].text);
+    } else if (is(i, "RAISE_APPLICATION_ERROR")) {
+      st.kind = PStmt::RaiseApp;
+      st.expr = {i + 2, e - 1};
+    } else if (i + 1 < e && isOp(i + 1, ":=") && (t_[i].type == Token::Bind || t_[i].type == Token::Word)) {
+      st.kind = PStmt::Assign;
+      st.target = t_[i].type == Token::Bind ? ":" + t_[i].text : upper(t_[i].text);
+      st.expr = {i + 2, e};
+      if (e == i + 2) return fail(e, err);
+    } else if (is(i, "SELECT")) {
+      size_t into = i;
+      while (into < e && !is(into, "INTO")) ++into;
+      st.kind = into < e ? PStmt::SelectInto : PStmt::Sql;
+      st.expr = {i, e};
+      if (into < e) {
+        size_t k = into + 1;
+        for (; k < e && !is(k, "FROM"); ++k)
+          if (!isOp(k, ","))
+            st.intoTargets.push_back(t_[k].type == Token::Bind ? ":" + t_[k].text : upper(t_[k].text));
+        intoRanges_.push_back({into, k});
+      }
+    } else if (is(i, "INSERT") || is(i, "UPDATE") || is(i, "DELETE") || is(i, "COMMIT") || is(i, "ROLLBACK") ||
+               is(i, "SAVEPOINT") || is(i, "MERGE") || is(i, "LOCK")) {
+      st.kind = PStmt::Sql;
+      st.expr = {i, e};
+    } else {
+      return fail(i, err);
+    }
+    i = e + 1;
+    return true;
+  }
+
+public:
+  std::vector<Range> intoRanges_;  // INTO lists, left out of the SQL text
+
+private:
+  const std::string& src_;
+  std::vector<Token>& t_;
+};
+
+class Runner {
+public:
+  Runner(StmtH& s, Connection& c, const std::string& src, std::vector<Token>& t, const std::vector<Range>& into)
+      : s_(s), c_(c), src_(src), t_(t), into_(into) {}
+
+  // 0 done, 1 RETURN; errors in err
+  int run(const PBlock& b, PlError& err) {
+    for (const Decl& d : b.decls) {
+      Value v;
+      if (d.init.b > d.init.a && !eval(d.init, v, err)) return -1;
+      locals_[d.name] = v;
+    }
+    int r = runList(b.body, err);
+    if (r < 0 && !b.handlers.empty()) {
+      for (const Handler& h : b.handlers) {
+        bool match = false;
+        for (const std::string& n : h.names)
+          if (n == "OTHERS" || (n == "NO_DATA_FOUND" && err.code == 1403) || (n == "TOO_MANY_ROWS" && err.code == 1422) ||
+              (n == "DUP_VAL_ON_INDEX" && err.code == 1) || (n == "ZERO_DIVIDE" && err.code == 1476) ||
+              (n == "VALUE_ERROR" && err.code == 6502) || (n == "INVALID_NUMBER" && err.code == 1722))
+            match = true;
+        if (match) {
+          err = PlError{};
+          return runList(h.body, err);
+        }
+      }
+    }
+    return r;
+  }
+
+private:
+  int runList(const std::vector<PStmt>& list, PlError& err) {
+    for (const PStmt& st : list) {
+      int r = runOne(st, err);
+      if (r != 0) return r;
+    }
+    return 0;
+  }
+
+  int runOne(const PStmt& st, PlError& err) {
+    switch (st.kind) {
+      case PStmt::Null: return 0;
+      case PStmt::Return: return 1;
+      case PStmt::Block: return run(*st.block, err);
+      case PStmt::Raise: {
+        static const std::map<std::string, int> kCodes = {{"NO_DATA_FOUND", 1403}, {"TOO_MANY_ROWS", 1422},
+                                                         {"DUP_VAL_ON_INDEX", 1}, {"ZERO_DIVIDE", 1476},
+                                                         {"VALUE_ERROR", 6502}, {"INVALID_NUMBER", 1722}};
+        if (!st.raiseName.empty()) {
+          auto it = kCodes.find(st.raiseName);
+          err.code = it != kCodes.end() ? it->second : 6510;
+          err.text = it != kCodes.end() ? oraMessage(err.code) : "PL/SQL: unhandled user-defined exception";
+        } else if (!err.code) {
+          err.code = 6510;
+          err.text = "PL/SQL: unhandled user-defined exception";
+        }
+        return -1;
+      }
+      case PStmt::RaiseApp: {
+        std::vector<Token> args(t_.begin() + static_cast<long>(st.expr.a), t_.begin() + static_cast<long>(st.expr.b));
+        size_t comma = 0;
+        while (comma < args.size() && args[comma].text != ",") ++comma;
+        Value code, msg;
+        if (!eval({st.expr.a, st.expr.a + comma}, code, err) || !eval({st.expr.a + comma + 1, st.expr.b}, msg, err))
+          return -1;
+        double n = 0;
+        OraError e;
+        valueNumber(code, n, e);
+        err.code = static_cast<int>(n < 0 ? -n : n);
+        err.text = valueText(msg, nullptr, &c_);
+        return -1;
+      }
+      case PStmt::Assign: {
+        Value v;
+        if (!eval(st.expr, v, err)) return -1;
+        return assign(st.target, v, err) ? 0 : -1;
+      }
+      case PStmt::If:
+        for (const auto& [cond, body] : st.branches) {
+          bool take = cond.b == cond.a;
+          if (!take) {
+            Value v;
+            if (!evalSql("SELECT CASE WHEN (" + text(cond) + ") THEN 1 ELSE 0 END FROM DUAL", cond, v, err)) return -1;
+            take = v.kind == Value::Int && v.i == 1;
+          }
+          if (take) return runList(body, err);
+        }
+        return 0;
+      case PStmt::SelectInto: {
+        std::vector<Row> rows;
+        if (!query(st.expr, rows, err)) return -1;
+        if (rows.empty()) {
+          err = {1403, oraMessage(1403)};
+          return -1;
+        }
+        if (rows.size() > 1) {
+          err = {1422, oraMessage(1422)};
+          return -1;
+        }
+        for (size_t k = 0; k < st.intoTargets.size() && k < rows[0].size(); ++k)
+          if (!assign(st.intoTargets[k], rows[0][k], err)) return -1;
+        return 0;
+      }
+      case PStmt::Sql: {
+        std::vector<Row> rows;
+        return query(st.expr, rows, err) ? 0 : -1;
+      }
+    }
+    return 0;
+  }
+
+  std::string text(Range r) const {
+    if (r.b <= r.a) return {};
+    // the source text of the tokens, without the INTO lists of SELECT ... INTO
+    std::string out;
+    size_t from = t_[r.a].pos;
+    size_t end = t_[r.b - 1].pos + t_[r.b - 1].text.size() + (t_[r.b - 1].type == Token::Bind ? 1 : 0);
+    for (const Range& in : into_) {
+      if (in.a >= r.a && in.b <= r.b) {
+        out += src_.substr(from, t_[in.a].pos - from) + " ";
+        from = in.b < t_.size() ? t_[in.b].pos : end;
+      }
+    }
+    out += src_.substr(from, end - from);
+    return out;
+  }
+
+  bool assign(const std::string& target, const Value& v, PlError& err) {
+    if (target[0] == ':') {
+      std::string name = target.substr(1);
+      overlay_[name] = v;
+      for (BindH* b : s_.binds)
+        if (b->name == name) {
+          OraError e;
+          ColumnDesc col;
+          if (!writeOut(*b, 0, v, col, c_, e)) {
+            err = {e.code, e.text};
+            return false;
+          }
+          return true;
+        }
+      err = {1008, oraMessage(1008)};
+      return false;
+    }
+    auto it = locals_.find(target);
+    if (it == locals_.end()) {
+      err = {6550, "PLS-00201: identifier '" + target + "' must be declared"};
+      return false;
+    }
+    it->second = v;
+    return true;
+  }
+
+  bool lookup(const std::string& name, Value& v, PlError& err) {
+    auto o = overlay_.find(name);
+    if (o != overlay_.end()) {
+      v = o->second;
+      return true;
+    }
+    auto l = locals_.find(name);
+    if (l != locals_.end()) {
+      v = l->second;
+      return true;
+    }
+    for (BindH* b : s_.binds)
+      if (b->name == name) {
+        OraError e;
+        if (!bindValue(*b, 0, &c_, v, e)) {
+          err = {e.code, e.text};
+          return false;
+        }
+        return true;
+      }
+    err = {1008, oraMessage(1008)};
+    return false;
+  }
+
+  bool eval(Range r, Value& v, PlError& err) {
+    if (r.b <= r.a) {
+      v = Value::null();
+      return true;
+    }
+    return evalSql("SELECT " + text(r) + " FROM DUAL", r, v, err);
+  }
+
+  bool evalSql(const std::string& sql, Range r, Value& v, PlError& err) {
+    (void)r;
+    std::vector<Row> rows;
+    if (!runText(sql, rows, err, true)) return false;
+    v = rows.empty() || rows[0].empty() ? Value::null() : rows[0][0];
+    return true;
+  }
+
+  bool query(Range r, std::vector<Row>& rows, PlError& err) { return runText(text(r), rows, err, false); }
+
+  bool isBindName(const std::string& n) const {
+    if (overlay_.count(n)) return true;
+    for (BindH* b : s_.binds)
+      if (b->name == n) return true;
+    return false;
+  }
+
+  // Runs one SQL text with the block's binds and locals; bare names of locals and of
+  // binds read as the variables.
+  bool runText(const std::string& sql, std::vector<Row>& rows, PlError& err, bool bareBinds) {
+    std::vector<Token> toks;
+    OraError e;
+    std::string rewritten;
+    if (!tokenize(sql, toks, e)) {
+      err = {e.code, e.text};
+      return false;
+    }
+    for (size_t k = 0; k < toks.size(); ++k) {
+      const Token& t = toks[k];
+      bool call = k + 1 < toks.size() && toks[k + 1].text == "(";
+      bool member = (k > 0 && toks[k - 1].text == ".") || (k + 1 < toks.size() && toks[k + 1].text == ".");
+      if (t.type == Token::Word && locals_.count(upper(t.text))) rewritten += ":" + upper(t.text);
+      else if (bareBinds && t.type == Token::Word && !call && !member && isBindName(upper(t.text)))
+        rewritten += ":" + upper(t.text);
+      else if (t.type == Token::Bind) rewritten += ":" + t.text;
+      else rewritten += t.text;
+    }
+    Translation tr;
+    TranslateContext ctx;
+    ctx.conn = &c_;
+    if (!translate(rewritten, ctx, tr, e)) {
+      err = {e.code, e.text};
+      return false;
+    }
+    if (tr.kind == StmtKind::Commit || tr.kind == StmtKind::Rollback) {
+      bool ok = tr.kind == StmtKind::Commit ? commitTxn(c_, e) : rollbackTxn(c_, e);
+      if (!ok) err = {e.code, e.text};
+      return ok;
+    }
+    if (tr.kind == StmtKind::Savepoint) {
+      std::vector<Token> sig;
+      for (Token& t : toks)
+        if (t.type != Token::Space && t.type != Token::Comment) sig.push_back(t);
+      if (sig.size() >= 2 && !savepoint(c_, upper(sig[1].text), e)) {
+        err = {e.code, e.text};
+        return false;
+      }
+      return true;
+    }
+    bool dml = tr.kind == StmtKind::Insert || tr.kind == StmtKind::Update || tr.kind == StmtKind::Delete ||
+               tr.kind == StmtKind::Merge;
+    if (dml && !beginTxn(c_, e)) {
+      err = {e.code, e.text};
+      return false;
+    }
+    sqlite3_stmt* st = nullptr;
+    int rc = sqlite3_prepare_v2(c_.h, tr.sql.c_str(), -1, &st, nullptr);
+    if (rc != SQLITE_OK || !st) {
+      e = sqliteError(c_.h, rc, tr.sql);
+      err = {e.code, e.text};
+      if (st) sqlite3_finalize(st);
+      return false;
+    }
+    for (size_t k = 0; k < tr.slots.size(); ++k) {
+      Value v;
+      std::string name = tr.slots[k];
+      if (!lookup(name, v, err)) {
+        sqlite3_finalize(st);
+        return false;
+      }
+      int idx = static_cast<int>(k) + 1;
+      switch (v.kind) {
+        case Value::Null: sqlite3_bind_null(st, idx); break;
+        case Value::Int: sqlite3_bind_int64(st, idx, v.i); break;
+        case Value::Real: sqlite3_bind_double(st, idx, v.r); break;
+        case Value::Text: sqlite3_bind_text(st, idx, v.s.data(), static_cast<int>(v.s.size()), SQLITE_TRANSIENT); break;
+        case Value::Blob: sqlite3_bind_blob(st, idx, v.s.data(), static_cast<int>(v.s.size()), SQLITE_TRANSIENT); break;
+      }
+    }
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) rows.push_back(readRow(st));
+    if (rc != SQLITE_DONE) {
+      e = sqliteError(c_.h, rc, tr.sql);
+      err = {e.code, e.text};
+    }
+    if (dml && rc == SQLITE_DONE) rowCount_ += static_cast<ub4>(sqlite3_changes(c_.h));
+    sqlite3_finalize(st);
+    return rc == SQLITE_DONE;
+  }
+
+public:
+  ub4 rowCount_ = 0;
+
+private:
+  StmtH& s_;
+  Connection& c_;
+  const std::string& src_;
+  std::vector<Token>& t_;
+  const std::vector<Range>& into_;
+  std::map<std::string, Value> overlay_, locals_;
+};
+
+}  // namespace
+
 sword executePlsql(StmtH& s, Connection& c, OCIError* errhp, ub4 mode) {
-  (void)s, (void)c, (void)mode;
-  return fail(errhp, 6550, "line 1, column 1:\nPLS-00103: PL/SQL blocks are not supported by liteoci");
+  std::vector<Token> all, t;
+  OraError e;
+  if (!tokenize(s.sql, all, e)) return fail(errhp, e);
+  for (Token& x : all)
+    if (x.type != Token::Space && x.type != Token::Comment) t.push_back(std::move(x));
+  PBlock block;
+  PlError err;
+  Parser parser(s.sql, t);
+  if (!parser.parseTop(block, err)) return fail(errhp, err.code, err.text);
+  s.fnCode = 34;
+  if (mode & OCI_DESCRIBE_ONLY) {
+    s.executed = true;
+    return OCI_SUCCESS;
+  }
+  // Every variable must be bound, as the server checks before it runs anything.
+  for (const std::string& p : s.placeholders) {
+    bool bound = false;
+    for (BindH* b : s.binds)
+      if (b->name == p) bound = true;
+    if (!bound) return fail(errhp, 1008);
+  }
+  Runner runner(s, c, s.sql, t, parser.intoRanges_);
+  int r = runner.run(block, err);
+  s.rowCount = runner.rowCount_;
+  if (r < 0) {
+    std::string where = err.code == 6550 ? "" : "\nORA-06512: at line 1";
+    return fail(errhp, err.code, (err.text.empty() ? oraMessage(err.code) : err.text) + where);
+  }
+  s.executed = true;
+  if (mode & OCI_COMMIT_ON_SUCCESS) {
+    if (!commitTxn(c, e)) return fail(errhp, e);
+  }
+  return OCI_SUCCESS;
 }
 
 }  // namespace liteoci

@@ -358,10 +358,12 @@ void fillRowid(RowidH& r, int64_t object, int64_t rowid) {
 void setLobOrigin(LobH& l, Connection& c, const std::string& owner, const std::string& table, const std::string& column,
                   int64_t rowid, const Value& v);  // Lob.cpp
 
-namespace {
-
 // Writes a returned value into an out-bind.
-bool writeOut(BindH& b, ub4 iter, const Value& v, const ColumnDesc& col, Connection& c, OraError& err) {
+bool writeOut(BindH& b, ub4 iter, const Value& v, const ColumnDesc& colIn, Connection& c, OraError& err) {
+  // A date value reads as a date, in the session's format when it goes into text.
+  ColumnDesc col = colIn;
+  DateTime probe;
+  if (v.kind == Value::Text && v.s.size() == 19 && storedToDate(v.s, probe)) col.isDate = true;
   if (b.dynamic && b.ocb) {
     dvoid* buf = nullptr;
     ub4* alen = nullptr;
@@ -398,8 +400,6 @@ bool writeOut(BindH& b, ub4 iter, const Value& v, const ColumnDesc& col, Connect
   int r = defineValue(d, 0, v, col, &c, err);
   return r >= 0;
 }
-
-}  // namespace
 
 // RETURNING ... INTO: the row's values go to the out-binds; LOB binds get locators.
 sword writeReturning(StmtH& s, Connection& c, const Translation& tr, const Row& row, OCIError* errhp) {

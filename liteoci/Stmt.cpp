@@ -190,6 +190,8 @@ template <class T> T* at(dvoid* base, ub4 skip, ub4 index) {
   return base ? reinterpret_cast<T*>(static_cast<char*>(base) + static_cast<size_t>(skip) * index) : nullptr;
 }
 
+}  // namespace
+
 // Reads element `iter` of a bind into a value.
 bool bindValue(BindH& b, ub4 iter, const Connection* conn, Value& v, OraError& err) {
   const char* buf = nullptr;
@@ -316,8 +318,6 @@ bool bindValue(BindH& b, ub4 iter, const Connection* conn, Value& v, OraError& e
                       ", size " + std::to_string(len) + ")");
   return false;
 }
-
-}  // namespace
 
 // Stores one value into row `row` of a define. Returns 0, 1 (truncated) or -1 (error).
 int defineValue(DefineH& d, ub4 row, const Value& v, const ColumnDesc& col, const Connection* conn,

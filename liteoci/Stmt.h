@@ -16,6 +16,8 @@ void describe(StmtH& s, const Translation& tr, const Row* first);
 bool compile(StmtH& s, Connection& c, const Translation& tr, OraError& err);
 bool bindSlots(StmtH& s, const Translation& tr, ub4 iter, OraError& err);
 sword fetchRows(StmtH& s, ub4 nrows, OCIError* errhp);
+bool bindValue(BindH& b, ub4 iter, const Connection* conn, Value& v, OraError& err);
+bool writeOut(BindH& b, ub4 iter, const Value& v, const ColumnDesc& col, Connection& c, OraError& err);
 sword execute(StmtH& s, Connection& c, ub4 iters, ub4 rowoff, ub4 mode, OCIError* errhp);
 
 }  // namespace liteoci

@@ -1,0 +1,154 @@
+// Anonymous PL/SQL blocks as the access layer sends them.
+#include "OciTest.h"
+
+#include <cstring>
+#include <map>
+
+using ocitest::Session;
+using ocitest::TempDb;
+
+namespace {
+
+class PlsqlTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_EQ(s.logon("scott", "tiger", db.dir), OCI_SUCCESS) << s.error();
+    ASSERT_EQ(s.exec("create table DEPT (DEPTNO number(2), LOC varchar2(13))"), OCI_SUCCESS);
+    ASSERT_EQ(s.exec("insert into DEPT values (10, 'NEW YORK')"), OCI_SUCCESS);
+    ASSERT_EQ(s.exec("insert into DEPT values (20, 'X')"), OCI_SUCCESS);
+  }
+  // Runs a block with the given string variables (in and out); returns the execute result.
+  sword run(const std::string& block, std::map<std::string, std::string>& vars) {
+    OCIStmt* st = s.prepare(block);
+    std::map<std::string, std::vector<char>> bufs;
+    std::map<std::string, sb2> inds;
+    for (auto& [name, value] : vars) {
+      auto& b = bufs[name];
+      b.assign(200, 0);
+      std::memcpy(b.data(), value.c_str(), std::min<size_t>(value.size(), 199));
+      inds[name] = value == "<null>" ? -1 : 0;
+      OCIBind* bd = nullptr;
+      OCIBindByName(st, &bd, s.err, reinterpret_cast<const OraText*>(name.c_str()), -1, b.data(), 200, SQLT_STR,
+                    &inds[name], nullptr, nullptr, 0, nullptr, 0);
+    }
+    sword rc = OCIStmtExecute(s.svc, st, s.err, 1, 0, nullptr, nullptr, 0);
+    for (auto& [name, value] : vars) value = inds[name] == -1 ? "<null>" : bufs[name].data();
+    OCIHandleFree(st, OCI_HTYPE_STMT);
+    return rc;
+  }
+  TempDb db;
+  Session s;
+};
+
+TEST_F(PlsqlTest, AssignmentsEvaluateExpressionsIntoVariables) {
+  std::map<std::string, std::string> v = {{":N", ""}, {":S", ""}, {":D", ""}, {":NOTHING", "x"}, {":IN", "5"}};
+  ASSERT_EQ(run("begin\n  :N := 1 + 2 * :in;\n  :S := 'a' || 'b';\n  :D := to_date('05-03-2024', 'DD-MM-YYYY');\n"
+                "  :NOTHING := null;\nend;",
+                v),
+            OCI_SUCCESS)
+      << s.error();
+  EXPECT_EQ(v[":N"], "11");
+  EXPECT_EQ(v[":S"], "ab");
+  EXPECT_EQ(v[":D"], "05-MAR-24");
+  EXPECT_EQ(v[":NOTHING"], "<null>");
+  // The dataset's default values: one line per column.
+  ASSERT_EQ(s.exec("create sequence S1"), OCI_SUCCESS);
+  std::map<std::string, std::string> d = {{":ID", ""}, {":CREATED", ""}, {":WHO", ""}};
+  ASSERT_EQ(run("begin\n  :ID := S1.nextval;\n  :CREATED := trunc(sysdate);\n  :WHO := user;\nend;", d), OCI_SUCCESS)
+      << s.error();
+  EXPECT_EQ(d[":ID"], "1");
+  EXPECT_EQ(d[":WHO"], "SCOTT");
+  EXPECT_EQ(d[":CREATED"].size(), 9u);
+}
+
+TEST_F(PlsqlTest, TableNameResolutionFallsThroughNestedHandlers) {
+  const char* block =
+      "begin\n"
+      "  begin\n"
+      "    select user, table_name into :table_owner, :table_name\n"
+      "      from sys.user_tables where table_name = :name;\n"
+      "  exception when no_data_found then\n"
+      "    begin\n"
+      "      select table_owner, table_name into :table_owner, :table_name\n"
+      "        from sys.user_synonyms where synonym_name = :name;\n"
+      "    exception when no_data_found then\n"
+      "      begin\n"
+      "        select table_owner, table_name into :table_owner, :table_name\n"
+      "          from sys.all_synonyms where owner = 'PUBLIC' and synonym_name = :name; return;\n"
+      "      exception when no_data_found then\n"
+      "        :table_owner := null; :table_name := null;\n"
+      "      end;\n"
+      "    end;\n"
+      "  end;\n"
+      "end;";
+  std::map<std::string, std::string> v = {{":TABLE_OWNER", ""}, {":TABLE_NAME", ""}, {":NAME", "DEPT"}};
+  ASSERT_EQ(run(block, v), OCI_SUCCESS) << s.error();
+  EXPECT_EQ(v[":TABLE_OWNER"], "SCOTT");
+  EXPECT_EQ(v[":TABLE_NAME"], "DEPT");
+  v = {{":TABLE_OWNER", "old"}, {":TABLE_NAME", "old"}, {":NAME", "NOSUCH"}};
+  ASSERT_EQ(run(block, v), OCI_SUCCESS) << s.error();
+  EXPECT_EQ(v[":TABLE_OWNER"], "<null>");
+  EXPECT_EQ(v[":TABLE_NAME"], "<null>");
+}
+
+TEST_F(PlsqlTest, CheckConstraintBlockReportsTheViolation) {
+  std::string rowid = s.value("select rowid from DEPT where DEPTNO = 20");
+  const char* block =
+      "begin\n"
+      "  select LOC into :LOC from DEPT where rowid = :zor__rowid;\n"
+      "  if not (LOC <> 'X') then\n"
+      "    :error := 2290;\n"
+      "  else\n"
+      "    :error := 0;\n"
+      "  end if;\n"
+      "exception\n"
+      "  when others then :error := 0;\n"
+      "end;";
+  std::map<std::string, std::string> v = {{":LOC", ""}, {":ZOR__ROWID", rowid}, {":ERROR", ""}};
+  ASSERT_EQ(run(block, v), OCI_SUCCESS) << s.error();
+  EXPECT_EQ(v[":ERROR"], "2290");
+  v = {{":LOC", ""}, {":ZOR__ROWID", s.value("select rowid from DEPT where DEPTNO = 10")}, {":ERROR", ""}};
+  ASSERT_EQ(run(block, v), OCI_SUCCESS) << s.error();
+  EXPECT_EQ(v[":ERROR"], "0");
+}
+
+TEST_F(PlsqlTest, DmlLocalsBranchesAndErrors) {
+  std::map<std::string, std::string> v = {{":R", ""}};
+  ASSERT_EQ(run("declare\n  n number := 0;\n  label varchar2(10);\nbegin\n"
+                "  select count(*) into n from DEPT;\n"
+                "  insert into DEPT values (30, 'BOSTON');\n"
+                "  update DEPT set LOC = lower(LOC) where DEPTNO = 10;\n"
+                "  if n > 5 then label := 'many';\n  elsif n = 2 then label := 'two';\n  else label := 'few';\n"
+                "  end if;\n  :R := label || ':' || n;\nend;",
+                v),
+            OCI_SUCCESS)
+      << s.error();
+  EXPECT_EQ(v[":R"], "two:2");
+  EXPECT_EQ(s.value("select LOC from DEPT where DEPTNO = 10"), "new york");
+  EXPECT_EQ(s.value("select count(*) from DEPT"), "3");
+
+  struct Case {
+    const char* block;
+    int code;
+  } cases[] = {
+      {"begin select LOC into :R from DEPT; end;", 1422},
+      {"begin select LOC into :R from DEPT where 1 = 0; end;", 1403},
+      {"begin raise_application_error(-20001, 'custom failure'); end;", 20001},
+      {"begin loop null; end loop; end;", 6550},
+      {"begin :R := ; end;", 6550},
+      {"begin :R := 1 end;", 6550},
+      {"begin undeclared := 1; end;", 6550},
+      {"begin :UNBOUND := 1; end;", 1008},
+  };
+  for (const Case& c : cases) {
+    std::map<std::string, std::string> r = {{":R", ""}};
+    EXPECT_EQ(run(c.block, r), OCI_ERROR) << c.block;
+    EXPECT_EQ(s.code(), c.code) << c.block << ": " << s.error();
+  }
+  std::map<std::string, std::string> r = {{":R", ""}};
+  ASSERT_EQ(run("begin select LOC into :R from DEPT; exception when too_many_rows then :R := 'many'; end;", r),
+            OCI_SUCCESS);
+  EXPECT_EQ(r[":R"], "many");
+}
+
+}  // namespace
