@@ -34,7 +34,8 @@ public:
 
 String RandomText(std::mt19937& Rng) {
   String S;
-  const int Count = static_cast<int>(Rng() % 24);
+  // Now and then a long one, to reach the nesting limits.
+  const int Count = static_cast<int>(Rng() % 50 == 0 ? 400 : Rng() % 24);
   for (int I = 0; I < Count; ++I) {
     if (Rng() % 8 == 0) {
       S += static_cast<char>(Rng() % 256);
@@ -82,6 +83,11 @@ TEST(FrFuzz, ParserAndCompilerSurviveRandomInput) {
     }
     try {
       I.DoScript(&Code);
+    } catch (const Exception&) {
+    }
+    // Damaged compiled lines: the source itself taken as compiled.
+    try {
+      I.DoScript(&Src);
     } catch (const Exception&) {
     }
     TStringList Match, Found;
