@@ -168,18 +168,8 @@ private:
       }
     } else if (c == '\'') {
       T.Kind = tkString;
-      while (E < B.size()) {
-        if (B[E] == '\'') {
-          if (E + 1 < B.size() && B[E + 1] == '\'') {
-            E += 2;
-            continue;
-          }
-          break;
-        }
-        ++E;
-      }
-      if (E >= B.size()) throw TCompileError{At, "Need \"'\" here"};
-      ++E;
+      E = frSkipQuoted(B, At);
+      if (E == String::npos) throw TCompileError{At, "Need \"'\" here"};
     } else if (IsDelimiter(c)) {
       T.Kind = tkSym;
       if (E < B.size()) {
@@ -188,16 +178,7 @@ private:
       }
     } else {
       T.Kind = tkName;
-      E = At;
-      bool InQuote = false;
-      while (E < B.size()) {
-        char d = B[E];
-        if (d == '"')
-          InQuote = !InQuote;
-        else if (!InQuote && IsDelimiter(d))
-          break;
-        ++E;
-      }
+      E = frSkipName(B, At, IsDelimiter);
     }
     T.End = E;
     T.Text = B.substr(At, E - At);
@@ -248,43 +229,30 @@ private:
     return TextFrom(Start);
   }
 
-  void Expr() {
-    Simple();
-    for (;;) {
-      TTok T = Peek();
-      if (IsSym(T, "<") || IsSym(T, ">") || IsSym(T, "=") || IsSym(T, "<=") || IsSym(T, ">=") ||
-          IsSym(T, "<>")) {
-        Next();
-        Simple();
-      } else {
-        break;
-      }
+  // Operator levels, loosest first: comparisons, additive, multiplicative.
+  static bool IsOperator(const TTok& T, int Level) {
+    switch (Level) {
+      case 0:
+        return IsSym(T, "<") || IsSym(T, ">") || IsSym(T, "=") || IsSym(T, "<=") || IsSym(T, ">=") ||
+               IsSym(T, "<>");
+      case 1:
+        return IsSym(T, "+") || IsSym(T, "-") || IsWord(T, "OR");
+      default:
+        return IsSym(T, "*") || IsSym(T, "/") || IsWord(T, "AND") || IsWord(T, "MOD");
     }
   }
 
-  void Simple() {
-    Term();
-    for (;;) {
-      TTok T = Peek();
-      if (IsSym(T, "+") || IsSym(T, "-") || IsWord(T, "OR")) {
-        Next();
-        Term();
-      } else {
-        break;
-      }
-    }
-  }
-
-  void Term() {
-    Factor();
-    for (;;) {
-      TTok T = Peek();
-      if (IsSym(T, "*") || IsSym(T, "/") || IsWord(T, "AND") || IsWord(T, "MOD")) {
-        Next();
+  void Expr(int Level = 0) {
+    auto Operand = [&] {
+      if (Level < 2)
+        Expr(Level + 1);
+      else
         Factor();
-      } else {
-        break;
-      }
+    };
+    Operand();
+    while (IsOperator(Peek(), Level)) {
+      Next();
+      Operand();
     }
   }
 
@@ -296,7 +264,7 @@ private:
       return;
     }
     if (IsSym(T, "[")) {
-      Size E = CloseOf(T.Start);
+      Size E = frMatchingBracket(B, T.Start);
       if (E == String::npos) throw TCompileError{B.size(), "Need \"]\" here"};
       P = E + 1;
       return;
@@ -353,24 +321,6 @@ private:
     Need("]", "Need \"]\" here");
     --FArgDepth;
     return Text;
-  }
-
-  Size CloseOf(Size Open) const {
-    int Level = 0;
-    char Quote = 0;
-    for (Size J = Open; J < B.size(); ++J) {
-      char c = B[J];
-      if (Quote) {
-        if (c == Quote) Quote = 0;
-      } else if (c == '\'' || c == '"') {
-        Quote = c;
-      } else if (c == '[') {
-        ++Level;
-      } else if (c == ']' && --Level == 0) {
-        return J;
-      }
-    }
-    return String::npos;
   }
 
   void StatementList() {
@@ -499,16 +449,10 @@ Size Target(const String& Line) {
 }
 
 // The blank after the variable name of an assignment line (a name may hold
-// blanks inside double quotes).
+// blanks inside double quotes); npos when there is none.
 Size NameEnd(const String& Line) {
-  bool InQuote = false;
-  for (Size I = 0; I < Line.size(); ++I) {
-    if (Line[I] == '"')
-      InQuote = !InQuote;
-    else if (Line[I] == ' ' && !InQuote)
-      return I;
-  }
-  return String::npos;
+  Size I = frSkipName(Line, 0, [](char c) { return c == ' '; });
+  return I < Line.size() ? I : String::npos;
 }
 
 bool IsZero(const Variant& V) {

@@ -81,60 +81,6 @@ bool IsNameEnd(char c) {
   }
 }
 
-// Index just past a single-quoted literal starting at I (a doubled quote
-// stands for one quote); the end of the text when it is not closed.
-Size SkipQuoted(const String& S, Size I) {
-  Size J = I + 1;
-  while (J < S.size()) {
-    if (S[J] == '\'') {
-      if (J + 1 < S.size() && S[J + 1] == '\'') {
-        J += 2;
-        continue;
-      }
-      return J + 1;
-    }
-    ++J;
-  }
-  return S.size();
-}
-
-// Index of the bracket that closes the one at I ("[" or "("), skipping
-// quoted text; npos when it is not closed.
-Size MatchingBracket(const String& S, Size I) {
-  const char Open = S[I];
-  const char Close = Open == '[' ? ']' : ')';
-  int Level = 0;
-  char Quote = 0;
-  for (Size J = I; J < S.size(); ++J) {
-    char c = S[J];
-    if (Quote) {
-      if (c == Quote) Quote = 0;
-    } else if (c == '\'' || c == '"') {
-      Quote = c;
-    } else if (c == Open) {
-      ++Level;
-    } else if (c == Close) {
-      if (--Level == 0) return J;
-    }
-  }
-  return String::npos;
-}
-
-// Index past a name: up to a blank, an operator, "(", ")" or "[" outside
-// double quotes.
-Size SkipName(const String& S, Size I) {
-  bool InQuote = false;
-  while (I < S.size()) {
-    char c = S[I];
-    if (c == '"')
-      InQuote = !InQuote;
-    else if (!InQuote && IsNameEnd(c))
-      break;
-    ++I;
-  }
-  return I;
-}
-
 String Unquote(const String& Lit) {
   // Lit includes its opening quote and, when closed, the closing one.
   String R;
@@ -147,54 +93,27 @@ String Unquote(const String& Lit) {
   return R;
 }
 
-bool IsOperatorChar(char c) {
-  switch (c) {
-    case '+':
-    case '-':
-    case '*':
-    case '/':
-    case '<':
-    case '=':
-    case '>':
-    case frOpGE:
-    case frOpLE:
-    case frOpNE:
-    case frOpOr:
-    case frOpAnd:
-    case frOpInt:
-    case frOpFrac:
-    case frOpUnMinus:
-    case frOpUnPlus:
-    case frOpStr:
-    case frOpNot:
-    case frOpMod:
-    case frOpRound:
-      return true;
-    default:
-      return false;
-  }
+bool IsBinaryOp(char c) {
+  static const String Binary = {'+', '-', '*', '/', '<', '=', '>', frOpGE, frOpLE, frOpNE, frOpOr, frOpAnd, frOpMod};
+  return Binary.find(c) != String::npos;
 }
 
-bool IsBinaryOp(char c) {
-  switch (c) {
-    case '+':
-    case '-':
-    case '*':
-    case '/':
-    case '<':
-    case '=':
-    case '>':
-    case frOpGE:
-    case frOpLE:
-    case frOpNE:
-    case frOpOr:
-    case frOpAnd:
-    case frOpMod:
-      return true;
-    default:
-      return false;
-  }
+bool IsOperatorChar(char c) { return IsBinaryOp(c) || IsPrefixOp(c); }
+
+// The closing bracket of the one at I, or the end of the text.
+Size Closing(const String& S, Size I) {
+  Size E = frMatchingBracket(S, I);
+  return E == String::npos ? S.size() : E;
 }
+Size After(const String& S, Size Close) { return Close < S.size() ? Close + 1 : S.size(); }
+
+// Where a name ends in a postfix text.
+bool IsPostfixNameEnd(char c) {
+  return c == ' ' || c == '(' || c == '[' || c == ')' || IsOperatorChar(c) || static_cast<unsigned char>(c) < ' ';
+}
+
+// Where a name ends for the function splitter.
+bool IsSplitNameEnd(char c) { return IsPostfixNameEnd(c) || IsNameEnd(c) || c == ',' || c == ']'; }
 
 Extended ToNumber(const Variant& V) { return (V).AsDouble(); }
 
@@ -218,6 +137,38 @@ struct DepthGuard {
 };
 
 }  // namespace
+
+String::size_type frSkipQuoted(const String& S, Size I) {
+  for (Size J = I + 1; J < S.size(); ++J) {
+    if (S[J] != '\'') continue;
+    if (J + 1 < S.size() && S[J + 1] == '\'') {
+      ++J;
+      continue;
+    }
+    return J + 1;
+  }
+  return String::npos;
+}
+
+String::size_type frMatchingBracket(const String& S, Size I) {
+  const char Open = S[I];
+  const char Close = Open == '[' ? ']' : ')';
+  int Level = 0;
+  char Quote = 0;
+  for (Size J = I; J < S.size(); ++J) {
+    char c = S[J];
+    if (Quote) {
+      if (c == Quote) Quote = 0;
+    } else if (c == '\'' || c == '"') {
+      Quote = c;
+    } else if (c == Open) {
+      ++Level;
+    } else if (c == Close && --Level == 0) {
+      return J;
+    }
+  }
+  return String::npos;
+}
 
 // ---------------------------------------------------------------- variables
 
@@ -274,7 +225,7 @@ String GetBracketedVariable(const String& S, Integer Start, Integer& I, Integer&
   if (Start < 1) Start = 1;
   Size From = S.find('[', static_cast<Size>(Start - 1));
   if (From == String::npos) return String();
-  Size To = MatchingBracket(S, From);
+  Size To = frMatchingBracket(S, From);
   if (To == String::npos) return String();
   I = static_cast<Integer>(From + 1);
   J = static_cast<Integer>(To + 1);
@@ -383,17 +334,16 @@ String TfrParser::ToPostfix(const String& S) const {
     if (c == '%') I = std::min(I + 2, N);
     bool Plain = I == Start;  // a bare name, no quote, bracket or prefix
     if (I < N && S[I] == '\'') {
-      I = SkipQuoted(S, I);
+      Size E = frSkipQuoted(S, I);
+      I = E == String::npos ? N : E;
       Plain = false;
     } else if (I < N && S[I] == '[') {
-      Size K = MatchingBracket(S, I);
-      I = K == String::npos ? N : K + 1;
+      I = After(S, Closing(S, I));
       Plain = false;
     } else {
-      I = SkipName(S, I);
+      I = frSkipName(S, I, IsNameEnd);
       if (I < N && S[I] == '[') {
-        Size K = MatchingBracket(S, I);
-        I = K == String::npos ? N : K + 1;
+        I = After(S, Closing(S, I));
         Plain = false;
       }
     }
@@ -414,7 +364,7 @@ String TfrParser::ToPostfix(const String& S) const {
       Size K = I;
       while (K < N && S[K] == ' ') ++K;
       if (K < N && S[K] == '(') {
-        Size E = MatchingBracket(S, K);
+        Size E = frMatchingBracket(S, K);
         Size End = E == String::npos ? N : E + 1;
         Out += Operand;
         Out.append(S, K, End - K);
@@ -539,49 +489,37 @@ Variant TfrParser::CalcPostfix(const String& S) {
 
     // An operand.
     if (c == '\'') {
-      Size E = SkipQuoted(S, I);
+      Size E = frSkipQuoted(S, I);
+      if (E == String::npos) E = N;
       Push(Variant(Unquote(S.substr(I, E - I))));
       I = E;
       continue;
     }
     if (c == '[') {
-      Size E = MatchingBracket(S, I);
-      Size End = E == String::npos ? N : E;
+      Size End = Closing(S, I);
       Variant V;
       if (OnGetValue) OnGetValue(S.substr(I + 1, End - I - 1), V);
       Push(V);
-      I = End == N ? N : End + 1;
+      I = After(S, End);
       continue;
     }
     Size Start = I;
     if (c == '%') I = std::min(I + 2, N);
-    Size E = I;
-    bool InQuote = false;
-    while (E < N) {
-      char d = S[E];
-      if (d == '"')
-        InQuote = !InQuote;
-      else if (!InQuote && (d == ' ' || d == '(' || d == '[' || d == ')' || IsOperatorChar(d) ||
-                            static_cast<unsigned char>(d) < ' '))
-        break;
-      ++E;
-    }
+    Size E = frSkipName(S, I, IsPostfixNameEnd);
     if (E == Start) E = Start + 1;
     String Name = S.substr(Start, E - Start);
     I = E;
     if (I < N && S[I] == '(') {
-      Size C = MatchingBracket(S, I);
-      Size End = C == String::npos ? N : C;
+      Size End = Closing(S, I);
       String Params = S.substr(I + 1, End - I - 1);
-      I = End == N ? N : End + 1;
+      I = After(S, End);
       Push(CallFunction(Name, Params));
       continue;
     }
     if (I < N && S[I] == '[') {
-      Size C = MatchingBracket(S, I);
-      Size End = C == String::npos ? N : C;
+      Size End = Closing(S, I);
       String Index = S.substr(I + 1, End - I - 1);
-      I = End == N ? N : End + 1;
+      I = After(S, End);
       Push(CallFunction("GETARRAY", Name + ", " + Index));
       continue;
     }
@@ -655,42 +593,31 @@ void TfrFunctionSplitter::DoSplit(const String& S, std::vector<String>& Expandin
   while (I < N) {
     char c = S[I];
     if (c == '\'') {
-      I = SkipQuoted(S, I);
+      Size E = frSkipQuoted(S, I);
+      I = E == String::npos ? N : E;
       continue;
     }
     if (c == '[') {
-      Size E = MatchingBracket(S, I);
-      Size End = E == String::npos ? N : E;
+      Size End = Closing(S, I);
       DoSplit(S.substr(I + 1, End - I - 1), Expanding, Depth + 1);
-      I = End == N ? N : End + 1;
+      I = After(S, End);
       continue;
     }
-    if (IsNameEnd(c) || IsOperatorChar(c) || c == ',' || c == ';' || c == ']' ||
-        static_cast<unsigned char>(c) < ' ') {
+    if (IsSplitNameEnd(c)) {
       ++I;
       continue;
     }
     Size Start = I;
-    bool InQuote = false;
-    while (I < N) {
-      char d = S[I];
-      if (d == '"')
-        InQuote = !InQuote;
-      else if (!InQuote && (IsNameEnd(d) || IsOperatorChar(d) || d == ',' || d == ';' ||
-                            d == ']' || static_cast<unsigned char>(d) < ' '))
-        break;
-      ++I;
-    }
+    I = frSkipName(S, I, IsSplitNameEnd);
     String Name = S.substr(Start, I - Start);
     Size K = I;
     while (K < N && S[K] == ' ') ++K;
     if (K < N && S[K] == '(') {
-      Size E = MatchingBracket(S, K);
-      Size End = E == String::npos ? N : E;
+      Size End = Closing(S, K);
       for (const String& P : frSplitParams(S.substr(K + 1, End - K - 1)))
         DoSplit(P, Expanding, Depth + 1);
       if (Matches(Name) && FSplitTo) FSplitTo->Add(S.substr(Start, (End == N ? N : End + 1) - Start));
-      I = End == N ? N : End + 1;
+      I = After(S, End);
       continue;
     }
     if (FVariables && !IsDigit(Name[0])) {

@@ -80,6 +80,27 @@ private:
 // complete bracketed variable I and J are 0 and the result is empty.
 String GetBracketedVariable(const String& S, Integer Start, Integer& I, Integer& J);
 
+// Text scanning shared with the script compiler; indexes count from 0.
+// Past a single-quoted literal starting at I (a doubled quote stands for
+// one quote); npos when it is not closed.
+String::size_type frSkipQuoted(const String& S, String::size_type I);
+// The bracket closing the "[" or "(" at I, skipping quoted text; npos when
+// it is not closed.
+String::size_type frMatchingBracket(const String& S, String::size_type I);
+// Past a name starting at I: up to the first character for which IsEnd
+// holds, outside double quotes.
+template <class TIsEnd>
+String::size_type frSkipName(const String& S, String::size_type I, TIsEnd IsEnd) {
+  bool InQuote = false;
+  for (; I < S.size(); ++I) {
+    if (S[I] == '"')
+      InQuote = !InQuote;
+    else if (!InQuote && IsEnd(S[I]))
+      break;
+  }
+  return I;
+}
+
 // Splits a call's parameter text at its top-level commas (at most three).
 std::vector<String> frSplitParams(const String& Params);
 
