@@ -331,6 +331,39 @@ void frParseFormatText(const String& Text, Integer& Code, String& FormatStr) {
   }
 }
 
+TfrFormatChoice::TfrFormatChoice(Integer Code, const String& FormatStr)
+    : Category(frFmtCategory(Code)), Type(frFmtType(Code)), FCode(Code), FFormatStr(FormatStr) {
+  if (Category >= frFmtCategoryCount) Category = frFmtText;
+  Update();
+}
+
+void TfrFormatChoice::SetCategory(Integer Value) {
+  Category = Value >= 0 && Value < frFmtCategoryCount ? Value : frFmtText;
+  Type = 0;
+  Update();
+}
+
+void TfrFormatChoice::SetType(Integer Value) {
+  Type = Value;
+  Update();
+}
+
+void TfrFormatChoice::Update() {
+  NumberEnabled = Category == frFmtNumber;
+  if (NumberEnabled) {
+    Digits = IntToStr(frFmtDigits(FCode));
+    const Char Sep = frFmtSeparator(FCode);
+    Separator = Sep ? String(1, Sep) : String(",");
+  } else {
+    Digits.clear();
+    Separator.clear();
+  }
+  CustomEnabled = Type == frFmtCustom;
+  Custom = CustomEnabled ? FFormatStr : String();
+}
+
+Integer TfrFormatChoice::Code() const { return frFormatFromControls(Category, Type, Digits, Separator); }
+
 namespace {
 
 String AsText(const Variant& V) {

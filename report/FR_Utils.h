@@ -107,5 +107,29 @@ void frParseFormatText(const String& Text, Integer& Code, String& FormatStr);
 // (a text under a number format) are shown as text.
 String frFormatValue(const Variant& Value, Integer Code, const String& FormatStr);
 
+// What the display-format dialog shows and gives back, apart from its
+// controls: the chosen category and type, the texts of the digits,
+// separator and custom-format edits and which of them are enabled.
+struct TfrFormatChoice {
+  Integer Category = frFmtText;
+  Integer Type = 0;
+  String Digits, Separator, Custom;
+  bool NumberEnabled = false;  // digits and separator (Number only)
+  bool CustomEnabled = false;  // custom format (the "Custom" type only)
+
+  TfrFormatChoice(Integer Code, const String& FormatStr);
+  // A new category starts at its first type.
+  void SetCategory(Integer Value);
+  void SetType(Integer Value);
+  // The code built on OK; the custom text is the edit's when enabled.
+  Integer Code() const;
+  String FormatStr() const { return CustomEnabled ? Custom : FFormatStr; }
+
+private:
+  void Update();
+  Integer FCode;
+  String FFormatStr;
+};
+
 // Report texts by string-table number.
 String frLoadStr(Integer Id);

@@ -195,6 +195,39 @@ TEST(FrDisplayFormat, CodesFromTheDialog) {
   EXPECT_EQ(frFmtSeparator(Code), ';');
 }
 
+TEST(FrDisplayFormat, DialogChoices) {
+  // A number with two digits and a point.
+  TfrFormatChoice C(frMakeFormat(frFmtNumber, 1, 2, '.'), "");
+  EXPECT_TRUE(C.NumberEnabled);
+  EXPECT_FALSE(C.CustomEnabled);
+  EXPECT_EQ(C.Digits, String("2"));
+  EXPECT_EQ(C.Separator, String("."));
+  EXPECT_EQ(C.Code(), 0x0101022E);
+
+  C.Digits = "3";
+  C.SetType(frFmtCustom);
+  EXPECT_TRUE(C.CustomEnabled);
+  C.Custom = "#,##0.000";
+  EXPECT_EQ(C.Code(), 0x0104022E);  // the edits are read again on OK
+  EXPECT_EQ(C.FormatStr(), String("#,##0.000"));
+
+  // Another category empties the number edits and starts at its first type.
+  C.SetCategory(frFmtDate);
+  EXPECT_FALSE(C.NumberEnabled);
+  EXPECT_EQ(C.Digits, String());
+  EXPECT_EQ(C.Type, 0);
+  EXPECT_FALSE(C.CustomEnabled);
+  EXPECT_EQ(C.Code(), 0x0200002C);
+
+  // A custom date keeps its text; a text format has nothing to edit.
+  TfrFormatChoice D(frMakeFormat(frFmtDate, frFmtCustom, 0, 0), "yyyy");
+  EXPECT_EQ(D.Custom, String("yyyy"));
+  EXPECT_EQ(D.FormatStr(), String("yyyy"));
+  TfrFormatChoice T(0, "ignored");
+  EXPECT_FALSE(T.NumberEnabled || T.CustomEnabled);
+  EXPECT_EQ(T.FormatStr(), String("ignored"));
+}
+
 TEST(FrDisplayFormat, TypeLists) {
   TStringList L;
   frGetFormatCategories(&L);
