@@ -1,0 +1,366 @@
+// Sessions and statements over the Oracle client library, with the helpers
+// every part of the access layer shares: the server error, the 7-byte DATE,
+// buffer-to-Variant conversion and the bind-variable scan.
+#pragma once
+
+#include "oracle/OracleCI.h"
+#include "platform/Classes.h"
+#include "platform/SysUtils.h"
+#include "platform/Variants.h"
+
+#include <memory>
+#include <vector>
+
+class TOracleSession;
+class TOracleQuery;
+class TOracleMutex;
+
+// A server error: its number and the server's text.
+class EOracleError : public Exception {
+public:
+  // The last failed client call of Session. ErrorSource is the OCI8 error
+  // handle in OCI8 mode, or the OCI7 return code in OCI7 mode. Releases the
+  // session's lock, which every failing call took first.
+  EOracleError(TOracleSession* Session, NativeInt ErrorSource);
+  EOracleError(Integer Code, const String& Message) : Exception(Message), ErrorCode(Code) {}
+  const char* ClassName() const override { return "EOracleError"; }
+  Integer ErrorCode = 0;
+};
+
+// The error text is cut after this many characters (when below 4001).
+extern Integer MaxErrorMessageLength;
+
+// The server's external data type codes used throughout the access layer.
+enum : Integer {
+  otSubst = 1,
+  otInteger = 3,
+  otFloat = 4,
+  otString = 5,
+  otLong = 8,
+  otLongString = 10,
+  otDate = 12,
+  otLongRaw = 24,
+  otCharZ = 97,
+  otObject = 108,
+  otReference = 110,
+  otCLOB = 112,
+  otBLOB = 113,
+  otBFile = 114,
+  otCursor = 116,
+};
+
+namespace Oracle {
+void DateTimeToOracleDate(TDateTime Value, void* Buffer);
+TDateTime OracleDateToDateTime(const void* Buffer);
+// Session may be nil (then line breaks are converted).
+void BufferToVariant(const void* Buffer, Integer ExternalType, Integer Length, Variant& Value,
+                     TOracleSession* Session);
+// Text fetched from the server: CR LF line breaks unless the session says not.
+String FetchedText(const String& Text, TOracleSession* Session);
+// Text bound to the server: without CR bytes unless the session says not.
+String BoundText(const String& Text, TOracleSession* Session);
+// The upper-cased names after ":" outside quotes and comments; each item's
+// object is the 1-based position of its colon (see VariablePosition). The
+// caller frees the list.
+TStringList* FindVariables(const String& SQL, bool IncludeDuplicates);
+Integer VariablePosition(TStringList* List, Integer Index);
+Integer NextInstanceNumber();
+// Raises unless Session is connected in OCI8 mode.
+void CheckOCI8(TOracleSession* Session, const String& FeatureName);
+}  // namespace Oracle
+
+VELTRANE_ENUM(TNullValueOption, nvUnAssigned, nvNull);
+VELTRANE_ENUM(TSQLTraceOption, stUnchanged, stTrue, stFalse);
+VELTRANE_ENUM(TOptimizerGoalOption, ogUnchanged, ogChoose, ogFirstRows, ogAllRows, ogRule);
+VELTRANE_ENUM(TIsolationLevelOption, ilUnchanged, ilReadCommitted, ilSerializable);
+VELTRANE_ENUM(TBytesPerCharacterOption, bcAutoDetect, bc1Byte, bc2Bytes, bc3Bytes, bc4Bytes);
+
+using TOracleSessionEvent = TNotifyEvent;
+using TCursor = Smallint;
+constexpr TCursor crSQLWait = -11;
+
+// Sets the screen cursor and returns the one it replaced; the forms layer
+// installs it. Without it the session leaves the cursor alone.
+using TScreenCursorHook = TCursor (*)(TCursor NewCursor);
+extern TScreenCursorHook OracleScreenCursorHook;
+
+class TSessionPreferences : public TPersistent {
+  DECLARE_CLASS(TSessionPreferences, TPersistent)
+  explicit TSessionPreferences(TOracleSession* Session);
+  void Assign(TPersistent* Source) override;
+
+  Integer FloatPrecision() const { return FFloatPrecision; }
+  void SetFloatPrecision(Integer Value);
+  Integer IntegerPrecision() const { return FIntegerPrecision; }
+  void SetIntegerPrecision(Integer Value);
+  Integer SmallIntPrecision() const { return FSmallIntPrecision; }
+  void SetSmallIntPrecision(Integer Value) { FSmallIntPrecision = Value; }
+  bool UseOCI7() const { return FUseOCI7; }
+  void SetUseOCI7(bool Value);
+  bool ConvertCRLF() const { return FConvertCRLF; }
+  void SetConvertCRLF(bool Value);
+  bool TrimStringFields() const { return FTrimStringFields; }
+  void SetTrimStringFields(bool Value) { FTrimStringFields = Value; }
+  Integer MaxStringFieldSize() const { return FMaxStringFieldSize; }
+  void SetMaxStringFieldSize(Integer Value);
+  bool ZeroDateIsNull() const { return FZeroDateIsNull; }
+  void SetZeroDateIsNull(bool Value) { FZeroDateIsNull = Value; }
+  TOracleSession* Session() const { return FSession; }
+
+private:
+  void PrecisionChanged();
+  TOracleSession* FSession;
+  Integer FFloatPrecision = 0;
+  Integer FIntegerPrecision = 0;
+  Integer FSmallIntPrecision = -1;
+  bool FUseOCI7 = false;
+  bool FConvertCRLF = true;
+  bool FTrimStringFields = true;
+  Integer FMaxStringFieldSize = 0;
+  bool FZeroDateIsNull = true;
+};
+
+// The lists of a session's dependants: queries, datasets, then further
+// kinds registered by the large-object and object-type code.
+enum TSessionDependant { sdQueries, sdDataSets, sdLOBs, sdObjects, sdReferences, sdTypes, sdOther };
+constexpr Integer SessionDependantLists = 7;
+
+class TOracleSession : public TComponent {
+  DECLARE_CLASS(TOracleSession, TComponent)
+  explicit TOracleSession(TComponent* Owner);
+  ~TOracleSession() override;
+
+  const String& LogonUsername() const { return FLogonUsername; }
+  void SetLogonUsername(const String& Value);
+  const String& LogonPassword() const { return FLogonPassword; }
+  void SetLogonPassword(const String& Value);
+  const String& LogonDatabase() const { return FLogonDatabase; }
+  void SetLogonDatabase(const String& Value);
+  bool Connected() const { return FConnected; }
+  void SetConnected(bool Value);
+  bool RollbackOnDisconnect() const { return FRollbackOnDisconnect; }
+  void SetRollbackOnDisconnect(bool Value) { FRollbackOnDisconnect = Value; }
+  bool DesignConnection() const { return FDesignConnection; }
+  void SetDesignConnection(bool Value) { FDesignConnection = Value; }
+  bool AutoCommit() const { return FAutoCommit; }
+  void SetAutoCommit(bool Value);
+  TNullValueOption NullValue() const { return FNullValue; }
+  void SetNullValue(TNullValueOption Value) { FNullValue = Value; }
+  TSQLTraceOption SQLTrace() const { return FSQLTrace; }
+  void SetSQLTrace(TSQLTraceOption Value);
+  TOptimizerGoalOption OptimizerGoal() const { return FOptimizerGoal; }
+  void SetOptimizerGoal(TOptimizerGoalOption Value);
+  TIsolationLevelOption IsolationLevel() const { return FIsolationLevel; }
+  void SetIsolationLevel(TIsolationLevelOption Value);
+  bool ThreadSafe() const { return FThreadSafe; }
+  void SetThreadSafe(bool Value);
+  TBytesPerCharacterOption BytesPerCharacter() const { return FBytesPerCharacter; }
+  void SetBytesPerCharacter(TBytesPerCharacterOption Value);
+  TCursor Cursor() const { return FCursor; }
+  void SetCursor(TCursor Value) { FCursor = Value; }
+  const String& MessageTable() const { return FMessageTable; }
+  void SetMessageTable(const String& Value) { FMessageTable = Value; }
+  TSessionPreferences* Preferences() const { return FPreferences.get(); }
+  void SetPreferences(TSessionPreferences* Value) { FPreferences->Assign(Value); }
+  TOracleSessionEvent BeforeLogOn;
+  TOracleSessionEvent AfterLogOn;
+  TOracleSessionEvent OnChange;
+
+  // Handles supplied by a host that owns the connection.
+  Lda_Def* ExternalLDA = nullptr;
+  OCISvcCtx* ExternalSVC = nullptr;
+  bool Shared() const { return ExternalLDA || ExternalSVC; }
+
+  void LogOn();
+  void LogOff();
+  void Commit();
+  void Rollback();
+  void Savepoint(const String& Name);
+  void RollbackToSavepoint(const String& Name);
+  void ChangePassword(const String& NewPassword);
+  void BreakExecution();
+  void ExecSQL(const String& SQL, bool ShowCursor);
+  void WaitLock();
+  void ReleaseLock();
+  Integer LastErrorCode();
+  NativeInt ErrorSource();
+  Lda_Def* GetLDA() { return ExternalLDA ? ExternalLDA : &FLDA; }
+  String ErrorMessage(Integer Code);
+  void NumberType(Integer Precision, Integer Scale, bool ForceString, Integer& Size, Integer& ExternalType);
+  Integer BytesPerChar();
+  Integer MaxVarcharSize();
+  Integer DateTextLength();
+  const String& LogonWarning() const { return FLogonWarning; }
+  Integer InstanceNumber() const { return FInstanceNumber; }
+  // Runs in OCI8 mode (for this connection).
+  bool OCI8Mode() const { return FOCI8Mode; }
+  bool ODBCMode() const { return FODBC; }
+  void ReactivateDataSets();
+  TThreadList* Dependants(TSessionDependant List) { return FDependants[List].get(); }
+
+  // Client handles and the last return code, for the queries of this session.
+  OCIEnv* EnvHandle() const { return FEnv; }
+  OCISvcCtx* SvcHandle() const { return FSvc; }
+  OCIError* ErrorHandle() const { return FErr; }
+  OCIServer* ServerHandle() const { return FSrv; }
+  OCISession* UserHandle() const { return FUsr; }
+  sword LastReturnCode() const { return FRC; }
+  void SetLastReturnCode(sword Value) { FRC = Value; }
+  // Raises EOracleError for the last failed session call.
+  [[noreturn]] void RaiseError();
+  // Every session in the process.
+  static TThreadList* Sessions();
+
+  void Loaded() override;
+  void BusyCursor();
+  void RestoreCursor();
+
+private:
+  bool IsDesignConnectionLoading() const;
+  void UpdateODBCFlags();
+  void SplitLogon();
+  void AttachServer();
+  void FreeHandles();
+  void CloseAttached();
+  void Check(sword RC);
+  TOracleQuery* InternalQuery();
+  String AlterSessionText(const String& Option, const String& Value);
+
+  String FLogonUsername, FLogonPassword, FLogonDatabase;
+  bool FConnected = false;
+  bool FRollbackOnDisconnect = false;
+  bool FDesignConnection = false;
+  bool FAutoCommit = false;
+  TNullValueOption FNullValue = nvUnAssigned;
+  TSQLTraceOption FSQLTrace = stUnchanged;
+  TOptimizerGoalOption FOptimizerGoal = ogUnchanged;
+  TIsolationLevelOption FIsolationLevel = ilUnchanged;
+  bool FThreadSafe = false;
+  TBytesPerCharacterOption FBytesPerCharacter = bc1Byte;
+  TCursor FCursor = crSQLWait;
+  String FMessageTable;
+  std::unique_ptr<TSessionPreferences> FPreferences;
+
+  bool FODBC = false, FOCA60 = false;
+  bool FOCI8Mode = false, FAttached = false, FConverted = false;
+  bool FDestroying = false;
+  OCIEnv* FEnv = nullptr;
+  OCISvcCtx* FSvc = nullptr;
+  OCIError* FErr = nullptr;
+  OCIError* FErr2 = nullptr;
+  OCIServer* FSrv = nullptr;
+  OCISession* FUsr = nullptr;
+  Lda_Def FLDA{};
+  ub1 FHDA[HDA_SIZE]{};
+  sword FRC = 0;
+  String FLogonWarning;
+  Integer FInstanceNumber = 0;
+  std::unique_ptr<TOracleMutex> FMutex;
+  TOracleQuery* FInternalQuery = nullptr;
+  Integer FBytesPerChar = 0;
+  Integer FDateTextLength = -1;
+  std::unique_ptr<TThreadList> FDependants[SessionDependantLists];
+  TCursor FSavedCursor = 0;
+  Integer FCursorDepth = 0;
+};
+
+// One described select-list column and its fetch buffer.
+struct TOracleField {
+  String Name;
+  Integer InternalType = 0;
+  Integer Size = 0;
+  Integer Precision = 0;
+  Integer Scale = 0;
+  bool Optional = true;
+  Integer ExternalType = 0;
+  Integer ElementSize = 0;
+  std::vector<Byte> Buffer;
+  std::vector<sb2> Indicators;
+  std::vector<ub2> Lengths;
+  std::vector<ub2> ReturnCodes;
+  OCIDefine* Define = nullptr;
+};
+
+// One SQL statement or PL/SQL block on a session.
+class TOracleQuery : public TComponent {
+  DECLARE_CLASS(TOracleQuery, TComponent)
+  explicit TOracleQuery(TComponent* Owner);
+  ~TOracleQuery() override;
+
+  TStrings* SQL() const { return FSQL.get(); }
+  void SetSQL(TStrings* Value);
+  TOracleSession* Session() const { return FSession; }
+  void SetSession(TOracleSession* Value);
+  Integer ReadBuffer() const { return FReadBuffer; }
+  void SetReadBuffer(Integer Value) { FReadBuffer = Value < 1 ? 1 : Value; }
+  bool Optimize() const { return FOptimize; }
+  void SetOptimize(bool Value) { FOptimize = Value; }
+  TCursor Cursor() const { return FCursor; }
+  void SetCursor(TCursor Value) { FCursor = Value; }
+  bool StringFieldsOnly() const { return FStringFieldsOnly; }
+  void SetStringFieldsOnly(bool Value) { FStringFieldsOnly = Value; }
+  TNotifyEvent BeforeQuery;
+  TNotifyEvent AfterQuery;
+
+  virtual void Execute();
+  void Next();
+  void Close();
+  void Clear();
+  bool Eof() const { return FEof; }
+  Integer RowsProcessed() const { return FRowsProcessed; }
+  Integer FunctionType() const { return FFunctionCode; }
+  Integer ErrorLine() const { return FErrorLine; }
+  Integer ErrorPosition() const { return FErrorPosition; }
+  Integer LastErrorCode();
+  NativeInt ErrorSource();
+  Integer InstanceNumber() const { return FInstanceNumber; }
+
+  Integer FieldCount() const { return Integer(FFields.size()); }
+  String FieldName(Integer Index) const;
+  Integer FieldIndex(const String& Name) const;
+  Integer FindFieldIndex(const String& Name) const;
+  Integer FieldType(Integer Index) const;
+  bool FieldIsNull(Integer Index) const;
+  Variant Field(Integer Index) const;
+  Variant Field(const String& Name) const { return Field(FieldIndex(Name)); }
+  String FieldAsString(Integer Index) const;
+  Integer FieldAsInteger(Integer Index) const;
+  double FieldAsFloat(Integer Index) const;
+  TDateTime FieldAsDate(Integer Index) const;
+
+  // The session is going away: forget it without closing.
+  void DetachSession();
+
+private:
+  void OpenCursor();
+  void Parse();
+  void Describe();
+  void Fetch();
+  void FreeStatement();
+  void Check(sword RC);
+  [[noreturn]] void RaiseError();
+  const TOracleField& CheckField(Integer Index) const;
+  const Byte* Element(const TOracleField& F) const;
+  bool OCI8() const;
+
+  std::unique_ptr<TStringList> FSQL;
+  TOracleSession* FSession = nullptr;
+  Integer FReadBuffer = 25;
+  bool FOptimize = true;
+  TCursor FCursor = 0;
+  bool FStringFieldsOnly = false;
+  Integer FInstanceNumber = 0;
+  std::vector<TOracleField> FFields;
+  OCIError* FErr = nullptr;
+  OCIError* FErr2 = nullptr;
+  OCIStmt* FStmt = nullptr;
+  Cda_Def FCDA{};
+  sword FRC = 0;
+  String FParsedText;
+  Integer FFunctionCode = 0;
+  Integer FErrorLine = 0, FErrorPosition = 0;
+  bool FEof = true;
+  Integer FRowIndex = 0, FRowCount = 0;
+  Integer FRowsProcessed = 0;
+  bool FOpened = false, FDescribed = false;
+};
