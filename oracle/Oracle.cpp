@@ -1,40 +1,7 @@
 #include "oracle/Oracle.h"
 
 #include <algorithm>
-#include <atomic>
-#include <condition_variable>
 #include <cstring>
-#include <mutex>
-#include <thread>
-
-// A lock that only its holder can release, and that may be taken again by
-// its holder; releasing a lock one does not hold does nothing (an error path
-// releases whether or not its call took the lock).
-class TOracleMutex {
-public:
-  void Wait() {
-    std::unique_lock<std::mutex> g(FGuard);
-    auto self = std::this_thread::get_id();
-    if (FDepth > 0 && FOwner == self) {
-      ++FDepth;
-      return;
-    }
-    FFree.wait(g, [this] { return FDepth == 0; });
-    FOwner = self;
-    FDepth = 1;
-  }
-  void Release() {
-    std::lock_guard<std::mutex> g(FGuard);
-    if (FDepth == 0 || FOwner != std::this_thread::get_id()) return;
-    if (--FDepth == 0) FFree.notify_one();
-  }
-
-private:
-  std::mutex FGuard;
-  std::condition_variable FFree;
-  std::thread::id FOwner;
-  Integer FDepth = 0;
-};
 
 Integer MaxErrorMessageLength = 1023;
 TScreenCursorHook OracleScreenCursorHook = nullptr;
@@ -47,7 +14,8 @@ constexpr size_t ErrorBufferSize = 4001;
 // The process-wide session list and the mutex that guards the instance counter.
 struct TUnitState {
   TThreadList Sessions;
-  std::mutex Global;
+  // Lives as long as the process: other units may still count at exit.
+  HANDLE Global = CreateMutex(nullptr, false, nullptr);
   Integer Instances = 0;
 };
 TUnitState& Unit() {
@@ -275,8 +243,11 @@ Integer VariablePosition(TStringList* List, Integer Index) {
 }
 
 Integer NextInstanceNumber() {
-  std::lock_guard<std::mutex> g(Unit().Global);
-  return ++Unit().Instances;
+  TUnitState& unit = Unit();
+  WaitForSingleObject(unit.Global, INFINITE);
+  Integer result = ++unit.Instances;
+  ReleaseMutex(unit.Global);
+  return result;
 }
 
 void CheckOCI8(TOracleSession* Session, const String& FeatureName) {
@@ -380,7 +351,7 @@ IMPLEMENT_CLASS(TOracleSession, p) {
 TThreadList* TOracleSession::Sessions() { return &Unit().Sessions; }
 
 TOracleSession::TOracleSession(TComponent* Owner)
-    : TComponent(Owner), FMutex(std::make_unique<TOracleMutex>()) {
+    : TComponent(Owner), FMutex(CreateMutex(nullptr, false, nullptr)) {
   FPreferences = std::make_unique<TSessionPreferences>(this);
   FInstanceNumber = Oracle::NextInstanceNumber();
   for (auto& list : FDependants) list = std::make_unique<TThreadList>();
@@ -403,6 +374,7 @@ TOracleSession::~TOracleSession() {
   FInternalQuery = nullptr;
   FreeHandles();
   Sessions()->Remove(this);
+  CloseHandle(FMutex);
 }
 
 bool TOracleSession::IsDesignConnectionLoading() const {
@@ -788,11 +760,11 @@ void TOracleSession::ExecSQL(const String& SQL, bool ShowCursor) {
 }
 
 void TOracleSession::WaitLock() {
-  if (FThreadSafe && !FOCI8Mode) FMutex->Wait();
+  if (FThreadSafe && !FOCI8Mode) WaitForSingleObject(FMutex, INFINITE);
 }
 
 void TOracleSession::ReleaseLock() {
-  if (FThreadSafe && !FOCI8Mode) FMutex->Release();
+  if (FThreadSafe && !FOCI8Mode) ReleaseMutex(FMutex);
 }
 
 Integer TOracleSession::LastErrorCode() {

@@ -6,6 +6,7 @@
 #include "oracle/OracleCI.h"
 #include "platform/Classes.h"
 #include "platform/SysUtils.h"
+#include "platform/Threads.h"
 #include "platform/Variants.h"
 
 #include <memory>
@@ -13,7 +14,6 @@
 
 class TOracleSession;
 class TOracleQuery;
-class TOracleMutex;
 
 // A server error: its number and the server's text.
 class EOracleError : public Exception {
@@ -255,7 +255,7 @@ private:
   sword FRC = 0;
   String FLogonWarning;
   Integer FInstanceNumber = 0;
-  std::unique_ptr<TOracleMutex> FMutex;
+  HANDLE FMutex = nullptr;
   TOracleQuery* FInternalQuery = nullptr;
   Integer FBytesPerChar = 0;
   Integer FDateTextLength = -1;

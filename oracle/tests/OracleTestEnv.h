@@ -1,0 +1,117 @@
+// Test helpers: a private registry, search path and command line for the
+// client-library search, and a database of the bundled client.
+#pragma once
+
+#include "oracle/Oracle.h"
+#include "platform/Registry.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+namespace oratest {
+
+inline const String LiteOCIPath = VELTRANE_BINARY_DIR "/bin/libliteoci.so";
+
+inline void WriteFile(const String& Name, const String& Text) {
+  std::filesystem::create_directories(std::filesystem::path(Name).parent_path());
+  std::ofstream(Name, std::ios::binary) << Text;
+}
+
+inline void SetCommandLine(std::vector<String> Args) {
+  Args.insert(Args.begin(), "oracle_tests");
+  std::vector<char*> argv;
+  for (String& a : Args) argv.push_back(a.data());
+  InitParams(int(argv.size()), argv.data());
+}
+
+inline void WriteLocalMachine(const String& Key, const String& Name, const String& Value) {
+  TRegistry reg;
+  reg.SetRootKey(HKEY_LOCAL_MACHINE);
+  ASSERT_TRUE(reg.OpenKey(Key, true));
+  reg.WriteString(Name, Value);
+}
+
+// Saves and restores an environment variable.
+class TEnvGuard {
+public:
+  explicit TEnvGuard(const char* Name) : FName(Name) {
+    const char* v = std::getenv(Name);
+    FSet = v != nullptr;
+    if (v) FValue = v;
+  }
+  ~TEnvGuard() {
+    if (FSet)
+      setenv(FName.c_str(), FValue.c_str(), 1);
+    else
+      unsetenv(FName.c_str());
+  }
+
+private:
+  String FName, FValue;
+  bool FSet = false;
+};
+
+// An empty world for the search: no registry, no command-line values, no
+// client on PATH or LD_LIBRARY_PATH, no bundled library.
+class TLoaderTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/oracle-test-XXXXXX";
+    Root = mkdtemp(tmpl);
+    SetRegistryDirectory(Root + "/registry");
+    setenv("PATH", (Root + "/empty").c_str(), 1);
+    unsetenv("LD_LIBRARY_PATH");
+    unsetenv("TNS_ADMIN");
+    SetCommandLine({});
+    FreeOCI();
+    OCIDLL.clear();
+    PreferredHomeName.clear();
+    BundledOCIDir = Root + "/nobundle";
+  }
+  void TearDown() override {
+    FreeOCI();
+    OCIDLL.clear();
+    BundledOCIDir.clear();
+    SetCommandLine({});
+    SetRegistryDirectory("");
+    std::error_code ec;
+    std::filesystem::remove_all(Root, ec);
+  }
+  String Root;
+
+private:
+  TEnvGuard FPath{"PATH"}, FLibPath{"LD_LIBRARY_PATH"}, FTnsAdmin{"TNS_ADMIN"};
+};
+
+// A database of the bundled client with user SCOTT/TIGER, reachable as "db".
+class TDatabaseTest : public TLoaderTest {
+protected:
+  void SetUp() override {
+    TLoaderTest::SetUp();
+    Config = Root + "/config";
+    DatabaseDir = Root + "/db";
+    setenv("LITEOCI_CONFIG_DIR", Config.c_str(), 1);
+    setenv("LITEOCI_BUSY_TIMEOUT", "300", 1);
+    WriteFile(Config + "/databases", "db = " + DatabaseDir + "\n");
+    String command = String(LITEOCI_SQL) + " --create " + DatabaseDir + " scott/tiger hr/hr";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    OCIDLL = LiteOCIPath;
+  }
+  // A connected session of Owner-less lifetime.
+  std::unique_ptr<TOracleSession> Connect(const String& Logon = "scott/tiger@db", bool OCI7 = false) {
+    auto s = std::make_unique<TOracleSession>(nullptr);
+    s->Preferences()->SetUseOCI7(OCI7);
+    s->SetLogonUsername(Logon);
+    s->LogOn();
+    return s;
+  }
+  String Config, DatabaseDir;
+
+private:
+  TEnvGuard FConfig{"LITEOCI_CONFIG_DIR"}, FBusy{"LITEOCI_BUSY_TIMEOUT"};
+};
+
+}  // namespace oratest
