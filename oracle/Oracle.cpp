@@ -23,10 +23,6 @@ TUnitState& Unit() {
   return state;
 }
 
-struct TUnitEnd {
-  ~TUnitEnd() { FreeOCI(); }
-} UnitEnd;
-
 bool IsNameChar(unsigned char c) {
   return c == '#' || c == '$' || c == '_' || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') ||
          (c >= 'a' && c <= 'z') || c >= 128;
@@ -59,6 +55,14 @@ bool IsPreOracle8Server(const String& Banner) {
 String QuotedIdentifier(const String& Name) {
   if (Name.size() >= 2 && Name.front() == '"' && Name.back() == '"') return Name;
   return AnsiQuotedStr(UpperCase(Name), '"');
+}
+
+// The items of a thread-safe list, copied under its lock.
+std::vector<Pointer> Snapshot(TThreadList* List) {
+  TList* list = List->LockList();
+  std::vector<Pointer> items(list->List(), list->List() + list->Count());
+  List->UnlockList();
+  return items;
 }
 
 }  // namespace
@@ -162,11 +166,9 @@ void BufferToVariant(const void* Buffer, Integer ExternalType, Integer Length, V
     case otDate:
       Value = Variant::FromDateTime(OracleDateToDateTime(p));
       break;
-    case otLongRaw: {
-      Value = VarArrayCreate({0, Length - 1}, varByte);
-      for (Integer i = 0; i < Length; ++i) Value[i] = static_cast<Byte>(p[i]);
+    case otLongRaw:
+      Value = VarArrayOfBytes(String(p, size_t(std::max(Length, 0))));
       break;
-    }
     case otObject:
     case otReference:
     case otCLOB:
@@ -365,9 +367,7 @@ TOracleSession::~TOracleSession() {
   } catch (const Exception&) {
     // Going away: a failing logoff must not stop the destruction.
   }
-  TList* queries = FDependants[sdQueries]->LockList();
-  std::vector<Pointer> attached(queries->List().begin(), queries->List().end());
-  FDependants[sdQueries]->UnlockList();
+  std::vector<Pointer> attached = Snapshot(FDependants[sdQueries].get());
   for (auto it = attached.rbegin(); it != attached.rend(); ++it)
     if (*it != FInternalQuery) static_cast<TOracleQuery*>(*it)->DetachSession();
   delete FInternalQuery;
@@ -598,9 +598,7 @@ void TOracleSession::LogOn() {
 
 void TOracleSession::CloseAttached() {
   for (TSessionDependant kind : {sdDataSets, sdQueries}) {
-    TList* list = FDependants[kind]->LockList();
-    std::vector<Pointer> items(list->List().begin(), list->List().end());
-    FDependants[kind]->UnlockList();
+    std::vector<Pointer> items = Snapshot(FDependants[kind].get());
     if (kind != sdQueries) continue;  // datasets close through their own query
     for (auto it = items.rbegin(); it != items.rend(); ++it) static_cast<TOracleQuery*>(*it)->Close();
   }

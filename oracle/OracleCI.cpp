@@ -165,6 +165,7 @@ String IncludedFileName(const String& Name, const String& Including) {
 
 struct TUnitEnd {
   ~TUnitEnd() {
+    FreeOCI();
     delete TNSNames;
     TNSNames = nullptr;
     delete OracleHomes;

@@ -1,0 +1,353 @@
+#include "oracle/Oracle.h"
+
+#include "OracleTestEnv.h"
+
+#include <chrono>
+#include <atomic>
+#include <future>
+
+using namespace oratest;
+
+namespace {
+
+// The bundled client runs the OCI8 call set; the OCI7 paths run against the
+// stub client further down.
+class TSession : public TDatabaseTest {
+protected:
+  std::unique_ptr<TOracleSession> Open(const String& Logon = "scott/tiger@db") { return Connect(Logon); }
+  static Integer Count(TOracleSession* S, const String& SQL) {
+    TOracleQuery q(nullptr);
+    q.SetSession(S);
+    q.SQL()->SetText(SQL);
+    q.Execute();
+    return q.Eof() ? -1 : q.FieldAsInteger(0);
+  }
+};
+
+TEST_F(TSession, CombinedLogonTextFillsTheThreeProperties) {
+  auto s = Open();
+  EXPECT_TRUE(s->Connected());
+  EXPECT_TRUE(s->OCI8Mode());
+  EXPECT_EQ(s->LogonUsername(), "scott");
+  EXPECT_EQ(s->LogonPassword(), "tiger");
+  EXPECT_EQ(s->LogonDatabase(), "db");
+  s->ExecSQL("create table t (n number)", false);
+  EXPECT_EQ(Count(s.get(), "select count(*) from t"), 0);
+}
+
+TEST_F(TSession, SeparatePropertiesAreNotSplitAgain) {
+  String command = String(LITEOCI_SQL) + " --create " + DatabaseDir + " pat/p@ss";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  TOracleSession s(nullptr);
+  s.SetLogonUsername("pat");
+  s.SetLogonPassword("p@ss");
+  s.SetLogonDatabase("db");
+  s.SetConnected(true);
+  EXPECT_TRUE(s.Connected());
+  EXPECT_EQ(s.LogonPassword(), "p@ss");
+  EXPECT_EQ(s.LogonDatabase(), "db");
+}
+
+TEST_F(TSession, WrongPasswordRaisesServerError) {
+  TOracleSession s(nullptr);
+  s.SetLogonUsername("scott/lion@db");
+  try {
+    s.LogOn();
+    FAIL() << "logged on with a wrong password";
+  } catch (const EOracleError& e) {
+    EXPECT_EQ(e.ErrorCode, 1017);
+    EXPECT_NE(e.Message().find("invalid username/password"), String::npos) << e.Message();
+  }
+  EXPECT_FALSE(s.Connected());
+  // A later good logon works on the same session.
+  s.SetLogonPassword("tiger");
+  s.LogOn();
+  EXPECT_TRUE(s.Connected());
+}
+
+TEST_F(TSession, ConnectionSettersRefuseWhileConnected) {
+  auto s = Open();
+  struct {
+    std::function<void()> Set;
+    const char* Text;
+  } cases[] = {
+      {[&] { s->SetThreadSafe(true); }, "Cannot change ThreadSafe property when connected"},
+      {[&] { s->Preferences()->SetUseOCI7(true); }, "Cannot change UseOCI7 property when session is connected"},
+      {[&] { s->Preferences()->SetConvertCRLF(false); },
+       "Cannot change ConvertCRLF property when session is connected"},
+  };
+  for (auto& c : cases) {
+    try {
+      c.Set();
+      ADD_FAILURE() << c.Text;
+    } catch (const EOracleError&) {
+      ADD_FAILURE() << "not a server error";
+    } catch (const Exception& e) {
+      EXPECT_EQ(e.Message(), c.Text);
+    }
+  }
+  EXPECT_FALSE(s->ThreadSafe());
+  EXPECT_FALSE(s->Preferences()->UseOCI7());
+  // The logon values may change; they count from the next logon.
+  s->SetLogonPassword("other");
+  EXPECT_TRUE(s->Connected());
+}
+
+TEST_F(TSession, TransactionsAsSeenFromASecondSession) {
+  auto a = Open();
+  auto b = Connect("scott/tiger@db");
+  a->ExecSQL("create table t (n number)", false);
+  a->ExecSQL("insert into t values (1)", false);
+  EXPECT_EQ(Count(b.get(), "select count(*) from t"), 0);
+  a->Commit();
+  EXPECT_EQ(Count(b.get(), "select count(*) from t"), 1);
+  a->ExecSQL("insert into t values (2)", false);
+  a->Savepoint("sp");
+  a->ExecSQL("insert into t values (3)", false);
+  a->RollbackToSavepoint("sp");
+  a->Commit();
+  EXPECT_EQ(Count(b.get(), "select sum(n) from t"), 3);
+  a->ExecSQL("insert into t values (4)", false);
+  a->Rollback();
+  EXPECT_EQ(Count(a.get(), "select sum(n) from t"), 3);
+  // Uncommitted work is rolled back on logoff when asked.
+  a->ExecSQL("insert into t values (5)", false);
+  a->SetRollbackOnDisconnect(true);
+  a->LogOff();
+  EXPECT_EQ(Count(b.get(), "select sum(n) from t"), 3);
+}
+
+TEST_F(TSession, OptionsReachTheServerAtLogon) {
+  static std::vector<String> Sent;
+  Sent.clear();
+  TOracleSession s(nullptr);
+  s.SetLogonUsername("scott/tiger@db");
+  s.SetIsolationLevel(ilSerializable);
+  EXPECT_EQ(s.IsolationLevel(), ilSerializable);
+  InitOCI();
+  auto prepare = OCI.OCIStmtPrepare;
+  static decltype(OCI.OCIStmtPrepare) RealPrepare = prepare;
+  OCI.OCIStmtPrepare = [](OCIStmt* st, OCIError* e, const OraText* text, ub4 len, ub4 lang, ub4 mode) {
+    Sent.emplace_back(reinterpret_cast<const char*>(text), len);
+    return RealPrepare(st, e, text, len, lang, mode);
+  };
+  s.LogOn();
+  s.SetOptimizerGoal(ogFirstRows);
+  s.SetSQLTrace(stUnchanged);
+  OCI.OCIStmtPrepare = prepare;
+  EXPECT_EQ(Sent, (std::vector<String>{"ALTER SESSION SET ISOLATION_LEVEL = SERIALIZABLE\n",
+                                       "ALTER SESSION SET OPTIMIZER_GOAL = FIRST_ROWS\n"}));
+}
+
+TEST_F(TSession, PasswordChange) {
+  auto s = Open();
+  s->ChangePassword("lion");
+  EXPECT_EQ(s->LogonPassword(), "lion");
+  s->LogOff();
+  s->SetConnected(true);
+  EXPECT_TRUE(s->Connected());
+}
+
+TEST_F(TSession, ErrorMessageWithoutTheOCI7Call) {
+  TOracleSession s(nullptr);
+  s.SetLogonUsername("scott/lion@db");
+  String raised;
+  try {
+    s.LogOn();
+  } catch (const EOracleError& e) {
+    raised = e.Message();
+  }
+  ASSERT_FALSE(raised.empty());
+  EXPECT_EQ(s.ErrorMessage(1017), raised);
+  auto oerhms = OCI.oerhms;
+  OCI.oerhms = nullptr;
+  String fallback = s.ErrorMessage(1017);
+  String unknown = s.ErrorMessage(942);
+  OCI.oerhms = oerhms;
+  EXPECT_EQ(fallback, raised);
+  EXPECT_EQ(unknown, "ORA-00942");
+}
+
+TEST_F(TSession, CharacterWidthAndDateText) {
+  TOracleSession s(nullptr);
+  s.SetBytesPerCharacter(bcAutoDetect);
+  EXPECT_EQ(s.BytesPerChar(), 1);
+  s.SetLogonUsername("scott/tiger@db");
+  s.LogOn();
+  EXPECT_EQ(s.BytesPerChar(), 1) << "cached until logoff";
+  s.SetBytesPerCharacter(bc2Bytes);
+  EXPECT_EQ(s.MaxVarcharSize(), 2000);
+  s.LogOff();
+  s.SetBytesPerCharacter(bc3Bytes);
+  EXPECT_EQ(s.BytesPerChar(), 3);
+}
+
+using TSessionLifetime = TDatabaseTest;
+
+TEST_F(TSessionLifetime, LogOffFreesHandlesInOrder) {
+  {
+    auto s = Connect();
+    static std::vector<ub4> Freed;
+    static decltype(OCI.OCIHandleFree) Real = OCI.OCIHandleFree;
+    auto saved = OCI.OCIHandleFree;
+    OCI.OCIHandleFree = [](dvoid* h, ub4 type) {
+      Freed.push_back(type);
+      return Real(h, type);
+    };
+    TOracleQuery q(nullptr);
+    q.SetSession(s.get());
+    s->ExecSQL("create table t (n number)", false);
+    q.SQL()->SetText("select count(*) from t");
+    q.Execute();
+    Freed.clear();
+    s->LogOff();
+    OCI.OCIHandleFree = saved;
+    // The queries' handles first (the internal one too), then the session's: server, service context,
+    // both error handles, user session, environment.
+    EXPECT_EQ(Freed, (std::vector<ub4>{2, 2, 4, 2, 2, 4, 8, 3, 2, 2, 9, 1}));
+    EXPECT_TRUE(q.Eof());
+  }
+}
+
+TEST_F(TSessionLifetime, EventsAndDetachedQueries) {
+  std::vector<String> events;
+  auto* s = new TOracleSession(nullptr);
+  s->BeforeLogOn = [&](TObject*) { events.push_back("before"); };
+  s->AfterLogOn = [&](TObject*) { events.push_back("after"); };
+  s->OnChange = [&](TObject*) { events.push_back(s->Connected() ? "change on" : "change off"); };
+  s->SetLogonUsername("scott/tiger@db");
+  s->SetConnected(true);
+  s->SetConnected(false);
+  EXPECT_EQ(events, (std::vector<String>{"before", "after", "change on", "change off"}));
+  TOracleQuery q(nullptr);
+  q.SetSession(s);
+  EXPECT_EQ(TOracleSession::Sessions()->LockList()->IndexOf(s) >= 0, true);
+  TOracleSession::Sessions()->UnlockList();
+  delete s;
+  EXPECT_EQ(q.Session(), nullptr);
+  try {
+    q.Execute();
+    FAIL();
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), "Session undefined");
+  }
+  TOracleSession idle(nullptr);
+  q.SetSession(&idle);
+  OCIDLL = LiteOCIPath;
+  try {
+    q.Execute();
+    FAIL();
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), "Not logged on");
+  }
+  q.SetSession(nullptr);
+}
+
+// OCI7 mode, through a client that answers every call with success.
+class TOCI7 : public TLoaderTest {
+protected:
+  void SetUp() override {
+    TLoaderTest::SetUp();
+    OCIDLL = OCI_STUB_LIBRARY;
+    InitOCI();
+    Calls.clear();
+  }
+  std::unique_ptr<TOracleSession> Connect(const String& User, const String& Password = "", const String& Db = "") {
+    auto s = std::make_unique<TOracleSession>(nullptr);
+    s->SetLogonUsername(User);
+    s->SetLogonPassword(Password);
+    s->SetLogonDatabase(Db);
+    s->LogOn();
+    return s;
+  }
+  static String Text(const OraText* T, sword Length) {
+    const char* p = reinterpret_cast<const char*>(T);
+    return Length < 0 ? String(p) : String(p, size_t(Length));
+  }
+  static inline std::vector<String> Calls;
+};
+
+TEST_F(TOCI7, LogonPassesTheThreePartsApart) {
+  OCI.olog = [](Lda_Def*, ub1*, OraText* uid, sword uidl, OraText* pw, sword pwl, OraText* conn, sword connl, ub4) {
+    Calls.push_back(Text(uid, uidl) + "|" + Text(pw, pwl) + "|" + Text(conn, connl));
+    return 0;
+  };
+  auto s = Connect("pat", "p@ss", "db");
+  EXPECT_TRUE(s->Connected());
+  EXPECT_FALSE(s->OCI8Mode());
+  s = Connect("scott/tiger@db");
+  EXPECT_EQ(Calls, (std::vector<String>{"pat|p@ss|db", "scott|tiger|db"}));
+  // Without olog the older call takes one text.
+  OCI.olog = nullptr;
+  OCI.orlon = [](Lda_Def*, ub1*, OraText* uid, sword uidl, OraText*, sword, sword) {
+    Calls.push_back(Text(uid, uidl));
+    return 0;
+  };
+  s = Connect("scott", "tiger", "db");
+  EXPECT_EQ(Calls.back(), "scott/tiger@db");
+}
+
+TEST_F(TOCI7, PasswordChangeQuotesUserAndPassword) {
+  OCI.oparse = [](Cda_Def*, OraText* text, sb4 len, sword, ub4) {
+    Calls.push_back(Text(text, len));
+    return 0;
+  };
+  auto s = Connect("scott; drop table x", "tiger", "db");
+  s->ChangePassword("new\"pw");
+  EXPECT_EQ(Calls, (std::vector<String>{"ALTER USER \"SCOTT; DROP TABLE X\" IDENTIFIED BY \"new\"\"pw\"\n"}));
+  EXPECT_EQ(s->LogonPassword(), "new\"pw");
+}
+
+TEST_F(TOCI7, ThreadSafeLockIsReleasedByTheError) {
+  static std::atomic<int> Failures{1};
+  // A client sets the return code on every call.
+  OCI.oparse = [](Cda_Def* cda, OraText*, sb4, sword, ub4) {
+    cda->rc = 0;
+    return 0;
+  };
+  OCI.oexn = [](Cda_Def* cda, sword, sword) {
+    if (Failures-- > 0) {
+      cda->rc = 942;
+      return -942;
+    }
+    cda->rc = 0;
+    return 0;
+  };
+  auto s = std::make_unique<TOracleSession>(nullptr);
+  s->SetThreadSafe(true);
+  s->SetLogonUsername("scott/tiger@db");
+  s->LogOn();
+  try {
+    s->ExecSQL("update t set n = 1", false);
+    FAIL();
+  } catch (const EOracleError& e) {
+    EXPECT_EQ(e.ErrorCode, 942);
+  }
+  auto other = std::async(std::launch::async, [&] { s->ExecSQL("update t set n = 2", false); });
+  ASSERT_EQ(other.wait_for(std::chrono::seconds(10)), std::future_status::ready) << "the lock was kept";
+  try {
+    other.get();
+  } catch (const EOracleError& e) {
+    FAIL() << e.ErrorCode;
+  }
+}
+
+TEST_F(TOCI7, AutoCommitSwitchesOnTheServer) {
+  OCI.ocon = [](Lda_Def*) {
+    Calls.push_back("on");
+    return 0;
+  };
+  OCI.ocof = [](Lda_Def*) {
+    Calls.push_back("off");
+    return 0;
+  };
+  TOracleSession s(nullptr);
+  s.SetAutoCommit(true);
+  EXPECT_TRUE(Calls.empty());
+  s.SetLogonUsername("scott/tiger@db");
+  s.LogOn();
+  s.SetAutoCommit(false);
+  EXPECT_EQ(Calls, (std::vector<String>{"on", "off"}));
+}
+
+}  // namespace
