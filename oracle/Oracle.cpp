@@ -439,6 +439,17 @@ void TOracleSession::Check(sword RC) {
   if (RC != OCI_SUCCESS && RC != OCI_SUCCESS_WITH_INFO) RaiseError();
 }
 
+void TOracleSession::CheckLDA() {
+  FRC = sword(GetLDA()->rc);
+  if (FRC != 0) RaiseError();
+}
+
+void TOracleSession::LoadClient() {
+  if (FODBC && !FOCA60 && OCIDLL.empty()) OCIDLL = "ora73.dll";
+  TBusyCursor busy(this);
+  InitOCI();
+}
+
 void TOracleSession::RaiseError() { throw EOracleError(this, ErrorSource()); }
 
 void TOracleSession::AttachServer() {
@@ -486,15 +497,7 @@ void TOracleSession::FreeHandles() {
 
 void TOracleSession::LogOn() {
   if (BeforeLogOn) BeforeLogOn(this);
-  if (FODBC && !FOCA60 && OCIDLL.empty()) OCIDLL = "ora73.dll";
-  BusyCursor();
-  try {
-    InitOCI();
-  } catch (...) {
-    RestoreCursor();
-    throw;
-  }
-  RestoreCursor();
+  LoadClient();
   LogOff();
   FOCI8Mode = !FPreferences->UseOCI7() && UseOCI8 && !FODBC && !ExternalLDA;
   FConverted = false;
@@ -502,11 +505,7 @@ void TOracleSession::LogOn() {
     SplitLogon();
     std::memset(FHDA, 0, sizeof FHDA);
     std::memset(&FLDA, 0, sizeof FLDA);
-    BusyCursor();
-    struct TCursorBack {
-      TOracleSession* S;
-      ~TCursorBack() { S->RestoreCursor(); }
-    } back{this};
+    TBusyCursor busy(this);
     FRC = OCI_SUCCESS;
     if (FOCI8Mode) {
       AttachServer();
@@ -619,11 +618,7 @@ void TOracleSession::LogOff() {
       FSrv = nullptr;
       FUsr = nullptr;
     } else {
-      BusyCursor();
-      struct TCursorBack {
-        TOracleSession* S;
-        ~TCursorBack() { S->RestoreCursor(); }
-      } back{this};
+      TBusyCursor busy(this);
       if (FConverted) {
         OCI.OCILdaToSvcCtx(&FSvc, FErr, &FLDA);
         FOCI8Mode = true;
@@ -633,8 +628,7 @@ void TOracleSession::LogOff() {
         Check(OCI.OCISessionEnd(FSvc, FErr, FUsr, OCI_DEFAULT));
       } else {
         OCI.ologof(&FLDA);
-        FRC = sword(FLDA.rc);
-        if (FLDA.rc != 0) RaiseError();
+        CheckLDA();
       }
     }
     if (!FDestroying && OnChange) OnChange(this);
@@ -662,46 +656,28 @@ void TOracleSession::Loaded() {
   }
 }
 
-void TOracleSession::Commit() {
+void TOracleSession::EndTransaction(bool Commit) {
   if (!FConnected) return;
   WaitLock();
   if (FOCI8Mode) {
-    Check(OCI.OCITransCommit(FSvc, FErr, OCI_DEFAULT));
+    Check(Commit ? OCI.OCITransCommit(FSvc, FErr, OCI_DEFAULT) : OCI.OCITransRollback(FSvc, FErr, OCI_DEFAULT));
   } else {
-    OCI.ocom(GetLDA());
-    FRC = sword(GetLDA()->rc);
-    if (FRC != 0) RaiseError();
+    (Commit ? OCI.ocom : OCI.orol)(GetLDA());
+    CheckLDA();
   }
   ReleaseLock();
 }
 
-void TOracleSession::Rollback() {
-  if (!FConnected) return;
-  WaitLock();
-  if (FOCI8Mode) {
-    Check(OCI.OCITransRollback(FSvc, FErr, OCI_DEFAULT));
-  } else {
-    OCI.orol(GetLDA());
-    FRC = sword(GetLDA()->rc);
-    if (FRC != 0) RaiseError();
-  }
-  ReleaseLock();
-}
+void TOracleSession::Commit() { EndTransaction(true); }
+
+void TOracleSession::Rollback() { EndTransaction(false); }
 
 void TOracleSession::Savepoint(const String& Name) { ExecSQL("SAVEPOINT " + Name, false); }
 
 void TOracleSession::RollbackToSavepoint(const String& Name) { ExecSQL("ROLLBACK TO SAVEPOINT " + Name, false); }
 
 void TOracleSession::ChangePassword(const String& NewPassword) {
-  if (FODBC && !FOCA60 && OCIDLL.empty()) OCIDLL = "ora73.dll";
-  BusyCursor();
-  try {
-    InitOCI();
-  } catch (...) {
-    RestoreCursor();
-    throw;
-  }
-  RestoreCursor();
+  LoadClient();
   bool oci8 = FConnected ? FOCI8Mode : !FPreferences->UseOCI7() && UseOCI8 && !FODBC && !ExternalLDA;
   if (oci8) {
     if (!FAttached) {
@@ -744,14 +720,7 @@ TOracleQuery* TOracleSession::InternalQuery() {
 }
 
 void TOracleSession::ExecSQL(const String& SQL, bool ShowCursor) {
-  if (ShowCursor) BusyCursor();
-  struct TCursorBack {
-    TOracleSession* S;
-    bool On;
-    ~TCursorBack() {
-      if (On) S->RestoreCursor();
-    }
-  } back{this, ShowCursor};
+  TBusyCursor busy(ShowCursor ? this : nullptr);
   TOracleQuery* q = InternalQuery();
   q->SQL()->SetText(SQL);
   q->Execute();
@@ -876,38 +845,36 @@ void TOracleSession::SetAutoCommit(bool Value) {
       OCI.ocon(GetLDA());
     else
       OCI.ocof(GetLDA());
-    FRC = sword(GetLDA()->rc);
-    if (FRC != 0) RaiseError();
+    CheckLDA();
     ReleaseLock();
   }
   FAutoCommit = Value;
 }
 
-String TOracleSession::AlterSessionText(const String& Option, const String& Value) {
-  return "ALTER SESSION SET " + Option + " = " + Value;
+// Sends "ALTER SESSION SET Option = text" when connected and the member has
+// a text; the value is kept only when the server took it.
+void TOracleSession::AlterSession(const String& Option, const char* Text) {
+  if (FConnected && *Text) ExecSQL("ALTER SESSION SET " + Option + " = " + Text, true);
 }
 
 void TOracleSession::SetSQLTrace(TSQLTraceOption Value) {
-  if (Value == FSQLTrace) return;
   static const char* const texts[] = {"", "TRUE", "FALSE"};
-  String text = texts[Value];
-  if (FConnected && !text.empty()) ExecSQL(AlterSessionText("SQL_TRACE", text), true);
+  if (Value == FSQLTrace) return;
+  AlterSession("SQL_TRACE", texts[Value]);
   FSQLTrace = Value;
 }
 
 void TOracleSession::SetOptimizerGoal(TOptimizerGoalOption Value) {
-  if (Value == FOptimizerGoal) return;
   static const char* const texts[] = {"", "CHOOSE", "FIRST_ROWS", "ALL_ROWS", "RULE"};
-  String text = texts[Value];
-  if (FConnected && !text.empty()) ExecSQL(AlterSessionText("OPTIMIZER_GOAL", text), true);
+  if (Value == FOptimizerGoal) return;
+  AlterSession("OPTIMIZER_GOAL", texts[Value]);
   FOptimizerGoal = Value;
 }
 
 void TOracleSession::SetIsolationLevel(TIsolationLevelOption Value) {
-  if (Value == FIsolationLevel) return;
   static const char* const texts[] = {"", "READ COMMITTED", "SERIALIZABLE"};
-  String text = texts[Value];
-  if (FConnected && !text.empty()) ExecSQL(AlterSessionText("ISOLATION_LEVEL", text), true);
+  if (Value == FIsolationLevel) return;
+  AlterSession("ISOLATION_LEVEL", texts[Value]);
   FIsolationLevel = Value;
 }
 
@@ -984,7 +951,6 @@ void TOracleQuery::Check(sword RC) {
 }
 
 void TOracleQuery::RaiseError() {
-  if (FSession) FSession->RestoreCursor();
   throw EOracleError(FSession, ErrorSource());
 }
 
@@ -1191,7 +1157,7 @@ void TOracleQuery::Execute() {
   if (!OCILoaded()) InitOCI();
   if (!FSession->Connected()) throw Exception("Not logged on");
   if (BeforeQuery) BeforeQuery(this);
-  FSession->BusyCursor();
+  TOracleSession::TBusyCursor busy(FSession);
   Parse();
   FSession->WaitLock();
   if (FFunctionCode != 4) {
@@ -1214,13 +1180,7 @@ void TOracleQuery::Execute() {
       RaiseError();
     }
     FSession->ReleaseLock();
-    FSession->RestoreCursor();
-    ub4 rows = 0;
-    if (OCI8())
-      OCI.OCIAttrGet(FStmt, OCI_HTYPE_STMT, &rows, nullptr, OCI_ATTR_ROW_COUNT, FErr2);
-    else
-      rows = FCDA.rpc;
-    FRowsProcessed = Integer(rows);
+    FRowsProcessed = ReadRowsProcessed();
     if (AfterQuery) AfterQuery(this);
     return;
   }
@@ -1235,50 +1195,36 @@ void TOracleQuery::Execute() {
   FSession->ReleaseLock();
   if (!FDescribed) Describe();
   FRowsProcessed = 0;
-  FRowCount = 0;
-  FSession->WaitLock();
-  if (OCI8()) {
-    sword rc = OCI.OCIStmtFetch(FStmt, FErr, ub4(FReadBuffer), OCI_FETCH_NEXT, OCI_DEFAULT);
-    FRC = rc;
-    if (rc != OCI_SUCCESS && rc != OCI_SUCCESS_WITH_INFO && rc != OCI_NO_DATA) RaiseError();
-  } else {
-    OCI.oexfet(&FCDA, ub4(FReadBuffer), 0, 0);
-    if (FCDA.rc != 0 && FCDA.rc != 1403) RaiseError();
-  }
-  FSession->ReleaseLock();
-  FSession->RestoreCursor();
-  FRowIndex = 0;
-  ub4 rows = 0;
-  if (OCI8())
-    OCI.OCIAttrGet(FStmt, OCI_HTYPE_STMT, &rows, nullptr, OCI_ATTR_ROW_COUNT, FErr2);
-  else
-    rows = FCDA.rpc;
-  FRowsProcessed = Integer(rows);
-  FRowCount = FRowsProcessed;
-  FEof = FRowCount == 0;
+  Fetch(true);
   if (FEof && AfterQuery) AfterQuery(this);
 }
 
-void TOracleQuery::Fetch() {
+Integer TOracleQuery::ReadRowsProcessed() {
+  ub4 rows = 0;
+  if (OCI8())
+    OCI.OCIAttrGet(FStmt, OCI_HTYPE_STMT, &rows, nullptr, OCI_ATTR_ROW_COUNT, FErr2);
+  else
+    rows = FCDA.rpc;
+  return Integer(rows);
+}
+
+void TOracleQuery::Fetch(bool First) {
   Integer before = FRowsProcessed;
-  FSession->BusyCursor();
+  TOracleSession::TBusyCursor busy(FSession);
   FSession->WaitLock();
   if (OCI8()) {
     sword rc = OCI.OCIStmtFetch(FStmt, FErr, ub4(FReadBuffer), OCI_FETCH_NEXT, OCI_DEFAULT);
     FRC = rc;
     if (rc != OCI_SUCCESS && rc != OCI_SUCCESS_WITH_INFO && rc != OCI_NO_DATA) RaiseError();
   } else {
-    OCI.ofen(&FCDA, FReadBuffer);
+    if (First)
+      OCI.oexfet(&FCDA, ub4(FReadBuffer), 0, 0);
+    else
+      OCI.ofen(&FCDA, FReadBuffer);
     if (FCDA.rc != 0 && FCDA.rc != 1403) RaiseError();
   }
   FSession->ReleaseLock();
-  FSession->RestoreCursor();
-  ub4 rows = 0;
-  if (OCI8())
-    OCI.OCIAttrGet(FStmt, OCI_HTYPE_STMT, &rows, nullptr, OCI_ATTR_ROW_COUNT, FErr2);
-  else
-    rows = FCDA.rpc;
-  FRowsProcessed = Integer(rows);
+  FRowsProcessed = ReadRowsProcessed();
   FRowIndex = 0;
   FRowCount = FRowsProcessed - before;
   FEof = FRowCount <= 0;
@@ -1291,7 +1237,7 @@ void TOracleQuery::Next() {
   ++FRowIndex;
   if (FRowIndex >= FRowCount) {
     if (FRowCount == FReadBuffer)
-      Fetch();
+      Fetch(false);
     else
       FEof = true;
   }

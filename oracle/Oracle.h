@@ -214,6 +214,21 @@ class TOracleSession : public TComponent {
   void Loaded() override;
   void BusyCursor();
   void RestoreCursor();
+  // The session's busy cursor for a scope (nothing for a nil session).
+  class TBusyCursor {
+  public:
+    explicit TBusyCursor(TOracleSession* S) : FS(S) {
+      if (FS) FS->BusyCursor();
+    }
+    ~TBusyCursor() {
+      if (FS) FS->RestoreCursor();
+    }
+    TBusyCursor(const TBusyCursor&) = delete;
+    TBusyCursor& operator=(const TBusyCursor&) = delete;
+
+  private:
+    TOracleSession* FS;
+  };
 
 private:
   bool IsDesignConnectionLoading() const;
@@ -223,8 +238,11 @@ private:
   void FreeHandles();
   void CloseAttached();
   void Check(sword RC);
+  void CheckLDA();
+  void LoadClient();
+  void EndTransaction(bool Commit);
   TOracleQuery* InternalQuery();
-  String AlterSessionText(const String& Option, const String& Value);
+  void AlterSession(const String& Option, const char* Text);
 
   String FLogonUsername, FLogonPassword, FLogonDatabase;
   bool FConnected = false;
@@ -335,7 +353,8 @@ private:
   void OpenCursor();
   void Parse();
   void Describe();
-  void Fetch();
+  void Fetch(bool First);
+  Integer ReadRowsProcessed();
   void FreeStatement();
   void Check(sword RC);
   [[noreturn]] void RaiseError();
