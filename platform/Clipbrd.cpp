@@ -1,8 +1,13 @@
 #include "platform/Clipbrd.h"
 
+#include "platform/WinGdi.h"
+#include "platform/WinPrivate.h"
+
+#include <QBuffer>
 #include <QByteArray>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QImage>
 #include <QMimeData>
 #include <QString>
 #include <QThread>
@@ -90,6 +95,7 @@ const char MimePrefix[] = "application/x-veltrane-";
 struct ClipStore {
   std::recursive_mutex Lock;
   std::map<UINT, HGLOBAL> Data;        // owned blocks, by format
+  std::map<UINT, HBITMAP> Bitmaps;     // owned bitmaps (CF_BITMAP)
   std::map<UINT, String> FormatNames;  // registered formats
   UINT NextFormat = 0xC000;
   std::thread::id OpenedBy;
@@ -130,6 +136,20 @@ HGLOBAL NewBlock(const std::string& bytes) {
   return mem;
 }
 
+void DropBitmap(ClipStore& s) {
+  auto it = s.Bitmaps.find(CF_BITMAP);
+  if (it == s.Bitmaps.end()) return;
+  DeleteObject(it->second);
+  s.Bitmaps.erase(it);
+}
+
+void DropBlock(ClipStore& s, UINT format) {
+  auto it = s.Data.find(format);
+  if (it == s.Data.end()) return;
+  GlobalFree(it->second);
+  s.Data.erase(it);
+}
+
 void Put(ClipStore& s, UINT format, HGLOBAL mem) {
   auto it = s.Data.find(format);
   if (it != s.Data.end()) {
@@ -138,13 +158,93 @@ void Put(ClipStore& s, UINT format, HGLOBAL mem) {
   } else {
     s.Data[format] = mem;
   }
+  if (format == CF_DIB) DropBitmap(s);  // a bitmap made from an older picture
   ++s.Sequence;
   s.Changed = true;
+}
+
+void PutBitmap(ClipStore& s, HBITMAP bmp) {
+  auto it = s.Bitmaps.find(CF_BITMAP);
+  if (it != s.Bitmaps.end() && it->second != bmp) DropBitmap(s);
+  s.Bitmaps[CF_BITMAP] = bmp;
+  DropBlock(s, CF_DIB);
+  ++s.Sequence;
+  s.Changed = true;
+}
+
+// --- Pictures: a CF_DIB block is a BMP file without its 14-byte file header.
+
+DWORD LittleEndian(const std::string& b, size_t at, int bytes) {
+  DWORD v = 0;
+  for (int i = bytes - 1; i >= 0; --i) v = v << 8 | Byte(b[at + size_t(i)]);
+  return v;
+}
+
+QImage ImageFromDib(const std::string& dib) {
+  if (dib.size() < 40) return QImage();
+  DWORD headerSize = LittleEndian(dib, 0, 4);
+  DWORD bits = LittleEndian(dib, 14, 2), compression = LittleEndian(dib, 16, 4);
+  DWORD colours = LittleEndian(dib, 32, 4);
+  if (colours == 0 && bits <= 8) colours = 1u << bits;
+  DWORD masks = headerSize == 40 && compression == 3 ? 12 : 0;
+  DWORD offset = 14 + headerSize + masks + colours * 4;
+  DWORD size = DWORD(14 + dib.size());
+  std::string file = "BM";
+  for (DWORD v : {size, DWORD(0), offset})
+    for (int i = 0; i < 4; ++i) file += char((v >> (8 * i)) & 0xFF);
+  file += dib;
+  QImage image;
+  image.loadFromData(reinterpret_cast<const uchar*>(file.data()), int(file.size()), "BMP");
+  return image;
+}
+
+std::string DibFromImage(const QImage& image) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  if (image.isNull() || !image.convertToFormat(QImage::Format_RGB32).save(&buffer, "BMP") ||
+      bytes.size() <= 14)
+    return std::string();
+  return std::string(bytes.constData() + 14, size_t(bytes.size() - 14));
+}
+
+HBITMAP BitmapFromImage(const QImage& image) {
+  if (image.isNull()) return nullptr;
+  BITMAPINFO info;
+  info.bmiHeader.biWidth = image.width();
+  info.bmiHeader.biHeight = -image.height();
+  info.bmiHeader.biBitCount = 32;
+  HBITMAP bmp = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, nullptr, nullptr, 0);
+  if (QImage* target = winpriv::bitmapImage(bmp)) *target = image.convertToFormat(QImage::Format_RGB32);
+  return bmp;
+}
+
+// The picture on the clipboard, from either picture format.
+QImage Picture(ClipStore& s) {
+  auto b = s.Bitmaps.find(CF_BITMAP);
+  if (b != s.Bitmaps.end())
+    if (QImage* image = winpriv::bitmapImage(b->second)) return *image;
+  auto d = s.Data.find(CF_DIB);
+  return d == s.Data.end() ? QImage() : ImageFromDib(BlockBytes(d->second));
+}
+
+bool HasPicture(const ClipStore& s) { return s.Bitmaps.count(CF_BITMAP) || s.Data.count(CF_DIB); }
+
+// Every format on offer, the one picture format made from the other included.
+std::set<UINT> Offered(const ClipStore& s) {
+  std::set<UINT> out;
+  for (const auto& [f, mem] : s.Data) out.insert(f);
+  if (HasPicture(s)) {
+    out.insert(CF_BITMAP);
+    out.insert(CF_DIB);
+  }
+  return out;
 }
 
 void ClearData(ClipStore& s) {
   for (auto& [f, mem] : s.Data) GlobalFree(mem);
   s.Data.clear();
+  DropBitmap(s);
   ++s.Sequence;
   s.Changed = true;
 }
@@ -177,6 +277,7 @@ void MirrorToDesktop(ClipStore& s) {
   QClipboard* clip = DesktopClipboard();
   if (!clip) return;
   auto* mime = new QMimeData;
+  if (HasPicture(s)) mime->setImageData(Picture(s));
   for (const auto& [format, mem] : s.Data) {
     std::string bytes = BlockBytes(mem);
     if (format == CF_TEXT) {
@@ -205,10 +306,13 @@ void SyncFromDesktop(ClipStore& s) {
   const QMimeData* mime = clip->mimeData();
   if (!mime || mime == s.Mirrored) return;
   s.Mirrored = mime;
-  for (auto& [f, mem] : s.Data) GlobalFree(mem);
-  s.Data.clear();
-  ++s.Sequence;
+  ClearData(s);
+  s.Changed = false;
   s.Owner = nullptr;
+  if (mime->hasImage()) {
+    std::string dib = DibFromImage(qvariant_cast<QImage>(mime->imageData()));
+    if (!dib.empty()) s.Data[CF_DIB] = NewBlock(dib);
+  }
   if (mime->hasText()) s.Data[CF_TEXT] = NewBlock(TextFromDesktop(mime->text()) + '\0');
   for (const char* rtf : {"text/rtf", "application/rtf"}) {
     if (!mime->hasFormat(rtf)) continue;
@@ -286,7 +390,14 @@ BOOL EmptyClipboard() {
 HANDLE SetClipboardData(UINT Format, HANDLE Mem) {
   ClipStore& s = Store();
   std::lock_guard<std::recursive_mutex> g(s.Lock);
-  if (!OpenHere(s) || Format == 0 || !Block(Mem)) return nullptr;
+  if (!OpenHere(s) || Format == 0) return nullptr;
+  if (Format == CF_BITMAP) {
+    // The clipboard takes the bitmap and deletes it when it goes.
+    if (!winpriv::bitmapImage(static_cast<HBITMAP>(Mem))) return nullptr;
+    PutBitmap(s, static_cast<HBITMAP>(Mem));
+    return Mem;
+  }
+  if (!Block(Mem)) return nullptr;
   Put(s, Format, Mem);
   return Mem;
 }
@@ -295,6 +406,19 @@ HANDLE GetClipboardData(UINT Format) {
   ClipStore& s = Store();
   std::lock_guard<std::recursive_mutex> g(s.Lock);
   if (!OpenHere(s)) return nullptr;
+  // One picture format is made from the other on demand, and kept.
+  if (Format == CF_BITMAP) {
+    auto b = s.Bitmaps.find(CF_BITMAP);
+    if (b != s.Bitmaps.end()) return b->second;
+    if (!s.Data.count(CF_DIB)) return nullptr;
+    HBITMAP bmp = BitmapFromImage(Picture(s));
+    if (bmp) s.Bitmaps[CF_BITMAP] = bmp;
+    return bmp;
+  }
+  if (Format == CF_DIB && !s.Data.count(CF_DIB) && HasPicture(s)) {
+    std::string dib = DibFromImage(Picture(s));
+    if (!dib.empty()) s.Data[CF_DIB] = NewBlock(dib);
+  }
   auto it = s.Data.find(Format);
   return it == s.Data.end() ? nullptr : it->second;
 }
@@ -303,22 +427,23 @@ BOOL IsClipboardFormatAvailable(UINT Format) {
   ClipStore& s = Store();
   std::lock_guard<std::recursive_mutex> g(s.Lock);
   SyncFromDesktop(s);
-  return s.Data.count(Format) > 0;
+  return Offered(s).count(Format) > 0;
 }
 
 int CountClipboardFormats() {
   ClipStore& s = Store();
   std::lock_guard<std::recursive_mutex> g(s.Lock);
   SyncFromDesktop(s);
-  return int(s.Data.size());
+  return int(Offered(s).size());
 }
 
 UINT EnumClipboardFormats(UINT Format) {
   ClipStore& s = Store();
   std::lock_guard<std::recursive_mutex> g(s.Lock);
   SyncFromDesktop(s);
-  auto it = s.Data.upper_bound(Format);
-  return it == s.Data.end() ? 0 : it->first;
+  std::set<UINT> offered = Offered(s);
+  auto it = offered.upper_bound(Format);
+  return it == offered.end() ? 0 : *it;
 }
 
 HWND GetClipboardOwner() {

@@ -8,8 +8,10 @@
 // program puts there is read back the same way, and then has no owner.
 // Without a GUI application (headless, tests) only the store is used.
 //
-// Pictures (CF_BITMAP, CF_DIB) travel as plain blocks for now; the picture
-// conversions of TClipboard.Assign come with the graphics classes.
+// Pictures: CF_DIB is a block (a BMP file without its file header), CF_BITMAP
+// a bitmap handle that the clipboard takes over; either is offered as the
+// other too, and goes to the desktop as an image. TClipboard's Assign of
+// pictures comes with the graphics classes.
 #pragma once
 
 #include "platform/Classes.h"
@@ -62,8 +64,9 @@ BOOL OpenClipboard(HWND NewOwner);
 BOOL CloseClipboard();
 // Removes every format; the window that opened the clipboard becomes its owner.
 BOOL EmptyClipboard();
-// The clipboard takes Mem (a GlobalAlloc block) and frees the block it held
-// for the format. The clipboard must be open. Returns Mem, nullptr on failure.
+// The clipboard takes Mem (a GlobalAlloc block; for CF_BITMAP a bitmap) and
+// frees what it held for the format. The clipboard must be open. Returns
+// Mem, nullptr on failure.
 HANDLE SetClipboardData(UINT Format, HANDLE Mem);
 // The clipboard's block for the format (it stays the clipboard's); the
 // clipboard must be open. nullptr when absent.

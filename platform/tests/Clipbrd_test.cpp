@@ -1,17 +1,49 @@
 #include "platform/Clipbrd.h"
 
+#include "platform/WinGdi.h"
+
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QImage>
 #include <QMimeData>
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <thread>
+#include <vector>
 
 namespace {
 
 const UINT CF_RTF = RegisterClipboardFormat("Rich Text Format");
+
+// The pixels of a bitmap, top row first, as 0xRRGGBB.
+std::vector<DWORD> Pixels(HBITMAP bmp) {
+  BITMAP bm;
+  GetObject(bmp, sizeof bm, &bm);
+  BITMAPINFO info;
+  info.bmiHeader.biWidth = bm.bmWidth;
+  info.bmiHeader.biHeight = -bm.bmHeight;
+  std::vector<DWORD> px(size_t(bm.bmWidth * bm.bmHeight));
+  GetDIBits(nullptr, bmp, 0, UINT(bm.bmHeight), px.data(), &info, DIB_RGB_COLORS);
+  for (DWORD& p : px) p &= 0xFFFFFF;
+  return px;
+}
+
+// Two pixels, red then blue, as a 24-bit bottom-up DIB.
+std::string TwoPixelDib() {
+  std::string dib(40, '\0');
+  auto put = [&](size_t at, DWORD v, int bytes) {
+    for (int i = 0; i < bytes; ++i) dib[at + size_t(i)] = char((v >> (8 * i)) & 0xFF);
+  };
+  put(0, 40, 4);   // header size
+  put(4, 2, 4);    // width
+  put(8, 1, 4);    // height, bottom-up
+  put(12, 1, 2);   // planes
+  put(14, 24, 2);  // bits per pixel
+  dib += std::string("\x00\x00\xFF" "\xFF\x00\x00" "\x00\x00", 8);  // B,G,R per pixel, row padded
+  return dib;
+}
 
 }  // namespace
 
@@ -107,6 +139,21 @@ TEST(Clipboard, MirrorsTheDesktopClipboard) {
   EXPECT_EQ(mime->data("application/x-veltrane-Veltrane Nodes"), QByteArray("ab"));
   EXPECT_EQ(GetClipboardOwner(), TClipboard::Window());
 
+  std::string dib = TwoPixelDib();
+  Clipboard()->SetBuffer(CF_DIB, dib.data(), Integer(dib.size()));
+  QImage shown = desktop->image();
+  ASSERT_EQ(shown.size(), QSize(2, 1));
+  EXPECT_EQ(shown.pixel(0, 0) & 0xFFFFFF, 0xFF0000u);
+  EXPECT_EQ(shown.pixel(1, 0) & 0xFFFFFF, 0x0000FFu);
+
+  QImage picture(1, 2, QImage::Format_RGB32);
+  picture.setPixel(0, 0, 0xFF123456);
+  picture.setPixel(0, 1, 0xFF654321);
+  desktop->setImage(picture);
+  ASSERT_TRUE(Clipboard()->HasFormat(CF_DIB));
+  EXPECT_EQ(Pixels(static_cast<HBITMAP>(Clipboard()->GetAsHandle(CF_BITMAP))),
+            (std::vector<DWORD>{0x123456, 0x654321}));
+
   // Another program copies.
   auto* other = new QMimeData;
   other->setText(QString::fromUtf8("na\u00efve\nZ\u20acR"));
@@ -116,4 +163,34 @@ TEST(Clipboard, MirrorsTheDesktopClipboard) {
   EXPECT_EQ(Clipboard()->AsText(), "na\xEFve\r\nZ\x80R");
   EXPECT_EQ(Clipboard()->GetBuffer(CF_RTF), "{\\rtf1 other}");
   EXPECT_FALSE(Clipboard()->HasFormat(RegisterClipboardFormat("Veltrane Nodes")));
+}
+
+// A picture put as one format is offered as the other.
+TEST(Clipboard, PicturesTravelAsBitmapOrDib) {
+  std::string dib = TwoPixelDib();
+  Clipboard()->SetBuffer(CF_DIB, dib.data(), Integer(dib.size()));
+  EXPECT_TRUE(Clipboard()->HasFormat(CF_BITMAP));
+  EXPECT_EQ(Clipboard()->FormatCount(), 2);
+  auto bmp = static_cast<HBITMAP>(Clipboard()->GetAsHandle(CF_BITMAP));
+  ASSERT_NE(bmp, nullptr);
+  EXPECT_EQ(Pixels(bmp), (std::vector<DWORD>{0xFF0000, 0x0000FF}));
+
+  // A bitmap handed over is the clipboard's; its DIB makes the same bitmap.
+  BITMAPINFO info;
+  info.bmiHeader.biWidth = 3;
+  info.bmiHeader.biHeight = -1;
+  void* bits = nullptr;
+  HBITMAP mine = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  ASSERT_NE(bits, nullptr);
+  DWORD colours[] = {0xFF102030, 0xFF405060, 0xFF708090};
+  std::memcpy(bits, colours, sizeof colours);
+  Clipboard()->SetAsHandle(CF_BITMAP, mine);
+  EXPECT_TRUE(Clipboard()->HasFormat(CF_DIB));
+  std::string back = Clipboard()->GetBuffer(CF_DIB);
+  ASSERT_GT(back.size(), 40u);
+  Clipboard()->SetBuffer(CF_DIB, back.data(), Integer(back.size()));
+  EXPECT_EQ(Pixels(static_cast<HBITMAP>(Clipboard()->GetAsHandle(CF_BITMAP))),
+            (std::vector<DWORD>{0x102030, 0x405060, 0x708090}));
+  Clipboard()->Clear();
+  EXPECT_FALSE(Clipboard()->HasFormat(CF_BITMAP));
 }
