@@ -81,6 +81,7 @@ sqlite3* openFile(const std::string& path, OraError& err) {
     if (h) sqlite3_close(h);
     return nullptr;
   }
+  sqlite3_extended_result_codes(h, 1);
   sqlite3_busy_timeout(h, busyTimeoutMs());
   sqlite3_db_config(h, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
   sqlite3_db_config(h, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);

@@ -396,6 +396,61 @@ const char* const kNotInternal = " NOT LIKE 'sqlite%'";
 
 }  // namespace
 
+// Names the constraint a DML statement violated, as the server's messages do:
+// "unique constraint (SCOTT.PK_EMP) violated".
+void refineConstraintError(Connection& c, const Translation& tr, OraError& e) {
+  if (tr.dmlTable.empty()) return;
+  std::string owner = tr.dmlSchema.empty() ? c.user : tr.dmlSchema;
+  std::string db = owner == c.user ? "main" : owner;
+  auto named = [&](const char* type, const std::vector<std::string>& cols) -> std::string {
+    for (const Constraint& k : constraintsOf(c.h, db, owner, tr.dmlTable))
+      if (k.type == type && (cols.empty() || k.cols == cols)) return k.name;
+    return {};
+  };
+  if (e.code == 1) {
+    // the text holds "(T.A, T.B)" from SQLite's message
+    std::vector<std::string> cols;
+    size_t open = e.text.find('('), close = e.text.rfind(')');
+    std::string list = open == std::string::npos ? "" : e.text.substr(open + 1, close - open - 1);
+    size_t p = 0;
+    while (p < list.size()) {
+      size_t comma = list.find(',', p);
+      std::string item = list.substr(p, comma == std::string::npos ? std::string::npos : comma - p);
+      size_t dot = item.rfind('.');
+      item = item.substr(dot == std::string::npos ? 0 : dot + 1);
+      size_t a = item.find_first_not_of(' ');
+      cols.push_back(a == std::string::npos ? item : item.substr(a));
+      if (comma == std::string::npos) break;
+      p = comma + 1;
+    }
+    std::string name = named("P", cols);
+    if (name.empty()) name = named("U", cols);
+    if (!name.empty()) e.text = "unique constraint (" + owner + "." + name + ") violated";
+  } else if (e.code == 1400) {
+    std::string col = e.text.substr(e.text.rfind('"', e.text.size() - 3) + 1);
+    col = col.substr(0, col.find('"'));
+    std::string target = "(\"" + owner + "\".\"" + tr.dmlTable + "\".\"" + col + "\")";
+    if (tr.kind == StmtKind::Update) e = ora(1407, "cannot update " + target + " to NULL");
+    else e.text = "cannot insert NULL into " + target;
+  } else if (e.code == 2290) {
+    std::string what = e.text.substr(e.text.find('(') + 1);
+    what = what.substr(0, what.rfind(')'));
+    std::string name = what;
+    for (const Constraint& k : constraintsOf(c.h, db, owner, tr.dmlTable))
+      if (k.type == "C" && (upper(k.cond) == what || k.name == what)) name = k.name;
+    e.text = "check constraint (" + owner + "." + name + ") violated";
+  } else if (e.code == 2291) {
+    std::string name = named("R", {});
+    if (tr.kind == StmtKind::Delete) {
+      e = ora(2292, "integrity constraint (" + owner + "." + (name.empty() ? "FOREIGN_KEY" : name) +
+                        ") violated - child record found");
+    } else {
+      e.text = "integrity constraint (" + owner + "." + (name.empty() ? "FOREIGN_KEY" : name) +
+               ") violated - parent key not found";
+    }
+  }
+}
+
 void createDictionary(Connection& c) {
   struct Fn {
     const char* name;

@@ -162,12 +162,13 @@ OraError sqliteError(sqlite3* h, int rc, const std::string& sql) {
       size_t dot = col.find('.');
       std::string tail = dot == std::string::npos ? col : col.substr(0, dot) + "\".\"" + col.substr(dot + 1);
       e = ora(1400, "cannot insert NULL into (\"" + tail + "\")");
-    } else if (rc == SQLITE_CONSTRAINT_UNIQUE || rc == SQLITE_CONSTRAINT_PRIMARYKEY) {
+    } else if (rc == SQLITE_CONSTRAINT_UNIQUE || rc == SQLITE_CONSTRAINT_PRIMARYKEY ||
+               msg.rfind("UNIQUE constraint failed", 0) == 0) {
       std::string what = after(msg, "failed: ");
       e = ora(1, "unique constraint (" + upper(what) + ") violated");
-    } else if (rc == SQLITE_CONSTRAINT_FOREIGNKEY) {
-      e = ora(2291);
-    } else if (rc == SQLITE_CONSTRAINT_CHECK) {
+    } else if (rc == SQLITE_CONSTRAINT_FOREIGNKEY || msg.rfind("FOREIGN KEY constraint failed", 0) == 0) {
+      e = ora(2291, "integrity constraint violated - parent key not found");
+    } else if (rc == SQLITE_CONSTRAINT_CHECK || msg.rfind("CHECK constraint failed", 0) == 0) {
       e = ora(2290, "check constraint (" + upper(after(msg, "failed: ")) + ") violated");
     } else {
       e = ora(1, msg);

@@ -963,6 +963,7 @@ bool bindSlots(StmtH& s, const Translation& tr, ub4 iter, OraError& err) {
 }
 
 sword executePlsql(StmtH& s, Connection& c, OCIError* errhp, ub4 mode);  // Plsql.cpp
+void refineConstraintError(Connection& c, const Translation& tr, OraError& e);  // Dictionary.cpp
 sword executeSpecial(StmtH& s, Connection& c, const Translation& tr, OCIError* errhp, bool& handled);
 
 namespace {
@@ -1118,6 +1119,7 @@ sword execute(StmtH& s, Connection& c, ub4 iters, ub4 rowoff, ub4 mode, OCIError
       if (r != SQLITE_DONE && r != SQLITE_ROW) {
         err = sqliteError(c.h, r, tr.sql);
         if (err.offset >= 0) err.offset = static_cast<int>(sourceOffset(tr, static_cast<size_t>(err.offset)));
+        refineConstraintError(c, tr, err);
         sqlite3_reset(s.st);
         abandon();
         return failAt(s, errhp, err);

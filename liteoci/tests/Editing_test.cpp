@@ -312,3 +312,39 @@ TEST_F(EditingTest, DictionaryViewsListEveryAttachedSchema) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ConstraintMessages, NameTheOwnerAndConstraintAsTheServerDoes) {
+  TempDb db;
+  Session s;
+  ASSERT_EQ(s.logon("scott", "tiger", db.dir), OCI_SUCCESS);
+  ASSERT_EQ(s.exec("create table DEPT (DEPTNO number(2) constraint PK_DEPT primary key, DNAME varchar2(14), "
+                   "constraint UQ_DNAME unique (DNAME), constraint CK_NO check (DEPTNO > 0))"),
+            OCI_SUCCESS)
+      << s.error();
+  ASSERT_EQ(s.exec("create table EMP (EMPNO number(4) not null, DEPTNO number(2) constraint FK_DEPT references "
+                   "DEPT (DEPTNO))"),
+            OCI_SUCCESS)
+      << s.error();
+  ASSERT_EQ(s.exec("insert into DEPT values (10, 'SALES')"), OCI_SUCCESS);
+  ASSERT_EQ(s.exec("insert into EMP values (1, 10)"), OCI_SUCCESS);
+  struct Case {
+    const char* sql;
+    const char* message;
+  } cases[] = {
+      {"insert into DEPT values (10, 'OTHER')", "ORA-00001: unique constraint (SCOTT.PK_DEPT) violated"},
+      {"insert into DEPT values (20, 'SALES')", "ORA-00001: unique constraint (SCOTT.UQ_DNAME) violated"},
+      {"insert into DEPT values (-1, 'X')", "ORA-02290: check constraint (SCOTT.CK_NO) violated"},
+      {"insert into EMP values (2, 99)",
+       "ORA-02291: integrity constraint (SCOTT.FK_DEPT) violated - parent key not found"},
+      {"insert into EMP (DEPTNO) values (10)", "ORA-01400: cannot insert NULL into (\"SCOTT\".\"EMP\".\"EMPNO\")"},
+      {"update EMP set EMPNO = null", "ORA-01407: cannot update (\"SCOTT\".\"EMP\".\"EMPNO\") to NULL"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(s.exec(c.sql), OCI_ERROR) << c.sql;
+    EXPECT_EQ(s.error(), c.message) << c.sql;
+  }
+}
+
+}  // namespace
