@@ -222,9 +222,10 @@ struct HICON__ {
 };
 
 namespace {
-std::map<int, HCURSOR> gStdCursors;
-std::map<String, HCURSOR> gNamedCursors;
-std::map<int, HCURSOR> gNumberedCursors;
+// Cursors live as long as the program; the registries are never torn down.
+std::map<int, HCURSOR>& gStdCursors = *new std::map<int, HCURSOR>;
+std::map<String, HCURSOR>& gNamedCursors = *new std::map<String, HCURSOR>;
+std::map<int, HCURSOR>& gNumberedCursors = *new std::map<int, HCURSOR>;
 HCURSOR gCursor = nullptr;
 int gShowCursor = 0;
 
