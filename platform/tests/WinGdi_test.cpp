@@ -59,7 +59,9 @@ TEST_F(WinGdi, XorDrawingTwiceRestoresEveryPixelOutsidePaint) {
         HDC d = GetWindowDC(target);
         k.draw(d);
         ReleaseDC(target, d);
-        if (i == 0) EXPECT_NE(pixels(p), before) << k.name;
+        if (i == 0) {
+          EXPECT_NE(pixels(p), before) << k.name;
+        }
       }
       EXPECT_EQ(pixels(p), before) << k.name;
     }
@@ -196,4 +198,46 @@ TEST_F(WinGdi, MulDivRoundsHalvesAwayFromZero) {
     int a, b, c, want;
   } cases[] = {{5, 1, 2, 3}, {-5, 1, 2, -3}, {7, 3, 2, 11}, {1, 1, 3, 0}, {2, 1, 3, 1}, {10, 10, 0, -1}, {-7, 3, -2, 11}};
   for (auto& c : cases) EXPECT_EQ(MulDiv(c.a, c.b, c.c), c.want) << c.a << "*" << c.b << "/" << c.c;
+}
+
+TEST_F(WinGdi, RasterOperationsCombineSourcePatternAndDestination) {
+  HDC screen = GetDC(nullptr);
+  HDC src = CreateCompatibleDC(screen), dst = CreateCompatibleDC(screen);
+  HBITMAP sb = CreateCompatibleBitmap(screen, 2, 1), db = CreateCompatibleBitmap(screen, 2, 1);
+  ReleaseDC(nullptr, screen);
+  SelectObject(src, sb);
+  SelectObject(dst, db);
+  const COLORREF S0 = RGB(255, 255, 255), S1 = RGB(0, 0, 0), D = RGB(0x33, 0x66, 0x99), P = RGB(0xF0, 0x0F, 0x55);
+  HBRUSH br = CreateSolidBrush(P);
+  SelectObject(dst, br);
+  auto inv = [](COLORREF c) { return c ^ 0xFFFFFF; };
+  struct Case {
+    const char* name;
+    DWORD rop;
+    COLORREF want0, want1;  // over the white and the black source pixel
+  } cases[] = {
+      {"SRCCOPY", SRCCOPY, S0, S1},
+      {"SRCAND", SRCAND, D, 0},
+      {"SRCPAINT", SRCPAINT, 0xFFFFFF, D},
+      {"SRCINVERT", SRCINVERT, inv(D), D},
+      {"DSTINVERT", DSTINVERT, inv(D), inv(D)},
+      {"PATINVERT", PATINVERT, D ^ P, D ^ P},
+      {"PATCOPY", PATCOPY, P, P},
+      {"DSPDxax", 0x00E20746, P, D},  // where the source is white the brush, else the destination
+  };
+  SetPixel(src, 0, 0, S0);
+  SetPixel(src, 1, 0, S1);
+  for (auto& c : cases) {
+    SetPixel(dst, 0, 0, D);
+    SetPixel(dst, 1, 0, D);
+    BitBlt(dst, 0, 0, 2, 1, src, 0, 0, c.rop);
+    EXPECT_EQ(GetPixel(dst, 0, 0), c.want0) << c.name;
+    EXPECT_EQ(GetPixel(dst, 1, 0), c.want1) << c.name;
+  }
+  SelectObject(dst, GetStockObject(WHITE_BRUSH));
+  DeleteObject(br);
+  DeleteDC(src);
+  DeleteDC(dst);
+  DeleteObject(sb);
+  DeleteObject(db);
 }
