@@ -122,6 +122,13 @@ TEST_F(ShellTest, SpecialFoldersFollowTheUsersDirectories) {
   fs::create_directories(Dir / "config");
   std::ofstream(Dir / "config" / "user-dirs.dirs")
       << "# comment\nXDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\nXDG_DOCUMENTS_DIR=\"/data/docs\"\n";
+  struct Saved {
+    const char* Name;
+    std::string Value;
+    bool Set;
+  } saved[] = {{"HOME", "", false}, {"XDG_CONFIG_HOME", "", false}, {"XDG_DATA_HOME", "", false}};
+  for (Saved& v : saved)
+    if (const char* old = std::getenv(v.Name)) v.Value = old, v.Set = true;
   setenv("HOME", Dir.c_str(), 1);
   setenv("XDG_CONFIG_HOME", (Dir / "config").c_str(), 1);
   unsetenv("XDG_DATA_HOME");
@@ -133,4 +140,9 @@ TEST_F(ShellTest, SpecialFoldersFollowTheUsersDirectories) {
   EXPECT_EQ(GetSpecialFolderPath(CSIDL_DESKTOP), "/");
   EXPECT_EQ(GetSpecialFolderPath(CSIDL_NETWORK), "");
   EXPECT_EQ(GetSpecialFolderPath(CSIDL_PRINTERS), "");
+  for (const Saved& v : saved)
+    if (v.Set)
+      setenv(v.Name, v.Value.c_str(), 1);
+    else
+      unsetenv(v.Name);
 }
