@@ -125,9 +125,14 @@ TComponent* FindNestedComponent(TComponent* root, const String& namePath) {
 
 IMPLEMENT_CLASS(TParser, p) {}
 
-TParser::TParser(TStream* stream) : FText(stream->ReadString(static_cast<Integer>(stream->Size() - stream->Position()))) {
+TParser::TParser(TStream* stream) : FStream(stream), FOrigin(stream->Position()) {
+  FText = stream->ReadString(static_cast<Integer>(stream->Size() - FOrigin));
   if (FText.compare(0, 3, "\xEF\xBB\xBF") == 0) FPos = 3;
   NextToken();
+}
+
+void TParser::SyncStream() {
+  if (FStream) FStream->SetPosition(FOrigin + static_cast<Int64>(FConsumedEnd));
 }
 
 TParser::TParser(const String& text) : FText(text) {
@@ -147,6 +152,7 @@ void TParser::SkipBlanks() {
 }
 
 char TParser::NextToken() {
+  FConsumedEnd = FPos;
   SkipBlanks();
   FTokenLine = FLine;
   FTokenString.clear();
@@ -305,7 +311,14 @@ IMPLEMENT_CLASS(TReader, p) {}
 
 TReader::TReader(TStream* stream) : FParser(std::make_unique<TParser>(stream)) {}
 TReader::TReader(const String& text) : FParser(std::make_unique<TParser>(text)) {}
-TReader::~TReader() = default;
+TReader::~TReader() {
+  try {
+    FlushBuffer();
+  } catch (...) {
+  }
+}
+
+void TReader::FlushBuffer() { FParser->SyncStream(); }
 
 TValueType TReader::NextValue() {
   TParser& p = *FParser;

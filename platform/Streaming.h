@@ -16,7 +16,8 @@ constexpr char toFloat = 4;
 
 class TParser : public TObject {
   DECLARE_CLASS(TParser, TObject)
-  // Reads the whole stream from its position.
+  // Reads the whole stream from its position; SyncStream puts the stream
+  // back right after what was consumed.
   explicit TParser(TStream* stream);
   explicit TParser(const String& text);
 
@@ -30,6 +31,8 @@ class TParser : public TObject {
   char FloatType() const { return FFloatType; }
   bool TokenSymbolIs(const String& s) const;
   char NextToken();
+  // Positions the stream after the last token taken (the current one is only looked at).
+  void SyncStream();
   // The characters up to the closing "}" as bytes (the parser stands on "{").
   void HexToBinary(TStream* stream);
   void CheckToken(char t);
@@ -39,13 +42,15 @@ class TParser : public TObject {
   // Where the parser stands, to come back to it.
   struct TState {
     size_t Pos;
+    size_t ConsumedEnd;
     char Token;
     String TokenString;
     Integer Line, TokenLine;
   };
-  TState SaveState() const { return {FPos, FToken, FTokenString, FLine, FTokenLine}; }
+  TState SaveState() const { return {FPos, FConsumedEnd, FToken, FTokenString, FLine, FTokenLine}; }
   void RestoreState(const TState& s) {
     FPos = s.Pos;
+    FConsumedEnd = s.ConsumedEnd;
     FToken = s.Token;
     FTokenString = s.TokenString;
     FLine = s.Line;
@@ -54,8 +59,11 @@ class TParser : public TObject {
 
 private:
   void SkipBlanks();
+  TStream* FStream = nullptr;
+  Int64 FOrigin = 0;
   String FText;
   size_t FPos = 0;
+  size_t FConsumedEnd = 0;
   char FToken = toEOF;
   char FFloatType = 0;
   String FTokenString;
@@ -77,7 +85,9 @@ class TReader : public TFiler {
   DECLARE_CLASS(TReader, TFiler)
   explicit TReader(TStream* stream);
   explicit TReader(const String& text);
+  // Leaves the stream right after the text that was read.
   ~TReader() override;
+  void FlushBuffer();
 
   // Values, for DefineProperty readers.
   TValueType NextValue();

@@ -141,6 +141,23 @@ TEST(FormDescription, ComponentsWithoutWindowsKeepTheirDesignerPlace) {
   EXPECT_EQ(ComponentToString(c.get()), text);
 }
 
+TEST(FormDescription, SeveralComponentsFollowOneAnotherInAStream) {
+  TMemoryStream stream;
+  TTestButton a(nullptr), b(nullptr);
+  a.Caption = "first";
+  b.Caption = "second";
+  stream.WriteComponent(&a);
+  stream.WriteComponent(&b);
+  stream.WriteString("tail");
+  stream.SetPosition(0);
+  TTestButton ra(nullptr), rb(nullptr);
+  stream.ReadComponent(&ra);
+  stream.ReadComponent(&rb);
+  EXPECT_EQ(ra.Caption, "first");
+  EXPECT_EQ(rb.Caption, "second");
+  EXPECT_EQ(stream.ReadString(100), "\r\ntail");
+}
+
 TEST(FormDescription, CreatesTheRootFromItsClass) {
   std::unique_ptr<TComponent> c(StringToComponent("object Btn: TTestButton\n  Caption = 'x'\nend\n"));
   auto* b = dynamic_cast<TTestButton*>(c.get());
