@@ -1,7 +1,6 @@
 #include "toolkit/dchook.h"
 
 #include <exception>
-#include <typeinfo>
 #include <vector>
 
 IMPLEMENT_CLASS(TFreeNotifier, p) {}
@@ -37,14 +36,9 @@ protected:
   void Notification(TComponent* AComponent, TOperation Operation) override {
     TComponent::Notification(AComponent, Operation);
     if (Operation != opRemove || !AComponent) return;
-    try {
-      NotifyFreeNotifiers(static_cast<TObject*>(AComponent));
-    } catch (...) {
-      // Inside the component's C++ destructor its dynamic type is already
-      // the base class and raising would end the program; from Free
-      // (BeforeDestruction, dynamic type intact) the error reaches the caller.
-      if (typeid(*AComponent) != typeid(TComponent)) throw;
-    }
+    // Runs in the component's BeforeDestruction: Free passes an error on to
+    // its caller, delete drops it.
+    NotifyFreeNotifiers(static_cast<TObject*>(AComponent));
   }
 };
 

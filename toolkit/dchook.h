@@ -1,7 +1,8 @@
 // Free notifications for any object: code asks to be told when an object is
 // freed. Components are watched through the class library's own free
 // notifications; any other object reports its release by calling
-// NotifyFreeNotifiers from its destructor (or BeforeDestruction).
+// NotifyFreeNotifiers(this) from its BeforeDestruction, which Free and delete
+// both run while the object is still whole.
 #pragma once
 
 #include "toolkit/dcClasses.h"

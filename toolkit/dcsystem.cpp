@@ -1,5 +1,6 @@
 #include "toolkit/dcsystem.h"
 
+#include "platform/WinApi.h"
 #include "toolkit/dcconsts.h"
 
 #include <algorithm>
@@ -1219,4 +1220,27 @@ void TKeyList::Update(TCollectionItem* Item) {
 void TKeyList::Notify(TCollectionItem* Item, TCollectionNotification Action) {
   FLastFound = nullptr;
   TCollection::Notify(Item, Action);
+}
+
+// ---------------------------------------------------------------------------
+// Keyboard and drawing
+
+TDCShiftState GetShiftState() {
+  TDCShiftState s = 0;
+  if (GetKeyState(VK_SHIFT) < 0) s |= dcssShift;
+  if (GetKeyState(VK_CONTROL) < 0) s |= dcssCtrl;
+  if (IsAltDown()) s |= dcssAlt;
+  return s;
+}
+
+bool IsAltDown() { return GetAsyncKeyState(VK_MENU) < 0; }
+
+void CopyRectTransparent(HDC Dest, const TRect& DestRect, HBITMAP Src, const TRect& SrcRect,
+                         COLORREF TransparentColor) {
+  HDC src = CreateCompatibleDC(Dest);
+  HGDIOBJ old = SelectObject(src, Src);
+  TransparentBlt(Dest, DestRect.Left, DestRect.Top, RectWidth(DestRect), RectHeight(DestRect), src, SrcRect.Left,
+                 SrcRect.Top, RectWidth(SrcRect), RectHeight(SrcRect), TransparentColor);
+  SelectObject(src, old);
+  DeleteDC(src);
 }

@@ -7,6 +7,7 @@
 #include "platform/Classes.h"
 #include "platform/Registry.h"
 #include "platform/Variants.h"
+#include "platform/WinTypes.h"
 #include "toolkit/dcClasses.h"
 #include "toolkit/dchook.h"
 #include "toolkit/dclib.h"
@@ -485,6 +486,11 @@ constexpr TDCShiftState dcssCtrl = 4;
 // A binding that applies in every keyboard state.
 constexpr Byte dcAnyKeyState = 255;
 
+// The live shift keys: Shift and Ctrl from the key state, Alt from the
+// asynchronous key state.
+TDCShiftState GetShiftState();
+bool IsAltDown();
+
 using TKeyCommand = TMethodEvent<void()>;
 
 class TKeyData : public TCollectionItem {
@@ -522,3 +528,13 @@ private:
   TDCShiftState FLastShift = 0;
   Byte FLastState = 0;
 };
+
+// ---------------------------------------------------------------------------
+// Drawing
+
+inline Integer RectWidth(const TRect& R) { return R.Right - R.Left; }
+inline Integer RectHeight(const TRect& R) { return R.Bottom - R.Top; }
+// Copies SrcRect of Src to DestRect of Dest (stretching when the sizes
+// differ), leaving out the pixels of TransparentColor.
+void CopyRectTransparent(HDC Dest, const TRect& DestRect, HBITMAP Src, const TRect& SrcRect,
+                         COLORREF TransparentColor);

@@ -1,5 +1,6 @@
 #include "toolkit/dcconsts.h"
 #include "toolkit/dcsystem.h"
+#include "platform/WinApi.h"
 
 #include <gtest/gtest.h>
 
@@ -321,4 +322,48 @@ TEST(Helpers, MessagesComeFromTheStringTable) {
   EXPECT_EQ(DCMessage(SDCAtLineChar), " at Line:%d, Char:%d. ");
   EXPECT_EQ(DCMessage(SDCKeyBrief), "Brief");
   EXPECT_EQ(DCMessage(65354), "");
+}
+
+TEST(Helpers, CopyRectTransparentLeavesTheTransparentColourOut) {
+  const COLORREF red = RGB(255, 0, 0), blue = RGB(0, 0, 255), white = RGB(255, 255, 255);
+  HDC dest = CreateCompatibleDC(nullptr);
+  HBITMAP destBmp = CreateBitmap(4, 1, 1, 32, nullptr);
+  HGDIOBJ oldDest = SelectObject(dest, destBmp);
+  for (int x = 0; x < 4; x++) SetPixel(dest, x, 0, white);
+
+  HDC paint = CreateCompatibleDC(nullptr);
+  HBITMAP glyph = CreateBitmap(4, 1, 1, 32, nullptr);
+  HGDIOBJ oldPaint = SelectObject(paint, glyph);
+  const COLORREF row[4] = {red, blue, red, blue};
+  for (int x = 0; x < 4; x++) SetPixel(paint, x, 0, row[x]);
+  SelectObject(paint, oldPaint);
+  DeleteDC(paint);
+
+  CopyRectTransparent(dest, TRect{0, 0, 4, 1}, glyph, TRect{0, 0, 4, 1}, blue);
+  EXPECT_EQ(GetPixel(dest, 0, 0), red);
+  EXPECT_EQ(GetPixel(dest, 1, 0), white);
+  EXPECT_EQ(GetPixel(dest, 2, 0), red);
+  EXPECT_EQ(GetPixel(dest, 3, 0), white);
+  EXPECT_EQ(RectWidth(TRect{2, 3, 10, 4}), 8);
+  EXPECT_EQ(RectHeight(TRect{2, 3, 10, 4}), 1);
+  SelectObject(dest, oldDest);
+  DeleteDC(dest);
+  DeleteObject(destBmp);
+  DeleteObject(glyph);
+}
+
+TEST(Helpers, ShiftStateFromTheLiveKeys) {
+  BYTE keys[256] = {};
+  keys[VK_SHIFT] = 0x80;
+  keys[VK_CONTROL] = 0x80;
+  SetKeyboardState(keys);
+  EXPECT_EQ(GetShiftState(), dcssShift | dcssCtrl);
+  keybd_event(VK_MENU, 0, 0, 0);
+  EXPECT_TRUE(IsAltDown());
+  EXPECT_EQ(GetShiftState(), dcssShift | dcssCtrl | dcssAlt);
+  keybd_event(VK_MENU, 0, KEYEVENTF_KEYUP, 0);
+  EXPECT_FALSE(IsAltDown());
+  keys[VK_SHIFT] = keys[VK_CONTROL] = 0;
+  SetKeyboardState(keys);
+  EXPECT_EQ(GetShiftState(), 0);
 }

@@ -107,24 +107,25 @@ TEST(FreeNotification, ComponentsAreWatchedWithoutAnExplicitCall) {
   EXPECT_EQ(log, "a");
 }
 
-// Free reports a handler's error after every handler ran; delete, inside the
-// destructor, cannot raise and must not end the program.
+// Free reports a handler's error after every handler ran; delete cannot
+// raise and must not end the program.
 TEST(FreeNotification, RaisingHandlersOfComponents) {
-  struct TPanelLike : TComponent {
-    TPanelLike() : TComponent(nullptr) {}
-  };
   std::string log;
   TListener a(&log, 'a'), b(&log, 'b');
-  auto* freed = new TPanelLike();
+  auto* freed = new TComponent(nullptr);
   RegisterFreeNotification(freed, TFreeNotifyProc(&a, &TListener::Raise));
   RegisterFreeNotification(freed, TFreeNotifyProc(&b, &TListener::Freed));
   EXPECT_THROW(freed->Free(), Exception);
   EXPECT_EQ(log, "ab");
   EXPECT_EQ(FindFreeNotifierInfo(freed), nullptr);
   delete freed;  // Free stopped at the error; the object is still there
+  EXPECT_EQ(log, "ab");
 
   log.clear();
-  auto* deleted = new TComponent(nullptr);
+  struct TPanelLike : TComponent {
+    TPanelLike() : TComponent(nullptr) {}
+  };
+  auto* deleted = new TPanelLike();
   RegisterFreeNotification(deleted, TFreeNotifyProc(&a, &TListener::Raise));
   RegisterFreeNotification(deleted, TFreeNotifyProc(&b, &TListener::Freed));
   delete deleted;
