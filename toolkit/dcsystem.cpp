@@ -583,6 +583,76 @@ void LoadComponentFromTextStream(TStream* Stream, TPersistent* Instance) {
 }
 
 // ---------------------------------------------------------------------------
+// Design-time class registries
+
+Integer DCCurrentGroup = 0;
+
+IMPLEMENT_CLASS(TPackagedCollectionItem, p) {}
+IMPLEMENT_CLASS(TClassItem, p) {}
+IMPLEMENT_CLASS(TClassItems, p) {}
+IMPLEMENT_CLASS(TClassEditorInfo, p) {}
+IMPLEMENT_CLASS(TPopupClassInfo, p) {}
+IMPLEMENT_CLASS(TEditClassInfo, p) {}
+IMPLEMENT_CLASS(TEditSourceClassInfo, p) {}
+
+TClassItem* TClassItems::FindClassItem(TClass ItemClass) const {
+  for (Integer i = 0; i < Count(); i++)
+    if (auto* item = static_cast<TClassItem*>(Items(i)); item->ItemClass == ItemClass) return item;
+  return nullptr;
+}
+
+TClassItems* GetClassItems() {
+  static TClassItems* items = new TClassItems();
+  return items;
+}
+
+TCollection* GetPopupClassInfos() {
+  static TCollection* infos = new TCollection(TPopupClassInfo::StaticClass());
+  return infos;
+}
+
+TCollection* GetEditClassInfos() {
+  static TCollection* infos = new TCollection(TEditClassInfo::StaticClass());
+  return infos;
+}
+
+TCollection* GetEditSourceClassInfos() {
+  static TCollection* infos = new TCollection(TEditSourceClassInfo::StaticClass());
+  return infos;
+}
+
+TClassEditorInfo* AddClassEditorInfo(TCollection* Registry, TClass ItemClass, TClass EditorClass,
+                                      const String& Caption, bool Flag) {
+  auto* info = static_cast<TClassEditorInfo*>(Registry->Add());
+  info->ItemClass = ItemClass;
+  info->EditorClass = EditorClass;
+  info->Caption = Caption;
+  info->Flag = Flag;
+  return info;
+}
+
+void RemoveGroupEntries(TCollection* Collection, Integer Group) {
+  for (Integer i = Collection->Count() - 1; i >= 0; i--)
+    if (auto* item = dynamic_cast<TPackagedCollectionItem*>(Collection->Items(i)); item && item->Group == Group)
+      Collection->Delete(i);
+}
+
+void RegisterDCComponents(const String& Page, std::initializer_list<TClass> Classes, Integer Flags) {
+  TClassItems* items = GetClassItems();
+  for (TClass cls : Classes) {
+    RegisterClassOnce(cls);
+    TClassItem* item = items->FindClassItem(cls);
+    if (!item) {
+      item = static_cast<TClassItem*>(items->Add());
+      item->ItemClass = cls;
+    }
+    item->PageName = Page;
+    item->Flags |= Flags;
+  }
+  BroadcastMessage(2069, 0, 0);
+}
+
+// ---------------------------------------------------------------------------
 // Broadcasts
 
 namespace {

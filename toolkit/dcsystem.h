@@ -280,6 +280,74 @@ void SaveComponentToTextStream(TStream* Stream, TPersistent* Instance);
 void LoadComponentFromTextStream(TStream* Stream, TPersistent* Instance);
 
 // ---------------------------------------------------------------------------
+// Design-time class registries. Each entry records the package group current
+// at its registration, so that an unloaded package's entries can be dropped.
+
+// The group that new entries record (0: the program itself).
+extern Integer DCCurrentGroup;
+
+class TPackagedCollectionItem : public TCollectionItem {
+  DECLARE_CLASS(TPackagedCollectionItem, TCollectionItem)
+  explicit TPackagedCollectionItem(TCollection* ACollection)
+      : TCollectionItem(ACollection), Group(DCCurrentGroup) {}
+  Integer Group;
+};
+
+// Registration flags, combined when a class is registered again.
+constexpr Integer dcrfNoIcon = 1;
+constexpr Integer dcrfNonActiveX = 2;
+
+class TClassItem : public TPackagedCollectionItem {
+  DECLARE_CLASS(TClassItem, TPackagedCollectionItem)
+  explicit TClassItem(TCollection* ACollection) : TPackagedCollectionItem(ACollection) {}
+  TClass ItemClass = nullptr;
+  String PageName;
+  Integer Flags = 0;
+};
+
+class TClassItems : public TCollection {
+  DECLARE_CLASS(TClassItems, TCollection)
+  TClassItems() : TCollection(TClassItem::StaticClass()) {}
+  TClassItem* FindClassItem(TClass ItemClass) const;
+};
+
+// A class with the editor class that serves it, a caption and a flag.
+class TClassEditorInfo : public TPackagedCollectionItem {
+  DECLARE_CLASS(TClassEditorInfo, TPackagedCollectionItem)
+  explicit TClassEditorInfo(TCollection* ACollection) : TPackagedCollectionItem(ACollection) {}
+  TClass ItemClass = nullptr;
+  TClass EditorClass = nullptr;
+  String Caption;
+  bool Flag = false;
+};
+class TPopupClassInfo : public TClassEditorInfo {
+  DECLARE_CLASS(TPopupClassInfo, TClassEditorInfo)
+  explicit TPopupClassInfo(TCollection* ACollection) : TClassEditorInfo(ACollection) {}
+};
+class TEditClassInfo : public TClassEditorInfo {
+  DECLARE_CLASS(TEditClassInfo, TClassEditorInfo)
+  explicit TEditClassInfo(TCollection* ACollection) : TClassEditorInfo(ACollection) {}
+};
+class TEditSourceClassInfo : public TClassEditorInfo {
+  DECLARE_CLASS(TEditSourceClassInfo, TClassEditorInfo)
+  explicit TEditSourceClassInfo(TCollection* ACollection) : TClassEditorInfo(ACollection) {}
+};
+
+TClassItems* GetClassItems();
+TCollection* GetPopupClassInfos();
+TCollection* GetEditClassInfos();
+TCollection* GetEditSourceClassInfos();
+// Appends an entry to one of the three editor registries.
+TClassEditorInfo* AddClassEditorInfo(TCollection* Registry, TClass ItemClass, TClass EditorClass,
+                                      const String& Caption, bool Flag = false);
+// Frees every entry of that group.
+void RemoveGroupEntries(TCollection* Collection, Integer Group);
+// Registers components on a palette page: each class joins the class
+// registry and GetClassItems (an entry already there takes the page and the
+// combined flags); then message 2069 is broadcast.
+void RegisterDCComponents(const String& Page, std::initializer_list<TClass> Classes, Integer Flags = 0);
+
+// ---------------------------------------------------------------------------
 // Broadcast messages to the toolkit's answering objects
 
 struct TDCMessage {

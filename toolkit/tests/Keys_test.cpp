@@ -87,3 +87,32 @@ TEST(ClassParams, SchemesAreFoundByNameIgnoringCase) {
   EXPECT_EQ(FindRegisteredClass(TEditorBase::StaticClass(), {}, {}, 0, 1, &all), nullptr);
   EXPECT_GE(all.Count(), 3);
 }
+
+TEST(ClassRegistries, ComponentsJoinOncePerClassAndGroupsAreDropped) {
+  struct TAnswer : IDCMessageAnswer {
+    void AnswerMessage(TDCMessage& m) override { Seen += m.Msg == 2069; }
+    int Seen = 0;
+  } answer;
+  RegisterAnswer(&answer);
+  DCCurrentGroup = 7;
+  RegisterDCComponents("Editors", {TEditorBase::StaticClass(), TEditor::StaticClass()});
+  RegisterDCComponents("Memo", {TEditor::StaticClass()}, dcrfNoIcon);
+  RegisterDCComponents("Memo", {TEditor::StaticClass()}, dcrfNonActiveX);
+  UnregisterAnswer(&answer);
+  EXPECT_EQ(answer.Seen, 3);
+  EXPECT_EQ(GetClass("TEditor"), TEditor::StaticClass());
+  TClassItem* item = GetClassItems()->FindClassItem(TEditor::StaticClass());
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(item->PageName, "Memo");
+  EXPECT_EQ(item->Flags, dcrfNoIcon | dcrfNonActiveX);
+  EXPECT_EQ(item->Group, 7);
+
+  AddClassEditorInfo(GetEditClassInfos(), TEditor::StaticClass(), TEditorBase::StaticClass(), "Edit");
+  DCCurrentGroup = 0;
+  AddClassEditorInfo(GetEditClassInfos(), TEditorBase::StaticClass(), TEditorBase::StaticClass(), "Keep");
+  RemoveGroupEntries(GetClassItems(), 7);
+  RemoveGroupEntries(GetEditClassInfos(), 7);
+  EXPECT_EQ(GetClassItems()->FindClassItem(TEditor::StaticClass()), nullptr);
+  ASSERT_EQ(GetEditClassInfos()->Count(), 1);
+  EXPECT_EQ(static_cast<TClassEditorInfo*>(GetEditClassInfos()->Items(0))->Caption, "Keep");
+}
