@@ -158,11 +158,14 @@ TEST(NamedItems, FreeingTheOwnerLeavesTheCollectionWithoutOwner) {
   EXPECT_EQ(copy->Name(), "Keyword");
 }
 
-TEST(NamedItems, CollectionFreedBeforeItsOwnerUnregisters) {
+TEST(NamedItems, CollectionFreedBeforeItsOwnerUnregistersOnlyItself) {
   auto* owner = new TComponent(nullptr);
+  TDCNamedItems stays(owner, TDCNamedItem::StaticClass());
   { TDCNamedItems items(owner, TDCNamedItem::StaticClass()); }
-  EXPECT_EQ(FindFreeNotifierInfo(owner), nullptr);
+  ASSERT_NE(FindFreeNotifierInfo(owner), nullptr);
   owner->Free();
+  EXPECT_EQ(stays.Owner(), nullptr);
+  EXPECT_EQ(FindFreeNotifierInfo(owner), nullptr);
 }
 
 TEST(NotifierList, CallsLastAddedFirstAndReAddingMovesToTheEnd) {

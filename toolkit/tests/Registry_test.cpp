@@ -166,6 +166,11 @@ TEST_F(DCRegistryTest, RegistryStreamWritesBackOnlyWhenChanged) {
   TRegistryStream missing("Stream\\None", fmOpenRead);
   EXPECT_EQ(missing.OriginalSize(), -1);
   EXPECT_EQ(missing.Size(), 0);
+
+  // Creating starts an empty value at once, on either platform.
+  SetNTPlatform(true);
+  { TRegistryStream created("Stream\\Empty", fmCreate); }
+  EXPECT_EQ(GetRegDataSize("Stream\\Empty"), 0);
 }
 
 namespace {
