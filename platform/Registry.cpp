@@ -174,7 +174,11 @@ const String& NativeDir() {
   return s.ResolvedDir;
 }
 
-std::string HivePath(const Hive& h) { return NativeDir() + "/" + h.FileName; }
+// "" when there is no directory to keep the files in: the store then lives
+// in memory only.
+std::string HivePath(const Hive& h) {
+  return NativeDir().empty() ? std::string() : NativeDir() + "/" + h.FileName;
+}
 
 // --- Text format -------------------------------------------------------------
 
@@ -398,6 +402,7 @@ void Warn(const String& text) { std::fprintf(stderr, "veltrane: %s\n", text.c_st
 void Load(Hive& h) {
   h.Top = RegKey();
   std::string path = HivePath(h), data;
+  if (path.empty()) return;
   bool missing;
   String error;
   if (!ReadWholeFile(path, data, missing, error)) {
@@ -430,7 +435,8 @@ Hive& HiveOf(HKEY root) {
 
 void Save(HKEY root, Hive& h) {
   Store& s = TheStore();
-  String error = WriteFileAtomically(HivePath(h), Serialize(h, root), true);
+  String error = HivePath(h).empty() ? String("no directory for the registry files")
+                                     : WriteFileAtomically(HivePath(h), Serialize(h, root), true);
   if (error.empty()) {
     h.Stamp = GetFileStamp(HivePath(h));
     s.LastSaveError.clear();
