@@ -397,12 +397,12 @@ bool writeOut(BindH& b, ub4 iter, const Value& v, const ColumnDesc& colIn, Conne
   d.skipInd = b.skipInd;
   d.skipLen = b.skipLen;
   d.skipRcode = b.skipRcode;
-  int r = defineValue(d, 0, v, col, &c, err);
+  int r = defineValue(d, iter, v, col, &c, err);
   return r >= 0;
 }
 
 // RETURNING ... INTO: the row's values go to the out-binds; LOB binds get locators.
-sword writeReturning(StmtH& s, Connection& c, const Translation& tr, const Row& row, OCIError* errhp) {
+sword writeReturning(StmtH& s, Connection& c, const Translation& tr, const Row& row, ub4 iter, OCIError* errhp) {
   if (row.empty()) return OCI_SUCCESS;
   int64_t rowid = row.back().kind == Value::Int ? row.back().i : 0;
   for (size_t k = 0; k < tr.returningBinds.size() && k + 1 < row.size(); ++k) {
@@ -412,7 +412,10 @@ sword writeReturning(StmtH& s, Connection& c, const Translation& tr, const Row& 
     if (!b) continue;
     OraError err;
     if (b->dty == SQLT_CLOB || b->dty == SQLT_BLOB) {
-      auto** slot = static_cast<OCILobLocator**>(b->valuep);
+      auto** slot = b->valuep ? reinterpret_cast<OCILobLocator**>(static_cast<char*>(b->valuep) +
+                                                                   static_cast<size_t>(iter) *
+                                                                       (b->skipValue ? b->skipValue : sizeof(void*)))
+                              : nullptr;
       LobH* l = slot ? as<LobH>(*slot, OCI_DTYPE_LOB) : nullptr;
       if (!l) return fail(errhp, 22275);
       l->lobType = b->dty;
@@ -422,7 +425,7 @@ sword writeReturning(StmtH& s, Connection& c, const Translation& tr, const Row& 
       continue;
     }
     ColumnDesc col;
-    if (!writeOut(*b, 0, row[k], col, c, err)) return fail(errhp, err);
+    if (!writeOut(*b, iter, row[k], col, c, err)) return fail(errhp, err);
   }
   return OCI_SUCCESS;
 }

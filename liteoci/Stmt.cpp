@@ -985,7 +985,7 @@ bool isDdl(StmtKind k) {
 }  // namespace
 
 sword afterDml(StmtH& s, Connection& c, const Translation& tr, OCIError* errhp);  // Rows.cpp
-sword writeReturning(StmtH& s, Connection& c, const Translation& tr, const Row& row, OCIError* errhp);
+sword writeReturning(StmtH& s, Connection& c, const Translation& tr, const Row& row, ub4 iter, OCIError* errhp);
 sword afterDdl(StmtH& s, Connection& c, const Translation& tr, OCIError* errhp);
 bool beforeSelect(StmtH& s, Connection& c, const Translation& tr, OraError& err);
 void afterSelectRow(StmtH& s, Connection& c, const Translation& tr);
@@ -1130,7 +1130,7 @@ sword execute(StmtH& s, Connection& c, ub4 iters, ub4 rowoff, ub4 mode, OCIError
       sword a = afterDml(s, c, tr, errhp);
       if (a != OCI_SUCCESS) return a;
       for (const Row& row : returned) {
-        a = writeReturning(s, c, tr, row, errhp);
+        a = writeReturning(s, c, tr, row, i, errhp);
         if (a != OCI_SUCCESS) return a;
       }
     }
