@@ -1027,6 +1027,16 @@ void processDml(std::vector<Node>& L, Ctx& ctx) {
   rewriteRowids(L, ctx, &scope, ret, L.size());
   rewriteChains(L);
   rewriteDateComparisons(L, ctx, &scope);
+  // SELECT ROWID FROM <target> WHERE <condition>: the rows an UPDATE or DELETE will touch
+  if (is(L[0], "UPDATE") || is(L[0], "DELETE")) {
+    size_t from = is(L[0], "DELETE") && L.size() > 1 && is(L[1], "FROM") ? 2 : 1;
+    size_t stop = is(L[0], "UPDATE") ? find(L, "SET") : find(L, "WHERE");
+    size_t where = find(L, "WHERE"), end = find(L, "RETURNING");
+    std::vector<Node> q = {word("SELECT"), tok(Token::Op, "ROWID"), word("FROM")};
+    for (size_t k = from; k < stop && k < L.size(); ++k) q.push_back(L[k]);
+    for (size_t k = where; k < end && k < L.size(); ++k) q.push_back(L[k]);
+    flatten(q, ctx.out->lockCheckTokens);
+  }
 }
 
 // Column types in CREATE/ALTER TABLE keep their Oracle name (describe reports it) and

@@ -488,6 +488,50 @@ sword afterDdl(StmtH& s, Connection& c, const Translation& tr, OCIError* errhp) 
   return OCI_SUCCESS;
 }
 
+bool bindSlotsTo(StmtH& s, sqlite3_stmt* st, const Translation& tr, ub4 iter, OraError& err);  // Stmt.cpp
+
+// An UPDATE or DELETE waits for rows that other sessions hold locked, as the server
+// would, but only up to the busy timeout; then it fails with ORA-00054.
+bool checkRowLocks(StmtH& s, Connection& c, const Translation& tr, ub4 iter, OraError& err) {
+  if (!tr.lockCheck || tr.dmlTable.empty()) return true;
+  int64_t obj = objectNumber(c, tr.dmlSchema, tr.dmlTable);
+  auto lockedByOthers = [&](int64_t rowid) {
+    std::lock_guard<std::mutex> lock(c.db->mu);
+    auto it = c.db->rowLocks.find({obj, rowid});
+    return it != c.db->rowLocks.end() && it->second != &c;
+  };
+  {
+    std::lock_guard<std::mutex> lock(c.db->mu);
+    bool any = false;
+    for (auto& [key, holder] : c.db->rowLocks)
+      if (key.first == obj && holder != &c) any = true;
+    if (!any) return true;
+  }
+  sqlite3_stmt* st = nullptr;
+  int rc = sqlite3_prepare_v2(c.h, tr.lockCheck->sql.c_str(), -1, &st, nullptr);
+  if (rc != SQLITE_OK) {
+    if (st) sqlite3_finalize(st);
+    return true;  // the statement itself will report what is wrong
+  }
+  std::vector<int64_t> rowids;
+  if (bindSlotsTo(s, st, *tr.lockCheck, iter, err)) {
+    while (sqlite3_step(st) == SQLITE_ROW) rowids.push_back(sqlite3_column_int64(st, 0));
+  }
+  sqlite3_finalize(st);
+  if (err.code) return false;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(busyTimeoutMs());
+  for (int64_t id : rowids) {
+    while (lockedByOthers(id)) {
+      if (std::chrono::steady_clock::now() >= deadline) {
+        err = ora(54);
+        return false;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+  return true;
+}
+
 bool beforeSelect(StmtH& s, Connection& c, const Translation& tr, OraError& err) {
   (void)s, (void)c, (void)tr, (void)err;
   return true;

@@ -281,6 +281,29 @@ size_t sourceOffset(const Translation& t, size_t outOffset) {
 
 bool rewriteOracle(std::vector<Token>& toks, TranslateContext& ctx, Translation& out, OraError& err);  // Dialect.cpp
 
+// Emit: unquoted words in upper case, binds as numbered parameters.
+void emitSql(const std::vector<Token>& sig, Translation& out) {
+  std::string& o = out.sql;
+  o.clear();
+  const Token* prev = nullptr;
+  for (const Token& t : sig) {
+    bool tight = prev && ((prev->type == Token::Op && (prev->text == "(" || prev->text == ".")) ||
+                          (t.type == Token::Op && (t.text == ")" || t.text == "," || t.text == ".")));
+    if (!o.empty() && !tight) o += ' ';
+    prev = &t;
+    out.posMap.emplace_back(o.size(), t.pos);
+    switch (t.type) {
+      case Token::Word: o += upper(t.text); break;
+      case Token::Bind:
+        out.slots.push_back(t.text);
+        out.slotOcc.push_back(t.occ);
+        o += "?" + std::to_string(out.slots.size());
+        break;
+      default: o += t.text; break;
+    }
+  }
+}
+
 bool translate(const std::string& src, TranslateContext& ctx, Translation& out, OraError& err) {
   std::vector<Token> toks;
   if (!tokenize(src, toks, err)) return false;
@@ -301,25 +324,11 @@ bool translate(const std::string& src, TranslateContext& ctx, Translation& out, 
     if (t.type != Token::Space && t.type != Token::Comment) sig.push_back(std::move(t));
   ctx.source = &src;
   if (!rewriteOracle(sig, ctx, out, err)) return false;
-  // Emit: unquoted words in upper case, binds as numbered parameters.
-  std::string& o = out.sql;
-  o.clear();
-  const Token* prev = nullptr;
-  for (const Token& t : sig) {
-    bool tight = prev && ((prev->type == Token::Op && (prev->text == "(" || prev->text == ".")) ||
-                          (t.type == Token::Op && (t.text == ")" || t.text == "," || t.text == ".")));
-    if (!o.empty() && !tight) o += ' ';
-    prev = &t;
-    out.posMap.emplace_back(o.size(), t.pos);
-    switch (t.type) {
-      case Token::Word: o += upper(t.text); break;
-      case Token::Bind:
-        out.slots.push_back(t.text);
-        out.slotOcc.push_back(t.occ);
-        o += "?" + std::to_string(out.slots.size());
-        break;
-      default: o += t.text; break;
-    }
+  emitSql(sig, out);
+  if (!out.lockCheckTokens.empty()) {
+    out.lockCheck = std::make_shared<Translation>();
+    emitSql(out.lockCheckTokens, *out.lockCheck);
+    out.lockCheckTokens.clear();
   }
   return true;
 }

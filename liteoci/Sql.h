@@ -3,6 +3,7 @@
 
 #include "liteoci/Internal.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,9 @@ struct Translation {
   std::string dmlTable, dmlSchema;      // target of INSERT/UPDATE/DELETE
   bool forUpdate = false, nowait = false;
   std::string lockTable, lockSchema, lockAlias;  // SELECT ... FOR UPDATE target
+  // UPDATE/DELETE: the rows they touch, to respect other sessions' row locks
+  std::shared_ptr<Translation> lockCheck;
+  std::vector<Token> lockCheckTokens;
 };
 
 struct TranslateContext {

@@ -936,7 +936,11 @@ bool compile(StmtH& s, Connection& c, const Translation& tr, OraError& err) {
 }
 
 // Binds iteration `iter` of every slot.
-bool bindSlots(StmtH& s, const Translation& tr, ub4 iter, OraError& err) {
+bool bindSlotsTo(StmtH& s, sqlite3_stmt* st, const Translation& tr, ub4 iter, OraError& err);
+
+bool bindSlots(StmtH& s, const Translation& tr, ub4 iter, OraError& err) { return bindSlotsTo(s, s.st, tr, iter, err); }
+
+bool bindSlotsTo(StmtH& s, sqlite3_stmt* st, const Translation& tr, ub4 iter, OraError& err) {
   for (size_t k = 0; k < tr.slots.size(); ++k) {
     BindH* b = nullptr;
     for (BindH* x : s.binds)
@@ -952,11 +956,11 @@ bool bindSlots(StmtH& s, const Translation& tr, ub4 iter, OraError& err) {
     if (!bindValue(*b, iter, s.conn, v, err)) return false;
     int idx = static_cast<int>(k) + 1;
     switch (v.kind) {
-      case Value::Null: sqlite3_bind_null(s.st, idx); break;
-      case Value::Int: sqlite3_bind_int64(s.st, idx, v.i); break;
-      case Value::Real: sqlite3_bind_double(s.st, idx, v.r); break;
-      case Value::Text: sqlite3_bind_text(s.st, idx, v.s.data(), static_cast<int>(v.s.size()), SQLITE_TRANSIENT); break;
-      case Value::Blob: sqlite3_bind_blob(s.st, idx, v.s.data(), static_cast<int>(v.s.size()), SQLITE_TRANSIENT); break;
+      case Value::Null: sqlite3_bind_null(st, idx); break;
+      case Value::Int: sqlite3_bind_int64(st, idx, v.i); break;
+      case Value::Real: sqlite3_bind_double(st, idx, v.r); break;
+      case Value::Text: sqlite3_bind_text(st, idx, v.s.data(), static_cast<int>(v.s.size()), SQLITE_TRANSIENT); break;
+      case Value::Blob: sqlite3_bind_blob(st, idx, v.s.data(), static_cast<int>(v.s.size()), SQLITE_TRANSIENT); break;
     }
   }
   return true;
@@ -985,6 +989,7 @@ bool isDdl(StmtKind k) {
 }  // namespace
 
 sword afterDml(StmtH& s, Connection& c, const Translation& tr, OCIError* errhp);  // Rows.cpp
+bool checkRowLocks(StmtH& s, Connection& c, const Translation& tr, ub4 iter, OraError& err);
 sword writeReturning(StmtH& s, Connection& c, const Translation& tr, const Row& row, ub4 iter, OCIError* errhp);
 sword afterDdl(StmtH& s, Connection& c, const Translation& tr, OCIError* errhp);
 bool beforeSelect(StmtH& s, Connection& c, const Translation& tr, OraError& err);
@@ -1093,7 +1098,7 @@ sword execute(StmtH& s, Connection& c, ub4 iters, ub4 rowoff, ub4 mode, OCIError
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(busyTimeoutMs());
     for (ub4 i = rowoff; i < rowoff + iters; ++i) {
       sqlite3_reset(s.st);
-      if (!bindSlots(s, tr, i, err)) {
+      if (!bindSlots(s, tr, i, err) || !checkRowLocks(s, c, tr, i, err)) {
         abandon();
         return fail(errhp, err);
       }

@@ -175,6 +175,22 @@ TEST_F(EditingTest, RowLocksAreSharedBySessionsAndEndWithTheTransaction) {
   EXPECT_EQ(withRowid(b, lock, smith, 0), OCI_SUCCESS);
 }
 
+TEST_F(EditingTest, UpdatesAndDeletesRespectOtherSessionsRowLocks) {
+  std::string smith = a.value("select rowid from EMP where EMPNO = 7369");
+  ASSERT_EQ(withRowid(a, "select * from EMP where rowid = :zor__rowid for update nowait", smith, 0), OCI_SUCCESS);
+  EXPECT_EQ(b.exec("update EMP set ENAME = 'X' where EMPNO = 7369"), OCI_ERROR);
+  EXPECT_EQ(b.code(), 54);
+  EXPECT_EQ(withRowid(b, "DELETE FROM EMP WHERE ROWID = :ZOR__ROWID", smith), OCI_ERROR);
+  EXPECT_EQ(b.code(), 54);
+  EXPECT_EQ(b.exec("update EMP set ENAME = 'Y' where EMPNO = 7499"), OCI_SUCCESS) << b.error();  // not locked
+  ASSERT_EQ(b.exec("commit"), OCI_SUCCESS);
+  EXPECT_EQ(a.exec("update EMP set ENAME = 'OWN' where EMPNO = 7369"), OCI_SUCCESS) << a.error();  // its own lock
+  ASSERT_EQ(a.exec("commit"), OCI_SUCCESS);
+  EXPECT_EQ(b.exec("update EMP set ENAME = 'X' where EMPNO = 7369"), OCI_SUCCESS) << b.error();
+  ASSERT_EQ(b.exec("commit"), OCI_SUCCESS);
+  EXPECT_EQ(a.value("select ENAME from EMP where EMPNO = 7369"), "X");
+}
+
 TEST_F(EditingTest, LobsAreWrittenThroughReturnedLocatorsAndReadBack) {
   OCILobLocator* photo = nullptr;
   OCILobLocator* notes = nullptr;
