@@ -16,9 +16,24 @@ TEST_F(WinInput, ScreenDCDrawsOnWhatShowsAndXorTwiceRestores) {
   EXPECT_EQ(b1[70 * 100 + 70], b0[70 * 100 + 70]);  // hidden under the upper window
   EXPECT_NE(a1[20 * 100 + 20], a0[20 * 100 + 20]);
   InvertRect(dc, &r);
-  ReleaseDC(nullptr, dc);
   EXPECT_EQ(pixels(below), b0);
   EXPECT_EQ(pixels(above), a0);
+  // Feedback that saves the screen under it and puts it back.
+  HDC mem = CreateCompatibleDC(dc);
+  HBITMAP save = CreateCompatibleBitmap(dc, 11, 40);
+  HGDIOBJ old = SelectObject(mem, save);
+  BitBlt(mem, 0, 0, 11, 40, dc, 45, 30, SRCCOPY);
+  TPoint arrow[] = {{50, 38}, {45, 33}, {48, 33}, {48, 30}, {52, 30}, {52, 33}, {55, 33}};
+  SelectObject(dc, GetStockObject(BLACK_BRUSH));
+  Polygon(dc, arrow, 7);
+  EXPECT_NE(pixels(below), b0);
+  BitBlt(dc, 45, 30, 11, 40, mem, 0, 0, SRCCOPY);
+  EXPECT_EQ(pixels(below), b0);
+  EXPECT_EQ(pixels(above), a0);
+  SelectObject(mem, old);
+  DeleteObject(save);
+  DeleteDC(mem);
+  ReleaseDC(nullptr, dc);
 }
 
 TEST_F(WinInput, WindowRegionShapesWhereClicksLand) {
