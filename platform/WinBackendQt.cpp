@@ -15,6 +15,7 @@
 #include <QWheelEvent>
 
 #include <map>
+#include <set>
 
 #include "platform/WinApi.h"
 #include "platform/WinPrivate.h"
@@ -174,6 +175,17 @@ public:
 
   void windowCreated(HWND top) override {
     ensureQt();
+    if (!connected_) {
+      connected_ = true;
+      // Activation the desktop gives one of our windows (keyboard switching, say)
+      // becomes ours; activation we asked for ourselves is already done.
+      QObject::connect(qApp, &QGuiApplication::focusWindowChanged, [this](QWindow* w) {
+        auto* v = dynamic_cast<TopView*>(w);
+        if (!v || pending_.erase(v)) return;
+        for (auto& [h, view] : views_)
+          if (view == v) deviceActivated(h);
+      });
+    }
     auto* v = new TopView(top);
     DWORD style = DWORD(GetWindowLong(top, GWL_STYLE)), ex = DWORD(GetWindowLong(top, GWL_EXSTYLE));
     Qt::WindowFlags f = Qt::FramelessWindowHint;
@@ -188,6 +200,7 @@ public:
   void windowDestroyed(HWND top) override {
     auto it = views_.find(top);
     if (it == views_.end()) return;
+    pending_.erase(it->second);
     delete it->second;
     views_.erase(it);
   }
@@ -201,9 +214,9 @@ public:
       v->hide();
       return;
     }
-    v->setFlag(Qt::WindowDoesNotAcceptFocus, !activate || v->flags().testFlag(Qt::ToolTip));
+    // Shown without activation: the desktop must not focus it either, until we activate it.
+    if (!activate) v->setFlag(Qt::WindowDoesNotAcceptFocus, true);
     v->show();
-    if (activate && !v->flags().testFlag(Qt::WindowDoesNotAcceptFocus)) v->requestActivate();
     windowZOrder();
   }
   void windowZOrder() override {
@@ -212,6 +225,13 @@ public:
     for (auto it = order.rbegin(); it != order.rend(); ++it)
       if (TopView* v = view(*it))
         if (v->isVisible()) v->raise();
+    // Keys reach only the focused Qt window: keep it the active window's.
+    TopView* a = view(GetActiveWindow());
+    if (a && a->isVisible() && QGuiApplication::focusWindow() != a && !a->flags().testFlag(Qt::ToolTip)) {
+      if (a->flags().testFlag(Qt::WindowDoesNotAcceptFocus)) a->setFlag(Qt::WindowDoesNotAcceptFocus, false);
+      pending_.insert(a);
+      a->requestActivate();
+    }
   }
   void windowTitle(HWND top, const String& text) override {
     if (TopView* v = view(top)) v->setTitle(toQt(text.c_str(), int(text.size())));
@@ -273,6 +293,8 @@ private:
     return it == views_.end() ? nullptr : it->second;
   }
   std::map<HWND, TopView*> views_;
+  std::set<TopView*> pending_;
+  bool connected_ = false;
   QTimer* timer_ = nullptr;
 };
 

@@ -139,6 +139,8 @@ void ncButtonDown(HWND hwnd, LRESULT hit, TPoint screenPt);
 bool ncTrackInput(UINT kind, TPoint screenPt);
 void ncCancelTracking(HWND hwnd);
 void scrollWindowGone(HWND hwnd);
+// The user activated a top-level through the desktop (not by a click we route).
+void deviceActivated(HWND top);
 // Sets style bits without the style-change messages (the system's own changes).
 void setStyleBits(HWND hwnd, DWORD bits, bool on);
 }  // namespace winpriv

@@ -98,12 +98,6 @@ bool visibleChain(const Wnd* w) {
   return true;
 }
 
-bool enabledChain(const Wnd* w) {
-  for (; w; w = w->parent)
-    if (w->style & WS_DISABLED) return false;
-  return true;
-}
-
 QRect qr(const TRect& r) { return QRect(r.Left, r.Top, r.Width(), r.Height()); }
 TRect tr(const QRect& r) { return r.isEmpty() ? TRect{} : TRect{r.left(), r.top(), r.right() + 1, r.bottom() + 1}; }
 
@@ -1687,6 +1681,11 @@ std::vector<Surface> screenSurfaces() {
   return out;
 }
 
+void deviceActivated(HWND top) {
+  Wnd* w = W(top);
+  if (w && !w->parent && gActive != top && canActivate(w)) activate(w, WA_ACTIVE);
+}
+
 void setStyleBits(HWND hwnd, DWORD bits, bool on) {
   if (Wnd* w = W(hwnd)) {
     if (on)
@@ -2003,7 +2002,6 @@ int buttonVk(UINT kind) {
 }
 
 bool isButtonDown(UINT k) { return k == WM_LBUTTONDOWN || k == WM_RBUTTONDOWN || k == WM_MBUTTONDOWN; }
-bool isButtonUp(UINT k) { return k == WM_LBUTTONUP || k == WM_RBUTTONUP || k == WM_MBUTTONUP; }
 
 // The character a key types on a US layout, from the key and the shift state.
 char charOfKey(int vk, const BYTE* s) {
@@ -2141,8 +2139,6 @@ bool gLeaveNonClient = false;
 HWND gHoverTrack = nullptr;
 DWORD gHoverTime = 400;
 TPoint gHoverPt;
-
-LRESULT hitTestOf(HWND h, TPoint p) { return SendMessage(h, WM_NCHITTEST, 0, MAKELPARAM(WORD(p.X), WORD(p.Y))); }
 
 // Turns a device event into the message it makes; false when nothing receives it.
 bool route(InputEv& ev) {
