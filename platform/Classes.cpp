@@ -11,19 +11,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-static const char* const SListIndexError = "List index out of bounds (%d)";
-static const char* const SListCapacityError = "List capacity out of bounds (%d)";
-static const char* const SListCountError = "List count out of bounds (%d)";
-static const char* const SSortedListError = "Operation not allowed on sorted list";
-static const char* const SDuplicateString = "String list does not allow duplicates";
-static const char* const SDuplicateName = "A component named %s already exists";
-static const char* const SInvalidName = "'%s' is not a valid component name";
-static const char* const SReadError = "Stream read error";
-static const char* const SWriteError = "Stream write error";
-static const char* const SFCreateError = "Cannot create file \"%s\". %s";
-static const char* const SFOpenError = "Cannot open file \"%s\". %s";
-static const char* const SAssignError = "Cannot assign a %s to a %s";
-static const char* const SBitsIndexError = "Bits index out of range";
 
 // Position of an item in a vector, -1 when absent.
 template <class T, class U>

@@ -13,6 +13,25 @@
 // The exceptions raised here (EListError, EStreamError, EReadError,
 // EFOpenError, EClassNotFound, EComponentError, ...) are declared in SysUtils.h.
 
+// The class library's messages.
+inline constexpr const char* SListIndexError = "List index out of bounds (%d)";
+inline constexpr const char* SListCapacityError = "List capacity out of bounds (%d)";
+inline constexpr const char* SListCountError = "List count out of bounds (%d)";
+inline constexpr const char* SSortedListError = "Operation not allowed on sorted list";
+inline constexpr const char* SDuplicateString = "String list does not allow duplicates";
+inline constexpr const char* SDuplicateName = "A component named %s already exists";
+inline constexpr const char* SInvalidName = "'%s' is not a valid component name";
+inline constexpr const char* SReadError = "Stream read error";
+inline constexpr const char* SWriteError = "Stream write error";
+inline constexpr const char* SFCreateError = "Cannot create file \"%s\". %s";
+inline constexpr const char* SFOpenError = "Cannot open file \"%s\". %s";
+inline constexpr const char* SAssignError = "Cannot assign a %s to a %s";
+inline constexpr const char* SBitsIndexError = "Bits index out of range";
+inline constexpr const char* SInvalidPropertyValue = "Invalid property value";
+inline constexpr const char* SUnknownProperty = "Property %s does not exist";
+inline constexpr const char* SClassNotFound = "Class %s not found";
+inline constexpr const char* SResNotFound = "Resource %s not found";
+
 class TStream;
 class TFiler;
 class TReader;
@@ -496,6 +515,7 @@ VELTRANE_ENUM(TComponentStyleItem, csInheritable, csCheckPropAvail, csSubCompone
 using TComponentStyle = TSet<TComponentStyleItem>;
 
 using TGetChildProc = std::function<void(TComponent*)>;
+using TGetStrProc = TMethodEvent<void(const String&)>;
 
 class TComponent : public TPersistent {
   DECLARE_CLASS(TComponent, TPersistent)

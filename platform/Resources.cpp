@@ -154,7 +154,7 @@ TResourceStream::TResourceStream(const String& resName, const String& resType) {
 
 void TResourceStream::Initialize(const String& resName, const String& resType) {
   const TResourceEntry* e = FindResourceEntry(resName, resType);
-  if (!e) throw EResNotFound(Format("Resource %s not found", resName));
+  if (!e) throw EResNotFound(Format(SResNotFound, resName));
   SetPointer(const_cast<Byte*>(e->Data), static_cast<Int64>(e->Size));
 }
 

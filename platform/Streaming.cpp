@@ -342,7 +342,7 @@ TValueType TReader::NextValue() {
     case '<': return vaCollection;
     case '{': return vaBinary;
     case '[': return vaSet;
-    default: p.Error("Invalid property value");
+    default: p.Error(SInvalidPropertyValue);
   }
 }
 
@@ -503,10 +503,10 @@ void TReader::SkipValue() {
   }
 }
 
-void TReader::PropertyError(const String& name) { throw EReadError(Format("Property %s does not exist", name)); }
+void TReader::PropertyError(const String& name) { throw EReadError(Format(SUnknownProperty, name)); }
 
 void TReader::PropValueError(const String& detail) {
-  throw EReadError(detail.empty() ? String("Invalid property value") : "Invalid property value: " + detail);
+  throw EReadError(detail.empty() ? String(SInvalidPropertyValue) : String(SInvalidPropertyValue) + ": " + detail);
 }
 
 bool TReader::HandleError(const String& message) {
@@ -815,7 +815,7 @@ TComponent* TReader::ReadComponent(TComponent* component) {
         if (const TFieldInfo* f = FRoot->ClassType()->FindField(h.Name))
           if (f->FieldClass && SameIdent(f->FieldClass->Name, h.ClassName)) cls = f->FieldClass;
       if (!cls) cls = GetClass(h.ClassName);
-      if (!cls) throw EClassNotFound(Format("Class %s not found", h.ClassName) + Format(" (line %d)", line));
+      if (!cls) throw EClassNotFound(Format(SClassNotFound, h.ClassName) + Format(" (line %d)", line));
       result = cls->Create(FOwner);
       created = true;
     }
@@ -1281,7 +1281,7 @@ void TWriter::WriteRootComponent(TComponent* root) { WriteDescendent(root, nullp
 // Descriptions under resources/ are text files in UTF-8; the program's strings are 1252.
 static String ResourceText(const String& resName) {
   const TResourceEntry* e = FindResourceEntry(resName, RT_RCDATA);
-  if (!e) throw EResNotFound(Format("Resource %s not found", resName));
+  if (!e) throw EResNotFound(Format(SResNotFound, resName));
   return Utf8ToAnsi(std::string_view(reinterpret_cast<const char*>(e->Data), e->Size));
 }
 

@@ -577,7 +577,7 @@ void SetPropValue(TObject* instance, const String& propName, const Variant& valu
     case tkEnumeration:
       if (VarIsStr(value)) {
         Integer v = GetEnumValue(p->PropType, value.AsString());
-        if (v < 0) throw EPropertyConvertError("Invalid property value: " + value.AsString());
+        if (v < 0) throw EPropertyConvertError(String(SInvalidPropertyValue) + ": " + value.AsString());
         SetOrdProp(instance, p, v);
       } else {
         SetOrdProp(instance, p, value.VType() == varBoolean ? (value.AsBoolean() ? 1 : 0) : value.AsInt64());
@@ -633,7 +633,7 @@ void SetPropText(TObject* instance, const TPropInfo* prop, const String& value) 
   switch (prop->Kind()) {
     case tkEnumeration: {
       Integer v = GetEnumValue(prop->PropType, value);
-      if (v < 0) throw EPropertyConvertError("Invalid property value: " + value);
+      if (v < 0) throw EPropertyConvertError(String(SInvalidPropertyValue) + ": " + value);
       SetOrdProp(instance, prop, v);
       break;
     }
@@ -720,6 +720,6 @@ TClass GetClass(const String& name) {
 
 TClass FindClass(const String& name) {
   TClass c = GetClass(name);
-  if (!c) throw EClassNotFound("Class " + name + " not found");
+  if (!c) throw EClassNotFound(Format(SClassNotFound, name));
   return c;
 }
