@@ -1190,6 +1190,12 @@ void TComponent::DestroyComponents() {
   while (!FComponents.empty()) {
     TComponent* c = FComponents.back();
     Remove(c);
+    // The siblings still here hear of it, so that none is left holding a
+    // pointer to it while the others are freed.
+    for (Integer i = ComponentCount() - 1; i >= 0; --i) {
+      FComponents[i]->Notification(c, opRemove);
+      if (i > ComponentCount()) i = ComponentCount();
+    }
     c->Free();
   }
 }

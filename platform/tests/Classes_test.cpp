@@ -429,6 +429,15 @@ TEST(Component, OwnerFreesItsComponentsInReverseOrder) {
   EXPECT_EQ(owner->ComponentCount(), 2);
   delete owner;
   EXPECT_EQ(log, (std::vector<String>{"B", "C", "A"}));
+
+  // A component that points at a sibling freed before it does not touch it
+  // from its destructor (AddressSanitizer would see it).
+  auto* form = new TComponent(nullptr);
+  auto* early = new TTestButton(form);
+  auto* late = new TTestButton(form);
+  early->SetPeer(late);
+  late->SetPeer(early);
+  delete form;
 }
 
 TEST(Component, NamesAreValidatedAndUniqueWithinTheOwner) {

@@ -68,6 +68,7 @@ TTestButton::TTestButton(TComponent* owner)
 
 TTestButton::~TTestButton() {
   if (DestroyLog) DestroyLog->push_back(Name());
+  SetPeer(nullptr);
   SetParentComponent(nullptr);
   delete FItems;
   delete FLines;
