@@ -164,6 +164,27 @@ Integer TResourceStream::Write(const void*, Integer) { throw EStreamError("Can't
 // String table
 
 namespace {
+// "\n", "\r", "\t" and "\\" stand for LF, CR, tab and a backslash; any
+// other backslash is itself.
+String Unescape(const String& s) {
+  if (s.find('\\') == String::npos) return s;
+  String r;
+  for (size_t i = 0; i < s.size(); ++i) {
+    char c = s[i];
+    if (c == '\\' && i + 1 < s.size()) {
+      char n = s[i + 1];
+      char out = n == 'n' ? '\n' : n == 'r' ? '\r' : n == 't' ? '\t' : n == '\\' ? '\\' : 0;
+      if (out) {
+        r += out;
+        ++i;
+        continue;
+      }
+    }
+    r += c;
+  }
+  return r;
+}
+
 // Files named strings*.txt hold "number=text" lines in UTF-8; blank lines and
 // lines starting with "#" or ";" are comments.
 void ParseStringTable(const TResourceEntry& e, std::map<Integer, String>& out) {
@@ -180,7 +201,7 @@ void ParseStringTable(const TResourceEntry& e, std::map<Integer, String>& out) {
     if (eq == String::npos) continue;
     Integer id;
     if (!TryStrToInt(Trim(line.substr(0, eq)), id)) continue;
-    out[id] = Utf8ToAnsi(line.substr(eq + 1));
+    out[id] = Unescape(Utf8ToAnsi(line.substr(eq + 1)));
   }
 }
 }  // namespace

@@ -40,11 +40,13 @@ TEST(Resources, StringTableByNumber) {
       "53000=Report\r\n"
       "; another comment\n"
       "53001=Caf\xC3\xA9 = open\n"
+      "53002=Line one\\r\\nLine two\\tC:\\\\temp C:\\data\n"
       "bad line\n"
       "\n";
   RegisterResource("strings-test.txt", RT_RCDATA, table.data(), table.size());
   EXPECT_EQ(LoadStr(53000), "Report");
   EXPECT_EQ(LoadStr(53001), "Caf\xE9 = open");  // UTF-8 in the file, Windows-1252 in the program
+  EXPECT_EQ(LoadStr(53002), "Line one\r\nLine two\tC:\\temp C:\\data");
   EXPECT_EQ(LoadStr(99999), "");
   RegisterResourceString(53000, "Changed");
   EXPECT_EQ(LoadStr(53000), "Changed");
