@@ -1314,3 +1314,54 @@ void CopyRectTransparent(HDC Dest, const TRect& DestRect, HBITMAP Src, const TRe
   SelectObject(src, old);
   DeleteDC(src);
 }
+
+// ---------------------------------------------------------------------------
+// Parser and code-designer bases
+
+IMPLEMENT_CLASS(TSimpleParser, p) {}
+IMPLEMENT_CLASS(TCodeDesigner, p) { p.Prop("OnShowSource", &TCodeDesigner::OnShowSource); }
+
+TSimpleParser::TSimpleParser(TComponent* AOwner) : TComponent(AOwner), FNotifiers(new TNotifierList) {}
+
+TSimpleParser::~TSimpleParser() {
+  TNotifierList* list = FNotifiers;
+  list->SendRemoveNotification(this);
+  FNotifiers = nullptr;
+  list->Free();
+}
+
+void TSimpleParser::GetLineAttributes(Integer, const String& Line, String& Attrs) {
+  Attrs.assign(Line.size(), '\0');
+}
+
+void TSimpleParser::AddNotifier(const TDCNotifyProc& Method) {
+  FNotifiers->Add(Method);
+  if (auto* c = dynamic_cast<TComponent*>(Method.Data())) {
+    c->FreeNotification(this);
+    FreeNotification(c);
+  }
+}
+
+void TSimpleParser::RemoveNotifier(const TDCNotifyProc& Method) {
+  if (FNotifiers) FNotifiers->Remove(Method);
+}
+
+void TSimpleParser::Notification(TComponent* AComponent, TOperation Operation) {
+  TComponent::Notification(AComponent, Operation);
+  if (Operation == opRemove && FNotifiers) FNotifiers->RemoveObject(AComponent);
+}
+
+void TCodeDesigner::DoShowSource(Integer X, Integer Y) {
+  if (OnShowSource) OnShowSource(this, X, Y);
+}
+
+void TCodeDesigner::GetDelimiters(String& S) { S = "/{}+-*():=,;><$.#[]^@&~|%'"; }
+
+TObjectParamListItem* RegisterCodeDesigner(TClass DesignerClass, bool ForUnit, const String& Extension) {
+  return RegisterClassParams(DesignerClass, {"CodeDes.ForUnit", "CodeDes.Extension"},
+                             {Variant(ForUnit), Variant(Extension)});
+}
+
+void NotifyDesignerRemoved(TCodeDesigner* Designer) {
+  if (Designer) BroadcastMessage(DCM_DESIGNERREMOVED, 0, reinterpret_cast<NativeInt>(Designer));
+}

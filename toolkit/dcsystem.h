@@ -606,3 +606,86 @@ inline Integer RectHeight(const TRect& R) { return R.Bottom - R.Top; }
 // differ), leaving out the pixels of TransparentColor.
 void CopyRectTransparent(HDC Dest, const TRect& DestRect, HBITMAP Src, const TRect& SrcRect,
                          COLORREF TransparentColor);
+
+// ---------------------------------------------------------------------------
+// Bases of the code editor's syntax parsers and code designers.
+
+// The base of every syntax-colouring parser: turns one line, given the lexer
+// state at its start, into one attribute byte per character and the state at
+// its end; tells its listeners (the editors) when its rules change.
+class TSimpleParser : public TComponent {
+  DECLARE_CLASS(TSimpleParser, TComponent)
+  explicit TSimpleParser(TComponent* AOwner);
+  ~TSimpleParser() override;
+
+  // The current line index (0-based).
+  virtual void SetParserIndex(Integer Value) { FParserIndex = Value; }
+  void SetCurrentLine(Integer Index) { SetParserIndex(Index); }
+  Integer ParserIndex() const { return FParserIndex; }
+  // The style object or font of a token kind; none here.
+  virtual TObject* GetKindStyle(Integer Kind) { return nullptr; }
+  TObject* GetKindFont(Integer Kind) { return GetKindStyle(Kind); }
+  // Whether the parser supplies the kind's background colour.
+  virtual bool GetKindColor(Integer Kind, Integer& Color) { return false; }
+  // Colours Line starting in StartState; answers the state at its end.
+  virtual Integer ColorString(const String& Line, Integer StartState, String& Attrs) = 0;
+  virtual bool GetOption() { return false; }
+  // As many zero bytes as Line has characters.
+  virtual void GetLineAttributes(Integer Index, const String& Line, String& Attrs);
+  void InitLineAttrs(const String& Line, String& Attrs) { GetLineAttributes(FParserIndex, Line, Attrs); }
+
+  // A listener that is a component is forgotten when it goes away.
+  void AddNotifier(const TDCNotifyProc& Method);
+  void RemoveNotifier(const TDCNotifyProc& Method);
+  TNotifierList* Notifiers() const { return FNotifiers; }
+
+protected:
+  void Notification(TComponent* AComponent, TOperation Operation) override;
+  Integer FParserIndex = 0;
+
+private:
+  TNotifierList* FNotifiers;
+};
+
+using TShowSourceEvent = TMethodEvent<void(TObject* Sender, Integer X, Integer Y)>;
+
+// The base of the objects that keep event handlers in a source text.
+class TCodeDesigner : public TComponent {
+  DECLARE_CLASS(TCodeDesigner, TComponent)
+  explicit TCodeDesigner(TComponent* AOwner) : TComponent(AOwner) {}
+
+  virtual void SetStrings(TStrings* Value) = 0;
+  virtual TStrings* GetStrings() = 0;
+  virtual void DoShowSource(Integer X, Integer Y);
+  // The syntax parser class of the designer's language; none here.
+  virtual TClass GetParserClass() { return nullptr; }
+  virtual void CreateMethod(const String& Name, PTypeInfo TypeData) = 0;
+  virtual void ShowMethod(const String& Name) = 0;
+  virtual void RenameMethod(const String& OldName, const String& NewName) = 0;
+  virtual void RemoveMethod(const String& Name) = 0;
+  virtual void RemoveEmptyMethods() = 0;
+  virtual void GetMethods(PTypeInfo TypeData, TStrings* List) = 0;
+  virtual bool MethodExists(const String& Name) = 0;
+  virtual bool IsValidMethodName(const String& Name) = 0;
+  // 1 no such handler, 0 one with an empty body, 2 one with a body.
+  virtual Integer CheckMethodName(const String& Name) = 0;
+  virtual void GetUsedUnits(TStrings* List) = 0;
+  virtual void AddUsedUnits(TStrings* List) = 0;
+  virtual String GetTypeName(PTypeInfo TypeData) = 0;
+  virtual String NewUnitSource(const String& UnitName) = 0;
+  virtual String NewFormSource(TComponent* Form, const String& UnitName) = 0;
+  virtual bool IsUnitDesigner() { return false; }
+  virtual void SourceChanged() {}
+  virtual bool FindMethodPos(const String& Name, Integer& X, Integer& Y) = 0;
+  virtual bool GetMethodBody(const String& Name, TStrings* Body) = 0;
+  virtual void GetDelimiters(String& S);
+
+  TShowSourceEvent OnShowSource;
+};
+
+// Registers a designer class with the parameters "CodeDes.ForUnit" and
+// "CodeDes.Extension" (the file extension it serves).
+TObjectParamListItem* RegisterCodeDesigner(TClass DesignerClass, bool ForUnit, const String& Extension);
+// Tells the message-answer objects that Designer goes away.
+constexpr Cardinal DCM_DESIGNERREMOVED = 2059;
+void NotifyDesignerRemoved(TCodeDesigner* Designer);

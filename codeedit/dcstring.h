@@ -1,0 +1,605 @@
+// The memo source: the text document behind the editor controls. It owns the
+// lines (with each line's colouring and parser states), the caret, the
+// selection, the live positions and the undo and redo lists; every change runs
+// inside an update and, at the outermost end, is reported to the attached
+// controls with the range of lines that changed.
+#pragma once
+
+#include "codeedit/dcparser.h"
+#include "platform/Classes.h"
+#include "toolkit/dcsystem.h"
+
+#include <climits>
+#include <functional>
+#include <vector>
+
+class TCustomMemoSource;
+
+// Editing options (bit = ordinal).
+VELTRANE_ENUM(TStringsOption, soBackUnindents, soGroupUndo, soBeyondFileEnd, soForceCutCopy, soAutoIndent,
+              soSmartTab, soFindTextAtCursor, soCreateBackups, soPersistentBlocks, soOverwriteBlocks, soLimitEOL,
+              soUseTabCharacter, soCursorOnTabs, soOptimalFill, soSelectFoundText, soExcludeReadOnlyLines,
+              soCursorAlwaysOnTabs);
+using TStringsOptions = TSet<TStringsOption>;
+inline const TStringsOptions DefaultStringsOptions = TStringsOptions::FromInt(635);
+
+// Filters the selection mode asked for by a selecting move.
+VELTRANE_ENUM(TBlockOption, bkStreamSel, bkBlockSel, bkNone, bkBoth);
+// The line break written after every line when saving.
+VELTRANE_ENUM(TOutFormatType, ofWindows, ofMac, ofUnix);
+VELTRANE_ENUM(TWordSelectionType, wsWordOnly, wsWordWithSpace, wsUntilNextWord);
+
+// Selection modes.
+constexpr Byte smNone = 0;
+constexpr Byte smStream = 1;
+constexpr Byte smBlock = 2;
+
+// Change flags reported to the clients.
+constexpr Word cfCaretMoved = 1;
+constexpr Word cfTextChanged = 2;
+constexpr Word cfUndoRedo = 4;
+constexpr Word cfLineState = 8;
+constexpr Word cfOverwrite = 16;
+constexpr Word cfLineCount = 32;
+constexpr Word cfModified = 64;
+constexpr Word cfSelection = 0x80;
+constexpr Word cfName = 0x100;
+constexpr Word cfColouringReset = 0x400;
+constexpr Word cfReadOnly = 0x800;
+constexpr Word cfClientAttached = 1405;
+
+// Update reasons: how clients scroll, and how undo groups steps.
+enum : Integer {
+  urCaretMove = 2, urJoinLines = 3, urBreakLine = 4, urInsertText = 5, urDeleteChars = 6, urBackspace = 8,
+  urDeleteLine = 9, urDeleteToLineStart = 10, urBlockBeginAtCaret = 11, urBlockEndAtCaret = 12,
+  urSelectionMode = 13, urSelectMove = 16, urSetBlock = 17, urSelectAll = 18, urSelectLine = 19, urCut = 20,
+  urPaste = 21, urDeleteSelection = 22, urMoveCopyBlock = 23, urUpperCase = 25, urLowerCase = 26,
+  urToggleCase = 27, urSelectWord = 30, urSelectRange = 31, urDeleteWord = 32, urDeleteToWordEnd = 33,
+  urDeleteToWordStart = 34, urLowerCaseWord = 35, urUpperCaseWord = 36, urInsertLine = 39, urNewLine = 40,
+  urOverwrite = 41, urSetBookmark = 45, urClearBookmark = 46, urModified = 49, urClientAttached = 50, urTab = 52,
+  urLineState = 53, urReplace = 54, urSearch = 55, urNameChange = 56, urColouringReset = 57, urClear = 58,
+  urPutLine = 59, urLoad = 60, urLoaded = 61, urCapitalize = 64, urIndentBlock = 65, urUnindentBlock = 66,
+  urQuoteBlock = 67, urLineStyle = 68, urDuplicate = 69, urReadOnly = 70
+};
+
+// Line flags byte.
+constexpr Byte lfAttrsValid = 1;
+constexpr Byte lfReadOnly = 2;
+
+// One line with its display attributes.
+class TStringItem : public TObject {
+  DECLARE_CLASS(TStringItem, TObject)
+  TStringItem() = default;
+  String Text;  // tabs as typed
+  TObject* Data = nullptr;
+  // One text-style index per expanded character.
+  String Attrs;
+  Integer EndState = 0;
+  Integer StartState = 0;
+  // OR-ed into the line above when two lines are joined.
+  Word LineFlags = 0;
+  Byte Flags = 0;
+  Byte LineStyle = 0;
+  Integer Width = 0;
+  Integer Cache1 = 0;
+  Integer Cache2 = 0;
+  void InvalidateAttrs() {
+    Flags &= ~lfAttrsValid;
+    Width = Cache1 = Cache2 = 0;
+  }
+};
+
+// The line store.
+class TInternalStrings : public TStrings {
+  DECLARE_CLASS(TInternalStrings, TStrings)
+  explicit TInternalStrings(TCustomMemoSource* ASource = nullptr) : FSource(ASource) {}
+  ~TInternalStrings() override;
+
+  void Clear() override;
+  void Delete(Integer Index) override;
+  void Insert(Integer Index, const String& S) override;
+  String Text() const override;
+  TStringItem* Item(Integer Index) const {
+    return Index >= 0 && Index < Count() ? FItems[static_cast<size_t>(Index)] : nullptr;
+  }
+  String Raw(Integer Index) const;
+  bool RawAccess = false;
+  // Expands the tabs of a stored line for reading.
+  std::function<String(const String&)> Expander;
+
+protected:
+  String Get(Integer Index) const override;
+  Integer GetCount() const override { return static_cast<Integer>(FItems.size()); }
+  TObject* GetObject(Integer Index) const override;
+  void Put(Integer Index, const String& S) override;
+  void PutObject(Integer Index, TObject* Obj) override;
+
+private:
+  TCustomMemoSource* FSource;
+  std::vector<TStringItem*> FItems;
+};
+
+class TSourceStrings : public TStrings {
+  DECLARE_CLASS(TSourceStrings, TStrings)
+  explicit TSourceStrings(TCustomMemoSource* ASource = nullptr) : FSource(ASource) {}
+  TCustomMemoSource* Source() const { return FSource; }
+
+protected:
+  TCustomMemoSource* FSource;
+};
+
+// The Lines view: every change goes through the source, cannot be undone and
+// is reported to the clients.
+class TExternalStrings : public TSourceStrings {
+  DECLARE_CLASS(TExternalStrings, TSourceStrings)
+  explicit TExternalStrings(TCustomMemoSource* ASource = nullptr) : TSourceStrings(ASource) {}
+  void Clear() override;
+  void Delete(Integer Index) override;
+  void Insert(Integer Index, const String& S) override;
+  void Exchange(Integer, Integer) override {}
+  String Text() const override;
+  void SetText(const String& Value) override;
+  void Assign(TPersistent* Source) override;
+  void LoadFromStream(TStream* Stream) override;
+  void SaveToStream(TStream* Stream) override;
+
+protected:
+  String Get(Integer Index) const override;
+  Integer GetCount() const override;
+  TObject* GetObject(Integer Index) const override;
+  void Put(Integer Index, const String& S) override;
+  void PutObject(Integer Index, TObject* Obj) override;
+  void SetUpdateState(bool Updating) override;
+};
+
+// The selected text, one entry per selected line; read-only.
+class TSelectionStrings : public TSourceStrings {
+  DECLARE_CLASS(TSelectionStrings, TSourceStrings)
+  explicit TSelectionStrings(TCustomMemoSource* ASource = nullptr) : TSourceStrings(ASource) {}
+  void Clear() override {}
+  void Delete(Integer) override {}
+  void Insert(Integer, const String&) override {}
+
+protected:
+  String Get(Integer Index) const override;
+  Integer GetCount() const override;
+};
+
+// A (column, line) point kept up to date while the text changes.
+class TPosition : public TCollectionItem {
+  DECLARE_CLASS(TPosition, TCollectionItem)
+  explicit TPosition(TCollection* ACollection) : TCollectionItem(ACollection) {}
+  void Assign(TPersistent* Source) override;
+  Integer X = 0;  // column from 0
+  Integer Y = 0;  // line from 0
+  // Answers whether the point may be moved by the edit tracking.
+  std::function<bool()> OnChange;
+  bool operator==(const TPosition& O) const { return Y == O.Y && X == O.X; }
+  void Set(Integer AX, Integer AY) {
+    X = AX;
+    Y = AY;
+  }
+};
+
+// Undo records.
+constexpr Byte uaMove = 0;
+constexpr Byte uaInsert = 1;
+constexpr Byte uaBreakLine = 2;
+constexpr Byte uaJoinLines = 3;
+constexpr Byte uaDelete = 4;
+constexpr Byte uaReplaceAttrs = 5;
+
+struct TUndoRecord {
+  Byte Action;
+  Integer Value1;
+  Integer Value2;
+  String* Str1;  // owned by the list
+  String* Str2;
+  Byte GroupStart;
+  Byte Reason;
+  Byte InCompound;
+  const String& Text1() const;
+  const String& Text2() const;
+  void SetText1(const String& S);
+  void SetText2(const String& S);
+  bool IsTextChange() const { return Action != uaMove && Action != uaReplaceAttrs; }
+};
+
+class TUndoList : public TRecordList {
+  DECLARE_CLASS(TUndoList, TRecordList)
+  TUndoList() : TRecordList(sizeof(TUndoRecord)) {}
+  ~TUndoList() override { Clear(); }
+  TUndoRecord* Items(Integer Index) { return static_cast<TUndoRecord*>(TRecordList::Items(Index)); }
+  TUndoRecord* Last() { return Count() ? Items(Count() - 1) : nullptr; }
+  // Frees the record's strings; later records move down.
+  void Delete(Integer Index);
+  // Removes the First oldest records.
+  void DeleteFirst(Integer First);
+  void Clear();
+};
+
+using TMemoSourceNotify = TDCNotifyProc;
+using TGetBackupNameEvent = TMethodEvent<void(TObject* Sender, const String& FileName, String& BackupName)>;
+using TGetSelectionTypeEvent = TMethodEvent<void(TObject* Sender, Byte& Mode)>;
+using TStringsEvent = TMethodEvent<void(TObject* Sender, TStrings* Strings)>;
+// Before a relative caret move: may change both deltas.
+using TCaretHook = std::function<void(Integer& LineDelta, Integer& ColDelta)>;
+// Computes the attributes of one line when no parser colours it.
+using TLineAttrHook = std::function<void(Integer Line, TStringItem* Item)>;
+
+class TCustomMemoSource : public TComponent {
+  DECLARE_CLASS(TCustomMemoSource, TComponent)
+  explicit TCustomMemoSource(TComponent* AOwner);
+  ~TCustomMemoSource() override;
+  void Loaded() override;
+
+  // Every source alive.
+  static TList* SourceList();
+
+  // ---- virtual operations
+  virtual TClass GetStringItemClass() { return TStringItem::StaticClass(); }
+  virtual void SetSourceName(const String& Value);
+  const String& SourceName() const { return FName; }
+  const String& PreviousSourceName() const { return FPrevName; }
+  virtual bool ClientMessage(Integer Msg, NativeInt WParam, NativeInt LParam) { return true; }
+  virtual bool GetReadOnly() { return FReadOnly; }
+  virtual void DoGetSelectionType(Byte& Mode);
+  virtual TStrings* GetStrings() { return FStore; }
+  virtual void DoGetBackupName(const String& FileName, String& BackupName);
+  virtual void DoPasteFromClipboard(TStrings* Strings);
+  virtual void ParserChanged(TObject* Sender, NativeInt A, NativeInt B);
+  virtual void SetUseGlobalOptions(bool Value) { FUseGlobalOptions = Value; }
+  virtual void DoModify() {}
+  virtual void NotifyClients(Integer FirstLine, Integer LastLine);
+  virtual void SetMarkedLine(Integer Line, Byte Style);
+  virtual void ClearMarkedLine();
+  virtual void MoveCaret(Integer LineDelta, Integer ColDelta);
+  virtual void BreakLine();
+  virtual void JoinLines();
+  virtual bool InsertText(const String& Text);
+  virtual void DeleteChars(Integer Count);
+  virtual void DoSetSourceName(const String& Value);
+  virtual void Reset() {}
+  virtual void EndUpdate();
+  virtual void CopyToClipboard();
+  virtual void CutToClipboard();
+  virtual void PasteFromClipboard();
+  virtual void NewLine();
+
+  // ---- updates
+  void BeginUpdate(Integer Reason);
+  void BeginPreservingUpdate(Integer Reason);
+  Integer UpdateDepth() const { return FUpdateDepth; }
+  Word ChangeFlags() const { return FChangeFlags; }
+  Integer UpdateReason() const { return FUpdateReason; }
+  Integer FirstChangedLine() const { return FFirstChanged; }
+  Integer LastChangedLine() const { return FLastChanged; }
+  // Widens the range reported to the clients.
+  void LinesChanged(Integer First, Integer Last, Word Flags = cfTextChanged);
+
+  // ---- clients
+  void AddClient(bool Notify, const TMemoSourceNotify& Method);
+  void RemoveClient(const TMemoSourceNotify& Method);
+  Integer ClientCount() const { return FClients->Count(); }
+
+  // ---- lines
+  TExternalStrings* Lines() const { return FLines; }
+  void SetLines(TStrings* Value) { FLines->Assign(Value); }
+  TInternalStrings* Store() const { return FStore; }
+  TSelectionStrings* SelectedLines() const { return FSelectedLines; }
+  Integer LineCount() const { return FStore->Count(); }
+  // The line with tabs expanded; empty outside the lines.
+  String LineText(Integer Line) const;
+  String RawLine(Integer Line) const { return FStore->Raw(Line); }
+  Integer LineLength(Integer Line) const { return static_cast<Integer>(LineText(Line).size()); }
+  TStringItem* GetLineItem(Integer Line) const { return FStore->Item(Line); }
+  bool IsLineReadOnly(Integer Line) const;
+  void SetLineReadOnly(Integer Line, bool Value);
+  bool HasLineFlag(Integer Line, Integer Bit) const;
+  Byte GetLineStyle(Integer Line) const;
+  void SetLineStyle(Integer Line, Byte Style);
+  Integer MarkedLine() const { return FMarkedLine; }
+
+  // ---- tabs
+  String ExpandTabs(const String& Raw) const;
+  // The i-th stop (from 1); past the last one the stops go on by the last step.
+  Integer TabStop(Integer Index) const;
+  // The first stop right of Column.
+  Integer NextTabStop(Integer Column) const;
+  Integer PrevTabStop(Integer Column) const;
+  // Raw position (0-based) of a display column of a stored line; past the end
+  // the columns continue one per position. InsideTab receives the display
+  // column where a tab starts whose span holds Column after its first cell, else -1.
+  Integer DisplayToRaw(const String& Raw, Integer Column, Integer* TabStart = nullptr) const;
+  Integer RawToDisplay(const String& Raw, Integer Pos) const;
+  const std::vector<Integer>& TabStopList() const { return FTabStopList; }
+
+  // ---- caret and selection
+  Integer CaretX() const { return FCaret->X; }
+  Integer CaretY() const { return FCaret->Y; }
+  void SetCaret(Integer Column, Integer Line);
+  void SetCaretColumn(Integer Column) { SetCaret(Column, FCaret->Y); }
+  void SetCaretLine(Integer Line) { SetCaret(FCaret->X, Line); }
+  Byte SelectionMode() const { return FSelectionMode; }
+  Integer BlockBeginX() const { return FBlockBegin->X; }
+  Integer BlockBeginY() const { return FBlockBegin->Y; }
+  Integer BlockEndX() const { return FBlockEnd->X; }
+  Integer BlockEndY() const { return FBlockEnd->Y; }
+  // Left = begin column, Top = begin line, Right = end column, Bottom = end line.
+  void SetBlock(Integer BeginX, Integer BeginY, Integer EndX, Integer EndY);
+  TPosition* AddPosition(Integer X = 0, Integer Y = 0);
+  bool HasSelection() const;
+  bool IsCaretInSelection() const { return IsPointInSelection(FCaret->X, FCaret->Y); }
+  void GetSelectionOnLine(Integer Line, Integer& FromColumn, Integer& ToColumn) const;
+  bool IsPointInSelection(Integer Column, Integer Line) const;
+  TPosition* Caret() const { return FCaret; }
+
+  // ---- colouring
+  String GetLineAttributes(Integer Line);
+  // The line and its attributes.
+  String GetAttrLine(Integer Line, String& Attrs);
+  void InvalidateAttributes();
+  void EnsureColoured(Integer Line);
+  void ReparseLine(Integer Line);
+  Integer ParseLines(Integer FromLine, Integer ToLine, bool Force);
+  bool IsColoured() const;
+  Integer FirstStaleLine() const { return FFirstStale; }
+  String GetDisplayLine(Integer Line, bool Special, Char TabSymbol, Char SpaceSymbol) const;
+
+  // ---- longest line
+  void TrackLongestLine(bool Enable);
+  Integer LongestLineLength() const { return FLongestLength; }
+  Integer LongestLine() const { return FLongestLine; }
+
+  // ---- words
+  bool IsDelimiter(Char C) const { return FDelimSet.Contains(C); }
+  String GetWordAt(Integer Column, Integer Line) const;
+  String GetWordAtCaret() const { return GetWordAt(FCaret->X, FCaret->Y); }
+
+  // ---- caret commands
+  void CharLeft();
+  void CharRight();
+  void LineUp() { MoveCaret(-1, 0); }
+  void LineDown() { MoveCaret(1, 0); }
+  void LineStart();
+  void LineEnd();
+  void TextStart();
+  void TextEnd();
+  void WordLeft();
+  void WordRight();
+  void CaretToBlockBegin();
+  void CaretToBlockEnd();
+  // A move extending (or starting) a selection of mode Mode.
+  void SelectMove(Byte Mode, const std::function<void()>& Move);
+
+  // ---- keyboard commands
+  static bool GetOverwriteMode();
+  void SetOverwriteMode(bool Value);
+  void ToggleOverwriteMode() { SetOverwriteMode(!GetOverwriteMode()); }
+  // Typing: replaces the selection when blocks are overwritten, overwrites in
+  // overwrite mode, moves the caret after the text; one update of reason 5.
+  void TypeText(const String& Text);
+  Integer InsertTextWithAttributes(const String& Text, const String& Attributes);
+  bool DeleteSelectionForInput();
+  void Tab();
+  void BackTab();
+  void Backspace();
+  void DeleteKey();
+  void DeleteLine();
+  void DeleteToLineStart();
+
+  // ---- selection commands
+  void SetBlockBeginAtCaret();
+  void SetBlockEndAtCaret();
+  void SetSelectionMode(Byte Mode);
+  void SelectAll();
+  void SelectLine();
+  void SelectWord(TWordSelectionType Kind);
+  void SelectRange(Byte Mode, Integer BeginX, Integer BeginY, Integer EndX, Integer EndY);
+  void DeleteSelection();
+  void ClearText();
+
+  // ---- blocks and clipboard
+  bool CanPaste();
+  void InsertBlock(TStrings* Strings, bool AsBlock);
+  void InsertTextBlock(const String& Text);
+  bool MoveBlockToCaret();
+  bool CopyBlockToCaret();
+  void DuplicateSelection();
+  void InsertGuid();
+  static Byte ClipboardBlockFlag();
+
+  // ---- conversions
+  void UpperCaseBlock();
+  void LowerCaseBlock();
+  void ToggleCaseBlock();
+  void CapitalizeBlock();
+  void IndentBlock();
+  void UnindentBlock();
+  void QuoteBlock();
+  void DeleteWord();
+  void DeleteToWordEnd();
+  void DeleteToWordStart();
+  void LowerCaseWord();
+  void UpperCaseWord();
+
+  // ---- brackets
+  bool MatchBracketForward();
+  bool MatchBracketBackward();
+  bool MatchBracket();
+
+  // ---- undo
+  TUndoRecord* AddUndoStep(Byte Action);
+  void BeginCompound() { FCompoundDepth++; }
+  void EndCompound();
+  bool CanUndo() const { return FUndoList->Count() > 0; }
+  bool CanRedo() const { return FRedoList->Count() > 0; }
+  void Undo();
+  void Redo();
+  void ClearUndo();
+  TUndoList* UndoList() const { return FUndoList; }
+  TUndoList* RedoList() const { return FRedoList; }
+  bool Modified() const { return FModified; }
+  void SetModified(bool Value);
+  void SetModifiedState(bool Value);
+  bool ModifiedBeyondUndo() const { return FModifiedBeyondUndo; }
+  Integer SavePoint() const { return FSavePoint; }
+
+  // ---- properties
+  TStringsOptions Options() const { return FOptions; }
+  void SetOptions(TStringsOptions Value);
+  TSimpleParser* SyntaxParser() const { return FSyntaxParser; }
+  void SetSyntaxParser(TSimpleParser* Value);
+  const String& TabStops() const { return FTabStops; }
+  void SetTabStops(const String& Value);
+  const String& Delimeters() const { return FDelimeters; }
+  void SetDelimeters(const String& Value);
+  bool ReadOnly() const { return FReadOnly; }
+  void SetReadOnly(bool Value);
+  Integer BlockIndent() const { return FBlockIndent; }
+  void SetBlockIndent(Integer Value) { FBlockIndent = Value < 0 ? 0 : Value; }
+  Integer SpacesInTab() const { return FSpacesInTab; }
+  void SetSpacesInTab(Integer Value) { FSpacesInTab = Value < 1 || Value > 10 ? 8 : Value; }
+  const String& TemplatesType() const { return FTemplatesType; }
+  void SetTemplatesType(const String& Value) { FTemplatesType = Value; }
+  bool HighlightUrls() const { return FHighlightUrls; }
+  void SetHighlightUrls(bool Value);
+  TBlockOption BlockOption() const { return FBlockOption; }
+  void SetBlockOption(TBlockOption Value);
+  TOutFormatType OutFormat() const { return FOutFormat; }
+  void SetOutFormat(TOutFormatType Value) { FOutFormat = Value; }
+  bool AllowUndo() const { return FAllowUndo; }
+  void SetAllowUndo(bool Value);
+  Integer UndoLimit() const { return FUndoLimit; }
+  void SetUndoLimit(Integer Value);
+  bool UseGlobalOptions() const { return FUseGlobalOptions; }
+  const TDCVersion& Version() const { return FVersion; }
+  void SetVersion(const TDCVersion& Value) { FVersion = Value; }
+  TComponent* OwnerControl() const { return FOwnerControl; }
+  void SetOwnerControl(TComponent* Value);
+  // Text inserted or removed per line by block indent and unindent.
+  String IndentText;
+  // While set Lines.Insert only stores the line.
+  bool BulkInsert = false;
+  TCaretHook CaretHook;
+  TLineAttrHook LineAttrHook;
+  // Style given to inserted characters, -1 = the neighbour's.
+  Integer AttributeToExtend = -1;
+
+  TGetBackupNameEvent OnGetBackupName;
+  TGetSelectionTypeEvent OnGetSelectionType;
+  TStringsEvent OnPasteFromClipboard;
+
+protected:
+  void Notification(TComponent* AComponent, TOperation Operation) override;
+
+private:
+  friend class TExternalStrings;
+  friend class TSelectionStrings;
+  friend class TInternalStrings;
+
+  // Position tracking after the primitive edits at the caret.
+  template <class F>
+  void ForEachLivePosition(F f);
+  void TrackInsert(Integer Count);
+  void TrackDelete(Integer Count);
+  void TrackBreak();
+  void TrackJoin();
+  void UpdateLongest(Integer Line);
+  void RecomputeLongest();
+  void StoreLineText(TStringItem* Item, const String& Raw);
+  void ApplyUndoStep(const TUndoRecord& R);
+  void TrimUndo();
+  bool StepsChangedSince(Integer SavePoint);
+  Integer LastTextChangeIndex();
+  // Deletes the display columns [From, To) of the caret line from caret column From.
+  void DeleteColumns(Integer Line, Integer From, Integer To);
+  void NormalizedSelection(Integer& BX, Integer& BY, Integer& EX, Integer& EY) const;
+  void SelectionLineRange(Integer& From, Integer& To) const;
+  String SelectedPart(Integer Index, bool Raw) const;
+  // Converts every selected line and puts the result back in place, selected.
+  void ConvertSelection(Integer Reason, const std::function<String(const String&)>& Convert);
+  void ApplyToWord(Integer Reason, bool ToEnd, bool ToStart, const std::function<String(const String&)>& Convert);
+  Integer SmartTabTarget(Integer Column, Integer Line) const;
+  String IndentString(Integer Columns) const;
+  void MarkUrls(TStringItem* Item, Integer Line);
+  void AddSelectionLinesToChanged(Integer BY, Integer EY);
+  void SetSelectionBounds(Byte Mode, Integer BX, Integer BY, Integer EX, Integer EY);
+  void LinesUpdate(Integer Reason, const std::function<void()>& Change);
+  void ClearAll();
+  Integer FirstNonBlankColumn(Integer Line) const;
+  bool IsBlankLine(Integer Line) const;
+
+  Integer FMarkedLine = 0;
+  Integer FKeepSelection = 0;
+  Integer FCaretAtStartX = 0, FCaretAtStartY = 0;
+  Integer FSpacesInTab = 8;
+  bool FUseGlobalOptions = false;
+  Integer FLastRecoloured = -1;
+  TComponent* FOwnerControl = nullptr;
+  TSimpleParser* FSyntaxParser = nullptr;
+  String FPrevName, FName;
+  Integer FFirstStale = 0;
+  TSelectionStrings* FSelectedLines;
+  bool FModifiedAtStart = false;
+  Byte FPreservedMode = 0;
+  TPosition* FSnapBegin = nullptr;
+  TPosition* FSnapEnd = nullptr;
+  TPosition* FSnapCaret = nullptr;
+  bool FSnapshotsTaken = false;
+  std::vector<Integer> FTabStopList;
+  String FTabStops;
+  bool FModified = false;
+  bool FModifiedBeyondUndo = false;
+  Integer FSavePoint = -1;
+  bool FReadOnly = false;
+  Integer FLineCountAtStart = 0;
+  String FDelimeters;
+  TDCCharSet FDelimSet;
+  Byte FModeAtStart = 0;
+  Byte FSelectionMode = 0;
+  Integer FUpdateReason = 0;
+  bool FGroupStart = false;
+  TNotifierList* FClients;
+  TStringsOptions FOptions;
+  TInternalStrings* FStore;
+  TExternalStrings* FLines;
+  Integer FUpdateDepth = 0;
+  TCollection* FPositions;
+  TPosition* FCaret;
+  TPosition* FBlockBegin;
+  TPosition* FBlockEnd;
+  TPosition* FBeginAtStart;
+  TPosition* FEndAtStart;
+  bool FAllowUndo = true;
+  Integer FUndoLimit = 0;
+  TUndoList* FUndoList;
+  TUndoList* FRedoList;
+  Word FChangeFlags = 0;
+  Integer FFirstChanged = INT_MAX;
+  Integer FLastChanged = -INT_MAX;
+  Integer FBlockIndent = 1;
+  String FTemplatesType = "None";
+  bool FHighlightUrls = false;
+  bool FJumping = false;
+  bool FTrackLongest = false;
+  Integer FLongestLength = 0;
+  Integer FLongestLine = 0;
+  bool FAbsolutePositioning = false;
+  TBlockOption FBlockOption = bkBoth;
+  TOutFormatType FOutFormat = ofWindows;
+  Integer FCompoundDepth = 0;
+  bool FUndoDirection = false;
+  bool FUndoing = false;
+  bool FNoTrimming = false;
+  String FInsertAttrs;
+  Integer FInsertedLength = 0;
+  bool FRestoringAttrs = false;
+  TDCVersion FVersion;
+};
+
+// The component placed on forms: publishes the properties.
+class TMemoSource : public TCustomMemoSource {
+  DECLARE_CLASS(TMemoSource, TCustomMemoSource)
+  explicit TMemoSource(TComponent* AOwner) : TCustomMemoSource(AOwner) {}
+};

@@ -1,0 +1,187 @@
+#include "codeedit/dcparser.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+
+namespace {
+
+struct TParserHolder {
+  TSqlParser* P = new TSqlParser(nullptr);
+  ~TParserHolder() { P->Free(); }
+};
+
+// Digits of the kinds of each character, and the end state.
+std::pair<String, Integer> Colour(TCustomDCParser* P, const String& Line, Integer Start) {
+  String attrs;
+  P->InitLineAttrs(Line, attrs);
+  Integer end = P->ColorString(Line, Start, attrs);
+  String kinds;
+  for (char c : attrs) kinds += static_cast<char>('0' + c);
+  return {kinds, end};
+}
+
+struct LineCase {
+  Integer Start;
+  const char* Line;
+  const char* Kinds;
+  Integer End;
+};
+
+TEST(SqlParser, ColoursLinesCharacterByCharacter) {
+  const LineCase cases[] = {
+      {0, "select * from dual", "666666070666603333", 0},
+      {0, "SELECTED", "33333333", 0},
+      {0, "SeLeCt", "666666", 0},
+      {0, "'it''s'", "1111111", 0},
+      {0, "'a'#13#10'b'", "111111111111", 0},
+      {0, "/* a", "2222", 2},
+      {2, "b */ c", "222203", 0},
+      {2, "still open", "2222222222", 2},
+      {0, "-- x", "2222", 0},
+      {0, "// x", "2222", 0},
+      {0, "a-b", "373", 0},
+      {0, "a / b", "30703", 0},
+      {0, "1.5E-3", "555555", 0},
+      {0, "12 1e5 1.5", "4405550555", 0},
+      {0, "1.", "47", 0},
+      {0, ".5", "74", 0},
+      {0, ":START_DATE", "73333333333", 0},
+      {0, "nvl(a,0)||'%'", "3337374777111", 0},
+      {0, "\"a\"\"b\" x", "11111103", 0},
+      {0, "'open", "11111", 0},
+      {0, "V$LOCK", "373333", 0},
+      {0, "alter table", "66666066666", 0},
+      {0, "x /**/ y", "30222203", 0},
+      {0, "\t  \t", "0000", 0},
+      {2, " \t ", "000", 2},
+  };
+  TParserHolder h;
+  for (const auto& c : cases) {
+    auto [kinds, end] = Colour(h.P, c.Line, c.Start);
+    EXPECT_EQ(kinds, c.Kinds) << c.Line;
+    EXPECT_EQ(end, c.End) << c.Line;
+  }
+}
+
+TEST(SqlParser, EmptyLineOrAttributesKeepTheStartState) {
+  TParserHolder h;
+  String attrs;
+  EXPECT_EQ(h.P->ColorString("", 2, attrs), 2);
+  EXPECT_EQ(h.P->ColorString("select", 2, attrs), 2);
+  EXPECT_TRUE(attrs.empty());
+}
+
+TEST(SqlParser, KeywordHash) {
+  EXPECT_EQ(KeywordHash(""), 255);
+  EXPECT_EQ(KeywordHash("A"), 65);
+  EXPECT_EQ(KeywordHash("select"), 54);
+  EXPECT_EQ(KeywordHash("SELECT"), 54);
+  EXPECT_EQ(KeywordHash("FROM"), 179);
+}
+
+TEST(SqlParser, KeywordTableKeepsTheLastOfCaseDuplicatesAndHonoursCase) {
+  TParserHolder h;
+  TStringList* kw = h.P->Keywords();
+  kw->BeginUpdate();
+  kw->Clear();
+  kw->Add("Begin");
+  kw->Add("  BEGIN ");
+  kw->Add("end");
+  kw->EndUpdate();
+  ASSERT_EQ(h.P->SortedKeywords()->Count(), 2);
+  EXPECT_EQ(h.P->SortedKeywords()->Strings(0), "BEGIN");
+  EXPECT_TRUE(h.P->IsKeyword("begin"));
+  h.P->SetCaseSensitive(true);
+  EXPECT_FALSE(h.P->IsKeyword("begin"));
+  EXPECT_TRUE(h.P->IsKeyword("BEGIN"));
+  EXPECT_FALSE(h.P->IsKeyword("End"));
+  EXPECT_TRUE(h.P->IsKeyword("end"));
+}
+
+TEST(SqlParser, ColorDataHandlerDataIsFittedToTheToken) {
+  TParserHolder h;
+  // The handler gives each token one byte of kind 9 (shorter) or a long tail (cut).
+  h.P->OnGetColorData = [](TObject*, Integer Kind, const String& Text, String& Data) {
+    Data = Text == "from" ? String(10, '\x09') : String(1, '\x09');
+  };
+  auto [kinds, end] = Colour(h.P, "select from", 0);
+  EXPECT_EQ(kinds, "96666609999") << "from is 4 bytes, the rest keep the token kind";
+}
+
+TEST(SqlParser, LineBreaksInsideOneBufferCountOnce) {
+  TParserHolder h;
+  for (const char* text : {"a\r\nb", "a\n\rb", "a\rb", "a\nb"}) {
+    h.P->SetParserIndex(0);
+    String attrs(std::strlen(text), '\0');
+    h.P->ColorString(text, 0, attrs);
+    EXPECT_EQ(h.P->ParserIndex(), 1) << "line breaks in a buffer";
+  }
+  h.P->SetParserIndex(0);
+  String attrs(5, '\0');
+  h.P->ColorString("a\r\rb\n", 0, attrs);
+  EXPECT_EQ(h.P->ParserIndex(), 3);
+}
+
+TEST(SqlParser, TokenStreamOverStringsWithLookAhead) {
+  TParserHolder h;
+  TStringList lines;
+  lines.Add("select a /* multi");
+  lines.Add("line */ from");
+  lines.Add("");
+  lines.Add("t");
+  h.P->SetStrings(&lines);
+  std::vector<std::pair<Integer, String>> tokens;
+  String s;
+  h.P->NextTokenText(s);
+  tokens.push_back({h.P->TokenKind(), s});
+  h.P->NextTokenText(s);
+  tokens.push_back({h.P->TokenKind(), s});
+  // Peeking does not move.
+  h.P->PeekNextNonCommentText(s);
+  EXPECT_EQ(s, "from");
+  h.P->NextTokenText(s);
+  EXPECT_EQ(s, "/* multi");
+  EXPECT_EQ(h.P->TokenKind(), tokComment);
+  h.P->NextTokenText(s);
+  EXPECT_EQ(s, "line */");
+  EXPECT_EQ(h.P->GetTokenPos().Y, 2);
+  h.P->NextTokenText(s);
+  EXPECT_EQ(s, "from");
+  h.P->NextTokenText(s);
+  EXPECT_EQ(s, "t");
+  EXPECT_EQ(h.P->GetTokenPos().X, 1);
+  EXPECT_EQ(h.P->GetTokenPos().Y, 4);
+  EXPECT_EQ(h.P->NextToken(), 0);
+  EXPECT_TRUE(h.P->EndOfText());
+  EXPECT_EQ(tokens[0], (std::pair<Integer, String>{tokReserved, "select"}));
+  EXPECT_EQ(tokens[1], (std::pair<Integer, String>{tokIdentifier, "a"}));
+}
+
+TEST(SqlParser, Errors) {
+  TParserHolder h;
+  TStringList lines;
+  lines.Add("  select");
+  h.P->SetStrings(&lines);
+  h.P->NextToken();
+  try {
+    h.P->PopState();
+    FAIL() << "no state was pushed";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), "Token list is empty at Line:1, Char:3. ");
+  }
+  h.P->SetStrings(nullptr);
+  EXPECT_THROW(
+      {
+        try {
+          h.P->NextToken();
+        } catch (const Exception& e) {
+          EXPECT_EQ(e.Message().rfind("Strings are not specified", 0), 0u);
+          throw;
+        }
+      },
+      Exception);
+}
+
+}  // namespace
