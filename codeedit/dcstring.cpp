@@ -2404,18 +2404,25 @@ void TCustomMemoSource::Undo() {
     }
   } catch (...) {
     FAbsolutePositioning = wasAbs;
-    FUndoing = wasUndoing;
     FNoTrimming = wasTrim;
     FSelectionMode = smNone;
     EndUpdate();
+    FUndoing = wasUndoing;
     FUndoDirection = !FUndoDirection;
     throw;
   }
   FAbsolutePositioning = wasAbs;
-  FUndoing = wasUndoing;
   FNoTrimming = wasTrim;
   FSelectionMode = smNone;
-  EndUpdate();
+  // Still undoing while the update ends: the redo list stays.
+  try {
+    EndUpdate();
+  } catch (...) {
+    FUndoing = wasUndoing;
+    FUndoDirection = !FUndoDirection;
+    throw;
+  }
+  FUndoing = wasUndoing;
   FUndoDirection = !FUndoDirection;
   if (FModified && !FModifiedBeyondUndo && !StepsChangedSince(FSavePoint)) {
     BeginUpdate(urModified);
