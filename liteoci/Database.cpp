@@ -397,11 +397,17 @@ bool rollbackToSavepoint(Connection& c, const std::string& name, OraError& err) 
   return true;
 }
 
-bool commitTxn(Connection& c, OraError& err) {
+namespace {
+
+// Ends the transaction either way; row locks and savepoints go with it.
+bool endTxn(Connection& c, bool commit, OraError& err) {
   if (c.sqlTxn) {
-    int rc = sqlite3_exec(c.h, "COMMIT", nullptr, nullptr, nullptr);
+    // a rollback would abort open cursors, which Oracle's keep reading
+    if (!commit) drainCursors(c);
+    const char* sql = commit ? "COMMIT" : "ROLLBACK";
+    int rc = sqlite3_exec(c.h, sql, nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK && !sqlite3_get_autocommit(c.h)) {
-      err = sqliteError(c.h, rc, "COMMIT");
+      err = sqliteError(c.h, rc, sql);
       return false;
     }
   }
@@ -412,20 +418,9 @@ bool commitTxn(Connection& c, OraError& err) {
   return true;
 }
 
-bool rollbackTxn(Connection& c, OraError& err) {
-  if (c.sqlTxn) {
-    drainCursors(c);
-    int rc = sqlite3_exec(c.h, "ROLLBACK", nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK && !sqlite3_get_autocommit(c.h)) {
-      err = sqliteError(c.h, rc, "ROLLBACK");
-      return false;
-    }
-  }
-  c.sqlTxn = false;
-  c.inTxn = false;
-  c.pendingSavepoints.clear();
-  releaseRowLocks(c);
-  return true;
-}
+}  // namespace
+
+bool commitTxn(Connection& c, OraError& err) { return endTxn(c, true, err); }
+bool rollbackTxn(Connection& c, OraError& err) { return endTxn(c, false, err); }
 
 }  // namespace liteoci

@@ -759,20 +759,8 @@ void processLevel(std::vector<Node>& L, Ctx& ctx, const Scope* outer, bool top) 
   rewriteDateComparisons(L, ctx, &scope);
 }
 
-void processSelect(std::vector<Node>& L, size_t sel, Ctx& ctx, const Scope* outer, bool top) {
-  Scope scope;
-  scope.outer = outer;
-  // Set operations: each SELECT of the level has its own list and FROM.
-  size_t from = L.size(), end = L.size();
-  for (size_t i = sel + 1; i < L.size(); ++i) {
-    if (is(L[i], "UNION") || is(L[i], "INTERSECT") || is(L[i], "MINUS") || is(L[i], "EXCEPT")) {
-      end = i;
-      break;
-    }
-    if (from == L.size() && is(L[i], "FROM")) from = i;
-  }
-  if (from < end) readFrom(L, from, ctx, scope);
-  // recompute: readFrom may have removed SYS prefixes
+// FROM of the SELECT at sel, and the end of its part of a set operation.
+void bounds(const std::vector<Node>& L, size_t sel, size_t& from, size_t& end) {
   from = L.size();
   end = L.size();
   for (size_t i = sel + 1; i < L.size(); ++i) {
@@ -782,6 +770,17 @@ void processSelect(std::vector<Node>& L, size_t sel, Ctx& ctx, const Scope* oute
     }
     if (from == L.size() && is(L[i], "FROM")) from = i;
   }
+}
+
+void processSelect(std::vector<Node>& L, size_t sel, Ctx& ctx, const Scope* outer, bool top) {
+  Scope scope;
+  scope.outer = outer;
+  // Set operations: each SELECT of the level has its own list and FROM.
+  size_t from, end;
+  bounds(L, sel, from, end);
+  if (from < end) readFrom(L, from, ctx, scope);
+  // recompute: readFrom may have removed SYS prefixes
+  bounds(L, sel, from, end);
   size_t listA = sel + 1;
   while (listA < L.size() && (is(L[listA], "DISTINCT") || is(L[listA], "ALL") || is(L[listA], "UNIQUE"))) {
     if (is(L[listA], "UNIQUE")) L[listA].t.text = "DISTINCT";
@@ -859,15 +858,7 @@ void processSelect(std::vector<Node>& L, size_t sel, Ctx& ctx, const Scope* oute
   processGroups(L, ctx, &scope);
   rewriteWords(L, ctx, &scope);
   // recompute list bounds after word rewriting (removed SYS. prefixes are outside the list)
-  from = L.size();
-  end = L.size();
-  for (size_t i = sel + 1; i < L.size(); ++i) {
-    if (is(L[i], "UNION") || is(L[i], "INTERSECT") || is(L[i], "MINUS") || is(L[i], "EXCEPT")) {
-      end = i;
-      break;
-    }
-    if (from == L.size() && is(L[i], "FROM")) from = i;
-  }
+  bounds(L, sel, from, end);
   listB = std::min(from, end);
   rewriteRowids(L, ctx, &scope, listA, listB);
   for (Node& n : L)
@@ -884,15 +875,7 @@ void processSelect(std::vector<Node>& L, size_t sel, Ctx& ctx, const Scope* oute
   rewriteDateComparisons(L, ctx, &scope);
 
   // Aliases: every named item gets the server's name, so SQLite reports it as Oracle would.
-  from = L.size();
-  end = L.size();
-  for (size_t i = sel + 1; i < L.size(); ++i) {
-    if (is(L[i], "UNION") || is(L[i], "INTERSECT") || is(L[i], "MINUS") || is(L[i], "EXCEPT")) {
-      end = i;
-      break;
-    }
-    if (from == L.size() && is(L[i], "FROM")) from = i;
-  }
+  bounds(L, sel, from, end);
   listB = std::min(from, end);
   std::vector<Item> items = splitItems(L, listA, listB);
   if (items.size() == names.size()) {

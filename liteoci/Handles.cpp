@@ -163,16 +163,6 @@ void freeHandle(void* p, ub4 type) {
 
 }  // namespace liteoci
 
-#define GUARD_BEGIN try {
-#define GUARD_END(errhp)                                                  \
-  }                                                                       \
-  catch (const std::bad_alloc&) {                                         \
-    return fail(errhp, 4030, "out of process memory");                    \
-  }                                                                       \
-  catch (...) {                                                           \
-    return fail(errhp, 600, "internal error code, arguments: [liteoci]"); \
-  }
-
 namespace {
 
 template <class T> T* make(EnvH* env, ub4 type) {
@@ -585,8 +575,9 @@ sword OCITransStart(OCISvcCtx* svchp, OCIError* errhp, uword timeout, ub4 flags)
   return connOf(svchp) ? OCI_SUCCESS : fail(errhp, 3114);
 }
 
-sword OCITransCommit(OCISvcCtx* svchp, OCIError* errhp, ub4 flags) {
-  (void)flags;
+namespace {
+
+sword endTransaction(OCISvcCtx* svchp, OCIError* errhp, bool commit) {
   if (!isHandle(svchp, OCI_HTYPE_SVCCTX)) return OCI_INVALID_HANDLE;
   GUARD_BEGIN
   clearErrors(errhp);
@@ -594,21 +585,20 @@ sword OCITransCommit(OCISvcCtx* svchp, OCIError* errhp, ub4 flags) {
   if (!c) return fail(errhp, 3114);
   std::lock_guard<std::recursive_mutex> lock(c->mu);
   OraError err;
-  return commitTxn(*c, err) ? OCI_SUCCESS : fail(errhp, err);
+  return (commit ? commitTxn(*c, err) : rollbackTxn(*c, err)) ? OCI_SUCCESS : fail(errhp, err);
   GUARD_END(errhp)
+}
+
+}  // namespace
+
+sword OCITransCommit(OCISvcCtx* svchp, OCIError* errhp, ub4 flags) {
+  (void)flags;
+  return endTransaction(svchp, errhp, true);
 }
 
 sword OCITransRollback(OCISvcCtx* svchp, OCIError* errhp, ub4 flags) {
   (void)flags;
-  if (!isHandle(svchp, OCI_HTYPE_SVCCTX)) return OCI_INVALID_HANDLE;
-  GUARD_BEGIN
-  clearErrors(errhp);
-  Connection* c = connOf(svchp);
-  if (!c) return fail(errhp, 3114);
-  std::lock_guard<std::recursive_mutex> lock(c->mu);
-  OraError err;
-  return rollbackTxn(*c, err) ? OCI_SUCCESS : fail(errhp, err);
-  GUARD_END(errhp)
+  return endTransaction(svchp, errhp, false);
 }
 
 sword OCITransDetach(OCISvcCtx* svchp, OCIError* errhp, ub4 flags) {

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <set>
 #include <string>
 #include <vector>
@@ -270,6 +271,17 @@ sword fail(OCIError* errhp, const OraError& err);
 sword fail(OCIError* errhp, int code, const std::string& text = std::string());
 void clearErrors(OCIError* errhp);
 sword unsupported(OCIError* errhp, const char* call);
+
+// Every exported call keeps exceptions inside the library.
+#define GUARD_BEGIN try {
+#define GUARD_END(errhp)                                                           \
+  }                                                                                \
+  catch (const std::bad_alloc&) {                                                  \
+    return ::liteoci::fail(errhp, 4030, "out of process memory");                  \
+  }                                                                                \
+  catch (...) {                                                                    \
+    return ::liteoci::fail(errhp, 600, "internal error code, arguments: [liteoci]"); \
+  }
 
 // Statement work (Stmt.cpp)
 void finishCursor(StmtH& s);

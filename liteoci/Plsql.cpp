@@ -493,14 +493,7 @@ private:
         sqlite3_finalize(st);
         return false;
       }
-      int idx = static_cast<int>(k) + 1;
-      switch (v.kind) {
-        case Value::Null: sqlite3_bind_null(st, idx); break;
-        case Value::Int: sqlite3_bind_int64(st, idx, v.i); break;
-        case Value::Real: sqlite3_bind_double(st, idx, v.r); break;
-        case Value::Text: sqlite3_bind_text(st, idx, v.s.data(), static_cast<int>(v.s.size()), SQLITE_TRANSIENT); break;
-        case Value::Blob: sqlite3_bind_blob(st, idx, v.s.data(), static_cast<int>(v.s.size()), SQLITE_TRANSIENT); break;
-      }
+      bindSqlite(st, static_cast<int>(k) + 1, v);
     }
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) rows.push_back(readRow(st));
     if (rc != SQLITE_DONE) {

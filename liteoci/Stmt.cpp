@@ -11,16 +11,6 @@
 
 using namespace liteoci;
 
-#define GUARD_BEGIN try {
-#define GUARD_END(errhp)                                                  \
-  }                                                                       \
-  catch (const std::bad_alloc&) {                                         \
-    return fail(errhp, 4030, "out of process memory");                    \
-  }                                                                       \
-  catch (...) {                                                           \
-    return fail(errhp, 600, "internal error code, arguments: [liteoci]"); \
-  }
-
 namespace liteoci {
 
 // ---- Cursor bookkeeping ---------------------------------------------------------------
@@ -936,6 +926,16 @@ bool compile(StmtH& s, Connection& c, const Translation& tr, OraError& err) {
 }
 
 // Binds iteration `iter` of every slot.
+void bindSqlite(sqlite3_stmt* st, int idx, const Value& v) {
+  switch (v.kind) {
+    case Value::Null: sqlite3_bind_null(st, idx); break;
+    case Value::Int: sqlite3_bind_int64(st, idx, v.i); break;
+    case Value::Real: sqlite3_bind_double(st, idx, v.r); break;
+    case Value::Text: sqlite3_bind_text(st, idx, v.s.data(), static_cast<int>(v.s.size()), SQLITE_TRANSIENT); break;
+    case Value::Blob: sqlite3_bind_blob(st, idx, v.s.data(), static_cast<int>(v.s.size()), SQLITE_TRANSIENT); break;
+  }
+}
+
 bool bindSlotsTo(StmtH& s, sqlite3_stmt* st, const Translation& tr, ub4 iter, OraError& err);
 
 bool bindSlots(StmtH& s, const Translation& tr, ub4 iter, OraError& err) { return bindSlotsTo(s, s.st, tr, iter, err); }
@@ -954,14 +954,7 @@ bool bindSlotsTo(StmtH& s, sqlite3_stmt* st, const Translation& tr, ub4 iter, Or
     }
     Value v;
     if (!bindValue(*b, iter, s.conn, v, err)) return false;
-    int idx = static_cast<int>(k) + 1;
-    switch (v.kind) {
-      case Value::Null: sqlite3_bind_null(st, idx); break;
-      case Value::Int: sqlite3_bind_int64(st, idx, v.i); break;
-      case Value::Real: sqlite3_bind_double(st, idx, v.r); break;
-      case Value::Text: sqlite3_bind_text(st, idx, v.s.data(), static_cast<int>(v.s.size()), SQLITE_TRANSIENT); break;
-      case Value::Blob: sqlite3_bind_blob(st, idx, v.s.data(), static_cast<int>(v.s.size()), SQLITE_TRANSIENT); break;
-    }
+    bindSqlite(st, static_cast<int>(k) + 1, v);
   }
   return true;
 }

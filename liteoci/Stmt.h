@@ -14,6 +14,7 @@ int defineValue(DefineH& d, ub4 row, const Value& v, const ColumnDesc& col, cons
 void parseDeclType(const std::string& decl, ColumnDesc& c);
 void describe(StmtH& s, const Translation& tr, const Row* first);
 bool compile(StmtH& s, Connection& c, const Translation& tr, OraError& err);
+void bindSqlite(sqlite3_stmt* st, int idx, const Value& v);
 bool bindSlots(StmtH& s, const Translation& tr, ub4 iter, OraError& err);
 sword fetchRows(StmtH& s, ub4 nrows, OCIError* errhp);
 bool bindValue(BindH& b, ub4 iter, const Connection* conn, Value& v, OraError& err);
