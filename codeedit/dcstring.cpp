@@ -19,7 +19,7 @@ IMPLEMENT_CLASS(TMemoSource, p) {
   p.Prop("SyntaxParser", &S::SyntaxParser, &S::SetSyntaxParser);
   p.Prop("TabStops", &S::TabStops, &S::SetTabStops);
   p.Prop("Delimeters", &S::Delimeters, &S::SetDelimeters);
-  p.Prop("Lines", &S::Lines, &S::SetLines);
+  p.Prop("Lines", [](S* Self) -> TStrings* { return Self->Lines(); }, &S::SetLines);
   p.Prop("ReadOnly", &S::ReadOnly, &S::SetReadOnly).Default(false);
   p.Prop("BlockIndent", &S::BlockIndent, &S::SetBlockIndent).Default(1);
   p.Prop("SpacesInTab", &S::SpacesInTab, &S::SetSpacesInTab).Default(8);

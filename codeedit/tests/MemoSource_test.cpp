@@ -379,6 +379,24 @@ TEST(MemoSourceEditing, OperationsLeaveTheTextAndUndoAndRedoExactly) {
          EXPECT_TRUE(s->MoveBlockToCaret());
        },
        "c\r\ndabef", 3, 1, smStream, 1, 1, 3, 1},
+      {"a script of commands", "select a\nfrom t", 8, 0,
+       [](TMemoSource* s) {
+         s->TypeText(",");
+         s->NewLine();
+         s->Tab();
+         s->TypeText("b");
+         s->SetCaret(0, 2);
+         s->TypeText("  ");
+         s->SetCaret(6, 2);
+         s->NewLine();
+         s->TypeText("where b > 1");
+         s->SelectRange(smStream, 0, 0, 0, 2);
+         s->IndentBlock();
+         s->SelectRange(smBlock, 0, 3, 4, 3);
+         s->DeleteSelection();
+         s->Backspace();
+       },
+       " select a,\r\n        b\r\n  fromre b > 1 t", 6, 2, smNone},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -616,6 +634,35 @@ TEST(MemoSourceEditing, WordsAndWordMoves) {
   EXPECT_EQ(s.Text(), "alpha BETA, gamma");
   s->DeleteWord();
   EXPECT_EQ(s.Text(), "alpha , gamma");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MemoSourceText, PublishedProperties) {
+  TSource s;
+  EXPECT_EQ(GetOrdProp(s.S, "Options"), 635);
+  EXPECT_EQ(GetStrProp(s.S, "TabStops"), "9,17");
+  TStringList lines;
+  lines.Add("x");
+  lines.Add("y");
+  SetObjectProp(s.S, "Lines", &lines);
+  EXPECT_EQ(s.Text(), "x\r\ny");
+  TSqlParser parser(nullptr);
+  SetObjectProp(s.S, "SyntaxParser", &parser);
+  EXPECT_EQ(s->SyntaxParser(), &parser);
+  SetObjectProp(s.S, "SyntaxParser", nullptr);
+}
+
+TEST(MemoSourceText, DisplayLinesShowTabsAndBlanks) {
+  TSource s;
+  s->SetOptions(s->Options() + TStringsOptions{soUseTabCharacter});
+  s->Lines()->SetText("a b\tc");
+  EXPECT_EQ(s->GetDisplayLine(0, false, '>', '.'), "a b      c");
+  EXPECT_EQ(s->GetDisplayLine(0, true, 0, 0), "a b      c");
+  // The tab's span runs from column 3 to 9: its mark is in cell 6 div 2 - 1.
+  EXPECT_EQ(s->GetDisplayLine(0, true, '>', '.'), "a.b  >   c");
 }
 
 }  // namespace
