@@ -1138,10 +1138,8 @@ String TCustomMemoSource::GetWordAt(Integer Column, Integer Line) const {
   String text = LineText(Line);
   Integer n = static_cast<Integer>(text.size());
   Integer c = std::min(Column, n);
-  if (c < n && IsDelimiter(text[c])) {
-    // A word that ends at the column still counts.
-    if (c == 0 || IsDelimiter(text[c - 1])) return String();
-  }
+  // On a delimiter there is no word; at the line end the word before counts.
+  if (c < n && IsDelimiter(text[c])) return String();
   Integer from = c, to = c;
   while (from > 0 && !IsDelimiter(text[from - 1])) from--;
   while (to < n && !IsDelimiter(text[to])) to++;

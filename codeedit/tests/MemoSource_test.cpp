@@ -379,6 +379,7 @@ TEST(MemoSourceEditing, OperationsLeaveTheTextAndUndoAndRedoExactly) {
          EXPECT_TRUE(s->MoveBlockToCaret());
        },
        "c\r\ndabef", 3, 1, smStream, 1, 1, 3, 1},
+      {"clear text can be undone", "a\nb", 1, 1, [](TMemoSource* s) { s->ClearText(); }, "", 0, 0, smNone},
       {"a script of commands", "select a\nfrom t", 8, 0,
        [](TMemoSource* s) {
          s->TypeText(",");
@@ -619,8 +620,9 @@ TEST(MemoSourceEditing, BracketsMatchOutsideStringsAndComments) {
 TEST(MemoSourceEditing, WordsAndWordMoves) {
   TSource s("alpha beta, gamma");
   EXPECT_EQ(s->GetWordAt(7, 0), "beta");
-  EXPECT_EQ(s->GetWordAt(10, 0), "beta") << "a word ending at the column";
-  EXPECT_EQ(s->GetWordAt(11, 0), "");
+  EXPECT_EQ(s->GetWordAt(10, 0), "") << "the column holds a delimiter";
+  EXPECT_EQ(s->GetWordAt(17, 0), "gamma") << "a word ending at the line end";
+  EXPECT_EQ(s->GetWordAt(30, 0), "gamma");
   s->WordRight();
   EXPECT_EQ(s->CaretX(), 6);
   s->WordRight();
