@@ -2327,10 +2327,11 @@ static void arrowGlyph(HDC dc, const TRect& r, int dir, COLORREF c, int size = 0
   int cx = r.Left + w / 2, cy = r.Top + h / 2;
   for (int i = 0; i < n; ++i) {
     int len = 2 * (n - i) - 1;
-    if (dir == 0) hline(dc, cx - (len / 2), cx + len / 2 + 1, cy - n / 2 + i, c);
-    if (dir == 1) hline(dc, cx - (len / 2), cx + len / 2 + 1, cy + n / 2 - i - (n % 2 ? 0 : 1) , c);
-    if (dir == 2) vline(dc, cx - n / 2 + i, cy - len / 2, cy + len / 2 + 1, c);
-    if (dir == 3) vline(dc, cx + n / 2 - i - (n % 2 ? 0 : 1), cy - len / 2, cy + len / 2 + 1, c);
+    // The longest row is the base; the point is n - 1 rows away from it.
+    if (dir == 1) hline(dc, cx - (len / 2), cx + len / 2 + 1, cy - n / 2 + i, c);
+    if (dir == 0) hline(dc, cx - (len / 2), cx + len / 2 + 1, cy + n / 2 - i - (n % 2 ? 0 : 1), c);
+    if (dir == 3) vline(dc, cx - n / 2 + i, cy - len / 2, cy + len / 2 + 1, c);
+    if (dir == 2) vline(dc, cx + n / 2 - i - (n % 2 ? 0 : 1), cy - len / 2, cy + len / 2 + 1, c);
   }
 }
 

@@ -241,3 +241,51 @@ TEST_F(WinGdi, RasterOperationsCombineSourcePatternAndDestination) {
   DeleteObject(sb);
   DeleteObject(db);
 }
+
+TEST_F(WinGdi, FrameControlArrowsPointTheirWay) {
+  HDC screen = GetDC(nullptr);
+  HDC dc = CreateCompatibleDC(screen);
+  HBITMAP bmp = CreateCompatibleBitmap(screen, 16, 16);
+  ReleaseDC(nullptr, screen);
+  SelectObject(dc, bmp);
+  // Black pixels per row (vertical arrows) or column (horizontal ones), from the first line on.
+  auto profile = [&](bool rows) {
+    std::vector<int> counts;
+    for (int a = 0; a < 16; ++a) {
+      int n = 0;
+      for (int b = 0; b < 16; ++b) n += (rows ? GetPixel(dc, b, a) : GetPixel(dc, a, b)) == 0;
+      if (n) counts.push_back(n);
+    }
+    return counts;
+  };
+  struct Case {
+    UINT kind, type;
+    bool rows, growing;  // growing: the point comes first
+  } cases[] = {{DFC_SCROLL, DFCS_SCROLLUP, true, true},
+               {DFC_SCROLL, DFCS_SCROLLDOWN, true, false},
+               {DFC_SCROLL, DFCS_SCROLLLEFT, false, true},
+               {DFC_SCROLL, DFCS_SCROLLRIGHT, false, false},
+               {DFC_MENU, DFCS_MENUARROW, false, false}};
+  for (auto& c : cases) {
+    TRect r{0, 0, 16, 16};
+    FillRect(dc, &r, GetStockObject(WHITE_BRUSH));
+    if (c.kind == DFC_MENU) {
+      DrawFrameControl(dc, &r, c.kind, c.type);
+    } else {
+      // Only the glyph: the button's own dark edges would count too.
+      DrawFrameControl(dc, &r, c.kind, c.type);
+      TRect edge{0, 0, 16, 16};
+      FrameRect(dc, &edge, GetStockObject(WHITE_BRUSH));
+      InflateRect(&edge, -1, -1);
+      FrameRect(dc, &edge, GetStockObject(WHITE_BRUSH));
+    }
+    auto p = profile(c.rows);
+    ASSERT_GE(p.size(), 2u) << c.type;
+    if (c.growing)
+      EXPECT_LT(p.front(), p.back()) << c.kind << "/" << c.type;
+    else
+      EXPECT_GT(p.front(), p.back()) << c.kind << "/" << c.type;
+  }
+  DeleteDC(dc);
+  DeleteObject(bmp);
+}
