@@ -252,6 +252,14 @@ inline constexpr WPARAM SC_RESTORE = 0xF120;
 inline constexpr WPARAM SC_TASKLIST = 0xF130;
 inline constexpr WPARAM SC_DEFAULT = 0xF160;
 
+// WM_PRINT parts.
+inline constexpr LPARAM PRF_CHECKVISIBLE = 0x0001;
+inline constexpr LPARAM PRF_NONCLIENT = 0x0002;
+inline constexpr LPARAM PRF_CLIENT = 0x0004;
+inline constexpr LPARAM PRF_ERASEBKGND = 0x0008;
+inline constexpr LPARAM PRF_CHILDREN = 0x0010;
+inline constexpr LPARAM PRF_OWNED = 0x0020;
+
 // Hit-test codes of WM_NCHITTEST.
 inline constexpr LRESULT HTERROR = -2;
 inline constexpr LRESULT HTTRANSPARENT = -1;

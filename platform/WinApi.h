@@ -295,6 +295,11 @@ inline constexpr int SW_RESTORE = 9;
 inline constexpr int SW_SHOWDEFAULT = 10;
 
 BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags);
+// Several positions gathered and applied together at the end.
+using HDWP = struct HDWP__*;
+HDWP BeginDeferWindowPos(int count);
+HDWP DeferWindowPos(HDWP info, HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags);
+BOOL EndDeferWindowPos(HDWP info);
 BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint);
 BOOL BringWindowToTop(HWND hwnd);
 BOOL ShowWindow(HWND hwnd, int cmd);
@@ -374,7 +379,7 @@ BOOL GetUpdateRect(HWND hwnd, TRect* r, BOOL erase);
 int GetUpdateRgn(HWND hwnd, HRGN rgn, BOOL erase);
 BOOL UpdateWindow(HWND hwnd);
 BOOL RedrawWindow(HWND hwnd, const TRect* r, HRGN rgn, UINT flags);
-BOOL LockWindowUpdate(HWND hwnd);
+BOOL LockWindowUpdate(HWND hwnd);  // one window at a time; drawing on it waits until unlocked
 int ScrollWindowEx(HWND hwnd, int dx, int dy, const TRect* scroll, const TRect* clip, HRGN update,
                    TRect* updateRect, UINT flags);
 BOOL ScrollWindow(HWND hwnd, int dx, int dy, const TRect* scroll, const TRect* clip);
@@ -511,6 +516,8 @@ SHORT GetAsyncKeyState(int vk);  // now
 BOOL GetKeyboardState(BYTE* state256);
 BOOL SetKeyboardState(const BYTE* state256);
 SHORT VkKeyScan(char ch);
+// The character a key makes with the given key state (US layout): 1 with one character, else 0.
+int ToAscii(UINT vk, UINT scan, const BYTE* keyState, WORD* out, UINT flags);
 UINT MapVirtualKey(UINT code, UINT mapType);
 
 HWND SetCapture(HWND hwnd);
@@ -643,6 +650,34 @@ void SetNumberedCursor(int number, HCURSOR cursor);
 HCURSOR GetNumberedCursor(int number);
 // The standard cursor a cursor handle stands for (an IDC_* number), 0 for own cursors.
 int GetStandardCursorId(HCURSOR cursor);
+
+// ---- Icons ----
+inline LPCSTR const IDI_APPLICATION = MAKEINTRESOURCE(32512);
+inline LPCSTR const IDI_HAND = MAKEINTRESOURCE(32513);
+inline LPCSTR const IDI_QUESTION = MAKEINTRESOURCE(32514);
+inline LPCSTR const IDI_EXCLAMATION = MAKEINTRESOURCE(32515);
+inline LPCSTR const IDI_ASTERISK = MAKEINTRESOURCE(32516);
+inline LPCSTR const IDI_WINLOGO = MAKEINTRESOURCE(32517);
+inline LPCSTR const IDI_WARNING = IDI_EXCLAMATION;
+inline LPCSTR const IDI_ERROR = IDI_HAND;
+inline LPCSTR const IDI_INFORMATION = IDI_ASTERISK;
+inline constexpr UINT DI_MASK = 0x0001;
+inline constexpr UINT DI_IMAGE = 0x0002;
+inline constexpr UINT DI_NORMAL = 0x0003;
+struct ICONINFO {
+  BOOL fIcon = true;
+  DWORD xHotspot = 0, yHotspot = 0;
+  HBITMAP hbmMask = nullptr;   // white: transparent
+  HBITMAP hbmColor = nullptr;
+};
+// Standard icons are drawn as the platform's usual symbols; named ones must be registered.
+HICON LoadIcon(HINSTANCE inst, LPCSTR name);
+void RegisterNamedIcon(LPCSTR name, HICON icon);
+HICON CreateIconIndirect(const ICONINFO* info);
+BOOL DestroyIcon(HICON icon);
+BOOL DrawIcon(HDC dc, int x, int y, HICON icon);
+BOOL DrawIconEx(HDC dc, int x, int y, HICON icon, int w, int h, UINT step, HBRUSH flicker, UINT flags);
+BOOL GetIconSize(HICON icon, TSize* size);
 
 // ---- System colours and metrics ----
 inline constexpr int COLOR_SCROLLBAR = 0;

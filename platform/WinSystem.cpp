@@ -216,9 +216,11 @@ BOOL EqualRect(const TRect* a, const TRect* b) { return a && b && *a == *b; }
 // ================================================================ cursors
 
 struct HICON__ {
-  int standard = 0;
+  int standard = 0;  // a standard cursor's IDC_* number
   QImage image;
   TPoint hot;
+  bool icon = false;
+  bool shared = false;  // loaded, not created: never destroyed
 };
 
 namespace {
@@ -226,6 +228,8 @@ namespace {
 std::map<int, HCURSOR>& gStdCursors = *new std::map<int, HCURSOR>;
 std::map<String, HCURSOR>& gNamedCursors = *new std::map<String, HCURSOR>;
 std::map<int, HCURSOR>& gNumberedCursors = *new std::map<int, HCURSOR>;
+std::map<int, HICON>& gStdIcons = *new std::map<int, HICON>;
+std::map<String, HICON>& gNamedIcons = *new std::map<String, HICON>;
 HCURSOR gCursor = nullptr;
 int gShowCursor = 0;
 
@@ -327,6 +331,156 @@ HCURSOR GetNumberedCursor(int number) {
 }
 
 int GetStandardCursorId(HCURSOR cursor) { return cursor ? cursor->standard : 0; }
+
+// ================================================================ icons
+
+namespace {
+// The platform's usual symbols, drawn once at 32 x 32.
+QImage standardIconImage(int id) {
+  ensureQt();
+  QImage img(32, 32, QImage::Format_ARGB32);
+  img.fill(0);
+  QPainter p(&img);
+  p.setRenderHint(QPainter::Antialiasing, true);
+  QFont f("Liberation Serif");
+  f.setBold(true);
+  f.setPixelSize(22);
+  p.setFont(f);
+  auto balloon = [&](QColor mark, const char* text) {
+    p.setPen(Qt::black);
+    p.setBrush(Qt::white);
+    p.drawEllipse(2, 1, 27, 23);
+    QPolygon tail;
+    tail << QPoint(8, 20) << QPoint(6, 30) << QPoint(15, 23);
+    p.drawPolygon(tail);
+    p.setPen(mark);
+    p.drawText(QRect(2, 1, 27, 23), Qt::AlignCenter, text);
+  };
+  switch (id) {
+    case 32513:  // hand / error
+      p.setPen(Qt::black);
+      p.setBrush(QColor(255, 0, 0));
+      p.drawEllipse(2, 2, 28, 28);
+      p.setPen(QPen(Qt::white, 4));
+      p.drawLine(10, 10, 22, 22);
+      p.drawLine(22, 10, 10, 22);
+      break;
+    case 32514: balloon(QColor(0, 0, 255), "?"); break;
+    case 32515: {  // exclamation
+      QPolygon tri;
+      tri << QPoint(16, 1) << QPoint(31, 29) << QPoint(1, 29);
+      p.setPen(Qt::black);
+      p.setBrush(QColor(255, 255, 0));
+      p.drawPolygon(tri);
+      p.setPen(Qt::black);
+      p.drawText(QRect(1, 6, 30, 24), Qt::AlignCenter, "!");
+      break;
+    }
+    case 32516: balloon(QColor(0, 0, 255), "i"); break;
+    default:  // application: a small window
+      p.setRenderHint(QPainter::Antialiasing, false);
+      p.setPen(Qt::black);
+      p.setBrush(Qt::white);
+      p.drawRect(3, 5, 25, 21);
+      p.fillRect(4, 6, 24, 4, QColor(0, 0, 128));
+      break;
+  }
+  return img;
+}
+
+HICON iconFromImage(const QImage& img) {
+  auto* i = new HICON__;
+  i->icon = true;
+  i->image = img;
+  i->hot = {img.width() / 2, img.height() / 2};
+  return i;
+}
+}  // namespace
+
+HICON LoadIcon(HINSTANCE, LPCSTR name) {
+  if (IS_INTRESOURCE(name)) {
+    int id = int(std::uintptr_t(name));
+    if (id >= 32512 && id <= 32517) {
+      HICON& i = gStdIcons[id];
+      if (!i) {
+        i = iconFromImage(standardIconImage(id));
+        i->shared = true;
+      }
+      return i;
+    }
+  }
+  String key = IS_INTRESOURCE(name) ? "#" + std::to_string(std::uintptr_t(name)) : upper(name);
+  auto it = gNamedIcons.find(key);
+  return it == gNamedIcons.end() ? nullptr : it->second;
+}
+
+void RegisterNamedIcon(LPCSTR name, HICON icon) {
+  String key = IS_INTRESOURCE(name) ? "#" + std::to_string(std::uintptr_t(name)) : upper(name);
+  if (icon) icon->shared = true;
+  gNamedIcons[key] = icon;
+}
+
+HICON CreateIconIndirect(const ICONINFO* info) {
+  if (!info) return nullptr;
+  QImage* ci = bitmapImage(info->hbmColor);
+  QImage* mi = bitmapImage(info->hbmMask);
+  if (!ci && !mi) return nullptr;
+  QImage img = (ci ? *ci : *mi).convertToFormat(QImage::Format_ARGB32);
+  if (ci && mi)
+    for (int y = 0; y < std::min(img.height(), mi->height()); ++y)
+      for (int x = 0; x < std::min(img.width(), mi->width()); ++x)
+        if (qGray(mi->pixel(x, y)) >= 128) img.setPixel(x, y, 0);
+  HICON i = iconFromImage(img);
+  i->icon = info->fIcon;
+  i->hot = {LONG(info->xHotspot), LONG(info->yHotspot)};
+  return i;
+}
+
+BOOL DestroyIcon(HICON icon) {
+  if (!icon || icon->shared || icon->standard) return false;
+  if (!icon->icon) return DestroyCursor(icon);
+  delete icon;
+  return true;
+}
+
+BOOL GetIconSize(HICON icon, TSize* size) {
+  if (!icon || !size) return false;
+  *size = {icon->image.isNull() ? 32 : icon->image.width(), icon->image.isNull() ? 32 : icon->image.height()};
+  return true;
+}
+
+BOOL DrawIconEx(HDC dc, int x, int y, HICON icon, int w, int h, UINT, HBRUSH flicker, UINT) {
+  if (!icon || icon->image.isNull()) return false;
+  QImage img = icon->image;
+  if (w <= 0) w = img.width();
+  if (h <= 0) h = img.height();
+  if (img.width() != w || img.height() != h) img = img.scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  // Through a memory bitmap and a key colour, so that the DC's clip and mapping apply.
+  const QRgb key = qRgb(255, 0, 255);
+  HDC mem = CreateCompatibleDC(dc);
+  HBITMAP bmp = CreateBitmap(w, h, 1, 32, nullptr);
+  HGDIOBJ old = SelectObject(mem, bmp);
+  if (QImage* bi = bitmapImage(bmp)) {
+    QPainter p(bi);
+    p.fillRect(0, 0, w, h, QColor(key));
+    for (int yy = 0; yy < h; ++yy)
+      for (int xx = 0; xx < w; ++xx) {
+        QRgb px = img.pixel(xx, yy);
+        if (qAlpha(px) >= 128) bi->setPixel(xx, yy, qRgb(qRed(px), qGreen(px), qBlue(px)) == key ? qRgb(254, 0, 254) : (px | 0xFF000000));
+      }
+  }
+  if (flicker) {
+    TRect r{x, y, x + w, y + h};
+    FillRect(dc, &r, flicker);
+  }
+  TransparentBlt(dc, x, y, w, h, mem, 0, 0, w, h, RGB(255, 0, 255));
+  SelectObject(mem, old);
+  DeleteObject(bmp);
+  DeleteDC(mem);
+  return true;
+}
+
+BOOL DrawIcon(HDC dc, int x, int y, HICON icon) { return DrawIconEx(dc, x, y, icon, 0, 0, 0, nullptr, DI_NORMAL); }
 
 bool winpriv::cursorLook(HCURSOR c, int* standardId, QImage* image, TPoint* hotSpot) {
   if (!c) return false;

@@ -55,6 +55,7 @@ struct Wnd {
   std::unique_ptr<QRegion> wrgn;  // window coordinates
   DWORD thread = 0;
   bool msgOnly = false, dead = false, destroying = false, ncActive = false;
+  bool noRedraw = false;  // WM_SETREDRAW off or locked: nothing shows or paints
 };
 
 std::recursive_mutex gMutex;
@@ -64,6 +65,7 @@ std::map<String, std::shared_ptr<ClassRec>> gClasses;
 std::uintptr_t gNextHandle = 0x10000;
 unsigned gGeneration = 1;
 HWND gFocus = nullptr, gActive = nullptr, gCapture = nullptr;
+HWND gLocked = nullptr;  // LockWindowUpdate: it may still be drawn on, but is not painted
 bool gAppActive = false;
 
 String lower(const char* s) {
@@ -96,6 +98,12 @@ bool visibleChain(const Wnd* w) {
   for (; w; w = w->parent)
     if (!(w->style & WS_VISIBLE)) return false;
   return true;
+}
+
+bool redrawOff(const Wnd* w) {
+  for (; w; w = w->parent)
+    if (w->noRedraw) return true;
+  return false;
 }
 
 QRect qr(const TRect& r) { return QRect(r.Left, r.Top, r.Width(), r.Height()); }
@@ -1094,6 +1102,42 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
   return true;
 }
 
+struct HDWP__ {
+  std::vector<WINDOWPOS> v;
+};
+
+HDWP BeginDeferWindowPos(int count) {
+  auto* d = new HDWP__;
+  d->v.reserve(size_t(std::max(0, count)));
+  return d;
+}
+
+HDWP DeferWindowPos(HDWP info, HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags) {
+  if (!info) return nullptr;
+  if (!W(hwnd)) {
+    delete info;
+    return nullptr;
+  }
+  WINDOWPOS p;
+  p.hwnd = hwnd;
+  p.hwndInsertAfter = insertAfter;
+  p.x = x;
+  p.y = y;
+  p.cx = cx;
+  p.cy = cy;
+  p.flags = flags;
+  info->v.push_back(p);
+  return info;
+}
+
+BOOL EndDeferWindowPos(HDWP info) {
+  if (!info) return false;
+  std::vector<WINDOWPOS> v = std::move(info->v);
+  delete info;
+  for (auto& p : v) SetWindowPos(p.hwnd, p.hwndInsertAfter, p.x, p.y, p.cx, p.cy, p.flags);
+  return true;
+}
+
 BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint) {
   return SetWindowPos(hwnd, nullptr, x, y, width, height,
                       SWP_NOZORDER | SWP_NOACTIVATE | (repaint ? 0 : SWP_NOREDRAW));
@@ -1373,7 +1417,7 @@ QRegion clientRegion(Wnd* w, const TRect* r) {
 bool needsPaint(const Wnd* w) { return !w->update.isEmpty() || w->nc || w->internal; }
 
 Wnd* findPaint(Wnd* w, HWND filter) {
-  if (!(w->style & WS_VISIBLE)) return nullptr;
+  if (!(w->style & WS_VISIBLE) || w->noRedraw) return nullptr;
   bool inFilter = !filter || w->h == filter || (W(filter) && isDescendant(W(filter), w));
   if (inFilter && needsPaint(w)) return w;
   for (Wnd* k : w->kids)
@@ -1531,7 +1575,26 @@ BOOL RedrawWindow(HWND hwnd, const TRect* r, HRGN rgn, UINT flags) {
   return true;
 }
 
-BOOL LockWindowUpdate(HWND) { return true; }
+BOOL LockWindowUpdate(HWND hwnd) {
+  if (hwnd && gLocked && gLocked != hwnd) return false;
+  if (!hwnd) {
+    Wnd* w = W(gLocked);
+    gLocked = nullptr;
+    if (w) {
+      w->noRedraw = false;
+      bump();
+      invalidateTree(w);
+      wakeQueue();
+    }
+    return true;
+  }
+  Wnd* w = W(hwnd);
+  if (!w) return false;
+  gLocked = hwnd;
+  w->noRedraw = true;
+  bump();
+  return true;
+}
 
 int ScrollWindowEx(HWND hwnd, int dx, int dy, const TRect* scroll, const TRect* clip, HRGN update,
                    TRect* updateRect, UINT flags) {
@@ -1647,7 +1710,7 @@ namespace winpriv {
 
 bool windowSurface(HWND hwnd, bool client, Surface& out) {
   Wnd* w = W(hwnd);
-  if (!w || !visibleChain(w)) return false;
+  if (!w || !visibleChain(w) || (redrawOff(w) && w->h != gLocked)) return false;
   Wnd* top = rootOf(w);
   if (!top->image) return false;
   TPoint o = originInTop(w);
@@ -2071,6 +2134,14 @@ SHORT VkKeyScan(char ch) {
     if (charOfKey(vk, shifted) == ch) return SHORT(vk | 0x100);
   }
   return -1;
+}
+
+int ToAscii(UINT vk, UINT, const BYTE* keyState, WORD* out, UINT) {
+  BYTE none[256] = {};
+  char c = charOfKey(int(vk & 0xFF), keyState ? keyState : none);
+  if (!c) return 0;
+  if (out) *out = WORD(static_cast<unsigned char>(c));
+  return 1;
 }
 
 UINT MapVirtualKey(UINT code, UINT mapType) {
@@ -2940,6 +3011,37 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     }
     case WM_QUERYENDSESSION:
     case WM_QUERYOPEN: return TRUE;
+    case WM_SETREDRAW:
+      if (bool(w->noRedraw) == !wp) return 0;
+      w->noRedraw = !wp && hwnd != gLocked;
+      if (hwnd == gLocked) return 0;
+      bump();
+      return 0;
+    case WM_PRINT: {
+      HDC dc = HDC(wp);
+      if ((lp & PRF_CHECKVISIBLE) && !visibleChain(w)) return 0;
+      int saved = SaveDC(dc);
+      if (lp & PRF_NONCLIENT) paintNonClient(hwnd, dc);
+      OffsetViewportOrgEx(dc, w->client.Left, w->client.Top, nullptr);
+      IntersectClipRect(dc, 0, 0, w->client.Width(), w->client.Height());
+      if ((lp & PRF_ERASEBKGND) && W(hwnd)) SendMessage(hwnd, WM_ERASEBKGND, wp, 0);
+      if ((lp & PRF_CLIENT) && W(hwnd)) SendMessage(hwnd, WM_PRINTCLIENT, wp, lp);
+      if ((lp & PRF_CHILDREN) && (w = W(hwnd))) {
+        std::vector<HWND> kids;
+        for (auto it = w->kids.rbegin(); it != w->kids.rend(); ++it)
+          if ((*it)->style & WS_VISIBLE) kids.push_back((*it)->h);
+        for (HWND k : kids)
+          if (Wnd* kw = W(k)) {
+            int s2 = SaveDC(dc);
+            OffsetViewportOrgEx(dc, kw->rect.Left, kw->rect.Top, nullptr);
+            IntersectClipRect(dc, 0, 0, kw->rect.Width(), kw->rect.Height());
+            SendMessage(k, WM_PRINT, wp, lp | PRF_NONCLIENT);
+            RestoreDC(dc, s2);
+          }
+      }
+      RestoreDC(dc, saved);
+      return 0;
+    }
     case WM_CTLCOLORMSGBOX: case WM_CTLCOLOREDIT: case WM_CTLCOLORLISTBOX: case WM_CTLCOLORBTN:
     case WM_CTLCOLORDLG: case WM_CTLCOLORSCROLLBAR: case WM_CTLCOLORSTATIC:
       SetTextColor(HDC(wp), GetSysColor(COLOR_WINDOWTEXT));

@@ -289,3 +289,23 @@ TEST_F(WinGdi, FrameControlArrowsPointTheirWay) {
   DeleteDC(dc);
   DeleteObject(bmp);
 }
+
+TEST_F(WinGdi, IconsDrawTheirShapeAndLeaveTheRestAlone) {
+  HICON warn = LoadIcon(nullptr, IDI_WARNING);
+  ASSERT_NE(warn, nullptr);
+  EXPECT_EQ(LoadIcon(nullptr, IDI_WARNING), warn);
+  EXPECT_FALSE(DestroyIcon(warn));  // shared
+  HDC screen = GetDC(nullptr);
+  HDC dc = CreateCompatibleDC(screen);
+  HBITMAP bmp = CreateCompatibleBitmap(screen, 40, 40);
+  ReleaseDC(nullptr, screen);
+  SelectObject(dc, bmp);
+  TRect all{0, 0, 40, 40};
+  FillRect(dc, &all, GetStockObject(WHITE_BRUSH));
+  ASSERT_TRUE(DrawIcon(dc, 4, 4, warn));
+  EXPECT_EQ(GetPixel(dc, 5, 5), RGB(255, 255, 255));     // a corner outside the triangle
+  EXPECT_EQ(GetPixel(dc, 12, 30), RGB(255, 255, 0));     // yellow inside it
+  EXPECT_EQ(GetPixel(dc, 39, 39), RGB(255, 255, 255));
+  DeleteDC(dc);
+  DeleteObject(bmp);
+}

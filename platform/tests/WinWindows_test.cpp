@@ -488,3 +488,107 @@ TEST_F(WinWindows, FrameChangeRecomputesTheClientAndZeroSizeIsHarmless) {
   ProcessPendingMessages();
   EXPECT_FALSE(IsWindowVisible(h));
 }
+
+TEST_F(WinWindows, DeferredPositionsApplyTogether) {
+  HWND p = top(0, 0, 200, 200);
+  HWND a = child(p, 0, 0, 10, 10), b = child(p, 0, 0, 10, 10);
+  HDWP d = BeginDeferWindowPos(2);
+  d = DeferWindowPos(d, a, nullptr, 5, 6, 20, 30, SWP_NOZORDER);
+  d = DeferWindowPos(d, b, nullptr, 50, 60, 70, 80, SWP_NOZORDER);
+  TRect r;
+  GetWindowRect(a, &r);
+  EXPECT_EQ(r, Rect(0, 0, 10, 10));
+  ASSERT_TRUE(EndDeferWindowPos(d));
+  GetWindowRect(a, &r);
+  EXPECT_EQ(r, Bounds(5, 6, 20, 30));
+  GetWindowRect(b, &r);
+  EXPECT_EQ(r, Bounds(50, 60, 70, 80));
+}
+
+TEST_F(WinWindows, RedrawOffHoldsPaintingAndDrawingUntilBackOn) {
+  HWND h = top(0, 0, 50, 50);
+  ProcessPendingMessages();
+  auto before = pixels(h);
+  SendMessage(h, WM_SETREDRAW, FALSE, 0);
+  InvalidateRect(h, nullptr, TRUE);
+  HDC dc = GetDC(h);
+  TRect r{0, 0, 50, 50};
+  FillRect(dc, &r, GetStockObject(BLACK_BRUSH));
+  ReleaseDC(h, dc);
+  log.clear();
+  ProcessPendingMessages();
+  EXPECT_TRUE(messages(WM_PAINT).empty());
+  SendMessage(h, WM_SETREDRAW, TRUE, 0);
+  EXPECT_EQ(pixels(h), before);
+  ProcessPendingMessages();
+  EXPECT_EQ(messages(WM_PAINT, h).size(), 1u);  // the update made meanwhile is kept
+  // A locked window is still drawn on (sizing feedback) but not painted until unlocked.
+  LockWindowUpdate(h);
+  InvalidateRect(h, nullptr, TRUE);
+  log.clear();
+  ProcessPendingMessages();
+  EXPECT_TRUE(messages(WM_PAINT).empty());
+  dc = GetDCEx(h, nullptr, DCX_CACHE | DCX_LOCKWINDOWUPDATE);
+  FillRect(dc, &r, GetStockObject(BLACK_BRUSH));
+  ReleaseDC(h, dc);
+  EXPECT_NE(pixels(h), before);
+  LockWindowUpdate(nullptr);
+  ProcessPendingMessages();
+  EXPECT_EQ(messages(WM_PAINT, h).size(), 1u);
+  EXPECT_EQ(pixels(h), before);
+}
+
+TEST_F(WinWindows, PrintRendersTheWindowAsItShows) {
+  HWND p = top(0, 0, 120, 90, WS_POPUP | WS_VISIBLE | WS_BORDER | WS_VSCROLL);
+  HWND c = child(p, 10, 10, 40, 30, WS_CHILD | WS_VISIBLE, WS_EX_CLIENTEDGE);
+  auto paint = [](HWND w, COLORREF col) {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(w, &ps);
+    HBRUSH b = CreateSolidBrush(col);
+    TRect r{2, 2, 20, 12};
+    FillRect(dc, &r, b);
+    DeleteObject(b);
+    EndPaint(w, &ps);
+  };
+  handler = [&](HWND w, UINT m, WPARAM wp, LPARAM, LRESULT*) {
+    if (m == WM_PAINT) {
+      paint(w, w == c ? RGB(200, 0, 0) : RGB(0, 0, 200));
+      return true;
+    }
+    if (m == WM_PRINTCLIENT) {
+      HBRUSH b = CreateSolidBrush(w == c ? RGB(200, 0, 0) : RGB(0, 0, 200));
+      TRect r{2, 2, 20, 12};
+      FillRect(HDC(wp), &r, b);
+      DeleteObject(b);
+      return true;
+    }
+    return false;
+  };
+  ProcessPendingMessages();
+  auto shown = pixels(p);
+  HDC screen = GetDC(nullptr);
+  HDC mem = CreateCompatibleDC(screen);
+  HBITMAP bmp = CreateCompatibleBitmap(screen, 120, 90);
+  ReleaseDC(nullptr, screen);
+  HGDIOBJ old = SelectObject(mem, bmp);
+  SendMessage(p, WM_PRINT, WPARAM(mem), PRF_NONCLIENT | PRF_CLIENT | PRF_ERASEBKGND | PRF_CHILDREN);
+  SelectObject(mem, old);
+  std::vector<DWORD> printed(120 * 90);
+  GetBitmapBits(bmp, LONG(printed.size() * 4), printed.data());
+  for (auto& v : printed) v |= 0xFF000000;
+  for (auto& v : shown) v |= 0xFF000000;
+  EXPECT_EQ(printed, shown);
+  DeleteObject(bmp);
+  DeleteDC(mem);
+}
+
+TEST_F(WinWindows, ToAsciiFollowsTheGivenKeyState) {
+  BYTE st[256] = {};
+  WORD ch = 0;
+  EXPECT_EQ(ToAscii('Q', 0, st, &ch, 0), 1);
+  EXPECT_EQ(ch, 'q');
+  st[VK_SHIFT] = 0x80;
+  EXPECT_EQ(ToAscii('Q', 0, st, &ch, 0), 1);
+  EXPECT_EQ(ch, 'Q');
+  EXPECT_EQ(ToAscii(VK_F5, 0, st, &ch, 0), 0);
+}
