@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <atomic>
+#include <cstring>
 #include <future>
 
 using namespace oratest;
@@ -182,6 +183,67 @@ TEST_F(TSession, CharacterWidthAndDateText) {
   EXPECT_EQ(s.BytesPerChar(), 3);
 }
 
+// An ODBC alias runs the OCI7 call set; a server older than Oracle8 turns
+// the OCI8 connection into an OCI7 one until logoff.
+TEST_F(TSession, OlderCallSetByAliasAndByServer) {
+  static std::vector<String> Calls;
+  Calls.clear();
+  InitOCI();
+  TOCIEntryPoints saved = OCI;
+  OCI.olog = [](Lda_Def*, ub1*, OraText*, sword, OraText*, sword, OraText* conn, sword connl, ub4) {
+    Calls.push_back("olog " + String(reinterpret_cast<char*>(conn), size_t(connl)));
+    return 0;
+  };
+  OCI.ologof = [](Lda_Def*) {
+    Calls.push_back("ologof");
+    return 0;
+  };
+  {
+    TOracleSession s(nullptr);
+    s.SetLogonUsername("scott/tiger@ODBC:source");
+    s.LogOn();
+    EXPECT_TRUE(s.Connected());
+    EXPECT_FALSE(s.OCI8Mode());
+    s.LogOff();
+  }
+  EXPECT_EQ(Calls, (std::vector<String>{"olog ODBC:source", "ologof"}));
+  Calls.clear();
+  OCI.OCIServerVersion = [](dvoid*, OCIError*, OraText* buf, ub4 size, ub1) {
+    snprintf(reinterpret_cast<char*>(buf), size, "Oracle7 Server Release 7.3.4.0.0 - Production");
+    return sword(OCI_SUCCESS);
+  };
+  OCI.OCISvcCtxToLda = [](OCISvcCtx*, OCIError*, Lda_Def*) {
+    Calls.push_back("to lda");
+    return sword(OCI_SUCCESS);
+  };
+  OCI.OCILdaToSvcCtx = [](OCISvcCtx**, OCIError*, Lda_Def*) {
+    Calls.push_back("to svc");
+    return sword(OCI_SUCCESS);
+  };
+  {
+    auto s = Open();
+    EXPECT_FALSE(s->OCI8Mode());
+    s->LogOff();
+    EXPECT_TRUE(s->OCI8Mode());
+  }
+  OCI = saved;
+  EXPECT_EQ(Calls, (std::vector<String>{"to lda", "to svc"}));
+}
+
+TEST_F(TLoaderTest, ODBCAliasWithoutOCA60LoadsTheOldClient) {
+  TOracleSession s(nullptr);
+  s.SetLogonUsername("scott/tiger@odbc:source");
+  try {
+    s.LogOn();
+    FAIL();
+  } catch (const EOracleError&) {
+    FAIL() << "a loading failure is not a server error";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message().rfind("Initialization error\r\nCould not load \"ora73.dll\"", 0), 0u) << e.Message();
+  }
+  EXPECT_FALSE(s.Connected());
+}
+
 using TSessionLifetime = TDatabaseTest;
 
 TEST_F(TSessionLifetime, LogOffFreesHandlesInOrder) {
@@ -276,7 +338,8 @@ TEST_F(TOCI7, LogonPassesTheThreePartsApart) {
   EXPECT_TRUE(s->Connected());
   EXPECT_FALSE(s->OCI8Mode());
   s = Connect("scott/tiger@db");
-  EXPECT_EQ(Calls, (std::vector<String>{"pat|p@ss|db", "scott|tiger|db"}));
+  s = Connect("dom/ann", "pw", "db");
+  EXPECT_EQ(Calls, (std::vector<String>{"pat|p@ss|db", "scott|tiger|db", "dom/ann|pw|db"}));
   // Without olog the older call takes one text.
   OCI.olog = nullptr;
   OCI.orlon = [](Lda_Def*, ub1*, OraText* uid, sword uidl, OraText*, sword, sword) {
@@ -330,6 +393,19 @@ TEST_F(TOCI7, ThreadSafeLockIsReleasedByTheError) {
   } catch (const EOracleError& e) {
     FAIL() << e.ErrorCode;
   }
+}
+
+TEST_F(TOCI7, LongServerMessagesAreCut) {
+  OCI.oerhms = [](Lda_Def*, sb2, OraText* buf, sword size) {
+    String text = "ORA-00942: " + String(3000, 'x');
+    std::memcpy(buf, text.c_str(), std::min<size_t>(text.size() + 1, size_t(size)));
+    return sword(0);
+  };
+  auto s = Connect("scott/tiger@db");
+  EOracleError e(s.get(), 942);
+  EXPECT_EQ(e.ErrorCode, 942);
+  EXPECT_EQ(e.Message().size(), 1023u);
+  EXPECT_EQ(e.Message().rfind("ORA-00942: xxx", 0), 0u);
 }
 
 TEST_F(TOCI7, AutoCommitSwitchesOnTheServer) {
