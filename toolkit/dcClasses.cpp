@@ -125,7 +125,7 @@ bool TSortedListEx::Find(Pointer Item, Integer& Index) {
 
 TRecordList::TRecordList(Integer ARecordSize) : FRecordSize(ARecordSize > 0 ? ARecordSize : 1) {}
 
-void TRecordList::IndexError(Integer Index) { ErrorFmt("List index out of bounds (%d)", {Index}); }
+void TRecordList::IndexError(Integer Index) { ErrorFmt(SListIndexError, {Index}); }
 
 Integer TRecordList::Add(const void* Rec) {
   Integer index = FCount;

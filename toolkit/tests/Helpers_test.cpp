@@ -253,6 +253,10 @@ TEST(Helpers, ComponentNamesAndCaptions) {
   EXPECT_EQ(UniqueComponentName(&form, "Button"), "Button2");
   EXPECT_EQ(UniqueComponentName(panel, "Button"), "Button3");
   EXPECT_EQ(UniqueComponentName(nullptr, "Button"), "Button1");
+  TComponent flat(nullptr);
+  (new TComponent(&flat))->SetName("Button1");
+  (new TComponent(&flat))->SetName("Button2");
+  EXPECT_EQ(UniqueComponentName(&flat, "Button"), "Button3");
 
   std::vector<String> names;
   EnumComponentNames(panel, &form, TComponent::StaticClass(),
