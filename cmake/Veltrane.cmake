@@ -1,7 +1,11 @@
-# veltrane_library(NAME [DEPS ...]): a static library of every .cpp in the folder.
+# veltrane_library(NAME [DEPS ...] [EXCLUDE file.cpp ...]): a static library of every
+# .cpp in the folder but the excluded ones (a program body, say).
 function(veltrane_library name)
-  cmake_parse_arguments(A "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(A "" "" "DEPS;EXCLUDE" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  foreach(x IN LISTS A_EXCLUDE)
+    list(REMOVE_ITEM srcs ${CMAKE_CURRENT_SOURCE_DIR}/${x})
+  endforeach()
   add_library(${name} STATIC ${srcs})
   if(A_DEPS)
     target_link_libraries(${name} PUBLIC ${A_DEPS})

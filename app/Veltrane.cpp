@@ -1,0 +1,19 @@
+// The program body.
+#include <cstdio>
+
+#include "app/Startup.h"
+#include "platform/Modules.h"
+
+int main(int argc, char** argv) {
+  InitParams(argc, argv);
+  if (GetWindowBackendName() != "qt") {
+    std::printf("Veltrane needs a display and none is set (DISPLAY or WAYLAND_DISPLAY); "
+                "start it on a desktop or under xvfb-run.\n");
+    return 0;
+  }
+  if (!CreateStartWindow()) {
+    std::fprintf(stderr, "Veltrane could not create its window.\n");
+    return 1;
+  }
+  return RunMessageLoop();
+}
