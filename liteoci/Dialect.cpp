@@ -192,6 +192,40 @@ std::vector<Node> slice(const std::vector<Node>& L, size_t a, size_t b) {
   return std::vector<Node>(L.begin() + static_cast<long>(a), L.begin() + static_cast<long>(b));
 }
 
+// a / b inside a term becomes ORA_DIV(a, b): SQLite divides integers as integers and
+// answers NULL for a zero divisor, where the server gives 3.5 for 7 / 2 and ORA-01476.
+std::vector<Node> rewriteDivisions(std::vector<Node> term) {
+  bool any = false;
+  for (const Node& n : term) any = any || isOp(n, "/");
+  if (!any) return term;
+  size_t i = 0;
+  while (i < term.size() && (isOp(term[i], "-") || isOp(term[i], "+"))) ++i;
+  std::vector<Node> out = slice(term, 0, i);
+  size_t e = primaryEnd(term, i);
+  if (e == i) return term;
+  std::vector<Node> acc = slice(term, i, e);
+  i = e;
+  while (i < term.size() && (isOp(term[i], "*") || isOp(term[i], "/"))) {
+    size_t k = i + 1;
+    while (k < term.size() && (isOp(term[k], "-") || isOp(term[k], "+"))) ++k;
+    size_t e2 = primaryEnd(term, k);
+    if (e2 == k) break;
+    std::vector<Node> operand = slice(term, i + 1, e2);
+    if (isOp(term[i], "/")) {
+      std::vector<Node> call;
+      appendCall(call, "ORA_DIV", {std::move(acc), std::move(operand)}, term[i].t.pos);
+      acc = std::move(call);
+    } else {
+      acc.push_back(term[i]);
+      for (Node& n : operand) acc.push_back(std::move(n));
+    }
+    i = e2;
+  }
+  for (Node& n : acc) out.push_back(std::move(n));
+  for (; i < term.size(); ++i) out.push_back(std::move(term[i]));
+  return out;
+}
+
 // Rewrites a + b, a - b and a || b into calls that know dates and Oracle's NULL rules.
 void rewriteChains(std::vector<Node>& L) {
   std::vector<Node> out;
@@ -207,7 +241,7 @@ void rewriteChains(std::vector<Node>& L) {
       ++i;
       continue;
     }
-    std::vector<Node> acc = slice(L, i, e);
+    std::vector<Node> acc = rewriteDivisions(slice(L, i, e));
     bool any = false;
     size_t j = e;
     while (j < L.size() && (isOp(L[j], "+") || isOp(L[j], "-") || isOp(L[j], "||"))) {
@@ -215,7 +249,7 @@ void rewriteChains(std::vector<Node>& L) {
       if (e2 == j + 1) break;
       const char* fn = isOp(L[j], "+") ? "ORA_ADD" : isOp(L[j], "-") ? "ORA_SUB" : "ORA_CAT";
       std::vector<Node> call;
-      appendCall(call, fn, {std::move(acc), slice(L, j + 1, e2)}, L[j].t.pos);
+      appendCall(call, fn, {std::move(acc), rewriteDivisions(slice(L, j + 1, e2))}, L[j].t.pos);
       acc = std::move(call);
       any = true;
       j = e2;
@@ -388,6 +422,16 @@ std::string columnType(Ctx& ctx, const Scope* scope, const std::vector<Node>& L,
 
 bool isDateType(const std::string& t) { return t.rfind("DATE", 0) == 0 || t.rfind("TIMESTAMP", 0) == 0; }
 
+bool isNumberType(const std::string& t) {
+  static const char* const kTypes[] = {"NUMBER", "INTEGER", "INT", "SMALLINT", "FLOAT", "DECIMAL", "NUMERIC", "REAL",
+                                       "DOUBLE"};
+  for (const char* k : kTypes) {
+    size_t l = std::strlen(k);
+    if (t.compare(0, l, k) == 0 && (t.size() == l || t[l] == '(' || t[l] == ' ')) return true;
+  }
+  return false;
+}
+
 bool isDateFunction(const Node& n) {
   static const char* const kFns[] = {"ORA_SYSDATE", "TO_DATE", "ADD_MONTHS", "LAST_DAY", "NEXT_DAY", "SYSDATE"};
   for (const char* f : kFns)
@@ -406,7 +450,7 @@ int callType(Ctx& ctx, const Scope* scope, const Node& fn, const Node& args) {
                                       "ORA_CAT", "USER",   "ORA_USER", "RAWTOHEX", "SOUNDEX"};
   static const char* const kNum[] = {"COUNT", "SUM", "AVG", "LENGTH", "INSTR", "TO_NUMBER", "MOD", "POWER", "SIGN",
                                      "CEIL", "FLOOR", "ABS", "ASCII", "MONTHS_BETWEEN", "ORA_UID", "UID", "SQRT",
-                                     "STDDEV", "VARIANCE", "EXP", "LN", "LOG", "ROWNUM", "ORA_NEXTVAL",
+                                     "STDDEV", "VARIANCE", "EXP", "LN", "LOG", "ROWNUM", "ORA_NEXTVAL", "ORA_DIV",
                                      "ORA_CURRVAL"};
   static const char* const kDate[] = {"TO_DATE", "ADD_MONTHS", "LAST_DAY", "NEXT_DAY", "ORA_SYSDATE"};
   for (const char* x : kText)
@@ -567,6 +611,13 @@ void rewriteWords(std::vector<Node>& L, Ctx& ctx, const Scope* scope) {
         continue;
       }
     }
+    // DATE 'YYYY-MM-DD'
+    if (!n.group && n.t.isWord("DATE") && !afterDot && i + 1 < L.size() && !L[i + 1].group &&
+        L[i + 1].t.type == Token::Str) {
+      appendCall(out, "TO_DATE", {{L[i + 1]}, {strLit("YYYY-MM-DD")}}, n.t.pos);
+      ++i;
+      continue;
+    }
     if (!n.group && n.t.type == Token::Word && !afterDot && (n.t.isWord("EMPTY_CLOB") || n.t.isWord("EMPTY_BLOB")) &&
         call) {
       out.push_back(tok(Token::Op, n.t.isWord("EMPTY_CLOB") ? "''" : "X''", n.t.pos));
@@ -668,23 +719,27 @@ void rewriteRowids(std::vector<Node>& L, Ctx& ctx, const Scope* scope, size_t li
 // Text compared with a DATE column (or a date expression) converts by the date format.
 void rewriteDateComparisons(std::vector<Node>& L, Ctx& ctx, const Scope* scope) {
   auto isValue = [](const Node& n) { return !n.group && (n.t.type == Token::Str || n.t.type == Token::Bind); };
-  auto dateSide = [&](size_t a, size_t b) {
-    if (b <= a) return false;
+  // The conversion a value compared with L[a, b) needs: ORA_TODATE for dates, ORA_TONUM for
+  // numbers (text that is no number fails with ORA-01722, as on the server), else none.
+  auto convSide = [&](size_t a, size_t b) -> const char* {
+    if (b <= a) return nullptr;
+    if (b - a == 1 && !L[a].group && L[a].t.type == Token::Num) return "ORA_TONUM";
     std::string t = columnType(ctx, scope, L, a, b);
-    if (!t.empty()) return isDateType(t);
-    return b - a == 2 && isDateFunction(L[a]) && L[a + 1].group;
+    if (!t.empty()) return isDateType(t) ? "ORA_TODATE" : isNumberType(t) ? "ORA_TONUM" : nullptr;
+    return b - a == 2 && isDateFunction(L[a]) && L[a + 1].group ? "ORA_TODATE" : nullptr;
   };
-  auto wrap = [&](size_t i) {
+  auto wrapWith = [&](std::vector<Node>& V, size_t i, const char* fn) {
     std::vector<Node> call;
-    appendCall(call, "ORA_TODATE", {{L[i]}}, L[i].t.pos);
-    L.erase(L.begin() + static_cast<long>(i));
-    L.insert(L.begin() + static_cast<long>(i), call.begin(), call.end());
+    appendCall(call, fn, {{V[i]}}, V[i].t.pos);
+    V.erase(V.begin() + static_cast<long>(i));
+    V.insert(V.begin() + static_cast<long>(i), call.begin(), call.end());
   };
   // Left operand: the column chain (or call) that ends right before index i.
   auto leftStart = [&](size_t i) -> size_t {
     if (i == 0) return i;
     size_t j = i - 1;
     if (L[j].group && j > 0 && isDateFunction(L[j - 1])) return j - 1;
+    if (isValue(L[j]) && (j == 0 || !isOp(L[j - 1], "."))) return j;
     if (!isIdent(L[j])) return i;
     while (j >= 2 && isOp(L[j - 1], ".") && isIdent(L[j - 2])) j -= 2;
     return j;
@@ -695,32 +750,39 @@ void rewriteDateComparisons(std::vector<Node>& L, Ctx& ctx, const Scope* scope) 
     if (cmp) {
       size_t ls = leftStart(i);
       size_t re = primaryEnd(L, i + 1);
-      if (ls < i && i + 1 < L.size() && isValue(L[i + 1]) && re == i + 2 && dateSide(ls, i)) wrap(i + 1);
-      else if (ls + 1 == i && isValue(L[ls]) && re > i + 1 && dateSide(i + 1, re)) wrap(ls);
+      const char* fn = nullptr;
+      if (ls < i && i + 1 < L.size() && isValue(L[i + 1]) && re == i + 2 && (fn = convSide(ls, i)))
+        wrapWith(L, i + 1, fn);
+      else if (ls + 1 == i && isValue(L[ls]) && re > i + 1 && (fn = convSide(i + 1, re)))
+        wrapWith(L, ls, fn);
       continue;
     }
     if (is(L[i], "BETWEEN")) {
       size_t ls = leftStart(i);
-      if (ls < i && dateSide(ls, i)) {
+      const char* fn = ls < i ? convSide(ls, i) : nullptr;
+      size_t e1 = primaryEnd(L, i + 1);
+      // :X BETWEEN 0 AND 100: the text converts to a number
+      if (!fn && ls + 1 == i && isValue(L[ls]) && e1 == i + 2 && (fn = convSide(i + 1, e1)) &&
+          std::strcmp(fn, "ORA_TONUM") == 0) {
+        wrapWith(L, ls, fn);
+        continue;
+      }
+      if (fn) {
         // the second operand first, so that the first's index stays put
-        size_t e1 = primaryEnd(L, i + 1);
         if (e1 + 1 < L.size() && is(L[e1], "AND") && isValue(L[e1 + 1]) && primaryEnd(L, e1 + 1) == e1 + 2)
-          wrap(e1 + 1);
-        if (i + 1 < L.size() && isValue(L[i + 1]) && e1 == i + 2) wrap(i + 1);
+          wrapWith(L, e1 + 1, fn);
+        if (i + 1 < L.size() && isValue(L[i + 1]) && e1 == i + 2) wrapWith(L, i + 1, fn);
       }
       continue;
     }
     if (is(L[i], "IN") && i + 1 < L.size() && L[i + 1].group) {
       size_t ls = leftStart(i);
-      if (ls < i && dateSide(ls, i)) {
+      const char* fn = ls < i ? convSide(ls, i) : nullptr;
+      if (fn) {
         auto& k = L[i + 1].kids;
         for (size_t j = 0; j < k.size(); ++j)
-          if (isValue(k[j]) && (j == 0 || isOp(k[j - 1], ",")) && (j + 1 == k.size() || isOp(k[j + 1], ","))) {
-            std::vector<Node> call;
-            appendCall(call, "ORA_TODATE", {{k[j]}}, k[j].t.pos);
-            k.erase(k.begin() + static_cast<long>(j));
-            k.insert(k.begin() + static_cast<long>(j), call.begin(), call.end());
-          }
+          if (isValue(k[j]) && (j == 0 || isOp(k[j - 1], ",")) && (j + 1 == k.size() || isOp(k[j + 1], ",")))
+            wrapWith(k, j, fn);
       }
     }
   }
@@ -790,7 +852,7 @@ void processSelect(std::vector<Node>& L, size_t sel, Ctx& ctx, const Scope* oute
   // Names and types of the items, from the text as written.
   std::vector<std::string> names;
   std::vector<bool> named;
-  std::vector<int> hints;
+  std::vector<int> hints, tail;
   bool star = false;
   for (const Item& it : splitItems(L, listA, listB)) {
     std::string name;
@@ -802,10 +864,13 @@ void processSelect(std::vector<Node>& L, size_t sel, Ctx& ctx, const Scope* oute
     bool isRowid = (it.b > it.a && is(L[it.b - 1], "ROWID")) ||
                    (alias && it.b >= it.a + 2 && is(L[it.b - 2 - (is(L[it.b - 2], "AS") ? 1 : 0)], "ROWID"));
     int h = isRowid ? SQLT_RDD : exprType(ctx, &scope, L, it.a, alias ? it.b - 1 - (is(L[it.b - 2], "AS") ? 1 : 0) : it.b);
-    if (top && !ctx.topDone && !star) hints.push_back(h);
+    // a "*" stands for columns not known here: the items after the last one count from the end
+    if (!ok) tail.clear();
+    else (star ? tail : hints).push_back(h);
   }
   if (top && !ctx.topDone) {
     ctx.out->colHints = hints;
+    ctx.out->colHintsTail = tail;
     ctx.topDone = true;
   }
 
@@ -1024,10 +1089,16 @@ void processDml(std::vector<Node>& L, Ctx& ctx) {
 
 // Column types in CREATE/ALTER TABLE keep their Oracle name (describe reports it) and
 // gain a word that gives SQLite the right affinity.
-void rewriteColumnTypes(std::vector<Node>& L) {
+void rewriteDefaultWords(std::vector<Node>& L, Ctx& ctx) {
+  for (Node& n : L)
+    if (n.group) rewriteDefaultWords(n.kids, ctx);
+  rewriteWords(L, ctx, nullptr);
+}
+
+void rewriteColumnTypes(std::vector<Node>& L, Ctx& ctx) {
   for (size_t i = 0; i < L.size(); ++i) {
     if (L[i].group) {
-      rewriteColumnTypes(L[i].kids);
+      rewriteColumnTypes(L[i].kids, ctx);
       continue;
     }
     if (is(L[i], "LONG")) {
@@ -1039,12 +1110,16 @@ void rewriteColumnTypes(std::vector<Node>& L) {
     } else if ((is(L[i], "BYTE") || is(L[i], "CHAR")) && i > 0 && L[i - 1].t.type == Token::Num && i + 1 == L.size()) {
       L.erase(L.begin() + static_cast<long>(i));  // VARCHAR2(30 BYTE)
       --i;
-    } else if (is(L[i], "DEFAULT") && i + 1 < L.size() && !L[i + 1].group) {
+    } else if (is(L[i], "DEFAULT") && i + 1 < L.size() && L[i + 1].group) {
+      rewriteDefaultWords(L[i + 1].kids, ctx);
+    } else if (is(L[i], "DEFAULT") && i + 1 < L.size()) {
       // DEFAULT SYSDATE / USER / seq.nextval ...: SQLite wants an expression in parentheses
       Node& v = L[i + 1];
       if (v.t.type == Token::Word && !is(v, "NULL")) {
         size_t e = primaryEnd(L, i + 1);
         std::vector<Node> expr = slice(L, i + 1, e);
+        // SYSDATE and USER become the registered functions; a bare word is no constant to SQLite
+        rewriteDefaultWords(expr, ctx);
         L.erase(L.begin() + static_cast<long>(i) + 1, L.begin() + static_cast<long>(e));
         L.insert(L.begin() + static_cast<long>(i) + 1, group(std::move(expr), v.t.pos));
       }
@@ -1071,7 +1146,7 @@ bool rewriteOracle(std::vector<Token>& toks, TranslateContext& tctx, Translation
     case StmtKind::Delete: processDml(L, ctx); break;
     case StmtKind::Create:
     case StmtKind::Alter: {
-      rewriteColumnTypes(L);
+      rewriteColumnTypes(L, ctx);
       size_t as = find(L, "AS");
       bool view = find(L, "VIEW") < L.size();
       if (view && as < L.size()) {

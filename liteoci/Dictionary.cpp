@@ -92,13 +92,40 @@ void fnDefault(sqlite3_context* ctx, int, sqlite3_value** argv) {
   }
   std::string d = argText(argv[0]);
   while (d.size() >= 2 && d.front() == '(' && d.back() == ')') d = d.substr(1, d.size() - 2);
-  auto replaceAll = [&](const std::string& a, const std::string& b) {
-    for (size_t p = d.find(a); p != std::string::npos; p = d.find(a, p + b.size())) d.replace(p, a.size(), b);
+  // ORA_SYSDATE ( ), ORA_USER(), ORA_NEXTVAL('OWNER', 'SEQ') ...: back to the words written
+  auto skipBlanks = [&](size_t p) {
+    while (p < d.size() && d[p] == ' ') ++p;
+    return p;
   };
-  replaceAll("ORA_SYSDATE ( )", "SYSDATE");
-  replaceAll("ORA_SYSDATE()", "SYSDATE");
-  replaceAll("ORA_USER ( )", "USER");
-  replaceAll("ORA_USER()", "USER");
+  auto quoted = [&](size_t& p, std::string& out) {
+    p = skipBlanks(p);
+    if (p >= d.size() || d[p] != '\'') return false;
+    size_t e = d.find('\'', p + 1);
+    if (e == std::string::npos) return false;
+    out = d.substr(p + 1, e - p - 1);
+    p = skipBlanks(e + 1);
+    return true;
+  };
+  static const std::pair<const char*, const char*> kWords[] = {
+      {"ORA_SYSDATE", "SYSDATE"}, {"ORA_USER", "USER"}, {"ORA_UID", "UID"}, {"ORA_NEXTVAL", "NEXTVAL"}};
+  for (const auto& [fn, word] : kWords) {
+    for (size_t at = d.find(fn); at != std::string::npos; at = d.find(fn, at + 1)) {
+      size_t p = skipBlanks(at + std::strlen(fn));
+      if (p >= d.size() || d[p] != '(') continue;
+      std::string text = word, owner, seq;
+      if (std::strcmp(fn, "ORA_NEXTVAL") == 0) {
+        ++p;
+        if (!quoted(p, owner) || p >= d.size() || d[p] != ',') continue;
+        ++p;
+        if (!quoted(p, seq)) continue;
+        text = owner + "." + seq + ".NEXTVAL";
+      } else {
+        p = skipBlanks(p + 1);
+      }
+      if (p >= d.size() || d[p] != ')') continue;
+      d.replace(at, p + 1 - at, text);
+    }
+  }
   sqlite3_result_text(ctx, d.c_str(), -1, SQLITE_TRANSIENT);
 }
 

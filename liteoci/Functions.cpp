@@ -293,6 +293,27 @@ void fnSub(ARGS) {
   addSub(ctx, argv, true);
 }
 
+void fnDiv(ARGS) {
+  (void)argc;
+  Value a = arg(argv[0]), b = arg(argv[1]);
+  if (a.isNull() || b.isNull()) {
+    sqlite3_result_null(ctx);
+    return;
+  }
+  DateTime d;
+  if (isDate(a, d) || isDate(b, d)) {
+    error(ctx, ora(932, "inconsistent datatypes: expected NUMBER got DATE"));
+    return;
+  }
+  double x, y;
+  if (!number(ctx, a, x) || !number(ctx, b, y)) return;
+  if (y == 0) {
+    error(ctx, ora(1476));
+    return;
+  }
+  result(ctx, numberValue(x / y));
+}
+
 void fnCat(ARGS) {
   Connection& c = connOf(ctx);
   std::string s;
@@ -849,6 +870,60 @@ void fnCurrval(ARGS) {
   sqlite3_result_int64(ctx, it->second);
 }
 
+void fnTranslate(ARGS) {
+  (void)argc;
+  Connection& c = connOf(ctx);
+  Value v = arg(argv[0]), from = arg(argv[1]), to = arg(argv[2]);
+  if (v.isNull() || from.isNull() || to.isNull()) {
+    sqlite3_result_null(ctx);
+    return;
+  }
+  std::string s = text(v, c), f = text(from, c), t = text(to, c), out;
+  for (char ch : s) {
+    size_t k = f.find(ch);
+    if (k == std::string::npos) out += ch;
+    else if (k < t.size()) out += t[k];  // characters without a partner are removed
+  }
+  result(ctx, out.empty() ? Value::null() : Value::text(out));
+}
+
+// STDDEV and VARIANCE: the sample statistics, 0 for a single row, NULL for none.
+struct Moments {
+  int64_t n = 0;
+  double mean = 0, m2 = 0;
+  bool failed = false;
+};
+
+void momentsStep(ARGS) {
+  (void)argc;
+  auto* m = static_cast<Moments*>(sqlite3_aggregate_context(ctx, sizeof(Moments)));
+  if (!m || m->failed) return;
+  Value v = arg(argv[0]);
+  if (v.isNull()) return;
+  double x;
+  if (!number(ctx, v, x)) {
+    m->failed = true;
+    return;
+  }
+  ++m->n;
+  double d = x - m->mean;
+  m->mean += d / static_cast<double>(m->n);
+  m->m2 += d * (x - m->mean);
+}
+
+void momentsFinal(sqlite3_context* ctx, bool root) {
+  auto* m = static_cast<Moments*>(sqlite3_aggregate_context(ctx, 0));
+  if (m && m->failed) return;  // the step reported the error
+  if (!m || m->n == 0) {
+    sqlite3_result_null(ctx);
+    return;
+  }
+  double var = m->n == 1 ? 0 : m->m2 / static_cast<double>(m->n - 1);
+  result(ctx, numberValue(root ? std::sqrt(var) : var));
+}
+void stddevFinal(sqlite3_context* ctx) { momentsFinal(ctx, true); }
+void varianceFinal(sqlite3_context* ctx) { momentsFinal(ctx, false); }
+
 struct Fn {
   const char* name;
   int args;
@@ -860,11 +935,13 @@ const Fn kFunctions[] = {
     {"ORA_SYSDATE", 0, fnSysdate, false},  {"ORA_USER", 0, fnUser, true},
     {"ORA_UID", 0, fnUid, true},            {"ORA_ADD", 2, fnAdd, true},
     {"ORA_SUB", 2, fnSub, true},            {"ORA_CAT", 2, fnCat, true},
+    {"ORA_DIV", 2, fnDiv, true},            {"TRANSLATE", 3, fnTranslate, true},
     {"CONCAT", 2, fnCat, true},             {"ORA_TODATE", 1, fnToDate, true},
     {"TO_DATE", 1, fnToDate, true},         {"TO_DATE", 2, fnToDate, true},
     {"TO_DATE", 3, fnToDate, true},         {"TO_CHAR", 1, fnToChar, true},
     {"TO_CHAR", 2, fnToChar, true},         {"TO_CHAR", 3, fnToChar, true},
     {"TO_NUMBER", 1, fnToNumber, true},     {"TO_NUMBER", 2, fnToNumber, true},
+    {"ORA_TONUM", 1, fnToNumber, true},
     {"TRUNC", 1, fnTrunc, true},            {"TRUNC", 2, fnTrunc, true},
     {"ROUND", 1, fnRound, true},            {"ROUND", 2, fnRound, true},
     {"ADD_MONTHS", 2, fnAddMonths, true},   {"MONTHS_BETWEEN", 2, fnMonthsBetween, true},
@@ -893,6 +970,8 @@ void registerFunctions(Connection& c) {
   for (const Fn& f : kFunctions)
     sqlite3_create_function_v2(c.h, f.name, f.args, SQLITE_UTF8 | (f.deterministic ? SQLITE_DETERMINISTIC : 0), &c,
                                f.fn, nullptr, nullptr, nullptr);
+  sqlite3_create_function_v2(c.h, "STDDEV", 1, SQLITE_UTF8, &c, nullptr, momentsStep, stddevFinal, nullptr);
+  sqlite3_create_function_v2(c.h, "VARIANCE", 1, SQLITE_UTF8, &c, nullptr, momentsStep, varianceFinal, nullptr);
   // LIKE compares case-sensitively, as the server does.
   sqlite3_exec(c.h, "PRAGMA case_sensitive_like = ON", nullptr, nullptr, nullptr);
 }

@@ -293,7 +293,12 @@ void emitSql(const std::vector<Token>& sig, Translation& out) {
     prev = &t;
     out.posMap.emplace_back(o.size(), t.pos);
     switch (t.type) {
-      case Token::Word: o += upper(t.text); break;
+      case Token::Word: {
+        std::string w = upper(t.text);
+        o += w == "MINUS" ? "EXCEPT" : w;  // MINUS is reserved, never a name
+        break;
+      }
+      case Token::Op: o += t.text == "^=" ? "<>" : t.text; break;
       case Token::Bind:
         out.slots.push_back(t.text);
         out.slotOcc.push_back(t.occ);

@@ -585,6 +585,9 @@ void describe(StmtH& s, const Translation& tr, const Row* first) {
     const char* name = sqlite3_column_name(s.st, i);
     const char* decl = sqlite3_column_decltype(s.st, i);
     int hint = i < static_cast<int>(tr.colHints.size()) ? tr.colHints[i] : 0;
+    int fromEnd = n - 1 - i;
+    if (fromEnd < static_cast<int>(tr.colHintsTail.size()) && i >= static_cast<int>(tr.colHints.size()))
+      hint = tr.colHintsTail[tr.colHintsTail.size() - 1 - static_cast<size_t>(fromEnd)];
     c.name = name ? name : "";
     if (c.name.size() > 30) c.name.resize(30);
     if (decl && hint != SQLT_RDD) parseDeclType(decl, c);

@@ -2,6 +2,7 @@
 #include "OciTest.h"
 
 #include <ctime>
+#include <map>
 
 using ocitest::Session;
 using ocitest::TempDb;
@@ -105,6 +106,17 @@ TEST_F(DialectTest, FunctionsAnswerAsTheServerDoes) {
       {"case when 1 = 1 then 'yes' else 'no' end", "yes"},
       {"3 * 4 - 10 / 5", "10"},
       {"-(2 + 3) * 2", "-10"},
+      {"7 / 2", "3.5"},
+      {"5 / 2 * 2", "5"},
+      {"-6 / 4", "-1.5"},
+      {"8 / 2 / 2", "2"},
+      {"(1 + 2) / 2", "1.5"},
+      {"1 + 2 * 6 / 4", "4"},
+      {"nvl(null / 0, 7)", "7"},
+      {"'5' + 3", "8"},
+      {"translate('CLARK', 'AE', 'ae')", "CLaRK"},
+      {"translate('a-b-c', 'a-', 'A')", "Abc"},
+      {"to_char(date '2024-03-05', 'DD.MM.YYYY')", "05.03.2024"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(s.value(std::string("select ") + c.expr + " from dual"), c.want) << c.expr;
@@ -247,6 +259,43 @@ TEST_F(DialectTest, SequencesViewsAndColumnTypesAsDeclared) {
             "RAW/8");
   EXPECT_EQ(s.exec("truncate table T"), OCI_SUCCESS) << s.error();
   EXPECT_EQ(s.value("select count(*) from T"), "0");
+}
+
+TEST_F(DialectTest, ColumnDefaultsTakeSysdateUserAndSequences) {
+  ASSERT_EQ(s.exec("create sequence T_SEQ start with 10"), OCI_SUCCESS) << s.error();
+  ASSERT_EQ(s.exec("create table T (ID number default T_SEQ.nextval, CREATED date default sysdate, "
+                   "DAY date default (trunc(sysdate)), WHO varchar2(30) default user, "
+                   "N number(5) default -1, S varchar2(5) default 'x')"),
+            OCI_SUCCESS)
+      << s.error();
+  ASSERT_EQ(s.exec("insert into T (S) values ('y')"), OCI_SUCCESS) << s.error();
+  ASSERT_EQ(s.exec("insert into T (S) values ('z')"), OCI_SUCCESS) << s.error();
+  auto rows = s.query("select ID, sysdate - CREATED < 1 / 1440, DAY = trunc(sysdate), WHO, N, S from T order by ID");
+  ASSERT_EQ(rows.size(), 2u) << rows[0][0];
+  EXPECT_EQ(rows[0], (std::vector<std::string>{"10", "1", "1", "SCOTT", "-1", "y"}));
+  EXPECT_EQ(rows[1][0], "11");
+  // The dictionary shows the defaults as written, so that they can be evaluated again.
+  std::map<std::string, std::string> defaults;
+  for (auto& r : s.query("select COLUMN_NAME, DATA_DEFAULT from USER_TAB_COLUMNS where TABLE_NAME = 'T'"))
+    defaults[r[0]] = r[1];
+  EXPECT_EQ(defaults["ID"], "SCOTT.T_SEQ.NEXTVAL");
+  EXPECT_EQ(defaults["CREATED"], "SYSDATE");
+  EXPECT_NE(defaults["DAY"].find("SYSDATE"), std::string::npos) << defaults["DAY"];
+  EXPECT_EQ(defaults["WHO"], "USER");
+  EXPECT_EQ(defaults["S"], "'x'");
+}
+
+TEST_F(DialectTest, SetOperatorsStatisticsAndOperatorSpellings) {
+  ASSERT_EQ(s.exec("create table T (G varchar2(1), N number)"), OCI_SUCCESS);
+  for (const char* v : {"('a', 1)", "('a', 2)", "('a', 3)", "('b', 5)", "('c', null)"})
+    ASSERT_EQ(s.exec(std::string("insert into T values ") + v), OCI_SUCCESS);
+  auto rows = s.query("select G, stddev(N), variance(N) from T group by G order by G");
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0], (std::vector<std::string>{"a", "1", "1"}));
+  EXPECT_EQ(rows[1], (std::vector<std::string>{"b", "0", "0"}));
+  EXPECT_EQ(rows[2], (std::vector<std::string>{"c", "<null>", "<null>"}));
+  EXPECT_EQ(s.value("select G from T minus select G from T where G <> 'b'"), "b");
+  EXPECT_EQ(s.value("select count(*) from T where G ^= 'a'"), "2");
 }
 
 TEST_F(DialectTest, RownumLimitsAndNumbersRows) {

@@ -83,6 +83,13 @@ TEST(Errors, CommonFailuresCarryOraclesCodesAndTheSessionGoesOn) {
       {"select ID, from T", 936},
       {"select ID NAME X from T", 933},
       {"select 'unterminated from T", 1756},
+      {"select 1 / 0 from dual", 1476},
+      {"select NAME from T where ID = 'one'", 1722},
+      {"select NAME from T where ID between 'a' and 'z'", 1722},
+      {"select NAME from T where ID in (1, 'x')", 1722},
+      {"select NAME from T where ID = '1'", 0},
+      {"select to_date('32-01-2024', 'DD-MM-YYYY') from dual", 1847},
+      {"select to_date('05-Foo-2024') from dual", 1843},
       {"update T set NAME = 'x' where ID = 'abc' + 1", 1722},
       {"update T set NAME = 'x' where ID = '1' + 0", 0},
   };

@@ -92,6 +92,15 @@ TEST_F(StatementTest, DescribeReportsOracleTypesSizesPrecisionAndScale) {
   EXPECT_EQ(count[0].type, SQLT_NUM);
   EXPECT_EQ(count[0].precision, 0);
   EXPECT_EQ(count[0].scale, -127);
+  // ROWIDs after a "*" keep their description, and so do the columns it stands for.
+  auto starred = describe(s, "select t.*, t.rowid, rowid r2 from T t", OCI_DEFAULT);
+  ASSERT_GE(starred.size(), 3u);
+  EXPECT_EQ(starred[0].name, "NAME");
+  EXPECT_EQ(starred[0].size, 30);
+  for (size_t i = starred.size() - 2; i < starred.size(); ++i) {
+    EXPECT_EQ(starred[i].type, SQLT_RID) << starred[i].name;
+    EXPECT_EQ(starred[i].size, 18) << starred[i].name;
+  }
 }
 
 TEST_F(StatementTest, ArrayInsertRunsIterationsFromTheOffsetAndStopsAtTheFailingRow) {
