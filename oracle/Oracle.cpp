@@ -894,22 +894,88 @@ void TOracleSession::ReactivateDataSets() {}
 // ---------------------------------------------------------------------------
 // TOracleQuery
 
+TDebugMessageHook OracleDebugHook = nullptr;
+
+namespace {
+
+// Statements whose parse an unchanged text may reuse.
+bool KeepsParse(Integer FunctionCode) {
+  static const Integer kept[] = {3, 4, 5, 9, 33, 34, 35, 54, 55, 56};
+  return std::find(std::begin(kept), std::end(kept), FunctionCode) != std::end(kept);
+}
+
+bool IsLongType(Integer Type) { return Type == otLong || Type == otLongRaw; }
+bool IsLOBType(Integer Type) { return Type == otCLOB || Type == otBLOB || Type == otBFile; }
+
+// Whether Object's class is, or derives from, the class named Name.
+bool IsA(TObject* Object, const char* Name) {
+  for (TClass c = Object->ClassType(); c; c = c->Parent)
+    if (c->Name == Name) return true;
+  return false;
+}
+
+const char* const RowIdDigits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+String Base64Digits(uint32_t Value, Integer Digits) {
+  String s(size_t(Digits), 'A');
+  for (Integer i = Digits - 1; i >= 0; --i) {
+    s[size_t(i)] = RowIdDigits[Value & 63];
+    Value >>= 6;
+  }
+  return s;
+}
+
+}  // namespace
+
+namespace Oracle {
+
+String RowIdText(uint32_t Object, uint32_t File, uint32_t Block, uint32_t Slot) {
+  if (Object != 0)
+    return Base64Digits(Object, 6) + Base64Digits(File, 3) + Base64Digits(Block, 6) + Base64Digits(Slot, 3);
+  char buffer[32];
+  snprintf(buffer, sizeof buffer, "%8.8x.%4.4x.%4.4x", Block, Slot, File);
+  return buffer;
+}
+
+}  // namespace Oracle
+
 IMPLEMENT_CLASS(TOracleQuery, p) {
   p.Prop("SQL", &TOracleQuery::SQL, &TOracleQuery::SetSQL);
   p.Prop("Session", &TOracleQuery::Session, &TOracleQuery::SetSession);
   p.Prop("ReadBuffer", &TOracleQuery::ReadBuffer, &TOracleQuery::SetReadBuffer).Default(25);
   p.Prop("Optimize", &TOracleQuery::Optimize, &TOracleQuery::SetOptimize).Default(true);
+  p.Prop("Debug", &TOracleQuery::Debug, &TOracleQuery::SetDebug).Default(false);
+  p.Prop("Variables", &TOracleQuery::Variables, &TOracleQuery::SetVariables);
   p.Prop("Cursor", &TOracleQuery::Cursor, &TOracleQuery::SetCursor).Default(0);
   p.Prop("StringFieldsOnly", &TOracleQuery::StringFieldsOnly, &TOracleQuery::SetStringFieldsOnly).Default(false);
+  p.Prop("Threaded", &TOracleQuery::Threaded, &TOracleQuery::SetThreaded).Default(false);
+  p.Prop("ThreadSynchronized", &TOracleQuery::ThreadSynchronized, &TOracleQuery::SetThreadSynchronized)
+      .Default(true);
   p.Prop("BeforeQuery", &TOracleQuery::BeforeQuery);
   p.Prop("AfterQuery", &TOracleQuery::AfterQuery);
+  p.Prop("OnArrayError", &TOracleQuery::OnArrayError);
+  p.Prop("OnThreadExecuted", &TOracleQuery::OnThreadExecuted);
+  p.Prop("OnThreadRecord", &TOracleQuery::OnThreadRecord);
+  p.Prop("OnThreadFinished", &TOracleQuery::OnThreadFinished);
+  p.Prop("OnThreadError", &TOracleQuery::OnThreadError);
 }
 
-TOracleQuery::TOracleQuery(TComponent* Owner) : TComponent(Owner), FSQL(std::make_unique<TStringList>()) {
+TOracleQuery::TOracleQuery(TComponent* Owner)
+    : TComponent(Owner),
+      FSQL(std::make_unique<TStringList>()),
+      FVariables(std::make_unique<TVariables>(this)),
+      FFields(std::make_unique<TCollection>(TFieldData::StaticClass())) {
   FInstanceNumber = Oracle::NextInstanceNumber();
 }
 
 TOracleQuery::~TOracleQuery() {
+  if (FThread) {
+    FThread->Terminate();
+    FThread->Resume();
+    FThread->WaitFor();
+    delete FThread;
+    FThread = nullptr;
+  }
   try {
     Close();
   } catch (const Exception&) {
@@ -918,6 +984,14 @@ TOracleQuery::~TOracleQuery() {
 }
 
 void TOracleQuery::SetSQL(TStrings* Value) { FSQL->Assign(Value); }
+
+void TOracleQuery::SetVariables(TVariables* Value) {
+  if (Value == FVariables.get() || !Value) return;
+  TMemoryStream data;
+  Value->WriteData(&data);
+  data.SetPosition(0);
+  FVariables->ReadData(&data);
+}
 
 void TOracleQuery::SetSession(TOracleSession* Value) {
   if (Value == FSession) return;
@@ -930,6 +1004,7 @@ void TOracleQuery::SetSession(TOracleSession* Value) {
     FSession->Dependants(sdQueries)->Remove(this);
   }
   FSession = Value;
+  FSessionInstance = FSession ? FSession->InstanceNumber() : 0;
   if (FSession) FSession->Dependants(sdQueries)->Add(this);
 }
 
@@ -940,10 +1015,14 @@ void TOracleQuery::DetachSession() {
   FDescribed = false;
   FStmt = nullptr;
   FErr = FErr2 = nullptr;
+  FRowid = nullptr;
   FParsedText.clear();
+  FEof = true;
 }
 
 bool TOracleQuery::OCI8() const { return FSession && FSession->OCI8Mode(); }
+
+bool TOracleQuery::ThreadRunning() const { return FThread && FThread->Running(); }
 
 void TOracleQuery::Check(sword RC) {
   FRC = RC;
@@ -951,6 +1030,10 @@ void TOracleQuery::Check(sword RC) {
 }
 
 void TOracleQuery::RaiseError() {
+  if (FInQuery) {
+    FInQuery = false;
+    if (AfterQuery) AfterQuery(this);
+  }
   throw EOracleError(FSession, ErrorSource());
 }
 
@@ -984,7 +1067,9 @@ void TOracleQuery::OpenCursor() {
   if (OCI8()) {
     Check(OCI.OCIHandleAlloc(FSession->EnvHandle(), reinterpret_cast<dvoid**>(&FErr), OCI_HTYPE_ERROR, 0, nullptr));
     Check(OCI.OCIHandleAlloc(FSession->EnvHandle(), reinterpret_cast<dvoid**>(&FErr2), OCI_HTYPE_ERROR, 0, nullptr));
-  } else {
+    Check(OCI.OCIDescriptorAlloc(FSession->EnvHandle(), reinterpret_cast<dvoid**>(&FRowid), OCI_DTYPE_ROWID, 0,
+                                 nullptr));
+  } else if (!FBoundAsCursor) {
     std::memset(&FCDA, 0, sizeof FCDA);
     OCI.oopen(&FCDA, FSession->GetLDA(), nullptr, -1, -1, nullptr, -1);
     if (FCDA.rc != 0) RaiseError();
@@ -998,27 +1083,63 @@ void TOracleQuery::FreeStatement() {
   FStmt = nullptr;
 }
 
+void TOracleQuery::AllocStatement() {
+  FreeStatement();
+  Check(OCI.OCIHandleAlloc(FSession->EnvHandle(), reinterpret_cast<dvoid**>(&FStmt), OCI_HTYPE_STMT, 0, nullptr));
+  ub4 zero = 0;
+  OCI.OCIAttrSet(FStmt, OCI_HTYPE_STMT, &zero, sizeof zero, OCI_ATTR_PREFETCH_ROWS, FErr);
+  OCI.OCIAttrSet(FStmt, OCI_HTYPE_STMT, &zero, sizeof zero, OCI_ATTR_PREFETCH_MEMORY, FErr);
+  for (Integer i = 0; i < FVariables->Count(); ++i) {
+    FVariables->Items(i)->BindHandle = nullptr;
+    FVariables->Items(i)->ObjectIndicator = nullptr;
+  }
+}
+
+String TOracleQuery::SubstitutedText() const {
+  String text = FSQL->Text();
+  bool any = false;
+  for (Integer i = 0; i < FVariables->Count() && !any; ++i) any = FVariables->Items(i)->DataType == otSubst;
+  if (!any) return text;
+  std::unique_ptr<TStringList> found(Oracle::FindVariables(text, true));
+  for (Integer i = found->Count() - 1; i >= 0; --i) {
+    String name = found->Strings(i);
+    TVariableData* v = FindVariable(name);
+    if (!v || v->DataType != otSubst) continue;
+    String value = v->IsNull(0) || v->Data.empty()
+                       ? String()
+                       : String(reinterpret_cast<const char*>(v->Buffer()), size_t(v->ActualLength));
+    size_t at = size_t(Oracle::VariablePosition(found.get(), i) - 1);
+    text.replace(at, name.size() + 1, value);
+  }
+  return text;
+}
+
 void TOracleQuery::Parse() {
   FErrorLine = 0;
   FErrorPosition = 0;
   OpenCursor();
-  String text = FSQL->Text();
+  if (FBoundAsCursor) {
+    FFunctionCode = 4;
+    return;
+  }
+  String text = SubstitutedText();
   text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
   if (text.empty()) text = " ";
-  static const Integer kept[] = {3, 4, 5, 9, 33, 34, 35, 54, 55, 56};
-  if (FOptimize && text == FParsedText && std::find(std::begin(kept), std::end(kept), FFunctionCode) != std::end(kept))
-    return;
-  FFields.clear();
+  if (OCI8()) {
+    // Piecewise, array and table binds need a freshly prepared statement.
+    for (Integer i = 0; i < FVariables->Count(); ++i) {
+      TVariableData* v = FVariables->Items(i);
+      if (IsLongType(v->DataType) || v->IsPLSQLTable || v->ArrayCount > 1) FParsedText.clear();
+    }
+  }
+  if (FOptimize && text == FParsedText && KeepsParse(FFunctionCode)) return;
+  FFields->Clear();
   FParsedText = text;
   FSession->WaitLock();
   FFunctionCode = 0;
   sword rc;
   if (OCI8()) {
-    FreeStatement();
-    OCI.OCIHandleAlloc(FSession->EnvHandle(), reinterpret_cast<dvoid**>(&FStmt), OCI_HTYPE_STMT, 0, nullptr);
-    ub4 zero = 0;
-    OCI.OCIAttrSet(FStmt, OCI_HTYPE_STMT, &zero, sizeof zero, OCI_ATTR_PREFETCH_ROWS, FErr);
-    OCI.OCIAttrSet(FStmt, OCI_HTYPE_STMT, &zero, sizeof zero, OCI_ATTR_PREFETCH_MEMORY, FErr);
+    AllocStatement();
     rc = OCI.OCIStmtPrepare(FStmt, FErr, reinterpret_cast<const OraText*>(text.c_str()), ub4(text.size()),
                             OCI_NTV_SYNTAX, OCI_DEFAULT);
     FRC = rc;
@@ -1041,6 +1162,7 @@ void TOracleQuery::Parse() {
     FFunctionCode = FCDA.ft;
   }
   if (rc != OCI_SUCCESS && rc != OCI_SUCCESS_WITH_INFO) {
+    ComputeErrorPosition();
     FParsedText.clear();
     RaiseError();
   }
@@ -1048,8 +1170,98 @@ void TOracleQuery::Parse() {
   FDescribed = false;
 }
 
+void TOracleQuery::ComputeErrorPosition() {
+  Integer offset = 0;
+  if (OCI8()) {
+    ub2 value = 0;
+    if (FStmt) OCI.OCIAttrGet(FStmt, OCI_HTYPE_STMT, &value, nullptr, OCI_ATTR_PARSE_ERROR_OFFSET, FErr2);
+    offset = value;
+  } else {
+    offset = FCDA.peo;
+  }
+  Integer line = 0, column = 0;
+  for (Integer i = 0; i < offset && i < Integer(FParsedText.size()); ++i) {
+    if (FParsedText[size_t(i)] == '\n') {
+      ++line;
+      column = 0;
+    } else {
+      ++column;
+    }
+  }
+  FErrorLine = line + 1;
+  FErrorPosition = column + 1;
+}
+
+void TOracleQuery::BindVariables() {
+  FArrayRows = 0;
+  if (FBoundAsCursor) return;
+  for (Integer i = 0; i < FVariables->Count(); ++i) {
+    TVariableData* v = FVariables->Items(i);
+    if (v->DataType == otSubst) continue;
+    ub2 type = v->DataType;
+    if (type == otLongString) type = otString;
+    if (type == otCursor && !OCI8()) type = 102;
+    dvoid* buffer = v->Buffer();
+    sb4 size = v->BufferSize;
+    if (IsLongType(v->DataType) && v->BufferSize <= 65535) size = v->ActualLength;
+    if (IsLOBType(v->DataType)) {
+      Oracle::CheckOCI8(FSession, "A LOB Locator variable");
+      if (!v->Object) throw Exception("LOB variable " + v->Name + " cannot be nil");
+    } else if (v->DataType == otCursor) {
+      auto* cursor = dynamic_cast<TOracleQuery*>(v->Object);
+      if (!cursor) throw Exception("Cursor variable " + v->Name + " cannot be nil");
+      cursor->Close();
+      cursor->Clear();
+      cursor->FBoundAsCursor = true;
+      cursor->OpenCursor();
+      if (OCI8()) {
+        cursor->AllocStatement();
+        buffer = &cursor->FStmt;
+        size = 0;
+      } else {
+        buffer = &cursor->FCDA;
+        size = sizeof cursor->FCDA;
+      }
+    } else if (v->DataType == otReference) {
+      Oracle::CheckOCI8(FSession, "A reference variable");
+      if (!v->Object) throw Exception("Reference variable " + v->Name + " cannot be nil");
+    } else if (v->DataType == otObject) {
+      Oracle::CheckOCI8(FSession, "An object variable");
+      if (!v->Object) throw Exception("Object variable " + v->Name + " cannot be nil");
+    }
+    if (v->Complex && v->DataType != otCursor) {
+      // Locators and objects bind through their own classes' handles.
+      throw Exception("Variable " + v->Name + " of type " + IntToStr(v->DataType) +
+                      " cannot be bound by this client layer");
+    }
+    if (!v->IsPLSQLTable) {
+      if (FArrayRows == 0)
+        FArrayRows = v->ArrayCount;
+      else if (FArrayRows != v->ArrayCount)
+        throw Exception("All arrays must be of equal size for Array DML");
+    } else {
+      FArrayRows = 1;
+    }
+    if (v->DataType == otString || v->DataType == otCharZ) size = std::min(size, FSession->MaxVarcharSize() + 1);
+    ub4 tableSize = v->IsPLSQLTable ? ub4(v->ArrayCount) : 0;
+    ub4* rowCount = v->IsPLSQLTable ? &v->RowCount : nullptr;
+    FSession->WaitLock();
+    if (OCI8()) {
+      sword rc = OCI.OCIBindByName(FStmt, &v->BindHandle, FErr, reinterpret_cast<const OraText*>(v->Name.c_str()),
+                                   sb4(v->Name.size()), buffer, size, type, v->Indicators.data(), nullptr, nullptr,
+                                   tableSize, rowCount, OCI_DEFAULT);
+      Check(rc);
+    } else {
+      OCI.obndra(&FCDA, reinterpret_cast<OraText*>(v->Name.data()), -1, static_cast<ub1*>(buffer), size, type, -1,
+                 v->Indicators.data(), nullptr, nullptr, tableSize, rowCount, nullptr, -1, -1);
+      if (FCDA.rc != 0) RaiseError();
+    }
+    FSession->ReleaseLock();
+  }
+}
+
 void TOracleQuery::Describe() {
-  FFields.clear();
+  FFields->Clear();
   if (OCI8()) {
     ub4 count = 0;
     OCI.OCIAttrGet(FStmt, OCI_HTYPE_STMT, &count, nullptr, OCI_ATTR_PARAM_COUNT, FErr);
@@ -1068,14 +1280,23 @@ void TOracleQuery::Describe() {
       OCI.OCIAttrGet(param, OCI_DTYPE_PARAM, &precision, nullptr, OCI_ATTR_PRECISION, FErr);
       OCI.OCIAttrGet(param, OCI_DTYPE_PARAM, &scale, nullptr, OCI_ATTR_SCALE, FErr);
       OCI.OCIAttrGet(param, OCI_DTYPE_PARAM, &isNull, nullptr, OCI_ATTR_IS_NULL, FErr);
-      TOracleField f;
-      f.Name = String(reinterpret_cast<char*>(name), std::min<ub4>(nameLength, 30));
-      f.InternalType = type;
-      f.Size = size;
-      f.Precision = precision;
-      f.Scale = scale;
-      f.Optional = isNull != 0;
-      FFields.push_back(std::move(f));
+      TFieldData* f = FFields->AddItem<TFieldData>();
+      f->Name = String(reinterpret_cast<char*>(name), std::min<ub4>(name ? nameLength : 0, 30));
+      f->InternalType = type;
+      f->Size = size;
+      f->Precision = precision;
+      f->Scale = scale;
+      f->Optional = isNull != 0;
+      if (type == SQLT_NTY || type == SQLT_REF) {
+        OraText* text = nullptr;
+        ub4 length = 0;
+        if (OCI.OCIAttrGet(param, OCI_DTYPE_PARAM, &text, &length, OCI_ATTR_TYPE_NAME, FErr) == OCI_SUCCESS && text)
+          f->TypeName.assign(reinterpret_cast<char*>(text), length);
+        text = nullptr;
+        length = 0;
+        if (OCI.OCIAttrGet(param, OCI_DTYPE_PARAM, &text, &length, OCI_ATTR_SCHEMA_NAME, FErr) == OCI_SUCCESS && text)
+          f->SchemaName.assign(reinterpret_cast<char*>(text), length);
+      }
     }
   } else {
     for (sword pos = 1;; ++pos) {
@@ -1085,170 +1306,377 @@ void TOracleQuery::Describe() {
       OCI.odescr(&FCDA, pos, &size, &type, name, &nameLength, &displaySize, &precision, &scale, &nullOk);
       if (FCDA.rc == 1007) break;
       if (FCDA.rc != 0) RaiseError();
-      TOracleField f;
-      f.Name = String(reinterpret_cast<char*>(name), size_t(std::clamp<sb4>(nameLength, 0, 30)));
-      f.InternalType = type;
-      f.Size = size;
-      f.Precision = precision;
-      f.Scale = scale;
-      f.Optional = nullOk != 0;
-      FFields.push_back(std::move(f));
+      TFieldData* f = FFields->AddItem<TFieldData>();
+      f->Name = String(reinterpret_cast<char*>(name), size_t(std::clamp<sb4>(nameLength, 0, 30)));
+      f->InternalType = type;
+      f->Size = size;
+      f->Precision = precision;
+      f->Scale = scale;
+      f->Optional = nullOk != 0;
     }
   }
-  for (TOracleField& f : FFields) {
-    switch (f.InternalType) {
+  FFetchSize = FReadBuffer;
+  for (Integer i = 0; i < FFields->Count(); ++i) {
+    TFieldData* f = static_cast<TFieldData*>(FFields->Items(i));
+    f->Env = FSession->EnvHandle();
+    f->Err = FErr;
+    switch (f->InternalType) {
       case SQLT_NUM:
-        FSession->NumberType(f.Precision, f.Scale, FStringFieldsOnly, f.ElementSize, f.ExternalType);
+        FSession->NumberType(f->Precision, f->Scale, FStringFieldsOnly, f->ElementSize, f->ExternalType);
+        break;
+      case SQLT_LNG:
+      case SQLT_LBI:
+        f->ExternalType = f->InternalType;
+        f->ElementSize = OCI8() ? 0 : 2000;
+        FFetchSize = 1;
         break;
       case SQLT_RID:
       case SQLT_RDD:
-        f.ExternalType = otString;
-        f.ElementSize = 19;
+        f->ExternalType = otString;
+        f->ElementSize = 19;
         break;
       case SQLT_DAT:
         if (FStringFieldsOnly) {
-          f.ExternalType = otString;
-          f.ElementSize = FSession->DateTextLength() + 1;
+          f->ExternalType = otString;
+          f->ElementSize = FSession->DateTextLength() + 1;
         } else {
-          f.ExternalType = otDate;
-          f.ElementSize = 7;
+          f->ExternalType = otDate;
+          f->ElementSize = 7;
         }
         break;
       case SQLT_BIN:
-        f.ExternalType = otString;
-        f.ElementSize = f.Size * 2 + 1;
+        f->ExternalType = otString;
+        f->ElementSize = f->Size * 2 + 1;
         break;
       case SQLT_OSL:
-        f.ExternalType = otString;
-        f.ElementSize = 255;
+        f->ExternalType = otString;
+        f->ElementSize = 255;
+        break;
+      case SQLT_NTY:
+        Oracle::CheckOCI8(FSession, "A query with objects");
+        f->ExternalType = otObject;
+        f->ElementSize = sizeof(dvoid*);
+        break;
+      case SQLT_REF:
+        Oracle::CheckOCI8(FSession, "A query with references");
+        f->ExternalType = otReference;
+        f->ElementSize = sizeof(dvoid*);
+        break;
+      case SQLT_CLOB:
+      case SQLT_BLOB:
+      case SQLT_BFILEE:
+        Oracle::CheckOCI8(FSession, "A query with LOB's");
+        f->ExternalType = f->InternalType;
+        f->ElementSize = sizeof(dvoid*);
+        break;
+      case SQLT_RSET:
+        Oracle::CheckOCI8(FSession, "A query with sub-queries");
+        f->ExternalType = otCursor;
+        f->ElementSize = sizeof(dvoid*);
         break;
       default:
-        f.ExternalType = otString;
-        f.ElementSize = f.Size + 1;
+        f->ExternalType = otString;
+        f->ElementSize = f->Size + 1;
         break;
     }
-    size_t rows = size_t(FReadBuffer);
-    f.Buffer.assign(size_t(f.ElementSize) * rows, 0);
-    f.Indicators.assign(rows, -1);
-    f.Lengths.assign(rows, 0);
-    f.ReturnCodes.assign(rows, 0);
   }
-  sword pos = 1;
-  for (TOracleField& f : FFields) {
+  for (Integer i = 0; i < FFields->Count(); ++i) {
+    TFieldData* f = static_cast<TFieldData*>(FFields->Items(i));
+    size_t rows = size_t(FFetchSize);
+    f->Buffer.assign(size_t(f->ElementSize) * rows, 0);
+    f->Indicators.assign(rows, -1);
+    f->Lengths.assign(rows, 0);
+    f->ReturnCodes.assign(rows, 0);
+    if (f->ExternalType == otObject || f->ExternalType == otReference) {
+      f->Objects.assign(rows, nullptr);
+      f->ObjectIndicators.assign(rows, nullptr);
+    }
+  }
+}
+
+sb4 TOracleQuery::LongPieceCallback(dvoid* Context, OCIDefine*, ub4, dvoid** Buffer, ub4** Length, ub1*,
+                                    dvoid** Indicator, ub2** ReturnCode) {
+  auto* f = static_cast<TFieldData*>(Context);
+  ub4 capacity = 2000;
+  if (Integer n = f->Pieces->Count()) {
+    ub4 last = ub4(static_cast<TLongPiece*>(f->Pieces->Items(n - 1))->Data.size());
+    capacity = last < 32000 ? last * 2 : 32000;
+  }
+  TLongPiece* piece = f->AddPiece(capacity);
+  *Buffer = piece->Data.data();
+  *Length = &piece->Size;
+  *Indicator = f->Indicators.data();
+  *ReturnCode = nullptr;
+  return OCI_CONTINUE;
+}
+
+void TOracleQuery::DefineColumns() {
+  for (Integer i = 0; i < FFields->Count(); ++i) {
+    TFieldData* f = static_cast<TFieldData*>(FFields->Items(i));
+    ub4 pos = ub4(i + 1);
+    ub2 type = ub2(f->InternalType == SQLT_OSL ? SQLT_OSL : f->ExternalType);
     FSession->WaitLock();
     if (OCI8()) {
-      Check(OCI.OCIDefineByPos(FStmt, &f.Define, FErr, ub4(pos), f.Buffer.data(), sb4(f.ElementSize),
-                               ub2(f.ExternalType), f.Indicators.data(), f.Lengths.data(), f.ReturnCodes.data(),
-                               OCI_DEFAULT));
+      if (IsLongType(f->ExternalType)) {
+        Check(OCI.OCIDefineByPos(FStmt, &f->Define, FErr, pos, nullptr, 2147483647, type, f->Indicators.data(),
+                                 nullptr, nullptr, OCI_DYNAMIC_FETCH));
+        Check(OCI.OCIDefineDynamic(f->Define, FErr, f, &TOracleQuery::LongPieceCallback));
+      } else {
+        Check(OCI.OCIDefineByPos(FStmt, &f->Define, FErr, pos, f->Buffer.data(), sb4(f->ElementSize), type,
+                                 f->Indicators.data(), f->Lengths.data(), f->ReturnCodes.data(), OCI_DEFAULT));
+        if (f->ExternalType == otObject && f->TypeDescriptor)
+          Check(OCI.OCIDefineObject(f->Define, FErr, static_cast<OCIType*>(f->TypeDescriptor), f->Objects.data(),
+                                    nullptr, f->ObjectIndicators.data(), nullptr));
+      }
     } else {
-      OCI.odefin(&FCDA, pos, f.Buffer.data(), f.ElementSize, f.ExternalType, -1, f.Indicators.data(), nullptr, -1,
-                 -1, f.Lengths.data(), f.ReturnCodes.data());
+      OCI.odefin(&FCDA, sword(pos), f->Buffer.data(), f->ElementSize, type, -1, f->Indicators.data(), nullptr, -1,
+                 -1, f->Lengths.data(), f->ReturnCodes.data());
       if (FCDA.rc != 0) RaiseError();
     }
     FSession->ReleaseLock();
-    ++pos;
   }
-  FDescribed = true;
 }
 
-void TOracleQuery::Execute() {
+void TOracleQuery::ClearLongPieces() {
+  for (Integer i = 0; i < FFields->Count(); ++i) {
+    TFieldData* f = static_cast<TFieldData*>(FFields->Items(i));
+    if (IsLongType(f->ExternalType)) f->Pieces->Clear();
+  }
+}
+
+void TOracleQuery::LoadClient() {
+  if (OCILoaded()) return;
+  if (FSession->ODBCMode() && OCIDLL.empty() && ReadLocalMachineString("SOFTWARE\\ORACLE", "OCA60").empty())
+    OCIDLL = "ora73.dll";
+  TOracleSession::TBusyCursor busy(FSession);
+  InitOCI();
+}
+
+void TOracleQuery::ShowDebug() {
+  String text = FSQL->Text();
+  for (Integer i = 0; i < FVariables->Count(); ++i) {
+    TVariableData* v = FVariables->Items(i);
+    String value;
+    if (v->IsPLSQLTable) value = "(PL/SQL Table)";
+    else if (v->ArrayCount > 1) value = "(Array)";
+    else if (v->DataType == otLong) value = "(Long)";
+    else if (v->DataType == otLongRaw) value = "(Long Raw)";
+    else if (v->DataType == otCursor) value = "(Cursor)";
+    else if (v->DataType == otCLOB) value = "(CLOB)";
+    else if (v->DataType == otBLOB) value = "(BLOB)";
+    else if (v->DataType == otBFile) value = "(BFile)";
+    else if (v->DataType == otReference) value = "(Reference)";
+    else if (v->DataType == otObject) value = "(Object)";
+    else if (v->IsNull(0)) value = "Null";
+    else value = VarToStr(GetVariable(v->Name));
+    text += "\r\n" + v->Name + " = " + value;
+  }
+  if (OracleDebugHook) OracleDebugHook(text);
+}
+
+void TOracleQuery::ExecuteStatement(bool DescribeOnly, Integer Count, Integer Offset) {
   if (!FSession) throw Exception("Session undefined");
   FEof = true;
-  if (!OCILoaded()) InitOCI();
+  LoadClient();
   if (!FSession->Connected()) throw Exception("Not logged on");
-  if (BeforeQuery) BeforeQuery(this);
+  if (FDebug && !DescribeOnly && !FBoundAsCursor) ShowDebug();
   TOracleSession::TBusyCursor busy(FSession);
   Parse();
-  FSession->WaitLock();
   if (FFunctionCode != 4) {
-    sword rc;
-    if (OCI8()) {
-      ub4 mode = FSession->AutoCommit() ? OCI_COMMIT_ON_SUCCESS : OCI_DEFAULT;
-      rc = OCI.OCIStmtExecute(FSession->SvcHandle(), FStmt, FErr, 1, 0, nullptr, nullptr, mode);
-      FRC = rc;
-      if (rc == OCI_SUCCESS || rc == OCI_SUCCESS_WITH_INFO) {
-        ub2 code = 0;
-        OCI.OCIAttrGet(FStmt, OCI_HTYPE_STMT, &code, nullptr, OCI_ATTR_SQLFNCODE, FErr2);
-        FFunctionCode = code;
-      }
-    } else {
-      OCI.oexn(&FCDA, 1, 0);
-      rc = FCDA.rc;
+    BindVariables();
+    FSession->WaitLock();
+    Integer rows = FArrayRows;
+    if (rows > 1 && Count <= 0) Count = rows;
+    if (rows <= 1) {
+      Count = 1;
+      Offset = 0;
     }
-    if (rc != OCI_SUCCESS && rc != OCI_SUCCESS_WITH_INFO) {
+    if (!DescribeOnly) {
+      sword rc;
+      if (OCI8()) {
+        ub4 mode = FSession->AutoCommit() ? OCI_COMMIT_ON_SUCCESS : OCI_DEFAULT;
+        // The client counts iterations from the offset on.
+        rc = OCI.OCIStmtExecute(FSession->SvcHandle(), FStmt, FErr, ub4(std::max(Count - Offset, 0)), ub4(Offset),
+                                nullptr, nullptr, mode);
+        FRC = rc;
+        if (rc == OCI_SUCCESS || rc == OCI_SUCCESS_WITH_INFO) {
+          ub2 code = 0;
+          OCI.OCIAttrGet(FStmt, OCI_HTYPE_STMT, &code, nullptr, OCI_ATTR_SQLFNCODE, FErr2);
+          FFunctionCode = code;
+        }
+      } else {
+        OCI.oexn(&FCDA, Count, Offset);
+        rc = FCDA.rc;
+        FFunctionCode = FCDA.ft;
+      }
+      if (rc != OCI_SUCCESS && rc != OCI_SUCCESS_WITH_INFO) {
+        ComputeErrorPosition();
+        FParsedText.clear();
+        RaiseError();
+      }
+    }
+    FSession->ReleaseLock();
+    return;
+  }
+  BindVariables();
+  FFirstBlockFetched = false;
+  if (OCI8() && !FBoundAsCursor) {
+    FSession->WaitLock();
+    sword rc;
+    if (FDescribed && !DescribeOnly) {
+      ClearLongPieces();
+      rc = OCI.OCIStmtExecute(FSession->SvcHandle(), FStmt, FErr, ub4(FFetchSize), 0, nullptr, nullptr, OCI_DEFAULT);
+      FFirstBlockFetched = true;
+    } else {
+      rc = OCI.OCIStmtExecute(FSession->SvcHandle(), FStmt, FErr, 0, 0, nullptr, nullptr,
+                              DescribeOnly ? OCI_DESCRIBE_ONLY : OCI_DEFAULT);
+    }
+    FRC = rc;
+    if (rc != OCI_SUCCESS && rc != OCI_SUCCESS_WITH_INFO && rc != OCI_NO_DATA) {
+      ComputeErrorPosition();
       FParsedText.clear();
       RaiseError();
     }
     FSession->ReleaseLock();
-    FRowsProcessed = ReadRowsProcessed();
-    if (AfterQuery) AfterQuery(this);
+  }
+  if (!FDescribed) {
+    Describe();
+    DefineColumns();
+    FDescribed = true;
+  }
+  if (DescribeOnly) {
+    FEof = true;
     return;
   }
-  if (OCI8()) {
-    sword rc = OCI.OCIStmtExecute(FSession->SvcHandle(), FStmt, FErr, 0, 0, nullptr, nullptr, OCI_DEFAULT);
-    FRC = rc;
-    if (rc != OCI_SUCCESS && rc != OCI_SUCCESS_WITH_INFO && rc != OCI_NO_DATA) {
-      FParsedText.clear();
-      RaiseError();
-    }
-  }
-  FSession->ReleaseLock();
-  if (!FDescribed) Describe();
-  FRowsProcessed = 0;
-  Fetch(true);
-  if (FEof && AfterQuery) AfterQuery(this);
+  FetchBlock(true);
 }
 
-Integer TOracleQuery::ReadRowsProcessed() {
-  ub4 rows = 0;
-  if (OCI8())
-    OCI.OCIAttrGet(FStmt, OCI_HTYPE_STMT, &rows, nullptr, OCI_ATTR_ROW_COUNT, FErr2);
-  else
-    rows = FCDA.rpc;
-  return Integer(rows);
-}
-
-void TOracleQuery::Fetch(bool First) {
-  Integer before = FRowsProcessed;
-  TOracleSession::TBusyCursor busy(FSession);
+// Fetches the next block of rows (the first comes with the execution when
+// the statement was described before).
+void TOracleQuery::FetchBlock(bool First) {
+  Integer before = First ? 0 : RowsProcessed();
   FSession->WaitLock();
   if (OCI8()) {
-    sword rc = OCI.OCIStmtFetch(FStmt, FErr, ub4(FReadBuffer), OCI_FETCH_NEXT, OCI_DEFAULT);
-    FRC = rc;
-    if (rc != OCI_SUCCESS && rc != OCI_SUCCESS_WITH_INFO && rc != OCI_NO_DATA) RaiseError();
+    if (!(First && FFirstBlockFetched)) {
+      ClearLongPieces();
+      sword rc = OCI.OCIStmtFetch(FStmt, FErr, ub4(FFetchSize), OCI_FETCH_NEXT, OCI_DEFAULT);
+      FRC = rc;
+      if (rc != OCI_SUCCESS && rc != OCI_SUCCESS_WITH_INFO && rc != OCI_NO_DATA) RaiseError();
+    }
   } else {
-    if (First)
-      OCI.oexfet(&FCDA, ub4(FReadBuffer), 0, 0);
+    if (First && !FBoundAsCursor)
+      OCI.oexfet(&FCDA, ub4(FFetchSize), 0, 0);
     else
-      OCI.ofen(&FCDA, FReadBuffer);
+      OCI.ofen(&FCDA, FFetchSize);
     if (FCDA.rc != 0 && FCDA.rc != 1403) RaiseError();
   }
+  FBoundAsCursor = false;
+  FFirstBlockFetched = false;
   FSession->ReleaseLock();
-  FRowsProcessed = ReadRowsProcessed();
   FRowIndex = 0;
-  FRowCount = FRowsProcessed - before;
+  FRowCount = RowsProcessed() - before;
   FEof = FRowCount <= 0;
+}
+
+Integer TOracleQuery::InternalExecute(Integer From, Integer Count) {
+  if (Count == 0) return 0;
+  FExecuting = 1;
+  struct TIdle {
+    Integer& State;
+    ~TIdle() { State = 0; }
+  } idle{FExecuting};
+  if (BeforeQuery) BeforeQuery(this);
+  FInQuery = true;
+  bool whole = From == -1 && Count == -1;
+  Integer end = whole ? 0 : From + Count;
+  Integer start = whole ? 0 : From;
+  Integer total = 0;
+  for (;;) {
+    try {
+      ExecuteStatement(false, end, start);
+      total += FFunctionCode == 4 ? 0 : RowsProcessed();
+      break;
+    } catch (const EOracleError& e) {
+      if (FArrayRows <= 1) throw;
+      if (end == 0) end = FArrayRows;
+      Integer done = RowsProcessed();
+      start += done + 1;
+      total += done;
+      // Without a handler every failing row raises, whatever the range.
+      if (!OnArrayError) throw;
+      bool cont = true;
+      OnArrayError(this, start - 1, e.ErrorCode, e.Message(), cont);
+      if (!cont || start >= end) break;
+    }
+  }
+  if (FEof && FInQuery) {
+    FInQuery = false;
+    if (AfterQuery) AfterQuery(this);
+  }
+  return total;
+}
+
+void TOracleQuery::Execute() {
+  if (FThreaded) {
+    if (ThreadRunning()) throw Exception("Query thread is still in progress");
+    if (!FThread) FThread = new TQueryThread(this);
+    FThread->Run();
+    return;
+  }
+  if (ThreadRunning()) throw Exception("Query thread is still in progress");
+  InternalExecute(-1, -1);
+}
+
+Integer TOracleQuery::ExecuteArray(Integer Index, Integer Count) {
+  if (ThreadRunning()) throw Exception("Query thread is still in progress");
+  return InternalExecute(Index, Count);
+}
+
+void TOracleQuery::DescribeOnly() {
+  if (ThreadRunning()) throw Exception("Query thread is still in progress");
+  ExecuteStatement(true, 0, 0);
+}
+
+Integer TOracleQuery::RowsProcessed() {
+  if (!FSession) return 0;
+  ub4 rows = 0;
+  if (OCI8()) {
+    if (FStmt) OCI.OCIAttrGet(FStmt, OCI_HTYPE_STMT, &rows, nullptr, OCI_ATTR_ROW_COUNT, FErr2);
+  } else {
+    rows = FCDA.rpc;
+  }
+  return Integer(rows);
 }
 
 void TOracleQuery::Next() {
   if (FEof) return;
   if (!FSession) throw Exception("Session undefined");
   if (!FSession->Connected()) throw Exception("Not logged on");
+  FExecuting = 2;
+  struct TIdle {
+    Integer& State;
+    ~TIdle() { State = 0; }
+  } idle{FExecuting};
   ++FRowIndex;
   if (FRowIndex >= FRowCount) {
-    if (FRowCount == FReadBuffer)
-      Fetch(false);
-    else
+    if (FRowCount == FFetchSize) {
+      TOracleSession::TBusyCursor busy(FSession);
+      FetchBlock(false);
+    } else {
       FEof = true;
+    }
   }
-  if (FEof && AfterQuery) AfterQuery(this);
+  if (FEof && FInQuery) {
+    FInQuery = false;
+    if (AfterQuery) AfterQuery(this);
+  }
 }
 
 void TOracleQuery::Close() {
   if (!FSession || !FSession->Connected() || !FOpened) return;
   FOpened = false;
   FDescribed = false;
-  FFields.clear();
+  FFields->Clear();
   FParsedText.clear();
   FEof = true;
   FSession->WaitLock();
@@ -1256,6 +1684,8 @@ void TOracleQuery::Close() {
     if (FErr) OCI.OCIHandleFree(FErr, OCI_HTYPE_ERROR);
     if (FErr2) OCI.OCIHandleFree(FErr2, OCI_HTYPE_ERROR);
     FErr = FErr2 = nullptr;
+    if (FRowid) OCI.OCIDescriptorFree(FRowid, OCI_DTYPE_ROWID);
+    FRowid = nullptr;
     FreeStatement();
   } else {
     OCI.oclose(&FCDA);
@@ -1270,20 +1700,27 @@ void TOracleQuery::Close() {
 }
 
 void TOracleQuery::Clear() {
+  DeleteVariables();
   FSQL->Clear();
   FDescribed = false;
+  FBoundAsCursor = false;
 }
 
-const TOracleField& TOracleQuery::CheckField(Integer Index) const {
+// ---------------------------------------------------------------------------
+// Fields
+
+TFieldData* TOracleQuery::CheckField(Integer Index) const {
   if (Index < 0 || Index >= FieldCount()) throw Exception("Field " + IntToStr(Index) + " does not exist");
-  return FFields[size_t(Index)];
+  return static_cast<TFieldData*>(FFields->Items(Index));
 }
 
-String TOracleQuery::FieldName(Integer Index) const { return CheckField(Index).Name; }
+TFieldData* TOracleQuery::FieldData(Integer Index) const { return CheckField(Index); }
+
+String TOracleQuery::FieldName(Integer Index) const { return CheckField(Index)->Name; }
 
 Integer TOracleQuery::FindFieldIndex(const String& Name) const {
   for (Integer i = 0; i < FieldCount(); ++i)
-    if (SameText(FFields[size_t(i)].Name, Name)) return i;
+    if (SameText(static_cast<TFieldData*>(FFields->Items(i))->Name, Name)) return i;
   return -1;
 }
 
@@ -1293,34 +1730,133 @@ Integer TOracleQuery::FieldIndex(const String& Name) const {
   return i;
 }
 
-Integer TOracleQuery::FieldType(Integer Index) const { return CheckField(Index).ExternalType; }
+Integer TOracleQuery::FieldType(Integer Index) const { return CheckField(Index)->ExternalType; }
+Integer TOracleQuery::FieldInternalType(Integer Index) const { return CheckField(Index)->InternalType; }
+Integer TOracleQuery::FieldPrecision(Integer Index) const { return CheckField(Index)->Precision; }
+Integer TOracleQuery::FieldScale(Integer Index) const { return CheckField(Index)->Scale; }
+bool TOracleQuery::FieldOptional(Integer Index) const { return CheckField(Index)->Optional; }
 
-const Byte* TOracleQuery::Element(const TOracleField& F) const {
+Integer TOracleQuery::FieldSize(Integer Index) const {
+  const TFieldData* f = CheckField(Index);
+  return f->ExternalType == otString ? f->ElementSize - 1 : 0;
+}
+
+const Byte* TOracleQuery::Element(const TFieldData* F) const {
   if (FEof) throw Exception("You cannot access field data beyond Eof");
-  return F.Buffer.data() + size_t(FRowIndex) * size_t(F.ElementSize);
+  return F->Buffer.data() + size_t(FRowIndex) * size_t(F->ElementSize);
+}
+
+Variant TOracleQuery::NullValue() const {
+  return FSession && FSession->NullValue() == nvNull ? Null() : Variant();
 }
 
 bool TOracleQuery::FieldIsNull(Integer Index) const {
-  const TOracleField& f = CheckField(Index);
+  const TFieldData* f = CheckField(Index);
   Element(f);
-  return f.Indicators[size_t(FRowIndex)] == -1;
+  if (f->ExternalType == otObject) {
+    auto* ind = static_cast<const sb2*>(f->ObjectIndicators[size_t(FRowIndex)]);
+    return !ind || *ind != 0;
+  }
+  return f->Indicators[size_t(FRowIndex)] == -1;
+}
+
+void* TOracleQuery::FieldDataPointer(Integer Index) const {
+  const TFieldData* f = CheckField(Index);
+  return const_cast<Byte*>(Element(f));
+}
+
+String TOracleQuery::LongValue(const TFieldData* F) const {
+  String value;
+  if (OCI8()) {
+    value.reserve(F->LongLength());
+    for (Integer i = 0; i < F->Pieces->Count(); ++i) {
+      auto* piece = static_cast<TLongPiece*>(F->Pieces->Items(i));
+      value.append(reinterpret_cast<const char*>(piece->Data.data()), std::min<size_t>(piece->Size, piece->Data.size()));
+    }
+    return value;
+  }
+  // OCI7: the first 2000 bytes came with the row; the rest is read in growing chunks.
+  Integer chunk = 1000;
+  Integer offset = 0;
+  for (;;) {
+    chunk = chunk < 32000 ? std::min(chunk * 2, 32000) : 32000;
+    String part(size_t(chunk), '\0');
+    Integer n = GetLongField(F->Index(), part.data(), chunk, offset);
+    value.append(part.data(), size_t(n));
+    offset += n;
+    if (n < chunk) break;
+  }
+  return value;
+}
+
+Integer TOracleQuery::GetLongField(Integer Index, void* Buffer, Integer Length, Integer Offset) const {
+  const TFieldData* f = CheckField(Index);
+  if (!IsLongType(f->ExternalType)) throw Exception("Field " + IntToStr(Index) + " is not a Long");
+  const Byte* element = Element(f);
+  char* out = static_cast<char*>(Buffer);
+  if (f->Indicators[size_t(FRowIndex)] == -1 || Length <= 0 || Offset < 0) return 0;
+  if (OCI8()) {
+    Integer copied = 0, position = 0;
+    for (Integer i = 0; i < f->Pieces->Count() && copied < Length; ++i) {
+      auto* piece = static_cast<TLongPiece*>(f->Pieces->Items(i));
+      Integer size = Integer(std::min<size_t>(piece->Size, piece->Data.size()));
+      Integer from = std::max(Offset - position, 0);
+      if (from < size) {
+        Integer n = std::min(size - from, Length - copied);
+        std::memcpy(out + copied, piece->Data.data() + from, size_t(n));
+        copied += n;
+      }
+      position += size;
+    }
+    return copied;
+  }
+  // OCI7: the fetched part, then the rest read from the server.
+  Integer fetched = f->Lengths[size_t(FRowIndex)];
+  Integer copied = 0;
+  if (Offset < fetched) {
+    copied = std::min(fetched - Offset, Length);
+    std::memcpy(out, element + Offset, size_t(copied));
+  }
+  if (copied < Length && fetched == 2000) {
+    Integer position = Offset + copied;
+    Integer step = Length >= 64001 ? 64000 : Length - copied;
+    auto* self = const_cast<TOracleQuery*>(this);
+    while (copied < Length) {
+      ub4 got = 0;
+      FSession->WaitLock();
+      OCI.oflng(&self->FCDA, sword(Index + 1), reinterpret_cast<ub1*>(out + copied),
+                sb4(std::min(step, Length - copied)), sword(f->ExternalType), &got, sb4(position));
+      if (self->FCDA.rc != 0 && self->FCDA.rc != 1406) self->RaiseError();
+      FSession->ReleaseLock();
+      copied += Integer(got);
+      position += Integer(got);
+      if (Integer(got) < std::min(step, Length - copied + Integer(got))) break;
+    }
+  }
+  return copied;
 }
 
 Variant TOracleQuery::Field(Integer Index) const {
-  const TOracleField& f = CheckField(Index);
+  const TFieldData* f = CheckField(Index);
   const Byte* e = Element(f);
-  if (f.Indicators[size_t(FRowIndex)] == -1)
-    return FSession && FSession->NullValue() == nvNull ? Null() : Variant();
+  if (f->Indicators[size_t(FRowIndex)] == -1 || f->ExternalType == otObject || f->ExternalType == otReference ||
+      f->ExternalType == otCursor)
+    return NullValue();
+  switch (f->ExternalType) {
+    case otLong: return Oracle::FetchedText(LongValue(f), FSession);
+    case otLongRaw: return VarArrayOfBytes(LongValue(f));
+    default: break;
+  }
   Variant v;
-  Oracle::BufferToVariant(e, f.ExternalType, f.Lengths[size_t(FRowIndex)], v, FSession);
+  Oracle::BufferToVariant(e, f->ExternalType, f->Lengths[size_t(FRowIndex)], v, FSession);
   return v;
 }
 
 String TOracleQuery::FieldAsString(Integer Index) const {
-  const TOracleField& f = CheckField(Index);
+  const TFieldData* f = CheckField(Index);
   const Byte* e = Element(f);
-  if (f.Indicators[size_t(FRowIndex)] == -1) return String();
-  switch (f.ExternalType) {
+  if (f->Indicators[size_t(FRowIndex)] == -1) return String();
+  switch (f->ExternalType) {
     case otInteger:
     case otFloat:
     case otString: return VarToStr(Field(Index));
@@ -1328,45 +1864,299 @@ String TOracleQuery::FieldAsString(Integer Index) const {
       TDateTime d = Oracle::OracleDateToDateTime(e);
       return FormatDateTime(Frac(d) == 0 ? "ddddd" : "ddddd tt", d);
     }
-    default: throw Exception("Cannot convert field " + f.Name + " to a String");
+    default: throw Exception("Cannot convert field " + f->Name + " to a String");
   }
 }
 
 Integer TOracleQuery::FieldAsInteger(Integer Index) const {
-  const TOracleField& f = CheckField(Index);
+  const TFieldData* f = CheckField(Index);
   Element(f);
-  if (f.Indicators[size_t(FRowIndex)] == -1) return 0;
-  switch (f.ExternalType) {
+  if (f->Indicators[size_t(FRowIndex)] == -1) return 0;
+  switch (f->ExternalType) {
     case otInteger: return Field(Index).AsInteger();
     case otFloat: return Integer(Trunc(Field(Index).AsDouble()));
     case otString: return StrToInt(Trim(FieldAsString(Index)));
     case otDate: return Integer(Trunc(FieldAsDate(Index)));
-    default: throw Exception("Cannot convert field " + f.Name + " to an Integer");
+    default: throw Exception("Cannot convert field " + f->Name + " to an Integer");
   }
 }
 
 double TOracleQuery::FieldAsFloat(Integer Index) const {
-  const TOracleField& f = CheckField(Index);
+  const TFieldData* f = CheckField(Index);
   Element(f);
-  if (f.Indicators[size_t(FRowIndex)] == -1) return 0;
-  switch (f.ExternalType) {
+  if (f->Indicators[size_t(FRowIndex)] == -1) return 0;
+  switch (f->ExternalType) {
     case otInteger:
     case otFloat: return Field(Index).AsDouble();
     case otString: return StrToFloat(Trim(FieldAsString(Index)));
     case otDate: return FieldAsDate(Index);
-    default: throw Exception("Cannot convert field " + f.Name + " to a Float");
+    default: throw Exception("Cannot convert field " + f->Name + " to a Float");
   }
 }
 
 TDateTime TOracleQuery::FieldAsDate(Integer Index) const {
-  const TOracleField& f = CheckField(Index);
+  const TFieldData* f = CheckField(Index);
   const Byte* e = Element(f);
-  if (f.Indicators[size_t(FRowIndex)] == -1) return 0;
-  switch (f.ExternalType) {
+  if (f->Indicators[size_t(FRowIndex)] == -1) return 0;
+  switch (f->ExternalType) {
     case otInteger:
     case otFloat: return Field(Index).AsDouble();
     case otString: return StrToDateTime(FieldAsString(Index));
     case otDate: return Oracle::OracleDateToDateTime(e);
-    default: throw Exception("Cannot convert field " + f.Name + " to a Date");
+    default: throw Exception("Cannot convert field " + f->Name + " to a Date");
+  }
+}
+
+String TOracleQuery::RowId() {
+  uint32_t object = 0, file = 0, block = 0, slot = 0;
+  if (OCI8()) {
+    if (!FStmt || !FRowid) return String();
+    if (OCI.OCIAttrGet(FStmt, OCI_HTYPE_STMT, FRowid, nullptr, OCI_ATTR_ROWID, FErr2) != OCI_SUCCESS)
+      return String();
+    const Byte* b = reinterpret_cast<const Byte*>(FRowid);
+    auto be = [b](Integer at, Integer n) {
+      uint32_t v = 0;
+      for (Integer i = 0; i < n; ++i) v = v << 8 | b[at + i];
+      return v;
+    };
+    object = be(OCI_ROWID_IMAGE_OBJECT, 4);
+    file = be(OCI_ROWID_IMAGE_FILE, 2);
+    block = be(OCI_ROWID_IMAGE_BLOCK, 4);
+    slot = be(OCI_ROWID_IMAGE_SLOT, 2);
+  } else {
+    object = FCDA.rid.rd.rcs4;
+    file = FCDA.rid.rd.rcs5;
+    block = FCDA.rid.rcs7;
+    slot = FCDA.rid.rcs8;
+  }
+  return Oracle::RowIdText(object, file, block, slot);
+}
+
+// ---------------------------------------------------------------------------
+// Variables
+
+String TOracleQuery::NormalizedName(const String& Name) {
+  if (Name.empty()) return Name;
+  String n = UpperCase(Name);
+  return n[0] == ':' ? n : ":" + n;
+}
+
+Integer TOracleQuery::VariableIndex(const String& Name) const {
+  String n = NormalizedName(Name);
+  for (Integer i = 0; i < FVariables->Count(); ++i)
+    if (FVariables->Items(i)->Name == n) return i;
+  return -1;
+}
+
+TVariableData* TOracleQuery::FindVariable(const String& Name) const {
+  Integer i = VariableIndex(Name);
+  return i < 0 ? nullptr : FVariables->Items(i);
+}
+
+String TOracleQuery::VariableName(Integer Index) const {
+  if (Index < 0 || Index >= VariableCount()) throw Exception("Variable " + IntToStr(Index) + " does not exist");
+  return FVariables->Items(Index)->Name;
+}
+
+Integer TOracleQuery::VariableType(Integer Index) const {
+  if (Index < 0 || Index >= VariableCount()) throw Exception("Variable " + IntToStr(Index) + " does not exist");
+  return FVariables->Items(Index)->DataType;
+}
+
+void TOracleQuery::CloseIfODBC() {
+  if (FSession && FSession->ODBCMode()) Close();
+}
+
+void TOracleQuery::DeclareVariable(const String& Name, Integer Type) {
+  if (Name.empty()) throw Exception("You cannot declare a variable with an empty name");
+  Integer size = VariableElementSize(Type);
+  String name = NormalizedName(Name);
+  Integer index = VariableIndex(name);
+  CloseIfODBC();
+  TVariableData* v;
+  if (index >= 0) {
+    FVariables->Delete(index);
+    v = FVariables->Insert(index);
+  } else {
+    v = FVariables->Add();
+  }
+  v->Name = name;
+  v->DataType = Word(Type);
+  v->Complex = IsComplexType(Type);
+  v->OwnsBuffer = !v->Complex;
+  v->BufferSize = std::max(size, 0);
+  v->Data.assign(size_t(v->BufferSize), 0);
+  v->Indicators.assign(1, -1);
+  v->ArrayCount = 1;
+}
+
+void TOracleQuery::DeclarePLSQLTable(const String& Name, Integer TableSize, Integer StringSize) {
+  TVariableData* v = FindVariable(Name);
+  if (!v) throw Exception("Variable " + NormalizedName(Name) + " not declared");
+  if (v->DataType != otInteger && v->DataType != otFloat && v->DataType != otString && v->DataType != otDate)
+    throw Exception("Only PL/SQL Tables of strings, integers, floats and dates supported");
+  if (v->DataType == otString && StringSize <= 0)
+    throw Exception("You must specify a string size for a PL/SQL Table of strings");
+  if (v->DataType != otString && StringSize != 0)
+    throw Exception("You can only specify a string size for a PL/SQL Table of strings");
+  if (TableSize <= 0) throw Exception("You must specify the size of the PL/SQL Table");
+  v->IsPLSQLTable = true;
+  v->RowCount = 0;
+  SetArrayCount(v, TableSize, StringSize, FSession);
+}
+
+void TOracleQuery::DeleteVariable(const String& Name) {
+  Integer index = VariableIndex(Name);
+  if (index < 0) throw Exception("Variable " + NormalizedName(Name) + " not declared");
+  FVariables->Delete(index);
+  CloseIfODBC();
+}
+
+void TOracleQuery::DeleteVariables() {
+  FVariables->Clear();
+  CloseIfODBC();
+}
+
+void TOracleQuery::SetVariable(const String& Name, const Variant& Value) {
+  TVariableData* v = FindVariable(Name);
+  if (!v) throw Exception("Variable " + NormalizedName(Name) + " not declared");
+  if (VarIsArray(Value) && v->DataType != otLongRaw) {
+    if (v->Complex) throw Exception(v->Name + " is a complex variable and cannot be an array");
+    if (v->DataType == otSubst) throw Exception(v->Name + " is a substitution variable and cannot be an array");
+    Integer low = VarArrayLowBound(Value, 1), high = VarArrayHighBound(Value, 1);
+    Integer rows = high - low + 1;
+    if (v->IsPLSQLTable) {
+      if (rows > v->ArrayCount)
+        throw Exception("Array is larger than PL/SQL Table (" + IntToStr(rows) + " > " + IntToStr(v->ArrayCount) +
+                        ")");
+      v->RowCount = ub4(std::max(rows, 0));
+    } else {
+      SetArrayCount(v, rows, -1, FSession);
+    }
+    v->LowIndex = low;
+    for (Integer i = low; i <= high; ++i) VariantToBuffer(v, i - low, Value[i], FSession);
+    return;
+  }
+  if (v->IsPLSQLTable) {
+    if (!VarIsEmpty(Value) && !VarIsNull(Value))
+      throw Exception(v->Name + " is a PL/SQL Table, assign a variant array to it");
+    v->RowCount = 0;
+    return;
+  }
+  SetArrayCount(v, 1, -1, FSession);
+  v->ArrayCount = 1;
+  v->LowIndex = 0;
+  VariantToBuffer(v, 0, Value, FSession);
+}
+
+Variant TOracleQuery::GetVariable(const String& Name) const {
+  TVariableData* v = FindVariable(Name);
+  if (!v) throw Exception("Unknown variable: " + NormalizedName(Name));
+  if (v->IsPLSQLTable || v->ArrayCount != 1) {
+    Integer n = v->IsPLSQLTable ? Integer(v->RowCount) : v->ArrayCount;
+    if (n <= 0) return NullValue();
+    Variant result = VarArrayCreate({v->LowIndex, v->LowIndex + n - 1}, varVariant);
+    for (Integer i = 0; i < n; ++i) {
+      Variant e = NullValue();
+      if (!v->IsNull(i)) Oracle::BufferToVariant(v->Element(i), v->DataType, v->BufferSize, e, FSession);
+      result[v->LowIndex + i] = e;
+    }
+    return result;
+  }
+  if (v->Complex) return Int64(reinterpret_cast<NativeInt>(v->Object));
+  if (v->IsNull(0)) return NullValue();
+  Variant result;
+  Integer type = v->DataType == otSubst ? otString : v->DataType;
+  Oracle::BufferToVariant(v->Buffer(), type, v->ActualLength, result, FSession);
+  if (v->DataType == otLong) result = Oracle::FetchedText(result.AsString(), FSession);
+  return result;
+}
+
+void TOracleQuery::SetComplexVariable(const String& Name, TObject* Object) {
+  TVariableData* v = FindVariable(Name);
+  if (!v) throw Exception("Unknown variable: " + NormalizedName(Name));
+  if (!v->Complex) throw Exception(v->Name + " is not a complex variable");
+  if (Object) {
+    switch (v->DataType) {
+      case otObject:
+        if (!IsA(Object, "TOracleObject")) throw Exception("Assign TOracleObject instance to variable " + v->Name);
+        break;
+      case otReference:
+        if (!IsA(Object, "TOracleReference"))
+          throw Exception("Assign TOracleReference instance to variable " + v->Name);
+        break;
+      case otCursor:
+        if (!dynamic_cast<TOracleQuery*>(Object)) throw Exception("Assign TOracleQuery instance to variable " + v->Name);
+        break;
+      default:
+        if (!IsA(Object, "TLOBLocator")) throw Exception("Assign TLOBLocator instance to variable " + v->Name);
+        break;
+    }
+  }
+  v->Object = Object;
+  v->Indicators[0] = Object ? 0 : -1;
+}
+
+// ---------------------------------------------------------------------------
+// TQueryThread
+
+IMPLEMENT_CLASS(TQueryThread, p) {}
+
+TQueryThread::TQueryThread(TOracleQuery* Query) : TThread(true), FQuery(Query) {}
+
+TQueryThread::~TQueryThread() {
+  if (!Finished()) {
+    Terminate();
+    Resume();
+    WaitFor();
+  }
+}
+
+void TQueryThread::Run() {
+  FRunning = true;
+  Resume();
+}
+
+void TQueryThread::Fire(const std::function<void()>& Event) {
+  if (FQuery->ThreadSynchronized())
+    Synchronize(Event);
+  else
+    Event();
+}
+
+void TQueryThread::Execute() {
+  while (!Terminated()) {
+    if (FRunning) {
+      TOracleQuery* q = FQuery;
+      try {
+        q->InternalExecute(-1, -1);
+        Fire([q] {
+          if (q->OnThreadExecuted) q->OnThreadExecuted(q);
+        });
+        while (!q->Eof() && !Terminated()) {
+          Fire([q] {
+            if (q->OnThreadRecord) q->OnThreadRecord(q);
+          });
+          q->Next();
+        }
+      } catch (const EOracleError& e) {
+        Integer code = e.ErrorCode;
+        String text = e.Message();
+        Fire([q, code, text] {
+          if (q->OnThreadError) q->OnThreadError(q, code, text);
+        });
+      } catch (const Exception& e) {
+        String text = e.Message();
+        Fire([q, text] {
+          if (q->OnThreadError) q->OnThreadError(q, 0, text);
+        });
+      }
+      if (!Terminated())
+        Fire([q] {
+          if (q->OnThreadFinished) q->OnThreadFinished(q);
+        });
+    }
+    FRunning = false;
+    if (!Terminated()) Suspend();
   }
 }

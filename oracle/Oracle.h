@@ -4,11 +4,14 @@
 #pragma once
 
 #include "oracle/OracleCI.h"
+#include "oracle/OracleTypes.h"
 #include "platform/Classes.h"
 #include "platform/SysUtils.h"
 #include "platform/Threads.h"
 #include "platform/Variants.h"
 
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -67,7 +70,15 @@ Integer VariablePosition(TStringList* List, Integer Index);
 Integer NextInstanceNumber();
 // Raises unless Session is connected in OCI8 mode.
 void CheckOCI8(TOracleSession* Session, const String& FeatureName);
+// The text of a ROWID: 18 base-64 digits for an extended one (Object not 0),
+// else "block.slot.file" in hexadecimal.
+String RowIdText(uint32_t Object, uint32_t File, uint32_t Block, uint32_t Slot);
 }  // namespace Oracle
+
+// Shows the text of a query in Debug mode (SQL and variables); the forms
+// layer installs it.
+using TDebugMessageHook = void (*)(const String& Text);
+extern TDebugMessageHook OracleDebugHook;
 
 VELTRANE_ENUM(TNullValueOption, nvUnAssigned, nvNull);
 VELTRANE_ENUM(TSQLTraceOption, stUnchanged, stTrue, stFalse);
@@ -282,24 +293,15 @@ private:
   Integer FCursorDepth = 0;
 };
 
-// One described select-list column and its fetch buffer.
-struct TOracleField {
-  String Name;
-  Integer InternalType = 0;
-  Integer Size = 0;
-  Integer Precision = 0;
-  Integer Scale = 0;
-  bool Optional = true;
-  Integer ExternalType = 0;
-  Integer ElementSize = 0;
-  std::vector<Byte> Buffer;
-  std::vector<sb2> Indicators;
-  std::vector<ub2> Lengths;
-  std::vector<ub2> ReturnCodes;
-  OCIDefine* Define = nullptr;
-};
+class TQueryThread;
 
-// One SQL statement or PL/SQL block on a session.
+using TOracleQueryEvent = TMethodEvent<void(TOracleQuery* Sender)>;
+// A row of an array DML failed; Continue := false stops the run.
+using TArrayErrorEvent =
+    TMethodEvent<void(TOracleQuery* Sender, Integer Index, Integer ErrorCode, const String& ErrorMessage, bool& Continue)>;
+using TThreadErrorEvent = TMethodEvent<void(TOracleQuery* Sender, Integer ErrorCode, const String& ErrorMessage)>;
+
+// One SQL statement or PL/SQL block on a session, with its bind variables.
 class TOracleQuery : public TComponent {
   DECLARE_CLASS(TOracleQuery, TComponent)
   explicit TOracleQuery(TComponent* Owner);
@@ -313,31 +315,64 @@ class TOracleQuery : public TComponent {
   void SetReadBuffer(Integer Value) { FReadBuffer = Value < 1 ? 1 : Value; }
   bool Optimize() const { return FOptimize; }
   void SetOptimize(bool Value) { FOptimize = Value; }
+  bool Debug() const { return FDebug; }
+  void SetDebug(bool Value) { FDebug = Value; }
+  TVariables* Variables() const { return FVariables.get(); }
+  void SetVariables(TVariables* Value);
   TCursor Cursor() const { return FCursor; }
   void SetCursor(TCursor Value) { FCursor = Value; }
   bool StringFieldsOnly() const { return FStringFieldsOnly; }
   void SetStringFieldsOnly(bool Value) { FStringFieldsOnly = Value; }
-  TNotifyEvent BeforeQuery;
-  TNotifyEvent AfterQuery;
+  bool Threaded() const { return FThreaded; }
+  void SetThreaded(bool Value) { FThreaded = Value; }
+  bool ThreadSynchronized() const { return FThreadSynchronized; }
+  void SetThreadSynchronized(bool Value) { FThreadSynchronized = Value; }
+  TOracleQueryEvent BeforeQuery;
+  TOracleQueryEvent AfterQuery;
+  TArrayErrorEvent OnArrayError;
+  TOracleQueryEvent OnThreadExecuted;
+  TOracleQueryEvent OnThreadRecord;
+  TOracleQueryEvent OnThreadFinished;
+  TThreadErrorEvent OnThreadError;
 
+  // Runs the statement, in the query thread when Threaded.
   virtual void Execute();
+  // Array DML over elements Index .. Index + Count - 1 of the array
+  // variables; answers the rows processed. A failing row goes to
+  // OnArrayError, and without a handler raises.
+  Integer ExecuteArray(Integer Index, Integer Count);
+  // Parses and describes without executing.
+  void DescribeOnly();
   void Next();
   void Close();
   void Clear();
+  void OpenCursor();
   bool Eof() const { return FEof; }
-  Integer RowsProcessed() const { return FRowsProcessed; }
+  Integer RowsProcessed();
   Integer FunctionType() const { return FFunctionCode; }
   Integer ErrorLine() const { return FErrorLine; }
   Integer ErrorPosition() const { return FErrorPosition; }
   Integer LastErrorCode();
   NativeInt ErrorSource();
   Integer InstanceNumber() const { return FInstanceNumber; }
+  // The statement handle (OCI8) for the large-object and dataset code.
+  OCIStmt* StatementHandle() const { return FStmt; }
+  OCIError* ErrorHandle() const { return FErr; }
+  // A thread run is in progress.
+  bool ThreadRunning() const;
 
-  Integer FieldCount() const { return Integer(FFields.size()); }
+  // Fields of the current row.
+  Integer FieldCount() const { return FFields->Count(); }
+  TFieldData* FieldData(Integer Index) const;
   String FieldName(Integer Index) const;
   Integer FieldIndex(const String& Name) const;
   Integer FindFieldIndex(const String& Name) const;
   Integer FieldType(Integer Index) const;
+  Integer FieldInternalType(Integer Index) const;
+  Integer FieldPrecision(Integer Index) const;
+  Integer FieldScale(Integer Index) const;
+  Integer FieldSize(Integer Index) const;
+  bool FieldOptional(Integer Index) const;
   bool FieldIsNull(Integer Index) const;
   Variant Field(Integer Index) const;
   Variant Field(const String& Name) const { return Field(FieldIndex(Name)); }
@@ -345,33 +380,75 @@ class TOracleQuery : public TComponent {
   Integer FieldAsInteger(Integer Index) const;
   double FieldAsFloat(Integer Index) const;
   TDateTime FieldAsDate(Integer Index) const;
+  void* FieldDataPointer(Integer Index) const;
+  // Copies up to Length bytes of a LONG or LONG RAW value from byte Offset on.
+  Integer GetLongField(Integer Index, void* Buffer, Integer Length, Integer Offset) const;
+  // The ROWID of the current row (of the last DML in OCI8 mode).
+  String RowId();
+
+  // Bind variables. Names are normalised: upper case with a leading ":".
+  void DeclareVariable(const String& Name, Integer Type);
+  void DeclarePLSQLTable(const String& Name, Integer TableSize, Integer StringSize);
+  void DeleteVariable(const String& Name);
+  void DeleteVariables();
+  void SetVariable(const String& Name, const Variant& Value);
+  Variant GetVariable(const String& Name) const;
+  void SetComplexVariable(const String& Name, TObject* Object);
+  Integer VariableCount() const { return FVariables->Count(); }
+  String VariableName(Integer Index) const;
+  Integer VariableType(Integer Index) const;
+  Integer VariableIndex(const String& Name) const;
+  // Bound as a cursor variable of another statement.
+  bool BoundAsCursor() const { return FBoundAsCursor; }
 
   // The session is going away: forget it without closing.
   void DetachSession();
+  static String NormalizedName(const String& Name);
 
 private:
-  void OpenCursor();
+  friend class TQueryThread;
+  Integer InternalExecute(Integer From, Integer Count);
+  void ExecuteStatement(bool DescribeOnly, Integer Count, Integer Offset);
+  void LoadClient();
+  void ShowDebug();
+  String SubstitutedText() const;
   void Parse();
+  void AllocStatement();
+  void BindVariables();
   void Describe();
-  void Fetch(bool First);
-  Integer ReadRowsProcessed();
+  void DefineColumns();
+  void ClearLongPieces();
+  void FetchBlock(bool First);
+  void ComputeErrorPosition();
   void FreeStatement();
   void Check(sword RC);
   [[noreturn]] void RaiseError();
-  const TOracleField& CheckField(Integer Index) const;
-  const Byte* Element(const TOracleField& F) const;
+  TFieldData* CheckField(Integer Index) const;
+  const Byte* Element(const TFieldData* F) const;
+  String LongValue(const TFieldData* F) const;
+  TVariableData* FindVariable(const String& Name) const;
+  Variant NullValue() const;
   bool OCI8() const;
+  void CloseIfODBC();
+  static sb4 LongPieceCallback(dvoid* Context, OCIDefine* Define, ub4 Iteration, dvoid** Buffer, ub4** Length,
+                               ub1* Piece, dvoid** Indicator, ub2** ReturnCode);
 
   std::unique_ptr<TStringList> FSQL;
   TOracleSession* FSession = nullptr;
   Integer FReadBuffer = 25;
   bool FOptimize = true;
+  bool FDebug = false;
   TCursor FCursor = 0;
   bool FStringFieldsOnly = false;
+  bool FThreaded = false;
+  bool FThreadSynchronized = true;
+  std::unique_ptr<TVariables> FVariables;
   Integer FInstanceNumber = 0;
-  std::vector<TOracleField> FFields;
+  Integer FSessionInstance = 0;
+  std::unique_ptr<TCollection> FFields;
   OCIError* FErr = nullptr;
   OCIError* FErr2 = nullptr;
+  OCIRowid* FRowid = nullptr;
   OCIStmt* FStmt = nullptr;
   Cda_Def FCDA{};
   sword FRC = 0;
@@ -379,7 +456,29 @@ private:
   Integer FFunctionCode = 0;
   Integer FErrorLine = 0, FErrorPosition = 0;
   bool FEof = true;
-  Integer FRowIndex = 0, FRowCount = 0;
-  Integer FRowsProcessed = 0;
-  bool FOpened = false, FDescribed = false;
+  Integer FRowIndex = 0, FRowCount = 0, FFetchSize = 25;
+  Integer FArrayRows = 0;
+  bool FOpened = false, FDescribed = false, FBoundAsCursor = false, FInQuery = false;
+  bool FFirstBlockFetched = false;
+  Integer FExecuting = 0;
+  TQueryThread* FThread = nullptr;
+};
+
+// Runs a query in the background: execute, then every record, then wait
+// for the next Execute.
+class TQueryThread : public TThread {
+  DECLARE_CLASS(TQueryThread, TThread)
+  explicit TQueryThread(TOracleQuery* Query);
+  ~TQueryThread() override;
+  // Between a resume and the end of its run.
+  bool Running() const { return FRunning; }
+  void Run();
+
+protected:
+  void Execute() override;
+
+private:
+  void Fire(const std::function<void()>& Event);
+  TOracleQuery* FQuery;
+  std::atomic<bool> FRunning{false};
 };
