@@ -245,3 +245,163 @@ TEST_F(StatementTest, FetchConversionsReportTruncationNullsAndBadNumbers) {
 }
 
 }  // namespace
+
+namespace {
+
+struct LongRawPieces {
+  std::vector<std::vector<char>> pieces;
+  std::vector<ub4> lengths;
+  sb2 ind = 0;
+};
+
+sb4 longRawPiece(dvoid* ctx, OCIDefine*, ub4, dvoid** bufpp, ub4** alenp, ub1* piecep, dvoid** indp, ub2** rcodep) {
+  auto* lp = static_cast<LongRawPieces*>(ctx);
+  if (*piecep == OCI_FIRST_PIECE) {
+    lp->pieces.clear();
+    lp->lengths.clear();
+  }
+  lp->pieces.emplace_back(1000);
+  lp->lengths.reserve(64);
+  lp->lengths.push_back(1000);
+  *bufpp = lp->pieces.back().data();
+  *alenp = &lp->lengths.back();
+  *indp = &lp->ind;
+  *rcodep = nullptr;
+  return OCI_CONTINUE;
+}
+
+struct DynamicValue {
+  int value = 0;
+  sb2 ind = 0;
+  ub4 calls = 0;
+};
+
+sb4 dynamicIn(dvoid* ctx, OCIBind*, ub4, ub4, dvoid** bufpp, ub4* alenp, ub1* piecep, dvoid** indpp) {
+  auto* v = static_cast<DynamicValue*>(ctx);
+  ++v->calls;
+  *bufpp = &v->value;
+  *alenp = sizeof v->value;
+  *piecep = OCI_ONE_PIECE;
+  *indpp = &v->ind;
+  return OCI_CONTINUE;
+}
+
+}  // namespace
+
+TEST_F(StatementTest, RawValuesDynamicBindsStructArraysAndCommitOnSuccess) {
+  ASSERT_EQ(s.exec("create table B (ID number(5), R raw(4), LR long raw)"), OCI_SUCCESS) << s.error();
+  const unsigned char raw[4] = {0x00, 0xAB, 0xFF, 0x10};
+  std::string longRaw;
+  for (int i = 0; i < 2500; ++i) longRaw += static_cast<char>(i % 256);  // zero bytes included
+
+  OCIStmt* ins = s.prepare("insert into B (ID, R, LR) values (:ID, :R, :LR)");
+  OCIBind* b = nullptr;
+  DynamicValue id;
+  id.value = 42;
+  ASSERT_EQ(OCIBindByName(ins, &b, s.err, reinterpret_cast<const OraText*>(":ID"), 3, nullptr, sizeof(int), SQLT_INT,
+                          nullptr, nullptr, nullptr, 0, nullptr, OCI_DATA_AT_EXEC),
+            OCI_SUCCESS);
+  ASSERT_EQ(OCIBindDynamic(b, s.err, &id, dynamicIn, nullptr, nullptr), OCI_SUCCESS) << s.error();
+  OCIBindByName(ins, &b, s.err, reinterpret_cast<const OraText*>(":R"), 2, const_cast<unsigned char*>(raw), 4,
+                SQLT_BIN, nullptr, nullptr, nullptr, 0, nullptr, 0);
+  OCIBindByName(ins, &b, s.err, reinterpret_cast<const OraText*>(":LR"), 3, longRaw.data(),
+                static_cast<sb4>(longRaw.size()), SQLT_LBI, nullptr, nullptr, nullptr, 0, nullptr, 0);
+  ASSERT_EQ(OCIStmtExecute(s.svc, ins, s.err, 1, 0, nullptr, nullptr, OCI_COMMIT_ON_SUCCESS), OCI_SUCCESS)
+      << s.error();
+  EXPECT_GE(id.calls, 1u);
+  id.value = 7;
+  id.ind = -1;  // a NULL from the callback
+  ASSERT_EQ(OCIStmtExecute(s.svc, ins, s.err, 1, 0, nullptr, nullptr, OCI_COMMIT_ON_SUCCESS), OCI_SUCCESS)
+      << s.error();
+  OCIHandleFree(ins, OCI_HTYPE_STMT);
+
+  // Committed by the execution itself: another session sees both rows.
+  Session other;
+  ASSERT_EQ(other.logon("scott", "tiger", db.dir), OCI_SUCCESS) << other.error();
+  EXPECT_EQ(other.value("select count(*) from B"), "2");
+  EXPECT_EQ(other.value("select nvl(ID, -1) from B where ID is null"), "-1");
+
+  // RAW reads as hex text or as its bytes; LONG RAW arrives in pieces, zero bytes and all.
+  auto cols = describe(s, "select R from B", OCI_DESCRIBE_ONLY);
+  ASSERT_EQ(cols.size(), 1u);
+  EXPECT_EQ(cols[0].type, SQLT_BIN);
+  EXPECT_EQ(cols[0].size, 4);
+  EXPECT_EQ(s.value("select R from B where ID = 42"), "00ABFF10");
+  OCIStmt* st = s.prepare("select R, LR from B where ID = 42");
+  ASSERT_EQ(OCIStmtExecute(s.svc, st, s.err, 0, 0, nullptr, nullptr, 0), OCI_SUCCESS) << s.error();
+  unsigned char got[8] = {};
+  ub2 gotLen = 0;
+  OCIDefine* d = nullptr;
+  OCIDefineByPos(st, &d, s.err, 1, got, sizeof got, SQLT_BIN, nullptr, &gotLen, nullptr, 0);
+  LongRawPieces lp;
+  ASSERT_EQ(OCIDefineByPos(st, &d, s.err, 2, nullptr, 0x7fffffff, SQLT_LBI, nullptr, nullptr, nullptr,
+                           OCI_DYNAMIC_FETCH),
+            OCI_SUCCESS);
+  ASSERT_EQ(OCIDefineDynamic(d, s.err, &lp, longRawPiece), OCI_SUCCESS);
+  ASSERT_EQ(OCIStmtFetch(st, s.err, 1, OCI_FETCH_NEXT, 0), OCI_SUCCESS) << s.error();
+  EXPECT_EQ(gotLen, 4);
+  EXPECT_EQ(0, std::memcmp(got, raw, 4));
+  std::string whole;
+  for (size_t i = 0; i < lp.pieces.size(); ++i) whole.append(lp.pieces[i].data(), lp.lengths[i]);
+  EXPECT_EQ(whole, longRaw);
+  OCIHandleFree(st, OCI_HTYPE_STMT);
+
+  // An array of structures filled by one fetch.
+  for (int i = 0; i < 3; ++i)
+    ASSERT_EQ(s.exec("insert into T (NAME, AMOUNT) values ('n" + std::to_string(i) + "', " + std::to_string(i) +
+                     ".5)"),
+              OCI_SUCCESS);
+  struct Out {
+    char name[8];
+    sb2 nameInd;
+    double amount;
+    sb2 amountInd;
+  } out[3] = {};
+  st = s.prepare("select NAME, AMOUNT from T order by NAME");
+  ASSERT_EQ(OCIAttrSet(st, OCI_HTYPE_STMT, nullptr, 0, OCI_ATTR_PREFETCH_ROWS, s.err), OCI_SUCCESS);
+  ASSERT_EQ(OCIAttrSet(st, OCI_HTYPE_STMT, nullptr, 0, OCI_ATTR_PREFETCH_MEMORY, s.err), OCI_SUCCESS);
+  ASSERT_EQ(OCIStmtExecute(s.svc, st, s.err, 0, 0, nullptr, nullptr, 0), OCI_SUCCESS);
+  OCIDefine* d1 = nullptr;
+  OCIDefine* d2 = nullptr;
+  OCIDefineByPos(st, &d1, s.err, 1, out[0].name, 8, SQLT_STR, &out[0].nameInd, nullptr, nullptr, 0);
+  OCIDefineByPos(st, &d2, s.err, 2, &out[0].amount, 8, SQLT_FLT, &out[0].amountInd, nullptr, nullptr, 0);
+  ASSERT_EQ(OCIDefineArrayOfStruct(d1, s.err, sizeof(Out), sizeof(Out), 0, 0), OCI_SUCCESS);
+  ASSERT_EQ(OCIDefineArrayOfStruct(d2, s.err, sizeof(Out), sizeof(Out), 0, 0), OCI_SUCCESS);
+  ASSERT_EQ(OCIStmtFetch(st, s.err, 3, OCI_FETCH_NEXT, 0), OCI_SUCCESS) << s.error();
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(std::string(out[i].name), "n" + std::to_string(i));
+    EXPECT_DOUBLE_EQ(out[i].amount, i + 0.5);
+    EXPECT_EQ(out[i].nameInd, 0);
+  }
+  OCIHandleFree(st, OCI_HTYPE_STMT);
+}
+
+TEST_F(StatementTest, FunctionCodesAndUnsupportedCalls) {
+  struct Case {
+    const char* sql;
+    ub2 fnCode;
+  } cases[] = {
+      {"insert into T (NAME) values ('x')", 3},
+      {"select NAME from T", 4},
+      {"update T set N = 1", 5},
+      {"delete from T where NAME = 'y'", 9},
+  };
+  for (const Case& c : cases) {
+    OCIStmt* st = s.prepare(c.sql);
+    ub2 type = 0;
+    OCIAttrGet(st, OCI_HTYPE_STMT, &type, nullptr, OCI_ATTR_STMT_TYPE, s.err);
+    ASSERT_EQ(OCIStmtExecute(s.svc, st, s.err, type == OCI_STMT_SELECT ? 0 : 1, 0, nullptr, nullptr, 0), OCI_SUCCESS)
+        << c.sql << ": " << s.error();
+    ub2 fn = 0;
+    OCIAttrGet(st, OCI_HTYPE_STMT, &fn, nullptr, OCI_ATTR_SQLFNCODE, s.err);
+    EXPECT_EQ(fn, c.fnCode) << c.sql;
+    OCIHandleFree(st, OCI_HTYPE_STMT);
+  }
+  // A call the library does not carry fails with a text that names it.
+  dvoid* obj = nullptr;
+  EXPECT_EQ(OCIObjectPin(s.env, s.err, nullptr, nullptr, 0, 0, 0, &obj), OCI_ERROR);
+  int code = 0;
+  std::string text = s.error(&code);
+  EXPECT_EQ(code, 3001);
+  EXPECT_NE(text.find("OCIObjectPin"), std::string::npos) << text;
+}
