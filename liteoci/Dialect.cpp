@@ -834,6 +834,169 @@ void bounds(const std::vector<Node>& L, size_t sel, size_t& from, size_t& end) {
   }
 }
 
+bool hasOuterMark(const std::vector<Node>& L, size_t a, size_t b) {
+  for (size_t i = a; i < b && i < L.size(); ++i)
+    if (isOp(L[i], "(+)") || (L[i].group && hasOuterMark(L[i].kids, 0, L[i].kids.size()))) return true;
+  return false;
+}
+
+void failWith(Ctx& ctx, OraError e) {
+  if (ctx.failed) return;
+  *ctx.err = std::move(e);
+  ctx.failed = true;
+}
+
+// Oracle's outer joins: "a.x = b.x(+)" in WHERE. Each outer-joined table leaves the
+// comma list and comes back as "LEFT JOIN b ON (its conditions)", the marks removed.
+void rewriteOuterJoins(std::vector<Node>& L, size_t from, size_t end, Ctx& ctx, const Scope& scope) {
+  size_t where = find(L, "WHERE", from);
+  if (where >= end || !hasOuterMark(L, where, end)) {
+    if (from < end && hasOuterMark(L, from, end)) failWith(ctx, ora(933));
+    return;
+  }
+  size_t whereEnd = where + 1;
+  while (whereEnd < end && !is(L[whereEnd], "GROUP") && !is(L[whereEnd], "ORDER") && !is(L[whereEnd], "HAVING") &&
+         !is(L[whereEnd], "CONNECT") && !is(L[whereEnd], "START") && !is(L[whereEnd], "FOR"))
+    ++whereEnd;
+  for (size_t i = from + 1; i < where; ++i)
+    if (is(L[i], "JOIN")) {
+      failWith(ctx, ora(25156, "old style outer join (+) cannot be used with ANSI joins"));
+      return;
+    }
+  // The conditions joined by AND (the AND of a BETWEEN belongs to it); a parenthesised
+  // condition with a mark is opened up.
+  std::vector<std::vector<Node>> conds;
+  std::function<void(const std::vector<Node>&, size_t, size_t)> split = [&](const std::vector<Node>& V, size_t a,
+                                                                           size_t b) {
+    std::vector<Node> cur;
+    bool between = false;
+    auto flush = [&] {
+      if (cur.size() == 1 && cur[0].group && hasOuterMark(cur[0].kids, 0, cur[0].kids.size()))
+        split(cur[0].kids, 0, cur[0].kids.size());
+      else
+        conds.push_back(std::move(cur));
+      cur.clear();
+    };
+    for (size_t i = a; i < b; ++i) {
+      if (is(V[i], "BETWEEN")) between = true;
+      if (is(V[i], "AND")) {
+        if (!between) {
+          flush();
+          continue;
+        }
+        between = false;
+      }
+      cur.push_back(V[i]);
+    }
+    flush();
+  };
+  split(L, where + 1, whereEnd);
+  // The FROM items and the names that qualify their columns.
+  std::vector<std::vector<Node>> items(1);
+  for (size_t i = from + 1; i < where; ++i) {
+    if (isOp(L[i], ",")) items.emplace_back();
+    else items.back().push_back(L[i]);
+  }
+  std::vector<std::string> names;
+  for (const auto& it : items) {
+    std::string n;
+    if (!it.empty() && isIdent(it.back())) n = identText(it.back());
+    names.push_back(n);
+  }
+  auto itemOf = [&](const std::string& q) -> int {
+    for (size_t k = 0; k < names.size(); ++k)
+      if (names[k] == q) return static_cast<int>(k);
+    for (const TableRef& t : scope.tables)
+      if (t.alias == q || t.name == q)
+        for (size_t k = 0; k < names.size(); ++k)
+          if (names[k] == t.alias) return static_cast<int>(k);
+    return -1;
+  };
+  // Which item an unqualified column belongs to: the one table that has it.
+  auto itemOfColumn = [&](const std::string& col) -> int {
+    int found = -1;
+    for (const TableRef& t : scope.tables)
+      for (auto& [n, ty] : columnsOf(ctx.conn, t.db, t.name))
+        if (n == col) {
+          int k = itemOf(t.alias);
+          if (found >= 0 && k != found) return -2;
+          found = k;
+        }
+    return found;
+  };
+  std::vector<std::vector<std::vector<Node>>> onConds(items.size());
+  std::vector<std::vector<Node>> kept;
+  for (auto& c : conds) {
+    if (!hasOuterMark(c, 0, c.size())) {
+      kept.push_back(std::move(c));
+      continue;
+    }
+    int target = -1;
+    std::vector<Node> stripped;
+    for (size_t i = 0; i < c.size(); ++i) {
+      if (is(c[i], "OR")) {
+        failWith(ctx, ora(1719, "outer join operator (+) not allowed in operand of OR or IN"));
+        return;
+      }
+      if (c[i].group && hasOuterMark(c[i].kids, 0, c[i].kids.size())) {
+        failWith(ctx, ora(3001, "unimplemented feature: outer join operator (+) inside parentheses"));
+        return;
+      }
+      if (!isOp(c[i], "(+)")) {
+        stripped.push_back(c[i]);
+        continue;
+      }
+      int k = -1;
+      if (i >= 3 && isIdent(c[i - 1]) && isOp(c[i - 2], ".") && isIdent(c[i - 3])) k = itemOf(identText(c[i - 3]));
+      else if (i >= 1 && isIdent(c[i - 1])) k = itemOfColumn(identText(c[i - 1]));
+      if (k < 0) {
+        failWith(ctx, ora(3001, "unimplemented feature: the table of an outer-joined column is not known"));
+        return;
+      }
+      if (target >= 0 && target != k) {
+        failWith(ctx, ora(1468, "a predicate may reference only one outer-joined table"));
+        return;
+      }
+      target = k;
+    }
+    onConds[static_cast<size_t>(target)].push_back(std::move(stripped));
+  }
+  std::vector<Node> out(L.begin(), L.begin() + static_cast<long>(from) + 1);
+  bool first = true;
+  for (size_t k = 0; k < items.size(); ++k) {
+    if (!onConds[k].empty()) continue;
+    if (!first) out.push_back(op(","));
+    first = false;
+    for (Node& n : items[k]) out.push_back(std::move(n));
+  }
+  if (first) {
+    failWith(ctx, ora(1416, "two tables cannot be outer-joined to each other"));
+    return;
+  }
+  for (size_t k = 0; k < items.size(); ++k) {
+    if (onConds[k].empty()) continue;
+    out.push_back(word("LEFT"));
+    out.push_back(word("JOIN"));
+    for (Node& n : items[k]) out.push_back(std::move(n));
+    out.push_back(word("ON"));
+    std::vector<Node> on;
+    for (auto& c : onConds[k]) {
+      if (!on.empty()) on.push_back(word("AND"));
+      on.push_back(group(std::move(c)));
+    }
+    out.push_back(group(std::move(on)));
+  }
+  if (!kept.empty()) {
+    out.push_back(word("WHERE"));
+    for (size_t k = 0; k < kept.size(); ++k) {
+      if (k) out.push_back(word("AND"));
+      for (Node& n : kept[k]) out.push_back(std::move(n));
+    }
+  }
+  for (size_t i = whereEnd; i < L.size(); ++i) out.push_back(std::move(L[i]));
+  L = std::move(out);
+}
+
 void processSelect(std::vector<Node>& L, size_t sel, Ctx& ctx, const Scope* outer, bool top) {
   Scope scope;
   scope.outer = outer;
@@ -843,6 +1006,14 @@ void processSelect(std::vector<Node>& L, size_t sel, Ctx& ctx, const Scope* oute
   if (from < end) readFrom(L, from, ctx, scope);
   // recompute: readFrom may have removed SYS prefixes
   bounds(L, sel, from, end);
+  if (from < end) {
+    rewriteOuterJoins(L, from, end, ctx, scope);
+    for (size_t i = from; i + 1 < end && i + 1 < L.size(); ++i)
+      if ((is(L[i], "CONNECT") && is(L[i + 1], "BY")) || (is(L[i], "START") && is(L[i + 1], "WITH")))
+        failWith(ctx, ora(3001, "unimplemented feature: hierarchical queries (CONNECT BY)"));
+    if (ctx.failed) return;
+    bounds(L, sel, from, end);
+  }
   size_t listA = sel + 1;
   while (listA < L.size() && (is(L[listA], "DISTINCT") || is(L[listA], "ALL") || is(L[listA], "UNIQUE"))) {
     if (is(L[listA], "UNIQUE")) L[listA].t.text = "DISTINCT";

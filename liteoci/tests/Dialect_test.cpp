@@ -298,6 +298,49 @@ TEST_F(DialectTest, SetOperatorsStatisticsAndOperatorSpellings) {
   EXPECT_EQ(s.value("select count(*) from T where G ^= 'a'"), "2");
 }
 
+TEST_F(DialectTest, OuterJoinMarksBecomeLeftJoins) {
+  ASSERT_EQ(s.exec("create table DEPT (DEPTNO number(2), DNAME varchar2(14))"), OCI_SUCCESS);
+  ASSERT_EQ(s.exec("create table EMP (ENAME varchar2(10), SAL number(7,2), DEPTNO number(2))"), OCI_SUCCESS);
+  for (const char* v : {"DEPT values (10, 'ACCOUNTING')", "DEPT values (20, 'RESEARCH')", "DEPT values (40, 'OPS')",
+                        "EMP values ('CLARK', 2450, 10)", "EMP values ('SMITH', 800, 20)",
+                        "EMP values ('KING', 5000, null)"})
+    ASSERT_EQ(s.exec(std::string("insert into ") + v), OCI_SUCCESS) << v;
+  auto joined = [&](const std::string& sql) {
+    std::string out;
+    for (auto& row : s.query(sql)) {
+      if (!out.empty()) out += "; ";
+      for (size_t i = 0; i < row.size(); ++i) out += (i ? "," : "") + row[i];
+    }
+    return out;
+  };
+  struct Case {
+    const char* sql;
+    const char* want;
+  } cases[] = {
+      {"select d.DNAME, e.ENAME from DEPT d, EMP e where d.DEPTNO = e.DEPTNO(+) order by 1",
+       "ACCOUNTING,CLARK; OPS,<null>; RESEARCH,SMITH"},
+      {"select e.ENAME, d.DNAME from EMP e, DEPT d where e.DEPTNO = d.DEPTNO (+) order by 1",
+       "CLARK,ACCOUNTING; KING,<null>; SMITH,RESEARCH"},
+      // a condition on the outer-joined table moves into the join; the others stay
+      {"select d.DNAME, e.ENAME from DEPT d, EMP e where d.DEPTNO = e.DEPTNO(+) and (e.SAL(+) > 1000) "
+       "and d.DNAME between 'A' and 'R' order by 1",
+       "ACCOUNTING,CLARK; OPS,<null>"},
+      {"select DNAME, count(ENAME) from DEPT, EMP where DEPT.DEPTNO = EMP.DEPTNO(+) group by DNAME order by 1",
+       "ACCOUNTING,1; OPS,0; RESEARCH,1"},
+      {"select d.DNAME, x.N from DEPT d, (select DEPTNO, count(*) N from EMP group by DEPTNO) x "
+       "where d.DEPTNO = x.DEPTNO(+) order by 1",
+       "ACCOUNTING,1; OPS,<null>; RESEARCH,1"},
+      {"select d.DNAME from DEPT d, EMP e where d.DEPTNO = e.DEPTNO(+) or 1 = 1", "ORA-01719"},
+      {"select d.DNAME from DEPT d, EMP e where d.DEPTNO(+) = e.DEPTNO(+)", "ORA-01468"},
+      {"select ENAME from EMP start with SAL > 0 connect by prior ENAME = ENAME", "ORA-03001"},
+  };
+  for (const Case& c : cases) {
+    std::string got = joined(c.sql);
+    if (std::string(c.want).rfind("ORA-", 0) == 0) got = got.substr(0, 9);
+    EXPECT_EQ(got, c.want) << c.sql;
+  }
+}
+
 TEST_F(DialectTest, RownumLimitsAndNumbersRows) {
   ASSERT_EQ(s.exec("create table T (N number)"), OCI_SUCCESS);
   for (int i = 1; i <= 5; ++i) ASSERT_EQ(s.exec("insert into T values (" + std::to_string(i) + ")"), OCI_SUCCESS);
