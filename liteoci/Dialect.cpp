@@ -1298,6 +1298,81 @@ void rewriteColumnTypes(std::vector<Node>& L, Ctx& ctx) {
   }
 }
 
+// What CREATE and ALTER this library can carry; the rest fails clearly instead of half-working.
+bool checkDdl(std::vector<Node>& L, Ctx& ctx, bool create) {
+  auto refuse = [&](OraError e) {
+    failWith(ctx, std::move(e));
+    return false;
+  };
+  size_t k = 1;
+  while (k < L.size() && (is(L[k], "OR") || is(L[k], "REPLACE") || is(L[k], "FORCE") || is(L[k], "GLOBAL") ||
+                          is(L[k], "TEMPORARY") || is(L[k], "UNIQUE") || is(L[k], "PUBLIC")))
+    ++k;
+  if (k >= L.size()) return true;
+  std::string kind = upper(L[k].t.text);
+  if (create) {
+    static const char* const kKinds[] = {"TABLE", "VIEW", "INDEX", "SEQUENCE", "USER"};
+    bool known = false;
+    for (const char* x : kKinds) known = known || kind == x;
+    if (!known) return refuse(ora(3001, "unimplemented feature: CREATE " + kind));
+    if (kind != "TABLE" || k + 2 >= L.size()) return true;
+    // The column list: every column's type must be one of the server's.
+    size_t g = k + 2;
+    if (g + 1 < L.size() && isOp(L[g], ".")) g += 2;
+    if (g >= L.size() || !L[g].group) return true;
+    static const char* const kTypes[] = {"VARCHAR2", "VARCHAR",  "NVARCHAR2", "CHAR",    "NCHAR",   "NUMBER",
+                                         "INTEGER",  "INT",      "SMALLINT",  "FLOAT",   "REAL",    "DOUBLE",
+                                         "DECIMAL",  "NUMERIC",  "DATE",      "TIMESTAMP", "LONG",  "RAW",
+                                         "CLOB",     "NCLOB",    "BLOB",      "ROWID",   "UROWID",  "BINARY_FLOAT",
+                                         "BINARY_DOUBLE"};
+    const std::vector<Node>& kids = L[g].kids;
+    for (const Item& it : splitItems(kids, 0, kids.size())) {
+      if (it.b <= it.a + 1) continue;
+      const Node& first = kids[it.a];
+      if (is(first, "CONSTRAINT") || is(first, "PRIMARY") || is(first, "UNIQUE") || is(first, "CHECK") ||
+          is(first, "FOREIGN"))
+        continue;
+      const Node& type = kids[it.a + 1];
+      std::string t = type.group ? std::string() : upper(type.t.text);
+      if (t == "BFILE") return refuse(ora(3001, "unimplemented feature: BFILE columns"));
+      bool ok = false;
+      for (const char* x : kTypes) ok = ok || t == x;
+      if (!ok) {
+        OraError e = ora(902);
+        e.offset = static_cast<int>(type.t.pos);
+        return refuse(e);
+      }
+    }
+    return true;
+  }
+  // ALTER TABLE t ADD (column) / ADD column / DROP COLUMN c / DROP (c) / RENAME ...
+  if (kind != "TABLE") return true;
+  for (size_t i = k + 1; i < L.size(); ++i) {
+    if (is(L[i], "MODIFY")) return refuse(ora(3001, "unimplemented feature: ALTER TABLE MODIFY"));
+    if (is(L[i], "ADD") || is(L[i], "DROP")) {
+      bool add = is(L[i], "ADD");
+      if (i + 1 >= L.size()) return true;
+      Node& next = L[i + 1];
+      if (is(next, "CONSTRAINT") || is(next, "PRIMARY") || is(next, "UNIQUE") || is(next, "CHECK") ||
+          is(next, "FOREIGN"))
+        return refuse(ora(3001, std::string("unimplemented feature: ALTER TABLE ") + (add ? "ADD" : "DROP") +
+                                    " CONSTRAINT"));
+      if (next.group) {
+        std::vector<Item> cols = splitItems(next.kids, 0, next.kids.size());
+        if (cols.size() != 1)
+          return refuse(ora(3001, std::string("unimplemented feature: ALTER TABLE ") + (add ? "ADD" : "DROP") +
+                                      " of several columns at once"));
+        std::vector<Node> inner = std::move(next.kids);
+        L.erase(L.begin() + static_cast<long>(i) + 1);
+        L.insert(L.begin() + static_cast<long>(i) + 1, inner.begin(), inner.end());
+        L.insert(L.begin() + static_cast<long>(i) + 1, word("COLUMN"));
+      }
+      return true;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 bool rewriteOracle(std::vector<Token>& toks, TranslateContext& tctx, Translation& out, OraError& err) {
@@ -1317,10 +1392,12 @@ bool rewriteOracle(std::vector<Token>& toks, TranslateContext& tctx, Translation
     case StmtKind::Delete: processDml(L, ctx); break;
     case StmtKind::Create:
     case StmtKind::Alter: {
+      if (!checkDdl(L, ctx, out.kind == StmtKind::Create)) return false;
       rewriteColumnTypes(L, ctx);
       size_t as = find(L, "AS");
       bool view = find(L, "VIEW") < L.size();
-      if (view && as < L.size()) {
+      bool query = as + 1 < L.size() && (is(L[as + 1], "SELECT") || L[as + 1].group);
+      if ((view || query) && as < L.size()) {
         std::vector<Node> body = slice(L, as + 1, L.size());
         L.erase(L.begin() + static_cast<long>(as) + 1, L.end());
         ctx.topDone = true;

@@ -341,6 +341,42 @@ TEST_F(DialectTest, OuterJoinMarksBecomeLeftJoins) {
   }
 }
 
+TEST_F(DialectTest, TableDdlRunsOrFailsClearly) {
+  ASSERT_EQ(s.exec("create table T (N number(5), NAME varchar2(10))"), OCI_SUCCESS);
+  ASSERT_EQ(s.exec("insert into T values (7, 'seven')"), OCI_SUCCESS);
+  struct Case {
+    const char* sql;
+    int code;  // 0: succeeds
+  } cases[] = {
+      {"alter table T add (NOTE varchar2(20) default 'n')", 0},
+      {"alter table T add EXTRA number(3)", 0},
+      {"alter table T drop column EXTRA", 0},
+      {"create table C as select N, N / 2 HALF, sysdate D from T", 0},
+      {"alter table T add (A number, B number)", 3001},
+      {"alter table T modify (NAME varchar2(20))", 3001},
+      {"alter table T add constraint T_PK primary key (N)", 3001},
+      {"create table B (F bfile)", 3001},
+      {"create table O (P MY_OBJECT_TYPE)", 902},
+      {"create type MY_OBJECT_TYPE as object (X number)", 3001},
+      {"create or replace procedure P as begin null; end;", 3001},
+      {"create public synonym S for T", 3001},
+  };
+  for (const Case& c : cases) {
+    sword rc = s.exec(c.sql);
+    if (c.code == 0) {
+      EXPECT_EQ(rc, OCI_SUCCESS) << c.sql << ": " << s.error();
+    } else {
+      EXPECT_EQ(rc, OCI_ERROR) << c.sql;
+      EXPECT_EQ(s.code(), c.code) << c.sql << ": " << s.error();
+    }
+  }
+  EXPECT_EQ(s.query("select N, NAME, NOTE from T")[0], (std::vector<std::string>{"7", "seven", "n"}));
+  // The query of CREATE TABLE ... AS is Oracle's, rewritten like any other.
+  EXPECT_EQ(s.query("select HALF, D = trunc(D) or D < sysdate + 1 from C")[0],
+            (std::vector<std::string>{"3.5", "1"}));
+  EXPECT_EQ(s.query("select * from B")[0][0].substr(0, 9), "ORA-00942");
+}
+
 TEST_F(DialectTest, RownumLimitsAndNumbersRows) {
   ASSERT_EQ(s.exec("create table T (N number)"), OCI_SUCCESS);
   for (int i = 1; i <= 5; ++i) ASSERT_EQ(s.exec("insert into T values (" + std::to_string(i) + ")"), OCI_SUCCESS);
