@@ -1,6 +1,7 @@
 #include "platform/tests/WinTestKit.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 using WinWindows = WinTest;
 
@@ -591,4 +592,11 @@ TEST_F(WinWindows, ToAsciiFollowsTheGivenKeyState) {
   EXPECT_EQ(ToAscii('Q', 0, st, &ch, 0), 1);
   EXPECT_EQ(ch, 'Q');
   EXPECT_EQ(ToAscii(VK_F5, 0, st, &ch, 0), 0);
+}
+
+// The suite runs a second time with VELTRANE_BACKEND=qt on a virtual display:
+// that run must really go through the Qt backend, not fall back to memory.
+TEST_F(WinWindows, BackendIsTheOneAskedFor) {
+  const char* asked = std::getenv("VELTRANE_BACKEND");
+  if (asked) EXPECT_EQ(GetWindowBackendName(), String(asked));
 }
