@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <functional>
+#include <random>
 
 using ocitest::Session;
 using ocitest::TempDb;
@@ -179,6 +180,64 @@ TEST(Robustness, FreeingTheEnvironmentFreesEverythingInIt) {
   EXPECT_EQ(OCIHandleFree(st, OCI_HTYPE_STMT), OCI_INVALID_HANDLE);
   EXPECT_EQ(OCIStmtFetch(st, err, 1, OCI_FETCH_NEXT, 0), OCI_INVALID_HANDLE);
   EXPECT_EQ(OCILogoff(svc, err), OCI_INVALID_HANDLE);
+}
+
+// Statements made of random fragments of the dialect: each one runs or fails with an
+// Oracle-style error, and the session stays usable.
+TEST(Robustness, RandomStatementsRunOrFailWithAnError) {
+  TempDb db;
+  Session s;
+  ASSERT_EQ(s.logon("scott", "tiger", db.dir), OCI_SUCCESS);
+  ASSERT_EQ(s.exec("create table T (N number(5), NAME varchar2(10), D date)"), OCI_SUCCESS);
+  ASSERT_EQ(s.exec("insert into T values (1, 'one', sysdate)"), OCI_SUCCESS);
+  ASSERT_EQ(s.exec("create table U (N number(5), X varchar2(10))"), OCI_SUCCESS);
+  ASSERT_EQ(s.exec("commit"), OCI_SUCCESS);
+  const char* const starts[] = {"select", "select * from T where", "insert into T values (", "update T set N =",
+                                "delete from T where", "begin", "select N from T t, U u where", "create table",
+                                "alter table T", "select count(*) from sys.all_objects where"};
+  const char* const parts[] = {
+      "*",       "N",       "NAME",     "D",        "t.N",      "u.N(+)",  "T",        "U",       "dual",     "from",
+      "where",   "and",     "or",       "not",      "(",        ")",       ",",        "+",       "-",        "/",
+      "||",      "=",       "<>",       "^=",       "<",        ">=",      "between",  "in",      "like",     "is null",
+      "1",       "0",       "2.5",      "'a'",      "''",       "'05-Mar-2024'", ":x", ":N",    "null",     "sysdate",
+      "rowid",   "rownum",  "nvl(",     "decode(",  "to_date(", "to_char(", "substr(", "trunc(",  "count(",   "date",
+      "order by", "group by", "having", "union",    "minus",    "for update", "nowait", "returning rowid into :r",
+      "case",    "when",    "then",     "else",     "end",      ":=",      ";",        "if",      "end if;",  "end;",
+      "exception", "when others", "select", "into",  "values",   "set",     "connect by", "prior", "--",      "/*",
+      "*/",      "add",     "modify",   "drop",     "(+)",      "table",   "as",       "distinct", "exists",  "seq.nextval"};
+  // LITEOCI_FUZZ_SEED and LITEOCI_FUZZ_ROUNDS let a developer hunt further.
+  const char* seedText = std::getenv("LITEOCI_FUZZ_SEED");
+  const char* roundsText = std::getenv("LITEOCI_FUZZ_ROUNDS");
+  std::mt19937 rng(seedText ? static_cast<unsigned>(std::strtoul(seedText, nullptr, 10)) : 20240305u);
+  const int rounds = roundsText ? std::atoi(roundsText) : 1500;
+  auto pick = [&](size_t n) { return static_cast<size_t>(rng() % n); };
+  int failures = 0;
+  for (int round = 0; round < rounds; ++round) {
+    std::string sql = starts[pick(std::size(starts))];
+    size_t len = 1 + pick(12);
+    for (size_t k = 0; k < len; ++k) sql += std::string(" ") + parts[pick(std::size(parts))];
+    OCIStmt* st = s.prepare(sql);
+    ub2 type = 0;
+    OCIAttrGet(st, OCI_HTYPE_STMT, &type, nullptr, OCI_ATTR_STMT_TYPE, s.err);
+    sword rc = OCIStmtExecute(s.svc, st, s.err, type == OCI_STMT_SELECT ? 0 : 1, 0, nullptr, nullptr, 0);
+    if (rc == OCI_SUCCESS && type == OCI_STMT_SELECT) {
+      char buf[64];
+      OCIDefine* d = nullptr;
+      OCIDefineByPos(st, &d, s.err, 1, buf, sizeof buf, SQLT_STR, nullptr, nullptr, nullptr, 0);
+      for (int i = 0; i < 50 && (rc = OCIStmtFetch(st, s.err, 1, OCI_FETCH_NEXT, 0)) == OCI_SUCCESS; ++i) {
+      }
+      if (rc == OCI_NO_DATA || rc == OCI_SUCCESS_WITH_INFO) rc = OCI_SUCCESS;
+    }
+    OCIHandleFree(st, OCI_HTYPE_STMT);
+    if (rc == OCI_SUCCESS || rc == OCI_SUCCESS_WITH_INFO) continue;
+    ++failures;
+    ASSERT_EQ(rc, OCI_ERROR) << sql;
+    std::string text = s.error();
+    EXPECT_EQ(text.rfind("ORA-", 0), 0u) << sql << " -> " << text;
+  }
+  EXPECT_GT(failures, 0);
+  s.exec("rollback");
+  EXPECT_EQ(s.value("select count(*) from dual"), "1");
 }
 
 }  // namespace
