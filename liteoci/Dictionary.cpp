@@ -542,7 +542,8 @@ void createDictionary(Connection& c) {
                        return "SELECT " + q(o) + " AS INDEX_OWNER, ORA_INDEXNAME('" + db + "', " + q(o) +
                               ", m.name, il.name) AS INDEX_NAME, " + q(o) +
                               " AS TABLE_OWNER, m.name AS TABLE_NAME, ix.name AS COLUMN_NAME,"
-                              " ix.seqno + 1 AS COLUMN_POSITION, 22 AS COLUMN_LENGTH,"
+                              " ix.seqno + 1 AS COLUMN_POSITION, coalesce((SELECT ORA_TYPEPART(p.type, 'L') FROM"
+                              " pragma_table_info(m.name, '" + db + "') p WHERE p.cid = ix.cid), 22) AS COLUMN_LENGTH,"
                               " CASE WHEN ix.\"desc\" THEN 'DESC' ELSE 'ASC' END AS DESCEND FROM \"" +
                               db + "\".sqlite_master m, pragma_index_list(m.name, '" + db +
                               "') il, pragma_index_xinfo(il.name, '" + db +

@@ -303,6 +303,9 @@ TEST_F(EditingTest, DictionaryViewsListEveryAttachedSchema) {
   EXPECT_EQ(ind[0], (std::vector<std::string>{"EMP_NAME", "ENAME", "1"}));
   EXPECT_EQ(ind[1], (std::vector<std::string>{"EMP_NAME", "HIREDATE", "2"}));
   EXPECT_EQ(ind[2][1], "EMPNO");
+  EXPECT_EQ(a.value("select COLUMN_LENGTH from ALL_IND_COLUMNS where INDEX_NAME = 'EMP_NAME' and "
+                    "COLUMN_NAME = 'ENAME'"),
+            "10");
   auto cons = a.query("select CONSTRAINT_NAME, CONSTRAINT_TYPE, SEARCH_CONDITION from sys.all_constraints where "
                       "owner = 'SCOTT' and table_name = 'DEPT' order by constraint_name");
   ASSERT_EQ(cons.size(), 3u);

@@ -51,6 +51,14 @@ TEST(Tool, CreatesDatabasesAndRunsScriptsGoingOnAfterErrors) {
   EXPECT_EQ(again.status, 0);
   EXPECT_EQ(again.out, "COUNT(*)\n3\n");
   EXPECT_NE(run("echo 'select 1 from dual;' | " + tool + " app/other@" + dir).status, 0);
+  // A PL/SQL block keeps its semicolons and ends at the line holding only "/".
+  std::ofstream(db.root + "/block.sql") << "begin\n  insert into T values (4, 'a;b');\n"
+                                           "  insert into T values (5, 'c');\nend;\n/\n"
+                                           "select count(*) from T;\n";
+  Result block = run(tool + " app/secret@" + dir + " " + db.root + "/block.sql");
+  EXPECT_EQ(block.status, 0) << block.out;
+  EXPECT_EQ(block.out, "COUNT(*)\n5\n");
+  EXPECT_EQ(run("echo 'select 1 from dual;' | " + tool + " viewer/v@" + dir).status, 0);
 }
 
 }  // namespace
