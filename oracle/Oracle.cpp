@@ -1010,6 +1010,9 @@ void TOracleQuery::SetSession(TOracleSession* Value) {
 
 void TOracleQuery::DetachSession() {
   if (FSession) FSession->Dependants(sdQueries)->Remove(this);
+  // The session's environment is gone, and every handle made in it.
+  for (Integer i = 0; i < FFields->Count(); ++i) static_cast<TFieldData*>(FFields->Items(i))->Env = nullptr;
+  FFields->Clear();
   FSession = nullptr;
   FOpened = false;
   FDescribed = false;
@@ -1390,6 +1393,15 @@ void TOracleQuery::Describe() {
     if (f->ExternalType == otObject || f->ExternalType == otReference) {
       f->Objects.assign(rows, nullptr);
       f->ObjectIndicators.assign(rows, nullptr);
+    }
+    if (IsLOBType(f->ExternalType)) {
+      // One locator per row, written into the row's element.
+      ub4 type = f->ExternalType == otBFile ? OCI_DTYPE_FILE : OCI_DTYPE_LOB;
+      for (size_t r = 0; r < rows; ++r) {
+        dvoid* locator = nullptr;
+        Check(OCI.OCIDescriptorAlloc(FSession->EnvHandle(), &locator, type, 0, nullptr));
+        std::memcpy(f->Buffer.data() + r * sizeof locator, &locator, sizeof locator);
+      }
     }
   }
 }
@@ -1789,6 +1801,27 @@ String TOracleQuery::LongValue(const TFieldData* F) const {
   return value;
 }
 
+// The whole value behind a row's LOB locator.
+String TOracleQuery::LOBValue(const TFieldData* F, const Byte* Element) const {
+  (void)F;
+  dvoid* locator = nullptr;
+  std::memcpy(&locator, Element, sizeof locator);
+  auto* self = const_cast<TOracleQuery*>(this);
+  auto* lob = static_cast<OCILobLocator*>(locator);
+  ub4 length = 0;
+  FSession->WaitLock();
+  self->Check(OCI.OCILobGetLength(FSession->SvcHandle(), FErr, lob, &length));
+  String value(length, '\0');
+  if (length > 0) {
+    ub4 amount = length;
+    self->Check(OCI.OCILobRead(FSession->SvcHandle(), FErr, lob, &amount, 1, value.data(), length, nullptr, nullptr,
+                               0, 0));
+    value.resize(amount);
+  }
+  FSession->ReleaseLock();
+  return value;
+}
+
 Integer TOracleQuery::GetLongField(Integer Index, void* Buffer, Integer Length, Integer Offset) const {
   const TFieldData* f = CheckField(Index);
   if (!IsLongType(f->ExternalType)) throw Exception("Field " + IntToStr(Index) + " is not a Long");
@@ -1845,6 +1878,14 @@ Variant TOracleQuery::Field(Integer Index) const {
   switch (f->ExternalType) {
     case otLong: return Oracle::FetchedText(LongValue(f), FSession);
     case otLongRaw: return VarArrayOfBytes(LongValue(f));
+    case otCLOB:
+    case otBLOB:
+    case otBFile: {
+      String value = LOBValue(f, e);
+      if (value.empty()) return NullValue();
+      if (f->ExternalType == otCLOB) return Oracle::FetchedText(value, FSession);
+      return VarArrayOfBytes(value);
+    }
     default: break;
   }
   Variant v;

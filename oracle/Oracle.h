@@ -35,7 +35,7 @@ extern Integer MaxErrorMessageLength;
 
 // The server's external data type codes used throughout the access layer.
 enum : Integer {
-  otSubst = 1,
+  otSubst = 1,  // substitution text, pasted into the SQL unbound
   otInteger = 3,
   otFloat = 4,
   otString = 5,
@@ -387,6 +387,9 @@ class TOracleQuery : public TComponent {
   String RowId();
 
   // Bind variables. Names are normalised: upper case with a leading ":".
+  // A substitution variable (otSubst) is not bound: its text is pasted into
+  // the SQL before the parse, as it stands. Never give it text a user typed
+  // unchecked; it can change the statement itself.
   void DeclareVariable(const String& Name, Integer Type);
   void DeclarePLSQLTable(const String& Name, Integer TableSize, Integer StringSize);
   void DeleteVariable(const String& Name);
@@ -426,6 +429,7 @@ private:
   TFieldData* CheckField(Integer Index) const;
   const Byte* Element(const TFieldData* F) const;
   String LongValue(const TFieldData* F) const;
+  String LOBValue(const TFieldData* F, const Byte* Element) const;
   TVariableData* FindVariable(const String& Name) const;
   Variant NullValue() const;
   bool OCI8() const;

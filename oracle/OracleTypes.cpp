@@ -87,6 +87,15 @@ TFieldData::TFieldData(TCollection* Collection)
 
 TFieldData::~TFieldData() {
   ClearObjects();
+  if (Env && OCI.OCIDescriptorFree &&
+      (ExternalType == otCLOB || ExternalType == otBLOB || ExternalType == otBFile)) {
+    ub4 type = ExternalType == otBFile ? OCI_DTYPE_FILE : OCI_DTYPE_LOB;
+    for (size_t at = 0; at + sizeof(dvoid*) <= Buffer.size(); at += sizeof(dvoid*)) {
+      dvoid* locator = nullptr;
+      std::memcpy(&locator, Buffer.data() + at, sizeof locator);
+      if (locator) OCI.OCIDescriptorFree(locator, type);
+    }
+  }
   for (TObject* o : RowObjects) delete o;
   delete Pieces;
 }
