@@ -377,6 +377,38 @@ TEST_F(DialectTest, TableDdlRunsOrFailsClearly) {
   EXPECT_EQ(s.query("select * from B")[0][0].substr(0, 9), "ORA-00942");
 }
 
+TEST_F(DialectTest, QueryByExampleRewritesRunWithTypedBinds) {
+  ASSERT_EQ(s.exec("create table EMP (ENAME varchar2(10), SAL number(7,2), HIRED date)"), OCI_SUCCESS);
+  for (const char* v : {"('Smith', 800, '17-DEC-1980')", "('SMITHERS', 950.5, '18-DEC-1980')",
+                        "('Allen', 1600, '20-FEB-1981')"})
+    ASSERT_EQ(s.exec(std::string("insert into EMP values ") + v), OCI_SUCCESS) << v;
+  // The dataset's SQL after an example: the old condition in parentheses, the new ones
+  // with binds named after the fields, and the marker line.
+  OCIStmt* st = s.prepare(
+      "select ENAME from EMP\nwhere (SAL > 0)\nand\n((ENAME like 'sm%' or ENAME like 'Sm%' or ENAME like 'sM%' or "
+      "ENAME like 'SM%') and upper(ENAME) = upper('smith') and HIRED >= :ZOR__QBE2 and HIRED < :ZOR__QBE2 + 1 "
+      "and SAL = :ZOR__QBE1)\norder by ENAME\n/* Modified for QBE */");
+  ub1 day[7] = {119, 180, 12, 17, 1, 1, 1};  // 17 December 1980, midnight
+  double sal = 800;
+  OCIBind* b = nullptr;
+  OCIBindByName(st, &b, s.err, reinterpret_cast<const OraText*>(":ZOR__QBE2"), -1, day, 7, SQLT_DAT, nullptr,
+                nullptr, nullptr, 0, nullptr, 0);
+  OCIBindByName(st, &b, s.err, reinterpret_cast<const OraText*>(":zor__qbe1"), -1, &sal, 8, SQLT_FLT, nullptr,
+                nullptr, nullptr, 0, nullptr, 0);
+  ASSERT_EQ(OCIStmtExecute(s.svc, st, s.err, 0, 0, nullptr, nullptr, 0), OCI_SUCCESS) << s.error();
+  char name[11];
+  OCIDefine* d = nullptr;
+  OCIDefineByPos(st, &d, s.err, 1, name, sizeof name, SQLT_STR, nullptr, nullptr, nullptr, 0);
+  ASSERT_EQ(OCIStmtFetch(st, s.err, 1, OCI_FETCH_NEXT, 0), OCI_SUCCESS) << s.error();
+  EXPECT_STREQ(name, "Smith");
+  EXPECT_EQ(OCIStmtFetch(st, s.err, 1, OCI_FETCH_NEXT, 0), OCI_NO_DATA);
+  // A start one second after midnight leaves the row out.
+  day[6] = 2;
+  ASSERT_EQ(OCIStmtExecute(s.svc, st, s.err, 0, 0, nullptr, nullptr, 0), OCI_SUCCESS) << s.error();
+  EXPECT_EQ(OCIStmtFetch(st, s.err, 1, OCI_FETCH_NEXT, 0), OCI_NO_DATA);
+  OCIHandleFree(st, OCI_HTYPE_STMT);
+}
+
 TEST_F(DialectTest, RownumLimitsAndNumbersRows) {
   ASSERT_EQ(s.exec("create table T (N number)"), OCI_SUCCESS);
   for (int i = 1; i <= 5; ++i) ASSERT_EQ(s.exec("insert into T values (" + std::to_string(i) + ")"), OCI_SUCCESS);
