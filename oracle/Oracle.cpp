@@ -970,9 +970,7 @@ TOracleQuery::TOracleQuery(TComponent* Owner)
 
 TOracleQuery::~TOracleQuery() {
   if (FThread) {
-    FThread->Terminate();
-    FThread->Resume();
-    FThread->WaitFor();
+    FThread->Stop();
     delete FThread;
     FThread = nullptr;
   }
@@ -2145,17 +2143,27 @@ IMPLEMENT_CLASS(TQueryThread, p) {}
 
 TQueryThread::TQueryThread(TOracleQuery* Query) : TThread(true), FQuery(Query) {}
 
-TQueryThread::~TQueryThread() {
-  if (!Finished()) {
-    Terminate();
-    Resume();
-    WaitFor();
-  }
-}
+TQueryThread::~TQueryThread() { Stop(); }
 
 void TQueryThread::Run() {
-  FRunning = true;
-  Resume();
+  {
+    std::lock_guard<std::mutex> lock(FWakeLock);
+    FRunning = true;
+    FPending = true;
+  }
+  FWake.notify_all();
+  Start();
+}
+
+void TQueryThread::Stop() {
+  {
+    std::lock_guard<std::mutex> lock(FWakeLock);
+    FStopping = true;
+  }
+  Terminate();
+  FWake.notify_all();
+  Start();
+  if (!Finished()) WaitFor();
 }
 
 void TQueryThread::Fire(const std::function<void()>& Event) {
@@ -2166,38 +2174,41 @@ void TQueryThread::Fire(const std::function<void()>& Event) {
 }
 
 void TQueryThread::Execute() {
-  while (!Terminated()) {
-    if (FRunning) {
-      TOracleQuery* q = FQuery;
-      try {
-        q->InternalExecute(-1, -1);
-        Fire([q] {
-          if (q->OnThreadExecuted) q->OnThreadExecuted(q);
-        });
-        while (!q->Eof() && !Terminated()) {
-          Fire([q] {
-            if (q->OnThreadRecord) q->OnThreadRecord(q);
-          });
-          q->Next();
-        }
-      } catch (const EOracleError& e) {
-        Integer code = e.ErrorCode;
-        String text = e.Message();
-        Fire([q, code, text] {
-          if (q->OnThreadError) q->OnThreadError(q, code, text);
-        });
-      } catch (const Exception& e) {
-        String text = e.Message();
-        Fire([q, text] {
-          if (q->OnThreadError) q->OnThreadError(q, 0, text);
-        });
-      }
-      if (!Terminated())
-        Fire([q] {
-          if (q->OnThreadFinished) q->OnThreadFinished(q);
-        });
+  for (;;) {
+    {
+      std::unique_lock<std::mutex> lock(FWakeLock);
+      FWake.wait(lock, [this] { return FPending || FStopping; });
+      if (FStopping) return;
+      FPending = false;
     }
+    TOracleQuery* q = FQuery;
+    try {
+      q->InternalExecute(-1, -1);
+      Fire([q] {
+        if (q->OnThreadExecuted) q->OnThreadExecuted(q);
+      });
+      while (!q->Eof() && !Terminated()) {
+        Fire([q] {
+          if (q->OnThreadRecord) q->OnThreadRecord(q);
+        });
+        q->Next();
+      }
+    } catch (const EOracleError& e) {
+      Integer code = e.ErrorCode;
+      String text = e.Message();
+      Fire([q, code, text] {
+        if (q->OnThreadError) q->OnThreadError(q, code, text);
+      });
+    } catch (const Exception& e) {
+      String text = e.Message();
+      Fire([q, text] {
+        if (q->OnThreadError) q->OnThreadError(q, 0, text);
+      });
+    }
+    if (Terminated()) return;
     FRunning = false;
-    if (!Terminated()) Suspend();
+    Fire([q] {
+      if (q->OnThreadFinished) q->OnThreadFinished(q);
+    });
   }
 }

@@ -11,8 +11,10 @@
 #include "platform/Variants.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 class TOracleSession;
@@ -474,9 +476,12 @@ class TQueryThread : public TThread {
   DECLARE_CLASS(TQueryThread, TThread)
   explicit TQueryThread(TOracleQuery* Query);
   ~TQueryThread() override;
-  // Between a resume and the end of its run.
+  // Between a request and the end of its run.
   bool Running() const { return FRunning; }
+  // Starts one run.
   void Run();
+  // Ends the thread after the current run.
+  void Stop();
 
 protected:
   void Execute() override;
@@ -485,4 +490,8 @@ private:
   void Fire(const std::function<void()>& Event);
   TOracleQuery* FQuery;
   std::atomic<bool> FRunning{false};
+  std::mutex FWakeLock;
+  std::condition_variable FWake;
+  bool FPending = false;
+  bool FStopping = false;
 };

@@ -414,4 +414,18 @@ TEST_F(TQuery, ThreadedRun) {
   EXPECT_EQ(code, 942);
 }
 
+TEST_F(TQuery, ThreadEventsRunInTheMainThread) {
+  Rows(3);
+  Q->SQL()->SetText("select n from r");
+  Q->SetThreaded(true);
+  std::vector<std::thread::id> threads;
+  bool finished = false;
+  Q->OnThreadRecord = [&](TOracleQuery*) { threads.push_back(std::this_thread::get_id()); };
+  Q->OnThreadFinished = [&](TOracleQuery*) { finished = true; };
+  Q->Execute();
+  for (int i = 0; i < 1000 && !finished; ++i) CheckSynchronize(10);
+  ASSERT_TRUE(finished);
+  EXPECT_EQ(threads, std::vector<std::thread::id>(3, std::this_thread::get_id()));
+}
+
 }  // namespace
