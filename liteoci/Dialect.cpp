@@ -726,7 +726,11 @@ void rewriteDateComparisons(std::vector<Node>& L, Ctx& ctx, const Scope* scope) 
     if (b - a == 1 && !L[a].group && L[a].t.type == Token::Num) return "ORA_TONUM";
     std::string t = columnType(ctx, scope, L, a, b);
     if (!t.empty()) return isDateType(t) ? "ORA_TODATE" : isNumberType(t) ? "ORA_TONUM" : nullptr;
-    return b - a == 2 && isDateFunction(L[a]) && L[a + 1].group ? "ORA_TODATE" : nullptr;
+    if (b - a == 2 && isDateFunction(L[a]) && L[a + 1].group) return "ORA_TODATE";
+    // trunc(HIRED), HIRED + 30, count(*) ...
+    int type = b - a == 2 && L[a + 1].group && !L[a].group && L[a].t.type == Token::Word ? exprType(ctx, scope, L, a, b)
+                                                                                           : 0;
+    return type == SQLT_DAT ? "ORA_TODATE" : type == SQLT_NUM ? "ORA_TONUM" : nullptr;
   };
   auto wrapWith = [&](std::vector<Node>& V, size_t i, const char* fn) {
     std::vector<Node> call;
@@ -738,7 +742,7 @@ void rewriteDateComparisons(std::vector<Node>& L, Ctx& ctx, const Scope* scope) 
   auto leftStart = [&](size_t i) -> size_t {
     if (i == 0) return i;
     size_t j = i - 1;
-    if (L[j].group && j > 0 && isDateFunction(L[j - 1])) return j - 1;
+    if (L[j].group && j > 0 && !L[j - 1].group && L[j - 1].t.type == Token::Word && !isKeyword(L[j - 1])) return j - 1;
     if (isValue(L[j]) && (j == 0 || !isOp(L[j - 1], "."))) return j;
     if (!isIdent(L[j])) return i;
     while (j >= 2 && isOp(L[j - 1], ".") && isIdent(L[j - 2])) j -= 2;
@@ -834,9 +838,14 @@ void bounds(const std::vector<Node>& L, size_t sel, size_t& from, size_t& end) {
   }
 }
 
+// An outer-join mark of this query level: sub-queries keep theirs.
 bool hasOuterMark(const std::vector<Node>& L, size_t a, size_t b) {
-  for (size_t i = a; i < b && i < L.size(); ++i)
-    if (isOp(L[i], "(+)") || (L[i].group && hasOuterMark(L[i].kids, 0, L[i].kids.size()))) return true;
+  for (size_t i = a; i < b && i < L.size(); ++i) {
+    if (isOp(L[i], "(+)")) return true;
+    const auto& k = L[i].kids;
+    if (L[i].group && !(!k.empty() && (is(k[0], "SELECT") || is(k[0], "WITH"))) && hasOuterMark(k, 0, k.size()))
+      return true;
+  }
   return false;
 }
 
@@ -850,10 +859,7 @@ void failWith(Ctx& ctx, OraError e) {
 // comma list and comes back as "LEFT JOIN b ON (its conditions)", the marks removed.
 void rewriteOuterJoins(std::vector<Node>& L, size_t from, size_t end, Ctx& ctx, const Scope& scope) {
   size_t where = find(L, "WHERE", from);
-  if (where >= end || !hasOuterMark(L, where, end)) {
-    if (from < end && hasOuterMark(L, from, end)) failWith(ctx, ora(933));
-    return;
-  }
+  if (where >= end || !hasOuterMark(L, where, end)) return;
   size_t whereEnd = where + 1;
   while (whereEnd < end && !is(L[whereEnd], "GROUP") && !is(L[whereEnd], "ORDER") && !is(L[whereEnd], "HAVING") &&
          !is(L[whereEnd], "CONNECT") && !is(L[whereEnd], "START") && !is(L[whereEnd], "FOR"))

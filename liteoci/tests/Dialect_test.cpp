@@ -204,6 +204,31 @@ TEST_F(DialectTest, DatesCompareSortAndConvertFromTextByTheSessionFormat) {
   EXPECT_EQ(s.value("select ORDER_ID from ORDERS where ORDER_DATE = '2024-03-06'"), "3");
 }
 
+TEST_F(DialectTest, TextComparedWithExpressionsConvertsByTheirType) {
+  ASSERT_EQ(s.exec("create table T (NAME varchar2(10), D date)"), OCI_SUCCESS);
+  ASSERT_EQ(s.exec("insert into T values ('SMITH', '17-DEC-1980')"), OCI_SUCCESS);
+  ASSERT_EQ(s.exec("insert into T values ('KING', '17-NOV-2001')"), OCI_SUCCESS);
+  struct Case {
+    const char* where;
+    const char* names;
+  } cases[] = {
+      {"trunc(D) >= '01-jan-2000'", "KING"},
+      {"D + 30 > '01-JAN-1981'", "KING,SMITH"},
+      {"D + 10 > '01-JAN-1981'", "KING"},
+      {"'01-jan-2000' < trunc(D)", "KING"},
+      {"add_months(D, 1) = '17-DEC-2001'", "KING"},
+      {"length(NAME) = '5'", "SMITH"},
+      {"length(NAME) < '10'", "KING,SMITH"},
+  };
+  for (const Case& c : cases) {
+    std::string names;
+    for (auto& row : s.query(std::string("select NAME from T where ") + c.where + " order by NAME"))
+      names += (names.empty() ? "" : ",") + row[0];
+    EXPECT_EQ(names, c.names) << c.where;
+  }
+  EXPECT_EQ(s.value("select count(*) from T group by D having count(*) >= '10'"), "<0 rows>");
+}
+
 TEST_F(DialectTest, SysdateArithmeticIsADateDescribedAsOne) {
   OCIStmt* st = s.prepare("select sysdate - 90, sysdate - (sysdate - 2), trunc(sysdate) from dual");
   ASSERT_EQ(OCIStmtExecute(s.svc, st, s.err, 0, 0, nullptr, nullptr, 0), OCI_SUCCESS) << s.error();
@@ -330,6 +355,11 @@ TEST_F(DialectTest, OuterJoinMarksBecomeLeftJoins) {
       {"select d.DNAME, x.N from DEPT d, (select DEPTNO, count(*) N from EMP group by DEPTNO) x "
        "where d.DEPTNO = x.DEPTNO(+) order by 1",
        "ACCOUNTING,1; OPS,<null>; RESEARCH,1"},
+      // the marks of a sub-query belong to it
+      {"select count(*) from (select e.ENAME from EMP e, DEPT d where e.DEPTNO = d.DEPTNO(+))", "3"},
+      {"select d.DNAME from DEPT d where exists (select 1 from EMP e, DEPT x where e.DEPTNO = x.DEPTNO(+) "
+       "and e.DEPTNO = d.DEPTNO) order by 1",
+       "ACCOUNTING; RESEARCH"},
       {"select d.DNAME from DEPT d, EMP e where d.DEPTNO = e.DEPTNO(+) or 1 = 1", "ORA-01719"},
       {"select d.DNAME from DEPT d, EMP e where d.DEPTNO(+) = e.DEPTNO(+)", "ORA-01468"},
       {"select ENAME from EMP start with SAL > 0 connect by prior ENAME = ENAME", "ORA-03001"},
