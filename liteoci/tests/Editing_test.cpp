@@ -267,6 +267,44 @@ TEST_F(EditingTest, LobsAreWrittenThroughReturnedLocatorsAndReadBack) {
   for (OCILobLocator* l : {photo, notes, locs[0], locs[1], file}) OCIDescriptorFree(l, l == file ? OCI_DTYPE_FILE : OCI_DTYPE_LOB);
 }
 
+TEST_F(EditingTest, UpdatesWriteLobsThroughReturnedLocatorsAndNullLobsAreNotInitialised) {
+  std::string smith = a.value("select rowid from EMP where EMPNO = 7369");
+  OCILobLocator* notes = nullptr;
+  OCIDescriptorAlloc(a.env, reinterpret_cast<dvoid**>(&notes), OCI_DTYPE_LOB, 0, nullptr);
+  OCIStmt* st = a.prepare("UPDATE EMP SET\n  NOTES = EMPTY_CLOB()\nWHERE ROWID = :ZOR__ROWID\nRETURNING NOTES INTO :NOTES");
+  char rowid[19];
+  std::strcpy(rowid, smith.c_str());
+  OCIBind* bd = nullptr;
+  OCIBindByName(st, &bd, a.err, t(":ZOR__ROWID"), -1, rowid, 19, SQLT_STR, nullptr, nullptr, nullptr, 0, nullptr, 0);
+  OCIBindByName(st, &bd, a.err, t(":NOTES"), -1, &notes, sizeof notes, SQLT_CLOB, nullptr, nullptr, nullptr, 0,
+                nullptr, 0);
+  ASSERT_EQ(OCIStmtExecute(a.svc, st, a.err, 1, 0, nullptr, nullptr, 0), OCI_SUCCESS) << a.error();
+  OCIHandleFree(st, OCI_HTYPE_STMT);
+  std::string text = "updated text";
+  ub4 amt = static_cast<ub4>(text.size());
+  ASSERT_EQ(OCILobWrite(a.svc, a.err, notes, &amt, 1, text.data(), amt, OCI_ONE_PIECE, nullptr, nullptr, 0, 1),
+            OCI_SUCCESS)
+      << a.error();
+  ASSERT_EQ(a.exec("commit"), OCI_SUCCESS);
+  EXPECT_EQ(b.value("select NOTES from EMP where EMPNO = 7369"), text);
+
+  // A NULL LOB column: indicator -1, and its locator reads as not initialised.
+  ASSERT_EQ(a.exec("update EMP set NOTES = null where EMPNO = 7369"), OCI_SUCCESS);
+  st = a.prepare("select NOTES from EMP where EMPNO = 7369");
+  ASSERT_EQ(OCIStmtExecute(a.svc, st, a.err, 0, 0, nullptr, nullptr, 0), OCI_SUCCESS);
+  OCIDefine* d = nullptr;
+  sb2 ind = 0;
+  OCIDefineByPos(st, &d, a.err, 1, &notes, sizeof notes, SQLT_CLOB, &ind, nullptr, nullptr, 0);
+  ASSERT_EQ(OCIStmtFetch(st, a.err, 1, OCI_FETCH_NEXT, 0), OCI_SUCCESS) << a.error();
+  OCIHandleFree(st, OCI_HTYPE_STMT);
+  EXPECT_EQ(ind, -1);
+  OCIBoolean init = 1;
+  ASSERT_EQ(OCILobLocatorIsInit(a.env, a.err, notes, &init), OCI_SUCCESS);
+  EXPECT_FALSE(init);
+  ASSERT_EQ(a.exec("rollback"), OCI_SUCCESS);
+  OCIDescriptorFree(notes, OCI_DTYPE_LOB);
+}
+
 TEST_F(EditingTest, DictionaryViewsListEveryAttachedSchema) {
   ASSERT_EQ(a.exec("create table DEPT (DEPTNO number(2) constraint PK_DEPT primary key, DNAME varchar2(14) "
                    "not null, LOC varchar2(13) default 'HERE', constraint UQ_DNAME unique (DNAME), "
