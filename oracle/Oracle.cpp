@@ -1205,9 +1205,12 @@ void TOracleQuery::BindVariables() {
     dvoid* buffer = v->Buffer();
     sb4 size = v->BufferSize;
     if (IsLongType(v->DataType) && v->BufferSize <= 65535) size = v->ActualLength;
+    IOracleBindable* bindable = v->Complex ? dynamic_cast<IOracleBindable*>(v->Object) : nullptr;
     if (IsLOBType(v->DataType)) {
       Oracle::CheckOCI8(FSession, "A LOB Locator variable");
       if (!v->Object) throw Exception("LOB variable " + v->Name + " cannot be nil");
+      if (!bindable) throw Exception("Assign TLOBLocator instance to variable " + v->Name);
+      v->Indicators[0] = bindable->BindIsNull() ? -1 : 0;
     } else if (v->DataType == otCursor) {
       auto* cursor = dynamic_cast<TOracleQuery*>(v->Object);
       if (!cursor) throw Exception("Cursor variable " + v->Name + " cannot be nil");
@@ -1226,14 +1229,19 @@ void TOracleQuery::BindVariables() {
     } else if (v->DataType == otReference) {
       Oracle::CheckOCI8(FSession, "A reference variable");
       if (!v->Object) throw Exception("Reference variable " + v->Name + " cannot be nil");
+      if (!bindable) throw Exception("Assign TOracleReference instance to variable " + v->Name);
+      v->Indicators[0] = bindable->BindIsNull() ? -1 : 0;
     } else if (v->DataType == otObject) {
       Oracle::CheckOCI8(FSession, "An object variable");
       if (!v->Object) throw Exception("Object variable " + v->Name + " cannot be nil");
+      if (!bindable) throw Exception("Assign TOracleObject instance to variable " + v->Name);
     }
-    if (v->Complex && v->DataType != otCursor) {
-      // Locators and objects bind through their own classes' handles.
-      throw Exception("Variable " + v->Name + " of type " + IntToStr(v->DataType) +
-                      " cannot be bound by this client layer");
+    if (bindable) {
+      // The client takes the address of the handle; objects and references bind it apart.
+      v->BoundHandle = bindable->BindHandle();
+      bool apart = v->DataType == otObject || v->DataType == otReference;
+      buffer = apart ? nullptr : &v->BoundHandle;
+      size = apart ? 0 : sb4(sizeof(dvoid*));
     }
     if (!v->IsPLSQLTable) {
       if (FArrayRows == 0)
@@ -1252,6 +1260,14 @@ void TOracleQuery::BindVariables() {
                                    sb4(v->Name.size()), buffer, size, type, v->Indicators.data(), nullptr, nullptr,
                                    tableSize, rowCount, OCI_DEFAULT);
       Check(rc);
+      if (bindable && v->DataType == otObject) {
+        v->ObjectIndicator = bindable->BindIndicator();
+        Check(OCI.OCIBindObject(v->BindHandle, FErr, bindable->BindType(), &v->BoundHandle, nullptr,
+                                v->ObjectIndicator ? &v->ObjectIndicator : nullptr, nullptr));
+      } else if (bindable && v->DataType == otReference) {
+        Check(OCI.OCIBindObject(v->BindHandle, FErr, bindable->BindType(), &v->BoundHandle, nullptr, nullptr,
+                                nullptr));
+      }
     } else {
       OCI.obndra(&FCDA, reinterpret_cast<OraText*>(v->Name.data()), -1, static_cast<ub1*>(buffer), size, type, -1,
                  v->Indicators.data(), nullptr, nullptr, tableSize, rowCount, nullptr, -1, -1);
@@ -1484,6 +1500,18 @@ void TOracleQuery::ShowDebug() {
   if (OracleDebugHook) OracleDebugHook(text);
 }
 
+// LOB and reference variables the statement set to NULL take their null state.
+void TOracleQuery::NoteReturnedNulls() {
+  if (!OCI8()) return;
+  for (Integer i = 0; i < FVariables->Count(); ++i) {
+    TVariableData* v = FVariables->Items(i);
+    if (!IsLOBType(v->DataType) && v->DataType != otReference) continue;
+    if (v->Indicators[0] != -1) continue;
+    if (auto* bindable = dynamic_cast<IOracleBindable*>(v->Object)) bindable->BindReturnedNull();
+    v->Indicators[0] = 0;
+  }
+}
+
 void TOracleQuery::ExecuteStatement(bool DescribeOnly, Integer Count, Integer Offset) {
   if (!FSession) throw Exception("Session undefined");
   FEof = true;
@@ -1526,6 +1554,7 @@ void TOracleQuery::ExecuteStatement(bool DescribeOnly, Integer Count, Integer Of
       }
     }
     FSession->ReleaseLock();
+    NoteReturnedNulls();
     return;
   }
   BindVariables();
@@ -1559,6 +1588,7 @@ void TOracleQuery::ExecuteStatement(bool DescribeOnly, Integer Count, Integer Of
     return;
   }
   FetchBlock(true);
+  NoteReturnedNulls();
 }
 
 // Fetches the next block of rows (the first comes with the execution when

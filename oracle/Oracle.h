@@ -414,6 +414,7 @@ private:
   friend class TQueryThread;
   Integer InternalExecute(Integer From, Integer Count);
   void ExecuteStatement(bool DescribeOnly, Integer Count, Integer Offset);
+  void NoteReturnedNulls();
   void LoadClient();
   void ShowDebug();
   String SubstitutedText() const;

@@ -20,6 +20,21 @@ Integer VariableElementSize(Integer Type);
 // Types 108, 110, 112, 113, 114 and 116: the variable holds an object.
 bool IsComplexType(Integer Type);
 
+// Implemented by the classes whose objects complex variables hold (LOB
+// locators, objects, references): what the client binds for them.
+class IOracleBindable {
+public:
+  virtual ~IOracleBindable() = default;
+  // The LOB locator, object or reference handle.
+  virtual dvoid* BindHandle() = 0;
+  // Objects: their type descriptor and indicator structure.
+  virtual OCIType* BindType() { return nullptr; }
+  virtual dvoid* BindIndicator() { return nullptr; }
+  virtual bool BindIsNull() { return false; }
+  // The statement returned NULL into it.
+  virtual void BindReturnedNull() {}
+};
+
 // One declared bind variable.
 class TVariableData : public TCollectionItem {
   DECLARE_CLASS(TVariableData, TCollectionItem)
@@ -41,6 +56,8 @@ class TVariableData : public TCollectionItem {
   // Client handles, forgotten before every fresh statement.
   OCIBind* BindHandle = nullptr;
   dvoid* ObjectIndicator = nullptr;
+  // The handle bound for a complex variable (the client reads it by address).
+  dvoid* BoundHandle = nullptr;
   bool OwnsBuffer = true;
   bool Complex = false;
 

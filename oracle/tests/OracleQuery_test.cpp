@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 using namespace oratest;
@@ -280,6 +281,41 @@ TEST_F(TQuery, LOBColumnsReadWhole) {
   Q->Next();
   EXPECT_TRUE(VarIsEmpty(Q->Field(0))) << "an empty LOB reads as NULL";
   EXPECT_TRUE(VarIsEmpty(Q->Field(1)));
+}
+
+// Stands in for a LOB locator object: binds a locator it was given.
+class TFakeLocator : public TObject, public IOracleBindable {
+public:
+  explicit TFakeLocator(dvoid* Locator) : FLocator(Locator) {}
+  dvoid* BindHandle() override { return FLocator; }
+
+private:
+  dvoid* FLocator;
+};
+
+TEST_F(TQuery, LOBVariablesBindTheirLocator) {
+  S->ExecSQL("create table l (c clob)", false);
+  S->ExecSQL("create table copy (c clob)", false);
+  S->ExecSQL("insert into l values ('some text')", false);
+  Run("select c from l");
+  dvoid* locator = nullptr;
+  std::memcpy(&locator, Q->FieldDataPointer(0), sizeof locator);
+  TFakeLocator lob(locator);
+  TOracleQuery ins(nullptr);
+  ins.SetSession(S.get());
+  ins.SQL()->SetText("insert into copy values (:c)");
+  ins.DeclareVariable("c", otCLOB);
+  EXPECT_EQ(ErrorOf([&] { ins.Execute(); }), "LOB variable :C cannot be nil");
+  TObject plain;
+  ins.SetVariable("c", Int64(reinterpret_cast<NativeInt>(&plain)));
+  EXPECT_EQ(ErrorOf([&] { ins.Execute(); }), "Assign TLOBLocator instance to variable :C");
+  ins.SetVariable("c", Int64(reinterpret_cast<NativeInt>(static_cast<TObject*>(&lob))));
+  ins.Execute();
+  TOracleQuery check(nullptr);
+  check.SetSession(S.get());
+  check.SQL()->SetText("select c from copy");
+  check.Execute();
+  EXPECT_EQ(check.Field(0).AsString(), "some text");
 }
 
 TEST_F(TQuery, FieldAccessRefusals) {
