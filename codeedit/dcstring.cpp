@@ -767,7 +767,7 @@ Integer TCustomMemoSource::PrevTabStop(Integer Column) const {
   Integer prev = 0;
   for (Integer i = 1;; i++) {
     Integer s = TabStop(i);
-    if (s >= Column || s <= prev && i > 1) return prev;
+    if (s >= Column || (s <= prev && i > 1)) return prev;
     prev = s;
   }
 }
@@ -1163,9 +1163,11 @@ bool TCustomMemoSource::IsBlankLine(Integer Line) const {
 
 void TCustomMemoSource::MoveCaret(Integer LineDelta, Integer ColDelta) {
   if (LineDelta != 0 && !FNoTrimming) {
-    // Trailing blanks of the line being left go (no undo step).
+    // Trailing blanks of the line being left go (no undo step). Tabs stay:
+    // undo pads with blanks, so a dropped tab would come back as blanks.
     if (TStringItem* item = FStore->Item(FCaret->Y)) {
-      String trimmed = TrimRightBlanks(item->Text);
+      String trimmed = item->Text;
+      while (!trimmed.empty() && trimmed.back() == ' ') trimmed.pop_back();
       if (trimmed.size() != item->Text.size()) {
         StoreLineText(item, trimmed);
         FFirstChanged = std::min(FFirstChanged, FCaret->Y);
@@ -1177,8 +1179,10 @@ void TCustomMemoSource::MoveCaret(Integer LineDelta, Integer ColDelta) {
   Integer y = std::max(0, FCaret->Y + LineDelta);
   Integer x = std::max(0, FCaret->X + ColDelta);
   if (!FOptions.Contains(soBeyondFileEnd)) y = std::min(y, std::max(LineCount() - 1, 0));
-  if (FOptions.Contains(soLimitEOL)) x = std::min(x, LineLength(y));
-  if (FOptions.Contains(soCursorAlwaysOnTabs)) {
+  // Undo and redo return to where each edit happened, also past a line end
+  // whose trailing blanks went meanwhile.
+  if (FOptions.Contains(soLimitEOL) && !FUndoing) x = std::min(x, LineLength(y));
+  if (FOptions.Contains(soCursorAlwaysOnTabs) && !FUndoing) {
     String raw = RawLine(y);
     Integer tabStart;
     Integer pos = DisplayToRaw(raw, x, &tabStart);
@@ -1204,9 +1208,22 @@ void TCustomMemoSource::BreakLine() {
   Integer y = FCaret->Y, x = FCaret->X;
   TStringItem* item = FStore->Item(y);
   if (!item || (item->Flags & lfReadOnly)) return;
-  BeginUpdate(urBreakLine);
   String raw = item->Text;
-  Integer p = std::min(DisplayToRaw(raw, x), static_cast<Integer>(raw.size()));
+  Integer tabStart;
+  Integer p = std::min(DisplayToRaw(raw, x, &tabStart), static_cast<Integer>(raw.size()));
+  if (tabStart >= 0 && tabStart < x) {
+    // Inside a tab's span the line breaks before the tab. Done from the tab's
+    // start, so that undo joins there and leaves no blanks before the tab.
+    BeginUpdate(urBreakLine);
+    BeginCompound();
+    MoveCaret(0, tabStart - x);
+    BreakLine();
+    MoveCaret(0, x - FCaret->X);
+    EndCompound();
+    EndUpdate();
+    return;
+  }
+  BeginUpdate(urBreakLine);
   String left = raw.substr(0, static_cast<size_t>(p)), rest = raw.substr(static_cast<size_t>(p));
   String attrs = item->Attrs;
   Integer dp = std::min(RawToDisplay(raw, p), static_cast<Integer>(attrs.size()));

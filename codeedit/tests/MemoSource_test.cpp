@@ -302,6 +302,21 @@ TEST(MemoSourceEditing, OperationsLeaveTheTextAndUndoAndRedoExactly) {
          s->TypeText("y");
        },
        "  if x\r\n\r\n  y", 3, 2, smNone},
+      {"enter inside a tab's span breaks before the tab", "\tb", 4, 0, [](TMemoSource* s) { s->NewLine(); },
+       "\r\n    \tb", 4, 1, smNone},
+      {"undo returns past a line end whose blanks went", "ab c\nx", 4, 0,
+       [](TMemoSource* s) {
+         s->SetOptions(s->Options() + TStringsOptions{soLimitEOL});
+         s->Backspace();
+         s->SetCaret(0, 1);
+       },
+       "ab\r\nx", 0, 1, smNone},
+      {"leaving a line keeps its trailing tab", "a\tb\nx", 9, 0,
+       [](TMemoSource* s) {
+         s->DeleteKey();
+         s->SetCaret(0, 1);
+       },
+       "a\t\r\nx", 0, 1, smNone},
       {"backspace at a line start joins", "ab\ncd", 0, 1, [](TMemoSource* s) { s->Backspace(); }, "abcd", 2, 0,
        smNone},
       {"backspace unindents", "  y\n    x", 4, 1, [](TMemoSource* s) { s->Backspace(); }, "  y\r\n  x", 2, 1,
