@@ -391,6 +391,7 @@ protected:
   friend class TPicture;
   virtual void Draw(TCanvas* canvas, const TRect& rect) = 0;
   virtual void Changed(TObject* sender);
+  void AssignTo(TPersistent* dest) override;
   void DefineProperties(TFiler* filer) override;
   // The "Data" of form descriptions: the graphic's stream form.
   virtual void ReadData(TStream* stream);
@@ -399,3 +400,379 @@ protected:
   bool FTransparent = false;
 };
 using TGraphicClass = TClass;
+
+// The picture file formats and clipboard formats known to TPicture; the class
+// library registers bitmaps (bmp), icons (ico) and metafiles (emf, wmf).
+// Description is shown in file dialogs ("Bitmaps").
+void RegisterGraphicFileFormat(const String& extension, const String& description, TGraphicClass graphicClass);
+void RegisterGraphicClipboardFormat(Word format, TGraphicClass graphicClass);
+void UnregisterGraphicClass(TGraphicClass graphicClass);
+// "All (*.bmp;*.ico)|*.bmp;*.ico|Bitmaps (*.bmp)|*.bmp|..." for the formats of
+// graphicClass and its descendants (TGraphic: every format).
+String GraphicFilter(TGraphicClass graphicClass);
+// The first extension registered for the class ("bmp"), empty when none.
+String GraphicExtension(TGraphicClass graphicClass);
+// "*.bmp;*.ico" for the class and its descendants.
+String GraphicFileMask(TGraphicClass graphicClass);
+// The class registered for a file extension (with or without the dot), nullptr when none.
+TGraphicClass GraphicClassForExtension(const String& extension);
+
+// ---------------------------------------------------------------------------
+// Bitmaps: an image of Width x Height pixels, colour or monochrome, with its
+// own canvas. Drawn transparently, the pixels of TransparentColor leave the
+// target as it was.
+VELTRANE_ENUM(TPixelFormat, pfDevice, pf1bit, pf4bit, pf8bit, pf15bit, pf16bit, pf24bit, pf32bit, pfCustom);
+VELTRANE_ENUM(TTransparentMode, tmAuto, tmFixed);
+VELTRANE_ENUM(TBitmapHandleType, bmDIB, bmDDB);
+
+class TBitmapCanvas;
+
+class TBitmap : public TGraphic {
+  DECLARE_CLASS(TBitmap, TGraphic)
+  TBitmap();
+  ~TBitmap() override;
+  void Assign(TPersistent* source) override;
+
+  // A canvas drawing on the bitmap; made on first use, owned by the bitmap.
+  TCanvas* Canvas();
+  bool Empty() const override { return FHandle == nullptr; }
+  Integer Width() const override { return FWidth; }
+  void SetWidth(Integer value) override { SetSize(value, FHeight); }
+  Integer Height() const override { return FHeight; }
+  void SetHeight(Integer value) override { SetSize(FWidth, value); }
+  // Keeps the pixels that still fit; new ones take the canvas's brush colour (white).
+  void SetSize(Integer width, Integer height);
+
+  // The bitmap, taken out of the canvas's DC so that it can be selected elsewhere.
+  HBITMAP Handle();
+  // Takes over the bitmap (its size and format) and frees the old one.
+  void SetHandle(HBITMAP value);
+  // Hands the bitmap to the caller; the TBitmap becomes empty.
+  HBITMAP ReleaseHandle();
+  bool HandleAllocated() const { return FHandle != nullptr; }
+  // A monochrome bitmap of the same size: white where the pixel has the
+  // transparent colour, black elsewhere. Owned by the bitmap; remade after changes.
+  HBITMAP MaskHandle();
+  void SetMaskHandle(HBITMAP value);
+  HBITMAP ReleaseMaskHandle();
+
+  bool Monochrome() const { return FMonochrome; }
+  void SetMonochrome(bool value);
+  TPixelFormat PixelFormat() const;
+  // pf1bit makes the bitmap monochrome; other formats are kept as colour.
+  void SetPixelFormat(TPixelFormat value);
+  TBitmapHandleType HandleType() const { return FHandleType; }
+  void SetHandleType(TBitmapHandleType value) { FHandleType = value; }
+  bool IgnorePalette() const { return FIgnorePalette; }
+  void SetIgnorePalette(bool value) { FIgnorePalette = value; }
+  // tmAuto: the bottom-left pixel (white for a monochrome bitmap); tmFixed:
+  // the colour set. Always an RGB value.
+  TColor TransparentColor();
+  // clDefault goes back to tmAuto, any other colour to tmFixed.
+  void SetTransparentColor(TColor value);
+  TTransparentMode TransparentMode() const { return FTransparentMode; }
+  void SetTransparentMode(TTransparentMode value);
+
+  // A row of pixels: 4 bytes per pixel, blue, green, red, unused, top row 0.
+  // Raises EInvalidGraphicOperation "Scan line index out of range".
+  void* ScanLine(Integer row);
+  // Turns the bitmap into its own mask for that colour (monochrome: white
+  // where the pixel had it, black elsewhere).
+  void Mask(TColor transparentColor);
+  // Kept for callers that release memory; the image stays whole.
+  void Dormant() {}
+  void FreeImage() {}
+
+  // BMP files: 1, 4, 8, 16, 24 and 32 bits per pixel and run-length coded ones.
+  // Saved as 1 bit for monochrome bitmaps, 32 for pf32bit and 24 otherwise.
+  void LoadFromStream(TStream* stream) override;
+  void SaveToStream(TStream* stream) override;
+  // A bitmap of resources/ by name (extension .bmp).
+  void LoadFromResourceName(NativeUInt instance, const String& name);
+  void LoadFromResourceID(NativeUInt instance, Integer id);
+  // CF_BITMAP (a bitmap handle) and CF_DIB (a BMP without its file header).
+  void LoadFromClipboardFormat(Word format, HANDLE data, HPALETTE palette) override;
+  void SaveToClipboardFormat(Word& format, HANDLE& data, HPALETTE& palette) override;
+
+protected:
+  friend class TBitmapCanvas;
+  void AssignTo(TPersistent* dest) override;
+  void Draw(TCanvas* canvas, const TRect& rect) override;
+  void Changed(TObject* sender) override;
+  // Before the pixels change: the mask no longer fits.
+  void Changing(TObject* sender);
+  // Form descriptions store the BMP file with its byte count in front.
+  void ReadData(TStream* stream) override;
+  void WriteData(TStream* stream) override;
+
+private:
+  void ReadBitmap(TStream* stream, Int64 size);
+  void NewImage(HBITMAP handle, Integer width, Integer height, bool monochrome);
+  void FreeContext();
+  HBITMAP FHandle = nullptr;
+  HBITMAP FMaskHandle = nullptr;
+  Integer FWidth = 0;
+  Integer FHeight = 0;
+  bool FMonochrome = false;
+  TPixelFormat FPixelFormat = pfDevice;
+  TBitmapHandleType FHandleType = bmDIB;
+  bool FIgnorePalette = false;
+  TColor FTransparentColor = clDefault;
+  TTransparentMode FTransparentMode = tmAuto;
+  TBitmapCanvas* FCanvas = nullptr;
+};
+
+// The bitmap's canvas: a memory DC made when drawing starts, holding the bitmap.
+class TBitmapCanvas : public TCanvas {
+  DECLARE_CLASS(TBitmapCanvas, TCanvas)
+  explicit TBitmapCanvas(TBitmap* bitmap = nullptr) : FBitmap(bitmap) {}
+  ~TBitmapCanvas() override { FreeContext(); }
+  // Gives the DC back; the next drawing call makes a new one.
+  void FreeContext();
+
+protected:
+  void CreateHandle() override;
+
+private:
+  TBitmap* FBitmap;
+  HDC FDC = nullptr;
+  HGDIOBJ FOldBitmap = nullptr;
+};
+
+// ---------------------------------------------------------------------------
+// Icons: an image with its mask, drawn transparently; ICO files.
+class TIcon : public TGraphic {
+  DECLARE_CLASS(TIcon, TGraphic)
+  TIcon() = default;
+  ~TIcon() override;
+  void Assign(TPersistent* source) override;
+
+  bool Empty() const override { return FWidth == 0 && !FHandle; }
+  Integer Width() const override { return FWidth ? FWidth : 32; }
+  Integer Height() const override { return FHeight ? FHeight : 32; }
+  // Raise EInvalidGraphicOperation "Cannot change the size of an icon".
+  void SetWidth(Integer value) override;
+  void SetHeight(Integer value) override;
+  bool Transparent() const override { return true; }
+
+  // The icon of the window system, made from the image on first use and owned.
+  HICON Handle();
+  // Takes over an icon of the window system (a standard icon is drawn as itself).
+  void SetHandle(HICON value);
+  HICON ReleaseHandle();
+  bool HandleAllocated() const { return FHandle != nullptr; }
+
+  // ICO files: the first image (BMP or PNG coded) is used; saved as one 32-bit image.
+  void LoadFromStream(TStream* stream) override;
+  void SaveToStream(TStream* stream) override;
+  void LoadFromResourceName(NativeUInt instance, const String& name);
+
+protected:
+  void AssignTo(TPersistent* dest) override;
+  void Draw(TCanvas* canvas, const TRect& rect) override;
+
+private:
+  void Clear();
+  void ImageFromHandle();
+  HICON FHandle = nullptr;
+  bool FOwnsHandle = false;
+  Integer FWidth = 0;
+  Integer FHeight = 0;
+  std::vector<std::uint32_t> FPixels;  // 0x00RRGGBB, top row first
+  std::vector<bool> FMask;             // true: transparent
+};
+
+// ---------------------------------------------------------------------------
+// Metafiles: a recorded picture in our own format. A TMetafileCanvas writes
+// down every drawing call made on it (through its methods or raw calls on its
+// Handle) as one record that carries the drawing state it needs; the records
+// play back into any canvas and can be enumerated.
+//
+// Record kinds: the window system's enhanced-metafile numbers where one exists,
+// our own above 1000 for calls it records differently.
+inline constexpr DWORD EMR_POLYBEZIER = 2;
+inline constexpr DWORD EMR_POLYGON = 3;
+inline constexpr DWORD EMR_POLYLINE = 4;
+inline constexpr DWORD EMR_SETPIXELV = 15;
+inline constexpr DWORD EMR_ELLIPSE = 42;
+inline constexpr DWORD EMR_RECTANGLE = 43;
+inline constexpr DWORD EMR_ROUNDRECT = 44;
+inline constexpr DWORD EMR_ARC = 45;
+inline constexpr DWORD EMR_CHORD = 46;
+inline constexpr DWORD EMR_PIE = 47;
+inline constexpr DWORD EMR_EXTFLOODFILL = 53;
+inline constexpr DWORD EMR_LINETO = 54;
+inline constexpr DWORD EMR_BITBLT = 76;
+inline constexpr DWORD EMR_STRETCHBLT = 77;
+inline constexpr DWORD EMR_EXTTEXTOUTA = 83;  // 8-bit text
+inline constexpr DWORD EMR_EXTTEXTOUTW = 84;  // never written: our text is 8-bit
+inline constexpr DWORD EMR_TRANSPARENTBLT = 116;
+inline constexpr DWORD EMR_FILLRECT = 1001;        // Params: rect; Brush: the brush given
+inline constexpr DWORD EMR_FRAMERECT = 1002;
+inline constexpr DWORD EMR_INVERTRECT = 1003;
+inline constexpr DWORD EMR_PATBLT = 1004;          // Params: x, y, w, h, rop
+inline constexpr DWORD EMR_DRAWFOCUSRECT = 1005;
+inline constexpr DWORD EMR_DRAWEDGE = 1006;        // Params: rect, edge, flags
+inline constexpr DWORD EMR_DRAWFRAMECONTROL = 1007;  // Params: rect, kind, state
+
+struct TMetafileRecord {
+  DWORD Type = 0;
+  // The metafile pixels the record touches (right and bottom exclusive).
+  TRect Bounds;
+  // The call's numbers in the call's order, in the recording DC's logical units:
+  // text: x, y, options, then the clip rectangle when options has one;
+  // shapes: their rectangle and points; blts: x, y, w, h, xSrc, ySrc, wSrc, hSrc,
+  // rop (transparent colour for EMR_TRANSPARENTBLT); EMR_SETPIXELV: x, y, colour.
+  std::vector<LONG> Params;
+  std::vector<TPoint> Points;
+  String Text;  // text records: the characters
+  Integer Count() const { return Integer(Text.size()); }
+
+  // The DC's state at the call.
+  LOGPEN Pen;
+  LOGBRUSH Brush;  // lbHatch unused: a pattern lies in Pattern
+  LOGFONT Font;
+  COLORREF TextColor = 0;
+  COLORREF BkColor = 0xFFFFFF;
+  int BkMode = OPAQUE;
+  int Rop2 = R2_COPYPEN;
+  int PolyFillMode = ALTERNATE;
+  UINT TextAlign = 0;
+  int CharExtra = 0;
+  int MapMode = MM_TEXT;
+  TPoint ViewportOrg, WindowOrg;
+  TSize ViewportExt{1, 1}, WindowExt{1, 1};
+  TPoint CurrentPos;  // where EMR_LINETO starts
+  bool Clipped = false;
+  std::vector<TRect> Clip;  // metafile pixels
+
+  // Pixels (0x00RRGGBB, rows top first) of a blt's source and of a pattern brush.
+  Integer ImageWidth = 0, ImageHeight = 0;
+  bool ImageMono = false;
+  std::vector<std::uint32_t> Image;
+  Integer PatternWidth = 0, PatternHeight = 0;
+  bool PatternMono = false;
+  std::vector<std::uint32_t> Pattern;
+};
+
+class TMetafile : public TGraphic {
+  DECLARE_CLASS(TMetafile, TGraphic)
+  TMetafile() = default;
+  void Assign(TPersistent* source) override;
+
+  bool Empty() const override { return FRecords.empty() && FWidth == 0 && FHeight == 0; }
+  void Clear();
+  // Pixels at 96 per inch; recording fills in the drawing's extent when unset.
+  Integer Width() const override { return FWidth; }
+  void SetWidth(Integer value) override;
+  Integer Height() const override { return FHeight; }
+  void SetHeight(Integer value) override;
+  // Hundredths of a millimetre.
+  Integer MMWidth() const { return MulDiv(FWidth, 2540, 96); }
+  void SetMMWidth(Integer value) { SetWidth(MulDiv(value, 96, 2540)); }
+  Integer MMHeight() const { return MulDiv(FHeight, 2540, 96); }
+  void SetMMHeight(Integer value) { SetHeight(MulDiv(value, 96, 2540)); }
+  bool Enhanced() const { return FEnhanced; }
+  void SetEnhanced(bool value) { FEnhanced = value; }
+  const String& CreatedBy() const { return FCreatedBy; }
+  const String& Description() const { return FDescription; }
+
+  Integer RecordCount() const { return Integer(FRecords.size()); }
+  const TMetafileRecord& Records(Integer index) const;
+  // Calls proc with each record in order; proc answers false to stop.
+  void EnumRecords(const std::function<bool(const TMetafileRecord&)>& proc) const;
+  // Plays the records into dc so that the metafile's (0, 0, Width, Height) fills rect.
+  void Play(HDC dc, const TRect& rect) const;
+
+  // Our own format; anything else raises EInvalidGraphic "Metafile is not valid".
+  void LoadFromStream(TStream* stream) override;
+  void SaveToStream(TStream* stream) override;
+  // CF_ENHMETAFILE: a block holding the stream form.
+  void LoadFromClipboardFormat(Word format, HANDLE data, HPALETTE palette) override;
+  void SaveToClipboardFormat(Word& format, HANDLE& data, HPALETTE& palette) override;
+
+protected:
+  friend class TMetafileCanvas;
+  void Draw(TCanvas* canvas, const TRect& rect) override;
+
+private:
+  std::vector<TMetafileRecord> FRecords;
+  Integer FWidth = 0;
+  Integer FHeight = 0;
+  bool FEnhanced = true;
+  String FCreatedBy;
+  String FDescription;
+};
+
+// Records into a metafile until it is freed; then the metafile holds what was
+// drawn (replacing what it held). The reference device gives the resolution
+// (the screen when nullptr).
+class TMetafileCanvas : public TCanvas {
+  DECLARE_CLASS(TMetafileCanvas, TCanvas)
+  TMetafileCanvas(TMetafile* metafile, HDC referenceDevice);
+  TMetafileCanvas(TMetafile* metafile, HDC referenceDevice, const String& createdBy, const String& description);
+  ~TMetafileCanvas() override;
+
+private:
+  TMetafile* FMetafile;
+  String FCreatedBy, FDescription;
+  std::shared_ptr<std::vector<TMetafileRecord>> FRecords;
+  HDC FDC = nullptr;
+};
+
+// ---------------------------------------------------------------------------
+// A picture holds one graphic of any registered class and reads files by
+// their extension.
+class TPicture : public TPersistent {
+  DECLARE_CLASS(TPicture, TPersistent)
+  TPicture() = default;
+  ~TPicture() override;
+  // From a picture, a graphic (copied) or the clipboard; nullptr empties it.
+  void Assign(TPersistent* source) override;
+
+  // nullptr when empty.
+  TGraphic* Graphic() const { return FGraphic; }
+  // A copy of value (of its own class); nullptr empties the picture.
+  void SetGraphic(TGraphic* value);
+  // The graphic as that class; anything else is replaced by an empty one.
+  TBitmap* Bitmap();
+  void SetBitmap(TBitmap* value) { SetGraphic(value); }
+  TIcon* Icon();
+  void SetIcon(TIcon* value) { SetGraphic(value); }
+  TMetafile* Metafile();
+  void SetMetafile(TMetafile* value) { SetGraphic(value); }
+  Integer Width() const { return FGraphic ? FGraphic->Width() : 0; }
+  Integer Height() const { return FGraphic ? FGraphic->Height() : 0; }
+
+  // By the file's extension; raises EInvalidGraphic "Unknown picture file
+  // extension (.xyz)" for an extension nobody registered.
+  void LoadFromFile(const String& fileName);
+  void SaveToFile(const String& fileName);
+  // From the first registered format the clipboard offers.
+  void LoadFromClipboardFormat(Word format, HANDLE data, HPALETTE palette);
+  void SaveToClipboardFormat(Word& format, HANDLE& data, HPALETTE& palette);
+  static bool SupportsClipboardFormat(Word format);
+  static void RegisterFileFormat(const String& extension, const String& description, TGraphicClass graphicClass) {
+    RegisterGraphicFileFormat(extension, description, graphicClass);
+  }
+  static void RegisterClipboardFormat(Word format, TGraphicClass graphicClass) {
+    RegisterGraphicClipboardFormat(format, graphicClass);
+  }
+  static void UnregisterGraphicClass(TGraphicClass graphicClass) { ::UnregisterGraphicClass(graphicClass); }
+
+  TNotifyEvent OnChange;
+
+protected:
+  void AssignTo(TPersistent* dest) override;
+  // Form descriptions: the graphic's class name, then its data.
+  void DefineProperties(TFiler* filer) override;
+  virtual void Changed(TObject* sender);
+
+private:
+  void ForceType(TGraphicClass cls);
+  void SetOwnGraphic(TGraphic* g);
+  void ReadData(TStream* stream);
+  void WriteData(TStream* stream);
+  TGraphic* FGraphic = nullptr;
+};
+

@@ -217,6 +217,8 @@ struct DCObj {
   std::vector<DCState> saved;
   std::vector<String> log;
   HDC target = nullptr;  // recording: where the drawing goes as well
+  winpriv::GdiCallHook hook;        // recording: told of every call
+  std::optional<QRect> extent;      // recording without a target: the device area
   // Cached window surface.
   unsigned gen = ~0u;
   Surface surf;
@@ -281,8 +283,10 @@ String fmtColor(COLORREF c) {
   return b;
 }
 
-void rec(DCObj* d, const char* name, std::initializer_list<long long> args, const String& extra = String()) {
+void rec(DCObj* d, const char* name, std::initializer_list<long long> args, const String& extra = String(),
+         HDC source = nullptr) {
   if (d->kind != dkRecording) return;
+  if (d->hook) d->hook(reinterpret_cast<HDC>(d), winpriv::GdiCall{name, std::vector<long long>(args), extra, source});
   String s = name;
   s += '(';
   bool first = true;
@@ -1339,6 +1343,14 @@ HDC CreateRecordingDC(HDC target) {
   return h;
 }
 
+HDC winpriv::createHookDC(GdiCallHook hook, const TRect& extent) {
+  HDC h = newDC(dkRecording);
+  DCObj* d = dcOf(h);
+  d->hook = std::move(hook);
+  d->extent = QRect(extent.Left, extent.Top, extent.Width(), extent.Height());
+  return h;
+}
+
 const std::vector<String>& GetDCRecording(HDC dc) {
   static const std::vector<String> none;
   DCObj* d = dcOf(dc);
@@ -1530,6 +1542,7 @@ static int regionKind(const QRegion& r) {
 
 // Everything a DC could draw on, device coordinates (for an unclipped DC).
 static QRegion deviceExtent(DCObj* d) {
+  if (d->kind == dkRecording && !d->target && d->extent) return QRegion(*d->extent);
   std::vector<Surface> ss;
   QRegion all;
   if (resolveSurfaces(d, ss))
@@ -2032,7 +2045,7 @@ static bool sourceImage(DCObj* src, DCObj* dst, int xs, int ys, int ws, int hs, 
 static BOOL blt(HDC dst, int x, int y, int w, int h, HDC src, int xs, int ys, int ws, int hs, DWORD rop, const char* name) {
   DCObj* d = dcOf(dst);
   if (!d) return false;
-  rec(d, name, {x, y, w, h, xs, ys, ws, hs, (long long)rop});
+  rec(d, name, {x, y, w, h, xs, ys, ws, hs, (long long)rop}, String(), src);
   uint8_t idx = uint8_t(rop >> 16);
   if (!w || !h) return true;
   QRect dev = devRect(d, x, y, x + w, y + h);
@@ -2113,7 +2126,7 @@ BOOL TransparentBlt(HDC dst, int x, int y, int w, int h, HDC src, int xSrc, int 
   DCObj* d = dcOf(dst);
   DCObj* s = dcOf(src);
   if (!d || !s) return false;
-  rec(d, "TransparentBlt", {x, y, w, h, xSrc, ySrc, wSrc, hSrc, (long long)transparent});
+  rec(d, "TransparentBlt", {x, y, w, h, xSrc, ySrc, wSrc, hSrc, (long long)transparent}, String(), src);
   QPoint p0 = lpToDp(d, x, y), p1 = lpToDp(d, x + w, y + h);
   QImage simg;
   if (!sourceImage(s, d, xSrc, ySrc, wSrc, hSrc, p1.x() - p0.x(), p1.y() - p0.y(), simg)) return false;

@@ -37,6 +37,19 @@ void surfaceChanged(HWND top, const QRect& r);
 unsigned layoutGeneration();
 TPoint screenSize();
 
+// A drawing call as a recording DC writes it down (see CreateRecordingDC):
+// numbers, the text part, and for blts the source DC.
+struct GdiCall {
+  const char* name;
+  std::vector<long long> args;
+  String extra;
+  HDC source;
+};
+using GdiCallHook = std::function<void(HDC, const GdiCall&)>;
+// A recording DC that draws nowhere and tells hook of each call as it is made
+// (calls made inside other calls too); its clip box is extent.
+HDC createHookDC(GdiCallHook hook, const TRect& extent);
+
 // GDI helpers the window manager uses.
 HDC createWindowDC(HWND hwnd, bool client, const QRegion* extraClip);
 void releaseWindowDC(HDC dc);

@@ -4,38 +4,9 @@
 #include <thread>
 
 #include "platform/Graphics.h"
+#include "platform/tests/GraphicsTestKit.h"
 #include "platform/Streaming.h"
 
-namespace {
-
-// A canvas over a memory DC holding a colour bitmap, freed with it.
-struct MemCanvas {
-  HDC dc;
-  HBITMAP bmp;
-  HGDIOBJ old;
-  TCanvas canvas;
-  MemCanvas(int w, int h, COLORREF fill = RGB(255, 255, 255)) {
-    HDC screen = GetDC(nullptr);
-    dc = CreateCompatibleDC(screen);
-    bmp = CreateCompatibleBitmap(screen, w, h);
-    ReleaseDC(nullptr, screen);
-    old = SelectObject(dc, bmp);
-    TRect r{0, 0, w, h};
-    HBRUSH b = CreateSolidBrush(fill);
-    ::FillRect(dc, &r, b);
-    DeleteObject(b);
-    canvas.SetHandle(dc);
-  }
-  ~MemCanvas() {
-    canvas.SetHandle(nullptr);
-    SelectObject(dc, old);
-    DeleteObject(bmp);
-    DeleteDC(dc);
-  }
-  COLORREF at(int x, int y) { return GetPixel(dc, x, y); }
-};
-
-}  // namespace
 
 TEST(GraphicsColors, NamesAndNumbersReadAndWrite) {
   struct Case {
