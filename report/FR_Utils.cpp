@@ -142,6 +142,20 @@ void frReadMemoByVersion(TStream* Stream, TStrings* Memo) {
 
 // ------------------------------------------------------------------ texts
 
+// ------------------------------------------------------------- font styles
+
+TFontStyles frGetFontStyle(Integer Style) {
+  TFontStyles S;
+  if (Style & 1) S.Include(fsItalic);
+  if (Style & 2) S.Include(fsBold);
+  if (Style & 4) S.Include(fsUnderline);
+  return S;
+}
+
+Integer frSetFontStyle(TFontStyles Style) {
+  return (Style.Contains(fsItalic) ? 1 : 0) | (Style.Contains(fsBold) ? 2 : 0) | (Style.Contains(fsUnderline) ? 4 : 0);
+}
+
 String frGetWindowsVersion() { return "NT"; }
 
 Extended frStrToFloat(const String& S) {

@@ -5,6 +5,7 @@
 
 #include "platform/Classes.h"
 #include "platform/DB.h"
+#include "platform/Graphics.h"
 #include "platform/System.h"
 #include "platform/Variants.h"
 
@@ -40,6 +41,10 @@ void frReadMemo22(TStream* Stream, TStrings* Memo);
 // The encoding chosen by frVersion.
 String frReadStringByVersion(TStream* Stream);
 void frReadMemoByVersion(TStream* Stream, TStrings* Memo);
+
+// Font style as stored in report files: 1 italic, 2 bold, 4 underline.
+TFontStyles frGetFontStyle(Integer Style);
+Integer frSetFontStyle(TFontStyles Style);
 
 // ------------------------------------------------------------- text helpers
 

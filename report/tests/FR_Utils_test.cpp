@@ -151,6 +151,26 @@ TEST(FrStreams, OversizedTextsAreNotWrittenCorrupt) {
   EXPECT_EQ(Back.Strings(69999), String("a"));
 }
 
+TEST(FrUtils, FontStylesAsStoredInReportFiles) {
+  struct Case {
+    Integer Code;
+    TFontStyles Style;
+  } Cases[] = {
+      {0, TFontStyles()},
+      {1, TFontStyles{fsItalic}},
+      {2, TFontStyles{fsBold}},
+      {4, TFontStyles{fsUnderline}},
+      {7, TFontStyles{fsItalic, fsBold, fsUnderline}},
+  };
+  for (const Case& C : Cases) {
+    EXPECT_EQ(frGetFontStyle(C.Code), C.Style) << C.Code;
+    EXPECT_EQ(frSetFontStyle(C.Style), C.Code) << C.Code;
+  }
+  // Strike-out has no bit in the file; bits beyond the three are ignored.
+  EXPECT_EQ(frSetFontStyle(TFontStyles{fsStrikeOut, fsBold}), 2);
+  EXPECT_EQ(frGetFontStyle(8 | 2), TFontStyles{fsBold});
+}
+
 TEST(FrUtils, NumbersAcceptEitherDecimalPoint) {
   Char Saved = DecimalSeparator;
   for (Char Sep : {'.', ','}) {
