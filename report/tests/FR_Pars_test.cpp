@@ -79,6 +79,8 @@ TEST(FrParser, EvaluatesOperatorsAndBuiltIns) {
       {"-7 mod 3", -1},
       {"1 OR 1", 2},
       {"1 and 0", 0},
+      {"1 = 1 OR 1", 0},  // OR binds like "*": 1 = (1 OR 1)
+      {"(1 = 1) OR (2 = 3)", 1},
       {"INT(2.7)", 2},
       {"INT -2.7", -2},
       {"FRAC(2.75)", 0.75},
