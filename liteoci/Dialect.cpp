@@ -1215,6 +1215,23 @@ void processDml(std::vector<Node>& L, Ctx& ctx) {
       if (n == col) return isDateType(ty);
     return false;
   };
+  // Values for sized columns (VARCHAR2(n), NUMBER(p,s), RAW(n)) pass ORA_FIT, which rounds to
+  // the scale and refuses what does not fit, as the server does.
+  auto fitValue = [&](std::vector<Node>& V, size_t a, size_t b, const std::string& col) {
+    if (!t || b <= a) return;
+    for (auto& [n, ty] : columnsOf(ctx.conn, t->db, t->name)) {
+      if (n != col) continue;
+      if (ty.find('(') == std::string::npos && ty.rfind("INT", 0) != 0) return;
+      if (isDateType(ty) || ty.rfind("FLOAT", 0) == 0) return;
+      std::vector<Node> call;
+      appendCall(call, "ORA_FIT",
+                 {slice(V, a, b), {strLit(ty)}, {strLit("\"" + t->owner + "\".\"" + t->name + "\".\"" + col + "\"")}},
+                 V[a].t.pos);
+      V.erase(V.begin() + static_cast<long>(a), V.begin() + static_cast<long>(b));
+      V.insert(V.begin() + static_cast<long>(a), call.begin(), call.end());
+      return;
+    }
+  };
   // INSERT: values for DATE columns convert text by the date format.
   if (is(L[0], "INSERT") && t) {
     size_t j = targetAt + 1;
@@ -1230,8 +1247,11 @@ void processDml(std::vector<Node>& L, Ctx& ctx) {
     if (j < L.size() && is(L[j], "VALUES") && j + 1 < L.size() && L[j + 1].group) {
       auto& k = L[j + 1].kids;
       std::vector<Item> items = splitItems(k, 0, k.size());
-      for (size_t c = items.size(); c-- > 0;)
-        if (c < cols.size() && dateCol(cols[c]) && items[c].b > items[c].a) wrapDateValue(k, items[c].a, items[c].b);
+      for (size_t c = items.size(); c-- > 0;) {
+        if (c >= cols.size() || items[c].b <= items[c].a) continue;
+        if (dateCol(cols[c])) wrapDateValue(k, items[c].a, items[c].b);
+        else fitValue(k, items[c].a, items[c].b, cols[c]);
+      }
     }
   }
   if (is(L[0], "UPDATE") && t) {
@@ -1241,8 +1261,10 @@ void processDml(std::vector<Node>& L, Ctx& ctx) {
       std::vector<Item> items = splitItems(L, set + 1, std::min(stop, L.size()));
       for (size_t c = items.size(); c-- > 0;) {
         const Item& it = items[c];
-        if (it.b >= it.a + 3 && isIdent(L[it.a]) && isOp(L[it.a + 1], "=") && dateCol(identText(L[it.a])))
-          wrapDateValue(L, it.a + 2, it.b);
+        if (it.b >= it.a + 3 && isIdent(L[it.a]) && isOp(L[it.a + 1], "=")) {
+          if (dateCol(identText(L[it.a]))) wrapDateValue(L, it.a + 2, it.b);
+          else fitValue(L, it.a + 2, it.b, identText(L[it.a]));
+        }
       }
     }
   }

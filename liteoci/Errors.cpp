@@ -1,6 +1,7 @@
 // Oracle error codes and texts, and the translation of SQLite's errors into them.
 #include "liteoci/Internal.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 
@@ -71,6 +72,7 @@ const Msg kMessages[] = {
     {1438, "value larger than specified precision allowed for this column"},
     {1455, "converting column overflows integer datatype"},
     {1460, "unimplemented or unreasonable conversion requested"},
+    {1465, "invalid hex number"},
     {1476, "divisor is equal to zero"},
     {1480, "trailing null missing from STR bind value"},
     {1722, "invalid number"},
@@ -142,6 +144,21 @@ std::string after(const std::string& msg, const char* prefix) {
   size_t p = msg.find(prefix);
   if (p == std::string::npos) return {};
   return msg.substr(p + std::strlen(prefix));
+}
+
+// Where a missing table is named in the statement (SQLite gives no offset for it): the
+// first whole-word occurrence of its last name part, or -1.
+int wordOffset(const std::string& sql, const std::string& qualified) {
+  std::string name = upper(qualified.substr(qualified.rfind('.') == std::string::npos ? 0 : qualified.rfind('.') + 1));
+  if (name.empty()) return -1;
+  std::string text = upper(sql);
+  auto word = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$' || c == '#'; };
+  for (size_t p = text.find(name); p != std::string::npos; p = text.find(name, p + 1)) {
+    bool before = p == 0 || !word(text[p - 1]);
+    bool after = p + name.size() >= text.size() || !word(text[p + name.size()]);
+    if (before && after) return static_cast<int>(p);
+  }
+  return -1;
 }
 
 }  // namespace
@@ -216,6 +233,7 @@ OraError sqliteError(sqlite3* h, int rc, const std::string& sql) {
   } else {
     e = ora(600, "internal error code, arguments: [liteoci], [" + msg + "]");
   }
+  if (offset < 0 && msg.rfind("no such table: ", 0) == 0) offset = wordOffset(sql, msg.substr(15));
   if (offset >= 0 && offset <= static_cast<int>(sql.size())) e.offset = offset;
   return e;
 }

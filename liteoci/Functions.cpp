@@ -2,6 +2,7 @@
 // stored as "YYYY-MM-DD HH:MM:SS" text, which the functions recognise at run time.
 #include "liteoci/Stmt.h"
 
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -312,6 +313,107 @@ void fnDiv(ARGS) {
     return;
   }
   result(ctx, numberValue(x / y));
+}
+
+void fnHexToRaw(ARGS) {
+  (void)argc;
+  Connection& c = connOf(ctx);
+  Value v = arg(argv[0]);
+  if (v.isNull()) {
+    sqlite3_result_null(ctx);
+    return;
+  }
+  if (v.kind == Value::Blob) {
+    result(ctx, v);
+    return;
+  }
+  std::string h = text(v, c), out;
+  auto digit = [](char ch) {
+    if (ch >= '0' && ch <= '9') return ch - '0';
+    if (ch >= 'a' && ch <= 'f') return ch - 'a' + 10;
+    if (ch >= 'A' && ch <= 'F') return ch - 'A' + 10;
+    return -1;
+  };
+  if (h.size() % 2) h = "0" + h;
+  for (size_t i = 0; i < h.size(); i += 2) {
+    int hi = digit(h[i]), lo = digit(h[i + 1]);
+    if (hi < 0 || lo < 0) {
+      error(ctx, ora(1465, "invalid hex number"));
+      return;
+    }
+    out += static_cast<char>(hi * 16 + lo);
+  }
+  result(ctx, out.empty() ? Value::null() : Value::blob(out));
+}
+
+void fnRawToHex(ARGS) {
+  (void)argc;
+  Connection& c = connOf(ctx);
+  Value v = arg(argv[0]);
+  if (v.isNull()) {
+    sqlite3_result_null(ctx);
+    return;
+  }
+  std::string b = v.kind == Value::Blob ? v.s : text(v, c), out;
+  static const char* const kHex = "0123456789ABCDEF";
+  for (unsigned char ch : b) {
+    out += kHex[ch >> 4];
+    out += kHex[ch & 15];
+  }
+  result(ctx, Value::text(out));
+}
+
+// ORA_FIT(value, declared type, "OWNER"."TABLE"."COLUMN"): what a sized column keeps.
+void fnFit(ARGS) {
+  (void)argc;
+  Connection& c = connOf(ctx);
+  Value v = arg(argv[0]);
+  if (v.isNull()) {
+    sqlite3_result_null(ctx);
+    return;
+  }
+  ColumnDesc col;
+  parseDeclType(text(arg(argv[1]), c), col);
+  std::string label = text(arg(argv[2]), c);
+  auto tooLarge = [&](size_t actual, size_t maximum) {
+    error(ctx, ora(12899, "value too large for column " + label + " (actual: " + std::to_string(actual) +
+                              ", maximum: " + std::to_string(maximum) + ")"));
+  };
+  if (col.type == SQLT_CHR || col.type == SQLT_AFC) {
+    std::string s = text(v, c);
+    if (s.size() > col.size) return tooLarge(s.size(), col.size);
+    result(ctx, v);
+    return;
+  }
+  if (col.type == SQLT_BIN) {
+    if (v.s.size() > col.size && v.kind == Value::Blob) return tooLarge(v.s.size(), col.size);
+    result(ctx, v);
+    return;
+  }
+  if (col.type == SQLT_NUM && col.precision > 0 && col.scale != -127) {
+    int p = col.precision, sc = col.scale;
+    double limit = std::pow(10.0, p - sc);
+    if (v.kind == Value::Int && sc >= 0) {
+      if (static_cast<long double>(v.i < 0 ? -static_cast<long double>(v.i) : v.i) >= static_cast<long double>(limit)) {
+        error(ctx, ora(1438));
+        return;
+      }
+      result(ctx, v);
+      return;
+    }
+    double x;
+    if (!number(ctx, v, x)) return;
+    // decimal rounding of a binary value: 1.005 is meant, though the double lies just below it
+    double f = std::pow(10.0, sc), y = x * f;
+    double r = std::round(y + std::copysign(4 * DBL_EPSILON * std::fabs(y), y)) / f;
+    if (std::fabs(r) >= limit) {
+      error(ctx, ora(1438));
+      return;
+    }
+    result(ctx, numberValue(r));
+    return;
+  }
+  result(ctx, v);
 }
 
 void fnCat(ARGS) {
@@ -935,7 +1037,8 @@ const Fn kFunctions[] = {
     {"ORA_SYSDATE", 0, fnSysdate, false},  {"ORA_USER", 0, fnUser, true},
     {"ORA_UID", 0, fnUid, true},            {"ORA_ADD", 2, fnAdd, true},
     {"ORA_SUB", 2, fnSub, true},            {"ORA_CAT", 2, fnCat, true},
-    {"ORA_DIV", 2, fnDiv, true},            {"TRANSLATE", 3, fnTranslate, true},
+    {"ORA_DIV", 2, fnDiv, true},            {"ORA_FIT", 3, fnFit, true},
+    {"HEXTORAW", 1, fnHexToRaw, true},      {"RAWTOHEX", 1, fnRawToHex, true},            {"TRANSLATE", 3, fnTranslate, true},
     {"CONCAT", 2, fnCat, true},             {"ORA_TODATE", 1, fnToDate, true},
     {"TO_DATE", 1, fnToDate, true},         {"TO_DATE", 2, fnToDate, true},
     {"TO_DATE", 3, fnToDate, true},         {"TO_CHAR", 1, fnToChar, true},

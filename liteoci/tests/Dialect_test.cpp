@@ -116,6 +116,7 @@ TEST_F(DialectTest, FunctionsAnswerAsTheServerDoes) {
       {"'5' + 3", "8"},
       {"translate('CLARK', 'AE', 'ae')", "CLaRK"},
       {"translate('a-b-c', 'a-', 'A')", "Abc"},
+      {"rawtohex(hextoraw('00aBFf'))", "00ABFF"},
       {"to_char(date '2024-03-05', 'DD.MM.YYYY')", "05.03.2024"},
   };
   for (const Case& c : cases)
@@ -437,6 +438,35 @@ TEST_F(DialectTest, QueryByExampleRewritesRunWithTypedBinds) {
   ASSERT_EQ(OCIStmtExecute(s.svc, st, s.err, 0, 0, nullptr, nullptr, 0), OCI_SUCCESS) << s.error();
   EXPECT_EQ(OCIStmtFetch(st, s.err, 1, OCI_FETCH_NEXT, 0), OCI_NO_DATA);
   OCIHandleFree(st, OCI_HTYPE_STMT);
+}
+
+TEST_F(DialectTest, ValuesTakeTheScaleOfTheirColumnsOrDoNotFit) {
+  ASSERT_EQ(s.exec("create table T (A number(7,2), B number(3), I integer, S varchar2(3), C char(2), R raw(2))"),
+            OCI_SUCCESS);
+  ASSERT_EQ(s.exec("insert into T (A, B, I, S, C) values (1.005, 2.5, 1.5, 'abc', 'x')"), OCI_SUCCESS) << s.error();
+  EXPECT_EQ(s.query("select A, B, I, S, C from T")[0], (std::vector<std::string>{"1.01", "3", "2", "abc", "x"}));
+  ASSERT_EQ(s.exec("update T set A = A * 1.111"), OCI_SUCCESS);
+  EXPECT_EQ(s.value("select A from T"), "1.12");
+  struct Case {
+    const char* sql;
+    int code;
+  } cases[] = {
+      {"update T set A = 99999.995", 1438},  // rounds to 100000.00: one digit too many
+      {"update T set A = -99999.99", 0},
+      {"update T set B = 1000", 1438},
+      {"update T set S = 'abcd'", 12899},
+      {"update T set C = 'xyz'", 12899},
+      {"update T set R = hextoraw('0102')", 0},
+      {"update T set R = hextoraw('010203')", 12899},
+      {"update T set R = hextoraw('0x')", 1465},
+      {"insert into T (S) values (12345)", 12899},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(s.exec(c.sql), c.code ? OCI_ERROR : OCI_SUCCESS) << c.sql << ": " << s.error();
+    if (c.code) EXPECT_EQ(s.code(), c.code) << c.sql;
+  }
+  s.exec("update T set S = 'abcd'");
+  EXPECT_EQ(s.error(), "ORA-12899: value too large for column \"SCOTT\".\"T\".\"S\" (actual: 4, maximum: 3)");
 }
 
 TEST_F(DialectTest, RownumLimitsAndNumbersRows) {

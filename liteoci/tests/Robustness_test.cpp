@@ -141,19 +141,21 @@ TEST(Robustness, BadCallsFailCleanly) {
   }
   EXPECT_EQ(s.value("select count(*) from T"), "0");
 
-  // An oversized bind does not overrun anything; its value arrives cut by the define.
+  // An oversized bind does not overrun anything; a value too large for its column is refused
+  // as the server refuses it.
   OCIStmt* ins = s.prepare("insert into T (NAME) values (:v)");
   ASSERT_EQ(OCIBindByName(ins, &bind, err, t(":v"), 2, huge.data(), static_cast<sb4>(huge.size()), SQLT_CHR, nullptr,
                           nullptr, nullptr, 0, nullptr, 0),
             OCI_SUCCESS);
-  EXPECT_EQ(OCIStmtExecute(svc, ins, err, 1, 0, nullptr, nullptr, 0), OCI_SUCCESS) << s.error();
+  EXPECT_EQ(OCIStmtExecute(svc, ins, err, 1, 0, nullptr, nullptr, 0), OCI_ERROR);
+  EXPECT_EQ(s.code(), 12899) << s.error();
   ub2 len = 5;
   ASSERT_EQ(OCIBindByName(ins, &bind, err, t(":v"), 2, buf, 60000, SQLT_CHR, nullptr, &len, nullptr, 0, nullptr, 0),
             OCI_SUCCESS);
   std::memcpy(buf, "short", 5);
   EXPECT_EQ(OCIStmtExecute(svc, ins, err, 1, 0, nullptr, nullptr, 0), OCI_SUCCESS) << s.error();
   OCIHandleFree(ins, OCI_HTYPE_STMT);
-  EXPECT_EQ(s.value("select length(NAME) from T order by 1"), "<2 rows>");
+  EXPECT_EQ(s.value("select length(NAME) from T order by 1"), "5");
   EXPECT_EQ(s.query("select NAME from T where NAME = 'short'").size(), 1u);
   OCIHandleFree(st, OCI_HTYPE_STMT);
 }
