@@ -1265,10 +1265,14 @@ TKeyData* TKeyList::FindBinding(Word Key, TDCShiftState Shift, Byte State) {
   auto matches = [&](TKeyData* d) {
     return d->Key == Key && d->Shift == Shift && (d->State == dcAnyKeyState || d->State == State);
   };
-  // The remembered answer holds only for the same question: another state may
-  // be matched by a later binding that the scan would find first.
-  if (FLastFound && FLastKey == Key && FLastShift == Shift && FLastState == State && matches(FLastFound))
-    return FLastFound;
+  // The remembered answer holds only for the same question, while it still
+  // matches and no later binding does (another state, or a binding changed in
+  // place, may be matched by a later binding that the scan would find first).
+  if (FLastFound && FLastKey == Key && FLastShift == Shift && FLastState == State && matches(FLastFound)) {
+    Integer at = FLastFound->Index(), i = Count() - 1;
+    while (i > at && !matches(Items(i))) i--;
+    if (i == at) return FLastFound;
+  }
   for (Integer i = Count() - 1; i >= 0; i--) {
     TKeyData* d = Items(i);
     if (matches(d)) {

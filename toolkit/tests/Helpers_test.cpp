@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <random>
 
 namespace {
 
@@ -142,6 +143,68 @@ TEST(Helpers, SearchStringsFindsWholeWordsForwardAndBackward) {
   EXPECT_EQ(pos, (TDCPoint{1, 1}));
   Integer len;
   EXPECT_FALSE(SearchStrings("", &lines, 0, pos, len, delims));
+}
+
+// Random lines and texts against a plain scan that tries every column.
+TEST(Helpers, SearchStringsAgreesWithAPlainScan) {
+  const TDCCharSet delims(" .");
+  const char alphabet[] = {'a', 'b', 'A', ' ', '.', '\xE9', '\xC9'};
+  std::mt19937 rng(42);
+  auto randomText = [&](size_t maxLen) {
+    String s(rng() % (maxLen + 1), ' ');
+    for (char& c : s) c = alphabet[rng() % std::size(alphabet)];
+    return s;
+  };
+  auto isDelim = [&](char c) { return delims.Contains(c); };
+  // Whole word: starts the text or follows a delimiter, and the run of
+  // word characters after its first one ends with the hit.
+  auto wholeWord = [&](const String& line, Integer p, Integer len) {
+    if (p > 1 && !isDelim(line[p - 2])) return false;
+    for (Integer i = p + 1; i < p + len; i++)
+      if (isDelim(line[i - 1])) return false;
+    return p + len - 1 == Length(line) || isDelim(line[p + len - 1]);
+  };
+  for (int round = 0; round < 3000; round++) {
+    TStringList lines;
+    for (int n = 1 + rng() % 4; n > 0; n--) lines.Add(randomText(8));
+    String text = randomText(3);
+    if (text.empty()) text = "a";
+    const Integer options = static_cast<Integer>(rng() % 8);
+    const TDCPoint from{static_cast<Integer>(rng() % 11), static_cast<Integer>(rng() % lines.Count())};
+    const bool cs = options & soCaseSensitive, words = options & soWholeWords, back = options & soBackward;
+    const String sought = cs ? text : AnsiUpperCase(text);
+    const Integer len = Length(text);
+
+    bool want = false;
+    TDCPoint at;
+    for (Integer y = from.Y; !want && y >= 0 && y < lines.Count(); y += back ? -1 : 1) {
+      String line = lines.Strings(y);
+      while (!line.empty() && line.back() == ' ') line.pop_back();
+      if (!cs) line = AnsiUpperCase(line);
+      const Integer last = Length(line) - len + 1;
+      auto matches = [&](Integer p) {
+        return line.compare(static_cast<size_t>(p - 1), static_cast<size_t>(len), sought) == 0 &&
+               (!words || wholeWord(line, p, len));
+      };
+      if (back) {
+        Integer start = y == from.Y ? std::min(from.X, Length(line)) : Length(line);
+        for (Integer p = std::min(start, last); !want && p >= 1; p--)
+          if (matches(p)) want = true, at = {p, y};
+      } else {
+        for (Integer p = y == from.Y ? std::max(from.X, 1) : 1; !want && p <= last; p++)
+          if (matches(p)) want = true, at = {p, y};
+      }
+    }
+    TDCPoint pos = from;
+    Integer matchLength = 0;
+    const bool got = SearchStrings(text, &lines, options, pos, matchLength, delims);
+    ASSERT_EQ(got, want) << "round " << round << " text [" << text << "] options " << options << " from " << from.X
+                         << "," << from.Y << " lines [" << lines.Text() << "]";
+    if (want) {
+      EXPECT_EQ(pos, at) << "round " << round << " got " << pos.X << "," << pos.Y;
+      EXPECT_EQ(matchLength, len);
+    }
+  }
 }
 
 TEST(Helpers, SearchStringsWithAMatcher) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 namespace {
 
 constexpr Word KeyK = 'K';
@@ -63,6 +65,38 @@ TEST(KeyList, TheCacheNeverAnswersOtherThanTheScan) {
   EXPECT_EQ(copy.NextState, 2);
   copy.Handler();
   EXPECT_EQ(ran, 1);
+}
+
+// Random additions, removals, changes and look-ups: the remembered binding
+// never answers other than a scan from the last binding to the first.
+TEST(KeyList, LookUpsAgreeWithAScanWhateverWasAskedBefore) {
+  std::mt19937 rng(3);
+  TKeyList keys;
+  for (int step = 0; step < 20000; step++) {
+    const Word key = static_cast<Word>('A' + rng() % 3);
+    const TDCShiftState shift = static_cast<TDCShiftState>(rng() % 2 ? 0 : dcssCtrl);
+    const Byte state = static_cast<Byte>(rng() % 3);
+    switch (rng() % 6) {
+      case 0:
+        keys.AddBinding(key, shift, TKeyCommand(), rng() % 4 == 0 ? dcAnyKeyState : state, 0);
+        break;
+      case 1:
+        if (keys.Count() > 0) keys.Delete(static_cast<Integer>(rng() % keys.Count()));
+        break;
+      case 2:
+        // A binding changed in place.
+        if (keys.Count() > 0) keys.Items(static_cast<Integer>(rng() % keys.Count()))->Key = key;
+        break;
+      default: {
+        TKeyData* want = nullptr;
+        for (Integer i = keys.Count() - 1; i >= 0 && !want; i--) {
+          TKeyData* k = keys.Items(i);
+          if (k->Key == key && k->Shift == shift && (k->State == dcAnyKeyState || k->State == state)) want = k;
+        }
+        ASSERT_EQ(keys.FindBinding(key, shift, state), want) << "step " << step;
+      }
+    }
+  }
 }
 
 TEST(ClassParams, SchemesAreFoundByNameIgnoringCase) {
