@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <memory>
+#include <random>
 
 namespace {
 
@@ -62,6 +63,33 @@ TEST(SqlParser, ColoursLinesCharacterByCharacter) {
     auto [kinds, end] = Colour(h.P, c.Line, c.Start);
     EXPECT_EQ(kinds, c.Kinds) << c.Line;
     EXPECT_EQ(end, c.End) << c.Line;
+  }
+}
+
+// Random lines of SQL pieces and stray bytes: one known kind per character,
+// a known end state, and the same colours whatever came before the line.
+TEST(SqlParser, RandomLinesColourWithinThemselves) {
+  const char* const pieces[] = {"select", "x", "'", "''", "\"", "/*", "*/", "*", "/", "--", "-", "1", "1.", "1.5e",
+                                "E-", "#13", "#$0d", ":b", " ", "\t", "\x80", "\xff", "\x01", "$"};
+  std::mt19937 rng(9);
+  TParserHolder h;
+  for (int round = 0; round < 5000; round++) {
+    String line;
+    for (int n = rng() % 12; n > 0; n--) line += pieces[rng() % std::size(pieces)];
+    const Integer start = rng() % 2 ? 2 : 0;
+    auto [kinds, end] = Colour(h.P, line, start);
+    ASSERT_EQ(kinds.size(), line.size()) << line;
+    EXPECT_TRUE(end == 0 || end == 2) << line;
+    for (size_t i = 0; i < kinds.size(); i++) {
+      EXPECT_TRUE(kinds[i] >= '0' && kinds[i] <= '7') << line;
+      // Only spaces, tabs and control characters stay uncoloured.
+      if (static_cast<unsigned char>(line[i]) > ' ') {
+        EXPECT_NE(kinds[i], '0') << "[" << line << "] at " << i;
+      }
+    }
+    if (start == 0) {
+      EXPECT_EQ(Colour(h.P, line, 0), std::make_pair(kinds, end)) << "the parser keeps nothing between lines";
+    }
   }
 }
 
