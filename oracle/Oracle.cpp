@@ -1,5 +1,7 @@
 #include "oracle/Oracle.h"
 
+#include "platform/DB.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -303,9 +305,29 @@ void TSessionPreferences::Assign(TPersistent* Source) {
   FZeroDateIsNull = s->FZeroDateIsNull;
 }
 
-void TSessionPreferences::SetFloatPrecision(Integer Value) { FFloatPrecision = Value; }
-void TSessionPreferences::SetIntegerPrecision(Integer Value) { FIntegerPrecision = Value; }
-void TSessionPreferences::SetMaxStringFieldSize(Integer Value) { FMaxStringFieldSize = Value; }
+// A designer sees the new field types at once.
+void TSessionPreferences::PrecisionChanged() {
+  if (FSession && FSession->ComponentState().Contains(csDesigning) && !FSession->ComponentState().Contains(csLoading))
+    FSession->ReactivateDataSets();
+}
+
+void TSessionPreferences::SetFloatPrecision(Integer Value) {
+  if (Value == FFloatPrecision) return;
+  FFloatPrecision = Value;
+  PrecisionChanged();
+}
+
+void TSessionPreferences::SetIntegerPrecision(Integer Value) {
+  if (Value == FIntegerPrecision) return;
+  FIntegerPrecision = Value;
+  PrecisionChanged();
+}
+
+void TSessionPreferences::SetMaxStringFieldSize(Integer Value) {
+  if (Value == FMaxStringFieldSize) return;
+  FMaxStringFieldSize = Value;
+  PrecisionChanged();
+}
 
 void TSessionPreferences::SetUseOCI7(bool Value) {
   if (Value == FUseOCI7) return;
@@ -595,12 +617,12 @@ void TOracleSession::LogOn() {
   }
 }
 
+// The dataset list holds TDataSet objects; they close before the queries.
 void TOracleSession::CloseAttached() {
-  for (TSessionDependant kind : {sdDataSets, sdQueries}) {
-    std::vector<Pointer> items = Snapshot(FDependants[kind].get());
-    if (kind != sdQueries) continue;  // datasets close through their own query
-    for (auto it = items.rbegin(); it != items.rend(); ++it) static_cast<TOracleQuery*>(*it)->Close();
-  }
+  std::vector<Pointer> dataSets = Snapshot(FDependants[sdDataSets].get());
+  for (auto it = dataSets.rbegin(); it != dataSets.rend(); ++it) static_cast<TDataSet*>(*it)->Close();
+  std::vector<Pointer> queries = Snapshot(FDependants[sdQueries].get());
+  for (auto it = queries.rbegin(); it != queries.rend(); ++it) static_cast<TOracleQuery*>(*it)->Close();
 }
 
 void TOracleSession::LogOff() {
@@ -889,7 +911,18 @@ void TOracleSession::SetBytesPerCharacter(TBytesPerCharacterOption Value) {
   FBytesPerChar = 0;
 }
 
-void TOracleSession::ReactivateDataSets() {}
+void TOracleSession::ReactivateDataSets() {
+  for (Pointer p : Snapshot(FDependants[sdDataSets].get())) {
+    auto* dataSet = static_cast<TDataSet*>(p);
+    bool active = dataSet->Active();
+    try {
+      dataSet->Close();
+      if (active) dataSet->Open();
+    } catch (const Exception& e) {
+      throw Exception("Error reactivating dataset " + dataSet->Name() + ":\r\n" + e.Message());
+    }
+  }
+}
 
 // ---------------------------------------------------------------------------
 // TOracleQuery

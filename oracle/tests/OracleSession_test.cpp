@@ -1,6 +1,7 @@
 #include "oracle/Oracle.h"
 
 #include "OracleTestEnv.h"
+#include "platform/tests/TestDataSet.h"
 
 #include <chrono>
 #include <atomic>
@@ -242,6 +243,25 @@ TEST_F(TLoaderTest, ODBCAliasWithoutOCA60LoadsTheOldClient) {
     EXPECT_EQ(e.Message().rfind("Initialization error\r\nCould not load \"ora73.dll\"", 0), 0u) << e.Message();
   }
   EXPECT_FALSE(s.Connected());
+}
+
+TEST_F(TSession, LogOffClosesAttachedDataSetsAndReactivationReopens) {
+  auto s = Open();
+  TTestDataSet a, b;
+  for (TTestDataSet* d : {&a, &b}) {
+    d->AddFieldDef("N", ftInteger);
+    d->AddRow({1});
+    s->Dependants(sdDataSets)->Add(d);
+  }
+  a.Open();
+  s->ReactivateDataSets();
+  EXPECT_TRUE(a.Active());
+  EXPECT_FALSE(b.Active());
+  b.Open();
+  s->LogOff();
+  EXPECT_FALSE(a.Active());
+  EXPECT_FALSE(b.Active());
+  s->Dependants(sdDataSets)->Clear();
 }
 
 using TSessionLifetime = TDatabaseTest;
