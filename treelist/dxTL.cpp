@@ -1,0 +1,615 @@
+#include "treelist/dxTL.h"
+
+#include "platform/WinApi.h"
+
+#include <algorithm>
+#include <numeric>
+
+IMPLEMENT_CLASS(TCustomdxTreeList, p) {}
+
+TCustomdxTreeList::TCustomdxTreeList(TComponent* owner) : TCustomdxContainer(owner) {}
+
+TCustomdxTreeList::~TCustomdxTreeList() {
+  PrepareDestroy();
+  ClearNodeIndexCache();
+  ClearNodes();
+}
+
+void TCustomdxTreeList::PrepareDestroy() {
+  Destroying();
+  FEditedColumn = -1;
+  FEditedNode = nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Root nodes.
+
+TdxTreeListNode* TCustomdxTreeList::Items(Integer index) const {
+  if (index < 0 || index >= Count()) return nullptr;
+  return FRoots[static_cast<size_t>(index)];
+}
+
+TdxTreeListNode* TCustomdxTreeList::Add() { return Insert(nullptr); }
+
+TdxTreeListNode* TCustomdxTreeList::Insert(TdxTreeListNode* beforeNode) {
+  TdxTreeListNode* node = CreateNode();
+  Integer at = beforeNode && !beforeNode->Parent() ? IndexOfRoot(beforeNode) : -1;
+  if (at < 0) FRoots.push_back(node);
+  else FRoots.insert(FRoots.begin() + at, node);
+  NodeAdded(node);
+  return node;
+}
+
+Integer TCustomdxTreeList::IndexOfRoot(const TdxTreeListNode* node) const {
+  auto it = std::find(FRoots.begin(), FRoots.end(), node);
+  return it == FRoots.end() ? -1 : static_cast<Integer>(it - FRoots.begin());
+}
+
+void TCustomdxTreeList::ClearNodes() {
+  bool destroying = IsDestroying();
+  if (!destroying) BeginUpdate();
+  try {
+    ClearNodeIndexCache();
+    bool savedFreeze = FCacheFrozen;
+    FCacheFrozen = true;
+    FClearing = true;
+    try {
+      ClearSelection();
+      ChangeTopVisibleNode(nullptr);
+      FFocusedNode = nullptr;
+      FEditedColumn = -1;
+      FEditedNode = nullptr;
+      FSelectionAnchor = nullptr;
+      FHotNode = nullptr;
+      FDragNode = nullptr;
+      std::vector<TdxTreeListNode*> roots;
+      roots.swap(FRoots);
+      for (TdxTreeListNode* node : roots) delete node;
+    } catch (...) {
+      FClearing = false;
+      FCacheFrozen = savedFreeze;
+      throw;
+    }
+    FClearing = false;
+    FCacheFrozen = savedFreeze;
+  } catch (...) {
+    if (!destroying) EndUpdate();
+    throw;
+  }
+  if (!destroying) EndUpdate();
+}
+
+TdxTreeListNode* TCustomdxTreeList::LastVisibleNode() const {
+  if (FRoots.empty()) return nullptr;
+  TdxTreeListNode* node = FRoots.back();
+  while (node->Expanded() && node->Count() > 0) node = node->GetLastChild();
+  return node;
+}
+
+// ---------------------------------------------------------------------------
+// Display order.
+
+bool TCustomdxTreeList::IsNodeVisible(const TdxTreeListNode* node) const {
+  if (!node) return false;
+  for (TdxTreeListNode* p = node->Parent(); p; p = p->Parent())
+    if (!p->Expanded()) return false;
+  return true;
+}
+
+Integer TCustomdxTreeList::CountVisibleDescendants(const TdxTreeListNode* node) {
+  Integer n = 0;
+  for (Integer i = 0; i < node->Count(); i++) {
+    TdxTreeListNode* child = node->Items(i);
+    n++;
+    if (child->Expanded()) n += CountVisibleDescendants(child);
+  }
+  return n;
+}
+
+Integer TCustomdxTreeList::GetVisibleNodeCount() {
+  if (IsNodeIndexCacheActive()) return static_cast<Integer>(FDisplayList.size());
+  Integer n = Count();
+  for (TdxTreeListNode* root : FRoots)
+    if (root->Expanded()) n += CountVisibleDescendants(root);
+  return n;
+}
+
+Integer TCustomdxTreeList::GetVisibleIndex(const TdxTreeListNode* node) {
+  if (!node) return -1;
+  if (IsNodeIndexCacheActive()) {
+    Integer pos = FindNodeInCache(node);
+    return pos < 0 ? -1 : FCacheIndexes[static_cast<size_t>(pos)];
+  }
+  if (!IsNodeVisible(node)) return -1;
+  Integer index = 0;
+  for (TdxTreeListNode* n = GetFirstNode(); n; n = GetNextVisible(n), index++)
+    if (n == node) return index;
+  return -1;
+}
+
+TdxTreeListNode* TCustomdxTreeList::GetNodeAtVisibleIndex(Integer index) {
+  if (index < 0) return nullptr;
+  if (IsNodeIndexCacheActive())
+    return index < static_cast<Integer>(FDisplayList.size()) ? FDisplayList[static_cast<size_t>(index)] : nullptr;
+  return WalkToVisibleIndex(index);
+}
+
+TdxTreeListNode* TCustomdxTreeList::WalkToVisibleIndex(Integer index) {
+  TdxTreeListNode* n = GetFirstNode();
+  while (n && index > 0) {
+    n = GetNextVisible(n);
+    index--;
+  }
+  return n;
+}
+
+TdxTreeListNode* TCustomdxTreeList::GetNextVisible(const TdxTreeListNode* node) {
+  if (!node) return nullptr;
+  if (IsNodeIndexCacheActive()) {
+    Integer pos = FindNodeInCache(node);
+    if (pos < 0) return nullptr;
+    size_t next = static_cast<size_t>(FCacheIndexes[static_cast<size_t>(pos)]) + 1;
+    return next < FDisplayList.size() ? FDisplayList[next] : nullptr;
+  }
+  if (node->Expanded() && node->Count() > 0) return node->GetFirstChild();
+  for (const TdxTreeListNode* n = node; n; n = n->Parent())
+    if (TdxTreeListNode* s = n->GetNextSibling()) return s;
+  return nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Node-index cache.
+
+bool TCustomdxTreeList::IsNodeIndexCacheActive() const { return !FCacheNodes.empty() && !IsDestroying(); }
+
+Integer TCustomdxTreeList::FindNodeInCache(const TdxTreeListNode* node) const {
+  // Nodes are ordered by address compared three-way over the full pointer
+  // width: a difference cut to 32 bits would misorder 64-bit addresses.
+  Integer low = 0, high = static_cast<Integer>(FCacheNodes.size()) - 1;
+  while (low <= high) {
+    Integer middle = (low + high) / 2;
+    Integer c = ComparePointers(FCacheNodes[static_cast<size_t>(middle)], node);
+    if (c == 0) return middle;
+    if (c < 0) low = middle + 1;
+    else high = middle - 1;
+  }
+  return -1;
+}
+
+void TCustomdxTreeList::CollectDisplayOrder(TdxTreeListNode* node, std::vector<TdxTreeListNode*>& out) {
+  out.push_back(node);
+  if (!node->Expanded()) return;
+  for (Integer i = 0; i < node->Count(); i++) CollectDisplayOrder(node->Items(i), out);
+}
+
+void TCustomdxTreeList::UpdateNodeIndexCache() {
+  FDisplayList.clear();
+  for (TdxTreeListNode* root : FRoots) CollectDisplayOrder(root, FDisplayList);
+  std::vector<Integer> order(FDisplayList.size());
+  std::iota(order.begin(), order.end(), 0);
+  std::sort(order.begin(), order.end(), [this](Integer a, Integer b) {
+    return ComparePointers(FDisplayList[static_cast<size_t>(a)], FDisplayList[static_cast<size_t>(b)]) < 0;
+  });
+  FCacheNodes.resize(order.size());
+  FCacheIndexes.resize(order.size());
+  for (size_t i = 0; i < order.size(); i++) {
+    FCacheNodes[i] = FDisplayList[static_cast<size_t>(order[i])];
+    FCacheIndexes[i] = order[i];
+  }
+  FCacheValid = true;
+  if (!FCacheFrozen) ClearNodeHeights();
+}
+
+void TCustomdxTreeList::ClearNodeIndexCache() {
+  if (FCacheFrozen) return;
+  FCacheValid = false;
+  FDisplayList.clear();
+  FCacheNodes.clear();
+  FCacheIndexes.clear();
+  FFocusedAbsoluteIndex = -1;
+  ClearNodeHeights();
+}
+
+void TCustomdxTreeList::ClearNodeHeights() {
+  if (IsDestroying()) return;
+  std::function<void(TdxTreeListNode*)> clear = [&clear](TdxTreeListNode* node) {
+    node->SetCachedHeight(0);
+    for (Integer i = 0; i < node->Count(); i++) clear(node->Items(i));
+  };
+  for (TdxTreeListNode* root : FRoots) clear(root);
+}
+
+// ---------------------------------------------------------------------------
+// Update lock and layout.
+
+void TCustomdxTreeList::BeginUpdate() {
+  FLockUpdate++;
+  if (FState == tlsNodePressed) FNewItemRowClicked = true;
+  FEditedColumn = -1;
+  FEditedNode = nullptr;
+  FState = tlsNormal;
+  ClearNodeIndexCache();
+  BeginSelectionUpdate();
+}
+
+void TCustomdxTreeList::EndUpdate() {
+  FLockUpdate--;
+  RefreshLayout();
+  EndSelectionUpdate();
+}
+
+void TCustomdxTreeList::UnlockUpdate() {
+  FLockUpdate--;
+  EndSelectionUpdate();
+}
+
+void TCustomdxTreeList::RefreshLayout() {
+  if (FLockUpdate != 0) return;
+  FLockUpdate++;
+  try {
+    CalcMetrics();
+  } catch (...) {
+    FLockUpdate--;
+    throw;
+  }
+  FLockUpdate--;
+}
+
+void TCustomdxTreeList::CalcMetrics() {
+  if (IsDestroying()) return;
+  ClearNodeIndexCache();
+  UpdateNodeIndexCache();
+  LayoutCalculated();
+  if (!FCacheValid) UpdateNodeIndexCache();
+}
+
+void TCustomdxTreeList::SetLayoutFlag(bool& flag, bool value) {
+  if (flag == value) return;
+  flag = value;
+  RefreshLayout();
+}
+
+void TCustomdxTreeList::BeginSelectionUpdate() {
+  if (FSelectionLock == 0) FSavedSelectedCount = GetSelectedCount();
+  FSelectionLock++;
+}
+
+void TCustomdxTreeList::EndSelectionUpdate() {
+  if (FSelectionLock > 0) FSelectionLock--;
+  if (FSelectionLock == 0 && GetSelectedCount() != FSavedSelectedCount) DoSelectedCountChange();
+}
+
+// ---------------------------------------------------------------------------
+// Focus, top node and state.
+
+void TCustomdxTreeList::SetFocusedNode(TdxTreeListNode* node) {
+  if (node) node->SetFocused(true);
+}
+
+// Columns that take part in the header layout, band by band.
+static Integer LayoutColumnCount(TCustomdxTreeList* tree) {
+  Integer n = 0;
+  for (Integer b = 0; b < tree->GetVisibleBandCount(); b++)
+    for (Integer r = 0; r < tree->GetBandRowCount(b); r++) n += tree->GetRowColumnCount(b, r);
+  return n;
+}
+
+Integer TCustomdxTreeList::FocusedColumn() {
+  if (IsRowSelect()) return 0;
+  if (FFocusedColumn >= 0 && FFocusedColumn < LayoutColumnCount(this)) return FFocusedColumn;
+  return 0;
+}
+
+void TCustomdxTreeList::SetFocusedColumn(Integer value) {
+  if (value == FFocusedColumn || value < 0 || value >= LayoutColumnCount(this)) return;
+  SetFocusedNodeAndColumn(FFocusedNode, value, true);
+}
+
+Integer TCustomdxTreeList::FocusedVisibleIndex() {
+  return FFocusedNode ? std::max(GetVisibleIndex(FFocusedNode), 0) : 0;
+}
+
+Integer TCustomdxTreeList::TopIndex() { return FTopNode ? GetVisibleIndex(FTopNode) : -1; }
+
+Integer TCustomdxTreeList::GetAbsoluteColumnIndex(Integer visibleColumn) {
+  Integer n = 0;
+  for (Integer b = 0; b < GetVisibleBandCount(); b++)
+    for (Integer r = 0; r < GetBandRowCount(b); r++)
+      for (Integer c = 0; c < GetRowColumnCount(b, r); c++, n++)
+        if (n == visibleColumn) return GetColumnAt(b, r, c);
+  return -1;
+}
+
+void TCustomdxTreeList::SetFocusedNodeAndColumn(TdxTreeListNode* node, Integer column, bool makeVisible) {
+  if (!node) return;
+  HideEditor();
+  TdxTreeListNode* oldNode = FFocusedNode;
+  Integer oldColumn = FFocusedColumn;
+  if (IsUpdateLocked()) {
+    FFocusedNode = node;
+    FFocusedColumn = column;
+    return;
+  }
+  if (!IsRowSelect()) FFocusedColumn = column;
+  if (node != oldNode) {
+    FFocusedNode = node;
+    FNewItemRowFocused = false;
+  }
+  if (makeVisible) MakeNodeVisible(node);
+  bool columnChanged = FFocusedColumn != oldColumn;
+  if (columnChanged || node != oldNode) EndSearch();
+  if (node != oldNode) DoChangeNode(oldNode, node);
+  if (columnChanged) DoChangeColumn(node, FFocusedColumn);
+}
+
+void TCustomdxTreeList::SetFocusedRowIndex(Integer index) {
+  if (FRoots.empty() || (FFocusedNode && index == GetVisibleIndex(FFocusedNode))) return;
+  Integer count = GetVisibleNodeCount();
+  index = std::clamp(index, 0, count - 1);
+  SetFocusedNodeAndColumn(GetNodeAtVisibleIndex(index), FocusedColumn(), true);
+}
+
+bool TCustomdxTreeList::FocusNode(TdxTreeListNode* node) {
+  if (node) node->SetFocused(true);
+  return true;
+}
+
+void TCustomdxTreeList::MakeNodeVisible(TdxTreeListNode* node) {
+  if (!node) return;
+  std::vector<TdxTreeListNode*> ancestors;
+  for (TdxTreeListNode* p = node->Parent(); p; p = p->Parent()) ancestors.push_back(p);
+  for (auto it = ancestors.rbegin(); it != ancestors.rend(); ++it)
+    if (!(*it)->Expanded()) (*it)->SetExpanded(true);
+}
+
+void TCustomdxTreeList::ChangeTopVisibleNode(TdxTreeListNode* node) {
+  FTopNode = node;
+  OnChangeTopVisibleNode(this, node);
+}
+
+void TCustomdxTreeList::ResetNodeRefs() {
+  ChangeTopVisibleNode(nullptr);
+  FFocusedNode = nullptr;
+  FEditedColumn = -1;
+  FEditedNode = nullptr;
+  FSelectionAnchor = nullptr;
+  FHotNode = nullptr;
+  FDragNode = nullptr;
+}
+
+void TCustomdxTreeList::SetState(TdxTreeListState value) {
+  FState = value;
+  if (value == tlsEditing && FSearching) EndSearch();
+}
+
+// ---------------------------------------------------------------------------
+// Editing.
+
+void TCustomdxTreeList::HideEditor() {
+  if (FState == tlsEditing) SetState(tlsNormal);
+}
+
+void TCustomdxTreeList::CloseEditor() {
+  if (FState != tlsEditing) return;
+  SetState(tlsNormal);
+}
+
+void TCustomdxTreeList::ResetEditCell() {
+  FEditedColumn = -1;
+  FEditedNode = nullptr;
+  if (!IsDestroying()) CloseEditor();
+}
+
+bool TCustomdxTreeList::CanShowEditor() {
+  return FState == tlsEditing && !ComponentState().Contains(csDesigning) && !IsUpdateLocked();
+}
+
+bool TCustomdxTreeList::IsTabsNavigation() { return (FOptions & tloTabs) != 0 && GetKeyState(VK_CONTROL) >= 0; }
+
+bool TCustomdxTreeList::IsMouseScroll() {
+  if ((FOptionsEx & tlxMouseScroll) == 0) return false;
+  return !(!IsRowSelect() && (FOptions & tloEditing) != 0);
+}
+
+bool TCustomdxTreeList::IsInRange(Integer a, Integer b, Integer low, Integer high) {
+  return (a >= low && a <= high) || (b >= low && b <= high) || (low > a && high < b);
+}
+
+// ---------------------------------------------------------------------------
+// Option words.
+
+void TCustomdxTreeList::SetOptions(Word value) {
+  if (value == FOptions) return;
+  HideEditor();
+  BeginUpdate();
+  try {
+    if (value & tloRowSelect) FOptionsEx &= ~tlxInvertSelect;
+    if ((value & tloAutoSort) && !(FOptions & tloAutoSort)) ClearSorting();
+    FOptions = value;
+    if (!IsLoading()) {
+      ClearSelection();
+      if (FFocusedNode) SetNodeSelected(FFocusedNode, true);
+      if (!IsRowSelect() && FFocusedColumn == -1) FFocusedColumn = 0;
+    }
+  } catch (...) {
+    EndUpdate();
+    throw;
+  }
+  EndUpdate();
+}
+
+void TCustomdxTreeList::SetOptionsEx(Cardinal value) {
+  if (value == FOptionsEx) return;
+  HideEditor();
+  BeginUpdate();
+  try {
+    if (value & tlxInvertSelect) FOptions &= ~tloRowSelect;
+    Cardinal old = FOptionsEx;
+    if (((old & tlxMultiSort) && !(value & tlxMultiSort)) || ((old ^ value) & tlxAnsiSort)) ClearSorting();
+    FOptionsEx = value;
+    if (!(old & tlxAutoHeaderPanelHeight) && (value & tlxAutoHeaderPanelHeight)) AutoHeaderPanelRowCount();
+    if (FSearching && !(value & tlxAutoSearch)) EndSearch();
+  } catch (...) {
+    EndUpdate();
+    throw;
+  }
+  EndUpdate();
+}
+
+// ---------------------------------------------------------------------------
+// Clamped properties.
+
+void TCustomdxTreeList::SetCustomizingRowCount(Integer value) { FCustomizingRowCount = std::max(value, 2); }
+
+void TCustomdxTreeList::SetFixedBandLineWidth(Integer value) {
+  value = std::max(value, 1);
+  if (value == FFixedBandLineWidth) return;
+  FFixedBandLineWidth = value;
+  RefreshLayout();
+}
+
+void TCustomdxTreeList::SetIndentDesc(Integer value) { FIndentDesc = std::max(value, 0); }
+
+void TCustomdxTreeList::SetPreviewLines(Integer value) {
+  value = std::max(value, -1);
+  if (value == FPreviewLines) return;
+  FPreviewLines = value;
+  RefreshLayout();
+}
+
+void TCustomdxTreeList::SetMaxRowLineCount(Integer value) {
+  value = std::max(value, -1);
+  if (value == FMaxRowLineCount) return;
+  FMaxRowLineCount = value;
+  RefreshLayout();
+}
+
+void TCustomdxTreeList::SetRowSeparatorLineWidth(Integer value) {
+  value = std::max(value, 1);
+  if (value == FRowSeparatorLineWidth) return;
+  FRowSeparatorLineWidth = value;
+  RefreshLayout();
+}
+
+void TCustomdxTreeList::SetLookAndFeel(TdxLookAndFeel value) {
+  if (value == FLookAndFeel) return;
+  ResetEditCell();
+  FLookAndFeel = value;
+  RefreshLayout();
+}
+
+void TCustomdxTreeList::SetShowNewItemRow(bool value) {
+  if (value == FShowNewItemRow) return;
+  if (!value && FNewItemRowFocused) FNewItemRowFocused = false;
+  FShowNewItemRow = value;
+  RefreshLayout();
+}
+
+// ---------------------------------------------------------------------------
+// Hooks with behaviour in the core.
+
+void TCustomdxTreeList::NodeAdded(TdxTreeListNode* node) {
+  FEditedColumn = -1;
+  FEditedNode = nullptr;
+  if (!FTopNode) FTopNode = node;
+  if (!FFocusedNode) FFocusedNode = node;
+  if (IsUpdateLocked()) return;
+  if (!IsLoading() && !IsDestroying()) UpdateNodeIndexCache();
+  NodeChanged(node->Parent() ? node->Parent() : node, true);
+}
+
+void TCustomdxTreeList::DoCollapsed(TdxTreeListNode* node) { OnCollapsed(this, node); }
+void TCustomdxTreeList::DoEdited(TdxTreeListNode* node) { OnEdited(this, node); }
+void TCustomdxTreeList::DoExpanded(TdxTreeListNode* node) { OnExpanded(this, node); }
+void TCustomdxTreeList::DoCollapsing(TdxTreeListNode* node, bool& allow) { OnCollapsing(this, node, allow); }
+void TCustomdxTreeList::DoEditing(TdxTreeListNode* node, bool& allow) { OnEditing(this, node, allow); }
+void TCustomdxTreeList::DoExpanding(TdxTreeListNode* node, bool& allow) { OnExpanding(this, node, allow); }
+void TCustomdxTreeList::DoChangeColumn(TdxTreeListNode* node, Integer column) { OnChangeColumn(this, node, column); }
+void TCustomdxTreeList::DoChangeLeftCoord() { OnChangeLeftCoord(this); }
+void TCustomdxTreeList::DoChangeNode(TdxTreeListNode* oldNode, TdxTreeListNode* node) {
+  OnChangeNode(this, oldNode, node);
+}
+void TCustomdxTreeList::DoBeginDragNode(TdxTreeListNode* node) { OnBeginDragNode(this, node); }
+
+void TCustomdxTreeList::DeletingNode(TdxTreeListNode* node, TdxTreeListNode* prior, bool relayout, bool isLast,
+                                     TdxTreeListNode* next) {
+  OnDeletion(this, node);
+  if (FClearing) return;
+  if (IsNodeSelected(node)) SetNodeSelected(node, false);
+  ClearNodeIndexCache();
+  if (FRoots.empty()) {
+    ResetNodeRefs();
+    return;
+  }
+  TdxTreeListNode* replacement = next ? next : prior;
+  if (FTopNode == node) ChangeTopVisibleNode(replacement);
+  if (FFocusedNode == node) FFocusedNode = replacement;
+  if (FSelectionAnchor == node) FSelectionAnchor = replacement;
+  FHotNode = nullptr;
+  FDragNode = nullptr;
+  FEditedColumn = -1;
+  FEditedNode = nullptr;
+  if (relayout && !IsUpdateLocked() && !IsDestroying()) {
+    UpdateNodeIndexCache();
+    if (replacement) NodeChanged(replacement, true);
+  }
+}
+
+void TCustomdxTreeList::DeleteNodeColumnText(TdxTreeListNode* node, Integer columnIndex) {
+  if (auto* text = dynamic_cast<TdxTreeListTextNode*>(node)) {
+    if (columnIndex >= 0 && columnIndex < static_cast<Integer>(text->FStrings.size()))
+      text->FStrings.erase(text->FStrings.begin() + columnIndex);
+  }
+  for (Integer i = 0; i < node->Count(); i++) DeleteNodeColumnText(node->Items(i), columnIndex);
+}
+
+void TCustomdxTreeList::NodeChanged(TdxTreeListNode* node, bool relayout) {
+  if (!node || node->Deleting() || IsUpdateLocked() || IsDestroying() || !IsNodeVisible(node)) return;
+  // Repainting the row (or from it to the bottom) comes with the painting code.
+}
+
+// ---------------------------------------------------------------------------
+// Selection (the base keeps none).
+
+bool TCustomdxTreeList::CanNodeSelected(TdxTreeListNode* node) {
+  bool allow = true;
+  OnCanNodeSelected(this, node, allow);
+  if (!allow) return false;
+  if (!IsExtMultiSelect() && GetSelectedCount() > 0) {
+    TdxTreeListNode* first = GetSelectedItem(0);
+    if (first && node && first->Parent() != node->Parent()) return false;
+  }
+  return true;
+}
+
+void TCustomdxTreeList::ClearSelection() { DoSelectedCountChange(); }
+
+Integer TCustomdxTreeList::CompareWithAnchor(TdxTreeListNode* node) {
+  Integer a = GetVisibleIndex(FSelectionAnchor), n = GetVisibleIndex(node);
+  return n < a ? -1 : (n > a ? 1 : 0);
+}
+
+Integer TCustomdxTreeList::UpdateSelection() { return GetSelectedCount(); }
+
+void TCustomdxTreeList::DoSelectedCountChange() {
+  if (IsDestroying() || FSelectionLock > 0) return;
+  OnSelectedCountChange(this);
+}
+
+void TCustomdxTreeList::SelectNodes(TdxTreeListNode* node1, TdxTreeListNode* node2) {
+  Integer i1 = GetVisibleIndex(node1), i2 = GetVisibleIndex(node2);
+  if (i1 < 0 || i2 < 0) return;
+  if (i1 > i2) {
+    std::swap(i1, i2);
+    std::swap(node1, node2);
+  }
+  BeginSelectionUpdate();
+  try {
+    TdxTreeListNode* n = node1;
+    for (Integer k = 0; n && k <= i2 - i1; k++, n = GetNextVisible(n)) SetNodeSelected(n, true);
+  } catch (...) {
+    EndSelectionUpdate();
+    throw;
+  }
+  EndSelectionUpdate();
+}

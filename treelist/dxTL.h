@@ -1,0 +1,1103 @@
+// The tree-list control: nodes in an ordered hierarchy, the core tree with
+// its focus, update lock, option words and node-index cache, the virtual
+// hooks that a derived grid fills, and the column control with its columns,
+// bands and text nodes.
+#pragma once
+
+#include "platform/Classes.h"
+#include "treelist/dxCntner.h"
+
+#include <vector>
+
+class TdxTreeListNode;
+class TCustomdxTreeList;
+class TdxTreeListColumn;
+class TdxTreeListBand;
+class TdxTreeListBands;
+class TCustomdxTreeListControl;
+
+VELTRANE_EXCEPTION(EInvaliddxTreeListOperation, Exception);
+[[noreturn]] void TreeListError(const String& message);
+
+// Message texts of the tree list (string table numbers; built-in text when
+// the table has none).
+inline constexpr Integer dxSInvalidOwner = 38801;
+String dxTLString(Integer ident);
+
+VELTRANE_ENUM(TdxNodeAttachMode, natAdd, natAddFirst, natAddChild, natAddChildFirst, natInsert);
+VELTRANE_ENUM(TdxTreeListState, tlsNormal, tlsColumnSizing, tlsEditing, tlsColumnDragging, tlsColumnPressed,
+              tlsNodeDragging, tlsNodePressed, tlsHeaderButtonPressed, tlsBandSizing, tlsBandDragging,
+              tlsBandPressed, tlsBandButtonPressed, tlsBandPanelSizing, tlsHeaderPanelSizing, tlsRowSizing);
+VELTRANE_ENUM(TdxLookAndFeel, lfStandard, lfFlat);
+VELTRANE_ENUM(TdxTreeListColumnSort, csNone, csDown, csUp);
+VELTRANE_ENUM(TdxGridBandFixed, bfNone, bfLeft, bfRight);
+
+// The option word.
+inline constexpr Word tloColumnSizing = 0x0001;
+inline constexpr Word tloColumnMoving = 0x0002;
+inline constexpr Word tloEditing = 0x0004;
+inline constexpr Word tloTabs = 0x0008;
+inline constexpr Word tloTabThrough = 0x0010;
+inline constexpr Word tloRowSelect = 0x0020;
+inline constexpr Word tloMultiSelect = 0x0040;
+inline constexpr Word tloImmediateEditor = 0x0080;
+inline constexpr Word tloPreview = 0x0100;
+inline constexpr Word tloDrawEndEllipsis = 0x0200;
+inline constexpr Word tloAutoWidth = 0x0400;
+inline constexpr Word tloExtMultiSelect = 0x0800;
+inline constexpr Word tloExtCustomizing = 0x1000;
+inline constexpr Word tloHideFocusRect = 0x2000;
+inline constexpr Word tloAutoSort = 0x4000;
+inline constexpr Word tloCaseInsensitive = 0x8000;
+inline constexpr Word tloDefault = 0x0037;
+
+// The extended option word.
+inline constexpr Cardinal tlxInvertSelect = 0x00000001;
+inline constexpr Cardinal tlxUseBitmap = 0x00000002;
+inline constexpr Cardinal tlxBandHeaderWidth = 0x00000004;
+inline constexpr Cardinal tlxAutoCalcPreviewLines = 0x00000008;
+inline constexpr Cardinal tlxBandSizing = 0x00000010;
+inline constexpr Cardinal tlxBandMoving = 0x00000020;
+inline constexpr Cardinal tlxHorzThrough = 0x00000040;
+inline constexpr Cardinal tlxVertThrough = 0x00000080;
+inline constexpr Cardinal tlxCellMultiSelect = 0x00000100;
+inline constexpr Cardinal tlxEnterThrough = 0x00000200;
+inline constexpr Cardinal tlxEnterShowEditor = 0x00000400;
+inline constexpr Cardinal tlxFullSizing = 0x00000800;
+inline constexpr Cardinal tlxDragScroll = 0x00001000;
+inline constexpr Cardinal tlxDragExpand = 0x00002000;
+inline constexpr Cardinal tlxDragCollapse = 0x00004000;
+inline constexpr Cardinal tlxRowAutoHeight = 0x00008000;
+inline constexpr Cardinal tlxShowHourGlass = 0x00010000;
+inline constexpr Cardinal tlxBandButtonClicking = 0x00020000;
+inline constexpr Cardinal tlxBandPanelSizing = 0x00040000;
+inline constexpr Cardinal tlxHeaderButtonClicking = 0x00080000;
+inline constexpr Cardinal tlxHeaderPanelSizing = 0x00100000;
+inline constexpr Cardinal tlxRowSizing = 0x00200000;
+inline constexpr Cardinal tlxMultiSort = 0x00400000;
+inline constexpr Cardinal tlxExtraOption = 0x00800000;  // set by no option setter
+inline constexpr Cardinal tlxShowButtonAlways = 0x01000000;
+inline constexpr Cardinal tlxAutoHeaderPanelHeight = 0x02000000;
+inline constexpr Cardinal tlxKeepColumnWidth = 0x04000000;
+inline constexpr Cardinal tlxAnsiSort = 0x08000000;
+inline constexpr Cardinal tlxMouseScroll = 0x10000000;
+inline constexpr Cardinal tlxAutoSearch = 0x20000000;
+inline constexpr Cardinal tlxDefault = 0x0000303E;
+
+using TTLExpandedEvent = TMethodEvent<void(TObject* Sender, TdxTreeListNode* Node)>;
+using TTLExpandingEvent = TMethodEvent<void(TObject* Sender, TdxTreeListNode* Node, bool& Allow)>;
+using TTLChangeNodeEvent = TMethodEvent<void(TObject* Sender, TdxTreeListNode* OldNode, TdxTreeListNode* Node)>;
+using TTLChangeColumnEvent = TMethodEvent<void(TObject* Sender, TdxTreeListNode* Node, Integer Column)>;
+using TTLCanNodeSelectedEvent = TMethodEvent<void(TObject* Sender, TdxTreeListNode* Node, bool& Allow)>;
+using TdxTLCompareEvent =
+    TMethodEvent<void(TObject* Sender, TdxTreeListNode* Node1, TdxTreeListNode* Node2, Integer& Compare)>;
+using TdxTLGetImageIndexEvent = TMethodEvent<void(TObject* Sender, TdxTreeListNode* Node, Integer& Index)>;
+using TdxTLHeaderClickEvent = TMethodEvent<void(TObject* Sender, TdxTreeListColumn* Column)>;
+using TdxTLColumnClickEvent = TMethodEvent<void(TObject* Sender, TdxTreeListColumn* Column, bool& Allow)>;
+using TdxTLColumnSortedEvent =
+    TMethodEvent<void(TObject* Sender, TdxTreeListColumn* Column, TdxTreeListColumnSort& Sorted)>;
+using TdxTLShowHeader =
+    TMethodEvent<void(TObject* Sender, TdxTreeListColumn* AColumn, Integer BandIndex, Integer RowIndex, Integer ColIndex)>;
+using TdxTLStartHeaderDragging = TMethodEvent<void(TObject* Sender, TdxTreeListColumn* AColumn)>;
+using TdxTLHeaderMoved = TMethodEvent<void(TObject* Sender, TdxTreeListColumn* Column)>;
+using TTLColumnMovedEvent = TMethodEvent<void(TObject* Sender, Integer FromIndex, Integer ToIndex)>;
+using TdxTLBandEvent = TMethodEvent<void(TObject* Sender, TdxTreeListBand* Band)>;
+using TdxTLCanHeaderDragging = TMethodEvent<void(TObject* Sender, TdxTreeListColumn* Column, bool& Allow)>;
+using TdxTLCanBandDragging = TMethodEvent<void(TObject* Sender, TdxTreeListBand* Band, bool& Allow)>;
+using TdxTLIsExistFooterCell = TMethodEvent<void(TObject* Sender, Integer AColumn, bool& AExist)>;
+using TdxTLGetNodeDragText =
+    TMethodEvent<void(TObject* Sender, TdxTreeListNode* Node, TdxTreeListColumn* Column, String& AText)>;
+
+// Order of two nodes in tree order (ancestors first, then sibling index at
+// the first level where their paths part); A's index minus B's there.
+Integer CompareNodePositions(TdxTreeListNode* A, TdxTreeListNode* B);
+// Order by address, three-way over the full pointer width.
+Integer ComparePointers(const void* A, const void* B);
+
+// ---------------------------------------------------------------------------
+// One row: structure only. Content, images and selection are the tree's.
+class TdxTreeListNode : public TObject {
+  DECLARE_CLASS(TdxTreeListNode, TObject)
+  // Raises EInvaliddxTreeListOperation without an owner. Nodes come from the
+  // tree's CreateNode only.
+  explicit TdxTreeListNode(TCustomdxTreeList* owner);
+  ~TdxTreeListNode() override;
+  // Frees the subtree and unlinks the node while it is still complete, so
+  // the tree's deletion hook sees the whole node.
+  void BeforeDestruction() override;
+
+  Integer Count() const { return static_cast<Integer>(FChildren.size()); }
+  TdxTreeListNode* Items(Integer index) const;
+  TdxTreeListNode* operator[](Integer index) const { return Items(index); }
+  Integer Index() const;
+  Integer IndexOf(const TdxTreeListNode* child) const;
+  Integer Level() const;
+  bool IsLast() const;
+  bool IsVisible() const;
+  bool HasAsParent(const TdxTreeListNode* node) const;
+  TdxTreeListNode* GetFirstChild() const;
+  TdxTreeListNode* GetLastChild() const;
+  TdxTreeListNode* GetNextSibling() const;
+  TdxTreeListNode* GetPrevSibling() const;
+  TdxTreeListNode* GetPriorSiblingOrParent() const;
+  TdxTreeListNode* GetNext() const;
+  TdxTreeListNode* GetPrev() const;
+  TdxTreeListNode* GetNextVisible() const;
+  TdxTreeListNode* GetPriorVisible() const;
+  Integer GetVisibleIndex() const;
+  bool Focused() const;
+  void SetFocused(bool value);
+  bool Selected() const;
+  void SetSelected(bool value);
+
+  Integer ImageIndex();
+  void SetImageIndex(Integer value);
+  Integer SelectedIndex();
+  void SetSelectedIndex(Integer value);
+  Integer StateIndex();
+  void SetStateIndex(Integer value);
+  Variant Values(Integer column);
+  void SetValues(Integer column, const Variant& value);
+  String Strings(Integer column);
+  void SetStrings(Integer column, const String& text);
+
+  TdxTreeListNode* AddChild() { return InsertChild(nullptr); }
+  TdxTreeListNode* InsertChild(TdxTreeListNode* beforeNode);
+  bool HasChildren() const { return FHasChildren; }
+  void SetHasChildren(bool value);
+  bool Expanded() const { return FExpanded; }
+  void SetExpanded(bool value);
+  void Expand(bool recurse);
+  void Collapse(bool recurse);
+  void MakeVisible();
+  void MoveTo(TdxTreeListNode* destination, TdxNodeAttachMode mode);
+  void AttachRootNodeTo(TdxTreeListNode* destination, Integer rootIndex);
+  void MoveChildrenToRoot();
+  void AddChildrenToList(TList* list) const;
+  void DeleteChildren();
+
+  TCustomdxTreeList* Owner() const { return FOwner; }
+  TdxTreeListNode* Parent() const { return FParent; }
+  bool Deleting() const { return FDeleting; }
+  // Row height cached by the layout; 0 = not computed.
+  Integer CachedHeight() const { return FHeight; }
+  void SetCachedHeight(Integer value) { FHeight = value; }
+
+private:
+  friend class TCustomdxTreeList;
+  // The list this node sits in: the parent's children or the tree's roots.
+  std::vector<TdxTreeListNode*>& Siblings() const;
+  // Takes the node out of its parent's (or the root) list; an emptied parent
+  // loses HasChildren and Expanded.
+  void Unlink();
+  void FreeChildren();
+
+  bool FDeleting = false;
+  bool FExpanded = false;
+  bool FHasChildren = false;
+  std::vector<TdxTreeListNode*> FChildren;
+  TCustomdxTreeList* FOwner;
+  TdxTreeListNode* FParent = nullptr;
+  Integer FHeight = 0;
+};
+
+// ---------------------------------------------------------------------------
+// The core tree list.
+class TCustomdxTreeList : public TCustomdxContainer {
+  DECLARE_CLASS(TCustomdxTreeList, TCustomdxContainer)
+  explicit TCustomdxTreeList(TComponent* owner);
+  ~TCustomdxTreeList() override;
+
+  // Root nodes.
+  Integer Count() const { return static_cast<Integer>(FRoots.size()); }
+  TdxTreeListNode* Items(Integer index) const;
+  TdxTreeListNode* Add();
+  TdxTreeListNode* Insert(TdxTreeListNode* beforeNode);
+  Integer IndexOfRoot(const TdxTreeListNode* node) const;
+  void ClearNodes();
+  TdxTreeListNode* LastVisibleNode() const;
+  TdxTreeListNode* GetFirstNode() const { return FRoots.empty() ? nullptr : FRoots.front(); }
+
+  // Display order.
+  Integer GetVisibleNodeCount();
+  Integer GetVisibleIndex(const TdxTreeListNode* node);
+  TdxTreeListNode* GetNodeAtVisibleIndex(Integer index);
+  TdxTreeListNode* GetNextVisible(const TdxTreeListNode* node);
+  bool IsNodeVisible(const TdxTreeListNode* node) const;
+  static Integer CountVisibleDescendants(const TdxTreeListNode* node);
+
+  // Focus and top node.
+  TdxTreeListNode* FocusedNode() const { return FFocusedNode; }
+  void SetFocusedNode(TdxTreeListNode* node);
+  Integer FocusedColumn();
+  void SetFocusedColumn(Integer value);
+  Integer FocusedVisibleIndex();
+  TdxTreeListNode* TopNode() const { return FTopNode; }
+  Integer TopIndex();
+  TdxTreeListNode* SelectionAnchor() const { return FSelectionAnchor; }
+  void ResetNodeRefs();
+  TdxTreeListState State() const { return FState; }
+  void SetState(TdxTreeListState value);
+  Integer EditedColumn() const { return FEditedColumn; }
+  TdxTreeListNode* EditedNode() const { return FEditedNode; }
+
+  // Option words.
+  Word Options() const { return FOptions; }
+  void SetOptions(Word value);
+  Cardinal OptionsEx() const { return FOptionsEx; }
+  void SetOptionsEx(Cardinal value);
+
+  // Update lock.
+  void BeginUpdate();
+  void EndUpdate();
+  void UnlockUpdate();
+  Integer LockUpdate() const { return FLockUpdate; }
+  bool IsUpdateLocked() const { return FLockUpdate > 0; }
+  virtual void RefreshLayout();
+  virtual void BeginSelectionUpdate();
+  virtual void EndSelectionUpdate();
+
+  // Node-index cache.
+  bool IsNodeIndexCacheActive() const;
+  // Position in the address-ordered list; -1 when the node is not displayed.
+  Integer FindNodeInCache(const TdxTreeListNode* node) const;
+
+  // Editing.
+  void CloseEditor();
+  void ResetEditCell();
+  void HideEditor();
+
+  static bool IsInRange(Integer a, Integer b, Integer low, Integer high);
+
+  // Properties with their clamps.
+  Integer CustomizingRowCount() const { return FCustomizingRowCount; }
+  void SetCustomizingRowCount(Integer value);
+  Integer FixedBandLineWidth() const { return FFixedBandLineWidth; }
+  void SetFixedBandLineWidth(Integer value);
+  Integer IndentDesc() const { return FIndentDesc; }
+  void SetIndentDesc(Integer value);
+  Integer PreviewLines() const { return FPreviewLines; }
+  void SetPreviewLines(Integer value);
+  Integer MaxRowLineCount() const { return FMaxRowLineCount; }
+  void SetMaxRowLineCount(Integer value);
+  Integer RowSeparatorLineWidth() const { return FRowSeparatorLineWidth; }
+  void SetRowSeparatorLineWidth(Integer value);
+  Integer WaitForExpandNodeTime() const { return FWaitForExpandNodeTime; }
+  void SetWaitForExpandNodeTime(Integer value) { FWaitForExpandNodeTime = value; }
+  bool AutoExpandOnSearch() const { return FAutoExpandOnSearch; }
+  void SetAutoExpandOnSearch(bool value) { FAutoExpandOnSearch = value; }
+  bool DblClkExpanding() const { return FDblClkExpanding; }
+  void SetDblClkExpanding(bool value) { FDblClkExpanding = value; }
+  TdxLookAndFeel LookAndFeel() const { return FLookAndFeel; }
+  void SetLookAndFeel(TdxLookAndFeel value);
+  bool ShowBands() const { return FShowBands; }
+  void SetShowBands(bool value) { SetLayoutFlag(FShowBands, value); }
+  bool ShowGrid() const { return FShowGrid; }
+  void SetShowGrid(bool value) { SetLayoutFlag(FShowGrid, value); }
+  bool ShowHeader() const { return FShowHeader; }
+  void SetShowHeader(bool value) { SetLayoutFlag(FShowHeader, value); }
+  bool ShowPreviewGrid() const { return FShowPreviewGrid; }
+  void SetShowPreviewGrid(bool value) { SetLayoutFlag(FShowPreviewGrid, value); }
+  bool ShowRowFooter() const { return FShowRowFooter; }
+  void SetShowRowFooter(bool value) { SetLayoutFlag(FShowRowFooter, value); }
+  bool ShowNewItemRow() const { return FShowNewItemRow; }
+  void SetShowNewItemRow(bool value);
+  bool ShowIndicator() const { return FShowIndicator; }
+  void SetShowIndicator(bool value) { SetLayoutFlag(FShowIndicator, value); }
+  bool ShowFooter() const { return FShowFooter; }
+  void SetShowFooter(bool value) { SetLayoutFlag(FShowFooter, value); }
+  bool ShowHiddenInCustomizeBox() const { return FShowHiddenInCustomizeBox; }
+  void SetShowHiddenInCustomizeBox(bool value) { FShowHiddenInCustomizeBox = value; }
+  bool SimpleCustomizeBox() const { return FSimpleCustomizeBox; }
+  void SetSimpleCustomizeBox(bool value) { FSimpleCustomizeBox = value; }
+  bool HideFocusRect() const { return FHideFocusRect; }
+  void SetHideFocusRect(bool value) { FHideFocusRect = value; }
+  bool HideSelection() const { return FHideSelection; }
+  void SetHideSelection(bool value) { FHideSelection = value; }
+
+  // Container answers.
+  String GetEditMask() override { return String(); }
+  String GetEditText() override { return String(); }
+  Integer GetEditMaxLength() override { return 0; }
+  bool CanEditModify() override { return true; }
+  bool IsValidChar(char ch) override { return true; }
+  void EditValueChanged() override { InvalidateSelection(); }
+  bool IsEditColumnChanged() override { return FocusedColumn() != FEditedColumn; }
+  bool IsFlatLookAndFeel() override { return FLookAndFeel == lfFlat; }
+  bool IsImmediateEditor() override { return (FOptions & tloImmediateEditor) != 0; }
+  bool IsTabsNavigation() override;
+  Integer GetEditBorderStyle() override { return FShowGrid ? dxebsNone : dxebsSingle; }
+  bool IsHideFocusRect() override { return (FOptions & tloHideFocusRect) != 0; }
+  bool IsShowButtonAlways() override { return (FOptionsEx & tlxShowButtonAlways) != 0; }
+
+  // Hooks a derived tree replaces (declaration order of the seam).
+  virtual bool IsScrollByColumns() { return true; }
+  virtual void NodeAdded(TdxTreeListNode* node);
+  virtual void LayoutChanged() {}
+  virtual bool IsDblClickMode() { return true; }
+  virtual bool NodeHasChildren(TdxTreeListNode* node) { return node->Count() > 0; }
+  virtual void ClearColumnCache() {}
+  virtual void ClearNodeIndexCache();
+  virtual void ClearNodeHeights();
+  virtual void DoCollapsed(TdxTreeListNode* node);
+  virtual void DoEdited(TdxTreeListNode* node);
+  virtual void DoExpanded(TdxTreeListNode* node);
+  virtual void DoCollapsing(TdxTreeListNode* node, bool& allow);
+  virtual void DoEditing(TdxTreeListNode* node, bool& allow);
+  virtual void DoExpanding(TdxTreeListNode* node, bool& allow);
+  virtual void ApplyBandBestFit(Integer band) {}
+  virtual void ApplyColumnBestFit(Integer column) {}
+  virtual void DoChangeColumn(TdxTreeListNode* node, Integer column);
+  virtual void DoChangeLeftCoord();
+  virtual void DoChangeNode(TdxTreeListNode* oldNode, TdxTreeListNode* node);
+  virtual void DeletingNode(TdxTreeListNode* node, TdxTreeListNode* prior, bool relayout, bool isLast,
+                            TdxTreeListNode* next);
+  virtual void DeleteNodeColumnText(TdxTreeListNode* node, Integer columnIndex);
+  virtual void LayoutCalculated() {}
+  virtual void MakeColumnLayout() {}
+  virtual void MakeColumnCache() {}
+  virtual void UpdateNodeIndexCache();
+  virtual bool FocusNode(TdxTreeListNode* node);
+  virtual bool IsShowButtonAlways(Integer x, Integer y, bool deflt) { return IsShowButtonAlways(); }
+  virtual void NodeChanged(TdxTreeListNode* node, bool relayout);
+  virtual bool CanFocusNode() { return true; }
+  virtual TdxTreeListNode* CreateNode() = 0;
+  virtual Integer GetNodeImageIndex(TdxTreeListNode* node) = 0;
+  virtual Integer GetNodeSelectedIndex(TdxTreeListNode* node) = 0;
+  virtual Integer GetNodeStateIndex(TdxTreeListNode* node) = 0;
+  virtual Variant GetNodeValue(TdxTreeListNode* node, Integer column) = 0;
+  virtual String GetNodeString(TdxTreeListNode* node, Integer column) = 0;
+  virtual Variant GetNodeSortValue(TdxTreeListNode* node, Integer column) { return Variant(String()); }
+  virtual void SetFocusedNodeAndColumn(TdxTreeListNode* node, Integer column, bool makeVisible);
+  virtual void SetFocusedRowIndex(Integer index);
+  virtual void SetNodeImageIndex(TdxTreeListNode* node, Integer value) = 0;
+  virtual void SetNodeSelectedIndex(TdxTreeListNode* node, Integer value) = 0;
+  virtual void SetNodeStateIndex(TdxTreeListNode* node, Integer value) = 0;
+  virtual void SetNodeString(TdxTreeListNode* node, Integer column, const String& text) = 0;
+  virtual void SetNodeValue(TdxTreeListNode* node, Integer column, const Variant& value) = 0;
+  virtual void ChangeTopVisibleNode(TdxTreeListNode* node);
+  virtual Integer GetGroupPanelHeight() { return 0; }
+  virtual TAlignment GetBandAlignment(Integer band) { return taLeftJustify; }
+  virtual Integer GetBandCount() { return 0; }
+  virtual Integer GetAbsoluteBandIndex(Integer visibleBand) { return visibleBand; }
+  virtual String GetBandCaption(Integer band) { return String(); }
+  virtual Integer GetBandWidth(Integer band) { return 0; }
+  virtual TAlignment GetVisibleBandAlignment(Integer visibleBand) { return taLeftJustify; }
+  virtual Integer GetVisibleBandCount() { return 0; }
+  virtual Integer GetLeftFixedBandIndex() { return -1; }
+  virtual Integer GetRightFixedBandIndex() { return -1; }
+  virtual Integer GetVisibleBandMinWidth(Integer visibleBand) { return 0; }
+  virtual Integer GetVisibleBandWidth(Integer visibleBand) { return 0; }
+  virtual String GetVisibleBandCaption(Integer visibleBand) { return String(); }
+  virtual Integer GetGroupIndentWidth() { return 0; }
+  virtual Integer GetVisibleBandIndex(Integer band) { return band; }
+  virtual bool GetVisibleBandOnlyOwnColumns(Integer visibleBand) { return false; }
+  virtual Integer GetColumnCount() { return 0; }
+  virtual Integer GetColumnAt(Integer visibleBand, Integer row, Integer col) { return -1; }
+  virtual TAlignment GetHeaderAlignment(Integer column) { return taLeftJustify; }
+  virtual Integer GetColumnBandIndex(Integer column) { return 0; }
+  virtual Integer GetAbsoluteColumnIndex(Integer visibleColumn);
+  virtual Integer GetRowColumnCount(Integer visibleBand, Integer row) { return 0; }
+  virtual Integer GetColumnColIndex(Integer column) { return 0; }
+  virtual Integer GetHeaderMaxLineCount(Integer column) { return 1; }
+  virtual Integer GetColumnMinWidth(Integer column) { return 0; }
+  virtual Integer GetBandRowCount(Integer visibleBand) { return 0; }
+  virtual Integer GetColumnRowIndex(Integer column) { return 0; }
+  virtual TdxTreeListColumnSort GetColumnSorted(Integer column) { return csNone; }
+  virtual bool GetColumnTabStop(Integer column) { return true; }
+  virtual String GetHeaderCaption(Integer column) { return String(); }
+  virtual String GetCellHeaderText(Integer column) { return GetHeaderCaption(column); }
+  virtual Integer GetColumnWidth(Integer column) { return 0; }
+  virtual bool HasColumnFont(Integer column) { return false; }
+  virtual bool HasHeaderGlyph(Integer column) { return false; }
+  virtual TAlignment GetCellAlignment(TdxTreeListNode* node, Integer column) { return taLeftJustify; }
+  virtual String GetCellText(TdxTreeListNode* node, Integer column) { return String(); }
+  virtual String GetCellHintText(TdxTreeListNode* node, Integer column) { return String(); }
+  virtual bool IsColumnMultiLine(Integer column) { return false; }
+  virtual bool IsNewItemRowActive() { return true; }
+  virtual Integer GetGrIndicatorWidth() { return 12; }
+  virtual String GetPreviewText(TdxTreeListNode* node) { return String(); }
+  virtual Integer GetIndicatorImage() { return 0; }
+  virtual Integer GetRowSeparatorLineWidth() { return FRowSeparatorLineWidth < 1 ? 1 : FRowSeparatorLineWidth; }
+  virtual void AutoHeaderPanelRowCount() {}
+  virtual bool IsGroupNode(TdxTreeListNode* node) { return false; }
+  virtual TAlignment GetFooterCellAlignment(TdxTreeListNode* node, Integer column, Integer index) {
+    return GetCellAlignment(node, column);
+  }
+  virtual String GetRowFooterText(TdxTreeListNode* node, Integer column, Integer index) { return String(); }
+  virtual bool IsExistFooterCell(Integer column) { return false; }
+  virtual bool IsExistRowFooter(TdxTreeListNode* node) { return false; }
+  virtual bool HasRowFooterAtLevel(Integer level) { return false; }
+  virtual bool IsAnsiSort() { return (FOptionsEx & tlxAnsiSort) != 0; }
+  virtual bool IsAutoCalcPreviewLines() { return (FOptionsEx & tlxAutoCalcPreviewLines) != 0; }
+  virtual bool IsAutoHeaderPanelHeight() { return (FOptionsEx & tlxAutoHeaderPanelHeight) != 0; }
+  virtual bool IsAutoSearch() { return (FOptionsEx & tlxAutoSearch) != 0; }
+  virtual bool IsAutoSort() { return (FOptions & tloAutoSort) != 0; }
+  virtual bool IsExtraOption() { return (FOptionsEx & tlxExtraOption) != 0; }
+  virtual bool IsAutoWidth() { return (FOptions & tloAutoWidth) != 0; }
+  virtual bool IsBandHeaderWidth() { return (FOptionsEx & tlxBandHeaderWidth) != 0; }
+  virtual bool IsCaseInsensitive() { return (FOptions & tloCaseInsensitive) != 0; }
+  virtual bool IsCellMultiSelect() { return (FOptionsEx & tlxCellMultiSelect) != 0; }
+  virtual bool IsDragCollapse() { return (FOptionsEx & tlxDragCollapse) != 0; }
+  virtual bool IsDrawEndEllipsis() { return (FOptions & tloDrawEndEllipsis) != 0; }
+  virtual bool IsDragExpand() { return (FOptionsEx & tlxDragExpand) != 0; }
+  virtual bool IsDragScroll() { return (FOptionsEx & tlxDragScroll) != 0; }
+  virtual bool IsEditing() { return (FOptions & tloEditing) != 0; }
+  virtual bool IsEnterShowEditor() { return (FOptionsEx & tlxEnterShowEditor) != 0; }
+  virtual bool IsEnterThrough() {
+    return (FOptionsEx & tlxEnterThrough) != 0 && (FOptionsEx & tlxEnterShowEditor) != 0;
+  }
+  virtual bool IsExtCustomizing() { return (FOptions & tloExtCustomizing) != 0; }
+  virtual bool IsExtMultiSelect() { return (FOptions & tloExtMultiSelect) != 0; }
+  virtual bool IsHorzThrough() { return (FOptionsEx & tlxHorzThrough) != 0; }
+  virtual bool IsMouseScroll();
+  virtual bool IsMultiSelect() { return (FOptions & tloMultiSelect) != 0; }
+  virtual bool IsMultiSort() { return (FOptionsEx & tlxMultiSort) != 0; }
+  virtual bool IsNewItemRowFocused() { return FNewItemRowFocused; }
+  virtual bool CanNewItemRow() { return FShowNewItemRow && !FRoots.empty(); }
+  virtual bool IsRowAutoHeight() { return (FOptionsEx & tlxRowAutoHeight) != 0 && FMaxRowLineCount != 0; }
+  virtual bool IsRowSelect() { return (FOptions & tloRowSelect) != 0; }
+  virtual bool IsShowHourGlass() { return (FOptionsEx & tlxShowHourGlass) != 0; }
+  virtual bool IsShowRowFooter() { return FShowRowFooter; }
+  virtual bool IsShowPreview() { return (FOptions & tloPreview) != 0 && FPreviewLines != 0; }
+  virtual bool UseCachedNodeHeight() { return true; }
+  virtual bool IsTabThrough() { return (FOptions & tloTabThrough) != 0; }
+  virtual bool IsVertThrough() { return (FOptionsEx & tlxVertThrough) != 0; }
+  virtual bool KeepScrollBars() { return false; }
+  virtual bool IsUseBitmap() { return (FOptionsEx & tlxUseBitmap) != 0; }
+  virtual bool IsBandButtonClicking() { return (FOptionsEx & tlxBandButtonClicking) != 0; }
+  virtual bool IsFullSizing() { return (FOptionsEx & tlxFullSizing) != 0; }
+  virtual bool IsBandPanelSizing() { return (FOptionsEx & tlxBandPanelSizing) != 0; }
+  virtual bool CanBandSizing(Integer visibleBand) { return true; }
+  virtual bool IsBandHeaderSizing() { return IsBandHeaderWidth() && !FShowBands; }
+  virtual bool IsHeaderButtonClicking() { return (FOptionsEx & tlxHeaderButtonClicking) != 0; }
+  virtual bool IsFullSizingHeaders() { return (FOptionsEx & tlxFullSizing) != 0; }
+  virtual bool IsHeaderPanelSizing() { return (FOptionsEx & tlxHeaderPanelSizing) != 0; }
+  virtual bool CanColumnSizing(Integer column) { return true; }
+  virtual bool CanHeaderSizing(Integer column) { return (FOptions & tloColumnSizing) != 0 && CanColumnSizing(column); }
+  virtual bool IsRowSizing() { return (FOptionsEx & tlxRowSizing) != 0; }
+  virtual void SetBandRowCount(Integer value) {}
+  virtual void SetVisibleBandWidth(Integer visibleBand, Integer width) {}
+  virtual void SetHeaderPanelRowCount(Integer value) {}
+  virtual void SetColumnWidth(Integer column, Integer width) {}
+  virtual void ScaleHiddenBandWidths(Integer num, Integer den) {}
+  virtual void ScaleHiddenColumnWidths(Integer visibleBand, Integer num, Integer den) {}
+  virtual void DoBandButtonClick() {}
+  virtual void DoBandClick(Integer band) {}
+  virtual void DoChangedColumnsWidth() {}
+  virtual void DoHeaderButtonClick() {}
+  virtual void DoHeaderClick(Integer column) {}
+  virtual Integer GetBandMaxRowCount() { return 5; }
+  virtual Integer GetBandRowCountValue() { return 1; }
+  virtual Integer GetHeaderPanelMaxRowCount() { return 4; }
+  virtual Integer GetHeaderPanelRowCountValue() { return 1; }
+  virtual Integer GetHeaderMinRowCount() { return 1; }
+  virtual String GetNodeDragText(TdxTreeListNode* node, Integer column) { return GetCellText(node, column); }
+  virtual void MoveBand(Integer fromVisible, Integer toVisible) {}
+  virtual bool CanBandDragging(Integer visibleBand) { return (FOptionsEx & tlxBandMoving) != 0; }
+  virtual bool IsBandDisableCustomizing(Integer band) { return false; }
+  virtual void HideBand(Integer band) {}
+  virtual bool IsBandHidden(Integer band) { return false; }
+  virtual void ShowBand(Integer band, Integer visiblePosition) {}
+  virtual bool CanHeaderDragging(Integer column) { return (FOptions & tloColumnMoving) != 0; }
+  virtual Integer GetDragNodeImageWidth() { return 100; }
+  virtual bool IsColumnDisableCustomizing(Integer column) { return false; }
+  virtual void MoveColumnHeader(Integer column, Integer visibleBand, Integer row, Integer col) {}
+  virtual void HideColumnHeader(Integer column) {}
+  virtual bool IsColumnHiddenForCustomizing(Integer column) { return false; }
+  virtual bool IsColumnInLayout(Integer column) { return true; }
+  virtual void ShowColumnHeader(Integer visibleBand, Integer row, Integer column, Integer col) {}
+  virtual void DoBeginDragNode(TdxTreeListNode* node);
+  virtual bool IsLastVisibleNode(TdxTreeListNode* node) { return node && node == LastVisibleNode(); }
+  virtual bool IsFirstNode(TdxTreeListNode* node) { return node && node == GetFirstNode(); }
+  virtual bool CanShowEditor();
+  virtual void CheckEditing() {}
+  virtual void AppendNode() {}
+  virtual void AssignEditValue(TdxTreeListNode* node, Integer column, const String& text) { DoEdited(node); }
+  virtual bool CanRangeSelect() { return true; }
+  virtual bool CanNodeSelected(TdxTreeListNode* node);
+  virtual void ClearSelection();
+  virtual Integer CompareWithAnchor(TdxTreeListNode* node);
+  virtual Integer UpdateSelection();
+  virtual void DoSelectedCountChange();
+  virtual Integer GetSelectedCount() { return 0; }
+  virtual TdxTreeListNode* GetSelectedItem(Integer index) { return nullptr; }
+  virtual void InvalidateSelection() {}
+  virtual bool IsNodeSelected(TdxTreeListNode* node) { return false; }
+  virtual void SetNodeSelected(TdxTreeListNode* node, bool value) { DoSelectedCountChange(); }
+  virtual void SelectNodes(TdxTreeListNode* node1, TdxTreeListNode* node2);
+  virtual void SetSelectionAnchor(TdxTreeListNode* node) { FSelectionAnchor = node; }
+  virtual void ClearSorting() {}
+  virtual Integer CompareNodesTieBreak(TdxTreeListNode* node1, TdxTreeListNode* node2) {
+    return ComparePointers(node1, node2);
+  }
+  virtual Integer GetSortedColumnCount() { return 0; }
+  virtual bool IsSortedColumnDesc(Integer index) { return false; }
+  virtual Integer GetSortedColumnIndex(Integer index) { return index; }
+  virtual bool GetMultiSort(Integer column) { return IsMultiSort(); }
+  virtual bool IsCustomDrawBand() { return false; }
+  virtual bool IsCustomDrawCell(TdxTreeListNode* node, Integer column) { return false; }
+  virtual bool IsCustomDrawFooter(Integer footerIndex) { return false; }
+  virtual bool IsCustomDrawColumnHeader(Integer column) { return false; }
+  virtual bool IsCustomDrawPreview() { return false; }
+  virtual bool IsGetLevelColor() { return false; }
+  virtual void BeginDataAccess() {}
+  virtual void EndDataAccess() {}
+
+  // Layout pass; the parts that need a window come with the painting code.
+  virtual void CalcMetrics();
+
+  // Where the tree's nodes point when it expands, scrolls or repaints.
+  void MakeNodeVisible(TdxTreeListNode* node);
+  bool IsLoading() const { return ComponentState().Contains(csLoading); }
+  bool IsDestroying() const { return ComponentState().Contains(csDestroying); }
+  bool IsClearing() const { return FClearing; }
+  bool IsCacheFrozen() const { return FCacheFrozen; }
+  bool IsSearching() const { return FSearching; }
+  void SetSearching(bool value) { FSearching = value; }
+
+  TTLExpandedEvent OnCollapsed;
+  TTLExpandingEvent OnCollapsing;
+  TTLExpandedEvent OnExpanded;
+  TTLExpandingEvent OnExpanding;
+  TTLExpandedEvent OnDeletion;
+  TTLExpandedEvent OnEdited;
+  TTLExpandingEvent OnEditing;
+  TTLExpandedEvent OnBeginDragNode;
+  TTLCanNodeSelectedEvent OnCanNodeSelected;
+  TTLChangeColumnEvent OnChangeColumn;
+  TNotifyEvent OnChangeLeftCoord;
+  TTLChangeNodeEvent OnChangeNode;
+  TTLExpandedEvent OnChangeTopVisibleNode;
+  TdxTLCompareEvent OnCompare;
+  TNotifyEvent OnEndColumnsCustomizing;
+  TNotifyEvent OnSelectedCountChange;
+
+protected:
+  // First step of every tree destructor: marks the tree destroying and
+  // forgets the edited cell.
+  void PrepareDestroy();
+  void SetLayoutFlag(bool& flag, bool value);
+  // Ends an incremental search (the search itself comes with keyboard input).
+  void EndSearch() { FSearching = false; }
+
+  std::vector<TdxTreeListNode*> FRoots;
+  Integer FLockUpdate = 0;
+  Integer FSelectionLock = 0;
+  Integer FSavedSelectedCount = 0;
+  TdxTreeListNode* FFocusedNode = nullptr;
+  TdxTreeListNode* FSelectionAnchor = nullptr;
+  TdxTreeListNode* FTopNode = nullptr;
+  TdxTreeListNode* FHotNode = nullptr;
+  TdxTreeListNode* FDragNode = nullptr;
+  TdxTreeListNode* FEditedNode = nullptr;
+  Integer FFocusedColumn = -1;
+  Integer FEditedColumn = -1;
+  Integer FFocusedAbsoluteIndex = -1;
+  Integer FLeftCoord = 0;
+  bool FNewItemRowFocused = false;
+  bool FNewItemRowClicked = false;
+  Word FOptions = tloDefault;
+  Cardinal FOptionsEx = tlxDefault;
+  TdxTreeListState FState = tlsNormal;
+  bool FCacheFrozen = false;
+  bool FClearing = false;
+  bool FSearching = false;
+
+  // Node-index cache: the display list, the same nodes ordered by address
+  // with their display indexes alongside, and the valid flag.
+  std::vector<TdxTreeListNode*> FDisplayList;
+  std::vector<TdxTreeListNode*> FCacheNodes;
+  std::vector<Integer> FCacheIndexes;
+  bool FCacheValid = false;
+
+  Integer FCustomizingRowCount = 11;
+  Integer FFixedBandLineWidth = 2;
+  Integer FIndentDesc = 20;
+  Integer FPreviewLines = 2;
+  Integer FMaxRowLineCount = -1;
+  Integer FRowSeparatorLineWidth = 1;
+  Integer FWaitForExpandNodeTime = 500;
+  bool FAutoExpandOnSearch = true;
+  bool FDblClkExpanding = true;
+  TdxLookAndFeel FLookAndFeel = lfStandard;
+  bool FShowBands = false;
+  bool FShowGrid = false;
+  bool FShowHeader = true;
+  bool FShowPreviewGrid = true;
+  bool FShowRowFooter = false;
+  bool FShowNewItemRow = false;
+  bool FShowIndicator = false;
+  bool FShowFooter = false;
+  bool FShowHiddenInCustomizeBox = false;
+  bool FSimpleCustomizeBox = false;
+  bool FHideFocusRect = true;
+  bool FHideSelection = true;
+  // Drawing values fixed at construction.
+  bool FShowExpandButtons = true;
+  bool FShowTreeLines = true;
+  bool FShowRootLevel = true;
+  Integer FTreeLineStyle = 1;
+  // Customizing form memory.
+  Integer FCustomizingLastBandIndex = -1;
+  Integer FCustomizingLastHeaderIndex = -1;
+  Integer FCustomizingLeft = -1000;
+  Integer FCustomizingTop = -1000;
+
+private:
+  friend class TdxTreeListNode;
+  void CollectDisplayOrder(TdxTreeListNode* node, std::vector<TdxTreeListNode*>& out);
+  TdxTreeListNode* WalkToVisibleIndex(Integer index);
+};
+
+// ---------------------------------------------------------------------------
+// A node that keeps one string per column (by absolute column index) and
+// three image indexes.
+class TdxTreeListTextNode : public TdxTreeListNode {
+  DECLARE_CLASS(TdxTreeListTextNode, TdxTreeListNode)
+  explicit TdxTreeListTextNode(TCustomdxTreeList* owner);
+
+  Integer FImageIndex = 0;
+  Integer FSelectedIndex = -1;
+  Integer FStateIndex = -1;
+  // Entries beyond the end read as empty strings.
+  std::vector<String> FStrings;
+};
+
+// ---------------------------------------------------------------------------
+// One column: a named component, a child of its control in form descriptions.
+class TdxTreeListColumn : public TComponent {
+  DECLARE_CLASS(TdxTreeListColumn, TComponent)
+  explicit TdxTreeListColumn(TComponent* owner);
+  ~TdxTreeListColumn() override;
+
+  // Bits of the assigned-properties mask.
+  static constexpr Integer cpAlignment = 1;
+  static constexpr Integer cpCaption = 2;
+  static constexpr Integer cpReadOnly = 4;
+  static constexpr Integer cpWidth = 8;
+  static constexpr Integer cpColor = 16;
+  static constexpr Integer cpFont = 32;
+
+  TCustomdxTreeListControl* TreeList() const { return FTreeList; }
+  void SetTreeList(TCustomdxTreeListControl* value);
+  Integer AssignedValues() const { return FAssignedValues; }
+
+  TAlignment Alignment();
+  void SetAlignment(TAlignment value);
+  String Caption();
+  void SetCaption(const String& value);
+  bool ReadOnly();
+  void SetReadOnly(bool value);
+  Integer Width();
+  void SetWidth(Integer value);
+  Integer MinWidth() const { return FMinWidth; }
+  void SetMinWidth(Integer value);
+  bool DisableCaption() const { return FDisableCaption; }
+  void SetDisableCaption(bool value);
+  bool DisableCustomizing() const { return FDisableCustomizing; }
+  void SetDisableCustomizing(bool value);
+  bool DisableDragging() const { return FDisableDragging; }
+  void SetDisableDragging(bool value) { FDisableDragging = value; }
+  bool DisableEditor() const { return FDisableEditor; }
+  void SetDisableEditor(bool value) { FDisableEditor = value; }
+  TAlignment HeaderAlignment() const { return FHeaderAlignment; }
+  void SetHeaderAlignment(TAlignment value);
+  Integer HeaderMaxLineCount() const { return FHeaderMaxLineCount; }
+  void SetHeaderMaxLineCount(Integer value);
+  bool Sizing() const { return FSizing; }
+  void SetSizing(bool value);
+  TdxTreeListColumnSort Sorted() const { return FSorted; }
+  void SetSorted(TdxTreeListColumnSort value);
+  bool TabStop() const { return FTabStop; }
+  void SetTabStop(bool value) { FTabStop = value; }
+  bool Visible() const { return FVisible; }
+  void SetVisible(bool value);
+  Integer BandIndex() const { return FBandIndex; }
+  void SetBandIndex(Integer value);
+  Integer RowIndex() const;
+  void SetRowIndex(Integer value);
+  Integer StoredRowIndex() const { return FStoredRowIndex; }
+  Integer ColIndex() const;
+  void SetColIndex(Integer value);
+  Integer LoadedSortOrder() const { return FLoadedSortOrder; }
+  // Position among the sorted columns of the control; -1 when not sorted.
+  Integer GetSortedOrder() const;
+
+  void Changed(bool allItems);
+  void Assign(TPersistent* source) override;
+  void SetName(const String& newName) override;
+  TComponent* GetParentComponent() override;
+  bool HasParent() override { return true; }
+  void SetParentComponent(TComponent* value) override;
+  void ReadState(TReader* reader) override;
+  TMethodEvent<void(TdxTreeListColumn*)> OnNameChanged;
+
+  // Virtual operations.
+  virtual Integer GetIndex() const;
+  virtual void SetIndex(Integer value);
+  virtual bool CanEditing() { return !FDisableEditor; }
+  virtual bool IsMultiLine() { return false; }
+  virtual bool IsShowButtonAlways(Integer x, Integer y, bool deflt) { return false; }
+  virtual TAlignment GetDefaultAlignment() { return taLeftJustify; }
+  virtual String GetDefaultCaption() { return String(); }
+  virtual bool GetDefaultReadOnly() { return false; }
+  virtual Integer GetDefaultWidth() { return 100; }
+  virtual String GetCellDisplayText(TdxTreeListNode* node, const String& valueText) { return valueText; }
+  virtual void RestoreDefaults();
+  // The class of the in-place editor the control creates for this column's
+  // cells; the editors themselves come later.
+  virtual TClass GetEditorClass() { return nullptr; }
+
+protected:
+  void DefineProperties(TFiler* filer) override;
+
+private:
+  friend class TCustomdxTreeListControl;
+  friend class TdxTreeListBand;
+  friend class TdxTreeListBands;
+  void SetRowIndexDirect(Integer value) { FRowIndex = FStoredRowIndex = value; }
+  bool IsCaptionStored();
+  bool IsReadOnlyStored();
+
+  TCustomdxTreeListControl* FTreeList = nullptr;
+  Integer FAssignedValues = 0;
+  TAlignment FAlignment = taLeftJustify;
+  String FCaption;
+  bool FReadOnly = false;
+  Integer FWidth = 100;
+  Integer FMinWidth = 20;
+  bool FDisableCaption = false;
+  bool FDisableCustomizing = false;
+  bool FDisableDragging = false;
+  bool FDisableEditor = false;
+  TAlignment FHeaderAlignment = taLeftJustify;
+  Integer FHeaderMaxLineCount = 1;
+  bool FSizing = true;
+  TdxTreeListColumnSort FSorted = csNone;
+  bool FTabStop = true;
+  bool FVisible = true;
+  Integer FBandIndex = 0;
+  Integer FRowIndex = 0;
+  Integer FStoredRowIndex = 0;
+  Integer FLoadedSortOrder = -1;
+};
+
+// ---------------------------------------------------------------------------
+// Bands: the top level of the header layout.
+class TdxTreeListBand : public TCollectionItem {
+  DECLARE_CLASS(TdxTreeListBand, TCollectionItem)
+  explicit TdxTreeListBand(TCollection* collection);
+  ~TdxTreeListBand() override;
+
+  TAlignment Alignment() const { return FAlignment; }
+  void SetAlignment(TAlignment value);
+  String Caption() const { return FCaption; }
+  void SetCaption(const String& value);
+  bool DisableCustomizing() const { return FDisableCustomizing; }
+  void SetDisableCustomizing(bool value);
+  bool DisableDragging() const { return FDisableDragging; }
+  void SetDisableDragging(bool value) { FDisableDragging = value; }
+  TdxGridBandFixed Fixed() const { return FFixed; }
+  void SetFixed(TdxGridBandFixed value);
+  Integer MinWidth() const { return FMinWidth; }
+  void SetMinWidth(Integer value);
+  bool OnlyOwnColumns() const { return FOnlyOwnColumns; }
+  void SetOnlyOwnColumns(bool value) { FOnlyOwnColumns = value; }
+  bool Sizing() const { return FSizing; }
+  void SetSizing(bool value);
+  bool Visible() const { return FVisible; }
+  void SetVisible(bool value);
+  Integer Width() const { return FWidth; }
+  void SetWidth(Integer value);
+
+  void Assign(TPersistent* source) override;
+  void SetIndex(Integer value) override;
+  virtual void RestoreDefaults();
+
+  TCustomdxTreeListControl* GetTreeList() const;
+  Integer VisibleIndex() const;
+  Integer GetRowColumnCount(Integer row) const;
+  TdxTreeListColumn* GetRowColumn(Integer row, Integer col) const;
+  Integer RowCount() const;
+
+private:
+  friend class TdxTreeListBands;
+  TAlignment FAlignment = taCenter;
+  String FCaption;
+  bool FDisableCustomizing = false;
+  bool FDisableDragging = false;
+  TdxGridBandFixed FFixed = bfNone;
+  Integer FMinWidth = 30;
+  bool FOnlyOwnColumns = false;
+  bool FSizing = true;
+  bool FVisible = true;
+  Integer FWidth = 250;
+};
+
+class TdxTreeListBands : public TCollection {
+  DECLARE_CLASS(TdxTreeListBands, TCollection)
+  TdxTreeListBands(TClass itemClass, TCustomdxTreeListControl* treeList);
+
+  TdxTreeListBand* Add() { return static_cast<TdxTreeListBand*>(TCollection::Add()); }
+  TdxTreeListBand* Items(Integer index) const { return static_cast<TdxTreeListBand*>(TCollection::Items(index)); }
+  TdxTreeListBand* operator[](Integer index) const { return Items(index); }
+  Integer GetAbsoluteIndex(Integer visibleIndex) const;
+  Integer GetVisibleIndex(Integer absoluteIndex) const;
+  Integer VisibleCount() const;
+  TdxTreeListBand* VisibleItems(Integer visibleIndex) const;
+  TCustomdxTreeListControl* TreeList() const { return FTreeList; }
+
+protected:
+  TPersistent* GetOwner() override;
+  void Update(TCollectionItem* item) override;
+
+private:
+  friend class TCustomdxTreeListControl;
+  // Puts at most one left-fixed band first and one right-fixed band last.
+  void CheckFixedBands();
+  bool CacheUsable() const;
+  TCustomdxTreeListControl* FTreeList;
+};
+
+// ---------------------------------------------------------------------------
+// The tree list that owns columns and bands and keeps text in its nodes.
+class TCustomdxTreeListControl : public TCustomdxTreeList {
+  DECLARE_CLASS(TCustomdxTreeListControl, TCustomdxTreeList)
+  explicit TCustomdxTreeListControl(TComponent* owner);
+  ~TCustomdxTreeListControl() override;
+
+  // Columns.
+  Integer ColumnCount() const { return static_cast<Integer>(FColumns.size()); }
+  TdxTreeListColumn* Columns(Integer index) const;
+  TdxTreeListColumn* VisibleColumns(Integer index) const;
+  Integer VisibleColumnCount() const;
+  TdxTreeListColumn* ColumnByName(const String& name) const;
+  TdxTreeListColumn* CreateColumn(TClass columnClass, TComponent* owner = nullptr);
+  template <class C = TdxTreeListColumn>
+  C* CreateColumnOf(TComponent* owner = nullptr) {
+    return static_cast<C*>(CreateColumn(C::StaticClass(), owner));
+  }
+
+  // Bands and header rows.
+  TdxTreeListBands* Bands() const { return FBands; }
+  void SetBands(TdxTreeListBands* value);
+  Integer BandMaxRowCount() const { return FBandMaxRowCount; }
+  void SetBandMaxRowCount(Integer value);
+  Integer BandRowCount() const { return FBandRowCount; }
+  void SetBandRowCount(Integer value) override;
+  bool DefaultLayout() const { return FDefaultLayout; }
+  void SetDefaultLayout(bool value);
+  Integer HeaderMinRowCount() const { return FHeaderMinRowCount; }
+  void SetHeaderMinRowCount(Integer value);
+  Integer HeaderPanelMaxRowCount() const { return FHeaderPanelMaxRowCount; }
+  void SetHeaderPanelMaxRowCount(Integer value);
+  Integer HeaderPanelRowCount() const { return FHeaderPanelRowCount; }
+  void SetHeaderPanelRowCount(Integer value) override;
+
+  // Editors: one per editor class, created on first use.
+  TComponent* CreateEditor(Integer visibleColumn);
+  TComponent* FindEditor(Integer visibleColumn);
+  Integer EditorCount() const { return static_cast<Integer>(FEditors.size()); }
+
+  // Header actions.
+  bool IsColumnInLayoutOf(TdxTreeListColumn* column) const;
+  void ApplyBestFit(TdxTreeListColumn* column);
+
+  // Sorted columns, in priority order.
+  Integer SortedColumnCount() const { return static_cast<Integer>(FSortedColumns.size()); }
+  TdxTreeListColumn* SortedColumns(Integer index) const;
+  void BeginSorting() { FSortingLock++; }
+  void EndSorting();
+  bool IsSortingLocked() const { return FSortingLock > 0; }
+  bool SortAdding() const { return FSortAdding; }
+  bool SortCtrl() const { return FSortCtrl; }
+
+  // Added virtual operations.
+  virtual void ColumnMoved(Integer fromIndex, Integer toIndex);
+  virtual void ResetAutoHeaderPanelHeight();
+  virtual void BandsChanged();
+  virtual void ColumnChanged(TdxTreeListColumn* column);
+  virtual void HeaderRowsChanged();
+  virtual bool CanColumnClick(TdxTreeListColumn* column);
+  virtual void DoColumnClick(TdxTreeListColumn* column);
+  virtual void BeforeColumnSorted(TdxTreeListColumn* column) {}
+  virtual void ColumnSortedChanged(TdxTreeListColumn* column);
+  virtual void RemoveColumn(TdxTreeListColumn* column);
+  virtual void AssignColumns(TCustomdxTreeListControl* source);
+  virtual void DestroyColumns();
+  virtual void SortingChanged() {}
+
+  // Streaming.
+  void GetChildren(const TGetChildProc& proc, TComponent* root) override;
+  void SetChildOrder(TComponent* child, Integer order) override;
+  void Loaded() override;
+
+  // Text nodes.
+  TdxTreeListNode* CreateNode() override;
+  Integer GetNodeImageIndex(TdxTreeListNode* node) override;
+  Integer GetNodeSelectedIndex(TdxTreeListNode* node) override;
+  Integer GetNodeStateIndex(TdxTreeListNode* node) override;
+  Variant GetNodeValue(TdxTreeListNode* node, Integer column) override;
+  String GetNodeString(TdxTreeListNode* node, Integer column) override;
+  void SetNodeImageIndex(TdxTreeListNode* node, Integer value) override;
+  void SetNodeSelectedIndex(TdxTreeListNode* node, Integer value) override;
+  void SetNodeStateIndex(TdxTreeListNode* node, Integer value) override;
+  void SetNodeString(TdxTreeListNode* node, Integer column, const String& text) override;
+  void SetNodeValue(TdxTreeListNode* node, Integer column, const Variant& value) override;
+
+  // Answers for the core.
+  bool CanEditModify() override;
+  void DoEditing(TdxTreeListNode* node, bool& allow) override;
+  void LayoutChanged() override;
+  void ClearColumnCache() override;
+  void ClearNodeIndexCache() override;
+  void ClearNodeHeights() override;
+  void MakeColumnLayout() override;
+  void MakeColumnCache() override;
+  void UpdateNodeIndexCache() override;
+  bool IsShowButtonAlways(Integer x, Integer y, bool deflt) override;
+  using TCustomdxTreeList::IsShowButtonAlways;
+  void ApplyBandBestFit(Integer band) override;
+  void ApplyColumnBestFit(Integer column) override;
+  TAlignment GetBandAlignment(Integer band) override;
+  Integer GetBandCount() override { return FBands->Count(); }
+  Integer GetAbsoluteBandIndex(Integer visibleBand) override { return FBands->GetAbsoluteIndex(visibleBand); }
+  String GetBandCaption(Integer band) override;
+  Integer GetBandWidth(Integer band) override;
+  TAlignment GetVisibleBandAlignment(Integer visibleBand) override;
+  Integer GetVisibleBandCount() override { return FBands->VisibleCount(); }
+  Integer GetLeftFixedBandIndex() override;
+  Integer GetRightFixedBandIndex() override;
+  Integer GetVisibleBandMinWidth(Integer visibleBand) override;
+  Integer GetVisibleBandWidth(Integer visibleBand) override;
+  String GetVisibleBandCaption(Integer visibleBand) override;
+  Integer GetVisibleBandIndex(Integer band) override { return FBands->GetVisibleIndex(band); }
+  bool GetVisibleBandOnlyOwnColumns(Integer visibleBand) override;
+  Integer GetColumnCount() override { return ColumnCount(); }
+  Integer GetColumnAt(Integer visibleBand, Integer row, Integer col) override;
+  TAlignment GetHeaderAlignment(Integer column) override;
+  Integer GetColumnBandIndex(Integer column) override;
+  Integer GetAbsoluteColumnIndex(Integer visibleColumn) override;
+  Integer GetRowColumnCount(Integer visibleBand, Integer row) override;
+  Integer GetColumnColIndex(Integer column) override;
+  Integer GetHeaderMaxLineCount(Integer column) override;
+  Integer GetColumnMinWidth(Integer column) override;
+  Integer GetBandRowCount(Integer visibleBand) override;
+  Integer GetColumnRowIndex(Integer column) override;
+  TdxTreeListColumnSort GetColumnSorted(Integer column) override;
+  bool GetColumnTabStop(Integer column) override;
+  String GetHeaderCaption(Integer column) override;
+  String GetCellHeaderText(Integer column) override;
+  Integer GetColumnWidth(Integer column) override;
+  bool HasHeaderGlyph(Integer column) override { return false; }
+  TAlignment GetCellAlignment(TdxTreeListNode* node, Integer column) override;
+  String GetCellText(TdxTreeListNode* node, Integer column) override { return GetNodeString(node, column); }
+  bool IsColumnMultiLine(Integer column) override;
+  void AutoHeaderPanelRowCount() override;
+  bool IsExistFooterCell(Integer column) override;
+  bool IsBandHeaderWidth() override { return FDefaultLayout || TCustomdxTreeList::IsBandHeaderWidth(); }
+  bool CanBandSizing(Integer visibleBand) override;
+  bool CanColumnSizing(Integer column) override;
+  void SetVisibleBandWidth(Integer visibleBand, Integer width) override;
+  void SetColumnWidth(Integer column, Integer width) override;
+  void ScaleHiddenBandWidths(Integer num, Integer den) override;
+  void ScaleHiddenColumnWidths(Integer visibleBand, Integer num, Integer den) override;
+  void DoBandButtonClick() override { OnBandButtonClick(this); }
+  void DoBandClick(Integer band) override;
+  void DoChangedColumnsWidth() override { OnChangedColumnsWidth(this); }
+  void DoHeaderButtonClick() override { OnHeaderButtonClick(this); }
+  void DoHeaderClick(Integer column) override;
+  Integer GetBandMaxRowCount() override { return FBandMaxRowCount; }
+  Integer GetBandRowCountValue() override { return FBandRowCount; }
+  Integer GetHeaderPanelMaxRowCount() override { return FHeaderPanelMaxRowCount; }
+  Integer GetHeaderPanelRowCountValue() override { return FHeaderPanelRowCount; }
+  Integer GetHeaderMinRowCount() override { return FHeaderMinRowCount < 1 ? 1 : FHeaderMinRowCount; }
+  String GetNodeDragText(TdxTreeListNode* node, Integer column) override;
+  void MoveBand(Integer fromVisible, Integer toVisible) override;
+  bool CanBandDragging(Integer visibleBand) override;
+  bool IsBandDisableCustomizing(Integer band) override;
+  void HideBand(Integer band) override;
+  bool IsBandHidden(Integer band) override;
+  void ShowBand(Integer band, Integer visiblePosition) override;
+  bool CanHeaderDragging(Integer column) override;
+  bool IsColumnDisableCustomizing(Integer column) override;
+  void MoveColumnHeader(Integer column, Integer visibleBand, Integer row, Integer col) override;
+  void HideColumnHeader(Integer column) override;
+  bool IsColumnHiddenForCustomizing(Integer column) override;
+  bool IsColumnInLayout(Integer column) override;
+  void ShowColumnHeader(Integer visibleBand, Integer row, Integer column, Integer col) override;
+  void ClearSorting() override;
+  Integer GetSortedColumnCount() override { return SortedColumnCount(); }
+  bool IsSortedColumnDesc(Integer index) override;
+  Integer GetSortedColumnIndex(Integer index) override;
+  bool IsCustomDrawBand() override { return OnCustomDrawBand.Assigned(); }
+
+  // Events.
+  TdxTLGetImageIndexEvent OnGetImageIndex;
+  TdxTLGetImageIndexEvent OnGetSelectedIndex;
+  TdxTLGetImageIndexEvent OnGetStateIndex;
+  TdxTLHeaderClickEvent OnHeaderClick;
+  TdxTLColumnClickEvent OnColumnClick;
+  TdxTLColumnSortedEvent OnGetColumnSorted;
+  TdxTLShowHeader OnShowHeader;
+  TdxTLStartHeaderDragging OnHideHeader;
+  TdxTLHeaderMoved OnHeaderMoved;
+  TTLColumnMovedEvent OnColumnMoved;
+  TdxTLBandEvent OnShowBand;
+  TdxTLBandEvent OnHideBand;
+  TdxTLBandEvent OnBandClick;
+  TdxTLCanHeaderDragging OnCanHeaderDragging;
+  TdxTLCanBandDragging OnCanBandDragging;
+  TdxTLIsExistFooterCell OnIsExistFooterCell;
+  TdxTLGetNodeDragText OnGetNodeDragText;
+  TNotifyEvent OnChangedColumnsWidth;
+  TNotifyEvent OnBandButtonClick;
+  TNotifyEvent OnHeaderButtonClick;
+  TNotifyEvent OnCustomDrawBand;
+
+protected:
+  // Squeezes empty header rows out of every band and puts columns beyond a
+  // band's used rows into its last one.
+  void NormalizeHeaderRows();
+  void AddColumn(TdxTreeListColumn* column);
+  void RebuildSortedColumns();
+  void ForEachNode(TdxTreeListNode* node, const std::function<void(TdxTreeListNode*)>& proc);
+  void ForEachNode(const std::function<void(TdxTreeListNode*)>& proc);
+  // Header-layout caches; empty = compute by scanning.
+  bool CachesUsable() const { return !FBuildingCaches && !FBandVisibleToAbsolute.empty(); }
+
+  std::vector<TdxTreeListColumn*> FColumns;
+  std::vector<TdxTreeListColumn*> FSortedColumns;
+  std::vector<TComponent*> FEditors;
+  TdxTreeListBands* FBands = nullptr;
+  Integer FBandMaxRowCount = 5;
+  Integer FBandRowCount = 1;
+  bool FDefaultLayout = true;
+  Integer FHeaderMinRowCount = 1;
+  Integer FHeaderPanelMaxRowCount = 5;
+  Integer FHeaderPanelRowCount = 1;
+  Integer FSortingLock = 0;
+  bool FSortAdding = false;
+  bool FSortCtrl = false;
+  bool FAutoHeaderChange = false;
+  bool FAllColumnsAsChildren = false;
+  bool FBuildingCaches = false;
+  std::vector<Integer> FBandVisibleToAbsolute;
+  std::vector<Integer> FBandAbsoluteToVisible;
+  std::vector<std::vector<std::vector<Integer>>> FBandRows;
+  std::vector<Integer> FVisibleColumnToAbsolute;
+
+private:
+  friend class TdxTreeListColumn;
+  friend class TdxTreeListBand;
+  friend class TdxTreeListBands;
+  bool FInDefaultLayout = false;
+};
+
+// A tree list with columns that a form description can name: the class the
+// program and the tests place on forms.
+class TdxTreeList : public TCustomdxTreeListControl {
+  DECLARE_CLASS(TdxTreeList, TCustomdxTreeListControl)
+  explicit TdxTreeList(TComponent* owner) : TCustomdxTreeListControl(owner) {}
+};

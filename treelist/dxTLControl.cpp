@@ -1,0 +1,947 @@
+#include "treelist/dxTL.h"
+
+#include "platform/WinApi.h"
+
+#include <algorithm>
+
+// ---------------------------------------------------------------------------
+// Text nodes.
+
+IMPLEMENT_CLASS(TdxTreeListTextNode, p) {}
+
+TdxTreeListTextNode::TdxTreeListTextNode(TCustomdxTreeList* owner) : TdxTreeListNode(owner) {}
+
+static TdxTreeListTextNode* TextNode(TdxTreeListNode* node) { return dynamic_cast<TdxTreeListTextNode*>(node); }
+
+// ---------------------------------------------------------------------------
+// The column control.
+
+IMPLEMENT_CLASS(TCustomdxTreeListControl, p) {}
+
+TCustomdxTreeListControl::TCustomdxTreeListControl(TComponent* owner) : TCustomdxTreeList(owner) {
+  // The first band joins while the collection has no control, so no change
+  // notification runs.
+  FBands = new TdxTreeListBands(TdxTreeListBand::StaticClass(), nullptr);
+  FBands->Add();
+  FBands->FTreeList = this;
+}
+
+TCustomdxTreeListControl::~TCustomdxTreeListControl() {
+  PrepareDestroy();
+  ClearNodeIndexCache();
+  DestroyColumns();
+  delete FBands;
+  FBands = nullptr;
+  for (TComponent* editor : FEditors) delete editor;
+  FEditors.clear();
+}
+
+// ---------------------------------------------------------------------------
+// Columns.
+
+TdxTreeListColumn* TCustomdxTreeListControl::Columns(Integer index) const {
+  if (index < 0 || index >= ColumnCount()) return nullptr;
+  return FColumns[static_cast<size_t>(index)];
+}
+
+TdxTreeListColumn* TCustomdxTreeListControl::VisibleColumns(Integer index) const {
+  if (index < 0) return nullptr;
+  for (TdxTreeListColumn* c : FColumns)
+    if (c->FVisible && index-- == 0) return c;
+  return nullptr;
+}
+
+Integer TCustomdxTreeListControl::VisibleColumnCount() const {
+  return static_cast<Integer>(std::count_if(FColumns.begin(), FColumns.end(), [](auto* c) { return c->FVisible; }));
+}
+
+TdxTreeListColumn* TCustomdxTreeListControl::ColumnByName(const String& name) const {
+  for (TdxTreeListColumn* c : FColumns)
+    if (SameText(c->Name(), name)) return c;
+  return nullptr;
+}
+
+TdxTreeListColumn* TCustomdxTreeListControl::CreateColumn(TClass columnClass, TComponent* owner) {
+  if (!columnClass) columnClass = TdxTreeListColumn::StaticClass();
+  auto* column = dynamic_cast<TdxTreeListColumn*>(columnClass->Create(owner));
+  if (!column) TreeListError(Format("%s is not a column class", columnClass->Name));
+  try {
+    // The number goes up while the name is taken; a name that fails for any
+    // other reason fails at once.
+    for (Integer n = ColumnCount() + 1;; n++) {
+      String name = Name() + "Column" + IntToStr(n);
+      if (owner && owner->FindComponent(name)) continue;
+      column->SetName(name);
+      break;
+    }
+    column->SetTreeList(this);
+  } catch (...) {
+    delete column;
+    throw;
+  }
+  return column;
+}
+
+void TCustomdxTreeListControl::AddColumn(TdxTreeListColumn* column) {
+  FColumns.push_back(column);
+  column->FTreeList = this;
+  ColumnChanged(nullptr);
+}
+
+void TCustomdxTreeListControl::RemoveColumn(TdxTreeListColumn* column) {
+  column->FTreeList = nullptr;
+  std::erase(FColumns, column);
+  std::erase(FSortedColumns, column);
+  if (!IsDestroying()) ColumnChanged(nullptr);
+}
+
+void TCustomdxTreeListControl::DestroyColumns() {
+  while (!FColumns.empty()) {
+    TdxTreeListColumn* column = FColumns.back();
+    RemoveColumn(column);
+    delete column;
+  }
+}
+
+void TCustomdxTreeListControl::AssignColumns(TCustomdxTreeListControl* source) {
+  BeginUpdate();
+  try {
+    TComponent* owner = FColumns.empty() ? static_cast<TComponent*>(this) : FColumns.front()->Owner();
+    DestroyColumns();
+    if (source)
+      for (TdxTreeListColumn* src : source->FColumns) {
+        auto* column = static_cast<TdxTreeListColumn*>(src->ClassType()->Create(owner));
+        column->SetTreeList(this);
+        column->Assign(src);
+        column->SetName(src->Name());
+      }
+  } catch (...) {
+    EndUpdate();
+    throw;
+  }
+  EndUpdate();
+}
+
+void TCustomdxTreeListControl::ColumnChanged(TdxTreeListColumn* column) {
+  if (IsLoading()) return;
+  if (column && !(column->FAssignedValues & TdxTreeListColumn::cpWidth)) column->FWidth = column->GetDefaultWidth();
+  NormalizeHeaderRows();
+  RefreshLayout();
+}
+
+void TCustomdxTreeListControl::ForEachNode(TdxTreeListNode* node, const std::function<void(TdxTreeListNode*)>& proc) {
+  proc(node);
+  for (Integer i = 0; i < node->Count(); i++) ForEachNode(node->Items(i), proc);
+}
+
+void TCustomdxTreeListControl::ForEachNode(const std::function<void(TdxTreeListNode*)>& proc) {
+  for (TdxTreeListNode* root : FRoots) ForEachNode(root, proc);
+}
+
+void TCustomdxTreeListControl::ColumnMoved(Integer fromIndex, Integer toIndex) {
+  if (fromIndex < 0 || toIndex < 0) return;
+  size_t need = static_cast<size_t>(std::max(fromIndex, toIndex)) + 1;
+  ForEachNode([&](TdxTreeListNode* node) {
+    TdxTreeListTextNode* text = TextNode(node);
+    if (!text) return;
+    auto& s = text->FStrings;
+    if (s.size() < need) s.resize(need);
+    String moved = std::move(s[static_cast<size_t>(fromIndex)]);
+    s.erase(s.begin() + fromIndex);
+    s.insert(s.begin() + toIndex, std::move(moved));
+  });
+  OnColumnMoved(this, fromIndex, toIndex);
+}
+
+void TCustomdxTreeListControl::GetChildren(const TGetChildProc& proc, TComponent* root) {
+  for (TdxTreeListColumn* c : FColumns)
+    if (FAllColumnsAsChildren || c->Owner() == root) proc(c);
+}
+
+void TCustomdxTreeListControl::SetChildOrder(TComponent* child, Integer order) {
+  if (auto* column = dynamic_cast<TdxTreeListColumn*>(child)) column->SetIndex(order);
+}
+
+void TCustomdxTreeListControl::Loaded() {
+  TCustomdxTreeList::Loaded();
+  NormalizeHeaderRows();
+  RebuildSortedColumns();
+  RefreshLayout();
+}
+
+// ---------------------------------------------------------------------------
+// Header layout.
+
+bool TCustomdxTreeListControl::IsColumnInLayoutOf(TdxTreeListColumn* column) const {
+  if (!column || !column->FVisible || column->FBandIndex < 0) return false;
+  if (column->FBandIndex >= FBands->Count()) return false;
+  return FBands->Items(column->FBandIndex)->Visible();
+}
+
+void TCustomdxTreeListControl::NormalizeHeaderRows() {
+  if (IsLoading() || IsDestroying()) return;
+  ClearNodeIndexCache();
+  Integer rowCount = FHeaderPanelRowCount;
+  for (TdxTreeListColumn* c : FColumns) c->FRowIndex = std::clamp(c->FRowIndex, 0, rowCount - 1);
+  // Squeeze out rows that no visible column of the band uses.
+  for (Integer b = 0; b < FBands->Count(); b++) {
+    if (!FBands->Items(b)->Visible()) continue;
+    for (Integer row = rowCount - 1; row >= 0; row--) {
+      bool used = false;
+      for (TdxTreeListColumn* c : FColumns)
+        if (c->FVisible && c->FBandIndex == b && c->RowIndex() == row) used = true;
+      if (used) continue;
+      for (TdxTreeListColumn* c : FColumns)
+        if (c->FVisible && c->FBandIndex == b && c->RowIndex() > row) c->SetRowIndexDirect(c->RowIndex() - 1);
+    }
+  }
+  // Columns beyond a band's used rows go to its last used row.
+  for (Integer b = -1; b < FBands->Count(); b++) {
+    Integer used = 0;
+    for (TdxTreeListColumn* c : FColumns)
+      if (c->FVisible && c->FBandIndex == b) used = std::max(used, c->RowIndex() + 1);
+    for (TdxTreeListColumn* c : FColumns)
+      if (c->FBandIndex == b && c->RowIndex() >= std::max(used, 1)) c->SetRowIndexDirect(std::max(used - 1, 0));
+  }
+  if (IsAutoHeaderPanelHeight() && !FAutoHeaderChange) AutoHeaderPanelRowCount();
+  if (!IsUpdateLocked()) LayoutChanged();
+}
+
+void TCustomdxTreeListControl::AutoHeaderPanelRowCount() {
+  Integer rows = 0;
+  for (TdxTreeListColumn* c : FColumns)
+    if (IsColumnInLayoutOf(c)) rows = std::max(rows, c->FStoredRowIndex);
+  bool saved = FAutoHeaderChange;
+  FAutoHeaderChange = true;
+  try {
+    SetHeaderPanelRowCount(rows + 1);
+  } catch (...) {
+    FAutoHeaderChange = saved;
+    throw;
+  }
+  FAutoHeaderChange = saved;
+}
+
+void TCustomdxTreeListControl::ResetAutoHeaderPanelHeight() { FOptionsEx &= ~tlxAutoHeaderPanelHeight; }
+
+void TCustomdxTreeListControl::BandsChanged() {
+  if (IsAutoHeaderPanelHeight()) {
+    BeginUpdate();
+    try {
+      AutoHeaderPanelRowCount();
+    } catch (...) {
+      EndUpdate();
+      throw;
+    }
+    EndUpdate();
+  } else {
+    RefreshLayout();
+  }
+}
+
+void TCustomdxTreeListControl::HeaderRowsChanged() { RefreshLayout(); }
+
+void TCustomdxTreeListControl::SetBands(TdxTreeListBands* value) { FBands->Assign(value); }
+
+void TCustomdxTreeListControl::SetBandMaxRowCount(Integer value) {
+  FBandMaxRowCount = std::max(value, 1);
+  SetBandRowCount(FBandRowCount);
+}
+
+void TCustomdxTreeListControl::SetBandRowCount(Integer value) {
+  value = std::clamp(value, 1, FBandMaxRowCount);
+  if (value == FBandRowCount) return;
+  FBandRowCount = value;
+  BandsChanged();
+}
+
+void TCustomdxTreeListControl::SetHeaderMinRowCount(Integer value) {
+  value = std::max(value, 1);
+  if (value == FHeaderMinRowCount) return;
+  FHeaderMinRowCount = value;
+  HeaderRowsChanged();
+}
+
+void TCustomdxTreeListControl::SetHeaderPanelMaxRowCount(Integer value) {
+  FHeaderPanelMaxRowCount = std::max(value, 1);
+  SetHeaderPanelRowCount(FHeaderPanelRowCount);
+}
+
+void TCustomdxTreeListControl::SetHeaderPanelRowCount(Integer value) {
+  value = std::clamp(value, 1, FHeaderPanelMaxRowCount);
+  if (value == FHeaderPanelRowCount) return;
+  if (!FAutoHeaderChange) ResetAutoHeaderPanelHeight();
+  FHeaderPanelRowCount = value;
+  if (value > 1) FDefaultLayout = false;
+  NormalizeHeaderRows();
+  HeaderRowsChanged();
+}
+
+void TCustomdxTreeListControl::SetDefaultLayout(bool value) {
+  if (value == FDefaultLayout) return;
+  FDefaultLayout = value;
+  if (!value) return;
+  BeginUpdate();
+  FInDefaultLayout = true;
+  try {
+    SetShowBands(false);
+    SetHeaderPanelRowCount(1);
+    while (FBands->Count() > 1) delete FBands->Items(FBands->Count() - 1);
+    if (FBands->Count() == 0) FBands->Add();
+    FBands->Items(0)->SetVisible(true);
+    for (TdxTreeListColumn* c : FColumns) c->FBandIndex = 0;
+  } catch (...) {
+    FInDefaultLayout = false;
+    EndUpdate();
+    throw;
+  }
+  FInDefaultLayout = false;
+  NormalizeHeaderRows();
+  EndUpdate();
+}
+
+void TCustomdxTreeListControl::LayoutChanged() { UpdateNodeIndexCache(); }
+
+void TCustomdxTreeListControl::ClearColumnCache() { FVisibleColumnToAbsolute.clear(); }
+
+void TCustomdxTreeListControl::ClearNodeIndexCache() {
+  if (FCacheFrozen) return;
+  TCustomdxTreeList::ClearNodeIndexCache();
+  FBandVisibleToAbsolute.clear();
+  FBandAbsoluteToVisible.clear();
+  FBandRows.clear();
+  ClearColumnCache();
+}
+
+void TCustomdxTreeListControl::ClearNodeHeights() {
+  TCustomdxTreeList::ClearNodeHeights();
+  ClearColumnCache();
+}
+
+void TCustomdxTreeListControl::UpdateNodeIndexCache() {
+  TCustomdxTreeList::UpdateNodeIndexCache();
+  MakeColumnLayout();
+  MakeColumnCache();
+}
+
+void TCustomdxTreeListControl::MakeColumnLayout() {
+  FBuildingCaches = true;
+  std::vector<Integer> visibleToAbsolute, absoluteToVisible(static_cast<size_t>(FBands->Count()), -1);
+  std::vector<std::vector<std::vector<Integer>>> bandRows;
+  for (Integer b = 0; b < FBands->Count(); b++) {
+    if (!FBands->Items(b)->Visible()) continue;
+    absoluteToVisible[static_cast<size_t>(b)] = static_cast<Integer>(visibleToAbsolute.size());
+    visibleToAbsolute.push_back(b);
+    std::vector<std::vector<Integer>> rows;
+    for (Integer i = 0; i < ColumnCount(); i++) {
+      TdxTreeListColumn* c = FColumns[static_cast<size_t>(i)];
+      if (!c->FVisible || c->FBandIndex != b) continue;
+      size_t row = static_cast<size_t>(c->RowIndex());
+      if (rows.size() <= row) rows.resize(row + 1);
+      rows[row].push_back(i);  // list order is the order inside a row
+    }
+    bandRows.push_back(std::move(rows));
+  }
+  FBandVisibleToAbsolute = std::move(visibleToAbsolute);
+  FBandAbsoluteToVisible = std::move(absoluteToVisible);
+  FBandRows = std::move(bandRows);
+  FBuildingCaches = false;
+}
+
+void TCustomdxTreeListControl::MakeColumnCache() {
+  FVisibleColumnToAbsolute.clear();
+  if (!CachesUsable()) return;
+  for (const auto& rows : FBandRows)
+    for (const auto& row : rows) FVisibleColumnToAbsolute.insert(FVisibleColumnToAbsolute.end(), row.begin(), row.end());
+}
+
+Integer TCustomdxTreeListControl::GetBandRowCount(Integer visibleBand) {
+  if (CachesUsable())
+    return visibleBand >= 0 && visibleBand < static_cast<Integer>(FBandRows.size())
+               ? static_cast<Integer>(FBandRows[static_cast<size_t>(visibleBand)].size())
+               : 0;
+  Integer b = FBands->GetAbsoluteIndex(visibleBand);
+  if (b < 0) return 0;
+  Integer rows = 0;
+  for (TdxTreeListColumn* c : FColumns)
+    if (c->FVisible && c->FBandIndex == b) rows = std::max(rows, c->RowIndex() + 1);
+  return rows;
+}
+
+Integer TCustomdxTreeListControl::GetRowColumnCount(Integer visibleBand, Integer row) {
+  if (CachesUsable()) {
+    if (visibleBand < 0 || visibleBand >= static_cast<Integer>(FBandRows.size())) return 0;
+    const auto& rows = FBandRows[static_cast<size_t>(visibleBand)];
+    return row >= 0 && row < static_cast<Integer>(rows.size()) ? static_cast<Integer>(rows[static_cast<size_t>(row)].size())
+                                                               : 0;
+  }
+  Integer b = FBands->GetAbsoluteIndex(visibleBand);
+  if (b < 0) return 0;
+  return static_cast<Integer>(std::count_if(FColumns.begin(), FColumns.end(), [&](TdxTreeListColumn* c) {
+    return c->FVisible && c->FBandIndex == b && c->RowIndex() == row;
+  }));
+}
+
+Integer TCustomdxTreeListControl::GetColumnAt(Integer visibleBand, Integer row, Integer col) {
+  if (CachesUsable()) {
+    if (visibleBand < 0 || visibleBand >= static_cast<Integer>(FBandRows.size())) return -1;
+    const auto& rows = FBandRows[static_cast<size_t>(visibleBand)];
+    if (row < 0 || row >= static_cast<Integer>(rows.size())) return -1;
+    const auto& cols = rows[static_cast<size_t>(row)];
+    return col >= 0 && col < static_cast<Integer>(cols.size()) ? cols[static_cast<size_t>(col)] : -1;
+  }
+  Integer b = FBands->GetAbsoluteIndex(visibleBand);
+  if (b < 0 || col < 0) return -1;
+  for (Integer i = 0; i < ColumnCount(); i++) {
+    TdxTreeListColumn* c = FColumns[static_cast<size_t>(i)];
+    if (c->FVisible && c->FBandIndex == b && c->RowIndex() == row && col-- == 0) return i;
+  }
+  return -1;
+}
+
+Integer TCustomdxTreeListControl::GetAbsoluteColumnIndex(Integer visibleColumn) {
+  if (!FVisibleColumnToAbsolute.empty() && CachesUsable())
+    return visibleColumn >= 0 && visibleColumn < static_cast<Integer>(FVisibleColumnToAbsolute.size())
+               ? FVisibleColumnToAbsolute[static_cast<size_t>(visibleColumn)]
+               : -1;
+  return TCustomdxTreeList::GetAbsoluteColumnIndex(visibleColumn);
+}
+
+// ---------------------------------------------------------------------------
+// Band and column answers.
+
+static TdxTreeListBand* BandAt(TdxTreeListBands* bands, Integer index) {
+  return index >= 0 && index < bands->Count() ? bands->Items(index) : nullptr;
+}
+
+TAlignment TCustomdxTreeListControl::GetBandAlignment(Integer band) {
+  TdxTreeListBand* b = BandAt(FBands, band);
+  return b ? b->Alignment() : taLeftJustify;
+}
+
+String TCustomdxTreeListControl::GetBandCaption(Integer band) {
+  TdxTreeListBand* b = BandAt(FBands, band);
+  return b ? b->Caption() : String();
+}
+
+Integer TCustomdxTreeListControl::GetBandWidth(Integer band) {
+  TdxTreeListBand* b = BandAt(FBands, band);
+  return b ? b->Width() : 0;
+}
+
+TAlignment TCustomdxTreeListControl::GetVisibleBandAlignment(Integer visibleBand) {
+  TdxTreeListBand* b = FBands->VisibleItems(visibleBand);
+  return b ? b->Alignment() : taLeftJustify;
+}
+
+Integer TCustomdxTreeListControl::GetLeftFixedBandIndex() {
+  TdxTreeListBand* b = FBands->VisibleItems(0);
+  return b && b->Fixed() == bfLeft ? 0 : -1;
+}
+
+Integer TCustomdxTreeListControl::GetRightFixedBandIndex() {
+  Integer last = FBands->VisibleCount() - 1;
+  TdxTreeListBand* b = FBands->VisibleItems(last);
+  return b && b->Fixed() == bfRight ? last : -1;
+}
+
+Integer TCustomdxTreeListControl::GetVisibleBandMinWidth(Integer visibleBand) {
+  TdxTreeListBand* b = FBands->VisibleItems(visibleBand);
+  return b ? b->MinWidth() : 0;
+}
+
+Integer TCustomdxTreeListControl::GetVisibleBandWidth(Integer visibleBand) {
+  TdxTreeListBand* b = FBands->VisibleItems(visibleBand);
+  return b ? b->Width() : 0;
+}
+
+String TCustomdxTreeListControl::GetVisibleBandCaption(Integer visibleBand) {
+  TdxTreeListBand* b = FBands->VisibleItems(visibleBand);
+  return b ? b->Caption() : String();
+}
+
+bool TCustomdxTreeListControl::GetVisibleBandOnlyOwnColumns(Integer visibleBand) {
+  TdxTreeListBand* b = FBands->VisibleItems(visibleBand);
+  return b ? b->OnlyOwnColumns() : false;
+}
+
+TAlignment TCustomdxTreeListControl::GetHeaderAlignment(Integer column) {
+  TdxTreeListColumn* c = Columns(column);
+  return c ? c->HeaderAlignment() : taLeftJustify;
+}
+
+Integer TCustomdxTreeListControl::GetColumnBandIndex(Integer column) {
+  TdxTreeListColumn* c = Columns(column);
+  return c ? c->BandIndex() : 0;
+}
+
+Integer TCustomdxTreeListControl::GetColumnColIndex(Integer column) {
+  TdxTreeListColumn* c = Columns(column);
+  return c ? c->ColIndex() : 0;
+}
+
+Integer TCustomdxTreeListControl::GetHeaderMaxLineCount(Integer column) {
+  TdxTreeListColumn* c = Columns(column);
+  return c ? c->HeaderMaxLineCount() : 1;
+}
+
+Integer TCustomdxTreeListControl::GetColumnMinWidth(Integer column) {
+  TdxTreeListColumn* c = Columns(column);
+  if (!c) return 0;
+  return c->Sizing() ? c->MinWidth() : c->Width();
+}
+
+Integer TCustomdxTreeListControl::GetColumnRowIndex(Integer column) {
+  TdxTreeListColumn* c = Columns(column);
+  return c ? c->RowIndex() : 0;
+}
+
+TdxTreeListColumnSort TCustomdxTreeListControl::GetColumnSorted(Integer column) {
+  TdxTreeListColumn* c = Columns(column);
+  if (!c) return csNone;
+  TdxTreeListColumnSort sorted = c->Sorted();
+  OnGetColumnSorted(this, c, sorted);
+  return sorted;
+}
+
+bool TCustomdxTreeListControl::GetColumnTabStop(Integer column) {
+  TdxTreeListColumn* c = Columns(column);
+  return c ? c->TabStop() : true;
+}
+
+String TCustomdxTreeListControl::GetHeaderCaption(Integer column) {
+  TdxTreeListColumn* c = Columns(column);
+  return c && !c->DisableCaption() ? c->Caption() : String();
+}
+
+String TCustomdxTreeListControl::GetCellHeaderText(Integer column) {
+  TdxTreeListColumn* c = Columns(column);
+  return c ? c->Caption() : String();
+}
+
+Integer TCustomdxTreeListControl::GetColumnWidth(Integer column) {
+  TdxTreeListColumn* c = Columns(column);
+  return c ? c->Width() : 0;
+}
+
+TAlignment TCustomdxTreeListControl::GetCellAlignment(TdxTreeListNode* node, Integer column) {
+  TdxTreeListColumn* c = Columns(column);
+  return c ? c->Alignment() : taLeftJustify;
+}
+
+bool TCustomdxTreeListControl::IsColumnMultiLine(Integer column) {
+  TdxTreeListColumn* c = Columns(column);
+  return c && c->IsMultiLine();
+}
+
+bool TCustomdxTreeListControl::IsExistFooterCell(Integer column) {
+  bool exist = false;
+  OnIsExistFooterCell(this, column, exist);
+  return exist;
+}
+
+bool TCustomdxTreeListControl::CanBandSizing(Integer visibleBand) {
+  TdxTreeListBand* b = FBands->VisibleItems(visibleBand);
+  return b && b->Sizing() && (FOptionsEx & tlxBandSizing) != 0;
+}
+
+bool TCustomdxTreeListControl::CanColumnSizing(Integer column) {
+  TdxTreeListColumn* c = Columns(column);
+  return c && c->Sizing() && (FOptions & tloColumnSizing) != 0;
+}
+
+void TCustomdxTreeListControl::SetVisibleBandWidth(Integer visibleBand, Integer width) {
+  if (TdxTreeListBand* b = FBands->VisibleItems(visibleBand)) b->SetWidth(width);
+}
+
+void TCustomdxTreeListControl::SetColumnWidth(Integer column, Integer width) {
+  TdxTreeListColumn* c = Columns(column);
+  if (!c || !c->Sizing()) return;
+  c->FWidth = std::max(width, c->MinWidth());
+  c->FAssignedValues |= TdxTreeListColumn::cpWidth;
+}
+
+void TCustomdxTreeListControl::ScaleHiddenBandWidths(Integer num, Integer den) {
+  if (den == 0) return;
+  BeginUpdate();
+  try {
+    for (Integer i = 0; i < FBands->Count(); i++) {
+      TdxTreeListBand* b = FBands->Items(i);
+      if (!b->Visible() && b->Sizing()) b->SetWidth(MulDiv(b->Width(), num, den));
+    }
+  } catch (...) {
+    EndUpdate();
+    throw;
+  }
+  EndUpdate();
+}
+
+void TCustomdxTreeListControl::ScaleHiddenColumnWidths(Integer visibleBand, Integer num, Integer den) {
+  Integer band = FBands->GetAbsoluteIndex(visibleBand);
+  if (band < 0 || den == 0) return;
+  BeginUpdate();
+  try {
+    for (TdxTreeListColumn* c : FColumns)
+      if (c->BandIndex() == band && !c->Visible() && c->Sizing()) c->SetWidth(MulDiv(c->Width(), num, den));
+  } catch (...) {
+    EndUpdate();
+    throw;
+  }
+  EndUpdate();
+}
+
+void TCustomdxTreeListControl::DoBandClick(Integer band) {
+  if (TdxTreeListBand* b = BandAt(FBands, band)) OnBandClick(this, b);
+}
+
+void TCustomdxTreeListControl::DoHeaderClick(Integer column) {
+  TdxTreeListColumn* c = Columns(column);
+  if (!c) return;
+  OnHeaderClick(this, c);
+  if (IsAutoSort()) DoColumnClick(c);
+}
+
+String TCustomdxTreeListControl::GetNodeDragText(TdxTreeListNode* node, Integer column) {
+  String text = TCustomdxTreeList::GetNodeDragText(node, column);
+  OnGetNodeDragText(this, node, Columns(column), text);
+  return text;
+}
+
+void TCustomdxTreeListControl::MoveBand(Integer fromVisible, Integer toVisible) {
+  TdxTreeListBand* b = FBands->VisibleItems(fromVisible);
+  Integer target = FBands->GetAbsoluteIndex(toVisible);
+  if (b && target >= 0) b->SetIndex(target);
+}
+
+bool TCustomdxTreeListControl::CanBandDragging(Integer visibleBand) {
+  TdxTreeListBand* b = FBands->VisibleItems(visibleBand);
+  if (!b || !TCustomdxTreeList::CanBandDragging(visibleBand)) return false;
+  if (b->Fixed() != bfNone || b->DisableDragging()) return false;
+  bool allow = true;
+  OnCanBandDragging(this, b, allow);
+  return allow;
+}
+
+bool TCustomdxTreeListControl::IsBandDisableCustomizing(Integer band) {
+  TdxTreeListBand* b = BandAt(FBands, band);
+  return b && b->DisableCustomizing();
+}
+
+void TCustomdxTreeListControl::HideBand(Integer band) {
+  TdxTreeListBand* b = BandAt(FBands, band);
+  if (!b) return;
+  b->SetVisible(false);
+  OnHideBand(this, b);
+}
+
+bool TCustomdxTreeListControl::IsBandHidden(Integer band) {
+  TdxTreeListBand* b = BandAt(FBands, band);
+  return b && !b->Visible();
+}
+
+void TCustomdxTreeListControl::ShowBand(Integer band, Integer visiblePosition) {
+  TdxTreeListBand* b = BandAt(FBands, band);
+  if (!b) return;
+  BeginUpdate();
+  try {
+    b->SetVisible(true);
+    if (FBands->VisibleCount() > 1) {
+      Integer target = FBands->GetAbsoluteIndex(visiblePosition);
+      b->SetIndex(target >= 0 ? target : FBands->Count() - 1);
+    }
+  } catch (...) {
+    EndUpdate();
+    throw;
+  }
+  EndUpdate();
+  OnShowBand(this, b);
+}
+
+bool TCustomdxTreeListControl::CanHeaderDragging(Integer column) {
+  TdxTreeListColumn* c = Columns(column);
+  if (!c || !TCustomdxTreeList::CanHeaderDragging(column) || c->DisableDragging()) return false;
+  bool allow = true;
+  OnCanHeaderDragging(this, c, allow);
+  return allow;
+}
+
+bool TCustomdxTreeListControl::IsColumnDisableCustomizing(Integer column) {
+  TdxTreeListColumn* c = Columns(column);
+  return c && c->DisableCustomizing();
+}
+
+void TCustomdxTreeListControl::MoveColumnHeader(Integer column, Integer visibleBand, Integer row, Integer col) {
+  TdxTreeListColumn* c = Columns(column);
+  if (!c) return;
+  BeginUpdate();
+  try {
+    c->SetBandIndex(FBands->GetAbsoluteIndex(visibleBand));
+    c->SetRowIndex(row);
+    c->SetColIndex(col);
+  } catch (...) {
+    EndUpdate();
+    throw;
+  }
+  EndUpdate();
+  OnHeaderMoved(this, c);
+}
+
+void TCustomdxTreeListControl::ShowColumnHeader(Integer visibleBand, Integer row, Integer column, Integer col) {
+  TdxTreeListColumn* c = Columns(column);
+  if (!c) return;
+  BeginUpdate();
+  try {
+    c->SetBandIndex(FBands->GetAbsoluteIndex(visibleBand));
+    c->SetVisible(true);
+    c->SetRowIndex(row);
+    c->SetColIndex(col);
+  } catch (...) {
+    EndUpdate();
+    throw;
+  }
+  EndUpdate();
+  OnShowHeader(this, c, c->BandIndex(), c->RowIndex(), c->ColIndex());
+}
+
+void TCustomdxTreeListControl::HideColumnHeader(Integer column) {
+  TdxTreeListColumn* c = Columns(column);
+  if (!c) return;
+  c->SetVisible(false);
+  OnHideHeader(this, c);
+}
+
+bool TCustomdxTreeListControl::IsColumnHiddenForCustomizing(Integer column) {
+  TdxTreeListColumn* c = Columns(column);
+  if (!c || c->DisableCustomizing()) return false;
+  if (!c->Visible() || c->BandIndex() < 0) return true;
+  return FShowHiddenInCustomizeBox && IsBandHidden(c->BandIndex());
+}
+
+bool TCustomdxTreeListControl::IsColumnInLayout(Integer column) { return IsColumnInLayoutOf(Columns(column)); }
+
+void TCustomdxTreeListControl::ApplyBandBestFit(Integer band) {
+  Integer vb = FBands->GetVisibleIndex(band);
+  if (vb < 0) return;
+  BeginUpdate();
+  try {
+    for (Integer r = 0; r < GetBandRowCount(vb); r++)
+      for (Integer c = 0; c < GetRowColumnCount(vb, r); c++) ApplyBestFit(Columns(GetColumnAt(vb, r, c)));
+  } catch (...) {
+    EndUpdate();
+    throw;
+  }
+  EndUpdate();
+}
+
+void TCustomdxTreeListControl::ApplyColumnBestFit(Integer column) {
+  if (TdxTreeListColumn* c = Columns(column)) ApplyBestFit(c);
+}
+
+void TCustomdxTreeListControl::ApplyBestFit(TdxTreeListColumn* column) {
+  // Measuring text needs the control's canvas; it comes with the layout code.
+}
+
+bool TCustomdxTreeListControl::IsShowButtonAlways(Integer x, Integer y, bool deflt) {
+  bool result = TCustomdxTreeList::IsShowButtonAlways(x, y, deflt);
+  if (TdxTreeListColumn* c = Columns(GetAbsoluteColumnIndex(FocusedColumn())))
+    result = result && c->IsShowButtonAlways(x, y, deflt);
+  return result;
+}
+
+// ---------------------------------------------------------------------------
+// Editors and editing.
+
+TComponent* TCustomdxTreeListControl::CreateEditor(Integer visibleColumn) {
+  TdxTreeListColumn* c = Columns(GetAbsoluteColumnIndex(visibleColumn));
+  TClass cls = c ? c->GetEditorClass() : nullptr;
+  if (!cls) return nullptr;
+  TComponent* editor = cls->Create(this);
+  FEditors.push_back(editor);
+  return editor;
+}
+
+TComponent* TCustomdxTreeListControl::FindEditor(Integer visibleColumn) {
+  TdxTreeListColumn* c = Columns(GetAbsoluteColumnIndex(visibleColumn));
+  TClass cls = c ? c->GetEditorClass() : nullptr;
+  if (!cls) return nullptr;
+  for (TComponent* editor : FEditors)
+    if (editor->ClassType() == cls) return editor;
+  return nullptr;
+}
+
+void TCustomdxTreeListControl::DoEditing(TdxTreeListNode* node, bool& allow) {
+  TCustomdxTreeList::DoEditing(node, allow);
+  if (!allow) return;
+  if (TdxTreeListColumn* c = Columns(GetAbsoluteColumnIndex(FocusedColumn()))) allow = c->CanEditing();
+}
+
+bool TCustomdxTreeListControl::CanEditModify() {
+  TdxTreeListColumn* c = Columns(GetAbsoluteColumnIndex(FocusedColumn()));
+  return c && !c->ReadOnly();
+}
+
+// ---------------------------------------------------------------------------
+// Sorting bookkeeping.
+
+TdxTreeListColumn* TCustomdxTreeListControl::SortedColumns(Integer index) const {
+  if (index < 0 || index >= SortedColumnCount()) return nullptr;
+  return FSortedColumns[static_cast<size_t>(index)];
+}
+
+void TCustomdxTreeListControl::EndSorting() {
+  if (FSortingLock > 0) FSortingLock--;
+  if (FSortingLock == 0) SortingChanged();
+}
+
+bool TCustomdxTreeListControl::CanColumnClick(TdxTreeListColumn* column) {
+  bool allow = true;
+  OnColumnClick(this, column, allow);
+  return allow;
+}
+
+void TCustomdxTreeListControl::DoColumnClick(TdxTreeListColumn* column) {
+  if (!column || !CanColumnClick(column)) return;
+  if (FSortCtrl) column->SetSorted(csNone);
+  else column->SetSorted(column->Sorted() == csUp ? csDown : csUp);
+}
+
+void TCustomdxTreeListControl::ColumnSortedChanged(TdxTreeListColumn* column) {
+  if (std::find(FSortedColumns.begin(), FSortedColumns.end(), column) == FSortedColumns.end())
+    FSortedColumns.push_back(column);
+}
+
+void TCustomdxTreeListControl::ClearSorting() { FSortedColumns.clear(); }
+
+bool TCustomdxTreeListControl::IsSortedColumnDesc(Integer index) {
+  TdxTreeListColumn* c = SortedColumns(index);
+  return c && c->Sorted() == csDown;
+}
+
+Integer TCustomdxTreeListControl::GetSortedColumnIndex(Integer index) {
+  TdxTreeListColumn* c = SortedColumns(index);
+  return c ? c->GetIndex() : -1;
+}
+
+void TCustomdxTreeListControl::RebuildSortedColumns() {
+  FSortedColumns.clear();
+  for (TdxTreeListColumn* c : FColumns)
+    if (c->Sorted() != csNone) FSortedColumns.push_back(c);
+  std::stable_sort(FSortedColumns.begin(), FSortedColumns.end(),
+                   [](TdxTreeListColumn* a, TdxTreeListColumn* b) { return a->FLoadedSortOrder < b->FLoadedSortOrder; });
+}
+
+// ---------------------------------------------------------------------------
+// Text node hooks.
+
+TdxTreeListNode* TCustomdxTreeListControl::CreateNode() { return new TdxTreeListTextNode(this); }
+
+Integer TCustomdxTreeListControl::GetNodeImageIndex(TdxTreeListNode* node) {
+  TdxTreeListTextNode* t = TextNode(node);
+  Integer index = t ? t->FImageIndex : -1;
+  OnGetImageIndex(this, node, index);
+  return index;
+}
+
+Integer TCustomdxTreeListControl::GetNodeSelectedIndex(TdxTreeListNode* node) {
+  TdxTreeListTextNode* t = TextNode(node);
+  Integer index = t ? t->FSelectedIndex : -1;
+  OnGetSelectedIndex(this, node, index);
+  return index;
+}
+
+Integer TCustomdxTreeListControl::GetNodeStateIndex(TdxTreeListNode* node) {
+  TdxTreeListTextNode* t = TextNode(node);
+  Integer index = t ? t->FStateIndex : -1;
+  OnGetStateIndex(this, node, index);
+  return index;
+}
+
+void TCustomdxTreeListControl::SetNodeImageIndex(TdxTreeListNode* node, Integer value) {
+  TdxTreeListTextNode* t = TextNode(node);
+  if (!t || value == node->ImageIndex()) return;
+  t->FImageIndex = value;
+  NodeChanged(node, false);
+}
+
+void TCustomdxTreeListControl::SetNodeSelectedIndex(TdxTreeListNode* node, Integer value) {
+  TdxTreeListTextNode* t = TextNode(node);
+  if (!t || value == node->SelectedIndex()) return;
+  t->FSelectedIndex = value;
+  NodeChanged(node, false);
+}
+
+void TCustomdxTreeListControl::SetNodeStateIndex(TdxTreeListNode* node, Integer value) {
+  TdxTreeListTextNode* t = TextNode(node);
+  if (!t || value == node->StateIndex()) return;
+  t->FStateIndex = value;
+  NodeChanged(node, false);
+}
+
+String TCustomdxTreeListControl::GetNodeString(TdxTreeListNode* node, Integer column) {
+  TdxTreeListTextNode* t = TextNode(node);
+  if (!t || column < 0 || column >= static_cast<Integer>(t->FStrings.size())) return String();
+  return t->FStrings[static_cast<size_t>(column)];
+}
+
+Variant TCustomdxTreeListControl::GetNodeValue(TdxTreeListNode* node, Integer column) {
+  return Variant(GetNodeString(node, column));
+}
+
+void TCustomdxTreeListControl::SetNodeString(TdxTreeListNode* node, Integer column, const String& text) {
+  TdxTreeListTextNode* t = TextNode(node);
+  if (!t || column < 0) return;
+  if (static_cast<Integer>(t->FStrings.size()) <= column) t->FStrings.resize(static_cast<size_t>(column) + 1);
+  t->FStrings[static_cast<size_t>(column)] = text;
+}
+
+void TCustomdxTreeListControl::SetNodeValue(TdxTreeListNode* node, Integer column, const Variant& value) {
+  SetNodeString(node, column, VarToStr(value));
+  // Repainting the cell comes with the painting code.
+}
+
+// ---------------------------------------------------------------------------
+// The published tree list.
+
+IMPLEMENT_CLASS(TdxTreeList, p) {
+  using C = TCustomdxTreeListControl;
+  using T = TCustomdxTreeList;
+  p.Prop("Bands", &C::Bands, &C::SetBands);
+  p.Prop("BandMaxRowCount", &C::BandMaxRowCount, &C::SetBandMaxRowCount).Default(5);
+  p.Prop("BandRowCount", &C::BandRowCount, &C::SetBandRowCount).Default(1);
+  p.Prop("DefaultLayout", &C::DefaultLayout, &C::SetDefaultLayout).Default(true);
+  p.Prop("HeaderMinRowCount", &C::HeaderMinRowCount, &C::SetHeaderMinRowCount).Default(1);
+  p.Prop("HeaderPanelMaxRowCount", &C::HeaderPanelMaxRowCount, &C::SetHeaderPanelMaxRowCount).Default(5);
+  p.Prop("HeaderPanelRowCount", &C::HeaderPanelRowCount, &C::SetHeaderPanelRowCount)
+      .Default(1)
+      .Stored([](TdxTreeList* t) { return (t->OptionsEx() & tlxAutoHeaderPanelHeight) == 0; });
+  p.Prop("Options", &T::Options, &T::SetOptions).Default(tloDefault);
+  p.Prop("OptionsEx", &T::OptionsEx, &T::SetOptionsEx).Default(tlxDefault);
+  p.Prop("AutoExpandOnSearch", &T::AutoExpandOnSearch, &T::SetAutoExpandOnSearch).Default(true);
+  p.Prop("CustomizingRowCount", &T::CustomizingRowCount, &T::SetCustomizingRowCount).Default(11);
+  p.Prop("DblClkExpanding", &T::DblClkExpanding, &T::SetDblClkExpanding).Default(true);
+  p.Prop("FixedBandLineWidth", &T::FixedBandLineWidth, &T::SetFixedBandLineWidth).Default(2);
+  p.Prop("HideFocusRect", &T::HideFocusRect, &T::SetHideFocusRect).Default(true);
+  p.Prop("HideSelection", &T::HideSelection, &T::SetHideSelection).Default(true);
+  p.Prop("IndentDesc", &T::IndentDesc, &T::SetIndentDesc).Default(20);
+  p.Prop("LookAndFeel", &T::LookAndFeel, &T::SetLookAndFeel).Default(lfStandard);
+  p.Prop("MaxRowLineCount", &T::MaxRowLineCount, &T::SetMaxRowLineCount).Default(-1);
+  p.Prop("PreviewLines", &T::PreviewLines, &T::SetPreviewLines).Default(2);
+  p.Prop("RowSeparatorLineWidth", &T::RowSeparatorLineWidth, &T::SetRowSeparatorLineWidth).Default(1);
+  p.Prop("ShowBands", &T::ShowBands, &T::SetShowBands).Default(false);
+  p.Prop("ShowGrid", &T::ShowGrid, &T::SetShowGrid).Default(false);
+  p.Prop("ShowHeader", &T::ShowHeader, &T::SetShowHeader).Default(true);
+  p.Prop("ShowHiddenInCustomizeBox", &T::ShowHiddenInCustomizeBox, &T::SetShowHiddenInCustomizeBox).Default(false);
+  p.Prop("ShowNewItemRow", &T::ShowNewItemRow, &T::SetShowNewItemRow).Default(false);
+  p.Prop("ShowPreviewGrid", &T::ShowPreviewGrid, &T::SetShowPreviewGrid).Default(true);
+  p.Prop("ShowRowFooter", &T::ShowRowFooter, &T::SetShowRowFooter).Default(false);
+  p.Prop("SimpleCustomizeBox", &T::SimpleCustomizeBox, &T::SetSimpleCustomizeBox).Default(false);
+  p.Prop("WaitForExpandNodeTime", &T::WaitForExpandNodeTime, &T::SetWaitForExpandNodeTime).Default(500);
+  p.Prop("OnChangeNode", &T::OnChangeNode, &T::OnChangeNode);
+  p.Prop("OnCollapsed", &T::OnCollapsed, &T::OnCollapsed);
+  p.Prop("OnCollapsing", &T::OnCollapsing, &T::OnCollapsing);
+  p.Prop("OnDeletion", &T::OnDeletion, &T::OnDeletion);
+  p.Prop("OnExpanded", &T::OnExpanded, &T::OnExpanded);
+  p.Prop("OnExpanding", &T::OnExpanding, &T::OnExpanding);
+  p.Prop("OnColumnMoved", &C::OnColumnMoved, &C::OnColumnMoved);
+  p.Prop("OnHeaderClick", &C::OnHeaderClick, &C::OnHeaderClick);
+}

@@ -1,0 +1,369 @@
+#include "treelist/dxTL.h"
+
+#include "platform/Resources.h"
+
+#include <algorithm>
+
+IMPLEMENT_CLASS(TdxTreeListNode, p) {}
+
+void TreeListError(const String& message) { throw EInvaliddxTreeListOperation(message); }
+
+String dxTLString(Integer ident) {
+  String s = LoadStr(ident);
+  if (!s.empty()) return s;
+  switch (ident) {
+    case dxSInvalidOwner: return "Invalid Owner TdxTreeListNode";
+    default: return String();
+  }
+}
+
+Integer ComparePointers(const void* A, const void* B) {
+  auto a = reinterpret_cast<NativeUInt>(A), b = reinterpret_cast<NativeUInt>(B);
+  return a < b ? -1 : (a > b ? 1 : 0);
+}
+
+Integer CompareNodePositions(TdxTreeListNode* A, TdxTreeListNode* B) {
+  if (A == B) return 0;
+  if (A->HasAsParent(B)) return 1;
+  if (B->HasAsParent(A)) return -1;
+  Integer la = A->Level(), lb = B->Level();
+  while (la > lb) {
+    A = A->Parent();
+    la--;
+  }
+  while (lb > la) {
+    B = B->Parent();
+    lb--;
+  }
+  while (A->Parent() != B->Parent()) {
+    A = A->Parent();
+    B = B->Parent();
+  }
+  return A->Index() - B->Index();
+}
+
+TdxTreeListNode::TdxTreeListNode(TCustomdxTreeList* owner) : FOwner(owner) {
+  if (!owner) TreeListError(dxTLString(dxSInvalidOwner));
+}
+
+TdxTreeListNode::~TdxTreeListNode() {
+  // A node deleted without BeforeDestruction (never through delete or Free)
+  // still must not leak its children.
+  for (TdxTreeListNode* child : FChildren) {
+    child->FParent = nullptr;
+    delete child;
+  }
+}
+
+std::vector<TdxTreeListNode*>& TdxTreeListNode::Siblings() const {
+  return FParent ? FParent->FChildren : FOwner->FRoots;
+}
+
+TdxTreeListNode* TdxTreeListNode::Items(Integer index) const {
+  if (index < 0 || index >= Count()) return nullptr;
+  return FChildren[static_cast<size_t>(index)];
+}
+
+Integer TdxTreeListNode::Index() const {
+  const auto& list = Siblings();
+  auto it = std::find(list.begin(), list.end(), this);
+  return it == list.end() ? -1 : static_cast<Integer>(it - list.begin());
+}
+
+Integer TdxTreeListNode::IndexOf(const TdxTreeListNode* child) const {
+  auto it = std::find(FChildren.begin(), FChildren.end(), child);
+  return it == FChildren.end() ? -1 : static_cast<Integer>(it - FChildren.begin());
+}
+
+Integer TdxTreeListNode::Level() const {
+  Integer level = 0;
+  for (TdxTreeListNode* p = FParent; p; p = p->FParent) level++;
+  return level;
+}
+
+bool TdxTreeListNode::IsLast() const {
+  const auto& list = Siblings();
+  return !list.empty() && list.back() == this;
+}
+
+bool TdxTreeListNode::IsVisible() const { return FOwner->IsNodeVisible(this); }
+
+bool TdxTreeListNode::HasAsParent(const TdxTreeListNode* node) const {
+  if (!node) return false;
+  for (TdxTreeListNode* p = FParent; p; p = p->FParent)
+    if (p == node) return true;
+  return false;
+}
+
+TdxTreeListNode* TdxTreeListNode::GetFirstChild() const { return Items(0); }
+
+TdxTreeListNode* TdxTreeListNode::GetLastChild() const { return FChildren.empty() ? nullptr : FChildren.back(); }
+
+TdxTreeListNode* TdxTreeListNode::GetNextSibling() const {
+  const auto& list = Siblings();
+  Integer i = Index();
+  if (i < 0 || i + 1 >= static_cast<Integer>(list.size())) return nullptr;
+  return list[static_cast<size_t>(i + 1)];
+}
+
+TdxTreeListNode* TdxTreeListNode::GetPrevSibling() const {
+  Integer i = Index();
+  if (i < 1) return nullptr;
+  return Siblings()[static_cast<size_t>(i - 1)];
+}
+
+TdxTreeListNode* TdxTreeListNode::GetPriorSiblingOrParent() const {
+  return Index() >= 1 ? GetPrevSibling() : FParent;
+}
+
+TdxTreeListNode* TdxTreeListNode::GetNext() const {
+  if (!FChildren.empty()) return FChildren.front();
+  for (const TdxTreeListNode* n = this; n; n = n->FParent)
+    if (TdxTreeListNode* s = n->GetNextSibling()) return s;
+  return nullptr;
+}
+
+TdxTreeListNode* TdxTreeListNode::GetPrev() const {
+  TdxTreeListNode* prev = GetPrevSibling();
+  if (!prev) return FParent;
+  while (TdxTreeListNode* last = prev->GetLastChild()) prev = last;
+  return prev;
+}
+
+TdxTreeListNode* TdxTreeListNode::GetNextVisible() const { return FOwner->GetNextVisible(this); }
+
+TdxTreeListNode* TdxTreeListNode::GetPriorVisible() const {
+  if (FOwner->IsNodeIndexCacheActive()) {
+    Integer pos = FOwner->FindNodeInCache(this);
+    if (pos < 0) return nullptr;
+    Integer i = FOwner->FCacheIndexes[static_cast<size_t>(pos)];
+    return i >= 1 ? FOwner->FDisplayList[static_cast<size_t>(i - 1)] : nullptr;
+  }
+  TdxTreeListNode* prev = GetPrevSibling();
+  if (!prev) return FParent;
+  while (prev->FExpanded && !prev->FChildren.empty()) prev = prev->FChildren.back();
+  return prev;
+}
+
+Integer TdxTreeListNode::GetVisibleIndex() const { return FOwner->GetVisibleIndex(this); }
+
+bool TdxTreeListNode::Focused() const { return FOwner->FocusedNode() == this; }
+
+void TdxTreeListNode::SetFocused(bool value) {
+  if (value == Focused()) return;
+  if (value) FOwner->SetFocusedNodeAndColumn(this, FOwner->FocusedColumn(), true);
+  else FOwner->SetFocusedNodeAndColumn(nullptr, FOwner->FocusedColumn(), true);
+}
+
+bool TdxTreeListNode::Selected() const {
+  auto* self = const_cast<TdxTreeListNode*>(this);
+  return FOwner->IsMultiSelect() ? FOwner->IsNodeSelected(self) : Focused();
+}
+
+void TdxTreeListNode::SetSelected(bool value) { FOwner->SetNodeSelected(this, value); }
+
+Integer TdxTreeListNode::ImageIndex() { return FOwner->GetNodeImageIndex(this); }
+void TdxTreeListNode::SetImageIndex(Integer value) { FOwner->SetNodeImageIndex(this, value); }
+Integer TdxTreeListNode::SelectedIndex() { return FOwner->GetNodeSelectedIndex(this); }
+void TdxTreeListNode::SetSelectedIndex(Integer value) { FOwner->SetNodeSelectedIndex(this, value); }
+Integer TdxTreeListNode::StateIndex() { return FOwner->GetNodeStateIndex(this); }
+void TdxTreeListNode::SetStateIndex(Integer value) { FOwner->SetNodeStateIndex(this, value); }
+Variant TdxTreeListNode::Values(Integer column) { return FOwner->GetNodeValue(this, column); }
+void TdxTreeListNode::SetValues(Integer column, const Variant& value) { FOwner->SetNodeValue(this, column, value); }
+String TdxTreeListNode::Strings(Integer column) { return FOwner->GetNodeString(this, column); }
+void TdxTreeListNode::SetStrings(Integer column, const String& text) { FOwner->SetNodeString(this, column, text); }
+
+TdxTreeListNode* TdxTreeListNode::InsertChild(TdxTreeListNode* beforeNode) {
+  TdxTreeListNode* node = FOwner->CreateNode();
+  node->FParent = this;
+  Integer at = beforeNode && beforeNode->FParent == this ? IndexOf(beforeNode) : -1;
+  if (FChildren.empty() || at < 0) FChildren.push_back(node);
+  else FChildren.insert(FChildren.begin() + at, node);
+  SetHasChildren(true);
+  FOwner->NodeAdded(node);
+  return node;
+}
+
+void TdxTreeListNode::SetHasChildren(bool value) {
+  if (value == FHasChildren) return;
+  FHasChildren = value || !FChildren.empty();
+  FOwner->NodeChanged(this, false);
+}
+
+void TdxTreeListNode::SetExpanded(bool value) {
+  if (!FHasChildren || value == FExpanded) return;
+  bool allow = true;
+  if (value) FOwner->DoExpanding(this, allow);
+  else FOwner->DoCollapsing(this, allow);
+  if (!allow) return;
+  if (!value) {
+    if (FOwner->TopNode() && FOwner->TopNode()->HasAsParent(this)) FOwner->ChangeTopVisibleNode(this);
+    if (FOwner->FocusedNode() && FOwner->FocusedNode()->HasAsParent(this) && !FOwner->FocusNode(this)) return;
+  }
+  FExpanded = value;
+  if (!FOwner->IsUpdateLocked() && !FOwner->IsDestroying()) FOwner->UpdateNodeIndexCache();
+  FOwner->NodeChanged(this, true);
+  if (value) FOwner->DoExpanded(this);
+  else FOwner->DoCollapsed(this);
+}
+
+void TdxTreeListNode::Expand(bool recurse) {
+  if (!FHasChildren) return;
+  FOwner->BeginUpdate();
+  try {
+    SetExpanded(true);
+    if (recurse)
+      for (Integer i = 0; i < Count(); i++) FChildren[static_cast<size_t>(i)]->Expand(true);
+  } catch (...) {
+    FOwner->EndUpdate();
+    throw;
+  }
+  FOwner->EndUpdate();
+}
+
+void TdxTreeListNode::Collapse(bool recurse) {
+  FOwner->BeginUpdate();
+  try {
+    if (recurse)
+      for (Integer i = 0; i < Count(); i++) FChildren[static_cast<size_t>(i)]->Collapse(true);
+    SetExpanded(false);
+  } catch (...) {
+    FOwner->EndUpdate();
+    throw;
+  }
+  FOwner->EndUpdate();
+}
+
+void TdxTreeListNode::MakeVisible() { FOwner->MakeNodeVisible(this); }
+
+void TdxTreeListNode::Unlink() {
+  auto& list = Siblings();
+  auto it = std::find(list.begin(), list.end(), this);
+  if (it != list.end()) list.erase(it);
+  if (TdxTreeListNode* parent = FParent) {
+    if (parent->FChildren.empty()) {
+      parent->FChildren.shrink_to_fit();
+      parent->SetHasChildren(FOwner->NodeHasChildren(parent));
+      parent->FExpanded = false;
+    }
+  }
+}
+
+void TdxTreeListNode::MoveTo(TdxTreeListNode* destination, TdxNodeAttachMode mode) {
+  if (!destination || destination->HasAsParent(this)) return;
+  if (destination == this && (mode == natAddChild || mode == natAddChildFirst || mode == natInsert)) return;
+  TCustomdxTreeList* tree = FOwner;
+  tree->BeginUpdate();
+  try {
+    Unlink();
+    FParent = nullptr;
+    switch (mode) {
+      case natAdd:
+      case natAddFirst:
+      case natInsert: {
+        TdxTreeListNode* parent = destination->FParent;
+        auto& list = parent ? parent->FChildren : tree->FRoots;
+        FParent = parent;
+        if (mode == natAdd) list.push_back(this);
+        else if (mode == natAddFirst) list.insert(list.begin(), this);
+        else {
+          // The destination may be the node itself (natAdd/natAddFirst only
+          // reach here then), so its index is looked up after the unlink.
+          Integer at = destination->Index();
+          list.insert(list.begin() + (at < 0 ? static_cast<Integer>(list.size()) : at), this);
+        }
+        break;
+      }
+      case natAddChild:
+      case natAddChildFirst:
+        FParent = destination;
+        if (mode == natAddChild) destination->FChildren.push_back(this);
+        else destination->FChildren.insert(destination->FChildren.begin(), this);
+        destination->FHasChildren = true;
+        break;
+    }
+    tree->FFocusedNode = this;
+    tree->UpdateNodeIndexCache();
+    MakeVisible();
+  } catch (...) {
+    tree->EndUpdate();
+    throw;
+  }
+  tree->EndUpdate();
+}
+
+void TdxTreeListNode::AttachRootNodeTo(TdxTreeListNode* destination, Integer rootIndex) {
+  auto& roots = FOwner->FRoots;
+  if (!destination || rootIndex < 0 || rootIndex >= static_cast<Integer>(roots.size())) return;
+  TdxTreeListNode* node = roots[static_cast<size_t>(rootIndex)];
+  roots.erase(roots.begin() + rootIndex);
+  destination->FChildren.push_back(node);
+  node->FParent = destination;
+  destination->FHasChildren = true;
+}
+
+void TdxTreeListNode::MoveChildrenToRoot() {
+  auto& roots = FOwner->FRoots;
+  for (TdxTreeListNode* child : FChildren) {
+    child->FParent = nullptr;
+    roots.push_back(child);
+  }
+  FChildren.clear();
+  FChildren.shrink_to_fit();
+  SetHasChildren(FOwner->NodeHasChildren(this));
+  FExpanded = false;
+  FOwner->FFocusedNode = this;
+}
+
+void TdxTreeListNode::AddChildrenToList(TList* list) const {
+  if (!list || FChildren.empty()) return;
+  Integer start = list->Count();
+  list->SetCount(start + Count());
+  for (Integer i = 0; i < Count(); i++) list->SetItems(start + i, FChildren[static_cast<size_t>(i)]);
+}
+
+void TdxTreeListNode::DeleteChildren() {
+  FOwner->BeginUpdate();
+  try {
+    FreeChildren();
+  } catch (...) {
+    FOwner->EndUpdate();
+    throw;
+  }
+  FOwner->EndUpdate();
+}
+
+void TdxTreeListNode::FreeChildren() {
+  if (!FOwner->IsClearing()) {
+    while (!FChildren.empty()) delete FChildren.front();
+    return;
+  }
+  std::vector<TdxTreeListNode*> children;
+  children.swap(FChildren);
+  for (TdxTreeListNode* child : children) {
+    child->FParent = nullptr;
+    delete child;
+  }
+}
+
+void TdxTreeListNode::BeforeDestruction() {
+  TObject::BeforeDestruction();
+  FDeleting = true;
+  FreeChildren();
+  TCustomdxTreeList* tree = FOwner;
+  TdxTreeListNode* prior = nullptr;
+  TdxTreeListNode* next = nullptr;
+  bool isLast = false, wasVisible = false;
+  bool clearing = tree->IsClearing();
+  if (!clearing) {
+    prior = GetPriorSiblingOrParent();
+    next = tree->GetNextVisible(this);
+    isLast = IsLast();
+    wasVisible = IsVisible() && !(FParent && FParent->FDeleting);
+  }
+  if (FParent) Unlink();
+  else if (!clearing) Unlink();
+  tree->DeletingNode(this, prior, wasVisible, isLast, next);
+  // The parent reference goes last: the deletion hook may still ask for the level.
+  FParent = nullptr;
+}

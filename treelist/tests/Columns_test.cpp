@@ -1,0 +1,391 @@
+#include "treelist/tests/TreeListTestKit.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+// A form that owns the control and its columns.
+struct TGrid {
+  TGrid() : Form(new TComponent(nullptr)) {
+    Tree = new TdxTreeList(Form.get());
+    Tree->SetName("Grid1");
+  }
+  TdxTreeListColumn* Column() { return Tree->CreateColumn(TdxTreeListColumn::StaticClass(), Form.get()); }
+  TdxTreeListBand* Band(const String& caption) {
+    TdxTreeListBand* b = Tree->Bands()->Add();
+    b->SetCaption(caption);
+    return b;
+  }
+  std::unique_ptr<TComponent> Form;
+  TdxTreeList* Tree;
+};
+
+TEST(Columns, NewControlHasTheDefaultOneBandLayout) {
+  TGrid g;
+  EXPECT_EQ(g.Tree->Bands()->Count(), 1);
+  EXPECT_EQ(g.Tree->Bands()->VisibleCount(), 1);
+  EXPECT_TRUE(g.Tree->DefaultLayout());
+  EXPECT_EQ(g.Tree->HeaderPanelRowCount(), 1);
+  EXPECT_TRUE(g.Tree->IsBandHeaderWidth());
+}
+
+TEST(Columns, CreatedColumnsAreNamedAfterTheControlSkippingTakenNames) {
+  TGrid g;
+  TdxTreeListColumn* c1 = g.Column();
+  TdxTreeListColumn* c2 = g.Column();
+  EXPECT_EQ(c1->Name(), "Grid1Column1");
+  EXPECT_EQ(c2->Name(), "Grid1Column2");
+  EXPECT_EQ(c1->Owner(), g.Form.get());
+  EXPECT_EQ(c2->TreeList(), g.Tree);
+  EXPECT_EQ(g.Tree->ColumnByName("grid1column1"), c1);
+  EXPECT_EQ(g.Tree->ColumnByName("GRID1COLUMN2"), c2);
+  EXPECT_EQ(g.Tree->ColumnByName("Grid1Column9"), nullptr);
+
+  TGrid h;
+  (new TComponent(h.Form.get()))->SetName("Grid1Column2");
+  EXPECT_EQ(h.Column()->Name(), "Grid1Column1");
+  EXPECT_EQ(h.Column()->Name(), "Grid1Column3");
+}
+
+TEST(Columns, AssignedFlagsFollowTheDefaultsUntilSet) {
+  TGrid g;
+  TdxTreeListColumn* c = g.Column();
+  EXPECT_EQ(c->Width(), 100);
+  EXPECT_EQ(c->Alignment(), taLeftJustify);
+  c->SetWidth(100);
+  EXPECT_EQ(c->AssignedValues() & TdxTreeListColumn::cpWidth, 0);
+  c->SetWidth(5);
+  EXPECT_EQ(c->Width(), 20);  // held at MinWidth
+  EXPECT_NE(c->AssignedValues() & TdxTreeListColumn::cpWidth, 0);
+  c->SetMinWidth(-3);
+  EXPECT_EQ(c->MinWidth(), 0);
+  c->SetMinWidth(40);
+  EXPECT_EQ(c->Width(), 40);
+  c->SetHeaderMaxLineCount(-2);
+  EXPECT_EQ(c->HeaderMaxLineCount(), 0);
+  c->SetAlignment(taRightJustify);
+  c->SetDisableDragging(true);
+  TdxTreeListColumn* d = g.Column();
+  d->Assign(c);
+  EXPECT_EQ(d->Width(), 40);
+  EXPECT_EQ(d->Alignment(), taRightJustify);
+  EXPECT_FALSE(d->DisableDragging());
+}
+
+TEST(Columns, BandIndexIsClampedToTheBands) {
+  TGrid g;
+  g.Band("Q");
+  g.Band("R");
+  TdxTreeListColumn* c = g.Column();
+  struct Case {
+    Integer Written, Read;
+  };
+  for (Case k : {Case{10, 2}, Case{-5, -1}, Case{1, 1}, Case{-1, -1}}) {
+    c->SetBandIndex(k.Written);
+    EXPECT_EQ(c->BandIndex(), k.Read) << k.Written;
+  }
+}
+
+TEST(Columns, RowIndexFollowsTheHeaderRowCount) {
+  TGrid g;
+  g.Tree->SetHeaderPanelRowCount(2);
+  TdxTreeListColumn* a = g.Column();
+  TdxTreeListColumn* b = g.Column();
+  b->SetRowIndex(3);
+  EXPECT_EQ(b->RowIndex(), 1);
+  a->SetRowIndex(-1);
+  EXPECT_EQ(a->RowIndex(), 0);
+}
+
+TEST(Columns, EmptyHeaderRowsAreSqueezedOut) {
+  TGrid g;
+  g.Tree->SetHeaderPanelRowCount(3);
+  TdxTreeListColumn* a = g.Column();
+  TdxTreeListColumn* b = g.Column();
+  TdxTreeListColumn* c = g.Column();
+  g.Tree->BeginUpdate();
+  b->SetRowIndex(1);
+  c->SetRowIndex(2);
+  g.Tree->EndUpdate();
+  EXPECT_EQ(c->RowIndex(), 2);
+  b->SetVisible(false);  // row 1 empties: row 2 moves up
+  EXPECT_EQ(a->RowIndex(), 0);
+  EXPECT_EQ(c->RowIndex(), 1);
+  EXPECT_EQ(g.Tree->GetBandRowCount(0), 2);
+  c->SetVisible(false);
+  // Columns beyond the rows still in use go to the last of them.
+  EXPECT_EQ(b->RowIndex(), 0);
+  EXPECT_EQ(c->RowIndex(), 0);
+  EXPECT_EQ(g.Tree->GetBandRowCount(0), 1);
+}
+
+TEST(Columns, ColIndexIsTheOrderInsideAHeaderRow) {
+  TGrid g;
+  TdxTreeListColumn* a = g.Column();
+  TdxTreeListColumn* b = g.Column();
+  TdxTreeListColumn* c = g.Column();
+  EXPECT_EQ(b->ColIndex(), 1);
+  a->SetColIndex(2);
+  EXPECT_EQ(g.Tree->Columns(2), a);
+  EXPECT_EQ(a->ColIndex(), 2);
+  c->SetColIndex(0);
+  EXPECT_EQ(g.Tree->Columns(0), c);
+  EXPECT_EQ(g.Tree->GetColumnAt(0, 0, 1), b->GetIndex());
+  b->SetVisible(false);
+  // A hidden column counts every visible column of its row.
+  EXPECT_EQ(b->ColIndex(), 1);
+  EXPECT_EQ(g.Tree->GetAbsoluteColumnIndex(1), a->GetIndex());
+}
+
+TEST(Columns, HeaderPanelRowCountIsClampedAndLeavesTheDefaultLayout) {
+  TGrid g;
+  g.Tree->SetHeaderPanelRowCount(0);
+  EXPECT_EQ(g.Tree->HeaderPanelRowCount(), 1);
+  EXPECT_TRUE(g.Tree->DefaultLayout());
+  g.Tree->SetHeaderPanelRowCount(9);
+  EXPECT_EQ(g.Tree->HeaderPanelRowCount(), 5);
+  EXPECT_FALSE(g.Tree->DefaultLayout());
+  g.Tree->SetHeaderPanelMaxRowCount(3);
+  EXPECT_EQ(g.Tree->HeaderPanelRowCount(), 3);
+  g.Tree->SetBandMaxRowCount(0);
+  EXPECT_EQ(g.Tree->BandMaxRowCount(), 1);
+  g.Tree->SetBandRowCount(4);
+  EXPECT_EQ(g.Tree->BandRowCount(), 1);
+}
+
+TEST(Columns, AutomaticHeaderRowsFollowTheColumns) {
+  TGrid g;
+  g.Tree->SetHeaderPanelRowCount(3);
+  g.Column();
+  g.Column()->SetRowIndex(1);
+  g.Tree->SetOptionsEx(g.Tree->OptionsEx() | tlxAutoHeaderPanelHeight);
+  EXPECT_EQ(g.Tree->HeaderPanelRowCount(), 2);
+  EXPECT_NE(g.Tree->OptionsEx() & tlxAutoHeaderPanelHeight, 0u);
+  g.Tree->SetHeaderPanelRowCount(4);  // a hand-set count ends the automatic mode
+  EXPECT_EQ(g.Tree->OptionsEx() & tlxAutoHeaderPanelHeight, 0u);
+}
+
+TEST(Columns, MovingAColumnMovesEveryNodesText) {
+  TGrid g;
+  TdxTreeListColumn* a = g.Column();
+  g.Column();
+  g.Column();
+  TdxTreeListNode* n = g.Tree->Add();
+  TdxTreeListNode* child = n->AddChild();
+  for (TdxTreeListNode* node : {n, child}) {
+    node->SetStrings(0, "a");
+    node->SetStrings(1, "b");
+    node->SetStrings(2, "c");
+  }
+  std::vector<std::pair<Integer, Integer>> moved;
+  g.Tree->OnColumnMoved = [&](TObject*, Integer from, Integer to) { moved.push_back({from, to}); };
+  a->SetIndex(2);
+  for (TdxTreeListNode* node : {n, child}) {
+    EXPECT_EQ(node->Strings(0), "b");
+    EXPECT_EQ(node->Strings(1), "c");
+    EXPECT_EQ(node->Strings(2), "a");
+  }
+  EXPECT_EQ(moved, (std::vector<std::pair<Integer, Integer>>{{0, 2}}));
+  EXPECT_EQ(g.Tree->Columns(2), a);
+}
+
+TEST(Columns, FreeingAColumnDropsItsTextAndLeavesTheControl) {
+  TGrid g;
+  g.Column();
+  TdxTreeListColumn* b = g.Column();
+  g.Column();
+  TdxTreeListNode* n = g.Tree->Add();
+  TdxTreeListNode* child = n->AddChild();
+  for (TdxTreeListNode* node : {n, child}) {
+    node->SetStrings(0, "a");
+    node->SetStrings(1, "b");
+    node->SetStrings(2, "c");
+  }
+  b->SetSorted(csUp);
+  delete b;
+  EXPECT_EQ(g.Tree->ColumnCount(), 2);
+  EXPECT_EQ(g.Tree->SortedColumnCount(), 0);
+  EXPECT_EQ(child->Strings(1), "c");
+  EXPECT_EQ(n->Strings(1), "c");
+}
+
+TEST(Columns, OneEditorPerEditorClass) {
+  // Columns whose cells are edited by plain components stand in for editors.
+  class TEditColumn : public TdxTreeListColumn {
+  public:
+    explicit TEditColumn(TComponent* owner) : TdxTreeListColumn(owner) {}
+    TClass GetEditorClass() override { return TComponent::StaticClass(); }
+  };
+  TGrid g;
+  for (int i = 0; i < 2; i++) {
+    auto* c = new TEditColumn(g.Form.get());
+    c->SetTreeList(g.Tree);
+  }
+  EXPECT_EQ(g.Tree->FindEditor(0), nullptr);
+  TComponent* e = g.Tree->CreateEditor(0);
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->Owner(), g.Tree);
+  EXPECT_EQ(g.Tree->FindEditor(1), e);
+  EXPECT_EQ(g.Tree->EditorCount(), 1);
+}
+
+TEST(Columns, EditingAndModifyingFollowTheFocusedColumn) {
+  TGrid g;
+  g.Tree->SetOptions(static_cast<Word>(g.Tree->Options() & ~tloRowSelect));
+  TdxTreeListColumn* a = g.Column();
+  TdxTreeListColumn* b = g.Column();
+  TdxTreeListNode* n = g.Tree->Add();
+  g.Tree->SetFocusedColumn(1);
+  EXPECT_EQ(g.Tree->FocusedColumn(), 1);
+  EXPECT_TRUE(g.Tree->CanEditModify());
+  b->SetReadOnly(true);
+  EXPECT_FALSE(g.Tree->CanEditModify());
+  b->SetDisableEditor(true);
+  bool allow = true;
+  g.Tree->DoEditing(n, allow);
+  EXPECT_FALSE(allow);
+  g.Tree->SetFocusedColumn(0);
+  allow = true;
+  g.Tree->DoEditing(n, allow);
+  EXPECT_TRUE(allow);
+  EXPECT_EQ(a->ReadOnly(), false);
+}
+
+TEST(Columns, HeaderClicksSortUpDownAndOffWithCtrl) {
+  TGrid g;
+  TdxTreeListColumn* c = g.Column();
+  g.Tree->SetOptions(g.Tree->Options() | tloAutoSort);
+  std::vector<TdxTreeListColumn*> clicks;
+  g.Tree->OnHeaderClick = [&](TObject*, TdxTreeListColumn* col) { clicks.push_back(col); };
+  g.Tree->DoHeaderClick(0);
+  EXPECT_EQ(c->Sorted(), csUp);
+  g.Tree->DoHeaderClick(0);
+  EXPECT_EQ(c->Sorted(), csDown);
+  g.Tree->DoHeaderClick(0);
+  EXPECT_EQ(c->Sorted(), csUp);
+  EXPECT_EQ(g.Tree->SortedColumnCount(), 1);
+  EXPECT_EQ(clicks.size(), 3u);
+  g.Tree->OnColumnClick = [](TObject*, TdxTreeListColumn*, bool& allow) { allow = false; };
+  g.Tree->DoHeaderClick(0);
+  EXPECT_EQ(c->Sorted(), csUp);
+}
+
+// ---------------------------------------------------------------------------
+// Bands.
+
+TEST(Bands, FixingABandMovesItAndItsColumnsToTheEdge) {
+  TGrid g;
+  TdxTreeListBand* p = g.Tree->Bands()->Items(0);
+  p->SetCaption("P");
+  TdxTreeListBand* q = g.Band("Q");
+  TdxTreeListBand* r = g.Band("R");
+  EXPECT_FALSE(g.Tree->DefaultLayout());  // a second band ends it
+  TdxTreeListColumn* cp = g.Column();
+  TdxTreeListColumn* cq = g.Column();
+  TdxTreeListColumn* cr = g.Column();
+  cq->SetBandIndex(1);
+  cr->SetBandIndex(2);
+  r->SetFixed(bfLeft);
+  EXPECT_EQ(r->Index(), 0);
+  EXPECT_EQ(p->Index(), 1);
+  EXPECT_EQ(q->Index(), 2);
+  EXPECT_EQ(cr->BandIndex(), 0);
+  EXPECT_EQ(cp->BandIndex(), 1);
+  EXPECT_EQ(cq->BandIndex(), 2);
+  EXPECT_EQ(g.Tree->GetLeftFixedBandIndex(), 0);
+  r->SetIndex(2);  // a fixed band keeps its edge
+  EXPECT_EQ(r->Index(), 0);
+  q->SetFixed(bfLeft);  // a second left band unfixes the first
+  EXPECT_EQ(q->Index(), 0);
+  EXPECT_EQ(r->Fixed(), bfNone);
+  EXPECT_EQ(cq->BandIndex(), 0);
+  p->SetFixed(bfRight);
+  EXPECT_EQ(p->Index(), 2);
+  EXPECT_EQ(g.Tree->GetRightFixedBandIndex(), 2);
+  p->SetVisible(false);
+  EXPECT_EQ(p->Fixed(), bfNone);
+  r->SetVisible(false);
+  r->SetFixed(bfRight);
+  EXPECT_EQ(r->Fixed(), bfNone);
+}
+
+TEST(Bands, DeletingABandTakesItsColumnsOutOfTheLayout) {
+  TGrid g;
+  TdxTreeListBand* p = g.Tree->Bands()->Items(0);
+  g.Band("Q");
+  g.Band("R");
+  TdxTreeListColumn* cp = g.Column();
+  TdxTreeListColumn* cr = g.Column();
+  cr->SetBandIndex(2);
+  delete p;
+  EXPECT_EQ(cp->BandIndex(), -1);
+  EXPECT_EQ(cr->BandIndex(), 1);
+  EXPECT_FALSE(g.Tree->IsColumnInLayout(cp->GetIndex()));
+  EXPECT_TRUE(g.Tree->IsColumnHiddenForCustomizing(cp->GetIndex()));
+}
+
+TEST(Bands, WidthAndMinWidth) {
+  TGrid g;
+  TdxTreeListBand* b = g.Tree->Bands()->Items(0);
+  EXPECT_EQ(b->Width(), 250);
+  b->SetWidth(10);
+  EXPECT_EQ(b->Width(), 30);
+  b->SetMinWidth(5);
+  EXPECT_EQ(b->Width(), 30);
+  b->SetMinWidth(-1);
+  EXPECT_EQ(b->MinWidth(), 0);
+}
+
+TEST(Bands, DefaultLayoutPutsEveryColumnIntoOneBand) {
+  TGrid g;
+  g.Band("Q");
+  g.Band("R");
+  g.Tree->SetShowBands(true);
+  TdxTreeListColumn* a = g.Column();
+  TdxTreeListColumn* c = g.Column();
+  c->SetBandIndex(2);
+  ASSERT_FALSE(g.Tree->DefaultLayout());
+  g.Tree->SetDefaultLayout(true);
+  EXPECT_TRUE(g.Tree->DefaultLayout());
+  EXPECT_EQ(g.Tree->Bands()->Count(), 1);
+  EXPECT_FALSE(g.Tree->ShowBands());
+  EXPECT_EQ(a->BandIndex(), 0);
+  EXPECT_EQ(c->BandIndex(), 0);
+  EXPECT_EQ(g.Tree->GetRowColumnCount(0, 0), 2);
+}
+
+TEST(Bands, VisibleIndexesSkipHiddenBands) {
+  TGrid g;
+  g.Band("Q");
+  TdxTreeListBand* r = g.Band("R");
+  g.Tree->Bands()->Items(1)->SetVisible(false);
+  EXPECT_EQ(g.Tree->Bands()->VisibleCount(), 2);
+  EXPECT_EQ(g.Tree->Bands()->GetAbsoluteIndex(1), 2);
+  EXPECT_EQ(g.Tree->Bands()->GetVisibleIndex(1), -1);
+  EXPECT_EQ(g.Tree->Bands()->VisibleItems(1), r);
+  EXPECT_EQ(g.Tree->Bands()->VisibleItems(2), nullptr);
+  g.Tree->RefreshLayout();  // the same answers from the layout caches
+  EXPECT_EQ(g.Tree->Bands()->GetAbsoluteIndex(1), 2);
+  EXPECT_EQ(g.Tree->Bands()->GetVisibleIndex(2), 1);
+  EXPECT_EQ(g.Tree->GetVisibleBandCaption(1), "R");
+}
+
+TEST(Bands, ShowAndHideThroughTheControl) {
+  TGrid g;
+  g.Band("Q");
+  TdxTreeListBand* r = g.Band("R");
+  std::vector<TdxTreeListBand*> shown, hidden;
+  g.Tree->OnShowBand = [&](TObject*, TdxTreeListBand* b) { shown.push_back(b); };
+  g.Tree->OnHideBand = [&](TObject*, TdxTreeListBand* b) { hidden.push_back(b); };
+  g.Tree->HideBand(2);
+  EXPECT_FALSE(r->Visible());
+  g.Tree->ShowBand(2, 0);
+  EXPECT_TRUE(r->Visible());
+  EXPECT_EQ(r->Index(), 0);
+  EXPECT_EQ(shown, std::vector<TdxTreeListBand*>{r});
+  EXPECT_EQ(hidden, std::vector<TdxTreeListBand*>{r});
+}
+
+}  // namespace

@@ -1,0 +1,386 @@
+#include "treelist/tests/TreeListTestKit.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// The display-order answers must not depend on whether the node-index cache
+// is built (after a layout pass) or the tree is walked (inside BeginUpdate).
+class NodeNavigation : public ::testing::TestWithParam<bool> {};
+
+TEST_P(NodeNavigation, AnswersTheSameWithAndWithoutTheIndexCache) {
+  TCountingTreeList tree;
+  TSmallTree t(&tree);
+  bool cached = GetParam();
+  if (cached) tree.RefreshLayout();
+  else tree.BeginUpdate();
+  EXPECT_EQ(tree.IsNodeIndexCacheActive(), cached);
+
+  EXPECT_EQ(tree.GetVisibleNodeCount(), 4);
+  EXPECT_EQ(tree.GetVisibleIndex(t.R0), 0);
+  EXPECT_EQ(tree.GetVisibleIndex(t.B), 2);
+  EXPECT_EQ(tree.GetVisibleIndex(t.C), -1);
+  EXPECT_EQ(tree.GetVisibleIndex(t.R1), 3);
+  EXPECT_EQ(tree.GetNodeAtVisibleIndex(3), t.R1);
+  EXPECT_EQ(tree.GetNodeAtVisibleIndex(4), nullptr);
+  EXPECT_EQ(tree.GetNodeAtVisibleIndex(-1), nullptr);
+  EXPECT_EQ(t.B->GetNext(), t.C);
+  EXPECT_EQ(t.C->GetNext(), t.R1);
+  EXPECT_EQ(t.R1->GetNext(), nullptr);
+  EXPECT_EQ(t.R1->GetPrev(), t.C);
+  EXPECT_EQ(t.A->GetPrev(), t.R0);
+  EXPECT_EQ(t.R1->GetPriorVisible(), t.B);
+  EXPECT_EQ(t.A->GetPriorVisible(), t.R0);
+  EXPECT_EQ(t.R0->GetPriorVisible(), nullptr);
+  EXPECT_EQ(t.B->GetNextVisible(), t.R1);
+  EXPECT_EQ(t.R1->GetNextVisible(), nullptr);
+  EXPECT_EQ(tree.LastVisibleNode(), t.R1);
+  EXPECT_EQ(CompareNodePositions(t.R0, t.C), -1);
+  EXPECT_EQ(CompareNodePositions(t.C, t.A), 1);
+  EXPECT_EQ(CompareNodePositions(t.R1, t.R0), 1);
+  EXPECT_EQ(CompareNodePositions(t.B, t.B), 0);
+  if (!cached) tree.EndUpdate();
+}
+
+INSTANTIATE_TEST_SUITE_P(CacheOnAndOff, NodeNavigation, ::testing::Bool());
+
+TEST(Nodes, StructureQueries) {
+  TdxTreeList tree(nullptr);
+  TSmallTree t(&tree);
+  EXPECT_EQ(t.R0->Count(), 2);
+  EXPECT_EQ(t.R0->Items(1), t.B);
+  EXPECT_EQ(t.R0->Items(2), nullptr);
+  EXPECT_EQ(t.R0->Items(-1), nullptr);
+  EXPECT_EQ(t.B->Index(), 1);
+  EXPECT_EQ(t.R1->Index(), 1);
+  EXPECT_EQ(t.C->Level(), 2);
+  EXPECT_TRUE(t.C->HasAsParent(t.R0));
+  EXPECT_FALSE(t.C->HasAsParent(t.C));
+  EXPECT_TRUE(t.B->IsLast());
+  EXPECT_FALSE(t.A->IsLast());
+  EXPECT_TRUE(t.B->IsVisible());
+  EXPECT_FALSE(t.C->IsVisible());
+  EXPECT_EQ(t.A->GetPriorSiblingOrParent(), t.R0);
+  EXPECT_EQ(t.B->GetPriorSiblingOrParent(), t.A);
+  EXPECT_EQ(t.R0->GetLastChild(), t.B);
+  EXPECT_EQ(t.A->IndexOf(t.C), -1);
+  EXPECT_TRUE(t.B->HasChildren());
+  EXPECT_FALSE(t.A->HasChildren());
+}
+
+TEST(Nodes, ExpandInsideUpdateLockRelaysOutOnce) {
+  TCountingTreeList tree;
+  TSmallTree t(&tree);
+  tree.Layouts = 0;
+  tree.BeginUpdate();
+  t.R0->Expand(true);
+  EXPECT_EQ(tree.Layouts, 0);
+  EXPECT_FALSE(tree.IsNodeIndexCacheActive());
+  tree.EndUpdate();
+  EXPECT_EQ(tree.Layouts, 1);
+  EXPECT_TRUE(t.B->Expanded());
+  EXPECT_TRUE(tree.IsNodeIndexCacheActive());
+  EXPECT_EQ(tree.GetVisibleNodeCount(), 5);
+  EXPECT_EQ(tree.GetVisibleIndex(t.C), 3);
+  EXPECT_EQ(tree.FindNodeInCache(t.C) >= 0, true);
+}
+
+TEST(Nodes, FindNodeInCacheMissesNodesUnderCollapsedParents) {
+  TdxTreeList tree(nullptr);
+  TSmallTree t(&tree);
+  tree.RefreshLayout();
+  EXPECT_EQ(tree.FindNodeInCache(t.C), -1);
+  EXPECT_GE(tree.FindNodeInCache(t.B), 0);
+}
+
+TEST(Nodes, ExpandAndCollapseFireEventsAndHonourVetoes) {
+  TdxTreeList tree(nullptr);
+  TSmallTree t(&tree);
+  std::vector<std::string> log;
+  bool allowExpand = true;
+  tree.OnExpanding = [&](TObject*, TdxTreeListNode*, bool& allow) {
+    log.push_back("expanding");
+    allow = allowExpand;
+  };
+  tree.OnExpanded = [&](TObject*, TdxTreeListNode*) { log.push_back("expanded"); };
+  tree.OnCollapsing = [&](TObject*, TdxTreeListNode*, bool&) { log.push_back("collapsing"); };
+  tree.OnCollapsed = [&](TObject*, TdxTreeListNode*) { log.push_back("collapsed"); };
+
+  allowExpand = false;
+  t.B->SetExpanded(true);
+  EXPECT_FALSE(t.B->Expanded());
+  allowExpand = true;
+  t.B->SetExpanded(true);
+  EXPECT_TRUE(t.B->Expanded());
+  t.A->SetExpanded(true);  // no children: nothing happens
+  t.B->SetExpanded(false);
+  EXPECT_EQ(log, (std::vector<std::string>{"expanding", "expanding", "expanded", "collapsing", "collapsed"}));
+}
+
+// A tree that refuses to move the focus.
+class TStubbornTree : public TdxTreeList {
+public:
+  TStubbornTree() : TdxTreeList(nullptr) {}
+  bool FocusNode(TdxTreeListNode* node) override { return false; }
+};
+
+TEST(Nodes, CollapseIsRefusedWhenTheFocusCannotLeaveTheSubtree) {
+  TStubbornTree tree;
+  TSmallTree t(&tree);
+  t.B->SetExpanded(true);
+  t.C->SetFocused(true);
+  ASSERT_EQ(tree.FocusedNode(), t.C);
+  Integer collapsed = 0;
+  tree.OnCollapsed = [&](TObject*, TdxTreeListNode*) { collapsed++; };
+  t.R0->SetExpanded(false);
+  EXPECT_TRUE(t.R0->Expanded());
+  EXPECT_EQ(collapsed, 0);
+}
+
+TEST(Nodes, CollapseMovesFocusAndTopOutOfTheSubtree) {
+  TdxTreeList tree(nullptr);
+  TSmallTree t(&tree);
+  t.B->SetFocused(true);
+  tree.ChangeTopVisibleNode(t.A);
+  t.R0->SetExpanded(false);
+  EXPECT_EQ(tree.FocusedNode(), t.R0);
+  EXPECT_EQ(tree.TopNode(), t.R0);
+  EXPECT_FALSE(t.R0->Expanded());
+}
+
+TEST(Nodes, NodeFlaggedWithChildrenButWithoutAnyExpands) {
+  TdxTreeList tree(nullptr);
+  TdxTreeListNode* a = tree.Add();
+  TdxTreeListNode* b = tree.Add();
+  a->SetHasChildren(true);
+  a->SetExpanded(true);
+  EXPECT_TRUE(a->Expanded());
+  EXPECT_EQ(b->GetPriorVisible(), a);
+  tree.BeginUpdate();
+  EXPECT_EQ(b->GetPriorVisible(), a);
+  tree.EndUpdate();
+}
+
+TEST(Nodes, MoveToAnotherParent) {
+  TdxTreeList tree(nullptr);
+  TSmallTree t(&tree);
+  t.A->MoveTo(t.R1, natAddChild);
+  EXPECT_EQ(t.A->Parent(), t.R1);
+  EXPECT_TRUE(t.R1->HasChildren());
+  EXPECT_TRUE(t.R1->Expanded());
+  EXPECT_EQ(tree.FocusedNode(), t.A);
+  EXPECT_EQ(tree.GetVisibleIndex(t.A), 3);
+  EXPECT_EQ(t.R0->Count(), 1);
+}
+
+TEST(Nodes, MoveToByEveryMode) {
+  struct Case {
+    TdxNodeAttachMode Mode;
+    const char* RootsAfter;  // root names in order after moving C relative to R1
+  };
+  const Case cases[] = {
+      {natAdd, "R0 R1 C"},
+      {natAddFirst, "C R0 R1"},
+      {natInsert, "R0 C R1"},
+  };
+  for (const Case& c : cases) {
+    TdxTreeList tree(nullptr);
+    TSmallTree t(&tree);
+    t.C->MoveTo(t.R1, c.Mode);
+    std::string names;
+    for (Integer i = 0; i < tree.Count(); i++) {
+      TdxTreeListNode* n = tree.Items(i);
+      names += std::string(names.empty() ? "" : " ") + (n == t.R0 ? "R0" : n == t.R1 ? "R1" : n == t.C ? "C" : "?");
+    }
+    EXPECT_EQ(names, c.RootsAfter) << c.Mode;
+    EXPECT_EQ(t.C->Parent(), nullptr);
+    // B lost its only child: no longer expandable.
+    EXPECT_FALSE(t.B->HasChildren());
+    EXPECT_FALSE(t.B->Expanded());
+  }
+  TdxTreeList tree(nullptr);
+  TSmallTree t(&tree);
+  t.R1->MoveTo(t.R0, natAddChildFirst);
+  EXPECT_EQ(t.R0->Items(0), t.R1);
+  EXPECT_EQ(tree.Count(), 1);
+}
+
+TEST(Nodes, MovesThatWouldBreakTheTreeDoNothing) {
+  TdxTreeList tree(nullptr);
+  TSmallTree t(&tree);
+  t.R0->MoveTo(t.C, natAdd);  // into its own subtree
+  t.R0->MoveTo(t.R0, natAddChild);
+  t.R0->MoveTo(t.R0, natInsert);
+  t.R0->MoveTo(t.R0, natAddChildFirst);
+  t.R0->MoveTo(nullptr, natAdd);
+  EXPECT_EQ(tree.Count(), 2);
+  EXPECT_EQ(tree.Items(0), t.R0);
+  EXPECT_EQ(t.C->Parent(), t.B);
+  EXPECT_EQ(t.R0->Count(), 2);
+}
+
+TEST(Nodes, FreeingTheLastChildCollapsesTheParentWithoutEvents) {
+  Integer events = 0;
+  std::vector<TdxTreeListNode*> deleted;
+  TdxTreeList tree(nullptr);
+  TSmallTree t(&tree);
+  t.B->SetExpanded(true);
+  tree.OnCollapsing = [&](TObject*, TdxTreeListNode*, bool&) { events++; };
+  tree.OnCollapsed = [&](TObject*, TdxTreeListNode*) { events++; };
+  tree.OnDeletion = [&](TObject*, TdxTreeListNode* n) { deleted.push_back(n); };
+  t.C->Free();
+  EXPECT_EQ(t.B->Count(), 0);
+  EXPECT_FALSE(t.B->HasChildren());
+  EXPECT_FALSE(t.B->Expanded());
+  EXPECT_EQ(events, 0);
+  EXPECT_EQ(deleted, std::vector<TdxTreeListNode*>{t.C});
+  EXPECT_EQ(tree.GetVisibleNodeCount(), 4);
+}
+
+TEST(Nodes, FreeingASubtreeMovesFocusAndTopToANeighbour) {
+  std::vector<TdxTreeListNode*> deleted;
+  TdxTreeList tree(nullptr);
+  TSmallTree t(&tree);
+  t.B->SetExpanded(true);
+  t.C->SetFocused(true);
+  tree.ChangeTopVisibleNode(t.B);
+  tree.OnDeletion = [&](TObject*, TdxTreeListNode* n) { deleted.push_back(n); };
+  delete t.R0;
+  EXPECT_EQ(deleted, (std::vector<TdxTreeListNode*>{t.A, t.C, t.B, t.R0}));
+  EXPECT_EQ(tree.Count(), 1);
+  EXPECT_EQ(tree.FocusedNode(), t.R1);
+  EXPECT_EQ(tree.TopNode(), t.R1);
+  EXPECT_EQ(tree.GetVisibleNodeCount(), 1);
+  EXPECT_EQ(tree.GetVisibleIndex(t.R1), 0);
+  delete t.R1;
+  EXPECT_EQ(tree.FocusedNode(), nullptr);
+  EXPECT_EQ(tree.TopNode(), nullptr);
+}
+
+TEST(Nodes, ANodeNeedsAnOwner) {
+  try {
+    new TdxTreeListTextNode(nullptr);
+    FAIL() << "no exception";
+  } catch (const EInvaliddxTreeListOperation& e) {
+    EXPECT_EQ(e.Message(), "Invalid Owner TdxTreeListNode");
+  }
+}
+
+TEST(Nodes, ClearNodesResetsReferencesEvenOnAnEmptyTree) {
+  Integer tops = 0;
+  std::vector<TdxTreeListNode*> deleted;
+  TdxTreeList tree(nullptr);
+  tree.OnChangeTopVisibleNode = [&](TObject*, TdxTreeListNode* n) {
+    EXPECT_EQ(n, nullptr);
+    tops++;
+  };
+  tree.ClearNodes();
+  EXPECT_EQ(tops, 1);
+  tree.OnChangeTopVisibleNode = nullptr;
+  TSmallTree t(&tree);
+  tree.OnDeletion = [&](TObject*, TdxTreeListNode* n) { deleted.push_back(n); };
+  tree.ClearNodes();
+  EXPECT_EQ(deleted.size(), 5u);
+  EXPECT_EQ(tree.Count(), 0);
+  EXPECT_EQ(tree.FocusedNode(), nullptr);
+  EXPECT_EQ(tree.TopNode(), nullptr);
+  EXPECT_EQ(tree.GetVisibleNodeCount(), 0);
+}
+
+TEST(Nodes, InsertAndFocusByRow) {
+  TdxTreeList tree(nullptr);
+  std::vector<TdxTreeListNode*> nodes;
+  for (int i = 0; i < 10; i++) nodes.push_back(tree.Add());
+  TdxTreeListNode* first = tree.Insert(nodes[0]);
+  EXPECT_EQ(tree.Items(0), first);
+  EXPECT_EQ(tree.IndexOfRoot(nodes[0]), 1);
+  EXPECT_EQ(tree.FocusedNode(), nodes[0]);  // the first node added took the focus
+  std::vector<std::pair<TdxTreeListNode*, TdxTreeListNode*>> changes;
+  tree.OnChangeNode = [&](TObject*, TdxTreeListNode* o, TdxTreeListNode* n) { changes.push_back({o, n}); };
+  tree.SetFocusedRowIndex(1000);
+  EXPECT_EQ(tree.FocusedNode(), nodes[9]);
+  EXPECT_EQ(tree.FocusedVisibleIndex(), 10);
+  tree.SetFocusedRowIndex(-4);
+  EXPECT_EQ(tree.FocusedNode(), first);
+  ASSERT_EQ(changes.size(), 2u);
+  EXPECT_EQ(changes[0].first, nodes[0]);
+  EXPECT_EQ(changes[1].second, first);
+}
+
+TEST(Nodes, AddChildrenToListAndMoveChildrenToRoot) {
+  TdxTreeList tree(nullptr);
+  TSmallTree t(&tree);
+  TList list;
+  list.Add(t.R1);
+  t.R0->AddChildrenToList(&list);
+  ASSERT_EQ(list.Count(), 3);
+  EXPECT_EQ(list[1], t.A);
+  EXPECT_EQ(list[2], t.B);
+  t.R0->MoveChildrenToRoot();
+  EXPECT_EQ(tree.Count(), 4);
+  EXPECT_EQ(tree.Items(3), t.B);
+  EXPECT_EQ(t.B->Parent(), nullptr);
+  EXPECT_FALSE(t.R0->HasChildren());
+  EXPECT_FALSE(t.R0->Expanded());
+  EXPECT_EQ(tree.FocusedNode(), t.R0);
+}
+
+// Nodes are ordered by address in the index cache. The comparison must be
+// three-way over the full width: a difference cut to 32 bits orders these
+// pairs the wrong way round on a 64-bit build.
+TEST(Nodes, AddressOrderUsesTheFullPointerWidth) {
+  struct Case {
+    NativeUInt A, B;
+    Integer Expected;
+  };
+  const Case cases[] = {
+      {0x100000000ull, 0x1ull, 1},
+      {0x1ull, 0x100000000ull, -1},
+      {0x180000000ull, 0x100000000ull, 1},
+      {0x7fff00000000ull, 0x7fff80000001ull, -1},
+      {0x1234ull, 0x1234ull, 0},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ComparePointers(reinterpret_cast<void*>(c.A), reinterpret_cast<void*>(c.B)), c.Expected)
+        << std::hex << c.A << " " << c.B;
+}
+
+TEST(Nodes, IndexCacheAgreesWithTheTreeWalkOnALargeTree) {
+  TdxTreeList tree(nullptr);
+  tree.BeginUpdate();
+  for (int r = 0; r < 30; r++) {
+    TdxTreeListNode* root = tree.Add();
+    for (int c = 0; c < 7; c++) {
+      TdxTreeListNode* child = root->AddChild();
+      if (c % 2) child->AddChild();
+    }
+    if (r % 3) root->Expand(true);
+  }
+  std::vector<Integer> walked;
+  std::vector<TdxTreeListNode*> all;
+  for (TdxTreeListNode* n = tree.GetFirstNode(); n; n = n->GetNext()) {
+    all.push_back(n);
+    walked.push_back(tree.GetVisibleIndex(n));
+  }
+  tree.EndUpdate();
+  ASSERT_TRUE(tree.IsNodeIndexCacheActive());
+  for (size_t i = 0; i < all.size(); i++) {
+    EXPECT_EQ(tree.GetVisibleIndex(all[i]), walked[i]) << i;
+    if (walked[i] >= 0) EXPECT_EQ(tree.GetNodeAtVisibleIndex(walked[i]), all[i]);
+  }
+}
+
+TEST(Nodes, NodeAddedOutsideTheLockRelaysOutItsParent) {
+  TCountingTreeList tree;
+  TSmallTree t(&tree);
+  tree.Changes.clear();
+  TdxTreeListNode* d = t.R0->AddChild();
+  EXPECT_TRUE(tree.IsNodeIndexCacheActive());
+  EXPECT_EQ(tree.GetVisibleIndex(d), 3);
+  EXPECT_NE(std::find(tree.Changes.begin(), tree.Changes.end(), t.R0), tree.Changes.end());
+}
+
+}  // namespace

@@ -1,0 +1,36 @@
+// Small trees the tree-list tests share.
+#pragma once
+
+#include "treelist/dxTL.h"
+
+#include <vector>
+
+// A tree list that counts its layout passes.
+class TCountingTreeList : public TdxTreeList {
+public:
+  explicit TCountingTreeList(TComponent* owner = nullptr) : TdxTreeList(owner) {}
+  void CalcMetrics() override {
+    Layouts++;
+    TdxTreeList::CalcMetrics();
+  }
+  void NodeChanged(TdxTreeListNode* node, bool relayout) override {
+    if (!IsUpdateLocked() && !IsDestroying()) Changes.push_back(node);
+    TdxTreeList::NodeChanged(node, relayout);
+  }
+  Integer Layouts = 0;
+  std::vector<TdxTreeListNode*> Changes;
+};
+
+// Roots R0, R1; R0's children A and B; B's child C; only R0 expanded.
+struct TSmallTree {
+  explicit TSmallTree(TCustomdxTreeList* tree) : Tree(tree) {
+    R0 = tree->Add();
+    R1 = tree->Add();
+    A = R0->AddChild();
+    B = R0->AddChild();
+    C = B->AddChild();
+    R0->SetExpanded(true);
+  }
+  TCustomdxTreeList* Tree;
+  TdxTreeListNode *R0, *R1, *A, *B, *C;
+};
