@@ -1076,25 +1076,56 @@ void processSelect(std::vector<Node>& L, size_t sel, Ctx& ctx, const Scope* oute
     }
   }
 
-  // ROWNUM: in the select list a row counter; "ROWNUM <= n" in WHERE becomes a LIMIT.
+  // ROWNUM: in the select list a row counter. A comparison of ROWNUM that is a condition of
+  // the WHERE clause (joined by AND only) limits the rows, as the server numbers them while
+  // it filters; anywhere else it is refused rather than answered differently.
   std::vector<Node> limit;
-  for (size_t i = 0; i + 2 < L.size(); ++i) {
-    if (!is(L[i], "ROWNUM")) continue;
-    bool le = isOp(L[i + 1], "<="), lt = isOp(L[i + 1], "<"), eq = isOp(L[i + 1], "=");
-    if (!(le || lt || eq)) continue;
-    size_t e = primaryEnd(L, i + 2);
-    if (e != i + 3) continue;
-    limit = {L[i + 2]};
-    if (lt) {
-      std::vector<Node> call;
-      appendCall(call, "ORA_SUB", {{L[i + 2]}, {num(1)}}, L[i].t.pos);
-      limit = call;
+  {
+    size_t where = find(L, "WHERE", from);
+    if (where < end) {
+      size_t whereEnd = where + 1;
+      while (whereEnd < end && !is(L[whereEnd], "GROUP") && !is(L[whereEnd], "ORDER") &&
+             !is(L[whereEnd], "HAVING") && !is(L[whereEnd], "CONNECT") && !is(L[whereEnd], "START") &&
+             !is(L[whereEnd], "FOR"))
+        ++whereEnd;
+      bool anyOr = false;
+      for (size_t k = where + 1; k < whereEnd; ++k) anyOr = anyOr || is(L[k], "OR");
+      auto cmpOp = [&](const Node& n) {
+        return isOp(n, "<=") || isOp(n, "<") || isOp(n, "=") || isOp(n, ">") || isOp(n, ">=") || isOp(n, "<>") ||
+               isOp(n, "!=") || isOp(n, "^=");
+      };
+      std::vector<std::vector<Node>> limits;
+      for (size_t i = where + 1; i < whereEnd; ++i) {
+        if (!is(L[i], "ROWNUM")) continue;
+        std::string opText;
+        size_t a = i, valueAt = 0;
+        if (i + 2 < whereEnd && cmpOp(L[i + 1]) && primaryEnd(L, i + 2) == i + 3) {
+          opText = L[i + 1].t.text;
+          valueAt = i + 2;
+        } else if (i >= where + 3 && cmpOp(L[i - 1]) && primaryEnd(L, i - 2) == i - 1) {
+          std::string o = L[i - 1].t.text;  // x op ROWNUM is ROWNUM op' x
+          opText = o == "<" ? ">" : o == ">" ? "<" : o == "<=" ? ">=" : o == ">=" ? "<=" : o;
+          valueAt = i - 2;
+          a = i - 2;
+        }
+        bool conjunct = !opText.empty() && !anyOr && (is(L[a - 1], "WHERE") || is(L[a - 1], "AND")) &&
+                        (a + 3 == whereEnd || is(L[a + 3], "AND"));
+        if (!conjunct) {
+          failWith(ctx, ora(3001, "unimplemented feature: ROWNUM in this condition"));
+          return;
+        }
+        std::vector<Node> call;
+        appendCall(call, "ORA_RNLIMIT", {{strLit(opText)}, {L[valueAt]}}, L[i].t.pos);
+        limits.push_back(std::move(call));
+        // the condition itself becomes "1 = 1", so that the surrounding ANDs stay whole
+        L[a] = num(1);
+        L[a + 1] = op("=");
+        L[a + 2] = num(1);
+        i = a + 2;
+      }
+      if (limits.size() == 1) limit = std::move(limits[0]);
+      else if (limits.size() > 1) appendCall(limit, "MIN", std::move(limits), 0);
     }
-    if (eq) limit = {num(1)};
-    // "ROWNUM op x" becomes "1 = 1" so that the surrounding AND/OR stay whole.
-    L[i] = num(1);
-    L[i + 1] = op("=");
-    L[i + 2] = num(1);
   }
 
   processGroups(L, ctx, &scope);

@@ -363,6 +363,30 @@ void fnRawToHex(ARGS) {
   result(ctx, Value::text(out));
 }
 
+// ORA_RNLIMIT(op, x): how many rows "ROWNUM op x" lets through, as a LIMIT.
+void fnRownumLimit(ARGS) {
+  (void)argc;
+  Connection& c = connOf(ctx);
+  std::string op = text(arg(argv[0]), c);
+  Value v = arg(argv[1]);
+  if (v.isNull()) {  // a comparison with NULL is never true
+    sqlite3_result_int64(ctx, 0);
+    return;
+  }
+  double x;
+  if (!number(ctx, v, x)) return;
+  const int64_t all = INT64_MAX;
+  auto clamp = [&](double d) { return d <= 0 ? int64_t{0} : d >= 9e18 ? all : static_cast<int64_t>(d); };
+  int64_t r;
+  if (op == "<=") r = clamp(std::floor(x));
+  else if (op == "<") r = clamp(std::ceil(x) - 1);
+  else if (op == "=") r = x == 1 ? 1 : 0;
+  else if (op == ">") r = x < 1 ? all : 0;
+  else if (op == ">=") r = x <= 1 ? all : 0;
+  else r = x >= 1 && x == std::floor(x) ? clamp(x - 1) : all;  // <>: numbering stops at x
+  sqlite3_result_int64(ctx, r);
+}
+
 // ORA_FIT(value, declared type, "OWNER"."TABLE"."COLUMN"): what a sized column keeps.
 void fnFit(ARGS) {
   (void)argc;
@@ -1038,7 +1062,7 @@ const Fn kFunctions[] = {
     {"ORA_UID", 0, fnUid, true},            {"ORA_ADD", 2, fnAdd, true},
     {"ORA_SUB", 2, fnSub, true},            {"ORA_CAT", 2, fnCat, true},
     {"ORA_DIV", 2, fnDiv, true},            {"ORA_FIT", 3, fnFit, true},
-    {"HEXTORAW", 1, fnHexToRaw, true},      {"RAWTOHEX", 1, fnRawToHex, true},            {"TRANSLATE", 3, fnTranslate, true},
+    {"HEXTORAW", 1, fnHexToRaw, true},      {"ORA_RNLIMIT", 2, fnRownumLimit, true},      {"RAWTOHEX", 1, fnRawToHex, true},            {"TRANSLATE", 3, fnTranslate, true},
     {"CONCAT", 2, fnCat, true},             {"ORA_TODATE", 1, fnToDate, true},
     {"TO_DATE", 1, fnToDate, true},         {"TO_DATE", 2, fnToDate, true},
     {"TO_DATE", 3, fnToDate, true},         {"TO_CHAR", 1, fnToChar, true},

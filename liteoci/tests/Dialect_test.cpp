@@ -478,6 +478,21 @@ TEST_F(DialectTest, RownumLimitsAndNumbersRows) {
   auto rows = s.query("select ROWNUM, N from T order by N");
   ASSERT_EQ(rows.size(), 5u);
   EXPECT_EQ(rows[4][0], "5");
+  // How many rows each condition lets through, as the server numbers them while filtering.
+  struct Case {
+    const char* where;
+    const char* count;
+  } cases[] = {
+      {"rownum = 1", "1"},       {"rownum = 2", "0"},      {"rownum > 1", "0"},  {"rownum >= 1", "5"},
+      {"rownum <> 3", "2"},      {"rownum < 2.5", "2"},    {"2 >= rownum", "2"}, {"rownum <= 4 and rownum < 3", "2"},
+      {"rownum <= 0", "0"},      {"N > 2 and rownum <= 2", "2"},
+      {"rownum <= 2 or N = 5", "ORA-03001"},
+  };
+  for (const Case& c : cases) {
+    auto got = s.query(std::string("select N from T where ") + c.where);
+    std::string n = !got.empty() && got[0][0].rfind("ORA-", 0) == 0 ? got[0][0].substr(0, 9) : std::to_string(got.size());
+    EXPECT_EQ(n, c.count) << c.where;
+  }
 }
 
 }  // namespace
