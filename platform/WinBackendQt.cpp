@@ -185,6 +185,12 @@ public:
         for (auto& [h, view] : views_)
           if (view == v) deviceActivated(h);
       });
+      // The desktop activated another program (not one of our windows on its way to
+      // activation): our active window and the application are told.
+      QObject::connect(qApp, &QGuiApplication::applicationStateChanged, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive || !pending_.empty() || QGuiApplication::focusWindow()) return;
+        deviceAppDeactivated();
+      });
     }
     auto* v = new TopView(top);
     DWORD style = DWORD(GetWindowLong(top, GWL_STYLE)), ex = DWORD(GetWindowLong(top, GWL_EXSTYLE));

@@ -154,6 +154,9 @@ void ncCancelTracking(HWND hwnd);
 void scrollWindowGone(HWND hwnd);
 // The user activated a top-level through the desktop (not by a click we route).
 void deviceActivated(HWND top);
+// The desktop gave the activation to another program: the active window loses
+// it and every top-level hears WM_ACTIVATEAPP(FALSE); deviceActivated brings it back.
+void deviceAppDeactivated();
 // Sets style bits without the style-change messages (the system's own changes).
 void setStyleBits(HWND hwnd, DWORD bits, bool on);
 }  // namespace winpriv

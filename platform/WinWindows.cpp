@@ -1749,6 +1749,24 @@ void deviceActivated(HWND top) {
   if (w && !w->parent && gActive != top && canActivate(w)) activate(w, WA_ACTIVE);
 }
 
+void deviceAppDeactivated() {
+  if (!gAppActive) return;
+  gAppActive = false;
+  // The original's order: the active window first, then the application, then the focus.
+  HWND old = gActive;
+  gActive = nullptr;
+  if (Wnd* o = W(old)) {
+    o->ncActive = false;
+    SendMessage(old, WM_NCACTIVATE, FALSE, 0);
+    SendMessage(old, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, 0), 0);
+  }
+  std::vector<HWND> tops;
+  for (Wnd* t : gTops) tops.push_back(t->h);
+  for (HWND t : tops)
+    if (W(t)) SendMessage(t, WM_ACTIVATEAPP, FALSE, 0);
+  if (W(gFocus)) focusLost(nullptr);
+}
+
 void setStyleBits(HWND hwnd, DWORD bits, bool on) {
   if (Wnd* w = W(hwnd)) {
     if (on)

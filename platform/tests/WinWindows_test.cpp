@@ -1,4 +1,5 @@
 #include "platform/tests/WinTestKit.h"
+#include "platform/WinPrivate.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -263,6 +264,53 @@ TEST_F(WinWindows, ClickActivatesUnlessTheWindowDeclines) {
   EXPECT_EQ(LOWORD(act[1].wp), WA_CLICKACTIVE);
   EXPECT_EQ(HWND(act[1].lp), a);
   EXPECT_EQ(GetFocus(), b);
+}
+
+// The desktop activating another program, and then one of ours again.
+TEST_F(WinWindows, AnotherProgramsActivationDeactivatesTheApplication) {
+  HWND a = top(0, 0, 160, 100, WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+  HWND b = top(200, 0, 100, 100);
+  HWND edit = child(a, 0, 0, 20, 20);
+  SetActiveWindow(a);
+  SetFocus(edit);
+  ProcessPendingMessages();
+  auto caption = [&] { return pixels(a)[size_t(10 * 160 + 60)] & 0xFFFFFF; };
+  EXPECT_EQ(caption(), 0x000080u);
+
+  log.clear();
+  winpriv::deviceAppDeactivated();
+  EXPECT_EQ(GetActiveWindow(), nullptr);
+  EXPECT_EQ(GetFocus(), nullptr);
+  std::vector<std::pair<HWND, UINT>> seen;
+  for (auto& m : log)
+    if (m.msg == WM_NCACTIVATE || m.msg == WM_ACTIVATE || m.msg == WM_ACTIVATEAPP || m.msg == WM_KILLFOCUS)
+      seen.push_back({m.h, m.msg});
+  const std::vector<std::pair<HWND, UINT>> order = {
+      {a, WM_NCACTIVATE}, {a, WM_ACTIVATE}, {b, WM_ACTIVATEAPP}, {a, WM_ACTIVATEAPP}, {edit, WM_KILLFOCUS}};
+  // Top-levels hear of the application in z-order; compare without it.
+  ASSERT_EQ(seen.size(), order.size());
+  EXPECT_EQ(seen[0], order[0]);
+  EXPECT_EQ(seen[1], order[1]);
+  EXPECT_EQ(seen[4], order[4]);
+  EXPECT_EQ(LOWORD(messages(WM_ACTIVATE, a)[0].wp), WA_INACTIVE);
+  for (auto& m : messages(WM_ACTIVATEAPP)) EXPECT_EQ(m.wp, WPARAM(FALSE));
+  EXPECT_EQ(caption(), 0x808080u);
+
+  // A second report of the same changes nothing.
+  log.clear();
+  winpriv::deviceAppDeactivated();
+  EXPECT_TRUE(log.empty());
+
+  // Back to one of ours: the application first, then the window.
+  winpriv::deviceActivated(a);
+  EXPECT_EQ(GetActiveWindow(), a);
+  auto app = messages(WM_ACTIVATEAPP);
+  ASSERT_EQ(app.size(), 2u);
+  for (auto& m : app) EXPECT_EQ(m.wp, WPARAM(TRUE));
+  auto act = messages(WM_ACTIVATE, a);
+  ASSERT_EQ(act.size(), 1u);
+  EXPECT_EQ(LOWORD(act[0].wp), WA_ACTIVE);
+  EXPECT_EQ(caption(), 0x000080u);
 }
 
 TEST_F(WinWindows, TransparentHitTestPassesTheClickBelow) {
