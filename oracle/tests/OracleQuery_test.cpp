@@ -318,6 +318,24 @@ TEST_F(TQuery, LOBVariablesBindTheirLocator) {
   EXPECT_EQ(check.Field(0).AsString(), "some text");
 }
 
+TEST_F(TQuery, ComplexVariablesNeedTheirObject) {
+  struct {
+    Integer Type;
+    const char* Text;
+  } cases[] = {
+      {otCursor, "Cursor variable :V cannot be nil"},
+      {otObject, "Object variable :V cannot be nil"},
+      {otReference, "Reference variable :V cannot be nil"},
+      {otBLOB, "LOB variable :V cannot be nil"},
+  };
+  for (auto& c : cases) {
+    Q->Clear();
+    Q->SQL()->SetText("begin null; end;");
+    Q->DeclareVariable("v", c.Type);
+    EXPECT_EQ(ErrorOf([&] { Q->Execute(); }), c.Text);
+  }
+}
+
 TEST_F(TQuery, FieldAccessRefusals) {
   Run("select 1 a, 'x' b, null c from dual where 1 = 0");
   EXPECT_TRUE(Q->Eof());
