@@ -1181,6 +1181,23 @@ void processSelect(std::vector<Node>& L, size_t sel, Ctx& ctx, const Scope* oute
     L.insert(L.begin() + static_cast<long>(at),
              {op(","), tok(Token::Op, qual + "ROWID"), word("AS"), tok(Token::QIdent, "\"LITEOCI$LOCK\"")});
   }
+  // NULLs sort last ascending and first descending on the server; SQLite does the opposite.
+  bounds(L, sel, from, end);
+  for (size_t i = from; i + 1 < end; ++i) {
+    if (!(is(L[i], "ORDER") && is(L[i + 1], "BY"))) continue;
+    size_t stop = i + 2;
+    while (stop < end && !is(L[stop], "LIMIT") && !is(L[stop], "FOR")) ++stop;
+    std::vector<Item> items = splitItems(L, i + 2, stop);
+    for (size_t k = items.size(); k-- > 0;) {
+      const Item& it = items[k];
+      bool hasNulls = false;
+      for (size_t j = it.a; j < it.b; ++j) hasNulls = hasNulls || is(L[j], "NULLS");
+      if (hasNulls || it.b <= it.a) continue;
+      bool desc = is(L[it.b - 1], "DESC");
+      L.insert(L.begin() + static_cast<long>(it.b), {word("NULLS"), word(desc ? "FIRST" : "LAST")});
+    }
+    break;
+  }
   if (!limit.empty()) {
     // LIMIT goes at the very end, after ORDER BY
     L.push_back(word("LIMIT"));

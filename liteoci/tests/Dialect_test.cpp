@@ -469,6 +469,26 @@ TEST_F(DialectTest, ValuesTakeTheScaleOfTheirColumnsOrDoNotFit) {
   EXPECT_EQ(s.error(), "ORA-12899: value too large for column \"SCOTT\".\"T\".\"S\" (actual: 4, maximum: 3)");
 }
 
+TEST_F(DialectTest, NullsSortLastAscendingAndFirstDescending) {
+  ASSERT_EQ(s.exec("create table T (ID number, V number)"), OCI_SUCCESS);
+  for (const char* v : {"(1, 20)", "(2, null)", "(3, 10)"})
+    ASSERT_EQ(s.exec(std::string("insert into T values ") + v), OCI_SUCCESS);
+  struct Case {
+    const char* orderBy;
+    const char* ids;
+  } cases[] = {
+      {"V", "3,1,2"},          {"V desc", "2,1,3"},       {"V asc, ID", "3,1,2"},
+      {"2 desc", "2,1,3"},     {"V nulls first", "2,3,1"}, {"V desc nulls last", "1,3,2"},
+  };
+  for (const Case& c : cases) {
+    std::string ids;
+    for (auto& row : s.query(std::string("select ID, V from T order by ") + c.orderBy))
+      ids += (ids.empty() ? "" : ",") + row[0];
+    EXPECT_EQ(ids, c.ids) << c.orderBy;
+  }
+  EXPECT_EQ(s.value("select ID from (select ID from T order by V desc) where rownum = 1"), "2");
+}
+
 TEST_F(DialectTest, RownumLimitsAndNumbersRows) {
   ASSERT_EQ(s.exec("create table T (N number)"), OCI_SUCCESS);
   for (int i = 1; i <= 5; ++i) ASSERT_EQ(s.exec("insert into T values (" + std::to_string(i) + ")"), OCI_SUCCESS);
