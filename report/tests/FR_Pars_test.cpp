@@ -278,6 +278,12 @@ TEST(FrFunctionSplitter, FindsMatchingCalls) {
   EXPECT_EQ(Found.Strings(1), String("sum([Qty] * 2, Band1)"));
   EXPECT_EQ(Found.Strings(2), String("COUNT(MasterData1)"));
 
+  // A plain name that is no variable does not end the search.
+  Found.Clear();
+  S.Split("Price * 2 + SUM([Qty])");
+  ASSERT_EQ(Found.Count(), 1);
+  EXPECT_EQ(Found.Strings(0), String("SUM([Qty])"));
+
   // Postfix texts hold the same calls.
   Found.Clear();
   TfrParser P;
