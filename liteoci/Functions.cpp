@@ -671,6 +671,28 @@ void fnNvl2(ARGS) {
   sqlite3_result_value(ctx, sqlite3_value_type(argv[0]) != SQLITE_NULL ? argv[1] : argv[2]);
 }
 
+// DECODE, GREATEST and LEAST compare every value as the type of the first: text converts to
+// a date by the session's format, or to a number (ORA-01722 when it is none).
+bool likeFirst(sqlite3_context* ctx, const Value& first, Value& v) {
+  DateTime d;
+  if (v.kind != Value::Text || v.isNull()) return true;
+  if (isDate(first, d) && !isDate(v, d)) {
+    OraError e;
+    if (!parseDateFormat(v.s, connOf(ctx).dateFormat, d, e)) {
+      error(ctx, e);
+      return false;
+    }
+    v = dateValue(d);
+    return true;
+  }
+  if (first.kind == Value::Int || first.kind == Value::Real) {
+    double x;
+    if (!number(ctx, v, x)) return false;
+    v = numberValue(x);
+  }
+  return true;
+}
+
 void fnDecode(ARGS) {
   if (argc < 3) {
     error(ctx, ora(938, "not enough arguments for function"));
@@ -680,6 +702,7 @@ void fnDecode(ARGS) {
   int i = 1;
   for (; i + 1 < argc; i += 2) {
     Value s = arg(argv[i]);
+    if (!e.isNull() && !likeFirst(ctx, e, s)) return;
     // In DECODE two NULLs are equal.
     if ((e.isNull() && s.isNull()) || (!e.isNull() && !s.isNull() && compare(e, s) == 0)) {
       sqlite3_result_value(ctx, argv[i + 1]);
@@ -691,15 +714,17 @@ void fnDecode(ARGS) {
 }
 
 void greatestLeast(sqlite3_context* ctx, int argc, sqlite3_value** argv, int sign) {
-  int best = -1;
+  Value best;
   for (int i = 0; i < argc; ++i) {
-    if (sqlite3_value_type(argv[i]) == SQLITE_NULL) {
+    Value v = arg(argv[i]);
+    if (v.isNull()) {
       sqlite3_result_null(ctx);
       return;
     }
-    if (best < 0 || compare(arg(argv[i]), arg(argv[best])) * sign > 0) best = i;
+    if (i > 0 && !likeFirst(ctx, best, v)) return;
+    if (i == 0 || compare(v, best) * sign > 0) best = v;
   }
-  if (best >= 0) sqlite3_result_value(ctx, argv[best]);
+  if (argc > 0) result(ctx, best);
   else sqlite3_result_null(ctx);
 }
 void fnGreatest(ARGS) { greatestLeast(ctx, argc, argv, 1); }

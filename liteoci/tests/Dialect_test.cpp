@@ -117,6 +117,13 @@ TEST_F(DialectTest, FunctionsAnswerAsTheServerDoes) {
       {"translate('CLARK', 'AE', 'ae')", "CLaRK"},
       {"translate('a-b-c', 'a-', 'A')", "Abc"},
       {"rawtohex(hextoraw('00aBFf'))", "00ABFF"},
+      // DECODE, GREATEST and LEAST compare as the type of their first value
+      {"decode(to_date('17-12-1980', 'DD-MM-YYYY'), '17-DEC-1980', 'first', 'other')", "first"},
+      {"to_char(greatest(to_date('17-12-1980', 'DD-MM-YYYY'), '01-JAN-1981'), 'YYYY-MM-DD')", "1981-01-01"},
+      {"greatest(5, '10')", "10"},
+      {"least(5, '10')", "5"},
+      {"decode(10, '10', 'ten', 'no')", "ten"},
+      {"greatest(1, 'x')", "ORA-01722: invalid number"},
       {"to_char(date '2024-03-05', 'DD.MM.YYYY')", "05.03.2024"},
   };
   for (const Case& c : cases)
