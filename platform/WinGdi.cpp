@@ -767,9 +767,9 @@ std::vector<int> advances(DCObj* d, const char* s, int len) {
   for (int i = 0; i < len; ++i) {
     unsigned char c = s[i];
     adv[i] = charAdvance(d, fi, c);
-    if (c == ' ' && breaks > 0 && extra != 0) {
-      int share = extra / breaks + (seen < (extra % breaks) ? 1 : 0);
-      adv[i] += share;
+    if (c == ' ' && breaks > 0 && extra != 0 && seen < breaks) {
+      // Cumulative shares: the breaks add up to exactly extra, shrinking as well as widening.
+      adv[i] += extra * (seen + 1) / breaks - extra * seen / breaks;
       ++seen;
     }
   }

@@ -309,3 +309,211 @@ TEST_F(WinGdi, IconsDrawTheirShapeAndLeaveTheRestAlone) {
   DeleteDC(dc);
   DeleteObject(bmp);
 }
+
+namespace {
+
+// A memory DC on a white bitmap with "Arial" at -11 selected.
+struct TextCanvas {
+  HDC dc = nullptr;
+  HBITMAP bmp = nullptr;
+  HFONT font = nullptr;
+  int w, h;
+  TextCanvas(int width = 200, int height = 20) : w(width), h(height) {
+    HDC screen = GetDC(nullptr);
+    dc = CreateCompatibleDC(screen);
+    bmp = CreateCompatibleBitmap(screen, w, h);
+    ReleaseDC(nullptr, screen);
+    SelectObject(dc, bmp);
+    LOGFONT lf;
+    lf.lfHeight = -11;
+    std::strcpy(lf.lfFaceName, "Arial");
+    font = CreateFontIndirect(&lf);
+    SelectObject(dc, font);
+    Clear();
+  }
+  ~TextCanvas() {
+    SelectObject(dc, GetStockObject(SYSTEM_FONT));
+    DeleteDC(dc);
+    DeleteObject(bmp);
+    DeleteObject(font);
+  }
+  void Clear() {
+    TRect all{0, 0, w, h};
+    FillRect(dc, &all, GetStockObject(WHITE_BRUSH));
+  }
+  int Width(const char* s) {
+    TSize z;
+    GetTextExtentPoint32(dc, s, int(std::strlen(s)), &z);
+    return z.cx;
+  }
+  std::vector<COLORREF> Pixels() {
+    std::vector<COLORREF> p;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) p.push_back(GetPixel(dc, x, y));
+    return p;
+  }
+  // The right end of what was drawn (0 when nothing was).
+  int InkRight() {
+    int r = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        if (GetPixel(dc, x, y) != RGB(255, 255, 255)) r = std::max(r, x + 1);
+    return r;
+  }
+};
+
+}  // namespace
+
+TEST_F(WinGdi, CharacterExtraAndJustificationWidenTheText) {
+  TextCanvas c;
+  const char* text = "a b c";  // five characters, two breaks
+  const int plain = c.Width(text);
+  int a = 0;
+  ASSERT_TRUE(GetCharWidth(c.dc, 'a', 'a', &a));
+  EXPECT_EQ(a, c.Width("a"));
+  struct Case {
+    const char* name;
+    int extra, breakExtra, breaks;
+    int want;
+  } cases[] = {
+      {"nothing", 0, 0, 0, plain},
+      {"character extra", 2, 0, 0, plain + 5 * 2},
+      {"justified", 0, 7, 2, plain + 7},
+      {"justified tighter", 0, -5, 2, plain - 5},
+      {"both", 1, 3, 2, plain + 5 + 3},
+  };
+  for (auto& k : cases) {
+    SetTextCharacterExtra(c.dc, k.extra);
+    SetTextJustification(c.dc, k.breakExtra, k.breaks);
+    EXPECT_EQ(c.Width(text), k.want) << k.name;
+  }
+  // Drawing follows the measuring: the text ends where the extent says.
+  SetTextCharacterExtra(c.dc, 3);
+  SetTextJustification(c.dc, 0, 0);
+  SetBkMode(c.dc, TRANSPARENT);
+  c.Clear();
+  TextOut(c.dc, 0, 0, "iii", 3);
+  int wide = c.InkRight();
+  SetTextCharacterExtra(c.dc, 0);
+  c.Clear();
+  TextOut(c.dc, 0, 0, "iii", 3);
+  EXPECT_EQ(wide - c.InkRight(), 2 * 3);  // the last character's extra is blank
+}
+
+TEST_F(WinGdi, DrawTextPrefixesAndEndEllipsis) {
+  TextCanvas c;
+  auto calcWidth = [&](const char* s, UINT fmt) {
+    TRect r{0, 0, 500, 0};
+    DrawText(c.dc, s, -1, &r, fmt | DT_CALCRECT | DT_SINGLELINE);
+    return r.Width();
+  };
+  EXPECT_EQ(calcWidth("&File", 0), c.Width("File"));
+  EXPECT_EQ(calcWidth("&File", DT_NOPREFIX), c.Width("&File"));
+  EXPECT_EQ(calcWidth("A&&B", 0), c.Width("A&B"));
+
+  // The prefix underlines its letter; with DT_NOPREFIX the "&" shows instead.
+  SetBkMode(c.dc, TRANSPARENT);
+  TRect r{0, 0, 200, 20};
+  DrawText(c.dc, "&File", -1, &r, DT_SINGLELINE);
+  auto prefixed = c.Pixels();
+  c.Clear();
+  TextOut(c.dc, 0, 0, "File", 4);
+  auto plain = c.Pixels();
+  EXPECT_NE(prefixed, plain);
+  TEXTMETRIC tm;
+  GetTextMetrics(c.dc, &tm);
+  EXPECT_EQ(prefixed[size_t((tm.tmAscent + 1) * c.w + 1)], RGB(0, 0, 0));  // under the F
+  c.Clear();
+  DrawText(c.dc, "&File", -1, &r, DT_SINGLELINE | DT_NOPREFIX);
+  auto literal = c.Pixels();
+  c.Clear();
+  TextOut(c.dc, 0, 0, "&File", 5);
+  EXPECT_EQ(literal, c.Pixels());
+
+  // End ellipsis: the longest head that fits with "..." in 60 pixels, drawn as that text.
+  const String text = "Department of Motor Vehicles";
+  c.Clear();
+  TRect narrow{0, 0, 60, 20};
+  DrawText(c.dc, text.c_str(), -1, &narrow, DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX | DT_NOCLIP);
+  auto shortened = c.Pixels();
+  size_t keep = text.size();
+  while (keep > 0 && c.Width((text.substr(0, keep) + "...").c_str()) > 60) --keep;
+  ASSERT_GT(keep, 0u);
+  String expected = text.substr(0, keep) + "...";
+  c.Clear();
+  TextOut(c.dc, 0, 0, expected.c_str(), int(expected.size()));
+  EXPECT_EQ(shortened, c.Pixels()) << expected;
+  // A text that fits is left alone.
+  c.Clear();
+  DrawText(c.dc, "Dept", -1, &narrow, DT_SINGLELINE | DT_END_ELLIPSIS);
+  auto fits = c.Pixels();
+  c.Clear();
+  TextOut(c.dc, 0, 0, "Dept", 4);
+  EXPECT_EQ(fits, c.Pixels());
+}
+
+TEST_F(WinGdi, MappingModesMoveAndScaleWhatIsDrawn) {
+  TextCanvas c(60, 60);
+  // GetPixel reads logical coordinates too: look with the plain mapping.
+  auto black = [&](int x, int y) {
+    SaveDC(c.dc);
+    SetMapMode(c.dc, MM_TEXT);
+    SetViewportOrgEx(c.dc, 0, 0, nullptr);
+    bool b = GetPixel(c.dc, x, y) == RGB(0, 0, 0);
+    RestoreDC(c.dc, -1);
+    return b;
+  };
+  TRect box{0, 0, 4, 4};
+  // Viewport origin: logical (0, 0) lands on device (10, 5).
+  SetViewportOrgEx(c.dc, 10, 5, nullptr);
+  FillRect(c.dc, &box, GetStockObject(BLACK_BRUSH));
+  EXPECT_TRUE(black(10, 5));
+  EXPECT_TRUE(black(13, 8));
+  EXPECT_FALSE(black(14, 9));
+  EXPECT_FALSE(black(0, 0));
+  EXPECT_EQ(GetPixel(c.dc, 0, 0), RGB(0, 0, 0));  // logical (0, 0) is device (10, 5)
+  SetViewportOrgEx(c.dc, 0, 0, nullptr);
+  // Anisotropic: 100 logical units are 50 pixels across and 200 down.
+  c.Clear();
+  SetMapMode(c.dc, MM_ANISOTROPIC);
+  SetWindowExtEx(c.dc, 100, 100, nullptr);
+  SetViewportExtEx(c.dc, 50, 200, nullptr);
+  TRect wide{0, 0, 20, 10};
+  FillRect(c.dc, &wide, GetStockObject(BLACK_BRUSH));
+  EXPECT_TRUE(black(9, 19));
+  EXPECT_FALSE(black(10, 5));
+  EXPECT_FALSE(black(5, 20));
+  TPoint p[1] = {{100, 10}};
+  LPtoDP(c.dc, p, 1);
+  EXPECT_EQ(p[0], (TPoint{50, 20}));
+  // Metric: y grows upwards, 254 units (one inch) are 96 pixels.
+  SetMapMode(c.dc, MM_LOMETRIC);
+  TPoint q[1] = {{254, -254}};
+  LPtoDP(c.dc, q, 1);
+  EXPECT_EQ(q[0], (TPoint{96, 96}));
+  SetMapMode(c.dc, MM_TEXT);
+  TPoint t[1] = {{7, 9}};
+  LPtoDP(c.dc, t, 1);
+  EXPECT_EQ(t[0], (TPoint{7, 9}));
+}
+
+TEST_F(WinGdi, StretchBltScalesAndMirrors) {
+  TextCanvas src(2, 2), dst(10, 4);
+  const COLORREF tl = RGB(255, 0, 0), tr = RGB(0, 255, 0), bl = RGB(0, 0, 255), br = RGB(10, 20, 30);
+  SetPixel(src.dc, 0, 0, tl);
+  SetPixel(src.dc, 1, 0, tr);
+  SetPixel(src.dc, 0, 1, bl);
+  SetPixel(src.dc, 1, 1, br);
+  StretchBlt(dst.dc, 0, 0, 4, 4, src.dc, 0, 0, 2, 2, SRCCOPY);
+  EXPECT_EQ(GetPixel(dst.dc, 0, 0), tl);
+  EXPECT_EQ(GetPixel(dst.dc, 1, 1), tl);
+  EXPECT_EQ(GetPixel(dst.dc, 3, 0), tr);
+  EXPECT_EQ(GetPixel(dst.dc, 0, 3), bl);
+  EXPECT_EQ(GetPixel(dst.dc, 2, 2), br);
+  EXPECT_EQ(GetPixel(dst.dc, 4, 0), RGB(255, 255, 255));  // nothing past the target
+  // A negative width mirrors left and right (the columns either edge rule agrees on).
+  StretchBlt(dst.dc, 8, 0, -4, 4, src.dc, 0, 0, 2, 2, SRCCOPY);
+  EXPECT_EQ(GetPixel(dst.dc, 7, 0), tl);
+  EXPECT_EQ(GetPixel(dst.dc, 5, 0), tr);
+  EXPECT_EQ(GetPixel(dst.dc, 7, 3), bl);
+}
