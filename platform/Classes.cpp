@@ -1361,9 +1361,14 @@ IMPLEMENT_CLASS(TDataModule, p) {
   p.Prop("OnDestroy", &TDataModule::OnDestroy);
 }
 
-TDataModule::TDataModule(TComponent* owner) : TComponent(owner) {}
+void (*DataModuleListHook)(TDataModule* module, bool added) = nullptr;
+
+TDataModule::TDataModule(TComponent* owner) : TComponent(owner) {
+  if (DataModuleListHook) DataModuleListHook(this, true);
+}
 
 TDataModule::~TDataModule() {
+  if (DataModuleListHook) DataModuleListHook(this, false);
   if (FCreated) {
     FCreated = false;
     OnDestroy(this);

@@ -616,6 +616,8 @@ class TDataModule : public TComponent {
 private:
   bool FCreated = false;
 };
+// Told of every data module made (true) and freed (false); the screen keeps its list with it.
+extern void (*DataModuleListHook)(TDataModule* module, bool added);
 
 // ---------------------------------------------------------------------------
 // Filer: what DefineProperties sees while a component is read or written.

@@ -1,0 +1,414 @@
+#include "platform/Controls.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/Forms.h"
+#include "platform/tests/ControlsTestKit.h"
+
+IMPLEMENT_CLASS(TTestBox, p) {}
+IMPLEMENT_CLASS(TLogControl, p) {}
+IMPLEMENT_CLASS(TLogGraphic, p) {}
+
+namespace {
+
+TRect rectOf(TControl* c) { return c->BoundsRect(); }
+
+void moveTo(TPoint p) {
+  SetCursorPos(p.X, p.Y);
+  mouse_event(MOUSEEVENTF_MOVE, 0, 0, 0, 0);
+  Application->ProcessMessages();
+}
+
+void pressAt(TPoint p, bool down) {
+  moveTo(p);
+  mouse_event(down ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP, 0, 0, 0, 0);
+  Application->ProcessMessages();
+}
+
+// ---- alignment, anchors, constraints ----
+
+TEST_F(ControlsTest, AlignmentFollowsTopBottomLeftRightClientOrder) {
+  TForm* f = form(300, 200);
+  ASSERT_EQ(f->ClientRect(), (TRect{0, 0, 300, 200}));
+  auto* client = make<TTestBox>(f, 5, 5, 10, 10);
+  client->SetAlign(alClient);
+  auto* left = make<TTestBox>(f, 0, 0, 50, 10);
+  left->SetAlign(alLeft);
+  auto* top = make<TTestBox>(f, 0, 0, 10, 40);
+  top->SetAlign(alTop);
+  EXPECT_EQ(rectOf(top), (TRect{0, 0, 300, 40}));
+  EXPECT_EQ(rectOf(left), (TRect{0, 40, 50, 200}));
+  EXPECT_EQ(rectOf(client), (TRect{50, 40, 300, 200}));
+
+  top->Hide();
+  EXPECT_EQ(rectOf(left), (TRect{0, 0, 50, 200}));
+  EXPECT_EQ(rectOf(client), (TRect{50, 0, 300, 200}));
+  top->Show();
+  EXPECT_EQ(rectOf(left), (TRect{0, 40, 50, 200}));
+
+  // The same once the windows exist, and after the form is resized.
+  f->Show();
+  ASSERT_TRUE(client->HandleAllocated());
+  f->SetBounds(0, 0, 400, 250);
+  EXPECT_EQ(rectOf(top), (TRect{0, 0, 400, 40}));
+  EXPECT_EQ(rectOf(client), (TRect{50, 40, 400, 250}));
+  TRect wr;
+  GetWindowRect(client->Handle(), &wr);
+  EXPECT_EQ(wr, (TRect{50, 40, 400, 250}));
+}
+
+TEST_F(ControlsTest, AlignedSiblingsStackByPositionAndFromTheFarSides) {
+  TForm* f = form(300, 200);
+  auto* b = make<TTestBox>(f, 0, 5, 10, 20);
+  auto* a = make<TTestBox>(f, 0, 0, 10, 10);
+  auto* bottom = make<TTestBox>(f, 0, 0, 10, 30);
+  auto* right = make<TTestBox>(f, 0, 0, 60, 10);
+  auto* rest = make<TTestBox>(f, 0, 0, 10, 10);
+  f->DisableAlign();
+  b->SetAlign(alTop);
+  a->SetAlign(alTop);
+  bottom->SetAlign(alBottom);
+  right->SetAlign(alRight);
+  rest->SetAlign(alClient);
+  f->EnableAlign();
+  EXPECT_EQ(rectOf(a), (TRect{0, 0, 300, 10}));
+  EXPECT_EQ(rectOf(b), (TRect{0, 10, 300, 30}));
+  EXPECT_EQ(rectOf(bottom), (TRect{0, 170, 300, 200}));
+  EXPECT_EQ(rectOf(right), (TRect{240, 30, 300, 170}));
+  EXPECT_EQ(rectOf(rest), (TRect{0, 30, 240, 170}));
+  // An aligned control held by its constraints takes only what it got.
+  a->Constraints()->SetMaxHeight(5);
+  EXPECT_EQ(rectOf(a), (TRect{0, 0, 300, 5}));
+  EXPECT_EQ(rectOf(b), (TRect{0, 5, 300, 25}));
+}
+
+TEST_F(ControlsTest, AnchorsKeepDistancesWhenTheParentResizes) {
+  TForm* f = form(300, 200);
+  struct Case {
+    TAnchors anchors;
+    TRect after;
+  } const cases[] = {
+      {{akLeft, akTop}, {10, 10, 60, 30}},
+      {{akRight, akBottom}, {110, 60, 160, 80}},
+      {{akLeft, akTop, akRight}, {10, 10, 160, 30}},
+      {{akLeft, akTop, akRight, akBottom}, {10, 10, 160, 80}},
+      {{akTop}, {60, 10, 110, 30}},
+  };
+  std::vector<TTestBox*> boxes;
+  for (auto& c : cases) {
+    auto* b = make<TTestBox>(f, 10, 10, 50, 20);
+    b->SetAnchors(c.anchors);
+    boxes.push_back(b);
+  }
+  f->SetBounds(0, 0, 400, 250);
+  for (size_t i = 0; i < boxes.size(); ++i) EXPECT_EQ(rectOf(boxes[i]), cases[i].after) << "case " << i;
+}
+
+TEST_F(ControlsTest, ConstraintsHoldTheSize) {
+  TForm* f = form();
+  auto* b = make<TTestBox>(f, 0, 0, 40, 40);
+  b->Constraints()->SetMinWidth(30);
+  b->Constraints()->SetMaxHeight(50);
+  b->SetBounds(0, 0, 10, 100);
+  EXPECT_EQ(b->Width(), 30);
+  EXPECT_EQ(b->Height(), 50);
+  b->Constraints()->SetMaxWidth(20);  // below the minimum: the minimum follows
+  EXPECT_EQ(b->Constraints()->MinWidth(), 20);
+  EXPECT_EQ(b->Width(), 20);
+}
+
+// ---- mouse ----
+
+TEST_F(ControlsTest, MouseMessagesReachHandlersInClientCoordinatesWithShiftState) {
+  TForm* f = form(300, 200, 0, 0);
+  auto* c = make<TLogControl>(f, 40, 30, 100, 50);
+  f->Show();
+  SendMessage(c->Handle(), WM_LBUTTONDOWN, MK_LBUTTON | MK_SHIFT, MAKELPARAM(5, 6));
+  SendMessage(c->Handle(), WM_MOUSEMOVE, MK_LBUTTON | MK_CONTROL, MAKELPARAM(7, 8));
+  SendMessage(c->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(9, 10));
+  ASSERT_EQ(c->calls.size(), 3u);
+  EXPECT_EQ(c->calls[0].kind, 'd');
+  EXPECT_EQ(c->calls[0].button, mbLeft);
+  EXPECT_EQ(c->calls[0].shift, (TShiftState{ssShift, ssLeft}));
+  EXPECT_EQ(c->calls[0].x, 5);
+  EXPECT_EQ(c->calls[0].y, 6);
+  EXPECT_EQ(c->calls[1].kind, 'm');
+  EXPECT_EQ(c->calls[1].shift, (TShiftState{ssCtrl, ssLeft}));
+  EXPECT_EQ(c->calls[2].kind, 'u');
+  EXPECT_EQ(c->clicks, 1);
+
+  // Real input: a click at a screen point lands in client coordinates.
+  c->calls.clear();
+  TPoint p = c->ClientToScreen({12, 13});
+  pressAt(p, true);
+  pressAt(p, false);
+  std::erase_if(c->calls, [](const MouseCall& m) { return m.kind == 'm'; });
+  ASSERT_EQ(c->calls.size(), 2u);
+  EXPECT_EQ(c->calls.front().kind, 'd');
+  EXPECT_EQ(c->calls.front().x, 12);
+  EXPECT_EQ(c->calls.front().y, 13);
+  EXPECT_EQ(c->calls.back().kind, 'u');
+  EXPECT_EQ(c->clicks, 2);
+
+  // Released outside: no click.
+  pressAt(c->ClientToScreen({5, 5}), true);
+  pressAt(c->ClientToScreen({-20, 5}), false);
+  EXPECT_EQ(c->clicks, 2);
+}
+
+TEST_F(ControlsTest, GraphicControlInAPanelGetsTheClicksOnIt) {
+  TForm* f = form(300, 200, 0, 0);
+  auto* panel = make<TLogControl>(f, 20, 20, 200, 100);
+  panel->SetControlStyle(panel->ControlStyle() + TControlStyle{csAcceptsControls});
+  auto* g = make<TLogGraphic>(panel, 10, 10, 20, 20);
+  f->Show();
+  Application->ProcessMessages();
+  EXPECT_GT(g->paints, 0);
+
+  TPoint p = panel->ClientToScreen({15, 17});
+  pressAt(p, true);
+  pressAt(p, false);
+  ASSERT_EQ(g->calls.size(), 2u);
+  EXPECT_EQ(g->calls[0].kind, 'd');
+  EXPECT_EQ(g->calls[0].x, 5);
+  EXPECT_EQ(g->calls[0].y, 7);
+  EXPECT_EQ(g->clicks, 1);
+  EXPECT_TRUE(panel->calls.empty());
+
+  // Beside it the panel gets the click; a hidden graphic control gets none.
+  pressAt(panel->ClientToScreen({100, 50}), true);
+  pressAt(panel->ClientToScreen({100, 50}), false);
+  EXPECT_EQ(g->calls.size(), 2u);
+  EXPECT_EQ(panel->clicks, 1);
+  g->Hide();
+  pressAt(p, true);
+  pressAt(p, false);
+  EXPECT_EQ(g->calls.size(), 2u);
+  EXPECT_EQ(panel->clicks, 2);
+}
+
+// ---- windows ----
+
+TEST_F(ControlsTest, RecreateWndKeepsTextBoundsChildrenAndFocus) {
+  TForm* f = form(300, 200);
+  auto* box = make<TTestBox>(f, 10, 20, 150, 120);
+  auto* inner = make<TLogControl>(box, 5, 6, 40, 30);
+  inner->SetText("inner text");
+  box->SetText("box text");
+  f->Show();
+  inner->SetFocus();
+  ASSERT_TRUE(inner->Focused());
+  HWND oldBox = box->Handle(), oldInner = inner->Handle();
+  EXPECT_EQ(GetWindowTextLength(oldBox), 8);
+
+  box->RecreateWnd();
+  ASSERT_TRUE(box->HandleAllocated());
+  EXPECT_FALSE(IsWindow(oldBox));
+  EXPECT_FALSE(IsWindow(oldInner));
+  EXPECT_EQ(box->GetText(), "box text");
+  EXPECT_EQ(inner->GetText(), "inner text");
+  EXPECT_EQ(rectOf(box), (TRect{10, 20, 160, 140}));
+  ASSERT_TRUE(inner->HandleAllocated());
+  EXPECT_EQ(GetParent(inner->Handle()), box->Handle());
+  EXPECT_TRUE(IsWindowVisible(inner->Handle()));
+  TRect wr;
+  GetWindowRect(inner->Handle(), &wr);
+  EXPECT_EQ(wr, (TRect{15, 26, 55, 56}));
+  EXPECT_TRUE(inner->Focused());
+  EXPECT_EQ(box->ControlCount(), 1);
+}
+
+TEST_F(ControlsTest, AControlWithoutParentWindowRefusesAHandle) {
+  TLogControl c(nullptr);
+  EXPECT_THROW(c.Handle(), EInvalidOperation);
+}
+
+TEST_F(ControlsTest, NotificationsAreReflectedToTheChildTheyConcern) {
+  TForm* f = form();
+  auto* c = make<TLogControl>(f, 0, 0, 20, 20);
+  f->Show();
+  SendMessage(f->Handle(), WM_COMMAND, MAKEWPARAM(0, 0), LPARAM(c->Handle()));
+  NMHDR hdr;
+  hdr.hwndFrom = c->Handle();
+  SendMessage(f->Handle(), WM_NOTIFY, 0, LPARAM(&hdr));
+  DRAWITEMSTRUCT dis;
+  dis.hwndItem = c->Handle();
+  SendMessage(f->Handle(), WM_DRAWITEM, 0, LPARAM(&dis));
+  EXPECT_EQ(c->custom, (std::vector<UINT>{CN_COMMAND, CN_NOTIFY, CN_DRAWITEM}));
+}
+
+// ---- appearance ----
+
+TEST_F(ControlsTest, ParentColorFontAndShowHintFollowTheParentUntilSet) {
+  TForm* f = form();
+  f->SetColor(clTeal);
+  f->Font()->SetSize(14);
+  f->SetShowHint(true);
+  auto* c = make<TLogControl>(f, 0, 0, 20, 20);
+  EXPECT_EQ(c->Color(), clTeal);
+  EXPECT_EQ(c->Font()->Size(), 14);
+  EXPECT_TRUE(c->ShowHint());
+  f->SetColor(clOlive);
+  f->Font()->SetSize(9);
+  EXPECT_EQ(c->Color(), clOlive);
+  EXPECT_EQ(c->Font()->Size(), 9);
+  EXPECT_TRUE(c->ParentColor());
+  EXPECT_TRUE(c->ParentFont());
+  c->SetColor(clRed);
+  c->Font()->SetSize(20);
+  EXPECT_FALSE(c->ParentColor());
+  EXPECT_FALSE(c->ParentFont());
+  f->SetColor(clBlue);
+  f->Font()->SetSize(8);
+  EXPECT_EQ(c->Color(), clRed);
+  EXPECT_EQ(c->Font()->Size(), 20);
+}
+
+// ---- focus and keys ----
+
+TEST_F(ControlsTest, TabMovesTheFocusInTabOrderWithEnterAndExit) {
+  TForm* f = form();
+  auto* a = make<TLogControl>(f, 0, 0, 20, 20);
+  auto* b = make<TLogControl>(f, 30, 0, 20, 20);
+  auto* c = make<TLogControl>(f, 60, 0, 20, 20);
+  for (auto* x : {a, b, c}) x->SetTabStop(true);
+  c->SetTabOrder(0);  // c, a, b
+  EXPECT_EQ(a->TabOrder(), 1);
+  std::vector<String> events;
+  for (auto* x : {a, b, c}) {
+    x->SetName(x == a ? "A" : x == b ? "B" : "C");
+    x->OnEnter = [&events, x](TObject*) { events.push_back("enter " + x->Name()); };
+    x->OnExit = [&events, x](TObject*) { events.push_back("exit " + x->Name()); };
+  }
+  f->Show();
+  SetActiveWindow(f->Handle());
+  Application->ProcessMessages();
+  EXPECT_EQ(f->ActiveControl(), c);
+  EXPECT_TRUE(c->Focused());
+  EXPECT_EQ(Screen->ActiveControl(), c);
+
+  SimulateKey(VK_TAB, true);
+  SimulateKey(VK_TAB, false);
+  Application->ProcessMessages();
+  EXPECT_TRUE(a->Focused());
+  EXPECT_TRUE(a->keys.empty());  // the form took the Tab
+  f->SelectNext(a, true, true);
+  EXPECT_TRUE(b->Focused());
+  f->SelectNext(b, true, true);
+  EXPECT_TRUE(c->Focused());
+  b->SetEnabled(false);
+  f->SelectNext(a, true, true);
+  EXPECT_TRUE(c->Focused());
+  EXPECT_EQ(events, (std::vector<String>{"enter C", "exit C", "enter A", "exit A", "enter B", "exit B", "enter C"}));
+
+  // Other keys reach the focused control; a form with KeyPreview sees them first.
+  SimulateKey('X', true);
+  SimulateKey('X', false);
+  Application->ProcessMessages();
+  EXPECT_EQ(c->keys, (std::vector<Word>{Word('X')}));
+  f->SetKeyPreview(true);
+  f->OnKeyDown = [](TObject*, Word& key, TShiftState) {
+    if (key == 'Y') key = 0;
+  };
+  SimulateKey('Y', true);
+  SimulateKey('Y', false);
+  Application->ProcessMessages();
+  EXPECT_EQ(c->keys, (std::vector<Word>{Word('X')}));
+}
+
+TEST_F(ControlsTest, ControlCursorShowsOverIt) {
+  TForm* f = form(300, 200);
+  auto* c = make<TLogControl>(f, 10, 10, 50, 50);
+  auto* g = make<TLogGraphic>(f, 100, 10, 20, 20);
+  c->SetCursor(crHandPoint);
+  g->SetCursor(crHSplit);
+  f->Show();
+  moveTo(c->ClientToScreen({5, 5}));
+  EXPECT_EQ(GetCursor(), Screen->Cursors(crHandPoint));
+  moveTo(g->ClientToScreen({5, 5}));
+  EXPECT_EQ(GetCursor(), Screen->Cursors(crHSplit));
+  Screen->SetCursor(crHourGlass);
+  moveTo(c->ClientToScreen({6, 6}));
+  EXPECT_EQ(GetCursor(), Screen->Cursors(crHourGlass));
+  Screen->SetCursor(crDefault);
+}
+
+// ---- drag and drop ----
+
+TEST_F(ControlsTest, DragAndDropBetweenControls) {
+  TForm* f = form(300, 200);
+  auto* src = make<TLogControl>(f, 10, 10, 50, 50);
+  auto* dst = make<TLogControl>(f, 100, 10, 50, 50);
+  auto* no = make<TLogControl>(f, 200, 10, 50, 50);
+  src->SetDragMode(dmAutomatic);
+  f->Show();
+  std::vector<TDragState> states;
+  TObject* dropped = nullptr;
+  TPoint dropAt;
+  dst->OnDragOver = [&](TObject*, TObject* source, int, int, TDragState st, bool& accept) {
+    states.push_back(st);
+    accept = source == src;
+  };
+  dst->OnDragDrop = [&](TObject*, TObject* source, int x, int y) {
+    dropped = source;
+    dropAt = {x, y};
+  };
+  std::vector<TObject*> ends;
+  src->OnEndDrag = [&](TObject*, TObject* target, int, int) { ends.push_back(target); };
+
+  pressAt(src->ClientToScreen({5, 5}), true);
+  EXPECT_TRUE(src->Dragging());
+  moveTo(dst->ClientToScreen({10, 12}));
+  EXPECT_EQ(GetCursor(), Screen->Cursors(crDrag));
+  moveTo(dst->ClientToScreen({11, 12}));
+  pressAt(dst->ClientToScreen({11, 12}), false);
+  EXPECT_FALSE(src->Dragging());
+  EXPECT_EQ(dropped, src);
+  EXPECT_EQ(dropAt, (TPoint{11, 12}));
+  ASSERT_GE(states.size(), 2u);
+  EXPECT_EQ(states.front(), dsDragEnter);
+  ASSERT_EQ(ends.size(), 1u);
+  EXPECT_EQ(ends[0], dst);
+
+  // Over a control that does not accept: the no-drop cursor; released there, no target.
+  dropped = nullptr;
+  pressAt(src->ClientToScreen({5, 5}), true);
+  moveTo(no->ClientToScreen({5, 5}));
+  EXPECT_EQ(GetCursor(), Screen->Cursors(crNoDrop));
+  pressAt(no->ClientToScreen({5, 5}), false);
+  EXPECT_EQ(dropped, nullptr);
+  ASSERT_EQ(ends.size(), 2u);
+  EXPECT_EQ(ends[1], nullptr);
+
+  // Cancelled with Esc while over the target: no drop, a leave for the target.
+  pressAt(src->ClientToScreen({5, 5}), true);
+  moveTo(dst->ClientToScreen({5, 5}));
+  states.clear();
+  SimulateKey(VK_ESCAPE, true);
+  Application->ProcessMessages();
+  EXPECT_FALSE(src->Dragging());
+  EXPECT_EQ(dropped, nullptr);
+  EXPECT_EQ(states, (std::vector<TDragState>{dsDragLeave}));
+  SimulateKey(VK_ESCAPE, false);
+  pressAt(dst->ClientToScreen({5, 5}), false);
+  EXPECT_EQ(dropped, nullptr);
+}
+
+TEST_F(ControlsTest, ManualDragStartsPastTheThreshold) {
+  TForm* f = form(300, 200);
+  auto* src = make<TLogControl>(f, 10, 10, 50, 50);
+  f->Show();
+  bool started = false;
+  src->OnStartDrag = [&](TObject*, TDragObject*&) { started = true; };
+  moveTo(src->ClientToScreen({5, 5}));
+  src->BeginDrag(false, 5);
+  EXPECT_TRUE(src->Dragging());
+  moveTo(src->ClientToScreen({9, 5}));
+  EXPECT_FALSE(started);
+  moveTo(src->ClientToScreen({10, 5}));
+  EXPECT_TRUE(started);
+  src->EndDrag(false);
+  EXPECT_FALSE(src->Dragging());
+}
+
+}  // namespace
