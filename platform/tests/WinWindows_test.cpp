@@ -648,3 +648,91 @@ TEST_F(WinWindows, BackendIsTheOneAskedFor) {
   const char* asked = std::getenv("VELTRANE_BACKEND");
   if (asked) EXPECT_EQ(GetWindowBackendName(), String(asked));
 }
+
+TEST_F(WinWindows, SetParentMovesAChildWithItsPixels) {
+  HWND p1 = top(0, 0, 100, 100), p2 = top(200, 0, 100, 100);
+  HWND c = child(p1, 10, 10, 20, 20);
+  handler = [&](HWND h, UINT m, WPARAM, LPARAM, LRESULT*) {
+    if (m == WM_PAINT && h == c) {
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(h, &ps);
+      TRect r;
+      GetClientRect(h, &r);
+      FillRect(dc, &r, GetStockObject(BLACK_BRUSH));
+      EndPaint(h, &ps);
+      return true;
+    }
+    return false;
+  };
+  ProcessPendingMessages();
+  EXPECT_EQ(pixels(p1)[15 * 100 + 15] & 0xFFFFFF, 0u);
+
+  EXPECT_EQ(SetParent(c, p2), p1);
+  ProcessPendingMessages();
+  EXPECT_EQ(GetParent(c), p2);
+  EXPECT_TRUE(IsChild(p2, c));
+  EXPECT_FALSE(IsChild(p1, c));
+  TRect wr;
+  GetWindowRect(c, &wr);
+  EXPECT_EQ(wr, Rect(210, 10, 230, 30));  // same place in the new parent's client
+  EXPECT_EQ(WindowFromPoint({215, 15}), c);
+  EXPECT_EQ(WindowFromPoint({15, 15}), p1);
+  EXPECT_EQ(pixels(p1)[15 * 100 + 15] & 0xFFFFFF, 0xFFFFFFu);  // the old place is repainted
+  EXPECT_EQ(pixels(p2)[15 * 100 + 15] & 0xFFFFFF, 0u);
+  // No cycles: a window cannot go inside its own child.
+  EXPECT_EQ(SetParent(p2, c), nullptr);
+  EXPECT_EQ(GetParent(p2), nullptr);
+}
+
+TEST_F(WinWindows, KeyStateFollowsMessagesAsyncStateTheDevice) {
+  HWND h = top(0, 0, 50, 50);
+  SetFocus(h);
+  ProcessPendingMessages();
+  BYTE set[256] = {};
+  set[VK_SHIFT] = 0x80;
+  set[VK_CAPITAL] = 0x01;
+  ASSERT_TRUE(SetKeyboardState(set));
+  EXPECT_LT(GetKeyState(VK_SHIFT), 0);
+  EXPECT_EQ(GetKeyState(VK_CAPITAL) & 1, 1);
+  BYTE got[256];
+  ASSERT_TRUE(GetKeyboardState(got));
+  EXPECT_EQ(std::vector<BYTE>(got, got + 256), std::vector<BYTE>(set, set + 256));
+  BYTE none[256] = {};
+  SetKeyboardState(none);
+
+  // A key pressed but not yet taken from the queue: the device knows, the thread not yet.
+  SimulateKey(VK_CONTROL, true);
+  EXPECT_TRUE(GetAsyncKeyState(VK_CONTROL) & 0x8000);
+  EXPECT_GE(GetKeyState(VK_CONTROL), 0);
+  ProcessPendingMessages();
+  EXPECT_LT(GetKeyState(VK_CONTROL), 0);
+  SimulateKey(VK_CONTROL, false);
+  ProcessPendingMessages();
+  EXPECT_GE(GetKeyState(VK_CONTROL), 0);
+  EXPECT_FALSE(GetAsyncKeyState(VK_CONTROL) & 0x8000);
+}
+
+TEST_F(WinWindows, InvalidatedRegionsAndValidatedRectsDecideWhatPaints) {
+  HWND h = top(0, 0, 100, 100);
+  ProcessPendingMessages();
+  HRGN a = CreateRectRgn(0, 0, 10, 10), b = CreateRectRgn(50, 50, 60, 70);
+  InvalidateRgn(h, a, FALSE);
+  InvalidateRgn(h, b, FALSE);
+  TRect part{0, 0, 10, 5};
+  ValidateRect(h, &part);
+  HRGN upd = CreateRectRgn(0, 0, 0, 0);
+  EXPECT_EQ(GetUpdateRgn(h, upd, FALSE), COMPLEXREGION);
+  EXPECT_TRUE(PtInRegion(upd, 5, 7));
+  EXPECT_FALSE(PtInRegion(upd, 5, 2));  // validated
+  EXPECT_TRUE(PtInRegion(upd, 55, 65));
+  EXPECT_FALSE(PtInRegion(upd, 30, 30));
+  TRect box;
+  GetUpdateRect(h, &box, FALSE);
+  EXPECT_EQ(box, Rect(0, 5, 60, 70));
+  ValidateRect(h, nullptr);
+  EXPECT_FALSE(GetUpdateRect(h, &box, FALSE));
+  log.clear();
+  ProcessPendingMessages();
+  EXPECT_TRUE(messages(WM_PAINT, h).empty());
+  for (HRGN r : {a, b, upd}) DeleteObject(r);
+}
