@@ -1548,6 +1548,7 @@ void TOracleQuery::NoteReturnedNulls() {
 void TOracleQuery::ExecuteStatement(bool DescribeOnly, Integer Count, Integer Offset) {
   if (!FSession) throw Exception("Session undefined");
   FEof = true;
+  FArrayRows = 0;
   LoadClient();
   if (!FSession->Connected()) throw Exception("Not logged on");
   if (FDebug && !DescribeOnly && !FBoundAsCursor) ShowDebug();

@@ -183,6 +183,12 @@ TEST_F(TQuery, ArrayErrorsRowByRow) {
   Q->OnArrayError = nullptr;
   EXPECT_EQ(ErrorOf([&] { Q->ExecuteArray(0, 5); }), "ORA 1");
   EXPECT_EQ(ErrorOf([&] { Q->Execute(); }), "ORA 1");
+  // A statement that is no array DML raises even with a handler.
+  Q->OnArrayError = [&](TOracleQuery*, Integer, Integer, const String&, bool&) { ADD_FAILURE(); };
+  Q->SetVariable("n", 3);
+  EXPECT_EQ(ErrorOf([&] { Q->Execute(); }), "ORA 1");
+  Q->SQL()->SetText("insert into nowhere values (:n)");
+  EXPECT_EQ(ErrorOf([&] { Q->Execute(); }), "ORA 942");
 }
 
 TEST_F(TQuery, ParseErrorLineAndColumn) {
