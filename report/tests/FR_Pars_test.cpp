@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
+#include <random>
 #include <vector>
 
 #include "platform/SysUtils.h"
@@ -107,6 +109,125 @@ TEST(FrParser, EvaluatesOperatorsAndBuiltIns) {
     Variant V = P.Calc(Variant(String(C.Expr)));
     EXPECT_DOUBLE_EQ((V).AsDouble(), C.Value) << C.Expr;
   }
+}
+
+namespace {
+
+// Random expressions with the value a plain recursive reading gives them under
+// the report's precedence: comparisons loosest, then "+" and "-", then "*",
+// "/", MOD, AND and OR; a prefix "-" or "+" takes the whole product after it,
+// NOT, INT, FRAC and ROUND only the operand after them.
+struct TExprGen {
+  std::mt19937 Rng{11};
+  int Operands = 0;
+
+  int Pick(int N) { return static_cast<int>(Rng() % static_cast<unsigned>(N)); }
+  static Extended Mod(Extended A, Extended B, bool& Bad) {
+    long long D = static_cast<long long>(std::trunc(B)), L = static_cast<long long>(std::trunc(A));
+    if (D == 0) {
+      Bad = true;
+      return 0;
+    }
+    return static_cast<Extended>(L % D);
+  }
+  // Level 3 comparisons, 2 sums, 1 products, 0 prefixed operands. Open is set
+  // when the text ends in a prefix sign whose product would take in any "*"
+  // written after it.
+  String Gen(int Level, int Depth, Extended& V, bool& Bad, bool& Open) {
+    Open = false;
+    if (Level == 3 || Level == 2) {
+      String S = Gen(Level - 1, Depth, V, Bad, Open);
+      for (int n = Pick(3); n > 0 && Operands < 7; n--) {
+        Extended W;
+        if (Level == 3) {
+          static const char* const Ops[] = {"<", "=", ">", ">=", "<=", "<>"};
+          int Op = Pick(6);
+          S += String(" ") + Ops[Op] + " " + Gen(2, Depth, W, Bad, Open);
+          bool R[] = {V < W, V == W, V > W, V >= W, V <= W, V != W};
+          V = R[Op] ? 1 : 0;
+        } else {
+          bool Plus = Pick(2);
+          S += String(Plus ? "+" : "-") + Gen(1, Depth, W, Bad, Open);
+          V = Plus ? V + W : V - W;
+        }
+      }
+      return S;
+    }
+    if (Level == 1) {
+      String S = Gen(0, Depth, V, Bad, Open);
+      for (int n = Pick(3); n > 0 && Operands < 7 && !Open; n--) {
+        static const char* const Ops[] = {"*", "/", " MOD ", " AND ", " OR "};
+        int Op = Pick(5);
+        Extended W;
+        S += Ops[Op] + Gen(0, Depth, W, Bad, Open);
+        switch (Op) {
+          case 0: V = V * W; break;
+          case 1: V = W == 0 ? 0 : V / W; break;
+          case 2: V = Mod(V, W, Bad); break;
+          case 3: V = V * W; break;
+          default: V = V + W;
+        }
+      }
+      return S;
+    }
+    bool Inner = false;
+    switch (Depth < 3 ? Pick(8) : 7) {
+      case 0: {
+        String S = "-" + Gen(1, Depth + 1, V, Bad, Inner);
+        V = -V;
+        Open = true;
+        return S;
+      }
+      case 1: {
+        String S = "+" + Gen(1, Depth + 1, V, Bad, Inner);
+        Open = true;
+        return S;
+      }
+      case 2: {
+        String S = "NOT " + Gen(0, Depth + 1, V, Bad, Open);
+        V = V == 0 ? 1 : 0;
+        return S;
+      }
+      case 3: {
+        String S = "INT " + Gen(0, Depth + 1, V, Bad, Open);
+        V = std::trunc(V);
+        return S;
+      }
+      case 4: {
+        String S = "ROUND(" + Gen(3, Depth + 1, V, Bad, Inner) + ")";
+        V = std::nearbyint(V);
+        return S;
+      }
+      case 5:
+      case 6: return "(" + Gen(3, Depth + 1, V, Bad, Inner) + ")";
+      default:
+        Operands++;
+        V = Pick(10);
+        return IntToStr(static_cast<Integer>(V));
+    }
+  }
+};
+
+}  // namespace
+
+TEST(FrParser, RandomExpressionsEvaluateByThePrecedence) {
+  TExprGen G;
+  int Checked = 0;
+  for (int Round = 0; Round < 4000; ++Round) {
+    G.Operands = 0;
+    Extended Want = 0;
+    bool Bad = false, Open = false;
+    const String E = G.Gen(3, 0, Want, Bad, Open);
+    TfrParser P;
+    if (Bad) {
+      EXPECT_THROW(P.Calc(Variant(E)), EDivByZero) << E;
+      continue;
+    }
+    Extended Got = P.Calc(Variant(E)).AsDouble();
+    EXPECT_NEAR(Got, Want, 1e-9 * (1 + std::fabs(Want))) << E << " postfix " << P.ToPostfix(E);
+    Checked++;
+  }
+  EXPECT_GT(Checked, 3000);
 }
 
 TEST(FrParser, TextsAndTextFunctions) {
