@@ -517,3 +517,100 @@ TEST_F(WinGdi, StretchBltScalesAndMirrors) {
   EXPECT_EQ(GetPixel(dst.dc, 5, 0), tr);
   EXPECT_EQ(GetPixel(dst.dc, 7, 3), bl);
 }
+
+TEST_F(WinGdi, ShapesDrawWithThePenAndFillWithTheBrush) {
+  TextCanvas c(40, 40);
+  const COLORREF W = RGB(255, 255, 255), K = RGB(0, 0, 0), F = RGB(200, 0, 0);
+  HBRUSH red = CreateSolidBrush(F);
+  SelectObject(c.dc, red);
+  SelectObject(c.dc, GetStockObject(BLACK_PEN));
+  auto at = [&](int x, int y) { return GetPixel(c.dc, x, y); };
+  struct Probe {
+    int x, y;
+    COLORREF want;
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> draw;
+    std::vector<Probe> probes;
+  } cases[] = {
+      // The right and bottom edges are outside the shape.
+      {"Rectangle", [&] { Rectangle(c.dc, 2, 2, 8, 6); },
+       {{2, 2, K}, {7, 5, K}, {7, 3, K}, {3, 3, F}, {8, 6, W}, {8, 3, W}}},
+      {"Ellipse", [&] { Ellipse(c.dc, 0, 0, 20, 20); }, {{10, 10, F}, {0, 0, W}, {19, 19, W}, {10, 0, K}}},
+      {"RoundRect", [&] { RoundRect(c.dc, 0, 0, 20, 20, 8, 8); }, {{0, 0, W}, {10, 0, K}, {0, 10, K}, {10, 10, F}}},
+      {"Polygon", [&] {
+         TPoint tri[3] = {{0, 0}, {30, 0}, {0, 30}};
+         Polygon(c.dc, tri, 3);
+       }, {{5, 5, F}, {25, 25, W}, {0, 15, K}}},
+      // Separate strokes: nothing joins the end of one to the start of the next.
+      {"PolyPolyline", [&] {
+         TPoint pts[4] = {{0, 5}, {10, 5}, {20, 5}, {30, 5}};
+         DWORD counts[2] = {2, 2};
+         PolyPolyline(c.dc, pts, counts, 2);
+       }, {{5, 5, K}, {25, 5, K}, {15, 5, W}}},
+      // Counter-clockwise from the right to the left: the upper half.
+      {"Arc", [&] { Arc(c.dc, 0, 0, 20, 20, 20, 10, 0, 10); }, {{10, 0, K}, {10, 19, W}, {10, 10, W}}},
+  };
+  for (auto& k : cases) {
+    c.Clear();
+    k.draw();
+    for (auto& p : k.probes) EXPECT_EQ(at(p.x, p.y), p.want) << k.name << " at " << p.x << "," << p.y;
+  }
+  SelectObject(c.dc, GetStockObject(WHITE_BRUSH));
+  DeleteObject(red);
+}
+
+TEST_F(WinGdi, RegionsFillFrameAndComeBackFromTheClip) {
+  TextCanvas c(40, 40);
+  TPoint tri[3] = {{0, 0}, {30, 0}, {0, 30}};
+  HRGN poly = CreatePolygonRgn(tri, 3, ALTERNATE);
+  EXPECT_TRUE(PtInRegion(poly, 5, 5));
+  EXPECT_FALSE(PtInRegion(poly, 25, 25));
+  HBRUSH blue = CreateSolidBrush(RGB(0, 0, 255));
+  FillRgn(c.dc, poly, blue);
+  EXPECT_EQ(GetPixel(c.dc, 5, 5), RGB(0, 0, 255));
+  EXPECT_EQ(GetPixel(c.dc, 25, 25), RGB(255, 255, 255));
+  c.Clear();
+  HRGN box = CreateRectRgn(10, 10, 30, 30);
+  FrameRgn(c.dc, box, blue, 2, 1);
+  EXPECT_EQ(GetPixel(c.dc, 10, 20), RGB(0, 0, 255));
+  EXPECT_EQ(GetPixel(c.dc, 11, 20), RGB(0, 0, 255));
+  EXPECT_EQ(GetPixel(c.dc, 12, 20), RGB(255, 255, 255));  // two wide at the sides
+  EXPECT_EQ(GetPixel(c.dc, 20, 10), RGB(0, 0, 255));
+  EXPECT_EQ(GetPixel(c.dc, 20, 11), RGB(255, 255, 255));  // one high at the top
+  EXPECT_EQ(GetPixel(c.dc, 20, 29), RGB(0, 0, 255));
+  EXPECT_EQ(GetPixel(c.dc, 9, 20), RGB(255, 255, 255));   // inside the region only
+
+  HRGN got = CreateRectRgn(0, 0, 0, 0);
+  EXPECT_EQ(GetClipRgn(c.dc, got), 0);  // no clip region yet
+  SelectClipRgn(c.dc, box);
+  EXPECT_EQ(GetClipRgn(c.dc, got), 1);
+  EXPECT_TRUE(EqualRgn(got, box));
+  // It is a copy: changing the one returned leaves the clip alone.
+  HRGN other = CreateRectRgn(0, 0, 5, 5);
+  CombineRgn(got, other, nullptr, RGN_COPY);
+  TRect clipBox;
+  GetClipBox(c.dc, &clipBox);
+  EXPECT_EQ(clipBox, Rect(10, 10, 30, 30));
+  for (HRGN r : {poly, box, got, other}) DeleteObject(r);
+  DeleteObject(blue);
+}
+
+TEST_F(WinGdi, EdgesUseTheThreeDimensionalColours) {
+  TextCanvas c(20, 20);
+  TRect r{0, 0, 20, 20};
+  DrawEdge(c.dc, &r, EDGE_SUNKEN, BF_RECT | BF_ADJUST);
+  EXPECT_EQ(r, Rect(2, 2, 18, 18));  // adjusted to what is inside the edge
+  EXPECT_EQ(GetPixel(c.dc, 0, 10), GetSysColor(COLOR_BTNSHADOW));
+  EXPECT_EQ(GetPixel(c.dc, 1, 10), GetSysColor(COLOR_3DDKSHADOW));
+  EXPECT_EQ(GetPixel(c.dc, 19, 10), GetSysColor(COLOR_BTNHIGHLIGHT));
+  EXPECT_EQ(GetPixel(c.dc, 18, 10), GetSysColor(COLOR_3DLIGHT));
+  EXPECT_EQ(GetPixel(c.dc, 10, 10), RGB(255, 255, 255));  // the inside is not touched
+  TRect s{0, 0, 20, 20};
+  DrawEdge(c.dc, &s, EDGE_RAISED, BF_RECT);
+  EXPECT_EQ(GetPixel(c.dc, 0, 10), GetSysColor(COLOR_3DLIGHT));
+  EXPECT_EQ(GetPixel(c.dc, 1, 10), GetSysColor(COLOR_BTNHIGHLIGHT));
+  EXPECT_EQ(GetPixel(c.dc, 19, 10), GetSysColor(COLOR_3DDKSHADOW));
+  EXPECT_EQ(GetPixel(c.dc, 18, 10), GetSysColor(COLOR_BTNSHADOW));
+}
