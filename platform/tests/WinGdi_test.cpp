@@ -614,3 +614,41 @@ TEST_F(WinGdi, EdgesUseTheThreeDimensionalColours) {
   EXPECT_EQ(GetPixel(c.dc, 19, 10), GetSysColor(COLOR_3DDKSHADOW));
   EXPECT_EQ(GetPixel(c.dc, 18, 10), GetSysColor(COLOR_BTNSHADOW));
 }
+
+// Escapement 900 turns the text a quarter counter-clockwise: it reads upwards
+// from the reference point.
+TEST_F(WinGdi, EscapementTurnsTheText) {
+  TextCanvas c(60, 60);
+  auto inkBox = [&] {
+    TRect b{60, 60, 0, 0};
+    for (int y = 0; y < 60; ++y)
+      for (int x = 0; x < 60; ++x)
+        if (GetPixel(c.dc, x, y) != RGB(255, 255, 255)) {
+          b.Left = std::min(b.Left, x);
+          b.Top = std::min(b.Top, y);
+          b.Right = std::max(b.Right, x + 1);
+          b.Bottom = std::max(b.Bottom, y + 1);
+        }
+    return b;
+  };
+  SetBkMode(c.dc, TRANSPARENT);
+  TextOut(c.dc, 5, 5, "WWWW", 4);
+  TRect flat = inkBox();
+  EXPECT_GT(flat.Width(), flat.Height());
+
+  LOGFONT lf;
+  lf.lfHeight = -11;
+  lf.lfEscapement = lf.lfOrientation = 900;
+  std::strcpy(lf.lfFaceName, "Arial");
+  HFONT turned = CreateFontIndirect(&lf);
+  HGDIOBJ old = SelectObject(c.dc, turned);
+  c.Clear();
+  TextOut(c.dc, 20, 55, "WWWW", 4);
+  TRect up = inkBox();
+  EXPECT_GT(up.Height(), up.Width());
+  EXPECT_EQ(up.Height(), flat.Width());
+  EXPECT_LE(up.Bottom, 55 + 1);  // above the reference point, not below
+  EXPECT_GE(up.Left, 20);        // the top of the letters faces left: the cell lies right of x
+  SelectObject(c.dc, old);
+  DeleteObject(turned);
+}
