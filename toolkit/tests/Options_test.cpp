@@ -86,6 +86,21 @@ IMPLEMENT_CLASS(TStyleOptions, p) {
   p.Prop("Margins", &TStyleOptions::GetMargins, nullptr);
 }
 
+// Enumerations and sets are kept as integers.
+VELTRANE_ENUM(TTestMode, tmOff, tmSlow, tmFast);
+VELTRANE_ENUM(TTestFlag, tfBold, tfItalic, tfWide);
+using TTestFlags = TSet<TTestFlag>;
+class TModeOptions : public TOptionExt {
+  DECLARE_CLASS(TModeOptions, TOptionExt)
+  TModeOptions() = default;
+  TTestMode Mode = tmOff;
+  TTestFlags Flags;
+};
+IMPLEMENT_CLASS(TModeOptions, p) {
+  p.Prop("Mode", &TModeOptions::Mode);
+  p.Prop("Flags", &TModeOptions::Flags);
+}
+
 using OptionsTest = TempRegistryTest;
 
 }  // namespace
@@ -188,5 +203,24 @@ TEST_F(OptionsTest, CollectionsAndNestedObjectsAreStoredBelowTheKey) {
   ASSERT_EQ(again->Colors->Count(), 1);
   EXPECT_EQ(static_cast<TColorItem*>(again->Colors->Items(0))->Color, 255);
   EXPECT_EQ(again->Margins->Left, 4);
+  delete again;
+}
+
+TEST_F(OptionsTest, EnumerationsAndSetsAreStoredAsIntegers) {
+  auto* master = NewOptions<TModeOptions>();
+  master->Mode = tmFast;
+  master->Flags = TTestFlags{tfBold, tfWide};
+  master->Save();
+  {
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKeyReadOnly(Base + "\\ModeOptions"));
+    EXPECT_EQ(reg.GetDataType("Mode"), rdInteger);
+    EXPECT_EQ(reg.ReadInteger("Mode"), 2);
+    EXPECT_EQ(reg.ReadInteger("Flags"), 5);
+  }
+  delete master;
+  auto* again = NewOptions<TModeOptions>();
+  EXPECT_EQ(again->Mode, tmFast);
+  EXPECT_EQ(again->Flags, (TTestFlags{tfBold, tfWide}));
   delete again;
 }
