@@ -367,6 +367,50 @@ TEST(FieldDataLinkTest, FollowsOneField) {
   FL.SetDataSource(nullptr);
 }
 
+// Field.FocusControl reaches the first control showing that field; UpdateRecord
+// asks the controls for their values only while editing.
+TEST(FieldDataLinkTest, FocusGoesToTheFirstControlOfTheField) {
+  Rig R;
+  TComponent First(nullptr), Second(nullptr), Other(nullptr);
+  TFieldDataLink A, B, C;
+  struct Wiring {
+    TFieldDataLink* Link;
+    TComponent* Control;
+    const char* Field;
+  } Wires[] = {{&C, &Other, "ID"}, {&A, &First, "NAME"}, {&B, &Second, "NAME"}};
+  for (auto& W : Wires) {
+    W.Link->SetControl(W.Control);
+    W.Link->SetDataSource(&R.Source);
+    W.Link->SetFieldName(W.Field);
+  }
+  std::vector<TComponent*> Focused;
+  TFocusControlProc Saved = FocusDataControl;
+  FocusDataControl = [&](TComponent* Control) {
+    Focused.push_back(Control);
+    return true;
+  };
+  R.DS->FieldByName("NAME")->FocusControl();
+  EXPECT_EQ(Focused, std::vector<TComponent*>{&First});
+  // A control that cannot take the focus passes it on.
+  Focused.clear();
+  FocusDataControl = [&](TComponent* Control) {
+    Focused.push_back(Control);
+    return Control != &First;
+  };
+  R.DS->FieldByName("NAME")->FocusControl();
+  EXPECT_EQ(Focused, (std::vector<TComponent*>{&First, &Second}));
+  FocusDataControl = Saved;
+
+  R.Link.Log.clear();
+  EXPECT_EQ(ErrorText([&] { R.DS->UpdateRecord(); }), "Numbers: Dataset not in edit or insert mode");
+  R.DS->Edit();
+  R.Link.Log.clear();
+  R.DS->UpdateRecord();
+  EXPECT_EQ(R.Link.Log, "update");
+  R.DS->Cancel();
+  for (auto& W : Wires) W.Link->SetDataSource(nullptr);
+}
+
 TEST(MasterDataLinkTest, ReportsMasterChanges) {
   Rig Master(5);
   auto Detail = Numbers(2);
