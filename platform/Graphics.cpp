@@ -598,6 +598,18 @@ void TCanvas::Pie(Integer x1, Integer y1, Integer x2, Integer y2, Integer x3, In
   Changed();
 }
 
+void TCanvas::BrushCopy(const TRect& dest, TBitmap* bitmap, const TRect& source, TColor color) {
+  if (!bitmap || bitmap->Empty()) return;
+  Changing();
+  RequiredState({csHandleValid, csBrushValid});
+  // The brush first, then every pixel but those of color over it.
+  ::FillRect(FHandle, &dest, FBrush->Handle());
+  HDC src = bitmap->Canvas()->Handle();
+  ::TransparentBlt(FHandle, dest.Left, dest.Top, dest.Width(), dest.Height(), src, source.Left, source.Top,
+                   source.Width(), source.Height(), UINT(ColorToRGB(color)) & 0xFFFFFF);
+  Changed();
+}
+
 void TCanvas::CopyRect(const TRect& dest, TCanvas* canvas, const TRect& source) {
   Changing();
   RequiredState({csHandleValid, csFontValid, csBrushValid});

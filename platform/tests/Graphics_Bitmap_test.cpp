@@ -187,6 +187,16 @@ TEST(GraphicsBitmap, PatternBrushPaintsTheBitmap) {
   m.canvas.Brush()->SetBitmap(nullptr);
 }
 
+TEST(GraphicsBitmap, BrushCopyPutsTheBrushWhereTheColourWas) {
+  auto bmp = OliveWithRedBlock();
+  MemCanvas m(12, 8);
+  m.canvas.Brush()->SetColor(clAqua);
+  m.canvas.BrushCopy(Rect(0, 0, 6, 6), bmp.get(), Rect(0, 0, 6, 6), clOlive);
+  EXPECT_EQ(m.at(0, 0), COLORREF(clAqua));
+  EXPECT_EQ(m.at(3, 3), COLORREF(clRed));
+  EXPECT_EQ(m.at(7, 7), RGB(255, 255, 255));
+}
+
 TEST(GraphicsBitmap, BmpFilesRoundTripInTheirFormat) {
   struct Case {
     const char* name;
