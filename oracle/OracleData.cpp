@@ -1,0 +1,1839 @@
+#include "oracle/OracleData.h"
+
+#include "platform/Streaming.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+TOracleMessageHook OracleMessageHook = nullptr;
+TOracleFilterCompiler OracleFilterCompiler;
+
+void OracleShowMessage(const String& Text) {
+  if (OracleMessageHook) OracleMessageHook(Text);
+}
+
+namespace {
+
+bool IsIdentChar(unsigned char C) {
+  return std::isalnum(C) || C == '_' || C == '$' || C == '#' || C == '"' || C == '.' || C == '@' || C >= 128;
+}
+
+bool IsDataKind(const TField* F) { return F->FieldKind() == fkData || F->FieldKind() == fkInternalCalc; }
+
+// Records are allocated 8-aligned; chunks put their 12-byte header 4 bytes
+// into the block so that the slots after it are aligned too.
+TRecordBuffer AllocAligned(std::size_t Size) {
+  return static_cast<TRecordBuffer>(::operator new(Size, std::align_val_t(8)));
+}
+void FreeAligned(void* P) { ::operator delete(P, std::align_val_t(8)); }
+
+constexpr Integer ChunkHeaderSize = 12;
+
+struct TChunkHeader {
+  std::int32_t Capacity;
+  std::int32_t Used;
+  std::int32_t ByteSize;
+};
+
+TChunkHeader ReadChunk(const char* Chunk) {
+  TChunkHeader H;
+  std::memcpy(&H, Chunk, sizeof H);
+  return H;
+}
+void WriteChunk(char* Chunk, const TChunkHeader& H) { std::memcpy(Chunk, &H, sizeof H); }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// SQL text helpers
+
+namespace OracleSQL {
+
+String StripSQLComments(const String& SQL) {
+  String Result;
+  Result.reserve(SQL.size());
+  std::size_t I = 0, N = SQL.size();
+  while (I < N) {
+    char C = SQL[I];
+    if (C == '\'' || C == '"') {
+      // A literal or quoted name is copied whole: comment marks inside it are text.
+      std::size_t End = SQL.find(C, I + 1);
+      End = End == String::npos ? N : End + 1;
+      Result.append(SQL, I, End - I);
+      I = End;
+    } else if (C == '/' && I + 1 < N && SQL[I + 1] == '*') {
+      std::size_t End = SQL.find("*/", I + 2);
+      I = End == String::npos ? N : End + 2;
+    } else if (C == '-' && I + 1 < N && SQL[I + 1] == '-') {
+      std::size_t End = SQL.find("\r\n", I + 2);
+      if (End == String::npos) {
+        // A comment on a line ended by a bare line feed still ends there.
+        End = SQL.find('\n', I + 2);
+        I = End == String::npos ? N : End + 1;
+      } else {
+        I = End + 2;
+      }
+    } else {
+      Result += C;
+      I++;
+    }
+  }
+  return Trim(Result);
+}
+
+String MaskNestedText(const String& SQL) {
+  String Result = UpperCase(SQL);
+  Integer Depth = 0;
+  bool Quoted = false;
+  for (char& C : Result) {
+    if (C == '\'') {
+      Quoted = !Quoted;
+    } else if (!Quoted && C == '(') {
+      Depth++;
+    } else if (!Quoted && C == ')') {
+      if (Depth > 0) Depth--;
+    } else if (Quoted || Depth > 0) {
+      C = '_';
+    }
+  }
+  return Result;
+}
+
+Integer FindSQLWord(const String& Word, const String& Text) {
+  String T = " " + UpperCase(Text) + " ";
+  for (char& C : T)
+    if (!IsIdentChar(static_cast<unsigned char>(C))) C = ' ';
+  std::size_t P = T.find(" " + UpperCase(Word) + " ");
+  return P == String::npos ? 0 : Integer(P) + 1;
+}
+
+void SplitWhereClause(const String& SQL, String& Head, String& Keyword, String& Condition, String& Tail) {
+  String Text = StripSQLComments(SQL);
+  String Masked = MaskNestedText(Text);
+  Keyword = FindSQLWord("GROUP", Masked) == 0 ? "where" : "having";
+  Integer P = FindSQLWord(Keyword, Masked);
+  Integer Q = FindSQLWord("ORDER", Masked);
+  if (Q == 0) Q = FindSQLWord("FOR", Masked);
+  if (Q == 0) Q = Integer(Text.size()) + 1;
+  Tail = Trim(Text.substr(std::size_t(Q - 1)));
+  if (P > 0 && P < Q) {
+    Head = Trim(Text.substr(0, std::size_t(P - 1)));
+    std::size_t From = std::size_t(P - 1 + Integer(Keyword.size()));
+    Condition = Trim(Text.substr(From, std::size_t(Q - 1) - From));
+  } else {
+    Head = Trim(Text.substr(0, std::size_t(Q - 1)));
+    Condition.clear();
+  }
+}
+
+}  // namespace OracleSQL
+
+// ---------------------------------------------------------------------------
+// Blobs
+
+IMPLEMENT_CLASS(TOracleBlob, p) {}
+IMPLEMENT_CLASS(TBlobList, p) {}
+
+void TOracleBlob::Clear() {
+  if (Data != nullptr && Size > 0) delete[] Data;
+  else delete[] Data;
+  Data = nullptr;
+  Size = 0;
+}
+
+void TOracleBlob::SetData(const void* Bytes, Integer Count) {
+  Clear();
+  if (Count <= 0) return;
+  Data = new char[std::size_t(Count)];
+  std::memcpy(Data, Bytes, std::size_t(Count));
+  Size = Count;
+}
+
+TOracleBlob* TBlobList::Add(TField* Field) {
+  auto* B = AddItem<TOracleBlob>();
+  B->Field = Field;
+  return B;
+}
+
+TOracleBlob* TBlobList::BlobByField(const TField* Field) const {
+  for (Integer I = 0; I < Count(); I++)
+    if (Items(I)->Field == Field) return Items(I);
+  return nullptr;
+}
+
+void TBlobList::Copy(const TBlobList* Source) {
+  Clear();
+  if (Source == nullptr) return;
+  for (Integer I = 0; I < Source->Count(); I++) {
+    TOracleBlob* S = Source->Items(I);
+    TOracleBlob* B = Add(S->Field);
+    B->SetData(S->Data, S->Size);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Record store
+
+IMPLEMENT_CLASS(TExtraFieldInfo, p) {}
+IMPLEMENT_CLASS(TRecordDataList, p) {}
+
+TRecordDataList::TRecordDataList(TOracleDataSet* DataSet) : FDataSet(DataSet), FFiltered(std::make_unique<TList>()) {}
+
+TRecordDataList::~TRecordDataList() { ClearRecords(); }
+
+bool TRecordDataList::Filtered() const { return FDataSet->IsFiltered(); }
+
+Integer TRecordDataList::ChunkCapacity(Integer Index) const {
+  return ReadChunk(static_cast<const char*>(FChunks.Items(Index))).Capacity;
+}
+
+Integer TRecordDataList::ChunkUsed(Integer Index) const {
+  return ReadChunk(static_cast<const char*>(FChunks.Items(Index))).Used;
+}
+
+TRecordBuffer TRecordDataList::NextFreeSlot() {
+  Integer Size = FDataSet->FullRecordSize();
+  char* Last = FChunks.Count() > 0 ? static_cast<char*>(FChunks.Last()) : nullptr;
+  if (Last == nullptr || ReadChunk(Last).Used >= ReadChunk(Last).Capacity) {
+    Integer N = std::max(Count() / 2, FDataSet->ReadBuffer() + 1);
+    Integer Bytes = N * Size + ChunkHeaderSize;
+    char* Block = AllocAligned(std::size_t(Bytes) + 4) + 4;
+    WriteChunk(Block, TChunkHeader{N, 0, Bytes});
+    FChunks.Add(Block);
+    Last = Block;
+  }
+  return Last + ChunkHeaderSize + std::size_t(ReadChunk(Last).Used) * std::size_t(Size);
+}
+
+TRecordBuffer TRecordDataList::InsertRecord(Integer Index, bool Visible) {
+  TRecordBuffer Record = NextFreeSlot();
+  char* Last = static_cast<char*>(FChunks.Last());
+  TChunkHeader H = ReadChunk(Last);
+  H.Used++;
+  WriteChunk(Last, H);
+  if (Visible && Filtered()) {
+    Integer AllIndex = -1;
+    if (Index >= 0 && Index < FFiltered->Count()) {
+      AllIndex = IndexOf(FFiltered->Items(Index));
+      FFiltered->Insert(Index, Record);
+    } else {
+      FFiltered->Add(Record);
+    }
+    if (AllIndex >= 0)
+      Insert(AllIndex, Record);
+    else
+      Add(Record);
+  } else if (Index >= 0 && Index < Count()) {
+    Insert(Index, Record);
+  } else {
+    Add(Record);
+  }
+  return Record;
+}
+
+void TRecordDataList::DeleteRecord(Integer Index, bool Visible) {
+  Integer AllIndex = Index;
+  if (Visible) {
+    if (Filtered()) {
+      AllIndex = IndexOf(FFiltered->Items(Index));
+      FFiltered->Delete(Index);
+    } else {
+      FFiltered->Remove(Items(Index));
+    }
+  }
+  TRecordBuffer Record = static_cast<TRecordBuffer>(Items(AllIndex));
+  FreeRecordBlobs(Record);
+  Delete(AllIndex);
+}
+
+void TRecordDataList::ClearRecords() {
+  for (Integer I = 0; I < Count(); I++) FreeRecordBlobs(static_cast<TRecordBuffer>(Items(I)));
+  Clear();
+  for (Integer I = FChunks.Count() - 1; I >= 0; I--) FreeAligned(static_cast<char*>(FChunks.Items(I)) - 4);
+  FChunks.Clear();
+  FFiltered->Clear();
+}
+
+TRecordBuffer TRecordDataList::RecordAt(Integer VisibleIndex) const {
+  try {
+    return static_cast<TRecordBuffer>(Filtered() ? FFiltered->Items(VisibleIndex) : Items(VisibleIndex));
+  } catch (EListError& E) {
+    OracleShowMessage(E.Message());
+    throw;
+  }
+}
+
+Integer TRecordDataList::VisibleCount() const { return Filtered() ? FFiltered->Count() : Count(); }
+
+Integer TRecordDataList::ToAllIndex(Integer VisibleIndex) const {
+  if (!Filtered() || VisibleIndex < 0) return VisibleIndex;
+  if (VisibleIndex >= FFiltered->Count()) return Count();
+  return IndexOf(FFiltered->Items(VisibleIndex));
+}
+
+Integer TRecordDataList::ToFilteredIndex(Integer AllIndex) const {
+  if (AllIndex < 0 || AllIndex >= Count()) return -1;
+  return FFiltered->IndexOf(Items(AllIndex));
+}
+
+void TRecordDataList::InsertFiltered(TRecordBuffer Record, bool Append) {
+  Integer Existing = FFiltered->IndexOf(Record);
+  if (Existing >= 0) throw Exception("BUG: Duplicate record in filtered list (" + IntToStr(Existing) + ")");
+  if (!Append) {
+    for (Integer I = IndexOf(Record) + 1; I >= 1 && I < Count(); I++) {
+      Integer At = FFiltered->IndexOf(Items(I));
+      if (At >= 0) {
+        FFiltered->Insert(At, Record);
+        return;
+      }
+    }
+  }
+  FFiltered->Add(Record);
+}
+
+void TRecordDataList::CopyRecord(TRecordBuffer Source, TRecordBuffer Target) const {
+  std::memcpy(Target, Source, std::size_t(FDataSet->FullRecordSize()));
+}
+
+void TRecordDataList::FreeRecordBlobs(TRecordBuffer Record) {
+  auto* H = RecordHeader(Record);
+  delete H->Blobs;
+  H->Blobs = nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Blob stream
+
+IMPLEMENT_CLASS(TOracleBlobStream, p) {}
+
+TOracleBlobStream::TOracleBlobStream(TBlobField* Field, TBlobStreamMode Mode)
+    : FField(Field), FDataSet(static_cast<TOracleDataSet*>(Field->DataSet())), FMode(Mode) {
+  FBuffer = FDataSet->ActiveRecordBuffer();
+  if (FBuffer == nullptr) return;
+  TDataSetState State = FDataSet->State();
+  bool Editing = State == dsEdit || State == dsInsert;
+  if (Mode == bmRead && !Field->Modified()) {
+    TBlobList* Own = RecordHeader(FBuffer)->Blobs;
+    FBlob = Own ? Own->BlobByField(Field) : nullptr;
+  } else {
+    if (Mode != bmRead && !Field->Modified() && !Editing)
+      DatabaseError("Dataset not in edit or insert mode", FDataSet);
+    FBlob = FDataSet->EditBlobs() ? FDataSet->EditBlobs()->BlobByField(Field) : nullptr;
+    if (FBlob && Mode == bmReadWrite && !Field->Modified()) {
+      // Read-write starts from the record's value, not from what an earlier
+      // edit left behind.
+      TBlobList* Own = RecordHeader(FBuffer)->Blobs;
+      TOracleBlob* Current = Own ? Own->BlobByField(Field) : nullptr;
+      if (Current)
+        FBlob->SetData(Current->Data, Current->Size);
+      else
+        FBlob->Clear();
+    }
+  }
+  FOpened = true;
+  if (Mode == bmWrite) Truncate();
+}
+
+TOracleBlobStream::~TOracleBlobStream() {
+  if (!FModified) return;
+  try {
+    if (FOpened) FField->SetModified(true);
+    FDataSet->DataEvent(deFieldChange, reinterpret_cast<NativeInt>(FField));
+  } catch (...) {
+    // Nothing may leave a destructor; the value is stored already.
+  }
+}
+
+void TOracleBlobStream::Truncate() {
+  FPosition = 0;
+  if (FBlob) FBlob->Clear();
+  FModified = true;
+}
+
+Integer TOracleBlobStream::Read(void* Buffer, Integer Count) {
+  if (!FOpened || FBlob == nullptr || Count <= 0) return 0;
+  Integer N = std::min(Count, FBlob->Size - FPosition);
+  if (N <= 0) return 0;
+  std::memcpy(Buffer, FBlob->Data + FPosition, std::size_t(N));
+  FPosition += N;
+  return N;
+}
+
+Integer TOracleBlobStream::Write(const void* Buffer, Integer Count) {
+  if (!FOpened || FBlob == nullptr || Count <= 0) return 0;
+  if (FPosition + Count > FBlob->Size) {
+    auto* Block = new char[std::size_t(FPosition + Count)];
+    Integer Keep = std::min(FBlob->Size, FPosition);
+    if (Keep > 0) std::memcpy(Block, FBlob->Data, std::size_t(Keep));
+    // A write past the end leaves zeros in the gap, not stale memory.
+    if (FPosition > Keep) std::memset(Block + Keep, 0, std::size_t(FPosition - Keep));
+    delete[] FBlob->Data;
+    FBlob->Data = Block;
+  }
+  std::memcpy(FBlob->Data + FPosition, Buffer, std::size_t(Count));
+  FPosition += Count;
+  if (FPosition > FBlob->Size) FBlob->Size = FPosition;
+  FModified = true;
+  return Count;
+}
+
+Int64 TOracleBlobStream::Seek(Int64 Offset, TSeekOrigin Origin) {
+  switch (Origin) {
+    case soBeginning:
+      FPosition = Integer(Offset);
+      break;
+    case soCurrent:
+      FPosition += Integer(Offset);
+      break;
+    case soEnd:
+      FPosition = Integer(Size() + Offset);
+      break;
+  }
+  if (FPosition < 0) FPosition = 0;
+  return FPosition;
+}
+
+// ---------------------------------------------------------------------------
+// Change log entries
+
+IMPLEMENT_CLASS(TChangeLogItem, p) {}
+
+TChangeLogItem::TChangeLogItem(TCollection* Collection) : TCollectionItem(Collection) {}
+
+TChangeLogItem::~TChangeLogItem() {
+  FreeImage(OldRecord);
+  FreeImage(NewRecord);
+}
+
+void TChangeLogItem::FreeImage(TRecordBuffer& Image) {
+  if (Image == nullptr) return;
+  delete RecordHeader(Image)->Blobs;
+  RecordHeader(Image)->Blobs = nullptr;
+  FreeAligned(Image);
+  Image = nullptr;
+}
+
+Integer TChangeLogItem::RecordId() const {
+  if (OldRecord) return RecordHeader(OldRecord)->RecordId;
+  if (NewRecord) return RecordHeader(NewRecord)->RecordId;
+  return -1;
+}
+
+void TChangeLogItem::SetRecordId(Integer Value) {
+  if (OldRecord) RecordHeader(OldRecord)->RecordId = Value;
+  if (NewRecord) RecordHeader(NewRecord)->RecordId = Value;
+}
+
+void TChangeLogItem::SetOldRecord(TRecordBuffer Record) {
+  Integer Id = RecordId();
+  FreeImage(OldRecord);
+  if (Record == nullptr) return;
+  OldRecord = AllocAligned(std::size_t(FDataSet->FullRecordSize()));
+  std::memcpy(OldRecord, Record, std::size_t(FDataSet->FullRecordSize()));
+  TBlobList* Source = RecordHeader(Record)->Blobs;
+  RecordHeader(OldRecord)->Blobs = nullptr;
+  if (Source) {
+    RecordHeader(OldRecord)->Blobs = new TBlobList();
+    RecordHeader(OldRecord)->Blobs->Copy(Source);
+  }
+  if (RecordHeader(OldRecord)->RecordId <= 0 && Id > 0) RecordHeader(OldRecord)->RecordId = Id;
+}
+
+void TChangeLogItem::SetNewRecord(TRecordBuffer Record) {
+  FreeImage(NewRecord);
+  if (Record == nullptr) return;
+  NewRecord = AllocAligned(std::size_t(FDataSet->FullRecordSize()));
+  std::memcpy(NewRecord, Record, std::size_t(FDataSet->FullRecordSize()));
+  TBlobList* Own = RecordHeader(Record)->Blobs;
+  auto* Blobs = new TBlobList();
+  RecordHeader(NewRecord)->Blobs = Blobs;
+  // Edited values where a field was written, else the record's own.
+  for (TField* F : *FDataSet->Fields()) {
+    if (!F->IsBlob() || !IsDataKind(F)) continue;
+    TOracleBlob* Value = nullptr;
+    auto* BF = static_cast<TBlobField*>(F);
+    if (BF->Modified() && FDataSet->EditBlobs())
+      Value = FDataSet->EditBlobs()->BlobByField(F);
+    else if (Own)
+      Value = Own->BlobByField(F);
+    if (Value && Value->Size > 0) Blobs->Add(F)->SetData(Value->Data, Value->Size);
+  }
+}
+
+void TChangeLogItem::CopyNewRecordTo(TRecordBuffer Record) {
+  if (NewRecord == nullptr) return;
+  std::int32_t Id = RecordHeader(Record)->RecordId;
+  TBlobList* Old = RecordHeader(Record)->Blobs;
+  std::memcpy(Record, NewRecord, std::size_t(FDataSet->FullRecordSize()));
+  RecordHeader(Record)->RecordId = Id;
+  delete Old;
+  RecordHeader(Record)->Blobs = nullptr;
+  if (RecordHeader(NewRecord)->Blobs) {
+    RecordHeader(Record)->Blobs = new TBlobList();
+    RecordHeader(Record)->Blobs->Copy(RecordHeader(NewRecord)->Blobs);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Sub-objects
+
+IMPLEMENT_CLASS(TSequenceField, p) {
+  p.Prop("Field", &TSequenceField::Field);
+  p.Prop("Sequence", &TSequenceField::Sequence);
+  p.Prop("ApplyMoment", &TSequenceField::ApplyMoment).Default(amOnPost);
+}
+
+void TSequenceField::Assign(TPersistent* Source) {
+  if (auto* S = dynamic_cast<TSequenceField*>(Source)) {
+    Field = S->Field;
+    Sequence = S->Sequence;
+    ApplyMoment = S->ApplyMoment;
+    return;
+  }
+  TPersistent::Assign(Source);
+}
+
+bool TSequenceField::IsField(const String& Name) const { return AnsiUpperCase(Field) == AnsiUpperCase(Name); }
+
+TPersistent* TSequenceField::GetOwner() { return FDataSet; }
+
+IMPLEMENT_CLASS(TDisabledConstraints, p) {}
+
+IMPLEMENT_CLASS(TOracleDictionary, p) {
+  p.Prop("EnforceConstraints", &TOracleDictionary::EnforceConstraints).Default(false);
+  p.Prop("DisabledConstraints", &TOracleDictionary::DisabledConstraints, &TOracleDictionary::SetDisabledConstraints);
+  p.Prop("UseMessageTable", &TOracleDictionary::UseMessageTable).Default(false);
+  p.Prop("DefaultValues", &TOracleDictionary::DefaultValues).Default(false);
+  p.Prop("DynamicDefaults", &TOracleDictionary::DynamicDefaults).Default(false);
+  p.Prop("FieldKinds", &TOracleDictionary::FieldKinds).Default(false);
+  p.Prop("DisplayFormats", &TOracleDictionary::DisplayFormats, &TOracleDictionary::SetDisplayFormats).Default(false);
+  p.Prop("RangeValues", &TOracleDictionary::RangeValues).Default(false);
+}
+
+TOracleDictionary::TOracleDictionary(TOracleDataSet* DataSet)
+    : FDataSet(DataSet), FDisabledConstraints(std::make_unique<TDisabledConstraints>()) {}
+
+void TOracleDictionary::Assign(TPersistent* Source) {
+  if (auto* S = dynamic_cast<TOracleDictionary*>(Source)) {
+    EnforceConstraints = S->EnforceConstraints;
+    SetDisabledConstraints(S->DisabledConstraints());
+    UseMessageTable = S->UseMessageTable;
+    DefaultValues = S->DefaultValues;
+    DynamicDefaults = S->DynamicDefaults;
+    FieldKinds = S->FieldKinds;
+    RangeValues = S->RangeValues;
+    SetDisplayFormats(S->DisplayFormats());
+    return;
+  }
+  TPersistent::Assign(Source);
+}
+
+void TOracleDictionary::SetDisabledConstraints(TStrings* Value) {
+  FDisabledConstraints->BeginUpdate();
+  FDisabledConstraints->Assign(Value);
+  FDisabledConstraints->EndUpdate();
+}
+
+void TOracleDictionary::SetDisplayFormats(bool Value) {
+  if (Value == FDisplayFormats) return;
+  FDisplayFormats = Value;
+  // The formats are applied at open: an open dataset opens again.
+  if (FDataSet && FDataSet->Active()) {
+    FDataSet->Close();
+    FDataSet->Open();
+  }
+}
+
+TPersistent* TOracleDictionary::GetOwner() { return FDataSet; }
+
+IMPLEMENT_CLASS(TQBEFieldDef, p) {}
+
+IMPLEMENT_CLASS(TQBEDefinition, p) {
+  p.Prop("SaveQBEValues", &TQBEDefinition::SaveQBEValues).Default(true);
+  p.Prop("AllowFileWildCards", &TQBEDefinition::AllowFileWildCards).Default(true);
+}
+
+TQBEDefinition::TQBEDefinition(TOracleDataSet* DataSet)
+    : FDataSet(DataSet), FFieldDefs(std::make_unique<TCollection>(TQBEFieldDef::StaticClass())) {}
+
+void TQBEDefinition::Assign(TPersistent* Source) {
+  if (auto* S = dynamic_cast<TQBEDefinition*>(Source)) {
+    SaveQBEValues = S->SaveQBEValues;
+    AllowFileWildCards = S->AllowFileWildCards;
+    FFieldDefs->Clear();
+    for (Integer I = 0; I < S->FFieldDefs->Count(); I++) {
+      auto* From = static_cast<TQBEFieldDef*>(S->FFieldDefs->Items(I));
+      auto* To = FFieldDefs->AddItem<TQBEFieldDef>();
+      To->FieldName = From->FieldName;
+      To->Queryable = From->Queryable;
+      To->PartialMatch = From->PartialMatch;
+      To->IgnoreCase = From->IgnoreCase;
+      To->WholeDay = From->WholeDay;
+    }
+    return;
+  }
+  TPersistent::Assign(Source);
+}
+
+TQBEFieldDef* TQBEDefinition::FindFieldDef(const String& FieldName) const {
+  for (Integer I = 0; I < FFieldDefs->Count(); I++) {
+    auto* D = static_cast<TQBEFieldDef*>(FFieldDefs->Items(I));
+    if (AnsiSameText(D->FieldName, FieldName)) return D;
+  }
+  return nullptr;
+}
+
+TPersistent* TQBEDefinition::GetOwner() { return FDataSet; }
+
+// ---------------------------------------------------------------------------
+// TOracleDataSet: the component
+
+#define DATASET_EVENT(Name) \
+  p.Prop(#Name, [](TOracleDataSet* o) { return o->Name; }, [](TOracleDataSet* o, decltype(o->Name) v) { o->Name = v; })
+
+IMPLEMENT_CLASS(TOracleDataSet, p) {
+  using T = TOracleDataSet;
+  p.Prop("SQL", &T::SQL, &T::SetSQL);
+  p.Prop("ReadBuffer", &T::ReadBuffer, &T::SetReadBuffer).NoDefault();
+  p.Prop("Optimize", &T::Optimize, &T::SetOptimize).NoDefault();
+  p.Prop("Debug", &T::Debug, &T::SetDebug).NoDefault();
+  p.Prop("Variables", &T::Variables, &T::SetVariables);
+  p.Prop("StringFieldsOnly", &T::StringFieldsOnly, &T::SetStringFieldsOnly).NoDefault();
+  p.Prop("SequenceField", &T::SequenceField, &T::SetSequenceField);
+  p.Prop("OracleDictionary", &T::OracleDictionary, &T::SetOracleDictionary);
+  p.Prop("QBEDefinition", &T::QBEDefinition, &T::SetQBEDefinition);
+  p.Prop("Cursor", &T::Cursor, &T::SetCursor).NoDefault();
+  p.Prop("AutoCalcFields", [](T* o) { return o->AutoCalcFields(); },
+         [](T* o, bool v) { o->SetAutoCalcFields(v); })
+      .NoDefault();
+  p.Prop("UniqueFields", &T::UniqueFields);
+  p.Prop("Master", &T::Master, &T::SetMaster);
+  p.Prop("MasterFields", &T::MasterFields, &T::SetMasterFields);
+  p.Prop("DetailFields", &T::DetailFields, &T::SetDetailFields);
+  p.Prop("ReadOnly", &T::ReadOnly).NoDefault();
+  p.Prop("LockingMode", &T::LockingMode).NoDefault();
+  p.Prop("QueryAllRecords", &T::QueryAllRecords).NoDefault();
+  p.Prop("CountAllRecords", &T::CountAllRecords).NoDefault();
+  p.Prop("EnforceConstraints", &T::EnforceConstraints, &T::SetEnforceConstraints).Stored(false);
+  p.Prop("RefreshMode", &T::RefreshMode, &T::SetRefreshMode).Stored(false);
+  p.Prop("RefreshOptions", &T::RefreshOptions).NoDefault();
+  DATASET_EVENT(OnTranslateMessage);
+  DATASET_EVENT(BeforeQuery);
+  DATASET_EVENT(AfterQuery);
+  DATASET_EVENT(BeforeQBE);
+  DATASET_EVENT(AfterQBE);
+  DATASET_EVENT(OnCancelQBE);
+  DATASET_EVENT(OnApplyRecord);
+  DATASET_EVENT(AfterFetchRecord);
+  DATASET_EVENT(AfterRefreshRecord);
+  p.Prop("UpdatingTable", &T::UpdatingTable, &T::SetUpdatingTable);
+  p.Prop("CommitOnPost", &T::CommitOnPost).NoDefault();
+  p.Prop("CachedUpdates", &T::CachedUpdates).NoDefault();
+  p.Prop("QBEMode", &T::QBEMode, &T::SetQBEMode).NoDefault();
+  p.Prop("Session", &T::Session, &T::SetSession);
+  p.Prop("DesignActivation", &T::DesignActivation).NoDefault();
+  p.Prop("Active", [](T* o) { return o->Active(); }, [](T* o, bool v) { o->SetActive(v); }).NoDefault();
+  p.Prop("Filter", [](T* o) { return o->Filter(); }, [](T* o, const String& v) { o->SetFilter(v); });
+  p.Prop("Filtered", [](T* o) { return o->Filtered(); }, [](T* o, bool v) { o->SetFiltered(v); }).NoDefault();
+  p.Prop("FilterOptions", [](T* o) { return o->FilterOptions(); },
+         [](T* o, TFilterOptions v) { o->SetFilterOptions(v); })
+      .NoDefault();
+  DATASET_EVENT(BeforeOpen);
+  DATASET_EVENT(AfterOpen);
+  DATASET_EVENT(BeforeClose);
+  DATASET_EVENT(AfterClose);
+  DATASET_EVENT(BeforeInsert);
+  DATASET_EVENT(AfterInsert);
+  DATASET_EVENT(BeforeEdit);
+  DATASET_EVENT(AfterEdit);
+  DATASET_EVENT(BeforePost);
+  DATASET_EVENT(AfterPost);
+  DATASET_EVENT(BeforeCancel);
+  DATASET_EVENT(AfterCancel);
+  DATASET_EVENT(BeforeDelete);
+  DATASET_EVENT(AfterDelete);
+  DATASET_EVENT(BeforeScroll);
+  DATASET_EVENT(AfterScroll);
+  DATASET_EVENT(OnCalcFields);
+  DATASET_EVENT(OnDeleteError);
+  DATASET_EVENT(OnEditError);
+  DATASET_EVENT(OnFilterRecord);
+  DATASET_EVENT(OnNewRecord);
+  DATASET_EVENT(OnPostError);
+}
+
+TOracleDataSet::TOracleDataSet(TComponent* AOwner) : TDataSet(AOwner) {
+  FInstanceNumber = Oracle::NextInstanceNumber();
+  FQuery = CreateInternalQuery();
+  FRowQuery = FQuery;
+  FDetails = std::make_unique<TList>();
+  FSequenceField = std::make_unique<TSequenceField>(this);
+  FOracleDictionary = std::make_unique<TOracleDictionary>(this);
+  FQBEDefinition = std::make_unique<TQBEDefinition>(this);
+  FExtraFieldInfo = std::make_unique<TCollection>(TExtraFieldInfo::StaticClass());
+  FKeyFields = std::make_unique<TStringList>();
+  FChangeLog = std::make_unique<TCollection>(TChangeLogItem::StaticClass());
+  FOwnDataSource = std::make_unique<TDataSource>(nullptr);
+  FOwnDataSource->SetDataSet(this);
+  FMasterLink = std::make_unique<TMasterDataLink>(this);
+}
+
+TOracleDataSet::~TOracleDataSet() {
+  Destroying();
+  try {
+    Close();
+  } catch (const Exception&) {
+    // Going away: a failing close must not stop the destruction.
+  }
+  if (Session()) {
+    Session()->Dependants(sdDataSets)->Remove(static_cast<TDataSet*>(this));
+    Session()->RemoveFreeNotification(this);
+  }
+  if (FMaster) FMaster->FDetails->Remove(this);
+  for (Integer I = FDetails->Count() - 1; I >= 0; I--) static_cast<TOracleDataSet*>(FDetails->Items(I))->SetMaster(nullptr);
+  FMasterLink.reset();
+  FOwnDataSource.reset();
+  FChangeLog.reset();
+  FExtraFieldInfo.reset();
+}
+
+TOracleQuery* TOracleDataSet::CreateInternalQuery() {
+  auto* Q = new TOracleQuery(this);
+  return Q;
+}
+
+void TOracleDataSet::Notification(TComponent* AComponent, TOperation Operation) {
+  TDataSet::Notification(AComponent, Operation);
+  if (Operation != opRemove) return;
+  if (AComponent == Session()) SetSession(nullptr);
+  if (AComponent == FMaster) SetMaster(nullptr);
+}
+
+void TOracleDataSet::SetActive(bool Value) {
+  TComponentState CS = ComponentState();
+  bool Designing = CS.Contains(csDesigning);
+  if (DesignActivation && !Designing && CS.Contains(csReading)) return;
+  if (CS.Contains(csReading) || CS.Contains(csLoading)) {
+    if (Value) FPendingActivation = true;
+    return;
+  }
+  if (Session() == nullptr && Designing) {
+    if (Value) FPendingActivation = true;
+    return;
+  }
+  bool Pending = FPendingActivation;
+  FPendingActivation = false;
+  if (Value == Active()) return;
+  // A dataset stored open waits for its session to connect.
+  if (Value && Pending && Session() && !Session()->Connected() && !Designing) return;
+  TDataSet::SetActive(Value);
+}
+
+void TOracleDataSet::Loaded() {
+  TDataSet::Loaded();
+  if (!FPendingActivation) return;
+  try {
+    SetActive(true);
+  } catch (...) {
+    if (ComponentState().Contains(csDesigning))
+      InternalHandleException();
+    else
+      throw;
+  }
+}
+
+void TOracleDataSet::SetSession(TOracleSession* Value) {
+  if (Value != Session()) {
+    Close();
+    if (Session()) {
+      Session()->Dependants(sdDataSets)->Remove(static_cast<TDataSet*>(this));
+      Session()->RemoveFreeNotification(this);
+    }
+    FQuery->SetSession(Value);
+    if (Value) {
+      Value->Dependants(sdDataSets)->Add(static_cast<TDataSet*>(this));
+      Value->FreeNotification(this);
+    }
+  }
+  if (FPendingActivation) SetActive(true);
+}
+
+void TOracleDataSet::ReopenIfActive() {
+  if (!Active()) return;
+  Close();
+  Open();
+}
+
+void TOracleDataSet::SetSQL(TStrings* Value) {
+  FQuery->SetSQL(Value);
+  FCachedTable.clear();
+  DataEvent(dePropertyChange, 0);
+  ReopenIfActive();
+}
+
+void TOracleDataSet::SetStringFieldsOnly(bool Value) {
+  FQuery->SetStringFieldsOnly(Value);
+  DataEvent(dePropertyChange, 0);
+  ReopenIfActive();
+}
+
+void TOracleDataSet::SetUpdatingTable(const String& Value) {
+  FCachedTable.clear();
+  FUpdatingTable = Value;
+}
+
+void TOracleDataSet::SetMaster(TOracleDataSet* Value) {
+  if (Value == FMaster) return;
+  for (TOracleDataSet* M = Value; M != nullptr; M = M->FMaster)
+    if (M == this) throw Exception("Circular master/detail dependency not allowed");
+  SetActive(false);
+  if (FMaster) {
+    FMaster->FDetails->Remove(this);
+    FMaster->RemoveFreeNotification(this);
+  }
+  FMaster = Value;
+  if (FMaster) {
+    FMaster->FDetails->Add(this);
+    FMaster->FreeNotification(this);
+    FMasterLink->SetDataSource(FMaster->FOwnDataSource.get());
+  } else {
+    FMasterLink->SetDataSource(nullptr);
+  }
+}
+
+void TOracleDataSet::SetMasterFields(const String& Value) {
+  SetActive(false);
+  FMasterFields = Value;
+}
+
+void TOracleDataSet::SetDetailFields(const String& Value) {
+  SetActive(false);
+  FDetailFields = Value;
+}
+
+TDataSource* TOracleDataSet::DataSource() const { return FMasterLink ? FMasterLink->DataSource() : nullptr; }
+
+void TOracleDataSet::SetEnforceConstraints(bool Value) {
+  TComponentState CS = ComponentState();
+  if (CS.Contains(csDesigning) && !CS.Contains(csLoading) && !CS.Contains(csReading))
+    OracleShowMessage("EnforceConstraints is obsolete. Use OracleDictionary.EnforceConstraints instead");
+  FOracleDictionary->EnforceConstraints = Value;
+}
+
+void TOracleDataSet::SetRefreshMode(TRefreshModeOptions Value) {
+  TComponentState CS = ComponentState();
+  if (!CS.Contains(csLoading) && !CS.Contains(csReading))
+    throw Exception("RefreshMode is obsolete, use RefreshOptions instead");
+  if (Value == rmAfterInsert) RefreshOptions.Include(roAfterInsert);
+  if (Value == rmAfterUpdate) RefreshOptions.Include(roAfterInsert).Include(roAfterUpdate);
+}
+
+// ---------------------------------------------------------------------------
+// Services for the other parts of the dataset
+
+String TOracleDataSet::RowId() {
+  TRecordBuffer B;
+  if (ControlsDisabled()) {
+    B = ActiveRecordBuffer();
+  } else {
+    TDataSetState Save = SetTempState(dsOldValue);
+    try {
+      B = ActiveRecordBuffer();
+    } catch (...) {
+      RestoreState(Save);
+      throw;
+    }
+    RestoreState(Save);
+  }
+  if (B == nullptr) return String();
+  const char* R = RecordHeader(B)->RowId;
+  return String(R, strnlen(R, sizeof RecordHeader(B)->RowId));
+}
+
+Integer TOracleDataSet::OracleFieldType(TField* Field) const {
+  TExtraFieldInfo* Info = ExtraFieldInfo(Field->FieldNo());
+  if (Info == nullptr) throw Exception("Field " + Field->FieldName() + " is not a column of the query");
+  return FRowQuery->FieldType(Info->ColumnIndex);
+}
+
+bool TOracleDataSet::IsCursorDataSet() const {
+  for (Integer I = 0; I < FQuery->VariableCount(); I++)
+    if (FQuery->VariableType(I) == otCursor) return true;
+  return false;
+}
+
+Integer TOracleDataSet::RowIdFieldIndex() const {
+  for (Integer I = 0; I < FRowQuery->FieldCount(); I++)
+    if (UpperCase(FRowQuery->FieldName(I)) == "ROWID") return I;
+  for (Integer I = 0; I < FRowQuery->FieldCount(); I++) {
+    Integer T = FRowQuery->FieldInternalType(I);
+    if (T == 11 || T == 104) return I;
+  }
+  return -1;
+}
+
+TOracleQuery* TOracleDataSet::AuxiliaryQuery(bool NoDebug) {
+  if (!FAuxQuery) FAuxQuery = std::make_unique<TOracleQuery>(nullptr);
+  FAuxQuery->SetDebug(NoDebug ? false : Debug());
+  FAuxQuery->SetSession(FQuery->Session());
+  FAuxQuery->SetCursor(FQuery->Cursor());
+  FAuxQuery->SetReadBuffer(1);
+  FAuxQuery->SetStringFieldsOnly(false);
+  return FAuxQuery.get();
+}
+
+String TOracleDataSet::GetUpdatingTable() {
+  if (!Trim(FUpdatingTable).empty()) return FUpdatingTable;
+  if (!FCachedTable.empty()) return FCachedTable;
+  if (IsCursorDataSet()) throw Exception("UpdatingTable property required for cursor dataset");
+  String Text = UpperCase(OracleSQL::StripSQLComments(FQuery->SQL()->Text()));
+  for (char& C : Text)
+    if (!IsIdentChar(static_cast<unsigned char>(C)) && C != '(') C = ' ';
+  for (;;) {
+    std::size_t P = Text.find(" FROM ");
+    std::size_t Skip = 6;
+    if (P == String::npos) {
+      P = Text.find(" FROM(");
+      Skip = 5;
+    }
+    if (P == String::npos) return String();
+    std::size_t I = P + Skip;
+    while (I < Text.size() && Text[I] == ' ') I++;
+    if (I < Text.size() && Text[I] == '(') {
+      Text = Text.substr(I + 1);
+      Text.insert(0, " ");
+      continue;
+    }
+    String Table;
+    while (I < Text.size() && IsIdentChar(static_cast<unsigned char>(Text[I]))) {
+      if (Text[I] != '"') Table += Text[I];
+      I++;
+    }
+    FCachedTable = UpperCase(Table);
+    return FCachedTable;
+  }
+}
+
+TExtraFieldInfo* TOracleDataSet::ExtraFieldInfo(Integer FieldNo) const {
+  if (FieldNo < 1 || FieldNo >= FExtraFieldInfo->Count()) return nullptr;
+  return static_cast<TExtraFieldInfo*>(FExtraFieldInfo->Items(FieldNo));
+}
+
+bool TOracleDataSet::HasBlobFields() const {
+  for (TField* F : *Fields())
+    if (F->IsBlob()) return true;
+  return false;
+}
+
+bool TOracleDataSet::HasDefaultExpressions() const {
+  for (TField* F : *Fields())
+    if (!Trim(F->DefaultExpression()).empty()) return true;
+  return false;
+}
+
+TBlobList* TOracleDataSet::CollectBlobFields() const {
+  auto* List = new TBlobList();
+  for (TField* F : *Fields())
+    if (F->IsBlob() && IsDataKind(F)) List->Add(F);
+  return List;
+}
+
+String TOracleDataSet::TrimStringValue(const String& Value) const {
+  if (Session() && Session()->Preferences()->TrimStringFields()) return TrimRight(Value);
+  return Value;
+}
+
+bool TOracleDataSet::DoApplyRecord(Char Action, String& NewRowId) {
+  bool Applied = false;
+  if (OnApplyRecord) OnApplyRecord(this, Action, Applied, NewRowId);
+  return Applied;
+}
+
+void TOracleDataSet::PostCompletion(bool Force) {
+  if (CachedUpdates || !CommitOnPost || Session() == nullptr) return;
+  if (Session()->AutoCommit() && !Force) return;
+  Session()->Commit();
+}
+
+void TOracleDataSet::CancelCompletion() {
+  if (CachedUpdates || !CommitOnPost || Session() == nullptr) return;
+  Session()->Rollback();
+}
+
+bool TOracleDataSet::SetLockSavepoint() {
+  if (CachedUpdates || Session() == nullptr || Session()->AutoCommit()) return false;
+  // Over the ODBC bridge savepoints need its OCA60 support.
+  if (Session()->ODBCMode() && ReadLocalMachineString("SOFTWARE\\ORACLE", "OCA60").empty()) return false;
+  Session()->Savepoint("ZOR__LOCKPOINT");
+  return true;
+}
+
+void TOracleDataSet::ReleaseLock() {
+  if (CachedUpdates || Session() == nullptr) return;
+  bool Bridged = Session()->ODBCMode() && ReadLocalMachineString("SOFTWARE\\ORACLE", "OCA60").empty();
+  if (!Bridged && !Session()->AutoCommit())
+    Session()->RollbackToSavepoint("ZOR__LOCKPOINT");
+  else if (CommitOnPost)
+    Session()->Rollback();
+}
+
+void TOracleDataSet::NextSequenceValue() {
+  if (!FSequenceField->Active()) return;
+  TField* F = nullptr;
+  for (TField* Each : *Fields())
+    if (FSequenceField->IsField(Each->FieldName())) F = Each;
+  if (F == nullptr || !F->IsNull()) return;
+  TOracleQuery* Q = AuxiliaryQuery();
+  Q->Clear();
+  Q->SQL()->SetText("select " + FSequenceField->Sequence + ".nextval from dual");
+  Q->Execute();
+  F->SetValue(Q->Field(0));
+}
+
+// ---------------------------------------------------------------------------
+// Overrides of the component's dataset behaviour
+
+void TOracleDataSet::DoAfterCancel() {
+  if (!FQBEMode) TDataSet::DoAfterCancel();
+}
+
+void TOracleDataSet::DoBeforeCancel() {
+  if (!FQBEMode) TDataSet::DoBeforeCancel();
+}
+
+void TOracleDataSet::DoAfterInsert() {
+  if (!FQBEMode) TDataSet::DoAfterInsert();
+}
+
+void TOracleDataSet::DoBeforeInsert() {
+  if (!FQBEMode) TDataSet::DoBeforeInsert();
+}
+
+void TOracleDataSet::DoOnNewRecord() {
+  if (FQBEMode) return;
+  std::vector<TField*> MasterList, DetailList;
+  if (FMaster && FMaster->Active()) {
+    FMaster->GetFieldList(MasterList, FMasterFields);
+    GetFieldList(DetailList, FDetailFields);
+    for (TField* F : MasterList)
+      if (F->IsNull() || (F->DataType() == ftString && Trim(F->AsString()).empty()))
+        DatabaseErrorFmt("Field '%s' must have a value", this, F->DisplayName());
+  }
+  FApplyingDefaults = true;
+  try {
+    for (std::size_t I = 0; I < std::min(MasterList.size(), DetailList.size()); I++)
+      DetailList[I]->SetValue(MasterList[I]->Value());
+    if (FSequenceField->ApplyMoment == amOnNewRecord) NextSequenceValue();
+  } catch (...) {
+    FApplyingDefaults = false;
+    throw;
+  }
+  FApplyingDefaults = false;
+  TDataSet::DoOnNewRecord();
+}
+
+bool TOracleDataSet::GetCanModify() const {
+  if (FQBEMode) return true;
+  if (!Active() || ReadOnly || (!FCanUpdate && !OnApplyRecord)) return false;
+  if (FMaster)
+    return FMaster->Active() && FMaster->FRecords != nullptr && !FMaster->IsEmpty() && !FMaster->FQBEMode;
+  return true;
+}
+
+void TOracleDataSet::InternalPost() {
+  // Writing rows back to the server is not part of this dataset yet: refuse
+  // rather than drop the change silently.
+  DatabaseError("Posting changes is not supported by this dataset", this);
+}
+
+void TOracleDataSet::InternalDelete() { DatabaseError("Deleting records is not supported by this dataset", this); }
+
+void TOracleDataSet::InternalAddRecord(TRecordBuffer Buffer, bool Append) {
+  if (Buffer != ActiveBuffer()) throw Exception("InternalAddRecord: b <> buffer");
+  if (Append) InternalLast();
+  InternalPost();
+}
+
+// ---------------------------------------------------------------------------
+// Opening
+
+void TOracleDataSet::InternalInitFieldDefs() {
+  FieldDefs()->Clear();
+  FRowQuery = FQuery;
+  if (IsCursorDataSet()) {
+    if (!FCursorQuery) FCursorQuery = std::make_unique<TOracleQuery>(nullptr);
+    FCursorQuery->SetReadBuffer(FQuery->ReadBuffer());
+    FCursorQuery->SetSession(FQuery->Session());
+    FCursorQuery->SetOptimize(FQuery->Optimize());
+    FCursorQuery->SetCursor(FQuery->Cursor());
+    FCursorQuery->SetStringFieldsOnly(FQuery->StringFieldsOnly());
+    for (Integer I = 0; I < FQuery->VariableCount(); I++)
+      if (FQuery->VariableType(I) == otCursor) {
+        FQuery->SetComplexVariable(FQuery->VariableName(I), FCursorQuery.get());
+        break;
+      }
+    FRowQuery = FCursorQuery.get();
+    FQuery->Execute();
+    FRowQuery->Execute();
+    FOwnQueryExecuted = true;
+  } else {
+    FQuery->DescribeOnly();
+  }
+  if (FRowQuery->ThreadRunning()) throw Exception("Query thread is still in progress");
+  FExtraFieldInfo->Clear();
+  FExtraFieldInfo->Add();
+  FRowIdColumn = RowIdFieldIndex();
+  TSessionPreferences* Prefs = Session() ? Session()->Preferences() : nullptr;
+  Integer SmallPrecision = Prefs ? Prefs->SmallIntPrecision() : -1;
+  if (SmallPrecision == 0) SmallPrecision = 4;
+  Integer MaxString = Prefs ? Prefs->MaxStringFieldSize() : 0;
+  Integer FieldNo = 0;
+  for (Integer Col = 0; Col < FRowQuery->FieldCount(); Col++) {
+    if (Col == FRowIdColumn) continue;
+    String Name = FRowQuery->FieldName(Col);
+    TFieldType Type = ftUnknown;
+    Integer Size = 0;
+    switch (FRowQuery->FieldType(Col)) {
+      case otInteger:
+        Type = FRowQuery->FieldPrecision(Col) <= SmallPrecision ? ftSmallint : ftInteger;
+        break;
+      case otFloat:
+        Type = ftFloat;
+        break;
+      case otString:
+        Size = FRowQuery->FieldSize(Col);
+        if (Size <= 0) Size = 1;
+        Type = MaxString != 0 && MaxString < Size ? ftMemo : ftString;
+        if (Type == ftMemo) Size = 0;
+        break;
+      case otLong:
+      case otCLOB:
+        Type = ftMemo;
+        break;
+      case otDate:
+        Type = ftDateTime;
+        break;
+      case otLongRaw:
+      case otBLOB:
+      case otBFile:
+        Type = ftBlob;
+        break;
+      case otObject:
+        OracleShowMessage(Name + ": Objects will be supported in version 3.5");
+        continue;
+      case otReference:
+        OracleShowMessage(Name + ": References will be supported in version 3.5");
+        continue;
+      case otCursor:
+        OracleShowMessage(Name + ": Sub-queries not supported in dataset, use TOracleQuery instead");
+        continue;
+      default:
+        OracleShowMessage(Name + ": Columns of type " + IntToStr(FRowQuery->FieldType(Col)) + " are not supported");
+        continue;
+    }
+    if (FieldDefs()->FindDef(Name) != nullptr) {
+      String Base = Name;
+      for (Integer N = 1;; N++) {
+        Name = Base + "_" + IntToStr(N);
+        if (FieldDefs()->FindDef(Name) == nullptr) break;
+      }
+    }
+    TFieldDef* Def = FieldDefs()->AddFieldDef();
+    Def->SetName(Name);
+    Def->SetDataType(Type);
+    Def->SetSize(Size);
+    Def->SetRequired(!FRowQuery->FieldOptional(Col));
+    Def->SetFieldNo(++FieldNo);
+    auto* Info = FExtraFieldInfo->AddItem<TExtraFieldInfo>();
+    Info->ColumnIndex = Col;
+  }
+}
+
+void TOracleDataSet::ApplyDictionaryOptions() {
+  if (Session() == nullptr || !Session()->Connected()) return;
+  if (FOracleDictionary->FieldKinds) {
+    String Table;
+    try {
+      Table = GetUpdatingTable();
+    } catch (const Exception&) {
+      Table.clear();
+    }
+    if (!Table.empty()) {
+      TOracleQuery* Q = AuxiliaryQuery(true);
+      Q->Clear();
+      Q->SQL()->SetText("select * from " + Table);
+      Q->DescribeOnly();
+      for (TField* F : *Fields())
+        if (F->FieldKind() == fkData && Q->FindFieldIndex(F->FieldName()) < 0) {
+          F->SetFieldKind(fkInternalCalc);
+          F->SetReadOnly(true);
+        }
+    }
+  }
+  for (TField* F : *Fields()) {
+    if (!IsDataKind(F)) continue;
+    TExtraFieldInfo* Info = ExtraFieldInfo(F->FieldNo());
+    if (Info == nullptr) continue;
+    Integer P = FRowQuery->FieldPrecision(Info->ColumnIndex);
+    Integer S = FRowQuery->FieldScale(Info->ColumnIndex);
+    auto* Numeric = dynamic_cast<TNumericField*>(F);
+    if (Numeric == nullptr) continue;
+    if (FOracleDictionary->RangeValues && P > 0) {
+      double Max = (std::pow(10.0, P) - 1) / std::pow(10.0, S);
+      if (auto* I = dynamic_cast<TIntegerField*>(F); I && I->MinValue() == 0 && I->MaxValue() == 0) {
+        double R = std::min(std::round(Max), 2147483647.0);
+        I->SetMinValue(Integer(-R));
+        I->SetMaxValue(Integer(R));
+      } else if (auto* D = dynamic_cast<TFloatField*>(F); D && D->MinValue() == 0 && D->MaxValue() == 0) {
+        D->SetMinValue(-Max);
+        D->SetMaxValue(Max);
+      }
+    }
+    if (FOracleDictionary->DisplayFormats()) {
+      bool Unformatted = Numeric->DisplayFormat().empty() && Numeric->EditFormat().empty();
+      if (P == 0 || S < 1) {
+        if (Unformatted && P >= 1) F->SetDisplayWidth(P + 1);
+      } else if (Unformatted) {
+        String IntPart = P > S ? String(std::size_t(P - S - 1), '#') + "0" : String("0");
+        String Display = IntPart;
+        for (Integer Pos = Integer(Display.size()) - 2; Pos > 1; Pos -= 3) Display.insert(std::size_t(Pos - 1), ",");
+        String Edit = IntPart;
+        if (S > 0) {
+          Display += "." + String(std::size_t(S), '0');
+          Edit += "." + String(std::size_t(S), '0');
+        }
+        Numeric->SetDisplayFormat(Display);
+        Numeric->SetEditFormat(Edit);
+        F->SetDisplayWidth(Integer(Display.size()) + 1);
+      }
+    }
+  }
+}
+
+void TOracleDataSet::PrepareColumns() {
+  if (DefaultFields()) ApplyDictionaryOptions();
+  for (TField* F : *Fields()) {
+    TExtraFieldInfo* Info = ExtraFieldInfo(F->FieldNo());
+    if (Info == nullptr) continue;
+    Info->Field = F;
+    Info->OrgReadOnly = F->ReadOnly();
+    Info->OrgRequired = F->Required();
+    Info->QBEVariable = "zor__qbe" + IntToStr(F->FieldNo());
+    Info->QBEValue = Null();
+    if (TQBEFieldDef* D = FQBEDefinition->FindFieldDef(F->FieldName())) {
+      Info->QBEFlags[0] = D->Queryable;
+      Info->QBEFlags[1] = D->PartialMatch;
+      Info->QBEFlags[2] = D->IgnoreCase;
+      Info->QBEFlags[3] = D->WholeDay;
+    } else {
+      Info->QBEFlags[0] = !F->IsBlob();
+      Info->QBEFlags[1] = Info->QBEFlags[2] = Info->QBEFlags[3] = 0;
+    }
+  }
+}
+
+void TOracleDataSet::ComputeRecordSize() {
+  Integer Offset = 0;
+  for (TField* F : *Fields()) {
+    if (F->FieldNo() < 1) continue;
+    if (TExtraFieldInfo* Info = ExtraFieldInfo(F->FieldNo())) Info->DataOffset = Offset;
+    if (IsDataKind(F)) Offset += F->DataSize() + 1;
+  }
+  FDataSize = Offset;
+  Integer Whole = RecordHeaderSize + FDataSize + CalcFieldsSize();
+  // Slots stay 8-aligned so that the header's blob-list reference is too.
+  FRecordSize = (Whole + 7) / 8 * 8;
+}
+
+void TOracleDataSet::InternalOpen() {
+  FCurrent = -1;
+  SetBookmarkSize(4);
+  InternalInitFieldDefs();
+  FieldDefs()->SetUpdated(true);
+  if (DefaultFields()) CreateFields();
+  BindFields(true);
+  PrepareColumns();
+  FEditBlobs.reset(CollectBlobFields());
+  ComputeRecordSize();
+  FRecords = std::make_unique<TRecordDataList>(this);
+  if (CachedUpdates && !ComponentState().Contains(csDesigning) && FRowIdColumn < 0)
+    throw Exception("CachedUpdates requires a rowid!");
+  FMasterRecordId = -1;
+  try {
+    FCanUpdate = !GetUpdatingTable().empty();
+  } catch (const Exception&) {
+    FCanUpdate = !Trim(FUpdatingTable).empty();
+  }
+  CompileFilter();
+  if (!FQBEMode) ExecuteQuery();
+  FCountCached = false;
+}
+
+bool TOracleDataSet::MasterNotReady() const {
+  if (FMaster == nullptr) return false;
+  return !FMaster->Active() || FMaster->FRecords == nullptr || FMaster->IsEmpty() ||
+         FMaster->UpdateStatus() == usInserted || FMaster->FQBEMode;
+}
+
+void TOracleDataSet::ExecuteQuery() {
+  FRecords->ClearRecords();
+  for (Integer I = 0; I < FChangeLog->Count(); I++) static_cast<TChangeLogItem*>(FChangeLog->Items(I))->Placed = false;
+  FRecordIdCounter = 0;
+  FCurrent = -1;
+  if (MasterNotReady()) {
+    FMasterRecordId = -1;
+    FFirstRow = false;
+    return;
+  }
+  if (BeforeQuery) BeforeQuery(this);
+  if (FRowQuery == FQuery) {
+    FRowQuery->Execute();
+  } else if (!FOwnQueryExecuted) {
+    // The block opens the cursor; the cursor query then reads it.
+    FQuery->Execute();
+    FRowQuery->Execute();
+  }
+  FOwnQueryExecuted = false;
+  FFirstRow = true;
+  if (QueryAllRecords) FetchAll();
+  if (AfterQuery) AfterQuery(this);
+}
+
+void TOracleDataSet::FetchAll() {
+  TCursor Saved = 0;
+  bool Shown = Cursor() != 0 && OracleScreenCursorHook != nullptr;
+  if (Shown) Saved = OracleScreenCursorHook(Cursor());
+  try {
+    while (FetchRecord()) {
+    }
+  } catch (...) {
+    if (Shown) OracleScreenCursorHook(Saved);
+    throw;
+  }
+  if (Shown) OracleScreenCursorHook(Saved);
+}
+
+void TOracleDataSet::CompileFilter() {
+  FFilterTest = nullptr;
+  if (Active() || State() == dsOpening || FRecords)
+    if (!Filter().empty() && OracleFilterCompiler) FFilterTest = OracleFilterCompiler(this, Filter(), FilterOptions());
+}
+
+// ---------------------------------------------------------------------------
+// Fetching
+
+void TOracleDataSet::DecodeRow(TRecordBuffer Record) {
+  bool Trim = Session() && Session()->Preferences()->TrimStringFields();
+  for (TField* F : *Fields()) {
+    if (!IsDataKind(F)) continue;
+    TExtraFieldInfo* Info = ExtraFieldInfo(F->FieldNo());
+    if (Info == nullptr) continue;
+    Integer Col = Info->ColumnIndex;
+    char* Slot = Record + RecordHeaderSize + Info->DataOffset;
+    TOracleBlob* Blob = nullptr;
+    if (F->IsBlob()) {
+      auto* H = RecordHeader(Record);
+      if (H->Blobs == nullptr) H->Blobs = new TBlobList();
+      Blob = H->Blobs->Add(F);
+    }
+    if (FRowQuery->FieldIsNull(Col)) {
+      Slot[0] = 1;
+      continue;
+    }
+    Integer Type = FRowQuery->FieldType(Col);
+    bool IsNull = false;
+    char* P = Slot + 1;
+    Integer Size = F->DataSize();
+    switch (Type) {
+      case otDate: {
+        double MSecs = DateTimeToNativeMSecs(FRowQuery->FieldAsDate(Col));
+        if (F->DataType() == ftDateTime) {
+          std::memcpy(P, &MSecs, 8);
+        } else if (F->DataType() == ftDate) {
+          std::int32_t D = DateTimeToNativeDate(FRowQuery->FieldAsDate(Col));
+          std::memcpy(P, &D, 4);
+        } else if (F->DataType() == ftTime) {
+          std::int32_t T = DateTimeToNativeTime(FRowQuery->FieldAsDate(Col));
+          std::memcpy(P, &T, 4);
+        } else {
+          IsNull = true;
+        }
+        break;
+      }
+      case otInteger:
+      case otFloat:
+        if (F->DataType() == ftFloat || F->DataType() == ftCurrency) {
+          double D = FRowQuery->FieldAsFloat(Col);
+          std::memcpy(P, &D, 8);
+        } else if (Size == 2) {
+          std::int16_t S = std::int16_t(FRowQuery->FieldAsInteger(Col));
+          std::memcpy(P, &S, 2);
+        } else if (Size == 8) {
+          std::int64_t L = std::int64_t(FRowQuery->FieldAsFloat(Col));
+          std::memcpy(P, &L, 8);
+        } else {
+          std::int32_t I = FRowQuery->FieldAsInteger(Col);
+          std::memcpy(P, &I, 4);
+        }
+        break;
+      case otString: {
+        String S = VarToStr(FRowQuery->Field(Col));
+        if (Trim) S = TrimRight(S);
+        if (Blob) {
+          Blob->SetData(S.data(), Integer(S.size()));
+          IsNull = S.empty();
+        } else if (Size > 0) {
+          std::memset(P, 0, std::size_t(Size));
+          std::memcpy(P, S.data(), std::min<std::size_t>(S.size(), std::size_t(Size - 1)));
+        }
+        break;
+      }
+      case otLong:
+      case otCLOB: {
+        String S = VarToStr(FRowQuery->Field(Col));
+        if (Blob) Blob->SetData(S.data(), Integer(S.size()));
+        IsNull = S.empty();
+        break;
+      }
+      case otLongRaw:
+      case otBLOB:
+      case otBFile: {
+        Variant V = FRowQuery->Field(Col);
+        String S = VarIsArray(V) ? VarArrayToBytes(V) : String();
+        if (Blob) Blob->SetData(S.data(), Integer(S.size()));
+        IsNull = S.empty();
+        break;
+      }
+      default:
+        DatabaseError("Unexpected datatype: " + F->FieldName(), this);
+    }
+    Slot[0] = IsNull ? 1 : 0;
+    if (!IsNull && F->DataType() == ftString && Size > 0) P[Size - 1] = 0;
+  }
+}
+
+bool TOracleDataSet::TestFilter(TRecordBuffer Record) {
+  TRecordBuffer SaveFetch = FFetchBuffer;
+  FFetchBuffer = Record;
+  TDataSetState Save = SetTempState(dsFilter);
+  bool Accept = true;
+  try {
+    if (OnFilterRecord) OnFilterRecord(this, Accept);
+    if (Accept) Accept = EvaluateFilter();
+  } catch (...) {
+    RestoreState(Save);
+    FFetchBuffer = SaveFetch;
+    throw;
+  }
+  RestoreState(Save);
+  FFetchBuffer = SaveFetch;
+  return Accept;
+}
+
+bool TOracleDataSet::EvaluateFilter() { return FFilterTest ? FFilterTest() : true; }
+
+bool TOracleDataSet::FetchRecord() {
+  if (FQBEMode || FRecords == nullptr) return false;
+  for (;;) {
+    if (MasterNotReady()) return false;
+    if (!FFirstRow) FRowQuery->Next();
+    FFirstRow = false;
+    if (FRowQuery->Eof()) return false;
+    TRecordBuffer Record = FRecords->NextFreeSlot();
+    FFetchBuffer = Record;
+    auto* H = RecordHeader(Record);
+    H->Blobs = nullptr;
+    std::memset(H->RowId, 0, sizeof H->RowId);
+    H->DataLength = FRecordSize - RecordHeaderSize;
+    std::memset(Record + RecordHeaderSize + FDataSize, 1, std::size_t(CalcFieldsSize()));
+    try {
+      DecodeRow(Record);
+    } catch (...) {
+      FRecords->FreeRecordBlobs(Record);
+      throw;
+    }
+    FRecords->InsertRecord(-1, false);
+    if (FRowIdColumn >= 0) {
+      String R = FRowQuery->FieldAsString(FRowIdColumn);
+      std::memcpy(H->RowId, R.data(), std::min<std::size_t>(R.size(), 18));
+    }
+    H->RecordId = ++FRecordIdCounter;
+    H->BookmarkFlag = bfCurrent;
+    bool Accept = true;
+    if (IsFiltered()) {
+      Accept = TestFilter(Record);
+      if (Accept) FRecords->InsertFiltered(Record, true);
+    }
+    if (AfterFetchRecord) {
+      TAfterFetchRecordAction Action = afContinue;
+      Integer Save = FCurrent;
+      FCurrent = FRecords->VisibleCount() - 1;
+      try {
+        AfterFetchRecord(this, Accept, Action);
+      } catch (...) {
+        FCurrent = Save;
+        throw;
+      }
+      FCurrent = Save;
+      switch (Action) {
+        case afCancel:
+          return false;
+        case afStop:
+          FRowQuery->Close();
+          break;
+        case afAbort:
+          FRowQuery->Close();
+          FRecords->ClearRecords();
+          FCurrent = -1;
+          return false;
+        default:
+          break;
+      }
+    }
+    if (Accept) return true;
+  }
+}
+
+TRecordBuffer TOracleDataSet::AllocRecordBuffer() {
+  TRecordBuffer B = AllocAligned(std::size_t(std::max(FRecordSize, RecordHeaderSize)));
+  std::memset(B, 0, std::size_t(std::max(FRecordSize, RecordHeaderSize)));
+  RecordHeader(B)->DataLength = FRecordSize - RecordHeaderSize;
+  return B;
+}
+
+void TOracleDataSet::FreeRecordBuffer(TRecordBuffer& Buffer) {
+  if (Buffer) FreeAligned(Buffer);
+  Buffer = nullptr;
+}
+
+TGetResult TOracleDataSet::GetRecord(TRecordBuffer Buffer, TGetMode GetMode, bool DoCheck) {
+  TGetResult Result = grOK;
+  Integer Count = FRecords->VisibleCount();
+  switch (GetMode) {
+    case gmNext:
+      if (FCurrent < Count - 1)
+        FCurrent++;
+      else if (FetchRecord())
+        FCurrent = FRecords->VisibleCount() - 1 < FCurrent + 1 ? FRecords->VisibleCount() - 1 : FCurrent + 1;
+      else
+        Result = grEOF;
+      break;
+    case gmPrior:
+      if (FCurrent > 0)
+        FCurrent = std::min(FCurrent, Count) - 1;
+      else
+        Result = grBOF;
+      break;
+    case gmCurrent:
+      if (FCurrent < 0 || FCurrent >= Count)
+        if (!FetchRecord()) Result = grError;
+      break;
+  }
+  if (Result == grOK && (FCurrent < 0 || FCurrent >= FRecords->VisibleCount())) Result = grError;
+  if (Result == grOK) {
+    std::memcpy(Buffer, FRecords->RecordAt(FCurrent), std::size_t(FRecordSize));
+    RecordHeader(Buffer)->BookmarkFlag = bfCurrent;
+    GetCalcFields(Buffer);
+  } else if (Result == grError && DoCheck) {
+    DatabaseError("No Records", this);
+  }
+  return Result;
+}
+
+void TOracleDataSet::InternalLast() {
+  FetchAll();
+  FCurrent = FRecords->VisibleCount();
+}
+
+void TOracleDataSet::GetBookmarkData(TRecordBuffer Buffer, void* Data) const {
+  std::memcpy(Data, &RecordHeader(Buffer)->RecordId, 4);
+}
+
+void TOracleDataSet::SetBookmarkData(TRecordBuffer Buffer, const void* Data) {
+  std::memcpy(&RecordHeader(Buffer)->RecordId, Data, 4);
+}
+
+TBookmarkFlag TOracleDataSet::GetBookmarkFlag(TRecordBuffer Buffer) const {
+  return TBookmarkFlag(RecordHeader(Buffer)->BookmarkFlag);
+}
+
+void TOracleDataSet::SetBookmarkFlag(TRecordBuffer Buffer, TBookmarkFlag Value) {
+  RecordHeader(Buffer)->BookmarkFlag = std::uint8_t(Value);
+}
+
+Integer TOracleDataSet::FindRecordById(Integer Id) const {
+  if (FRecords == nullptr) return -1;
+  Integer Count = FRecords->VisibleCount();
+  if (Id - 1 >= 0 && Id - 1 < Count && RecordHeader(FRecords->RecordAt(Id - 1))->RecordId == Id) return Id - 1;
+  for (Integer I = 0; I < Count; I++)
+    if (RecordHeader(FRecords->RecordAt(I))->RecordId == Id) return I;
+  return -1;
+}
+
+void TOracleDataSet::InternalGotoBookmark(const void* Bookmark) {
+  std::int32_t Id;
+  std::memcpy(&Id, Bookmark, 4);
+  Integer I = FindRecordById(Id);
+  if (I < 0) DatabaseError("Bookmark not found (" + IntToStr(Id) + ")", this);
+  FCurrent = I;
+}
+
+void TOracleDataSet::InternalSetToRecord(TRecordBuffer Buffer) { InternalGotoBookmark(&RecordHeader(Buffer)->RecordId); }
+
+bool TOracleDataSet::BookmarkValid(const TBookmark& Value) const {
+  if (Value.size() != 4 || FRecords == nullptr) return false;
+  std::int32_t Id;
+  std::memcpy(&Id, Value.data(), 4);
+  return FindRecordById(Id) >= 0;
+}
+
+Integer TOracleDataSet::CompareBookmarks(const TBookmark& Bookmark1, const TBookmark& Bookmark2) const {
+  if (Bookmark1.empty() && Bookmark2.empty()) return 0;
+  if (Bookmark1.empty()) return 1;
+  if (Bookmark2.empty()) return -1;
+  std::int32_t A = 0, B = 0;
+  std::memcpy(&A, Bookmark1.data(), std::min<std::size_t>(4, Bookmark1.size()));
+  std::memcpy(&B, Bookmark2.data(), std::min<std::size_t>(4, Bookmark2.size()));
+  return A < B ? -1 : A > B ? 1 : 0;
+}
+
+void TOracleDataSet::InternalInitRecord(TRecordBuffer Buffer) {
+  std::memset(Buffer + RecordHeaderSize, 1, std::size_t(FDataSize + CalcFieldsSize()));
+  RecordHeader(Buffer)->Blobs = nullptr;
+  std::memset(RecordHeader(Buffer)->RowId, 0, sizeof RecordHeader(Buffer)->RowId);
+}
+
+void TOracleDataSet::CalculateFields(TRecordBuffer Buffer) {
+  if (State() == dsFilter) return;
+  TDataSet::CalculateFields(Buffer);
+}
+
+void TOracleDataSet::ClearCalcFields(TRecordBuffer Buffer) {
+  std::memset(Buffer + RecordHeaderSize + FDataSize, 1, std::size_t(CalcFieldsSize()));
+}
+
+TRecordBuffer TOracleDataSet::StoredRecordAt(Integer Index) const {
+  if (FRecords == nullptr) return nullptr;
+  Index = std::max(Index, 0);
+  if (Index >= FRecords->VisibleCount()) return nullptr;
+  return FRecords->RecordAt(Index);
+}
+
+TRecordBuffer TOracleDataSet::ActiveRecordBuffer() const {
+  switch (State()) {
+    case dsBrowse:
+    case dsCurValue:
+      return IsEmpty() ? nullptr : ActiveBuffer();
+    case dsEdit:
+    case dsInsert:
+      return ActiveBuffer();
+    case dsCalcFields:
+      return CalcBuffer();
+    case dsFilter:
+      return FFetchBuffer;
+    case dsNewValue:
+    case dsOldValue: {
+      // The stored image of the record the controls show.
+      if (!IsEmpty() && ActiveBuffer() && RecordHeader(ActiveBuffer())->BookmarkFlag == bfCurrent) {
+        Integer I = FindRecordById(RecordHeader(ActiveBuffer())->RecordId);
+        if (I >= 0) return FRecords->RecordAt(I);
+      }
+      return StoredRecordAt(FCurrent);
+    }
+    default:
+      return nullptr;
+  }
+}
+
+char* TOracleDataSet::SlotOf(TRecordBuffer Record, const TField* Field) const {
+  if (Field->FieldNo() > 0) {
+    TExtraFieldInfo* Info = ExtraFieldInfo(Field->FieldNo());
+    if (Info == nullptr) return nullptr;
+    return Record + RecordHeaderSize + Info->DataOffset;
+  }
+  return Record + RecordHeaderSize + FDataSize + Field->Offset();
+}
+
+bool TOracleDataSet::GetFieldData(TField* Field, void* Buffer) {
+  TRecordBuffer B = ActiveRecordBuffer();
+  if (B == nullptr) return false;
+  if (Field->IsBlob()) {
+    TBlobList* Blobs = RecordHeader(B)->Blobs;
+    TOracleBlob* Blob = Blobs ? Blobs->BlobByField(Field) : nullptr;
+    return Blob != nullptr && Blob->Size > 0;
+  }
+  char* Slot = SlotOf(B, Field);
+  if (Slot == nullptr || Slot[0] != 0) return false;
+  if (Buffer) std::memcpy(Buffer, Slot + 1, std::size_t(Field->DataSize()));
+  return true;
+}
+
+void TOracleDataSet::SetFieldData(TField* Field, const void* Buffer) {
+  TRecordBuffer B = ActiveRecordBuffer();
+  if (B == nullptr) return;
+  bool Checked = (State() == dsEdit || State() == dsInsert) && !FQBEMode && !FApplyingDefaults;
+  if (Checked) Field->Validate(Buffer);
+  char* Slot = SlotOf(B, Field);
+  if (Slot == nullptr) return;
+  Integer Size = Field->DataSize();
+  bool IsString = Field->DataType() == ftString || Field->DataType() == ftFixedChar;
+  if (Buffer == nullptr || (IsString && static_cast<const char*>(Buffer)[0] == 0)) {
+    Slot[0] = 1;
+  } else {
+    Slot[0] = 0;
+    std::memcpy(Slot + 1, Buffer, std::size_t(Size));
+    if (IsString && Size > 0) Slot[Size] = 0;
+  }
+  if (State() != dsCalcFields && State() != dsFilter && State() != dsNewValue)
+    DataEvent(deFieldChange, reinterpret_cast<NativeInt>(Field));
+}
+
+TStream* TOracleDataSet::CreateBlobStream(TField* Field, TBlobStreamMode Mode) {
+  auto* Blob = dynamic_cast<TBlobField*>(Field);
+  if (Blob == nullptr) DatabaseErrorFmt("Field '%s' is not a blob field", this, Field->DisplayName());
+  return new TOracleBlobStream(Blob, Mode);
+}
+
+void TOracleDataSet::CloseBlob(TField* Field) {
+  if (FEditBlobs)
+    if (TOracleBlob* B = FEditBlobs->BlobByField(Field)) B->Clear();
+}
+
+// ---------------------------------------------------------------------------
+// Counting, numbering, filtering, closing
+
+Integer TOracleDataSet::CountQueryHits() {
+  if (IsCursorDataSet()) throw Exception("Cannot count query hits for cursor dataset");
+  String Head, Keyword, Condition, Tail;
+  OracleSQL::SplitWhereClause(FQuery->SQL()->Text(), Head, Keyword, Condition, Tail);
+  TOracleQuery* Q = AuxiliaryQuery();
+  Q->Clear();
+  Q->DeleteVariables();
+  Q->SQL()->Add("select count(*) from (");
+  Q->SQL()->Add(Head);
+  Q->SQL()->Add(Condition.empty() ? String(")") : Keyword + " " + Condition + ")");
+  std::unique_ptr<TStringList> Names(Oracle::FindVariables(Q->SQL()->Text(), false));
+  for (Integer I = 0; I < Names->Count(); I++) {
+    String Name = Names->Strings(I);
+    Integer At = FQuery->VariableIndex(Name);
+    if (At < 0) continue;
+    Q->DeclareVariable(Name, FQuery->VariableType(At));
+    Q->SetVariable(Name, FQuery->GetVariable(Name));
+  }
+  Q->Execute();
+  return Q->Eof() ? 0 : Q->FieldAsInteger(0);
+}
+
+Integer TOracleDataSet::GetRecordCount() {
+  CheckActive();
+  if (CountAllRecords && !Filtered()) {
+    if (!FCountCached) {
+      FCount = CountQueryHits();
+      FCountCached = true;
+    }
+    return FCount;
+  }
+  return FRecords->VisibleCount();
+}
+
+Integer TOracleDataSet::GetRecNo() {
+  UpdateCursorPos();
+  if (FCurrent >= 0) return FCurrent + 1;
+  return GetRecordCount() > 0 ? 1 : 0;
+}
+
+void TOracleDataSet::SetRecNo(Integer Value) {
+  CheckActive();
+  UpdateCursorPos();
+  if (Value >= 0 && Value <= FRecords->VisibleCount() && Value - 1 != FCurrent) {
+    CheckBrowseMode();
+    FCurrent = Value - 1;
+    Resync({});
+    DoAfterScroll();
+  }
+  // Past the fetched rows: move there, fetching on the way. The last row
+  // counts too, so that RecNo := RecordCount reaches it.
+  if (CountAllRecords) {
+    Integer Now = RecNo();
+    if (Value != Now && Value >= 1 && Value <= RecordCount()) MoveBy(Value - Now);
+  }
+}
+
+void TOracleDataSet::Refilter() {
+  if (!Active()) return;
+  if (IsFiltered()) {
+    FRecords->FilteredList()->Clear();
+    for (Integer I = 0; I < FRecords->Count(); I++) {
+      auto* R = static_cast<TRecordBuffer>(FRecords->Items(I));
+      if (TestFilter(R)) FRecords->FilteredList()->Add(R);
+    }
+  }
+  First();
+}
+
+void TOracleDataSet::SetFilterText(const String& Value) {
+  TDataSet::SetFilterText(Value);
+  FFilterTest = nullptr;
+  if (Active() && !Filter().empty()) CompileFilter();
+  if (Active() && Filtered()) Refilter();
+}
+
+void TOracleDataSet::SetFilterOptions(TFilterOptions Value) {
+  TDataSet::SetFilterOptions(Value);
+  FFilterTest = nullptr;
+  if (Active() && !Filter().empty()) CompileFilter();
+  if (Active() && Filtered()) Refilter();
+}
+
+void TOracleDataSet::SetFiltered(bool Value) {
+  if (Active()) CheckBrowseMode();
+  TDataSet::SetFiltered(Value);
+  Refilter();
+}
+
+void TOracleDataSet::SetBlockReadSize(Integer Value) { TDataSet::SetBlockReadSize(Value > 0 ? 0 : Value); }
+
+void TOracleDataSet::InternalRefresh() {
+  FCountCached = false;
+  if (FQBEMode) throw Exception("Operation not allowed in QBE mode");
+  ExecuteQuery();
+  FCurrent = -1;
+}
+
+void TOracleDataSet::FreeStatements() {
+  try {
+    FAuxQuery.reset();
+  } catch (...) {
+  }
+  try {
+    if (FCursorQuery) {
+      FCursorQuery->Close();
+      FCursorQuery.reset();
+    }
+  } catch (...) {
+    FCursorQuery.reset();
+  }
+  FRowQuery = FQuery;
+}
+
+void TOracleDataSet::InternalClose() {
+  if (FRecords) FRecords->ClearRecords();
+  FRecords.reset();
+  BindFields(false);
+  if (DefaultFields()) DestroyFields();
+  FRecordIdCounter = 0;
+  FCurrent = -1;
+  FreeStatements();
+  FEditBlobs.reset();
+  FChangeLog->Clear();
+  FFilterTest = nullptr;
+  FCountCached = false;
+  FOwnQueryExecuted = false;
+}
+
+void RegisterOracleDataClasses() {
+  RegisterClasses({TOracleDataSet::StaticClass(), TSequenceField::StaticClass(), TOracleDictionary::StaticClass(),
+                   TQBEDefinition::StaticClass()});
+}

@@ -1,0 +1,542 @@
+// The Oracle dataset: a TDataSet over one SELECT (or a PL/SQL block that
+// opens a cursor) with bind variables, keeping every fetched row in a record
+// store of its own, so that the platform's data controls can browse it.
+//
+// Record layout, shared by the stored rows, the platform's record buffers,
+// the filter buffer and the change-log images:
+//   header (TOracleRecordHeader): record ID (the bookmark), bookmark flag,
+//     ROWID text, the row's blob list, data length;
+//   data part: per data or internal-calculated field a flag byte (0 = value,
+//     1 = NULL) and DataSize bytes of native value, at the field's DataOffset;
+//   calculated area: CalcFieldsSize bytes, each calculated field at its
+//     platform Offset, flag byte first.
+// Blob fields keep only their flag byte in the slot; the value lives in the
+// record's TBlobList.
+#pragma once
+
+#include "oracle/Oracle.h"
+#include "platform/DB.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class TOracleDataSet;
+class TBlobList;
+
+VELTRANE_ENUM(TLockingModeOptions, lmLockImmediate, lmCheckImmediate, lmLockDelayed, lmNone);
+VELTRANE_ENUM(TRefreshModeOptions, rmNever, rmAfterInsert, rmAfterUpdate, rmObsolete);
+VELTRANE_ENUM(TRefreshOption, roBeforeEdit, roAfterInsert, roAfterUpdate, roAllFields);
+using TRefreshOptions = TSet<TRefreshOption>;
+VELTRANE_ENUM(TSequenceApplyMoment, amOnNewRecord, amOnPost, amOnServer);
+// What AfterFetchRecord asks of the fetch: go on; end this fetch (the row
+// stays); fetch no further rows; drop every row.
+VELTRANE_ENUM(TAfterFetchRecordAction, afContinue, afCancel, afStop, afAbort);
+
+using TOracleDataSetEvent = TMethodEvent<void(TOracleDataSet* Sender)>;
+using TTranslateMessageEvent = TMethodEvent<void(TOracleDataSet* Sender, Integer ErrorCode,
+                                                 const String& ConstraintName, Char Action, String& Msg)>;
+using TCancelQBEEvent = TMethodEvent<void(TOracleDataSet* Sender, bool& Requery)>;
+using TApplyRecordEvent = TMethodEvent<void(TOracleDataSet* Sender, Char Action, bool& Applied, String& NewRowId)>;
+using TAfterFetchRecordEvent =
+    TMethodEvent<void(TOracleDataSet* Sender, bool FilterAccept, TAfterFetchRecordAction& Action)>;
+
+// Shows a message box; the forms layer installs it. Without it the message
+// goes nowhere (tests install their own to see it).
+using TOracleMessageHook = void (*)(const String& Text);
+extern TOracleMessageHook OracleMessageHook;
+void OracleShowMessage(const String& Text);
+
+// The filter unit compiles a dataset's Filter text into a test of the record
+// that the dataset's fields currently read. Without a compiler every record
+// passes the text (OnFilterRecord still applies).
+using TOracleFilterTest = std::function<bool()>;
+using TOracleFilterCompiler =
+    std::function<TOracleFilterTest(TOracleDataSet* DataSet, const String& Text, TFilterOptions Options)>;
+extern TOracleFilterCompiler OracleFilterCompiler;
+
+// ---------------------------------------------------------------------------
+// SQL text helpers
+
+namespace OracleSQL {
+// The text without "/* */" and "--" comments, trimmed. Quoted literals and
+// quoted names are copied whole, so '%--%' does not start a comment.
+String StripSQLComments(const String& SQL);
+// Upper case, with every character inside parentheses or single quotes
+// replaced by "_" (the quotes and parentheses themselves kept).
+String MaskNestedText(const String& SQL);
+// 1-based position of Word as a whole word of Text (case-insensitive), 0
+// when absent.
+Integer FindSQLWord(const String& Word, const String& Text);
+// Head, keyword ("where", or "having" for a grouped query), the existing
+// condition and the ORDER BY / FOR tail of a select.
+void SplitWhereClause(const String& SQL, String& Head, String& Keyword, String& Condition, String& Tail);
+}  // namespace OracleSQL
+
+// ---------------------------------------------------------------------------
+// Record store
+
+struct TOracleRecordHeader {
+  std::int32_t RecordId;
+  std::uint8_t BookmarkFlag;
+  char RowId[19];
+  TBlobList* Blobs;
+  std::int32_t DataLength;
+};
+constexpr Integer RecordHeaderSize = Integer((sizeof(TOracleRecordHeader) + 7) / 8 * 8);
+
+inline TOracleRecordHeader* RecordHeader(TRecordBuffer Record) { return reinterpret_cast<TOracleRecordHeader*>(Record); }
+
+// One large value of a record.
+class TOracleBlob : public TCollectionItem {
+  DECLARE_CLASS(TOracleBlob, TCollectionItem)
+  explicit TOracleBlob(TCollection* Collection) : TCollectionItem(Collection) {}
+  ~TOracleBlob() override { Clear(); }
+  void Clear();
+  // Replaces the value with a copy of Count bytes.
+  void SetData(const void* Bytes, Integer Count);
+  String AsString() const { return Data ? String(Data, std::size_t(Size)) : String(); }
+
+  char* Data = nullptr;
+  Integer Size = 0;
+  TField* Field = nullptr;
+};
+
+// The large values of one record.
+class TBlobList : public TCollection {
+  DECLARE_CLASS(TBlobList, TCollection)
+  TBlobList() : TCollection(TOracleBlob::StaticClass()) {}
+  TOracleBlob* Items(Integer Index) const { return static_cast<TOracleBlob*>(TCollection::Items(Index)); }
+  TOracleBlob* Add(TField* Field);
+  TOracleBlob* BlobByField(const TField* Field) const;
+  // Empties this list and adds a deep copy of every item of Source.
+  void Copy(const TBlobList* Source);
+};
+
+// Per-column information of an open dataset, at the position of the
+// field's FieldNo (item 0 unused).
+class TExtraFieldInfo : public TCollectionItem {
+  DECLARE_CLASS(TExtraFieldInfo, TCollectionItem)
+  explicit TExtraFieldInfo(TCollection* Collection) : TCollectionItem(Collection) {}
+
+  TField* Field = nullptr;
+  Integer ColumnIndex = -1;
+  Integer DataOffset = 0;
+  String QBEVariable;
+  Variant QBEValue;
+  // Queryable, PartialMatch, IgnoreCase, WholeDay.
+  Byte QBEFlags[4] = {0, 0, 0, 0};
+  bool OrgReadOnly = false;
+  bool OrgRequired = false;
+};
+
+// The rows of an open dataset in fetch order, held in chunks of record slots,
+// with a second list of the rows that pass the filter.
+class TRecordDataList : public TList {
+  DECLARE_CLASS(TRecordDataList, TList)
+  explicit TRecordDataList(TOracleDataSet* DataSet);
+  ~TRecordDataList() override;
+
+  // The next free slot, not yet counted; a new chunk is made when the last
+  // one is full.
+  TRecordBuffer NextFreeSlot();
+  TRecordBuffer InsertRecord(Integer Index, bool Visible);
+  void DeleteRecord(Integer Index, bool Visible);
+  void ClearRecords();
+  TRecordBuffer RecordAt(Integer VisibleIndex) const;
+  Integer VisibleCount() const;
+  Integer ToAllIndex(Integer VisibleIndex) const;
+  Integer ToFilteredIndex(Integer AllIndex) const;
+  void InsertFiltered(TRecordBuffer Record, bool Append);
+  void CopyRecord(TRecordBuffer Source, TRecordBuffer Target) const;
+  void FreeRecordBlobs(TRecordBuffer Record);
+  TList* FilteredList() const { return FFiltered.get(); }
+
+  // The chunks: their count, capacity and records handed out.
+  Integer ChunkCount() const { return FChunks.Count(); }
+  Integer ChunkCapacity(Integer Index) const;
+  Integer ChunkUsed(Integer Index) const;
+
+private:
+  bool Filtered() const;
+  TOracleDataSet* FDataSet;
+  TList FChunks;
+  std::unique_ptr<TList> FFiltered;
+};
+
+// A stream over one blob field of the active record.
+class TOracleBlobStream : public TStream {
+  DECLARE_CLASS(TOracleBlobStream, TStream)
+  TOracleBlobStream(TBlobField* Field, TBlobStreamMode Mode);
+  ~TOracleBlobStream() override;
+
+  Integer Read(void* Buffer, Integer Count) override;
+  Integer Write(const void* Buffer, Integer Count) override;
+  Int64 Seek(Int64 Offset, TSeekOrigin Origin) override;
+  Int64 Size() override { return FOpened && FBlob ? FBlob->Size : 0; }
+  void Truncate();
+
+private:
+  TBlobField* FField;
+  TOracleBlob* FBlob = nullptr;
+  TOracleDataSet* FDataSet;
+  TRecordBuffer FBuffer = nullptr;
+  TBlobStreamMode FMode;
+  bool FOpened = false;
+  bool FModified = false;
+  Integer FPosition = 0;
+};
+
+// One entry of the change log: a row's image before and after a change.
+class TChangeLogItem : public TCollectionItem {
+  DECLARE_CLASS(TChangeLogItem, TCollectionItem)
+  explicit TChangeLogItem(TCollection* Collection);
+  ~TChangeLogItem() override;
+
+  void SetDataSet(TOracleDataSet* DataSet) { FDataSet = DataSet; }
+  TOracleDataSet* DataSet() const { return FDataSet; }
+  Char Kind = ' ';
+  Integer Index = -1;
+  TRecordBuffer OldRecord = nullptr;
+  TRecordBuffer NewRecord = nullptr;
+  bool Placed = true;
+
+  Integer RecordId() const;
+  void SetRecordId(Integer Value);
+  void SetOldRecord(TRecordBuffer Record);
+  void SetNewRecord(TRecordBuffer Record);
+  // The new image over Record, keeping Record's ID; Record gets a copy of the
+  // image's blob list.
+  void CopyNewRecordTo(TRecordBuffer Record);
+
+private:
+  void FreeImage(TRecordBuffer& Image);
+  TOracleDataSet* FDataSet = nullptr;
+};
+
+// ---------------------------------------------------------------------------
+// Sub-objects of the dataset
+
+class TSequenceField : public TPersistent {
+  DECLARE_CLASS(TSequenceField, TPersistent)
+  explicit TSequenceField(TOracleDataSet* DataSet = nullptr) : FDataSet(DataSet) {}
+  void Assign(TPersistent* Source) override;
+
+  String Field;
+  String Sequence;
+  TSequenceApplyMoment ApplyMoment = amOnPost;
+  bool Active() const { return !Field.empty() && !Sequence.empty(); }
+  bool IsField(const String& Name) const;
+  bool IsServerField(const String& Name) const { return ApplyMoment == amOnServer && IsField(Name); }
+
+protected:
+  TPersistent* GetOwner() override;
+
+private:
+  TOracleDataSet* FDataSet;
+};
+
+class TDisabledConstraints : public TStringList {
+  DECLARE_CLASS(TDisabledConstraints, TStringList)
+  TDisabledConstraints() = default;
+};
+
+class TOracleDictionary : public TPersistent {
+  DECLARE_CLASS(TOracleDictionary, TPersistent)
+  explicit TOracleDictionary(TOracleDataSet* DataSet = nullptr);
+  void Assign(TPersistent* Source) override;
+
+  bool EnforceConstraints = false;
+  TDisabledConstraints* DisabledConstraints() const { return FDisabledConstraints.get(); }
+  void SetDisabledConstraints(TStrings* Value);
+  bool UseMessageTable = false;
+  bool DefaultValues = false;
+  bool DynamicDefaults = false;
+  bool FieldKinds = false;
+  bool DisplayFormats() const { return FDisplayFormats; }
+  void SetDisplayFormats(bool Value);
+  bool RangeValues = false;
+
+protected:
+  TPersistent* GetOwner() override;
+
+private:
+  TOracleDataSet* FDataSet;
+  std::unique_ptr<TDisabledConstraints> FDisabledConstraints;
+  bool FDisplayFormats = false;
+};
+
+// Settings of one field for query by example.
+class TQBEFieldDef : public TCollectionItem {
+  DECLARE_CLASS(TQBEFieldDef, TCollectionItem)
+  explicit TQBEFieldDef(TCollection* Collection) : TCollectionItem(Collection) {}
+  String FieldName;
+  bool Queryable = true;
+  bool PartialMatch = false;
+  bool IgnoreCase = false;
+  bool WholeDay = false;
+};
+
+class TQBEDefinition : public TPersistent {
+  DECLARE_CLASS(TQBEDefinition, TPersistent)
+  explicit TQBEDefinition(TOracleDataSet* DataSet = nullptr);
+  void Assign(TPersistent* Source) override;
+
+  bool SaveQBEValues = true;
+  bool AllowFileWildCards = true;
+  TCollection* FieldDefs() const { return FFieldDefs.get(); }
+  // Case-insensitive; nil when the field has no settings of its own.
+  TQBEFieldDef* FindFieldDef(const String& FieldName) const;
+
+protected:
+  TPersistent* GetOwner() override;
+
+private:
+  TOracleDataSet* FDataSet;
+  std::unique_ptr<TCollection> FFieldDefs;
+};
+
+// ---------------------------------------------------------------------------
+// The dataset
+
+class TOracleDataSet : public TDataSet {
+  DECLARE_CLASS(TOracleDataSet, TDataSet)
+  explicit TOracleDataSet(TComponent* AOwner);
+  ~TOracleDataSet() override;
+
+  // Stored in the internal query.
+  TStrings* SQL() const { return FQuery->SQL(); }
+  void SetSQL(TStrings* Value);
+  Integer ReadBuffer() const { return FQuery->ReadBuffer(); }
+  void SetReadBuffer(Integer Value) { FQuery->SetReadBuffer(Value); }
+  bool Optimize() const { return FQuery->Optimize(); }
+  void SetOptimize(bool Value) { FQuery->SetOptimize(Value); }
+  bool Debug() const { return FQuery->Debug(); }
+  void SetDebug(bool Value) { FQuery->SetDebug(Value); }
+  TVariables* Variables() const { return FQuery->Variables(); }
+  void SetVariables(TVariables* Value) { FQuery->SetVariables(Value); }
+  bool StringFieldsOnly() const { return FQuery->StringFieldsOnly(); }
+  void SetStringFieldsOnly(bool Value);
+  TCursor Cursor() const { return FQuery->Cursor(); }
+  void SetCursor(TCursor Value) { FQuery->SetCursor(Value); }
+  TOracleSession* Session() const { return FQuery->Session(); }
+  void SetSession(TOracleSession* Value);
+
+  TSequenceField* SequenceField() const { return FSequenceField.get(); }
+  void SetSequenceField(TSequenceField* Value) { FSequenceField->Assign(Value); }
+  TOracleDictionary* OracleDictionary() const { return FOracleDictionary.get(); }
+  void SetOracleDictionary(TOracleDictionary* Value) { FOracleDictionary->Assign(Value); }
+  TQBEDefinition* QBEDefinition() const { return FQBEDefinition.get(); }
+  void SetQBEDefinition(TQBEDefinition* Value) { FQBEDefinition->Assign(Value); }
+
+  String UniqueFields;
+  TOracleDataSet* Master() const { return FMaster; }
+  void SetMaster(TOracleDataSet* Value);
+  const String& MasterFields() const { return FMasterFields; }
+  void SetMasterFields(const String& Value);
+  const String& DetailFields() const { return FDetailFields; }
+  void SetDetailFields(const String& Value);
+  bool ReadOnly = false;
+  TLockingModeOptions LockingMode = lmCheckImmediate;
+  bool QueryAllRecords = true;
+  bool CountAllRecords = false;
+  bool EnforceConstraints() const { return FOracleDictionary->EnforceConstraints; }
+  void SetEnforceConstraints(bool Value);
+  TRefreshModeOptions RefreshMode() const { return rmObsolete; }
+  void SetRefreshMode(TRefreshModeOptions Value);
+  TRefreshOptions RefreshOptions;
+  const String& UpdatingTable() const { return FUpdatingTable; }
+  void SetUpdatingTable(const String& Value);
+  bool CommitOnPost = true;
+  bool CachedUpdates = false;
+  bool QBEMode() const { return FQBEMode; }
+  void SetQBEMode(bool Value) { FQBEMode = Value; }
+  bool DesignActivation = false;
+  void SetActive(bool Value) override;
+
+  TTranslateMessageEvent OnTranslateMessage;
+  TOracleDataSetEvent BeforeQuery, AfterQuery;
+  TOracleDataSetEvent BeforeQBE, AfterQBE;
+  TCancelQBEEvent OnCancelQBE;
+  TApplyRecordEvent OnApplyRecord;
+  TAfterFetchRecordEvent AfterFetchRecord;
+  TOracleDataSetEvent AfterRefreshRecord;
+
+  // Bind variables of the internal query.
+  void DeclareVariable(const String& Name, Integer VariableType) { FQuery->DeclareVariable(Name, VariableType); }
+  void SetVariable(const String& Name, const Variant& Value) { FQuery->SetVariable(Name, Value); }
+  Variant GetVariable(const String& Name) const { return FQuery->GetVariable(Name); }
+  void DeleteVariables() { FQuery->DeleteVariables(); }
+  Integer VariableCount() const { return FQuery->VariableCount(); }
+  String VariableName(Integer Index) const { return FQuery->VariableName(Index); }
+  Integer VariableType(Integer Index) const { return FQuery->VariableType(Index); }
+  Integer VariableIndex(const String& Name) const { return FQuery->VariableIndex(Name); }
+
+  // The ROWID stored with the current record; empty without one.
+  String RowId();
+  // The Oracle external type of the column behind Field.
+  Integer OracleFieldType(TField* Field) const;
+  bool IsCursorDataSet() const;
+  // Select-list index of the ROWID column, -1 without one.
+  Integer RowIdFieldIndex() const;
+  bool HasRowId() const { return FRowIdColumn >= 0; }
+  TOracleQuery* InternalQuery() const { return FQuery; }
+  // The query that delivers the rows (the cursor query of a cursor dataset).
+  TOracleQuery* RowQuery() const { return FRowQuery; }
+  // The query for every statement that is not the dataset's select; made on
+  // first use, freed at close.
+  TOracleQuery* AuxiliaryQuery(bool NoDebug = false);
+  // Table that generated changes go to: UpdatingTable, else the first table
+  // after FROM in the SQL (upper case, without quotes); cached.
+  String GetUpdatingTable();
+  Integer InstanceNumber() const { return FInstanceNumber; }
+
+  // Record store access for the editing, QBE and master/detail code.
+  TRecordDataList* Records() const { return FRecords.get(); }
+  // The whole record: header, data part and calculated area.
+  Integer FullRecordSize() const { return FRecordSize; }
+  Integer DataPartSize() const { return FDataSize; }
+  TExtraFieldInfo* ExtraFieldInfo(Integer FieldNo) const;
+  TBlobList* EditBlobs() const { return FEditBlobs.get(); }
+  TCollection* ChangeLog() const { return FChangeLog.get(); }
+  TRecordBuffer AllocRecord() { return AllocRecordBuffer(); }
+  void FreeRecord(TRecordBuffer& Record) { FreeRecordBuffer(Record); }
+  // The buffer fields read in the current state; nil for none.
+  TRecordBuffer ActiveRecordBuffer() const;
+  Integer CurrentIndex() const { return FCurrent; }
+  // Visible index of the record with Id, -1 when absent.
+  Integer FindRecordById(Integer Id) const;
+  bool IsFiltered() const { return Filtered() && !FUndoing; }
+  bool HasBlobFields() const;
+  bool HasDefaultExpressions() const;
+  // A blob list with one blob per data or internal-calculated blob field.
+  TBlobList* CollectBlobFields() const;
+  String TrimStringValue(const String& Value) const;
+  bool DoApplyRecord(Char Action, String& NewRowId);
+  // Fetches one more visible row into the store; false when none came.
+  bool FetchRecord();
+  // Counts the rows of the select on the server.
+  Integer CountQueryHits();
+  // Commit or savepoint rules around posts and locks.
+  void PostCompletion(bool Force = false);
+  void CancelCompletion();
+  bool SetLockSavepoint();
+  void ReleaseLock();
+
+  // Overrides
+  void Loaded() override;
+  void SetRecNo(Integer Value) override;
+  bool BookmarkValid(const TBookmark& Value) const override;
+  Integer CompareBookmarks(const TBookmark& Bookmark1, const TBookmark& Bookmark2) const override;
+  bool GetFieldData(TField* Field, void* Buffer) override;
+  void SetFieldData(TField* Field, const void* Buffer) override;
+  TStream* CreateBlobStream(TField* Field, TBlobStreamMode Mode) override;
+  void CloseBlob(TField* Field) override;
+  void SetFiltered(bool Value) override;
+  void SetFilterOptions(TFilterOptions Value) override;
+  void SetBlockReadSize(Integer Value) override;
+  TDataSource* DataSource() const override;
+  // True when there is no compiled filter, else the compiled filter's answer.
+  virtual bool EvaluateFilter();
+
+protected:
+  // The internal query; a descendant may make another kind.
+  virtual TOracleQuery* CreateInternalQuery();
+
+  void InternalOpen() override;
+  void InternalClose() override;
+  bool IsCursorOpen() const override { return FRecords != nullptr; }
+  void InternalInitFieldDefs() override;
+  TRecordBuffer AllocRecordBuffer() override;
+  void FreeRecordBuffer(TRecordBuffer& Buffer) override;
+  Integer GetRecordSize() const override { return FDataSize; }
+  TGetResult GetRecord(TRecordBuffer Buffer, TGetMode GetMode, bool DoCheck) override;
+  void InternalFirst() override { FCurrent = -1; }
+  void InternalLast() override;
+  void GetBookmarkData(TRecordBuffer Buffer, void* Data) const override;
+  void SetBookmarkData(TRecordBuffer Buffer, const void* Data) override;
+  TBookmarkFlag GetBookmarkFlag(TRecordBuffer Buffer) const override;
+  void SetBookmarkFlag(TRecordBuffer Buffer, TBookmarkFlag Value) override;
+  void InternalGotoBookmark(const void* Bookmark) override;
+  void InternalSetToRecord(TRecordBuffer Buffer) override;
+  void InternalInitRecord(TRecordBuffer Buffer) override;
+  void InternalPost() override;
+  void InternalDelete() override;
+  void InternalAddRecord(TRecordBuffer Buffer, bool Append) override;
+  void InternalRefresh() override;
+  Integer GetRecordCount() override;
+  Integer GetRecNo() override;
+  void SetFilterText(const String& Value) override;
+  void CalculateFields(TRecordBuffer Buffer) override;
+  void ClearCalcFields(TRecordBuffer Buffer) override;
+  bool GetCanModify() const override;
+  void DoAfterCancel() override;
+  void DoBeforeCancel() override;
+  void DoAfterInsert() override;
+  void DoBeforeInsert() override;
+  void DoOnNewRecord() override;
+  void Notification(TComponent* AComponent, TOperation Operation) override;
+
+private:
+  friend class TRecordDataList;
+  friend class TOracleBlobStream;
+  friend class TChangeLogItem;
+
+  void ReopenIfActive();
+  void ExecuteQuery();
+  bool MasterNotReady() const;
+  void FetchAll();
+  void DecodeRow(TRecordBuffer Record);
+  bool TestFilter(TRecordBuffer Record);
+  void Refilter();
+  void CompileFilter();
+  void PrepareColumns();
+  void ApplyDictionaryOptions();
+  void ComputeRecordSize();
+  char* SlotOf(TRecordBuffer Record, const TField* Field) const;
+  TRecordBuffer StoredRecordAt(Integer Index) const;
+  void FreeStatements();
+  void NextSequenceValue();
+
+  TOracleQuery* FQuery = nullptr;
+  TOracleQuery* FRowQuery = nullptr;
+  std::unique_ptr<TOracleQuery> FAuxQuery;
+  std::unique_ptr<TOracleQuery> FCursorQuery;
+  Integer FInstanceNumber = 0;
+  bool FPendingActivation = false;
+  bool FOwnQueryExecuted = false;
+  std::unique_ptr<TList> FDetails;
+  std::unique_ptr<TSequenceField> FSequenceField;
+  std::unique_ptr<TOracleDictionary> FOracleDictionary;
+  std::unique_ptr<TQBEDefinition> FQBEDefinition;
+  std::unique_ptr<TCollection> FExtraFieldInfo;
+  std::unique_ptr<TStringList> FKeyFields;
+  std::unique_ptr<TCollection> FChangeLog;
+  std::unique_ptr<TDataSource> FOwnDataSource;
+  std::unique_ptr<TMasterDataLink> FMasterLink;
+  TOracleDataSet* FMaster = nullptr;
+  String FMasterFields, FDetailFields;
+  String FUpdatingTable, FCachedTable;
+  bool FQBEMode = false;
+  bool FApplyingDefaults = false;
+  bool FAdjustingDetails = false;
+  bool FPendingDetailRefresh = false;
+  bool FUndoing = false;
+  bool FCanUpdate = false;
+
+  std::unique_ptr<TRecordDataList> FRecords;
+  Integer FRecordSize = 0;
+  Integer FDataSize = 0;
+  Integer FCurrent = -1;
+  Integer FRecordIdCounter = 0;
+  TRecordBuffer FFetchBuffer = nullptr;
+  Integer FMasterRecordId = -1;
+  bool FFirstRow = false;
+  std::unique_ptr<TBlobList> FEditBlobs;
+  TOracleFilterTest FFilterTest;
+  bool FCountCached = false;
+  Integer FCount = 0;
+  Integer FRowIdColumn = -1;
+};
+
+void RegisterOracleDataClasses();

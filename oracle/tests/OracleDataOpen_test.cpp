@@ -1,0 +1,444 @@
+// The Oracle dataset against the bundled client: opening, fields from the
+// describe, fetching on demand into the record store, counting, numbering,
+// bookmarks, filtering and blob values.
+#include "oracle/OracleData.h"
+
+#include "OracleTestEnv.h"
+
+#include <cstring>
+
+using namespace oratest;
+
+namespace {
+
+struct TFetchCalls {
+  static inline int Calls = 0;
+  static inline decltype(OCI.OCIStmtFetch) Real = nullptr;
+  TFetchCalls() {
+    Calls = 0;
+    Real = OCI.OCIStmtFetch;
+    OCI.OCIStmtFetch = [](OCIStmt* s, OCIError* e, ub4 rows, ub2 o, ub4 m) {
+      ++Calls;
+      return Real(s, e, rows, o, m);
+    };
+  }
+  ~TFetchCalls() { OCI.OCIStmtFetch = Real; }
+};
+
+// A consumer that keeps a window of records, as a grid does.
+class TWindowLink : public TDataLink {
+public:
+  explicit TWindowLink(Integer Rows) { SetBufferCount(Rows); }
+};
+
+class TDataSetTest : public TDatabaseTest {
+protected:
+  void SetUp() override {
+    TDatabaseTest::SetUp();
+    S = Connect();
+    DS = std::make_unique<TOracleDataSet>(nullptr);
+    DS->SetName("Emps");
+    DS->SetSession(S.get());
+    OracleMessageHook = [](const String& Text) { Messages.push_back(Text); };
+    Messages.clear();
+  }
+  void TearDown() override {
+    OracleMessageHook = nullptr;
+    OracleFilterCompiler = nullptr;
+    DS.reset();
+    S.reset();
+    TDatabaseTest::TearDown();
+  }
+  // Table R with N = 1 .. Count and NAME = 'R' || N.
+  void Rows(Integer Count) {
+    S->ExecSQL("create table r (n number(9), name varchar2(20))", false);
+    TOracleQuery Ins(nullptr);
+    Ins.SetSession(S.get());
+    Ins.SQL()->SetText("insert into r values (:n, 'R' || :n)");
+    Ins.DeclareVariable("n", otInteger);
+    std::vector<Variant> Values;
+    for (Integer I = 1; I <= Count; ++I) Values.push_back(I);
+    Ins.SetVariable("n", VarArrayOf(Values));
+    Ins.Execute();
+    S->Commit();
+  }
+  void Open(const String& SQL) {
+    DS->Close();
+    DS->SQL()->SetText(SQL);
+    DS->Open();
+  }
+  static String ErrorOf(const std::function<void()>& F) {
+    try {
+      F();
+    } catch (const Exception& E) {
+      return E.Message();
+    }
+    return "(no error)";
+  }
+  std::unique_ptr<TOracleSession> S;
+  std::unique_ptr<TOracleDataSet> DS;
+  static inline std::vector<String> Messages;
+};
+
+TEST_F(TDataSetTest, RowIdColumnGivesNoFieldButTheRecordsRowId) {
+  S->ExecSQL("create table uddsql (recid number(9) not null, descr varchar2(40), sqltext long, created date)", false);
+  S->ExecSQL("insert into uddsql values (1, 'Root', 'select 1 from dual', sysdate)", false);
+  S->ExecSQL("insert into uddsql values (2, null, null, null)", false);
+  Open("Select a.*, a.rowid from UDDSQL a");
+  ASSERT_EQ(DS->FieldCount(), 4);
+  EXPECT_EQ(DS->FindField("ROWID"), nullptr);
+  struct {
+    const char* Name;
+    TFieldType Type;
+    Integer Size;
+    bool Required;
+  } Expected[] = {
+      {"RECID", ftInteger, 0, true},
+      {"DESCR", ftString, 40, false},
+      {"SQLTEXT", ftMemo, 0, false},
+      {"CREATED", ftDateTime, 0, false},
+  };
+  for (Integer I = 0; I < 4; I++) {
+    TField* F = DS->Fields()->Fields(I);
+    EXPECT_EQ(F->FieldName(), Expected[I].Name);
+    EXPECT_EQ(F->DataType(), Expected[I].Type) << Expected[I].Name;
+    EXPECT_EQ(F->Size(), Expected[I].Size) << Expected[I].Name;
+    EXPECT_EQ(F->Required(), Expected[I].Required) << Expected[I].Name;
+  }
+  EXPECT_EQ(DS->RowId().size(), 18u);
+  EXPECT_EQ(DS->FieldByName("RECID")->AsInteger(), 1);
+  EXPECT_EQ(DS->FieldByName("DESCR")->AsString(), "Root");
+  EXPECT_EQ(DS->FieldByName("SQLTEXT")->AsString(), "select 1 from dual");
+  EXPECT_EQ(Trunc(DS->FieldByName("CREATED")->AsDateTime()), Trunc(Now()));
+  String First = DS->RowId();
+  DS->Next();
+  EXPECT_EQ(DS->RowId().size(), 18u);
+  EXPECT_NE(DS->RowId(), First);
+  for (const char* Name : {"DESCR", "SQLTEXT", "CREATED"}) EXPECT_TRUE(DS->FieldByName(Name)->IsNull()) << Name;
+  EXPECT_TRUE(DS->CanModify());
+
+  // Without the ROWID column there is none.
+  Open("select recid from uddsql");
+  EXPECT_EQ(DS->RowId(), "");
+  EXPECT_FALSE(DS->HasRowId());
+}
+
+TEST_F(TDataSetTest, RepeatedColumnNamesAreNumbered) {
+  Open("select 1 name, 2 name, 3 name from dual");
+  ASSERT_EQ(DS->FieldCount(), 3);
+  EXPECT_EQ(DS->Fields()->Fields(0)->FieldName(), "NAME");
+  EXPECT_EQ(DS->Fields()->Fields(1)->FieldName(), "NAME_1");
+  EXPECT_EQ(DS->Fields()->Fields(2)->FieldName(), "NAME_2");
+  EXPECT_EQ(DS->FieldByName("NAME_2")->AsInteger(), 3);
+}
+
+TEST_F(TDataSetTest, CountsOnTheServerAndNumbersRecordsPastTheFetchedOnes) {
+  Rows(1000);
+  DS->QueryAllRecords = false;
+  DS->CountAllRecords = true;
+  TFetchCalls Fetches;
+  Open("select n, name from r order by n");
+  EXPECT_EQ(Fetches.Calls, 0);  // the first block came with the execution
+  EXPECT_EQ(DS->RecordCount(), 1000);
+  EXPECT_EQ(Fetches.Calls, 1);  // the count's single row
+  EXPECT_LE(DS->Records()->Count(), 25);
+  DS->SetRecNo(500);
+  EXPECT_EQ(DS->RecNo(), 500);
+  EXPECT_EQ(DS->FieldByName("N")->AsInteger(), 500);
+  EXPECT_EQ(Fetches.Calls, 1 + 19);
+  // Back within the fetched rows, and to the very last one.
+  DS->SetRecNo(3);
+  EXPECT_EQ(DS->FieldByName("N")->AsInteger(), 3);
+  DS->SetRecNo(1000);
+  EXPECT_EQ(DS->FieldByName("N")->AsInteger(), 1000);
+  EXPECT_EQ(DS->RecNo(), 1000);
+
+  // Without CountAllRecords the count is what the store holds.
+  DS->Close();
+  DS->CountAllRecords = false;
+  DS->Open();
+  EXPECT_LE(DS->RecordCount(), 25);
+}
+
+TEST_F(TDataSetTest, ServerCountKeepsCommentMarksInsideLiterals) {
+  Rows(30);
+  S->ExecSQL("update r set name = 'a--b' where n <= 4", false);
+  DS->QueryAllRecords = false;
+  DS->CountAllRecords = true;
+  DS->DeclareVariable("lo", otInteger);
+  DS->SetVariable("lo", 2);
+  Open("select * from r -- every row\r\nwhere name like '%--%' and n >= :lo /* from lo on */ order by n");
+  EXPECT_EQ(DS->RecordCount(), 3);
+}
+
+TEST_F(TDataSetTest, ScrollingToTheEndFetchesInBlocksOfReadBuffer) {
+  Rows(100);
+  DS->QueryAllRecords = false;
+  TDataSource Source(nullptr);
+  Source.SetDataSet(DS.get());
+  TWindowLink Link(10);
+  Link.SetDataSource(&Source);
+  TFetchCalls Fetches;
+  Open("select n from r order by n");
+  EXPECT_EQ(DS->Records()->Count(), 10);
+  EXPECT_EQ(Link.RecordCount(), 10);
+  Integer Seen = 1;
+  while (DS->MoveBy(1) == 1) {
+    Seen++;
+    EXPECT_EQ(DS->FieldByName("N")->AsInteger(), Seen);
+  }
+  EXPECT_EQ(Seen, 100);
+  // Blocks 2 to 4, and the one that finds no more rows.
+  EXPECT_EQ(Fetches.Calls, 4);
+  EXPECT_EQ(DS->RecordCount(), 100);
+  Link.SetDataSource(nullptr);
+}
+
+TEST_F(TDataSetTest, ChunksGrowWithTheStore) {
+  Rows(130);
+  Open("select n from r");
+  ASSERT_EQ(DS->Records()->Count(), 130);
+  ASSERT_EQ(DS->Records()->ChunkCount(), 5);
+  Integer Expected[] = {26, 26, 26, 39, 58};
+  Integer Before = 0;
+  Integer Starts[] = {0, 26, 52, 78, 117};
+  for (Integer I = 0; I < 5; I++) {
+    EXPECT_EQ(DS->Records()->ChunkCapacity(I), Expected[I]);
+    EXPECT_EQ(Before, Starts[I]);
+    Before += DS->Records()->ChunkUsed(I);
+  }
+  EXPECT_EQ(DS->Records()->ChunkUsed(4), 13);
+}
+
+TEST_F(TDataSetTest, EmptyStringMakesTheFieldNull) {
+  Rows(1);
+  Open("select n, name from r");
+  DS->Edit();
+  TField* Name = DS->FieldByName("NAME");
+  Name->SetAsString("abc");
+  EXPECT_EQ(Name->AsString(), "abc");
+  Name->SetAsString("");
+  EXPECT_TRUE(Name->IsNull());
+  // A value longer than the field is cut to its size.
+  Name->SetAsString(String(30, 'x'));
+  EXPECT_EQ(Name->AsString(), String(20, 'x'));
+  DS->FieldByName("N")->Clear();
+  EXPECT_TRUE(DS->FieldByName("N")->IsNull());
+  DS->Cancel();
+  EXPECT_EQ(Name->AsString(), "R1");
+  EXPECT_EQ(DS->FieldByName("N")->AsInteger(), 1);
+}
+
+TEST_F(TDataSetTest, NewRecordIsNullInEveryField) {
+  Rows(2);
+  Open("select n, name from r");
+  DS->Append();
+  EXPECT_TRUE(DS->FieldByName("N")->IsNull());
+  EXPECT_TRUE(DS->FieldByName("NAME")->IsNull());
+  EXPECT_EQ(DS->RowId(), "");
+  // Writing rows back is not offered yet: a post says so and keeps the edit.
+  DS->FieldByName("N")->SetAsInteger(9);
+  EXPECT_NE(ErrorOf([&] { DS->Post(); }).find("Posting changes is not supported"), String::npos);
+  EXPECT_EQ(DS->State(), dsInsert);
+  DS->Cancel();
+  EXPECT_EQ(DS->RecordCount(), 2);
+}
+
+TEST_F(TDataSetTest, ChangingSQLReopensAnOpenDataSet) {
+  Rows(3);
+  Integer Opens = 0, Closes = 0;
+  DS->AfterOpen = [&](TDataSet*) { Opens++; };
+  DS->AfterClose = [&](TDataSet*) { Closes++; };
+  TStringList Text;
+  Text.SetText("select n from r");
+  DS->SetSQL(&Text);
+  EXPECT_FALSE(DS->Active());
+  EXPECT_EQ(Opens, 0);
+  DS->Open();
+  Text.SetText("select name from r order by n");
+  DS->SetSQL(&Text);
+  EXPECT_TRUE(DS->Active());
+  EXPECT_EQ(Opens, 2);
+  EXPECT_EQ(Closes, 1);
+  EXPECT_EQ(DS->Fields()->Fields(0)->FieldName(), "NAME");
+  EXPECT_EQ(DS->FieldByName("NAME")->AsString(), "R1");
+}
+
+TEST_F(TDataSetTest, LogOffClosesTheDataSet) {
+  Rows(3);
+  Open("select n from r");
+  S->LogOff();
+  EXPECT_FALSE(DS->Active());
+  S->LogOn();
+  DS->Open();
+  EXPECT_EQ(DS->RecordCount(), 3);
+}
+
+TEST_F(TDataSetTest, AfterFetchRecordCanStopOrDropTheFetch) {
+  Rows(30);
+  struct {
+    TAfterFetchRecordAction Action;
+    Integer Count;
+  } Cases[] = {{afStop, 10}, {afAbort, 0}, {afContinue, 30}};
+  for (auto& C : Cases) {
+    DS->Close();
+    Integer Fetched = 0;
+    DS->AfterFetchRecord = [&](TOracleDataSet* Sender, bool Accept, TAfterFetchRecordAction& Action) {
+      EXPECT_EQ(Sender, DS.get());
+      EXPECT_TRUE(Accept);
+      if (++Fetched == 10) Action = C.Action;
+    };
+    Open("select n from r order by n");
+    EXPECT_EQ(DS->RecordCount(), C.Count) << int(C.Action);
+    DS->Last();
+    EXPECT_EQ(DS->RecordCount(), C.Count) << int(C.Action);
+  }
+}
+
+TEST_F(TDataSetTest, BookmarksFindRecordsThatAreStillStored) {
+  Rows(5);
+  Open("select n from r order by n");
+  DS->Next();
+  DS->Next();
+  TBookmark Third = DS->GetBookmark();
+  DS->First();
+  TBookmark First = DS->GetBookmark();
+  EXPECT_LT(DS->CompareBookmarks(First, Third), 0);
+  EXPECT_EQ(DS->CompareBookmarks(Third, Third), 0);
+  EXPECT_EQ(DS->CompareBookmarks(TBookmark(), Third), 1);
+  EXPECT_EQ(DS->CompareBookmarks(Third, TBookmark()), -1);
+  EXPECT_TRUE(DS->BookmarkValid(Third));
+  DS->GotoBookmark(Third);
+  EXPECT_EQ(DS->FieldByName("N")->AsInteger(), 3);
+
+  // The store is read again with fewer rows: the old bookmark is gone.
+  S->ExecSQL("delete from r where n >= 2", false);
+  DS->Refresh();
+  TBookmark Gone = TBookmark("\x04\0\0\0", 4);
+  EXPECT_FALSE(DS->BookmarkValid(Gone));
+  EXPECT_TRUE(DS->BookmarkValid(First));
+  EXPECT_EQ(ErrorOf([&] { DS->GotoBookmark(Gone); }), "Emps: Bookmark not found (4)");
+}
+
+TEST_F(TDataSetTest, FilteredRecordsStayStored) {
+  Rows(10);
+  TFetchCalls Fetches;
+  DS->OnFilterRecord = [](TDataSet* D, bool& Accept) { Accept = D->FieldByName("N")->AsInteger() % 2 == 0; };
+  DS->SetFiltered(true);
+  Open("select n from r order by n");
+  EXPECT_EQ(DS->RecordCount(), 5);
+  EXPECT_EQ(DS->Records()->Count(), 10);
+  EXPECT_EQ(DS->FieldByName("N")->AsInteger(), 2);
+  DS->Last();
+  EXPECT_EQ(DS->FieldByName("N")->AsInteger(), 10);
+  Integer Before = Fetches.Calls;
+  DS->SetFiltered(false);
+  EXPECT_EQ(DS->RecordCount(), 10);
+  EXPECT_EQ(DS->FieldByName("N")->AsInteger(), 1);
+  EXPECT_EQ(Fetches.Calls, Before);
+}
+
+TEST_F(TDataSetTest, FilterTextGoesThroughTheInstalledCompiler) {
+  Rows(6);
+  String Compiled;
+  OracleFilterCompiler = [&](TOracleDataSet* D, const String& Text, TFilterOptions) -> TOracleFilterTest {
+    Compiled = Text;
+    Integer Limit = StrToInt(Text);
+    return [D, Limit] { return D->FieldByName("N")->AsInteger() > Limit; };
+  };
+  Open("select n from r order by n");
+  DS->SetFilter("4");
+  EXPECT_EQ(DS->RecordCount(), 6);
+  DS->SetFiltered(true);
+  EXPECT_EQ(Compiled, "4");
+  EXPECT_EQ(DS->RecordCount(), 2);
+  EXPECT_EQ(DS->FieldByName("N")->AsInteger(), 5);
+  DS->SetFilter("1");
+  EXPECT_EQ(DS->RecordCount(), 5);
+}
+
+TEST_F(TDataSetTest, FilteredListKeepsTheStoreOrder) {
+  Rows(5);
+  DS->OnFilterRecord = [](TDataSet* D, bool& Accept) {
+    Integer N = D->FieldByName("N")->AsInteger();
+    Accept = N == 2 || N == 4;
+  };
+  DS->SetFiltered(true);
+  Open("select n from r order by n");
+  TRecordDataList* Store = DS->Records();
+  auto Record = [&](Integer All) { return static_cast<TRecordBuffer>(Store->Items(All)); };
+  auto Visible = [&] {
+    String S;
+    for (Integer I = 0; I < Store->VisibleCount(); I++) S += IntToStr(RecordHeader(Store->RecordAt(I))->RecordId);
+    return S;
+  };
+  EXPECT_EQ(Visible(), "24");
+  Store->InsertFiltered(Record(2), false);
+  EXPECT_EQ(Visible(), "234");
+  Store->InsertFiltered(Record(4), false);
+  EXPECT_EQ(Visible(), "2345");
+  Store->InsertFiltered(Record(0), false);
+  EXPECT_EQ(Visible(), "12345");
+  EXPECT_EQ(ErrorOf([&] { Store->InsertFiltered(Record(2), false); }),
+            "BUG: Duplicate record in filtered list (2)");
+  EXPECT_EQ(Store->ToAllIndex(1), 1);
+  EXPECT_EQ(Store->ToAllIndex(9), 5);
+  EXPECT_EQ(Store->ToFilteredIndex(3), 3);
+  EXPECT_NE(ErrorOf([&] { Store->RecordAt(7); }), "(no error)");
+  ASSERT_EQ(Messages.size(), 1u);
+}
+
+TEST_F(TDataSetTest, BlobStreamWritesAndReads) {
+  S->ExecSQL("create table b (n number(9), memo clob)", false);
+  S->ExecSQL("insert into b values (1, 'stored text')", false);
+  S->Commit();
+  Open("select n, memo from b");
+  auto* Memo = dynamic_cast<TBlobField*>(DS->FieldByName("MEMO"));
+  ASSERT_NE(Memo, nullptr);
+  EXPECT_EQ(Memo->DataType(), ftMemo);
+  EXPECT_EQ(Memo->AsString(), "stored text");
+
+  EXPECT_EQ(ErrorOf([&] { std::unique_ptr<TStream>(DS->CreateBlobStream(Memo, bmWrite)); }),
+            "Emps: Dataset not in edit or insert mode");
+  {
+    std::unique_ptr<TStream> Read(DS->CreateBlobStream(Memo, bmRead));
+    char Buffer[4];
+    Read->Seek(0, soEnd);
+    EXPECT_EQ(Read->Read(Buffer, 4), 0);
+  }
+
+  DS->Edit();
+  Integer Changes = 0;
+  Memo->OnChange = [&](TField*) { Changes++; };
+  {
+    std::unique_ptr<TStream> Write(DS->CreateBlobStream(Memo, bmWrite));
+    EXPECT_EQ(Write->Size(), 0);
+    Write->Seek(5, soBeginning);
+    EXPECT_EQ(Write->Write("abc", 3), 3);
+    EXPECT_EQ(Write->Size(), 8);
+  }
+  EXPECT_EQ(Changes, 1);
+  EXPECT_TRUE(Memo->Modified());
+  EXPECT_EQ(Memo->AsString(), String("\0\0\0\0\0abc", 8));
+  {
+    // Read-write continues the value the field holds.
+    std::unique_ptr<TStream> More(DS->CreateBlobStream(Memo, bmReadWrite));
+    More->Seek(0, soEnd);
+    More->Write("!", 1);
+  }
+  EXPECT_EQ(Memo->AsString(), String("\0\0\0\0\0abc!", 9));
+  DS->Cancel();
+  EXPECT_FALSE(Memo->Modified());
+  EXPECT_EQ(Memo->AsString(), "stored text");
+
+  DS->Edit();
+  {
+    std::unique_ptr<TStream> Append(DS->CreateBlobStream(Memo, bmReadWrite));
+    Append->Seek(0, soEnd);
+    Append->Write("!", 1);
+  }
+  EXPECT_EQ(Memo->AsString(), "stored text!");
+  DS->Cancel();
+}
+
+}  // namespace
