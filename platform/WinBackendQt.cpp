@@ -123,7 +123,9 @@ protected:
     }
   }
   void mousePressEvent(QMouseEvent* e) override { button(e, true); }
-  void mouseDoubleClickEvent(QMouseEvent* e) override { button(e, true); }
+  // Qt reports the second press of a double click twice (press, then double
+  // click); the window system makes its own double clicks from the presses.
+  void mouseDoubleClickEvent(QMouseEvent*) override {}
   void mouseReleaseEvent(QMouseEvent* e) override { button(e, false); }
   void mouseMoveEvent(QMouseEvent* e) override {
     QPoint g = e->globalPosition().toPoint();

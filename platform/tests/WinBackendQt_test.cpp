@@ -1,0 +1,99 @@
+// What the Qt backend makes of Qt's own input events. Runs in the suite's pass
+// through the Qt backend on a virtual display; the headless pass skips it.
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QWindow>
+
+#include "platform/tests/WinTestKit.h"
+
+namespace {
+
+class WinQtBackend : public WinTest {
+protected:
+  void SetUp() override {
+    if (GetWindowBackendName() != "qt") GTEST_SKIP() << "needs the Qt backend";
+    WinTest::SetUp();
+  }
+  // The Qt window showing one of our top-levels, found by its unique title.
+  static QWindow* QtWindowOf(HWND h) {
+    char title[64] = {};
+    GetWindowText(h, title, sizeof title);
+    for (QWindow* w : QGuiApplication::topLevelWindows())
+      if (w->title() == QString::fromLatin1(title)) return w;
+    return nullptr;
+  }
+};
+
+TEST_F(WinQtBackend, DesktopDoubleClickIsOneDownThenOneDoubleClick) {
+  HWND h = top(40, 40, 100, 80, WS_POPUP | WS_VISIBLE, 0, "TestDblWnd");
+  SetWindowText(h, "double-click target");
+  ProcessPendingMessages();
+  QWindow* q = QtWindowOf(h);
+  ASSERT_NE(q, nullptr);
+  log.clear();
+  const QPointF local(10, 10), global(50, 50);
+  auto send = [&](QEvent::Type type, Qt::MouseButtons held) {
+    QMouseEvent e(type, local, global, Qt::LeftButton, held, Qt::NoModifier);
+    QCoreApplication::sendEvent(q, &e);
+  };
+  // Qt's order for a double click: press, release, press, double click, release.
+  send(QEvent::MouseButtonPress, Qt::LeftButton);
+  send(QEvent::MouseButtonRelease, Qt::NoButton);
+  send(QEvent::MouseButtonPress, Qt::LeftButton);
+  send(QEvent::MouseButtonDblClick, Qt::LeftButton);
+  send(QEvent::MouseButtonRelease, Qt::NoButton);
+  ProcessPendingMessages();
+  std::vector<UINT> buttons;
+  for (auto& m : log)
+    if (m.h == h && m.msg >= WM_LBUTTONDOWN && m.msg <= WM_LBUTTONDBLCLK) buttons.push_back(m.msg);
+  EXPECT_EQ(buttons, (std::vector<UINT>{WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP}));
+  auto down = messages(WM_LBUTTONDOWN, h);
+  ASSERT_EQ(down.size(), 1u);
+  EXPECT_EQ(GET_X_LPARAM(down[0].lp), 10);
+  EXPECT_EQ(GET_Y_LPARAM(down[0].lp), 10);
+}
+
+TEST_F(WinQtBackend, DesktopKeysBecomeVirtualKeysAndCharacters) {
+  HWND h = top(40, 40, 100, 80, WS_POPUP | WS_VISIBLE);
+  SetWindowText(h, "key target");
+  SetActiveWindow(h);
+  SetFocus(h);
+  ProcessPendingMessages();
+  QWindow* q = QtWindowOf(h);
+  ASSERT_NE(q, nullptr);
+  struct Case {
+    int key;
+    Qt::KeyboardModifiers mods;
+    const char* text;
+    WPARAM vk;
+    int ch;  // -1: no WM_CHAR
+  } cases[] = {
+      {Qt::Key_A, Qt::NoModifier, "a", 'A', 'a'},
+      {Qt::Key_Exclam, Qt::ShiftModifier, "!", '1', '!'},
+      {Qt::Key_Return, Qt::NoModifier, "\r", VK_RETURN, '\r'},
+      {Qt::Key_Plus, Qt::KeypadModifier, "+", VK_ADD, '+'},
+      {Qt::Key_F5, Qt::NoModifier, "", VK_F5, -1},
+      {Qt::Key_Left, Qt::NoModifier, "", VK_LEFT, -1},
+  };
+  for (auto& c : cases) {
+    log.clear();
+    QKeyEvent press(QEvent::KeyPress, c.key, c.mods, QString::fromLatin1(c.text));
+    QCoreApplication::sendEvent(q, &press);
+    QKeyEvent release(QEvent::KeyRelease, c.key, c.mods, QString::fromLatin1(c.text));
+    QCoreApplication::sendEvent(q, &release);
+    ProcessPendingMessages();
+    auto downs = messages(WM_KEYDOWN, h), chars = messages(WM_CHAR, h);
+    ASSERT_EQ(downs.size(), 1u) << c.text;
+    EXPECT_EQ(downs[0].wp, c.vk) << c.text;
+    if (c.ch < 0) {
+      EXPECT_TRUE(chars.empty()) << c.vk;
+    } else {
+      ASSERT_EQ(chars.size(), 1u) << c.text;
+      EXPECT_EQ(chars[0].wp, WPARAM(c.ch)) << c.text;
+    }
+    EXPECT_EQ(messages(WM_KEYUP, h).size(), 1u) << c.text;
+  }
+}
+
+}  // namespace
