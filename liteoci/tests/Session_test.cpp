@@ -2,6 +2,7 @@
 #include "OciTest.h"
 
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <thread>
 
@@ -269,6 +270,37 @@ TEST(Break, InterruptsARunningStatement) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
   OCIHandleFree(st, OCI_HTYPE_STMT);
   EXPECT_EQ(a.value("select 1 from dual"), "1");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Logon, SimpleLogonAndLogoffEndTheSessionWithACommit) {
+  ocitest::TempDb db;
+  OCIEnv* env = nullptr;
+  OCIError* err = nullptr;
+  OCISvcCtx* svc = nullptr;
+  ASSERT_EQ(OCIEnvInit(&env, OCI_DEFAULT, 0, nullptr), OCI_SUCCESS);
+  OCIHandleAlloc(env, reinterpret_cast<dvoid**>(&err), OCI_HTYPE_ERROR, 0, nullptr);
+  auto t = [](const std::string& x) { return reinterpret_cast<const OraText*>(x.c_str()); };
+  ASSERT_EQ(OCILogon(env, err, &svc, t("scott"), 5, t("tiger"), 5, t(db.dir), static_cast<ub4>(db.dir.size())),
+            OCI_SUCCESS);
+  OCIDescribe* dsc = nullptr;
+  ASSERT_EQ(OCIHandleAlloc(env, reinterpret_cast<dvoid**>(&dsc), OCI_HTYPE_DESCRIBE, 0, nullptr), OCI_SUCCESS);
+  EXPECT_EQ(OCIHandleFree(dsc, OCI_HTYPE_DESCRIBE), OCI_SUCCESS);
+  for (const char* sql : {"create table T (N number)", "insert into T values (1)"}) {
+    OCIStmt* st = nullptr;
+    OCIHandleAlloc(env, reinterpret_cast<dvoid**>(&st), OCI_HTYPE_STMT, 0, nullptr);
+    OCIStmtPrepare(st, err, t(sql), static_cast<ub4>(std::strlen(sql)), OCI_NTV_SYNTAX, OCI_DEFAULT);
+    ASSERT_EQ(OCIStmtExecute(svc, st, err, 1, 0, nullptr, nullptr, OCI_DEFAULT), OCI_SUCCESS) << sql;
+    OCIHandleFree(st, OCI_HTYPE_STMT);
+  }
+  EXPECT_EQ(OCILogoff(svc, err), OCI_SUCCESS);
+  EXPECT_EQ(OCIHandleFree(env, OCI_HTYPE_ENV), OCI_SUCCESS);
+  ocitest::Session other;
+  ASSERT_EQ(other.logon("scott", "tiger", db.dir), OCI_SUCCESS);
+  EXPECT_EQ(other.value("select count(*) from T"), "1");
 }
 
 }  // namespace
