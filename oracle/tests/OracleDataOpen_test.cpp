@@ -5,6 +5,8 @@
 
 #include "OracleTestEnv.h"
 
+#include "platform/Streaming.h"
+
 #include <cstring>
 
 using namespace oratest;
@@ -439,6 +441,73 @@ TEST_F(TDataSetTest, BlobStreamWritesAndReads) {
   }
   EXPECT_EQ(Memo->AsString(), "stored text!");
   DS->Cancel();
+}
+
+TEST_F(TDataSetTest, StoredOpenDataSetOpensWithItsFormUnlessDesignActivation) {
+  Rows(3);
+  for (bool DesignActivation : {false, true}) {
+    TDataModule Module(nullptr);
+    StringToComponent(String("object Data: TDataModule\r\n"
+                             "  object Session1: TOracleSession\r\n"
+                             "    LogonUsername = 'scott'\r\n"
+                             "    LogonPassword = 'tiger'\r\n"
+                             "    LogonDatabase = 'db'\r\n"
+                             "    Connected = True\r\n"
+                             "  end\r\n"
+                             "  object R: TOracleDataSet\r\n"
+                             "    SQL.Strings = (\r\n"
+                             "      'select n from r')\r\n"
+                             "    Session = Session1\r\n") +
+                          (DesignActivation ? "    DesignActivation = True\r\n" : "") +
+                          "    Active = True\r\n"
+                          "  end\r\n"
+                          "end\r\n",
+                      &Module);
+    auto* R = dynamic_cast<TOracleDataSet*>(Module.FindComponent("R"));
+    ASSERT_NE(R, nullptr);
+    EXPECT_EQ(R->Active(), !DesignActivation);
+    if (R->Active()) {
+      EXPECT_EQ(R->RecordCount(), 3);
+    }
+  }
+}
+
+TEST_F(TDataSetTest, DictionaryOptionsShapeNumericFields) {
+  S->ExecSQL("create table m (amount number(10,2), qty number(5), plain number)", false);
+  S->ExecSQL("insert into m values (1234.5, 7, 1)", false);
+  DS->OracleDictionary()->RangeValues = true;
+  DS->OracleDictionary()->SetDisplayFormats(true);
+  Open("select amount, qty, plain from m");
+  auto* Amount = dynamic_cast<TFloatField*>(DS->FieldByName("AMOUNT"));
+  ASSERT_NE(Amount, nullptr);
+  EXPECT_EQ(Amount->DisplayFormat(), "##,###,##0.00");
+  EXPECT_EQ(Amount->EditFormat(), "#######0.00");
+  EXPECT_EQ(Amount->DisplayWidth(), 14);
+  EXPECT_DOUBLE_EQ(Amount->MaxValue(), 99999999.99);
+  EXPECT_DOUBLE_EQ(Amount->MinValue(), -99999999.99);
+  auto* Qty = dynamic_cast<TIntegerField*>(DS->FieldByName("QTY"));
+  ASSERT_NE(Qty, nullptr);
+  EXPECT_EQ(Qty->MaxValue(), 99999);
+  EXPECT_EQ(Qty->MinValue(), -99999);
+  EXPECT_EQ(Qty->DisplayWidth(), 6);
+  EXPECT_EQ(Amount->DisplayText(), "1,234.50");
+  // Switching the formats off opens the dataset again, without them.
+  DS->OracleDictionary()->SetDisplayFormats(false);
+  EXPECT_TRUE(DS->Active());
+  EXPECT_EQ(dynamic_cast<TFloatField*>(DS->FieldByName("AMOUNT"))->DisplayFormat(), "");
+}
+
+TEST_F(TDataSetTest, OpeningRefusals) {
+  Rows(2);
+  DS->CachedUpdates = true;
+  EXPECT_EQ(ErrorOf([&] { Open("select n from r"); }), "CachedUpdates requires a rowid!");
+  EXPECT_FALSE(DS->Active());
+  Open("select n, rowid from r");
+  EXPECT_TRUE(DS->Active());
+  // Block reading is not offered.
+  DS->SetBlockReadSize(10);
+  EXPECT_EQ(DS->State(), dsBrowse);
+  EXPECT_EQ(DS->BlockReadSize(), 0);
 }
 
 }  // namespace
