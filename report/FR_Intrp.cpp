@@ -137,7 +137,9 @@ private:
   int FArgDepth = 0;  // inside call arguments "," separates, it is no decimal point
 
   static constexpr int MaxNesting = 200;
-  static constexpr Size MaxLines = 65536;
+  // Targets are 16-bit and a jump may go to the line after the last one, so
+  // that line number must fit as well.
+  static constexpr Size MaxLines = 65535;
 
   struct TNest {
     TCompiler& C;

@@ -150,6 +150,29 @@ TEST(FrInterpreter, LabelsAreLimited) {
   EXPECT_DOUBLE_EQ(J.Num("Y"), 3.0);
 }
 
+// Jump targets are 16-bit line numbers, the end of the script among them: a
+// longer script is refused, not compiled with jumps that land elsewhere.
+TEST(FrInterpreter, ScriptsBeyondTheJumpRangeAreRefused) {
+  for (int Assignments : {65533, 65534}) {
+    String Body = "BEGIN ";
+    for (int N = 0; N < Assignments; ++N) Body += "X:=1;";
+    Body += "IF 0 THEN Y := 1 END";  // its jump goes past the last line
+    TTableInterpreter I;
+    I.MaxSteps = 200000;
+    const String Error = I.Run({Body.c_str()});
+    if (Assignments == 65533) {
+      EXPECT_EQ(Error, String());
+      EXPECT_EQ(I.Code.Count(), 65535);
+      EXPECT_DOUBLE_EQ(I.Num("X"), 1.0);
+      EXPECT_EQ(I.Vars.count("Y"), 0u);
+    } else {
+      EXPECT_EQ(Error.substr(0, 7), String("Line 1/")) << Error.substr(0, 80);
+      EXPECT_NE(Error.find("Script too long"), String::npos) << Error.substr(0, 80);
+      EXPECT_EQ(I.Code.Count(), 0);
+    }
+  }
+}
+
 TEST(FrInterpreter, EndlessScriptsStop) {
   for (const char* Src : {"10: GOTO 10", "WHILE 1 DO X := X + 1", "REPEAT UNTIL 0"}) {
     TTableInterpreter I;
