@@ -1402,6 +1402,9 @@ bool checkDdl(std::vector<Node>& L, Ctx& ctx, bool create) {
                                          "CLOB",     "NCLOB",    "BLOB",      "ROWID",   "UROWID",  "BINARY_FLOAT",
                                          "BINARY_DOUBLE"};
     const std::vector<Node>& kids = L[g].kids;
+    for (size_t j = 0; j + 2 < kids.size(); ++j)
+      if (is(kids[j], "REFERENCES") && isOp(kids[j + 2], "."))
+        return refuse(ora(3001, "unimplemented feature: foreign keys to a table of another schema"));
     for (const Item& it : splitItems(kids, 0, kids.size())) {
       if (it.b <= it.a + 1) continue;
       const Node& first = kids[it.a];

@@ -468,7 +468,22 @@ void refineConstraintError(Connection& c, const Translation& tr, OraError& e) {
     e.text = "check constraint (" + owner + "." + name + ") violated";
   } else if (e.code == 2291) {
     std::string name = named("R", {});
-    if (tr.kind == StmtKind::Delete) {
+    // The foreign keys of the schema's other tables that point at this one.
+    std::string childKey;
+    {
+      sqlite3_stmt* st = nullptr;
+      std::string sql = "SELECT name FROM \"" + db + "\".sqlite_master WHERE type = 'table'";
+      std::vector<std::string> tables;
+      if (sqlite3_prepare_v2(c.h, sql.c_str(), -1, &st, nullptr) == SQLITE_OK)
+        while (sqlite3_step(st) == SQLITE_ROW) tables.push_back(upper(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))));
+      sqlite3_finalize(st);
+      for (const std::string& t : tables)
+        for (const Constraint& k : constraintsOf(c.h, db, owner, t))
+          if (k.type == "R" && upper(k.refTable) == tr.dmlTable && childKey.empty()) childKey = k.name;
+    }
+    // Deleting a parent, or changing its key, finds child rows.
+    if (tr.kind == StmtKind::Delete || (tr.kind == StmtKind::Update && name.empty() && !childKey.empty())) {
+      name = childKey;
       e = ora(2292, "integrity constraint (" + owner + "." + (name.empty() ? "FOREIGN_KEY" : name) +
                         ") violated - child record found");
     } else {

@@ -397,6 +397,12 @@ TEST(ConstraintMessages, NameTheOwnerAndConstraintAsTheServerDoes) {
        "ORA-02291: integrity constraint (SCOTT.FK_DEPT) violated - parent key not found"},
       {"insert into EMP (DEPTNO) values (10)", "ORA-01400: cannot insert NULL into (\"SCOTT\".\"EMP\".\"EMPNO\")"},
       {"update EMP set EMPNO = null", "ORA-01407: cannot update (\"SCOTT\".\"EMP\".\"EMPNO\") to NULL"},
+      {"delete from DEPT where DEPTNO = 10",
+       "ORA-02292: integrity constraint (SCOTT.FK_DEPT) violated - child record found"},
+      {"update DEPT set DEPTNO = 11 where DEPTNO = 10",
+       "ORA-02292: integrity constraint (SCOTT.FK_DEPT) violated - child record found"},
+      {"create table X (D number references HR.T (D))",
+       "ORA-03001: unimplemented feature: foreign keys to a table of another schema"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(s.exec(c.sql), OCI_ERROR) << c.sql;
