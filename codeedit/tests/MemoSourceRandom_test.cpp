@@ -108,6 +108,8 @@ TEST(MemoSourceRandom, EveryScriptUndoesAndRedoesExactly) {
     s->SetOptions(options);
     s->Lines()->SetText(round % 2 ? "select a,\n\tb\n  from t\n\nwhere x" : "x");
     Clipboard()->SetAsText(Rng() % 2 ? "p\r\nq" : "r");
+    // Now and then a line that refuses every edit.
+    if (round % 5 == 4) s->SetLineReadOnly(static_cast<Integer>(Rng() % static_cast<unsigned>(s->LineCount())), true);
     s->SetOverwriteMode(false);
     s->ClearUndo();
     const String original = Trimmed(s);
