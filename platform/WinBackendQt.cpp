@@ -208,6 +208,7 @@ public:
   void windowDestroyed(HWND top) override {
     auto it = views_.find(top);
     if (it == views_.end()) return;
+    if (grabbing_ == it->second) grabbing_ = nullptr;
     pending_.erase(it->second);
     delete it->second;
     views_.erase(it);
@@ -261,6 +262,14 @@ public:
   void caretChanged(HWND top) override {
     if (TopView* v = view(top)) v->update();
   }
+  void captureChanged(HWND top) override {
+    TopView* v = view(top);
+    if (v && !v->isVisible()) v = nullptr;
+    if (v == grabbing_) return;
+    if (grabbing_) grabbing_->setMouseGrabEnabled(false);
+    grabbing_ = v;
+    if (v) v->setMouseGrabEnabled(true);
+  }
   void pump() override {
     ensureQt();
     QCoreApplication::sendPostedEvents();
@@ -302,6 +311,7 @@ private:
   }
   std::map<HWND, TopView*> views_;
   std::set<TopView*> pending_;
+  TopView* grabbing_ = nullptr;  // the window holding the device's pointer for our capture
   bool connected_ = false;
   QTimer* timer_ = nullptr;
 };

@@ -111,6 +111,9 @@ public:
   virtual void cursorChanged(HCURSOR c) = 0;
   virtual void setCursorPos(int x, int y) = 0;
   virtual void caretChanged(HWND top) = 0;
+  // The mouse capture went to a window of this top-level (null: released), so
+  // that the device's pointer goes to it also outside our windows.
+  virtual void captureChanged(HWND top) { (void)top; }
   // Takes pending device events (non-blocking) into the input queue.
   virtual void pump() = 0;
   // Waits for a device event or until ms have passed.

@@ -560,7 +560,10 @@ void finalDestroy(Wnd* w) {
   for (Wnd* k : w->kids) k->parent = nullptr;
   w->kids.clear();
   if (gFocus == h) gFocus = nullptr;
-  if (gCapture == h) gCapture = nullptr;
+  if (gCapture == h) {
+    gCapture = nullptr;
+    backend().captureChanged(nullptr);
+  }
   if (gActive == h) gActive = nullptr;
   bump();
 }
@@ -923,8 +926,10 @@ HWND GetForegroundWindow() { return gActive; }
 
 HWND SetCapture(HWND hwnd) {
   HWND old = gCapture;
-  if (!W(hwnd)) return old;
+  Wnd* w = W(hwnd);
+  if (!w) return old;
   gCapture = hwnd;
+  backend().captureChanged(rootOf(w)->h);
   if (old && old != hwnd && W(old)) SendMessage(old, WM_CAPTURECHANGED, 0, LPARAM(hwnd));
   return old;
 }
@@ -932,6 +937,7 @@ HWND SetCapture(HWND hwnd) {
 BOOL ReleaseCapture() {
   HWND old = gCapture;
   gCapture = nullptr;
+  if (old) backend().captureChanged(nullptr);
   if (old && W(old)) SendMessage(old, WM_CAPTURECHANGED, 0, 0);
   return true;
 }
