@@ -137,8 +137,7 @@ IMPLEMENT_CLASS(TOracleBlob, p) {}
 IMPLEMENT_CLASS(TBlobList, p) {}
 
 void TOracleBlob::Clear() {
-  if (Data != nullptr && Size > 0) delete[] Data;
-  else delete[] Data;
+  delete[] Data;
   Data = nullptr;
   Size = 0;
 }

@@ -510,4 +510,35 @@ TEST_F(TDataSetTest, OpeningRefusals) {
   EXPECT_EQ(DS->BlockReadSize(), 0);
 }
 
+TEST_F(TDataSetTest, FreedSessionLeavesTheDataSetClosedAndDetached) {
+  Rows(2);
+  Open("select n from r");
+  S.reset();
+  EXPECT_FALSE(DS->Active());
+  EXPECT_EQ(DS->Session(), nullptr);
+  EXPECT_EQ(ErrorOf([&] { DS->Open(); }), "Session undefined");
+}
+
+TEST_F(TDataSetTest, NewDetailRecordTakesTheMastersValues) {
+  Rows(2);
+  S->ExecSQL("update r set name = null where n = 2", false);
+  S->ExecSQL("create table d (n number(9), name varchar2(20), note varchar2(10))", false);
+  TOracleDataSet Master(nullptr);
+  Master.SetSession(S.get());
+  Master.SQL()->SetText("select n, name from r order by n");
+  Master.Open();
+  DS->SetMaster(&Master);
+  DS->SetMasterFields("N;NAME");
+  DS->SetDetailFields("N;NAME");
+  Open("select n, name, note from d");
+  DS->Insert();
+  EXPECT_EQ(DS->FieldByName("N")->AsInteger(), 1);
+  EXPECT_EQ(DS->FieldByName("NAME")->AsString(), "R1");
+  DS->Cancel();
+  Master.Next();
+  EXPECT_EQ(ErrorOf([&] { DS->Insert(); }), "Emps: Field 'NAME' must have a value");
+  EXPECT_EQ(DS->State(), dsBrowse);
+  DS->SetMaster(nullptr);
+}
+
 }  // namespace
