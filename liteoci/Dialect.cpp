@@ -1374,6 +1374,59 @@ void rewriteColumnTypes(std::vector<Node>& L, Ctx& ctx) {
   }
 }
 
+// Physical attributes of tables and indexes (TABLESPACE, STORAGE, PCTFREE, LOGGING, USING
+// INDEX ...) mean nothing here and go; a DISABLE'd constraint cannot be kept and is refused.
+bool stripStorage(std::vector<Node>& L, Ctx& ctx) {
+  std::vector<Node> out;
+  for (size_t i = 0; i < L.size(); ++i) {
+    Node& n = L[i];
+    if (n.group) {
+      if (!stripStorage(n.kids, ctx)) return false;
+      out.push_back(std::move(n));
+      continue;
+    }
+    auto next = [&](size_t k) -> const Node* { return i + k < L.size() ? &L[i + k] : nullptr; };
+    // the first word of a column definition is a column's name, whatever it is
+    if (out.empty() || isOp(out.back(), ",")) {
+      out.push_back(std::move(n));
+      continue;
+    }
+    if (is(n, "DISABLE")) {
+      failWith(ctx, ora(3001, "unimplemented feature: disabled constraints"));
+      return false;
+    }
+    if (is(n, "TABLESPACE") && next(1) && isIdent(*next(1))) {
+      ++i;
+      continue;
+    }
+    if ((is(n, "PCTFREE") || is(n, "PCTUSED") || is(n, "INITRANS") || is(n, "MAXTRANS") || is(n, "FREELISTS")) &&
+        next(1) && next(1)->t.type == Token::Num) {
+      ++i;
+      continue;
+    }
+    if (is(n, "STORAGE") && next(1) && next(1)->group) {
+      ++i;
+      continue;
+    }
+    if ((is(n, "USING") && next(1) && is(*next(1), "INDEX")) || (is(n, "COMPUTE") && next(1) && is(*next(1), "STATISTICS"))) {
+      ++i;
+      continue;
+    }
+    if (is(n, "PARALLEL")) {
+      if (next(1) && next(1)->t.type == Token::Num) ++i;
+      continue;
+    }
+    static const char* const kWords[] = {"LOGGING", "NOLOGGING", "COMPRESS", "NOCOMPRESS", "CACHE", "NOCACHE",
+                                         "NOPARALLEL", "MONITORING", "NOMONITORING", "ENABLE", "VALIDATE",
+                                         "NOVALIDATE", "NOSORT"};
+    bool drop = false;
+    for (const char* w : kWords) drop = drop || is(n, w);
+    if (!drop) out.push_back(std::move(n));
+  }
+  L = std::move(out);
+  return true;
+}
+
 // What CREATE and ALTER this library can carry; the rest fails clearly instead of half-working.
 bool checkDdl(std::vector<Node>& L, Ctx& ctx, bool create) {
   auto refuse = [&](OraError e) {
@@ -1391,6 +1444,7 @@ bool checkDdl(std::vector<Node>& L, Ctx& ctx, bool create) {
     bool known = false;
     for (const char* x : kKinds) known = known || kind == x;
     if (!known) return refuse(ora(3001, "unimplemented feature: CREATE " + kind));
+    if ((kind == "TABLE" || kind == "INDEX") && !stripStorage(L, ctx)) return false;
     if (kind != "TABLE" || k + 2 >= L.size()) return true;
     // The column list: every column's type must be one of the server's.
     size_t g = k + 2;

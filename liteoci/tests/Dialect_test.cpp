@@ -398,6 +398,12 @@ TEST_F(DialectTest, TableDdlRunsOrFailsClearly) {
       {"create type MY_OBJECT_TYPE as object (X number)", 3001},
       {"create or replace procedure P as begin null; end;", 3001},
       {"create public synonym S for T", 3001},
+      // physical attributes mean nothing here
+      {"create table P (A number(5), CACHE varchar2(5), constraint P_PK primary key (A) using index tablespace "
+       "USERS enable) tablespace USERS pctfree 10 storage (initial 64K next 64K) nologging",
+       0},
+      {"create unique index P_CACHE on P (CACHE) tablespace USERS compute statistics", 0},
+      {"create table Q (A number constraint Q_CK check (A > 0) disable)", 3001},
   };
   for (const Case& c : cases) {
     sword rc = s.exec(c.sql);
@@ -409,6 +415,9 @@ TEST_F(DialectTest, TableDdlRunsOrFailsClearly) {
     }
   }
   EXPECT_EQ(s.query("select N, NAME, NOTE from T")[0], (std::vector<std::string>{"7", "seven", "n"}));
+  ASSERT_EQ(s.exec("insert into P values (1, 'a')"), OCI_SUCCESS) << s.error();
+  EXPECT_EQ(s.exec("insert into P values (2, 'a')"), OCI_ERROR);
+  EXPECT_EQ(s.code(), 1);
   // The query of CREATE TABLE ... AS is Oracle's, rewritten like any other.
   EXPECT_EQ(s.query("select HALF, D = trunc(D) or D < sysdate + 1 from C")[0],
             (std::vector<std::string>{"3.5", "1"}));
