@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <functional>
 #include <map>
+#include <random>
 #include <vector>
 
 #include "platform/SysUtils.h"
@@ -224,4 +226,164 @@ TEST(FrInterpreter, EmptyScriptCompilesToNothing) {
   ASSERT_EQ(I.Run({"  // nothing", "{ at all }", ""}), String());
   EXPECT_EQ(I.Code.Count(), 0);
   EXPECT_EQ(I.Errors.Count(), 0);
+}
+
+namespace {
+
+// Random structured scripts, run by the interpreter and by a plain reading of
+// the same statements. Loops count with their own variables L1, L2, ... that
+// the other statements leave alone, so every run ends.
+struct TScriptGen {
+  std::mt19937 Rng{5};
+  int Loops = 0;
+  using TRun = std::function<void(std::map<String, Extended>&)>;
+
+  int Pick(int N) { return static_cast<int>(Rng() % static_cast<unsigned>(N)); }
+  String Var() { return String(1, static_cast<char>('A' + Pick(3))); }
+
+  // A small expression and how to compute it.
+  String Expr(std::function<Extended(std::map<String, Extended>&)>& F) {
+    const String V = Var(), W = Var();
+    const int K = Pick(5);
+    switch (Pick(4)) {
+      case 0: F = [K](auto&) { return Extended(K); }; return IntToStr(K);
+      case 1: F = [V, K](auto& M) { return M[V] + K; }; return V + " + " + IntToStr(K);
+      case 2: F = [V, W](auto& M) { return M[V] - M[W]; }; return V + " - " + W;
+      default: F = [V, K](auto& M) { return M[V] * K - 1; }; return V + " * " + IntToStr(K) + " - 1";
+    }
+  }
+  String Cond(std::function<bool(std::map<String, Extended>&)>& F) {
+    const String V = Var();
+    const int K = Pick(4);
+    if (Pick(2)) {
+      F = [V, K](auto& M) { return M[V] > K; };
+      return V + " > " + IntToStr(K);
+    }
+    F = [V, K](auto& M) { return M[V] <= K; };
+    return V + " <= " + IntToStr(K);
+  }
+
+  // Statement text and its run; Dangling is set for an IF without ELSE.
+  String Stmt(int Depth, TRun& Run, bool& Dangling) {
+    Dangling = false;
+    switch (Depth > 2 ? 0 : Pick(7)) {
+      case 0:
+      case 1: {
+        std::function<Extended(std::map<String, Extended>&)> F;
+        const String V = Var(), E = Expr(F);
+        Run = [V, F](auto& M) { M[V] = F(M); };
+        return V + " := " + E;
+      }
+      case 2: {
+        std::function<bool(std::map<String, Extended>&)> C;
+        const String CT = Cond(C);
+        TRun Then, Else;
+        bool D = false;
+        String S = "IF " + CT + " THEN ";
+        String T = Stmt(Depth + 1, Then, D);
+        if (Pick(2)) {
+          bool D2 = false;
+          String E = Stmt(Depth + 1, Else, D2);
+          // An ELSE after an inner IF without one would belong to the inner IF.
+          S += (D ? "BEGIN " + T + " END" : T) + " ELSE " + E;
+          Dangling = D2;
+          Run = [C, Then, Else](auto& M) { C(M) ? Then(M) : Else(M); };
+        } else {
+          S += T;
+          Dangling = true;
+          Run = [C, Then](auto& M) {
+            if (C(M)) Then(M);
+          };
+        }
+        return S;
+      }
+      case 3: {
+        const String L = "L" + IntToStr(++Loops);
+        const int N = Pick(4);
+        TRun Body;
+        bool D = false;
+        String B = Stmt(Depth + 1, Body, D);
+        Run = [L, N, Body](auto& M) {
+          for (M[L] = 1; M[L] <= N; M[L] = M[L] + 1) Body(M);
+        };
+        Dangling = D;  // an ELSE after the loop would belong to its IF
+        return "FOR " + L + " := 1 TO " + IntToStr(N) + " DO " + B;
+      }
+      case 4: {
+        const String L = "L" + IntToStr(++Loops);
+        const int N = Pick(4);
+        TRun Body;
+        bool D = false;
+        String B = Stmt(Depth + 1, Body, D);
+        Run = [L, N, Body](auto& M) {
+          while (M[L] < N) {
+            M[L] = M[L] + 1;
+            Body(M);
+          }
+        };
+        return "WHILE " + L + " < " + IntToStr(N) + " DO BEGIN " + L + " := " + L + " + 1; " + B + " END";
+      }
+      case 5: {
+        const String L = "L" + IntToStr(++Loops);
+        const int N = 1 + Pick(3);
+        TRun Body;
+        bool D = false;
+        String B = Stmt(Depth + 1, Body, D);
+        Run = [L, N, Body](auto& M) {
+          do {
+            Body(M);
+            M[L] = M[L] + 1;
+          } while (!(M[L] >= N));
+        };
+        return "REPEAT " + B + "; " + L + " := " + L + " + 1 UNTIL " + L + " >= " + IntToStr(N);
+      }
+      default: {
+        std::vector<TRun> Parts;
+        String S = "BEGIN ";
+        for (int n = 1 + Pick(3); n > 0; n--) {
+          TRun R;
+          bool D = false;
+          S += Stmt(Depth + 1, R, D) + (n > 1 ? "; " : " ");
+          Parts.push_back(R);
+        }
+        Run = [Parts](auto& M) {
+          for (const TRun& R : Parts) R(M);
+        };
+        return S + "END";
+      }
+    }
+  }
+};
+
+}  // namespace
+
+TEST(FrInterpreter, RandomScriptsRunAsTheirStatementsRead) {
+  TScriptGen G;
+  for (int Round = 0; Round < 1500; ++Round) {
+    G.Loops = 0;
+    bool Dangling = false;
+    String Body = "BEGIN ";
+    std::vector<TScriptGen::TRun> Parts;
+    for (int n = 1 + G.Pick(4); n > 0; n--) {
+      TScriptGen::TRun R;
+      Body += G.Stmt(0, R, Dangling) + (n > 1 ? ";\n" : "\n");
+      Parts.push_back(R);
+    }
+    Body += "END";
+    std::map<String, Extended> Want;
+    for (const char* V : {"A", "B", "C"}) Want[V] = 0;
+    for (int L = 1; L <= G.Loops; ++L) Want["L" + IntToStr(L)] = 0;
+    std::map<String, Extended> Start = Want;
+    for (const auto& R : Parts) R(Want);
+
+    TTableInterpreter I;
+    for (const auto& [Name, Value] : Start) I.Vars[Name] = Variant(Value);
+    TStringList Src;
+    Src.SetText(Body);
+    I.PrepareScript(&Src, &I.Code, &I.Errors);
+    ASSERT_EQ(I.Errors.Count(), 0) << Body << "\n" << I.Errors.Strings(0);
+    I.DoScript(&I.Code);
+    for (const auto& [Name, Value] : Want)
+      ASSERT_DOUBLE_EQ(I.Num(Name.c_str()), Value) << Name << " after\n" << Body;
+  }
 }
