@@ -93,6 +93,49 @@ TEST(SqlParser, RandomLinesColourWithinThemselves) {
   }
 }
 
+// The token stream over several lines gives every token the kind that
+// colouring the lines one by one (each from the state the line above ended
+// in) gives its characters, and leaves no coloured character out.
+TEST(SqlParser, TokenStreamAgreesWithLineColouring) {
+  const char* const pieces[] = {"select", "x", "'a'", "'", "\"q\"", "/*", "*/", "*", "/", "--", "-", "12", "1.5",
+                                "#13", ":b", " ", "(", ")"};
+  std::mt19937 rng(17);
+  for (int round = 0; round < 500; round++) {
+    TParserHolder h;
+    TStringList lines;
+    for (int n = 1 + rng() % 4; n > 0; n--) {
+      String line;
+      for (int k = rng() % 8; k > 0; k--) line += pieces[rng() % std::size(pieces)];
+      lines.Add(line);
+    }
+    std::vector<String> kinds;
+    Integer state = 0;
+    for (Integer i = 0; i < lines.Count(); i++) {
+      auto [k, end] = Colour(h.P, lines.Strings(i), state);
+      kinds.push_back(k);
+      state = end;
+    }
+    std::vector<String> covered(kinds);
+    for (String& c : covered) c.assign(c.size(), '0');
+    h.P->SetStrings(&lines);
+    for (int guard = 0; h.P->NextToken() != 0 && guard < 1000; guard++) {
+      const Integer y = h.P->GetTokenPos().Y - 1, from = h.P->TokenColumn(), to = h.P->CurrentColumn();
+      ASSERT_TRUE(y >= 0 && y < lines.Count() && from >= 0 && from < to && to <= Length(lines.Strings(y)))
+          << lines.Text();
+      for (Integer x = from; x < to; x++) {
+        ASSERT_EQ(kinds[y][x], '0' + h.P->TokenKind()) << "line " << y << " column " << x << "\n" << lines.Text();
+        covered[y][x] = '1';
+      }
+    }
+    for (size_t y = 0; y < kinds.size(); y++)
+      for (size_t x = 0; x < kinds[y].size(); x++) {
+        if (kinds[y][x] != '0') {
+          ASSERT_EQ(covered[y][x], '1') << "line " << y << " column " << x << "\n" << lines.Text();
+        }
+      }
+  }
+}
+
 TEST(SqlParser, EmptyLineOrAttributesKeepTheStartState) {
   TParserHolder h;
   String attrs;
