@@ -179,6 +179,18 @@ TControl* FindDragTarget(TPoint pos, bool allowDisabled) {
 
 TControl* FindVCLWindow(TPoint pos) { return FindDragTarget(pos, true); }
 
+int DrawCanvasText(TCanvas* canvas, const String& text, TRect& rect, UINT format) {
+  HDC dc = canvas->Handle();
+  HGDIOBJ old = SelectObject(dc, canvas->Font()->Handle());
+  COLORREF oldColor = SetTextColor(dc, COLORREF(ColorToRGB(canvas->Font()->Color())));
+  int oldMode = SetBkMode(dc, TRANSPARENT);
+  int r = DrawText(dc, text.c_str(), int(text.size()), &rect, format);
+  SetBkMode(dc, oldMode);
+  SetTextColor(dc, oldColor);
+  SelectObject(dc, old);
+  return r;
+}
+
 // ===========================================================================
 // TSizeConstraints
 
@@ -929,14 +941,19 @@ void TControl::Loaded() {
 
 void TControl::ReadState(TReader* reader) {
   FControlState << csReadingState;
-  if (auto* p = dynamic_cast<TWinControl*>(reader->Parent())) SetParent(p);
+  if (auto* p = dynamic_cast<TWinControl*>(reader->Parent()); p && p != this) SetParent(p);
+  auto* self = dynamic_cast<TWinControl*>(this);
+  // Children read inside are aligned once, at the end.
+  if (self) self->DisableAlign();
   try {
     TComponent::ReadState(reader);
   } catch (...) {
     FControlState >> csReadingState;
+    if (self) self->EnableAlign();
     throw;
   }
   FControlState >> csReadingState;
+  if (self) self->EnableAlign();
 }
 
 void TControl::Notification(TComponent* component, TOperation operation) {
@@ -1451,6 +1468,7 @@ void TWinControl::CreateWnd() {
     wc.lpszClassName = p.WinClassName.c_str();
     RegisterClass(&wc);
   }
+  FResizeSize = {FWidth, FHeight};
   CreateWindowHandle(p);
   if (!FHandle) throw EOutOfResources("Error creating window");
   FText.clear();
@@ -1648,6 +1666,7 @@ void TWinControl::SetBounds(Integer left, Integer top, Integer width, Integer he
     FHeight = height;
     if (resized) {
       Realign();
+      FResizeSize = {FWidth, FHeight};
       if (!ComponentState().Contains(csLoading)) Resize();
     }
   }
@@ -1679,7 +1698,11 @@ void TWinControl::WMSize(TMessage& m) {
   UpdateBounds();
   DefaultHandler(m);
   Realign();
-  if (!ComponentState().Contains(csLoading)) Resize();
+  // Only a real change of size is a resize (a new window reports its size too).
+  if (FResizeSize != TPoint{FWidth, FHeight}) {
+    FResizeSize = {FWidth, FHeight};
+    if (!ComponentState().Contains(csLoading)) Resize();
+  }
 }
 
 void TWinControl::WMMove(TMessage& m) {

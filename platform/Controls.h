@@ -747,6 +747,7 @@ protected:
   Integer FAlignLevel = 0;
   bool FRecreating = false;
   bool FAlignPending = false;
+  TPoint FResizeSize{-1, -1};  // the size Resize last reported
 };
 
 // A windowed control with a canvas: Paint draws on it.
@@ -790,6 +791,9 @@ void CancelDrag();
 TCustomForm* GetParentForm(TControl* control);
 TCustomForm* ValidParentForm(TControl* control);
 bool IsAccel(Word vk, const String& caption);
+
+// DrawText on a canvas with the canvas's font and font colour, background left as it is.
+int DrawCanvasText(TCanvas* canvas, const String& text, TRect& rect, UINT format);
 
 // The window procedure of every control's window class.
 LRESULT ControlWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);

@@ -39,7 +39,7 @@ protected:
     String text = GetText();
     TRect tr = r;
     if (pressed) OffsetRect(&tr, 1, 1);
-    DrawText(Canvas()->Handle(), text.c_str(), int(text.size()), &tr, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    DrawCanvasText(Canvas(), text, tr, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
     if (Focused()) {
       TRect fr = r;
       InflateRect(&fr, -4, -4);
@@ -86,7 +86,7 @@ protected:
     Canvas()->Font()->Assign(Font());
     Canvas()->Brush()->SetStyle(bsClear);
     String text = GetText();
-    DrawText(Canvas()->Handle(), text.c_str(), int(text.size()), &r, DT_LEFT | DT_WORDBREAK | DT_NOPREFIX);
+    DrawCanvasText(Canvas(), text, r, DT_LEFT | DT_WORDBREAK | DT_NOPREFIX);
   }
 };
 IMPLEMENT_CLASS(TMessageText, p) {}
@@ -112,7 +112,7 @@ protected:
     String text = GetText();
     TRect tr = r;
     InflateRect(&tr, -4, -2);
-    DrawText(Canvas()->Handle(), text.c_str(), int(text.size()), &tr, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    DrawCanvasText(Canvas(), text, tr, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
   }
   void Dispatch(TMessage& m) override {
     switch (m.Msg) {
@@ -238,6 +238,7 @@ TForm* CreateMessageDialog(const String& msg, TMsgDlgType type, TMsgDlgButtons b
     const int margin = 12, iconW = f->Icon ? 32 + margin : 0;
     const int buttonW = 75, buttonH = 25, gap = 8;
     TSize ts = TextSize(f->Font(), msg, std::max(200, Screen->Width() / 2), DT_WORDBREAK | DT_NOPREFIX | DT_LEFT);
+    ts.cx += 4;  // slack: the label's own DC must not wrap what was measured on one line
     std::vector<const ButtonInfo*> list;
     for (auto& b : kButtons)
       if (buttons.Contains(b.kind)) list.push_back(&b);

@@ -289,11 +289,12 @@ void TCustomForm::Hide() { SetVisible(false); }
 void TCustomForm::CMShowingChangedF(TMessage& m) {
   if (FShowing) {
     if (!FCreated) DoCreate();
-    DoShow();
     if (FParent) {
+      DoShow();
       TWinControl::CMShowingChanged(m);
       return;
     }
+    // Placed before OnShow, so that the handler sees where the form will be.
     if (!FPositioned) {
       FPositioned = true;
       TRect wa = GetWorkArea();
@@ -308,6 +309,7 @@ void TCustomForm::CMShowingChangedF(TMessage& m) {
         SetBounds(target.Left + (target.Width() - FWidth) / 2, target.Top + (target.Height() - FHeight) / 2, FWidth,
                   FHeight);
     }
+    DoShow();
     static const int cmd[] = {SW_SHOWNORMAL, SW_SHOWMINIMIZED, SW_SHOWMAXIMIZED};
     ShowWindow(FHandle, cmd[FWindowState]);
     FFormState << fsVisible;
@@ -582,7 +584,7 @@ void THintWindow::Paint() {
   FCanvas->Font()->SetColor(clInfoText);
   FCanvas->Brush()->SetStyle(bsClear);
   String text = GetText();
-  DrawText(FCanvas->Handle(), text.c_str(), int(text.size()), &r, DT_LEFT | DT_NOPREFIX | DT_WORDBREAK);
+  DrawCanvasText(FCanvas, text, r, DT_LEFT | DT_NOPREFIX | DT_WORDBREAK);
 }
 
 TRect THintWindow::CalcHintRect(Integer maxWidth, const String& hint, void*) {

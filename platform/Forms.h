@@ -77,6 +77,8 @@ class TCustomForm : public TWinControl {
   bool SetFocusedControl(TWinControl* control);
   void DefocusControl(TWinControl* control, bool removing);
   void SetFocus() override;
+  // Into another control (a child window) and out again (a top-level one).
+  void SetParent(TWinControl* parent) override;
   bool CanFocus() override { return Visible() && Enabled(); }
   void Print() {}
   void BringToFront_() { if (HandleAllocated()) BringWindowToTop(FHandle); }
@@ -97,7 +99,6 @@ protected:
   void CreateParams(TCreateParams& params) override;
   void CreateWnd() override;
   void DestroyWnd() override;
-  void SetParent(TWinControl* parent) override;
   void PaintWindow(HDC dc) override;
   virtual void Paint();
   virtual void DoCreate();

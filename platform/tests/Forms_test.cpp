@@ -1,0 +1,351 @@
+#include "platform/Forms.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/Dialogs.h"
+#include "platform/ExtCtrls.h"
+#include "platform/tests/ControlsTestKit.h"
+
+namespace {
+
+void moveTo(TPoint p) {
+  SetCursorPos(p.X, p.Y);
+  mouse_event(MOUSEEVENTF_MOVE, 0, 0, 0, 0);
+  Application->ProcessMessages();
+}
+
+using FormsTest = ControlsTest;
+
+// ---- modal forms ----
+
+TEST_F(FormsTest, ShowModalRunsANestedLoopUntilAButtonSetsTheResult) {
+  TForm* main = form(300, 200, 0, 0);
+  main->Show();
+  TForm* dlg = form(200, 100, 320, 0);
+  auto* target = make<TLogControl>(dlg, 0, 0, 50, 20);
+  auto* ok = make<TLogControl>(dlg, 60, 0, 50, 20);
+  ok->OnClick = [dlg](TObject*) { dlg->SetModalResult(mrOk); };
+  bool mainDisabled = false;
+  dlg->OnShow = [&](TObject*) {
+    PostMessage(target->Handle(), WM_APP + 1, 0, 0);
+    SimulateClick(ok->ClientOrigin().X + 5, ok->ClientOrigin().Y + 5);
+  };
+  target->OnMouseDown = nullptr;
+  ok->OnMouseDown = [&](TObject*, TMouseButton, TShiftState, int, int) {
+    mainDisabled = !IsWindowEnabled(main->Handle());
+  };
+  EXPECT_EQ(dlg->ShowModal(), mrOk);
+  EXPECT_EQ(target->custom, (std::vector<UINT>{WM_APP + 1}));
+  EXPECT_TRUE(mainDisabled);
+  EXPECT_TRUE(IsWindowEnabled(main->Handle()));
+  EXPECT_FALSE(dlg->Visible());
+  EXPECT_FALSE(dlg->FormState().Contains(fsModal));
+  EXPECT_THROW(main->ShowModal(), EInvalidOperation);  // already visible
+}
+
+TEST_F(FormsTest, ModalFormClosedWithCaFreeIsFreedAfterTheLoop) {
+  auto* dlg = new TForm(nullptr);
+  dlg->SetBorderStyle(bsNone);
+  dlg->SetBounds(0, 0, 100, 100);
+  bool destroyed = false;
+  dlg->OnDestroy = [&](TObject*) { destroyed = true; };
+  dlg->OnShow = [&](TObject*) { PostMessage(dlg->Handle(), WM_CLOSE, 0, 0); };
+  dlg->OnClose = [](TObject*, TCloseAction& a) { a = caFree; };
+  // Closing a modal form only asks it to end with mrCancel.
+  EXPECT_EQ(dlg->ShowModal(), mrCancel);
+  EXPECT_FALSE(destroyed);
+  Application->ProcessMessages();
+  EXPECT_TRUE(destroyed);
+  EXPECT_EQ(Screen->CustomFormCount(), 0);
+}
+
+TEST_F(FormsTest, CloseActsOnTheCloseAction) {
+  struct Case {
+    TCloseAction action;
+    bool allow;
+    bool visibleAfter;
+    bool freed;
+  } const cases[] = {
+      {caHide, true, false, false},
+      {caNone, true, true, false},
+      {caFree, true, false, true},
+      {caHide, false, true, false},
+  };
+  for (auto& c : cases) {
+    auto* f = new TForm(nullptr);
+    f->SetBorderStyle(bsNone);
+    bool destroyed = false;
+    f->OnDestroy = [&](TObject*) { destroyed = true; };
+    f->OnCloseQuery = [&](TObject*, bool& can) { can = c.allow; };
+    f->OnClose = [&](TObject*, TCloseAction& a) { a = c.action; };
+    f->Show();
+    SendMessage(f->Handle(), WM_CLOSE, 0, 0);
+    Application->ProcessMessages();
+    EXPECT_EQ(destroyed, c.freed) << int(c.action);
+    if (!destroyed) {
+      EXPECT_EQ(f->Visible(), c.visibleAfter) << int(c.action);
+      delete f;
+    }
+  }
+}
+
+TEST_F(FormsTest, FormEventsRunInOrder) {
+  std::vector<String> events;
+  auto* f = new TForm(nullptr);
+  owned.push_back(f);
+  f->SetBorderStyle(bsNone);
+  f->OnCreate = [&](TObject*) { events.push_back("create"); };
+  f->OnShow = [&](TObject*) { events.push_back("show"); };
+  f->OnActivate = [&](TObject*) { events.push_back("activate"); };
+  f->OnDeactivate = [&](TObject*) { events.push_back("deactivate"); };
+  f->OnHide = [&](TObject*) { events.push_back("hide"); };
+  f->OnResize = [&](TObject*) { events.push_back("resize"); };
+  f->Show();
+  Application->ProcessMessages();
+  TForm* other = form(50, 50, 400, 0);
+  other->Show();
+  other->SetFocus();
+  f->SetBounds(0, 0, 120, 80);
+  f->Hide();
+  EXPECT_EQ(events, (std::vector<String>{"create", "show", "activate", "deactivate", "resize", "hide"}));
+  EXPECT_EQ(Screen->ActiveCustomForm(), other);
+}
+
+// ---- forms inside controls ----
+
+TEST_F(FormsTest, AFormCanBePutIntoAControlAndTakenOutAgain) {
+  TForm* host = form(300, 200);
+  auto* panel = make<TTestBox>(host, 10, 10, 200, 150);
+  host->Show();
+  auto* inner = new TForm(nullptr);
+  owned.push_back(inner);
+  inner->SetBorderStyle(bsSingle);
+  auto* child = make<TLogControl>(inner, 5, 5, 30, 20);
+  child->SetText("kept");
+  inner->SetParent(panel);
+  inner->SetAlign(alClient);
+  inner->Show();
+  ASSERT_TRUE(inner->HandleAllocated());
+  EXPECT_EQ(GetParent(inner->Handle()), panel->Handle());
+  EXPECT_TRUE(GetWindowLong(inner->Handle(), GWL_STYLE) & WS_CHILD);
+  EXPECT_EQ(inner->BoundsRect(), (TRect{0, 0, 200, 150}));
+  EXPECT_TRUE(IsWindowVisible(child->Handle()));
+  EXPECT_EQ(GetParentForm(child), host);
+
+  inner->SetAlign(alNone);
+  inner->SetParent(nullptr);
+  inner->SetBounds(50, 60, 200, 150);
+  inner->Show();
+  ASSERT_TRUE(inner->HandleAllocated());
+  EXPECT_EQ(GetAncestor(inner->Handle(), GA_PARENT), nullptr);
+  EXPECT_EQ(GetWindowLong(inner->Handle(), GWL_STYLE) & WS_CAPTION, LONG_PTR(WS_CAPTION));
+  EXPECT_TRUE(IsWindowVisible(child->Handle()));
+  EXPECT_EQ(child->GetText(), "kept");
+  EXPECT_EQ(GetParentForm(child), inner);
+  EXPECT_EQ(panel->ControlCount(), 0);
+}
+
+// ---- screen ----
+
+TEST_F(FormsTest, ScreenKnowsFormsAndDataModulesInCreationOrder) {
+  TForm* a = form();
+  auto* c = new TCustomForm(nullptr);
+  owned.push_back(c);
+  TForm* b = form();
+  ASSERT_EQ(Screen->CustomFormCount(), 3);
+  EXPECT_EQ(Screen->CustomForms(0), a);
+  EXPECT_EQ(Screen->CustomForms(1), c);
+  ASSERT_EQ(Screen->FormCount(), 2);
+  EXPECT_EQ(Screen->Forms(0), a);
+  EXPECT_EQ(Screen->Forms(1), b);
+  auto* m1 = new TDataModule(nullptr);
+  auto* m2 = new TDataModule(nullptr);
+  m1->SetName("Module1");
+  ASSERT_EQ(Screen->DataModuleCount(), 2);
+  EXPECT_EQ(Screen->DataModules(1), m2);
+  EXPECT_EQ(FindGlobalComponent("module1"), m1);
+  delete m1;
+  EXPECT_EQ(Screen->DataModuleCount(), 1);
+  delete m2;
+  delete b;
+  owned.pop_back();
+  EXPECT_EQ(Screen->FormCount(), 1);
+}
+
+TEST_F(FormsTest, ScreenCursorsByNumber) {
+  EXPECT_EQ(Screen->Cursors(crHourGlass), LoadCursor(nullptr, IDC_WAIT));
+  EXPECT_EQ(Screen->Cursors(crIBeam), LoadCursor(nullptr, IDC_IBEAM));
+  EXPECT_EQ(Screen->Cursors(crDefault), LoadCursor(nullptr, IDC_ARROW));
+  // The class library's own cursors are drawn by us: each distinct, none a standard one.
+  std::vector<HCURSOR> own;
+  for (TCursor c : {crDrag, crNoDrop, crMultiDrag, crHSplit, crVSplit, crSQLWait}) {
+    HCURSOR h = Screen->Cursors(c);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(GetStandardCursorId(h), 0) << c;
+    for (HCURSOR o : own) EXPECT_NE(h, o) << c;
+    own.push_back(h);
+  }
+  Screen->SetCursor(crSQLWait);
+  EXPECT_EQ(GetCursor(), Screen->Cursors(crSQLWait));
+  Screen->SetCursor(crDefault);
+  EXPECT_EQ(Screen->Cursor(), crDefault);
+  EXPECT_EQ(CursorToString(crSQLWait), "crSQLWait");
+  EXPECT_EQ(StringToCursor("crHourGlass"), crHourGlass);
+  EXPECT_GT(Screen->Fonts()->Count(), 0);
+  EXPECT_EQ(Screen->Width(), GetSystemMetrics(SM_CXSCREEN));
+}
+
+// ---- hints ----
+
+TEST_F(FormsTest, HintShowsAfterHintPauseAndHidesAfterHintHidePause) {
+  SetManualClock(true);
+  TForm* f = form(300, 200, 0, 0);
+  auto* a = make<TLogControl>(f, 10, 10, 50, 50);
+  auto* b = make<TLogControl>(f, 100, 10, 50, 50);
+  f->SetShowHint(true);
+  a->SetHint("Short A|Long A");
+  b->SetHint("Short B");
+  f->Show();
+  Application->HintPause = 500;
+  Application->HintShortPause = 50;
+  Application->HintHidePause = 2500;
+  auto shown = [] {
+    THintWindow* h = Application->HintWindow();
+    return h && h->HandleAllocated() && IsWindowVisible(h->Handle());
+  };
+  moveTo(a->ClientToScreen({5, 5}));
+  EXPECT_EQ(Application->Hint(), "Long A");
+  RunMessagesFor(490);
+  EXPECT_FALSE(shown());
+  RunMessagesFor(20);
+  ASSERT_TRUE(shown());
+  EXPECT_EQ(Application->HintWindow()->GetText(), "Short A");
+  TRect hr;
+  GetWindowRect(Application->HintWindow()->Handle(), &hr);
+  EXPECT_GT(hr.Top, a->ClientToScreen({5, 5}).Y);
+
+  // Moving within the control keeps it; to another one, the short pause.
+  moveTo(a->ClientToScreen({6, 6}));
+  EXPECT_TRUE(shown());
+  moveTo(b->ClientToScreen({5, 5}));
+  EXPECT_FALSE(shown());
+  RunMessagesFor(60);
+  ASSERT_TRUE(shown());
+  EXPECT_EQ(Application->HintWindow()->GetText(), "Short B");
+  RunMessagesFor(2510);
+  EXPECT_FALSE(shown());
+
+  // Without ShowHint nothing shows; CancelHint stops a pending one.
+  moveTo(a->ClientToScreen({5, 5}));
+  Application->CancelHint();
+  RunMessagesFor(600);
+  EXPECT_FALSE(shown());
+  a->SetShowHint(false);
+  moveTo(a->ClientToScreen({7, 7}));
+  RunMessagesFor(600);
+  EXPECT_FALSE(shown());
+}
+
+// ---- timer ----
+
+TEST_F(FormsTest, TimerFiresEveryIntervalWhileEnabled) {
+  SetManualClock(true);
+  TTimer timer(nullptr);
+  int ticks = 0;
+  timer.SetInterval(100);
+  timer.SetOnTimer([&](TObject*) { ++ticks; });
+  RunMessagesFor(350);
+  EXPECT_EQ(ticks, 3);
+  timer.SetEnabled(false);
+  RunMessagesFor(300);
+  EXPECT_EQ(ticks, 3);
+  timer.SetEnabled(true);
+  timer.SetInterval(0);
+  RunMessagesFor(300);
+  EXPECT_EQ(ticks, 3);
+}
+
+// ---- exceptions ----
+
+TEST_F(FormsTest, AnExceptionInAHandlerShowsAMessageBox) {
+  TForm* f = form();
+  auto* c = make<TLogControl>(f, 0, 0, 50, 50);
+  c->OnClick = [](TObject*) { throw EConvertError("'x' is not a valid integer value"); };
+  f->Show();
+  Application->SetTitle("Veltrane");
+  std::vector<String> seen;
+  SetMessageBoxHook([&](TMessageBoxRequest& r) {
+    seen.push_back(r.Caption + ": " + r.Text);
+    return mrOk;
+  });
+  SendMessage(c->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, 0);
+  SendMessage(c->Handle(), WM_LBUTTONUP, 0, 0);
+  SetMessageBoxHook(nullptr);
+  EXPECT_EQ(seen, (std::vector<String>{"Veltrane: 'x' is not a valid integer value."}));
+  // A silent exception stays silent; OnException takes the others.
+  c->OnClick = [](TObject*) { Abort(); };
+  SendMessage(c->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, 0);
+  SendMessage(c->Handle(), WM_LBUTTONUP, 0, 0);
+  EXPECT_EQ(seen.size(), 1u);
+}
+
+// ---- form descriptions ----
+
+class TfrmDescribed : public TForm {
+  DECLARE_CLASS(TfrmDescribed, TForm)
+  explicit TfrmDescribed(TComponent* owner) : TForm(owner) {}
+  TTestBox* Box1 = nullptr;
+  TLogControl* Log1 = nullptr;
+  int created = 0, clicked = 0;
+  void FormCreate(TObject*) { ++created; }
+  void Log1Click(TObject*) { ++clicked; }
+};
+IMPLEMENT_CLASS(TfrmDescribed, p) {
+  p.Field("Box1", &TfrmDescribed::Box1);
+  p.Field("Log1", &TfrmDescribed::Log1);
+  p.Method("FormCreate", &TfrmDescribed::FormCreate);
+  p.Method("Log1Click", &TfrmDescribed::Log1Click);
+}
+
+TEST_F(FormsTest, FormDescriptionsCreateControlsWithPropertiesAndEvents) {
+  const char* text =
+      "object frmDescribed: TfrmDescribed\n"
+      "  Left = 10\n  Top = 20\n  Width = 300\n  Height = 200\n"
+      "  BorderStyle = bsNone\n  Caption = 'Described'\n  Color = clTeal\n"
+      "  OnCreate = FormCreate\n"
+      "  object Box1: TTestBox\n"
+      "    Left = 0\n    Top = 0\n    Width = 100\n    Height = 40\n    Align = alTop\n"
+      "    object Log1: TLogControl\n"
+      "      Left = 5\n      Top = 6\n      Width = 30\n      Height = 20\n"
+      "      Cursor = crHandPoint\n      Hint = 'tip'\n      TabOrder = 0\n"
+      "      OnClick = Log1Click\n"
+      "    end\n"
+      "  end\n"
+      "end\n";
+  auto* f = new TfrmDescribed(nullptr);
+  owned.push_back(f);
+  StringToComponent(text, f);
+  ASSERT_NE(f->Box1, nullptr);
+  ASSERT_NE(f->Log1, nullptr);
+  EXPECT_EQ(f->Box1->Parent(), f);
+  EXPECT_EQ(f->Log1->Parent(), f->Box1);
+  EXPECT_EQ(f->Box1->BoundsRect(), (TRect{0, 0, 300, 40}));
+  EXPECT_EQ(f->Log1->BoundsRect(), (TRect{5, 6, 35, 26}));
+  EXPECT_EQ(f->Log1->Cursor(), crHandPoint);
+  EXPECT_EQ(f->Log1->Color(), clTeal);
+  EXPECT_EQ(f->GetText(), "Described");
+  f->Show();
+  EXPECT_EQ(f->created, 1);
+  SendMessage(f->Log1->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, 0);
+  SendMessage(f->Log1->Handle(), WM_LBUTTONUP, 0, 0);
+  EXPECT_EQ(f->clicked, 1);
+
+  String written = ComponentToString(f);
+  EXPECT_NE(written.find("object Log1: TLogControl"), String::npos);
+  EXPECT_NE(written.find("Align = alTop"), String::npos);
+  EXPECT_NE(written.find("Cursor = crHandPoint"), String::npos);
+  EXPECT_NE(written.find("OnClick = Log1Click"), String::npos);
+  EXPECT_EQ(written.find("Color = clTeal", written.find("object Box1")), String::npos);  // inherited colour not stored
+}
+
+}  // namespace
