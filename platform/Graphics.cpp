@@ -2588,7 +2588,8 @@ void TPicture::Assign(TPersistent* source) {
 }
 
 void TPicture::AssignTo(TPersistent* dest) {
-  if (FGraphic && (dynamic_cast<TGraphic*>(dest) || dynamic_cast<TClipboard*>(dest))) {
+  // A graphic takes the picture's graphic, or becomes empty with an empty picture.
+  if (dynamic_cast<TGraphic*>(dest) || (FGraphic && dynamic_cast<TClipboard*>(dest))) {
     dest->Assign(FGraphic);
     return;
   }

@@ -394,6 +394,9 @@ TEST(GraphicsPicture, LoadsFilesByTheirExtension) {
   ASSERT_NE(dynamic_cast<TBitmap*>(p.Graphic()), nullptr);
   EXPECT_EQ(p.Width(), 12);
   EXPECT_GT(changes, 0);
+  TBitmap copy;
+  copy.Assign(&p);
+  EXPECT_EQ(copy.Canvas()->Pixels(3, 3), clRed);
   p.LoadFromFile(dir.File("b.ico"));
   ASSERT_NE(dynamic_cast<TIcon*>(p.Graphic()), nullptr);
   EXPECT_EQ(p.Height(), 4);
@@ -417,6 +420,8 @@ TEST(GraphicsPicture, LoadsFilesByTheirExtension) {
   EXPECT_TRUE(p.Bitmap()->Empty());
   p.Assign(nullptr);
   EXPECT_EQ(p.Graphic(), nullptr);
+  copy.Assign(&p);
+  EXPECT_TRUE(copy.Empty());
 }
 
 namespace {
