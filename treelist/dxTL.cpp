@@ -7,18 +7,68 @@
 
 IMPLEMENT_CLASS(TCustomdxTreeList, p) {}
 
-TCustomdxTreeList::TCustomdxTreeList(TComponent* owner) : TCustomdxContainer(owner) {}
+TCustomdxTreeList::TCustomdxTreeList(TComponent* owner) : TCustomdxContainer(owner) {
+  SetControlStyle(TControlStyle{csCaptureMouse, csOpaque, csDoubleClicks, csDisplayDragImage});
+  SetBounds(Left(), Top(), 250, 150);
+  SetColor(clWindow);
+  SetParentColor(false);
+  SetTabStop(true);
+  auto makeFont = [this] {
+    auto* font = new TFont();
+    font->OnChange = TNotifyEvent(this, &TCustomdxTreeList::FontChanged);
+    return font;
+  };
+  FBandFont = makeFont();
+  FHeaderFont = makeFont();
+  FPreviewFont = makeFont();
+  FAdjustingFonts = true;
+  FPreviewFont->SetColor(TColor(0x00FF0000));
+  FAdjustingFonts = false;
+}
 
 TCustomdxTreeList::~TCustomdxTreeList() {
   PrepareDestroy();
   ClearNodeIndexCache();
   ClearNodes();
+  delete FPreviewFont;
+  delete FHeaderFont;
+  delete FBandFont;
 }
 
 void TCustomdxTreeList::PrepareDestroy() {
   Destroying();
+  if (HandleAllocated()) DestroyHandle();
   FEditedColumn = -1;
   FEditedNode = nullptr;
+}
+
+void TCustomdxTreeList::FontChanged(TObject* sender) {
+  if (!IsLoading() && !FAdjustingFonts) SetParentFont(false);
+  RefreshLayout();
+}
+
+bool TCustomdxTreeList::IsFocusInside() {
+  if (!HandleAllocated()) return false;
+  for (HWND w = GetFocus(); w && IsWindow(w); w = GetParent(w))
+    if (w == Handle()) return true;
+  return false;
+}
+
+Integer TCustomdxTreeList::FocusedAbsoluteColumn() {
+  if (GetColumnCount() == 0) return -1;
+  return GetAbsoluteColumnIndex(FocusedColumn());
+}
+
+TColor TCustomdxTreeList::GetEditColor() {
+  Integer column = FocusedAbsoluteColumn();
+  TColor color = column >= 0 ? GetColumnColor(column) : Color();
+  OnGetEditColor(this, color);
+  return color;
+}
+
+TFont* TCustomdxTreeList::GetEditFont() {
+  Integer column = FocusedAbsoluteColumn();
+  return column >= 0 && HasColumnFont(column) ? GetColumnFont(column) : Font();
 }
 
 // ---------------------------------------------------------------------------

@@ -315,7 +315,19 @@ class TCustomdxTreeList : public TCustomdxContainer {
   bool HideSelection() const { return FHideSelection; }
   void SetHideSelection(bool value) { FHideSelection = value; }
 
+  // Fonts of the band and header panels and of the preview text.
+  TFont* BandFont() const { return FBandFont; }
+  void SetBandFont(TFont* value) { FBandFont->Assign(value); }
+  TFont* HeaderFont() const { return FHeaderFont; }
+  void SetHeaderFont(TFont* value) { FHeaderFont->Assign(value); }
+  TFont* PreviewFont() const { return FPreviewFont; }
+  void SetPreviewFont(TFont* value) { FPreviewFont->Assign(value); }
+  // The window with the keyboard focus is the tree's or one of its descendants.
+  bool IsFocusInside();
+
   // Container answers.
+  TColor GetEditColor() override;
+  TFont* GetEditFont() override;
   String GetEditMask() override { return String(); }
   String GetEditText() override { return String(); }
   Integer GetEditMaxLength() override { return 0; }
@@ -408,6 +420,8 @@ class TCustomdxTreeList : public TCustomdxContainer {
   virtual String GetHeaderCaption(Integer column) { return String(); }
   virtual String GetCellHeaderText(Integer column) { return GetHeaderCaption(column); }
   virtual Integer GetColumnWidth(Integer column) { return 0; }
+  virtual TColor GetColumnColor(Integer column) { return Color(); }
+  virtual TFont* GetColumnFont(Integer column) { return Font(); }
   virtual bool HasColumnFont(Integer column) { return false; }
   virtual bool HasHeaderGlyph(Integer column) { return false; }
   virtual TAlignment GetCellAlignment(TdxTreeListNode* node, Integer column) { return taLeftJustify; }
@@ -570,6 +584,7 @@ class TCustomdxTreeList : public TCustomdxContainer {
   TTLChangeNodeEvent OnChangeNode;
   TTLExpandedEvent OnChangeTopVisibleNode;
   TdxTLCompareEvent OnCompare;
+  TMethodEvent<void(TObject* Sender, TColor& Color)> OnGetEditColor;
   TNotifyEvent OnEndColumnsCustomizing;
   TNotifyEvent OnSelectedCountChange;
 
@@ -578,6 +593,9 @@ protected:
   // forgets the edited cell.
   void PrepareDestroy();
   void SetLayoutFlag(bool& flag, bool value);
+  void FontChanged(TObject* sender);
+  // The absolute index of the focused column; -1 when no column is focused.
+  Integer FocusedAbsoluteColumn();
   // Ends an incremental search (the search itself comes with keyboard input).
   void EndSearch() { FSearching = false; }
 
@@ -643,6 +661,10 @@ protected:
   Integer FCustomizingLastHeaderIndex = -1;
   Integer FCustomizingLeft = -1000;
   Integer FCustomizingTop = -1000;
+  TFont* FBandFont = nullptr;
+  TFont* FHeaderFont = nullptr;
+  TFont* FPreviewFont = nullptr;
+  bool FAdjustingFonts = false;
 
 private:
   friend class TdxTreeListNode;
@@ -691,6 +713,12 @@ class TdxTreeListColumn : public TComponent {
   void SetReadOnly(bool value);
   Integer Width();
   void SetWidth(Integer value);
+  TColor Color();
+  void SetColor(TColor value);
+  // Follows the control's font until it is set or changed through the object.
+  TFont* Font();
+  void SetFont(TFont* value);
+  bool FontAssigned() const { return (FAssignedValues & cpFont) != 0; }
   Integer MinWidth() const { return FMinWidth; }
   void SetMinWidth(Integer value);
   bool DisableCaption() const { return FDisableCaption; }
@@ -759,6 +787,15 @@ private:
   void SetRowIndexDirect(Integer value) { FRowIndex = FStoredRowIndex = value; }
   bool IsCaptionStored();
   bool IsReadOnlyStored();
+  bool IsColorStored();
+  TColor DefaultColor();
+  TFont* ControlFont();
+  void FontObjectChanged(TObject* sender);
+  // Copies the control's font without marking the font assigned.
+  void CopyControlFont();
+  TFont* FFont = nullptr;
+  TColor FColor = clWindow;
+  bool FCopyingFont = false;
 
   TCustomdxTreeListControl* FTreeList = nullptr;
   Integer FAssignedValues = 0;
@@ -928,6 +965,8 @@ class TCustomdxTreeListControl : public TCustomdxTreeList {
   virtual void DestroyColumns();
   virtual void SortingChanged() {}
 
+  void Dispatch(TMessage& message) override;
+
   // Streaming.
   void GetChildren(const TGetChildProc& proc, TComponent* root) override;
   void SetChildOrder(TComponent* child, Integer order) override;
@@ -991,6 +1030,9 @@ class TCustomdxTreeListControl : public TCustomdxTreeList {
   String GetCellHeaderText(Integer column) override;
   Integer GetColumnWidth(Integer column) override;
   bool HasHeaderGlyph(Integer column) override { return false; }
+  TColor GetColumnColor(Integer column) override;
+  TFont* GetColumnFont(Integer column) override;
+  bool HasColumnFont(Integer column) override;
   TAlignment GetCellAlignment(TdxTreeListNode* node, Integer column) override;
   String GetCellText(TdxTreeListNode* node, Integer column) override { return GetNodeString(node, column); }
   bool IsColumnMultiLine(Integer column) override;

@@ -11,12 +11,18 @@ IMPLEMENT_CLASS(TdxTreeListColumn, p) {
       .NoDefault();
   p.Prop("Caption", &TdxTreeListColumn::Caption, &TdxTreeListColumn::SetCaption)
       .Stored(&TdxTreeListColumn::IsCaptionStored);
+  p.Prop("Color", &TdxTreeListColumn::Color, &TdxTreeListColumn::SetColor)
+      .Stored(&TdxTreeListColumn::IsColorStored)
+      .NoDefault()
+      .Idents(ColorIdentToInt, ColorIntToIdent);
   p.Prop("DisableCaption", &TdxTreeListColumn::DisableCaption, &TdxTreeListColumn::SetDisableCaption).Default(false);
   p.Prop("DisableCustomizing", &TdxTreeListColumn::DisableCustomizing, &TdxTreeListColumn::SetDisableCustomizing)
       .Default(false);
   p.Prop("DisableDragging", &TdxTreeListColumn::DisableDragging, &TdxTreeListColumn::SetDisableDragging)
       .Default(false);
   p.Prop("DisableEditor", &TdxTreeListColumn::DisableEditor, &TdxTreeListColumn::SetDisableEditor).Default(false);
+  p.Prop("Font", &TdxTreeListColumn::Font, &TdxTreeListColumn::SetFont)
+      .Stored([](TdxTreeListColumn* c) { return (c->FAssignedValues & cpFont) != 0; });
   p.Prop("HeaderAlignment", &TdxTreeListColumn::HeaderAlignment, &TdxTreeListColumn::SetHeaderAlignment)
       .Default(taLeftJustify);
   p.Prop("MinWidth", &TdxTreeListColumn::MinWidth, &TdxTreeListColumn::SetMinWidth).Default(20);
@@ -46,6 +52,72 @@ TdxTreeListColumn::~TdxTreeListColumn() {
     }
     tree->RemoveColumn(this);
   }
+  delete FFont;
+}
+
+TColor TdxTreeListColumn::DefaultColor() { return FTreeList ? FTreeList->Color() : clWindow; }
+
+TColor TdxTreeListColumn::Color() { return (FAssignedValues & cpColor) ? FColor : DefaultColor(); }
+
+void TdxTreeListColumn::SetColor(TColor value) {
+  if ((FAssignedValues & cpColor) && value == FColor) return;
+  FColor = value;
+  FAssignedValues |= cpColor;
+  Changed(false);
+}
+
+bool TdxTreeListColumn::IsColorStored() { return (FAssignedValues & cpColor) && FColor != DefaultColor(); }
+
+TFont* TdxTreeListColumn::ControlFont() { return FTreeList ? FTreeList->Font() : nullptr; }
+
+static bool SameFont(TFont* a, TFont* b) {
+  return a->Name() == b->Name() && a->Height() == b->Height() && a->Style() == b->Style() &&
+         a->Color() == b->Color() && a->Charset() == b->Charset() && a->Pitch() == b->Pitch();
+}
+
+void TdxTreeListColumn::CopyControlFont() {
+  TFont* source = ControlFont();
+  if (!source || !FFont || SameFont(FFont, source)) return;
+  FCopyingFont = true;
+  try {
+    FFont->Assign(source);
+  } catch (...) {
+    FCopyingFont = false;
+    throw;
+  }
+  FCopyingFont = false;
+}
+
+TFont* TdxTreeListColumn::Font() {
+  if (!FFont) {
+    FFont = new TFont();
+    CopyControlFont();
+    FFont->OnChange = TNotifyEvent(this, &TdxTreeListColumn::FontObjectChanged);
+  } else if (!(FAssignedValues & cpFont)) {
+    // The control's font may have changed since the last read.
+    CopyControlFont();
+  }
+  return FFont;
+}
+
+void TdxTreeListColumn::FontObjectChanged(TObject*) {
+  if (FCopyingFont) return;
+  FAssignedValues |= cpFont;
+  Changed(true);
+}
+
+void TdxTreeListColumn::SetFont(TFont* value) {
+  TFont* font = Font();
+  FCopyingFont = true;
+  try {
+    if (value) font->Assign(value);
+  } catch (...) {
+    FCopyingFont = false;
+    throw;
+  }
+  FCopyingFont = false;
+  FAssignedValues |= cpFont;
+  Changed(true);
 }
 
 void TdxTreeListColumn::SetTreeList(TCustomdxTreeListControl* value) {
@@ -257,6 +329,7 @@ void TdxTreeListColumn::SetIndex(Integer value) {
 
 void TdxTreeListColumn::RestoreDefaults() {
   FAssignedValues = 0;
+  if (FFont) CopyControlFont();
   FWidth = GetDefaultWidth();
   FDisableCaption = false;
   FDisableCustomizing = false;
@@ -282,6 +355,8 @@ void TdxTreeListColumn::Assign(TPersistent* source) {
     if (src->FAssignedValues & cpCaption) SetCaption(src->Caption());
     if (src->FAssignedValues & cpReadOnly) SetReadOnly(src->FReadOnly);
     if (src->FAssignedValues & cpWidth) SetWidth(src->Width());
+    if (src->FAssignedValues & cpColor) SetColor(src->Color());
+    if (src->FAssignedValues & cpFont) SetFont(src->Font());
     SetDisableCaption(src->FDisableCaption);
     SetDisableCustomizing(src->FDisableCustomizing);
     SetDisableEditor(src->FDisableEditor);

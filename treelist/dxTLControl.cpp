@@ -154,6 +154,7 @@ void TCustomdxTreeListControl::ColumnMoved(Integer fromIndex, Integer toIndex) {
 }
 
 void TCustomdxTreeListControl::GetChildren(const TGetChildProc& proc, TComponent* root) {
+  TCustomdxTreeList::GetChildren(proc, root);
   for (TdxTreeListColumn* c : FColumns)
     if (FAllColumnsAsChildren || c->Owner() == root) proc(c);
 }
@@ -527,6 +528,36 @@ Integer TCustomdxTreeListControl::GetColumnWidth(Integer column) {
 TAlignment TCustomdxTreeListControl::GetCellAlignment(TdxTreeListNode* node, Integer column) {
   TdxTreeListColumn* c = Columns(column);
   return c ? c->Alignment() : taLeftJustify;
+}
+
+TColor TCustomdxTreeListControl::GetColumnColor(Integer column) {
+  TdxTreeListColumn* c = Columns(column);
+  return c ? c->Color() : Color();
+}
+
+TFont* TCustomdxTreeListControl::GetColumnFont(Integer column) {
+  TdxTreeListColumn* c = Columns(column);
+  return c ? c->Font() : Font();
+}
+
+bool TCustomdxTreeListControl::HasColumnFont(Integer column) {
+  TdxTreeListColumn* c = Columns(column);
+  return c && c->FontAssigned();
+}
+
+void TCustomdxTreeListControl::Dispatch(TMessage& message) {
+  TCustomdxTreeList::Dispatch(message);
+  if (message.Msg != CM_FONTCHANGED) return;
+  // Columns without a font of their own take the new one.
+  BeginUpdate();
+  try {
+    for (TdxTreeListColumn* c : FColumns)
+      if (!c->FontAssigned() && c->FFont) c->CopyControlFont();
+  } catch (...) {
+    EndUpdate();
+    throw;
+  }
+  EndUpdate();
 }
 
 bool TCustomdxTreeListControl::IsColumnMultiLine(Integer column) {

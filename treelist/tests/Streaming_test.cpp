@@ -31,10 +31,16 @@ String Crlf(const String& s) {
   return r;
 }
 
-// Two bands, the first fixed left; three columns, one of them read-only,
-// one in the second header row; two columns sorted, the later one first.
+// Two bands, the first fixed left; three columns, one of them read-only
+// with a colour and font of its own, one in the second header row; two columns sorted, the later one first.
 const String TreeFormText = Crlf(R"(object TreeForm: TTreeForm
   object Grid1: TdxTreeList
+    Left = 0
+    Top = 0
+    Width = 250
+    Height = 150
+    ParentColor = False
+    TabStop = True
     Bands = <
       item
         Caption = 'Left'
@@ -55,6 +61,12 @@ const String TreeFormText = Crlf(R"(object TreeForm: TTreeForm
       SortedOrder = 1
     end
     object Grid1Column2: TdxTreeListColumn
+      Color = clInfoBk
+      Font.Charset = DEFAULT_CHARSET
+      Font.Color = clWindowText
+      Font.Height = -11
+      Font.Name = 'MS Sans Serif'
+      Font.Style = [fsBold]
       ReadOnly = True
       BandIndex = 1
     end
@@ -92,6 +104,11 @@ TEST(TreeListStreaming, LoadsColumnsAndBandsAndWritesBackTheSameText) {
   EXPECT_EQ(name->Caption(), "Name");
   EXPECT_EQ(name->Width(), 80);
   EXPECT_TRUE(flag->ReadOnly());
+  EXPECT_EQ(flag->Color(), clInfoBk);
+  EXPECT_TRUE(flag->FontAssigned());
+  EXPECT_EQ(flag->Font()->Style(), TFontStyles{fsBold});
+  EXPECT_FALSE(name->FontAssigned());
+  EXPECT_EQ(name->Color(), tree->Color());
   EXPECT_EQ(flag->Width(), 100);
   EXPECT_EQ(flag->AssignedValues() & TdxTreeListColumn::cpWidth, 0);
   EXPECT_EQ(size->BandIndex(), 1);
@@ -114,6 +131,12 @@ TEST(TreeListStreaming, AFreshControlWritesOnlyItsBand) {
   (new TdxTreeList(form.get()))->SetName("Grid1");
   EXPECT_EQ(ComponentToString(form.get()), Crlf(R"(object TreeForm: TTreeForm
   object Grid1: TdxTreeList
+    Left = 0
+    Top = 0
+    Width = 250
+    Height = 150
+    ParentColor = False
+    TabStop = True
     Bands = <
       item
       end>
