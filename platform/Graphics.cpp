@@ -93,6 +93,15 @@ Integer ColorToRGB(TColor color) {
   return color;
 }
 
+// The RGB value a colour stands for when matching pixels; clNone and other
+// values that are no RGB match nothing.
+static bool MatchColor(TColor color, std::uint32_t& rgb) {
+  Integer c = ColorToRGB(color);
+  if (c & 0xFF000000) return false;
+  rgb = std::uint32_t(c);
+  return true;
+}
+
 bool ColorToIdent(Integer color, String& ident) {
   return IntToIdent(color, ident, kColors, Count(kColors));
 }
@@ -605,8 +614,13 @@ void TCanvas::BrushCopy(const TRect& dest, TBitmap* bitmap, const TRect& source,
   // The brush first, then every pixel but those of color over it.
   ::FillRect(FHandle, &dest, FBrush->Handle());
   HDC src = bitmap->Canvas()->Handle();
-  ::TransparentBlt(FHandle, dest.Left, dest.Top, dest.Width(), dest.Height(), src, source.Left, source.Top,
-                   source.Width(), source.Height(), UINT(ColorToRGB(color)) & 0xFFFFFF);
+  std::uint32_t key = 0;
+  if (MatchColor(color, key))
+    ::TransparentBlt(FHandle, dest.Left, dest.Top, dest.Width(), dest.Height(), src, source.Left, source.Top,
+                     source.Width(), source.Height(), UINT(key));
+  else
+    ::StretchBlt(FHandle, dest.Left, dest.Top, dest.Width(), dest.Height(), src, source.Left, source.Top,
+                 source.Width(), source.Height(), SRCCOPY);
   Changed();
 }
 
@@ -1294,14 +1308,15 @@ HBITMAP TBitmap::MaskHandle() {
   if (!FMaskHandle && FHandle) {
     FreeContext();
     QImage* img = ImageOf(FHandle);
-    COLORREF tc = COLORREF(TransparentColor()) & 0xFFFFFF;
+    std::uint32_t tc = 0;
+    bool any = MatchColor(TransparentColor(), tc);
     QRgb key = qRgb(GetRValue(tc), GetGValue(tc), GetBValue(tc)) & 0xFFFFFF;
     FMaskHandle = CreateBitmap(FWidth, FHeight, 1, 1, nullptr);
     QImage* m = ImageOf(FMaskHandle);
     for (int y = 0; y < FHeight; ++y) {
       auto* s = reinterpret_cast<const QRgb*>(img->constScanLine(y));
       auto* d = reinterpret_cast<QRgb*>(m->scanLine(y));
-      for (int x = 0; x < FWidth; ++x) d[x] = (s[x] & 0xFFFFFF) == key ? 0xFFFFFFFF : 0xFF000000;
+      for (int x = 0; x < FWidth; ++x) d[x] = any && (s[x] & 0xFFFFFF) == key ? 0xFFFFFFFF : 0xFF000000;
     }
   }
   return FMaskHandle;
@@ -1375,13 +1390,15 @@ void* TBitmap::ScanLine(Integer row) {
 void TBitmap::Mask(TColor transparentColor) {
   if (!FHandle) return;
   FreeContext();
-  COLORREF tc = COLORREF(ColorToRGB(transparentColor)) & 0xFFFFFF;
+  std::uint32_t tc = 0;
+  bool any = MatchColor(transparentColor, tc);
   QRgb key = qRgb(GetRValue(tc), GetGValue(tc), GetBValue(tc)) & 0xFFFFFF;
   QImage src = *ImageOf(FHandle);
   HBITMAP nb = CreateBitmap(FWidth, FHeight, 1, 1, nullptr);
   QImage* m = ImageOf(nb);
   for (int y = 0; y < FHeight; ++y)
-    for (int x = 0; x < FWidth; ++x) m->setPixel(x, y, (src.pixel(x, y) & 0xFFFFFF) == key ? 0xFFFFFFFF : 0xFF000000);
+    for (int x = 0; x < FWidth; ++x)
+      m->setPixel(x, y, any && (src.pixel(x, y) & 0xFFFFFF) == key ? 0xFFFFFFFF : 0xFF000000);
   NewImage(nb, FWidth, FHeight, true);
   Changed(this);
 }
@@ -1452,9 +1469,9 @@ void TBitmap::Draw(TCanvas* canvas, const TRect& rect) {
     oldText = SetTextColor(dst, 0);
     oldBk = SetBkColor(dst, 0xFFFFFF);
   }
-  if (Transparent())
-    TransparentBlt(dst, rect.Left, rect.Top, rect.Width(), rect.Height(), src, 0, 0, FWidth, FHeight,
-                   UINT(COLORREF(TransparentColor()) & 0xFFFFFF));
+  std::uint32_t key = 0;
+  if (Transparent() && MatchColor(TransparentColor(), key))
+    TransparentBlt(dst, rect.Left, rect.Top, rect.Width(), rect.Height(), src, 0, 0, FWidth, FHeight, UINT(key));
   else
     StretchBlt(dst, rect.Left, rect.Top, rect.Width(), rect.Height(), src, 0, 0, FWidth, FHeight,
                DWORD(canvas->CopyMode()));

@@ -258,9 +258,13 @@ std::vector<TCustomImageList::Image> TCustomImageList::Split(TBitmap* image, TBi
     mi = ImageOf(msk.Handle());
   }
   QRgb key = 0;
+  bool anyKey = false;
   if (byColor) {
     TColor c = maskColor == clDefault ? image->TransparentColor() : maskColor;
-    key = Rgb(COLORREF(ColorToRGB(c))) & 0xFFFFFF;
+    Integer rgb = ColorToRGB(c);
+    // clNone is no colour of any pixel: every pixel stays.
+    anyKey = (rgb & 0xFF000000) == 0;
+    key = Rgb(COLORREF(rgb)) & 0xFFFFFF;
   }
   bool masked = FMasked && (byColor || mi);
   for (int k = 0; k < n; ++k) {
@@ -278,7 +282,7 @@ std::vector<TCustomImageList::Image> TCustomImageList::Split(TBitmap* image, TBi
         if (sx >= si->width()) break;
         QRgb c = si->pixel(sx, y);
         bool transparent = false;
-        if (byColor) transparent = (c & 0xFFFFFF) == key;
+        if (byColor) transparent = anyKey && (c & 0xFFFFFF) == key;
         else if (mi) transparent = sx < mi->width() && y < mi->height() && (mi->pixel(sx, y) & 0xFFFFFF) != 0;
         if (masked && transparent) continue;  // stays black in the image, white in the mask
         ci->setPixel(x, y, c | 0xFF000000);

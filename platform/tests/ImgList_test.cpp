@@ -72,6 +72,25 @@ TEST(ImgList, AddMaskedSplitsTheBitmapAndLeavesTheMaskColourOut) {
   }
 }
 
+TEST(ImgList, MaskedWithClNoneEveryPixelStays) {
+  TImageList list(nullptr, 4, 4);
+  TBitmap white;
+  white.SetSize(4, 4);
+  white.Canvas()->Brush()->SetColor(clWhite);
+  white.Canvas()->FillRect(Rect(0, 0, 4, 4));
+  list.AddMasked(&white, clNone);
+  MemCanvas m(4, 4, RGB(0, 0, 0));
+  list.Draw(&m.canvas, 0, 0, 0);
+  for (COLORREF c : m.pixels()) ASSERT_EQ(c, RGB(255, 255, 255));
+
+  // A bitmap made transparent with clNone is drawn whole as well.
+  white.SetTransparentColor(clNone);
+  white.SetTransparent(true);
+  MemCanvas b(4, 4, RGB(0, 0, 0));
+  b.canvas.Draw(0, 0, &white);
+  EXPECT_EQ(b.at(2, 2), RGB(255, 255, 255));
+}
+
 TEST(ImgList, AddTakesAMaskAndGetBitmapGivesTheImageBack) {
   TImageList list(nullptr, 4, 4);
   auto bmp = ThreeImagesOnOlive();
