@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "platform/Forms.h"
+#include "platform/ImgList.h"
 
 // ===========================================================================
 // Shift states and cursors
@@ -990,8 +991,12 @@ TCursor TDragControlObject::GetDragCursor(bool accepted, int x, int y) {
   return crNoDrop;
 }
 TDragImageList* TDragControlObject::GetDragImages() { return FControl ? FControl->GetDragImages() : nullptr; }
-void TDragControlObject::HideDragImage() {}
-void TDragControlObject::ShowDragImage() {}
+void TDragControlObject::HideDragImage() {
+  if (TDragImageList* images = GetDragImages()) images->HideDragImage();
+}
+void TDragControlObject::ShowDragImage() {
+  if (TDragImageList* images = GetDragImages()) images->ShowDragImage();
+}
 void TDragControlObject::Finished(TObject* target, int x, int y, bool accepted) {
   if (!FControl) return;
   if (!accepted) {
@@ -1046,7 +1051,8 @@ struct DragState {
     }
     Object = obj;
     SaveCursor = GetCursor();
-    obj->ShowDragImage();
+    // The drag image follows the mouse over the whole screen.
+    if (TDragImageList* images = obj->GetDragImages()) images->BeginDrag(nullptr, StartPos.X, StartPos.Y);
   }
 
   static void MoveTo(TPoint pos) {
@@ -1063,6 +1069,13 @@ struct DragState {
       SendDrag(Target, dmDragEnter, pos);
     }
     Object->FDragPos = pos;
+    if (TDragImageList* images = Object->GetDragImages()) {
+      images->DragMove(pos.X, pos.Y);
+      // Shown only over controls that want it drawn over them.
+      auto* tc = dynamic_cast<TControl*>(target);
+      if (tc && tc->ControlStyle().Contains(csDisplayDragImage)) Object->ShowDragImage();
+      else Object->HideDragImage();
+    }
     bool accepted = target && SendDrag(target, dmDragMove, pos) != 0;
     TPoint local = pos;
     if (auto* c = dynamic_cast<TControl*>(target)) local = c->ScreenToClient(pos);
@@ -1090,7 +1103,7 @@ struct DragState {
     }
     TPoint pos = obj->FDragPos;
     bool accepted = false;
-    obj->HideDragImage();
+    if (TDragImageList* images = obj->GetDragImages()) images->EndDrag();
     if (target) {
       accepted = drop && SendDrag(target, dmDragMove, pos) != 0;
       if (accepted) {
@@ -1290,12 +1303,25 @@ void TWinControl::WndProc(TMessage& m) {
     case WM_KILLFOCUS:
       if (FControlState.Contains(csFocusing)) return;
       break;
-    case WM_NCHITTEST:
-      TControl::WndProc(m);
-      // A transparent answer in design mode would hand the click on.
-      return;
+    case WM_MOUSELEAVE:
+      // The mouse left our window for someone else's: whoever had it hears so.
+      if (gMouseControl && (gMouseControl == this || gMouseControl->FParent == this)) {
+        TControl* old = gMouseControl;
+        gMouseControl = nullptr;
+        old->Perform(CM_MOUSELEAVE, 0, LPARAM(old));
+      }
+      break;
+    case WM_SYSCOLORCHANGE:
+      Perform(CM_SYSCOLORCHANGE, 0, 0);
+      break;
     default:
       if (m.Msg >= WM_MOUSEFIRST && m.Msg <= WM_MOUSELAST && m.Msg != WM_MOUSEWHEEL) {
+        if (m.Msg == WM_MOUSEMOVE && FHandle) {
+          TRACKMOUSEEVENT tme;
+          tme.dwFlags = TME_LEAVE;
+          tme.hwndTrack = FHandle;
+          TrackMouseEvent(&tme);
+        }
         if (IsControlMouseMsg(m)) {
           // The graphic control took it; the window still gets its default.
           if (m.Result == 0 && FHandle) DefWindowProc(FHandle, m.Msg, m.WParam, m.LParam);

@@ -433,6 +433,8 @@ class TControl : public TComponent {
   // Mouse.
   bool MouseCapture();
   void SetMouseCapture(bool value);
+  // Between CM_MOUSEENTER and CM_MOUSELEAVE.
+  bool MouseInClient() const { return FMouseInControl; }
   virtual void Click();
   virtual void DblClick();
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/Forms.h"
+#include "platform/ImgList.h"
 #include "platform/tests/ControlsTestKit.h"
 
 IMPLEMENT_CLASS(TTestBox, p) {}
@@ -161,9 +162,17 @@ TEST_F(ControlsTest, GraphicControlInAPanelGetsTheClicksOnIt) {
   auto* panel = make<TLogControl>(f, 20, 20, 200, 100);
   panel->SetControlStyle(panel->ControlStyle() + TControlStyle{csAcceptsControls});
   auto* g = make<TLogGraphic>(panel, 10, 10, 20, 20);
+  panel->SetColor(clYellow);
   f->Show();
   Application->ProcessMessages();
   EXPECT_GT(g->paints, 0);
+  if (const char* dir = std::getenv("VELTRANE_PNG_DIR"))
+    SaveWindowToPng(f->Handle(), (String(dir) + "/graphic.png").c_str());
+  // The graphic control's red shows on the panel, the panel's yellow around it.
+  HDC dc = GetDC(panel->Handle());
+  EXPECT_EQ(GetPixel(dc, 15, 15), RGB(255, 0, 0));
+  EXPECT_EQ(GetPixel(dc, 50, 50), RGB(255, 255, 0));
+  ReleaseDC(panel->Handle(), dc);
 
   TPoint p = panel->ClientToScreen({15, 17});
   pressAt(p, true);
@@ -409,6 +418,58 @@ TEST_F(ControlsTest, ManualDragStartsPastTheThreshold) {
   EXPECT_TRUE(started);
   src->EndDrag(false);
   EXPECT_FALSE(src->Dragging());
+}
+
+}  // namespace
+
+namespace {
+
+class TImageSource : public TLogControl {
+public:
+  explicit TImageSource(TComponent* owner) : TLogControl(owner), images(nullptr, 16, 16) {
+    TBitmap bmp;
+    bmp.SetSize(16, 16);
+    bmp.Canvas()->Brush()->SetColor(clBlue);
+    bmp.Canvas()->FillRect({0, 0, 16, 16});
+    images.AddMasked(&bmp, clNone);
+    images.SetDragImage(0, 2, 2);
+  }
+  TDragImageList images;
+  TDragImageList* GetDragImages() override { return &images; }
+};
+
+TEST_F(ControlsTest, TheSourcesDragImageShowsOverTargetsThatWantIt) {
+  TForm* f = form(300, 200);
+  auto* src = new TImageSource(f);
+  src->SetParent(f);
+  src->SetBounds(10, 10, 50, 50);
+  auto* wants = make<TLogControl>(f, 100, 10, 50, 50);
+  wants->SetControlStyle(wants->ControlStyle() + TControlStyle{csDisplayDragImage});
+  auto* plain = make<TLogControl>(f, 200, 10, 50, 50);
+  src->SetDragMode(dmAutomatic);
+  f->Show();
+  pressAt(src->ClientToScreen({5, 5}), true);
+  EXPECT_TRUE(src->images.Dragging());
+  moveTo(wants->ClientToScreen({10, 10}));
+  EXPECT_FALSE(src->images.ImageRect().Width() == 0);
+  moveTo(plain->ClientToScreen({10, 10}));
+  EXPECT_EQ(src->images.ImageRect().Width(), 0);
+  pressAt(plain->ClientToScreen({10, 10}), false);
+  EXPECT_FALSE(src->images.Dragging());
+}
+
+TEST_F(ControlsTest, MouseEnterAndLeaveFollowThePointer) {
+  TForm* f = form(300, 200);
+  auto* a = make<TLogControl>(f, 10, 10, 50, 50);
+  auto* g = make<TLogGraphic>(f, 100, 10, 20, 20);
+  f->Show();
+  moveTo(a->ClientToScreen({5, 5}));
+  EXPECT_TRUE(a->MouseInClient());
+  moveTo(g->ClientToScreen({5, 5}));
+  EXPECT_FALSE(a->MouseInClient());
+  EXPECT_TRUE(g->MouseInClient());
+  moveTo({Screen->Width() - 1, Screen->Height() - 1});
+  EXPECT_FALSE(g->MouseInClient());
 }
 
 }  // namespace

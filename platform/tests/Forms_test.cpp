@@ -111,6 +111,30 @@ TEST_F(FormsTest, FormEventsRunInOrder) {
   EXPECT_EQ(Screen->ActiveCustomForm(), other);
 }
 
+TEST_F(FormsTest, RunShowsTheMainFormAndEndsWhenItCloses) {
+  ASSERT_EQ(Application->MainForm(), nullptr);
+  TForm* main = nullptr;
+  Application->CreateForm(main);
+  ASSERT_NE(main, nullptr);
+  EXPECT_EQ(main->Owner(), Application);
+  EXPECT_EQ(Application->MainForm(), main);
+  TForm* second = nullptr;
+  Application->CreateForm(second);
+  EXPECT_EQ(Application->MainForm(), main);
+  bool shown = false;
+  main->OnShow = [&](TObject*) {
+    shown = true;
+    PostMessage(main->Handle(), WM_CLOSE, 0, 0);
+  };
+  Application->Run();
+  EXPECT_TRUE(shown);
+  EXPECT_TRUE(Application->Terminated());
+  Application->SetTerminated(false);
+  delete second;
+  delete main;
+  EXPECT_EQ(Application->MainForm(), nullptr);
+}
+
 // ---- forms inside controls ----
 
 TEST_F(FormsTest, AFormCanBePutIntoAControlAndTakenOutAgain) {
