@@ -314,9 +314,7 @@ IMPLEMENT_CLASS(TControl, p) {
   p.Prop("Constraints", &TControl::Constraints, &TControl::SetConstraints);
   p.Prop("Visible", &TControl::Visible, &TControl::SetVisible).Default(true);
   p.Prop("Enabled", &TControl::GetEnabled, &TControl::SetEnabled).Default(true);
-  p.Prop("Caption", &TControl::GetText, &TControl::SetText).Stored([](TControl* c) {
-    return c->ControlStyle().Contains(csSetCaption) || !c->GetText().empty();
-  });
+  p.Prop("Caption", &TControl::GetText, &TControl::SetText).Stored([](TControl* c) { return !c->GetText().empty(); });
   p.Prop("Color", &TControl::Color, &TControl::SetColor)
       .Default(clWindow)
       .Idents(ColorIdentToInt, ColorIntToIdent)
@@ -374,6 +372,15 @@ void TControl::BeforeDestruction() {
   }
   if (FParent) FParent->RemoveControl(this);
   TComponent::BeforeDestruction();
+}
+
+void TControl::SetName(const String& newName) {
+  // A control still captioned with its name follows a new name.
+  bool changeText = FControlStyle.Contains(csSetCaption) && !ComponentState().Contains(csLoading) &&
+                    Name() == GetText() &&
+                    !(Owner() && dynamic_cast<TControl*>(Owner()) && Owner()->ComponentState().Contains(csLoading));
+  TComponent::SetName(newName);
+  if (changeText) SetText(newName);
 }
 
 LRESULT TControl::Perform(UINT msg, WPARAM wp, LPARAM lp) {
@@ -1681,10 +1688,7 @@ void TWinControl::SetBounds(Integer left, Integer top, Integer width, Integer he
   if (FHandle && !IsIconic(FHandle)) {
     // The window tells us back through WM_WINDOWPOSCHANGED and WM_SIZE.
     SetWindowPos(FHandle, nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
-    FLeft = left;
-    FTop = top;
-    FWidth = width;
-    FHeight = height;
+    UpdateBounds();
   } else {
     FLeft = left;
     FTop = top;

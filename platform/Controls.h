@@ -324,6 +324,8 @@ class TControl : public TComponent {
   ~TControl() override;
   void BeforeDestruction() override;
 
+  void SetName(const String& newName) override;
+
   // Messages.
   virtual void WndProc(TMessage& message);
   virtual void Dispatch(TMessage& message);

@@ -473,3 +473,56 @@ TEST_F(ControlsTest, MouseEnterAndLeaveFollowThePointer) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ControlsTest, DoubleClicksWheelAndScrollBy) {
+  TForm* f = form(300, 200);
+  auto* c = make<TLogControl>(f, 10, 10, 100, 100);
+  f->Show();
+  int dbl = 0;
+  c->OnDblClick = [&](TObject*) { ++dbl; };
+  SendMessage(c->Handle(), WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(3, 4));
+  EXPECT_EQ(dbl, 1);
+  ASSERT_FALSE(c->calls.empty());
+  EXPECT_TRUE(c->calls.back().shift.Contains(ssDouble));
+  // Without double clicks the second press is a plain press.
+  c->SetControlStyle(c->ControlStyle() - TControlStyle{csDoubleClicks});
+  c->calls.clear();
+  SendMessage(c->Handle(), WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(3, 4));
+  EXPECT_EQ(dbl, 1);
+  ASSERT_EQ(c->calls.size(), 1u);
+  EXPECT_FALSE(c->calls[0].shift.Contains(ssDouble));
+  SendMessage(c->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(3, 4));
+
+  int delta = 0;
+  c->OnMouseWheel = [&](TObject*, TShiftState, int d, TPoint, bool& handled) {
+    delta = d;
+    handled = true;
+  };
+  EXPECT_EQ(SendMessage(c->Handle(), WM_MOUSEWHEEL, MAKEWPARAM(0, WORD(-120)), 0), 1);
+  EXPECT_EQ(delta, -120);
+
+  auto* inner = make<TLogControl>(c, 5, 5, 20, 20);
+  auto* g = make<TLogGraphic>(c, 30, 5, 10, 10);
+  c->ScrollBy(3, -2);
+  EXPECT_EQ(rectOf(inner), (TRect{8, 3, 28, 23}));
+  EXPECT_EQ(rectOf(g), (TRect{33, 3, 43, 13}));
+  TRect wr;
+  GetWindowRect(inner->Handle(), &wr);
+  EXPECT_EQ(wr.TopLeft(), c->ClientToScreen({8, 3}));
+}
+
+TEST_F(ControlsTest, ACaptionThatIsTheNameFollowsRenaming) {
+  TForm* f = form();
+  auto* c = make<TLogControl>(f, 0, 0, 10, 10);
+  c->SetName("Log1");
+  EXPECT_EQ(c->GetText(), "Log1");
+  c->SetName("Log2");
+  EXPECT_EQ(c->GetText(), "Log2");
+  c->SetText("Own");
+  c->SetName("Log3");
+  EXPECT_EQ(c->GetText(), "Own");
+}
+
+}  // namespace
