@@ -736,3 +736,25 @@ TEST_F(WinWindows, InvalidatedRegionsAndValidatedRectsDecideWhatPaints) {
   EXPECT_TRUE(messages(WM_PAINT, h).empty());
   for (HRGN r : {a, b, upd}) DeleteObject(r);
 }
+
+// GetMessageTime tells when the message being handled was posted or the input
+// happened, not when it was taken from the queue.
+TEST_F(WinWindows, MessageTimeIsWhenTheMessageArose) {
+  SetManualClock(true, 1000);
+  HWND h = top(0, 0, 50, 50);
+  ProcessPendingMessages();
+  std::vector<LONG> times;
+  handler = [&](HWND, UINT m, WPARAM, LPARAM, LRESULT*) {
+    if (m == WM_USER || m == WM_KEYDOWN) times.push_back(GetMessageTime());
+    return false;
+  };
+  SetFocus(h);
+  PostMessage(h, WM_USER, 0, 0);
+  AdvanceClock(40);
+  SimulateKey('A', true);
+  AdvanceClock(25);
+  ProcessPendingMessages();
+  SimulateKey('A', false);
+  ProcessPendingMessages();
+  EXPECT_EQ(times, (std::vector<LONG>{1000, 1040}));
+}
