@@ -1281,9 +1281,11 @@ void TOracleDataSet::ExecuteQuery() {
   for (Integer I = 0; I < FChangeLog->Count(); I++) static_cast<TChangeLogItem*>(FChangeLog->Items(I))->Placed = false;
   FRecordIdCounter = 0;
   FCurrent = -1;
+  FQueryExhausted = false;
   if (MasterNotReady()) {
     FMasterRecordId = -1;
     FFirstRow = false;
+    FQueryExhausted = true;
     return;
   }
   if (BeforeQuery) BeforeQuery(this);
@@ -1437,6 +1439,7 @@ bool TOracleDataSet::FetchRecord() {
   if (FQBEMode || FRecords == nullptr) return false;
   for (;;) {
     if (MasterNotReady()) return false;
+    if (FQueryExhausted) return false;
     if (!FFirstRow) FRowQuery->Next();
     FFirstRow = false;
     if (FRowQuery->Eof()) return false;
@@ -1480,10 +1483,10 @@ bool TOracleDataSet::FetchRecord() {
         case afCancel:
           return false;
         case afStop:
-          FRowQuery->Close();
+          FQueryExhausted = true;
           break;
         case afAbort:
-          FRowQuery->Close();
+          FQueryExhausted = true;
           FRecords->ClearRecords();
           FCurrent = -1;
           return false;
@@ -1634,10 +1637,14 @@ TRecordBuffer TOracleDataSet::ActiveRecordBuffer() const {
       return FFetchBuffer;
     case dsNewValue:
     case dsOldValue: {
-      // The stored image of the record the controls show.
-      if (!IsEmpty() && ActiveBuffer() && RecordHeader(ActiveBuffer())->BookmarkFlag == bfCurrent) {
-        Integer I = FindRecordById(RecordHeader(ActiveBuffer())->RecordId);
-        if (I >= 0) return FRecords->RecordAt(I);
+      // The stored image of the record the controls show; a record being
+      // inserted has none of its own.
+      if (!IsEmpty() && ActiveBuffer()) {
+        if (RecordHeader(ActiveBuffer())->BookmarkFlag != bfCurrent) {
+          if (State() == dsOldValue) return nullptr;
+        } else if (Integer I = FindRecordById(RecordHeader(ActiveBuffer())->RecordId); I >= 0) {
+          return FRecords->RecordAt(I);
+        }
       }
       return StoredRecordAt(FCurrent);
     }

@@ -532,6 +532,8 @@ private:
   TRecordBuffer FFetchBuffer = nullptr;
   Integer FMasterRecordId = -1;
   bool FFirstRow = false;
+  // No further rows for this execution (AfterFetchRecord said so, or no master row).
+  bool FQueryExhausted = false;
   std::unique_ptr<TBlobList> FEditBlobs;
   TOracleFilterTest FFilterTest;
   bool FCountCached = false;

@@ -294,6 +294,8 @@ TEST_F(TDataSetTest, AfterFetchRecordCanStopOrDropTheFetch) {
     EXPECT_EQ(DS->RecordCount(), C.Count) << int(C.Action);
     DS->Last();
     EXPECT_EQ(DS->RecordCount(), C.Count) << int(C.Action);
+    // The query keeps its description: the column types are still known.
+    EXPECT_EQ(DS->OracleFieldType(DS->FieldByName("N")), otInteger);
   }
 }
 
