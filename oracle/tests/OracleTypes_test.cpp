@@ -160,6 +160,18 @@ TEST(Variables, KeptInFormDescriptions) {
   EXPECT_EQ(r.GetVariable("uname").AsString(), "SCOTT");
   TOracleQuery bare(nullptr);
   EXPECT_EQ(ComponentToString(&bare).find("Variables"), String::npos);
+  // Against an ancestor the data is written only when it differs.
+  TOracleQuery ancestor(nullptr);
+  ancestor.DeclareVariable("uname", otString);
+  ancestor.SetVariable("uname", "SCOTT");
+  auto descendant = [&] {
+    TMemoryStream out;
+    out.WriteDescendent(q, &ancestor);
+    return String(static_cast<const char*>(out.Memory()), size_t(out.Size()));
+  };
+  EXPECT_EQ(descendant().find("Variables.Data"), String::npos) << descendant();
+  q->SetVariable("uname", "ADAMS");
+  EXPECT_NE(descendant().find("Variables.Data"), String::npos);
 }
 
 TEST(Variables, ElementBuffers) {
