@@ -180,6 +180,8 @@ TControl* FindDragTarget(TPoint pos, bool allowDisabled) {
 
 TControl* FindVCLWindow(TPoint pos) { return FindDragTarget(pos, true); }
 
+std::function<bool(TPopupMenu*, TControl*, TPoint)> PopupMenuHook;
+
 int DrawCanvasText(TCanvas* canvas, const String& text, TRect& rect, UINT format) {
   HDC dc = canvas->Handle();
   HGDIOBJ old = SelectObject(dc, canvas->Font()->Handle());
@@ -430,6 +432,7 @@ void TControl::Dispatch(TMessage& m) {
     case WM_MBUTTONDBLCLK: WMMButtonDblClk(m); return;
     case WM_LBUTTONUP: WMLButtonUp(m); return;
     case WM_RBUTTONUP: WMRButtonUp(m); return;
+    case WM_CONTEXTMENU: WMContextMenu(m); return;
     case WM_MBUTTONUP: WMMButtonUp(m); return;
     case WM_CANCELMODE: WMCancelMode(m); return;
     case WM_WINDOWPOSCHANGED: WMWindowPosChanged(m); return;
@@ -842,16 +845,45 @@ void TControl::WMLButtonUp(TMessage& m) {
 
 void TControl::WMRButtonUp(TMessage& m) {
   DoMouseUp(m, mbRight);
-  // The context menu: the control's handler may take it, else its pop-up menu.
-  if (m.Result == 0) {
+  // The release of the right button asks for a context menu, at the screen point.
+  if (m.Result == 0 && !ComponentState().Contains(csDesigning)) {
     TWMMouse mm{m};
     TPoint p = ClientToScreen(mm.Pos());
-    bool handled = false;
-    OnContextPopup(this, mm.Pos(), handled);
-    if (!handled && FParent && FParent->HandleAllocated())
-      SendMessage(FParent->Handle(), WM_CONTEXTMENU, WPARAM(FParent->Handle()), PointToLParam(p));
+    auto* self = dynamic_cast<TWinControl*>(this);
+    HWND h = self ? self->Handle() : (FParent ? FParent->Handle() : nullptr);
+    m.Result = Perform(WM_CONTEXTMENU, WPARAM(h), PointToLParam(p));
   }
 }
+
+void TControl::WMContextMenu(TMessage& m) {
+  if (m.Result != 0 || ComponentState().Contains(csDesigning)) return;
+  TPoint screen{GET_X_LPARAM(m.LParam), GET_Y_LPARAM(m.LParam)};
+  bool fromKeyboard = screen.X == -1 && screen.Y == -1;
+  TPoint local = fromKeyboard ? TPoint{0, 0} : ScreenToClient(screen);
+  TRect r = ClientRect();
+  if (!fromKeyboard && !PtInRect(&r, local)) {
+    DefaultHandler(m);
+    return;
+  }
+  bool handled = false;
+  DoContextPopup(local, handled);
+  if (handled) {
+    m.Result = 1;
+    return;
+  }
+  if (TPopupMenu* menu = GetPopupMenu(); menu && PopupMenuHook) {
+    SendCancelMode(nullptr);
+    if (fromKeyboard) screen = ClientToScreen({0, 0});
+    if (PopupMenuHook(menu, this, screen)) {
+      m.Result = 1;
+      return;
+    }
+  }
+  // Nobody here took it: the parent may have a menu for us.
+  if (FParent) m.Result = FParent->Perform(WM_CONTEXTMENU, m.WParam, m.LParam);
+}
+
+void TControl::DoContextPopup(TPoint mousePos, bool& handled) { OnContextPopup(this, mousePos, handled); }
 
 void TControl::WMMButtonUp(TMessage& m) { DoMouseUp(m, mbMiddle); }
 
@@ -1399,7 +1431,7 @@ void TWinControl::Dispatch(TMessage& m) {
     case WM_MOUSEWHEEL: WMMouseWheel(m); return;
     case WM_DESTROY: WMDestroy(m); return;
     case WM_NCDESTROY: WMNCDestroy(m); return;
-    case WM_CONTEXTMENU: DefaultHandler(m); return;
+    case WM_CONTEXTMENU: WMContextMenu(m); return;
     case CN_KEYDOWN:
     case CN_SYSKEYDOWN: CNKeyDown(m); return;
     case CN_CHAR:

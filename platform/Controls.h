@@ -490,6 +490,7 @@ protected:
   void WMRButtonUp(TMessage& m);
   void WMMButtonUp(TMessage& m);
   void WMCancelMode(TMessage& m);
+  void WMContextMenu(TMessage& m);
   void WMWindowPosChanged(TMessage& m);
   void CMVisibleChanged(TMessage& m);
   void CMEnabledChanged(TMessage& m);
@@ -508,6 +509,7 @@ protected:
   virtual void MouseDown(TMouseButton button, TShiftState shift, int x, int y);
   virtual void MouseMove(TShiftState shift, int x, int y);
   virtual void MouseUp(TMouseButton button, TShiftState shift, int x, int y);
+  virtual void DoContextPopup(TPoint mousePos, bool& handled);
   virtual void DoStartDrag(TDragObject*& dragObject);
   virtual void DoEndDrag(TObject* target, int x, int y);
   virtual void DragOver(TObject* source, int x, int y, TDragState state, bool& accept);
@@ -798,6 +800,10 @@ bool IsAccel(Word vk, const String& caption);
 
 // DrawText on a canvas with the canvas's font and font colour, background left as it is.
 int DrawCanvasText(TCanvas* canvas, const String& text, TRect& rect, UINT format);
+
+// Shows a control's pop-up menu at a screen point; the menus unit sets it.
+// Answers whether a menu came up.
+extern std::function<bool(TPopupMenu* menu, TControl* control, TPoint screenPos)> PopupMenuHook;
 
 // The window procedure of every control's window class.
 LRESULT ControlWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);

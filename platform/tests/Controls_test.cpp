@@ -526,3 +526,44 @@ TEST_F(ControlsTest, ACaptionThatIsTheNameFollowsRenaming) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ControlsTest, RightClickAsksForTheContextMenuOfTheControlOrItsParent) {
+  TForm* f = form(300, 200);
+  auto* c = make<TLogControl>(f, 10, 10, 100, 100);
+  auto* g = make<TLogGraphic>(c, 10, 10, 20, 20);
+  f->Show();
+  TComponent menuOfForm(nullptr), menuOfControl(nullptr);
+  f->SetPopupMenu(reinterpret_cast<TPopupMenu*>(&menuOfForm));
+  std::vector<std::pair<TComponent*, TControl*>> shown;
+  PopupMenuHook = [&](TPopupMenu* m, TControl* on, TPoint) {
+    shown.push_back({reinterpret_cast<TComponent*>(m), on});
+    return true;
+  };
+  auto rightClick = [&](TControl* on) {
+    TPoint p = on->ClientToScreen({2, 2});
+    SetCursorPos(p.X, p.Y);
+    mouse_event(MOUSEEVENTF_MOVE | MOUSEEVENTF_RIGHTDOWN, 0, 0, 0, 0);
+    mouse_event(MOUSEEVENTF_RIGHTUP, 0, 0, 0, 0);
+    Application->ProcessMessages();
+  };
+  rightClick(c);  // no menu of its own: the form's
+  rightClick(g);
+  c->SetPopupMenu(reinterpret_cast<TPopupMenu*>(&menuOfControl));
+  rightClick(g);
+  bool handled = true;
+  c->OnContextPopup = [&](TObject*, TPoint, bool& h) { h = handled; };
+  rightClick(c);  // the handler took it
+  PopupMenuHook = nullptr;
+  ASSERT_EQ(shown.size(), 3u);
+  EXPECT_EQ(shown[0].first, &menuOfForm);
+  EXPECT_EQ(shown[0].second, f);
+  EXPECT_EQ(shown[1].first, &menuOfForm);
+  EXPECT_EQ(shown[2].first, &menuOfControl);
+  EXPECT_EQ(shown[2].second, c);
+  c->SetPopupMenu(nullptr);
+  f->SetPopupMenu(nullptr);
+}
+
+}  // namespace

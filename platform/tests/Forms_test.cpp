@@ -244,6 +244,8 @@ TEST_F(FormsTest, HintShowsAfterHintPauseAndHidesAfterHintHidePause) {
   RunMessagesFor(20);
   ASSERT_TRUE(shown());
   EXPECT_EQ(Application->HintWindow()->GetText(), "Short A");
+  if (const char* dir = std::getenv("VELTRANE_PNG_DIR"))
+    SaveScreenToPng((String(dir) + "/hint.png").c_str());
   TRect hr;
   GetWindowRect(Application->HintWindow()->Handle(), &hr);
   EXPECT_GT(hr.Top, a->ClientToScreen({5, 5}).Y);
