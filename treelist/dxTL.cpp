@@ -313,6 +313,21 @@ void TCustomdxTreeList::CalcMetrics() {
   if (!FCacheValid) UpdateNodeIndexCache();
 }
 
+void TCustomdxTreeList::SetPaintColor(TColor& field, TColor value) {
+  if (field == value) return;
+  field = value;
+  Invalidate();
+}
+
+TdxTreeListNode* TCustomdxTreeList::GetFirstSelected() {
+  if (GetSelectedCount() > 0) return GetSelectedItem(0);
+  return FRangeSelectNode;
+}
+
+void TCustomdxTreeList::InvalidateRect(const TRect& rect) {
+  if (HandleAllocated()) ::InvalidateRect(Handle(), &rect, FALSE);
+}
+
 void TCustomdxTreeList::SetLayoutFlag(bool& flag, bool value) {
   if (flag == value) return;
   flag = value;

@@ -235,6 +235,9 @@ class TCustomdxTreeList : public TCustomdxContainer {
   TdxTreeListNode* TopNode() const { return FTopNode; }
   Integer TopIndex();
   TdxTreeListNode* SelectionAnchor() const { return FSelectionAnchor; }
+  TdxTreeListNode* GetFirstSelected();
+  // Invalidates without erasing, only while the window exists.
+  void InvalidateRect(const TRect& rect);
   void ResetNodeRefs();
   TdxTreeListState State() const { return FState; }
   void SetState(TdxTreeListState value);
@@ -315,6 +318,37 @@ class TCustomdxTreeList : public TCustomdxContainer {
   bool HideSelection() const { return FHideSelection; }
   void SetHideSelection(bool value) { FHideSelection = value; }
 
+  // Colours: setting one repaints.
+  TColor ArrowsColor() const { return FArrowsColor; }
+  void SetArrowsColor(TColor value) { SetPaintColor(FArrowsColor, value); }
+  TColor AutoSearchColor() const { return FAutoSearchColor; }
+  void SetAutoSearchColor(TColor value) { SetPaintColor(FAutoSearchColor, value); }
+  TColor AutoSearchTextColor() const { return FAutoSearchTextColor; }
+  void SetAutoSearchTextColor(TColor value) { SetPaintColor(FAutoSearchTextColor, value); }
+  TColor BandColor() const { return FBandColor; }
+  void SetBandColor(TColor value) { SetPaintColor(FBandColor, value); }
+  TColor FixedBandLineColor() const { return FFixedBandLineColor; }
+  void SetFixedBandLineColor(TColor value) { SetPaintColor(FFixedBandLineColor, value); }
+  TColor GridLineColor() const { return FGridLineColor; }
+  void SetGridLineColor(TColor value) { SetPaintColor(FGridLineColor, value); }
+  TColor GroupNodeColor() const { return FGroupNodeColor; }
+  void SetGroupNodeColor(TColor value) { SetPaintColor(FGroupNodeColor, value); }
+  TColor GroupNodeTextColor() const { return FGroupNodeTextColor; }
+  void SetGroupNodeTextColor(TColor value) { SetPaintColor(FGroupNodeTextColor, value); }
+  TColor HeaderColor() const { return FHeaderColor; }
+  void SetHeaderColor(TColor value) { SetPaintColor(FHeaderColor, value); }
+  TColor HideSelectionColor() const { return FHideSelectionColor; }
+  void SetHideSelectionColor(TColor value) { SetPaintColor(FHideSelectionColor, value); }
+  TColor HideSelectionTextColor() const { return FHideSelectionTextColor; }
+  void SetHideSelectionTextColor(TColor value) { SetPaintColor(FHideSelectionTextColor, value); }
+  TColor HighlightColor() const { return FHighlightColor; }
+  void SetHighlightColor(TColor value) { SetPaintColor(FHighlightColor, value); }
+  TColor HighlightTextColor() const { return FHighlightTextColor; }
+  void SetHighlightTextColor(TColor value) { SetPaintColor(FHighlightTextColor, value); }
+  TColor RowFooterColor() const { return FRowFooterColor; }
+  void SetRowFooterColor(TColor value) { SetPaintColor(FRowFooterColor, value); }
+  TColor RowFooterTextColor() const { return FRowFooterTextColor; }
+  void SetRowFooterTextColor(TColor value) { SetPaintColor(FRowFooterTextColor, value); }
   // Fonts of the band and header panels and of the preview text.
   TFont* BandFont() const { return FBandFont; }
   void SetBandFont(TFont* value) { FBandFont->Assign(value); }
@@ -555,6 +589,7 @@ class TCustomdxTreeList : public TCustomdxContainer {
   virtual bool IsCustomDrawColumnHeader(Integer column) { return false; }
   virtual bool IsCustomDrawPreview() { return false; }
   virtual bool IsGetLevelColor() { return false; }
+  virtual TColor GetGridLineColor() { return FGridLineColor == clNone ? clBtnShadow : FGridLineColor; }
   virtual void BeginDataAccess() {}
   virtual void EndDataAccess() {}
 
@@ -593,6 +628,7 @@ protected:
   // forgets the edited cell.
   void PrepareDestroy();
   void SetLayoutFlag(bool& flag, bool value);
+  void SetPaintColor(TColor& field, TColor value);
   void FontChanged(TObject* sender);
   // The absolute index of the focused column; -1 when no column is focused.
   Integer FocusedAbsoluteColumn();
@@ -608,6 +644,7 @@ protected:
   TdxTreeListNode* FTopNode = nullptr;
   TdxTreeListNode* FHotNode = nullptr;
   TdxTreeListNode* FDragNode = nullptr;
+  TdxTreeListNode* FRangeSelectNode = nullptr;  // held while a range selection runs
   TdxTreeListNode* FEditedNode = nullptr;
   Integer FFocusedColumn = -1;
   Integer FEditedColumn = -1;
@@ -661,6 +698,22 @@ protected:
   Integer FCustomizingLastHeaderIndex = -1;
   Integer FCustomizingLeft = -1000;
   Integer FCustomizingTop = -1000;
+  TColor FArrowsColor = 0x0000FF00;
+  TColor FAutoSearchColor = clNone;
+  TColor FAutoSearchTextColor = clNone;
+  TColor FBandColor = clBtnFace;
+  TColor FFixedBandLineColor = clWindowFrame;
+  TColor FGridLineColor = clNone;
+  TColor FGroupNodeColor = clBtnFace;
+  TColor FGroupNodeTextColor = clNone;
+  TColor FHeaderColor = clBtnFace;
+  TColor FHideSelectionColor = clBtnFace;
+  TColor FHideSelectionTextColor = clBtnText;
+  TColor FHighlightColor = clHighlight;
+  TColor FHighlightTextColor = clHighlightText;
+  TColor FRowFooterColor = cl3DLight;
+  TColor FRowFooterTextColor = clWindowText;
+  TColor FTreeLineColor = clGrayText;
   TFont* FBandFont = nullptr;
   TFont* FHeaderFont = nullptr;
   TFont* FPreviewFont = nullptr;
@@ -772,6 +825,8 @@ class TdxTreeListColumn : public TComponent {
   virtual bool GetDefaultReadOnly() { return false; }
   virtual Integer GetDefaultWidth() { return 100; }
   virtual String GetCellDisplayText(TdxTreeListNode* node, const String& valueText) { return valueText; }
+  virtual Integer GetMinRowHeight(TCanvas* canvas) { return 0; }
+  virtual Integer GetTextWidth(TCanvas* canvas, const String& text) { return canvas->TextWidth(text); }
   virtual void RestoreDefaults();
   // The class of the in-place editor the control creates for this column's
   // cells; the editors themselves come later.

@@ -769,7 +769,41 @@ void TCustomdxTreeListControl::ApplyColumnBestFit(Integer column) {
 }
 
 void TCustomdxTreeListControl::ApplyBestFit(TdxTreeListColumn* column) {
-  // Measuring text needs the control's canvas; it comes with the layout code.
+  if (!column) {
+    BeginUpdate();
+    try {
+      for (TdxTreeListColumn* c : FColumns) ApplyBestFit(c);
+    } catch (...) {
+      EndUpdate();
+      throw;
+    }
+    EndUpdate();
+    return;
+  }
+  // Measured on a canvas over the screen, so that a control without a window can fit too.
+  HDC dc = GetDC(nullptr);
+  TCanvas canvas;
+  canvas.SetHandle(dc);
+  Integer widest = 0;
+  try {
+    canvas.Font()->Assign(Font());
+    Integer margin = canvas.TextWidth("0");
+    Integer index = column->GetIndex();
+    ForEachNode([&](TdxTreeListNode* node) {
+      if (IsGroupNode(node)) return;
+      widest = std::max(widest, column->GetTextWidth(&canvas, GetCellText(node, index)));
+    });
+    widest = std::max(widest, column->GetTextWidth(&canvas, column->Caption()));
+    widest += 2 * margin;
+  } catch (...) {
+    canvas.SetHandle(nullptr);
+    ReleaseDC(nullptr, dc);
+    throw;
+  }
+  canvas.SetHandle(nullptr);
+  ReleaseDC(nullptr, dc);
+  // The indent of the column that carries the tree lines comes with the layout metrics.
+  if (column->Sizing()) column->SetWidth(widest);
 }
 
 bool TCustomdxTreeListControl::IsShowButtonAlways(Integer x, Integer y, bool deflt) {
@@ -945,6 +979,25 @@ IMPLEMENT_CLASS(TdxTreeList, p) {
   p.Prop("HeaderPanelRowCount", &C::HeaderPanelRowCount, &C::SetHeaderPanelRowCount)
       .Default(1)
       .Stored([](TdxTreeList* t) { return (t->OptionsEx() & tlxAutoHeaderPanelHeight) == 0; });
+  p.Prop("ArrowsColor", &T::ArrowsColor, &T::SetArrowsColor).Default(TColor(0x0000FF00)).Idents(ColorIdentToInt, ColorIntToIdent);
+  p.Prop("AutoSearchColor", &T::AutoSearchColor, &T::SetAutoSearchColor).Default(clNone).Idents(ColorIdentToInt, ColorIntToIdent);
+  p.Prop("AutoSearchTextColor", &T::AutoSearchTextColor, &T::SetAutoSearchTextColor).Default(clNone).Idents(ColorIdentToInt, ColorIntToIdent);
+  p.Prop("BandColor", &T::BandColor, &T::SetBandColor).Default(clBtnFace).Idents(ColorIdentToInt, ColorIntToIdent);
+  p.Prop("FixedBandLineColor", &T::FixedBandLineColor, &T::SetFixedBandLineColor).Default(clWindowFrame).Idents(ColorIdentToInt, ColorIntToIdent);
+  p.Prop("GridLineColor", &T::GridLineColor, &T::SetGridLineColor).Default(clNone).Idents(ColorIdentToInt, ColorIntToIdent);
+  p.Prop("GroupNodeColor", &T::GroupNodeColor, &T::SetGroupNodeColor).Default(clBtnFace).Idents(ColorIdentToInt, ColorIntToIdent);
+  p.Prop("GroupNodeTextColor", &T::GroupNodeTextColor, &T::SetGroupNodeTextColor).Default(clNone).Idents(ColorIdentToInt, ColorIntToIdent);
+  p.Prop("HeaderColor", &T::HeaderColor, &T::SetHeaderColor).Default(clBtnFace).Idents(ColorIdentToInt, ColorIntToIdent);
+  p.Prop("HideSelectionColor", &T::HideSelectionColor, &T::SetHideSelectionColor).Default(clBtnFace).Idents(ColorIdentToInt, ColorIntToIdent);
+  p.Prop("HideSelectionTextColor", &T::HideSelectionTextColor, &T::SetHideSelectionTextColor).Default(clBtnText).Idents(ColorIdentToInt, ColorIntToIdent);
+  p.Prop("HighlightColor", &T::HighlightColor, &T::SetHighlightColor).Default(clHighlight).Idents(ColorIdentToInt, ColorIntToIdent);
+  p.Prop("HighlightTextColor", &T::HighlightTextColor, &T::SetHighlightTextColor).Default(clHighlightText).Idents(ColorIdentToInt, ColorIntToIdent);
+  p.Prop("RowFooterColor", &T::RowFooterColor, &T::SetRowFooterColor).Default(cl3DLight).Idents(ColorIdentToInt, ColorIntToIdent);
+  p.Prop("RowFooterTextColor", &T::RowFooterTextColor, &T::SetRowFooterTextColor).Default(clWindowText).Idents(ColorIdentToInt, ColorIntToIdent);
+  auto ownFonts = [](TdxTreeList* t) { return !t->ParentFont(); };
+  p.Prop("BandFont", &T::BandFont, &T::SetBandFont).Stored(ownFonts);
+  p.Prop("HeaderFont", &T::HeaderFont, &T::SetHeaderFont).Stored(ownFonts);
+  p.Prop("PreviewFont", &T::PreviewFont, &T::SetPreviewFont).Stored(ownFonts);
   p.Prop("Options", &T::Options, &T::SetOptions).Default(tloDefault);
   p.Prop("OptionsEx", &T::OptionsEx, &T::SetOptionsEx).Default(tlxDefault);
   p.Prop("AutoExpandOnSearch", &T::AutoExpandOnSearch, &T::SetAutoExpandOnSearch).Default(true);

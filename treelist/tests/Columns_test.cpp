@@ -389,3 +389,77 @@ TEST(Bands, ShowAndHideThroughTheControl) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Columns, ColourAndFontFollowTheControlUntilSet) {
+  TGrid g;
+  TdxTreeListColumn* plain = g.Column();
+  TdxTreeListColumn* own = g.Column();
+  EXPECT_EQ(plain->Color(), clWindow);
+  EXPECT_EQ(plain->Font()->Height(), g.Tree->Font()->Height());
+  own->SetColor(clInfoBk);
+  own->Font()->SetStyle(TFontStyles{fsBold});  // a change through the object assigns the font
+  EXPECT_TRUE(own->FontAssigned());
+  EXPECT_FALSE(plain->FontAssigned());
+
+  g.Tree->SetColor(clBtnFace);
+  g.Tree->Font()->SetHeight(-20);
+  EXPECT_EQ(plain->Color(), clBtnFace);
+  EXPECT_EQ(plain->Font()->Height(), -20);
+  EXPECT_FALSE(plain->FontAssigned());
+  EXPECT_EQ(own->Color(), clInfoBk);
+  EXPECT_NE(own->Font()->Height(), -20);
+
+  TdxTreeListColumn loose(nullptr);
+  EXPECT_EQ(loose.Color(), clWindow);
+}
+
+TEST(Columns, TheEditorTakesTheFocusedColumnsColourAndFont) {
+  TGrid g;
+  g.Tree->SetOptions(static_cast<Word>(g.Tree->Options() & ~tloRowSelect));
+  g.Tree->SetColor(clWindow);
+  EXPECT_EQ(g.Tree->GetEditColor(), clWindow);  // no columns: the tree's own
+  EXPECT_EQ(g.Tree->GetEditFont(), g.Tree->Font());
+  g.Column();
+  TdxTreeListColumn* b = g.Column();
+  g.Tree->Add();
+  b->SetColor(clInfoBk);
+  g.Tree->SetFocusedColumn(1);
+  EXPECT_EQ(g.Tree->GetEditColor(), clInfoBk);
+  EXPECT_EQ(g.Tree->GetEditFont(), g.Tree->Font());  // the column has no font of its own
+  b->Font()->SetStyle(TFontStyles{fsItalic});
+  EXPECT_EQ(g.Tree->GetEditFont(), b->Font());
+  g.Tree->OnGetEditColor = [](TObject*, TColor& color) { color = clYellow; };
+  EXPECT_EQ(g.Tree->GetEditColor(), clYellow);
+}
+
+TEST(Columns, BestFitTakesTheWidestTextOrCaption) {
+  TGrid g;
+  TdxTreeListColumn* c = g.Column();
+  TdxTreeListNode* n = g.Tree->Add();
+  n->SetStrings(0, "x");
+  n->AddChild()->SetStrings(0, "a considerably longer text");  // under a collapsed node: counted too
+  g.Tree->ApplyColumnBestFit(0);
+  Integer wide = c->Width();
+  EXPECT_GT(wide, 100);
+  n->Items(0)->SetStrings(0, "y");
+  c->SetCaption("Caption");
+  g.Tree->ApplyColumnBestFit(0);
+  EXPECT_LT(c->Width(), wide);
+  EXPECT_GE(c->Width(), c->MinWidth());
+  c->SetSizing(false);
+  Integer fixed = c->Width();
+  n->SetStrings(0, "a considerably longer text");
+  g.Tree->ApplyColumnBestFit(0);
+  EXPECT_EQ(c->Width(), fixed);
+}
+
+TEST(Columns, GridLineColourDefaultsToButtonShadow) {
+  TGrid g;
+  EXPECT_EQ(g.Tree->GetGridLineColor(), clBtnShadow);
+  g.Tree->SetGridLineColor(clRed);
+  EXPECT_EQ(g.Tree->GetGridLineColor(), clRed);
+}
+
+}  // namespace
