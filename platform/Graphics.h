@@ -88,7 +88,7 @@ inline constexpr TColor clDefault = 0x20000000;
 
 // A system colour becomes its current RGB value; any other value is returned as is.
 Integer ColorToRGB(TColor color);
-// "clBtnFace" for a named colour, else "$00RRGGBB"-style hex of eight digits.
+// "clBtnFace" for a named colour, else "$" and the value in eight hex digits ("$00FF8000").
 String ColorToString(TColor color);
 // A colour name or a number ("$0000FF", "255"); raises EConvertError otherwise.
 TColor StringToColor(const String& s);
