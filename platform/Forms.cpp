@@ -148,6 +148,10 @@ void TCustomForm::Dispatch(TMessage& m) {
     case WM_CLOSE: WMClose(m); return;
     case WM_ACTIVATE: WMActivate(m); return;
     case WM_SYSCOMMAND: WMSysCommand(m); return;
+    case WM_ACTIVATEAPP:
+      if (Application) Application->SetActive(m.WParam != 0);
+      DefaultHandler(m);
+      return;
     case CM_ACTIVATE: CMActivate(m); return;
     case CM_DEACTIVATE: CMDeactivate(m); return;
     case CM_DIALOGKEY: CMDialogKeyF(m); return;
@@ -428,6 +432,7 @@ void TCustomForm::WMSysCommand(TMessage& m) {
 void TCustomForm::WMActivate(TMessage& m) {
   bool active = LOWORD(m.WParam) != WA_INACTIVE;
   FActive = active;
+  if (active && Application) Application->SetActive(true);
   if (active) {
     if (!FActiveControl && !ComponentState().Contains(csDesigning)) {
       TWinControl* first = FindNextControl(nullptr, true, true, false);
@@ -781,6 +786,14 @@ void TApplication::DoMouseIdle() {
 }
 
 void TApplication::Terminate() { PostQuitMessage(0); }
+
+void TApplication::SetActive(bool value) {
+  if (FActive == value) return;
+  FActive = value;
+  if (!value) CancelHint();
+  if (value) OnActivate(this);
+  else OnDeactivate(this);
+}
 
 void TApplication::HandleException(TObject* sender) {
   if (FHandlingException) return;

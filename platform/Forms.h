@@ -230,6 +230,9 @@ class TApplication : public TComponent {
   void ShowException(const Exception& e);
   // A message box drawn as our own form; flags MB_*; answers an ID* value.
   Integer MessageBox(const String& text, const String& caption, UINT flags = MB_OK);
+  // Whether one of our windows is the active one (WM_ACTIVATEAPP); fires OnActivate/OnDeactivate.
+  bool Active() const { return FActive; }
+  void SetActive(bool value);
   void Minimize() {}
   void Restore() {}
   void BringToFront();
@@ -284,6 +287,7 @@ private:
   int FTimerKind = 0;  // 0 none, 1 show, 2 hide
   TRect FHintCursorRect;
   bool FHandlingException = false;
+  bool FActive = false;
 };
 
 // ---------------------------------------------------------------------------

@@ -135,6 +135,25 @@ TEST_F(FormsTest, RunShowsTheMainFormAndEndsWhenItCloses) {
   EXPECT_EQ(Application->MainForm(), nullptr);
 }
 
+TEST_F(FormsTest, ApplicationActivationFollowsItsWindows) {
+  TForm* a = form(100, 100, 0, 0);
+  TForm* b = form(100, 100, 200, 0);
+  a->Show();
+  b->Show();
+  std::vector<String> events;
+  Application->OnActivate = [&](TObject*) { events.push_back("activate"); };
+  Application->OnDeactivate = [&](TObject*) { events.push_back("deactivate"); };
+  // Every top-level hears of it; the application tells once.
+  SendMessage(a->Handle(), WM_ACTIVATEAPP, FALSE, 0);
+  SendMessage(b->Handle(), WM_ACTIVATEAPP, FALSE, 0);
+  EXPECT_FALSE(Application->Active());
+  SendMessage(a->Handle(), WM_ACTIVATEAPP, TRUE, 0);
+  SendMessage(b->Handle(), WM_ACTIVATEAPP, TRUE, 0);
+  Application->OnActivate = nullptr;
+  Application->OnDeactivate = nullptr;
+  EXPECT_EQ(events, (std::vector<String>{"deactivate", "activate"}));
+}
+
 // ---- forms inside controls ----
 
 TEST_F(FormsTest, AFormCanBePutIntoAControlAndTakenOutAgain) {
