@@ -44,6 +44,7 @@ struct Wnd {
   std::vector<Wnd*> kids;  // top of the z-order first
   TRect rect;    // parent's client coordinates, screen coordinates for top-levels
   TRect client;  // window coordinates
+  TRect normal;  // where a maximised or minimised window goes back to
   String text;
   LONG_PTR id = 0, user = 0;
   HINSTANCE inst = nullptr;
@@ -1165,7 +1166,11 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
   if (noAct || w->parent || !showIt) f |= SWP_NOACTIVATE;
   if (showIt && !noAct && !w->parent) f &= ~SWP_NOZORDER;
   TRect r = w->rect;
+  const bool wasNormal = !(w->style & (WS_MAXIMIZE | WS_MINIMIZE));
   DWORD st = w->style & ~(WS_MAXIMIZE | WS_MINIMIZE);
+  if ((cmd == SW_SHOWMAXIMIZED || cmd == SW_MINIMIZE || cmd == SW_SHOWMINIMIZED || cmd == SW_SHOWMINNOACTIVE) &&
+      wasNormal)
+    w->normal = w->rect;
   if (cmd == SW_SHOWMAXIMIZED) {
     if (!w->parent) r = GetWorkArea();
     else GetClientRect(w->parent->h, &r);
@@ -1174,7 +1179,10 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
   } else if (cmd == SW_MINIMIZE || cmd == SW_SHOWMINIMIZED || cmd == SW_SHOWMINNOACTIVE) {
     st |= WS_MINIMIZE;
   } else if (cmd == SW_RESTORE || cmd == SW_SHOWNORMAL) {
-    // the window keeps its rectangle
+    if (!wasNormal) {
+      r = w->normal;
+      f &= ~(SWP_NOMOVE | SWP_NOSIZE);
+    }
   } else {
     st = w->style;
   }
@@ -1208,14 +1216,18 @@ BOOL GetWindowPlacement(HWND hwnd, WINDOWPLACEMENT* wp) {
   if (!w || !wp) return false;
   wp->flags = 0;
   wp->showCmd = (w->style & WS_MINIMIZE) ? SW_SHOWMINIMIZED : (w->style & WS_MAXIMIZE) ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL;
-  wp->rcNormalPosition = w->rect;
+  wp->rcNormalPosition = (w->style & (WS_MAXIMIZE | WS_MINIMIZE)) ? w->normal : w->rect;
   return true;
 }
 
 BOOL SetWindowPlacement(HWND hwnd, const WINDOWPLACEMENT* wp) {
-  if (!W(hwnd) || !wp) return false;
+  Wnd* w = W(hwnd);
+  if (!w || !wp) return false;
   const TRect& r = wp->rcNormalPosition;
-  SetWindowPos(hwnd, nullptr, r.Left, r.Top, r.Width(), r.Height(), SWP_NOZORDER | SWP_NOACTIVATE);
+  if (w->style & (WS_MAXIMIZE | WS_MINIMIZE))
+    w->normal = r;  // kept for the restore
+  else
+    SetWindowPos(hwnd, nullptr, r.Left, r.Top, r.Width(), r.Height(), SWP_NOZORDER | SWP_NOACTIVATE);
   ShowWindow(hwnd, int(wp->showCmd));
   return true;
 }
@@ -2304,7 +2316,8 @@ bool route(InputEv& ev) {
   if (!w) return false;
   UINT kind = ev.kind;
   if (isButtonDown(kind)) {
-    bool dbl = (w->cls->wc.style & CS_DBLCLKS) && gLastDown.h == to && gLastDown.kind == kind &&
+    // The frame makes double clicks for every window; the client only when its class asks.
+    bool dbl = (hit != HTCLIENT || (w->cls->wc.style & CS_DBLCLKS)) && gLastDown.h == to && gLastDown.kind == kind &&
                ev.time - gLastDown.time <= gDoubleClickTime &&
                std::abs(ev.pt.X - gLastDown.pt.X) <= GetSystemMetrics(SM_CXDOUBLECLK) / 2 &&
                std::abs(ev.pt.Y - gLastDown.pt.Y) <= GetSystemMetrics(SM_CYDOUBLECLK) / 2;
@@ -3005,8 +3018,19 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       ncCancelTracking(hwnd);
       if (gCapture == hwnd) ReleaseCapture();
       return 0;
-    case WM_NCLBUTTONDOWN:
     case WM_NCLBUTTONDBLCLK:
+      // On the caption: maximise or restore; on the system-menu icon: close.
+      if (wp == HTCAPTION && (w->style & WS_MAXIMIZEBOX) && !(w->style & WS_CHILD)) {
+        SendMessage(hwnd, WM_SYSCOMMAND, (w->style & (WS_MAXIMIZE | WS_MINIMIZE)) ? SC_RESTORE : SC_MAXIMIZE, lp);
+        return 0;
+      }
+      if (wp == HTSYSMENU) {
+        SendMessage(hwnd, WM_SYSCOMMAND, SC_CLOSE, lp);
+        return 0;
+      }
+      ncButtonDown(hwnd, LRESULT(wp), {GET_X_LPARAM(lp), GET_Y_LPARAM(lp)});
+      return 0;
+    case WM_NCLBUTTONDOWN:
       ncButtonDown(hwnd, LRESULT(wp), {GET_X_LPARAM(lp), GET_Y_LPARAM(lp)});
       return 0;
     case WM_SYSCOMMAND:

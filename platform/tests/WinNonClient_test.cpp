@@ -120,6 +120,39 @@ TEST_F(WinNonClient, CaptionDragMovesTheWindow) {
   EXPECT_EQ(r, Bounds(130, 130, 200, 150));
 }
 
+// The frame has double clicks even when the class does not ask for them in the
+// client: a double click on the caption maximises, another restores.
+TEST_F(WinNonClient, CaptionDoubleClickMaximisesAndRestores) {
+  HWND h = top(100, 100, 200, 150, WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+  ProcessPendingMessages();
+  auto doubleClick = [&](int x, int y) {
+    log.clear();
+    SimulateClick(x, y);
+    SimulateClick(x, y);
+    ProcessPendingMessages();
+  };
+  doubleClick(160, 112);
+  EXPECT_EQ(messages(WM_NCLBUTTONDBLCLK, h).size(), 1u);
+  EXPECT_TRUE(IsZoomed(h));
+  TRect r, work = GetWorkArea();
+  GetWindowRect(h, &r);
+  EXPECT_LE(r.Left, work.Left);
+  EXPECT_GE(r.Right, work.Right);
+  WINDOWPLACEMENT wp;
+  ASSERT_TRUE(GetWindowPlacement(h, &wp));
+  EXPECT_EQ(wp.showCmd, UINT(SW_SHOWMAXIMIZED));
+  EXPECT_EQ(wp.rcNormalPosition, Bounds(100, 100, 200, 150));  // where a restore goes
+  TPoint caption{(work.Left + work.Right) / 2, work.Top + 8};
+  doubleClick(caption.X, caption.Y);
+  EXPECT_FALSE(IsZoomed(h));
+  GetWindowRect(h, &r);
+  EXPECT_EQ(r, Bounds(100, 100, 200, 150));
+  // In the client of a class without double clicks: two plain presses.
+  doubleClick(200, 200);
+  EXPECT_EQ(messages(WM_LBUTTONDOWN, h).size(), 2u);
+  EXPECT_TRUE(messages(WM_LBUTTONDBLCLK, h).empty());
+}
+
 TEST_F(WinNonClient, ClassicWindowLooksRightInItsPng) {
   HWND h = top(0, 0, 160, 120, WS_OVERLAPPEDWINDOW | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL, WS_EX_CLIENTEDGE);
   SetWindowText(h, "Classic");
