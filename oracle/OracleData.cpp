@@ -586,6 +586,86 @@ TQBEFieldDef* TQBEDefinition::FindFieldDef(const String& FieldName) const {
 
 TPersistent* TQBEDefinition::GetOwner() { return FDataSet; }
 
+namespace {
+
+void WriteInt32(TStream* Stream, std::int32_t Value) { Stream->WriteBuffer(&Value, 4); }
+
+std::int32_t ReadInt32(TStream* Stream) {
+  std::int32_t Value = 0;
+  Stream->ReadBuffer(&Value, 4);
+  return Value;
+}
+
+bool ReadFlag(TStream* Stream) {
+  Byte B = 0;
+  Stream->ReadBuffer(&B, 1);
+  return B != 0;
+}
+
+void WriteFlag(TStream* Stream, bool Value) {
+  Byte B = Value ? 1 : 0;
+  Stream->WriteBuffer(&B, 1);
+}
+
+}  // namespace
+
+void TQBEDefinition::ReadFieldDefs(TStream* Stream) {
+  FFieldDefs->Clear();
+  std::int32_t Version = ReadInt32(Stream);
+  if (Version > 2) throw Exception("Invalid version of QBEDefinition");
+  std::int32_t Count = ReadInt32(Stream);
+  for (std::int32_t I = 0; I < Count; I++) {
+    auto* D = FFieldDefs->AddItem<TQBEFieldDef>();
+    std::int32_t Length = ReadInt32(Stream);
+    if (Length < 0 || Length > Stream->Size() - Stream->Position()) throw EReadError("Stream read error");
+    D->FieldName = Stream->ReadString(Length);
+    D->Queryable = ReadFlag(Stream);
+    D->PartialMatch = ReadFlag(Stream);
+    D->IgnoreCase = ReadFlag(Stream);
+    D->WholeDay = Version >= 2 ? ReadFlag(Stream) : false;
+  }
+}
+
+void TQBEDefinition::WriteFieldDefs(TStream* Stream) const {
+  WriteInt32(Stream, 2);
+  WriteInt32(Stream, FFieldDefs->Count());
+  for (Integer I = 0; I < FFieldDefs->Count(); I++) {
+    auto* D = static_cast<TQBEFieldDef*>(FFieldDefs->Items(I));
+    WriteInt32(Stream, std::int32_t(D->FieldName.size()));
+    Stream->WriteString(D->FieldName);
+    WriteFlag(Stream, D->Queryable);
+    WriteFlag(Stream, D->PartialMatch);
+    WriteFlag(Stream, D->IgnoreCase);
+    WriteFlag(Stream, D->WholeDay);
+  }
+}
+
+bool TQBEDefinition::DiffersFrom(const TQBEDefinition* Ancestor) const {
+  if (Ancestor == nullptr) return FFieldDefs->Count() > 0;
+  if (Ancestor->FFieldDefs->Count() != FFieldDefs->Count()) return true;
+  for (Integer I = 0; I < FFieldDefs->Count(); I++) {
+    auto* A = static_cast<TQBEFieldDef*>(Ancestor->FFieldDefs->Items(I));
+    auto* B = static_cast<TQBEFieldDef*>(FFieldDefs->Items(I));
+    if (A->FieldName != B->FieldName || A->Queryable != B->Queryable || A->PartialMatch != B->PartialMatch ||
+        A->IgnoreCase != B->IgnoreCase || A->WholeDay != B->WholeDay)
+      return true;
+  }
+  return false;
+}
+
+void TQBEDefinition::DefineProperties(TFiler* Filer) {
+  TPersistent::DefineProperties(Filer);
+  const TQBEDefinition* Ancestor = nullptr;
+  TPersistent* A = Filer->Ancestor();
+  if (auto* D = dynamic_cast<TQBEDefinition*>(A))
+    Ancestor = D;
+  else if (auto* DS = dynamic_cast<TOracleDataSet*>(A))
+    Ancestor = DS->QBEDefinition();
+  Filer->DefineBinaryProperty(
+      "QBEFieldDefs", [this](TStream* S) { ReadFieldDefs(S); }, [this](TStream* S) { WriteFieldDefs(S); },
+      DiffersFrom(Ancestor));
+}
+
 // ---------------------------------------------------------------------------
 // TOracleDataSet: the component
 
@@ -1435,14 +1515,76 @@ bool TOracleDataSet::TestFilter(TRecordBuffer Record) {
 
 bool TOracleDataSet::EvaluateFilter() { return FFilterTest ? FFilterTest() : true; }
 
+TChangeLogItem* TOracleDataSet::AddChangeLogItem() {
+  auto* Item = FChangeLog->AddItem<TChangeLogItem>();
+  Item->SetDataSet(this);
+  return Item;
+}
+
+bool TOracleDataSet::ChangeLogItemRelevant(const TChangeLogItem* Item) const {
+  if (FMaster == nullptr || !FMaster->Active()) return true;
+  TRecordBuffer Image = Item->Kind == 'I' ? Item->NewRecord : Item->OldRecord;
+  if (Image == nullptr) return false;
+  std::vector<TField*> MasterList, DetailList;
+  FMaster->GetFieldList(MasterList, FMasterFields);
+  GetFieldList(DetailList, FDetailFields);
+  auto* Self = const_cast<TOracleDataSet*>(this);
+  TRecordBuffer SaveFetch = FFetchBuffer;
+  Self->FFetchBuffer = Image;
+  TDataSetState Save = Self->SetTempState(dsFilter);
+  bool Result = true;
+  try {
+    for (std::size_t I = 0; I < std::min(MasterList.size(), DetailList.size()) && Result; I++) {
+      Variant M = MasterList[I]->Value(), D = DetailList[I]->Value();
+      bool MNull = VarIsNull(M) || VarIsEmpty(M), DNull = VarIsNull(D) || VarIsEmpty(D);
+      if (MNull != DNull)
+        Result = false;
+      else if (!MNull)
+        Result = VarCompareValue(M, D) == vrEqual;
+    }
+  } catch (...) {
+    Self->RestoreState(Save);
+    Self->FFetchBuffer = SaveFetch;
+    throw;
+  }
+  Self->RestoreState(Save);
+  Self->FFetchBuffer = SaveFetch;
+  return Result;
+}
+
+TChangeLogItem* TOracleDataSet::UnplacedInsert(bool AnyIndex) const {
+  for (Integer I = 0; I < FChangeLog->Count(); I++) {
+    auto* E = static_cast<TChangeLogItem*>(FChangeLog->Items(I));
+    if (E->Kind == 'I' && !E->Placed && (AnyIndex || E->Index == FRecords->Count()) && ChangeLogItemRelevant(E))
+      return E;
+  }
+  return nullptr;
+}
+
+TChangeLogItem* TOracleDataSet::LoggedRowId(const String& RowId) const {
+  for (Integer I = FChangeLog->Count() - 1; I >= 0; I--) {
+    auto* E = static_cast<TChangeLogItem*>(FChangeLog->Items(I));
+    if (E->OldRecord == nullptr) continue;
+    const char* R = RecordHeader(E->OldRecord)->RowId;
+    if (String(R, strnlen(R, sizeof RecordHeader(E->OldRecord)->RowId)) == RowId && ChangeLogItemRelevant(E)) return E;
+  }
+  return nullptr;
+}
+
+bool TOracleDataSet::StoreFetched(TRecordBuffer Record) {
+  FRecords->InsertRecord(-1, false);
+  auto* H = RecordHeader(Record);
+  H->RecordId = ++FRecordIdCounter;
+  H->BookmarkFlag = bfCurrent;
+  if (!IsFiltered()) return true;
+  bool Accept = TestFilter(Record);
+  if (Accept) FRecords->InsertFiltered(Record, true);
+  return Accept;
+}
+
 bool TOracleDataSet::FetchRecord() {
   if (FQBEMode || FRecords == nullptr) return false;
   for (;;) {
-    if (MasterNotReady()) return false;
-    if (FQueryExhausted) return false;
-    if (!FFirstRow) FRowQuery->Next();
-    FFirstRow = false;
-    if (FRowQuery->Eof()) return false;
     TRecordBuffer Record = FRecords->NextFreeSlot();
     FFetchBuffer = Record;
     auto* H = RecordHeader(Record);
@@ -1450,23 +1592,55 @@ bool TOracleDataSet::FetchRecord() {
     std::memset(H->RowId, 0, sizeof H->RowId);
     H->DataLength = FRecordSize - RecordHeaderSize;
     std::memset(Record + RecordHeaderSize + FDataSize, 1, std::size_t(CalcFieldsSize()));
-    try {
-      DecodeRow(Record);
-    } catch (...) {
-      FRecords->FreeRecordBlobs(Record);
-      throw;
+    if (CachedUpdates) {
+      // Logged inserts go back where they were; the rest follow the last row.
+      bool AtEnd = FQueryExhausted || FRowQuery->Eof();
+      if (TChangeLogItem* E = UnplacedInsert(AtEnd)) {
+        E->CopyNewRecordTo(Record);
+        bool Visible = StoreFetched(Record);
+        E->SetRecordId(H->RecordId);
+        E->Index = FRecords->Count() - 1;
+        E->Placed = true;
+        if (Visible) return true;
+        continue;
+      }
+      if (AtEnd) return false;
     }
-    FRecords->InsertRecord(-1, false);
+    if (MasterNotReady() || FQueryExhausted) return false;
+    if (!FFirstRow) FRowQuery->Next();
+    FFirstRow = false;
+    if (FRowQuery->Eof()) {
+      if (CachedUpdates) continue;
+      return false;
+    }
+    TChangeLogItem* Logged = nullptr;
+    if (CachedUpdates && FRowIdColumn >= 0) {
+      Logged = LoggedRowId(FRowQuery->FieldAsString(FRowIdColumn));
+      if (Logged) {
+        Logged->Placed = true;
+        if (Logged->Kind == 'D') {
+          Logged->SetRecordId(++FRecordIdCounter);
+          continue;
+        }
+        Logged->CopyNewRecordTo(Record);
+      }
+    }
+    if (Logged == nullptr) {
+      try {
+        DecodeRow(Record);
+      } catch (...) {
+        FRecords->FreeRecordBlobs(Record);
+        throw;
+      }
+    }
     if (FRowIdColumn >= 0) {
       String R = FRowQuery->FieldAsString(FRowIdColumn);
       std::memcpy(H->RowId, R.data(), std::min<std::size_t>(R.size(), 18));
     }
-    H->RecordId = ++FRecordIdCounter;
-    H->BookmarkFlag = bfCurrent;
-    bool Accept = true;
-    if (IsFiltered()) {
-      Accept = TestFilter(Record);
-      if (Accept) FRecords->InsertFiltered(Record, true);
+    bool Accept = StoreFetched(Record);
+    if (Logged) {
+      Logged->Index = FRecords->Count() - 1;
+      Logged->SetRecordId(H->RecordId);
     }
     if (AfterFetchRecord) {
       TAfterFetchRecordAction Action = afContinue;

@@ -287,9 +287,15 @@ class TQBEDefinition : public TPersistent {
   TCollection* FieldDefs() const { return FFieldDefs.get(); }
   // Case-insensitive; nil when the field has no settings of its own.
   TQBEFieldDef* FindFieldDef(const String& FieldName) const;
+  // The field settings as the binary property "QBEFieldDefs".
+  void ReadFieldDefs(TStream* Stream);
+  void WriteFieldDefs(TStream* Stream) const;
+  // Whether the stored settings differ from Ancestor's (nil: any at all).
+  bool DiffersFrom(const TQBEDefinition* Ancestor) const;
 
 protected:
   TPersistent* GetOwner() override;
+  void DefineProperties(TFiler* Filer) override;
 
 private:
   TOracleDataSet* FDataSet;
@@ -399,6 +405,10 @@ class TOracleDataSet : public TDataSet {
   TExtraFieldInfo* ExtraFieldInfo(Integer FieldNo) const;
   TBlobList* EditBlobs() const { return FEditBlobs.get(); }
   TCollection* ChangeLog() const { return FChangeLog.get(); }
+  // A new, empty entry at the end of the change log.
+  TChangeLogItem* AddChangeLogItem();
+  // Whether a change-log entry belongs to the master's current record.
+  bool ChangeLogItemRelevant(const TChangeLogItem* Item) const;
   TRecordBuffer AllocRecord() { return AllocRecordBuffer(); }
   void FreeRecord(TRecordBuffer& Record) { FreeRecordBuffer(Record); }
   // The buffer fields read in the current state; nil for none.
@@ -488,6 +498,10 @@ private:
   void FetchAll();
   void DecodeRow(TRecordBuffer Record);
   bool TestFilter(TRecordBuffer Record);
+  // Counts a filled fetch slot into the store; true when it is visible.
+  bool StoreFetched(TRecordBuffer Record);
+  TChangeLogItem* UnplacedInsert(bool AnyIndex) const;
+  TChangeLogItem* LoggedRowId(const String& RowId) const;
   void Refilter();
   void CompileFilter();
   void PrepareColumns();

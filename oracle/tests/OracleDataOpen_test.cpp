@@ -543,4 +543,75 @@ TEST_F(TDataSetTest, NewDetailRecordTakesTheMastersValues) {
   DS->SetMaster(nullptr);
 }
 
+TEST_F(TDataSetTest, ExtraFieldInfoDescribesEachColumn) {
+  Rows(1);
+  auto* Def = DS->QBEDefinition()->FieldDefs()->AddItem<TQBEFieldDef>();
+  Def->FieldName = "name";
+  Def->Queryable = false;
+  Def->IgnoreCase = true;
+  Open("select rowid, n, name from r");
+  ASSERT_EQ(DS->FieldCount(), 2);
+  TExtraFieldInfo* N = DS->ExtraFieldInfo(1);
+  TExtraFieldInfo* Name = DS->ExtraFieldInfo(2);
+  ASSERT_NE(N, nullptr);
+  ASSERT_NE(Name, nullptr);
+  EXPECT_EQ(DS->ExtraFieldInfo(3), nullptr);
+  EXPECT_EQ(N->Field, DS->FieldByName("N"));
+  EXPECT_EQ(N->ColumnIndex, 1);
+  EXPECT_EQ(Name->ColumnIndex, 2);
+  // Flag byte and value, field after field.
+  EXPECT_EQ(N->DataOffset, 0);
+  EXPECT_EQ(Name->DataOffset, 5);
+  EXPECT_EQ(DS->RecordSize(), 5 + 22);
+  EXPECT_EQ(N->QBEVariable, "zor__qbe1");
+  EXPECT_EQ(Name->QBEVariable, "zor__qbe2");
+  EXPECT_TRUE(VarIsNull(N->QBEValue));
+  EXPECT_EQ(String(reinterpret_cast<char*>(N->QBEFlags), 4), String("\1\0\0\0", 4));
+  EXPECT_EQ(String(reinterpret_cast<char*>(Name->QBEFlags), 4), String("\0\0\1\0", 4));
+  EXPECT_EQ(DS->OracleFieldType(DS->FieldByName("NAME")), otString);
+}
+
+TEST_F(TDataSetTest, FetchingShowsTheLoggedChanges) {
+  Rows(4);
+  DS->CachedUpdates = true;
+  Open("select n, rowid from r order by n");
+  TRecordDataList* Store = DS->Records();
+  // Row 2 deleted, row 3 changed to 33, 99 inserted as the second row.
+  TChangeLogItem* Deleted = DS->AddChangeLogItem();
+  EXPECT_EQ(Deleted->RecordId(), -1);
+  Deleted->Kind = 'D';
+  Deleted->SetOldRecord(Store->RecordAt(1));
+  Deleted->Index = 1;
+  EXPECT_EQ(Deleted->RecordId(), 2);
+  DS->SetRecNo(3);
+  TChangeLogItem* Updated = DS->AddChangeLogItem();
+  Updated->Kind = 'U';
+  Updated->SetOldRecord(Store->RecordAt(2));
+  DS->Edit();
+  DS->FieldByName("N")->SetAsInteger(33);
+  Updated->SetNewRecord(DS->ActiveBuffer());
+  DS->Cancel();
+  DS->First();
+  TChangeLogItem* Inserted = DS->AddChangeLogItem();
+  Inserted->Kind = 'I';
+  Inserted->Index = 1;
+  DS->Insert();
+  DS->FieldByName("N")->SetAsInteger(99);
+  Inserted->SetNewRecord(DS->ActiveBuffer());
+  DS->Cancel();
+  EXPECT_EQ(DS->FieldByName("N")->AsInteger(), 1);
+
+  DS->Refresh();
+  String Seen;
+  for (DS->First(); !DS->Eof(); DS->Next()) Seen += DS->FieldByName("N")->AsString() + " ";
+  EXPECT_EQ(Seen, "1 99 33 4 ");
+  EXPECT_TRUE(Deleted->Placed && Updated->Placed && Inserted->Placed);
+  EXPECT_EQ(Inserted->Index, 1);
+  EXPECT_EQ(Updated->Index, 2);
+  // Each entry knows the record it is shown as.
+  EXPECT_EQ(RecordHeader(Store->RecordAt(1))->RecordId, Inserted->RecordId());
+  EXPECT_EQ(RecordHeader(Store->RecordAt(2))->RecordId, Updated->RecordId());
+  EXPECT_EQ(String(RecordHeader(Store->RecordAt(2))->RowId), String(RecordHeader(Updated->OldRecord)->RowId));
+}
+
 }  // namespace

@@ -155,6 +155,45 @@ TEST(OracleDataSet, CircularMastersAreRefused) {
   EXPECT_EQ(A.Master(), nullptr);
 }
 
+TEST(OracleDataSet, QBEFieldSettingsTravelInTheFormDescription) {
+  TDataModule Module(nullptr);
+  Module.SetName("Data");
+  auto* DS = new TOracleDataSet(&Module);
+  DS->SetName("DS");
+  String Plain = ComponentToString(&Module);
+  EXPECT_EQ(Plain.find("QBEFieldDefs"), String::npos) << Plain;
+  auto* Def = DS->QBEDefinition()->FieldDefs()->AddItem<TQBEFieldDef>();
+  Def->FieldName = "ENAME";
+  Def->Queryable = false;
+  Def->WholeDay = true;
+  String Text = ComponentToString(&Module);
+  ASSERT_NE(Text.find("QBEDefinition.QBEFieldDefs = {"), String::npos) << Text;
+  TDataModule Copy(nullptr);
+  StringToComponent(Text, &Copy);
+  auto* DS2 = dynamic_cast<TOracleDataSet*>(Copy.FindComponent("DS"));
+  ASSERT_NE(DS2, nullptr);
+  TQBEFieldDef* Read = DS2->QBEDefinition()->FindFieldDef("ename");
+  ASSERT_NE(Read, nullptr);
+  EXPECT_FALSE(Read->Queryable);
+  EXPECT_FALSE(Read->PartialMatch);
+  EXPECT_TRUE(Read->WholeDay);
+
+  // An older stream has no whole-day flag; a newer one is refused.
+  auto Load = [](const char* Hex) {
+    TDataModule M(nullptr);
+    StringToComponent(String("object Data: TDataModule\r\n  object DS: TOracleDataSet\r\n"
+                             "    QBEDefinition.QBEFieldDefs = {") +
+                          Hex + "}\r\n  end\r\nend\r\n",
+                      &M);
+    TQBEFieldDef* D = static_cast<TOracleDataSet*>(M.FindComponent("DS"))->QBEDefinition()->FindFieldDef("ENAME");
+    return D ? String(D->Queryable ? "Q" : "-") + (D->PartialMatch ? "P" : "-") + (D->IgnoreCase ? "I" : "-") +
+                   (D->WholeDay ? "W" : "-")
+             : String("none");
+  };
+  EXPECT_EQ(Load("010000000100000005000000454E414D45010100"), "QP--");
+  EXPECT_NE(ErrorOf([&] { Load("030000000000000000"); }).find("Invalid version of QBEDefinition"), String::npos);
+}
+
 TEST(OracleSQL, StripSQLComments) {
   struct {
     const char* SQL;
