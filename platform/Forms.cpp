@@ -293,8 +293,9 @@ void TCustomForm::Hide() { SetVisible(false); }
 void TCustomForm::CMShowingChangedF(TMessage& m) {
   if (FShowing) {
     if (!FCreated) DoCreate();
+    // A window made anew (RecreateWnd) is no new showing of the form.
     if (FParent) {
-      DoShow();
+      if (!FRecreating) DoShow();
       TWinControl::CMShowingChanged(m);
       return;
     }
@@ -313,7 +314,7 @@ void TCustomForm::CMShowingChangedF(TMessage& m) {
         SetBounds(target.Left + (target.Width() - FWidth) / 2, target.Top + (target.Height() - FHeight) / 2, FWidth,
                   FHeight);
     }
-    DoShow();
+    if (!FRecreating) DoShow();
     static const int cmd[] = {SW_SHOWNORMAL, SW_SHOWMINIMIZED, SW_SHOWMAXIMIZED};
     ShowWindow(FHandle, cmd[FWindowState]);
     FFormState << fsVisible;

@@ -154,6 +154,40 @@ TEST_F(FormsTest, ApplicationActivationFollowsItsWindows) {
   EXPECT_EQ(events, (std::vector<String>{"deactivate", "activate"}));
 }
 
+TEST_F(FormsTest, BorderStyleIconsAndFormStyleShapeTheWindow) {
+  struct Case {
+    TFormBorderStyle border;
+    TBorderIcons icons;
+    TFormStyle style;
+    DWORD has, hasNot, exHas;
+  } const cases[] = {
+      {bsSizeable, {biSystemMenu, biMinimize, biMaximize}, fsNormal,
+       WS_CAPTION | WS_THICKFRAME | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX, WS_POPUP, 0},
+      {bsSingle, {biSystemMenu}, fsNormal, WS_CAPTION | WS_SYSMENU, WS_THICKFRAME | WS_MAXIMIZEBOX, 0},
+      {bsDialog, {biSystemMenu, biMaximize}, fsNormal, WS_CAPTION | WS_SYSMENU, WS_THICKFRAME | WS_MAXIMIZEBOX,
+       WS_EX_DLGMODALFRAME},
+      {bsToolWindow, {biSystemMenu}, fsStayOnTop, WS_CAPTION, WS_THICKFRAME, WS_EX_TOOLWINDOW | WS_EX_TOPMOST},
+      {bsNone, {biSystemMenu}, fsNormal, WS_POPUP, WS_CAPTION | WS_SYSMENU, 0},
+  };
+  TForm* f = form(200, 150, 10, 10);
+  int shows = 0;
+  f->OnShow = [&](TObject*) { ++shows; };
+  f->Show();
+  for (auto& c : cases) {
+    f->SetBorderStyle(c.border);
+    f->SetBorderIcons(c.icons);
+    f->SetFormStyle(c.style);
+    f->RecreateWnd();
+    DWORD style = DWORD(GetWindowLong(f->Handle(), GWL_STYLE));
+    DWORD ex = DWORD(GetWindowLong(f->Handle(), GWL_EXSTYLE));
+    EXPECT_EQ(style & c.has, c.has) << int(c.border);
+    EXPECT_EQ(style & c.hasNot, 0u) << int(c.border);
+    EXPECT_EQ(ex & c.exHas, c.exHas) << int(c.border);
+    EXPECT_TRUE(IsWindowVisible(f->Handle())) << int(c.border);
+  }
+  EXPECT_EQ(shows, 1);  // a new window is no new showing
+}
+
 // ---- forms inside controls ----
 
 TEST_F(FormsTest, AFormCanBePutIntoAControlAndTakenOutAgain) {
