@@ -38,6 +38,7 @@ TCustomdxTreeList::~TCustomdxTreeList() {
 void TCustomdxTreeList::PrepareDestroy() {
   Destroying();
   if (HandleAllocated()) DestroyHandle();
+  FInplaceEdit = nullptr;
   FEditedColumn = -1;
   FEditedNode = nullptr;
 }
@@ -278,6 +279,8 @@ void TCustomdxTreeList::BeginUpdate() {
   FEditedColumn = -1;
   FEditedNode = nullptr;
   FState = tlsNormal;
+  // The edit cell is forgotten first, so the editor's text is not posted.
+  HideEditorWindow(false);
   ClearNodeIndexCache();
   BeginSelectionUpdate();
 }
@@ -450,13 +453,87 @@ void TCustomdxTreeList::SetState(TdxTreeListState value) {
 // ---------------------------------------------------------------------------
 // Editing.
 
+void TCustomdxTreeList::ShowEditor(bool immediate) {
+  if (!CanShowEditor()) return;
+  Integer column = FocusedColumn();
+  TdxInplaceEdit* editor = FindEditor(column);
+  bool fresh = true;
+  if (editor) {
+    FInplaceEdit = editor;
+    fresh = !(column == FEditedColumn && FFocusedNode == FEditedNode);
+    if (fresh) {
+      HideEditorWindow(false);
+      SetState(tlsEditing);
+    }
+  } else {
+    editor = CreateEditor(column);
+    if (!editor) return;
+    FInplaceEdit = editor;
+    editor->SetContainer(this);
+  }
+  if (fresh) {
+    FEditedColumn = column;
+    FEditedNode = FFocusedNode;
+    editor->SetParent(this);
+    if (FEditedNode) editor->LoadFromContainer();
+  }
+  TRect rect = GetEditRect(FFocusedNode, column);
+  if (!CanShowEditor()) {
+    FEditedColumn = -1;
+    FEditedNode = nullptr;
+    return;
+  }
+  if (immediate) {
+    editor->ShowAtRect(rect);
+    return;
+  }
+  editor->BeginLock();
+  try {
+    editor->ShowAtRect(rect);
+  } catch (...) {
+    editor->EndLock();
+    throw;
+  }
+  editor->EndLock();
+}
+
+void TCustomdxTreeList::PostEditorText() {
+  if (!FInplaceEdit || FEditedColumn == -1 || !FEditedNode) return;
+  AssignEditValue(FEditedNode, GetAbsoluteColumnIndex(FEditedColumn), FInplaceEdit->GetEditingText());
+}
+
+void TCustomdxTreeList::HideEditorWindow(bool refocusTree) {
+  TdxInplaceEdit* editor = FInplaceEdit;
+  if (!editor) return;
+  bool hadFocus = editor->HandleAllocated() && GetFocus() == editor->Handle();
+  editor->SetHiding(true);
+  if (!editor->ComponentState().Contains(csDestroying)) PostEditorText();
+  FEditedColumn = -1;
+  FEditedNode = nullptr;
+  editor->HideEdit();
+  if ((refocusTree || hadFocus) && HandleAllocated() && IsWindowVisible(Handle())) ::SetFocus(Handle());
+}
+
 void TCustomdxTreeList::HideEditor() {
-  if (FState == tlsEditing) SetState(tlsNormal);
+  if (FState != tlsEditing) return;
+  if (!IsDestroying() && FInplaceEdit) FInplaceEdit->ValidateEdit();
+  SetState(tlsNormal);
+  HideEditorWindow(false);
 }
 
 void TCustomdxTreeList::CloseEditor() {
   if (FState != tlsEditing) return;
+  if (!IsDestroying() && FInplaceEdit) FInplaceEdit->ValidateEdit();
   SetState(tlsNormal);
+  HideEditorWindow(true);
+}
+
+void TCustomdxTreeList::GetEditingText(String& text) {
+  text = FState == tlsEditing && FInplaceEdit ? FInplaceEdit->GetEditingText() : String();
+}
+
+void TCustomdxTreeList::SetEditingText(const String& text) {
+  if (FState == tlsEditing && FInplaceEdit) FInplaceEdit->SetEditingText(text);
 }
 
 void TCustomdxTreeList::ResetEditCell() {
@@ -466,7 +543,7 @@ void TCustomdxTreeList::ResetEditCell() {
 }
 
 bool TCustomdxTreeList::CanShowEditor() {
-  return FState == tlsEditing && !ComponentState().Contains(csDesigning) && !IsUpdateLocked();
+  return FState == tlsEditing && !ComponentState().Contains(csDesigning) && !IsUpdateLocked() && HandleAllocated();
 }
 
 bool TCustomdxTreeList::IsTabsNavigation() { return (FOptions & tloTabs) != 0 && GetKeyState(VK_CONTROL) >= 0; }

@@ -266,9 +266,15 @@ class TCustomdxTreeList : public TCustomdxContainer {
   Integer FindNodeInCache(const TdxTreeListNode* node) const;
 
   // Editing.
+  void ShowEditor(bool immediate);
   void CloseEditor();
   void ResetEditCell();
   void HideEditor();
+  void HideEditorWindow(bool refocusTree);
+  void PostEditorText();
+  TdxInplaceEdit* InplaceEditor() const { return FInplaceEdit; }
+  // Where the editor of a cell goes, in client coordinates; the layout answers it.
+  virtual TRect GetEditRect(TdxTreeListNode* node, Integer visibleColumn) { return TRect{}; }
 
   static bool IsInRange(Integer a, Integer b, Integer low, Integer high);
 
@@ -559,6 +565,11 @@ class TCustomdxTreeList : public TCustomdxContainer {
   virtual bool IsLastVisibleNode(TdxTreeListNode* node) { return node && node == LastVisibleNode(); }
   virtual bool IsFirstNode(TdxTreeListNode* node) { return node && node == GetFirstNode(); }
   virtual bool CanShowEditor();
+  // The text editor is the default editor of a tree without columns; it comes with the editors.
+  virtual TdxInplaceEdit* CreateEditor(Integer visibleColumn) { return nullptr; }
+  virtual TdxInplaceEdit* FindEditor(Integer visibleColumn) { return FInplaceEdit; }
+  virtual void GetEditingText(String& text);
+  virtual void SetEditingText(const String& text);
   virtual void CheckEditing() {}
   virtual void AppendNode() {}
   virtual void AssignEditValue(TdxTreeListNode* node, Integer column, const String& text) { DoEdited(node); }
@@ -645,6 +656,7 @@ protected:
   TdxTreeListNode* FHotNode = nullptr;
   TdxTreeListNode* FDragNode = nullptr;
   TdxTreeListNode* FRangeSelectNode = nullptr;  // held while a range selection runs
+  TdxInplaceEdit* FInplaceEdit = nullptr;
   TdxTreeListNode* FEditedNode = nullptr;
   Integer FFocusedColumn = -1;
   Integer FEditedColumn = -1;
@@ -988,8 +1000,8 @@ class TCustomdxTreeListControl : public TCustomdxTreeList {
   void SetHeaderPanelRowCount(Integer value) override;
 
   // Editors: one per editor class, created on first use.
-  TComponent* CreateEditor(Integer visibleColumn);
-  TComponent* FindEditor(Integer visibleColumn);
+  TdxInplaceEdit* CreateEditor(Integer visibleColumn) override;
+  TdxInplaceEdit* FindEditor(Integer visibleColumn) override;
   Integer EditorCount() const { return static_cast<Integer>(FEditors.size()); }
 
   // Header actions.
@@ -1166,7 +1178,7 @@ protected:
 
   std::vector<TdxTreeListColumn*> FColumns;
   std::vector<TdxTreeListColumn*> FSortedColumns;
-  std::vector<TComponent*> FEditors;
+  std::vector<TdxInplaceEdit*> FEditors;
   TdxTreeListBands* FBands = nullptr;
   Integer FBandMaxRowCount = 5;
   Integer FBandRowCount = 1;

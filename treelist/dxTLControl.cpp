@@ -32,7 +32,8 @@ TCustomdxTreeListControl::~TCustomdxTreeListControl() {
   DestroyColumns();
   delete FBands;
   FBands = nullptr;
-  for (TComponent* editor : FEditors) delete editor;
+  FInplaceEdit = nullptr;
+  for (TdxInplaceEdit* editor : FEditors) delete editor;
   FEditors.clear();
 }
 
@@ -816,20 +817,21 @@ bool TCustomdxTreeListControl::IsShowButtonAlways(Integer x, Integer y, bool def
 // ---------------------------------------------------------------------------
 // Editors and editing.
 
-TComponent* TCustomdxTreeListControl::CreateEditor(Integer visibleColumn) {
+TdxInplaceEdit* TCustomdxTreeListControl::CreateEditor(Integer visibleColumn) {
   TdxTreeListColumn* c = Columns(GetAbsoluteColumnIndex(visibleColumn));
   TClass cls = c ? c->GetEditorClass() : nullptr;
-  if (!cls) return nullptr;
-  TComponent* editor = cls->Create(this);
+  if (!cls || !cls->InheritsFrom(TdxInplaceEdit::StaticClass())) return nullptr;
+  auto* editor = static_cast<TdxInplaceEdit*>(cls->Create(this));
+  editor->SetContainer(this);
   FEditors.push_back(editor);
   return editor;
 }
 
-TComponent* TCustomdxTreeListControl::FindEditor(Integer visibleColumn) {
+TdxInplaceEdit* TCustomdxTreeListControl::FindEditor(Integer visibleColumn) {
   TdxTreeListColumn* c = Columns(GetAbsoluteColumnIndex(visibleColumn));
   TClass cls = c ? c->GetEditorClass() : nullptr;
   if (!cls) return nullptr;
-  for (TComponent* editor : FEditors)
+  for (TdxInplaceEdit* editor : FEditors)
     if (editor->ClassType() == cls) return editor;
   return nullptr;
 }

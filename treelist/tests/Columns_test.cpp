@@ -212,22 +212,17 @@ TEST(Columns, FreeingAColumnDropsItsTextAndLeavesTheControl) {
 }
 
 TEST(Columns, OneEditorPerEditorClass) {
-  // Columns whose cells are edited by plain components stand in for editors.
-  class TEditColumn : public TdxTreeListColumn {
-  public:
-    explicit TEditColumn(TComponent* owner) : TdxTreeListColumn(owner) {}
-    TClass GetEditorClass() override { return TComponent::StaticClass(); }
-  };
   TGrid g;
-  for (int i = 0; i < 2; i++) {
-    auto* c = new TEditColumn(g.Form.get());
-    c->SetTreeList(g.Tree);
-  }
+  for (int i = 0; i < 2; i++) g.Tree->CreateColumn(TKitColumn::StaticClass(), g.Form.get());
+  g.Column();  // no editor class of its own here
   EXPECT_EQ(g.Tree->FindEditor(0), nullptr);
-  TComponent* e = g.Tree->CreateEditor(0);
+  TdxInplaceEdit* e = g.Tree->CreateEditor(0);
   ASSERT_NE(e, nullptr);
   EXPECT_EQ(e->Owner(), g.Tree);
+  EXPECT_EQ(e->Container(), g.Tree);
   EXPECT_EQ(g.Tree->FindEditor(1), e);
+  EXPECT_EQ(g.Tree->FindEditor(2), nullptr);
+  EXPECT_EQ(g.Tree->CreateEditor(2), nullptr);
   EXPECT_EQ(g.Tree->EditorCount(), 1);
 }
 

@@ -1,4 +1,4 @@
-// Small trees the tree-list tests share.
+// Small trees, an editor and a column the tree-list tests share.
 #pragma once
 
 #include "treelist/dxTL.h"
@@ -33,4 +33,25 @@ struct TSmallTree {
   }
   TCustomdxTreeList* Tree;
   TdxTreeListNode *R0, *R1, *A, *B, *C;
+};
+
+// An editor with a border style of its own and a text the test sets.
+class TKitEdit : public TdxInplaceEdit {
+  DECLARE_CLASS(TKitEdit, TdxInplaceEdit)
+  explicit TKitEdit(TComponent* owner) : TdxInplaceEdit(owner) {}
+  Integer GetEditStyle() override { return Style; }
+  void SetEditStyle(Integer style) override { Style = style; }
+  void LoadFromContainer() override {
+    TdxInplaceEdit::LoadFromContainer();
+    Loads++;
+  }
+  Integer Style = dxebsNone;
+  Integer Loads = 0;
+};
+
+// A column edited by TKitEdit.
+class TKitColumn : public TdxTreeListColumn {
+  DECLARE_CLASS(TKitColumn, TdxTreeListColumn)
+  explicit TKitColumn(TComponent* owner) : TdxTreeListColumn(owner) {}
+  TClass GetEditorClass() override { return TKitEdit::StaticClass(); }
 };

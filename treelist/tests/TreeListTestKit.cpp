@@ -1,0 +1,4 @@
+#include "treelist/tests/TreeListTestKit.h"
+
+IMPLEMENT_CLASS(TKitEdit, p) {}
+IMPLEMENT_CLASS(TKitColumn, p) {}
