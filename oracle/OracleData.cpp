@@ -1350,10 +1350,88 @@ void TOracleDataSet::InternalOpen() {
   FCountCached = false;
 }
 
-bool TOracleDataSet::MasterNotReady() const {
+bool TOracleDataSet::MasterNotPositioned() const {
   if (FMaster == nullptr) return false;
   return !FMaster->Active() || FMaster->FRecords == nullptr || FMaster->IsEmpty() ||
          FMaster->UpdateStatus() == usInserted || FMaster->FQBEMode;
+}
+
+Integer TOracleDataSet::CurrentRecordId() const {
+  if (!Active() || IsEmpty() || ActiveBuffer() == nullptr) return -1;
+  if (RecordHeader(ActiveBuffer())->BookmarkFlag != bfCurrent) return -1;
+  return RecordHeader(ActiveBuffer())->RecordId;
+}
+
+void TOracleDataSet::SetDetailVariables() {
+  if (FMaster == nullptr || !FMaster->Active()) return;
+  std::vector<TField*> MasterList;
+  FMaster->GetFieldList(MasterList, FMasterFields);
+  std::size_t Pos = 0, Pair = 0;
+  while (Pos <= FDetailFields.size() && Pair < MasterList.size()) {
+    std::size_t End = FDetailFields.find(';', Pos);
+    if (End == String::npos) End = FDetailFields.size();
+    String Name = Trim(FDetailFields.substr(Pos, End - Pos));
+    Pos = End + 1;
+    if (Name.empty()) continue;
+    Variant Value = MasterList[Pair++]->Value();
+    // A fixed CHAR key compares blank-padded.
+    Integer Col = FRowQuery->FieldCount() > 0 ? FRowQuery->FindFieldIndex(Name) : -1;
+    if (Col >= 0 && FRowQuery->FieldInternalType(Col) == 96 && !VarIsNull(Value)) {
+      String Text = VarToStr(Value);
+      if (Integer(Text.size()) < FRowQuery->FieldSize(Col)) Text.append(std::size_t(FRowQuery->FieldSize(Col)) - Text.size(), ' ');
+      Value = Text;
+    }
+    SetVariable(Name, Value);
+  }
+}
+
+void TOracleDataSet::RefreshDetails(bool Reset) {
+  if (ControlsDisabled()) return;
+  Integer Current = CurrentRecordId();
+  for (Integer I = 0; I < FDetails->Count(); I++) {
+    auto* D = static_cast<TOracleDataSet*>(FDetails->Items(I));
+    if (Reset) {
+      D->FMasterRecordId = -1;
+      continue;
+    }
+    bool UpToDate = false, Refreshed = false;
+    if (D->Active() && !D->FQBEMode) {
+      UpToDate = Current != -1 && Current == D->FMasterRecordId;
+      if (!UpToDate) {
+        D->Refresh();
+        Refreshed = true;
+      }
+    }
+    // Nothing more is fetched for the old master record.
+    if (!Refreshed && !UpToDate) D->FQueryExhausted = true;
+  }
+}
+
+void TOracleDataSet::PostDetails() {
+  for (Integer I = 0; I < FDetails->Count(); I++) {
+    auto* D = static_cast<TOracleDataSet*>(FDetails->Items(I));
+    if (!D->Active()) continue;
+    if ((D->State() == dsEdit || D->State() == dsInsert) && !D->FQBEMode) D->Post();
+    D->PostDetails();
+  }
+}
+
+void TOracleDataSet::DataEvent(TDataEvent Event, NativeInt Info) {
+  if (FAdjustingDetails) return;
+  if (FDetails && FDetails->Count() > 0) {
+    if (Event == deDataSetChange || Event == deDataSetScroll) {
+      FPendingDetailRefresh = false;
+      RefreshDetails(false);
+    } else if (Event == deUpdateState && FPendingDetailRefresh) {
+      RefreshDetails(false);
+    }
+  }
+  TDataSet::DataEvent(Event, Info);
+}
+
+void TOracleDataSet::DoBeforeScroll() {
+  PostDetails();
+  TDataSet::DoBeforeScroll();
 }
 
 void TOracleDataSet::ExecuteQuery() {
@@ -1362,12 +1440,17 @@ void TOracleDataSet::ExecuteQuery() {
   FRecordIdCounter = 0;
   FCurrent = -1;
   FQueryExhausted = false;
-  if (MasterNotReady()) {
-    FMasterRecordId = -1;
+  if (MasterNotPositioned()) {
+    // No rows without a master record; a master that browses or edits one
+    // still counts as seen, so that it is not asked again.
+    bool Positioned = FMaster->Active() && (FMaster->State() == dsBrowse || FMaster->State() == dsEdit);
+    FMasterRecordId = Positioned ? FMaster->CurrentRecordId() : -1;
     FFirstRow = false;
     FQueryExhausted = true;
     return;
   }
+  for (Integer I = 0; I < FDetails->Count(); I++) static_cast<TOracleDataSet*>(FDetails->Items(I))->FMasterRecordId = -1;
+  SetDetailVariables();
   if (BeforeQuery) BeforeQuery(this);
   if (FRowQuery == FQuery) {
     FRowQuery->Execute();
@@ -1378,6 +1461,7 @@ void TOracleDataSet::ExecuteQuery() {
   }
   FOwnQueryExecuted = false;
   FFirstRow = true;
+  FMasterRecordId = FMaster ? FMaster->CurrentRecordId() : -1;
   if (QueryAllRecords) FetchAll();
   if (AfterQuery) AfterQuery(this);
 }
@@ -1606,7 +1690,7 @@ bool TOracleDataSet::FetchRecord() {
       }
       if (AtEnd) return false;
     }
-    if (MasterNotReady() || FQueryExhausted) return false;
+    if (MasterNotPositioned() || FQueryExhausted) return false;
     if (!FFirstRow) FRowQuery->Next();
     FFirstRow = false;
     if (FRowQuery->Eof()) {
@@ -1978,6 +2062,7 @@ void TOracleDataSet::SetBlockReadSize(Integer Value) { TDataSet::SetBlockReadSiz
 void TOracleDataSet::InternalRefresh() {
   FCountCached = false;
   if (FQBEMode) throw Exception("Operation not allowed in QBE mode");
+  PostDetails();
   ExecuteQuery();
   FCurrent = -1;
 }

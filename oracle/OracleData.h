@@ -427,6 +427,16 @@ class TOracleDataSet : public TDataSet {
   bool FetchRecord();
   // Counts the rows of the select on the server.
   Integer CountQueryHits();
+  // Master/detail coupling: the record ID of the current record (-1 for
+  // none or a new one), the detail's variables from the master's fields,
+  // re-querying the details whose master record changed, and posting their
+  // pending edits before this dataset moves.
+  Integer CurrentRecordId() const;
+  bool MasterNotPositioned() const;
+  void SetDetailVariables();
+  void RefreshDetails(bool Reset);
+  void PostDetails();
+  void DataEvent(TDataEvent Event, NativeInt Info) override;
   // Commit or savepoint rules around posts and locks.
   void PostCompletion(bool Force = false);
   void CancelCompletion();
@@ -485,6 +495,7 @@ protected:
   void DoAfterInsert() override;
   void DoBeforeInsert() override;
   void DoOnNewRecord() override;
+  void DoBeforeScroll() override;
   void Notification(TComponent* AComponent, TOperation Operation) override;
 
 private:
@@ -494,7 +505,6 @@ private:
 
   void ReopenIfActive();
   void ExecuteQuery();
-  bool MasterNotReady() const;
   void FetchAll();
   void DecodeRow(TRecordBuffer Record);
   bool TestFilter(TRecordBuffer Record);

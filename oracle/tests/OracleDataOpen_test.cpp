@@ -532,7 +532,9 @@ TEST_F(TDataSetTest, NewDetailRecordTakesTheMastersValues) {
   DS->SetMaster(&Master);
   DS->SetMasterFields("N;NAME");
   DS->SetDetailFields("N;NAME");
-  Open("select n, name, note from d");
+  DS->DeclareVariable("n", otInteger);
+  DS->DeclareVariable("name", otString);
+  Open("select n, name, note from d where n = :n and name = :name");
   DS->Insert();
   EXPECT_EQ(DS->FieldByName("N")->AsInteger(), 1);
   EXPECT_EQ(DS->FieldByName("NAME")->AsString(), "R1");
@@ -612,6 +614,48 @@ TEST_F(TDataSetTest, FetchingShowsTheLoggedChanges) {
   EXPECT_EQ(RecordHeader(Store->RecordAt(1))->RecordId, Inserted->RecordId());
   EXPECT_EQ(RecordHeader(Store->RecordAt(2))->RecordId, Updated->RecordId());
   EXPECT_EQ(String(RecordHeader(Store->RecordAt(2))->RowId), String(RecordHeader(Updated->OldRecord)->RowId));
+}
+
+TEST_F(TDataSetTest, DetailFollowsItsMastersRecord) {
+  Rows(3);
+  S->ExecSQL("create table d (n number(9), x varchar2(5))", false);
+  S->ExecSQL("insert into d values (1, 'a')", false);
+  S->ExecSQL("insert into d values (1, 'b')", false);
+  S->ExecSQL("insert into d values (2, 'c')", false);
+  TOracleDataSet Master(nullptr);
+  Master.SetSession(S.get());
+  Master.SQL()->SetText("select n from r order by n");
+  Master.Open();
+  Integer Queries = 0;
+  DS->BeforeQuery = [&](TOracleDataSet*) { Queries++; };
+  DS->SetMaster(&Master);
+  DS->SetMasterFields("N");
+  DS->SetDetailFields("N");
+  DS->DeclareVariable("n", otInteger);
+  Open("select n, x from d where n = :n order by x");
+  auto Rows = [&] {
+    String Seen;
+    for (DS->First(); !DS->Eof(); DS->Next()) Seen += DS->FieldByName("X")->AsString();
+    return Seen;
+  };
+  EXPECT_EQ(Rows(), "ab");
+  Master.Next();
+  EXPECT_EQ(Rows(), "c");
+  Master.Next();
+  EXPECT_EQ(Rows(), "");
+  EXPECT_EQ(Queries, 3);
+  // The master's controls hear of a change, but its record is the same one.
+  Master.DisableControls();
+  Master.EnableControls();
+  EXPECT_EQ(Queries, 3);
+  // A new master record has no details yet.
+  Master.First();
+  EXPECT_EQ(Rows(), "ab");
+  Master.Insert();
+  EXPECT_TRUE(DS->IsEmpty());
+  Master.Cancel();
+  EXPECT_EQ(Rows(), "ab");
+  DS->SetMaster(nullptr);
 }
 
 }  // namespace
