@@ -1,9 +1,13 @@
 #include "report/FR_Utils.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
+#include "platform/Controls.h"
+#include "platform/Forms.h"
 #include "platform/Resources.h"
+#include "platform/WinApi.h"
 #include "platform/SysUtils.h"
 
 Integer frVersion = frCurrentVersion;
@@ -283,7 +287,70 @@ constexpr Integer frDatePatterns = 55175;  // four dates, then four times
 
 String frLoadStr(Integer Id) { return LoadStr(Id); }
 
-// ---------------------------------------------------------- display formats
+// ----------------------------------------------------------------- controls
+
+namespace {
+
+bool IsEdit(TControl* C) {
+  for (TClass Cls = C->ClassType(); Cls; Cls = Cls->ClassParent())
+    if (SameText(Cls->ClassName(), "TCustomEdit")) return true;
+  return false;
+}
+
+void AddComponentsOf(TComponent* Root, const String& Prefix, TClass ClassRef, TStrings* List) {
+  for (Integer I = 0; I < Root->ComponentCount(); ++I) {
+    TComponent* C = Root->Components(I);
+    if (C->Name().empty()) continue;
+    if (C->InheritsFrom(ClassRef)) List->Add(Prefix + C->Name());
+    // Components of a frame belong to the frame.
+    if (C->ComponentCount() > 0) AddComponentsOf(C, Prefix + C->Name() + ".", ClassRef, List);
+  }
+}
+
+}  // namespace
+
+void frEnableControls(std::initializer_list<TControl*> Controls, bool Enabled) {
+  for (TControl* C : Controls) {
+    if (!C) continue;
+    C->SetEnabled(Enabled);
+    if (IsEdit(C)) C->SetColor(Enabled ? clWindow : clBtnFace);
+  }
+}
+
+TControl* frControlAtPos(TWinControl* Parent, TPoint P) {
+  if (!Parent) return nullptr;
+  // The last child is the topmost.
+  for (Integer I = Parent->ControlCount() - 1; I >= 0; --I) {
+    TControl* C = Parent->Controls(I);
+    const TRect Bounds = C->BoundsRect();
+    if (!C->Visible() || !PtInRect(&Bounds, P)) continue;
+    auto* W = dynamic_cast<TWinControl*>(C);
+    if (W && W->ControlStyle().Contains(csAcceptsControls) && W->ControlCount() > 0) {
+      const TPoint Inner = W->ScreenToClient(Parent->ClientToScreen(P));
+      if (TControl* Deeper = frControlAtPos(W, Inner)) return Deeper;
+    }
+    return C;
+  }
+  return nullptr;
+}
+
+void frGetComponents(TComponent* Owner, TClass ClassRef, TStrings* List) {
+  if (!List || !ClassRef) return;
+  std::vector<TComponent*> Roots;
+  if (Screen) {
+    for (Integer I = 0; I < Screen->CustomFormCount(); ++I) Roots.push_back(Screen->CustomForms(I));
+    for (Integer I = 0; I < Screen->DataModuleCount(); ++I) Roots.push_back(Screen->DataModules(I));
+  }
+  if (Owner && std::find(Roots.begin(), Roots.end(), Owner) == Roots.end()) Roots.push_back(Owner);
+  for (TComponent* Root : Roots) {
+    if (Root == Owner)
+      AddComponentsOf(Root, String(), ClassRef, List);
+    else if (!Root->Name().empty())
+      AddComponentsOf(Root, Root->Name() + ".", ClassRef, List);
+  }
+}
+
+
 
 Integer frMakeFormat(Integer Category, Integer Type, Integer Digits, Char Separator) {
   return static_cast<Integer>((static_cast<Cardinal>(Category & 0x0F) << 24) |

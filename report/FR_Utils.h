@@ -6,6 +6,9 @@
 #include "platform/Classes.h"
 #include "platform/DB.h"
 #include "platform/Graphics.h"
+#include "platform/WinTypes.h"
+
+#include <initializer_list>
 #include "platform/System.h"
 #include "platform/Variants.h"
 
@@ -79,6 +82,25 @@ String frGetFieldName(TDataSet* DataSet, const String& Name);
 // The field's value, opening its dataset when closed. Null becomes 0 for
 // integer, float and currency fields and an empty text for string fields.
 Variant frGetFieldValue(TField* Field);
+
+// ----------------------------------------------------------------- controls
+
+class TControl;
+class TWinControl;
+
+// Enables or disables each control (nullptr entries are skipped); an edit
+// (a TCustomEdit descendant) shows the window colour when enabled and the
+// button face when not.
+void frEnableControls(std::initializer_list<TControl*> Controls, bool Enabled);
+// The deepest visible control under P (in Parent's client coordinates):
+// containers that accept controls are searched further; nullptr when no
+// child of Parent is there.
+TControl* frControlAtPos(TWinControl* Parent, TPoint P);
+// Every component of ClassRef on the forms and data modules (and on the
+// components they own, such as frames), named as frFindComponent finds it
+// again: "Form.Name" ("Form.Frame.Name"), without the form's name for those
+// of Owner. Owner is searched even when it is no form.
+void frGetComponents(TComponent* Owner, TClass ClassRef, TStrings* List);
 
 // ---------------------------------------------------------- display formats
 // A memo's display format: bits 24-27 category, 16-23 type within the

@@ -417,3 +417,106 @@ TEST(FrLookup, FieldValuesOpenTheDatasetAndReplaceNull) {
   EXPECT_DOUBLE_EQ(frGetFieldValue(Price).AsDouble(), 0.0);
   EXPECT_TRUE(VarIsNull(frGetFieldValue(Seen)));
 }
+
+#include "platform/Controls.h"
+#include "platform/Forms.h"
+
+namespace fredit {
+// Stands for the edits of the class library, which are known by this name.
+class TCustomEdit : public TWinControl {
+  DECLARE_CLASS(TCustomEdit, TWinControl)
+  explicit TCustomEdit(TComponent* Owner) : TWinControl(Owner) {}
+};
+IMPLEMENT_CLASS(TCustomEdit, p) {}
+class TEdit : public TCustomEdit {
+  DECLARE_CLASS(TEdit, TCustomEdit)
+  explicit TEdit(TComponent* Owner) : TCustomEdit(Owner) {}
+};
+IMPLEMENT_CLASS(TEdit, p) {}
+}  // namespace fredit
+
+namespace {
+
+template <class T>
+T* Child(TComponent* Owner, TWinControl* Parent, const TRect& Bounds) {
+  auto* C = new T(Owner);
+  C->SetParent(Parent);
+  C->SetBoundsRect(Bounds);
+  return C;
+}
+
+}  // namespace
+
+TEST(FrControls, ControlAtPosFindsTheDeepestVisibleControl) {
+  auto* Form = new TForm(nullptr);
+  Form->SetBounds(0, 0, 400, 300);
+  auto* Panel = Child<TWinControl>(Form, Form, {10, 10, 110, 110});
+  Panel->SetControlStyle(Panel->ControlStyle() + TControlStyle{csAcceptsControls});
+  auto* Inner = Child<TControl>(Form, Panel, {5, 5, 25, 25});
+  auto* Hidden = Child<TControl>(Form, Form, {200, 10, 250, 60});
+  Hidden->SetVisible(false);
+  auto* Closed = Child<TWinControl>(Form, Form, {150, 100, 200, 150});  // accepts no controls
+  Child<TControl>(Form, Closed, {0, 0, 10, 10});
+  // Windowed controls cover graphic ones; among them the later is on top.
+  Child<TControl>(Form, Form, {100, 100, 120, 120});
+  auto* Over = Child<TWinControl>(Form, Form, {100, 100, 120, 120});
+  struct Case {
+    TPoint P;
+    TControl* Found;
+  } Cases[] = {
+      {{20, 20}, Inner}, {{50, 50}, Panel}, {{210, 20}, nullptr}, {{155, 105}, Closed},
+      {{5, 5}, nullptr}, {{105, 105}, Over}, {{115, 115}, Over},
+  };
+  for (const Case& C : Cases) EXPECT_EQ(frControlAtPos(Form, C.P), C.Found) << C.P.X << "," << C.P.Y;
+  EXPECT_EQ(frControlAtPos(nullptr, {1, 1}), nullptr);
+  delete Form;
+}
+
+TEST(FrControls, EnablingFollowsWithTheEditsColour) {
+  auto* Form = new TForm(nullptr);
+  auto* Edit = Child<fredit::TEdit>(Form, Form, {0, 0, 50, 20});
+  auto* Label = Child<TControl>(Form, Form, {0, 30, 50, 50});
+  Label->SetColor(clRed);
+  frEnableControls({Edit, nullptr, Label}, false);
+  EXPECT_FALSE(Edit->Enabled());
+  EXPECT_FALSE(Label->Enabled());
+  EXPECT_EQ(Edit->Color(), clBtnFace);
+  EXPECT_EQ(Label->Color(), clRed);
+  frEnableControls({Edit, Label}, true);
+  EXPECT_TRUE(Edit->Enabled());
+  EXPECT_TRUE(Label->Enabled());
+  EXPECT_EQ(Edit->Color(), clWindow);
+  delete Form;
+}
+
+TEST(FrControls, ComponentsOfAClassOnEveryFormAndModule) {
+  auto* Form = new TForm(nullptr);
+  Form->SetName("frmData");
+  (new TTestDataSet(Form))->SetName("Orders");
+  auto* Frame = new TComponent(Form);
+  Frame->SetName("Frame1");
+  (new TTestDataSet(Frame))->SetName("Lines");
+  (new TComponent(Form))->SetName("NotADataSet");
+  auto* Module = new TDataModule(nullptr);
+  Module->SetName("dmMain");
+  (new TTestDataSet(Module))->SetName("Customers");
+  TComponent ReportOwner(nullptr);
+  ReportOwner.SetName("Owner");
+  (new TTestDataSet(&ReportOwner))->SetName("Local");
+
+  TStringList L;
+  frGetComponents(&ReportOwner, TDataSet::StaticClass(), &L);
+  EXPECT_EQ(Lines(L), (std::vector<String>{"frmData.Orders", "frmData.Frame1.Lines", "dmMain.Customers", "Local"}));
+  // Each name leads back to its component.
+  for (Integer I = 0; I < L.Count(); ++I) {
+    TComponent* C = frFindComponent(&ReportOwner, L.Strings(I));
+    ASSERT_NE(C, nullptr) << L.Strings(I);
+    EXPECT_TRUE(C->InheritsFrom(TDataSet::StaticClass())) << L.Strings(I);
+  }
+  // The report's owner a form: its own components without the form's name.
+  L.Clear();
+  frGetComponents(Form, TDataSet::StaticClass(), &L);
+  EXPECT_EQ(Lines(L), (std::vector<String>{"Orders", "Frame1.Lines", "dmMain.Customers"}));
+  delete Module;
+  delete Form;
+}
