@@ -658,4 +658,86 @@ TEST_F(TDataSetTest, DetailFollowsItsMastersRecord) {
   DS->SetMaster(nullptr);
 }
 
+TEST_F(TDataSetTest, CalculatedFieldsLiveAfterTheData) {
+  Rows(3);
+  auto* N = new TIntegerField(DS.get());
+  N->SetFieldName("N");
+  N->SetDataSet(DS.get());
+  auto* Name = new TStringField(DS.get());
+  Name->SetFieldName("NAME");
+  Name->SetSize(20);
+  Name->SetDataSet(DS.get());
+  auto* Label = new TStringField(DS.get());
+  Label->SetFieldName("LABEL");
+  Label->SetSize(10);
+  Label->SetFieldKind(fkCalculated);
+  Label->SetDataSet(DS.get());
+  Integer Calls = 0;
+  DS->OnCalcFields = [&](TDataSet*) {
+    Calls++;
+    Label->SetAsString("#" + N->AsString());
+  };
+  // The filter sees the data fields, never a calculation.
+  DS->OnFilterRecord = [&](TDataSet*, bool& Accept) { Accept = N->AsInteger() != 2; };
+  DS->SetFiltered(true);
+  Open("select n, name from r order by n");
+  String Seen;
+  for (DS->First(); !DS->Eof(); DS->Next())
+    Seen += Label->AsString() + "/" + Name->AsString() + "/" + N->AsString() + " ";
+  EXPECT_EQ(Seen, "#1/R1/1 #3/R3/3 ");
+  EXPECT_GE(Calls, 2);
+  EXPECT_EQ(DS->CalcFieldsSize(), 12);
+}
+
+TEST_F(TDataSetTest, AllRowsAreFetchedUnderTheDataSetsCursor) {
+  Rows(60);
+  static std::vector<TCursor> Shown;
+  Shown.clear();
+  OracleScreenCursorHook = [](TCursor C) {
+    TCursor Before = Shown.empty() ? TCursor(0) : Shown.back();
+    Shown.push_back(C);
+    return Before;
+  };
+  DS->SetCursor(-12);
+  Open("select n from r");
+  OracleScreenCursorHook = nullptr;
+  EXPECT_EQ(DS->Records()->Count(), 60);
+  // Shown while fetching (the session shows its own around each call), then put back.
+  EXPECT_NE(std::find(Shown.begin(), Shown.end(), TCursor(-12)), Shown.end());
+  EXPECT_EQ(Shown.back(), 0);
+}
+
+TEST_F(TDataSetTest, LockSavepointAndCommitOnPostRules) {
+  Rows(1);
+  Open("select n from r");
+  auto Count = [&] {
+    TOracleQuery Q(nullptr);
+    Q.SetSession(S.get());
+    Q.SQL()->SetText("select count(*) from r");
+    Q.Execute();
+    return Q.FieldAsInteger(0);
+  };
+  S->ExecSQL("insert into r values (2, 'kept')", false);
+  ASSERT_TRUE(DS->SetLockSavepoint());
+  S->ExecSQL("insert into r values (3, 'undone')", false);
+  DS->ReleaseLock();
+  EXPECT_EQ(Count(), 2);
+  DS->PostCompletion();
+  S->Rollback();
+  EXPECT_EQ(Count(), 2);
+  // Without CommitOnPost the transaction is the application's.
+  DS->CommitOnPost = false;
+  S->ExecSQL("insert into r values (4, 'open')", false);
+  DS->PostCompletion();
+  S->Rollback();
+  EXPECT_EQ(Count(), 2);
+  // Under AutoCommit there is no savepoint to set.
+  S->SetAutoCommit(true);
+  EXPECT_FALSE(DS->SetLockSavepoint());
+  S->SetAutoCommit(false);
+  // A freed dataset is gone from its session's list.
+  DS.reset();
+  S->LogOff();
+}
+
 }  // namespace
