@@ -1349,7 +1349,9 @@ void TOracleQuery::Describe() {
       }
     }
   } else {
-    for (sword pos = 1;; ++pos) {
+    // A select list has at most 1000 columns; a client that never reports
+    // the end must not keep us here.
+    for (sword pos = 1; pos <= 1000; ++pos) {
       sb4 size = 0, nameLength = 30, displaySize = 0;
       sb2 type = 0, precision = 0, scale = 0, nullOk = 0;
       sb1 name[31] = {};
