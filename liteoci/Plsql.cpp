@@ -442,6 +442,17 @@ private:
     }
     for (size_t k = 0; k < toks.size(); ++k) {
       const Token& t = toks[k];
+      // SQL%ROWCOUNT, SQL%FOUND, SQL%NOTFOUND: of the block's last DML statement
+      if (t.isWord("SQL") && k + 2 < toks.size() && toks[k + 1].type == Token::Op && toks[k + 1].text == "%") {
+        const Token& a = toks[k + 2];
+        if (a.isWord("ROWCOUNT") || a.isWord("FOUND") || a.isWord("NOTFOUND")) {
+          rewritten += a.isWord("ROWCOUNT") ? std::to_string(lastCount_)
+                       : (lastCount_ > 0) == a.isWord("FOUND") ? std::string("(1 = 1)")
+                                                               : std::string("(1 = 0)");
+          k += 2;
+          continue;
+        }
+      }
       bool call = k + 1 < toks.size() && toks[k + 1].text == "(";
       bool member = (k > 0 && toks[k - 1].text == ".") || (k + 1 < toks.size() && toks[k + 1].text == ".");
       if (t.type == Token::Word && locals_.count(upper(t.text))) rewritten += ":" + upper(t.text);
@@ -500,13 +511,17 @@ private:
       e = sqliteError(c_.h, rc, tr.sql);
       err = {e.code, e.text};
     }
-    if (dml && rc == SQLITE_DONE) rowCount_ += static_cast<ub4>(sqlite3_changes(c_.h));
+    if (dml && rc == SQLITE_DONE) {
+      lastCount_ = sqlite3_changes(c_.h);
+      rowCount_ += static_cast<ub4>(lastCount_);
+    }
     sqlite3_finalize(st);
     return rc == SQLITE_DONE;
   }
 
 public:
   ub4 rowCount_ = 0;
+  int64_t lastCount_ = 0;
 
 private:
   StmtH& s_;

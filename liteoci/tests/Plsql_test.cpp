@@ -151,4 +151,21 @@ TEST_F(PlsqlTest, DmlLocalsBranchesAndErrors) {
   EXPECT_EQ(r[":R"], "many");
 }
 
+TEST_F(PlsqlTest, SqlCursorAttributesTellTheLastStatement) {
+  std::map<std::string, std::string> vars = {{":n", ""}, {":f", ""}, {":m", ""}};
+  ASSERT_EQ(run("begin\n"
+                "  update DEPT set LOC = LOC where DEPTNO >= 10;\n"
+                "  :n := sql%rowcount;\n"
+                "  delete from DEPT where DEPTNO = 99;\n"
+                "  if sql%notfound then :f := 'none deleted'; end if;\n"
+                "  :m := sql%rowcount;\n"
+                "end;",
+                vars),
+            OCI_SUCCESS)
+      << s.error();
+  EXPECT_EQ(vars[":n"], "2");
+  EXPECT_EQ(vars[":f"], "none deleted");
+  EXPECT_EQ(vars[":m"], "0");
+}
+
 }  // namespace
