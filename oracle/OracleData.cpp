@@ -2090,6 +2090,8 @@ void TOracleDataSet::InternalClose() {
   if (DefaultFields()) DestroyFields();
   FRecordIdCounter = 0;
   FCurrent = -1;
+  // Open details now have no master record to show rows for.
+  RefreshDetails(false);
   FreeStatements();
   FEditBlobs.reset();
   FChangeLog->Clear();

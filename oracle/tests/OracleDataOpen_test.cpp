@@ -390,6 +390,17 @@ TEST_F(TDataSetTest, FilteredListKeepsTheStoreOrder) {
   EXPECT_EQ(Store->ToFilteredIndex(3), 3);
   EXPECT_NE(ErrorOf([&] { Store->RecordAt(7); }), "(no error)");
   ASSERT_EQ(Messages.size(), 1u);
+
+  // Deleting and inserting by visible position keep both lists in step.
+  Store->DeleteRecord(1, true);
+  EXPECT_EQ(Visible(), "1345");
+  EXPECT_EQ(Store->Count(), 4);
+  TRecordBuffer New = Store->InsertRecord(1, true);
+  RecordHeader(New)->Blobs = nullptr;
+  RecordHeader(New)->RecordId = 7;
+  EXPECT_EQ(Visible(), "17345");
+  EXPECT_EQ(Store->IndexOf(New), 1);
+  EXPECT_EQ(Store->Count(), 5);
 }
 
 TEST_F(TDataSetTest, BlobStreamWritesAndReads) {
@@ -655,6 +666,9 @@ TEST_F(TDataSetTest, DetailFollowsItsMastersRecord) {
   EXPECT_TRUE(DS->IsEmpty());
   Master.Cancel();
   EXPECT_EQ(Rows(), "ab");
+  Master.Close();
+  EXPECT_TRUE(DS->Active());
+  EXPECT_TRUE(DS->IsEmpty());
   DS->SetMaster(nullptr);
 }
 
