@@ -489,6 +489,23 @@ private:
       err = {e.code, e.text};
       return false;
     }
+    // Rows that other sessions hold locked stop the block's DML as they stop any other.
+    auto bindCheck = [&](sqlite3_stmt* cs, const Translation& check, OraError& be) {
+      for (size_t k = 0; k < check.slots.size(); ++k) {
+        Value v;
+        PlError pe;
+        if (!lookup(check.slots[k], v, pe)) {
+          be = ora(pe.code, pe.text);
+          return false;
+        }
+        bindSqlite(cs, static_cast<int>(k) + 1, v);
+      }
+      return true;
+    };
+    if (dml && !checkRowLocksWith(c_, tr, e, bindCheck)) {
+      err = {e.code, e.text};
+      return false;
+    }
     sqlite3_stmt* st = nullptr;
     int rc = sqlite3_prepare_v2(c_.h, tr.sql.c_str(), -1, &st, nullptr);
     if (rc != SQLITE_OK || !st) {

@@ -493,6 +493,13 @@ bool bindSlotsTo(StmtH& s, sqlite3_stmt* st, const Translation& tr, ub4 iter, Or
 // An UPDATE or DELETE waits for rows that other sessions hold locked, as the server
 // would, but only up to the busy timeout; then it fails with ORA-00054.
 bool checkRowLocks(StmtH& s, Connection& c, const Translation& tr, ub4 iter, OraError& err) {
+  return checkRowLocksWith(c, tr, err, [&](sqlite3_stmt* st, const Translation& check, OraError& e) {
+    return bindSlotsTo(s, st, check, iter, e);
+  });
+}
+
+bool checkRowLocksWith(Connection& c, const Translation& tr, OraError& err,
+                       const std::function<bool(sqlite3_stmt*, const Translation&, OraError&)>& bind) {
   if (!tr.lockCheck || tr.dmlTable.empty()) return true;
   int64_t obj = objectNumber(c, tr.dmlSchema, tr.dmlTable);
   auto lockedByOthers = [&](int64_t rowid) {
@@ -514,7 +521,7 @@ bool checkRowLocks(StmtH& s, Connection& c, const Translation& tr, ub4 iter, Ora
     return true;  // the statement itself will report what is wrong
   }
   std::vector<int64_t> rowids;
-  if (bindSlotsTo(s, st, *tr.lockCheck, iter, err)) {
+  if (bind(st, *tr.lockCheck, err)) {
     while (sqlite3_step(st) == SQLITE_ROW) rowids.push_back(sqlite3_column_int64(st, 0));
   }
   sqlite3_finalize(st);

@@ -4,6 +4,8 @@
 #include "liteoci/Internal.h"
 #include "liteoci/Sql.h"
 
+#include <functional>
+
 namespace liteoci {
 
 Row readRow(sqlite3_stmt* st);
@@ -20,5 +22,9 @@ sword fetchRows(StmtH& s, ub4 nrows, OCIError* errhp);
 bool bindValue(BindH& b, ub4 iter, const Connection* conn, Value& v, OraError& err);
 bool writeOut(BindH& b, ub4 iter, const Value& v, const ColumnDesc& col, Connection& c, OraError& err);
 sword execute(StmtH& s, Connection& c, ub4 iters, ub4 rowoff, ub4 mode, OCIError* errhp);
+// An UPDATE or DELETE waits for the rows other sessions hold locked (up to the busy timeout,
+// then ORA-00054); bind fills the parameters of the statement that finds those rows.
+bool checkRowLocksWith(Connection& c, const Translation& tr, OraError& err,
+                       const std::function<bool(sqlite3_stmt*, const Translation&, OraError&)>& bind);
 
 }  // namespace liteoci

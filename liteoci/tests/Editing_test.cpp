@@ -191,6 +191,17 @@ TEST_F(EditingTest, UpdatesAndDeletesRespectOtherSessionsRowLocks) {
   EXPECT_EQ(a.value("select ENAME from EMP where EMPNO = 7369"), "X");
 }
 
+TEST_F(EditingTest, BlocksRespectOtherSessionsRowLocksToo) {
+  std::string smith = a.value("select rowid from EMP where EMPNO = 7369");
+  ASSERT_EQ(withRowid(a, "select * from EMP where rowid = :zor__rowid for update nowait", smith, 0), OCI_SUCCESS);
+  EXPECT_EQ(b.exec("begin update EMP set ENAME = 'X' where EMPNO = 7369; end;"), OCI_ERROR);
+  EXPECT_EQ(b.code(), 54) << b.error();
+  EXPECT_EQ(b.exec("begin update EMP set ENAME = 'Y' where EMPNO = 7499; end;"), OCI_SUCCESS) << b.error();
+  ASSERT_EQ(a.exec("commit"), OCI_SUCCESS);
+  EXPECT_EQ(b.exec("begin delete from EMP where EMPNO = 7369; end;"), OCI_SUCCESS) << b.error();
+  ASSERT_EQ(b.exec("rollback"), OCI_SUCCESS);
+}
+
 TEST_F(EditingTest, LobsAreWrittenThroughReturnedLocatorsAndReadBack) {
   OCILobLocator* photo = nullptr;
   OCILobLocator* notes = nullptr;
