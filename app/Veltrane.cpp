@@ -7,7 +7,7 @@
 int main(int argc, char** argv) {
   InitParams(argc, argv);
   if (GetWindowBackendName() != "qt") {
-    std::printf("Veltrane needs a display and none is set (DISPLAY or WAYLAND_DISPLAY); "
+    std::printf("Veltrane needs a display and none can be reached (DISPLAY or WAYLAND_DISPLAY); "
                 "start it on a desktop or under xvfb-run.\n");
     return 0;
   }

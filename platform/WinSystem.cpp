@@ -4,7 +4,12 @@
 #include <QImage>
 #include <QPainter>
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -493,6 +498,34 @@ bool winpriv::cursorLook(HCURSOR c, int* standardId, QImage* image, TPoint* hotS
 // ================================================================ backend and Qt
 
 namespace {
+bool unixSocketAnswers(const String& path, bool abstractName) {
+  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  sockaddr_un a{};
+  a.sun_family = AF_UNIX;
+  size_t offset = abstractName ? 1 : 0;  // an abstract name starts with a NUL byte
+  size_t n = std::min(path.size(), sizeof a.sun_path - 1 - offset);
+  std::memcpy(a.sun_path + offset, path.data(), n);
+  socklen_t len = socklen_t(offsetof(sockaddr_un, sun_path) + offset + n + (abstractName ? 0 : 1));
+  bool ok = connect(fd, reinterpret_cast<sockaddr*>(&a), len) == 0;
+  close(fd);
+  return ok;
+}
+
+// A display set but gone (a closed desktop session, say) would make Qt abort:
+// a local X display must answer on its socket. Remote displays are left to Qt.
+bool displayAnswers() {
+  const char* w = std::getenv("WAYLAND_DISPLAY");
+  if (w && *w) return true;
+  const char* d = std::getenv("DISPLAY");
+  if (!d || !*d) return false;
+  String s(d);
+  if (s[0] != ':') return true;
+  String number = s.substr(1, s.find('.') == String::npos ? String::npos : s.find('.') - 1);
+  String path = "/tmp/.X11-unix/X" + number;
+  return unixSocketAnswers(path, true) || unixSocketAnswers(path, false);
+}
+
 bool chooseHeadless() {
   const char* b = std::getenv("VELTRANE_BACKEND");
   if (b && String(b) == "qt") return false;
@@ -500,7 +533,8 @@ bool chooseHeadless() {
   if (std::getenv("VELTRANE_HEADLESS")) return true;
   const char* qpa = std::getenv("QT_QPA_PLATFORM");
   if (qpa && String(qpa) == "offscreen") return true;
-  return !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY");
+  static const bool answers = displayAnswers();
+  return !answers;
 }
 }  // namespace
 

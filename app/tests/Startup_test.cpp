@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
+#include <cstdio>
+
 #include "app/Startup.h"
 
 // The first window is a visible, framed top-level titled "Veltrane", and closing
@@ -26,4 +30,28 @@ TEST(Startup, WindowIsTitledAndClosingItEndsTheLoop) {
   DestroyWindow(again);
   MSG m;
   EXPECT_TRUE(PeekMessage(&m, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+}
+
+// The program itself, started as a user would without a usable display: it says
+// so and exits 0 rather than crashing in the toolkit.
+TEST(Startup, ProgramWithoutADisplaySaysSoAndExitsCleanly) {
+  struct Case {
+    const char* name;
+    const char* env;
+  } cases[] = {
+      {"no display set", "-u DISPLAY -u WAYLAND_DISPLAY"},
+      {"display gone", "-u WAYLAND_DISPLAY DISPLAY=:987"},
+  };
+  for (const Case& c : cases) {
+    String cmd = String("env -u QT_QPA_PLATFORM -u VELTRANE_HEADLESS -u VELTRANE_BACKEND ") + c.env + " '" +
+                 VELTRANE_BINARY_DIR + "/bin/veltrane' 2>&1";
+    FILE* p = popen(cmd.c_str(), "r");
+    ASSERT_NE(p, nullptr) << c.name;
+    String out;
+    char buf[256];
+    while (size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+    int status = pclose(p);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.name << ": " << out;
+    EXPECT_NE(out.find("Veltrane needs a display"), String::npos) << c.name << ": " << out;
+  }
 }
