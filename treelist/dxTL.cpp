@@ -1,5 +1,6 @@
 #include "treelist/dxTL.h"
 
+#include "platform/Clipbrd.h"
 #include "platform/WinApi.h"
 
 #include <algorithm>
@@ -754,4 +755,51 @@ void TCustomdxTreeList::SelectNodes(TdxTreeListNode* node1, TdxTreeListNode* nod
     throw;
   }
   EndSelectionUpdate();
+}
+
+// ---------------------------------------------------------------------------
+// Rows as text.
+
+String TCustomdxTreeList::GetHeaderText() {
+  String text;
+  Integer count = LayoutColumnCount(this);
+  for (Integer i = 0; i < count; i++) text += GetCellHeaderText(GetAbsoluteColumnIndex(i)) + "\t";
+  return text + "\r";
+}
+
+String TCustomdxTreeList::GetNodeText(TdxTreeListNode* node) {
+  if (IsGroupNode(node)) return GetCellText(node, 0);
+  String text;
+  Integer count = LayoutColumnCount(this);
+  for (Integer i = 0; i < count; i++) text += GetCellText(node, GetAbsoluteColumnIndex(i)) + "\t";
+  return text;
+}
+
+void TCustomdxTreeList::CopyAllToStrings(TStrings* strings) {
+  strings->Add(GetHeaderText());
+  for (TdxTreeListNode* n = GetFirstNode(); n; n = GetNextVisible(n)) strings->Add(GetNodeText(n));
+}
+
+void TCustomdxTreeList::CopySelectedToStrings(TStrings* strings) {
+  strings->Add(GetHeaderText());
+  if (IsMultiSelect()) {
+    std::vector<TdxTreeListNode*> nodes;
+    for (Integer i = 0; i < GetSelectedCount(); i++)
+      if (TdxTreeListNode* n = GetSelectedItem(i)) nodes.push_back(n);
+    std::sort(nodes.begin(), nodes.end(),
+              [](TdxTreeListNode* a, TdxTreeListNode* b) { return CompareNodePositions(a, b) < 0; });
+    for (TdxTreeListNode* n : nodes) strings->Add(GetNodeText(n));
+  } else if (FFocusedNode) {
+    strings->Add(GetNodeText(FFocusedNode));
+  }
+}
+
+void TCustomdxTreeList::CopyToClipboard() {
+  TStringList lines;
+  CopySelectedToStrings(&lines);
+  Clipboard()->SetAsText(lines.Text());
+}
+
+void TCustomdxTreeList::KillEditTimer() {
+  if (HandleAllocated()) KillTimer(Handle(), 2);
 }

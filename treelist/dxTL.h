@@ -105,6 +105,14 @@ using TdxTLBandEvent = TMethodEvent<void(TObject* Sender, TdxTreeListBand* Band)
 using TdxTLCanHeaderDragging = TMethodEvent<void(TObject* Sender, TdxTreeListColumn* Column, bool& Allow)>;
 using TdxTLCanBandDragging = TMethodEvent<void(TObject* Sender, TdxTreeListBand* Band, bool& Allow)>;
 using TdxTLIsExistFooterCell = TMethodEvent<void(TObject* Sender, Integer AColumn, bool& AExist)>;
+using TdxTLCustomDrawCell =
+    TMethodEvent<void(TObject* Sender, TCanvas* ACanvas, TRect ARect, TdxTreeListNode* ANode,
+                      TdxTreeListColumn* AColumn, bool ASelected, bool AFocused, bool ANewItemRow, String& AText,
+                      TColor& AColor, TFont* AFont, TAlignment& AAlignment, bool& ADone)>;
+using TdxTLCustomDrawHeader =
+    TMethodEvent<void(TObject* Sender, TdxTreeListColumn* AColumn, TCanvas* ACanvas, TRect ARect, String& AText,
+                      TColor& AColor, TFont* AFont, TAlignment& AAlignment, TdxTreeListColumnSort& ASorted,
+                      bool& ADone)>;
 using TdxTLGetNodeDragText =
     TMethodEvent<void(TObject* Sender, TdxTreeListNode* Node, TdxTreeListColumn* Column, String& AText)>;
 
@@ -277,6 +285,15 @@ class TCustomdxTreeList : public TCustomdxContainer {
   virtual TRect GetEditRect(TdxTreeListNode* node, Integer visibleColumn) { return TRect{}; }
 
   static bool IsInRange(Integer a, Integer b, Integer low, Integer high);
+
+  // Rows as tab-separated lines, the header line first.
+  virtual void CopyAllToStrings(TStrings* strings);
+  virtual void CopySelectedToStrings(TStrings* strings);
+  void CopyToClipboard();
+  String GetHeaderText();
+  String GetNodeText(TdxTreeListNode* node);
+  // Stops the delayed show-editor timer.
+  void KillEditTimer();
 
   // Properties with their clamps.
   Integer CustomizingRowCount() const { return FCustomizingRowCount; }
@@ -814,6 +831,12 @@ class TdxTreeListColumn : public TComponent {
   Integer ColIndex() const;
   void SetColIndex(Integer value);
   Integer LoadedSortOrder() const { return FLoadedSortOrder; }
+  // Created on first read; setting nullptr frees it.
+  TBitmap* HeaderGlyph();
+  void SetHeaderGlyph(TBitmap* value);
+  bool HasHeaderGlyph() const { return FHeaderGlyph != nullptr; }
+  TdxTLCustomDrawCell OnCustomDrawCell;
+  TdxTLCustomDrawHeader OnCustomDrawColumnHeader;
   // Position among the sorted columns of the control; -1 when not sorted.
   Integer GetSortedOrder() const;
 
@@ -827,6 +850,13 @@ class TdxTreeListColumn : public TComponent {
   TMethodEvent<void(TdxTreeListColumn*)> OnNameChanged;
 
   // Virtual operations.
+  virtual bool HasCustomDrawCell() { return OnCustomDrawCell.Assigned(); }
+  virtual void DoCustomDrawCell(TCanvas* canvas, TRect rect, TdxTreeListNode* node, bool selected, bool focused,
+                                bool newItemRow, String& text, TColor& color, TFont* font, TAlignment& alignment,
+                                bool& done) {
+    OnCustomDrawCell(this, canvas, rect, node, this, selected, focused, newItemRow, text, color, font, alignment,
+                     done);
+  }
   virtual Integer GetIndex() const;
   virtual void SetIndex(Integer value);
   virtual bool CanEditing() { return !FDisableEditor; }
@@ -861,6 +891,7 @@ private:
   // Copies the control's font without marking the font assigned.
   void CopyControlFont();
   TFont* FFont = nullptr;
+  TBitmap* FHeaderGlyph = nullptr;
   TColor FColor = clWindow;
   bool FCopyingFont = false;
 
@@ -1096,7 +1127,7 @@ class TCustomdxTreeListControl : public TCustomdxTreeList {
   String GetHeaderCaption(Integer column) override;
   String GetCellHeaderText(Integer column) override;
   Integer GetColumnWidth(Integer column) override;
-  bool HasHeaderGlyph(Integer column) override { return false; }
+  bool HasHeaderGlyph(Integer column) override;
   TColor GetColumnColor(Integer column) override;
   TFont* GetColumnFont(Integer column) override;
   bool HasColumnFont(Integer column) override;

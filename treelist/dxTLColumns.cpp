@@ -53,6 +53,22 @@ TdxTreeListColumn::~TdxTreeListColumn() {
     tree->RemoveColumn(this);
   }
   delete FFont;
+  delete FHeaderGlyph;
+}
+
+TBitmap* TdxTreeListColumn::HeaderGlyph() {
+  if (!FHeaderGlyph) FHeaderGlyph = new TBitmap();
+  return FHeaderGlyph;
+}
+
+void TdxTreeListColumn::SetHeaderGlyph(TBitmap* value) {
+  if (!value) {
+    delete FHeaderGlyph;
+    FHeaderGlyph = nullptr;
+  } else {
+    HeaderGlyph()->Assign(value);
+  }
+  Changed(true);
 }
 
 TColor TdxTreeListColumn::DefaultColor() { return FTreeList ? FTreeList->Color() : clWindow; }
@@ -361,6 +377,7 @@ void TdxTreeListColumn::Assign(TPersistent* source) {
     SetDisableCustomizing(src->FDisableCustomizing);
     SetDisableEditor(src->FDisableEditor);
     SetHeaderAlignment(src->FHeaderAlignment);
+    if (src->FHeaderGlyph) SetHeaderGlyph(src->FHeaderGlyph);
     SetMinWidth(src->FMinWidth);
     SetSizing(src->FSizing);
     SetSorted(src->FSorted);

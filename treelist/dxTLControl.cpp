@@ -531,6 +531,11 @@ TAlignment TCustomdxTreeListControl::GetCellAlignment(TdxTreeListNode* node, Int
   return c ? c->Alignment() : taLeftJustify;
 }
 
+bool TCustomdxTreeListControl::HasHeaderGlyph(Integer column) {
+  TdxTreeListColumn* c = Columns(column);
+  return c && c->HasHeaderGlyph();
+}
+
 TColor TCustomdxTreeListControl::GetColumnColor(Integer column) {
   TdxTreeListColumn* c = Columns(column);
   return c ? c->Color() : Color();

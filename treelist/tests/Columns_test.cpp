@@ -458,3 +458,35 @@ TEST(Columns, GridLineColourDefaultsToButtonShadow) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Columns, HeaderGlyphAndCustomDrawing) {
+  TGrid g;
+  TdxTreeListColumn* c = g.Column();
+  EXPECT_FALSE(g.Tree->HasHeaderGlyph(0));
+  c->HeaderGlyph();
+  EXPECT_TRUE(g.Tree->HasHeaderGlyph(0));
+  c->SetHeaderGlyph(nullptr);
+  EXPECT_FALSE(c->HasHeaderGlyph());
+
+  EXPECT_FALSE(c->HasCustomDrawCell());
+  c->OnCustomDrawCell = [](TObject* sender, TCanvas*, TRect, TdxTreeListNode*, TdxTreeListColumn* column, bool, bool,
+                           bool, String& text, TColor& color, TFont*, TAlignment&, bool& done) {
+    EXPECT_EQ(sender, column);
+    text = "drawn";
+    color = clRed;
+    done = true;
+  };
+  EXPECT_TRUE(c->HasCustomDrawCell());
+  String text = "cell";
+  TColor color = clWindow;
+  TAlignment alignment = taLeftJustify;
+  bool done = false;
+  c->DoCustomDrawCell(nullptr, TRect{}, nullptr, false, false, false, text, color, c->Font(), alignment, done);
+  EXPECT_EQ(text, "drawn");
+  EXPECT_EQ(color, clRed);
+  EXPECT_TRUE(done);
+}
+
+}  // namespace

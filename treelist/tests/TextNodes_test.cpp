@@ -82,3 +82,43 @@ TEST(TextNodes, ColumnTextAndCaptionsThroughTheCoreQueries) {
 }
 
 }  // namespace
+
+namespace {
+
+// A tree that keeps a selection of its own, in the order nodes were selected.
+class TPickingTree : public TdxTreeList {
+public:
+  TPickingTree() : TdxTreeList(nullptr) {}
+  Integer GetSelectedCount() override { return static_cast<Integer>(Picked.size()); }
+  TdxTreeListNode* GetSelectedItem(Integer i) override { return Picked[static_cast<size_t>(i)]; }
+  std::vector<TdxTreeListNode*> Picked;
+};
+
+TEST(TextNodes, RowsCopyAsTabSeparatedLines) {
+  TPickingTree tree;
+  tree.CreateColumn(TdxTreeListColumn::StaticClass(), nullptr)->SetCaption("Name");
+  tree.CreateColumn(TdxTreeListColumn::StaticClass(), nullptr)->SetCaption("Size");
+  TSmallTree t(&tree);
+  const char* names[] = {"r0", "r1", "a", "b", "c"};
+  TdxTreeListNode* nodes[] = {t.R0, t.R1, t.A, t.B, t.C};
+  for (int i = 0; i < 5; i++) {
+    nodes[i]->SetStrings(0, names[i]);
+    nodes[i]->SetStrings(1, std::to_string(i));
+  }
+  TStringList all;
+  tree.CopyAllToStrings(&all);
+  EXPECT_EQ(all.Text(), "Name\tSize\t\r\r\nr0\t0\t\r\na\t2\t\r\nb\t3\t\r\nr1\t1\t\r\n");  // C is under a collapsed node
+
+  TStringList focused;
+  t.B->SetFocused(true);
+  tree.CopySelectedToStrings(&focused);
+  EXPECT_EQ(focused.Text(), "Name\tSize\t\r\r\nb\t3\t\r\n");
+
+  tree.SetOptions(tree.Options() | tloMultiSelect);
+  tree.Picked = {t.R1, t.C, t.R0};  // selected out of tree order
+  TStringList picked;
+  tree.CopySelectedToStrings(&picked);
+  EXPECT_EQ(picked.Text(), "Name\tSize\t\r\r\nr0\t0\t\r\nc\t4\t\r\nr1\t1\t\r\n");
+}
+
+}  // namespace

@@ -134,3 +134,19 @@ TEST_F(TreeEditing, TwoColumnsOfOneEditorClassShareTheEditor) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TreeEditing, TabsNavigateOnlyWhileCtrlIsUp) {
+  EXPECT_FALSE(Tree->IsTabsNavigation());
+  Tree->SetOptions(Tree->Options() | tloTabs);
+  EXPECT_TRUE(Tree->IsTabsNavigation());
+  keybd_event(VK_CONTROL, 0, 0, 0);
+  Application->ProcessMessages();
+  EXPECT_FALSE(Tree->IsTabsNavigation());
+  keybd_event(VK_CONTROL, 0, KEYEVENTF_KEYUP, 0);
+  Application->ProcessMessages();
+  EXPECT_TRUE(Tree->IsTabsNavigation());
+}
+
+}  // namespace
