@@ -382,7 +382,8 @@ TEST_F(TOCI7, PasswordChangeQuotesUserAndPassword) {
 }
 
 TEST_F(TOCI7, ThreadSafeLockIsReleasedByTheError) {
-  static std::atomic<int> Failures{1};
+  static std::atomic<int> Failures;
+  Failures = 1;
   // A client sets the return code on every call.
   OCI.oparse = [](Cda_Def* cda, OraText*, sb4, sword, ub4) {
     cda->rc = 0;
