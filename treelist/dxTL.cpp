@@ -25,12 +25,54 @@ TCustomdxTreeList::TCustomdxTreeList(TComponent* owner) : TCustomdxContainer(own
   FAdjustingFonts = true;
   FPreviewFont->SetColor(TColor(0x00FF0000));
   FAdjustingFonts = false;
+  FImagesLink = new TChangeLink();
+  FImagesLink->OnChange = TNotifyEvent(this, &TCustomdxTreeList::ImageListChange);
+  FStateImagesLink = new TChangeLink();
+  FStateImagesLink->OnChange = TNotifyEvent(this, &TCustomdxTreeList::ImageListChange);
+}
+
+void TCustomdxTreeList::SetImageList(TCustomImageList*& field, TChangeLink* link, TCustomImageList* value) {
+  if (field == value) return;
+  BeginUpdate();
+  try {
+    if (field) field->UnRegisterChanges(link);
+    field = value;
+    if (value) {
+      value->RegisterChanges(link);
+      value->FreeNotification(this);
+    }
+  } catch (...) {
+    EndUpdate();
+    throw;
+  }
+  EndUpdate();
+}
+
+void TCustomdxTreeList::SetImages(TCustomImageList* value) { SetImageList(FImages, FImagesLink, value); }
+
+void TCustomdxTreeList::SetStateImages(TCustomImageList* value) {
+  SetImageList(FStateImages, FStateImagesLink, value);
+}
+
+void TCustomdxTreeList::ImageListChange(TObject* sender) {
+  if (HandleAllocated() && sender && (sender == FImages || sender == FStateImages)) RefreshLayout();
+}
+
+void TCustomdxTreeList::Notification(TComponent* component, TOperation operation) {
+  TCustomdxContainer::Notification(component, operation);
+  if (operation != opRemove) return;
+  if (component == FImages) FImages = nullptr;
+  if (component == FStateImages) FStateImages = nullptr;
 }
 
 TCustomdxTreeList::~TCustomdxTreeList() {
   PrepareDestroy();
   ClearNodeIndexCache();
   ClearNodes();
+  if (FImages) FImages->UnRegisterChanges(FImagesLink);
+  if (FStateImages) FStateImages->UnRegisterChanges(FStateImagesLink);
+  delete FImagesLink;
+  delete FStateImagesLink;
   delete FPreviewFont;
   delete FHeaderFont;
   delete FBandFont;

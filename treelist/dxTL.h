@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/Classes.h"
+#include "platform/ImgList.h"
 #include "treelist/dxCntner.h"
 
 #include <vector>
@@ -379,6 +380,10 @@ class TCustomdxTreeList : public TCustomdxContainer {
   void SetHeaderFont(TFont* value) { FHeaderFont->Assign(value); }
   TFont* PreviewFont() const { return FPreviewFont; }
   void SetPreviewFont(TFont* value) { FPreviewFont->Assign(value); }
+  TCustomImageList* Images() const { return FImages; }
+  void SetImages(TCustomImageList* value);
+  TCustomImageList* StateImages() const { return FStateImages; }
+  void SetStateImages(TCustomImageList* value);
   // The window with the keyboard focus is the tree's or one of its descendants.
   bool IsFocusInside();
 
@@ -655,7 +660,10 @@ protected:
   // First step of every tree destructor: marks the tree destroying and
   // forgets the edited cell.
   void PrepareDestroy();
+  void Notification(TComponent* component, TOperation operation) override;
   void SetLayoutFlag(bool& flag, bool value);
+  void SetImageList(TCustomImageList*& field, TChangeLink* link, TCustomImageList* value);
+  void ImageListChange(TObject* sender);
   void SetPaintColor(TColor& field, TColor value);
   void FontChanged(TObject* sender);
   // The absolute index of the focused column; -1 when no column is focused.
@@ -743,6 +751,10 @@ protected:
   TColor FRowFooterColor = cl3DLight;
   TColor FRowFooterTextColor = clWindowText;
   TColor FTreeLineColor = clGrayText;
+  TCustomImageList* FImages = nullptr;
+  TCustomImageList* FStateImages = nullptr;
+  TChangeLink* FImagesLink = nullptr;
+  TChangeLink* FStateImagesLink = nullptr;
   TFont* FBandFont = nullptr;
   TFont* FHeaderFont = nullptr;
   TFont* FPreviewFont = nullptr;

@@ -138,3 +138,23 @@ TEST(TreeOptions, SelectionBracketFiresOnlyWhenTheCountChanged) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TreeOptions, ImageListsAreForgottenWhenFreed) {
+  TComponent form(nullptr);
+  auto* tree = new TdxTreeList(&form);
+  auto* images = new TCustomImageList(&form);
+  auto* states = new TCustomImageList(&form);
+  tree->SetImages(images);
+  tree->SetStateImages(states);
+  EXPECT_EQ(tree->Images(), images);
+  delete images;
+  EXPECT_EQ(tree->Images(), nullptr);
+  EXPECT_EQ(tree->StateImages(), states);
+  tree->SetStateImages(nullptr);
+  delete states;
+  EXPECT_EQ(tree->StateImages(), nullptr);
+}
+
+}  // namespace
