@@ -490,3 +490,99 @@ TEST(Columns, HeaderGlyphAndCustomDrawing) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Columns, HeaderActionsPlaceColumnsAndTellTheirEvents) {
+  TGrid g;
+  g.Band("Q");
+  TdxTreeListColumn* a = g.Column();
+  TdxTreeListColumn* b = g.Column();
+  g.Tree->SetHeaderPanelRowCount(2);
+  std::vector<std::string> log;
+  g.Tree->OnShowHeader = [&](TObject*, TdxTreeListColumn* c, Integer band, Integer row, Integer col) {
+    log.push_back("show " + c->Name() + " " + std::to_string(band) + std::to_string(row) + std::to_string(col));
+  };
+  g.Tree->OnHideHeader = [&](TObject*, TdxTreeListColumn* c) { log.push_back("hide " + c->Name()); };
+  g.Tree->OnHeaderMoved = [&](TObject*, TdxTreeListColumn* c) { log.push_back("moved " + c->Name()); };
+
+  g.Tree->HideColumnHeader(a->GetIndex());
+  EXPECT_FALSE(a->Visible());
+  EXPECT_TRUE(g.Tree->IsColumnHiddenForCustomizing(a->GetIndex()));
+  g.Tree->ShowColumnHeader(1, 0, a->GetIndex(), 0);
+  EXPECT_TRUE(a->Visible());
+  EXPECT_EQ(a->BandIndex(), 1);
+  g.Tree->MoveColumnHeader(b->GetIndex(), 1, 1, 0);
+  EXPECT_EQ(b->BandIndex(), 1);
+  EXPECT_EQ(b->RowIndex(), 1);
+  EXPECT_EQ(log, (std::vector<std::string>{"hide Grid1Column1", "show Grid1Column1 100", "moved Grid1Column2"}));
+
+  // A column in a hidden band shows in the customizing box only when asked to.
+  g.Tree->Bands()->Items(1)->SetVisible(false);
+  EXPECT_FALSE(g.Tree->IsColumnInLayout(a->GetIndex()));
+  EXPECT_FALSE(g.Tree->IsColumnHiddenForCustomizing(a->GetIndex()));
+  g.Tree->SetShowHiddenInCustomizeBox(true);
+  EXPECT_TRUE(g.Tree->IsColumnHiddenForCustomizing(a->GetIndex()));
+  a->SetDisableCustomizing(true);
+  EXPECT_FALSE(g.Tree->IsColumnHiddenForCustomizing(a->GetIndex()));
+}
+
+TEST(Columns, DraggingNeedsTheOptionTheFlagsAndTheEvent) {
+  TGrid g;
+  TdxTreeListBand* q = g.Band("Q");
+  TdxTreeListColumn* c = g.Column();
+  EXPECT_TRUE(g.Tree->CanHeaderDragging(0));
+  c->SetDisableDragging(true);
+  EXPECT_FALSE(g.Tree->CanHeaderDragging(0));
+  c->SetDisableDragging(false);
+  g.Tree->OnCanHeaderDragging = [](TObject*, TdxTreeListColumn*, bool& allow) { allow = false; };
+  EXPECT_FALSE(g.Tree->CanHeaderDragging(0));
+  g.Tree->SetOptions(static_cast<Word>(g.Tree->Options() & ~tloColumnMoving));
+  g.Tree->OnCanHeaderDragging = nullptr;
+  EXPECT_FALSE(g.Tree->CanHeaderDragging(0));
+
+  EXPECT_TRUE(g.Tree->CanBandDragging(1));
+  q->SetFixed(bfRight);
+  EXPECT_FALSE(g.Tree->CanBandDragging(1));
+  q->SetFixed(bfNone);
+  g.Tree->OnCanBandDragging = [](TObject*, TdxTreeListBand*, bool& allow) { allow = false; };
+  EXPECT_FALSE(g.Tree->CanBandDragging(1));
+}
+
+TEST(Columns, HiddenWidthsScaleWithTheRatio) {
+  TGrid g;
+  TdxTreeListBand* q = g.Band("Q");
+  q->SetWidth(200);
+  q->SetVisible(false);
+  TdxTreeListColumn* shown = g.Column();
+  TdxTreeListColumn* hidden = g.Column();
+  hidden->SetWidth(90);
+  hidden->SetVisible(false);
+  g.Tree->ScaleHiddenBandWidths(3, 2);
+  EXPECT_EQ(q->Width(), 300);
+  EXPECT_EQ(g.Tree->Bands()->Items(0)->Width(), 250);
+  g.Tree->ScaleHiddenColumnWidths(0, 1, 3);
+  EXPECT_EQ(hidden->Width(), 30);
+  EXPECT_EQ(shown->Width(), 100);
+  g.Tree->SetColumnWidth(shown->GetIndex(), 5);
+  EXPECT_EQ(shown->Width(), 20);
+  EXPECT_NE(shown->AssignedValues() & TdxTreeListColumn::cpWidth, 0);
+}
+
+TEST(Bands, AssignLeavesTheCustomizingFlagsAlone) {
+  TGrid g;
+  TdxTreeListBand* src = g.Band("Source");
+  src->SetWidth(180);
+  src->SetAlignment(taRightJustify);
+  src->SetDisableCustomizing(true);
+  src->SetDisableDragging(true);
+  TdxTreeListBand* dst = g.Band("Target");
+  dst->Assign(src);
+  EXPECT_EQ(dst->Caption(), "Source");
+  EXPECT_EQ(dst->Width(), 180);
+  EXPECT_EQ(dst->Alignment(), taRightJustify);
+  EXPECT_FALSE(dst->DisableCustomizing());
+  EXPECT_FALSE(dst->DisableDragging());
+}
+
+}  // namespace
