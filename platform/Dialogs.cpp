@@ -1,6 +1,7 @@
 #include "platform/Dialogs.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace {
 
@@ -211,12 +212,25 @@ TSize TextSize(TFont* font, const String& text, int maxWidth, UINT flags) {
   return {r.Width(), r.Height()};
 }
 
+// Without a screen and without a hook nobody could ever answer: the box is
+// written to the error output and taken as answered with its default button.
+TModalResult DefaultAnswer(TMessageBoxRequest& req) {
+  fprintf(stderr, "Message box (no display): %s: %s\n", req.Caption.c_str(), req.Text.c_str());
+  for (Integer i = 0; i < req.Form->ControlCount(); ++i)
+    if (auto* b = dynamic_cast<TMessageButton*>(req.Form->Controls(i)); b && b->Default) return b->ModalResult;
+  return mrCancel;
+}
+
+bool Unattended() { return GetWindowBackendName() == "headless"; }
+
 // Runs a built dialog: the hook answers first, else it runs modally.
 TModalResult RunDialog(TMessageBoxRequest& req, TMsgDlgType type) {
   MessageBeep(TypeBeep(type));
   if (Hook()) {
     TModalResult r = Hook()(req);
     if (r != mrNone) return r;
+  } else if (Unattended()) {
+    return DefaultAnswer(req);
   }
   return req.Form->ShowModal();
 }
@@ -359,6 +373,9 @@ bool InputQuery(const String& caption, const String& prompt, String& value) {
     if (Hook()) {
       r = Hook()(req);
       answered = r != mrNone;
+    } else if (Unattended()) {
+      r = DefaultAnswer(req);
+      answered = true;
     }
     if (!answered) {
       r = f->ShowModal();

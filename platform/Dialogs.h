@@ -25,6 +25,8 @@ struct TMessageBoxRequest {
   String* Value = nullptr;
 };
 // Answers a box: a modal result (mrYes, mrOk, ...) or mrNone to let it run as usual.
+// Without a hook, on the headless window backend (nobody to answer), a box is
+// written to the error output and answered with its default button.
 using TMessageBoxHook = std::function<TModalResult(TMessageBoxRequest& request)>;
 void SetMessageBoxHook(TMessageBoxHook hook);
 

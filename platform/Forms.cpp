@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/Modules.h"
+#include "platform/Threads.h"
 
 TApplication* Application = nullptr;
 TScreen* Screen = nullptr;
@@ -645,6 +646,15 @@ constexpr int kTimerHide = 2;
 }  // namespace
 
 LRESULT ApplicationWndProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  // Woken by a thread that waits in Synchronize.
+  if (msg == WM_NULL) {
+    try {
+      CheckSynchronize();
+    } catch (...) {
+      if (Application) Application->HandleException(Application);
+    }
+    return 0;
+  }
   if (msg == WM_TIMER && wp == kHintTimer && Application) {
     try {
       Application->HintTimerExpired();
@@ -660,9 +670,13 @@ TApplication::TApplication(TComponent* owner) : TComponent(owner) {
   if (!Screen) Screen = new TScreen(nullptr);
   RegisterFindGlobalComponentProc(FindGlobalForm);
   FTitle = ExtractFileName(ChangeFileExt(ExeName(), ""));
+  // A thread's Synchronize wakes the loop through a message to our window (any thread may post).
+  HWND h = Handle();
+  SetWakeMainThread([h] { PostMessage(h, WM_NULL, 0, 0); });
 }
 
 TApplication::~TApplication() {
+  SetWakeMainThread(nullptr);
   StopHintTimer();
   if (FHintWindow) {
     delete FHintWindow;
@@ -770,6 +784,7 @@ void TApplication::ProcessMessages() {
 
 void TApplication::Idle(const MSG&) {
   DoMouseIdle();
+  CheckSynchronize();
   bool done = true;
   OnIdle(this, done);
   TControlCanvas::FreeDeviceContexts();
@@ -780,10 +795,8 @@ void TApplication::DoMouseIdle() {
   TPoint p;
   GetCursorPos(&p);
   TControl* c = FindDragTarget(p, true);
-  if (c != FMouseControl) {
-    FMouseControl = c;
-    if (c) c->FreeNotification(this);
-  }
+  // Freed controls clear it through Notification (TControl tells the application).
+  FMouseControl = c;
 }
 
 void TApplication::Terminate() { PostQuitMessage(0); }

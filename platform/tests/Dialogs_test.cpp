@@ -181,3 +181,16 @@ TEST_F(DialogsTest, ShowMessageHasOneOkButtonAndTheApplicationTitle) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DialogsTest, WithoutAHookAndWithoutADisplayABoxTakesItsDefaultButton) {
+  if (GetWindowBackendName() != "headless") GTEST_SKIP() << "someone could answer on a display";
+  EXPECT_EQ(MessageDlg("Go on?", mtConfirmation, mbYesNoCancel), mrYes);
+  EXPECT_EQ(Application->MessageBox("Sure?", "Title", MB_OKCANCEL | MB_DEFBUTTON2), IDCANCEL);
+  String v = "kept";
+  EXPECT_TRUE(InputQuery("Name", "Your name:", v));
+  EXPECT_EQ(v, "kept");
+}
+
+}  // namespace

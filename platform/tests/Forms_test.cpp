@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "platform/Dialogs.h"
 #include "platform/ExtCtrls.h"
+#include "platform/Threads.h"
 #include "platform/tests/ControlsTestKit.h"
 
 namespace {
@@ -342,6 +345,24 @@ TEST_F(FormsTest, TimerFiresEveryIntervalWhileEnabled) {
   timer.SetInterval(0);
   RunMessagesFor(300);
   EXPECT_EQ(ticks, 3);
+}
+
+// ---- threads ----
+
+TEST_F(FormsTest, TheMessageLoopRunsWhatAThreadSynchronizes) {
+  bool ran = false;  // written on the main thread only
+  DWORD ranIn = 0;
+  std::thread worker([&] {
+    TThread::Synchronize(nullptr, [&] {
+      ran = true;
+      ranIn = GetCurrentThreadId();
+    });
+  });
+  // The loop sleeps in WaitMessage until the thread's request wakes it.
+  while (!ran) Application->HandleMessage();
+  worker.join();
+  EXPECT_TRUE(ran);
+  EXPECT_EQ(ranIn, MainThreadID());
 }
 
 // ---- exceptions ----
