@@ -17,7 +17,5 @@ fi
 # The compiler cache lives outside the checkout so that it survives a fresh clone.
 export CCACHE_DIR="${CCACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/veltrane-ccache}"
 mkdir -p "$CCACHE_DIR"
-# Paths inside the checkout are hashed relative to it, so a clone in another folder
-# (as CI makes) still finds what an earlier build compiled.
-export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}"
-export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-true}"
+# Paths stay absolute in the cache keys: a clone elsewhere (as CI makes) shares no
+# entries with working trees that are being edited while they build.
