@@ -622,8 +622,10 @@ sword OCIBreak(dvoid* hndlp, OCIError* errhp) {
     // Only the interrupt flag is touched: this call comes from another thread.
     auto* svc = static_cast<SvcCtxH*>(hndlp);
     if (svc->session && isHandle(svc->session, OCI_HTYPE_SESSION) && svc->session->conn &&
-        svc->session->conn->h)
+        svc->session->conn->h) {
+      svc->session->conn->breakRequested = true;
       sqlite3_interrupt(svc->session->conn->h);
+    }
     return OCI_SUCCESS;
   }
   if (isHandle(hndlp, OCI_HTYPE_SERVER)) return OCI_SUCCESS;

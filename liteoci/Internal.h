@@ -89,6 +89,7 @@ struct Connection {
   std::vector<std::string> pendingSavepoints;  // savepoints set before the first write
   std::string dateFormat = "DD-MON-RR";
   std::recursive_mutex mu;
+  std::atomic<bool> breakRequested{false};  // OCIBreak from another thread, for loops without SQL
   std::set<struct StmtH*> cursors;  // statements that use this connection
   std::vector<std::string> schemas;  // attached schema names, own first
   // Declared column types per "db.table", read from SQLite; cleared by DDL.

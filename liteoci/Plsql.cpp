@@ -4,6 +4,7 @@
 // conditions are evaluated as SELECTs; anything else fails with ORA-06550.
 #include "liteoci/Stmt.h"
 
+#include <cmath>
 #include <cstring>
 #include <map>
 
@@ -23,13 +24,18 @@ struct Range {
 struct PBlock;
 
 struct PStmt {
-  enum Kind { Null, Assign, Sql, SelectInto, If, Block, Return, Raise, RaiseApp } kind = Null;
+  enum Kind { Null, Assign, Sql, SelectInto, If, Block, Return, Raise, RaiseApp, Loop, Exit } kind = Null;
   std::string target;                                  // Assign: ":NAME" or a local
   Range expr;                                          // Assign value, Sql text, RaiseApp arguments
   std::vector<std::string> intoTargets;                // SelectInto
   std::vector<std::pair<Range, std::vector<PStmt>>> branches;  // If: condition (empty = ELSE), body
   std::shared_ptr<PBlock> block;
   std::string raiseName;
+  // Loop: FOR var IN [REVERSE] low..high, WHILE cond, or a bare LOOP; Exit: EXIT [WHEN cond]
+  std::string loopVar;
+  bool reverse = false;
+  Range low, high, cond;
+  std::vector<PStmt> body;
 };
 
 struct Handler {
@@ -180,8 +186,50 @@ private:
       i += 3;
       return true;
     }
+    if (is(i, "FOR") || is(i, "WHILE") || is(i, "LOOP")) {
+      st.kind = PStmt::Loop;
+      if (is(i, "FOR")) {
+        // FOR i IN [REVERSE] low..high LOOP; a cursor FOR loop is not carried
+        if (i + 3 >= t_.size() || t_[i + 1].type != Token::Word || !is(i + 2, "IN") || isOp(i + 3, "("))
+          return fail(i, err);
+        st.loopVar = upper(t_[i + 1].text);
+        i += 3;
+        if (is(i, "REVERSE")) {
+          st.reverse = true;
+          ++i;
+        }
+        size_t dots = i;
+        while (dots < t_.size() && !isOp(dots, "..") && !is(dots, "LOOP")) ++dots;
+        size_t loop = dots;
+        while (loop < t_.size() && !is(loop, "LOOP")) ++loop;
+        if (!isOp(dots, "..") || loop >= t_.size() || dots == i || loop == dots + 1) return fail(dots, err);
+        st.low = {i, dots};
+        st.high = {dots + 1, loop};
+        i = loop;
+      } else if (is(i, "WHILE")) {
+        size_t loop = i + 1;
+        while (loop < t_.size() && !is(loop, "LOOP")) ++loop;
+        if (loop >= t_.size() || loop == i + 1) return fail(loop, err);
+        st.cond = {i + 1, loop};
+        i = loop;
+      }
+      ++i;  // LOOP
+      if (!statements(i, st.body, err, {"END"})) return false;
+      if (!is(i, "END") || !is(i + 1, "LOOP") || !isOp(i + 2, ";")) return fail(i, err);
+      i += 3;
+      return true;
+    }
     size_t e = statementEnd(i);
     if (e >= t_.size()) return fail(i, err);
+    if (is(i, "EXIT")) {
+      st.kind = PStmt::Exit;
+      if (e > i + 1) {
+        if (!is(i + 1, "WHEN") || e == i + 2) return fail(i + 1, err);
+        st.cond = {i + 2, e};
+      }
+      i = e + 1;
+      return true;
+    }
     if (is(i, "NULL") && e == i + 1) {
       st.kind = PStmt::Null;
     } else if (is(i, "RETURN") && e == i + 1) {
@@ -267,8 +315,72 @@ private:
     return 0;
   }
 
+  bool truth(Range cond, bool& out, PlError& err) {
+    Value v;
+    if (!evalSql("SELECT CASE WHEN (" + text(cond) + ") THEN 1 ELSE 0 END FROM DUAL", cond, v, err)) return false;
+    out = v.kind == Value::Int && v.i == 1;
+    return true;
+  }
+
+  bool interrupted(PlError& err) {
+    if (!c_.breakRequested.exchange(false)) return false;
+    err = {1013, oraMessage(1013)};
+    return true;
+  }
+
+  // 0 done, 1 RETURN, 2 EXIT, -1 error
+  int runLoop(const PStmt& st, PlError& err) {
+    if (st.loopVar.empty()) {
+      for (;;) {
+        if (interrupted(err)) return -1;
+        bool go = true;
+        if (st.cond.b > st.cond.a && !truth(st.cond, go, err)) return -1;
+        if (!go) return 0;
+        int r = runList(st.body, err);
+        if (r == 2) return 0;
+        if (r != 0) return r;
+      }
+    }
+    Value lo, hi;
+    double a = 0, b = 0;
+    OraError e;
+    if (!eval(st.low, lo, err) || !eval(st.high, hi, err)) return -1;
+    if (!valueNumber(lo, a, e) || !valueNumber(hi, b, e)) {
+      err = {e.code ? e.code : 6502, e.text.empty() ? oraMessage(6502) : e.text};
+      return -1;
+    }
+    auto from = static_cast<int64_t>(std::llround(a)), to = static_cast<int64_t>(std::llround(b));
+    // the loop's counter hides a variable of that name for the loop's length
+    auto saved = locals_.find(st.loopVar);
+    bool had = saved != locals_.end();
+    Value old = had ? saved->second : Value::null();
+    int r = 0;
+    for (int64_t k = st.reverse ? to : from; st.reverse ? k >= from : k <= to; st.reverse ? --k : ++k) {
+      if (interrupted(err)) {
+        r = -1;
+        break;
+      }
+      locals_[st.loopVar] = Value::integer(k);
+      r = runList(st.body, err);
+      if (r == 2) {
+        r = 0;
+        break;
+      }
+      if (r != 0) break;
+    }
+    if (had) locals_[st.loopVar] = old;
+    else locals_.erase(st.loopVar);
+    return r;
+  }
+
   int runOne(const PStmt& st, PlError& err) {
     switch (st.kind) {
+      case PStmt::Loop: return runLoop(st, err);
+      case PStmt::Exit: {
+        bool go = true;
+        if (st.cond.b > st.cond.a && !truth(st.cond, go, err)) return -1;
+        return go ? 2 : 0;
+      }
       case PStmt::Null: return 0;
       case PStmt::Return: return 1;
       case PStmt::Block: return run(*st.block, err);
@@ -573,6 +685,7 @@ sword executePlsql(StmtH& s, Connection& c, OCIError* errhp, ub4 mode) {
       if (b->name == p) bound = true;
     if (!bound) return fail(errhp, 1008);
   }
+  c.breakRequested = false;  // a break before this statement is not for it
   Runner runner(s, c, s.sql, t, parser.intoRanges_);
   int r = runner.run(block, err);
   s.rowCount = runner.rowCount_;

@@ -134,7 +134,7 @@ TEST_F(PlsqlTest, DmlLocalsBranchesAndErrors) {
       {"begin select LOC into :R from DEPT; end;", 1422},
       {"begin select LOC into :R from DEPT where 1 = 0; end;", 1403},
       {"begin raise_application_error(-20001, 'custom failure'); end;", 20001},
-      {"begin loop null; end loop; end;", 6550},
+      {"begin for r in (select 1 from dual) loop null; end loop; end;", 6550},
       {"begin :R := ; end;", 6550},
       {"begin :R := 1 end;", 6550},
       {"begin undeclared := 1; end;", 6550},
@@ -166,6 +166,41 @@ TEST_F(PlsqlTest, SqlCursorAttributesTellTheLastStatement) {
   EXPECT_EQ(vars[":n"], "2");
   EXPECT_EQ(vars[":f"], "none deleted");
   EXPECT_EQ(vars[":m"], "0");
+}
+
+TEST_F(PlsqlTest, LoopsCountWhileAndExit) {
+  std::map<std::string, std::string> vars = {{":total", ""}, {":n", ""}, {":last", ""}, {":i", "outer"}};
+  ASSERT_EQ(run("declare\n"
+                "  n number := 0;\n"
+                "  total number := 0;\n"
+                "begin\n"
+                "  for i in 1..3 loop\n"
+                "    insert into DEPT values (30 + i, 'L' || i);\n"
+                "  end loop;\n"
+                "  for i in reverse 1..2 loop total := total * 10 + i; end loop;\n"
+                "  while n < 4 loop n := n + 1; end loop;\n"
+                "  loop\n"
+                "    n := n - 1;\n"
+                "    exit when n <= 1;\n"
+                "  end loop;\n"
+                "  for k in 1..10 loop\n"
+                "    if k > 2 then exit; end if;\n"
+                "    :last := k;\n"
+                "  end loop;\n"
+                "  :total := total;\n"
+                "  :n := n;\n"
+                "end;",
+                vars),
+            OCI_SUCCESS)
+      << s.error();
+  EXPECT_EQ(vars[":total"], "21");
+  EXPECT_EQ(vars[":n"], "1");
+  EXPECT_EQ(vars[":last"], "2");
+  EXPECT_EQ(s.value("select count(*) from DEPT where LOC like 'L_'"), "3");
+  // A cursor loop is beyond the subset and says so.
+  std::map<std::string, std::string> none;
+  EXPECT_EQ(run("begin for r in (select 1 from dual) loop null; end loop; end;", none), OCI_ERROR);
+  EXPECT_EQ(s.code(), 6550);
 }
 
 }  // namespace

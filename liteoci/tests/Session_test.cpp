@@ -270,6 +270,17 @@ TEST(Break, InterruptsARunningStatement) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
   OCIHandleFree(st, OCI_HTYPE_STMT);
   EXPECT_EQ(a.value("select 1 from dual"), "1");
+  // A block that loops without running any SQL stops too.
+  OCIStmt* loop = a.prepare("begin loop null; end loop; end;");
+  std::thread again([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    OCIBreak(a.svc, nullptr);
+  });
+  EXPECT_EQ(OCIStmtExecute(a.svc, loop, a.err, 1, 0, nullptr, nullptr, 0), OCI_ERROR);
+  again.join();
+  EXPECT_EQ(a.code(), 1013);
+  OCIHandleFree(loop, OCI_HTYPE_STMT);
+  EXPECT_EQ(a.value("select 2 from dual"), "2");
 }
 
 }  // namespace
