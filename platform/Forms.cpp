@@ -136,6 +136,12 @@ void TCustomForm::Loaded() {
   }
 }
 
+void TCustomForm::GetChildren(const TGetChildProc& proc, TComponent* root) {
+  for (Integer i = 0; i < ComponentCount(); ++i)
+    if (!Components(i)->HasParent()) proc(Components(i));
+  TWinControl::GetChildren(proc, root);
+}
+
 void TCustomForm::Notification(TComponent* component, TOperation operation) {
   TWinControl::Notification(component, operation);
   if (operation == opRemove) {

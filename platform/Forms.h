@@ -77,6 +77,8 @@ class TCustomForm : public TWinControl {
   bool SetFocusedControl(TWinControl* control);
   void DefocusControl(TWinControl* control, bool removing);
   void SetFocus() override;
+  // The writer stores the form's non-visual components first, then its controls.
+  void GetChildren(const TGetChildProc& proc, TComponent* root) override;
   // Into another control (a child window) and out again (a top-level one).
   void SetParent(TWinControl* parent) override;
   bool CanFocus() override { return Visible() && Enabled(); }

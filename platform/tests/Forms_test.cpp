@@ -421,6 +421,11 @@ TEST_F(FormsTest, FormDescriptionsCreateControlsWithPropertiesAndEvents) {
       "      OnClick = Log1Click\n"
       "    end\n"
       "  end\n"
+      "  object Timer1: TTimer\n"
+      "    Interval = 250\n"
+      "    Left = 8\n"
+      "    Top = 8\n"
+      "  end\n"
       "end\n";
   auto* f = new TfrmDescribed(nullptr);
   owned.push_back(f);
@@ -445,6 +450,11 @@ TEST_F(FormsTest, FormDescriptionsCreateControlsWithPropertiesAndEvents) {
   EXPECT_NE(written.find("Align = alTop"), String::npos);
   EXPECT_NE(written.find("Cursor = crHandPoint"), String::npos);
   EXPECT_NE(written.find("OnClick = Log1Click"), String::npos);
+  auto* timer = dynamic_cast<TTimer*>(f->FindComponent("Timer1"));
+  ASSERT_NE(timer, nullptr);
+  EXPECT_EQ(timer->Interval(), 250u);
+  EXPECT_NE(written.find("object Timer1: TTimer"), String::npos);
+  EXPECT_NE(written.find("Interval = 250"), String::npos);
   EXPECT_EQ(written.find("Color = clTeal", written.find("object Box1")), String::npos);  // inherited colour not stored
 }
 
