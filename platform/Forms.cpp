@@ -131,9 +131,9 @@ void TCustomForm::Resize() { TWinControl::Resize(); }
 
 void TCustomForm::Loaded() {
   TWinControl::Loaded();
-  if (FActiveControl && !FActiveControl->CanFocus()) {
-    // Kept: the control may become focusable once the form shows.
-  }
+  // A form that reads its description in its constructor is complete now:
+  // OnCreate runs before whoever made the form goes on with it.
+  if (!FCreated && !ComponentState().Contains(csDesigning)) DoCreate();
 }
 
 void TCustomForm::GetChildren(const TGetChildProc& proc, TComponent* root) {

@@ -439,6 +439,8 @@ TEST_F(FormsTest, FormDescriptionsCreateControlsWithPropertiesAndEvents) {
   EXPECT_EQ(f->Log1->Cursor(), crHandPoint);
   EXPECT_EQ(f->Log1->Color(), clTeal);
   EXPECT_EQ(f->GetText(), "Described");
+  // OnCreate ran once the description was read, before anyone shows the form.
+  EXPECT_EQ(f->created, 1);
   f->Show();
   EXPECT_EQ(f->created, 1);
   SendMessage(f->Log1->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, 0);
