@@ -680,7 +680,32 @@ void TCustomdxTreeList::SetLookAndFeel(TdxLookAndFeel value) {
   if (value == FLookAndFeel) return;
   ResetEditCell();
   FLookAndFeel = value;
+  if (HandleAllocated()) RecreateWnd();
   RefreshLayout();
+}
+
+void TCustomdxTreeList::SetBorderStyle(TBorderStyle value) {
+  if (value != bsNone) value = bsSingle;
+  if (value == FBorderStyle) return;
+  FBorderStyle = value;
+  if (HandleAllocated()) RecreateWnd();
+}
+
+void TCustomdxTreeList::CreateParams(TCreateParams& params) {
+  TCustomdxContainer::CreateParams(params);
+  params.Style |= WS_TABSTOP | WS_CLIPCHILDREN;
+  params.WindowClass.style = CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS;
+  if (FBorderStyle == bsSingle && FLookAndFeel == lfStandard) {
+    // The platform always has new-style controls: a 3-D control gets a client edge.
+    if (Ctl3D()) {
+      params.Style &= ~WS_BORDER;
+      params.ExStyle |= WS_EX_CLIENTEDGE;
+    } else {
+      params.Style |= WS_BORDER;
+    }
+  }
+  // A flat tree with a single border draws that border itself.
+  if (FLookAndFeel == lfFlat && FBorderStyle == bsNone) params.Style &= ~WS_BORDER;
 }
 
 void TCustomdxTreeList::SetShowNewItemRow(bool value) {

@@ -315,6 +315,8 @@ class TCustomdxTreeList : public TCustomdxContainer {
   void SetAutoExpandOnSearch(bool value) { FAutoExpandOnSearch = value; }
   bool DblClkExpanding() const { return FDblClkExpanding; }
   void SetDblClkExpanding(bool value) { FDblClkExpanding = value; }
+  TBorderStyle BorderStyle() const { return FBorderStyle; }
+  void SetBorderStyle(TBorderStyle value);
   TdxLookAndFeel LookAndFeel() const { return FLookAndFeel; }
   void SetLookAndFeel(TdxLookAndFeel value);
   bool ShowBands() const { return FShowBands; }
@@ -661,6 +663,7 @@ protected:
   // forgets the edited cell.
   void PrepareDestroy();
   void Notification(TComponent* component, TOperation operation) override;
+  void CreateParams(TCreateParams& params) override;
   void SetLayoutFlag(bool& flag, bool value);
   void SetImageList(TCustomImageList*& field, TChangeLink* link, TCustomImageList* value);
   void ImageListChange(TObject* sender);
@@ -713,6 +716,7 @@ protected:
   bool FAutoExpandOnSearch = true;
   bool FDblClkExpanding = true;
   TdxLookAndFeel FLookAndFeel = lfStandard;
+  TBorderStyle FBorderStyle = bsSingle;
   bool FShowBands = false;
   bool FShowGrid = false;
   bool FShowHeader = true;

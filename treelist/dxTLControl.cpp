@@ -1005,6 +1005,7 @@ IMPLEMENT_CLASS(TdxTreeList, p) {
   p.Prop("BandFont", &T::BandFont, &T::SetBandFont).Stored(ownFonts);
   p.Prop("HeaderFont", &T::HeaderFont, &T::SetHeaderFont).Stored(ownFonts);
   p.Prop("PreviewFont", &T::PreviewFont, &T::SetPreviewFont).Stored(ownFonts);
+  p.Prop("BorderStyle", &T::BorderStyle, &T::SetBorderStyle).Default(bsSingle);
   p.Prop("Images", &T::Images, &T::SetImages);
   p.Prop("StateImages", &T::StateImages, &T::SetStateImages);
   p.Prop("Options", &T::Options, &T::SetOptions).Default(tloDefault);

@@ -150,3 +150,35 @@ TEST_F(TreeEditing, TabsNavigateOnlyWhileCtrlIsUp) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TreeEditing, BorderFollowsBorderStyleAndLookAndFeel) {
+  struct Case {
+    TBorderStyle Border;
+    TdxLookAndFeel Look;
+    bool ClientEdge;
+    bool FramedBorder;
+  };
+  const Case cases[] = {
+      {bsSingle, lfStandard, true, false},
+      {bsNone, lfStandard, false, false},
+      {bsSingle, lfFlat, false, false},
+      {bsNone, lfFlat, false, false},
+  };
+  for (const Case& c : cases) {
+    Tree->SetBorderStyle(c.Border);
+    Tree->SetLookAndFeel(c.Look);
+    HWND h = Tree->Handle();
+    EXPECT_EQ((GetWindowLong(h, GWL_EXSTYLE) & WS_EX_CLIENTEDGE) != 0, c.ClientEdge) << c.Border << c.Look;
+    EXPECT_EQ((GetWindowLong(h, GWL_STYLE) & WS_BORDER) != 0, c.FramedBorder) << c.Border << c.Look;
+    EXPECT_NE(GetWindowLong(h, GWL_STYLE) & WS_CLIPCHILDREN, 0);
+  }
+  Tree->SetLookAndFeel(lfStandard);
+  Tree->SetBorderStyle(bsSingle);
+  Tree->SetCtl3D(false);
+  Tree->RecreateWnd();
+  EXPECT_NE(GetWindowLong(Tree->Handle(), GWL_STYLE) & WS_BORDER, 0);
+}
+
+}  // namespace
