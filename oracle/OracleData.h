@@ -460,7 +460,8 @@ class TOracleDataSet : public TDataSet {
   virtual bool EvaluateFilter();
 
 protected:
-  // The internal query; a descendant may make another kind.
+  // The internal query, made by the constructor (which, being the base's,
+  // reaches only this class's version).
   virtual TOracleQuery* CreateInternalQuery();
 
   void InternalOpen() override;
