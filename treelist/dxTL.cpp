@@ -78,6 +78,12 @@ TCustomdxTreeList::~TCustomdxTreeList() {
   delete FBandFont;
 }
 
+void TCustomdxTreeList::BeforeDestruction() {
+  TCustomdxContainer::BeforeDestruction();
+  ClearNodeIndexCache();
+  ClearNodes();
+}
+
 void TCustomdxTreeList::PrepareDestroy() {
   Destroying();
   if (HandleAllocated()) DestroyHandle();

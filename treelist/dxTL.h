@@ -216,6 +216,9 @@ class TCustomdxTreeList : public TCustomdxContainer {
   DECLARE_CLASS(TCustomdxTreeList, TCustomdxContainer)
   explicit TCustomdxTreeList(TComponent* owner);
   ~TCustomdxTreeList() override;
+  // Frees the nodes while the whole tree is there, so that deletion hooks and
+  // handlers can still read the nodes' values.
+  void BeforeDestruction() override;
 
   // Root nodes.
   Integer Count() const { return static_cast<Integer>(FRoots.size()); }

@@ -29,6 +29,8 @@ TCustomdxTreeListControl::TCustomdxTreeListControl(TComponent* owner) : TCustomd
 TCustomdxTreeListControl::~TCustomdxTreeListControl() {
   PrepareDestroy();
   ClearNodeIndexCache();
+  // Text nodes go while their strings can still be read.
+  ClearNodes();
   DestroyColumns();
   delete FBands;
   FBands = nullptr;

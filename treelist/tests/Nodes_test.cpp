@@ -384,3 +384,21 @@ TEST(Nodes, NodeAddedOutsideTheLockRelaysOutItsParent) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Nodes, DeletionHandlersReadValuesWhileTheTreeIsFreed) {
+  std::vector<String> seen;
+  auto* tree = new TdxTreeList(nullptr);
+  tree->CreateColumn(TdxTreeListColumn::StaticClass(), nullptr);
+  tree->Add()->SetStrings(0, "one");
+  tree->Items(0)->AddChild()->SetStrings(0, "two");
+  tree->OnDeletion = [&](TObject* sender, TdxTreeListNode* node) {
+    auto* t = static_cast<TCustomdxTreeList*>(sender);
+    seen.push_back(t->GetNodeString(node, 0));
+  };
+  delete tree;
+  EXPECT_EQ(seen, (std::vector<String>{"two", "one"}));
+}
+
+}  // namespace
