@@ -1,0 +1,255 @@
+#include "platform/ExtCtrls.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/Streaming.h"
+#include "platform/tests/CommonControlsTestKit.h"
+
+using namespace cctest;
+
+namespace {
+class ExtCtrlsTest : public ControlsTest {
+protected:
+  void SetUp() override {
+    ControlsTest::SetUp();
+    RegisterExtCtrlsClasses();
+  }
+};
+}  // namespace
+
+TEST_F(ExtCtrlsTest, PanelLoadsFromADescriptionAndPlacesChildrenInsideItsFrame) {
+  const char* text =
+      "object Form1: TForm\n"
+      "  Left = 0\n  Top = 0\n  Width = 300\n  Height = 200\n  BorderStyle = bsNone\n"
+      "  object Panel1: TPanel\n"
+      "    Left = 10\n    Top = 10\n    Width = 200\n    Height = 100\n"
+      "    BevelInner = bvLowered\n    BevelOuter = bvRaised\n    BevelWidth = 2\n    BorderWidth = 3\n"
+      "    Caption = 'Hello'\n    Alignment = taLeftJustify\n"
+      "    object Inner: TPanel\n      Align = alClient\n      BevelOuter = bvNone\n    end\n"
+      "  end\n"
+      "end\n";
+  auto* f = new TForm(nullptr);
+  owned.push_back(f);
+  StringToComponent(text, f);
+  auto* panel = dynamic_cast<TPanel*>(f->FindComponent("Panel1"));
+  auto* inner = dynamic_cast<TPanel*>(f->FindComponent("Inner"));
+  ASSERT_TRUE(panel && inner);
+  EXPECT_EQ(panel->BevelInner(), bvLowered);
+  EXPECT_EQ(panel->Alignment(), taLeftJustify);
+  EXPECT_EQ(panel->GetText(), "Hello");
+  EXPECT_EQ(panel->Color(), clBtnFace);
+  // Two bevels of 2 and a border of 3: 7 on each side.
+  EXPECT_EQ(inner->BoundsRect(), (TRect{7, 7, 193, 93}));
+  panel->SetBevelInner(bvNone);
+  EXPECT_EQ(inner->BoundsRect(), (TRect{5, 5, 195, 95}));
+  // Written back, the panel keeps what differs from its defaults.
+  String written = ComponentToString(panel);
+  EXPECT_NE(written.find("BorderWidth = 3"), String::npos);
+  EXPECT_EQ(written.find("BevelInner"), String::npos);
+}
+
+TEST_F(ExtCtrlsTest, PanelBevelsDrawTheirEdgeColours) {
+  TForm* f = form(200, 100);
+  auto* p = make<TPanel>(f, 0, 0, 100, 50);
+  f->Show();
+  // Raised: light top-left, dark bottom-right, face inside.
+  EXPECT_EQ(pixel(p, 0, 0), sys(clBtnHighlight));
+  EXPECT_EQ(pixel(p, 99, 49), sys(clBtnShadow));
+  EXPECT_EQ(pixel(p, 50, 3), sys(clBtnFace));
+  p->SetBevelOuter(bvLowered);
+  EXPECT_EQ(pixel(p, 0, 0), sys(clBtnShadow));
+  EXPECT_EQ(pixel(p, 99, 49), sys(clBtnHighlight));
+}
+
+TEST_F(ExtCtrlsTest, BevelShapesDrawLinesWhereTheyBelong) {
+  struct Case {
+    TBevelShape shape;
+    TBevelStyle style;
+    TPoint at;
+    TColor colour;
+  };
+  const Case cases[] = {
+      {bsTopLine, bsLowered, {20, 0}, clBtnShadow},      {bsTopLine, bsLowered, {20, 1}, clBtnHighlight},
+      {bsBottomLine, bsLowered, {20, 39}, clBtnHighlight}, {bsLeftLine, bsRaised, {0, 20}, clBtnHighlight},
+      {bsRightLine, bsLowered, {58, 20}, clBtnShadow},   {bsBox, bsLowered, {0, 0}, clBtnShadow},
+      {bsBox, bsRaised, {59, 39}, clBtnShadow},          {bsFrame, bsLowered, {1, 1}, clBtnHighlight},
+  };
+  TForm* f = form(200, 100);
+  f->SetColor(clYellow);
+  auto* holder = make<TPanel>(f, 0, 0, 100, 60);
+  holder->SetBevelOuter(bvNone);
+  holder->SetColor(clYellow);
+  auto* b = new TBevel(holder);
+  b->SetParent(holder);
+  b->SetBounds(0, 0, 60, 40);
+  f->Show();
+  for (const Case& c : cases) {
+    b->SetShape(c.shape);
+    b->SetStyle(c.style);
+    EXPECT_EQ(pixel(holder, c.at.X, c.at.Y), sys(c.colour)) << "shape " << int(c.shape) << " at " << c.at.X << ","
+                                                             << c.at.Y;
+  }
+  // Inside a line bevel the parent shows through.
+  b->SetShape(bsTopLine);
+  EXPECT_EQ(pixel(holder, 20, 20), RGB(255, 255, 0));
+}
+
+TEST_F(ExtCtrlsTest, ShapeCircleStaysRoundAndCentredInAWideControl) {
+  TForm* f = form(200, 100);
+  f->SetColor(clWhite);
+  auto* holder = make<TPanel>(f, 0, 0, 200, 100);
+  holder->SetBevelOuter(bvNone);
+  holder->SetColor(clWhite);
+  auto* s = new TShape(holder);
+  s->SetParent(holder);
+  s->SetBounds(0, 0, 100, 40);
+  s->Brush()->SetColor(clRed);
+  s->SetShape(stCircle);
+  f->Show();
+  // A 40-pixel circle in the middle of 100: its centre is red, the corners of the control are not.
+  EXPECT_EQ(pixel(holder, 50, 20), RGB(255, 0, 0));
+  EXPECT_EQ(pixel(holder, 25, 20), RGB(255, 255, 255));
+  EXPECT_EQ(pixel(holder, 2, 2), RGB(255, 255, 255));
+  s->SetShape(stRectangle);
+  EXPECT_EQ(pixel(holder, 2, 2), RGB(255, 0, 0));
+  EXPECT_EQ(pixel(holder, 0, 0), RGB(0, 0, 0));  // the pen
+}
+
+TEST_F(ExtCtrlsTest, ImageCanvasMakesABitmapAndPlacementFollowsStretchAndCenter) {
+  TForm* f = form(200, 100);
+  auto* img = new TImage(f);
+  img->SetParent(f);
+  img->SetBounds(0, 0, 100, 80);
+  img->Canvas()->Brush()->SetColor(clBlue);
+  img->Canvas()->FillRect({0, 0, 10, 10});
+  ASSERT_NE(img->Picture()->Bitmap(), nullptr);
+  EXPECT_EQ(img->Picture()->Width(), 100);
+  EXPECT_EQ(img->Picture()->Height(), 80);
+
+  auto* small = new TBitmap;
+  small->SetWidth(20);
+  small->SetHeight(10);
+  img->Picture()->SetGraphic(small);
+  delete small;
+  EXPECT_EQ(img->DestRect(), (TRect{0, 0, 20, 10}));
+  img->SetCenter(true);
+  EXPECT_EQ(img->DestRect(), (TRect{40, 35, 60, 45}));
+  img->SetStretch(true);
+  EXPECT_EQ(img->DestRect(), (TRect{0, 0, 100, 80}));
+  img->SetAutoSize(true);
+  EXPECT_EQ(img->Width(), 20);
+  EXPECT_EQ(img->Height(), 10);
+
+  auto* icon = new TIcon;
+  img->Picture()->SetGraphic(icon);
+  delete icon;
+  EXPECT_THROW(img->Canvas(), EInvalidOperation);
+}
+
+TEST_F(ExtCtrlsTest, PaintBoxPaintsThroughOnPaint) {
+  struct Painter : TObject {
+    int calls = 0;
+    void Paint(TObject* sender) {
+      ++calls;
+      auto* pb = static_cast<TPaintBox*>(sender);
+      pb->Canvas()->Brush()->SetColor(clLime);
+      pb->Canvas()->FillRect(pb->ClientRect());
+    }
+  } painter;
+  TForm* f = form(200, 100);
+  auto* pb = new TPaintBox(f);
+  pb->SetParent(f);
+  pb->SetBounds(10, 10, 30, 30);
+  pb->OnPaint = TNotifyEvent(&painter, &Painter::Paint);
+  f->Show();
+  EXPECT_EQ(pixel(f, 20, 20), RGB(0, 255, 0));
+  EXPECT_GT(painter.calls, 0);
+}
+
+TEST_F(ExtCtrlsTest, SplitterDragResizesTheControlItTouches) {
+  struct Case {
+    TAlign align;
+    TPoint drag;       // mouse movement
+    Integer expected;  // the neighbour's new width or height
+  };
+  const Case cases[] = {
+      {alLeft, {30, 0}, 130},    // wider
+      {alLeft, {-80, 0}, 30},    // not below MinSize
+      {alLeft, {-95, 0}, 0},     // snapped shut well below it
+      {alRight, {-40, 0}, 140},  // a right pane grows leftwards
+      {alTop, {0, 20}, 120},
+      {alBottom, {0, -150}, 250},
+      {alLeft, {400, 0}, 367},  // stops MinSize short of the other side
+  };
+  for (const Case& c : cases) {
+    TForm* f = form(400, 300);
+    auto* pane = make<TPanel>(f, 0, 0, 100, 100);
+    pane->SetAlign(c.align);
+    auto* rest = make<TPanel>(f, 0, 0, 10, 10);
+    rest->SetAlign(alClient);
+    auto* s = new TSplitter(f);
+    s->SetAlign(c.align);
+    s->SetParent(f);
+    // Put it just inside the pane's edge so that alignment orders it after the pane.
+    switch (c.align) {
+      case alLeft: s->SetLeft(pane->Width()); break;
+      case alRight: s->SetLeft(pane->Left() - 3); break;
+      case alTop: s->SetTop(pane->Height()); break;
+      default: s->SetTop(pane->Top() - 3); break;
+    }
+    int moved = 0;
+    struct Counter : TObject {
+      int* n;
+      void Moved(TObject*) { ++*n; }
+    } counter;
+    counter.n = &moved;
+    s->OnMoved = TNotifyEvent(&counter, &Counter::Moved);
+    f->Show();
+    ASSERT_EQ(s->FindControl(), pane) << int(c.align);
+    TPoint start = s->ClientToScreen({1, 1});
+    press(start, true);
+    moveTo({start.X + c.drag.X / 2, start.Y + c.drag.Y / 2});
+    moveTo({start.X + c.drag.X, start.Y + c.drag.Y});
+    press({start.X + c.drag.X, start.Y + c.drag.Y}, false);
+    bool horizontal = c.align == alLeft || c.align == alRight;
+    EXPECT_EQ(horizontal ? pane->Width() : pane->Height(), c.expected) << int(c.align) << " " << c.drag.X;
+    EXPECT_EQ(moved, 1);
+    // The splitter stays against the pane.
+    EXPECT_EQ(s->FindControl() == pane || c.expected == 0, true);
+  }
+}
+
+TEST_F(ExtCtrlsTest, ScrollBoxScrollsToChildrenBeyondItsClient) {
+  TForm* f = form(300, 300);
+  auto* box = new TScrollBox(f);
+  box->SetParent(f);
+  box->SetBounds(0, 0, 200, 150);
+  box->SetBorderStyle(bsNone);
+  auto* far = make<TPanel>(box, 50, 400, 40, 40);
+  f->Show();
+  Application->ProcessMessages();
+  EXPECT_TRUE(box->VertScrollBar()->IsScrollBarVisible());
+  EXPECT_FALSE(box->HorzScrollBar()->IsScrollBarVisible());
+  SCROLLINFO si;
+  si.fMask = SIF_ALL;
+  ASSERT_TRUE(GetScrollInfo(box->Handle(), SB_VERT, &si));
+  EXPECT_EQ(si.nMax, 439);
+
+  // A page down moves the children up by what the bar moved.
+  SendMessage(box->Handle(), WM_VSCROLL, SB_PAGEDOWN, 0);
+  Integer pos = box->VertScrollBar()->Position();
+  EXPECT_GT(pos, 0);
+  EXPECT_EQ(far->Top(), 400 - pos);
+
+  box->ScrollInView(far);
+  EXPECT_GE(far->Top(), 0);
+  EXPECT_LE(far->Top() + far->Height(), box->ClientHeight());
+  // Scrolling back past the start stops at the start.
+  SendMessage(box->Handle(), WM_VSCROLL, SB_TOP, 0);
+  EXPECT_EQ(box->VertScrollBar()->Position(), 0);
+  EXPECT_EQ(far->Top(), 400);
+  // With the child gone back in view, the bar goes.
+  far->SetTop(20);
+  Application->ProcessMessages();
+  EXPECT_FALSE(box->VertScrollBar()->IsScrollBarVisible());
+}
