@@ -94,6 +94,8 @@ TEST(Errors, CommonFailuresCarryOraclesCodesAndTheSessionGoesOn) {
       {"select NAME from T where ID = '1'", 0},
       {"select to_date('32-01-2024', 'DD-MM-YYYY') from dual", 1847},
       {"select to_date('05-Foo-2024') from dual", 1843},
+      {"select to_date('2024', 'DD-MM-YYYY') from dual", 1861},
+      {"select to_date('ab-03-2024', 'DD-MM-YYYY') from dual", 1858},
       {"update T set NAME = 'x' where ID = 'abc' + 1", 1722},
       {"update T set NAME = 'x' where ID = '1' + 0", 0},
   };
