@@ -56,6 +56,14 @@ protected:
           return;
         }
         break;
+      case CM_DIALOGCHAR:
+        // The underlined letter of the caption presses the button.
+        if (IsAccel(Word(m.WParam), GetText()) && CanFocus()) {
+          Click();
+          m.Result = 1;
+          return;
+        }
+        break;
       case CM_DIALOGKEY:
         if ((m.WParam == VK_RETURN && Default) || (m.WParam == VK_ESCAPE && Cancel)) {
           Click();

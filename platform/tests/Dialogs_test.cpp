@@ -107,6 +107,17 @@ TEST_F(DialogsTest, TheDrawnDialogAnswersKeysAndClicks) {
     });
     EXPECT_EQ(MessageDlg("Go on?", mtConfirmation, mbYesNoCancel), mrCancel);
   }
+  // The underlined letter: N for No.
+  {
+    HookGuard g([](TMessageBoxRequest& r) {
+      r.Form->OnShow = [](TObject*) {
+        SimulateKey('N', true, 'n');
+        SimulateKey('N', false);
+      };
+      return mrNone;
+    });
+    EXPECT_EQ(MessageDlg("Go on?", mtConfirmation, mbYesNoCancel), mrNo);
+  }
   {
     HookGuard g([](TMessageBoxRequest& r) {
       auto* no = static_cast<TControl*>(r.Form->FindComponent("No"));
