@@ -1718,8 +1718,206 @@ void TUpDown::Dispatch(TMessage& m) {
   }
 }
 
+// ===========================================================================
+// THeaderControl
+
+IMPLEMENT_CLASS(THeaderSection, p) {
+  p.Prop("Alignment", &THeaderSection::Alignment, &THeaderSection::SetAlignment).Default(taLeftJustify);
+  p.Prop("AllowClick", &THeaderSection::AllowClick, &THeaderSection::SetAllowClick).Default(true);
+  p.Prop("MaxWidth", &THeaderSection::MaxWidth, &THeaderSection::SetMaxWidth).Default(10000);
+  p.Prop("MinWidth", &THeaderSection::MinWidth, &THeaderSection::SetMinWidth).Default(0);
+  p.Prop("Style", &THeaderSection::Style, &THeaderSection::SetStyle).Default(hsText);
+  p.Prop("Text", &THeaderSection::Text, &THeaderSection::SetText);
+  p.Prop("Width", &THeaderSection::Width, &THeaderSection::SetWidth).NoDefault();
+}
+
+THeaderSection::THeaderSection(TCollection* c) : TCollectionItem(c) {}
+
+void THeaderSection::Assign(TPersistent* source) {
+  if (auto* s = dynamic_cast<THeaderSection*>(source)) {
+    FText = s->FText;
+    FMinWidth = s->FMinWidth;
+    FMaxWidth = s->FMaxWidth;
+    FWidth = s->FWidth;
+    FAlignment = s->FAlignment;
+    FAllowClick = s->FAllowClick;
+    FStyle = s->FStyle;
+    Changed(true);
+    return;
+  }
+  TCollectionItem::Assign(source);
+}
+
+void THeaderSection::SetText(const String& v) {
+  FText = v;
+  Changed(false);
+}
+void THeaderSection::SetWidth(Integer v) {
+  v = std::clamp(v, FMinWidth, std::max(FMinWidth, FMaxWidth));
+  if (v == FWidth) return;
+  FWidth = v;
+  Changed(true);
+}
+void THeaderSection::SetMinWidth(Integer v) {
+  FMinWidth = v < 0 ? 0 : v;
+  if (FWidth < FMinWidth) SetWidth(FMinWidth);
+}
+void THeaderSection::SetMaxWidth(Integer v) {
+  FMaxWidth = v < FMinWidth ? FMinWidth : v;
+  if (FWidth > FMaxWidth) SetWidth(FMaxWidth);
+}
+void THeaderSection::SetAlignment(TAlignment v) {
+  FAlignment = v;
+  Changed(false);
+}
+void THeaderSection::SetStyle(THeaderSectionStyle v) {
+  FStyle = v;
+  Changed(false);
+}
+
+Integer THeaderSection::Left() {
+  Integer x = 0;
+  for (Integer i = 0; i < Index(); ++i) x += static_cast<THeaderSection*>(Collection()->Items(i))->FWidth;
+  return x;
+}
+
+IMPLEMENT_CLASS(THeaderSections, p) {}
+
+THeaderSections::THeaderSections(THeaderControl* owner) : TOwnedCollection(owner, THeaderSection::StaticClass()) {}
+
+void THeaderSections::Update(TCollectionItem*) {
+  if (auto* h = dynamic_cast<THeaderControl*>(Owner())) h->Invalidate();
+}
+
+IMPLEMENT_CLASS(THeaderControl, p) {
+  p.Prop("Align", &THeaderControl::Align, &THeaderControl::SetAlign).Default(alTop);
+  p.Prop("Sections", &THeaderControl::Sections, &THeaderControl::SetSections);
+  p.Prop("HotTrack", &THeaderControl::HotTrack, &THeaderControl::SetHotTrack).Default(false);
+  p.Prop("OnSectionClick", &THeaderControl::OnSectionClick);
+  p.Prop("OnSectionResize", &THeaderControl::OnSectionResize);
+  p.Prop("OnDrawSection", &THeaderControl::OnDrawSection);
+}
+
+THeaderControl::THeaderControl(TComponent* owner) : TCustomControl(owner), FSections(new THeaderSections(this)) {
+  FControlStyle = {csCaptureMouse, csDoubleClicks, csOpaque};
+  FColor = clBtnFace;
+  FParentColor = false;
+  FBrush->SetColor(FColor);
+  FWidth = 150;
+  FHeight = 17;
+  FAlign = alTop;
+}
+
+THeaderControl::~THeaderControl() { delete FSections; }
+
+Integer THeaderControl::SectionAt(Integer x) {
+  Integer left = 0;
+  for (Integer i = 0; i < FSections->Count(); ++i) {
+    Integer w = FSections->Items(i)->Width();
+    if (x >= left && x < left + w) return i;
+    left += w;
+  }
+  return -1;
+}
+
+Integer THeaderControl::DividerAt(Integer x) {
+  Integer right = 0;
+  for (Integer i = 0; i < FSections->Count(); ++i) {
+    right += FSections->Items(i)->Width();
+    if (std::abs(x - right) <= 3) return i;
+  }
+  return -1;
+}
+
+void THeaderControl::Paint() {
+  TCanvas* c = Canvas();
+  TRect client = ClientRect();
+  FillSolid(c, client, Color());
+  c->Font()->Assign(Font());
+  Integer x = 0;
+  for (Integer i = 0; i < FSections->Count(); ++i) {
+    THeaderSection* s = FSections->Items(i);
+    TRect r{x, 0, x + s->Width(), client.Bottom};
+    x = r.Right;
+    bool pressed = i == FPressed;
+    FillSolid(c, r, Color());
+    Edge(c, r, pressed ? BDR_SUNKENOUTER : EDGE_RAISED, BF_RECT | (pressed ? BF_FLAT : BF_SOFT));
+    if (s->Style() == hsOwnerDraw && OnDrawSection) {
+      OnDrawSection(this, s, r, pressed);
+      continue;
+    }
+    TRect t = r;
+    InflateRect(&t, -4, 0);
+    if (pressed) OffsetRect(&t, 1, 1);
+    c->Brush()->SetStyle(bsClear);
+    UINT fmt = DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS;
+    fmt |= s->Alignment() == taLeftJustify ? DT_LEFT : s->Alignment() == taRightJustify ? DT_RIGHT : DT_CENTER;
+    DrawCanvasText(c, s->Text(), t, fmt);
+  }
+  if (x < client.Right) Edge(c, {x, 0, client.Right, client.Bottom}, EDGE_RAISED, BF_RECT | BF_SOFT);
+}
+
+void THeaderControl::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
+  TCustomControl::MouseDown(button, shift, x, y);
+  if (button != mbLeft) return;
+  Integer d = DividerAt(x);
+  if (d >= 0) {
+    FSizing = d;
+    FSizeStart = x;
+    FWidthStart = FSections->Items(d)->Width();
+    return;
+  }
+  Integer s = SectionAt(x);
+  if (s >= 0 && FSections->Items(s)->AllowClick()) {
+    FPressed = s;
+    Invalidate();
+  }
+}
+
+void THeaderControl::MouseMove(TShiftState shift, int x, int y) {
+  TCustomControl::MouseMove(shift, x, y);
+  if (FSizing >= 0) FSections->Items(FSizing)->SetWidth(FWidthStart + x - FSizeStart);
+}
+
+void THeaderControl::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
+  TCustomControl::MouseUp(button, shift, x, y);
+  if (FSizing >= 0) {
+    Integer s = FSizing;
+    FSizing = -1;
+    FSections->Items(s)->SetWidth(FWidthStart + x - FSizeStart);
+    OnSectionResize(this, FSections->Items(s));
+    return;
+  }
+  if (FPressed >= 0) {
+    Integer s = FPressed;
+    FPressed = -1;
+    Invalidate();
+    if (SectionAt(x) == s && y >= 0 && y < Height()) OnSectionClick(this, FSections->Items(s));
+  }
+}
+
+void THeaderControl::Dispatch(TMessage& m) {
+  switch (m.Msg) {
+    case HDM_GETITEMCOUNT: m.Result = FSections->Count(); return;
+    case WM_SETCURSOR:
+      if (LOWORD(m.LParam) == HTCLIENT) {
+        TPoint p;
+        GetCursorPos(&p);
+        p = ScreenToClient(p);
+        if (DividerAt(p.X) >= 0 || FSizing >= 0) {
+          ::SetCursor(Screen->Cursors(crHSplit));
+          m.Result = 1;
+          return;
+        }
+      }
+      break;
+    default: break;
+  }
+  TCustomControl::Dispatch(m);
+}
+
 void RegisterComCtrlsClasses() {
-  RegisterClasses({TTabControl::StaticClass(), TPageControl::StaticClass(), TTabSheet::StaticClass(),
+  RegisterClasses({THeaderControl::StaticClass(), TTabControl::StaticClass(), TPageControl::StaticClass(), TTabSheet::StaticClass(),
                    TStatusBar::StaticClass(), TToolBar::StaticClass(), TToolButton::StaticClass(),
                    TProgressBar::StaticClass(), TTrackBar::StaticClass(), TUpDown::StaticClass()});
 }

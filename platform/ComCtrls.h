@@ -29,6 +29,7 @@ inline constexpr UINT TBM_GETPOS = WM_USER;
 inline constexpr UINT TBM_SETPOS = WM_USER + 5;
 inline constexpr UINT UDM_SETPOS = WM_USER + 103;
 inline constexpr UINT UDM_GETPOS = WM_USER + 104;
+inline constexpr UINT HDM_GETITEMCOUNT = 0x1200;
 
 // ---------------------------------------------------------------------------
 // Tabs: a row (or rows) of tabs over a framed display area.
@@ -518,6 +519,90 @@ private:
   bool FWrap = false;
   bool FArrowKeys = true;
   bool FThousands = true;
+};
+
+// ---------------------------------------------------------------------------
+// Header control: captioned sections the user clicks and sizes by their right edges.
+VELTRANE_ENUM(THeaderSectionStyle, hsText, hsOwnerDraw);
+class THeaderControl;
+
+class THeaderSection : public TCollectionItem {
+  DECLARE_CLASS(THeaderSection, TCollectionItem)
+  explicit THeaderSection(TCollection* collection);
+  void Assign(TPersistent* source) override;
+  const String& Text() const { return FText; }
+  void SetText(const String& value);
+  Integer Width() const { return FWidth; }
+  void SetWidth(Integer value);
+  Integer MinWidth() const { return FMinWidth; }
+  void SetMinWidth(Integer value);
+  Integer MaxWidth() const { return FMaxWidth; }
+  void SetMaxWidth(Integer value);
+  TAlignment Alignment() const { return FAlignment; }
+  void SetAlignment(TAlignment value);
+  bool AllowClick() const { return FAllowClick; }
+  void SetAllowClick(bool value) { FAllowClick = value; }
+  THeaderSectionStyle Style() const { return FStyle; }
+  void SetStyle(THeaderSectionStyle value);
+  // Edges in the control's client coordinates.
+  Integer Left();
+  Integer Right() { return Left() + FWidth; }
+
+private:
+  String FText;
+  Integer FWidth = 50;
+  Integer FMinWidth = 0;
+  Integer FMaxWidth = 10000;
+  TAlignment FAlignment = taLeftJustify;
+  bool FAllowClick = true;
+  THeaderSectionStyle FStyle = hsText;
+};
+
+class THeaderSections : public TOwnedCollection {
+  DECLARE_CLASS(THeaderSections, TOwnedCollection)
+  explicit THeaderSections(THeaderControl* owner);
+  THeaderSection* Add() { return static_cast<THeaderSection*>(TCollection::Add()); }
+  THeaderSection* Items(Integer index) const { return static_cast<THeaderSection*>(TCollection::Items(index)); }
+
+protected:
+  void Update(TCollectionItem* item) override;
+};
+
+using TSectionNotifyEvent = TMethodEvent<void(THeaderControl* headerControl, THeaderSection* section)>;
+using TDrawSectionEvent =
+    TMethodEvent<void(THeaderControl* headerControl, THeaderSection* section, const TRect& rect, bool pressed)>;
+
+class THeaderControl : public TCustomControl {
+  DECLARE_CLASS(THeaderControl, TCustomControl)
+  explicit THeaderControl(TComponent* owner);
+  ~THeaderControl() override;
+  void Dispatch(TMessage& message) override;
+  THeaderSections* Sections() const { return FSections; }
+  void SetSections(THeaderSections* value) { FSections->Assign(value); }
+  bool HotTrack() const { return FHotTrack; }
+  void SetHotTrack(bool value) { FHotTrack = value; }
+  // The section under a client x, or -1.
+  Integer SectionAt(Integer x);
+
+  TSectionNotifyEvent OnSectionClick;
+  TSectionNotifyEvent OnSectionResize;
+  TDrawSectionEvent OnDrawSection;
+
+protected:
+  void Paint() override;
+  void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
+  void MouseMove(TShiftState shift, int x, int y) override;
+  void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
+
+private:
+  // The section whose right edge is within reach of x, or -1.
+  Integer DividerAt(Integer x);
+  THeaderSections* FSections;
+  bool FHotTrack = false;
+  Integer FPressed = -1;
+  Integer FSizing = -1;
+  Integer FSizeStart = 0;
+  Integer FWidthStart = 0;
 };
 
 // Makes the classes of this unit known to form descriptions.

@@ -486,3 +486,33 @@ TEST_F(ComCtrlsTest, DemoFormOfEveryControlPaints) {
   EXPECT_EQ(pixel(pc, 150, 100), sys(clBtnFace));
   EXPECT_EQ(pixel(sb, 5, 5), sys(clBtnFace));
 }
+
+TEST_F(ComCtrlsTest, HeaderSectionsAreClickedAndSizedByTheirEdges) {
+  TForm* f = form(400, 300);
+  auto* h = new THeaderControl(f);
+  h->SetParent(f);
+  for (const char* t : {"Name", "Type", "Size"}) h->Sections()->Add()->SetText(t);
+  h->Sections()->Items(0)->SetWidth(100);
+  h->Sections()->Items(1)->SetMinWidth(20);
+  struct Log : TObject {
+    std::vector<String> log;
+    void Click(THeaderControl*, THeaderSection* s) { log.push_back("click " + s->Text()); }
+    void Resize(THeaderControl*, THeaderSection* s) { log.push_back("resize " + s->Text()); }
+  } log;
+  h->OnSectionClick = TSectionNotifyEvent(&log, &Log::Click);
+  h->OnSectionResize = TSectionNotifyEvent(&log, &Log::Resize);
+  f->Show();
+  EXPECT_EQ(h->Sections()->Items(1)->Left(), 100);
+  EXPECT_EQ(h->Sections()->Items(2)->Right(), 200);
+  EXPECT_EQ(h->SectionAt(120), 1);
+  click(h, 120, 5);
+  // The edge between Type and Size dragged far left stops at Type's MinWidth.
+  TPoint edge = h->ClientToScreen({150, 5});
+  press(edge, true);
+  moveTo({edge.X - 100, edge.Y});
+  press({edge.X - 100, edge.Y}, false);
+  EXPECT_EQ(h->Sections()->Items(1)->Width(), 20);
+  EXPECT_EQ(h->Sections()->Items(2)->Left(), 120);
+  EXPECT_EQ(log.log, (std::vector<String>{"click Type", "resize Type"}));
+  EXPECT_EQ(SendMessage(h->Handle(), HDM_GETITEMCOUNT, 0, 0), 3);
+}
