@@ -418,6 +418,68 @@ TEST_F(OutBarTest, HotTrackingFollowsThePointerAndEndsAfterItLeavesTheCaptions) 
   EXPECT_EQ(bar->HotIndex(), -1);
 }
 
+TEST_F(OutBarTest, CaptionsAreDrawnInTheirStateColoursWithGapsBetweenThem) {
+  TForm* f = form(300, 250, 40, 30);
+  TDCGroupBar* bar = threeGroupBar(f);
+  bar->SetButtonSpaceColor(clRed);
+  bar->SetHotTrack(true);
+  bar->SetHotColor(clLime);
+  f->Show();
+  Application->ProcessMessages();
+  auto count = [&](Integer index, TColor color) {
+    const TRect r = bar->GetCaptionRect(index);
+    HDC dc = GetDC(bar->Handle());
+    int n = 0;
+    for (int y = r.Top; y < r.Bottom; ++y)
+      for (int x = r.Left; x < r.Right; ++x) n += GetPixel(dc, x, y) == COLORREF(ColorToRGB(color));
+    ReleaseDC(bar->Handle(), dc);
+    return n;
+  };
+  // The gap above a bottom caption; none under the last one.
+  EXPECT_EQ(pixelAt(bar, 70, 176), RGB(255, 0, 0));
+  EXPECT_NE(pixelAt(bar, 70, 23), RGB(255, 0, 0)) << "the active caption's gap belongs to the page";
+  EXPECT_NE(pixelAt(bar, 70, 199), RGB(255, 0, 0));
+  // A disabled caption writes in grey (the edges are grey already).
+  const int black = count(1, clBlack), grey = count(1, clGrayText);
+  EXPECT_GT(black, 20);
+  bar->Groups(1)->SetEnabled(false);
+  Application->ProcessMessages();
+  EXPECT_LT(count(1, clBlack), black - 20);
+  EXPECT_GT(count(1, clGrayText), grey + 20);
+  EXPECT_EQ(count(2, clLime), 0);
+  moveTo(bar->ClientToScreen({70, 188}));
+  EXPECT_GT(count(2, clLime), 20);
+}
+
+TEST_F(OutBarTest, DraggingOverACaptionOpensItsGroupAfterHalfASecond) {
+  SetManualClock(true);
+  TForm* f = form(300, 250, 40, 30);
+  TDCGroupBar* bar = threeGroupBar(f);
+  bar->SetFrequency(0);
+  auto* source = new TPanel(f);
+  source->SetParent(f);
+  source->SetBounds(200, 10, 50, 50);
+  f->Show();
+  Application->ProcessMessages();
+  press(source->ClientToScreen({10, 10}), true);
+  source->BeginDrag(true);
+  moveTo(bar->ClientToScreen({70, 165}));
+  EXPECT_EQ(bar->DragHoverIndex(), 1);
+  RunMessagesFor(300);
+  moveTo(bar->ClientToScreen({70, 190}));  // another caption starts the wait again
+  EXPECT_EQ(bar->DragHoverIndex(), 2);
+  RunMessagesFor(300);
+  EXPECT_EQ(bar->ActiveGroupIndex(), 0);
+  RunMessagesFor(300);
+  EXPECT_EQ(bar->ActiveGroupIndex(), 2);
+  EXPECT_EQ(bar->DragHoverIndex(), -1);
+  moveTo(bar->ClientToScreen({70, 30}));  // caption 1, now at the top
+  moveTo(bar->ClientToScreen({70, 120}));  // left before the time is up
+  RunMessagesFor(600);
+  EXPECT_EQ(bar->ActiveGroupIndex(), 2);
+  press(bar->ClientToScreen({70, 120}), false);
+}
+
 // ---- form descriptions ----
 
 const char* const SideBarForm =
