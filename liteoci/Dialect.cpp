@@ -749,6 +749,17 @@ void rewriteDateComparisons(std::vector<Node>& L, Ctx& ctx, const Scope* scope) 
     return j;
   };
   for (size_t i = 0; i < L.size(); ++i) {
+    // NVL(date, 'text') and NVL(number, 'text'): the text takes the first value's type
+    if (is(L[i], "NVL") && i + 1 < L.size() && L[i + 1].group) {
+      auto& k = L[i + 1].kids;
+      size_t comma = 0;
+      while (comma < k.size() && !isOp(k[comma], ",")) ++comma;
+      if (comma > 0 && comma + 2 == k.size() && isValue(k[comma + 1])) {
+        std::string t = columnType(ctx, scope, k, 0, comma);
+        int type = t.empty() ? exprType(ctx, scope, k, 0, comma) : isDateType(t) ? SQLT_DAT : isNumberType(t) ? SQLT_NUM : 0;
+        if (type == SQLT_DAT || type == SQLT_NUM) wrapWith(k, comma + 1, type == SQLT_DAT ? "ORA_TODATE" : "ORA_TONUM");
+      }
+    }
     bool cmp = isOp(L[i], "=") || isOp(L[i], "<>") || isOp(L[i], "!=") || isOp(L[i], "^=") || isOp(L[i], "<") ||
                isOp(L[i], ">") || isOp(L[i], "<=") || isOp(L[i], ">=");
     if (cmp) {

@@ -124,6 +124,9 @@ TEST_F(DialectTest, FunctionsAnswerAsTheServerDoes) {
       {"least(5, '10')", "5"},
       {"decode(10, '10', 'ten', 'no')", "ten"},
       {"greatest(1, 'x')", "ORA-01722: invalid number"},
+      {"to_char(nvl(to_date(null), '05-Mar-2024'), 'YYYY-MM-DD')", "2024-03-05"},
+      {"nvl(to_number(null), '5') + 1", "6"},
+      {"nvl(to_number(null), 'x')", "ORA-01722: invalid number"},
       {"to_char(date '2024-03-05', 'DD.MM.YYYY')", "05.03.2024"},
   };
   for (const Case& c : cases)
