@@ -7,6 +7,7 @@
 
 #include "platform/Forms.h"
 #include "platform/ImgList.h"
+#include "platform/Menus.h"
 
 // ===========================================================================
 // Shift states and cursors
@@ -181,6 +182,7 @@ TControl* FindDragTarget(TPoint pos, bool allowDisabled) {
 TControl* FindVCLWindow(TPoint pos) { return FindDragTarget(pos, true); }
 
 std::function<bool(TPopupMenu*, TControl*, TPoint)> PopupMenuHook;
+std::function<bool(TWinControl*, TMessage&)> MenuKeyHook;
 
 int DrawCanvasText(TCanvas* canvas, const String& text, TRect& rect, UINT format) {
   HDC dc = canvas->Handle();
@@ -307,6 +309,7 @@ void FreeCanvasesOf(HWND wnd) {
 // TControl
 
 IMPLEMENT_CLASS(TControl, p) {
+  p.Prop("PopupMenu", &TControl::PopupMenu, &TControl::SetPopupMenu);
   p.Prop("Left", &TControl::Left, &TControl::SetLeft).NoDefault();
   p.Prop("Top", &TControl::Top, &TControl::SetTop).NoDefault();
   p.Prop("Width", &TControl::Width, &TControl::SetWidth).NoDefault();
@@ -2196,6 +2199,7 @@ void TWinControl::CNKeyDown(TMessage& m) {
     m.Result = 0;
     return;
   }
+  if (MenuKeyHook && MenuKeyHook(this, m)) return;
   if (Perform(CM_CHILDKEY, m.WParam, LPARAM(this)) != 0) return;
   LRESULT mask = 0;
   switch (m.WParam) {

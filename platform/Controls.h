@@ -129,6 +129,10 @@ struct TWMKey {
 // ---- Shift state, mouse buttons, cursors ----
 VELTRANE_ENUM(TShiftStateItem, ssShift, ssAlt, ssCtrl, ssLeft, ssRight, ssMiddle, ssDouble);
 using TShiftState = TSet<TShiftStateItem>;
+// How an owner-drawn item is to be drawn (list boxes, combo boxes, menus).
+VELTRANE_ENUM(TOwnerDrawStateItem, odSelected, odGrayed, odDisabled, odChecked, odFocused, odDefault, odHotLight,
+              odInactive, odNoAccel, odNoFocusRect, odReserved1, odReserved2, odComboBoxEdit);
+using TOwnerDrawState = TSet<TOwnerDrawStateItem>;
 VELTRANE_ENUM(TMouseButton, mbLeft, mbRight, mbMiddle);
 // The modifier keys of a key message's data (Alt from its context bit).
 TShiftState KeyDataToShiftState(LPARAM keyData);
@@ -804,6 +808,9 @@ int DrawCanvasText(TCanvas* canvas, const String& text, TRect& rect, UINT format
 // Shows a control's pop-up menu at a screen point; the menus unit sets it.
 // Answers whether a menu came up.
 extern std::function<bool(TPopupMenu* menu, TControl* control, TPoint screenPos)> PopupMenuHook;
+// Finds a key (CN_KEYDOWN/CN_SYSKEYDOWN) among the shortcuts of the menus of the
+// control, its parents and its form, and runs the item; the menus unit sets it.
+extern std::function<bool(TWinControl* control, TMessage& key)> MenuKeyHook;
 
 // The window procedure of every control's window class.
 LRESULT ControlWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);

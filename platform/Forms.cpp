@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/Menus.h"
 #include "platform/Modules.h"
 #include "platform/Threads.h"
 
@@ -53,6 +54,7 @@ IMPLEMENT_CLASS(TCustomForm, p) {
   p.Prop("Position", &TCustomForm::Position, &TCustomForm::SetPosition).Default(poDesigned);
   p.Prop("WindowState", &TCustomForm::WindowState, &TCustomForm::SetWindowState).Default(wsNormal);
   p.Prop("KeyPreview", &TCustomForm::KeyPreview, &TCustomForm::SetKeyPreview).Default(false);
+  p.Prop("Menu", &TCustomForm::Menu, &TCustomForm::SetMenu);
   p.Prop("ActiveControl", &TCustomForm::ActiveControl, &TCustomForm::SetActiveControl);
   p.Prop("ClientWidth", [](TCustomForm* f) { return f->ClientWidth(); }, &TCustomForm::SetClientWidth).Stored(false);
   p.Prop("ClientHeight", [](TCustomForm* f) { return f->ClientHeight(); }, &TCustomForm::SetClientHeight).Stored(false);
@@ -147,11 +149,31 @@ void TCustomForm::Notification(TComponent* component, TOperation operation) {
   if (operation == opRemove) {
     if (component == FActiveControl) FActiveControl = nullptr;
     if (component == FFocusedControl) FFocusedControl = nullptr;
+    if (component == FMenu) SetMenu(nullptr);
+  }
+}
+
+void TCustomForm::SetMenu(TMainMenu* value) {
+  if (FMenu == value) return;
+  if (FMenu) FMenu->SetWindowHandle(nullptr);
+  FMenu = value;
+  if (value) value->FreeNotification(this);
+  if (FHandle && !FParent) {
+    ::SetMenu(FHandle, value ? value->Handle() : nullptr);
+    if (value) value->SetWindowHandle(FHandle);
+    Realign();
   }
 }
 
 void TCustomForm::Dispatch(TMessage& m) {
   switch (m.Msg) {
+    case WM_COMMAND:
+    case WM_INITMENUPOPUP:
+    case WM_MENUSELECT:
+    case WM_MEASUREITEM:
+    case WM_DRAWITEM:
+      if (FMenu && FMenu->DispatchMenuMessage(m)) return;
+      break;
     case WM_CLOSE: WMClose(m); return;
     case WM_ACTIVATE: WMActivate(m); return;
     case WM_SYSCOMMAND: WMSysCommand(m); return;
@@ -212,6 +234,10 @@ void TCustomForm::CreateParams(TCreateParams& p) {
 
 void TCustomForm::CreateWnd() {
   TWinControl::CreateWnd();
+  if (FMenu && !FParent) {
+    ::SetMenu(FHandle, FMenu->Handle());
+    FMenu->SetWindowHandle(FHandle);
+  }
   if (!FParent && FWindowState == wsMaximized) SetWindowPos(FHandle, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 

@@ -15,6 +15,7 @@
 class TApplication;
 class TScreen;
 class THintWindow;
+class TMainMenu;
 
 VELTRANE_ENUM(TFormStyle, fsNormal, fsMDIChild, fsMDIForm, fsStayOnTop);
 VELTRANE_ENUM(TBorderIcon, biSystemMenu, biMinimize, biMaximize, biHelp);
@@ -52,6 +53,9 @@ class TCustomForm : public TWinControl {
   void SetPosition(TPosition value) { FPosition = value; }
   TWindowState WindowState();
   void SetWindowState(TWindowState value);
+  // The menu bar shown above the client area.
+  TMainMenu* Menu() const { return FMenu; }
+  void SetMenu(TMainMenu* value);
   bool KeyPreview() const { return FKeyPreview; }
   void SetKeyPreview(bool v) { FKeyPreview = v; }
   TWinControl* ActiveControl() const { return FActiveControl; }
@@ -133,6 +137,7 @@ protected:
   TPosition FPosition = poDesigned;
   TWindowState FWindowState = wsNormal;
   bool FKeyPreview = false;
+  TMainMenu* FMenu = nullptr;
   bool FActive = false;
   TWinControl* FActiveControl = nullptr;
   TWinControl* FFocusedControl = nullptr;

@@ -43,7 +43,7 @@ bool geomOf(HWND h, NcGeometry& g) {
   TRect wr;
   if (!GetWindowRect(h, &wr)) return false;
   DWORD style = DWORD(GetWindowLong(h, GWL_STYLE)), ex = DWORD(GetWindowLong(h, GWL_EXSTYLE));
-  g = ncGeometry(style, ex, wr.Width(), wr.Height(), (style & WS_CHILD) != 0);
+  g = ncGeometry(style, ex, wr.Width(), wr.Height(), (style & WS_CHILD) != 0, menuBarHeight(h));
   return true;
 }
 
@@ -128,7 +128,7 @@ void repeatStep() {
 
 namespace winpriv {
 
-NcGeometry ncGeometry(DWORD style, DWORD exStyle, int width, int height, bool hasParent) {
+NcGeometry ncGeometry(DWORD style, DWORD exStyle, int width, int height, bool hasParent, int menuHeight) {
   NcGeometry g;
   g.window = {0, 0, width, height};
   TRect r = g.window;
@@ -148,6 +148,10 @@ NcGeometry ncGeometry(DWORD style, DWORD exStyle, int width, int height, bool ha
     int ch = (exStyle & WS_EX_TOOLWINDOW) ? kSmCaption : kCaption;
     g.caption = {r.Left, r.Top, r.Right, r.Top + ch - 1};
     r.Top += ch;
+  }
+  if (menuHeight > 0 && !hasParent) {
+    g.menuBar = {r.Left, r.Top, r.Right, std::min(r.Top + menuHeight, r.Bottom)};
+    r.Top = g.menuBar.Bottom;
   }
   if (exStyle & WS_EX_CLIENTEDGE) InflateRect(&r, -2, -2);
   if (exStyle & WS_EX_STATICEDGE) InflateRect(&r, -1, -1);
@@ -226,6 +230,10 @@ void paintNonClient(HWND hwnd, HDC dc) {
   TRect inner = g.window;
   InflateRect(&inner, -g.border, -g.border);
   if (!IsRectEmpty(&g.caption)) inner.Top = g.caption.Bottom + 1;
+  if (!IsRectEmpty(&g.menuBar)) {
+    paintMenuBar(hwnd, dc, g.menuBar);
+    inner.Top = g.menuBar.Bottom;
+  }
   if (ex & WS_EX_CLIENTEDGE) {
     TRect e = inner;
     DrawEdge(dc, &e, EDGE_SUNKEN, BF_RECT);
@@ -368,6 +376,7 @@ LRESULT ncHitTest(HWND hwnd, TPoint screenPt) {
   if (PtInRect(&g.vscroll, p)) return HTVSCROLL;
   if (PtInRect(&g.hscroll, p)) return HTHSCROLL;
   if (PtInRect(&g.sizeBox, p)) return HTGROWBOX;
+  if (PtInRect(&g.menuBar, p)) return HTMENU;
   DWORD style = DWORD(GetWindowLong(hwnd, GWL_STYLE));
   if (PtInRect(&g.caption, p)) {
     if (style & WS_SYSMENU) {
@@ -445,6 +454,7 @@ void ncButtonDown(HWND hwnd, LRESULT hit, TPoint screenPt) {
       gTrack.startRect = r;
       return;
     }
+    case HTMENU: menuBarButtonDown(hwnd, screenPt); return;
     case HTCLOSE: SendMessage(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0); return;
     case HTMINBUTTON: SendMessage(hwnd, WM_SYSCOMMAND, SC_MINIMIZE, 0); return;
     case HTMAXBUTTON:

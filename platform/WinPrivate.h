@@ -78,10 +78,17 @@ struct NcGeometry {
   TRect vscroll;  // empty without a vertical bar
   TRect hscroll;
   TRect sizeBox;
+  TRect menuBar;  // empty without a menu
   int border = 0;  // frame thickness outside the client edge
   bool thickFrame = false;
 };
-NcGeometry ncGeometry(DWORD style, DWORD exStyle, int width, int height, bool hasParent);
+NcGeometry ncGeometry(DWORD style, DWORD exStyle, int width, int height, bool hasParent, int menuHeight = 0);
+// A top-level window's menu bar (WinMenus.cpp): its height (0: none), drawing,
+// a press on it, and the keys that reach it (Alt, F10, Alt+letter): true when taken.
+int menuBarHeight(HWND hwnd);
+void paintMenuBar(HWND hwnd, HDC windowDC, const TRect& bar);
+void menuBarButtonDown(HWND hwnd, TPoint screenPt);
+bool menuSysKey(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
 void paintNonClient(HWND hwnd, HDC windowDC);
 void paintScrollBar(HWND hwnd, HDC windowDC, int bar);
 

@@ -1413,9 +1413,9 @@ HWND SetParent(HWND child, HWND newParent) {
   return old;
 }
 
-BOOL AdjustWindowRectEx(TRect* r, DWORD style, BOOL, DWORD exStyle) {
+BOOL AdjustWindowRectEx(TRect* r, DWORD style, BOOL menu, DWORD exStyle) {
   if (!r) return false;
-  NcGeometry g = ncGeometry(style, exStyle, 1000, 1000, (style & WS_CHILD) != 0);
+  NcGeometry g = ncGeometry(style, exStyle, 1000, 1000, (style & WS_CHILD) != 0, menu ? GetSystemMetrics(SM_CYMENU) : 0);
   r->Left -= g.client.Left;
   r->Top -= g.client.Top;
   r->Right += 1000 - g.client.Right;
@@ -2913,7 +2913,7 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     }
     case WM_NCCALCSIZE: {
       TRect* r = wp ? &reinterpret_cast<NCCALCSIZE_PARAMS*>(lp)->rgrc[0] : reinterpret_cast<TRect*>(lp);
-      NcGeometry g = ncGeometry(w->style, w->ex, r->Width(), r->Height(), w->parent != nullptr);
+      NcGeometry g = ncGeometry(w->style, w->ex, r->Width(), r->Height(), w->parent != nullptr, menuBarHeight(hwnd));
       *r = {r->Left + g.client.Left, r->Top + g.client.Top, r->Left + g.client.Right, r->Top + g.client.Bottom};
       return 0;
     }
@@ -3041,13 +3041,19 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         case SC_RESTORE: ShowWindow(hwnd, SW_RESTORE); break;
       }
       return 0;
+    case WM_SYSKEYUP:
+    case WM_KEYUP:
+    case WM_KEYDOWN:
+      menuSysKey(hwnd, msg, wp, lp);
+      return 0;
     case WM_SYSKEYDOWN:
+      if (menuSysKey(hwnd, msg, wp, lp)) return 0;
       if (wp == VK_F4 && (lp & (1 << 29))) {
         HWND top = rootOf(w)->h;
         PostMessage(top, WM_SYSCOMMAND, SC_CLOSE, 0);
       }
       return 0;
-    case WM_SYSCHAR: return 0;
+    case WM_SYSCHAR: menuSysKey(hwnd, msg, wp, lp); return 0;
     case WM_GETMINMAXINFO: {
       auto* mm = reinterpret_cast<MINMAXINFO*>(lp);
       TRect wa = GetWorkArea();

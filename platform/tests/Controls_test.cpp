@@ -537,6 +537,7 @@ TEST_F(ControlsTest, RightClickAsksForTheContextMenuOfTheControlOrItsParent) {
   TComponent menuOfForm(nullptr), menuOfControl(nullptr);
   f->SetPopupMenu(reinterpret_cast<TPopupMenu*>(&menuOfForm));
   std::vector<std::pair<TComponent*, TControl*>> shown;
+  auto installed = PopupMenuHook;  // the menus unit's, put back afterwards
   PopupMenuHook = [&](TPopupMenu* m, TControl* on, TPoint) {
     shown.push_back({reinterpret_cast<TComponent*>(m), on});
     return true;
@@ -555,7 +556,7 @@ TEST_F(ControlsTest, RightClickAsksForTheContextMenuOfTheControlOrItsParent) {
   bool handled = true;
   c->OnContextPopup = [&](TObject*, TPoint, bool& h) { h = handled; };
   rightClick(c);  // the handler took it
-  PopupMenuHook = nullptr;
+  PopupMenuHook = installed;
   ASSERT_EQ(shown.size(), 3u);
   EXPECT_EQ(shown[0].first, &menuOfForm);
   EXPECT_EQ(shown[0].second, f);
