@@ -8,6 +8,7 @@
 #include "platform/Forms.h"
 #include "platform/ImgList.h"
 #include "platform/Menus.h"
+#include "platform/WinControls.h"
 
 // ===========================================================================
 // Shift states and cursors
@@ -1378,6 +1379,22 @@ void TWinControl::WndProc(TMessage& m) {
 
 void TWinControl::Dispatch(TMessage& m) {
   switch (m.Msg) {
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_LBUTTONDBLCLK:
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONUP:
+    case WM_MBUTTONDBLCLK:
+      if (FDefWndProc) {
+        // A sub-classed window tracks the mouse itself; the control's events follow.
+        DefWndProc(m);
+        LRESULT r = m.Result;
+        if (FHandle) TControl::Dispatch(m);
+        m.Result = r;
+        return;
+      }
+      break;
     case WM_PAINT: WMPaint(m); return;
     case WM_ERASEBKGND: WMEraseBkgnd(m); return;
     case WM_COMMAND: WMCommand(m); return;
@@ -1476,7 +1493,22 @@ void TWinControl::DefaultHandler(TMessage& m) {
 }
 
 void TWinControl::DefWndProc(TMessage& m) {
+  if (FDefWndProc) {
+    m.Result = CallWindowProc(FDefWndProc, FHandle, m.Msg, m.WParam, m.LParam);
+    return;
+  }
   m.Result = DefWindowProc(FHandle, m.Msg, m.WParam, m.LParam);
+}
+
+void TWinControl::CreateSubClass(TCreateParams& p, LPCSTR className) {
+  RegisterStandardControls();
+  WNDCLASS wc;
+  if (!GetClassInfo(nullptr, className, &wc)) throw EOutOfResources(Format("Window class %s is not registered", {String(className)}));
+  const DWORD keep = CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS;
+  p.WindowClass.lpfnWndProc = wc.lpfnWndProc;
+  p.WindowClass.style = (p.WindowClass.style & keep) | (wc.style & ~keep);
+  if (wc.hCursor) p.WindowClass.hCursor = wc.hCursor;
+  p.WindowClass.hbrBackground = wc.hbrBackground;
 }
 
 // ---- window creation ----
@@ -1529,6 +1561,7 @@ void TWinControl::CreateWnd() {
   if ((p.Style & WS_CHILD) && !p.WndParent) {
     if (!FParent && !FParentWindow) throw EInvalidOperation(Format(SParentRequired, {Name()}));
   }
+  FDefWndProc = p.WindowClass.lpfnWndProc == DefWindowProc ? nullptr : p.WindowClass.lpfnWndProc;
   WNDCLASS existing;
   if (!GetClassInfo(nullptr, p.WinClassName.c_str(), &existing)) {
     WNDCLASS wc = p.WindowClass;

@@ -681,6 +681,10 @@ protected:
   virtual void DestroyWnd();
   virtual void DestroyWindowHandle();
   virtual void DefWndProc(TMessage& message);
+  // Builds the window on a registered window class (EDIT, LISTBOX, ...): the
+  // control's own class takes that class's styles, and messages the control
+  // leaves go on to that class's window procedure.
+  void CreateSubClass(TCreateParams& params, LPCSTR className);
   void UpdateShowing();
   void UpdateControlState();
   void UpdateBounds();
@@ -748,6 +752,7 @@ protected:
   friend LRESULT ControlWindowProc(HWND, UINT, WPARAM, LPARAM);
   HWND FHandle = nullptr;
   HWND FParentWindow = nullptr;
+  WNDPROC FDefWndProc = nullptr;  // the sub-classed window class's procedure
   std::vector<TControl*> FControls;        // graphic children
   std::vector<TWinControl*> FWinControls;  // windowed children
   std::vector<TWinControl*> FTabList;    // windowed children in tab order

@@ -1,0 +1,584 @@
+#include "platform/StdCtrls.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/Clipbrd.h"
+#include "platform/Forms.h"
+#include "platform/Streaming.h"
+#include "platform/tests/ControlsTestKit.h"
+
+namespace {
+
+class StdCtrlsTest : public ControlsTest {
+protected:
+  // A shown form whose control has the focus.
+  TForm* shown(TWinControl* focus = nullptr) {
+    TForm* f = form(400, 300, 10, 10);
+    pending = f;
+    return f;
+  }
+  void showAndFocus(TForm* f, TWinControl* c) {
+    f->Show();
+    if (c) c->SetFocus();
+    Application->ProcessMessages();
+  }
+  void type(const String& keys) {
+    for (char ch : keys) {
+      BYTE vk = BYTE(std::toupper(static_cast<unsigned char>(ch)));
+      if (ch == '\t') vk = VK_TAB;
+      SimulateKey(vk, true, ch);
+      SimulateKey(vk, false, ch);
+      Application->ProcessMessages();
+    }
+  }
+  void click(TControl* c, int x, int y) {
+    TPoint p = c->ClientToScreen({x, y});
+    SimulateClick(p.X, p.Y);
+    Application->ProcessMessages();
+  }
+  static std::pair<int, int> sel(HWND h) {
+    DWORD a = 0, b = 0;
+    SendMessage(h, EM_GETSEL, WPARAM(&a), LPARAM(&b));
+    return {int(a), int(b)};
+  }
+  TForm* pending = nullptr;
+};
+
+// ---- EDIT ----
+
+TEST_F(StdCtrlsTest, EditSelectionMessages) {
+  TForm* f = shown();
+  auto* e = make<TEdit>(f, 10, 10, 120, 24);
+  e->SetText("Hello world");
+  HWND h = e->Handle();
+  struct Case {
+    int start, end;
+    std::pair<int, int> want;
+  } const cases[] = {
+      {0, -1, {0, 11}},  // all
+      {6, 11, {6, 11}},
+      {8, 3, {3, 8}},    // reversed: the lower one starts
+      {4, 99, {4, 11}},  // past the end: to the end
+      {-1, 0, {11, 11}}, // -1 drops the selection, the caret stays where it was
+  };
+  for (const Case& c : cases) {
+    SendMessage(h, EM_SETSEL, WPARAM(c.start), LPARAM(c.end));
+    EXPECT_EQ(sel(h), c.want) << c.start << ".." << c.end;
+  }
+  SendMessage(h, EM_SETSEL, 6, 11);
+  EXPECT_EQ(e->SelText(), "world");
+  SendMessage(h, EM_REPLACESEL, TRUE, LPARAM("there"));
+  EXPECT_EQ(e->GetText(), "Hello there");
+  EXPECT_EQ(sel(h), std::make_pair(11, 11));
+  EXPECT_TRUE(e->Modified());
+  SendMessage(h, WM_UNDO, 0, 0);
+  EXPECT_EQ(e->GetText(), "Hello world");
+}
+
+TEST_F(StdCtrlsTest, TypingFollowsTheCaseAndLimitAndReadOnlyStyles) {
+  struct Case {
+    TEditCharCase charCase;
+    Integer maxLength;
+    bool readOnly;
+    const char* typed;
+    const char* want;
+  } const cases[] = {
+      {ecUpperCase, 0, false, "abc", "ABC"},
+      {ecLowerCase, 0, false, "ABC", "abc"},
+      {ecNormal, 2, false, "abc", "ab"},
+      {ecNormal, 0, true, "abc", "x"},
+  };
+  for (const Case& c : cases) {
+    TForm* f = form(300, 100, 10, 10);
+    auto* e = make<TEdit>(f, 10, 10, 120, 24);
+    e->SetText("x");
+    e->SetCharCase(c.charCase);
+    e->SetMaxLength(c.maxLength);
+    e->SetReadOnly(c.readOnly);
+    int changes = 0;
+    e->OnChange = [&](TObject*) { ++changes; };
+    showAndFocus(f, e);
+    if (!c.readOnly) SendMessage(e->Handle(), EM_SETSEL, 0, -1);
+    type(c.typed);
+    EXPECT_EQ(e->GetText(), c.want) << c.typed;
+    EXPECT_EQ(changes > 0, !c.readOnly) << c.typed;
+    f->Hide();
+  }
+}
+
+TEST_F(StdCtrlsTest, ATabCharacterTakenFromTheQueueIsNotTyped) {
+  TForm* f = form();
+  auto* m = make<TMemo>(f, 10, 10, 200, 100);
+  m->SetWantTabs(true);
+  showAndFocus(f, m);
+  type("a\t");
+  EXPECT_EQ(m->GetText(), "a\t");
+  // A key handler that removes the pending character: the memo never sees it.
+  m->OnKeyDown = [](TObject*, Word& key, TShiftState) {
+    if (key != VK_TAB) return;
+    MSG msg;
+    while (PeekMessage(&msg, nullptr, WM_CHAR, WM_CHAR, PM_REMOVE)) {
+    }
+    key = 0;
+  };
+  HWND h = m->Handle();
+  MSG down{h, WM_KEYDOWN, VK_TAB, 1};
+  TranslateMessage(&down);  // queues the WM_CHAR
+  SendMessage(h, WM_KEYDOWN, VK_TAB, 1);
+  Application->ProcessMessages();
+  EXPECT_EQ(m->GetText(), "a\t");
+}
+
+TEST_F(StdCtrlsTest, ClipboardMessagesAndPassword) {
+  TForm* f = form();
+  auto* e = make<TEdit>(f, 10, 10, 120, 24);
+  e->SetText("secret");
+  HWND h = e->Handle();
+  SendMessage(h, EM_SETSEL, 0, 3);
+  SendMessage(h, WM_CUT, 0, 0);
+  EXPECT_EQ(e->GetText(), "ret");
+  EXPECT_EQ(Clipboard()->AsText(), "sec");
+  SendMessage(h, EM_SETSEL, 3, 3);
+  SendMessage(h, WM_PASTE, 0, 0);
+  EXPECT_EQ(e->GetText(), "retsec");
+  SendMessage(h, EM_SETSEL, 0, 1);
+  SendMessage(h, WM_CLEAR, 0, 0);
+  EXPECT_EQ(e->GetText(), "etsec");
+  // A password edit shows its character and never copies its text out.
+  e->SetPasswordChar('*');
+  EXPECT_EQ(SendMessage(h, EM_GETPASSWORDCHAR, 0, 0), '*');
+  Clipboard()->SetAsText("kept");
+  SendMessage(h, EM_SETSEL, 0, -1);
+  SendMessage(h, WM_COPY, 0, 0);
+  EXPECT_EQ(Clipboard()->AsText(), "kept");
+}
+
+TEST_F(StdCtrlsTest, MultiLineEditLinesAndRects) {
+  TForm* f = form();
+  auto* m = make<TMemo>(f, 10, 10, 200, 100);
+  m->SetWordWrap(false);
+  m->Lines()->SetText("one\r\ntwo\r\nthree");
+  HWND h = m->Handle();
+  EXPECT_EQ(m->Lines()->Count(), 3);
+  EXPECT_EQ(m->Lines()->Strings(2), "three");
+  EXPECT_EQ(SendMessage(h, EM_GETLINECOUNT, 0, 0), 3);
+  EXPECT_EQ(SendMessage(h, EM_LINEINDEX, 1, 0), 5);
+  EXPECT_EQ(SendMessage(h, EM_LINEINDEX, 2, 0), 10);
+  EXPECT_EQ(SendMessage(h, EM_LINEINDEX, 3, 0), -1);
+  EXPECT_EQ(SendMessage(h, EM_LINEFROMCHAR, 7, 0), 1);
+  SendMessage(h, EM_SETSEL, 7, 7);
+  EXPECT_EQ(SendMessage(h, EM_LINEINDEX, WPARAM(-1), 0), 5);  // the caret's line
+  m->Lines()->Add("four");
+  EXPECT_EQ(m->GetText(), "one\r\ntwo\r\nthree\r\nfour");
+  TRect r{3, 2, 150, 80};
+  SendMessage(h, EM_SETRECTNP, 0, LPARAM(&r));
+  TRect got;
+  SendMessage(h, EM_GETRECT, 0, LPARAM(&got));
+  EXPECT_EQ(got, r);
+  SendMessage(h, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELPARAM(5, 7));
+  EXPECT_EQ(SendMessage(h, EM_GETMARGINS, 0, 0), MAKELONG(5, 7));
+}
+
+// ---- LISTBOX ----
+
+TEST_F(StdCtrlsTest, ListBoxFindsAndSelectsRegardlessOfCase) {
+  TForm* f = form();
+  auto* lb = make<TListBox>(f, 10, 10, 120, 100);
+  for (const char* s : {"Alpha", "beta", "Gamma", "alphabet"}) lb->Items()->Add(s);
+  HWND h = lb->Handle();
+  struct Case {
+    UINT msg;
+    int after;
+    const char* text;
+    int want;
+  } const cases[] = {
+      {LB_FINDSTRINGEXACT, -1, "ALPHA", 0},
+      {LB_FINDSTRINGEXACT, -1, "Beta", 1},
+      {LB_FINDSTRINGEXACT, 0, "alpha", 0},  // wraps round to the start
+      {LB_FINDSTRINGEXACT, -1, "alph", LB_ERR},
+      {LB_FINDSTRING, 0, "ALPH", 3},        // prefix, after item 0
+      {LB_FINDSTRING, -1, "gam", 2},
+      {LB_FINDSTRING, -1, "delta", LB_ERR},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(SendMessage(h, c.msg, WPARAM(c.after), LPARAM(c.text)), c.want) << c.text;
+  EXPECT_EQ(lb->Items()->IndexOf("GAMMA"), 2);
+  EXPECT_EQ(SendMessage(h, LB_SELECTSTRING, WPARAM(-1), LPARAM("BE")), 1);
+  EXPECT_EQ(lb->ItemIndex(), 1);
+  EXPECT_EQ(SendMessage(h, LB_SETCURSEL, 3, 0), 3);
+  EXPECT_EQ(SendMessage(h, LB_GETCURSEL, 0, 0), 3);
+  SendMessage(h, LB_DELETESTRING, 0, 0);
+  EXPECT_EQ(lb->ItemIndex(), 2);  // the selection moves with its item
+  SendMessage(h, LB_INSERTSTRING, 0, LPARAM("zero"));
+  EXPECT_EQ(lb->Items()->Strings(0), "zero");
+  EXPECT_EQ(lb->ItemIndex(), 3);
+}
+
+TEST_F(StdCtrlsTest, OwnerDrawVariableAsksEachItemsHeightOnce) {
+  TForm* f = form();
+  auto* lb = make<TListBox>(f, 10, 10, 150, 120);
+  lb->SetStyle(lbOwnerDrawVariable);
+  std::vector<Integer> asked;
+  lb->OnMeasureItem = [&](TWinControl*, Integer index, Integer& height) {
+    asked.push_back(index);
+    height = 10 + index * 5;
+  };
+  std::vector<Integer> drawn;
+  lb->OnDrawItem = [&](TWinControl*, Integer index, TRect, TOwnerDrawState) { drawn.push_back(index); };
+  showAndFocus(f, lb);
+  for (const char* s : {"a", "b", "c"}) lb->Items()->Add(s);
+  lb->Invalidate();
+  lb->Update();
+  lb->Repaint();
+  EXPECT_EQ(asked, (std::vector<Integer>{0, 1, 2}));
+  EXPECT_FALSE(drawn.empty());
+  EXPECT_EQ(lb->ItemRect(1), (TRect{0, 10, lb->ClientWidth(), 25}));
+  EXPECT_EQ(lb->ItemAtPos({5, 30}, true), 2);
+  EXPECT_EQ(lb->ItemAtPos({5, 100}, true), -1);
+  EXPECT_EQ(lb->ItemAtPos({5, 100}, false), 3);
+}
+
+TEST_F(StdCtrlsTest, ListBoxMouseAndKeysNotifyItsOwner) {
+  TForm* f = form();
+  auto* lb = make<TListBox>(f, 10, 10, 120, 100);
+  for (const char* s : {"one", "two", "three"}) lb->Items()->Add(s);
+  int clicks = 0, dbl = 0;
+  lb->OnClick = [&](TObject*) { ++clicks; };
+  lb->OnDblClick = [&](TObject*) { ++dbl; };
+  showAndFocus(f, lb);
+  int ih = lb->ItemHeight();
+  click(lb, 5, ih + ih / 2);
+  EXPECT_EQ(lb->ItemIndex(), 1);
+  EXPECT_EQ(clicks, 1);
+  SimulateKey(VK_DOWN, true);
+  SimulateKey(VK_DOWN, false);
+  Application->ProcessMessages();
+  EXPECT_EQ(lb->ItemIndex(), 2);
+  EXPECT_EQ(clicks, 2);
+  lb->SetItemIndex(0);  // by program: no notification
+  EXPECT_EQ(clicks, 2);
+  click(lb, 5, ih / 2);
+  click(lb, 5, ih / 2);
+  EXPECT_EQ(dbl, 1);
+}
+
+TEST_F(StdCtrlsTest, ListBoxTopIndexAndMultiSelect) {
+  TForm* f = form();
+  auto* lb = make<TListBox>(f, 10, 10, 120, 60);
+  for (int i = 0; i < 20; ++i) lb->Items()->Add(Format("item %d", {i}));
+  HWND h = lb->Handle();
+  EXPECT_EQ(SendMessage(h, LB_GETTOPINDEX, 0, 0), 0);
+  lb->SetItemIndex(10);
+  EXPECT_GT(lb->TopIndex(), 0);  // scrolled into view
+  lb->SetTopIndex(19);
+  EXPECT_LT(lb->TopIndex(), 19);  // the last page stays full
+  lb->SetMultiSelect(true);
+  EXPECT_EQ(lb->Items()->Count(), 20);  // kept over the new window
+  lb->SetSelected(2, true);
+  lb->SetSelected(5, true);
+  EXPECT_EQ(lb->SelCount(), 2);
+  EXPECT_TRUE(lb->Selected(5));
+  EXPECT_FALSE(lb->Selected(4));
+  EXPECT_EQ(SendMessage(lb->Handle(), LB_SETCURSEL, 1, 0), LB_ERR);
+}
+
+// ---- COMBOBOX ----
+
+TEST_F(StdCtrlsTest, DropDownListIsAPopupThatLeavesTheFormActive) {
+  TForm* f = form(300, 200, 50, 50);
+  auto* cb = make<TComboBox>(f, 10, 10, 120, 24);
+  cb->SetStyle(csDropDownList);
+  for (const char* s : {"red", "green", "blue"}) cb->Items()->Add(s);
+  int changes = 0, drops = 0, closes = 0;
+  cb->OnChange = [&](TObject*) {
+    ++changes;
+    EXPECT_FALSE(cb->DroppedDown());  // closed before the change is told
+  };
+  cb->OnDropDown = [&](TObject*) { ++drops; };
+  cb->OnCloseUp = [&](TObject*) { ++closes; };
+  showAndFocus(f, cb);
+  ASSERT_EQ(GetActiveWindow(), f->Handle());
+  click(cb, 5, 5);
+  ASSERT_TRUE(cb->DroppedDown());
+  EXPECT_EQ(drops, 1);
+  TRect dropped;
+  SendMessage(cb->Handle(), CB_GETDROPPEDCONTROLRECT, 0, LPARAM(&dropped));
+  HWND list = WindowFromPoint({dropped.Left + 5, dropped.Top + 5});
+  ASSERT_NE(list, nullptr);
+  EXPECT_TRUE(GetWindowLong(list, GWL_STYLE) & WS_POPUP);
+  EXPECT_EQ(GetActiveWindow(), f->Handle());
+  // Clicking the second item picks it and closes the list.
+  int ih = int(SendMessage(cb->Handle(), CB_GETITEMHEIGHT, 0, 0));
+  SimulateClick(dropped.Left + 5, dropped.Top + 1 + ih + ih / 2);
+  Application->ProcessMessages();
+  EXPECT_FALSE(cb->DroppedDown());
+  EXPECT_FALSE(IsWindowVisible(list));
+  EXPECT_EQ(cb->ItemIndex(), 1);
+  EXPECT_EQ(cb->GetText(), "green");
+  EXPECT_EQ(changes, 1);
+  EXPECT_EQ(closes, 1);
+  EXPECT_EQ(GetActiveWindow(), f->Handle());
+  EXPECT_EQ(FindControl(GetFocus()), cb);
+  // A click elsewhere closes it without a change.
+  click(cb, 5, 5);
+  ASSERT_TRUE(cb->DroppedDown());
+  click(f, 250, 150);
+  EXPECT_FALSE(cb->DroppedDown());
+  EXPECT_EQ(cb->ItemIndex(), 1);
+  EXPECT_EQ(changes, 1);
+}
+
+TEST_F(StdCtrlsTest, ComboBoxKeysAndEditField) {
+  TForm* f = form(300, 200, 50, 50);
+  auto* cb = make<TComboBox>(f, 10, 10, 120, 24);
+  for (const char* s : {"red", "green", "blue"}) cb->Items()->Add(s);
+  int changes = 0;
+  cb->OnChange = [&](TObject*) { ++changes; };
+  showAndFocus(f, cb);
+  SimulateKey(VK_DOWN, true);
+  SimulateKey(VK_DOWN, false);
+  Application->ProcessMessages();
+  EXPECT_EQ(cb->ItemIndex(), 0);
+  EXPECT_EQ(cb->GetText(), "red");
+  EXPECT_EQ(changes, 1);
+  type("x");  // the edit field types over its selected text
+  EXPECT_EQ(cb->GetText(), "x");
+  EXPECT_EQ(changes, 2);
+  EXPECT_EQ(SendMessage(cb->Handle(), CB_FINDSTRINGEXACT, WPARAM(-1), LPARAM("BLUE")), 2);
+  cb->SetItemIndex(2);
+  EXPECT_EQ(cb->GetText(), "blue");
+}
+
+// ---- BUTTON ----
+
+TEST_F(StdCtrlsTest, ButtonsClickAndCloseModalForms) {
+  TForm* f = form();
+  auto* ok = make<TButton>(f, 10, 10, 75, 25);
+  ok->SetModalResult(mrOk);
+  ok->SetDefault(true);
+  auto* cancel = make<TButton>(f, 100, 10, 75, 25);
+  cancel->SetModalResult(mrCancel);
+  cancel->SetCancel(true);
+  auto* edit = make<TEdit>(f, 10, 50, 100, 24);
+  int clicks = 0;
+  ok->OnClick = [&](TObject*) { ++clicks; };
+  f->OnShow = [&](TObject*) {
+    edit->SetFocus();
+    SimulateKey(VK_RETURN, true);
+    SimulateKey(VK_RETURN, false);
+  };
+  EXPECT_EQ(f->ShowModal(), mrOk);
+  EXPECT_EQ(clicks, 1);
+  f->OnShow = [&](TObject*) {
+    SimulateKey(VK_ESCAPE, true);
+    SimulateKey(VK_ESCAPE, false);
+  };
+  EXPECT_EQ(f->ShowModal(), mrCancel);
+  f->OnShow = [&](TObject*) {
+    TPoint p = ok->ClientToScreen({10, 10});
+    SimulateClick(p.X, p.Y);
+  };
+  EXPECT_EQ(f->ShowModal(), mrOk);
+  EXPECT_EQ(clicks, 2);
+}
+
+TEST_F(StdCtrlsTest, CheckBoxesAndRadioButtons) {
+  TForm* f = form();
+  auto* cb = make<TCheckBox>(f, 10, 10, 100, 17);
+  cb->SetAllowGrayed(true);
+  auto* r1 = make<TRadioButton>(f, 10, 40, 100, 17);
+  auto* r2 = make<TRadioButton>(f, 10, 60, 100, 17);
+  int clicks = 0;
+  cb->OnClick = [&](TObject*) { ++clicks; };
+  showAndFocus(f, cb);
+  TCheckBoxState seen[3];
+  for (auto& s : seen) {
+    click(cb, 5, 8);
+    s = cb->State();
+  }
+  EXPECT_EQ(seen[0], cbGrayed);
+  EXPECT_EQ(seen[1], cbChecked);
+  EXPECT_EQ(seen[2], cbUnchecked);
+  EXPECT_EQ(clicks, 3);
+  EXPECT_EQ(SendMessage(cb->Handle(), BM_GETCHECK, 0, 0), BST_UNCHECKED);
+  click(r1, 5, 8);
+  EXPECT_TRUE(r1->Checked());
+  click(r2, 5, 8);
+  EXPECT_TRUE(r2->Checked());
+  EXPECT_FALSE(r1->Checked());
+  EXPECT_EQ(SendMessage(r1->Handle(), BM_GETCHECK, 0, 0), BST_UNCHECKED);
+}
+
+// ---- form descriptions and the look ----
+
+class TStdDemoForm : public TForm {
+  DECLARE_CLASS(TStdDemoForm, TForm)
+  explicit TStdDemoForm(TComponent* owner) : TForm(owner) {}
+  TEdit* Edit1 = nullptr;
+  TListBox* ListBox1 = nullptr;
+  TComboBox* ComboBox1 = nullptr;
+  TButton* Button1 = nullptr;
+  TMemo* Memo1 = nullptr;
+  TCheckBox* CheckBox1 = nullptr;
+  TRadioButton* RadioButton1 = nullptr;
+  TLabel* Label1 = nullptr;
+  TGroupBox* GroupBox1 = nullptr;
+};
+IMPLEMENT_CLASS(TStdDemoForm, p) {
+  p.Field("Edit1", &TStdDemoForm::Edit1);
+  p.Field("ListBox1", &TStdDemoForm::ListBox1);
+  p.Field("ComboBox1", &TStdDemoForm::ComboBox1);
+  p.Field("Button1", &TStdDemoForm::Button1);
+  p.Field("Memo1", &TStdDemoForm::Memo1);
+  p.Field("CheckBox1", &TStdDemoForm::CheckBox1);
+  p.Field("RadioButton1", &TStdDemoForm::RadioButton1);
+  p.Field("Label1", &TStdDemoForm::Label1);
+  p.Field("GroupBox1", &TStdDemoForm::GroupBox1);
+}
+
+const char* kDemo = R"(object StdDemoForm: TStdDemoForm
+  Left = 0
+  Top = 0
+  Width = 420
+  Height = 300
+  Caption = 'Standard controls'
+  Color = clBtnFace
+  object Label1: TLabel
+    Left = 12
+    Top = 14
+    Width = 60
+    Height = 13
+    Caption = '&Name:'
+    FocusControl = Edit1
+  end
+  object Edit1: TEdit
+    Left = 70
+    Top = 10
+    Width = 150
+    Height = 21
+    CharCase = ecUpperCase
+    MaxLength = 20
+    TabOrder = 0
+    Text = 'SCOTT'
+  end
+  object ComboBox1: TComboBox
+    Left = 240
+    Top = 10
+    Width = 150
+    Height = 21
+    Style = csDropDownList
+    DropDownCount = 5
+    Items.Strings = (
+      'Inner'
+      'Left outer'
+      'Right outer')
+    TabOrder = 1
+  end
+  object ListBox1: TListBox
+    Left = 12
+    Top = 44
+    Width = 120
+    Height = 100
+    ItemHeight = 16
+    Items.Strings = (
+      'EMP'
+      'DEPT'
+      'SALGRADE')
+    TabOrder = 2
+  end
+  object Memo1: TMemo
+    Left = 144
+    Top = 44
+    Width = 150
+    Height = 100
+    Lines.Strings = (
+      'select *'
+      'from emp')
+    ScrollBars = ssVertical
+    TabOrder = 3
+  end
+  object GroupBox1: TGroupBox
+    Left = 12
+    Top = 156
+    Width = 200
+    Height = 80
+    Caption = 'Options'
+    TabOrder = 4
+    object CheckBox1: TCheckBox
+      Left = 12
+      Top = 20
+      Width = 150
+      Height = 17
+      Caption = 'Distinct rows'
+      Checked = True
+      State = cbChecked
+      TabOrder = 0
+    end
+    object RadioButton1: TRadioButton
+      Left = 12
+      Top = 46
+      Width = 150
+      Height = 17
+      Caption = 'Ascending'
+      Checked = True
+      TabOrder = 1
+    end
+  end
+  object Button1: TButton
+    Left = 310
+    Top = 250
+    Width = 75
+    Height = 25
+    Caption = 'OK'
+    Default = True
+    ModalResult = 1
+    TabOrder = 5
+  end
+end
+)";
+
+TEST_F(StdCtrlsTest, ControlsLoadFromAFormDescriptionAndDrawTheClassicLook) {
+  RegisterStdCtrls();
+  auto* f = new TStdDemoForm(nullptr);
+  owned.push_back(f);
+  StringToComponent(kDemo, f);
+  ASSERT_NE(f->Edit1, nullptr);
+  EXPECT_EQ(f->Edit1->CharCase(), ecUpperCase);
+  EXPECT_EQ(f->Edit1->MaxLength(), 20);
+  EXPECT_EQ(f->Edit1->GetText(), "SCOTT");
+  EXPECT_EQ(f->ComboBox1->Style(), csDropDownList);
+  EXPECT_EQ(f->ComboBox1->DropDownCount(), 5);
+  EXPECT_EQ(f->ComboBox1->Items()->Count(), 3);
+  EXPECT_EQ(f->ListBox1->Items()->Strings(2), "SALGRADE");
+  EXPECT_EQ(f->Memo1->Lines()->Count(), 2);
+  EXPECT_EQ(f->Memo1->ScrollBars(), ssVertical);
+  EXPECT_TRUE(f->CheckBox1->Checked());
+  EXPECT_TRUE(f->RadioButton1->Checked());
+  EXPECT_EQ(f->RadioButton1->Parent(), f->GroupBox1);
+  EXPECT_TRUE(f->Button1->Default());
+  EXPECT_EQ(f->Button1->ModalResult(), mrOk);
+  EXPECT_EQ(f->Label1->FocusControl(), f->Edit1);
+  f->ComboBox1->SetItemIndex(1);
+  f->ListBox1->SetItemIndex(1);
+  f->Show();
+  f->Edit1->SetFocus();
+  Application->ProcessMessages();
+  // The written description carries the same values back.
+  String written = ComponentToString(f);
+  EXPECT_NE(written.find("CharCase = ecUpperCase"), String::npos);
+  EXPECT_NE(written.find("'SALGRADE'"), String::npos);
+  // The look: button face around, a white field in the edit, highlighted list selection.
+  auto pixel = [](TWinControl* c, int x, int y) {
+    HDC dc = GetDC(c->Handle());
+    COLORREF color = GetPixel(dc, x, y);
+    ReleaseDC(c->Handle(), dc);
+    return color;
+  };
+  EXPECT_EQ(pixel(f, 400, 200), GetSysColor(COLOR_BTNFACE));
+  EXPECT_EQ(pixel(f->Edit1, f->Edit1->ClientWidth() - 4, 3), GetSysColor(COLOR_WINDOW));
+  EXPECT_EQ(pixel(f->ListBox1, f->ListBox1->ClientWidth() - 4, 16 + 8), GetSysColor(COLOR_HIGHLIGHT));
+  EXPECT_EQ(pixel(f->GroupBox1, 2, f->GroupBox1->ClientHeight() - 2), GetSysColor(COLOR_BTNSHADOW));  // etched frame
+  if (const char* dir = std::getenv("VELTRANE_PNG_DIR")) SaveWindowToPng(f->Handle(), (String(dir) + "/stdctrls.png").c_str());
+}
+
+}  // namespace
