@@ -317,10 +317,14 @@ TCustomDCGroupBar::TCustomDCGroupBar(TComponent* owner) : TCustomControl(owner) 
 }
 
 TCustomDCGroupBar::~TCustomDCGroupBar() {
-  // Reached without BeforeDestruction only when the bar went out of scope.
+  // Groups are left here only when the bar went out of scope without Free.
   FDestroyingGroups = true;
-  for (TDCOutBarGroup* g : FGroups) g->FGroupBar = nullptr;
-  FGroups.clear();
+  while (!FGroups.empty()) {
+    TDCOutBarGroup* g = FGroups.back();
+    FGroups.pop_back();
+    g->FGroupBar = nullptr;
+    delete g;
+  }
 }
 
 void TCustomDCGroupBar::BeforeDestruction() {

@@ -393,6 +393,13 @@ TEST_F(OutBarTest, ClickingACaptionActivatesItsGroupOnlyWhenReleasedOnIt) {
 
   click(bar, 10, 190);
   EXPECT_EQ(bar->ActiveGroupIndex(), 2);
+  // The hand over captions, the bar's own cursor over the page.
+  moveTo(bar->ClientToScreen({10, 10}));
+  SendMessage(bar->Handle(), WM_SETCURSOR, WPARAM(bar->Handle()), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+  EXPECT_EQ(GetCursor(), Screen->Cursors(crHandPoint));
+  moveTo(bar->ClientToScreen({10, 100}));
+  SendMessage(bar->Handle(), WM_SETCURSOR, WPARAM(bar->Handle()), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+  EXPECT_NE(GetCursor(), Screen->Cursors(crHandPoint));
   // Disabled captions do not react.
   bar->Groups(1)->SetEnabled(false);
   click(bar, 10, 30);
