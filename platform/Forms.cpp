@@ -153,6 +153,13 @@ void TCustomForm::Notification(TComponent* component, TOperation operation) {
   }
 }
 
+TRect TCustomForm::GetClientRect() {
+  TRect r = TWinControl::GetClientRect();
+  // Before the window exists its frame has no bar yet: the bar's room is taken here.
+  if (!FHandle && FMenu && !FParent && !FParentWindow) r.Bottom = std::max(0, r.Bottom - GetSystemMetrics(SM_CYMENU));
+  return r;
+}
+
 void TCustomForm::SetMenu(TMainMenu* value) {
   if (FMenu == value) return;
   if (FMenu) FMenu->SetWindowHandle(nullptr);

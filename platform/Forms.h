@@ -56,6 +56,7 @@ class TCustomForm : public TWinControl {
   // The menu bar shown above the client area.
   TMainMenu* Menu() const { return FMenu; }
   void SetMenu(TMainMenu* value);
+  TRect GetClientRect() override;
   bool KeyPreview() const { return FKeyPreview; }
   void SetKeyPreview(bool v) { FKeyPreview = v; }
   TWinControl* ActiveControl() const { return FActiveControl; }

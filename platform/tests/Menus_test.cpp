@@ -561,6 +561,12 @@ TEST_F(MenuBarTest, AFormWithAMenuGivesTheBarRoomAboveItsClient) {
   f->HandleNeeded();
   EXPECT_EQ(GetMenu(f->Handle()), bar->Handle());
   EXPECT_EQ(f->ClientHeight(), before - GetSystemMetrics(SM_CYMENU));
+  // A client height set before the window exists holds once it is shown.
+  TForm* g = barForm();
+  g->SetMenu(bar);
+  g->SetClientHeight(150);
+  g->Show();
+  EXPECT_EQ(g->ClientHeight(), 150);
 }
 
 TEST_F(MenuBarTest, KeyboardReachesTheBarThroughAltAndF10) {
