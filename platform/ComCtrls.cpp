@@ -342,6 +342,49 @@ void TCustomTabControl::Dispatch(TMessage& m) {
   TCustomControl::Dispatch(m);
 }
 
+namespace {
+// A tab's three closed sides: light towards the top and left, shadow and dark
+// shadow towards the bottom and right, corners cut by a pixel.
+void DrawTabEdges(TCanvas* c, const TRect& r, TTabPosition pos) {
+  Integer L = r.Left, T = r.Top, R = r.Right, B = r.Bottom;
+  TColor hi = clBtnHighlight, sh = clBtnShadow, dk = cl3DDkShadow;
+  auto line = [&](TColor col, TRect l) { FillSolid(c, l, col); };
+  switch (pos) {
+    case tpTop:
+      line(hi, {L, T + 2, L + 1, B});
+      line(hi, {L + 1, T + 1, L + 2, T + 2});
+      line(hi, {L + 2, T, R - 2, T + 1});
+      line(sh, {R - 2, T + 1, R - 1, B});
+      line(dk, {R - 1, T + 2, R, B});
+      break;
+    case tpBottom:
+      line(hi, {L, T, L + 1, B - 2});
+      line(sh, {L + 2, B - 2, R - 2, B - 1});
+      line(dk, {L + 2, B - 1, R - 2, B});
+      line(dk, {R - 2, B - 2, R - 1, B - 1});
+      line(sh, {R - 2, T, R - 1, B - 2});
+      line(dk, {R - 1, T, R, B - 2});
+      break;
+    case tpLeft:
+      line(hi, {L + 2, T, R, T + 1});
+      line(hi, {L + 1, T + 1, L + 2, T + 2});
+      line(hi, {L, T + 2, L + 1, B - 2});
+      line(sh, {L + 2, B - 2, R, B - 1});
+      line(dk, {L + 2, B - 1, R, B});
+      line(dk, {L + 1, B - 2, L + 2, B - 1});
+      break;
+    case tpRight:
+      line(hi, {L, T, R - 2, T + 1});
+      line(dk, {R - 2, T + 1, R - 1, T + 2});
+      line(sh, {R - 2, T + 2, R - 1, B - 2});
+      line(dk, {R - 1, T + 2, R, B - 2});
+      line(sh, {L, B - 2, R - 2, B - 1});
+      line(dk, {L, B - 1, R - 2, B});
+      break;
+  }
+}
+}  // namespace
+
 void TCustomTabControl::Paint() {
   TCanvas* c = Canvas();
   TRect client = ClientRect();
@@ -371,11 +414,7 @@ void TCustomTabControl::Paint() {
         }
       }
       FillSolid(c, r, Color());
-      UINT sides = FTabPosition == tpTop      ? BF_LEFT | BF_TOP | BF_RIGHT
-                   : FTabPosition == tpBottom ? BF_LEFT | BF_BOTTOM | BF_RIGHT
-                   : FTabPosition == tpLeft   ? BF_LEFT | BF_TOP | BF_BOTTOM
-                                              : BF_RIGHT | BF_TOP | BF_BOTTOM;
-      Edge(c, r, EDGE_RAISED, sides | BF_SOFT);
+      DrawTabEdges(c, r, FTabPosition);
     }
     TRect t = r;
     InflateRect(&t, -6, -2);

@@ -124,6 +124,7 @@ TEST_F(ComCtrlsTest, TabPositionDecidesWhereThePagesGo) {
     TRect t = pc->TabRect(0);
     TRect both;
     EXPECT_FALSE(IntersectRect(&both, &t, &d)) << int(c.pos);
+    savePng(f, ("tabs-" + IntToStr(int(c.pos)) + ".png").c_str());
   }
 }
 

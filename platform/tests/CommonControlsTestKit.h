@@ -37,6 +37,8 @@ inline COLORREF sys(TColor c) { return COLORREF(ColorToRGB(c)); }
 
 // Saves the form's pixels when VELTRANE_PNG_DIR names a folder.
 inline void savePng(TWinControl* f, const char* name) {
+  Application->ProcessMessages();
+  UpdateWindow(f->Handle());
   if (const char* dir = std::getenv("VELTRANE_PNG_DIR"))
     SaveWindowToPng(f->Handle(), (String(dir) + "/" + name).c_str());
 }
