@@ -284,6 +284,66 @@ void TDCOutBarGroup::Dispatch(TMessage& m) {
 }
 
 // ===========================================================================
+// The caption editor
+
+IMPLEMENT_CLASS(TDCOutBarGroupEdit, p) {}
+
+TDCOutBarGroupEdit::TDCOutBarGroupEdit(TComponent* owner) : TCustomEdit(owner) {
+  FVisible = false;
+  SetBorderStyle(bsNone);
+}
+
+void TDCOutBarGroupEdit::CreateParams(TCreateParams& params) {
+  TCustomEdit::CreateParams(params);
+  params.Style |= WS_BORDER;
+}
+
+TCustomDCGroupBar* TDCOutBarGroupEdit::Bar() const { return dynamic_cast<TCustomDCGroupBar*>(Owner()); }
+
+void TDCOutBarGroupEdit::Commit() {
+  TCustomDCGroupBar* bar = Bar();
+  if (bar && FGroupIndex >= 0 && FGroupIndex < bar->GroupCount()) bar->Groups(FGroupIndex)->SetCaption(Text());
+}
+
+void TDCOutBarGroupEdit::KeyDown(Word& key, TShiftState shift) {
+  if (key == VK_RETURN) {
+    key = 0;
+    FDone = true;
+    Commit();
+    Hide();
+    return;
+  }
+  if (key == VK_ESCAPE) {
+    key = 0;
+    FDone = true;
+    Hide();
+    return;
+  }
+  TCustomEdit::KeyDown(key, shift);
+}
+
+void TDCOutBarGroupEdit::Dispatch(TMessage& m) {
+  switch (m.Msg) {
+    case WM_GETDLGCODE:
+      // Enter and Esc are ours, not the form's default and cancel buttons.
+      TCustomEdit::Dispatch(m);
+      m.Result |= DLGC_WANTALLKEYS;
+      return;
+    case WM_KILLFOCUS:
+      TCustomEdit::Dispatch(m);
+      if (!FDone && Visible()) {
+        FDone = true;
+        Commit();
+        Hide();
+      }
+      return;
+    default:
+      break;
+  }
+  TCustomEdit::Dispatch(m);
+}
+
+// ===========================================================================
 // The group bar
 
 IMPLEMENT_CLASS(TCustomDCGroupBar, p) {}
@@ -314,6 +374,8 @@ TCustomDCGroupBar::TCustomDCGroupBar(TComponent* owner) : TCustomControl(owner) 
   FDragTimer->SetEnabled(false);
   FDragTimer->SetInterval(DragHoverInterval);
   FDragTimer->SetOnTimer(TNotifyEvent(this, &TCustomDCGroupBar::DragTimerTick));
+  FCaptionEditor = new TDCOutBarGroupEdit(this);
+  FCaptionEditor->SetParent(this);
 }
 
 TCustomDCGroupBar::~TCustomDCGroupBar() {
@@ -520,6 +582,10 @@ void TCustomDCGroupBar::SetActiveGroupIndex(Integer value) {
   if (value < 0 || value >= GroupCount())
     RaiseErrorFmt(DCMessage(SDCInvalidActiveGroupIndex), {0, GroupCount() - 1});
   if (!CanSelectGroup(value)) return;
+  if (EditingIndex() != -1) {
+    HideCaptionEditor();
+    return;
+  }
   TDCOutBarGroup* newGroup = FGroups[size_t(value)];
   if (!FApplyingDeferred && !Changing(newGroup)) return;
 
@@ -621,7 +687,13 @@ void TCustomDCGroupBar::RealignActiveGroup() {
   Invalidate();
 }
 
-void TCustomDCGroupBar::HideCaptionEditor() {}
+void TCustomDCGroupBar::HideCaptionEditor() {
+  if (FCaptionEditor && FCaptionEditor->Visible()) FCaptionEditor->Hide();
+}
+
+Integer TCustomDCGroupBar::EditingIndex() const {
+  return FCaptionEditor && FCaptionEditor->Visible() ? FCaptionEditor->GroupIndex() : -1;
+}
 
 void TCustomDCGroupBar::Loaded() {
   TCustomControl::Loaded();
@@ -838,8 +910,9 @@ void TCustomDCGroupBar::SetHotIndex(Integer index) {
   const Integer old = FHotIndex;
   FHotIndex = index;
   if (!CanPaintNow()) return;
-  if (old >= 0 && old < GroupCount()) PaintCaption(old);
-  if (index >= 0) PaintCaption(index);
+  const Integer editing = EditingIndex();
+  if (old >= 0 && old < GroupCount() && old != editing) PaintCaption(old);
+  if (index >= 0 && index != editing) PaintCaption(index);
 }
 
 void TCustomDCGroupBar::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
@@ -917,7 +990,8 @@ void TCustomDCGroupBar::Dispatch(TMessage& m) {
       if (HWND(m.WParam) == Handle() && LOWORD(std::uintptr_t(m.LParam)) == HTCLIENT && Screen) {
         TPoint p = CursorInClient();
         const bool ctrl = GetShiftStateNow().Contains(ssCtrl);
-        if (GetGroupAt(p.X, p.Y) != -1 && (!IsDesigning() || ctrl)) {
+        const Integer i = GetGroupAt(p.X, p.Y);
+        if (i != -1 && i != EditingIndex() && (!IsDesigning() || ctrl)) {
           ::SetCursor(Screen->Cursors(crHandPoint));
           m.Result = 1;
           return;
@@ -947,5 +1021,6 @@ void TCustomDCGroupBar::Dispatch(TMessage& m) {
 }
 
 void RegisterOutBarClasses() {
-  RegisterClasses({TDCGroupBar::StaticClass(), TDCOutBarGroup::StaticClass(), TDCScrollButton::StaticClass()});
+  RegisterClasses({TDCGroupBar::StaticClass(), TDCOutBarGroup::StaticClass(), TDCScrollButton::StaticClass(),
+                   TDCOutBarGroupEdit::StaticClass()});
 }

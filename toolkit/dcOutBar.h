@@ -7,6 +7,7 @@
 
 #include "platform/Controls.h"
 #include "platform/ExtCtrls.h"
+#include "platform/StdCtrls.h"
 #include "toolkit/dcOutCommon.h"
 
 // ---------------------------------------------------------------------------
@@ -118,8 +119,31 @@ private:
   bool FPlacing = false;
 };
 
-// The caption editor the bar owns; the bar hides, commits and cancels it.
-class TDCOutBarGroupEdit;
+// The in-place caption editor the bar owns (hidden, the bar its parent).
+// Enter writes its text to the group's caption, Esc cancels, leaving it
+// writes too. The bar never opens it itself: whoever does sets GroupIndex,
+// places and shows it.
+class TDCOutBarGroupEdit : public TCustomEdit {
+  DECLARE_CLASS(TDCOutBarGroupEdit, TCustomEdit)
+  explicit TDCOutBarGroupEdit(TComponent* owner);
+  void Dispatch(TMessage& message) override;
+  Integer GroupIndex() const { return FGroupIndex; }
+  void SetGroupIndex(Integer value) {
+    FGroupIndex = value;
+    FDone = false;
+  }
+  bool Done() const { return FDone; }
+
+protected:
+  void CreateParams(TCreateParams& params) override;
+  void KeyDown(Word& key, TShiftState shift) override;
+
+private:
+  TCustomDCGroupBar* Bar() const;
+  void Commit();
+  Integer FGroupIndex = -1;
+  bool FDone = false;
+};
 
 class TCustomDCGroupBar : public TCustomControl {
   DECLARE_CLASS(TCustomDCGroupBar, TCustomControl)
@@ -216,6 +240,8 @@ private:
   bool IsDesigning() const { return ComponentState().Contains(csDesigning); }
   bool IsLoading() const { return ComponentState().Contains(csLoading); }
   TPoint CursorInClient();
+  // The group whose caption is being edited, or -1.
+  Integer EditingIndex() const;
 
   std::vector<TDCOutBarGroup*> FGroups;
   Integer FActiveGroupIndex = -1;

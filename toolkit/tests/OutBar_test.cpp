@@ -8,6 +8,7 @@
 
 #include "platform/ExtCtrls.h"
 #include "platform/Forms.h"
+#include "platform/StdCtrls.h"
 #include "platform/Streaming.h"
 #include "platform/WinGdi.h"
 
@@ -371,6 +372,67 @@ TEST_F(OutBarTest, CaptionChangesAskTheBarFirst) {
   EXPECT_EQ(g->Caption(), "Run Drill Down");
   EXPECT_EQ(log.asked, (std::vector<String>{"Forbidden", "Run Drill Down"}));
   EXPECT_EQ(log.changed, 1);
+}
+
+TEST_F(OutBarTest, TheCaptionEditorCommitsOnEnterAndLeavingAndCancelsOnEsc) {
+  TForm* f = form(300, 250, 40, 30);
+  TDCGroupBar* bar = threeGroupBar(f);
+  bar->SetFrequency(0);
+  auto* other = new TEdit(f);
+  other->SetParent(f);
+  other->SetBounds(200, 10, 60, 20);
+  f->Show();
+  Application->ProcessMessages();
+  TDCOutBarGroupEdit* editor = bar->CaptionEditor();
+  ASSERT_NE(editor, nullptr);
+  EXPECT_FALSE(editor->Visible());
+  EXPECT_EQ(editor->Parent(), bar);
+  auto open = [&](Integer index, const String& text) {
+    editor->SetGroupIndex(index);
+    editor->SetText(text);
+    TRect r = bar->GetCaptionRect(index);
+    editor->SetBounds(r.Left, r.Top, r.Width(), r.Height());
+    editor->Show();
+    editor->SetFocus();
+    Application->ProcessMessages();
+  };
+  auto key = [](BYTE vk) {
+    SimulateKey(vk, true);
+    SimulateKey(vk, false);
+    Application->ProcessMessages();
+  };
+
+  open(1, "Renamed");
+  key(VK_RETURN);
+  EXPECT_EQ(bar->Groups(1)->Caption(), "Renamed");
+  EXPECT_FALSE(editor->Visible());
+
+  open(2, "Dropped");
+  key(VK_ESCAPE);
+  EXPECT_EQ(bar->Groups(2)->Caption(), "New Group2");
+  EXPECT_FALSE(editor->Visible());
+  other->SetFocus();  // already done: leaving writes nothing
+  EXPECT_EQ(bar->Groups(2)->Caption(), "New Group2");
+
+  open(0, "Left behind");
+  other->SetFocus();
+  Application->ProcessMessages();
+  EXPECT_EQ(bar->Groups(0)->Caption(), "Left behind");
+  EXPECT_FALSE(editor->Visible());
+
+  // While it shows, a change of group only puts it away.
+  open(1, "Busy");
+  bar->SetActiveGroupIndex(2);
+  EXPECT_EQ(bar->ActiveGroupIndex(), 0);
+  EXPECT_FALSE(editor->Visible());
+  bar->SetActiveGroupIndex(2);
+  EXPECT_EQ(bar->ActiveGroupIndex(), 2);
+  // A group that has gone meanwhile is not written.
+  open(2, "Gone");
+  delete bar->Groups(2);
+  other->SetFocus();
+  Application->ProcessMessages();
+  EXPECT_EQ(bar->GroupCount(), 2);
 }
 
 // ---- mouse ----
