@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/CheckLst.h"
 #include "platform/Clipbrd.h"
 #include "platform/Forms.h"
+#include "platform/Mask.h"
 #include "platform/Streaming.h"
 #include "platform/tests/ControlsTestKit.h"
 
@@ -423,6 +425,8 @@ class TStdDemoForm : public TForm {
   TRadioButton* RadioButton1 = nullptr;
   TLabel* Label1 = nullptr;
   TGroupBox* GroupBox1 = nullptr;
+  TCheckListBox* CheckListBox1 = nullptr;
+  TMaskEdit* MaskEdit1 = nullptr;
 };
 IMPLEMENT_CLASS(TStdDemoForm, p) {
   p.Field("Edit1", &TStdDemoForm::Edit1);
@@ -434,6 +438,8 @@ IMPLEMENT_CLASS(TStdDemoForm, p) {
   p.Field("RadioButton1", &TStdDemoForm::RadioButton1);
   p.Field("Label1", &TStdDemoForm::Label1);
   p.Field("GroupBox1", &TStdDemoForm::GroupBox1);
+  p.Field("CheckListBox1", &TStdDemoForm::CheckListBox1);
+  p.Field("MaskEdit1", &TStdDemoForm::MaskEdit1);
 }
 
 const char* kDemo = R"(object StdDemoForm: TStdDemoForm
@@ -524,6 +530,28 @@ const char* kDemo = R"(object StdDemoForm: TStdDemoForm
       TabOrder = 1
     end
   end
+  object CheckListBox1: TCheckListBox
+    Left = 306
+    Top = 44
+    Width = 96
+    Height = 100
+    ItemHeight = 16
+    Items.Strings = (
+      'EMPNO'
+      'ENAME'
+      'SAL')
+    TabOrder = 6
+  end
+  object MaskEdit1: TMaskEdit
+    Left = 230
+    Top = 170
+    Width = 100
+    Height = 21
+    EditMask = '!99/99/0000;1;_'
+    MaxLength = 10
+    TabOrder = 7
+    Text = '12/31/1999'
+  end
   object Button1: TButton
     Left = 310
     Top = 250
@@ -539,6 +567,8 @@ end
 
 TEST_F(StdCtrlsTest, ControlsLoadFromAFormDescriptionAndDrawTheClassicLook) {
   RegisterStdCtrls();
+  RegisterCheckLst();
+  RegisterMask();
   auto* f = new TStdDemoForm(nullptr);
   owned.push_back(f);
   StringToComponent(kDemo, f);
@@ -558,6 +588,11 @@ TEST_F(StdCtrlsTest, ControlsLoadFromAFormDescriptionAndDrawTheClassicLook) {
   EXPECT_TRUE(f->Button1->Default());
   EXPECT_EQ(f->Button1->ModalResult(), mrOk);
   EXPECT_EQ(f->Label1->FocusControl(), f->Edit1);
+  EXPECT_EQ(f->CheckListBox1->Items()->Count(), 3);
+  EXPECT_EQ(f->MaskEdit1->EditMask(), "!99/99/0000;1;_");
+  EXPECT_TRUE(f->MaskEdit1->IsMasked());
+  EXPECT_EQ(f->MaskEdit1->GetText(), "12/31/1999");
+  f->CheckListBox1->SetChecked(1, true);
   f->ComboBox1->SetItemIndex(1);
   f->ListBox1->SetItemIndex(1);
   f->Show();
