@@ -261,8 +261,9 @@ class TCanvas : public TPersistent {
   TCanvas();
   ~TCanvas() override;
 
-  // The DC; a canvas without one asks CreateHandle and raises EInvalidOperation
-  // "Canvas does not allow drawing" when it still has none.
+  // The DC with the canvas's font, pen and brush selected; a canvas without
+  // one asks CreateHandle and raises EInvalidOperation "Canvas does not allow
+  // drawing" when it still has none.
   HDC Handle();
   // Selects the canvas's objects out of the old DC; the canvas never frees a DC.
   void SetHandle(HDC value);

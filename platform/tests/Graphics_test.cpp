@@ -267,6 +267,31 @@ TEST(GraphicsCanvas, MixesWithRawCallsOnItsHandle) {
   EXPECT_EQ(m.at(25, 25), COLORREF(clRed));
 }
 
+TEST(GraphicsCanvas, RawTextCallsOnItsHandleUseTheCanvasFont) {
+  MemCanvas m(200, 60);
+  TCanvas& c = m.canvas;
+  TSize small;
+  GetTextExtentPoint32(c.Handle(), "Wg", 2, &small);
+  c.Font()->SetSize(30);
+  c.Font()->SetColor(clRed);
+  TSize big;
+  GetTextExtentPoint32(c.Handle(), "Wg", 2, &big);
+  EXPECT_EQ(big.cx, c.TextWidth("Wg"));
+  EXPECT_EQ(big.cy, c.TextHeight("Wg"));
+  EXPECT_GT(big.cy, 2 * small.cy);
+
+  TRect r{0, 0, 200, 60};
+  EXPECT_EQ(DrawText(c.Handle(), "Wg", 2, &r, DT_CALCRECT | DT_SINGLELINE), big.cy);
+  EXPECT_EQ(r.Right, big.cx);
+  // Drawn in the font's colour and size: red well below a small line's height.
+  r = TRect{0, 0, 200, 60};
+  DrawText(c.Handle(), "Wg", 2, &r, DT_SINGLELINE);
+  int red = 0;
+  for (int y = small.cy + 2; y < big.cy; ++y)
+    for (int x = 0; x < big.cx; ++x) red += m.at(x, y) == COLORREF(clRed);
+  EXPECT_GT(red, 0);
+}
+
 TEST(GraphicsCanvas, WithoutAHandleItRefusesToDraw) {
   TCanvas c;
   try {
