@@ -63,9 +63,13 @@ TEST_F(WinInput, ClassCursorIsSetOverTheClientAndClipCursorBoundsThePointer) {
   SetCursorPos(0, 50);  // the border
   ProcessPendingMessages();
   EXPECT_EQ(GetStandardCursorId(GetCursor()), 32512);
-  EXPECT_EQ(GetNumberedCursor(-21), LoadCursor(nullptr, IDC_ARROW));
-  SetNumberedCursor(-21, LoadCursor(nullptr, IDC_HAND));
-  EXPECT_EQ(GetStandardCursorId(GetNumberedCursor(-21)), 32649);
+  // A number no unit registers (the class library's own run from -1 down to -22).
+  const int unregistered = -7321;
+  EXPECT_EQ(GetNumberedCursor(unregistered), LoadCursor(nullptr, IDC_ARROW));
+  SetNumberedCursor(unregistered, LoadCursor(nullptr, IDC_HAND));
+  EXPECT_EQ(GetStandardCursorId(GetNumberedCursor(unregistered)), 32649);
+  SetNumberedCursor(unregistered, nullptr);
+  EXPECT_EQ(GetNumberedCursor(unregistered), LoadCursor(nullptr, IDC_ARROW));
   TRect clip{10, 10, 20, 20};
   ClipCursor(&clip);
   SetCursorPos(100, 0);
