@@ -147,6 +147,26 @@ TEST_F(OutBarTest, NewGroupsGetNumberedDefaultCaptionsAndTheFirstBecomesActive) 
   EXPECT_EQ(bar.AddGroup()->Caption(), "New Group1");
 }
 
+TEST_F(OutBarTest, ABarMadeBeforeItsFormShowsItsPageOnceItIsPlaced) {
+  auto* bar = new TDCGroupBar(nullptr);
+  TDCOutBarGroup* g = bar->AddGroup();
+  bar->AddGroup();
+  EXPECT_EQ(g->BoundsRect(), bar->GetGroupRect());
+  TForm* f = form();
+  f->InsertComponent(bar);
+  bar->SetParent(f);
+  bar->SetBounds(0, 0, 160, 220);
+  auto* content = new TPanel(f);
+  content->SetParent(g);
+  content->SetAlign(alClient);
+  f->Show();
+  Application->ProcessMessages();
+  EXPECT_EQ(g->BoundsRect(), bar->GetGroupRect());
+  EXPECT_EQ(content->BoundsRect(), g->ClientRect());
+  EXPECT_TRUE(IsWindowVisible(content->Handle()));
+  EXPECT_FALSE(bar->Groups(1)->Visible());
+}
+
 TEST_F(OutBarTest, CaptionsStackAroundTheActivePageWhichTakesTheAdjoiningGaps) {
   TForm* f = form();
   TDCGroupBar* bar = threeGroupBar(f);
