@@ -109,6 +109,12 @@ protected:
   std::vector<TComponent*> owned;
 };
 
+String OutputDir() {
+  auto dir = std::filesystem::path(VELTRANE_BINARY_DIR) / "toolkit-pictures";
+  std::filesystem::create_directories(dir);
+  return dir.string();
+}
+
 struct EventLog {
   int changing = 0, changed = 0;
   bool allow = true;
@@ -538,6 +544,11 @@ TEST_F(OutBarTest, CaptionsAreDrawnInTheirStateColoursWithGapsBetweenThem) {
   EXPECT_EQ(count(2, clLime), 0);
   moveTo(bar->ClientToScreen({70, 188}));
   EXPECT_GT(count(2, clLime), 20);
+  SaveWindowToPng(f->Handle(), (OutputDir() + "/sidebar-hot.png").c_str());
+  press(bar->ClientToScreen({70, 188}), true);
+  EXPECT_TRUE(bar->PressedLook());
+  SaveWindowToPng(f->Handle(), (OutputDir() + "/sidebar-pressed.png").c_str());
+  press(bar->ClientToScreen({70, 188}), false);
 }
 
 TEST_F(OutBarTest, DraggingOverACaptionOpensItsGroupAfterHalfASecond) {
@@ -600,12 +611,6 @@ const char* const SideBarForm =
     "    end\n"
     "  end\n"
     "end\n";
-
-String OutputDir() {
-  auto dir = std::filesystem::path(VELTRANE_BINARY_DIR) / "toolkit-pictures";
-  std::filesystem::create_directories(dir);
-  return dir.string();
-}
 
 TEST_F(OutBarTest, ABarReadFromAFormDescriptionSwitchesPagesWhenTheSecondCaptionIsClicked) {
   auto* f = new TfrmSideBar(nullptr);
