@@ -1,4 +1,5 @@
 #include "platform/ExtCtrls.h"
+#include "platform/RadioGroup.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@ protected:
   void SetUp() override {
     ControlsTest::SetUp();
     RegisterExtCtrlsClasses();
+    RegisterRadioGroupClasses();
   }
 };
 }  // namespace
@@ -252,4 +254,51 @@ TEST_F(ExtCtrlsTest, ScrollBoxScrollsToChildrenBeyondItsClient) {
   far->SetTop(20);
   Application->ProcessMessages();
   EXPECT_FALSE(box->VertScrollBar()->IsScrollBarVisible());
+}
+
+TEST_F(ExtCtrlsTest, RadioGroupMakesAButtonPerItemInColumns) {
+  const char* text =
+      "object Form1: TForm\n"
+      "  Width = 300\n  Height = 200\n  BorderStyle = bsNone\n"
+      "  object Group: TRadioGroup\n"
+      "    Left = 8\n    Top = 8\n    Width = 210\n    Height = 105\n"
+      "    Caption = 'Join'\n    Columns = 2\n    ItemIndex = 1\n"
+      "    Items.Strings = (\n      'Inner'\n      'Left outer'\n      'Right outer')\n"
+      "  end\n"
+      "end\n";
+  auto* f = new TForm(nullptr);
+  owned.push_back(f);
+  StringToComponent(text, f);
+  auto* g = dynamic_cast<TRadioGroup*>(f->FindComponent("Group"));
+  ASSERT_NE(g, nullptr);
+  ASSERT_EQ(g->ButtonCount(), 3);
+  EXPECT_EQ(g->Buttons(1)->GetText(), "Left outer");
+  EXPECT_TRUE(g->Buttons(1)->Checked());
+  EXPECT_FALSE(g->Buttons(0)->Checked());
+  // Two columns: two buttons in the first, one in the second.
+  EXPECT_EQ(g->Buttons(0)->Left(), 8);
+  EXPECT_EQ(g->Buttons(2)->Left(), 8 + 100);
+  EXPECT_EQ(g->Buttons(2)->Top(), g->Buttons(0)->Top());
+  EXPECT_GT(g->Buttons(1)->Top(), g->Buttons(0)->Top());
+
+  int clicks = 0;
+  struct Counter : TObject {
+    int* n;
+    void Click(TObject*) { ++*n; }
+  } counter;
+  counter.n = &clicks;
+  g->OnClick = TNotifyEvent(&counter, &Counter::Click);
+  f->Show();
+  click(g->Buttons(2), 5, 5);
+  EXPECT_EQ(g->ItemIndex(), 2);
+  EXPECT_FALSE(g->Buttons(1)->Checked());
+  EXPECT_EQ(clicks, 1);
+  // Set by code: the buttons follow, no click.
+  g->SetItemIndex(-1);
+  for (Integer i = 0; i < 3; ++i) EXPECT_FALSE(g->Buttons(i)->Checked());
+  EXPECT_EQ(clicks, 1);
+  g->Items()->Delete(2);
+  EXPECT_EQ(g->ButtonCount(), 2);
+  // The buttons are not part of the description.
+  EXPECT_EQ(ComponentToString(f).find("TRadioButton"), String::npos);
 }
