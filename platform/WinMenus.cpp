@@ -758,6 +758,13 @@ UINT plainMouse(UINT m) {
   return m;
 }
 
+bool intact(const Tracker& t) {
+  if (t.bar && (!menuOf(HMENU(t.bar)) || !IsWindow(t.barWnd))) return false;
+  for (const Level& L : t.levels)
+    if (!menuOf(L.handle) || L.menu->items.size() != L.rects.size() || !IsWindow(L.wnd)) return false;
+  return true;
+}
+
 // The tracker in force while a menu runs (painting finds its levels through it).
 struct TrackerScope {
   Tracker* outer;
@@ -794,6 +801,17 @@ UINT_PTR run(Tracker& t) {
       // Eaten: the keys belong to the menu while it runs.
     } else {
       DispatchMessage(&msg);
+      // What ran may have destroyed the menus or the window, or changed the items under us.
+      if (!intact(t)) {
+        t.levels.erase(std::remove_if(t.levels.begin(), t.levels.end(),
+                                      [](const Level& L) { return !menuOf(L.handle); }),
+                       t.levels.end());
+        if (t.bar && (!menuOf(HMENU(t.bar)) || !IsWindow(t.barWnd))) {
+          t.bar = nullptr;
+          t.barWnd = nullptr;
+        }
+        cancel(t);
+      }
     }
     if (!t.done && GetCapture() != t.capture) cancel(t);  // someone else took the mouse
   }

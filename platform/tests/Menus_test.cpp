@@ -645,6 +645,32 @@ TEST_F(MenuBarTest, ClickingTheBarOpensItsMenuAndItemsRunByMouse) {
   EXPECT_EQ(GetActiveWindow(), f->Handle());
 }
 
+TEST_F(MenuBarTest, MenusChangedOrFreedWhileOpenCloseSafely) {
+  TForm* f = barForm();
+  f->SetMenu(bar);
+  f->Show();
+  Application->ProcessMessages();
+  // Items taken away under an open pop-up: it closes, choosing nothing.
+  auto* m = menu<TPopupMenu>();
+  item(m->Items(), "&One");
+  item(m->Items(), "&Two");
+  whenOpen([&] { m->Items()->Clear(); });
+  m->Popup(10, 10);
+  EXPECT_EQ(GetOpenMenuWindow(), nullptr);
+  // The form's menu freed while its bar runs.
+  whenOpen([&] {
+    delete bar;
+    std::erase(menus, static_cast<TComponent*>(bar));
+    bar = nullptr;
+  });
+  withKey(VK_MENU, [] { press('F'); });
+  Application->ProcessMessages();
+  EXPECT_EQ(GetOpenMenuWindow(), nullptr);
+  EXPECT_EQ(f->Menu(), nullptr);
+  EXPECT_EQ(GetMenu(f->Handle()), nullptr);
+  EXPECT_TRUE(clicked.empty());
+}
+
 // ---- form descriptions ----
 
 TEST_F(MenusTest, MenusLoadFromAFormDescriptionWithNestedItems) {
