@@ -750,6 +750,7 @@ TEST_F(MenuBarTest, RendersTheBarAndAnOpenMenu) {
   Application->ProcessMessages();
   COLORREF barPixel = 0;
   whenOpen([&] {
+    if (dir) SaveWindowToPng(GetOpenMenuWindow(), (String(dir) + "/menu-edit.png").c_str());
     press(VK_DOWN);  // from Paste to View
     press(VK_RIGHT);
     whenOpen([&] {
