@@ -165,4 +165,4 @@ void TCheckListBox::Dispatch(TMessage& m) {
   TCustomListBox::Dispatch(m);
 }
 
-void RegisterCheckLst() { RegisterClasses({TCheckListBox::StaticClass()}); }
+void RegisterCheckLstClasses() { RegisterClasses({TCheckListBox::StaticClass()}); }

@@ -40,4 +40,4 @@ private:
   bool FAllowGrayed = false;
   bool FFlat = true;
 };
-void RegisterCheckLst();
+void RegisterCheckLstClasses();

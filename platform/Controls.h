@@ -171,6 +171,8 @@ String CursorToString(TCursor cursor);
 TCursor StringToCursor(const String& s);
 
 // ---- Layout ----
+// Which way a scroll bar lies (scrolling controls and the scroll bar control).
+VELTRANE_ENUM(TScrollBarKind, sbHorizontal, sbVertical);
 VELTRANE_ENUM(TAlign, alNone, alTop, alBottom, alLeft, alRight, alClient, alCustom);
 using TAlignSet = TSet<TAlign>;
 VELTRANE_ENUM(TAnchorKind, akLeft, akTop, akRight, akBottom);

@@ -226,7 +226,6 @@ private:
 // ---------------------------------------------------------------------------
 // A scroll box: a bordered container whose scroll bars reach children placed
 // beyond its client area.
-VELTRANE_ENUM(TScrollBarKind, sbHorizontal, sbVertical);
 class TScrollingWinControl;
 
 class TControlScrollBar : public TPersistent {

@@ -23,4 +23,4 @@ void TCustomMaskEdit::SetEditMask(const String& value) {
   Invalidate();
 }
 
-void RegisterMask() { RegisterClasses({TMaskEdit::StaticClass()}); }
+void RegisterMaskClasses() { RegisterClasses({TMaskEdit::StaticClass()}); }

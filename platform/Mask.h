@@ -40,4 +40,4 @@ class TMaskEdit : public TCustomMaskEdit {
   explicit TMaskEdit(TComponent* owner) : TCustomMaskEdit(owner) {}
 };
 
-void RegisterMask();
+void RegisterMaskClasses();

@@ -1283,8 +1283,134 @@ void TCustomComboBox::Dispatch(TMessage& m) {
   TWinControl::Dispatch(m);
 }
 
-void RegisterStdCtrls() {
+// ===========================================================================
+// Scroll bar
+
+IMPLEMENT_CLASS(TScrollBar, p) {
+  p.Prop("Kind", &TScrollBar::Kind, &TScrollBar::SetKind).Default(sbHorizontal);
+  p.Prop("LargeChange", &TScrollBar::LargeChange, &TScrollBar::SetLargeChange).Default(1);
+  p.Prop("Max", &TScrollBar::Max, &TScrollBar::SetMax).Default(100);
+  p.Prop("Min", &TScrollBar::Min, &TScrollBar::SetMin).Default(0);
+  p.Prop("PageSize", &TScrollBar::PageSize, &TScrollBar::SetPageSize).Default(0);
+  p.Prop("Position", &TScrollBar::Position, &TScrollBar::SetPosition).Default(0);
+  p.Prop("SmallChange", &TScrollBar::SmallChange, &TScrollBar::SetSmallChange).Default(1);
+  p.Prop("TabStop", &TScrollBar::TabStop, &TScrollBar::SetTabStop).Default(true);
+  p.Prop("TabOrder", &TScrollBar::TabOrder, &TScrollBar::SetTabOrder);
+  p.Prop("OnChange", static_cast<TNotifyEvent TScrollBar::*>(&TScrollBar::OnChange));
+  p.Prop("OnScroll", static_cast<TScrollEvent TScrollBar::*>(&TScrollBar::OnScroll));
+}
+
+TScrollBar::TScrollBar(TComponent* owner) : TWinControl(owner) {
+  FControlStyle = TControlStyle{csFramed, csDoubleClicks};
+  FTabStop = true;
+  FParentColor = false;
+  FColor = clBtnFace;
+  SetBounds(0, 0, 121, GetSystemMetrics(SM_CYHSCROLL));
+}
+
+void TScrollBar::CreateParams(TCreateParams& p) {
+  TWinControl::CreateParams(p);
+  p.Style |= FKind == sbHorizontal ? WS_HSCROLL : WS_VSCROLL;
+}
+
+void TScrollBar::CreateWnd() {
+  TWinControl::CreateWnd();
+  UpdateBar();
+}
+
+void TScrollBar::UpdateBar() {
+  if (!HandleAllocated()) return;
+  SCROLLINFO si;
+  si.fMask = SIF_ALL | SIF_DISABLENOSCROLL;
+  si.nMin = FMin;
+  si.nMax = FMax + (FPageSize ? FPageSize - 1 : 0);
+  si.nPage = UINT(FPageSize);
+  si.nPos = FPosition;
+  SetScrollInfo(FHandle, FKind == sbHorizontal ? SB_HORZ : SB_VERT, &si, TRUE);
+}
+
+void TScrollBar::SetKind(TScrollBarKind v) {
+  if (FKind == v) return;
+  FKind = v;
+  if (!ComponentState().Contains(csLoading)) SetBounds(Left(), Top(), Height(), Width());
+  RecreateWnd();
+}
+
+void TScrollBar::SetPageSize(Integer v) {
+  if (FPageSize == v || v < 0 || v > FMax - FMin + 1) return;
+  FPageSize = v;
+  UpdateBar();
+}
+
+void TScrollBar::SetParams(Integer position, Integer min, Integer max) {
+  if (max < min) throw EInvalidOperation("Scroll bar property out of range");
+  position = std::clamp(position, min, max);
+  bool changed = position != FPosition;
+  FMin = min;
+  FMax = max;
+  FPosition = position;
+  UpdateBar();
+  if (changed) Change();
+}
+
+void TScrollBar::Change() {
+  TControl::Changed();
+  if (OnChange) OnChange(this);
+}
+
+void TScrollBar::Scroll(TScrollCode code, Integer& pos) {
+  if (OnScroll) OnScroll(this, code, pos);
+}
+
+void TScrollBar::Dispatch(TMessage& m) {
+  switch (m.Msg) {
+    case WM_HSCROLL:
+    case WM_VSCROLL:
+      if (m.LParam == 0) {
+        Integer pos = FPosition;
+        TScrollCode code = TScrollCode(std::min<WORD>(LOWORD(m.WParam), scEndScroll));
+        switch (LOWORD(m.WParam)) {
+          case SB_LINEUP: pos -= FSmallChange; break;
+          case SB_LINEDOWN: pos += FSmallChange; break;
+          case SB_PAGEUP: pos -= FLargeChange; break;
+          case SB_PAGEDOWN: pos += FLargeChange; break;
+          case SB_THUMBPOSITION:
+          case SB_THUMBTRACK: pos = SHORT(HIWORD(m.WParam)); break;
+          case SB_TOP: pos = FMin; break;
+          case SB_BOTTOM: pos = FMax; break;
+        }
+        pos = std::clamp(pos, FMin, FMax - (FPageSize ? FPageSize - 1 : 0));
+        Scroll(code, pos);
+        SetPosition(pos);
+        return;
+      }
+      break;
+    case WM_GETDLGCODE: m.Result = DLGC_WANTARROWS; return;
+  }
+  TWinControl::Dispatch(m);
+}
+
+void TScrollBar::KeyDown(Word& key, TShiftState shift) {
+  TWinControl::KeyDown(key, shift);
+  bool vert = FKind == sbVertical;
+  int code = -1;
+  switch (key) {
+    case VK_LEFT: code = vert ? -1 : SB_LINEUP; break;
+    case VK_UP: code = vert ? SB_LINEUP : -1; break;
+    case VK_RIGHT: code = vert ? -1 : SB_LINEDOWN; break;
+    case VK_DOWN: code = vert ? SB_LINEDOWN : -1; break;
+    case VK_PRIOR: code = SB_PAGEUP; break;
+    case VK_NEXT: code = SB_PAGEDOWN; break;
+    case VK_HOME: code = SB_TOP; break;
+    case VK_END: code = SB_BOTTOM; break;
+  }
+  if (code < 0) return;
+  Perform(vert ? WM_VSCROLL : WM_HSCROLL, WPARAM(code), 0);
+  Perform(vert ? WM_VSCROLL : WM_HSCROLL, SB_ENDSCROLL, 0);
+}
+
+void RegisterStdCtrlsClasses() {
   RegisterClasses({TLabel::StaticClass(), TEdit::StaticClass(), TMemo::StaticClass(), TButton::StaticClass(),
                    TCheckBox::StaticClass(), TRadioButton::StaticClass(), TGroupBox::StaticClass(),
-                   TListBox::StaticClass(), TComboBox::StaticClass()});
+                   TListBox::StaticClass(), TComboBox::StaticClass(), TScrollBar::StaticClass()});
 }

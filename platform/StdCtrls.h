@@ -1,5 +1,6 @@
 // The class library's standard controls: labels, edits, memos, buttons,
-// check boxes, radio buttons, group boxes, list boxes and combo boxes. The windowed ones sub-class the window system's standard
+// check boxes, radio buttons, group boxes, list boxes, combo boxes and
+// scroll bars. The windowed ones sub-class the window system's standard
 // classes (platform/WinControls.h) and turn their notifications into events.
 #pragma once
 
@@ -13,8 +14,12 @@ VELTRANE_ENUM(TCheckBoxState, cbUnchecked, cbChecked, cbGrayed);
 VELTRANE_ENUM(TListBoxStyle, lbStandard, lbOwnerDrawFixed, lbOwnerDrawVariable);
 VELTRANE_ENUM(TComboBoxStyle, csDropDown, csSimple, csDropDownList, csOwnerDrawFixed, csOwnerDrawVariable);
 
+VELTRANE_ENUM(TScrollCode, scLineUp, scLineDown, scPageUp, scPageDown, scPosition, scTrack, scTop, scBottom,
+              scEndScroll);
+
 using TDrawItemEvent = TMethodEvent<void(TWinControl* control, Integer index, TRect rect, TOwnerDrawState state)>;
 using TMeasureItemEvent = TMethodEvent<void(TWinControl* control, Integer index, Integer& height)>;
+using TScrollEvent = TMethodEvent<void(TObject* sender, TScrollCode scrollCode, Integer& scrollPos)>;
 
 // ---- Label ----
 class TCustomLabel : public TGraphicControl {
@@ -415,5 +420,45 @@ class TComboBox : public TCustomComboBox {
   explicit TComboBox(TComponent* owner) : TCustomComboBox(owner) {}
 };
 
+// ---- Scroll bar ----
+// The window's own standard scroll bar fills it: the bar's height (or width) is the control's.
+class TScrollBar : public TWinControl {
+  DECLARE_CLASS(TScrollBar, TWinControl)
+  explicit TScrollBar(TComponent* owner);
+  void Dispatch(TMessage& m) override;
+  TScrollBarKind Kind() const { return FKind; }
+  void SetKind(TScrollBarKind v);
+  Integer Min() const { return FMin; }
+  void SetMin(Integer v) { SetParams(FPosition, v, FMax); }
+  Integer Max() const { return FMax; }
+  void SetMax(Integer v) { SetParams(FPosition, FMin, v); }
+  Integer Position() const { return FPosition; }
+  void SetPosition(Integer v) { SetParams(v, FMin, FMax); }
+  Integer PageSize() const { return FPageSize; }
+  void SetPageSize(Integer v);
+  Integer SmallChange() const { return FSmallChange; }
+  void SetSmallChange(Integer v) { FSmallChange = v; }
+  Integer LargeChange() const { return FLargeChange; }
+  void SetLargeChange(Integer v) { FLargeChange = v; }
+  // Min above Max is refused; the position is held inside the range.
+  void SetParams(Integer position, Integer min, Integer max);
+
+  TNotifyEvent OnChange;
+  TScrollEvent OnScroll;
+
+protected:
+  void CreateParams(TCreateParams& p) override;
+  void CreateWnd() override;
+  virtual void Change();
+  virtual void Scroll(TScrollCode code, Integer& pos);
+  void KeyDown(Word& key, TShiftState shift) override;
+  void UpdateBar();
+
+private:
+  TScrollBarKind FKind = sbHorizontal;
+  Integer FMin = 0, FMax = 100, FPosition = 0, FPageSize = 0;
+  Integer FSmallChange = 1, FLargeChange = 1;
+};
+
 // Makes the form descriptions know these classes.
-void RegisterStdCtrls();
+void RegisterStdCtrlsClasses();

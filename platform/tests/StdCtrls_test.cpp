@@ -411,6 +411,35 @@ TEST_F(StdCtrlsTest, CheckBoxesAndRadioButtons) {
   EXPECT_EQ(SendMessage(r1->Handle(), BM_GETCHECK, 0, 0), BST_UNCHECKED);
 }
 
+// ---- SCROLL BAR ----
+
+TEST_F(StdCtrlsTest, ScrollBarMovesByItsChangesAndTellsItsOwner) {
+  TForm* f = form();
+  auto* sb = make<TScrollBar>(f, 10, 10, 150, GetSystemMetrics(SM_CYHSCROLL));
+  sb->SetParams(0, 0, 50);
+  sb->SetLargeChange(10);
+  std::vector<TScrollCode> codes;
+  int changes = 0;
+  sb->OnScroll = [&](TObject*, TScrollCode code, Integer&) { codes.push_back(code); };
+  sb->OnChange = [&](TObject*) { ++changes; };
+  showAndFocus(f, sb);
+  click(sb, 150 - 4, 4);  // the right arrow
+  EXPECT_EQ(sb->Position(), 1);
+  ASSERT_FALSE(codes.empty());
+  EXPECT_EQ(codes.front(), scLineDown);
+  click(sb, 100, 4);  // the track right of the thumb
+  EXPECT_EQ(sb->Position(), 11);
+  SimulateKey(VK_END, true);
+  SimulateKey(VK_END, false);
+  Application->ProcessMessages();
+  EXPECT_EQ(sb->Position(), 50);
+  EXPECT_EQ(GetScrollPos(sb->Handle(), SB_HORZ), 50);
+  EXPECT_EQ(changes, 3);
+  sb->SetPosition(80);  // held inside the range
+  EXPECT_EQ(sb->Position(), 50);
+  EXPECT_THROW(sb->SetParams(0, 10, 5), EInvalidOperation);
+}
+
 // ---- form descriptions and the look ----
 
 class TStdDemoForm : public TForm {
@@ -427,6 +456,7 @@ class TStdDemoForm : public TForm {
   TGroupBox* GroupBox1 = nullptr;
   TCheckListBox* CheckListBox1 = nullptr;
   TMaskEdit* MaskEdit1 = nullptr;
+  TScrollBar* ScrollBar1 = nullptr;
 };
 IMPLEMENT_CLASS(TStdDemoForm, p) {
   p.Field("Edit1", &TStdDemoForm::Edit1);
@@ -440,6 +470,7 @@ IMPLEMENT_CLASS(TStdDemoForm, p) {
   p.Field("GroupBox1", &TStdDemoForm::GroupBox1);
   p.Field("CheckListBox1", &TStdDemoForm::CheckListBox1);
   p.Field("MaskEdit1", &TStdDemoForm::MaskEdit1);
+  p.Field("ScrollBar1", &TStdDemoForm::ScrollBar1);
 }
 
 const char* kDemo = R"(object StdDemoForm: TStdDemoForm
@@ -552,6 +583,15 @@ const char* kDemo = R"(object StdDemoForm: TStdDemoForm
     TabOrder = 7
     Text = '12/31/1999'
   end
+  object ScrollBar1: TScrollBar
+    Left = 230
+    Top = 206
+    Width = 172
+    Height = 16
+    Max = 20
+    Position = 5
+    TabOrder = 8
+  end
   object Button1: TButton
     Left = 310
     Top = 250
@@ -566,9 +606,9 @@ end
 )";
 
 TEST_F(StdCtrlsTest, ControlsLoadFromAFormDescriptionAndDrawTheClassicLook) {
-  RegisterStdCtrls();
-  RegisterCheckLst();
-  RegisterMask();
+  RegisterStdCtrlsClasses();
+  RegisterCheckLstClasses();
+  RegisterMaskClasses();
   auto* f = new TStdDemoForm(nullptr);
   owned.push_back(f);
   StringToComponent(kDemo, f);
@@ -591,6 +631,8 @@ TEST_F(StdCtrlsTest, ControlsLoadFromAFormDescriptionAndDrawTheClassicLook) {
   EXPECT_EQ(f->CheckListBox1->Items()->Count(), 3);
   EXPECT_EQ(f->MaskEdit1->EditMask(), "!99/99/0000;1;_");
   EXPECT_TRUE(f->MaskEdit1->IsMasked());
+  EXPECT_EQ(f->ScrollBar1->Max(), 20);
+  EXPECT_EQ(f->ScrollBar1->Position(), 5);
   EXPECT_EQ(f->MaskEdit1->GetText(), "12/31/1999");
   f->CheckListBox1->SetChecked(1, true);
   f->ComboBox1->SetItemIndex(1);
