@@ -8,14 +8,7 @@ IMPLEMENT_CLASS(TdxTreeListNode, p) {}
 
 void TreeListError(const String& message) { throw EInvaliddxTreeListOperation(message); }
 
-String dxTLString(Integer ident) {
-  String s = LoadStr(ident);
-  if (!s.empty()) return s;
-  switch (ident) {
-    case dxSInvalidOwner: return "Invalid Owner TdxTreeListNode";
-    default: return String();
-  }
-}
+String dxTLString(Integer ident) { return LoadStr(ident); }
 
 Integer ComparePointers(const void* A, const void* B) {
   auto a = reinterpret_cast<NativeUInt>(A), b = reinterpret_cast<NativeUInt>(B);
