@@ -386,4 +386,192 @@ void TSpeedButton::Paint() {
   }
 }
 
-void RegisterButtonsClasses() { RegisterClasses({TSpeedButton::StaticClass()}); }
+// ===========================================================================
+// TBitBtn
+
+IMPLEMENT_CLASS(TBitBtn, p) {
+  p.Prop("Glyph", &TBitBtn::Glyph, &TBitBtn::SetGlyph).Stored([](TBitBtn* b) { return b->Kind() == TBitBtnKind::bkCustom; });
+  p.Prop("Kind", &TBitBtn::Kind, &TBitBtn::SetKind).Default(TBitBtnKind::bkCustom);
+  p.Prop("Layout", &TBitBtn::Layout, &TBitBtn::SetLayout).Default(blGlyphLeft);
+  p.Prop("Margin", &TBitBtn::Margin, &TBitBtn::SetMargin).Default(-1);
+  p.Prop("NumGlyphs", &TBitBtn::NumGlyphs, &TBitBtn::SetNumGlyphs).Default(1);
+  p.Prop("Spacing", &TBitBtn::Spacing, &TBitBtn::SetSpacing).Default(4);
+}
+
+TBitBtn::TBitBtn(TComponent* owner) : TButton(owner), FEngine(new TSpeedButton(nullptr)) {}
+
+TBitBtn::~TBitBtn() { delete FEngine; }
+
+void TBitBtn::CreateParams(TCreateParams& params) {
+  TButton::CreateParams(params);
+  params.Style = (params.Style & ~DWORD(0xF)) | BS_OWNERDRAW;
+}
+
+void TBitBtn::SetGlyph(TBitmap* v) {
+  FEngine->SetGlyph(v);
+  FKind = TBitBtnKind::bkCustom;
+  Invalidate();
+}
+void TBitBtn::SetLayout(TButtonLayout v) {
+  FEngine->SetLayout(v);
+  Invalidate();
+}
+void TBitBtn::SetMargin(Integer v) {
+  FEngine->SetMargin(v);
+  Invalidate();
+}
+void TBitBtn::SetNumGlyphs(TNumGlyphs v) {
+  FEngine->SetNumGlyphs(v);
+  Invalidate();
+}
+void TBitBtn::SetSpacing(Integer v) {
+  FEngine->SetSpacing(v);
+  Invalidate();
+}
+
+namespace {
+// The glyph of a kind: a tick, a cross or a question mark on olive (left out when drawn).
+TBitmap* KindGlyph(TBitBtnKind kind) {
+  enum { none, tick, cross, question } mark = none;
+  TColor colour = clBlack;
+  switch (kind) {
+    case TBitBtnKind::bkOK: case TBitBtnKind::bkYes: case TBitBtnKind::bkAll: mark = tick; colour = clGreen; break;
+    case TBitBtnKind::bkCancel: case TBitBtnKind::bkNo: case TBitBtnKind::bkAbort: mark = cross; colour = clRed; break;
+    case TBitBtnKind::bkHelp: mark = question; colour = clNavy; break;
+    default: break;
+  }
+  if (mark == none) return nullptr;
+  auto* b = new TBitmap;
+  b->SetWidth(18);
+  b->SetHeight(18);
+  TCanvas* c = b->Canvas();
+  c->Brush()->SetColor(clOlive);
+  c->FillRect({0, 0, 18, 18});
+  c->Pen()->SetColor(colour);
+  c->Pen()->SetWidth(3);
+  switch (mark) {
+    case tick:
+      c->MoveTo(3, 9);
+      c->LineTo(7, 13);
+      c->LineTo(15, 4);
+      break;
+    case cross:
+      c->MoveTo(4, 4);
+      c->LineTo(14, 14);
+      c->MoveTo(14, 4);
+      c->LineTo(4, 14);
+      break;
+    default:
+      c->Font()->SetColor(colour);
+      c->Font()->SetStyle({fsBold});
+      c->Brush()->SetStyle(bsClear);
+      c->TextOut(5, 1, "?");
+      break;
+  }
+  return b;
+}
+}  // namespace
+
+void TBitBtn::SetKind(TBitBtnKind v) {
+  FKind = v;
+  if (v == TBitBtnKind::bkCustom) return;
+  static const struct {
+    const char* caption;
+    TModalResult result;
+  } kinds[] = {{"", mrNone},        {"OK", mrOk},           {"Cancel", mrCancel}, {"&Help", mrNone},
+               {"&Yes", mrYes},     {"&No", mrNo},          {"&Close", mrNone},   {"Abort", mrAbort},
+               {"&Retry", mrRetry}, {"&Ignore", mrIgnore},  {"&All", mrAll}};
+  const auto& k = kinds[size_t(v)];
+  SetCaption(k.caption);
+  SetModalResult(k.result);
+  if (v == TBitBtnKind::bkOK || v == TBitBtnKind::bkYes) SetDefault(true);
+  if (v == TBitBtnKind::bkCancel || v == TBitBtnKind::bkNo) SetCancel(true);
+  TBitmap* g = KindGlyph(v);
+  FEngine->SetGlyph(g);
+  delete g;
+  Invalidate();
+}
+
+void TBitBtn::Click() {
+  // Close closes the form it sits on.
+  if (FKind == TBitBtnKind::bkClose) {
+    if (TCustomForm* f = GetParentForm(this)) {
+      f->Close();
+      TButtonControl::Click();
+      return;
+    }
+  }
+  TButton::Click();
+}
+
+void TBitBtn::DrawItem(const DRAWITEMSTRUCT& di) {
+  TCanvas c;
+  c.SetHandle(di.hDC);
+  TRect r = di.rcItem;
+  bool pressed = di.itemState & ODS_SELECTED;
+  bool focused = di.itemState & ODS_FOCUS;
+  if (IsActive()) {
+    // The button Enter would press wears a dark outline.
+    c.Brush()->SetColor(cl3DDkShadow);
+    c.FrameRect(r);
+    InflateRect(&r, -1, -1);
+  }
+  c.Brush()->SetColor(clBtnFace);
+  c.FillRect(r);
+  DrawFrameControl(di.hDC, &r, DFC_BUTTON, DFCS_BUTTONPUSH | DFCS_ADJUSTRECT | (pressed ? DFCS_PUSHED : 0));
+  c.Refresh();
+  FEngine->SetBounds(0, 0, Width(), Height());
+  FEngine->SetCaption(GetText());
+  FEngine->Font()->Assign(Font());
+  TPoint gp;
+  TRect tb;
+  FEngine->CalcLayout({0, 0, Width(), Height()}, gp, tb);
+  Integer off = pressed ? 1 : 0;
+  TButtonState state = !Enabled() ? bsDisabled : pressed ? bsDown : bsUp;
+  if (TBitmap* img = FEngine->GlyphImage(state)) c.Draw(gp.X + off, gp.Y + off, img);
+  String caption = GetText();
+  if (!caption.empty()) {
+    OffsetRect(&tb, off, off);
+    c.Font()->Assign(Font());
+    c.Brush()->SetStyle(bsClear);
+    UINT fmt = DT_CENTER | DT_VCENTER | DT_SINGLELINE;
+    if (!Enabled()) {
+      TRect shade = tb;
+      OffsetRect(&shade, 1, 1);
+      c.Font()->SetColor(clBtnHighlight);
+      DrawCanvasText(&c, caption, shade, fmt);
+      c.Font()->SetColor(clBtnShadow);
+    }
+    DrawCanvasText(&c, caption, tb, fmt);
+  }
+  if (focused) {
+    TRect f = r;
+    InflateRect(&f, -2, -2);
+    c.DrawFocusRect(f);
+  }
+  c.SetHandle(nullptr);
+}
+
+void TBitBtn::Dispatch(TMessage& m) {
+  switch (m.Msg) {
+    case CN_DRAWITEM:
+      DrawItem(*reinterpret_cast<DRAWITEMSTRUCT*>(m.LParam));
+      m.Result = 1;
+      return;
+    case BM_SETSTYLE:
+      // Default or not, the button stays drawn by us; it repaints for the outline.
+      m.WParam = BS_OWNERDRAW;
+      TButton::Dispatch(m);
+      Invalidate();
+      return;
+    case CM_TEXTCHANGED:
+    case CM_FONTCHANGED:
+    case CM_ENABLEDCHANGED:
+      TButton::Dispatch(m);
+      Invalidate();
+      return;
+    default: TButton::Dispatch(m);
+  }
+}
+
+void RegisterButtonsClasses() { RegisterClasses({TSpeedButton::StaticClass(), TBitBtn::StaticClass()}); }

@@ -1,8 +1,10 @@
 // Buttons of the class library drawn by us: the speed button (a graphic
-// button with a glyph, grouping and a flat look).
+// button with a glyph, grouping and a flat look) and the bitmap button (a
+// push button drawn with a glyph).
 #pragma once
 
 #include "platform/Controls.h"
+#include "platform/StdCtrls.h"
 
 VELTRANE_ENUM(TButtonLayout, blGlyphLeft, blGlyphRight, blGlyphTop, blGlyphBottom);
 VELTRANE_ENUM(TButtonState, bsUp, bsDisabled, bsDown, bsExclusive);
@@ -42,6 +44,8 @@ class TSpeedButton : public TGraphicControl {
   bool MouseInControl() const { return FMouseInControl; }
   // Where glyph and caption go in a client rectangle (offset for the pressed look not included).
   void CalcLayout(const TRect& client, TPoint& glyphPos, TRect& textBounds);
+  // The glyph's image for a state, made on first use; nullptr without a glyph.
+  TBitmap* GlyphImage(TButtonState state) { return StateImage(state); }
 
 protected:
   void Paint() override;
@@ -69,6 +73,41 @@ private:
   TButtonState FState = bsUp;
   bool FDragging = false;
   bool FMouseInControl = false;
+};
+
+// The kinds of bitmap button. Scoped: other button kinds of the program use the same names.
+enum class TBitBtnKind { bkCustom, bkOK, bkCancel, bkHelp, bkYes, bkNo, bkClose, bkAbort, bkRetry, bkIgnore, bkAll };
+VELTRANE_ENUM_NAMES(TBitBtnKind, bkCustom, bkOK, bkCancel, bkHelp, bkYes, bkNo, bkClose, bkAbort, bkRetry, bkIgnore,
+                    bkAll);
+
+// A push button (the BUTTON window, owner-drawn) showing a glyph beside its caption.
+class TBitBtn : public TButton {
+  DECLARE_CLASS(TBitBtn, TButton)
+  explicit TBitBtn(TComponent* owner);
+  ~TBitBtn() override;
+  void Dispatch(TMessage& message) override;
+  void Click() override;
+  TBitmap* Glyph() const { return FEngine->Glyph(); }
+  void SetGlyph(TBitmap* value);
+  // A kind other than custom gives the button its caption, glyph and modal result.
+  TBitBtnKind Kind() const { return FKind; }
+  void SetKind(TBitBtnKind value);
+  TButtonLayout Layout() const { return FEngine->Layout(); }
+  void SetLayout(TButtonLayout value);
+  Integer Margin() const { return FEngine->Margin(); }
+  void SetMargin(Integer value);
+  TNumGlyphs NumGlyphs() const { return FEngine->NumGlyphs(); }
+  void SetNumGlyphs(TNumGlyphs value);
+  Integer Spacing() const { return FEngine->Spacing(); }
+  void SetSpacing(Integer value);
+
+protected:
+  void CreateParams(TCreateParams& params) override;
+
+private:
+  void DrawItem(const DRAWITEMSTRUCT& item);
+  TSpeedButton* FEngine;  // holds the glyph and lays it out; never shown
+  TBitBtnKind FKind = TBitBtnKind::bkCustom;
 };
 
 // Makes the classes of this unit known to form descriptions.

@@ -221,3 +221,37 @@ TEST_F(ButtonsTest, SpeedButtonLoadsFromADescription) {
   EXPECT_EQ(b->Layout(), blGlyphTop);
   EXPECT_EQ(b->BoundsRect(), (TRect{4, 4, 34, 29}));
 }
+
+TEST_F(ButtonsTest, BitBtnDrawsItsGlyphAndItsKindGivesCaptionAndResult) {
+  TForm* f = form(300, 200);
+  f->SetColor(clBtnFace);
+  auto* ok = make<TBitBtn>(f, 10, 10, 90, 30);
+  ok->SetKind(TBitBtnKind::bkOK);
+  EXPECT_EQ(ok->GetText(), "OK");
+  EXPECT_EQ(ok->ModalResult(), mrOk);
+  EXPECT_TRUE(ok->Default());
+  auto* custom = make<TBitBtn>(f, 10, 50, 90, 30);
+  TBitmap* g = strip(1, 16, {clBlue});
+  custom->SetGlyph(g);
+  delete g;
+  custom->SetMargin(4);
+  f->Show();
+  // Drawn by the button: the window stays owner-drawn while the default outline moves.
+  EXPECT_EQ(GetWindowLong(custom->Handle(), GWL_STYLE) & 0xF, LONG(BS_OWNERDRAW));
+  custom->SetFocus();
+  Application->ProcessMessages();
+  EXPECT_EQ(GetWindowLong(custom->Handle(), GWL_STYLE) & 0xF, LONG(BS_OWNERDRAW));
+  EXPECT_EQ(GetWindowLong(ok->Handle(), GWL_STYLE) & 0xF, LONG(BS_OWNERDRAW));
+  // The glyph's ink at the margin, vertically centred.
+  EXPECT_EQ(pixel(custom, 4 + 8, 15), RGB(0, 0, 255));
+  EXPECT_EQ(pixel(custom, 4 + 2, 15), sys(clBtnFace));  // its olive is left out
+  // The kind's tick is drawn in green somewhere on the OK button.
+  bool green = false;
+  for (int x = 0; x < 90 && !green; ++x)
+    for (int y = 0; y < 30 && !green; ++y) green = pixel(ok, x, y) == RGB(0, 128, 0);
+  EXPECT_TRUE(green);
+  // Clicking it ends a modal form with its result.
+  click(ok, 40, 15);
+  EXPECT_EQ(f->ModalResult(), mrOk);
+  savePng(f, "bitbtn.png");
+}
