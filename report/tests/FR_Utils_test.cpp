@@ -420,20 +420,8 @@ TEST(FrLookup, FieldValuesOpenTheDatasetAndReplaceNull) {
 
 #include "platform/Controls.h"
 #include "platform/Forms.h"
+#include "platform/StdCtrls.h"
 
-namespace fredit {
-// Stands for the edits of the class library, which are known by this name.
-class TCustomEdit : public TWinControl {
-  DECLARE_CLASS(TCustomEdit, TWinControl)
-  explicit TCustomEdit(TComponent* Owner) : TWinControl(Owner) {}
-};
-IMPLEMENT_CLASS(TCustomEdit, p) {}
-class TEdit : public TCustomEdit {
-  DECLARE_CLASS(TEdit, TCustomEdit)
-  explicit TEdit(TComponent* Owner) : TCustomEdit(Owner) {}
-};
-IMPLEMENT_CLASS(TEdit, p) {}
-}  // namespace fredit
 
 namespace {
 
@@ -474,7 +462,7 @@ TEST(FrControls, ControlAtPosFindsTheDeepestVisibleControl) {
 
 TEST(FrControls, EnablingFollowsWithTheEditsColour) {
   auto* Form = new TForm(nullptr);
-  auto* Edit = Child<fredit::TEdit>(Form, Form, {0, 0, 50, 20});
+  auto* Edit = Child<TEdit>(Form, Form, {0, 0, 50, 20});
   auto* Label = Child<TControl>(Form, Form, {0, 30, 50, 50});
   Label->SetColor(clRed);
   frEnableControls({Edit, nullptr, Label}, false);
