@@ -284,6 +284,9 @@ void PaintList(HWND h, List* l, HDC given) {
   if (!given) EndPaint(h, &ps);
 }
 
+// A combo box's drop-down list: a popup that closes on a click.
+bool Popup(HWND h, List* l) { return l->combo && !(Style(h) & WS_CHILD); }
+
 int ClampIndex(List* l, int i) { return std::clamp(i, 0, std::max(0, Count(l) - 1)); }
 
 }  // namespace
@@ -374,7 +377,7 @@ LRESULT ListBoxProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       int i = ItemAt(h, l, p.Y, outside);
       TRect c;
       GetClientRect(h, &c);
-      if (l->combo) {
+      if (Popup(h, l)) {
         bool inside = PtInRect(&c, p);
         if (inside && Count(l)) {
           l->cur = l->caret = i;
@@ -383,7 +386,9 @@ LRESULT ListBoxProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
         ComboListDone(l->combo, inside && Count(l) > 0);
         return 0;
       }
-      if (GetFocus() != h) SetFocus(h);
+      // A simple combo box keeps the focus in its field.
+      HWND focusTo = l->combo ? l->combo : h;
+      if (GetFocus() != h && !(l->combo && IsChild(l->combo, GetFocus()))) SetFocus(focusTo);
       if (msg == WM_LBUTTONDBLCLK) {
         Notice(h, l, LBN_DBLCLK);
         return 0;
@@ -413,7 +418,7 @@ LRESULT ListBoxProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       TPoint p{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
       TRect c;
       GetClientRect(h, &c);
-      if (l->combo) {
+      if (Popup(h, l)) {
         if (PtInRect(&c, p) && Count(l)) {
           bool outside = false;
           int i = ItemAt(h, l, p.Y, outside);
@@ -434,7 +439,7 @@ LRESULT ListBoxProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     }
     case WM_LBUTTONUP: {
-      if (l->combo) {
+      if (Popup(h, l)) {
         TRect c;
         GetClientRect(h, &c);
         if (l->hovered && PtInRect(&c, {GET_X_LPARAM(lp), GET_Y_LPARAM(lp)})) ComboListDone(l->combo, true);
@@ -448,10 +453,10 @@ LRESULT ListBoxProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     }
     case WM_CAPTURECHANGED:
       l->tracking = false;
-      if (l->combo) ComboListDone(l->combo, false);
+      if (Popup(h, l)) ComboListDone(l->combo, false);
       return 0;
     case WM_MOUSEACTIVATE:
-      if (l->combo) return MA_NOACTIVATE;
+      if (Popup(h, l)) return MA_NOACTIVATE;
       break;
     case WM_KEYDOWN: {
       if (Count(l) == 0) return 0;

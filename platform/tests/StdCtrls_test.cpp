@@ -351,6 +351,40 @@ TEST_F(StdCtrlsTest, ComboBoxKeysAndEditField) {
   EXPECT_EQ(cb->GetText(), "blue");
 }
 
+TEST_F(StdCtrlsTest, SimpleAndOwnerDrawnComboBoxes) {
+  TForm* f = form(300, 200, 50, 50);
+  auto* simple = make<TComboBox>(f, 10, 10, 120, 100);
+  simple->SetStyle(csSimple);
+  for (const char* s : {"red", "green", "blue"}) simple->Items()->Add(s);
+  int changes = 0;
+  simple->OnChange = [&](TObject*) { ++changes; };
+  auto* drawn = make<TComboBox>(f, 150, 10, 120, 24);
+  drawn->SetStyle(csOwnerDrawFixed);
+  drawn->SetItemHeight(20);
+  for (const char* s : {"one", "two"}) drawn->Items()->Add(s);
+  std::vector<std::pair<Integer, bool>> draws;  // item, drawn as the field
+  drawn->OnDrawItem = [&](TWinControl*, Integer i, TRect, TOwnerDrawState st) {
+    draws.push_back({i, st.Contains(odComboBoxEdit)});
+  };
+  drawn->SetItemIndex(1);
+  showAndFocus(f, simple);
+  // The simple box's list is always there, under its field.
+  int field = int(SendMessage(simple->Handle(), CB_GETITEMHEIGHT, WPARAM(-1), 0)) + 6;
+  int ih = int(SendMessage(simple->Handle(), CB_GETITEMHEIGHT, 0, 0));
+  click(simple, 10, field + 2 + ih + ih / 2);
+  EXPECT_EQ(simple->ItemIndex(), 1);
+  EXPECT_EQ(simple->GetText(), "green");
+  EXPECT_EQ(changes, 1);
+  EXPECT_EQ(SendMessage(drawn->Handle(), CB_GETITEMHEIGHT, 0, 0), 20);
+  EXPECT_NE(std::find(draws.begin(), draws.end(), std::make_pair(Integer(1), true)), draws.end());
+  draws.clear();
+  drawn->SetDroppedDown(true);
+  ProcessPendingMessages();
+  Application->ProcessMessages();
+  EXPECT_NE(std::find(draws.begin(), draws.end(), std::make_pair(Integer(0), false)), draws.end());
+  drawn->SetDroppedDown(false);
+}
+
 // ---- BUTTON ----
 
 TEST_F(StdCtrlsTest, ButtonsClickAndCloseModalForms) {
