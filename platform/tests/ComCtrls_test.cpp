@@ -517,3 +517,39 @@ TEST_F(ComCtrlsTest, HeaderSectionsAreClickedAndSizedByTheirEdges) {
   EXPECT_EQ(log.log, (std::vector<String>{"click Type", "resize Type"}));
   EXPECT_EQ(SendMessage(h->Handle(), HDM_GETITEMCOUNT, 0, 0), 3);
 }
+
+// Each class read from a description keeps the properties it was given: written back, they are there.
+TEST_F(ComCtrlsTest, EveryControlKeepsItsDescribedProperties) {
+  struct Case {
+    const char* cls;
+    std::vector<String> props;
+  };
+  const Case cases[] = {
+      {"TBevel", {"Shape = bsFrame", "Style = bsRaised"}},
+      {"TShape", {"Shape = stCircle", "Brush.Color = clRed", "Pen.Width = 3"}},
+      {"TImage", {"Center = True", "Stretch = True", "Transparent = True"}},
+      {"TPaintBox", {"Color = clYellow"}},
+      {"TSplitter", {"Align = alTop", "Beveled = True", "MinSize = 50", "ResizeStyle = rsUpdate"}},
+      {"TScrollBox", {"BorderStyle = bsNone", "AutoScroll = False"}},
+      {"TTabControl", {"Style = tsButtons", "TabHeight = 20"}},
+      {"THeaderControl", {"HotTrack = True"}},
+      {"TSpeedButton", {"NumGlyphs = 2", "Flat = True"}},
+      {"TBitBtn", {"Kind = bkCancel", "Spacing = 8"}},
+      {"TProgressBar", {"Orientation = pbVertical", "Step = 5"}},
+      {"TUpDown", {"Orientation = udHorizontal", "Wrap = True", "Increment = 5"}},
+      {"TToolBar", {"ShowCaptions = True", "Indent = 4", "Wrapable = False"}},
+  };
+  for (const Case& c : cases) {
+    String text = "object Form1: TForm\n  BorderStyle = bsNone\n  object X: " + String(c.cls) + "\n";
+    for (const String& p : c.props) text += "    " + p + "\n";
+    text += "  end\nend\n";
+    auto* f = new TForm(nullptr);
+    owned.push_back(f);
+    StringToComponent(text, f);
+    TComponent* x = f->FindComponent("X");
+    ASSERT_NE(x, nullptr) << c.cls;
+    EXPECT_EQ(x->ClassName(), String(c.cls));
+    String written = ComponentToString(x);
+    for (const String& p : c.props) EXPECT_NE(written.find(p), String::npos) << c.cls << ": " << p << "\n" << written;
+  }
+}
