@@ -323,6 +323,7 @@ TEST(FrDisplayFormat, FormatsValues) {
             FormatDateTime(LongDateFormat, When));
 }
 
+#include "platform/Forms.h"
 #include "platform/tests/TestDataSet.h"
 
 namespace {
@@ -347,8 +348,15 @@ struct TLookupFixture {
     Orders->AddFieldDef("ID", ftInteger);
     static bool Registered = false;
     if (!Registered) {
+      // The lookup replaces the application's for good, so it still finds the forms and modules.
       RegisterFindGlobalComponentProc([](const String& Name) -> TComponent* {
-        return GlobalForm && SameText(GlobalForm->Name(), Name) ? GlobalForm : nullptr;
+        if (GlobalForm && SameText(GlobalForm->Name(), Name)) return GlobalForm;
+        if (!Screen) return nullptr;
+        for (Integer I = 0; I < Screen->CustomFormCount(); ++I)
+          if (SameText(Screen->CustomForms(I)->Name(), Name)) return Screen->CustomForms(I);
+        for (Integer I = 0; I < Screen->DataModuleCount(); ++I)
+          if (SameText(Screen->DataModules(I)->Name(), Name)) return Screen->DataModules(I);
+        return nullptr;
       });
       Registered = true;
     }
