@@ -558,7 +558,7 @@ inline constexpr DWORD MOUSEEVENTF_RIGHTUP = 0x0010;
 inline constexpr DWORD MOUSEEVENTF_MIDDLEDOWN = 0x0020;
 inline constexpr DWORD MOUSEEVENTF_MIDDLEUP = 0x0040;
 inline constexpr DWORD MOUSEEVENTF_WHEEL = 0x0800;
-inline constexpr DWORD MOUSEEVENTF_ABSOLUTE = 0x8000;  // dx, dy in screen pixels here
+inline constexpr DWORD MOUSEEVENTF_ABSOLUTE = 0x8000;  // dx, dy from 0 to 65535 across the screen
 inline constexpr DWORD KEYEVENTF_EXTENDEDKEY = 0x0001;
 inline constexpr DWORD KEYEVENTF_KEYUP = 0x0002;
 void mouse_event(DWORD flags, int dx, int dy, DWORD data, ULONG_PTR extra);

@@ -2662,9 +2662,10 @@ void mouse_event(DWORD flags, int dx, int dy, DWORD data, ULONG_PTR) {
     x = gCursorPos.X + dx;
     y = gCursorPos.Y + dy;
   } else {
+    // 0..65535 spans the screen; rounding would put 65535 one pixel past its edge.
     TPoint s = backend().screen();
-    x = MulDiv(dx, s.X, 65536);
-    y = MulDiv(dy, s.Y, 65536);
+    x = int(int64_t(dx) * s.X / 65536);
+    y = int(int64_t(dy) * s.Y / 65536);
   }
   if (flags & MOUSEEVENTF_MOVE) inputMouse(WM_MOUSEMOVE, x, y, 0, 0);
   if (flags & MOUSEEVENTF_LEFTDOWN) inputMouse(WM_LBUTTONDOWN, x, y, 0, 0);

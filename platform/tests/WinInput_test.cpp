@@ -146,6 +146,25 @@ TEST_F(WinInput, WheelGoesToTheFocusAndBubblesToParents) {
   EXPECT_EQ(GET_WHEEL_DELTA_WPARAM(w[0].wp), -120);
 }
 
+TEST_F(WinInput, MouseEventMovesByPixelsOrToAbsoluteUnitsOfTheScreen) {
+  const int cx = GetSystemMetrics(SM_CXSCREEN), cy = GetSystemMetrics(SM_CYSCREEN);
+  SetCursorPos(10, 10);
+  mouse_event(MOUSEEVENTF_MOVE, 5, -3, 0, 0);
+  ProcessPendingMessages();
+  TPoint p;
+  GetCursorPos(&p);
+  EXPECT_EQ(p, Point(15, 7));
+  // Absolute coordinates run from 0 to 65535 whatever the screen's size.
+  mouse_event(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE, 32768, 16384, 0, 0);
+  ProcessPendingMessages();
+  GetCursorPos(&p);
+  EXPECT_EQ(p, Point(cx / 2, cy / 4));
+  mouse_event(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE, 65535, 65535, 0, 0);
+  ProcessPendingMessages();
+  GetCursorPos(&p);
+  EXPECT_EQ(p, Point(cx - 1, cy - 1));
+}
+
 TEST_F(WinInput, DisablingCancelsModesAndDisabledWindowsGetNoClicks) {
   HWND h = top(0, 0, 100, 100);
   ProcessPendingMessages();
