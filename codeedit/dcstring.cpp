@@ -884,12 +884,15 @@ void TCustomMemoSource::SetBlock(Integer BeginX, Integer BeginY, Integer EndX, I
   BeginUpdate(urSetBlock);
   FBlockBegin->Set(std::max(0, BeginX), std::max(0, BeginY));
   FBlockEnd->Set(std::max(0, EndX), std::max(0, EndY));
-  if (FSelectionMode == smNone) {
-    Byte mode = smStream;
-    DoGetSelectionType(mode);
-    FSelectionMode = mode;
-  }
+  StartSelectionIfNone();
   EndUpdate();
+}
+
+void TCustomMemoSource::StartSelectionIfNone() {
+  if (FSelectionMode != smNone) return;
+  Byte mode = smStream;
+  DoGetSelectionType(mode);
+  FSelectionMode = mode;
 }
 
 bool TCustomMemoSource::HasSelection() const {
@@ -1797,22 +1800,14 @@ void TCustomMemoSource::DeleteToLineStart() {
 void TCustomMemoSource::SetBlockBeginAtCaret() {
   BeginUpdate(urBlockBeginAtCaret);
   FBlockBegin->Set(FCaret->X, FCaret->Y);
-  if (FSelectionMode == smNone) {
-    Byte mode = smStream;
-    DoGetSelectionType(mode);
-    FSelectionMode = mode;
-  }
+  StartSelectionIfNone();
   EndUpdate();
 }
 
 void TCustomMemoSource::SetBlockEndAtCaret() {
   BeginUpdate(urBlockEndAtCaret);
   FBlockEnd->Set(FCaret->X, FCaret->Y);
-  if (FSelectionMode == smNone) {
-    Byte mode = smStream;
-    DoGetSelectionType(mode);
-    FSelectionMode = mode;
-  }
+  StartSelectionIfNone();
   EndUpdate();
 }
 

@@ -515,6 +515,8 @@ private:
   // Deletes the display columns [From, To) of the caret line from caret column From.
   void DeleteColumns(Integer Line, Integer From, Integer To);
   void NormalizedSelection(Integer& BX, Integer& BY, Integer& EX, Integer& EY) const;
+  // Without a selection, block bounds set by hand select as a stream (or what the handler says).
+  void StartSelectionIfNone();
   void SelectionLineRange(Integer& From, Integer& To) const;
   String SelectedPart(Integer Index, bool Raw) const;
   // Converts every selected line and puts the result back in place, selected.
