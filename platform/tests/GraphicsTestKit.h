@@ -38,3 +38,13 @@ struct MemCanvas {
     return p;
   }
 };
+
+// Paints the target in stripes so that "unchanged" cannot pass by accident.
+inline void Stripes(MemCanvas& m) {
+  for (int x = 0; x < m.w; ++x) {
+    TRect r{x, 0, x + 1, m.h};
+    HBRUSH b = CreateSolidBrush(x % 2 ? RGB(0, 200, 0) : RGB(200, 200, 255));
+    ::FillRect(m.dc, &r, b);
+    DeleteObject(b);
+  }
+}

@@ -23,16 +23,6 @@ std::unique_ptr<TBitmap> OliveWithRedBlock() {
   return b;
 }
 
-// A target with stripes so that "unchanged" cannot pass by accident.
-void Stripes(MemCanvas& m) {
-  for (int x = 0; x < m.w; ++x) {
-    TRect r{x, 0, x + 1, m.h};
-    HBRUSH b = CreateSolidBrush(x % 2 ? RGB(0, 200, 0) : RGB(200, 200, 255));
-    ::FillRect(m.dc, &r, b);
-    DeleteObject(b);
-  }
-}
-
 }  // namespace
 
 TEST(GraphicsBitmap, TransparentColourLeavesTheTargetAsItWas) {

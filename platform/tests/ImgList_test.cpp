@@ -24,15 +24,6 @@ std::unique_ptr<TBitmap> ThreeImagesOnOlive() {
   return b;
 }
 
-void Stripes(MemCanvas& m) {
-  for (int x = 0; x < m.w; ++x) {
-    TRect r{x, 0, x + 1, m.h};
-    HBRUSH b = CreateSolidBrush(x % 2 ? RGB(0, 200, 0) : RGB(200, 200, 255));
-    ::FillRect(m.dc, &r, b);
-    DeleteObject(b);
-  }
-}
-
 }  // namespace
 
 TEST(ImgList, AddMaskedSplitsTheBitmapAndLeavesTheMaskColourOut) {
