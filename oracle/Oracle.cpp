@@ -1196,12 +1196,16 @@ void TOracleQuery::Parse() {
     FFunctionCode = FCDA.ft;
   }
   if (rc != OCI_SUCCESS && rc != OCI_SUCCESS_WITH_INFO) {
-    ComputeErrorPosition();
-    FParsedText.clear();
-    RaiseError();
+    RaiseStatementError();
   }
   FSession->ReleaseLock();
   FDescribed = false;
+}
+
+void TOracleQuery::RaiseStatementError() {
+  ComputeErrorPosition();
+  FParsedText.clear();
+  RaiseError();
 }
 
 void TOracleQuery::ComputeErrorPosition() {
@@ -1584,9 +1588,7 @@ void TOracleQuery::ExecuteStatement(bool DescribeOnly, Integer Count, Integer Of
         FFunctionCode = FCDA.ft;
       }
       if (rc != OCI_SUCCESS && rc != OCI_SUCCESS_WITH_INFO) {
-        ComputeErrorPosition();
-        FParsedText.clear();
-        RaiseError();
+        RaiseStatementError();
       }
     }
     FSession->ReleaseLock();
@@ -1608,9 +1610,7 @@ void TOracleQuery::ExecuteStatement(bool DescribeOnly, Integer Count, Integer Of
     }
     FRC = rc;
     if (rc != OCI_SUCCESS && rc != OCI_SUCCESS_WITH_INFO && rc != OCI_NO_DATA) {
-      ComputeErrorPosition();
-      FParsedText.clear();
-      RaiseError();
+      RaiseStatementError();
     }
     FSession->ReleaseLock();
   }

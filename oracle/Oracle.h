@@ -429,6 +429,8 @@ private:
   void FreeStatement();
   void Check(sword RC);
   [[noreturn]] void RaiseError();
+  // A failed parse or execution: notes the error position and forgets the parse.
+  [[noreturn]] void RaiseStatementError();
   TFieldData* CheckField(Integer Index) const;
   const Byte* Element(const TFieldData* F) const;
   String LongValue(const TFieldData* F) const;
