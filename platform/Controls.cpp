@@ -360,6 +360,7 @@ TControl::TControl(TComponent* owner) : TComponent(owner) {
 }
 
 TControl::~TControl() {
+  if (Application) Application->Notification(this, opRemove);
   if (FParent) FParent->RemoveControl(this);
   if (gCaptureControl == this) gCaptureControl = nullptr;
   if (gMouseControl == this) gMouseControl = nullptr;
