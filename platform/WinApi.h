@@ -610,6 +610,7 @@ struct NMHDR {
 };
 using TNMHdr = NMHDR;
 // Notification codes every common control sends through WM_NOTIFY.
+inline constexpr UINT NM_FIRST = 0;
 inline constexpr UINT NM_OUTOFMEMORY = UINT(-1);
 inline constexpr UINT NM_CLICK = UINT(-2);
 inline constexpr UINT NM_DBLCLK = UINT(-3);
