@@ -31,6 +31,14 @@ inline constexpr UINT UDM_SETPOS = WM_USER + 103;
 inline constexpr UINT UDM_GETPOS = WM_USER + 104;
 inline constexpr UINT HDM_GETITEMCOUNT = 0x1200;
 
+// ---- Custom drawing and sorting of the item controls (tree and list views) ----
+VELTRANE_ENUM(TCustomDrawTarget, dtControl, dtItem, dtSubItem);
+VELTRANE_ENUM(TCustomDrawStage, cdPrePaint, cdPostPaint, cdPreErase, cdPostErase);
+VELTRANE_ENUM(TCustomDrawStateItem, cdsSelected, cdsGrayed, cdsDisabled, cdsChecked, cdsFocused, cdsDefault, cdsHot,
+              cdsMarked, cdsIndeterminate);
+using TCustomDrawState = TSet<TCustomDrawStateItem>;
+VELTRANE_ENUM(TSortType, stNone, stData, stText, stBoth);
+
 // ---------------------------------------------------------------------------
 // Tabs: a row (or rows) of tabs over a framed display area.
 VELTRANE_ENUM(TTabPosition, tpTop, tpBottom, tpLeft, tpRight);
