@@ -158,19 +158,30 @@ struct SvcCtxH : Obj {
 
 struct StmtH;
 
-struct BindH : Obj {
+// What binds and defines share: the caller's buffers and the strides between array elements.
+struct BufferH : Obj {
   StmtH* stmt = nullptr;
-  std::string name;  // upper case without colon; empty for a positional bind
   ub4 position = 0;
   dvoid* valuep = nullptr;
   sb4 valueSz = 0;
   ub2 dty = 0;
   dvoid* indp = nullptr;
-  ub2* alenp = nullptr;
   ub2* rcodep = nullptr;
+  ub4 skipValue = 0, skipInd = sizeof(sb2), skipLen = sizeof(ub2), skipRcode = sizeof(ub2);
+  // The defaults are a single element: value skip 0 means "the value size".
+  void setSkips(ub4 value = 0, ub4 ind = sizeof(sb2), ub4 len = sizeof(ub2), ub4 rcode = sizeof(ub2)) {
+    skipValue = value;
+    skipInd = ind;
+    skipLen = len;
+    skipRcode = rcode;
+  }
+};
+
+struct BindH : BufferH {
+  std::string name;  // upper case without colon; empty for a positional bind
+  ub2* alenp = nullptr;
   ub4 maxarrLen = 0;
   ub4* curelep = nullptr;
-  ub4 skipValue = 0, skipInd = sizeof(sb2), skipLen = sizeof(ub2), skipRcode = sizeof(ub2);
   bool dynamic = false;
   dvoid* ictx = nullptr;
   OCICallbackInBind icb = nullptr;
@@ -178,17 +189,9 @@ struct BindH : Obj {
   OCICallbackOutBind ocb = nullptr;
 };
 
-struct DefineH : Obj {
-  StmtH* stmt = nullptr;
-  ub4 position = 0;
-  dvoid* valuep = nullptr;
-  sb4 valueSz = 0;
-  ub2 dty = 0;
-  dvoid* indp = nullptr;
+struct DefineH : BufferH {
   ub2* rlenp = nullptr;
-  ub2* rcodep = nullptr;
   ub4 mode = 0;
-  ub4 skipValue = 0, skipInd = sizeof(sb2), skipLen = sizeof(ub2), skipRcode = sizeof(ub2);
   dvoid* octx = nullptr;
   OCICallbackDefine ocb = nullptr;
 };

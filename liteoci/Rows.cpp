@@ -393,10 +393,7 @@ bool writeOut(BindH& b, ub4 iter, const Value& v, const ColumnDesc& colIn, Conne
   d.indp = b.indp;
   d.rlenp = b.alenp;
   d.rcodep = b.rcodep;
-  d.skipValue = b.skipValue;
-  d.skipInd = b.skipInd;
-  d.skipLen = b.skipLen;
-  d.skipRcode = b.skipRcode;
+  d.setSkips(b.skipValue, b.skipInd, b.skipLen, b.skipRcode);
   int r = defineValue(d, iter, v, col, &c, err);
   return r >= 0;
 }

@@ -680,10 +680,7 @@ sword doBind(StmtH& s, OCIBind** bindp, OCIError* errhp, const std::string& name
   b->rcodep = rcodep;
   b->maxarrLen = maxarr_len;
   b->curelep = curelep;
-  b->skipValue = 0;
-  b->skipInd = sizeof(sb2);
-  b->skipLen = sizeof(ub2);
-  b->skipRcode = sizeof(ub2);
+  b->setSkips();
   b->dynamic = (mode & OCI_DATA_AT_EXEC) != 0;
   *bindp = reinterpret_cast<OCIBind*>(b);
   return OCI_SUCCESS;
@@ -724,10 +721,7 @@ sword OCIBindArrayOfStruct(OCIBind* bindp, OCIError* errhp, ub4 pvskip, ub4 inds
   auto* b = as<BindH>(bindp, OCI_HTYPE_BIND);
   if (!b) return OCI_INVALID_HANDLE;
   clearErrors(errhp);
-  b->skipValue = pvskip;
-  b->skipInd = indskip;
-  b->skipLen = alskip;
-  b->skipRcode = rcskip;
+  b->setSkips(pvskip, indskip, alskip, rcskip);
   return OCI_SUCCESS;
 }
 
@@ -778,10 +772,7 @@ sword OCIDefineByPos(OCIStmt* stmtp, OCIDefine** defnp, OCIError* errhp, ub4 pos
   d->rlenp = rlenp;
   d->rcodep = rcodep;
   d->mode = mode;
-  d->skipValue = 0;
-  d->skipInd = sizeof(sb2);
-  d->skipLen = sizeof(ub2);
-  d->skipRcode = sizeof(ub2);
+  d->setSkips();
   d->ocb = nullptr;
   d->octx = nullptr;
   *defnp = reinterpret_cast<OCIDefine*>(d);
@@ -793,10 +784,7 @@ sword OCIDefineArrayOfStruct(OCIDefine* defnp, OCIError* errhp, ub4 pvskip, ub4 
   auto* d = as<DefineH>(defnp, OCI_HTYPE_DEFINE);
   if (!d) return OCI_INVALID_HANDLE;
   clearErrors(errhp);
-  d->skipValue = pvskip;
-  d->skipInd = indskip;
-  d->skipLen = rlskip;
-  d->skipRcode = rcskip;
+  d->setSkips(pvskip, indskip, rlskip, rcskip);
   return OCI_SUCCESS;
 }
 
