@@ -53,6 +53,12 @@ void error(sqlite3_context* ctx, const OraError& e) {
   sqlite3_result_error(ctx, m.c_str(), static_cast<int>(m.size()));
 }
 
+// Most functions give NULL for a NULL argument: sets that result when null holds.
+bool resultNull(sqlite3_context* ctx, bool null) {
+  if (null) sqlite3_result_null(ctx);
+  return null;
+}
+
 bool isDate(const Value& v, DateTime& d) { return v.kind == Value::Text && v.s.size() >= 10 && storedToDate(v.s, d); }
 
 Value dateValue(const DateTime& d) { return Value::text(dateToStored(d)); }
@@ -248,10 +254,7 @@ void fnUid(ARGS) {
 
 void addSub(sqlite3_context* ctx, sqlite3_value** argv, bool sub) {
   Value a = arg(argv[0]), b = arg(argv[1]);
-  if (a.isNull() || b.isNull()) {
-    sqlite3_result_null(ctx);
-    return;
-  }
+  if (resultNull(ctx, a.isNull() || b.isNull())) return;
   DateTime da, db;
   bool ad = isDate(a, da), bd = isDate(b, db);
   if (ad && bd) {
@@ -297,10 +300,7 @@ void fnSub(ARGS) {
 void fnDiv(ARGS) {
   (void)argc;
   Value a = arg(argv[0]), b = arg(argv[1]);
-  if (a.isNull() || b.isNull()) {
-    sqlite3_result_null(ctx);
-    return;
-  }
+  if (resultNull(ctx, a.isNull() || b.isNull())) return;
   DateTime d;
   if (isDate(a, d) || isDate(b, d)) {
     error(ctx, ora(932, "inconsistent datatypes: expected NUMBER got DATE"));
@@ -319,10 +319,7 @@ void fnHexToRaw(ARGS) {
   (void)argc;
   Connection& c = connOf(ctx);
   Value v = arg(argv[0]);
-  if (v.isNull()) {
-    sqlite3_result_null(ctx);
-    return;
-  }
+  if (resultNull(ctx, v.isNull())) return;
   if (v.kind == Value::Blob) {
     result(ctx, v);
     return;
@@ -350,10 +347,7 @@ void fnRawToHex(ARGS) {
   (void)argc;
   Connection& c = connOf(ctx);
   Value v = arg(argv[0]);
-  if (v.isNull()) {
-    sqlite3_result_null(ctx);
-    return;
-  }
+  if (resultNull(ctx, v.isNull())) return;
   std::string b = v.kind == Value::Blob ? v.s : text(v, c), out;
   static const char* const kHex = "0123456789ABCDEF";
   for (unsigned char ch : b) {
@@ -392,10 +386,7 @@ void fnFit(ARGS) {
   (void)argc;
   Connection& c = connOf(ctx);
   Value v = arg(argv[0]);
-  if (v.isNull()) {
-    sqlite3_result_null(ctx);
-    return;
-  }
+  if (resultNull(ctx, v.isNull())) return;
   ColumnDesc col;
   parseDeclType(text(arg(argv[1]), c), col);
   std::string label = text(arg(argv[2]), c);
@@ -450,10 +441,7 @@ void fnCat(ARGS) {
 void fnToDate(ARGS) {
   Connection& c = connOf(ctx);
   Value v = arg(argv[0]);
-  if (v.isNull()) {
-    sqlite3_result_null(ctx);
-    return;
-  }
+  if (resultNull(ctx, v.isNull())) return;
   DateTime d;
   if (argc < 2 && isDate(v, d)) {
     result(ctx, dateValue(d));
@@ -483,10 +471,7 @@ void fnToDate(ARGS) {
 void fnToChar(ARGS) {
   Connection& c = connOf(ctx);
   Value v = arg(argv[0]);
-  if (v.isNull()) {
-    sqlite3_result_null(ctx);
-    return;
-  }
+  if (resultNull(ctx, v.isNull())) return;
   DateTime d;
   if (isDate(v, d)) {
     result(ctx, Value::text(argc >= 2 ? formatDate(d, text(arg(argv[1]), c)) : dateText(d, c)));
@@ -510,10 +495,7 @@ void fnToChar(ARGS) {
 
 void fnToNumber(ARGS) {
   Value v = arg(argv[0]);
-  if (v.isNull()) {
-    sqlite3_result_null(ctx);
-    return;
-  }
+  if (resultNull(ctx, v.isNull())) return;
   if (v.kind == Value::Text && argc >= 2) {
     std::string s;
     for (char ch : v.s)
@@ -569,10 +551,7 @@ DateTime truncDate(const DateTime& d, const std::string& fmtIn, bool round, bool
 void truncRound(sqlite3_context* ctx, int argc, sqlite3_value** argv, bool round) {
   Connection& c = connOf(ctx);
   Value v = arg(argv[0]);
-  if (v.isNull() || (argc >= 2 && sqlite3_value_type(argv[1]) == SQLITE_NULL)) {
-    sqlite3_result_null(ctx);
-    return;
-  }
+  if (resultNull(ctx, v.isNull() || (argc >= 2 && sqlite3_value_type(argv[1]) == SQLITE_NULL))) return;
   DateTime d;
   if (isDate(v, d)) {
     bool ok;
@@ -616,10 +595,7 @@ void fnAddMonths(ARGS) {
     if (null) sqlite3_result_null(ctx);
     return;
   }
-  if (sqlite3_value_type(argv[1]) == SQLITE_NULL) {
-    sqlite3_result_null(ctx);
-    return;
-  }
+  if (resultNull(ctx, sqlite3_value_type(argv[1]) == SQLITE_NULL)) return;
   if (!number(ctx, arg(argv[1]), n)) return;
   bool last = d.day == daysIn(d.year, d.month);
   int total = d.year * 12 + (d.month - 1) + static_cast<int>(std::trunc(n));
@@ -717,10 +693,7 @@ void greatestLeast(sqlite3_context* ctx, int argc, sqlite3_value** argv, int sig
   Value best;
   for (int i = 0; i < argc; ++i) {
     Value v = arg(argv[i]);
-    if (v.isNull()) {
-      sqlite3_result_null(ctx);
-      return;
-    }
+    if (resultNull(ctx, v.isNull())) return;
     if (i > 0 && !likeFirst(ctx, best, v)) return;
     if (i == 0 || compare(v, best) * sign > 0) best = v;
   }
@@ -734,10 +707,7 @@ bool textArgs(sqlite3_context* ctx, int argc, sqlite3_value** argv, int required
   out.clear();
   for (int i = 0; i < argc; ++i) {
     out.push_back(arg(argv[i]));
-    if (i < required && out.back().isNull()) {
-      sqlite3_result_null(ctx);
-      return false;
-    }
+    if (resultNull(ctx, i < required && out.back().isNull())) return false;
   }
   return true;
 }
@@ -754,10 +724,7 @@ void fnSubstr(ARGS) {
   int64_t start = static_cast<int64_t>(std::trunc(p));
   if (start == 0) start = 1;
   if (start < 0) start = n + start + 1;
-  if (start < 1 || start > n || (argc >= 3 && l < 1)) {
-    sqlite3_result_null(ctx);
-    return;
-  }
+  if (resultNull(ctx, start < 1 || start > n || (argc >= 3 && l < 1))) return;
   int64_t len = argc >= 3 ? static_cast<int64_t>(std::trunc(l)) : n;
   result(ctx, Value::text(s.substr(static_cast<size_t>(start - 1), static_cast<size_t>(std::min(len, n - start + 1)))));
 }
@@ -815,10 +782,7 @@ void pad(sqlite3_context* ctx, int argc, sqlite3_value** argv, bool left) {
   double nd;
   if (!number(ctx, a[1], nd)) return;
   int64_t n = static_cast<int64_t>(nd);
-  if (n <= 0 || p.empty()) {
-    sqlite3_result_null(ctx);
-    return;
-  }
+  if (resultNull(ctx, n <= 0 || p.empty())) return;
   size_t want = static_cast<size_t>(std::min<int64_t>(n, 32767));
   if (s.size() >= want) {
     result(ctx, Value::text(s.substr(0, want)));
@@ -851,10 +815,7 @@ void fnTrim(ARGS) { trimSet(ctx, argc, argv, true, true); }
 void fnInitcap(ARGS) {
   (void)argc;
   Value v = arg(argv[0]);
-  if (v.isNull()) {
-    sqlite3_result_null(ctx);
-    return;
-  }
+  if (resultNull(ctx, v.isNull())) return;
   std::string s = anyText(v, connOf(ctx));
   bool start = true;
   for (char& ch : s) {
@@ -873,10 +834,7 @@ void fnChr(ARGS) {
   (void)argc;
   double n;
   Value v = arg(argv[0]);
-  if (v.isNull()) {
-    sqlite3_result_null(ctx);
-    return;
-  }
+  if (resultNull(ctx, v.isNull())) return;
   if (!number(ctx, v, n)) return;
   char ch = static_cast<char>(static_cast<int64_t>(n) & 0xff);
   sqlite3_result_text(ctx, &ch, 1, SQLITE_TRANSIENT);
@@ -885,20 +843,15 @@ void fnChr(ARGS) {
 void fnAscii(ARGS) {
   (void)argc;
   Value v = arg(argv[0]);
-  if (v.isNull()) {
-    sqlite3_result_null(ctx);
-    return;
-  }
+  if (resultNull(ctx, v.isNull())) return;
   std::string s = anyText(v, connOf(ctx));
   if (s.empty()) sqlite3_result_null(ctx);
   else sqlite3_result_int(ctx, static_cast<unsigned char>(s[0]));
 }
 
 bool twoNumbers(sqlite3_context* ctx, sqlite3_value** argv, double& a, double& b) {
-  if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
-    sqlite3_result_null(ctx);
+  if (resultNull(ctx, sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL))
     return false;
-  }
   return number(ctx, arg(argv[0]), a) && number(ctx, arg(argv[1]), b);
 }
 
@@ -922,10 +875,7 @@ void fnPower(ARGS) {
 }
 
 void unary(sqlite3_context* ctx, sqlite3_value* v, double (*f)(double)) {
-  if (sqlite3_value_type(v) == SQLITE_NULL) {
-    sqlite3_result_null(ctx);
-    return;
-  }
+  if (resultNull(ctx, sqlite3_value_type(v) == SQLITE_NULL)) return;
   double x;
   if (!number(ctx, arg(v), x)) return;
   result(ctx, numberValue(f(x)));
@@ -945,10 +895,7 @@ void fnFloor(ARGS) {
 
 void fnReplace(ARGS) {
   Value s = arg(argv[0]);
-  if (s.isNull()) {
-    sqlite3_result_null(ctx);
-    return;
-  }
+  if (resultNull(ctx, s.isNull())) return;
   Connection& c = connOf(ctx);
   std::string str = anyText(s, c);
   Value f = arg(argv[1]);
@@ -972,10 +919,7 @@ void fnReplace(ARGS) {
 
 void fnRowid(ARGS) {
   (void)argc;
-  if (sqlite3_value_type(argv[1]) == SQLITE_NULL) {
-    sqlite3_result_null(ctx);
-    return;
-  }
+  if (resultNull(ctx, sqlite3_value_type(argv[1]) == SQLITE_NULL)) return;
   result(ctx, Value::text(rowidText(sqlite3_value_int64(argv[0]), sqlite3_value_int64(argv[1]))));
 }
 
@@ -988,10 +932,7 @@ void fnRownum(ARGS) {
     sqlite3_result_int64(ctx, v.i);
     return;
   }
-  if (v.kind != Value::Text || !rowidDecode(v.s, obj, row) || (want && obj != want)) {
-    sqlite3_result_null(ctx);
-    return;
-  }
+  if (resultNull(ctx, v.kind != Value::Text || !rowidDecode(v.s, obj, row) || (want && obj != want))) return;
   sqlite3_result_int64(ctx, row);
 }
 
@@ -1025,10 +966,7 @@ void fnTranslate(ARGS) {
   (void)argc;
   Connection& c = connOf(ctx);
   Value v = arg(argv[0]), from = arg(argv[1]), to = arg(argv[2]);
-  if (v.isNull() || from.isNull() || to.isNull()) {
-    sqlite3_result_null(ctx);
-    return;
-  }
+  if (resultNull(ctx, v.isNull() || from.isNull() || to.isNull())) return;
   std::string s = text(v, c), f = text(from, c), t = text(to, c), out;
   for (char ch : s) {
     size_t k = f.find(ch);
@@ -1065,10 +1003,7 @@ void momentsStep(ARGS) {
 void momentsFinal(sqlite3_context* ctx, bool root) {
   auto* m = static_cast<Moments*>(sqlite3_aggregate_context(ctx, 0));
   if (m && m->failed) return;  // the step reported the error
-  if (!m || m->n == 0) {
-    sqlite3_result_null(ctx);
-    return;
-  }
+  if (resultNull(ctx, !m || m->n == 0)) return;
   double var = m->n == 1 ? 0 : m->m2 / static_cast<double>(m->n - 1);
   result(ctx, numberValue(root ? std::sqrt(var) : var));
 }
