@@ -168,6 +168,16 @@ struct BufferH : Obj {
   dvoid* indp = nullptr;
   ub2* rcodep = nullptr;
   ub4 skipValue = 0, skipInd = sizeof(sb2), skipLen = sizeof(ub2), skipRcode = sizeof(ub2);
+  // New caller buffers start as a single element again.
+  void setBuffer(ub4 pos, dvoid* value, sb4 size, ub2 type, dvoid* ind, ub2* rcode) {
+    position = pos;
+    valuep = value;
+    valueSz = size;
+    dty = type;
+    indp = ind;
+    rcodep = rcode;
+    setSkips();
+  }
   // The defaults are a single element: value skip 0 means "the value size".
   void setSkips(ub4 value = 0, ub4 ind = sizeof(sb2), ub4 len = sizeof(ub2), ub4 rcode = sizeof(ub2)) {
     skipValue = value;

@@ -670,17 +670,11 @@ sword doBind(StmtH& s, OCIBind** bindp, OCIError* errhp, const std::string& name
     registerHandle(b, OCI_HTYPE_BIND);
     s.binds.push_back(b);
   }
+  b->setBuffer(position, valuep, value_sz, dty, indp, rcodep);
   b->name = name;
-  b->position = position;
-  b->valuep = valuep;
-  b->valueSz = value_sz;
-  b->dty = dty;
-  b->indp = indp;
   b->alenp = alenp;
-  b->rcodep = rcodep;
   b->maxarrLen = maxarr_len;
   b->curelep = curelep;
-  b->setSkips();
   b->dynamic = (mode & OCI_DATA_AT_EXEC) != 0;
   *bindp = reinterpret_cast<OCIBind*>(b);
   return OCI_SUCCESS;
@@ -764,15 +758,9 @@ sword OCIDefineByPos(OCIStmt* stmtp, OCIDefine** defnp, OCIError* errhp, ub4 pos
     d->stmt = s;
     registerHandle(d, OCI_HTYPE_DEFINE);
   }
-  d->position = position;
-  d->valuep = valuep;
-  d->valueSz = value_sz;
-  d->dty = dty;
-  d->indp = indp;
+  d->setBuffer(position, valuep, value_sz, dty, indp, rcodep);
   d->rlenp = rlenp;
-  d->rcodep = rcodep;
   d->mode = mode;
-  d->setSkips();
   d->ocb = nullptr;
   d->octx = nullptr;
   *defnp = reinterpret_cast<OCIDefine*>(d);
