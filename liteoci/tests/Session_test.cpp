@@ -132,12 +132,20 @@ TEST(Errors, ParseErrorOffsetPointsIntoTheStatementText) {
   OCIHandleFree(st, OCI_HTYPE_STMT);
 }
 
-TEST(Transactions, OtherSessionsSeeRowsOnlyAfterCommit) {
+// Two sessions on one database; A owns the table T.
+class Transactions : public testing::Test {
+protected:
+  void logonBoth(const char* userB = "scott", const char* passwordB = "tiger") {
+    ASSERT_EQ(a.logon("scott", "tiger", db.dir), OCI_SUCCESS);
+    ASSERT_EQ(b.logon(userB, passwordB, db.dir), OCI_SUCCESS);
+    ASSERT_EQ(a.exec("create table T (N number)"), OCI_SUCCESS);
+  }
   TempDb db;
   Session a, b;
-  ASSERT_EQ(a.logon("scott", "tiger", db.dir), OCI_SUCCESS);
-  ASSERT_EQ(b.logon("hr", "hr", db.dir), OCI_SUCCESS);
-  ASSERT_EQ(a.exec("create table T (N number)"), OCI_SUCCESS);
+};
+
+TEST_F(Transactions, OtherSessionsSeeRowsOnlyAfterCommit) {
+  ASSERT_NO_FATAL_FAILURE(logonBoth("hr", "hr"));
   ASSERT_EQ(a.exec("insert into T values (1)"), OCI_SUCCESS);
   EXPECT_EQ(b.value("select count(*) from SCOTT.T"), "0");
   EXPECT_EQ(a.value("select count(*) from T"), "1");
@@ -150,9 +158,7 @@ TEST(Transactions, OtherSessionsSeeRowsOnlyAfterCommit) {
   EXPECT_EQ(a.value("select count(*) from T"), "1");
 }
 
-TEST(Transactions, RollbackToSavepointUndoesOnlyWhatFollowed) {
-  TempDb db;
-  Session a;
+TEST_F(Transactions, RollbackToSavepointUndoesOnlyWhatFollowed) {
   ASSERT_EQ(a.logon("scott", "tiger", db.dir), OCI_SUCCESS);
   ASSERT_EQ(a.exec("create table T (N number)"), OCI_SUCCESS);
   ASSERT_EQ(a.exec("insert into T values (1)"), OCI_SUCCESS);
@@ -172,29 +178,23 @@ TEST(Transactions, RollbackToSavepointUndoesOnlyWhatFollowed) {
   EXPECT_EQ(a.code(), 1086);
 }
 
-TEST(Transactions, NormalSessionEndCommitsAndDdlCommitsFirst) {
-  TempDb db;
+TEST_F(Transactions, NormalSessionEndCommitsAndDdlCommitsFirst) {
   {
-    Session a;
-    ASSERT_EQ(a.logon("scott", "tiger", db.dir), OCI_SUCCESS);
-    ASSERT_EQ(a.exec("create table T (N number)"), OCI_SUCCESS);
-    ASSERT_EQ(a.exec("insert into T values (1)"), OCI_SUCCESS);
-    ASSERT_EQ(a.exec("create table U (N number)"), OCI_SUCCESS);  // commits the insert
-    ASSERT_EQ(a.exec("insert into T values (2)"), OCI_SUCCESS);
-    ASSERT_EQ(a.exec("rollback"), OCI_SUCCESS);
-    ASSERT_EQ(a.exec("insert into T values (3)"), OCI_SUCCESS);
+    Session ended;
+    ASSERT_EQ(ended.logon("scott", "tiger", db.dir), OCI_SUCCESS);
+    ASSERT_EQ(ended.exec("create table T (N number)"), OCI_SUCCESS);
+    ASSERT_EQ(ended.exec("insert into T values (1)"), OCI_SUCCESS);
+    ASSERT_EQ(ended.exec("create table U (N number)"), OCI_SUCCESS);  // commits the insert
+    ASSERT_EQ(ended.exec("insert into T values (2)"), OCI_SUCCESS);
+    ASSERT_EQ(ended.exec("rollback"), OCI_SUCCESS);
+    ASSERT_EQ(ended.exec("insert into T values (3)"), OCI_SUCCESS);
   }  // session end
-  Session b;
   ASSERT_EQ(b.logon("scott", "tiger", db.dir), OCI_SUCCESS);
   EXPECT_EQ(b.value("select sum(N) from T"), "4");
 }
 
-TEST(Transactions, AWriterWaitsForTheLockThenFailsWithResourceBusy) {
-  TempDb db;
-  Session a, b;
-  ASSERT_EQ(a.logon("scott", "tiger", db.dir), OCI_SUCCESS);
-  ASSERT_EQ(b.logon("scott", "tiger", db.dir), OCI_SUCCESS);
-  ASSERT_EQ(a.exec("create table T (N number)"), OCI_SUCCESS);
+TEST_F(Transactions, AWriterWaitsForTheLockThenFailsWithResourceBusy) {
+  ASSERT_NO_FATAL_FAILURE(logonBoth());
   ASSERT_EQ(a.exec("insert into T values (1)"), OCI_SUCCESS);
   auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(b.exec("insert into T values (2)"), OCI_ERROR);
@@ -209,13 +209,9 @@ TEST(Transactions, AWriterWaitsForTheLockThenFailsWithResourceBusy) {
   EXPECT_EQ(a.value("select count(*) from T"), "2");
 }
 
-TEST(Transactions, AWriterThatWaitedSucceedsWhenTheOtherCommitsInTime) {
-  TempDb db;
-  setenv("LITEOCI_BUSY_TIMEOUT", "3000", 1);
-  Session a, b;
-  ASSERT_EQ(a.logon("scott", "tiger", db.dir), OCI_SUCCESS);
-  ASSERT_EQ(b.logon("scott", "tiger", db.dir), OCI_SUCCESS);
-  ASSERT_EQ(a.exec("create table T (N number)"), OCI_SUCCESS);
+TEST_F(Transactions, AWriterThatWaitedSucceedsWhenTheOtherCommitsInTime) {
+  setenv("LITEOCI_BUSY_TIMEOUT", "3000", 1);  // read at logon
+  ASSERT_NO_FATAL_FAILURE(logonBoth());
   ASSERT_EQ(a.exec("insert into T values (1)"), OCI_SUCCESS);
   std::thread committer([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -226,12 +222,8 @@ TEST(Transactions, AWriterThatWaitedSucceedsWhenTheOtherCommitsInTime) {
   EXPECT_EQ(b.value("select N from T"), "2");
 }
 
-TEST(Transactions, OpenCursorsDoNotBlockTheirOwnSessionsWrites) {
-  TempDb db;
-  Session a, b;
-  ASSERT_EQ(a.logon("scott", "tiger", db.dir), OCI_SUCCESS);
-  ASSERT_EQ(b.logon("scott", "tiger", db.dir), OCI_SUCCESS);
-  ASSERT_EQ(a.exec("create table T (N number)"), OCI_SUCCESS);
+TEST_F(Transactions, OpenCursorsDoNotBlockTheirOwnSessionsWrites) {
+  ASSERT_NO_FATAL_FAILURE(logonBoth());
   for (int i = 0; i < 5; ++i) ASSERT_EQ(a.exec("insert into T values (" + std::to_string(i) + ")"), OCI_SUCCESS);
   ASSERT_EQ(a.exec("commit"), OCI_SUCCESS);
   // A keeps a cursor open after the first row; B commits a change meanwhile.
