@@ -156,26 +156,45 @@ TEST_F(StatementTest, BindsMatchNamesWithoutRegardToCaseAndRefuseUnknownOnes) {
   EXPECT_EQ(s.value("select NAME || N || AMOUNT from T"), "x77");
 }
 
-struct LongPieces {
+// Takes a LONG or LONG RAW column piece by piece through the define callback: pieces of one
+// size, or growing from that size by doubling up to 32000 bytes.
+struct Pieces {
+  explicit Pieces(size_t first, bool growing) : first(first), growing(growing) {}
+  std::string whole() const {
+    std::string w;
+    for (size_t i = 0; i < pieces.size(); ++i) w.append(pieces[i].data(), lengths[i]);
+    return w;
+  }
+  size_t first;
+  bool growing;
   std::vector<std::vector<char>> pieces;
   std::vector<ub4> lengths;
   sb2 ind = 0;
 };
 
-sb4 longPiece(dvoid* ctx, OCIDefine*, ub4, dvoid** bufpp, ub4** alenp, ub1* piecep, dvoid** indp, ub2** rcodep) {
-  auto* lp = static_cast<LongPieces*>(ctx);
+sb4 takePiece(dvoid* ctx, OCIDefine*, ub4, dvoid** bufpp, ub4** alenp, ub1* piecep, dvoid** indp, ub2** rcodep) {
+  auto* lp = static_cast<Pieces*>(ctx);
   if (*piecep == OCI_FIRST_PIECE) {
     lp->pieces.clear();
     lp->lengths.clear();
   }
-  size_t size = lp->pieces.empty() ? 2000 : std::min<size_t>(lp->pieces.back().size() * 2, 32000);
+  size_t size =
+      lp->pieces.empty() || !lp->growing ? lp->first : std::min<size_t>(lp->pieces.back().size() * 2, 32000);
   lp->pieces.emplace_back(size);
+  lp->lengths.reserve(64);  // the length handed out must not move while the next piece is asked for
   lp->lengths.push_back(static_cast<ub4>(size));
   *bufpp = lp->pieces.back().data();
   *alenp = &lp->lengths.back();
   *indp = &lp->ind;
   *rcodep = nullptr;
   return OCI_CONTINUE;
+}
+
+sword definePieces(Session& s, OCIStmt* st, ub4 position, ub2 dty, Pieces& p) {
+  OCIDefine* d = nullptr;
+  sword rc = OCIDefineByPos(st, &d, s.err, position, nullptr, 0x7fffffff, dty, nullptr, nullptr, nullptr,
+                            OCI_DYNAMIC_FETCH);
+  return rc == OCI_SUCCESS ? OCIDefineDynamic(d, s.err, &p, takePiece) : rc;
 }
 
 TEST_F(StatementTest, LongColumnsArriveInPiecesThroughTheDefineCallback) {
@@ -191,16 +210,10 @@ TEST_F(StatementTest, LongColumnsArriveInPiecesThroughTheDefineCallback) {
 
   OCIStmt* st = s.prepare("select NOTE from T order by NAME");
   ASSERT_EQ(OCIStmtExecute(s.svc, st, s.err, 0, 0, nullptr, nullptr, 0), OCI_SUCCESS);
-  OCIDefine* d = nullptr;
-  LongPieces lp;
-  ASSERT_EQ(OCIDefineByPos(st, &d, s.err, 1, nullptr, 0x7fffffff, SQLT_LNG, nullptr, nullptr, nullptr,
-                           OCI_DYNAMIC_FETCH),
-            OCI_SUCCESS);
-  ASSERT_EQ(OCIDefineDynamic(d, s.err, &lp, longPiece), OCI_SUCCESS);
+  Pieces lp(2000, true);
+  ASSERT_EQ(definePieces(s, st, 1, SQLT_LNG, lp), OCI_SUCCESS) << s.error();
   ASSERT_EQ(OCIStmtFetch(st, s.err, 1, OCI_FETCH_NEXT, 0), OCI_SUCCESS) << s.error();
-  std::string got;
-  for (size_t i = 0; i < lp.pieces.size(); ++i) got.append(lp.pieces[i].data(), lp.lengths[i]);
-  EXPECT_EQ(got, big);
+  EXPECT_EQ(lp.whole(), big);
   EXPECT_EQ(lp.lengths.size(), 4u);  // 2000 + 4000 + 8000 + the rest of 16000
   EXPECT_EQ(lp.ind, 0);
   ASSERT_EQ(OCIStmtFetch(st, s.err, 1, OCI_FETCH_NEXT, 0), OCI_SUCCESS);
@@ -247,28 +260,6 @@ TEST_F(StatementTest, FetchConversionsReportTruncationNullsAndBadNumbers) {
 }  // namespace
 
 namespace {
-
-struct LongRawPieces {
-  std::vector<std::vector<char>> pieces;
-  std::vector<ub4> lengths;
-  sb2 ind = 0;
-};
-
-sb4 longRawPiece(dvoid* ctx, OCIDefine*, ub4, dvoid** bufpp, ub4** alenp, ub1* piecep, dvoid** indp, ub2** rcodep) {
-  auto* lp = static_cast<LongRawPieces*>(ctx);
-  if (*piecep == OCI_FIRST_PIECE) {
-    lp->pieces.clear();
-    lp->lengths.clear();
-  }
-  lp->pieces.emplace_back(1000);
-  lp->lengths.reserve(64);
-  lp->lengths.push_back(1000);
-  *bufpp = lp->pieces.back().data();
-  *alenp = &lp->lengths.back();
-  *indp = &lp->ind;
-  *rcodep = nullptr;
-  return OCI_CONTINUE;
-}
 
 struct DynamicValue {
   int value = 0;
@@ -333,17 +324,12 @@ TEST_F(StatementTest, RawValuesDynamicBindsStructArraysAndCommitOnSuccess) {
   ub2 gotLen = 0;
   OCIDefine* d = nullptr;
   OCIDefineByPos(st, &d, s.err, 1, got, sizeof got, SQLT_BIN, nullptr, &gotLen, nullptr, 0);
-  LongRawPieces lp;
-  ASSERT_EQ(OCIDefineByPos(st, &d, s.err, 2, nullptr, 0x7fffffff, SQLT_LBI, nullptr, nullptr, nullptr,
-                           OCI_DYNAMIC_FETCH),
-            OCI_SUCCESS);
-  ASSERT_EQ(OCIDefineDynamic(d, s.err, &lp, longRawPiece), OCI_SUCCESS);
+  Pieces lp(1000, false);
+  ASSERT_EQ(definePieces(s, st, 2, SQLT_LBI, lp), OCI_SUCCESS) << s.error();
   ASSERT_EQ(OCIStmtFetch(st, s.err, 1, OCI_FETCH_NEXT, 0), OCI_SUCCESS) << s.error();
   EXPECT_EQ(gotLen, 4);
   EXPECT_EQ(0, std::memcmp(got, raw, 4));
-  std::string whole;
-  for (size_t i = 0; i < lp.pieces.size(); ++i) whole.append(lp.pieces[i].data(), lp.lengths[i]);
-  EXPECT_EQ(whole, longRaw);
+  EXPECT_EQ(lp.whole(), longRaw);
   OCIHandleFree(st, OCI_HTYPE_STMT);
 
   // An array of structures filled by one fetch.
