@@ -807,7 +807,6 @@ inline constexpr UINT LVIS_DROPHILITED = 0x0008;
 inline constexpr UINT LVIS_OVERLAYMASK = 0x0F00;
 inline constexpr UINT LVIS_STATEIMAGEMASK = 0xF000;
 constexpr UINT INDEXTOSTATEIMAGEMASK(UINT i) { return i << 12; }
-constexpr UINT INDEXTOOVERLAYMASK(UINT i) { return i << 8; }
 inline constexpr int I_IMAGECALLBACK = -1;
 inline const LPSTR LPSTR_TEXTCALLBACK = reinterpret_cast<LPSTR>(-1);
 inline constexpr UINT LVNI_ALL = 0x0000;
