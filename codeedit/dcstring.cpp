@@ -2026,62 +2026,51 @@ void TCustomMemoSource::PasteFromClipboard() {
 }
 
 namespace {
-void CopyLines(TStrings* From, std::vector<String>& To) {
-  To.clear();
-  for (Integer i = 0; i < From->Count(); i++) To.push_back(From->Strings(i));
+// The selected lines as stored (tabs not expanded), to be inserted again.
+std::vector<String> StoredSelection(const TCustomMemoSource& Source) {
+  std::vector<String> parts;
+  Source.Store()->RawAccess = true;
+  for (Integer i = 0; i < Source.SelectedLines()->Count(); i++) parts.push_back(Source.SelectedLines()->Strings(i));
+  Source.Store()->RawAccess = false;
+  return parts;
 }
 }  // namespace
 
 bool TCustomMemoSource::CopyBlockToCaret() {
   if (!HasSelection() || IsCaretInSelection()) return false;
-  BeginUpdate(urMoveCopyBlock);
-  bool block = FSelectionMode == smBlock;
-  std::vector<String> parts;
-  FStore->RawAccess = true;
-  CopyLines(FSelectedLines, parts);
-  FStore->RawAccess = false;
-  TStringList lines;
-  for (const String& s : parts) lines.Add(s);
-  InsertBlock(&lines, block);
-  EndUpdate();
+  InsertSelectionAtCaret(urMoveCopyBlock, false);
   return true;
 }
 
 bool TCustomMemoSource::MoveBlockToCaret() {
   if (!HasSelection() || IsCaretInSelection()) return false;
-  BeginUpdate(urMoveCopyBlock);
-  bool block = FSelectionMode == smBlock;
-  std::vector<String> parts;
-  FStore->RawAccess = true;
-  CopyLines(FSelectedLines, parts);
-  FStore->RawAccess = false;
-  TPosition* target = AddPosition(FCaret->X, FCaret->Y);
-  try {
-    DeleteSelection();
-    SetCaret(target->X, target->Y);
-  } catch (...) {
-    target->Free();
-    EndUpdate();
-    throw;
-  }
-  target->Free();
-  TStringList lines;
-  for (const String& s : parts) lines.Add(s);
-  InsertBlock(&lines, block);
-  EndUpdate();
+  InsertSelectionAtCaret(urMoveCopyBlock, true);
   return true;
 }
 
 void TCustomMemoSource::DuplicateSelection() {
   if (!HasSelection()) return;
-  BeginUpdate(urDuplicate);
+  InsertSelectionAtCaret(urDuplicate, false);
+}
+
+void TCustomMemoSource::InsertSelectionAtCaret(Integer Reason, bool Move) {
+  BeginUpdate(Reason);
   bool block = FSelectionMode == smBlock;
-  std::vector<String> parts;
-  FStore->RawAccess = true;
-  CopyLines(FSelectedLines, parts);
-  FStore->RawAccess = false;
   TStringList lines;
-  for (const String& s : parts) lines.Add(s);
+  for (const String& s : StoredSelection(*this)) lines.Add(s);
+  if (Move) {
+    // The caret's place is tracked while the selection before it goes away.
+    TPosition* target = AddPosition(FCaret->X, FCaret->Y);
+    try {
+      DeleteSelection();
+      SetCaret(target->X, target->Y);
+    } catch (...) {
+      target->Free();
+      EndUpdate();
+      throw;
+    }
+    target->Free();
+  }
   InsertBlock(&lines, block);
   EndUpdate();
 }
@@ -2109,12 +2098,8 @@ void TCustomMemoSource::ConvertSelection(Integer Reason, const std::function<Str
   Integer bx, by, ex, ey;
   NormalizedSelection(bx, by, ex, ey);
   Integer cx = FCaret->X, cy = FCaret->Y;
-  std::vector<String> parts;
-  FStore->RawAccess = true;
-  CopyLines(FSelectedLines, parts);
-  FStore->RawAccess = false;
   TStringList lines;
-  for (const String& s : parts) lines.Add(Convert(s));
+  for (const String& s : StoredSelection(*this)) lines.Add(Convert(s));
   DeleteSelection();
   SetCaret(bx, by);
   InsertBlock(&lines, mode == smBlock);

@@ -528,6 +528,8 @@ private:
   void AddSelectionLinesToChanged(Integer BY, Integer EY);
   void SetSelectionBounds(Byte Mode, Integer BX, Integer BY, Integer EX, Integer EY);
   void LinesUpdate(Integer Reason, const std::function<void()>& Change);
+  // Copies (or moves) the selected text, as stored, to the caret.
+  void InsertSelectionAtCaret(Integer Reason, bool Move);
   void ClearAll();
   Integer FirstNonBlankColumn(Integer Line) const;
   bool IsBlankLine(Integer Line) const;
