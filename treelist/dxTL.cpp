@@ -155,13 +155,7 @@ void TCustomdxTreeList::ClearNodes() {
     FClearing = true;
     try {
       ClearSelection();
-      ChangeTopVisibleNode(nullptr);
-      FFocusedNode = nullptr;
-      FEditedColumn = -1;
-      FEditedNode = nullptr;
-      FSelectionAnchor = nullptr;
-      FHotNode = nullptr;
-      FDragNode = nullptr;
+      ResetNodeRefs();
       std::vector<TdxTreeListNode*> roots;
       roots.swap(FRoots);
       for (TdxTreeListNode* node : roots) delete node;

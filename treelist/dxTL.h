@@ -1251,6 +1251,8 @@ private:
   friend class TdxTreeListColumn;
   friend class TdxTreeListBand;
   friend class TdxTreeListBands;
+  // Moves a column to a place in a visible band, showing it when show; one update for all.
+  void PlaceColumn(TdxTreeListColumn* c, Integer visibleBand, Integer row, Integer col, bool show);
   bool FInDefaultLayout = false;
 };
 

@@ -712,26 +712,23 @@ bool TCustomdxTreeListControl::IsColumnDisableCustomizing(Integer column) {
 void TCustomdxTreeListControl::MoveColumnHeader(Integer column, Integer visibleBand, Integer row, Integer col) {
   TdxTreeListColumn* c = Columns(column);
   if (!c) return;
-  BeginUpdate();
-  try {
-    c->SetBandIndex(FBands->GetAbsoluteIndex(visibleBand));
-    c->SetRowIndex(row);
-    c->SetColIndex(col);
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  PlaceColumn(c, visibleBand, row, col, false);
   OnHeaderMoved(this, c);
 }
 
 void TCustomdxTreeListControl::ShowColumnHeader(Integer visibleBand, Integer row, Integer column, Integer col) {
   TdxTreeListColumn* c = Columns(column);
   if (!c) return;
+  PlaceColumn(c, visibleBand, row, col, true);
+  OnShowHeader(this, c, c->BandIndex(), c->RowIndex(), c->ColIndex());
+}
+
+void TCustomdxTreeListControl::PlaceColumn(TdxTreeListColumn* c, Integer visibleBand, Integer row, Integer col,
+                                           bool show) {
   BeginUpdate();
   try {
     c->SetBandIndex(FBands->GetAbsoluteIndex(visibleBand));
-    c->SetVisible(true);
+    if (show) c->SetVisible(true);
     c->SetRowIndex(row);
     c->SetColIndex(col);
   } catch (...) {
@@ -739,7 +736,6 @@ void TCustomdxTreeListControl::ShowColumnHeader(Integer visibleBand, Integer row
     throw;
   }
   EndUpdate();
-  OnShowHeader(this, c, c->BandIndex(), c->RowIndex(), c->ColIndex());
 }
 
 void TCustomdxTreeListControl::HideColumnHeader(Integer column) {
