@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -17,6 +18,17 @@ struct TGrid {
     TdxTreeListBand* b = Tree->Bands()->Add();
     b->SetCaption(caption);
     return b;
+  }
+  // A root and its child, both reading "a", "b", "c" in the first three columns.
+  std::pair<TdxTreeListNode*, TdxTreeListNode*> RootAndChildABC() {
+    TdxTreeListNode* n = Tree->Add();
+    TdxTreeListNode* child = n->AddChild();
+    for (TdxTreeListNode* node : {n, child}) {
+      node->SetStrings(0, "a");
+      node->SetStrings(1, "b");
+      node->SetStrings(2, "c");
+    }
+    return {n, child};
   }
   std::unique_ptr<TComponent> Form;
   TdxTreeList* Tree;
@@ -172,13 +184,7 @@ TEST(Columns, MovingAColumnMovesEveryNodesText) {
   TdxTreeListColumn* a = g.Column();
   g.Column();
   g.Column();
-  TdxTreeListNode* n = g.Tree->Add();
-  TdxTreeListNode* child = n->AddChild();
-  for (TdxTreeListNode* node : {n, child}) {
-    node->SetStrings(0, "a");
-    node->SetStrings(1, "b");
-    node->SetStrings(2, "c");
-  }
+  auto [n, child] = g.RootAndChildABC();
   std::vector<std::pair<Integer, Integer>> moved;
   g.Tree->OnColumnMoved = [&](TObject*, Integer from, Integer to) { moved.push_back({from, to}); };
   a->SetIndex(2);
@@ -196,13 +202,7 @@ TEST(Columns, FreeingAColumnDropsItsTextAndLeavesTheControl) {
   g.Column();
   TdxTreeListColumn* b = g.Column();
   g.Column();
-  TdxTreeListNode* n = g.Tree->Add();
-  TdxTreeListNode* child = n->AddChild();
-  for (TdxTreeListNode* node : {n, child}) {
-    node->SetStrings(0, "a");
-    node->SetStrings(1, "b");
-    node->SetStrings(2, "c");
-  }
+  auto [n, child] = g.RootAndChildABC();
   b->SetSorted(csUp);
   delete b;
   EXPECT_EQ(g.Tree->ColumnCount(), 2);
