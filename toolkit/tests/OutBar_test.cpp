@@ -11,6 +11,8 @@
 #include "platform/StdCtrls.h"
 #include "platform/Streaming.h"
 #include "platform/WinGdi.h"
+#include "platform/tests/CommonControlsTestKit.h"
+#include "platform/tests/GraphicsTestKit.h"
 
 namespace {
 
@@ -55,27 +57,17 @@ IMPLEMENT_CLASS(TfrmSideBar, p) {
 
 namespace {
 
-class OutBarTest : public ::testing::Test {
+using cctest::click;
+using cctest::moveTo;
+using cctest::press;
+
+class OutBarTest : public ControlsTest {
 protected:
   void SetUp() override {
-    InitApplication();
+    ControlsTest::SetUp();
     RegisterOutBarClasses();
-    SetManualClock(false);
   }
-  void TearDown() override {
-    for (auto it = owned.rbegin(); it != owned.rend(); ++it) delete *it;
-    owned.clear();
-    ReleaseCapture();
-    ProcessPendingMessages();
-    SetManualClock(false);
-  }
-  TForm* form(int w = 300, int h = 250, int x = 0, int y = 0) {
-    auto* f = new TForm(nullptr);
-    f->SetBorderStyle(bsNone);
-    f->SetBounds(x, y, w, h);
-    owned.push_back(f);
-    return f;
-  }
+  TForm* form(int w = 300, int h = 250, int x = 0, int y = 0) { return ControlsTest::form(w, h, x, y); }
   // The bar of the geometry checks: client 150 x 200, three auto-size groups.
   TDCGroupBar* threeGroupBar(TForm* f) {
     auto* bar = new TDCGroupBar(f);
@@ -85,28 +77,12 @@ protected:
     for (int i = 0; i < 3; ++i) bar->AddGroup();
     return bar;
   }
-  static void moveTo(TPoint screen) {
-    SetCursorPos(screen.X, screen.Y);
-    mouse_event(MOUSEEVENTF_MOVE, 0, 0, 0, 0);
-    Application->ProcessMessages();
-  }
-  static void press(TPoint screen, bool down) {
-    moveTo(screen);
-    mouse_event(down ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP, 0, 0, 0, 0);
-    Application->ProcessMessages();
-  }
-  static void click(TControl* c, int x, int y) {
-    TPoint p = c->ClientToScreen({x, y});
-    press(p, true);
-    press(p, false);
-  }
   static COLORREF pixelAt(TWinControl* f, int x, int y) {
     HDC dc = GetDC(f->Handle());
     COLORREF c = GetPixel(dc, x, y);
     ReleaseDC(f->Handle(), dc);
     return c;
   }
-  std::vector<TComponent*> owned;
 };
 
 String OutputDir() {
@@ -733,32 +709,10 @@ TEST_F(OutBarTest, AHeldScrollButtonRepeatsWhileThePointerStaysOnIt) {
 
 // ---- drawing helpers ----
 
-struct MemoryCanvas {
-  HDC dc;
-  HBITMAP bmp;
-  HGDIOBJ old;
-  MemoryCanvas(int w, int h) {
-    HDC screen = GetDC(nullptr);
-    dc = CreateCompatibleDC(screen);
-    bmp = CreateCompatibleBitmap(screen, w, h);
-    ReleaseDC(nullptr, screen);
-    old = SelectObject(dc, bmp);
-    TRect all{0, 0, w, h};
-    HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));
-    FillRect(dc, &all, white);
-    DeleteObject(white);
-  }
-  ~MemoryCanvas() {
-    SelectObject(dc, old);
-    DeleteObject(bmp);
-    DeleteDC(dc);
-  }
-};
-
 TEST_F(OutBarTest, GradientFillDrawsOneBandPerColourStep) {
   {
     // Black to blue over 256 pixels: 256 bands of 2 pixels, the first 128 inside.
-    MemoryCanvas m(4, 256);
+    MemCanvas m(4, 256);
     GradientFill(m.dc, 4, 256, clBlack, TColor(RGB(0, 0, 255)), true);
     struct Px {
       int y;
@@ -770,25 +724,25 @@ TEST_F(OutBarTest, GradientFillDrawsOneBandPerColourStep) {
   }
   {
     // Equal colours: one band over the whole width.
-    MemoryCanvas m(50, 3);
+    MemCanvas m(50, 3);
     GradientFill(m.dc, 50, 3, clRed, clRed, false);
     for (int x : {0, 25, 49}) EXPECT_EQ(GetPixel(m.dc, x, 1), RGB(255, 0, 0));
   }
   {
     // Falling components and system colours.
-    MemoryCanvas m(10, 2);
+    MemCanvas m(10, 2);
     GradientFill(m.dc, 10, 2, clWhite, clBlack, false);
     // 256 bands of one pixel over 10: each step falls by 255 / 10.
     EXPECT_EQ(GetPixel(m.dc, 0, 0), RGB(255, 255, 255));
     EXPECT_EQ(GetPixel(m.dc, 1, 0), RGB(230, 230, 230));
     EXPECT_EQ(GetPixel(m.dc, 9, 0), RGB(26, 26, 26));
-    MemoryCanvas s(3, 3);
+    MemCanvas s(3, 3);
     GradientFill(s.dc, 3, 3, clBtnFace, clBtnFace, true);
     EXPECT_EQ(GetPixel(s.dc, 1, 1), COLORREF(ColorToRGB(clBtnFace)));
   }
   {
     // Nothing along a length of 0.
-    MemoryCanvas m(5, 5);
+    MemCanvas m(5, 5);
     GradientFill(m.dc, 0, 5, clBlack, clBlack, false);
     GradientFill(m.dc, 5, 0, clBlack, clBlack, true);
     EXPECT_EQ(GetPixel(m.dc, 2, 2), RGB(255, 255, 255));
