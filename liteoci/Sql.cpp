@@ -154,20 +154,21 @@ StmtKind classify(const std::vector<Token>& toks) {
       return toks[j].isWord("SELECT") || toks[j].isWord("WITH") ? StmtKind::Select : StmtKind::Unknown;
     }
   }
-  if (t.isWord("SELECT") || t.isWord("WITH")) return StmtKind::Select;
-  if (t.isWord("INSERT")) return StmtKind::Insert;
-  if (t.isWord("UPDATE")) return StmtKind::Update;
-  if (t.isWord("DELETE")) return StmtKind::Delete;
-  if (t.isWord("MERGE")) return StmtKind::Merge;
-  if (t.isWord("CREATE")) return StmtKind::Create;
-  if (t.isWord("DROP")) return StmtKind::Drop;
-  if (t.isWord("TRUNCATE")) return StmtKind::Truncate;
-  if (t.isWord("BEGIN")) return StmtKind::Begin;
-  if (t.isWord("DECLARE")) return StmtKind::Declare;
-  if (t.isWord("COMMIT")) return StmtKind::Commit;
-  if (t.isWord("ROLLBACK")) return StmtKind::Rollback;
-  if (t.isWord("SAVEPOINT")) return StmtKind::Savepoint;
-  if (t.isWord("LOCK")) return StmtKind::Lock;
+  static const struct {
+    const char* word;
+    StmtKind kind;
+  } byFirstWord[] = {
+      {"SELECT", StmtKind::Select},     {"WITH", StmtKind::Select},        {"INSERT", StmtKind::Insert},
+      {"UPDATE", StmtKind::Update},     {"DELETE", StmtKind::Delete},      {"MERGE", StmtKind::Merge},
+      {"CREATE", StmtKind::Create},     {"DROP", StmtKind::Drop},          {"TRUNCATE", StmtKind::Truncate},
+      {"BEGIN", StmtKind::Begin},       {"DECLARE", StmtKind::Declare},    {"COMMIT", StmtKind::Commit},
+      {"ROLLBACK", StmtKind::Rollback}, {"SAVEPOINT", StmtKind::Savepoint}, {"LOCK", StmtKind::Lock},
+      {"COMMENT", StmtKind::Other},     {"GRANT", StmtKind::Other},        {"REVOKE", StmtKind::Other},
+      {"ANALYZE", StmtKind::Other},     {"RENAME", StmtKind::Other},       {"CALL", StmtKind::Other},
+      {"EXPLAIN", StmtKind::Other},
+  };
+  for (const auto& w : byFirstWord)
+    if (t.isWord(w.word)) return w.kind;
   if (t.isWord("SET")) {
     int j = significant(toks, 1);
     if (j >= 0 && toks[j].isWord("TRANSACTION")) return StmtKind::SetTransaction;
@@ -178,9 +179,6 @@ StmtKind classify(const std::vector<Token>& toks) {
     if (j >= 0 && toks[j].isWord("SESSION")) return StmtKind::AlterSession;
     return StmtKind::Alter;
   }
-  if (t.isWord("COMMENT") || t.isWord("GRANT") || t.isWord("REVOKE") || t.isWord("ANALYZE") ||
-      t.isWord("RENAME") || t.isWord("CALL") || t.isWord("EXPLAIN"))
-    return StmtKind::Other;
   return StmtKind::Unknown;
 }
 
