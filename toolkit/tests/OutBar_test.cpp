@@ -70,9 +70,7 @@ protected:
   TForm* form(int w = 300, int h = 250, int x = 0, int y = 0) { return ControlsTest::form(w, h, x, y); }
   // The bar of the geometry checks: client 150 x 200, three auto-size groups.
   TDCGroupBar* threeGroupBar(TForm* f) {
-    auto* bar = new TDCGroupBar(f);
-    bar->SetParent(f);
-    bar->SetBounds(0, 0, 150, 200);
+    auto* bar = make<TDCGroupBar>(f, 0, 0, 150, 200);
     bar->Font()->SetHeight(-11);
     for (int i = 0; i < 3; ++i) bar->AddGroup();
     return bar;
@@ -215,9 +213,7 @@ TEST_F(OutBarTest, GroupsIgnoreBoundsFromOutsideTheBar) {
 
 TEST_F(OutBarTest, ALoneCaptionIsInertAndWithoutGroupsThePageFillsTheArea) {
   TForm* f = form();
-  auto* bar = new TDCGroupBar(f);
-  bar->SetParent(f);
-  bar->SetBounds(0, 0, 150, 200);
+  auto* bar = make<TDCGroupBar>(f, 0, 0, 150, 200);
   EXPECT_EQ(bar->GetGroupRect(), (TRect{1, 1, 149, 199}));
   f->Show();
   Application->ProcessMessages();
@@ -295,9 +291,7 @@ TEST_F(OutBarTest, OutOfRangeIndexAndNegativeValuesAreRefused) {
 
 TEST_F(OutBarTest, AShowingBarSlidesInFrequencyStepsUnlessFrequencyIsBelowTwo) {
   TForm* f = form();
-  auto* bar = new TFrameCountingBar(f);
-  bar->SetParent(f);
-  bar->SetBounds(0, 0, 150, 200);
+  auto* bar = make<TFrameCountingBar>(f, 0, 0, 150, 200);
   for (int i = 0; i < 3; ++i) bar->AddGroup();
   // Not showing: no slide.
   bar->SetActiveGroupIndex(1);
@@ -380,9 +374,7 @@ TEST_F(OutBarTest, TheCaptionEditorCommitsOnEnterAndLeavingAndCancelsOnEsc) {
   TForm* f = form(300, 250, 40, 30);
   TDCGroupBar* bar = threeGroupBar(f);
   bar->SetFrequency(0);
-  auto* other = new TEdit(f);
-  other->SetParent(f);
-  other->SetBounds(200, 10, 60, 20);
+  auto* other = make<TEdit>(f, 200, 10, 60, 20);
   f->Show();
   Application->ProcessMessages();
   TDCOutBarGroupEdit* editor = bar->CaptionEditor();
@@ -532,9 +524,7 @@ TEST_F(OutBarTest, DraggingOverACaptionOpensItsGroupAfterHalfASecond) {
   TForm* f = form(300, 250, 40, 30);
   TDCGroupBar* bar = threeGroupBar(f);
   bar->SetFrequency(0);
-  auto* source = new TPanel(f);
-  source->SetParent(f);
-  source->SetBounds(200, 10, 50, 50);
+  auto* source = make<TPanel>(f, 200, 10, 50, 50);
   f->Show();
   Application->ProcessMessages();
   press(source->ClientToScreen({10, 10}), true);
@@ -659,9 +649,7 @@ TEST_F(OutBarTest, AStoredIndexOutsideTheGroupsIsReportedWhenTheBarIsLoaded) {
 TEST_F(OutBarTest, AHeldScrollButtonRepeatsWhileThePointerStaysOnIt) {
   SetManualClock(true);
   TForm* f = form(200, 200, 30, 30);
-  auto* button = new TDCScrollButton(f);
-  button->SetParent(f);
-  button->SetBounds(20, 20, 40, 40);
+  auto* button = make<TDCScrollButton>(f, 20, 20, 40, 40);
   const int side = GetSystemMetrics(SM_CXVSCROLL);
   EXPECT_EQ(button->Width(), side);  // sized by the system
   EXPECT_EQ(button->Height(), side);
