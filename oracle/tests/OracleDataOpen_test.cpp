@@ -54,28 +54,13 @@ protected:
   // Table R with N = 1 .. Count and NAME = 'R' || N.
   void Rows(Integer Count) {
     S->ExecSQL("create table r (n number(9), name varchar2(20))", false);
-    TOracleQuery Ins(nullptr);
-    Ins.SetSession(S.get());
-    Ins.SQL()->SetText("insert into r values (:n, 'R' || :n)");
-    Ins.DeclareVariable("n", otInteger);
-    std::vector<Variant> Values;
-    for (Integer I = 1; I <= Count; ++I) Values.push_back(I);
-    Ins.SetVariable("n", VarArrayOf(Values));
-    Ins.Execute();
+    InsertEach(S.get(), "insert into r values (:n, 'R' || :n)", Count);
     S->Commit();
   }
   void Open(const String& SQL) {
     DS->Close();
     DS->SQL()->SetText(SQL);
     DS->Open();
-  }
-  static String ErrorOf(const std::function<void()>& F) {
-    try {
-      F();
-    } catch (const Exception& E) {
-      return E.Message();
-    }
-    return "(no error)";
   }
   std::unique_ptr<TOracleSession> S;
   std::unique_ptr<TOracleDataSet> DS;

@@ -6,16 +6,11 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+#include "OracleTestEnv.h"
 
-String ErrorOf(const std::function<void()>& F) {
-  try {
-    F();
-  } catch (const Exception& E) {
-    return E.Message();
-  }
-  return "(no error)";
-}
+using oratest::ErrorOf;
+
+namespace {
 
 TEST(OracleDataSet, NewDataSetDefaults) {
   TOracleDataSet DS(nullptr);

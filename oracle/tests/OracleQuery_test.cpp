@@ -38,14 +38,7 @@ protected:
   }
   void Rows(Integer Count) {
     S->ExecSQL("create table r (n number(9))", false);
-    TOracleQuery ins(nullptr);
-    ins.SetSession(S.get());
-    ins.SQL()->SetText("insert into r values (:n)");
-    ins.DeclareVariable("n", otInteger);
-    std::vector<Variant> values;
-    for (Integer i = 1; i <= Count; ++i) values.push_back(i);
-    ins.SetVariable("n", VarArrayOf(values));
-    ins.Execute();
+    InsertEach(S.get(), "insert into r values (:n)", Count);
   }
   static String ErrorOf(const std::function<void()>& F) {
     try {

@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <vector>
 
 namespace oratest {
 
@@ -32,6 +34,28 @@ inline void WriteLocalMachine(const String& Key, const String& Name, const Strin
   reg.SetRootKey(HKEY_LOCAL_MACHINE);
   ASSERT_TRUE(reg.OpenKey(Key, true));
   reg.WriteString(Name, Value);
+}
+
+// The message of the exception F raises, or "(no error)".
+inline String ErrorOf(const std::function<void()>& F) {
+  try {
+    F();
+  } catch (const Exception& E) {
+    return E.Message();
+  }
+  return "(no error)";
+}
+
+// Runs Insert, which takes :n, for n = 1 .. Count in one array execution.
+inline void InsertEach(TOracleSession* S, const String& Insert, Integer Count) {
+  TOracleQuery Ins(nullptr);
+  Ins.SetSession(S);
+  Ins.SQL()->SetText(Insert);
+  Ins.DeclareVariable("n", otInteger);
+  std::vector<Variant> Values;
+  for (Integer I = 1; I <= Count; ++I) Values.push_back(I);
+  Ins.SetVariable("n", VarArrayOf(Values));
+  Ins.Execute();
 }
 
 // Saves and restores an environment variable.
