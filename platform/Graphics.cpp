@@ -2501,6 +2501,19 @@ TMetafileCanvas::~TMetafileCanvas() {
   FMetafile->Changed(FMetafile);
 }
 
+HDC CreateMetafileRecordingDC(std::shared_ptr<std::vector<TMetafileRecord>> records, const TRect& extent) {
+  return winpriv::createHookDC(Recorder{std::move(records)}, extent);
+}
+
+void PlayMetafileRecord(HDC dc, const TMetafileRecord& record, double ax, double bx, double ay, double by) {
+  Mapping page;
+  page.ax = ax;
+  page.bx = bx;
+  page.ay = ay;
+  page.by = by;
+  PlayRecord(dc, record, page);
+}
+
 // ============================================================== TPicture
 
 IMPLEMENT_CLASS(TPicture, p) {}

@@ -721,6 +721,14 @@ private:
   HDC FDC = nullptr;
 };
 
+// A DC that records into records as a metafile canvas does, for a device
+// that keeps its drawing (the printer's page); extent is its device area.
+// The caller frees it with DeleteDC.
+HDC CreateMetafileRecordingDC(std::shared_ptr<std::vector<TMetafileRecord>> records, const TRect& extent);
+// Plays one record into dc, the recording's device pixels mapped by
+// x' = ax * x + bx, y' = ay * y + by onto dc's device pixels.
+void PlayMetafileRecord(HDC dc, const TMetafileRecord& record, double ax, double bx, double ay, double by);
+
 // ---------------------------------------------------------------------------
 // A picture holds one graphic of any registered class and reads files by
 // their extension.

@@ -219,6 +219,7 @@ struct DCObj {
   HDC target = nullptr;  // recording: where the drawing goes as well
   winpriv::GdiCallHook hook;        // recording: told of every call
   std::optional<QRect> extent;      // recording without a target: the device area
+  winpriv::DeviceCapsFn caps;       // another device's capabilities (printer pages)
   // Cached window surface.
   unsigned gen = ~0u;
   Surface surf;
@@ -1306,6 +1307,10 @@ BOOL RestoreDC(HDC dc, int saved) {
 
 int GetDeviceCaps(HDC dc, int index) {
   DCObj* d = dcOf(dc);
+  if (d && d->caps) {
+    int v = 0;
+    if (d->caps(index, v)) return v;
+  }
   TPoint scr = screenSize();
   int w = scr.X, h = scr.Y;
   if (d && d->kind == dkMemory)
@@ -1349,6 +1354,13 @@ HDC winpriv::createHookDC(GdiCallHook hook, const TRect& extent) {
   d->hook = std::move(hook);
   d->extent = QRect(extent.Left, extent.Top, extent.Width(), extent.Height());
   return h;
+}
+
+void winpriv::setDCDevice(HDC dc, const TRect& extent, DeviceCapsFn caps) {
+  DCObj* d = dcOf(dc);
+  if (!d) return;
+  d->extent = QRect(extent.Left, extent.Top, extent.Width(), extent.Height());
+  d->caps = std::move(caps);
 }
 
 const std::vector<String>& GetDCRecording(HDC dc) {

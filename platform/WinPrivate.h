@@ -49,6 +49,10 @@ using GdiCallHook = std::function<void(HDC, const GdiCall&)>;
 // A recording DC that draws nowhere and tells hook of each call as it is made
 // (calls made inside other calls too); its clip box is extent.
 HDC createHookDC(GdiCallHook hook, const TRect& extent);
+// Makes dc stand for another device (a printer's page): its clip box becomes
+// extent and caps answers GetDeviceCaps (true when it knows the index).
+using DeviceCapsFn = std::function<bool(int index, int& value)>;
+void setDCDevice(HDC dc, const TRect& extent, DeviceCapsFn caps);
 
 // GDI helpers the window manager uses.
 HDC createWindowDC(HWND hwnd, bool client, const QRegion* extraClip);
