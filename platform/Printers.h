@@ -274,6 +274,7 @@ class TPrinter : public TObject {
 private:
   friend HDC ResetDC(HDC, const DEVMODE*);
   friend int Escape(HDC, int, int, LPCSTR, void*);
+  friend int DeviceCapabilities(LPCSTR, LPCSTR, WORD, LPSTR, const DEVMODE*);
   void CheckPrinting(bool printing) const;
   void LoadPrinters();
   void Select(Integer index, const DEVMODE* dm);
@@ -302,6 +303,7 @@ private:
   TStringList* FFonts = nullptr;
   std::vector<std::shared_ptr<printpriv::PrinterInfo>> FInfos;
   Integer FPrinterIndex = -1;
+  Integer FDefaultIndex = 0;
   HGLOBAL FDevMode = nullptr;
   DEVMODE FApplied;      // the settings the next page takes
   Layout FLayout;        // the settings the DC answers for (the current page while printing)
@@ -312,6 +314,7 @@ private:
   String FTitle;
   String FFileName;
   String FOutputFileName;
+  String FJobFile;
   Integer FPageNumber = 0;
   bool FPrinting = false;
   bool FAborted = false;

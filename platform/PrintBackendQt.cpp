@@ -1,0 +1,376 @@
+// The printer object's Qt edge: the system's printers through Qt's print
+// support, and pages put on a QPdfWriter or a QPrinter.
+#include <QDir>
+#include <QFile>
+#include <QFontMetricsF>
+#include <QGlyphRun>
+#include <QImage>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QRawFont>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+#include "platform/PrintPrivate.h"
+#include "platform/SysUtils.h"
+#include "platform/WinPrivate.h"
+
+namespace printpriv {
+namespace {
+
+QString PathOf(const String& fileName) { return QFile::decodeName(QByteArray(fileName.data(), int(fileName.size()))); }
+
+// Paper sources of Qt and the device mode's bin codes.
+struct SourceName {
+  QPrinter::PaperSource Source;
+  short Code;
+  const char* Name;
+};
+constexpr SourceName kSources[] = {
+    {QPrinter::OnlyOne, DMBIN_ONLYONE, "Only One"},
+    {QPrinter::Lower, DMBIN_LOWER, "Lower"},
+    {QPrinter::Middle, DMBIN_MIDDLE, "Middle"},
+    {QPrinter::Manual, DMBIN_MANUAL, "Manual Feed"},
+    {QPrinter::Envelope, DMBIN_ENVELOPE, "Envelope"},
+    {QPrinter::EnvelopeManual, DMBIN_ENVMANUAL, "Envelope Manual Feed"},
+    {QPrinter::Auto, DMBIN_AUTO, "Automatically Select"},
+    {QPrinter::Tractor, DMBIN_TRACTOR, "Tractor"},
+    {QPrinter::SmallFormat, DMBIN_SMALLFMT, "Small Format"},
+    {QPrinter::LargeFormat, DMBIN_LARGEFMT, "Large Format"},
+    {QPrinter::LargeCapacity, DMBIN_LARGECAPACITY, "Large Capacity"},
+    {QPrinter::Cassette, DMBIN_CASSETTE, "Cassette"},
+    {QPrinter::FormSource, DMBIN_FORMSOURCE, "Form Source"},
+};
+
+QPageLayout LayoutOf(const PageSpec& spec) {
+  QString name = QStringLiteral("Veltrane %1x%2").arg(spec.WidthMM).arg(spec.HeightMM);
+  QPageSize size(QSizeF(spec.WidthMM, spec.HeightMM), QPageSize::Millimeter, name, QPageSize::ExactMatch);
+  return QPageLayout(size, spec.Landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
+                     QPageLayout::Millimeter);
+}
+
+// The face GDI draws a LOGFONT with, sized in the DC's pixels.
+QFont FontOf(const LOGFONT& lf, int ascentPlusDescent) {
+  QFont q(winpriv::toQt(GetFontSubstitute(lf.lfFaceName).c_str(), -1));
+  q.setStyleStrategy(QFont::StyleStrategy(QFont::NoFontMerging));
+  q.setHintingPreference(QFont::PreferNoHinting);
+  q.setKerning(false);
+  int weight = lf.lfWeight == 0 ? FW_NORMAL : int(lf.lfWeight);
+  q.setWeight(QFont::Weight(std::clamp(weight, 100, 900)));
+  q.setItalic(lf.lfItalic);
+  int px;
+  if (lf.lfHeight < 0) {
+    px = -lf.lfHeight;
+  } else {
+    int cell = lf.lfHeight == 0 ? std::max(1, ascentPlusDescent) : int(lf.lfHeight);
+    q.setPixelSize(100);
+    QFontMetricsF m(q);
+    double ratio = (m.ascent() + m.descent()) / 100.0;
+    px = std::max(1, int(std::lround(cell / ratio)));
+  }
+  q.setPixelSize(std::max(1, px));
+  if (lf.lfWidth > 0) {
+    QFontMetricsF m(q);
+    double avg = m.averageCharWidth();
+    if (avg > 0) q.setStretch(std::clamp(int(std::lround(lf.lfWidth * 100.0 / avg)), 1, 4000));
+  }
+  return q;
+}
+
+QColor ColorOf(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
+
+QTransform LogicalToDevice(const TMetafileRecord& r) {
+  double sx = 1, sy = 1;
+  if (r.MapMode != MM_TEXT && r.WindowExt.cx && r.WindowExt.cy) {
+    sx = double(r.ViewportExt.cx) / r.WindowExt.cx;
+    sy = double(r.ViewportExt.cy) / r.WindowExt.cy;
+  }
+  QTransform t;
+  t.translate(r.ViewportOrg.X, r.ViewportOrg.Y);
+  t.scale(sx, sy);
+  t.translate(-r.WindowOrg.X, -r.WindowOrg.Y);
+  return t;
+}
+
+// A DC to measure text with, as the recording DC measured it.
+HDC MeasuringDC() {
+  static HDC dc = CreateCompatibleDC(nullptr);
+  return dc;
+}
+
+// Text as text: the glyphs GDI would draw, at the positions GDI gives them.
+void PaintText(QPainter& p, const TMetafileRecord& r) {
+  const auto& a = r.Params;
+  if (a.size() < 3) return;
+  UINT options = UINT(a[2]);
+  bool hasRect = a.size() >= 7;
+  QRect rect = hasRect ? QRect(QPoint(a[3], a[4]), QPoint(a[5] - 1, a[6] - 1)) : QRect();
+  p.save();
+  if (r.Clipped) {
+    QRegion clip;
+    for (const TRect& c : r.Clip) clip += QRect(c.Left, c.Top, c.Width(), c.Height());
+    p.setClipRegion(clip, Qt::IntersectClip);
+  }
+  p.setTransform(LogicalToDevice(r), true);
+  QColor bk = ColorOf(r.BkColor);
+  if ((options & ETO_OPAQUE) && hasRect) p.fillRect(rect, bk);
+  if ((options & ETO_CLIPPED) && hasRect) p.setClipRect(rect, Qt::IntersectClip);
+  int len = int(r.Text.size());
+  if (len > 0) {
+    HDC dc = MeasuringDC();
+    HFONT font = CreateFontIndirect(&r.Font);
+    HGDIOBJ old = SelectObject(dc, font);
+    SetTextCharacterExtra(dc, r.CharExtra);
+    std::vector<int> ends(size_t(len), 0);
+    TSize size{};
+    GetTextExtentExPoint(dc, r.Text.data(), len, INT32_MAX, nullptr, ends.data(), &size);
+    TEXTMETRIC tm;
+    GetTextMetrics(dc, &tm);
+    SelectObject(dc, old);
+    DeleteObject(font);
+    int total = size.cx;
+    int x = a[0], y = a[1];
+    if (r.TextAlign & TA_UPDATECP) x = r.CurrentPos.X, y = r.CurrentPos.Y;
+    int left = x;
+    switch (r.TextAlign & TA_CENTER) {
+      case TA_RIGHT: left = x - total; break;
+      case TA_CENTER: left = x - total / 2; break;
+    }
+    int baseline = y + tm.tmAscent;
+    switch (r.TextAlign & TA_BASELINE) {
+      case TA_BOTTOM: baseline = y - tm.tmDescent; break;
+      case TA_BASELINE: baseline = y; break;
+    }
+    if (r.Font.lfEscapement) {
+      p.translate(x, y);
+      p.rotate(-r.Font.lfEscapement / 10.0);
+      p.translate(-x, -y);
+    } else if (r.BkMode == OPAQUE) {
+      p.fillRect(QRect(left, baseline - tm.tmAscent, total, tm.tmAscent + tm.tmDescent), bk);
+    }
+    QFont qf = FontOf(r.Font, tm.tmHeight);
+    QRawFont raw = QRawFont::fromFont(qf);
+    QString text = winpriv::toQt(r.Text.data(), len);
+    QVector<quint32> glyphs;
+    QVector<QPointF> pos;
+    for (int i = 0; i < len && i < text.size(); ++i) {
+      char c = r.Text[size_t(i)];
+      if (c == '\t' || c == '\r' || c == '\n') continue;
+      auto gi = raw.glyphIndexesForString(QString(text.at(i)));
+      glyphs.push_back(gi.isEmpty() ? 0 : gi[0]);
+      pos.push_back(QPointF(left + (i ? ends[size_t(i) - 1] : 0), baseline));
+    }
+    if (!glyphs.isEmpty()) {
+      QGlyphRun run;
+      run.setRawFont(raw);
+      run.setGlyphIndexes(glyphs);
+      run.setPositions(pos);
+      run.setUnderline(r.Font.lfUnderline);
+      run.setStrikeOut(r.Font.lfStrikeOut);
+      p.setPen(ColorOf(r.TextColor));
+      p.drawGlyphRun(QPointF(0, 0), run);
+    }
+  }
+  p.restore();
+}
+
+// Everything but text, rasterised by our GDI over the area it covers; a
+// large area is drawn at a lower resolution rather than not at all.
+void DrawRaster(QPainter& p, const std::vector<TMetafileRecord>& records, const PageSpec& spec) {
+  QRect area;
+  for (const TMetafileRecord& r : records)
+    if (r.Type != EMR_EXTTEXTOUTA) area |= QRect(r.Bounds.Left, r.Bounds.Top, r.Bounds.Width(), r.Bounds.Height());
+  area &= QRect(0, 0, spec.Width, spec.Height);
+  if (area.isEmpty()) return;
+  constexpr double kMaxPixels = 48e6;
+  double k = std::min(1.0, std::sqrt(kMaxPixels / (double(area.width()) * area.height())));
+  int w = std::max(1, int(std::ceil(area.width() * k))), h = std::max(1, int(std::ceil(area.height() * k)));
+  HBITMAP bmp = CreateBitmap(w, h, 1, 32, nullptr);
+  if (!bmp) return;
+  HDC mem = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(mem, bmp);
+  PatBlt(mem, 0, 0, w, h, WHITENESS);
+  for (const TMetafileRecord& r : records)
+    if (r.Type != EMR_EXTTEXTOUTA) PlayMetafileRecord(mem, r, k, -area.left() * k, k, -area.top() * k);
+  SelectObject(mem, old);
+  DeleteDC(mem);
+  if (QImage* img = winpriv::bitmapImage(bmp)) {
+    p.save();
+    p.setRenderHint(QPainter::SmoothPixmapTransform, k < 1);
+    // Line art: a lossy image would blur every rule and frame.
+    p.setRenderHint(QPainter::LosslessImageRendering);
+    p.drawImage(QRectF(area.left(), area.top(), area.width(), area.height()), *img);
+    p.restore();
+  }
+  DeleteObject(bmp);
+}
+
+// One page, the painter's unit being scale device pixels from the sheet's corner.
+void PaintPage(QPainter& p, const std::vector<TMetafileRecord>& records, const PageSpec& spec, double scale) {
+  p.save();
+  p.scale(scale, scale);
+  p.translate(spec.OffsetX, spec.OffsetY);
+  p.setClipRect(QRect(0, 0, spec.Width, spec.Height));
+  DrawRaster(p, records, spec);
+  for (const TMetafileRecord& r : records)
+    if (r.Type == EMR_EXTTEXTOUTA) PaintText(p, r);
+  p.restore();
+}
+
+String CannotWrite(const String& fileName) { return Format(SCannotWritePrintFile, {fileName}); }
+
+class PdfJob : public Job {
+public:
+  PdfJob(const String& fileName, const String& title) : FName(fileName), FFile(PathOf(fileName)) {
+    if (!FFile.open(QIODevice::WriteOnly)) throw EPrinter(CannotWrite(fileName));
+    FWriter = std::make_unique<QPdfWriter>(&FFile);
+    FWriter->setTitle(winpriv::toQt(title.c_str(), int(title.size())));
+    FWriter->setCreator(QStringLiteral("Veltrane"));
+  }
+  ~PdfJob() override { Cancel(); }
+
+  void Page(const std::vector<TMetafileRecord>& records, const PageSpec& spec) override {
+    FWriter->setPageLayout(LayoutOf(spec));
+    if (!FPainter.isActive()) {
+      FWriter->setResolution(spec.Dpi);
+      if (!FPainter.begin(FWriter.get())) throw EPrinter(CannotWrite(FName));
+    } else if (!FWriter->newPage()) {
+      throw EPrinter(CannotWrite(FName));
+    }
+    PaintPage(FPainter, records, spec, double(FWriter->resolution()) / spec.Dpi);
+  }
+
+  void Finish() override {
+    if (FPainter.isActive() && !FPainter.end()) throw EPrinter(CannotWrite(FName));
+    FWriter.reset();
+    if (!FFile.commit()) throw EPrinter(CannotWrite(FName));
+  }
+
+  void Cancel() override {
+    if (FPainter.isActive()) FPainter.end();
+    FWriter.reset();
+    if (FFile.isOpen()) FFile.cancelWriting();
+  }
+
+private:
+  String FName;
+  QSaveFile FFile;
+  std::unique_ptr<QPdfWriter> FWriter;
+  QPainter FPainter;
+};
+
+class SystemJob : public Job {
+public:
+  SystemJob(const PrinterInfo& info, const String& title, const DEVMODE& dm)
+      : FPrinter(QPrinterInfo::printerInfo(winpriv::toQt(info.Name.c_str(), int(info.Name.size()))),
+                 QPrinter::HighResolution) {
+    if (!FPrinter.isValid()) throw EPrinter(SInvalidPrinter);
+    FPrinter.setDocName(winpriv::toQt(title.c_str(), int(title.size())));
+    FPrinter.setCopyCount(std::max<int>(1, dm.dmCopies));
+    FPrinter.setCollateCopies(dm.dmCollate == DMCOLLATE_TRUE);
+    FPrinter.setColorMode(dm.dmColor == DMCOLOR_MONOCHROME ? QPrinter::GrayScale : QPrinter::Color);
+    FPrinter.setDuplex(dm.dmDuplex == DMDUP_VERTICAL     ? QPrinter::DuplexLongSide
+                       : dm.dmDuplex == DMDUP_HORIZONTAL ? QPrinter::DuplexShortSide
+                                                         : QPrinter::DuplexNone);
+    FPrinter.setFullPage(true);
+  }
+  ~SystemJob() override { Cancel(); }
+
+  void Page(const std::vector<TMetafileRecord>& records, const PageSpec& spec) override {
+    FPrinter.setPageLayout(LayoutOf(spec));
+    for (const SourceName& s : kSources)
+      if (s.Code == spec.Bin) FPrinter.setPaperSource(s.Source);
+    if (!FPainter.isActive()) {
+      if (!FPainter.begin(&FPrinter)) throw EPrinter(SInvalidPrinter);
+    } else if (!FPrinter.newPage()) {
+      throw EPrinter(SInvalidPrinter);
+    }
+    PaintPage(FPainter, records, spec, double(FPrinter.resolution()) / spec.Dpi);
+  }
+
+  void Finish() override {
+    if (FPainter.isActive() && !FPainter.end()) throw EPrinter(SInvalidPrinter);
+  }
+
+  void Cancel() override {
+    if (!FPainter.isActive()) return;
+    FPrinter.abort();
+    FPainter.end();
+  }
+
+private:
+  QPrinter FPrinter;
+  QPainter FPainter;
+};
+
+}  // namespace
+
+std::vector<PrinterInfo> SystemPrinters(String* defaultName) {
+  winpriv::ensureQt();
+  std::vector<PrinterInfo> out;
+  if (defaultName) *defaultName = winpriv::fromQt(QPrinterInfo::defaultPrinterName());
+  for (const QPrinterInfo& qi : QPrinterInfo::availablePrinters()) {
+    PrinterInfo p;
+    p.Name = winpriv::fromQt(qi.printerName());
+    p.Driver = winpriv::fromQt(qi.makeAndModel().isEmpty() ? QStringLiteral("winspool") : qi.makeAndModel());
+    p.Port = winpriv::fromQt(qi.location());
+    p.Dpi = 300;
+    std::set<int> codes;
+    short next = DMPAPER_USER + 1;
+    for (const QPageSize& ps : qi.supportedPageSizes()) {
+      QSizeF mm = ps.size(QPageSize::Millimeter);
+      int id = ps.windowsId();
+      short code = id > 0 && id < DMPAPER_USER && !codes.count(id) ? short(id) : next++;
+      codes.insert(code);
+      p.Papers.push_back({code, winpriv::fromQt(ps.name()), int(std::lround(mm.width() * 10)),
+                          int(std::lround(mm.height() * 10))});
+    }
+    if (qi.supportsCustomPageSizes()) p.Papers.push_back({DMPAPER_USER, "Custom", 0, 0});
+    if (p.Papers.empty()) p.Papers = StandardPapers();
+    int def = qi.defaultPageSize().windowsId();
+    p.DefaultPaper = FindPaper(p.Papers, short(def)) ? short(def) : p.Papers.front().Code;
+    p.Duplex = qi.supportedDuplexModes().contains(QPrinter::DuplexLongSide);
+    // Qt does not list a printer's trays; the device picks one itself.
+    p.Bins = {{DMBIN_AUTO, "Automatically Select"}, {DMBIN_MANUAL, "Manual Feed"}};
+    p.DefaultBin = DMBIN_AUTO;
+    QPrinter probe(qi, QPrinter::HighResolution);
+    QMarginsF m = probe.pageLayout().minimumMargins();
+    QPageLayout::Unit unit = probe.pageLayout().units();
+    double k = unit == QPageLayout::Millimeter ? 1.0 : unit == QPageLayout::Point ? 25.4 / 72 : unit == QPageLayout::Inch ? 25.4 : 1.0;
+    p.MarginLeft = m.left() * k;
+    p.MarginTop = m.top() * k;
+    p.MarginRight = m.right() * k;
+    p.MarginBottom = m.bottom() * k;
+    out.push_back(std::move(p));
+  }
+  return out;
+}
+
+std::unique_ptr<Job> OpenPdfJob(const String& fileName, const String& title) {
+  winpriv::ensureQt();
+  return std::make_unique<PdfJob>(fileName, title);
+}
+
+std::unique_ptr<Job> OpenSystemJob(const PrinterInfo& printer, const String& title, const DEVMODE& dm) {
+  winpriv::ensureQt();
+  return std::make_unique<SystemJob>(printer, title, dm);
+}
+
+String DocumentsFolder() {
+  winpriv::ensureQt();
+  QString dir = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  if (dir.isEmpty()) dir = QDir::homePath();
+  QDir().mkpath(dir);
+  QByteArray b = QFile::encodeName(dir);
+  return String(b.constData(), size_t(b.size()));
+}
+
+}  // namespace printpriv
