@@ -5,6 +5,7 @@
 #include "platform/ExtCtrls.h"
 #include "platform/Forms.h"
 #include "platform/SysUtils.h"
+#include "platform/TreeView.h"
 
 namespace {
 void FillSolid(TCanvas* c, const TRect& r, TColor color) {
@@ -1959,4 +1960,5 @@ void RegisterComCtrlsClasses() {
   RegisterClasses({THeaderControl::StaticClass(), TTabControl::StaticClass(), TPageControl::StaticClass(), TTabSheet::StaticClass(),
                    TStatusBar::StaticClass(), TToolBar::StaticClass(), TToolButton::StaticClass(),
                    TProgressBar::StaticClass(), TTrackBar::StaticClass(), TUpDown::StaticClass()});
+  RegisterTreeViewClasses();
 }

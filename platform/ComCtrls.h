@@ -615,3 +615,4 @@ private:
 
 // Makes the classes of this unit known to form descriptions.
 void RegisterComCtrlsClasses();
+#include "platform/TreeView.h"
