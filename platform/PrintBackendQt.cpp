@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QPageLayout>
 #include <QPageSize>
+#include <QPolygonF>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
@@ -182,46 +183,142 @@ void PaintText(QPainter& p, const TMetafileRecord& r) {
   p.restore();
 }
 
-// Everything but text, rasterised by our GDI over the area it covers; a
-// large area is drawn at a lower resolution rather than not at all.
-void DrawRaster(QPainter& p, const std::vector<TMetafileRecord>& records, const PageSpec& spec) {
+// Drawing kept as shapes: solid fills, frames and lines in plain copy mode
+// at the device's own scale. What else there is goes through our GDI.
+bool Vector(const TMetafileRecord& r) {
+  if (r.Rop2 != R2_COPYPEN || r.MapMode != MM_TEXT) return false;
+  int pen = int(r.Pen.lopnStyle & PS_STYLE_MASK);
+  bool penOk = pen == PS_SOLID || pen == PS_NULL || pen == PS_INSIDEFRAME;
+  bool brushOk = r.Brush.lbStyle == BS_SOLID || r.Brush.lbStyle == BS_NULL;
+  switch (r.Type) {
+    case EMR_FILLRECT: return r.Brush.lbStyle == BS_SOLID || r.Brush.lbStyle == BS_NULL;
+    case EMR_RECTANGLE: return penOk && brushOk;
+    case EMR_LINETO:
+    case EMR_POLYLINE: return penOk;
+  }
+  return false;
+}
+
+void PaintShape(QPainter& p, const TMetafileRecord& r) {
+  const auto& a = r.Params;
+  p.save();
+  if (r.Clipped) {
+    QRegion clip;
+    for (const TRect& c : r.Clip) clip += QRect(c.Left, c.Top, c.Width(), c.Height());
+    p.setClipRegion(clip, Qt::IntersectClip);
+  }
+  p.translate(r.ViewportOrg.X - r.WindowOrg.X, r.ViewportOrg.Y - r.WindowOrg.Y);
+  int style = int(r.Pen.lopnStyle & PS_STYLE_MASK);
+  int width = std::max<int>(1, r.Pen.lopnWidth.X);
+  QPen pen(ColorOf(r.Pen.lopnColor), width, Qt::SolidLine, width > 1 ? Qt::RoundCap : Qt::FlatCap,
+           width > 1 ? Qt::RoundJoin : Qt::MiterJoin);
+  bool hasPen = style != PS_NULL;
+  QBrush brush = r.Brush.lbStyle == BS_SOLID ? QBrush(ColorOf(r.Brush.lbColor)) : QBrush(Qt::NoBrush);
+  auto pt = [](long x, long y) { return QPointF(x + 0.5, y + 0.5); };
+  switch (r.Type) {
+    case EMR_FILLRECT:
+      if (a.size() >= 4 && r.Brush.lbStyle == BS_SOLID) p.fillRect(QRectF(a[0], a[1], a[2] - a[0], a[3] - a[1]), brush);
+      break;
+    case EMR_RECTANGLE: {
+      if (a.size() < 4) break;
+      long l = std::min(a[0], a[2]), t = std::min(a[1], a[3]), rr = std::max(a[0], a[2]), b = std::max(a[1], a[3]);
+      if (rr - l < 1 || b - t < 1) break;
+      if (!hasPen) {
+        p.fillRect(QRectF(l, t, rr - l - 1, b - t - 1), brush);
+        break;
+      }
+      // The pen runs along the pixels of the edge; an inside-frame pen stays within it.
+      int in = style == PS_INSIDEFRAME && width > 1 ? width / 2 : 0;
+      QRectF edge(l + in + 0.5, t + in + 0.5, rr - l - 2 * in - 1, b - t - 2 * in - 1);
+      p.setPen(pen);
+      p.setBrush(brush);
+      p.drawRect(edge);
+      break;
+    }
+    case EMR_LINETO:
+      if (a.size() >= 2 && hasPen) {
+        p.setPen(pen);
+        p.drawLine(pt(r.CurrentPos.X, r.CurrentPos.Y), pt(a[0], a[1]));
+      }
+      break;
+    case EMR_POLYLINE:
+      if (r.Points.size() >= 2 && hasPen) {
+        QPolygonF line;
+        for (const TPoint& q : r.Points) line << pt(q.X, q.Y);
+        p.setPen(pen);
+        p.drawPolyline(line);
+      }
+      break;
+  }
+  p.restore();
+}
+
+// A run of records drawn by our GDI over the area they cover. Drawn once on
+// white and once on black: what differs is what they left untouched, which
+// stays transparent so that the page beneath shows. A large area is drawn
+// at a lower resolution rather than not at all.
+void PaintRaster(QPainter& p, const std::vector<const TMetafileRecord*>& run, const PageSpec& spec) {
   QRect area;
-  for (const TMetafileRecord& r : records)
-    if (r.Type != EMR_EXTTEXTOUTA) area |= QRect(r.Bounds.Left, r.Bounds.Top, r.Bounds.Width(), r.Bounds.Height());
+  for (const TMetafileRecord* r : run) area |= QRect(r->Bounds.Left, r->Bounds.Top, r->Bounds.Width(), r->Bounds.Height());
   area &= QRect(0, 0, spec.Width, spec.Height);
   if (area.isEmpty()) return;
-  constexpr double kMaxPixels = 48e6;
+  constexpr double kMaxPixels = 24e6;
   double k = std::min(1.0, std::sqrt(kMaxPixels / (double(area.width()) * area.height())));
   int w = std::max(1, int(std::ceil(area.width() * k))), h = std::max(1, int(std::ceil(area.height() * k)));
-  HBITMAP bmp = CreateBitmap(w, h, 1, 32, nullptr);
-  if (!bmp) return;
+  HBITMAP layers[2] = {CreateBitmap(w, h, 1, 32, nullptr), CreateBitmap(w, h, 1, 32, nullptr)};
   HDC mem = CreateCompatibleDC(nullptr);
-  HGDIOBJ old = SelectObject(mem, bmp);
-  PatBlt(mem, 0, 0, w, h, WHITENESS);
-  for (const TMetafileRecord& r : records)
-    if (r.Type != EMR_EXTTEXTOUTA) PlayMetafileRecord(mem, r, k, -area.left() * k, k, -area.top() * k);
-  SelectObject(mem, old);
+  for (int i = 0; i < 2 && layers[i]; ++i) {
+    HGDIOBJ old = SelectObject(mem, layers[i]);
+    PatBlt(mem, 0, 0, w, h, i == 0 ? WHITENESS : BLACKNESS);
+    for (const TMetafileRecord* r : run) PlayMetafileRecord(mem, *r, k, -area.left() * k, k, -area.top() * k);
+    SelectObject(mem, old);
+  }
   DeleteDC(mem);
-  if (QImage* img = winpriv::bitmapImage(bmp)) {
+  QImage* onWhite = layers[0] ? winpriv::bitmapImage(layers[0]) : nullptr;
+  QImage* onBlack = layers[1] ? winpriv::bitmapImage(layers[1]) : nullptr;
+  if (onWhite && onBlack) {
+    QImage out(w, h, QImage::Format_ARGB32);
+    for (int y = 0; y < h; ++y) {
+      auto* dst = reinterpret_cast<QRgb*>(out.scanLine(y));
+      auto* a = reinterpret_cast<const QRgb*>(onWhite->constScanLine(y));
+      auto* b = reinterpret_cast<const QRgb*>(onBlack->constScanLine(y));
+      for (int x = 0; x < w; ++x) dst[x] = (a[x] & 0xFFFFFF) == (b[x] & 0xFFFFFF) ? (a[x] | 0xFF000000) : 0;
+    }
     p.save();
     p.setRenderHint(QPainter::SmoothPixmapTransform, k < 1);
     // Line art: a lossy image would blur every rule and frame.
     p.setRenderHint(QPainter::LosslessImageRendering);
-    p.drawImage(QRectF(area.left(), area.top(), area.width(), area.height()), *img);
+    p.drawImage(QRectF(area.left(), area.top(), area.width(), area.height()), out);
     p.restore();
   }
-  DeleteObject(bmp);
+  for (HBITMAP b : layers)
+    if (b) DeleteObject(b);
 }
 
-// One page, the painter's unit being scale device pixels from the sheet's corner.
+// One page, the painter's unit being scale device pixels from the sheet's
+// corner; the records are drawn in their order.
 void PaintPage(QPainter& p, const std::vector<TMetafileRecord>& records, const PageSpec& spec, double scale) {
   p.save();
   p.scale(scale, scale);
   p.translate(spec.OffsetX, spec.OffsetY);
   p.setClipRect(QRect(0, 0, spec.Width, spec.Height));
-  DrawRaster(p, records, spec);
-  for (const TMetafileRecord& r : records)
-    if (r.Type == EMR_EXTTEXTOUTA) PaintText(p, r);
+  std::vector<const TMetafileRecord*> run;
+  auto flush = [&] {
+    if (!run.empty()) PaintRaster(p, run, spec);
+    run.clear();
+  };
+  for (const TMetafileRecord& r : records) {
+    if (r.Type == EMR_EXTTEXTOUTA) {
+      flush();
+      PaintText(p, r);
+    } else if (Vector(r)) {
+      flush();
+      PaintShape(p, r);
+    } else {
+      run.push_back(&r);
+    }
+  }
+  flush();
   p.restore();
 }
 

@@ -151,6 +151,36 @@ TEST_F(PrintersTest, HelloPageBecomesOnePdfPageWithTheTextWhereItWasDrawn) {
   if (HaveTool("pdftotext")) EXPECT_NE(Shell("pdftotext '" + file + "' -").find("Hello"), std::string::npos);
 }
 
+// Shapes go to the file as shapes, the rest as pictures with what they left
+// untouched see-through; later drawing covers earlier drawing either way.
+TEST_F(PrintersTest, LaterDrawingCoversEarlierWhateverItIsMadeOf) {
+  if (!HaveTool("pdftoppm")) GTEST_SKIP() << "pdftoppm missing";
+  std::string file = FDir.File("order.pdf");
+  FPrinter->SetFileName(file);
+  FPrinter->BeginDoc();
+  TCanvas* c = FPrinter->Canvas();
+  c->Brush()->SetColor(clSilver);
+  c->FillRect(Rect(300, 300, 1500, 1500));
+  c->Brush()->SetColor(clBlack);
+  c->Ellipse(600, 600, 1200, 1200);  // drawn by our GDI
+  c->Brush()->SetColor(clWhite);
+  c->FillRect(Rect(840, 840, 960, 960));
+  c->Pen()->SetColor(clBlack);
+  c->Pen()->SetWidth(30);
+  c->MoveTo(300, 1800);
+  c->LineTo(1500, 1800);
+  FPrinter->EndDoc();
+  Gray g = RenderPage(file, 1, 100, "printer-order");
+  ASSERT_GT(g.W, 0);
+  EXPECT_NEAR(g.At(150, 150), 192, 8) << "silver fill";
+  EXPECT_NEAR(g.At(205, 205), 192, 8) << "the ellipse's corner shows the fill beneath";
+  EXPECT_LT(g.At(300, 230), 60) << "the ellipse";
+  EXPECT_GT(g.At(300, 300), 240) << "white square over the ellipse";
+  EXPECT_LT(g.At(400, 600), 60) << "thick line";
+  EXPECT_GT(g.At(400, 590), 240) << "above the line";
+  EXPECT_GT(g.At(550, 300), 240) << "outside everything";
+}
+
 TEST_F(PrintersTest, PaperChangedInsideAJobLaysOutTheNextPage) {
   if (!HaveTool("pdfinfo")) GTEST_SKIP() << "pdfinfo missing";
   std::string file = FDir.File("two.pdf");
