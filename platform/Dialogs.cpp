@@ -461,3 +461,369 @@ Integer TApplication::MessageBox(const String& text, const String& caption, UINT
   return ::MessageBox(FMainForm && FMainForm->HandleAllocated() ? FMainForm->Handle() : nullptr, text.c_str(),
                       caption.empty() ? FTitle.c_str() : caption.c_str(), flags);
 }
+
+// ===========================================================================
+// Common dialogs
+
+#include "platform/CommonDialogsPrivate.h"
+#include "platform/ShellApi.h"
+
+namespace {
+
+TCommonDialogHook& DialogHook() {
+  static auto* h = new TCommonDialogHook;
+  return *h;
+}
+
+TDialogPrinterLink& PrinterLink() {
+  static auto* l = new TDialogPrinterLink;
+  return *l;
+}
+
+const char* KindName(TCommonDialogKind k) {
+  switch (k) {
+    case cdkOpen: return "Open";
+    case cdkSave: return "Save As";
+    case cdkFont: return "Font";
+    case cdkColor: return "Color";
+    case cdkPrint: return "Print";
+    case cdkPrinterSetup: return "Print Setup";
+    case cdkFolder: return "Browse for Folder";
+  }
+  return "";
+}
+
+// A refused answer is asked again; a hook that keeps giving it is taken as
+// cancelling rather than looping for ever.
+constexpr Integer kMaxAttempts = 20;
+
+bool Ask(TCommonDialogRequest& r) {
+  if (TCommonDialogHook hook = DialogHook()) return hook(r);
+  if (Unattended()) {
+    fprintf(stderr, "Dialog (no display): %s: cancelled\n", r.Title.c_str());
+    return false;
+  }
+  return RunDesktopDialog(r);
+}
+
+// The shell's folder browser answers through the same path.
+bool BrowseThroughDialogs(const TBrowseFolderRequest& b, String& displayName, String& path) {
+  TCommonDialogRequest r;
+  r.Kind = cdkFolder;
+  r.Title = b.Title;
+  r.Root = b.Root;
+  r.Directory = b.Selection;
+  if (!Ask(r)) return false;
+  path = ExcludeTrailingPathDelimiter(r.Directory);
+  if (path.empty() && !r.Directory.empty()) path = r.Directory;  // the root "/"
+  displayName = ExtractFileName(path);
+  if (displayName.empty()) displayName = path;
+  return true;
+}
+
+[[maybe_unused]] const bool kBrowserConnected = [] {
+  ConnectFolderBrowser();
+  return true;
+}();
+
+}  // namespace
+
+TCommonDialogHook SetCommonDialogHook(TCommonDialogHook hook) {
+  TCommonDialogHook old = std::move(DialogHook());
+  DialogHook() = std::move(hook);
+  return old;
+}
+
+void SetDialogPrinterLink(TDialogPrinterLink link) { PrinterLink() = std::move(link); }
+
+void ConnectFolderBrowser() { SetBrowseForFolderHandler(BrowseThroughDialogs); }
+
+IMPLEMENT_CLASS(TCommonDialog, p) {
+  p.Prop("Ctl3D", &TCommonDialog::Ctl3D, &TCommonDialog::SetCtl3D).Default(true);
+  p.Prop("HelpContext", &TCommonDialog::HelpContext, &TCommonDialog::SetHelpContext).Default(0);
+  p.Prop("OnShow", &TCommonDialog::OnShow);
+  p.Prop("OnClose", &TCommonDialog::OnClose);
+}
+
+TCommonDialog::TCommonDialog(TComponent* owner) : TComponent(owner) {}
+
+void TCommonDialog::DoShow() {
+  if (OnShow) OnShow(this);
+}
+
+void TCommonDialog::DoClose() {
+  if (OnClose) OnClose(this);
+}
+
+bool TCommonDialog::Execute() {
+  TCommonDialogRequest r;
+  r.Kind = Kind();
+  r.Dialog = this;
+  FillRequest(r);
+  if (r.Title.empty()) r.Title = KindName(r.Kind);
+  DoShow();
+  bool ok = false;
+  try {
+    for (; r.Attempt <= kMaxAttempts; ++r.Attempt) {
+      if (!Ask(r)) break;
+      r.Refusal = Refuse(r);
+      if (r.Refusal.empty()) {
+        ok = true;
+        break;
+      }
+    }
+    if (ok) TakeAnswer(r);
+  } catch (...) {
+    DoClose();
+    throw;
+  }
+  DoClose();
+  return ok;
+}
+
+// ---- open and save ----
+
+IMPLEMENT_CLASS(TOpenDialog, p) {
+  p.Prop("DefaultExt", &TOpenDialog::DefaultExt, &TOpenDialog::SetDefaultExt);
+  p.Prop("FileName", &TOpenDialog::FileName, &TOpenDialog::SetFileName);
+  p.Prop("Filter", &TOpenDialog::Filter, &TOpenDialog::SetFilter);
+  p.Prop("FilterIndex", &TOpenDialog::FilterIndex, &TOpenDialog::SetFilterIndex).Default(1);
+  p.Prop("InitialDir", &TOpenDialog::InitialDir, &TOpenDialog::SetInitialDir);
+  p.Prop("Options", &TOpenDialog::Options, &TOpenDialog::SetOptions).Default(TOpenOptions{ofHideReadOnly, ofEnableSizing});
+  p.Prop("Title", &TOpenDialog::Title, &TOpenDialog::SetTitle);
+}
+IMPLEMENT_CLASS(TSaveDialog, p) {}
+
+TOpenDialog::TOpenDialog(TComponent* owner) : TCommonDialog(owner), FFiles(new TStringList) {}
+
+TOpenDialog::~TOpenDialog() { delete FFiles; }
+
+void TOpenDialog::FillRequest(TCommonDialogRequest& r) {
+  r.Title = FTitle;
+  r.FileName = FFileName;
+  r.Filter = FFilter;
+  r.FilterIndex = FFilterIndex;
+  r.InitialDir = FInitialDir;
+  r.DefaultExt = FDefaultExt;
+  r.Options = FOptions;
+}
+
+namespace {
+
+// The answer's names: the first of Files when the hook gave a list, one only
+// without multiple selection, each with the default extension when it has none.
+std::vector<String> ChosenNames(TCommonDialogRequest& r) {
+  std::vector<String> names = r.Files;
+  if (names.empty() && !r.FileName.empty()) names.push_back(r.FileName);
+  if (!r.Options.Contains(ofAllowMultiSelect) && names.size() > 1) names.resize(1);
+  if (!r.DefaultExt.empty())
+    for (String& n : names)
+      if (ExtractFileExt(n).empty() && !n.empty() && n.back() != PathDelim) n += "." + r.DefaultExt;
+  return names;
+}
+
+}  // namespace
+
+String TOpenDialog::Refuse(TCommonDialogRequest& r) {
+  std::vector<String> names = ChosenNames(r);
+  if (names.empty()) return "No file name given.";
+  for (const String& n : names) {
+    bool exists = FileExists(n);
+    String dir = ExtractFilePath(n);
+    if (!exists && (r.Options.Contains(ofPathMustExist) || r.Options.Contains(ofFileMustExist)) && !dir.empty() &&
+        !DirectoryExists(dir)) {
+      String text = Format("%s\nPath does not exist.\nPlease verify the correct path was given.", {n});
+      MessageDlg(text, mtWarning, {mbOK});
+      return text;
+    }
+    if (!exists && r.Options.Contains(ofFileMustExist)) {
+      String text = Format("%s\nFile not found.\nPlease verify the correct file name was given.", {n});
+      MessageDlg(text, mtWarning, {mbOK});
+      return text;
+    }
+    if (!exists && r.Options.Contains(ofCreatePrompt) && Kind() == cdkOpen) {
+      String text = Format("%s\nThis file does not exist.\nDo you want to create it?", {n});
+      if (MessageDlg(text, mtConfirmation, {mbYes, mbNo}) != mrYes) return text;
+    }
+    if (exists && r.Options.Contains(ofOverwritePrompt) && Kind() == cdkSave) {
+      String text = Format("%s already exists.\nDo you want to replace it?", {n});
+      if (MessageDlg(text, mtWarning, {mbYes, mbNo}) != mrYes) return text;
+    }
+  }
+  return String();
+}
+
+void TOpenDialog::TakeAnswer(TCommonDialogRequest& r) {
+  std::vector<String> names = ChosenNames(r);
+  FFiles->Clear();
+  for (const String& n : names) FFiles->Add(n);
+  FFileName = names.empty() ? String() : names.front();
+  if (r.FilterIndex > 0) FFilterIndex = r.FilterIndex;
+  // As the system's dialog does, the chosen file's folder becomes the working one.
+  if (!FOptions.Contains(ofNoChangeDir) && !FFileName.empty()) {
+    String dir = ExtractFilePath(FFileName);
+    if (!dir.empty()) SetCurrentDir(dir);
+  }
+}
+
+// ---- font ----
+
+IMPLEMENT_CLASS(TFontDialog, p) {
+  p.Prop("Font", &TFontDialog::Font, &TFontDialog::SetFont);
+  p.Prop("Device", &TFontDialog::Device, &TFontDialog::SetDevice).Default(fdScreen);
+  p.Prop("MinFontSize", &TFontDialog::MinFontSize, &TFontDialog::SetMinFontSize).Default(0);
+  p.Prop("MaxFontSize", &TFontDialog::MaxFontSize, &TFontDialog::SetMaxFontSize).Default(0);
+  p.Prop("Options", &TFontDialog::Options, &TFontDialog::SetOptions).Default(TFontDialogOptions{fdEffects});
+}
+
+TFontDialog::TFontDialog(TComponent* owner) : TCommonDialog(owner), FFont(new TFont) {}
+
+TFontDialog::~TFontDialog() {
+  delete FAnswer;
+  delete FFont;
+}
+
+void TFontDialog::FillRequest(TCommonDialogRequest& r) {
+  delete FAnswer;
+  FAnswer = new TFont;
+  FAnswer->Assign(FFont);
+  r.Font = FAnswer;
+  r.MinFontSize = FMinFontSize;
+  r.MaxFontSize = FMaxFontSize;
+  r.FontOptions = FOptions;
+}
+
+String TFontDialog::Refuse(TCommonDialogRequest& r) {
+  if (!FOptions.Contains(fdLimitSize) || !r.Font) return String();
+  Integer size = r.Font->Size();
+  Integer lo = FMinFontSize, hi = FMaxFontSize > 0 ? FMaxFontSize : 32767;
+  if (size >= lo && size <= hi) return String();
+  String text = Format("Size must be between %d and %d points.", {lo, hi});
+  MessageDlg(text, mtWarning, {mbOK});
+  return text;
+}
+
+void TFontDialog::TakeAnswer(TCommonDialogRequest& r) {
+  if (r.Font) FFont->Assign(r.Font);
+}
+
+// ---- colour ----
+
+IMPLEMENT_CLASS(TColorDialog, p) {
+  p.Prop("Color", &TColorDialog::Color, &TColorDialog::SetColor).Idents(ColorIdentToInt, ColorIntToIdent).Default(clBlack);
+  p.Prop("CustomColors", &TColorDialog::CustomColors, &TColorDialog::SetCustomColors);
+  p.Prop("Options", &TColorDialog::Options, &TColorDialog::SetOptions).Default(TColorDialogOptions{});
+}
+
+TColorDialog::TColorDialog(TComponent* owner) : TCommonDialog(owner), FCustomColors(new TStringList) {}
+
+TColorDialog::~TColorDialog() { delete FCustomColors; }
+
+void TColorDialog::FillRequest(TCommonDialogRequest& r) {
+  r.Color = FColor;
+  r.CustomColors = FCustomColors;
+}
+
+void TColorDialog::TakeAnswer(TCommonDialogRequest& r) { FColor = r.Color; }
+
+// ---- printing ----
+
+namespace {
+
+void FillPrinter(TCommonDialogRequest& r) {
+  TDialogPrinterLink& l = PrinterLink();
+  if (l.Printers) r.Printers = l.Printers();
+  if (l.PrinterIndex) r.PrinterIndex = l.PrinterIndex();
+  if (l.Landscape) r.Landscape = l.Landscape();
+}
+
+void TakePrinter(TCommonDialogRequest& r) {
+  TDialogPrinterLink& l = PrinterLink();
+  if (l.SetPrinterIndex && r.PrinterIndex >= 0 && r.PrinterIndex < Integer(r.Printers.size()))
+    l.SetPrinterIndex(r.PrinterIndex);
+  if (l.SetLandscape) l.SetLandscape(r.Landscape);
+}
+
+}  // namespace
+
+IMPLEMENT_CLASS(TPrintDialog, p) {
+  p.Prop("Collate", &TPrintDialog::Collate, &TPrintDialog::SetCollate).Default(false);
+  p.Prop("Copies", &TPrintDialog::Copies, &TPrintDialog::SetCopies).Default(0);
+  p.Prop("FromPage", &TPrintDialog::FromPage, &TPrintDialog::SetFromPage).Default(0);
+  p.Prop("ToPage", &TPrintDialog::ToPage, &TPrintDialog::SetToPage).Default(0);
+  p.Prop("MinPage", &TPrintDialog::MinPage, &TPrintDialog::SetMinPage).Default(0);
+  p.Prop("MaxPage", &TPrintDialog::MaxPage, &TPrintDialog::SetMaxPage).Default(0);
+  p.Prop("Options", &TPrintDialog::Options, &TPrintDialog::SetOptions).Default(TPrintDialogOptions{});
+  p.Prop("PrintRange", &TPrintDialog::PrintRange, &TPrintDialog::SetPrintRange).Default(prAllPages);
+  p.Prop("PrintToFile", &TPrintDialog::PrintToFile, &TPrintDialog::SetPrintToFile).Default(false);
+}
+
+void TPrintDialog::FillRequest(TCommonDialogRequest& r) {
+  FillPrinter(r);
+  TDialogPrinterLink& l = PrinterLink();
+  // No copies asked for: the printer's own count.
+  r.Copies = FCopies > 0 ? FCopies : l.Copies ? l.Copies() : 1;
+  r.Collate = FCollate;
+  r.PrintToFile = FPrintToFile;
+  r.PrintRange = FPrintRange;
+  r.FromPage = FFromPage;
+  r.ToPage = FToPage;
+  r.MinPage = FMinPage;
+  r.MaxPage = FMaxPage;
+  r.PrintOptions = FOptions;
+}
+
+String TPrintDialog::Refuse(TCommonDialogRequest& r) {
+  if (r.Copies < 1) r.Copies = 1;
+  if (r.PrintRange != prPageNums) return String();
+  if (r.FromPage > r.ToPage || ((r.MinPage || r.MaxPage) && (r.FromPage < r.MinPage || r.ToPage > r.MaxPage))) {
+    String text = Format("This value is not within the page range.\nEnter a number between %d and %d.",
+                         {r.MinPage, r.MaxPage});
+    MessageDlg(text, mtWarning, {mbOK});
+    return text;
+  }
+  return String();
+}
+
+void TPrintDialog::TakeAnswer(TCommonDialogRequest& r) {
+  TakePrinter(r);
+  FCopies = r.Copies;
+  if (PrinterLink().SetCopies) PrinterLink().SetCopies(r.Copies);
+  FCollate = r.Collate;
+  FPrintToFile = r.PrintToFile;
+  FPrintRange = r.PrintRange;
+  if (r.PrintRange == prPageNums) {
+    FFromPage = r.FromPage;
+    FToPage = r.ToPage;
+  }
+}
+
+IMPLEMENT_CLASS(TPrinterSetupDialog, p) {}
+
+void TPrinterSetupDialog::FillRequest(TCommonDialogRequest& r) {
+  FillPrinter(r);
+  if (PrinterLink().Copies) r.Copies = PrinterLink().Copies();
+}
+
+void TPrinterSetupDialog::TakeAnswer(TCommonDialogRequest& r) {
+  TakePrinter(r);
+  if (PrinterLink().SetCopies && r.Copies > 0) PrinterLink().SetCopies(r.Copies);
+}
+
+// ---- folders ----
+
+bool SelectDirectory(const String& caption, const String& root, String& directory) {
+  TCommonDialogRequest r;
+  r.Kind = cdkFolder;
+  r.Title = caption;
+  r.Root = root;
+  r.Directory = directory;
+  if (!Ask(r)) return false;
+  directory = r.Directory.size() > 1 ? ExcludeTrailingPathDelimiter(r.Directory) : r.Directory;
+  return true;
+}
+
+void RegisterDialogsClasses() {
+  RegisterClasses({TOpenDialog::StaticClass(), TSaveDialog::StaticClass(), TFontDialog::StaticClass(),
+                   TColorDialog::StaticClass(), TPrintDialog::StaticClass(), TPrinterSetupDialog::StaticClass()});
+}

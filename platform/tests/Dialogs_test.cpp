@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/ShellApi.h"
+#include "platform/Streaming.h"
 #include "platform/tests/ControlsTestKit.h"
 #include "platform/tests/TestFiles.h"
 
@@ -202,6 +204,364 @@ TEST_F(DialogsTest, WithoutAHookAndWithoutADisplayABoxTakesItsDefaultButton) {
   String v = "kept";
   EXPECT_TRUE(InputQuery("Name", "Your name:", v));
   EXPECT_EQ(v, "kept");
+}
+
+}  // namespace
+
+// ---- common dialogs ----
+
+namespace {
+
+// Restores both hooks whatever a test does.
+struct DialogHookGuard {
+  explicit DialogHookGuard(TCommonDialogHook h) { SetCommonDialogHook(std::move(h)); }
+  ~DialogHookGuard() {
+    SetCommonDialogHook(nullptr);
+    SetMessageBoxHook(nullptr);
+    SetDialogPrinterLink({});
+  }
+};
+
+struct DialogEvents : TObject {
+  std::vector<String> log;
+  void Show(TObject*) { log.push_back("show"); }
+  void Close(TObject*) { log.push_back("close"); }
+};
+
+TEST_F(DialogsTest, OpenDialogAsksTheHookWithItsPropertiesAndTakesTheAnswer) {
+  TTestDir dir;
+  WriteTextFile(dir.File("a.sql"), "select 1");
+  auto* d = new TOpenDialog(nullptr);
+  owned.push_back(d);
+  d->SetFilter("SQL files (*.sql)|*.sql|All files (*.*)|*.*");
+  d->SetFilterIndex(2);
+  d->SetInitialDir(dir.Path().string());
+  d->SetTitle("Load query");
+  d->SetOptions(d->Options() + TOpenOptions{ofFileMustExist, ofNoChangeDir});
+  DialogEvents ev;
+  d->OnShow = TNotifyEvent(&ev, &DialogEvents::Show);
+  d->OnClose = TNotifyEvent(&ev, &DialogEvents::Close);
+  TCommonDialogRequest seen;
+  DialogHookGuard g([&](TCommonDialogRequest& r) {
+    seen = r;
+    ev.log.push_back("ask");
+    r.FileName = dir.File("a.sql");
+    r.FilterIndex = 1;
+    return true;
+  });
+  String cwd = GetCurrentDir();
+  ASSERT_TRUE(d->Execute());
+  EXPECT_EQ(seen.Kind, cdkOpen);
+  EXPECT_EQ(seen.Dialog, d);
+  EXPECT_EQ(seen.Title, "Load query");
+  EXPECT_EQ(seen.Filter, "SQL files (*.sql)|*.sql|All files (*.*)|*.*");
+  EXPECT_EQ(seen.FilterIndex, 2);
+  EXPECT_EQ(seen.InitialDir, dir.Path().string());
+  EXPECT_TRUE(seen.Options.Contains(ofHideReadOnly));
+  EXPECT_EQ(d->FileName(), dir.File("a.sql"));
+  EXPECT_EQ(d->Files()->Count(), 1);
+  EXPECT_EQ(d->FilterIndex(), 1);
+  EXPECT_EQ(GetCurrentDir(), cwd);  // ofNoChangeDir
+  EXPECT_EQ(ev.log, (std::vector<String>{"show", "ask", "close"}));
+
+  // Cancel leaves the properties.
+  SetCommonDialogHook([&](TCommonDialogRequest& r) {
+    r.FileName = "elsewhere.sql";
+    return false;
+  });
+  EXPECT_FALSE(d->Execute());
+  EXPECT_EQ(d->FileName(), dir.File("a.sql"));
+  // Without a title the dialog's own.
+  TSaveDialog s(nullptr);
+  SetCommonDialogHook([&](TCommonDialogRequest& r) {
+    seen = r;
+    return false;
+  });
+  s.Execute();
+  EXPECT_EQ(seen.Kind, cdkSave);
+  EXPECT_EQ(seen.Title, "Save As");
+}
+
+TEST_F(DialogsTest, FileDialogsCheckTheChosenNameBeforeTakingIt) {
+  TTestDir dir;
+  const String existing = dir.File("report.frf");
+  WriteTextFile(existing, "x");
+  const String missing = dir.File("new.frf");
+  struct Case {
+    const char* what;
+    bool save;
+    TOpenOptions options;
+    String defaultExt;
+    std::vector<String> answers;  // one per time the dialog is asked
+    TModalResult boxAnswer;       // to any message box
+    bool ok;
+    String fileName;
+    std::vector<String> boxes;  // starts of the texts shown
+  } const cases[] = {
+      {"existing file, replace", true, {ofOverwritePrompt}, "", {existing}, mrYes, true, existing,
+       {existing + " already exists.\nDo you want to replace it?"}},
+      {"existing file, not replaced: asked again", true, {ofOverwritePrompt}, "", {existing, missing}, mrNo, true,
+       missing, {existing + " already exists."}},
+      {"no prompt without the option", true, {}, "", {existing}, mrNo, true, existing, {}},
+      {"default extension added, then overwrite asked", true, {ofOverwritePrompt}, "frf",
+       {dir.File("report")}, mrYes, true, existing, {existing + " already exists."}},
+      {"extension kept", true, {}, "frf", {dir.File("report.txt")}, mrYes, true, dir.File("report.txt"), {}},
+      {"missing file refused", false, {ofFileMustExist}, "", {missing, existing}, mrOk, true, existing,
+       {missing + "\nFile not found."}},
+      {"missing folder refused", false, {ofPathMustExist}, "", {dir.File("no/such.frf"), missing}, mrOk, true,
+       missing, {dir.File("no/such.frf") + "\nPath does not exist."}},
+      {"create prompt declined", false, {ofCreatePrompt}, "", {missing, existing}, mrNo, true, existing,
+       {missing + "\nThis file does not exist."}},
+      {"a hook that insists is taken as cancelling", false, {ofFileMustExist}, "", {missing}, mrOk, false, "",
+       {missing + "\nFile not found."}},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TSaveDialog saveDialog(nullptr);
+    TOpenDialog openDialog(nullptr);
+    TOpenDialog& d = c.save ? saveDialog : openDialog;
+    d.SetOptions(c.options + TOpenOptions{ofNoChangeDir});
+    d.SetDefaultExt(c.defaultExt);
+    size_t asked = 0;
+    std::vector<String> boxes;
+    DialogHookGuard g([&](TCommonDialogRequest& r) {
+      r.FileName = c.answers[std::min(asked, c.answers.size() - 1)];
+      ++asked;
+      return true;
+    });
+    SetMessageBoxHook([&](TMessageBoxRequest& r) {
+      boxes.push_back(r.Text);
+      return c.boxAnswer;
+    });
+    EXPECT_EQ(d.Execute(), c.ok);
+    EXPECT_EQ(d.FileName(), c.fileName);
+    ASSERT_GE(boxes.size(), std::min<size_t>(c.boxes.size(), 1));
+    for (size_t i = 0; i < c.boxes.size(); ++i) EXPECT_EQ(boxes[i].rfind(c.boxes[i], 0), 0u) << boxes[i];
+    if (c.boxes.empty()) {
+      EXPECT_TRUE(boxes.empty());
+    }
+  }
+}
+
+TEST_F(DialogsTest, MultiSelectGivesAllFilesAndOnlyWithTheOption) {
+  TTestDir dir;
+  WriteTextFile(dir.File("a.txt"), "a");
+  WriteTextFile(dir.File("b.txt"), "b");
+  TOpenDialog d(nullptr);
+  DialogHookGuard g([&](TCommonDialogRequest& r) {
+    r.Files = {dir.File("a.txt"), dir.File("b.txt")};
+    return true;
+  });
+  d.SetOptions({ofAllowMultiSelect, ofFileMustExist, ofNoChangeDir});
+  ASSERT_TRUE(d.Execute());
+  EXPECT_EQ(d.Files()->Count(), 2);
+  EXPECT_EQ(d.Files()->Strings(1), dir.File("b.txt"));
+  EXPECT_EQ(d.FileName(), dir.File("a.txt"));
+  d.SetOptions({ofNoChangeDir});
+  ASSERT_TRUE(d.Execute());
+  EXPECT_EQ(d.Files()->Count(), 1);
+}
+
+TEST_F(DialogsTest, FontColourAndFolderDialogsAreAnsweredByTheHook) {
+  TFontDialog fd(nullptr);
+  fd.Font()->SetName("Arial");
+  fd.Font()->SetSize(10);
+  fd.SetOptions({fdEffects, fdLimitSize});
+  fd.SetMinFontSize(8);
+  fd.SetMaxFontSize(12);
+  std::vector<Integer> sizes = {20, 11};  // the first is too big: refused and asked again
+  std::vector<String> boxes;
+  size_t asked = 0;
+  DialogHookGuard g([&](TCommonDialogRequest& r) {
+    EXPECT_EQ(r.Kind, cdkFont);
+    EXPECT_EQ(r.Attempt, Integer(asked + 1));
+    // Asked again, the dialog still shows the refused choice.
+    EXPECT_EQ(r.Font->Name(), asked == 0 ? "Arial" : "Courier New");
+    r.Font->SetName("Courier New");
+    r.Font->SetSize(sizes[asked++]);
+    r.Font->SetStyle({fsBold});
+    return true;
+  });
+  SetMessageBoxHook([&](TMessageBoxRequest& r) {
+    boxes.push_back(r.Text);
+    return mrOk;
+  });
+  ASSERT_TRUE(fd.Execute());
+  EXPECT_EQ(fd.Font()->Name(), "Courier New");
+  EXPECT_EQ(fd.Font()->Size(), 11);
+  EXPECT_TRUE(fd.Font()->Style().Contains(fsBold));
+  EXPECT_EQ(boxes, (std::vector<String>{"Size must be between 8 and 12 points."}));
+  // A cancelled font dialog leaves the font as it was.
+  SetCommonDialogHook([&](TCommonDialogRequest& r) {
+    r.Font->SetSize(9);
+    return false;
+  });
+  EXPECT_FALSE(fd.Execute());
+  EXPECT_EQ(fd.Font()->Size(), 11);
+
+  TColorDialog cd(nullptr);
+  cd.SetColor(clRed);
+  cd.CustomColors()->Add("ColorA=808022");
+  SetCommonDialogHook([&](TCommonDialogRequest& r) {
+    EXPECT_EQ(r.Kind, cdkColor);
+    EXPECT_EQ(r.Color, clRed);
+    EXPECT_EQ(r.CustomColors->Strings(0), "ColorA=808022");
+    r.Color = clNavy;
+    return true;
+  });
+  ASSERT_TRUE(cd.Execute());
+  EXPECT_EQ(cd.Color(), clNavy);
+
+  TTestDir dir;
+  String chosen = "/tmp";
+  SetCommonDialogHook([&](TCommonDialogRequest& r) {
+    EXPECT_EQ(r.Kind, cdkFolder);
+    EXPECT_EQ(r.Title, "Report Directory");
+    EXPECT_EQ(r.Root, "/");
+    EXPECT_EQ(r.Directory, "/tmp");
+    r.Directory = dir.Path().string() + "/";
+    return true;
+  });
+  ASSERT_TRUE(SelectDirectory("Report Directory", "/", chosen));
+  EXPECT_EQ(chosen, dir.Path().string());
+  // The shell's folder browser goes the same way.
+  TBrowseFolderRequest b;
+  b.Title = "Report Directory";
+  b.RootFolder = CSIDL_DESKTOP;
+  b.Selection = "/tmp";
+  String name, path;
+  ConnectFolderBrowser();
+  SetCommonDialogHook([&](TCommonDialogRequest& r) {
+    EXPECT_EQ(r.Kind, cdkFolder);
+    EXPECT_EQ(r.Title, "Report Directory");
+    EXPECT_EQ(r.Directory, "/tmp");
+    r.Directory = dir.Path().string();
+    return true;
+  });
+  ASSERT_TRUE(BrowseForFolder(b, name, path));
+  EXPECT_EQ(path, dir.Path().string());
+  EXPECT_EQ(name, dir.Path().filename().string());
+  SetCommonDialogHook([&](TCommonDialogRequest&) { return false; });
+  EXPECT_FALSE(BrowseForFolder(b, name, path));
+  SetCommonDialogHook(nullptr);
+}
+
+TEST_F(DialogsTest, PrintDialogsAnswerThroughTheHookAndReachThePrinter) {
+  struct FakePrinter {
+    std::vector<String> names{"PDF file", "Laser"};
+    Integer index = 0, copies = 1;
+    bool landscape = false;
+  } printer;
+  TDialogPrinterLink link;
+  link.Printers = [&] { return printer.names; };
+  link.PrinterIndex = [&] { return printer.index; };
+  link.SetPrinterIndex = [&](Integer i) { printer.index = i; };
+  link.Landscape = [&] { return printer.landscape; };
+  link.SetLandscape = [&](bool v) { printer.landscape = v; };
+  link.Copies = [&] { return printer.copies; };
+  link.SetCopies = [&](Integer n) { printer.copies = n; };
+  TPrintDialog pd(nullptr);
+  pd.SetOptions({poPageNums});
+  pd.SetMinPage(1);
+  pd.SetMaxPage(9);
+  pd.SetFromPage(1);
+  pd.SetToPage(9);
+  std::vector<String> boxes;
+  std::vector<std::pair<Integer, Integer>> ranges = {{3, 12}, {2, 4}};  // 12 is past the last page
+  size_t asked = 0;
+  DialogHookGuard g([&](TCommonDialogRequest& r) {
+    EXPECT_EQ(r.Kind, cdkPrint);
+    EXPECT_EQ(r.Printers, printer.names);
+    if (asked == 0) {
+      EXPECT_EQ(r.Copies, 1);  // none asked for: the printer's
+    }
+    EXPECT_TRUE(r.PrintOptions.Contains(poPageNums));
+    EXPECT_EQ(r.MaxPage, 9);
+    r.PrinterIndex = 1;
+    r.Copies = 3;
+    r.Collate = true;
+    r.PrintRange = prPageNums;
+    r.FromPage = ranges[asked].first;
+    r.ToPage = ranges[asked].second;
+    ++asked;
+    return true;
+  });
+  SetDialogPrinterLink(link);
+  SetMessageBoxHook([&](TMessageBoxRequest& r) {
+    boxes.push_back(r.Text);
+    return mrOk;
+  });
+  ASSERT_TRUE(pd.Execute());
+  EXPECT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(pd.PrintRange(), prPageNums);
+  EXPECT_EQ(pd.FromPage(), 2);
+  EXPECT_EQ(pd.ToPage(), 4);
+  EXPECT_EQ(pd.Copies(), 3);
+  EXPECT_TRUE(pd.Collate());
+  EXPECT_EQ(printer.index, 1);
+  EXPECT_EQ(printer.copies, 3);
+
+  TPrinterSetupDialog sd(nullptr);
+  SetCommonDialogHook([&](TCommonDialogRequest& r) {
+    EXPECT_EQ(r.Kind, cdkPrinterSetup);
+    EXPECT_EQ(r.PrinterIndex, 1);
+    r.PrinterIndex = 0;
+    r.Landscape = true;
+    return true;
+  });
+  ASSERT_TRUE(sd.Execute());
+  EXPECT_EQ(printer.index, 0);
+  EXPECT_TRUE(printer.landscape);
+  // A printer index the list does not have is not handed on.
+  SetCommonDialogHook([&](TCommonDialogRequest& r) {
+    r.PrinterIndex = 7;
+    return true;
+  });
+  ASSERT_TRUE(sd.Execute());
+  EXPECT_EQ(printer.index, 0);
+}
+
+TEST_F(DialogsTest, CommonDialogsLoadFromADescription) {
+  RegisterDialogsClasses();
+  const char* text =
+      "object Form1: TForm\n"
+      "  object OpenDialog1: TOpenDialog\n"
+      "    DefaultExt = 'frf'\n    Filter = 'Report form (*.frf)|*.frf'\n    FilterIndex = 1\n"
+      "    Options = [ofHideReadOnly, ofFileMustExist]\n    Title = 'Open report'\n"
+      "  end\n"
+      "  object SaveDialog1: TSaveDialog\n    Options = [ofOverwritePrompt, ofHideReadOnly]\n  end\n"
+      "  object FontDialog1: TFontDialog\n    MinFontSize = 6\n    MaxFontSize = 72\n  end\n"
+      "  object ColorDialog1: TColorDialog\n    Color = clRed\n  end\n"
+      "  object PrintDialog1: TPrintDialog\n    Options = [poPageNums]\n    MaxPage = 5\n  end\n"
+      "  object PrinterSetupDialog1: TPrinterSetupDialog\n  end\n"
+      "end\n";
+  auto* f = new TForm(nullptr);
+  owned.push_back(f);
+  StringToComponent(text, f);
+  auto* od = dynamic_cast<TOpenDialog*>(f->FindComponent("OpenDialog1"));
+  auto* sd = dynamic_cast<TSaveDialog*>(f->FindComponent("SaveDialog1"));
+  auto* fd = dynamic_cast<TFontDialog*>(f->FindComponent("FontDialog1"));
+  auto* cd = dynamic_cast<TColorDialog*>(f->FindComponent("ColorDialog1"));
+  auto* pd = dynamic_cast<TPrintDialog*>(f->FindComponent("PrintDialog1"));
+  ASSERT_TRUE(od && sd && fd && cd && pd && f->FindComponent("PrinterSetupDialog1"));
+  EXPECT_EQ(od->DefaultExt(), "frf");
+  EXPECT_EQ(od->Title(), "Open report");
+  EXPECT_EQ(od->Options(), (TOpenOptions{ofHideReadOnly, ofFileMustExist}));
+  EXPECT_TRUE(sd->Options().Contains(ofOverwritePrompt));
+  EXPECT_EQ(fd->MaxFontSize(), 72);
+  EXPECT_EQ(cd->Color(), clRed);
+  EXPECT_EQ(pd->MaxPage(), 5);
+}
+
+TEST_F(DialogsTest, WithoutAHookOnTheHeadlessBackendADialogIsCancelled) {
+  if (GetWindowBackendName() != "headless") GTEST_SKIP() << "someone could answer on a display";
+  TOpenDialog d(nullptr);
+  d.SetFileName("kept.sql");
+  EXPECT_FALSE(d.Execute());
+  EXPECT_EQ(d.FileName(), "kept.sql");
+  String dir = "/tmp";
+  EXPECT_FALSE(SelectDirectory("Pick", "", dir));
+  EXPECT_EQ(dir, "/tmp");
 }
 
 }  // namespace
