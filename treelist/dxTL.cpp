@@ -141,8 +141,7 @@ TdxTreeListNode* TCustomdxTreeList::Insert(TdxTreeListNode* beforeNode) {
 }
 
 Integer TCustomdxTreeList::IndexOfRoot(const TdxTreeListNode* node) const {
-  auto it = std::find(FRoots.begin(), FRoots.end(), node);
-  return it == FRoots.end() ? -1 : static_cast<Integer>(it - FRoots.begin());
+  return ListIndexOf(FRoots, node);
 }
 
 void TCustomdxTreeList::ClearNodes() {

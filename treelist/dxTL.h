@@ -8,7 +8,15 @@
 #include "platform/ImgList.h"
 #include "treelist/dxCntner.h"
 
+#include <algorithm>
 #include <vector>
+
+// Where item stands in list, or -1.
+template <class T, class U>
+Integer ListIndexOf(const std::vector<T*>& list, const U* item) {
+  auto it = std::find(list.begin(), list.end(), item);
+  return it == list.end() ? -1 : static_cast<Integer>(it - list.begin());
+}
 
 class TdxTreeListNode;
 class TCustomdxTreeList;

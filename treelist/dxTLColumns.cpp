@@ -274,9 +274,7 @@ void TdxTreeListColumn::SetSorted(TdxTreeListColumnSort value) {
 
 Integer TdxTreeListColumn::GetSortedOrder() const {
   if (!FTreeList) return -1;
-  const auto& list = FTreeList->FSortedColumns;
-  auto it = std::find(list.begin(), list.end(), this);
-  return it == list.end() ? -1 : static_cast<Integer>(it - list.begin());
+  return ListIndexOf(FTreeList->FSortedColumns, this);
 }
 
 void TdxTreeListColumn::SetBandIndex(Integer value) {
@@ -326,9 +324,7 @@ void TdxTreeListColumn::SetColIndex(Integer value) {
 
 Integer TdxTreeListColumn::GetIndex() const {
   if (!FTreeList) return -1;
-  const auto& list = FTreeList->FColumns;
-  auto it = std::find(list.begin(), list.end(), this);
-  return it == list.end() ? -1 : static_cast<Integer>(it - list.begin());
+  return ListIndexOf(FTreeList->FColumns, this);
 }
 
 void TdxTreeListColumn::SetIndex(Integer value) {

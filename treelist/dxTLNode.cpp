@@ -58,14 +58,11 @@ TdxTreeListNode* TdxTreeListNode::Items(Integer index) const {
 }
 
 Integer TdxTreeListNode::Index() const {
-  const auto& list = Siblings();
-  auto it = std::find(list.begin(), list.end(), this);
-  return it == list.end() ? -1 : static_cast<Integer>(it - list.begin());
+  return ListIndexOf(Siblings(), this);
 }
 
 Integer TdxTreeListNode::IndexOf(const TdxTreeListNode* child) const {
-  auto it = std::find(FChildren.begin(), FChildren.end(), child);
-  return it == FChildren.end() ? -1 : static_cast<Integer>(it - FChildren.begin());
+  return ListIndexOf(FChildren, child);
 }
 
 Integer TdxTreeListNode::Level() const {
