@@ -201,6 +201,18 @@ int Pixels(double mm, int dpi) { return int(std::lround(mm * dpi / 25.4)); }
 
 TPrinter* GPrinter = nullptr;
 
+// Every printer object, to find the one a printer DC belongs to.
+std::vector<TPrinter*>& AllPrinters() {
+  static std::vector<TPrinter*> all;
+  return all;
+}
+
+TPrinter* PrinterOf(HDC dc) {
+  for (TPrinter* p : AllPrinters())
+    if (p->Handle() == dc) return p;
+  return nullptr;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- TPrinter
@@ -216,9 +228,13 @@ TPrinter::TPrinter()
   LoadPrinters();
   Select(-1, nullptr);
   FCanvas->SetHandle(FDC);
+  AllPrinters().push_back(this);
 }
 
 TPrinter::~TPrinter() {
+  auto& all = AllPrinters();
+  all.erase(std::remove(all.begin(), all.end(), this), all.end());
+  if (GPrinter == this) GPrinter = nullptr;
   if (FJob) FJob->Cancel();
   FJob.reset();
   delete FCanvas;
@@ -457,6 +473,7 @@ String TPrinter::DefaultFileName() const {
         static_cast<unsigned char>(c) < 32)
       c = '_';
   if (base.empty()) base = "Untitled";
+  base = AnsiToUtf8(base);  // the folder's name is the file system's already
   String dir = IncludeTrailingPathDelimiter(printpriv::DocumentsFolder());
   String name = dir + base + ".pdf";
   for (int n = 2; FileExists(name); ++n) name = dir + base + " (" + IntToStr(n) + ").pdf";
@@ -614,15 +631,15 @@ int DeviceCapabilities(LPCSTR device, LPCSTR port, WORD capability, LPSTR output
 }
 
 HDC ResetDC(HDC dc, const DEVMODE* devMode) {
-  TPrinter* prn = GPrinter;
-  if (!prn || dc != prn->Handle()) return nullptr;
+  TPrinter* prn = PrinterOf(dc);
+  if (!prn) return nullptr;
   if (devMode) prn->Apply(*devMode);
   return dc;
 }
 
 int Escape(HDC dc, int escape, int inSize, LPCSTR inData, void* outData) {
-  TPrinter* prn = GPrinter;
-  if (!prn || dc != prn->Handle()) return 0;
+  TPrinter* prn = PrinterOf(dc);
+  if (!prn) return 0;
   const auto& l = prn->FLayout;
   switch (escape) {
     case QUERYESCSUPPORT: {

@@ -190,8 +190,10 @@ TEST_F(PrintersTest, PaperChangedInsideAJobLaysOutTheNextPage) {
   Integer a4Width = FPrinter->PageWidth();
   FPrinter->Canvas()->TextOut(100, 100, "A4");
   // The page being drawn keeps its sheet; the next one takes the new.
-  FPrinter->SetDeviceMode(Paper(DMPAPER_LETTER, DMORIENT_LANDSCAPE));
+  DEVMODE letter = Paper(DMPAPER_LETTER, DMORIENT_LANDSCAPE);
+  EXPECT_EQ(ResetDC(FPrinter->Handle(), &letter), FPrinter->Handle());
   EXPECT_EQ(FPrinter->PageWidth(), a4Width);
+  EXPECT_EQ(FPrinter->Orientation(), poLandscape);
   FPrinter->NewPage();
   EXPECT_EQ(FPrinter->PageNumber(), 2);
   EXPECT_EQ(FPrinter->PageWidth(), 3300);  // 11 inches at 300 per inch
@@ -205,6 +207,14 @@ TEST_F(PrintersTest, PaperChangedInsideAJobLaysOutTheNextPage) {
   EXPECT_NEAR(s[0].H, 841.9, 1.0);
   EXPECT_NEAR(s[1].W, 792, 1.0);
   EXPECT_NEAR(s[1].H, 612, 1.0);
+  if (!HaveTool("pdftoppm")) return;
+  // The landscape page is drawn upright: its text near its top left corner.
+  Gray g = RenderPage(file, 2, 60, "printer-letter-landscape");
+  ASSERT_GT(g.W, g.H);
+  TRect text = g.DarkBox({0, 0, g.W, g.H});
+  EXPECT_NEAR(text.Left, 20, 3);
+  EXPECT_GE(text.Top, 20);
+  EXPECT_LT(text.Bottom, 40);
 }
 
 struct ModeCase {
