@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/Calendars.h"
 #include "platform/ExtCtrls.h"
 #include "platform/Forms.h"
 #include "platform/SysUtils.h"
@@ -1961,4 +1962,5 @@ void RegisterComCtrlsClasses() {
                    TStatusBar::StaticClass(), TToolBar::StaticClass(), TToolButton::StaticClass(),
                    TProgressBar::StaticClass(), TTrackBar::StaticClass(), TUpDown::StaticClass()});
   RegisterTreeViewClasses();
+  RegisterCalendarsClasses();
 }
