@@ -257,6 +257,7 @@ class TPrinter : public TObject {
 
   TPrinterOrientation Orientation() const;
   void SetOrientation(TPrinterOrientation value);
+  // The device's copies of each job; the "PDF file" printer writes every page once.
   Integer Copies() const;
   void SetCopies(Integer value);
 
