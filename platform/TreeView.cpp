@@ -1230,6 +1230,13 @@ void TCustomTreeView::WndProc(TMessage& m) {
 void TCustomTreeView::Dispatch(TMessage& m) {
   switch (m.Msg) {
     case CN_NOTIFY: CNNotify(m); return;
+    case CM_WANTSPECIALKEY:
+      // Enter and Esc end the label editor, not the form's dialog
+      if ((m.WParam == VK_RETURN || m.WParam == VK_ESCAPE) && IsEditing()) {
+        m.Result = 1;
+        return;
+      }
+      break;
     case WM_LBUTTONDOWN:
       FDragged = false;
       FDragNode = nullptr;

@@ -4,6 +4,7 @@
 
 #include <set>
 
+#include "platform/StdCtrls.h"
 #include "platform/Streaming.h"
 #include "platform/tests/CommonControlsTestKit.h"
 
@@ -673,4 +674,74 @@ TEST_F(TreeViewTest, TreeWithImagesAndStateImagesPaintsTheClassicLook) {
   EXPECT_TRUE(tv->GetHitTestInfoAt(button.X, button.Y).Contains(htOnButton));
   EXPECT_EQ(pixel(tv, button.X - 4, button.Y), sys(clBtnShadow));
   EXPECT_EQ(pixel(f, 0, 0), sys(clBtnFace));
+}
+
+TEST_F(TreeViewTest, KeysTypedOnAFormReachTheTreeAndItsEditor) {
+  abTree();
+  auto* ok = new TButton(tv->Owner());
+  ok->SetParent(static_cast<TWinControl*>(tv->Parent()));
+  ok->SetBounds(10, 165, 60, 20);
+  ok->SetDefault(true);
+  struct Clicks : TObject {
+    int n = 0;
+    void Click(TObject*) { ++n; }
+  } clicks;
+  ok->OnClick = TNotifyEvent(&clicks, &Clicks::Click);
+  tv->SetFocus();
+  a->SetSelected(true);
+  auto key = [](BYTE vk) {
+    keybd_event(vk, 0, 0, 0);
+    keybd_event(vk, 0, KEYEVENTF_KEYUP, 0);
+    Application->ProcessMessages();
+  };
+  key(VK_DOWN);
+  EXPECT_EQ(tv->Selected(), a1);
+  key(VK_F2);
+  ASSERT_TRUE(tv->IsEditing());
+  HWND edit = GetFocus();
+  key('X');
+  key(VK_RETURN);
+  EXPECT_FALSE(tv->IsEditing());
+  EXPECT_EQ(a1->Text(), "x");
+  EXPECT_EQ(clicks.n, 0);  // the editor's Enter is not the form's
+  EXPECT_FALSE(IsWindow(edit));
+  key(VK_F2);
+  key(VK_ESCAPE);
+  EXPECT_FALSE(tv->IsEditing());
+  EXPECT_EQ(a1->Text(), "x");
+  // A typed letter moves to the next node starting with it.
+  key('B');
+  EXPECT_EQ(tv->Selected(), b);
+}
+
+TEST_F(TreeViewTest, LongTreesScrollToShowTheirNodes) {
+  TForm* f = form(220, 120);
+  tv = make<TTreeView>(f, 0, 0, 200, 100);
+  std::vector<TTreeNode*> nodes;
+  tv->Items()->BeginUpdate();
+  for (int i = 0; i < 40; ++i) nodes.push_back(tv->Items()->Add(nullptr, "Node " + IntToStr(i)));
+  tv->Items()->EndUpdate();
+  f->Show();
+  EXPECT_TRUE(GetWindowLong(tv->Handle(), GWL_STYLE) & WS_VSCROLL);
+  EXPECT_EQ(tv->TopItem(), nodes[0]);
+  nodes[30]->MakeVisible();
+  TRect r = nodes[30]->DisplayRect(false);
+  EXPECT_GE(r.Top, 0);
+  EXPECT_LE(r.Bottom, tv->ClientHeight());
+  EXPECT_NE(tv->TopItem(), nodes[0]);
+  tv->SetTopItem(nodes[5]);
+  EXPECT_EQ(tv->TopItem(), nodes[5]);
+  tv->Perform(WM_VSCROLL, SB_LINEDOWN, 0);
+  EXPECT_EQ(tv->TopItem(), nodes[6]);
+  tv->Perform(WM_VSCROLL, SB_TOP, 0);
+  EXPECT_EQ(tv->TopItem(), nodes[0]);
+  EXPECT_EQ(tv->GetNodeAt(5, nodes[0]->DisplayRect(false).Top + 1), nodes[0]);
+  // The last page keeps the window full.
+  tv->Perform(WM_VSCROLL, SB_BOTTOM, 0);
+  EXPECT_EQ(nodes[39]->DisplayRect(false).Bottom / nodes[39]->DisplayRect(false).Height(),
+            tv->ClientHeight() / nodes[39]->DisplayRect(false).Height());
+  // A few nodes fit: no bar.
+  tv->Items()->Clear();
+  tv->Items()->Add(nullptr, "Only");
+  EXPECT_FALSE(GetWindowLong(tv->Handle(), GWL_STYLE) & WS_VSCROLL);
 }
