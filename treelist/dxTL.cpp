@@ -33,19 +33,14 @@ TCustomdxTreeList::TCustomdxTreeList(TComponent* owner) : TCustomdxContainer(own
 
 void TCustomdxTreeList::SetImageList(TCustomImageList*& field, TChangeLink* link, TCustomImageList* value) {
   if (field == value) return;
-  BeginUpdate();
-  try {
+  Updating([&] {
     if (field) field->UnRegisterChanges(link);
     field = value;
     if (value) {
       value->RegisterChanges(link);
       value->FreeNotification(this);
     }
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  });
 }
 
 void TCustomdxTreeList::SetImages(TCustomImageList* value) { SetImageList(FImages, FImagesLink, value); }
@@ -605,8 +600,7 @@ bool TCustomdxTreeList::IsInRange(Integer a, Integer b, Integer low, Integer hig
 void TCustomdxTreeList::SetOptions(Word value) {
   if (value == FOptions) return;
   HideEditor();
-  BeginUpdate();
-  try {
+  Updating([&] {
     if (value & tloRowSelect) FOptionsEx &= ~tlxInvertSelect;
     if ((value & tloAutoSort) && !(FOptions & tloAutoSort)) ClearSorting();
     FOptions = value;
@@ -615,29 +609,20 @@ void TCustomdxTreeList::SetOptions(Word value) {
       if (FFocusedNode) SetNodeSelected(FFocusedNode, true);
       if (!IsRowSelect() && FFocusedColumn == -1) FFocusedColumn = 0;
     }
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  });
 }
 
 void TCustomdxTreeList::SetOptionsEx(Cardinal value) {
   if (value == FOptionsEx) return;
   HideEditor();
-  BeginUpdate();
-  try {
+  Updating([&] {
     if (value & tlxInvertSelect) FOptions &= ~tloRowSelect;
     Cardinal old = FOptionsEx;
     if (((old & tlxMultiSort) && !(value & tlxMultiSort)) || ((old ^ value) & tlxAnsiSort)) ClearSorting();
     FOptionsEx = value;
     if (!(old & tlxAutoHeaderPanelHeight) && (value & tlxAutoHeaderPanelHeight)) AutoHeaderPanelRowCount();
     if (FSearching && !(value & tlxAutoSearch)) EndSearch();
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  });
 }
 
 // ---------------------------------------------------------------------------

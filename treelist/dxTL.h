@@ -273,6 +273,18 @@ class TCustomdxTreeList : public TCustomdxContainer {
   // Update lock.
   void BeginUpdate();
   void EndUpdate();
+  // Runs change inside one update, which ends also when change throws.
+  template <class F>
+  void Updating(F&& change) {
+    BeginUpdate();
+    try {
+      change();
+    } catch (...) {
+      EndUpdate();
+      throw;
+    }
+    EndUpdate();
+  }
   void UnlockUpdate();
   Integer LockUpdate() const { return FLockUpdate; }
   bool IsUpdateLocked() const { return FLockUpdate > 0; }

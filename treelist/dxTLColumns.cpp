@@ -248,16 +248,11 @@ void TdxTreeListColumn::SetSorted(TdxTreeListColumnSort value) {
     return;
   }
   if (value != csNone) {
-    tree->BeginUpdate();
-    try {
+    tree->Updating([&] {
       tree->BeforeColumnSorted(this);
       FSorted = value;
       tree->ColumnSortedChanged(this);
-    } catch (...) {
-      tree->EndUpdate();
-      throw;
-    }
-    tree->EndUpdate();
+    });
     return;
   }
   tree->BeginSorting();

@@ -107,8 +107,7 @@ void TCustomdxTreeListControl::DestroyColumns() {
 }
 
 void TCustomdxTreeListControl::AssignColumns(TCustomdxTreeListControl* source) {
-  BeginUpdate();
-  try {
+  Updating([&] {
     TComponent* owner = FColumns.empty() ? static_cast<TComponent*>(this) : FColumns.front()->Owner();
     DestroyColumns();
     if (source)
@@ -118,11 +117,7 @@ void TCustomdxTreeListControl::AssignColumns(TCustomdxTreeListControl* source) {
         column->Assign(src);
         column->SetName(src->Name());
       }
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  });
 }
 
 void TCustomdxTreeListControl::ColumnChanged(TdxTreeListColumn* column) {
@@ -230,14 +225,9 @@ void TCustomdxTreeListControl::ResetAutoHeaderPanelHeight() { FOptionsEx &= ~tlx
 
 void TCustomdxTreeListControl::BandsChanged() {
   if (IsAutoHeaderPanelHeight()) {
-    BeginUpdate();
-    try {
+    Updating([&] {
       AutoHeaderPanelRowCount();
-    } catch (...) {
-      EndUpdate();
-      throw;
-    }
-    EndUpdate();
+    });
   } else {
     RefreshLayout();
   }
@@ -557,15 +547,10 @@ void TCustomdxTreeListControl::Dispatch(TMessage& message) {
   TCustomdxTreeList::Dispatch(message);
   if (message.Msg != CM_FONTCHANGED) return;
   // Columns without a font of their own take the new one.
-  BeginUpdate();
-  try {
+  Updating([&] {
     for (TdxTreeListColumn* c : FColumns)
       if (!c->FontAssigned() && c->FFont) c->CopyControlFont();
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  });
 }
 
 bool TCustomdxTreeListControl::IsColumnMultiLine(Integer column) {
@@ -602,31 +587,21 @@ void TCustomdxTreeListControl::SetColumnWidth(Integer column, Integer width) {
 
 void TCustomdxTreeListControl::ScaleHiddenBandWidths(Integer num, Integer den) {
   if (den == 0) return;
-  BeginUpdate();
-  try {
+  Updating([&] {
     for (Integer i = 0; i < FBands->Count(); i++) {
       TdxTreeListBand* b = FBands->Items(i);
       if (!b->Visible() && b->Sizing()) b->SetWidth(MulDiv(b->Width(), num, den));
     }
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  });
 }
 
 void TCustomdxTreeListControl::ScaleHiddenColumnWidths(Integer visibleBand, Integer num, Integer den) {
   Integer band = FBands->GetAbsoluteIndex(visibleBand);
   if (band < 0 || den == 0) return;
-  BeginUpdate();
-  try {
+  Updating([&] {
     for (TdxTreeListColumn* c : FColumns)
       if (c->BandIndex() == band && !c->Visible() && c->Sizing()) c->SetWidth(MulDiv(c->Width(), num, den));
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  });
 }
 
 void TCustomdxTreeListControl::DoBandClick(Integer band) {
@@ -681,18 +656,13 @@ bool TCustomdxTreeListControl::IsBandHidden(Integer band) {
 void TCustomdxTreeListControl::ShowBand(Integer band, Integer visiblePosition) {
   TdxTreeListBand* b = BandAt(FBands, band);
   if (!b) return;
-  BeginUpdate();
-  try {
+  Updating([&] {
     b->SetVisible(true);
     if (FBands->VisibleCount() > 1) {
       Integer target = FBands->GetAbsoluteIndex(visiblePosition);
       b->SetIndex(target >= 0 ? target : FBands->Count() - 1);
     }
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  });
   OnShowBand(this, b);
 }
 
@@ -725,17 +695,12 @@ void TCustomdxTreeListControl::ShowColumnHeader(Integer visibleBand, Integer row
 
 void TCustomdxTreeListControl::PlaceColumn(TdxTreeListColumn* c, Integer visibleBand, Integer row, Integer col,
                                            bool show) {
-  BeginUpdate();
-  try {
+  Updating([&] {
     c->SetBandIndex(FBands->GetAbsoluteIndex(visibleBand));
     if (show) c->SetVisible(true);
     c->SetRowIndex(row);
     c->SetColIndex(col);
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  });
 }
 
 void TCustomdxTreeListControl::HideColumnHeader(Integer column) {
@@ -757,15 +722,10 @@ bool TCustomdxTreeListControl::IsColumnInLayout(Integer column) { return IsColum
 void TCustomdxTreeListControl::ApplyBandBestFit(Integer band) {
   Integer vb = FBands->GetVisibleIndex(band);
   if (vb < 0) return;
-  BeginUpdate();
-  try {
+  Updating([&] {
     for (Integer r = 0; r < GetBandRowCount(vb); r++)
       for (Integer c = 0; c < GetRowColumnCount(vb, r); c++) ApplyBestFit(Columns(GetColumnAt(vb, r, c)));
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  });
 }
 
 void TCustomdxTreeListControl::ApplyColumnBestFit(Integer column) {
@@ -774,14 +734,9 @@ void TCustomdxTreeListControl::ApplyColumnBestFit(Integer column) {
 
 void TCustomdxTreeListControl::ApplyBestFit(TdxTreeListColumn* column) {
   if (!column) {
-    BeginUpdate();
-    try {
+    Updating([&] {
       for (TdxTreeListColumn* c : FColumns) ApplyBestFit(c);
-    } catch (...) {
-      EndUpdate();
-      throw;
-    }
-    EndUpdate();
+    });
     return;
   }
   // Measured on a canvas over the screen, so that a control without a window can fit too.

@@ -199,29 +199,19 @@ void TdxTreeListNode::SetExpanded(bool value) {
 
 void TdxTreeListNode::Expand(bool recurse) {
   if (!FHasChildren) return;
-  FOwner->BeginUpdate();
-  try {
+  FOwner->Updating([&] {
     SetExpanded(true);
     if (recurse)
       for (Integer i = 0; i < Count(); i++) FChildren[static_cast<size_t>(i)]->Expand(true);
-  } catch (...) {
-    FOwner->EndUpdate();
-    throw;
-  }
-  FOwner->EndUpdate();
+  });
 }
 
 void TdxTreeListNode::Collapse(bool recurse) {
-  FOwner->BeginUpdate();
-  try {
+  FOwner->Updating([&] {
     if (recurse)
       for (Integer i = 0; i < Count(); i++) FChildren[static_cast<size_t>(i)]->Collapse(true);
     SetExpanded(false);
-  } catch (...) {
-    FOwner->EndUpdate();
-    throw;
-  }
-  FOwner->EndUpdate();
+  });
 }
 
 void TdxTreeListNode::MakeVisible() { FOwner->MakeNodeVisible(this); }
@@ -243,8 +233,7 @@ void TdxTreeListNode::MoveTo(TdxTreeListNode* destination, TdxNodeAttachMode mod
   if (!destination || destination->HasAsParent(this)) return;
   if (destination == this && (mode == natAddChild || mode == natAddChildFirst || mode == natInsert)) return;
   TCustomdxTreeList* tree = FOwner;
-  tree->BeginUpdate();
-  try {
+  tree->Updating([&] {
     Unlink();
     FParent = nullptr;
     switch (mode) {
@@ -275,11 +264,7 @@ void TdxTreeListNode::MoveTo(TdxTreeListNode* destination, TdxNodeAttachMode mod
     tree->FFocusedNode = this;
     tree->UpdateNodeIndexCache();
     MakeVisible();
-  } catch (...) {
-    tree->EndUpdate();
-    throw;
-  }
-  tree->EndUpdate();
+  });
 }
 
 void TdxTreeListNode::AttachRootNodeTo(TdxTreeListNode* destination, Integer rootIndex) {
@@ -313,14 +298,9 @@ void TdxTreeListNode::AddChildrenToList(TList* list) const {
 }
 
 void TdxTreeListNode::DeleteChildren() {
-  FOwner->BeginUpdate();
-  try {
+  FOwner->Updating([&] {
     FreeChildren();
-  } catch (...) {
-    FOwner->EndUpdate();
-    throw;
-  }
-  FOwner->EndUpdate();
+  });
 }
 
 void TdxTreeListNode::FreeChildren() {
