@@ -87,12 +87,34 @@ bool FontDialog(TCommonDialogRequest& r) {
   return true;
 }
 
+QColor FromRef(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
+COLORREF ToRef(const QColor& c) { return RGB(BYTE(c.red()), BYTE(c.green()), BYTE(c.blue())); }
+
+// The sixteen custom colours, kept as "ColorA=RRGGBB" .. "ColorP=..." lines
+// (hex of the colour value, as the class library stores them).
+void CustomColorsToQt(TStrings* list) {
+  if (!list) return;
+  for (int i = 0; i < 16 && i < QColorDialog::customCount(); ++i) {
+    String v = list->Values(String("Color") + char('A' + i));
+    if (v.empty()) continue;
+    Int64 n = 0;
+    if (TryStrToInt64("$" + v, n)) QColorDialog::setCustomColor(i, FromRef(COLORREF(n)));
+  }
+}
+
+void CustomColorsFromQt(TStrings* list) {
+  if (!list) return;
+  for (int i = 0; i < 16 && i < QColorDialog::customCount(); ++i)
+    list->SetValues(String("Color") + char('A' + i), IntToHex(Int64(ToRef(QColorDialog::customColor(i))), 6));
+}
+
 bool ColorDialog(TCommonDialogRequest& r) {
-  COLORREF rgb = COLORREF(ColorToRGB(r.Color));
-  QColor c = QColorDialog::getColor(QColor(GetRValue(rgb), GetGValue(rgb), GetBValue(rgb)), nullptr, Q(r.Title),
+  CustomColorsToQt(r.CustomColors);
+  QColor c = QColorDialog::getColor(FromRef(COLORREF(ColorToRGB(r.Color))), nullptr, Q(r.Title),
                                     QColorDialog::DontUseNativeDialog);
   if (!c.isValid()) return false;
-  r.Color = TColor(RGB(BYTE(c.red()), BYTE(c.green()), BYTE(c.blue())));
+  CustomColorsFromQt(r.CustomColors);
+  r.Color = TColor(ToRef(c));
   return true;
 }
 
