@@ -615,4 +615,5 @@ private:
 
 // Makes the classes of this unit known to form descriptions.
 void RegisterComCtrlsClasses();
+#include "platform/ListView.h"
 #include "platform/TreeView.h"

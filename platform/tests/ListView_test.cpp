@@ -1,0 +1,529 @@
+#include "platform/ListView.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/Streaming.h"
+#include "platform/tests/CommonControlsTestKit.h"
+
+using namespace cctest;
+
+namespace {
+class ListViewTest : public ControlsTest {
+protected:
+  void SetUp() override {
+    ControlsTest::SetUp();
+    RegisterListViewClasses();
+  }
+  TListView* report(TForm* f, int w = 280, int h = 160) {
+    auto* lv = make<TListView>(f, 10, 10, w, h);
+    lv->SetViewStyle(vsReport);
+    for (const char* c : {"Name", "Type", "Size"}) {
+      TListColumn* col = lv->Columns()->Add();
+      col->SetCaption(c);
+      col->SetWidth(80);
+    }
+    return lv;
+  }
+  static TListItem* add(TListView* lv, const String& caption, std::initializer_list<const char*> subs = {}) {
+    TListItem* it = lv->Items()->Add();
+    it->SetCaption(caption);
+    for (const char* s : subs) it->SubItems()->Add(s);
+    return it;
+  }
+  static void key(BYTE vk) {
+    SimulateKey(vk, true);
+    SimulateKey(vk, false);
+    Application->ProcessMessages();
+  }
+  static TPoint centre(TListItem* it, TDisplayCode code = drLabel) {
+    TRect r = it->DisplayRect(code);
+    return {(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2};
+  }
+  static std::vector<String> captions(TListView* lv) {
+    std::vector<String> r;
+    for (Integer i = 0; i < lv->Items()->Count(); ++i) r.push_back(lv->Items()->Item(i)->Caption());
+    return r;
+  }
+  // The texts the window holds, in its order.
+  static std::vector<String> windowTexts(TListView* lv, int sub = 0) {
+    std::vector<String> r;
+    int n = int(SendMessage(lv->Handle(), LVM_GETITEMCOUNT, 0, 0));
+    for (int i = 0; i < n; ++i) {
+      char buf[64] = {0};
+      LVITEM it;
+      it.iSubItem = sub;
+      it.pszText = buf;
+      it.cchTextMax = sizeof buf;
+      SendMessage(lv->Handle(), LVM_GETITEMTEXT, WPARAM(i), LPARAM(&it));
+      r.push_back(buf);
+    }
+    return r;
+  }
+};
+
+// A list view that records the state changes its window reports.
+struct StateChange {
+  UINT code;
+  int item;
+  UINT oldState, newState;
+  bool operator==(const StateChange&) const = default;
+};
+
+class TRecordingListView : public TListView {
+  DECLARE_CLASS(TRecordingListView, TListView)
+  using TListView::TListView;
+  std::vector<StateChange> changes;
+  void Dispatch(TMessage& m) override {
+    if (m.Msg == CN_NOTIFY) {
+      auto* n = reinterpret_cast<NMLISTVIEW*>(m.LParam);
+      if ((n->hdr.code == LVN_ITEMCHANGING || n->hdr.code == LVN_ITEMCHANGED) && (n->uChanged & LVIF_STATE))
+        changes.push_back({n->hdr.code, n->iItem, n->uOldState, n->uNewState});
+    }
+    TListView::Dispatch(m);
+  }
+};
+IMPLEMENT_CLASS(TRecordingListView, p) {}
+
+struct Events : TObject {
+  std::vector<String> log;
+  bool allow = true;
+  void Changing(TObject*, TListItem* item, TItemChange change, bool& allowChange) {
+    log.push_back("changing " + item->Caption());
+    allowChange = allow;
+  }
+  void Change(TObject*, TListItem* item, TItemChange change) {
+    log.push_back(String(change == ctState ? "state " : "change ") + item->Caption());
+  }
+  void SelectItem(TObject*, TListItem* item, bool selected) {
+    log.push_back((selected ? "select " : "unselect ") + item->Caption());
+  }
+  void Deletion(TObject*, TListItem* item) { log.push_back("delete " + item->Caption()); }
+  void ColumnClick(TObject*, TListColumn* column) { log.push_back("column " + column->Caption()); }
+  void Edited(TObject*, TListItem* item, String& s) {
+    log.push_back("edited " + item->Caption() + " -> " + s);
+    s = UpperCase(s);
+  }
+};
+}  // namespace
+
+TEST_F(ListViewTest, ReportFromADescriptionShowsHeaderRowsAndGridInTheClassicLook) {
+  const char* text =
+      "object Form1: TForm\n"
+      "  Width = 320\n  Height = 200\n  BorderStyle = bsNone\n  Color = clBtnFace\n"
+      "  object ListView1: TListView\n"
+      "    Left = 8\n    Top = 8\n    Width = 300\n    Height = 180\n"
+      "    Checkboxes = True\n    GridLines = True\n    RowSelect = True\n    HideSelection = False\n"
+      "    ViewStyle = vsReport\n"
+      "    Columns = <\n"
+      "      item\n        Caption = 'Table'\n        Width = 110\n      end\n"
+      "      item\n        Caption = 'Owner'\n        Width = 80\n      end\n"
+      "      item\n        Alignment = taRightJustify\n        Caption = 'Rows'\n        Width = 70\n      end>\n"
+      "  end\n"
+      "end\n";
+  auto* f = new TForm(nullptr);
+  owned.push_back(f);
+  StringToComponent(text, f);
+  auto* lv = dynamic_cast<TListView*>(f->FindComponent("ListView1"));
+  ASSERT_TRUE(lv);
+  EXPECT_EQ(lv->ViewStyle(), vsReport);
+  ASSERT_EQ(lv->Columns()->Count(), 3);
+  EXPECT_EQ(lv->Column(2)->Alignment(), taRightJustify);
+  EXPECT_TRUE(lv->Checkboxes());
+  add(lv, "EMP", {"SCOTT", "14"});
+  add(lv, "DEPT", {"SCOTT", "4"})->SetChecked(true);
+  add(lv, "SALGRADE", {"SCOTT", "5"});
+  lv->Items()->Item(1)->SetSelected(true);
+  f->Show();
+  EXPECT_EQ(SendMessage(lv->Handle(), LVM_GETCOLUMNWIDTH, 1, 0), 80);
+  EXPECT_EQ(windowTexts(lv, 2), (std::vector<String>{"14", "4", "5"}));
+
+  // Header: button-face sections with a raised edge, the white edge on top.
+  TRect first = lv->Items()->Item(0)->DisplayRect(drBounds);
+  ASSERT_GT(first.Top, 12);
+  EXPECT_EQ(pixel(lv, 50, first.Top / 2), sys(clBtnFace));
+  EXPECT_EQ(pixel(lv, 50, 1), sys(clBtnHighlight));
+  EXPECT_EQ(pixel(lv, 108, first.Top / 2), sys(clBtnShadow));
+  // Rows: window colour, the whole selected row in the highlight while the view has the focus.
+  ASSERT_TRUE(lv->Focused());
+  EXPECT_EQ(pixel(lv, 250, first.Top + 3), sys(clWindow));
+  TRect sel = lv->Items()->Item(1)->DisplayRect(drBounds);
+  EXPECT_EQ(pixel(lv, 250, sel.Top + 3), sys(clHighlight));
+  // Grid lines below each row.
+  EXPECT_EQ(pixel(lv, 250, first.Bottom - 1), sys(clBtnFace));
+  savePng(f, "listview-report-focused.png");
+  // Without the focus the selection still shows (HideSelection off), in button face.
+  ::SetFocus(f->Handle());
+  Application->ProcessMessages();
+  EXPECT_EQ(pixel(lv, 250, sel.Top + 3), sys(clBtnFace));
+  savePng(f, "listview-report.png");
+}
+
+TEST_F(ListViewTest, CustomSortOrdersItemsWithOrWithoutAWindow) {
+  for (bool shown : {false, true}) {
+    SCOPED_TRACE(shown ? "shown" : "not shown");
+    TForm* f = form();
+    TListView* lv = report(f);
+    int data[] = {2, 3, 1};
+    for (int k = 0; k < 3; ++k) add(lv, String(1, char('a' + k)), {"x"})->SetData(&data[k]);
+    lv->Items()->Item(0)->SetSelected(true);
+    if (shown) f->Show();
+    // By data, highest first.
+    ASSERT_TRUE(lv->CustomSort(
+        [](LPARAM a, LPARAM b, LPARAM) {
+          return *static_cast<int*>(reinterpret_cast<TListItem*>(b)->Data()) -
+                 *static_cast<int*>(reinterpret_cast<TListItem*>(a)->Data());
+        },
+        0));
+    EXPECT_EQ(captions(lv), (std::vector<String>{"b", "a", "c"}));
+    EXPECT_EQ(lv->Items()->Item(1)->Index(), 1);
+    EXPECT_EQ(lv->Selected(), lv->Items()->Item(1));  // the selection follows its item
+    f->Show();
+    EXPECT_EQ(windowTexts(lv), (std::vector<String>{"b", "a", "c"}));
+    // OnCompare decides AlphaSort when set; otherwise the captions do.
+    lv->AlphaSort();
+    EXPECT_EQ(captions(lv), (std::vector<String>{"a", "b", "c"}));
+    lv->OnCompare = TLVCompareEvent([](TObject*, TListItem* a, TListItem* b, Integer, Integer& r) {
+      r = AnsiCompareText(b->Caption(), a->Caption());
+    });
+    lv->AlphaSort();
+    EXPECT_EQ(captions(lv), (std::vector<String>{"c", "b", "a"}));
+    EXPECT_EQ(windowTexts(lv), (std::vector<String>{"c", "b", "a"}));
+  }
+}
+
+TEST_F(ListViewTest, SortTypeKeepsCaptionOrderAsItemsComeAndChange) {
+  TForm* f = form();
+  TListView* lv = report(f);
+  lv->SetSortType(stText);
+  f->Show();
+  add(lv, "pear");
+  add(lv, "apple");
+  TListItem* fig = add(lv, "fig");
+  EXPECT_EQ(windowTexts(lv), (std::vector<String>{"apple", "fig", "pear"}));
+  fig->SetCaption("zucchini");
+  EXPECT_EQ(captions(lv), (std::vector<String>{"apple", "pear", "zucchini"}));
+}
+
+TEST_F(ListViewTest, GetItemAtFindsTheItemUnderAPointInEveryView) {
+  struct Case {
+    TViewStyle view;
+    bool rowSelect;
+  };
+  for (Case c : {Case{vsIcon, false}, Case{vsSmallIcon, false}, Case{vsList, false}, Case{vsReport, false},
+                 Case{vsReport, true}}) {
+    SCOPED_TRACE(int(c.view) * 10 + c.rowSelect);
+    TForm* f = form();
+    TListView* lv = report(f);
+    lv->SetViewStyle(c.view);
+    lv->SetRowSelect(c.rowSelect);
+    for (const char* s : {"alpha", "beta", "gamma", "delta", "epsilon", "zeta"}) add(lv, s, {"sub1", "sub2"});
+    f->Show();
+    for (Integer i = 0; i < lv->Items()->Count(); ++i) {
+      TListItem* it = lv->Items()->Item(i);
+      TPoint p = centre(it);
+      EXPECT_EQ(lv->GetItemAt(p.X, p.Y), it) << i;
+    }
+    EXPECT_EQ(lv->GetItemAt(270, 150), nullptr);  // below and right of the items
+    if (c.view == vsReport) {
+      // The second column holds item 2 only with whole-row selection.
+      TRect r = lv->Items()->Item(2)->DisplayRect(drBounds);
+      TListItem* got = lv->GetItemAt(120, (r.Top + r.Bottom) / 2);
+      EXPECT_EQ(got, c.rowSelect ? lv->Items()->Item(2) : nullptr);
+      LVHITTESTINFO info;
+      info.pt = {120, (r.Top + r.Bottom) / 2};
+      EXPECT_EQ(SendMessage(lv->Handle(), LVM_SUBITEMHITTEST, 0, LPARAM(&info)), 2);
+      EXPECT_EQ(info.iSubItem, 1);
+    }
+  }
+}
+
+TEST_F(ListViewTest, ItemChangeNotificationsCarryOldAndNewState) {
+  TForm* f = form();
+  auto* lv = new TRecordingListView(f);
+  lv->SetParent(f);
+  lv->SetBounds(0, 0, 250, 150);
+  lv->SetViewStyle(vsReport);
+  lv->Columns()->Add()->SetWidth(100);
+  Events ev;
+  lv->OnChanging = TLVChangingEvent(&ev, &Events::Changing);
+  lv->OnChange = TLVChangeEvent(&ev, &Events::Change);
+  lv->OnSelectItem = TLVSelectItemEvent(&ev, &Events::SelectItem);
+  add(lv, "one");
+  add(lv, "two");
+  f->Show();
+  lv->Items()->Item(0)->SetSelected(true);
+  lv->changes.clear();
+  ev.log.clear();
+  lv->Items()->Item(1)->SetSelected(true);  // single selection: the first one lets go
+  const UINT S = LVIS_SELECTED;
+  EXPECT_EQ(lv->changes, (std::vector<StateChange>{{LVN_ITEMCHANGING, 1, 0, S},
+                                                  {LVN_ITEMCHANGED, 1, 0, S},
+                                                  {LVN_ITEMCHANGING, 0, S, 0},
+                                                  {LVN_ITEMCHANGED, 0, S, 0}}));
+  EXPECT_EQ(ev.log, (std::vector<String>{"changing two", "state two", "select two", "changing one", "state one",
+                                         "unselect one"}));
+  // A handler that refuses keeps the state as it was.
+  ev.allow = false;
+  lv->changes.clear();
+  lv->Items()->Item(0)->SetSelected(true);
+  EXPECT_FALSE(lv->Items()->Item(0)->Selected());
+  EXPECT_EQ(lv->changes, (std::vector<StateChange>{{LVN_ITEMCHANGING, 0, 0, S}}));
+  // Check state travels in the state image bits.
+  ev.allow = true;
+  lv->SetCheckboxes(true);
+  lv->changes.clear();
+  lv->Items()->Item(1)->SetChecked(true);
+  ASSERT_EQ(lv->changes.size(), 2u);
+  EXPECT_EQ(lv->changes[1].oldState & LVIS_STATEIMAGEMASK, INDEXTOSTATEIMAGEMASK(1));
+  EXPECT_EQ(lv->changes[1].newState & LVIS_STATEIMAGEMASK, INDEXTOSTATEIMAGEMASK(2));
+}
+
+TEST_F(ListViewTest, CheckBoxesToggleByClickAndSpace) {
+  TForm* f = form();
+  TListView* lv = report(f);
+  lv->SetCheckboxes(true);
+  add(lv, "one");
+  add(lv, "two");
+  f->Show();
+  TListItem* one = lv->Items()->Item(0);
+  TListItem* two = lv->Items()->Item(1);
+  EXPECT_EQ(one->StateIndex(), 0);  // a box, unchecked
+  TPoint box = centre(one, drBounds);
+  box.X = one->DisplayRect(drBounds).Left + 9;
+  click(lv, box.X, box.Y);
+  EXPECT_TRUE(one->Checked());
+  EXPECT_FALSE(one->Selected());  // the box is not the label
+  click(lv, box.X, box.Y);
+  EXPECT_FALSE(one->Checked());
+  // Space toggles the focused item.
+  TPoint label = centre(two);
+  click(lv, label.X, label.Y);
+  EXPECT_TRUE(two->Focused());
+  key(VK_SPACE);
+  EXPECT_TRUE(two->Checked());
+  key(VK_SPACE);
+  EXPECT_FALSE(two->Checked());
+  key(VK_SPACE);
+  // What the boxes show survives a new window.
+  lv->SetBorderStyle(bsNone);
+  EXPECT_TRUE(two->Checked());
+  EXPECT_FALSE(one->Checked());
+  EXPECT_EQ(SendMessage(lv->Handle(), LVM_GETITEMSTATE, 1, LVIS_STATEIMAGEMASK), LRESULT(INDEXTOSTATEIMAGEMASK(2)));
+}
+
+TEST_F(ListViewTest, ItemsAndTheirStatesSurviveANewWindow) {
+  TForm* f = form();
+  TListView* lv = report(f);
+  lv->SetMultiSelect(true);
+  int tag = 7;
+  add(lv, "one", {"1a", "1b"})->SetData(&tag);
+  add(lv, "two", {"2a"});
+  add(lv, "three");
+  f->Show();
+  lv->Items()->Item(0)->SetSelected(true);
+  lv->Items()->Item(2)->SetSelected(true);
+  lv->Items()->Item(2)->SetFocused(true);
+  SendMessage(lv->Handle(), LVM_SETCOLUMNWIDTH, 0, 120);
+  HWND before = lv->Handle();
+  lv->SetBorderStyle(bsNone);
+  EXPECT_NE(lv->Handle(), before);
+  EXPECT_EQ(windowTexts(lv), (std::vector<String>{"one", "two", "three"}));
+  EXPECT_EQ(windowTexts(lv, 1), (std::vector<String>{"1a", "2a", ""}));
+  EXPECT_EQ(lv->SelCount(), 2);
+  EXPECT_EQ(lv->ItemFocused(), lv->Items()->Item(2));
+  EXPECT_EQ(lv->Items()->Item(0)->Data(), &tag);
+  EXPECT_EQ(lv->Column(0)->Width(), 120);  // the width the user gave
+  // Items added while there is no window arrive with it.
+  auto* g = form();
+  auto* lone = new TListView(g);
+  add(lone, "early")->SetSelected(true);
+  lone->SetParent(g);
+  g->Show();
+  EXPECT_EQ(windowTexts(lone), (std::vector<String>{"early"}));
+  EXPECT_EQ(lone->Selected(), lone->Items()->Item(0));
+}
+
+TEST_F(ListViewTest, MouseAndKeysSelectOneOrManyItems) {
+  TForm* f = form();
+  TListView* lv = report(f);
+  lv->SetMultiSelect(true);
+  for (const char* s : {"a", "b", "c", "d", "e"}) add(lv, s);
+  f->Show();
+  auto at = [&](int i) { return centre(lv->Items()->Item(i)); };
+  auto selected = [&] {
+    String s;
+    for (Integer i = 0; i < lv->Items()->Count(); ++i) s += lv->Items()->Item(i)->Selected() ? "x" : ".";
+    return s;
+  };
+  click(lv, at(1).X, at(1).Y);
+  EXPECT_EQ(selected(), ".x...");
+  SimulateKey(VK_SHIFT, true);
+  click(lv, at(3).X, at(3).Y);
+  SimulateKey(VK_SHIFT, false);
+  EXPECT_EQ(selected(), ".xxx.");
+  SimulateKey(VK_CONTROL, true);
+  click(lv, at(2).X, at(2).Y);
+  click(lv, at(4).X, at(4).Y);
+  SimulateKey(VK_CONTROL, false);
+  EXPECT_EQ(selected(), ".x.xx");
+  EXPECT_EQ(lv->ItemFocused(), lv->Items()->Item(4));
+  // Arrows move a single selection; Shift extends from the anchor.
+  key(VK_UP);
+  EXPECT_EQ(selected(), "...x.");
+  SimulateKey(VK_SHIFT, true);
+  key(VK_UP);
+  key(VK_UP);
+  SimulateKey(VK_SHIFT, false);
+  EXPECT_EQ(selected(), ".xxx.");
+  key(VK_HOME);
+  EXPECT_EQ(selected(), "x....");
+  key(VK_END);
+  EXPECT_EQ(selected(), "....x");
+  // A click on nothing clears the selection.
+  click(lv, 260, 140);
+  EXPECT_EQ(lv->SelCount(), 0);
+}
+
+TEST_F(ListViewTest, KeysScrollTheFocusedItemIntoView) {
+  TForm* f = form();
+  TListView* lv = report(f, 280, 100);
+  for (int i = 0; i < 30; ++i) add(lv, IntToStr(i));
+  f->Show();
+  Integer perPage = lv->VisibleRowCount();
+  ASSERT_GT(perPage, 1);
+  ASSERT_LT(perPage, 30);
+  TPoint p = centre(lv->Items()->Item(0));
+  click(lv, p.X, p.Y);
+  key(VK_END);
+  EXPECT_EQ(lv->TopItem(), lv->Items()->Item(30 - perPage));
+  key(VK_HOME);
+  EXPECT_EQ(lv->TopItem(), lv->Items()->Item(0));
+  lv->Items()->Item(20)->MakeVisible(false);
+  EXPECT_EQ(lv->TopItem(), lv->Items()->Item(21 - perPage));
+  // After the last item is gone the view still shows a full page.
+  lv->Items()->BeginUpdate();
+  while (lv->Items()->Count() > 25) lv->Items()->Delete(lv->Items()->Count() - 1);
+  lv->Items()->EndUpdate();
+  EXPECT_LE(SendMessage(lv->Handle(), LVM_GETTOPINDEX, 0, 0), 25 - perPage);
+}
+
+TEST_F(ListViewTest, CustomDrawSkipsAnItemAndRecoloursASubItem) {
+  TForm* f = form();
+  TListView* lv = report(f);
+  add(lv, "WWWWWW", {"WWWWWW", "x"});
+  add(lv, "WWWWWW", {"WWWWWW", "x"});
+  std::vector<String> stages;
+  lv->OnCustomDrawItem = TLVCustomDrawItemEvent([&](TCustomListView*, TListItem* item, TCustomDrawState, bool& dd) {
+    stages.push_back("item " + IntToStr(item->Index()));
+    dd = item->Index() != 0;
+  });
+  lv->OnCustomDrawSubItem =
+      TLVCustomDrawSubItemEvent([&](TCustomListView* v, TListItem* item, Integer sub, TCustomDrawState, bool&) {
+        stages.push_back("sub " + IntToStr(item->Index()) + "." + IntToStr(sub));
+        if (sub == 1) v->Canvas()->Font()->SetColor(clRed);
+      });
+  f->Show();
+  Application->ProcessMessages();
+  UpdateWindow(lv->Handle());
+  EXPECT_EQ(stages, (std::vector<String>{"item 0", "item 1", "sub 1.0", "sub 1.1", "sub 1.2"}));
+  auto count = [&](TRect r, COLORREF c) {
+    int n = 0;
+    for (int y = r.Top; y < r.Bottom; ++y)
+      for (int x = r.Left; x < r.Right; ++x) n += pixel(lv, x, y) == c;
+    return n;
+  };
+  TRect skipped = lv->Items()->Item(0)->DisplayRect(drBounds);
+  TRect drawn = lv->Items()->Item(1)->DisplayRect(drBounds);
+  TRect col1{80, drawn.Top, 160, drawn.Bottom};
+  TRect col0{0, drawn.Top, 80, drawn.Bottom};
+  EXPECT_EQ(count(skipped, sys(clWindowText)), 0);  // skipped: nothing drawn
+  EXPECT_GT(count(col0, sys(clWindowText)), 10);
+  EXPECT_GT(count(col1, RGB(255, 0, 0)), 10);
+  EXPECT_EQ(count(col1, sys(clWindowText)), 0);
+  savePng(f, "listview-customdraw.png");
+}
+
+TEST_F(ListViewTest, DeletionColumnClickAndLabelEditReachTheEvents) {
+  TForm* f = form();
+  TListView* lv = report(f);
+  Events ev;
+  lv->OnDeletion = TLVDeletedEvent(&ev, &Events::Deletion);
+  lv->OnColumnClick = TLVColumnClickEvent(&ev, &Events::ColumnClick);
+  lv->OnEdited = TLVEditedEvent(&ev, &Events::Edited);
+  for (const char* s : {"a", "b", "c"}) add(lv, s);
+  f->Show();
+  // A click on the second header section.
+  click(lv, 120, 5);
+  EXPECT_EQ(ev.log, (std::vector<String>{"column Type"}));
+  ev.log.clear();
+  // F2 edits the focused item; Enter takes the text as the handler leaves it.
+  TPoint p = centre(lv->Items()->Item(1));
+  click(lv, p.X, p.Y);
+  key(VK_F2);
+  ASSERT_TRUE(lv->IsEditing());
+  HWND edit = HWND(SendMessage(lv->Handle(), LVM_GETEDITCONTROL, 0, 0));
+  SetWindowText(edit, "bee");
+  key(VK_RETURN);
+  EXPECT_FALSE(lv->IsEditing());
+  EXPECT_EQ(lv->Items()->Item(1)->Caption(), "BEE");
+  EXPECT_EQ(windowTexts(lv)[1], "BEE");
+  EXPECT_EQ(ev.log, (std::vector<String>{"edited b -> bee"}));
+  ev.log.clear();
+  // Read-only views refuse to edit; Escape drops the text.
+  lv->SetReadOnly(true);
+  key(VK_F2);
+  EXPECT_FALSE(lv->IsEditing());
+  lv->SetReadOnly(false);
+  key(VK_F2);
+  SetWindowText(HWND(SendMessage(lv->Handle(), LVM_GETEDITCONTROL, 0, 0)), "zzz");
+  key(VK_ESCAPE);
+  EXPECT_EQ(lv->Items()->Item(1)->Caption(), "BEE");
+  EXPECT_TRUE(ev.log.empty());
+  // One deletion event per item, by Delete and by Clear.
+  lv->Items()->Item(0)->Delete();
+  lv->Items()->Clear();
+  EXPECT_EQ(ev.log, (std::vector<String>{"delete a", "delete c", "delete BEE"}));
+  EXPECT_EQ(SendMessage(lv->Handle(), LVM_GETITEMCOUNT, 0, 0), 0);
+}
+
+TEST_F(ListViewTest, FindCaptionAndGetNextItemSearchFromAnItem) {
+  TForm* f = form();
+  TListView* lv = report(f);
+  lv->SetMultiSelect(true);
+  for (const char* s : {"EMP", "DEPT", "EMPLOYEES", "BONUS"}) add(lv, s);
+  f->Show();
+  TListItems* items = lv->Items();
+  EXPECT_EQ(lv->FindCaption(0, "emp", false, true, false), items->Item(0));
+  EXPECT_EQ(lv->FindCaption(0, "EMP", true, false, false), items->Item(2));
+  EXPECT_EQ(lv->FindCaption(3, "DEPT", false, true, false), nullptr);
+  EXPECT_EQ(lv->FindCaption(3, "DEPT", false, true, true), items->Item(1));
+  items->Item(1)->SetSelected(true);
+  items->Item(3)->SetSelected(true);
+  EXPECT_EQ(lv->GetNextItem(nullptr, sdAll, {isSelected}), items->Item(1));
+  EXPECT_EQ(lv->GetNextItem(items->Item(1), sdAll, {isSelected}), items->Item(3));
+  EXPECT_EQ(lv->GetNextItem(items->Item(3), sdAll, {isSelected}), nullptr);
+  EXPECT_EQ(lv->GetNextItem(items->Item(1), sdBelow, {}), items->Item(2));
+}
+
+TEST_F(ListViewTest, IconAndListViewsDrawTheirLabels) {
+  TForm* f = form(420, 200);
+  auto* icons = make<TListView>(f, 0, 0, 200, 200);
+  auto* list = make<TListView>(f, 210, 0, 200, 200);
+  list->SetViewStyle(vsList);
+  for (TListView* lv : {icons, list})
+    for (const char* s : {"Queries", "Reports", "Tables", "Views", "Sequences"}) add(lv, s);
+  icons->Items()->Item(1)->SetSelected(true);
+  f->Show();
+  icons->SetFocus();
+  Application->ProcessMessages();
+  // Icons: in rows, labels under the icon places; the list: one column downwards.
+  TRect i0 = icons->Items()->Item(0)->DisplayRect(drBounds), i1 = icons->Items()->Item(1)->DisplayRect(drBounds);
+  EXPECT_EQ(i0.Top, i1.Top);
+  EXPECT_LT(i0.Left, i1.Left);
+  TRect l0 = list->Items()->Item(0)->DisplayRect(drBounds), l1 = list->Items()->Item(1)->DisplayRect(drBounds);
+  EXPECT_EQ(l0.Left, l1.Left);
+  EXPECT_LT(l0.Top, l1.Top);
+  TRect sel = icons->Items()->Item(1)->DisplayRect(drLabel);
+  EXPECT_EQ(pixel(icons, (sel.Left + sel.Right) / 2, sel.Top + 1), sys(clHighlight));
+  savePng(f, "listview-icon-list.png");
+}
