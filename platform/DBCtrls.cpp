@@ -1226,6 +1226,11 @@ TDBLookupComboBox::~TDBLookupComboBox() {
   FDataList = nullptr;
 }
 
+void TDBLookupComboBox::CreateParams(TCreateParams& params) {
+  TDBLookupControl::CreateParams(params);
+  params.ExStyle |= WS_EX_CLIENTEDGE;
+}
+
 TRect TDBLookupComboBox::ButtonRect() {
   TRect r = ClientRect();
   return {r.Right - GetSystemMetrics(SM_CXVSCROLL), r.Top, r.Right, r.Bottom};
@@ -1235,7 +1240,7 @@ void TDBLookupComboBox::Paint() {
   TCanvas* c = Canvas();
   TRect r = ClientRect();
   TRect button = ButtonRect();
-  bool selected = FHasFocus && !FListVisible;
+  bool selected = FHasFocus && !FListVisible && !ControlState().Contains(csPaintCopy);
   c->Font()->Assign(Font());
   c->Brush()->SetColor(Enabled() ? Color() : clBtnFace);
   c->FillRect({r.Left, r.Top, button.Left, r.Bottom});
@@ -1248,6 +1253,14 @@ void TDBLookupComboBox::Paint() {
     c->Font()->SetColor(clGrayText);
   }
   String text = ComponentState().Contains(csDesigning) && !FListActive ? Name() : FText;
+  if (ControlState().Contains(csPaintCopy)) {
+    // Another record's text, looked up without moving the list dataset.
+    text.clear();
+    if (FLookupMode && Field())
+      text = Field()->DisplayText();
+    else if (FListActive && FMasterField && !FMasterField->IsNull())
+      text = VarToStr(FListLink->DataSet()->Lookup(FKeyFieldName, FMasterField->Value(), FListField->FieldName()));
+  }
   Integer y = (r.Height() - c->TextHeight("0")) / 2;
   c->TextRect(textRect, textRect.Left + 2, y, text);
   if (selected) c->DrawFocusRect(textRect);
@@ -1472,14 +1485,16 @@ TBitmap* MakeNavGlyph(TNavigateBtn kind) {
         c->LineTo(0 + i, 10);
       }
       break;
-    case nbRefresh:
-      c->Brush()->SetStyle(bsClear);
-      c->Pen()->SetWidth(2);
-      c->Arc(1, 1, 10, 10, 10, 3, 6, 1);
-      c->Pen()->SetWidth(1);
-      c->Brush()->SetStyle(bsSolid);
-      c->Polygon(std::vector<TPoint>{{7, 0}, {10, 3}, {6, 4}});
+    case nbRefresh: {
+      // Three quarters of a ring, its open end an arrow head.
+      static const char* const ring[] = {"...####....", "..#....#...", ".#......#..", "#.....#####",
+                                         "#......###.", "#.......#..", "#..........", ".#......#..",
+                                         "..#....#...", "...####....", "..........."};
+      for (int y = 0; y < 11; ++y)
+        for (int x = 0; x < 11; ++x)
+          if (ring[y][x] == '#') c->SetPixels(x, y, clBlack);
       break;
+    }
   }
   return b;
 }
@@ -1541,6 +1556,11 @@ void TDBNavigator::Loaded() {
   TCustomPanel::Loaded();
   LayoutButtons();
   ActiveChanged();
+}
+
+void TDBNavigator::Dispatch(TMessage& m) {
+  TCustomPanel::Dispatch(m);
+  if (m.Msg == CM_ENABLEDCHANGED) ActiveChanged();
 }
 
 void TDBNavigator::SetVisibleButtons(TButtonSet value) {

@@ -336,6 +336,7 @@ class TDBLookupComboBox : public TDBLookupControl {
   TNotifyEvent OnCloseUp;
 
 protected:
+  void CreateParams(TCreateParams& params) override;
   void Paint() override;
   void KeyDown(Word& key, TShiftState shift) override;
   void KeyPress(char& key) override;
@@ -389,6 +390,7 @@ class TDBNavigator : public TCustomPanel {
   DECLARE_CLASS(TDBNavigator, TCustomPanel)
   explicit TDBNavigator(TComponent* owner);
   ~TDBNavigator() override;
+  void Dispatch(TMessage& m) override;
 
   TDataSource* DataSource() const { return FDataLink->DataSource(); }
   void SetDataSource(TDataSource* value);

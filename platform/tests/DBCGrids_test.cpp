@@ -37,7 +37,8 @@ protected:
     emp = std::make_unique<TTestDataSet>();
     emp->AddFieldDef("ID", ftInteger);
     emp->AddFieldDef("NAME", ftString, 20);
-    for (int i = 1; i <= 10; ++i) emp->AddRow({i, "NAME " + IntToStr(i)});
+    emp->AddFieldDef("FLAG", ftString, 1);
+    for (int i = 1; i <= 10; ++i) emp->AddRow({i, "NAME " + IntToStr(i), i % 2 ? "Y" : "N"});
     emp->Open();
     source = std::make_unique<TDataSource>(nullptr);
     source->SetDataSet(emp.get());
@@ -66,6 +67,14 @@ protected:
     edit->SetBounds(90, 8, 120, 24);
     edit->SetDataSource(source.get());
     edit->SetDataField("NAME");
+    check = new TDBCheckBox(f);
+    check->SetParent(g->Panel());
+    check->SetBounds(8, 22, 60, 17);
+    check->SetCaption("Flag");
+    check->SetValueChecked("Y");
+    check->SetValueUnchecked("N");
+    check->SetDataSource(source.get());
+    check->SetDataField("FLAG");
     return g;
   }
   void key(BYTE vk) {
@@ -86,6 +95,7 @@ protected:
   std::unique_ptr<TDataSource> source;
   TRecordingDBText* text = nullptr;
   TDBEdit* edit = nullptr;
+  TDBCheckBox* check = nullptr;
 };
 
 }  // namespace
@@ -118,6 +128,17 @@ TEST_F(DBCGridsTest, FourRowsShowFourRecordsInTheirPanelCopies) {
   EXPECT_NE(band(1), band(2));
   // The edit's copy shows the field's text in the window colour, framed like the edit.
   EXPECT_EQ(pixel(g, 205, 40 + 20), sys(clWindow));
+  // The check box of each copy shows its own record: records 2 and 4 are unchecked,
+  // 3 is checked, so the box of panel 2 matches the live one of record 1 (checked).
+  auto box = [&](int panel) {
+    std::vector<COLORREF> px;
+    for (int x = 8; x < 22; ++x)
+      for (int y = 22; y < 39; ++y) px.push_back(pixel(g, x, panel * 40 + y));
+    return px;
+  };
+  EXPECT_NE(box(1), box(2));
+  EXPECT_EQ(box(1), box(3));
+  EXPECT_TRUE(check->Checked());
   savePng(f, "dbctrlgrid.png");
 }
 

@@ -298,6 +298,7 @@ TEST_F(DBCtrlsTest, LookupComboWritesTheKeyOfTheRowChosenInItsList) {
   TPopupDataList* list = c->List();
   EXPECT_TRUE(IsWindowVisible(list->Handle()));
   savePng(f, "dblookupcombo-open.png");
+  savePng(list, "dblookupcombo-list.png");
   int rowH = list->ItemHeight();
   TPoint p = list->ClientToScreen({20, rowH * 2 + rowH / 2});
   press(p, true);
