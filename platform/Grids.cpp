@@ -66,7 +66,6 @@ void TInplaceEdit::UpdateContents() {
   FUpdating = true;
   try {
     SetMaxLength(FGrid->GetEditLimit());
-    SetReadOnly(!FGrid->CanEditModify());
     FOriginal = FGrid->GetEditText(FGrid->Col(), FGrid->Row());
     SetText(FOriginal);
   } catch (...) {
@@ -102,15 +101,11 @@ void TInplaceEdit::KeyDown(Word& key, TShiftState shift) {
     case VK_TAB:
       if (FGrid->Options().Contains(goTabs)) return toGrid();
       break;
-    case VK_ESCAPE: {
-      // Back to the value the cell had; the editor goes away unless it always shows.
-      FUpdating = true;
-      SetText(FOriginal);
-      FUpdating = false;
-      FGrid->SetEditText(FGrid->Col(), FGrid->Row(), FOriginal);
-      SelectAll();
-      return toGrid();
-    }
+    case VK_ESCAPE: return toGrid();
+    case VK_DELETE:
+      // A change asks the grid first (a data grid starts editing its record here).
+      if (!FGrid->CanEditModify()) key = 0;
+      break;
     default: break;
   }
   TCustomEdit::KeyDown(key, shift);
@@ -127,7 +122,8 @@ void TInplaceEdit::KeyPress(char& key) {
       key = 0;
       return;
     }
-    if (key >= ' ' && !FGrid->CanEditAcceptKey(key)) {
+    if ((key >= ' ' || key == '\b' || key == 22 || key == 24) &&
+        (!FGrid->CanEditAcceptKey(key) || !FGrid->CanEditModify())) {
       key = 0;
       MessageBeep(0);
       return;
@@ -138,6 +134,9 @@ void TInplaceEdit::KeyPress(char& key) {
 
 void TInplaceEdit::Dispatch(TMessage& m) {
   switch (m.Msg) {
+    case WM_PASTE: case WM_CUT: case WM_CLEAR: case WM_UNDO:
+      if (FGrid && !FGrid->CanEditModify()) return;
+      break;
     case WM_GETDLGCODE:
       m.Result = DLGC_WANTARROWS | DLGC_WANTCHARS | DLGC_WANTALLKEYS;
       if (FGrid && FGrid->Options().Contains(goTabs)) m.Result |= DLGC_WANTTAB;
@@ -845,7 +844,10 @@ void TCustomGrid::UpdateEdit() {
 
 void TCustomGrid::KeyDown(Word& key, TShiftState shift) {
   TCustomControl::KeyDown(key, shift);
-  if (key == 0) return;
+  if (key != 0) GridKeyDown(key, shift);
+}
+
+void TCustomGrid::GridKeyDown(Word& key, TShiftState shift) {
   bool ctrl = shift.Contains(ssCtrl);
   bool extend = shift.Contains(ssShift) && FOptions.Contains(goRangeSelect) && !FOptions.Contains(goRowSelect);
   TGridCoord to = FCurrent;
@@ -907,7 +909,14 @@ void TCustomGrid::KeyDown(Word& key, TShiftState shift) {
       move = false;
       break;
     case VK_ESCAPE:
-      if (FEditorMode && !FOptions.Contains(goAlwaysShowEditor)) HideEditor();
+      // Back to the value the cell had; the editor goes away unless it always shows.
+      if (FEditorMode && FInplaceEdit && FInplaceEdit->Visible()) {
+        String was = FInplaceEdit->FOriginal;
+        SetEditText(FCurrent.X, FCurrent.Y, was);
+        FInplaceEdit->UpdateContents();
+        FInplaceEdit->SelectAll();
+        if (!FOptions.Contains(goAlwaysShowEditor)) HideEditor();
+      }
       move = false;
       break;
     default: move = false; break;

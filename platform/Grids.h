@@ -159,6 +159,8 @@ protected:
   void Paint() override;
   void Loaded() override;
   void KeyDown(Word& key, TShiftState shift) override;
+  // The grid's own keys, after OnKeyDown.
+  void GridKeyDown(Word& key, TShiftState shift);
   void KeyPress(char& key) override;
   void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
   void MouseMove(TShiftState shift, int x, int y) override;
@@ -204,7 +206,7 @@ protected:
   TRect BoxRect(Integer aLeft, Integer aTop, Integer aRight, Integer aBottom);
   void MoveTopLeft(Integer aCol, Integer aRow);
   void ScrollToCurrent();
-  void UpdateScrollBars();
+  virtual void UpdateScrollBars();
   // Paints the default look of a cell (background, for descendants).
   bool IsActiveControl();
   virtual Integer MaxTopRow();
