@@ -2200,60 +2200,38 @@ const char Openers[] = "([{";
 const char Closers[] = ")]}";
 }  // namespace
 
-bool TCustomMemoSource::MatchBracketForward() {
-  Integer y = FCaret->Y, x = FCaret->X;
-  String text = LineText(y);
-  if (x >= static_cast<Integer>(text.size())) return false;
-  const char* o = std::strchr(Openers, text[x]);
-  if (!o || !text[x]) return false;
-  String attrs = GetLineAttributes(y);
-  auto code = [](const String& A, Integer I) { return I < static_cast<Integer>(A.size()) ? A[I] : 0; };
-  if (code(attrs, x) == tokString || code(attrs, x) == tokComment) return false;
-  Char open = text[x], close = Closers[o - Openers];
-  Integer depth = 1, col = x + 1, line = y;
-  while (line < LineCount()) {
-    String t = LineText(line);
-    String a = GetLineAttributes(line);
-    for (; col < static_cast<Integer>(t.size()); col++) {
-      if (t[col] != open && t[col] != close) continue;
-      if (code(a, col) == tokString || code(a, col) == tokComment) continue;
-      depth += t[col] == open ? 1 : -1;
-      if (depth == 0) {
-        SetCaret(col, line);
-        return true;
-      }
-    }
-    line++;
-    col = 0;
-  }
-  return false;
-}
+bool TCustomMemoSource::MatchBracketForward() { return SeekMatchingBracket(1); }
 
-bool TCustomMemoSource::MatchBracketBackward() {
+bool TCustomMemoSource::MatchBracketBackward() { return SeekMatchingBracket(-1); }
+
+bool TCustomMemoSource::SeekMatchingBracket(Integer Step) {
   Integer y = FCaret->Y, x = FCaret->X;
   String text = LineText(y);
   if (x >= static_cast<Integer>(text.size())) return false;
-  const char* c = std::strchr(Closers, text[x]);
-  if (!c || !text[x]) return false;
+  const char* from = Step > 0 ? Openers : Closers;
+  const char* to = Step > 0 ? Closers : Openers;
+  const char* p = std::strchr(from, text[x]);
+  if (!p || !text[x]) return false;
   String attrs = GetLineAttributes(y);
   auto code = [](const String& A, Integer I) { return I < static_cast<Integer>(A.size()) ? A[I] : 0; };
   if (code(attrs, x) == tokString || code(attrs, x) == tokComment) return false;
-  Char close = text[x], open = Openers[c - Closers];
-  Integer depth = 1, col = x - 1, line = y;
-  while (line >= 0) {
+  Char self = text[x], other = to[p - from];
+  Integer depth = 1, col = x + Step, line = y;
+  while (line >= 0 && line < LineCount()) {
     String t = LineText(line);
     String a = GetLineAttributes(line);
-    for (col = std::min(col, static_cast<Integer>(t.size()) - 1); col >= 0; col--) {
-      if (t[col] != open && t[col] != close) continue;
+    if (Step < 0) col = std::min(col, static_cast<Integer>(t.size()) - 1);
+    for (; col >= 0 && col < static_cast<Integer>(t.size()); col += Step) {
+      if (t[col] != self && t[col] != other) continue;
       if (code(a, col) == tokString || code(a, col) == tokComment) continue;
-      depth += t[col] == close ? 1 : -1;
+      depth += t[col] == self ? 1 : -1;
       if (depth == 0) {
         SetCaret(col, line);
         return true;
       }
     }
-    line--;
-    col = INT_MAX;
+    line += Step;
+    col = Step > 0 ? 0 : INT_MAX;
   }
   return false;
 }

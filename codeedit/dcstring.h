@@ -530,6 +530,9 @@ private:
   void LinesUpdate(Integer Reason, const std::function<void()>& Change);
   // Copies (or moves) the selected text, as stored, to the caret.
   void InsertSelectionAtCaret(Integer Reason, bool Move);
+  // Puts the caret on the bracket pairing the one under it, looking forward (Step 1) or back (-1);
+  // brackets in strings and comments do not count.
+  bool SeekMatchingBracket(Integer Step);
   void ClearAll();
   Integer FirstNonBlankColumn(Integer Line) const;
   bool IsBlankLine(Integer Line) const;

@@ -630,6 +630,20 @@ TEST(MemoSourceEditing, BracketsMatchOutsideStringsAndComments) {
   EXPECT_EQ(s->CaretY(), 0);
   s->SetCaret(6, 0);
   EXPECT_FALSE(s->MatchBracket()) << "a bracket inside a string has no partner";
+
+  // Without a partner up to the first or last line the caret stays.
+  TSource open("x\n(a\n\n(b)");
+  open->SetSyntaxParser(&parser);
+  open->SetCaret(0, 1);
+  EXPECT_FALSE(open->MatchBracket());
+  EXPECT_EQ(open->CaretX(), 0);
+  EXPECT_EQ(open->CaretY(), 1);
+  TSource close("(a)\n\nb)");
+  close->SetSyntaxParser(&parser);
+  close->SetCaret(1, 2);
+  EXPECT_FALSE(close->MatchBracket());
+  EXPECT_EQ(close->CaretX(), 1);
+  EXPECT_EQ(close->CaretY(), 2);
 }
 
 TEST(MemoSourceEditing, WordsAndWordMoves) {
