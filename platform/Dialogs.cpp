@@ -466,6 +466,7 @@ Integer TApplication::MessageBox(const String& text, const String& caption, UINT
 // Common dialogs
 
 #include "platform/CommonDialogsPrivate.h"
+#include "platform/Printers.h"
 #include "platform/ShellApi.h"
 
 namespace {
@@ -475,8 +476,26 @@ TCommonDialogHook& DialogHook() {
   return *h;
 }
 
+// The printer object, unless a test puts its own in between.
+TDialogPrinterLink PrinterObjectLink() {
+  TDialogPrinterLink l;
+  l.Printers = [] {
+    std::vector<String> names;
+    TStrings* list = Printer()->Printers();
+    for (Integer i = 0; i < list->Count(); ++i) names.push_back(list->Strings(i));
+    return names;
+  };
+  l.PrinterIndex = [] { return Printer()->PrinterIndex(); };
+  l.SetPrinterIndex = [](Integer i) { Printer()->SetPrinterIndex(i); };
+  l.Landscape = [] { return Printer()->Orientation() == poLandscape; };
+  l.SetLandscape = [](bool v) { Printer()->SetOrientation(v ? poLandscape : poPortrait); };
+  l.Copies = [] { return Printer()->Copies(); };
+  l.SetCopies = [](Integer n) { Printer()->SetCopies(n); };
+  return l;
+}
+
 TDialogPrinterLink& PrinterLink() {
-  static auto* l = new TDialogPrinterLink;
+  static auto* l = new TDialogPrinterLink(PrinterObjectLink());
   return *l;
 }
 
@@ -534,7 +553,11 @@ TCommonDialogHook SetCommonDialogHook(TCommonDialogHook hook) {
   return old;
 }
 
-void SetDialogPrinterLink(TDialogPrinterLink link) { PrinterLink() = std::move(link); }
+void SetDialogPrinterLink(TDialogPrinterLink link) {
+  bool empty = !link.Printers && !link.PrinterIndex && !link.SetPrinterIndex && !link.Landscape && !link.SetLandscape &&
+               !link.Copies && !link.SetCopies;
+  PrinterLink() = empty ? PrinterObjectLink() : std::move(link);
+}
 
 void ConnectFolderBrowser() { SetBrowseForFolderHandler(BrowseThroughDialogs); }
 

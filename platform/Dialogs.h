@@ -118,7 +118,8 @@ using TCommonDialogHook = std::function<bool(TCommonDialogRequest& request)>;
 // Installs the hook (nullptr: none) and returns the previous one.
 TCommonDialogHook SetCommonDialogHook(TCommonDialogHook hook);
 
-// What the print dialogs read from and hand to the printer object.
+// What the print dialogs read from and hand to the printer (by default the
+// printer object, Printer()); an empty link puts the printer object back.
 struct TDialogPrinterLink {
   std::function<std::vector<String>()> Printers;
   std::function<Integer()> PrinterIndex;

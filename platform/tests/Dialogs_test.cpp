@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/Printers.h"
 #include "platform/ShellApi.h"
 #include "platform/Streaming.h"
 #include "platform/tests/ControlsTestKit.h"
@@ -519,6 +520,31 @@ TEST_F(DialogsTest, PrintDialogsAnswerThroughTheHookAndReachThePrinter) {
   });
   ASSERT_TRUE(sd.Execute());
   EXPECT_EQ(printer.index, 0);
+}
+
+TEST_F(DialogsTest, PrintDialogsReachThePrinterObjectByDefault) {
+  TPrinter* p = Printer();
+  const Integer copies = p->Copies();
+  const TPrinterOrientation orientation = p->Orientation();
+  std::vector<String> seen;
+  Integer seenIndex = -2;
+  DialogHookGuard g([&](TCommonDialogRequest& r) {
+    seen = r.Printers;
+    seenIndex = r.PrinterIndex;
+    r.Copies = 2;
+    r.Landscape = true;
+    return true;
+  });
+  TPrintDialog pd(nullptr);
+  ASSERT_TRUE(pd.Execute());
+  EXPECT_NE(std::find(seen.begin(), seen.end(), "PDF file"), seen.end());
+  EXPECT_EQ(seenIndex, p->PrinterIndex());
+  EXPECT_EQ(p->Copies(), 2);
+  TPrinterSetupDialog sd(nullptr);
+  ASSERT_TRUE(sd.Execute());
+  EXPECT_EQ(p->Orientation(), poLandscape);
+  p->SetCopies(copies);
+  p->SetOrientation(orientation);
 }
 
 TEST_F(DialogsTest, CommonDialogsLoadFromADescription) {
