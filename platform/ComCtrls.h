@@ -617,3 +617,4 @@ private:
 void RegisterComCtrlsClasses();
 #include "platform/ListView.h"
 #include "platform/TreeView.h"
+#include "platform/Calendars.h"
