@@ -389,6 +389,92 @@ void TListItems::Clear() {
   EndUpdate();
 }
 
+TPersistent* TListItems::GetOwner() { return FOwner; }
+
+void TListItems::DefineProperties(TFiler* filer) {
+  filer->DefineBinaryProperty(
+      "Data", [this](TStream* s) { ReadData(s); }, [this](TStream* s) { WriteData(s); }, Count() > 0);
+}
+
+namespace {
+// Little-endian fields of the item records.
+Integer GetInt(const String& b, size_t& at) {
+  if (at + 4 > b.size()) throw EReadError("Stream read error");
+  auto u = [&](size_t k) { return std::uint32_t(std::uint8_t(b[at + k])); };
+  Integer v = Integer(u(0) | (u(1) << 8) | (u(2) << 16) | (u(3) << 24));
+  at += 4;
+  return v;
+}
+String GetShort(const String& b, size_t& at) {
+  if (at >= b.size()) throw EReadError("Stream read error");
+  size_t n = std::uint8_t(b[at++]);
+  if (at + n > b.size()) throw EReadError("Stream read error");
+  String s = b.substr(at, n);
+  at += n;
+  return s;
+}
+void PutInt(String& b, Integer v) {
+  for (int k = 0; k < 4; ++k) b += char((std::uint32_t(v) >> (8 * k)) & 0xFF);
+}
+void PutShort(String& b, const String& s) {
+  String t = s.substr(0, 255);
+  b += char(t.size());
+  b += t;
+}
+}  // namespace
+
+// Header: total size and count; per item: image, state and overlay indexes, sub-item
+// count, data, caption (length byte and text), then each sub-item the same way. Later
+// writers append one image index per sub-item, which is read past.
+void TListItems::ReadData(TStream* stream) {
+  Int64 left = stream->Size() - stream->Position();
+  String b = stream->ReadString(Integer(std::max<Int64>(0, left)));
+  size_t at = 0;
+  GetInt(b, at);  // size
+  Integer count = GetInt(b, at);
+  if (count < 0) throw EReadError("Stream read error");
+  BeginUpdate();
+  try {
+    Clear();
+    for (Integer i = 0; i < count; ++i) {
+      Integer image = GetInt(b, at), state = GetInt(b, at), overlay = GetInt(b, at), subs = GetInt(b, at);
+      Integer data = GetInt(b, at);
+      String caption = GetShort(b, at);
+      if (subs < 0) throw EReadError("Stream read error");
+      TListItem* it = Add();
+      it->SetCaption(caption);
+      it->SetImageIndex(image);
+      it->SetStateIndex(state);
+      it->SetOverlayIndex(overlay);
+      it->SetData(reinterpret_cast<void*>(std::intptr_t(data)));
+      it->SubItems()->BeginUpdate();
+      for (Integer k = 0; k < subs; ++k) it->SubItems()->Add(GetShort(b, at));
+      it->SubItems()->EndUpdate();
+    }
+  } catch (...) {
+    EndUpdate();
+    throw;
+  }
+  EndUpdate();
+}
+
+void TListItems::WriteData(TStream* stream) {
+  String b;
+  for (TListItem* it : FItems) {
+    PutInt(b, it->FImageIndex);
+    PutInt(b, it->StateIndex());
+    PutInt(b, it->FOverlayIndex);
+    PutInt(b, it->FSubItems->Count());
+    PutInt(b, 0);  // data pointers mean nothing in another run
+    PutShort(b, it->FCaption);
+    for (Integer k = 0; k < it->FSubItems->Count(); ++k) PutShort(b, it->FSubItems->Strings(k));
+  }
+  String head;
+  PutInt(head, Integer(b.size() + 8));
+  PutInt(head, Count());
+  stream->WriteString(head + b);
+}
+
 void TListItems::BeginUpdate() {
   if (FUpdateCount++ == 0 && FOwner->HandleAllocated()) SendMessage(FOwner->Handle(), WM_SETREDRAW, FALSE, 0);
 }
@@ -418,6 +504,7 @@ IMPLEMENT_CLASS(TListView, p) {
   p.Prop("GridLines", &TListView::GridLines, &TListView::SetGridLines).Default(false);
   p.Prop("HideSelection", &TListView::HideSelection, &TListView::SetHideSelection).Default(true);
   p.Prop("HotTrack", &TListView::HotTrack, &TListView::SetHotTrack).Default(false);
+  p.Prop("Items", &TListView::Items, &TListView::SetItems);
   p.Prop("IconArrangement", &TListView::IconArrangement, &TListView::SetIconArrangement).Default(iaTop);
   p.Prop("LargeImages", &TListView::LargeImages, &TListView::SetLargeImages);
   p.Prop("MultiSelect", &TListView::MultiSelect, &TListView::SetMultiSelect).Default(false);

@@ -158,9 +158,16 @@ class TListItems : public TPersistent {
   Integer IndexOf(const TListItem* item) const;
   TCustomListView* Owner() const { return FOwner; }
 
+protected:
+  // Form descriptions keep the items as "Items.Data": the class library's item records.
+  void DefineProperties(TFiler* filer) override;
+  TPersistent* GetOwner() override;
+
 private:
   friend class TListItem;
   friend class TCustomListView;
+  void ReadData(TStream* stream);
+  void WriteData(TStream* stream);
   void Remove(TListItem* item);
   void ToWindow(TListItem* item, Integer index);
   TCustomListView* FOwner;

@@ -527,3 +527,50 @@ TEST_F(ListViewTest, IconAndListViewsDrawTheirLabels) {
   EXPECT_EQ(pixel(icons, (sel.Left + sel.Right) / 2, sel.Top + 1), sys(clHighlight));
   savePng(f, "listview-icon-list.png");
 }
+
+TEST_F(ListViewTest, ItemsTravelInFormDescriptions) {
+  TForm* f = form();
+  f->SetName("Form1");
+  TListView* lv = report(f);
+  lv->SetName("Tables");
+  lv->SetCheckboxes(true);
+  add(lv, "EMP", {"SCOTT", "14"})->SetImageIndex(3);
+  add(lv, "DEPT")->SetChecked(true);
+  String text = ComponentToString(f);
+  EXPECT_NE(text.find("Items.Data"), String::npos);
+  auto* g = new TForm(nullptr);
+  owned.push_back(g);
+  StringToComponent(text, g);
+  auto* copy = dynamic_cast<TListView*>(g->FindComponent("Tables"));
+  ASSERT_TRUE(copy);
+  ASSERT_EQ(copy->Items()->Count(), 2);
+  TListItem* emp = copy->Items()->Item(0);
+  EXPECT_EQ(emp->Caption(), "EMP");
+  EXPECT_EQ(emp->ImageIndex(), 3);
+  EXPECT_EQ(emp->SubItems()->Text(), "SCOTT\r\n14\r\n");
+  EXPECT_FALSE(emp->Checked());
+  EXPECT_TRUE(copy->Items()->Item(1)->Checked());
+
+  // A block written by a later writer carries one image index per sub-item at the end.
+  String block;
+  auto i32 = [&](Integer v) {
+    for (int k = 0; k < 4; ++k) block += char((std::uint32_t(v) >> (8 * k)) & 0xFF);
+  };
+  auto str = [&](const String& s) { block += char(s.size()), block += s; };
+  i32(0), i32(1);
+  i32(0), i32(-1), i32(-1), i32(1), i32(0), str("BONUS"), str("x");
+  i32(-1);
+  String hex;
+  for (char c : block) hex += IntToHex(std::uint8_t(c), 2);
+  String described = "object Form2: TForm\n  object Other: TListView\n    ViewStyle = vsList\n    Items.Data = {\n      " +
+                     hex + "}\n  end\nend\n";
+  auto* h = new TForm(nullptr);
+  owned.push_back(h);
+  StringToComponent(described, h);
+  auto* other = dynamic_cast<TListView*>(h->FindComponent("Other"));
+  ASSERT_TRUE(other);
+  ASSERT_EQ(other->Items()->Count(), 1);
+  EXPECT_EQ(other->Items()->Item(0)->Caption(), "BONUS");
+  EXPECT_EQ(other->Items()->Item(0)->SubItems()->Strings(0), "x");
+  EXPECT_EQ(other->Items()->Item(0)->StateIndex(), -1);
+}
