@@ -153,8 +153,8 @@ void TCustomDCParser::InitDefaultRules() {
 }
 
 void TCustomDCParser::AddLineBreakRules(std::initializer_list<Integer> States) {
-  AddCharRule(States, [this] { return ScanCR(); }, TDCCharSet{'\r'});
-  AddCharRule(States, [this] { return ScanLF(); }, TDCCharSet{'\n'});
+  AddCharRule(States, [this] { return ScanLineBreak('\n'); }, TDCCharSet{'\r'});
+  AddCharRule(States, [this] { return ScanLineBreak('\r'); }, TDCCharSet{'\n'});
 }
 
 void TCustomDCParser::RestoreState(TTokenData* Item) {
@@ -436,17 +436,9 @@ Integer TCustomDCParser::ScanHexNumber() {
   return tokInteger;
 }
 
-Integer TCustomDCParser::ScanCR() {
+Integer TCustomDCParser::ScanLineBreak(Char Pair) {
   FCurPos++;
-  if (*FCurPos == '\n') FCurPos++;
-  SetParserIndex(FParserIndex + 1);
-  FLineStart = FCurPos;
-  return tokNoToken;
-}
-
-Integer TCustomDCParser::ScanLF() {
-  FCurPos++;
-  if (*FCurPos == '\r') FCurPos++;
+  if (*FCurPos == Pair) FCurPos++;
   SetParserIndex(FParserIndex + 1);
   FLineStart = FCurPos;
   return tokNoToken;

@@ -159,8 +159,8 @@ protected:
   Integer ScanSlash();
   Integer ContinueBlockComment(Char Close);
   Integer ScanHexNumber();
-  Integer ScanCR();
-  Integer ScanLF();
+  // A line break: this character, and Pair right after it as part of the same break.
+  Integer ScanLineBreak(Char Pair);
   // The line-break rules for the states given.
   void AddLineBreakRules(std::initializer_list<Integer> States);
 
