@@ -1431,15 +1431,16 @@ IMPLEMENT_CLASS(TDBNavigator, p) {
 
 namespace {
 
-// The buttons' pictures: black shapes on a key colour, 11 x 11.
+// The buttons' pictures: black shapes on a key colour, drawn in 11 x 11. The
+// bottom row stays empty: its left pixel names the transparent colour.
 TBitmap* MakeNavGlyph(TNavigateBtn kind) {
   const TColor key = clOlive;
   auto* b = new TBitmap;
   b->SetWidth(11);
-  b->SetHeight(11);
+  b->SetHeight(12);
   TCanvas* c = b->Canvas();
   c->Brush()->SetColor(key);
-  c->FillRect({0, 0, 11, 11});
+  c->FillRect({0, 0, 11, 12});
   c->Brush()->SetColor(clBlack);
   c->Pen()->SetColor(clBlack);
   auto tri = [&](int tipX, int baseX, int cy, int half) {
