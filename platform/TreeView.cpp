@@ -925,21 +925,24 @@ void TCustomTreeView::ImageListChange(TObject* sender) {
   if (sender == FStateImages) UpdateImageList(true);
 }
 
-void TCustomTreeView::SetStyleBit(bool& field, bool value) {
+// The window reads its style as it goes: a changed bit needs no new window.
+void TCustomTreeView::SetStyleBit(bool& field, bool value, DWORD bit, bool bitOn) {
   if (field == value) return;
   field = value;
-  RecreateWnd();
+  if (!HandleAllocated()) return;
+  SetWindowStyleBit(bit, bitOn);
+  SendMessage(FHandle, TVM_SETINDENT, SendMessage(FHandle, TVM_GETINDENT, 0, 0), 0);  // lays the rows out again
 }
 
-void TCustomTreeView::SetShowLines(bool v) { SetStyleBit(FShowLines, v); }
-void TCustomTreeView::SetShowButtons(bool v) { SetStyleBit(FShowButtons, v); }
-void TCustomTreeView::SetShowRoot(bool v) { SetStyleBit(FShowRoot, v); }
-void TCustomTreeView::SetReadOnly(bool v) { SetStyleBit(FReadOnly, v); }
-void TCustomTreeView::SetHideSelection(bool v) { SetStyleBit(FHideSelection, v); }
-void TCustomTreeView::SetRowSelect(bool v) { SetStyleBit(FRowSelect, v); }
-void TCustomTreeView::SetHotTrack(bool v) { SetStyleBit(FHotTrack, v); }
-void TCustomTreeView::SetToolTips(bool v) { SetStyleBit(FToolTips, v); }
-void TCustomTreeView::SetAutoExpand(bool v) { SetStyleBit(FAutoExpand, v); }
+void TCustomTreeView::SetShowLines(bool v) { SetStyleBit(FShowLines, v, TVS_HASLINES, v); }
+void TCustomTreeView::SetShowButtons(bool v) { SetStyleBit(FShowButtons, v, TVS_HASBUTTONS, v); }
+void TCustomTreeView::SetShowRoot(bool v) { SetStyleBit(FShowRoot, v, TVS_LINESATROOT, v); }
+void TCustomTreeView::SetReadOnly(bool v) { SetStyleBit(FReadOnly, v, TVS_EDITLABELS, !v); }
+void TCustomTreeView::SetHideSelection(bool v) { SetStyleBit(FHideSelection, v, TVS_SHOWSELALWAYS, !v); }
+void TCustomTreeView::SetRowSelect(bool v) { SetStyleBit(FRowSelect, v, TVS_FULLROWSELECT, v); }
+void TCustomTreeView::SetHotTrack(bool v) { SetStyleBit(FHotTrack, v, TVS_TRACKSELECT, v); }
+void TCustomTreeView::SetToolTips(bool v) { SetStyleBit(FToolTips, v, TVS_NOTOOLTIPS, !v); }
+void TCustomTreeView::SetAutoExpand(bool v) { SetStyleBit(FAutoExpand, v, TVS_SINGLEEXPAND, v); }
 
 void TCustomTreeView::SetBorderStyle(TBorderStyle v) {
   if (FBorderStyle == v) return;
@@ -1241,6 +1244,16 @@ void TCustomTreeView::Dispatch(TMessage& m) {
       FDragged = false;
       FDragNode = nullptr;
       break;
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONDBLCLK:
+    case WM_RBUTTONUP:
+      // The window takes the right button too (drop highlight, NM_RCLICK and the context
+      // menu asked from there); the control's mouse events follow.
+      if (FHandle) DefWndProc(m);
+      if (!FHandle) return;
+      m.Result = m.Msg == WM_RBUTTONUP;
+      TWinControl::Dispatch(m);
+      return;
     case WM_TIMER:
       if (m.WParam == kChangeTimer) {
         KillTimer(FHandle, kChangeTimer);

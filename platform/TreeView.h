@@ -102,7 +102,7 @@ class TTreeNode : public TPersistent {
   TRect DisplayRect(bool textOnly) const;
   bool EditText();
   void EndEdit(bool cancel);
-  void MoveTo(TTreeNode* destination, TNodeAttachMode mode);
+  virtual void MoveTo(TTreeNode* destination, TNodeAttachMode mode);
   void Delete();
   void DeleteChildren();
   bool AlphaSort(bool recurse = false);
@@ -325,7 +325,7 @@ protected:
   bool FWindowGoing = false;  // the window is destroyed, the nodes stay
 
 private:
-  void SetStyleBit(bool& field, bool value);
+  void SetStyleBit(bool& field, bool value, DWORD bit, bool bitOn);
   void StartChangeTimer(TTreeNode* node);
 
   TCustomImageList* FImages = nullptr;

@@ -50,6 +50,8 @@ struct Tree {
   HIMAGELIST states = nullptr;
   HFONT font = nullptr;
   HFONT bold = nullptr;
+  HFONT hotFont = nullptr;
+  Item* hot = nullptr;  // under the mouse while the style tracks it
   bool focused = false;
   bool redraw = true;
   COLORREF bk = kDefault, fg = kDefault, line = kDefault;
@@ -216,6 +218,16 @@ HFONT BoldFont(Tree* t) {
   return t->bold;
 }
 
+HFONT HotFont(Tree* t, HFONT base) {
+  if (!t->hotFont) {
+    LOGFONT lf{};
+    GetObject(base, sizeof lf, &lf);
+    lf.lfUnderline = TRUE;
+    t->hotFont = CreateFontIndirect(&lf);
+  }
+  return t->hotFont;
+}
+
 int TextWidth(HWND h, Tree* t, Item* i) {
   HDC dc = GetDC(h);
   HGDIOBJ old = SelectObject(dc, (i->state & TVIS_BOLD) ? BoldFont(t) : FontFor(t));
@@ -319,6 +331,8 @@ void EnsureVisible(HWND h, Tree* t, Item* i) {
   }
 }
 
+bool IsUnder(Item* i, Item* ancestor);
+
 // Moves the caret; false when the parent refused.
 bool Select(HWND h, Tree* t, Item* i, UINT action) {
   if (i == t->caret) {
@@ -338,7 +352,14 @@ bool Select(HWND h, Tree* t, Item* i, UINT action) {
     InvalidateItem(h, t, i);
   }
   NotifyItems(h, TVN_SELCHANGED, action, old && Valid(t, old) ? old : nullptr, i);
-  if (i && Valid(t, i)) EnsureVisible(h, t, i);
+  if (i && Valid(t, i)) {
+    if ((Style(h) & TVS_SINGLEEXPAND) && action != TVC_UNKNOWN) {
+      // the branch left closes unless the new item lies in it; the new one opens
+      if (old && Valid(t, old) && !IsUnder(i, old)) Expand(h, t, old, TVE_COLLAPSE, action);
+      if (Valid(t, i)) Expand(h, t, i, TVE_EXPAND, action);
+    }
+    if (Valid(t, i)) EnsureVisible(h, t, i);
+  }
   return true;
 }
 
@@ -431,6 +452,7 @@ void DeleteItem(HWND h, Tree* t, Item* i) {
     if (t->drop == g) t->drop = nullptr;
     if (t->caret == g) t->caret = nullptr;
     if (t->press == g) t->press = nullptr;
+    if (t->hot == g) t->hot = nullptr;
     t->live.erase(g);
     delete g;
   }
@@ -624,6 +646,11 @@ void Paint(HWND h, Tree* t, HDC dc) {
     COLORREF fg = hilite ? Sys(active ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT) : text;
     COLORREF bg = hilite ? Sys(active ? COLOR_HIGHLIGHT : COLOR_BTNFACE) : back;
     HFONT itemFont = (i->state & TVIS_BOLD) ? BoldFont(t) : FontFor(t);
+    bool hot = i == t->hot && (st & TVS_TRACKSELECT);
+    if (hot) {
+      itemFont = HotFont(t, FontFor(t));
+      if (!hilite) fg = Sys(COLOR_HOTLIGHT);
+    }
     SelectObject(dc, itemFont);
     LRESULT answer = CDRF_DODEFAULT;
     if (whole & CDRF_NOTIFYITEMDRAW) {
@@ -632,7 +659,8 @@ void Paint(HWND h, Tree* t, HDC dc) {
       cd.nmcd.rc = {c.Left, y, c.Right, y + ih};
       cd.nmcd.dwItemSpec = DWORD_PTR(i);
       cd.nmcd.lItemlParam = i->param;
-      cd.nmcd.uItemState = (sel ? CDIS_SELECTED : 0) | (i == t->caret && t->focused ? CDIS_FOCUS : 0);
+      cd.nmcd.uItemState =
+          (sel ? CDIS_SELECTED : 0) | (i == t->caret && t->focused ? CDIS_FOCUS : 0) | (hot ? CDIS_HOT : 0);
       cd.clrText = fg;
       cd.clrTextBk = bg;
       cd.iLevel = Level(i);
@@ -879,7 +907,25 @@ void MouseDown(HWND h, Tree* t, TPoint p, bool right, bool dbl) {
   Send(h, &hdr, NM_CLICK);
 }
 
+void SetHot(HWND h, Tree* t, Item* i) {
+  if (t->hot == i) return;
+  InvalidateItem(h, t, t->hot);
+  t->hot = i;
+  InvalidateItem(h, t, i);
+}
+
 void MouseMove(HWND h, Tree* t, TPoint p) {
+  if ((Style(h) & TVS_TRACKSELECT) && !t->pressing) {
+    UINT flags = 0;
+    Item* i = HitTest(h, t, p, flags);
+    SetHot(h, t, (flags & TVHT_ONITEM) ? i : nullptr);
+    if (t->hot) {
+      TRACKMOUSEEVENT tme;
+      tme.dwFlags = TME_LEAVE;
+      tme.hwndTrack = h;
+      TrackMouseEvent(&tme);
+    }
+  }
   if (!t->pressing || !t->press) return;
   TPoint from{t->pressAt.X < 0 ? -t->pressAt.X - 1 : t->pressAt.X, t->pressAt.Y};
   if (std::abs(p.X - from.X) <= GetSystemMetrics(SM_CXDRAG) && std::abs(p.Y - from.Y) <= GetSystemMetrics(SM_CYDRAG))
@@ -1022,13 +1068,15 @@ LRESULT TreeProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     case WM_NCDESTROY:
       if (t->bold) DeleteObject(t->bold);
+      if (t->hotFont) DeleteObject(t->hotFont);
       Trees().Drop(h);
       return DefWindowProc(h, msg, wp, lp);
     case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
     case WM_SETFONT:
       t->font = HFONT(wp);
       if (t->bold) DeleteObject(t->bold);
-      t->bold = nullptr;
+      if (t->hotFont) DeleteObject(t->hotFont);
+      t->bold = t->hotFont = nullptr;
       if (LOWORD(lp)) Changed(h, t, false);
       return 0;
     case WM_GETFONT: return LRESULT(t->font);
@@ -1075,6 +1123,7 @@ LRESULT TreeProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_MOUSEMOVE: MouseMove(h, t, {GET_X_LPARAM(lp), GET_Y_LPARAM(lp)}); return 0;
     case WM_LBUTTONUP:
     case WM_RBUTTONUP: MouseUp(h, t, {GET_X_LPARAM(lp), GET_Y_LPARAM(lp)}, msg == WM_RBUTTONUP); return 0;
+    case WM_MOUSELEAVE: SetHot(h, t, nullptr); return 0;
     case WM_CAPTURECHANGED:
       if (HWND(lp) != h) {
         if (t->pressRight) SetDrop(h, t, nullptr);

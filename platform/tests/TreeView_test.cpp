@@ -547,7 +547,7 @@ TEST_F(TreeViewTest, NodesLiveOnWhenTheWindowIsMadeAgain) {
   setWindowState(a1, TVIS_SELECTED, TVIS_SELECTED);
   HWND old = tv->Handle();
   log.log.clear();
-  tv->SetShowLines(false);  // a new window
+  tv->RecreateWnd();
   ASSERT_NE(tv->Handle(), old);
   EXPECT_TRUE(log.deleted.empty());
   EXPECT_TRUE(log.log.empty());
@@ -744,4 +744,70 @@ TEST_F(TreeViewTest, LongTreesScrollToShowTheirNodes) {
   tv->Items()->Clear();
   tv->Items()->Add(nullptr, "Only");
   EXPECT_FALSE(GetWindowLong(tv->Handle(), GWL_STYLE) & WS_VSCROLL);
+}
+
+TEST_F(TreeViewTest, RightClicksChangeDelaysHotTrackingAndSingleExpansion) {
+  abTree();
+  TreeLog log;
+  bind(log);
+  struct Popup : TObject {
+    int n = 0;
+    void Context(TObject*, TPoint, bool& handled) {
+      ++n;
+      handled = true;
+    }
+  } popup;
+  tv->OnContextPopup = TContextPopupEvent(&popup, &Popup::Context);
+  auto rightClick = [&](TTreeNode* n) {
+    TRect r = n->DisplayRect(true);
+    TPoint p = tv->ClientToScreen({r.Left + 3, r.Top + 3});
+    moveTo(p);
+    mouse_event(MOUSEEVENTF_RIGHTDOWN, 0, 0, 0, 0);
+    Application->ProcessMessages();
+    mouse_event(MOUSEEVENTF_RIGHTUP, 0, 0, 0, 0);
+    Application->ProcessMessages();
+  };
+  a->SetSelected(true);
+  rightClick(b);
+  EXPECT_EQ(tv->Selected(), a);
+  EXPECT_EQ(tv->DropTarget(), nullptr);
+  EXPECT_EQ(popup.n, 1);
+  tv->SetRightClickSelect(true);
+  rightClick(b);
+  EXPECT_EQ(tv->Selected(), b);
+  EXPECT_EQ(popup.n, 2);
+
+  // With a delay the change is told once, when the time has passed.
+  SetManualClock(true);
+  tv->SetChangeDelay(100);
+  log.log.clear();
+  a1->SetSelected(true);
+  a2->SetSelected(true);
+  EXPECT_EQ(log.log, (std::vector<String>{"changing Alpha1", "changing Alpha2"}));
+  RunMessagesFor(150);
+  EXPECT_EQ(log.log, (std::vector<String>{"changing Alpha1", "changing Alpha2", "change Alpha2"}));
+  SetManualClock(false);
+  tv->SetChangeDelay(0);
+
+  // Hot tracking underlines the node under the mouse in the hot colour, without a new window.
+  HWND h = tv->Handle();
+  tv->SetHotTrack(true);
+  EXPECT_EQ(tv->Handle(), h);
+  TRect r = b->DisplayRect(true);
+  moveTo(tv->ClientToScreen({r.Left + 3, r.Top + 3}));
+  bool hotText = false;
+  for (int x = r.Left; x < r.Right && !hotText; ++x)
+    for (int y = r.Top; y < r.Bottom && !hotText; ++y) hotText = pixel(tv, x, y) == sys(clHotLight);
+  EXPECT_TRUE(hotText);
+
+  // Single expansion: choosing a node by hand opens it and closes the branch left.
+  TTreeNode* b1 = tv->Items()->AddChild(b, "Beta1");
+  tv->SetAutoExpand(true);
+  a->SetSelected(true);
+  EXPECT_TRUE(a->Expanded());
+  TRect br = b->DisplayRect(true);
+  click(tv, br.Left + 3, br.Top + 3);
+  EXPECT_TRUE(b->Expanded());
+  EXPECT_FALSE(a->Expanded());
+  EXPECT_TRUE(b1->IsVisible());
 }
