@@ -4,6 +4,7 @@
 
 #include "platform/Forms.h"
 #include "platform/SysUtils.h"
+#include "platform/tests/ControlsTestKit.h"
 
 #include <vector>
 
@@ -62,27 +63,18 @@ public:
   }
 };
 
-class InplaceEdit : public ::testing::Test {
+class InplaceEdit : public ControlsTest {
 protected:
   void SetUp() override {
-    InitApplication();
-    Form = new TForm(nullptr);
-    Form->SetBorderStyle(bsNone);
-    Form->SetBounds(0, 0, 300, 200);
-    Host = new TTestContainer(Form);
-    Host->SetParent(Form);
-    Host->SetBounds(10, 10, 250, 150);
+    ControlsTest::SetUp();
+    Form = form(300, 200);
+    Host = make<TTestContainer>(Form, 10, 10, 250, 150);
     Edit = new TTestEdit(Host);
     Edit->SetContainer(Host);
     Edit->SetParent(Host);
     Form->Show();
     Edit->OnKeyDown = [this](TObject*, Word& key, TShiftState) { Edit->OwnKeys.push_back(key); };
     Edit->OnKeyPress = [this](TObject*, char& key) { Edit->OwnChars.push_back(key); };
-  }
-  void TearDown() override {
-    delete Form;
-    ProcessPendingMessages();
-    SetManualClock(false);
   }
   TForm* Form;
   TTestContainer* Host;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/Forms.h"
+#include "platform/tests/ControlsTestKit.h"
 
 #include <string>
 #include <vector>
@@ -25,18 +26,14 @@ public:
   std::vector<String> Posted;
 };
 
-class TreeEditing : public ::testing::Test {
+class TreeEditing : public ControlsTest {
 protected:
   void SetUp() override {
-    InitApplication();
-    Form = new TForm(nullptr);
-    Form->SetBorderStyle(bsNone);
-    Form->SetBounds(0, 0, 400, 300);
+    ControlsTest::SetUp();
+    Form = form(400, 300);
     Tree = new TEditTree(Form);
     Tree->SetParent(Form);
-    Other = new TEditTree(Form);
-    Other->SetParent(Form);
-    Other->SetBounds(0, 200, 50, 50);
+    Other = make<TEditTree>(Form, 0, 200, 50, 50);
     Tree->SetOptions(static_cast<Word>(Tree->Options() & ~tloRowSelect));
     Tree->CreateColumn(TKitColumn::StaticClass(), Form);
     Tree->CreateColumn(TKitColumn::StaticClass(), Form);
@@ -44,10 +41,6 @@ protected:
     B = Tree->Add();
     Form->Show();
     Tree->SetFocus();
-  }
-  void TearDown() override {
-    delete Form;
-    ProcessPendingMessages();
   }
   TKitEdit* StartEditing() {
     Tree->SetState(tlsEditing);
