@@ -414,3 +414,90 @@ TEST_F(DBGridsTest, PaintsTitlesIndicatorAndSelectionInTheClassicLook) {
   g->SetOptions(g->Options() + TDBGridOptions{dgAlwaysShowSelection});
   EXPECT_EQ(pixel(g, cur.Right - 3, cur.Top + 3), sys(clHighlight));
 }
+
+TEST_F(DBGridsTest, WithoutTitlesAndIndicatorTheFirstRowAndColumnAreData) {
+  ds->Open();
+  TForm* f = form(420, 280);
+  TDBGrid* g = grid(f);
+  g->SetOptions(g->Options() - TDBGridOptions{dgTitles, dgIndicator});
+  f->Show();
+  EXPECT_EQ(g->FixedRows(), 0);
+  EXPECT_EQ(g->FixedCols(), 0);
+  EXPECT_EQ(g->ColCount(), 3);
+  EXPECT_EQ(g->Row(), 0);
+  TRect r = g->CellRect(0, 3);
+  click(g, r.Left + 3, r.Top + 3);
+  EXPECT_EQ(ds->RecNo(), 4);
+  EXPECT_EQ(g->SelectedIndex(), 0);
+  EXPECT_EQ(g->SelectedField(), ds->FieldByName("ID"));
+  g->SetSelectedField(ds->FieldByName("DEPTNO"));
+  EXPECT_EQ(g->Col(), 2);
+}
+
+TEST_F(DBGridsTest, DownOnTheLastRecordAppendsAndUpDropsTheEmptyRecord) {
+  ds->Open();
+  TForm* f = form(420, 280);
+  TDBGrid* g = grid(f);
+  f->Show();
+  g->SetFocus();
+  key(VK_END, false, true);
+  EXPECT_EQ(ds->RecNo(), 100);
+  key(VK_DOWN);
+  EXPECT_EQ(ds->State(), dsInsert);
+  key(VK_DOWN);  // one empty new record at a time
+  EXPECT_EQ(ds->State(), dsInsert);
+  key(VK_UP);
+  EXPECT_EQ(ds->State(), dsBrowse);
+  EXPECT_EQ(ds->RecordCount(), 100);
+  // A new record with a value typed is kept when Enter is pressed.
+  key(VK_DOWN);
+  type("101");
+  key(VK_RETURN);
+  EXPECT_EQ(ds->State(), dsBrowse);
+  EXPECT_EQ(ds->RecordCount(), 101);
+  EXPECT_EQ(ds->StoredValue(100, "ID").AsString(), "101");
+  // Insert, then leaving the grid, drops an untouched new record.
+  key(VK_INSERT);
+  EXPECT_EQ(ds->State(), dsInsert);
+  auto* e = make<TEdit>(f, 0, 255, 50, 20);
+  e->SetFocus();
+  EXPECT_EQ(ds->State(), dsBrowse);
+  EXPECT_EQ(ds->RecordCount(), 101);
+  // Read-only data: Down at the end appends nothing.
+  g->SetFocus();
+  g->SetReadOnly(true);
+  key(VK_END, false, true);
+  key(VK_DOWN);
+  EXPECT_EQ(ds->State(), dsBrowse);
+}
+
+TEST_F(DBGridsTest, AnEmptyOrClosedDatasetLeavesOneBlankRow) {
+  TTestDataSet empty(nullptr);
+  empty.AddFieldDef("ID", ftInteger);
+  empty.Open();
+  src->SetDataSet(&empty);
+  TForm* f = form(420, 280);
+  TDBGrid* g = grid(f);
+  DrawLog log;
+  g->OnDrawColumnCell = TDrawColumnCellEvent(&log, &DrawLog::Draw);
+  f->Show();
+  g->SetFocus();
+  redraw(g, log);
+  EXPECT_EQ(g->RowCount(), 2);
+  EXPECT_TRUE(log.rows.empty());
+  TRect r = g->CellRect(1, 1);
+  click(g, r.Left + 3, r.Top + 3);
+  key(VK_DOWN);
+  key(VK_NEXT);
+  // Closing while the editor shows takes the editor away.
+  src->SetDataSet(ds);
+  ds->Open();
+  key(VK_F2);
+  EXPECT_TRUE(g->EditorMode());
+  ds->Close();
+  EXPECT_FALSE(g->EditorMode());
+  EXPECT_EQ(g->Columns()->Count(), 0);
+  redraw(g, log);
+  EXPECT_TRUE(log.rows.empty());
+  src->SetDataSet(nullptr);
+}

@@ -371,3 +371,78 @@ TEST_F(GridsTest, DrawGridAsksForEachCellAndPaintsTheClassicLook) {
     EXPECT_EQ(s.Contains(gdFocused), c.X == 1 && c.Y == 1);
   }
 }
+
+TEST_F(GridsTest, AnEditorThatAlwaysShowsFollowsTheCurrentCell) {
+  TForm* f = form(400, 200);
+  TTestGrid* g = grid(f);
+  g->Cells()[1][1] = "a";
+  g->Cells()[2][1] = "b";
+  g->SetOptions(g->Options() + TGridOptions{goEditing, goAlwaysShowEditor});
+  f->Show();
+  g->SetFocus();
+  ASSERT_TRUE(g->EditorMode());
+  ASSERT_TRUE(g->InplaceEditor()->Visible());
+  EXPECT_EQ(g->InplaceEditor()->Text(), "a");
+  key(VK_RIGHT);  // the caret is at the end after the text was selected: Right leaves the cell
+  key(VK_RIGHT);
+  EXPECT_EQ(g->Col(), 2);
+  EXPECT_TRUE(g->InplaceEditor()->Visible());
+  EXPECT_EQ(g->InplaceEditor()->Text(), "b");
+  EXPECT_EQ(g->InplaceEditor()->BoundsRect(), g->CellRect(2, 1));
+  type("c");
+  key(VK_ESCAPE);  // the text comes back, the editor stays
+  EXPECT_EQ(String(g->Cells()[2][1]), "b");
+  EXPECT_TRUE(g->InplaceEditor()->Visible());
+  key(VK_RETURN);
+  EXPECT_TRUE(g->EditorMode());
+}
+
+TEST_F(GridsTest, RowsSizeAndMoveByTheirFixedCells) {
+  TForm* f = form(400, 300);
+  TTestGrid* g = grid(f, 350, 250);
+  g->SetOptions(g->Options() + TGridOptions{goRowSizing, goRowMoving});
+  for (int r = 0; r < 5; ++r) g->Cells()[0][r] = "R" + IntToStr(r);
+  f->Show();
+  TRect h1 = g->CellRect(0, 1);
+  TPoint from = g->ClientToScreen({h1.Left + 10, h1.Bottom});
+  press(from, true);
+  moveTo({from.X, from.Y + 12});
+  press({from.X, from.Y + 12}, false);
+  EXPECT_EQ(g->GetRowHeights(1), 24 + 12);
+  TRect h2 = g->CellRect(0, 2), h4 = g->CellRect(0, 4);
+  press(g->ClientToScreen({h2.Left + 10, h2.Top + 8}), true);
+  moveTo(g->ClientToScreen({h4.Left + 10, h4.Top + 8}));
+  press(g->ClientToScreen({h4.Left + 10, h4.Top + 8}), false);
+  EXPECT_EQ(g->Cols()[0]->CommaText(), "R0,R1,R3,R4,R2");
+  // Without the options the same drags do nothing.
+  g->SetOptions(g->Options() - TGridOptions{goRowSizing, goRowMoving});
+  h1 = g->CellRect(0, 1);
+  press(g->ClientToScreen({h1.Left + 10, h1.Bottom}), true);
+  press(g->ClientToScreen({h1.Left + 10, h1.Bottom + 12}), false);
+  EXPECT_EQ(g->GetRowHeights(1), 36);
+}
+
+TEST_F(GridsTest, ShrinkingTheGridKeepsTheCurrentCellInside) {
+  TForm* f = form(400, 200);
+  TTestGrid* g = grid(f);
+  g->SetRowCount(20);
+  f->Show();
+  g->SetRow(18);
+  g->SetCol(4);
+  EXPECT_GT(g->TopRow(), 1);
+  g->SetRowCount(3);
+  g->SetColCount(2);
+  EXPECT_EQ(g->Row(), 2);
+  EXPECT_EQ(g->Col(), 1);
+  EXPECT_EQ(g->TopRow(), 1);
+  // No fixed cells at all: the first cell is (0, 0).
+  g->SetFixedCols(0);
+  g->SetFixedRows(0);
+  g->SetFocus();
+  key(VK_HOME, false);
+  keybd_event(VK_CONTROL, 0, 0, 0);
+  key(VK_HOME);
+  keybd_event(VK_CONTROL, 0, KEYEVENTF_KEYUP, 0);
+  EXPECT_EQ(g->Col(), 0);
+  EXPECT_EQ(g->Row(), 0);
+}
