@@ -52,6 +52,7 @@ struct MonthCal {
   HWND notify = nullptr;
   bool popup = false;
   bool tracking = false;  // a day was pressed here
+  bool following = false;  // and the selection follows the mouse (not after the click turned the page)
   int arrow = 0;          // the arrow held down: -1 previous, 1 next
   bool focused = false;
   COLORREF colors[6] = {};
@@ -457,6 +458,7 @@ LRESULT MonthCalProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
         case MCHT_CALENDARDATENEXT:
           if (!InRange(c, day)) return 0;
           c->tracking = true;
+          c->following = hit == MCHT_CALENDARDATE;
           Select(h, c, day, true);
           if (!popup && IsWindow(h)) SetCapture(h);
           return 0;
@@ -464,7 +466,7 @@ LRESULT MonthCalProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     }
     case WM_MOUSEMOVE: {
-      if (!c->tracking) return 0;
+      if (!c->tracking || !c->following) return 0;
       int day = 0;
       UINT hit = HitTest(h, c, {GET_X_LPARAM(lp), GET_Y_LPARAM(lp)}, day);
       if (hit == MCHT_CALENDARDATE && day != c->sel && InRange(c, day)) Select(h, c, day, true);

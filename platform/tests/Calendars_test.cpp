@@ -34,6 +34,19 @@ protected:
     GetWindowText(h, buf, sizeof buf);
     return buf;
   }
+  // The first point (well inside its cell) where the calendar answers hit.
+  static MCHITTESTINFO Find(HWND cal, UINT hit) {
+    TRect r;
+    GetClientRect(cal, &r);
+    MCHITTESTINFO info;
+    for (int y = r.Top; y < r.Bottom; y += 2)
+      for (int x = r.Left; x < r.Right; x += 2) {
+        info.pt = {x + 3, y + 3};
+        if (SendMessage(cal, MCM_HITTEST, 0, LPARAM(&info)) == LRESULT(hit)) return info;
+      }
+    ADD_FAILURE() << "nothing there";
+    return info;
+  }
   // The middle of the day cell that shows day d of the shown month.
   static TPoint DayPoint(HWND cal, TDateTime d) {
     TRect r;
@@ -143,6 +156,22 @@ TEST_F(CalendarsTest, ArrowButtonsStepTheMonthAndADayClickSelectsAndClicks) {
   TPoint p = DayPoint(h, D(2024, 1, 10));
   click(mc, p.X, p.Y);
   EXPECT_EQ(mc->Date(), D(2024, 1, 10));
+  EXPECT_EQ(ev.log, (std::vector<String>{"change", "click"}));
+
+  // A grey day of the next month selects it and turns the page.
+  MCHITTESTINFO grey = Find(h, MCHT_CALENDARDATENEXT);
+  click(mc, grey.pt.X, grey.pt.Y);
+  EXPECT_EQ(mc->Date(), SystemTimeToDateTime(grey.st));
+  EXPECT_EQ(MonthOf(mc->Date()), 2);
+
+  // Today's line selects today.
+  SYSTEMTIME today;
+  DateTimeToSystemTime(D(2024, 5, 17), today);
+  SendMessage(h, MCM_SETTODAY, 0, LPARAM(&today));
+  ev.log.clear();
+  MCHITTESTINFO link = Find(h, MCHT_TODAYLINK);
+  click(mc, link.pt.X, link.pt.Y);
+  EXPECT_EQ(mc->Date(), D(2024, 5, 17));
   EXPECT_EQ(ev.log, (std::vector<String>{"change", "click"}));
 }
 
