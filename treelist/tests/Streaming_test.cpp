@@ -22,18 +22,9 @@ IMPLEMENT_CLASS(TTreeForm, p) {}
 
 namespace {
 
-String Crlf(const String& s) {
-  String r;
-  for (char c : s) {
-    if (c == '\n') r += '\r';
-    r += c;
-  }
-  return r;
-}
-
 // Two bands, the first fixed left; three columns, one of them read-only
 // with a colour and font of its own, one in the second header row; two columns sorted, the later one first.
-const String TreeFormText = Crlf(R"(object TreeForm: TTreeForm
+const String TreeFormText = AdjustLineBreaks(R"(object TreeForm: TTreeForm
   object Grid1: TdxTreeList
     Left = 0
     Top = 0
@@ -129,7 +120,7 @@ TEST(TreeListStreaming, AFreshControlWritesOnlyItsBand) {
   std::unique_ptr<TTreeForm> form(new TTreeForm(nullptr));
   form->SetName("TreeForm");
   (new TdxTreeList(form.get()))->SetName("Grid1");
-  EXPECT_EQ(ComponentToString(form.get()), Crlf(R"(object TreeForm: TTreeForm
+  EXPECT_EQ(ComponentToString(form.get()), AdjustLineBreaks(R"(object TreeForm: TTreeForm
   object Grid1: TdxTreeList
     Left = 0
     Top = 0
@@ -147,7 +138,7 @@ end
 
 TEST(TreeListStreaming, AStoredRowBeyondTheHeaderRowsSurvivesLoading) {
   std::unique_ptr<TTreeForm> form(new TTreeForm(nullptr));
-  StringToComponent(Crlf(R"(object TreeForm: TTreeForm
+  StringToComponent(AdjustLineBreaks(R"(object TreeForm: TTreeForm
   object Grid1: TdxTreeList
     Bands = <
       item
