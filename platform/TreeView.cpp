@@ -291,6 +291,7 @@ void TTreeNode::EndEdit(bool cancel) {
 }
 
 void TTreeNode::Unlink() {
+  if (!FParent && !FOwner) return;
   TTreeNode*& first = FParent ? FParent->FFirst : FOwner->FFirst;
   TTreeNode*& last = FParent ? FParent->FLast : FOwner->FLast;
   if (first != this && !FPrev) return;  // not linked
@@ -315,6 +316,7 @@ void TTreeNode::LinkAfter(TTreeNode* parent, TTreeNode* after) {
 void TTreeNode::MoveTo(TTreeNode* destination, TNodeAttachMode mode) {
   if (destination == this || (destination && destination->HasAsParent(this)))
     throw ETreeViewError("Cannot move a node into itself or one of its children");
+  if (destination && destination->FOwner != FOwner) throw ETreeViewError("Cannot move a node to another tree");
   TTreeNode *parent = nullptr, *after = nullptr;
   FOwner->Place(destination, mode, parent, after);
   if (after == this) return;  // already there

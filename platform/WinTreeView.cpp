@@ -26,6 +26,7 @@ struct _TREEITEM {
   LPARAM param = 0;
   int integral = 1;
   bool deleting = false;
+  int width = -1;  // of the text, measured once
 };
 
 namespace winctl {
@@ -229,6 +230,7 @@ HFONT HotFont(Tree* t, HFONT base) {
 }
 
 int TextWidth(HWND h, Tree* t, Item* i) {
+  if (i->width >= 0 && !i->textCallback) return i->width;
   HDC dc = GetDC(h);
   HGDIOBJ old = SelectObject(dc, (i->state & TVIS_BOLD) ? BoldFont(t) : FontFor(t));
   String s = TextOf(h, i);
@@ -236,6 +238,7 @@ int TextWidth(HWND h, Tree* t, Item* i) {
   GetTextExtentPoint32(dc, s.c_str(), int(s.size()), &sz);
   SelectObject(dc, old);
   ReleaseDC(h, dc);
+  i->width = sz.cx;
   return sz.cx;
 }
 
@@ -472,6 +475,7 @@ void DeleteAll(HWND h, Tree* t) {
 }
 
 void ApplyItem(HWND h, Tree* t, Item* i, const TVITEM& it) {
+  if (it.mask & (TVIF_TEXT | TVIF_STATE)) i->width = -1;
   if (it.mask & TVIF_TEXT) {
     i->textCallback = it.pszText == kTextCallback;
     i->text = (i->textCallback || !it.pszText) ? String() : String(it.pszText);
@@ -785,7 +789,10 @@ void EndEdit(HWND h, Tree* t, bool cancel) {
   t->edit = nullptr;
   t->editing = nullptr;
   LRESULT keep = Valid(t, i) ? Send(h, &di.hdr, TVN_ENDLABELEDIT) : 0;
-  if (keep && !cancel && Valid(t, i) && !i->textCallback) i->text = text;
+  if (keep && !cancel && Valid(t, i) && !i->textCallback) {
+    i->text = text;
+    i->width = -1;
+  }
   DestroyWindow(e);
   t->ending = false;
   if (hadFocus && IsWindow(h)) SetFocus(h);
@@ -1077,6 +1084,7 @@ LRESULT TreeProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       if (t->bold) DeleteObject(t->bold);
       if (t->hotFont) DeleteObject(t->hotFont);
       t->bold = t->hotFont = nullptr;
+      for (Item* i : t->live) i->width = -1;
       if (LOWORD(lp)) Changed(h, t, false);
       return 0;
     case WM_GETFONT: return LRESULT(t->font);

@@ -357,7 +357,10 @@ TEST_F(TreeViewTest, AddingByModePlacesNodesAndMoveToMovesThemWithTheirChildren)
   EXPECT_EQ(windowTree(tv->Handle()), "Beta(Alpha2(Alpha21)),Alpha,Alpha1");
   EXPECT_FALSE(a->HasChildren());
   EXPECT_THROW(b->MoveTo(a21, naAddChild), ETreeViewError);
+  auto* other = make<TTreeView>(static_cast<TWinControl*>(tv->Parent()), 0, 0, 50, 50);
+  EXPECT_THROW(a1->MoveTo(other->Items()->Add(nullptr, "Elsewhere"), naAdd), ETreeViewError);
   EXPECT_EQ(items->Count(), 5);
+  EXPECT_EQ(windowTree(tv->Handle()), "Beta(Alpha2(Alpha21)),Alpha,Alpha1");
 }
 
 TEST_F(TreeViewTest, ExpandingAndCollapsingAskFirstAndMoveTheCaretOutOfAClosedBranch) {
