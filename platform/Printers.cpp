@@ -389,6 +389,17 @@ int TPrinter::DeviceCaps(int index) const {
   return 0;
 }
 
+// Drawing outside a job goes nowhere.
+TCanvas* TPrinter::Canvas() const {
+  if (!FPrinting) FPage->clear();
+  return FCanvas;
+}
+
+HDC TPrinter::Handle() const {
+  if (!FPrinting) FPage->clear();
+  return FDC;
+}
+
 Integer TPrinter::PageWidth() const { return FLayout.Width; }
 Integer TPrinter::PageHeight() const { return FLayout.Height; }
 
@@ -628,6 +639,21 @@ int DeviceCapabilities(LPCSTR device, LPCSTR port, WORD capability, LPSTR output
     case DC_COPIES: return info->MaxCopies;
   }
   return -1;
+}
+
+LONG DocumentProperties(HWND, HANDLE, LPCSTR device, DEVMODE* out, const DEVMODE* in, DWORD mode) {
+  if (mode == 0) return LONG(sizeof(DEVMODE));
+  const PrinterInfo* info = nullptr;
+  for (const auto& p : Printer()->FInfos)
+    if (device && SameText(p->Name, device)) info = p.get();
+  if (!info) return -1;
+  if (mode & DM_OUT_BUFFER) {
+    if (!out) return -1;
+    DEVMODE dm = DefaultDevMode(*info);
+    if ((mode & DM_IN_BUFFER) && in) dm = Validate(*info, dm, *in);
+    *out = dm;
+  }
+  return IDOK;
 }
 
 HDC ResetDC(HDC dc, const DEVMODE* devMode) {

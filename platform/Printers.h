@@ -192,6 +192,19 @@ inline constexpr int CCHBINNAME = 24;
 int DeviceCapabilities(LPCSTR device, LPCSTR port, WORD capability, LPSTR output,
                        const DEVMODE* devMode = nullptr);
 
+// A printer's device mode: mode 0 answers the size of a DEVMODE; with
+// DM_OUT_BUFFER the printer's defaults, merged with in under DM_IN_BUFFER as
+// the printer takes them, go to out. printer is unused (the device is named).
+// IDOK, or -1 for an unknown device.
+inline constexpr DWORD DM_UPDATE = 1;
+inline constexpr DWORD DM_COPY = 2;
+inline constexpr DWORD DM_PROMPT = 4;
+inline constexpr DWORD DM_MODIFY = 8;
+inline constexpr DWORD DM_OUT_BUFFER = DM_COPY;
+inline constexpr DWORD DM_IN_PROMPT = DM_PROMPT;
+inline constexpr DWORD DM_IN_BUFFER = DM_MODIFY;
+LONG DocumentProperties(HWND wnd, HANDLE printer, LPCSTR device, DEVMODE* out, const DEVMODE* in, DWORD mode);
+
 // Applies devMode to the printer whose DC dc is, as SetPrinter does.
 HDC ResetDC(HDC dc, const DEVMODE* devMode);
 
@@ -230,8 +243,8 @@ class TPrinter : public TObject {
   // 1 for the first page of a job.
   Integer PageNumber() const { return FPageNumber; }
 
-  TCanvas* Canvas() const { return FCanvas; }
-  HDC Handle() const { return FDC; }
+  TCanvas* Canvas() const;
+  HDC Handle() const;
   // Device pixels of the printable area (the page being drawn while printing).
   Integer PageWidth() const;
   Integer PageHeight() const;
@@ -276,6 +289,7 @@ private:
   friend HDC ResetDC(HDC, const DEVMODE*);
   friend int Escape(HDC, int, int, LPCSTR, void*);
   friend int DeviceCapabilities(LPCSTR, LPCSTR, WORD, LPSTR, const DEVMODE*);
+  friend LONG DocumentProperties(HWND, HANDLE, LPCSTR, DEVMODE*, const DEVMODE*, DWORD);
   void CheckPrinting(bool printing) const;
   void LoadPrinters();
   void Select(Integer index, const DEVMODE* dm);

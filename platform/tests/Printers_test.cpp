@@ -276,6 +276,19 @@ TEST_F(PrintersTest, DeviceModeAppliedIsReadBackAndRefusedFieldsKeepTheirValue) 
     EXPECT_EQ(GetDeviceCaps(FPrinter->Handle(), PHYSICALWIDTH), std::lround(across / 254.0 * 300));
   }
   EXPECT_THROW(FPrinter->SetPrinter("No such printer", "", "", nullptr), EPrinter);
+
+  // The same rules without selecting anything.
+  EXPECT_EQ(DocumentProperties(nullptr, nullptr, SPdfPrinterName, nullptr, nullptr, 0), LONG(sizeof(DEVMODE)));
+  DEVMODE in = FPrinter->DeviceMode(), out;
+  in.dmFields = DM_PAPERSIZE | DM_ORIENTATION;
+  in.dmPaperSize = DMPAPER_LETTER;
+  in.dmOrientation = 9;
+  EXPECT_EQ(DocumentProperties(nullptr, nullptr, SPdfPrinterName, &out, &in, DM_OUT_BUFFER | DM_IN_BUFFER), IDOK);
+  EXPECT_EQ(out.dmPaperSize, DMPAPER_LETTER);
+  EXPECT_EQ(out.dmPaperWidth, 2159);
+  EXPECT_EQ(out.dmOrientation, DMORIENT_PORTRAIT);
+  EXPECT_STREQ(out.dmDeviceName, SPdfPrinterName);
+  EXPECT_EQ(DocumentProperties(nullptr, nullptr, "No such printer", &out, nullptr, DM_OUT_BUFFER), -1);
 }
 
 TEST_F(PrintersTest, DeviceCapsAgreeWithEachOtherAndWithThePage) {
