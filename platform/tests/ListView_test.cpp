@@ -574,3 +574,177 @@ TEST_F(ListViewTest, ItemsTravelInFormDescriptions) {
   EXPECT_EQ(other->Items()->Item(0)->SubItems()->Strings(0), "x");
   EXPECT_EQ(other->Items()->Item(0)->StateIndex(), -1);
 }
+
+namespace {
+// A bare parent window for the list view window class: records notifications and
+// answers custom draw as the test says.
+struct RawParent {
+  static inline std::vector<String> log;
+  static inline std::function<LRESULT(NMLVCUSTOMDRAW*)> answer;
+  static LRESULT Proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg != WM_NOTIFY) return DefWindowProc(h, msg, wp, lp);
+    auto* n = reinterpret_cast<NMHDR*>(lp);
+    if (n->code == NM_CUSTOMDRAW) {
+      auto* cd = reinterpret_cast<NMLVCUSTOMDRAW*>(lp);
+      DWORD st = cd->nmcd.dwDrawStage;
+      String s = st == CDDS_PREPAINT ? "pre" : st == CDDS_POSTPAINT ? "post" : "?";
+      if (st & CDDS_ITEM) {
+        s = (st & CDDS_SUBITEM) ? "sub " + IntToStr(Integer(cd->nmcd.dwItemSpec)) + "." + IntToStr(cd->iSubItem)
+                                : "item " + IntToStr(Integer(cd->nmcd.dwItemSpec));
+        if ((st & ~CDDS_SUBITEM) == CDDS_ITEMPOSTPAINT) s += " post";
+      }
+      log.push_back(s);
+      return answer ? answer(cd) : CDRF_DODEFAULT;
+    }
+    if (n->code == LVN_BEGINDRAG) log.push_back("drag " + IntToStr(reinterpret_cast<NMLISTVIEW*>(lp)->iItem));
+    if (n->code == NM_CLICK) log.push_back("click " + IntToStr(reinterpret_cast<NMITEMACTIVATE*>(lp)->iItem));
+    return 0;
+  }
+};
+
+HWND RawListView(HWND& parent) {
+  RegisterListViewClass();
+  WNDCLASS wc;
+  if (!GetClassInfo(nullptr, "ListViewTestParent", &wc)) {
+    wc = WNDCLASS();
+    wc.lpfnWndProc = RawParent::Proc;
+    wc.lpszClassName = "ListViewTestParent";
+    wc.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
+    RegisterClass(&wc);
+  }
+  parent = CreateWindowEx(0, "ListViewTestParent", "", WS_POPUP | WS_VISIBLE, 20, 20, 300, 200, nullptr, nullptr,
+                          nullptr, nullptr);
+  HWND lv = CreateWindowEx(0, WC_LISTVIEW, "", WS_CHILD | WS_VISIBLE | LVS_REPORT, 0, 0, 300, 200, parent,
+                           HMENU(1), nullptr, nullptr);
+  for (int c = 0; c < 2; ++c) {
+    LVCOLUMN col;
+    col.mask = LVCF_TEXT | LVCF_WIDTH;
+    col.cx = 100;
+    col.pszText = const_cast<char*>(c ? "Two" : "One");
+    SendMessage(lv, LVM_INSERTCOLUMN, WPARAM(c), LPARAM(&col));
+  }
+  for (int i = 0; i < 2; ++i) {
+    LVITEM it;
+    it.mask = LVIF_TEXT;
+    it.iItem = i;
+    it.pszText = const_cast<char*>(i ? "beta" : "alpha");
+    SendMessage(lv, LVM_INSERTITEM, 0, LPARAM(&it));
+    it.iSubItem = 1;
+    SendMessage(lv, LVM_SETITEMTEXT, WPARAM(i), LPARAM(&it));
+  }
+  return lv;
+}
+}  // namespace
+
+TEST_F(ListViewTest, CustomDrawAsksAtEachStageTheAnswersRequest) {
+  HWND parent;
+  HWND lv = RawListView(parent);
+  struct Case {
+    const char* name;
+    std::function<LRESULT(NMLVCUSTOMDRAW*)> answer;
+    std::vector<String> expected;
+  };
+  std::vector<Case> cases = {
+      {"default", nullptr, {"pre"}},
+      {"skip all", [](NMLVCUSTOMDRAW*) { return CDRF_SKIPDEFAULT; }, {"pre"}},
+      {"items and post",
+       [](NMLVCUSTOMDRAW* cd) {
+         if (cd->nmcd.dwDrawStage == CDDS_PREPAINT) return CDRF_NOTIFYITEMDRAW | CDRF_NOTIFYPOSTPAINT;
+         if (cd->nmcd.dwDrawStage == CDDS_ITEMPREPAINT)
+           return cd->nmcd.dwItemSpec == 0 ? CDRF_SKIPDEFAULT : CDRF_NOTIFYSUBITEMDRAW | CDRF_NOTIFYPOSTPAINT;
+         return CDRF_DODEFAULT;
+       },
+       {"pre", "item 0", "item 1", "sub 1.0", "sub 1.1", "item 1 post", "post"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RawParent::log.clear();
+    RawParent::answer = c.answer;
+    InvalidateRect(lv, nullptr, TRUE);
+    UpdateWindow(lv);
+    EXPECT_EQ(RawParent::log, c.expected);
+  }
+  // Skipping everything leaves the rows unpainted: no text in the first column.
+  RawParent::answer = [](NMLVCUSTOMDRAW*) { return CDRF_SKIPDEFAULT; };
+  InvalidateRect(lv, nullptr, TRUE);
+  UpdateWindow(lv);
+  HDC dc = GetDC(lv);
+  int dark = 0;
+  for (int y = 20; y < 60; ++y)
+    for (int x = 0; x < 100; ++x) dark += GetPixel(dc, x, y) == 0;
+  ReleaseDC(lv, dc);
+  EXPECT_EQ(dark, 0);
+  RawParent::answer = nullptr;
+  // A press that moves past the drag distance starts a drag of the item; a click is a click.
+  TRect r;
+  r.Left = LVIR_LABEL;
+  SendMessage(lv, LVM_GETITEMRECT, 1, LPARAM(&r));
+  TPoint p{r.Left + 5, (r.Top + r.Bottom) / 2};
+  ClientToScreen(lv, &p);
+  RawParent::log.clear();
+  SimulateClick(p.X, p.Y);
+  ProcessPendingMessages();
+  p.Y -= r.Bottom - r.Top;  // the first item: a press on the second again would be a double click
+  SetCursorPos(p.X, p.Y);
+  mouse_event(MOUSEEVENTF_LEFTDOWN, 0, 0, 0, 0);
+  SetCursorPos(p.X + 20, p.Y + 20);
+  mouse_event(MOUSEEVENTF_MOVE, 0, 0, 0, 0);
+  mouse_event(MOUSEEVENTF_LEFTUP, 0, 0, 0, 0);
+  ProcessPendingMessages();
+  std::vector<String> seen;
+  for (const String& s : RawParent::log)
+    if (s.rfind("drag", 0) == 0 || s.rfind("click", 0) == 0) seen.push_back(s);
+  EXPECT_EQ(seen, (std::vector<String>{"click 1", "drag 0"}));
+  DestroyWindow(parent);
+}
+
+TEST_F(ListViewTest, ImagesDrawBesideTheLabelsInEachView) {
+  auto strip = [](int size, std::initializer_list<TColor> colours) {
+    auto* b = new TBitmap;
+    b->SetSize(size * int(colours.size()), size);
+    TCanvas* c = b->Canvas();
+    c->Brush()->SetColor(clFuchsia);
+    c->FillRect(Rect(0, 0, b->Width(), size));
+    int x = 0;
+    for (TColor col : colours) {
+      c->Brush()->SetColor(col);
+      c->FillRect(Rect(x + 2, 2, x + size - 2, size - 2));
+      x += size;
+    }
+    return b;
+  };
+  TForm* f = form(420, 330);
+  auto* small = new TImageList(f, 16, 16);
+  auto* large = new TImageList(f, 32, 32);
+  auto* states = new TImageList(f, 16, 16);
+  std::unique_ptr<TBitmap> s(strip(16, {clRed, clBlue})), l(strip(32, {clRed, clBlue})), st(strip(16, {clLime, clYellow}));
+  small->AddMasked(s.get(), clFuchsia);
+  large->AddMasked(l.get(), clFuchsia);
+  states->AddMasked(st.get(), clFuchsia);
+  TListView* rep = report(f, 200, 150);
+  auto* icons = make<TListView>(f, 215, 10, 200, 150);
+  auto* smallIcons = make<TListView>(f, 10, 170, 200, 150);
+  smallIcons->SetViewStyle(vsSmallIcon);
+  for (TListView* lv : {rep, icons, smallIcons}) {
+    lv->SetSmallImages(small);
+    lv->SetLargeImages(large);
+    add(lv, "Query", {"SQL"})->SetImageIndex(0);
+    add(lv, "Report", {"FRF"})->SetImageIndex(1);
+  }
+  rep->SetStateImages(states);
+  rep->Items()->Item(0)->SetStateIndex(1);
+  f->Show();
+  auto colourAt = [](TListView* lv, int item, TDisplayCode code) {
+    TRect r = lv->Items()->Item(item)->DisplayRect(code);
+    return pixel(lv, (r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+  };
+  for (TListView* lv : {rep, icons, smallIcons}) {
+    EXPECT_EQ(colourAt(lv, 0, drIcon), sys(clRed));
+    EXPECT_EQ(colourAt(lv, 1, drIcon), sys(clBlue));
+  }
+  EXPECT_EQ(icons->Items()->Item(0)->DisplayRect(drIcon).Width(), 32);
+  // The state image stands left of the small icon in the report.
+  TRect icon = rep->Items()->Item(0)->DisplayRect(drIcon);
+  EXPECT_EQ(pixel(rep, icon.Left - 8, (icon.Top + icon.Bottom) / 2), sys(clYellow));
+  savePng(f, "listview-images.png");
+}
