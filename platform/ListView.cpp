@@ -142,14 +142,9 @@ void TListItem::SetCaption(const String& v) {
 void TListItem::SetImageIndex(Integer v) {
   if (FImageIndex == v) return;
   FImageIndex = v;
+  // The window asks for the image when it draws (I_IMAGECALLBACK).
   Integer i;
-  if (HWND h = ItemWindow(this, i)) {
-    LVITEM it;
-    it.mask = LVIF_IMAGE;
-    it.iItem = i;
-    it.iImage = v;
-    SendMessage(h, LVM_SETITEM, 0, LPARAM(&it));
-  }
+  if (HWND h = ItemWindow(this, i)) SendMessage(h, LVM_REDRAWITEMS, WPARAM(i), LPARAM(i));
 }
 
 void TListItem::SetOverlayIndex(Integer v) {
@@ -333,7 +328,7 @@ void TListItems::ToWindow(TListItem* item, Integer index) {
   it.mask = LVIF_TEXT | LVIF_IMAGE | LVIF_PARAM | LVIF_STATE | LVIF_INDENT;
   it.iItem = index;
   it.pszText = const_cast<char*>(item->FCaption.c_str());
-  it.iImage = item->FImageIndex;
+  it.iImage = I_IMAGECALLBACK;
   it.lParam = LPARAM(item);
   it.state = item->FState;
   it.stateMask = 0xFFFF;
@@ -982,6 +977,7 @@ void TCustomListView::ColClick(TListColumn* column) { OnColumnClick(this, column
 void TCustomListView::Delete(TListItem* item) { OnDeletion(this, item); }
 void TCustomListView::InsertItem(TListItem* item) { OnInsert(this, item); }
 void TCustomListView::DoSelectItem(TListItem* item, bool selected) { OnSelectItem(this, item, selected); }
+void TCustomListView::GetImageIndex(TListItem* item) { OnGetImageIndex(this, item); }
 
 bool TCustomListView::CanEdit(TListItem* item) {
   if (FReadOnly) return false;
@@ -1090,6 +1086,15 @@ void TCustomListView::CNNotify(TMessage& m) {
       auto* d = reinterpret_cast<NMLVDISPINFO*>(hdr);
       Edit(d->item);
       m.Result = FALSE;  // the caption was set through the item
+      return;
+    }
+    case LVN_GETDISPINFO: {
+      auto* d = reinterpret_cast<NMLVDISPINFO*>(hdr);
+      TListItem* item = ItemFromParam(d->item.lParam);
+      if (item && (d->item.mask & LVIF_IMAGE) && d->item.iSubItem == 0) {
+        GetImageIndex(item);
+        if (ItemFromParam(d->item.lParam)) d->item.iImage = item->ImageIndex();
+      }
       return;
     }
     case LVN_BEGINDRAG:

@@ -303,6 +303,8 @@ protected:
   virtual bool CustomDrawItem(TListItem* item, TCustomDrawState state, TCustomDrawStage stage);
   virtual bool CustomDrawSubItem(TListItem* item, Integer subItem, TCustomDrawState state, TCustomDrawStage stage);
   virtual void DoSelectItem(TListItem* item, bool selected);
+  // Asked each time the window draws an item's image; OnGetImageIndex may set the item's ImageIndex.
+  virtual void GetImageIndex(TListItem* item);
   virtual void CNNotify(TMessage& message);
   // Columns to the window (all of them) after a change.
   void UpdateColumns();

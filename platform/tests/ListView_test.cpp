@@ -747,4 +747,55 @@ TEST_F(ListViewTest, ImagesDrawBesideTheLabelsInEachView) {
   TRect icon = rep->Items()->Item(0)->DisplayRect(drIcon);
   EXPECT_EQ(pixel(rep, icon.Left - 8, (icon.Top + icon.Bottom) / 2), sys(clYellow));
   savePng(f, "listview-images.png");
+  // OnGetImageIndex is asked as the window draws.
+  std::vector<String> asked;
+  icons->OnGetImageIndex = TLVNotifyEvent([&](TObject*, TListItem* item) {
+    asked.push_back(item->Caption());
+    item->SetImageIndex(0);
+  });
+  InvalidateRect(icons->Handle(), nullptr, TRUE);
+  EXPECT_EQ(colourAt(icons, 1, drIcon), sys(clRed));
+  EXPECT_EQ(icons->Items()->Item(1)->ImageIndex(), 0);
+  EXPECT_NE(std::find(asked.begin(), asked.end(), "Report"), asked.end());
+}
+
+TEST_F(ListViewTest, HeaderDividersSizeColumnsAndScrollBarsMoveTheRows) {
+  TForm* f = form();
+  TListView* lv = report(f, 280, 100);
+  for (int i = 0; i < 20; ++i) add(lv, IntToStr(i), {"x", "y"});
+  f->Show();
+  // Dragging the divider right of the first column by 30 pixels.
+  TPoint p = lv->ClientToScreen({80, 5});
+  press(p, true);
+  moveTo({p.X + 30, p.Y});
+  press({p.X + 30, p.Y}, false);
+  EXPECT_EQ(lv->Column(0)->Width(), 110);
+  EXPECT_EQ(lv->Items()->Item(0)->DisplayRect(drBounds).Width(), 270);
+  // Scroll bar lines and pages move the top row.
+  SendMessage(lv->Handle(), WM_VSCROLL, SB_LINEDOWN, 0);
+  EXPECT_EQ(lv->TopItem(), lv->Items()->Item(1));
+  SendMessage(lv->Handle(), WM_VSCROLL, SB_BOTTOM, 0);
+  EXPECT_EQ(lv->TopItem(), lv->Items()->Item(20 - lv->VisibleRowCount()));
+  SendMessage(lv->Handle(), WM_VSCROLL, SB_TOP, 0);
+  EXPECT_EQ(lv->TopItem(), lv->Items()->Item(0));
+}
+
+TEST_F(ListViewTest, ASecondSlowClickOnTheSelectedLabelStartsEditing) {
+  TForm* f = form();
+  TListView* lv = report(f);
+  add(lv, "alpha");
+  add(lv, "beta");
+  f->Show();
+  SetManualClock(true);
+  TPoint p = centre(lv->Items()->Item(1));
+  click(lv, p.X, p.Y);
+  RunMessagesFor(GetDoubleClickTime() * 2);
+  EXPECT_FALSE(lv->IsEditing());  // the first click only selects
+  click(lv, p.X, p.Y);
+  EXPECT_FALSE(lv->IsEditing());  // not before the double-click time is past
+  RunMessagesFor(GetDoubleClickTime() + 10);
+  ASSERT_TRUE(lv->IsEditing());
+  key(VK_ESCAPE);
+  EXPECT_FALSE(lv->IsEditing());
+  EXPECT_EQ(lv->Items()->Item(1)->Caption(), "beta");
 }
