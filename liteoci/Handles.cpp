@@ -165,14 +165,6 @@ void freeHandle(void* p, ub4 type) {
 
 namespace {
 
-template <class T> T* make(EnvH* env, ub4 type) {
-  T* h = new T();
-  h->type = type;
-  h->env = env;
-  registerHandle(h, type);
-  return h;
-}
-
 sword giveText(dvoid* attributep, ub4* sizep, const std::string& s) {
   *static_cast<const OraText**>(attributep) = reinterpret_cast<const OraText*>(s.c_str());
   if (sizep) *sizep = static_cast<ub4>(s.size());
@@ -227,13 +219,13 @@ sword OCIHandleAlloc(const dvoid* parenth, dvoid** hndlpp, ub4 type, size_t xtra
   GUARD_BEGIN
   if (usrmempp) *usrmempp = nullptr;
   switch (type) {
-    case OCI_HTYPE_ERROR: *hndlpp = make<ErrorH>(env, type); break;
-    case OCI_HTYPE_SVCCTX: *hndlpp = make<SvcCtxH>(env, type); break;
-    case OCI_HTYPE_STMT: *hndlpp = make<StmtH>(env, type); break;
-    case OCI_HTYPE_DESCRIBE: *hndlpp = make<DescribeH>(env, type); break;
-    case OCI_HTYPE_SERVER: *hndlpp = make<ServerH>(env, type); break;
-    case OCI_HTYPE_SESSION: *hndlpp = make<SessionH>(env, type); break;
-    case OCI_HTYPE_TRANS: *hndlpp = make<Obj>(env, type); break;
+    case OCI_HTYPE_ERROR: *hndlpp = newHandle<ErrorH>(env, type); break;
+    case OCI_HTYPE_SVCCTX: *hndlpp = newHandle<SvcCtxH>(env, type); break;
+    case OCI_HTYPE_STMT: *hndlpp = newHandle<StmtH>(env, type); break;
+    case OCI_HTYPE_DESCRIBE: *hndlpp = newHandle<DescribeH>(env, type); break;
+    case OCI_HTYPE_SERVER: *hndlpp = newHandle<ServerH>(env, type); break;
+    case OCI_HTYPE_SESSION: *hndlpp = newHandle<SessionH>(env, type); break;
+    case OCI_HTYPE_TRANS: *hndlpp = newHandle<Obj>(env, type); break;
     default: return OCI_INVALID_HANDLE;
   }
   return OCI_SUCCESS;
@@ -269,16 +261,16 @@ sword OCIDescriptorAlloc(const dvoid* parenth, dvoid** descpp, ub4 type, size_t 
       *descpp = r;
       break;
     }
-    case OCI_DTYPE_LOB: *descpp = make<LobH>(env, type); break;
+    case OCI_DTYPE_LOB: *descpp = newHandle<LobH>(env, type); break;
     case OCI_DTYPE_FILE: {
-      auto* l = make<LobH>(env, type);
+      auto* l = newHandle<LobH>(env, type);
       l->lobType = SQLT_BFILEE;
       *descpp = l;
       break;
     }
     case OCI_DTYPE_SNAP:
     case OCI_DTYPE_RSET:
-    case OCI_DTYPE_COMPLEXOBJECTCOMP: *descpp = make<Obj>(env, type); break;
+    case OCI_DTYPE_COMPLEXOBJECTCOMP: *descpp = newHandle<Obj>(env, type); break;
     default: return OCI_INVALID_HANDLE;
   }
   return OCI_SUCCESS;
@@ -511,9 +503,9 @@ sword OCILogon(OCIEnv* envhp, OCIError* errhp, OCISvcCtx** svchp, const OraText*
   if (!env || !svchp) return OCI_INVALID_HANDLE;
   GUARD_BEGIN
   clearErrors(errhp);
-  auto* svc = make<SvcCtxH>(env, OCI_HTYPE_SVCCTX);
-  auto* srv = make<ServerH>(env, OCI_HTYPE_SERVER);
-  auto* ses = make<SessionH>(env, OCI_HTYPE_SESSION);
+  auto* svc = newHandle<SvcCtxH>(env, OCI_HTYPE_SVCCTX);
+  auto* srv = newHandle<ServerH>(env, OCI_HTYPE_SERVER);
+  auto* ses = newHandle<SessionH>(env, OCI_HTYPE_SESSION);
   svc->ownsChildren = true;
   svc->server = srv;
   svc->session = ses;

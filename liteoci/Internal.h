@@ -280,6 +280,14 @@ bool isHandle(const void* p, ub4 type);
 template <class T> T* as(const void* p, ub4 type) {
   return isHandle(p, type) ? static_cast<T*>(const_cast<void*>(p)) : nullptr;
 }
+// A new registered handle of the type, in env.
+template <class T> T* newHandle(EnvH* env, ub4 type) {
+  T* h = new T();
+  h->type = type;
+  h->env = env;
+  registerHandle(h, type);
+  return h;
+}
 // Records err in the error handle (when valid) and returns OCI_ERROR.
 sword fail(OCIError* errhp, const OraError& err);
 sword fail(OCIError* errhp, int code, const std::string& text = std::string());

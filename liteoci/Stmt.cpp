@@ -646,6 +646,16 @@ sword OCIStmtPrepare(OCIStmt* stmtp, OCIError* errhp, const OraText* stmt, ub4 s
 
 namespace {
 
+// The strides between array elements of a bind or define handle.
+template <class H>
+sword setArraySkips(void* hp, ub4 type, OCIError* errhp, ub4 value, ub4 ind, ub4 len, ub4 rcode) {
+  auto* h = as<H>(hp, type);
+  if (!h) return OCI_INVALID_HANDLE;
+  clearErrors(errhp);
+  h->setSkips(value, ind, len, rcode);
+  return OCI_SUCCESS;
+}
+
 sword doBind(StmtH& s, OCIBind** bindp, OCIError* errhp, const std::string& name, ub4 position, dvoid* valuep,
              sb4 value_sz, ub2 dty, dvoid* indp, ub2* alenp, ub2* rcodep, ub4 maxarr_len, ub4* curelep, ub4 mode) {
   if (!bindp) return fail(errhp, 1036, "illegal variable name/number: no bind handle pointer");
@@ -663,11 +673,8 @@ sword doBind(StmtH& s, OCIBind** bindp, OCIError* errhp, const std::string& name
   for (BindH* x : s.binds)
     if ((name.empty() && x->name.empty() && x->position == position) || (!name.empty() && x->name == name)) b = x;
   if (!b) {
-    b = new BindH();
-    b->type = OCI_HTYPE_BIND;
-    b->env = s.env;
+    b = newHandle<BindH>(s.env, OCI_HTYPE_BIND);
     b->stmt = &s;
-    registerHandle(b, OCI_HTYPE_BIND);
     s.binds.push_back(b);
   }
   b->setBuffer(position, valuep, value_sz, dty, indp, rcodep);
@@ -712,11 +719,7 @@ sword OCIBindByPos(OCIStmt* stmtp, OCIBind** bindp, OCIError* errhp, ub4 positio
 }
 
 sword OCIBindArrayOfStruct(OCIBind* bindp, OCIError* errhp, ub4 pvskip, ub4 indskip, ub4 alskip, ub4 rcskip) {
-  auto* b = as<BindH>(bindp, OCI_HTYPE_BIND);
-  if (!b) return OCI_INVALID_HANDLE;
-  clearErrors(errhp);
-  b->setSkips(pvskip, indskip, alskip, rcskip);
-  return OCI_SUCCESS;
+  return setArraySkips<BindH>(bindp, OCI_HTYPE_BIND, errhp, pvskip, indskip, alskip, rcskip);
 }
 
 sword OCIBindDynamic(OCIBind* bindp, OCIError* errhp, dvoid* ictxp, OCICallbackInBind icbfp, dvoid* octxp,
@@ -752,11 +755,8 @@ sword OCIDefineByPos(OCIStmt* stmtp, OCIDefine** defnp, OCIError* errhp, ub4 pos
   if (value_sz < 0) return fail(errhp, 1460);
   DefineH*& d = s->defines[position];
   if (!d) {
-    d = new DefineH();
-    d->type = OCI_HTYPE_DEFINE;
-    d->env = s->env;
+    d = newHandle<DefineH>(s->env, OCI_HTYPE_DEFINE);
     d->stmt = s;
-    registerHandle(d, OCI_HTYPE_DEFINE);
   }
   d->setBuffer(position, valuep, value_sz, dty, indp, rcodep);
   d->rlenp = rlenp;
@@ -769,11 +769,7 @@ sword OCIDefineByPos(OCIStmt* stmtp, OCIDefine** defnp, OCIError* errhp, ub4 pos
 }
 
 sword OCIDefineArrayOfStruct(OCIDefine* defnp, OCIError* errhp, ub4 pvskip, ub4 indskip, ub4 rlskip, ub4 rcskip) {
-  auto* d = as<DefineH>(defnp, OCI_HTYPE_DEFINE);
-  if (!d) return OCI_INVALID_HANDLE;
-  clearErrors(errhp);
-  d->setSkips(pvskip, indskip, rlskip, rcskip);
-  return OCI_SUCCESS;
+  return setArraySkips<DefineH>(defnp, OCI_HTYPE_DEFINE, errhp, pvskip, indskip, rlskip, rcskip);
 }
 
 sword OCIDefineDynamic(OCIDefine* defnp, OCIError* errhp, dvoid* octxp, OCICallbackDefine ocbfp) {
