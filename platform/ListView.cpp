@@ -359,25 +359,32 @@ void TListItems::Delete(Integer index) {
   item->FDeleting = true;
   // The window tells the view (LVN_DELETEITEM), which fires OnDeletion; without one the view is told here.
   if (FOwner->HandleAllocated()) SendMessage(FOwner->Handle(), LVM_DELETEITEM, WPARAM(index), 0);
-  else FOwner->Delete(item);
+  else FOwner->TellDeletion(item);
   Remove(item);
   item->FOwner = nullptr;
   delete item;
+  // (A Clear run by OnDeletion meanwhile left this item to us.)
 }
 
 void TListItems::Clear() {
   if (FItems.empty()) return;
   BeginUpdate();
-  for (TListItem* it : FItems) it->FDeleting = true;
+  // Items whose own Delete is under way (Clear called from OnDeletion) are left to it.
+  std::vector<TListItem*> outer;
+  for (TListItem* it : FItems) {
+    if (it->FDeleting) outer.push_back(it);
+    it->FDeleting = true;
+  }
   if (FOwner->HandleAllocated()) {
     SendMessage(FOwner->Handle(), LVM_DELETEALLITEMS, 0, 0);
   } else {
     std::vector<TListItem*> copy = FItems;
-    for (TListItem* it : copy) FOwner->Delete(it);
+    for (TListItem* it : copy) FOwner->TellDeletion(it);
   }
   std::vector<TListItem*> items;
   items.swap(FItems);
   for (TListItem* it : items) {
+    if (std::find(outer.begin(), outer.end(), it) != outer.end()) continue;
     it->FOwner = nullptr;
     delete it;
   }
@@ -559,6 +566,14 @@ TCustomListView::~TCustomListView() {
   delete FColumns;
   FColumns = nullptr;
   delete FCanvas;
+}
+
+void TCustomListView::BeforeDestruction() {
+  // A view freed while its form lives tells of each item going, as Clear does; when the
+  // owner itself is being freed its handlers can no longer run safely, so the items just go.
+  TComponent* owner = Owner();
+  if (FItems && !(owner && owner->ComponentState().Contains(csDestroying))) FItems->Clear();
+  TWinControl::BeforeDestruction();
 }
 
 TListItem* TCustomListView::CreateListItem() { return new TListItem(FItems); }
@@ -975,6 +990,11 @@ bool TCustomListView::CanChange(TListItem* item, Integer change) {
 void TCustomListView::Change(TListItem* item, Integer change) { OnChange(this, item, TItemChange(change)); }
 void TCustomListView::ColClick(TListColumn* column) { OnColumnClick(this, column); }
 void TCustomListView::Delete(TListItem* item) { OnDeletion(this, item); }
+void TCustomListView::TellDeletion(TListItem* item) {
+  if (item->FDeletionTold) return;
+  item->FDeletionTold = true;
+  Delete(item);
+}
 void TCustomListView::InsertItem(TListItem* item) { OnInsert(this, item); }
 void TCustomListView::DoSelectItem(TListItem* item, bool selected) { OnSelectItem(this, item, selected); }
 void TCustomListView::GetImageIndex(TListItem* item) { OnGetImageIndex(this, item); }
@@ -1067,7 +1087,7 @@ void TCustomListView::CNNotify(TMessage& m) {
     }
     case LVN_DELETEITEM: {
       auto* n = reinterpret_cast<NMLISTVIEW*>(hdr);
-      if (TListItem* item = ItemFromParam(n->lParam)) Delete(item);
+      if (TListItem* item = ItemFromParam(n->lParam)) TellDeletion(item);
       return;
     }
     case LVN_DELETEALLITEMS: m.Result = FALSE; return;  // one LVN_DELETEITEM per item

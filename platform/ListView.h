@@ -136,6 +136,7 @@ private:
   UINT FState = 0;          // focused, selected, cut, drop and the state image, while there is no window
   Integer FSubCount = 0;    // sub-items the window holds
   bool FDeleting = false;
+  bool FDeletionTold = false;  // OnDeletion has run for it
 };
 
 class TListItems : public TPersistent {
@@ -197,6 +198,7 @@ class TCustomListView : public TWinControl {
   DECLARE_CLASS(TCustomListView, TWinControl)
   explicit TCustomListView(TComponent* owner);
   ~TCustomListView() override;
+  void BeforeDestruction() override;
   void Dispatch(TMessage& message) override;
   void WndProc(TMessage& message) override;
 
@@ -320,6 +322,8 @@ private:
   friend class TListColumns;
   friend class TListColumn;
   void SetImageList(TCustomImageList*& slot, TCustomImageList* value);
+  // Delete(item) once per item, however its removal was reached.
+  void TellDeletion(TListItem* item);
   DWORD WantedExStyle() const;
   void SortIfWanted();
   TListItems* FItems;

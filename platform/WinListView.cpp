@@ -2,6 +2,7 @@
 // large icons, small icons, a list or a report with a column header, classic look.
 #include <algorithm>
 #include <cstring>
+#include <map>
 
 #include "platform/ImgList.h"
 #include "platform/SysUtils.h"
@@ -64,7 +65,6 @@ struct LV {
   // Label editing.
   HWND edit = nullptr;
   int editItem = -1;
-  WNDPROC editProc = nullptr;
 };
 
 StateMap<LV>& States() {
@@ -1024,11 +1024,23 @@ void ApplyColumn(Column& c, const LVCOLUMN& v) {
 }
 
 // ---- Label editing ----
+// The EDIT class's procedure under each label editor, kept until the editor's last message.
+std::map<HWND, WNDPROC>& EditProcs() {
+  static std::map<HWND, WNDPROC> m;
+  return m;
+}
+
 LRESULT EditSubProc(HWND e, UINT msg, WPARAM wp, LPARAM lp) {
+  auto found = EditProcs().find(e);
+  if (found == EditProcs().end()) return DefWindowProc(e, msg, wp, lp);
+  WNDPROC base = found->second;
+  if (msg == WM_NCDESTROY) {
+    EditProcs().erase(found);
+    return CallWindowProc(base, e, msg, wp, lp);
+  }
   HWND h = GetParent(e);
   LV* l = States().Get(h);
-  WNDPROC base = l ? l->editProc : nullptr;
-  if (!l || !base) return DefWindowProc(e, msg, wp, lp);
+  if (!l) return CallWindowProc(base, e, msg, wp, lp);
   if (msg == WM_GETDLGCODE) return CallWindowProc(base, e, msg, wp, lp) | DLGC_WANTALLKEYS;
   if (msg == WM_KEYDOWN && (wp == VK_RETURN || wp == VK_ESCAPE)) {
     EndEdit(h, l, wp == VK_RETURN);
@@ -1067,7 +1079,7 @@ HWND BeginEdit(HWND h, LV* l, int i) {
                            r.Width(), r.Height(), h, nullptr, nullptr, nullptr);
   if (!l->edit) return nullptr;
   SendMessage(l->edit, WM_SETFONT, WPARAM(FontOr(l->font)), 0);
-  l->editProc = WNDPROC(SetWindowLongPtr(l->edit, GWLP_WNDPROC, LONG_PTR(EditSubProc)));
+  EditProcs()[l->edit] = WNDPROC(SetWindowLongPtr(l->edit, GWLP_WNDPROC, LONG_PTR(EditSubProc)));
   SendMessage(l->edit, EM_SETSEL, 0, -1);
   ShowWindow(l->edit, SW_SHOW);
   SetFocus(l->edit);
@@ -1530,7 +1542,7 @@ LRESULT ListViewProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       return LRESULT(old);
     }
     case LVM_GETITEMCOUNT: return Count(l);
-    case LVM_SETITEMCOUNT: l->items.reserve(size_t(std::max<WPARAM>(0, wp))); return TRUE;
+    case LVM_SETITEMCOUNT: l->items.reserve(std::min<size_t>(size_t(wp), 1 << 16)); return TRUE;
     case LVM_GETITEM: return GetItem(h, l, reinterpret_cast<LVITEM*>(lp));
     case LVM_SETITEM: return SetItem(h, l, reinterpret_cast<const LVITEM*>(lp));
     case LVM_INSERTITEM: return InsertItem(h, l, reinterpret_cast<const LVITEM*>(lp));

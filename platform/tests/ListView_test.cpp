@@ -484,6 +484,20 @@ TEST_F(ListViewTest, DeletionColumnClickAndLabelEditReachTheEvents) {
   lv->Items()->Clear();
   EXPECT_EQ(ev.log, (std::vector<String>{"delete a", "delete c", "delete BEE"}));
   EXPECT_EQ(SendMessage(lv->Handle(), LVM_GETITEMCOUNT, 0, 0), 0);
+  // A view freed on its own tells of its items; one going with its form does not.
+  ev.log.clear();
+  add(lv, "last");
+  delete lv;
+  EXPECT_EQ(ev.log, (std::vector<String>{"delete last"}));
+  ev.log.clear();
+  TForm* g = form();
+  TListView* other = report(g);
+  other->OnDeletion = TLVDeletedEvent(&ev, &Events::Deletion);
+  add(other, "quiet");
+  g->Show();
+  owned.erase(std::find(owned.begin(), owned.end(), g));
+  delete g;
+  EXPECT_TRUE(ev.log.empty());
 }
 
 TEST_F(ListViewTest, FindCaptionAndGetNextItemSearchFromAnItem) {
@@ -798,4 +812,24 @@ TEST_F(ListViewTest, ASecondSlowClickOnTheSelectedLabelStartsEditing) {
   key(VK_ESCAPE);
   EXPECT_FALSE(lv->IsEditing());
   EXPECT_EQ(lv->Items()->Item(1)->Caption(), "beta");
+}
+
+TEST_F(ListViewTest, ClearingFromADeletionHandlerTellsOfEachItemOnce) {
+  for (bool shown : {false, true}) {
+    SCOPED_TRACE(shown ? "shown" : "not shown");
+    TForm* f = form();
+    TListView* lv = report(f);
+    for (const char* s : {"a", "b", "c"}) add(lv, s);
+    if (shown) f->Show();
+    std::vector<String> told;
+    lv->OnDeletion = TLVDeletedEvent([&](TObject*, TListItem* item) {
+      told.push_back(item->Caption());
+      if (item->Caption() == "b") lv->Items()->Clear();
+    });
+    lv->Items()->Delete(1);
+    std::sort(told.begin(), told.end());
+    EXPECT_EQ(told, (std::vector<String>{"a", "b", "c"}));
+    EXPECT_EQ(lv->Items()->Count(), 0);
+    if (shown) EXPECT_EQ(SendMessage(lv->Handle(), LVM_GETITEMCOUNT, 0, 0), 0);
+  }
 }
