@@ -174,10 +174,17 @@ void PaintText(QPainter& p, const TMetafileRecord& r) {
       run.setRawFont(raw);
       run.setGlyphIndexes(glyphs);
       run.setPositions(pos);
-      run.setUnderline(r.Font.lfUnderline);
-      run.setStrikeOut(r.Font.lfStrikeOut);
       p.setPen(ColorOf(r.TextColor));
       p.drawGlyphRun(QPointF(0, 0), run);
+    }
+    // Lines under and through the text span its advances, as GDI draws them.
+    if (r.Font.lfUnderline || r.Font.lfStrikeOut) {
+      QFontMetricsF m(qf);
+      double thick = std::max(1.0, std::round(m.lineWidth()));
+      if (r.Font.lfUnderline)
+        p.fillRect(QRectF(left, baseline + std::max(1.0, std::round(m.underlinePos())), total, thick), ColorOf(r.TextColor));
+      if (r.Font.lfStrikeOut)
+        p.fillRect(QRectF(left, baseline - std::round(m.strikeOutPos()), total, thick), ColorOf(r.TextColor));
     }
   }
   p.restore();

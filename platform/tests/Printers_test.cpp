@@ -151,6 +151,43 @@ TEST_F(PrintersTest, HelloPageBecomesOnePdfPageWithTheTextWhereItWasDrawn) {
   if (HaveTool("pdftotext")) EXPECT_NE(Shell("pdftotext '" + file + "' -").find("Hello"), std::string::npos);
 }
 
+TEST_F(PrintersTest, TextKeepsItsUnderlineColourAndBackground) {
+  if (!HaveTool("pdftoppm")) GTEST_SKIP() << "pdftoppm missing";
+  std::string file = FDir.File("styles.pdf");
+  FPrinter->SetFileName(file);
+  FPrinter->BeginDoc();
+  TCanvas* c = FPrinter->Canvas();
+  c->Font()->SetName("Arial");
+  c->Font()->SetSize(24);
+  c->Font()->SetStyle(TFontStyles{fsUnderline});
+  c->Font()->SetColor(clRed);
+  c->Brush()->SetStyle(bsClear);
+  c->TextOut(300, 300, "Underlined");
+  TSize under = c->TextExtent("Underlined");
+  c->Font()->SetStyle(TFontStyles{});
+  c->Font()->SetColor(clBlack);
+  c->Brush()->SetStyle(bsSolid);
+  c->Brush()->SetColor(clYellow);
+  c->TextOut(300, 600, "On yellow");
+  FPrinter->EndDoc();
+  Gray g = RenderPage(file, 1, 100, "printer-styles");
+  ASSERT_GT(g.W, 0);
+  // Some row just below the letters is dark (red) across the whole text.
+  int left = 100, right = (300 + under.cx) / 3;
+  int row = -1;
+  for (int y = 100 + under.cy / 3 / 2; y < 100 + under.cy / 3 + 3 && row < 0; ++y) {
+    int dark = 0;
+    for (int x = left; x < right; ++x) dark += g.At(x, y) < 160;
+    if (dark >= (right - left) * 9 / 10) row = y;
+  }
+  ASSERT_GE(row, 0) << "underline";
+  // It spans the text and no more.
+  EXPECT_GT(g.At(left - 6, row), 240);
+  EXPECT_GT(g.At(right + 6, row), 240);
+  // The text cell is filled with the background colour (yellow is light grey in grey).
+  EXPECT_NEAR(g.At(101, 201), 226, 8);
+}
+
 // Shapes go to the file as shapes, the rest as pictures with what they left
 // untouched see-through; later drawing covers earlier drawing either way.
 TEST_F(PrintersTest, LaterDrawingCoversEarlierWhateverItIsMadeOf) {
