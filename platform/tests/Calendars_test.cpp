@@ -244,7 +244,7 @@ TEST_F(CalendarsTest, PickerShowsTheShortDateAndEditsItsPartsByKeys) {
   HWND h = dp->Handle();
   EXPECT_EQ(Text(h), "2/29/2024");
   SetFocus(h);
-  // Month field first: up steps it, the day is cut to March's... February's end stays 29.
+  // The month is the first part; each key works on the part under the cursor.
   struct Case {
     std::vector<WPARAM> keys;
     const char* chars;
@@ -266,6 +266,11 @@ TEST_F(CalendarsTest, PickerShowsTheShortDateAndEditsItsPartsByKeys) {
   }
   EXPECT_EQ(dp->Date(), D(2025, 2, 28));
   EXPECT_DOUBLE_EQ(dp->Time(), EncodeTime(10, 30, 0, 0));  // the time of day stays
+  // A month forward from the 31st ends on the next month's last day.
+  dp->SetDate(D(2024, 1, 31));
+  Key(h, VK_HOME);
+  Key(h, VK_UP);
+  EXPECT_EQ(Text(h), "2/29/2024");
   EXPECT_FALSE(ev.log.empty());
   ev.log.clear();
   dp->SetDate(D(2024, 2, 29));
