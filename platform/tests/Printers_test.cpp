@@ -276,6 +276,8 @@ TEST_F(PrintersTest, DeviceModeAppliedIsReadBackAndRefusedFieldsKeepTheirValue) 
        2970, 2100, 1},
       {"fields not flagged", DM_COPIES, DMPAPER_A5, DMORIENT_LANDSCAPE, 0, 0, 2, 0, DMPAPER_A4, DMORIENT_PORTRAIT,
        2970, 2100, 2},
+      {"a bin the printer lacks", DM_DEFAULTSOURCE | DM_PAPERSIZE, DMPAPER_A5, 0, 0, 0, 0, DMBIN_MANUAL, DMPAPER_A5,
+       DMORIENT_PORTRAIT, 2100, 1480, 1},
   };
   char device[80], driver[80], port[80];
   for (const ModeCase& c : cases) {
@@ -292,6 +294,7 @@ TEST_F(PrintersTest, DeviceModeAppliedIsReadBackAndRefusedFieldsKeepTheirValue) 
     dm->dmPaperLength = c.Length;
     dm->dmPaperWidth = c.Width;
     dm->dmCopies = c.Copies;
+    dm->dmDefaultSource = c.Source;
     GlobalUnlock(h);
     FPrinter->SetPrinter(device, driver, port, h);
 
@@ -304,6 +307,7 @@ TEST_F(PrintersTest, DeviceModeAppliedIsReadBackAndRefusedFieldsKeepTheirValue) 
     EXPECT_EQ(r->dmPaperLength, c.WantLength);
     EXPECT_EQ(r->dmPaperWidth, c.WantWidth);
     EXPECT_EQ(r->dmCopies, c.WantCopies);
+    EXPECT_EQ(r->dmDefaultSource, DMBIN_AUTO);  // the only bin of the PDF file printer
     EXPECT_TRUE(r->dmFields & DM_PAPERSIZE);
     GlobalUnlock(back);
     EXPECT_EQ(FPrinter->Copies(), c.WantCopies);
