@@ -1,5 +1,6 @@
 // Databases as directories: the alias file, the user catalogue, one SQLite file per schema.
 #include "liteoci/Internal.h"
+#include "liteoci/Stmt.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -91,14 +92,6 @@ sqlite3* openFile(const std::string& path, OraError& err) {
 std::mutex gDbMutex;
 std::map<std::string, std::weak_ptr<Database>> gDatabases;
 
-std::string nowStored() {
-  std::time_t t = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  DateTime d{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
-  return dateToStored(d);
-}
-
 bool validUserName(const std::string& u) {
   if (u.empty() || u.size() > 30 || !std::isalpha(static_cast<unsigned char>(u[0]))) return false;
   for (char c : u)
@@ -107,6 +100,14 @@ bool validUserName(const std::string& u) {
 }
 
 }  // namespace
+
+std::string nowStored() {
+  std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  DateTime d{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+  return dateToStored(d);
+}
 
 int busyTimeoutMs() {
   const char* v = std::getenv("LITEOCI_BUSY_TIMEOUT");
@@ -261,17 +262,8 @@ bool changePassword(const std::shared_ptr<Database>& db, const std::string& user
     err = ora(988);
     return false;
   }
-  sqlite3_stmt* st = nullptr;
-  sqlite3_prepare_v2(db->catalog, "UPDATE users SET password = ? WHERE name = ?", -1, &st, nullptr);
-  sqlite3_bind_text(st, 1, newPw.c_str(), -1, SQLITE_TRANSIENT);
-  sqlite3_bind_text(st, 2, user.c_str(), -1, SQLITE_TRANSIENT);
-  int rc = sqlite3_step(st);
-  sqlite3_finalize(st);
-  if (rc != SQLITE_DONE) {
-    err = sqliteError(db->catalog, rc, "");
-    return false;
-  }
-  return true;
+  return catalogExec(*db, "UPDATE users SET password = ? WHERE name = ?", {Value::text(newPw), Value::text(user)},
+                     err);
 }
 
 bool createUser(const std::string& dirIn, const std::string& userIn, const std::string& password, OraError& err) {
@@ -295,23 +287,12 @@ bool createUser(const std::string& dirIn, const std::string& userIn, const std::
   std::lock_guard<std::mutex> lock(db->mu);
   std::string stored;
   int64_t id = 0;
-  if (!findUser(*db, user, stored, id)) {
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db->catalog,
-                       "INSERT INTO users(name, password, user_id, created)"
-                       " VALUES(?, ?, (SELECT coalesce(max(user_id), 20) + 1 FROM users), ?)",
-                       -1, &st, nullptr);
-    sqlite3_bind_text(st, 1, user.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(st, 2, password.c_str(), -1, SQLITE_TRANSIENT);
-    std::string now = nowStored();
-    sqlite3_bind_text(st, 3, now.c_str(), -1, SQLITE_TRANSIENT);
-    int rc = sqlite3_step(st);
-    sqlite3_finalize(st);
-    if (rc != SQLITE_DONE) {
-      err = sqliteError(db->catalog, rc, "");
-      return false;
-    }
-  }
+  if (!findUser(*db, user, stored, id) &&
+      !catalogExec(*db,
+                   "INSERT INTO users(name, password, user_id, created)"
+                   " VALUES(?, ?, (SELECT coalesce(max(user_id), 20) + 1 FROM users), ?)",
+                   {Value::text(user), Value::text(password), Value::text(nowStored())}, err))
+    return false;
   // The schema file exists from the start, so that others can attach it.
   sqlite3* h = openFile(schemaPath(dir, user), err);
   if (!h) return false;

@@ -236,10 +236,7 @@ std::string formatNumber(double x, const std::string& fmtIn, bool& ok) {
 
 void fnSysdate(ARGS) {
   (void)argc, (void)argv;
-  std::time_t t = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  result(ctx, dateValue({tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec}));
+  result(ctx, Value::text(nowStored()));
 }
 
 void fnUser(ARGS) {

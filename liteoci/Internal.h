@@ -76,6 +76,8 @@ std::string resolveDatabase(const std::string& name);
 std::shared_ptr<Database> openDatabase(const std::string& dir, OraError& err);
 std::string configDir();
 int busyTimeoutMs();
+// The local time now as a stored date.
+std::string nowStored();
 
 // One logged-on user: a SQLite connection on the user's schema file with the
 // other schemas attached by name.

@@ -27,37 +27,6 @@ std::string identName(const Token& t) {
   return upper(t.text);
 }
 
-std::string nowStored() {
-  std::time_t t = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  return dateToStored({tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec});
-}
-
-bool catalogExec(Database& db, const char* sql, const std::vector<Value>& args, OraError& err,
-                 std::vector<Row>* rows = nullptr) {
-  sqlite3_stmt* st = nullptr;
-  int rc = sqlite3_prepare_v2(db.catalog, sql, -1, &st, nullptr);
-  if (rc != SQLITE_OK) {
-    err = sqliteError(db.catalog, rc, sql);
-    return false;
-  }
-  for (size_t i = 0; i < args.size(); ++i) {
-    const Value& v = args[i];
-    int k = static_cast<int>(i) + 1;
-    if (v.kind == Value::Int) sqlite3_bind_int64(st, k, v.i);
-    else if (v.kind == Value::Text) sqlite3_bind_text(st, k, v.s.c_str(), -1, SQLITE_TRANSIENT);
-    else sqlite3_bind_null(st, k);
-  }
-  while ((rc = sqlite3_step(st)) == SQLITE_ROW)
-    if (rows) rows->push_back(readRow(st));
-  sqlite3_finalize(st);
-  if (rc != SQLITE_DONE) {
-    err = sqliteError(db.catalog, rc, sql);
-    return false;
-  }
-  return true;
-}
 
 // CREATE SEQUENCE, DROP SEQUENCE, CREATE USER: kept in the catalogue.
 sword sequenceOrUser(Connection& c, const std::vector<Token>& t, OCIError* errhp) {
@@ -146,6 +115,31 @@ sword sequenceOrUser(Connection& c, const std::vector<Token>& t, OCIError* errhp
 
 }  // namespace
 
+bool catalogExec(Database& db, const char* sql, const std::vector<Value>& args, OraError& err,
+                 std::vector<Row>* rows) {
+  sqlite3_stmt* st = nullptr;
+  int rc = sqlite3_prepare_v2(db.catalog, sql, -1, &st, nullptr);
+  if (rc != SQLITE_OK) {
+    err = sqliteError(db.catalog, rc, sql);
+    return false;
+  }
+  for (size_t i = 0; i < args.size(); ++i) {
+    const Value& v = args[i];
+    int k = static_cast<int>(i) + 1;
+    if (v.kind == Value::Int) sqlite3_bind_int64(st, k, v.i);
+    else if (v.kind == Value::Text) sqlite3_bind_text(st, k, v.s.c_str(), -1, SQLITE_TRANSIENT);
+    else sqlite3_bind_null(st, k);
+  }
+  while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+    if (rows) rows->push_back(readRow(st));
+  sqlite3_finalize(st);
+  if (rc != SQLITE_DONE) {
+    err = sqliteError(db.catalog, rc, sql);
+    return false;
+  }
+  return true;
+}
+
 sword executeSpecial(StmtH& s, Connection& c, const Translation& tr, OCIError* errhp, bool& handled) {
   handled = true;
   OraError err;
@@ -219,13 +213,10 @@ sword executeSpecial(StmtH& s, Connection& c, const Translation& tr, OCIError* e
         if (user != c.user) return fail(errhp, 1031, "insufficient privileges");
         std::string pw = t[5].type == Token::QIdent ? identName(t[5]) : t[5].text;
         std::lock_guard<std::mutex> lock(c.db->mu);
-        sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(c.db->catalog, "UPDATE users SET password = ? WHERE name = ?", -1, &st, nullptr);
-        sqlite3_bind_text(st, 1, pw.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(st, 2, user.c_str(), -1, SQLITE_TRANSIENT);
-        int rc = sqlite3_step(st);
-        sqlite3_finalize(st);
-        return rc == SQLITE_DONE ? OCI_SUCCESS : fail(errhp, sqliteError(c.db->catalog, rc, ""));
+        return catalogExec(*c.db, "UPDATE users SET password = ? WHERE name = ?", {Value::text(pw), Value::text(user)},
+                           err)
+                   ? OCI_SUCCESS
+                   : fail(errhp, err);
       }
       break;
     case StmtKind::Other:

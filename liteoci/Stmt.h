@@ -9,6 +9,9 @@
 namespace liteoci {
 
 Row readRow(sqlite3_stmt* st);
+// Runs sql on the catalogue with args bound in order; rows, when given, receive what it selects.
+bool catalogExec(Database& db, const char* sql, const std::vector<Value>& args, OraError& err,
+                 std::vector<Row>* rows = nullptr);
 std::string valueText(const Value& v, const ColumnDesc* col, const Connection* conn);
 bool valueNumber(const Value& v, double& out, OraError& err);
 bool valueDate(const Value& v, const Connection* conn, DateTime& d, OraError& err);

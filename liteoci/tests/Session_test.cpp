@@ -62,6 +62,15 @@ TEST(Logon, PasswordChangeTakesEffectForTheNextLogon) {
   EXPECT_EQ(old.logon("hr", "hr", db.dir), OCI_ERROR);
   Session fresh;
   EXPECT_EQ(fresh.logon("hr", "secret", db.dir), OCI_SUCCESS);
+
+  // ALTER USER ... IDENTIFIED BY changes only the session's own password.
+  EXPECT_EQ(fresh.exec("alter user SCOTT identified by x"), OCI_ERROR);
+  EXPECT_EQ(fresh.code(), 1031);
+  EXPECT_EQ(fresh.exec("alter user hr identified by \"Again\""), OCI_SUCCESS) << fresh.error();
+  Session third;
+  EXPECT_EQ(third.logon("hr", "again", db.dir), OCI_SUCCESS);  // passwords ignore case
+  Session before;
+  EXPECT_EQ(before.logon("hr", "secret", db.dir), OCI_ERROR);
 }
 
 TEST(Errors, CommonFailuresCarryOraclesCodesAndTheSessionGoesOn) {
