@@ -272,7 +272,11 @@ void PaintRaster(QPainter& p, const std::vector<const TMetafileRecord*>& run, co
   constexpr double kMaxPixels = 24e6;
   double k = std::min(1.0, std::sqrt(kMaxPixels / (double(area.width()) * area.height())));
   int w = std::max(1, int(std::ceil(area.width() * k))), h = std::max(1, int(std::ceil(area.height() * k)));
-  HBITMAP layers[2] = {CreateBitmap(w, h, 1, 32, nullptr), CreateBitmap(w, h, 1, 32, nullptr)};
+  // A lone picture copied whole covers its area: one drawing tells all.
+  const TMetafileRecord& first = *run.front();
+  bool opaque = run.size() == 1 && !first.Clipped && first.Params.size() >= 9 && DWORD(first.Params[8]) == SRCCOPY &&
+                (first.Type == EMR_BITBLT || first.Type == EMR_STRETCHBLT);
+  HBITMAP layers[2] = {CreateBitmap(w, h, 1, 32, nullptr), opaque ? nullptr : CreateBitmap(w, h, 1, 32, nullptr)};
   HDC mem = CreateCompatibleDC(nullptr);
   for (int i = 0; i < 2 && layers[i]; ++i) {
     HGDIOBJ old = SelectObject(mem, layers[i]);
@@ -282,7 +286,7 @@ void PaintRaster(QPainter& p, const std::vector<const TMetafileRecord*>& run, co
   }
   DeleteDC(mem);
   QImage* onWhite = layers[0] ? winpriv::bitmapImage(layers[0]) : nullptr;
-  QImage* onBlack = layers[1] ? winpriv::bitmapImage(layers[1]) : nullptr;
+  QImage* onBlack = layers[1] ? winpriv::bitmapImage(layers[1]) : onWhite;
   if (onWhite && onBlack) {
     QImage out(w, h, QImage::Format_ARGB32);
     for (int y = 0; y < h; ++y) {

@@ -202,6 +202,12 @@ TEST_F(PrintersTest, LaterDrawingCoversEarlierWhateverItIsMadeOf) {
   c->Ellipse(600, 600, 1200, 1200);  // drawn by our GDI
   c->Brush()->SetColor(clWhite);
   c->FillRect(Rect(840, 840, 960, 960));
+  TBitmap picture;
+  picture.SetWidth(10);
+  picture.SetHeight(10);
+  picture.Canvas()->Brush()->SetColor(clBlue);
+  picture.Canvas()->FillRect(Rect(0, 0, 10, 10));
+  c->StretchDraw(Rect(1200, 300, 1500, 600), &picture);
   c->Pen()->SetColor(clBlack);
   c->Pen()->SetWidth(30);
   c->MoveTo(300, 1800);
@@ -216,6 +222,8 @@ TEST_F(PrintersTest, LaterDrawingCoversEarlierWhateverItIsMadeOf) {
   EXPECT_LT(g.At(400, 600), 60) << "thick line";
   EXPECT_GT(g.At(400, 590), 240) << "above the line";
   EXPECT_GT(g.At(550, 300), 240) << "outside everything";
+  EXPECT_NEAR(g.At(450, 150), 29, 8) << "the picture (blue)";
+  EXPECT_NEAR(g.At(450, 210), 192, 8) << "below the picture";
 }
 
 TEST_F(PrintersTest, PaperChangedInsideAJobLaysOutTheNextPage) {
