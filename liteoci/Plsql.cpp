@@ -17,6 +17,12 @@ struct PlError {
   std::string text;
 };
 
+// Takes the statement engine's error into the block's when ok is false; returns ok.
+bool carry(bool ok, const OraError& e, PlError& err) {
+  if (!ok) err = {e.code, e.text};
+  return ok;
+}
+
 struct Range {
   size_t a = 0, b = 0;  // significant tokens [a, b)
 };
@@ -471,18 +477,14 @@ private:
     if (target[0] == ':') {
       std::string name = target.substr(1);
       overlay_[name] = v;
-      for (BindH* b : s_.binds)
-        if (b->name == name) {
-          OraError e;
-          ColumnDesc col;
-          if (!writeOut(*b, 0, v, col, c_, e)) {
-            err = {e.code, e.text};
-            return false;
-          }
-          return true;
-        }
-      err = {1008, oraMessage(1008)};
-      return false;
+      BindH* b = bindNamed(name);
+      if (!b) {
+        err = {1008, oraMessage(1008)};
+        return false;
+      }
+      OraError e;
+      ColumnDesc col;
+      return carry(writeOut(*b, 0, v, col, c_, e), e, err);
     }
     auto it = locals_.find(target);
     if (it == locals_.end()) {
@@ -504,17 +506,13 @@ private:
       v = l->second;
       return true;
     }
-    for (BindH* b : s_.binds)
-      if (b->name == name) {
-        OraError e;
-        if (!bindValue(*b, 0, &c_, v, e)) {
-          err = {e.code, e.text};
-          return false;
-        }
-        return true;
-      }
-    err = {1008, oraMessage(1008)};
-    return false;
+    BindH* b = bindNamed(name);
+    if (!b) {
+      err = {1008, oraMessage(1008)};
+      return false;
+    }
+    OraError e;
+    return carry(bindValue(*b, 0, &c_, v, e), e, err);
   }
 
   bool eval(Range r, Value& v, PlError& err) {
@@ -535,11 +533,12 @@ private:
 
   bool query(Range r, std::vector<Row>& rows, PlError& err) { return runText(text(r), rows, err, false); }
 
-  bool isBindName(const std::string& n) const {
-    if (overlay_.count(n)) return true;
+  bool isBindName(const std::string& n) const { return overlay_.count(n) || bindNamed(n); }
+
+  BindH* bindNamed(const std::string& name) const {
     for (BindH* b : s_.binds)
-      if (b->name == n) return true;
-    return false;
+      if (b->name == name) return b;
+    return nullptr;
   }
 
   // Runs one SQL text with the block's binds and locals; bare names of locals and of
@@ -548,10 +547,7 @@ private:
     std::vector<Token> toks;
     OraError e;
     std::string rewritten;
-    if (!tokenize(sql, toks, e)) {
-      err = {e.code, e.text};
-      return false;
-    }
+    if (!carry(tokenize(sql, toks, e), e, err)) return false;
     for (size_t k = 0; k < toks.size(); ++k) {
       const Token& t = toks[k];
       // SQL%ROWCOUNT, SQL%FOUND, SQL%NOTFOUND: of the block's last DML statement
@@ -576,31 +572,20 @@ private:
     Translation tr;
     TranslateContext ctx;
     ctx.conn = &c_;
-    if (!translate(rewritten, ctx, tr, e)) {
-      err = {e.code, e.text};
-      return false;
-    }
+    if (!carry(translate(rewritten, ctx, tr, e), e, err)) return false;
     if (tr.kind == StmtKind::Commit || tr.kind == StmtKind::Rollback) {
-      bool ok = tr.kind == StmtKind::Commit ? commitTxn(c_, e) : rollbackTxn(c_, e);
-      if (!ok) err = {e.code, e.text};
-      return ok;
+      return carry(tr.kind == StmtKind::Commit ? commitTxn(c_, e) : rollbackTxn(c_, e), e, err);
     }
     if (tr.kind == StmtKind::Savepoint) {
       std::vector<Token> sig;
       for (Token& t : toks)
         if (t.type != Token::Space && t.type != Token::Comment) sig.push_back(t);
-      if (sig.size() >= 2 && !savepoint(c_, upper(sig[1].text), e)) {
-        err = {e.code, e.text};
-        return false;
-      }
+      if (sig.size() >= 2 && !carry(savepoint(c_, upper(sig[1].text), e), e, err)) return false;
       return true;
     }
     bool dml = tr.kind == StmtKind::Insert || tr.kind == StmtKind::Update || tr.kind == StmtKind::Delete ||
                tr.kind == StmtKind::Merge;
-    if (dml && !beginTxn(c_, e)) {
-      err = {e.code, e.text};
-      return false;
-    }
+    if (dml && !carry(beginTxn(c_, e), e, err)) return false;
     // Rows that other sessions hold locked stop the block's DML as they stop any other.
     auto bindCheck = [&](sqlite3_stmt* cs, const Translation& check, OraError& be) {
       for (size_t k = 0; k < check.slots.size(); ++k) {
@@ -614,10 +599,7 @@ private:
       }
       return true;
     };
-    if (dml && !checkRowLocksWith(c_, tr, e, bindCheck)) {
-      err = {e.code, e.text};
-      return false;
-    }
+    if (dml && !carry(checkRowLocksWith(c_, tr, e, bindCheck), e, err)) return false;
     sqlite3_stmt* st = nullptr;
     int rc = sqlite3_prepare_v2(c_.h, tr.sql.c_str(), -1, &st, nullptr);
     if (rc != SQLITE_OK || !st) {
