@@ -108,8 +108,9 @@ class TCustomGrid : public TCustomControl {
     };
     Ref operator[](Integer i) const { return {G, Cols, i}; }
   };
-  SizeAccess ColWidths() { return {this, true}; }
-  SizeAccess RowHeights() { return {this, false}; }
+  // ColWidths[i] and RowHeights[i], read and written.
+  const SizeAccess ColWidths{this, true};
+  const SizeAccess RowHeights{this, false};
   Integer GridLineWidth() const { return FGridLineWidth; }
   void SetGridLineWidth(Integer v);
   Integer GridWidth();
@@ -325,16 +326,16 @@ class TStringGrid : public TDrawGrid {
     TStringGrid* G;
     ColAccess<Ref> operator[](Integer c) const { return {G, c}; }
   };
-  GridAccess<CellRef> Cells() { return {this}; }
-  GridAccess<ObjectRef> Objects() { return {this}; }
+  const GridAccess<CellRef> Cells{this};
+  const GridAccess<ObjectRef> Objects{this};
   // Cols[i] / Rows[i]: the strings (and objects) of one column or row.
   struct LineAccess {
     TStringGrid* G;
     bool IsCol;
     TStrings* operator[](Integer i) const;
   };
-  LineAccess Cols() { return {this, true}; }
-  LineAccess Rows() { return {this, false}; }
+  const LineAccess Cols{this, true};
+  const LineAccess Rows{this, false};
 
 protected:
   void DrawCell(Integer aCol, Integer aRow, const TRect& rect, TGridDrawState state) override;

@@ -65,42 +65,42 @@ TEST_F(GridsTest, TypingIntoACellWithTwoFixedColumnsChangesThatCell) {
   g->SetFocus();
   EXPECT_EQ(g->Col(), 2);  // the first column that is not fixed
   EXPECT_EQ(g->Row(), 1);
-  g->Cells()[2][1] = "old";
+  g->Cells[2][1] = "old";
   type("ab");
   ASSERT_TRUE(g->EditorMode());
   ASSERT_NE(g->InplaceEditor(), nullptr);
   EXPECT_EQ(GetFocus(), g->InplaceEditor()->Handle());
   // The first key replaces what was there.
-  EXPECT_EQ(String(g->Cells()[2][1]), "ab");
+  EXPECT_EQ(String(g->Cells[2][1]), "ab");
   EXPECT_EQ(g->InplaceEditor()->BoundsRect(), g->CellRect(2, 1));
   key(VK_RETURN);
   EXPECT_FALSE(g->EditorMode());
   EXPECT_EQ(GetFocus(), g->Handle());
-  EXPECT_EQ(String(g->Cells()[2][1]), "ab");
-  EXPECT_TRUE(g->Cells()[3][1].empty());
-  EXPECT_TRUE(g->Cells()[1][1].empty());
+  EXPECT_EQ(String(g->Cells[2][1]), "ab");
+  EXPECT_TRUE(g->Cells[3][1].empty());
+  EXPECT_TRUE(g->Cells[1][1].empty());
 }
 
 TEST_F(GridsTest, EscapeGivesTheCellItsTextBackAndF2EditsWhatIsThere) {
   TForm* f = form(400, 200);
   TTestGrid* g = grid(f);
   g->SetOptions(g->Options() + TGridOptions{goEditing});
-  g->Cells()[1][1] = "keep";
+  g->Cells[1][1] = "keep";
   f->Show();
   g->SetFocus();
   key(VK_F2);
   ASSERT_TRUE(g->EditorMode());
   EXPECT_EQ(g->InplaceEditor()->Text(), "keep");
   type("zz");
-  EXPECT_EQ(String(g->Cells()[1][1]), "zz");
+  EXPECT_EQ(String(g->Cells[1][1]), "zz");
   key(VK_ESCAPE);
-  EXPECT_EQ(String(g->Cells()[1][1]), "keep");
+  EXPECT_EQ(String(g->Cells[1][1]), "keep");
   EXPECT_FALSE(g->EditorMode());
   // Without goEditing, keys do not edit.
   g->SetOptions(g->Options() - TGridOptions{goEditing});
   type("q");
   EXPECT_FALSE(g->EditorMode());
-  EXPECT_EQ(String(g->Cells()[1][1]), "keep");
+  EXPECT_EQ(String(g->Cells[1][1]), "keep");
 }
 
 TEST_F(GridsTest, MouseToCellMapsPointsByColumnWidthsAndRowHeights) {
@@ -109,7 +109,7 @@ TEST_F(GridsTest, MouseToCellMapsPointsByColumnWidthsAndRowHeights) {
   g->SetBorderStyle(bsNone);
   g->SetDefaultRowHeight(18);
   g->SetDefaultColWidth(50);
-  g->SetColWidths(1, 80);
+  g->ColWidths[1] = 80;
   g->SetRowCount(20);
   f->Show();
   // Each cell takes its size plus one pixel of line: columns 0..50, 51..131, 132..182; rows every 19.
@@ -238,8 +238,8 @@ TEST_F(GridsTest, DraggingAFixedLineSizesTheColumnAndDraggingATitleMovesIt) {
   TForm* f = form(500, 200);
   TTestGrid* g = grid(f, 450, 150);
   g->SetOptions(g->Options() + TGridOptions{goColSizing, goColMoving});
-  for (int c = 0; c < 5; ++c) g->Cells()[c][0] = "T" + IntToStr(c);
-  g->Cells()[1][2] = "x";
+  for (int c = 0; c < 5; ++c) g->Cells[c][0] = "T" + IntToStr(c);
+  g->Cells[1][2] = "x";
   f->Show();
   TRect t1 = g->CellRect(1, 0);
   // The line right of column 1, in the fixed row, dragged 30 pixels right.
@@ -247,7 +247,7 @@ TEST_F(GridsTest, DraggingAFixedLineSizesTheColumnAndDraggingATitleMovesIt) {
   press(from, true);
   moveTo({from.X + 30, from.Y});
   press({from.X + 30, from.Y}, false);
-  EXPECT_EQ(g->GetColWidths(1), 64 + 30);
+  EXPECT_EQ(Integer(g->ColWidths[1]), 64 + 30);
   EXPECT_EQ(g->GetColWidths(2), 64);
   // Lines between normal cells do not size.
   TRect c2 = g->CellRect(2, 2);
@@ -262,9 +262,9 @@ TEST_F(GridsTest, DraggingAFixedLineSizesTheColumnAndDraggingATitleMovesIt) {
   press(g->ClientToScreen({t3.Left + 20, t3.Top + 5}), false);
   ASSERT_EQ(g->moves.size(), 1u);
   EXPECT_EQ(g->moves[0], (std::pair<Integer, Integer>{1, 3}));
-  EXPECT_EQ(String(g->Cells()[3][0]), "T1");
-  EXPECT_EQ(String(g->Cells()[1][0]), "T2");
-  EXPECT_EQ(String(g->Cells()[3][2]), "x");
+  EXPECT_EQ(String(g->Cells[3][0]), "T1");
+  EXPECT_EQ(String(g->Cells[1][0]), "T2");
+  EXPECT_EQ(String(g->Cells[3][2]), "x");
   EXPECT_EQ(g->GetColWidths(3), 94);  // the width travels too
 }
 
@@ -274,26 +274,26 @@ TEST_F(GridsTest, MovingAndDeletingColumnsAndRowsKeepsCellsWithTheirLines) {
   g->SetColCount(4);
   g->SetRowCount(4);
   for (int c = 0; c < 4; ++c)
-    for (int r = 0; r < 4; ++r) g->Cells()[c][r] = IntToStr(c) + ":" + IntToStr(r);
+    for (int r = 0; r < 4; ++r) g->Cells[c][r] = IntToStr(c) + ":" + IntToStr(r);
   g->MoveColumn(3, 1);
-  EXPECT_EQ(g->Rows()[2]->CommaText(), "0:2,3:2,1:2,2:2");
+  EXPECT_EQ(g->Rows[2]->CommaText(), "0:2,3:2,1:2,2:2");
   g->DeleteColumn(1);
   EXPECT_EQ(g->ColCount(), 3);
-  EXPECT_EQ(g->Rows()[2]->CommaText(), "0:2,1:2,2:2");
+  EXPECT_EQ(g->Rows[2]->CommaText(), "0:2,1:2,2:2");
   g->MoveRow(1, 3);
-  EXPECT_EQ(g->Cols()[1]->CommaText(), "1:0,1:2,1:3,1:1");
+  EXPECT_EQ(g->Cols[1]->CommaText(), "1:0,1:2,1:3,1:1");
   g->DeleteRow(0);
-  EXPECT_EQ(g->Cols()[1]->CommaText(), "1:2,1:3,1:1");
+  EXPECT_EQ(g->Cols[1]->CommaText(), "1:2,1:3,1:1");
   // Growing again gives empty cells, not the ones deleted.
   g->SetColCount(4);
-  EXPECT_TRUE(g->Cells()[3][0].empty());
+  EXPECT_TRUE(g->Cells[3][0].empty());
   // Cols and Rows write through.
-  g->Cols()[2]->SetStrings(0, "via col");
-  EXPECT_EQ(String(g->Cells()[2][0]), "via col");
+  g->Cols[2]->SetStrings(0, "via col");
+  EXPECT_EQ(String(g->Cells[2][0]), "via col");
   TObject marker;
-  g->Objects()[1][1] = &marker;
-  EXPECT_EQ(g->Rows()[1]->Objects(1), &marker);
-  EXPECT_THROW(g->Cells()[9][0] = "x", EInvalidGridOperation);
+  g->Objects[1][1] = &marker;
+  EXPECT_EQ(g->Rows[1]->Objects(1), &marker);
+  EXPECT_THROW(g->Cells[9][0] = "x", EInvalidGridOperation);
   EXPECT_THROW(g->SetFixedCols(4), EInvalidGridOperation);
 }
 
@@ -330,12 +330,12 @@ TEST_F(GridsTest, DrawGridAsksForEachCellAndPaintsTheClassicLook) {
   g->SetColCount(6);
   g->SetRowCount(12);
   const char* titles[] = {"", "Field", "Table", "Alias", "Type", "Show"};
-  for (int c = 0; c < 6; ++c) g->Cells()[c][0] = titles[c];
+  for (int c = 0; c < 6; ++c) g->Cells[c][0] = titles[c];
   for (int r = 1; r < 12; ++r) {
-    g->Cells()[0][r] = IntToStr(r);
-    g->Cells()[1][r] = "EMPNO" + IntToStr(r);
-    g->Cells()[2][r] = "SCOTT.EMP";
-    g->Cells()[3][r] = "A";
+    g->Cells[0][r] = IntToStr(r);
+    g->Cells[1][r] = "EMPNO" + IntToStr(r);
+    g->Cells[2][r] = "SCOTT.EMP";
+    g->Cells[3][r] = "A";
   }
   g->SetOptions(g->Options() + TGridOptions{goRangeSelect});
   f->Show();
@@ -375,8 +375,8 @@ TEST_F(GridsTest, DrawGridAsksForEachCellAndPaintsTheClassicLook) {
 TEST_F(GridsTest, AnEditorThatAlwaysShowsFollowsTheCurrentCell) {
   TForm* f = form(400, 200);
   TTestGrid* g = grid(f);
-  g->Cells()[1][1] = "a";
-  g->Cells()[2][1] = "b";
+  g->Cells[1][1] = "a";
+  g->Cells[2][1] = "b";
   g->SetOptions(g->Options() + TGridOptions{goEditing, goAlwaysShowEditor});
   f->Show();
   g->SetFocus();
@@ -391,7 +391,7 @@ TEST_F(GridsTest, AnEditorThatAlwaysShowsFollowsTheCurrentCell) {
   EXPECT_EQ(g->InplaceEditor()->BoundsRect(), g->CellRect(2, 1));
   type("c");
   key(VK_ESCAPE);  // the text comes back, the editor stays
-  EXPECT_EQ(String(g->Cells()[2][1]), "b");
+  EXPECT_EQ(String(g->Cells[2][1]), "b");
   EXPECT_TRUE(g->InplaceEditor()->Visible());
   key(VK_RETURN);
   EXPECT_TRUE(g->EditorMode());
@@ -401,7 +401,7 @@ TEST_F(GridsTest, RowsSizeAndMoveByTheirFixedCells) {
   TForm* f = form(400, 300);
   TTestGrid* g = grid(f, 350, 250);
   g->SetOptions(g->Options() + TGridOptions{goRowSizing, goRowMoving});
-  for (int r = 0; r < 5; ++r) g->Cells()[0][r] = "R" + IntToStr(r);
+  for (int r = 0; r < 5; ++r) g->Cells[0][r] = "R" + IntToStr(r);
   f->Show();
   TRect h1 = g->CellRect(0, 1);
   TPoint from = g->ClientToScreen({h1.Left + 10, h1.Bottom});
@@ -413,7 +413,7 @@ TEST_F(GridsTest, RowsSizeAndMoveByTheirFixedCells) {
   press(g->ClientToScreen({h2.Left + 10, h2.Top + 8}), true);
   moveTo(g->ClientToScreen({h4.Left + 10, h4.Top + 8}));
   press(g->ClientToScreen({h4.Left + 10, h4.Top + 8}), false);
-  EXPECT_EQ(g->Cols()[0]->CommaText(), "R0,R1,R3,R4,R2");
+  EXPECT_EQ(g->Cols[0]->CommaText(), "R0,R1,R3,R4,R2");
   // Without the options the same drags do nothing.
   g->SetOptions(g->Options() - TGridOptions{goRowSizing, goRowMoving});
   h1 = g->CellRect(0, 1);
