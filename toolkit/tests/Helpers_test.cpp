@@ -1,6 +1,7 @@
 #include "toolkit/dcconsts.h"
 #include "toolkit/dcsystem.h"
 #include "platform/WinApi.h"
+#include "toolkit/tests/CountedObject.h"
 
 #include <gtest/gtest.h>
 
@@ -233,21 +234,16 @@ TEST(Helpers, SearchStringsWithAMatcher) {
 }
 
 TEST(Helpers, StringListHelpers) {
-  struct Counted : TObject {
-    explicit Counted(int* c) : C(c) {}
-    ~Counted() override { ++*C; }
-    int* C;
-  };
   int freed = 0;
   TStringList* list = CreateSortedStringList();
   EXPECT_TRUE(list->Sorted());
-  list->AddObject("b", new Counted(&freed));
-  list->AddObject("a", new Counted(&freed));
+  list->AddObject("b", new TCountedObject(&freed));
+  list->AddObject("a", new TCountedObject(&freed));
   list->Add("c");
   ClearStringsObjects(list);
   EXPECT_EQ(freed, 2);
   EXPECT_EQ(list->Count(), 0);
-  list->AddObject("x", new Counted(&freed));
+  list->AddObject("x", new TCountedObject(&freed));
   FreeStringsAndObjects(list);
   EXPECT_EQ(freed, 3);
   EXPECT_EQ(list, nullptr);

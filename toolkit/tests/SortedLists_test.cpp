@@ -1,5 +1,6 @@
 #include "toolkit/dcClasses.h"
 #include "toolkit/dclib.h"
+#include "toolkit/tests/CountedObject.h"
 
 #include <gtest/gtest.h>
 
@@ -146,22 +147,17 @@ TEST(SortedList, KeyedSearchAndExListRemembersItsProbe) {
 }
 
 TEST(SortedList, FreeHelpersFreeEveryItemAndClearTheVariable) {
-  struct Counted : TObject {
-    explicit Counted(int* c) : C(c) {}
-    ~Counted() override { ++*C; }
-    int* C;
-  };
   int freed = 0;
   TCustomSortedList* l = new TSortedList();
-  for (int i = 0; i < 3; i++) l->Add(new Counted(&freed));
+  for (int i = 0; i < 3; i++) l->Add(new TCountedObject(&freed));
   FreeSortedList(l);
   EXPECT_EQ(freed, 3);
   EXPECT_EQ(l, nullptr);
   FreeSortedList(l);  // nil: nothing
 
   TList* plain = new TList();
-  plain->Add(new Counted(&freed));
-  plain->Add(new Counted(&freed));
+  plain->Add(new TCountedObject(&freed));
+  plain->Add(new TCountedObject(&freed));
   FreeObjectList(plain);
   EXPECT_EQ(freed, 5);
   EXPECT_EQ(plain, nullptr);
