@@ -1271,6 +1271,9 @@ private:
   friend class TdxTreeListColumn;
   friend class TdxTreeListBand;
   friend class TdxTreeListBands;
+  // Stores an image index of a text node unless the node already answers it.
+  void SetKeptImageIndex(TdxTreeListNode* node, Integer TdxTreeListTextNode::*field,
+                         Integer (TdxTreeListNode::*current)(), Integer value);
   // Moves a column to a place in a visible band, showing it when show; one update for all.
   void PlaceColumn(TdxTreeListColumn* c, Integer visibleBand, Integer row, Integer col, bool show);
   bool FInDefaultLayout = false;

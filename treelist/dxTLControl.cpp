@@ -860,45 +860,48 @@ void TCustomdxTreeListControl::RebuildSortedColumns() {
 
 TdxTreeListNode* TCustomdxTreeListControl::CreateNode() { return new TdxTreeListTextNode(this); }
 
-Integer TCustomdxTreeListControl::GetNodeImageIndex(TdxTreeListNode* node) {
+namespace {
+// One of the image indexes a text node keeps.
+using TImageField = Integer TdxTreeListTextNode::*;
+
+// The kept index as the handler answers it; -1 for a node without text.
+Integer AskImageIndex(TObject* tree, TdxTreeListNode* node, TImageField field, const TdxTLGetImageIndexEvent& ask) {
   TdxTreeListTextNode* t = TextNode(node);
-  Integer index = t ? t->FImageIndex : -1;
-  OnGetImageIndex(this, node, index);
+  Integer index = t ? t->*field : -1;
+  ask(tree, node, index);
   return index;
+}
+}  // namespace
+
+Integer TCustomdxTreeListControl::GetNodeImageIndex(TdxTreeListNode* node) {
+  return AskImageIndex(this, node, &TdxTreeListTextNode::FImageIndex, OnGetImageIndex);
 }
 
 Integer TCustomdxTreeListControl::GetNodeSelectedIndex(TdxTreeListNode* node) {
-  TdxTreeListTextNode* t = TextNode(node);
-  Integer index = t ? t->FSelectedIndex : -1;
-  OnGetSelectedIndex(this, node, index);
-  return index;
+  return AskImageIndex(this, node, &TdxTreeListTextNode::FSelectedIndex, OnGetSelectedIndex);
 }
 
 Integer TCustomdxTreeListControl::GetNodeStateIndex(TdxTreeListNode* node) {
-  TdxTreeListTextNode* t = TextNode(node);
-  Integer index = t ? t->FStateIndex : -1;
-  OnGetStateIndex(this, node, index);
-  return index;
+  return AskImageIndex(this, node, &TdxTreeListTextNode::FStateIndex, OnGetStateIndex);
 }
 
 void TCustomdxTreeListControl::SetNodeImageIndex(TdxTreeListNode* node, Integer value) {
-  TdxTreeListTextNode* t = TextNode(node);
-  if (!t || value == node->ImageIndex()) return;
-  t->FImageIndex = value;
-  NodeChanged(node, false);
+  SetKeptImageIndex(node, &TdxTreeListTextNode::FImageIndex, &TdxTreeListNode::ImageIndex, value);
 }
 
 void TCustomdxTreeListControl::SetNodeSelectedIndex(TdxTreeListNode* node, Integer value) {
-  TdxTreeListTextNode* t = TextNode(node);
-  if (!t || value == node->SelectedIndex()) return;
-  t->FSelectedIndex = value;
-  NodeChanged(node, false);
+  SetKeptImageIndex(node, &TdxTreeListTextNode::FSelectedIndex, &TdxTreeListNode::SelectedIndex, value);
 }
 
 void TCustomdxTreeListControl::SetNodeStateIndex(TdxTreeListNode* node, Integer value) {
+  SetKeptImageIndex(node, &TdxTreeListTextNode::FStateIndex, &TdxTreeListNode::StateIndex, value);
+}
+
+void TCustomdxTreeListControl::SetKeptImageIndex(TdxTreeListNode* node, Integer TdxTreeListTextNode::*field,
+                                                 Integer (TdxTreeListNode::*current)(), Integer value) {
   TdxTreeListTextNode* t = TextNode(node);
-  if (!t || value == node->StateIndex()) return;
-  t->FStateIndex = value;
+  if (!t || value == (node->*current)()) return;
+  t->*field = value;
   NodeChanged(node, false);
 }
 
