@@ -187,6 +187,31 @@ TEST_F(DBCGridsTest, UpAndDownMoveTheRecordAndScrollThePanels) {
   EXPECT_EQ(edit->GetText(), "NAME 10");
 }
 
+TEST_F(DBCGridsTest, TheScrollBarShowsThePanelsWindowAndMovesIt) {
+  TForm* f = form(300, 200);
+  TDBCtrlGrid* g = grid(f);
+  f->Show();
+  Application->ProcessMessages();
+  auto info = [&] {
+    SCROLLINFO si;
+    si.fMask = SIF_ALL;
+    GetScrollInfo(g->Handle(), SB_VERT, &si);
+    return si;
+  };
+  EXPECT_EQ(info().nMax, 9);
+  EXPECT_EQ(info().nPage, 4u);
+  EXPECT_EQ(info().nPos, 0);
+  SendMessage(g->Handle(), WM_VSCROLL, SB_PAGEDOWN, 0);
+  EXPECT_EQ(emp->RecNo(), 5);
+  EXPECT_EQ(info().nPos, 1);  // records 2 to 5 shown
+  SendMessage(g->Handle(), WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 6), 0);
+  EXPECT_EQ(info().nPos, 6);
+  EXPECT_EQ(emp->RecNo(), 10);
+  SendMessage(g->Handle(), WM_VSCROLL, SB_TOP, 0);
+  EXPECT_EQ(emp->RecNo(), 1);
+  EXPECT_EQ(info().nPos, 0);
+}
+
 TEST_F(DBCGridsTest, HorizontalGridAndPanelBounds) {
   TForm* f = form(600, 200);
   auto* g = new TDBCtrlGrid(f);
