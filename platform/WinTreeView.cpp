@@ -37,6 +37,7 @@ constexpr COLORREF kDefault = CLR_NONE;
 constexpr int kImageCallback = -1;  // I_IMAGECALLBACK
 char* const kTextCallback = reinterpret_cast<char*>(std::intptr_t(-1));  // LPSTR_TEXTCALLBACK
 constexpr UINT kStateBits = 0xFFFF;
+constexpr UINT_PTR kEditTimer = 0x7A2;  // a second click on the caret edits once no double click follows
 
 struct Tree {
   Item root;
@@ -802,6 +803,7 @@ void EndEdit(HWND h, Tree* t, bool cancel) {
 // ---- input ----
 
 void KeyDown(HWND h, Tree* t, WPARAM vk) {
+  KillTimer(h, kEditTimer);
   NMTVKEYDOWN kd;
   kd.wVKey = WORD(vk);
   if (Send(h, &kd.hdr, TVN_KEYDOWN)) return;
@@ -873,6 +875,7 @@ void CharKey(HWND h, Tree* t, char ch) {
 }
 
 void MouseDown(HWND h, Tree* t, TPoint p, bool right, bool dbl) {
+  KillTimer(h, kEditTimer);
   if (t->editing) EndEdit(h, t, false);
   if (GetFocus() != h) SetFocus(h);
   if (!IsWindow(h)) return;
@@ -966,7 +969,8 @@ void MouseUp(HWND h, Tree* t, TPoint p, bool right) {
     return;
   }
   Send(h, &hdr, NM_CLICK);
-  if (editAgain && IsWindow(h) && Valid(t, i) && (Style(h) & TVS_EDITLABELS) && i == t->caret) BeginEdit(h, t, i);
+  if (editAgain && IsWindow(h) && Valid(t, i) && (Style(h) & TVS_EDITLABELS) && i == t->caret)
+    SetTimer(h, kEditTimer, GetDoubleClickTime(), nullptr);
 }
 
 void Scroll(HWND h, Tree* t, int bar, WORD code, int thumb) {
@@ -1132,6 +1136,13 @@ LRESULT TreeProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_LBUTTONUP:
     case WM_RBUTTONUP: MouseUp(h, t, {GET_X_LPARAM(lp), GET_Y_LPARAM(lp)}, msg == WM_RBUTTONUP); return 0;
     case WM_MOUSELEAVE: SetHot(h, t, nullptr); return 0;
+    case WM_TIMER:
+      if (wp == kEditTimer) {
+        KillTimer(h, kEditTimer);
+        if (t->caret && (Style(h) & TVS_EDITLABELS) && GetFocus() == h) BeginEdit(h, t, t->caret);
+        return 0;
+      }
+      break;
     case WM_CAPTURECHANGED:
       if (HWND(lp) != h) {
         if (t->pressRight) SetDrop(h, t, nullptr);

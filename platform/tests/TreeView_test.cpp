@@ -455,6 +455,30 @@ TEST_F(TreeViewTest, LabelsAreEditedInPlace) {
   log.allow = false;
   EXPECT_FALSE(a2->EditText());
   EXPECT_FALSE(tv->IsEditing());
+  log.allow = true;
+
+  // A second click on the chosen node's label edits it once no double click follows.
+  SetManualClock(true);
+  a2->SetSelected(true);
+  TRect r = a2->DisplayRect(true);
+  click(tv, r.Left + 3, r.Top + 3);
+  EXPECT_FALSE(tv->IsEditing());
+  RunMessagesFor(GetDoubleClickTime() + 10);
+  EXPECT_TRUE(tv->IsEditing());
+  a2->EndEdit(true);
+  EXPECT_FALSE(tv->IsEditing());
+  // A double click opens or closes instead.
+  TRect ar = a->DisplayRect(true);
+  click(tv, ar.Left + 3, ar.Top + 3);
+  LPARAM at = MAKELPARAM(ar.Left + 3, ar.Top + 3);
+  tv->Perform(WM_LBUTTONDOWN, MK_LBUTTON, at);
+  tv->Perform(WM_LBUTTONUP, 0, at);
+  tv->Perform(WM_LBUTTONDBLCLK, MK_LBUTTON, at);
+  tv->Perform(WM_LBUTTONUP, 0, at);
+  RunMessagesFor(GetDoubleClickTime() + 10);
+  EXPECT_FALSE(tv->IsEditing());
+  EXPECT_FALSE(a->Expanded());
+  SetManualClock(false);
 }
 
 TEST_F(TreeViewTest, MouseClicksSelectExpandAndTellOfDrags) {
