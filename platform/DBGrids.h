@@ -243,6 +243,7 @@ protected:
   void Notification(TComponent* component, TOperation operation) override;
   void Loaded() override;
   void CreateWnd() override;
+  bool StoresSizes() const override { return false; }
   void DrawCell(Integer aCol, Integer aRow, const TRect& rect, TGridDrawState state) override;
   bool SelectCell(Integer aCol, Integer aRow) override;
   void DoCellChanged() override;

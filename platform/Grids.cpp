@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/Forms.h"
+#include "platform/Streaming.h"
 
 namespace {
 constexpr int SizingMargin = 3;  // pixels either side of a fixed line that grab it
@@ -198,6 +199,34 @@ void TCustomGrid::CreateWnd() {
 void TCustomGrid::Loaded() {
   TCustomControl::Loaded();
   UpdateScrollBars();
+}
+
+void TCustomGrid::DefineProperties(TFiler* filer) {
+  TCustomControl::DefineProperties(filer);
+  if (!StoresSizes()) return;
+  auto sizes = [this, filer](bool cols) {
+    std::vector<Integer>& v = cols ? FColWidths : FRowHeights;
+    Integer def = cols ? FDefaultColWidth : FDefaultRowHeight;
+    filer->DefineProperty(
+        cols ? "ColWidths" : "RowHeights",
+        [this, cols](TReader* r) {
+          r->ReadListBegin();
+          for (Integer i = 0; !r->EndOfList(); ++i) {
+            Integer n = r->ReadInteger();
+            if (i < (cols ? FColCount : FRowCount)) cols ? SetColWidths(i, n) : SetRowHeights(i, n);
+          }
+          r->ReadListEnd();
+        },
+        [this, cols](TWriter* w) {
+          w->WriteListBegin();
+          for (Integer i = 0; i < (cols ? FColCount : FRowCount); ++i)
+            w->WriteInteger(cols ? GetColWidths(i) : GetRowHeights(i));
+          w->WriteListEnd();
+        },
+        std::any_of(v.begin(), v.end(), [def](Integer x) { return x != def; }));
+  };
+  sizes(true);
+  sizes(false);
 }
 
 // ---- Shape ----
@@ -685,16 +714,21 @@ void TCustomGrid::Paint() {
   TGridRect sel = Selection();
   TColor fixedLine = clBlack, line = clSilver;
 
-  auto visible = [](const Axis& a) {
+  // The cells along an axis that reach into the client area.
+  auto visible = [this](bool horz, const Axis& a) {
     std::vector<Integer> out;
-    for (Integer i = 0; i < a.FixedCount && i < a.Count; ++i) out.push_back(i);
-    for (Integer i = a.FirstGrid; i < a.Count; ++i) {
+    Integer pos = 0;
+    for (Integer i = 0; i < a.FixedCount && i < a.Count && pos < a.GridExtent; ++i) {
       out.push_back(i);
-      if (out.size() > 100000) break;
+      pos += AxisSize(horz, i) + a.LineWidth;
+    }
+    for (Integer i = a.FirstGrid; i < a.Count && pos < a.GridExtent; ++i) {
+      out.push_back(i);
+      pos += AxisSize(horz, i) + a.LineWidth;
     }
     return out;
   };
-  std::vector<Integer> cols = visible(h), rows = visible(v);
+  std::vector<Integer> cols = visible(true, h), rows = visible(false, v);
   Integer y = 0;
   for (Integer r : rows) {
     if (y >= client.Bottom) break;

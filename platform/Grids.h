@@ -159,6 +159,10 @@ protected:
   void CreateWnd() override;
   void Paint() override;
   void Loaded() override;
+  // Column widths and row heights that differ from the defaults.
+  void DefineProperties(TFiler* filer) override;
+  // The data grid sizes from its columns: nothing of its own to store.
+  virtual bool StoresSizes() const { return true; }
   void KeyDown(Word& key, TShiftState shift) override;
   // The grid's own keys, after OnKeyDown.
   void GridKeyDown(Word& key, TShiftState shift);

@@ -320,6 +320,19 @@ TEST_F(GridsTest, LoadsFromAFormDescription) {
   String out = ComponentToString(g);
   EXPECT_NE(out.find("RowCount = 10"), String::npos);
   EXPECT_EQ(out.find("FixedCols"), String::npos);  // default, not written
+  EXPECT_EQ(out.find("ColWidths"), String::npos);
+  // Sizes set by hand are written and read back.
+  g->ColWidths[1] = 120;
+  out = ComponentToString(g);
+  EXPECT_NE(out.find("ColWidths = ("), String::npos) << out;
+  EXPECT_EQ(out.find("RowHeights"), String::npos) << out;
+  auto* f2 = new TForm(nullptr);
+  owned.push_back(f2);
+  auto* g2 = new TStringGrid(f2);
+  StringToComponent(out, g2);
+  EXPECT_EQ(g2->ColCount(), 2);
+  EXPECT_EQ(Integer(g2->ColWidths[0]), 64);
+  EXPECT_EQ(Integer(g2->ColWidths[1]), 120);
 }
 
 TEST_F(GridsTest, DrawGridAsksForEachCellAndPaintsTheClassicLook) {
