@@ -1442,10 +1442,19 @@ LRESULT ListViewProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       Reclamp(h, l);
       Redraw(h, l);
       return 0;
-    case WM_STYLECHANGED:
+    case WM_STYLECHANGED: {
+      // Positions mean rows, columns or pixels by view: another view starts at its beginning.
+      auto* ss = reinterpret_cast<const STYLESTRUCT*>(lp);
+      if (wp == WPARAM(GWL_STYLE) && ss && ((ss->styleOld ^ ss->styleNew) & LVS_TYPEMASK)) {
+        if (l->edit) EndEdit(h, l, false);
+        l->top = l->scrollX = 0;
+        l->maxLabel = -1;
+      }
       Reclamp(h, l);
       Redraw(h, l);
+      if (Valid(l, l->focus)) EnsureVisible(h, l, l->focus, false);
       return 0;
+    }
     case WM_ERASEBKGND: return 1;
     case WM_PAINT:
     case WM_PRINTCLIENT: Paint(h, l, msg == WM_PRINTCLIENT ? HDC(wp) : HDC(wp)); return 0;

@@ -833,3 +833,31 @@ TEST_F(ListViewTest, ClearingFromADeletionHandlerTellsOfEachItemOnce) {
     if (shown) EXPECT_EQ(SendMessage(lv->Handle(), LVM_GETITEMCOUNT, 0, 0), 0);
   }
 }
+
+TEST_F(ListViewTest, DoubleClickAndViewChangesKeepTheFocusedItem) {
+  TForm* f = form();
+  TListView* lv = report(f, 280, 100);
+  for (int i = 0; i < 40; ++i) add(lv, "item " + IntToStr(i));
+  int dbl = 0;
+  lv->OnDblClick = TNotifyEvent([&](TObject*) { ++dbl; });
+  f->Show();
+  lv->Items()->Item(30)->SetFocused(true);
+  lv->Items()->Item(30)->SetSelected(true);
+  lv->Items()->Item(30)->MakeVisible(false);
+  TPoint p = centre(lv->Items()->Item(30));
+  TPoint s = lv->ClientToScreen(p);
+  SimulateClick(s.X, s.Y);
+  SimulateClick(s.X, s.Y);
+  Application->ProcessMessages();
+  EXPECT_EQ(dbl, 1);
+  EXPECT_EQ(lv->Selected(), lv->Items()->Item(30));
+  // Each view shows the focused item after the switch.
+  for (TViewStyle v : {vsList, vsIcon, vsSmallIcon, vsReport}) {
+    SCOPED_TRACE(int(v));
+    lv->SetViewStyle(v);
+    TRect r = lv->Items()->Item(30)->DisplayRect(drBounds);
+    TRect c = lv->ClientRect();
+    EXPECT_TRUE(r.Top >= 0 && r.Left >= 0 && r.Right <= c.Right + 1 && r.Bottom <= c.Bottom + 1)
+        << r.Left << "," << r.Top << "," << r.Right << "," << r.Bottom;
+  }
+}
