@@ -752,8 +752,9 @@ void TCustomDBGrid::RecordChanged(TField* field) {
 void TCustomDBGrid::UpdateData() {
   if (!FDataLink->Modified()) return;
   TField* f = SelectedField();
-  FDataLink->SetModified(false);
+  // A text the field refuses stays in the cell to be mended.
   if (f) f->SetText(FEditText);
+  FDataLink->SetModified(false);
 }
 
 // ---- Columns and selection ----
@@ -1181,7 +1182,7 @@ void TCustomDBGrid::KeyPress(char& key) {
       TDataSet* ds = FDataLink->DataSet();
       UpdateData();
       HideEditor();
-      if (ds && (ds->State() == dsEdit || ds->State() == dsInsert)) ds->Post();
+      if (ds && (ds->State() == dsEdit || ds->State() == dsInsert) && ds->Modified()) ds->Post();
     } else if (FOptions.Contains(dgEditing)) {
       ShowEditor();
     }

@@ -501,3 +501,32 @@ TEST_F(DBGridsTest, AnEmptyOrClosedDatasetLeavesOneBlankRow) {
   EXPECT_TRUE(log.rows.empty());
   src->SetDataSet(nullptr);
 }
+
+TEST_F(DBGridsTest, AValueTheFieldRefusesStaysInTheCellAndTheRecordUnposted) {
+  ds->Open();
+  TForm* f = form(420, 280);
+  TDBGrid* g = grid(f);
+  f->Show();
+  g->SetFocus();
+  struct Errors : TObject {
+    std::vector<String> messages;
+    void Log(TObject*, Exception* e) { messages.push_back(e->Message()); }
+  } errors;
+  Application->OnException = TExceptionEvent(&errors, &Errors::Log);
+  type("x");  // not a digit: the integer field does not take it
+  EXPECT_EQ(ds->State(), dsBrowse);
+  type("-");
+  ASSERT_TRUE(g->EditorMode());
+  EXPECT_EQ(g->InplaceEditor()->Text(), "-");
+  key(VK_RETURN);
+  Application->OnException = nullptr;
+  ASSERT_EQ(errors.messages.size(), 1u);
+  EXPECT_TRUE(g->EditorMode());
+  EXPECT_EQ(g->InplaceEditor()->Text(), "-");
+  EXPECT_EQ(ds->State(), dsEdit);
+  EXPECT_EQ(ds->StoredValue(0, "ID").AsString(), "1");
+  type("7");
+  key(VK_RETURN);
+  EXPECT_EQ(ds->State(), dsBrowse);
+  EXPECT_EQ(ds->StoredValue(0, "ID").AsString(), "-7");
+}
