@@ -669,6 +669,47 @@ TEST_F(TreeViewTest, LoadsItsNodesFromAFormDescription) {
   EXPECT_EQ(windowTree(loaded->Handle()), "Queries(Sales,Stock),Reports");
 }
 
+TEST_F(TreeViewTest, ReadsTheClassLibrarysBinaryNodeLayout) {
+  // Queries (image 0, no state image) with one child Sales (image 2, selected image 3),
+  // each a 32-bit size and record: images, data, child count, then a length byte and the text.
+  const char* text =
+      "object Form1: TForm\n"
+      "  object Tree: TTreeView\n"
+      "    Left = 0\n    Top = 0\n    Width = 150\n    Height = 100\n"
+      "    Items.Data = {\n"
+      "      01000000200000000000000000000000FFFFFFFFFFFFFFFF0000000001000000\n"
+      "      07517565726965731E0000000200000003000000FFFFFFFFFFFFFFFF00000000\n"
+      "      000000000553616C6573}\n"
+      "  end\n"
+      "end\n";
+  auto* f = new TForm(nullptr);
+  owned.push_back(f);
+  StringToComponent(text, f);
+  auto* t = dynamic_cast<TTreeView*>(f->FindComponent("Tree"));
+  ASSERT_TRUE(t);
+  EXPECT_EQ(nodeTree(t->Items()->GetFirstNode()), "Queries(Sales)");
+  TTreeNode* sales = t->Items()->Item(1);
+  EXPECT_EQ(sales->ImageIndex(), 2);
+  EXPECT_EQ(sales->SelectedIndex(), 3);
+  EXPECT_EQ(sales->StateIndex(), -1);
+  // A copy of the nodes through the property.
+  auto* copy = make<TTreeView>(f, 0, 100, 150, 100);
+  copy->SetItems(t->Items());
+  EXPECT_EQ(nodeTree(copy->Items()->GetFirstNode()), "Queries(Sales)");
+  EXPECT_EQ(copy->Items()->Item(1)->SelectedIndex(), 3);
+  // A damaged record is refused, not read past.
+  const char* bad =
+      "object Form1: TForm\n"
+      "  object Tree2: TTreeView\n"
+      "    Items.Data = {\n"
+      "      01000000FFFFFF7F}\n"
+      "  end\n"
+      "end\n";
+  auto* g = new TForm(nullptr);
+  owned.push_back(g);
+  EXPECT_ANY_THROW(StringToComponent(bad, g));
+}
+
 // For the eye: VELTRANE_PNG_DIR=dir saves it as treeview.png.
 TEST_F(TreeViewTest, TreeWithImagesAndStateImagesPaintsTheClassicLook) {
   TForm* f = form(260, 220);
