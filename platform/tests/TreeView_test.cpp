@@ -434,6 +434,7 @@ TEST_F(TreeViewTest, LabelsAreEditedInPlace) {
   EXPECT_STREQ(buf, "Beta");
   EXPECT_EQ(GetFocus(), edit);
   SetWindowText(edit, "Gamma");
+  savePng(static_cast<TWinControl*>(tv->Parent()), "treeview-edit.png");
   SendMessage(edit, WM_KEYDOWN, VK_RETURN, 0);
   EXPECT_FALSE(tv->IsEditing());
   EXPECT_FALSE(IsWindow(edit));
