@@ -1182,7 +1182,7 @@ void TPopupDataList::CreateParams(TCreateParams& params) {
   TDBLookupListBox::CreateParams(params);
   params.Style = WS_POPUP | WS_BORDER;
   params.ExStyle = WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_NOACTIVATE;
-  params.WndParent = nullptr;
+  params.WindowClass.style |= CS_SAVEBITS;
 }
 
 void TPopupDataList::Dispatch(TMessage& m) {
@@ -1271,6 +1271,7 @@ void TDBLookupComboBox::Paint() {
 }
 
 void TDBLookupComboBox::KeyValueChanged() {
+  if (!FSearching) FSearchText.clear();
   if (FLookupMode && Field()) {
     FText = Field()->DisplayText();
   } else if (FListActive && LocateKey()) {
@@ -1288,6 +1289,7 @@ void TDBLookupComboBox::ListLinkDataChanged() {
 
 void TDBLookupComboBox::DropDown() {
   if (FListVisible || !FListActive || ReadOnly()) return;
+  FSearchText.clear();
   if (OnDropDown) OnDropDown(this);
   FDataList->Font()->Assign(Font());
   FDataList->SetColor(Color());
@@ -1316,6 +1318,7 @@ void TDBLookupComboBox::DropDown() {
 
 void TDBLookupComboBox::CloseUp(bool accept) {
   if (!FListVisible) return;
+  FSearchText.clear();
   if (GetCapture()) SendMessage(GetCapture(), WM_CANCELMODE, 0, 0);
   Variant value = FDataList->KeyValue();
   if (FDataList->HandleAllocated())
@@ -1373,7 +1376,48 @@ void TDBLookupComboBox::KeyPress(char& key) {
   if (FListVisible && (key == 13 || key == 27)) {
     CloseUp(key == 13);
     key = 0;
+    return;
   }
+  if (key == 27) {
+    FSearchText.clear();
+    return;
+  }
+  if (key == 8 || static_cast<unsigned char>(key) >= 32) {
+    ProcessSearchKey(key);
+    key = 0;
+  }
+}
+
+void TDBLookupComboBox::ProcessSearchKey(char key) {
+  if (!FListActive || !FListField || (!FListVisible && !CanModify())) return;
+  TFieldType t = FListField->DataType();
+  if (t != ftString && t != ftFixedChar && t != ftWideString && t != ftMemo) return;
+  String text;
+  if (key == 8) {
+    if (FSearchText.empty()) return;
+    text = FSearchText.substr(0, FSearchText.size() - 1);
+  } else {
+    text = FSearchText + key;
+  }
+  if (text.empty()) {
+    FSearchText.clear();
+    return;
+  }
+  // The first row whose list text starts with what was typed, in either case.
+  if (!FListLink->DataSet()->Locate(FListField->FieldName(), text, {loCaseInsensitive, loPartialKey})) {
+    MessageBeep(0);
+    return;
+  }
+  FSearchText = text;
+  FSearching = true;
+  try {
+    if (FListVisible) FDataList->SetKeyValue(FKeyField->Value());
+    else SelectKeyValue(FKeyField->Value());
+  } catch (...) {
+    FSearching = false;
+    throw;
+  }
+  FSearching = false;
 }
 
 void TDBLookupComboBox::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
@@ -1392,6 +1436,7 @@ void TDBLookupComboBox::Dispatch(TMessage& m) {
       return;
     case WM_KILLFOCUS:
     case CM_CANCELMODE:
+      FSearchText.clear();
       if (FListVisible) CloseUp(false);
       break;
     case CM_EXIT:

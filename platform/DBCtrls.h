@@ -345,9 +345,13 @@ protected:
   void ListLinkDataChanged() override;
   void ListMouseUp(TObject* sender, TMouseButton button, TShiftState shift, int x, int y);
   TRect ButtonRect();
+  // Typing picks the first row whose list text starts with the typed letters.
+  void ProcessSearchKey(char key);
 
 private:
   TPopupDataList* FDataList;
+  String FSearchText;
+  bool FSearching = false;
   Integer FDropDownRows = 7;
   Integer FDropDownWidth = 0;
   bool FListVisible = false;

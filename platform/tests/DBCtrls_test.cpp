@@ -330,6 +330,35 @@ TEST_F(DBCtrlsTest, LookupComboWritesTheKeyOfTheRowChosenInItsList) {
   savePng(f, "dblookupcombo.png");
 }
 
+TEST_F(DBCtrlsTest, LookupComboTypingPicksTheRowStartingWithTheTypedText) {
+  Depts d;
+  TForm* f = shown(300, 250);
+  auto* c = make<TDBLookupComboBox>(f, 10, 10, 150, 21);
+  c->SetListSource(&d.source);
+  c->SetKeyField("DEPTNO");
+  c->SetListField("DNAME");
+  c->SetDataSource(source.get());
+  c->SetDataField("DEPTNO");
+  c->SetFocus();
+  Application->ProcessMessages();
+  struct Step {
+    BYTE vk;
+    char ch;
+    int want;
+  } steps[] = {{'S', 's', 30}, {'X', 'x', 30}, {'A', 'a', 30}, {VK_BACK, 8, 30}, {VK_BACK, 8, 30}, {'O', 'o', 40}};
+  for (const Step& s : steps) {
+    key(s.vk, s.ch);
+    EXPECT_EQ(emp->FieldByName("DEPTNO")->AsInteger(), s.want) << s.ch;
+  }
+  EXPECT_EQ(c->Text(), "OPERATIONS");
+  // In the open list typing only moves the list's choice; Enter takes it.
+  c->DropDown();
+  key('R', 'r');
+  EXPECT_EQ(emp->FieldByName("DEPTNO")->AsInteger(), 40);
+  key(VK_RETURN, '\r');
+  EXPECT_EQ(emp->FieldByName("DEPTNO")->AsInteger(), 20);
+}
+
 TEST_F(DBCtrlsTest, LookupComboOverALookupFieldUsesTheFieldsListDataSet) {
   Depts d;
   emp->Close();
