@@ -13,6 +13,12 @@ protected:
   void SetUp() override {
     ControlsTest::SetUp();
     RegisterListViewClasses();
+    // Modifier keys a test before left down would turn clicks and keys into others.
+    for (BYTE vk : {VK_SHIFT, VK_CONTROL, VK_MENU})
+      if (GetAsyncKeyState(vk) < 0) SimulateKey(vk, false);
+    Application->ProcessMessages();
+    BYTE keys[256] = {0};
+    SetKeyboardState(keys);
   }
   TListView* report(TForm* f, int w = 280, int h = 160) {
     auto* lv = make<TListView>(f, 10, 10, w, h);
@@ -630,6 +636,8 @@ HWND RawListView(HWND& parent) {
                           nullptr, nullptr);
   HWND lv = CreateWindowEx(0, WC_LISTVIEW, "", WS_CHILD | WS_VISIBLE | LVS_REPORT, 0, 0, 300, 200, parent,
                            HMENU(1), nullptr, nullptr);
+  static HFONT font = CreateFont(-11, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "MS Sans Serif");
+  SendMessage(lv, WM_SETFONT, WPARAM(font), 0);
   for (int c = 0; c < 2; ++c) {
     LVCOLUMN col;
     col.mask = LVCF_TEXT | LVCF_WIDTH;
