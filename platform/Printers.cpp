@@ -321,6 +321,8 @@ TPrinter::Layout TPrinter::LayoutFor(const PrinterInfo& info, const DEVMODE& dm)
   Layout l;
   l.Dpi = info.Dpi;
   l.Landscape = dm.dmOrientation == DMORIENT_LANDSCAPE;
+  l.PaperCode = dm.dmPaperSize;
+  l.Bin = dm.dmDefaultSource;
   double w = dm.dmPaperWidth / 10.0, h = dm.dmPaperLength / 10.0;
   if (w <= 0 || h <= 0) w = 210, h = 297;
   l.WidthMM = w;
@@ -518,8 +520,8 @@ void TPrinter::FinishPage() {
   spec.WidthMM = FLayout.WidthMM;
   spec.HeightMM = FLayout.HeightMM;
   spec.Landscape = FLayout.Landscape;
-  spec.PaperCode = FApplied.dmPaperSize;
-  spec.Bin = FApplied.dmDefaultSource;
+  spec.PaperCode = FLayout.PaperCode;
+  spec.Bin = FLayout.Bin;
   spec.Dpi = FLayout.Dpi;
   spec.OffsetX = FLayout.OffsetX;
   spec.OffsetY = FLayout.OffsetY;

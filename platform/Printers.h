@@ -311,6 +311,7 @@ private:
     int Width = 0, Height = 0;          // printable area
     double WidthMM = 0, HeightMM = 0;
     bool Landscape = false;
+    short PaperCode = 0, Bin = 0;
   };
   static Layout LayoutFor(const printpriv::PrinterInfo& info, const DEVMODE& dm);
 
