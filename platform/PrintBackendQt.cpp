@@ -190,7 +190,7 @@ void PaintText(QPainter& p, const TMetafileRecord& r) {
   p.restore();
 }
 
-// Drawing kept as shapes: solid fills, frames and lines in plain copy mode
+// Drawing kept as shapes: solid fills, frames, ellipses, polygons and lines in plain copy mode
 // at the device's own scale. What else there is goes through our GDI.
 bool Vector(const TMetafileRecord& r) {
   if (r.Rop2 != R2_COPYPEN || r.MapMode != MM_TEXT) return false;
@@ -199,7 +199,10 @@ bool Vector(const TMetafileRecord& r) {
   bool brushOk = r.Brush.lbStyle == BS_SOLID || r.Brush.lbStyle == BS_NULL;
   switch (r.Type) {
     case EMR_FILLRECT: return r.Brush.lbStyle == BS_SOLID || r.Brush.lbStyle == BS_NULL;
-    case EMR_RECTANGLE: return penOk && brushOk;
+    case EMR_RECTANGLE:
+    case EMR_ROUNDRECT:
+    case EMR_ELLIPSE:
+    case EMR_POLYGON: return penOk && brushOk;
     case EMR_LINETO:
     case EMR_POLYLINE: return penOk;
   }
@@ -242,6 +245,28 @@ void PaintShape(QPainter& p, const TMetafileRecord& r) {
       p.drawRect(edge);
       break;
     }
+    case EMR_ROUNDRECT:
+    case EMR_ELLIPSE: {
+      if (a.size() < 4) break;
+      long l = std::min(a[0], a[2]), t = std::min(a[1], a[3]), rr = std::max(a[0], a[2]), b = std::max(a[1], a[3]);
+      int in = style == PS_INSIDEFRAME && width > 1 ? width / 2 : 0;
+      if (r.Type == EMR_ROUNDRECT) in = 0;
+      QRectF box(l + in + 0.5, t + in + 0.5, rr - l - 1 - 2 * in, b - t - 1 - 2 * in);
+      p.setPen(hasPen ? pen : QPen(Qt::NoPen));
+      p.setBrush(brush);
+      if (r.Type == EMR_ELLIPSE) p.drawEllipse(box);
+      else if (a.size() >= 6) p.drawRoundedRect(box, a[4] / 2.0, a[5] / 2.0);
+      break;
+    }
+    case EMR_POLYGON:
+      if (r.Points.size() >= 2) {
+        QPolygonF poly;
+        for (const TPoint& q : r.Points) poly << pt(q.X, q.Y);
+        p.setPen(hasPen ? pen : QPen(Qt::NoPen));
+        p.setBrush(brush);
+        p.drawPolygon(poly, r.PolyFillMode == WINDING ? Qt::WindingFill : Qt::OddEvenFill);
+      }
+      break;
     case EMR_LINETO:
       if (a.size() >= 2 && hasPen) {
         p.setPen(pen);

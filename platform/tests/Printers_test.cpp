@@ -199,7 +199,9 @@ TEST_F(PrintersTest, LaterDrawingCoversEarlierWhateverItIsMadeOf) {
   c->Brush()->SetColor(clSilver);
   c->FillRect(Rect(300, 300, 1500, 1500));
   c->Brush()->SetColor(clBlack);
-  c->Ellipse(600, 600, 1200, 1200);  // drawn by our GDI
+  c->Pie(600, 600, 1200, 1200, 1200, 900, 900, 600);  // a quarter drawn by our GDI
+  c->Brush()->SetColor(clGray);
+  c->Ellipse(600, 1300, 900, 1450);
   c->Brush()->SetColor(clWhite);
   c->FillRect(Rect(840, 840, 960, 960));
   TBitmap picture;
@@ -216,8 +218,11 @@ TEST_F(PrintersTest, LaterDrawingCoversEarlierWhateverItIsMadeOf) {
   Gray g = RenderPage(file, 1, 100, "printer-order");
   ASSERT_GT(g.W, 0);
   EXPECT_NEAR(g.At(150, 150), 192, 8) << "silver fill";
-  EXPECT_NEAR(g.At(205, 205), 192, 8) << "the ellipse's corner shows the fill beneath";
-  EXPECT_LT(g.At(300, 230), 60) << "the ellipse";
+  EXPECT_NEAR(g.At(205, 205), 192, 8) << "the pie's box shows the fill beneath";
+  EXPECT_NEAR(g.At(250, 350), 192, 8) << "the pie's box shows the fill beneath";
+  EXPECT_LT(g.At(330, 260), 60) << "the pie";
+  EXPECT_NEAR(g.At(250, 458), 128, 8) << "the ellipse";
+  EXPECT_NEAR(g.At(203, 436), 192, 8) << "the ellipse's corner";
   EXPECT_GT(g.At(300, 300), 240) << "white square over the ellipse";
   EXPECT_LT(g.At(400, 600), 60) << "thick line";
   EXPECT_GT(g.At(400, 590), 240) << "above the line";
