@@ -527,6 +527,8 @@ bool Ask(TCommonDialogRequest& r) {
 
 // The shell's folder browser answers through the same path.
 bool BrowseThroughDialogs(const TBrowseFolderRequest& b, String& displayName, String& path) {
+  // The desktop has no browser of computers or printers; only a hook answers those.
+  if ((b.Flags & (BIF_BROWSEFORCOMPUTER | BIF_BROWSEFORPRINTER)) && !DialogHook()) return false;
   TCommonDialogRequest r;
   r.Kind = cdkFolder;
   r.Title = b.Title;
