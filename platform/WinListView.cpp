@@ -1430,6 +1430,7 @@ LRESULT ListViewProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       KillTimer(h, kEditTimer);
       States().Drop(h);
       return DefWindowProc(h, msg, wp, lp);
+    // While a label is edited, Enter and Escape end the edit instead of pressing the form's buttons.
     case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
     case WM_SETFONT:
       l->font = HFONT(wp);

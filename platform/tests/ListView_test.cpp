@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/StdCtrls.h"
 #include "platform/Streaming.h"
 #include "platform/tests/CommonControlsTestKit.h"
 
@@ -868,4 +869,31 @@ TEST_F(ListViewTest, DoubleClickAndViewChangesKeepTheFocusedItem) {
     EXPECT_TRUE(r.Top >= 0 && r.Left >= 0 && r.Right <= c.Right + 1 && r.Bottom <= c.Bottom + 1)
         << r.Left << "," << r.Top << "," << r.Right << "," << r.Bottom;
   }
+}
+
+TEST_F(ListViewTest, EnterAndEscapeEndTheLabelEditNotTheForm) {
+  TForm* f = form(300, 240);
+  TListView* lv = report(f);
+  add(lv, "alpha");
+  int ok = 0, cancel = 0;
+  auto* okButton = make<TButton>(f, 10, 200, 75, 25);
+  okButton->SetDefault(true);
+  okButton->OnClick = TNotifyEvent([&](TObject*) { ++ok; });
+  auto* cancelButton = make<TButton>(f, 100, 200, 75, 25);
+  cancelButton->SetCancel(true);
+  cancelButton->OnClick = TNotifyEvent([&](TObject*) { ++cancel; });
+  f->Show();
+  TPoint p = centre(lv->Items()->Item(0));
+  click(lv, p.X, p.Y);
+  for (BYTE end : {VK_RETURN, VK_ESCAPE}) {
+    key(VK_F2);
+    ASSERT_TRUE(lv->IsEditing());
+    key(end);
+    EXPECT_FALSE(lv->IsEditing());
+  }
+  EXPECT_EQ(ok, 0);
+  EXPECT_EQ(cancel, 0);
+  // Without an edit the keys are the form's.
+  key(VK_RETURN);
+  EXPECT_EQ(ok, 1);
 }
