@@ -1431,7 +1431,7 @@ LRESULT ListViewProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       States().Drop(h);
       return DefWindowProc(h, msg, wp, lp);
     // While a label is edited, Enter and Escape end the edit instead of pressing the form's buttons.
-    case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
+    case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS | (l->edit ? DLGC_WANTALLKEYS : 0);
     case WM_SETFONT:
       l->font = HFONT(wp);
       l->maxLabel = -1;
