@@ -56,7 +56,6 @@ StateMap<Button>& Buttons() {
 
 DWORD Kind(HWND h) { return Style(h) & BS_TYPEMASK; }
 bool IsPush(DWORD k) { return k == BS_PUSHBUTTON || k == BS_DEFPUSHBUTTON || k == BS_USERBUTTON; }
-bool IsCheck(DWORD k) { return k == BS_CHECKBOX || k == BS_AUTOCHECKBOX || k == BS_3STATE || k == BS_AUTO3STATE; }
 bool IsRadio(DWORD k) { return k == BS_RADIOBUTTON || k == BS_AUTORADIOBUTTON; }
 
 String TextOf(HWND h) {

@@ -166,8 +166,6 @@ struct Tracker {
 
 Tracker* gTracker = nullptr;
 
-HMENU handleOf(Menu* m) { return HMENU(m); }
-
 void notifyOwner(Tracker& t, UINT msg, WPARAM wp, LPARAM lp) {
   if (t.notify && IsWindow(t.owner)) SendMessage(t.owner, msg, wp, lp);
 }

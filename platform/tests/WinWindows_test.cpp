@@ -646,7 +646,9 @@ TEST_F(WinWindows, ToAsciiFollowsTheGivenKeyState) {
 // that run must really go through the Qt backend, not fall back to memory.
 TEST_F(WinWindows, BackendIsTheOneAskedFor) {
   const char* asked = std::getenv("VELTRANE_BACKEND");
-  if (asked) EXPECT_EQ(GetWindowBackendName(), String(asked));
+  if (asked) {
+    EXPECT_EQ(GetWindowBackendName(), String(asked));
+  }
 }
 
 TEST_F(WinWindows, SetParentMovesAChildWithItsPixels) {
