@@ -1008,7 +1008,8 @@ bool TCustomListView::CanEdit(TListItem* item) {
 
 void TCustomListView::Edit(const LVITEM& v) {
   TListItem* item = ItemFromParam(v.lParam);
-  if (!item || !v.pszText) return;
+  // An edit ended because the view (or its form) is going is dropped: handlers may be gone.
+  if (!item || !v.pszText || ComponentState().Contains(csDestroying)) return;
   String s = v.pszText;
   OnEdited(this, item, s);
   if (ItemFromParam(v.lParam)) item->SetCaption(s);

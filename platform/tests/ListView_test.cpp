@@ -897,3 +897,25 @@ TEST_F(ListViewTest, EnterAndEscapeEndTheLabelEditNotTheForm) {
   key(VK_RETURN);
   EXPECT_EQ(ok, 1);
 }
+
+TEST_F(ListViewTest, FreeingAViewOrItsFormWhileALabelIsEditedIsSafe) {
+  for (bool wholeForm : {false, true}) {
+    SCOPED_TRACE(wholeForm ? "form" : "view");
+    TForm* f = form();
+    TListView* lv = report(f);
+    add(lv, "alpha");
+    std::vector<String> edited;
+    lv->OnEdited = TLVEditedEvent([&](TObject*, TListItem* item, String& s) { edited.push_back(s); });
+    f->Show();
+    ASSERT_TRUE(lv->Items()->Item(0)->EditCaption());
+    SetWindowText(HWND(SendMessage(lv->Handle(), LVM_GETEDITCONTROL, 0, 0)), "changed");
+    if (wholeForm) {
+      owned.erase(std::find(owned.begin(), owned.end(), f));
+      delete f;
+    } else {
+      delete lv;
+    }
+    Application->ProcessMessages();
+    EXPECT_TRUE(edited.empty());  // an edit cut short by the view going is not taken
+  }
+}
