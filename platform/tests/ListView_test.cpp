@@ -919,3 +919,19 @@ TEST_F(ListViewTest, FreeingAViewOrItsFormWhileALabelIsEditedIsSafe) {
     EXPECT_TRUE(edited.empty());  // an edit cut short by the view going is not taken
   }
 }
+
+TEST_F(ListViewTest, AutoSizedColumnsShareTheWidthTheOthersLeave) {
+  TForm* f = form(400, 200);
+  auto* lv = make<TListView>(f, 0, 0, 300, 150);
+  lv->SetViewStyle(vsReport);
+  lv->SetBorderStyle(bsNone);
+  lv->Columns()->Add()->SetWidth(100);
+  lv->Columns()->Add()->SetAutoSize(true);
+  lv->Columns()->Add()->SetAutoSize(true);
+  f->Show();
+  EXPECT_EQ(lv->Column(1)->Width(), 100);
+  EXPECT_EQ(lv->Column(2)->Width(), 100);
+  lv->SetWidth(380);
+  EXPECT_EQ(lv->Column(1)->Width(), 140);
+  EXPECT_EQ(lv->Column(0)->Width(), 100);
+}
