@@ -530,3 +530,41 @@ TEST_F(DBGridsTest, AValueTheFieldRefusesStaysInTheCellAndTheRecordUnposted) {
   EXPECT_EQ(ds->State(), dsBrowse);
   EXPECT_EQ(ds->StoredValue(0, "ID").AsString(), "-7");
 }
+
+TEST_F(DBGridsTest, HiddenColumnsKeyHandlersAndDataCellDrawing) {
+  ds->Open();
+  TForm* f = form(420, 280);
+  TDBGrid* g = grid(f);
+  struct Handlers : TObject {
+    int dataCells = 0;
+    std::vector<Word> keys;
+    void DataCell(TObject*, const TRect&, TField*, TGridDrawState) { ++dataCells; }
+    void Key(TObject*, Word& key, TShiftState) {
+      keys.push_back(key);
+      if (key == VK_DOWN) key = 0;  // the form takes Down for itself
+    }
+  } h;
+  g->OnDrawDataCell = TDrawDataCellEvent(&h, &Handlers::DataCell);
+  g->OnKeyDown = TKeyEvent(&h, &Handlers::Key);
+  f->Show();
+  g->SetFocus();
+  pixel(g, 1, 1);
+  EXPECT_GT(h.dataCells, 0);  // columns made from the fields
+  key(VK_DOWN);
+  EXPECT_EQ(ds->RecNo(), 1);
+  EXPECT_EQ(h.keys, (std::vector<Word>{VK_DOWN}));
+  key(VK_NEXT);
+  EXPECT_GT(ds->RecNo(), 1);
+  // A hidden declared column takes no grid column; the next one moves up.
+  TColumn* id = g->Columns()->Add();
+  id->SetFieldName("ID");
+  g->Columns()->Add()->SetFieldName("NAME");
+  id->SetVisible(false);
+  EXPECT_EQ(g->ColCount(), 2);
+  EXPECT_EQ(g->FieldCount(), 1);
+  EXPECT_EQ(g->Fields(0), ds->FieldByName("NAME"));
+  h.dataCells = 0;
+  g->Invalidate();
+  pixel(g, 1, 1);
+  EXPECT_EQ(h.dataCells, 0);  // only for columns made from the fields
+}
