@@ -307,6 +307,19 @@ TEST_F(DBGridsTest, DeclaredColumnsLoadFromAFormDescriptionAndSizingKeepsTheirWi
   EXPECT_NE(out.find("Width = 140"), String::npos) << out;
   EXPECT_EQ(out.find("Title.Caption = 'ID'"), String::npos) << out;  // the default, from the field
   savePng(f, "dbgrid-row-select.png");
+  // A double click on a row makes its record current, then tells OnDblClick.
+  struct Dbl : TObject {
+    Integer recNo = 0;
+    TDataSet* ds = nullptr;
+    void Click(TObject*) { recNo = ds->RecNo(); }
+  } dbl;
+  dbl.ds = ds;
+  g->OnDblClick = TNotifyEvent(&dbl, &Dbl::Click);
+  TRect r3 = g->CellRect(2, 3);
+  click(g, r3.Left + 5, r3.Top + 3);
+  click(g, r3.Left + 5, r3.Top + 3);
+  EXPECT_EQ(dbl.recNo, 3);
+  EXPECT_FALSE(g->EditorMode());
 }
 
 TEST_F(DBGridsTest, ColumnsFollowTheFieldsUntilDeclaredAndDropHiddenFields) {
