@@ -364,7 +364,7 @@ IMPLEMENT_CLASS(TOracleSession, p) {
   p.Prop("ThreadSafe", &TOracleSession::ThreadSafe, &TOracleSession::SetThreadSafe).Default(false);
   p.Prop("BytesPerCharacter", &TOracleSession::BytesPerCharacter, &TOracleSession::SetBytesPerCharacter)
       .Default(bc1Byte);
-  p.Prop("Cursor", &TOracleSession::Cursor, &TOracleSession::SetCursor).Default(crSQLWait);
+  p.Prop("Cursor", &TOracleSession::Cursor, &TOracleSession::SetCursor).Default(OracleDefaultCursor);
   p.Prop("MessageTable", &TOracleSession::MessageTable, &TOracleSession::SetMessageTable);
   p.Prop("Preferences", &TOracleSession::Preferences, &TOracleSession::SetPreferences);
   p.Prop("BeforeLogOn", &TOracleSession::BeforeLogOn);

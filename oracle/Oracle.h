@@ -90,7 +90,9 @@ VELTRANE_ENUM(TBytesPerCharacterOption, bcAutoDetect, bc1Byte, bc2Bytes, bc3Byte
 
 using TOracleSessionEvent = TNotifyEvent;
 using TCursor = Smallint;
-constexpr TCursor crSQLWait = -11;
+// The session's busy cursor unless told otherwise: the hour-glass (-11 in the
+// screen's numbering), kept as a number so this layer needs no controls.
+constexpr TCursor OracleDefaultCursor = -11;
 
 // Sets the screen cursor and returns the one it replaced; the forms layer
 // installs it. Without it the session leaves the cursor alone.
@@ -268,7 +270,7 @@ private:
   TIsolationLevelOption FIsolationLevel = ilUnchanged;
   bool FThreadSafe = false;
   TBytesPerCharacterOption FBytesPerCharacter = bc1Byte;
-  TCursor FCursor = crSQLWait;
+  TCursor FCursor = OracleDefaultCursor;
   String FMessageTable;
   std::unique_ptr<TSessionPreferences> FPreferences;
 
