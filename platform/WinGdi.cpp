@@ -54,8 +54,9 @@ struct BrushObj : GdiObj {
 };
 
 struct FontInfo {
+  // No QRawFont kept here: Qt may clear its font cache while a raw font still holds an
+  // engine, and drawing with that engine later crashes. Drawing asks for a fresh one.
   QFont font;
-  QRawFont raw;
   int ascent = 0, descent = 0, internalLeading = 0, externalLeading = 0;
   int aveWidth = 0, maxWidth = 0;
   int widths[256] = {};
@@ -730,13 +731,13 @@ FontInfo& fontInfo(FontObj* f) {
   info->descent = int(std::ceil(m.descent() - 0.01));
   info->internalLeading = std::max(0, info->ascent + info->descent - px);
   info->externalLeading = std::max(0, int(std::lround(m.leading())));
-  info->raw = QRawFont::fromFont(q);
+  QRawFont raw = QRawFont::fromFont(q);
   int maxw = 0;
   for (int c = 0; c < 256; ++c) {
     QChar qc = toQt(reinterpret_cast<const char*>(&c), 1).at(0);
     info->widths[c] = int(std::lround(m.horizontalAdvance(qc)));
     maxw = std::max(maxw, info->widths[c]);
-    auto gi = info->raw.glyphIndexesForString(QString(qc));
+    auto gi = raw.glyphIndexesForString(QString(qc));
     info->glyphs[c] = gi.isEmpty() ? 0 : gi[0];
   }
   info->maxWidth = maxw;
@@ -808,7 +809,7 @@ void drawGlyphs(QPainter& p, DCObj* d, const char* s, int len, const std::vector
   p.setCompositionMode(QPainter::CompositionMode_SourceOver);
   if (!glyphs.isEmpty()) {
     QGlyphRun run;
-    run.setRawFont(fi.raw);
+    run.setRawFont(QRawFont::fromFont(fi.font));
     run.setGlyphIndexes(glyphs);
     run.setPositions(pos);
     p.drawGlyphRun(QPointF(0, 0), run);
