@@ -97,6 +97,12 @@ protected:
     InitApplication();
     Application->SetTerminated(false);
     SetManualClock(false);
+    // A modifier an earlier test left down would turn clicks and keys into others.
+    for (BYTE vk : {VK_SHIFT, VK_CONTROL, VK_MENU})
+      if (GetAsyncKeyState(vk) < 0) SimulateKey(vk, false);
+    Application->ProcessMessages();
+    BYTE keys[256] = {0};
+    SetKeyboardState(keys);
   }
   void TearDown() override {
     for (auto it = owned.rbegin(); it != owned.rend(); ++it) delete *it;

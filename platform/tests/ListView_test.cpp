@@ -14,12 +14,6 @@ protected:
   void SetUp() override {
     ControlsTest::SetUp();
     RegisterListViewClasses();
-    // Modifier keys a test before left down would turn clicks and keys into others.
-    for (BYTE vk : {VK_SHIFT, VK_CONTROL, VK_MENU})
-      if (GetAsyncKeyState(vk) < 0) SimulateKey(vk, false);
-    Application->ProcessMessages();
-    BYTE keys[256] = {0};
-    SetKeyboardState(keys);
   }
   TListView* report(TForm* f, int w = 280, int h = 160) {
     auto* lv = make<TListView>(f, 10, 10, w, h);
