@@ -58,34 +58,6 @@ QPageLayout LayoutOf(const PageSpec& spec) {
                      QPageLayout::Millimeter);
 }
 
-// The face GDI draws a LOGFONT with, sized in the DC's pixels.
-QFont FontOf(const LOGFONT& lf, int ascentPlusDescent) {
-  QFont q(winpriv::toQt(GetFontSubstitute(lf.lfFaceName).c_str(), -1));
-  q.setStyleStrategy(QFont::StyleStrategy(QFont::NoFontMerging));
-  q.setHintingPreference(QFont::PreferNoHinting);
-  q.setKerning(false);
-  int weight = lf.lfWeight == 0 ? FW_NORMAL : int(lf.lfWeight);
-  q.setWeight(QFont::Weight(std::clamp(weight, 100, 900)));
-  q.setItalic(lf.lfItalic);
-  int px;
-  if (lf.lfHeight < 0) {
-    px = -lf.lfHeight;
-  } else {
-    int cell = lf.lfHeight == 0 ? std::max(1, ascentPlusDescent) : int(lf.lfHeight);
-    q.setPixelSize(100);
-    QFontMetricsF m(q);
-    double ratio = (m.ascent() + m.descent()) / 100.0;
-    px = std::max(1, int(std::lround(cell / ratio)));
-  }
-  q.setPixelSize(std::max(1, px));
-  if (lf.lfWidth > 0) {
-    QFontMetricsF m(q);
-    double avg = m.averageCharWidth();
-    if (avg > 0) q.setStretch(std::clamp(int(std::lround(lf.lfWidth * 100.0 / avg)), 1, 4000));
-  }
-  return q;
-}
-
 QColor ColorOf(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
 
 QTransform LogicalToDevice(const TMetafileRecord& r) {
@@ -157,7 +129,7 @@ void PaintText(QPainter& p, const TMetafileRecord& r) {
     } else if (r.BkMode == OPAQUE) {
       p.fillRect(QRect(left, baseline - tm.tmAscent, total, tm.tmAscent + tm.tmDescent), bk);
     }
-    QFont qf = FontOf(r.Font, tm.tmHeight);
+    QFont qf = winpriv::qtFontOf(r.Font, tm.tmHeight, false);
     QRawFont raw = QRawFont::fromFont(qf);
     QString text = winpriv::toQt(r.Text.data(), len);
     QVector<quint32> glyphs;

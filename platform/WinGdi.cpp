@@ -693,26 +693,26 @@ QString substituteFace(const char* face, BYTE pitchAndFamily) {
   return "Liberation Sans";
 }
 
-FontInfo& fontInfo(FontObj* f) {
-  if (f->info) return *f->info;
-  ensureQt();
-  auto info = std::make_unique<FontInfo>();
-  const LOGFONT& lf = f->lf;
+QFont qtFontFor(const LOGFONT& lf, int zeroHeightCell, bool screen) {
   QFont q(substituteFace(lf.lfFaceName, lf.lfPitchAndFamily));
-  q.setStyleStrategy(QFont::StyleStrategy(QFont::NoAntialias | QFont::NoSubpixelAntialias | QFont::NoFontMerging));
+  QFont::StyleStrategy strategy = QFont::NoFontMerging;
+  if (screen) strategy = QFont::StyleStrategy(strategy | QFont::NoAntialias | QFont::NoSubpixelAntialias);
+  q.setStyleStrategy(strategy);
   q.setHintingPreference(QFont::PreferNoHinting);
   q.setKerning(false);
   int weight = lf.lfWeight == 0 ? FW_NORMAL : lf.lfWeight;
   q.setWeight(QFont::Weight(std::clamp(weight, 100, 900)));
   q.setItalic(lf.lfItalic);
-  q.setUnderline(lf.lfUnderline);
-  q.setStrikeOut(lf.lfStrikeOut);
+  if (screen) {
+    q.setUnderline(lf.lfUnderline);
+    q.setStrikeOut(lf.lfStrikeOut);
+  }
   int h = lf.lfHeight;
   int px;
   if (h < 0) {
     px = -h;
   } else {
-    int cell = h == 0 ? 16 : h;
+    int cell = h == 0 ? std::max(1, zeroHeightCell) : h;
     // A positive height is the cell height: ascent plus descent.
     q.setPixelSize(100);
     QFontMetricsF m(q);
@@ -725,6 +725,16 @@ FontInfo& fontInfo(FontObj* f) {
     double avg = m.averageCharWidth();
     if (avg > 0) q.setStretch(std::clamp(int(std::lround(lf.lfWidth * 100.0 / avg)), 1, 4000));
   }
+  return q;
+}
+
+FontInfo& fontInfo(FontObj* f) {
+  if (f->info) return *f->info;
+  ensureQt();
+  auto info = std::make_unique<FontInfo>();
+  const LOGFONT& lf = f->lf;
+  QFont q = qtFontFor(lf, 16, true);
+  int px = q.pixelSize();
   info->font = q;
   QFontMetricsF m(q);
   info->ascent = int(std::ceil(m.ascent() - 0.01));
@@ -2977,6 +2987,10 @@ std::vector<String> GetFontFamilies() {
 }
 
 String GetFontSubstitute(const String& face) { return fromQt(substituteFace(face.c_str(), 0)); }
+
+QFont winpriv::qtFontOf(const LOGFONT& lf, int zeroHeightCell, bool screen) {
+  return qtFontFor(lf, zeroHeightCell, screen);
+}
 
 int EnumFontFamilies(HDC dc, LPCSTR family, FONTENUMPROC proc, LPARAM lp) {
   if (!proc) return 0;

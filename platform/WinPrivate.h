@@ -73,6 +73,9 @@ void ensureQt();
 // Windows-1252 to and from Qt's text.
 QString toQt(const char* s, int len);
 String fromQt(const QString& s);
+// The Qt face GDI draws a LOGFONT with, in the DC's pixels; a zero height takes
+// zeroHeightCell as the cell height. Screen text is drawn without antialiasing.
+QFont qtFontOf(const LOGFONT& lf, int zeroHeightCell, bool screen);
 
 // Non-client drawing and geometry (WinNonClient.cpp).
 struct NcGeometry {
