@@ -23,22 +23,6 @@ protected:
     RegisterGridsClasses();
     RegisterCalendarsClasses();
   }
-  // Plain coloured 16 x 16 images with a black frame.
-  TImageList* images(TComponent* owner, std::initializer_list<TColor> colours) {
-    auto* il = new TImageList(owner);
-    for (TColor c : colours) {
-      TBitmap bmp;
-      bmp.SetWidth(16);
-      bmp.SetHeight(16);
-      bmp.Canvas()->Brush()->SetColor(clFuchsia);
-      bmp.Canvas()->FillRect(TRect{0, 0, 16, 16});
-      bmp.Canvas()->Brush()->SetColor(c);
-      bmp.Canvas()->Pen()->SetColor(clBlack);
-      bmp.Canvas()->Rectangle(2, 2, 14, 14);
-      il->AddMasked(&bmp, clFuchsia);
-    }
-    return il;
-  }
 };
 }  // namespace
 
@@ -78,8 +62,8 @@ TEST_F(CommonControlsDemoTest, TreeListGridAndCalendarFromOneDescription) {
   EXPECT_EQ(grid->DefaultRowHeight(), 18);
   EXPECT_EQ(cal->Date(), EncodeDate(2024, 2, 29));
 
-  tree->SetImages(images(f, {clYellow, clAqua}));
-  tree->SetStateImages(images(f, {clWhite, clLime, clRed}));
+  tree->SetImages(colourImages(f, {clYellow, clAqua}));
+  tree->SetStateImages(colourImages(f, {clWhite, clLime, clRed}));
   TTreeNode* root = tree->Items()->Add(nullptr, "Repository");
   for (const char* q : {"Employees", "Departments", "Salaries"}) {
     TTreeNode* n = tree->Items()->AddChild(root, q);

@@ -1,6 +1,9 @@
 // Mouse and pixel helpers for the tests of the drawn controls.
 #pragma once
 
+#include <initializer_list>
+
+#include "platform/ImgList.h"
 #include "platform/tests/ControlsTestKit.h"
 
 namespace cctest {
@@ -41,5 +44,21 @@ inline void savePng(TWinControl* f, const char* name) {
   UpdateWindow(f->Handle());
   if (const char* dir = std::getenv("VELTRANE_PNG_DIR"))
     SaveWindowToPng(f->Handle(), (String(dir) + "/" + name).c_str());
+}
+// An image list of 16 x 16 squares in the given colours with a black frame.
+inline TImageList* colourImages(TComponent* owner, std::initializer_list<TColor> colours) {
+  auto* il = new TImageList(owner);
+  for (TColor c : colours) {
+    TBitmap bmp;
+    bmp.SetWidth(16);
+    bmp.SetHeight(16);
+    bmp.Canvas()->Brush()->SetColor(clFuchsia);
+    bmp.Canvas()->FillRect(TRect{0, 0, 16, 16});
+    bmp.Canvas()->Brush()->SetColor(c);
+    bmp.Canvas()->Pen()->SetColor(clBlack);
+    bmp.Canvas()->Rectangle(2, 2, 14, 14);
+    il->AddMasked(&bmp, clFuchsia);
+  }
+  return il;
 }
 }  // namespace cctest

@@ -120,22 +120,6 @@ protected:
     it.stateMask = mask;
     SendMessage(tv->Handle(), TVM_SETITEM, 0, LPARAM(&it));
   }
-  // Images of plain colours, 16 x 16.
-  TImageList* images(TComponent* owner, std::initializer_list<TColor> colours) {
-    auto* il = new TImageList(owner);
-    for (TColor c : colours) {
-      TBitmap bmp;
-      bmp.SetWidth(16);
-      bmp.SetHeight(16);
-      bmp.Canvas()->Brush()->SetColor(clFuchsia);
-      bmp.Canvas()->FillRect(TRect{0, 0, 16, 16});
-      bmp.Canvas()->Brush()->SetColor(c);
-      bmp.Canvas()->Pen()->SetColor(clBlack);
-      bmp.Canvas()->Rectangle(2, 2, 14, 14);
-      il->AddMasked(&bmp, clFuchsia);
-    }
-    return il;
-  }
   TTreeView* tv = nullptr;
   TTreeNode *a = nullptr, *a1 = nullptr, *a2 = nullptr, *b = nullptr;
 };
@@ -529,8 +513,8 @@ TEST_F(TreeViewTest, HitTestsNameEachPartOfARow) {
   TForm* f = form(260, 200);
   tv = make<TTreeView>(f, 0, 0, 240, 120);
   tv->SetBorderStyle(bsNone);
-  tv->SetImages(images(f, {clRed, clGreen}));
-  tv->SetStateImages(images(f, {clBlue, clYellow, clAqua}));
+  tv->SetImages(colourImages(f, {clRed, clGreen}));
+  tv->SetStateImages(colourImages(f, {clBlue, clYellow, clAqua}));
   a = tv->Items()->Add(nullptr, "Alpha");
   a1 = tv->Items()->AddChild(a, "Alpha1");
   a1->SetStateIndex(2);
@@ -621,7 +605,7 @@ TEST_F(TreeViewTest, SortingOrdersTheWindowAsTheNodes) {
 
 TEST_F(TreeViewTest, ImagesComeFromTheEventsWhenDrawn) {
   abTree();
-  tv->SetImages(images(tv->Owner(), {clRed, clLime}));
+  tv->SetImages(colourImages(tv->Owner(), {clRed, clLime}));
   struct Img : TObject {
     int asked = 0;
     void Get(TObject*, TTreeNode* n) {
@@ -716,8 +700,8 @@ TEST_F(TreeViewTest, TreeWithImagesAndStateImagesPaintsTheClassicLook) {
   TForm* f = form(260, 220);
   f->SetColor(clBtnFace);
   tv = make<TTreeView>(f, 10, 10, 240, 200);
-  tv->SetImages(images(f, {clYellow, clAqua, clRed}));
-  tv->SetStateImages(images(f, {clWhite, clLime, clBlack}));
+  tv->SetImages(colourImages(f, {clYellow, clAqua, clRed}));
+  tv->SetStateImages(colourImages(f, {clWhite, clLime, clBlack}));
   TTreeNodes* items = tv->Items();
   TTreeNode* q = items->Add(nullptr, "Queries");
   q->SetImageIndex(0);
