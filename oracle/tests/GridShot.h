@@ -1,6 +1,5 @@
 // Shows a data source in a data grid on a form of its own and reports what
-// the grid drew. Kept apart from the Oracle headers: those name the SQL wait
-// cursor themselves, and the controls unit does too.
+// the grid drew.
 #pragma once
 
 #include <vector>
