@@ -198,10 +198,12 @@ TRect TCustomTabControl::DisplayRect() {
   }
   Integer bands = BandThickness() * RowCount();
   switch (FTabPosition) {
-    case tpTop: r.Top += bands - 2; break;
-    case tpBottom: r.Bottom -= bands - 2; break;
-    case tpLeft: r.Left += bands - 2; break;
-    case tpRight: r.Right -= bands - 2; break;
+    // The frame starts where the tabs end, two pixels in from the edge; the chosen tab
+    // reaches over its first line.
+    case tpTop: r.Top += bands + 2; break;
+    case tpBottom: r.Bottom -= bands + 2; break;
+    case tpLeft: r.Left += bands + 2; break;
+    case tpRight: r.Right -= bands + 2; break;
   }
   if (FStyle == tsTabs) InflateRect(&r, -4, -4);
   else if (FTabPosition == tpTop) r.Top += 4;
