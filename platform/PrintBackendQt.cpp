@@ -51,10 +51,10 @@ constexpr SourceName kSources[] = {
     {QPrinter::FormSource, DMBIN_FORMSOURCE, "Form Source"},
 };
 
-QPageLayout LayoutOf(const PageSpec& spec) {
-  QString name = QStringLiteral("Veltrane %1x%2").arg(spec.WidthMM).arg(spec.HeightMM);
-  QPageSize size(QSizeF(spec.WidthMM, spec.HeightMM), QPageSize::Millimeter, name, QPageSize::ExactMatch);
-  return QPageLayout(size, spec.Landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
+QPageLayout LayoutOf(const PageSetup& setup) {
+  QString name = QStringLiteral("Veltrane %1x%2").arg(setup.WidthMM).arg(setup.HeightMM);
+  QPageSize size(QSizeF(setup.WidthMM, setup.HeightMM), QPageSize::Millimeter, name, QPageSize::ExactMatch);
+  return QPageLayout(size, setup.Landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
                      QPageLayout::Millimeter);
 }
 
@@ -261,10 +261,10 @@ void PaintShape(QPainter& p, const TMetafileRecord& r) {
 // white and once on black: what differs is what they left untouched, which
 // stays transparent so that the page beneath shows. A large area is drawn
 // at a lower resolution rather than not at all.
-void PaintRaster(QPainter& p, const std::vector<const TMetafileRecord*>& run, const PageSpec& spec) {
+void PaintRaster(QPainter& p, const std::vector<const TMetafileRecord*>& run, const PageSetup& setup) {
   QRect area;
   for (const TMetafileRecord* r : run) area |= QRect(r->Bounds.Left, r->Bounds.Top, r->Bounds.Width(), r->Bounds.Height());
-  area &= QRect(0, 0, spec.Width, spec.Height);
+  area &= QRect(0, 0, setup.Width, setup.Height);
   if (area.isEmpty()) return;
   constexpr double kMaxPixels = 24e6;
   double k = std::min(1.0, std::sqrt(kMaxPixels / (double(area.width()) * area.height())));
@@ -305,14 +305,14 @@ void PaintRaster(QPainter& p, const std::vector<const TMetafileRecord*>& run, co
 
 // One page, the painter's unit being scale device pixels from the sheet's
 // corner; the records are drawn in their order.
-void PaintPage(QPainter& p, const std::vector<TMetafileRecord>& records, const PageSpec& spec, double scale) {
+void PaintPage(QPainter& p, const std::vector<TMetafileRecord>& records, const PageSetup& setup, double scale) {
   p.save();
   p.scale(scale, scale);
-  p.translate(spec.OffsetX, spec.OffsetY);
-  p.setClipRect(QRect(0, 0, spec.Width, spec.Height));
+  p.translate(setup.OffsetX, setup.OffsetY);
+  p.setClipRect(QRect(0, 0, setup.Width, setup.Height));
   std::vector<const TMetafileRecord*> run;
   auto flush = [&] {
-    if (!run.empty()) PaintRaster(p, run, spec);
+    if (!run.empty()) PaintRaster(p, run, setup);
     run.clear();
   };
   for (const TMetafileRecord& r : records) {
@@ -342,15 +342,15 @@ public:
   }
   ~PdfJob() override { Cancel(); }
 
-  void Page(const std::vector<TMetafileRecord>& records, const PageSpec& spec) override {
-    FWriter->setPageLayout(LayoutOf(spec));
+  void Page(const std::vector<TMetafileRecord>& records, const PageSetup& setup) override {
+    FWriter->setPageLayout(LayoutOf(setup));
     if (!FPainter.isActive()) {
-      FWriter->setResolution(spec.Dpi);
+      FWriter->setResolution(setup.Dpi);
       if (!FPainter.begin(FWriter.get())) throw EPrinter(CannotWrite(FName));
     } else if (!FWriter->newPage()) {
       throw EPrinter(CannotWrite(FName));
     }
-    PaintPage(FPainter, records, spec, double(FWriter->resolution()) / spec.Dpi);
+    PaintPage(FPainter, records, setup, double(FWriter->resolution()) / setup.Dpi);
   }
 
   void Finish() override {
@@ -389,16 +389,16 @@ public:
   }
   ~SystemJob() override { Cancel(); }
 
-  void Page(const std::vector<TMetafileRecord>& records, const PageSpec& spec) override {
-    FPrinter.setPageLayout(LayoutOf(spec));
+  void Page(const std::vector<TMetafileRecord>& records, const PageSetup& setup) override {
+    FPrinter.setPageLayout(LayoutOf(setup));
     for (const SourceName& s : kSources)
-      if (s.Code == spec.Bin) FPrinter.setPaperSource(s.Source);
+      if (s.Code == setup.Bin) FPrinter.setPaperSource(s.Source);
     if (!FPainter.isActive()) {
       if (!FPainter.begin(&FPrinter)) throw EPrinter(SInvalidPrinter);
     } else if (!FPrinter.newPage()) {
       throw EPrinter(SInvalidPrinter);
     }
-    PaintPage(FPainter, records, spec, double(FPrinter.resolution()) / spec.Dpi);
+    PaintPage(FPainter, records, setup, double(FPrinter.resolution()) / setup.Dpi);
   }
 
   void Finish() override {

@@ -41,7 +41,7 @@ const std::vector<Paper>& StandardPapers();
 const Paper* FindPaper(const std::vector<Paper>& papers, short code);
 
 // One page as the device gets it.
-struct PageSpec {
+struct PageSetup {
   double WidthMM = 0, HeightMM = 0;  // the sheet, portrait
   bool Landscape = false;
   short PaperCode = 0;
@@ -55,7 +55,7 @@ class Job {
 public:
   virtual ~Job() = default;
   // Puts one page (records in the printer DC's device pixels) on the device.
-  virtual void Page(const std::vector<TMetafileRecord>& records, const PageSpec& spec) = 0;
+  virtual void Page(const std::vector<TMetafileRecord>& records, const PageSetup& setup) = 0;
   // Completes the job; raises EPrinter when the output cannot be written.
   virtual void Finish() = 0;
   // Drops the job and whatever it wrote.

@@ -516,21 +516,21 @@ void TPrinter::StartPage() {
 }
 
 void TPrinter::FinishPage() {
-  printpriv::PageSpec spec;
-  spec.WidthMM = FLayout.WidthMM;
-  spec.HeightMM = FLayout.HeightMM;
-  spec.Landscape = FLayout.Landscape;
-  spec.PaperCode = FLayout.PaperCode;
-  spec.Bin = FLayout.Bin;
-  spec.Dpi = FLayout.Dpi;
-  spec.OffsetX = FLayout.OffsetX;
-  spec.OffsetY = FLayout.OffsetY;
-  spec.Width = FLayout.Width;
-  spec.Height = FLayout.Height;
+  printpriv::PageSetup setup;
+  setup.WidthMM = FLayout.WidthMM;
+  setup.HeightMM = FLayout.HeightMM;
+  setup.Landscape = FLayout.Landscape;
+  setup.PaperCode = FLayout.PaperCode;
+  setup.Bin = FLayout.Bin;
+  setup.Dpi = FLayout.Dpi;
+  setup.OffsetX = FLayout.OffsetX;
+  setup.OffsetY = FLayout.OffsetY;
+  setup.Width = FLayout.Width;
+  setup.Height = FLayout.Height;
   std::vector<TMetafileRecord> records;
   records.swap(*FPage);
   try {
-    FJob->Page(records, spec);
+    FJob->Page(records, setup);
   } catch (...) {
     EndJob();
     throw;
