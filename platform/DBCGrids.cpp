@@ -268,7 +268,8 @@ void TDBCtrlGrid::UpdatePanel() {
 
 void TDBCtrlGrid::UpdateScrollBar() {
   if (!HandleAllocated() || !FDataLink) return;
-  SCROLLINFO si;
+  SCROLLINFO si{};
+  si.cbSize = sizeof(si);
   si.fMask = SIF_ALL | SIF_DISABLENOSCROLL;
   TDataSet* ds = FDataLink->Active() ? FDataLink->DataSet() : nullptr;
   Integer count = ds ? ds->RecordCount() : -1;

@@ -212,6 +212,23 @@ TEST_F(DBCGridsTest, TheScrollBarShowsThePanelsWindowAndMovesIt) {
   EXPECT_EQ(info().nPos, 0);
 }
 
+TEST_F(DBCGridsTest, AClosedDatasetLeavesTheScrollBarWithoutRange) {
+  TForm* f = form(300, 200);
+  TDBCtrlGrid* g = grid(f);
+  f->Show();
+  Application->ProcessMessages();
+  SendMessage(g->Handle(), WM_VSCROLL, SB_PAGEDOWN, 0);
+  emp->Close();
+  Application->ProcessMessages();
+  SCROLLINFO si{};
+  si.cbSize = sizeof(si);
+  si.fMask = SIF_ALL;
+  GetScrollInfo(g->Handle(), SB_VERT, &si);
+  EXPECT_EQ(si.nMin, 0);
+  EXPECT_EQ(si.nMax, 0);
+  EXPECT_EQ(si.nPos, 0);
+}
+
 TEST_F(DBCGridsTest, HorizontalGridAndPanelBounds) {
   TForm* f = form(600, 200);
   auto* g = new TDBCtrlGrid(f);
