@@ -648,17 +648,18 @@ LRESULT ListBoxProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     }
     case LB_SETITEMHEIGHT: {
       int ht = int(LOWORD(std::uintptr_t(lp)));
+      int i = int(wp);
       if (ht <= 0 || ht > 255) return LB_ERR;
       if (Variable(h)) {
-        if (int(wp) < 0 || int(wp) >= Count(l)) return LB_ERR;
-        l->items[size_t(wp)].height = ht;
+        if (i < 0 || i >= Count(l)) return LB_ERR;
+        l->items[size_t(i)].height = ht;
       } else {
         l->itemHeight = ht;
       }
       Redraw(h, l);
       return 0;
     }
-    case LB_GETITEMHEIGHT: return Variable(h) && int(wp) >= 0 && int(wp) < Count(l) ? l->items[size_t(wp)].height : l->itemHeight;
+    case LB_GETITEMHEIGHT: return HeightOf(h, l, int(wp));
     case LB_SETHORIZONTALEXTENT: l->extent = int(wp); return 0;
     case LB_GETHORIZONTALEXTENT: return l->extent;
     case LB_SETTABSTOPS:

@@ -240,6 +240,21 @@ TEST_F(StdCtrlsTest, OwnerDrawVariableAsksEachItemsHeightOnce) {
   EXPECT_EQ(lb->ItemAtPos({5, 100}, false), 3);
 }
 
+// An index comes in a full-width word: only its low int counts, as with every other item message.
+TEST_F(StdCtrlsTest, ItemHeightMessagesReadTheIndexAsAnInt) {
+  TForm* f = form();
+  auto* lb = make<TListBox>(f, 10, 10, 150, 120);
+  lb->SetStyle(lbOwnerDrawVariable);
+  lb->OnMeasureItem = [](TWinControl*, Integer index, Integer& height) { height = 10 + index * 5; };
+  for (const char* s : {"a", "b"}) lb->Items()->Add(s);
+  HWND h = lb->Handle();
+  const WPARAM high = WPARAM(1) << 40;
+  EXPECT_EQ(SendMessage(h, LB_GETITEMHEIGHT, high | 1, 0), 15);
+  EXPECT_EQ(SendMessage(h, LB_SETITEMHEIGHT, high | 1, 40), 0);
+  EXPECT_EQ(SendMessage(h, LB_GETITEMHEIGHT, 1, 0), 40);
+  EXPECT_EQ(SendMessage(h, LB_SETITEMHEIGHT, WPARAM(2), 40), LB_ERR);
+}
+
 TEST_F(StdCtrlsTest, ListBoxMouseAndKeysNotifyItsOwner) {
   TForm* f = form();
   auto* lb = make<TListBox>(f, 10, 10, 120, 100);
