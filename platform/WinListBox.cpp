@@ -155,15 +155,17 @@ void Measure(HWND h, List* l, int i) {
   else l->itemHeight = std::max<int>(1, int(mi.itemHeight));
 }
 
-int Find(HWND h, List* l, int after, const String& s, bool exact) {
+// Without strings the owner's item data is what is looked for.
+int Find(HWND h, List* l, int after, LPARAM lp, bool exact) {
   int n = Count(l);
   if (n == 0) return LB_ERR;
+  String s = HasStrings(h) && lp ? String(reinterpret_cast<const char*>(lp)) : String();
   int start = (after < 0 || after >= n) ? 0 : after + 1;
   for (int k = 0; k < n; ++k) {
     int i = (start + k) % n;
     const Item& it = l->items[size_t(i)];
     if (!HasStrings(h)) {
-      if (it.data == ULONG_PTR(reinterpret_cast<std::uintptr_t>(s.c_str()))) return i;
+      if (it.data == ULONG_PTR(lp)) return i;
       continue;
     }
     if (exact ? SameText(it.text, s) : (it.text.size() >= s.size() && SameText(it.text.substr(0, s.size()), s)))
@@ -486,7 +488,8 @@ LRESULT ListBoxProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_CHAR: {
       char ch = char(wp);
       if (!HasStrings(h) || static_cast<unsigned char>(ch) < 32 || Count(l) == 0) return 0;
-      int i = Find(h, l, MultiSel(h) ? l->caret : l->cur, String(1, ch), false);
+      String key(1, ch);
+      int i = Find(h, l, MultiSel(h) ? l->caret : l->cur, LPARAM(key.c_str()), false);
       if (i >= 0 && UserSelect(h, l, i, false, false)) Notice(h, l, LBN_SELCHANGE);
       return 0;
     }
@@ -616,11 +619,10 @@ LRESULT ListBoxProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case LB_GETTOPINDEX: return l->top;
     case LB_FINDSTRING:
     case LB_FINDSTRINGEXACT:
-      return Find(h, l, int(LPARAM(wp)), HasStrings(h) && lp ? String(reinterpret_cast<const char*>(lp)) : String(),
-                  msg == LB_FINDSTRINGEXACT);
+      return Find(h, l, int(LPARAM(wp)), lp, msg == LB_FINDSTRINGEXACT);
     case LB_SELECTSTRING: {
       if (!HasStrings(h)) return LB_ERR;
-      int i = Find(h, l, int(LPARAM(wp)), lp ? reinterpret_cast<const char*>(lp) : "", false);
+      int i = Find(h, l, int(LPARAM(wp)), lp, false);
       if (i < 0) return LB_ERR;
       if (MultiSel(h)) {
         l->caret = i;

@@ -240,6 +240,29 @@ TEST_F(StdCtrlsTest, OwnerDrawVariableAsksEachItemsHeightOnce) {
   EXPECT_EQ(lb->ItemAtPos({5, 100}, false), 3);
 }
 
+// A list without strings keeps only its owner's data: finding looks for that data.
+TEST_F(StdCtrlsTest, ListWithoutStringsFindsItemsByTheirData) {
+  TForm* f = form();
+  HWND h = CreateWindowEx(0, "LISTBOX", "", WS_CHILD | LBS_OWNERDRAWFIXED, 0, 0, 100, 80, f->Handle(), nullptr, nullptr,
+                          nullptr);
+  ASSERT_TRUE(h);
+  for (LPARAM data : {111, 222, 111}) SendMessage(h, LB_ADDSTRING, 0, data);
+  struct Case {
+    UINT msg;
+    int after;
+    LPARAM data;
+    int want;
+  } const cases[] = {
+      {LB_FINDSTRING, -1, 222, 1},
+      {LB_FINDSTRINGEXACT, -1, 111, 0},
+      {LB_FINDSTRINGEXACT, 0, 111, 2},  // after item 0
+      {LB_FINDSTRING, 2, 111, 0},       // wraps round to the start
+      {LB_FINDSTRING, -1, 333, LB_ERR},
+  };
+  for (const Case& c : cases) EXPECT_EQ(SendMessage(h, c.msg, WPARAM(c.after), c.data), c.want) << c.data;
+  DestroyWindow(h);
+}
+
 // An index comes in a full-width word: only its low int counts, as with every other item message.
 TEST_F(StdCtrlsTest, ItemHeightMessagesReadTheIndexAsAnInt) {
   TForm* f = form();
