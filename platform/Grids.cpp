@@ -539,8 +539,10 @@ TGridRect TCustomGrid::Selection() const {
 }
 
 void TCustomGrid::SetSelection(TGridRect v) {
+  if (FColCount <= FFixedCols || FRowCount <= FFixedRows) return;
   InvalidateGrid();
-  FAnchor = {v.Left, v.Top};
+  // The anchor, like the current cell, stays on the scrolling cells.
+  FAnchor = {std::clamp(v.Left, FFixedCols, FColCount - 1), std::clamp(v.Top, FFixedRows, FRowCount - 1)};
   MoveColRow(v.Right, v.Bottom, false, true);
   if (!FOptions.Contains(goRangeSelect)) FAnchor = FCurrent;
 }

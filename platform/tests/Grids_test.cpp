@@ -459,3 +459,22 @@ TEST_F(GridsTest, ShrinkingTheGridKeepsTheCurrentCellInside) {
   EXPECT_EQ(g->Col(), 0);
   EXPECT_EQ(g->Row(), 0);
 }
+
+TEST_F(GridsTest, ASelectionSetOutsideTheGridIsKeptToItsScrollingCells) {
+  TForm* f = form(400, 200);
+  TTestGrid* g = grid(f);  // 5 x 5, one fixed row and column
+  struct Case {
+    TGridRect set, want;
+  } cases[] = {
+      {{2, 2, 3, 3}, {2, 2, 3, 3}},
+      {{-3, -7, 2, 2}, {1, 1, 2, 2}},
+      {{0, 0, 99, 99}, {1, 1, 4, 4}},
+      {{9, 9, 2, 3}, {2, 3, 4, 4}},
+  };
+  for (const Case& c : cases) {
+    g->SetSelection(c.set);
+    TGridRect s = g->Selection();
+    EXPECT_EQ(s, c.want) << c.set.Left << "," << c.set.Top << "," << c.set.Right << "," << c.set.Bottom << " -> "
+                         << s.Left << "," << s.Top << "," << s.Right << "," << s.Bottom;
+  }
+}
