@@ -72,13 +72,19 @@ COLORREF Color(MonthCal* c, int part) { return c->colorSet[part] ? c->colors[par
 int Today(MonthCal* c) { return c->todaySet ? c->today : DayNumber(::Date()); }
 int FirstDay(MonthCal* c) { return c->firstDay < 0 ? 6 : c->firstDay; }
 
+// The days a date can name: 1 January 1 to 31 December 9999.
+constexpr int kFirstDay = -693593, kLastDay = 2958465;
+
 int Clamp(MonthCal* c, int day) {
+  day = std::clamp(day, kFirstDay, kLastDay);
   if (c->hasMin && day < c->minDay) day = c->minDay;
   if (c->hasMax && day > c->maxDay) day = c->maxDay;
   return day;
 }
 
-bool InRange(MonthCal* c, int day) { return !(c->hasMin && day < c->minDay) && !(c->hasMax && day > c->maxDay); }
+bool InRange(MonthCal* c, int day) {
+  return day >= kFirstDay && day <= kLastDay && !(c->hasMin && day < c->minDay) && !(c->hasMax && day > c->maxDay);
+}
 
 // The first day of the grid: the first column's day of the week on or before
 // the 1st, a whole week earlier when the 1st itself starts the row.
@@ -223,12 +229,21 @@ void Select(HWND h, MonthCal* c, int day, bool notify) {
 }
 
 // A month forward or back; the day stays, cut to the new month's last day.
-void StepMonth(HWND h, MonthCal* c, int months) { Select(h, c, DayNumber(IncMonth(c->sel, months)), true); }
+// At the first or last month of the calendar it stays there.
+void StepMonth(HWND h, MonthCal* c, int months) {
+  Word y, m, d;
+  DecodeDate(c->sel, y, m, d);
+  int total = std::clamp(int(y) * 12 + int(m) - 1 + months, 12, 9999 * 12 + 11);
+  y = Word(total / 12);
+  m = Word(total % 12 + 1);
+  Select(h, c, DayNumber(EncodeDate(y, m, std::min(d, DaysInMonth(y, m)))), true);
+}
 
-// ISO week of the row that starts at day.
+// ISO week of the row that starts at day; 0 for a week beyond the calendar's days.
 int WeekOf(int rowStart) {
   int thursday = rowStart;
   while (DayOfTheWeek(thursday) != 4) ++thursday;
+  if (thursday < kFirstDay || thursday > kLastDay) return 0;
   Word y, m, d;
   DecodeDate(thursday, y, m, d);
   int jan1 = DayNumber(EncodeDate(y, 1, 1));
@@ -297,6 +312,7 @@ void Paint(HWND h, MonthCal* c, HDC given) {
   int today = Today(c);
   for (int i = 0; i < 42; ++i) {
     int day = start + i;
+    if (day < kFirstDay || day > kLastDay) continue;  // before year 1 or after 9999: left blank
     Word y, mo, d;
     DecodeDate(day, y, mo, d);
     TRect r = DayRect(m, i);
@@ -331,7 +347,7 @@ void Paint(HWND h, MonthCal* c, HDC given) {
     SetTextColor(dc, Color(c, MCSC_TITLEBK));
     for (int row = 0; row < 6; ++row) {
       TRect r{m.left + kMargin, m.daysTop + row * m.cellH, gridL - 4, m.daysTop + (row + 1) * m.cellH};
-      DrawTextAt(dc, IntToStr(WeekOf(start + row * 7)), r, DT_RIGHT | DT_VCENTER);
+      if (int week = WeekOf(start + row * 7)) DrawTextAt(dc, IntToStr(week), r, DT_RIGHT | DT_VCENTER);
     }
   }
 

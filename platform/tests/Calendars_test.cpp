@@ -202,6 +202,37 @@ TEST_F(CalendarsTest, MonthCalendarKeepsWithinItsRange) {
   EXPECT_EQ(Sel(h), D(2024, 2, 20));
 }
 
+// The first and last days a date can name: keys and month steps stop there
+// and the grid, week numbers too, paints without days beyond them.
+TEST_F(CalendarsTest, MonthCalendarStopsAtTheFirstAndLastDaysOfTheCalendar) {
+  TForm* f = form(260, 200);
+  auto* mc = make<TMonthCalendar>(f, 10, 10, 240, 180);
+  mc->SetWeekNumbers(true);
+  mc->SetFirstDayOfWeek(dowMonday);  // 1 January 1 is a Monday: the grid starts a week before it
+  f->Show();
+  HWND h = mc->Handle();
+  struct Case {
+    TDateTime from;
+    WPARAM key;
+  } const cases[] = {
+      {D(9999, 12, 31), VK_RIGHT}, {D(9999, 12, 31), VK_DOWN}, {D(9999, 12, 31), VK_NEXT},
+      {D(1, 1, 1), VK_LEFT},       {D(1, 1, 1), VK_UP},        {D(1, 1, 1), VK_PRIOR},
+  };
+  for (auto& c : cases) {
+    mc->SetDate(c.from);
+    Key(h, c.key);
+    EXPECT_EQ(mc->Date(), c.from) << DateToStr(c.from) << " key " << c.key;
+    EXPECT_EQ(Sel(h), c.from);
+    TPoint p = DayPoint(h, c.from);
+    EXPECT_EQ(pixel(mc, p.X, p.Y), sys(clActiveCaption));
+  }
+  mc->SetDate(D(9999, 12, 15));
+  Key(h, VK_NEXT);
+  EXPECT_EQ(mc->Date(), D(9999, 12, 15));
+  Key(h, VK_PRIOR);
+  EXPECT_EQ(mc->Date(), D(9999, 11, 15));
+}
+
 TEST_F(CalendarsTest, FirstDayOfWeekAndWeekNumbersShapeTheGrid) {
   TForm* f = form(260, 200);
   auto* mc = make<TMonthCalendar>(f, 10, 10, 240, 180);
