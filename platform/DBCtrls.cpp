@@ -973,16 +973,20 @@ IMPLEMENT_CLASS(TDBLookupListBox, p) {
 
 TDBLookupListBox::TDBLookupListBox(TComponent* owner) : TDBLookupControl(owner) {
   FControlStyle << csDoubleClicks;
-  {
-    TCanvas probe;
-    HDC dc = GetDC(nullptr);
-    probe.SetHandle(dc);
-    probe.Font()->Assign(Font());
-    FItemHeight = probe.TextHeight("0") + 2;
-    probe.SetHandle(nullptr);
-    ReleaseDC(nullptr, dc);
-  }
+  FItemHeight = MeasureItemHeight();
   SetBounds(0, 0, 121, FRowCount * FItemHeight + 4);
+}
+
+// A row's height in the list's font, measured on the screen (no window needed).
+Integer TDBLookupListBox::MeasureItemHeight() {
+  TCanvas probe;
+  HDC dc = GetDC(nullptr);
+  probe.SetHandle(dc);
+  probe.Font()->Assign(Font());
+  Integer h = probe.TextHeight("0") + 2;
+  probe.SetHandle(nullptr);
+  ReleaseDC(nullptr, dc);
+  return h;
 }
 
 void TDBLookupListBox::CreateParams(TCreateParams& params) {
@@ -1151,6 +1155,13 @@ void TDBLookupListBox::MouseMove(TShiftState shift, int x, int y) {
 void TDBLookupListBox::ChangeScroll() {}
 
 void TDBLookupListBox::Dispatch(TMessage& m) {
+  if (m.Msg == CM_FONTCHANGED) {
+    TDBLookupControl::Dispatch(m);
+    FItemHeight = MeasureItemHeight();
+    UpdateHeight();
+    Invalidate();
+    return;
+  }
   if (m.Msg == WM_LBUTTONUP) {
     TDBLookupControl::Dispatch(m);
     FTracking = false;

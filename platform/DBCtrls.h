@@ -295,6 +295,7 @@ protected:
   void SelectCurrent();
   void SelectItemAt(int y);
   void UpdateHeight();
+  Integer MeasureItemHeight();
   void ChangeScroll();
   Integer FRowCount = 7;
   Integer FItemHeight = 16;

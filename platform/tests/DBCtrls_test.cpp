@@ -403,6 +403,31 @@ TEST_F(DBCtrlsTest, LookupListBoxClickWritesTheKey) {
   savePng(f, "dblookuplist.png");
 }
 
+TEST_F(DBCtrlsTest, LookupListRowsGrowWithTheirFont) {
+  Depts d;
+  TForm* f = shown(300, 250);
+  auto* plain = make<TDBLookupListBox>(f, 170, 10, 100, 100);
+  auto* c = make<TDBLookupComboBox>(f, 10, 10, 150, 21);
+  c->SetListSource(&d.source);
+  c->SetKeyField("DEPTNO");
+  c->SetListField("DNAME");
+  c->SetDataSource(source.get());
+  c->SetDataField("DEPTNO");
+  c->Font()->SetSize(24);
+  c->DropDown();
+  ASSERT_TRUE(c->ListVisible());
+  TPopupDataList* list = c->List();
+  EXPECT_GT(list->ItemHeight(), plain->ItemHeight() * 3 / 2);
+  EXPECT_GE(list->ClientHeight(), list->RowCount() * list->ItemHeight());
+  savePng(list, "dblookuplist-bigfont.png");
+  // The rows where they are drawn are the rows clicked.
+  int rowH = list->ItemHeight();
+  TPoint p = list->ClientToScreen({20, rowH * 2 + rowH / 2});
+  press(p, true);
+  press(p, false);
+  EXPECT_EQ(emp->FieldByName("DEPTNO")->AsInteger(), 30);
+}
+
 // ---------------------------------------------------------------------------
 // Navigator
 
