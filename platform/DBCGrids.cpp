@@ -367,10 +367,8 @@ void TDBCtrlGrid::Paint() {
     restore();
   }
   // What the panels leave uncovered.
-  TRect used = PanelBounds(PanelCount() - 1);
-  Integer right = (FOrientation == goVertical ? FColCount : (PanelCount() + FRowCount - 1) / FRowCount) * FPanelWidth;
+  Integer right = FColCount * FPanelWidth;
   Integer bottom = FRowCount * FPanelHeight;
-  (void)used;
   c->Brush()->SetColor(Color());
   if (right < client.Right) c->FillRect({right, 0, client.Right, client.Bottom});
   if (bottom < client.Bottom) c->FillRect({0, bottom, right, client.Bottom});

@@ -653,11 +653,9 @@ void TCustomDBGrid::InternalLayout() {
     if (FDataLink->Active() && FColumns->Count() == 0 && FColumns->State() == csDefault) FColumns->RebuildColumns();
     auto cols = VisibleColumns();
     Integer ind = IndicatorOffset(), title = TitleOffset();
-    Integer lw = FGridLineWidth;
     // Row heights from the fonts: the data rows from the grid's, the titles from the title font.
     Integer rowH = MeasureText(Font(), "Wg").cy + 3 + (FOptions.Contains(dgRowLines) ? 1 : 0);
     Integer titleH = MeasureText(FTitleFont, "Wg").cy + 4;
-    (void)lw;
     FDefaultRowHeight = rowH;
     FColCount = ind + std::max<Integer>(1, Integer(cols.size()));
     FFixedCols = ind;
