@@ -140,9 +140,9 @@ void TCheckListBox::Dispatch(TMessage& m) {
     }
     case LB_DELETESTRING: {
       Fit();
-      size_t i = size_t(m.WParam);
+      int i = int(m.WParam);  // the index the list itself reads
       TCustomListBox::Dispatch(m);
-      if (m.Result != LB_ERR && i < FStates.size()) FStates.erase(FStates.begin() + LPARAM(i));
+      if (m.Result != LB_ERR && i >= 0 && size_t(i) < FStates.size()) FStates.erase(FStates.begin() + i);
       return;
     }
     case LB_RESETCONTENT:

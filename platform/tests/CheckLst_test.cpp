@@ -66,6 +66,18 @@ TEST_F(CheckListTest, StatesFollowTheirItems) {
   EXPECT_EQ(c->Items()->Count(), 0);
 }
 
+// The list reads only the low int of a wide index: the states must lose the same item.
+TEST_F(CheckListTest, ADeleteWithAWideIndexDropsTheSameItemsState) {
+  TForm* f = form();
+  TCheckListBox* c = list(f);
+  c->SetChecked(2, true);
+  SendMessage(c->Handle(), LB_DELETESTRING, (WPARAM(1) << 40) | 0, 0);
+  ASSERT_EQ(c->Items()->Count(), 2);
+  EXPECT_EQ(c->Items()->Strings(1), "SAL");
+  EXPECT_TRUE(c->Checked(1));
+  EXPECT_FALSE(c->Checked(0));
+}
+
 TEST_F(CheckListTest, AnOwnerDrawsRightOfTheBox) {
   TForm* f = form();
   TCheckListBox* c = list(f);
