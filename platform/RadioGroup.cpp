@@ -88,6 +88,13 @@ void TCustomRadioGroup::ButtonClick(TObject* sender) {
   if (FUpdating) return;
   auto it = std::find(FButtons.begin(), FButtons.end(), sender);
   if (it == FButtons.end()) return;
+  if (!CanModify()) {
+    // Refused: the buttons go back to the item that stays chosen.
+    FUpdating = true;
+    for (Integer i = 0; i < ButtonCount(); ++i) FButtons[size_t(i)]->SetChecked(i == FItemIndex);
+    FUpdating = false;
+    return;
+  }
   FItemIndex = Integer(it - FButtons.begin());
   Click();
 }

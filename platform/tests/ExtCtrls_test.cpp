@@ -302,3 +302,29 @@ TEST_F(ExtCtrlsTest, RadioGroupMakesAButtonPerItemInColumns) {
   // The buttons are not part of the description.
   EXPECT_EQ(ComponentToString(f).find("TRadioButton"), String::npos);
 }
+
+TEST_F(ExtCtrlsTest, ARadioGroupThatMayNotChangeKeepsItsChoice) {
+  struct Locked : TRadioGroup {
+    using TRadioGroup::TRadioGroup;
+    bool CanModify() override { return false; }
+  };
+  TForm* f = form(300, 200);
+  auto* g = new Locked(f);
+  g->SetParent(f);
+  g->SetBounds(8, 8, 200, 100);
+  for (const char* s : {"Inner", "Left outer", "Right outer"}) g->Items()->Add(s);
+  g->SetItemIndex(0);
+  int clicks = 0;
+  struct Counter : TObject {
+    int* n;
+    void Click(TObject*) { ++*n; }
+  } counter;
+  counter.n = &clicks;
+  g->OnClick = TNotifyEvent(&counter, &Counter::Click);
+  f->Show();
+  click(g->Buttons(2), 5, 5);
+  EXPECT_EQ(g->ItemIndex(), 0);
+  EXPECT_TRUE(g->Buttons(0)->Checked());
+  EXPECT_FALSE(g->Buttons(2)->Checked());
+  EXPECT_EQ(clicks, 0);
+}
