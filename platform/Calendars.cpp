@@ -11,6 +11,9 @@ String DateText(TDateTime d) { return DateToStr(d); }
 // The last moment of a day: a range that ends on a day takes all of it.
 TDateTime EndOfDay(TDateTime d) { return DateOf(d) + EncodeTime(23, 59, 59, 999); }
 
+// A day and a time of day as one value; before 1899-12-30 the time counts away from zero.
+TDateTime DayAndTime(TDateTime day, TDateTime time) { return day < 0 ? day - time : day + time; }
+
 }  // namespace
 
 // ===========================================================================
@@ -227,13 +230,11 @@ TDateTime TDateTimePicker::Date() const { return DateOf(FDateTime); }
 TDateTime TDateTimePicker::Time() const { return TimeOf(FDateTime); }
 
 void TDateTimePicker::SetDate(TDateTime v) {
-  TDateTime d = std::trunc(v), t = TimeOf(FDateTime);
-  SetDateTime(d < 0 ? d - t : d + t);
+  SetDateTime(DayAndTime(std::trunc(v), TimeOf(FDateTime)));
 }
 
 void TDateTimePicker::SetTime(TDateTime v) {
-  TDateTime d = std::trunc(FDateTime), t = TimeOf(v);
-  SetDateTime(d < 0 ? d - t : d + t);
+  SetDateTime(DayAndTime(std::trunc(FDateTime), TimeOf(v)));
 }
 
 void TDateTimePicker::SetMinDate(TDateTime v) {
@@ -241,7 +242,7 @@ void TDateTimePicker::SetMinDate(TDateTime v) {
   if (v != 0 && FMaxDate != 0 && v > FMaxDate)
     throw ECommonCalendarError(Format("Minimum date of %s exceeds maximum of %s", {DateText(v), DateText(FMaxDate)}));
   FMinDate = v;
-  if (FMinDate != 0 && std::trunc(FDateTime) < FMinDate) FDateTime = FMinDate + TimeOf(FDateTime);
+  if (FMinDate != 0 && std::trunc(FDateTime) < FMinDate) FDateTime = DayAndTime(FMinDate, TimeOf(FDateTime));
   SendRange();
   SendValue();
 }
@@ -251,7 +252,7 @@ void TDateTimePicker::SetMaxDate(TDateTime v) {
   if (v != 0 && FMinDate != 0 && v < FMinDate)
     throw ECommonCalendarError(Format("Maximum date of %s is less than minimum of %s", {DateText(v), DateText(FMinDate)}));
   FMaxDate = v;
-  if (FMaxDate != 0 && std::trunc(FDateTime) > FMaxDate) FDateTime = FMaxDate + TimeOf(FDateTime);
+  if (FMaxDate != 0 && std::trunc(FDateTime) > FMaxDate) FDateTime = DayAndTime(FMaxDate, TimeOf(FDateTime));
   SendRange();
   SendValue();
 }

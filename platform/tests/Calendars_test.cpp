@@ -370,6 +370,32 @@ TEST_F(CalendarsTest, PickerDropsDownACalendarThatSelectsWithoutTakingTheActivat
   EXPECT_EQ(dp->Date(), D(2024, 3, 19));
 }
 
+// Days before 30 December 1899 are negative values: a limit that moves the
+// value keeps it on the limit's day with its time of day.
+TEST_F(CalendarsTest, PickerRangeMovesTheValueOntoTheLimitsDayBefore1900Too) {
+  TForm* f = form(300, 120);
+  auto* dp = make<TDateTimePicker>(f, 10, 10, 180, 21);
+  const TDateTime noon = EncodeTime(12, 0, 0, 0);
+  struct Case {
+    TDateTime start, min, max;
+  } const cases[] = {
+      {D(1700, 1, 1), D(1800, 3, 1), 0},
+      {D(1900, 6, 1), D(1800, 3, 1), D(1850, 7, 4)},
+      {D(2024, 1, 1), D(2024, 3, 1), 0},
+  };
+  for (auto& c : cases) {
+    dp->SetMinDate(0);
+    dp->SetMaxDate(0);
+    dp->SetDate(c.start);
+    dp->SetTime(noon);
+    dp->SetMinDate(c.min);
+    if (c.max != 0) dp->SetMaxDate(c.max);
+    TDateTime day = c.max != 0 ? c.max : c.min;
+    EXPECT_EQ(dp->Date(), day) << DateToStr(c.start);
+    EXPECT_NEAR(dp->Time(), noon, 1e-9) << DateToStr(c.start);
+  }
+}
+
 TEST_F(CalendarsTest, PickerCheckboxTimeKindUpDownAndRange) {
   TForm* f = form(300, 120);
   auto* dp = make<TDateTimePicker>(f, 10, 10, 180, 21);
