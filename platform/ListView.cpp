@@ -150,7 +150,7 @@ void TListItem::SetImageIndex(Integer v) {
 void TListItem::SetOverlayIndex(Integer v) {
   if (FOverlayIndex == v) return;
   FOverlayIndex = v;
-  UINT mask = INDEXTOOVERLAYMASK(UINT(std::max(0, v + 1)));
+  UINT mask = INDEXTOOVERLAYMASK(UINT(std::clamp(v, -1, 14) + 1));
   Integer i;
   if (HWND h = ItemWindow(this, i)) {
     LVITEM it;
@@ -207,7 +207,7 @@ void TListItem::SetState(UINT bit, bool on) {
 Integer TListItem::StateIndex() { return Integer((RawState() & LVIS_STATEIMAGEMASK) >> 12) - 1; }
 
 void TListItem::SetStateIndex(Integer v) {
-  UINT image = INDEXTOSTATEIMAGEMASK(UINT(std::clamp(v + 1, 0, 15)));
+  UINT image = INDEXTOSTATEIMAGEMASK(UINT(std::clamp(v, -1, 14) + 1));
   Integer i;
   if (HWND h = ItemWindow(this, i)) {
     LVITEM it;
@@ -440,7 +440,7 @@ void TListItems::ReadData(TStream* stream) {
     Clear();
     for (Integer i = 0; i < count; ++i) {
       Integer image = GetInt(b, at), state = GetInt(b, at), overlay = GetInt(b, at), subs = GetInt(b, at);
-      Integer data = GetInt(b, at);
+      GetInt(b, at);  // data: an address from another run, never trusted
       String caption = GetShort(b, at);
       if (subs < 0) throw EReadError("Stream read error");
       TListItem* it = Add();
@@ -448,7 +448,6 @@ void TListItems::ReadData(TStream* stream) {
       it->SetImageIndex(image);
       it->SetStateIndex(state);
       it->SetOverlayIndex(overlay);
-      it->SetData(reinterpret_cast<void*>(std::intptr_t(data)));
       it->SubItems()->BeginUpdate();
       for (Integer k = 0; k < subs; ++k) it->SubItems()->Add(GetShort(b, at));
       it->SubItems()->EndUpdate();

@@ -590,6 +590,40 @@ TEST_F(ListViewTest, ItemsTravelInFormDescriptions) {
   EXPECT_EQ(other->Items()->Item(0)->StateIndex(), -1);
 }
 
+TEST_F(ListViewTest, DamagedItemFieldsInFormDescriptionsAreNotTrusted) {
+  // data holds an address from another run; state and overlay indexes beyond their bits.
+  struct Case {
+    Integer state, overlay, data, wantState;
+  } cases[] = {
+      {-1, -1, 0x41414141, -1},
+      {-1, 16, 0, -1},
+      {0x7FFFFFFF, 0x7FFFFFFF, 0, 14},
+      {-0x7FFFFFFF - 1, -0x7FFFFFFF - 1, 0, -1},
+  };
+  for (const Case& c : cases) {
+    String block;
+    auto i32 = [&](Integer v) {
+      for (int k = 0; k < 4; ++k) block += char((std::uint32_t(v) >> (8 * k)) & 0xFF);
+    };
+    i32(0), i32(1);
+    i32(0), i32(c.state), i32(c.overlay), i32(0), i32(c.data), block += char(3), block += "EMP";
+    String hex;
+    for (char ch : block) hex += IntToHex(std::uint8_t(ch), 2);
+    auto* g = new TForm(nullptr);
+    owned.push_back(g);
+    StringToComponent("object Form3: TForm\n  object Bad: TListView\n    Items.Data = {\n      " + hex +
+                          "}\n  end\nend\n",
+                      g);
+    auto* bad = dynamic_cast<TListView*>(g->FindComponent("Bad"));
+    ASSERT_TRUE(bad);
+    ASSERT_EQ(bad->Items()->Count(), 1);
+    TListItem* it = bad->Items()->Item(0);
+    EXPECT_EQ(it->Caption(), "EMP");
+    EXPECT_EQ(it->Data(), nullptr) << c.data;
+    EXPECT_EQ(it->StateIndex(), c.wantState) << c.state << " " << c.overlay;
+  }
+}
+
 namespace {
 // A bare parent window for the list view window class: records notifications and
 // answers custom draw as the test says.
