@@ -108,7 +108,7 @@ void TTreeNode::SetStateIndex(Integer value) {
 
 void TTreeNode::SetOverlayIndex(Integer value) {
   FOverlayIndex = value;
-  UINT bits = INDEXTOOVERLAYMASK(UINT(std::clamp(value + 1, 0, 15)));
+  UINT bits = INDEXTOOVERLAYMASK(UINT(std::clamp(value, -1, 14) + 1));
   FStates = (FStates & ~TVIS_OVERLAYMASK) | bits;
   HWND h = Handle();
   if (!h || !FItemId) return;
@@ -588,7 +588,11 @@ void WriteNode(TStream* s, TTreeNode* n) {
   for (TTreeNode* c = n->GetFirstChild(); c; c = c->getNextSibling()) WriteNode(s, c);
 }
 
-void ReadNode(TStream* s, TTreeNodes* nodes, TTreeNode* parent) {
+// Deeper nesting than any real tree only comes from damaged data, and would exhaust the stack.
+constexpr int MaxNodeDepth = 1000;
+
+void ReadNode(TStream* s, TTreeNodes* nodes, TTreeNode* parent, int depth) {
+  if (depth > MaxNodeDepth) throw EReadError("Invalid tree node data");
   std::int32_t size = 0;
   s->ReadBuffer(&size, 4);
   std::int32_t ints[6] = {};
@@ -611,7 +615,7 @@ void ReadNode(TStream* s, TTreeNodes* nodes, TTreeNode* parent) {
   n->SetStateIndex(ints[2]);
   n->SetOverlayIndex(ints[3]);
   if (ints[5] < 0) throw EReadError("Invalid tree node data");
-  for (std::int32_t i = 0; i < ints[5]; ++i) ReadNode(s, nodes, n);
+  for (std::int32_t i = 0; i < ints[5]; ++i) ReadNode(s, nodes, n, depth + 1);
 }
 }  // namespace
 
@@ -622,7 +626,7 @@ void TTreeNodes::ReadData(TStream* stream) {
     std::int32_t count = 0;
     stream->ReadBuffer(&count, 4);
     if (count < 0) throw EReadError("Invalid tree node data");
-    for (std::int32_t i = 0; i < count; ++i) ReadNode(stream, this, nullptr);
+    for (std::int32_t i = 0; i < count; ++i) ReadNode(stream, this, nullptr, 0);
   } catch (...) {
     EndUpdate();
     throw;

@@ -695,6 +695,36 @@ TEST_F(TreeViewTest, ReadsTheClassLibrarysBinaryNodeLayout) {
   EXPECT_ANY_THROW(StringToComponent(bad, g));
 }
 
+TEST_F(TreeViewTest, DamagedNodeRecordsInFormDescriptionsAreRefusedOrTamed) {
+  String block;
+  auto i32 = [&](std::int32_t v) {
+    for (int k = 0; k < 4; ++k) block += char((std::uint32_t(v) >> (8 * k)) & 0xFF);
+  };
+  auto load = [&](const char* name) {
+    String hex;
+    hex.reserve(block.size() * 2);
+    for (char c : block) hex += IntToHex(std::uint8_t(c), 2);
+    auto* g = new TForm(nullptr);
+    owned.push_back(g);
+    StringToComponent("object Form1: TForm\n  object " + String(name) + ": TTreeView\n    Items.Data = {\n" + hex +
+                          "}\n  end\nend\n",
+                      g);
+    return dynamic_cast<TTreeView*>(g->FindComponent(name));
+  };
+  // Each record says it has one child: a short description nests deeper than the stack goes.
+  i32(1);
+  for (int d = 0; d < 200000; ++d) i32(25), i32(0), i32(0), i32(-1), i32(-1), i32(0), i32(1), block += char(0);
+  EXPECT_ANY_THROW(load("Deep"));
+  // Indexes past what the state bits hold.
+  block.clear();
+  i32(1);
+  i32(28), i32(0), i32(0), i32(0x7FFFFFFF), i32(0x7FFFFFFF), i32(0), i32(0), block += char(3), block += "EMP";
+  TTreeView* wide = load("Wide");
+  ASSERT_TRUE(wide);
+  ASSERT_EQ(wide->Items()->Count(), 1);
+  EXPECT_EQ(wide->Items()->Item(0)->Text(), "EMP");
+}
+
 // For the eye: VELTRANE_PNG_DIR=dir saves it as treeview.png.
 TEST_F(TreeViewTest, TreeWithImagesAndStateImagesPaintsTheClassicLook) {
   TForm* f = form(260, 220);
