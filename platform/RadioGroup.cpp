@@ -34,6 +34,8 @@ void TCustomRadioGroup::ItemsChanged(TObject*) {
 
 void TCustomRadioGroup::Loaded() {
   TCustomGroupBox::Loaded();
+  // The index was read before the items: it is held to them now.
+  FItemIndex = std::clamp<Integer>(FItemIndex, -1, FItems->Count() - 1);
   UpdateButtons();
 }
 

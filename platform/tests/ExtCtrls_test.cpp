@@ -303,6 +303,24 @@ TEST_F(ExtCtrlsTest, RadioGroupMakesAButtonPerItemInColumns) {
   EXPECT_EQ(ComponentToString(f).find("TRadioButton"), String::npos);
 }
 
+TEST_F(ExtCtrlsTest, ARadioGroupsLoadedIndexIsHeldToItsItems) {
+  struct Case {
+    const char* index;
+    Integer want;
+  } const cases[] = {{"7", 1}, {"-5", -1}, {"1", 1}};
+  for (const Case& c : cases) {
+    String text = String("object Form1: TForm\n  object Group: TRadioGroup\n    ItemIndex = ") + c.index +
+                  "\n    Items.Strings = (\n      'Inner'\n      'Outer')\n  end\nend\n";
+    auto* f = new TForm(nullptr);
+    owned.push_back(f);
+    StringToComponent(text, f);
+    auto* g = dynamic_cast<TRadioGroup*>(f->FindComponent("Group"));
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->ItemIndex(), c.want) << c.index;
+    for (Integer i = 0; i < g->ButtonCount(); ++i) EXPECT_EQ(g->Buttons(i)->Checked(), i == c.want) << c.index;
+  }
+}
+
 TEST_F(ExtCtrlsTest, ARadioGroupThatMayNotChangeKeepsItsChoice) {
   struct Locked : TRadioGroup {
     using TRadioGroup::TRadioGroup;
