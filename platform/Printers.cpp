@@ -485,6 +485,9 @@ String TPrinter::DefaultFileName() const {
     if (c == '/' || c == '\\' || c == ':' || c == '*' || c == '?' || c == '"' || c == '<' || c == '>' || c == '|' ||
         static_cast<unsigned char>(c) < 32)
       c = '_';
+  // A file name holds 255 bytes: a long title is cut, leaving room for the
+  // UTF-8 form (up to three bytes a character), the number and the extension.
+  if (base.size() > 80) base = TrimRight(base.substr(0, 80));
   if (base.empty()) base = "Untitled";
   base = AnsiToUtf8(base);  // the folder's name is the file system's already
   String dir = IncludeTrailingPathDelimiter(printpriv::DocumentsFolder());

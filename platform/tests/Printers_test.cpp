@@ -468,6 +468,11 @@ TEST_F(PrintersTest, DefaultFileIsNamedAfterTheTitleAndNeverReplacesOne) {
     FPrinter->EndDoc();
   }
   String second = FPrinter->OutputFileName();
+  // A title longer than a file name may be still makes a file.
+  FPrinter->SetTitle(String(300, '\x80'));
+  FPrinter->BeginDoc();
+  FPrinter->EndDoc();
+  String longName = FPrinter->OutputFileName();
   for (const Env& e : saved) {
     if (e.Had) setenv(e.Name, e.Value.c_str(), 1);
     else unsetenv(e.Name);
@@ -476,6 +481,8 @@ TEST_F(PrintersTest, DefaultFileIsNamedAfterTheTitleAndNeverReplacesOne) {
   EXPECT_TRUE(FileExists(docs + "/Q3_Sales_ report.pdf"));
   EXPECT_EQ(second, docs + "/Q3_Sales_ report (2).pdf");
   EXPECT_TRUE(FileExists(second));
+  EXPECT_TRUE(FileExists(longName)) << longName;
+  EXPECT_LE(ExtractFileName(longName).size(), 255u);
 }
 
 }  // namespace
