@@ -1160,7 +1160,9 @@ LRESULT TreeProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       if (HWND(lp) == t->edit && HIWORD(wp) == EN_KILLFOCUS) EndEdit(h, t, false);
       return 0;
 
-    case TVM_INSERTITEM: return LRESULT(Insert(h, t, *reinterpret_cast<const TVINSERTSTRUCT*>(lp)));
+    case TVM_INSERTITEM:
+      if (!lp) return 0;
+      return LRESULT(Insert(h, t, *reinterpret_cast<const TVINSERTSTRUCT*>(lp)));
     case TVM_DELETEITEM: {
       auto i = reinterpret_cast<HTREEITEM>(lp);
       if (!i || i == TVI_ROOT) {

@@ -234,6 +234,36 @@ TEST_F(TreeViewTest, CustomDrawAnswersOfTheControlAndItemStages) {
   DeleteDC(rec);
 }
 
+TEST_F(TreeViewTest, MessagesWithMissingOrStaleItemsAreRefused) {
+  abTree();
+  HWND h = tv->Handle();
+  TTreeNode* gone = tv->Items()->Add(nullptr, "Gone");
+  HTREEITEM stale = gone->ItemId();
+  gone->Delete();
+  LRESULT count = SendMessage(h, TVM_GETCOUNT, 0, 0);
+  TVITEM it;
+  it.mask = TVIF_TEXT;
+  it.hItem = stale;
+  struct Case {
+    UINT msg;
+    WPARAM wp;
+    LPARAM lp;
+  } cases[] = {
+      {TVM_INSERTITEM, 0, 0},
+      {TVM_GETITEM, 0, 0},
+      {TVM_GETITEM, 0, LPARAM(&it)},
+      {TVM_SETITEM, 0, LPARAM(&it)},
+      {TVM_EXPAND, TVE_EXPAND, LPARAM(stale)},
+      {TVM_SELECTITEM, TVGN_CARET, LPARAM(stale)},
+      {TVM_DELETEITEM, 0, LPARAM(stale)},
+      {TVM_GETNEXTITEM, TVGN_NEXT, LPARAM(stale)},
+      {TVM_ENSUREVISIBLE, 0, LPARAM(stale)},
+      {TVM_EDITLABEL, 0, LPARAM(stale)},
+  };
+  for (const Case& c : cases) EXPECT_EQ(SendMessage(h, c.msg, c.wp, c.lp), 0) << std::hex << c.msg;
+  EXPECT_EQ(SendMessage(h, TVM_GETCOUNT, 0, 0), count);
+}
+
 TEST_F(TreeViewTest, ClearSendsOneDeletionPerNode) {
   abTree();
   TreeLog log;
