@@ -1286,14 +1286,15 @@ void TCustomDBGrid::Dispatch(TMessage& m) {
           case SB_THUMBPOSITION: {
             SCROLLINFO si{};
             si.cbSize = sizeof(si);
-            si.fMask = SIF_TRACKPOS | SIF_RANGE;
+            si.fMask = SIF_RANGE;
             GetScrollInfo(FHandle, SB_VERT, &si);
+            Integer pos = ScrollThumbPos(FHandle, SB_VERT, m.WParam);
             if (ds->RecNo() > 0 && ds->RecordCount() > 0) {
-              Integer target = si.nTrackPos + 1;
+              Integer target = pos + 1;
               ds->MoveBy(target - ds->RecNo());
-            } else if (si.nTrackPos <= si.nMin) {
+            } else if (pos <= si.nMin) {
               ds->First();
-            } else if (si.nTrackPos >= si.nMax) {
+            } else if (pos >= si.nMax) {
               ds->Last();
             }
             break;

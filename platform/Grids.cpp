@@ -16,6 +16,15 @@ bool InRect(const TGridRect& r, Integer c, Integer row) {
 }
 }  // namespace
 
+Integer ScrollThumbPos(HWND wnd, int bar, WPARAM wParam) {
+  Integer pos = HIWORD(wParam);
+  SCROLLINFO si{};
+  si.cbSize = sizeof(si);
+  si.fMask = SIF_TRACKPOS;
+  if (GetScrollInfo(wnd, bar, &si) && (si.nTrackPos & 0xFFFF) == pos) pos = si.nTrackPos;
+  return pos;
+}
+
 void DrawCellText(TCanvas* canvas, const TRect& rect, const String& text, TAlignment alignment) {
   Integer x = rect.Left + 2;
   if (alignment != taLeftJustify) {
@@ -1236,14 +1245,7 @@ void TCustomGrid::Dispatch(TMessage& m) {
           case SB_THUMBTRACK:
             if (!FOptions.Contains(goThumbTracking)) break;
             [[fallthrough]];
-          case SB_THUMBPOSITION: {
-            SCROLLINFO si{};
-            si.cbSize = sizeof(si);
-            si.fMask = SIF_TRACKPOS;
-            GetScrollInfo(FHandle, horz ? SB_HORZ : SB_VERT, &si);
-            to = fixed + si.nTrackPos;
-            break;
-          }
+          case SB_THUMBPOSITION: to = fixed + ScrollThumbPos(FHandle, horz ? SB_HORZ : SB_VERT, m.WParam); break;
           default: break;
         }
         if (horz) MoveTopLeft(to, FTopLeft.Y);

@@ -362,6 +362,11 @@ private:
   mutable std::vector<TStringGridStrings*> FLines;
 };
 
+// The thumb position a WM_HSCROLL/WM_VSCROLL thumb message speaks of: the
+// message's 16 bits, widened from the bar's track position when that agrees
+// (the track may already be over when the final position arrives).
+Integer ScrollThumbPos(HWND wnd, int bar, WPARAM wParam);
+
 // Draws text in a cell as the grids do: two pixels in, clipped.
 void DrawCellText(TCanvas* canvas, const TRect& rect, const String& text, TAlignment alignment = taLeftJustify);
 

@@ -581,3 +581,22 @@ TEST_F(DBGridsTest, HiddenColumnsKeyHandlersAndDataCellDrawing) {
   pixel(g, 1, 1);
   EXPECT_EQ(h.dataCells, 0);  // only for columns made from the fields
 }
+
+TEST_F(DBGridsTest, DraggingTheThumbMovesToTheRecordLetGoAt) {
+  ds->Open();
+  TForm* f = form(420, 280);
+  TDBGrid* g = grid(f);
+  f->Show();
+  Application->ProcessMessages();
+  TRect wr;
+  GetWindowRect(g->Handle(), &wr);
+  int bw = GetSystemMetrics(SM_CXVSCROLL);
+  TPoint thumb{wr.Right - 2 - bw / 2, wr.Top + 2 + bw + 3};
+  press(thumb, true);
+  moveTo({thumb.X, thumb.Y + 40});
+  moveTo({thumb.X, thumb.Y + 80});
+  EXPECT_EQ(ds->RecNo(), 1);  // moves when let go
+  press({thumb.X, thumb.Y + 80}, false);
+  Application->ProcessMessages();
+  EXPECT_GT(ds->RecNo(), 10);
+}

@@ -478,3 +478,22 @@ TEST_F(GridsTest, ASelectionSetOutsideTheGridIsKeptToItsScrollingCells) {
                          << s.Left << "," << s.Top << "," << s.Right << "," << s.Bottom;
   }
 }
+
+TEST_F(GridsTest, DraggingTheThumbScrollsTheRows) {
+  TForm* f = form(400, 200);
+  TTestGrid* g = grid(f, 400, 150);
+  g->SetRowCount(50);
+  f->Show();
+  Application->ProcessMessages();
+  TRect wr;
+  GetWindowRect(g->Handle(), &wr);
+  int bw = GetSystemMetrics(SM_CXVSCROLL);
+  TPoint thumb{wr.Right - 2 - bw / 2, wr.Top + 2 + bw + 4};
+  press(thumb, true);
+  moveTo({thumb.X, thumb.Y + 30});
+  moveTo({thumb.X, thumb.Y + 60});
+  EXPECT_EQ(g->TopRow(), 1);  // moves when let go
+  press({thumb.X, thumb.Y + 60}, false);
+  Application->ProcessMessages();
+  EXPECT_GT(g->TopRow(), 5);
+}
