@@ -618,7 +618,11 @@ LRESULT EditProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       if (ComboEditKey(h, msg, wp)) return 0;
       return DefWindowProc(h, msg, wp, lp);
     case WM_CHAR: Char(h, e, static_cast<unsigned char>(wp)); return 0;
-    case WM_CUT: Copy(h, e); Clear(h, e); return 0;
+    case WM_CUT:
+      if ((Style(h) & ES_PASSWORD) && !Multi(h)) return 0;  // cannot be copied out, so not cut either
+      Copy(h, e);
+      Clear(h, e);
+      return 0;
     case WM_COPY: Copy(h, e); return 0;
     case WM_PASTE: Paste(h, e); return 0;
     case WM_CLEAR: Clear(h, e); return 0;

@@ -153,6 +153,9 @@ TEST_F(StdCtrlsTest, ClipboardMessagesAndPassword) {
   SendMessage(h, EM_SETSEL, 0, -1);
   SendMessage(h, WM_COPY, 0, 0);
   EXPECT_EQ(Clipboard()->AsText(), "kept");
+  SendMessage(h, WM_CUT, 0, 0);  // nor cuts it away
+  EXPECT_EQ(e->GetText(), "etsec");
+  EXPECT_EQ(Clipboard()->AsText(), "kept");
 }
 
 TEST_F(StdCtrlsTest, MultiLineEditLinesAndRects) {
