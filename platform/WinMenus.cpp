@@ -799,17 +799,17 @@ UINT_PTR run(Tracker& t) {
       // Eaten: the keys belong to the menu while it runs.
     } else {
       DispatchMessage(&msg);
-      // What ran may have destroyed the menus or the window, or changed the items under us.
-      if (!intact(t)) {
-        t.levels.erase(std::remove_if(t.levels.begin(), t.levels.end(),
-                                      [](const Level& L) { return !menuOf(L.handle); }),
-                       t.levels.end());
-        if (t.bar && (!menuOf(HMENU(t.bar)) || !IsWindow(t.barWnd))) {
-          t.bar = nullptr;
-          t.barWnd = nullptr;
-        }
-        cancel(t);
+    }
+    // What ran (a dispatched message, or the owner told of a step) may have destroyed
+    // the menus or the window, or changed the items under us.
+    if (!intact(t)) {
+      t.levels.erase(std::remove_if(t.levels.begin(), t.levels.end(), [](const Level& L) { return !menuOf(L.handle); }),
+                     t.levels.end());
+      if (t.bar && (!menuOf(HMENU(t.bar)) || !IsWindow(t.barWnd))) {
+        t.bar = nullptr;
+        t.barWnd = nullptr;
       }
+      cancel(t);
     }
     if (!t.done && GetCapture() != t.capture) cancel(t);  // someone else took the mouse
   }
@@ -1113,7 +1113,7 @@ BOOL GetMenuItemRect(HWND hwnd, HMENU menu, UINT position, TRect* r) {
   if (!m || position >= m->items.size()) return false;
   if (gTracker)
     for (auto& L : gTracker->levels)
-      if (L.menu == m) {
+      if (L.menu == m && position < L.rects.size()) {
         *r = L.rects[position];
         TRect wr;
         GetWindowRect(L.wnd, &wr);

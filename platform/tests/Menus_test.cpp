@@ -469,6 +469,33 @@ TEST_F(MenusTest, ImagesDrawBesideTheItemsInTheClassicLook) {
 }
 
 // The window system's menus on their own: the owner hears the menu's messages.
+// The owner told of a step may change the items under the open menu: the menu closes
+// rather than act on items that are gone.
+TEST_F(MenusTest, AMenuWhoseItemsTheOwnerRemovesWhileTrackingCloses) {
+  static HMENU menu = nullptr;
+  WNDCLASS wc;
+  wc.lpfnWndProc = [](HWND h, UINT msg, WPARAM wp, LPARAM lp) -> LRESULT {
+    if (msg == WM_MENUSELECT && (HIWORD(wp) & MF_HILITE))
+      while (GetMenuItemCount(menu) > 0) DeleteMenu(menu, 0, MF_BYPOSITION);
+    return DefWindowProc(h, msg, wp, lp);
+  };
+  wc.lpszClassName = "MenusTestEmptyingOwner";
+  RegisterClass(&wc);
+  HWND owner = CreateWindowEx(0, "MenusTestEmptyingOwner", "", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, nullptr, nullptr,
+                              nullptr, nullptr);
+  SetActiveWindow(owner);
+  menu = CreatePopupMenu();
+  AppendMenu(menu, MF_STRING, 10, "&First");
+  AppendMenu(menu, MF_STRING, 11, "&Second");
+  press(VK_DOWN);
+  press(VK_RETURN);
+  EXPECT_EQ(TrackPopupMenu(menu, TPM_RETURNCMD, 10, 10, 0, owner, nullptr), 0);
+  EXPECT_EQ(GetMenuItemCount(menu), 0);
+  Application->ProcessMessages();
+  DestroyMenu(menu);
+  DestroyWindow(owner);
+}
+
 TEST_F(MenusTest, TrackPopupMenuTellsTheOwnerAndSendsTheCommand) {
   static std::vector<std::pair<UINT, WPARAM>> heard;
   heard.clear();
