@@ -945,6 +945,7 @@ int NextItem(HWND h, LV* l, int start, UINT flags) {
       if (matches(i)) return i;
     return -1;
   }
+  if (start >= Count(l)) return -1;
   for (int i = start < 0 ? 0 : start + 1; i < Count(l); ++i)
     if (matches(i)) return i;
   return -1;
@@ -953,7 +954,7 @@ int NextItem(HWND h, LV* l, int start, UINT flags) {
 int FindItem(HWND h, LV* l, int start, const LVFINDINFO* f) {
   if (!f || !Count(l)) return -1;
   int n = Count(l);
-  int from = start < 0 ? 0 : start + 1;
+  int from = start < 0 ? 0 : std::min(start, n - 1) + 1;
   int steps = (f->flags & LVFI_WRAP) ? n : n - from;
   for (int k = 0; k < steps; ++k) {
     int i = (from + k) % n;

@@ -590,6 +590,36 @@ TEST_F(ListViewTest, ItemsTravelInFormDescriptions) {
   EXPECT_EQ(other->Items()->Item(0)->StateIndex(), -1);
 }
 
+TEST_F(ListViewTest, MessagesWithIndexesPastTheItemsAreRefused) {
+  TForm* f = form();
+  TListView* lv = report(f);
+  add(lv, "EMP", {"SCOTT"})->SetSelected(true);
+  add(lv, "DEPT");
+  f->Show();
+  HWND h = lv->Handle();
+  LVFINDINFO find;
+  find.flags = LVFI_STRING | LVFI_WRAP;
+  find.psz = "EMP";
+  LVITEM it;
+  it.stateMask = LVIS_SELECTED;
+  it.state = LVIS_SELECTED;
+  struct Case {
+    UINT msg;
+    WPARAM wp;
+    LPARAM lp;
+    LRESULT want;
+  } cases[] = {
+      {LVM_GETNEXTITEM, WPARAM(0x7FFFFFFF), LVNI_SELECTED, -1},
+      {LVM_GETNEXTITEM, WPARAM(0x7FFFFFFF), LVNI_SELECTED | LVNI_BELOW, -1},
+      {LVM_FINDITEM, WPARAM(0x7FFFFFFF), LPARAM(&find), 0},
+      {LVM_SETITEMSTATE, WPARAM(0x7FFFFFFF), LPARAM(&it), FALSE},
+      {LVM_DELETEITEM, WPARAM(0x7FFFFFFF), 0, FALSE},
+      {LVM_REDRAWITEMS, WPARAM(0x7FFFFFFF), 0x7FFFFFFF, TRUE},
+  };
+  for (const Case& c : cases) EXPECT_EQ(SendMessage(h, c.msg, c.wp, c.lp), c.want) << std::hex << c.msg;
+  EXPECT_EQ(SendMessage(h, LVM_GETITEMCOUNT, 0, 0), 2);
+}
+
 TEST_F(ListViewTest, DamagedItemFieldsInFormDescriptionsAreNotTrusted) {
   // data holds an address from another run; state and overlay indexes beyond their bits.
   struct Case {
