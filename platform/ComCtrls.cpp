@@ -1491,8 +1491,13 @@ void TTrackBar::Paint() {
   if (FTickStyle != tsNone && FMax > FMin) {
     TRect thumb = ThumbRect();
     c->Brush()->SetColor(clBtnText);
-    for (Integer v = FMin; v <= FMax; v += FFrequency) {
-      Integer span = FMax - FMin;
+    const Int64 span = Int64(FMax) - FMin;
+    const Int64 len = FOrientation == trHorizontal ? ch.Width() : ch.Height();
+    // No more ticks than pixels: a wide range would paint for ever, and
+    // stepping past the largest Max would overflow.
+    Int64 step = FFrequency;
+    if (len > 0 && span / step > len) step = (span + len - 1) / len;
+    for (Int64 v = FMin; v <= FMax; v += step) {
       if (FOrientation == trHorizontal) {
         Integer x = ch.Left + Integer(Int64(v - FMin) * ch.Width() / span);
         if (FTickMarks != tmTopLeft) c->FillRect({x, thumb.Bottom + 2, x + 1, thumb.Bottom + 5});

@@ -272,6 +272,21 @@ TEST_F(ComCtrlsTest, ProgressBarStepsWrapAndAnswersItsMessages) {
   EXPECT_EQ(pixel(pb, 130, 7), sys(clBtnFace));
 }
 
+// A range far wider than the channel (up to the largest Max) paints its ticks
+// and ends: one tick a pixel at most.
+TEST_F(ComCtrlsTest, TrackBarWithAHugeRangePaintsItsTicks) {
+  TForm* f = form();
+  auto* tr = make<TTrackBar>(f, 0, 0, 150, 45);
+  tr->SetMax(2147483647);
+  tr->SetPosition(2147483647);
+  f->Show();
+  TRect ch = tr->ChannelRect();
+  TRect th = tr->ThumbRect();
+  EXPECT_GE(th.Left, ch.Left + ch.Width() / 2);  // the thumb at the far end
+  // The first tick, under the thumb's start position.
+  EXPECT_EQ(pixel(tr, ch.Left, th.Bottom + 3), sys(clBtnText));
+}
+
 TEST_F(ComCtrlsTest, TrackBarKeysAndClicksMoveTheThumbWithinRange) {
   TForm* f = form();
   auto* tr = make<TTrackBar>(f, 0, 0, 150, 45);
