@@ -246,6 +246,7 @@ TEST_F(StdCtrlsTest, OwnerDrawVariableAsksEachItemsHeightOnce) {
 // A list without strings keeps only its owner's data: finding looks for that data.
 TEST_F(StdCtrlsTest, ListWithoutStringsFindsItemsByTheirData) {
   TForm* f = form();
+  RegisterStandardControls();
   HWND h = CreateWindowEx(0, "LISTBOX", "", WS_CHILD | LBS_OWNERDRAWFIXED, 0, 0, 100, 80, f->Handle(), nullptr, nullptr,
                           nullptr);
   ASSERT_TRUE(h);
