@@ -98,14 +98,14 @@ WORD codeOf(ScrollPart p) {
 
 void endTracking(bool notify) {
   Tracking t = gTrack;
-  gTrack = Tracking();
   killInternalTimer(kRepeatTimer);
+  // The drop is told while tracking still holds, so its handler reads the track position.
+  if (notify && t.bar >= 0 && t.part == spThumb && IsWindow(t.h))
+    sendScroll(t.h, t.bar, SB_THUMBPOSITION, sb(t.h, t.bar).track);
+  gTrack = Tracking();
   if (!IsWindow(t.h)) return;
   if (t.bar >= 0) {
-    if (notify) {
-      if (t.part == spThumb) sendScroll(t.h, t.bar, SB_THUMBPOSITION, sb(t.h, t.bar).track);
-      sendScroll(t.h, t.bar, SB_ENDSCROLL, 0);
-    }
+    if (notify) sendScroll(t.h, t.bar, SB_ENDSCROLL, 0);
     redrawBar(t.h, t.bar);
   } else if (notify) {
     SendMessage(t.h, WM_EXITSIZEMOVE, 0, 0);

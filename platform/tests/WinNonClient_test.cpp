@@ -61,13 +61,13 @@ TEST_F(WinNonClient, ClicksAndDragsOnTheBarSendScrollCodes) {
     EXPECT_EQ(GetCapture(), nullptr);
   }
   // Thumb drag: track positions while moving, the final position on release.
-  int trackSeen = -1;
+  int trackSeen = -1, trackAtDrop = -1;
   handler = [&](HWND h, UINT m, WPARAM wp, LPARAM, LRESULT*) {
-    if (m == WM_VSCROLL && LOWORD(wp) == SB_THUMBTRACK) {
+    if (m == WM_VSCROLL && (LOWORD(wp) == SB_THUMBTRACK || LOWORD(wp) == SB_THUMBPOSITION)) {
       SCROLLINFO q;
       q.fMask = SIF_TRACKPOS | SIF_POS;
       GetScrollInfo(h, SB_VERT, &q);
-      trackSeen = q.nTrackPos;
+      (LOWORD(wp) == SB_THUMBTRACK ? trackSeen : trackAtDrop) = q.nTrackPos;
       EXPECT_EQ(q.nPos, 0);
     }
     return false;
@@ -86,6 +86,8 @@ TEST_F(WinNonClient, ClicksAndDragsOnTheBarSendScrollCodes) {
   EXPECT_EQ(LOWORD(v[1].wp), SB_THUMBPOSITION);
   EXPECT_EQ(HIWORD(v[1].wp), HIWORD(v[0].wp));
   EXPECT_EQ(int(HIWORD(v[0].wp)), trackSeen);
+  // The dropped position can still be read as the track position, at full width.
+  EXPECT_EQ(trackAtDrop, trackSeen);
   EXPECT_GT(trackSeen, 30);
   EXPECT_LT(trackSeen, 60);
   EXPECT_EQ(LOWORD(v[2].wp), SB_ENDSCROLL);
