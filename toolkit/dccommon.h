@@ -1,0 +1,113 @@
+// What the toolkit's visual pieces share: the custom control that routes keys
+// through key bindings with keyboard states, window placement in the
+// registry, web and mail addresses, menu, scroll-bar and font helpers, the
+// property store and the property file system.
+#pragma once
+
+#include "platform/Controls.h"
+#include "platform/Forms.h"
+#include "platform/Menus.h"
+#include "toolkit/dcsystem.h"
+
+// ---------------------------------------------------------------------------
+// The base of the code editor's memo: keys go through a table of bindings,
+// so that two-key sequences and other keyboard schemes work.
+class TDCCustomControl : public TCustomControl {
+  DECLARE_CLASS(TDCCustomControl, TCustomControl)
+  explicit TDCCustomControl(TComponent* AOwner);
+  ~TDCCustomControl() override;
+  void AfterConstruction() override;
+  void Dispatch(TMessage& Message) override;
+
+  bool WantTabs() const { return FWantTabs; }
+  void SetWantTabs(bool Value) { FWantTabs = Value; }
+  bool WantReturns() const { return FWantReturns; }
+  void SetWantReturns(bool Value) { FWantReturns = Value; }
+  // The name of the keyboard scheme; a new one rebuilds the bindings.
+  const String& KeyMapping() const { return FKeyMapping; }
+  void SetKeyMapping(const String& Value);
+  TKeyboardInitProc KeyboardInitProc() const { return FKeyboardInitProc; }
+  // The keyboard state: 0 at rest, else the state a first key of a sequence left.
+  Byte KeyState() const { return FKeyState; }
+  void SetKeyState(Byte Value) { FKeyState = Value; }
+  // The bindings, made on first use.
+  TKeyList* KeyList();
+
+  // Clears the bindings, then runs the scheme's procedure or the default bindings.
+  virtual void ResetKeyBindings();
+  virtual void InitDefaultKeyBindings() = 0;
+  // A typed character; True when it was taken.
+  virtual bool ProcessChar(char Ch) { return false; }
+
+protected:
+  void KeyDown(Word& Key, TShiftState Shift) override;
+  void KeyPress(char& Key) override;
+
+private:
+  void EnsureKeyBindings();
+  void WMGetDlgCode(TMessage& M);
+  void CNKeyDown(TMessage& M, bool System);
+  bool FWantTabs = false;
+  bool FWantReturns = true;
+  String FKeyMapping;
+  TKeyboardInitProc FKeyboardInitProc = nullptr;
+  Byte FKeyState = 0;
+  bool FBindingsMade = false;
+  TKeyList* FKeyList;
+};
+
+// The scheme registered for Class or its nearest registered ancestor under
+// Name (case ignored), else one registered for a descendant; nullptr when none.
+TKeyboardInitProc FindKeyMappingProc(TClass Class, const String& Name);
+// The modifier keys of a shift state as a key binding holds them.
+TDCShiftState DCShiftStateOf(TShiftState Shift);
+
+// ---------------------------------------------------------------------------
+// Window placement, kept in the subkey "Forms\" + Key of the toolkit's base key.
+
+// The 44-byte placement record as "WinPos" and, for a form, "WindowState";
+// nothing when the control has no window.
+void SaveFormPlacement(TWinControl* Control, const String& Key);
+void LoadFormPlacement(TWinControl* Control, const String& Key);
+
+// ---------------------------------------------------------------------------
+// Addresses
+
+bool IsWebAddress(const String& S);
+bool IsMailAddress(const String& S);
+bool IsURL(const String& S);
+// Opens a document, address or program through the shell.
+void ShellOpen(const String& S);
+
+// ---------------------------------------------------------------------------
+// Helpers
+
+// Message 2035 to every child control: the toolkit's edits run their on-exit work.
+constexpr UINT DCM_COMMITEDIT = 2035;
+void CommitChildEdits(TWinControl* Parent);
+// Whether dialogs take the main form's font (ApplyMainFormFont).
+extern bool DCUseMainFormFont;
+void ApplyMainFormFont(TCustomForm* Form);
+TCustomForm* FindOwnerForm(TComponent* Component);
+// The nearest data module up the owner chain, else FindOwnerForm.
+TComponent* FindOwnerModule(TComponent* Component);
+// A form or data module by name (case ignored); "Module.Component" names a
+// component of that module.
+TComponent* FindDCGlobalComponent(const String& Name);
+// No leading or trailing "-" items and no "-" right after another.
+void RemoveMenuSeparators(TMenuItem* Item);
+void ClearMenu(TMenuItem* Item, bool Disable);
+void AdjustBorderParams(TCreateParams& Params, TBorderStyle BorderStyle, bool Ctl3D);
+// Tells the designer of the form holding Component (design time only) that it changed.
+void NotifyDesignerModified(TComponent* Component);
+void SetSpeedButtonsFlat(TComponent* Owner, bool Flat);
+Integer GetScrollTrackPos(HWND Wnd, int Bar);
+void SetScrollPosition(HWND Wnd, int Bar, Integer Pos);
+void SetScrollRangeAndPage(HWND Wnd, int Bar, Integer Max, Integer Page);
+Integer GetFontAveCharWidth(TFont* Font);
+bool IsFixedPitchFont(TFont* Font);
+// Height of "Wg".
+Integer GetFontHeight(TFont* Font);
+// Height of the sample string (DCSampleText, "x" at first).
+extern String DCSampleText;
+Integer GetSampleTextHeight(TFont* Font);
