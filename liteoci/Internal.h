@@ -260,6 +260,10 @@ struct StmtH : Obj {
   bool stepping = false;       // st still has rows to step
   std::vector<Row> pending;    // rows read ahead (first row, drained cursors)
   size_t pendingPos = 0;
+  // SELECT ... FOR UPDATE: the locked row of each pending row, so that its LOB
+  // locators can be written
+  std::vector<int64_t> lockRowids;
+  std::string lockSchema, lockTable;
   bool eof = true;
   ub4 rowCount = 0;
   ub4 rowsFetched = 0;

@@ -31,6 +31,30 @@ void setLobOrigin(LobH& l, Connection& c, const std::string& owner, const std::s
   l.content = v.kind == Value::Text || v.kind == Value::Blob ? v.s : std::string();
 }
 
+// A LOB fetched by SELECT ... FOR UPDATE points at its locked row when the
+// column is one of the locked table's, so that it can be written, as on the server.
+void setFetchedLobOrigin(DefineH& d, ub4 row, Connection& c, const std::string& owner, const std::string& table,
+                         const std::string& column, int64_t rowid, const Value& v) {
+  if (v.isNull()) return;
+  if (!d.valuep) return;
+  size_t skip = d.skipValue ? d.skipValue : sizeof(OCILobLocator*);
+  auto** slot = reinterpret_cast<OCILobLocator**>(static_cast<char*>(d.valuep) + skip * row);
+  LobH* l = as<LobH>(*slot, OCI_DTYPE_LOB);
+  if (!l) return;
+  std::string db = owner.empty() || owner == c.user ? std::string("main") : owner;
+  std::string sql = "SELECT 1 FROM pragma_table_info(?, ?) WHERE upper(name) = ?";
+  sqlite3_stmt* st = nullptr;
+  bool known = false;
+  if (sqlite3_prepare_v2(c.h, sql.c_str(), -1, &st, nullptr) == SQLITE_OK) {
+    sqlite3_bind_text(st, 1, table.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(st, 2, db.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(st, 3, column.c_str(), -1, SQLITE_TRANSIENT);
+    known = sqlite3_step(st) == SQLITE_ROW;
+  }
+  sqlite3_finalize(st);
+  if (known) setLobOrigin(*l, c, owner.empty() ? c.user : owner, table, column, rowid, v);
+}
+
 }  // namespace liteoci
 
 namespace {

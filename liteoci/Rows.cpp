@@ -571,6 +571,11 @@ void afterSelectRow(StmtH& s, Connection& c, const Translation& tr) {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
   }
+  if (rowids.size() == s.pending.size()) {
+    s.lockRowids = rowids;
+    s.lockSchema = tr.lockSchema;
+    s.lockTable = tr.lockTable;
+  }
   c.inTxn = true;
 }
 

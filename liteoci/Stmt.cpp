@@ -43,6 +43,7 @@ void finishCursor(StmtH& s) {
   s.stepping = false;
   s.pending.clear();
   s.pendingPos = 0;
+  s.lockRowids.clear();
   s.eof = true;
   s.hasDeferred = false;
 }
@@ -75,6 +76,9 @@ void drainCursors(Connection& c) {
   for (StmtH* s : c.cursors) {
     if (!s->stepping || !s->st) continue;
     s->pending.erase(s->pending.begin(), s->pending.begin() + static_cast<long>(s->pendingPos));
+    if (!s->lockRowids.empty())
+      s->lockRowids.erase(s->lockRowids.begin(),
+                          s->lockRowids.begin() + static_cast<long>(std::min(s->pendingPos, s->lockRowids.size())));
     s->pendingPos = 0;
     for (;;) {
       int rc = sqlite3_step(s->st);
@@ -829,6 +833,7 @@ sword fetchRows(StmtH& s, ub4 nrows, OCIError* errhp) {
   for (; got < nrows; ++got) {
     Row row;
     OraError err;
+    size_t at = s.pendingPos < s.pending.size() ? s.pendingPos : SIZE_MAX;
     int r = nextRow(s, row, err);
     if (r < 0) {
       s.rowsFetched = got;
@@ -849,6 +854,9 @@ sword fetchRows(StmtH& s, ub4 nrows, OCIError* errhp) {
         return fail(errhp, err);
       }
       if (w > 0) truncated = true;
+      if (at < s.lockRowids.size() && s.conn && (d->dty == SQLT_CLOB || d->dty == SQLT_BLOB))
+        setFetchedLobOrigin(*d, got, *s.conn, s.lockSchema, s.lockTable, s.cols[pos - 1].name, s.lockRowids[at],
+                            row[pos - 1]);
     }
   }
   s.rowsFetched = got;

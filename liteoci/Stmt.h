@@ -22,6 +22,9 @@ bool compile(StmtH& s, Connection& c, const Translation& tr, OraError& err);
 void bindSqlite(sqlite3_stmt* st, int idx, const Value& v);
 bool bindSlots(StmtH& s, const Translation& tr, ub4 iter, OraError& err);
 sword fetchRows(StmtH& s, ub4 nrows, OCIError* errhp);
+// The locator a fetched LOB value went into points at its row (owner.table.column at rowid).
+void setFetchedLobOrigin(DefineH& d, ub4 row, Connection& c, const std::string& owner, const std::string& table,
+                         const std::string& column, int64_t rowid, const Value& v);
 bool bindValue(BindH& b, ub4 iter, const Connection* conn, Value& v, OraError& err);
 bool writeOut(BindH& b, ub4 iter, const Value& v, const ColumnDesc& col, Connection& c, OraError& err);
 sword execute(StmtH& s, Connection& c, ub4 iters, ub4 rowoff, ub4 mode, OCIError* errhp);

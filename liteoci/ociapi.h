@@ -204,6 +204,28 @@ typedef sb4 (*OCICallbackLobWrite)(dvoid *ctxp, dvoid *bufp, ub4 *lenp, ub1 *pie
 #define OCI_OTYPE_REF 2
 #define OCI_OTYPE_PTR 3
 
+// The object cache: durations, pin and lock options, free flags
+#define OCI_DURATION_SESSION 10
+#define OCI_PIN_ANY 3
+#define OCI_PIN_RECENT 4
+#define OCI_PIN_LATEST 5
+#define OCI_LOCK_NONE 1
+#define OCI_LOCK_X 2
+
+// Type codes of the object interface
+#define OCI_TYPECODE_REF 110
+#define OCI_TYPECODE_DATE 12
+#define OCI_TYPECODE_NUMBER 2
+#define OCI_TYPECODE_VARCHAR2 9
+#define OCI_TYPECODE_CHAR 96
+#define OCI_TYPECODE_OBJECT 108
+#define OCI_TYPECODE_CLOB 112
+#define OCI_TYPECODE_BLOB 113
+#define OCI_TYPECODE_BFILE 114
+#define OCI_TYPECODE_NAMEDCOLLECTION 122
+#define OCI_TYPECODE_TABLE 248
+#define OCI_TYPECODE_VARRAY 247
+
 // ---- Handle types ------------------------------------------------------------------
 #define OCI_HTYPE_FIRST 1
 #define OCI_HTYPE_ENV 1
@@ -353,6 +375,11 @@ typedef sb4 (*OCICallbackLobWrite)(dvoid *ctxp, dvoid *bufp, ub4 *lenp, ub1 *pie
 #define OCI_ATTR_OBJ_NAME 134
 #define OCI_ATTR_OBJ_SCHEMA 135
 #define OCI_ATTR_OBJ_ID 136
+#define OCI_ATTR_TYPECODE 216
+#define OCI_ATTR_COLLECTION_TYPECODE 217
+#define OCI_ATTR_COLLECTION_ELEMENT 227
+#define OCI_ATTR_NUM_TYPE_ATTRS 228
+#define OCI_ATTR_LIST_TYPE_ATTRS 229
 
 // Statement types (OCI_ATTR_STMT_TYPE)
 #define OCI_STMT_SELECT 1

@@ -394,6 +394,7 @@ TOracleSession::~TOracleSession() {
     if (*it != FInternalQuery) static_cast<TOracleQuery*>(*it)->DetachSession();
   delete FInternalQuery;
   FInternalQuery = nullptr;
+  for (Pointer p : Snapshot(FDependants[sdLOBs].get())) static_cast<TLOBLocator*>(p)->SessionDestroyed();
   FreeHandles();
   Sessions()->Remove(this);
   CloseHandle(FMutex);
@@ -496,6 +497,7 @@ void TOracleSession::AttachServer() {
 }
 
 void TOracleSession::FreeHandles() {
+  for (Pointer p : Snapshot(FDependants[sdLOBs].get())) static_cast<TLOBLocator*>(p)->SessionHandlesFreed();
   if (!FEnv || !OCI.OCIHandleFree) {
     FEnv = nullptr;
     FSvc = nullptr;
@@ -1652,6 +1654,10 @@ void TOracleQuery::FetchBlock(bool First) {
   FRowIndex = 0;
   FRowCount = RowsProcessed() - before;
   FEof = FRowCount <= 0;
+  // The row locators now hold other rows' values: their streams start over.
+  for (Integer i = 0; i < FFields->Count(); ++i)
+    for (TObject* o : static_cast<TFieldData*>(FFields->Items(i))->RowObjects)
+      if (auto* lob = dynamic_cast<TLOBLocator*>(o)) lob->Seek(0, soBeginning);
 }
 
 Integer TOracleQuery::InternalExecute(Integer From, Integer Count) {
@@ -1839,6 +1845,19 @@ bool TOracleQuery::FieldIsNull(Integer Index) const {
 void* TOracleQuery::FieldDataPointer(Integer Index) const {
   const TFieldData* f = CheckField(Index);
   return const_cast<Byte*>(Element(f));
+}
+
+TLOBLocator* TOracleQuery::LOBField(Integer Index) const {
+  TFieldData* f = CheckField(Index);
+  if (!IsLOBType(f->ExternalType)) throw Exception("Field " + IntToStr(Index) + " is not a LOB");
+  const Byte* e = Element(f);
+  size_t row = size_t(FRowIndex);
+  if (f->RowObjects.size() <= row) f->RowObjects.resize(size_t(FFetchSize), nullptr);
+  if (!f->RowObjects[row]) {
+    auto* slot = reinterpret_cast<OCILobLocator**>(const_cast<Byte*>(e));
+    f->RowObjects[row] = new TLOBLocator(FSession, f->ExternalType, slot);
+  }
+  return static_cast<TLOBLocator*>(f->RowObjects[row]);
 }
 
 String TOracleQuery::LongValue(const TFieldData* F) const {

@@ -11,6 +11,7 @@
 #include "platform/Variants.h"
 
 #include <atomic>
+#include <cstdint>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -19,6 +20,8 @@
 
 class TOracleSession;
 class TOracleQuery;
+class TLOBLocator;
+class TOracleObject;
 
 // A server error: its number and the server's text.
 class EOracleError : public Exception {
@@ -385,6 +388,9 @@ class TOracleQuery : public TComponent {
   double FieldAsFloat(Integer Index) const;
   TDateTime FieldAsDate(Integer Index) const;
   void* FieldDataPointer(Integer Index) const;
+  // The current row's locator of a CLOB, BLOB or BFILE column; the query
+  // keeps it with the row's buffers.
+  TLOBLocator* LOBField(Integer Index) const;
   // Copies up to Length bytes of a LONG or LONG RAW value from byte Offset on.
   Integer GetLongField(Integer Index, void* Buffer, Integer Length, Integer Offset) const;
   // The ROWID of the current row (of the last DML in OCI8 mode).
@@ -499,4 +505,76 @@ private:
   std::condition_variable FWake;
   bool FPending = false;
   bool FStopping = false;
+};
+
+// ---------------------------------------------------------------------------
+// Large objects
+
+// A stream over one server CLOB, BLOB or BFILE through its locator. Bound
+// as a variable of type 112-114, or reached as a LOB column of a row or an
+// attribute of an object. Positions count from 0; the server's from 1.
+class TLOBLocator : public TStream, public IOracleBindable {
+  DECLARE_CLASS(TLOBLocator, TStream)
+  // A locator of its own (otCLOB, otBLOB or otBFile).
+  TLOBLocator(TOracleSession* Session, Integer LOBType);
+  // A locator that lives elsewhere (a fetched row, an object's value): Slot
+  // holds it; Indicator, when given, is its null indicator there.
+  TLOBLocator(TOracleSession* Session, Integer LOBType, OCILobLocator** Slot, TOracleObject* Owner = nullptr,
+              const String& AttributeName = String(), sb2* Indicator = nullptr);
+  ~TLOBLocator() override;
+
+  Integer Read(void* Buffer, Integer Count) override;
+  Integer Write(const void* Buffer, Integer Count) override;
+  Int64 Seek(Int64 Offset, TSeekOrigin Origin) override;
+  using TStream::Seek;
+  Int64 Size() override;
+  void SetSize(Int64 NewSize) override;
+
+  bool IsNull();
+  // Makes the value empty: a fresh locator (for an attribute, a new one in
+  // the object's value).
+  void Clear();
+  // Writes made while buffering reach the server.
+  void Flush();
+  bool Buffering() const { return FBuffering; }
+  void SetBuffering(bool Value);
+  bool FileIsOpen();
+  void OpenFile();
+  void CloseFile();
+
+  Integer LOBType() const { return FLOBType; }
+  TOracleSession* Session() const { return FSession; }
+  OCILobLocator* Locator() const { return FLocatorRef ? *FLocatorRef : nullptr; }
+  Integer InstanceNumber() const { return FInstanceNumber; }
+  const String& Name() const { return FName; }
+
+  dvoid* BindHandle() override { return Locator(); }
+  bool BindIsNull() override;
+
+  // The session frees its client handles or goes away.
+  void SessionHandlesFreed();
+  void SessionDestroyed();
+
+private:
+  void Init(TOracleSession* Session, Integer LOBType);
+  void Check(sword Status);
+  void EnsureLocator();
+  void ReportChange();
+  bool LocatorIsInit();
+  void FreeHandles();
+
+  OCILobLocator* FLocator = nullptr;
+  OCILobLocator** FLocatorRef = nullptr;
+  TOracleSession* FSession = nullptr;
+  OCIError* FErr = nullptr;
+  std::int32_t FPosition = 0;
+  ub4 FDescriptorKind = 0;
+  bool FBuffering = false;
+  bool FNeedsFlush = false;
+  TOracleObject* FOwner = nullptr;
+  String FAttributeName;
+  sb2* FIndicator = nullptr;
+  Integer FLOBType = 0;
+  Integer FInstanceNumber = 0;
+  String FName;
 };

@@ -86,6 +86,9 @@ TFieldData::TFieldData(TCollection* Collection)
     : TCollectionItem(Collection), Pieces(new TCollection(TLongPiece::StaticClass())) {}
 
 TFieldData::~TFieldData() {
+  // Row objects wrap the row locators: they go first.
+  for (TObject* o : RowObjects) delete o;
+  RowObjects.clear();
   ClearObjects();
   if (Env && OCI.OCIDescriptorFree &&
       (ExternalType == otCLOB || ExternalType == otBLOB || ExternalType == otBFile)) {
@@ -96,7 +99,6 @@ TFieldData::~TFieldData() {
       if (locator) OCI.OCIDescriptorFree(locator, type);
     }
   }
-  for (TObject* o : RowObjects) delete o;
   delete Pieces;
 }
 

@@ -316,6 +316,53 @@ TEST_F(EditingTest, UpdatesWriteLobsThroughReturnedLocatorsAndNullLobsAreNotInit
   OCIDescriptorFree(notes, OCI_DTYPE_LOB);
 }
 
+// Locators fetched by SELECT ... FOR UPDATE point at their locked rows and take writes
+// (gaps filled as the server fills them); a plain select's locators do not.
+TEST_F(EditingTest, LocatorsSelectedForUpdateAreWritable) {
+  ASSERT_EQ(a.exec("update EMP set NOTES = 'abc', PHOTO = hextoraw('01') where EMPNO = 7369"), OCI_SUCCESS) << a.error();
+  ASSERT_EQ(a.exec("commit"), OCI_SUCCESS);
+  OCILobLocator* locs[2] = {};
+  for (auto*& l : locs) OCIDescriptorAlloc(a.env, reinterpret_cast<dvoid**>(&l), OCI_DTYPE_LOB, 0, nullptr);
+  auto fetch = [&](const std::string& sql) {
+    OCIStmt* st = a.prepare(sql);
+    OCIDefine* d = nullptr;
+    sb2 ind[2] = {};
+    OCIDefineByPos(st, &d, a.err, 1, &locs[0], sizeof(OCILobLocator*), SQLT_CLOB, &ind[0], nullptr, nullptr, 0);
+    OCIDefineByPos(st, &d, a.err, 2, &locs[1], sizeof(OCILobLocator*), SQLT_BLOB, &ind[1], nullptr, nullptr, 0);
+    sword rc = OCIStmtExecute(a.svc, st, a.err, 1, 0, nullptr, nullptr, 0);
+    OCIHandleFree(st, OCI_HTYPE_STMT);
+    return rc;
+  };
+  ub4 amt = 3;
+  ASSERT_EQ(fetch("select NOTES, PHOTO from EMP where EMPNO = 7369"), OCI_SUCCESS) << a.error();
+  EXPECT_EQ(OCILobWrite(a.svc, a.err, locs[0], &amt, 1, const_cast<char*>("xyz"), 3, OCI_ONE_PIECE, nullptr, nullptr,
+                        0, 1),
+            OCI_ERROR);
+
+  ASSERT_EQ(fetch("select e.NOTES, e.PHOTO from EMP e where EMPNO = 7369 for update"), OCI_SUCCESS) << a.error();
+  amt = 3;
+  ASSERT_EQ(OCILobWrite(a.svc, a.err, locs[0], &amt, 6, const_cast<char*>("xyz"), 3, OCI_ONE_PIECE, nullptr, nullptr,
+                        0, 1),
+            OCI_SUCCESS)
+      << a.error();
+  amt = 1;
+  ASSERT_EQ(OCILobWrite(a.svc, a.err, locs[1], &amt, 3, const_cast<char*>("\x07"), 1, OCI_ONE_PIECE, nullptr,
+                        nullptr, 0, 1),
+            OCI_SUCCESS)
+      << a.error();
+  // Another session waits for the lock; after the commit it sees the writes.
+  EXPECT_NE(b.exec("update EMP set ENAME = 'X' where EMPNO = 7369"), OCI_SUCCESS);
+  ASSERT_EQ(a.exec("commit"), OCI_SUCCESS);
+  EXPECT_EQ(b.value("select NOTES from EMP where EMPNO = 7369"), "abc  xyz");
+  EXPECT_EQ(b.value("select rawtohex(PHOTO) from EMP where EMPNO = 7369"), "010007");
+  // At and past the end a read answers no data.
+  char buf[4];
+  amt = 4;
+  EXPECT_EQ(OCILobRead(a.svc, a.err, locs[0], &amt, 9, buf, 4, nullptr, nullptr, 0, 1), OCI_NO_DATA);
+  EXPECT_EQ(amt, 0u);
+  for (OCILobLocator* l : locs) OCIDescriptorFree(l, OCI_DTYPE_LOB);
+}
+
 TEST_F(EditingTest, DictionaryViewsListEveryAttachedSchema) {
   ASSERT_EQ(a.exec("create table DEPT (DEPTNO number(2) constraint PK_DEPT primary key, DNAME varchar2(14) "
                    "not null, LOC varchar2(13) default 'HERE', constraint UQ_DNAME unique (DNAME), "
