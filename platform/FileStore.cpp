@@ -20,6 +20,17 @@ bool MakeDirs(const std::string& dir) {
   return mkdir(dir.c_str(), 0700) == 0 || errno == EEXIST;
 }
 
+// Takes group and other bits off a directory that belongs to the user. A
+// directory shared on purpose (sticky, like /tmp) or someone else's is left
+// as it is; the files in it are private all the same.
+String MakePrivateDir(const std::string& dir) {
+  struct stat st;
+  if (stat(dir.c_str(), &st) != 0) return ErrnoText(dir, errno);
+  if ((st.st_mode & 077) == 0 || (st.st_mode & S_ISVTX) || st.st_uid != geteuid()) return String();
+  if (chmod(dir.c_str(), st.st_mode & 07700) != 0) return ErrnoText(dir, errno);
+  return String();
+}
+
 }  // namespace
 
 TFileStamp GetFileStamp(const std::string& FileName) {
@@ -59,16 +70,30 @@ bool ReadWholeFile(const std::string& FileName, std::string& Data, bool& Missing
   return true;
 }
 
-String WriteFileAtomically(const std::string& FileName, const std::string& Data, bool CreateDirs) {
+String WriteFileAtomically(const std::string& FileName, const std::string& Data, bool CreateDirs,
+                           bool Private) {
   auto slash = FileName.find_last_of('/');
   std::string dir = slash == std::string::npos ? std::string() : FileName.substr(0, slash);
   if (CreateDirs && !dir.empty() && !MakeDirs(dir)) return ErrnoText(dir, errno);
+  if (Private) {
+    if (String error = MakePrivateDir(dir.empty() ? std::string(".") : dir); !error.empty())
+      return error;
+  }
   std::string tmp = FileName + ".tmp-XXXXXX";
   int fd = mkstemp(tmp.data());
   if (fd < 0) return ErrnoText(tmp, errno);
-  // Keep the permissions of the file being replaced.
+  // Keep the permissions of the file being replaced (mkstemp made it 0600).
   struct stat st;
-  if (stat(FileName.c_str(), &st) == 0) fchmod(fd, st.st_mode & 07777);
+  if (Private) {
+    if (fchmod(fd, 0600) != 0) {
+      int err = errno;
+      close(fd);
+      unlink(tmp.c_str());
+      return ErrnoText(tmp, err);
+    }
+  } else if (stat(FileName.c_str(), &st) == 0) {
+    fchmod(fd, st.st_mode & 07777);
+  }
   const char* p = Data.data();
   size_t left = Data.size();
   while (left > 0) {

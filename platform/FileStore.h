@@ -24,5 +24,9 @@ bool ReadWholeFile(const std::string& FileName, std::string& Data, bool& Missing
 // Writes Data to FileName through a temporary file in the same directory,
 // flushed and renamed over the old file, so that the file is always either
 // the old or the new one. Creates missing directories when CreateDirs.
-// Returns an error text, empty on success.
-String WriteFileAtomically(const std::string& FileName, const std::string& Data, bool CreateDirs);
+// Returns an error text, empty on success. The new file keeps the permissions
+// of the one it replaces, unless Private: then it is mode 0600 and its
+// directory 0700 (tightened when it is the user's own and not a shared,
+// sticky one such as /tmp), whatever they were before.
+String WriteFileAtomically(const std::string& FileName, const std::string& Data, bool CreateDirs,
+                           bool Private = false);

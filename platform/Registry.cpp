@@ -433,10 +433,12 @@ Hive& HiveOf(HKEY root) {
   return h;
 }
 
+// The files are private to the user: the user hive holds the stored logon
+// password.
 void Save(HKEY root, Hive& h) {
   Store& s = TheStore();
   String error = HivePath(h).empty() ? String("no directory for the registry files")
-                                     : WriteFileAtomically(HivePath(h), Serialize(h, root), true);
+                                     : WriteFileAtomically(HivePath(h), Serialize(h, root), true, true);
   if (error.empty()) {
     h.Stamp = GetFileStamp(HivePath(h));
     s.LastSaveError.clear();

@@ -441,3 +441,45 @@ TEST_F(RegistryTest, AFailedSaveIsReportedAndRetried) {
   ASSERT_TRUE(fresh.OpenKey(Base, false));
   EXPECT_EQ(fresh.ReadString("DatabaseName"), "ORCL");
 }
+
+// The hives hold the stored logon password: whatever the directory and the
+// files were, a write leaves them to the user alone.
+TEST_F(RegistryTest, FilesArePrivateToTheUserAfterAnyWrite) {
+  auto modeOf = [](const fs::path& p) {
+    return static_cast<unsigned>(fs::status(p).permissions() & fs::perms::mask);
+  };
+  struct Case {
+    const char* Name;
+    bool Existing;  // file and directory there before, readable by all
+  };
+  for (const Case& c : {Case{"created by the store", false}, Case{"existing as 0644", true}}) {
+    SCOPED_TRACE(c.Name);
+    fs::path dir = Dir / (c.Existing ? "old" : "new/config");
+    if (c.Existing) {
+      fs::create_directories(dir);
+      fs::permissions(dir, fs::perms(0755));
+      WriteTextFile(dir / "registry-user.txt", "[Software]\n");
+      WriteTextFile(dir / "registry-machine.txt", "[SOFTWARE]\n");
+      fs::permissions(dir / "registry-user.txt", fs::perms(0644));
+      fs::permissions(dir / "registry-machine.txt", fs::perms(0644));
+    }
+    SetRegistryDirectory(dir.string());
+    for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
+      TRegistry reg;
+      reg.SetRootKey(root);
+      ASSERT_TRUE(reg.OpenKey(Base, true));
+      reg.WriteString("Password", "TIGER");
+    }
+    EXPECT_EQ(modeOf(dir), 0700u);
+    EXPECT_EQ(modeOf(dir / "registry-user.txt"), 0600u);
+    EXPECT_EQ(modeOf(dir / "registry-machine.txt"), 0600u);
+    // A later write of a file loosened from outside tightens it again.
+    fs::permissions(dir / "registry-user.txt", fs::perms(0666));
+    {
+      TRegistry reg;
+      ASSERT_TRUE(reg.OpenKey(Base, false));
+      reg.WriteInteger("Count", 1);
+    }
+    EXPECT_EQ(modeOf(dir / "registry-user.txt"), 0600u);
+  }
+}
