@@ -1,6 +1,8 @@
 #include "platform/Forms.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <map>
 
 #include "platform/Menus.h"
 #include "platform/Modules.h"
@@ -19,7 +21,34 @@ TComponent* FindGlobalForm(const String& name) {
     if (SameIdent(Screen->DataModules(i)->Name(), name)) return Screen->DataModules(i);
   return nullptr;
 }
+std::map<String, TModalFormHook>& ModalFormHooks() {
+  static auto* hooks = new std::map<String, TModalFormHook>;
+  return *hooks;
+}
+
+TModalFormHook FindModalFormHook(TClass cls) {
+  for (; cls; cls = cls->ClassParent()) {
+    auto it = ModalFormHooks().find(UpperCase(cls->ClassName()));
+    if (it != ModalFormHooks().end()) return it->second;
+  }
+  return nullptr;
+}
+
+// A hook that keeps giving an answer the form refuses would loop for ever.
+constexpr int kModalHookAttempts = 20;
 }  // namespace
+
+TModalFormHook SetModalFormHook(const String& className, TModalFormHook hook) {
+  String key = UpperCase(className);
+  TModalFormHook old;
+  auto it = ModalFormHooks().find(key);
+  if (it != ModalFormHooks().end()) {
+    old = std::move(it->second);
+    ModalFormHooks().erase(it);
+  }
+  if (hook) ModalFormHooks()[key] = std::move(hook);
+  return old;
+}
 
 void ScreenAddDataModule(TDataModule* module, bool added) {
   if (!Screen) return;
@@ -396,11 +425,25 @@ TModalResult TCustomForm::ShowModal() {
   try {
     Show();
     FModalResult = mrNone;
-    do {
+    if (TModalFormHook hook = FindModalFormHook(ClassType())) {
+      Application->ProcessMessages();
+      for (int attempt = 1; FModalResult == mrNone; ++attempt) {
+        TModalResult r = hook(this);
+        if (r != mrNone) FModalResult = r;
+        if (FModalResult == mrNone) break;  // runs as usual
+        CloseModal();
+        if (FModalResult == mrNone && attempt >= kModalHookAttempts) {
+          std::fprintf(stderr, "Form %s refused every answer of its test hook; taken as cancelled\n",
+                       ClassName().c_str());
+          FModalResult = mrCancel;
+        }
+      }
+    }
+    while (FModalResult == mrNone) {
       Application->HandleMessage();
       if (Application->Terminated()) FModalResult = mrCancel;
       else if (FModalResult != mrNone) CloseModal();
-    } while (FModalResult == mrNone);
+    }
     if (FVisible) Hide();
   } catch (...) {
     restore();

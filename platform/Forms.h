@@ -159,6 +159,23 @@ class TForm : public TCustomForm {
 
 using TFormClass = TClass;
 
+// Tests answer a ShowModal without a user. The hook gets the form once it is
+// shown (OnShow and OnActivate have run), sets its fields, and returns a
+// modal result or presses a button (which sets ModalResult); the form then
+// closes the usual way (OnCloseQuery, OnClose), and a close refused there
+// asks the hook again. Returning mrNone without a ModalResult lets the form
+// run modally as usual.
+using TModalFormHook = std::function<TModalResult(TCustomForm* form)>;
+// Installs Hook for forms of the class named ClassName and of classes derived
+// from it (the nearest class with a hook answers); nullptr removes it.
+// Returns the hook that was installed for that name.
+TModalFormHook SetModalFormHook(const String& className, TModalFormHook hook);
+template <class F, class Fn>
+TModalFormHook SetModalFormHook(Fn fn) {
+  return SetModalFormHook(F::StaticClass()->ClassName(),
+                          [fn](TCustomForm* f) -> TModalResult { return fn(static_cast<F*>(f)); });
+}
+
 // ---------------------------------------------------------------------------
 // Hint windows.
 class THintWindow : public TCustomControl {

@@ -6,6 +6,7 @@
 
 #include "platform/Dialogs.h"
 #include "platform/ExtCtrls.h"
+#include "platform/StdCtrls.h"
 #include "platform/Threads.h"
 #include "platform/tests/ControlsTestKit.h"
 
@@ -387,6 +388,123 @@ TEST_F(FormsTest, AnExceptionInAHandlerShowsAMessageBox) {
   SendMessage(c->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, 0);
   SendMessage(c->Handle(), WM_LBUTTONUP, 0, 0);
   EXPECT_EQ(seen.size(), 1u);
+}
+
+// ---- the modal-form hook of tests ----
+
+// A dialog as the program writes them: OK reads the edit in OnClose, and a
+// close may be refused while the edit is empty.
+class TfrmAsk : public TForm {
+  DECLARE_CLASS(TfrmAsk, TForm)
+  explicit TfrmAsk(TComponent* owner) : TForm(owner) {
+    SetBorderStyle(bsNone);
+    SetBounds(0, 0, 200, 100);
+    Edit1 = new TEdit(this);
+    Edit1->SetParent(this);
+    OK = new TButton(this);
+    OK->SetParent(this);
+    OK->SetBounds(10, 40, 60, 24);
+    OK->SetModalResult(mrOk);
+    OnShow = [this](TObject*) { shows.push_back(Edit1->Text()); };
+    OnCloseQuery = [this](TObject*, bool& canClose) {
+      ++queries;
+      canClose = !(ModalResult() == mrOk && Edit1->Text().empty());
+    };
+    OnClose = [this](TObject*, TCloseAction&) {
+      if (ModalResult() == mrOk) Answer = Edit1->Text();
+    };
+  }
+  TEdit* Edit1;
+  TButton* OK;
+  String Answer;
+  std::vector<String> shows;
+  int queries = 0;
+};
+IMPLEMENT_CLASS(TfrmAsk, p) {}
+
+class TfrmAskMore : public TfrmAsk {
+  DECLARE_CLASS(TfrmAskMore, TfrmAsk)
+  explicit TfrmAskMore(TComponent* owner) : TfrmAsk(owner) {}
+};
+IMPLEMENT_CLASS(TfrmAskMore, p) {}
+
+class ModalFormHookTest : public FormsTest {
+protected:
+  void TearDown() override {
+    for (const char* name : {"TfrmAsk", "TfrmAskMore", "TForm"}) SetModalFormHook(name, nullptr);
+    FormsTest::TearDown();
+  }
+  template <class T>
+  T* dialog() {
+    auto* f = new T(nullptr);
+    owned.push_back(f);
+    return f;
+  }
+};
+
+TEST_F(ModalFormHookTest, AHookFillsTheFormAndPressesAButtonWithoutAUser) {
+  RegisterStandardControls();
+  TfrmAsk* f = dialog<TfrmAsk>();
+  f->Edit1->SetText("start");
+  bool shownWhenAsked = false;
+  SetModalFormHook<TfrmAsk>([&](TfrmAsk* d) {
+    shownWhenAsked = d->Visible() && d->FormState().Contains(fsModal) && d->shows.size() == 1;
+    d->Edit1->SetText("SCOTT");
+    d->OK->Click();
+    return mrNone;
+  });
+  EXPECT_EQ(f->ShowModal(), mrOk);
+  EXPECT_TRUE(shownWhenAsked);
+  EXPECT_EQ(f->Answer, "SCOTT");  // OnClose ran as after a real click
+  EXPECT_FALSE(f->Visible());
+  EXPECT_FALSE(f->FormState().Contains(fsModal));
+
+  // A returned result closes the same way.
+  SetModalFormHook("TFRMASK", [](TCustomForm*) { return mrCancel; });
+  EXPECT_EQ(f->ShowModal(), mrCancel);
+  EXPECT_EQ(f->Answer, "SCOTT");
+}
+
+TEST_F(ModalFormHookTest, ARefusedCloseAsksTheHookAgain) {
+  RegisterStandardControls();
+  TfrmAsk* f = dialog<TfrmAsk>();
+  int asked = 0;
+  SetModalFormHook<TfrmAsk>([&](TfrmAsk* d) {
+    // The first answer leaves the edit empty, which the form refuses.
+    if (++asked == 2) d->Edit1->SetText("TIGER");
+    return mrOk;
+  });
+  EXPECT_EQ(f->ShowModal(), mrOk);
+  EXPECT_EQ(asked, 2);
+  EXPECT_EQ(f->queries, 2);
+  EXPECT_EQ(f->Answer, "TIGER");
+
+  // An answer refused for ever ends as Cancel instead of hanging.
+  f->Edit1->SetText("");
+  asked = 0;
+  SetModalFormHook<TfrmAsk>([&](TfrmAsk*) { ++asked; return mrOk; });
+  EXPECT_EQ(f->ShowModal(), mrCancel);
+  EXPECT_EQ(asked, 20);
+}
+
+TEST_F(ModalFormHookTest, TheNearestClassWithAHookAnswersAndMrNoneLetsTheFormRun) {
+  RegisterStandardControls();
+  std::vector<String> answeredBy;
+  SetModalFormHook("TForm", [&](TCustomForm*) { answeredBy.push_back("TForm"); return mrAbort; });
+  SetModalFormHook<TfrmAsk>([&](TfrmAsk*) { answeredBy.push_back("TfrmAsk"); return mrYes; });
+  EXPECT_EQ(dialog<TfrmAskMore>()->ShowModal(), mrYes);
+  EXPECT_EQ(form()->ShowModal(), mrAbort);
+  EXPECT_EQ(answeredBy, (std::vector<String>{"TfrmAsk", "TForm"}));
+
+  // Removing the hook hands back the one installed; mrNone runs the loop,
+  // which a posted close then ends.
+  EXPECT_TRUE(SetModalFormHook("TfrmAsk", nullptr) != nullptr);
+  EXPECT_FALSE(SetModalFormHook("TfrmAsk", nullptr));
+  SetModalFormHook("TForm", [&](TCustomForm* d) {
+    PostMessage(d->Handle(), WM_CLOSE, 0, 0);
+    return mrNone;
+  });
+  EXPECT_EQ(dialog<TfrmAsk>()->ShowModal(), mrCancel);
 }
 
 // ---- form descriptions ----
