@@ -53,9 +53,9 @@ constexpr DWORD REG_OPTION_NON_VOLATILE = 0;
 constexpr DWORD REG_CREATED_NEW_KEY = 1;
 constexpr DWORD REG_OPENED_EXISTING_KEY = 2;
 
-// Results of the raw functions (the system's error codes).
+// Results of the raw functions (the system's error codes; ERROR_FILE_NOT_FOUND
+// is in SysUtils).
 constexpr LongInt ERROR_SUCCESS = 0;
-constexpr LongInt ERROR_FILE_NOT_FOUND = 2;
 constexpr LongInt ERROR_ACCESS_DENIED = 5;
 constexpr LongInt ERROR_INVALID_HANDLE = 6;
 constexpr LongInt ERROR_INVALID_PARAMETER = 87;

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -2080,6 +2081,94 @@ bool RenameFile(const String& OldName, const String& NewName) {
   if (lstat(NewName.c_str(), &st) == 0) return false;
   return std::rename(OldName.c_str(), NewName.c_str()) == 0;
 }
+
+// ---- directory listings
+
+struct TFindState {
+  std::vector<TSearchRec> Entries;
+  size_t Next = 0;
+};
+
+namespace {
+
+bool MaskMatch(const char* n, const char* m) {
+  // Iterative '*' backtracking: linear in practice, no recursion depth.
+  const char* star = nullptr;
+  const char* resume = nullptr;
+  while (*n) {
+    if (*m == '*') {
+      star = m++;
+      resume = n;
+    } else if (*m == '?' || (*m && *m == *n)) {
+      ++m;
+      ++n;
+    } else if (star) {
+      m = star + 1;
+      n = ++resume;
+    } else {
+      return false;
+    }
+  }
+  while (*m == '*') ++m;
+  return *m == 0;
+}
+
+}  // namespace
+
+bool MatchesFileMask(const String& Name, const String& Mask) {
+  if (Mask == "*.*") return true;
+  return MaskMatch(AnsiUpperCase(Name).c_str(), AnsiUpperCase(Mask).c_str());
+}
+
+Integer FindFirst(const String& Path, Integer Attr, TSearchRec& F) {
+  FindClose(F);
+  String dir = ExtractFilePath(Path), mask = ExtractFileName(Path);
+  std::string native = AnsiToUtf8(dir.empty() ? String(".") : dir);
+  DIR* d = opendir(native.c_str());
+  if (!d) return ERROR_PATH_NOT_FOUND;
+  auto state = std::make_shared<TFindState>();
+  F.ExcludeAttr = ~Attr & (faHidden | faSysFile | faVolumeID | faDirectory);
+  while (dirent* e = readdir(d)) {
+    std::string raw = e->d_name;
+    TSearchRec r;
+    r.Name = Utf8ToAnsi(raw);
+    if (mask.empty() || !MatchesFileMask(r.Name, mask)) continue;
+    std::string full = native + (native.back() == '/' ? "" : "/") + raw;
+    struct stat st{};
+    bool known = stat(full.c_str(), &st) == 0 || lstat(full.c_str(), &st) == 0;
+    if (known && S_ISDIR(st.st_mode)) r.Attr |= faDirectory;
+    else if (known && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) r.Attr |= faSysFile;
+    if (raw[0] == '.' && raw != "." && raw != "..") r.Attr |= faHidden;
+    if (known && !(st.st_mode & S_IWUSR)) r.Attr |= faReadOnly;
+    if (r.Attr & F.ExcludeAttr) continue;
+    if (known) {
+      r.Time = Integer(st.st_mtime);
+      r.Size = S_ISREG(st.st_mode) ? Int64(st.st_size) : 0;
+    }
+    state->Entries.push_back(std::move(r));
+  }
+  closedir(d);
+  std::sort(state->Entries.begin(), state->Entries.end(), [](const TSearchRec& a, const TSearchRec& b) {
+    int c = AnsiCompareText(a.Name, b.Name);
+    return c != 0 ? c < 0 : a.Name < b.Name;
+  });
+  if (state->Entries.empty()) return ERROR_FILE_NOT_FOUND;
+  F.FindHandle = state;
+  return FindNext(F);
+}
+
+Integer FindNext(TSearchRec& F) {
+  TFindState* s = F.FindHandle.get();
+  if (!s || s->Next >= s->Entries.size()) return ERROR_NO_MORE_FILES;
+  const TSearchRec& e = s->Entries[s->Next++];
+  F.Name = e.Name;
+  F.Size = e.Size;
+  F.Time = e.Time;
+  F.Attr = e.Attr;
+  return 0;
+}
+
+void FindClose(TSearchRec& F) { F.FindHandle.reset(); }
 
 String GetEnvVar(const String& Name) {
   const char* v = std::getenv(Name.c_str());

@@ -23,6 +23,7 @@
 #include <concepts>
 #include <cstddef>
 #include <initializer_list>
+#include <memory>
 #include <string_view>
 #include <type_traits>
 #include <vector>
@@ -493,6 +494,43 @@ Integer FileAge(const String& FileName);
 // Local time of a FileAge value.
 TDateTime FileDateToDateTime(Integer FileDate);
 Int64 FileSize(const String& FileName);  // -1 if absent
+
+// Directory listings. Attributes of an entry: a directory has faDirectory, a
+// name starting with "." (but "." and "..") faHidden, one without the owner's
+// write bit faReadOnly, anything but a file or directory faSysFile.
+constexpr Integer faReadOnly = 0x01;
+constexpr Integer faHidden = 0x02;
+constexpr Integer faSysFile = 0x04;
+constexpr Integer faVolumeID = 0x08;
+constexpr Integer faDirectory = 0x10;
+constexpr Integer faArchive = 0x20;
+constexpr Integer faAnyFile = 0x3F;
+// The system's error codes that the file functions answer.
+constexpr Integer ERROR_FILE_NOT_FOUND = 2;
+constexpr Integer ERROR_PATH_NOT_FOUND = 3;
+constexpr Integer ERROR_NO_MORE_FILES = 18;
+
+struct TSearchRec {
+  Integer Time = 0;  // as FileAge
+  Int64 Size = 0;
+  Integer Attr = 0;
+  String Name;       // without the folder
+  Integer ExcludeAttr = 0;
+  std::shared_ptr<struct TFindState> FindHandle;
+};
+// Path is a folder and a name that may hold the wildcards "*" and "?"
+// ("*.*" is every name), matched without regard to case. Entries with
+// faHidden, faSysFile or faDirectory are found only when Attr asks for them;
+// "." and ".." count as folders. The entries come sorted by name. Returns 0
+// with F holding the first entry, else ERROR_FILE_NOT_FOUND (nothing matches)
+// or ERROR_PATH_NOT_FOUND (no such folder).
+Integer FindFirst(const String& Path, Integer Attr, TSearchRec& F);
+// 0 with F holding the next entry, ERROR_NO_MORE_FILES after the last.
+Integer FindNext(TSearchRec& F);
+void FindClose(TSearchRec& F);
+// Whether Name matches the pattern as FindFirst matches it.
+bool MatchesFileMask(const String& Name, const String& Mask);
+
 // The environment variable's value, "" when unset.
 String GetEnvVar(const String& Name);
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/tests/TestFiles.h"
+
 #include <cmath>
 #include <functional>
 #include <unistd.h>
@@ -386,6 +388,90 @@ TEST(SysUtils, FilesOnDisk) {
   EXPECT_TRUE(RemoveDir(deep));
   EXPECT_TRUE(RemoveDir(root + "/x"));
   EXPECT_TRUE(RemoveDir(root));
+}
+
+TEST(SysUtils, FindFirstListsAFolderThroughWildcards) {
+  TTestDir dir;
+  auto put = [&](const std::string& name, const std::string& text) { WriteTextFile(dir.Path() / name, text); };
+  put("Query.SQL", "select 1");
+  put("b.txt", "bb");
+  put("a.txt", "a");
+  put("R\xC3\xA9sum\xC3\xA9.txt", "12345");  // named in UTF-8 on disk
+  put("noext", "");
+  put(".hidden.txt", "h");
+  put("readonly.txt", "r");
+  std::filesystem::permissions(dir.Path() / "readonly.txt", std::filesystem::perms(0444));
+  std::filesystem::create_directory(dir.Path() / "sub.txt");
+  const String folder = IncludeTrailingPathDelimiter(dir.Path().string());
+
+  auto list = [&](const String& mask, Integer attr) {
+    std::vector<String> names;
+    TSearchRec sr;
+    Integer r = FindFirst(folder + mask, attr, sr);
+    for (; r == 0; r = FindNext(sr)) names.push_back(sr.Name);
+    EXPECT_EQ(FindNext(sr), ERROR_NO_MORE_FILES);
+    FindClose(sr);
+    return names;
+  };
+  using Names = std::vector<String>;
+  struct Case {
+    const char* Mask;
+    Integer Attr;
+    Names Expected;
+  } const cases[] = {
+      {"*.txt", 0, {"a.txt", "b.txt", "readonly.txt", "R\xE9sum\xE9.txt"}},
+      {"*.TXT", faHidden, {".hidden.txt", "a.txt", "b.txt", "readonly.txt", "R\xE9sum\xE9.txt"}},
+      {"*.txt", faDirectory, {"a.txt", "b.txt", "readonly.txt", "R\xE9sum\xE9.txt", "sub.txt"}},
+      {"?.txt", 0, {"a.txt", "b.txt"}},
+      {"*.*", 0, {"a.txt", "b.txt", "noext", "query.sql", "readonly.txt", "R\xE9sum\xE9.txt"}},
+      {"*", faDirectory, {".", "..", "a.txt", "b.txt", "noext", "query.sql", "readonly.txt",
+                          "R\xE9sum\xE9.txt", "sub.txt"}},
+      {"QUERY.sql", 0, {"Query.SQL"}},
+      {"*e*t", 0, {"noext", "readonly.txt"}},  // "\xC9" is no "E"
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Mask);
+    Names expected = c.Expected;
+    for (String& n : expected)
+      if (n == "query.sql") n = "Query.SQL";
+    EXPECT_EQ(list(c.Mask, c.Attr), expected);
+  }
+
+  // What an entry tells.
+  TSearchRec sr;
+  ASSERT_EQ(FindFirst(folder + "r*sum*.txt", faAnyFile, sr), 0);
+  EXPECT_EQ(sr.Name, "R\xE9sum\xE9.txt");
+  EXPECT_EQ(sr.Size, 5);
+  EXPECT_EQ(sr.Attr, 0);
+  ASSERT_EQ(FindFirst(folder + "b.txt", faAnyFile, sr), 0);
+  EXPECT_EQ(sr.Time, FileAge(folder + "b.txt"));
+  EXPECT_GT(sr.Time, 0);
+  ASSERT_EQ(FindFirst(folder + "readonly.txt", faAnyFile, sr), 0);
+  EXPECT_EQ(sr.Attr, faReadOnly);
+  ASSERT_EQ(FindFirst(folder + "sub.txt", faAnyFile, sr), 0);
+  EXPECT_EQ(sr.Attr, faDirectory);
+  ASSERT_EQ(FindFirst(folder + ".hidden.txt", faAnyFile, sr), 0);
+  EXPECT_EQ(sr.Attr, faHidden);
+  FindClose(sr);
+  EXPECT_EQ(FindNext(sr), ERROR_NO_MORE_FILES);
+
+  EXPECT_EQ(FindFirst(folder + "*.pdf", faAnyFile, sr), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(FindFirst(folder + "sub.txt", 0, sr), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(FindFirst(folder + "missing/*", faAnyFile, sr), ERROR_PATH_NOT_FOUND);
+}
+
+TEST(SysUtils, FileMasksMatchLikeTheFileSystem) {
+  struct Case {
+    const char* Name;
+    const char* Mask;
+    bool Matches;
+  } const cases[] = {
+      {"report.frf", "*.frf", true},   {"report.frf", "*.FRF", true},   {"report.frf.bak", "*.frf", false},
+      {"abc", "a?c", true},            {"ac", "a?c", false},            {"abc", "*", true},
+      {"abc", "*.*", true},            {"a.b.c", "*.c", true},          {"aaab", "*a*ab", true},
+      {"\xE9t\xE9", "\xC9T*", true},  {"", "*", true},                 {"abc", "", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(MatchesFileMask(c.Name, c.Mask), c.Matches) << c.Name << " " << c.Mask;
 }
 
 TEST(SysUtils, TimeStampsAcrossDayZero) {
