@@ -1,6 +1,7 @@
 #include "report/FR_Ctrls.h"
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 #include "platform/Forms.h"
@@ -18,12 +19,12 @@ Integer TGlyphList::AllocateIndex() {
   return -1;
 }
 
-Integer TGlyphList::AddMasked(TBitmap* Image, TColor MaskColor) {
+Integer TGlyphList::Store(const std::function<Integer()>& AddNew, const std::function<void(Integer)>& ReplaceAt) {
   Integer Index = AllocateIndex();
   if (Index >= 0) {
-    ReplaceMasked(Index, Image, MaskColor);
+    ReplaceAt(Index);
   } else {
-    Index = TImageList::AddMasked(Image, MaskColor);
+    Index = AddNew();
     if (Index < 0) return -1;
     FUsed.resize(size_t(Index) + 1);
   }
@@ -32,18 +33,13 @@ Integer TGlyphList::AddMasked(TBitmap* Image, TColor MaskColor) {
   return Index;
 }
 
+Integer TGlyphList::AddMasked(TBitmap* Image, TColor MaskColor) {
+  return Store([&] { return TImageList::AddMasked(Image, MaskColor); },
+               [&](Integer I) { ReplaceMasked(I, Image, MaskColor); });
+}
+
 Integer TGlyphList::Add(TBitmap* Image, TBitmap* Mask) {
-  Integer Index = AllocateIndex();
-  if (Index >= 0) {
-    Replace(Index, Image, Mask);
-  } else {
-    Index = TImageList::Add(Image, Mask);
-    if (Index < 0) return -1;
-    FUsed.resize(size_t(Index) + 1);
-  }
-  FUsed[size_t(Index)] = true;
-  ++FCount;
-  return Index;
+  return Store([&] { return TImageList::Add(Image, Mask); }, [&](Integer I) { Replace(I, Image, Mask); });
 }
 
 void TGlyphList::Delete(Integer Index) {
@@ -381,7 +377,9 @@ void TfrSpeedButton::PaintTo(TCanvas* C, const TRect& Client) {
 
 void frAlignToParent(TControl* Control, TWinControl* Parent) {
   if (!Parent || Control->ComponentState().Contains(csDestroying)) return;
-  bool Vertical = Parent->Align() == alLeft || Parent->Align() == alRight;
+  auto Side = [](TControl* C) { return C && (C->Align() == alLeft || C->Align() == alRight); };
+  // A toolbar lies free in its dock: the dock's side tells its direction.
+  bool Vertical = Side(Parent) || (Parent->Align() == alNone && Side(Parent->Parent()));
   Control->SetAlign(Vertical ? alTop : alLeft);
 }
 

@@ -8,6 +8,7 @@
 #include "platform/ImgList.h"
 #include "platform/StdCtrls.h"
 
+#include <functional>
 #include <vector>
 
 // An image list whose slots are reused: deleting frees a slot without moving
@@ -25,6 +26,8 @@ class TGlyphList : public TImageList {
 
 private:
   Integer AllocateIndex();
+  // Into the first free slot, else at the end.
+  Integer Store(const std::function<Integer()>& AddNew, const std::function<void(Integer)>& ReplaceAt);
   std::vector<bool> FUsed;
   Integer FCount = 0;
 };
@@ -137,7 +140,8 @@ protected:
   void Paint() override;
 };
 
-// Top-aligned in a vertical (left- or right-aligned) parent, else left-aligned.
+// Top-aligned in a vertical parent (aligned left or right, or a free panel
+// such as a toolbar in a left or right dock), else left-aligned.
 void frAlignToParent(TControl* Control, TWinControl* Parent);
 // The dotted shadow outline of spacers while designed.
 void frDrawDesignOutline(TCanvas* Canvas, const TRect& R);

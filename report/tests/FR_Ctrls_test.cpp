@@ -10,6 +10,12 @@ namespace {
 
 using cctest::sys;
 
+// Counts the events bound to it.
+struct TCounter : TObject {
+  Integer N = 0;
+  void Hit(TObject*) { ++N; }
+};
+
 class FrCtrlsTest : public ControlsTest {
 protected:
   // A 16 x 16 olive glyph with a red, a button-face and a black pixel.
@@ -108,17 +114,12 @@ TEST_F(FrCtrlsTest, GroupedButtonsFollowTheDownRules) {
   A->SetGroupIndex(1);
   B->SetGroupIndex(1);
   A->SetDown(true);
-  Integer Clicks = 0;
-  struct Counter : TObject {
-    Integer* N;
-    void Click(TObject*) { ++*N; }
-  } Count;
-  Count.N = &Clicks;
-  B->OnClick = TNotifyEvent(&Count, &Counter::Click);
+  TCounter Clicks;
+  B->OnClick = TNotifyEvent(&Clicks, &TCounter::Hit);
   cctest::click(B, 10, 10);
   EXPECT_TRUE(B->Down());
   EXPECT_FALSE(A->Down());
-  EXPECT_EQ(Clicks, 1);
+  EXPECT_EQ(Clicks.N, 1);
   cctest::click(B, 10, 10);
   EXPECT_TRUE(B->Down());
   A->SetAllowAllUp(true);
@@ -129,31 +130,26 @@ TEST_F(FrCtrlsTest, GroupedButtonsFollowTheDownRules) {
   EXPECT_FALSE(Loose->Down());
   // A press dragged off the button and let go there clicks nothing.
   Drag(B, {10, 10}, {100, 100});
-  EXPECT_EQ(Clicks, 3);
+  EXPECT_EQ(Clicks.N, 3);
 }
 
 TEST_F(FrCtrlsTest, DoubleClickOnlyOnADownButton) {
   auto* F = form();
   F->Show();
   auto* A = make<TfrSpeedButton>(F, 0, 0, 22, 22);
-  Integer Dbl = 0;
-  struct Counter : TObject {
-    Integer* N;
-    void Hit(TObject*) { ++*N; }
-  } Count;
-  Count.N = &Dbl;
-  A->OnDblClick = TNotifyEvent(&Count, &Counter::Hit);
+  TCounter Dbl;
+  A->OnDblClick = TNotifyEvent(&Dbl, &TCounter::Hit);
   TPoint P = A->ClientToScreen({5, 5});
   SimulateClick(P.X, P.Y);
   SimulateClick(P.X, P.Y);
   Application->ProcessMessages();
-  EXPECT_EQ(Dbl, 0);
+  EXPECT_EQ(Dbl.N, 0);
   A->SetGroupIndex(2);
   A->SetDown(true);
   SimulateClick(P.X, P.Y);
   SimulateClick(P.X, P.Y);
   Application->ProcessMessages();
-  EXPECT_EQ(Dbl, 1);
+  EXPECT_EQ(Dbl.N, 1);
 }
 
 TEST_F(FrCtrlsTest, FlatButtonFramesOnlyUnderTheMouse) {
@@ -164,16 +160,9 @@ TEST_F(FrCtrlsTest, FlatButtonFramesOnlyUnderTheMouse) {
   TBitmap G;
   OliveGlyph(G);
   A->SetGlyph(&G);
-  Integer Enter = 0, Leave = 0;
-  struct Log : TObject {
-    Integer *E, *L;
-    void In(TObject*) { ++*E; }
-    void Out(TObject*) { ++*L; }
-  } Events;
-  Events.E = &Enter;
-  Events.L = &Leave;
-  A->OnMouseEnter = TNotifyEvent(&Events, &Log::In);
-  A->OnMouseLeave = TNotifyEvent(&Events, &Log::Out);
+  TCounter Enter, Leave;
+  A->OnMouseEnter = TNotifyEvent(&Enter, &TCounter::Hit);
+  A->OnMouseLeave = TNotifyEvent(&Leave, &TCounter::Hit);
   cctest::moveTo(F->ClientToScreen({200, 150}));
   EXPECT_EQ(cctest::pixel(F, 10, 10), sys(clBtnFace));
   // Grey while the mouse is away: the red pixel of the glyph shows as 76.
@@ -182,12 +171,12 @@ TEST_F(FrCtrlsTest, FlatButtonFramesOnlyUnderTheMouse) {
   A->CalcLayout(A->ClientRect(), GP, TB);
   EXPECT_EQ(cctest::pixel(F, 10 + GP.X + 1, 10 + GP.Y + 1), RGB(76, 76, 76));
   cctest::moveTo(F->ClientToScreen({20, 20}));
-  EXPECT_EQ(Enter, 1);
+  EXPECT_EQ(Enter.N, 1);
   EXPECT_EQ(cctest::pixel(F, 10, 10), sys(clBtnHighlight));
   EXPECT_EQ(cctest::pixel(F, 31, 31), sys(clBtnShadow));
   EXPECT_EQ(cctest::pixel(F, 10 + GP.X + 1, 10 + GP.Y + 1), COLORREF(clRed));
   cctest::moveTo(F->ClientToScreen({200, 150}));
-  EXPECT_EQ(Leave, 1);
+  EXPECT_EQ(Leave.N, 1);
 }
 
 TEST_F(FrCtrlsTest, DisabledCaptionIsEngraved) {
@@ -230,15 +219,10 @@ TEST_F(FrCtrlsTest, ComboEditPlacesItsButton) {
   C->SetEnabled(false);
   EXPECT_FALSE(C->Button()->Enabled());
   C->SetEnabled(true);
-  Integer Clicks = 0;
-  struct Counter : TObject {
-    Integer* N;
-    void Hit(TObject*) { ++*N; }
-  } Count;
-  Count.N = &Clicks;
-  C->OnButtonClick = TNotifyEvent(&Count, &Counter::Hit);
+  TCounter Clicks;
+  C->OnButtonClick = TNotifyEvent(&Clicks, &TCounter::Hit);
   cctest::click(C->Button(), 5, 5);
-  EXPECT_EQ(Clicks, 1);
+  EXPECT_EQ(Clicks.N, 1);
   EXPECT_TRUE(C->Focused() || GetFocus() == Edit);
 }
 
@@ -254,6 +238,16 @@ protected:
     std::vector<TColor> Seen;
     void Selected(TObject* S) { Seen.push_back(static_cast<TColorSelector*>(S)->Color()); }
   };
+  // A shown selector on red whose choices go to L.
+  TColorSelector* Shown(Log& L) {
+    auto* F = form();
+    F->Show();
+    auto* S = new TColorSelector(F);
+    S->SetParent(F);
+    S->OnColorSelected = TNotifyEvent(&L, &Log::Selected);
+    S->SetColor(clRed);
+    return S;
+  }
 };
 
 TEST_F(ColorSelectorTest, SettingTheColourPressesItsButton) {
@@ -281,26 +275,16 @@ TEST_F(ColorSelectorTest, SettingTheColourPressesItsButton) {
 }
 
 TEST_F(ColorSelectorTest, ChoosingHidesAndTellsOnce) {
-  auto* F = form();
-  F->Show();
-  auto* S = new TColorSelector(F);
-  S->SetParent(F);
   Log L;
-  S->OnColorSelected = TNotifyEvent(&L, &Log::Selected);
-  S->SetColor(clRed);
+  auto* S = Shown(L);
   cctest::click(S->Button(13), 10, 10);
   EXPECT_FALSE(S->Visible());
   EXPECT_EQ(L.Seen, (std::vector<TColor>{TColor(0xFF0000)}));
 }
 
 TEST_F(ColorSelectorTest, OtherAsksTheColourDialog) {
-  auto* F = form();
-  F->Show();
-  auto* S = new TColorSelector(F);
-  S->SetParent(F);
   Log L;
-  S->OnColorSelected = TNotifyEvent(&L, &Log::Selected);
-  S->SetColor(clRed);
+  auto* S = Shown(L);
   TColor Asked = 0;
   bool FullOpen = false;
   bool Answer = false;
