@@ -8,7 +8,6 @@
 #include <new>
 
 TOracleMessageHook OracleMessageHook = nullptr;
-TOracleFilterCompiler OracleFilterCompiler;
 
 void OracleShowMessage(const String& Text) {
   if (OracleMessageHook) OracleMessageHook(Text);
@@ -2098,6 +2097,58 @@ void TOracleDataSet::InternalClose() {
   FFilterTest = nullptr;
   FCountCached = false;
   FOwnQueryExecuted = false;
+}
+
+// ---------------------------------------------------------------------------
+// Column references of filter expressions
+
+IMPLEMENT_CLASS(TColumnExpression, p) {}
+
+TField* TColumnExpression::Field() {
+  TFields* List = FDataSet->Fields();
+  if (FField && FFieldIndex >= 0 && FFieldIndex < List->Count() && List->Fields(FFieldIndex) == FField &&
+      FField->FieldName() == FFieldName)
+    return FField;
+  FField = FDataSet->FieldByName(FColumnName);
+  FFieldIndex = List->IndexOf(FField);
+  FFieldName = FField->FieldName();
+  return FField;
+}
+
+TDateTime TColumnExpression::AsDate() { return Field()->AsDateTime(); }
+
+String TColumnExpression::AsString() { return IsNullName() ? String() : Field()->AsString(); }
+
+double TColumnExpression::AsFloat() {
+  TField* F = Field();
+  switch (F->DataType()) {
+    case ftDate:
+    case ftTime:
+    case ftDateTime: return F->AsDateTime();
+    default: return F->AsFloat();
+  }
+}
+
+Integer TColumnExpression::AsInteger() { return Field()->AsInteger(); }
+
+bool TColumnExpression::AsBoolean() { return Field()->AsBoolean(); }
+
+TExprType TColumnExpression::ExprType() {
+  if (IsNullName()) return etString;
+  switch (Field()->DataType()) {
+    case ftSmallint:
+    case ftInteger:
+    case ftWord:
+    case ftLargeint: return etInteger;
+    case ftBoolean: return etBoolean;
+    case ftFloat:
+    case ftCurrency:
+    case ftBCD: return etFloat;
+    case ftDate:
+    case ftTime:
+    case ftDateTime: return etDate;
+    default: return etString;
+  }
 }
 
 void RegisterOracleDataClasses() {

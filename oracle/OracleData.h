@@ -15,6 +15,7 @@
 #pragma once
 
 #include "oracle/Oracle.h"
+#include "oracle/OracleFilter.h"
 #include "platform/DB.h"
 
 #include <cstdint>
@@ -564,6 +565,32 @@ private:
   bool FCountCached = false;
   Integer FCount = 0;
   Integer FRowIdColumn = -1;
+};
+
+// A column of the dataset being filtered, read from the record the dataset's
+// fields currently show. The name "NULL" reads as the empty text. An unknown
+// name raises the dataset's field-not-found error when the node is first
+// asked.
+class TColumnExpression : public TExpression {
+  DECLARE_CLASS(TColumnExpression, TExpression)
+  TColumnExpression(TOracleDataSet* DataSet, const String& ColumnName) : FDataSet(DataSet), FColumnName(ColumnName) {}
+  TDateTime AsDate() override;
+  String AsString() override;
+  double AsFloat() override;
+  Integer AsInteger() override;
+  bool AsBoolean() override;
+  TExprType ExprType() override;
+
+private:
+  bool IsNullName() const { return FColumnName == "NULL"; }
+  TField* Field();
+  TOracleDataSet* FDataSet;
+  String FColumnName;
+  // The field found last, trusted while it is still in the dataset's list at
+  // that place under that name: a filter reads it for every record.
+  TField* FField = nullptr;
+  Integer FFieldIndex = -1;
+  String FFieldName;
 };
 
 void RegisterOracleDataClasses();

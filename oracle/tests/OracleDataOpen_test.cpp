@@ -13,20 +13,6 @@ using namespace oratest;
 
 namespace {
 
-struct TFetchCalls {
-  static inline int Calls = 0;
-  static inline decltype(OCI.OCIStmtFetch) Real = nullptr;
-  TFetchCalls() {
-    Calls = 0;
-    Real = OCI.OCIStmtFetch;
-    OCI.OCIStmtFetch = [](OCIStmt* s, OCIError* e, ub4 rows, ub2 o, ub4 m) {
-      ++Calls;
-      return Real(s, e, rows, o, m);
-    };
-  }
-  ~TFetchCalls() { OCI.OCIStmtFetch = Real; }
-};
-
 // A consumer that keeps a window of records, as a grid does.
 class TWindowLink : public TDataLink {
 public:
@@ -43,10 +29,11 @@ protected:
     DS->SetSession(S.get());
     OracleMessageHook = [](const String& Text) { Messages.push_back(Text); };
     Messages.clear();
+    SavedCompiler = OracleFilterCompiler;
   }
   void TearDown() override {
     OracleMessageHook = nullptr;
-    OracleFilterCompiler = nullptr;
+    OracleFilterCompiler = SavedCompiler;
     DS.reset();
     S.reset();
     TDatabaseTest::TearDown();
@@ -65,6 +52,7 @@ protected:
   std::unique_ptr<TOracleSession> S;
   std::unique_ptr<TOracleDataSet> DS;
   static inline std::vector<String> Messages;
+  TOracleFilterCompiler SavedCompiler;
 };
 
 TEST_F(TDataSetTest, RowIdColumnGivesNoFieldButTheRecordsRowId) {

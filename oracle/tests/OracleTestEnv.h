@@ -58,6 +58,21 @@ inline void InsertEach(TOracleSession* S, const String& Insert, Integer Count) {
   Ins.Execute();
 }
 
+// Counts the client's fetch calls while it lives.
+struct TFetchCalls {
+  static inline int Calls = 0;
+  static inline decltype(OCI.OCIStmtFetch) Real = nullptr;
+  TFetchCalls() {
+    Calls = 0;
+    Real = OCI.OCIStmtFetch;
+    OCI.OCIStmtFetch = [](OCIStmt* s, OCIError* e, ub4 rows, ub2 o, ub4 m) {
+      ++Calls;
+      return Real(s, e, rows, o, m);
+    };
+  }
+  ~TFetchCalls() { OCI.OCIStmtFetch = Real; }
+};
+
 // Saves and restores an environment variable.
 class TEnvGuard {
 public:

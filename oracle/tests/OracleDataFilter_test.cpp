@@ -1,0 +1,166 @@
+// The dataset's Filter text compiled into expressions over its columns,
+// against the bundled client.
+#include "oracle/OracleData.h"
+
+#include "OracleTestEnv.h"
+
+using namespace oratest;
+
+namespace {
+
+class TDataSetFilterTest : public TDatabaseTest {
+protected:
+  void SetUp() override {
+    TDatabaseTest::SetUp();
+    S = Connect();
+    DS = std::make_unique<TOracleDataSet>(nullptr);
+    DS->SetName("Nodes");
+    DS->SetSession(S.get());
+  }
+  void TearDown() override {
+    DS.reset();
+    S.reset();
+    TDatabaseTest::TearDown();
+  }
+  void Open(const String& SQL) {
+    DS->Close();
+    DS->SQL()->SetText(SQL);
+    DS->Open();
+  }
+  // The values of Field over the visible records, in order.
+  String Column(const String& Field) {
+    String Result;
+    for (DS->First(); !DS->Eof(); DS->Next()) Result += (Result.empty() ? "" : ",") + DS->FieldByName(Field)->AsString();
+    return Result;
+  }
+  // A repository of nodes: three roots, two children of node 1, three of 5.
+  void Repository() {
+    S->ExecSQL("create table uddsql (recordid number, parentid number, ugroup number, descr varchar2(40))", false);
+    const char* Rows[] = {"1, -1, 0, 'Sales'", "2, -1, 100, 'Stock'", "3, -1, 200, 'Admin'", "4, 1, 0, 'Orders'",
+                          "5, 1, 0, 'Invoices'", "6, 5, 50, 'Open'", "7, 5, 150, 'Paid'", "8, 5, 100, 'Late'"};
+    for (const char* R : Rows) S->ExecSQL(String("insert into uddsql values (") + R + ")", false);
+    S->Commit();
+    Open("select * from uddsql order by recordid");
+  }
+  // People: SMITH, SMYTHE, JONES, a NULL name and smith, with salaries,
+  // hire dates and a whole-number column.
+  void People() {
+    S->ExecSQL("create table emp (name varchar2(20), sal number, hired date, n number(9))", false);
+    S->ExecSQL("insert into emp values ('SMITH', 800, to_date('2023-12-17', 'yyyy-mm-dd'), 1)", false);
+    S->ExecSQL("insert into emp values ('SMYTHE', 1600, to_date('2024-02-20', 'yyyy-mm-dd'), 2)", false);
+    S->ExecSQL("insert into emp values ('JONES', 2975, to_date('2024-04-02', 'yyyy-mm-dd'), 3)", false);
+    S->ExecSQL("insert into emp values (null, 1250, null, 4)", false);
+    S->ExecSQL("insert into emp values ('smith', 1100, to_date('2024-01-01', 'yyyy-mm-dd'), 5)", false);
+    S->Commit();
+    Open("select * from emp order by n");
+  }
+  std::unique_ptr<TOracleSession> S;
+  std::unique_ptr<TOracleDataSet> DS;
+};
+
+TEST_F(TDataSetFilterTest, RepositoryNodesByParent) {
+  Repository();
+  ASSERT_EQ(DS->FieldByName("PARENTID")->DataType(), ftFloat);
+  DS->SetFilter("PARENTID=-1");
+  DS->SetFiltered(true);
+  EXPECT_EQ(Column("RECORDID"), "1,2,3");
+  EXPECT_EQ(DS->RecordCount(), 3);
+  // Changing the text while filtered refilters at once.
+  DS->SetFilter("(UGROUP <= 100) and (PARENTID=5)");
+  EXPECT_EQ(Column("RECORDID"), "6,8");
+  EXPECT_EQ(DS->RecordCount(), 2);
+  DS->SetFilter("");
+  EXPECT_EQ(DS->RecordCount(), 8);
+}
+
+TEST_F(TDataSetFilterTest, FilterDialogTexts) {
+  S->ExecSQL("create table orders (id number(9), amount number, status varchar2(10), name varchar2(20))", false);
+  S->ExecSQL("insert into orders values (1, 50, 'OPEN', 'Arden')", false);
+  S->ExecSQL("insert into orders values (2, 150, 'OPEN', 'Baker')", false);
+  S->ExecSQL("insert into orders values (3, 250, 'CLOSED', 'Ardmore')", false);
+  S->ExecSQL("insert into orders values (4, 101, 'OPEN', 'Ard')", false);
+  S->Commit();
+  Open("select * from orders order by id");
+  DS->SetFiltered(true);
+  DS->SetFilter(" (AMOUNT>100 ) AND (STATUS='OPEN' ) ");
+  EXPECT_EQ(Column("ID"), "2,4");
+  DS->SetFilter(" (NAME  =  'Ard*' ) ");
+  EXPECT_EQ(Column("ID"), "1,3,4");
+}
+
+TEST_F(TDataSetFilterTest, FilterOptionsDecideCaseAndWildcards) {
+  People();
+  DS->SetFiltered(true);
+  struct {
+    const char* Text;
+    TFilterOptions Options;
+    const char* Ns;
+  } Cases[] = {
+      {"NAME = 'SM*'", {}, "1,2"},
+      {"NAME = 'SM*'", {foNoPartialCompare}, ""},
+      {"NAME = 'SMITH'", {foNoPartialCompare}, "1"},
+      {"'SM*' = NAME", {}, ""},
+      {"NAME < 'SM*'", {}, "3,4"},
+      {"NAME = 'smith'", {}, "5"},
+      {"NAME = 'smith'", {foCaseInsensitive}, "1,5"},
+      {"NAME = NULL", {}, "4"},
+      {"NAME <> NULL", {}, "1,2,3,5"},
+      {"(NAME = 'S*') and (SAL > 1000)", {}, "2"},
+      {"HIRED >= DATE('1/1/2024')", {}, "2,3,5"},
+      {"HIRED + 1 = '12/18/2023'", {}, "1"},
+      {"N MOD 2 = 0", {}, "2,4"},
+      {"IF(SAL > 1000, 1, 2) + N = 3", {}, "1,2"},
+      {"UPPER(NAME) = 'SMITH'", {foNoPartialCompare}, "1,5"},
+  };
+  for (auto& C : Cases) {
+    DS->SetFilterOptions(C.Options);
+    DS->SetFilter(C.Text);
+    EXPECT_EQ(Column("N"), C.Ns) << C.Text;
+  }
+  // Compiled at opening too.
+  DS->Close();
+  DS->SetFilterOptions({});
+  DS->SetFilter("SAL > 1500");
+  DS->Open();
+  EXPECT_EQ(Column("N"), "2,3");
+}
+
+TEST_F(TDataSetFilterTest, TextsThatFailToCompileLeaveNoTest) {
+  People();
+  DS->SetFilter("SAL > 1500");
+  DS->SetFiltered(true);
+  EXPECT_EQ(DS->RecordCount(), 2);
+  try {
+    DS->SetFilter("SAL > ");
+    FAIL() << "no error";
+  } catch (const EExpression& E) {
+    EXPECT_EQ(E.Message(), "Unexpected end of factor");
+  }
+  // No test is kept: a record the old text refused passes now.
+  DS->First();
+  EXPECT_EQ(DS->FieldByName("N")->AsInteger(), 2);
+  DS->SetFiltered(false);
+  DS->SetFiltered(true);
+  EXPECT_EQ(DS->RecordCount(), 5);
+
+  // An unknown column fails where the node is first asked for its type:
+  // compiling an operator over it, or testing the first record.
+  EXPECT_EQ(ErrorOf([&] { DS->SetFilter("NOPE + 1 = 2"); }), "Nodes: Field 'NOPE' not found");
+  DS->SetFiltered(false);
+  EXPECT_NO_THROW(DS->SetFilter("NOPE = 1"));
+  EXPECT_EQ(ErrorOf([&] { DS->SetFiltered(true); }), "Nodes: Field 'NOPE' not found");
+}
+
+TEST_F(TDataSetFilterTest, ClearingFilteredShowsEveryStoredRowWithoutFetching) {
+  Repository();
+  DS->SetFilter("PARENTID = 5");
+  DS->SetFiltered(true);
+  EXPECT_EQ(DS->RecordCount(), 3);
+  TFetchCalls Fetches;
+  DS->SetFiltered(false);
+  EXPECT_EQ(DS->RecordCount(), 8);
+  EXPECT_EQ(Column("RECORDID"), "1,2,3,4,5,6,7,8");
+  EXPECT_EQ(Fetches.Calls, 0);
+}
+
+}  // namespace
