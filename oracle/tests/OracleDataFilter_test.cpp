@@ -4,6 +4,8 @@
 
 #include "OracleTestEnv.h"
 
+#include <random>
+
 using namespace oratest;
 
 namespace {
@@ -161,6 +163,40 @@ TEST_F(TDataSetFilterTest, ClearingFilteredShowsEveryStoredRowWithoutFetching) {
   EXPECT_EQ(DS->RecordCount(), 8);
   EXPECT_EQ(Column("RECORDID"), "1,2,3,4,5,6,7,8");
   EXPECT_EQ(Fetches.Calls, 0);
+}
+
+// Random texts over the dataset's columns, cut at every position, end in a
+// filtered dataset or an error of the kinds a filter raises.
+TEST_F(TDataSetFilterTest, FuzzedFiltersEndInRowsOrAnError) {
+  People();
+  DS->SetFiltered(true);
+  const char* Tokens[] = {"NAME", "SAL",   "HIRED", "N",   "NOPE", "NULL", "[name]", "'S*'", "'1/1/2024'", "1000",
+                          "2.5",  "TRUE",  "(",     ")",   ",",    "+",    "-",      "*",    "/",          "DIV",
+                          "MOD",  "AND",   "OR",    "NOT", "=",    "<>",   "<",      ">=",   "IF(",        "UPPER(",
+                          "DATE(", "TRUNC(", "COPY(", "LN(", "'"};
+  std::mt19937 Random(11);
+  int Filtered = 0;
+  for (int Case = 0; Case < 60; Case++) {
+    String Text;
+    for (int N = 1 + Random() % 10; N > 0; N--) Text += String(Tokens[Random() % std::size(Tokens)]) + " ";
+    for (std::size_t Cut = 0; Cut <= Text.size(); Cut++) {
+      try {
+        DS->SetFilter(Text.substr(0, Cut));
+        DS->RecordCount();
+        Filtered++;
+      } catch (const EExpression&) {
+      } catch (const EDatabaseError&) {
+      } catch (const EConvertError&) {
+      } catch (const EIntError&) {
+      } catch (const EMathError&) {
+      } catch (const std::exception& E) {
+        ADD_FAILURE() << Text.substr(0, Cut) << ": " << E.what();
+      }
+    }
+  }
+  EXPECT_GT(Filtered, 0);
+  DS->SetFilter("");
+  EXPECT_EQ(DS->RecordCount(), 5);
 }
 
 }  // namespace
