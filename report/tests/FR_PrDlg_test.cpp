@@ -86,31 +86,31 @@ TEST_F(FrPrintFormTest, PageRangeEditChoosesPagesAndCollateFollowsItsLabel) {
   EXPECT_FALSE(F->CollateImg->Visible());
 }
 
-TEST_F(FrPrintFormTest, ChosenPrinterHoldsAtOnceAndCancelPutsTheOldBack) {
+TEST_F(FrPrintFormTest, ChosenPrinterHoldsAtOnceAndOnlyOkKeepsIt) {
   Integer Old = Prn->PrinterIndex();
   Integer Virtual = Prn->VirtualPrinterIndex();
   ASSERT_NE(Old, Virtual);
-  F->Show();
-  ChooseWithKeys(Virtual);
-  EXPECT_EQ(Prn->PrinterIndex(), Virtual);
-  EXPECT_EQ(Prn->PaperNames()->Count(), 67);
-  F->Hide();
-  // Cancel through the dialog's own loop.
-  TPoint P = F->Button2->ClientToScreen({10, 10});
-  SimulateClick(P.X, P.Y);
-  EXPECT_EQ(F->ShowModal(), mrCancel);
-  EXPECT_EQ(Prn->PrinterIndex(), Old);
-}
-
-TEST_F(FrPrintFormTest, OkKeepsTheChosenPrinter) {
-  Integer Virtual = Prn->VirtualPrinterIndex();
-  F->Show();
-  ChooseWithKeys(Virtual);
-  F->Hide();
-  TPoint P = F->Button1->ClientToScreen({10, 10});
-  SimulateClick(P.X, P.Y);
-  EXPECT_EQ(F->ShowModal(), mrOk);
-  EXPECT_EQ(Prn->PrinterIndex(), Virtual);
+  struct Case {
+    bool Ok;
+    TModalResult Result;
+    Integer After;
+  } Cases[] = {{false, mrCancel, Old}, {true, mrOk, Virtual}};
+  for (const auto& C : Cases) {
+    Prn->SetPrinterIndex(Old);
+    auto* D = new TfrPrintForm(nullptr);
+    owned.push_back(D);
+    F = D;
+    D->Show();
+    ChooseWithKeys(Virtual);
+    EXPECT_EQ(Prn->PrinterIndex(), Virtual);
+    EXPECT_EQ(Prn->PaperNames()->Count(), 67);
+    D->Hide();
+    // Answered inside the dialog's own loop.
+    TPoint P = (C.Ok ? D->Button1 : D->Button2)->ClientToScreen({10, 10});
+    SimulateClick(P.X, P.Y);
+    EXPECT_EQ(D->ShowModal(), C.Result);
+    EXPECT_EQ(Prn->PrinterIndex(), C.After) << C.Ok;
+  }
 }
 
 TEST_F(FrPrintFormTest, PropertiesWorksOnTheChosenPrinter) {
