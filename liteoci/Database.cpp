@@ -71,7 +71,9 @@ const char* const kCatalogSchema =
     " UNIQUE(owner, name, type));"
     "CREATE TABLE IF NOT EXISTS sequences(owner TEXT NOT NULL, name TEXT NOT NULL, min_value INTEGER,"
     " max_value INTEGER, increment_by INTEGER NOT NULL, cycle_flag INTEGER NOT NULL, last_number INTEGER,"
-    " cache_size INTEGER NOT NULL DEFAULT 20, PRIMARY KEY(owner, name));";
+    " cache_size INTEGER NOT NULL DEFAULT 20, PRIMARY KEY(owner, name));"
+    "CREATE TABLE IF NOT EXISTS synonyms(owner TEXT NOT NULL, name TEXT NOT NULL, table_owner TEXT NOT NULL,"
+    " table_name TEXT NOT NULL, PRIMARY KEY(owner, name));";
 
 sqlite3* openFile(const std::string& path, OraError& err) {
   sqlite3* h = nullptr;

@@ -328,8 +328,12 @@ const std::vector<std::pair<std::string, std::string>>& columnsOf(Connection* c,
   return c->columnCache[key] = std::move(cols);
 }
 
-// Reads "[schema.]name [alias]" at i; rewrites the schema prefix. Returns the end.
-size_t readTableRef(std::vector<Node>& L, size_t i, Ctx& ctx, Scope& scope) {
+std::string quoteIdent(const std::string& n);
+
+// Reads "[schema.]name [alias]" at i; rewrites the schema prefix and a synonym.
+// In a FROM list a synonym stays the name its columns are qualified with.
+// Returns the end.
+size_t readTableRef(std::vector<Node>& L, size_t i, Ctx& ctx, Scope& scope, bool fromList = false) {
   if (i >= L.size()) return i;
   if (L[i].group) {
     size_t j = i + 1;
@@ -340,7 +344,7 @@ size_t readTableRef(std::vector<Node>& L, size_t i, Ctx& ctx, Scope& scope) {
   if (!isIdent(L[i]) && !is(L[i], "DUAL")) return i + 1;
   TableRef r;
   size_t j = i + 1;
-  std::string first = identText(L[i]);
+  std::string first = identText(L[i]), synonym;
   if (j + 1 < L.size() && isOp(L[j], ".") && isIdent(L[j + 1])) {
     std::string second = identText(L[j + 1]);
     if (first == "SYS" || first == "PUBLIC") {
@@ -362,12 +366,26 @@ size_t readTableRef(std::vector<Node>& L, size_t i, Ctx& ctx, Scope& scope) {
     r.name = first;
     r.db = isDictView(first) ? "temp" : "main";
     r.owner = isDictView(first) ? "SYS" : (ctx.conn ? ctx.conn->user : "");
+    std::string toOwner, toTable, toDb;
+    if (!isDictView(first) && ctx.conn && columnsOf(ctx.conn, "main", first).empty() &&
+        synonymTarget(*ctx.conn, first, toOwner, toTable) && !(toDb = dbOf(ctx.conn, toOwner)).empty()) {
+      L[i].t = Token{Token::QIdent, quoteIdent(toTable), L[i].t.pos};
+      L.insert(L.begin() + static_cast<long>(i), {word(toDb == "main" ? "MAIN" : toDb), op(".")});
+      j = i + 3;
+      r.db = toDb;
+      r.owner = toOwner;
+      r.name = toTable;
+      synonym = first;
+    }
   }
-  r.alias = r.name;
+  r.alias = synonym.empty() ? r.name : synonym;
   if (j < L.size() && is(L[j], "AS")) ++j;
   if (j < L.size() && isIdent(L[j]) && !is(L[j], "WHERE")) {
     r.alias = identText(L[j]);
     ++j;
+  } else if (!synonym.empty() && fromList) {
+    L.insert(L.begin() + static_cast<long>(j), {word("AS"), tok(Token::QIdent, quoteIdent(synonym))});
+    j += 2;
   }
   scope.tables.push_back(r);
   return j;
@@ -384,7 +402,7 @@ void readFrom(std::vector<Node>& L, size_t from, Ctx& ctx, Scope& scope) {
         is(n, "FOR"))
       return;
     if (expectTable) {
-      i = readTableRef(L, i, ctx, scope);
+      i = readTableRef(L, i, ctx, scope, true);
       expectTable = false;
       continue;
     }
@@ -1451,7 +1469,7 @@ bool checkDdl(std::vector<Node>& L, Ctx& ctx, bool create) {
   if (k >= L.size()) return true;
   std::string kind = upper(L[k].t.text);
   if (create) {
-    static const char* const kKinds[] = {"TABLE", "VIEW", "INDEX", "SEQUENCE", "USER"};
+    static const char* const kKinds[] = {"TABLE", "VIEW", "INDEX", "SEQUENCE", "USER", "SYNONYM"};
     bool known = false;
     for (const char* x : kKinds) known = known || kind == x;
     if (!known) return refuse(ora(3001, "unimplemented feature: CREATE " + kind));

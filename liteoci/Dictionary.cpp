@@ -174,6 +174,19 @@ void fnSequencesJson(sqlite3_context* ctx, int, sqlite3_value**) {
   sqlite3_result_text(ctx, out.c_str(), -1, SQLITE_TRANSIENT);
 }
 
+void fnSynonymsJson(sqlite3_context* ctx, int, sqlite3_value**) {
+  Connection& c = connOf(ctx);
+  std::string out = "[";
+  for (const Row& r :
+       catalogRows(c, "SELECT owner, name, table_owner, table_name FROM synonyms ORDER BY owner, name", {})) {
+    if (out.size() > 1) out += ',';
+    out += "{\"o\":" + json(r[0].s) + ",\"n\":" + json(r[1].s) + ",\"to\":" + json(r[2].s) + ",\"tn\":" +
+           json(r[3].s) + "}";
+  }
+  out += "]";
+  sqlite3_result_text(ctx, out.c_str(), -1, SQLITE_TRANSIENT);
+}
+
 // ORA_OBJINFO(owner, name, type, 'ID' | 'CREATED' | 'LAST_DDL')
 void fnObjInfo(sqlite3_context* ctx, int, sqlite3_value** argv) {
   Connection& c = connOf(ctx);
@@ -501,6 +514,7 @@ void createDictionary(Connection& c) {
   } fns[] = {{"ORA_TYPENAME", 1, fnTypeName},         {"ORA_TYPEPART", 2, fnTypePart},
              {"ORA_DEFAULT", 1, fnDefault},           {"ORA_USERS_JSON", 0, fnUsersJson},
              {"ORA_SEQUENCES_JSON", 0, fnSequencesJson}, {"ORA_OBJINFO", 4, fnObjInfo},
+             {"ORA_SYNONYMS_JSON", 0, fnSynonymsJson},
              {"ORA_VIEWTEXT", 3, fnViewText},         {"ORA_CONSTRAINTS_JSON", 2, fnConstraintsJson},
              {"ORA_INDEXNAME", 4, fnIndexName}};
   for (const Fn& f : fns) sqlite3_create_function_v2(c.h, f.name, f.args, SQLITE_UTF8, &c, f.fn, nullptr, nullptr, nullptr);
@@ -581,8 +595,9 @@ void createDictionary(Connection& c) {
                               db + "', " + q(o) + ")) c, json_each(json_extract(c.value, '$.cols')) k";
                      }));
   views.emplace_back("ALL_SYNONYMS",
-                     "SELECT NULL AS OWNER, NULL AS SYNONYM_NAME, NULL AS TABLE_OWNER, NULL AS TABLE_NAME,"
-                     " NULL AS DB_LINK WHERE 0");
+                     "SELECT json_extract(value, '$.o') AS OWNER, json_extract(value, '$.n') AS SYNONYM_NAME,"
+                     " json_extract(value, '$.to') AS TABLE_OWNER, json_extract(value, '$.tn') AS TABLE_NAME,"
+                     " NULL AS DB_LINK FROM json_each(ORA_SYNONYMS_JSON())");
   views.emplace_back("ALL_SEQUENCES",
                      "SELECT json_extract(value, '$.o') AS SEQUENCE_OWNER, json_extract(value, '$.n') AS SEQUENCE_NAME,"
                      " json_extract(value, '$.mn') AS MIN_VALUE, json_extract(value, '$.mx') AS MAX_VALUE,"

@@ -28,6 +28,65 @@ std::string identName(const Token& t) {
 }
 
 
+// CREATE [OR REPLACE] [PUBLIC] SYNONYM [owner.]name FOR [owner.]table and DROP [PUBLIC]
+// SYNONYM [owner.]name: kept in the catalogue; a public synonym's owner is PUBLIC.
+sword synonymDdl(Connection& c, const std::vector<Token>& t, OCIError* errhp) {
+  OraError err;
+  if (!commitTxn(c, err)) return fail(errhp, err);
+  bool create = t[0].isWord("CREATE"), replace = false, isPublic = false;
+  size_t i = 1;
+  if (create && i + 1 < t.size() && t[i].isWord("OR") && t[i + 1].isWord("REPLACE")) {
+    replace = true;
+    i += 2;
+  }
+  if (i < t.size() && t[i].isWord("PUBLIC")) {
+    isPublic = true;
+    ++i;
+  }
+  if (i >= t.size() || !t[i].isWord("SYNONYM")) return fail(errhp, 901);
+  ++i;
+  // [owner.]name at i; advances past it
+  auto qualified = [&](std::string& owner, std::string& name) {
+    if (i >= t.size() || (t[i].type != Token::Word && t[i].type != Token::QIdent)) return false;
+    name = identName(t[i++]);
+    if (i + 1 < t.size() && t[i].text == ".") {
+      owner = name;
+      name = identName(t[i + 1]);
+      i += 2;
+    }
+    return true;
+  };
+  std::string owner = isPublic ? std::string("PUBLIC") : c.user, name;
+  if (!qualified(owner, name)) return fail(errhp, 903);
+  std::lock_guard<std::mutex> lock(c.db->mu);
+  std::vector<Row> rows;
+  if (!catalogExec(*c.db, "SELECT 1 FROM synonyms WHERE owner = ? AND name = ?", {Value::text(owner), Value::text(name)},
+                   err, &rows))
+    return fail(errhp, err);
+  if (!create) {
+    if (i < t.size()) return fail(errhp, 933);
+    if (rows.empty())
+      return fail(errhp, isPublic ? 1432 : 1434,
+                  isPublic ? "public synonym to be dropped does not exist"
+                           : "private synonym to be dropped does not exist");
+    return catalogExec(*c.db, "DELETE FROM synonyms WHERE owner = ? AND name = ?",
+                       {Value::text(owner), Value::text(name)}, err)
+               ? OCI_SUCCESS
+               : fail(errhp, err);
+  }
+  if (i >= t.size() || !t[i].isWord("FOR")) return fail(errhp, 905);
+  ++i;
+  std::string toOwner = c.user, toName;
+  if (!qualified(toOwner, toName)) return fail(errhp, 903);
+  if (i < t.size() && t[i].text == "@") return fail(errhp, 3001, "unimplemented feature: synonyms over database links");
+  if (i < t.size()) return fail(errhp, 933);
+  if (!rows.empty() && !replace) return fail(errhp, 955);
+  return catalogExec(*c.db, "INSERT OR REPLACE INTO synonyms(owner, name, table_owner, table_name) VALUES (?, ?, ?, ?)",
+                     {Value::text(owner), Value::text(name), Value::text(toOwner), Value::text(toName)}, err)
+             ? OCI_SUCCESS
+             : fail(errhp, err);
+}
+
 // CREATE SEQUENCE, DROP SEQUENCE, CREATE USER: kept in the catalogue.
 sword sequenceOrUser(Connection& c, const std::vector<Token>& t, OCIError* errhp) {
   OraError err;
@@ -194,6 +253,8 @@ sword executeSpecial(StmtH& s, Connection& c, const Translation& tr, OCIError* e
     case StmtKind::Drop:
       if (t.size() >= 3 && (t[1].isWord("SEQUENCE") || (t[1].isWord("USER") && tr.kind == StmtKind::Create)))
         return sequenceOrUser(c, t, errhp);
+      for (size_t k = 1; k < t.size() && k < 5; ++k)
+        if (t[k].isWord("SYNONYM")) return synonymDdl(c, t, errhp);
       if (t.size() >= 5 && t[1].isWord("OR") && t[2].isWord("REPLACE") && t[3].isWord("VIEW")) {
         // CREATE OR REPLACE VIEW: the old view goes first (DDL commits anyway)
         if (!commitTxn(c, err)) return fail(errhp, err);
@@ -230,6 +291,20 @@ sword executeSpecial(StmtH& s, Connection& c, const Translation& tr, OCIError* e
   }
   handled = false;
   return OCI_SUCCESS;
+}
+
+bool synonymTarget(Connection& c, const std::string& name, std::string& owner, std::string& table) {
+  std::lock_guard<std::mutex> lock(c.db->mu);
+  OraError err;
+  std::vector<Row> rows;
+  catalogExec(*c.db,
+              "SELECT table_owner, table_name FROM synonyms WHERE name = ? AND owner IN (?, 'PUBLIC')"
+              " ORDER BY owner = 'PUBLIC'",
+              {Value::text(name), Value::text(c.user)}, err, &rows);
+  if (rows.empty()) return false;
+  owner = rows[0][0].s;
+  table = rows[0][1].s;
+  return true;
 }
 
 int64_t nextSequenceValue(Connection& c, const std::string& owner, const std::string& name, OraError& err) {

@@ -22,6 +22,8 @@ bool compile(StmtH& s, Connection& c, const Translation& tr, OraError& err);
 void bindSqlite(sqlite3_stmt* st, int idx, const Value& v);
 bool bindSlots(StmtH& s, const Translation& tr, ub4 iter, OraError& err);
 sword fetchRows(StmtH& s, ub4 nrows, OCIError* errhp);
+// The table a synonym of the session's user, else a public one, stands for.
+bool synonymTarget(Connection& c, const std::string& name, std::string& owner, std::string& table);
 // The locator a fetched LOB value went into points at its row (owner.table.column at rowid).
 void setFetchedLobOrigin(DefineH& d, ub4 row, Connection& c, const std::string& owner, const std::string& table,
                          const std::string& column, int64_t rowid, const Value& v);

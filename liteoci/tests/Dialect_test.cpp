@@ -400,7 +400,8 @@ TEST_F(DialectTest, TableDdlRunsOrFailsClearly) {
       {"create table O (P MY_OBJECT_TYPE)", 902},
       {"create type MY_OBJECT_TYPE as object (X number)", 3001},
       {"create or replace procedure P as begin null; end;", 3001},
-      {"create public synonym S for T", 3001},
+      {"create public synonym S for T", 0},
+      {"create synonym R for T@REMOTE", 3001},
       // physical attributes mean nothing here
       {"create table P (A number(5), CACHE varchar2(5), constraint P_PK primary key (A) using index tablespace "
        "USERS enable) tablespace USERS pctfree 10 storage (initial 64K next 64K) nologging",

@@ -363,6 +363,33 @@ TEST_F(EditingTest, LocatorsSelectedForUpdateAreWritable) {
   for (OCILobLocator* l : locs) OCIDescriptorFree(l, OCI_DTYPE_LOB);
 }
 
+// Synonyms: private ones for their owner, public ones for everyone, listed in the
+// dictionary and usable as table names (also to qualify columns).
+TEST_F(EditingTest, SynonymsNameTablesForQueriesAndAreListed) {
+  using Rows = std::vector<std::vector<std::string>>;
+  ASSERT_EQ(a.exec("create synonym STAFF for scott.emp"), OCI_SUCCESS) << a.error();
+  Session hr;
+  ASSERT_EQ(hr.logon("hr", "hr", db.dir), OCI_SUCCESS) << hr.error();
+  ASSERT_EQ(hr.exec("create public synonym PSTAFF for SCOTT.EMP"), OCI_SUCCESS) << hr.error();
+  EXPECT_EQ(a.query("select staff.ENAME from STAFF where EMPNO = 7369"), (Rows{{"SMITH"}}));
+  EXPECT_EQ(a.query("select s.ENAME from STAFF s, PSTAFF p where s.EMPNO = p.EMPNO and p.EMPNO = 7499"),
+            (Rows{{"ALLEN"}}));
+  EXPECT_EQ(hr.query("select count(*) from PSTAFF"), (Rows{{"2"}}));
+  // A private synonym is its owner's alone.
+  EXPECT_NE(hr.query("select count(*) from STAFF")[0][0].find("ORA-00942"), std::string::npos);
+  EXPECT_EQ(a.query("select synonym_name, table_owner, table_name from USER_SYNONYMS"),
+            (Rows{{"STAFF", "SCOTT", "EMP"}}));
+  EXPECT_EQ(a.query("select owner, synonym_name from ALL_SYNONYMS order by owner"),
+            (Rows{{"PUBLIC", "PSTAFF"}, {"SCOTT", "STAFF"}}));
+  EXPECT_EQ(a.exec("create synonym STAFF for scott.emp"), OCI_ERROR);
+  EXPECT_EQ(a.code(), 955);
+  EXPECT_EQ(a.exec("create or replace synonym STAFF for scott.emp"), OCI_SUCCESS) << a.error();
+  ASSERT_EQ(hr.exec("drop public synonym PSTAFF"), OCI_SUCCESS) << hr.error();
+  EXPECT_EQ(hr.exec("drop public synonym PSTAFF"), OCI_ERROR);
+  EXPECT_EQ(hr.code(), 1432);
+  EXPECT_EQ(a.query("select owner from ALL_SYNONYMS"), (Rows{{"SCOTT"}}));
+}
+
 TEST_F(EditingTest, DictionaryViewsListEveryAttachedSchema) {
   ASSERT_EQ(a.exec("create table DEPT (DEPTNO number(2) constraint PK_DEPT primary key, DNAME varchar2(14) "
                    "not null, LOC varchar2(13) default 'HERE', constraint UQ_DNAME unique (DNAME), "
