@@ -964,24 +964,45 @@ TOracleQuery* TOracleDataSet::AuxiliaryQuery(bool NoDebug) {
 
 String TOracleDataSet::GetUpdatingTable() {
   if (!Trim(FUpdatingTable).empty()) return FUpdatingTable;
-  if (!FCachedTable.empty()) return FCachedTable;
+  if (!FCachedTable.empty() && FCachedTableSQL == FQuery->SQL()->Text()) return FCachedTable;
   if (IsCursorDataSet()) throw Exception("UpdatingTable property required for cursor dataset");
-  String Text = UpperCase(OracleSQL::StripSQLComments(FQuery->SQL()->Text()));
-  for (char& C : Text)
-    if (!IsIdentChar(static_cast<unsigned char>(C)) && C != '(') C = ' ';
+  String Source = " " + UpperCase(OracleSQL::StripSQLComments(FQuery->SQL()->Text()));
   for (;;) {
-    std::size_t P = Text.find(" FROM ");
-    std::size_t Skip = 6;
-    if (P == String::npos) {
-      P = Text.find(" FROM(");
-      Skip = 5;
+    String Text = Source;
+    // A FROM inside parentheses or quotes belongs to an expression of the
+    // select list (a scalar sub-query, TRIM(... FROM x)), not to the select.
+    std::vector<bool> Nested(Text.size(), false);
+    Integer Depth = 0;
+    bool Quoted = false;
+    for (std::size_t I = 0; I < Text.size(); I++) {
+      char C = Text[I];
+      if (Quoted || C == '\'') {
+        Nested[I] = true;
+        if (C == '\'') Quoted = !Quoted;
+      } else if (C == '(') {
+        Nested[I] = Depth++ > 0;
+      } else if (C == ')') {
+        if (Depth > 0) Depth--;
+        Nested[I] = Depth > 0;
+      } else {
+        Nested[I] = Depth > 0;
+      }
+    }
+    for (char& C : Text)
+      if (!IsIdentChar(static_cast<unsigned char>(C)) && C != '(') C = ' ';
+    std::size_t P = String::npos, Skip = 6;
+    for (std::size_t At = Text.find(" FROM"); At != String::npos; At = Text.find(" FROM", At + 1)) {
+      if (Nested[At + 1] || At + 5 >= Text.size() || (Text[At + 5] != ' ' && Text[At + 5] != '(')) continue;
+      P = At;
+      Skip = Text[At + 5] == ' ' ? 6 : 5;
+      break;
     }
     if (P == String::npos) return String();
     std::size_t I = P + Skip;
     while (I < Text.size() && Text[I] == ' ') I++;
     if (I < Text.size() && Text[I] == '(') {
-      Text = Text.substr(I + 1);
-      Text.insert(0, " ");
+      // A sub-query as the table: its own FROM names the table.
+      Source = " " + Source.substr(I + 1);
       continue;
     }
     String Table;
@@ -990,6 +1011,7 @@ String TOracleDataSet::GetUpdatingTable() {
       I++;
     }
     FCachedTable = UpperCase(Table);
+    FCachedTableSQL = FQuery->SQL()->Text();
     return FCachedTable;
   }
 }
@@ -1120,18 +1142,10 @@ bool TOracleDataSet::GetCanModify() const {
   return true;
 }
 
-void TOracleDataSet::InternalPost() {
-  // Writing rows back to the server is not part of this dataset yet: refuse
-  // rather than drop the change silently.
-  DatabaseError("Posting changes is not supported by this dataset", this);
-}
-
-void TOracleDataSet::InternalDelete() { DatabaseError("Deleting records is not supported by this dataset", this); }
-
 void TOracleDataSet::InternalAddRecord(TRecordBuffer Buffer, bool Append) {
   if (Buffer != ActiveBuffer()) throw Exception("InternalAddRecord: b <> buffer");
   if (Append) InternalLast();
-  InternalPost();
+  PostRecord();
 }
 
 // ---------------------------------------------------------------------------
@@ -1344,6 +1358,7 @@ void TOracleDataSet::InternalOpen() {
   } catch (const Exception&) {
     FCanUpdate = !Trim(FUpdatingTable).empty();
   }
+  ReadKeyFieldsAtOpen();
   CompileFilter();
   if (!FQBEMode) ExecuteQuery();
   FCountCached = false;
@@ -1894,6 +1909,13 @@ TRecordBuffer TOracleDataSet::ActiveRecordBuffer() const {
       return FFetchBuffer;
     case dsNewValue:
     case dsOldValue: {
+      if (FOperationRecord) return FOperationRecord;
+      // With cached updates the old values are the logged image from before
+      // the first change.
+      if (State() == dsOldValue && CachedUpdates && !IsEmpty() && ActiveBuffer() &&
+          RecordHeader(ActiveBuffer())->BookmarkFlag == bfCurrent)
+        if (TChangeLogItem* E = LoggedRecordId(RecordHeader(ActiveBuffer())->RecordId); E && E->Kind != 'I')
+          return E->OldRecord;
       // The stored image of the record the controls show; a record being
       // inserted has none of its own.
       if (!IsEmpty() && ActiveBuffer()) {
@@ -1967,6 +1989,17 @@ void TOracleDataSet::CloseBlob(TField* Field) {
 // ---------------------------------------------------------------------------
 // Counting, numbering, filtering, closing
 
+void TOracleDataSet::CopyVariablesInto(TOracleQuery* Query) const {
+  std::unique_ptr<TStringList> Names(Oracle::FindVariables(Query->SQL()->Text(), false));
+  for (Integer I = 0; I < Names->Count(); I++) {
+    String Name = Names->Strings(I);
+    Integer At = FQuery->VariableIndex(Name);
+    if (At < 0) continue;
+    Query->DeclareVariable(Name, FQuery->VariableType(At));
+    Query->SetVariable(Name, FQuery->GetVariable(Name));
+  }
+}
+
 Integer TOracleDataSet::CountQueryHits() {
   if (IsCursorDataSet()) throw Exception("Cannot count query hits for cursor dataset");
   String Head, Keyword, Condition, Tail;
@@ -1977,14 +2010,7 @@ Integer TOracleDataSet::CountQueryHits() {
   Q->SQL()->Add("select count(*) from (");
   Q->SQL()->Add(Head);
   Q->SQL()->Add(Condition.empty() ? String(")") : Keyword + " " + Condition + ")");
-  std::unique_ptr<TStringList> Names(Oracle::FindVariables(Q->SQL()->Text(), false));
-  for (Integer I = 0; I < Names->Count(); I++) {
-    String Name = Names->Strings(I);
-    Integer At = FQuery->VariableIndex(Name);
-    if (At < 0) continue;
-    Q->DeclareVariable(Name, FQuery->VariableType(At));
-    Q->SetVariable(Name, FQuery->GetVariable(Name));
-  }
+  CopyVariablesInto(Q);
   Q->Execute();
   return Q->Eof() ? 0 : Q->FieldAsInteger(0);
 }

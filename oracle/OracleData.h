@@ -444,6 +444,41 @@ class TOracleDataSet : public TDataSet {
   bool SetLockSavepoint();
   void ReleaseLock();
 
+  // Editing and locking. Locks, checks and refreshes go by the row's
+  // ROWID; Record nil means the active record.
+  void Post() override;
+  // Refuses in query-by-example mode.
+  void CheckNotQBEMode() const;
+  void LockRefreshCheckRecord(bool Lock, bool Check, TRecordBuffer Record, bool AllFields, bool Refresh);
+  void LockCheck(bool CheckOnly);
+  void PostRecord();
+  // Action is "A lock, refresh or check", "An update" or "A delete".
+  void CheckRowId(const String& Action, const String& RowId) const;
+  bool FieldChanged(TField* Field);
+  // The stored row takes the values of the query's row that differ.
+  bool RefreshFieldsFromQuery(TOracleQuery* Query);
+  bool RecordChangedOnServer(TOracleQuery* Query);
+  bool FieldEqualsValue(TField* Field, const Variant& Value);
+  void StoreEditedRecord(TRecordBuffer Buffer, Integer VisibleIndex);
+  void PostRecordSQL();
+  // The change log's entry point for posts and deletes; nothing happens
+  // while logging is off.
+  void LogChange(TRecordBuffer OldRecord, TRecordBuffer NewRecord, Integer VisibleIndex, Integer RecordId, Char Kind);
+
+  // Tables, keys and messages
+  // The alias of the updating table in the SQL; empty without one.
+  String GetTableAlias();
+  // Owner and table behind a table name or synonym; both empty when unknown.
+  void ResolveSynonym(const String& Name, String& Owner, String& Table);
+  // The key columns: UniqueFields, else the table's first primary or unique key.
+  void ReadKeyFields(TStrings* List);
+  TStringList* KeyFields() const { return FKeyFields.get(); }
+  // The ROWID of the active record found by its key values.
+  String FindRowIdByKey();
+  // The text shown for a failed action ("I", "U", "D", "L") with a server
+  // error code: the message table's text, then OnTranslateMessage's.
+  String TranslateMessage(Char Action, Integer ErrorCode, const String& Msg);
+
   // Overrides
   void Loaded() override;
   void SetRecNo(Integer Value) override;
@@ -482,6 +517,8 @@ protected:
   void InternalGotoBookmark(const void* Bookmark) override;
   void InternalSetToRecord(TRecordBuffer Buffer) override;
   void InternalInitRecord(TRecordBuffer Buffer) override;
+  void InternalEdit() override;
+  void InternalCancel() override;
   void InternalPost() override;
   void InternalDelete() override;
   void InternalAddRecord(TRecordBuffer Buffer, bool Append) override;
@@ -523,6 +560,19 @@ private:
   TRecordBuffer StoredRecordAt(Integer Index) const;
   void FreeStatements();
   void NextSequenceValue();
+  // Editing helpers
+  [[noreturn]] void RaiseTranslated(Char Action, Integer Code, const String& Msg);
+  [[noreturn]] void RaiseOracleError(Char Action, const EOracleError& E);
+  String RecordRowId(TRecordBuffer Record) const;
+  // The SQL the all-fields refresh starts from.
+  String RefreshBaseSQL() const;
+  void BuildRefreshSQL(TOracleQuery* Query, bool Lock, bool AllFields);
+  TOracleBlob* PostedBlob(TField* Field) const;
+  TChangeLogItem* LoggedRecordId(Integer Id) const;
+  void ReadKeyFieldsAtOpen();
+  void ReleaseLockQuietly();
+  // Declares in Query every variable of its text that the dataset declares, with its value.
+  void CopyVariablesInto(TOracleQuery* Query) const;
 
   TOracleQuery* FQuery = nullptr;
   TOracleQuery* FRowQuery = nullptr;
@@ -543,6 +593,8 @@ private:
   TOracleDataSet* FMaster = nullptr;
   String FMasterFields, FDetailFields;
   String FUpdatingTable, FCachedTable;
+  // The SQL text the cached table was found in: the lines may change directly.
+  String FCachedTableSQL;
   bool FQBEMode = false;
   bool FApplyingDefaults = false;
   bool FAdjustingDetails = false;
@@ -562,6 +614,11 @@ private:
   bool FQueryExhausted = false;
   std::unique_ptr<TBlobList> FEditBlobs;
   TOracleFilterTest FFilterTest;
+  // The record a lock, check or refresh works on: old- and new-value
+  // states read it.
+  TRecordBuffer FOperationRecord = nullptr;
+  // The last lock set its savepoint.
+  bool FLockSet = false;
   bool FCountCached = false;
   Integer FCount = 0;
   Integer FRowIdColumn = -1;

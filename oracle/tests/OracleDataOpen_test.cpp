@@ -187,7 +187,7 @@ TEST_F(TDataSetTest, ChunksGrowWithTheStore) {
 
 TEST_F(TDataSetTest, EmptyStringMakesTheFieldNull) {
   Rows(1);
-  Open("select n, name from r");
+  Open("select n, name, rowid from r");
   DS->Edit();
   TField* Name = DS->FieldByName("NAME");
   Name->SetAsString("abc");
@@ -211,10 +211,8 @@ TEST_F(TDataSetTest, NewRecordIsNullInEveryField) {
   EXPECT_TRUE(DS->FieldByName("N")->IsNull());
   EXPECT_TRUE(DS->FieldByName("NAME")->IsNull());
   EXPECT_EQ(DS->RowId(), "");
-  // Writing rows back is not offered yet: a post says so and keeps the edit.
+  // Cancelled, it leaves nothing behind.
   DS->FieldByName("N")->SetAsInteger(9);
-  EXPECT_NE(ErrorOf([&] { DS->Post(); }).find("Posting changes is not supported"), String::npos);
-  EXPECT_EQ(DS->State(), dsInsert);
   DS->Cancel();
   EXPECT_EQ(DS->RecordCount(), 2);
 }
@@ -380,7 +378,7 @@ TEST_F(TDataSetTest, BlobStreamWritesAndReads) {
   S->ExecSQL("create table b (n number(9), memo clob)", false);
   S->ExecSQL("insert into b values (1, 'stored text')", false);
   S->Commit();
-  Open("select n, memo from b");
+  Open("select n, memo, rowid from b");
   auto* Memo = dynamic_cast<TBlobField*>(DS->FieldByName("MEMO"));
   ASSERT_NE(Memo, nullptr);
   EXPECT_EQ(Memo->DataType(), ftMemo);
