@@ -345,14 +345,6 @@ void TCustomdxTreeList::RefreshLayout() {
   FLockUpdate--;
 }
 
-void TCustomdxTreeList::CalcMetrics() {
-  if (IsDestroying()) return;
-  ClearNodeIndexCache();
-  UpdateNodeIndexCache();
-  LayoutCalculated();
-  if (!FCacheValid) UpdateNodeIndexCache();
-}
-
 void TCustomdxTreeList::SetPaintColor(TColor& field, TColor value) {
   if (field == value) return;
   field = value;
@@ -391,22 +383,14 @@ void TCustomdxTreeList::SetFocusedNode(TdxTreeListNode* node) {
   if (node) node->SetFocused(true);
 }
 
-// Columns that take part in the header layout, band by band.
-static Integer LayoutColumnCount(TCustomdxTreeList* tree) {
-  Integer n = 0;
-  for (Integer b = 0; b < tree->GetVisibleBandCount(); b++)
-    for (Integer r = 0; r < tree->GetBandRowCount(b); r++) n += tree->GetRowColumnCount(b, r);
-  return n;
-}
-
 Integer TCustomdxTreeList::FocusedColumn() {
   if (IsRowSelect()) return 0;
-  if (FFocusedColumn >= 0 && FFocusedColumn < LayoutColumnCount(this)) return FFocusedColumn;
+  if (FFocusedColumn >= 0 && FFocusedColumn < GetVisibleColumnCount()) return FFocusedColumn;
   return 0;
 }
 
 void TCustomdxTreeList::SetFocusedColumn(Integer value) {
-  if (value == FFocusedColumn || value < 0 || value >= LayoutColumnCount(this)) return;
+  if (value == FFocusedColumn || value < 0 || value >= GetVisibleColumnCount()) return;
   SetFocusedNodeAndColumn(FFocusedNode, value, true);
 }
 
@@ -603,6 +587,7 @@ void TCustomdxTreeList::SetOptions(Word value) {
   Updating([&] {
     if (value & tloRowSelect) FOptionsEx &= ~tlxInvertSelect;
     if ((value & tloAutoSort) && !(FOptions & tloAutoSort)) ClearSorting();
+    if ((FOptionsEx & tlxKeepColumnWidth) && (FOptions & tloAutoWidth) && !(value & tloAutoWidth)) KeepDisplayWidths();
     FOptions = value;
     if (!IsLoading()) {
       ClearSelection();
@@ -679,6 +664,8 @@ void TCustomdxTreeList::CreateParams(TCreateParams& params) {
   TCustomdxContainer::CreateParams(params);
   params.Style |= WS_TABSTOP | WS_CLIPCHILDREN;
   params.WindowClass.style = CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS;
+  if (HasHorzScrollBar()) params.Style |= WS_HSCROLL;
+  if (HasVertScrollBar()) params.Style |= WS_VSCROLL;
   if (FBorderStyle == bsSingle && FLookAndFeel == lfStandard) {
     // The platform always has new-style controls: a 3-D control gets a client edge.
     if (Ctl3D()) {
@@ -708,6 +695,8 @@ void TCustomdxTreeList::NodeAdded(TdxTreeListNode* node) {
   if (!FTopNode) FTopNode = node;
   if (!FFocusedNode) FFocusedNode = node;
   if (IsUpdateLocked()) return;
+  // The first node brings the new-item row, which takes room of its own.
+  if (FShowNewItemRow && FRoots.size() == 1 && !node->Parent()) RefreshLayout();
   if (!IsLoading() && !IsDestroying()) UpdateNodeIndexCache();
   NodeChanged(node->Parent() ? node->Parent() : node, true);
 }
@@ -733,6 +722,7 @@ void TCustomdxTreeList::DeletingNode(TdxTreeListNode* node, TdxTreeListNode* pri
   ClearNodeIndexCache();
   if (FRoots.empty()) {
     ResetNodeRefs();
+    if (FShowNewItemRow && !IsUpdateLocked() && !IsDestroying()) RefreshLayout();
     return;
   }
   TdxTreeListNode* replacement = next ? next : prior;
@@ -813,7 +803,7 @@ void TCustomdxTreeList::SelectNodes(TdxTreeListNode* node1, TdxTreeListNode* nod
 
 String TCustomdxTreeList::GetHeaderText() {
   String text;
-  Integer count = LayoutColumnCount(this);
+  Integer count = GetVisibleColumnCount();
   for (Integer i = 0; i < count; i++) text += GetCellHeaderText(GetAbsoluteColumnIndex(i)) + "\t";
   return text + "\r";
 }
@@ -821,7 +811,7 @@ String TCustomdxTreeList::GetHeaderText() {
 String TCustomdxTreeList::GetNodeText(TdxTreeListNode* node) {
   if (IsGroupNode(node)) return GetCellText(node, 0);
   String text;
-  Integer count = LayoutColumnCount(this);
+  Integer count = GetVisibleColumnCount();
   for (Integer i = 0; i < count; i++) text += GetCellText(node, GetAbsoluteColumnIndex(i)) + "\t";
   return text;
 }

@@ -6,6 +6,7 @@
 
 #include "platform/Classes.h"
 #include "platform/ImgList.h"
+#include "platform/StdCtrls.h"
 #include "treelist/dxCntner.h"
 
 #include <algorithm>
@@ -17,6 +18,10 @@ Integer ListIndexOf(const std::vector<T*>& list, const U* item) {
   auto it = std::find(list.begin(), list.end(), item);
   return it == list.end() ? -1 : static_cast<Integer>(it - list.begin());
 }
+
+// A proportional share of a width (MulDiv); a zero sum gives no share
+// instead of MulDiv's -1, so empty layouts never yield negative widths.
+Integer WidthShare(Integer a, Integer b, Integer c);
 
 class TdxTreeListNode;
 class TCustomdxTreeList;
@@ -122,8 +127,127 @@ using TdxTLCustomDrawHeader =
     TMethodEvent<void(TObject* Sender, TdxTreeListColumn* AColumn, TCanvas* ACanvas, TRect ARect, String& AText,
                       TColor& AColor, TFont* AFont, TAlignment& AAlignment, TdxTreeListColumnSort& ASorted,
                       bool& ADone)>;
+using TdxTLCalcRowLineHeight =
+    TMethodEvent<void(TObject* Sender, TdxTreeListNode* Node, TdxTreeListColumn* Column, const String& Text,
+                      Integer BoundsWidth, Integer TextHeight, Integer MaxLineCount, bool InflateFlag, bool GridFlag,
+                      Integer& LineCount, Integer& LineHeight, bool& Done)>;
 using TdxTLGetNodeDragText =
     TMethodEvent<void(TObject* Sender, TdxTreeListNode* Node, TdxTreeListColumn* Column, String& AText)>;
+
+VELTRANE_ENUM(TdxTreeListHitCode, htNone, htColumnHeader, htColumnEdge, htExpandButton, htNodeImage,
+              htNodeStateImage, htNodeIndent, htCell, htRowSpace, htOutside, htGroupPanel, htBandCorner, htBand,
+              htBandEdge, htHeaderCorner, htIndicator, htNewItemRow, htRowFooter, htFooter, htBandPanelEdge,
+              htHeaderPanelEdge, htRowEdge, htPreview);
+
+// The pixel metrics a layout pass measures (fonts, images, flags).
+struct TdxTreeListMetrics {
+  bool Flat = false;
+  Integer BandRowCount = 1;
+  Integer HeaderPanelRowCount = 1;
+  Integer HeaderLineCount = 1;
+  Integer BandFontHeight = 11;
+  Integer BandHeight = 0;
+  Integer HeaderRowHeight = 18;
+  Integer HeaderPanelHeight = 18;
+  TRect DragArrowRect{0, 0, 11, 36};
+  Integer GroupPanelHeight = 0;
+  Integer IndicatorWidth = 0;
+  Integer TextHeight = 11;
+  Integer LineHeight = 18;
+  Integer FooterHeight = 0;
+  Integer RowFooterLineHeight = 20;
+  Integer MinRowHeight = 18;
+  Integer DigitWidth = 8;
+  Integer ImageWidth = 0;
+  Integer ImageHeight = 0;
+  Integer StateImageWidth = 0;
+  Integer StateImageHeight = 0;
+  Integer ButtonAreaWidth = 16;
+  Integer ButtonAreaHeight = 16;
+  Integer LevelIndent = 16;
+  Integer NewItemRowGap = 6;
+  Integer NewItemRowHeight = 0;
+  Integer PreviewTextHeight = 11;
+};
+
+// One visible band of a picture (index: visible band index).
+struct TdxTreeListBandInfo {
+  Integer Index = -1;
+  TRect Rect{};
+  TRect ClipRect{};
+};
+
+// One header cell on screen: its column (absolute index), band (visible
+// index), row in the band and place in that row.
+struct TdxTreeListHeaderInfo {
+  Integer Column = -1;
+  Integer Band = -1;
+  Integer Row = 0;
+  Integer Col = 0;
+  Integer LineCount = 1;
+  TRect Rect{};
+  TRect ClipRect{};
+  // Below a band's last row that does not reach the panel's bottom.
+  TRect ExtRect{};
+  bool MultiLine = false;
+  bool FirstInRow = false;
+  bool LastInRow = false;
+  bool FirstOfAll = false;
+  bool LastOfAll = false;
+};
+
+// A visible band without columns.
+struct TdxTreeListEmptyBandInfo {
+  Integer Index = -1;
+  TRect Rect{};
+  bool ClippedRight = false;
+};
+
+// One row on screen.
+struct TdxTreeListRowInfo {
+  TdxTreeListNode* Node = nullptr;
+  bool GroupNode = false;
+  bool Selected = false;
+  Integer Height = 0;
+  Integer FooterCount = 0;
+  Integer FooterHeight = 0;
+  Integer IndicatorImage = 0;
+  Integer PreviewLines = 0;
+  Integer PreviewHeight = 0;
+  // Wrapped text lines with row auto height, else -1.
+  Integer LineCount = -1;
+  // Written by the row painter.
+  Integer Indent = 0;
+};
+
+// The layout of one picture, read by painting and hit testing.
+struct TdxTreeListViewInfo {
+  TRect ClientRect{};
+  TRect GroupPanelRect{};
+  TRect BandsRect{};
+  TRect BandIndicatorRect{};
+  TRect HeadersRect{};
+  TRect HeaderIndicatorRect{};
+  TRect IndicatorRect{};
+  TRect NewItemRowRect{};
+  TRect RowsRect{};
+  TRect EmptyRowsRect{};
+  TRect EmptyAreaRect{};
+  TRect FooterRect{};
+  TRect FixedLeftRect{};
+  TRect FixedRightRect{};
+  Integer FixedLeftEntry = -1;
+  Integer FixedRightEntry = -1;
+  Integer LastScrollableEntry = -1;
+  Integer ContentRight = 0;
+  Integer LastRowBottom = -1;
+  Integer FirstBandWidth = 0;
+  Integer RowSeparatorWidth = 0;
+  std::vector<TdxTreeListBandInfo> Bands;
+  std::vector<TdxTreeListHeaderInfo> HeaderCells;
+  std::vector<TdxTreeListEmptyBandInfo> EmptyBands;
+  std::vector<TdxTreeListRowInfo> Rows;
+};
 
 // Order of two nodes in tree order (ancestors first, then sibling index at
 // the first level where their paths part); A's index minus B's there.
@@ -305,8 +429,115 @@ class TCustomdxTreeList : public TCustomdxContainer {
   void HideEditorWindow(bool refocusTree);
   void PostEditorText();
   TdxInplaceEdit* InplaceEditor() const { return FInplaceEdit; }
-  // Where the editor of a cell goes, in client coordinates; the layout answers it.
-  virtual TRect GetEditRect(TdxTreeListNode* node, Integer visibleColumn) { return TRect{}; }
+  // Where the editor of a cell goes, in client coordinates: the cell less its grid lines.
+  virtual TRect GetEditRect(TdxTreeListNode* node, Integer visibleColumn);
+
+  // Layout (metrics, areas, the view info of one picture).
+  const TdxTreeListMetrics& Metrics() const { return FMetrics; }
+  bool Flat() const { return FMetrics.Flat; }
+  Integer BandHeight() const { return FMetrics.BandHeight; }
+  Integer HeaderRowHeight() const { return FMetrics.HeaderRowHeight; }
+  Integer HeaderPanelHeight() const { return FMetrics.HeaderPanelHeight; }
+  TRect DragArrowRect() const { return FMetrics.DragArrowRect; }
+  Integer IndicatorWidth() const { return FMetrics.IndicatorWidth; }
+  Integer TextHeight() const { return FMetrics.TextHeight; }
+  Integer LineHeight() const { return FMetrics.LineHeight; }
+  Integer FooterHeight() const { return FMetrics.FooterHeight; }
+  Integer RowFooterLineHeight() const { return FMetrics.RowFooterLineHeight; }
+  Integer MinRowHeight() const { return FMetrics.MinRowHeight; }
+  Integer LevelIndent() const { return FMetrics.LevelIndent; }
+  Integer NewItemRowHeight() const { return FMetrics.NewItemRowHeight; }
+  Integer DefaultRowHeight() const { return FDefaultRowHeight; }
+  virtual void SetDefaultRowHeight(Integer value);
+  bool IsDefaultRowHeightAssigned() const { return FRowHeightAssigned; }
+  TScrollStyle ScrollBars() const { return FScrollBars; }
+  void SetScrollBars(TScrollStyle value);
+  // Grid mode drops the root indent step (tree lines give way to group rows).
+  bool GridMode() const { return FGridMode; }
+  void SetGridMode(bool value) { SetLayoutFlag(FGridMode, value); }
+  bool RootIndent() const { return FRootIndent; }
+  Integer LeftCoord() const { return FLeftCoord; }
+  bool ShowRootLevel() const { return FShowRootLevel; }
+  // Answers ShowRootLevel: a level step is taken off only while the root level is hidden.
+  bool IsRootLevelIndentDropped() const { return FShowRootLevel; }
+
+  void CalcRectInfo(TdxTreeListViewInfo& info);
+  void CalcViewInfo(TdxTreeListViewInfo& info);
+  static void FreeViewInfo(TdxTreeListViewInfo& info);
+  // (-1, -1, -1, -1) when the column has no header cell on screen.
+  TRect GetCellRect(TdxTreeListNode* node, Integer visibleColumn);
+  // The node's row within the rows area (indicator included); empty when it is not on screen.
+  TRect GetNodeRowRect(TdxTreeListNode* node);
+  // The same rectangle reaching down to the bottom of the rows area.
+  TRect GetNodeRowRectToBottom(TdxTreeListNode* node);
+  // Height of n rows from the top node downward (n > 0) or of -n rows above it (n < 0, negated).
+  Integer GetRowsHeightFromTop(Integer n);
+  Integer GetVisibleColumnIndex(Integer absoluteColumn);
+  Integer GetVisibleColumnCount();
+  // The indent, expand button, state image and image parts of a row, x measured
+  // from the rows area's left before scrolling; clipEdge is the first cell's clip edge there.
+  void CalcNodeIndentRects(TdxTreeListNode* node, Integer top, Integer bottom, Integer clipEdge,
+                           TRect& imageRect, TRect& stateImageRect, TRect& buttonRect, TRect& indentRect);
+  // The indent part of a row under a client point; False when none holds it.
+  bool HitTestNodeIndent(const TdxTreeListViewInfo& info, TdxTreeListNode* node, Integer top, Integer bottom,
+                         TPoint point, TdxTreeListHitCode& code);
+  // Lines of text wrapped into width; height gets the text height + 3.
+  Integer CalcTextLines(const String& text, Integer width, Integer lineHeight, Integer& height, bool gridLine,
+                        bool invertSelect, TFont* font, Integer maxLines);
+  // One row-footer line below a node's own part (bottom), its right edge inset by rightInset.
+  TRect GetRowFooterRect(const TdxTreeListViewInfo& info, TdxTreeListNode* node, Integer footerIndex,
+                         Integer bottom, Integer rightInset);
+  Integer GetRowFooterCount(TdxTreeListNode* node);
+  Integer GetRowFooterLevel(TdxTreeListNode* node, Integer index);
+  Integer GetRowFooterCountBelow(TdxTreeListNode* node, Integer level);
+  Integer GetNodeHeight(TdxTreeListNode* node, Integer lineHeight, bool noCache);
+  // Tree part of a node's own cell, and that plus its state image and image widths.
+  void GetNodeIndent(TdxTreeListNode* node, Integer& textLeft, Integer& imagesRight);
+
+  // Width arithmetic of bands and columns (band arguments are visible indexes).
+  Integer GetBandMinWidth(Integer visibleBand);
+  // The width a band takes without automatic width.
+  Integer GetBandNaturalWidth(Integer visibleBand);
+  Integer GetBandsTotalWidth();
+  Integer GetBandDisplayWidth(Integer visibleBand);
+  virtual Integer GetColumnDisplayWidth(Integer column);
+  Integer GetRowWidthSum(Integer visibleBand, Integer row);
+  Integer GetRowMinWidthSum(Integer visibleBand, Integer row);
+  TRect GetBandsAreaRect();
+  Integer GetScrollableBandsWidth();
+  TRect GetScrollAreaRect();
+  Integer GetScrollAreaWidth();
+  Integer GetBandOffset(Integer visibleBand);
+  void GetBandSizingBounds(Integer visibleBand, Integer x, Integer& maxX, Integer& minX, Integer& left);
+  void GetColumnSizingBounds(Integer column, Integer x, Integer& maxX, Integer& minX, Integer& left);
+  void GetRowSizingBounds(TdxTreeListNode* node, Integer y, Integer& maxY, Integer& minY);
+  // Height of a band panel of rowCount rows.
+  Integer GetBandPanelHeight(Integer rowCount);
+  // The sizing line of the band panel and of the header panel snapped to whole rows.
+  Integer SnapBandPanelHeight(Integer y);
+  Integer SnapHeaderPanelHeight(Integer y);
+  // Band rows whose bottom lies at or above a line, and header rows for a line (at least 1).
+  Integer BandRowCountAtLine(Integer y);
+  Integer HeaderRowCountAtLine(Integer y);
+  // The default row height that makes a node's row end at or above a line.
+  Integer RowHeightAtLine(TdxTreeListNode* node, Integer y);
+  Integer GetHeaderCellLineCount(Integer visibleBand, Integer row, Integer position);
+  void ResizeBand(Integer visibleBand, Integer newWidth);
+  void SetBandWidthScaled(Integer visibleBand, Integer newWidth);
+  void ResizeColumn(Integer visibleBand, Integer column, Integer newWidth);
+  void ResizeColumnGrowBand(Integer visibleBand, Integer column, Integer newWidth);
+  // Writes the widths shown under automatic width back as the stored widths.
+  void KeepDisplayWidths();
+
+  // Scrolling counts.
+  Integer VisibleRowCount() const { return FVisibleRowCount; }
+  Integer FullVisibleRowCount() const { return FFullVisibleRowCount; }
+  // Rows that fit a height from a node downward (then upward from the end): partly and fully.
+  void CalcRowCountInHeight(TdxTreeListNode* top, Integer height, Integer& partly, Integer& fully);
+  void UpdateHScrollBar();
+  void UpdateVScrollBar();
+  void ClampScrollPositions();
+  void DropScrollBarsWhenFit();
 
   static bool IsInRange(Integer a, Integer b, Integer low, Integer high);
 
@@ -517,8 +748,19 @@ class TCustomdxTreeList : public TCustomdxContainer {
   virtual bool IsColumnMultiLine(Integer column) { return false; }
   virtual bool IsNewItemRowActive() { return true; }
   virtual Integer GetGrIndicatorWidth() { return 12; }
+  virtual Integer GetColumnRowHeight(TCanvas* canvas, Integer column);
   virtual String GetPreviewText(TdxTreeListNode* node) { return String(); }
-  virtual Integer GetIndicatorImage() { return 0; }
+  virtual Integer GetIndicatorImage(TdxTreeListNode* node, bool selected) { return 0; }
+  // Wrapped lines of a node's cells; lineHeight may be raised by CalcRowLineHeight.
+  virtual Integer CalcNodeLineCount(TdxTreeListNode* node, Integer& lineHeight);
+  // Answers a cell's line count itself (True) or leaves it to the tree's font.
+  virtual bool CalcRowLineHeight(TdxTreeListNode* node, Integer column, const String& text, Integer boundsWidth,
+                                 Integer textHeight, Integer maxLineCount, bool inflateFlag, bool gridFlag,
+                                 Integer& lineCount, Integer& lineHeight) {
+    return false;
+  }
+  virtual Integer GetMaxColumnRowHeight(TCanvas* canvas);
+  virtual Integer GetPreviewLineCount(TdxTreeListNode* node);
   virtual Integer GetRowSeparatorLineWidth() { return FRowSeparatorLineWidth < 1 ? 1 : FRowSeparatorLineWidth; }
   virtual void AutoHeaderPanelRowCount() {}
   virtual bool IsGroupNode(TdxTreeListNode* node) { return false; }
@@ -551,6 +793,7 @@ class TCustomdxTreeList : public TCustomdxContainer {
   virtual bool IsExtCustomizing() { return (FOptions & tloExtCustomizing) != 0; }
   virtual bool IsExtMultiSelect() { return (FOptions & tloExtMultiSelect) != 0; }
   virtual bool IsHorzThrough() { return (FOptionsEx & tlxHorzThrough) != 0; }
+  virtual bool HasHorzScrollBar() { return FScrollBars == ssHorizontal || FScrollBars == ssBoth; }
   virtual bool IsMouseScroll();
   virtual bool IsMultiSelect() { return (FOptions & tloMultiSelect) != 0; }
   virtual bool IsMultiSort() { return (FOptionsEx & tlxMultiSort) != 0; }
@@ -565,11 +808,15 @@ class TCustomdxTreeList : public TCustomdxContainer {
   virtual bool IsTabThrough() { return (FOptions & tloTabThrough) != 0; }
   virtual bool IsVertThrough() { return (FOptionsEx & tlxVertThrough) != 0; }
   virtual bool KeepScrollBars() { return false; }
+  virtual bool HasVertScrollBar() { return FScrollBars == ssVertical || FScrollBars == ssBoth; }
   virtual bool IsUseBitmap() { return (FOptionsEx & tlxUseBitmap) != 0; }
   virtual bool IsBandButtonClicking() { return (FOptionsEx & tlxBandButtonClicking) != 0; }
   virtual bool IsFullSizing() { return (FOptionsEx & tlxFullSizing) != 0; }
   virtual bool IsBandPanelSizing() { return (FOptionsEx & tlxBandPanelSizing) != 0; }
   virtual bool CanBandSizing(Integer visibleBand) { return true; }
+  // Whether the width arithmetic may size the item (the item's own Sizing).
+  virtual bool GetBandSizing(Integer visibleBand) { return true; }
+  virtual bool GetColumnSizing(Integer column) { return true; }
   virtual bool IsBandHeaderSizing() { return IsBandHeaderWidth() && !FShowBands; }
   virtual bool IsHeaderButtonClicking() { return (FOptionsEx & tlxHeaderButtonClicking) != 0; }
   virtual bool IsFullSizingHeaders() { return (FOptionsEx & tlxFullSizing) != 0; }
@@ -609,6 +856,12 @@ class TCustomdxTreeList : public TCustomdxContainer {
   virtual bool IsColumnInLayout(Integer column) { return true; }
   virtual void ShowColumnHeader(Integer visibleBand, Integer row, Integer column, Integer col) {}
   virtual void DoBeginDragNode(TdxTreeListNode* node);
+  virtual Integer GetVisibleRowCount() { return FVisibleRowCount; }
+  // Range 0 .. display rows - 1 (0 .. 0 when all fit), page the fully visible rows, position the top index.
+  virtual void GetVScrollInfo(Integer& min, Integer& max, Integer& page, Integer& pos);
+  virtual void CalcVisibleRowCounts();
+  virtual void UpdateScrollBars();
+  virtual TRect GetRowsRect();
   virtual bool IsLastVisibleNode(TdxTreeListNode* node) { return node && node == LastVisibleNode(); }
   virtual bool IsFirstNode(TdxTreeListNode* node) { return node && node == GetFirstNode(); }
   virtual bool CanShowEditor();
@@ -713,6 +966,14 @@ protected:
   Integer FEditedColumn = -1;
   Integer FFocusedAbsoluteIndex = -1;
   Integer FLeftCoord = 0;
+  TdxTreeListMetrics FMetrics;
+  Integer FDefaultRowHeight = 18;
+  bool FRowHeightAssigned = false;
+  TScrollStyle FScrollBars = ssBoth;
+  bool FGridMode = false;
+  bool FRootIndent = true;
+  Integer FVisibleRowCount = 1;
+  Integer FFullVisibleRowCount = 1;
   bool FNewItemRowFocused = false;
   bool FNewItemRowClicked = false;
   Word FOptions = tloDefault;
@@ -1077,6 +1338,8 @@ class TCustomdxTreeListControl : public TCustomdxTreeList {
   // Header actions.
   bool IsColumnInLayoutOf(TdxTreeListColumn* column) const;
   void ApplyBestFit(TdxTreeListColumn* column);
+  // Every column whose width was not set takes its default width again.
+  void RestoreColumnsDefaults();
 
   // Sorted columns, in priority order.
   Integer SortedColumnCount() const { return static_cast<Integer>(FSortedColumns.size()); }
@@ -1178,6 +1441,13 @@ class TCustomdxTreeListControl : public TCustomdxTreeList {
   bool IsBandHeaderWidth() override { return FDefaultLayout || TCustomdxTreeList::IsBandHeaderWidth(); }
   bool CanBandSizing(Integer visibleBand) override;
   bool CanColumnSizing(Integer column) override;
+  bool GetBandSizing(Integer visibleBand) override;
+  bool GetColumnSizing(Integer column) override;
+  Integer GetColumnDisplayWidth(Integer column) override;
+  Integer GetColumnRowHeight(TCanvas* canvas, Integer column) override;
+  bool CalcRowLineHeight(TdxTreeListNode* node, Integer column, const String& text, Integer boundsWidth,
+                         Integer textHeight, Integer maxLineCount, bool inflateFlag, bool gridFlag, Integer& lineCount,
+                         Integer& lineHeight) override;
   void SetVisibleBandWidth(Integer visibleBand, Integer width) override;
   void SetColumnWidth(Integer column, Integer width) override;
   void ScaleHiddenBandWidths(Integer num, Integer den) override;
@@ -1230,6 +1500,7 @@ class TCustomdxTreeListControl : public TCustomdxTreeList {
   TdxTLCanBandDragging OnCanBandDragging;
   TdxTLIsExistFooterCell OnIsExistFooterCell;
   TdxTLGetNodeDragText OnGetNodeDragText;
+  TdxTLCalcRowLineHeight OnCalcRowLineHeight;
   TNotifyEvent OnChangedColumnsWidth;
   TNotifyEvent OnBandButtonClick;
   TNotifyEvent OnHeaderButtonClick;
@@ -1266,6 +1537,9 @@ protected:
   std::vector<Integer> FBandAbsoluteToVisible;
   std::vector<std::vector<std::vector<Integer>>> FBandRows;
   std::vector<Integer> FVisibleColumnToAbsolute;
+  // Display widths by absolute column, for the band area width they were computed at.
+  std::vector<Integer> FColumnWidths;
+  Integer FColumnWidthsArea = -1;
 
 private:
   friend class TdxTreeListColumn;

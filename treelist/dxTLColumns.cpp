@@ -23,6 +23,8 @@ IMPLEMENT_CLASS(TdxTreeListColumn, p) {
   p.Prop("DisableEditor", &TdxTreeListColumn::DisableEditor, &TdxTreeListColumn::SetDisableEditor).Default(false);
   p.Prop("Font", &TdxTreeListColumn::Font, &TdxTreeListColumn::SetFont)
       .Stored([](TdxTreeListColumn* c) { return (c->FAssignedValues & cpFont) != 0; });
+  p.Prop("HeaderGlyph", &TdxTreeListColumn::HeaderGlyph, &TdxTreeListColumn::SetHeaderGlyph)
+      .Stored([](TdxTreeListColumn* c) { return c->HasHeaderGlyph() && !c->FHeaderGlyph->Empty(); });
   p.Prop("HeaderAlignment", &TdxTreeListColumn::HeaderAlignment, &TdxTreeListColumn::SetHeaderAlignment)
       .Default(taLeftJustify);
   p.Prop("MinWidth", &TdxTreeListColumn::MinWidth, &TdxTreeListColumn::SetMinWidth).Default(20);

@@ -296,7 +296,10 @@ void TCustomdxTreeListControl::SetDefaultLayout(bool value) {
 
 void TCustomdxTreeListControl::LayoutChanged() { UpdateNodeIndexCache(); }
 
-void TCustomdxTreeListControl::ClearColumnCache() { FVisibleColumnToAbsolute.clear(); }
+void TCustomdxTreeListControl::ClearColumnCache() {
+  FVisibleColumnToAbsolute.clear();
+  FColumnWidths.clear();
+}
 
 void TCustomdxTreeListControl::ClearNodeIndexCache() {
   if (FCacheFrozen) return;
@@ -583,6 +586,54 @@ void TCustomdxTreeListControl::SetColumnWidth(Integer column, Integer width) {
   if (!c || !c->Sizing()) return;
   c->FWidth = std::max(width, c->MinWidth());
   c->FAssignedValues |= TdxTreeListColumn::cpWidth;
+  FColumnWidths.clear();
+}
+
+bool TCustomdxTreeListControl::GetBandSizing(Integer visibleBand) {
+  TdxTreeListBand* b = FBands->VisibleItems(visibleBand);
+  return b && b->Sizing();
+}
+
+bool TCustomdxTreeListControl::GetColumnSizing(Integer column) {
+  TdxTreeListColumn* c = Columns(column);
+  return c && c->Sizing();
+}
+
+Integer TCustomdxTreeListControl::GetColumnDisplayWidth(Integer column) {
+  // Widths of one layout are kept while its caches live and the band area keeps its width.
+  if (!CachesUsable() || IsUpdateLocked() || column < 0 || column >= ColumnCount())
+    return TCustomdxTreeList::GetColumnDisplayWidth(column);
+  Integer area = GetBandsAreaRect().Width();
+  if (area != FColumnWidthsArea || FColumnWidths.size() != FColumns.size()) {
+    FColumnWidths.assign(FColumns.size(), -1);
+    FColumnWidthsArea = area;
+  }
+  Integer& cached = FColumnWidths[static_cast<size_t>(column)];
+  if (cached < 0) cached = TCustomdxTreeList::GetColumnDisplayWidth(column);
+  return cached;
+}
+
+Integer TCustomdxTreeListControl::GetColumnRowHeight(TCanvas* canvas, Integer column) {
+  Integer height = TCustomdxTreeList::GetColumnRowHeight(canvas, column);
+  if (TdxTreeListColumn* c = Columns(column)) height = std::max(height, c->GetMinRowHeight(canvas));
+  return height;
+}
+
+bool TCustomdxTreeListControl::CalcRowLineHeight(TdxTreeListNode* node, Integer column, const String& text,
+                                                 Integer boundsWidth, Integer textHeight, Integer maxLineCount,
+                                                 bool inflateFlag, bool gridFlag, Integer& lineCount,
+                                                 Integer& lineHeight) {
+  TdxTreeListColumn* c = Columns(column);
+  bool done = false;
+  OnCalcRowLineHeight(this, node, c, text, boundsWidth, textHeight, maxLineCount, inflateFlag, gridFlag, lineCount,
+                      lineHeight, done);
+  if (done) return true;
+  if (!c || !c->FontAssigned()) return false;
+  // A column with its own font wraps in that font, one line as high as it.
+  Integer height = 0;
+  lineCount = CalcTextLines(text, boundsWidth, 0, height, gridFlag, inflateFlag, c->Font(), maxLineCount);
+  lineHeight = lineCount > 0 ? (height - 3) / lineCount : lineHeight;
+  return true;
 }
 
 void TCustomdxTreeListControl::ScaleHiddenBandWidths(Integer num, Integer den) {
@@ -748,9 +799,21 @@ void TCustomdxTreeListControl::ApplyBestFit(TdxTreeListColumn* column) {
     canvas.Font()->Assign(Font());
     Integer margin = canvas.TextWidth("0");
     Integer index = column->GetIndex();
+    // The column that carries the tree lines also holds each node's indent and images.
+    bool treeColumn = IsColumnInLayoutOf(column) && FBands->GetVisibleIndex(column->BandIndex()) == 0 &&
+                      column->ColIndex() == 0;
+    Integer li = Metrics().LevelIndent;
     ForEachNode([&](TdxTreeListNode* node) {
       if (IsGroupNode(node)) return;
-      widest = std::max(widest, column->GetTextWidth(&canvas, GetCellText(node, index)));
+      Integer width = column->GetTextWidth(&canvas, GetCellText(node, index));
+      if (treeColumn) {
+        width += li * node->Level();
+        if (IsRootLevelIndentDropped() && !FGridMode) width += li;
+        width -= GetGroupIndentWidth();
+        if (node->StateIndex() != -1) width += Metrics().StateImageWidth;
+        if (node->ImageIndex() != -1 || node->SelectedIndex() != -1) width += Metrics().ImageWidth;
+      }
+      widest = std::max(widest, width);
     });
     widest = std::max(widest, column->GetTextWidth(&canvas, column->Caption()));
     widest += 2 * margin;
@@ -761,8 +824,14 @@ void TCustomdxTreeListControl::ApplyBestFit(TdxTreeListColumn* column) {
   }
   canvas.SetHandle(nullptr);
   ReleaseDC(nullptr, dc);
-  // The indent of the column that carries the tree lines comes with the layout metrics.
   if (column->Sizing()) column->SetWidth(widest);
+}
+
+void TCustomdxTreeListControl::RestoreColumnsDefaults() {
+  Updating([&] {
+    for (TdxTreeListColumn* c : FColumns)
+      if (!(c->FAssignedValues & TdxTreeListColumn::cpWidth)) c->FWidth = c->GetDefaultWidth();
+  });
 }
 
 bool TCustomdxTreeListControl::IsShowButtonAlways(Integer x, Integer y, bool deflt) {
@@ -977,6 +1046,10 @@ IMPLEMENT_CLASS(TdxTreeList, p) {
   p.Prop("MaxRowLineCount", &T::MaxRowLineCount, &T::SetMaxRowLineCount).Default(-1);
   p.Prop("PreviewLines", &T::PreviewLines, &T::SetPreviewLines).Default(2);
   p.Prop("RowSeparatorLineWidth", &T::RowSeparatorLineWidth, &T::SetRowSeparatorLineWidth).Default(1);
+  p.Prop("DefaultRowHeight", &T::DefaultRowHeight, &T::SetDefaultRowHeight)
+      .Stored([](TdxTreeList* t) { return t->IsDefaultRowHeightAssigned(); })
+      .NoDefault();
+  p.Prop("ScrollBars", &T::ScrollBars, &T::SetScrollBars).Default(ssBoth);
   p.Prop("ShowBands", &T::ShowBands, &T::SetShowBands).Default(false);
   p.Prop("ShowGrid", &T::ShowGrid, &T::SetShowGrid).Default(false);
   p.Prop("ShowHeader", &T::ShowHeader, &T::SetShowHeader).Default(true);

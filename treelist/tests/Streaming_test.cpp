@@ -158,4 +158,43 @@ end
   EXPECT_EQ(c->StoredRowIndex(), 2);
 }
 
+TEST(TreeListStreaming, RowHeightScrollBarsAndHeaderGlyphsRoundTrip) {
+  std::unique_ptr<TTreeForm> form(new TTreeForm(nullptr));
+  StringToComponent(AdjustLineBreaks(R"(object TreeForm: TTreeForm
+  object Grid1: TdxTreeList
+    Bands = <
+      item
+      end>
+    DefaultRowHeight = 30
+    ScrollBars = ssVertical
+    object Grid1Column1: TdxTreeListColumn
+    end
+  end
+end
+)"),
+                    form.get());
+  auto* tree = dynamic_cast<TdxTreeList*>(form->FindComponent("Grid1"));
+  ASSERT_NE(tree, nullptr);
+  EXPECT_EQ(tree->DefaultRowHeight(), 30);
+  EXPECT_EQ(tree->ScrollBars(), ssVertical);
+  TBitmap glyph;
+  glyph.SetSize(4, 3);
+  glyph.Canvas()->SetPixels(2, 1, clRed);
+  tree->Columns(0)->SetHeaderGlyph(&glyph);
+
+  String text = ComponentToString(form.get());
+  EXPECT_NE(text.find("HeaderGlyph.Data"), String::npos);
+  std::unique_ptr<TTreeForm> again(new TTreeForm(nullptr));
+  StringToComponent(text, again.get());
+  auto* copy = dynamic_cast<TdxTreeList*>(again->FindComponent("Grid1"));
+  ASSERT_NE(copy, nullptr);
+  ASSERT_TRUE(copy->Columns(0)->HasHeaderGlyph());
+  TBitmap* read = copy->Columns(0)->HeaderGlyph();
+  EXPECT_EQ(read->Width(), 4);
+  EXPECT_EQ(read->Height(), 3);
+  EXPECT_EQ(read->Canvas()->Pixels(2, 1), clRed);
+  EXPECT_EQ(copy->DefaultRowHeight(), 30);
+  EXPECT_EQ(ComponentToString(again.get()), text);
+}
+
 }  // namespace

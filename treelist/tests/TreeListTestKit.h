@@ -1,6 +1,8 @@
 // Small trees, an editor and a column the tree-list tests share.
 #pragma once
 
+#include "platform/Forms.h"
+#include "platform/tests/ControlsTestKit.h"
 #include "treelist/dxTL.h"
 
 #include <vector>
@@ -54,4 +56,21 @@ class TKitColumn : public TdxTreeListColumn {
   DECLARE_CLASS(TKitColumn, TdxTreeListColumn)
   explicit TKitColumn(TComponent* owner) : TdxTreeListColumn(owner) {}
   TClass GetEditorClass() override { return TKitEdit::StaticClass(); }
+};
+
+// Fonts whose metrics do not depend on the installed fonts: every character
+// 7 pixels wide, a line as high as the font's pixel height.
+void UseTestFont(TFont* font, Integer pixelHeight = 13);
+
+// A tree list on a borderless form, its client exactly its bounds, all of its
+// fonts test fonts 13 pixels high: the fixture of the layout tests.
+class TreeListLayoutTest : public ControlsTest {
+protected:
+  void SetUp() override;
+  // Places the tree with a client of w x h and lays it out again.
+  void Resize(Integer w, Integer h);
+  // Adds a column of the given width (and minimum width) to visible band 0.
+  TdxTreeListColumn* AddColumn(Integer width, Integer minWidth = 20);
+  TForm* Form = nullptr;
+  TdxTreeList* Tree = nullptr;
 };
