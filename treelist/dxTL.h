@@ -517,10 +517,11 @@ class TCustomdxTreeList : public TCustomdxContainer {
   Integer SnapBandPanelHeight(Integer y);
   Integer SnapHeaderPanelHeight(Integer y);
   // Band rows whose bottom lies at or above a line, and header rows for a line (at least 1).
-  Integer BandRowCountAtLine(Integer y);
-  Integer HeaderRowCountAtLine(Integer y);
-  // The default row height that makes a node's row end at or above a line.
-  Integer RowHeightAtLine(TdxTreeListNode* node, Integer y);
+  Integer CalcBandRowCountAt(Integer y);
+  Integer CalcHeaderRowCountAt(Integer y);
+  // The largest line height that keeps a node's row within height; the current one when none does.
+  Integer CalcRowLineHeightAt(TdxTreeListNode* node, Integer height);
+  static Integer AddSizingMargin(Integer value) { return value + 3; }
   Integer GetHeaderCellLineCount(Integer visibleBand, Integer row, Integer position);
   void ResizeBand(Integer visibleBand, Integer newWidth);
   void SetBandWidthScaled(Integer visibleBand, Integer newWidth);

@@ -79,7 +79,7 @@ void TCustomdxTreeList::CalcMetrics() {
     m.ButtonAreaHeight = 16;
     m.LevelIndent = m.ButtonAreaWidth;
 
-    Integer minHeight = std::max(m.TextHeight + 3, m.ButtonAreaHeight);
+    Integer minHeight = std::max(AddSizingMargin(m.TextHeight), m.ButtonAreaHeight);
     if (m.ImageHeight > m.HeaderPanelRowCount * (minHeight + g)) minHeight = m.ImageHeight;
     if (m.StateImageHeight > m.HeaderPanelRowCount * (minHeight + g)) minHeight = m.StateImageHeight;
     canvas->Font()->Assign(Font());
@@ -126,7 +126,7 @@ Integer TCustomdxTreeList::GetColumnRowHeight(TCanvas* canvas, Integer column) {
   if (!HasColumnFont(column)) return 0;
   TFont saved;
   saved.Assign(canvas->Font());
-  Integer h = TextHeightIn(*canvas, GetColumnFont(column)) + 3;
+  Integer h = AddSizingMargin(TextHeightIn(*canvas, GetColumnFont(column)));
   canvas->Font()->Assign(&saved);
   return h;
 }

@@ -262,7 +262,7 @@ Integer TCustomdxTreeList::SnapBandPanelHeight(Integer y) {
   return result;
 }
 
-Integer TCustomdxTreeList::BandRowCountAtLine(Integer y) {
+Integer TCustomdxTreeList::CalcBandRowCountAt(Integer y) {
   Integer top = FMetrics.GroupPanelHeight;
   Integer count = 0;
   Integer max = GetBandMaxRowCount();
@@ -271,7 +271,7 @@ Integer TCustomdxTreeList::BandRowCountAtLine(Integer y) {
   return count;
 }
 
-Integer TCustomdxTreeList::HeaderRowCountAtLine(Integer y) {
+Integer TCustomdxTreeList::CalcHeaderRowCountAt(Integer y) {
   Integer h = FMetrics.HeaderRowHeight;
   if (h <= 0) return 1;
   Integer top = FMetrics.GroupPanelHeight + FMetrics.BandHeight;
@@ -280,20 +280,16 @@ Integer TCustomdxTreeList::HeaderRowCountAtLine(Integer y) {
 
 Integer TCustomdxTreeList::SnapHeaderPanelHeight(Integer y) {
   Integer top = FMetrics.GroupPanelHeight + FMetrics.BandHeight;
-  Integer n = std::min(HeaderRowCountAtLine(y), std::max(GetHeaderPanelMaxRowCount(), 1));
+  Integer n = std::min(CalcHeaderRowCountAt(y), std::max(GetHeaderPanelMaxRowCount(), 1));
   return top + n * FMetrics.HeaderRowHeight;
 }
 
-Integer TCustomdxTreeList::RowHeightAtLine(TdxTreeListNode* node, Integer y) {
-  TRect row = GetNodeRowRect(node);
-  Integer d = y - row.Top;
-  Integer height = FDefaultRowHeight;
-  Integer min = FMetrics.MinRowHeight;
-  if (GetNodeHeight(node, min, true) > d) return height;
-  height = min;
-  // Heights grow with the line height, so the first one too high ends the search.
-  for (Integer l = min + 1; GetNodeHeight(node, l, true) <= d; l++) height = l;
-  return height;
+Integer TCustomdxTreeList::CalcRowLineHeightAt(TdxTreeListNode* node, Integer height) {
+  Integer result = FDefaultRowHeight;
+  if (!node) return result;
+  // Row heights grow with the line height, so the first one too high ends the search.
+  for (Integer l = FMetrics.MinRowHeight; l <= height && GetNodeHeight(node, l, true) <= height; l++) result = l;
+  return result;
 }
 
 Integer TCustomdxTreeList::GetHeaderCellLineCount(Integer visibleBand, Integer row, Integer position) {

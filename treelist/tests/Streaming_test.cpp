@@ -136,22 +136,23 @@ end
 )"));
 }
 
+// Reads a form holding the tree Grid1 with one band, the given lines inside
+// the tree's object, and answers the tree.
+TdxTreeList* LoadGrid(TTreeForm* form, const String& inside) {
+  StringToComponent(AdjustLineBreaks("object TreeForm: TTreeForm\n  object Grid1: TdxTreeList\n    Bands = <\n"
+                                     "      item\n      end>\n" +
+                                     inside + "  end\nend\n"),
+                    form);
+  return dynamic_cast<TdxTreeList*>(form->FindComponent("Grid1"));
+}
+
 TEST(TreeListStreaming, AStoredRowBeyondTheHeaderRowsSurvivesLoading) {
   std::unique_ptr<TTreeForm> form(new TTreeForm(nullptr));
-  StringToComponent(AdjustLineBreaks(R"(object TreeForm: TTreeForm
-  object Grid1: TdxTreeList
-    Bands = <
-      item
-      end>
-    object Grid1Column1: TdxTreeListColumn
+  TdxTreeList* tree = LoadGrid(form.get(), R"(    object Grid1Column1: TdxTreeListColumn
       RowIndex = 2
       StoredRowIndex = 2
     end
-  end
-end
-)"),
-                    form.get());
-  auto* tree = dynamic_cast<TdxTreeList*>(form->FindComponent("Grid1"));
+)");
   ASSERT_NE(tree, nullptr);
   TdxTreeListColumn* c = tree->Columns(0);
   EXPECT_EQ(c->RowIndex(), 0);
@@ -160,20 +161,11 @@ end
 
 TEST(TreeListStreaming, RowHeightScrollBarsAndHeaderGlyphsRoundTrip) {
   std::unique_ptr<TTreeForm> form(new TTreeForm(nullptr));
-  StringToComponent(AdjustLineBreaks(R"(object TreeForm: TTreeForm
-  object Grid1: TdxTreeList
-    Bands = <
-      item
-      end>
-    DefaultRowHeight = 30
+  TdxTreeList* tree = LoadGrid(form.get(), R"(    DefaultRowHeight = 30
     ScrollBars = ssVertical
     object Grid1Column1: TdxTreeListColumn
     end
-  end
-end
-)"),
-                    form.get());
-  auto* tree = dynamic_cast<TdxTreeList*>(form->FindComponent("Grid1"));
+)");
   ASSERT_NE(tree, nullptr);
   EXPECT_EQ(tree->DefaultRowHeight(), 30);
   EXPECT_EQ(tree->ScrollBars(), ssVertical);

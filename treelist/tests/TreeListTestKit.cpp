@@ -1,5 +1,9 @@
 #include "treelist/tests/TreeListTestKit.h"
 
+#include "platform/WinApi.h"
+
+#include <algorithm>
+
 IMPLEMENT_CLASS(TKitEdit, p) {}
 IMPLEMENT_CLASS(TKitColumn, p) {}
 
@@ -17,6 +21,17 @@ void TreeListLayoutTest::SetUp() {
   Tree->SetParent(Form);
   for (TFont* f : {Tree->Font(), Tree->BandFont(), Tree->HeaderFont(), Tree->PreviewFont()}) UseTestFont(f);
   Resize(400, 200);
+  HDC dc = GetDC(nullptr);
+  TCanvas canvas;
+  canvas.SetHandle(dc);
+  UseTestFont(canvas.Font(), 13);
+  H = canvas.TextHeight("Wg");
+  CW = canvas.TextWidth("a");
+  UseTestFont(canvas.Font(), 20);
+  H20 = canvas.TextHeight("Wg");
+  canvas.SetHandle(nullptr);
+  ReleaseDC(nullptr, dc);
+  D = std::max<Integer>(H + 3, 16);
 }
 
 void TreeListLayoutTest::Resize(Integer w, Integer h) {

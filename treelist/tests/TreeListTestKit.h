@@ -73,4 +73,9 @@ protected:
   TdxTreeListColumn* AddColumn(Integer width, Integer minWidth = 20);
   TForm* Form = nullptr;
   TdxTreeList* Tree = nullptr;
+  // Line height and character width of the test font 13 pixels high, and the
+  // line height of the one 20 pixels high.
+  Integer H = 0, CW = 0, H20 = 0;
+  // The default row height of 13-pixel text: the text and its margins, at least the button area.
+  Integer D = 0;
 };
