@@ -1,0 +1,587 @@
+// The report object model: views (the objects a report page holds), their
+// properties by name and their records in report files and prepared pages;
+// report pages; the report component; the designer contract.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "platform/Forms.h"
+#include "platform/Graphics.h"
+#include "platform/Menus.h"
+#include "report/FR_Intrp.h"
+#include "report/FR_Pars.h"
+#include "report/FR_Prntr.h"
+#include "report/FR_Utils.h"
+
+class TfrReport;
+class TfrPage;
+class TfrView;
+class TfrBand;
+class TfrDataset;
+
+// ------------------------------------------------------------- constants
+
+// Object type codes.
+enum : Byte { gtMemo = 0, gtPicture = 1, gtBand = 2, gtSubReport = 3, gtLine = 4, gtAddIn = 10 };
+
+// Band types, kept in a band view's FrameTyp.
+enum TfrBandType : Integer {
+  btReportTitle, btReportSummary, btPageHeader, btPageFooter, btMasterHeader, btMasterData, btMasterFooter,
+  btDetailHeader, btDetailData, btDetailFooter, btSubDetailHeader, btSubDetailData, btSubDetailFooter,
+  btOverlay, btColumnHeader, btColumnFooter, btGroupHeader, btGroupFooter, btCrossHeader, btCrossData,
+  btCrossFooter, btChild, btNone
+};
+constexpr Integer frBandTypeCount = 23;
+// "Report title" ... "None".
+String frBandName(Integer BandType);
+
+// Frame sides.
+enum : Word { frbRight = 1, frbBottom = 2, frbLeft = 4, frbTop = 8 };
+// Frame styles.
+enum : Word { fsSolid = 0, fsDash = 1, fsDot = 2, fsDashDot = 3, fsDashDotDot = 4, fsDouble = 5 };
+
+// Flags of every view, memo, picture and band views.
+enum : Word {
+  flStretched = 1,
+  flWordWrap = 2, flWordBreak = 4, flAutoSize = 8, flTextOnly = 16, flSuppressRepeated = 32, flHideZeros = 64,
+  flPictCenter = 2, flPictRatio = 4,
+  flBandNewPageAfter = 2, flBandPrintIfSubsetEmpty = 4, flBandBreaked = 8, flBandOnFirstPage = 16,
+  flBandOnLastPage = 32, flBandRepeatHeader = 64, flBandPrintChildIfInvisible = 128,
+  flDontUndo = 0x4000,  // kept out of the designer's undo entries
+  flWantHook = 0x8000,  // the band engine hands it every memo printed whole
+};
+
+// Restriction bits.
+enum : Word {
+  frrfDontEditMemo = 1, frrfDontEditScript = 2, frrfDontEditContents = 4, frrfDontModify = 8, frrfDontSize = 16,
+  frrfDontMove = 32, frrfDontDelete = 64
+};
+
+// Inspector type words.
+enum : Word {
+  frdtString = 1, frdtInteger = 2, frdtFloat = 4, frdtBoolean = 8, frdtColor = 16, frdtEnum = 32,
+  frdtHasEditor = 64, frdtSize = 128, frdtOneObject = 256
+};
+
+constexpr TColor clTransparentFill = TColor(0x1FFFFFFF);
+
+// Texts of the views' popup items and drawings.
+enum : Integer {
+  frStretchedItem = 53740, frNewPageItem, frPrintIfEmptyItem, frBreakedItem, frOnFirstPageItem, frOnLastPageItem,
+  frRepeatHeaderItem, frPrintChildItem, frCenterPictureItem, frKeepAspectItem, frSubReportText, frPictureText
+};
+// The report's default character set: the platform's DEFAULT_CHARSET.
+constexpr Integer frCharset = 1;
+
+// ---------------------------------------------------------------- objects
+
+struct TfrProp {
+  String Name;
+  Word Typ = 0;
+  TNotifyEvent Editor;
+  std::unique_ptr<TStringList> Enum;
+};
+
+// The root of views and pages: a list of property records for the inspector.
+class TfrObject {
+public:
+  virtual ~TfrObject();
+  virtual void SetPropValue(const String& Index, const Variant& Value);
+  virtual Variant GetPropValue(const String& Index);
+  virtual Variant DoMethod(const String& MethodName, const Variant& Par1, const Variant& Par2, const Variant& Par3);
+  virtual void DefineProperties();
+
+  // Ignoring case; nullptr when absent.
+  TfrProp* FindProperty(const String& PropName);
+  void AddProperty(const String& PropName, Word PropType, TNotifyEvent PropEditor = TNotifyEvent(),
+                   const String& EnumText = String());
+  void ClearPropList();
+  Integer PropCount() const { return Integer(FProps.size()); }
+  TfrProp* Prop(Integer Index) const { return FProps[size_t(Index)].get(); }
+
+private:
+  std::vector<std::unique_ptr<TfrProp>> FProps;
+};
+
+class TfrView : public TfrObject {
+public:
+  TfrView();
+  ~TfrView() override;
+
+  void SetPropValue(const String& Index, const Variant& Value) override;
+  Variant GetPropValue(const String& Index) override;
+  Variant DoMethod(const String& MethodName, const Variant& Par1, const Variant& Par2, const Variant& Par3) override;
+  void DefineProperties() override;
+
+  virtual void DrawBackground();
+  virtual void DrawFrame();
+  virtual void GetBlob(TField* B) {}
+  virtual void Loaded() {}
+  // The virtual constructor of the class.
+  virtual TfrView* CreateSame() const = 0;
+  virtual void ScaleCoords();
+  virtual void RestoreCoords();
+  virtual void Draw(TCanvas* Canvas) = 0;
+  virtual void Print(TStream* Stream);
+  virtual void ExportData();
+  virtual void LoadFromStream(TStream* Stream);
+  virtual void SaveToStream(TStream* Stream);
+  virtual void DefinePopupMenu(TPopupMenu* Popup);
+  // The view's area: the caller owns the region.
+  virtual HRGN GetClipRgn(bool Grown);
+  virtual void ShowEditor() {}
+
+  // Copies name, type and selection; the rest through a design stream.
+  void Assign(TfrView* From);
+  void CreateUniqueName();
+  void SetBounds(Integer Left, Integer Top, Integer Width, Integer Height);
+  void BeginDraw(TCanvas* Canvas);
+  // The class name written after type code 10.
+  virtual String ClassName() const { return "TfrView"; }
+
+  String BaseName = "View";
+  TCanvas* Canvas = nullptr;
+  TRect DRect;  // the draw rectangle of ScaleCoords, right and bottom exclusive
+  std::unique_ptr<TStringList> Memo1;  // the expanded text
+  Byte StreamMode = 0;                  // 0 design, 1 printing
+
+  String Name;
+  Byte Typ = gtAddIn;
+  Byte ObjectVersionMajor = 0, ObjectVersionMinor = 0;
+  Integer ID = 0;
+  bool Selected = false;
+  double ScaleX = 1.0, ScaleY = 1.0;
+  Integer OffsX = 0, OffsY = 0;
+  Integer x = 0, y = 0, dx = 0, dy = 0;
+  Word Flags = flStretched;
+  Word FrameTyp = 0;
+  float FrameWidth = 1.0f;
+  TColor FrameColor = clBlack;
+  Word FrameStyle = fsSolid;
+  TColor FillColor = clTransparentFill;
+  Integer Format = 0;
+  String FormatStr;
+  bool Visible = true;
+  Integer GapX = 2, GapY = 1;
+  Word Restrictions = 0;
+  String Tag;
+  std::unique_ptr<TStringList> Memo;
+  std::unique_ptr<TStringList> Script;
+  Byte BandAlign = 0;
+  // Set while a page is prepared: the data field the view shows.
+  String DataField;
+  TfrBand* Parent = nullptr;
+
+  // The stored value of a frame width, and back.
+  static Integer EncodeFrameWidth(double W);
+  static double DecodeFrameWidth(Integer V);
+
+protected:
+  // The frame's outer right and bottom edges, scaled.
+  Integer ScaledRight() const;
+  Integer ScaledBottom() const;
+  // The menu item toggling Bit on every selected, modifiable view of the page.
+  void AddFlagItem(TPopupMenu* Popup, const String& Caption, Word Bit, bool AllSelected);
+  Integer SaveX = 0, SaveY = 0, SaveDX = 0, SaveDY = 0, SaveGX = 0, SaveGY = 0;
+  float SaveFW = 0;
+};
+
+class TfrStretcheable : public TfrView {
+public:
+  virtual Integer CalcHeight() = 0;
+  virtual Integer MinHeight() = 0;
+  virtual Integer RemainHeight() = 0;
+  Byte DrawMode = 0;  // 0 draw all, 1 calculate only, 2 draw the part that fits
+  Integer ActualHeight = 0;
+};
+
+struct TfrHighlightAttr {
+  Word FontStyle = 2;
+  TColor FontColor = clBlack;
+  TColor FillColor = clWhite;
+};
+
+class TfrMemoView : public TfrStretcheable {
+public:
+  TfrMemoView();
+  ~TfrMemoView() override;
+  TfrView* CreateSame() const override { return new TfrMemoView; }
+  String ClassName() const override { return "TfrMemoView"; }
+  void SetPropValue(const String& Index, const Variant& Value) override;
+  Variant GetPropValue(const String& Index) override;
+  void DefineProperties() override;
+  void Draw(TCanvas* Canvas) override;
+  void LoadFromStream(TStream* Stream) override;
+  void SaveToStream(TStream* Stream) override;
+  void DefinePopupMenu(TPopupMenu* Popup) override;
+  void ShowEditor() override;
+  void GetBlob(TField* B) override;
+  Integer CalcHeight() override;
+  Integer MinHeight() override;
+  Integer RemainHeight() override;
+
+  TFont* Font;
+  Integer Alignment = 0;
+  TfrHighlightAttr Highlight;
+  String HighlightStr;
+  Integer LineSpacing = 2, CharSpacing = 0;
+};
+
+class TfrBandView : public TfrView {
+public:
+  TfrBandView();
+  TfrView* CreateSame() const override { return new TfrBandView; }
+  String ClassName() const override { return "TfrBandView"; }
+  void SetPropValue(const String& Index, const Variant& Value) override;
+  Variant GetPropValue(const String& Index) override;
+  Variant DoMethod(const String& MethodName, const Variant& Par1, const Variant& Par2, const Variant& Par3) override;
+  void DefineProperties() override;
+  void Draw(TCanvas* Canvas) override;
+  void LoadFromStream(TStream* Stream) override;
+  void SaveToStream(TStream* Stream) override;
+  void DefinePopupMenu(TPopupMenu* Popup) override;
+  HRGN GetClipRgn(bool Grown) override;
+
+  Integer BandType() const { return FrameTyp & 0x7F; }
+  void SetBandType(Integer Value) { FrameTyp = Word(Value); }
+  String ChildBand;
+  Integer Columns = 1, ColumnWidth = 200, ColumnGap = 20, NewColumnAfter = 1;
+
+private:
+  TRect TitleRect() const;
+};
+
+class TfrSubReportView : public TfrView {
+public:
+  TfrSubReportView();
+  TfrView* CreateSame() const override { return new TfrSubReportView; }
+  String ClassName() const override { return "TfrSubReportView"; }
+  void Draw(TCanvas* Canvas) override;
+  void LoadFromStream(TStream* Stream) override;
+  void SaveToStream(TStream* Stream) override;
+  void DefinePopupMenu(TPopupMenu*) override {}
+  Integer SubPage = 0;
+};
+
+class TfrPictureView : public TfrView {
+public:
+  TfrPictureView();
+  ~TfrPictureView() override;
+  TfrView* CreateSame() const override { return new TfrPictureView; }
+  String ClassName() const override { return "TfrPictureView"; }
+  void SetPropValue(const String& Index, const Variant& Value) override;
+  Variant GetPropValue(const String& Index) override;
+  void DefineProperties() override;
+  void Draw(TCanvas* Canvas) override;
+  void LoadFromStream(TStream* Stream) override;
+  void SaveToStream(TStream* Stream) override;
+  void DefinePopupMenu(TPopupMenu* Popup) override;
+  void ShowEditor() override;
+  void GetBlob(TField* B) override;
+
+  TPicture* Picture;
+  Byte BlobType = 0;  // 0 bitmap, 1 none, 2 metafile, 3 icon
+  // A graphic this platform cannot read (a foreign metafile): its kind and
+  // bytes, written back as they were.
+  Byte RawKind = 0;
+  std::vector<Byte> RawGraphic;
+
+private:
+  void KeepAspectClick(TObject* Sender);
+};
+
+class TfrLineView : public TfrStretcheable {
+public:
+  TfrLineView();
+  TfrView* CreateSame() const override { return new TfrLineView; }
+  String ClassName() const override { return "TfrLineView"; }
+  void DefineProperties() override;
+  void Draw(TCanvas* Canvas) override;
+  void Print(TStream* Stream) override;
+  HRGN GetClipRgn(bool Grown) override;
+  Integer CalcHeight() override;
+  Integer MinHeight() override { return 1; }
+  Integer RemainHeight() override { return FRemain; }
+
+private:
+  // Vertical when no wider than high; the line lies on one frame side.
+  void Orient();
+  Integer FRemain = 0;
+};
+
+// A view around a control of a dialog page.
+class TfrControl : public TfrView {
+public:
+  TfrControl();
+  TfrView* CreateSame() const override { return new TfrControl; }
+  String ClassName() const override { return "TfrControl"; }
+  void DefineProperties() override;
+  void Draw(TCanvas* Canvas) override;
+  void DefinePopupMenu(TPopupMenu*) override {}
+  // The control painted into a bitmap drawn at the view's place.
+  virtual void PaintToCanvas(TCanvas* Canvas);
+  // Puts the control on the dialog form with the view's bounds.
+  void PlaceControl(TWinControl* Form);
+  TControl* Control = nullptr;
+};
+
+// A view around a non-visual component of a dialog page: a 28 x 28 icon.
+class TfrNonVisualControl : public TfrControl {
+public:
+  TfrNonVisualControl();
+  ~TfrNonVisualControl() override;
+  TfrView* CreateSame() const override { return new TfrNonVisualControl; }
+  String ClassName() const override { return "TfrNonVisualControl"; }
+  void SetPropValue(const String& Index, const Variant& Value) override;
+  void DefineProperties() override;
+  void Draw(TCanvas* Canvas) override;
+  TComponent* Component = nullptr;
+  TfrVariables Variables;
+
+private:
+  std::unique_ptr<TBitmap> FBmp;
+};
+
+// ------------------------------------------------------------- the factory
+
+// A new view of the type code; code 10 looks the class up among the add-ins
+// (none in this system) and raises EClassNotFound. nullptr for other codes.
+TfrView* frCreateObject(Byte Typ, const String& ClassName);
+// The next identifier a made object takes.
+Integer frNextObjectID();
+
+// --------------------------------------------------------- editor hooks
+// Filled while a designer window is shown; empty, their buttons do nothing.
+extern TNotifyEvent frMemoEditor, frTagEditor, frRestrEditor, frHighlightEditor, frPictureEditor,
+    frDataFieldEditor, frDataSourceEditor, frCrossDataSourceEditor;
+// Band titles in tabs above the bands (a designer option).
+extern bool frShowBandTitles;
+
+// Replaces every "[expression]" of S with the current report's value.
+void frExpandVariables(String& S);
+// A copy of the font turned by 90 degrees; the caller deletes it.
+HFONT frCreateRotatedFont(TFont* Font);
+
+// ------------------------------------------------------------------- pages
+
+VELTRANE_ENUM(TfrPageType, ptReport, ptDialog);
+
+class TfrPage : public TfrObject {
+public:
+  TfrPage(Integer ASize, Integer AWidth, Integer AHeight, Integer ABin, Integer AOr);
+  ~TfrPage() override;
+  void SetPropValue(const String& Index, const Variant& Value) override;
+  Variant GetPropValue(const String& Index) override;
+  void DefineProperties() override;
+
+  // Hands the paper to Prn and takes back what it settled on.
+  void ChangePaper(Integer ASize, Integer AWidth, Integer AHeight, Integer ABin, Integer AOr);
+  void Clear();
+  void Delete(Integer Index);
+  Integer FindObjectByID(Integer ID) const;
+  TfrView* FindObject(const String& Name) const;
+  Integer Count() const { return Integer(Objects.size()); }
+  TfrView* Object(Integer Index) const { return Objects[size_t(Index)]; }
+  // Takes ownership.
+  void Add(TfrView* View) { Objects.push_back(View); }
+
+  // The band area.
+  Integer LeftEdge() const;
+  Integer TopEdge() const;
+  Integer RightEdge() const;
+  Integer BottomLimit() const;
+
+  TfrPageType PageType = ptReport;
+  Integer pgSize = 9, pgWidth = 0, pgHeight = 0;
+  TRect pgMargins{0, 0, 0, 0};
+  Integer pgOr = 0;
+  Integer pgBin = -1;
+  Word PrintToPrevPage = 0;
+  Word UseMargins = 0xFFFF;
+  Integer ColCount = 0, ColGap = 0;
+  String Name;
+  std::unique_ptr<TStringList> Script;
+  TfrPrnInfo PrnInfo;
+  // Dialog pages.
+  Integer BorderStyle = 0;
+  String Caption = "Form";
+  TColor Color = TColor(0x8000000F);
+  TRect FormRect{220, 120, 600, 420};  // left, top, right, bottom
+  Integer Position = 1;
+  // Run time.
+  bool Skip = false;
+  Integer CurY = 0, CurBottomY = 0;
+
+  std::vector<TfrView*> Objects;
+};
+
+class TfrPages {
+public:
+  explicit TfrPages(TfrReport* Parent) : FParent(Parent) {}
+  ~TfrPages();
+  Integer Count() const { return Integer(FPages.size()); }
+  TfrPage* operator[](Integer Index) const { return FPages[size_t(Index)]; }
+  // A report page of A4 (size 9) portrait, named uniquely.
+  void Add();
+  void Delete(Integer Index);
+  void Move(Integer OldIndex, Integer NewIndex);
+  // Takes ownership; nullptr-safe append of a page made elsewhere.
+  void Insert(Integer Index, TfrPage* Page);
+  // Out of the list without freeing it.
+  TfrPage* Extract(Integer Index);
+  void Clear();
+  // "Page" + the first free number from 1 to 10000 ("Page" when none is free).
+  String UniqueName() const;
+
+private:
+  TfrReport* FParent;
+  std::vector<TfrPage*> FPages;
+};
+
+// ------------------------------------------------------------------ report
+
+VELTRANE_ENUM(TfrReportType, rtSimple, rtMultiple);
+VELTRANE_ENUM(TfrPreviewZoom, pzDefault, pzPageWidth, pzOnePage, pzTwoPages);
+VELTRANE_ENUM(TfrPreviewButton, pbZoom, pbLoad, pbSave, pbPrint, pbFind, pbHelp, pbExit);
+using TfrPreviewButtons = TSet<TfrPreviewButton>;
+
+using TDetailEvent = TMethodEvent<void(const String& ParName, Variant& ParValue)>;
+using TBeforePrintEvent = TMethodEvent<void(TStrings* Memo, TfrView* View)>;
+using TBeginPageEvent = TMethodEvent<void(Integer pgNo)>;
+using TEndPageEvent = TMethodEvent<void(Integer pgNo)>;
+using TBeginBandEvent = TMethodEvent<void(TfrBand* Band)>;
+using TEndBandEvent = TMethodEvent<void(TfrBand* Band)>;
+using TProgressEvent = TMethodEvent<void(Integer n)>;
+using TFunctionEventFr = TMethodEvent<void(const String& Name, const Variant& p1, const Variant& p2,
+                                           const Variant& p3, Variant& Val)>;
+using TBeginColumnEvent = TMethodEvent<void(TfrBand* Band)>;
+using TPrintColumnEvent = TMethodEvent<void(Integer ColNo, Integer& Width)>;
+using TManualBuildEvent = TMethodEvent<void(TfrPage* Page)>;
+using TObjectClickEvent = TMethodEvent<void(TfrView* View)>;
+using TMouseOverObjectEvent = TMethodEvent<void(TfrView* View, TCursor& Cursor)>;
+using TEmptyEvent = TMethodEvent<void()>;
+
+// The data dictionary and the prepared pages; filled out by their own units.
+class TfrDataDictionary {
+public:
+  virtual ~TfrDataDictionary() = default;
+  virtual void Clear() {}
+};
+class TfrEMFPages {
+public:
+  virtual ~TfrEMFPages() = default;
+  virtual void Clear() {}
+  virtual Integer Count() const { return 0; }
+};
+
+class TfrReport : public TComponent {
+  DECLARE_CLASS(TfrReport, TComponent)
+  explicit TfrReport(TComponent* owner);
+  ~TfrReport() override;
+
+  void Clear();
+  // The first object of any page (in page order) of that name, ignoring case.
+  TfrView* FindObject(const String& Name) const;
+  // Opens the designer; its modal result, 2 without a designer.
+  TModalResult DesignReport();
+  // A variable's value for expressions: OnGetValue first.
+  virtual void GetVariableValue(const String& Name, Variant& Value);
+  // Before a view prints: a blob it shows is loaded, then OnBeforePrint.
+  void InternalOnBeforePrint(TStrings* Memo, TfrView* View);
+
+  TfrDataset* Dataset() const { return FDataset; }
+  void SetDataset(TfrDataset* Value);
+  TComponent* Preview() const { return FPreview; }
+  void SetPreview(TComponent* Value);
+
+  TfrPages* Pages;
+  TfrDataDictionary* Dictionary;
+  TfrEMFPages* EMFPages;
+  String FileName = "Untitled";
+  Word PrintToDefault = 0;
+  Word DoublePass = 0;
+  bool FinalPass = false;
+  bool Terminated = false;
+  bool CanRebuild = false;
+
+  bool GrayedButtons = false;
+  TfrPreviewZoom InitialZoom = pzDefault;
+  bool ModalPreview = true;
+  bool ModifyPrepared = true;
+  TfrPreviewButtons PreviewButtons{pbZoom, pbLoad, pbSave, pbPrint, pbFind, pbHelp, pbExit};
+  TfrReportType ReportType = rtSimple;
+  bool ShowProgress = true;
+  bool StoreInDFM = false;
+  String Title;
+
+  TEmptyEvent OnBeginDoc, OnEndDoc;
+  TBeginPageEvent OnBeginPage;
+  TEndPageEvent OnEndPage;
+  TBeginBandEvent OnBeginBand;
+  TEndBandEvent OnEndBand;
+  TDetailEvent OnGetValue;
+  TBeforePrintEvent OnBeforePrint;
+  TProgressEvent OnProgress;
+  TFunctionEventFr OnUserFunction;
+  TBeginColumnEvent OnBeginColumn;
+  TPrintColumnEvent OnPrintColumn;
+  TManualBuildEvent OnManualBuild;
+  TObjectClickEvent OnObjectClick;
+  TMouseOverObjectEvent OnMouseOverObject;
+
+protected:
+  void Notification(TComponent* AComponent, TOperation Operation) override;
+
+private:
+  TfrDataset* FDataset = nullptr;
+  TComponent* FPreview = nullptr;
+};
+
+// ------------------------------------------------------ process-wide state
+
+extern TfrReport* CurReport;
+extern TfrReport* MasterReport;
+extern TfrPage* CurPage;
+extern TfrBand* CurBand;
+extern TfrView* CurView;
+extern Integer DocMode;  // 0 design, 1 building, previewing and printing
+enum : Integer { dmDesigning = 0, dmPrinting = 1 };
+extern Integer PageNo, TotalPages;
+extern bool frFirstPass, frFirstPassDraw;  // first pass; nothing drawn in the first of two
+extern bool frStopped, frAppendPage;
+extern bool ErrorFlag;
+extern String ErrorStr;
+// Missing classes met while reading objects.
+extern bool frMissingObjects;
+extern String frMissingText;
+
+// ---------------------------------------------------------- designer contract
+
+class TfrReportDesigner : public TForm {
+  DECLARE_CLASS(TfrReportDesigner, TForm)
+  explicit TfrReportDesigner(TComponent* owner);
+  virtual bool GetModified() { return false; }
+  virtual void SetModified(bool Value) {}
+  // Keeps the flag (true: a report's designer, false: a prepared page's).
+  static TfrReportDesigner* CreateDesigner(TClass Cls, bool AsReportDesigner);
+  virtual void BeforeChange() {}
+  virtual void AfterChange() {}
+  virtual void RedrawPage() {}
+  virtual void SelectObject(const String& ObjName) {}
+  virtual void InsertDBField() {}
+  virtual void InsertExpression() {}
+  bool FirstInstance = true;
+};
+
+class TfrObjEditorForm : public TForm {
+  DECLARE_CLASS(TfrObjEditorForm, TForm)
+  explicit TfrObjEditorForm(TComponent* owner) : TForm(owner) {}
+  virtual TModalResult ShowEditor(TfrView* View) { return mrOk; }
+};
+
+// The designer class the designer unit registers; nullptr when none.
+extern TClass frDesignerClass;
+extern TfrReportDesigner* frDesigner;
+
+void RegisterClassClasses();

@@ -1,0 +1,3 @@
+#include "report/FR_DSet.h"
+
+IMPLEMENT_CLASS(TfrDataset, p) {}
