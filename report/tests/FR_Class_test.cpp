@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "platform/ExtCtrls.h"
 #include "platform/tests/CommonControlsTestKit.h"
 #include "platform/tests/TestDataSet.h"
 #include "report/FR_DBSet.h"
@@ -481,6 +482,98 @@ TEST_F(FrClassTest, ReportDefaultsAndFreeNotifications) {
   EXPECT_EQ(R.Preview(), nullptr);
   Add<TfrMemoView>(0, 0, 10, 10);
   EXPECT_EQ(Report->FindObject("memo1"), Page->Object(0));
+}
+
+}  // namespace
+
+namespace {
+
+// A design page with every kind of view, drawn as the designer draws it.
+class FrDesignPageTest : public ControlsTest {};
+
+TEST_F(FrDesignPageTest, DesignPageRendersToPng) {
+  Prn->SetPrinterIndex(Prn->VirtualPrinterIndex());
+  DocMode = dmDesigning;
+  TfrReport R(nullptr);
+  CurReport = &R;
+  R.Pages->Add();
+  TfrPage* P = (*R.Pages)[0];
+  CurPage = P;
+  auto Band = [&](Integer Type, Integer Top, Integer Height) {
+    auto* B = new TfrBandView;
+    B->SetBandType(Type);
+    B->CreateUniqueName();
+    B->SetBounds(0, Top, 0, Height);
+    P->Add(B);
+    return B;
+  };
+  Band(btReportTitle, 20, 40);
+  Band(btPageHeader, 84, 30);
+  auto* Master = Band(btMasterData, 138, 40);
+  Master->Columns = 2;
+  Master->ColumnWidth = 300;
+  Band(btGroupHeader, 200, 30);
+  auto* Cross = Band(btCrossData, 0, 0);
+  Cross->SetBounds(620, 0, 60, 0);
+  auto* M = new TfrMemoView;
+  M->CreateUniqueName();
+  M->SetBounds(30, 30, 200, 22);
+  M->Memo->Add("[Title of the report]");
+  M->FrameTyp = 15;
+  M->FillColor = TColor(0xE0FFFF);
+  P->Add(M);
+  auto* Pic = new TfrPictureView;
+  Pic->CreateUniqueName();
+  Pic->SetBounds(100, 140, 120, 36);
+  P->Add(Pic);
+  auto* Sub = new TfrSubReportView;
+  Sub->CreateUniqueName();
+  Sub->SetBounds(400, 140, 180, 30);
+  Sub->SubPage = 1;
+  P->Add(Sub);
+  for (Word Style = 0; Style <= 5; ++Style) {
+    auto* L = new TfrLineView;
+    L->CreateUniqueName();
+    L->SetBounds(40, 260 + Style * 20, 300, 0);
+    L->FrameStyle = Style;
+    L->FrameWidth = Style == 5 ? 1 : 2;
+    P->Add(L);
+    auto* Framed = new TfrMemoView;
+    Framed->SetBounds(380 + Style * 40, 260, 30, 100);
+    Framed->FrameTyp = 15;
+    Framed->FrameStyle = Style;
+    Framed->FrameWidth = 2;
+    P->Add(Framed);
+  }
+  auto* F = form(760, 400);
+  auto* Box = new TPaintBox(F);
+  Box->SetParent(F);
+  Box->SetAlign(alClient);
+  struct Painter : TObject {
+    TPaintBox* Box;
+    TfrPage* Page;
+    void Paint(TObject*) {
+      TCanvas* C = Box->Canvas();
+      C->Brush()->SetColor(clWhite);
+      C->FillRect(Box->ClientRect());
+      for (TfrView* V : Page->Objects) V->Draw(C);
+    }
+  } Paint;
+  Paint.Box = Box;
+  Paint.Page = P;
+  frShowBandTitles = false;
+  Box->OnPaint = TNotifyEvent(&Paint, &Painter::Paint);
+  F->Show();
+  cctest::savePng(F, "report-design-page.png");
+  // The title band's title and its frame are there.
+  EXPECT_EQ(cctest::pixel(F, 100, 20), COLORREF(ColorToRGB(clGray)));
+  frShowBandTitles = true;
+  F->Invalidate();
+  cctest::savePng(F, "report-design-page-tabs.png");
+  EXPECT_EQ(cctest::pixel(F, 50, 200 - 10), COLORREF(ColorToRGB(clBtnFace)));
+  frShowBandTitles = false;
+  CurPage = nullptr;
+  CurReport = nullptr;
 }
 
 }  // namespace
