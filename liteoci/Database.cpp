@@ -173,6 +173,10 @@ std::shared_ptr<Database> openDatabase(const std::string& dir, OraError& err) {
     sqlite3_close(cat);
     return nullptr;
   }
+  // Catalogs made before passwords could expire gain the state; a catalog that
+  // has it already refuses the second column, which is fine.
+  OraError ignored;
+  exec(cat, "ALTER TABLE users ADD COLUMN password_state INTEGER NOT NULL DEFAULT 0", ignored);
   auto db = std::make_shared<Database>();
   db->dir = dir;
   db->catalog = cat;
@@ -183,10 +187,11 @@ std::shared_ptr<Database> openDatabase(const std::string& dir, OraError& err) {
 namespace {
 
 // Looks up a user; returns false when absent.
-bool findUser(Database& db, const std::string& user, std::string& password, int64_t& id) {
+bool findUser(Database& db, const std::string& user, std::string& password, int64_t& id,
+              PasswordState* state = nullptr) {
   sqlite3_stmt* st = nullptr;
-  if (sqlite3_prepare_v2(db.catalog, "SELECT password, user_id FROM users WHERE name = ?", -1, &st, nullptr) !=
-      SQLITE_OK)
+  if (sqlite3_prepare_v2(db.catalog, "SELECT password, user_id, password_state FROM users WHERE name = ?", -1, &st,
+                         nullptr) != SQLITE_OK)
     return false;
   sqlite3_bind_text(st, 1, user.c_str(), -1, SQLITE_TRANSIENT);
   bool found = false;
@@ -194,6 +199,7 @@ bool findUser(Database& db, const std::string& user, std::string& password, int6
     const unsigned char* p = sqlite3_column_text(st, 0);
     password = p ? reinterpret_cast<const char*>(p) : "";
     id = sqlite3_column_int64(st, 1);
+    if (state) *state = static_cast<PasswordState>(sqlite3_column_int(st, 2));
     found = true;
   }
   sqlite3_finalize(st);
@@ -217,17 +223,23 @@ std::unique_ptr<Connection> logon(const std::shared_ptr<Database>& db, const std
   std::string user = upper(trim(userIn));
   std::string stored;
   int64_t id = 0;
+  PasswordState state = PasswordState::Open;
   std::vector<std::string> users;
   {
     std::lock_guard<std::mutex> lock(db->mu);
     // Passwords compare without regard to case, as the server of this generation does.
-    if (!findUser(*db, user, stored, id) || upper(stored) != upper(password)) {
+    if (!findUser(*db, user, stored, id, &state) || upper(stored) != upper(password)) {
       err = ora(1017);
+      return nullptr;
+    }
+    if (state == PasswordState::Expired) {
+      err = ora(28001);
       return nullptr;
     }
     users = allUsers(*db);
   }
   auto c = std::make_unique<Connection>();
+  c->passwordGrace = state == PasswordState::Grace;
   c->db = db;
   c->user = user;
   c->userId = id;
@@ -264,8 +276,21 @@ bool changePassword(const std::shared_ptr<Database>& db, const std::string& user
     err = ora(988);
     return false;
   }
-  return catalogExec(*db, "UPDATE users SET password = ? WHERE name = ?", {Value::text(newPw), Value::text(user)},
-                     err);
+  return catalogExec(*db, "UPDATE users SET password = ?, password_state = 0 WHERE name = ?",
+                     {Value::text(newPw), Value::text(user)}, err);
+}
+
+bool setPasswordState(const std::shared_ptr<Database>& db, const std::string& userIn, PasswordState state,
+                      OraError& err) {
+  std::string user = upper(trim(userIn));
+  std::string stored;
+  int64_t id = 0;
+  if (!findUser(*db, user, stored, id)) {
+    err = ora(1918, "user '" + user + "' does not exist");
+    return false;
+  }
+  return catalogExec(*db, "UPDATE users SET password_state = ? WHERE name = ?",
+                     {Value::integer(static_cast<int64_t>(state)), Value::text(user)}, err);
 }
 
 bool createUser(const std::string& dirIn, const std::string& userIn, const std::string& password, OraError& err) {

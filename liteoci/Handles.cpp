@@ -473,8 +473,13 @@ sword OCISessionBegin(OCISvcCtx* svchp, OCIError* errhp, OCISession* usrhp, ub4 
   auto conn = logon(svc->server->db, ses->user, ses->password, err);
   if (!conn) return fail(errhp, err);
   ses->user = conn->user;
+  bool grace = conn->passwordGrace;
   ses->conn = std::move(conn);
   svc->session = ses;
+  if (grace) {
+    fail(errhp, 28002);
+    return OCI_SUCCESS_WITH_INFO;
+  }
   return OCI_SUCCESS;
   GUARD_END(errhp)
 }
@@ -515,12 +520,12 @@ sword OCILogon(OCIEnv* envhp, OCIError* errhp, OCISvcCtx** svchp, const OraText*
   if (rc == OCI_SUCCESS)
     rc = OCISessionBegin(reinterpret_cast<OCISvcCtx*>(svc), errhp, reinterpret_cast<OCISession*>(ses),
                          OCI_CRED_RDBMS, 0);
-  if (rc != OCI_SUCCESS) {
+  if (rc != OCI_SUCCESS && rc != OCI_SUCCESS_WITH_INFO) {
     OCIHandleFree(svc, OCI_HTYPE_SVCCTX);
     return rc;
   }
   *svchp = reinterpret_cast<OCISvcCtx*>(svc);
-  return OCI_SUCCESS;
+  return rc;
   GUARD_END(errhp)
 }
 

@@ -79,6 +79,10 @@ int busyTimeoutMs();
 // The local time now as a stored date.
 std::string nowStored();
 
+// Where a user's password stands: usable, in its grace period (logons succeed
+// with a warning) or expired (logons fail until it is changed).
+enum class PasswordState { Open = 0, Grace = 1, Expired = 2 };
+
 // One logged-on user: a SQLite connection on the user's schema file with the
 // other schemas attached by name.
 struct Connection {
@@ -86,6 +90,7 @@ struct Connection {
   sqlite3* h = nullptr;
   std::string user;  // upper case
   int64_t userId = 0;
+  bool passwordGrace = false;  // logged on with the password in its grace period
   bool inTxn = false;   // a transaction in Oracle's sense: DML, locks or savepoints since the last end
   bool sqlTxn = false;  // SQLite's write transaction, begun at the first write
   std::vector<std::string> pendingSavepoints;  // savepoints set before the first write
@@ -103,8 +108,12 @@ struct Connection {
 // Checks the catalogue and opens the connection; sets err on failure.
 std::unique_ptr<Connection> logon(const std::shared_ptr<Database>& db, const std::string& user,
                                   const std::string& password, OraError& err);
+// Sets the password and makes it usable again (neither expired nor in grace).
 bool changePassword(const std::shared_ptr<Database>& db, const std::string& user, const std::string& oldPw,
                     const std::string& newPw, OraError& err);
+// The caller holds db->mu.
+bool setPasswordState(const std::shared_ptr<Database>& db, const std::string& user, PasswordState state,
+                      OraError& err);
 bool createUser(const std::string& dir, const std::string& user, const std::string& password, OraError& err);
 std::string upper(std::string s);
 

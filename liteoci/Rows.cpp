@@ -274,10 +274,14 @@ sword executeSpecial(StmtH& s, Connection& c, const Translation& tr, OCIError* e
         if (user != c.user) return fail(errhp, 1031, "insufficient privileges");
         std::string pw = t[5].type == Token::QIdent ? identName(t[5]) : t[5].text;
         std::lock_guard<std::mutex> lock(c.db->mu);
-        return catalogExec(*c.db, "UPDATE users SET password = ? WHERE name = ?", {Value::text(pw), Value::text(user)},
-                           err)
+        return catalogExec(*c.db, "UPDATE users SET password = ?, password_state = 0 WHERE name = ?",
+                           {Value::text(pw), Value::text(user)}, err)
                    ? OCI_SUCCESS
                    : fail(errhp, err);
+      }
+      if (t.size() == 5 && t[1].isWord("USER") && t[3].isWord("PASSWORD") && t[4].isWord("EXPIRE")) {
+        std::lock_guard<std::mutex> lock(c.db->mu);
+        return setPasswordState(c.db, identName(t[2]), PasswordState::Expired, err) ? OCI_SUCCESS : fail(errhp, err);
       }
       break;
     case StmtKind::Other:

@@ -531,6 +531,7 @@ void TOracleSession::LogOn() {
     std::memset(&FLDA, 0, sizeof FLDA);
     TBusyCursor busy(this);
     FRC = OCI_SUCCESS;
+    String warning;
     if (FOCI8Mode) {
       AttachServer();
       ub4 credentials = OCI_CRED_EXT;
@@ -542,6 +543,9 @@ void TOracleSession::LogOn() {
         credentials = OCI_CRED_RDBMS;
       }
       FRC = OCI.OCISessionBegin(FSvc, FErr, FUsr, credentials, OCI_DEFAULT);
+      // The warning stays in the error handle only until the next call.
+      if (FRC == OCI_SUCCESS_WITH_INFO && LastErrorCode() == 28002)
+        warning = EOracleError(this, ErrorSource()).Message();
       if (FRC == OCI_SUCCESS || FRC == OCI_SUCCESS_WITH_INFO) {
         char banner[501] = {};
         OCI.OCIServerVersion(FSrv, FErr, reinterpret_cast<OraText*>(banner), sizeof banner, OCI_HTYPE_SERVER);
@@ -565,10 +569,9 @@ void TOracleSession::LogOn() {
       }
       FRC = sword(FLDA.rc);
     }
-    Integer code = LastErrorCode();
+    Integer code = warning.empty() ? LastErrorCode() : 28002;
     if (code == 28002) {
-      EOracleError warning(this, ErrorSource());
-      FLogonWarning = warning.Message();
+      FLogonWarning = warning.empty() ? EOracleError(this, ErrorSource()).Message() : warning;
       FRC = OCI_SUCCESS;
       FLDA.rc = 0;
     } else {

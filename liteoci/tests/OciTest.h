@@ -69,7 +69,7 @@ public:
     OCIAttrSet(ses, OCI_HTYPE_SESSION, const_cast<char*>(pw.data()), static_cast<ub4>(pw.size()),
                OCI_ATTR_PASSWORD, err);
     rc = OCISessionBegin(svc, err, ses, OCI_CRED_RDBMS, OCI_DEFAULT);
-    if (rc == OCI_SUCCESS) {
+    if (rc == OCI_SUCCESS || rc == OCI_SUCCESS_WITH_INFO) {
       OCIAttrSet(svc, OCI_HTYPE_SVCCTX, ses, 0, OCI_ATTR_SESSION, err);
       connected = true;
     }

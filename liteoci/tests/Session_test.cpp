@@ -1,6 +1,8 @@
 // Logon, errors, transactions and locking between sessions.
 #include "OciTest.h"
 
+#include <sqlite3.h>
+
 #include <chrono>
 #include <cstring>
 #include <fstream>
@@ -71,6 +73,79 @@ TEST(Logon, PasswordChangeTakesEffectForTheNextLogon) {
   EXPECT_EQ(third.logon("hr", "again", db.dir), OCI_SUCCESS);  // passwords ignore case
   Session before;
   EXPECT_EQ(before.logon("hr", "secret", db.dir), OCI_ERROR);
+}
+
+TEST(Logon, ExpiredPasswordsRefuseLogonsUntilChanged) {
+  TempDb db;
+  {
+    Session s;
+    ASSERT_EQ(s.logon("scott", "tiger", db.dir), OCI_SUCCESS);
+    EXPECT_EQ(s.exec("alter user nobody password expire"), OCI_ERROR);
+    EXPECT_EQ(s.error(), "ORA-01918: user 'NOBODY' does not exist");
+    EXPECT_EQ(s.exec("alter user scott password expire"), OCI_SUCCESS) << s.error();
+    EXPECT_EQ(s.exec("alter user hr password expire"), OCI_SUCCESS) << s.error();
+  }
+  Session expired;
+  EXPECT_EQ(expired.logon("scott", "tiger", db.dir), OCI_ERROR);
+  EXPECT_EQ(expired.error(), "ORA-28001: the password has expired");
+  Session wrong;
+  EXPECT_EQ(wrong.logon("scott", "lion", db.dir), OCI_ERROR);
+  EXPECT_EQ(wrong.code(), 1017);  // the password is checked first
+
+  // The refused logon left the server attached: the password changes there.
+  auto t = [](const char* x) { return reinterpret_cast<const OraText*>(x); };
+  EXPECT_EQ(OCIPasswordChange(expired.svc, expired.err, t("SCOTT"), 5, t("tiger"), 5, t("lion"), 4, 0), OCI_SUCCESS)
+      << expired.error();
+  Session again;
+  EXPECT_EQ(again.logon("scott", "lion", db.dir), OCI_SUCCESS) << again.error();
+
+  // Setting a password by SQL makes it usable again too.
+  Session hr;
+  EXPECT_EQ(hr.logon("hr", "hr", db.dir), OCI_ERROR);
+  EXPECT_EQ(hr.code(), 28001);
+  EXPECT_EQ(again.exec("alter user scott identified by tiger"), OCI_SUCCESS);
+  Session scott;
+  EXPECT_EQ(scott.logon("scott", "tiger", db.dir), OCI_SUCCESS);
+}
+
+TEST(Logon, PasswordsInTheirGracePeriodLogOnWithAWarning) {
+  TempDb db;
+  char err[256] = {};
+  EXPECT_NE(LiteOciGracePassword(db.dir.c_str(), "nobody", err, sizeof err), 0);
+  EXPECT_STREQ(err, "ORA-01918: user 'NOBODY' does not exist");
+  ASSERT_EQ(LiteOciGracePassword(db.dir.c_str(), "hr", err, sizeof err), 0) << err;
+  Session s;
+  EXPECT_EQ(s.logon("hr", "hr", db.dir), OCI_SUCCESS_WITH_INFO);
+  EXPECT_EQ(s.exec("create table T (N number)"), OCI_SUCCESS) << s.error();
+  auto t = [](const char* x) { return reinterpret_cast<const OraText*>(x); };
+  EXPECT_EQ(OCIPasswordChange(s.svc, s.err, t("HR"), 2, t("hr"), 2, t("new"), 3, 0), OCI_SUCCESS) << s.error();
+  Session after;
+  EXPECT_EQ(after.logon("hr", "new", db.dir), OCI_SUCCESS);
+  // The convenience logon passes the warning on and still logs on.
+  ASSERT_EQ(LiteOciGracePassword(db.dir.c_str(), "scott", err, sizeof err), 0) << err;
+  Session env;
+  OCISvcCtx* svc = nullptr;
+  EXPECT_EQ(OCILogon(env.env, env.err, &svc, t("scott"), 5, t("tiger"), 5,
+                     reinterpret_cast<const OraText*>(db.dir.c_str()), static_cast<ub4>(db.dir.size())),
+            OCI_SUCCESS_WITH_INFO);
+  int code = 0;
+  EXPECT_EQ(env.error(&code), "ORA-28002: the password will expire within 7 days");
+  EXPECT_EQ(code, 28002);
+  EXPECT_EQ(OCILogoff(svc, env.err), OCI_SUCCESS);
+}
+
+TEST(Logon, CatalogsFromBeforeExpiryGainThePasswordState) {
+  TempDb db;
+  sqlite3* h = nullptr;
+  ASSERT_EQ(sqlite3_open((db.dir + "/catalog.db").c_str(), &h), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(h, "ALTER TABLE users DROP COLUMN password_state", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(h);
+  Session s;
+  EXPECT_EQ(s.logon("scott", "tiger", db.dir), OCI_SUCCESS) << s.error();
+  EXPECT_EQ(s.exec("alter user scott password expire"), OCI_SUCCESS) << s.error();
+  Session refused;
+  EXPECT_EQ(refused.logon("scott", "tiger", db.dir), OCI_ERROR);
+  EXPECT_EQ(refused.code(), 28001);
 }
 
 TEST(Errors, CommonFailuresCarryOraclesCodesAndTheSessionGoesOn) {

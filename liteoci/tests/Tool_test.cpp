@@ -61,4 +61,17 @@ TEST(Tool, CreatesDatabasesAndRunsScriptsGoingOnAfterErrors) {
   EXPECT_EQ(run("echo 'select 1 from dual;' | " + tool + " viewer/v@" + dir).status, 0);
 }
 
+TEST(Tool, PutsPasswordsIntoTheirGracePeriod) {
+  ocitest::TempDb db;
+  std::string tool = LITEOCI_SQL;
+  Result missing = run(tool + " --grace " + db.dir + " nobody");
+  EXPECT_NE(missing.status, 0);
+  EXPECT_EQ(missing.out, "ORA-01918: user 'NOBODY' does not exist\n");
+  EXPECT_EQ(run(tool + " --grace " + db.dir + " scott hr").status, 0);
+  // A script still runs, after the warning.
+  Result r = run("echo 'select 1 x from dual;' | " + tool + " scott/tiger@" + db.dir);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "ORA-28002: the password will expire within 7 days\nX\n1\n");
+}
+
 }  // namespace

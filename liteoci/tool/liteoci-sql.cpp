@@ -17,6 +17,7 @@ namespace {
 int usage() {
   std::fprintf(stderr,
                "usage: liteoci-sql --create DIR USER/PASSWORD [USER/PASSWORD ...]\n"
+               "       liteoci-sql --grace DIR USER [USER ...]\n"
                "       liteoci-sql USER/PASSWORD@DIR [FILE]\n");
   return 2;
 }
@@ -53,6 +54,20 @@ int create(int argc, char** argv) {
     }
     char err[512];
     if (LiteOciCreateUser(argv[2], user.c_str(), pw.c_str(), err, sizeof err) != 0) {
+      std::fprintf(stderr, "%s\n", err);
+      rc = 1;
+    }
+  }
+  return rc;
+}
+
+// Puts passwords into their grace period.
+int grace(int argc, char** argv) {
+  if (argc < 4) return usage();
+  int rc = 0;
+  for (int i = 3; i < argc; ++i) {
+    char err[512];
+    if (LiteOciGracePassword(argv[2], argv[i], err, sizeof err) != 0) {
       std::fprintf(stderr, "%s\n", err);
       rc = 1;
     }
@@ -235,10 +250,12 @@ int script(int argc, char** argv) {
   OCIInitialize(OCI_THREADED | OCI_OBJECT, nullptr, nullptr, nullptr, nullptr);
   OCIEnvInit(&o.env, OCI_DEFAULT, 0, nullptr);
   OCIHandleAlloc(o.env, reinterpret_cast<dvoid**>(&o.err), OCI_HTYPE_ERROR, 0, nullptr);
-  if (OCILogon(o.env, o.err, &o.svc, reinterpret_cast<const OraText*>(user.data()), static_cast<ub4>(user.size()),
-               reinterpret_cast<const OraText*>(pw.data()), static_cast<ub4>(pw.size()),
-               reinterpret_cast<const OraText*>(db.data()), static_cast<ub4>(db.size())) != OCI_SUCCESS) {
-    std::fprintf(stderr, "%s\n", o.error().c_str());
+  sword logged = OCILogon(o.env, o.err, &o.svc, reinterpret_cast<const OraText*>(user.data()),
+                          static_cast<ub4>(user.size()), reinterpret_cast<const OraText*>(pw.data()),
+                          static_cast<ub4>(pw.size()), reinterpret_cast<const OraText*>(db.data()),
+                          static_cast<ub4>(db.size()));
+  if (logged != OCI_SUCCESS) std::fprintf(stderr, "%s\n", o.error().c_str());
+  if (logged != OCI_SUCCESS && logged != OCI_SUCCESS_WITH_INFO) {
     OCIHandleFree(o.env, OCI_HTYPE_ENV);
     return 1;
   }
@@ -263,6 +280,7 @@ int script(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   if (argc >= 2 && std::strcmp(argv[1], "--create") == 0) return create(argc, argv);
+  if (argc >= 2 && std::strcmp(argv[1], "--grace") == 0) return grace(argc, argv);
   if (argc < 2 || argc > 3 || argv[1][0] == '-') return usage();
   return script(argc, argv);
 }
