@@ -395,6 +395,8 @@ TOracleSession::~TOracleSession() {
   delete FInternalQuery;
   FInternalQuery = nullptr;
   for (Pointer p : Snapshot(FDependants[sdLOBs].get())) static_cast<TLOBLocator*>(p)->SessionDestroyed();
+  for (Pointer p : Snapshot(FDependants[sdObjects].get())) static_cast<TOracleObject*>(p)->SessionDestroyed();
+  for (Pointer p : Snapshot(FDependants[sdReferences].get())) static_cast<TOracleReference*>(p)->SessionDestroyed();
   FreeHandles();
   Sessions()->Remove(this);
   CloseHandle(FMutex);
@@ -497,7 +499,12 @@ void TOracleSession::AttachServer() {
 }
 
 void TOracleSession::FreeHandles() {
+  // Locators, objects and references free what they hold while the
+  // environment lives; each list is read only when its turn comes, as an
+  // object frees the locators it handed out.
   for (Pointer p : Snapshot(FDependants[sdLOBs].get())) static_cast<TLOBLocator*>(p)->SessionHandlesFreed();
+  for (Pointer p : Snapshot(FDependants[sdObjects].get())) static_cast<TOracleObject*>(p)->SessionHandlesFreed();
+  for (Pointer p : Snapshot(FDependants[sdReferences].get())) static_cast<TOracleReference*>(p)->SessionHandlesFreed();
   if (!FEnv || !OCI.OCIHandleFree) {
     FEnv = nullptr;
     FSvc = nullptr;

@@ -578,3 +578,167 @@ private:
   Integer FInstanceNumber = 0;
   String FName;
 };
+
+// ---------------------------------------------------------------------------
+// Object types and references
+
+class TOracleReference;
+
+// One attribute of an object type: where its value and its null indicator
+// lie in an instance. Attributes of embedded objects follow their parent,
+// named "PARENT.CHILD".
+class TObjectAttribute : public TCollectionItem {
+  DECLARE_CLASS(TObjectAttribute, TCollectionItem)
+  explicit TObjectAttribute(TCollection* Collection) : TCollectionItem(Collection) {}
+  ~TObjectAttribute() override;
+
+  String Name;
+  // The server's type code and the program's (5 text, 3 integer, 4 float, ...).
+  Integer DataType = 0;
+  Integer AttributeType = 0;
+  Integer Precision = 0;
+  Integer Scale = 0;
+  // Objects and references: schema + "." + name, and a REF to the type.
+  String TypeName;
+  OCIRef* TypeRef = nullptr;
+  // Objects: the type's own code; a named collection is 122.
+  Integer TypeCode = 0;
+  bool IsCollection = false;
+  std::int16_t DataSize = 0;
+  Integer ValueOffset = 0;
+  Integer IndicatorOffset = 0;
+
+  // The object whose type holds the attribute, for freeing the type REF.
+  TOracleObject* Owner = nullptr;
+};
+
+// An instance of a server object type in the client's object cache, with its
+// null indicators and the attributes described from its type.
+class TOracleObject : public TObject, public IOracleBindable {
+  DECLARE_CLASS(TOracleObject, TObject)
+  explicit TOracleObject(TOracleSession* Session);
+  // A new instance of the named type ("schema.type" or "type").
+  TOracleObject(TOracleSession* Session, const String& TypeName);
+  ~TOracleObject() override;
+
+  // Takes an instance: Indicator nil asks the client for it. The type is
+  // described (once per type REF) into the attributes.
+  void SetInstance(dvoid* Instance, dvoid* Indicator, const String& TypeName, OCIRef* TypeDescriptorRef);
+  // The instance a reference points at, pinned in the cache.
+  void PinReference(TOracleReference* Reference);
+  // Describes the type again with pointer-held attributes in slots of
+  // PointerSize bytes (the build's own by default).
+  void DescribeType(Integer PointerSize = Integer(sizeof(dvoid*)));
+
+  TCollection* Attributes();
+  Integer AttributeCount() { return Attributes()->Count(); }
+  TObjectAttribute* Attribute(Integer Index) { return static_cast<TObjectAttribute*>(Attributes()->Items(Index)); }
+  TObjectAttribute* AttributeByName(const String& Name, bool MustExist);
+  void MarkUpdate(bool Mark);
+  // An attribute got a value: the object and every parent of the attribute
+  // are no longer NULL.
+  void AttributeChanged(const String& Name);
+  // Streams and references over attributes of the instance; freed with the object.
+  TLOBLocator* LOBAttribute(const String& Name);
+  TOracleReference* ReferenceAttribute(const String& Name);
+
+  TOracleSession* Session() const { return FSession; }
+  dvoid* Instance() const { return FInstance; }
+  dvoid* Indicator() const { return FIndicator; }
+  const String& TypeName() const { return FTypeName; }
+  Integer TypeCode() const { return FTypeCode; }
+  Integer CollectionTypeCode() const { return FCollectionTypeCode; }
+  Integer InstanceNumber() const { return FInstanceNumber; }
+  const String& Name() const { return FName; }
+  bool Marked() const { return FMarked; }
+
+  dvoid* BindHandle() override { return FInstance; }
+  OCIType* BindType() override { return FTypeDescriptor; }
+  dvoid* BindIndicator() override { return FIndicator; }
+  bool BindIsNull() override;
+
+  void SessionHandlesFreed();
+  void SessionDestroyed();
+
+private:
+  friend class TObjectAttribute;
+  void Init(TOracleSession* Session);
+  void Check(sword Status);
+  void ReleaseAll();
+  void FreeHandedOut();
+  void FreeInstance();
+  void DescribeLevel(OCIParam* Type, const String& Prefix, Integer PointerSize, Integer& ValueOffset,
+                     Integer& IndicatorOffset, bool Top);
+  TObjectAttribute* AddAttribute(OCIParam* Param, const String& Prefix);
+  sb2* IndicatorAt(Integer Offset) const;
+
+  TOracleSession* FSession = nullptr;
+  OCIError* FErr = nullptr;
+  OCIDescribe* FDescribe = nullptr;
+  dvoid* FInstance = nullptr;
+  dvoid* FIndicator = nullptr;
+  String FTypeName;
+  OCIRef* FTypeRef = nullptr;
+  OCIType* FTypeDescriptor = nullptr;
+  std::unique_ptr<TCollection> FAttributes;
+  Integer FTypeCode = 0;
+  Integer FCollectionTypeCode = 0;
+  Integer FElementTypeCode = 0;
+  std::unique_ptr<TList> FLOBs, FReferences;
+  bool FMarked = false;
+  // The instance was made here; through a REF it was pinned instead.
+  bool FOwnsInstance = false;
+  bool FPinned = false;
+  TOracleObject* FOwner = nullptr;
+  Integer FInstanceNumber = 0;
+  String FName;
+};
+
+// A REF to an object of a named type.
+class TOracleReference : public TObject, public IOracleBindable {
+  DECLARE_CLASS(TOracleReference, TObject)
+  // TypeDescriptorRef given: the type is taken from it; otherwise the type is
+  // described by its (upper-cased) name.
+  TOracleReference(TOracleSession* Session, const String& TypeName, OCIRef* TypeDescriptorRef = nullptr);
+  // A REF that lives in an object's value.
+  TOracleReference(TOracleSession* Session, const String& TypeName, OCIRef* TypeDescriptorRef, OCIRef** Slot,
+                   TOracleObject* Owner, const String& AttributeName, sb2* Indicator);
+  ~TOracleReference() override;
+
+  bool IsNull();
+  void Clear();
+  OCIRef* Ref() const { return FRefSlot ? *FRefSlot : nullptr; }
+  OCIRef* TypeRef() const { return FTypeRef; }
+  OCIType* TypeDescriptor() const { return FTypeDescriptor; }
+  const String& TypeName() const { return FTypeName; }
+  TOracleSession* Session() const { return FSession; }
+  Integer InstanceNumber() const { return FInstanceNumber; }
+  const String& Name() const { return FName; }
+
+  dvoid* BindHandle() override { return Ref(); }
+  OCIType* BindType() override { return FTypeDescriptor; }
+  bool BindIsNull() override { return IsNull(); }
+  void BindReturnedNull() override { ReportChange(); }
+
+  void SessionHandlesFreed();
+  void SessionDestroyed();
+
+private:
+  void Init(TOracleSession* Session, const String& TypeName, OCIRef* TypeDescriptorRef);
+  void Check(sword Status);
+  void ReportChange();
+  void FreeHandles();
+
+  TOracleSession* FSession = nullptr;
+  OCIError* FErr = nullptr;
+  OCIRef* FRef = nullptr;
+  OCIRef** FRefSlot = nullptr;
+  OCIRef* FTypeRef = nullptr;
+  OCIType* FTypeDescriptor = nullptr;
+  String FTypeName;
+  TOracleObject* FOwner = nullptr;
+  String FAttributeName;
+  sb2* FIndicator = nullptr;
+  Integer FInstanceNumber = 0;
+  String FName;
+};

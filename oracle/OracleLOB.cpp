@@ -187,6 +187,7 @@ void TLOBLocator::Clear() {
 
 void TLOBLocator::ReportChange() {
   if (FIndicator) *FIndicator = LocatorIsInit() ? 0 : -1;
+  if (FOwner) FOwner->AttributeChanged(FAttributeName);
 }
 
 void TLOBLocator::Flush() {
