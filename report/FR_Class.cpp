@@ -521,9 +521,8 @@ void frExpandVariables(String& S) {
     Integer I = 0, J = 0;
     String Expr = GetBracketedVariable(S, Start, I, J);
     if (I == 0 || J == 0) return;
-    Variant V;
-    if (CurReport) CurReport->GetVariableValue(Expr, V);
-    String Value = V.IsNull() || V.IsEmpty() ? String() : V.AsString();
+    String Value;
+    if (CurReport) CurReport->InternalOnGetValue(Expr, Value);
     S = S.substr(0, size_t(I - 1)) + Value + S.substr(size_t(J));
     Start = I + Integer(Value.size());
   }

@@ -3,7 +3,10 @@
 // report pages; the report component; the designer contract.
 #pragma once
 
+#include <functional>
+#include <map>
 #include <memory>
+#include <typeinfo>
 #include <vector>
 
 #include "platform/Forms.h"
@@ -67,6 +70,9 @@ enum : Word {
 constexpr TColor clTransparentFill = TColor(0x1FFFFFFF);
 
 // Texts of the views' popup items and drawings.
+enum : Integer {
+  frUnsupportedFormat = 53760, frMissingComponents, frUseComponents, frErrorCaption, frUndefinedSymbol
+};
 enum : Integer {
   frStretchedItem = 53740, frNewPageItem, frPrintIfEmptyItem, frBreakedItem, frOnFirstPageItem, frOnLastPageItem,
   frRepeatHeaderItem, frPrintChildItem, frCenterPictureItem, frKeepAspectItem, frSubReportText, frPictureText
@@ -462,18 +468,107 @@ using TObjectClickEvent = TMethodEvent<void(TfrView* View)>;
 using TMouseOverObjectEvent = TMethodEvent<void(TfrView* View, TCursor& Cursor)>;
 using TEmptyEvent = TMethodEvent<void()>;
 
-// The data dictionary and the prepared pages; filled out by their own units.
+// The report's variables (named expressions in categories: a name with a
+// leading blank is a category heading), the aliases of fields and band data
+// sources, the datasets hidden from authors, and the names resolved to
+// dataset fields during a build.
 class TfrDataDictionary {
 public:
-  virtual ~TfrDataDictionary() = default;
-  virtual void Clear() {}
+  explicit TfrDataDictionary(TfrReport* Report = nullptr);
+  ~TfrDataDictionary();
+  TfrDataDictionary(const TfrDataDictionary&) = delete;
+  TfrDataDictionary& operator=(const TfrDataDictionary&) = delete;
+
+  void Clear();
+  void ClearCache();
+  void LoadFromStream(TStream* Stream);
+  void SaveToStream(TStream* Stream);
+  // ".frd": one version byte, then the stream.
+  void LoadFromFile(const String& FileName);
+  void SaveToFile(const String& FileName);
+
+  bool IsVariable(const String& Name);
+  // A cached field's value, else a variable's expression evaluated; Null else.
+  Variant GetValue(const String& Name);
+  bool IsDataSetEnabled(const String& Name) const;
+  String GetRealFieldName(const String& Alias) const;
+  String GetRealDataSourceName(const String& Alias) const;
+  String GetRealFieldNameNoDataSet(const String& Alias) const;
+  String GetAliasName(const String& Name) const;
+  void GetDataSetList(TStrings* List) const;
+  void GetFieldList(const String& DataSetName, TStrings* List) const;
+  void GetBandDataSourceList(TStrings* List) const;
+  void GetCategoryList(TStrings* List) const;
+  void GetVariablesList(const String& Category, TStrings* List) const;
+
+  TfrVariables Variables, FieldAliases, BandDataSources;
+  std::unique_ptr<TStringList> DisabledDatasets;
+
+private:
+  struct TCacheEntry {
+    TDataSet* DataSet = nullptr;
+    String FieldName;
+  };
+  TComponent* Owner() const;
+  void ReadOldLayout(TStream* Stream);
+  TfrReport* FReport;
+  std::map<String, TCacheEntry> FCache;
 };
+
 class TfrEMFPages {
 public:
   virtual ~TfrEMFPages() = default;
   virtual void Clear() {}
   virtual Integer Count() const { return 0; }
 };
+
+// The expression parser of report values, and the variables scripts make.
+extern TfrParser frParser;
+extern TfrVariables frVariables;
+// While the page builder collects aggregates: unknown names stay empty.
+extern bool frAggrCollecting;
+
+// Functions of expressions, by sorted upper-case name.
+class TfrFunctionLibrary {
+public:
+  virtual ~TfrFunctionLibrary() = default;
+  // False when the name is not the library's.
+  virtual bool OnFunction(const String& FName, const Variant& p1, const Variant& p2, const Variant& p3, Variant& Val);
+  virtual void DoFunction(Integer FNo, const Variant& p1, const Variant& p2, const Variant& p3, Variant& Val) = 0;
+  TStringList* List() { return &FList; }
+
+protected:
+  // Sorted, upper case.
+  void SetNames(std::initializer_list<const char*> Names);
+  TStringList FList;
+};
+
+class TfrStdFunctionLibrary : public TfrFunctionLibrary {
+public:
+  TfrStdFunctionLibrary();
+  void DoFunction(Integer FNo, const Variant& p1, const Variant& p2, const Variant& p3, Variant& Val) override;
+};
+
+// The registered libraries, in registration order; the standard one first.
+std::vector<TfrFunctionLibrary*>& frFunctionLibraries();
+// Registers one instance of the class; a class registered already is skipped.
+template <class T>
+void frRegisterFunctionLibrary() {
+  for (TfrFunctionLibrary* L : frFunctionLibraries())
+    if (dynamic_cast<T*>(L) && typeid(*L) == typeid(T)) return;
+  frFunctionLibraries().push_back(new T);
+}
+
+// The script interpreter bound to report values.
+class TInterpretator : public TfrInterpretator {
+public:
+  void GetValue(const String& Name, Variant& Value) override;
+  void SetValue(const String& Name, const Variant& Value) override;
+  void DoFunction(const String& Name, const Variant& p1, const Variant& p2, const Variant& p3, Variant& Val) override;
+};
+
+// The progress window's second line (the progress window sets it).
+extern std::function<void(const String&)> frProgressTextHook;
 
 class TfrReport : public TComponent {
   DECLARE_CLASS(TfrReport, TComponent)
@@ -487,6 +582,24 @@ class TfrReport : public TComponent {
   TModalResult DesignReport();
   // A variable's value for expressions: OnGetValue first.
   virtual void GetVariableValue(const String& Name, Variant& Value);
+  // Functions of expressions: the libraries, OnUserFunction, the procedures.
+  void DoFunction(const String& Name, const Variant& p1, const Variant& p2, const Variant& p3, Variant& Val);
+  // The text of a bracketed memo expression: its value in its display format
+  // (after " #", else the view's own).
+  void InternalOnGetValue(const String& ParName, String& ParValue);
+
+  // Report files (".frf"), templates (".frt") and the form description's copy.
+  bool LoadFromFile(const String& FName);
+  void SaveToFile(const String& FName);
+  void LoadFromStream(TStream* Stream);
+  void SaveToStream(TStream* Stream);
+  void LoadTemplate(const String& FName, TStrings* Desc, TBitmap* Bmp, bool Load);
+  void SaveTemplate(const String& FName, TStrings* Desc, TBitmap* Bmp);
+  // The report body: everything after the version byte.
+  void LoadBody(TStream* Stream);
+  void SaveBody(TStream* Stream);
+  // LoadBody, its failures shown as the report loader shows them.
+  void LoadBodyReporting(TStream* Stream);
   // Before a view prints: a blob it shows is loaded, then OnBeforePrint.
   void InternalOnBeforePrint(TStrings* Memo, TfrView* View);
 
@@ -504,6 +617,7 @@ class TfrReport : public TComponent {
   bool FinalPass = false;
   bool Terminated = false;
   bool CanRebuild = false;
+  TDateTime ReportDate = 0, ReportTime = 0;
 
   bool GrayedButtons = false;
   TfrPreviewZoom InitialZoom = pzDefault;
@@ -532,8 +646,13 @@ class TfrReport : public TComponent {
 
 protected:
   void Notification(TComponent* AComponent, TOperation Operation) override;
+  void DefineProperties(TFiler* Filer) override;
 
 private:
+  void ReadBinaryData(TStream* Stream);
+  void WriteBinaryData(TStream* Stream);
+  void LoadPage(TfrPage* Page, TStream* Stream);
+  void SavePage(TfrPage* Page, TStream* Stream);
   TfrDataset* FDataset = nullptr;
   TComponent* FPreview = nullptr;
 };

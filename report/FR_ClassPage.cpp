@@ -241,7 +241,7 @@ IMPLEMENT_CLASS(TfrReport, p) {
 }
 
 TfrReport::TfrReport(TComponent* owner)
-    : TComponent(owner), Pages(new TfrPages(this)), Dictionary(new TfrDataDictionary), EMFPages(new TfrEMFPages) {}
+    : TComponent(owner), Pages(new TfrPages(this)), Dictionary(new TfrDataDictionary(this)), EMFPages(new TfrEMFPages) {}
 
 TfrReport::~TfrReport() {
   delete Dictionary;
@@ -279,11 +279,6 @@ void TfrReport::Notification(TComponent* AComponent, TOperation Operation) {
   if (Operation != opRemove) return;
   if (AComponent == FDataset) FDataset = nullptr;
   if (AComponent == FPreview) FPreview = nullptr;
-}
-
-void TfrReport::GetVariableValue(const String& Name, Variant& Value) {
-  Value = Unassigned();
-  OnGetValue(Name, Value);
 }
 
 void TfrReport::InternalOnBeforePrint(TStrings* Memo, TfrView* View) {

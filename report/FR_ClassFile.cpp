@@ -1,0 +1,305 @@
+// Report files, templates and the form description's copy of a report.
+#include "platform/Dialogs.h"
+#include "platform/SysUtils.h"
+#include "report/FR_Class.h"
+
+namespace {
+constexpr Byte PageMarker = 0xFF, DictMarker = 0xFE, AddOnMarker = 0xFD;
+constexpr const char* SVirtualPrinterName = "Virtual printer";
+
+void ShowError(const String& Text) {
+  if (Application) Application->MessageBox(Text, frLoadStr(frErrorCaption), MB_OK | MB_ICONERROR);
+}
+
+// Thrown for a stream that is no report body.
+struct EBadReport : Exception {
+  EBadReport() : Exception("") {}
+};
+
+void WriteBool16(TStream* S, bool V) { frWriteWord(S, V ? 0xFFFF : 0); }
+}  // namespace
+
+void TfrReport::SavePage(TfrPage* P, TStream* S) {
+  frWriteInteger(S, -1);
+  frWriteInteger(S, P->pgSize);
+  frWriteInteger(S, P->pgWidth);
+  frWriteInteger(S, P->pgHeight);
+  for (Integer V : {P->pgMargins.Left, P->pgMargins.Top, P->pgMargins.Right, P->pgMargins.Bottom}) frWriteInteger(S, V);
+  frWriteByte(S, Byte(P->pgOr));
+  frWriteInteger(S, P->pgBin);
+  frWriteWord(S, P->PrintToPrevPage);
+  frWriteWord(S, P->UseMargins);
+  frWriteInteger(S, P->ColCount);
+  frWriteInteger(S, P->ColGap);
+  frWriteByte(S, Byte(P->PageType));
+  frWriteString(S, P->Name);
+  frWriteByte(S, Byte(P->BorderStyle));
+  frWriteString(S, P->Caption);
+  frWriteInteger(S, P->Color);
+  frWriteInteger(S, P->FormRect.Left);
+  frWriteInteger(S, P->FormRect.Top);
+  frWriteInteger(S, P->FormRect.Width());
+  frWriteInteger(S, P->FormRect.Height());
+  frWriteByte(S, Byte(P->Position));
+  frWriteMemo(S, P->Script.get());
+}
+
+void TfrReport::LoadPage(TfrPage* P, TStream* S) {
+  Integer First = frReadInteger(S);
+  bool Marked = First == -1;
+  Integer Size = Marked ? frReadInteger(S) : First;
+  Integer W = frReadInteger(S), H = frReadInteger(S);
+  TRect M;
+  M.Left = frReadInteger(S);
+  M.Top = frReadInteger(S);
+  M.Right = frReadInteger(S);
+  M.Bottom = frReadInteger(S);
+  P->pgMargins = M;
+  Integer Or = frReadByte(S);
+  if (frVersion < 23) S->Seek(6, soCurrent);
+  Integer Bin = frVersion > 23 ? frReadInteger(S) : -1;
+  P->PrintToPrevPage = frReadWord(S);
+  P->UseMargins = frReadWord(S);
+  P->ColCount = frReadInteger(S);
+  P->ColGap = frReadInteger(S);
+  if (frVersion > 23) {
+    P->PageType = TfrPageType(frReadByte(S) ? 1 : 0);
+    P->Name = frReadString(S);
+    P->BorderStyle = frReadByte(S);
+    P->Caption = frReadString(S);
+    P->Color = frReadInteger(S);
+    Integer L = frReadInteger(S), T = frReadInteger(S), FW = frReadInteger(S), FH = frReadInteger(S);
+    P->FormRect = {L, T, L + FW, T + FH};
+    P->Position = frReadByte(S);
+    if (Marked) frReadMemo(S, P->Script.get());
+  } else {
+    P->Name = Pages->UniqueName();
+  }
+  P->ChangePaper(Size, W, H, Bin, Or);
+}
+
+void TfrReport::LoadBody(TStream* Stream) {
+  Clear();
+  PrintToDefault = frReadWord(Stream);
+  DoublePass = frReadWord(Stream);
+  String Printer = frReadStringByVersion(Stream);
+  if (Printer == "\x01") Printer = SVirtualPrinterName;
+  if (!PrintToDefault) {
+    Integer I = Prn->Printers()->IndexOf(Printer);
+    if (I >= 0 && I != Prn->PrinterIndex()) Prn->SetPrinterIndex(I);
+  }
+  while (Stream->Position() < Stream->Size()) {
+    Byte Marker = frReadByte(Stream);
+    if (Marker == PageMarker) {
+      auto* P = new TfrPage(9, 0, 0, -1, 0);
+      Pages->Insert(Pages->Count(), P);
+      LoadPage(P, Stream);
+    } else if (Marker == DictMarker) {
+      Dictionary->LoadFromStream(Stream);
+    } else if (Marker == AddOnMarker) {
+      break;
+    } else if (Marker > gtAddIn) {
+      throw EBadReport();
+    } else {
+      Int64 Start = Stream->Position() - 1;
+      Byte Typ = Marker;
+      String ClassName;
+      bool Framed = false;
+      if (Typ == gtAddIn) {
+        ClassName = frReadStringByVersion(Stream);
+        if (UpperCase(ClassName) == "TFRFRAMEDMEMOVIEW") {
+          Typ = gtMemo;
+          Framed = true;
+        }
+      }
+      Byte PageIndex = frReadByte(Stream);
+      Int64 End = -1;
+      if (frVersion >= 24) {
+        End = frReadInteger(Stream);
+        // An end that is not past the record's start, or past the stream,
+        // would loop or jump anywhere.
+        if (End <= Start || End > Stream->Size()) throw EBadReport();
+      }
+      try {
+        TfrView* V = frCreateObject(Typ, ClassName);
+        if (V) {
+          if (PageIndex >= Pages->Count()) {
+            delete V;
+            throw EBadReport();
+          }
+          (*Pages)[PageIndex]->Add(V);
+          V->StreamMode = 0;
+          V->LoadFromStream(Stream);
+          V->SetPropValue("Name", V->Name);
+          if (Framed) Stream->Seek(8, soCurrent);
+        }
+      } catch (...) {
+        // A failing object is left out; the rest of the report still loads.
+      }
+      if (End >= 0) Stream->SetPosition(End);
+    }
+  }
+  if (frMissingObjects) throw EClassNotFound(frMissingText);
+  for (Integer I = 0; I < Pages->Count(); ++I)
+    for (TfrView* V : (*Pages)[I]->Objects) V->Loaded();
+}
+
+void TfrReport::LoadFromStream(TStream* Stream) {
+  CurReport = this;
+  Dictionary->Clear();
+  frVersion = frReadByte(Stream);
+  if (frVersion < 21) {
+    frVersion = 21;
+    Stream->SetPosition(0);
+  }
+  frMissingObjects = false;
+  frMissingText.clear();
+  if (frVersion > frCurrentVersion) {
+    ShowError(frLoadStr(frUnsupportedFormat));
+    return;
+  }
+  LoadBodyReporting(Stream);
+}
+
+void TfrReport::LoadBodyReporting(TStream* Stream) {
+  try {
+    LoadBody(Stream);
+  } catch (const EClassNotFound& E) {
+    ShowError(frLoadStr(frMissingComponents) + "\r" + E.Message() + frLoadStr(frUseComponents));
+  } catch (...) {
+    ShowError(frLoadStr(frUnsupportedFormat));
+    Pages->Clear();
+    Pages->Add();
+  }
+}
+
+void TfrReport::SaveBody(TStream* Stream) {
+  // Page indexes are one byte: objects on later pages cannot be stored.
+  for (Integer I = 256; I < Pages->Count(); ++I)
+    if ((*Pages)[I]->Count() > 0)
+      throw Exception(Format("Objects of page %d (%s) cannot be saved: a report file places objects on its first "
+                             "256 pages only",
+                             {I + 1, (*Pages)[I]->Name}));
+  WriteBool16(Stream, PrintToDefault);
+  WriteBool16(Stream, DoublePass);
+  String Printer = Prn->Printers()->Strings(Prn->PrinterIndex());
+  frWriteString(Stream, Printer == SVirtualPrinterName ? String("\x01") : Printer);
+  for (Integer I = 0; I < Pages->Count(); ++I) {
+    frWriteByte(Stream, PageMarker);
+    SavePage((*Pages)[I], Stream);
+  }
+  for (Integer I = 0; I < Pages->Count(); ++I)
+    for (TfrView* V : (*Pages)[I]->Objects) {
+      frWriteByte(Stream, V->Typ);
+      if (V->Typ == gtAddIn) frWriteString(Stream, V->ClassName());
+      frWriteByte(Stream, Byte(I));
+      Int64 Pos = Stream->Position();
+      frWriteInteger(Stream, 0);
+      Byte Mode = V->StreamMode;
+      V->StreamMode = 0;
+      V->SaveToStream(Stream);
+      V->StreamMode = Mode;
+      Int64 End = Stream->Position();
+      Stream->SetPosition(Pos);
+      frWriteInteger(Stream, Integer(End));
+      Stream->SetPosition(End);
+    }
+  frWriteByte(Stream, DictMarker);
+  Dictionary->SaveToStream(Stream);
+}
+
+void TfrReport::SaveToStream(TStream* Stream) {
+  CurReport = this;
+  frVersion = frCurrentVersion;
+  // Built apart first: nothing reaches the stream when the report cannot be
+  // stored. End positions count from the file's start, version byte included.
+  TMemoryStream Body;
+  frWriteByte(&Body, Byte(frCurrentVersion));
+  SaveBody(&Body);
+  Body.SetPosition(0);
+  Stream->CopyFrom(&Body, Body.Size());
+}
+
+bool TfrReport::LoadFromFile(const String& FName) {
+  if (!FileExists(FName)) return false;
+  TFileStream F(FName, fmOpenRead | fmShareDenyWrite);
+  LoadFromStream(&F);
+  FileName = FName;
+  return true;
+}
+
+void TfrReport::SaveToFile(const String& FName) {
+  TMemoryStream M;
+  SaveToStream(&M);
+  TFileStream F(FName, fmCreate);
+  M.SetPosition(0);
+  F.CopyFrom(&M, M.Size());
+}
+
+void TfrReport::SaveTemplate(const String& FName, TStrings* Desc, TBitmap* Bmp) {
+  CurReport = this;
+  frVersion = frCurrentVersion;
+  TMemoryStream S;
+  frWriteMemo(&S, Desc);
+  Int64 Pos = S.Position();
+  frWriteInteger(&S, 0);
+  if (!Bmp || Bmp->Empty()) {
+    frWriteByte(&S, 0);
+  } else {
+    frWriteByte(&S, 1);
+    Bmp->SaveToStream(&S);
+  }
+  Int64 End = S.Position();
+  S.SetPosition(Pos);
+  frWriteInteger(&S, Integer(End));
+  S.SetPosition(End);
+  SaveBody(&S);
+  TFileStream F(FName, fmCreate);
+  S.SetPosition(0);
+  F.CopyFrom(&S, S.Size());
+}
+
+void TfrReport::LoadTemplate(const String& FName, TStrings* Desc, TBitmap* Bmp, bool Load) {
+  TFileStream F(FName, fmOpenRead | fmShareDenyWrite);
+  TStringList TempDesc;
+  TBitmap TempBmp;
+  TStrings* D = Load || !Desc ? &TempDesc : Desc;
+  TBitmap* B = Load || !Bmp ? &TempBmp : Bmp;
+  frReadMemoByVersion(&F, D);
+  Integer Body = frReadInteger(&F);
+  B->Assign(nullptr);
+  if (frReadByte(&F) == 1) B->LoadFromStream(&F);
+  if (!Load) return;
+  CurReport = this;
+  F.SetPosition(Body);
+  frMissingObjects = false;
+  frMissingText.clear();
+  LoadBodyReporting(&F);
+}
+
+void TfrReport::DefineProperties(TFiler* Filer) {
+  TComponent::DefineProperties(Filer);
+  Filer->DefineBinaryProperty(
+      "ReportForm", [this](TStream* S) { ReadBinaryData(S); }, [this](TStream* S) { WriteBinaryData(S); }, true);
+}
+
+void TfrReport::ReadBinaryData(TStream* Stream) {
+  frReadInteger(Stream);
+  if (!StoreInDFM || Stream->Position() >= Stream->Size()) return;
+  Integer N = frReadInteger(Stream);
+  if (N <= 0 || N > Stream->Size() - Stream->Position()) return;
+  TMemoryStream M;
+  M.CopyFrom(Stream, N);
+  M.SetPosition(0);
+  LoadFromStream(&M);
+}
+
+void TfrReport::WriteBinaryData(TStream* Stream) {
+  frWriteInteger(Stream, frCurrentVersion);
+  if (!StoreInDFM) return;
+  TMemoryStream M;
+  SaveToStream(&M);
+  frWriteInteger(Stream, Integer(M.Size()));
+  M.SetPosition(0);
+  Stream->CopyFrom(&M, M.Size());
+}

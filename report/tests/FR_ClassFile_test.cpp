@@ -1,0 +1,532 @@
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdio>
+#include <map>
+#include <filesystem>
+#include <memory>
+
+#include "platform/Dialogs.h"
+#include "platform/Forms.h"
+#include "platform/Streaming.h"
+#include "platform/SysUtils.h"
+#include "platform/tests/TestDataSet.h"
+#include "report/FR_Class.h"
+
+namespace {
+
+std::vector<Byte> Bytes(TMemoryStream& S) {
+  const Byte* P = static_cast<const Byte*>(S.Memory());
+  return std::vector<Byte>(P, P + S.Size());
+}
+
+std::vector<Byte> Hex(const char* Text) {
+  std::vector<Byte> Out;
+  for (const char* P = Text; *P;) {
+    while (*P == ' ') ++P;
+    if (!*P) break;
+    Out.push_back(Byte(std::stoi(std::string(P, 2), nullptr, 16)));
+    P += 2;
+  }
+  return Out;
+}
+
+// Where two byte runs first differ, for failure messages.
+String FirstDiff(const std::vector<Byte>& A, const std::vector<Byte>& B) {
+  size_t I = 0;
+  while (I < A.size() && I < B.size() && A[I] == B[I]) ++I;
+  if (I == A.size() && I == B.size()) return "equal";
+  return Format("sizes %d and %d, first difference at %d: %d against %d",
+                {Integer(A.size()), Integer(B.size()), Integer(I), I < A.size() ? Integer(A[I]) : -1,
+                 I < B.size() ? Integer(B[I]) : -1});
+}
+
+void Fill(TMemoryStream& S, const std::vector<Byte>& B) {
+  S.Clear();
+  S.WriteBuffer(B.data(), Integer(B.size()));
+  S.SetPosition(0);
+}
+
+const char* const File248 =
+    "18 00 00 00 00 01 00 01 00 ff ff ff ff ff 09 00 00 00 34 08 00 00 9a 0b 00 00 00 00 00 00 00 00 00 00 00 00 "
+    "00 00 00 00 00 00 00 ff ff ff ff 00 00 ff ff 01 00 00 00 00 00 00 00 00 05 00 50 61 67 65 31 00 00 04 00 46 "
+    "6f 72 6d 00 0f 00 00 80 dc 00 00 00 78 00 00 00 7c 01 00 00 2c 01 00 00 01 00 00 00 00 00 e9 00 00 00 05 00 "
+    "4d 65 6d 6f 31 00 02 00 14 00 00 00 1e 00 00 00 60 00 00 00 12 00 00 00 03 00 00 00 01 00 00 00 00 00 00 00 "
+    "00 00 ff ff ff 1f 2e 02 00 00 00 00 00 01 00 07 00 5b 50 41 47 45 23 5d 00 00 00 00 ff ff 00 00 00 00 00 02 "
+    "00 00 00 01 00 00 00 00 05 00 41 72 69 61 6c 00 0a 00 00 00 00 00 00 00 00 00 00 00 00 00 01 00 02 00 00 00 "
+    "00 00 ff ff ff 00 00 00 00 02 00 00 00 00 00 00 00 fe fe ff 00 00 00 00 00 00 00 00 00 00 00 00";
+
+class FrReportFileTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    InitApplication();
+    UseVirtual();
+    DocMode = dmDesigning;
+    Boxes.clear();
+    SetMessageBoxHook([this](TMessageBoxRequest& R) {
+      Boxes.push_back(R.Caption + "|" + R.Text);
+      return mrOk;
+    });
+    Dir = std::filesystem::temp_directory_path() / ("frfile-" + std::to_string(getpid()));
+    std::filesystem::create_directories(Dir);
+  }
+  void TearDown() override {
+    SetMessageBoxHook(nullptr);
+    CurReport = nullptr;
+    CurPage = nullptr;
+    CurView = nullptr;
+    frVariables.Clear();
+    std::filesystem::remove_all(Dir);
+  }
+  static void UseVirtual() {
+    Prn->SetPrinterIndex(Prn->VirtualPrinterIndex());
+    Prn->SetPrinterInfo(9, 0, 0, 0, -1);
+  }
+  static void UsePdf() { Prn->SetPrinterIndex(Prn->Printers()->IndexOf(SPdfPrinterName)); }
+  String Path(const char* Name) const { return (Dir / Name).string(); }
+
+  // Two pages (the second A5 landscape), one object of each kind, a dictionary.
+  static void Build(TfrReport& R) {
+    CurReport = &R;
+    R.Pages->Add();
+    R.Pages->Add();
+    TfrPage* P1 = (*R.Pages)[0];
+    TfrPage* P2 = (*R.Pages)[1];
+    P2->ChangePaper(11, 0, 0, -1, 1);
+    auto* M = new TfrMemoView;
+    M->Name = "Memo1";
+    M->SetBounds(20, 30, 200, 18);
+    M->Memo->Add("[Orders.Amount]");
+    M->Script->Add("if Value > 10 then FillColor := clRed");
+    M->HighlightStr = "Value > 100";
+    M->Tag = "[PAGE#]";
+    frParseFormatText("N9,2", M->Format, M->FormatStr);
+    P1->Add(M);
+    auto* Pic = new TfrPictureView;
+    Pic->Name = "Picture1";
+    Pic->SetBounds(10, 60, 40, 40);
+    TBitmap B;
+    B.SetSize(16, 16);
+    B.Canvas()->Brush()->SetColor(clBlue);
+    B.Canvas()->FillRect(TRect{0, 0, 16, 16});
+    Pic->Picture->SetGraphic(&B);
+    P1->Add(Pic);
+    auto* Master = new TfrBandView;
+    Master->Name = "MasterData1";
+    Master->SetBandType(btMasterData);
+    Master->SetBounds(0, 120, 0, 30);
+    Master->ChildBand = "Child1";
+    Master->Columns = 2;
+    Master->FormatStr = "frDBDataSet1";
+    P1->Add(Master);
+    auto* Child = new TfrBandView;
+    Child->Name = "Child1";
+    Child->SetBandType(btChild);
+    Child->SetBounds(0, 160, 0, 20);
+    P1->Add(Child);
+    auto* Sub = new TfrSubReportView;
+    Sub->Name = "SubReport1";
+    Sub->SubPage = 1;
+    Sub->SetBounds(10, 190, 100, 20);
+    P1->Add(Sub);
+    auto* L = new TfrLineView;
+    L->Name = "Line1";
+    L->SetBounds(10, 20, 300, 0);
+    P2->Add(L);
+    R.Dictionary->Variables.SetVariable(" Totals", "");
+    R.Dictionary->Variables.SetVariable("Grand", "SUM([Amount])");
+    R.Dictionary->FieldAliases.SetVariable("Orders.Amount", "Amount");
+    R.Dictionary->BandDataSources.SetVariable("dsOrders", "Orders");
+  }
+  static std::vector<Byte> Save(TfrReport& R) {
+    TMemoryStream S;
+    R.SaveToStream(&S);
+    return Bytes(S);
+  }
+  static void Load(TfrReport& R, const std::vector<Byte>& B) {
+    TMemoryStream S;
+    Fill(S, B);
+    R.LoadFromStream(&S);
+  }
+
+  std::vector<String> Boxes;
+  std::filesystem::path Dir;
+};
+
+TEST_F(FrReportFileTest, SmallFileLoadsAndSavesByteForByte) {
+  TfrReport R(nullptr);
+  Load(R, Hex(File248));
+  EXPECT_TRUE(Boxes.empty());
+  ASSERT_EQ(R.Pages->Count(), 1);
+  TfrPage* P = (*R.Pages)[0];
+  EXPECT_EQ(P->Name, "Page1");
+  EXPECT_EQ(P->pgSize, 9);
+  EXPECT_EQ(P->pgWidth, 2100);
+  EXPECT_EQ(P->pgHeight, 2970);
+  EXPECT_EQ(P->pgOr, 0);
+  EXPECT_EQ(P->pgBin, -1);
+  EXPECT_EQ(P->UseMargins, 0xFFFF);
+  EXPECT_EQ(P->ColCount, 1);
+  EXPECT_EQ(P->Caption, "Form");
+  EXPECT_EQ(P->FormRect, (TRect{220, 120, 600, 420}));
+  ASSERT_EQ(P->Count(), 1);
+  auto* M = dynamic_cast<TfrMemoView*>(P->Object(0));
+  ASSERT_NE(M, nullptr);
+  EXPECT_EQ(M->Name, "Memo1");
+  EXPECT_EQ((TRect{M->x, M->y, M->dx, M->dy}), (TRect{20, 30, 96, 18}));
+  EXPECT_EQ(M->Memo->Text(), "[PAGE#]\r\n");
+  EXPECT_EQ(M->Flags, 3);
+  EXPECT_EQ(M->Font->Name(), "Arial");
+  EXPECT_EQ(M->Font->Size(), 10);
+  EXPECT_TRUE(Prn->IsVirtual());
+  EXPECT_EQ(R.Dictionary->Variables.Count(), 0);
+  std::vector<Byte> Again = Save(R);
+  EXPECT_EQ(Again, Hex(File248)) << FirstDiff(Again, Hex(File248));
+}
+
+TEST_F(FrReportFileTest, ReportsRoundTripByteForByte) {
+  for (bool Pdf : {false, true}) {
+    if (Pdf) UsePdf();
+    else UseVirtual();
+    TfrReport A(nullptr);
+    Build(A);
+    std::vector<Byte> First = Save(A);
+    TfrReport B(nullptr);
+    Load(B, First);
+    EXPECT_TRUE(Boxes.empty());
+    ASSERT_EQ(B.Pages->Count(), 2);
+    EXPECT_EQ((*B.Pages)[0]->Count(), 5);
+    EXPECT_EQ((*B.Pages)[1]->Count(), 1);
+    EXPECT_EQ((*B.Pages)[1]->Object(0)->Name, "Line1");
+    EXPECT_EQ((*B.Pages)[1]->pgOr, 1);
+    EXPECT_EQ((*B.Pages)[0]->Object(2)->Name, "MasterData1");
+    EXPECT_EQ(B.Dictionary->FieldAliases.GetVariable("Orders.Amount").AsString(), "Amount");
+    std::vector<Byte> Second = Save(B);
+    EXPECT_EQ(Second, First) << (Pdf ? "PDF file " : "virtual ") << FirstDiff(Second, First);
+  }
+}
+
+TEST_F(FrReportFileTest, AStoredPrinterNameGivesWayToTheCurrentOne) {
+  UsePdf();
+  TfrReport A(nullptr);
+  Build(A);
+  A.PrintToDefault = 0xFFFF;
+  std::vector<Byte> WithPdf = Save(A);
+  UseVirtual();
+  TfrReport B(nullptr);
+  Load(B, WithPdf);
+  EXPECT_TRUE(Prn->IsVirtual());
+  std::vector<Byte> Again = Save(B);
+  ASSERT_EQ(Again.size() + 7, WithPdf.size());
+  // Head, then the printer name, then the rest moved by 7.
+  EXPECT_EQ(std::vector<Byte>(Again.begin(), Again.begin() + 5), std::vector<Byte>(WithPdf.begin(), WithPdf.begin() + 5));
+  EXPECT_EQ(std::vector<Byte>(Again.begin() + 5, Again.begin() + 9), Hex("01 00 01 00"));
+  // Every other difference is an end position, 7 less: where a byte differs,
+  // the int32 starting there (or just before, for a borrow) is 7 less.
+  size_t Diffs = 0;
+  for (size_t I = 9; I < Again.size(); ++I) {
+    if (Again[I] == WithPdf[I + 7]) continue;
+    ++Diffs;
+    auto Int = [](const std::vector<Byte>& B, size_t At) {
+      Integer V;
+      std::memcpy(&V, &B[At], 4);
+      return V;
+    };
+    bool Found = false;
+    for (size_t Back = 0; Back < 4 && Back <= I - 9 && !Found; ++Back)
+      Found = Int(Again, I - Back) + 7 == Int(WithPdf, I - Back + 7);
+    EXPECT_TRUE(Found) << "byte " << I;
+  }
+  EXPECT_GE(Diffs, 6u);
+}
+
+TEST_F(FrReportFileTest, MissingFileChangesNothing) {
+  TfrReport R(nullptr);
+  R.Pages->Add();
+  EXPECT_FALSE(R.LoadFromFile(Path("none.frf")));
+  EXPECT_EQ(R.Pages->Count(), 1);
+  EXPECT_EQ(R.FileName, "Untitled");
+  Build(R);
+  R.SaveToFile(Path("r.frf"));
+  TfrReport S(nullptr);
+  EXPECT_TRUE(S.LoadFromFile(Path("r.frf")));
+  EXPECT_EQ(S.FileName, Path("r.frf"));
+  EXPECT_EQ(S.Pages->Count(), 3);
+}
+
+TEST_F(FrReportFileTest, DictionaryStreamAndFile) {
+  TfrDataDictionary D;
+  D.Variables.SetVariable(" Totals", "");
+  D.Variables.SetVariable("Grand", "SUM([Amount])");
+  D.FieldAliases.SetVariable("Orders.Amount", "Amount");
+  D.BandDataSources.SetVariable("dsOrders", "Orders");
+  TMemoryStream S;
+  D.SaveToStream(&S);
+  EXPECT_EQ(Bytes(S), Hex("fe ff 02 00 00 00 07 00 20 54 6f 74 61 6c 73 00 00 00 00 05 00 47 72 61 6e 64 00 0d 00 53 55 "
+                          "4d 28 5b 41 6d 6f 75 6e 74 5d 29 00 01 00 00 00 0d 00 4f 72 64 65 72 73 2e 41 6d 6f 75 6e "
+                          "74 00 06 00 41 6d 6f 75 6e 74 00 01 00 00 00 08 00 64 73 4f 72 64 65 72 73 00 06 00 4f 72 "
+                          "64 65 72 73 00"));
+  S.SetPosition(0);
+  TfrDataDictionary R;
+  R.LoadFromStream(&S);
+  TMemoryStream Again;
+  R.SaveToStream(&Again);
+  EXPECT_EQ(Bytes(Again), Bytes(S));
+  TStringList Cats;
+  R.GetCategoryList(&Cats);
+  EXPECT_EQ(Cats.CommaText(), "Totals");
+  TStringList Vars;
+  R.GetVariablesList("Totals", &Vars);
+  EXPECT_EQ(Vars.CommaText(), "Grand");
+  EXPECT_EQ(R.GetRealFieldName("amount"), "Orders.Amount");
+  EXPECT_EQ(R.GetRealDataSourceName("Orders"), "dsOrders");
+  EXPECT_EQ(R.GetRealFieldNameNoDataSet("Amount"), "Amount");
+  EXPECT_EQ(R.GetAliasName("dsOrders"), "Orders");
+
+  TfrDataDictionary Empty;
+  Empty.SaveToFile(Path("d.frd"));
+  TMemoryStream F;
+  F.LoadFromFile(Path("d.frd"));
+  EXPECT_EQ(Bytes(F), Hex("18 fe ff 00 00 00 00 00 00 00 00 00 00 00 00"));
+  Empty.LoadFromFile(Path("d.frd"));
+  EXPECT_EQ(Empty.Variables.Count(), 0);
+
+  Empty.DisabledDatasets->Add("Temp*");
+  Empty.DisabledDatasets->Add("Orders");
+  EXPECT_FALSE(Empty.IsDataSetEnabled("TempX"));
+  EXPECT_TRUE(Empty.IsDataSetEnabled("tempX"));
+  EXPECT_FALSE(Empty.IsDataSetEnabled("ORDERS"));
+  EXPECT_TRUE(Empty.IsDataSetEnabled("Customers"));
+
+  // A count the stream cannot hold is refused before anything is read.
+  TMemoryStream Bad;
+  Fill(Bad, Hex("fe ff ff ff ff 7f"));
+  EXPECT_THROW(Empty.LoadFromStream(&Bad), EReadError);
+}
+
+TEST_F(FrReportFileTest, BrokenFilesAreReported) {
+  TfrReport R(nullptr);
+  Load(R, {0x19, 0, 0});
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_EQ(Boxes[0], "Error|Unsupported FRF format");
+  Boxes.clear();
+
+  // A memo, an object of an unknown class, a memo.
+  TfrReport A(nullptr);
+  CurReport = &A;
+  A.Pages->Add();
+  for (const char* N : {"First", "Last"}) {
+    auto* M = new TfrMemoView;
+    M->Name = N;
+    (*A.Pages)[0]->Add(M);
+  }
+  std::vector<Byte> Body = Save(A);
+  // Insert "TfrXView" as the second object: a copy of the first memo's record,
+  // retagged. The first record: type 0, page 0, end position, then "First".
+  size_t ObjStart = 0;
+  for (size_t I = 0; I + 6 < Body.size(); ++I)
+    if (Body[I] == 0 && Body[I + 1] == 0 && Body[I + 6] == 5 && Body[I + 8] == 'F') {
+      ObjStart = I;
+      break;
+    }
+  ASSERT_GT(ObjStart, 0u);
+  Integer End = Body[ObjStart + 2] | Body[ObjStart + 3] << 8;
+  std::vector<Byte> Rec(Body.begin() + ObjStart, Body.begin() + End);
+  // Type 10 with a class name: 1 + (2 + 8 + 1) bytes before the page index.
+  std::vector<Byte> X = {10, 8, 0, 'T', 'f', 'r', 'X', 'V', 'i', 'e', 'w', 0};
+  X.insert(X.end(), Rec.begin() + 1, Rec.end());
+  std::vector<Byte> File(Body.begin(), Body.begin() + End);
+  Integer XEnd = End + Integer(X.size());
+  std::memcpy(&X[12 + 1], &XEnd, 4);
+  File.insert(File.end(), X.begin(), X.end());
+  // The second memo and the rest, their end positions moved by the insert.
+  std::vector<Byte> Rest(Body.begin() + End, Body.end());
+  Integer Second = Rest[2] | Rest[3] << 8 | Rest[4] << 16 | Rest[5] << 24;
+  Second += Integer(X.size());
+  std::memcpy(&Rest[2], &Second, 4);
+  File.insert(File.end(), Rest.begin(), Rest.end());
+  TfrReport B(nullptr);
+  Load(B, File);
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_EQ(Boxes[0], "Error|Opened report contains the following non-plugged components:\rTfrXView\rUse "
+                      "appropriate component from FR component palette");
+  ASSERT_EQ(B.Pages->Count(), 1);
+  ASSERT_EQ((*B.Pages)[0]->Count(), 2);
+  EXPECT_EQ((*B.Pages)[0]->Object(0)->Name, "First");
+  EXPECT_EQ((*B.Pages)[0]->Object(1)->Name, "Last");
+  Boxes.clear();
+
+  // An end position pointing back to the start of the file.
+  std::vector<Byte> Loop = Body;
+  Integer Zero = 0;
+  std::memcpy(&Loop[ObjStart + 2], &Zero, 4);
+  TfrReport C(nullptr);
+  Load(C, Loop);
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_EQ(Boxes[0], "Error|Unsupported FRF format");
+  ASSERT_EQ(C.Pages->Count(), 1);
+  EXPECT_EQ((*C.Pages)[0]->Count(), 0);
+}
+
+TEST_F(FrReportFileTest, ObjectsPastThe256thPageAreRefused) {
+  TfrReport R(nullptr);
+  CurReport = &R;
+  for (int I = 0; I < 257; ++I) R.Pages->Add();
+  auto* M = new TfrMemoView;
+  M->Name = "Far";
+  (*R.Pages)[256]->Add(M);
+  TMemoryStream S;
+  EXPECT_THROW(R.SaveToStream(&S), Exception);
+  EXPECT_EQ(S.Size(), 0);
+  delete (*R.Pages)[256]->Objects.back();
+  (*R.Pages)[256]->Objects.clear();
+  R.SaveToStream(&S);
+  EXPECT_GT(S.Size(), 0);
+}
+
+TEST_F(FrReportFileTest, TemplatesAndTheFormDescriptionCopy) {
+  TfrReport R(nullptr);
+  Build(R);
+  TStringList Desc;
+  Desc.Add("Sales report");
+  Desc.Add("by month");
+  R.SaveTemplate(Path("t.frt"), &Desc, nullptr);
+  TfrReport T(nullptr);
+  T.Pages->Add();
+  TStringList Got;
+  TBitmap Pic;
+  Pic.SetSize(2, 2);
+  T.LoadTemplate(Path("t.frt"), &Got, &Pic, false);
+  EXPECT_EQ(Got.CommaText(), "\"Sales report\",\"by month\"");
+  EXPECT_TRUE(Pic.Empty());
+  EXPECT_EQ(T.Pages->Count(), 1);
+  T.LoadTemplate(Path("t.frt"), &Got, &Pic, true);
+  EXPECT_EQ(T.Pages->Count(), 2);
+  EXPECT_EQ(T.Dictionary->Variables.Count(), 2);
+
+  std::unique_ptr<TComponent> Owner(new TComponent(nullptr));
+  auto* InForm = new TfrReport(Owner.get());
+  InForm->SetName("frReport1");
+  String Text = ComponentToString(InForm);
+  auto At = Text.find("ReportForm = {");
+  ASSERT_NE(At, String::npos) << Text;
+  String Data;
+  for (size_t I = At + 14; I < Text.size() && Text[I] != '}'; ++I)
+    if (!std::isspace(static_cast<unsigned char>(Text[I]))) Data += Text[I];
+  EXPECT_EQ(Data, "18000000");
+}
+
+// ------------------------------------------------------------------- values
+
+class FrValuesTest : public FrReportFileTest {
+protected:
+  void SetUp() override {
+    FrReportFileTest::SetUp();
+    Report = std::make_unique<TfrReport>(nullptr);
+    CurReport = Report.get();
+    Report->Pages->Add();
+    CurPage = (*Report->Pages)[0];
+    Report->OnGetValue = TDetailEvent(&Answers, &TAnswers::Get);
+  }
+  void TearDown() override {
+    Report.reset();
+    FrReportFileTest::TearDown();
+  }
+  static Variant Calc(const String& E) { return frParser.Calc(E); }
+  static String Expand(String S) {
+    frExpandVariables(S);
+    return S;
+  }
+  struct TAnswers : TObject {
+    std::map<String, Variant> Values;
+    void Get(const String& Name, Variant& Value) {
+      auto It = Values.find(Name);
+      if (It != Values.end()) Value = It->second;
+    }
+  } Answers;
+  std::unique_ptr<TfrReport> Report;
+};
+
+TEST_F(FrValuesTest, NamesAndFunctions) {
+  EXPECT_EQ(static_cast<Integer>(Calc("CLRED")), 255);
+  EXPECT_EQ(static_cast<Integer>(Calc("clTransparent")), 0x1FFFFFFF);
+  EXPECT_EQ(static_cast<Integer>(Calc("clBtnFace")), Integer(0x8000000F));
+  EXPECT_EQ(static_cast<Integer>(Calc("MROK")), 1);
+  EXPECT_EQ(Calc("CRLF").AsString(), "\r\n");
+  Report->Dictionary->Variables.SetVariable("X", "2");
+  EXPECT_EQ(static_cast<Integer>(Calc("X")), 2);
+  Answers.Values["X"] = 7;
+  EXPECT_EQ(static_cast<Integer>(Calc("X")), 7);
+  Report->Dictionary->Variables.SetVariable("V", "V + 1");
+  try {
+    Calc("V");
+    FAIL();
+  } catch (const EParserError& E) {
+    EXPECT_EQ(String(E.Message()), "Undefined symbol \"V\"");
+  }
+  Answers.Values["D"] = Variant::FromDateTime(EncodeDate(1998, 11, 15));
+  EXPECT_EQ(static_cast<Integer>(Calc("DAYOF(D)")), 15);
+  EXPECT_EQ(static_cast<Integer>(Calc("MONTHOF(D)")), 11);
+  EXPECT_EQ(static_cast<Integer>(Calc("YEAROF(D)")), 1998);
+  EXPECT_EQ(Calc("FORMATDATETIME('dd.mm.yyyy', D)").AsString(), "15.11.1998");
+  EXPECT_EQ(Calc("FORMATFLOAT('0.00', 3.14159)").AsString(), "3.14");
+  EXPECT_EQ(static_cast<Integer>(Calc("LENGTH('abc')")), 3);
+  EXPECT_EQ(Calc("UPPERCASE('AbC')").AsString(), "ABC");
+  EXPECT_EQ(Calc("LOWERCASE('AbC')").AsString(), "abc");
+  EXPECT_EQ(Calc("NAMECASE('mIXed case')").AsString(), "Mixed case");
+  EXPECT_EQ(Calc("TRIM('  a b  ')").AsString(), "a b");
+  Variant Unknown = Calc("NOSUCHFUNCTION(1)");
+  EXPECT_TRUE(VarIsEmpty(Unknown) || VarToStr(Unknown).empty());
+  PageNo = 2;
+  EXPECT_EQ(static_cast<Integer>(Calc("[PAGE#]")), 3);
+  PageNo = 0;
+}
+
+TEST_F(FrValuesTest, DisplayFormatsOfMemoExpressions) {
+  Answers.Values["X"] = 1234.5;
+  Answers.Values["D"] = Variant::FromDateTime(EncodeDate(1998, 11, 15));
+  EXPECT_EQ(Expand("[X #N9,2]"), "1234,50");
+  EXPECT_EQ(Expand("[X #9.2]"), "1234.50");
+  Answers.Values["B"] = 0;
+  EXPECT_EQ(Expand("[B #BNo;Yes]"), "No");
+  Answers.Values["B"] = 1;
+  EXPECT_EQ(Expand("[B #BNo;Yes]"), "Yes");
+  EXPECT_EQ(Expand("[D #Ddd.mm.yyyy]"), "15.11.1998");
+  EXPECT_EQ(Expand("Sum: [X #N9,2] of [B #BNo;Yes]"), "Sum: 1234,50 of Yes");
+  TfrMemoView M;
+  M.Flags |= flHideZeros;
+  CurView = &M;
+  Answers.Values["Z"] = 0;
+  EXPECT_EQ(Expand("[Z]"), "");
+  EXPECT_EQ(Expand("[X]"), "1234.5");
+  CurView = nullptr;
+  EXPECT_EQ(Expand("[Z]"), "0");
+}
+
+TEST_F(FrValuesTest, ScriptsStoreArraysAndNewVariables) {
+  TInterpretator I;
+  auto Run = [&](const String& Text) {
+    TStringList Src, Code, Err;
+    Src.SetText(Text);
+    I.PrepareScript(&Src, &Code, &Err);
+    ASSERT_EQ(Err.Count(), 0) << Err.Text();
+    I.DoScript(&Code);
+  };
+  Run("BEGIN A[2] := 5; A[3] := 7; C[2] := 1; B := A[2] + A[3] END");
+  EXPECT_EQ(static_cast<Integer>(frVariables.GetVariable("B")), 12);
+  Run("BEGIN D := A[2] * 10 + C[2] END");
+  EXPECT_EQ(static_cast<Integer>(frVariables.GetVariable("D")), 51);
+  // The procedures called as the Part has them.
+  Run("BEGIN SETARRAY(4, 9); E := GETARRAY(4) END");
+  EXPECT_EQ(static_cast<Integer>(frVariables.GetVariable("E")), 9);
+  Run("Z := 3");
+  EXPECT_EQ(Expand("[Z + 1]"), "4");
+  // A property of an object of the page.
+  auto* M = new TfrMemoView;
+  M->Name = "Memo1";
+  CurPage->Add(M);
+  Run("Memo1.Visible := False");
+  EXPECT_FALSE(M->Visible);
+}
+
+}  // namespace
