@@ -11,9 +11,15 @@ namespace {
 
 // Lives for the whole process: objects may be freed (and registrations
 // dropped) from other static destructors at exit.
-TFreeNotifiersList* Registry(bool Create) {
+bool Finalized = false;
+TFreeNotifiersList*& RegistryVar() {
   static TFreeNotifiersList* registry = nullptr;
-  if (!registry && Create) {
+  return registry;
+}
+
+TFreeNotifiersList* Registry(bool Create) {
+  TFreeNotifiersList*& registry = RegistryVar();
+  if (!registry && Create && !Finalized) {
     registry = new TFreeNotifiersList();
     registry->SetDuplicates(dupIgnore);
   }
@@ -78,7 +84,7 @@ TFreeNotifierInfo* FindFreeNotifierInfo(Pointer Instance) {
 }
 
 void RegisterFreeNotification(Pointer Instance, const TFreeNotifyProc& Handler) {
-  if (!Instance) return;
+  if (!Instance || Finalized) return;
   TFreeNotifierInfo* info = FindFreeNotifierInfo(Instance);
   if (!info) {
     info = new TFreeNotifierInfo();
@@ -91,7 +97,7 @@ void RegisterFreeNotification(Pointer Instance, const TFreeNotifyProc& Handler) 
 }
 
 void RegisterFreeNotification(TObject* Instance, const TFreeNotifyProc& Handler) {
-  if (!Instance) return;
+  if (!Instance || Finalized) return;
   RegisterFreeNotification(static_cast<Pointer>(Instance), Handler);
   if (auto* c = dynamic_cast<TComponent*>(Instance)) {
     FindFreeNotifierInfo(Instance)->Component = c;
@@ -152,4 +158,18 @@ void NotifyFreeNotifiers(Pointer P) {
   info->Notifiers.Pack();
   delete info;
   if (first) std::rethrow_exception(first);
+}
+
+void FinalizeFreeNotifiers() {
+  Finalized = true;
+  TFreeNotifiersList*& reg = RegistryVar();
+  if (!reg) return;
+  TFreeNotifiersList* list = reg;
+  reg = nullptr;
+  while (list->Count() > 0) {
+    auto* info = static_cast<TFreeNotifierInfo*>(list->Items(list->Count() - 1));
+    list->Delete(list->Count() - 1);
+    delete info;
+  }
+  delete list;
 }

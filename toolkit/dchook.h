@@ -50,3 +50,7 @@ TFreeNotifierInfo* FindFreeNotifierInfo(Pointer Instance);
 // order, and forgets them. Every handler runs even when one raises; the first
 // error is raised again afterwards. An address nobody registered costs one lookup.
 void NotifyFreeNotifiers(Pointer P);
+
+// At program end: every registration is dropped without calling it and the
+// registry goes; later registrations are ignored.
+void FinalizeFreeNotifiers();

@@ -1,5 +1,7 @@
 #include "toolkit/dcsystem.h"
 
+#include <cstdlib>
+
 #include "platform/WinApi.h"
 #include "toolkit/dcconsts.h"
 
@@ -9,7 +11,22 @@
 #include <exception>
 #include <map>
 
-IMPLEMENT_CLASS(TPersHolder, p) { p.Prop("P", &TPersHolder::P, &TPersHolder::SetP); }
+// Streams name the holder "PersHolder"; a holder is always read into a given
+// instance, so texts that name it "TPersHolder" read as well.
+TClass TPersHolder::StaticClass() {
+  static const TClassInfo info(
+      "PersHolder", TPersHolder::inherited::StaticClass(),
+      [](TClassInfo& ci) {
+        TPublisher<TPersHolder> pub(ci);
+        TPersHolder::Publish(pub);
+      },
+      typinfo_detail::NewDefaultFn<TPersHolder>(), typinfo_detail::NewOwnedFn<TPersHolder>(),
+      typinfo_detail::NewItemFn<TPersHolder>());
+  return &info;
+}
+[[maybe_unused]] static const bool PersHolderRegistered =
+    (typinfo_detail::AutoRegisterClass(TPersHolder::StaticClass()), true);
+void TPersHolder::Publish(TPublisher<TPersHolder>& p) { p.Prop("P", &TPersHolder::P, &TPersHolder::SetP); }
 IMPLEMENT_CLASS(TDCNamedItem, p) { p.Prop("Name", &TDCNamedItem::Name, &TDCNamedItem::SetName); }
 IMPLEMENT_CLASS(TCustomDCNamedItems, p) {}
 IMPLEMENT_CLASS(TDCNamedItems, p) {}
@@ -506,6 +523,23 @@ void CopyPropsByName(TObject* Source, TObject* Dest, const String& Names) {
 
 String GetObjectNamePath(TPersistent* Obj) { return Obj ? Obj->GetNamePath() : String(); }
 
+namespace {
+std::map<TClass, String>& ClassUnits() {
+  static auto* units = new std::map<TClass, String>;
+  return *units;
+}
+}  // namespace
+
+void RegisterClassUnit(TClass Class, const String& UnitName) {
+  if (Class) ClassUnits()[Class] = UnitName;
+}
+
+String GetObjectUnitName(TObject* Obj) {
+  if (!Obj) return String();
+  auto it = ClassUnits().find(Obj->ClassType());
+  return it == ClassUnits().end() ? String() : it->second;
+}
+
 String GetObjectCaption(TPersistent* Obj, const String& Name) {
   if (!Obj) return String();
   String n = Name.empty() ? Obj->GetNamePath() : Name;
@@ -697,6 +731,20 @@ bool BroadcastMessageUntilHandled(Cardinal Msg, NativeInt WParam, NativeInt LPar
 }
 
 TMessageAnswer::TMessageAnswer() { RegisterAnswer(this); }
+
+void DCRefreshRequest() { BroadcastMessage(DCM_REFRESH, 1, 0); }
+
+TSize GetCheckBoxCellSize() {
+  // The window system draws its check boxes in 13-pixel cells (a 4 x 3 strip
+  // of them makes the system's check-box bitmap).
+  static const TSize size = [] {
+    TSize s;
+    s.cx = 52 / 4;
+    s.cy = 39 / 3;
+    return s;
+  }();
+  return size;
+}
 
 TMessageAnswer::~TMessageAnswer() { UnregisterAnswer(this); }
 
@@ -947,9 +995,12 @@ IMPLEMENT_CLASS(TOptionExt, p) {}
 namespace {
 
 // Class name (upper case) -> master.
+void FinalizeDCSystem();
+
+// Never destroyed: the toolkit's finalisation saves the masters at exit.
 std::map<String, TOptionExt*>& Masters() {
-  static std::map<String, TOptionExt*> masters;
-  return masters;
+  static auto* masters = new std::map<String, TOptionExt*>;
+  return *masters;
 }
 
 String WithBackslash(const String& Key) { return !Key.empty() && Key.back() != '\\' ? Key + "\\" : Key; }
@@ -1002,7 +1053,13 @@ void TOptionExt::AfterConstruction() {
   FIsMaster = true;
   masters[UpperCase(ClassName())] = this;
   SetDefaults();
-  Load();
+  try {
+    Load();
+  } catch (...) {
+    std::atexit(FinalizeDCSystem);
+    throw;
+  }
+  std::atexit(FinalizeDCSystem);
 }
 
 TOptionExt::~TOptionExt() {
@@ -1089,6 +1146,24 @@ TOptionExt* GetOptionsInstance(TClass OptionsClass) {
   return options;
 }
 
+namespace {
+// The toolkit's finalisation: at program end the option masters are saved
+// and freed, then the free-notification registry goes. It must run before
+// the statics a master's saving reads (type information made as its
+// properties were first listed) are destroyed: every new master registers it
+// again, the last registration runs first and the others find it done.
+void FinalizeDCSystem() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  try {
+    SaveAndFreeOptionMasters();
+  } catch (...) {
+  }
+  FinalizeFreeNotifiers();
+}
+}  // namespace
+
 void SaveAndFreeOptionMasters() {
   auto& masters = Masters();
   std::exception_ptr first;
@@ -1115,7 +1190,7 @@ IMPLEMENT_CLASS(TObjectParamListItem, p) {}
 IMPLEMENT_CLASS(TObjectParamList, p) {}
 
 TObjectParamListItem::TObjectParamListItem(TCollection* ACollection)
-    : TCollectionItem(ACollection), Params(CreateSortedStringList()) {}
+    : TPackagedCollectionItem(ACollection), Params(CreateSortedStringList()) {}
 
 TObjectParamListItem::~TObjectParamListItem() { FreeStringsAndObjects(Params); }
 
@@ -1132,10 +1207,10 @@ TObjectParamList* GetObjectParamList() {
 
 TObjectParamListItem* RegisterClassParams(TClass Class, const std::vector<String>& Names,
                                           const std::vector<Variant>& Values) {
+  // The item records the current package group (TPackagedCollectionItem).
   auto* item = static_cast<TObjectParamListItem*>(GetObjectParamList()->Add());
   item->ItemClass = Class;
   item->Enabled = true;
-  item->Group = 0;
   for (size_t i = 0; i < Names.size() && i < Values.size(); i++) item->SetParam(Names[i], Values[i]);
   return item;
 }

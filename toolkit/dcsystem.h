@@ -264,6 +264,9 @@ void CopyProperties(TObject* Source, TObject* Dest, TStrings* Except = nullptr);
 // The same for the comma-separated names.
 void CopyPropsByName(TObject* Source, TObject* Dest, const String& Names);
 String GetObjectNamePath(TPersistent* Obj);
+// The unit recorded for the object's class (RegisterClassUnit); empty when none.
+String GetObjectUnitName(TObject* Obj);
+void RegisterClassUnit(TClass Class, const String& UnitName);
 // "Name: TClass", with the name path when Name is empty.
 String GetObjectCaption(TPersistent* Obj, const String& Name = String());
 // Base + the smallest number not yet used by Owner or its owners.
@@ -371,6 +374,13 @@ void UnregisterAnswer(IDCMessageAnswer* Obj);
 bool BroadcastMessage(Cardinal Msg, NativeInt WParam, NativeInt LParam);
 // Stops at the first object that leaves a non-zero Result and then answers False.
 bool BroadcastMessageUntilHandled(Cardinal Msg, NativeInt WParam, NativeInt LParam);
+
+// The toolkit's refresh request: 2037 with WParam 1 to every answering object.
+constexpr Cardinal DCM_REFRESH = 2037;
+void DCRefreshRequest();
+
+// One cell of the system's check-box bitmap.
+TSize GetCheckBoxCellSize();
 
 // An object that takes part in broadcasts from its creation to its release.
 class TMessageAnswer : public TObject, public IDCMessageAnswer {
@@ -498,13 +508,12 @@ class TParamListData : public TObject {
   Variant Value;
 };
 
-class TObjectParamListItem : public TCollectionItem {
-  DECLARE_CLASS(TObjectParamListItem, TCollectionItem)
+class TObjectParamListItem : public TPackagedCollectionItem {
+  DECLARE_CLASS(TObjectParamListItem, TPackagedCollectionItem)
   explicit TObjectParamListItem(TCollection* ACollection);
   ~TObjectParamListItem() override;
   TClass ItemClass = nullptr;
   bool Enabled = true;
-  Integer Group = 0;
   // Parameter name -> TParamListData (owned); sorted, case ignored.
   TStringList* Params;
   void SetParam(const String& Name, const Variant& Value);

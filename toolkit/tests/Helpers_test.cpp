@@ -344,6 +344,39 @@ TEST(Helpers, PersistentsGoThroughTextFilesInAHolder) {
   EXPECT_TRUE(back.Flag);
 }
 
+TEST(Helpers, TheHolderIsNamedPersHolderAndReadsEitherName) {
+  TSample s;
+  s.Count = 3;
+  TStringStream text;
+  SaveComponentToTextStream(&text, &s);
+  EXPECT_EQ(text.DataString().rfind("object PersHolder\r\n", 0), 0u) << text.DataString();
+  TSample back;
+  TStringStream old("object TPersHolder\r\n  P.Count = 5\r\nend\r\n");
+  LoadComponentFromTextStream(&old, &back);
+  EXPECT_EQ(back.Count, 5);
+}
+
+TEST(Helpers, UnitNamesAndTheRefreshRequest) {
+  TSample s;
+  EXPECT_EQ(GetObjectUnitName(&s), "");
+  RegisterClassUnit(TSample::StaticClass(), "SampleUnit");
+  EXPECT_EQ(GetObjectUnitName(&s), "SampleUnit");
+  EXPECT_EQ(GetObjectUnitName(nullptr), "");
+
+  struct TAnswer : IDCMessageAnswer {
+    void AnswerMessage(TDCMessage& m) override {
+      if (m.Msg == DCM_REFRESH) WParams.push_back(m.WParam);
+    }
+    std::vector<NativeInt> WParams;
+  } answer;
+  RegisterAnswer(&answer);
+  DCRefreshRequest();
+  UnregisterAnswer(&answer);
+  EXPECT_EQ(answer.WParams, std::vector<NativeInt>{1});
+  EXPECT_EQ(GetCheckBoxCellSize().cx, 13);
+  EXPECT_EQ(GetCheckBoxCellSize().cy, 13);
+}
+
 TEST(Helpers, BroadcastsGoLastRegisteredFirst) {
   struct TAnswer : IDCMessageAnswer {
     TAnswer(std::string* L, char N, NativeInt R) : Log(L), Name(N), Res(R) {}

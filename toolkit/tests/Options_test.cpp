@@ -224,3 +224,29 @@ TEST_F(OptionsTest, EnumerationsAndSetsAreStoredAsIntegers) {
   EXPECT_EQ(again->Flags, (TTestFlags{tfBold, tfWide}));
   delete again;
 }
+
+// At program end the toolkit saves its option masters: a program that
+// changed a master and exited finds the value in the registry.
+TEST_F(OptionsTest, MastersAreSavedWhenTheProgramEnds) {
+  EXPECT_EXIT(
+      {
+        auto* master = static_cast<TTestOptions*>(GetOptionsInstance(TTestOptions::StaticClass()));
+        master->Size = 42;
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+  SetRegistryDirectory(Dir.string());  // read what the child left on disk
+  TRegistry reg;
+  ASSERT_TRUE(reg.OpenKeyReadOnly(Base + "\\TestOptions"));
+  EXPECT_EQ(reg.ReadInteger("Size"), 42);
+}
+
+TEST(ClassParamGroups, AFreedPackageGroupTakesItsClassParametersAlong) {
+  DCCurrentGroup = 9;
+  TObjectParamListItem* item = RegisterClassParams(TTestOptions::StaticClass(), {"Grouped"}, {Variant(1)});
+  DCCurrentGroup = 0;
+  EXPECT_EQ(item->Group, 9);
+  EXPECT_EQ(FindRegisteredAncestor(TTestOptions::StaticClass(), {"Grouped"}, {Variant(1)}), item);
+  RemoveGroupEntries(GetObjectParamList(), 9);
+  EXPECT_EQ(FindRegisteredAncestor(TTestOptions::StaticClass(), {"Grouped"}, {Variant(1)}), nullptr);
+}
