@@ -197,9 +197,11 @@ class TWriter : public TFiler {
   }
   // Writes what is buffered to the stream (done on destruction too).
   void FlushBuffer();
+  // One "Name = value" line of a published property, left out at its default
+  // (for writers that store chosen properties only).
+  void WriteProperty(TPersistent* instance, const TPropInfo* prop);
 
 private:
-  void WriteProperty(TPersistent* instance, const TPropInfo* prop);
   void BeginValue();
   void WritePropName(const String& name);
   void NewLine();

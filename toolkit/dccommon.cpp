@@ -1,8 +1,10 @@
 #include "toolkit/dccommon.h"
 
 #include "platform/Buttons.h"
+#include "platform/Dialogs.h"
 #include "platform/ShellApi.h"
 #include "platform/WinGdi.h"
+#include "toolkit/dcconsts.h"
 
 // ---------------------------------------------------------------------------
 // TDCCustomControl
@@ -355,3 +357,325 @@ bool IsFixedPitchFont(TFont* Font) {
 Integer GetFontHeight(TFont* Font) { return TextHeightOf(Font, "Wg"); }
 
 Integer GetSampleTextHeight(TFont* Font) { return TextHeightOf(Font, DCSampleText); }
+
+// ---------------------------------------------------------------------------
+// Property store
+
+IMPLEMENT_CLASS(TMWriter, p) {}
+
+void TMWriter::WriteChosenProperties(TComponent* Component, const std::vector<String>& Names) {
+  for (const String& name : Names) {
+    const TPropInfo* prop = GetPropInfo(Component, name);
+    if (!prop) continue;
+    // The writer leaves defaults out: write those values by hand.
+    auto line = [&](auto writeValue) {
+      FlushBuffer();
+      String head = prop->Name + " = ";
+      FOut->WriteBuffer(head.data(), static_cast<Integer>(head.size()));
+      writeValue();
+      FlushBuffer();
+      FOut->WriteBuffer("\r\n", 2);
+    };
+    switch (prop->Kind()) {
+      case tkInteger: case tkInt64: case tkChar: case tkWChar: case tkEnumeration: case tkSet:
+        if (prop->Default != TPropInfo::NoDefault && prop->GetOrd(Component) == prop->Default)
+          line([&] {
+            switch (prop->Kind()) {
+              case tkEnumeration: WriteIdent(GetEnumName(prop->PropType, prop->Default)); break;
+              case tkSet: WriteSetNames({}); break;
+              default: WriteInteger(prop->Default);
+            }
+          });
+        else WriteProperty(Component, prop);
+        break;
+      case tkFloat:
+        if (prop->GetFloat(Component) == 0) line([&] { WriteFloat(0); });
+        else WriteProperty(Component, prop);
+        break;
+      case tkString: case tkLString: case tkWString:
+        if (prop->GetStr(Component).empty()) line([&] { WriteString(String()); });
+        else WriteProperty(Component, prop);
+        break;
+      default: WriteProperty(Component, prop);
+    }
+  }
+  FlushBuffer();
+}
+
+IMPLEMENT_CLASS(TDCPropStore, p) {
+  p.Prop("Key", &TDCPropStore::Key, &TDCPropStore::SetKey);
+  p.Prop("PropList", &TDCPropStore::PropList, &TDCPropStore::SetPropList);
+  p.Prop("StorePos", &TDCPropStore::StorePos, &TDCPropStore::SetStorePos).Default(true);
+  p.Prop("IgnoreErrors", &TDCPropStore::IgnoreErrors, &TDCPropStore::SetIgnoreErrors).Default(true);
+  p.Prop("Version", &TDCPropStore::Version, nullptr);
+  p.Prop("OnLoadChanges", &TDCPropStore::OnLoadChanges);
+  p.Prop("OnSaveChanges", &TDCPropStore::OnSaveChanges);
+}
+
+TDCPropStore::TDCPropStore(TComponent* AOwner) : TComponent(AOwner), FPropList(new TStringList()) {}
+
+TDCPropStore::~TDCPropStore() { delete FPropList; }
+
+String TDCPropStore::EffectiveKey() const {
+  if (!FKey.empty()) return FKey;
+  return (Owner() ? Owner()->Name() : String()) + Name();
+}
+
+String TDCPropStore::ComponentPath(TComponent* Component) const {
+  if (!Component) return "0";
+  if (Component == Owner() || Component->Owner() == Owner() || !Component->Owner()) return Component->Name();
+  return Component->Owner()->Name() + "." + Component->Name();
+}
+
+std::vector<TDCPropStore::TGroup> TDCPropStore::ResolveGroups() {
+  std::vector<TGroup> groups;
+  TComponent* owner = Owner();
+  for (Integer i = 0; i < FPropList->Count(); i++) {
+    String entry = Trim(FPropList->Strings(i));
+    if (entry.empty()) continue;
+    size_t dot = entry.rfind('.');
+    TComponent* component = owner;
+    String name = entry;
+    if (dot != String::npos) {
+      String compName = entry.substr(0, dot);
+      name = entry.substr(dot + 1);
+      component = owner ? owner->FindComponent(compName) : nullptr;
+      if (!component && owner) component = FindDCGlobalComponent(owner->Name() + "." + compName);
+      if (!component) component = FindDCGlobalComponent(compName);
+    }
+    if (groups.empty() || groups.back().Component != component) {
+      TGroup g;
+      g.Component = component;
+      g.Path = ComponentPath(component);
+      groups.push_back(std::move(g));
+    }
+    groups.back().Names.push_back(name);
+  }
+  return groups;
+}
+
+namespace {
+
+// The frame around the blocks: tags of the class library's value types.
+void WriteBool(TStream* S, bool Value) {
+  Byte tag = Value ? vaTrue : vaFalse;
+  S->WriteBuffer(&tag, 1);
+}
+
+void WriteStr(TStream* S, const String& Value) {
+  Byte tag = vaLString;
+  uint32_t len = static_cast<uint32_t>(Value.size());
+  Byte bytes[4] = {Byte(len), Byte(len >> 8), Byte(len >> 16), Byte(len >> 24)};
+  S->WriteBuffer(&tag, 1);
+  S->WriteBuffer(bytes, 4);
+  if (len) S->WriteBuffer(Value.data(), static_cast<Integer>(len));
+}
+
+void WriteCount(TStream* S, uint32_t Value) {
+  Byte bytes[4] = {Byte(Value), Byte(Value >> 8), Byte(Value >> 16), Byte(Value >> 24)};
+  S->WriteBuffer(bytes, 4);
+}
+
+[[noreturn]] void StreamError() { Error(DCMessage(SDCErrorInPropStream)); }
+
+// Reads exactly Count bytes or raises: a value cut short is never read past its end.
+void ReadExact(TStream* S, void* Buffer, Int64 Count) {
+  if (Count < 0 || S->Size() - S->Position() < Count) StreamError();
+  if (Count) S->ReadBuffer(Buffer, static_cast<Integer>(Count));
+}
+
+uint32_t ReadCount(TStream* S) {
+  Byte b[4];
+  ReadExact(S, b, 4);
+  return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
+}
+
+bool ReadBool(TStream* S) {
+  Byte tag;
+  ReadExact(S, &tag, 1);
+  if (tag != vaTrue && tag != vaFalse) StreamError();
+  return tag == vaTrue;
+}
+
+String ReadStr(TStream* S) {
+  Byte tag;
+  ReadExact(S, &tag, 1);
+  if (tag != vaLString) StreamError();
+  uint32_t len = ReadCount(S);
+  String s(len, '\0');
+  ReadExact(S, s.data(), len);
+  return s;
+}
+
+String JoinLines(const std::vector<String>& Names) {
+  String text;
+  for (const String& n : Names) text += n + "\r\n";
+  return text;
+}
+
+std::vector<String> SplitLines(const String& Text) {
+  TStringList lines;
+  lines.SetText(Text);
+  std::vector<String> names;
+  for (Integer i = 0; i < lines.Count(); i++) names.push_back(lines.Strings(i));
+  return names;
+}
+
+bool HasName(const std::vector<String>& Names, const String& Name) {
+  for (const String& n : Names)
+    if (SameText(n, Name)) return true;
+  return false;
+}
+
+}  // namespace
+
+void TDCPropStore::SaveToStream(TStream* Stream) {
+  for (const TGroup& g : ResolveGroups()) {
+    WriteBool(Stream, true);
+    if (!g.Component) {
+      WriteStr(Stream, "0");
+      continue;
+    }
+    WriteStr(Stream, g.Path);
+    WriteStr(Stream, JoinLines(g.Names));
+    Int64 countAt = Stream->Position();
+    WriteCount(Stream, 0);
+    Int64 blockStart = Stream->Position();
+    {
+      TMWriter writer(Stream);
+      writer.SetRoot(Owner());
+      writer.WriteChosenProperties(g.Component, g.Names);
+    }
+    Int64 blockEnd = Stream->Position();
+    Stream->SetPosition(countAt);
+    WriteCount(Stream, static_cast<uint32_t>(blockEnd - blockStart));
+    Stream->SetPosition(blockEnd);
+  }
+  WriteBool(Stream, false);
+}
+
+bool TDCPropStore::ContinueAfterError(const String& Message) {
+  if (FIgnoreErrors) return true;
+  HWND owner = Application ? Application->Handle() : nullptr;
+  return MessageBox(owner, Message.c_str(), DCMessage(SDCErrorReadingProps).c_str(), MB_OKCANCEL | MB_TASKMODAL) ==
+         IDOK;
+}
+
+void TDCPropStore::LoadFromStream(TStream* Stream) {
+  std::vector<TGroup> groups = ResolveGroups();
+  String pending;
+  bool havePending = false;
+  bool stop = false;
+  try {
+    for (const TGroup& g : groups) {
+      if (!havePending) {
+        if (!ReadBool(Stream)) return;
+        pending = ReadStr(Stream);
+        havePending = true;
+      }
+      if (pending == "0") {
+        havePending = false;
+        continue;
+      }
+      if (pending != g.Path) continue;
+      havePending = false;
+      std::vector<String> streamNames = SplitLines(ReadStr(Stream));
+      uint32_t count = ReadCount(Stream);
+      std::vector<String> keep;
+      for (const String& n : g.Names)
+        if (HasName(streamNames, n)) keep.push_back(n);
+      String block(count, '\0');
+      ReadExact(Stream, block.data(), count);
+      if (keep.empty() || !g.Component) continue;
+      TReader reader(block);
+      reader.SetRoot(Owner());
+      reader.OnError = [&](TReader*, const String& message, bool& handled) {
+        handled = ContinueAfterError(message);
+        stop = !handled;
+      };
+      TParser& parser = reader.Parser();
+      while (parser.Token() != toEOF) {
+        String path = parser.TokenString();
+        String first = path.substr(0, path.find('.'));
+        if (parser.Token() == toSymbol && HasName(keep, first)) {
+          reader.ReadProperty(g.Component);
+        } else {
+          // A property the store no longer lists.
+          parser.NextToken();
+          parser.CheckToken('=');
+          parser.NextToken();
+          reader.SkipValue();
+        }
+      }
+      if (stop) return;
+    }
+  } catch (Exception& e) {
+    // After Cancel in the box, or a stream cut short: reading ends here.
+    if (!stop) ContinueAfterError(e.Message());
+  }
+}
+
+void TDCPropStore::Load() {
+  bool handled = false;
+  OnLoadChanges(this, handled);
+  if (handled) return;
+  const String key = EffectiveKey();
+  Integer size = GetLongRegDataSize(key);
+  if (size > 0) {
+    TMemoryStream stream;
+    stream.SetSize(size);
+    Integer got = ReadLongRegBinary(key, stream.Memory(), size);
+    stream.SetSize(got);
+    stream.SetPosition(0);
+    LoadFromStream(&stream);
+  }
+  if (FStorePos)
+    if (auto* form = dynamic_cast<TCustomForm*>(Owner())) LoadFormPlacement(form, key);
+}
+
+void TDCPropStore::Save() {
+  bool handled = false;
+  OnSaveChanges(this, handled);
+  if (handled) return;
+  const String key = EffectiveKey();
+  TMemoryStream stream;
+  SaveToStream(&stream);
+  WriteLongRegBinary(key, stream.Memory(), static_cast<Integer>(stream.Size()));
+  if (FStorePos)
+    if (auto* form = dynamic_cast<TCustomForm*>(Owner())) SaveFormPlacement(form, key);
+}
+
+void TDCPropStore::OwnerCloseQuery(TObject* Sender, bool& CanClose) {
+  FPrevCloseQuery(Sender, CanClose);
+  auto* form = dynamic_cast<TCustomForm*>(Owner());
+  if (CanClose && form && form->HandleAllocated()) Save();
+}
+
+void TDCPropStore::OwnerDestroy(TObject* Sender) {
+  FPrevDestroy(Sender);
+  Save();
+}
+
+void TDCPropStore::Loaded() {
+  TComponent::Loaded();
+  if (ComponentState().Contains(csDesigning)) return;
+  if (!FChained) {
+    FChained = true;
+    if (auto* form = dynamic_cast<TCustomForm*>(Owner())) {
+      FPrevCloseQuery = form->OnCloseQuery;
+      form->OnCloseQuery = TCloseQueryEvent(this, &TDCPropStore::OwnerCloseQuery);
+    } else if (auto* module = dynamic_cast<TDataModule*>(Owner())) {
+      FPrevDestroy = module->OnDestroy;
+      module->OnDestroy = TNotifyEvent(this, &TDCPropStore::OwnerDestroy);
+    }
+  }
+  BeginGlobalLoading();
+  try {
+    Load();
+    NotifyGlobalLoading();
+  } catch (...) {
+    EndGlobalLoading();
+    throw;
+  }
+  EndGlobalLoading();
+}

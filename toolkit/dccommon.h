@@ -7,6 +7,7 @@
 #include "platform/Controls.h"
 #include "platform/Forms.h"
 #include "platform/Menus.h"
+#include "toolkit/dcOutCommon.h"
 #include "toolkit/dcsystem.h"
 
 // ---------------------------------------------------------------------------
@@ -111,3 +112,75 @@ Integer GetFontHeight(TFont* Font);
 // Height of the sample string (DCSampleText, "x" at first).
 extern String DCSampleText;
 Integer GetSampleTextHeight(TFont* Font);
+
+// ---------------------------------------------------------------------------
+// Property store: chosen properties of the owner form's components kept in
+// one registry value and brought back when the form is made again.
+
+using TProcessChangesProc = TMethodEvent<void(TObject* Sender, bool& Handled)>;
+
+// The class library's writer storing chosen published properties of a
+// component as "Name = value" lines; the component's own defined properties
+// and children are never written.
+class TMWriter : public TWriter {
+  DECLARE_CLASS(TMWriter, TWriter)
+  explicit TMWriter(TStream* Stream) : TWriter(Stream), FOut(Stream) {}
+  // Every named property is written, also at its default, so that a value put
+  // back to its default is restored as such.
+  void WriteChosenProperties(TComponent* Component, const std::vector<String>& Names);
+
+private:
+  TStream* FOut;
+};
+
+class TDCPropStore : public TComponent {
+  DECLARE_CLASS(TDCPropStore, TComponent)
+  explicit TDCPropStore(TComponent* AOwner);
+  ~TDCPropStore() override;
+
+  // Empty: the owner's name followed by the store's own.
+  const String& Key() const { return FKey; }
+  void SetKey(const String& Value) { FKey = Value; }
+  String EffectiveKey() const;
+  // "Component.Property", or "Property" of the owner itself.
+  TStrings* PropList() const { return FPropList; }
+  void SetPropList(TStrings* Value) { FPropList->Assign(Value); }
+  bool StorePos() const { return FStorePos; }
+  void SetStorePos(bool Value) { FStorePos = Value; }
+  bool IgnoreErrors() const { return FIgnoreErrors; }
+  void SetIgnoreErrors(bool Value) { FIgnoreErrors = Value; }
+  TDCVersion Version() const { return DCVersionText; }
+
+  void Load();
+  void Save();
+  // The listed properties into or out of a stream (the registry value's contents).
+  void SaveToStream(TStream* Stream);
+  void LoadFromStream(TStream* Stream);
+
+  TProcessChangesProc OnLoadChanges;
+  TProcessChangesProc OnSaveChanges;
+
+protected:
+  void Loaded() override;
+
+private:
+  struct TGroup {
+    TComponent* Component = nullptr;
+    std::vector<String> Names;
+    String Path;
+  };
+  std::vector<TGroup> ResolveGroups();
+  String ComponentPath(TComponent* Component) const;
+  void OwnerCloseQuery(TObject* Sender, bool& CanClose);
+  void OwnerDestroy(TObject* Sender);
+  // Asks (unless IgnoreErrors) whether to go on after a reading error.
+  bool ContinueAfterError(const String& Message);
+
+  String FKey;
+  TStringList* FPropList;
+  bool FStorePos = true;
+  bool FIgnoreErrors = true;
+  bool FChained = false;
+  TCloseQueryEvent FPrevCloseQuery;
+  TNotifyEvent FPrevDestroy;
+};

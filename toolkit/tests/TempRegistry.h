@@ -8,18 +8,29 @@
 #include <cstdlib>
 #include <filesystem>
 
-class TempRegistryTest : public ::testing::Test {
-protected:
-  void SetUp() override {
+// The registry in a fresh temporary directory from Open to Close.
+struct TTempRegistryDir {
+  void Open() {
     std::string templ = (std::filesystem::temp_directory_path() / "veltrane-toolkit-XXXXXX").string();
     ASSERT_NE(mkdtemp(templ.data()), nullptr);
     Dir = templ;
     SetRegistryDirectory(Dir.string());
   }
-  void TearDown() override {
+  void Close() {
     SetRegistryDirectory(String());
     std::filesystem::remove_all(Dir);
   }
+  std::filesystem::path Dir;
+};
+
+class TempRegistryTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    Registry.Open();
+    Dir = Registry.Dir;
+  }
+  void TearDown() override { Registry.Close(); }
+  TTempRegistryDir Registry;
   std::filesystem::path Dir;
 };
 
