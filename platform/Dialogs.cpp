@@ -527,8 +527,18 @@ bool Ask(TCommonDialogRequest& r) {
 
 // The shell's folder browser answers through the same path.
 bool BrowseThroughDialogs(const TBrowseFolderRequest& b, String& displayName, String& path) {
-  // The desktop has no browser of computers or printers; only a hook answers those.
-  if ((b.Flags & (BIF_BROWSEFORCOMPUTER | BIF_BROWSEFORPRINTER)) && !DialogHook()) return false;
+  // The desktop has no browser of computers or printers: a computer is named
+  // by typing its host name; printers only a hook answers.
+  if ((b.Flags & BIF_BROWSEFORCOMPUTER) && !DialogHook()) {
+    String host;
+    if (!InputQuery(b.Title.empty() ? String("Browse for Computer") : b.Title, "Computer name:", host)) return false;
+    host = Trim(host);
+    if (host.empty()) return false;
+    displayName = host;
+    path.clear();
+    return true;
+  }
+  if ((b.Flags & BIF_BROWSEFORPRINTER) && !DialogHook()) return false;
   TCommonDialogRequest r;
   r.Kind = cdkFolder;
   r.Title = b.Title;

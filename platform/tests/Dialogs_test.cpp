@@ -447,6 +447,29 @@ TEST_F(DialogsTest, FontColourAndFolderDialogsAreAnsweredByTheHook) {
   SetCommonDialogHook(nullptr);
 }
 
+// Without a browser of computers the user types the computer's host name.
+TEST_F(DialogsTest, AComputerIsChosenByTypingItsHostName) {
+  ConnectFolderBrowser();
+  TBrowseFolderRequest b;
+  b.Title = "Database Server";
+  b.Flags = BIF_BROWSEFORCOMPUTER;
+  String typed = " dbhost ";
+  SetMessageBoxHook([&](TMessageBoxRequest& r) {
+    EXPECT_EQ(r.Caption, "Database Server");
+    if (r.Value) *r.Value = typed;
+    return mrOk;
+  });
+  String name, path = "x";
+  ASSERT_TRUE(BrowseForFolder(b, name, path));
+  EXPECT_EQ(name, "dbhost");
+  EXPECT_EQ(path, "");
+  typed = "";
+  EXPECT_FALSE(BrowseForFolder(b, name, path));
+  SetMessageBoxHook([](TMessageBoxRequest&) { return mrCancel; });
+  EXPECT_FALSE(BrowseForFolder(b, name, path));
+  SetMessageBoxHook(nullptr);
+}
+
 TEST_F(DialogsTest, PrintDialogsAnswerThroughTheHookAndReachThePrinter) {
   struct FakePrinter {
     std::vector<String> names{"PDF file", "Laser"};
