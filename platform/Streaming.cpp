@@ -1285,6 +1285,32 @@ static String ResourceText(const String& resName) {
   return Utf8ToAnsi(std::string_view(reinterpret_cast<const char*>(e->Data), e->Size));
 }
 
+static TFormReadErrorHandler& FormReadErrorHandler() {
+  static TFormReadErrorHandler handler;
+  return handler;
+}
+
+TFormReadErrorHandler SetFormReadErrorHandler(TFormReadErrorHandler handler) {
+  TFormReadErrorHandler old = std::move(FormReadErrorHandler());
+  FormReadErrorHandler() = std::move(handler);
+  return old;
+}
+
+// Form loading hands its reader's errors to the process-wide handler.
+static TComponent* ReadFormStream(TStream* stream, TComponent* instance) {
+  TReader reader(stream);
+  bool ignoreAll = false;
+  reader.OnError = [&ignoreAll](TReader*, const String& message, bool& handled) {
+    if (ignoreAll) {
+      handled = true;
+      return;
+    }
+    if (TFormReadErrorHandler handler = FormReadErrorHandler()) handled = handler(message, ignoreAll);
+    if (!handled) ignoreAll = false;
+  };
+  return reader.ReadRootComponent(instance);
+}
+
 bool InitComponentRes(const String& resName, TComponent* instance) {
   if (!FindResourceEntry(resName, RT_RCDATA)) return false;
   TStringStream stream(ResourceText(resName));
@@ -1293,7 +1319,7 @@ bool InitComponentRes(const String& resName, TComponent* instance) {
     GlobalRoots().push_back(instance);
   BeginGlobalLoading();
   try {
-    stream.ReadComponent(instance);
+    ReadFormStream(&stream, instance);
     NotifyGlobalLoading();
   } catch (...) {
     EndGlobalLoading();
@@ -1314,7 +1340,7 @@ bool InitInheritedComponent(TComponent* instance, TClass rootAncestor) {
 
 TComponent* ReadComponentRes(const String& resName, TComponent* instance) {
   TStringStream stream(ResourceText(resName));
-  return stream.ReadComponent(instance);
+  return ReadFormStream(&stream, instance);
 }
 
 TComponent* ReadComponentResFile(const String& fileName, TComponent* instance) {

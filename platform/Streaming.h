@@ -215,6 +215,14 @@ private:
   String FPropPath;
 };
 
+// The process-wide handler of errors met while a form description is read by
+// InitInheritedComponent, InitComponentRes or ReadComponentRes (a reader with
+// its own OnError keeps it): it answers whether to skip the property and go
+// on; setting IgnoreAll skips every later error of the same reading unasked.
+using TFormReadErrorHandler = std::function<bool(const String& message, bool& ignoreAll)>;
+// Installs Handler (nullptr: none, errors are raised) and returns the previous one.
+TFormReadErrorHandler SetFormReadErrorHandler(TFormReadErrorHandler handler);
+
 // Reads the form description of each class from RootAncestor (exclusive)
 // down to the instance's class into Instance; answers whether any was found.
 // A form class calls it from its constructor:

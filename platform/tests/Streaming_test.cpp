@@ -292,6 +292,42 @@ TEST(FormDescription, FormClassesAreBuiltFromTheirDescriptionsAtConstruction) {
   EXPECT_EQ(baseDlg->ComponentCount(), 1);
 }
 
+TEST(FormDescription, FormLoadingAsksTheProcessWideHandlerAboutErrors) {
+  RegisterText("TwoErrorsText",
+               "object TwoErrors: TTestForm\n object Button1: TTestButton\n Bogus = 1\n Caption = 'kept'\n"
+               " Other = 2\n end\nend\n");
+  std::vector<String> asked;
+  bool answer = true, all = false;
+  TFormReadErrorHandler saved = SetFormReadErrorHandler([&](const String& msg, bool& ignoreAll) {
+    asked.push_back(msg);
+    ignoreAll = all;
+    return answer;
+  });
+  {
+    std::unique_ptr<TTestForm> form(new TTestForm(nullptr));
+    ASSERT_TRUE(InitComponentRes("TwoErrorsText", form.get()));
+    EXPECT_EQ(form->Button1->Caption, "kept");
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_NE(asked[0].find("Bogus"), String::npos);
+  }
+  asked.clear();
+  all = true;
+  {
+    std::unique_ptr<TTestForm> form(new TTestForm(nullptr));
+    ASSERT_TRUE(InitComponentRes("TwoErrorsText", form.get()));
+    EXPECT_EQ(asked.size(), 1u);  // the second error is skipped unasked
+  }
+  asked.clear();
+  all = false;
+  answer = false;
+  {
+    std::unique_ptr<TTestForm> form(new TTestForm(nullptr));
+    EXPECT_THROW(InitComponentRes("TwoErrorsText", form.get()), EReadError);
+    EXPECT_EQ(asked.size(), 1u);
+  }
+  SetFormReadErrorHandler(saved);
+}
+
 TEST(FormDescription, DescriptionsInResourcesAreUtf8Text) {
   RegisterText("CafeText", "object Cafe: TTestButton\n  Caption = 'Caf\xC3\xA9 #'#233\nend\n");
   std::unique_ptr<TComponent> c(ReadComponentRes("CafeText", nullptr));
