@@ -1,6 +1,7 @@
 #include "toolkit/dccommon.h"
 
 #include "platform/Buttons.h"
+#include "platform/DesignIntf.h"
 #include "platform/Dialogs.h"
 #include "platform/ShellApi.h"
 #include "platform/WinGdi.h"
@@ -279,6 +280,11 @@ void AdjustBorderParams(TCreateParams& Params, TBorderStyle BorderStyle, bool Ct
   } else {
     Params.Style |= WS_BORDER;
   }
+}
+
+void NotifyDesignerModified(TComponent* Component) {
+  if (TComponent* root = FindOwnerModule(Component))
+    if (IDesigner* designer = FindRootDesigner(root)) designer->Modified();
 }
 
 void SetSpeedButtonsFlat(TComponent* Owner, bool Flat) {

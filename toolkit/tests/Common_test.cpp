@@ -1,5 +1,7 @@
 #include "toolkit/dccommon.h"
 
+#include "platform/DesignIntf.h"
+
 #include "platform/tests/ControlsTestKit.h"
 
 IMPLEMENT_CLASS(TTestBox, p) {}
@@ -78,6 +80,16 @@ TEST_F(CommonHelpersTest, OwnerFormsAndGlobalComponentsAreFound) {
       TTestBox::Dispatch(m);
     }
   };
+  struct TDesigner : IDesigner {
+    void Modified() override { Count++; }
+    int Count = 0;
+  } designer;
+  NotifyDesignerModified(inner);
+  SetRootDesigner(f, &designer);
+  NotifyDesignerModified(inner);
+  SetRootDesigner(f, nullptr);
+  EXPECT_EQ(designer.Count, 1);
+
   auto* log = new TCommitLog(f);
   log->SetParent(f);
   CommitChildEdits(f);
