@@ -5,6 +5,8 @@
 #include "platform/Dialogs.h"
 #include "platform/ShellApi.h"
 #include "platform/WinGdi.h"
+
+#include <cstdio>
 #include "toolkit/dcconsts.h"
 
 // ---------------------------------------------------------------------------
@@ -684,4 +686,137 @@ void TDCPropStore::Loaded() {
     throw;
   }
   EndGlobalLoading();
+}
+
+// ---------------------------------------------------------------------------
+// Property file system
+
+IMPLEMENT_CLASS(TPropFileSystem, p) {
+  p.Prop("ComponentPtr", &TPropFileSystem::ComponentPtr, &TPropFileSystem::SetComponentPtr);
+  p.Prop("PropName", &TPropFileSystem::PropName, &TPropFileSystem::SetPropName);
+}
+
+TPropFileSystem::~TPropFileSystem() { SetComponent(nullptr); }
+
+void TPropFileSystem::SetComponent(TComponent* Value) {
+  if (Value == FComponent) return;
+  if (FComponent) FComponent->RemoveFreeNotification(this);
+  FComponent = Value;
+  if (FComponent) FComponent->FreeNotification(this);
+}
+
+void TPropFileSystem::Notification(TComponent* AComponent, TOperation Operation) {
+  TFileSystem::Notification(AComponent, Operation);
+  if (Operation == opRemove && AComponent == FComponent) FComponent = nullptr;
+}
+
+String TPropFileSystem::ComponentPtr() const {
+  char text[32];
+  std::snprintf(text, sizeof text, "$%0*llX", int(sizeof(Pointer) * 2),
+                static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(FComponent)));
+  return text;
+}
+
+namespace {
+bool OwnsLive(TComponent* Root, const void* Address, Integer Depth = 0) {
+  if (!Root || Depth > 64) return false;
+  if (Root == Address) return true;
+  for (Integer i = 0; i < Root->ComponentCount(); i++)
+    if (OwnsLive(Root->Components(i), Address, Depth + 1)) return true;
+  return false;
+}
+
+// The component at Address, when one lives there.
+TComponent* LiveComponentAt(const void* Address, TComponent* Near) {
+  if (!Address) return nullptr;
+  std::vector<TComponent*> roots;
+  if (Application) roots.push_back(Application);
+  if (Screen) {
+    for (Integer i = 0; i < Screen->CustomFormCount(); i++) roots.push_back(Screen->CustomForms(i));
+    for (Integer i = 0; i < Screen->DataModuleCount(); i++) roots.push_back(Screen->DataModules(i));
+  }
+  TComponent* top = Near;
+  while (top && top->Owner()) top = top->Owner();
+  roots.push_back(top);
+  for (TComponent* root : roots)
+    if (OwnsLive(root, Address)) return static_cast<TComponent*>(const_cast<void*>(Address));
+  return nullptr;
+}
+}  // namespace
+
+void TPropFileSystem::SetComponentPtr(const String& Value) {
+  String text = Trim(Value);
+  if (!text.empty() && text[0] == '$') text = text.substr(1);
+  UInt64 address = 0;
+  bool ok = !text.empty() && text.size() <= sizeof(Pointer) * 2;
+  for (char c : text) {
+    int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+    if (d < 0) ok = false;
+    address = address * 16 + UInt64(d < 0 ? 0 : d);
+  }
+  SetComponent(ok ? LiveComponentAt(reinterpret_cast<const void*>(static_cast<uintptr_t>(address)), this) : nullptr);
+}
+
+String GetPropText(TComponent* Component, const String& PropName) {
+  const TPropInfo* prop = GetPropInfo(Component, PropName);
+  if (!prop) return String();
+  if (prop->Kind() == tkClass) {
+    auto* strings = dynamic_cast<TStrings*>(prop->GetObj(Component));
+    return strings ? strings->Text() : String();
+  }
+  return prop->GetStr ? prop->GetStr(Component) : String();
+}
+
+void SetPropText(TComponent* Component, const String& PropName, const String& Text) {
+  const TPropInfo* prop = GetPropInfo(Component, PropName);
+  if (!prop) return;
+  if (prop->Kind() == tkClass) {
+    if (auto* strings = dynamic_cast<TStrings*>(prop->GetObj(Component))) strings->SetText(Text);
+  } else if (prop->SetStr) {
+    prop->SetStr(Component, Text);
+  }
+}
+
+TStream* TPropFileSystem::OpenFileStream(const String& FileName, Word Mode) {
+  if (!FComponent) Error("Component doesn't exist");
+  return new TPropStream(FComponent, FPropName, Mode);
+}
+
+bool TPropFileSystem::FileExists(const String& FileName) {
+  if (!FComponent || FPropName.empty()) return false;
+  const TPropInfo* prop = GetPropInfo(FComponent, FPropName);
+  if (!prop) return false;
+  switch (prop->Kind()) {
+    case tkString: case tkLString: case tkWString: return true;
+    case tkClass: return dynamic_cast<TStrings*>(prop->GetObj(FComponent)) != nullptr;
+    default: return false;
+  }
+}
+
+IMPLEMENT_CLASS(TPropStream, p) {}
+
+TPropStream::TPropStream(TComponent* AComponent, const String& APropName, Word Mode)
+    : FComponent(AComponent), FPropName(APropName), FAccess(Mode & 3) {
+  RegisterFreeNotification(static_cast<TObject*>(FComponent), TFreeNotifyProc(this, &TPropStream::ComponentFreed));
+  // fmCreate carries both access bits: it counts as writing a new text.
+  if (FAccess == 0 || FAccess == 2) {
+    String text = GetPropText(FComponent, FPropName);
+    if (!text.empty()) WriteBuffer(text.data(), static_cast<Integer>(text.size()));
+    SetPosition(0);
+  }
+}
+
+TPropStream::~TPropStream() {
+  if (FComponent)
+    UnregisterFreeNotification(static_cast<Pointer>(FComponent), TFreeNotifyProc(this, &TPropStream::ComponentFreed));
+}
+
+void TPropStream::ComponentFreed(Pointer) { FComponent = nullptr; }
+
+void TPropStream::BeforeDestruction() {
+  if (FAccess == 0 || FWritten) return;
+  FWritten = true;
+  if (!FComponent) return;
+  SetPropText(FComponent, FPropName, String(static_cast<const char*>(Memory()), static_cast<size_t>(Size())));
+  NotifyDesignerModified(FComponent);
 }

@@ -184,3 +184,61 @@ private:
   TCloseQueryEvent FPrevCloseQuery;
   TNotifyEvent FPrevDestroy;
 };
+
+// ---------------------------------------------------------------------------
+// Property file system: its one "file" is a string or string-list property
+// of a component.
+
+class TPropFileSystem : public TFileSystem {
+  DECLARE_CLASS(TPropFileSystem, TFileSystem)
+  explicit TPropFileSystem(TComponent* AOwner) : TFileSystem(AOwner) {}
+  ~TPropFileSystem() override;
+
+  TComponent* Component() const { return FComponent; }
+  void SetComponent(TComponent* Value);
+  // "$" and the bound component's address in upper-case hexadecimal at its
+  // full width; writing it binds the component at that address only when it
+  // is a live one (reachable from the application, the screen or this file
+  // system's owner), otherwise nothing.
+  String ComponentPtr() const;
+  void SetComponentPtr(const String& Value);
+  const String& PropName() const { return FPropName; }
+  void SetPropName(const String& Value) { FPropName = Value; }
+
+  // Raises "Component doesn't exist" when nothing is bound; FileName is ignored.
+  TStream* OpenFileStream(const String& FileName, Word Mode) override;
+  bool FileExists(const String& FileName) override;
+  bool IsVirtual() override { return true; }
+
+protected:
+  void Notification(TComponent* AComponent, TOperation Operation) override;
+
+private:
+  TComponent* FComponent = nullptr;
+  String FPropName;
+};
+
+// The property's text as a memory stream; written back when freed after being
+// opened for writing (1), read/write (2) or created (fmCreate).
+class TPropStream : public TMemoryStream {
+  DECLARE_CLASS(TPropStream, TMemoryStream)
+  TPropStream(TComponent* AComponent, const String& APropName, Word Mode);
+  ~TPropStream() override;
+  // Writes the text back (errors reach Free's caller; delete drops them).
+  void BeforeDestruction() override;
+
+  TComponent* Component() const { return FComponent; }
+  const String& PropName() const { return FPropName; }
+  Integer AccessMode() const { return FAccess; }
+
+private:
+  void ComponentFreed(Pointer P);
+  TComponent* FComponent;
+  String FPropName;
+  Integer FAccess;
+  bool FWritten = false;
+};
+
+// The text of a string property, or of a TStrings property.
+String GetPropText(TComponent* Component, const String& PropName);
+void SetPropText(TComponent* Component, const String& PropName, const String& Text);

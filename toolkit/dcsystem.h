@@ -698,3 +698,102 @@ TObjectParamListItem* RegisterCodeDesigner(TClass DesignerClass, bool ForUnit, c
 // Tells the message-answer objects that Designer goes away.
 constexpr Cardinal DCM_DESIGNERREMOVED = 2059;
 void NotifyDesignerRemoved(TCodeDesigner* Designer);
+
+// ---------------------------------------------------------------------------
+// File systems: the code editor opens, saves, renames, backs up and checks
+// its files only through these.
+
+class TFileSystem : public TComponent {
+  DECLARE_CLASS(TFileSystem, TComponent)
+  explicit TFileSystem(TComponent* AOwner) : TComponent(AOwner) {}
+
+  // RenameFile, raising "Can't rename file %s to file %s" when it fails.
+  virtual void CheckedRename(const String& OldName, const String& NewName);
+  // DeleteFile of an existing file, raising "Can't delete file %s" when it fails.
+  virtual void CheckedDelete(const String& FileName);
+  virtual void GetCurrentDir(String& Dir) { Dir.clear(); }
+  virtual void SetCurrentDir(const String& Dir) {}
+  // Mode: fmCreate, or the low two bits 0 read, 1 write, 2 read/write. The
+  // caller frees the stream with Free: a virtual file system writes back then.
+  virtual TStream* OpenFileStream(const String& FileName, Word Mode) = 0;
+  virtual Integer FileAge(const String& FileName) { return 0; }
+  virtual bool RenameFile(const String& OldName, const String& NewName) { return true; }
+  virtual bool IsReadOnly(const String& FileName) { return false; }
+  virtual bool DeleteFile(const String& FileName) { return true; }
+  virtual bool FileExists(const String& FileName) = 0;
+  virtual void GetTempFileName(const String& FileName, String& TempName) { TempName = FileName; }
+  virtual void GetBackupFileName(const String& FileName, String& BackupName);
+  virtual bool IsVirtual() { return false; }
+};
+
+// Files on disk.
+class TWin32FileSystem : public TFileSystem {
+  DECLARE_CLASS(TWin32FileSystem, TFileSystem)
+  explicit TWin32FileSystem(TComponent* AOwner) : TFileSystem(AOwner) {}
+  void GetCurrentDir(String& Dir) override;
+  void SetCurrentDir(const String& Dir) override;
+  TStream* OpenFileStream(const String& FileName, Word Mode) override;
+  Integer FileAge(const String& FileName) override;
+  bool RenameFile(const String& OldName, const String& NewName) override;
+  // The file exists and cannot be written.
+  bool IsReadOnly(const String& FileName) override;
+  bool DeleteFile(const String& FileName) override;
+  bool FileExists(const String& FileName) override;
+  // A new empty file with a unique name in the file's folder, beginning with
+  // the first three characters of the file's name; raises "Can't create
+  // temporary filename" with TempName empty.
+  void GetTempFileName(const String& FileName, String& TempName) override;
+};
+
+// The shared disk file system, made on first use.
+TFileSystem* DefaultFileSystem();
+
+// A resource name "Type\Name" (extension dropped): the numeric type of a
+// standard "RT_" name, else the type's own name.
+struct TResourceId {
+  Integer TypeId = 0;  // 0: TypeName names it
+  String TypeName;
+  String Name;
+};
+TResourceId ParseResourceFileName(const String& FileName);
+
+// The resources of an executable or library (a PE file) as files named
+// "Type\Name": read from the file's resource directory, written by rewriting
+// the file (see TResourceWriter).
+class TResFileSystem : public TFileSystem {
+  DECLARE_CLASS(TResFileSystem, TFileSystem)
+  explicit TResFileSystem(TComponent* AOwner) : TFileSystem(AOwner) {}
+  const String& FileName() const { return FFileName; }
+  void SetFileName(const String& Value) { FFileName = Value; }
+  TStream* OpenFileStream(const String& FileName, Word Mode) override;
+  bool FileExists(const String& FileName) override;
+  bool IsVirtual() override { return true; }
+
+private:
+  String FFileName;
+};
+
+// A resource's bytes in memory, written back into the file when freed after a change.
+class TResWriteStream : public TMemoryStream {
+  DECLARE_CLASS(TResWriteStream, TMemoryStream)
+  TResWriteStream() = default;
+  Integer Write(const void* Buffer, Integer Count) override;
+  // Writes back (Free raises "Error updating resource" and the like; delete drops it).
+  void BeforeDestruction() override;
+
+  String ModuleFileName;
+  TResourceId Resource;
+  Int64 OriginalSize = 0;
+  bool Modified = false;
+};
+
+// Replaces the data of an existing resource of a PE file whose resource
+// section is the last thing in the file: the new data is appended to the
+// section and the old bytes stay unreferenced. The file is written as a copy
+// that replaces it only when complete; on any error it is left as it was.
+class TResourceWriter {
+public:
+  static void UpdateResource(const String& FileName, const TResourceId& Resource, const void* Data, Integer Size);
+};
+// The bytes of a resource of a PE file; false when the file or resource is missing.
+bool ReadPEResource(const String& FileName, const TResourceId& Resource, String& Data);
