@@ -56,44 +56,37 @@ void TPropertyEditor::Setup(IDesigner* designer, const std::vector<TPersistent*>
 
 String TPropertyEditor::GetName() { return FProp ? FProp->Name : String(); }
 
-Variant TPropertyEditor::GetVarValue() const {
-  return FInstances.empty() || !FProp || !FProp->GetVariant ? Variant() : FProp->GetVariant(FInstances[0]);
+// The first instance's value through one of the property's getters.
+template <class V, class G>
+static V FirstValue(const std::vector<TPersistent*>& instances, const TPropInfo* prop, G TPropInfo::*getter) {
+  return instances.empty() || !prop || !(prop->*getter) ? V() : V((prop->*getter)(instances[0]));
 }
+
+// Every instance's value through one of the property's setters.
+template <class V, class S>
+static bool SetAll(const std::vector<TPersistent*>& instances, const TPropInfo* prop, S TPropInfo::*setter,
+                   const V& value) {
+  if (!prop || !(prop->*setter)) return false;
+  for (TPersistent* i : instances) (prop->*setter)(i, value);
+  return true;
+}
+
+Variant TPropertyEditor::GetVarValue() const { return FirstValue<Variant>(FInstances, FProp, &TPropInfo::GetVariant); }
+Int64 TPropertyEditor::GetOrdValue() const { return FirstValue<Int64>(FInstances, FProp, &TPropInfo::GetOrd); }
+String TPropertyEditor::GetStrValue() const { return FirstValue<String>(FInstances, FProp, &TPropInfo::GetStr); }
+double TPropertyEditor::GetFloatValue() const { return FirstValue<double>(FInstances, FProp, &TPropInfo::GetFloat); }
 
 void TPropertyEditor::SetVarValue(const Variant& value) {
-  if (!FProp || !FProp->SetVariant) return;
-  for (TPersistent* i : FInstances) FProp->SetVariant(i, value);
-  Modified();
+  if (SetAll(FInstances, FProp, &TPropInfo::SetVariant, value)) Modified();
 }
-
-Int64 TPropertyEditor::GetOrdValue() const {
-  return FInstances.empty() || !FProp || !FProp->GetOrd ? 0 : FProp->GetOrd(FInstances[0]);
-}
-
 void TPropertyEditor::SetOrdValue(Int64 value) {
-  if (!FProp || !FProp->SetOrd) return;
-  for (TPersistent* i : FInstances) FProp->SetOrd(i, value);
-  Modified();
+  if (SetAll(FInstances, FProp, &TPropInfo::SetOrd, value)) Modified();
 }
-
-String TPropertyEditor::GetStrValue() const {
-  return FInstances.empty() || !FProp || !FProp->GetStr ? String() : FProp->GetStr(FInstances[0]);
-}
-
 void TPropertyEditor::SetStrValue(const String& value) {
-  if (!FProp || !FProp->SetStr) return;
-  for (TPersistent* i : FInstances) FProp->SetStr(i, value);
-  Modified();
+  if (SetAll(FInstances, FProp, &TPropInfo::SetStr, value)) Modified();
 }
-
-double TPropertyEditor::GetFloatValue() const {
-  return FInstances.empty() || !FProp || !FProp->GetFloat ? 0 : FProp->GetFloat(FInstances[0]);
-}
-
 void TPropertyEditor::SetFloatValue(double value) {
-  if (!FProp || !FProp->SetFloat) return;
-  for (TPersistent* i : FInstances) FProp->SetFloat(i, value);
-  Modified();
+  if (SetAll(FInstances, FProp, &TPropInfo::SetFloat, value)) Modified();
 }
 
 void TPropertyEditor::Modified() {
