@@ -1,4 +1,6 @@
 #include "toolkit/dcsystem.h"
+
+#include "platform/Modules.h"
 #include "toolkit/tests/TempRegistry.h"
 
 #include <gtest/gtest.h>
@@ -228,13 +230,22 @@ TEST_F(OptionsTest, EnumerationsAndSetsAreStoredAsIntegers) {
 // At program end the toolkit saves its option masters: a program that
 // changed a master and exited finds the value in the registry.
 TEST_F(OptionsTest, MastersAreSavedWhenTheProgramEnds) {
+  // A fresh process (the window system's threads do not survive a fork),
+  // told through the environment where this test's registry lives.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // The child runs this body again: it keeps the parent's folder.
+  if (GetEnvVar("VELTRANE_EXIT_TEST_REGISTRY").empty())
+    SetEnvironmentVariable("VELTRANE_EXIT_TEST_REGISTRY", Dir.string().c_str());
   EXPECT_EXIT(
       {
+        std::filesystem::remove_all(Dir);
+        SetRegistryDirectory(GetEnvVar("VELTRANE_EXIT_TEST_REGISTRY"));
         auto* master = static_cast<TTestOptions*>(GetOptionsInstance(TTestOptions::StaticClass()));
         master->Size = 42;
         std::exit(0);
       },
       ::testing::ExitedWithCode(0), "");
+  SetEnvironmentVariable("VELTRANE_EXIT_TEST_REGISTRY", nullptr);
   SetRegistryDirectory(Dir.string());  // read what the child left on disk
   TRegistry reg;
   ASSERT_TRUE(reg.OpenKeyReadOnly(Base + "\\TestOptions"));
