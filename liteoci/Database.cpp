@@ -129,6 +129,25 @@ std::string configDir() {
   return std::string(v ? v : ".") + "/.config/veltrane";
 }
 
+std::string aliasFile() { return configDir() + "/databases"; }
+
+bool findAlias(const std::string& name, std::string& target) {
+  // "ALIAS = directory" per line, "#" starts a comment; the first line of a name counts.
+  std::ifstream in(aliasFile());
+  std::string line;
+  while (std::getline(in, line)) {
+    line = trim(line);
+    if (line.empty() || line[0] == '#') continue;
+    size_t eq = line.find('=');
+    if (eq == std::string::npos) continue;
+    if (upper(trim(line.substr(0, eq))) == upper(trim(name))) {
+      target = trim(line.substr(eq + 1));
+      return true;
+    }
+  }
+  return false;
+}
+
 std::string resolveDatabase(const std::string& nameIn) {
   std::string name = trim(nameIn);
   if (name.empty()) {
@@ -136,20 +155,10 @@ std::string resolveDatabase(const std::string& nameIn) {
     name = v ? trim(v) : std::string();
     if (name.empty()) name = "default";
   }
-  // The alias file: "ALIAS = directory" per line, "#" starts a comment.
-  std::string cfg = configDir();
-  std::ifstream in(cfg + "/databases");
-  std::string line, target;
-  while (std::getline(in, line)) {
-    line = trim(line);
-    if (line.empty() || line[0] == '#') continue;
-    size_t eq = line.find('=');
-    if (eq == std::string::npos) continue;
-    if (upper(trim(line.substr(0, eq))) == upper(name)) {
-      target = expandHome(trim(line.substr(eq + 1)));
-      if (!target.empty() && target[0] != '/') target = cfg + "/" + target;
-      break;
-    }
+  std::string target;
+  if (findAlias(name, target)) {
+    target = expandHome(target);
+    if (!target.empty() && target[0] != '/') target = configDir() + "/" + target;
   }
   if (target.empty()) target = expandHome(name);
   if (!isDir(target) || !isFile(catalogPath(target))) return {};

@@ -194,9 +194,11 @@ std::vector<Node> slice(const std::vector<Node>& L, size_t a, size_t b) {
 
 // a / b inside a term becomes ORA_DIV(a, b): SQLite divides integers as integers and
 // answers NULL for a zero divisor, where the server gives 3.5 for 7 / 2 and ORA-01476.
-std::vector<Node> rewriteDivisions(std::vector<Node> term) {
+// a * b becomes ORA_MUL(a, b), whose result is the decimal the server would give
+// (3 * 0.1 is 0.3), and which refuses dates and text that is not a number.
+std::vector<Node> rewriteProducts(std::vector<Node> term) {
   bool any = false;
-  for (const Node& n : term) any = any || isOp(n, "/");
+  for (const Node& n : term) any = any || isOp(n, "/") || isOp(n, "*");
   if (!any) return term;
   size_t i = 0;
   while (i < term.size() && (isOp(term[i], "-") || isOp(term[i], "+"))) ++i;
@@ -211,14 +213,9 @@ std::vector<Node> rewriteDivisions(std::vector<Node> term) {
     size_t e2 = primaryEnd(term, k);
     if (e2 == k) break;
     std::vector<Node> operand = slice(term, i + 1, e2);
-    if (isOp(term[i], "/")) {
-      std::vector<Node> call;
-      appendCall(call, "ORA_DIV", {std::move(acc), std::move(operand)}, term[i].t.pos);
-      acc = std::move(call);
-    } else {
-      acc.push_back(term[i]);
-      for (Node& n : operand) acc.push_back(std::move(n));
-    }
+    std::vector<Node> call;
+    appendCall(call, isOp(term[i], "/") ? "ORA_DIV" : "ORA_MUL", {std::move(acc), std::move(operand)}, term[i].t.pos);
+    acc = std::move(call);
     i = e2;
   }
   for (Node& n : acc) out.push_back(std::move(n));
@@ -228,6 +225,18 @@ std::vector<Node> rewriteDivisions(std::vector<Node> term) {
 
 // Rewrites a + b, a - b and a || b into calls that know dates and Oracle's NULL rules.
 void rewriteChains(std::vector<Node>& L) {
+  // the parts of a CASE are expressions of their own, which a chain takes whole
+  for (size_t i = 0; i < L.size(); ++i) {
+    if (!is(L[i], "CASE")) continue;
+    size_t e = primaryEnd(L, i);
+    if (e <= i + 2 || !is(L[e - 1], "END")) continue;
+    std::vector<Node> inner = slice(L, i + 1, e - 1);
+    rewriteChains(inner);
+    L.erase(L.begin() + static_cast<long>(i) + 1, L.begin() + static_cast<long>(e) - 1);
+    L.insert(L.begin() + static_cast<long>(i) + 1, std::make_move_iterator(inner.begin()),
+             std::make_move_iterator(inner.end()));
+    i += inner.size();  // on to the END
+  }
   std::vector<Node> out;
   size_t i = 0;
   while (i < L.size()) {
@@ -241,7 +250,7 @@ void rewriteChains(std::vector<Node>& L) {
       ++i;
       continue;
     }
-    std::vector<Node> acc = rewriteDivisions(slice(L, i, e));
+    std::vector<Node> acc = rewriteProducts(slice(L, i, e));
     bool any = false;
     size_t j = e;
     while (j < L.size() && (isOp(L[j], "+") || isOp(L[j], "-") || isOp(L[j], "||"))) {
@@ -249,7 +258,7 @@ void rewriteChains(std::vector<Node>& L) {
       if (e2 == j + 1) break;
       const char* fn = isOp(L[j], "+") ? "ORA_ADD" : isOp(L[j], "-") ? "ORA_SUB" : "ORA_CAT";
       std::vector<Node> call;
-      appendCall(call, fn, {std::move(acc), rewriteDivisions(slice(L, j + 1, e2))}, L[j].t.pos);
+      appendCall(call, fn, {std::move(acc), rewriteProducts(slice(L, j + 1, e2))}, L[j].t.pos);
       acc = std::move(call);
       any = true;
       j = e2;
@@ -468,7 +477,7 @@ int callType(Ctx& ctx, const Scope* scope, const Node& fn, const Node& args) {
                                       "ORA_CAT", "USER",   "ORA_USER", "RAWTOHEX", "SOUNDEX"};
   static const char* const kNum[] = {"COUNT", "SUM", "AVG", "LENGTH", "INSTR", "TO_NUMBER", "MOD", "POWER", "SIGN",
                                      "CEIL", "FLOOR", "ABS", "ASCII", "MONTHS_BETWEEN", "ORA_UID", "UID", "SQRT",
-                                     "STDDEV", "VARIANCE", "EXP", "LN", "LOG", "ROWNUM", "ORA_NEXTVAL", "ORA_DIV",
+                                     "STDDEV", "VARIANCE", "EXP", "LN", "LOG", "ROWNUM", "ORA_NEXTVAL", "ORA_DIV", "ORA_MUL",
                                      "ORA_CURRVAL"};
   static const char* const kDate[] = {"TO_DATE", "ADD_MONTHS", "LAST_DAY", "NEXT_DAY", "ORA_SYSDATE"};
   for (const char* x : kText)
@@ -1285,6 +1294,16 @@ void processDml(std::vector<Node>& L, Ctx& ctx) {
     }
   }
   splitReturning(L, ctx);
+  // INSERT ... SELECT: the query is a level of its own, over its own tables
+  std::vector<Node> query;
+  if (is(L[0], "INSERT")) {
+    size_t sel = find(L, "SELECT");
+    if (sel < L.size()) {
+      query = slice(L, sel, L.size());
+      L.erase(L.begin() + static_cast<long>(sel), L.end());
+      processLevel(query, ctx, nullptr, false);
+    }
+  }
   const TableRef* t = scope.tables.empty() ? nullptr : &scope.tables[0];
   auto dateCol = [&](const std::string& col) {
     if (!t) return false;
@@ -1351,6 +1370,7 @@ void processDml(std::vector<Node>& L, Ctx& ctx) {
   rewriteRowids(L, ctx, &scope, ret, L.size());
   rewriteChains(L);
   rewriteDateComparisons(L, ctx, &scope);
+  for (Node& n : query) L.push_back(std::move(n));
   // SELECT ROWID FROM <target> WHERE <condition>: the rows an UPDATE or DELETE will touch
   if (is(L[0], "UPDATE") || is(L[0], "DELETE")) {
     size_t from = is(L[0], "DELETE") && L.size() > 1 && is(L[1], "FROM") ? 2 : 1;

@@ -119,7 +119,21 @@ bool number(sqlite3_context* ctx, const Value& v, double& out) {
   return false;
 }
 
+// NUMBER is decimal on the server. A double result within a few units in the last
+// place of a decimal of at most 14 significant digits is taken as that decimal, so
+// that 0.1 + 0.2 and 3 * 0.1 equal the literal 0.3 and sums of money equal the
+// amounts stored; results that need more digits keep all the double has.
+double nearDecimal(double x) {
+  if (!std::isfinite(x) || x == 0) return x;
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%.14g", x);
+  double d = std::strtod(buf, nullptr);
+  double ulp = std::nextafter(std::fabs(x), HUGE_VAL) - std::fabs(x);
+  return std::fabs(d - x) <= 4 * ulp ? d : x;
+}
+
 Value numberValue(double x) {
+  x = nearDecimal(x);
   if (std::isfinite(x) && x == std::floor(x) && std::fabs(x) < 9e15) return Value::integer(static_cast<int64_t>(x));
   return Value::real(x);
 }
@@ -310,6 +324,27 @@ void fnDiv(ARGS) {
     return;
   }
   result(ctx, numberValue(x / y));
+}
+
+void fnMul(ARGS) {
+  (void)argc;
+  Value a = arg(argv[0]), b = arg(argv[1]);
+  if (resultNull(ctx, a.isNull() || b.isNull())) return;
+  DateTime d;
+  if (isDate(a, d) || isDate(b, d)) {
+    error(ctx, ora(932, "inconsistent datatypes: expected NUMBER got DATE"));
+    return;
+  }
+  if (a.kind == Value::Int && b.kind == Value::Int) {
+    int64_t r;
+    if (!__builtin_mul_overflow(a.i, b.i, &r)) {
+      result(ctx, Value::integer(r));
+      return;
+    }
+  }
+  double x, y;
+  if (!number(ctx, a, x) || !number(ctx, b, y)) return;
+  result(ctx, numberValue(x * y));
 }
 
 void fnHexToRaw(ARGS) {
@@ -1007,6 +1042,83 @@ void momentsFinal(sqlite3_context* ctx, bool root) {
 void stddevFinal(sqlite3_context* ctx) { momentsFinal(ctx, true); }
 void varianceFinal(sqlite3_context* ctx) { momentsFinal(ctx, false); }
 
+// SUM and AVG in place of SQLite's: whole numbers add exactly while they fit,
+// others with a compensated sum whose result is taken to the decimal it stands
+// for (nearDecimal), so that a sum of amounts equals the total stored beside them.
+// Text converts as the server converts it (or fails with ORA-01722).
+struct Total {
+  int64_t n = 0;       // values in the sum
+  int64_t whole = 0;   // the exact sum while every value is whole and it fits
+  bool wholeOnly = true;
+  double sum = 0, carry = 0;
+  bool failed = false;
+
+  void add(double x) {
+    double t = sum + x;
+    carry += std::fabs(sum) >= std::fabs(x) ? (sum - t) + x : (x - t) + sum;
+    sum = t;
+  }
+  void take(sqlite3_context* ctx, sqlite3_value* v, int sign) {
+    if (failed) return;
+    Value a = arg(v);
+    if (a.isNull()) return;
+    n += sign;
+    if (a.kind == Value::Int) {
+      int64_t r;
+      if (wholeOnly && !__builtin_add_overflow(whole, sign * a.i, &r)) {
+        whole = r;
+        return;
+      }
+      if (wholeOnly) spill();
+      add(static_cast<double>(sign * a.i));
+      return;
+    }
+    double x;
+    if (!number(ctx, a, x)) {
+      failed = true;
+      return;
+    }
+    if (wholeOnly) spill();
+    add(sign * x);
+  }
+  void spill() {
+    wholeOnly = false;
+    add(static_cast<double>(whole));
+    whole = 0;
+  }
+  Value total() const { return wholeOnly ? Value::integer(whole) : numberValue(sum + carry); }
+};
+
+Total* totalOf(sqlite3_context* ctx, bool make) {
+  return static_cast<Total*>(sqlite3_aggregate_context(ctx, make ? sizeof(Total) : 0));
+}
+
+void totalStep(ARGS) {
+  (void)argc;
+  if (Total* t = totalOf(ctx, true)) t->take(ctx, argv[0], 1);
+}
+
+void totalInverse(ARGS) {
+  (void)argc;
+  if (Total* t = totalOf(ctx, true)) t->take(ctx, argv[0], -1);
+}
+
+void sumValue(sqlite3_context* ctx) {
+  Total* t = totalOf(ctx, false);
+  if (t && t->failed) return;  // the step reported the error
+  if (resultNull(ctx, !t || t->n == 0)) return;
+  result(ctx, t->total());
+}
+
+void avgValue(sqlite3_context* ctx) {
+  Total* t = totalOf(ctx, false);
+  if (t && t->failed) return;
+  if (resultNull(ctx, !t || t->n == 0)) return;
+  Value v = t->total();
+  double s = v.kind == Value::Int ? static_cast<double>(v.i) : v.r;
+  result(ctx, numberValue(s / static_cast<double>(t->n)));
+}
+
 struct Fn {
   const char* name;
   int args;
@@ -1019,6 +1131,7 @@ const Fn kFunctions[] = {
     {"ORA_UID", 0, fnUid, true},            {"ORA_ADD", 2, fnAdd, true},
     {"ORA_SUB", 2, fnSub, true},            {"ORA_CAT", 2, fnCat, true},
     {"ORA_DIV", 2, fnDiv, true},            {"ORA_FIT", 3, fnFit, true},
+    {"ORA_MUL", 2, fnMul, true},
     {"HEXTORAW", 1, fnHexToRaw, true},      {"ORA_RNLIMIT", 2, fnRownumLimit, true},      {"RAWTOHEX", 1, fnRawToHex, true},            {"TRANSLATE", 3, fnTranslate, true},
     {"CONCAT", 2, fnCat, true},             {"ORA_TODATE", 1, fnToDate, true},
     {"TO_DATE", 1, fnToDate, true},         {"TO_DATE", 2, fnToDate, true},
@@ -1056,6 +1169,8 @@ void registerFunctions(Connection& c) {
                                f.fn, nullptr, nullptr, nullptr);
   sqlite3_create_function_v2(c.h, "STDDEV", 1, SQLITE_UTF8, &c, nullptr, momentsStep, stddevFinal, nullptr);
   sqlite3_create_function_v2(c.h, "VARIANCE", 1, SQLITE_UTF8, &c, nullptr, momentsStep, varianceFinal, nullptr);
+  sqlite3_create_window_function(c.h, "SUM", 1, SQLITE_UTF8, &c, totalStep, sumValue, sumValue, totalInverse, nullptr);
+  sqlite3_create_window_function(c.h, "AVG", 1, SQLITE_UTF8, &c, totalStep, avgValue, avgValue, totalInverse, nullptr);
   // LIKE compares case-sensitively, as the server does.
   sqlite3_exec(c.h, "PRAGMA case_sensitive_like = ON", nullptr, nullptr, nullptr);
 }

@@ -75,6 +75,10 @@ struct Database {
 std::string resolveDatabase(const std::string& name);
 std::shared_ptr<Database> openDatabase(const std::string& dir, OraError& err);
 std::string configDir();
+// The alias file "databases" of the configuration directory.
+std::string aliasFile();
+// The directory an alias names in the alias file, as written there.
+bool findAlias(const std::string& name, std::string& target);
 int busyTimeoutMs();
 // The local time now as a stored date.
 std::string nowStored();

@@ -17,6 +17,15 @@ int LiteOciCreateUser(const char* dir, const char* user, const char* password, c
 // number with its text in errbuf.
 int LiteOciGracePassword(const char* dir, const char* user, char* errbuf, size_t errlen);
 
+// Adds the line "ALIAS = DIR" to the alias file of the configuration directory
+// (making the directory, private to its owner, when missing) unless the alias is
+// there already. Returns 0 when added, 1 when the alias was there (`text` then
+// holds the directory it names, as written), -1 on failure (`text` holds why).
+int LiteOciAddAlias(const char* alias, const char* dir, char* text, size_t textlen);
+
+// The path of the alias file into `buf`; returns its length.
+size_t LiteOciAliasFile(char* buf, size_t buflen);
+
 #ifdef __cplusplus
 }
 #endif

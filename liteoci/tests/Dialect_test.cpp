@@ -107,6 +107,16 @@ TEST_F(DialectTest, FunctionsAnswerAsTheServerDoes) {
       {"3 * 4 - 10 / 5", "10"},
       {"-(2 + 3) * 2", "-10"},
       {"7 / 2", "3.5"},
+      {"case when 7 / 2 = 3.5 then 'y' else 'n' end", "y"},
+      {"case 7 / 2 when 3.5 then 'y' else 'n' end || (1 + 2)", "y3"},
+      {"case when 0.1 + 0.2 = 0.3 then 'eq' else 'ne' end", "eq"},
+      {"case when 3 * 0.1 = 0.3 then 'eq' else 'ne' end", "eq"},
+      {"case when 1.15 * 3 - 3.45 = 0 then 'eq' else 'ne' end", "eq"},
+      {"2 * 3.5", "7"},
+      {"1 / 3 * 3", "1"},
+      {"'4' * 2", "8"},
+      {"'abc' * 2", "ORA-01722: invalid number"},
+      {"sysdate * 2", "ORA-00932: inconsistent datatypes: expected NUMBER got DATE"},
       {"5 / 2 * 2", "5"},
       {"-6 / 4", "-1.5"},
       {"8 / 2 / 2", "2"},
@@ -131,6 +141,30 @@ TEST_F(DialectTest, FunctionsAnswerAsTheServerDoes) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(s.value(std::string("select ") + c.expr + " from dual"), c.want) << c.expr;
+}
+
+TEST_F(DialectTest, MoneyAddsUpAsDecimals) {
+  // totals of amounts equal the amounts stored, as on the server, though the
+  // values are doubles underneath
+  ASSERT_EQ(s.exec("create table M (G number, QTY number(9), PRICE number(10,2), AMOUNT number(12,2), T varchar2(9))"),
+            OCI_SUCCESS)
+      << s.error();
+  const char* rows[] = {"1, 3, 0.1, 0.3, '1.5'", "1, 7, 12.34, 86.38, '2'",  "1, 9, 56.78, 511.02, null",
+                        "2, 3, 0.7, 2.1, 'x'",   "2, 1, 45.7, 45.7, null",   "2, 13, 1.15, 14.95, null"};
+  for (const char* r : rows) ASSERT_EQ(s.exec(std::string("insert into M values (") + r + ")"), OCI_SUCCESS) << r;
+  EXPECT_EQ(s.value("select count(*) from M where AMOUNT <> QTY * PRICE"), "0");
+  EXPECT_EQ(s.value("select count(*) from M where AMOUNT = QTY * PRICE and PRICE * QTY = AMOUNT"), "6");
+  EXPECT_EQ(s.query("select G, sum(AMOUNT), avg(QTY) from M group by G having sum(AMOUNT) in (597.7, 62.75) order by G"),
+            (std::vector<std::vector<std::string>>{{"1", "597.7", "6.33333333333333"}, {"2", "62.75", "5.66666666666667"}}));
+  EXPECT_EQ(s.value("select sum(QTY) from M"), "36");
+  EXPECT_EQ(s.value("select sum(distinct G) from M"), "3");
+  EXPECT_EQ(s.value("select sum(AMOUNT) from M where G = 3"), "<null>");
+  EXPECT_EQ(s.value("select sum(T) from M where G = 1"), "3.5");
+  EXPECT_EQ(s.value("select sum(T) from M"), "ORA-01722: invalid number");
+  // a running total over a window equals the total of the rows it covers
+  EXPECT_EQ(s.query("select sum(AMOUNT) over (order by AMOUNT rows between 1 preceding and current row) from M "
+                    "where G = 2 order by AMOUNT"),
+            (std::vector<std::vector<std::string>>{{"2.1"}, {"17.05"}, {"60.65"}}));
 }
 
 TEST_F(DialectTest, EmptyStringIsNullAndLikeIsCaseSensitive) {
@@ -208,6 +242,13 @@ TEST_F(DialectTest, DatesCompareSortAndConvertFromTextByTheSessionFormat) {
   EXPECT_EQ(s.value("select ORDER_DATE - to_date('01-03-2024', 'DD-MM-YYYY') from ORDERS where ORDER_ID = 3"), "5");
   EXPECT_EQ(s.exec("insert into ORDERS values (9, 'not a date')"), OCI_ERROR);
   EXPECT_EQ(s.code(), 1858);
+  // the query of an INSERT ... SELECT knows its own tables' dates
+  ASSERT_EQ(s.exec("create table MARCH (ORDER_ID number(6))"), OCI_SUCCESS) << s.error();
+  ASSERT_EQ(s.exec("insert into MARCH (ORDER_ID) select ORDER_ID from ORDERS where ORDER_DATE between '01-Mar-2024' "
+                   "and '31-MAR-2024' and ORDER_DATE - 1 > '01-Mar-2024'"),
+            OCI_SUCCESS)
+      << s.error();
+  EXPECT_EQ(s.query("select ORDER_ID from MARCH order by 1"), (std::vector<std::vector<std::string>>{{"2"}, {"3"}, {"4"}}));
 
   // The session's format decides how dates read and convert.
   ASSERT_EQ(s.exec("alter session set NLS_DATE_FORMAT = 'YYYY-MM-DD'"), OCI_SUCCESS) << s.error();

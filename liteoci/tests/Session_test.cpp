@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <thread>
 
 using ocitest::Session;
@@ -47,6 +48,34 @@ TEST(Logon, AliasFileNamesTheDirectory) {
   Session t;
   EXPECT_EQ(t.logon("hr", "hr", "other"), OCI_ERROR);
   EXPECT_EQ(t.code(), 12154);
+}
+
+TEST(Logon, AliasesAreAddedOnceAndKeepWhatTheFileHolds) {
+  TempDb db;
+  std::string cfg = db.root + "/new/cfg";  // a configuration directory not yet made
+  setenv("LITEOCI_CONFIG_DIR", cfg.c_str(), 1);
+  char text[512];
+  char file[512];
+  EXPECT_EQ(LiteOciAliasFile(file, sizeof file), cfg.size() + 10);
+  EXPECT_STREQ(file, (cfg + "/databases").c_str());
+  EXPECT_EQ(LiteOciAddAlias("Sample", db.dir.c_str(), text, sizeof text), 0) << text;
+  EXPECT_EQ(std::filesystem::status(cfg).permissions(), std::filesystem::perms::owner_all);
+  Session s;
+  EXPECT_EQ(s.logon("scott", "tiger", "SAMPLE"), OCI_SUCCESS) << s.error();
+
+  // an alias already there is kept, whatever it names; the caller learns what
+  EXPECT_EQ(LiteOciAddAlias("SAMPLE", "/elsewhere", text, sizeof text), 1);
+  EXPECT_EQ(std::string(text), db.dir);
+  // a last line without its line break stays a line of its own
+  std::ofstream(cfg + "/databases", std::ios::app) << "# mine\nPROD = /srv/prod";
+  EXPECT_EQ(LiteOciAddAlias("test", "rel/dir", text, sizeof text), 0) << text;
+  std::ifstream in(cfg + "/databases");
+  std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(all, "Sample = " + db.dir + "\n# mine\nPROD = /srv/prod\ntest = rel/dir\n");
+
+  for (const char* bad : {"", "A=B", "x#"}) EXPECT_EQ(LiteOciAddAlias(bad, "/d", text, sizeof text), -1) << bad;
+  EXPECT_EQ(LiteOciAddAlias("ok", "", text, sizeof text), -1);
+  setenv("LITEOCI_CONFIG_DIR", db.cfg.c_str(), 1);
 }
 
 TEST(Logon, PasswordChangeTakesEffectForTheNextLogon) {
