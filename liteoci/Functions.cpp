@@ -308,15 +308,21 @@ void fnSub(ARGS) {
   addSub(ctx, argv, true);
 }
 
-void fnDiv(ARGS) {
-  (void)argc;
-  Value a = arg(argv[0]), b = arg(argv[1]);
-  if (resultNull(ctx, a.isNull() || b.isNull())) return;
+// The operands of * and /: false, with the result given, for a NULL or a date.
+bool numericOperands(sqlite3_context* ctx, const Value& a, const Value& b) {
+  if (resultNull(ctx, a.isNull() || b.isNull())) return false;
   DateTime d;
   if (isDate(a, d) || isDate(b, d)) {
     error(ctx, ora(932, "inconsistent datatypes: expected NUMBER got DATE"));
-    return;
+    return false;
   }
+  return true;
+}
+
+void fnDiv(ARGS) {
+  (void)argc;
+  Value a = arg(argv[0]), b = arg(argv[1]);
+  if (!numericOperands(ctx, a, b)) return;
   double x, y;
   if (!number(ctx, a, x) || !number(ctx, b, y)) return;
   if (y == 0) {
@@ -329,12 +335,7 @@ void fnDiv(ARGS) {
 void fnMul(ARGS) {
   (void)argc;
   Value a = arg(argv[0]), b = arg(argv[1]);
-  if (resultNull(ctx, a.isNull() || b.isNull())) return;
-  DateTime d;
-  if (isDate(a, d) || isDate(b, d)) {
-    error(ctx, ora(932, "inconsistent datatypes: expected NUMBER got DATE"));
-    return;
-  }
+  if (!numericOperands(ctx, a, b)) return;
   if (a.kind == Value::Int && b.kind == Value::Int) {
     int64_t r;
     if (!__builtin_mul_overflow(a.i, b.i, &r)) {

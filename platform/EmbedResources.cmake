@@ -1,7 +1,18 @@
 # Writes a C++ source that holds every file under RESOURCE_DIR as bytes, with
 # its path relative to RESOURCE_DIR (read by platform/Resources.cpp).
 #   cmake -DRESOURCE_DIR=... -DOUTPUT=... -P EmbedResources.cmake
-file(GLOB_RECURSE files RELATIVE ${RESOURCE_DIR} ${RESOURCE_DIR}/*)
+# Other folders embed their own files under their own names:
+#   -DPATTERN=*.sql -DSYMBOL=Table -DCOUNT_SYMBOL=TableCount
+if(NOT PATTERN)
+  set(PATTERN "*")
+endif()
+if(NOT SYMBOL)
+  set(SYMBOL VeltraneEmbeddedResources)
+endif()
+if(NOT COUNT_SYMBOL)
+  set(COUNT_SYMBOL VeltraneEmbeddedResourceCount)
+endif()
+file(GLOB_RECURSE files RELATIVE ${RESOURCE_DIR} ${RESOURCE_DIR}/${PATTERN})
 list(SORT files)
 set(body "// Generated from resources/ at build time; do not edit.\n#include <cstddef>\n\n")
 string(APPEND body "struct VeltraneEmbeddedResource {\n  const char* Path;\n  const unsigned char* Data;\n  std::size_t Size;\n};\n\n")
@@ -20,8 +31,8 @@ foreach(f ${files})
   string(APPEND table "  {\"${f}\", r${count}, ${size}},\n")
   math(EXPR count "${count} + 1")
 endforeach()
-string(APPEND body "\nextern const VeltraneEmbeddedResource VeltraneEmbeddedResources[] = {\n${table}  {nullptr, nullptr, 0}};\n")
-string(APPEND body "extern const std::size_t VeltraneEmbeddedResourceCount = ${count};\n")
+string(APPEND body "\nextern const VeltraneEmbeddedResource ${SYMBOL}[] = {\n${table}  {nullptr, nullptr, 0}};\n")
+string(APPEND body "extern const std::size_t ${COUNT_SYMBOL} = ${count};\n")
 # Rewrite only on change so that nothing rebuilds needlessly.
 if(EXISTS ${OUTPUT})
   file(READ ${OUTPUT} old)

@@ -6,12 +6,32 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 namespace ocitest {
+
+// A shell command's exit status and its output (standard error included).
+struct Result {
+  int status;
+  std::string out;
+};
+
+inline Result run(const std::string& cmd) {
+  Result r{0, {}};
+  FILE* p = popen((cmd + " 2>&1").c_str(), "r");
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+  int st = pclose(p);
+  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  return r;
+}
 
 // A database directory with users SCOTT/TIGER and HR/HR, and a private configuration
 // directory, both removed afterwards.

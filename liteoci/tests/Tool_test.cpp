@@ -1,28 +1,12 @@
 // The command-line tool: database creation and scripts.
 #include "OciTest.h"
 
-#include <sys/wait.h>
-
-#include <cstdio>
 #include <fstream>
 
 namespace {
 
-struct Result {
-  int status;
-  std::string out;
-};
-
-Result run(const std::string& cmd) {
-  Result r{0, {}};
-  FILE* p = popen((cmd + " 2>&1").c_str(), "r");
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-  int st = pclose(p);
-  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  return r;
-}
+using ocitest::Result;
+using ocitest::run;
 
 TEST(Tool, CreatesDatabasesAndRunsScriptsGoingOnAfterErrors) {
   ocitest::TempDb db;
