@@ -807,6 +807,7 @@ void TOracleDataSet::SetActive(bool Value) {
   // A dataset stored open waits for its session to connect.
   if (Value && Pending && Session() && !Session()->Connected() && !Designing) return;
   TDataSet::SetActive(Value);
+  if (Value && Active() && FQBEMode) ShowExampleRecord();
 }
 
 void TOracleDataSet::Loaded() {
@@ -2002,15 +2003,26 @@ void TOracleDataSet::CopyVariablesInto(TOracleQuery* Query) const {
 
 Integer TOracleDataSet::CountQueryHits() {
   if (IsCursorDataSet()) throw Exception("Cannot count query hits for cursor dataset");
+  // In query-by-example mode the example being typed is counted; the
+  // dataset's own SQL is left as it is.
+  if (FQBEMode && State() == dsInsert) UpdateRecord();
   String Head, Keyword, Condition, Tail;
-  OracleSQL::SplitWhereClause(FQuery->SQL()->Text(), Head, Keyword, Condition, Tail);
+  OracleSQL::SplitWhereClause(FQBEMode ? QBEBaseText() : FQuery->SQL()->Text(), Head, Keyword, Condition, Tail);
   TOracleQuery* Q = AuxiliaryQuery();
   Q->Clear();
   Q->DeleteVariables();
-  Q->SQL()->Add("select count(*) from (");
-  Q->SQL()->Add(Head);
-  Q->SQL()->Add(Condition.empty() ? String(")") : Keyword + " " + Condition + ")");
+  auto Statement = [&](const String& Where) {
+    Q->SQL()->Clear();
+    Q->SQL()->Add("select count(*) from (");
+    Q->SQL()->Add(Head);
+    Q->SQL()->Add(Where.empty() ? String(")") : Keyword + " " + Where + ")");
+  };
+  Statement(Condition);
   CopyVariablesInto(Q);
+  if (FQBEMode) {
+    String Example = QBEConditions(Q, true);
+    if (!Example.empty()) Statement(Condition.empty() ? Example : "(" + Condition + ")\r\nand\r\n(" + Example + ")");
+  }
   Q->Execute();
   return Q->Eof() ? 0 : Q->FieldAsInteger(0);
 }
@@ -2018,7 +2030,8 @@ Integer TOracleDataSet::CountQueryHits() {
 Integer TOracleDataSet::GetRecordCount() {
   CheckActive();
   if (CountAllRecords && !Filtered()) {
-    if (!FCountCached) {
+    // The example changes as it is typed: no cache in query-by-example mode.
+    if (!FCountCached || FQBEMode) {
       FCount = CountQueryHits();
       FCountCached = true;
     }

@@ -74,6 +74,22 @@ Integer FindSQLWord(const String& Word, const String& Text);
 void SplitWhereClause(const String& SQL, String& Head, String& Keyword, String& Condition, String& Tail);
 }  // namespace OracleSQL
 
+// A case-insensitive condition on Column that still lets the server use an
+// index on it: the first two letters in every case, then upper() on both sides.
+String QBECondition(const String& Value, const String& Column);
+
+// Options of TOracleDataSet::SearchRecord.
+constexpr Integer srForward = 0x001;
+constexpr Integer srBackward = 0x002;
+constexpr Integer srFromCurrent = 0x004;
+constexpr Integer srFromBeginning = 0x008;
+constexpr Integer srFromEnd = 0x010;
+constexpr Integer srIgnoreCase = 0x020;
+constexpr Integer srIgnoreTime = 0x040;
+constexpr Integer srWildcards = 0x080;
+constexpr Integer srPartialMatch = 0x100;
+constexpr Integer srNoMove = 0x200;
+
 // ---------------------------------------------------------------------------
 // Record store
 
@@ -357,7 +373,9 @@ class TOracleDataSet : public TDataSet {
   bool CommitOnPost = true;
   bool CachedUpdates = false;
   bool QBEMode() const { return FQBEMode; }
-  void SetQBEMode(bool Value) { FQBEMode = Value; }
+  // On a closed dataset only stored (the example shows at opening); on an
+  // open one True enters and False abandons query-by-example mode.
+  void SetQBEMode(bool Value);
   bool DesignActivation = false;
   void SetActive(bool Value) override;
 
@@ -465,6 +483,27 @@ class TOracleDataSet : public TDataSet {
   // while logging is off.
   void LogChange(TRecordBuffer OldRecord, TRecordBuffer NewRecord, Integer VisibleIndex, Integer RecordId, Char Kind);
 
+  // Query by example
+  bool CanEnterQBE(bool RaiseError);
+  void EnterQBE();
+  // Requery is asked of OnCancelQBE when AskRequery.
+  void LeaveQBE(bool AskRequery);
+  void ExecuteQBE();
+  // Empties a filled example; an empty one gets the saved values back.
+  void ClearQBEValues();
+  // The SQL restricted by the saved example values, marked by a last line
+  // "/* Modified for QBE */"; a marked text is first replaced by its base.
+  void BuildQBEQuery();
+  void RestoreQBEQuery();
+
+  // Searching the fetched rows, fetching further ones as needed. Options
+  // are the sr* bits below.
+  bool SearchRecord(const String& FieldNames, const Variant& Values, Integer Options);
+  bool Locate(const String& KeyFields, const Variant& KeyValues, TLocateOptions Options) override;
+  Variant Lookup(const String& KeyFields, const Variant& KeyValues, const String& ResultFields) override;
+  // Whether the field, or any of a ";" list, is calculated or a lookup.
+  bool IsCalculatedField(const String& FieldNames) const;
+
   // Tables, keys and messages
   // The alias of the updating table in the SQL; empty without one.
   String GetTableAlias();
@@ -535,6 +574,8 @@ protected:
   void DoBeforeInsert() override;
   void DoOnNewRecord() override;
   void DoBeforeScroll() override;
+  // Refused in query-by-example mode before the example record is touched.
+  void DoBeforeRefresh() override;
   void Notification(TComponent* AComponent, TOperation Operation) override;
 
 private:
@@ -573,6 +614,18 @@ private:
   void ReleaseLockQuietly();
   // Declares in Query every variable of its text that the dataset declares, with its value.
   void CopyVariablesInto(TOracleQuery* Query) const;
+  // Query by example helpers: the example record shown; the saved values put
+  // into it; the conditions of the saved values (or of the example record's
+  // fields) with their variables declared in Target; the SQL without the
+  // example's rewrite.
+  void ShowExampleRecord();
+  void RecallQBEValues();
+  String QBEConditions(TOracleQuery* Target, bool FromExample);
+  String QBEBaseText() const;
+  // Shows a stored record to the fields through the filter buffer while it lives.
+  class TRecordView;
+  // The stored record that matches, nil when none.
+  TRecordBuffer FindMatchingRecord(const String& FieldNames, const Variant& Values, Integer Options);
 
   TOracleQuery* FQuery = nullptr;
   TOracleQuery* FRowQuery = nullptr;
@@ -596,6 +649,8 @@ private:
   // The SQL text the cached table was found in: the lines may change directly.
   String FCachedTableSQL;
   bool FQBEMode = false;
+  // The SQL text before the last example rewrite.
+  String FQBEBaseSQL;
   bool FApplyingDefaults = false;
   bool FAdjustingDetails = false;
   bool FPendingDetailRefresh = false;

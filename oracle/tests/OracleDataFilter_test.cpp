@@ -10,31 +10,9 @@ using namespace oratest;
 
 namespace {
 
-class TDataSetFilterTest : public TDatabaseTest {
+class TDataSetFilterTest : public TDataSetFixture {
 protected:
-  void SetUp() override {
-    TDatabaseTest::SetUp();
-    S = Connect();
-    DS = std::make_unique<TOracleDataSet>(nullptr);
-    DS->SetName("Nodes");
-    DS->SetSession(S.get());
-  }
-  void TearDown() override {
-    DS.reset();
-    S.reset();
-    TDatabaseTest::TearDown();
-  }
-  void Open(const String& SQL) {
-    DS->Close();
-    DS->SQL()->SetText(SQL);
-    DS->Open();
-  }
-  // The values of Field over the visible records, in order.
-  String Column(const String& Field) {
-    String Result;
-    for (DS->First(); !DS->Eof(); DS->Next()) Result += (Result.empty() ? "" : ",") + DS->FieldByName(Field)->AsString();
-    return Result;
-  }
+  String Column(const String& Field) { return TDataSetFixture::Column(DS.get(), Field); }
   // A repository of nodes: three roots, two children of node 1, three of 5.
   void Repository() {
     S->ExecSQL("create table uddsql (recordid number, parentid number, ugroup number, descr varchar2(40))", false);
@@ -56,8 +34,6 @@ protected:
     S->Commit();
     Open("select * from emp order by n");
   }
-  std::unique_ptr<TOracleSession> S;
-  std::unique_ptr<TOracleDataSet> DS;
 };
 
 TEST_F(TDataSetFilterTest, RepositoryNodesByParent) {
@@ -147,10 +123,10 @@ TEST_F(TDataSetFilterTest, TextsThatFailToCompileLeaveNoTest) {
 
   // An unknown column fails where the node is first asked for its type:
   // compiling an operator over it, or testing the first record.
-  EXPECT_EQ(ErrorOf([&] { DS->SetFilter("NOPE + 1 = 2"); }), "Nodes: Field 'NOPE' not found");
+  EXPECT_EQ(ErrorOf([&] { DS->SetFilter("NOPE + 1 = 2"); }), "Q: Field 'NOPE' not found");
   DS->SetFiltered(false);
   EXPECT_NO_THROW(DS->SetFilter("NOPE = 1"));
-  EXPECT_EQ(ErrorOf([&] { DS->SetFiltered(true); }), "Nodes: Field 'NOPE' not found");
+  EXPECT_EQ(ErrorOf([&] { DS->SetFiltered(true); }), "Q: Field 'NOPE' not found");
 }
 
 TEST_F(TDataSetFilterTest, ClearingFilteredShowsEveryStoredRowWithoutFetching) {

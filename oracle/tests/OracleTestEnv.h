@@ -3,6 +3,7 @@
 #pragma once
 
 #include "oracle/Oracle.h"
+#include "oracle/OracleData.h"
 #include "platform/Registry.h"
 
 #include <gtest/gtest.h>
@@ -151,6 +152,40 @@ protected:
 
 private:
   TEnvGuard FConfig{"LITEOCI_CONFIG_DIR"}, FBusy{"LITEOCI_BUSY_TIMEOUT"};
+};
+
+// A connected session and a dataset on it named "Q".
+class TDataSetFixture : public TDatabaseTest {
+protected:
+  void SetUp() override {
+    TDatabaseTest::SetUp();
+    S = Connect();
+    DS = NewDataSet();
+  }
+  void TearDown() override {
+    DS.reset();
+    S.reset();
+    TDatabaseTest::TearDown();
+  }
+  std::unique_ptr<TOracleDataSet> NewDataSet(const String& Name = "Q") {
+    auto D = std::make_unique<TOracleDataSet>(nullptr);
+    D->SetName(Name);
+    D->SetSession(S.get());
+    return D;
+  }
+  void Open(const String& SQL) {
+    DS->Close();
+    DS->SQL()->SetText(SQL);
+    DS->Open();
+  }
+  // The values of Field over the visible records, in order.
+  static String Column(TDataSet* D, const String& Field) {
+    String Result;
+    for (D->First(); !D->Eof(); D->Next()) Result += (Result.empty() ? "" : ",") + D->FieldByName(Field)->AsString();
+    return Result;
+  }
+  std::unique_ptr<TOracleSession> S;
+  std::unique_ptr<TOracleDataSet> DS;
 };
 
 }  // namespace oratest
