@@ -70,7 +70,9 @@ std::vector<TSampleStatement> SplitSampleScript(const String& Script) {
         }
       }
       if (j >= Script.size()) throw Exception(Format("line %d: a quoted text is not closed", {start}));
-      cur.append(Script, i, j + 1 - i);
+      // line breaks are kept as LF, also from a file written with CR LF
+      for (size_t k = i; k <= j; ++k)
+        if (Script[k] != '\r' || k + 1 > j || Script[k + 1] != '\n') cur += Script[k];
       i = j + 1;
       continue;
     }
@@ -80,7 +82,7 @@ std::vector<TSampleStatement> SplitSampleScript(const String& Script) {
       continue;
     }
     if (c == '\n') ++line;
-    cur += c;
+    if (c != '\r' || i + 1 >= Script.size() || Script[i + 1] != '\n') cur += c;
     ++i;
   }
   if (!Trimmed(cur).empty()) throw Exception(Format("line %d: the last statement has no \";\"", {start}));

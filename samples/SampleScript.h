@@ -15,7 +15,8 @@ struct TSampleStatement {
 };
 
 // Splits at ";" outside quotes and comments; "--" comments are dropped, line
-// breaks inside literals kept as they are.
+// breaks are kept as LF (a CR before an LF is dropped). Raises for a quote left
+// open, a last statement without ";" and a connect line without a password.
 std::vector<TSampleStatement> SplitSampleScript(const String& Script);
 
 // The text of a built-in sample file by name; raises when there is none.

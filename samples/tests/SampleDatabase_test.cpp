@@ -91,12 +91,18 @@ TEST_F(SampleDatabaseTest, BusinessRowsHoldTogether) {
       "100 and 699 or ORDER_DATE not between to_date('30-06-2024', 'DD-MM-YYYY') - 729 and to_date('30-06-2024', "
       "'DD-MM-YYYY'))",
       "select PRODUCT_ID from PRODUCTS where PRODUCT_ID not between 1 and 200",
+      // line breaks in the repository's texts are single LFs
+      "select RECORDID from UDDSQL where instr(BEFORESCRIPT || SQLTEXT || AFTERSCRIPT || VISIBLEFIELDS, chr(13)) > 0",
+      "select RECORDID from UDDLKUP where instr(USRVAL || SYSVAL, chr(13)) > 0",
   };
   for (const char* sql : none) EXPECT_EQ(Rows(sql), std::vector<String>{}) << sql;
   // order i has 1 + (i mod 5) lines
   EXPECT_EQ(Rows("select count(*) from ORDERS O where ORDER_ID < 50000 and 1 + mod(ORDER_ID, 5) <> "
                  "(select count(*) from ORDER_LINES L where L.ORDER_ID = O.ORDER_ID)"),
             std::vector<String>{"0"});
+  EXPECT_EQ(Rows("select count(*) from UDDSQL where VISIBLEFIELDS = 'CUST_ID' || chr(10) || 'NAME' || chr(10) || "
+                 "'CITY' || chr(10) || 'REGION'"),
+            std::vector<String>{"1"});
   EXPECT_EQ(Rows("select to_char(ORDER_DATE, 'DD-Mon-YYYY') from ORDERS where ORDER_ID in (50001, 50004) "
                  "order by ORDER_ID"),
             (std::vector<String>{"20-Jun-2024", "25-Jun-2024"}));
