@@ -15,7 +15,7 @@ struct Msg {
 };
 
 const Msg kMessages[] = {
-    {1, "unique constraint violated"},
+    {1, "unique constraint (.) violated"},
     {54, "resource busy and acquire with NOWAIT specified"},
     {60, "deadlock detected while waiting for resource"},
     {600, "internal error code"},
@@ -97,9 +97,9 @@ const Msg kMessages[] = {
     {1858, "a non-numeric character was found where a numeric was expected"},
     {1861, "literal does not match format string"},
     {2289, "sequence does not exist"},
-    {2291, "integrity constraint violated - parent key not found"},
-    {2292, "integrity constraint violated - child record found"},
-    {2290, "check constraint violated"},
+    {2291, "integrity constraint (.) violated - parent key not found"},
+    {2292, "integrity constraint (.) violated - child record found"},
+    {2290, "check constraint (.) violated"},
     {3113, "end-of-file on communication channel"},
     {3114, "not connected to ORACLE"},
     {4043, "object does not exist"},

@@ -430,6 +430,12 @@ void fnFit(ARGS) {
   if (col.type == SQLT_CHR || col.type == SQLT_AFC) {
     std::string s = text(v, c);
     if (s.size() > col.size) return tooLarge(s.size(), col.size);
+    // A fixed CHAR(n) keeps its values blank-padded to n, as the server does.
+    if (col.type == SQLT_AFC && s.size() < col.size) {
+      s.append(col.size - s.size(), ' ');
+      sqlite3_result_text(ctx, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
+      return;
+    }
     result(ctx, v);
     return;
   }

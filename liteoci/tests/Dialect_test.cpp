@@ -1,6 +1,7 @@
 // Oracle's SQL dialect over SQLite: functions, NULL and LIKE semantics, dates, sequences.
 #include "OciTest.h"
 
+#include <cstring>
 #include <ctime>
 #include <map>
 
@@ -501,11 +502,42 @@ TEST_F(DialectTest, QueryByExampleRewritesRunWithTypedBinds) {
   OCIHandleFree(st, OCI_HTYPE_STMT);
 }
 
+// A CHAR(n) keeps its values blank-padded to n; a string bind compares as it is, so only
+// the padded text finds the row.
+TEST_F(DialectTest, FixedCharValuesArePaddedAndBindsCompareUnpadded) {
+  ASSERT_EQ(s.exec("create table P (CODE char(5), NAME varchar2(20))"), OCI_SUCCESS) << s.error();
+  ASSERT_EQ(s.exec("insert into P values ('AB', 'ab')"), OCI_SUCCESS) << s.error();
+  ASSERT_EQ(s.exec("update P set CODE = 'ABC' where NAME = 'ab'"), OCI_SUCCESS) << s.error();
+  EXPECT_EQ(s.value("select CODE || '|' from P"), "ABC  |");
+  for (auto [bound, found] : {std::pair<const char*, const char*>{"ABC", "0"}, {"ABC  ", "1"}}) {
+    OCIStmt* st = s.prepare("select count(*) from P where CODE = :c");
+    OCIBind* b = nullptr;
+    OCIBindByName(st, &b, s.err, reinterpret_cast<const OraText*>(":c"), 2, const_cast<char*>(bound),
+                  sb4(std::strlen(bound) + 1), SQLT_STR, nullptr, nullptr, nullptr, 0, nullptr, 0);
+    char out[8] = {};
+    OCIDefine* d = nullptr;
+    OCIDefineByPos(st, &d, s.err, 1, out, sizeof out, SQLT_STR, nullptr, nullptr, nullptr, 0);
+    ASSERT_EQ(OCIStmtExecute(s.svc, st, s.err, 1, 0, nullptr, nullptr, 0), OCI_SUCCESS) << s.error();
+    EXPECT_STREQ(out, found) << bound;
+    OCIHandleFree(st, OCI_HTYPE_STMT);
+  }
+  // The texts of the constraint errors hold the place of the constraint's name.
+  char msg[200];
+  oerhms(nullptr, 1, reinterpret_cast<OraText*>(msg), sizeof msg);
+  EXPECT_STREQ(msg, "ORA-00001: unique constraint (.) violated");
+  oerhms(nullptr, 2290, reinterpret_cast<OraText*>(msg), sizeof msg);
+  EXPECT_STREQ(msg, "ORA-02290: check constraint (.) violated");
+  oerhms(nullptr, 2291, reinterpret_cast<OraText*>(msg), sizeof msg);
+  EXPECT_STREQ(msg, "ORA-02291: integrity constraint (.) violated - parent key not found");
+  oerhms(nullptr, 2292, reinterpret_cast<OraText*>(msg), sizeof msg);
+  EXPECT_STREQ(msg, "ORA-02292: integrity constraint (.) violated - child record found");
+}
+
 TEST_F(DialectTest, ValuesTakeTheScaleOfTheirColumnsOrDoNotFit) {
   ASSERT_EQ(s.exec("create table T (A number(7,2), B number(3), I integer, S varchar2(3), C char(2), R raw(2))"),
             OCI_SUCCESS);
   ASSERT_EQ(s.exec("insert into T (A, B, I, S, C) values (1.005, 2.5, 1.5, 'abc', 'x')"), OCI_SUCCESS) << s.error();
-  EXPECT_EQ(s.query("select A, B, I, S, C from T")[0], (std::vector<std::string>{"1.01", "3", "2", "abc", "x"}));
+  EXPECT_EQ(s.query("select A, B, I, S, C from T")[0], (std::vector<std::string>{"1.01", "3", "2", "abc", "x "}));
   ASSERT_EQ(s.exec("update T set A = A * 1.111"), OCI_SUCCESS);
   EXPECT_EQ(s.value("select A from T"), "1.12");
   struct Case {
