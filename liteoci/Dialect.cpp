@@ -1423,6 +1423,26 @@ void rewriteColumnTypes(std::vector<Node>& L, Ctx& ctx) {
   }
 }
 
+// A check condition as written follows its CHECK (...) as a comment in the stored
+// DDL, so that the dictionary shows it as the server does (the rewrite respaces it).
+void keepCheckTexts(std::vector<Node>& L, Ctx& ctx) {
+  for (size_t i = 0; i < L.size(); ++i) {
+    if (L[i].group) {
+      keepCheckTexts(L[i].kids, ctx);
+      continue;
+    }
+    if (!is(L[i], "CHECK") || i + 1 >= L.size() || !L[i + 1].group || !ctx.src) continue;
+    const Node& g = L[i + 1];
+    if (g.closePos <= g.t.pos || g.closePos > ctx.src->size()) continue;
+    std::string text = ctx.src->substr(g.t.pos + 1, g.closePos - g.t.pos - 1);
+    size_t a = text.find_first_not_of(" \t\r\n"), b = text.find_last_not_of(" \t\r\n");
+    text = a == std::string::npos ? std::string() : text.substr(a, b - a + 1);
+    for (size_t p = text.find("*/"); p != std::string::npos; p = text.find("*/", p)) text.replace(p, 2, "* /");
+    L.insert(L.begin() + static_cast<long>(i) + 2, tok(Token::Comment, std::string(kCheckTextMark) + text + "*/", g.closePos));
+    i += 2;
+  }
+}
+
 // Physical attributes of tables and indexes (TABLESPACE, STORAGE, PCTFREE, LOGGING, USING
 // INDEX ...) mean nothing here and go; a DISABLE'd constraint cannot be kept and is refused.
 bool stripStorage(std::vector<Node>& L, Ctx& ctx) {
@@ -1576,6 +1596,7 @@ bool rewriteOracle(std::vector<Token>& toks, TranslateContext& tctx, Translation
     case StmtKind::Alter: {
       if (!checkDdl(L, ctx, out.kind == StmtKind::Create)) return false;
       rewriteColumnTypes(L, ctx);
+      keepCheckTexts(L, ctx);
       size_t as = find(L, "AS");
       bool view = find(L, "VIEW") < L.size();
       bool query = as + 1 < L.size() && (is(L[as + 1], "SELECT") || L[as + 1].group);

@@ -3,6 +3,7 @@
 // constraints read from each table's CREATE statement.
 #include "liteoci/Stmt.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -228,6 +229,16 @@ std::vector<Constraint> parseConstraints(const std::string& sql) {
   std::vector<Token> all, t;
   OraError ignored;
   tokenize(sql, all, ignored);
+  // The condition as written, kept in a comment right after its parentheses.
+  auto writtenAfter = [&](size_t pos) -> std::string {
+    for (const Token& x : all) {
+      if (x.pos <= pos || x.type == Token::Space) continue;
+      if (x.type == Token::Comment && x.text.rfind(kCheckTextMark, 0) == 0)
+        return x.text.substr(std::strlen(kCheckTextMark), x.text.size() - std::strlen(kCheckTextMark) - 2);
+      break;
+    }
+    return std::string("\x01");
+  };
   for (Token& x : all)
     if (x.type != Token::Space && x.type != Token::Comment) t.push_back(x);
   size_t open = 0;
@@ -271,6 +282,8 @@ std::vector<Constraint> parseConstraints(const std::string& sql) {
       s = sql.substr(from, to - from);
       size_t x = s.find_first_not_of(' '), y = s.find_last_not_of(' ');
       s = x == std::string::npos ? std::string() : s.substr(x, y - x + 1);
+      std::string written = writtenAfter(t[i].pos);
+      if (written != "\x01") s = written;
       ++i;
     }
     return s;
@@ -326,6 +339,26 @@ std::vector<Constraint> parseConstraints(const std::string& sql) {
       }
       pendingName.clear();
       out.push_back(std::move(c));
+    }
+  }
+  // A table-level check names the table's columns its condition uses, as the server lists them.
+  std::vector<std::string> columns;
+  for (auto [a, e] : defs) {
+    if (a >= e) continue;
+    bool tableLevel = t[a].isWord("CONSTRAINT") || t[a].isWord("PRIMARY") || t[a].isWord("UNIQUE") ||
+                      t[a].isWord("FOREIGN") || t[a].isWord("CHECK");
+    if (!tableLevel) columns.push_back(ident(t[a]));
+  }
+  for (Constraint& c : out) {
+    if (c.type != "C" || !c.cols.empty()) continue;
+    std::vector<Token> words;
+    tokenize(c.cond, words, ignored);
+    for (const Token& w : words) {
+      if (w.type != Token::Word && w.type != Token::QIdent) continue;
+      std::string name = ident(w);
+      if (std::find(columns.begin(), columns.end(), name) != columns.end() &&
+          std::find(c.cols.begin(), c.cols.end(), name) == c.cols.end())
+        c.cols.push_back(name);
     }
   }
   return out;

@@ -49,6 +49,8 @@ struct TranslateContext {
 };
 
 bool translate(const std::string& src, TranslateContext& ctx, Translation& out, OraError& err);
+// The comment that carries a check condition as written in stored DDL: mark, text, "*/".
+inline constexpr const char* kCheckTextMark = "/*ORA_CHECK:";
 size_t sourceOffset(const Translation& t, size_t outOffset);
 // Oracle's column name for an expression: upper case outside quotes, blanks removed.
 std::string expressionName(const std::string& text);

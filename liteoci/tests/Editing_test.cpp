@@ -457,6 +457,25 @@ TEST_F(EditingTest, DictionaryViewsListEveryAttachedSchema) {
 
 namespace {
 
+// A check's condition reads back as it was written, and a table-level check lists the
+// columns it uses.
+TEST(ConstraintMessages, ChecksShowTheirConditionAsWrittenAndTheirColumns) {
+  using Rows = std::vector<std::vector<std::string>>;
+  TempDb db;
+  Session s;
+  ASSERT_EQ(s.logon("scott", "tiger", db.dir), OCI_SUCCESS);
+  ASSERT_EQ(s.exec("create table EMP (SAL number(7,2) constraint EMP_SAL_CK check (SAL > 0), COMM number(7,2), "
+                   "constraint EMP_COMM_CK check (nvl(COMM,0) <= SAL))"),
+            OCI_SUCCESS)
+      << s.error();
+  EXPECT_EQ(s.query("select constraint_name, search_condition from USER_CONSTRAINTS order by 1"),
+            (Rows{{"EMP_COMM_CK", "nvl(COMM,0) <= SAL"}, {"EMP_SAL_CK", "SAL > 0"}}));
+  EXPECT_EQ(s.query("select constraint_name, column_name from USER_CONS_COLUMNS order by 1, position"),
+            (Rows{{"EMP_COMM_CK", "COMM"}, {"EMP_COMM_CK", "SAL"}, {"EMP_SAL_CK", "SAL"}}));
+  EXPECT_EQ(s.exec("insert into EMP values (10, 20)"), OCI_ERROR);
+  EXPECT_EQ(s.error(), "ORA-02290: check constraint (SCOTT.EMP_COMM_CK) violated");
+}
+
 TEST(ConstraintMessages, NameTheOwnerAndConstraintAsTheServerDoes) {
   TempDb db;
   Session s;
