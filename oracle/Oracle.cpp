@@ -637,7 +637,14 @@ void TOracleSession::CloseAttached() {
   for (auto it = queries.rbegin(); it != queries.rend(); ++it) static_cast<TOracleQuery*>(*it)->Close();
 }
 
+TCollection* TOracleSession::TableInfos(TClass ItemClass) {
+  if (!FTableInfos) FTableInfos = std::make_unique<TCollection>(ItemClass);
+  return FTableInfos.get();
+}
+
 void TOracleSession::LogOff() {
+  // The next logon may reach another schema or database.
+  FTableInfos.reset();
   if (FConnected) {
     if (FRollbackOnDisconnect && !Shared()) Rollback();
     CloseAttached();

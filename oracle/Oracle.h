@@ -215,6 +215,9 @@ class TOracleSession : public TComponent {
   bool ODBCMode() const { return FODBC; }
   void ReactivateDataSets();
   TThreadList* Dependants(TSessionDependant List) { return FDependants[List].get(); }
+  // The datasets' dictionary information on this connection, made on first
+  // use with items of ItemClass; forgotten at log-off.
+  TCollection* TableInfos(TClass ItemClass);
 
   // Client handles and the last return code, for the queries of this session.
   OCIEnv* EnvHandle() const { return FEnv; }
@@ -296,6 +299,7 @@ private:
   Integer FBytesPerChar = 0;
   Integer FDateTextLength = -1;
   std::unique_ptr<TThreadList> FDependants[SessionDependantLists];
+  std::unique_ptr<TCollection> FTableInfos;
   TCursor FSavedCursor = 0;
   Integer FCursorDepth = 0;
 };

@@ -880,6 +880,10 @@ void TOracleDataSet::SetMaster(TOracleDataSet* Value) {
   } else {
     FMasterLink->SetDataSource(nullptr);
   }
+  TComponentState CS = ComponentState();
+  if (FMaster && CS.Contains(csDesigning) && !CS.Contains(csLoading) && !CS.Contains(csReading) &&
+      FMaster->ComponentState().Contains(csDesigning))
+    ConfigureMasterDetail();
 }
 
 void TOracleDataSet::SetMasterFields(const String& Value) {
@@ -1105,11 +1109,16 @@ void TOracleDataSet::DoBeforeCancel() {
 }
 
 void TOracleDataSet::DoAfterInsert() {
-  if (!FQBEMode) TDataSet::DoAfterInsert();
+  if (FQBEMode) return;
+  TDataSet::DoAfterInsert();
+  TellMaster();
 }
 
 void TOracleDataSet::DoBeforeInsert() {
-  if (!FQBEMode) TDataSet::DoBeforeInsert();
+  if (FQBEMode) return;
+  TDataSet::DoBeforeInsert();
+  // A new master record needs its keys editable.
+  ProtectMasterKeys(true);
 }
 
 void TOracleDataSet::DoOnNewRecord() {
@@ -1127,6 +1136,7 @@ void TOracleDataSet::DoOnNewRecord() {
     for (std::size_t I = 0; I < std::min(MasterList.size(), DetailList.size()); I++)
       DetailList[I]->SetValue(MasterList[I]->Value());
     if (FSequenceField->ApplyMoment == amOnNewRecord) NextSequenceValue();
+    if (FOracleDictionary->DefaultValues && !GetUpdatingTable().empty()) ApplyDefaultValues(GetTableInfo(), this);
   } catch (...) {
     FApplyingDefaults = false;
     throw;
@@ -1254,12 +1264,9 @@ void TOracleDataSet::ApplyDictionaryOptions() {
       Table.clear();
     }
     if (!Table.empty()) {
-      TOracleQuery* Q = AuxiliaryQuery(true);
-      Q->Clear();
-      Q->SQL()->SetText("select * from " + Table);
-      Q->DescribeOnly();
+      TOracleTableInfo* Info = GetTableInfo();
       for (TField* F : *Fields())
-        if (F->FieldKind() == fkData && Q->FindFieldIndex(F->FieldName()) < 0) {
+        if (F->FieldKind() == fkData && FindColumnInfo(Info, F->FieldName()) == nullptr) {
           F->SetFieldKind(fkInternalCalc);
           F->SetReadOnly(true);
         }
@@ -1451,6 +1458,7 @@ void TOracleDataSet::DoBeforeScroll() {
 
 void TOracleDataSet::ExecuteQuery() {
   FRecords->ClearRecords();
+  TellMaster();
   for (Integer I = 0; I < FChangeLog->Count(); I++) static_cast<TChangeLogItem*>(FChangeLog->Items(I))->Placed = false;
   FRecordIdCounter = 0;
   FCurrent = -1;
@@ -1595,13 +1603,20 @@ void TOracleDataSet::DecodeRow(TRecordBuffer Record) {
 }
 
 bool TOracleDataSet::TestFilter(TRecordBuffer Record) {
+  bool Accept = true;
+  OverRecord(Record, [&] {
+    if (OnFilterRecord) OnFilterRecord(this, Accept);
+    if (Accept) Accept = EvaluateFilter();
+  });
+  return Accept;
+}
+
+void TOracleDataSet::OverRecord(TRecordBuffer Record, const std::function<void()>& Body) {
   TRecordBuffer SaveFetch = FFetchBuffer;
   FFetchBuffer = Record;
   TDataSetState Save = SetTempState(dsFilter);
-  bool Accept = true;
   try {
-    if (OnFilterRecord) OnFilterRecord(this, Accept);
-    if (Accept) Accept = EvaluateFilter();
+    Body();
   } catch (...) {
     RestoreState(Save);
     FFetchBuffer = SaveFetch;
@@ -1609,7 +1624,6 @@ bool TOracleDataSet::TestFilter(TRecordBuffer Record) {
   }
   RestoreState(Save);
   FFetchBuffer = SaveFetch;
-  return Accept;
 }
 
 bool TOracleDataSet::EvaluateFilter() { return FFilterTest ? FFilterTest() : true; }
@@ -1624,31 +1638,7 @@ bool TOracleDataSet::ChangeLogItemRelevant(const TChangeLogItem* Item) const {
   if (FMaster == nullptr || !FMaster->Active()) return true;
   TRecordBuffer Image = Item->Kind == 'I' ? Item->NewRecord : Item->OldRecord;
   if (Image == nullptr) return false;
-  std::vector<TField*> MasterList, DetailList;
-  FMaster->GetFieldList(MasterList, FMasterFields);
-  GetFieldList(DetailList, FDetailFields);
-  auto* Self = const_cast<TOracleDataSet*>(this);
-  TRecordBuffer SaveFetch = FFetchBuffer;
-  Self->FFetchBuffer = Image;
-  TDataSetState Save = Self->SetTempState(dsFilter);
-  bool Result = true;
-  try {
-    for (std::size_t I = 0; I < std::min(MasterList.size(), DetailList.size()) && Result; I++) {
-      Variant M = MasterList[I]->Value(), D = DetailList[I]->Value();
-      bool MNull = VarIsNull(M) || VarIsEmpty(M), DNull = VarIsNull(D) || VarIsEmpty(D);
-      if (MNull != DNull)
-        Result = false;
-      else if (!MNull)
-        Result = VarCompareValue(M, D) == vrEqual;
-    }
-  } catch (...) {
-    Self->RestoreState(Save);
-    Self->FFetchBuffer = SaveFetch;
-    throw;
-  }
-  Self->RestoreState(Save);
-  Self->FFetchBuffer = SaveFetch;
-  return Result;
+  return const_cast<TOracleDataSet*>(this)->DetailMatchesMaster(Image);
 }
 
 TChangeLogItem* TOracleDataSet::UnplacedInsert(bool AnyIndex) const {
@@ -1675,9 +1665,10 @@ bool TOracleDataSet::StoreFetched(TRecordBuffer Record) {
   auto* H = RecordHeader(Record);
   H->RecordId = ++FRecordIdCounter;
   H->BookmarkFlag = bfCurrent;
-  if (!IsFiltered()) return true;
-  bool Accept = TestFilter(Record);
-  if (Accept) FRecords->InsertFiltered(Record, true);
+  bool Accept = !IsFiltered() || TestFilter(Record);
+  if (Accept && IsFiltered()) FRecords->InsertFiltered(Record, true);
+  // The first row for the master's record: its keys are protected now.
+  if (Accept && FRecords->VisibleCount() == 1) TellMaster();
   return Accept;
 }
 
@@ -1972,6 +1963,7 @@ void TOracleDataSet::SetFieldData(TField* Field, const void* Buffer) {
     std::memcpy(Slot + 1, Buffer, std::size_t(Size));
     if (IsString && Size > 0) Slot[Size] = 0;
   }
+  if (Checked) CheckConstraints(this, Field);
   if (State() != dsCalcFields && State() != dsFilter && State() != dsNewValue)
     DataEvent(deFieldChange, reinterpret_cast<NativeInt>(Field));
 }
@@ -2130,6 +2122,7 @@ void TOracleDataSet::InternalClose() {
   FCurrent = -1;
   // Open details now have no master record to show rows for.
   RefreshDetails(false);
+  TellMaster();
   FreeStatements();
   FEditBlobs.reset();
   FChangeLog->Clear();

@@ -320,6 +320,80 @@ private:
 };
 
 // ---------------------------------------------------------------------------
+// Data-dictionary information: one table info per session and table text,
+// read on first need and kept while the session keeps it.
+
+class TOracleTableInfo;
+
+class TOracleColumnInfo : public TCollectionItem {
+  DECLARE_CLASS(TOracleColumnInfo, TCollectionItem)
+  explicit TOracleColumnInfo(TCollection* Collection) : TCollectionItem(Collection) {}
+  String Name;
+  Integer ExternalType = 0;
+  Integer Precision = 0;
+  Integer Scale = 0;
+  // The column's default as the dictionary writes it; empty without one.
+  String DefaultExpression;
+  // Its value, once evaluated on the server.
+  Variant DefaultValue = Null();
+};
+
+// Constraint kinds.
+enum : Integer { ckUnknown = 0, ckPrimaryKey = 1, ckUnique = 2, ckForeignKey = 3, ckCheck = 4 };
+
+class TOracleConstraintInfo : public TCollectionItem {
+  DECLARE_CLASS(TOracleConstraintInfo, TCollectionItem)
+  explicit TOracleConstraintInfo(TCollection* Collection);
+  TOracleTableInfo* TableInfo = nullptr;
+  // The constraint's columns in dictionary order.
+  std::unique_ptr<TStringList> Columns;
+  String Name;
+  Integer Kind = ckUnknown;
+  // Foreign keys: the referenced table and its columns.
+  String RefOwner, RefTable;
+  std::unique_ptr<TStringList> RefColumns;
+  // Check constraints: the condition with its columns as bind variables.
+  String SearchCondition;
+  bool Found = false;
+  bool Read = false;
+};
+
+class TOracleTableInfo : public TCollectionItem {
+  DECLARE_CLASS(TOracleTableInfo, TCollectionItem)
+  explicit TOracleTableInfo(TCollection* Collection) : TCollectionItem(Collection) {}
+  // The updating table as the SQL writes it (the lookup key), and what it resolves to.
+  String TableText;
+  String Owner, Table;
+  // Nil until read.
+  std::unique_ptr<TCollection> Constraints, Columns;
+  bool DefaultsRead = false;
+  bool DefaultsEvaluated = false;
+  bool NoDefaults = false;
+  // The statement for the dictionary reads, on the session.
+  std::unique_ptr<TOracleQuery> Query;
+  TOracleConstraintInfo* Constraint(Integer Index) const {
+    return static_cast<TOracleConstraintInfo*>(Constraints->Items(Index));
+  }
+  TOracleColumnInfo* Column(Integer Index) const { return static_cast<TOracleColumnInfo*>(Columns->Items(Index)); }
+};
+
+void ReadConstraintColumns(TOracleTableInfo* TableInfo, TOracleDataSet* DataSet);
+void ReadConstraintInfo(TOracleConstraintInfo* Constraint, TOracleDataSet* DataSet);
+void ReadColumns(TOracleTableInfo* TableInfo);
+void ReadDefaultValues(TOracleTableInfo* TableInfo);
+TOracleColumnInfo* FindColumnInfo(TOracleTableInfo* TableInfo, const String& Name);
+void ApplyDefaultValues(TOracleTableInfo* TableInfo, TOracleDataSet* DataSet);
+// Field nil: the record-level check of a post.
+void CheckConstraints(TOracleDataSet* DataSet, TField* Field);
+void CheckConstraint(TOracleConstraintInfo* Constraint, TOracleDataSet* DataSet);
+// The only editable data field among the constraint's columns; "*" for several, "" for none.
+String ConstraintEditField(TOracleConstraintInfo* Constraint, TOracleDataSet* DataSet);
+bool IsFieldEmpty(TField* Field);
+bool SameFloat(double A, double B);
+// The condition with each stand-alone occurrence of the columns made a bind variable.
+String MarkCheckCondition(const String& Condition, TStrings* Columns);
+
+// ---------------------------------------------------------------------------
 // The dataset
 
 class TOracleDataSet : public TDataSet {
@@ -479,6 +553,16 @@ class TOracleDataSet : public TDataSet {
   bool FieldEqualsValue(TField* Field, const Variant& Value);
   void StoreEditedRecord(TRecordBuffer Buffer, Integer VisibleIndex);
   void PostRecordSQL();
+  // The dictionary information of the updating table, kept by the session.
+  TOracleTableInfo* GetTableInfo();
+  // Master/detail: the master's key fields stay read-only while a detail
+  // holds rows (Unprotect: editable for a new master record).
+  void ProtectMasterKeys(bool Unprotect);
+  // Whether a record of this detail belongs to the master's current record.
+  bool DetailMatchesMaster(TRecordBuffer Record);
+  // At design time: the key fields and the WHERE clause from the foreign key.
+  void ConfigureMasterDetail();
+
   // The change log's entry point for posts and deletes; nothing happens
   // while logging is off.
   void LogChange(TRecordBuffer OldRecord, TRecordBuffer NewRecord, Integer VisibleIndex, Integer RecordId, Char Kind);
@@ -612,6 +696,10 @@ private:
   TChangeLogItem* LoggedRecordId(Integer Id) const;
   void ReadKeyFieldsAtOpen();
   void ReleaseLockQuietly();
+  // A detail's rows changed: the master protects its keys anew.
+  void TellMaster();
+  // Runs Body with the fields reading Record (the filter state).
+  void OverRecord(TRecordBuffer Record, const std::function<void()>& Body);
   // Declares in Query every variable of its text that the dataset declares, with its value.
   void CopyVariablesInto(TOracleQuery* Query) const;
   // Query by example helpers: the example record shown; the saved values put

@@ -168,6 +168,8 @@ bool TOracleDataSet::FieldChanged(TField* Field) {
   bool OldNull = IsNullValue(Old), NewNull = IsNullValue(New);
   if (OldNull || NewNull) return OldNull != NewNull;
   if (IsString) return TrimStringValue(VarToStr(Old)) != TrimStringValue(VarToStr(New));
+  if (Field->DataType() == ftFloat || Field->DataType() == ftCurrency)
+    return !SameFloat(static_cast<double>(Old), static_cast<double>(New));
   return !VarSameValue(Old, New);
 }
 
@@ -538,10 +540,12 @@ void TOracleDataSet::InternalPost() {
   } Restore{this, SaveModified};
   switch (State()) {
     case dsEdit:
+      if (CachedUpdates) CheckConstraints(this, nullptr);
       PostRecordSQL();
       break;
     case dsInsert: {
       if (FSequenceField->ApplyMoment == amOnPost) NextSequenceValue();
+      if (CachedUpdates) CheckConstraints(this, nullptr);
       InternalAddRecord(ActiveBuffer(), false);
       Integer Id = RecordHeader(ActiveBuffer())->RecordId;
       for (Integer I = 0; I < FDetails->Count(); I++) static_cast<TOracleDataSet*>(FDetails->Items(I))->FMasterRecordId = Id;
@@ -596,4 +600,5 @@ void TOracleDataSet::InternalDelete() {
     FRecords->DeleteRecord(std::max(FCurrent, 0), true);
   }
   if (FCurrent >= FRecords->VisibleCount()) FCurrent = FRecords->VisibleCount() - 1;
+  TellMaster();
 }

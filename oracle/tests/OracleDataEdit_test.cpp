@@ -17,44 +17,21 @@ const char* const NoRowId =
     "A lock, refresh or check cannot be performed without a rowid.\r\n"
     "Provide a rowid in the query or handle this action in the OnApplyRecord event";
 
-// The message of the database error F raises, or what else happened.
-String DatabaseErrorOf(const std::function<void()>& F) {
-  try {
-    F();
-  } catch (const EDatabaseError& E) {
-    return E.Message();
-  } catch (const Exception& E) {
-    return "(not a database error) " + E.Message();
-  }
-  return "(no error)";
-}
-
-class TEditTest : public TDatabaseTest {
+class TEditTest : public TDataSetFixture {
 protected:
   void SetUp() override {
-    TDatabaseTest::SetUp();
-    S = Connect();
+    TDataSetFixture::SetUp();
     B = Connect();
     S->ExecSQL("create table t (id number(9) primary key, description varchar2(50), note varchar2(20) default 'x')",
                false);
     S->ExecSQL("insert into t values (1, 'one', 'a')", false);
     S->ExecSQL("insert into t values (2, 'two', 'b')", false);
     S->Commit();
-    DS = std::make_unique<TOracleDataSet>(nullptr);
-    DS->SetName("Emps");
-    DS->SetSession(S.get());
   }
   void TearDown() override {
     OracleMessageHook = nullptr;
-    DS.reset();
     B.reset();
-    S.reset();
-    TDatabaseTest::TearDown();
-  }
-  void Open(const String& SQL) {
-    DS->Close();
-    DS->SQL()->SetText(SQL);
-    DS->Open();
+    TDataSetFixture::TearDown();
   }
   // A value of session B's view of the data.
   Variant Seen(const String& SQL) {
@@ -76,8 +53,7 @@ protected:
     }
     return 0;
   }
-  std::unique_ptr<TOracleSession> S, B;
-  std::unique_ptr<TOracleDataSet> DS;
+  std::unique_ptr<TOracleSession> B;
 };
 
 TEST_F(TEditTest, CheckImmediateChecksAtEditAndLocksAtPostAndDelete) {

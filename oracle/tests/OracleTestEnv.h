@@ -47,6 +47,18 @@ inline String ErrorOf(const std::function<void()>& F) {
   return "(no error)";
 }
 
+// The message of the database error F raises, or what else happened.
+inline String DatabaseErrorOf(const std::function<void()>& F) {
+  try {
+    F();
+  } catch (const EDatabaseError& E) {
+    return E.Message();
+  } catch (const Exception& E) {
+    return "(not a database error) " + E.Message();
+  }
+  return "(no error)";
+}
+
 // Runs Insert, which takes :n, for n = 1 .. Count in one array execution.
 inline void InsertEach(TOracleSession* S, const String& Insert, Integer Count) {
   TOracleQuery Ins(nullptr);
