@@ -176,7 +176,7 @@ bool TOracleDataSet::FieldChanged(TField* Field) {
 // ---------------------------------------------------------------------------
 // Locks, checks and refreshes
 
-String TOracleDataSet::RefreshBaseSQL() const { return FQuery->SQL()->Text(); }
+String TOracleDataSet::RefreshBaseSQL() const { return QBEBaseText(); }
 
 void TOracleDataSet::BuildRefreshSQL(TOracleQuery* Query, bool Lock, bool AllFields) {
   TStrings* Lines = Query->SQL();

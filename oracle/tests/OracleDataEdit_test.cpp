@@ -353,6 +353,16 @@ TEST_F(TEditTest, AllFieldsRefreshRunsTheDatasetsOwnSelect) {
   DS->Edit();
   EXPECT_EQ(Log.Matching("select e.*")[0].Lines.size(), 4u);
   DS->Cancel();
+
+  // After query by example the refresh starts from the text the example was added to.
+  DS->SetQBEMode(true);
+  DS->FieldByName("ENAME")->SetAsString("SMITH");
+  DS->ExecuteQBE();
+  Log.Clear();
+  DS->Edit();
+  EXPECT_EQ(Log.Matching("select e.*")[0].Lines,
+            (TLines{"select e.*, e.rowid from EMP e", "where (e.deptno = :D)", "and", "(E.rowid = :zor__rowid)"}));
+  DS->Cancel();
 }
 
 TEST_F(TEditTest, UniqueFieldsFindTheNewRowByItsKey) {
