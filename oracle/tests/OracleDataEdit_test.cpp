@@ -3,8 +3,13 @@
 // sequences and large objects, and datasets without a ROWID.
 #include "oracle/OracleData.h"
 
+#include "platform/DBGrids.h"
+#include "platform/Forms.h"
+
 #include "OracleTestEnv.h"
 #include "StatementLog.h"
+
+#include <cstdlib>
 
 using namespace oratest;
 
@@ -614,6 +619,48 @@ TEST_F(TEditTest, FieldValuesAgainstServerValues) {
   Text->Clear();
   EXPECT_TRUE(DS->FieldEqualsValue(Text, ""));
   DS->Cancel();
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// As a user edits: typed into a data grid, posted by moving on.
+
+namespace {
+
+TEST_F(TEditTest, ATypedCellGoesToTheServerWhenTheGridMovesOn) {
+  Open("select a.*, a.rowid from T a order by id");
+  InitApplication();
+  TDataSource Source(nullptr);
+  Source.SetDataSet(DS.get());
+  TForm Form(nullptr);
+  Form.SetBorderStyle(bsNone);
+  Form.SetBounds(0, 0, 380, 120);
+  Form.SetColor(clBtnFace);
+  auto* Grid = new TDBGrid(&Form);
+  Grid->SetParent(&Form);
+  Grid->SetBounds(4, 4, 372, 112);
+  Grid->SetDataSource(&Source);
+  Form.Show();
+  Grid->SetFocus();
+  Grid->SetSelectedField(DS->FieldByName("DESCRIPTION"));
+  TStatementLog Log(S->SvcHandle());
+  // Typing starts the edit (the row is checked) and replaces the cell's text.
+  for (char C : String("uno")) SendMessage(Grid->Handle(), WM_CHAR, WPARAM(C), 0);
+  EXPECT_EQ(DS->State(), dsEdit);
+  EXPECT_EQ(Log.Statements(), (TStatements{{"select * from T where rowid = :zor__rowid"}}));
+  SendMessage(Grid->Handle(), WM_KEYDOWN, VK_DOWN, 0);
+  EXPECT_EQ(DS->State(), dsBrowse);
+  EXPECT_EQ(DS->FieldByName("ID")->AsInteger(), 2);
+  EXPECT_EQ(VarToStr(Seen("select description from t where id = 1")), "uno");
+  ASSERT_FALSE(Log.Matching("UPDATE").empty());
+  EXPECT_EQ(Log.Matching("UPDATE")[0].Binds[":DESCRIPTION"], "uno");
+  Application->ProcessMessages();
+  UpdateWindow(Form.Handle());
+  if (const char* Dir = std::getenv("VELTRANE_PNG_DIR"))
+    SaveWindowToPng(Form.Handle(), (String(Dir) + "/dbgrid-oracle-edit.png").c_str());
+  Grid->SetDataSource(nullptr);
+  Form.Hide();
 }
 
 }  // namespace
