@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 // Hive file format (text, one item per line; lines starting with ";" are
@@ -103,15 +104,24 @@ bool IsRoot(HKEY key) { return key >= HKEY_CLASSES_ROOT && key <= HKEY_DYN_DATA;
 
 const char* HiveFile(HKEY root) {
   switch (root) {
-    case HKEY_CLASSES_ROOT: return "registry-classes.txt";
-    case HKEY_CURRENT_USER: return "registry-user.txt";
-    case HKEY_LOCAL_MACHINE: return "registry-machine.txt";
-    case HKEY_USERS: return "registry-users.txt";
-    case HKEY_PERFORMANCE_DATA: return "registry-performance.txt";
-    case HKEY_CURRENT_CONFIG: return "registry-config.txt";
-    case HKEY_DYN_DATA: return "registry-dyndata.txt";
+    case HKEY_CLASSES_ROOT: return "classes.reg";
+    case HKEY_CURRENT_USER: return "user.reg";
+    case HKEY_LOCAL_MACHINE: return "machine.reg";
+    case HKEY_USERS: return "users.reg";
+    case HKEY_PERFORMANCE_DATA: return "performance.reg";
+    case HKEY_CURRENT_CONFIG: return "config.reg";
+    case HKEY_DYN_DATA: return "dyndata.reg";
   }
   return "";
+}
+
+// Earlier builds kept the user and machine hives under these names.
+const char* OldHiveFile(HKEY root) {
+  switch (root) {
+    case HKEY_CURRENT_USER: return "registry-user.txt";
+    case HKEY_LOCAL_MACHINE: return "registry-machine.txt";
+  }
+  return nullptr;
 }
 
 const char* HiveName(HKEY root) {
@@ -419,11 +429,26 @@ void Load(Hive& h) {
     Warn("the registry file " + path + " is damaged and could not be moved aside");
 }
 
+// A hive kept under its old name moves to the new one, so no stored setting is lost.
+void AdoptOldHiveFile(HKEY root, Hive& h) {
+  const char* old = OldHiveFile(root);
+  std::string path = HivePath(h);
+  if (!old || path.empty()) return;
+  std::string oldPath = path.substr(0, path.size() - h.FileName.size()) + old;
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0 && stat(oldPath.c_str(), &st) == 0)
+    if (std::rename(oldPath.c_str(), path.c_str()) != 0)
+      Warn("the registry file " + oldPath + " could not be renamed to " + path);
+}
+
 // The hive of a root key, brought up to date with its file.
 Hive& HiveOf(HKEY root) {
   Store& s = TheStore();
   Hive& h = s.Hives[root];
-  if (h.FileName.empty()) h.FileName = HiveFile(root);
+  if (h.FileName.empty()) {
+    h.FileName = HiveFile(root);
+    AdoptOldHiveFile(root, h);
+  }
   TFileStamp now = GetFileStamp(HivePath(h));
   if (!h.Loaded || !(now == h.Stamp)) {
     Load(h);

@@ -458,10 +458,10 @@ TEST_F(RegistryTest, FilesArePrivateToTheUserAfterAnyWrite) {
     if (c.Existing) {
       fs::create_directories(dir);
       fs::permissions(dir, fs::perms(0755));
-      WriteTextFile(dir / "registry-user.txt", "[Software]\n");
-      WriteTextFile(dir / "registry-machine.txt", "[SOFTWARE]\n");
-      fs::permissions(dir / "registry-user.txt", fs::perms(0644));
-      fs::permissions(dir / "registry-machine.txt", fs::perms(0644));
+      WriteTextFile(dir / "user.reg", "[Software]\n");
+      WriteTextFile(dir / "machine.reg", "[SOFTWARE]\n");
+      fs::permissions(dir / "user.reg", fs::perms(0644));
+      fs::permissions(dir / "machine.reg", fs::perms(0644));
     }
     SetRegistryDirectory(dir.string());
     for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
@@ -471,15 +471,38 @@ TEST_F(RegistryTest, FilesArePrivateToTheUserAfterAnyWrite) {
       reg.WriteString("Password", "TIGER");
     }
     EXPECT_EQ(modeOf(dir), 0700u);
-    EXPECT_EQ(modeOf(dir / "registry-user.txt"), 0600u);
-    EXPECT_EQ(modeOf(dir / "registry-machine.txt"), 0600u);
+    EXPECT_EQ(modeOf(dir / "user.reg"), 0600u);
+    EXPECT_EQ(modeOf(dir / "machine.reg"), 0600u);
     // A later write of a file loosened from outside tightens it again.
-    fs::permissions(dir / "registry-user.txt", fs::perms(0666));
+    fs::permissions(dir / "user.reg", fs::perms(0666));
     {
       TRegistry reg;
       ASSERT_TRUE(reg.OpenKey(Base, false));
       reg.WriteInteger("Count", 1);
     }
-    EXPECT_EQ(modeOf(dir / "registry-user.txt"), 0600u);
+    EXPECT_EQ(modeOf(dir / "user.reg"), 0600u);
   }
+}
+
+// Settings written by builds that named the hive files differently are taken
+// over, not lost.
+TEST_F(RegistryTest, AHiveUnderItsOldFileNameIsTakenOver) {
+  fs::path dir = Dir / "older";
+  fs::create_directories(dir);
+  WriteTextFile(dir / "registry-user.txt", "");
+  SetRegistryDirectory(dir.string());
+  {
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey(Base, true));
+    reg.WriteString("UserName", "QORVEX");
+  }
+  ResetRegistry();
+  fs::rename(dir / "user.reg", dir / "registry-user.txt");
+  SetRegistryDirectory(dir.string());
+  TRegistry reg;
+  ASSERT_TRUE(reg.OpenKey(Base, false));
+  EXPECT_EQ(reg.ReadString("UserName"), "QORVEX");
+  EXPECT_TRUE(fs::exists(dir / "user.reg"));
+  EXPECT_FALSE(fs::exists(dir / "registry-user.txt"));
+  EXPECT_EQ(RegistryFileName(HKEY_CURRENT_USER), (dir / "user.reg").string());
 }
