@@ -1,6 +1,7 @@
 // Test helper: a recording wrapper of the statement entry points, so that a
 // test sees every statement a session runs (its lines and its bound values),
-// and its commits and rollbacks.
+// and its commits and rollbacks. A statement prepared before the log was made
+// and run again unchanged shows no lines: make the log first.
 #pragma once
 
 #include "oracle/OracleCI.h"
