@@ -775,6 +775,24 @@ void rewriteDateComparisons(std::vector<Node>& L, Ctx& ctx, const Scope* scope) 
     while (j >= 2 && isOp(L[j - 1], ".") && isIdent(L[j - 2])) j -= 2;
     return j;
   };
+  // A text literal compared with a fixed CHAR(n) column compares blank-padded, as on the
+  // server: the literal is padded to n (a bind compares as it is).
+  auto padForChar = [&](size_t a, size_t b, Node& value) {
+    if (value.group || value.t.type != Token::Str || b <= a) return;
+    std::string t = columnType(ctx, scope, L, a, b);
+    if (t.empty()) return;
+    ColumnDesc col;
+    parseDeclType(t, col);
+    if (col.type != SQLT_AFC) return;
+    std::string s;
+    for (size_t k = 1; k + 1 < value.t.text.size(); ++k) {
+      s += value.t.text[k];
+      if (value.t.text[k] == '\'' && value.t.text[k + 1] == '\'') ++k;
+    }
+    if (s.size() >= col.size) return;
+    s.append(col.size - s.size(), ' ');
+    value = strLit(s, value.t.pos);
+  };
   for (size_t i = 0; i < L.size(); ++i) {
     // NVL(date, 'text') and NVL(number, 'text'): the text takes the first value's type
     if (is(L[i], "NVL") && i + 1 < L.size() && L[i + 1].group) {
@@ -792,6 +810,8 @@ void rewriteDateComparisons(std::vector<Node>& L, Ctx& ctx, const Scope* scope) 
     if (cmp) {
       size_t ls = leftStart(i);
       size_t re = primaryEnd(L, i + 1);
+      if (ls < i && i + 1 < L.size() && re == i + 2) padForChar(ls, i, L[i + 1]);
+      if (ls + 1 == i && re > i + 1) padForChar(i + 1, re, L[ls]);
       const char* fn = nullptr;
       if (ls < i && i + 1 < L.size() && isValue(L[i + 1]) && re == i + 2 && (fn = convSide(ls, i)))
         wrapWith(L, i + 1, fn);
@@ -819,6 +839,8 @@ void rewriteDateComparisons(std::vector<Node>& L, Ctx& ctx, const Scope* scope) 
     }
     if (is(L[i], "IN") && i + 1 < L.size() && L[i + 1].group) {
       size_t ls = leftStart(i);
+      if (ls < i)
+        for (Node& k : L[i + 1].kids) padForChar(ls, i, k);
       const char* fn = ls < i ? convSide(ls, i) : nullptr;
       if (fn) {
         auto& k = L[i + 1].kids;

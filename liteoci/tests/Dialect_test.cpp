@@ -509,6 +509,11 @@ TEST_F(DialectTest, FixedCharValuesArePaddedAndBindsCompareUnpadded) {
   ASSERT_EQ(s.exec("insert into P values ('AB', 'ab')"), OCI_SUCCESS) << s.error();
   ASSERT_EQ(s.exec("update P set CODE = 'ABC' where NAME = 'ab'"), OCI_SUCCESS) << s.error();
   EXPECT_EQ(s.value("select CODE || '|' from P"), "ABC  |");
+  // A literal compares blank-padded, as a server compares CHAR values.
+  EXPECT_EQ(s.value("select count(*) from P where CODE = 'ABC'"), "1");
+  EXPECT_EQ(s.value("select count(*) from P where 'ABC' = CODE"), "1");
+  EXPECT_EQ(s.value("select count(*) from P where CODE in ('X', 'ABC')"), "1");
+  EXPECT_EQ(s.value("select count(*) from P where CODE <> 'ABC'"), "0");
   for (auto [bound, found] : {std::pair<const char*, const char*>{"ABC", "0"}, {"ABC  ", "1"}}) {
     OCIStmt* st = s.prepare("select count(*) from P where CODE = :c");
     OCIBind* b = nullptr;
