@@ -1774,6 +1774,15 @@ void TIcon::LoadFromResourceName(NativeUInt instance, const String& name) {
   LoadFromStream(&s);
 }
 
+bool winpriv::decodeDib(const unsigned char* data, size_t size, bool icon, QImage& image,
+                        std::vector<bool>& andMask) {
+  Dib dib;
+  if (!DecodeDib(data, size, icon, dib)) return false;
+  image = dib.Image;
+  andMask = dib.AndMask;
+  return true;
+}
+
 // ============================================================== metafiles
 
 namespace {

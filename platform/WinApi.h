@@ -1013,9 +1013,17 @@ inline LPCSTR const IDC_HAND = MAKEINTRESOURCE(32649);
 inline LPCSTR const IDC_APPSTARTING = MAKEINTRESOURCE(32650);
 inline LPCSTR const IDC_HELP = MAKEINTRESOURCE(32651);
 
-// Standard cursors by IDC_* number; a named cursor of the program's resources
-// must first be added with RegisterNamedCursor.
+// Standard cursors by IDC_* number; others by name (or number) from the
+// cursors added with RegisterNamedCursor, else from the cursor files of the
+// program's resources (resources/NAME.cur: hot spot, AND and XOR masks,
+// monochrome or colour; the 32 x 32 image when there are several), loaded
+// once and never destroyed. nullptr when there is none.
 HCURSOR LoadCursor(HINSTANCE inst, LPCSTR name);
+// The class library names the program's module HInstance, a number.
+inline HCURSOR LoadCursor(NativeUInt, LPCSTR name) { return LoadCursor(HINSTANCE(nullptr), name); }
+// A cursor (or icon) file read as LoadCursor reads a resource; the caller
+// destroys it.
+HCURSOR LoadCursorFromFile(LPCSTR fileName);
 // A monochrome cursor: AND and XOR masks, one bit a pixel, rows padded to 16 bits.
 HCURSOR CreateCursor(HINSTANCE inst, int xHot, int yHot, int width, int height, const void* andBits,
                      const void* xorBits);
@@ -1060,6 +1068,10 @@ BOOL DestroyIcon(HICON icon);
 BOOL DrawIcon(HDC dc, int x, int y, HICON icon);
 BOOL DrawIconEx(HDC dc, int x, int y, HICON icon, int w, int h, UINT step, HBRUSH flicker, UINT flags);
 BOOL GetIconSize(HICON icon, TSize* size);
+// Hot spot and new bitmaps of the pixels (32-bit) and of the mask (monochrome,
+// white where transparent), which the caller deletes. False for the standard
+// cursors, which have no pixels of ours.
+BOOL GetIconInfo(HICON icon, ICONINFO* info);
 
 // ---- System colours and metrics ----
 inline constexpr int COLOR_SCROLLBAR = 0;

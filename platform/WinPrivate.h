@@ -66,6 +66,10 @@ const QRegion* regionOf(HRGN rgn);
 QRegion* mutableRegionOf(HRGN rgn);
 HRGN newRegion(const QRegion& r);
 QImage* bitmapImage(HBITMAP bmp);
+// A device-independent bitmap (header, colour table, pixels): its pixels as
+// RGB32 and, for icons and cursors (icon), the AND mask that follows them
+// (true where transparent). False when the data are not one.
+bool decodeDib(const unsigned char* data, size_t size, bool icon, QImage& image, std::vector<bool>& andMask);
 bool bitmapIsMono(HBITMAP bmp);
 
 // Qt itself: the application object, created on first need.

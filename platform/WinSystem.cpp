@@ -16,6 +16,9 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/FileStore.h"
+#include "platform/Resources.h"
+#include "platform/SysUtils.h"
 #include "platform/WinApi.h"
 #include "platform/WinPrivate.h"
 
@@ -253,15 +256,110 @@ String upper(const char* s) {
 }
 }  // namespace
 
+namespace {
+unsigned le16(const unsigned char* p) { return p[0] | (p[1] << 8); }
+std::uint32_t le32(const unsigned char* p) { return le16(p) | (std::uint32_t(le16(p + 2)) << 16); }
+
+// A cursor file (an icon file is taken too, its hot spot in the middle): of
+// its images the 32 x 32 one, of those the deepest, else the first. Pixels
+// that a monochrome cursor inverts show black: a pointer shape cannot invert.
+HCURSOR cursorFromFileData(const unsigned char* p, size_t n) {
+  if (n < 6 || le16(p) != 0 || (le16(p + 2) != 1 && le16(p + 2) != 2)) return nullptr;
+  bool cursor = le16(p + 2) == 2;
+  size_t count = le16(p + 4);
+  if (count == 0 || n < 6 + 16 * count) return nullptr;
+  const unsigned char* best = nullptr;
+  int bestScore = -1;
+  for (size_t i = 0; i < count; ++i) {
+    const unsigned char* e = p + 6 + 16 * i;
+    std::uint32_t size = le32(e + 8), offset = le32(e + 12);
+    if (offset > n || size > n - offset || size < 12) continue;
+    const unsigned char* img = p + offset;
+    bool png = std::memcmp(img, "\x89PNG", 4) == 0;
+    int depth = png ? 32 : int(le16(img + (le32(img) == 12 ? 10 : 14)));
+    int score = (e[0] == 32 && e[1] == 32 ? 1000 : 0) + depth;
+    if (score > bestScore) best = e, bestScore = score;
+  }
+  if (!best) return nullptr;
+  const unsigned char* img = p + le32(best + 12);
+  size_t size = le32(best + 8);
+  QImage argb;
+  if (std::memcmp(img, "\x89PNG", 4) == 0) {
+    ensureQt();
+    if (!argb.loadFromData(img, int(size), "PNG")) return nullptr;
+    argb = argb.convertToFormat(QImage::Format_ARGB32);
+  } else {
+    QImage rgb;
+    std::vector<bool> mask;
+    if (!decodeDib(img, size, true, rgb, mask)) return nullptr;
+    argb = rgb.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < argb.height(); ++y)
+      for (int x = 0; x < argb.width(); ++x)
+        if (mask[size_t(y) * argb.width() + x]) {
+          bool inverts = (argb.pixel(x, y) & 0xFFFFFF) != 0;
+          argb.setPixel(x, y, inverts ? 0xFF000000 : 0x00000000);
+        }
+  }
+  auto* c = new HICON__;
+  c->image = argb;
+  c->hot = cursor ? TPoint{LONG(le16(best + 4)), LONG(le16(best + 6))} : TPoint{argb.width() / 2, argb.height() / 2};
+  c->hot.X = std::clamp<LONG>(c->hot.X, 0, argb.width() - 1);
+  c->hot.Y = std::clamp<LONG>(c->hot.Y, 0, argb.height() - 1);
+  return c;
+}
+}  // namespace
+
 HCURSOR LoadCursor(HINSTANCE, LPCSTR name) {
+  String key, resName;
   if (IS_INTRESOURCE(name)) {
     int id = int(std::uintptr_t(name));
     if (id >= 32512 && id <= 32651) return standardCursor(id);
-    auto it = gNamedCursors.find("#" + std::to_string(id));
-    return it == gNamedCursors.end() ? nullptr : it->second;
+    key = "#" + std::to_string(id);
+    resName = std::to_string(id);
+  } else {
+    key = resName = upper(name);
   }
-  auto it = gNamedCursors.find(upper(name));
-  return it == gNamedCursors.end() ? nullptr : it->second;
+  auto it = gNamedCursors.find(key);
+  if (it != gNamedCursors.end()) return it->second;
+  // A cursor file of the program's resources, loaded once and kept.
+  const TResourceEntry* e = FindResourceEntry(resName, RT_CURSOR);
+  HCURSOR c = e ? cursorFromFileData(e->Data, e->Size) : nullptr;
+  if (c) {
+    c->shared = true;
+    gNamedCursors[key] = c;
+  }
+  return c;
+}
+
+HCURSOR LoadCursorFromFile(LPCSTR fileName) {
+  if (!fileName) return nullptr;
+  std::string data;
+  bool missing = false;
+  String error;
+  if (!ReadWholeFile(AnsiToUtf8(fileName), data, missing, error)) return nullptr;
+  return cursorFromFileData(reinterpret_cast<const unsigned char*>(data.data()), data.size());
+}
+
+BOOL GetIconInfo(HICON icon, ICONINFO* info) {
+  if (!icon || !info || icon->image.isNull()) return false;
+  const QImage& img = icon->image;
+  int w = img.width(), h = img.height();
+  std::vector<std::uint32_t> color(size_t(w) * h);
+  int stride = ((w + 15) / 16) * 2;
+  std::vector<unsigned char> mask(size_t(stride) * h, 0);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      QRgb px = img.pixel(x, y);
+      bool transparent = qAlpha(px) < 128;
+      color[size_t(y) * w + x] = transparent ? 0 : (px & 0xFFFFFF);
+      if (transparent) mask[size_t(y) * stride + x / 8] |= 0x80 >> (x % 8);
+    }
+  info->fIcon = icon->icon;
+  info->xHotspot = DWORD(icon->hot.X);
+  info->yHotspot = DWORD(icon->hot.Y);
+  info->hbmColor = CreateBitmap(w, h, 1, 32, color.data());
+  info->hbmMask = CreateBitmap(w, h, 1, 1, mask.data());
+  return true;
 }
 
 void RegisterNamedCursor(LPCSTR name, HCURSOR cursor) {

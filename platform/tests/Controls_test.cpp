@@ -4,6 +4,7 @@
 
 #include "platform/Forms.h"
 #include "platform/ImgList.h"
+#include "platform/Resources.h"
 #include "platform/tests/ControlsTestKit.h"
 
 IMPLEMENT_CLASS(TTestBox, p) {}
@@ -340,6 +341,23 @@ TEST_F(ControlsTest, ControlCursorShowsOverIt) {
   moveTo(c->ClientToScreen({6, 6}));
   EXPECT_EQ(GetCursor(), Screen->Cursors(crHourGlass));
   Screen->SetCursor(crDefault);
+}
+
+// An application's own cursor number, loaded from the program's resources.
+TEST_F(ControlsTest, AControlShowsACursorOfTheProgramsResources) {
+  const TCursor crDrillDown = 5;
+  HCURSOR drill = LoadCursor(HInstance, "CRDRILLDOWN");
+  ASSERT_NE(drill, nullptr);
+  Screen->SetCursors(crDrillDown, drill);
+  TForm* f = form(300, 200);
+  auto* c = make<TLogControl>(f, 10, 10, 50, 50);
+  c->SetCursor(crDrillDown);
+  f->Show();
+  moveTo(c->ClientToScreen({5, 5}));
+  EXPECT_EQ(GetCursor(), drill);
+  moveTo(f->ClientToScreen({150, 150}));
+  EXPECT_EQ(GetCursor(), Screen->Cursors(crDefault));
+  Screen->SetCursors(crDrillDown, nullptr);
 }
 
 // ---- drag and drop ----

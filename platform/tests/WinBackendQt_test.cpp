@@ -1,10 +1,13 @@
 // What the Qt backend makes of Qt's own input events. Runs in the suite's pass
 // through the Qt backend on a virtual display; the headless pass skips it.
+#include <QCursor>
 #include <QGuiApplication>
+#include <QPixmap>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWindow>
 
+#include "platform/Resources.h"
 #include "platform/tests/WinTestKit.h"
 
 namespace {
@@ -94,6 +97,32 @@ TEST_F(WinQtBackend, DesktopKeysBecomeVirtualKeysAndCharacters) {
     }
     EXPECT_EQ(messages(WM_KEYUP, h).size(), 1u) << c.text;
   }
+}
+
+// A cursor of the program's resources is the desktop's pointer shape over
+// our windows, with its own pixels and hot spot.
+TEST_F(WinQtBackend, ACursorFromTheResourcesIsTheDesktopsPointerShape) {
+  HWND h = top(40, 40, 100, 80, WS_POPUP | WS_VISIBLE);
+  SetWindowText(h, "cursor target");
+  ProcessPendingMessages();
+  QWindow* q = QtWindowOf(h);
+  ASSERT_NE(q, nullptr);
+  HCURSOR drill = LoadCursor(HInstance, "CRDRILLDOWN");
+  ICONINFO info;
+  ASSERT_TRUE(GetIconInfo(drill, &info));
+  DeleteObject(info.hbmColor);
+  DeleteObject(info.hbmMask);
+  HCURSOR old = SetCursor(drill);
+  QCursor shown = q->cursor();
+  EXPECT_EQ(shown.shape(), Qt::BitmapCursor);
+  EXPECT_EQ(shown.pixmap().size(), QSize(32, 32));
+  EXPECT_EQ(shown.hotSpot(), QPoint(int(info.xHotspot), int(info.yHotspot)));
+  QImage img = shown.pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
+  EXPECT_EQ(img.pixel(0, 0), 0xFF000000u);     // the arrow's tip
+  EXPECT_EQ(qAlpha(img.pixel(31, 0)), 0);       // clear beside it
+  SetCursor(LoadCursor(nullptr, IDC_IBEAM));
+  EXPECT_EQ(q->cursor().shape(), Qt::IBeamCursor);
+  SetCursor(old);
 }
 
 }  // namespace

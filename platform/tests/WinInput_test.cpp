@@ -1,6 +1,169 @@
 #include "platform/tests/WinTestKit.h"
 
+#include <cstring>
+
+#include "platform/Resources.h"
+#include "platform/tests/TestFiles.h"
+
 using WinInput = WinTest;
+
+namespace {
+
+void Put16(std::string& s, unsigned v) { s += char(v & 0xFF), s += char((v >> 8) & 0xFF); }
+void Put32(std::string& s, std::uint32_t v) { Put16(s, v & 0xFFFF), Put16(s, v >> 16); }
+
+// One image of a cursor file: each pixel "X" black, "o" white, "." transparent,
+// "!" inverted (monochrome), or "r" red (colour).
+struct CurImage {
+  int Size;
+  int Bpp;  // 1 or 32
+  TPoint Hot;
+  std::function<char(int x, int y)> Pixel;
+};
+
+std::string CurFile(const std::vector<CurImage>& images) {
+  std::string dir, data;
+  Put16(dir, 0), Put16(dir, 2), Put16(dir, unsigned(images.size()));
+  size_t offset = 6 + 16 * images.size();
+  for (const CurImage& im : images) {
+    int n = im.Size, xorStride = ((n * im.Bpp + 31) / 32) * 4, andStride = ((n + 31) / 32) * 4;
+    std::string dib;
+    Put32(dib, 40), Put32(dib, std::uint32_t(n)), Put32(dib, std::uint32_t(2 * n));
+    Put16(dib, 1), Put16(dib, unsigned(im.Bpp));
+    for (int i = 0; i < 6; ++i) Put32(dib, 0);
+    if (im.Bpp == 1) Put32(dib, 0), Put32(dib, 0x00FFFFFF);  // black, white
+    std::string xorBits(size_t(xorStride) * n, '\0'), andBits(size_t(andStride) * n, '\0');
+    for (int y = 0; y < n; ++y)
+      for (int x = 0; x < n; ++x) {
+        char c = im.Pixel(x, y);
+        size_t row = size_t(n - 1 - y);  // bottom-up
+        if (c == '.' || c == '!') andBits[row * andStride + x / 8] |= char(0x80 >> (x % 8));
+        if (im.Bpp == 1) {
+          if (c == 'o' || c == '!') xorBits[row * xorStride + x / 8] |= char(0x80 >> (x % 8));
+        } else {
+          std::uint32_t px = c == 'r' ? 0xFFFF0000 : c == 'o' ? 0xFFFFFFFF : c == 'X' ? 0xFF000000 : 0;
+          std::memcpy(&xorBits[row * xorStride + size_t(x) * 4], &px, 4);
+        }
+      }
+    dib += xorBits + andBits;
+    dir += char(n), dir += char(n), dir += char(im.Bpp == 1 ? 2 : 0), dir += char(0);
+    Put16(dir, unsigned(im.Hot.X)), Put16(dir, unsigned(im.Hot.Y));
+    Put32(dir, std::uint32_t(dib.size())), Put32(dir, std::uint32_t(offset + data.size()));
+    data += dib;
+  }
+  return dir + data;
+}
+
+// The cursor's pixels as letters, as CurFile takes them ("!" shows black).
+std::string CursorPixels(HCURSOR c, TPoint* hot = nullptr, int* size = nullptr) {
+  ICONINFO info;
+  if (!GetIconInfo(c, &info)) return "";
+  BITMAP bm;
+  GetObject(info.hbmColor, sizeof bm, &bm);
+  if (hot) *hot = {LONG(info.xHotspot), LONG(info.yHotspot)};
+  if (size) *size = bm.bmWidth * 1000 + bm.bmHeight;
+  HDC dc = CreateCompatibleDC(nullptr);
+  std::string out;
+  HGDIOBJ old = SelectObject(dc, info.hbmMask);
+  std::vector<bool> transparent;
+  for (int y = 0; y < bm.bmHeight; ++y)
+    for (int x = 0; x < bm.bmWidth; ++x) transparent.push_back(GetPixel(dc, x, y) == RGB(255, 255, 255));
+  SelectObject(dc, info.hbmColor);
+  for (int y = 0; y < bm.bmHeight; ++y)
+    for (int x = 0; x < bm.bmWidth; ++x) {
+      COLORREF px = GetPixel(dc, x, y);
+      out += transparent[size_t(y) * bm.bmWidth + x] ? '.'
+             : px == RGB(0, 0, 0)                    ? 'X'
+             : px == RGB(255, 255, 255)              ? 'o'
+             : px == RGB(255, 0, 0)                  ? 'r'
+                                                     : '?';
+    }
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  DeleteObject(info.hbmColor);
+  DeleteObject(info.hbmMask);
+  return out;
+}
+
+// A 32 x 32 monochrome arrow-like shape with every kind of pixel.
+char MonoShape(int x, int y) {
+  if (x > y || y >= 20) return '.';
+  if (x == 0 || x == y) return 'X';
+  return y == 10 && x == 5 ? '!' : 'o';
+}
+
+}  // namespace
+
+TEST_F(WinInput, CursorResourcesGiveTheirHotSpotMasksAndSize) {
+  struct Case {
+    const char* Name;
+    std::vector<CurImage> Images;
+    TPoint Hot;
+    std::function<char(int, int)> Expected;
+  };
+  auto colour = [](int x, int y) { return x < 4 && y < 6 ? 'r' : x == y ? 'o' : '.'; };
+  const Case cases[] = {
+      {"TESTMONOCURSOR", {{32, 1, {3, 7}, MonoShape}}, {3, 7},
+       [](int x, int y) { char c = MonoShape(x, y); return c == '!' ? 'X' : c; }},
+      {"TestColourCursor", {{32, 32, {31, 0}, colour}}, {31, 0}, colour},
+      // Of several images the 32 x 32 one, of those the deepest.
+      {"TESTMANYCURSOR",
+       {{16, 32, {1, 1}, colour}, {32, 1, {2, 2}, MonoShape}, {32, 32, {9, 4}, colour}, {48, 32, {0, 0}, colour}},
+       {9, 4}, colour},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::string file = CurFile(c.Images);
+    RegisterResource(c.Name, RT_CURSOR, file.data(), file.size());
+    HCURSOR cur = LoadCursor(HInstance, c.Name);
+    ASSERT_NE(cur, nullptr);
+    EXPECT_EQ(LoadCursor(HInstance, String(c.Name).c_str()), cur);  // loaded once
+    EXPECT_FALSE(DestroyCursor(cur));                                // and kept
+    TPoint hot;
+    int size = 0;
+    std::string pixels = CursorPixels(cur, &hot, &size);
+    EXPECT_EQ(hot, c.Hot);
+    EXPECT_EQ(size, 32032);
+    std::string expected;
+    for (int y = 0; y < 32; ++y)
+      for (int x = 0; x < 32; ++x) expected += c.Expected(x, y);
+    EXPECT_EQ(pixels, expected);
+  }
+  EXPECT_EQ(LoadCursor(HInstance, "NOSUCHCURSOR"), nullptr);
+  const char junk[] = "not a cursor at all";
+  RegisterResource("TESTJUNKCURSOR", RT_CURSOR, junk, sizeof junk);
+  EXPECT_EQ(LoadCursor(HInstance, "TESTJUNKCURSOR"), nullptr);
+
+  // The same reading from a file, which the caller owns.
+  TTestDir dir;
+  WriteTextFile(dir.Path() / "arrow.cur", CurFile({{32, 1, {3, 7}, MonoShape}}));
+  HCURSOR fromFile = LoadCursorFromFile(dir.File("arrow.cur").c_str());
+  ASSERT_NE(fromFile, nullptr);
+  TPoint hot;
+  CursorPixels(fromFile, &hot);
+  EXPECT_EQ(hot, (TPoint{3, 7}));
+  EXPECT_TRUE(DestroyCursor(fromFile));
+  EXPECT_EQ(LoadCursorFromFile(dir.File("missing.cur").c_str()), nullptr);
+}
+
+// The program's own drill-down cursor is a resource of the program.
+TEST_F(WinInput, TheDrillDownCursorIsAThirtyTwoPixelResourceWithItsFilesHotSpot) {
+  const TResourceEntry* e = FindResourceEntry("CRDRILLDOWN", RT_CURSOR);
+  ASSERT_NE(e, nullptr);
+  ASSERT_GE(e->Size, 22u);
+  const Byte* d = e->Data;
+  TPoint fileHot{LONG(d[10] | (d[11] << 8)), LONG(d[12] | (d[13] << 8))};
+  HCURSOR c = LoadCursor(HInstance, "CRDRILLDOWN");
+  ASSERT_NE(c, nullptr);
+  TPoint hot;
+  int size = 0;
+  std::string pixels = CursorPixels(c, &hot, &size);
+  EXPECT_EQ(hot, fileHot);
+  EXPECT_EQ(size, 32032);
+  EXPECT_EQ(pixels[size_t(hot.Y * 32 + hot.X)], 'X');  // the tip is drawn
+  EXPECT_GT(std::count(pixels.begin(), pixels.end(), 'o'), 50);
+  EXPECT_GT(std::count(pixels.begin(), pixels.end(), '.'), 500);
+}
 
 TEST_F(WinInput, ScreenDCDrawsOnWhatShowsAndXorTwiceRestores) {
   HWND below = top(0, 0, 100, 100);
