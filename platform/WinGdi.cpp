@@ -17,6 +17,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "platform/WinApi.h"
@@ -61,12 +62,17 @@ struct FontInfo {
   int aveWidth = 0, maxWidth = 0;
   int widths[256] = {};
   quint32 glyphs[256] = {};
+  bool fixedMetrics = false;  // the test face: every character a box of one cell
 };
 
 struct FontObj : GdiObj {
   FontObj() : GdiObj(OBJ_FONT) {}
   LOGFONT lf;
   std::unique_ptr<FontInfo> info;
+  // Equal logical fonts share one object: each CreateFontIndirect adds a
+  // reference, each DeleteObject takes one.
+  int refs = 1;
+  std::string key;
 };
 
 struct BitmapObj : GdiObj {
@@ -85,6 +91,21 @@ std::recursive_mutex gdiMutex;
 std::unordered_set<GdiObj*>& objects() {
   static std::unordered_set<GdiObj*> s;
   return s;
+}
+
+std::unordered_map<std::string, FontObj*>& fontCache() {
+  static std::unordered_map<std::string, FontObj*> m;
+  return m;
+}
+
+struct DeleteNotify {
+  HGDIOBJ object;
+  const void* holder;
+  std::function<void(HGDIOBJ)> proc;
+};
+std::vector<DeleteNotify>& deleteNotifies() {
+  static std::vector<DeleteNotify> v;
+  return v;
 }
 
 template <class T>
@@ -112,9 +133,28 @@ BitmapObj* bitmapOf(HGDIOBJ h) { return objAs<BitmapObj>(h, OBJ_BITMAP); }
 RegionObj* regionObj(HGDIOBJ h) { return objAs<RegionObj>(h, OBJ_REGION); }
 
 void destroyObj(GdiObj* o) {
+  // Holders hear of it while the handle is still valid, and never again.
+  std::vector<std::function<void(HGDIOBJ)>> told;
+  {
+    std::lock_guard lock(gdiMutex);
+    auto& v = deleteNotifies();
+    for (auto it = v.begin(); it != v.end();)
+      if (it->object == o) {
+        told.push_back(std::move(it->proc));
+        it = v.erase(it);
+      } else {
+        ++it;
+      }
+  }
+  for (auto& proc : told) proc(o);
   {
     std::lock_guard lock(gdiMutex);
     objects().erase(o);
+    if (o->type == OBJ_FONT) {
+      auto* f = static_cast<FontObj*>(o);
+      auto it = fontCache().find(f->key);
+      if (it != fontCache().end() && it->second == f) fontCache().erase(it);
+    }
   }
   delete o;
 }
@@ -728,12 +768,32 @@ QFont qtFontFor(const LOGFONT& lf, int zeroHeightCell, bool screen) {
   return q;
 }
 
+bool isFixedMetricsFace(const char* face) {
+  const char* want = FixedMetricsFontName;
+  for (; *face && *want; ++face, ++want)
+    if (std::toupper(static_cast<unsigned char>(*face)) != std::toupper(static_cast<unsigned char>(*want)))
+      return false;
+  return !*face && !*want;
+}
+
 FontInfo& fontInfo(FontObj* f) {
   if (f->info) return *f->info;
   ensureQt();
   auto info = std::make_unique<FontInfo>();
   const LOGFONT& lf = f->lf;
   QFont q = qtFontFor(lf, 16, true);
+  if (isFixedMetricsFace(lf.lfFaceName)) {
+    int h = lf.lfHeight == 0 ? 16 : std::abs(lf.lfHeight);
+    int w = lf.lfWidth > 0 ? lf.lfWidth : std::max(1, h / 2);
+    info->font = q;
+    info->fixedMetrics = true;
+    info->descent = h / 4;
+    info->ascent = h - info->descent;
+    for (int& width : info->widths) width = w;
+    info->aveWidth = info->maxWidth = w;
+    f->info = std::move(info);
+    return *f->info;
+  }
   int px = q.pixelSize();
   info->font = q;
   QFontMetricsF m(q);
@@ -817,6 +877,21 @@ void drawGlyphs(QPainter& p, DCObj* d, const char* s, int len, const std::vector
   }
   p.setPen(QColor(toQRgb(plain(d->st.text))));
   p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+  if (fi.fixedMetrics) {
+    QColor ink(toQRgb(plain(d->st.text)));
+    for (int i = 0; i < len; ++i) {
+      unsigned char c = s[i];
+      int w = fi.widths[c];
+      if (c > ' ' && w > 1 && fi.ascent > 1) p.fillRect(QRect(xs[i], baseline - fi.ascent + 1, w - 1, fi.ascent - 1), ink);
+    }
+    if (fo && (fo->lf.lfUnderline || fo->lf.lfStrikeOut) && len > 0) {
+      int x0 = xs[0], x1 = xs[len - 1] + fi.widths[(unsigned char)s[len - 1]];
+      if (fo->lf.lfUnderline) p.fillRect(QRect(x0, baseline + (fi.descent > 1 ? 1 : 0), x1 - x0, 1), ink);
+      if (fo->lf.lfStrikeOut) p.fillRect(QRect(x0, baseline - fi.ascent / 2, x1 - x0, 1), ink);
+    }
+    p.restore();
+    return;
+  }
   if (!glyphs.isEmpty()) {
     QGlyphRun run;
     run.setRawFont(QRawFont::fromFont(fi.font));
@@ -1001,11 +1076,38 @@ HBRUSH CreateBrushIndirect(const LOGBRUSH* lb) {
   }
 }
 
+namespace {
+// Equal descriptions give equal keys; face names are compared without regard to case.
+std::string fontKey(const LOGFONT& lf) {
+  char face[LF_FACESIZE] = {};
+  for (int i = 0; i < LF_FACESIZE - 1 && lf.lfFaceName[i]; ++i)
+    face[i] = char(std::toupper(static_cast<unsigned char>(lf.lfFaceName[i])));
+  char key[LF_FACESIZE + 128];
+  std::snprintf(key, sizeof key, "%ld/%ld/%ld/%ld/%ld/%u/%u/%u/%u/%u/%u/%u/%u/%s", long(lf.lfHeight), long(lf.lfWidth),
+                long(lf.lfEscapement), long(lf.lfOrientation), long(lf.lfWeight), lf.lfItalic, lf.lfUnderline,
+                lf.lfStrikeOut, lf.lfCharSet, lf.lfOutPrecision, lf.lfClipPrecision, lf.lfQuality,
+                lf.lfPitchAndFamily, face);
+  return key;
+}
+}  // namespace
+
 HFONT CreateFontIndirect(const LOGFONT* lf) {
   if (!lf) return nullptr;
+  LOGFONT copy = *lf;
+  copy.lfFaceName[LF_FACESIZE - 1] = 0;
+  std::string key = fontKey(copy);
+  std::lock_guard lock(gdiMutex);
+  auto it = fontCache().find(key);
+  if (it != fontCache().end()) {
+    FontObj* f = it->second;
+    // Deleted while still selected somewhere: taken back into use.
+    if (f->refs++ == 0) f->deletePending = false;
+    return f;
+  }
   auto* f = track(new FontObj);
-  f->lf = *lf;
-  f->lf.lfFaceName[LF_FACESIZE - 1] = 0;
+  f->lf = copy;
+  f->key = key;
+  fontCache()[key] = f;
   return f;
 }
 
@@ -1124,6 +1226,12 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ o) {
 BOOL DeleteObject(HGDIOBJ o) {
   GdiObj* g = obj(o);
   if (!g || g->stock) return false;
+  if (g->type == OBJ_FONT) {
+    std::lock_guard lock(gdiMutex);
+    auto* f = static_cast<FontObj*>(g);
+    if (f->refs == 0) return false;  // already deleted, waiting for its DC
+    if (--f->refs > 0) return true;
+  }
   // Still selected somewhere: goes when the last DC lets go of it.
   if (g->selected > 0) {
     g->deletePending = true;
@@ -1131,6 +1239,43 @@ BOOL DeleteObject(HGDIOBJ o) {
   }
   destroyObj(g);
   return true;
+}
+
+void AddDeleteNotify(HGDIOBJ object, const void* holder, std::function<void(HGDIOBJ)> proc) {
+  GdiObj* g = obj(object);
+  if (!g || g->stock || !proc) return;
+  std::lock_guard lock(gdiMutex);
+  for (DeleteNotify& n : deleteNotifies())
+    if (n.object == object && n.holder == holder) {
+      n.proc = std::move(proc);
+      return;
+    }
+  deleteNotifies().push_back({object, holder, std::move(proc)});
+}
+
+void RemoveDeleteNotify(HGDIOBJ object, const void* holder) {
+  std::lock_guard lock(gdiMutex);
+  auto& v = deleteNotifies();
+  v.erase(std::remove_if(v.begin(), v.end(),
+                         [&](const DeleteNotify& n) {
+                           return (n.object == object || !object) && n.holder == holder;
+                         }),
+          v.end());
+}
+
+int GetGdiObjectCount(DWORD type) {
+  std::lock_guard lock(gdiMutex);
+  int n = 0;
+  for (GdiObj* g : objects()) {
+    // A deleted font still selected somewhere is on its way out.
+    bool deleted = g->type == OBJ_FONT && static_cast<FontObj*>(g)->refs == 0;
+    if (!g->stock && !deleted && (type == 0 || g->type == type)) ++n;
+  }
+  for (DCObj* d : dcs()) {
+    DWORD t = d->kind == dkMemory ? OBJ_MEMDC : OBJ_DC;
+    if (type == 0 || type == t) ++n;
+  }
+  return n;
 }
 
 DWORD GetObjectType(HGDIOBJ o) {
@@ -2684,8 +2829,9 @@ BOOL GetTextMetrics(HDC dc, TEXTMETRIC* tm) {
   tm->tmItalic = fo ? fo->lf.lfItalic : 0;
   tm->tmUnderlined = fo ? fo->lf.lfUnderline : 0;
   tm->tmStruckOut = fo ? fo->lf.lfStrikeOut : 0;
-  bool fixed = QFontInfo(fi.font).fixedPitch();
+  bool fixed = fi.fixedMetrics || QFontInfo(fi.font).fixedPitch();
   BYTE family = fo ? (fo->lf.lfPitchAndFamily & 0xF0) : 0;
+  if (!family && fi.fixedMetrics) family = FF_MODERN;
   if (!family) {
     QString fam = fi.font.family();
     family = fam.contains("Mono") ? FF_MODERN : fam.contains("Serif") ? FF_ROMAN : FF_SWISS;

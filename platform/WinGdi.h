@@ -2,6 +2,7 @@
 // recorders; pens, brushes, fonts, bitmaps and regions; drawing and text.
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "platform/WinTypes.h"
@@ -415,6 +416,14 @@ HBRUSH CreateHatchBrush(int hatch, COLORREF color);
 // colour and its 1 bits in the background colour.
 HBRUSH CreatePatternBrush(HBITMAP bitmap);
 HBRUSH CreateBrushIndirect(const LOGBRUSH* lb);
+// A face for layout tests whose figures must not depend on the installed
+// fonts: for a cell height H (lfHeight, either sign; 16 for 0) the ascent is
+// H - H/4, the descent H/4, no leading, every character H/2 wide (lfWidth when
+// given), and each visible character is drawn as a solid box of its cell
+// (one pixel narrower, from one row below the top to the baseline).
+inline constexpr const char* FixedMetricsFontName = "Veltrane Fixed Metrics";
+// Equal descriptions (face names without regard to case) give the same handle;
+// each call adds a reference that a DeleteObject takes back.
 HFONT CreateFontIndirect(const LOGFONT* lf);
 HFONT CreateFont(int height, int width, int escapement, int orientation, int weight, DWORD italic,
                  DWORD underline, DWORD strikeOut, DWORD charSet, DWORD outPrecision,
@@ -426,6 +435,16 @@ HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* bmi, UINT usage, void** bits,
 HGDIOBJ GetStockObject(int index);
 HGDIOBJ SelectObject(HDC dc, HGDIOBJ obj);
 BOOL DeleteObject(HGDIOBJ obj);
+// Holders of an object (a font whose handle keys a cache) hear once, by proc,
+// when it is really destroyed: its last reference deleted and no DC holding
+// it. One registration per object and holder; a second replaces the first.
+void AddDeleteNotify(HGDIOBJ obj, const void* holder, std::function<void(HGDIOBJ)> proc);
+// Drops the holder's registration for obj (nullptr: for every object).
+void RemoveDeleteNotify(HGDIOBJ obj, const void* holder);
+// Live objects of the process that are not stock ones: pens, brushes, fonts,
+// bitmaps, regions and DCs; only those of one kind with type (OBJ_FONT,
+// OBJ_DC, OBJ_MEMDC, ...). Tests prove with it that painting frees what it makes.
+int GetGdiObjectCount(DWORD type = 0);
 DWORD GetObjectType(HGDIOBJ obj);
 // LOGPEN, LOGBRUSH, LOGFONT or BITMAP by the object's kind; returns the bytes written.
 int GetObject(HGDIOBJ obj, int size, void* out);

@@ -131,6 +131,26 @@ TEST(GraphicsFont, HandleDescribesTheFontAndIsRemadeAfterAChange) {
   EXPECT_EQ(g.Pitch(), fpFixed);
 }
 
+// Fonts of equal description share one handle, and whoever keys a cache by
+// it hears when a change gives it up.
+TEST(GraphicsFont, EqualFontsShareAHandleAndItsHoldersHearWhenItGoes) {
+  TFont f1, f2;
+  f1.SetName("Courier New");
+  f2.SetName("Courier New");
+  HFONT shared = f1.Handle();
+  EXPECT_EQ(f2.Handle(), shared);
+  int cache = 0;
+  std::vector<HGDIOBJ> heard;
+  AddDeleteNotify(shared, &cache, [&](HGDIOBJ o) { heard.push_back(o); });
+  f2.SetSize(12);
+  EXPECT_NE(f2.Handle(), shared);
+  EXPECT_TRUE(heard.empty());  // f1 still holds it
+  f1.SetStyle({fsBold});
+  EXPECT_EQ(heard, (std::vector<HGDIOBJ>{shared}));
+  f1.Handle();
+  EXPECT_EQ(heard.size(), 1u);
+}
+
 namespace {
 // A component with a font, a pen and a colour, as controls publish them.
 class TGraphicsHolder : public TComponent {

@@ -735,3 +735,34 @@ TEST_F(StdCtrlsTest, ControlsLoadFromAFormDescriptionAndDrawTheClassicLook) {
 }
 
 }  // namespace
+
+// Painting makes its pens, brushes, fonts and DCs and frees them again.
+TEST_F(StdCtrlsTest, RepaintingLeavesNoGdiObjectBehind) {
+  TForm* f = shown();
+  auto* edit = make<TEdit>(f, 10, 10, 120, 24);
+  edit->SetText("text");
+  make<TButton>(f, 140, 10, 75, 25)->SetCaption("&OK");
+  make<TCheckBox>(f, 10, 40, 120, 20)->SetCaption("&Check");
+  make<TRadioButton>(f, 140, 40, 120, 20)->SetCaption("&Radio");
+  auto* list = make<TListBox>(f, 10, 70, 120, 80);
+  list->Items()->Add("one");
+  list->Items()->Add("two");
+  auto* combo = make<TComboBox>(f, 140, 70, 120, 24);
+  combo->Items()->Add("first");
+  auto* memo = make<TMemo>(f, 10, 160, 250, 60);
+  memo->Lines()->Add("a line");
+  make<TGroupBox>(f, 270, 10, 100, 100)->SetCaption("Group");
+  showAndFocus(f, edit);
+  auto repaint = [&] {
+    RedrawWindow(f->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    Application->ProcessMessages();
+  };
+  repaint();
+  const int before = GetGdiObjectCount();
+  for (int i = 0; i < 3; ++i) repaint();
+  list->SetFocus();
+  repaint();
+  edit->SetFocus();
+  repaint();
+  EXPECT_EQ(GetGdiObjectCount(), before);
+}

@@ -652,3 +652,134 @@ TEST_F(WinGdi, EscapementTurnsTheText) {
   SelectObject(c.dc, old);
   DeleteObject(turned);
 }
+
+TEST_F(WinGdi, EqualLogicalFontsShareOneHandleUntilTheLastDelete) {
+  LOGFONT lf;
+  lf.lfHeight = -13;
+  std::snprintf(lf.lfFaceName, LF_FACESIZE, "%s", "Arial");
+  LOGFONT same = lf;
+  std::snprintf(same.lfFaceName, LF_FACESIZE, "%s", "ARIAL");
+  LOGFONT bold = lf;
+  bold.lfWeight = FW_BOLD;
+  const int fonts = GetGdiObjectCount(OBJ_FONT);
+  HFONT a = CreateFontIndirect(&lf);
+  HFONT b = CreateFontIndirect(&same);
+  HFONT c = CreateFontIndirect(&bold);
+  EXPECT_EQ(a, b);
+  EXPECT_NE(a, c);
+  EXPECT_EQ(GetGdiObjectCount(OBJ_FONT), fonts + 2);
+  // Each holder deletes its own reference; the font stays for the other.
+  EXPECT_TRUE(DeleteObject(a));
+  LOGFONT back;
+  ASSERT_GT(GetObject(b, sizeof back, &back), 0);
+  EXPECT_STREQ(back.lfFaceName, "Arial");
+  EXPECT_TRUE(DeleteObject(b));
+  EXPECT_EQ(GetObjectType(b), 0u);
+  EXPECT_FALSE(DeleteObject(b));
+  EXPECT_TRUE(DeleteObject(c));
+  EXPECT_EQ(GetGdiObjectCount(OBJ_FONT), fonts);
+}
+
+TEST_F(WinGdi, HoldersOfAFontHearWhenItIsReallyDeleted) {
+  LOGFONT lf;
+  lf.lfHeight = -17;
+  std::snprintf(lf.lfFaceName, LF_FACESIZE, "%s", "Courier New");
+  HFONT h = CreateFontIndirect(&lf);
+  HFONT again = CreateFontIndirect(&lf);
+  std::vector<HGDIOBJ> heard;
+  int cacheA = 0, cacheB = 0;
+  AddDeleteNotify(h, &cacheA, [&](HGDIOBJ o) {
+    LOGFONT still;  // the handle is still good while holders hear of it
+    EXPECT_GT(GetObject(o, sizeof still, &still), 0);
+    heard.push_back(o);
+  });
+  AddDeleteNotify(h, &cacheB, [&](HGDIOBJ o) { heard.push_back(o); });
+  RemoveDeleteNotify(h, &cacheB);
+  DeleteObject(again);
+  EXPECT_TRUE(heard.empty());  // one reference is left
+  // Deleted while a DC holds it: heard when the DC lets go.
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, h);
+  DeleteObject(h);
+  EXPECT_TRUE(heard.empty());
+  SelectObject(dc, old);
+  EXPECT_EQ(heard, (std::vector<HGDIOBJ>{h}));
+  DeleteDC(dc);
+}
+
+TEST_F(WinGdi, TheObjectCountFollowsWhatIsMadeAndFreed) {
+  const int all = GetGdiObjectCount(), memDCs = GetGdiObjectCount(OBJ_MEMDC);
+  HPEN pen = CreatePen(PS_SOLID, 1, 0);
+  HBRUSH brush = CreateSolidBrush(RGB(1, 2, 3));
+  HDC mem = CreateCompatibleDC(nullptr);
+  HBITMAP bmp = CreateCompatibleBitmap(mem, 10, 10);
+  HRGN rgn = CreateRectRgn(0, 0, 5, 5);
+  EXPECT_EQ(GetGdiObjectCount(), all + 5);
+  EXPECT_EQ(GetGdiObjectCount(OBJ_MEMDC), memDCs + 1);
+  HGDIOBJ oldPen = SelectObject(mem, pen);
+  DeleteObject(pen);  // selected: still there
+  EXPECT_EQ(GetGdiObjectCount(), all + 5);
+  SelectObject(mem, oldPen);
+  for (HGDIOBJ o : {HGDIOBJ(brush), HGDIOBJ(bmp), HGDIOBJ(rgn)}) DeleteObject(o);
+  DeleteDC(mem);
+  EXPECT_EQ(GetGdiObjectCount(), all);
+  EXPECT_EQ(GetGdiObjectCount(OBJ_PEN) + GetGdiObjectCount(OBJ_BRUSH) + GetGdiObjectCount(OBJ_FONT) +
+                GetGdiObjectCount(OBJ_BITMAP) + GetGdiObjectCount(OBJ_REGION) + GetGdiObjectCount(OBJ_DC) +
+                GetGdiObjectCount(OBJ_MEMDC),
+            all);
+}
+
+// A face whose figures do not depend on the installed fonts.
+TEST_F(WinGdi, TheFixedMetricsFontHasKnownFiguresAndDrawsBoxes) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP bmp = CreateBitmap(60, 30, 1, 32, nullptr);
+  HGDIOBJ oldBmp = SelectObject(dc, bmp);
+  TRect all{0, 0, 60, 30};
+  FillRect(dc, &all, HBRUSH(GetStockObject(WHITE_BRUSH)));
+  struct Case {
+    int Height;
+    int Ascent, Descent, Width;
+  } const cases[] = {{-16, 12, 4, 8}, {16, 12, 4, 8}, {0, 12, 4, 8}, {-13, 10, 3, 6}, {-7, 6, 1, 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Height);
+    HFONT f = CreateFont(c.Height, 0, 0, 0, FW_BOLD, 0, 0, 0, 0, 0, 0, 0, 0, FixedMetricsFontName);
+    HGDIOBJ old = SelectObject(dc, f);
+    TEXTMETRIC tm;
+    ASSERT_TRUE(GetTextMetrics(dc, &tm));
+    EXPECT_EQ(tm.tmAscent, c.Ascent);
+    EXPECT_EQ(tm.tmDescent, c.Descent);
+    EXPECT_EQ(tm.tmHeight, c.Ascent + c.Descent);
+    EXPECT_EQ(tm.tmInternalLeading, 0);
+    EXPECT_EQ(tm.tmAveCharWidth, c.Width);
+    EXPECT_EQ(tm.tmMaxCharWidth, c.Width);
+    TSize s;
+    GetTextExtentPoint32(dc, "Wil l", 5, &s);
+    EXPECT_EQ(s.cx, 5 * c.Width);
+    EXPECT_EQ(s.cy, c.Ascent + c.Descent);
+    SelectObject(dc, old);
+    DeleteObject(f);
+  }
+  // "A A" at (1, 2) in the 16-pixel face: two boxes of 7 x 11 on rows 3..13.
+  HFONT f = CreateFont(-16, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, "veltrane fixed metrics");
+  HGDIOBJ old = SelectObject(dc, f);
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, RGB(0, 0, 255));
+  TextOut(dc, 1, 2, "A A", 3);
+  std::string rows;
+  for (int y = 2; y < 18; ++y) {
+    for (int x = 0; x < 26; ++x) rows += GetPixel(dc, x, y) == RGB(0, 0, 255) ? '#' : '.';
+    rows += '\n';
+  }
+  std::string box = ".#######.........#######..\n";
+  std::string none(26, '.');
+  none += '\n';
+  std::string expected = none;
+  for (int i = 0; i < 11; ++i) expected += box;
+  for (int i = 0; i < 4; ++i) expected += none;
+  EXPECT_EQ(rows, expected);
+  SelectObject(dc, old);
+  DeleteObject(f);
+  SelectObject(dc, oldBmp);
+  DeleteObject(bmp);
+  DeleteDC(dc);
+}
