@@ -538,6 +538,10 @@ BOOL SetCursorPos(int x, int y);
 UINT GetDoubleClickTime();
 BOOL SetDoubleClickTime(UINT ms);
 BOOL MessageBeep(UINT type);
+// Hears every MessageBeep with its type (tests count refused keys by it);
+// nullptr removes it. Returns the hook installed before.
+using TMessageBeepHook = std::function<void(UINT type)>;
+TMessageBeepHook SetMessageBeepHook(TMessageBeepHook hook);
 BOOL DragDetect(HWND hwnd, TPoint pt);
 
 inline constexpr DWORD TME_HOVER = 0x00000001;

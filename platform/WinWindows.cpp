@@ -2774,9 +2774,23 @@ BOOL SetDoubleClickTime(UINT ms) {
   return true;
 }
 
-BOOL MessageBeep(UINT) {
+namespace {
+TMessageBeepHook& beepHook() {
+  static auto* h = new TMessageBeepHook;
+  return *h;
+}
+}  // namespace
+
+BOOL MessageBeep(UINT type) {
+  if (TMessageBeepHook hook = beepHook()) hook(type);
   backend().beep();
   return true;
+}
+
+TMessageBeepHook SetMessageBeepHook(TMessageBeepHook hook) {
+  TMessageBeepHook old = std::move(beepHook());
+  beepHook() = std::move(hook);
+  return old;
 }
 
 BOOL DragDetect(HWND hwnd, TPoint pt) {

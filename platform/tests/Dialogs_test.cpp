@@ -7,6 +7,7 @@
 #include "platform/Streaming.h"
 #include "platform/tests/ControlsTestKit.h"
 #include "platform/tests/TestFiles.h"
+#include "platform/tests/WinTestKit.h"
 
 namespace {
 
@@ -51,11 +52,16 @@ TEST_F(DialogsTest, HookAnswersAMessageDialogBuiltAsOurForm) {
   struct Case {
     TMsgDlgType type;
     const char* caption;
-  } const cases[] = {{mtWarning, "Warning"}, {mtError, "Error"}, {mtInformation, "Information"}};
+    UINT beep;
+  } const cases[] = {{mtWarning, "Warning", MB_ICONEXCLAMATION},
+                     {mtError, "Error", MB_ICONHAND},
+                     {mtInformation, "Information", MB_ICONASTERISK}};
   for (auto& c : cases) {
+    TBeepCounter beeps;
     MessageDlg("x", c.type, {mbOK});
     EXPECT_EQ(seen.Caption, c.caption);
     EXPECT_EQ(buttons, (std::vector<String>{"OK"}));
+    EXPECT_EQ(beeps.Types, (std::vector<UINT>{c.beep}));  // the box's own sound
   }
   // The dialog is freed after the answer.
   EXPECT_EQ(Screen->CustomFormCount(), 0);

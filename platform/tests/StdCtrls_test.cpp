@@ -8,6 +8,7 @@
 #include "platform/Mask.h"
 #include "platform/Streaming.h"
 #include "platform/tests/ControlsTestKit.h"
+#include "platform/tests/WinTestKit.h"
 
 namespace {
 
@@ -101,9 +102,12 @@ TEST_F(StdCtrlsTest, TypingFollowsTheCaseAndLimitAndReadOnlyStyles) {
     e->OnChange = [&](TObject*) { ++changes; };
     showAndFocus(f, e);
     if (!c.readOnly) SendMessage(e->Handle(), EM_SETSEL, 0, -1);
+    TBeepCounter beeps;
     type(c.typed);
     EXPECT_EQ(e->GetText(), c.want) << c.typed;
     EXPECT_EQ(changes > 0, !c.readOnly) << c.typed;
+    // Each refused key beeps: all three when read-only, the one past the limit.
+    EXPECT_EQ(beeps.Count(), c.readOnly ? 3 : c.maxLength ? 1 : 0) << c.typed;
     f->Hide();
   }
 }

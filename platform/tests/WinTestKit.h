@@ -96,3 +96,17 @@ protected:
 
   std::vector<HWND> made;
 };
+
+// Counts the beeps while it lives (MessageBeep's hook), then puts the hook back.
+class TBeepCounter {
+public:
+  TBeepCounter() : FOld(SetMessageBeepHook([this](UINT type) { Types.push_back(type); })) {}
+  ~TBeepCounter() { SetMessageBeepHook(std::move(FOld)); }
+  TBeepCounter(const TBeepCounter&) = delete;
+  TBeepCounter& operator=(const TBeepCounter&) = delete;
+  int Count() const { return int(Types.size()); }
+  std::vector<UINT> Types;
+
+private:
+  TMessageBeepHook FOld;
+};
