@@ -687,12 +687,7 @@ TRect THintWindow::CalcHintRect(Integer maxWidth, const String& hint, void*) {
 
 void THintWindow::ActivateHint(TRect rect, const String& hint) {
   SetText(hint);
-  // Kept on the screen.
-  Integer sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
-  if (rect.Right > sw) OffsetRect(&rect, sw - rect.Right, 0);
-  if (rect.Bottom > sh) OffsetRect(&rect, 0, sh - rect.Bottom);
-  if (rect.Left < 0) OffsetRect(&rect, -rect.Left, 0);
-  if (rect.Top < 0) OffsetRect(&rect, 0, -rect.Top);
+  rect = FitIntoWorkArea(rect);
   FLeft = rect.Left;
   FTop = rect.Top;
   FWidth = rect.Width();

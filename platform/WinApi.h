@@ -1188,6 +1188,8 @@ inline constexpr int SM_CMONITORS = 80;
 int GetSystemMetrics(int index);
 
 inline constexpr UINT SPI_GETWORKAREA = 0x0030;
+// Sets the work area to the TRect given (tests; nullptr: the desktop's own again).
+inline constexpr UINT SPI_SETWORKAREA = 0x002F;
 inline constexpr UINT SPI_GETNONCLIENTMETRICS = 0x0029;
 inline constexpr UINT SPI_GETWHEELSCROLLLINES = 0x0068;
 inline constexpr UINT SPI_GETDRAGFULLWINDOWS = 0x0026;
@@ -1205,8 +1207,11 @@ struct STYLESTRUCT {
   DWORD styleNew = 0;
 };
 BOOL SystemParametersInfo(UINT action, UINT uiParam, void* pvParam, UINT winIni);
-// The screen minus the task bar.
+// The screen minus the task bar, or what SPI_SETWORKAREA set.
 TRect GetWorkArea();
+// r moved, as little as it takes, into the work area (its left and top edges
+// win when it is larger). Pop-ups, menus and hints are placed through it.
+TRect FitIntoWorkArea(const TRect& r);
 
 // Windows-style rounding of a * b / c: to nearest, halves away from zero; -1 for c = 0.
 int MulDiv(int a, int b, int c);

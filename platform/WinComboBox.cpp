@@ -152,10 +152,13 @@ void DropDown(HWND h, Combo* c) {
   TRect w;
   GetWindowRect(h, &w);
   int width = std::max<int>(w.Width(), c->droppedWidth);
+  // Below the field, above it when it does not fit there, inside the work area.
+  TRect wa = GetWorkArea();
   int y = w.Bottom;
-  if (y + height > GetSystemMetrics(SM_CYSCREEN)) y = w.Top - height;
+  if (y + height > wa.Bottom && w.Top - height >= wa.Top) y = w.Top - height;
+  TRect placed = FitIntoWorkArea({w.Left, y, w.Left + width, y + height});
   c->oldSel = Cur(c);
-  SetWindowPos(c->list, HWND_TOPMOST, w.Left, y, width, height, SWP_NOACTIVATE | SWP_SHOWWINDOW);
+  SetWindowPos(c->list, HWND_TOPMOST, placed.Left, placed.Top, width, height, SWP_NOACTIVATE | SWP_SHOWWINDOW);
   if (c->oldSel >= 0) SendMessage(c->list, LB_SETCURSEL, WPARAM(c->oldSel), 0);
   ResetListHover(c->list);
   c->dropped = true;

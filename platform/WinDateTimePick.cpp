@@ -437,9 +437,13 @@ void DropDown(HWND h, Picker* p) {
   int w = need.Width() + 2, height = need.Height() + 2;
   TRect wr;
   GetWindowRect(h, &wr);
+  TRect wa = GetWorkArea();
   int x = (Style(h) & DTS_RIGHTALIGN) ? wr.Right - w : wr.Left;
   int y = wr.Bottom;
-  if (y + height > GetSystemMetrics(SM_CYSCREEN)) y = wr.Top - height;
+  if (y + height > wa.Bottom && wr.Top - height >= wa.Top) y = wr.Top - height;
+  TRect placed = FitIntoWorkArea({x, y, x + w, y + height});
+  x = placed.Left;
+  y = placed.Top;
   p->dropped = true;
   Simple(h, DTN_DROPDOWN);
   if (!IsWindow(h) || !p->dropped || p->cal != cal) return;

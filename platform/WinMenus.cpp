@@ -497,21 +497,22 @@ bool openLevel(Tracker& t, HMENU handle, int index, TPoint at, const TRect* alon
   L.handle = handle;
   layoutLevel(t, L);
   TSize s = levelSize(L);
-  TPoint scr = winpriv::screenSize();
+  TRect wa = GetWorkArea();
   int x = at.X, y = at.Y;
   if (along) {
+    // A submenu opens on the other side when it does not fit on the right.
     x = along->Right - 3;
     y = along->Top - kBorder;
-    if (x + s.cx > scr.X) x = along->Left - s.cx + 3;
+    if (x + s.cx > wa.Right) x = along->Left - s.cx + 3;
   } else {
     if (align & TPM_CENTERALIGN) x -= s.cx / 2;
     else if (align & TPM_RIGHTALIGN) x -= s.cx;
     if (align & TPM_VCENTERALIGN) y -= s.cy / 2;
     else if (align & TPM_BOTTOMALIGN) y -= s.cy;
-    if (x + s.cx > scr.X) x = scr.X - s.cx;
   }
-  if (y + s.cy > scr.Y) y = std::max(0, scr.Y - s.cy);
-  x = std::max(0, x);
+  TRect placed = FitIntoWorkArea({x, y, x + s.cx, y + s.cy});
+  x = placed.Left;
+  y = placed.Top;
   L.wnd = CreateWindowEx(WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, popupClass(), "",
                          WS_POPUP, x, y, s.cx, s.cy, t.owner, nullptr, nullptr, nullptr);
   t.levels.push_back(L);

@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 #include "platform/FileStore.h"
 #include "platform/Resources.h"
@@ -89,7 +90,7 @@ void ResetSysColors() {
 
 int GetSystemMetrics(int index) {
   TPoint s = backend().screen();
-  TRect wa = backend().workArea();
+  TRect wa = GetWorkArea();
   switch (index) {
     case SM_CXSCREEN: case SM_CXFULLSCREEN: case SM_CXVIRTUALSCREEN: return s.X;
     case SM_CYSCREEN: case SM_CYVIRTUALSCREEN: return s.Y;
@@ -123,9 +124,32 @@ int GetSystemMetrics(int index) {
   return 0;
 }
 
-TRect GetWorkArea() { return backend().workArea(); }
+namespace {
+std::optional<TRect> gWorkArea;  // set by SPI_SETWORKAREA
+}  // namespace
+
+TRect GetWorkArea() { return gWorkArea ? *gWorkArea : backend().workArea(); }
+
+TRect FitIntoWorkArea(const TRect& r) {
+  TRect wa = GetWorkArea(), out = r;
+  if (out.Right > wa.Right) OffsetRect(&out, wa.Right - out.Right, 0);
+  if (out.Bottom > wa.Bottom) OffsetRect(&out, 0, wa.Bottom - out.Bottom);
+  if (out.Left < wa.Left) OffsetRect(&out, wa.Left - out.Left, 0);
+  if (out.Top < wa.Top) OffsetRect(&out, 0, wa.Top - out.Top);
+  return out;
+}
 
 BOOL SystemParametersInfo(UINT action, UINT, void* pv, UINT) {
+  if (action == SPI_SETWORKAREA) {
+    if (!pv) {
+      gWorkArea.reset();
+      return true;
+    }
+    TRect r = *static_cast<const TRect*>(pv);
+    if (r.Right <= r.Left || r.Bottom <= r.Top) return false;
+    gWorkArea = r;
+    return true;
+  }
   if (!pv) return false;
   switch (action) {
     case SPI_GETWORKAREA: *static_cast<TRect*>(pv) = GetWorkArea(); return true;

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/Calendars.h"
 #include "platform/CheckLst.h"
 #include "platform/Clipbrd.h"
 #include "platform/Forms.h"
 #include "platform/Mask.h"
+#include "platform/Menus.h"
 #include "platform/Streaming.h"
 #include "platform/tests/ControlsTestKit.h"
 #include "platform/tests/WinTestKit.h"
@@ -769,4 +771,95 @@ TEST_F(StdCtrlsTest, RepaintingLeavesNoGdiObjectBehind) {
   edit->SetFocus();
   repaint();
   EXPECT_EQ(GetGdiObjectCount(), before);
+}
+
+// A work area set by a test holds maximized windows, and every pop-up opened
+// near its corner stays inside it.
+TEST_F(StdCtrlsTest, PopUpsKeepInsideTheWorkArea) {
+  TRect wa{20, 10, 420, 310};
+  ASSERT_TRUE(SystemParametersInfo(SPI_SETWORKAREA, 0, &wa, 0));
+  struct Restore {
+    ~Restore() { SystemParametersInfo(SPI_SETWORKAREA, 0, nullptr, 0); }
+  } restore;
+  TRect got;
+  ASSERT_TRUE(SystemParametersInfo(SPI_GETWORKAREA, 0, &got, 0));
+  EXPECT_EQ(got, wa);
+  TRect empty{5, 5, 5, 50};
+  EXPECT_FALSE(SystemParametersInfo(SPI_SETWORKAREA, 0, &empty, 0));
+  EXPECT_EQ(Screen->WorkAreaRect(), wa);
+
+  TForm* f = form(400, 300, 20, 10);
+  auto* combo = make<TComboBox>(f, 300, 260, 90, 24);
+  for (const char* s : {"one", "two", "three", "four", "five", "six", "seven", "eight"}) combo->Items()->Add(s);
+  auto* picker = make<TDateTimePicker>(f, 300, 230, 95, 24);
+  auto* tip = make<TLogControl>(f, 330, 160, 65, 30);
+  tip->SetShowHint(true);
+  tip->SetHint("a hint that is rather long, to reach past the right edge");
+  showAndFocus(f, combo);
+  // The visible top-level windows besides the form: the pop-ups.
+  auto popUps = [&] {
+    std::vector<TRect> rects;
+    for (HWND h = GetTopWindow(nullptr); h; h = GetWindow(h, GW_HWNDNEXT)) {
+      TRect r;
+      if (h != f->Handle() && IsWindowVisible(h) && GetWindowRect(h, &r)) rects.push_back(r);
+    }
+    return rects;
+  };
+  auto inside = [&](const TRect& r) {
+    return r.Left >= wa.Left && r.Top >= wa.Top && r.Right <= wa.Right && r.Bottom <= wa.Bottom;
+  };
+
+  combo->SetDroppedDown(true);
+  Application->ProcessMessages();
+  auto rects = popUps();
+  ASSERT_EQ(rects.size(), 1u);
+  EXPECT_TRUE(inside(rects[0])) << rects[0].Left << "," << rects[0].Top << "," << rects[0].Right << "," << rects[0].Bottom;
+  EXPECT_LE(rects[0].Bottom, combo->ClientToScreen({0, 0}).Y);  // above the field: no room below
+  combo->SetDroppedDown(false);
+
+  picker->SetFocus();
+  SimulateKey(VK_F4, true);
+  SimulateKey(VK_F4, false);
+  Application->ProcessMessages();
+  rects = popUps();
+  ASSERT_EQ(rects.size(), 1u);
+  EXPECT_TRUE(inside(rects[0]));
+  SimulateKey(VK_ESCAPE, true);
+  SimulateKey(VK_ESCAPE, false);
+  Application->ProcessMessages();
+  EXPECT_TRUE(popUps().empty());
+
+  static TRect menuRect;
+  menuRect = {};
+  auto* menu = new TPopupMenu(f);
+  for (const char* s : {"&Cut", "&Copy", "&Paste", "&Delete", "Select &All"}) {
+    auto* item = new TMenuItem(menu);
+    item->SetCaption(s);
+    menu->Items()->Add(item);
+  }
+  SetTimer(nullptr, 0, 1, [](HWND, UINT, UINT_PTR id, DWORD) {
+    KillTimer(nullptr, id);
+    GetWindowRect(GetOpenMenuWindow(), &menuRect);
+    EndMenu();
+  });
+  menu->Popup(wa.Right - 5, wa.Bottom - 5);
+  EXPECT_GT(menuRect.Width(), 0);
+  EXPECT_TRUE(inside(menuRect));
+
+  SetManualClock(true);
+  TPoint corner = tip->ClientToScreen({60, 25});
+  SetCursorPos(corner.X, corner.Y);
+  mouse_event(MOUSEEVENTF_MOVE, 0, 0, 0, 0);
+  Application->ProcessMessages();
+  RunMessagesFor(Application->HintPause + 20);
+  ASSERT_TRUE(Application->HintWindow() && IsWindowVisible(Application->HintWindow()->Handle()));
+  GetWindowRect(Application->HintWindow()->Handle(), &got);
+  EXPECT_TRUE(inside(got));
+  Application->CancelHint();
+
+  // A window maximizes into it.
+  ShowWindow(f->Handle(), SW_SHOWMAXIMIZED);
+  GetWindowRect(f->Handle(), &got);
+  EXPECT_TRUE(inside(got));
+  ShowWindow(f->Handle(), SW_RESTORE);
 }
