@@ -5,12 +5,16 @@
 #include <algorithm>
 #include <random>
 
+using dcstring::TPosition;
+
 IMPLEMENT_CLASS(TStringItem, p) {}
 IMPLEMENT_CLASS(TInternalStrings, p) {}
 IMPLEMENT_CLASS(TSourceStrings, p) {}
 IMPLEMENT_CLASS(TExternalStrings, p) {}
 IMPLEMENT_CLASS(TSelectionStrings, p) {}
+namespace dcstring {
 IMPLEMENT_CLASS(TPosition, p) {}
+}  // namespace dcstring
 IMPLEMENT_CLASS(TUndoList, p) {}
 IMPLEMENT_CLASS(TCustomMemoSource, p) {}
 IMPLEMENT_CLASS(TMemoSource, p) {
@@ -128,7 +132,7 @@ void TUndoList::Clear() {
 // ---------------------------------------------------------------------------
 // TPosition
 
-void TPosition::Assign(TPersistent* Source) {
+void dcstring::TPosition::Assign(TPersistent* Source) {
   if (auto* p = dynamic_cast<TPosition*>(Source)) {
     X = p->X;
     Y = p->Y;
@@ -546,6 +550,8 @@ void TCustomMemoSource::BeginUpdate(Integer Reason) {
     FCaretAtStartX = FCaret->X;
     FCaretAtStartY = FCaret->Y;
     FLastRecoloured = -1;
+    FMatchAtStart = FMatchRect;
+    FMatchRect = TRect();
   }
   FUpdateDepth++;
 }
@@ -617,6 +623,11 @@ void TCustomMemoSource::EndUpdate() {
       if (FModeAtStart != smNone) AddSelectionLinesToChanged(FBeginAtStart->Y, FEndAtStart->Y);
       if (FSelectionMode != smNone) AddSelectionLinesToChanged(FBlockBegin->Y, FBlockEnd->Y);
     }
+    FChangeFlags |= cfSelection;
+  }
+  if (!(FMatchRect == FMatchAtStart)) {
+    for (const TRect* r : {&FMatchAtStart, &FMatchRect})
+      if (!(*r == TRect())) AddSelectionLinesToChanged(r->Top, std::max(r->Top, r->Bottom));
     FChangeFlags |= cfSelection;
   }
   if (LineCount() != FLineCountAtStart) FChangeFlags |= cfLineCount;
@@ -951,6 +962,14 @@ bool TCustomMemoSource::IsPointInSelection(Integer Column, Integer Line) const {
   return from <= Column && Column < to;
 }
 
+// A match one line high may carry its bottom as its top.
+bool TCustomMemoSource::IsPointInMatch(Integer Column, Integer Line) const {
+  const TRect& r = FMatchRect;
+  if (r == TRect()) return false;
+  Integer bottom = r.Bottom > r.Top ? r.Bottom : r.Top + 1;
+  return Line >= r.Top && Line < bottom && Column >= r.Left && Column < r.Right;
+}
+
 String TCustomMemoSource::SelectedPart(Integer Index, bool Raw) const {
   Integer bx, by, ex, ey;
   NormalizedSelection(bx, by, ex, ey);
@@ -1207,6 +1226,7 @@ void TCustomMemoSource::MoveCaret(Integer LineDelta, Integer ColDelta) {
 }
 
 void TCustomMemoSource::BreakLine() {
+  if (GetReadOnly()) return;
   if (LineCount() == 0) FStore->Insert(0, String());
   Integer y = FCaret->Y, x = FCaret->X;
   TStringItem* item = FStore->Item(y);
@@ -1264,7 +1284,7 @@ void TCustomMemoSource::BreakLine() {
 
 void TCustomMemoSource::JoinLines() {
   Integer y = FCaret->Y, x = FCaret->X;
-  if (y < 0 || y >= LineCount() - 1) return;
+  if (GetReadOnly() || y < 0 || y >= LineCount() - 1) return;
   TStringItem* item = FStore->Item(y);
   TStringItem* next = FStore->Item(y + 1);
   if ((item->Flags & lfReadOnly) || (next->Flags & lfReadOnly)) return;
@@ -1293,6 +1313,7 @@ void TCustomMemoSource::JoinLines() {
 }
 
 bool TCustomMemoSource::InsertText(const String& Text) {
+  if (GetReadOnly()) return false;
   Integer y = FCaret->Y, x = FCaret->X;
   while (LineCount() <= y) FStore->Insert(LineCount(), String());
   TStringItem* item = FStore->Item(y);
@@ -1356,7 +1377,7 @@ bool TCustomMemoSource::InsertText(const String& Text) {
 void TCustomMemoSource::DeleteChars(Integer Count) {
   Integer y = FCaret->Y, x = FCaret->X;
   TStringItem* item = FStore->Item(y);
-  if (Count <= 0 || !item || (item->Flags & lfReadOnly) || x >= LineLength(y)) return;
+  if (Count <= 0 || !item || (item->Flags & lfReadOnly) || x >= LineLength(y) || GetReadOnly()) return;
   BeginUpdate(urDeleteChars);
   Integer tabStart;
   DisplayToRaw(item->Text, x, &tabStart);

@@ -165,7 +165,9 @@ protected:
   Integer GetCount() const override;
 };
 
-// A (column, line) point kept up to date while the text changes.
+// A (column, line) point kept up to date while the text changes. In a
+// namespace of its own: the class library's forms have a TPosition too.
+namespace dcstring {
 class TPosition : public TCollectionItem {
   DECLARE_CLASS(TPosition, TCollectionItem)
   explicit TPosition(TCollection* ACollection) : TCollectionItem(ACollection) {}
@@ -180,6 +182,8 @@ class TPosition : public TCollectionItem {
     Y = AY;
   }
 };
+}  // namespace dcstring
+
 
 // Undo records.
 constexpr Byte uaMove = 0;
@@ -229,6 +233,7 @@ using TLineAttrHook = std::function<void(Integer Line, TStringItem* Item)>;
 
 class TCustomMemoSource : public TComponent {
   DECLARE_CLASS(TCustomMemoSource, TComponent)
+  using TPosition = dcstring::TPosition;
   explicit TCustomMemoSource(TComponent* AOwner);
   ~TCustomMemoSource() override;
   void Loaded() override;
@@ -333,6 +338,11 @@ class TCustomMemoSource : public TComponent {
   void GetSelectionOnLine(Integer Line, Integer& FromColumn, Integer& ToColumn) const;
   bool IsPointInSelection(Integer Column, Integer Line) const;
   TPosition* Caret() const { return FCaret; }
+  // The last found text: Left column, Top line, Right column (exclusive),
+  // Bottom line (exclusive; equal to Top for one line). Emptied by every update.
+  const TRect& MatchRect() const { return FMatchRect; }
+  void SetMatchRect(const TRect& Value) { FMatchRect = Value; }
+  bool IsPointInMatch(Integer Column, Integer Line) const;
 
   // ---- colouring
   String GetLineAttributes(Integer Line);
@@ -538,6 +548,8 @@ private:
   bool IsBlankLine(Integer Line) const;
 
   Integer FMarkedLine = 0;
+  TRect FMatchRect;
+  TRect FMatchAtStart;
   Integer FKeepSelection = 0;
   Integer FCaretAtStartX = 0, FCaretAtStartY = 0;
   Integer FSpacesInTab = 8;

@@ -194,6 +194,9 @@ String ClsidToString(const TDCGUID& ClassID);
 // The character that separates columns in list entry texts.
 extern Char ListColumnMarker;
 
+// Left or right alignment of list columns and line numbers.
+VELTRANE_ENUM(TLeftRightAlign, lrLeftJustify, lrRightJustify);
+
 // ---------------------------------------------------------------------------
 // String lists
 

@@ -6,6 +6,8 @@
 #include <functional>
 #include <vector>
 
+using dcstring::TPosition;
+
 namespace {
 
 struct TSource {

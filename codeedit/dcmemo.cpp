@@ -1,0 +1,1579 @@
+#include "codeedit/dcmemo.h"
+
+#include "platform/Clipbrd.h"
+#include "platform/WinApi.h"
+#include "platform/WinControls.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+#define COLOR_IDENTS Idents(ColorIdentToInt, ColorIntToIdent)
+
+// ===========================================================================
+// Text styles
+
+IMPLEMENT_CLASS(TMemoFont, p) {}
+
+IMPLEMENT_CLASS(TTextStyle, p) {
+  using S = TTextStyle;
+  p.Prop("Color", &S::Color, &S::SetColor).COLOR_IDENTS.Stored([](S* s) { return !s->UseMemoColor(); });
+  p.Prop("Font", &S::Font, &S::SetFont).Stored([](S* s) { return !s->UseMemoFont(); });
+  p.Prop("UpdateMemoColors", &S::UpdateMemoColors, &S::SetUpdateMemoColors).Default(mcNone);
+  p.Prop("UseMemoColor", &S::UseMemoColor, &S::SetUseMemoColor).Default(false);
+  p.Prop("UseMemoFont", &S::UseMemoFont, &S::SetUseMemoFont).Default(false);
+  p.Prop("UpperCase", &S::UpperCase, &S::SetUpperCase).Default(false);
+}
+
+TTextStyle::TTextStyle(TCollection* ACollection)
+    : TDCNamedItem(ACollection), FFont(new TMemoFont(this)), FBrush(new TBrush) {
+  FBrush->SetColor(FColor);
+  if (TCustomDCMemo* m = Memo()) {
+    FInFontChange = true;
+    FFont->SetName(m->Font()->Name());
+    FFont->SetSize(m->Font()->Size());
+    FInFontChange = false;
+  }
+  FFont->OnChange = TNotifyEvent(this, &TTextStyle::FontChanged);
+}
+
+TTextStyle::~TTextStyle() {
+  FFont->OnChange = nullptr;
+  delete FFont;
+  delete FBrush;
+}
+
+void TTextStyle::Assign(TPersistent* Source) {
+  auto* s = dynamic_cast<TTextStyle*>(Source);
+  if (!s) {
+    TDCNamedItem::Assign(Source);
+    return;
+  }
+  SetName(s->Name());
+  FUpdateMemoColors = s->FUpdateMemoColors;
+  FUpperCase = s->FUpperCase;
+  FColor = s->FColor;
+  FBrush->SetColor(FColor);
+  FInFontChange = true;
+  FFont->Assign(s->FFont);
+  FInFontChange = false;
+  FUseMemoColor = s->FUseMemoColor;
+  FUseMemoFont = s->FUseMemoFont;
+  ApplyMemoColors();
+  RequestRecolour(true);
+  Changed();
+}
+
+TTextStyles* TTextStyle::Styles() const { return dynamic_cast<TTextStyles*>(Collection()); }
+
+TCustomDCMemo* TTextStyle::Memo() const {
+  TTextStyles* s = Styles();
+  return s ? s->Memo() : nullptr;
+}
+
+void TTextStyle::SetColor(TColor Value) {
+  if (Value == FColor && !FUseMemoColor) return;
+  FColor = Value;
+  FUseMemoColor = false;
+  FBrush->SetColor(Value);
+  ApplyMemoColors();
+  Changed();
+}
+
+void TTextStyle::FontChanged(TObject*) {
+  if (FInFontChange) return;
+  FUseMemoFont = false;
+  ApplyMemoColors();
+  Changed();
+  RequestRecolour(false);
+  if (TCustomDCMemo* m = Memo()) m->FFontsAgree = -1;
+}
+
+void TTextStyle::SetUseMemoFont(bool Value) {
+  if (Value == FUseMemoFont) return;
+  if (Value && FUpdateMemoColors != mcNone) return;
+  FUseMemoFont = Value;
+  if (Value)
+    if (TCustomDCMemo* m = Memo()) {
+      FInFontChange = true;
+      FFont->Assign(m->Font());
+      FInFontChange = false;
+      RequestRecolour(false);
+    }
+  Changed();
+}
+
+void TTextStyle::SetUseMemoColor(bool Value) {
+  if (Value == FUseMemoColor) return;
+  if (Value && FUpdateMemoColors != mcNone) return;
+  FUseMemoColor = Value;
+  if (Value) {
+    TCustomDCMemo* m = Memo();
+    FColor = m ? m->Color() : clWindow;
+    FBrush->SetColor(FColor);
+  }
+  Changed();
+}
+
+void TTextStyle::SetUpperCase(bool Value) {
+  if (Value == FUpperCase) return;
+  FUpperCase = Value;
+  RequestRecolour(true);
+  Changed();
+}
+
+void TTextStyle::SetUpdateMemoColors(TUpdateMemoColors Value) {
+  if (Value == FUpdateMemoColors) return;
+  FUpdateMemoColors = Value;
+  ApplyMemoColors();
+  Changed();
+}
+
+void TTextStyle::ApplyMemoColors() {
+  TCustomDCMemo* m = Memo();
+  if (!m) return;
+  switch (FUpdateMemoColors) {
+    case mcText:
+      m->Font()->SetColor(FFont->Color());
+      m->SetColor(FColor);
+      break;
+    case mcSelection:
+      m->SetSelColor(FFont->Color());
+      m->SetSelBackColor(FColor);
+      break;
+    case mcSearchMatch:
+      m->SetMatchColor(FFont->Color());
+      m->SetMatchBackColor(FColor);
+      break;
+    case mcNone: break;
+  }
+}
+
+void TTextStyle::RequestRecolour(bool Force) {
+  TTextStyles* styles = Styles();
+  TCustomDCMemo* m = Memo();
+  if (!styles || !m || m->FDestroying) return;
+  if (m->UseMonoFont() && !Force) return;
+  if (styles->FLockCount > 0) styles->FPending = 1;
+  else m->Source()->InvalidateAttributes();
+}
+
+IMPLEMENT_CLASS(TTextStyles, p) {}
+
+TTextStyles::TTextStyles(TPersistent* AOwner) : TDCNamedItems(AOwner, TTextStyle::StaticClass()) {}
+
+TCustomDCMemo* TTextStyles::Memo() const {
+  return dynamic_cast<TCustomDCMemo*>(const_cast<TTextStyles*>(this)->Owner());
+}
+
+void TTextStyles::Assign(TPersistent* Source) {
+  BeginLock();
+  try {
+    TDCNamedItems::Assign(Source);
+  } catch (...) {
+    EndLock();
+    throw;
+  }
+  EndLock();
+}
+
+void TTextStyles::EndLock() {
+  if (FLockCount > 0) FLockCount--;
+  if (FLockCount == 0 && FPending) {
+    FPending = 0;
+    if (TCustomDCMemo* m = Memo()) m->Source()->InvalidateAttributes();
+  }
+}
+
+void TTextStyles::SetDefaults() {
+  struct TDefault {
+    const char* Name;
+    TColor FontColor;
+    TFontStyles Style;
+    TColor Color;
+    bool UseMemoColor;
+  };
+  static const TDefault defaults[] = {
+      {"Whitespace", clBlack, {}, clWindow, true},
+      {"String", clMaroon, {}, clWindow, true},
+      {"Comment", clGray, {fsItalic}, clWindow, true},
+      {"Identifier", clBlack, {}, clWindow, true},
+      {"Integer", clGreen, {}, clWindow, true},
+      {"Float", clGreen, {}, clWindow, true},
+      {"Reserved words", clBlue, {fsBold}, clWindow, true},
+      {"Delimiters", clBlack, {}, clWindow, true},
+      {"Defines", clGreen, {}, clWindow, true},
+      {"Assembler", clGreen, {}, clWindow, true},
+      {"Html tags", clBlue, {}, clWindow, true},
+      {"Html params", clBlue, {}, clWindow, true},
+      {"Url", clBlue, {fsUnderline}, clWindow, true},
+      {"BreakPoint", clWindow, {}, clRed, false},
+      {"Error line", clWindow, {}, clMaroon, false},
+  };
+  BeginUpdate();
+  try {
+    Clear();
+    for (const TDefault& d : defaults) {
+      TTextStyle* s = Add();
+      s->SetColor(d.Color);
+      s->SetName(d.Name);
+      s->Font()->SetColor(d.FontColor);
+      s->Font()->SetStyle(d.Style);
+      s->SetUseMemoColor(d.UseMemoColor);
+      s->SetUseMemoFont(false);
+      s->SetUpdateMemoColors(mcNone);
+    }
+  } catch (...) {
+    EndUpdate();
+    throw;
+  }
+  EndUpdate();
+}
+
+void TTextStyles::RefreshFromMemo() {
+  TCustomDCMemo* m = Memo();
+  if (!m) return;
+  BeginLock();
+  for (Integer i = 0; i < Count(); i++) {
+    TTextStyle* s = Items(i);
+    s->FInFontChange = true;
+    if (s->FUseMemoColor) {
+      s->FColor = m->Color();
+      s->FBrush->SetColor(s->FColor);
+    }
+    if (s->FUseMemoFont) s->FFont->Assign(m->Font());
+    s->FFont->SetName(m->Font()->Name());
+    s->FFont->SetHeight(m->Font()->Height());
+    s->FInFontChange = false;
+  }
+  EndLock();
+}
+
+Integer TTextStyles::MaxCharWidth() {
+  Integer r = -1;
+  for (Integer i = 0; i < Count(); i++)
+    if (auto* s = dynamic_cast<TTextStyle*>(TCollection::Items(i))) r = std::max(r, GetFontAveCharWidth(s->Font()));
+  return r;
+}
+
+Integer TTextStyles::MaxLineHeight() {
+  Integer r = -1;
+  for (Integer i = 0; i < Count(); i++)
+    if (auto* s = dynamic_cast<TTextStyle*>(TCollection::Items(i))) r = std::max(r, GetFontHeight(s->Font()));
+  return r;
+}
+
+// ===========================================================================
+// Gutter images
+
+IMPLEMENT_CLASS(TGutterImage, p) {
+  using G = TGutterImage;
+  p.Prop("BookmarkIndex", &G::BookmarkIndex, &G::SetBookmarkIndex).Default(-1);
+  p.Prop("Glyph", &G::Glyph, &G::SetGlyph);
+  p.Prop("OnClick", &G::OnClick, &G::OnClick);
+}
+
+TGutterImage::TGutterImage(TCollection* ACollection) : TDCNamedItem(ACollection), FGlyph(new TBitmap) {
+  FGlyph->OnChange = TNotifyEvent(this, &TGutterImage::GlyphChanged);
+}
+
+TGutterImage::~TGutterImage() {
+  FGlyph->OnChange = nullptr;
+  delete FGlyph;
+}
+
+void TGutterImage::Assign(TPersistent* Source) {
+  auto* s = dynamic_cast<TGutterImage*>(Source);
+  if (!s) {
+    TDCNamedItem::Assign(Source);
+    return;
+  }
+  SetName(s->Name());
+  FBookmarkIndex = s->FBookmarkIndex;
+  OnClick = s->OnClick;
+  FGlyph->Assign(s->FGlyph);
+  Changed();
+}
+
+void TGutterImage::GlyphChanged(TObject*) { Changed(); }
+
+void TGutterImage::SetBookmarkIndex(Integer Value) {
+  if (Value == FBookmarkIndex) return;
+  FBookmarkIndex = Value;
+  Changed();
+}
+
+IMPLEMENT_CLASS(TDCGutterImages, p) {}
+
+TGutterImage* TDCGutterImages::AddFromResource(const String& ResName, const String& Name, Integer BookmarkIndex) {
+  auto* g = static_cast<TGutterImage*>(Add());
+  g->Glyph()->LoadFromResourceName(0, ResName);
+  g->SetName(Name);
+  g->SetBookmarkIndex(BookmarkIndex);
+  return g;
+}
+
+// ===========================================================================
+// Display sub-objects
+
+namespace {
+// Pens of the editor are at most two pixels wide.
+constexpr Integer MaxPenWidth = 2;
+
+void InvalidateOwner(TControl* Owner) {
+  if (Owner && !Owner->ComponentState().Contains(csDestroying)) Owner->Invalidate();
+}
+}  // namespace
+
+IMPLEMENT_CLASS(TLineSeparator, p) {
+  using L = TLineSeparator;
+  p.Prop("Options", &L::Options, &L::SetOptions).Default(TSeparatorOptions());
+  p.Prop("Pen", &L::Pen, &L::SetPen);
+}
+
+TLineSeparator::TLineSeparator(TControl* AOwner) : FOwner(AOwner), FPen(new TPen) {
+  FPen->OnChange = TNotifyEvent(this, &TLineSeparator::PenChanged);
+}
+
+TLineSeparator::~TLineSeparator() {
+  FPen->OnChange = nullptr;
+  delete FPen;
+}
+
+void TLineSeparator::Assign(TPersistent* Source) {
+  if (auto* s = dynamic_cast<TLineSeparator*>(Source)) {
+    FOptions = s->FOptions;
+    SetPen(s->FPen);
+    InvalidateOwner(FOwner);
+    OnChange(this);
+    return;
+  }
+  TPersistent::Assign(Source);
+}
+
+void TLineSeparator::SetPen(TPen* Value) {
+  FPen->Assign(Value);
+  if (FPen->Width() > MaxPenWidth) FPen->SetWidth(MaxPenWidth);
+}
+
+void TLineSeparator::SetOptions(TSeparatorOptions Value) {
+  if (Value == FOptions) return;
+  FOptions = Value;
+  InvalidateOwner(FOwner);
+  OnChange(this);
+}
+
+void TLineSeparator::PenChanged(TObject*) {
+  if (FPen->Width() >= 3) {
+    FPen->SetWidth(MaxPenWidth);  // signals again
+    return;
+  }
+  if (FOptions.Contains(moDrawLineSeparator)) InvalidateOwner(FOwner);
+  OnChange(this);
+}
+
+IMPLEMENT_CLASS(TLineHighlight, p) {
+  using L = TLineHighlight;
+  p.Prop("Pen", &L::Pen, &L::SetPen);
+  p.Prop("Brush", &L::Brush, &L::SetBrush);
+  p.Prop("Visible", &L::Visible, &L::SetVisible).Default(false);
+}
+
+TLineHighlight::TLineHighlight(TControl* AOwner) : FOwner(AOwner), FPen(new TPen), FBrush(new TBrush) {
+  FPen->OnChange = TNotifyEvent(this, &TLineHighlight::PartChanged);
+  FBrush->OnChange = TNotifyEvent(this, &TLineHighlight::PartChanged);
+}
+
+TLineHighlight::~TLineHighlight() {
+  FPen->OnChange = nullptr;
+  FBrush->OnChange = nullptr;
+  delete FPen;
+  delete FBrush;
+}
+
+void TLineHighlight::Assign(TPersistent* Source) {
+  if (auto* s = dynamic_cast<TLineHighlight*>(Source)) {
+    FVisible = s->FVisible;
+    SetPen(s->FPen);
+    FBrush->Assign(s->FBrush);
+    Changed();
+    return;
+  }
+  TPersistent::Assign(Source);
+}
+
+void TLineHighlight::SetPen(TPen* Value) {
+  FPen->Assign(Value);
+  if (FPen->Width() > MaxPenWidth) FPen->SetWidth(MaxPenWidth);
+}
+
+void TLineHighlight::SetBrush(TBrush* Value) { FBrush->Assign(Value); }
+
+void TLineHighlight::SetVisible(bool Value) {
+  if (Value == FVisible) return;
+  FVisible = Value;
+  Changed();
+}
+
+void TLineHighlight::PartChanged(TObject* Sender) {
+  if (Sender == FPen && FPen->Width() >= 3) {
+    FPen->SetWidth(MaxPenWidth);
+    return;
+  }
+  Changed();
+}
+
+void TLineHighlight::Changed() {
+  if (auto* m = dynamic_cast<TCustomDCMemo*>(FOwner)) m->InvalidateCaretRow();
+  OnChange(this);
+}
+
+IMPLEMENT_CLASS(TSpecialSymbols, p) {
+  using S = TSpecialSymbols;
+  p.Prop("EOLString", &S::EOLString, &S::SetEOLString);
+  p.Prop("EOFString", &S::EOFString, &S::SetEOFString);
+  p.Prop("SpaceChar", &S::SpaceChar, &S::SetSpaceChar).Default(Char(0));
+  p.Prop("TabChar", &S::TabChar, &S::SetTabChar).Default(Char(0));
+}
+
+void TSpecialSymbols::Assign(TPersistent* Source) {
+  if (auto* s = dynamic_cast<TSpecialSymbols*>(Source)) {
+    SetEOLString(s->FEOLString);
+    SetEOFString(s->FEOFString);
+    return;
+  }
+  TPersistent::Assign(Source);
+}
+
+void TSpecialSymbols::Changed() {
+  auto* m = dynamic_cast<TCustomDCMemo*>(FOwner);
+  if (m && m->Options().Contains(moDrawSpecialSymbols)) InvalidateOwner(FOwner);
+}
+
+void TSpecialSymbols::SetEOLString(const String& Value) {
+  if (Value == FEOLString) return;
+  FEOLString = Value;
+  Changed();
+}
+
+void TSpecialSymbols::SetEOFString(const String& Value) {
+  if (Value == FEOFString) return;
+  FEOFString = Value;
+  Changed();
+}
+
+void TSpecialSymbols::SetSpaceChar(Char Value) {
+  if (Value == FSpaceChar) return;
+  FSpaceChar = Value;
+  Changed();
+}
+
+void TSpecialSymbols::SetTabChar(Char Value) {
+  if (Value == FTabChar) return;
+  FTabChar = Value;
+  Changed();
+}
+
+// ===========================================================================
+// View positions
+
+IMPLEMENT_CLASS(TStoredPosition, p) {}
+IMPLEMENT_CLASS(TPositionList, p) {}
+IMPLEMENT_CLASS(TMemoPostionStore, p) {}
+
+Integer TPositionList::Compare(Pointer Item1, Pointer Item2) {
+  return ComparePointers(static_cast<TStoredPosition*>(Item1)->Source, static_cast<TStoredPosition*>(Item2)->Source);
+}
+
+// The key is the source as a component: a source being freed is compared by identity only.
+Integer TPositionList::CompareKey(Pointer Item, Pointer Key) {
+  return ComparePointers(static_cast<TComponent*>(static_cast<TStoredPosition*>(Item)->Source), Key);
+}
+
+TMemoPostionStore::TMemoPostionStore() : FList(new TPositionList) {}
+
+TMemoPostionStore::~TMemoPostionStore() {
+  for (Integer i = 0; i < FList->Count(); i++) delete static_cast<TStoredPosition*>(FList->Items(i));
+  delete FList;
+}
+
+TStoredPosition* TMemoPostionStore::Find(TCustomMemoSource* Source) {
+  Integer i;
+  return FList->FindKey(static_cast<TComponent*>(Source), i) ? static_cast<TStoredPosition*>(FList->Items(i)) : nullptr;
+}
+
+void TMemoPostionStore::Save(TCustomDCMemo* Memo) {
+  TCustomMemoSource* s = Memo->Source();
+  TStoredPosition* r = Find(s);
+  if (!r) {
+    r = new TStoredPosition;
+    r->Source = s;
+    FList->Add(r);
+  }
+  r->TopRow = Memo->FTopLine;
+  r->ScrollColumn = Memo->FLeftCol;
+  r->Caret = TPoint{s->CaretX(), s->CaretY()};
+}
+
+void TMemoPostionStore::Restore(TCustomDCMemo* Memo) {
+  TCustomMemoSource* s = Memo->Source();
+  s->BeginUpdate(urCaretMove);
+  try {
+    if (TStoredPosition* r = Find(s)) {
+      Memo->FTopLine = r->TopRow;
+      Memo->FLeftCol = r->ScrollColumn;
+      s->SetCaret(r->Caret.X, r->Caret.Y);
+    } else {
+      // A source never shown here starts at its top.
+      Memo->FTopLine = 0;
+      Memo->FLeftCol = 0;
+      s->SetCaret(0, 0);
+    }
+  } catch (...) {
+    s->EndUpdate();
+    throw;
+  }
+  s->EndUpdate();
+}
+
+void TMemoPostionStore::Remove(TComponent* Source) {
+  Integer i;
+  if (!FList->FindKey(Source, i)) return;
+  delete static_cast<TStoredPosition*>(FList->Items(i));
+  FList->Delete(i);
+}
+
+// ===========================================================================
+// The control
+
+IMPLEMENT_CLASS(TCustomDCMemo, p) {}
+
+IMPLEMENT_CLASS(TDCMemo, p) {
+  using M = TDCMemo;
+  auto noSource = [](M* m) { return m->MemoSource() == nullptr; };
+  p.Prop("DisabledColor", &M::DisabledColor, &M::SetDisabledColor).Default(clGrayText).COLOR_IDENTS;
+  p.Prop("PrintOptions", &M::PrintOptions, &M::SetPrintOptions).Default(TDCPrintOptions{poShowProgress});
+  p.Prop("LineNumColor", &M::LineNumColor, &M::SetLineNumColor).Default(clWindowText).COLOR_IDENTS;
+  p.Prop("LineNumAlign", &M::LineNumAlign, &M::SetLineNumAlign).Default(lrRightJustify);
+  p.Prop("StringsOptions", &M::StringsOptions, &M::SetStringsOptions)
+      .NoDefault()
+      .Stored([](M* m) { return !m->MemoSource() && !(m->StringsOptions() == DefaultStringsOptions); });
+  p.Prop("SyntaxParser", &M::SyntaxParser, &M::SetSyntaxParser).Stored(noSource);
+  p.Prop("TabStops", &M::TabStops, &M::SetTabStops)
+      .Stored([](M* m) { return !m->MemoSource() && m->TabStops() != "9,17"; });
+  p.Prop("Delimeters", &M::Delimeters, &M::SetDelimeters).Stored([](M* m) {
+    return !m->MemoSource() && m->Delimeters() != m->InternalSource()->Delimeters();
+  });
+  p.Prop("UseMonoFont", &M::UseMonoFont, &M::SetUseMonoFont).Default(true);
+  p.Prop("WordSelectionType", &M::WordSelectionType, &M::SetWordSelectionType).Default(wsWordOnly);
+  p.Prop("AllowUndo", &M::AllowUndo, &M::SetAllowUndo).Default(true);
+  p.Prop("UndoLimit", &M::UndoLimit, &M::SetUndoLimit).Default(0);
+  p.Prop("SelColor", &M::SelColor, &M::SetSelColor).Default(clHighlightText).COLOR_IDENTS;
+  p.Prop("SelBackColor", &M::SelBackColor, &M::SetSelBackColor).Default(clHighlight).COLOR_IDENTS;
+  p.Prop("MatchColor", &M::MatchColor, &M::SetMatchColor).Default(clLime).COLOR_IDENTS;
+  p.Prop("MatchBackColor", &M::MatchBackColor, &M::SetMatchBackColor).Default(clWindowText).COLOR_IDENTS;
+  p.Prop("GutterBackColor", &M::GutterBackColor, &M::SetGutterBackColor).Default(clWindow).COLOR_IDENTS;
+  p.Prop("HorzMaxPos", &M::HorzMaxPos, &M::SetHorzMaxPos).Default(512);
+  p.Prop("HideSelection", &M::HideSelection, &M::SetHideSelection).Default(false);
+  p.Prop("HideScrollBars", &M::HideScrollBars, &M::SetHideScrollBars).Default(false);
+  p.Prop("MemoSource", &M::MemoSource, &M::SetMemoSource);
+  p.Prop("BorderStyle", &M::BorderStyle, &M::SetBorderStyle).Default(bsSingle);
+  p.Prop("ScrollBars", &M::ScrollBars, &M::SetScrollBars).Default(ssNone);
+  p.Prop("Options", &M::Options, &M::SetOptions).Default(TMemoOptions{moThumbTracking, moColorSyntax});
+  p.Prop("MarginPos", &M::MarginPos, &M::SetMarginPos).Default(80);
+  p.Prop("GutterBrush", &M::GutterBrush, &M::SetGutterBrush);
+  p.Prop("MarginPen", &M::MarginPen, &M::SetMarginPen);
+  p.Prop("GutterLineColor", &M::GutterLineColor, &M::SetGutterLineColor).Default(clGray).COLOR_IDENTS;
+  p.Prop("GutterWidth", &M::GutterWidth, &M::SetGutterWidth).Default(32);
+  p.Prop("GutterImgs", &M::GutterImgs, &M::SetGutterImgs).Stored(&M::GutterImgsStored);
+  p.Prop("GutterImgsAlign", &M::GutterImgsAlign, &M::SetGutterImgsAlign).Default(TGutterImgsAlign::iaLeft);
+  p.Prop("LeftIndent", &M::LeftIndent, &M::SetLeftIndent).Default(0);
+  p.Prop("PrintIndent", &M::PrintIndent, &M::SetPrintIndent).Default(0);
+  p.Prop("BlockOption", &M::BlockOption, &M::SetBlockOption).Default(bkBoth);
+  p.Prop("WordWrap", &M::WordWrap, &M::SetWordWrap).Default(false);
+  p.Prop("OutFormat", &M::OutFormat, &M::SetOutFormat).Default(ofWindows);
+  p.Prop("LineSeparator", &M::LineSeparator, &M::SetLineSeparator);
+  p.Prop("LineHighlight", &M::LineHighlight, &M::SetLineHighlight);
+  p.Prop("SpecialSymbols", &M::SpecialSymbols, &M::SetSpecialSymbols);
+  p.Prop("LineNumBackColor", &M::LineNumBackColor, &M::SetLineNumBackColor).Default(clWindow).COLOR_IDENTS;
+  p.Prop("GutterLineIndent", &M::GutterLineIndent, &M::SetGutterLineIndent).Default(0);
+  p.Prop("UseDefaultMenu", &M::UseDefaultMenu, &M::SetUseDefaultMenu).Default(false);
+  p.Prop("ClipboardType", &M::ClipboardType, &M::SetClipboardType).Default(cbNormal);
+  p.Prop("PlainText", &M::PlainText, &M::SetPlainText).Default(true);
+  p.Prop("ReadOnly", &M::ReadOnly, &M::SetReadOnly).Default(false).Stored(noSource);
+  p.Prop("Lines", &M::Lines, &M::SetLines).Stored(noSource);
+  p.Prop("PrinterFont", &M::PrinterFont, &M::SetPrinterFont);
+  p.Prop("TemplateFont", &M::TemplateFont, &M::SetTemplateFont);
+  p.Prop("UsePrinterFont", &M::UsePrinterFont, &M::SetUsePrinterFont).Default(false);
+  p.Prop("TextStyles", &M::TextStyles, &M::SetTextStyles).Stored(&M::TextStylesStored);
+  p.Prop("BlockIndent", &M::BlockIndent, &M::SetBlockIndent).Default(1).Stored(noSource);
+  p.Prop("SpacesInTab", &M::SpacesInTab, &M::SetSpacesInTab).Default(8).Stored(noSource);
+  p.Prop("TemplatesType", &M::TemplatesType, &M::SetTemplatesType)
+      .Stored([](M* m) { return !m->MemoSource() && m->TemplatesType() != "None"; });
+  p.Prop("HighlightUrls", &M::HighlightUrls, &M::SetHighlightUrls).Default(false);
+  p.Prop("UseGlobalOptions", &M::UseGlobalOptions, &M::SetUseGlobalOptions).Default(false);
+  p.Prop("Version", &M::Version, &M::SetVersion).Stored(false);
+  p.Prop("OnChange", &M::OnChange, &M::OnChange);
+  p.Prop("OnStateChange", &M::OnStateChange, &M::OnStateChange);
+  p.Prop("OnSelectionChange", &M::OnSelectionChange, &M::OnSelectionChange);
+  p.Prop("OnJumpToUrl", &M::OnJumpToUrl, &M::OnJumpToUrl);
+  p.Prop("OnClickGutter", &M::OnClickGutter, &M::OnClickGutter);
+  p.Prop("OnHintPopup", &M::OnHintPopup, &M::OnHintPopup);
+  p.Prop("OnTemplateInsert", &M::OnTemplateInsert, &M::OnTemplateInsert);
+  p.Prop("OnHintInsert", &M::OnHintInsert, &M::OnHintInsert);
+  p.Prop("OnCreateDialog", &M::OnCreateDialog, &M::OnCreateDialog);
+  p.Prop("OnMemoScroll", &M::OnMemoScroll, &M::OnMemoScroll);
+}
+
+TList* TCustomDCMemo::MemoList() {
+  static TList list;
+  return &list;
+}
+
+TCustomDCMemo* TCustomDCMemo::FindBySource(TCustomMemoSource* Source) {
+  TList* l = MemoList();
+  for (Integer i = 0; i < l->Count(); i++) {
+    auto* m = static_cast<TCustomDCMemo*>(l->Items(i));
+    if (m->Source() == Source) return m;
+  }
+  return nullptr;
+}
+
+TCustomDCMemo::TCustomDCMemo(TComponent* AOwner) : TDCCustomControl(AOwner) {
+  FInternalSource = CreateMemoSource();
+  FUseMonoFont = true;
+  FDisabledColor = clGrayText;
+  FPrinterFont = new TMemoFont(this);
+  FTemplateFont = new TFont;
+  FTemplateFont->SetName("MS Sans Serif");
+  FTemplateFont->SetSize(8);
+  MemoList()->Add(this);
+
+  FHorzMaxPos = 512;
+  FSelColor = clHighlightText;
+  FSelBackColor = clHighlight;
+  FMatchColor = clLime;
+  FMatchBackColor = clWindowText;
+
+  FTextStyles = new TTextStyles(this);
+  FTextStyles->SetDefaults();
+  FTextStyles->RefreshFromMemo();
+  FTextStyles->OnChange = TNotifyEvent(this, &TCustomDCMemo::StylesChanged);
+
+  FGutterImgs = new TDCGutterImages(this);
+  FGutterImgs->AddFromResource("MEMO_BREAKPOINT", "BreakPoint", -1);
+  for (Integer i = 0; i <= 9; i++)
+    FGutterImgs->AddFromResource("BIGBOOKMARK" + IntToStr(i), "Bookmark" + IntToStr(i), i);
+  RebuildBookmarkImages();
+  FGutterImgs->OnChange = TNotifyEvent(this, &TCustomDCMemo::GutterImgsChanged);
+  FGutterImgsStored = false;
+
+  FOptions = TMemoOptions{moThumbTracking, moColorSyntax};
+  FGutterLineColor = clGray;
+  FMarginPos = 80;
+  FGutterWidth = 32;
+  SetBounds(TControl::Left(), TControl::Top(), 185, 89);
+  FScrollBars = ssNone;
+  FBorderStyle = bsSingle;
+  SetParentFont(false);
+  SetColor(clWindow);
+  FGutterBackColor = Color();
+  SetControlStyle(TControlStyle{csCaptureMouse, csClickEvents, csOpaque, csDoubleClicks});
+  SetTabStop(true);
+  SetParentColor(false);
+  SetCursor(crIBeam);
+
+  FMarginPen = new TPen;
+  FMarginPen->OnChange = TNotifyEvent(this, &TCustomDCMemo::MarginPenChanged);
+  FLineSeparator = new TLineSeparator(this);
+  FLineHighlight = new TLineHighlight(this);
+  FSpecialSymbols = new TSpecialSymbols(this);
+  FGutterBrush = new TBrush;
+  FGutterBrush->OnChange = TNotifyEvent(this, &TCustomDCMemo::RepaintOnChange);
+
+  AttachTo(FInternalSource);
+  FLineNumColor = Font()->Color();
+  FLineNumAlign = lrRightJustify;
+  FPrintOptions = TDCPrintOptions{poShowProgress};
+  FCaretWidth = 2 * GetSystemMetrics(SM_CXBORDER);
+
+  FPositionStore = new TMemoPostionStore;
+  FTemplateList = new TStringList;
+  FHintList = new TStringList;
+  FHintDelay = 500;
+  FLineNumBackColor = Color();
+  FScrollBarsEnabled = true;
+}
+
+void TCustomDCMemo::BeforeDestruction() {
+  FDestroying = true;
+  TCustomMemoSource* s = Source();
+  if (s->OwnerControl() == this) s->SetOwnerControl(nullptr);
+  MemoList()->Remove(this);
+  DetachFrom(s);
+  TDCCustomControl::BeforeDestruction();
+}
+
+TCustomDCMemo::~TCustomDCMemo() {
+  FDestroying = true;
+  if (MemoList()->IndexOf(this) >= 0) {
+    MemoList()->Remove(this);
+    DetachFrom(Source());
+  }
+  if (HandleAllocated()) DestroyHandle();
+  FTextStyles->OnChange = nullptr;
+  FGutterImgs->OnChange = nullptr;
+  delete FTextStyles;
+  delete FGutterImgs;
+  delete FPrinterFont;
+  delete FTemplateFont;
+  delete FMarginPen;
+  delete FLineSeparator;
+  delete FLineHighlight;
+  delete FSpecialSymbols;
+  delete FGutterBrush;
+  delete FPositionStore;
+  delete FTemplateList;
+  delete FHintList;
+  FInternalSource->Free();
+}
+
+TMemoSource* TCustomDCMemo::CreateMemoSource() {
+  auto* s = new TMemoSource(nullptr);
+  return s;
+}
+
+void TCustomDCMemo::Loaded() {
+  TDCCustomControl::Loaded();
+  TCustomMemoSource* s = Source();
+  s->BeginUpdate(urCaretMove);
+  s->SetCaret(0, 0);
+  s->EndUpdate();
+  s->ClearUndo();
+  ResetMetrics();
+  UpdateLineNumDigits();
+  UpdateScrollBars();
+  UpdateCaret();
+}
+
+// ---------------------------------------------------------------------------
+// Sources
+
+void TCustomDCMemo::AttachTo(TCustomMemoSource* S) {
+  if (!S->OwnerControl()) S->SetOwnerControl(this);
+  S->AddClient(false, ClientProc());
+}
+
+void TCustomDCMemo::DetachFrom(TCustomMemoSource* S) {
+  S->RemoveClient(ClientProc());
+  if (S->OwnerControl() == this) S->SetOwnerControl(nullptr);
+}
+
+bool TCustomDCMemo::IsPaintingView() const {
+  TComponent* owner = Source()->OwnerControl();
+  return owner == this || owner == nullptr;
+}
+
+void TCustomDCMemo::SetMemoSource(TCustomMemoSource* Value) {
+  if (Value == FMemoSource) return;
+  TCustomMemoSource* old = Source();
+  FPositionStore->Save(this);
+  old->FreeNotification(this);
+  DetachFrom(old);
+  FMemoSource = Value;
+  if (Value) Value->FreeNotification(this);
+  TCustomMemoSource* s = Source();
+  AttachTo(s);
+  ResetKeyBindings();
+  FRestoring = true;
+  try {
+    FPositionStore->Restore(this);
+  } catch (...) {
+    FRestoring = false;
+    throw;
+  }
+  FRestoring = false;
+  FOwnCaret = TPoint{s->CaretX(), s->CaretY()};
+  FLineHeight = 0;
+  UpdateLineNumDigits();
+  UpdateScrollBars();
+  UpdateCaret();
+  Invalidate();
+}
+
+void TCustomDCMemo::Notification(TComponent* AComponent, TOperation Operation) {
+  TDCCustomControl::Notification(AComponent, Operation);
+  if (Operation != opRemove || FDestroying) return;
+  // A sibling is heard of when only its component part is left: compare, never look inside.
+  if (AComponent == FMemoSource) {
+    FMemoSource = nullptr;
+    AttachTo(FInternalSource);
+    ResetKeyBindings();
+    FRestoring = true;
+    FPositionStore->Restore(this);
+    FRestoring = false;
+    FOwnCaret = TPoint{FInternalSource->CaretX(), FInternalSource->CaretY()};
+    UpdateScrollBars();
+    Invalidate();
+  }
+  FPositionStore->Remove(AComponent);
+}
+
+void TCustomDCMemo::SourceStateChanged(TObject* Sender, NativeInt FirstLine, NativeInt LastLine) {
+  TCustomMemoSource* s = Source();
+  if (Sender != s || FDestroying) return;
+  Word flags = s->ChangeFlags();
+  bool painting = IsPaintingView();
+  Integer oldCaretLine = FOwnCaret.Y;
+  if (painting) FOwnCaret = TPoint{s->CaretX(), s->CaretY()};
+  Integer oldTop = FTopLine, oldLeft = FLeftCol;
+  if ((flags & (cfCaretMoved | cfTextChanged)) && painting && !FRestoring) MakeCaretVisible();
+  UpdateLineNumDigits();
+  if (HandleAllocated()) {
+    bool scrolled = oldTop != FTopLine || oldLeft != FLeftCol;
+    if (!scrolled) {
+      if (flags & cfColouringReset) {
+        Invalidate();
+      } else if (FirstLine <= LastLine) {
+        Integer last = static_cast<Integer>(std::min<NativeInt>(LastLine, INT_MAX));
+        if ((flags & cfLineCount) || s->LineCount() == 0) last = INT_MAX;
+        InvalidateLines(static_cast<Integer>(std::max<NativeInt>(FirstLine, 0)), last);
+      }
+      if ((flags & cfCaretMoved) && FLineHighlight->Visible() && oldCaretLine != s->CaretY()) {
+        InvalidateLines(oldCaretLine, oldCaretLine);
+        InvalidateCaretRow();
+      }
+    }
+    if (flags & (cfLineCount | cfTextChanged | cfClientAttached)) UpdateScrollBars();
+    UpdateCaret();
+  }
+  DoStateChange(flags);
+  if (flags & cfSelection) DoSelectionChange();
+  if (flags & cfTextChanged) OnChange(this);
+}
+
+void TCustomDCMemo::DoStateChange(TMemoStates State) {
+  if (State != 0) OnStateChange(this, State);
+}
+
+bool TCustomDCMemo::DoHintPopup(TStrings* Strings) {
+  bool allow = false;
+  TPopupType type = 0;
+  OnHintPopup(this, Strings, allow, type);
+  return allow && Strings && Strings->Count() > 0;
+}
+
+void TCustomDCMemo::SelectWordAtCursor() { Source()->SelectWord(FWordSelectionType); }
+
+void TCustomDCMemo::GetCustomCharStyle(Integer Line, Integer Column, Integer& Style) {
+  if (OnCustomCharStyle) OnCustomCharStyle(Line, Column, Style);
+}
+
+void TCustomDCMemo::DoJumpToUrl(const String& S) {
+  bool handled = false;
+  OnJumpToUrl(this, S, handled);
+  if (!handled) ShellOpen(S);
+}
+
+void TCustomDCMemo::SetUseGlobalOptions(bool Value) {
+  if (Value == FUseGlobalOptions) return;
+  FUseGlobalOptions = Value;
+  if (!FMemoSource) FInternalSource->SetUseGlobalOptions(Value);
+}
+
+// ---------------------------------------------------------------------------
+// Typing
+
+bool TCustomDCMemo::ProcessChar(char Ch) {
+  if (KeyState() != 0) return false;
+  auto c = static_cast<unsigned char>(Ch);
+  if (c < 32 || c == 127) return false;
+  Source()->TypeText(String(1, Ch));
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// View
+
+Integer TCustomDCMemo::VisibleLineCount() {
+  Integer h = GetLineHeight();
+  return std::max(1, h > 0 ? ClientHeight() / h : 1);
+}
+
+Integer TCustomDCMemo::VisibleColumnCount() {
+  Integer w = GetCharWidth();
+  return std::max(1, w > 0 ? (ClientWidth() - GetTextLeft()) / w : 1);
+}
+
+Integer TCustomDCMemo::LastTopLine() { return std::max(Source()->LineCount() - 1, 0); }
+
+Integer TCustomDCMemo::ScrollLines(Integer Delta) {
+  if (Delta < 0) Delta = std::max(Delta, -FTopLine);
+  if (Delta > 0 && !Source()->Options().Contains(soBeyondFileEnd) && FTopLine + Delta > LastTopLine())
+    Delta = std::max(0, LastTopLine() - FTopLine);
+  if (Delta != 0) ScrollView(Delta, 0);
+  return Delta;
+}
+
+Integer TCustomDCMemo::ScrollColumns(Integer Delta) {
+  if (Delta < 0) Delta = std::max(Delta, -FLeftCol);
+  if (Delta != 0) ScrollView(0, Delta);
+  return Delta;
+}
+
+void TCustomDCMemo::ScrollView(Integer LineDelta, Integer ColDelta) {
+  FTopLine += LineDelta;
+  FLeftCol += ColDelta;
+  if (HandleAllocated()) {
+    TRect client = ClientRect();
+    bool plain = IsWindowVisible(Handle());
+    if (plain && LineDelta != 0 && (LineDelta == 1 || LineDelta == -1) && ColDelta == 0) {
+      Integer h = GetLineHeight();
+      ScrollWindowEx(Handle(), 0, -LineDelta * h, &client, &client, nullptr, nullptr, SW_INVALIDATE);
+      UpdateLineNumDigits();
+    } else if (plain && (ColDelta == 1 || ColDelta == -1) && LineDelta == 0) {
+      Integer w = GetCharWidth();
+      TRect text = client;
+      text.Left = GetTextLeft();
+      ScrollWindowEx(Handle(), -ColDelta * w, 0, &text, &text, nullptr, nullptr, SW_INVALIDATE);
+    } else {
+      UpdateLineNumDigits();
+      Invalidate();
+    }
+    UpdateCaret();
+    UpdateScrollBars();
+  }
+  if (LineDelta) DoMemoScroll(ssVertical, LineDelta);
+  if (ColDelta) DoMemoScroll(ssHorizontal, ColDelta);
+}
+
+void TCustomDCMemo::SetTopLine(Integer Value) { ScrollLines(Value - FTopLine); }
+
+void TCustomDCMemo::SetLeftColumn(Integer Value) { ScrollColumns(Value - FLeftCol); }
+
+void TCustomDCMemo::MakeCaretVisible() {
+  TCustomMemoSource* s = Source();
+  Integer vis = VisibleLineCount();
+  Integer y = s->CaretY();
+  Integer top = FTopLine;
+  if (y < top) top = y;
+  else if (y >= top + vis) top = y - vis + 1;
+  Integer cols = VisibleColumnCount();
+  Integer x = s->CaretX();
+  Integer left = FLeftCol;
+  if (x < left) left = x;
+  else if (x >= left + cols) left = x - cols + 1;
+  Integer dl = top - FTopLine, dc = left - FLeftCol;
+  if (dl < 0) dl = std::max(dl, -FTopLine);
+  if (dc < 0) dc = std::max(dc, -FLeftCol);
+  if (dl || dc) ScrollView(dl, dc);
+}
+
+void TCustomDCMemo::SetHideCaret(bool Value) {
+  if (Value == FHideCaret) return;
+  FHideCaret = Value;
+  UpdateCaret();
+}
+
+void TCustomDCMemo::MoveUp() {
+  if (FHideCaret) {
+    ScrollLines(-1);
+    return;
+  }
+  TCustomMemoSource* s = Source();
+  if (!s->Options().Contains(soPersistentBlocks)) s->SetSelectionMode(smNone);
+  s->LineUp();
+}
+
+void TCustomDCMemo::MoveDown() {
+  if (FHideCaret) {
+    ScrollLines(1);
+    return;
+  }
+  TCustomMemoSource* s = Source();
+  if (!s->Options().Contains(soPersistentBlocks)) s->SetSelectionMode(smNone);
+  s->LineDown();
+}
+
+void TCustomDCMemo::MoveLeft() {
+  if (FHideCaret) {
+    ScrollColumns(-1);
+    return;
+  }
+  TCustomMemoSource* s = Source();
+  if (s->CaretX() == 0 && !s->HasSelection() && FOptions.Contains(moNotePadCursorStyle) && s->CaretY() > 0) {
+    s->BeginUpdate(urCaretMove);
+    s->SetCaret(s->LineLength(s->CaretY() - 1), s->CaretY() - 1);
+    s->EndUpdate();
+    return;
+  }
+  s->CharLeft();
+}
+
+void TCustomDCMemo::MoveRight() {
+  if (FHideCaret) {
+    ScrollColumns(1);
+    return;
+  }
+  Source()->CharRight();
+}
+
+// ---------------------------------------------------------------------------
+// Coordinates
+
+TPoint TCustomDCMemo::TextToClient(Integer Column, Integer Line) {
+  return TPoint{(Column - FLeftCol) * GetCharWidth() + GetTextLeft(), (Line - FTopLine) * GetLineHeight()};
+}
+
+TPoint TCustomDCMemo::ClientToText(Integer X, Integer Y) {
+  Integer h = GetLineHeight(), w = GetCharWidth();
+  Integer line = (h > 0 ? Y / h : 0) + FTopLine;
+  Integer dx = X - GetTextLeft();
+  Integer col = w > 0 ? dx / w : 0;
+  Integer rest = w > 0 ? dx % w : 0;
+  if (2 * rest > w) col++;
+  col += FLeftCol;
+  return TPoint{std::max(col, 0), std::max(line, 0)};
+}
+
+// ---------------------------------------------------------------------------
+// Scroll bars and caret
+
+void TCustomDCMemo::UpdateScrollBars() {
+  if (!HandleAllocated() || !FScrollBarsEnabled || FUpdatingScrollBars) return;
+  FUpdatingScrollBars = true;
+  try {
+    TCustomMemoSource* s = Source();
+    if (FScrollBars == ssVertical || FScrollBars == ssBoth) {
+      Integer vis = VisibleLineCount();
+      SetScrollRangeAndPage(Handle(), SB_VERT, std::max(s->LineCount() - 1, 0) + vis - 1, vis);
+      SetScrollPosition(Handle(), SB_VERT, FTopLine);
+    }
+    if (FScrollBars == ssHorizontal || FScrollBars == ssBoth) {
+      Integer cols = VisibleColumnCount();
+      bool fits = false;
+      if (FHideScrollBars) {
+        s->TrackLongestLine(true);
+        fits = s->LongestLineLength() <= cols && FLeftCol == 0;
+      }
+      if (fits) {
+        ShowScrollBar(Handle(), SB_HORZ, FALSE);
+      } else {
+        ShowScrollBar(Handle(), SB_HORZ, TRUE);
+        SetScrollRangeAndPage(Handle(), SB_HORZ, FHorzMaxPos, cols);
+        SetScrollPosition(Handle(), SB_HORZ, FLeftCol);
+      }
+    }
+  } catch (...) {
+    FUpdatingScrollBars = false;
+    throw;
+  }
+  FUpdatingScrollBars = false;
+}
+
+void TCustomDCMemo::UpdateCaret() {
+  if (!HandleAllocated() || !FCaretCreated) return;
+  TCustomMemoSource* s = Source();
+  Integer width = 2 * GetSystemMetrics(SM_CXBORDER);
+  if (FOptions.Contains(moOverwriteCaret) && TCustomMemoSource::GetOverwriteMode()) width = GetCharWidth();
+  Integer height = GetLineHeight();
+  if (width != FCaretWidth || height != FCaretHeight) {
+    ::HideCaret(Handle());
+    DestroyCaret();
+    FCaretWidth = width;
+    FCaretHeight = height;
+    CreateCaret(Handle(), nullptr, width, height);
+    ShowCaret(Handle());
+  }
+  TPoint p{-5, -5};
+  if (!FHideCaret) {
+    p = TextToClient(s->CaretX(), s->CaretY());
+    if (p.X < GetTextLeft() || p.Y < 0) p = TPoint{-5, -5};
+  }
+  SetCaretPos(p.X, p.Y);
+}
+
+// ---------------------------------------------------------------------------
+// Messages
+
+void TCustomDCMemo::Dispatch(TMessage& Message) {
+  if (FDestroying) {
+    TDCCustomControl::Dispatch(Message);
+    return;
+  }
+  switch (Message.Msg) {
+    case WM_SETFOCUS:
+      TDCCustomControl::Dispatch(Message);
+      WMSetFocus(Message);
+      return;
+    case WM_KILLFOCUS:
+      TDCCustomControl::Dispatch(Message);
+      WMKillFocus(Message);
+      return;
+    case WM_SIZE:
+      TDCCustomControl::Dispatch(Message);
+      WMSize(Message);
+      return;
+    case WM_VSCROLL: WMVScroll(Message); return;
+    case WM_HSCROLL: WMHScroll(Message); return;
+    case WM_MOUSEWHEEL: WMMouseWheel(Message); return;
+    case WM_ERASEBKGND: Message.Result = 1; return;
+    case WM_CUT:
+    case WM_COPY:
+    case WM_PASTE:
+    case WM_CLEAR:
+    case WM_UNDO:
+    case EM_UNDO:
+    case EM_CANUNDO:
+    case EM_EMPTYUNDOBUFFER:
+    case EM_GETLINECOUNT:
+    case EM_LINEINDEX:
+    case EM_GETLINE:
+    case WM_GETTEXTLENGTH: EditMessage(Message); return;
+    case CM_COLORCHANGED:
+      TDCCustomControl::Dispatch(Message);
+      FTextStyles->RefreshFromMemo();
+      Invalidate();
+      return;
+    case CM_FONTCHANGED:
+      TDCCustomControl::Dispatch(Message);
+      FontChanged();
+      return;
+    case CM_CTL3DCHANGED:
+      TDCCustomControl::Dispatch(Message);
+      if (HandleAllocated()) RecreateWnd();
+      return;
+    case CM_MOUSELEAVE:
+      TDCCustomControl::Dispatch(Message);
+      OnMouseLeaveMemo(this);
+      return;
+    case WM_LBUTTONDBLCLK:
+    case CM_ENTER:
+    case CM_EXIT:
+      if (!Source()->ClientMessage(Message.Msg, Message.WParam, Message.LParam)) return;
+      break;
+  }
+  TDCCustomControl::Dispatch(Message);
+}
+
+void TCustomDCMemo::WMSetFocus(TMessage&) {
+  TCustomMemoSource* s = Source();
+  s->SetOwnerControl(this);
+  if (s->CaretX() != FOwnCaret.X || s->CaretY() != FOwnCaret.Y) {
+    s->BeginUpdate(urCaretMove);
+    s->SetCaret(FOwnCaret.X, FOwnCaret.Y);
+    s->EndUpdate();
+  }
+  if (FHideSelection && s->HasSelection()) Invalidate();
+  FCaretWidth = FCaretHeight = -1;
+  FCaretCreated = true;
+  UpdateCaret();
+  InvalidateCaretRow();
+  DoStateChange(cfCaretMoved | cfOverwrite | cfLineCount | cfModified | cfName);
+}
+
+void TCustomDCMemo::WMKillFocus(TMessage&) {
+  TCustomMemoSource* s = Source();
+  if (FHideSelection && s->HasSelection()) Invalidate();
+  if (FCaretCreated) {
+    ::HideCaret(Handle());
+    DestroyCaret();
+    FCaretCreated = false;
+  }
+  InvalidateCaretRow();
+  if (s->OwnerControl() == this) s->SetOwnerControl(nullptr);
+}
+
+void TCustomDCMemo::WMSize(TMessage&) {
+  UpdateLineNumDigits();
+  UpdateScrollBars();
+}
+
+void TCustomDCMemo::TakeFocusForScroll() {
+  if (CanFocus() && TabStop() && !ComponentState().Contains(csDesigning) && !Focused()) SetFocus();
+}
+
+void TCustomDCMemo::WMVScroll(TMessage& M) {
+  TakeFocusForScroll();
+  switch (LOWORD(M.WParam)) {
+    case SB_LINEUP: ScrollLines(-1); break;
+    case SB_LINEDOWN: ScrollLines(1); break;
+    case SB_PAGEUP: ScrollLines(-std::max(1, ClientHeight() / std::max(GetLineHeight(), 1))); break;
+    case SB_PAGEDOWN: ScrollLines(std::max(1, ClientHeight() / std::max(GetLineHeight(), 1))); break;
+    case SB_THUMBTRACK:
+      if (!FOptions.Contains(moThumbTracking)) break;
+      [[fallthrough]];
+    case SB_THUMBPOSITION: SetTopLine(GetScrollTrackPos(Handle(), SB_VERT)); break;
+    case SB_TOP: Source()->TextStart(); break;
+    case SB_BOTTOM: Source()->TextEnd(); break;
+  }
+  M.Result = 0;
+}
+
+void TCustomDCMemo::WMHScroll(TMessage& M) {
+  TakeFocusForScroll();
+  Integer page = std::max(1, (ClientWidth() - GetTextLeft()) / std::max(GetCharWidth(), 1));
+  switch (LOWORD(M.WParam)) {
+    case SB_LINELEFT: ScrollColumns(-1); break;
+    case SB_LINERIGHT: ScrollColumns(1); break;
+    case SB_PAGELEFT: ScrollColumns(-page); break;
+    case SB_PAGERIGHT: ScrollColumns(page); break;
+    case SB_THUMBTRACK:
+      if (!FOptions.Contains(moThumbTracking)) break;
+      [[fallthrough]];
+    case SB_THUMBPOSITION: SetLeftColumn(GetScrollTrackPos(Handle(), SB_HORZ)); break;
+  }
+  M.Result = 0;
+}
+
+void TCustomDCMemo::WMMouseWheel(TMessage& M) {
+  FWheelAccum += static_cast<short>(HIWORD(M.WParam));
+  Integer lines = FWheelAccum / WHEEL_DELTA;
+  if (lines != 0) {
+    FWheelAccum -= lines * WHEEL_DELTA;
+    ScrollLines(-lines);
+  }
+  M.Result = 1;
+}
+
+void TCustomDCMemo::EditMessage(TMessage& M) {
+  TCustomMemoSource* s = Source();
+  TStrings* lines = s->Lines();
+  M.Result = 0;
+  switch (M.Msg) {
+    case WM_CUT: s->CutToClipboard(); break;
+    case WM_COPY: s->CopyToClipboard(); break;
+    case WM_PASTE:
+      if (!s->GetReadOnly()) s->PasteFromClipboard();
+      break;
+    case WM_CLEAR: s->ClearText(); break;
+    case WM_UNDO:
+    case EM_UNDO:
+      s->Undo();
+      M.Result = 1;
+      break;
+    case EM_CANUNDO: M.Result = (s->CanUndo() ? 1 : 0) & 127; break;
+    case EM_EMPTYUNDOBUFFER: s->UndoList()->Clear(); break;
+    case EM_GETLINECOUNT: M.Result = lines->Count(); break;
+    case EM_LINEINDEX: {
+      // The offset of the line's first character, each earlier line counting its CR LF.
+      Integer line = static_cast<Integer>(M.WParam) == -1 ? s->CaretY() : static_cast<Integer>(M.WParam);
+      if (line < 0 || line > lines->Count()) {
+        M.Result = -1;
+        break;
+      }
+      LRESULT n = 0;
+      for (Integer i = 0; i < line && i < lines->Count(); i++) n += static_cast<LRESULT>(lines->Strings(i).size()) + 2;
+      M.Result = n;
+      break;
+    }
+    case EM_GETLINE: {
+      auto line = static_cast<Integer>(M.WParam);
+      auto* buffer = reinterpret_cast<char*>(M.LParam);
+      if (!buffer || line < 0 || line >= lines->Count()) break;
+      Word max;
+      std::memcpy(&max, buffer, sizeof(max));
+      String text = lines->Strings(line);
+      size_t n = std::min<size_t>(text.size(), max);
+      std::memcpy(buffer, text.data(), n);
+      M.Result = static_cast<LRESULT>(n);
+      break;
+    }
+    case WM_GETTEXTLENGTH: M.Result = static_cast<LRESULT>(GetText().size()); break;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Window
+
+void TCustomDCMemo::CreateParams(TCreateParams& Params) {
+  TDCCustomControl::CreateParams(Params);
+  if (FScrollBars == ssVertical || FScrollBars == ssBoth) Params.Style |= WS_VSCROLL;
+  if (FScrollBars == ssHorizontal || FScrollBars == ssBoth) Params.Style |= WS_HSCROLL;
+  Params.WindowClass.style |= CS_DBLCLKS;
+  AdjustBorderParams(Params, FBorderStyle, Ctl3D());
+}
+
+void TCustomDCMemo::CreateHandle() {
+  TDCCustomControl::CreateHandle();
+  if (FUseMonoFont) ResetMetrics();
+  UpdateLineNumDigits();
+  UpdateScrollBars();
+}
+
+void TCustomDCMemo::CreateWnd() { TDCCustomControl::CreateWnd(); }
+
+void TCustomDCMemo::SetBounds(Integer ALeft, Integer ATop, Integer AWidth, Integer AHeight) {
+  TDCCustomControl::SetBounds(ALeft, ATop, AWidth, AHeight);
+}
+
+void TCustomDCMemo::SetEnabled(bool Value) {
+  TDCCustomControl::SetEnabled(Value);
+  if (!FInternalSource) return;
+  Source()->SetSelectionMode(smNone);
+  if (!Value && HandleAllocated() && FCaretCreated) ::HideCaret(Handle());
+  Invalidate();
+}
+
+// ---------------------------------------------------------------------------
+// Properties
+
+void TCustomDCMemo::SetDisabledColor(TColor Value) {
+  if (Value == FDisabledColor) return;
+  FDisabledColor = Value;
+  if (!Enabled()) Invalidate();
+}
+
+void TCustomDCMemo::SetLineNumColor(TColor Value) {
+  if (Value == FLineNumColor) return;
+  FLineNumColor = Value;
+  if (FOptions.Contains(moLineNumbers)) Invalidate();
+}
+
+void TCustomDCMemo::SetLineNumAlign(TLeftRightAlign Value) {
+  if (Value == FLineNumAlign) return;
+  FLineNumAlign = Value;
+  Invalidate();
+}
+
+void TCustomDCMemo::SetSyntaxParser(TSimpleParser* Value) {
+  Source()->SetSyntaxParser(Value);
+  ResetMetrics();
+  Invalidate();
+}
+
+void TCustomDCMemo::SetUseMonoFont(bool Value) {
+  if (Value == FUseMonoFont) return;
+  FUseMonoFont = Value;
+  TCustomMemoSource* s = Source();
+  if (!Value) {
+    FSavedBlockOption = s->BlockOption();
+    if (s->BlockOption() == bkBoth) s->SetBlockOption(bkStreamSel);
+    else if (s->BlockOption() == bkBlockSel) s->SetBlockOption(bkNone);
+  } else if (FSavedBlockOption >= 0) {
+    s->SetBlockOption(static_cast<TBlockOption>(FSavedBlockOption));
+    FSavedBlockOption = -1;
+  }
+  ResetMetrics();
+  UpdateScrollBars();
+  UpdateCaret();
+  Invalidate();
+}
+
+void TCustomDCMemo::SetBlockOption(TBlockOption Value) {
+  FSavedBlockOption = -1;
+  Source()->SetBlockOption(Value);
+}
+
+void TCustomDCMemo::SetSelColor(TColor Value) {
+  if (Value == FSelColor) return;
+  FSelColor = Value;
+  Invalidate();
+}
+
+void TCustomDCMemo::SetSelBackColor(TColor Value) {
+  if (Value == FSelBackColor) return;
+  FSelBackColor = Value;
+  Invalidate();
+}
+
+void TCustomDCMemo::SetMatchColor(TColor Value) {
+  if (Value == FMatchColor) return;
+  FMatchColor = Value;
+  Invalidate();
+}
+
+void TCustomDCMemo::SetMatchBackColor(TColor Value) {
+  if (Value == FMatchBackColor) return;
+  FMatchBackColor = Value;
+  Invalidate();
+}
+
+void TCustomDCMemo::SetGutterBackColor(TColor Value) {
+  if (Value == FGutterBackColor) return;
+  FGutterBackColor = Value;
+  Invalidate();
+}
+
+void TCustomDCMemo::SetHorzMaxPos(Integer Value) {
+  if (Value < 40 || Value > 9999 || Value == FHorzMaxPos) return;
+  FHorzMaxPos = Value;
+  UpdateScrollBars();
+}
+
+void TCustomDCMemo::SetHideSelection(bool Value) {
+  if (Value == FHideSelection) return;
+  FHideSelection = Value;
+  if (!Focused()) Invalidate();
+}
+
+void TCustomDCMemo::SetHideScrollBars(bool Value) {
+  if (Value == FHideScrollBars) return;
+  FHideScrollBars = Value;
+  UpdateScrollBars();
+}
+
+void TCustomDCMemo::SetBorderStyle(TBorderStyle Value) {
+  if (Value == FBorderStyle) return;
+  FBorderStyle = Value;
+  if (HandleAllocated()) RecreateWnd();
+}
+
+void TCustomDCMemo::SetScrollBars(TScrollStyle Value) {
+  if (Value == FScrollBars) return;
+  FScrollBars = Value;
+  if (HandleAllocated()) RecreateWnd();
+  UpdateScrollBars();
+}
+
+void TCustomDCMemo::SetOptions(TMemoOptions Value) {
+  if (Value == FOptions) return;
+  FOptions = Value;
+  UpdateLineNumDigits();
+  UpdateCaret();
+  UpdateScrollBars();
+  Invalidate();
+}
+
+void TCustomDCMemo::SetMarginPos(Integer Value) {
+  if (Value == FMarginPos) return;
+  FMarginPos = Value;
+  Invalidate();
+}
+
+void TCustomDCMemo::SetGutterLineColor(TColor Value) {
+  if (Value == FGutterLineColor) return;
+  FGutterLineColor = Value;
+  Invalidate();
+}
+
+void TCustomDCMemo::SetGutterWidth(Integer Value) {
+  if (Value == FGutterWidth) return;
+  FGutterWidth = Value;
+  if (FOptions.Contains(moDrawGutter)) {
+    UpdateCaret();
+    Invalidate();
+  }
+}
+
+void TCustomDCMemo::SetGutterImgsAlign(TGutterImgsAlign Value) {
+  if (Value == FGutterImgsAlign) return;
+  FGutterImgsAlign = Value;
+  Invalidate();
+}
+
+void TCustomDCMemo::SetLeftIndent(Integer Value) {
+  Value = std::max(Value, 0);
+  if (Value == FLeftIndent) return;
+  FLeftIndent = Value;
+  if (FOptions.Contains(moLeftIndent)) {
+    UpdateCaret();
+    Invalidate();
+  }
+}
+
+void TCustomDCMemo::SetWordWrap(bool Value) {
+  if (Value == FWordWrap) return;
+  FWordWrap = Value;
+  Invalidate();
+}
+
+void TCustomDCMemo::SetLineNumBackColor(TColor Value) {
+  if (Value == FLineNumBackColor) return;
+  FLineNumBackColor = Value;
+  Invalidate();
+}
+
+void TCustomDCMemo::SetGutterLineIndent(Integer Value) {
+  if (Value == FGutterLineIndent) return;
+  FGutterLineIndent = Value;
+  Invalidate();
+}
+
+void TCustomDCMemo::SetHighlightUrls(bool Value) {
+  if (Value == Source()->HighlightUrls()) return;
+  Source()->SetHighlightUrls(Value);
+  Invalidate();
+}
+
+void TCustomDCMemo::StylesChanged(TObject*) {
+  if (!FRefreshingStyles) FTextStylesStored = true;
+  ResetMetrics();
+  UpdateCaret();
+  Invalidate();
+}
+
+void TCustomDCMemo::GutterImgsChanged(TObject*) {
+  FGutterImgsStored = true;
+  RebuildBookmarkImages();
+  Invalidate();
+}
+
+void TCustomDCMemo::RebuildBookmarkImages() {
+  FBookmarkImages.fill(0);
+  for (Integer i = 0; i < FGutterImgs->Count(); i++) {
+    // An item still being constructed is not an image yet.
+    auto* g = dynamic_cast<TGutterImage*>(FGutterImgs->TCollection::Items(i));
+    if (!g) continue;
+    Integer b = g->BookmarkIndex();
+    if (b >= 0 && b <= 9) FBookmarkImages[static_cast<size_t>(b)] = i + 1;
+  }
+}
+
+void TCustomDCMemo::RepaintOnChange(TObject*) { Invalidate(); }
+
+void TCustomDCMemo::MarginPenChanged(TObject*) {
+  if (FMarginPen->Width() > 2) {
+    FMarginPen->SetWidth(2);  // signals again
+    return;
+  }
+  Invalidate();
+}
+
+void TCustomDCMemo::FontChanged() {
+  ResetMetrics();
+  if (FTextStyles) {
+    FRefreshingStyles = true;
+    try {
+      FTextStyles->RefreshFromMemo();
+    } catch (...) {
+      FRefreshingStyles = false;
+      throw;
+    }
+    FRefreshingStyles = false;
+  }
+  FCaretWidth = FCaretHeight = -1;
+  UpdateLineNumDigits();
+  UpdateScrollBars();
+  UpdateCaret();
+  Invalidate();
+}
+
+void TCustomDCMemo::ResetMetrics() {
+  FLineHeight = 0;
+  FCharWidth = 0;
+  FAdvances.clear();
+  FFontsAgree = -1;
+}
+
+// ---------------------------------------------------------------------------
+// Invalidation
+
+void TCustomDCMemo::InvalidateLines(Integer First, Integer Last) {
+  if (!HandleAllocated()) return;
+  Integer h = GetLineHeight();
+  Integer ch = ClientHeight();
+  Integer top = (First - FTopLine) * h;
+  Integer bottom = Last == INT_MAX ? ch : (Last - FTopLine + 1) * h;
+  top = std::max(top, 0);
+  bottom = std::min(bottom, ch);
+  if (top >= bottom) return;
+  TRect r{0, top, ClientWidth(), bottom};
+  InvalidateRect(Handle(), &r, FALSE);
+}
+
+void TCustomDCMemo::InvalidateCaretRow() {
+  if (!FInternalSource || FDestroying) return;
+  Integer y = Source()->CaretY();
+  InvalidateLines(y, y);
+}

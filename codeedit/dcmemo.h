@@ -1,0 +1,657 @@
+// The editor control: a view of a memo source with gutter, line numbers,
+// margin, text styles per token kind and a caret of its own. Edits go to the
+// source; the control repaints from the source's change reports.
+#pragma once
+
+#include "codeedit/dcstring.h"
+#include "platform/Controls.h"
+#include "platform/Forms.h"
+#include "platform/Graphics.h"
+#include "platform/StdCtrls.h"
+#include "toolkit/dccommon.h"
+
+#include <array>
+#include <vector>
+
+class TCustomDCMemo;
+
+// View options (bit = ordinal).
+VELTRANE_ENUM(TMemoOption, moDrawMargin, moDrawGutter, moThumbTracking, moDblClickLine, moColorSyntax,
+              moLineNumbers, moOverwriteCaret, moLeftIndent, moDisableDrag, moSelectOnlyText,
+              moLineNumbersOnGutter, moNotePadCursorStyle, moBreakWordAtMargin, moDrawSpecialSymbols,
+              moDisableRightClickMove, moColoredLineStyle, moDisableInvertedSel);
+using TMemoOptions = TSet<TMemoOption>;
+
+VELTRANE_ENUM(TSeparatorOption, moDrawLineSeparator, moWrappedLineSeparator);
+using TSeparatorOptions = TSet<TSeparatorOption>;
+
+VELTRANE_ENUM(TDCPrintOption, poWrapLines, poInColor, poPrintSel, poPrintHeader, poLineNumbers, poPrintSyntax,
+              poShowProgress);
+using TDCPrintOptions = TSet<TDCPrintOption>;
+
+// Scoped: the list view's icon arrangement has an iaLeft of its own.
+enum class TGutterImgsAlign { iaLeft, iaRight };
+VELTRANE_ENUM_NAMES(TGutterImgsAlign, iaLeft, iaRight);
+
+VELTRANE_ENUM(TClipboardType, cbNormal, cbRtf);
+VELTRANE_ENUM(TUpdateMemoColors, mcNone, mcText, mcSelection, mcSearchMatch);
+
+// Memo states reported to OnStateChange: the source's change flags.
+using TMemoStates = Word;
+
+using TMemoChangeEvent = TMethodEvent<void(TObject* Sender, TMemoStates State)>;
+using TJumpToUrlEvent = TMethodEvent<void(TObject* Sender, const String& S, bool& Handled)>;
+using TClickGutterEvent = TMethodEvent<void(TObject* Sender, Integer LinePos, Integer ImageIndex, TShiftState Shift)>;
+using THintInsertEvent = TMethodEvent<void(TObject* Sender, String& S)>;
+using TCreateDialogEvent = TMethodEvent<void(TObject* Sender, TCustomForm* Dialog)>;
+using TMemoScrollEvent = TMethodEvent<void(TObject* Sender, TScrollStyle ScrollStyle, Integer Delta)>;
+// 1: a choice list under the caret; any other value: a one-line hint.
+using TPopupType = Byte;
+using THintPopup = TMethodEvent<void(TObject* Sender, TStrings* Strings, bool& AllowPopup, TPopupType& PopupType)>;
+using TCustomCharStyleEvent = std::function<void(Integer Line, Integer Column, Integer& Style)>;
+
+// The name of the key mapping every memo starts with.
+inline const String SDefaultKeyMapping = "Default";
+
+// A font that knows the object it belongs to.
+class TMemoFont : public TFont {
+  DECLARE_CLASS(TMemoFont, TFont)
+  TMemoFont() = default;
+  explicit TMemoFont(TPersistent* AOwner) : FOwner(AOwner) {}
+  TPersistent* FontOwner() const { return FOwner; }
+
+private:
+  TPersistent* FOwner = nullptr;
+};
+
+// ---------------------------------------------------------------------------
+// Text styles: one per token kind, found by index or name.
+
+class TTextStyles;
+
+class TTextStyle : public TDCNamedItem {
+  DECLARE_CLASS(TTextStyle, TDCNamedItem)
+  explicit TTextStyle(TCollection* ACollection);
+  ~TTextStyle() override;
+  void Assign(TPersistent* Source) override;
+
+  TColor Color() const { return FColor; }
+  void SetColor(TColor Value);
+  TMemoFont* Font() const { return FFont; }
+  void SetFont(TFont* Value) { FFont->Assign(Value); }
+  TBrush* Brush() const { return FBrush; }
+  bool UseMemoFont() const { return FUseMemoFont; }
+  void SetUseMemoFont(bool Value);
+  bool UseMemoColor() const { return FUseMemoColor; }
+  void SetUseMemoColor(bool Value);
+  bool UpperCase() const { return FUpperCase; }
+  void SetUpperCase(bool Value);
+  TUpdateMemoColors UpdateMemoColors() const { return FUpdateMemoColors; }
+  void SetUpdateMemoColors(TUpdateMemoColors Value);
+
+  TTextStyles* Styles() const;
+  // The memo the collection belongs to, or nullptr.
+  TCustomDCMemo* Memo() const;
+
+private:
+  void FontChanged(TObject* Sender);
+  void ApplyMemoColors();
+  // The owner's lines are coloured again; Force also with a monospaced memo.
+  void RequestRecolour(bool Force);
+  TColor FColor = clWindow;
+  TMemoFont* FFont;
+  TBrush* FBrush;
+  bool FUseMemoFont = false;
+  bool FUseMemoColor = false;
+  bool FUpperCase = false;
+  TUpdateMemoColors FUpdateMemoColors = mcNone;
+  bool FInFontChange = false;
+  friend class TTextStyles;
+};
+
+class TTextStyles : public TDCNamedItems {
+  DECLARE_CLASS(TTextStyles, TDCNamedItems)
+  explicit TTextStyles(TPersistent* AOwner);
+  void Assign(TPersistent* Source) override;
+
+  TTextStyle* Items(Integer Index) const { return static_cast<TTextStyle*>(TCollection::Items(Index)); }
+  TTextStyle* Add() { return static_cast<TTextStyle*>(TCollection::Add()); }
+  // The fifteen styles of the token kinds.
+  void SetDefaults();
+  void BeginLock() { FLockCount++; }
+  void EndLock();
+  // Memo colour and font into the styles that follow them; the memo font's
+  // name and size into every style.
+  void RefreshFromMemo();
+  // The widest character and tallest line over the styles' fonts; -1 when empty.
+  Integer MaxCharWidth();
+  Integer MaxLineHeight();
+  TCustomDCMemo* Memo() const;
+
+private:
+  friend class TTextStyle;
+  Integer FLockCount = 0;
+  Byte FPending = 0;
+};
+
+// ---------------------------------------------------------------------------
+// Gutter images: bookmark markers and per-line glyphs.
+
+class TGutterImage : public TDCNamedItem {
+  DECLARE_CLASS(TGutterImage, TDCNamedItem)
+  explicit TGutterImage(TCollection* ACollection);
+  ~TGutterImage() override;
+  void Assign(TPersistent* Source) override;
+
+  TBitmap* Glyph() const { return FGlyph; }
+  void SetGlyph(TBitmap* Value) { FGlyph->Assign(Value); }
+  Integer BookmarkIndex() const { return FBookmarkIndex; }
+  void SetBookmarkIndex(Integer Value);
+  TNotifyEvent OnClick;
+
+private:
+  void GlyphChanged(TObject* Sender);
+  TBitmap* FGlyph;
+  Integer FBookmarkIndex = -1;
+};
+
+class TDCGutterImages : public TDCNamedItems {
+  DECLARE_CLASS(TDCGutterImages, TDCNamedItems)
+  explicit TDCGutterImages(TPersistent* AOwner) : TDCNamedItems(AOwner, TGutterImage::StaticClass()) {}
+  TGutterImage* Items(Integer Index) const { return static_cast<TGutterImage*>(TCollection::Items(Index)); }
+  // An image whose glyph is the program's bitmap resource ResName.
+  TGutterImage* AddFromResource(const String& ResName, const String& Name, Integer BookmarkIndex);
+};
+
+// ---------------------------------------------------------------------------
+// Display sub-objects
+
+class TLineSeparator : public TPersistent {
+  DECLARE_CLASS(TLineSeparator, TPersistent)
+  explicit TLineSeparator(TControl* AOwner = nullptr);
+  ~TLineSeparator() override;
+  void Assign(TPersistent* Source) override;
+  TPen* Pen() const { return FPen; }
+  void SetPen(TPen* Value);
+  TSeparatorOptions Options() const { return FOptions; }
+  void SetOptions(TSeparatorOptions Value);
+  TNotifyEvent OnChange;
+
+private:
+  void PenChanged(TObject* Sender);
+  TControl* FOwner;
+  TPen* FPen;
+  TSeparatorOptions FOptions;
+};
+
+class TLineHighlight : public TPersistent {
+  DECLARE_CLASS(TLineHighlight, TPersistent)
+  explicit TLineHighlight(TControl* AOwner = nullptr);
+  ~TLineHighlight() override;
+  void Assign(TPersistent* Source) override;
+  TPen* Pen() const { return FPen; }
+  void SetPen(TPen* Value);
+  TBrush* Brush() const { return FBrush; }
+  void SetBrush(TBrush* Value);
+  bool Visible() const { return FVisible; }
+  void SetVisible(bool Value);
+  TNotifyEvent OnChange;
+
+private:
+  void PartChanged(TObject* Sender);
+  void Changed();
+  TControl* FOwner;
+  TPen* FPen;
+  TBrush* FBrush;
+  bool FVisible = false;
+};
+
+class TSpecialSymbols : public TPersistent {
+  DECLARE_CLASS(TSpecialSymbols, TPersistent)
+  explicit TSpecialSymbols(TControl* AOwner = nullptr) : FOwner(AOwner) {}
+  // The two strings only: the substitutes stay.
+  void Assign(TPersistent* Source) override;
+  const String& EOLString() const { return FEOLString; }
+  void SetEOLString(const String& Value);
+  const String& EOFString() const { return FEOFString; }
+  void SetEOFString(const String& Value);
+  Char SpaceChar() const { return FSpaceChar; }
+  void SetSpaceChar(Char Value);
+  Char TabChar() const { return FTabChar; }
+  void SetTabChar(Char Value);
+
+private:
+  void Changed();
+  TControl* FOwner;
+  String FEOLString = String(1, '\xB6');
+  String FEOFString = "_";
+  Char FSpaceChar = 0;
+  Char FTabChar = 0;
+};
+
+// ---------------------------------------------------------------------------
+// Per-source view positions
+
+class TStoredPosition : public TObject {
+  DECLARE_CLASS(TStoredPosition, TObject)
+  TStoredPosition() = default;
+  TCustomMemoSource* Source = nullptr;
+  Integer TopRow = 0;
+  Integer ScrollColumn = 0;
+  TPoint Caret;
+};
+
+// Records ordered by source identity.
+class TPositionList : public TSortedList {
+  DECLARE_CLASS(TPositionList, TSortedList)
+  TPositionList() = default;
+  Integer Compare(Pointer Item1, Pointer Item2) override;
+  Integer CompareKey(Pointer Item, Pointer Key) override;
+};
+
+class TMemoPostionStore : public TObject {
+  DECLARE_CLASS(TMemoPostionStore, TObject)
+  TMemoPostionStore();
+  ~TMemoPostionStore() override;
+  void Save(TCustomDCMemo* Memo);
+  void Restore(TCustomDCMemo* Memo);
+  // The source's record goes (the source is being freed).
+  void Remove(TComponent* Source);
+  TStoredPosition* Find(TCustomMemoSource* Source);
+  Integer Count() const { return FList->Count(); }
+
+private:
+  TPositionList* FList;
+};
+
+// ---------------------------------------------------------------------------
+// The control
+
+class TCustomDCMemo : public TDCCustomControl {
+  DECLARE_CLASS(TCustomDCMemo, TDCCustomControl)
+  explicit TCustomDCMemo(TComponent* AOwner);
+  ~TCustomDCMemo() override;
+  void BeforeDestruction() override;
+  void Loaded() override;
+  void SetBounds(Integer ALeft, Integer ATop, Integer AWidth, Integer AHeight) override;
+  void Dispatch(TMessage& Message) override;
+
+  // Every live memo.
+  static TList* MemoList();
+  // The memo whose working source is Source, or nullptr.
+  static TCustomDCMemo* FindBySource(TCustomMemoSource* Source);
+
+  // The attached source when set, else the memo's own.
+  TCustomMemoSource* Source() const { return FMemoSource ? FMemoSource : FInternalSource; }
+  TCustomMemoSource* MemoSource() const { return FMemoSource; }
+  void SetMemoSource(TCustomMemoSource* Value);
+  TMemoSource* InternalSource() const { return FInternalSource; }
+
+  TStrings* Lines() const { return Source()->Lines(); }
+  void SetLines(TStrings* Value) { Source()->Lines()->Assign(Value); }
+  String GetText() const { return Source()->Lines()->Text(); }
+  void SetText(const String& Value) { Source()->Lines()->SetText(Value); }
+
+  // ---- new virtual operations
+  virtual void SourceStateChanged(TObject* Sender, NativeInt FirstLine, NativeInt LastLine);
+  virtual TMemoSource* CreateMemoSource();
+  virtual void SetUseGlobalOptions(bool Value);
+  virtual void ShowHintPopup() {}
+  virtual TCustomForm* CreatePrintDialog() { return nullptr; }
+  virtual TCustomForm* CreatePrintProgressDialog() { return nullptr; }
+  virtual void DoTemplateInsert(TStrings* Strings) { OnTemplateInsert(this, Strings); }
+  virtual void DoHintInsert(String& S) { OnHintInsert(this, S); }
+  virtual bool DoHintPopup(TStrings* Strings);
+  virtual void SelectWordAtCursor();
+  virtual void DoMemoScroll(TScrollStyle Style, Integer Delta) { OnMemoScroll(this, Style, Delta); }
+  virtual void DoClickGutter(Integer LinePos, Integer ImageIndex, TShiftState Shift) {
+    OnClickGutter(this, LinePos, ImageIndex, Shift);
+  }
+  virtual void GetCustomCharStyle(Integer Line, Integer Column, Integer& Style);
+  virtual void DoStateChange(TMemoStates State);
+  virtual void DoSelectionChange() { OnSelectionChange(this); }
+  virtual void DoJumpToUrl(const String& S);
+
+  // Keys: the control's own bindings when no mapping is registered.
+  void InitDefaultKeyBindings() override {}
+  bool ProcessChar(char Ch) override;
+
+  // ---- view
+  Integer TopLine() const { return FTopLine; }
+  void SetTopLine(Integer Value);
+  Integer LeftColumn() const { return FLeftCol; }
+  void SetLeftColumn(Integer Value);
+  // Scrolls by lines or columns, within the limits; answers the applied delta.
+  Integer ScrollLines(Integer Delta);
+  Integer ScrollColumns(Integer Delta);
+  // Lines that fit wholly in the window (at least 1).
+  Integer VisibleLineCount();
+  Integer VisibleColumnCount();
+  // Scrolls so that the caret is inside the view.
+  void MakeCaretVisible();
+  // Repaints the caret's row (the caret-line highlight).
+  void InvalidateCaretRow();
+  bool HideCaret() const { return FHideCaret; }
+  void SetHideCaret(bool Value);
+  // The arrow keys with the view's rules (Left and Right are the control's position).
+  void MoveUp();
+  void MoveDown();
+  void MoveLeft();
+  void MoveRight();
+
+  // ---- coordinates (monospaced)
+  TPoint TextToClient(Integer Column, Integer Line);
+  TPoint ClientToText(Integer X, Integer Y);
+
+  // ---- metrics and painting
+  Integer GetLineHeight();
+  Integer GetCharWidth();
+  Integer GetGutterWidth();
+  Integer GetTextLeft();
+  Integer GetRowHeight(Integer Line);
+  void UpdateLineNumDigits();
+  Integer LineNumDigits() const { return FLineNumDigits; }
+  Integer LineNumWidth() const { return FLineNumWidth; }
+  // Forgets the measured character width and line height.
+  void ResetMetrics();
+  bool FontsAgree();
+  // Installs a device context that painting draws on (printing, double buffers).
+  void SetPaintDC(HDC Value) { FPaintDC = Value; }
+  HDC PaintDC() const { return FPaintDC; }
+  Integer PaintLimit() const { return FPaintLimit; }
+  void SetPaintLimit(Integer Value) { FPaintLimit = Value; }
+  void PaintText();
+  void PaintGutter();
+  void PaintLineNumbers();
+  void PaintGutterImages();
+  // The bookmark number's image index + 1, 0 for none.
+  Integer BookmarkImage(Integer Bookmark) const {
+    return Bookmark >= 0 && Bookmark < 10 ? FBookmarkImages[static_cast<size_t>(Bookmark)] : 0;
+  }
+  // Style lookups of painting.
+  TFont* KindFont(Integer Kind);
+  TColor KindColor(Integer Kind);
+  bool KindUpperCase(Integer Kind);
+  bool IsSyntaxColouring();
+  TColor GetSelBackColor();
+  TColor GetSelTextColor();
+  // Replaces the style index of one character.
+  TCustomCharStyleEvent OnCustomCharStyle;
+
+  // ---- properties
+  TColor DisabledColor() const { return FDisabledColor; }
+  void SetDisabledColor(TColor Value);
+  TDCPrintOptions PrintOptions() const { return FPrintOptions; }
+  void SetPrintOptions(TDCPrintOptions Value) { FPrintOptions = Value; }
+  TColor LineNumColor() const { return FLineNumColor; }
+  void SetLineNumColor(TColor Value);
+  TLeftRightAlign LineNumAlign() const { return FLineNumAlign; }
+  void SetLineNumAlign(TLeftRightAlign Value);
+  TStringsOptions StringsOptions() const { return Source()->Options(); }
+  void SetStringsOptions(TStringsOptions Value) { Source()->SetOptions(Value); }
+  TSimpleParser* SyntaxParser() const { return Source()->SyntaxParser(); }
+  void SetSyntaxParser(TSimpleParser* Value);
+  String TabStops() const { return Source()->TabStops(); }
+  void SetTabStops(const String& Value) { Source()->SetTabStops(Value); }
+  String Delimeters() const { return Source()->Delimeters(); }
+  void SetDelimeters(const String& Value) { Source()->SetDelimeters(Value); }
+  bool UseMonoFont() const { return FUseMonoFont; }
+  void SetUseMonoFont(bool Value);
+  TWordSelectionType WordSelectionType() const { return FWordSelectionType; }
+  void SetWordSelectionType(TWordSelectionType Value) { FWordSelectionType = Value; }
+  bool AllowUndo() const { return Source()->AllowUndo(); }
+  void SetAllowUndo(bool Value) { Source()->SetAllowUndo(Value); }
+  Integer UndoLimit() const { return Source()->UndoLimit(); }
+  void SetUndoLimit(Integer Value) { Source()->SetUndoLimit(Value); }
+  TColor SelColor() const { return FSelColor; }
+  void SetSelColor(TColor Value);
+  TColor SelBackColor() const { return FSelBackColor; }
+  void SetSelBackColor(TColor Value);
+  TColor MatchColor() const { return FMatchColor; }
+  void SetMatchColor(TColor Value);
+  TColor MatchBackColor() const { return FMatchBackColor; }
+  void SetMatchBackColor(TColor Value);
+  TColor GutterBackColor() const { return FGutterBackColor; }
+  void SetGutterBackColor(TColor Value);
+  Integer HorzMaxPos() const { return FHorzMaxPos; }
+  void SetHorzMaxPos(Integer Value);
+  bool HideSelection() const { return FHideSelection; }
+  void SetHideSelection(bool Value);
+  bool HideScrollBars() const { return FHideScrollBars; }
+  void SetHideScrollBars(bool Value);
+  TBorderStyle BorderStyle() const { return FBorderStyle; }
+  void SetBorderStyle(TBorderStyle Value);
+  TScrollStyle ScrollBars() const { return FScrollBars; }
+  void SetScrollBars(TScrollStyle Value);
+  TMemoOptions Options() const { return FOptions; }
+  void SetOptions(TMemoOptions Value);
+  Integer MarginPos() const { return FMarginPos; }
+  void SetMarginPos(Integer Value);
+  TBrush* GutterBrush() const { return FGutterBrush; }
+  void SetGutterBrush(TBrush* Value) { FGutterBrush->Assign(Value); }
+  TPen* MarginPen() const { return FMarginPen; }
+  void SetMarginPen(TPen* Value) { FMarginPen->Assign(Value); }
+  TColor GutterLineColor() const { return FGutterLineColor; }
+  void SetGutterLineColor(TColor Value);
+  Integer GutterWidth() const { return FGutterWidth; }
+  void SetGutterWidth(Integer Value);
+  TDCGutterImages* GutterImgs() const { return FGutterImgs; }
+  void SetGutterImgs(TDCGutterImages* Value) { FGutterImgs->Assign(Value); }
+  TGutterImgsAlign GutterImgsAlign() const { return FGutterImgsAlign; }
+  void SetGutterImgsAlign(TGutterImgsAlign Value);
+  Integer LeftIndent() const { return FLeftIndent; }
+  void SetLeftIndent(Integer Value);
+  Integer PrintIndent() const { return FPrintIndent; }
+  void SetPrintIndent(Integer Value) { FPrintIndent = Value; }
+  TBlockOption BlockOption() const { return Source()->BlockOption(); }
+  void SetBlockOption(TBlockOption Value);
+  bool WordWrap() const { return FWordWrap; }
+  void SetWordWrap(bool Value);
+  TOutFormatType OutFormat() const { return Source()->OutFormat(); }
+  void SetOutFormat(TOutFormatType Value) { Source()->SetOutFormat(Value); }
+  TLineSeparator* LineSeparator() const { return FLineSeparator; }
+  void SetLineSeparator(TLineSeparator* Value) { FLineSeparator->Assign(Value); }
+  TLineHighlight* LineHighlight() const { return FLineHighlight; }
+  void SetLineHighlight(TLineHighlight* Value) { FLineHighlight->Assign(Value); }
+  TSpecialSymbols* SpecialSymbols() const { return FSpecialSymbols; }
+  void SetSpecialSymbols(TSpecialSymbols* Value) { FSpecialSymbols->Assign(Value); }
+  TColor LineNumBackColor() const { return FLineNumBackColor; }
+  void SetLineNumBackColor(TColor Value);
+  Integer GutterLineIndent() const { return FGutterLineIndent; }
+  void SetGutterLineIndent(Integer Value);
+  bool UseDefaultMenu() const { return FUseDefaultMenu; }
+  void SetUseDefaultMenu(bool Value) { FUseDefaultMenu = Value; }
+  TClipboardType ClipboardType() const { return FClipboardType; }
+  void SetClipboardType(TClipboardType Value) { FClipboardType = Value; }
+  bool PlainText() const { return FPlainText; }
+  void SetPlainText(bool Value) { FPlainText = Value; }
+  bool ReadOnly() const { return Source()->ReadOnly(); }
+  void SetReadOnly(bool Value) { Source()->SetReadOnly(Value); }
+  TMemoFont* PrinterFont() const { return FPrinterFont; }
+  void SetPrinterFont(TFont* Value) { FPrinterFont->Assign(Value); }
+  TFont* TemplateFont() const { return FTemplateFont; }
+  void SetTemplateFont(TFont* Value) { FTemplateFont->Assign(Value); }
+  bool UsePrinterFont() const { return FUsePrinterFont; }
+  void SetUsePrinterFont(bool Value) { FUsePrinterFont = Value; }
+  TTextStyles* TextStyles() const { return FTextStyles; }
+  void SetTextStyles(TTextStyles* Value) { FTextStyles->Assign(Value); }
+  Integer BlockIndent() const { return Source()->BlockIndent(); }
+  void SetBlockIndent(Integer Value) { Source()->SetBlockIndent(Value); }
+  Integer SpacesInTab() const { return Source()->SpacesInTab(); }
+  void SetSpacesInTab(Integer Value) { Source()->SetSpacesInTab(Value); }
+  String TemplatesType() const { return Source()->TemplatesType(); }
+  void SetTemplatesType(const String& Value) { Source()->SetTemplatesType(Value); }
+  bool HighlightUrls() const { return Source()->HighlightUrls(); }
+  void SetHighlightUrls(bool Value);
+  bool UseGlobalOptions() const { return FUseGlobalOptions; }
+  const TDCVersion& Version() const { return FVersion; }
+  void SetVersion(const TDCVersion&) {}
+  TStrings* TemplateList() const { return FTemplateList; }
+  TStrings* HintList() const { return FHintList; }
+  TMemoPostionStore* PositionStore() const { return FPositionStore; }
+  // The text styles and gutter images go into form descriptions once changed.
+  bool TextStylesStored() const { return FTextStylesStored; }
+  bool GutterImgsStored() const { return FGutterImgsStored; }
+  Byte MouseState() const { return FMouseState; }
+
+  TNotifyEvent OnChange;
+  TMemoChangeEvent OnStateChange;
+  TNotifyEvent OnSelectionChange;
+  TJumpToUrlEvent OnJumpToUrl;
+  TClickGutterEvent OnClickGutter;
+  THintPopup OnHintPopup;
+  TStringsEvent OnTemplateInsert;
+  THintInsertEvent OnHintInsert;
+  TCreateDialogEvent OnCreateDialog;
+  TMemoScrollEvent OnMemoScroll;
+  TNotifyEvent OnMouseLeaveMemo;
+
+protected:
+  void Notification(TComponent* AComponent, TOperation Operation) override;
+  void CreateParams(TCreateParams& Params) override;
+  void CreateHandle() override;
+  void CreateWnd() override;
+  void Paint() override;
+  void SetEnabled(bool Value) override;
+  // The bookmark (1..10) shown on the line, 0 for none.
+  virtual Integer LineBookmark(Integer Line);
+
+private:
+  friend class TMemoPostionStore;
+  friend class TTextStyle;
+  friend class TTextStyles;
+
+  // ---- source
+  void AttachTo(TCustomMemoSource* S);
+  void DetachFrom(TCustomMemoSource* S);
+  // This memo paints for the working source (it follows the caret).
+  bool IsPaintingView() const;
+  TDCNotifyProc ClientProc() { return TDCNotifyProc(this, &TCustomDCMemo::SourceStateChanged); }
+
+  // ---- messages
+  void WMSetFocus(TMessage& M);
+  void WMKillFocus(TMessage& M);
+  void WMSize(TMessage& M);
+  void WMVScroll(TMessage& M);
+  void WMHScroll(TMessage& M);
+  void WMMouseWheel(TMessage& M);
+  void EditMessage(TMessage& M);
+  void TakeFocusForScroll();
+
+  // ---- view helpers
+  void UpdateScrollBars();
+  void UpdateCaret();
+  void InvalidateLines(Integer First, Integer Last);
+  void ScrollView(Integer LineDelta, Integer ColDelta);
+  Integer LastTopLine();
+  void StylesChanged(TObject* Sender);
+  void GutterImgsChanged(TObject* Sender);
+  void RebuildBookmarkImages();
+  void RepaintOnChange(TObject* Sender);
+  void MarginPenChanged(TObject* Sender);
+  void FontChanged();
+  bool CaretLineHighlighted(Integer Line);
+
+  // ---- painting
+  struct TRowPaint;
+  void PaintRows(const TRect& Area);
+  void PaintRow(TRowPaint& R);
+  void PaintRuns(TRowPaint& R);
+  HFONT SetRunStyle(Integer Kind, Integer LineStyle, COLORREF LineText, COLORREF LineBack, bool Selected,
+                    bool LinePair, bool Measure);
+  void DrawRun(TRowPaint& R, const TRect& Cell, const String& Text, bool Opaque);
+  void FillRowTail(TRowPaint& R, const TRect& Tail, Integer SelLeft, Integer SelRight, Integer Style);
+  void PaintHighlight(HDC DC, const TRect& Cell);
+  void DrawLineSeparator(HDC DC, Integer Y, Integer Left, Integer Right);
+  void SetColors(TColor Text, TColor Back);
+  Integer CharStyleAt(const String& Kinds, Integer Column, Integer Line);
+  void GrowAdvances(Integer Count);
+  HDC DC();
+
+  TCustomMemoSource* FMemoSource = nullptr;
+  TMemoSource* FInternalSource = nullptr;
+  bool FHideCaret = false;
+  Integer FTopLine = 0;
+  Integer FLeftCol = 0;
+  Integer FCaretWidth = 0;
+  Integer FCaretHeight = 0;
+  bool FCaretCreated = false;
+  Byte FMouseState = 0;
+  bool FUseMonoFont = true;
+  Integer FHintDelay = 500;
+  bool FWordWrap = false;
+  TPoint FOwnCaret;
+  Integer FWheelAccum = 0;
+  Integer FSavedBlockOption = -1;
+
+  TColor FDisabledColor = clGrayText;
+  TDCPrintOptions FPrintOptions{poShowProgress};
+  TColor FLineNumColor = clWindowText;
+  TLeftRightAlign FLineNumAlign = lrRightJustify;
+  TWordSelectionType FWordSelectionType = wsWordOnly;
+  TColor FSelColor = clHighlightText;
+  TColor FSelBackColor = clHighlight;
+  TColor FMatchColor = clLime;
+  TColor FMatchBackColor = clWindowText;
+  TColor FGutterBackColor = clWindow;
+  Integer FHorzMaxPos = 512;
+  bool FHideSelection = false;
+  bool FHideScrollBars = false;
+  TBorderStyle FBorderStyle = bsSingle;
+  TScrollStyle FScrollBars = ssNone;
+  TMemoOptions FOptions{moThumbTracking, moColorSyntax};
+  Integer FMarginPos = 80;
+  TBrush* FGutterBrush = nullptr;
+  TPen* FMarginPen = nullptr;
+  TColor FGutterLineColor = clGray;
+  Integer FGutterWidth = 32;
+  TDCGutterImages* FGutterImgs = nullptr;
+  TGutterImgsAlign FGutterImgsAlign = TGutterImgsAlign::iaLeft;
+  Integer FLeftIndent = 0;
+  Integer FPrintIndent = 0;
+  TLineSeparator* FLineSeparator = nullptr;
+  TLineHighlight* FLineHighlight = nullptr;
+  TSpecialSymbols* FSpecialSymbols = nullptr;
+  TColor FLineNumBackColor = clWindow;
+  Integer FGutterLineIndent = 0;
+  bool FUseDefaultMenu = false;
+  TClipboardType FClipboardType = cbNormal;
+  bool FPlainText = true;
+  TMemoFont* FPrinterFont = nullptr;
+  TFont* FTemplateFont = nullptr;
+  bool FUsePrinterFont = false;
+  TTextStyles* FTextStyles = nullptr;
+  bool FTextStylesStored = false;
+  bool FGutterImgsStored = false;
+  bool FUseGlobalOptions = false;
+  TDCVersion FVersion;
+  TStringList* FTemplateList = nullptr;
+  TStringList* FHintList = nullptr;
+  TMemoPostionStore* FPositionStore = nullptr;
+  bool FScrollBarsEnabled = false;
+  bool FUpdatingScrollBars = false;
+
+  // painting state
+  HDC FPaintDC = nullptr;
+  TRect FPaintRect;
+  Integer FLineNumDigits = 0;
+  Integer FLineNumWidth = 0;
+  Integer FLineHeight = 0;
+  Integer FCharWidth = 0;
+  std::array<Integer, 10> FBookmarkImages{};
+  HFONT FCurFont = nullptr;
+  Integer FCurStyle = 0;
+  Integer FPaintLimit = 0;
+  bool FPaintingLineStyle = false;
+  std::vector<int> FAdvances;
+  Integer FFontsAgree = -1;  // -1 not computed
+  bool FDestroying = false;
+  bool FRestoring = false;
+  bool FRefreshingStyles = false;
+};
+
+// The component placed on forms.
+class TDCMemo : public TCustomDCMemo {
+  DECLARE_CLASS(TDCMemo, TCustomDCMemo)
+  explicit TDCMemo(TComponent* AOwner) : TCustomDCMemo(AOwner) {}
+};

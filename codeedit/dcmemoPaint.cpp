@@ -1,0 +1,625 @@
+// The memo's painting: text rows in runs of one look, the gutter, line
+// numbers and gutter images, all on one device context.
+#include "codeedit/dcmemo.h"
+
+#include "platform/SysUtils.h"
+#include "platform/WinApi.h"
+
+#include <algorithm>
+#include <climits>
+
+namespace {
+COLORREF RGBOf(TColor C) { return static_cast<COLORREF>(ColorToRGB(C)); }
+
+// Fills a rectangle in the context's background colour.
+void SolidFill(HDC DC, const TRect& R) {
+  if (R.Left < R.Right && R.Top < R.Bottom) ExtTextOut(DC, R.Left, R.Top, ETO_OPAQUE, &R, "", 0, nullptr);
+}
+
+TRect Intersect(const TRect& A, const TRect& B) {
+  return TRect{std::max(A.Left, B.Left), std::max(A.Top, B.Top), std::min(A.Right, B.Right),
+               std::min(A.Bottom, B.Bottom)};
+}
+
+bool IsEmpty(const TRect& R) { return R.Left >= R.Right || R.Top >= R.Bottom; }
+}  // namespace
+
+struct TCustomDCMemo::TRowPaint {
+  HDC DC = nullptr;
+  Integer Line = 0;
+  Integer Y = 0;
+  Integer Height = 0;
+  Integer XOrigin = 0;  // client x of column 0
+  Integer FirstCol = 0, LastCol = 0;
+  TRect Area;  // client coordinates
+  String Text, Kinds;
+  Integer LineStyle = 0;
+  bool LinePair = false;
+  COLORREF LineText = 0, LineBack = 0;
+  Integer SelFrom = 0, SelTo = 0;
+  bool Highlight = false;
+  Integer EndX = 0;
+  bool DrawMargin = false;
+  Integer MarginX = 0;
+};
+
+// ---------------------------------------------------------------------------
+// Metrics
+
+Integer TCustomDCMemo::GetLineHeight() {
+  if (FLineHeight == 0) {
+    Integer h = GetFontHeight(Font());
+    if (FUseMonoFont) h = std::max(h, FTextStyles->MaxLineHeight());
+    if (TSimpleParser* p = SyntaxParser())
+      if (auto* f = dynamic_cast<TFont*>(p->GetKindFont(-1))) h = std::max(h, GetFontHeight(f));
+    FLineHeight = std::max(h, 1);
+  }
+  return FLineHeight;
+}
+
+Integer TCustomDCMemo::GetCharWidth() {
+  if (FCharWidth == 0) {
+    Integer w = GetFontAveCharWidth(Font());
+    if (FUseMonoFont) w = std::max(w, FTextStyles->MaxCharWidth());
+    if (TSimpleParser* p = SyntaxParser())
+      if (auto* f = dynamic_cast<TFont*>(p->GetKindFont(-1))) w = std::max(w, GetFontAveCharWidth(f));
+    FCharWidth = std::max(w, 1);
+    FAdvances.assign(512, FCharWidth);
+  }
+  return FCharWidth;
+}
+
+void TCustomDCMemo::GrowAdvances(Integer Count) {
+  Integer w = GetCharWidth();
+  if (Count > static_cast<Integer>(FAdvances.size())) FAdvances.assign(static_cast<size_t>(Count), w);
+}
+
+bool TCustomDCMemo::FontsAgree() {
+  if (FFontsAgree < 0) {
+    HFONT h = Font()->Handle();
+    bool agree = IsFixedPitchFont(Font()) && GetFontAveCharWidth(Font()) == GetCharWidth() &&
+                 GetFontHeight(Font()) == GetLineHeight();
+    for (Integer i = 0; agree && i < FTextStyles->Count(); i++)
+      agree = FTextStyles->Items(i)->Font()->Handle() == h;
+    FFontsAgree = agree ? 1 : 0;
+  }
+  return FFontsAgree == 1;
+}
+
+Integer TCustomDCMemo::GetGutterWidth() {
+  if (!FOptions.Contains(moDrawGutter)) return 0;
+  if (FOptions.Contains(moLineNumbers) && FOptions.Contains(moLineNumbersOnGutter))
+    return std::max(FGutterWidth, FLineNumWidth + FGutterLineIndent + 2);
+  return FGutterWidth;
+}
+
+Integer TCustomDCMemo::GetTextLeft() {
+  Integer gw = GetGutterWidth();
+  Integer x = gw;
+  if (FOptions.Contains(moLineNumbers) && (!FOptions.Contains(moLineNumbersOnGutter) || gw == 0)) x += FLineNumWidth;
+  if (FOptions.Contains(moLeftIndent) && FLeftIndent >= 1) x += FLeftIndent;
+  return x;
+}
+
+Integer TCustomDCMemo::GetRowHeight(Integer) { return GetLineHeight(); }
+
+void TCustomDCMemo::UpdateLineNumDigits() {
+  if (!FOptions.Contains(moLineNumbers)) {
+    FLineNumWidth = 0;
+    return;
+  }
+  Integer visible = HandleAllocated() ? VisibleLineCount() : 0;
+  Integer n = std::max(Source()->LineCount(), FTopLine + visible + 1);
+  Integer digits = static_cast<Integer>(IntToStr(n).size());
+  Integer width = GetCharWidth() * (digits + 1);
+  if (digits == FLineNumDigits && width == FLineNumWidth) return;
+  FLineNumDigits = digits;
+  FLineNumWidth = width;
+  if (HandleAllocated()) Invalidate();
+}
+
+// ---------------------------------------------------------------------------
+// Styles
+
+TFont* TCustomDCMemo::KindFont(Integer Kind) {
+  if (!FPaintingLineStyle)
+    if (TSimpleParser* p = SyntaxParser())
+      if (auto* f = dynamic_cast<TFont*>(p->GetKindFont(Kind))) return f;
+  if (Kind >= 0 && Kind < FTextStyles->Count()) return FTextStyles->Items(Kind)->Font();
+  return Font();
+}
+
+TColor TCustomDCMemo::KindColor(Integer Kind) {
+  if (!FPaintingLineStyle)
+    if (TSimpleParser* p = SyntaxParser()) {
+      Integer c = 0;
+      if (p->GetKindColor(Kind, c)) return c == -1 ? Color() : c;
+    }
+  if (Kind >= 0 && Kind < FTextStyles->Count()) return FTextStyles->Items(Kind)->Color();
+  return Color();
+}
+
+bool TCustomDCMemo::KindUpperCase(Integer Kind) {
+  if (!FPaintingLineStyle)
+    if (TSimpleParser* p = SyntaxParser())
+      if (dynamic_cast<TFont*>(p->GetKindFont(Kind))) return false;
+  return Kind >= 0 && Kind < FTextStyles->Count() && FTextStyles->Items(Kind)->UpperCase();
+}
+
+bool TCustomDCMemo::IsSyntaxColouring() {
+  return (SyntaxParser() && FOptions.Contains(moColorSyntax)) || HighlightUrls();
+}
+
+Integer TCustomDCMemo::CharStyleAt(const String& Kinds, Integer Column, Integer Line) {
+  Integer k = Column >= 0 && Column < static_cast<Integer>(Kinds.size())
+                  ? static_cast<Integer>(static_cast<unsigned char>(Kinds[static_cast<size_t>(Column)]))
+                  : -1;
+  if (!FOptions.Contains(moColorSyntax) && HighlightUrls() && k != tokUrl && k >= 0) k = 0;
+  GetCustomCharStyle(Line, Column, k);
+  return k;
+}
+
+void TCustomDCMemo::SetColors(TColor Text, TColor Back) {
+  SetTextColor(DC(), RGBOf(Text));
+  SetBkColor(DC(), RGBOf(Back));
+}
+
+TColor TCustomDCMemo::GetSelBackColor() { return FHideSelection && !Focused() ? Color() : FSelBackColor; }
+
+TColor TCustomDCMemo::GetSelTextColor() {
+  return FHideSelection && !Focused() ? static_cast<TColor>(GetTextColor(DC())) : FSelColor;
+}
+
+HDC TCustomDCMemo::DC() { return FPaintDC ? FPaintDC : Canvas()->Handle(); }
+
+bool TCustomDCMemo::CaretLineHighlighted(Integer Line) {
+  return FLineHighlight->Visible() && Focused() && Line == Source()->CaretY();
+}
+
+// ---------------------------------------------------------------------------
+// The paint handler
+
+void TCustomDCMemo::Paint() {
+  HDC installed = FPaintDC;
+  FPaintDC = nullptr;
+  try {
+    Canvas()->Font()->Assign(Font());
+    FPaintRect = Canvas()->ClipRect();
+    if (FUseMonoFont) {
+      Integer h = GetLineHeight();
+      FPaintRect.Top = FPaintRect.Top / h * h;
+    }
+    UpdateLineNumDigits();
+    PaintText();
+    PaintGutter();
+    PaintLineNumbers();
+    PaintGutterImages();
+    if (FOptions.Contains(moLeftIndent) && FLeftIndent >= 1) {
+      Integer gw = GetGutterWidth();
+      TRect strip = Intersect(TRect{gw, 0, gw + FLeftIndent, ClientHeight()}, FPaintRect);
+      if (!IsEmpty(strip)) {
+        HBRUSH b = CreateSolidBrush(RGBOf(Color()));
+        FillRect(DC(), &strip, b);
+        DeleteObject(b);
+      }
+    }
+  } catch (...) {
+    FPaintDC = installed;
+    throw;
+  }
+  FPaintDC = installed;
+}
+
+// ---------------------------------------------------------------------------
+// Text area
+
+void TCustomDCMemo::PaintText() {
+  HDC dc = DC();
+  Integer tl = GetTextLeft();
+  Integer cw = GetCharWidth();
+  TRect client = ClientRect();
+  TRect area = Intersect(FPaintRect, TRect{tl, 0, client.Right, client.Bottom});
+  if (IsEmpty(area)) return;
+  if (FUseMonoFont) {
+    area.Left = tl + (area.Left - tl) / cw * cw;
+    area.Right = tl + (area.Right - tl + cw - 1) / cw * cw;
+  }
+  SetTextColor(dc, RGBOf(Font()->Color()));
+  SetBkColor(dc, RGBOf(Color()));
+  int saved = SaveDC(dc);
+  IntersectClipRect(dc, area.Left, area.Top, area.Right, area.Bottom);
+  try {
+    PaintRows(area);
+  } catch (...) {
+    RestoreDC(dc, saved);
+    throw;
+  }
+  RestoreDC(dc, saved);
+}
+
+void TCustomDCMemo::PaintRows(const TRect& Area) {
+  TCustomMemoSource* s = Source();
+  HDC dc = DC();
+  Integer lh = GetLineHeight(), cw = GetCharWidth(), tl = GetTextLeft();
+  Integer count = s->LineCount();
+  bool colouring = IsSyntaxColouring();
+  bool special = FOptions.Contains(moDrawSpecialSymbols);
+  bool substitutes = FSpecialSymbols->SpaceChar() != 0 || FSpecialSymbols->TabChar() != 0;
+  bool showSel = !(FHideSelection && !Focused());
+  Integer marginX = tl + cw * (FMarginPos - FLeftCol);
+  bool drawMargin = FOptions.Contains(moDrawMargin) && FPaintRect.Left <= marginX && marginX <= FPaintRect.Right;
+  TColor defaultText = Enabled() ? Font()->Color() : FDisabledColor;
+
+  TRowPaint r;
+  r.DC = dc;
+  r.Area = Area;
+  r.Height = lh;
+  r.XOrigin = tl - FLeftCol * cw;
+  r.FirstCol = (Area.Left - tl) / cw + FLeftCol;
+  r.LastCol = (Area.Right - tl) / cw + FLeftCol;
+  r.DrawMargin = drawMargin;
+  r.MarginX = marginX;
+  Integer line = Area.Top / lh + FTopLine;
+  for (Integer y = (line - FTopLine) * lh; y < Area.Bottom; y += lh, line++) {
+    SetColors(defaultText, Color());
+    r.Line = line;
+    r.Y = y;
+    r.LineStyle = FTextStyles->Count() && line < count ? s->GetLineStyle(line) : 0;
+    if (r.LineStyle) {
+      FPaintingLineStyle = true;
+      SetRunStyle(r.LineStyle, 0, 0, 0, false, false, false);
+      FPaintingLineStyle = false;
+    }
+    r.LineText = GetTextColor(dc);
+    r.LineBack = GetBkColor(dc);
+    r.LinePair = r.LineStyle != 0 || !Enabled();
+    r.Text.clear();
+    r.Kinds.clear();
+    if (line < count) {
+      if (colouring) r.Kinds = s->GetLineAttributes(line);
+      r.Text = substitutes ? s->GetDisplayLine(line, true, FSpecialSymbols->TabChar(), FSpecialSymbols->SpaceChar())
+                           : s->LineText(line);
+      if (special) {
+        const String& eol = FSpecialSymbols->EOLString();
+        r.Text += eol;
+        if (!r.Kinds.empty()) r.Kinds.append(eol.size(), '\0');
+      }
+    } else if (special && line == count) {
+      r.Text = FSpecialSymbols->EOFString();
+      if (colouring) r.Kinds.assign(r.Text.size(), '\0');
+    }
+    r.SelFrom = r.SelTo = 0;
+    if (showSel && line < count) s->GetSelectionOnLine(line, r.SelFrom, r.SelTo);
+    r.Highlight = CaretLineHighlighted(line);
+    PaintRow(r);
+    if (FLineSeparator->Options().Contains(moDrawLineSeparator) && line < count)
+      DrawLineSeparator(dc, y + lh - 1, tl, Area.Right);
+  }
+}
+
+void TCustomDCMemo::PaintRow(TRowPaint& R) {
+  if (FPaintLimit && R.Y + R.Height > FPaintLimit) return;
+  HDC dc = R.DC;
+  Integer cw = GetCharWidth();
+  PaintRuns(R);
+  TRect tail{std::max(R.EndX, R.Area.Left), R.Y, ClientWidth(), R.Y + R.Height};
+  Integer selLeft = 0, selRight = 0;
+  if (R.SelFrom < R.SelTo) {
+    selLeft = R.XOrigin + R.SelFrom * cw;
+    selRight = R.SelTo == INT_MAX ? ClientWidth() : R.XOrigin + R.SelTo * cw;
+  }
+  FillRowTail(R, tail, selLeft, selRight, R.LineStyle);
+  if (R.DrawMargin) {
+    HGDIOBJ old = SelectObject(dc, FMarginPen->Handle());
+    MoveToEx(dc, R.MarginX, R.Y, nullptr);
+    LineTo(dc, R.MarginX, R.Y + R.Height + 1);
+    SelectObject(dc, old);
+  }
+}
+
+void TCustomDCMemo::PaintRuns(TRowPaint& R) {
+  HDC dc = R.DC;
+  TCustomMemoSource* s = Source();
+  Integer cw = GetCharWidth();
+  Integer len = static_cast<Integer>(R.Text.size());
+  Integer col = std::max(R.FirstCol, 0);
+  Integer end = std::min(R.LastCol + 1, len);
+  COLORREF startText = GetTextColor(dc), startBack = GetBkColor(dc);
+  if (col >= end) {
+    R.EndX = R.Area.Left;
+    return;
+  }
+  // The look of each kind met on the row, so that runs merge without asking twice.
+  struct TLook {
+    bool Known = false;
+    HFONT Font = nullptr;
+    COLORREF Text = 0, Back = 0;
+    bool Upper = false;
+  };
+  std::vector<TLook> looks(257);
+  TLook scratch;
+  auto lookOf = [&](Integer k) -> TLook {
+    TLook& l = k >= -1 && k < 256 ? looks[static_cast<size_t>(k + 1)] : scratch;
+    if (!l.Known) {
+      TFont* f = KindFont(k);
+      l.Font = f->Handle();
+      l.Text = RGBOf(f->Color());
+      l.Back = RGBOf(KindColor(k));
+      l.Upper = KindUpperCase(k);
+      l.Known = &l != &scratch;
+    }
+    return l;
+  };
+  auto looksSame = [&](Integer a, Integer b, bool ignoreColours) {
+    if (a < 0 || b < 0 || a == b) return true;
+    TLook la = lookOf(a), lb = lookOf(b);
+    return la.Upper == lb.Upper && la.Font == lb.Font && (ignoreColours || (la.Back == lb.Back && la.Text == lb.Text));
+  };
+  bool matchOnLine = false;
+  {
+    const TRect& m = s->MatchRect();
+    Integer bottom = m.Bottom > m.Top ? m.Bottom : m.Top + 1;
+    matchOnLine = !(m == TRect()) && R.Line >= m.Top && R.Line < bottom;
+  }
+  auto selected = [&](Integer c) { return R.SelFrom <= c && c < R.SelTo; };
+  auto matched = [&](Integer c) { return matchOnLine && s->IsPointInMatch(c, R.Line); };
+
+  while (col < end) {
+    Integer kind = CharStyleAt(R.Kinds, col, R.Line);
+    bool sel = selected(col), match = matched(col);
+    bool ignoreColours = R.LinePair || sel || match;
+    Integer runEnd = col + 1;
+    while (runEnd < end) {
+      if (selected(runEnd) != sel || matched(runEnd) != match) break;
+      Integer k = CharStyleAt(R.Kinds, runEnd, R.Line);
+      if (k != kind && !looksSame(kind, k, ignoreColours)) break;
+      runEnd++;
+    }
+    SetRunStyle(kind, R.LineStyle, R.LineText, R.LineBack, sel, R.LinePair, false);
+    if (match) SetColors(FMatchColor, FMatchBackColor);
+    Integer n = runEnd - col;
+    TRect cell{R.XOrigin + col * cw, R.Y, R.XOrigin + runEnd * cw, R.Y + R.Height};
+    GrowAdvances(n);
+    DrawRun(R, cell, R.Text.substr(static_cast<size_t>(col), static_cast<size_t>(n)), true);
+    col = runEnd;
+  }
+  SetRunStyle(-1, R.LineStyle, R.LineText, R.LineBack, false, false, false);
+  SetTextColor(dc, startText);
+  SetBkColor(dc, startBack);
+  R.EndX = R.XOrigin + end * cw;
+}
+
+HFONT TCustomDCMemo::SetRunStyle(Integer Kind, Integer LineStyle, COLORREF LineText, COLORREF LineBack,
+                                 bool Selected, bool LinePair, bool Measure) {
+  HDC dc = DC();
+  TFont* font;
+  COLORREF ownText, ownBack;
+  if (Kind == 0 && !(SyntaxParser() && FOptions.Contains(moColorSyntax)) && HighlightUrls()) {
+    font = Font();
+    ownText = RGBOf(Font()->Color());
+    ownBack = RGBOf(Color());
+  } else {
+    font = KindFont(Kind);
+    ownText = RGBOf(font->Color());
+    ownBack = RGBOf(KindColor(Kind));
+  }
+  COLORREF text = ownText, back = ownBack;
+  if (Selected) {
+    if (LineStyle >= 1 && !FOptions.Contains(moDisableInvertedSel)) {
+      bool was = FPaintingLineStyle;
+      FPaintingLineStyle = true;
+      text = RGBOf(KindColor(LineStyle));
+      back = RGBOf(KindFont(LineStyle)->Color());
+      FPaintingLineStyle = was;
+    } else {
+      text = RGBOf(GetSelTextColor());
+      back = RGBOf(GetSelBackColor());
+    }
+  } else if (LinePair) {
+    back = LineBack;
+    text = FOptions.Contains(moColoredLineStyle) ? ownText : LineText;
+  }
+  HFONT handle = font->Handle();
+  if (Kind >= 0 || Selected || LinePair) {
+    SetTextColor(dc, text);
+    SetBkColor(dc, back);
+  }
+  if (!Measure) SelectObject(dc, handle);
+  FCurFont = handle;
+  FCurStyle = Kind;
+  return handle;
+}
+
+void TCustomDCMemo::DrawRun(TRowPaint& R, const TRect& Cell, const String& Text, bool) {
+  HDC dc = R.DC;
+  String s = KindUpperCase(FCurStyle) ? AnsiUpperCase(Text) : Text;
+  const int* dx = FUseMonoFont && !FontsAgree() ? FAdvances.data() : nullptr;
+  auto n = static_cast<UINT>(s.size());
+  if (R.Highlight && GetBkColor(dc) == RGBOf(Color())) {
+    if (FLineHighlight->Brush()->Style() != bsClear) {
+      PaintHighlight(dc, Cell);
+      int mode = SetBkMode(dc, TRANSPARENT);
+      ExtTextOut(dc, Cell.Left, Cell.Top, 0, &Cell, s.c_str(), n, dx);
+      SetBkMode(dc, mode);
+    } else {
+      ExtTextOut(dc, Cell.Left, Cell.Top, ETO_OPAQUE, &Cell, s.c_str(), n, dx);
+      PaintHighlight(dc, Cell);
+    }
+    return;
+  }
+  ExtTextOut(dc, Cell.Left, Cell.Top, ETO_OPAQUE, &Cell, s.c_str(), n, dx);
+}
+
+void TCustomDCMemo::PaintHighlight(HDC DC, const TRect& Cell) {
+  if (FLineHighlight->Brush()->Style() != bsClear) FillRect(DC, &Cell, FLineHighlight->Brush()->Handle());
+  TPen* p = FLineHighlight->Pen();
+  if (p->Style() == psClear) return;
+  HPEN pen = CreatePen(static_cast<int>(p->Style()), 1, RGBOf(p->Color()));
+  HGDIOBJ old = SelectObject(DC, pen);
+  auto line = [&](Integer y) {
+    MoveToEx(DC, Cell.Left, y, nullptr);
+    LineTo(DC, Cell.Right, y);
+  };
+  Integer w = p->Width();
+  line(Cell.Top + w - 1);
+  line(Cell.Bottom - 1);
+  if (w == 2) {
+    line(Cell.Top);
+    line(Cell.Bottom - 2);
+  }
+  SelectObject(DC, old);
+  DeleteObject(pen);
+}
+
+void TCustomDCMemo::DrawLineSeparator(HDC DC, Integer Y, Integer Left, Integer Right) {
+  HGDIOBJ old = SelectObject(DC, FLineSeparator->Pen()->Handle());
+  MoveToEx(DC, Left, Y, nullptr);
+  LineTo(DC, Right, Y);
+  SelectObject(DC, old);
+}
+
+void TCustomDCMemo::FillRowTail(TRowPaint& R, const TRect& Tail, Integer SelLeft, Integer SelRight, Integer Style) {
+  if (IsEmpty(Tail)) return;
+  HDC dc = R.DC;
+  COLORREF savedText = GetTextColor(dc), savedBack = GetBkColor(dc);
+  COLORREF baseText = savedText, baseBack = savedBack;
+  if (Style) {
+    FPaintingLineStyle = true;
+    baseText = RGBOf(KindFont(Style)->Color());
+    baseBack = RGBOf(KindColor(Style));
+    FPaintingLineStyle = false;
+  }
+  COLORREF memoBack = RGBOf(Color());
+  auto fill = [&](const TRect& rect, COLORREF text, COLORREF back) {
+    if (IsEmpty(rect)) return;
+    SetTextColor(dc, text);
+    SetBkColor(dc, back);
+    if (back == memoBack && R.Highlight) {
+      if (FLineHighlight->Brush()->Style() == bsClear) SolidFill(dc, rect);
+      PaintHighlight(dc, rect);
+    } else {
+      SolidFill(dc, rect);
+    }
+  };
+  TRect sel = Intersect(TRect{SelLeft, Tail.Top, SelRight, Tail.Bottom}, Tail);
+  if (IsEmpty(sel) || (FOptions.Contains(moSelectOnlyText) && Source()->SelectionMode() != smBlock)) {
+    fill(Tail, baseText, baseBack);
+  } else {
+    fill(TRect{Tail.Left, Tail.Top, sel.Left, Tail.Bottom}, baseText, baseBack);
+    fill(TRect{sel.Right, Tail.Top, Tail.Right, Tail.Bottom}, baseText, baseBack);
+    if (Style && !Focused() && FHideSelection) fill(sel, baseText, baseBack);
+    else if (Style && !FOptions.Contains(moDisableInvertedSel)) fill(sel, baseBack, baseText);
+    else fill(sel, RGBOf(GetSelTextColor()), RGBOf(GetSelBackColor()));
+  }
+  SetTextColor(dc, savedText);
+  SetBkColor(dc, savedBack);
+}
+
+// ---------------------------------------------------------------------------
+// Gutter
+
+void TCustomDCMemo::PaintGutter() {
+  if (!FOptions.Contains(moDrawGutter)) return;
+  HDC dc = DC();
+  Integer gw = GetGutterWidth();
+  TRect r = Intersect(TRect{0, 0, gw, ClientHeight() + 1}, FPaintRect);
+  if (IsEmpty(r)) return;
+  SetBkColor(dc, RGBOf(FGutterBackColor));
+  FillRect(dc, &r, FGutterBrush->Handle());
+  HPEN edge = CreatePen(PS_SOLID, 1, RGBOf(FGutterBackColor));
+  HGDIOBJ old = SelectObject(dc, edge);
+  MoveToEx(dc, gw - 2, r.Top, nullptr);
+  LineTo(dc, gw - 2, r.Bottom + 1);
+  HPEN line = CreatePen(PS_SOLID, 1, RGBOf(FGutterLineColor));
+  SelectObject(dc, line);
+  MoveToEx(dc, gw - 1, r.Bottom, nullptr);
+  LineTo(dc, gw - 1, r.Top - 1);
+  SelectObject(dc, old);
+  DeleteObject(edge);
+  DeleteObject(line);
+}
+
+void TCustomDCMemo::PaintLineNumbers() {
+  if (!FOptions.Contains(moLineNumbers)) return;
+  HDC dc = DC();
+  Integer lh = GetLineHeight();
+  Integer gw = GetGutterWidth();
+  bool onGutter = FOptions.Contains(moLineNumbersOnGutter) && gw != 0;
+  Integer x;
+  if (onGutter)
+    x = FLineNumAlign == lrLeftJustify ? FGutterLineIndent : gw - FLineNumWidth - FGutterLineIndent;
+  else
+    x = gw + (FOptions.Contains(moLeftIndent) && FLeftIndent >= 1 ? FLeftIndent : 0);
+  SetTextColor(dc, RGBOf(FLineNumColor));
+  SetBkColor(dc, RGBOf(Color()));
+  int mode = SetBkMode(dc, TRANSPARENT);
+  HGDIOBJ oldFont = SelectObject(dc, Font()->Handle());
+  Integer count = Source()->LineCount();
+  Integer row = FTopLine + FPaintRect.Top / lh;
+  for (Integer y = (row - FTopLine) * lh; y < FPaintRect.Bottom; y += lh, row++) {
+    if (FPaintLimit && y + lh > FPaintLimit) continue;
+    String label;
+    if (row < count) {
+      label = IntToStr(row + 1);
+      auto pad = static_cast<size_t>(std::max<Integer>(FLineNumDigits - static_cast<Integer>(label.size()), 0));
+      if (FLineNumAlign == lrRightJustify) label.insert(0, pad, ' ');
+      else label.append(pad, ' ');
+    }
+    if (!onGutter) {
+      TRect cell{x, y, x + FLineNumWidth, y + lh};
+      HBRUSH b = CreateSolidBrush(RGBOf(FLineNumBackColor));
+      FillRect(dc, &cell, b);
+      DeleteObject(b);
+    }
+    if (!label.empty()) TextOut(dc, x, y, label.c_str(), static_cast<int>(label.size()));
+  }
+  SelectObject(dc, oldFont);
+  SetBkMode(dc, mode);
+}
+
+Integer TCustomDCMemo::LineBookmark(Integer) { return 0; }
+
+void TCustomDCMemo::PaintGutterImages() {
+  if (FGutterImgs->Count() == 0) return;
+  HDC dc = DC();
+  Integer lh = GetLineHeight();
+  Integer avail = GetGutterWidth() - 3;
+  TCustomMemoSource* s = Source();
+  Integer count = s->LineCount();
+  Integer row = FTopLine + FPaintRect.Top / lh;
+  for (Integer y = (row - FTopLine) * lh; y < FPaintRect.Bottom && row < count; y += lh, row++) {
+    if (FPaintLimit && y + lh > FPaintLimit) continue;
+    Integer x = FGutterImgsAlign == TGutterImgsAlign::iaLeft ? 1 : avail;
+    auto draw = [&](Integer index) {
+      if (index < 0 || index >= FGutterImgs->Count()) return;
+      TBitmap* glyph = FGutterImgs->Items(index)->Glyph();
+      if (glyph->Empty()) return;
+      Integer gh = glyph->Height(), gwid = glyph->Width();
+      Integer h = gh, w = gwid;
+      if (h > lh - 1) {
+        h = std::max(lh - 1, 0);
+        w = MulDiv(gwid, h, gh);
+      }
+      Integer left;
+      if (FGutterImgsAlign == TGutterImgsAlign::iaLeft) {
+        if (x + w > avail) return;
+        left = x;
+        x += w + 1;
+      } else {
+        left = x - w - 1;
+        if (left < 0) return;
+        x = left;
+      }
+      Integer top = y + (lh - h) / 2;
+      CopyRectTransparent(dc, TRect{left, top, left + w, top + h}, glyph->Handle(), TRect{0, 0, gwid, gh},
+                          RGBOf(glyph->TransparentColor()));
+    };
+    for (Integer i = 0; i < FGutterImgs->Count(); i++)
+      if (s->HasLineFlag(row, i)) draw(i);
+    Integer b = LineBookmark(row);
+    if (b >= 1 && b <= 10) {
+      Integer e = FBookmarkImages[static_cast<size_t>(b == 10 ? 0 : b)];
+      if (e > 0) draw(e - 1);
+    }
+  }
+}
