@@ -640,6 +640,7 @@ TCustomDCMemo* TCustomDCMemo::FindBySource(TCustomMemoSource* Source) {
 }
 
 TCustomDCMemo::TCustomDCMemo(TComponent* AOwner) : TDCCustomControl(AOwner) {
+  InitMemoUnit();
   FInternalSource = CreateMemoSource();
   FUseMonoFont = true;
   FDisabledColor = clGrayText;

@@ -52,6 +52,16 @@ using TCustomCharStyleEvent = std::function<void(Integer Line, Integer Column, I
 
 // The name of the key mapping every memo starts with.
 inline const String SDefaultKeyMapping = "Default";
+// The hand pointer over links.
+constexpr TCursor crMemoHandPoint = 104;
+
+// The unit's start-up (the first memo runs it): the five key mappings of the
+// memo class, the hand cursor and the clipboard format "Rich Text Format".
+void InitMemoUnit();
+// The clipboard format number of "Rich Text Format".
+UINT CF_RTF();
+// The mapping names registered for the memo class, in their order.
+std::vector<String> MemoKeyMappingNames();
 
 // A font that knows the object it belongs to.
 class TMemoFont : public TFont {
@@ -312,8 +322,8 @@ class TCustomDCMemo : public TDCCustomControl {
   virtual void DoSelectionChange() { OnSelectionChange(this); }
   virtual void DoJumpToUrl(const String& S);
 
-  // Keys: the control's own bindings when no mapping is registered.
-  void InitDefaultKeyBindings() override {}
+  // Keys: the "Default" mapping.
+  void InitDefaultKeyBindings() override;
   bool ProcessChar(char Ch) override;
 
   // ---- view
@@ -338,6 +348,33 @@ class TCustomDCMemo : public TDCCustomControl {
   void MoveDown();
   void MoveLeft();
   void MoveRight();
+
+  // ---- keyboard commands
+  void PageUp();
+  void PageDown();
+  void PageTop();
+  void PageBottom();
+  void LineHome();
+  void LineEnd();
+  void ScrollLineUp();
+  void ScrollLineDown();
+  void CenterCaretLine();
+  void GoToLineDialog();
+  void InsertCodeTemplate();
+  void Cancel();
+  void CutToClipboard();
+  void CopyToClipboard();
+  void PasteFromClipboard();
+  void ClearAllBindings();
+  // Bookmark N: 1..9, 10 for the digit 0.
+  void ToggleBookmark(Integer N);
+  void GoToBookmark(Integer N);
+  void FindDialog();
+  void ReplaceDialog();
+  void SearchAgain();
+  void SearchAgainReverse();
+  void ToggleCaseSensitive();
+  void ToggleRegularExpr();
 
   // ---- coordinates (monospaced)
   TPoint TextToClient(Integer Column, Integer Line);

@@ -1806,6 +1806,22 @@ void TCustomMemoSource::DeleteLine() {
   EndUpdate();
 }
 
+void TCustomMemoSource::DeleteToLineEnd() {
+  Integer y = FCaret->Y, x = FCaret->X;
+  Integer n = LineLength(y);
+  if (x >= n || IsLineReadOnly(y)) return;
+  BeginUpdate(urDeleteChars);
+  DeleteColumns(y, x, n);
+  EndUpdate();
+}
+
+void TCustomMemoSource::OpenLine() {
+  if (IsLineReadOnly(FCaret->Y)) return;
+  BeginUpdate(urBreakLine);
+  BreakLine();
+  EndUpdate();
+}
+
 void TCustomMemoSource::DeleteToLineStart() {
   if (FCaret->X == 0 || IsLineReadOnly(FCaret->Y)) return;
   BeginUpdate(urDeleteToLineStart);
@@ -1831,6 +1847,10 @@ void TCustomMemoSource::SetBlockEndAtCaret() {
   StartSelectionIfNone();
   EndUpdate();
 }
+
+void TCustomMemoSource::BeginStreamMark() { SelectRange(smStream, FCaret->X, FCaret->Y, FCaret->X, FCaret->Y); }
+
+void TCustomMemoSource::BeginColumnMark() { SelectRange(smBlock, FCaret->X, FCaret->Y, FCaret->X, FCaret->Y); }
 
 void TCustomMemoSource::SetSelectionMode(Byte Mode) {
   if (Mode == FSelectionMode) return;
@@ -2209,6 +2229,14 @@ void TCustomMemoSource::DeleteToWordStart() { ApplyToWord(urDeleteToWordStart, f
 void TCustomMemoSource::LowerCaseWord() {
   ApplyToWord(urLowerCaseWord, false, false, [](const String& S) { return AnsiLowerCase(S); });
 }
+void TCustomMemoSource::CapitalizeWord() {
+  ApplyToWord(urCapitalize, false, false, [](const String& S) {
+    String out = AnsiLowerCase(S);
+    if (!out.empty()) out[0] = ToUpperChar(out[0]);
+    return out;
+  });
+}
+
 void TCustomMemoSource::UpperCaseWord() {
   ApplyToWord(urUpperCaseWord, false, false, [](const String& S) { return AnsiUpperCase(S); });
 }

@@ -397,6 +397,9 @@ class TCustomMemoSource : public TComponent {
   void DeleteKey();
   void DeleteLine();
   void DeleteToLineStart();
+  void DeleteToLineEnd();
+  // A line break after the caret; the caret stays.
+  void OpenLine();
 
   // ---- selection commands
   void SetBlockBeginAtCaret();
@@ -432,6 +435,11 @@ class TCustomMemoSource : public TComponent {
   void DeleteToWordStart();
   void LowerCaseWord();
   void UpperCaseWord();
+  void CapitalizeWord();
+  // Marking without moving: a stream or column selection starts at the caret; EndMark drops it.
+  void BeginStreamMark();
+  void BeginColumnMark();
+  void EndMark() { SetSelectionMode(smNone); }
 
   // ---- brackets
   bool MatchBracketForward();

@@ -96,6 +96,25 @@ void TDCCustomControl::KeyDown(Word& Key, TShiftState Shift) {
     Shift = TShiftState();
   }
   if (Key == 0 || ComponentState().Contains(csDesigning)) return;
+  // A modifier's own key-down (auto-repeat too) is part of the next key, never a key of a sequence.
+  switch (Key) {
+    case VK_SHIFT:
+    case VK_CONTROL:
+    case VK_MENU:
+    case VK_LSHIFT:
+    case VK_RSHIFT:
+    case VK_LCONTROL:
+    case VK_RCONTROL:
+    case VK_LMENU:
+    case VK_RMENU:
+    case VK_CAPITAL: return;
+  }
+  if (FSequenceEndKey && Key == FSequenceEndKey) {
+    // Ended a sequence already; in state 0 it would run another command.
+    FSequenceEndKey = 0;
+    return;
+  }
+  FSequenceEndKey = 0;
   EnsureKeyBindings();
   if (TKeyData* binding = FKeyList->FindBinding(Key, DCShiftStateOf(Shift), FKeyState)) {
     // The handler may change the bindings (a new scheme): keep what it needs.
@@ -122,14 +141,17 @@ void TDCCustomControl::WMGetDlgCode(TMessage& M) {
 }
 
 void TDCCustomControl::CNKeyDown(TMessage& M, bool System) {
+  FSequenceEndKey = 0;
   if ((FKeyState != 0 || System) && !ComponentState().Contains(csDesigning)) {
     Word key = Word(M.WParam);
     TShiftState shift = KeyDataToShiftState(M.LParam);
+    bool inSequence = FKeyState != 0;
     KeyDown(key, shift);
     if (key == 0) {
       M.Result = 1;
       return;
     }
+    if (inSequence) FSequenceEndKey = Word(M.WParam);
   }
   TCustomControl::Dispatch(M);
 }

@@ -54,6 +54,8 @@ private:
   TKeyboardInitProc FKeyboardInitProc = nullptr;
   Byte FKeyState = 0;
   bool FBindingsMade = false;
+  // A key that ended a sequence without a binding: its WM_KEYDOWN is not looked up again.
+  Word FSequenceEndKey = 0;
   TKeyList* FKeyList;
 };
 

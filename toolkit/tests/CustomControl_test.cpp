@@ -121,3 +121,17 @@ TEST_F(CustomControlTest, ASchemeOfTheBaseClassServesADescendant) {
   EXPECT_EQ(c->KeyboardInitProc(), nullptr);
   EXPECT_EQ(c->DefaultInits, 2);
 }
+
+TEST_F(CustomControlTest, AKeyThatEndsASequenceIsNotLookedUpAgainAtRest) {
+  TKeyedControl* c = Focused();
+  // B at rest runs what B in state 1 runs only when bound at rest as well.
+  c->KeyList()->AddKey('B', dcssCtrl, TKeyCommand(c, &TKeyedControl::Run));
+  Key('K', true);
+  EXPECT_EQ(c->KeyState(), 1);
+  // Ctrl's own key-down (pressed anew for the second key) leaves the sequence running.
+  Key('B', true);
+  EXPECT_EQ(c->KeyState(), 0);
+  EXPECT_EQ(c->Runs, 0);
+  Key('B', true);
+  EXPECT_EQ(c->Runs, 1);
+}
