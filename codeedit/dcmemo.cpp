@@ -778,6 +778,9 @@ bool TCustomDCMemo::IsPaintingView() const {
 void TCustomDCMemo::SetMemoSource(TCustomMemoSource* Value) {
   if (Value == FMemoSource) return;
   TCustomMemoSource* old = Source();
+  // A focused editor leaves the old source and enters the new one, as when the focus moves.
+  bool focused = HandleAllocated() && Focused();
+  if (focused) old->ClientMessage(CM_EXIT, 0, 0);
   FPositionStore->Save(this);
   old->FreeNotification(this);
   DetachFrom(old);
@@ -785,6 +788,10 @@ void TCustomDCMemo::SetMemoSource(TCustomMemoSource* Value) {
   if (Value) Value->FreeNotification(this);
   TCustomMemoSource* s = Source();
   AttachTo(s);
+  if (focused) {
+    s->SetOwnerControl(this);
+    s->ClientMessage(CM_ENTER, 0, 0);
+  }
   ResetKeyBindings();
   FRestoring = true;
   try {

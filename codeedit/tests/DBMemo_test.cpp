@@ -1,0 +1,115 @@
+#include "codeedit/dcdbmemo.h"
+#include "codeedit/dcmemo.h"
+#include "platform/tests/ControlsTestKit.h"
+#include "platform/tests/TestDataSet.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class DBMemoTest : public ControlsTest {
+protected:
+  void SetUp() override {
+    ControlsTest::SetUp();
+    Form = form(420, 220);
+    Data = new TTestDataSet(Form);
+    Data->AddFieldDef("ID", ftInteger);
+    Data->AddFieldDef("SQLTEXT", ftMemo);
+    Data->AddFieldDef("N", ftInteger);
+    Data->AddRow({1, "select 1 from dual", 5});
+    Data->AddRow({2, "select 2\r\nfrom dual", 6});
+    Data->Open();
+    Link = new TDataSource(Form);
+    Link->SetDataSet(Data);
+    Source = new TDBMemoSource(Form);
+    Memo = make<TDCMemo>(Form, 0, 0, 400, 200);
+    Form->Show();
+  }
+  void Attach(const String& Field, bool AutoDisplay = true) {
+    Source->SetAutoDisplay(AutoDisplay);
+    Source->SetDataSource(Link);
+    Source->SetDataField(Field);
+    Memo->SetMemoSource(Source);
+    Memo->SetFocus();
+    Application->ProcessMessages();
+  }
+  void Char(char C) { SendMessage(Memo->Handle(), WM_CHAR, WPARAM(static_cast<unsigned char>(C)), 0); }
+
+  TForm* Form = nullptr;
+  TTestDataSet* Data = nullptr;
+  TDataSource* Link = nullptr;
+  TDBMemoSource* Source = nullptr;
+  TDCMemo* Memo = nullptr;
+};
+
+TEST_F(DBMemoTest, TypingEditsTheRecordAndPostStoresTheText) {
+  Attach("SQLTEXT");
+  EXPECT_EQ(Memo->GetText(), "select 1 from dual");
+  EXPECT_EQ(Data->State(), dsBrowse);
+  Char('x');
+  EXPECT_EQ(Data->State(), dsEdit);
+  EXPECT_EQ(Memo->GetText(), "xselect 1 from dual");
+  Data->Post();
+  EXPECT_EQ(Data->StoredValue(0, "SQLTEXT").AsString(), "xselect 1 from dual");
+  EXPECT_FALSE(Source->Modified());
+}
+
+TEST_F(DBMemoTest, WithoutAutoDisplayThePlaceholderWaitsForEnter) {
+  Attach("SQLTEXT", false);
+  ASSERT_EQ(Memo->Lines()->Count(), 1);
+  EXPECT_EQ(Memo->Lines()->Strings(0), "(SQLTEXT)");
+  Char('x');
+  EXPECT_EQ(Memo->GetText(), "(SQLTEXT)");
+  EXPECT_EQ(Data->State(), dsBrowse);
+  Source->NewLine();
+  EXPECT_EQ(Memo->GetText(), "select 1 from dual");
+  EXPECT_TRUE(Source->FieldLoaded());
+  Source->SetAutoDisplay(true);
+  Data->Next();
+  EXPECT_EQ(Memo->GetText(), "select 2\r\nfrom dual");
+}
+
+TEST_F(DBMemoTest, LeavingTheEditorWritesTheTextFirst) {
+  Attach("SQLTEXT");
+  Char('y');
+  ASSERT_TRUE(Source->Focused());
+  Memo->Perform(CM_EXIT, 0, 0);
+  EXPECT_FALSE(Source->Focused());
+  EXPECT_EQ(Data->FieldByName("SQLTEXT")->AsString(), "yselect 1 from dual");
+  EXPECT_FALSE(Source->Modified());
+}
+
+TEST_F(DBMemoTest, AnotherRecordReplacesTheTextAndTheUndoLists) {
+  Attach("SQLTEXT");
+  Char('z');
+  Source->Undo();
+  EXPECT_TRUE(Source->CanRedo());
+  Data->Cancel();
+  Data->Next();
+  EXPECT_EQ(Memo->GetText(), "select 2\r\nfrom dual");
+  EXPECT_FALSE(Source->CanUndo());
+  EXPECT_FALSE(Source->CanRedo());
+}
+
+TEST_F(DBMemoTest, AFieldRefusesCharactersWithABeep) {
+  int beeps = 0;
+  TMessageBeepHook old = SetMessageBeepHook([&](UINT) { beeps++; });
+  Attach("N");
+  EXPECT_EQ(Memo->GetText(), "5");
+  Memo->Source()->SetCaret(1, 0);
+  Char('a');
+  EXPECT_EQ(beeps, 1);
+  EXPECT_EQ(Memo->GetText(), "5");
+  Char('7');
+  EXPECT_EQ(Memo->GetText(), "57");
+  SetMessageBeepHook(old);
+}
+
+TEST_F(DBMemoTest, FreeingTheDataSourceForgetsIt) {
+  Attach("SQLTEXT");
+  Link->Free();
+  EXPECT_EQ(Source->DataSource(), nullptr);
+  EXPECT_EQ(Source->Field(), nullptr);
+}
+
+}  // namespace
