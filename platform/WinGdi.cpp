@@ -2359,6 +2359,12 @@ COLORREF SetPixel(HDC dc, int x, int y, COLORREF c) {
 
 BOOL SetPixelV(HDC dc, int x, int y, COLORREF c) { return SetPixel(dc, x, y, c) != CLR_INVALID; }
 
+COLORREF GetNearestColor(HDC dc, COLORREF color) {
+  DC_OR(CLR_INVALID);
+  (void)d;
+  return color & 0x00FFFFFF;
+}
+
 COLORREF GetPixel(HDC dc, int x, int y) {
   DC_OR(CLR_INVALID);
   QPoint p = lpToDp(d, x, y);

@@ -552,6 +552,9 @@ BOOL TransparentBlt(HDC dst, int x, int y, int w, int h, HDC src, int xSrc, int 
 COLORREF SetPixel(HDC dc, int x, int y, COLORREF c);
 BOOL SetPixelV(HDC dc, int x, int y, COLORREF c);
 COLORREF GetPixel(HDC dc, int x, int y);  // CLR_INVALID outside the clip
+// The colour a DC shows for an RGB value: every device here shows every RGB
+// value, so the value itself (palette flags dropped); CLR_INVALID without a DC.
+COLORREF GetNearestColor(HDC dc, COLORREF color);
 BOOL FloodFill(HDC dc, int x, int y, COLORREF border);
 BOOL DrawFocusRect(HDC dc, const TRect* r);  // dotted and XOR: a second call removes it
 BOOL DrawEdge(HDC dc, TRect* r, UINT edge, UINT flags);

@@ -9,6 +9,9 @@
 IMPLEMENT_CLASS(TCustomdxTreeList, p) {}
 
 TCustomdxTreeList::TCustomdxTreeList(TComponent* owner) : TCustomdxContainer(owner) {
+  // The unit's shared resources live while any tree does.
+  dxTLInitialize();
+  InitExpandButtonBitmaps();
   SetControlStyle(TControlStyle{csCaptureMouse, csOpaque, csDoubleClicks, csDisplayDragImage});
   SetBounds(Left(), Top(), 250, 150);
   SetColor(clWindow);
@@ -19,6 +22,7 @@ TCustomdxTreeList::TCustomdxTreeList(TComponent* owner) : TCustomdxContainer(own
     font->OnChange = TNotifyEvent(this, &TCustomdxTreeList::FontChanged);
     return font;
   };
+  FSpareFont = new TFont();
   FBandFont = makeFont();
   FHeaderFont = makeFont();
   FPreviewFont = makeFont();
@@ -71,6 +75,8 @@ TCustomdxTreeList::~TCustomdxTreeList() {
   delete FPreviewFont;
   delete FHeaderFont;
   delete FBandFont;
+  delete FSpareFont;
+  dxTLFinalize();
 }
 
 void TCustomdxTreeList::BeforeDestruction() {

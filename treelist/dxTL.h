@@ -7,6 +7,7 @@
 #include "platform/Classes.h"
 #include "platform/ImgList.h"
 #include "platform/StdCtrls.h"
+#include "platform/WinGdi.h"
 #include "treelist/dxCntner.h"
 
 #include <algorithm>
@@ -254,6 +255,102 @@ struct TdxTreeListViewInfo {
 Integer CompareNodePositions(TdxTreeListNode* A, TdxTreeListNode* B);
 // Order by address, three-way over the full pointer width.
 Integer ComparePointers(const void* A, const void* B);
+
+// ---------------------------------------------------------------------------
+// Resources every tree list shares, made by the unit's counted start and
+// freed by its last end (every tree holds the unit open while it lives).
+
+// Cursors registered with the screen.
+inline constexpr TCursor crdxTLDelete = -1124;
+inline constexpr TCursor crdxTLFullScroll = -1131;
+inline constexpr TCursor crdxTLHorScroll = -1132;
+inline constexpr TCursor crdxTLVerScroll = -1133;
+inline constexpr TCursor crdxTLUpScroll = -1134;
+inline constexpr TCursor crdxTLRightScroll = -1135;
+inline constexpr TCursor crdxTLDownScroll = -1136;
+inline constexpr TCursor crdxTLLeftScroll = -1137;
+// Message texts of the customizing form.
+inline constexpr Integer dxSCustomizeCaption = 38802;
+inline constexpr Integer dxSBandsCaption = 38809;
+inline constexpr Integer dxSHeadersCaption = 38810;
+
+struct TdxTreeListUnit {
+  // Indicator images: arrow, pencil, asterisk, dot, arrow with dot.
+  TImageList* IndicatorImages = nullptr;
+  // 0: the pixels under the drop arrows; 1 and 2: the plus and minus
+  // expand-button bitmaps.
+  TBitmap* Bitmaps[3] = {};
+  TDragImageList* DragImages = nullptr;
+  // The screen DC every layout measures text on.
+  HDC ScreenDC = nullptr;
+  String CustomizeCaption, BandsCaption, HeadersCaption;
+  // The auto-scroll and edit timers; -1 while none runs.
+  Integer ScrollTimerID = -1, EditTimerID = -1, DragTimerID = -1;
+};
+void dxTLInitialize();
+void dxTLFinalize();
+// The shared resources; empty outside the unit's lifetime.
+TdxTreeListUnit& dxTLUnit();
+// Draws the plus and minus expand-button bitmaps in the current system colours.
+void InitExpandButtonBitmaps();
+// One 12 x 12 expand-button bitmap: raised edges, button face, the minus bar
+// and with plus the vertical bar, in the button-text colour.
+void DrawExpandButtonBitmap(TBitmap* bitmap, const TRect& rect, bool plus);
+// Draws the image centred in rect when index names one of its images.
+void DrawCenteredImage(TCanvas* canvas, const TRect& rect, TCustomImageList* images, Integer index);
+void DrawCenteredGraphic(TCanvas* canvas, const TRect& rect, TGraphic* graphic);
+// An unset rectangle: a point.
+inline bool IsPointRect(const TRect& r) { return r.Left == r.Right && r.Top == r.Bottom; }
+inline Integer MaxInt(Integer a, Integer b) { return a > b ? a : b; }
+
+// ---------------------------------------------------------------------------
+// Drawing routines of bands, headers, indicator cells, cell text and focus
+// frames; none keeps state.
+
+// Text formats (DrawText flags).
+inline constexpr UINT dxHeaderTextFlags = DT_END_ELLIPSIS | DT_NOPREFIX | DT_EXPANDTABS | DT_SINGLELINE | DT_VCENTER;
+inline constexpr UINT dxHeaderMultiLineFlags = DT_NOPREFIX | DT_EXPANDTABS | DT_WORDBREAK;
+inline constexpr UINT dxCellTextFlags = DT_NOPREFIX | DT_EXPANDTABS | DT_SINGLELINE | DT_VCENTER;
+inline constexpr UINT dxCellMultiLineFlags = DT_NOPREFIX | DT_EXPANDTABS | DT_WORDBREAK;
+inline constexpr UINT dxPreviewTextFlags = DT_END_ELLIPSIS | DT_NOPREFIX | DT_EXPANDTABS | DT_WORDBREAK;
+UINT dxAlignmentFlags(TAlignment alignment);
+
+// The 8 x 7 bevelled triangle of a sorted header, centred in rect.
+void DrawSortMark(HDC dc, const TRect& rect, bool up);
+// Frame and background of a button; rect comes back as the inner rectangle.
+// A flat button sharing edges with its neighbours has flatJoint 1 (left
+// shared), 2 (right shared) or 3 (both).
+void DrawButtonFrame(HDC dc, TRect& rect, HBRUSH brush, bool flat, bool down, Integer flatJoint);
+void DrawButton(HDC dc, const TRect& rect, HBRUSH brush, bool flat, bool down, Integer flatJoint);
+void DrawHeaderButton(HDC dc, const TRect& rect, HBRUSH brush, const String& caption, bool flat, bool down,
+                      bool multiLine, TAlignment alignment, TdxTreeListColumnSort sortMark, TBitmap* glyph,
+                      Integer flatJoint);
+// The header button composed in bitmap first; only its part inside clip reaches dc.
+void DrawHeaderBuffered(HDC dc, const TRect& rect, const TRect& clip, HBRUSH brush, TBitmap* bitmap,
+                        const String& caption, bool flat, bool down, bool multiLine, TAlignment alignment,
+                        TdxTreeListColumnSort sortMark, TBitmap* glyph, Integer flatJoint);
+// One indicator cell; imageCode 0 draws no image, else indicator image imageCode - 1.
+void DrawIndicatorButton(HDC dc, const TRect& rect, const TRect& clip, HBRUSH brush, TBitmap* bitmap, bool flat,
+                         Integer imageCode);
+void DrawCellText(HDC dc, const TRect& rect, HBRUSH brush, const char* text, Integer length, TAlignment alignment,
+                  bool endEllipsis, bool multiLine, bool buffered, TBitmap* bitmap, TColor color, bool topOffsetTwo,
+                  bool keepBackground);
+void DrawIndentedText(HDC dc, const TRect& rect, HBRUSH brush, const char* text, TColor textColor, TFont* font,
+                      Integer indent, bool buffered, TBitmap* bitmap);
+// The focus rectangle dotted black and white whatever the DC's colours.
+void DrawFocusRectBW(HDC dc, const TRect& rect);
+// Inverts the one-pixel frame of rect, each pixel once: a second call undoes it.
+void InvertFrame(HDC dc, const TRect& rect);
+// The 9 x 9 expand button of a tree row, centred across rect on line y.
+void DrawTreeExpandButton(HDC dc, const TRect& rect, Integer y, bool collapsed);
+// The shared plus or minus bitmap centred in rect.
+void DrawExpandButtonCentered(HDC dc, const TRect& rect, bool plus);
+// Sides of FillCellMargins.
+inline constexpr Integer dxcmLeft = 1;
+inline constexpr Integer dxcmRight = 2;
+// Fills the one-pixel top and bottom margins of a cell (and its left and
+// right ones as flags ask) with the brush and takes them off rect.
+void FillCellMargins(TdxTreeListColumn* column, HDC dc, TRect& rect, HBRUSH brush, Integer flags);
 
 // ---------------------------------------------------------------------------
 // One row: structure only. Content, images and selection are the tree's.
@@ -643,6 +740,47 @@ class TCustomdxTreeList : public TCustomdxContainer {
   void SetStateImages(TCustomImageList* value);
   // The window with the keyboard focus is the tree's or one of its descendants.
   bool IsFocusInside();
+
+  // Painting, the window procedure and the end of mouse modes.
+  void WndProc(TMessage& message) override;
+  // Ends whatever mouse mode the state holds (sizing, pressing, dragging).
+  void CancelMode();
+  // The drop arrows at the drop point (screen coordinates) and the sizing
+  // line of the sizing state at the sizing position: each drawn so that a
+  // second call takes it away again.
+  void DrawDropArrows(bool hideDragImage);
+  void DrawSizingLine();
+  // The nesting pair around anything that moves pixels while feedback shows.
+  void HideDragFeedback();
+  void ShowDragFeedback();
+  Integer DragFeedbackLock() const { return FDragFeedbackLock; }
+  TPoint DropPoint() const { return FDropPoint; }
+  void SetDropPoint(TPoint value) { FDropPoint = value; }
+  bool ArrowsShown() const { return FArrowsShown; }
+  // x of a vertical sizing line, y of a horizontal one.
+  Integer SizingPos() const { return FSizingPos; }
+  void SetSizingPos(Integer value) { FSizingPos = value; }
+  // The work bitmap of the paint that runs; nullptr outside a paint.
+  TBitmap* WorkBitmap() const { return FWorkBitmap; }
+  // Pressed looks that painting shows.
+  Integer PressedBand() const { return FPressedBand; }
+  Integer PressedColumn() const { return FPressedColumn; }
+  bool BandButtonDown() const { return FBandButtonDown; }
+  bool HeaderButtonDown() const { return FHeaderButtonDown; }
+  // Invalidate and update one area of the current layout at once (the new-item
+  // row is only invalidated).
+  void UpdateBands();
+  void UpdateBandIndicator();
+  void UpdateHeaders();
+  void UpdateHeaderIndicator();
+  void InvalidateNewItemRow();
+  // Ends a band or header drag; accepted, the dragged item lands at the drop place.
+  virtual void EndBandDrag(bool accept);
+  virtual void EndColumnDrag(bool accept);
+  // The node whose row holds a client point; nullptr when none does.
+  TdxTreeListNode* GetNodeAt(Integer x, Integer y);
+  // Whether column kinds fill one-pixel cell margins (FillCellMargins).
+  virtual bool HasCellMargins() { return false; }
 
   // Container answers.
   TColor GetEditColor() override;
@@ -1049,8 +1187,62 @@ protected:
   TFont* FPreviewFont = nullptr;
   bool FAdjustingFonts = false;
 
+  // Painting and feedback.
+  void Paint() override;
+  // The group panel of a derived grid (nothing here).
+  virtual void DrawGroupPanel(TCanvas* canvas, const TRect& rect, HBRUSH brush) {}
+  // The moves of a header or band drag.
+  virtual void DragHeaderMove(TPoint point) {}
+  virtual void DragBandMove(TPoint point) {}
+
+  // What one paint shares between its steps: the view info, the canvas and
+  // the brushes made once for the whole paint.
+  struct TPaintContext {
+    TCanvas* Canvas = nullptr;
+    HDC DC = nullptr;
+    TdxTreeListViewInfo Info;
+    HBRUSH BandBrush = nullptr, HeaderBrush = nullptr, GroupNodeBrush = nullptr, ColorBrush = nullptr;
+    HBRUSH BtnShadowBrush = nullptr;  // the system's, never deleted
+    HBRUSH HighlightBrush = nullptr, TreeLineBrush = nullptr, HideSelectionBrush = nullptr;
+    HBRUSH RowFooterBrush = nullptr, FixedBandLineBrush = nullptr;
+    HBRUSH LevelBrush = nullptr;  // made on demand
+    // One entry per header cell of the view info: the column's colour and
+    // its brush, made only when the colour differs from Color.
+    struct ColumnColor {
+      TColor Color = 0;
+      HBRUSH Brush = nullptr;
+    };
+    std::vector<ColumnColor> ColumnColors;
+  };
+  // The context of the paint that runs; nullptr outside a paint.
+  TPaintContext* FPaint = nullptr;
+  TBitmap* FWorkBitmap = nullptr;
+  TFont* FSpareFont = nullptr;
+  Integer FDragFeedbackLock = 0;
+  TPoint FDropPoint{};
+  TRect FArrowsRect{};
+  bool FArrowsShown = false;
+  // Arrows taken away by HideDragFeedback, to come back with ShowDragFeedback.
+  bool FArrowsHidden = false;
+  Integer FSizingPos = 0;
+  Integer FPressedBand = -1;
+  Integer FPressedColumn = -1;
+  bool FBandButtonDown = false;
+  bool FHeaderButtonDown = false;
+  // The drag image of a header or band drag and of a node drag.
+  TDragImageList* FDragImage = nullptr;
+  TDragImageList* FNodeDragImage = nullptr;
+
 private:
   friend class TdxTreeListNode;
+  // The steps of one paint, in the order they run.
+  void DrawGroupPanelArea();
+  void DrawBands();
+  void DrawHeaders();
+  void DrawNewItemRow();
+  void DrawIndicator();
+  void DrawFooter();
+  void DrawNodes();
   void CollectDisplayOrder(TdxTreeListNode* node, std::vector<TdxTreeListNode*>& out);
   TdxTreeListNode* WalkToVisibleIndex(Integer index);
 };

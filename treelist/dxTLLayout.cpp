@@ -9,12 +9,9 @@
 
 namespace {
 
-// The screen context the layout measures text on. It lives as long as the
-// program: every tree measures on it, one at a time on the one UI thread.
-HDC MeasureDC() {
-  static HDC dc = GetDC(nullptr);
-  return dc;
-}
+// The screen context the layout measures text on: the unit's, shared by
+// every tree, one at a time on the one UI thread.
+HDC MeasureDC() { return dxTLUnit().ScreenDC; }
 
 // A canvas over the screen context, unbound and released again even when
 // measuring fails.
@@ -484,6 +481,19 @@ TRect TCustomdxTreeList::GetNodeRowRect(TdxTreeListNode* node) {
     y += h;
   }
   return TRect{};
+}
+
+TdxTreeListNode* TCustomdxTreeList::GetNodeAt(Integer x, Integer y) {
+  TdxTreeListViewInfo info;
+  CalcRectInfo(info);
+  if (x < info.ClientRect.Left || x >= info.ClientRect.Right || y < info.RowsRect.Top) return nullptr;
+  Integer top = info.RowsRect.Top;
+  for (TdxTreeListNode* n = FTopNode; n && top < info.RowsRect.Bottom; n = GetNextVisible(n)) {
+    Integer bottom = top + GetNodeHeight(n, FDefaultRowHeight, false);
+    if (y < bottom) return y < info.RowsRect.Bottom ? n : nullptr;
+    top = bottom;
+  }
+  return nullptr;
 }
 
 TRect TCustomdxTreeList::GetNodeRowRectToBottom(TdxTreeListNode* node) {

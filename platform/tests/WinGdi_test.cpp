@@ -783,3 +783,17 @@ TEST_F(WinGdi, TheFixedMetricsFontHasKnownFiguresAndDrawsBoxes) {
   DeleteObject(bmp);
   DeleteDC(dc);
 }
+
+TEST_F(WinGdi, NearestColourIsTheColourItselfOnEveryDevice) {
+  HDC screen = GetDC(nullptr);
+  HDC mem = CreateCompatibleDC(screen);
+  for (HDC dc : {screen, mem}) {
+    EXPECT_EQ(GetNearestColor(dc, RGB(1, 2, 3)), RGB(1, 2, 3));
+    EXPECT_EQ(GetNearestColor(dc, RGB(255, 255, 255)), RGB(255, 255, 255));
+    // A palette-relative value answers its RGB part.
+    EXPECT_EQ(GetNearestColor(dc, 0x02123456), COLORREF(0x123456));
+  }
+  DeleteDC(mem);
+  ReleaseDC(nullptr, screen);
+  EXPECT_EQ(GetNearestColor(nullptr, RGB(1, 2, 3)), CLR_INVALID);
+}
