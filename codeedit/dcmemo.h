@@ -43,7 +43,6 @@ using TMemoChangeEvent = TMethodEvent<void(TObject* Sender, TMemoStates State)>;
 using TJumpToUrlEvent = TMethodEvent<void(TObject* Sender, const String& S, bool& Handled)>;
 using TClickGutterEvent = TMethodEvent<void(TObject* Sender, Integer LinePos, Integer ImageIndex, TShiftState Shift)>;
 using THintInsertEvent = TMethodEvent<void(TObject* Sender, String& S)>;
-using TCreateDialogEvent = TMethodEvent<void(TObject* Sender, TCustomForm* Dialog)>;
 using TMemoScrollEvent = TMethodEvent<void(TObject* Sender, TScrollStyle ScrollStyle, Integer Delta)>;
 // 1: a choice list under the caret; any other value: a one-line hint.
 using TPopupType = Byte;

@@ -98,17 +98,28 @@ void TCustomDCMemo::ToggleBookmark(Integer) {}
 
 void TCustomDCMemo::GoToBookmark(Integer) {}
 
-void TCustomDCMemo::FindDialog() {}
+void TCustomDCMemo::FindDialog() { Source()->ShowSearchDialog(); }
 
-void TCustomDCMemo::ReplaceDialog() {}
+void TCustomDCMemo::ReplaceDialog() { Source()->ShowReplaceDialog(); }
 
-void TCustomDCMemo::SearchAgain() {}
+void TCustomDCMemo::SearchAgain() { Source()->SearchNext(); }
 
-void TCustomDCMemo::SearchAgainReverse() {}
+void TCustomDCMemo::SearchAgainReverse() {
+  TSearchOptions* o = GetSearchOptions();
+  dcstring::TSearchDirection was = o->Direction;
+  o->Direction = was == sdForward ? sdBackward : sdForward;
+  try {
+    Source()->SearchNext();
+  } catch (...) {
+    o->Direction = was;
+    throw;
+  }
+  o->Direction = was;
+}
 
-void TCustomDCMemo::ToggleCaseSensitive() {}
+void TCustomDCMemo::ToggleCaseSensitive() { Source()->ToggleCaseSensitive(); }
 
-void TCustomDCMemo::ToggleRegularExpr() {}
+void TCustomDCMemo::ToggleRegularExpr() { Source()->ToggleRegularExpr(); }
 
 // ---------------------------------------------------------------------------
 // Key mappings

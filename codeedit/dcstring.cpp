@@ -1,11 +1,17 @@
 #include "codeedit/dcstring.h"
 
+#include "codeedit/dcregexpr.h"
+#include "codeedit/replunit.h"
+#include "codeedit/searunit.h"
 #include "platform/Clipbrd.h"
+#include "platform/Dialogs.h"
+#include "platform/Forms.h"
+#include "toolkit/dcconsts.h"
 
 #include <algorithm>
+#include <memory>
 #include <random>
 
-using dcstring::TPosition;
 
 IMPLEMENT_CLASS(TStringItem, p) {}
 IMPLEMENT_CLASS(TInternalStrings, p) {}
@@ -36,6 +42,8 @@ IMPLEMENT_CLASS(TMemoSource, p) {
   p.Prop("OnGetBackupName", &S::OnGetBackupName, &S::OnGetBackupName);
   p.Prop("OnGetSelectionType", &S::OnGetSelectionType, &S::OnGetSelectionType);
   p.Prop("OnPasteFromClipboard", &S::OnPasteFromClipboard, &S::OnPasteFromClipboard);
+  p.Prop("OnCreateDialog", &S::OnCreateDialog, &S::OnCreateDialog);
+  p.Prop("OnSearchException", &S::OnSearchException, &S::OnSearchException);
   p.Prop("UseGlobalOptions", &S::UseGlobalOptions, &S::SetUseGlobalOptions).Default(false);
   p.Prop("Version", &S::Version, &S::SetVersion);
 }
@@ -130,10 +138,10 @@ void TUndoList::Clear() {
 }
 
 // ---------------------------------------------------------------------------
-// TPosition
+// dcstring::TPosition
 
 void dcstring::TPosition::Assign(TPersistent* Source) {
-  if (auto* p = dynamic_cast<TPosition*>(Source)) {
+  if (auto* p = dynamic_cast<dcstring::TPosition*>(Source)) {
     X = p->X;
     Y = p->Y;
     return;
@@ -249,7 +257,7 @@ void TExternalStrings::Insert(Integer Index, const String& S) {
   }
   src->LinesUpdate(urInsertLine, [&] {
     src->FStore->Insert(Index, text);
-    src->ForEachLivePosition([&](TPosition* p) {
+    src->ForEachLivePosition([&](dcstring::TPosition* p) {
       if (p->Y >= Index) p->Y++;
     });
     src->FCaret->Set(0, Index);
@@ -263,7 +271,7 @@ void TExternalStrings::Delete(Integer Index) {
   if (Index < 0 || Index >= GetCount()) return;
   src->LinesUpdate(urDeleteLine, [&] {
     src->FStore->Delete(Index);
-    src->ForEachLivePosition([&](TPosition* p) {
+    src->ForEachLivePosition([&](dcstring::TPosition* p) {
       if (p->Y > Index) p->Y--;
       else if (p->Y == Index) p->X = 0;
     });
@@ -360,20 +368,27 @@ TCustomMemoSource::TCustomMemoSource(TComponent* AOwner) : TComponent(AOwner) {
   FStore = new TInternalStrings(this);
   FStore->Expander = [this](const String& S) { return ExpandTabs(S); };
   FLines = new TExternalStrings(this);
-  FPositions = new TCollection(TPosition::StaticClass());
-  FCaret = FPositions->AddItem<TPosition>();
-  FBlockBegin = FPositions->AddItem<TPosition>();
-  FBlockEnd = FPositions->AddItem<TPosition>();
+  FPositions = new TCollection(dcstring::TPosition::StaticClass());
+  FCaret = FPositions->AddItem<dcstring::TPosition>();
+  FBlockBegin = FPositions->AddItem<dcstring::TPosition>();
+  FBlockEnd = FPositions->AddItem<dcstring::TPosition>();
   // Block bounds follow the edits unless the selection is a block.
   FBlockBegin->OnChange = FBlockEnd->OnChange = [this] { return FSelectionMode != smBlock; };
-  FBeginAtStart = FPositions->AddItem<TPosition>();
-  FEndAtStart = FPositions->AddItem<TPosition>();
+  FBeginAtStart = FPositions->AddItem<dcstring::TPosition>();
+  FEndAtStart = FPositions->AddItem<dcstring::TPosition>();
   SetTabStops("9,17");
   SetDelimeters(" ,.;:\"'`~!@#$%^&*()-+=[]{}<>/?\\|");
   FOptions = DefaultStringsOptions;
 }
 
+namespace {
+TCustomMemoSource* GSearchDialogSource = nullptr;
+}
+
+TCustomMemoSource* SearchDialogSource() { return GSearchDialogSource; }
+
 TCustomMemoSource::~TCustomMemoSource() {
+  if (GSearchDialogSource == this) GSearchDialogSource = nullptr;
   SourceList()->Remove(this);
   SetSyntaxParser(nullptr);
   FClients->SendRemoveNotification(this);
@@ -589,7 +604,7 @@ void TCustomMemoSource::EndUpdate() {
     FCaret->Assign(FSnapCaret);
     // Keep the restored points inside the text.
     Integer last = std::max(LineCount() - 1, 0);
-    for (TPosition* p : {FBlockBegin, FBlockEnd, FCaret})
+    for (dcstring::TPosition* p : {FBlockBegin, FBlockEnd, FCaret})
       if (p->Y > last && !FOptions.Contains(soBeyondFileEnd)) p->Y = last;
     FSnapBegin->Free();
     FSnapEnd->Free();
@@ -661,7 +676,7 @@ void TCustomMemoSource::LinesUpdate(Integer Reason, const std::function<void()>&
 void TCustomMemoSource::ClearAll() {
   Integer n = LineCount();
   FStore->Clear();
-  ForEachLivePosition([](TPosition* p) { p->Set(0, 0); });
+  ForEachLivePosition([](dcstring::TPosition* p) { p->Set(0, 0); });
   FCaret->Set(0, 0);
   FSelectionMode = smNone;
   // The snapshots follow the new, empty state.
@@ -829,36 +844,36 @@ Integer TCustomMemoSource::RawToDisplay(const String& Raw, Integer Pos) const {
 template <class F>
 void TCustomMemoSource::ForEachLivePosition(F f) {
   for (Integer i = 0; i < FPositions->Count(); i++) {
-    auto* p = static_cast<TPosition*>(FPositions->Items(i));
+    auto* p = static_cast<dcstring::TPosition*>(FPositions->Items(i));
     if (p == FCaret || p == FBeginAtStart || p == FEndAtStart) continue;
     if (p->OnChange && !p->OnChange()) continue;
     f(p);
   }
 }
 
-TPosition* TCustomMemoSource::AddPosition(Integer X, Integer Y) {
-  auto* p = FPositions->AddItem<TPosition>();
+dcstring::TPosition* TCustomMemoSource::AddPosition(Integer X, Integer Y) {
+  auto* p = FPositions->AddItem<dcstring::TPosition>();
   p->Set(X, Y);
   return p;
 }
 
 void TCustomMemoSource::TrackInsert(Integer Count) {
   Integer x = FCaret->X, y = FCaret->Y;
-  ForEachLivePosition([&](TPosition* p) {
+  ForEachLivePosition([&](dcstring::TPosition* p) {
     if (p->Y == y && p->X > x) p->X += Count;
   });
 }
 
 void TCustomMemoSource::TrackDelete(Integer Count) {
   Integer x = FCaret->X, y = FCaret->Y;
-  ForEachLivePosition([&](TPosition* p) {
+  ForEachLivePosition([&](dcstring::TPosition* p) {
     if (p->Y == y && p->X > x) p->X = std::max(x, p->X - Count);
   });
 }
 
 void TCustomMemoSource::TrackBreak() {
   Integer x = FCaret->X, y = FCaret->Y;
-  ForEachLivePosition([&](TPosition* p) {
+  ForEachLivePosition([&](dcstring::TPosition* p) {
     if (p->Y == y && p->X >= x) p->Set(std::max(0, p->X - x), y + 1);
     else if (p->Y > y) p->Y++;
   });
@@ -866,7 +881,7 @@ void TCustomMemoSource::TrackBreak() {
 
 void TCustomMemoSource::TrackJoin() {
   Integer x = FCaret->X, y = FCaret->Y;
-  ForEachLivePosition([&](TPosition* p) {
+  ForEachLivePosition([&](dcstring::TPosition* p) {
     if (p->Y == y + 1) p->Set(p->X + x, y);
     else if (p->Y == y && p->X > x) p->X = x;
     else if (p->Y > y + 1) p->Y--;
@@ -2101,7 +2116,7 @@ void TCustomMemoSource::InsertSelectionAtCaret(Integer Reason, bool Move) {
   for (const String& s : StoredSelection(*this)) lines.Add(s);
   if (Move) {
     // The caret's place is tracked while the selection before it goes away.
-    TPosition* target = AddPosition(FCaret->X, FCaret->Y);
+    dcstring::TPosition* target = AddPosition(FCaret->X, FCaret->Y);
     try {
       DeleteSelection();
       SetCaret(target->X, target->Y);
@@ -2462,4 +2477,339 @@ void TCustomMemoSource::Redo() {
     throw;
   }
   FUndoDirection = !FUndoDirection;
+}
+
+// ---------------------------------------------------------------------------
+// Search and replace
+
+IMPLEMENT_CLASS(TSearchOptions, p) {
+  using O = TSearchOptions;
+  p.Prop("CaseSensitive", &O::CaseSensitive);
+  p.Prop("WholeWordsOnly", &O::WholeWordsOnly);
+  p.Prop("RegularExpr", &O::RegularExpr);
+  p.Prop("Direction", &O::Direction);
+  p.Prop("Scope", &O::Scope);
+  p.Prop("Origin", &O::Origin);
+  p.Prop("PromptOnReplace", &O::PromptOnReplace);
+  p.Prop("TextToFind", &O::TextToFind);
+  p.Prop("ReplaceWith", &O::ReplaceWith);
+  p.Prop("FirstSearch", &O::FirstSearch);
+  p.Prop("InReplace", &O::InReplace);
+  p.Prop("ReplaceAll", &O::ReplaceAll);
+  p.Prop("ShowNotFound", &O::ShowNotFound);
+}
+
+void TSearchOptions::SetDefaults() {
+  Origin = soEntireScope;
+  FirstSearch = true;
+  ShowNotFound = true;
+}
+
+TSearchOptions* GetSearchOptions() {
+  return static_cast<TSearchOptions*>(GetOptionsInstance(TSearchOptions::StaticClass()));
+}
+
+TCustomForm* TCustomMemoSource::CreateSearchDialog() {
+  auto* d = new TSrchDialog(Application);
+  OnCreateDialog(this, d);
+  return d;
+}
+
+TCustomForm* TCustomMemoSource::CreateReplaceDialog() {
+  auto* d = new TReplDialog(Application);
+  OnCreateDialog(this, d);
+  return d;
+}
+
+bool TCustomMemoSource::DoSearchException(const String& Message) {
+  bool handled = false;
+  OnSearchException(this, Message, handled);
+  return handled;
+}
+
+namespace {
+// Runs a modal search dialog for Source; answers its modal result, or mrNone
+// when the source went away meanwhile.
+TModalResult RunSearchDialog(TCustomMemoSource* Source, TCustomForm* Dialog) {
+  GSearchDialogSource = Source;
+  TModalResult r;
+  try {
+    r = Dialog->ShowModal();
+  } catch (...) {
+    GSearchDialogSource = nullptr;
+    Dialog->Free();
+    throw;
+  }
+  Dialog->Free();
+  bool alive = GSearchDialogSource == Source;
+  GSearchDialogSource = nullptr;
+  return alive ? r : mrNone;
+}
+
+// A search message raised as an exception unless a handler took it.
+void ReportSearch(TCustomMemoSource* Source, const String& Message) {
+  if (!Source->DoSearchException(Message)) throw Exception(Message);
+}
+
+String Quoted(const String& Text) { return MultiplyChar(Text, '&', 1); }
+
+// The hourglass for the duration, unless it shows already.
+class TBusyCursor {
+public:
+  TBusyCursor() : FSaved(Screen ? Screen->Cursor() : crDefault) {
+    if (Screen && FSaved != crHourGlass) Screen->SetCursor(crHourGlass);
+  }
+  ~TBusyCursor() {
+    if (Screen && FSaved != crHourGlass) Screen->SetCursor(FSaved);
+  }
+  TBusyCursor(const TBusyCursor&) = delete;
+  TBusyCursor& operator=(const TBusyCursor&) = delete;
+
+private:
+  TCursor FSaved;
+};
+}  // namespace
+
+void TCustomMemoSource::ShowSearchDialog() {
+  PrepareSearchOptions();
+  if (RunSearchDialog(this, CreateSearchDialog()) == mrOk) Search();
+}
+
+void TCustomMemoSource::ShowReplaceDialog() {
+  PrepareSearchOptions();
+  TModalResult r = RunSearchDialog(this, CreateReplaceDialog());
+  if (r == mrOk || r == mrAll) Replace();
+}
+
+void TCustomMemoSource::PrepareSearchOptions() {
+  TSearchOptions* o = GetSearchOptions();
+  if (FOptions.Contains(soFindTextAtCursor)) o->TextToFind = GetWordAtCaret();
+  bool onEnd = (FCaret->X == FBlockBegin->X && FCaret->Y == FBlockBegin->Y) ||
+               (FCaret->X == FBlockEnd->X && FCaret->Y == FBlockEnd->Y);
+  o->Scope = HasSelection() && (IsCaretInSelection() || onEnd) ? ssSelectedText : ssGlobal;
+}
+
+void TCustomMemoSource::ToggleCaseSensitive() {
+  TSearchOptions* o = GetSearchOptions();
+  o->CaseSensitive = !o->CaseSensitive;
+}
+
+void TCustomMemoSource::ToggleRegularExpr() {
+  TSearchOptions* o = GetSearchOptions();
+  o->RegularExpr = !o->RegularExpr;
+}
+
+bool TCustomMemoSource::Search() {
+  TSearchOptions* o = GetSearchOptions();
+  o->FirstSearch = true;
+  o->InReplace = false;
+  o->ShowNotFound = true;
+  Integer len;
+  return FindText(len);
+}
+
+void TCustomMemoSource::Replace() {
+  TSearchOptions* o = GetSearchOptions();
+  o->FirstSearch = true;
+  o->InReplace = true;
+  o->ShowNotFound = true;
+  DoReplace();
+}
+
+bool TCustomMemoSource::SearchNext() {
+  TSearchOptions* o = GetSearchOptions();
+  o->ShowNotFound = true;
+  if (!HasSelection()) o->Scope = ssGlobal;
+  if (o->FirstSearch) return false;
+  if (o->InReplace) {
+    DoReplace();
+    return true;
+  }
+  Integer len;
+  return FindText(len);
+}
+
+bool TCustomMemoSource::FindText(Integer& MatchLength) {
+  TSearchOptions* o = GetSearchOptions();
+  MatchLength = 0;
+  FKeepSelection++;
+  struct TKeep {
+    Integer& Count;
+    ~TKeep() { Count--; }
+  } keep{FKeepSelection};
+  bool selected = o->Scope == ssSelectedText;
+  if (selected && !HasSelection()) {
+    if (o->FirstSearch) ReportSearch(this, DCMessage(SDCSearchBlockInvalid));
+    return false;
+  }
+  BeginUpdate(urSearch);
+  bool found = false;
+  try {
+    String text = o->TextToFind;
+    if (o->WholeWordsOnly && !o->RegularExpr)
+      for (Char c : text)
+        if (IsDelimiter(c)) {
+          o->WholeWordsOnly = false;
+          break;
+        }
+    Integer bx, by, ex, ey;
+    NormalizedSelection(bx, by, ex, ey);
+    bool block = FSelectionMode == smBlock;
+    TStrings* lines = FLines;
+    Integer x = FCaret->X, y = FCaret->Y;
+    if (selected) {
+      if (o->FirstSearch && o->Origin == soFromCursor && !IsCaretInSelection() &&
+          !(FCaret->X == ex && FCaret->Y == ey)) {
+        ReportSearch(this, DCMessage(SDCSearchOutsideBlock));
+        EndUpdate();
+        return false;
+      }
+      lines = FSelectedLines;
+      y -= by;
+      if (block || y == 0) x -= bx;
+    }
+    bool backward = o->Direction == sdBackward;
+    // 1-based: forward from the character at the point, backward from the one before it.
+    TDCPoint pos{backward ? x : x + 1, y};
+    if (o->FirstSearch && o->Origin == soEntireScope) {
+      if (!backward) pos = TDCPoint{1, 0};
+      else {
+        Integer last = std::max(lines->Count() - 1, 0);
+        pos = TDCPoint{Length(lines->Strings(last)), last};
+      }
+    }
+    o->FirstSearch = false;
+    TBusyCursor busy;
+    Integer flags = (o->CaseSensitive ? soCaseSensitive : 0) | (o->WholeWordsOnly ? soWholeWords : 0) |
+                    (backward ? soBackward : 0);
+    if (o->RegularExpr) {
+      TRegExpr expr(text, o->CaseSensitive);
+      if (text == "^" || text == "$" || text == "^$") pos.X += backward ? -1 : 1;
+      TSearchMatcher matcher(&expr, &TRegExpr::MatchLine);
+      TDCPoint start = pos;
+      found = SearchStrings(text, lines, flags, pos, MatchLength, FDelimSet, matcher);
+      if (found && !backward && MatchLength == 0 && pos == start) {
+        // An empty match where the scan began: move on so that the next search advances.
+        if (start.X > Length(lines->Strings(start.Y))) pos = TDCPoint{1, start.Y + 1};
+        else pos = TDCPoint{start.X + 1, start.Y};
+        found = pos.Y < lines->Count() && SearchStrings(text, lines, flags, pos, MatchLength, FDelimSet, matcher);
+      }
+    } else {
+      found = SearchStrings(text, lines, flags, pos, MatchLength, FDelimSet);
+    }
+    if (!found) {
+      if (o->ShowNotFound) {
+        String message = Format(DCMessage(SDCSearchNotFound), Quoted(text));
+        if (!DoSearchException(message)) MessageDlg(message, mtInformation, TMsgDlgButtons{mbOK}, 0);
+      }
+    } else {
+      Integer fx = pos.X - 1, fy = pos.Y;
+      if (selected) {
+        if (block || fy == 0) fx += bx;
+        fy += by;
+      }
+      FMatchRect = TRect{fx, fy, fx + MatchLength, fy};
+      if (FOptions.Contains(soSelectFoundText)) SetSelectionBounds(smStream, fx, fy, fx + MatchLength, fy);
+      SetCaret(backward ? fx : fx + MatchLength, fy);
+    }
+  } catch (...) {
+    EndUpdate();
+    throw;
+  }
+  EndUpdate();
+  return found;
+}
+
+void TCustomMemoSource::DoReplace() {
+  if (GetReadOnly()) return;
+  TSearchOptions* o = GetSearchOptions();
+  FKeepSelection++;
+  try {
+    if (!o->ReplaceAll) {
+      bool replaced = ReplaceOne();
+      o->ShowNotFound = false;
+      if (replaced && o->ReplaceAll) ReplaceLoop();
+    } else {
+      ReplaceLoop();
+    }
+  } catch (...) {
+    FKeepSelection--;
+    while (FReplaceUpdates > 0) {
+      FReplaceUpdates--;
+      EndUpdate();
+    }
+    throw;
+  }
+  FKeepSelection--;
+  if (IsColoured()) AttributeToExtend = -1;
+}
+
+bool TCustomMemoSource::ReplaceOne() {
+  if (GetReadOnly()) return false;
+  TSearchOptions* o = GetSearchOptions();
+  Integer len;
+  if (!FindText(len)) return false;
+  TModalResult answer = mrYes;
+  if (o->PromptOnReplace)
+    answer = MessageDlg(Format(DCMessage(SDCReplaceThis), Quoted(o->TextToFind)), mtConfirmation,
+                        TMsgDlgButtons{mbYes, mbNo, mbCancel, mbAll}, 0);
+  if (answer == mrCancel || answer == mrNone) return false;
+  if (answer == mrNo) return true;
+  if (answer == mrAll) {
+    o->PromptOnReplace = false;
+    o->ReplaceAll = true;
+    BeginUpdate(urReplace);
+    FReplaceUpdates++;
+  }
+  bool was = FAbsolutePositioning;
+  FAbsolutePositioning = true;
+  BeginUpdate(urReplace);
+  try {
+    bool backward = o->Direction == sdBackward;
+    const String& with = o->ReplaceWith;
+    if (backward) {
+      DeleteChars(len);
+      if (!with.empty()) InsertText(with);
+    } else {
+      MoveCaret(0, -len);
+      if (IsColoured()) {
+        String attrs = GetLineAttributes(FCaret->Y);
+        AttributeToExtend = FCaret->X < Length(attrs) ? static_cast<unsigned char>(attrs[FCaret->X]) : -1;
+      }
+      DeleteChars(len);
+      if (!with.empty()) {
+        InsertText(with);
+        MoveCaret(0, Length(with));
+      }
+    }
+  } catch (...) {
+    EndUpdate();
+    FAbsolutePositioning = was;
+    throw;
+  }
+  EndUpdate();
+  FAbsolutePositioning = was;
+  return true;
+}
+
+void TCustomMemoSource::ReplaceLoop() {
+  TSearchOptions* o = GetSearchOptions();
+  bool prompting = o->PromptOnReplace;
+  if (!prompting) {
+    BeginUpdate(urReplace);
+    FReplaceUpdates++;
+  }
+  {
+    std::unique_ptr<TBusyCursor> busy(prompting ? nullptr : new TBusyCursor);
+    while (ReplaceOne()) {
+      o->ShowNotFound = false;
+      if (!busy && !o->PromptOnReplace) busy.reset(new TBusyCursor);
+    }
+  }
+  if (o->PromptOnReplace) return;
+  FMatchRect = TRect();
+  while (FReplaceUpdates > 0) {
+    FReplaceUpdates--;
+    EndUpdate();
+  }
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 class TCustomMemoSource;
+class TCustomForm;
 
 // Editing options (bit = ordinal).
 VELTRANE_ENUM(TStringsOption, soBackUnindents, soGroupUndo, soBeyondFileEnd, soForceCutCopy, soAutoIndent,
@@ -222,10 +223,52 @@ class TUndoList : public TRecordList {
   void Clear();
 };
 
+// ---------------------------------------------------------------------------
+// Search options: one process-wide master kept under "SearchOptions\".
+
+// The list view has a TSearchDirection of its own: this one lives in dcstring.
+namespace dcstring {
+VELTRANE_ENUM(TSearchDirection, sdForward, sdBackward);
+}
+using dcstring::sdBackward;
+using dcstring::sdForward;
+VELTRANE_ENUM(TSearchScope, ssGlobal, ssSelectedText);
+VELTRANE_ENUM(TSearchOrigin, soFromCursor, soEntireScope);
+
+class TSearchOptions : public TOptionExt {
+  DECLARE_CLASS(TSearchOptions, TOptionExt)
+  TSearchOptions() = default;
+  String GetKeyName() override { return "SearchOptions\\"; }
+  void SetDefaults() override;
+
+  bool CaseSensitive = false;
+  bool WholeWordsOnly = false;
+  bool RegularExpr = false;
+  dcstring::TSearchDirection Direction = sdForward;
+  TSearchScope Scope = ssGlobal;
+  TSearchOrigin Origin = soEntireScope;
+  bool PromptOnReplace = false;
+  String TextToFind;
+  String ReplaceWith;
+  // True until the first scan of a new request has set its start point.
+  bool FirstSearch = true;
+  // The last request was a replace (what SearchNext repeats).
+  bool InReplace = false;
+  bool ReplaceAll = false;
+  bool ShowNotFound = true;
+};
+
+// The master search options, made on first use.
+TSearchOptions* GetSearchOptions();
+// The source whose find or replace dialog is running, nullptr when none.
+TCustomMemoSource* SearchDialogSource();
+
 using TMemoSourceNotify = TDCNotifyProc;
 using TGetBackupNameEvent = TMethodEvent<void(TObject* Sender, const String& FileName, String& BackupName)>;
 using TGetSelectionTypeEvent = TMethodEvent<void(TObject* Sender, Byte& Mode)>;
 using TStringsEvent = TMethodEvent<void(TObject* Sender, TStrings* Strings)>;
+using TCreateDialogEvent = TMethodEvent<void(TObject* Sender, TCustomForm* Dialog)>;
+using TSearchExceptionEvent = TMethodEvent<void(TObject* Sender, const String& Message, bool& Handled)>;
 // Before a relative caret move: may change both deltas.
 using TCaretHook = std::function<void(Integer& LineDelta, Integer& ColDelta)>;
 // Computes the attributes of one line when no parser colours it.
@@ -270,6 +313,27 @@ class TCustomMemoSource : public TComponent {
   virtual void CutToClipboard();
   virtual void PasteFromClipboard();
   virtual void NewLine();
+  virtual TCustomForm* CreateSearchDialog();
+  virtual TCustomForm* CreateReplaceDialog();
+  // Hands a search message to OnSearchException; True when the handler took it.
+  virtual bool DoSearchException(const String& Message);
+  virtual bool Search();
+  virtual void Replace();
+  virtual bool SearchNext();
+
+  // ---- search and replace with the process-wide options
+  void ShowSearchDialog();
+  void ShowReplaceDialog();
+  // The word at the caret as the text to find (soFindTextAtCursor) and the scope from the selection.
+  void PrepareSearchOptions();
+  void ToggleCaseSensitive();
+  void ToggleRegularExpr();
+  // One scan from the start point; the found text becomes the match rectangle.
+  bool FindText(Integer& MatchLength);
+  void DoReplace();
+  // Finds and (asked, when prompting) replaces one occurrence; False ends a run.
+  bool ReplaceOne();
+  void ReplaceLoop();
 
   // ---- updates
   void BeginUpdate(Integer Reason);
@@ -507,6 +571,8 @@ class TCustomMemoSource : public TComponent {
   TGetBackupNameEvent OnGetBackupName;
   TGetSelectionTypeEvent OnGetSelectionType;
   TStringsEvent OnPasteFromClipboard;
+  TCreateDialogEvent OnCreateDialog;
+  TSearchExceptionEvent OnSearchException;
 
 protected:
   void Notification(TComponent* AComponent, TOperation Operation) override;
@@ -556,6 +622,8 @@ private:
   bool IsBlankLine(Integer Line) const;
 
   Integer FMarkedLine = 0;
+  // Updates opened by a replace run that answered All; closed when the run ends.
+  Integer FReplaceUpdates = 0;
   TRect FMatchRect;
   TRect FMatchAtStart;
   Integer FKeepSelection = 0;
