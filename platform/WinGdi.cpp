@@ -1877,6 +1877,8 @@ BOOL PolylineTo(HDC dc, const TPoint* pts, DWORD count) {
 
 BOOL PolyPolyline(HDC dc, const TPoint* pts, const DWORD* counts, DWORD polylines) {
   DC_OR(false);
+  // One batch is one call in the recording; its lines follow as polylines.
+  rec(d, "PolyPolyline", {(long long)polylines});
   const TPoint* p = pts;
   for (DWORD i = 0; i < polylines; ++i) {
     Polyline(dc, p, int(counts[i]));

@@ -628,7 +628,38 @@ void TCustomdxTreeList::SetFixedBandLineWidth(Integer value) {
   RefreshLayout();
 }
 
-void TCustomdxTreeList::SetIndentDesc(Integer value) { FIndentDesc = std::max(value, 0); }
+void TCustomdxTreeList::SetIndentDesc(Integer value) {
+  value = std::max(value, 0);
+  if (value == FIndentDesc) return;
+  FIndentDesc = value;
+  Invalidate();
+}
+
+void TCustomdxTreeList::SetHideFocusRect(bool value) {
+  if (value == FHideFocusRect) return;
+  FHideFocusRect = value;
+  InvalidateSelection();
+}
+
+void TCustomdxTreeList::SetHideSelection(bool value) {
+  if (value == FHideSelection) return;
+  FHideSelection = value;
+  InvalidateSelection();
+}
+
+void TCustomdxTreeList::InvalidateSelection() {
+  if (!HandleAllocated()) return;
+  if (GetSelectedCount() > 10) {
+    Invalidate();
+    return;
+  }
+  TRect r = GetNodeRowRect(FFocusedNode);
+  InvalidateRect(r);
+  for (Integer i = 0; i < GetSelectedCount(); i++) {
+    r = GetNodeRowRect(GetSelectedItem(i));
+    InvalidateRect(r);
+  }
+}
 
 void TCustomdxTreeList::SetPreviewLines(Integer value) {
   value = std::max(value, -1);
@@ -755,7 +786,13 @@ void TCustomdxTreeList::DeleteNodeColumnText(TdxTreeListNode* node, Integer colu
 
 void TCustomdxTreeList::NodeChanged(TdxTreeListNode* node, bool relayout) {
   if (!node || node->Deleting() || IsUpdateLocked() || IsDestroying() || !IsNodeVisible(node)) return;
-  // Repainting the row (or from it to the bottom) comes with the painting code.
+  if (relayout) {
+    UpdateScrollBars();
+    ClampScrollPositions();
+    InvalidateRect(GetNodeRowRectToBottom(node));
+  } else {
+    InvalidateRect(GetNodeRowRect(node));
+  }
 }
 
 // ---------------------------------------------------------------------------

@@ -128,6 +128,20 @@ using TdxTLCustomDrawHeader =
     TMethodEvent<void(TObject* Sender, TdxTreeListColumn* AColumn, TCanvas* ACanvas, TRect ARect, String& AText,
                       TColor& AColor, TFont* AFont, TAlignment& AAlignment, TdxTreeListColumnSort& ASorted,
                       bool& ADone)>;
+using TdxTLCustomDrawFooter =
+    TMethodEvent<void(TObject* Sender, TCanvas* ACanvas, TRect ARect, TdxTreeListNode* ANode, TdxTreeListColumn* AColumn,
+                      String& AText, TColor& AColor, TFont* AFont, TAlignment& AAlignment, bool& ADone)>;
+using TdxTLCustomDrawFooterNode =
+    TMethodEvent<void(TObject* Sender, TCanvas* ACanvas, TRect ARect, TdxTreeListNode* ANode, TdxTreeListColumn* AColumn,
+                      Integer AFooterIndex, String& AText, TColor& AColor, TFont* AFont, TAlignment& AAlignment,
+                      bool& ADone)>;
+using TdxTLCustomDrawBand =
+    TMethodEvent<void(TObject* Sender, TdxTreeListBand* ABand, TCanvas* ACanvas, TRect ARect, String& AText,
+                      TColor& AColor, TFont* AFont, TAlignment& AAlignment, bool& ADone)>;
+using TdxTLCustomDrawPreview =
+    TMethodEvent<void(TObject* Sender, TCanvas* ACanvas, TRect ARect, TdxTreeListNode* ANode, bool ASelected,
+                      String& AText, TColor& AColor, TColor& ATextColor, TFont* AFont, bool& ADone)>;
+using TdxTLGetLevelColor = TMethodEvent<void(TObject* Sender, Integer ALevel, TColor& AColor)>;
 using TdxTLCalcRowLineHeight =
     TMethodEvent<void(TObject* Sender, TdxTreeListNode* Node, TdxTreeListColumn* Column, const String& Text,
                       Integer BoundsWidth, Integer TextHeight, Integer MaxLineCount, bool InflateFlag, bool GridFlag,
@@ -692,9 +706,9 @@ class TCustomdxTreeList : public TCustomdxContainer {
   bool SimpleCustomizeBox() const { return FSimpleCustomizeBox; }
   void SetSimpleCustomizeBox(bool value) { FSimpleCustomizeBox = value; }
   bool HideFocusRect() const { return FHideFocusRect; }
-  void SetHideFocusRect(bool value) { FHideFocusRect = value; }
+  void SetHideFocusRect(bool value);
   bool HideSelection() const { return FHideSelection; }
-  void SetHideSelection(bool value) { FHideSelection = value; }
+  void SetHideSelection(bool value);
 
   // Colours: setting one repaints.
   TColor ArrowsColor() const { return FArrowsColor; }
@@ -779,6 +793,10 @@ class TCustomdxTreeList : public TCustomdxContainer {
   virtual void EndColumnDrag(bool accept);
   // The node whose row holds a client point; nullptr when none does.
   TdxTreeListNode* GetNodeAt(Integer x, Integer y);
+  // Where the horizontal grid line under a row starts (x from the rows area's left).
+  Integer GetRowLineIndent(TdxTreeListNode* node, Integer rowIndex);
+  // The drag-over source of a drag over the tree while OnDragOver is assigned.
+  TObject* DragOverSource() const { return FDragOverSource; }
   // Whether column kinds fill one-pixel cell margins (FillCellMargins).
   virtual bool HasCellMargins() { return false; }
 
@@ -908,7 +926,7 @@ class TCustomdxTreeList : public TCustomdxContainer {
   }
   virtual String GetRowFooterText(TdxTreeListNode* node, Integer column, Integer index) { return String(); }
   virtual bool IsExistFooterCell(Integer column) { return false; }
-  virtual bool IsExistRowFooter(TdxTreeListNode* node) { return false; }
+  virtual bool IsExistRowFooter(TdxTreeListNode* node, Integer column, Integer footerIndex) { return false; }
   virtual bool HasRowFooterAtLevel(Integer level) { return false; }
   virtual bool IsAnsiSort() { return (FOptionsEx & tlxAnsiSort) != 0; }
   virtual bool IsAutoCalcPreviewLines() { return (FOptionsEx & tlxAutoCalcPreviewLines) != 0; }
@@ -1020,7 +1038,7 @@ class TCustomdxTreeList : public TCustomdxContainer {
   virtual void DoSelectedCountChange();
   virtual Integer GetSelectedCount() { return 0; }
   virtual TdxTreeListNode* GetSelectedItem(Integer index) { return nullptr; }
-  virtual void InvalidateSelection() {}
+  virtual void InvalidateSelection();
   virtual bool IsNodeSelected(TdxTreeListNode* node) { return false; }
   virtual void SetNodeSelected(TdxTreeListNode* node, bool value) { DoSelectedCountChange(); }
   virtual void SelectNodes(TdxTreeListNode* node1, TdxTreeListNode* node2);
@@ -1040,8 +1058,30 @@ class TCustomdxTreeList : public TCustomdxContainer {
   virtual bool IsCustomDrawPreview() { return false; }
   virtual bool IsGetLevelColor() { return false; }
   virtual TColor GetGridLineColor() { return FGridLineColor == clNone ? clBtnShadow : FGridLineColor; }
-  virtual void BeginDataAccess() {}
-  virtual void EndDataAccess() {}
+  virtual void BeginDataAccess(TdxTreeListNode* node) {}
+  virtual void EndDataAccess(TdxTreeListNode* node) {}
+  virtual TBitmap* GetHeaderGlyph(Integer column) { return nullptr; }
+  virtual void DoCustomDrawBand(Integer visibleBand, TCanvas* canvas, const TRect& rect, String& text, TColor& color,
+                                TFont* font, TAlignment& alignment, bool& done) {}
+  virtual void DoCustomDrawCell(TCanvas* canvas, const TRect& rect, TdxTreeListNode* node, Integer column,
+                                bool selected, bool focused, bool newItemRow, String& text, TColor& color, TFont* font,
+                                TAlignment& alignment, bool& done) {}
+  virtual void DoCustomDrawFooter(TCanvas* canvas, const TRect& rect, TdxTreeListNode* node, Integer column,
+                                  Integer footerIndex, String& text, TColor& color, TFont* font, TAlignment& alignment,
+                                  bool& done) {}
+  virtual void DoCustomDrawColumnHeader(Integer column, TCanvas* canvas, const TRect& rect, String& text,
+                                        TColor& color, TFont* font, TAlignment& alignment,
+                                        TdxTreeListColumnSort& sorted, bool& done) {}
+  virtual void DoCustomDrawPreview(TCanvas* canvas, const TRect& rect, TdxTreeListNode* node, bool selected,
+                                   String& text, TColor& color, TColor& textColor, TFont* font, bool& done) {}
+  virtual void DoGetLevelColor(Integer level, TColor& color) {}
+  // One cell: kind 0 a row's cell, 1 a footer or row-footer cell, 2 a cell
+  // of the new-item row, 3 a group row (column 0).
+  virtual void DrawCell(TCanvas* canvas, const TRect& rect, TBitmap* bitmap, TdxTreeListNode* node, Integer column,
+                        Integer footerIndex, bool selected, bool focused, TColor color, HBRUSH brush, bool multiLine,
+                        Integer kind, bool leftMost, bool rightMost);
+  virtual void DrawPreview(TCanvas* canvas, const TRect& rect, TBitmap* bitmap, TdxTreeListNode* node, TColor color,
+                           TColor textColor, HBRUSH brush, bool selected);
 
   // Layout pass; the parts that need a window come with the painting code.
   virtual void CalcMetrics();
@@ -1213,11 +1253,24 @@ protected:
       HBRUSH Brush = nullptr;
     };
     std::vector<ColumnColor> ColumnColors;
+    // The brush tree lines are drawn with during the rows' first pass.
+    HBRUSH LineBrush = nullptr;
+    // The clip a step switched on (BeginClip) and the one it replaced.
+    bool ClipActive = false;
+    bool HadClip = false;
+    HRGN SavedClip = nullptr;
+    // Grid lines, two points each, drawn in one batch.
+    std::vector<TPoint> Segments;
   };
   // The context of the paint that runs; nullptr outside a paint.
   TPaintContext* FPaint = nullptr;
   TBitmap* FWorkBitmap = nullptr;
   TFont* FSpareFont = nullptr;
+  TObject* FDragOverSource = nullptr;
+  // The text an incremental search has matched in the focused cell.
+  String FSearchText;
+  bool FBandPressedDown = false;
+  bool FColumnPressedDown = false;
   Integer FDragFeedbackLock = 0;
   TPoint FDropPoint{};
   TRect FArrowsRect{};
@@ -1243,6 +1296,28 @@ private:
   void DrawIndicator();
   void DrawFooter();
   void DrawNodes();
+  // Helpers of the steps.
+  // Runs step for every row of the paint, top down, inside the row's data access.
+  void ForEachPaintRow(const std::function<void(TdxTreeListRowInfo&, Integer, Integer)>& step);
+  // A band or header button: a custom-draw event may draw it itself or give
+  // the colour it is filled with; else draw paints it with the brush.
+  void CustomDrawButton(const TRect& rect, const TRect& clip, TColor baseColor, HBRUSH& brush,
+                        const std::function<void(TColor& color, bool& done)>& event,
+                        const std::function<void()>& draw);
+  void BeginClip(const TRect& rect);
+  void EndClip();
+  void AddGridSegment(Integer x1, Integer y1, Integer x2, Integer y2);
+  void DrawGridSegments(TColor color);
+  void DrawTreeLine(Integer x1, Integer y1, Integer x2, Integer y2);
+  TRect GetRowAreaRect(Integer left, Integer top, Integer bottom);
+  HBRUSH GetLevelBrush(Integer level, TColor& color);
+  void ChooseRowColors(TdxTreeListNode* node, bool selected, bool focusInside, bool isGroup, bool hasChildren,
+                       Integer level, Integer cellIndex, TColor& backColor, TColor& textColor, HBRUSH& brush);
+  void DrawFocusFrame(const TRect& rect, bool focusInside);
+  void DrawSearchMark(HDC dc, const TRect& rect, const String& text, TAlignment alignment, TColor back,
+                      bool leftMost, bool rightMost);
+  void WithButtonClip(const TRect& rect, const TRect& clip, const std::function<void()>& event);
+  void UsePaintFont(TFont* font);
   void CollectDisplayOrder(TdxTreeListNode* node, std::vector<TdxTreeListNode*>& out);
   TdxTreeListNode* WalkToVisibleIndex(Integer index);
 };
@@ -1674,6 +1749,28 @@ class TCustomdxTreeListControl : public TCustomdxTreeList {
   bool IsSortedColumnDesc(Integer index) override;
   Integer GetSortedColumnIndex(Integer index) override;
   bool IsCustomDrawBand() override { return OnCustomDrawBand.Assigned(); }
+  bool IsCustomDrawCell(TdxTreeListNode* node, Integer column) override;
+  bool IsCustomDrawFooter(Integer footerIndex) override;
+  bool IsCustomDrawColumnHeader(Integer column) override;
+  bool IsCustomDrawPreview() override {
+    return OnCustomDrawPreview.Assigned() || OnCustomDrawPreviewCell.Assigned();
+  }
+  bool IsGetLevelColor() override { return OnGetLevelColor.Assigned(); }
+  TBitmap* GetHeaderGlyph(Integer column) override;
+  void DoCustomDrawBand(Integer visibleBand, TCanvas* canvas, const TRect& rect, String& text, TColor& color,
+                        TFont* font, TAlignment& alignment, bool& done) override;
+  void DoCustomDrawCell(TCanvas* canvas, const TRect& rect, TdxTreeListNode* node, Integer column, bool selected,
+                        bool focused, bool newItemRow, String& text, TColor& color, TFont* font, TAlignment& alignment,
+                        bool& done) override;
+  void DoCustomDrawFooter(TCanvas* canvas, const TRect& rect, TdxTreeListNode* node, Integer column,
+                          Integer footerIndex, String& text, TColor& color, TFont* font, TAlignment& alignment,
+                          bool& done) override;
+  void DoCustomDrawColumnHeader(Integer column, TCanvas* canvas, const TRect& rect, String& text, TColor& color,
+                                TFont* font, TAlignment& alignment, TdxTreeListColumnSort& sorted,
+                                bool& done) override;
+  void DoCustomDrawPreview(TCanvas* canvas, const TRect& rect, TdxTreeListNode* node, bool selected, String& text,
+                           TColor& color, TColor& textColor, TFont* font, bool& done) override;
+  void DoGetLevelColor(Integer level, TColor& color) override { OnGetLevelColor(this, level, color); }
 
   // Events.
   TdxTLGetImageIndexEvent OnGetImageIndex;
@@ -1697,7 +1794,16 @@ class TCustomdxTreeListControl : public TCustomdxTreeList {
   TNotifyEvent OnChangedColumnsWidth;
   TNotifyEvent OnBandButtonClick;
   TNotifyEvent OnHeaderButtonClick;
-  TNotifyEvent OnCustomDrawBand;
+  TdxTLCustomDrawBand OnCustomDrawBand;
+  TdxTLCustomDrawCell OnCustomDrawCell;
+  // A second cell-draw event, run before OnCustomDrawCell; not published.
+  TdxTLCustomDrawCell OnCustomDrawCellEx;
+  TdxTLCustomDrawHeader OnCustomDrawColumnHeader;
+  TdxTLCustomDrawFooter OnCustomDrawFooter;
+  TdxTLCustomDrawFooterNode OnCustomDrawFooterNode;
+  TdxTLCustomDrawPreview OnCustomDrawPreview;
+  TdxTLCustomDrawPreview OnCustomDrawPreviewCell;
+  TdxTLGetLevelColor OnGetLevelColor;
 
 protected:
   // Squeezes empty header rows out of every band and puts columns beyond a

@@ -993,7 +993,75 @@ void TCustomdxTreeListControl::SetNodeString(TdxTreeListNode* node, Integer colu
 
 void TCustomdxTreeListControl::SetNodeValue(TdxTreeListNode* node, Integer column, const Variant& value) {
   SetNodeString(node, column, VarToStr(value));
-  // Repainting the cell comes with the painting code.
+  NodeChanged(node, false);
+}
+
+// ---------------------------------------------------------------------------
+// Custom drawing.
+
+bool TCustomdxTreeListControl::IsCustomDrawCell(TdxTreeListNode* node, Integer column) {
+  if (OnCustomDrawCell.Assigned() || OnCustomDrawCellEx.Assigned()) return true;
+  TdxTreeListColumn* c = Columns(column);
+  return c && c->HasCustomDrawCell();
+}
+
+bool TCustomdxTreeListControl::IsCustomDrawFooter(Integer footerIndex) {
+  return (footerIndex == -1 && OnCustomDrawFooter.Assigned()) || OnCustomDrawFooterNode.Assigned();
+}
+
+bool TCustomdxTreeListControl::IsCustomDrawColumnHeader(Integer column) {
+  if (OnCustomDrawColumnHeader.Assigned()) return true;
+  TdxTreeListColumn* c = Columns(column);
+  return c && c->OnCustomDrawColumnHeader.Assigned();
+}
+
+TBitmap* TCustomdxTreeListControl::GetHeaderGlyph(Integer column) {
+  TdxTreeListColumn* c = Columns(column);
+  return c && c->HasHeaderGlyph() ? c->HeaderGlyph() : nullptr;
+}
+
+void TCustomdxTreeListControl::DoCustomDrawBand(Integer visibleBand, TCanvas* canvas, const TRect& rect, String& text,
+                                                TColor& color, TFont* font, TAlignment& alignment, bool& done) {
+  OnCustomDrawBand(this, FBands->VisibleItems(visibleBand), canvas, rect, text, color, font, alignment, done);
+}
+
+void TCustomdxTreeListControl::DoCustomDrawCell(TCanvas* canvas, const TRect& rect, TdxTreeListNode* node,
+                                                Integer column, bool selected, bool focused, bool newItemRow,
+                                                String& text, TColor& color, TFont* font, TAlignment& alignment,
+                                                bool& done) {
+  TdxTreeListColumn* c = Columns(column);
+  if (!done)
+    OnCustomDrawCellEx(this, canvas, rect, node, c, selected, focused, newItemRow, text, color, font, alignment, done);
+  if (!done)
+    OnCustomDrawCell(this, canvas, rect, node, c, selected, focused, newItemRow, text, color, font, alignment, done);
+  if (done || !c) return;
+  // The column draws neither group rows nor an inactive new-item row.
+  if ((newItemRow && !IsNewItemRowActive()) || (node && IsGroupNode(node))) return;
+  c->DoCustomDrawCell(canvas, rect, node, selected, focused, newItemRow, text, color, font, alignment, done);
+}
+
+void TCustomdxTreeListControl::DoCustomDrawFooter(TCanvas* canvas, const TRect& rect, TdxTreeListNode* node,
+                                                  Integer column, Integer footerIndex, String& text, TColor& color,
+                                                  TFont* font, TAlignment& alignment, bool& done) {
+  if (footerIndex == -1) OnCustomDrawFooter(this, canvas, rect, node, Columns(column), text, color, font, alignment, done);
+  else
+    OnCustomDrawFooterNode(this, canvas, rect, node, Columns(column), footerIndex, text, color, font, alignment, done);
+}
+
+void TCustomdxTreeListControl::DoCustomDrawColumnHeader(Integer column, TCanvas* canvas, const TRect& rect,
+                                                        String& text, TColor& color, TFont* font,
+                                                        TAlignment& alignment, TdxTreeListColumnSort& sorted,
+                                                        bool& done) {
+  TdxTreeListColumn* c = Columns(column);
+  OnCustomDrawColumnHeader(this, c, canvas, rect, text, color, font, alignment, sorted, done);
+  if (!done && c) c->OnCustomDrawColumnHeader(c, c, canvas, rect, text, color, font, alignment, sorted, done);
+}
+
+void TCustomdxTreeListControl::DoCustomDrawPreview(TCanvas* canvas, const TRect& rect, TdxTreeListNode* node,
+                                                   bool selected, String& text, TColor& color, TColor& textColor,
+                                                   TFont* font, bool& done) {
+  OnCustomDrawPreview(this, canvas, rect, node, selected, text, color, textColor, font, done);
+  if (!done) OnCustomDrawPreviewCell(this, canvas, rect, node, selected, text, color, textColor, font, done);
 }
 
 // ---------------------------------------------------------------------------

@@ -124,6 +124,13 @@ TEST_F(WinGdi, RecordingDCWritesDownTheCallsInOrder) {
   EXPECT_NE(rec[2].find("FillRect(0,0,5,5"), String::npos) << rec[2];
   EXPECT_NE(rec[3].find("TextOut(3,4"), String::npos) << rec[3];
   EXPECT_NE(rec[3].find("Hi"), String::npos) << rec[3];
+  // A batch of lines is one call, written with its number of lines.
+  ClearDCRecording(dc);
+  TPoint pts[4] = {{0, 0}, {5, 0}, {0, 2}, {5, 2}};
+  DWORD counts[2] = {2, 2};
+  PolyPolyline(dc, pts, counts, 2);
+  ASSERT_FALSE(rec.empty());
+  EXPECT_EQ(rec[0], "PolyPolyline(2)");
   DeleteDC(dc);
 }
 

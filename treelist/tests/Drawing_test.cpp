@@ -164,7 +164,9 @@ TEST_F(TreeListDrawing, TreeExpandButtonIsANineByNineSquareWithItsSign) {
     EXPECT_EQ(m.at(12, 8), back);
     EXPECT_EQ(m.at(6, 5), back);
     for (int y = 6; y <= 10; y++)
-      if (y != 8) EXPECT_EQ(m.at(9, y), collapsed ? sign : back) << y;
+      if (y != 8) {
+        EXPECT_EQ(m.at(9, y), collapsed ? sign : back) << y;
+      }
     EXPECT_EQ(m.at(9, 5), back);
     EXPECT_EQ(m.at(4, 8), back);
     EXPECT_EQ(m.at(14, 8), back);
@@ -323,7 +325,9 @@ TEST_F(TreeListDrawing, CellTextTakesTheFastPathOnlyForOneLineWithoutEllipsis) {
     String calls;
     for (const String& line : GetDCRecording(rec)) calls += line + "\n";
     EXPECT_NE(calls.find(c.call), String::npos) << calls;
-    if (c.flags) EXPECT_NE(calls.find(std::to_string(c.flags)), String::npos) << calls;
+    if (c.flags) {
+      EXPECT_NE(calls.find(std::to_string(c.flags)), String::npos) << calls;
+    }
     DeleteDC(rec);
   }
   // The fast path fills the cut strips with the brush and writes the text
