@@ -26,6 +26,15 @@ inline void click(TControl* c, int x, int y) {
   press(p, false);
 }
 
+// Two clicks that make a double click however slowly a loaded machine delivers them.
+inline void doubleClick(TControl* c, int x, int y) {
+  UINT old = GetDoubleClickTime();
+  SetDoubleClickTime(60000);
+  click(c, x, y);
+  click(c, x, y);
+  SetDoubleClickTime(old);
+}
+
 // The colour of a pixel of a windowed control as painted now.
 inline COLORREF pixel(TWinControl* c, int x, int y) {
   Application->ProcessMessages();

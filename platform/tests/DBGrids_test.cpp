@@ -316,8 +316,7 @@ TEST_F(DBGridsTest, DeclaredColumnsLoadFromAFormDescriptionAndSizingKeepsTheirWi
   dbl.ds = ds;
   g->OnDblClick = TNotifyEvent(&dbl, &Dbl::Click);
   TRect r3 = g->CellRect(2, 3);
-  click(g, r3.Left + 5, r3.Top + 3);
-  click(g, r3.Left + 5, r3.Top + 3);
+  doubleClick(g, r3.Left + 5, r3.Top + 3);
   EXPECT_EQ(dbl.recNo, 3);
   EXPECT_FALSE(g->EditorMode());
 }

@@ -65,6 +65,9 @@ TEST(DesignIntf, TheMostSpecificRegistrationEditsAProperty) {
 }
 
 TEST(DesignIntf, EditorsWriteEveryInstanceAndTellTheDesigner) {
+  // Each test runs in a process of its own: this one must not lean on another's registration.
+  const TPropInfo* size = GetPropInfo(TDesignSample::StaticClass(), "Size");
+  RegisterPropertyEditor(size->PropType, TDesignSample::StaticClass(), "Size", TSizeEditor::StaticClass());
   TDesignSample a(nullptr), b(nullptr);
   a.Size = 3;
   TCountingDesigner designer;

@@ -41,6 +41,14 @@ protected:
     SimulateClick(p.X, p.Y);
     Application->ProcessMessages();
   }
+  // Two clicks that make a double click however slowly a loaded machine delivers them.
+  void doubleClick(TControl* c, int x, int y) {
+    UINT old = GetDoubleClickTime();
+    SetDoubleClickTime(60000);
+    click(c, x, y);
+    click(c, x, y);
+    SetDoubleClickTime(old);
+  }
   static std::pair<int, int> sel(HWND h) {
     DWORD a = 0, b = 0;
     SendMessage(h, EM_GETSEL, WPARAM(&a), LPARAM(&b));
@@ -307,8 +315,7 @@ TEST_F(StdCtrlsTest, ListBoxMouseAndKeysNotifyItsOwner) {
   EXPECT_EQ(clicks, 2);
   lb->SetItemIndex(0);  // by program: no notification
   EXPECT_EQ(clicks, 2);
-  click(lb, 5, ih / 2);
-  click(lb, 5, ih / 2);
+  doubleClick(lb, 5, ih / 2);
   EXPECT_EQ(dbl, 1);
 }
 
