@@ -2924,6 +2924,8 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_NCCREATE: {
       auto* cs = reinterpret_cast<const CREATESTRUCT*>(lp);
       if (cs && cs->lpszName && !IS_INTRESOURCE(cs->lpszName)) w->text = cs->lpszName;
+      // A top-level shows its caption from the start, not only after a later WM_SETTEXT.
+      if (!w->parent && !w->msgOnly && !w->text.empty()) backend().windowTitle(hwnd, w->text);
       return TRUE;
     }
     case WM_NCCALCSIZE: {

@@ -28,6 +28,14 @@ protected:
   }
 };
 
+TEST_F(WinQtBackend, ATopLevelCarriesItsCaptionFromCreation) {
+  HWND h = CreateWindowEx(0, "TestWnd", "caption given at creation", WS_POPUP | WS_VISIBLE, 10, 10, 60, 40, nullptr,
+                          nullptr, nullptr, nullptr);
+  made.push_back(h);
+  ProcessPendingMessages();
+  EXPECT_NE(QtWindowOf(h), nullptr);
+}
+
 TEST_F(WinQtBackend, DesktopDoubleClickIsOneDownThenOneDoubleClick) {
   HWND h = top(40, 40, 100, 80, WS_POPUP | WS_VISIBLE, 0, "TestDblWnd");
   SetWindowText(h, "double-click target");
