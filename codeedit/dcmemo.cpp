@@ -885,6 +885,7 @@ void TCustomDCMemo::DoJumpToUrl(const String& S) {
 
 void TCustomDCMemo::SetUseGlobalOptions(bool Value) {
   if (Value == FUseGlobalOptions) return;
+  if (Value) ApplyGlobalOptions(this);
   FUseGlobalOptions = Value;
   if (!FMemoSource) FInternalSource->SetUseGlobalOptions(Value);
 }

@@ -686,6 +686,62 @@ private:
   bool FRefreshingStyles = false;
 };
 
+// ---------------------------------------------------------------------------
+// Global memo options: one master under "CodeEdit\\" whose changes reach every
+// memo with UseGlobalOptions.
+
+class TMemoEnvOptions : public TOptionExt {
+  DECLARE_CLASS(TMemoEnvOptions, TOptionExt)
+  TMemoEnvOptions();
+  ~TMemoEnvOptions() override;
+  String GetKeyName() override { return "CodeEdit\\"; }
+  void SetDefaults() override;
+  void Changed() override;
+
+  TMemoOptions Options() const { return FOptions; }
+  void SetOptions(TMemoOptions Value);
+  const String& KeyMapping() const { return FKeyMapping; }
+  void SetKeyMapping(const String& Value);
+  Integer MarginPos() const { return FMarginPos; }
+  void SetMarginPos(Integer Value);
+  Integer GutterWidth() const { return FGutterWidth; }
+  void SetGutterWidth(Integer Value);
+  TBrush* GutterBrush() const { return FGutterBrush; }
+  void SetGutterBrush(TBrush* Value) { FGutterBrush->Assign(Value); }
+  TPen* MarginPen() const { return FMarginPen; }
+  void SetMarginPen(TPen* Value);
+  TLineSeparator* LineSeparator() const { return FLineSeparator; }
+  void SetLineSeparator(TLineSeparator* Value) { FLineSeparator->Assign(Value); }
+  TLineHighlight* LineHighlight() const { return FLineHighlight; }
+  void SetLineHighlight(TLineHighlight* Value) { FLineHighlight->Assign(Value); }
+  TMemoFont* Font() const { return FFont; }
+  void SetFont(TFont* Value) { FFont->Assign(Value); }
+  TTextStyles* TextStyles() const { return FTextStyles; }
+  void SetTextStyles(TTextStyles* Value) { FTextStyles->Assign(Value); }
+  TColor Color() const { return FColor; }
+  void SetColor(TColor Value);
+
+private:
+  void PartChanged(TObject* Sender);
+  Integer FMarginPos = 80;
+  Integer FGutterWidth = 32;
+  TMemoOptions FOptions{moDrawMargin, moDrawGutter, moThumbTracking, moColorSyntax};
+  String FKeyMapping = SDefaultKeyMapping;
+  TBrush* FGutterBrush;
+  TPen* FMarginPen;
+  TLineSeparator* FLineSeparator;
+  TLineHighlight* FLineHighlight;
+  TMemoFont* FFont;
+  TColor FColor = clWindow;
+  TTextStyles* FTextStyles;
+  Byte FSettingDefaults = 0;
+};
+
+// The master global options, made (defaulted and loaded) on first use.
+TMemoEnvOptions* GetMemoEnvOptions();
+// Copies the global options' look into the memo.
+void ApplyGlobalOptions(TCustomDCMemo* Memo);
+
 // The component placed on forms.
 class TDCMemo : public TCustomDCMemo {
   DECLARE_CLASS(TDCMemo, TCustomDCMemo)
