@@ -315,6 +315,85 @@ TEST_F(MemoTest, NothingTypesWhileAKeySequenceRuns) {
   EXPECT_EQ(m->GetText(), "");
 }
 
+TEST_F(MemoTest, ProportionalModeNarrowsTheBlockOption) {
+  auto* m = new TDCMemo(nullptr);
+  struct {
+    TBlockOption Before, Narrowed;
+  } cases[] = {{bkBoth, bkStreamSel}, {bkBlockSel, bkNone}, {bkStreamSel, bkStreamSel}};
+  for (auto& c : cases) {
+    m->SetBlockOption(c.Before);
+    m->SetUseMonoFont(false);
+    EXPECT_EQ(m->BlockOption(), c.Narrowed);
+    m->SetUseMonoFont(true);
+    EXPECT_EQ(m->BlockOption(), c.Before);
+  }
+  // An assignment in between is kept.
+  m->SetBlockOption(bkBoth);
+  m->SetUseMonoFont(false);
+  m->SetBlockOption(bkNone);
+  m->SetUseMonoFont(true);
+  EXPECT_EQ(m->BlockOption(), bkNone);
+  m->Free();
+}
+
+TEST_F(MemoTest, ArrowRules) {
+  TDCMemo* m = memo();
+  TCustomMemoSource* s = m->Source();
+  m->SetText("abc\r\ndef");
+  s->SetCaret(0, 1);
+  m->MoveLeft();
+  EXPECT_EQ(s->CaretY(), 1);
+  m->SetOptions(m->Options() + TMemoOptions{moNotePadCursorStyle});
+  m->MoveLeft();
+  EXPECT_EQ(s->CaretX(), 3);
+  EXPECT_EQ(s->CaretY(), 0);
+  s->SelectRange(smStream, 0, 0, 2, 0);
+  m->MoveDown();
+  EXPECT_FALSE(s->HasSelection());
+  m->SetStringsOptions(m->StringsOptions() + TStringsOptions{soPersistentBlocks});
+  s->SelectRange(smStream, 0, 0, 2, 0);
+  m->MoveUp();
+  EXPECT_TRUE(s->HasSelection());
+}
+
+TEST_F(MemoTest, FocusMakesThePaintingViewAndReportsTheState) {
+  TDCMemo* m = memo();
+  std::vector<TMemoStates> states;
+  struct THandler {
+    std::vector<TMemoStates>* States;
+    void Changed(TObject*, TMemoStates State) { States->push_back(State); }
+  } handler{&states};
+  m->OnStateChange = TMemoChangeEvent(&handler, &THandler::Changed);
+  auto* other = make<TEdit>(m->Parent(), 0, 202, 60, 16);
+  other->SetFocus();
+  Application->ProcessMessages();
+  EXPECT_NE(m->Source()->OwnerControl(), m);
+  m->SetFocus();
+  Application->ProcessMessages();
+  ASSERT_FALSE(states.empty());
+  EXPECT_EQ(states.back(), cfCaretMoved | cfOverwrite | cfLineCount | cfModified | cfName);
+  EXPECT_EQ(m->Source()->OwnerControl(), m);
+}
+
+TEST_F(MemoTest, AFormDescriptionKeepsTheTextAndOptions) {
+  auto* m = new TDCMemo(nullptr);
+  m->SetName("SqlEdit");
+  m->SetText("select 1\r\nfrom dual");
+  m->SetOptions(TMemoOptions{moDrawGutter, moLineNumbers});
+  m->SetMarginPos(60);
+  m->SetGutterImgsAlign(TGutterImgsAlign::iaRight);
+  String text = ComponentToString(m);
+  m->Free();
+  auto* back = new TDCMemo(nullptr);
+  StringToComponent(text, back);
+  EXPECT_EQ(back->GetText(), "select 1\r\nfrom dual");
+  EXPECT_EQ(back->Options(), (TMemoOptions{moDrawGutter, moLineNumbers}));
+  EXPECT_EQ(back->MarginPos(), 60);
+  EXPECT_EQ(back->GutterImgsAlign(), TGutterImgsAlign::iaRight);
+  EXPECT_NE(text.find("iaRight"), String::npos);
+  back->Free();
+}
+
 // ---------------------------------------------------------------------------
 // Scrolling
 

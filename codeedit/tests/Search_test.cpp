@@ -110,25 +110,25 @@ TEST_F(SearchTest, NotFoundGoesToTheHandlerOrABox) {
   EXPECT_EQ(boxes.Texts[0], "Search string 'R&&D' not found");
 }
 
+// The message a search raised, or "searched" when it raised none.
+String SearchError(TMemoSource* S) {
+  try {
+    S->Search();
+  } catch (const Exception& e) {
+    return e.Message();
+  }
+  return "searched";
+}
+
 TEST_F(SearchTest, SelectedScopeNeedsABlockAndTheCaretInIt) {
   TSource s("one two\r\nthree two");
   TSearchOptions* o = Fresh("two");
   o->Scope = ssSelectedText;
-  try {
-    s->Search();
-    ADD_FAILURE() << "searched without a block";
-  } catch (const Exception& e) {
-    EXPECT_EQ(e.Message(), "Tried to search marked block but it is invalid");
-  }
+  EXPECT_EQ(SearchError(s.S), "Tried to search marked block but it is invalid");
   s->SelectRange(smStream, 4, 1, 9, 1);
   s->SetCaret(0, 0);
   o->Origin = soFromCursor;
-  try {
-    s->Search();
-    ADD_FAILURE() << "searched from a caret outside the block";
-  } catch (const Exception& e) {
-    EXPECT_EQ(e.Message(), "Tried to search marked block from cursor but cursor is outside block");
-  }
+  EXPECT_EQ(SearchError(s.S), "Tried to search marked block from cursor but cursor is outside block");
   // Inside the block the hit is found in it, in the text's coordinates.
   s->SelectRange(smStream, 4, 1, 9, 1);
   o->Origin = soEntireScope;
