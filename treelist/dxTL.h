@@ -154,6 +154,21 @@ VELTRANE_ENUM(TdxTreeListHitCode, htNone, htColumnHeader, htColumnEdge, htExpand
               htBandEdge, htHeaderCorner, htIndicator, htNewItemRow, htRowFooter, htFooter, htBandPanelEdge,
               htHeaderPanelEdge, htRowEdge, htPreview);
 
+// What lies under a point; start values say "nothing".
+struct TdxTreeListHitInfo {
+  Integer Band = -1;  // visible band index
+  Integer Column = -1;  // absolute column index
+  TdxTreeListNode* Node = nullptr;
+  Integer Row = -1;  // among the rows on screen
+  Integer FooterLevel = -1;  // row footer within its row
+  TdxTreeListHitCode HitCode = htOutside;
+};
+// The codes that count as a row's content for mouse handling.
+inline bool IsHitRowContent(TdxTreeListHitCode code) {
+  return code == htNodeImage || code == htNodeStateImage || code == htCell || code == htNewItemRow ||
+         code == htRowFooter || code == htPreview;
+}
+
 // The pixel metrics a layout pass measures (fonts, images, flags).
 struct TdxTreeListMetrics {
   bool Flat = false;
@@ -489,6 +504,8 @@ class TCustomdxTreeList : public TCustomdxContainer {
   Integer FocusedVisibleIndex();
   TdxTreeListNode* TopNode() const { return FTopNode; }
   Integer TopIndex();
+  // The display index of the top node; clamped so that the last page is full.
+  void SetTopIndex(Integer value);
   TdxTreeListNode* SelectionAnchor() const { return FSelectionAnchor; }
   TdxTreeListNode* GetFirstSelected();
   // Invalidates without erasing, only while the window exists.
@@ -568,6 +585,8 @@ class TCustomdxTreeList : public TCustomdxContainer {
   void SetGridMode(bool value) { SetLayoutFlag(FGridMode, value); }
   bool RootIndent() const { return FRootIndent; }
   Integer LeftCoord() const { return FLeftCoord; }
+  // The horizontal offset of the scrollable bands, 0 .. scrollable width - area width.
+  void SetLeftCoord(Integer value);
   bool ShowRootLevel() const { return FShowRootLevel; }
   // Answers ShowRootLevel: a level step is taken off only while the root level is hidden.
   bool IsRootLevelIndentDropped() const { return FShowRootLevel; }
@@ -658,6 +677,25 @@ class TCustomdxTreeList : public TCustomdxContainer {
   virtual void CopySelectedToStrings(TStrings* strings);
   void CopyToClipboard();
   String GetHeaderText();
+  // Pixel scrolling of the scroll area and of the rows area.
+  void ScrollColumnsBy(Integer dx);
+  void ScrollRowsBy(Integer dy);
+  // Paints what is invalid now.
+  void UpdateNow();
+  // The focused column's absolute index, kept until the focus moves.
+  Integer GetFocusedAbsoluteIndex();
+  // The first root becomes the focused and top node, without focus events.
+  void ResetToFirstNode();
+  // The width left for a node's preview text beside its images.
+  Integer GetTextAreaWidth(TdxTreeListNode* node);
+  // The tree's scroll message handlers, for a derived grid to call.
+  void Message276(TMessage& message);
+  void Message277(TMessage& message);
+  // The drag object of a drag over the tree while OnDragOver is assigned.
+  void SetDragOverSource(TObject* source);
+  void NotifyDesigner() {}
+  // The screen point of the last non-client hit test.
+  TPoint LastHitPoint() const { return FLastHitPoint; }
   String GetNodeText(TdxTreeListNode* node);
   // Stops the delayed show-editor timer.
   void KillEditTimer();
@@ -793,6 +831,13 @@ class TCustomdxTreeList : public TCustomdxContainer {
   virtual void EndColumnDrag(bool accept);
   // The node whose row holds a client point; nullptr when none does.
   TdxTreeListNode* GetNodeAt(Integer x, Integer y);
+  // What lies under a client point, on a layout computed for this call.
+  TdxTreeListHitInfo GetHitInfo(TPoint point);
+  TdxTreeListHitCode GetHitTestAt(Integer x, Integer y);
+  // A band may be sized: band sizing is on, the band allows it and band widths are not the headers'.
+  bool CanSizeBand(Integer visibleBand);
+  // Sorts the child lists Level steps down (-1: every list) by a column.
+  virtual void SortNodes(Integer level, Integer column, bool descending);
   // Where the horizontal grid line under a row starts (x from the rows area's left).
   Integer GetRowLineIndent(TdxTreeListNode* node, Integer rowIndex);
   // The drag-over source of a drag over the tree while OnDragOver is assigned.
@@ -1227,6 +1272,14 @@ protected:
   TFont* FPreviewFont = nullptr;
   bool FAdjustingFonts = false;
 
+  void Dispatch(TMessage& message) override;
+  // Writes a scroll bar's range, page and position when one of them changed.
+  void SetScrollBarInfo(int bar, Integer min, Integer max, Integer page, Integer pos);
+  virtual void WriteScrollBar(int bar, const SCROLLINFO& info);
+  // Starts the focused cell's editor as a delayed click does.
+  void ShowFocusedEditor();
+  TPoint FLastHitPoint{};
+
   // Painting and feedback.
   void Paint() override;
   // The group panel of a derived grid (nothing here).
@@ -1631,7 +1684,7 @@ class TCustomdxTreeListControl : public TCustomdxTreeList {
   virtual void RemoveColumn(TdxTreeListColumn* column);
   virtual void AssignColumns(TCustomdxTreeListControl* source);
   virtual void DestroyColumns();
-  virtual void SortingChanged() {}
+  virtual void SortingChanged();
 
   void Dispatch(TMessage& message) override;
 

@@ -902,6 +902,12 @@ void TCustomdxTreeListControl::DoColumnClick(TdxTreeListColumn* column) {
 void TCustomdxTreeListControl::ColumnSortedChanged(TdxTreeListColumn* column) {
   if (std::find(FSortedColumns.begin(), FSortedColumns.end(), column) == FSortedColumns.end())
     FSortedColumns.push_back(column);
+  SortNodes(-1, column->GetIndex(), column->Sorted() == csDown);
+}
+
+void TCustomdxTreeListControl::SortingChanged() {
+  // What stays sorted orders the nodes again.
+  if (TdxTreeListColumn* first = SortedColumns(0)) SortNodes(-1, first->GetIndex(), first->Sorted() == csDown);
 }
 
 void TCustomdxTreeListControl::ClearSorting() { FSortedColumns.clear(); }

@@ -483,19 +483,6 @@ TRect TCustomdxTreeList::GetNodeRowRect(TdxTreeListNode* node) {
   return TRect{};
 }
 
-TdxTreeListNode* TCustomdxTreeList::GetNodeAt(Integer x, Integer y) {
-  TdxTreeListViewInfo info;
-  CalcRectInfo(info);
-  if (x < info.ClientRect.Left || x >= info.ClientRect.Right || y < info.RowsRect.Top) return nullptr;
-  Integer top = info.RowsRect.Top;
-  for (TdxTreeListNode* n = FTopNode; n && top < info.RowsRect.Bottom; n = GetNextVisible(n)) {
-    Integer bottom = top + GetNodeHeight(n, FDefaultRowHeight, false);
-    if (y < bottom) return y < info.RowsRect.Bottom ? n : nullptr;
-    top = bottom;
-  }
-  return nullptr;
-}
-
 TRect TCustomdxTreeList::GetNodeRowRectToBottom(TdxTreeListNode* node) {
   TRect r = GetNodeRowRect(node);
   if (IsRectEmpty(&r)) return r;
@@ -789,15 +776,6 @@ void TCustomdxTreeList::UpdateScrollBars() {
     UpdateHScrollBar();
   }
 }
-
-void TCustomdxTreeList::UpdateVScrollBar() {
-  if (!HandleAllocated()) return;
-  CalcVisibleRowCounts();
-}
-
-void TCustomdxTreeList::UpdateHScrollBar() {}
-
-void TCustomdxTreeList::ClampScrollPositions() {}
 
 void TCustomdxTreeList::DropScrollBarsWhenFit() {
   if (KeepScrollBars() || !HandleAllocated()) return;

@@ -366,7 +366,8 @@ void TCustomdxTreeList::DrawIndicator() {
   Integer y = info.RowsRect.Top;
   for (const TdxTreeListRowInfo& row : info.Rows) {
     TRect cell{indicator.Left, y, indicator.Right, std::min(y + row.Height, footerTop)};
-    DrawIndicatorButton(p.DC, cell, cell, p.HeaderBrush, FWorkBitmap, FMetrics.Flat, row.IndicatorImage);
+    if (RectVisible(p.DC, &cell))
+      DrawIndicatorButton(p.DC, cell, cell, p.HeaderBrush, FWorkBitmap, FMetrics.Flat, row.IndicatorImage);
     y += row.Height;
   }
   // Nothing later in the paint covers the indicator column.
@@ -473,9 +474,6 @@ void TCustomdxTreeList::WndProc(TMessage& message) {
         Dispatch(message);
         return;
       }
-      break;
-    case CM_SYSCOLORCHANGE:
-      InitExpandButtonBitmaps();
       break;
   }
   TCustomdxContainer::WndProc(message);

@@ -207,6 +207,12 @@ void TCustomdxTreeList::DrawNodes() {
         Integer stateIndex = node->StateIndex();
         Integer total = treePart + (stateIndex != -1 ? FMetrics.StateImageWidth : 0) + FMetrics.ImageWidth;
         row.Indent = total;
+        // Rows outside the clip keep their indent for the hit test and draw nothing.
+        TRect whole{info.ClientRect.Left, y, info.ClientRect.Right, y + h};
+        if (!RectVisible(dc, &whole)) {
+          row.Indent = std::min(row.Indent, info.FirstBandWidth);
+          return;
+        }
         TRect indent{rows.Left - scrollShift, y, rows.Left + total - scrollShift, y + h};
         HBRUSH lastBrush = p.ColorBrush;
         Integer cells = level + (hasChildren || treeMode ? 1 : 0);
@@ -317,6 +323,8 @@ void TCustomdxTreeList::DrawNodes() {
   auto pass2 = [&] {
     ForEachPaintRow([&](TdxTreeListRowInfo& row, Integer rowIndex, Integer y) {
       TdxTreeListNode* node = row.Node;
+      TRect whole{info.ClientRect.Left, y, info.ClientRect.Right, y + row.Height};
+      if (!RectVisible(dc, &whole)) return;
       {
         const Integer h = row.Height;
         const Integer level = node->Level();

@@ -468,9 +468,12 @@ TEST_F(Layout, ScrollBarsGoWhenEverythingFits) {
   tree->RefreshLayout();
   LONG style = GetWindowLong(tree->Handle(), GWL_STYLE);
   EXPECT_EQ(style & (WS_HSCROLL | WS_VSCROLL), 0);
+  // A bar the rows need comes back; the one not asked for stays away.
+  for (int i = 0; i < 30; i++) tree->Add();
   tree->SetScrollBars(ssVertical);
   style = GetWindowLong(tree->Handle(), GWL_STYLE);
-  EXPECT_NE(style & WS_VSCROLL, 0) << "one bar alone is kept";
+  EXPECT_NE(style & WS_VSCROLL, 0);
+  EXPECT_EQ(style & WS_HSCROLL, 0);
 }
 
 }  // namespace
