@@ -1,6 +1,5 @@
 // The memo's keyboard: its own commands, the five key mappings that bind
 // keys to them and to the source's commands, and the unit's start-up.
-#include "codeedit/dcinpfrm.h"
 #include "codeedit/dcmemo.h"
 
 #include "platform/Clipbrd.h"
@@ -56,23 +55,13 @@ void TCustomDCMemo::CenterCaretLine() {
 }
 
 void TCustomDCMemo::GoToLineDialog() {
-  TInputLineForm* f = CreateInputLineForm(DCMessage(SDCGoToLineNumber), DCMessage(SDCEnterNewLineNumber), 0);
-  try {
-    f->PropEdit->SetText(IntToStr(Source()->CaretY() + 1));
-    if (f->ShowModal() == mrOk) {
-      Integer line = StrToIntDef(Trim(f->PropEdit->Text()), 0);
-      if (line >= 1) {
-        TCustomMemoSource* s = Source();
-        if (!s->Options().Contains(soBeyondFileEnd)) line = std::min(line, std::max(s->LineCount(), 1));
-        s->SetCaret(0, line - 1);
-        CenterCaretLine();
-      }
-    }
-  } catch (...) {
-    f->Free();
-    throw;
-  }
-  f->Free();
+  TCustomMemoSource* s = Source();
+  Integer line = s->CaretY() + 1;
+  if (!InputLineNumber(DCMessage(SDCGoToLineNumber), DCMessage(SDCEnterNewLineNumber), 0, line, OnCreateDialog)) return;
+  if (line < 1) return;
+  if (!s->Options().Contains(soBeyondFileEnd)) line = std::min(line, std::max(s->LineCount(), 1));
+  s->SetCaret(0, line - 1);
+  CenterCaretLine();
 }
 
 void TCustomDCMemo::InsertCodeTemplate() {}

@@ -1,5 +1,6 @@
 #include "codeedit/dcstring.h"
 
+#include "codeedit/dcinpfrm.h"
 #include "codeedit/dcregexpr.h"
 #include "codeedit/replunit.h"
 #include "codeedit/searunit.h"
@@ -2503,6 +2504,23 @@ void TSearchOptions::SetDefaults() {
   Origin = soEntireScope;
   FirstSearch = true;
   ShowNotFound = true;
+}
+
+bool InputLineNumber(const String& Caption, const String& Label, Integer HelpContext, Integer& Number,
+                     const TMethodEvent<void(TObject* Sender, TCustomForm* Dialog)>& OnCreateDialog) {
+  TInputLineForm* f = CreateInputLineForm(Caption, Label, HelpContext);
+  bool ok = false;
+  try {
+    f->PropEdit->SetText(IntToStr(Number));
+    OnCreateDialog(nullptr, f);
+    ok = f->ShowModal() == mrOk;
+    if (ok) Number = StrToInt(Trim(f->PropEdit->Text()));
+  } catch (...) {
+    f->Free();
+    throw;
+  }
+  f->Free();
+  return ok;
 }
 
 TSearchOptions* GetSearchOptions() {

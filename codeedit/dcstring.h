@@ -258,6 +258,12 @@ class TSearchOptions : public TOptionExt {
   bool ShowNotFound = true;
 };
 
+// Asks for a line number in the go-to-line prompt (caption, label, help
+// context), proposing Number; on OK Number takes the entered integer (a
+// non-integer raises the conversion error). True when the prompt answered OK.
+bool InputLineNumber(const String& Caption, const String& Label, Integer HelpContext, Integer& Number,
+                     const TMethodEvent<void(TObject* Sender, TCustomForm* Dialog)>& OnCreateDialog = nullptr);
+
 // The master search options, made on first use.
 TSearchOptions* GetSearchOptions();
 // The source whose find or replace dialog is running, nullptr when none.

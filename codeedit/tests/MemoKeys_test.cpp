@@ -266,3 +266,18 @@ TEST_F(MemoKeysTest, StartUpRegistersMappingsCursorAndFormat) {
 }
 
 }  // namespace
+
+namespace {
+TEST_F(MemoKeysTest, ALineNumberThatIsNoNumberRaisesTheConversionError) {
+  SetModalFormHook<TInputLineForm>([](TInputLineForm* f) {
+    f->PropEdit->SetText("x");
+    return mrOk;
+  });
+  Integer n = 3;
+  EXPECT_THROW(InputLineNumber("Go", "Line:", 0, n), EConvertError);
+  EXPECT_EQ(n, 3);
+  SetModalFormHook<TInputLineForm>([](TInputLineForm*) { return mrCancel; });
+  EXPECT_FALSE(InputLineNumber("Go", "Line:", 0, n));
+  SetModalFormHook("TInputLineForm", nullptr);
+}
+}  // namespace

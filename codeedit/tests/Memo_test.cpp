@@ -424,6 +424,31 @@ TEST_F(MemoTest, ScrollingStopsAtBothEnds) {
   EXPECT_EQ(m->TopLine(), 59);
 }
 
+TEST_F(MemoTest, ScrollBarMessages) {
+  TDCMemo* m = memo();
+  m->SetScrollBars(ssBoth);
+  m->SetText(NumberedLines(100));
+  HWND h = m->Handle();
+  Integer vis = m->VisibleLineCount();
+  SendMessage(h, WM_VSCROLL, SB_LINEDOWN, 0);
+  EXPECT_EQ(m->TopLine(), 1);
+  EXPECT_EQ(GetScrollPos(h, SB_VERT), 1);
+  SendMessage(h, WM_VSCROLL, SB_PAGEDOWN, 0);
+  EXPECT_EQ(m->TopLine(), 1 + m->ClientHeight() / m->GetLineHeight());
+  SendMessage(h, WM_VSCROLL, SB_LINEUP, 0);
+  SendMessage(h, WM_HSCROLL, SB_LINERIGHT, 0);
+  EXPECT_EQ(m->LeftColumn(), 1);
+  SendMessage(h, WM_VSCROLL, SB_BOTTOM, 0);
+  EXPECT_EQ(m->Source()->CaretY(), 99);
+  EXPECT_EQ(m->TopLine(), 99 - vis + 1);
+  SendMessage(h, WM_VSCROLL, SB_TOP, 0);
+  EXPECT_EQ(m->Source()->CaretY(), 0);
+  EXPECT_EQ(m->TopLine(), 0);
+  int lo = 0, hi = 0;
+  GetScrollRange(h, SB_HORZ, &lo, &hi);
+  EXPECT_EQ(hi, 512);
+}
+
 TEST_F(MemoTest, CaretMovesKeepItInView) {
   TDCMemo* m = memo();
   m->SetText(NumberedLines(100));
