@@ -284,6 +284,8 @@ class TCustomDCMemo : public TDCCustomControl {
   void Loaded() override;
   void SetBounds(Integer ALeft, Integer ATop, Integer AWidth, Integer AHeight) override;
   void Dispatch(TMessage& Message) override;
+  // Disabled: no selection, no caret, the text in DisabledColor.
+  void SetEnabled(bool Value) override;
 
   // Every live memo.
   static TList* MemoList();
@@ -548,7 +550,6 @@ protected:
   void CreateHandle() override;
   void CreateWnd() override;
   void Paint() override;
-  void SetEnabled(bool Value) override;
   // The bookmark (1..10) shown on the line, 0 for none.
   virtual Integer LineBookmark(Integer Line);
 

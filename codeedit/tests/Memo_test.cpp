@@ -590,6 +590,68 @@ TEST_F(MemoTest, UpperCaseStyleChangesOnlyTheDisplay) {
   EXPECT_EQ(m->Lines()->Strings(0), "select x");
 }
 
+TEST_F(MemoTest, CaretLineHighlightWithAClearBrushDrawsOnlyItsLines) {
+  TDCMemo* m = memo();
+  m->SetText("abc\r\ndef");
+  m->SetFocus();
+  Application->ProcessMessages();
+  m->LineHighlight()->Brush()->SetStyle(bsClear);
+  m->LineHighlight()->Pen()->SetColor(clRed);
+  m->LineHighlight()->SetVisible(true);
+  auto redLines = [&] {
+    int n = 0;
+    bool red = false;
+    for (const String& c : Record(m).Calls) {
+      if (c.rfind("SelectObject(Pen:", 0) == 0) red = c.find(ColorText(clRed)) != String::npos;
+      if (red && c.rfind("LineTo(", 0) == 0) n++;
+    }
+    return n;
+  };
+  // The text run and the row tail of the caret's row, two lines each.
+  EXPECT_EQ(redLines(), 4);
+  m->LineHighlight()->Pen()->SetWidth(2);
+  EXPECT_EQ(redLines(), 8);
+}
+
+TEST_F(MemoTest, DisabledTextAndLineStyles) {
+  TDCMemo* m = memo();
+  m->SetSyntaxParser(new TSqlParser(m->Owner()));
+  m->SetText("select x\r\nselect y");
+  m->Source()->SetLineStyle(1, 14);
+  TPaintLog log = Record(m);
+  auto run = [](const TPaintLog& l, size_t i) {
+    std::vector<TTextCall> runs;
+    for (auto& t : l.Texts())
+      if (!t.Text.empty()) runs.push_back(t);
+    return runs.at(i);
+  };
+  auto colour = [&](const TPaintLog& l, size_t i) { return run(l, i).TextColor; };
+  auto strings = log.Strings();
+  ASSERT_EQ(strings.size(), 4u);
+  // On the "Error line" row every run takes the style's colours unless moColoredLineStyle.
+  EXPECT_EQ(colour(log, 2), ColorText(clWindow));
+  EXPECT_EQ(run(log, 2).BackColor, ColorText(clMaroon));
+  m->SetOptions(m->Options() + TMemoOptions{moColoredLineStyle});
+  log = Record(m);
+  EXPECT_EQ(colour(log, 2), ColorText(clBlue));
+  EXPECT_EQ(run(log, 2).BackColor, ColorText(clMaroon));
+  m->SetEnabled(false);
+  log = Record(m);
+  EXPECT_EQ(colour(log, 0), ColorText(clBlue));
+  m->SetOptions(m->Options() - TMemoOptions{moColoredLineStyle});
+  log = Record(m);
+  EXPECT_EQ(colour(log, 0), ColorText(clGrayText));
+}
+
+TEST_F(MemoTest, ThePaintLimitLeavesOutPartRows) {
+  TDCMemo* m = memo();
+  m->SetText(NumberedLines(20));
+  Integer h = m->GetLineHeight();
+  m->SetPaintLimit(3 * h + h / 2);
+  auto strings = Record(m).Strings();
+  EXPECT_EQ(strings, (std::vector<String>{"line 0", "line 1", "line 2"}));
+}
+
 TEST_F(MemoTest, PensAreHeldToTwoPixels) {
   auto* m = new TDCMemo(nullptr);
   m->MarginPen()->SetWidth(5);
