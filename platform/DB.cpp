@@ -2830,6 +2830,58 @@ Int64 TBlobStream::Seek(Int64 Offset, TSeekOrigin Origin) {
 }
 
 // ---------------------------------------------------------------------------
+// Provider support
+
+String TParam::AsString() const { return VarIsArray(Value) ? VarArrayToBytes(Value) : VarToStr(Value); }
+
+TParam* TParams::CreateParam(TFieldType DataType, const String& Name, TParamType ParamType) {
+  auto* Param = AddItem<TParam>();
+  Param->Name = Name;
+  Param->DataType = DataType;
+  Param->ParamType = ParamType;
+  return Param;
+}
+
+TParam* TParams::FindParam(const String& Name) const {
+  for (Integer I = 0; I < Count(); I++)
+    if (AnsiSameText(Items(I)->Name, Name)) return Items(I);
+  return nullptr;
+}
+
+TParam* TParams::ParamByName(const String& Name) const {
+  TParam* Param = FindParam(Name);
+  if (Param == nullptr) DatabaseErrorFmt(SParameterNotFound, nullptr, Name);
+  return Param;
+}
+
+TIndexDef* TIndexDefs::Add(const String& Name, const String& Fields, TIndexOptions Options) {
+  auto* Def = AddItem<TIndexDef>();
+  Def->Name = Name;
+  Def->Fields = Fields;
+  Def->Options = Options;
+  return Def;
+}
+
+void TDataSet::PSExecute() { DatabaseError(SProviderExecuteNotSupported, this); }
+
+Integer TDataSet::PSExecuteStatement(const String& SQL, TParams* Params, TDataSet** ResultSet) {
+  (void)SQL, (void)Params, (void)ResultSet;
+  DatabaseError(SProviderExecuteNotSupported, this);
+}
+
+String TDataSet::PSGetKeyFields() {
+  String Result;
+  for (TField* F : *FFields)
+    if (F->ProviderFlags().Contains(pfInKey)) Result += (Result.empty() ? "" : ";") + F->FieldName();
+  return Result;
+}
+
+std::unique_ptr<TIndexDefs> TDataSet::PSGetIndexDefs(TIndexOptions IndexTypes) {
+  (void)IndexTypes;
+  return nullptr;
+}
+
+// ---------------------------------------------------------------------------
 // Class descriptions and published properties
 
 IMPLEMENT_CLASS(TFieldDef, P) {}
@@ -2842,6 +2894,8 @@ IMPLEMENT_CLASS(TField, P) {
       .Stored([](TField* F) { return F->FDisplayWidth >= 0; });
   P.Prop("FieldKind", &TField::FieldKind, &TField::SetFieldKind).Default(fkData);
   P.Prop("FieldName", &TField::FieldName, &TField::SetFieldName);
+  P.Prop("ProviderFlags", &TField::ProviderFlags, &TField::SetProviderFlags)
+      .Default(TProviderFlags{pfInUpdate, pfInWhere});
   P.Prop("ReadOnly", &TField::ReadOnly, &TField::SetReadOnly).Default(false);
   P.Prop("Required", &TField::Required, &TField::SetRequired).Default(false);
   P.Prop("Visible", &TField::Visible, &TField::SetVisible).Default(true);
@@ -2902,3 +2956,7 @@ IMPLEMENT_CLASS(TDataLink, P) {}
 IMPLEMENT_CLASS(TFieldDataLink, P) {}
 IMPLEMENT_CLASS(TMasterDataLink, P) {}
 IMPLEMENT_CLASS(TBlobStream, P) {}
+IMPLEMENT_CLASS(TParam, P) {}
+IMPLEMENT_CLASS(TParams, P) {}
+IMPLEMENT_CLASS(TIndexDef, P) {}
+IMPLEMENT_CLASS(TIndexDefs, P) {}

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "platform/Classes.h"
@@ -134,6 +135,8 @@ inline TFilterOptions operator|(TFilterOption A, TFilterOption B) { return TFilt
 
 enum TFieldAttribute { faHiddenCol, faReadonly, faRequired, faLink, faUnNamed, faFixed };
 using TFieldAttributes = TSet<TFieldAttribute>;
+VELTRANE_ENUM(TProviderFlag, pfInUpdate, pfInWhere, pfInKey, pfHidden);
+using TProviderFlags = TSet<TProviderFlag>;
 
 // A record buffer: raw memory whose layout belongs to the dataset class.
 using TRecordBuffer = char*;
@@ -277,6 +280,9 @@ class TField : public TComponent {
   void SetDefaultExpression(const String& Value) { FDefaultExpression = Value; }
   const String& Origin() const { return FOrigin; }
   void SetOrigin(const String& Value) { FOrigin = Value; }
+  // How a provider uses the field; pfInKey marks the key.
+  TProviderFlags ProviderFlags() const { return FProviderFlags; }
+  void SetProviderFlags(TProviderFlags Value) { FProviderFlags = Value; }
 
   // Lookup fields
   TDataSet* LookupDataSet() const { return FLookupDataSet; }
@@ -409,6 +415,7 @@ private:
   String FEditMask;
   String FDefaultExpression;
   String FOrigin;
+  TProviderFlags FProviderFlags{pfInUpdate, pfInWhere};
   TDataSet* FLookupDataSet = nullptr;
   // The dataset a field being read joins once its name is known.
   TDataSet* FReadParent = nullptr;
@@ -764,6 +771,56 @@ private:
 };
 
 // ---------------------------------------------------------------------------
+// Provider support: what a data provider reads of a dataset besides its
+// records: parameters, index definitions and which fields it keys on.
+
+VELTRANE_ENUM(TParamType, ptUnknown, ptInput, ptOutput, ptInputOutput, ptResult);
+
+class TParam : public TCollectionItem {
+  DECLARE_CLASS(TParam, TCollectionItem)
+  explicit TParam(TCollection* Collection) : TCollectionItem(Collection) {}
+
+  String Name;
+  TFieldType DataType = ftUnknown;
+  TParamType ParamType = ptUnknown;
+  Variant Value;
+  bool IsNull() const { return VarIsNull(Value) || VarIsEmpty(Value); }
+  // The value as text; a byte array gives its bytes.
+  String AsString() const;
+};
+
+class TParams : public TCollection {
+  DECLARE_CLASS(TParams, TCollection)
+  TParams() : TCollection(TParam::StaticClass()) {}
+  TParam* Items(Integer Index) const { return static_cast<TParam*>(TCollection::Items(Index)); }
+  TParam* CreateParam(TFieldType DataType, const String& Name, TParamType ParamType);
+  // Case-insensitive; nil when absent.
+  TParam* FindParam(const String& Name) const;
+  // Raises "Parameter '%s' not found".
+  TParam* ParamByName(const String& Name) const;
+};
+
+VELTRANE_ENUM(TIndexOption, ixPrimary, ixUnique, ixDescending, ixCaseInsensitive, ixExpression, ixNonMaintained);
+using TIndexOptions = TSet<TIndexOption>;
+
+// An index: its name, its fields as a ";"-separated list, and its kind.
+class TIndexDef : public TCollectionItem {
+  DECLARE_CLASS(TIndexDef, TCollectionItem)
+  explicit TIndexDef(TCollection* Collection) : TCollectionItem(Collection) {}
+
+  String Name;
+  String Fields;
+  TIndexOptions Options;
+};
+
+class TIndexDefs : public TCollection {
+  DECLARE_CLASS(TIndexDefs, TCollection)
+  TIndexDefs() : TCollection(TIndexDef::StaticClass()) {}
+  TIndexDef* Items(Integer Index) const { return static_cast<TIndexDef*>(TCollection::Items(Index)); }
+  TIndexDef* Add(const String& Name, const String& Fields, TIndexOptions Options);
+};
+
+// ---------------------------------------------------------------------------
 // Dataset
 
 // A descendant calls Destroying() and Close() in its destructor: the base
@@ -911,6 +968,30 @@ class TDataSet : public TComponent {
   TRecordBuffer Buffers(Integer Index) const { return FBuffers[Index]; }
   TRecordBuffer ActiveBuffer() const { return FBuffers.empty() ? nullptr : FBuffers[FActiveRecord]; }
   TRecordBuffer CalcBuffer() const { return FCalcBuffer; }
+
+  // Provider support: a data provider reads the dataset's metadata, runs
+  // statements through it and brackets its changes in a transaction. The
+  // base knows no SQL: it keys on the fields marked pfInKey and refuses to
+  // execute anything.
+  virtual void PSStartTransaction() {}
+  virtual void PSEndTransaction(bool Commit) { (void)Commit; }
+  virtual bool PSInTransaction() { return false; }
+  virtual void PSExecute();
+  // Rows processed.
+  virtual Integer PSExecuteStatement(const String& SQL, TParams* Params, TDataSet** ResultSet = nullptr);
+  // Nil when the dataset has no order of its own.
+  virtual std::unique_ptr<TIndexDef> PSGetDefaultOrder() { return nullptr; }
+  virtual String PSGetKeyFields();
+  // Owned by the dataset; nil without parameters.
+  virtual TParams* PSGetParams() { return nullptr; }
+  virtual String PSGetQuoteChar() { return "\""; }
+  virtual String PSGetTableName() { return String(); }
+  virtual std::unique_ptr<TIndexDefs> PSGetIndexDefs(TIndexOptions IndexTypes);
+  virtual bool PSIsSQLBased() { return false; }
+  virtual bool PSIsSQLSupported() { return false; }
+  virtual void PSReset() {}
+  virtual void PSSetParams(TParams* Params) { (void)Params; }
+  virtual void PSSetCommandText(const String& CommandText) { (void)CommandText; }
 
 protected:
   friend class TDataSource;

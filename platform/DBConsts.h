@@ -30,4 +30,6 @@ inline constexpr const char* SDataSourceChange = "DataSource cannot be changed";
 inline constexpr const char* SNoBlobSupport = "Capability not supported";
 inline constexpr const char* SLookupInfoError = "Lookup information for field '%s' is incomplete";
 inline constexpr const char* SDuplicateFieldDef = "Duplicate field definition '%s'";
+inline constexpr const char* SParameterNotFound = "Parameter '%s' not found";
+inline constexpr const char* SProviderExecuteNotSupported = "The dataset cannot execute commands";
 }  // namespace DBConsts

@@ -451,4 +451,65 @@ TEST(DataSetFields, PersistentFieldsTravelInFormDescriptions) {
   EXPECT_EQ(DS2->FieldByName("ID")->Owner(), &Copy);
 }
 
+TEST(DataSetProvider, TheBaseKeysOnMarkedFieldsAndRunsNothing) {
+  auto DS = People(3);
+  DS->Open();
+  EXPECT_EQ(DS->PSGetKeyFields(), "");
+  DS->FieldByName("ID")->SetProviderFlags({pfInUpdate, pfInWhere, pfInKey});
+  DS->FieldByName("NAME")->SetProviderFlags({pfInKey});
+  EXPECT_EQ(DS->PSGetKeyFields(), "ID;NAME");
+  EXPECT_FALSE(DS->PSIsSQLBased());
+  EXPECT_FALSE(DS->PSInTransaction());
+  EXPECT_EQ(DS->PSGetQuoteChar(), "\"");
+  EXPECT_EQ(DS->PSGetDefaultOrder(), nullptr);
+  EXPECT_EQ(DS->PSGetIndexDefs({ixPrimary}), nullptr);
+  TParams Params;
+  EXPECT_THROW(DS->PSExecuteStatement("delete from people", &Params), EDatabaseError);
+  EXPECT_THROW(DS->PSExecute(), EDatabaseError);
+}
+
+TEST(DataSetProvider, ParamsAndIndexDefs) {
+  TParams Params;
+  TParam* A = Params.CreateParam(ftInteger, "Amount", ptInput);
+  A->Value = 12;
+  Params.CreateParam(ftBlob, "DATA", ptInput)->Value = VarArrayOfBytes(String("a\0b", 3));
+  EXPECT_EQ(Params.ParamByName("AMOUNT"), A);
+  EXPECT_EQ(Params.FindParam("none"), nullptr);
+  EXPECT_EQ(ErrorText([&] { Params.ParamByName("none"); }), "Parameter 'none' not found");
+  EXPECT_EQ(A->AsString(), "12");
+  EXPECT_EQ(Params.ParamByName("data")->AsString(), String("a\0b", 3));
+  EXPECT_FALSE(A->IsNull());
+  A->Value = Null();
+  EXPECT_TRUE(A->IsNull());
+
+  TIndexDefs Defs;
+  TIndexDef* Key = Defs.Add("T_PK", "ID", {ixPrimary, ixUnique});
+  EXPECT_EQ(Defs.Count(), 1);
+  EXPECT_EQ(Defs.Items(0), Key);
+  EXPECT_EQ(Key->Fields, "ID");
+  EXPECT_TRUE(Key->Options.Contains(ixPrimary));
+}
+
+TEST(DataSetProvider, ProviderFlagsAreWrittenOnlyWhenChanged) {
+  TDataModule Module(nullptr);
+  Module.SetName("Data");
+  auto* DS = new TFormDataSet(&Module);
+  DS->SetName("People");
+  for (const char* Name : {"ID", "NAME"}) {
+    auto* F = new TIntegerField(&Module);
+    F->SetName(String("People") + Name);
+    F->SetFieldName(Name);
+    F->SetDataSet(DS);
+  }
+  DS->FieldByName("ID")->SetProviderFlags({pfInUpdate, pfInWhere, pfInKey});
+  String Text = ComponentToString(&Module);
+  EXPECT_EQ(Text.find("ProviderFlags"), Text.rfind("ProviderFlags")) << Text;
+  TDataModule Copy(nullptr);
+  StringToComponent(Text, &Copy);
+  auto* DS2 = dynamic_cast<TDataSet*>(Copy.FindComponent("People"));
+  ASSERT_NE(DS2, nullptr);
+  EXPECT_TRUE(DS2->FieldByName("ID")->ProviderFlags().Contains(pfInKey));
+  EXPECT_EQ(DS2->FieldByName("NAME")->ProviderFlags(), (TProviderFlags{pfInUpdate, pfInWhere}));
+}
+
 }  // namespace
