@@ -1056,19 +1056,22 @@ bool TOracleDataSet::DoApplyRecord(Char Action, String& NewRowId) {
   return Applied;
 }
 
+// None of these apply while the changes are logged: cached updates never
+// reach the server, and a provider's transaction is committed or rolled
+// back as a whole.
 void TOracleDataSet::PostCompletion(bool Force) {
-  if (CachedUpdates || !CommitOnPost || Session() == nullptr) return;
+  if (LoggingActive() || !CommitOnPost || Session() == nullptr) return;
   if (Session()->AutoCommit() && !Force) return;
   Session()->Commit();
 }
 
 void TOracleDataSet::CancelCompletion() {
-  if (CachedUpdates || !CommitOnPost || Session() == nullptr) return;
+  if (LoggingActive() || !CommitOnPost || Session() == nullptr) return;
   Session()->Rollback();
 }
 
 bool TOracleDataSet::SetLockSavepoint() {
-  if (CachedUpdates || Session() == nullptr || Session()->AutoCommit()) return false;
+  if (LoggingActive() || Session() == nullptr || Session()->AutoCommit()) return false;
   // Over the ODBC bridge savepoints need its OCA60 support.
   if (Session()->ODBCMode() && ReadLocalMachineString("SOFTWARE\\ORACLE", "OCA60").empty()) return false;
   Session()->Savepoint("ZOR__LOCKPOINT");
@@ -1076,7 +1079,7 @@ bool TOracleDataSet::SetLockSavepoint() {
 }
 
 void TOracleDataSet::ReleaseLock() {
-  if (CachedUpdates || Session() == nullptr) return;
+  if (LoggingActive() || Session() == nullptr) return;
   bool Bridged = Session()->ODBCMode() && ReadLocalMachineString("SOFTWARE\\ORACLE", "OCA60").empty();
   if (!Bridged && !Session()->AutoCommit())
     Session()->RollbackToSavepoint("ZOR__LOCKPOINT");

@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class TOracleDataSet;
 class TBlobList;
@@ -563,9 +564,44 @@ class TOracleDataSet : public TDataSet {
   // At design time: the key fields and the WHERE clause from the foreign key.
   void ConfigureMasterDetail();
 
-  // The change log's entry point for posts and deletes; nothing happens
-  // while logging is off.
+  // The change log: kept under CachedUpdates and while a provider
+  // transaction is open. LogChange is the entry point of posts and deletes
+  // (VisibleIndex is where the row stands; Kind "I", "U" or "D").
+  bool LoggingActive() const;
   void LogChange(TRecordBuffer OldRecord, TRecordBuffer NewRecord, Integer VisibleIndex, Integer RecordId, Char Kind);
+  // CachedUpdates is set and the log holds changes.
+  bool UpdatesPending() const;
+  // Empties the log and keeps logging without CachedUpdates.
+  void StartForcedLogging();
+  // Forgets the logged changes: the rows stay as they are.
+  void CommitChangeLog();
+  // Undoes every logged change in the store, newest first, after cancelling
+  // a pending edit or insert; then empties the log.
+  void CancelChangeLog();
+  // With CachedUpdates, a row's logged change decides.
+  TUpdateStatus UpdateStatus() const override;
+
+  // Provider support
+  void PSStartTransaction() override;
+  void PSEndTransaction(bool Commit) override;
+  bool PSInTransaction() override { return FProviderTransaction; }
+  void PSExecute() override;
+  Integer PSExecuteStatement(const String& SQL, TParams* Params, TDataSet** ResultSet = nullptr) override;
+  std::unique_ptr<TIndexDef> PSGetDefaultOrder() override;
+  String PSGetKeyFields() override;
+  TParams* PSGetParams() override;
+  String PSGetQuoteChar() override { return "\""; }
+  String PSGetTableName() override { return GetUpdatingTable(); }
+  std::unique_ptr<TIndexDefs> PSGetIndexDefs(TIndexOptions IndexTypes) override;
+  bool PSIsSQLBased() override { return true; }
+  bool PSIsSQLSupported() override { return true; }
+  void PSReset() override { Close(); }
+  void PSSetParams(TParams* Params) override;
+  void PSSetCommandText(const String& CommandText) override;
+  // Runs a provider's statement, its "?" placeholders made variables of the
+  // types of the columns they stand for; -1 when a placeholder's column is
+  // not in this dataset's select list (nothing ran).
+  Integer ExecuteProviderSQL(const String& SQL, TParams* Params);
 
   // Query by example
   bool CanEnterQBE(bool RaiseError);
@@ -694,6 +730,19 @@ private:
   void BuildRefreshSQL(TOracleQuery* Query, bool Lock, bool AllFields);
   TOracleBlob* PostedBlob(TField* Field) const;
   TChangeLogItem* LoggedRecordId(Integer Id) const;
+  // Logged inserts at or after Position (all records) move by By.
+  void ShiftLoggedInserts(Integer Position, Integer By);
+  void UndoChangeLogItem(TChangeLogItem* Item);
+  // The primary and unique keys of the updating table from the dictionary:
+  // each constraint's name, kind, ";"-joined columns and whether the select
+  // list holds every one of them.
+  struct TTableKey {
+    String Name;
+    bool Primary = false;
+    String Fields;
+    bool Selected = true;
+  };
+  std::vector<TTableKey> TableKeys();
   void ReadKeyFieldsAtOpen();
   void ReleaseLockQuietly();
   // A detail's rows changed: the master protects its keys anew.
@@ -743,6 +792,9 @@ private:
   bool FAdjustingDetails = false;
   bool FPendingDetailRefresh = false;
   bool FUndoing = false;
+  // A provider's transaction is open: changes are logged, never committed.
+  bool FProviderTransaction = false;
+  std::unique_ptr<TParams> FParams;
   bool FCanUpdate = false;
 
   std::unique_ptr<TRecordDataList> FRecords;

@@ -76,22 +76,6 @@ void TOracleDataSet::RaiseOracleError(Char Action, const EOracleError& E) {
   RaiseTranslated(Action, E.ErrorCode, E.Message());
 }
 
-TChangeLogItem* TOracleDataSet::LoggedRecordId(Integer Id) const {
-  for (Integer I = FChangeLog->Count() - 1; I >= 0; I--) {
-    auto* E = static_cast<TChangeLogItem*>(FChangeLog->Items(I));
-    if (E->RecordId() == Id && ChangeLogItemRelevant(E)) return E;
-  }
-  return nullptr;
-}
-
-void TOracleDataSet::LogChange(TRecordBuffer OldRecord, TRecordBuffer NewRecord, Integer VisibleIndex,
-                               Integer RecordId, Char Kind) {
-  (void)OldRecord, (void)NewRecord, (void)VisibleIndex, (void)RecordId, (void)Kind;
-  // The change log of cached updates records the change here; without it
-  // there is nothing to keep.
-  if (!CachedUpdates) return;
-}
-
 // ---------------------------------------------------------------------------
 // Comparing with the server
 

@@ -404,22 +404,18 @@ TEST_F(TEditTest, UniqueFieldsFindTheNewRowByItsKey) {
 TEST_F(TEditTest, OldValuesOfACachedUpdateComeFromTheLoggedImage) {
   DS->CachedUpdates = true;
   Open("select a.*, a.rowid from T a order by id");
-  auto* Stored = DS->Records()->RecordAt(0);
-  TRecordBuffer Before = DS->AllocRecord();
-  std::memcpy(Before, Stored, std::size_t(DS->FullRecordSize()));
   DS->Edit();
   DS->FieldByName("ID")->SetAsInteger(33);
   DS->Post();
-  EXPECT_EQ(static_cast<Integer>(DS->FieldByName("ID")->OldValue()), 33);
-  TChangeLogItem* Entry = DS->AddChangeLogItem();
-  Entry->Kind = 'U';
-  Entry->SetOldRecord(Before);
-  Entry->SetNewRecord(Stored);
-  DS->FreeRecord(Before);
   EXPECT_EQ(static_cast<Integer>(DS->FieldByName("ID")->OldValue()), 1);
   EXPECT_EQ(DS->FieldByName("ID")->AsInteger(), 33);
+  // A second edit still starts from the fetched row.
+  DS->Edit();
+  DS->FieldByName("ID")->SetAsInteger(34);
+  DS->Post();
+  EXPECT_EQ(static_cast<Integer>(DS->FieldByName("ID")->OldValue()), 1);
   // Nothing went to the server.
-  EXPECT_EQ(static_cast<Integer>(Seen("select count(*) from t where id = 33")), 0);
+  EXPECT_EQ(static_cast<Integer>(Seen("select count(*) from t where id in (33, 34)")), 0);
 }
 
 TEST_F(TEditTest, KeyColumnsComeFromThePrimaryKey) {

@@ -310,6 +310,28 @@ TEST_F(TNavigatorTest, HeldNextRepeatsOnTheClock) {
   EXPECT_EQ(DS->FieldByName("EMPNO")->AsInteger(), 6);
 }
 
+TEST_F(TNavigatorTest, AFailingRepeatStopsRepeating) {
+  Emps(30);
+  Form->Show();
+  SetManualClock(true);
+  int Actions = 0;
+  Nav->BeforeAction = [&](TObject*, Btn) {
+    if (++Actions == 2) throw Exception("Refused");
+  };
+  TOracleNavButton* Next = Nav->Buttons(Btn::nbNext);
+  TPoint At = Nav->ClientToScreen(TPoint{Next->Left() + 5, Next->Top() + 5});
+  SetCursorPos(At.X, At.Y);
+  mouse_event(MOUSEEVENTF_LEFTDOWN, 0, 0, 0, 0);
+  ProcessPendingMessages();
+  RunMessagesFor(500);
+  EXPECT_EQ(Actions, 2);  // the first repeat, then the failing one
+  EXPECT_EQ(Boxes, (std::vector<String>{"Refused."}));
+  RunMessagesFor(1000);
+  EXPECT_EQ(Actions, 2);
+  mouse_event(MOUSEEVENTF_LEFTUP, 0, 0, 0, 0);
+  ProcessPendingMessages();
+}
+
 // With VELTRANE_PNG_DIR set, the two navigators are saved there.
 TEST_F(TNavigatorTest, TheNavigatorsAsShown) {
   Emps(3);

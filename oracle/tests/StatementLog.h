@@ -17,6 +17,8 @@ struct TLoggedStatement {
   std::vector<String> Lines;
   // Bound values by upper-case name with colon, as text ("NULL" for none).
   std::map<String, String> Binds;
+  // The external type each variable is bound with, by the same names.
+  std::map<String, Integer> BindTypes;
 };
 
 class TStatementLog {
@@ -125,6 +127,7 @@ private:
       else if (B.Type == 4 && B.Value && B.Size == 8)
         Value = FloatToStr(*static_cast<const double*>(B.Value));
       Entry.Binds[Name] = Value;
+      Entry.BindTypes[Name] = B.Type;
     }
     Log().push_back(Entry);
   }
