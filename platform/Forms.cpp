@@ -581,19 +581,27 @@ bool TCustomForm::SetFocusedControl(TWinControl* control) {
     }
     if (!FFocusedControl) FFocusedControl = this;
     if (FFocusedControl != control) {
-      while (FFocusedControl && !FFocusedControl->ContainsControl(control)) {
+      // A control that moves the focus on while it is left or entered (an
+      // edit handing it to its inner editor) ends this walk: the nested one
+      // has finished the job.
+      bool movedOn = false;
+      while (!movedOn && FFocusedControl && !FFocusedControl->ContainsControl(control)) {
         TWinControl* leaving = FFocusedControl;
         FFocusedControl = FFocusedControl->Parent();
         send(leaving, CM_EXIT);
+        movedOn = FActiveControl != (control != this ? control : nullptr);
       }
-      while (FFocusedControl != control) {
+      while (!movedOn && FFocusedControl != control) {
         TWinControl* c = control;
         while (c->Parent() != FFocusedControl) c = c->Parent();
         FFocusedControl = c;
         send(c, CM_ENTER);
+        movedOn = FActiveControl != (control != this ? control : nullptr);
       }
-      TMessage fc{CM_FOCUSCHANGED, 0, LPARAM(control), 0};
-      Broadcast(fc);
+      if (!movedOn) {
+        TMessage fc{CM_FOCUSCHANGED, 0, LPARAM(control), 0};
+        Broadcast(fc);
+      }
     }
   } catch (...) {
     control->SetControlState(control->ControlState() - TControlState{csFocusing});
@@ -729,6 +737,17 @@ LRESULT ApplicationWndProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     }
     return 0;
   }
+  if (Application && !Application->FWindowHooks.empty()) {
+    TMessage m{msg, wp, lp, 0};
+    // A hook may remove itself (or others) while it runs.
+    const std::vector<TWindowHook> hooks = Application->FWindowHooks;
+    try {
+      for (const TWindowHook& hook : hooks)
+        if (hook(m)) return m.Result;
+    } catch (...) {
+      Application->HandleException(Application);
+    }
+  }
   if (msg == WM_TIMER && wp == kHintTimer && Application) {
     try {
       Application->HintTimerExpired();
@@ -779,6 +798,15 @@ HWND TApplication::Handle() {
 }
 
 String TApplication::ExeName() const { return ParamStr(0); }
+
+void TApplication::HookMainWindow(const TWindowHook& hook) {
+  if (std::find(FWindowHooks.begin(), FWindowHooks.end(), hook) == FWindowHooks.end()) FWindowHooks.push_back(hook);
+}
+
+void TApplication::UnhookMainWindow(const TWindowHook& hook) {
+  auto it = std::find(FWindowHooks.begin(), FWindowHooks.end(), hook);
+  if (it != FWindowHooks.end()) FWindowHooks.erase(it);
+}
 
 void TApplication::Notification(TComponent* component, TOperation operation) {
   TComponent::Notification(component, operation);

@@ -215,6 +215,9 @@ using TShowHintEvent = TMethodEvent<void(String& hintStr, bool& canShow, THintIn
 using TExceptionEvent = TMethodEvent<void(TObject* sender, Exception* e)>;
 using TIdleEvent = TMethodEvent<void(TObject* sender, bool& done)>;
 using TMessageEvent = TMethodEvent<void(MSG& msg, bool& handled)>;
+// Sees the messages of the application's window before it does; answering
+// true marks the message handled (its Result is returned).
+using TWindowHook = TMethodEvent<bool(TMessage& message)>;
 
 // "Short|long": the part before the bar, and after it (the whole text without one).
 String GetShortHint(const String& hint);
@@ -260,6 +263,10 @@ class TApplication : public TComponent {
   void Restore() {}
   void BringToFront();
   bool IsKeyMsg(MSG& msg);
+  // Hooks on the application's window (WM_ACTIVATEAPP and the rest), called
+  // in the order added; a hook is held once.
+  void HookMainWindow(const TWindowHook& hook);
+  void UnhookMainWindow(const TWindowHook& hook);
 
   // Hints.
   String Hint() const { return FHint; }
@@ -309,6 +316,7 @@ private:
   bool FHintActive = false;
   int FTimerKind = 0;  // 0 none, 1 show, 2 hide
   TRect FHintCursorRect;
+  std::vector<TWindowHook> FWindowHooks;
   bool FHandlingException = false;
   bool FActive = false;
 };

@@ -578,4 +578,68 @@ TEST_F(FormsTest, FormDescriptionsCreateControlsWithPropertiesAndEvents) {
   EXPECT_EQ(written.find("Color = clTeal", written.find("object Box1")), String::npos);  // inherited colour not stored
 }
 
+// ---- hooks on the application's window ----
+
+TEST_F(FormsTest, MainWindowHooksSeeTheApplicationsMessagesUntilRemoved) {
+  struct Listener : TObject {
+    std::vector<UINT> seen;
+    bool swallow = false;
+    bool Hook(TMessage& m) {
+      seen.push_back(m.Msg);
+      if (!swallow) return false;
+      m.Result = 42;
+      return true;
+    }
+  } a, b;
+  TWindowHook hookA(&a, &Listener::Hook), hookB(&b, &Listener::Hook);
+  Application->HookMainWindow(hookA);
+  Application->HookMainWindow(hookA);  // held once
+  Application->HookMainWindow(hookB);
+  HWND app = Application->Handle();
+  SendMessage(app, WM_ACTIVATEAPP, FALSE, 0);
+  EXPECT_EQ(a.seen, std::vector<UINT>{WM_ACTIVATEAPP});
+  EXPECT_EQ(b.seen, std::vector<UINT>{WM_ACTIVATEAPP});
+  // A hook that answers true keeps the message from the later hooks and the window.
+  a.swallow = true;
+  EXPECT_EQ(SendMessage(app, WM_APP + 7, 0, 0), 42);
+  EXPECT_EQ(b.seen.size(), 1u);
+  Application->UnhookMainWindow(hookA);
+  Application->UnhookMainWindow(hookB);
+  SendMessage(app, WM_ACTIVATEAPP, TRUE, 0);
+  EXPECT_EQ(a.seen.size(), 2u);
+  EXPECT_EQ(b.seen.size(), 1u);
+}
+
+// A box that hands the focus to its first child when it is entered.
+class TForwardingBox : public TTestBox {
+public:
+  explicit TForwardingBox(TComponent* owner) : TTestBox(owner) {}
+  TWinControl* inner = nullptr;
+  int enters = 0;
+  void Dispatch(TMessage& m) override {
+    if (m.Msg == CM_ENTER) {
+      ++enters;
+      if (inner && GetFocus() != inner->Handle()) inner->SetFocus();
+    }
+    TTestBox::Dispatch(m);
+  }
+};
+
+TEST_F(FormsTest, AControlThatPassesTheFocusOnWhenEnteredEndsWithItsChildFocused) {
+  TForm* f = form(300, 200);
+  auto* other = make<TLogControl>(f, 200, 0, 50, 20);
+  auto* box = make<TForwardingBox>(f, 0, 0, 100, 100);
+  auto* inner = make<TLogControl>(box, 10, 10, 50, 20);
+  box->inner = inner;
+  f->Show();
+  other->SetFocus();
+  SetFocus(box->Handle());  // the window system focuses the box itself
+  Application->ProcessMessages();
+  EXPECT_EQ(GetFocus(), inner->Handle());
+  EXPECT_EQ(f->ActiveControl(), inner);
+  EXPECT_EQ(box->enters, 1);
+  other->SetFocus();
+  EXPECT_EQ(f->ActiveControl(), other);
+}
+
 }  // namespace
