@@ -651,7 +651,8 @@ class TWinControl : public TControl {
   virtual bool CanFocus();
   virtual bool Focused();
   virtual void SetFocus();
-  void GetTabOrderList(std::vector<TWinControl*>& list);
+  // Depth first; a control may put another in its own place.
+  virtual void GetTabOrderList(std::vector<TWinControl*>& list);
   TWinControl* FindNextControl(TWinControl* cur, bool goForward, bool checkTabStop, bool checkParent);
   void SelectNext(TWinControl* cur, bool goForward, bool checkTabStop);
   void SetBounds(Integer left, Integer top, Integer width, Integer height) override;

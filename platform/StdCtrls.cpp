@@ -763,6 +763,12 @@ TWinItemStrings::~TWinItemStrings() { delete FSaved; }
 
 bool TWinItemStrings::Live() const { return FControl && FControl->HandleAllocated(); }
 
+void TWinItemStrings::SetUpdateState(bool updating) {
+  if (!Live()) return;
+  SendMessage(FControl->Handle(), WM_SETREDRAW, updating ? FALSE : TRUE, 0);
+  if (!updating) InvalidateRect(FControl->Handle(), nullptr, TRUE);
+}
+
 namespace {
 UINT Msg(bool combo, UINT lb, UINT cb) { return combo ? cb : lb; }
 }  // namespace

@@ -288,6 +288,8 @@ protected:
   TObject* GetObject(Integer index) const override;
   void PutObject(Integer index, TObject* obj) override;
   void Put(Integer index, const String& s) override;
+  // An update (BeginUpdate ... EndUpdate) holds the window's redrawing.
+  void SetUpdateState(bool updating) override;
   // Into the new window, out of the old one.
   void ToWindow();
   void FromWindow();

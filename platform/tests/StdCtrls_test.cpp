@@ -319,6 +319,31 @@ TEST_F(StdCtrlsTest, ListBoxMouseAndKeysNotifyItsOwner) {
   EXPECT_EQ(dbl, 1);
 }
 
+// A list box that counts the redraw switches its window receives.
+class TRedrawCountingListBox : public TListBox {
+public:
+  explicit TRedrawCountingListBox(TComponent* owner) : TListBox(owner) {}
+  std::vector<WPARAM> redraws;
+  void Dispatch(TMessage& m) override {
+    if (m.Msg == WM_SETREDRAW) redraws.push_back(m.WParam);
+    TListBox::Dispatch(m);
+  }
+};
+
+TEST_F(StdCtrlsTest, ListBoxItemsHoldRedrawingDuringAnUpdate) {
+  TForm* f = form();
+  auto* lb = make<TRedrawCountingListBox>(f, 10, 10, 120, 100);
+  lb->HandleNeeded();
+  TStringList source;
+  for (const char* s : {"one", "two", "three"}) source.Add(s);
+  lb->Items()->Assign(&source);
+  EXPECT_EQ(lb->redraws, (std::vector<WPARAM>{FALSE, TRUE}));
+  EXPECT_EQ(lb->Items()->Count(), 3);
+  lb->redraws.clear();
+  lb->Items()->Add("four");  // no update: no switch
+  EXPECT_TRUE(lb->redraws.empty());
+}
+
 TEST_F(StdCtrlsTest, ListBoxTopIndexAndMultiSelect) {
   TForm* f = form();
   auto* lb = make<TListBox>(f, 10, 10, 120, 60);
