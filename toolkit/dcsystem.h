@@ -325,6 +325,8 @@ class TClassEditorInfo : public TPackagedCollectionItem {
   TClass EditorClass = nullptr;
   String Caption;
   bool Flag = false;
+  // The value type an edit control's editor or pop-up class serves.
+  PTypeInfo ValueType = nullptr;
 };
 class TPopupClassInfo : public TClassEditorInfo {
   DECLARE_CLASS(TPopupClassInfo, TClassEditorInfo)

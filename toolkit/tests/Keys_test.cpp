@@ -141,12 +141,15 @@ TEST(ClassRegistries, ComponentsJoinOncePerClassAndGroupsAreDropped) {
   EXPECT_EQ(item->Flags, dcrfNoIcon | dcrfNonActiveX);
   EXPECT_EQ(item->Group, 7);
 
+  // The program's own editors (registered at start) are there already.
+  const Integer before = GetEditClassInfos()->Count();
   AddClassEditorInfo(GetEditClassInfos(), TEditor::StaticClass(), TEditorBase::StaticClass(), "Edit");
   DCCurrentGroup = 0;
   AddClassEditorInfo(GetEditClassInfos(), TEditorBase::StaticClass(), TEditorBase::StaticClass(), "Keep");
   RemoveGroupEntries(GetClassItems(), 7);
   RemoveGroupEntries(GetEditClassInfos(), 7);
   EXPECT_EQ(GetClassItems()->FindClassItem(TEditor::StaticClass()), nullptr);
-  ASSERT_EQ(GetEditClassInfos()->Count(), 1);
-  EXPECT_EQ(static_cast<TClassEditorInfo*>(GetEditClassInfos()->Items(0))->Caption, "Keep");
+  ASSERT_EQ(GetEditClassInfos()->Count(), before + 1);
+  EXPECT_EQ(static_cast<TClassEditorInfo*>(GetEditClassInfos()->Items(before))->Caption, "Keep");
+  GetEditClassInfos()->Delete(before);
 }
