@@ -29,6 +29,9 @@ struct List {
   bool hovered = false;  // a combo's list: the mouse went over it since it opened
   bool sizing = false;
   HWND combo = nullptr;
+  // The parent at creation: notifications and item drawing go there, also
+  // after the window was moved under another parent (a pop-up list).
+  HWND owner = nullptr;
   int pressSel = -1;
 };
 
@@ -43,7 +46,10 @@ bool HasStrings(HWND h) { return !OwnerDraw(h) || (Style(h) & LBS_HASSTRINGS); }
 bool MultiSel(HWND h) { return Style(h) & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL); }
 int Count(List* l) { return int(l->items.size()); }
 
-HWND Owner(HWND h, List* l) { return l->combo ? GetParent(l->combo) : GetParent(h); }
+HWND Owner(HWND h, List* l) {
+  if (l->combo) return GetParent(l->combo);
+  return l->owner && IsWindow(l->owner) ? l->owner : GetParent(h);
+}
 UINT OwnerId(HWND h, List* l) { return UINT(GetDlgCtrlID(l->combo ? l->combo : h)); }
 
 void Notice(HWND h, List* l, WORD code) {
@@ -51,7 +57,8 @@ void Notice(HWND h, List* l, WORD code) {
     SendMessage(l->combo, WM_COMMAND, MAKEWPARAM(0, code), LPARAM(h));
     return;
   }
-  if (Style(h) & LBS_NOTIFY) Notify(h, code);
+  if (!(Style(h) & LBS_NOTIFY)) return;
+  if (HWND owner = Owner(h, l)) SendMessage(owner, WM_COMMAND, MAKEWPARAM(WORD(OwnerId(h, l)), code), LPARAM(h));
 }
 
 int HeightOf(HWND h, List* l, int i) {
@@ -311,6 +318,7 @@ LRESULT ListBoxProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   }
   switch (msg) {
     case WM_CREATE:
+      l->owner = GetParent(h);
       if (Style(h) & LBS_OWNERDRAWFIXED) Measure(h, l, -1);
       return 0;
     case WM_NCDESTROY:

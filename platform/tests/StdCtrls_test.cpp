@@ -344,6 +344,39 @@ TEST_F(StdCtrlsTest, ListBoxItemsHoldRedrawingDuringAnUpdate) {
   EXPECT_TRUE(lb->redraws.empty());
 }
 
+// A box that records the list notifications it is sent.
+class TNoticeBox : public TTestBox {
+public:
+  explicit TNoticeBox(TComponent* owner) : TTestBox(owner) {}
+  std::vector<WORD> notices;
+  int drawn = 0;
+  void Dispatch(TMessage& m) override {
+    if (m.Msg == WM_COMMAND) notices.push_back(HIWORD(m.WParam));
+    if (m.Msg == WM_DRAWITEM) ++drawn;
+    TTestBox::Dispatch(m);
+  }
+};
+
+TEST_F(StdCtrlsTest, AListMovedToTheDesktopStillNotifiesTheParentItWasMadeIn) {
+  TForm* f = form();
+  auto* box = make<TNoticeBox>(f, 0, 0, 200, 150);
+  f->Show();
+  HWND list = CreateWindowEx(WS_EX_TOOLWINDOW, "LISTBOX", "",
+                             WS_CHILD | WS_VISIBLE | WS_BORDER | LBS_NOTIFY | LBS_OWNERDRAWFIXED | LBS_HASSTRINGS, 0, 0,
+                             100, 80, box->Handle(), nullptr, nullptr, nullptr);
+  for (const char* s : {"a", "b", "c"}) SendMessage(list, LB_ADDSTRING, 0, LPARAM(s));
+  SetParent(list, nullptr);
+  SetWindowPos(list, HWND_TOPMOST, 300, 300, 100, 80, SWP_SHOWWINDOW | SWP_NOACTIVATE);
+  UpdateWindow(list);
+  EXPECT_GT(box->drawn, 0);
+  TPoint p{10, 5};
+  ClientToScreen(list, &p);
+  SimulateClick(p.X, p.Y);
+  Application->ProcessMessages();
+  EXPECT_NE(std::find(box->notices.begin(), box->notices.end(), WORD(LBN_SELCHANGE)), box->notices.end());
+  DestroyWindow(list);
+}
+
 TEST_F(StdCtrlsTest, ListBoxTopIndexAndMultiSelect) {
   TForm* f = form();
   auto* lb = make<TListBox>(f, 10, 10, 120, 60);
