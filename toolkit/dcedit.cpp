@@ -9,6 +9,7 @@
 namespace {
 constexpr UINT_PTR kEditTimer = 1;
 constexpr const char* kEditorProp = "DCEditOwner";
+constexpr const char* kPopupParentProp = "DCPopupListOwner";
 
 // The one tracked pop-up of the process.
 struct TPopupState {
@@ -29,8 +30,9 @@ Integer ScrollBarWidth() { return GetSystemMetrics(SM_CXVSCROLL); }
 // Closes the tracked pop-up without taking its value.
 void CloseTrackedPopup() {
   if (!gPopup.Popup) return;
-  if (TCustomDCEdit* owner = gPopup.Owner) owner->CloseUp(false);
-  else UntrackPopup(gPopup.Popup);
+  if (auto* list = dynamic_cast<TPopupListBox*>(gPopup.Popup)) list->CloseUp(false);
+  else if (TCustomDCEdit* owner = gPopup.Owner) owner->CloseUp(false);
+  if (gPopup.Popup) UntrackPopup(gPopup.Popup);
 }
 
 LRESULT PopupMouseHook(int code, WPARAM wp, LPARAM lp) {
@@ -454,7 +456,7 @@ void TCustomDCEdit::PopupToDesktop() {
 
 TClass TCustomDCEdit::GetDefaultEditClass() { return TDCSimpleEdit::StaticClass(); }
 
-TClass TCustomDCEdit::GetDefaultPopupClass() { return GetClass("TPopupListBox"); }
+TClass TCustomDCEdit::GetDefaultPopupClass() { return TPopupListBox::StaticClass(); }
 
 void TCustomDCEdit::CreateDefaultParts() {
   TClass editClass = GetDefaultEditClass();
@@ -1492,6 +1494,811 @@ void TCheckEdit::Dispatch(TMessage& M) {
 }
 
 // ---------------------------------------------------------------------------
+// Columns
+
+IMPLEMENT_CLASS(TDCListBoxColumn, p) {
+  p.Prop("ColumnSize", &TDCListBoxColumn::ColumnSize, &TDCListBoxColumn::SetColumnSize).Default(0);
+  p.Prop("Alignment", &TDCListBoxColumn::Alignment, &TDCListBoxColumn::SetAlignment).Default(lrLeftJustify);
+}
+
+void TDCListBoxColumn::Assign(TPersistent* Source) {
+  if (auto* other = dynamic_cast<TDCListBoxColumn*>(Source)) {
+    FColumnSize = other->FColumnSize;
+    FAlignment = other->FAlignment;
+    Changed(false);
+    return;
+  }
+  TCollectionItem::Assign(Source);
+}
+
+void TDCListBoxColumn::SetColumnSize(Integer Value) {
+  if (Value == FColumnSize) return;
+  FColumnSize = Value;
+  Changed(false);
+}
+
+void TDCListBoxColumn::SetAlignment(TLeftRightAlign Value) {
+  if (Value == FAlignment) return;
+  FAlignment = Value;
+  Changed(false);
+}
+
+IMPLEMENT_CLASS(TDCListBoxColumns, p) {}
+
+TDCListBoxColumns::TDCListBoxColumns(TDCListBox* AListBox)
+    : TCollection(TDCListBoxColumn::StaticClass()), FListBox(AListBox) {}
+
+TPersistent* TDCListBoxColumns::GetOwner() { return FListBox; }
+
+void TDCListBoxColumns::Update(TCollectionItem*) {
+  if (FListBox) FListBox->Invalidate();
+}
+
+// ---------------------------------------------------------------------------
+// TDCListBox
+
+IMPLEMENT_CLASS(TDCListBox, p) {
+  p.Prop("Columns", &TDCListBox::Columns, &TDCListBox::SetColumns);
+  p.Prop("ShowColumns", &TDCListBox::ShowColumns, &TDCListBox::SetShowColumns).Default(false);
+}
+
+TDCListBox::TDCListBox(TComponent* AOwner)
+    : TCustomListBox(AOwner), FColumns(new TDCListBoxColumns(this)), FBoldFont(new TFont()) {
+  UpdateBoldFont();
+}
+
+TDCListBox::~TDCListBox() {
+  delete FBoldFont;
+  delete FColumns;
+}
+
+void TDCListBox::UpdateBoldFont() {
+  FBoldFont->Assign(Font());
+  FBoldFont->SetStyle(FBoldFont->Style() + TFontStyles{fsBold});
+}
+
+void TDCListBox::SetShowColumns(bool Value) {
+  if (Value == FShowColumns) return;
+  FShowColumns = Value;
+  if (HandleAllocated()) RecreateWnd();
+  UpdateAutoWidths();
+}
+
+Integer TDCListBox::ColumnWidth(Integer Index) {
+  if (Index < FColumns->Count() && FColumns->Items(Index)->ColumnSize() != 0)
+    return FColumns->Items(Index)->ColumnSize();
+  return Index < Integer(FAutoWidths.size()) ? FAutoWidths[size_t(Index)] : 0;
+}
+
+void TDCListBox::UpdateAutoWidths() {
+  if (!FShowColumns || FRedrawSuspended > 0) return;
+  FAutoWidths.clear();
+  const Integer count = Items()->Count();
+  if (count == 0) return;
+  HDC dc = GetDC(nullptr);
+  HFONT font = Font()->Handle(), bold = FBoldFont->Handle();
+  for (Integer i = 0; i < count; i++) {
+    const String item = Items()->Strings(i);
+    Integer pos = 1;
+    String part;
+    for (size_t j = 0; pos <= Integer(item.size()); j++) {
+      ExtractDelimited(item, pos, part);
+      if (FAutoWidths.size() <= j) FAutoWidths.resize(j + 1, 0);
+      TSize size{0, 0};
+      MeasureBoldText(dc, font, bold, size, part + " ");
+      FAutoWidths[j] = std::max<Integer>(FAutoWidths[j], size.cx);
+    }
+  }
+  FMeasuredItems += count;
+  ReleaseDC(nullptr, dc);
+}
+
+void TDCListBox::CreateParams(TCreateParams& Params) {
+  TCustomListBox::CreateParams(Params);
+  UpdateBoldFont();
+  if (FShowColumns) Params.Style |= LBS_OWNERDRAWFIXED;
+}
+
+void TDCListBox::CreateWnd() {
+  // The saved items go into the new window one by one: measured once, after.
+  FRedrawSuspended++;
+  try {
+    TCustomListBox::CreateWnd();
+  } catch (...) {
+    FRedrawSuspended--;
+    throw;
+  }
+  FRedrawSuspended--;
+  UpdateAutoWidths();
+}
+
+void TDCListBox::DrawItem(Integer Index, TRect Rect, TOwnerDrawState State) {
+  if (OnDrawItem.Assigned() || !FShowColumns) {
+    TCustomListBox::DrawItem(Index, Rect, State);
+    return;
+  }
+  TCanvas* canvas = Canvas();
+  canvas->FillRect(Rect);
+  if (Index < 0 || Index >= Items()->Count()) return;
+  HDC dc = canvas->Handle();
+  SetBkMode(dc, TRANSPARENT);
+  Rect.Left += 2;
+  Rect.Right -= 2;
+  const String item = Items()->Strings(Index);
+  Integer pos = 1, column = 0, start = 0, len = 0;
+  String part, plain;
+  while (pos <= Integer(item.size())) {
+    ExtractDelimited(item, pos, part);
+    SplitBold(part, start, len, plain);
+    const Integer width = ColumnWidth(column);
+    TRect r{Rect.Left, Rect.Top, std::min<Integer>(Rect.Left + width, Rect.Right), Rect.Bottom};
+    const bool right = column < FColumns->Count() && FColumns->Items(column)->Alignment() == lrRightJustify;
+    DrawBoldText(dc, canvas->Font()->Handle(), FBoldFont->Handle(), right, len, start, plain, r);
+    Rect.Left += width;
+    column++;
+  }
+}
+
+void TDCListBox::Dispatch(TMessage& M) {
+  switch (M.Msg) {
+    case LB_ADDSTRING:
+    case LB_INSERTSTRING:
+    case LB_DELETESTRING:
+      TCustomListBox::Dispatch(M);
+      UpdateAutoWidths();
+      return;
+    case WM_SETREDRAW:
+      if (M.WParam) FRedrawSuspended = std::max<Integer>(FRedrawSuspended - 1, 0);
+      else FRedrawSuspended++;
+      TCustomListBox::Dispatch(M);
+      UpdateAutoWidths();
+      return;
+    case CM_FONTCHANGED:
+      TCustomListBox::Dispatch(M);
+      UpdateBoldFont();
+      return;
+  }
+  TCustomListBox::Dispatch(M);
+}
+
+// ---------------------------------------------------------------------------
+// TPopupListBox
+
+IMPLEMENT_CLASS(TPopupListBox, p) {
+  p.Prop("ItemHeight", &TPopupListBox::ItemHeight, &TPopupListBox::SetItemHeight);
+  p.Prop("Items", &TPopupListBox::Items, &TPopupListBox::SetItems);
+  p.Prop("Sorted", &TPopupListBox::Sorted, &TPopupListBox::SetSorted).Default(false);
+  p.Prop("OnKeyDown", static_cast<TKeyEvent TPopupListBox::*>(&TPopupListBox::OnKeyDown));
+  p.Prop("OnKeyPress", static_cast<TKeyPressEvent TPopupListBox::*>(&TPopupListBox::OnKeyPress));
+}
+
+TPopupListBox::TPopupListBox(TComponent* AOwner) : TDCListBox(AOwner) {
+  SetVisible(false);
+  SetTabStop(false);
+}
+
+void TPopupListBox::CreateParams(TCreateParams& Params) {
+  TDCListBox::CreateParams(Params);
+  Params.Style = WS_CHILD | WS_BORDER | WS_VSCROLL | LBS_HASSTRINGS | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT;
+  if (Style() == lbOwnerDrawFixed || ShowColumns()) Params.Style |= LBS_OWNERDRAWFIXED;
+  else if (Style() == lbOwnerDrawVariable) Params.Style |= LBS_OWNERDRAWVARIABLE;
+  if (Sorted()) Params.Style |= LBS_SORT;
+  Params.ExStyle = WS_EX_TOOLWINDOW;
+  Params.WindowClass.style |= CS_SAVEBITS;
+}
+
+void TPopupListBox::CreateWnd() {
+  TDCListBox::CreateWnd();
+  PopupHandleCreated();
+}
+
+String TPopupListBox::SelectedText() {
+  const Integer i = HandleAllocated() ? ItemIndex() : -1;
+  return i >= 0 && i < Items()->Count() ? Items()->Strings(i) : String();
+}
+
+void TPopupListBox::CloseUp(bool Accept) {
+  if (TCustomDCEdit* edit = OwnerEdit()) edit->CloseUp(Accept);
+}
+
+void TPopupListBox::TrackMouse(TPoint P) {
+  const TRect client = ClientRect();
+  const Integer count = Items()->Count();
+  if (count == 0) return;
+  Integer index = ItemIndex();
+  if (P.Y >= client.Bottom) index = std::min<Integer>(index + 1, count - 1);
+  else if (P.Y < client.Top) index = std::max<Integer>(index - 1, 0);
+  else {
+    const Integer at = ItemAtPos({std::clamp<Integer>(P.X, 0, std::max<Integer>(client.Right - 1, 0)), P.Y}, true);
+    if (at >= 0) index = at;
+  }
+  if (index != ItemIndex()) SetItemIndex(index);
+}
+
+void TPopupListBox::KeyDown(Word& Key, TShiftState Shift) {
+  if ((Key == VK_RETURN || Key == VK_ESCAPE) && Shift.Empty()) {
+    const bool accept = Key == VK_RETURN;
+    Key = 0;
+    CloseUp(accept);
+    return;
+  }
+  TDCListBox::KeyDown(Key, Shift);
+}
+
+void TPopupListBox::Dispatch(TMessage& M) {
+  switch (M.Msg) {
+    case WM_SETTEXT: {
+      const char* text = reinterpret_cast<const char*>(M.LParam);
+      const LRESULT found = SendMessage(Handle(), LB_FINDSTRINGEXACT, WPARAM(-1), LPARAM(text ? text : ""));
+      SetItemIndex(found == LB_ERR ? -1 : Integer(found));
+      SetClientHeight(ItemHeight() * std::clamp<Integer>(Items()->Count(), 1, 7));
+      M.Result = 1;
+      return;
+    }
+    case WM_GETTEXTLENGTH: M.Result = LRESULT(SelectedText().size()); return;
+    case WM_GETTEXT: {
+      const String s = SelectedText();
+      auto* buf = reinterpret_cast<char*>(M.LParam);
+      if (!buf || M.WParam == 0) {
+        M.Result = 0;
+        return;
+      }
+      const size_t n = std::min(s.size(), size_t(M.WParam) - 1);
+      std::copy_n(s.data(), n, buf);
+      buf[n] = '\0';
+      M.Result = LRESULT(n);
+      return;
+    }
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK: {
+      const Integer at = ItemAtPos({GET_X_LPARAM(M.LParam), GET_Y_LPARAM(M.LParam)}, true);
+      if (at >= 0) SetItemIndex(at);
+      M.Result = 0;
+      return;
+    }
+    case WM_MOUSEMOVE:
+      if (GetAsyncKeyState(VK_LBUTTON) < 0) TrackMouse({GET_X_LPARAM(M.LParam), GET_Y_LPARAM(M.LParam)});
+      M.Result = 0;
+      return;
+    case WM_LBUTTONUP: {
+      const TPoint p{GET_X_LPARAM(M.LParam), GET_Y_LPARAM(M.LParam)};
+      const TRect client = ClientRect();
+      if (GetCapture() == Handle()) ReleaseCapture();
+      CloseUp(PtInRect(&client, p) != 0);
+      M.Result = 0;
+      return;
+    }
+    case WM_MOUSEACTIVATE: M.Result = MA_NOACTIVATE; return;
+    case CM_WANTSPECIALKEY:
+      if (M.WParam == VK_ESCAPE) {
+        M.Result = 1;
+        return;
+      }
+      break;
+    case CM_FONTCHANGED: {
+      TDCListBox::Dispatch(M);
+      HDC dc = GetDC(nullptr);
+      HGDIOBJ old = SelectObject(dc, Font()->Handle());
+      TEXTMETRIC tm{};
+      GetTextMetrics(dc, &tm);
+      SelectObject(dc, old);
+      ReleaseDC(nullptr, dc);
+      SetItemHeight(std::max<Integer>(tm.tmHeight + 1, 9));
+      if (HandleAllocated()) RecreateWnd();
+      return;
+    }
+    case CN_COMMAND:
+      if (HIWORD(M.WParam) == LBN_SELCHANGE)
+        if (TCustomDCEdit* edit = OwnerEdit()) edit->Change();
+      break;
+  }
+  TDCListBox::Dispatch(M);
+}
+
+// ---------------------------------------------------------------------------
+// TDCPopupListBox
+
+LRESULT PopupParentWndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  auto* list = static_cast<TDCPopupListBox*>(GetProp(hwnd, kPopupParentProp));
+  if (!list) return DefWindowProc(hwnd, msg, wp, lp);
+  // While the list shows, the parent's keys are the list's.
+  if (msg >= WM_KEYDOWN && msg <= WM_SYSDEADCHAR && list->HandleAllocated())
+    return SendMessage(list->Handle(), msg, wp, lp);
+  return CallWindowProc(list->FOldParentProc, hwnd, msg, wp, lp);
+}
+
+IMPLEMENT_CLASS(TDCPopupListBox, p) {}
+
+TDCPopupListBox::TDCPopupListBox(TComponent* AOwner) : TPopupListBox(AOwner) { SetShowColumns(true); }
+
+TDCPopupListBox::~TDCPopupListBox() {
+  UnhookParent();
+  if (ActivePopup() == this) UntrackPopup(this);
+  if (FAppHooked && Application) Application->UnhookMainWindow(TWindowHook(this, &TDCPopupListBox::AppHook));
+}
+
+void TDCPopupListBox::PopupHandleCreated() {
+  // A top-level window: it may reach past the parent's edges.
+  ::SetParent(Handle(), nullptr);
+}
+
+void TDCPopupListBox::HookParent() {
+  TWinControl* parent = Parent();
+  if (!parent || !parent->HandleAllocated() || FHookedParent) return;
+  HWND h = parent->Handle();
+  SetProp(h, kPopupParentProp, HANDLE(this));
+  FOldParentProc = reinterpret_cast<WNDPROC>(SetWindowLongPtr(h, GWLP_WNDPROC, LONG_PTR(&PopupParentWndProc)));
+  FHookedParent = h;
+}
+
+void TDCPopupListBox::UnhookParent() {
+  HWND h = FHookedParent;
+  if (!h) return;
+  FHookedParent = nullptr;
+  if (IsWindow(h)) {
+    if (reinterpret_cast<WNDPROC>(GetWindowLongPtr(h, GWLP_WNDPROC)) == &PopupParentWndProc)
+      SetWindowLongPtr(h, GWLP_WNDPROC, LONG_PTR(FOldParentProc));
+    RemoveProp(h, kPopupParentProp);
+  }
+  FOldParentProc = nullptr;
+}
+
+bool TDCPopupListBox::AppHook(TMessage& Message) {
+  if (Message.Msg == WM_ACTIVATEAPP) CloseUp(false);
+  return false;
+}
+
+void TDCPopupListBox::Open(Integer X, Integer Y) {
+  HWND h = Handle();
+  Integer sum = 8;
+  for (Integer j = 0; j < AutoWidthCount(); j++) sum += ColumnWidth(j);
+  SetClientWidth(std::max<Integer>(ClientWidth(), sum));
+  const Integer screenW = Screen ? Screen->Width() : GetSystemMetrics(SM_CXSCREEN);
+  const Integer screenH = Screen ? Screen->Height() : GetSystemMetrics(SM_CYSCREEN);
+  if (Y + Height() > screenH) Y -= Height();
+  if (X + Width() > screenW) X -= Width();
+  if (Items()->Count() > 0) SetItemIndex(0);
+  SetWindowPos(h, HWND_TOPMOST, X, Y, Width(), Height(), SWP_SHOWWINDOW | SWP_NOACTIVATE);
+  SetVisible(true);
+  TrackPopup(this, nullptr);
+  if (Application && !FAppHooked) {
+    Application->HookMainWindow(TWindowHook(this, &TDCPopupListBox::AppHook));
+    FAppHooked = true;
+  }
+  HookParent();
+}
+
+void TDCPopupListBox::CloseUp(bool Accept) {
+  UnhookParent();
+  if (FAppHooked && Application) {
+    Application->UnhookMainWindow(TWindowHook(this, &TDCPopupListBox::AppHook));
+    FAppHooked = false;
+  }
+  if (HandleAllocated() && GetCapture() == Handle()) ReleaseCapture();
+  const bool wasOpen = ActivePopup() == this;
+  UntrackPopup(this);
+  if (HandleAllocated()) KillTimer(Handle(), 1);
+  if (!wasOpen && !Visible()) return;
+  const Integer index = Accept ? ItemIndex() : -1;
+  if (HandleAllocated())
+    SetWindowPos(Handle(), nullptr, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_HIDEWINDOW);
+  SetVisible(false);
+  OnSelect(this, index);
+}
+
+void TDCPopupListBox::DestroyWnd() {
+  UnhookParent();
+  if (HandleAllocated()) KillTimer(Handle(), 1);
+  TPopupListBox::DestroyWnd();
+}
+
+TDCPopupListBox* ShowPopupListBox(TWinControl* Control, TStrings* Items, Integer X, Integer Y,
+                                  const std::vector<TLeftRightAlign>& Columns, TFont* Font,
+                                  const TPopupSelectEvent& OnSelect) {
+  auto* list = new TDCPopupListBox(nullptr);
+  const TPoint screen = Control->ClientToScreen({X, Y});
+  for (TLeftRightAlign a : Columns) list->Columns()->Add()->SetAlignment(a);
+  list->SetParent(Control);
+  if (Font) {
+    list->Font()->Assign(Font);
+  } else {
+    list->Font()->SetName("MS Sans Serif");
+    list->Font()->SetSize(8);
+  }
+  list->OnSelect = OnSelect;
+  list->Items()->Assign(Items);
+  list->Open(screen.X, screen.Y);
+  return list;
+}
+
+// ---------------------------------------------------------------------------
+// Colour, brush and pen boxes
+
+const String& BrushStyleName(TBrushStyle Style) {
+  static const String names[] = {"Solid", "Clear", "Horizontal", "Vertical", "FDiagonal", "BDiagonal", "Cross",
+                                 "DiagCross"};
+  return names[std::clamp<Integer>(Integer(Style), 0, 7)];
+}
+
+const std::vector<TColor>& PopupColorList() {
+  static const std::vector<TColor> colors = {
+      clBlack, clMaroon, clGreen, clOlive, clNavy, clPurple, clTeal, clGray, clSilver, clRed, clLime, clYellow,
+      clBlue, clFuchsia, clAqua, clWhite, clScrollBar, clBackground, clActiveCaption, clInactiveCaption, clMenu,
+      clWindow, clWindowFrame, clMenuText, clWindowText, clCaptionText, clActiveBorder, clInactiveBorder,
+      clAppWorkSpace, clHighlight, clHighlightText, clBtnFace, clBtnShadow, clGrayText, clBtnText,
+      clInactiveCaptionText, clBtnHighlight, cl3DDkShadow, cl3DLight, clInfoText, clInfoBk, clNone};
+  return colors;
+}
+
+namespace {
+Integer TextWidthIn(TFont* Font, const String& S) {
+  HDC dc = GetDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, Font->Handle());
+  TSize size{0, 0};
+  GetTextExtentPoint32(dc, S.c_str(), int(S.size()), &size);
+  SelectObject(dc, old);
+  ReleaseDC(nullptr, dc);
+  return size.cx;
+}
+
+// A swatch framed in black; answers the rectangle inside the frame.
+TRect FramedSwatch(TCanvas* Canvas, const TRect& R) {
+  Canvas->Brush()->SetStyle(bsSolid);
+  Canvas->Brush()->SetColor(clBlack);
+  Canvas->FrameRect(R);
+  return TRect{R.Left + 1, R.Top + 1, R.Right - 1, R.Bottom - 1};
+}
+
+// Black hatching of a brush style over clInfoBk (the clear style: clInfoBk alone).
+void FillBrushStyle(TCanvas* Canvas, TBrush* Brush, TBrushStyle Style, const TRect& R) {
+  Canvas->Brush()->SetStyle(bsSolid);
+  Canvas->Brush()->SetColor(clInfoBk);
+  Canvas->FillRect(R);
+  if (Style == bsClear) return;
+  Brush->SetColor(clBlack);
+  Brush->SetStyle(Style);
+  HDC dc = Canvas->Handle();
+  const int oldMode = SetBkMode(dc, TRANSPARENT);
+  FillRect(dc, &R, Brush->Handle());
+  SetBkMode(dc, oldMode);
+}
+
+void PenStyleLine(TCanvas* Canvas, TPenStyle Style, Integer X1, Integer X2, Integer Y) {
+  Canvas->Pen()->SetColor(clBlack);
+  Canvas->Pen()->SetWidth(1);
+  Canvas->Pen()->SetStyle(Style);
+  Canvas->MoveTo(X1, Y);
+  Canvas->LineTo(X2, Y);
+  Canvas->Pen()->SetStyle(psSolid);
+}
+
+String PenStyleText(Integer Style) { return GetEnumName(VeltraneEnumInfo(static_cast<TPenStyle*>(nullptr)), Style); }
+
+void DrawCaption(TCanvas* Canvas, const String& Text, TRect R, TColor Color) {
+  Canvas->Brush()->SetStyle(bsClear);
+  Canvas->Font()->SetColor(Color);
+  DrawCanvasText(Canvas, Text, R, DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_NOPREFIX);
+  Canvas->Brush()->SetStyle(bsSolid);
+}
+}  // namespace
+
+IMPLEMENT_CLASS(TGraphicPopupBox, p) {
+  p.Prop("DisplayNames", &TGraphicPopupBox::DisplayNames, &TGraphicPopupBox::SetDisplayNames);
+}
+
+TGraphicPopupBox::TGraphicPopupBox(TComponent* AOwner) : TPopupListBox(AOwner) { SetStyle(lbOwnerDrawFixed); }
+
+void TGraphicPopupBox::SetDisplayNames(bool Value) {
+  if (Value == FDisplayNames) return;
+  FDisplayNames = Value;
+  Invalidate();
+}
+
+void TGraphicPopupBox::CreateWnd() {
+  TPopupListBox::CreateWnd();
+  if (Items()->Count() == 0) FillItems();
+}
+
+void TGraphicPopupBox::Click() {
+  TakeSelected();
+  TPopupListBox::Click();
+}
+
+void TGraphicPopupBox::DrawItem(Integer Index, TRect Rect, TOwnerDrawState State) {
+  if (OnDrawItem.Assigned()) {
+    TPopupListBox::DrawItem(Index, Rect, State);
+    return;
+  }
+  TCanvas* c = Canvas();
+  c->FillRect(Rect);
+  if (Index < 0 || Index >= Items()->Count()) return;
+  const TColor text = c->Font()->Color();
+  const TColor back = c->Brush()->Color();
+  const TRect swatch{Rect.Left + 2, Rect.Top + 2, FDisplayNames ? Rect.Left + 24 : Rect.Right - 3, Rect.Bottom - 2};
+  DrawSwatch(c, Index, swatch);
+  c->Brush()->SetColor(back);
+  if (FDisplayNames) DrawCaption(c, ItemCaption(Index), TRect{Rect.Left + 28, Rect.Top, Rect.Right, Rect.Bottom}, text);
+}
+
+void TGraphicPopupBox::Dispatch(TMessage& M) {
+  switch (M.Msg) {
+    case WM_GETTEXT:
+    case WM_GETTEXTLENGTH: {
+      const Integer i = HandleAllocated() ? ItemIndex() : -1;
+      const String s = i >= 0 ? ItemValueText(i) : String();
+      if (i >= 0) TakeSelected();
+      if (M.Msg == WM_GETTEXTLENGTH) {
+        M.Result = LRESULT(s.size());
+        return;
+      }
+      auto* buf = reinterpret_cast<char*>(M.LParam);
+      if (!buf || M.WParam == 0) {
+        M.Result = 0;
+        return;
+      }
+      const size_t n = std::min(s.size(), size_t(M.WParam) - 1);
+      std::copy_n(s.data(), n, buf);
+      buf[n] = '\0';
+      M.Result = LRESULT(n);
+      return;
+    }
+    case WM_SETTEXT: {
+      HandleNeeded();
+      if (Items()->Count() == 0) FillItems();
+      SetWidth(42 + (FDisplayNames ? TextWidthIn(Font(), LongestName()) : 0));
+      SetItemIndex(ValueIndex());
+      // The owner's text decides; a text of no item selects nothing.
+      if (TCustomDCEdit* edit = OwnerEdit()) {
+        const String text = edit->GetEditText();
+        Integer found = -1;
+        for (Integer i = 0; i < Items()->Count() && found < 0; i++)
+          if (SameText(ItemValueText(i), text)) found = i;
+        SetItemIndex(found);
+      }
+      M.Result = 1;
+      return;
+    }
+  }
+  TPopupListBox::Dispatch(M);
+}
+
+IMPLEMENT_CLASS(TPopupColorBox, p) {
+  p.Prop("DisplayNames", &TPopupColorBox::DisplayNames, &TPopupColorBox::SetDisplayNames).Default(true);
+  p.Prop("Value", &TPopupColorBox::Value, &TPopupColorBox::SetValue)
+      .Default(clBlack)
+      .Idents(ColorIdentToInt, ColorIntToIdent);
+}
+
+void TPopupColorBox::FillItems() {
+  for (TColor c : PopupColorList()) Items()->AddObject(ColorToString(c), reinterpret_cast<TObject*>(NativeInt(c)));
+}
+
+String TPopupColorBox::ItemValueText(Integer Index) {
+  return ColorToString(TColor(reinterpret_cast<NativeInt>(Items()->Objects(Index))));
+}
+
+String TPopupColorBox::ItemCaption(Integer Index) { return Copy(ItemValueText(Index), 3, 40); }
+
+void TPopupColorBox::DrawSwatch(TCanvas* Canvas, Integer Index, const TRect& Swatch) {
+  const TRect inside = FramedSwatch(Canvas, Swatch);
+  Canvas->Brush()->SetColor(TColor(reinterpret_cast<NativeInt>(Items()->Objects(Index))));
+  Canvas->FillRect(inside);
+}
+
+Integer TPopupColorBox::ValueIndex() {
+  const auto& list = PopupColorList();
+  auto it = std::find(list.begin(), list.end(), FValue);
+  return it == list.end() ? -1 : Integer(it - list.begin());
+}
+
+void TPopupColorBox::TakeSelected() {
+  const Integer i = ItemIndex();
+  if (i >= 0) FValue = TColor(reinterpret_cast<NativeInt>(Items()->Objects(i)));
+}
+
+void TPopupColorBox::SetValue(TColor Value) {
+  if (HandleAllocated() && ItemIndex() >= 0 && Value == FValue) return;
+  const auto& list = PopupColorList();
+  auto it = std::find(list.begin(), list.end(), Value);
+  if (it == list.end()) return;
+  FValue = Value;
+  if (HandleAllocated()) SetItemIndex(Integer(it - list.begin()));
+}
+
+void TPopupColorBox::Click() {
+  TakeSelected();
+  if (TCustomDCEdit* edit = OwnerEdit()) edit->Perform(CM_CHANGED, 0, LPARAM(this));
+  TGraphicPopupBox::Click();
+}
+
+IMPLEMENT_CLASS(TPopupBrushBox, p) {
+  p.Prop("DisplayNames", &TPopupBrushBox::DisplayNames, &TPopupBrushBox::SetDisplayNames).Default(true);
+  p.Prop("Value", &TPopupBrushBox::Value, &TPopupBrushBox::SetValue).Default(bsSolid);
+}
+
+TPopupBrushBox::TPopupBrushBox(TComponent* AOwner) : TGraphicPopupBox(AOwner), FBrush(new TBrush()) {}
+
+TPopupBrushBox::~TPopupBrushBox() { delete FBrush; }
+
+void TPopupBrushBox::FillItems() {
+  for (Integer i = 0; i <= Integer(bsDiagCross); i++) Items()->Add(BrushStyleName(TBrushStyle(i)));
+}
+
+String TPopupBrushBox::ItemValueText(Integer Index) { return "bs" + BrushStyleName(TBrushStyle(Index)); }
+
+String TPopupBrushBox::ItemCaption(Integer Index) { return BrushStyleName(TBrushStyle(Index)); }
+
+void TPopupBrushBox::DrawSwatch(TCanvas* Canvas, Integer Index, const TRect& Swatch) {
+  FillBrushStyle(Canvas, FBrush, TBrushStyle(Index), FramedSwatch(Canvas, Swatch));
+}
+
+void TPopupBrushBox::TakeSelected() {
+  if (ItemIndex() >= 0) FValue = TBrushStyle(ItemIndex());
+}
+
+void TPopupBrushBox::SetValue(TBrushStyle Value) {
+  if (HandleAllocated() && ItemIndex() >= 0 && Value == FValue) return;
+  FValue = Value;
+  if (HandleAllocated()) SetItemIndex(Integer(Value));
+}
+
+IMPLEMENT_CLASS(TPopupPenBox, p) {
+  p.Prop("DisplayNames", &TPopupPenBox::DisplayNames, &TPopupPenBox::SetDisplayNames).Default(false);
+  p.Prop("Value", &TPopupPenBox::Value, &TPopupPenBox::SetValue).Default(psSolid);
+}
+
+TPopupPenBox::TPopupPenBox(TComponent* AOwner) : TGraphicPopupBox(AOwner) { FDisplayNames = false; }
+
+void TPopupPenBox::FillItems() {
+  for (Integer i = 0; i <= Integer(psInsideFrame); i++)
+    Items()->AddObject(PenStyleText(i), reinterpret_cast<TObject*>(NativeInt(i)));
+}
+
+String TPopupPenBox::ItemValueText(Integer Index) { return PenStyleText(Index); }
+
+String TPopupPenBox::ItemCaption(Integer Index) { return Copy(PenStyleText(Index), 3); }
+
+void TPopupPenBox::DrawSwatch(TCanvas* Canvas, Integer Index, const TRect& Swatch) {
+  PenStyleLine(Canvas, TPenStyle(Index), Swatch.Left, Swatch.Right, (Swatch.Top + Swatch.Bottom) / 2);
+}
+
+void TPopupPenBox::TakeSelected() {
+  if (ItemIndex() >= 0) FValue = TPenStyle(ItemIndex());
+}
+
+void TPopupPenBox::SetValue(TPenStyle Value) {
+  if (HandleAllocated() && ItemIndex() >= 0 && Value == FValue) return;
+  FValue = Value;
+  if (HandleAllocated()) SetItemIndex(Integer(Value));
+}
+
+// ---------------------------------------------------------------------------
+// Graphic edits
+
+IMPLEMENT_CLASS(TGraphicEdit, p) {}
+
+TGraphicEdit::TGraphicEdit(TComponent* AOwner) : TCustomControl(AOwner) { SetParentCtl3D(false); }
+
+void TGraphicEdit::SetValueText(const String& Value) { FValueText = Value; }
+
+bool TGraphicEdit::ShowsFocus() {
+  auto* edit = dynamic_cast<TCustomDCEdit*>(Owner());
+  return edit && edit->ShowFocusRect() && !edit->Flat() && edit->Focused();
+}
+
+TColor TGraphicEdit::CaptionColor() { return Enabled() ? Font()->Color() : clBtnShadow; }
+
+void TGraphicEdit::Dispatch(TMessage& M) {
+  switch (M.Msg) {
+    case WM_SETTEXT:
+      SetValueText(M.LParam ? reinterpret_cast<const char*>(M.LParam) : "");
+      if (auto* edit = dynamic_cast<TCustomDCEdit*>(Owner())) edit->Change();
+      Invalidate();
+      M.Result = 1;
+      return;
+    case WM_GETTEXTLENGTH: M.Result = LRESULT(GetValueText().size()); return;
+    case WM_GETTEXT: {
+      const String s = GetValueText();
+      auto* buf = reinterpret_cast<char*>(M.LParam);
+      if (!buf || M.WParam == 0) {
+        M.Result = 0;
+        return;
+      }
+      const size_t n = std::min(s.size(), size_t(M.WParam) - 1);
+      std::copy_n(s.data(), n, buf);
+      buf[n] = '\0';
+      M.Result = LRESULT(n);
+      return;
+    }
+    case WM_ERASEBKGND: M.Result = 1; return;
+    case CM_ENABLEDCHANGED:
+      TCustomControl::Dispatch(M);
+      Invalidate();
+      return;
+    case DCM_DRAWVALUE:
+      if (auto* rec = reinterpret_cast<TDrawValueRecord*>(M.LParam); rec && rec->Canvas) {
+        DrawValue(rec->Canvas, rec->Pos.X, rec->Pos.Y);
+        M.Result = 1;
+      }
+      return;
+  }
+  TCustomControl::Dispatch(M);
+}
+
+namespace {
+// Draws through an off-screen bitmap of the client size, copied to (X, Y).
+template <class F>
+void DrawBuffered(TGraphicEdit* Edit, TCanvas* Target, Integer X, Integer Y, F draw) {
+  const Integer w = Edit->ClientWidth(), h = Edit->ClientHeight();
+  if (w <= 0 || h <= 0) return;
+  TBitmap buffer;
+  buffer.SetSize(w, h);
+  TCanvas* c = buffer.Canvas();
+  c->Font()->Assign(Edit->Font());
+  draw(c, TRect{0, 0, w, h});
+  Target->Draw(X, Y, &buffer);
+}
+}  // namespace
+
+IMPLEMENT_CLASS(TColorEdit, p) {}
+
+void TColorEdit::SetValueText(const String& Value) {
+  StringToColor(Value);
+  TGraphicEdit::SetValueText(Value);
+}
+
+void TColorEdit::DrawValue(TCanvas* Target, Integer X, Integer Y) {
+  const bool focus = ShowsFocus();
+  DrawBuffered(this, Target, X, Y, [&](TCanvas* c, const TRect& r) {
+    c->Brush()->SetColor(Color());
+    c->FillRect(r);
+    const TRect inside = FramedSwatch(c, TRect{r.Left + 2, r.Top + 2, r.Left + 24, r.Bottom - 2});
+    c->Brush()->SetColor(StringToColor(FValueText));
+    c->FillRect(inside);
+    c->Brush()->SetColor(Color());
+    DrawCaption(c, Copy(FValueText, 3), TRect{r.Left + 28, r.Top, r.Right, r.Bottom}, CaptionColor());
+    if (focus) c->DrawFocusRect(r);
+  });
+}
+
+IMPLEMENT_CLASS(TPenStyleEdit, p) {}
+
+void TPenStyleEdit::DrawValue(TCanvas* Target, Integer X, Integer Y) {
+  const bool focus = ShowsFocus();
+  DrawBuffered(this, Target, X, Y, [&](TCanvas* c, const TRect& r) {
+    c->Brush()->Assign(Brush());
+    c->FillRect(r);
+    const Integer style = GetEnumValue(VeltraneEnumInfo(static_cast<TPenStyle*>(nullptr)), FValueText);
+    PenStyleLine(c, TPenStyle(std::max<Integer>(style, 0)), r.Left + 2, r.Right - 2, (r.Top + r.Bottom) / 2);
+    if (focus) c->DrawFocusRect(r);
+  });
+}
+
+IMPLEMENT_CLASS(TBrushStyleEdit, p) {}
+
+TBrushStyleEdit::TBrushStyleEdit(TComponent* AOwner) : TGraphicEdit(AOwner), FBrush(new TBrush()) {
+  FValueText = "bsSolid";
+  FBrush->SetColor(clBlack);
+}
+
+TBrushStyleEdit::~TBrushStyleEdit() { delete FBrush; }
+
+void TBrushStyleEdit::DrawValue(TCanvas* Target, Integer X, Integer Y) {
+  const bool focus = ShowsFocus();
+  DrawBuffered(this, Target, X, Y, [&](TCanvas* c, const TRect& r) {
+    c->Brush()->SetColor(Color());
+    c->FillRect(r);
+    const Integer style = GetEnumValue(VeltraneEnumInfo(static_cast<TBrushStyle*>(nullptr)), FValueText);
+    FillBrushStyle(c, FBrush, TBrushStyle(std::max<Integer>(style, 0)),
+                   FramedSwatch(c, TRect{r.Left + 2, r.Top + 2, r.Left + 24, r.Bottom - 2}));
+    c->Brush()->SetColor(Color());
+    DrawCaption(c, Copy(FValueText, 3), TRect{r.Left + 28, r.Top, r.Right, r.Bottom}, CaptionColor());
+    if (focus) c->DrawFocusRect(r);
+  });
+}
+
+// ---------------------------------------------------------------------------
 // Registration
 
 namespace {
@@ -1521,9 +2328,18 @@ void RegisterDCEditClasses() {
   RegisterClassOnce(TDummyEditSource::StaticClass());
   RegisterClassOnce(TDummyPopup::StaticClass());
   RegisterClasses({TDCEdit::StaticClass(), TDCMaskEdit::StaticClass(), TCheckEdit::StaticClass()});
-  RegisterPopupClass(StringTypeInfo(), GetClass("TPopupListBox"));
+  RegisterClasses({TPopupListBox::StaticClass(), TDCPopupListBox::StaticClass(), TPopupColorBox::StaticClass(),
+                   TPopupPenBox::StaticClass(), TPopupBrushBox::StaticClass(), TColorEdit::StaticClass(),
+                   TPenStyleEdit::StaticClass(), TBrushStyleEdit::StaticClass()});
+  RegisterPopupClass(StringTypeInfo(), TPopupListBox::StaticClass());
   RegisterEditClass(StringTypeInfo(), TDCSimpleEdit::StaticClass(), String(), true);
   RegisterEditClass(StringTypeInfo(), TDCMaskEdit::StaticClass(), " ", true);
+  RegisterPopupClass(ColorTypeInfo(), TPopupColorBox::StaticClass());
+  RegisterEditClass(ColorTypeInfo(), TColorEdit::StaticClass());
+  RegisterPopupClass(VeltraneEnumInfo(static_cast<TPenStyle*>(nullptr)), TPopupPenBox::StaticClass());
+  RegisterEditClass(VeltraneEnumInfo(static_cast<TPenStyle*>(nullptr)), TPenStyleEdit::StaticClass());
+  RegisterPopupClass(VeltraneEnumInfo(static_cast<TBrushStyle*>(nullptr)), TPopupBrushBox::StaticClass());
+  RegisterEditClass(VeltraneEnumInfo(static_cast<TBrushStyle*>(nullptr)), TBrushStyleEdit::StaticClass());
   RegisterPopupClass(BooleanTypeInfo(), nullptr);
   RegisterEditClass(BooleanTypeInfo(), TCheckEdit::StaticClass());
 }

@@ -371,6 +371,278 @@ private:
   bool FModified = false;
 };
 
+// ---------------------------------------------------------------------------
+// List boxes with columns and the pop-up lists
+
+class TDCListBox;
+
+class TDCListBoxColumn : public TCollectionItem {
+  DECLARE_CLASS(TDCListBoxColumn, TCollectionItem)
+  explicit TDCListBoxColumn(TCollection* ACollection) : TCollectionItem(ACollection) {}
+  void Assign(TPersistent* Source) override;
+  // 0: as wide as the widest text of the column.
+  Integer ColumnSize() const { return FColumnSize; }
+  void SetColumnSize(Integer Value);
+  TLeftRightAlign Alignment() const { return FAlignment; }
+  void SetAlignment(TLeftRightAlign Value);
+
+private:
+  Integer FColumnSize = 0;
+  TLeftRightAlign FAlignment = lrLeftJustify;
+};
+
+class TDCListBoxColumns : public TCollection {
+  DECLARE_CLASS(TDCListBoxColumns, TCollection)
+  explicit TDCListBoxColumns(TDCListBox* AListBox = nullptr);
+  TDCListBoxColumn* Items(Integer Index) const { return static_cast<TDCListBoxColumn*>(TCollection::Items(Index)); }
+  TDCListBoxColumn* Add() { return static_cast<TDCListBoxColumn*>(TCollection::Add()); }
+
+protected:
+  TPersistent* GetOwner() override;
+  void Update(TCollectionItem* Item) override;
+
+private:
+  TDCListBox* FListBox;
+};
+
+// A list box whose items can show "|"-separated columns, each with a bold
+// run between "~" markers.
+class TDCListBox : public TCustomListBox {
+  DECLARE_CLASS(TDCListBox, TCustomListBox)
+  explicit TDCListBox(TComponent* AOwner);
+  ~TDCListBox() override;
+  void Dispatch(TMessage& Message) override;
+
+  TDCListBoxColumns* Columns() const { return FColumns; }
+  void SetColumns(TDCListBoxColumns* Value) { FColumns->Assign(Value); }
+  bool ShowColumns() const { return FShowColumns; }
+  void SetShowColumns(bool Value);
+  TFont* BoldFont() const { return FBoldFont; }
+  // The column's fixed size, else the widest text measured (0 when none).
+  Integer ColumnWidth(Integer Index);
+  Integer AutoWidthCount() const { return Integer(FAutoWidths.size()); }
+  // Measures every item's columns again (column mode, redraw not suspended).
+  void UpdateAutoWidths();
+  // How many items UpdateAutoWidths measured in all (for the speed checks).
+  Integer MeasuredItems() const { return FMeasuredItems; }
+
+protected:
+  void CreateParams(TCreateParams& Params) override;
+  void CreateWnd() override;
+  void DrawItem(Integer Index, TRect Rect, TOwnerDrawState State) override;
+  void UpdateBoldFont();
+
+private:
+  TDCListBoxColumns* FColumns;
+  TFont* FBoldFont;
+  std::vector<Integer> FAutoWidths;
+  Integer FRedrawSuspended = 0;
+  Integer FMeasuredItems = 0;
+  bool FShowColumns = false;
+};
+
+// The list that drops down under an edit; its value is the selected item's text.
+class TPopupListBox : public TDCListBox {
+  DECLARE_CLASS(TPopupListBox, TDCListBox)
+  explicit TPopupListBox(TComponent* AOwner);
+  void Dispatch(TMessage& Message) override;
+
+  // Closes through the owner edit, which takes the value when Accept.
+  virtual void CloseUp(bool Accept);
+  // Right after the window is made.
+  virtual void PopupHandleCreated() {}
+
+protected:
+  void CreateParams(TCreateParams& Params) override;
+  void CreateWnd() override;
+  void KeyDown(Word& Key, TShiftState Shift) override;
+  // The edit whose pop-up this is, if any.
+  TCustomDCEdit* OwnerEdit() const { return dynamic_cast<TCustomDCEdit*>(Owner()); }
+  // The selected item's text, "" with none.
+  String SelectedText();
+
+private:
+  void TrackMouse(TPoint P);
+};
+
+using TPopupSelectEvent = TMethodEvent<void(TObject* Sender, Integer Index)>;
+
+// A column list opened at a point of any control, whose keys it takes while shown.
+class TDCPopupListBox : public TPopupListBox {
+  DECLARE_CLASS(TDCPopupListBox, TPopupListBox)
+  explicit TDCPopupListBox(TComponent* AOwner);
+  ~TDCPopupListBox() override;
+  void CloseUp(bool Accept) override;
+  void PopupHandleCreated() override;
+  // Shows the list at a screen point (moved left or up at the screen's edges).
+  void Open(Integer X, Integer Y);
+
+  // Called once when the list closes: the chosen index, or -1.
+  TPopupSelectEvent OnSelect;
+
+protected:
+  void DestroyWnd() override;
+
+private:
+  friend LRESULT PopupParentWndProc(HWND, UINT, WPARAM, LPARAM);
+  void HookParent();
+  void UnhookParent();
+  bool AppHook(TMessage& Message);
+  HWND FHookedParent = nullptr;
+  WNDPROC FOldParentProc = nullptr;
+  bool FAppHooked = false;
+};
+
+// Opens a column list of Items at the client point (X, Y) of Control, one
+// column per alignment, in Font (nullptr: "MS Sans Serif", 8). The list has
+// no owner: its parent Control frees it, or the caller.
+TDCPopupListBox* ShowPopupListBox(TWinControl* Control, TStrings* Items, Integer X, Integer Y,
+                                  const std::vector<TLeftRightAlign>& Columns, TFont* Font,
+                                  const TPopupSelectEvent& OnSelect);
+
+// ---------------------------------------------------------------------------
+// Colour, brush and pen boxes: owner-drawn pop-up lists of swatches with names.
+
+// The brush styles' names in the order of TBrushStyle ("Solid" ... "DiagCross").
+const String& BrushStyleName(TBrushStyle Style);
+// The 42 colours of the colour box: the sixteen basic ones, the system ones, clNone.
+const std::vector<TColor>& PopupColorList();
+
+// What the three boxes share: the value's items, the width that shows the
+// longest name, and the item drawing with a swatch and a name.
+class TGraphicPopupBox : public TPopupListBox {
+  DECLARE_CLASS(TGraphicPopupBox, TPopupListBox)
+  explicit TGraphicPopupBox(TComponent* AOwner);
+  void Dispatch(TMessage& Message) override;
+  void Click() override;
+
+  bool DisplayNames() const { return FDisplayNames; }
+  void SetDisplayNames(bool Value);
+  // The value of an item as text ("clRed", "bsClear", "psDot").
+  virtual String ItemValueText(Integer Index) = 0;
+  // The name drawn beside the item's swatch.
+  virtual String ItemCaption(Integer Index) = 0;
+
+protected:
+  void CreateWnd() override;
+  void DrawItem(Integer Index, TRect Rect, TOwnerDrawState State) override;
+  virtual void FillItems() = 0;
+  // The longest name the box can show.
+  virtual String LongestName() = 0;
+  virtual void DrawSwatch(TCanvas* Canvas, Integer Index, const TRect& Swatch) = 0;
+  // The selected item becomes the value.
+  virtual void TakeSelected() = 0;
+  // The item holding the value, -1 when none.
+  virtual Integer ValueIndex() = 0;
+  bool FDisplayNames = true;
+};
+
+class TPopupColorBox : public TGraphicPopupBox {
+  DECLARE_CLASS(TPopupColorBox, TGraphicPopupBox)
+  explicit TPopupColorBox(TComponent* AOwner) : TGraphicPopupBox(AOwner) {}
+  TColor Value() const { return FValue; }
+  void SetValue(TColor Value);
+  String ItemValueText(Integer Index) override;
+  String ItemCaption(Integer Index) override;
+  void Click() override;
+
+protected:
+  void FillItems() override;
+  String LongestName() override { return "clInactiveCaptionText"; }
+  void DrawSwatch(TCanvas* Canvas, Integer Index, const TRect& Swatch) override;
+  void TakeSelected() override;
+  Integer ValueIndex() override;
+
+private:
+  TColor FValue = clBlack;
+};
+
+class TPopupBrushBox : public TGraphicPopupBox {
+  DECLARE_CLASS(TPopupBrushBox, TGraphicPopupBox)
+  explicit TPopupBrushBox(TComponent* AOwner);
+  ~TPopupBrushBox() override;
+  TBrushStyle Value() const { return FValue; }
+  void SetValue(TBrushStyle Value);
+  String ItemValueText(Integer Index) override;
+  String ItemCaption(Integer Index) override;
+
+protected:
+  void FillItems() override;
+  String LongestName() override { return "Horizontal"; }
+  void DrawSwatch(TCanvas* Canvas, Integer Index, const TRect& Swatch) override;
+  void TakeSelected() override;
+  Integer ValueIndex() override { return Integer(FValue); }
+
+private:
+  TBrushStyle FValue = bsSolid;
+  TBrush* FBrush;
+};
+
+class TPopupPenBox : public TGraphicPopupBox {
+  DECLARE_CLASS(TPopupPenBox, TGraphicPopupBox)
+  explicit TPopupPenBox(TComponent* AOwner);
+  TPenStyle Value() const { return FValue; }
+  void SetValue(TPenStyle Value);
+  String ItemValueText(Integer Index) override;
+  String ItemCaption(Integer Index) override;
+
+protected:
+  void FillItems() override;
+  String LongestName() override { return "InsideFrame"; }
+  void DrawSwatch(TCanvas* Canvas, Integer Index, const TRect& Swatch) override;
+  void TakeSelected() override;
+  Integer ValueIndex() override { return Integer(FValue); }
+
+private:
+  TPenStyle FValue = psSolid;
+};
+
+// ---------------------------------------------------------------------------
+// Graphic edits: inner editors that show their value as a swatch (and a name).
+
+class TGraphicEdit : public TCustomControl {
+  DECLARE_CLASS(TGraphicEdit, TCustomControl)
+  explicit TGraphicEdit(TComponent* AOwner);
+  void Dispatch(TMessage& Message) override;
+
+  // Draws the value with the client rectangle moved to (X, Y).
+  virtual void DrawValue(TCanvas* Canvas, Integer X, Integer Y) = 0;
+  virtual void SetValueText(const String& Value);
+  virtual String GetValueText() { return FValueText; }
+
+protected:
+  void Paint() override { DrawValue(Canvas(), 0, 0); }
+  // The owner edit shows a focus rectangle round us now.
+  bool ShowsFocus();
+  // The caption colour: the font's, or the shadow colour while disabled.
+  TColor CaptionColor();
+  String FValueText;
+};
+
+class TColorEdit : public TGraphicEdit {
+  DECLARE_CLASS(TColorEdit, TGraphicEdit)
+  explicit TColorEdit(TComponent* AOwner) : TGraphicEdit(AOwner) { FValueText = "clBlack"; }
+  // A text that names no colour raises the platform's conversion error.
+  void SetValueText(const String& Value) override;
+  void DrawValue(TCanvas* Canvas, Integer X, Integer Y) override;
+};
+
+class TPenStyleEdit : public TGraphicEdit {
+  DECLARE_CLASS(TPenStyleEdit, TGraphicEdit)
+  explicit TPenStyleEdit(TComponent* AOwner) : TGraphicEdit(AOwner) { FValueText = "psSolid"; }
+  void DrawValue(TCanvas* Canvas, Integer X, Integer Y) override;
+};
+
+class TBrushStyleEdit : public TGraphicEdit {
+  DECLARE_CLASS(TBrushStyleEdit, TGraphicEdit)
+  explicit TBrushStyleEdit(TComponent* AOwner);
+  ~TBrushStyleEdit() override;
+  void DrawValue(TCanvas* Canvas, Integer X, Integer Y) override;
+
+private:
+  TBrush* FBrush;
+};
+
 // Registers an editor or pop-up class for a value type (the toolkit's class
 // registries); a nullptr pop-up means the type has none.
 void RegisterEditClass(PTypeInfo ValueType, TClass EditClass, const String& Argument = String(),
