@@ -1269,10 +1269,26 @@ bool LeftButtonDownOn(TWinControl* Control) {
   return Control->HandleAllocated() && WindowFromPoint(CursorPos()) == Control->Handle();
 }
 
+// The string editors sit inside the edit's frame: no border and no 3-D look
+// of their own, and the size the edit gives them.
+void MakeInnerEdit(TCustomEdit* Edit) {
+  Edit->SetCtl3D(false);
+  Edit->SetBorderStyle(bsNone);
+  Edit->SetAutoSize(false);
+}
+
 void BorderlessParams(TCreateParams& Params) {
   Params.Style |= WS_CLIPCHILDREN;
   Params.Style &= ~DWORD(WS_BORDER);
   Params.ExStyle &= ~DWORD(WS_EX_CLIENTEDGE);
+}
+
+// Entering with the keyboard selects the whole text; a click places the caret.
+bool InnerEditEntered(TCustomEdit* Edit, TMessage& Message) {
+  if (Message.Msg != CM_ENTER) return false;
+  if (!LeftButtonDownOn(Edit)) Edit->SelectAll();
+  Edit->TWinControl::Dispatch(Message);
+  return true;
 }
 }  // namespace
 
@@ -1282,11 +1298,7 @@ IMPLEMENT_CLASS(TDCSimpleEdit, p) {
   p.Prop("OEMConvert", &TDCSimpleEdit::OEMConvert, &TDCSimpleEdit::SetOEMConvert).Default(false);
 }
 
-TDCSimpleEdit::TDCSimpleEdit(TComponent* AOwner) : TCustomEdit(AOwner) {
-  SetCtl3D(false);
-  SetBorderStyle(bsNone);
-  SetAutoSize(false);
-}
+TDCSimpleEdit::TDCSimpleEdit(TComponent* AOwner) : TCustomEdit(AOwner) { MakeInnerEdit(this); }
 
 void TDCSimpleEdit::CreateParams(TCreateParams& Params) {
   TCustomEdit::CreateParams(Params);
@@ -1294,12 +1306,7 @@ void TDCSimpleEdit::CreateParams(TCreateParams& Params) {
 }
 
 void TDCSimpleEdit::Dispatch(TMessage& Message) {
-  if (Message.Msg == CM_ENTER) {
-    if (!LeftButtonDownOn(this)) SelectAll();
-    TWinControl::Dispatch(Message);
-    return;
-  }
-  TCustomEdit::Dispatch(Message);
+  if (!InnerEditEntered(this, Message)) TCustomEdit::Dispatch(Message);
 }
 
 IMPLEMENT_CLASS(TDCMaskEdit, p) {
@@ -1309,11 +1316,7 @@ IMPLEMENT_CLASS(TDCMaskEdit, p) {
   p.Prop("OEMConvert", &TDCMaskEdit::OEMConvert, &TDCMaskEdit::SetOEMConvert).Default(false);
 }
 
-TDCMaskEdit::TDCMaskEdit(TComponent* AOwner) : TCustomMaskEdit(AOwner) {
-  SetCtl3D(false);
-  SetBorderStyle(bsNone);
-  SetAutoSize(false);
-}
+TDCMaskEdit::TDCMaskEdit(TComponent* AOwner) : TCustomMaskEdit(AOwner) { MakeInnerEdit(this); }
 
 void TDCMaskEdit::CreateParams(TCreateParams& Params) {
   TCustomMaskEdit::CreateParams(Params);
@@ -1321,12 +1324,7 @@ void TDCMaskEdit::CreateParams(TCreateParams& Params) {
 }
 
 void TDCMaskEdit::Dispatch(TMessage& Message) {
-  if (Message.Msg == CM_ENTER) {
-    if (!LeftButtonDownOn(this)) SelectAll();
-    TWinControl::Dispatch(Message);
-    return;
-  }
-  TCustomMaskEdit::Dispatch(Message);
+  if (!InnerEditEntered(this, Message)) TCustomMaskEdit::Dispatch(Message);
 }
 
 // ---------------------------------------------------------------------------

@@ -2,8 +2,7 @@
 
 #include "platform/Streaming.h"
 #include "platform/WinGdi.h"
-#include "platform/tests/CommonControlsTestKit.h"
-#include "toolkit/dcedit.h"
+#include "toolkit/tests/DCEditTestKit.h"
 
 namespace {
 
@@ -53,36 +52,19 @@ using cctest::sys;
 
 Integer W() { return GetSystemMetrics(SM_CXVSCROLL); }
 
-class DCEditTest : public ControlsTest {
+class DCEditTest : public DCEditFixture {
 protected:
   void SetUp() override {
-    ControlsTest::SetUp();
-    RegisterDCEditClasses();
+    DCEditFixture::SetUp();
     static bool registered = false;
     if (!registered) {
       RegisterPopupClass(StringTypeInfo(), TTestPopup::StaticClass());
       registered = true;
     }
   }
-  // A shown form (at x, y) with an edit at (l, t).
-  TDCEdit* edit(TForm*& f, int l = 10, int t = 10, int x = 0, int y = 0) {
-    f = form(400, 200, x, y);
-    auto* e = new TDCEdit(f);
-    e->SetParent(f);
-    e->SetLeft(l);
-    e->SetTop(t);
-    f->Show();
-    Application->ProcessMessages();
-    return e;
-  }
   TTestPopup* withTestPopup(TDCEdit* e) {
     e->SetPopupClassName("TTestPopup");
     return dynamic_cast<TTestPopup*>(e->PopupControl());
-  }
-  static TRect windowRect(TWinControl* c) {
-    TRect r;
-    GetWindowRect(c->Handle(), &r);
-    return r;
   }
 };
 
@@ -243,7 +225,7 @@ TEST_F(DCEditTest, AWidePopupAlignsItsRightEdgeAndANarrowOneIsWidened) {
 TEST_F(DCEditTest, NearTheScreenBottomThePopupOpensAbove) {
   TForm* f;
   const Integer sh = Screen->Height();
-  TDCEdit* e = edit(f, 10, 160, 0, sh - 200);
+  TDCEdit* e = edit(f, 10, 260, 0, sh - 300);
   TTestPopup* p = withTestPopup(e);
   e->DropDown();
   ASSERT_TRUE(e->DroppedDown());

@@ -1,8 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/WinGdi.h"
-#include "platform/tests/CommonControlsTestKit.h"
-#include "toolkit/dcedit.h"
+#include "toolkit/tests/DCEditTestKit.h"
 
 namespace {
 
@@ -23,27 +22,8 @@ using cctest::pixel;
 using cctest::press;
 using cctest::sys;
 
-class PopupListTest : public ControlsTest {
+class PopupListTest : public DCEditFixture {
 protected:
-  void SetUp() override {
-    ControlsTest::SetUp();
-    RegisterDCEditClasses();
-  }
-  TDCEdit* edit(TForm*& f, int l = 10, int t = 10) {
-    f = form(400, 300);
-    auto* e = new TDCEdit(f);
-    e->SetParent(f);
-    e->SetLeft(l);
-    e->SetTop(t);
-    f->Show();
-    Application->ProcessMessages();
-    return e;
-  }
-  static TRect windowRect(TWinControl* c) {
-    TRect r;
-    GetWindowRect(c->Handle(), &r);
-    return r;
-  }
   static void fill(TStrings* s, int n, const char* prefix = "item ") {
     for (int i = 0; i < n; i++) s->Add(prefix + IntToStr(i));
   }
