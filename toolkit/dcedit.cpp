@@ -27,6 +27,28 @@ TPoint CursorPos() {
 
 Integer ScrollBarWidth() { return GetSystemMetrics(SM_CXVSCROLL); }
 
+// Answers WM_GETTEXT with Text: as much as the caller's buffer holds, ended by a zero.
+void AnswerGetText(TMessage& M, const String& Text) {
+  auto* buf = reinterpret_cast<char*>(M.LParam);
+  if (!buf || M.WParam == 0) {
+    M.Result = 0;
+    return;
+  }
+  const size_t n = std::min(Text.size(), size_t(M.WParam) - 1);
+  std::copy_n(Text.data(), n, buf);
+  buf[n] = '\0';
+  M.Result = LRESULT(n);
+}
+
+// A control's whole text through the text protocol (its length first).
+String ReadText(TControl* Control) {
+  const LRESULT len = Control->Perform(WM_GETTEXTLENGTH, 0, 0);
+  String s(size_t(std::max<LRESULT>(len, 0)) + 1, '\0');
+  const LRESULT got = Control->Perform(WM_GETTEXT, WPARAM(s.size()), LPARAM(s.data()));
+  s.resize(size_t(std::clamp<LRESULT>(got, 0, LRESULT(s.size()) - 1)));
+  return s;
+}
+
 // Closes the tracked pop-up without taking its value.
 void CloseTrackedPopup() {
   if (!gPopup.Popup) return;
@@ -681,11 +703,7 @@ void TCustomDCEdit::SetEditText(const String& Value) {
 
 String TCustomDCEdit::GetEditText() {
   if (!FEditControl) return String();
-  const LRESULT len = FEditControl->Perform(WM_GETTEXTLENGTH, 0, 0);
-  String s(size_t(std::max<LRESULT>(len, 0)) + 1, '\0');
-  const LRESULT got = FEditControl->Perform(WM_GETTEXT, WPARAM(s.size()), LPARAM(s.data()));
-  s.resize(size_t(std::clamp<LRESULT>(got, 0, LRESULT(s.size()) - 1)));
-  return s;
+  return ReadText(FEditControl);
 }
 
 void TCustomDCEdit::UpdateReadOnly() {
@@ -705,10 +723,7 @@ void TCustomDCEdit::UpdatePopup() {
 void TCustomDCEdit::AcceptPopupValue() {
   if (!FPopupControl) return;
   // The whole value, however long.
-  const LRESULT len = FPopupControl->Perform(WM_GETTEXTLENGTH, 0, 0);
-  String s(size_t(std::max<LRESULT>(len, 0)) + 1, '\0');
-  const LRESULT got = FPopupControl->Perform(WM_GETTEXT, WPARAM(s.size()), LPARAM(s.data()));
-  s.resize(size_t(std::clamp<LRESULT>(got, 0, LRESULT(s.size()) - 1)));
+  const String s = ReadText(FPopupControl);
   if (s.empty()) return;
   SetEditText(s);
   Change();
@@ -1458,20 +1473,7 @@ void TCheckEdit::Dispatch(TMessage& M) {
       M.Result = 1;
       return;
     }
-    case WM_GETTEXT: {
-      const String s = Value() ? "True" : "False";
-      const size_t room = size_t(M.WParam);
-      auto* buf = reinterpret_cast<char*>(M.LParam);
-      if (!buf || room == 0) {
-        M.Result = 0;
-        return;
-      }
-      const size_t n = std::min(room - 1, s.size());
-      std::copy_n(s.data(), n, buf);
-      buf[n] = '\0';
-      M.Result = LRESULT(n);
-      return;
-    }
+    case WM_GETTEXT: AnswerGetText(M, Value() ? "True" : "False"); return;
     case WM_GETTEXTLENGTH: M.Result = Value() ? 4 : 5; return;
     case EM_GETMODIFY: M.Result = FModified ? 1 : 0; return;
     case WM_ERASEBKGND: M.Result = 1; return;
@@ -1734,19 +1736,7 @@ void TPopupListBox::Dispatch(TMessage& M) {
       return;
     }
     case WM_GETTEXTLENGTH: M.Result = LRESULT(SelectedText().size()); return;
-    case WM_GETTEXT: {
-      const String s = SelectedText();
-      auto* buf = reinterpret_cast<char*>(M.LParam);
-      if (!buf || M.WParam == 0) {
-        M.Result = 0;
-        return;
-      }
-      const size_t n = std::min(s.size(), size_t(M.WParam) - 1);
-      std::copy_n(s.data(), n, buf);
-      buf[n] = '\0';
-      M.Result = LRESULT(n);
-      return;
-    }
+    case WM_GETTEXT: AnswerGetText(M, SelectedText()); return;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK: {
       const Integer at = ItemAtPos({GET_X_LPARAM(M.LParam), GET_Y_LPARAM(M.LParam)}, true);
@@ -2026,19 +2016,8 @@ void TGraphicPopupBox::Dispatch(TMessage& M) {
       const Integer i = HandleAllocated() ? ItemIndex() : -1;
       const String s = i >= 0 ? ItemValueText(i) : String();
       if (i >= 0) TakeSelected();
-      if (M.Msg == WM_GETTEXTLENGTH) {
-        M.Result = LRESULT(s.size());
-        return;
-      }
-      auto* buf = reinterpret_cast<char*>(M.LParam);
-      if (!buf || M.WParam == 0) {
-        M.Result = 0;
-        return;
-      }
-      const size_t n = std::min(s.size(), size_t(M.WParam) - 1);
-      std::copy_n(s.data(), n, buf);
-      buf[n] = '\0';
-      M.Result = LRESULT(n);
+      if (M.Msg == WM_GETTEXTLENGTH) M.Result = LRESULT(s.size());
+      else AnswerGetText(M, s);
       return;
     }
     case WM_SETTEXT: {
@@ -2196,19 +2175,7 @@ void TGraphicEdit::Dispatch(TMessage& M) {
       M.Result = 1;
       return;
     case WM_GETTEXTLENGTH: M.Result = LRESULT(GetValueText().size()); return;
-    case WM_GETTEXT: {
-      const String s = GetValueText();
-      auto* buf = reinterpret_cast<char*>(M.LParam);
-      if (!buf || M.WParam == 0) {
-        M.Result = 0;
-        return;
-      }
-      const size_t n = std::min(s.size(), size_t(M.WParam) - 1);
-      std::copy_n(s.data(), n, buf);
-      buf[n] = '\0';
-      M.Result = LRESULT(n);
-      return;
-    }
+    case WM_GETTEXT: AnswerGetText(M, GetValueText()); return;
     case WM_ERASEBKGND: M.Result = 1; return;
     case CM_ENABLEDCHANGED:
       TCustomControl::Dispatch(M);
