@@ -592,6 +592,10 @@ IMPLEMENT_CLASS(TDCMemo, p) {
   p.Prop("BlockOption", &M::BlockOption, &M::SetBlockOption).Default(bkBoth);
   p.Prop("WordWrap", &M::WordWrap, &M::SetWordWrap).Default(false);
   p.Prop("OutFormat", &M::OutFormat, &M::SetOutFormat).Default(ofWindows);
+  p.Prop("Background", &M::Background, &M::SetBackground);
+  p.Prop("BkgndOption", &M::BkgndOption, &M::SetBkgndOption).Default(boNone);
+  p.Prop("MemoBackground", &M::MemoBackground, &M::SetMemoBackground);
+  p.Prop("GutterBackground", &M::GutterBackground, &M::SetGutterBackground);
   p.Prop("LineSeparator", &M::LineSeparator, &M::SetLineSeparator);
   p.Prop("LineHighlight", &M::LineHighlight, &M::SetLineHighlight);
   p.Prop("SpecialSymbols", &M::SpecialSymbols, &M::SetSpecialSymbols);
@@ -698,9 +702,12 @@ TCustomDCMemo::TCustomDCMemo(TComponent* AOwner) : TDCCustomControl(AOwner) {
   FPrintOptions = TDCPrintOptions{poShowProgress};
   FCaretWidth = 2 * GetSystemMetrics(SM_CXBORDER);
 
+  FMemoBackground = new TControlBackground(this);
+  FGutterBackground = new TGutterBackground(this);
   FPositionStore = new TMemoPostionStore;
   FTemplateList = new TStringList;
   FHintList = new TStringList;
+  FHint = new TPopupHint(this);
   FHintDelay = 500;
   FLineNumBackColor = Color();
   FScrollBarsEnabled = true;
@@ -734,6 +741,8 @@ TCustomDCMemo::~TCustomDCMemo() {
   delete FSpecialSymbols;
   delete FGutterBrush;
   delete FPositionStore;
+  delete FMemoBackground;
+  delete FGutterBackground;
   delete FTemplateList;
   delete FHintList;
   FInternalSource->Free();
@@ -935,7 +944,8 @@ void TCustomDCMemo::ScrollView(Integer LineDelta, Integer ColDelta) {
   FLeftCol += ColDelta;
   if (HandleAllocated()) {
     TRect client = ClientRect();
-    bool plain = IsWindowVisible(Handle());
+    // Over a picture every scroll repaints: the picture stays where it is.
+    bool plain = IsWindowVisible(Handle()) && !FMemoBackground->HasBackground();
     if (plain && LineDelta != 0 && (LineDelta == 1 || LineDelta == -1) && ColDelta == 0) {
       Integer h = GetLineHeight();
       ScrollWindowEx(Handle(), 0, -LineDelta * h, &client, &client, nullptr, nullptr, SW_INVALIDATE);
@@ -1154,6 +1164,7 @@ void TCustomDCMemo::Dispatch(TMessage& Message) {
       return;
     case CM_MOUSELEAVE:
       TDCCustomControl::Dispatch(Message);
+      FHint->HideHint();
       OnMouseLeaveMemo(this);
       return;
     case WM_LBUTTONDBLCLK:
@@ -1190,12 +1201,15 @@ void TCustomDCMemo::WMKillFocus(TMessage&) {
     FCaretCreated = false;
   }
   InvalidateCaretRow();
+  FHint->HideHint();
   if (s->OwnerControl() == this) s->SetOwnerControl(nullptr);
 }
 
 void TCustomDCMemo::WMSize(TMessage&) {
   UpdateLineNumDigits();
   UpdateScrollBars();
+  FMemoBackground->Resize();
+  FGutterBackground->Resize();
 }
 
 void TCustomDCMemo::TakeFocusForScroll() {
@@ -1308,6 +1322,8 @@ void TCustomDCMemo::CreateHandle() {
   if (FUseMonoFont) ResetMetrics();
   UpdateLineNumDigits();
   UpdateScrollBars();
+  FMemoBackground->Resize();
+  FGutterBackground->Resize();
 }
 
 void TCustomDCMemo::CreateWnd() { TDCCustomControl::CreateWnd(); }
@@ -1401,6 +1417,7 @@ void TCustomDCMemo::SetMatchBackColor(TColor Value) {
 void TCustomDCMemo::SetGutterBackColor(TColor Value) {
   if (Value == FGutterBackColor) return;
   FGutterBackColor = Value;
+  FGutterBackground->Resize();
   Invalidate();
 }
 
@@ -1439,6 +1456,7 @@ void TCustomDCMemo::SetOptions(TMemoOptions Value) {
   if (Value == FOptions) return;
   FOptions = Value;
   UpdateLineNumDigits();
+  FGutterBackground->Resize();
   UpdateCaret();
   UpdateScrollBars();
   Invalidate();
@@ -1453,12 +1471,14 @@ void TCustomDCMemo::SetMarginPos(Integer Value) {
 void TCustomDCMemo::SetGutterLineColor(TColor Value) {
   if (Value == FGutterLineColor) return;
   FGutterLineColor = Value;
+  FGutterBackground->Resize();
   Invalidate();
 }
 
 void TCustomDCMemo::SetGutterWidth(Integer Value) {
   if (Value == FGutterWidth) return;
   FGutterWidth = Value;
+  FGutterBackground->Resize();
   if (FOptions.Contains(moDrawGutter)) {
     UpdateCaret();
     Invalidate();
@@ -1585,4 +1605,44 @@ void TCustomDCMemo::InvalidateCaretRow() {
   if (!FInternalSource || FDestroying) return;
   Integer y = Source()->CaretY();
   InvalidateLines(y, y);
+}
+
+// ===========================================================================
+// The gutter's background
+
+IMPLEMENT_CLASS(TPopupHint, p) {}
+IMPLEMENT_CLASS(TGutterBackground, p) {}
+
+void TGutterBackground::GetBackgroundRect(TRect& R) {
+  auto* m = dynamic_cast<TCustomDCMemo*>(Control());
+  if (!m || !m->HandleAllocated()) {
+    R = TRect{0, 0, 0, 0};
+    return;
+  }
+  R = TRect{0, 0, m->GetGutterWidth(), m->ClientHeight() + 1};
+}
+
+HBRUSH TGutterBackground::GetBrushHandle() {
+  auto* m = dynamic_cast<TCustomDCMemo*>(Control());
+  return m ? m->GutterBrush()->Handle() : TControlBackground::GetBrushHandle();
+}
+
+void TGutterBackground::Paint() {
+  TControlBackground::Paint();
+  auto* m = dynamic_cast<TCustomDCMemo*>(Control());
+  if (!m || !HasBackground()) return;
+  // The gutter's edge belongs to the picture it stands on.
+  HDC dc = Bitmap()->Canvas()->Handle();
+  Integer w = Bitmap()->Width(), bottom = m->ClientHeight() + 1;
+  HPEN edge = CreatePen(PS_SOLID, 1, COLORREF(ColorToRGB(m->GutterBackColor())));
+  HGDIOBJ old = SelectObject(dc, edge);
+  MoveToEx(dc, w - 2, 0, nullptr);
+  LineTo(dc, w - 2, bottom);
+  HPEN line = CreatePen(PS_SOLID, 1, COLORREF(ColorToRGB(m->GutterLineColor())));
+  SelectObject(dc, line);
+  MoveToEx(dc, w - 1, 0, nullptr);
+  LineTo(dc, w - 1, bottom);
+  SelectObject(dc, old);
+  DeleteObject(edge);
+  DeleteObject(line);
 }

@@ -9,6 +9,7 @@
 #include "platform/Graphics.h"
 #include "platform/StdCtrls.h"
 #include "toolkit/dccommon.h"
+#include "toolkit/dccontrols.h"
 
 #include <array>
 #include <vector>
@@ -236,6 +237,25 @@ private:
   String FEOFString = "_";
   Char FSpaceChar = 0;
   Char FTabChar = 0;
+};
+
+// ---------------------------------------------------------------------------
+// The memo's hint window: the pointer never leaves it while it shows.
+
+class TPopupHint : public TDCHint {
+  DECLARE_CLASS(TPopupHint, TDCHint)
+  explicit TPopupHint(TComponent* AOwner) : TDCHint(AOwner) {}
+  bool PointerInHintArea(const TRect& Rect, TPoint P) override { return true; }
+};
+
+// A background whose area is the gutter of its memo, standing on the gutter
+// brush, with the gutter's edge drawn into it.
+class TGutterBackground : public TControlBackground {
+  DECLARE_CLASS(TGutterBackground, TControlBackground)
+  explicit TGutterBackground(TWinControl* AControl = nullptr) : TControlBackground(AControl) {}
+  void GetBackgroundRect(TRect& R) override;
+  HBRUSH GetBrushHandle() override;
+  void Paint() override;
 };
 
 // ---------------------------------------------------------------------------
@@ -524,6 +544,16 @@ class TCustomDCMemo : public TDCCustomControl {
   bool UseGlobalOptions() const { return FUseGlobalOptions; }
   const TDCVersion& Version() const { return FVersion; }
   void SetVersion(const TDCVersion&) {}
+  TControlBackground* MemoBackground() const { return FMemoBackground; }
+  void SetMemoBackground(TControlBackground* Value) { FMemoBackground->Assign(Value); }
+  TControlBackground* GutterBackground() const { return FGutterBackground; }
+  void SetGutterBackground(TControlBackground* Value) { FGutterBackground->Assign(Value); }
+  TBitmap* Background() const { return FMemoBackground->Background(); }
+  void SetBackground(TBitmap* Value) { FMemoBackground->SetBackground(Value); }
+  TBkgndOption BkgndOption() const { return FMemoBackground->BkgndOption(); }
+  void SetBkgndOption(TBkgndOption Value) { FMemoBackground->SetBkgndOption(Value); }
+  TPopupHint* HintWindow() const { return FHint; }
+  Integer HintDelay() const { return FHintDelay; }
   TStrings* TemplateList() const { return FTemplateList; }
   TStrings* HintList() const { return FHintList; }
   TMemoPostionStore* PositionStore() const { return FPositionStore; }
@@ -601,6 +631,8 @@ private:
   void PaintHighlight(HDC DC, const TRect& Cell);
   void DrawLineSeparator(HDC DC, Integer Y, Integer Left, Integer Right);
   void SetColors(TColor Text, TColor Back);
+  // Copies the memo background's picture under Rect (client coordinates) into DC at (X, Y).
+  void CopyBackground(HDC DC, const TRect& Rect, Integer X, Integer Y);
   Integer CharStyleAt(const String& Kinds, Integer Column, Integer Line);
   void GrowAdvances(Integer Count);
   HDC DC();
@@ -665,6 +697,9 @@ private:
   TStringList* FTemplateList = nullptr;
   TStringList* FHintList = nullptr;
   TMemoPostionStore* FPositionStore = nullptr;
+  TControlBackground* FMemoBackground = nullptr;
+  TGutterBackground* FGutterBackground = nullptr;
+  TPopupHint* FHint = nullptr;
   bool FScrollBarsEnabled = false;
   bool FUpdatingScrollBars = false;
 
@@ -685,6 +720,8 @@ private:
   bool FDestroying = false;
   bool FRestoring = false;
   bool FRefreshingStyles = false;
+  // Painting over a MemoBackground picture or gradient.
+  bool FOverBackground = false;
 };
 
 // ---------------------------------------------------------------------------

@@ -170,6 +170,11 @@ TColor TCustomDCMemo::GetSelTextColor() {
   return FHideSelection && !Focused() ? static_cast<TColor>(GetTextColor(DC())) : FSelColor;
 }
 
+void TCustomDCMemo::CopyBackground(HDC DC, const TRect& Rect, Integer X, Integer Y) {
+  HDC src = FMemoBackground->Bitmap()->Canvas()->Handle();
+  BitBlt(DC, X, Y, Rect.Right - Rect.Left, Rect.Bottom - Rect.Top, src, Rect.Left, Rect.Top, SRCCOPY);
+}
+
 HDC TCustomDCMemo::DC() { return FPaintDC ? FPaintDC : Canvas()->Handle(); }
 
 bool TCustomDCMemo::CaretLineHighlighted(Integer Line) {
@@ -190,6 +195,9 @@ void TCustomDCMemo::Paint() {
       FPaintRect.Top = FPaintRect.Top / h * h;
     }
     UpdateLineNumDigits();
+    FOverBackground = FMemoBackground->HasBackground();
+    if (FOverBackground && FMemoBackground->Bitmap()->Empty()) FMemoBackground->Paint();
+    if (FGutterBackground->HasBackground() && FGutterBackground->Bitmap()->Empty()) FGutterBackground->Paint();
     PaintText();
     PaintGutter();
     PaintLineNumbers();
@@ -227,7 +235,7 @@ void TCustomDCMemo::PaintText() {
   SetTextColor(dc, RGBOf(Font()->Color()));
   SetBkColor(dc, RGBOf(Color()));
   int saved = SaveDC(dc);
-  IntersectClipRect(dc, area.Left, area.Top, area.Right, area.Bottom);
+  if (!FOverBackground) IntersectClipRect(dc, area.Left, area.Top, area.Right, area.Bottom);
   try {
     PaintRows(area);
   } catch (...) {
@@ -435,6 +443,33 @@ void TCustomDCMemo::DrawRun(TRowPaint& R, const TRect& Cell, const String& Text,
   String s = KindUpperCase(FCurStyle) ? AnsiUpperCase(Text) : Text;
   const int* dx = FUseMonoFont && !FontsAgree() ? FAdvances.data() : nullptr;
   auto n = static_cast<UINT>(s.size());
+  if (FOverBackground) {
+    // Composed off the screen over the picture, then copied in once.
+    Integer w = Cell.Right - Cell.Left, h = Cell.Bottom - Cell.Top;
+    if (w <= 0 || h <= 0) return;
+    HDC mem = CreateCompatibleDC(dc);
+    HBITMAP bmp = CreateCompatibleBitmap(dc, w, h);
+    HGDIOBJ oldBmp = SelectObject(mem, bmp);
+    TRect local{0, 0, w, h};
+    COLORREF back = GetBkColor(dc);
+    if (back == RGBOf(Color())) {
+      CopyBackground(mem, Cell, 0, 0);
+      if (R.Highlight) PaintHighlight(mem, local);
+    } else {
+      SetBkColor(mem, back);
+      SolidFill(mem, local);
+    }
+    HGDIOBJ oldFont = SelectObject(mem, FCurFont);
+    SetTextColor(mem, GetTextColor(dc));
+    SetBkMode(mem, TRANSPARENT);
+    ExtTextOut(mem, 0, 0, 0, &local, s.c_str(), n, dx);
+    BitBlt(dc, Cell.Left, Cell.Top, w, h, mem, 0, 0, SRCCOPY);
+    SelectObject(mem, oldFont);
+    SelectObject(mem, oldBmp);
+    DeleteObject(bmp);
+    DeleteDC(mem);
+    return;
+  }
   if (R.Highlight && GetBkColor(dc) == RGBOf(Color())) {
     if (FLineHighlight->Brush()->Style() != bsClear) {
       PaintHighlight(dc, Cell);
@@ -494,7 +529,10 @@ void TCustomDCMemo::FillRowTail(TRowPaint& R, const TRect& Tail, Integer SelLeft
     if (IsEmpty(rect)) return;
     SetTextColor(dc, text);
     SetBkColor(dc, back);
-    if (back == memoBack && R.Highlight) {
+    if (back == memoBack && FOverBackground) {
+      CopyBackground(dc, rect, rect.Left, rect.Top);
+      if (R.Highlight) PaintHighlight(dc, rect);
+    } else if (back == memoBack && R.Highlight) {
       if (FLineHighlight->Brush()->Style() == bsClear) SolidFill(dc, rect);
       PaintHighlight(dc, rect);
     } else {
@@ -525,6 +563,12 @@ void TCustomDCMemo::PaintGutter() {
   TRect r = Intersect(TRect{0, 0, gw, ClientHeight() + 1}, FPaintRect);
   if (IsEmpty(r)) return;
   SetBkColor(dc, RGBOf(FGutterBackColor));
+  if (FGutterBackground->HasBackground()) {
+    // The picture carries the gutter's edge already.
+    HDC src = FGutterBackground->Bitmap()->Canvas()->Handle();
+    BitBlt(dc, r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top, src, r.Left, r.Top, SRCCOPY);
+    return;
+  }
   FillRect(dc, &r, FGutterBrush->Handle());
   HPEN edge = CreatePen(PS_SOLID, 1, RGBOf(FGutterBackColor));
   HGDIOBJ old = SelectObject(dc, edge);
