@@ -1,25 +1,13 @@
 #include "codeedit/dcmemo.h"
 #include "codeedit/dcparser.h"
 #include "platform/tests/CommonControlsTestKit.h"
-#include "platform/tests/ControlsTestKit.h"
+#include "codeedit/tests/MemoTestKit.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-class MemoBackgroundTest : public ControlsTest {
-protected:
-  TDCMemo* memo() {
-    TForm* f = form(420, 220);
-    auto* m = make<TDCMemo>(f, 0, 0, 400, 200);
-    m->SetBorderStyle(bsNone);
-    m->Font()->SetName("Courier New");
-    m->Font()->SetSize(10);
-    f->Show();
-    Application->ProcessMessages();
-    return m;
-  }
-};
+class MemoBackgroundTest : public MemoControlsTest {};
 
 TEST_F(MemoBackgroundTest, TheHintWindowIsTheMemosAndClosesWithTheFocus) {
   TDCMemo* m = memo();

@@ -3,7 +3,7 @@
 #include "platform/Streaming.h"
 #include "platform/WinControls.h"
 #include "platform/tests/CommonControlsTestKit.h"
-#include "platform/tests/ControlsTestKit.h"
+#include "codeedit/tests/MemoTestKit.h"
 
 #include <gtest/gtest.h>
 
@@ -76,21 +76,7 @@ TPaintLog Record(TCustomDCMemo* M) {
   return log;
 }
 
-class MemoTest : public ControlsTest {
-protected:
-  TDCMemo* memo(int w = 400, int h = 200) {
-    TForm* f = form(w + 20, h + 20);
-    auto* m = make<TDCMemo>(f, 0, 0, w, h);
-    m->SetBorderStyle(bsNone);
-    m->Font()->SetName("Courier New");
-    m->Font()->SetSize(10);
-    f->Show();
-    Application->ProcessMessages();
-    return m;
-  }
-  static void Char(TCustomDCMemo* M, char C) { SendMessage(M->Handle(), WM_CHAR, WPARAM(static_cast<unsigned char>(C)), 0); }
-  static String Lines(TCustomDCMemo* M) { return M->Lines()->Text(); }
-};
+class MemoTest : public MemoControlsTest {};
 
 // ---------------------------------------------------------------------------
 // Construction
