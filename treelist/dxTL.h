@@ -7,6 +7,7 @@
 #include "platform/Classes.h"
 #include "platform/ImgList.h"
 #include "platform/StdCtrls.h"
+#include "platform/WinApi.h"
 #include "platform/WinGdi.h"
 #include "treelist/dxCntner.h"
 
@@ -320,6 +321,25 @@ void dxTLInitialize();
 void dxTLFinalize();
 // The shared resources; empty outside the unit's lifetime.
 TdxTreeListUnit& dxTLUnit();
+// A canvas over the screen, for measuring text of controls with or without a
+// window; unbound and released again even when measuring fails.
+class TdxScreenCanvas {
+public:
+  TdxScreenCanvas() : FDC(GetDC(nullptr)) { FCanvas.SetHandle(FDC); }
+  ~TdxScreenCanvas() {
+    FCanvas.SetHandle(nullptr);
+    ReleaseDC(nullptr, FDC);
+  }
+  TdxScreenCanvas(const TdxScreenCanvas&) = delete;
+  TdxScreenCanvas& operator=(const TdxScreenCanvas&) = delete;
+  TCanvas* operator->() { return &FCanvas; }
+  TCanvas& operator*() { return FCanvas; }
+
+private:
+  HDC FDC;
+  TCanvas FCanvas;
+};
+
 // Draws the plus and minus expand-button bitmaps in the current system colours.
 void InitExpandButtonBitmaps();
 // One 12 x 12 expand-button bitmap: raised edges, button face, the minus bar
@@ -694,6 +714,8 @@ class TCustomdxTreeList : public TCustomdxContainer {
   // The drag object of a drag over the tree while OnDragOver is assigned.
   void SetDragOverSource(TObject* source);
   void NotifyDesigner() {}
+  // Starts the focused cell's editor as a delayed click does.
+  void ShowFocusedEditor();
   // The screen point of the last non-client hit test.
   TPoint LastHitPoint() const { return FLastHitPoint; }
   String GetNodeText(TdxTreeListNode* node);
@@ -1098,7 +1120,7 @@ class TCustomdxTreeList : public TCustomdxContainer {
   virtual bool GetMultiSort(Integer column) { return IsMultiSort(); }
   virtual bool IsCustomDrawBand() { return false; }
   virtual bool IsCustomDrawCell(TdxTreeListNode* node, Integer column) { return false; }
-  virtual bool IsCustomDrawFooter(Integer footerIndex) { return false; }
+  virtual bool IsCustomDrawFooter(TdxTreeListNode* node, Integer column, Integer footerIndex) { return false; }
   virtual bool IsCustomDrawColumnHeader(Integer column) { return false; }
   virtual bool IsCustomDrawPreview() { return false; }
   virtual bool IsGetLevelColor() { return false; }
@@ -1276,8 +1298,6 @@ protected:
   // Writes a scroll bar's range, page and position when one of them changed.
   void SetScrollBarInfo(int bar, Integer min, Integer max, Integer page, Integer pos);
   virtual void WriteScrollBar(int bar, const SCROLLINFO& info);
-  // Starts the focused cell's editor as a delayed click does.
-  void ShowFocusedEditor();
   TPoint FLastHitPoint{};
 
   // Painting and feedback.
@@ -1803,7 +1823,7 @@ class TCustomdxTreeListControl : public TCustomdxTreeList {
   Integer GetSortedColumnIndex(Integer index) override;
   bool IsCustomDrawBand() override { return OnCustomDrawBand.Assigned(); }
   bool IsCustomDrawCell(TdxTreeListNode* node, Integer column) override;
-  bool IsCustomDrawFooter(Integer footerIndex) override;
+  bool IsCustomDrawFooter(TdxTreeListNode* node, Integer column, Integer footerIndex) override;
   bool IsCustomDrawColumnHeader(Integer column) override;
   bool IsCustomDrawPreview() override {
     return OnCustomDrawPreview.Assigned() || OnCustomDrawPreviewCell.Assigned();
@@ -1904,6 +1924,121 @@ private:
   void PlaceColumn(TdxTreeListColumn* c, Integer visibleBand, Integer row, Integer col, bool show);
   bool FInDefaultLayout = false;
 };
+
+// ---------------------------------------------------------------------------
+// Published properties and events shared by the tree list and the data grid;
+// the few defaults that differ come in d; options() publishes the option
+// properties at their place among them.
+struct TdxTreeListPublishedDefaults {
+  bool HideFocusRect = true;
+  bool HideSelection = true;
+  bool ShowGrid = false;
+  TColor HideSelectionColor = clBtnFace;
+  TColor HideSelectionTextColor = clBtnText;
+};
+
+template <class T, class F>
+void PublishTreeListProperties(TPublisher<T>& p, const TdxTreeListPublishedDefaults& d, F&& options) {
+  using C = TCustomdxTreeListControl;
+  using B = TCustomdxTreeList;
+  p.Prop("Bands", &C::Bands, &C::SetBands);
+  p.Prop("BandMaxRowCount", &C::BandMaxRowCount, &C::SetBandMaxRowCount).Default(5);
+  p.Prop("BandRowCount", &C::BandRowCount, &C::SetBandRowCount).Default(1);
+  p.Prop("DefaultLayout", &C::DefaultLayout, &C::SetDefaultLayout).Default(true);
+  p.Prop("HeaderMinRowCount", &C::HeaderMinRowCount, &C::SetHeaderMinRowCount).Default(1);
+  p.Prop("HeaderPanelMaxRowCount", &C::HeaderPanelMaxRowCount, &C::SetHeaderPanelMaxRowCount).Default(5);
+  p.Prop("HeaderPanelRowCount", &C::HeaderPanelRowCount, &C::SetHeaderPanelRowCount)
+      .Default(1)
+      .Stored([](T* t) { return (static_cast<B*>(t)->OptionsEx() & tlxAutoHeaderPanelHeight) == 0; });
+  p.Prop("ArrowsColor", &B::ArrowsColor, &B::SetArrowsColor).Default(TColor(0x0000FF00)).Idents(ColorIdentToInt, ColorIntToIdent);
+  p.Prop("AutoSearchColor", &B::AutoSearchColor, &B::SetAutoSearchColor).Default(clNone).Idents(ColorIdentToInt, ColorIntToIdent);
+  p.Prop("AutoSearchTextColor", &B::AutoSearchTextColor, &B::SetAutoSearchTextColor).Default(clNone).Idents(ColorIdentToInt, ColorIntToIdent);
+  p.Prop("BandColor", &B::BandColor, &B::SetBandColor).Default(clBtnFace).Idents(ColorIdentToInt, ColorIntToIdent);
+  p.Prop("FixedBandLineColor", &B::FixedBandLineColor, &B::SetFixedBandLineColor).Default(clWindowFrame).Idents(ColorIdentToInt, ColorIntToIdent);
+  p.Prop("GridLineColor", &B::GridLineColor, &B::SetGridLineColor).Default(clNone).Idents(ColorIdentToInt, ColorIntToIdent);
+  p.Prop("GroupNodeColor", &B::GroupNodeColor, &B::SetGroupNodeColor).Default(clBtnFace).Idents(ColorIdentToInt, ColorIntToIdent);
+  p.Prop("GroupNodeTextColor", &B::GroupNodeTextColor, &B::SetGroupNodeTextColor).Default(clNone).Idents(ColorIdentToInt, ColorIntToIdent);
+  p.Prop("HeaderColor", &B::HeaderColor, &B::SetHeaderColor).Default(clBtnFace).Idents(ColorIdentToInt, ColorIntToIdent);
+  p.Prop("HideSelectionColor", &B::HideSelectionColor, &B::SetHideSelectionColor).Default(d.HideSelectionColor).Idents(ColorIdentToInt, ColorIntToIdent);
+  p.Prop("HideSelectionTextColor", &B::HideSelectionTextColor, &B::SetHideSelectionTextColor).Default(d.HideSelectionTextColor).Idents(ColorIdentToInt, ColorIntToIdent);
+  p.Prop("HighlightColor", &B::HighlightColor, &B::SetHighlightColor).Default(clHighlight).Idents(ColorIdentToInt, ColorIntToIdent);
+  p.Prop("HighlightTextColor", &B::HighlightTextColor, &B::SetHighlightTextColor).Default(clHighlightText).Idents(ColorIdentToInt, ColorIntToIdent);
+  p.Prop("RowFooterColor", &B::RowFooterColor, &B::SetRowFooterColor).Default(cl3DLight).Idents(ColorIdentToInt, ColorIntToIdent);
+  p.Prop("RowFooterTextColor", &B::RowFooterTextColor, &B::SetRowFooterTextColor).Default(clWindowText).Idents(ColorIdentToInt, ColorIntToIdent);
+  auto ownFonts = [](T* t) { return !t->ParentFont(); };
+  p.Prop("BandFont", &B::BandFont, &B::SetBandFont).Stored(ownFonts);
+  p.Prop("HeaderFont", &B::HeaderFont, &B::SetHeaderFont).Stored(ownFonts);
+  p.Prop("PreviewFont", &B::PreviewFont, &B::SetPreviewFont).Stored(ownFonts);
+  p.Prop("BorderStyle", &B::BorderStyle, &B::SetBorderStyle).Default(bsSingle);
+  p.Prop("Images", &B::Images, &B::SetImages);
+  p.Prop("StateImages", &B::StateImages, &B::SetStateImages);
+  options();
+  p.Prop("AutoExpandOnSearch", &B::AutoExpandOnSearch, &B::SetAutoExpandOnSearch).Default(true);
+  p.Prop("CustomizingRowCount", &B::CustomizingRowCount, &B::SetCustomizingRowCount).Default(11);
+  p.Prop("DblClkExpanding", &B::DblClkExpanding, &B::SetDblClkExpanding).Default(true);
+  p.Prop("FixedBandLineWidth", &B::FixedBandLineWidth, &B::SetFixedBandLineWidth).Default(2);
+  p.Prop("HideFocusRect", &B::HideFocusRect, &B::SetHideFocusRect).Default(d.HideFocusRect);
+  p.Prop("HideSelection", &B::HideSelection, &B::SetHideSelection).Default(d.HideSelection);
+  p.Prop("IndentDesc", &B::IndentDesc, &B::SetIndentDesc).Default(20);
+  p.Prop("LookAndFeel", &B::LookAndFeel, &B::SetLookAndFeel).Default(lfStandard);
+  p.Prop("MaxRowLineCount", &B::MaxRowLineCount, &B::SetMaxRowLineCount).Default(-1);
+  p.Prop("PreviewLines", &B::PreviewLines, &B::SetPreviewLines).Default(2);
+  p.Prop("RowSeparatorLineWidth", &B::RowSeparatorLineWidth, &B::SetRowSeparatorLineWidth).Default(1);
+  p.Prop("DefaultRowHeight", &B::DefaultRowHeight, &B::SetDefaultRowHeight)
+      .Stored([](T* t) { return t->IsDefaultRowHeightAssigned(); })
+      .NoDefault();
+  p.Prop("ScrollBars", &B::ScrollBars, &B::SetScrollBars).Default(ssBoth);
+  p.Prop("ShowBands", &B::ShowBands, &B::SetShowBands).Default(false);
+  p.Prop("ShowGrid", &B::ShowGrid, &B::SetShowGrid).Default(d.ShowGrid);
+  p.Prop("ShowHeader", &B::ShowHeader, &B::SetShowHeader).Default(true);
+  p.Prop("ShowHiddenInCustomizeBox", &B::ShowHiddenInCustomizeBox, &B::SetShowHiddenInCustomizeBox).Default(false);
+  p.Prop("ShowNewItemRow", &B::ShowNewItemRow, &B::SetShowNewItemRow).Default(false);
+  p.Prop("ShowPreviewGrid", &B::ShowPreviewGrid, &B::SetShowPreviewGrid).Default(true);
+  p.Prop("ShowRowFooter", &B::ShowRowFooter, &B::SetShowRowFooter).Default(false);
+  p.Prop("SimpleCustomizeBox", &B::SimpleCustomizeBox, &B::SetSimpleCustomizeBox).Default(false);
+  p.Prop("WaitForExpandNodeTime", &B::WaitForExpandNodeTime, &B::SetWaitForExpandNodeTime).Default(500);
+  p.Prop("OnBeginDragNode", &B::OnBeginDragNode, &B::OnBeginDragNode);
+  p.Prop("OnCanNodeSelected", &B::OnCanNodeSelected, &B::OnCanNodeSelected);
+  p.Prop("OnChangeColumn", &B::OnChangeColumn, &B::OnChangeColumn);
+  p.Prop("OnChangeLeftCoord", &B::OnChangeLeftCoord, &B::OnChangeLeftCoord);
+  p.Prop("OnChangeNode", &B::OnChangeNode, &B::OnChangeNode);
+  p.Prop("OnChangeTopVisibleNode", &B::OnChangeTopVisibleNode, &B::OnChangeTopVisibleNode);
+  p.Prop("OnCollapsed", &B::OnCollapsed, &B::OnCollapsed);
+  p.Prop("OnCollapsing", &B::OnCollapsing, &B::OnCollapsing);
+  p.Prop("OnCompare", &B::OnCompare, &B::OnCompare);
+  p.Prop("OnDeletion", &B::OnDeletion, &B::OnDeletion);
+  p.Prop("OnEdited", &B::OnEdited, &B::OnEdited);
+  p.Prop("OnEditing", &B::OnEditing, &B::OnEditing);
+  p.Prop("OnEndColumnsCustomizing", &B::OnEndColumnsCustomizing, &B::OnEndColumnsCustomizing);
+  p.Prop("OnExpanded", &B::OnExpanded, &B::OnExpanded);
+  p.Prop("OnExpanding", &B::OnExpanding, &B::OnExpanding);
+  p.Prop("OnSelectedCountChange", &B::OnSelectedCountChange, &B::OnSelectedCountChange);
+  p.Prop("OnBandButtonClick", &C::OnBandButtonClick, &C::OnBandButtonClick);
+  p.Prop("OnBandClick", &C::OnBandClick, &C::OnBandClick);
+  p.Prop("OnCalcRowLineHeight", &C::OnCalcRowLineHeight, &C::OnCalcRowLineHeight);
+  p.Prop("OnCanBandDragging", &C::OnCanBandDragging, &C::OnCanBandDragging);
+  p.Prop("OnCanHeaderDragging", &C::OnCanHeaderDragging, &C::OnCanHeaderDragging);
+  p.Prop("OnChangedColumnsWidth", &C::OnChangedColumnsWidth, &C::OnChangedColumnsWidth);
+  p.Prop("OnColumnMoved", &C::OnColumnMoved, &C::OnColumnMoved);
+  p.Prop("OnCustomDrawBand", &C::OnCustomDrawBand, &C::OnCustomDrawBand);
+  p.Prop("OnCustomDrawCell", &C::OnCustomDrawCell, &C::OnCustomDrawCell);
+  p.Prop("OnCustomDrawColumnHeader", &C::OnCustomDrawColumnHeader, &C::OnCustomDrawColumnHeader);
+  p.Prop("OnCustomDrawFooter", &C::OnCustomDrawFooter, &C::OnCustomDrawFooter);
+  p.Prop("OnCustomDrawFooterNode", &C::OnCustomDrawFooterNode, &C::OnCustomDrawFooterNode);
+  p.Prop("OnCustomDrawPreview", &C::OnCustomDrawPreview, &C::OnCustomDrawPreview);
+  p.Prop("OnCustomDrawPreviewCell", &C::OnCustomDrawPreviewCell, &C::OnCustomDrawPreviewCell);
+  p.Prop("OnGetLevelColor", &C::OnGetLevelColor, &C::OnGetLevelColor);
+  p.Prop("OnGetNodeDragText", &C::OnGetNodeDragText, &C::OnGetNodeDragText);
+  p.Prop("OnHeaderButtonClick", &C::OnHeaderButtonClick, &C::OnHeaderButtonClick);
+  p.Prop("OnHeaderClick", &C::OnHeaderClick, &C::OnHeaderClick);
+  p.Prop("OnHeaderMoved", &C::OnHeaderMoved, &C::OnHeaderMoved);
+  p.Prop("OnHideBand", &C::OnHideBand, &C::OnHideBand);
+  p.Prop("OnHideHeader", &C::OnHideHeader, &C::OnHideHeader);
+  p.Prop("OnIsExistFooterCell", &C::OnIsExistFooterCell, &C::OnIsExistFooterCell);
+  p.Prop("OnShowBand", &C::OnShowBand, &C::OnShowBand);
+  p.Prop("OnShowHeader", &C::OnShowHeader, &C::OnShowHeader);
+  p.Prop("OnColumnClick", &C::OnColumnClick, &C::OnColumnClick);
+}
 
 // A tree list with columns that a form description can name: the class the
 // program and the tests place on forms.

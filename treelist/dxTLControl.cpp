@@ -791,39 +791,30 @@ void TCustomdxTreeListControl::ApplyBestFit(TdxTreeListColumn* column) {
     return;
   }
   // Measured on a canvas over the screen, so that a control without a window can fit too.
-  HDC dc = GetDC(nullptr);
-  TCanvas canvas;
-  canvas.SetHandle(dc);
+  TdxScreenCanvas screen;
+  TCanvas& canvas = *screen;
   Integer widest = 0;
-  try {
-    canvas.Font()->Assign(Font());
-    Integer margin = canvas.TextWidth("0");
-    Integer index = column->GetIndex();
-    // The column that carries the tree lines also holds each node's indent and images.
-    bool treeColumn = IsColumnInLayoutOf(column) && FBands->GetVisibleIndex(column->BandIndex()) == 0 &&
-                      column->ColIndex() == 0;
-    Integer li = Metrics().LevelIndent;
-    ForEachNode([&](TdxTreeListNode* node) {
-      if (IsGroupNode(node)) return;
-      Integer width = column->GetTextWidth(&canvas, GetCellText(node, index));
-      if (treeColumn) {
-        width += li * node->Level();
-        if (IsRootLevelIndentDropped() && !FGridMode) width += li;
-        width -= GetGroupIndentWidth();
-        if (node->StateIndex() != -1) width += Metrics().StateImageWidth;
-        if (node->ImageIndex() != -1 || node->SelectedIndex() != -1) width += Metrics().ImageWidth;
-      }
-      widest = std::max(widest, width);
-    });
-    widest = std::max(widest, column->GetTextWidth(&canvas, column->Caption()));
-    widest += 2 * margin;
-  } catch (...) {
-    canvas.SetHandle(nullptr);
-    ReleaseDC(nullptr, dc);
-    throw;
-  }
-  canvas.SetHandle(nullptr);
-  ReleaseDC(nullptr, dc);
+  canvas.Font()->Assign(Font());
+  Integer margin = canvas.TextWidth("0");
+  Integer index = column->GetIndex();
+  // The column that carries the tree lines also holds each node's indent and images.
+  bool treeColumn = IsColumnInLayoutOf(column) && FBands->GetVisibleIndex(column->BandIndex()) == 0 &&
+                    column->ColIndex() == 0;
+  Integer li = Metrics().LevelIndent;
+  ForEachNode([&](TdxTreeListNode* node) {
+    if (IsGroupNode(node)) return;
+    Integer width = column->GetTextWidth(&canvas, GetCellText(node, index));
+    if (treeColumn) {
+      width += li * node->Level();
+      if (IsRootLevelIndentDropped() && !FGridMode) width += li;
+      width -= GetGroupIndentWidth();
+      if (node->StateIndex() != -1) width += Metrics().StateImageWidth;
+      if (node->ImageIndex() != -1 || node->SelectedIndex() != -1) width += Metrics().ImageWidth;
+    }
+    widest = std::max(widest, width);
+  });
+  widest = std::max(widest, column->GetTextWidth(&canvas, column->Caption()));
+  widest += 2 * margin;
   if (column->Sizing()) column->SetWidth(widest);
 }
 
@@ -1011,7 +1002,7 @@ bool TCustomdxTreeListControl::IsCustomDrawCell(TdxTreeListNode* node, Integer c
   return c && c->HasCustomDrawCell();
 }
 
-bool TCustomdxTreeListControl::IsCustomDrawFooter(Integer footerIndex) {
+bool TCustomdxTreeListControl::IsCustomDrawFooter(TdxTreeListNode* node, Integer column, Integer footerIndex) {
   return (footerIndex == -1 && OnCustomDrawFooter.Assigned()) || OnCustomDrawFooterNode.Assigned();
 }
 
@@ -1074,71 +1065,9 @@ void TCustomdxTreeListControl::DoCustomDrawPreview(TCanvas* canvas, const TRect&
 // The published tree list.
 
 IMPLEMENT_CLASS(TdxTreeList, p) {
-  using C = TCustomdxTreeListControl;
-  using T = TCustomdxTreeList;
-  p.Prop("Bands", &C::Bands, &C::SetBands);
-  p.Prop("BandMaxRowCount", &C::BandMaxRowCount, &C::SetBandMaxRowCount).Default(5);
-  p.Prop("BandRowCount", &C::BandRowCount, &C::SetBandRowCount).Default(1);
-  p.Prop("DefaultLayout", &C::DefaultLayout, &C::SetDefaultLayout).Default(true);
-  p.Prop("HeaderMinRowCount", &C::HeaderMinRowCount, &C::SetHeaderMinRowCount).Default(1);
-  p.Prop("HeaderPanelMaxRowCount", &C::HeaderPanelMaxRowCount, &C::SetHeaderPanelMaxRowCount).Default(5);
-  p.Prop("HeaderPanelRowCount", &C::HeaderPanelRowCount, &C::SetHeaderPanelRowCount)
-      .Default(1)
-      .Stored([](TdxTreeList* t) { return (t->OptionsEx() & tlxAutoHeaderPanelHeight) == 0; });
-  p.Prop("ArrowsColor", &T::ArrowsColor, &T::SetArrowsColor).Default(TColor(0x0000FF00)).Idents(ColorIdentToInt, ColorIntToIdent);
-  p.Prop("AutoSearchColor", &T::AutoSearchColor, &T::SetAutoSearchColor).Default(clNone).Idents(ColorIdentToInt, ColorIntToIdent);
-  p.Prop("AutoSearchTextColor", &T::AutoSearchTextColor, &T::SetAutoSearchTextColor).Default(clNone).Idents(ColorIdentToInt, ColorIntToIdent);
-  p.Prop("BandColor", &T::BandColor, &T::SetBandColor).Default(clBtnFace).Idents(ColorIdentToInt, ColorIntToIdent);
-  p.Prop("FixedBandLineColor", &T::FixedBandLineColor, &T::SetFixedBandLineColor).Default(clWindowFrame).Idents(ColorIdentToInt, ColorIntToIdent);
-  p.Prop("GridLineColor", &T::GridLineColor, &T::SetGridLineColor).Default(clNone).Idents(ColorIdentToInt, ColorIntToIdent);
-  p.Prop("GroupNodeColor", &T::GroupNodeColor, &T::SetGroupNodeColor).Default(clBtnFace).Idents(ColorIdentToInt, ColorIntToIdent);
-  p.Prop("GroupNodeTextColor", &T::GroupNodeTextColor, &T::SetGroupNodeTextColor).Default(clNone).Idents(ColorIdentToInt, ColorIntToIdent);
-  p.Prop("HeaderColor", &T::HeaderColor, &T::SetHeaderColor).Default(clBtnFace).Idents(ColorIdentToInt, ColorIntToIdent);
-  p.Prop("HideSelectionColor", &T::HideSelectionColor, &T::SetHideSelectionColor).Default(clBtnFace).Idents(ColorIdentToInt, ColorIntToIdent);
-  p.Prop("HideSelectionTextColor", &T::HideSelectionTextColor, &T::SetHideSelectionTextColor).Default(clBtnText).Idents(ColorIdentToInt, ColorIntToIdent);
-  p.Prop("HighlightColor", &T::HighlightColor, &T::SetHighlightColor).Default(clHighlight).Idents(ColorIdentToInt, ColorIntToIdent);
-  p.Prop("HighlightTextColor", &T::HighlightTextColor, &T::SetHighlightTextColor).Default(clHighlightText).Idents(ColorIdentToInt, ColorIntToIdent);
-  p.Prop("RowFooterColor", &T::RowFooterColor, &T::SetRowFooterColor).Default(cl3DLight).Idents(ColorIdentToInt, ColorIntToIdent);
-  p.Prop("RowFooterTextColor", &T::RowFooterTextColor, &T::SetRowFooterTextColor).Default(clWindowText).Idents(ColorIdentToInt, ColorIntToIdent);
-  auto ownFonts = [](TdxTreeList* t) { return !t->ParentFont(); };
-  p.Prop("BandFont", &T::BandFont, &T::SetBandFont).Stored(ownFonts);
-  p.Prop("HeaderFont", &T::HeaderFont, &T::SetHeaderFont).Stored(ownFonts);
-  p.Prop("PreviewFont", &T::PreviewFont, &T::SetPreviewFont).Stored(ownFonts);
-  p.Prop("BorderStyle", &T::BorderStyle, &T::SetBorderStyle).Default(bsSingle);
-  p.Prop("Images", &T::Images, &T::SetImages);
-  p.Prop("StateImages", &T::StateImages, &T::SetStateImages);
-  p.Prop("Options", &T::Options, &T::SetOptions).Default(tloDefault);
-  p.Prop("OptionsEx", &T::OptionsEx, &T::SetOptionsEx).Default(tlxDefault);
-  p.Prop("AutoExpandOnSearch", &T::AutoExpandOnSearch, &T::SetAutoExpandOnSearch).Default(true);
-  p.Prop("CustomizingRowCount", &T::CustomizingRowCount, &T::SetCustomizingRowCount).Default(11);
-  p.Prop("DblClkExpanding", &T::DblClkExpanding, &T::SetDblClkExpanding).Default(true);
-  p.Prop("FixedBandLineWidth", &T::FixedBandLineWidth, &T::SetFixedBandLineWidth).Default(2);
-  p.Prop("HideFocusRect", &T::HideFocusRect, &T::SetHideFocusRect).Default(true);
-  p.Prop("HideSelection", &T::HideSelection, &T::SetHideSelection).Default(true);
-  p.Prop("IndentDesc", &T::IndentDesc, &T::SetIndentDesc).Default(20);
-  p.Prop("LookAndFeel", &T::LookAndFeel, &T::SetLookAndFeel).Default(lfStandard);
-  p.Prop("MaxRowLineCount", &T::MaxRowLineCount, &T::SetMaxRowLineCount).Default(-1);
-  p.Prop("PreviewLines", &T::PreviewLines, &T::SetPreviewLines).Default(2);
-  p.Prop("RowSeparatorLineWidth", &T::RowSeparatorLineWidth, &T::SetRowSeparatorLineWidth).Default(1);
-  p.Prop("DefaultRowHeight", &T::DefaultRowHeight, &T::SetDefaultRowHeight)
-      .Stored([](TdxTreeList* t) { return t->IsDefaultRowHeightAssigned(); })
-      .NoDefault();
-  p.Prop("ScrollBars", &T::ScrollBars, &T::SetScrollBars).Default(ssBoth);
-  p.Prop("ShowBands", &T::ShowBands, &T::SetShowBands).Default(false);
-  p.Prop("ShowGrid", &T::ShowGrid, &T::SetShowGrid).Default(false);
-  p.Prop("ShowHeader", &T::ShowHeader, &T::SetShowHeader).Default(true);
-  p.Prop("ShowHiddenInCustomizeBox", &T::ShowHiddenInCustomizeBox, &T::SetShowHiddenInCustomizeBox).Default(false);
-  p.Prop("ShowNewItemRow", &T::ShowNewItemRow, &T::SetShowNewItemRow).Default(false);
-  p.Prop("ShowPreviewGrid", &T::ShowPreviewGrid, &T::SetShowPreviewGrid).Default(true);
-  p.Prop("ShowRowFooter", &T::ShowRowFooter, &T::SetShowRowFooter).Default(false);
-  p.Prop("SimpleCustomizeBox", &T::SimpleCustomizeBox, &T::SetSimpleCustomizeBox).Default(false);
-  p.Prop("WaitForExpandNodeTime", &T::WaitForExpandNodeTime, &T::SetWaitForExpandNodeTime).Default(500);
-  p.Prop("OnChangeNode", &T::OnChangeNode, &T::OnChangeNode);
-  p.Prop("OnCollapsed", &T::OnCollapsed, &T::OnCollapsed);
-  p.Prop("OnCollapsing", &T::OnCollapsing, &T::OnCollapsing);
-  p.Prop("OnDeletion", &T::OnDeletion, &T::OnDeletion);
-  p.Prop("OnExpanded", &T::OnExpanded, &T::OnExpanded);
-  p.Prop("OnExpanding", &T::OnExpanding, &T::OnExpanding);
-  p.Prop("OnColumnMoved", &C::OnColumnMoved, &C::OnColumnMoved);
-  p.Prop("OnHeaderClick", &C::OnHeaderClick, &C::OnHeaderClick);
+  PublishTreeListProperties(p, TdxTreeListPublishedDefaults(), [&] {
+    p.Prop("Options", &TCustomdxTreeList::Options, &TCustomdxTreeList::SetOptions).Default(tloDefault);
+    p.Prop("OptionsEx", &TCustomdxTreeList::OptionsEx, &TCustomdxTreeList::SetOptionsEx).Default(tlxDefault);
+  });
+  p.Prop("OnGetEditColor", &TCustomdxTreeList::OnGetEditColor, &TCustomdxTreeList::OnGetEditColor);
 }

@@ -13,25 +13,6 @@ namespace {
 // every tree, one at a time on the one UI thread.
 HDC MeasureDC() { return dxTLUnit().ScreenDC; }
 
-// A canvas over the screen context, unbound and released again even when
-// measuring fails.
-class TMeasureCanvas {
-public:
-  TMeasureCanvas() : FDC(GetDC(nullptr)) { FCanvas.SetHandle(FDC); }
-  ~TMeasureCanvas() {
-    FCanvas.SetHandle(nullptr);
-    ReleaseDC(nullptr, FDC);
-  }
-  TMeasureCanvas(const TMeasureCanvas&) = delete;
-  TMeasureCanvas& operator=(const TMeasureCanvas&) = delete;
-  TCanvas* operator->() { return &FCanvas; }
-  TCanvas& operator*() { return FCanvas; }
-
-private:
-  HDC FDC;
-  TCanvas FCanvas;
-};
-
 Integer TextHeightIn(TCanvas& canvas, TFont* font) {
   canvas.Font()->Assign(font);
   return canvas.TextHeight("Wg");
@@ -46,7 +27,7 @@ Integer TextHeightIn(TCanvas& canvas, TFont* font) {
 void TCustomdxTreeList::CalcMetrics() {
   if (IsDestroying() || IsLoading()) return;
   {
-    TMeasureCanvas canvas;
+    TdxScreenCanvas canvas;
     TdxTreeListMetrics& m = FMetrics;
     m.Flat = FLookAndFeel == lfFlat;
     m.BandRowCount = GetBandRowCountValue();

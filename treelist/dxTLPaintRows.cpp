@@ -606,7 +606,7 @@ void TCustomdxTreeList::DrawCell(TCanvas* canvas, const TRect& rect, TBitmap* bi
       alignment = GetCellAlignment(node, column);
     }
     bool columnFont = (kind == 0 || kind == 2) && HasColumnFont(column);
-    bool custom = kind == 1 ? IsCustomDrawFooter(footerIndex) : IsCustomDrawCell(node, column);
+    bool custom = kind == 1 ? IsCustomDrawFooter(node, column, footerIndex) : IsCustomDrawCell(node, column);
     if (custom || columnFont) {
       // The saved font carries the row's text colour, which a selected cell keeps.
       font->SetColor(TColor(GetTextColor(dc)));

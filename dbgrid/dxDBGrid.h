@@ -1,0 +1,552 @@
+// The database grid: a tree list whose rows are the records of a dataset,
+// reached through a data source and the grid's own data link; its field-bound
+// columns, the column class chosen per field type, and the option sets.
+#pragma once
+
+#include "platform/DB.h"
+#include "treelist/dxTL.h"
+
+#include <functional>
+#include <vector>
+
+class TCustomdxDBGrid;
+class TCustomdxDBTreeListControl;
+class TdxDBTreeListColumn;
+class TdxGridDataLink;
+class TdxDBGridSummaryGroups;
+
+VELTRANE_ENUM(TdxSummaryType, cstNone, cstSum, cstMin, cstMax, cstCount, cstAvg);
+
+// Bit order is member order; form descriptions spell the members by name.
+VELTRANE_ENUM(TdxDBGridOption, egoColumnSizing, egoColumnMoving, egoEditing, egoTabs, egoTabThrough, egoRowSelect,
+              egoMultiSelect, egoCanDelete, egoConfirmDelete, egoCanNavigation, egoCanAppend, egoCancelOnExit,
+              egoImmediateEditor, egoCanInsert, egoLoadAllRecords, egoPreview, egoDrawEndEllipsis,
+              egoStoreToRegistry, egoAutoWidth, egoShowHourGlass, egoCaseInsensitive, egoDblClick, egoIndicator,
+              egoExtMultiSelect, egoResetColumnFocus, egoExtCustomizing, egoHideFocusRect, egoStoreToIniFile,
+              egoUseLocate, egoSmartReload, egoSmartRefresh, egoSeekDetail);
+using TdxDBGridOptions = TSet<TdxDBGridOption>;
+VELTRANE_ENUM(TdxDBGridOptionEx, egoInvertSelect, egoUseBitmap, egoBandHeaderWidth, egoAutoCalcPreviewLines,
+              egoBandSizing, egoBandMoving, egoHorzThrough, egoVertThrough, egoCellMultiSelect, egoEnterThrough,
+              egoEnterShowEditor, egoFullSizing, egoDragScroll, egoDragExpand, egoDragCollapse, egoRowAutoHeight,
+              egoBandButtonClicking, egoBandPanelSizing, egoHeaderButtonClicking, egoHeaderPanelSizing, egoRowSizing,
+              egoAutoSort, egoNotHideColumn, egoMultiSort, egoShowButtonAlways, egoAutoHeaderPanelHeight,
+              egoKeepColumnWidth, egoSyncSelection, egoCollapsedReload, egoAnsiSort, egoMouseScroll, egoAutoSearch);
+using TdxDBGridOptionsEx = TSet<TdxDBGridOptionEx>;
+
+inline constexpr UInt64 dxDBGridDefaultOptions = 0x3B97;
+inline constexpr UInt64 dxDBGridDefaultOptionsEx = 0x2014B6;
+
+// Message texts of the grid (string table numbers).
+inline constexpr Integer dxSConfirmCaption = 38803;
+inline constexpr Integer dxSDeleteRecord = 38804;
+inline constexpr Integer dxSDeleteRecords = 38805;
+inline constexpr Integer dxSGroupPanelHint = 38806;
+// Why columns cannot be made or destroyed by hand while they follow the fields.
+inline constexpr const char* dxSDefaultFieldsColumns =
+    "Columns follow the dataset's fields while DefaultFields is True";
+
+// The grid unit's texts, loaded at its start.
+struct TdxDBGridTexts {
+  String ConfirmCaption, DeleteRecord, DeleteRecords, GroupPanelHint;
+};
+const TdxDBGridTexts& dxDBGridTexts();
+
+// A summary value as text: the summary type's default format (group row or
+// footer) unless a format is given; date and time fields (fieldType ftDate,
+// ftTime or ftDateTime; ftUnknown for none) show the value as a date.
+String FormatSummaryValue(TdxSummaryType summaryType, const String& format, TFieldType fieldType, bool footer,
+                          Extended value);
+
+// ---------------------------------------------------------------------------
+// Events.
+using TdxSummaryEvent = TMethodEvent<void(TObject* Sender, TDataSet* DataSet, Extended& Value)>;
+using TColumnGetText = TMethodEvent<void(TObject* Sender, TdxTreeListNode* ANode, String& AText)>;
+using TCustomDrawEvent =
+    TMethodEvent<void(TObject* Sender, TCanvas* ACanvas, TRect ARect, TdxTreeListNode* ANode,
+                      TdxDBTreeListColumn* AColumn, const String& AText, TFont* AFont, TColor& AColor, bool ASelected,
+                      bool AFocused, bool& ADone)>;
+using TCustomDrawHeaderEvent =
+    TMethodEvent<void(TObject* Sender, TdxTreeListColumn* AColumn, TCanvas* ACanvas, TRect ARect, String& AText,
+                      TColor& AColor, TFont* AFont, TAlignment& AAlignment, TdxTreeListColumnSort& ASorted,
+                      bool& ADone)>;
+using TdxDrawSummaryFooter =
+    TMethodEvent<void(TObject* Sender, TCanvas* ACanvas, TRect ARect, String& AText, TAlignment& AAlignment,
+                      TFont* AFont, TColor& AColor, bool& ADone)>;
+using TdxGetEditColor =
+    TMethodEvent<void(TObject* Sender, TdxTreeListNode* ANode, TColor& AColor, TdxTreeListColumn* AColumn)>;
+using TAddGroupColumnEvent = TMethodEvent<void(TObject* Sender, TdxDBTreeListColumn* Column, bool& Allow)>;
+using TdxDBGridBackgroundDrawEvent = TMethodEvent<void(TObject* Sender, TCanvas* ACanvas, TRect ARect)>;
+using TdxDBTreeListColumnSorting =
+    TMethodEvent<void(TObject* Sender, TdxDBTreeListColumn* Column, bool& Allow)>;
+using TEndDragGroupColumn =
+    TMethodEvent<void(TObject* Sender, TdxDBTreeListColumn* Column, Integer Index, bool& Allow)>;
+using TdxGetPreviewTextEvent = TMethodEvent<void(TObject* Sender, TdxTreeListNode* ANode, String& AText)>;
+using TShowColumnEvent = TMethodEvent<void(TObject* Sender, TdxTreeListColumn* Column)>;
+using THideColumnEvent = TMethodEvent<void(TObject* Sender, TdxTreeListColumn* Column)>;
+
+// ---------------------------------------------------------------------------
+// Summary groups: named lists of summary items a grouped column may show.
+class TdxDBGridSummaryItem : public TCollectionItem {
+  DECLARE_CLASS(TdxDBGridSummaryItem, TCollectionItem)
+  explicit TdxDBGridSummaryItem(TCollection* collection) : TCollectionItem(collection) {}
+  void Assign(TPersistent* source) override;
+  // The column the item's value shows under in the row footer; empty: in the group row.
+  String ColumnName() const { return FColumnName; }
+  void SetColumnName(const String& value);
+  TdxSummaryType SummaryType() const { return FSummaryType; }
+  void SetSummaryType(TdxSummaryType value);
+  String SummaryField() const { return FSummaryField; }
+  void SetSummaryField(const String& value);
+  String SummaryFormat() const { return FSummaryFormat; }
+  void SetSummaryFormat(const String& value);
+  TField* Field() const { return FField; }
+  void SetField(TField* value) { FField = value; }
+  TdxSummaryEvent OnSummary;
+
+private:
+  String FColumnName;
+  TdxSummaryType FSummaryType = cstNone;
+  String FSummaryField;
+  String FSummaryFormat;
+  TField* FField = nullptr;
+};
+
+class TdxDBGridSummaryItems : public TOwnedCollection {
+  DECLARE_CLASS(TdxDBGridSummaryItems, TOwnedCollection)
+  explicit TdxDBGridSummaryItems(TPersistent* owner)
+      : TOwnedCollection(owner, TdxDBGridSummaryItem::StaticClass()) {}
+  TdxDBGridSummaryItem* Items(Integer index) const {
+    return static_cast<TdxDBGridSummaryItem*>(TCollection::Items(index));
+  }
+};
+
+class TdxDBGridSummaryGroup : public TCollectionItem {
+  DECLARE_CLASS(TdxDBGridSummaryGroup, TCollectionItem)
+  explicit TdxDBGridSummaryGroup(TCollection* collection);
+  ~TdxDBGridSummaryGroup() override;
+  void Assign(TPersistent* source) override;
+  String Name() const { return FName; }
+  // Raises EInvaliddxTreeListOperation for an empty name or one another group has.
+  void SetName(const String& value);
+  String BeginSummaryText() const { return FBeginSummaryText; }
+  void SetBeginSummaryText(const String& value) { FBeginSummaryText = value; }
+  String EndSummaryText() const { return FEndSummaryText; }
+  void SetEndSummaryText(const String& value) { FEndSummaryText = value; }
+  bool DefaultGroup() const { return FDefaultGroup; }
+  void SetDefaultGroup(bool value) { FDefaultGroup = value; }
+  TdxDBGridSummaryItems* SummaryItems() const { return FSummaryItems; }
+  void SetSummaryItems(TdxDBGridSummaryItems* value) { FSummaryItems->Assign(value); }
+
+private:
+  String FName;
+  String FBeginSummaryText;
+  String FEndSummaryText;
+  bool FDefaultGroup = false;
+  TdxDBGridSummaryItems* FSummaryItems;
+};
+
+class TdxDBGridSummaryGroups : public TCollection {
+  DECLARE_CLASS(TdxDBGridSummaryGroups, TCollection)
+  explicit TdxDBGridSummaryGroups(TCustomdxDBGrid* grid);
+  TdxDBGridSummaryGroup* Items(Integer index) const {
+    return static_cast<TdxDBGridSummaryGroup*>(TCollection::Items(index));
+  }
+  TdxDBGridSummaryGroup* Add() { return static_cast<TdxDBGridSummaryGroup*>(TCollection::Add()); }
+  TCustomdxDBGrid* Grid() const { return FGrid; }
+
+protected:
+  TPersistent* GetOwner() override;
+
+private:
+  TCustomdxDBGrid* FGrid;
+};
+
+// ---------------------------------------------------------------------------
+// A column bound by name to one field of the grid's dataset.
+class TdxDBTreeListColumn : public TdxTreeListColumn {
+  DECLARE_CLASS(TdxDBTreeListColumn, TdxTreeListColumn)
+  explicit TdxDBTreeListColumn(TComponent* owner);
+  ~TdxDBTreeListColumn() override;
+  void BeforeDestruction() override;
+
+  // The bound field; nullptr when none is found.
+  TField* Field() const { return FField; }
+  // The column's tree list as a data-aware control; nullptr without one.
+  TCustomdxDBTreeListControl* Grid() const;
+  String FieldName() const { return FFieldName; }
+  void SetFieldName(const String& value) { SetFieldNameValue(value); }
+  // Binds the field directly, without naming or notifying (the grid's layout does it).
+  void BindField(const String& fieldName, TField* field) {
+    FFieldName = fieldName;
+    FField = field;
+  }
+  void UnbindField() { FField = nullptr; }
+  bool DisableGrouping() const { return FDisableGrouping; }
+  void SetDisableGrouping(bool value);
+  Integer GroupIndex() const { return FGroupIndex; }
+  void SetGroupIndex(Integer value);
+  // Used by the grid's grouping to record a column's level.
+  void SetGroupIndexDirect(Integer value) { FGroupIndex = value; }
+  TdxSummaryType SummaryType() const { return FSummaryType; }
+  void SetSummaryType(TdxSummaryType value);
+  String SummaryField() const { return FSummaryField; }
+  void SetSummaryField(const String& value) { FSummaryField = value; }
+  String SummaryFormat() const { return FSummaryFormat; }
+  void SetSummaryFormat(const String& value) { FSummaryFormat = value; }
+  // True only together with a summary type.
+  bool SortBySummary() const { return FSortBySummary && FSummaryType != cstNone; }
+  void SetSortBySummary(bool value);
+  String SummaryGroupName() const { return FSummaryGroupName; }
+  void SetSummaryGroupName(const String& value) { FSummaryGroupName = value; }
+  TdxSummaryType SummaryFooterType() const { return FSummaryFooterType; }
+  void SetSummaryFooterType(TdxSummaryType value);
+  String SummaryFooterField() const { return FSummaryFooterField; }
+  void SetSummaryFooterField(const String& value) { FSummaryFooterField = value; }
+  String SummaryFooterFormat() const { return FSummaryFooterFormat; }
+  void SetSummaryFooterFormat(const String& value) { FSummaryFooterFormat = value; }
+  // The footer summary value and whether one was accumulated.
+  Extended SummaryFooterValue() const { return FSummaryFooterValue; }
+  void SetSummaryFooterValue(Extended value, bool assigned) {
+    FSummaryFooterValue = value;
+    FSummaryFooterAssigned = assigned;
+  }
+  TField* SummaryFooterFieldRef() const { return FSummaryFooterFieldRef; }
+  void SetSummaryFooterFieldRef(TField* value) { FSummaryFooterFieldRef = value; }
+
+  // Tells the grid the column's field changed (all columns when allColumns).
+  void NotifyFieldChanged(bool allColumns);
+
+  // Overrides of the column.
+  bool HasCustomDrawCell() override;
+  void DoCustomDrawCell(TCanvas* canvas, TRect rect, TdxTreeListNode* node, bool selected, bool focused,
+                        bool newItemRow, String& text, TColor& color, TFont* font, TAlignment& alignment,
+                        bool& done) override;
+  void SetIndex(Integer value) override;
+  TAlignment GetDefaultAlignment() override;
+  String GetDefaultCaption() override;
+  bool GetDefaultReadOnly() override;
+  Integer GetDefaultWidth() override;
+  void RestoreDefaults() override;
+  void Assign(TPersistent* source) override;
+  void SetName(const String& newName) override;
+
+  // New virtual operations.
+  virtual void SetFieldNameValue(const String& value);
+  virtual bool IsGraphicValue() { return false; }
+  virtual String GetFieldText();
+  virtual String GetFieldEditText(TField* field) { return field ? field->Text() : String(); }
+  virtual String GetDisplayText(const String& text) { return text; }
+  virtual String GetSummaryFooterText();
+  virtual String VariantToText(const Variant& value) { return VarToStr(value); }
+  virtual TVarType GetValueVarType();
+  virtual bool IsBlobValue() { return false; }
+  virtual void SetFieldValue(TField* field, const String& text);
+
+  TdxSummaryEvent OnSummary;
+  TdxSummaryEvent OnSummaryFooter;
+  TColumnGetText OnGetText;
+  TCustomDrawEvent OnCustomDraw;
+  TCustomDrawHeaderEvent OnCustomDrawHeader;
+  TdxDrawSummaryFooter OnDrawSummaryFooter;
+
+protected:
+  // Whether the column is being read from a form description.
+  bool IsColumnLoading() const { return ComponentState().Contains(csLoading); }
+
+private:
+  TField* FField = nullptr;
+  String FFieldName;
+  bool FDisableGrouping = false;
+  Integer FGroupIndex = -1;
+  TdxSummaryType FSummaryType = cstNone;
+  String FSummaryField;
+  String FSummaryFormat;
+  bool FSortBySummary = false;
+  String FSummaryGroupName;
+  TdxSummaryType FSummaryFooterType = cstNone;
+  String FSummaryFooterField;
+  String FSummaryFooterFormat;
+  Extended FSummaryFooterValue = 0;
+  bool FSummaryFooterAssigned = false;
+  TField* FSummaryFooterFieldRef = nullptr;
+  bool FRenaming = false;
+};
+
+// The column class of the database grid: publishes grouping and summaries.
+class TdxDBGridColumn : public TdxDBTreeListColumn {
+  DECLARE_CLASS(TdxDBGridColumn, TdxDBTreeListColumn)
+  explicit TdxDBGridColumn(TComponent* owner) : TdxDBTreeListColumn(owner) {}
+};
+
+// ---------------------------------------------------------------------------
+// The link of a grid to its data source: a visual control's link with the
+// map of dataset field indexes the grid's columns show.
+class TdxGridDataLink : public TDataLink {
+public:
+  explicit TdxGridDataLink(TCustomdxDBGrid* grid);
+  ~TdxGridDataLink() override;
+
+  TCustomdxDBGrid* Grid() const { return FGrid; }
+  // Appends the index of the dataset's field of that name (-1 when there is
+  // none) and asks the field to tell the grid when it is freed.
+  bool AddField(const String& fieldName);
+  void ClearFieldMap();
+  Integer FieldCount() const { return static_cast<Integer>(FFieldMap.size()); }
+  Integer FieldIndex(Integer index) const;
+  // The dataset's field at a map position; nullptr outside the map or for -1.
+  TField* GetField(Integer index) const;
+  bool IsModified() const { return FModified; }
+  void Modified() { FModified = true; }
+  void Reset();
+
+  void ActiveChanged() override;
+  void DataSetChanged() override;
+  void DataSetScrolled(Integer distance) override;
+  void EditingChanged() override {}
+  void FocusControl(TField*& field) override;
+  void LayoutChanged() override;
+  void RecordChanged(TField* field) override;
+  void UpdateData() override;
+
+private:
+  TCustomdxDBGrid* FGrid;
+  std::vector<Integer> FFieldMap;
+  bool FModified = false;
+};
+
+// ---------------------------------------------------------------------------
+// The tree list control that field-bound columns belong to.
+class TCustomdxDBTreeListControl : public TCustomdxTreeListControl {
+  DECLARE_CLASS(TCustomdxDBTreeListControl, TCustomdxTreeListControl)
+  explicit TCustomdxDBTreeListControl(TComponent* owner);
+
+  // The indicator's width: never below the tree list's 12 pixels.
+  Integer GrIndicatorWidth() const { return FGrIndicatorWidth; }
+  void SetGrIndicatorWidth(Integer value);
+  Integer GetGrIndicatorWidth() override { return FGrIndicatorWidth; }
+  TdxDBTreeListColumn* DBColumns(Integer index) const { return dynamic_cast<TdxDBTreeListColumn*>(Columns(index)); }
+  // The first column bound to a field name (case-insensitive); nullptr when none.
+  TdxDBTreeListColumn* FindColumnByFieldName(const String& fieldName) const;
+  // A new column of columnClass owned by the control, named and attached.
+  TdxTreeListColumn* CreateColumn(TClass columnClass);
+
+  // Hooks, in their order.
+  virtual TdxGridDataLink* GetDataLink() = 0;
+  virtual TDataSource* GetDataSource() = 0;
+  virtual bool GetDefaultFields() = 0;
+  virtual void ColumnFieldChanged(TdxDBTreeListColumn* column) {}
+  virtual void SetColumnGroupIndex(TdxDBTreeListColumn* column, Integer index) {}
+  virtual void UpdateColumnFields() = 0;
+  virtual Extended GetGroupSummaryValue(TdxTreeListNode* node) = 0;
+  virtual void RenameSummaryItems(const String& oldName, const String& newName) {}
+  virtual void ClearGrouping() {}
+  virtual TdxTreeListColumn* CreateColumnEx(TClass columnClass, TComponent* owner);
+
+  // Footer cells and headers of field-bound columns raise the column's events.
+  bool IsCustomDrawFooter(TdxTreeListNode* node, Integer column, Integer footerIndex) override;
+  void DoCustomDrawFooter(TCanvas* canvas, const TRect& rect, TdxTreeListNode* node, Integer column,
+                          Integer footerIndex, String& text, TColor& color, TFont* font, TAlignment& alignment,
+                          bool& done) override;
+  bool IsCustomDrawColumnHeader(Integer column) override;
+  void DoCustomDrawColumnHeader(Integer column, TCanvas* canvas, const TRect& rect, String& text, TColor& color,
+                                TFont* font, TAlignment& alignment, TdxTreeListColumnSort& sorted,
+                                bool& done) override;
+  TColor GetEditColor() override;
+
+  TdxGetEditColor OnGetEditColor;
+  // The field whose free notification is being handled: still in its
+  // dataset's list, but never to be bound again.
+  const TComponent* FreeingField() const { return FFreeingField; }
+
+protected:
+  Integer FGrIndicatorWidth = 12;
+  const TComponent* FFreeingField = nullptr;
+};
+
+// ---------------------------------------------------------------------------
+// The database grid.
+class TCustomdxDBGrid : public TCustomdxDBTreeListControl {
+  DECLARE_CLASS(TCustomdxDBGrid, TCustomdxDBTreeListControl)
+  explicit TCustomdxDBGrid(TComponent* owner);
+  ~TCustomdxDBGrid() override;
+
+  // The process-wide list of live grids; empty when none lives.
+  static const std::vector<TCustomdxDBGrid*>& LiveGrids();
+
+  TdxGridDataLink* DataLink() const { return FDataLink; }
+  TDataSource* DataSource() const;
+  void SetDataSource(TDataSource* value);
+  bool DefaultFields() const { return FDefaultFields; }
+  void SetDefaultFields(bool value);
+  String KeyField() const { return FKeyField; }
+  void SetKeyField(const String& value);
+  TField* KeyFieldRef() const { return FKeyFieldRef; }
+  bool PartialLoad() const { return FPartialLoad; }
+  void SetPartialLoad(bool value);
+  Integer PartialLoadBufferCount() const { return FPartialLoadBufferCount; }
+  void SetPartialLoadBufferCount(Integer value) { FPartialLoadBufferCount = value; }
+  String PreviewFieldName() const { return FPreviewFieldName; }
+  void SetPreviewFieldName(const String& value);
+  TField* PreviewField() const { return FPreviewField; }
+  Integer PreviewMaxLength() const { return FPreviewMaxLength; }
+  void SetPreviewMaxLength(Integer value);
+  bool ShowGroupPanel() const { return FShowGroupPanel; }
+  void SetShowGroupPanel(bool value);
+  bool ShowSummaryFooter() const { return ShowFooter(); }
+  void SetShowSummaryFooter(bool value) { SetShowFooter(value); }
+  TdxDBGridSummaryGroups* SummaryGroups() const { return FSummaryGroups; }
+  void SetSummaryGroups(TdxDBGridSummaryGroups* value) { FSummaryGroups->Assign(value); }
+  String SummarySeparator() const { return FSummarySeparator; }
+  void SetSummarySeparator(const String& value);
+  bool UseBookmarks() const { return FUseBookmarks; }
+  void SetUseBookmarks(bool value);
+  TColor GroupPanelColor() const { return FGroupPanelColor; }
+  void SetGroupPanelColor(TColor value);
+  TColor GroupPanelFontColor() const { return FGroupPanelFontColor; }
+  void SetGroupPanelFontColor(TColor value);
+  String IniFileName() const { return FIniFileName; }
+  void SetIniFileName(const String& value) { FIniFileName = value; }
+  String IniSectionName() const { return FIniSectionName; }
+  void SetIniSectionName(const String& value) { FIniSectionName = value; }
+  String RegistryPath() const { return FRegistryPath; }
+  void SetRegistryPath(const String& value) { FRegistryPath = value; }
+  // The name of the form the grid was last put on.
+  String ParentFormName() const { return FParentFormName; }
+  TdxDBGridOptions Options() const { return FGridOptions; }
+  void SetOptions(TdxDBGridOptions value);
+  TdxDBGridOptionsEx OptionsEx() const { return FGridOptionsEx; }
+  void SetOptionsEx(TdxDBGridOptionsEx value);
+  // The columns grouped, by level.
+  Integer GroupColumnCount() const { return static_cast<Integer>(FGroupColumns.size()); }
+  TdxDBTreeListColumn* GroupColumns(Integer index) const;
+  // No grouping, partial loading or loading of all records: the grid shows the dataset's window.
+  bool IsGridMode() const;
+  bool IsGridLoading() const { return FLoading; }
+
+  // The hooks of the data-aware control.
+  TdxGridDataLink* GetDataLink() override { return FDataLink; }
+  TDataSource* GetDataSource() override { return DataSource(); }
+  bool GetDefaultFields() override { return FDefaultFields; }
+  void ColumnFieldChanged(TdxDBTreeListColumn* column) override;
+  void SetColumnGroupIndex(TdxDBTreeListColumn* column, Integer index) override;
+  void UpdateColumnFields() override;
+  Extended GetGroupSummaryValue(TdxTreeListNode* node) override { return 0; }
+  void RenameSummaryItems(const String& oldName, const String& newName) override;
+  void ClearGrouping() override;
+  TdxTreeListColumn* CreateColumnEx(TClass columnClass, TComponent* owner) override;
+
+  // Added virtual operations, in their order.
+  virtual void DoEndDragGroupColumn(TdxDBTreeListColumn* column, Integer index, bool& allow);
+  virtual void DoClearNodeData() { OnClearNodeData(this); }
+  virtual void DoRefreshNodeData(TdxTreeListNode* node) { OnRefreshNodeData(this, node); }
+  virtual void DoChangeNodeEx() { OnChangeNodeEx(this); }
+  // A column of the class owned and attached by the grid, without a name.
+  virtual TdxTreeListColumn* NewColumn(TClass columnClass);
+  virtual void RebuildFieldIndexMap();
+  // The link became active or inactive: the columns follow and the rows are read again.
+  virtual void DataLinkActiveChanged(bool active);
+  virtual void ReloadAllNodes() {}
+  // The dataset's current record moved by distance records.
+  virtual void DataLinkScrolled(Integer distance) {}
+  virtual bool CanGroupColumn(TdxDBTreeListColumn* column);
+  virtual void CreateDefaultColumns(TDataSet* dataSet, TComponent* owner);
+  virtual TClass GetDefaultColumnClass();
+  virtual TClass GetColumnClassForField(TField* field);
+  // What the loading and editing code fills: the dataset changed, a record
+  // changed, the grid's value is written back.
+  virtual void DataLinkDataSetChanged() {}
+  virtual void DataLinkRecordChanged(TField* field) {}
+  virtual void DataLinkUpdateData() {}
+  // Layout storage, filled with the layout code.
+  virtual void StoreLayoutToRegistry(const String& path) {}
+  virtual void StoreLayoutToIniFile(const String& fileName, const String& section) {}
+  virtual void RestoreLayoutFromRegistry(const String& path) {}
+  virtual void RestoreLayoutFromIniFile(const String& fileName, const String& section) {}
+
+  // Overrides of the tree list.
+  void LayoutChanged() override;
+  void Loaded() override;
+  void DestroyColumns() override;
+  void AssignColumns(TCustomdxTreeListControl* source) override;
+  void RemoveColumn(TdxTreeListColumn* column) override;
+  void ResetAutoHeaderPanelHeight() override;
+  bool IsMultiSort() override { return FGridOptionsEx.Contains(egoMultiSort); }
+  bool IsAutoSort() override { return FGridOptionsEx.Contains(egoAutoSort); }
+  void SetName(const String& newName) override;
+  void SetParent(TWinControl* parent) override;
+  void Dispatch(TMessage& message) override;
+  // Actions the data link answers.
+  bool ExecuteAction(TBasicAction* action);
+  bool UpdateAction(TBasicAction* action);
+
+  TAddGroupColumnEvent OnAddGroupColumn;
+  TdxDBGridBackgroundDrawEvent OnBackgroundDrawEvent;
+  TNotifyEvent OnChangeNodeEx;
+  TNotifyEvent OnClearNodeData;
+  TdxDBTreeListColumnSorting OnColumnSorting;
+  TEndDragGroupColumn OnEndDragGroupColumn;
+  TdxGetPreviewTextEvent OnGetPreviewText;
+  TTLExpandedEvent OnRefreshNodeData;
+  TNotifyEvent OnReloadGroupList;
+  TCustomDrawEvent OnCustomDraw;
+  TShowColumnEvent OnShowColumn;
+  THideColumnEvent OnHideColumn;
+
+protected:
+  void Notification(TComponent* component, TOperation operation) override;
+  // Puts a column into the grouped-columns list at a level, or takes it out.
+  void GroupColumn(TdxDBTreeListColumn* column, Integer index);
+  void UngroupColumn(TdxDBTreeListColumn* column);
+
+  bool FLoading = false;
+  bool FLayoutChanging = false;
+  // Lets the layout destroy the columns that follow the fields.
+  bool FDestroyingDefaultColumns = false;
+  TdxGridDataLink* FDataLink = nullptr;
+  String FKeyField;
+  TField* FKeyFieldRef = nullptr;
+  bool FPartialLoad = false;
+  Integer FPartialLoadBufferCount = 100;
+  String FPreviewFieldName;
+  TField* FPreviewField = nullptr;
+  Integer FPreviewMaxLength = 0;
+  bool FUseBookmarks = true;
+  std::vector<TdxDBTreeListColumn*> FGroupColumns;
+  Integer FGroupingLock = 0;
+  TdxDBGridSummaryGroups* FSummaryGroups = nullptr;
+  String FSummarySeparator;
+  TStringList* FSelectedBookmarks = nullptr;
+  TColor FGroupPanelColor = clBtnShadow;
+  TColor FGroupPanelFontColor = clBtnFace;
+  bool FShowGroupPanel = false;
+  String FIniFileName;
+  String FIniSectionName;
+  String FRegistryPath;
+  String FParentFormName;
+  TdxDBGridOptions FGridOptions;
+  TdxDBGridOptionsEx FGridOptionsEx;
+  bool FDefaultFields = false;
+};
+
+class TdxDBGrid : public TCustomdxDBGrid {
+  DECLARE_CLASS(TdxDBGrid, TCustomdxDBGrid)
+  explicit TdxDBGrid(TComponent* owner) : TCustomdxDBGrid(owner) {}
+};
+
+// ---------------------------------------------------------------------------
+// The column class chosen per field type: 22 types (ftUnknown .. ftTypedBinary)
+// and lookup fields, each with the priority of the class that put it there.
+struct TdxFieldColumnClass {
+  TClass ColumnClass = nullptr;
+  Integer Priority = 0;
+};
+// Answers the class a column kind offers for a field type (lookup: lookup fields).
+using TdxFieldColumnClassProc = std::function<TdxFieldColumnClass(TFieldType fieldType, bool lookup)>;
+// Offers every entry to proc; an answer stays when its priority is higher.
+void RegisterFieldColumnClasses(const TdxFieldColumnClassProc& proc);
+// Every entry back to (TdxDBGridColumn, 0).
+void ResetFieldColumnClasses();
+TdxFieldColumnClass GetFieldColumnClass(TFieldType fieldType, bool lookup);
+
+// Registers the grid's classes for streaming and loads its texts.
+void RegisterDBGridClasses();
