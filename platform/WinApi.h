@@ -537,6 +537,9 @@ BOOL GetCursorPos(TPoint* p);
 BOOL SetCursorPos(int x, int y);
 UINT GetDoubleClickTime();
 BOOL SetDoubleClickTime(UINT ms);
+// Letter tests of the Windows-1252 code page (accented letters included).
+BOOL IsCharAlphaA(char ch);
+BOOL IsCharAlphaNumericA(char ch);
 BOOL MessageBeep(UINT type);
 // Hears every MessageBeep with its type (tests count refused keys by it);
 // nullptr removes it. Returns the hook installed before.

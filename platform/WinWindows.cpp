@@ -2781,6 +2781,19 @@ TMessageBeepHook& beepHook() {
 }
 }  // namespace
 
+BOOL IsCharAlphaA(char ch) {
+  const auto u = static_cast<unsigned char>(ch);
+  if ((u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z')) return true;
+  switch (u) {
+    case 0x83: case 0x8A: case 0x8C: case 0x8E: case 0x9A: case 0x9C: case 0x9E: case 0x9F:
+    case 0xAA: case 0xB5: case 0xBA:
+      return true;
+  }
+  return u >= 0xC0 && u != 0xD7 && u != 0xF7;
+}
+
+BOOL IsCharAlphaNumericA(char ch) { return (ch >= '0' && ch <= '9') || IsCharAlphaA(ch); }
+
 BOOL MessageBeep(UINT type) {
   if (TMessageBeepHook hook = beepHook()) hook(type);
   backend().beep();

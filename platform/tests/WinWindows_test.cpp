@@ -760,3 +760,15 @@ TEST_F(WinWindows, MessageTimeIsWhenTheMessageArose) {
   ProcessPendingMessages();
   EXPECT_EQ(times, (std::vector<LONG>{1000, 1040}));
 }
+
+TEST(WinChars, LetterTestsFollowTheWindows1252CodePage) {
+  struct Case { char ch; bool alpha, alnum; };
+  const Case cases[] = {{'a', true, true},        {'Z', true, true},         {'5', false, true},
+                        {'_', false, false},      {' ', false, false},       {'\xE9', true, true},  // e acute
+                        {'\xC0', true, true},     {'\xD7', false, false},    {'\xF7', false, false},  // times, divide
+                        {'\x8A', true, true},     {'\xDF', true, true},      {'\xA9', false, false}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(IsCharAlphaA(c.ch), c.alpha) << int(static_cast<unsigned char>(c.ch));
+    EXPECT_EQ(IsCharAlphaNumericA(c.ch), c.alnum) << int(static_cast<unsigned char>(c.ch));
+  }
+}
