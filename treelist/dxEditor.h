@@ -66,3 +66,66 @@ struct TdxMaskEngine {
   Integer PriorEditableOffset(Integer offset) const;
 };
 
+
+// ---- Editors ----------------------------------------------------------------
+
+// The single-line text editor: an in-place editor over the EDIT control.
+class TdxInplaceTextEdit : public TdxInplaceEdit {
+  DECLARE_CLASS(TdxInplaceTextEdit, TdxInplaceEdit)
+  explicit TdxInplaceTextEdit(TComponent* owner);
+
+  String LoadedText() const { return FLoadedText; }
+  Integer MaxLength() const { return FMaxLength; }
+  char PasswordChar() const { return FPasswordChar; }
+  void SetPasswordChar(char value);
+  bool ReadOnly() const { return FReadOnly; }
+  bool AutoSelect() const { return FAutoSelect; }
+  void SetAutoSelect(bool value) { FAutoSelect = value; }
+  bool HideSelection() const { return FHideSelection; }
+  void SetHideSelection(bool value);
+  bool OEMConvert() const { return FOEMConvert; }
+  void SetOEMConvert(bool value);
+  Integer CharCase() const { return FCharCase; }
+  void SetCharCase(Integer value);
+  bool Modified();
+  void SetModified(bool value);
+
+  Integer GetEditStyle() override { return FBorderStyle; }
+  void SetEditStyle(Integer style) override;
+  bool GetReadOnly() override { return FReadOnly; }
+  void SetReadOnly(bool value) override;
+  void SelectEnd() override;
+  void SelectAll() override;
+  void SetEditRect() override;
+  void LoadFromContainer() override;
+  bool WantsTextInput() override { return true; }
+
+  virtual void SetMaxLength(Integer value);
+  virtual Integer GetSelStart();
+  virtual void SetSelStart(Integer value);
+  virtual Integer GetSelLength();
+  virtual void SetSelLength(Integer value);
+  virtual String GetSelText();
+  virtual void Reset();
+  virtual Integer GetSelTextBuf(char* buffer, Integer size);
+  virtual bool IsEditClass() { return true; }
+
+protected:
+  void CreateParams(TCreateParams& params) override;
+  void CreateWnd() override;
+  void DestroyWnd() override;
+  void KeyDown(Word& key, TShiftState shift) override;
+  // Style changes need a new window.
+  void RecreateForStyle();
+
+  String FLoadedText;
+  Integer FMaxLength = 0;
+  Integer FBorderStyle = dxebsNone;
+  char FPasswordChar = 0;
+  bool FReadOnly = false;
+  bool FAutoSelect = true;
+  bool FHideSelection = true;
+  bool FOEMConvert = false;
+  Integer FCharCase = dxecNormal;
+  bool FModified = false;
+};
