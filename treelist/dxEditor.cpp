@@ -162,3 +162,359 @@ void TdxInplaceTextEdit::KeyDown(Word& key, TShiftState shift) {
   if (key == VK_ESCAPE) Reset();
   TdxInplaceEdit::KeyDown(key, shift);
 }
+
+// ---- Mask editor ------------------------------------------------------------
+
+IMPLEMENT_CLASS(TdxInplaceMaskEdit, p) {}
+
+void TdxInplaceMaskEdit::SetWindowText(const String& text) {
+  if (WindowText() != text) TdxInplaceTextEdit::SetText(text);
+}
+
+void TdxInplaceMaskEdit::GetSelection(Integer& start, Integer& stop) {
+  DWORD a = 0, b = 0;
+  SendMessage(Handle(), EM_GETSEL, WPARAM(&a), LPARAM(&b));
+  start = Integer(a);
+  stop = Integer(b);
+}
+
+void TdxInplaceMaskEdit::SetEditMask(const String& mask) {
+  if (mask == FMask.EditMask) return;
+  Integer selStart = 0, selStop = 0;
+  if (HandleAllocated()) GetSelection(selStart, selStop);
+  const String old = HasMask() ? FMask.StripMaskFormat(WindowText()) : WindowText();
+  FMask.SetMask(mask);
+  SetWindowText(HasMask() ? FormatWithMask(mask, old, FMask.BlankChar) : old);
+  FMasked = HasMask();
+  SetMaxLength(0);
+  if (FMasked && FMask.CharCount >= 1) SetMaxLength(FMask.CharCount);
+  if (IsFocused()) PlaceCaret(selStart);
+}
+
+void TdxInplaceMaskEdit::SetText(const String& value) {
+  String text = value;
+  if (FMasked)
+    text = FMask.SaveLiterals ? AlignToMaskLiterals(FMask.EditMask, value, FMask.BlankChar)
+                              : FormatWithMask(FMask.EditMask, value, FMask.BlankChar);
+  SetWindowText(text);
+  CheckCursor();
+}
+
+String TdxInplaceMaskEdit::GetText() {
+  if (!FMasked) return WindowText();
+  String value = FMask.StripMaskFormat(WindowText());
+  return FMask.SaveLiterals ? FormatWithMask(FMask.EditMask, value, ' ') : value;
+}
+
+String TdxInplaceMaskEdit::GetEditingText() {
+  if (FMask.BlankIsValue) return WindowText();
+  if (!FMasked) return WindowText();
+  if (WindowText() == FormatWithMask(FMask.EditMask, "", FMask.BlankChar)) return String();
+  return GetText();
+}
+
+bool TdxInplaceMaskEdit::GetModified() { return FMaskedFlag && Modified(); }
+
+void TdxInplaceMaskEdit::LoadFromContainer() {
+  TdxInplaceTextEdit::LoadFromContainer();
+  SetText("");
+  SetEditMask(GetEditMask());
+  SetText(Container() ? Container()->GetEditText() : String());
+  SetMaxLength(FMasked ? FMask.CharCount : (Container() ? Container()->GetEditMaxLength() : 0));
+  FMaskedFlag = HasMask();
+}
+
+void TdxInplaceMaskEdit::Reset() {
+  if (!FMasked) {
+    TdxInplaceTextEdit::Reset();
+    return;
+  }
+  if (!Modified()) return;
+  SetWindowText(FUndoText);
+  SetModified(false);
+}
+
+void TdxInplaceMaskEdit::PlaceCaret(Integer pos) {
+  if (!HandleAllocated()) return;
+  pos = std::max<Integer>(pos, 0);
+  if (FMasked) {
+    Integer stop = pos + 1;
+    if (pos >= FMask.CharCount) pos = stop = FMask.CharCount;
+    // Anchor at the far end, so the caret sits on the position typed over next.
+    SendMessage(Handle(), EM_SETSEL, WPARAM(stop), pos);
+    FCaretOffset = pos;
+  } else {
+    pos = std::min<Integer>(pos, static_cast<Integer>(WindowText().size()));
+    SendMessage(Handle(), EM_SETSEL, WPARAM(pos), pos);
+  }
+}
+
+void TdxInplaceMaskEdit::CheckCursor() {
+  if (!HandleAllocated() || !FMasked) return;
+  Integer start = 0, stop = 0;
+  GetSelection(start, stop);
+  if (start == stop) PlaceCaret(start);
+}
+
+void TdxInplaceMaskEdit::RaiseMaskError() {
+  MessageBeep(0);
+  throw EDBEditError(Format(SMaskEditErr, {FMask.EditMask}));
+}
+
+void TdxInplaceMaskEdit::ValidateEdit() {
+  Integer pos = 0;
+  if (!FMasked || !Modified() || FMask.CheckMaskComplete(WindowText(), pos)) return;
+  if (Hiding()) {
+    // An invalid value is dropped silently when the editor closes.
+    Reset();
+    return;
+  }
+  FReEnter = true;
+  if (HandleAllocated() && IsWindowVisible(Handle())) ::SetFocus(Handle());
+  PlaceCaret(pos);
+  RaiseMaskError();
+}
+
+void TdxInplaceMaskEdit::CaretForward(Integer pos, Integer incr) {
+  const Integer next = FMask.NextEditableOffset(pos + incr);
+  PlaceCaret(IsLiteralOffset(FMask.EditMask, next) ? pos : next);
+}
+
+void TdxInplaceMaskEdit::CaretBack(Integer pos) { PlaceCaret(FMask.PriorEditableOffset(pos - 1)); }
+
+void TdxInplaceMaskEdit::HandleArrowKey(Word key, TShiftState shift) {
+  if (shift.Contains(ssCtrl)) return;
+  Integer start = 0, stop = 0;
+  GetSelection(start, stop);
+  if (shift.Contains(ssShift)) {
+    // The window extends the selection itself; follow its moving end.
+    FCaretOffset = key == VK_RIGHT ? std::min(FCaretOffset + 1, FMask.CharCount) : std::max(FCaretOffset - 1, 0);
+    return;
+  }
+  if (stop - start > 1) {
+    if (stop == FCaretOffset) FCaretOffset--;
+    PlaceCaret(FCaretOffset);
+  } else if (key == VK_LEFT) {
+    CaretBack(start);
+  } else if (start == stop) {
+    PlaceCaret(start);
+  } else {
+    CaretForward(start, 1);
+  }
+}
+
+void TdxInplaceMaskEdit::HandleHomeEnd(Word key, TShiftState shift) {
+  Integer start = 0, stop = 0;
+  GetSelection(start, stop);
+  if (key == VK_HOME) {
+    if (shift.Contains(ssShift)) {
+      SendMessage(Handle(), EM_SETSEL, WPARAM(stop), 0);
+      CheckCursor();
+    } else {
+      PlaceCaret(0);
+    }
+    FCaretOffset = 0;
+  } else {
+    if (shift.Contains(ssShift))
+      SendMessage(Handle(), EM_SETSEL, WPARAM(start), FMask.CharCount);
+    else
+      PlaceCaret(FMask.CharCount);
+    FCaretOffset = FMask.CharCount;
+  }
+}
+
+void TdxInplaceMaskEdit::HandleDeleteKey(Word key) {
+  if (GetReadOnly()) return;
+  Integer start = 0, stop = 0;
+  GetSelection(start, stop);
+  if (stop - start <= 1 && key == VK_BACK) {
+    const Integer before = start;
+    CaretBack(start);
+    GetSelection(start, stop);
+    if (start == before) return;
+  }
+  if (start == stop) return;
+  String text = WindowText();
+  FMask.BlankRange(text, start, stop - start);
+  const String blanked = text.substr(static_cast<size_t>(start), static_cast<size_t>(stop - start));
+  SendMessage(Handle(), EM_REPLACESEL, TRUE, LPARAM(blanked.c_str()));
+  if (stop - start == 1) {
+    Integer a = 0, b = 0;
+    GetSelection(a, b);
+    PlaceCaret(a - 1);
+  } else {
+    PlaceCaret(FMask.NextEditableOffset(start));
+  }
+}
+
+void TdxInplaceMaskEdit::HandleCharInput(char ch) {
+  if (!CanModify() || GetReadOnly() || ch == '\b') return;
+  Integer start = 0, stop = 0;
+  GetSelection(start, stop);
+  if (stop - start > 1) {
+    HandleDeleteKey(VK_DELETE);
+    GetSelection(start, stop);
+    PlaceCaret(FMask.NextEditableOffset(start));
+    GetSelection(start, stop);
+  }
+  Integer offset = start;
+  if (FMask.TypeCharAt(ch, offset)) {
+    const char text[2] = {ch, 0};
+    SendMessage(Handle(), EM_REPLACESEL, TRUE, LPARAM(text));
+    GetSelection(start, stop);
+    CaretForward(start, 0);
+  } else if (offset != start) {
+    PlaceCaret(offset);
+  }
+}
+
+void TdxInplaceMaskEdit::HandlePaste() {
+  const String clip = Clipboard()->AsText();
+  const String remembered = FMask.BlankIsValue ? WindowText() : GetText();
+  Integer start = 0, stop = 0;
+  GetSelection(start, stop);
+  String text = WindowText();
+  FMask.BlankRange(text, start, stop - start);
+  SetWindowText(text);
+  const Integer pos = FMask.InsertTextAt(text, clip, start);
+  SetWindowText(text);
+  PlaceCaret(pos);
+  FUndoText = remembered;
+  SetModified(true);
+  ValidateEdit();
+  CheckCursor();
+}
+
+void TdxInplaceMaskEdit::HandleClear() {
+  const String remembered = FMask.BlankIsValue ? WindowText() : GetText();
+  SelectAll();
+  String text = WindowText();
+  FMask.BlankRange(text, 0, static_cast<Integer>(text.size()));
+  SetWindowText(text);
+  FUndoText = remembered;
+  SetModified(true);
+  CheckCursor();
+}
+
+void TdxInplaceMaskEdit::KeyDown(Word& key, TShiftState shift) {
+  if (key == VK_ESCAPE && Modified()) Reset();
+  if (FMasked) {
+    switch (key) {
+      case VK_TAB: case VK_RETURN: case VK_ESCAPE: case VK_PRIOR: case VK_NEXT: case VK_UP: case VK_DOWN:
+      case VK_INSERT:
+        ValidateEdit();
+        CheckCursor();
+        break;
+    }
+  }
+  TdxInplaceTextEdit::KeyDown(key, shift);
+  if (!FMasked || key == 0 || shift.Contains(ssAlt)) return;
+  switch (key) {
+    case VK_LEFT:
+    case VK_RIGHT:
+      HandleArrowKey(key, shift);
+      if (!shift.Contains(ssShift) && !shift.Contains(ssCtrl)) key = 0;
+      break;
+    case VK_UP:
+    case VK_DOWN:
+      key = 0;
+      break;
+    case VK_HOME:
+    case VK_END:
+      HandleHomeEnd(key, shift);
+      key = 0;
+      break;
+    case VK_BACK:
+    case VK_DELETE:
+      if (key == VK_DELETE && (shift.Contains(ssShift) || shift.Contains(ssCtrl))) {
+        CheckCursor();
+        break;
+      }
+      if (CanModify()) HandleDeleteKey(key);
+      key = 0;
+      break;
+    default:
+      CheckCursor();
+  }
+}
+
+void TdxInplaceMaskEdit::KeyUp(Word& key, TShiftState shift) {
+  TdxInplaceTextEdit::KeyUp(key, shift);
+  if (FMasked && (key == VK_LEFT || key == VK_RIGHT) && shift.Contains(ssCtrl)) CheckCursor();
+}
+
+void TdxInplaceMaskEdit::KeyPress(char& key) {
+  TdxInplaceTextEdit::KeyPress(key);
+  if (FMasked && key != 0 && key != 3 && key != 22 && key != 24) {
+    HandleCharInput(key);
+    key = 0;
+  }
+}
+
+void TdxInplaceMaskEdit::Dispatch(TMessage& m) {
+  switch (m.Msg) {
+    case CM_WANTSPECIALKEY:
+      TdxInplaceTextEdit::Dispatch(m);
+      if (m.WParam == VK_ESCAPE && FMasked && Modified()) m.Result = 1;
+      return;
+    case CM_ENTER:
+      if (!FReEnter) {
+        FUndoText = WindowText();
+        TdxInplaceTextEdit::Dispatch(m);
+      }
+      FReEnter = false;
+      CheckCursor();
+      return;
+    case CM_EXIT:
+      if (FMasked) {
+        ValidateEdit();
+        CheckCursor();
+      }
+      break;
+    case CM_TEXTCHANGED:
+      TdxInplaceTextEdit::Dispatch(m);
+      FUndoText = WindowText();
+      if (HandleAllocated() && FMasked) {
+        Integer start = 0, stop = 0;
+        GetSelection(start, stop);
+        if (IsLiteralOffset(FMask.EditMask, start)) PlaceCaret(FMask.NextEditableOffset(start));
+      }
+      return;
+    case WM_LBUTTONDOWN:
+      FPressX = GET_X_LPARAM(m.LParam);
+      break;
+    case WM_LBUTTONUP: {
+      TdxInplaceTextEdit::Dispatch(m);
+      if (!FMasked) return;
+      Integer start = 0, stop = 0;
+      GetSelection(start, stop);
+      FCaretOffset = stop > start && GET_X_LPARAM(m.LParam) > FPressX ? stop : start;
+      CheckCursor();
+      return;
+    }
+    case WM_SETFOCUS:
+      TdxInplaceTextEdit::Dispatch(m);
+      CheckCursor();
+      return;
+    case WM_CUT:
+      if (FMasked && CanModify()) {
+        SendMessage(Handle(), WM_COPY, 0, 0);
+        HandleDeleteKey(VK_DELETE);
+        return;
+      }
+      break;
+    case WM_PASTE:
+      if (FMasked && CanModify()) {
+        if (!GetReadOnly()) HandlePaste();
+        return;
+      }
+      break;
+    case WM_CLEAR:
+      if (FMasked && CanModify()) {
+        HandleClear();
+        return;
+      }
+      break;
+  }
+  TdxInplaceTextEdit::Dispatch(m);
+}

@@ -129,3 +129,64 @@ protected:
   Integer FCharCase = dxecNormal;
   bool FModified = false;
 };
+
+// The text editor with an edit mask: literals stay in place, typing overwrites
+// one position at a time and the value is checked when the user leaves.
+class TdxInplaceMaskEdit : public TdxInplaceTextEdit {
+  DECLARE_CLASS(TdxInplaceMaskEdit, TdxInplaceTextEdit)
+  explicit TdxInplaceMaskEdit(TComponent* owner) : TdxInplaceTextEdit(owner) {}
+
+  String EditMask() const { return FMask.EditMask; }
+  char BlankChar() const { return FMask.BlankChar; }
+  Integer CharCount() const { return FMask.CharCount; }
+  bool SaveLiterals() const { return FMask.SaveLiterals; }
+  bool Masked() const { return FMasked; }
+  bool ReEnter() const { return FReEnter; }
+  Integer CaretOffset() const { return FCaretOffset; }
+  bool BlankIsValue() const { return FMask.BlankIsValue; }
+  void SetBlankIsValue(bool value) { FMask.BlankIsValue = value; }
+  String UndoText() const { return FUndoText; }
+
+  void ValidateEdit() override;
+  bool GetModified() override;
+  String GetEditingText() override;
+  void LoadFromContainer() override;
+  void Reset() override;
+  virtual void GetSelection(Integer& start, Integer& stop);
+  virtual String GetEditMask() { return Container() ? Container()->GetEditMask() : String(); }
+
+  void SetEditMask(const String& mask);
+  // Mask-aware: the value without the blanks (and without literals when they are not saved).
+  void SetText(const String& value);
+  String GetText();
+  bool HasMask() const { return !FMask.EditMask.empty(); }
+  void PlaceCaret(Integer pos);
+  void CheckCursor();
+  [[noreturn]] void RaiseMaskError();
+
+  void Dispatch(TMessage& message) override;
+
+protected:
+  void KeyDown(Word& key, TShiftState shift) override;
+  void KeyUp(Word& key, TShiftState shift) override;
+  void KeyPress(char& key) override;
+
+private:
+  String WindowText() { return TdxInplaceTextEdit::GetText(); }
+  void SetWindowText(const String& text);
+  void CaretForward(Integer pos, Integer incr);
+  void CaretBack(Integer pos);
+  void HandleArrowKey(Word key, TShiftState shift);
+  void HandleHomeEnd(Word key, TShiftState shift);
+  void HandleDeleteKey(Word key);
+  void HandleCharInput(char ch);
+  void HandlePaste();
+  void HandleClear();
+
+  TdxMaskEngine FMask;
+  bool FMasked = false;
+  bool FReEnter = false;
+  Integer FCaretOffset = 0;
+  Integer FPressX = 0;
+  String FUndoText;
+};

@@ -1,0 +1,137 @@
+#include "treelist/dxEditor.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/Clipbrd.h"
+#include "platform/Forms.h"
+#include "platform/WinControls.h"
+#include "platform/tests/ControlsTestKit.h"
+
+namespace {
+
+class TMaskHost : public TCustomdxContainer {
+public:
+  explicit TMaskHost(TComponent* owner) : TCustomdxContainer(owner) {}
+  String Mask, Text;
+  String GetEditMask() override { return Mask; }
+  String GetEditText() override { return Text; }
+  bool CanEditModify() override { return true; }
+  bool IsValidChar(char) override { return true; }
+};
+
+class MaskEdit : public ControlsTest {
+protected:
+  void SetUp() override {
+    ControlsTest::SetUp();
+    Form = form(300, 200);
+    Host = make<TMaskHost>(Form, 10, 10, 250, 150);
+    Edit = new TdxInplaceMaskEdit(Host);
+    Edit->SetContainer(Host);
+    Edit->SetParent(Host);
+    Form->Show();
+    Beeps = 0;
+    OldHook = SetMessageBeepHook([this](UINT) { ++Beeps; });
+  }
+  void TearDown() override {
+    SetMessageBeepHook(OldHook);
+    ControlsTest::TearDown();
+  }
+  void Open(const char* mask, const char* text = "") {
+    Host->Mask = mask;
+    Host->Text = text;
+    Edit->LoadFromContainer();
+    Edit->ShowAtRect(TRect{20, 30, 120, 48});
+    Edit->PlaceCaret(0);
+  }
+  void Type(const char* text) {
+    for (const char* p = text; *p; ++p) SendMessage(Edit->Handle(), WM_CHAR, WPARAM(static_cast<unsigned char>(*p)), 0);
+  }
+  String Shown() { return Edit->TdxInplaceTextEdit::GetText(); }
+  TForm* Form;
+  TMaskHost* Host;
+  TdxInplaceMaskEdit* Edit;
+  Integer Beeps = 0;
+  TMessageBeepHook OldHook;
+};
+
+}  // namespace
+
+TEST_F(MaskEdit, TypingFillsPositionsAndTheValueFollowsTheSaveFlag) {
+  struct Case { const char* mask; const char* typed; const char* shown; const char* value; };
+  const Case cases[] = {
+      {"00-00;0;_", "1234", "12-34", "1234"},
+      {"00-00;1;_", "1234", "12-34", "12-34"},
+      {"00-00;1;_", "", "__-__", ""},
+      {">LL<LL;1;_", "abCD", "ABcd", "ABcd"},
+  };
+  for (const Case& c : cases) {
+    Open(c.mask);
+    Type(c.typed);
+    EXPECT_EQ(Shown(), c.shown) << c.mask;
+    EXPECT_EQ(Edit->GetEditingText(), c.value) << c.mask;
+  }
+}
+
+TEST_F(MaskEdit, SeparatorJumpsAndRefusedLetterBeepsOnce) {
+  Open("00/00/0000;1;_");
+  Type("1/");
+  EXPECT_EQ(Shown(), "1_/__/____");
+  Integer start = 0, stop = 0;
+  Edit->GetSelection(start, stop);
+  EXPECT_EQ(start, 3);
+  EXPECT_EQ(stop, 4);
+  EXPECT_EQ(Beeps, 0);
+  Type("x");
+  EXPECT_EQ(Beeps, 1);
+  EXPECT_EQ(Shown(), "1_/__/____");
+}
+
+TEST_F(MaskEdit, PasteFillsWithOrWithoutLiterals) {
+  for (const char* pasted : {"1234", "12-34"}) {
+    Open("00-00;1;_");
+    Clipboard()->SetAsText(pasted);
+    SendMessage(Edit->Handle(), WM_PASTE, 0, 0);
+    EXPECT_EQ(Shown(), "12-34") << pasted;
+  }
+}
+
+TEST_F(MaskEdit, LeavingWithABlankRequiredPositionRaisesOrRevertsWhenHiding) {
+  Open("00-00;1;_");
+  Type("12");
+  EXPECT_TRUE(Edit->GetModified());
+  try {
+    Edit->Perform(WM_KEYDOWN, VK_DOWN, 0);
+    ADD_FAILURE() << "no mask error";
+  } catch (const EDBEditError& e) {
+    EXPECT_NE(String(e.Message()).find("00-00;1;_"), String::npos);
+  }
+  Integer start = 0, stop = 0;
+  Edit->GetSelection(start, stop);
+  EXPECT_EQ(start, 3);
+  EXPECT_TRUE(Edit->IsFocused());
+  EXPECT_EQ(Shown(), "12-__");
+
+  Edit->SetHiding(true);
+  EXPECT_NO_THROW(Edit->ValidateEdit());
+  EXPECT_EQ(Shown(), Edit->UndoText());
+  EXPECT_EQ(Shown(), "__-__");
+}
+
+TEST_F(MaskEdit, EscapeRestoresTheUndoText) {
+  Open("00-00;1;_", "12-34");
+  EXPECT_EQ(Edit->UndoText(), "12-34");
+  Type("9");
+  EXPECT_EQ(Shown(), "92-34");
+  Edit->Perform(WM_KEYDOWN, VK_ESCAPE, 0);
+  EXPECT_EQ(Shown(), "12-34");
+}
+
+TEST_F(MaskEdit, BackspaceBlanksThePriorPosition) {
+  Open("00-00;1;_", "12-34");
+  Edit->PlaceCaret(3);
+  Edit->Perform(WM_KEYDOWN, VK_BACK, 0);
+  EXPECT_EQ(Shown(), "1_-34");
+  Integer start = 0, stop = 0;
+  Edit->GetSelection(start, stop);
+  EXPECT_EQ(start, 1);
+}
