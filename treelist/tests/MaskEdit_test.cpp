@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "platform/Clipbrd.h"
 #include "platform/Forms.h"
 #include "platform/WinControls.h"
@@ -134,4 +136,54 @@ TEST_F(MaskEdit, BackspaceBlanksThePriorPosition) {
   Integer start = 0, stop = 0;
   Edit->GetSelection(start, stop);
   EXPECT_EQ(start, 1);
+}
+
+namespace {
+// Paints two cells with grid lines, so the editors' placement shows.
+class TCellHost : public TMaskHost {
+public:
+  explicit TCellHost(TComponent* owner) : TMaskHost(owner) {}
+  Integer Border = dxebsNone;
+  Integer GetEditBorderStyle() override { return Border; }
+
+protected:
+  void Paint() override {
+    Canvas()->Brush()->SetColor(clWhite);
+    Canvas()->FillRect(ClientRect());
+    Canvas()->Pen()->SetColor(clRed);
+    Canvas()->Rectangle(19, 29, 121, 49);
+    Canvas()->Rectangle(19, 69, 121, 89);
+  }
+};
+}  // namespace
+
+TEST_F(MaskEdit, EditorsSitOverTheirCellsAndTheBorderedOneOutsideIt) {
+  auto* cells = make<TCellHost>(Form, 10, 10, 250, 150);
+  auto* text = new TdxInplaceTextEdit(cells);
+  text->SetContainer(cells);
+  text->SetParent(cells);
+  cells->Text = "plain";
+  text->LoadFromContainer();
+  text->ShowAtRect(TRect{20, 30, 120, 48});
+  auto* masked = new TdxInplaceMaskEdit(cells);
+  masked->SetContainer(cells);
+  masked->SetParent(cells);
+  cells->Border = dxebsSingle;
+  cells->Mask = "00-00;1;_";
+  cells->Text = "";
+  masked->LoadFromContainer();
+  masked->ShowAtRect(TRect{20, 70, 120, 88});
+  masked->PlaceCaret(0);
+  SendMessage(masked->Handle(), WM_CHAR, '1', 0);
+  SendMessage(masked->Handle(), WM_CHAR, '2', 0);
+  EXPECT_EQ(masked->TdxInplaceTextEdit::GetText(), "12-__");
+  EXPECT_EQ(masked->BoundsRect(), (TRect{19, 69, 121, 89}));  // one pixel outside the cell on every side
+  EXPECT_EQ(text->BoundsRect(), (TRect{20, 30, 120, 48}));
+  Integer start = 0, stop = 0;
+  masked->GetSelection(start, stop);
+  EXPECT_EQ(start, 3);
+  EXPECT_EQ(stop, 4);
+  Application->ProcessMessages();
+  if (const char* dir = std::getenv("VELTRANE_PNG_DIR"))
+    SaveWindowToPng(Form->Handle(), (String(dir) + "/treelist-text-and-mask-editors.png").c_str());
 }
