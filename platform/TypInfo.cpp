@@ -1,5 +1,7 @@
 #include "platform/TypInfo.h"
 
+#include <atomic>
+
 #include "platform/Classes.h"
 
 #include <cxxabi.h>
@@ -267,6 +269,8 @@ TClass TObject::ClassParent() const { return ClassType()->Parent; }
 bool TObject::InheritsFrom(TClass ancestor) const { return ClassType()->InheritsFrom(ancestor); }
 bool TObject::ClassNameIs(const String& name) const { return SameIdent(ClassName(), name); }
 
+static std::atomic<TObjectFreedHook> gObjectFreedHook{nullptr};
+
 // The object Free is deleting: its BeforeDestruction has run already.
 static thread_local const TObject* tFreeing = nullptr;
 
@@ -287,8 +291,16 @@ void TObject::operator delete(TObject* obj, std::destroying_delete_t) {
   }
   void* memory = dynamic_cast<void*>(obj);
   obj->~TObject();
+  if (TObjectFreedHook hook = gObjectFreedHook.load(std::memory_order_relaxed)) {
+    try {
+      hook(obj);
+    } catch (...) {
+    }
+  }
   ::operator delete(memory);
 }
+
+void SetObjectFreedHook(TObjectFreedHook hook) { gObjectFreedHook.store(hook); }
 
 TMethod TObject::MethodAddress(const String& name) const {
   const TMethodInfo* m = ClassType()->FindMethod(name);

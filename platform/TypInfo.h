@@ -371,6 +371,12 @@ public:
   TObject* FieldAddress(const String& name) const;
 };
 
+// Called for every object `delete` (or Free) releases, after its destructors
+// and before its memory goes: the object is gone, its address is for identity
+// only. One hook for the process; nullptr removes it. An error it raises is dropped.
+using TObjectFreedHook = void (*)(TObject* obj);
+void SetObjectFreedHook(TObjectFreedHook hook);
+
 inline void FreeObject(TObject* obj) {
   if (obj) obj->Free();
 }

@@ -3,6 +3,8 @@
 #include <exception>
 #include <vector>
 
+#include "platform/Threads.h"
+
 IMPLEMENT_CLASS(TFreeNotifier, p) {}
 IMPLEMENT_CLASS(TFreeNotifierInfo, p) {}
 IMPLEMENT_CLASS(TFreeNotifiersList, p) {}
@@ -52,6 +54,14 @@ TFreeNotifyBridge* Bridge() {
   static TFreeNotifyBridge* bridge = new TFreeNotifyBridge();
   return bridge;
 }
+
+// Every object released on the user-interface thread is looked up; the
+// registry belongs to that thread.
+void ObjectFreed(TObject* Obj) {
+  static thread_local const bool mainThread = IsMainThread();
+  if (mainThread && RegistryVar()) NotifyFreeNotifiers(static_cast<Pointer>(Obj));
+}
+[[maybe_unused]] const bool HookInstalled = (SetObjectFreedHook(ObjectFreed), true);
 
 void FreeNotifierAt(TFreeNotifierInfo* Info, Integer Index) {
   auto* n = static_cast<TFreeNotifier*>(Info->Notifiers.Items(Index));
@@ -162,6 +172,7 @@ void NotifyFreeNotifiers(Pointer P) {
 
 void FinalizeFreeNotifiers() {
   Finalized = true;
+  SetObjectFreedHook(nullptr);
   TFreeNotifiersList*& reg = RegistryVar();
   if (!reg) return;
   TFreeNotifiersList* list = reg;

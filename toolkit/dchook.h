@@ -1,8 +1,8 @@
 // Free notifications for any object: code asks to be told when an object is
 // freed. Components are watched through the class library's own free
-// notifications; any other object reports its release by calling
-// NotifyFreeNotifiers(this) from its BeforeDestruction, which Free and delete
-// both run while the object is still whole.
+// notifications (the handlers run while the component is still whole); any
+// other object is reported by the class library's freed-object hook once its
+// destructors ran, or earlier by its own NotifyFreeNotifiers(this).
 #pragma once
 
 #include "toolkit/dcClasses.h"

@@ -345,6 +345,37 @@ TEST(DataSetFilter, FilterTextAndEvent) {
   EXPECT_EQ(DS->RecordCount(), 10);
 }
 
+TEST(DataSetFilter, ComparisonsBracketsAndNegativeNumbers) {
+  auto DS = People();
+  DS->AddRow({-1, "ROOT", -1, 0.0});
+  DS->Open();
+  DS->SetFiltered(true);
+  struct Case {
+    const char* filter;
+    Integer count;
+  };
+  const Case cases[] = {{"PARENTID=-1", 1},          {"ID<3", 3},       {"ID>=9", 2},
+                        {"(ID<100) and (PARENTID=1)", 2}, {"ID<=2 and ID<>1", 2}, {"ID>8 and NAME='YOUNG'", 1}};
+  for (const Case& c : cases) {
+    DS->SetFilter(c.filter);
+    EXPECT_EQ(DS->RecordCount(), c.count) << c.filter;
+  }
+}
+
+// As a dataset that runs its query again: the records are numbered afresh.
+TEST(DataSetBookmarks, RenumberedOnRefreshTheOldBookmarkNamesAnotherRecord) {
+  auto DS = People(3);
+  DS->Open();
+  DS->SetRenumberOnRefresh(true);
+  DS->Locate("ID", 1, {});
+  TBookmark First = DS->GetBookmark();
+  DS->Refresh();
+  EXPECT_EQ(DS->FieldByName("ID")->AsInteger(), 1);  // still on the same record
+  ASSERT_TRUE(DS->BookmarkValid(First));
+  DS->GotoBookmark(First);
+  EXPECT_EQ(DS->FieldByName("ID")->AsInteger(), 3);
+}
+
 TEST(DataSetFields, DefaultFieldsLiveWhileOpen) {
   auto DS = People();
   EXPECT_EQ(DS->FieldCount(), 0);

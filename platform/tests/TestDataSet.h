@@ -10,7 +10,11 @@
 //
 // Rows are kept as Variants, one per field definition; record buffers hold the
 // native field formats. A filter text of "NAME=value" terms joined by "and"
-// (values quoted or plain, "<>" too) is understood; OnFilterRecord also works.
+// is understood (values quoted or plain, negative numbers, the operators "<>",
+// "<", ">", "<=", ">=", terms in brackets); OnFilterRecord also works.
+// SetRenumberOnRefresh makes Refresh number the records afresh, as a dataset
+// that executes its query again does: a bookmark kept from before then names
+// another record.
 #pragma once
 
 #include <algorithm>
@@ -46,6 +50,7 @@ public:
     return FRows.at(std::size_t(Row)).Values.at(std::size_t(FieldDefs()->Find(Name)->Index()));
   }
   void SetReadOnly(bool Value) { FReadOnly = Value; }
+  void SetRenumberOnRefresh(bool Value) { FRenumber = Value; }
 
 protected:
   struct Row {
@@ -141,6 +146,13 @@ protected:
   }
 
   void InternalFirst() override { FCurrent = -1; }
+  void InternalRefresh() override {
+    if (!FRenumber) return;
+    // from the last row on, so that no record keeps its number
+    Integer N = Integer(FRows.size());
+    for (Integer I = 0; I < N; I++) FRows[std::size_t(I)].Id = N - I;
+    FNextId = N;
+  }
   void InternalLast() override { FCurrent = Integer(FRows.size()); }
   void GetBookmarkData(TRecordBuffer Buffer, void* Data) const override {
     std::memcpy(Data, &reinterpret_cast<Header*>(Buffer)->Id, 4);
@@ -555,16 +567,33 @@ protected:
   }
 
   bool MatchesTerm(const String& Term) {
-    std::size_t Op = Term.find_first_of("=<");
+    std::size_t Op = Term.find_first_of("=<>");
     if (Op == String::npos) return true;
-    bool NotEqual = Term.compare(Op, 2, "<>") == 0;
+    std::size_t OpLen = 1;
+    if (Op + 1 < Term.size() && (Term[Op + 1] == '=' || Term[Op + 1] == '>') && Term[Op] != '=') OpLen = 2;
+    String Oper = Term.substr(Op, OpLen);
     String Name = Trim(Term.substr(0, Op));
-    String Value = Trim(Term.substr(Op + (NotEqual ? 2 : 1)));
-    if (Value.size() >= 2 && Value.front() == '\'' && Value.back() == '\'') Value = Value.substr(1, Value.size() - 2);
+    String Value = Trim(Term.substr(Op + OpLen));
+    bool Quoted = Value.size() >= 2 && Value.front() == '\'' && Value.back() == '\'';
+    if (Quoted) Value = Value.substr(1, Value.size() - 2);
     TField* F = FieldByName(Name);
     String Actual = F->AsString();
-    bool Equal = FilterOptions().Contains(foCaseInsensitive) ? AnsiSameText(Actual, Value) : Actual == Value;
-    return NotEqual ? !Equal : Equal;
+    int Cmp;
+    double A = 0, B = 0;
+    if (!Quoted && TryStrToFloat(Actual, A) && TryStrToFloat(Value, B)) {
+      Cmp = A < B ? -1 : (A > B ? 1 : 0);
+    } else if (FilterOptions().Contains(foCaseInsensitive)) {
+      Cmp = AnsiCompareText(Actual, Value);
+    } else {
+      Cmp = Actual.compare(Value);
+      Cmp = Cmp < 0 ? -1 : (Cmp > 0 ? 1 : 0);
+    }
+    if (Oper == "=") return Cmp == 0;
+    if (Oper == "<>") return Cmp != 0;
+    if (Oper == "<") return Cmp < 0;
+    if (Oper == ">") return Cmp > 0;
+    if (Oper == "<=") return Cmp <= 0;
+    return Cmp >= 0;
   }
 
   std::vector<Row> FRows;
@@ -574,6 +603,7 @@ protected:
   Integer FCurrent = -1;
   bool FOpen = false;
   bool FReadOnly = false;
+  bool FRenumber = false;
   TRecordBuffer FOldBuffer = nullptr;
   TRecordBuffer FFilterBuffer = nullptr;
 };

@@ -228,3 +228,27 @@ TEST(Sets, IncludeExcludeAndOperators) {
 }
 
 }  // namespace
+
+namespace {
+bool gProbeAlive = false;
+std::vector<std::pair<TObject*, bool>> gFreedSeen;  // the object, and whether it was still alive
+struct TFreedProbe : TObject {
+  TFreedProbe() { gProbeAlive = true; }
+  ~TFreedProbe() override { gProbeAlive = false; }
+};
+}  // namespace
+
+// The hook hears every release, by delete or Free, once the destructors ran.
+TEST(ObjectFreedHook, HearsEveryReleaseAfterTheDestructors) {
+  gFreedSeen.clear();
+  SetObjectFreedHook([](TObject* obj) { gFreedSeen.push_back({obj, gProbeAlive}); });
+  auto* a = new TFreedProbe();
+  delete a;
+  auto* b = new TFreedProbe();
+  b->Free();
+  SetObjectFreedHook(nullptr);
+  delete new TFreedProbe();
+  ASSERT_EQ(gFreedSeen.size(), 2u);
+  EXPECT_EQ(gFreedSeen[0], std::make_pair(static_cast<TObject*>(a), false));
+  EXPECT_EQ(gFreedSeen[1], std::make_pair(static_cast<TObject*>(b), false));
+}

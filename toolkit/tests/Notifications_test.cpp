@@ -132,6 +132,27 @@ TEST(FreeNotification, RaisingHandlersOfComponents) {
   EXPECT_EQ(log, "ab");
 }
 
+// Plain objects need no call of their own: the class library reports every release.
+TEST(FreeNotification, PlainObjectsAreWatchedWithoutAnExplicitCall) {
+  std::string log;
+  TListener a(&log, 'a');
+  auto* plain = new TPersistent();
+  RegisterFreeNotification(plain, TFreeNotifyProc(&a, &TListener::Freed));
+  delete plain;
+  EXPECT_EQ(log, "a");
+  EXPECT_EQ(FindFreeNotifierInfo(plain), nullptr);
+  auto* freed = new TStringList();
+  RegisterFreeNotification(freed, TFreeNotifyProc(&a, &TListener::Freed));
+  freed->Free();
+  EXPECT_EQ(log, "aa");
+
+  // A collection owned by a plain object forgets it.
+  auto* owner = new TPersistent();
+  TDCNamedItems items(owner, TDCNamedItem::StaticClass());
+  delete owner;
+  EXPECT_EQ(items.Owner(), nullptr);
+}
+
 TEST(NamedItems, FreeingTheOwnerLeavesTheCollectionWithoutOwner) {
   auto* owner = new TComponent(nullptr);
   TDCNamedItems items(owner, TDCNamedItem::StaticClass());

@@ -1,0 +1,252 @@
+// The source-bound tree view: shows the items of a TTreeSource, loads
+// children when a node is first expanded (an item that may have children
+// carries one invisible placeholder child until then), follows the source's
+// notifications and turns keys, mouse and drags into source operations.
+#pragma once
+
+#include "platform/Menus.h"
+#include "toolkit/DCGen.h"
+#include "toolkit/dcDTree.h"
+
+class TDCTreeNodes;
+class TCustomDcTreeView;
+
+class TDCTreeNode : public TDrawNode {
+  DECLARE_CLASS(TDCTreeNode, TDrawNode)
+  explicit TDCTreeNode(TTreeNodes* AOwner = nullptr, TDCTreeNodes* ANodes = nullptr)
+      : TDrawNode(AOwner), FNodes(ANodes) {}
+
+  TDCTreeNodes* Nodes() const { return FNodes; }
+  // The source that answers for this node's children (nil: the tree's).
+  TTreeSource* Source() const { return FSource; }
+  void SetSource(TTreeSource* Value) { FSource = Value; }
+  // The key whose children are this node's children; -1 is the node's own key.
+  NativeInt ChildKey() const { return FChildKey; }
+  void SetChildKey(NativeInt Value) { FChildKey = Value; }
+  NativeInt Key() const { return FKey; }
+  void SetKey(NativeInt Value) { FKey = Value; }
+  // The key to ask for the children with.
+  NativeInt ChildrenKey() const { return FChildKey == -1 ? FKey : FChildKey; }
+  // The invisible only child of a node whose children are not loaded yet.
+  bool IsPlaceholder() const;
+  // Holds nothing but its placeholder.
+  bool HoldsOnlyPlaceholder() const;
+
+  // With the destination in the same source the source moves the item (its
+  // notification moves the node); otherwise the node moves.
+  void MoveTo(TTreeNode* Destination, TNodeAttachMode Mode) override;
+
+private:
+  TDCTreeNodes* FNodes;
+  TTreeSource* FSource = nullptr;
+  NativeInt FChildKey = 0;
+  NativeInt FKey = 0;
+};
+
+// The nodes of keys, ordered by key for binary search.
+struct TFNode {
+  TTreeNode* Node;
+  NativeInt Key;
+};
+class TNodeList : public TCustomSortedList {
+  DECLARE_CLASS(TNodeList, TCustomSortedList)
+  TNodeList() = default;
+  ~TNodeList() override;
+  Integer Compare(Pointer Item1, Pointer Item2) override;
+  Integer CompareKey(Pointer Item, Pointer Key) override;
+  void Delete(Integer Index) override;
+  TTreeNode* NodeOf(NativeInt Key);
+  // Enters Node under Key unless the key is there already.
+  void AddNode(NativeInt Key, TTreeNode* Node);
+  void RemoveNode(NativeInt Key, TTreeNode* Node);
+  void ClearNodes();
+};
+
+class TDCTreeNodes : public TDrawTreeNodes {
+  DECLARE_CLASS(TDCTreeNodes, TDrawTreeNodes)
+  explicit TDCTreeNodes(TCustomDcTreeView* AView = nullptr);
+  ~TDCTreeNodes() override;
+
+  // With a source the source inserts the item and nil comes back (its
+  // notification makes the node); a child mode expands Node first.
+  TTreeNode* AddNode(TTreeNode* Node, const String& Caption, TNodeAttachMode Mode, Pointer Data) override;
+  // With a source: the source deletes the item, then hears of the selection.
+  void Delete(TTreeNode* Node) override;
+  // With a source: the source deletes every item, then the nodes go.
+  void Clear() override;
+
+  TTreeSource* Source() const { return FSource; }
+  NativeInt RootKey() const { return 0; }
+  TNodeList* NodeList() const { return FNodeList; }
+  // The node of a key: the selection when it has the key, else by search.
+  TTreeNode* FindNode(NativeInt Key);
+  // The source for operations on Node: its parent's, else the tree's.
+  TTreeSource* SourceOf(TTreeNode* Node) const;
+  // The source that answers for Node's children.
+  TTreeSource* ChildSourceOf(TTreeNode* Node) const;
+  static NativeInt KeyOf(TTreeNode* Node);
+
+private:
+  friend class TCustomDcTreeView;
+  TCustomDcTreeView* DcView() const;
+  TTreeSource* FSource = nullptr;
+  TNodeList* FNodeList;
+  TTreeNode* FCursor = nullptr;
+  NativeInt FSavedSelection = 0;
+  std::vector<NativeInt> FSavedExpanded;
+};
+
+VELTRANE_ENUM(TTreeViewOption, toProcessInsKey, toProcessDelKey, toCanEdit, toCanNavigate, toProcessEnterKey,
+              toProcessDblClick, toTrackInsert, toSmartPopup, toConfirmDelete, toCheckChild);
+using TtreeViewOptions = TSet<TTreeViewOption>;
+using TTreeViewOptions = TtreeViewOptions;
+inline const TtreeViewOptions DefaultTreeViewOptions{toProcessInsKey, toProcessDelKey, toCanEdit, toProcessEnterKey,
+                                                     toTrackInsert,   toConfirmDelete, toCheckChild};
+
+using TNodeChangedEvent = TMethodEvent<void(TObject* Sender, TTreeNode* Node)>;
+
+// Broadcast before a view deletes items: LParam the list of their objects.
+constexpr Cardinal DCM_DELETINGOBJECTS = 2059;
+
+class TCustomDcTreeView : public TCustomMSTreeView {
+  DECLARE_CLASS(TCustomDcTreeView, TCustomMSTreeView)
+  explicit TCustomDcTreeView(TComponent* AOwner);
+  ~TCustomDcTreeView() override;
+  void BeforeDestruction() override;
+  void WndProc(TMessage& Message) override;
+  void Dispatch(TMessage& Message) override;
+
+  TDCTreeNodes* Nodes() const { return static_cast<TDCTreeNodes*>(FNodes); }
+  TtreeViewOptions Options() const { return FOptions; }
+  void SetOptions(TtreeViewOptions Value);
+  // The source of the selected node, else the tree's.
+  TTreeSource* Source();
+  TTreeSource* DefaultSource() const { return FSource; }
+  void SetSource(TTreeSource* Value);
+  // Reloads the children of Node (nil: the whole tree) and tells the source
+  // the selection.
+  void RefreshNode(TTreeNode* Node);
+  void Refresh() { RefreshNode(nullptr); }
+  void UpdateImages();
+  // Shows the node of Key (0: the source's current item), expanding its ancestors.
+  void NavigateTo(NativeInt Key);
+  const String& Version() const { return FVersion; }
+  void SetVersion(const String&) {}
+  bool Refreshing() const { return FRefreshing; }
+
+  void DeleteSelected() override;
+  void DragDrop(TObject* Source, int X, int Y) override;
+  void BeginUpdate() override;
+  void EndUpdate() override;
+  bool StoreDrawData() override { return FSource == nullptr; }
+
+  TNodeChangedEvent OnNodeChanged;
+
+protected:
+  friend class TDCTreeNodes;
+  TTreeNode* CreateNode() override;
+  void CreateWnd() override;
+  void Notification(TComponent* AComponent, TOperation Operation) override;
+  void Delete(TTreeNode* Node) override;
+  bool CanExpand(TTreeNode* Node) override;
+  bool CanEdit(TTreeNode* Node) override;
+  void Edit(const TVITEM& Item) override;
+  void Change(TTreeNode* Node) override;
+  void KeyDown(Word& Key, TShiftState Shift) override;
+  void KeyPress(char& Key) override;
+  void DragOver(TObject* Source, int X, int Y, TDragState State, bool& Accept) override;
+  void DoContextPopup(TPoint MousePos, bool& Handled) override;
+  bool PreNotify(NMHDR* Header, TMessage& Message) override;
+
+  // A notification of a source (at once, or posted and taken back).
+  virtual void SourceNotify(TObject* Sender, NativeInt Arg, NativeInt Code);
+  void HandleNotification(TObject* Sender, TNodeRec* Rec, Integer Code, bool List);
+  // Whether the tree-view notifications get this view's handling now.
+  bool Gated() const;
+  void LoadChildren(TTreeNode* Node);
+  void FillNode(TTreeNode* Node, const TNodeRec& Rec, bool Full);
+  void AddPlaceholders(TTreeNode* Parent);
+  void AddPlaceholder(TTreeNode* Node);
+  void TrackInsert(const TNodeRec& Rec);
+  void InsertTracked(TTreeNode* Target, const TNodeRec& Rec, TNodeAttachMode Mode);
+  void MoveTracked(const TNodeRec& Rec);
+  void EnumCallback(TNodeRec& Rec);
+  void PatchCallback(TNodeRec& Rec);
+  void TellSourceSelection();
+  bool SmartPopup(TPoint Screen);
+
+  TTreeSource* FSource = nullptr;
+  TtreeViewOptions FOptions = DefaultTreeViewOptions;
+  TPopupMenu* FPopup = nullptr;
+  TList* FObjects = nullptr;
+  TTreeNode* FLastCreated = nullptr;
+  bool FDblClickHandled = false;
+  bool FDestroying = false;
+  String FVersion;
+  // EnumChildren appends here: under FEnumParent (nil: the top level).
+  TTreeNode* FEnumParent = nullptr;
+  std::vector<TTreeNode*> FEnumAdded;
+  bool FSwallowEnter = false;
+};
+
+class TDCTreeView : public TCustomDcTreeView {
+  DECLARE_CLASS(TDCTreeView, TCustomDcTreeView)
+  explicit TDCTreeView(TComponent* AOwner) : TCustomDcTreeView(AOwner) {}
+};
+
+// The published properties of the source-bound views.
+template <class T>
+void PublishDcTreeViewProps(TPublisher<T>& p) {
+#define DC_EVENT(name) p.Prop(#name, static_cast<decltype(T::name) T::*>(&T::name))
+  p.Prop("AutoExpand", &T::AutoExpand, &T::SetAutoExpand).Default(false);
+  p.Prop("BorderStyle", &T::BorderStyle, &T::SetBorderStyle).Default(bsSingle);
+  p.Prop("ChangeDelay", &T::ChangeDelay, &T::SetChangeDelay).Default(0);
+  p.Prop("HideSelection", &T::HideSelection, &T::SetHideSelection).Default(true);
+  p.Prop("HotTrack", &T::HotTrack, &T::SetHotTrack).Default(false);
+  p.Prop("Indent", &T::Indent, &T::SetIndent).Default(19);
+  p.Prop("ReadOnly", &T::ReadOnly, &T::SetReadOnly).Default(false);
+  p.Prop("RightClickSelect", &T::RightClickSelect, &T::SetRightClickSelect).Default(false);
+  p.Prop("RowSelect", &T::RowSelect, &T::SetRowSelect).Default(false);
+  p.Prop("ShowButtons", &T::ShowButtons, &T::SetShowButtons).Default(true);
+  p.Prop("ShowLines", &T::ShowLines, &T::SetShowLines).Default(true);
+  p.Prop("ShowRoot", &T::ShowRoot, &T::SetShowRoot).Default(true);
+  p.Prop("TabStop", &T::TabStop, &T::SetTabStop).Default(true);
+  p.Prop("ToolTips", &T::ToolTips, &T::SetToolTips).Default(true);
+  p.Prop("CheckBoxes", &T::CheckBoxes, &T::SetCheckBoxes).Default(false);
+  p.Prop("AllowGrayed", &T::AllowGrayed, &T::SetAllowGrayed).Default(false);
+  p.Prop("AutoScroll", &T::AutoScroll, &T::SetAutoScroll).Default(false);
+  p.Prop("ExpandOnDrag", &T::ExpandOnDrag, &T::SetExpandOnDrag).Default(true);
+  p.Prop("DragExpandDelay", &T::DragExpandDelay, &T::SetDragExpandDelay).Default(100);
+  p.Prop("MultiSelect", &T::MultiSelect, &T::SetMultiSelect).Default(false);
+  p.Prop("SelectOnlySiblings", &T::SelectOnlySiblings, &T::SetSelectOnlySiblings).Default(false);
+  p.Prop("SelectDelay", &T::SelectDelay, &T::SetSelectDelay).Default(100);
+  p.Prop("Options", &T::Options, &T::SetOptions).Default(DefaultTreeViewOptions);
+  p.Prop("Version", &T::Version, &T::SetVersion).Stored(false);
+  DC_EVENT(OnChange);
+  DC_EVENT(OnChanging);
+  DC_EVENT(OnCollapsed);
+  DC_EVENT(OnCollapsing);
+  DC_EVENT(OnCompare);
+  DC_EVENT(OnCustomDraw);
+  DC_EVENT(OnCustomDrawItem);
+  DC_EVENT(OnDeletion);
+  DC_EVENT(OnEdited);
+  DC_EVENT(OnEditing);
+  DC_EVENT(OnExpanded);
+  DC_EVENT(OnExpanding);
+  DC_EVENT(OnGetImageIndex);
+  DC_EVENT(OnGetSelectedIndex);
+  DC_EVENT(OnMouseDown);
+  DC_EVENT(OnMouseMove);
+  DC_EVENT(OnMouseUp);
+  DC_EVENT(OnDragDrop);
+  DC_EVENT(OnDragOver);
+  DC_EVENT(OnStartDrag);
+  DC_EVENT(OnEndDrag);
+  DC_EVENT(OnClickCheck);
+  DC_EVENT(OnSelectionChanged);
+  DC_EVENT(OnNodeChanged);
+}
+#undef DC_EVENT
+
+void RegisterDcTreeClasses();

@@ -1,0 +1,261 @@
+#include "toolkit/DcDbTree.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/Dialogs.h"
+#include "platform/tests/CommonControlsTestKit.h"
+#include "platform/tests/TestDataSet.h"
+
+using namespace cctest;
+
+namespace {
+
+std::vector<String> Texts(TCustomTreeView* tv) {
+  std::vector<String> r;
+  for (TTreeNode* n = tv->Items()->GetFirstNode(); n; n = n->GetNext()) {
+    String indent(size_t(n->Level()) * 2, ' ');
+    r.push_back(indent + (n->Text().empty() ? String("<placeholder>") : n->Text()));
+  }
+  return r;
+}
+
+// The rows (RecordID, ParentId, DESCRIPTION) of a small repository.
+class DataTreeTest : public ControlsTest {
+protected:
+  void SetUp() override {
+    ControlsTest::SetUp();
+    RegisterDcDbTreeClasses();
+    SetMessageBoxHook(nullptr);
+    ds = new TTestDataSet(nullptr);
+    ds->AddFieldDef("RecordID", ftInteger);
+    ds->AddFieldDef("ParentId", ftInteger);
+    ds->AddFieldDef("DESCRIPTION", ftString, 40);
+    for (auto& row : std::vector<std::vector<Variant>>{
+             {1, -1, "Sales"}, {2, -1, "Stock"}, {3, 1, "Daily"}, {4, 1, "Weekly"}, {5, 3, "Detail"}})
+      ds->AddRow(row);
+    ds->Open();
+    dsrc = new TDataSource(nullptr);
+    dsrc->SetDataSet(ds);
+  }
+  void TearDown() override {
+    SetMessageBoxHook(nullptr);
+    ControlsTest::TearDown();
+    delete dsrc;
+    delete ds;
+  }
+  void build() {
+    f = form(260, 240);
+    tv = make<TDCDBTreeView>(f, 10, 10, 220, 200);
+    tv->SetRoot(-1);
+    tv->SetDisplayField("DESCRIPTION");
+    tv->SetRootIndexField("ParentId");
+    tv->SetObjectIndexField("RecordID");
+    tv->SetDatasource(dsrc);
+    f->Show();
+    Application->ProcessMessages();
+  }
+  TTreeNode* node(const String& text) {
+    for (TTreeNode* n = tv->Items()->GetFirstNode(); n; n = n->GetNext())
+      if (n->Text() == text) return n;
+    return nullptr;
+  }
+  TDCDataSetSource* source() { return tv->DataSetSource(); }
+  NativeInt keyOf(Integer id) { return reinterpret_cast<NativeInt>(source()->FindOrCreateKey(id)); }
+  Integer currentId() { return ds->FieldByName("RecordID")->AsInteger(); }
+  // The rows as "id:parent:text", in storage order.
+  std::vector<String> rows() {
+    std::vector<String> r;
+    for (Integer i = 0; i < ds->StoredCount(); i++)
+      r.push_back(VarToStr(ds->StoredValue(i, "RecordID")) + ":" + VarToStr(ds->StoredValue(i, "ParentId")) + ":" +
+                  VarToStr(ds->StoredValue(i, "DESCRIPTION")));
+    return r;
+  }
+  // The stored row of an id as "id:parent:text", "-" when there is none.
+  String row(Integer id) {
+    for (const String& r : rows())
+      if (r.rfind(IntToStr(id) + ":", 0) == 0) return r;
+    return "-";
+  }
+  TTestDataSet* ds = nullptr;
+  TDataSource* dsrc = nullptr;
+  TForm* f = nullptr;
+  TDCDBTreeView* tv = nullptr;
+};
+
+}  // namespace
+
+TEST_F(DataTreeTest, TheTopLevelAndTheChildrenComeFromTheParentIds) {
+  build();
+  EXPECT_EQ(Texts(tv), (std::vector<String>{"Sales", "  <placeholder>", "Stock"}));
+  EXPECT_TRUE(node("Sales")->HasChildren());
+  EXPECT_FALSE(node("Stock")->HasChildren());
+  node("Sales")->Expand(false);
+  EXPECT_EQ(Texts(tv), (std::vector<String>{"Sales", "  Daily", "    <placeholder>", "  Weekly", "Stock"}));
+  // a record that is its own parent shows nowhere
+  ds->AppendRecord({9, 9, "Self"});
+  Application->ProcessMessages();
+  tv->Refresh();
+  node("Sales")->Expand(false);
+  EXPECT_EQ(node("Self"), nullptr);
+}
+
+TEST_F(DataTreeTest, LoadingFiltersOnTheParentAndPutsTheDatasetBack) {
+  build();
+  struct Case {
+    String filter;
+    bool filtered;
+    String during;
+  };
+  const Case cases[] = {{"", false, "ParentId=1"},
+                        {"RecordID<100", true, "(RecordID<100) and (ParentId=1)"},
+                        {"RecordID<100", false, "ParentId=1"}};
+  for (const Case& c : cases) {
+    node("Sales")->Collapse(false);
+    tv->Refresh();  // Sales not loaded again
+    ds->SetFilter(c.filter);
+    ds->SetFiltered(c.filtered);
+    ds->Locate("RecordID", 2, {});
+    std::vector<String> seen;
+    ds->AfterScroll = TDataSetNotifyEvent([&](TDataSet* d) {
+      if (d->Filtered()) seen.push_back(d->Filter());
+    });
+    node("Sales")->Expand(false);
+    ds->AfterScroll = nullptr;
+    ASSERT_FALSE(seen.empty()) << c.filter;
+    EXPECT_EQ(seen.front(), c.during);
+    EXPECT_EQ(ds->Filter(), c.filter);
+    EXPECT_EQ(ds->Filtered(), c.filtered);
+    EXPECT_EQ(currentId(), 2);
+    EXPECT_NE(node("Weekly"), nullptr);
+  }
+
+  // an error in the middle of the load puts everything back as well
+  node("Sales")->Collapse(false);
+  tv->Refresh();
+  ds->SetFilter("RecordID<100");
+  ds->SetFiltered(true);
+  ds->Locate("RecordID", 2, {});
+  ds->AfterScroll = TDataSetNotifyEvent([&](TDataSet* d) {
+    if (d->Filtered() && d->FieldByName("RecordID")->AsInteger() == 4) throw Exception("fetch failed");
+  });
+  String error;
+  Application->OnException = TExceptionEvent([&](TObject*, Exception* e) { error = e->Message(); });
+  node("Sales")->Expand(false);
+  Application->OnException = nullptr;
+  EXPECT_EQ(error, "fetch failed");
+  ds->AfterScroll = nullptr;
+  EXPECT_EQ(ds->Filter(), "RecordID<100");
+  EXPECT_TRUE(ds->Filtered());
+  EXPECT_EQ(currentId(), 2);
+  EXPECT_FALSE(ds->ControlsDisabled());
+}
+
+TEST_F(DataTreeTest, AddingNodesPostsRowsWithTheNextIds) {
+  build();
+  node("Sales")->Expand(false);
+  source()->SetNextObjectIndex(7);
+  EXPECT_EQ(tv->Nodes()->AddChild(node("Sales"), "New"), nullptr);
+  EXPECT_EQ(row(7), "7:1:New");
+  EXPECT_EQ(source()->NextObjectIndex(), 8);
+  Application->ProcessMessages();
+  ASSERT_NE(node("New"), nullptr);
+  EXPECT_EQ(node("New")->Parent(), node("Sales"));
+  EXPECT_EQ(tv->Selected(), node("New"));
+
+  tv->Nodes()->Add(node("Daily"), "Sib");
+  EXPECT_EQ(row(8), "8:1:Sib");
+  tv->Nodes()->Add(nullptr, "Top");
+  EXPECT_EQ(row(9), "9:-1:Top");
+  Application->ProcessMessages();
+  ASSERT_NE(node("Top"), nullptr);
+  EXPECT_EQ(node("Top")->Parent(), nullptr);
+  // an id already stored is skipped
+  source()->SetNextObjectIndex(3);
+  tv->Nodes()->Add(nullptr, "Again");
+  EXPECT_EQ(row(6), "6:-1:Again");
+  EXPECT_EQ(source()->NextObjectIndex(), 7);
+  source()->SetNextObjectIndex(3);
+  tv->Nodes()->Add(nullptr, "More");
+  EXPECT_EQ(row(10), "10:-1:More");
+  EXPECT_EQ(source()->NextObjectIndex(), 11);
+}
+
+TEST_F(DataTreeTest, DeletingANodeDeletesItsSubtreeChildrenFirst) {
+  build();
+  std::vector<Integer> deleted;
+  ds->BeforeDelete = TDataSetNotifyEvent([&](TDataSet* d) { deleted.push_back(d->FieldByName("RecordID")->AsInteger()); });
+  SetMessageBoxHook([](TMessageBoxRequest&) { return mrYes; });
+  tv->Nodes()->Delete(node("Sales"));
+  EXPECT_EQ(deleted, (std::vector<Integer>{5, 3, 4, 1}));
+  EXPECT_EQ(rows(), (std::vector<String>{"2:-1:Stock"}));
+  EXPECT_EQ(Texts(tv), (std::vector<String>{"Stock"}));
+
+  // a record that is its own parent: that record alone
+  deleted.clear();
+  ds->AppendRecord({9, 9, "Self"});
+  ds->Locate("RecordID", 9, {});
+  source()->DeleteNode(source()->GetCurrent());
+  EXPECT_EQ(deleted, (std::vector<Integer>{9}));
+  EXPECT_EQ(rows(), (std::vector<String>{"2:-1:Stock"}));
+}
+
+TEST_F(DataTreeTest, MovesChangeTheParentAndRefuseCycles) {
+  build();
+  EXPECT_FALSE(source()->CanMoveNode(keyOf(3), keyOf(4), naAdd));       // same parent
+  EXPECT_FALSE(source()->CanMoveNode(keyOf(3), keyOf(4), naAddChild));  // whatever the mode
+  EXPECT_FALSE(source()->CanMoveNode(keyOf(1), keyOf(5), naAddChild));  // into its own subtree
+  EXPECT_TRUE(source()->CanMoveNode(keyOf(3), keyOf(2), naAddChild));
+  node("Sales")->Expand(false);
+  source()->MoveNode(keyOf(3), keyOf(2), naAddChild);
+  EXPECT_EQ(rows()[2], "3:2:Daily");
+  EXPECT_EQ(node("Daily")->Parent(), node("Stock"));
+  EXPECT_EQ(Texts(tv), (std::vector<String>{"Sales", "  Weekly", "Stock", "  Daily", "    <placeholder>"}));
+}
+
+TEST_F(DataTreeTest, TheTreeFollowsTheDataset) {
+  build();
+  node("Sales")->Expand(false);
+  tv->SetFocus();
+  tv->SetSelected(node("Weekly"));
+  EXPECT_EQ(currentId(), 4);
+  // an edit of the display field renames the node
+  ds->Edit();
+  ds->FieldByName("DESCRIPTION")->SetAsString("W2");
+  ds->Post();
+  Application->ProcessMessages();
+  EXPECT_NE(node("W2"), nullptr);
+  // a row deleted through the dataset takes its node along
+  ds->Locate("RecordID", 2, {});
+  Application->ProcessMessages();
+  ds->Delete();
+  Application->ProcessMessages();
+  EXPECT_EQ(node("Stock"), nullptr);
+  // a row under a node never loaded sends nothing
+  std::vector<Integer> codes;
+  struct Spy : TObject {
+    std::vector<Integer>* codes;
+    void Heard(TObject*, NativeInt, NativeInt code) { codes->push_back(Integer(code)); }
+  } spy;
+  spy.codes = &codes;
+  SourceViews()->Add(TDCNotifyProc(&spy, &Spy::Heard));
+  ds->AppendRecord({20, 5, "Deep"});
+  Application->ProcessMessages();
+  SourceViews()->RemoveObject(&spy);
+  EXPECT_EQ(std::count(codes.begin(), codes.end(), tnInsert), 0);
+}
+
+TEST_F(DataTreeTest, ARefreshThatRenumbersTheBookmarksLosesNothing) {
+  build();
+  node("Sales")->Expand(false);
+  ds->SetRenumberOnRefresh(true);
+  ds->Locate("RecordID", 4, {});
+  Application->ProcessMessages();
+  ds->Refresh();
+  Application->ProcessMessages();
+  EXPECT_EQ(Texts(tv), (std::vector<String>{"Sales", "  Daily", "    <placeholder>", "  Weekly", "Stock"}));
+  ds->First();
+  Application->ProcessMessages();
+  source()->RenameNode(reinterpret_cast<NativeInt>(source()->Keys()->Find(4)), "Weekly2");
+  EXPECT_EQ(rows(), (std::vector<String>{"1:-1:Sales", "2:-1:Stock", "3:1:Daily", "4:1:Weekly2", "5:3:Detail"}));
+  EXPECT_NE(node("Weekly2"), nullptr);
+}

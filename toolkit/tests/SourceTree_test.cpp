@@ -1,0 +1,356 @@
+#include "toolkit/DcTree.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "platform/Dialogs.h"
+#include "platform/tests/CommonControlsTestKit.h"
+#include "toolkit/dctslite.h"
+
+using namespace cctest;
+
+namespace {
+
+// A source scripted in the test: items by key with their parents, and a log
+// of the calls the views make.
+class TScriptSource : public TComponentSource {
+public:
+  explicit TScriptSource(TComponent* owner) : TComponentSource(owner) {}
+  struct Item {
+    NativeInt parent;
+    String text;
+  };
+  std::map<NativeInt, Item> items;
+  std::vector<NativeInt> order;  // display order
+  std::vector<String> calls;
+  std::map<Integer, bool> allowed;  // CanPerform answers (default true)
+  NativeInt current = 0;
+
+  void add(NativeInt key, NativeInt parent, const String& text) {
+    items[key] = {parent, text};
+    order.push_back(key);
+  }
+  int count(const String& call) const { return int(std::count(calls.begin(), calls.end(), call)); }
+  // Announces an item as a source does after inserting it.
+  void announce(NativeInt key, NativeInt parent, TNodeAttachMode mode, bool post) {
+    TNodeRec r = MakeNodeRec(key, parent, this, items[key].text);
+    r.Mode = mode;
+    r.Data = this;
+    if (post) PostNodeRec(this, r, tnInsert);
+    else NotifySourceViews(this, r, tnInsert);
+  }
+  void send(Integer code, NativeInt key, Pointer data = nullptr) {
+    TNodeRec r;
+    r.Key = key;
+    r.Data = data;
+    NotifySourceViews(this, r, code);
+  }
+
+  void EnumChildren(NativeInt parent, const TNodeRecProc& cb) override {
+    calls.push_back("Enum " + IntToStr(Integer(parent)));
+    for (NativeInt k : order) {
+      if (items[k].parent != parent) continue;
+      TNodeRec r = MakeNodeRec(k, -1, this, items[k].text);
+      cb(r);
+    }
+  }
+  bool HasChildren(NativeInt key) override {
+    for (auto& [k, it] : items)
+      if (it.parent == key) return true;
+    return false;
+  }
+  NativeInt GetParentKey(NativeInt key) override { return items.count(key) ? items[key].parent : 0; }
+  NativeInt GetCurrent() override { return current; }
+  void SetCurrent(NativeInt key) override {
+    calls.push_back("Current " + IntToStr(Integer(key)));
+    TComponentSource::SetCurrent(key);
+  }
+  bool CanPerform(NativeInt key, Integer op) override {
+    auto it = allowed.find(op);
+    return it == allowed.end() ? true : it->second;
+  }
+  void InsertNode(NativeInt parent, const String& text, TNodeAttachMode mode) override {
+    calls.push_back(Format("Insert %d %s %d", {Integer(parent), text, Integer(mode)}));
+  }
+  void RenameNode(NativeInt key, const String& text) override {
+    calls.push_back(Format("Rename %d %s", {Integer(key), text}));
+    items[key].text = text;
+    TComponentSource::RenameNode(key, text);
+  }
+  void DeleteNode(NativeInt key) override {
+    calls.push_back("Delete " + IntToStr(Integer(key)));
+    // the item and what is under it go; the views hear of the item
+    std::vector<NativeInt> gone{key};
+    for (size_t i = 0; i < gone.size(); i++)
+      for (auto& [k, it] : items)
+        if (it.parent == gone[i]) gone.push_back(k);
+    for (NativeInt g : gone) {
+      items.erase(g);
+      std::erase(order, g);
+    }
+    send(tnDelete, key);
+  }
+  void DeleteAll() override { calls.push_back("DeleteAll"); }
+  void ExecuteNode(NativeInt key) override { calls.push_back("Execute " + IntToStr(Integer(key))); }
+  void MoveNode(NativeInt key, NativeInt target, TNodeAttachMode mode) override {
+    calls.push_back(Format("Move %d %d %d", {Integer(key), Integer(target), Integer(mode)}));
+  }
+  TObject* GetObject(NativeInt key) override { return key == 1 ? this : nullptr; }
+  void GetItemTexts(NativeInt key, String& text) override { text = items.count(key) ? items[key].text : String(); }
+};
+
+std::vector<String> Texts(TCustomTreeView* tv, bool visibleOnly = false) {
+  std::vector<String> r;
+  for (TTreeNode* n = tv->Items()->GetFirstNode(); n; n = visibleOnly ? n->GetNextVisible() : n->GetNext())
+    r.push_back(n->Text().empty() ? String("<placeholder>") : n->Text());
+  return r;
+}
+
+class SourceTreeTest : public ControlsTest {
+protected:
+  void SetUp() override {
+    ControlsTest::SetUp();
+    RegisterDcTreeClasses();
+    SetMessageBoxHook(nullptr);
+  }
+  void TearDown() override {
+    SetMessageBoxHook(nullptr);
+    ControlsTest::TearDown();
+  }
+  // Top items A (1) with A1 (11), A2 (12), A2 with A21 (121); B (2) without children.
+  void build(TtreeViewOptions options = DefaultTreeViewOptions) {
+    f = form(240, 220);
+    src = new TScriptSource(f);
+    src->add(1, 0, "A");
+    src->add(2, 0, "B");
+    src->add(11, 1, "A1");
+    src->add(12, 1, "A2|second|third");
+    src->add(121, 12, "A21");
+    tv = make<TDCTreeView>(f, 10, 10, 200, 180);
+    tv->SetOptions(options);
+    tv->SetSource(src);
+    f->Show();
+    Application->ProcessMessages();
+  }
+  TTreeNode* node(const String& text) {
+    for (TTreeNode* n = tv->Items()->GetFirstNode(); n; n = n->GetNext())
+      if (n->Text() == text) return n;
+    return nullptr;
+  }
+  void key(BYTE vk, bool ctrl = false) {
+    tv->SetFocus();
+    if (ctrl) SimulateKey(VK_CONTROL, true);
+    SimulateKey(vk, true);
+    SimulateKey(vk, false);
+    if (ctrl) SimulateKey(VK_CONTROL, false);
+    Application->ProcessMessages();
+  }
+  TForm* f = nullptr;
+  TScriptSource* src = nullptr;
+  TDCTreeView* tv = nullptr;
+};
+
+}  // namespace
+
+TEST_F(SourceTreeTest, ChildrenLoadOnceOnFirstExpansionAndButtonsFollowTheSource) {
+  build();
+  EXPECT_EQ(Texts(tv), (std::vector<String>{"A", "<placeholder>", "B"}));
+  EXPECT_TRUE(node("A")->HasChildren());
+  EXPECT_FALSE(node("B")->HasChildren());
+  src->calls.clear();
+  node("A")->Expand(false);
+  EXPECT_EQ(src->count("Enum 1"), 1);
+  EXPECT_EQ(Texts(tv), (std::vector<String>{"A", "A1", "A2", "<placeholder>", "B"}));
+  EXPECT_EQ(node("A2")->Text(), "A2");  // the caption: the text up to the first "|"
+  node("A")->Collapse(false);
+  node("A")->Expand(false);
+  EXPECT_EQ(src->count("Enum 1"), 1);
+
+  // Without child checking every item shows a button until it is expanded.
+  TtreeViewOptions o = DefaultTreeViewOptions;
+  o >> toCheckChild;
+  tv->SetOptions(o);
+  tv->Refresh();
+  EXPECT_TRUE(node("B")->HasChildren());
+  node("B")->Expand(false);
+  EXPECT_FALSE(node("B")->HasChildren());
+  // switching the check back on drops the placeholders of items without children
+  node("A")->Collapse(false);
+  tv->Refresh();
+  EXPECT_TRUE(node("B")->HasChildren());
+  tv->SetOptions(DefaultTreeViewOptions);
+  EXPECT_FALSE(node("B")->HasChildren());
+  EXPECT_TRUE(node("A")->HasChildren());
+}
+
+TEST_F(SourceTreeTest, AddingGoesToTheSourceAndTheInsertNotificationMakesTheNode) {
+  build();
+  src->calls.clear();
+  EXPECT_EQ(tv->Nodes()->Add(nullptr, "N"), nullptr);
+  EXPECT_EQ(src->calls, (std::vector<String>{"Insert 0 N 0"}));
+  EXPECT_EQ(node("N"), nullptr);
+  src->add(3, 0, "N");
+  src->announce(3, -1, naAdd, false);
+  ASSERT_NE(node("N"), nullptr);
+  EXPECT_EQ(tv->Selected(), node("N"));
+  // posted as 2056: the same once the queue runs
+  src->add(4, 0, "P");
+  src->announce(4, -1, naAdd, true);
+  EXPECT_EQ(node("P"), nullptr);
+  Application->ProcessMessages();
+  ASSERT_NE(node("P"), nullptr);
+  EXPECT_EQ(tv->Selected(), node("P"));
+  // a child of an item not loaded yet: the item expands and shows it
+  src->calls.clear();
+  EXPECT_EQ(tv->Nodes()->AddChild(node("A"), "C"), nullptr);
+  EXPECT_EQ(src->count("Insert 1 C 2"), 1);
+  EXPECT_TRUE(node("A")->Expanded());
+  // without insert tracking nothing is added
+  TtreeViewOptions o = DefaultTreeViewOptions;
+  o >> toTrackInsert;
+  tv->SetOptions(o);
+  src->add(5, 0, "Q");
+  src->announce(5, -1, naAdd, false);
+  Application->ProcessMessages();
+  EXPECT_EQ(node("Q"), nullptr);
+}
+
+TEST_F(SourceTreeTest, ARefreshKeepsExpansionAndSelectionByKey) {
+  build();
+  node("A")->Expand(false);
+  node("A2")->Expand(false);
+  tv->SetSelected(node("A21"));
+  src->send(tnRefresh, 0);
+  EXPECT_TRUE(node("A")->Expanded());
+  EXPECT_TRUE(node("A2")->Expanded());
+  ASSERT_NE(tv->Selected(), nullptr);
+  EXPECT_EQ(tv->Selected()->Text(), "A21");
+  // the selected item gone: the first node
+  src->items.erase(121);
+  std::erase(src->order, 121);
+  src->send(tnRefresh, 0);
+  EXPECT_EQ(tv->Selected(), tv->Items()->GetFirstNode());
+  // another source's refresh is not obeyed
+  TScriptSource other(nullptr);
+  src->calls.clear();
+  other.send(tnRefresh, 0);
+  EXPECT_EQ(src->count("Enum 0"), 0);
+}
+
+TEST_F(SourceTreeTest, NavigationExpandsTheAncestorsFromTheTop) {
+  build();
+  src->current = 121;
+  TScriptSource other(nullptr);
+  other.current = 121;
+  TNodeRec r;
+  r.Data = &other;
+  NotifySourceViews(&other, r, tnNavigate);
+  r.Data = src;
+  NotifySourceViews(src, r, tnNavigate);  // not without toCanNavigate
+  EXPECT_FALSE(node("A")->Expanded());
+  TtreeViewOptions o = DefaultTreeViewOptions;
+  o << toCanNavigate;
+  tv->SetOptions(o);  // switching it on follows the current item at once
+  ASSERT_NE(tv->Selected(), nullptr);
+  EXPECT_EQ(tv->Selected()->Text(), "A21");
+  EXPECT_TRUE(node("A")->Expanded());
+  EXPECT_TRUE(node("A2")->Expanded());
+  // a posted navigation of the own source
+  src->current = 2;
+  src->SetCurrent(2);
+  Application->ProcessMessages();
+  EXPECT_EQ(tv->Selected()->Text(), "B");
+  // another source's navigation is not followed
+  NotifySourceViews(&other, r, tnNavigate);
+  EXPECT_EQ(tv->Selected()->Text(), "B");
+}
+
+TEST_F(SourceTreeTest, KeysReachTheSourceAsItAllows) {
+  build();
+  tv->SetSelected(node("B"));
+  src->calls.clear();
+  key(VK_RETURN);
+  EXPECT_EQ(src->count("Execute 2"), 1);
+  key(VK_INSERT);
+  EXPECT_EQ(src->count("Insert 2  4"), 1);  // naInsert
+  key(VK_INSERT, true);
+  EXPECT_EQ(src->count("Insert 2  2"), 1);  // naAddChild
+  src->allowed[tpInsertChild] = false;
+  src->allowed[tpInsertSibling] = false;
+  src->calls.clear();
+  key(VK_INSERT, true);
+  key(VK_INSERT);
+  EXPECT_EQ(src->calls.size(), 0u) << src->calls[0];
+
+  // F2 edits only what the source lets edit; the new text goes to the source
+  src->allowed[tpEdit] = false;
+  key(VK_F2);
+  EXPECT_FALSE(tv->IsEditing());
+  src->allowed[tpEdit] = true;
+  key(VK_F2);
+  ASSERT_TRUE(tv->IsEditing());
+  HWND edit = reinterpret_cast<HWND>(SendMessage(tv->Handle(), TVM_GETEDITCONTROL, 0, 0));
+  SetWindowText(edit, "New");
+  SendMessage(tv->Handle(), TVM_ENDEDITLABELNOW, FALSE, 0);
+  EXPECT_EQ(src->count("Rename 2 New"), 1);
+  EXPECT_EQ(node("New"), tv->Selected());
+
+  // read-only: no key reaches the source
+  tv->SetReadOnly(true);
+  src->calls.clear();
+  for (BYTE k : {VK_RETURN, VK_INSERT, VK_DELETE, VK_F2}) key(k);
+  for (const String& c : src->calls) EXPECT_EQ(c.rfind("Current", 0), 0u) << c;
+}
+
+TEST_F(SourceTreeTest, DeletingAsksFirstAndDeletesEverySelectedKey) {
+  build();
+  tv->SetMultiSelect(true);
+  node("A")->Expand(false);
+  node("A2")->Expand(false);
+  struct Listen : IDCMessageAnswer {
+    std::vector<TObject*> objects;
+    Listen() { RegisterAnswer(this); }
+    ~Listen() override { UnregisterAnswer(this); }
+    void AnswerMessage(TDCMessage& m) override {
+      if (m.Msg != DCM_DELETINGOBJECTS) return;
+      auto* l = reinterpret_cast<TList*>(m.LParam);
+      for (Integer i = 0; i < l->Count(); i++) objects.push_back(static_cast<TObject*>(l->Items(i)));
+    }
+  } listen;
+  std::vector<String> asked;
+  TModalResult answer = mrNo;
+  SetMessageBoxHook([&](TMessageBoxRequest& r) {
+    asked.push_back(r.Text);
+    return answer;
+  });
+  tv->SetSelected(node("A"));
+  tv->SetNodeState(node("A"), dnsSelected, true);
+  tv->SetNodeState(node("A21"), dnsSelected, true);
+  src->calls.clear();
+  key(VK_DELETE);
+  EXPECT_EQ(asked, (std::vector<String>{"Delete Item(s)?"}));
+  for (const String& c : src->calls) EXPECT_NE(c.rfind("Delete", 0), 0u) << c;
+  answer = mrYes;
+  key(VK_DELETE);
+  EXPECT_EQ(src->count("Delete 1"), 1);
+  EXPECT_EQ(src->count("Delete 121"), 0);  // it went with its ancestor
+  EXPECT_EQ(Texts(tv), (std::vector<String>{"B"}));
+  EXPECT_EQ(listen.objects, (std::vector<TObject*>{src}));
+}
+
+TEST_F(SourceTreeTest, TheViewGoingOrItsWindowNeverDeletesTheItems) {
+  build();
+  node("A")->Expand(false);
+  tv->RecreateWnd();
+  tv->HandleNeeded();
+  EXPECT_TRUE(node("A")->Expanded());
+  tv->Free();
+  EXPECT_EQ(src->count("DeleteAll"), 0);
+  // only an explicit clear asks for it
+  tv = make<TDCTreeView>(f, 10, 10, 200, 180);
+  tv->SetSource(src);
+  tv->Nodes()->Clear();
+  EXPECT_EQ(src->count("DeleteAll"), 1);
+  EXPECT_EQ(tv->Items()->Count(), 0);
+}
