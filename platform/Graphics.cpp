@@ -1845,6 +1845,7 @@ void CaptureState(HDC dc, TMetafileRecord& r) {
   r.PolyFillMode = GetPolyFillMode(dc);
   r.TextAlign = GetTextAlign(dc);
   r.CharExtra = GetTextCharacterExtra(dc);
+  winpriv::textJustification(dc, r.BreakExtra, r.BreakCount);
   r.MapMode = GetMapMode(dc);
   GetViewportOrgEx(dc, &r.ViewportOrg);
   GetWindowOrgEx(dc, &r.WindowOrg);
@@ -2025,7 +2026,9 @@ struct Recorder {
 
 // ---- stream form
 
-constexpr char kMetafileMagic[4] = {'V', 'M', 'F', '1'};
+// Version 2 adds the text justification of each record.
+constexpr char kMetafileMagic[4] = {'V', 'M', 'F', '2'};
+constexpr char kMetafileMagic1[4] = {'V', 'M', 'F', '1'};
 
 struct Out {
   String s;
@@ -2107,9 +2110,10 @@ void WriteRecord(Out& o, const TMetafileRecord& r) {
   for (const TRect& c : r.Clip) o.Rc(c);
   o.I(r.ImageWidth), o.I(r.ImageHeight), o.I(r.ImageMono), o.Px(r.Image);
   o.I(r.PatternWidth), o.I(r.PatternHeight), o.I(r.PatternMono), o.Px(r.Pattern);
+  o.I(r.BreakExtra), o.I(r.BreakCount);
 }
 
-TMetafileRecord ReadRecord(In& in) {
+TMetafileRecord ReadRecord(In& in, bool justified) {
   TMetafileRecord r;
   r.Type = DWORD(in.I());
   r.Bounds = in.Rc();
@@ -2154,6 +2158,10 @@ TMetafileRecord ReadRecord(In& in) {
   r.PatternHeight = Integer(in.I());
   r.PatternMono = in.I() != 0;
   r.Pattern = in.Px();
+  if (justified) {
+    r.BreakExtra = int(in.I());
+    r.BreakCount = int(in.I());
+  }
   if (r.Image.size() != size_t(std::max(0, r.ImageWidth)) * size_t(std::max(0, r.ImageHeight)) ||
       r.Pattern.size() != size_t(std::max(0, r.PatternWidth)) * size_t(std::max(0, r.PatternHeight)))
     throw EInvalidGraphic(SInvalidMetafile);
@@ -2231,6 +2239,7 @@ void PlayRecord(HDC dc, const TMetafileRecord& r, const Mapping& page) {
   SetPolyFillMode(dc, r.PolyFillMode);
   SetTextAlign(dc, r.TextAlign);
   SetTextCharacterExtra(dc, r.CharExtra);
+  SetTextJustification(dc, r.BreakExtra, r.BreakCount);
   MoveToEx(dc, r.CurrentPos.X, r.CurrentPos.Y, nullptr);
   const auto& a = r.Params;
   auto need = [&](size_t n) { return a.size() >= n; };
@@ -2438,14 +2447,15 @@ void TMetafile::SaveToStream(TStream* stream) {
 
 void TMetafile::LoadFromStream(TStream* stream) {
   String data = ReadAll(stream, stream->Size() - stream->Position());
-  if (data.size() < 4 || data.compare(0, 4, kMetafileMagic, 4) != 0) throw EInvalidGraphic(SInvalidMetafile);
+  bool v2 = data.size() >= 4 && data.compare(0, 4, kMetafileMagic, 4) == 0;
+  if (!v2 && (data.size() < 4 || data.compare(0, 4, kMetafileMagic1, 4) != 0)) throw EInvalidGraphic(SInvalidMetafile);
   In in{data, 4};
   Integer w = Integer(in.I()), h = Integer(in.I());
   bool enhanced = in.I() != 0;
   String createdBy = in.Str(), description = in.Str();
   size_t n = in.Len();
   std::vector<TMetafileRecord> records;
-  for (size_t i = 0; i < n; ++i) records.push_back(ReadRecord(in));
+  for (size_t i = 0; i < n; ++i) records.push_back(ReadRecord(in, v2));
   FRecords = std::move(records);
   FWidth = std::max(0, w);
   FHeight = std::max(0, h);

@@ -640,6 +640,7 @@ struct TMetafileRecord {
   int PolyFillMode = ALTERNATE;
   UINT TextAlign = 0;
   int CharExtra = 0;
+  int BreakExtra = 0, BreakCount = 0;  // text justification (SetTextJustification)
   int MapMode = MM_TEXT;
   TPoint ViewportOrg, WindowOrg;
   TSize ViewportExt{1, 1}, WindowExt{1, 1};

@@ -102,11 +102,13 @@ void PaintText(QPainter& p, const TMetafileRecord& r) {
     HFONT font = CreateFontIndirect(&r.Font);
     HGDIOBJ old = SelectObject(dc, font);
     SetTextCharacterExtra(dc, r.CharExtra);
+    SetTextJustification(dc, r.BreakExtra, r.BreakCount);
     std::vector<int> ends(size_t(len), 0);
     TSize size{};
     GetTextExtentExPoint(dc, r.Text.data(), len, INT32_MAX, nullptr, ends.data(), &size);
     TEXTMETRIC tm;
     GetTextMetrics(dc, &tm);
+    SetTextJustification(dc, 0, 0);
     SelectObject(dc, old);
     DeleteObject(font);
     int total = size.cx;

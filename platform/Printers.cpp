@@ -501,8 +501,10 @@ void TPrinter::BeginDoc() {
   const PrinterInfo& info = Info();
   String file;
   if (info.Pdf) {
+    // A name given is in Windows-1252 like every name the program hands
+    // over; the default one is in the file system's bytes already.
     file = FFileName.empty() ? DefaultFileName() : FFileName;
-    FJob = printpriv::OpenPdfJob(file, FTitle);
+    FJob = printpriv::OpenPdfJob(FFileName.empty() ? file : AnsiToUtf8(FFileName), FTitle);
   } else {
     FJob = printpriv::OpenSystemJob(info, FTitle, FApplied);
   }

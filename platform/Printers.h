@@ -252,8 +252,9 @@ class TPrinter : public TObject {
   // The job's name; the "PDF file" printer's default file name comes from it.
   const String& Title() const { return FTitle; }
   void SetTitle(const String& value) { FTitle = value; }
-  // Where the "PDF file" printer writes. Empty: Title (or "Untitled") with
-  // ".pdf" in the user's documents folder, numbered so that no file is replaced.
+  // Where the "PDF file" printer writes, a name in Windows-1252 as
+  // TFileStream takes it. Empty: Title (or "Untitled") with ".pdf" in the
+  // user's documents folder, numbered so that no file is replaced.
   const String& FileName() const { return FFileName; }
   void SetFileName(const String& value) { FFileName = value; }
   // The file the last finished job wrote, "" for other printers.

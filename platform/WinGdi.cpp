@@ -1692,6 +1692,13 @@ int SetTextCharacterExtra(HDC dc, int extra) {
   return o;
 }
 int GetTextCharacterExtra(HDC dc) { DC_OR(int(0x80000000)); return d->st.charExtra; }
+void winpriv::textJustification(HDC dc, int& breakExtra, int& breakCount) {
+  breakExtra = breakCount = 0;
+  DCObj* d = dcOf(dc);
+  if (!d) return;
+  breakExtra = d->st.breakExtra;
+  breakCount = d->st.breakCount;
+}
 BOOL SetTextJustification(HDC dc, int breakExtra, int breakCount) {
   DC_OR(false);
   rec(d, "SetTextJustification", {breakExtra, breakCount});

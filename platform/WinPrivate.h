@@ -54,6 +54,9 @@ HDC createHookDC(GdiCallHook hook, const TRect& extent);
 using DeviceCapsFn = std::function<bool(int index, int& value)>;
 void setDCDevice(HDC dc, const TRect& extent, DeviceCapsFn caps);
 
+// The text justification SetTextJustification gave the DC.
+void textJustification(HDC dc, int& breakExtra, int& breakCount);
+
 // GDI helpers the window manager uses.
 HDC createWindowDC(HWND hwnd, bool client, const QRegion* extraClip);
 void releaseWindowDC(HDC dc);

@@ -207,3 +207,41 @@ TEST(GraphicsMetafile, CanvasClipBoxIsTheMetafileSize) {
   TMetafileCanvas mc(&mf, nullptr);
   EXPECT_EQ(mc.ClipRect(), Rect(0, 0, 300, 200));
 }
+
+TEST(GraphicsMetafile, JustifiedTextKeepsItsSpreadThroughStreamsAndPlayback) {
+  auto draw = [](TCanvas* c) {
+    c->Font()->SetName("Arial");
+    c->Font()->SetSize(10);
+    c->Brush()->SetStyle(bsClear);
+    SetTextJustification(c->Handle(), 40, 2);
+    c->TextOut(5, 5, "a b c");
+    SetTextJustification(c->Handle(), 0, 0);
+    c->TextOut(5, 30, "a b c");
+  };
+  TMetafile mf;
+  mf.SetWidth(160);
+  mf.SetHeight(60);
+  {
+    TMetafileCanvas mc(&mf, nullptr);
+    draw(&mc);
+  }
+  ASSERT_EQ(mf.RecordCount(), 2);
+  EXPECT_EQ(mf.Records(0).BreakExtra, 40);
+  EXPECT_EQ(mf.Records(0).BreakCount, 2);
+  EXPECT_EQ(mf.Records(1).BreakCount, 0);
+  // The spread widens the text's bounds by what it adds.
+  EXPECT_EQ(mf.Records(0).Bounds.Width(), mf.Records(1).Bounds.Width() + 40);
+
+  TMemoryStream s;
+  mf.SaveToStream(&s);
+  s.SetPosition(0);
+  TMetafile back;
+  back.LoadFromStream(&s);
+  EXPECT_EQ(back.Records(0).BreakExtra, 40);
+  EXPECT_EQ(back.Records(0).BreakCount, 2);
+
+  MemCanvas direct(160, 60), played(160, 60);
+  draw(&direct.canvas);
+  played.canvas.Draw(0, 0, &back);
+  EXPECT_EQ(played.pixels(), direct.pixels());
+}

@@ -445,6 +445,21 @@ TEST_F(PrintersTest, JobStateIsCheckedAndAnAbortedJobWritesNothing) {
   EXPECT_EQ(ReadTextFile(file).substr(0, 5), "%PDF-");
 }
 
+TEST_F(PrintersTest, OutputNameIsWindows1252LikeEveryFileNameGiven) {
+  // "é" is one byte here and two in the file system's name.
+  String file = FDir.File("r\xE9sum\xE9.pdf");
+  FPrinter->SetFileName(file);
+  FPrinter->BeginDoc();
+  FPrinter->EndDoc();
+  EXPECT_EQ(FPrinter->OutputFileName(), file);
+  EXPECT_TRUE(FileExists(AnsiToUtf8(file)));
+  EXPECT_FALSE(FileExists(file));
+  TFileStream read(FPrinter->OutputFileName(), fmOpenRead);
+  char head[5] = {};
+  read.ReadBuffer(head, 5);
+  EXPECT_EQ(String(head, 5), "%PDF-");
+}
+
 TEST_F(PrintersTest, OutputThatCannotBeWrittenFailsTheJob) {
   FPrinter->SetFileName(FDir.File("missing-folder/out.pdf"));
   EXPECT_THROW(FPrinter->BeginDoc(), EPrinter);
