@@ -357,17 +357,13 @@ HRGN TfrView::GetClipRgn(bool Grown) {
   return CreateRectRgn(R.Left, R.Top, R.Right, R.Bottom);
 }
 
-void TfrView::Print(TStream* Stream) {
-  BeginDraw(Canvas);
-  Memo1->Assign(Memo.get());
-  if (CurReport) CurReport->InternalOnBeforePrint(Memo1.get(), this);
-  if (Script->Count() > 0 && CurReport) {
-    TfrInterpretator Interp;
-    Interp.DoScript(Script.get());
-  }
-  if (!Visible) return;
-  String SavedTag = Tag;
-  if (Tag.find('[') != String::npos) frExpandVariables(Tag);
+void TfrView::RunScript() {
+  if (Script->Count() == 0 || !CurReport) return;
+  static TInterpretator Interp;
+  Interp.DoScript(Script.get());
+}
+
+void TfrView::WriteRecord(TStream* Stream) {
   frWriteByte(Stream, Typ);
   if (Typ == gtAddIn) frWriteString(Stream, ClassName());
   Byte Mode = StreamMode;
@@ -376,14 +372,32 @@ void TfrView::Print(TStream* Stream) {
     SaveToStream(Stream);
   } catch (...) {
     StreamMode = Mode;
-    Tag = SavedTag;
     throw;
   }
   StreamMode = Mode;
+}
+
+void TfrView::Print(TStream* Stream) {
+  BeginDraw(Canvas);
+  Memo1->Assign(Memo.get());
+  if (CurReport) CurReport->InternalOnBeforePrint(Memo1.get(), this);
+  RunScript();
+  if (!Visible) return;
+  String SavedTag = Tag;
+  if (Tag.find('[') != String::npos) frExpandVariables(Tag);
+  try {
+    WriteRecord(Stream);
+  } catch (...) {
+    Tag = SavedTag;
+    throw;
+  }
   Tag = SavedTag;
 }
 
-void TfrView::ExportData() {}
+void TfrView::ExportData() {
+  if (CurReport) CurReport->InternalOnExportData(this);
+}
+
 
 void TfrView::LoadFromStream(TStream* Stream) {
   if (frVersion >= 23) Name = frReadString(Stream);

@@ -137,6 +137,8 @@ public:
   // The view's area: the caller owns the region.
   virtual HRGN GetClipRgn(bool Grown);
   virtual void ShowEditor() {}
+  // Views whose Flags hold flWantHook hear of every memo printed whole.
+  virtual void OnHook(TfrView* View) {}
 
   // Copies name, type and selection; the rest through a design stream.
   void Assign(TfrView* From);
@@ -159,6 +161,7 @@ public:
   bool Selected = false;
   double ScaleX = 1.0, ScaleY = 1.0;
   Integer OffsX = 0, OffsY = 0;
+  bool IsPrinting = false;  // drawn on the printer's canvas
   Integer x = 0, y = 0, dx = 0, dy = 0;
   Word Flags = flStretched;
   Word FrameTyp = 0;
@@ -184,6 +187,11 @@ public:
   static double DecodeFrameWidth(Integer V);
 
 protected:
+  // Runs the view's script (compiled when the page was prepared).
+  void RunScript();
+  // The type byte, the class name of type 10 and the record in printing
+  // mode, with the Tag's expressions expanded for the time of writing.
+  void WriteRecord(TStream* Stream);
   // The frame's outer right and bottom edges, scaled.
   Integer ScaledRight() const;
   Integer ScaledBottom() const;
@@ -208,6 +216,14 @@ struct TfrHighlightAttr {
   TColor FillColor = clWhite;
 };
 
+// Alignment word of a memo.
+enum : Integer {
+  frtaLeft = 0, frtaRight = 1, frtaCenter = 2, frtaJustify = 3, frtaHorizontal = 3,
+  frtaVertical = 4, frtaMiddle = 8, frtaDown = 16
+};
+// Ends the last visual line of every paragraph in wrapped text.
+constexpr char frParagraphMark = '\x01';
+
 class TfrMemoView : public TfrStretcheable {
 public:
   TfrMemoView();
@@ -218,6 +234,8 @@ public:
   Variant GetPropValue(const String& Index) override;
   void DefineProperties() override;
   void Draw(TCanvas* Canvas) override;
+  void Print(TStream* Stream) override;
+  void ExportData() override;
   void LoadFromStream(TStream* Stream) override;
   void SaveToStream(TStream* Stream) override;
   void DefinePopupMenu(TPopupMenu* Popup) override;
@@ -232,6 +250,41 @@ public:
   TfrHighlightAttr Highlight;
   String HighlightStr;
   Integer LineSpacing = 2, CharSpacing = 0;
+
+  // Set by wrapping: font pixel height plus LineSpacing, and the height of
+  // the wrapped text with both gaps.
+  Integer LineHeight = 0;
+  Integer TextHeight = 0;
+  // Lines already printed of a memo split over pages.
+  Integer LinesDone = 0;
+  // The text printed last, for Suppress.
+  String LastValue;
+  // Working flags: drawing stops at the bottom edge; lines go to the export
+  // filter; the text already holds paragraph marks.
+  bool Limit = false;
+  bool Exporting = false;
+  bool PreWrapped = false;
+
+  // The process-wide list that receives wrapped lines and the canvas
+  // measuring is done on.
+  static TStringList* WrapList();
+  static TCanvas* MeasureCanvas();
+
+private:
+  void ExpandMemo();
+  // Memo1 wrapped into WrapList(); sets LineHeight and TextHeight.
+  void WrapMemo();
+  void WrapLine(const String& S, Integer MaxWidth);
+  void OutLine(const String& S);
+  void ShowMemo();
+  void DrawLine(const String& Line, Integer& CurY, Integer LineH, const TRect& Clip, Integer Index, Integer Count);
+  void DrawTurnedLine(const String& Line, Integer& CurX, Integer LineH, Integer Index, Integer Count);
+  void SetCanvasFont(TCanvas* C, double Scale);
+  Integer AutoWidthOf();
+  bool HighlightOn();
+  void VariableFormatClick(TObject* Sender);
+  void FontClick(TObject* Sender);
+  void ClearContentsClick(TObject* Sender);
 };
 
 class TfrBandView : public TfrView {
@@ -415,12 +468,137 @@ public:
   TColor Color = TColor(0x8000000F);
   TRect FormRect{220, 120, 600, 420};  // left, top, right, bottom
   Integer Position = 1;
+  // Building: prepares the run-time bands and objects, builds the page
+  // into prepared pages, and frees what the build made.
+  void InitReport();
+  void FormPage();
+  void DoneReport();
+  // Prints the band (nothing for a band that was not designed).
+  void ShowBand(TfrBand* Band);
+  // The first band of any type whose name is Name, ignoring case.
+  void ShowBandByName(const String& Name);
+  void NewPage();
+  void NewColumn(TfrBand* Band);
+  // The bottom limit while building: without the page footer's height.
+  Integer BuildBottomLimit() const;
+  // The run-time copy of an object, by name; nullptr when there is none.
+  TfrView* FindRTObject(const String& Name) const;
+
   // Run time.
   bool Skip = false;
   Integer CurY = 0, CurBottomY = 0;
+  TfrBand* Bands[frBandTypeCount] = {};  // the first band of each type's chain
+  std::vector<TfrBand*> AllBands;         // every band of the build, owned
+  std::vector<TfrView*> RTObjects;    // the copies the bands print, owned
+  std::vector<TfrView*> HookObjects;  // copies that hear of every memo printed whole
+  Integer XAdjust = 0;                // left edge plus the current column's offset
+  Integer CurColumn = 0, ColWidth = 0;
+  Integer ColPos = 0;                 // the y every column starts at
+  Integer CurPos = 1;                 // record position
+  TfrBand* LastBand = nullptr;        // the band printed last
 
   std::vector<TfrView*> Objects;
 };
+
+// A band of a page while the report is built.
+class TfrBand {
+public:
+  TfrBand(Integer ATyp, TfrPage* AParent);
+  ~TfrBand();
+  TfrBand(const TfrBand&) = delete;
+  TfrBand& operator=(const TfrBand&) = delete;
+
+  // A group header compiles the text as its condition; any other band takes
+  // the dataset it names (a master data band without one takes the
+  // report's Dataset in a simple report).
+  void SetDataSource(const String& Text);
+  // The height the band and what prints with it need now.
+  Integer CalcHeight();
+  // Prints the band with its events, script and child; true when a page
+  // break is pending.
+  bool Draw();
+  // Prints the band at the page's current position.
+  void DoPrint();
+  // Whether a band of height ady at ay does not fit; it starts a new column
+  // or page then unless TestOnly.
+  bool CheckPageBreak(Integer ay, Integer ady, bool TestOnly);
+  void PrintObjects();
+  // Totals: reset after the band showing them printed, added up per record.
+  void InitValues();
+  void DoAggregate();
+  Variant GetAggregateValue(const String& Key);
+  void AddAggregateValue(const String& Key);
+  bool IsDataBand() const { return Typ == btMasterData || Typ == btDetailData || Typ == btSubDetailData; }
+  // Has a band view, or is the band of loose objects with some.
+  bool Printable() const;
+
+  TfrPage* Parent;
+  TfrBandView* View = nullptr;
+  String Name;
+  Integer Typ;
+  Word Flags = 0;
+  bool Stretched = false, PrintIfSubsetEmpty = false, NewPageAfter = false, Breaked = false,
+       PrintChildIfInvisible = false;
+  bool Visible = true;
+  Integer x = 0, y = 0, dx = 0, dy = 0, maxdy = 0;
+  Integer DesignY = 0;
+  TfrBand* Next = nullptr;
+  TfrBand* Prev = nullptr;
+  TfrBand* LastBand = nullptr;  // the chain's last, kept on its first
+  TfrBand* ChildBand = nullptr;
+  TfrBand* HeaderBand = nullptr;
+  TfrBand* FooterBand = nullptr;
+  TfrBand* DataBand = nullptr;
+  TfrBand* AggrBand = nullptr;  // holds the totals this band shows
+  std::vector<TfrView*> Objects;
+  std::unique_ptr<TStringList> Memo, Script;
+  TfrDataset* DataSet = nullptr;
+  bool IsVirtualDS = false;
+  String GroupCondition;  // postfix
+  Variant LastGroupValue;
+  TfrVariables Values;
+  Integer Count = 0;
+  Integer Positions[2] = {1, 1};  // local and global record numbers
+  Integer CalculatedHeight = -1;
+  bool DisableInit = false, ForceNewPage = false, ForceNewColumn = false;
+  Integer CurColumn = 1;
+
+private:
+  // The band's own height: designed, or what its stretchable objects need.
+  Integer OwnHeight();
+  void StretchObjects(Integer MaxHeight);
+  void UnStretchObjects();
+  // Runs Fn for a view, turning an error of its values into the report's
+  // error text.
+  template <class Fn>
+  bool Guarded(TfrView* V, Fn&& F);
+  std::vector<std::pair<TfrView*, Integer>> FSavedHeights;
+  // Per entry of Values: the records it took in (averages, minima, maxima).
+  std::vector<Integer> FEntryCounts;
+};
+
+// Finds the aggregate calls of memos and scripts (through variables too).
+class TAggregateFunctionsSplitter : public TfrFunctionSplitter {
+public:
+  TAggregateFunctionsSplitter(TStrings* SplitTo, TfrVariables* Variables);
+  // Each bracketed expression of each line.
+  void SplitMemo(TStrings* Memo);
+  // The expressions of compiled script lines.
+  void SplitScript(TStrings* Script);
+
+private:
+  TStrings* FSplitTo;
+  TfrVariables* FVariables;
+};
+
+// The aggregate functions: code 11 SUM, 12 MIN, 13 MAX, 14 AVG, 15 COUNT.
+enum : Integer { frAggSum = 11, frAggMin, frAggMax, frAggAvg, frAggCount };
+void frAggregate(Integer Code, const Variant& p1, const Variant& p2, const Variant& p3, Variant& Val);
+// Registers on data band D the totals that band S shows.
+void frRegisterAggregates(TfrBand* D, TfrBand* S);
+// The report's error text for an error met while an object's values were
+// computed; sets the error flag and stops the build.
+void frSetCalcError(TfrView* View, TfrBand* Band, const String& Message);
 
 class TfrPages {
 public:
@@ -515,12 +693,102 @@ private:
   std::map<String, TCacheEntry> FCache;
 };
 
+// One prepared page: its paper, its place in the preview and the stream of
+// its objects, materialised into a page only while it is drawn.
+struct TfrPageInfo {
+  TRect R{0, 0, 0, 0};
+  Word pgSize = 0;
+  Integer pgWidth = 0, pgHeight = 0;
+  Byte pgOr = 0;
+  Integer pgBin = 0;
+  bool UseMargins = false;
+  TRect pgMargins{0, 0, 0, 0};
+  TfrPrnInfo PrnInfo;
+  bool Visible = false;
+  TMemoryStream* Stream = nullptr;
+  TfrPage* Page = nullptr;
+};
+
+// The prepared pages of a report.
 class TfrEMFPages {
 public:
-  virtual ~TfrEMFPages() = default;
-  virtual void Clear() {}
-  virtual Integer Count() const { return 0; }
+  explicit TfrEMFPages(TfrReport* Parent);
+  ~TfrEMFPages();
+  TfrEMFPages(const TfrEMFPages&) = delete;
+  TfrEMFPages& operator=(const TfrEMFPages&) = delete;
+
+  Integer Count() const { return Integer(FPages.size()); }
+  TfrPageInfo* Pages(Integer Index) const { return FPages[size_t(Index)]; }
+  TfrPageInfo* operator[](Integer Index) const { return Pages(Index); }
+  void Clear();
+  // A record with the page's paper and an empty object stream, at Index or
+  // appended.
+  void Insert(Integer Index, TfrPage* APage);
+  // Appends and fires OnBeginPage.
+  void Add(TfrPage* APage);
+  void Delete(Integer Index);
+  // The materialised page written back into the stream, and read from it.
+  void ObjectsToPage(Integer Index);
+  void PageToObjects(Integer Index);
+  // Draws the page into DrawRect; a page that is not Visible gives back its
+  // materialised objects instead.
+  void Draw(Integer Index, TCanvas* Canvas, TRect DrawRect);
+  void ExportData(Integer Index);
+  // The object under Pos fires OnObjectClick (Click) or OnMouseOverObject;
+  // true when an event ran.
+  bool DoClick(Integer Index, TPoint Pos, bool Click, TCursor& Cursor);
+  // The prepared-report file (".frp").
+  void LoadFromStream(TStream* Stream);
+  void SaveToStream(TStream* Stream);
+
+  TfrReport* Parent() const { return FParent; }
+
+private:
+  void ReadOldLayout(TStream* Stream);
+  TfrReport* FParent;
+  std::vector<TfrPageInfo*> FPages;
 };
+
+// Compression of prepared pages in files: a hook that does nothing here.
+class TfrCompressor {
+public:
+  virtual ~TfrCompressor() = default;
+  virtual void Compress(TStream* StreamIn, TStream* StreamOut) {}
+  virtual void DeCompress(TStream* StreamIn, TStream* StreamOut) {}
+  bool Enabled = false;
+};
+extern TfrCompressor* frCompressor;
+
+// The base of export filters: the report hands it every prepared page and,
+// through the memos, every line of text. It writes nothing itself.
+struct TfrTextRec {
+  TfrTextRec* Next = nullptr;
+  Integer X = 0;
+  String Text;
+  Integer FrameTyp = 0;
+  TColor FillColor = clNone;
+};
+
+class TfrExportFilter : public TObject {
+  DECLARE_CLASS(TfrExportFilter, TObject)
+  explicit TfrExportFilter(TStream* AStream = nullptr);
+  ~TfrExportFilter() override;
+  // The filter's own settings; 1 goes on.
+  virtual Word ShowModal() { return 1; }
+  virtual void OnBeginDoc() {}
+  virtual void OnEndDoc() {}
+  virtual void OnBeginPage() {}
+  virtual void OnEndPage() {}
+  virtual void OnData(Integer x, Integer y, TfrView* View) {}
+  virtual void OnText(TRect DrawRect, Integer x, Integer y, const String& Text, Integer FrameTyp) {}
+  void ClearLines();
+
+  TStream* Stream = nullptr;
+  String FileName;
+  // Chains of text records, first record of each.
+  std::vector<TfrTextRec*> Lines;
+};
+using TfrExportFilterClass = TClass;
 
 // The expression parser of report values, and the variables scripts make.
 extern TfrParser frParser;
@@ -603,6 +871,32 @@ class TfrReport : public TComponent {
   // Before a view prints: a blob it shows is loaded, then OnBeforePrint.
   void InternalOnBeforePrint(TStrings* Memo, TfrView* View);
 
+  // Builds the prepared pages; false when the single-pass progress window
+  // was cancelled.
+  bool PrepareReport();
+  virtual void DoBuildReport();
+  // Builds, then shows the pages in the preview; a calculation error is
+  // shown in a message box instead.
+  void ShowReport();
+  void ShowPreparedReport();
+  // Prepared pages: the ".frp" file, and printing them on the platform's
+  // printer. PageNumbers: "" for all, else numbers and "a-b" ranges between
+  // commas, a trailing "-" running to the last page; Mode 0 every page, 1
+  // odd, 2 even pages.
+  void LoadPreparedReport(const String& FName);
+  void SavePreparedReport(const String& FName);
+  void PrintPreparedReport(const String& PageNumbers, Integer Copies, bool Collate, Integer Mode);
+  // The named printer made current, unless PrintToDefault is set or no
+  // printer has the name.
+  void SelectPrinter(const String& Name);
+  // The counter of long work: OnProgress, or the progress window's first line.
+  void InternalOnProgress(Integer Percent);
+  // The export filter at work hears of every object and every line of text.
+  void InternalOnExportData(TfrView* View);
+  void InternalOnExportText(TRect DrawRect, Integer x, Integer y, const String& Text, Integer FrameTyp);
+  // "Report preparing", after the title and " - " when there is one.
+  String ProgressCaption() const;
+
   TfrDataset* Dataset() const { return FDataset; }
   void SetDataset(TfrDataset* Value);
   TComponent* Preview() const { return FPreview; }
@@ -618,6 +912,8 @@ class TfrReport : public TComponent {
   bool Terminated = false;
   bool CanRebuild = false;
   TDateTime ReportDate = 0, ReportTime = 0;
+  // The filter of a running ExportTo.
+  TfrExportFilter* CurrentFilter = nullptr;
 
   bool GrayedButtons = false;
   TfrPreviewZoom InitialZoom = pzDefault;
@@ -649,6 +945,20 @@ protected:
   void DefineProperties(TFiler* Filer) override;
 
 private:
+  bool DoPrepareReport();
+  void BuildBeforeModal();
+  bool FSecondPass = false;
+  bool FStopInFirstPass = false;
+  // Runs Work inside the progress window, whose first line starts with
+  // First; the window closes with the work's result; the work's exception
+  // comes out after the window is closed.
+  TModalResult RunWithProgress(const String& First, const std::function<void()>& Work);
+  void PrintStep();
+  void PrintPage(Integer Index, bool& FirstPage);
+  String FPageNumbers;
+  Integer FCopies = 1;
+  bool FCollate = true;
+  Integer FPrintMode = 0;
   void ReadBinaryData(TStream* Stream);
   void WriteBinaryData(TStream* Stream);
   void LoadPage(TfrPage* Page, TStream* Stream);

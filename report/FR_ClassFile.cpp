@@ -84,10 +84,7 @@ void TfrReport::LoadBody(TStream* Stream) {
   DoublePass = frReadWord(Stream);
   String Printer = frReadStringByVersion(Stream);
   if (Printer == "\x01") Printer = SVirtualPrinterName;
-  if (!PrintToDefault) {
-    Integer I = Prn->Printers()->IndexOf(Printer);
-    if (I >= 0 && I != Prn->PrinterIndex()) Prn->SetPrinterIndex(I);
-  }
+  SelectPrinter(Printer);
   while (Stream->Position() < Stream->Size()) {
     Byte Marker = frReadByte(Stream);
     if (Marker == PageMarker) {

@@ -15,6 +15,7 @@ TfrPage::TfrPage(Integer ASize, Integer AWidth, Integer AHeight, Integer ABin, I
 }
 
 TfrPage::~TfrPage() {
+  DoneReport();
   Clear();
   if (CurPage == this) CurPage = nullptr;
 }
@@ -241,7 +242,7 @@ IMPLEMENT_CLASS(TfrReport, p) {
 }
 
 TfrReport::TfrReport(TComponent* owner)
-    : TComponent(owner), Pages(new TfrPages(this)), Dictionary(new TfrDataDictionary(this)), EMFPages(new TfrEMFPages) {}
+    : TComponent(owner), Pages(new TfrPages(this)), Dictionary(new TfrDataDictionary(this)), EMFPages(new TfrEMFPages(this)) {}
 
 TfrReport::~TfrReport() {
   delete Dictionary;
@@ -281,10 +282,30 @@ void TfrReport::Notification(TComponent* AComponent, TOperation Operation) {
   if (AComponent == FPreview) FPreview = nullptr;
 }
 
-void TfrReport::InternalOnBeforePrint(TStrings* Memo, TfrView* View) {
-  if (!View->DataField.empty() && View->Parent) {
-    // The band's dataset field: loaded when it is a blob (the run-time bands fill this in).
+namespace {
+// The platform dataset behind the data band a band prints with.
+TDataSet* BandDataSet(TfrBand* Band) {
+  if (!Band || !Band->Parent) return nullptr;
+  Integer Data = -1;
+  switch (Band->Typ) {
+    case btReportSummary: case btMasterData: case btMasterFooter: case btGroupHeader: case btGroupFooter:
+      Data = btMasterData; break;
+    case btDetailData: case btDetailFooter: Data = btDetailData; break;
+    case btSubDetailData: case btSubDetailFooter: Data = btSubDetailData; break;
+    case btCrossData: case btCrossFooter: Data = btCrossData; break;
+    default: return nullptr;
   }
+  TfrBand* D = Band->Parent->Bands[Data];
+  auto* DB = D ? dynamic_cast<TfrDBDataSet*>(D->DataSet) : nullptr;
+  return DB ? DB->GetDataSet() : nullptr;
+}
+}  // namespace
+
+void TfrReport::InternalOnBeforePrint(TStrings* Memo, TfrView* View) {
+  if (!View->DataField.empty())
+    if (TDataSet* DS = BandDataSet(View->Parent))
+      if (TField* F = DS->FindField(View->DataField))
+        if (frIsBlob(F)) View->GetBlob(F);
   OnBeforePrint(Memo, View);
 }
 

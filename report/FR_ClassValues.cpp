@@ -149,7 +149,21 @@ void TfrReport::GetVariableValue(const String& Name, Variant& Value) {
     Value = Variant::FromDateTime(ReportTime);
     return;
   }
-  if (Name == "LINE#" || Name == "LINETHROUGH#" || Name == "COLUMN#" || Name == "CURRENT#") return;
+  if (Name == "LINE#" || Name == "LINETHROUGH#") {
+    // The current band's, or that of the data band its links lead to.
+    TfrBand* B = CurBand;
+    for (Integer Guard = 0; B && !B->DataSet && Guard < frBandTypeCount; ++Guard) B = B->DataBand;
+    if (B && B->DataSet) Value = B->Positions[Name == "LINE#" ? 0 : 1];
+    return;
+  }
+  if (Name == "COLUMN#") {
+    Value = CurPage ? CurPage->CurColumn + 1 : 1;
+    return;
+  }
+  if (Name == "CURRENT#") {
+    Value = CurPage ? CurPage->CurPos : 0;
+    return;
+  }
   if (Name == "TOTALPAGES") {
     Value = TotalPages;
     return;
@@ -174,7 +188,16 @@ void TfrReport::DoFunction(const String& Name, const Variant& p1, const Variant&
   }
   String N = UpperCase(Name);
   if (N == "STOPREPORT") {
-    Terminated = true;
+    if (CurReport) CurReport->Terminated = true;
+  } else if (N == "NEWPAGE") {
+    if (CurBand) CurBand->ForceNewPage = true;
+  } else if (N == "NEWCOLUMN") {
+    if (CurBand) CurBand->ForceNewColumn = true;
+  } else if (N == "SHOWBAND") {
+    String Band = Trim(VarToStr(p1));
+    if (Band.size() >= 2 && (Band[0] == '\'' || Band[0] == '"') && Band.back() == Band[0])
+      Band = Band.substr(1, Band.size() - 2);
+    if (CurPage) CurPage->ShowBandByName(Band);
   } else if (N == "SETARRAY") {
     // X[i] := e arrives as SETARRAY(X, i, e): the cell belongs to X.
     bool Named = HasArg(p3);
@@ -246,7 +269,7 @@ TfrStdFunctionLibrary::TfrStdFunctionLibrary() {
             "MONTHOF", "NAMECASE", "SUM", "TRIM", "UPPERCASE", "YEAROF"});
 }
 
-void TfrStdFunctionLibrary::DoFunction(Integer FNo, const Variant& p1, const Variant& p2, const Variant&,
+void TfrStdFunctionLibrary::DoFunction(Integer FNo, const Variant& p1, const Variant& p2, const Variant& p3,
                                        Variant& Val) {
   auto Arg = [](const Variant& P) { return frParser.Calc(P); };
   auto Text = [&](const Variant& P) { return VarToStr(Arg(P)); };
@@ -268,9 +291,12 @@ void TfrStdFunctionLibrary::DoFunction(Integer FNo, const Variant& p1, const Var
     case 13: Val = Trim(Text(p1)); break;
     case 14: Val = UpperCase(Text(p1)); break;
     case 15: Val = DatePart("yyyy"); break;
-    default:
-      // The aggregates are the band engine's.
-      break;
+    case 0: frAggregate(frAggAvg, p1, p2, p3, Val); break;
+    case 1: frAggregate(frAggCount, p1, p2, p3, Val); break;
+    case 8: frAggregate(frAggMax, p1, p2, p3, Val); break;
+    case 9: frAggregate(frAggMin, p1, p2, p3, Val); break;
+    case 12: frAggregate(frAggSum, p1, p2, p3, Val); break;
+    default: break;
   }
 }
 

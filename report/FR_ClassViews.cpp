@@ -29,8 +29,8 @@ void SetFlag(Word& Flags, Word Bit, bool On) { Flags = On ? Word(Flags | Bit) : 
 }  // namespace
 
 // ===========================================================================
-// TfrMemoView: fields, properties and records (the text itself draws plainly
-// here; wrapping, alignment and printing are the memo's own unit).
+// TfrMemoView: fields, properties and records (wrapping, drawing and
+// printing of the text are in FR_ClassMemo.cpp).
 
 TfrMemoView::TfrMemoView() : Font(new TFont) {
   Typ = gtMemo;
@@ -91,34 +91,6 @@ void TfrMemoView::DefineProperties() {
   for (const char* N : {"Stretched", "WordWrap", "WordBreak", "AutoWidth", "TextOnly", "Suppress", "HideZeros"})
     AddProperty(N, frdtBoolean);
 }
-
-void TfrMemoView::Draw(TCanvas* ACanvas) {
-  BeginDraw(ACanvas);
-  ScaleCoords();
-  DrawBackground();
-  TStrings* Text = DocMode == dmDesigning ? Memo.get() : Memo1.get();
-  Canvas->Font()->Assign(Font);
-  Canvas->Brush()->SetStyle(bsClear);
-  HRGN Clip = CreateRectRgn(DRect.Left, DRect.Top, DRect.Right, DRect.Bottom);
-  SelectClipRgn(Canvas->Handle(), Clip);
-  Integer Y = y + GapY, H = Canvas->TextHeight("Wg") + LineSpacing;
-  for (Integer I = 0; I < Text->Count(); ++I, Y += H) Canvas->TextOut(x + GapX, Y, Text->Strings(I));
-  SelectClipRgn(Canvas->Handle(), nullptr);
-  DeleteObject(Clip);
-  Canvas->Brush()->SetStyle(bsSolid);
-  DrawFrame();
-  RestoreCoords();
-}
-
-Integer TfrMemoView::CalcHeight() { return dy; }
-Integer TfrMemoView::MinHeight() { return dy; }
-Integer TfrMemoView::RemainHeight() { return dy; }
-
-void TfrMemoView::GetBlob(TField* B) { frAssignBlobTo(B, Memo1.get()); }
-
-void TfrMemoView::ShowEditor() { frMemoEditor(nullptr); }
-
-void TfrMemoView::DefinePopupMenu(TPopupMenu* Popup) { TfrView::DefinePopupMenu(Popup); }
 
 void TfrMemoView::LoadFromStream(TStream* Stream) {
   TfrView::LoadFromStream(Stream);

@@ -1,0 +1,333 @@
+// The report component's long work: printing prepared pages (and, further
+// on, building and exporting), inside the progress window or directly.
+#include <algorithm>
+#include <exception>
+#include <set>
+
+#include "platform/Printers.h"
+#include "platform/SysUtils.h"
+#include "report/FR_Class.h"
+#include "report/FR_DSet.h"
+#include "report/FR_progr.h"
+
+namespace {
+enum : Integer {
+  frReportPreparing = 53800, frFirstPassText, frProcessingPage, frPrintingPage, frFromText
+};
+
+// The pages a page-number text names: blanks removed, empty for every page,
+// a trailing "-" running to the last page, numbers and "a-b" ranges between
+// commas. EConvertError for anything else.
+std::set<Integer> PageList(const String& Text, Integer PageCount) {
+  std::set<Integer> R;
+  String S;
+  for (char C : Text)
+    if (C != ' ') S += C;
+  if (S.empty()) return R;
+  if (S.back() == '-') S += IntToStr(PageCount);
+  S += ',';
+  size_t From = 0;
+  for (size_t I = S.find(','); I != String::npos; From = I + 1, I = S.find(',', From)) {
+    String Item = S.substr(From, I - From);
+    if (Item.empty()) continue;
+    size_t Dash = Item.find('-');
+    if (Dash == String::npos) {
+      R.insert(StrToInt(Item));
+      continue;
+    }
+    Integer A = StrToInt(Item.substr(0, Dash)), B = StrToInt(Item.substr(Dash + 1));
+    for (Integer P = A; P <= B && P <= PageCount; ++P) R.insert(P);
+  }
+  return R;
+}
+
+bool HasGeometry(const TfrPrnInfo& P) { return P.Pgw > 0 && P.Pgh > 0; }
+}  // namespace
+
+String TfrReport::ProgressCaption() const {
+  String S = frLoadStr(frReportPreparing);
+  return Title.empty() ? S : Title + " - " + S;
+}
+
+void TfrReport::InternalOnProgress(Integer Percent) {
+  if (OnProgress) {
+    OnProgress(Percent);
+    return;
+  }
+  if (!ShowProgress) return;
+  TfrProgressForm* F = frProgressForm();
+  String S = F->FirstCaption + "  " + IntToStr(Percent);
+  if ((DoublePass && FinalPass) || CurrentFilter) S += " " + frLoadStr(frFromText) + " " + IntToStr(TotalPages);
+  F->Label1->SetCaption(S);
+  if (Application) Application->ProcessMessages();
+}
+
+TModalResult TfrReport::RunWithProgress(const String& First, const std::function<void()>& Work) {
+  TfrProgressForm* F = frProgressForm();
+  F->SetCaption(ProgressCaption());
+  F->FirstCaption = First;
+  F->Label1->SetCaption(First + "  1");
+  std::exception_ptr Failed;
+  F->OnBeforeModal = TNotifyEvent([&](TObject*) {
+    try {
+      Work();
+    } catch (...) {
+      Failed = std::current_exception();
+    }
+    // The work's result, unless Cancel left its own.
+    if (F->ModalResult() == mrNone) F->SetModalResult(Terminated || Failed ? mrCancel : mrOk);
+  });
+  TModalResult R = mrNone;
+  try {
+    R = F->Show_Modal(this);
+  } catch (...) {
+    F->OnBeforeModal = nullptr;
+    throw;
+  }
+  F->OnBeforeModal = nullptr;
+  if (Failed) std::rethrow_exception(Failed);
+  return R;
+}
+
+void TfrReport::PrintPreparedReport(const String& PageNumbers, Integer Copies, bool Collate, Integer Mode) {
+  CurReport = MasterReport = this;
+  Terminated = false;
+  FPageNumbers = PageNumbers;
+  FCopies = Copies;
+  FCollate = Collate;
+  FPrintMode = Mode;
+  if (OnProgress || !ShowProgress) {
+    TMouseOverObjectEvent Saved = OnMouseOverObject;
+    OnMouseOverObject = nullptr;
+    try {
+      PrintStep();
+    } catch (...) {
+      OnMouseOverObject = Saved;
+      Terminated = false;
+      throw;
+    }
+    OnMouseOverObject = Saved;
+  } else {
+    try {
+      RunWithProgress(frLoadStr(frPrintingPage), [this] { PrintStep(); });
+    } catch (...) {
+      Terminated = false;
+      throw;
+    }
+  }
+  Terminated = false;
+}
+
+void TfrReport::PrintStep() {
+  Prn->SetPrinter(Printer());
+  Integer Count = EMFPages->Count();
+  std::set<Integer> List = PageList(FPageNumbers, Count);
+  Integer Copies = FCopies < 1 ? 1 : FCopies;
+  auto Wanted = [&](Integer I) {
+    if (!List.empty() && !List.count(I + 1)) return false;
+    return FPrintMode == 0 || (FPrintMode == 1 && (I + 1) % 2 == 1) || (FPrintMode == 2 && (I + 1) % 2 == 0);
+  };
+  // The first sheet takes the paper of the first page that prints.
+  Integer FirstIndex = 0;
+  while (FirstIndex < Count && !Wanted(FirstIndex)) ++FirstIndex;
+  if (FirstIndex < Count) {
+    TfrPageInfo* P = EMFPages->Pages(FirstIndex);
+    Prn->SetPrinterInfo(P->pgSize, P->pgWidth, P->pgHeight, P->pgOr, P->pgBin);
+  }
+  TPrinter* Prt = Printer();
+  Prt->SetTitle("Corvane: " + (Title.empty() ? String("Untitled") : Title));
+  Prt->BeginDoc();
+  bool First = true;
+  auto Print = [&](Integer I) {
+    if (!Wanted(I)) return true;
+    PrintPage(I, First);
+    if (Terminated) {
+      Prt->Abort();
+      return false;
+    }
+    return true;
+  };
+  bool Going = true;
+  if (FCollate) {
+    for (Integer C = 0; C < Copies && Going; ++C)
+      for (Integer I = 0; I < Count && Going; ++I) Going = Print(I);
+  } else {
+    for (Integer I = 0; I < Count && Going; ++I)
+      for (Integer C = 0; C < Copies && Going; ++C) Going = Print(I);
+  }
+  if (Going) Prt->EndDoc();
+}
+
+void TfrReport::PrintPage(Integer Index, bool& FirstPage) {
+  TfrPageInfo* P = EMFPages->Pages(Index);
+  TPrinter* Prt = Printer();
+  // Another paper starts its sheet with its own layout in the same job: a
+  // second job would replace the file the first one wrote.
+  if (!Prn->IsEqual(P->pgSize, P->pgWidth, P->pgHeight, P->pgOr, P->pgBin))
+    Prn->SetPrinterInfo(P->pgSize, P->pgWidth, P->pgHeight, P->pgOr, P->pgBin);
+  if (!FirstPage) Prt->NewPage();
+  FirstPage = false;
+  Prn->FillPrnInfo(P->PrnInfo);
+  const TfrPrnInfo& I = P->PrnInfo;
+  TRect R{0, 0, 0, 0};
+  if (P->UseMargins) {
+    R = {-I.POfx, -I.POfy, I.PPgw - I.POfx, I.PPgh - I.POfy};
+  } else if (HasGeometry(I)) {
+    double W = I.PPgw, H = I.PPgh;
+    const TRect& M = P->pgMargins;
+    R = {frRound(M.Left * W / I.Pgw), frRound(M.Top * H / I.Pgh), frRound(W) - frRound(M.Right * W / I.Pgw),
+         frRound(H) - frRound(M.Bottom * H / I.Pgh)};
+  }
+  P->Visible = true;
+  EMFPages->Draw(Index, Prt->Canvas(), R);
+  P->Visible = false;
+  EMFPages->Draw(Index, Prt->Canvas(), TRect{0, 0, 0, 0});
+  InternalOnProgress(Index + 1);
+  if (Application) Application->ProcessMessages();
+}
+
+// ===========================================================================
+// Building
+
+bool TfrReport::PrepareReport() {
+  DocMode = dmPrinting;
+  ReportDate = Date();
+  ReportTime = Time();
+  CurPage = nullptr;
+  CurBand = nullptr;
+  MasterReport = CurReport = this;
+  OnBeginDoc();
+  bool Result = false;
+  try {
+    Result = DoPrepareReport();
+  } catch (...) {
+    FinalPass = false;
+    throw;
+  }
+  FinalPass = false;
+  OnEndDoc();
+  return Result;
+}
+
+bool TfrReport::DoPrepareReport() {
+  bool Result = true;
+  Terminated = false;
+  frAppendPage = false;
+  frFirstPassDraw = false;
+  FinalPass = true;
+  frFirstPass = true;
+  PageNo = 0;
+  EMFPages->Clear();
+  bool UseWindow = !OnProgress && ShowProgress;
+  auto Build = [this] { BuildBeforeModal(); };
+  if (DoublePass) {
+    frFirstPassDraw = true;
+    FinalPass = false;
+    if (UseWindow) RunWithProgress(frLoadStr(frFirstPassText), Build);
+    else BuildBeforeModal();
+    return Result;
+  }
+  TfrProgressForm* F = UseWindow ? frProgressForm() : nullptr;
+  if (F && F->Visible()) {
+    // The final pass of two, inside the window of the first.
+    F->FirstCaption = frLoadStr(frProcessingPage);
+    if (!FStopInFirstPass) DoublePass = true;
+    BuildBeforeModal();
+  } else {
+    if (!FSecondPass) TotalPages = 0;
+    if (F) {
+      if (RunWithProgress(frLoadStr(frProcessingPage), Build) == mrCancel) Result = false;
+    } else {
+      BuildBeforeModal();
+    }
+  }
+  Terminated = false;
+  return Result;
+}
+
+void TfrReport::BuildBeforeModal() {
+  DoBuildReport();
+  if (FinalPass) {
+    TfrProgressForm* F = frProgressForm();
+    if (!OnProgress && ShowProgress && F->Visible() && F->ModalResult() == mrNone)
+      F->SetModalResult(Terminated ? mrCancel : mrOk);
+    return;
+  }
+  FStopInFirstPass = Terminated;
+  TotalPages = EMFPages->Count();
+  DoublePass = false;
+  frFirstPass = false;
+  FSecondPass = true;
+  try {
+    DoPrepareReport();
+  } catch (...) {
+    FSecondPass = false;
+    DoublePass = true;
+    throw;
+  }
+  FSecondPass = false;
+  DoublePass = true;
+}
+
+void TfrReport::DoBuildReport() {
+  CanRebuild = true;
+  DocMode = dmPrinting;
+  CurReport = this;
+  Dictionary->ClearCache();
+  ErrorFlag = false;
+  ErrorStr.clear();
+  bool UseMaster = FDataset && ReportType == rtMultiple;
+  if (UseMaster) {
+    FDataset->Init();
+    FDataset->First();
+  }
+  if (!FSecondPass) frStopped = false;
+  for (Integer I = 0; I < Pages->Count(); ++I) {
+    TfrPage* P = (*Pages)[I];
+    P->Skip = P->PageType == ptDialog;
+  }
+  auto Finish = [&] {
+    for (Integer I = 0; I < Pages->Count(); ++I) (*Pages)[I]->DoneReport();
+    CurPage = nullptr;
+    CurBand = nullptr;
+    if (UseMaster) FDataset->Exit();
+  };
+  try {
+    if (!frStopped) {
+      for (Integer I = 0; I < Pages->Count(); ++I) {
+        TfrPage* P = (*Pages)[I];
+        if (P->PageType != ptReport) continue;
+        CurPage = P;
+        P->InitReport();
+      }
+      for (;;) {
+        InternalOnProgress(PageNo + 1);
+        for (Integer I = 0; I < Pages->Count(); ++I) {
+          TfrPage* P = (*Pages)[I];
+          if (P->Skip) continue;
+          CurPage = P;
+          P->CurColumn = 0;
+          if (OnManualBuild) OnManualBuild(P);
+          else P->FormPage();
+          frAppendPage = false;
+          bool Last = I == Pages->Count() - 1;
+          if (!Last && (*Pages)[I + 1]->PrintToPrevPage) {
+            --PageNo;
+            frAppendPage = true;
+          } else {
+            PageNo = MasterReport->EMFPages->Count();
+            InternalOnProgress(PageNo);
+          }
+          if (MasterReport->Terminated) break;
+        }
+        InternalOnProgress(PageNo);
+        if (UseMaster) FDataset->Next();
+        if (MasterReport->Terminated || !UseMaster || FDataset->Eof()) break;
+      }
+    }
+  } catch (...) {
+    Finish();
+    throw;
+  }
+  Finish();
+}

@@ -1,0 +1,182 @@
+#include <gtest/gtest.h>
+
+#include "report/tests/ReportTestKit.h"
+
+namespace {
+using namespace reporttest;
+
+// One A4 portrait page holding the memo "Memo1" at (20, 30, 96, 18) reading "1".
+const char* const Prepared158 =
+    "18 00 0f 00 56 69 72 74 75 61 6c 20 70 72 69 6e 74 65 72 00 01 00 00 00 9e 00 00 00 09 00 34 08 00 00 9a 0b "
+    "00 00 00 ff ff ff ff 01 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 18 00 05 00 4d 65 6d 6f 31 00 02 00 "
+    "14 00 00 00 1e 00 00 00 60 00 00 00 12 00 00 00 03 00 00 00 01 00 00 00 00 00 00 00 00 00 ff ff ff 1f 01 00 "
+    "01 00 31 00 00 00 00 00 00 02 00 00 00 01 00 00 00 00 05 00 41 72 69 61 6c 00 0a 00 00 00 00 00 00 00 00 00 "
+    "00 00 00 00 01 00 02 00 00 00 00 00 00 00";
+
+class FrEMFPagesTest : public ReportTest {
+protected:
+  std::string Write(const std::vector<Byte>& B, const char* Name = "p.frp") {
+    std::string F = Dir.File(Name);
+    WriteTextFile(F, std::string(B.begin(), B.end()));
+    return F;
+  }
+  TTestDir Dir;
+};
+
+TEST_F(FrEMFPagesTest, PreparedReportFileLoadsAndSavesByteForByte) {
+  std::vector<Byte> Want = Hex(Prepared158);
+  ASSERT_EQ(Want.size(), 158u);
+  Report->CanRebuild = true;
+  Report->LoadPreparedReport(Write(Want));
+  EXPECT_FALSE(Report->CanRebuild);
+  TfrEMFPages* E = Report->EMFPages;
+  ASSERT_EQ(E->Count(), 1);
+  TfrPageInfo* P = E->Pages(0);
+  EXPECT_EQ(P->pgSize, 9);
+  EXPECT_EQ(P->pgOr, 0);
+  EXPECT_EQ(P->pgBin, -1);
+  EXPECT_TRUE(P->UseMargins);
+  EXPECT_EQ(P->PrnInfo.Pgw, 752);
+  E->PageToObjects(0);
+  ASSERT_EQ(P->Page->Count(), 1);
+  TfrView* V = P->Page->Object(0);
+  EXPECT_EQ(V->Name, "Memo1");
+  EXPECT_EQ((TRect{V->x, V->y, V->dx, V->dy}), (TRect{20, 30, 96, 18}));
+  EXPECT_EQ(V->Memo->Text(), "1\r\n");
+  Report->SavePreparedReport(Dir.File("again.frp"));
+  std::string Again = ReadTextFile(Dir.File("again.frp"));
+  EXPECT_EQ(std::vector<Byte>(Again.begin(), Again.end()), Want);
+}
+
+TEST_F(FrEMFPagesTest, BuiltPagesSaveAndLoadWithPaperAndTexts) {
+  TfrMemoView* M = Memo(20, 30, 96, 18, "1");
+  AddPreparedPage({M});
+  TfrPage Land(9, 0, 0, -1, 1);
+  M->Memo->SetText("second");
+  AddPreparedPage({M}, &Land);
+  Report->SavePreparedReport(Dir.File("two.frp"));
+  Report->EMFPages->Clear();
+  Report->LoadPreparedReport(Dir.File("two.frp"));
+  TfrEMFPages* E = Report->EMFPages;
+  ASSERT_EQ(E->Count(), 2);
+  EXPECT_EQ(E->Pages(1)->pgOr, 1);
+  EXPECT_GT(E->Pages(1)->PrnInfo.Pgw, E->Pages(1)->PrnInfo.Pgh);
+  E->PageToObjects(1);
+  EXPECT_EQ(E->Pages(1)->Page->Object(0)->Memo->Text(), "second\r\n");
+}
+
+TEST_F(FrEMFPagesTest, BrokenFilesStopWithAReadError) {
+  struct Case {
+    const char* Name;
+    size_t At;
+    std::vector<Byte> Bytes;
+  } Cases[] = {
+      {"end offset back at its start", 24, {0x18, 0, 0, 0}},
+      {"end offset past the file", 24, {0xff, 0, 0, 0}},
+      {"more pages than the file holds", 20, {0xff, 0xff, 0xff, 0x7f}},
+  };
+  for (const Case& C : Cases) {
+    std::vector<Byte> B = Hex(Prepared158);
+    std::copy(C.Bytes.begin(), C.Bytes.end(), B.begin() + long(C.At));
+    EXPECT_THROW(Report->LoadPreparedReport(Write(B)), EReadError) << C.Name;
+  }
+}
+
+TEST_F(FrEMFPagesTest, ClickGoesToTheLaterOfTwoObjectsUnderThePoint) {
+  TfrMemoView* A = Memo(10, 10, 100, 40, "A");
+  TfrMemoView* B = Memo(50, 20, 100, 40, "B");
+  AddPreparedPage({A, B});
+  String Clicked;
+  Report->OnObjectClick = TObjectClickEvent([&](TfrView* V) { Clicked = V->Memo->Strings(0); });
+  TCursor Cursor = crDefault;
+  EXPECT_TRUE(Report->EMFPages->DoClick(0, TPoint{60, 30}, true, Cursor));
+  EXPECT_EQ(Clicked, "B");
+  Clicked.clear();
+  EXPECT_TRUE(Report->EMFPages->DoClick(0, TPoint{20, 15}, true, Cursor));
+  EXPECT_EQ(Clicked, "A");
+  EXPECT_FALSE(Report->EMFPages->DoClick(0, TPoint{400, 400}, true, Cursor));
+  // Hovering asks its own event, which may change the cursor.
+  EXPECT_FALSE(Report->EMFPages->DoClick(0, TPoint{60, 30}, false, Cursor));
+  Report->OnMouseOverObject = TMouseOverObjectEvent([](TfrView*, TCursor& C) { C = crHandPoint; });
+  EXPECT_TRUE(Report->EMFPages->DoClick(0, TPoint{60, 30}, false, Cursor));
+  EXPECT_EQ(Cursor, crHandPoint);
+}
+
+TEST_F(FrEMFPagesTest, ScreenDrawsOnlyObjectsNearTheClipRegionAndPrinterDrawsAll) {
+  TfrMemoView* Near = Memo(105, 10, 50, 20, "near");
+  TfrMemoView* Far = Memo(500, 500, 50, 20, "far");
+  AddPreparedPage({Near, Far});
+  TfrEMFPages* E = Report->EMFPages;
+  TfrPageInfo* P = E->Pages(0);
+  P->Visible = true;
+  TBitmap Screen;
+  Screen.SetSize(P->PrnInfo.Pgw, P->PrnInfo.Pgh);
+  TCanvas* C = Screen.Canvas();
+  HRGN Clip = CreateRectRgn(0, 0, 100, 100);
+  SelectClipRgn(C->Handle(), Clip);
+  DeleteObject(Clip);
+  E->Draw(0, C, TRect{0, 0, P->PrnInfo.Pgw, P->PrnInfo.Pgh});
+  ASSERT_NE(P->Page, nullptr);
+  EXPECT_EQ(P->Page->Object(0)->Canvas, C);
+  EXPECT_EQ(P->Page->Object(1)->Canvas, nullptr);
+  // A page drawn while not visible gives its objects back.
+  P->Visible = false;
+  E->Draw(0, C, TRect{0, 0, 0, 0});
+  EXPECT_EQ(P->Page, nullptr);
+
+  Prn->SetPrinterIndex(Prn->Printers()->IndexOf(SPdfPrinterName));
+  TTestDir Out;
+  Printer()->SetFileName(Out.File("all.pdf"));
+  Printer()->BeginDoc();
+  TCanvas* PC = Printer()->Canvas();
+  HRGN Small = CreateRectRgn(0, 0, 10, 10);
+  SelectClipRgn(PC->Handle(), Small);
+  DeleteObject(Small);
+  P->Visible = true;
+  E->Draw(0, PC, TRect{0, 0, 2000, 3000});
+  EXPECT_EQ(P->Page->Object(1)->Canvas, PC);
+  Printer()->Abort();
+  Prn->SetPrinterIndex(Prn->VirtualPrinterIndex());
+}
+
+TEST_F(FrEMFPagesTest, PageWithoutGeometryDrawsNothingAndTakesNoClick) {
+  AddPreparedPage({Memo(10, 10, 50, 20, "x")});
+  TfrPageInfo* P = Report->EMFPages->Pages(0);
+  P->PrnInfo = TfrPrnInfo{};
+  P->UseMargins = false;
+  P->Visible = true;
+  HDC Dc = CreateRecordingDC();
+  TCanvas C;
+  C.SetHandle(Dc);
+  Report->EMFPages->Draw(0, &C, TRect{0, 0, 500, 700});
+  for (const String& L : GetDCRecording(Dc)) EXPECT_EQ(L.find("TextOut"), String::npos) << L;
+  EXPECT_EQ(Report->EMFPages->Pages(0)->Page, nullptr);
+  C.SetHandle(nullptr);
+  DeleteDC(Dc);
+  TCursor Cursor = crDefault;
+  Report->OnObjectClick = TObjectClickEvent([](TfrView*) {});
+  EXPECT_FALSE(Report->EMFPages->DoClick(0, TPoint{20, 20}, true, Cursor));
+}
+
+TEST_F(FrEMFPagesTest, ObjectsEditedOnAMaterialisedPageGoBackIntoItsStream) {
+  AddPreparedPage({Memo(10, 10, 50, 20, "before")});
+  TfrEMFPages* E = Report->EMFPages;
+  E->PageToObjects(0);
+  E->Pages(0)->Page->Object(0)->Memo->SetText("after");
+  E->ObjectsToPage(0);
+  E->PageToObjects(0);
+  EXPECT_EQ(E->Pages(0)->Page->Object(0)->Memo->Text(), "after\r\n");
+}
+
+TEST_F(FrEMFPagesTest, AddingAPageFiresOnBeginPageWithThePageNumber) {
+  std::vector<Integer> Began;
+  Report->OnBeginPage = TBeginPageEvent([&](Integer N) { Began.push_back(N); });
+  PageNo = 4;
+  Report->EMFPages->Add(Page);
+  Report->EMFPages->Insert(0, Page);
+  EXPECT_EQ(Began, std::vector<Integer>{4});
+  EXPECT_EQ(Report->EMFPages->Count(), 2);
+  PageNo = 0;
+}
+
+}  // namespace

@@ -1,0 +1,208 @@
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "report/FR_progr.h"
+#include "report/tests/ReportTestKit.h"
+
+namespace {
+using namespace reporttest;
+
+class FrPrintTest : public ReportTest {
+protected:
+  void SetUp() override {
+    ReportTest::SetUp();
+    if (!HaveTool("pdfinfo") || !HaveTool("pdftotext")) GTEST_SKIP() << "poppler tools missing";
+    Prn->SetPrinterIndex(Prn->Printers()->IndexOf(SPdfPrinterName));
+    Prn->SetPrinterInfo(9, 0, 0, 0, -1);
+    Page->ChangePaper(9, 0, 0, -1, 0);
+    Pdf = Dir.File("out.pdf");
+    Printer()->SetFileName(Pdf);
+  }
+  void TearDown() override {
+    Application->OnMessage = nullptr;
+    Printer()->SetFileName("");
+    Prn->SetPrinterIndex(Prn->VirtualPrinterIndex());
+    ReportTest::TearDown();
+  }
+  // Prepared pages reading "Page 1" .. "Page n".
+  void MakePages(Integer N, TfrPage* SecondPaper = nullptr) {
+    TfrMemoView* M = Memo(40, 40, 200, 20, "");
+    for (Integer I = 1; I <= N; ++I) {
+      M->Memo->SetText("Page " + IntToStr(I));
+      AddPreparedPage({M}, I == 2 ? SecondPaper : nullptr);
+    }
+  }
+  // The page numbers the PDF shows, page after page.
+  std::vector<Integer> PrintedPages() {
+    std::vector<Integer> R;
+    Integer N = PdfPageCount(Pdf);
+    for (Integer I = 1; I <= N; ++I) {
+      std::smatch M;
+      std::string T = PdfPageText(Pdf, I);
+      R.push_back(std::regex_search(T, M, std::regex(R"(Page (\d+))")) ? std::stoi(M[1]) : 0);
+    }
+    return R;
+  }
+  TTestDir Dir;
+  std::string Pdf;
+};
+
+TEST_F(FrPrintTest, PageListsCopiesCollationAndOddEvenChooseThePrintedPages) {
+  MakePages(3);
+  Report->ShowProgress = false;
+  struct Case {
+    const char* Pages;
+    Integer Copies;
+    bool Collate;
+    Integer Mode;
+    std::vector<Integer> Want;
+  } Cases[] = {
+      {"1,3", 1, true, 0, {1, 3}},
+      {"2-", 1, true, 0, {2, 3}},
+      {"", 1, true, 0, {1, 2, 3}},
+      {" 1 - 2 ", 0, true, 0, {1, 2}},
+      {"", 2, true, 0, {1, 2, 3, 1, 2, 3}},
+      {"", 2, false, 0, {1, 1, 2, 2, 3, 3}},
+      {"", 1, true, 1, {1, 3}},
+      {"", 1, true, 2, {2}},
+  };
+  for (const Case& C : Cases) {
+    std::remove(Pdf.c_str());
+    Report->PrintPreparedReport(C.Pages, C.Copies, C.Collate, C.Mode);
+    EXPECT_EQ(PrintedPages(), C.Want) << "\"" << C.Pages << "\" copies " << C.Copies << " mode " << C.Mode;
+  }
+  EXPECT_THROW(Report->PrintPreparedReport("1,x", 1, true, 0), EConvertError);
+}
+
+TEST_F(FrPrintTest, JobIsTitledAfterTheReport) {
+  MakePages(1);
+  Report->ShowProgress = false;
+  Report->PrintPreparedReport("", 1, true, 0);
+  EXPECT_EQ(PdfTitle(Pdf), "Corvane: Untitled");
+  Report->Title = "Sales";
+  Report->PrintPreparedReport("", 1, true, 0);
+  EXPECT_EQ(PdfTitle(Pdf), "Corvane: Sales");
+}
+
+TEST_F(FrPrintTest, ALandscapePageTakesItsPaperInsideTheOneDocument) {
+  TfrPage Land(9, 0, 0, -1, 1);
+  MakePages(3, &Land);
+  Report->ShowProgress = false;
+  Report->PrintPreparedReport("", 1, true, 0);
+  auto Sizes = PdfPageSizes(Pdf);
+  ASSERT_EQ(Sizes.size(), 3u);
+  EXPECT_LT(Sizes[0].first, Sizes[0].second);
+  EXPECT_GT(Sizes[1].first, Sizes[1].second);
+  EXPECT_LT(Sizes[2].first, Sizes[2].second);
+  EXPECT_EQ(PrintedPages(), (std::vector<Integer>{1, 2, 3}));
+}
+
+TEST_F(FrPrintTest, PageWithoutGeometryPrintsEmpty) {
+  MakePages(2);
+  Report->EMFPages->Pages(0)->PrnInfo = TfrPrnInfo{};
+  Report->EMFPages->Pages(0)->UseMargins = false;
+  Report->ShowProgress = false;
+  Report->PrintPreparedReport("", 1, true, 0);
+  EXPECT_EQ(PdfPageCount(Pdf), 2);
+}
+
+TEST_F(FrPrintTest, ProgressWindowRunsThePrintAndCountsThePages) {
+  MakePages(2);
+  TfrProgressForm* F = frProgressForm();
+  bool ModalWhenStarted = false;
+  Application->OnMessage = TMessageEvent([&](MSG& Msg, bool&) {
+    if (Msg.message == WM_frStartWork && Msg.hwnd == F->Handle()) ModalWhenStarted = F->Visible();
+  });
+  Report->PrintPreparedReport("", 1, true, 0);
+  EXPECT_TRUE(ModalWhenStarted);
+  EXPECT_FALSE(F->Visible());
+  EXPECT_EQ(F->GetText(), "Report preparing");
+  EXPECT_EQ(F->Label1->GetText(), "Printing page:  2");
+  EXPECT_EQ(F->ModalResult(), mrOk);
+  EXPECT_EQ(PdfPageCount(Pdf), 2);
+}
+
+TEST_F(FrPrintTest, CancelDuringTheFirstPageAbortsTheJob) {
+  MakePages(3);
+  TfrProgressForm* F = frProgressForm();
+  // The click arrives while the first page prints.
+  Application->OnMessage = TMessageEvent([&](MSG& Msg, bool&) {
+    if (Msg.message != WM_frStartWork || Msg.hwnd != F->Handle()) return;
+    HWND B = F->Button1->Handle();
+    PostMessage(B, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+    PostMessage(B, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+  });
+  Report->PrintPreparedReport("", 1, true, 0);
+  EXPECT_EQ(F->ModalResult(), mrCancel);
+  EXPECT_TRUE(Printer()->Aborted());
+  EXPECT_FALSE(FileExists(Pdf));
+  EXPECT_EQ(F->Label1->GetText(), "Printing page:  1");
+  EXPECT_FALSE(Report->Terminated);
+}
+
+TEST_F(FrPrintTest, OnProgressReplacesTheWindow) {
+  MakePages(3);
+  std::vector<Integer> Seen;
+  bool Shown = false;
+  Report->OnProgress = TProgressEvent([&](Integer N) {
+    Seen.push_back(N);
+    Shown = Shown || frProgressForm()->Visible();
+  });
+  Report->PrintPreparedReport("", 1, true, 0);
+  EXPECT_EQ(Seen, (std::vector<Integer>{1, 2, 3}));
+  EXPECT_FALSE(Shown);
+}
+
+TEST_F(FrPrintTest, APageOfMemosLooksRightOnPaper) {
+  if (!HaveTool("pdftoppm")) GTEST_SKIP() << "pdftoppm missing";
+  Report->ShowProgress = false;
+  std::vector<TfrMemoView*> Ms;
+  auto Add = [&](Integer X, Integer Y, Integer W, Integer H, const String& Text, Integer Align) {
+    TfrMemoView* M = Memo(X, Y, W, H, Text);
+    M->Alignment = Align;
+    M->FrameTyp = 15;
+    Ms.push_back(M);
+    return M;
+  };
+  Add(40, 40, 200, 24, "Left aligned", frtaLeft);
+  Add(260, 40, 200, 24, "Right aligned", frtaRight);
+  Add(480, 40, 200, 24, "Centred", frtaCenter);
+  TfrMemoView* J = Add(40, 90, 220, 70,
+                       "Justified text spreads its blanks so that every line but the last of the paragraph is flush.",
+                       frtaJustify);
+  J->CalcHeight();
+  Add(300, 90, 160, 70, "Vertically centred", frtaCenter | frtaMiddle);
+  Add(480, 90, 160, 70, "At the bottom", frtaLeft | frtaDown);
+  Add(720, 40, 40, 160, "Turned text", frtaVertical);
+  struct FrameCase {
+    Word Style;
+    float Width;
+    const char* Text;
+  } Frames[] = {{fsSolid, 1, "solid 1"}, {fsDash, 1, "dashed"}, {fsDot, 1, "dotted"},
+                {fsDouble, 1, "double"}, {fsSolid, 3, "solid 3"}};
+  Integer Y = 200;
+  for (const FrameCase& F : Frames) {
+    TfrMemoView* M = Add(40, Y, 200, 30, F.Text, frtaLeft | frtaMiddle);
+    M->FrameStyle = F.Style;
+    M->FrameWidth = F.Width;
+    Y += 44;
+  }
+  TfrMemoView* Grey = Add(300, 200, 200, 30, "Grey fill", frtaLeft | frtaMiddle);
+  Grey->FillColor = clSilver;
+  TfrMemoView* High = Add(300, 244, 200, 30, "[V]", frtaLeft | frtaMiddle);
+  High->HighlightStr = "[V] > 0";
+  High->Highlight = {2, clRed, clYellow};
+  Report->OnGetValue = TDetailEvent([](const String& Name, Variant& Value) {
+    if (Name == "V") Value = 42;
+  });
+  AddPreparedPage(Ms);
+  Report->PrintPreparedReport("", 1, true, 0);
+  ASSERT_EQ(PdfPageCount(Pdf), 1);
+  std::string Text = PdfText(Pdf);
+  for (const char* Want : {"Left aligned", "Right aligned", "Centred", "Vertically", "solid 1", "double", "42"})
+    EXPECT_NE(Text.find(Want), std::string::npos) << Want;
+  KeepPng(Pdf, 1, "report-memos");
+}
+
+}  // namespace

@@ -1,0 +1,144 @@
+// Helpers of the report tests: a report on the virtual printer's A4, memos
+// made quickly, prepared pages built by hand, and reading PDF files back
+// with the poppler tools.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "platform/Forms.h"
+#include "platform/Printers.h"
+#include "platform/tests/TestFiles.h"
+#include "report/FR_Class.h"
+
+namespace reporttest {
+
+// The search path the program started with: some fixtures empty PATH.
+inline const std::string OriginalPath = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
+
+inline bool HaveTool(const char* Name) {
+  return std::system(("PATH='" + OriginalPath + "' command -v " + Name + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+inline std::string Shell(const std::string& Cmd) {
+  std::string Out;
+  if (FILE* F = popen(("PATH='" + OriginalPath + "'; " + Cmd).c_str(), "r")) {
+    char Buf[4096];
+    size_t N;
+    while ((N = std::fread(Buf, 1, sizeof Buf, F)) > 0) Out.append(Buf, N);
+    pclose(F);
+  }
+  return Out;
+}
+
+inline int PdfPageCount(const std::string& Pdf) {
+  std::smatch M;
+  std::string Info = Shell("pdfinfo '" + Pdf + "' 2>/dev/null");
+  return std::regex_search(Info, M, std::regex(R"(Pages:\s+(\d+))")) ? std::stoi(M[1]) : -1;
+}
+
+inline std::string PdfTitle(const std::string& Pdf) {
+  std::smatch M;
+  std::string Info = Shell("pdfinfo '" + Pdf + "' 2>/dev/null");
+  return std::regex_search(Info, M, std::regex(R"(Title:\s+([^\n]*))")) ? std::string(M[1]) : std::string();
+}
+
+// The text of one page (1-based), layout kept.
+inline std::string PdfPageText(const std::string& Pdf, int Page) {
+  return Shell("pdftotext -layout -f " + std::to_string(Page) + " -l " + std::to_string(Page) + " '" + Pdf +
+               "' - 2>/dev/null");
+}
+
+inline std::string PdfText(const std::string& Pdf) { return Shell("pdftotext -layout '" + Pdf + "' - 2>/dev/null"); }
+
+// Width and height in points of each page, as it lies.
+inline std::vector<std::pair<double, double>> PdfPageSizes(const std::string& Pdf) {
+  std::vector<std::pair<double, double>> R;
+  std::string Info = Shell("pdfinfo -f 1 -l 9999 '" + Pdf + "' 2>/dev/null");
+  std::regex SizeRe(R"(Page\s+(\d+) size:\s+([\d.]+) x ([\d.]+) pts)"), RotRe(R"(Page\s+(\d+) rot:\s+(\d+))");
+  for (std::sregex_iterator I(Info.begin(), Info.end(), SizeRe), E; I != E; ++I) {
+    size_t N = std::stoul((*I)[1]) - 1;
+    if (R.size() <= N) R.resize(N + 1);
+    R[N] = {std::stod((*I)[2]), std::stod((*I)[3])};
+  }
+  for (std::sregex_iterator I(Info.begin(), Info.end(), RotRe), E; I != E; ++I) {
+    size_t N = std::stoul((*I)[1]) - 1;
+    if (N < R.size() && std::stoi((*I)[2]) % 180 == 90) std::swap(R[N].first, R[N].second);
+  }
+  return R;
+}
+
+// Renders a page to PNG at 96 dots per inch into VELTRANE_PNG_DIR (when set)
+// under the name given, for a person to look at.
+inline void KeepPng(const std::string& Pdf, int Page, const std::string& Name) {
+  if (const char* Dir = std::getenv("VELTRANE_PNG_DIR"))
+    Shell("pdftoppm -png -r 96 -f " + std::to_string(Page) + " -l " + std::to_string(Page) + " -singlefile '" + Pdf +
+          "' '" + std::string(Dir) + "/" + Name + "'");
+}
+
+inline std::vector<Byte> Hex(const char* Text) {
+  std::vector<Byte> Out;
+  for (const char* P = Text; *P;) {
+    while (*P == ' ') ++P;
+    if (!*P) break;
+    Out.push_back(Byte(std::stoi(std::string(P, 2), nullptr, 16)));
+    P += 2;
+  }
+  return Out;
+}
+
+inline std::vector<Byte> Bytes(TMemoryStream& S) {
+  const Byte* P = static_cast<const Byte*>(S.Memory());
+  return std::vector<Byte>(P, P + S.Size());
+}
+
+// A report with one A4 page on the virtual printer, made current.
+class ReportTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    InitApplication();
+    Prn->SetPrinterIndex(Prn->VirtualPrinterIndex());
+    Prn->SetPrinterInfo(9, 0, 0, 0, -1);
+    DocMode = dmDesigning;
+    frVersion = frCurrentVersion;
+    Report = std::make_unique<TfrReport>(nullptr);
+    Report->SetName("frReport1");
+    CurReport = MasterReport = Report.get();
+    Report->Pages->Add();
+    Page = (*Report->Pages)[0];
+    CurPage = Page;
+  }
+  void TearDown() override {
+    CurPage = nullptr;
+    CurReport = MasterReport = nullptr;
+    CurView = nullptr;
+    Report.reset();
+    DocMode = dmDesigning;
+  }
+  TfrMemoView* Memo(Integer X, Integer Y, Integer W, Integer H, const String& Text) {
+    auto* M = new TfrMemoView;
+    M->CreateUniqueName();
+    M->SetBounds(X, Y, W, H);
+    if (!Text.empty()) M->Memo->SetText(Text);
+    Page->Add(M);
+    return M;
+  }
+  // A prepared page of the page's paper holding the memos given, each
+  // written as the build writes it.
+  void AddPreparedPage(const std::vector<TfrMemoView*>& Memos, TfrPage* Paper = nullptr) {
+    TfrEMFPages* E = Report->EMFPages;
+    E->Add(Paper ? Paper : Page);
+    TfrPageInfo* P = E->Pages(E->Count() - 1);
+    for (TfrMemoView* M : Memos) M->Print(P->Stream);
+  }
+  std::unique_ptr<TfrReport> Report;
+  TfrPage* Page = nullptr;
+};
+
+}  // namespace reporttest
