@@ -790,6 +790,17 @@ class TfrExportFilter : public TObject {
 };
 using TfrExportFilterClass = TClass;
 
+// The registered export filters: a class, a description and a file mask such
+// as "*.txt". No filter is registered in this system.
+struct TfrExportFilterInfo {
+  TfrExportFilterClass FilterClass = nullptr;
+  String FilterDesc;
+  String FilterExt;
+};
+std::vector<TfrExportFilterInfo>& frFilters();
+// Adds a filter; at most 32 are kept.
+void frRegisterExportFilter(TfrExportFilterClass FilterClass, const String& Desc, const String& Ext);
+
 // The expression parser of report values, and the variables scripts make.
 extern TfrParser frParser;
 extern TfrVariables frVariables;
@@ -879,6 +890,15 @@ class TfrReport : public TComponent {
   // shown in a message box instead.
   void ShowReport();
   void ShowPreparedReport();
+  // Exports the prepared pages through a filter of the class given
+  // (Exception "<class> is not export filter" for any other class).
+  void ExportTo(TfrExportFilterClass FilterClass, const String& FName);
+  // Switches to printer NewIndex and gives every page its paper again; on
+  // failure says "Printer selected is not valid", goes back and is false.
+  bool ChangePrinter(Integer OldIndex, Integer NewIndex);
+  // Opens the designer on prepared page Index; a change saved there goes back
+  // into that page only.
+  void EditPreparedReport(Integer Index);
   // Prepared pages: the ".frp" file, and printing them on the platform's
   // printer. PageNumbers: "" for all, else numbers and "a-b" ranges between
   // commas, a trailing "-" running to the last page; Mode 0 every page, 1

@@ -8,6 +8,7 @@
 #include "platform/SysUtils.h"
 #include "report/FR_Class.h"
 #include "report/FR_DSet.h"
+#include "report/FR_View.h"
 #include "report/FR_progr.h"
 
 namespace {
@@ -96,6 +97,18 @@ void TfrReport::PrintPreparedReport(const String& PageNumbers, Integer Copies, b
   FCopies = Copies;
   FCollate = Collate;
   FPrintMode = Mode;
+  // A preview placed on a form holds the pages: they come back for the print.
+  auto* Embedded = dynamic_cast<TfrPreview*>(FPreview);
+  bool Lent = Embedded && EMFPages->Count() == 0 && Embedded->Window()->EMFPages();
+  if (Lent) Embedded->Disconnect();
+  struct TGiveBack {
+    TfrPreview* P;
+    TfrReport* R;
+    bool Lent;
+    ~TGiveBack() {
+      if (Lent) P->Connect(R);
+    }
+  } GiveBack{Embedded, this, Lent};
   if (OnProgress || !ShowProgress) {
     TMouseOverObjectEvent Saved = OnMouseOverObject;
     OnMouseOverObject = nullptr;
@@ -330,4 +343,156 @@ void TfrReport::DoBuildReport() {
     throw;
   }
   Finish();
+}
+
+// ===========================================================================
+// Showing, exporting, printers and editing prepared pages
+
+namespace {
+enum : Integer { frPreviewCaption = 53805, frInvalidPrinter = 53806, frSaveChanges = 53807, frConfirm = 53808 };
+constexpr Integer frErrorCaptionText = 53763;
+
+void ErrorBox(const String& Text) {
+  if (Application) Application->MessageBox(Text, frLoadStr(frErrorCaptionText), MB_OK | MB_ICONERROR);
+}
+}  // namespace
+
+std::vector<TfrExportFilterInfo>& frFilters() {
+  static std::vector<TfrExportFilterInfo> F;
+  return F;
+}
+
+void frRegisterExportFilter(TfrExportFilterClass FilterClass, const String& Desc, const String& Ext) {
+  auto& F = frFilters();
+  if (F.size() < 32) F.push_back({FilterClass, Desc, Ext});
+}
+
+void TfrReport::ShowReport() {
+  PrepareReport();
+  if (ErrorFlag) {
+    ErrorBox(ErrorStr);
+    EMFPages->Clear();
+  } else if (!frStopped) {
+    ShowPreparedReport();
+  }
+}
+
+void TfrReport::ShowPreparedReport() {
+  CurReport = MasterReport = this;
+  DocMode = dmPrinting;
+  if (EMFPages->Count() == 0) return;
+  if (auto* P = dynamic_cast<TfrPreview*>(FPreview); P && !(ComponentState().Contains(csDesigning))) {
+    P->Connect(this);
+    return;
+  }
+  auto* F = new TfrPreviewForm(nullptr);
+  String S = frLoadStr(frPreviewCaption);
+  F->SetCaption(Title.empty() ? S : Title + " - " + S);
+  F->ShowPreview(this);
+}
+
+void TfrReport::ExportTo(TfrExportFilterClass FilterClass, const String& FName) {
+  if (!FilterClass || !FilterClass->InheritsFrom(TfrExportFilter::StaticClass()))
+    throw Exception((FilterClass ? FilterClass->ClassName() : String("nil")) + " is not export filter");
+  TFileStream Stream(FName, fmCreate);
+  std::unique_ptr<TfrExportFilter> F(dynamic_cast<TfrExportFilter*>(FilterClass->NewInstance()));
+  if (!F) throw Exception(FilterClass->ClassName() + " is not export filter");
+  F->Stream = &Stream;
+  F->FileName = FName;
+  if (F->ShowModal() != 1) return;
+  CurrentFilter = F.get();
+  auto Export = [&] {
+    if (Application) Application->ProcessMessages();
+    for (Integer I = 0; I < EMFPages->Count(); ++I) {
+      F->OnBeginPage();
+      EMFPages->ExportData(I);
+      InternalOnProgress(I + 1);
+      if (Application) Application->ProcessMessages();
+      F->OnEndPage();
+      if (Terminated) break;
+    }
+    F->OnEndDoc();
+  };
+  try {
+    F->OnBeginDoc();
+    CurReport = MasterReport = this;
+    TotalPages = EMFPages->Count();
+    Terminated = false;
+    if (!OnProgress && ShowProgress) RunWithProgress(frLoadStr(frProcessingPage), Export);
+    else Export();
+  } catch (...) {
+    CurrentFilter = nullptr;
+    Terminated = false;
+    throw;
+  }
+  CurrentFilter = nullptr;
+  Terminated = false;
+}
+
+bool TfrReport::ChangePrinter(Integer OldIndex, Integer NewIndex) {
+  auto PaperAgain = [this] {
+    for (Integer I = 0; I < Pages->Count(); ++I) {
+      TfrPage* P = (*Pages)[I];
+      P->ChangePaper(P->pgSize, P->pgWidth, P->pgHeight, P->pgBin, P->pgOr);
+    }
+  };
+  try {
+    Prn->SetPrinterIndex(NewIndex);
+    Prn->PaperSize = -1;
+    PaperAgain();
+  } catch (const std::exception&) {
+    ErrorBox(frLoadStr(frInvalidPrinter));
+    try {
+      Prn->SetPrinterIndex(OldIndex);
+      Prn->PaperSize = -1;
+      PaperAgain();
+    } catch (const std::exception&) {
+      // The old printer had the pages' paper before: nothing more to do.
+    }
+    return false;
+  }
+  return true;
+}
+
+void TfrReport::EditPreparedReport(Integer Index) {
+  if (!frDesignerClass || Index < 0 || Index >= EMFPages->Count()) return;
+  TCursor OldCursor = Screen ? Screen->Cursor() : crDefault;
+  if (Screen) Screen->SetCursor(crHourGlass);
+  TfrReportDesigner* Remembered = frDesigner;
+  std::unique_ptr<TfrReportDesigner> D;
+  TMemoryStream Definition;
+  TfrPageInfo* P = EMFPages->Pages(Index);
+  try {
+    D.reset(TfrReportDesigner::CreateDesigner(frDesignerClass, false));
+    SaveToStream(&Definition);
+    Pages->Clear();
+    EMFPages->PageToObjects(Index);
+    Pages->Insert(0, P->Page);
+    CurReport = this;
+  } catch (...) {
+    if (Pages->Count() == 1 && (*Pages)[0] == P->Page) Pages->Extract(0);
+    if (Screen) Screen->SetCursor(OldCursor);
+    throw;
+  }
+  if (Screen) Screen->SetCursor(OldCursor);
+  frDesigner = D.get();
+  auto Restore = [&] {
+    // The page belongs to the prepared pages: out of the list without freeing.
+    if (Pages->Count() > 0 && (*Pages)[0] == P->Page) Pages->Extract(0);
+    Definition.SetPosition(0);
+    LoadFromStream(&Definition);
+    D.reset();
+    frDesigner = Remembered;
+  };
+  try {
+    D->ShowModal();
+    if (D->GetModified() && Application &&
+        Application->MessageBox(frLoadStr(frSaveChanges) + "?", frLoadStr(frConfirm), MB_YESNO | MB_ICONQUESTION) ==
+            IDYES)
+      EMFPages->ObjectsToPage(Index);
+  } catch (...) {
+    Restore();
+    throw;
+  }
+  Restore();
 }

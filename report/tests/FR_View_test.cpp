@@ -1,0 +1,451 @@
+#include "report/FR_View.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/tests/CommonControlsTestKit.h"
+#include "report/FR_Srch.h"
+#include "report/tests/ReportTestKit.h"
+
+namespace {
+using namespace reporttest;
+
+class FrPreviewTest : public ReportTest {
+protected:
+  void SetUp() override {
+    ReportTest::SetUp();
+    frPreviewLastScale = 1.0;
+    frPreviewLastZoom = 0;
+  }
+  void TearDown() override {
+    SetMessageBoxHook(nullptr);
+    SetCommonDialogHook(nullptr);
+    SetModalFormHook("TfrPreviewForm", nullptr);
+    SetModalFormHook("TfrPreviewSearchForm", nullptr);
+    delete F;
+    F = nullptr;
+    ReportTest::TearDown();
+  }
+  // Prepared pages whose memos read the texts given, one list per page.
+  void MakePages(const std::vector<std::vector<std::pair<Integer, String>>>& Texts) {
+    for (const auto& PageTexts : Texts) {
+      std::vector<TfrMemoView*> Ms;
+      for (const auto& [Y, T] : PageTexts) Ms.push_back(Memo(40, Y, 300, 20, T));
+      AddPreparedPage(Ms);
+    }
+  }
+  void MakePages(Integer N) {
+    std::vector<std::vector<std::pair<Integer, String>>> T;
+    for (Integer I = 1; I <= N; ++I) T.push_back({{40, "Page " + IntToStr(I)}});
+    MakePages(T);
+  }
+  // A preview window whose page area is W x H, connected and laid out.
+  TfrPreviewForm* Open(Integer W, Integer H) {
+    F = new TfrPreviewForm(nullptr);
+    F->SetWindowState(wsNormal);
+    F->Connect(Report.get());
+    F->InitButtons();
+    F->SetClientWidth(W + F->RPanel->Width());
+    F->SetClientHeight(H + F->TopPanel->Height() + F->BPanel->Height());
+    F->Show();
+    Application->ProcessMessages();
+    F->ResetView();
+    return F;
+  }
+  void Key(Word K, TShiftState S = {}) { F->FormKeyDown(F, K, S); }
+  TfrPreviewForm* F = nullptr;
+};
+
+TEST_F(FrPreviewTest, PagesStandSideBySideAndTheScrollRangesFollow) {
+  MakePages(3);
+  Open(1600, 800);
+  ASSERT_EQ(F->PBox->ClientWidth(), 1600);
+  ASSERT_EQ(F->PBox->ClientHeight(), 800);
+  TfrEMFPages* E = F->EMFPages();
+  EXPECT_EQ(E->Pages(0)->R, (TRect{10, 10, 762, 1081}));
+  EXPECT_EQ(E->Pages(1)->R, (TRect{772, 10, 1524, 1081}));
+  EXPECT_EQ(E->Pages(2)->R, (TRect{10, 1091, 762, 2162}));
+  EXPECT_EQ(F->VScrollBar->Max(), 1372);
+  EXPECT_FALSE(F->HScrollBar->Enabled());
+  EXPECT_EQ(Report->EMFPages->Count(), 0) << "the preview holds the pages";
+  F->Disconnect();
+  EXPECT_EQ(Report->EMFPages->Count(), 3);
+}
+
+TEST_F(FrPreviewTest, ZoomModesAndTheLastChoiceForTheNextPreview) {
+  MakePages(3);
+  Open(772, 800);
+  F->ZoomItemClick(F->N1);
+  EXPECT_DOUBLE_EQ(F->Per, 1.0);
+  EXPECT_EQ(F->ZoomBtn->Caption(), "100%");
+  EXPECT_EQ(F->EMFPages()->Pages(0)->R.Left, 10);
+  EXPECT_EQ(F->EMFPages()->Pages(1)->R.Left, 10);
+  EXPECT_TRUE(F->N1->Checked());
+  delete F;
+  F = nullptr;
+  // The next preview starts in page-width mode.
+  Report->EMFPages->Clear();
+  MakePages(3);
+  Open(1534 + 800, 800);
+  EXPECT_EQ(F->Mode, 1);
+  F->ZoomItemClick(F->N3);
+  delete F;
+  F = nullptr;
+  Report->EMFPages->Clear();
+  MakePages(3);
+  Open(1534, 800);
+  EXPECT_EQ(F->Mode, 3);
+  EXPECT_DOUBLE_EQ(F->Per, 1.0);
+  EXPECT_EQ(F->EMFPages()->Pages(1)->R.Top, 10);
+  EXPECT_EQ(F->EMFPages()->Pages(2)->R.Left, 10);
+  EXPECT_GT(F->EMFPages()->Pages(2)->R.Top, 10);
+}
+
+TEST_F(FrPreviewTest, EveryPageInTheAreaIsPaintedFarDownToo) {
+  MakePages(30);
+  Open(800, 3000);
+  F->ZoomItemClick(F->N251);
+  TfrEMFPages* E = F->EMFPages();
+  EXPECT_EQ(E->Pages(3)->R.Left, 10);
+  EXPECT_EQ(E->Pages(3)->R.Top - E->Pages(0)->R.Top, 278);
+  EXPECT_GT(E->Pages(27)->R.Top, 2000);
+  F->PBox->Repaint();
+  Application->ProcessMessages();
+  for (Integer I = 0; I < 30; ++I) EXPECT_NE(E->Pages(I)->Page, nullptr) << "page " << I + 1;
+  cctest::savePng(F, "report-preview-25.png");
+}
+
+TEST_F(FrPreviewTest, EmbeddedPreviewWithoutPagesShowsAnEmptyArea) {
+  TForm Host(nullptr);
+  auto* P = new TfrPreview(&Host);
+  P->SetParent(&Host);
+  P->SetBounds(0, 0, 400, 300);
+  Host.Show();
+  Report->SetPreview(P);
+  P->Connect(Report.get());
+  Application->ProcessMessages();
+  EXPECT_EQ(P->AllPages(), 0);
+  EXPECT_EQ(P->Window()->Label1->Caption(), "");
+  P->SetPage(1);
+  EXPECT_EQ(P->Page(), 1);
+  Report->SetPreview(nullptr);
+}
+
+TEST_F(FrPreviewTest, PagingByButtonsKeysAndTheScrollBar) {
+  MakePages(3);
+  frPreviewLastZoom = 1;
+  Open(772, 800);
+  TfrEMFPages* E = F->EMFPages();
+  ASSERT_EQ(E->Pages(1)->R.Top, 1091);
+  ASSERT_EQ(E->Pages(2)->R.Top, 2172);
+  EXPECT_EQ(F->Label1->Caption(), "Page 1/3");
+  F->PgDownClick(F->PgDown);
+  EXPECT_EQ(F->Label1->Caption(), "Page 2/3");
+  EXPECT_EQ(F->VScrollBar->Position(), 1081);
+  Key(VK_NEXT, {ssCtrl});
+  EXPECT_EQ(F->Label1->Caption(), "Page 3/3");
+  F->VScrollBar->SetPosition(1100);
+  EXPECT_EQ(F->CurPage, 2);
+  F->VScrollBar->SetPosition(2170);
+  EXPECT_EQ(F->CurPage, 3);
+  Key(VK_HOME, {ssCtrl});
+  EXPECT_EQ(F->VScrollBar->Position(), 0);
+  Word Home = VK_HOME;
+  F->FormKeyDown(F, Home, {});
+  EXPECT_EQ(Home, VK_HOME) << "Home without Ctrl is passed on";
+}
+
+TEST_F(FrPreviewTest, EscapeEndsAModalPreview) {
+  MakePages(2);
+  TModalResult Seen = mrNone;
+  SetModalFormHook<TfrPreviewForm>([&](TfrPreviewForm* P) {
+    Word K = VK_ESCAPE;
+    P->FormKeyDown(P, K, {});
+    Seen = P->ModalResult();
+    return P->ModalResult();
+  });
+  Report->ShowPreparedReport();
+  Application->ProcessMessages();
+  EXPECT_EQ(Seen, mrOk);
+}
+
+TEST_F(FrPreviewTest, DeletingAPageAsksFirstAndNeverTheLastPage) {
+  Integer Asked = 0;
+  String Caption, Text;
+  SetMessageBoxHook([&](TMessageBoxRequest& R) {
+    ++Asked;
+    Caption = R.Caption;
+    Text = R.Text;
+    return mrYes;
+  });
+  MakePages(1);
+  Open(800, 600);
+  F->DeletePageClick(nullptr);
+  EXPECT_EQ(Asked, 0);
+  EXPECT_EQ(F->EMFPages()->Count(), 1);
+  delete F;
+  F = nullptr;
+  Report->EMFPages->Clear();
+  MakePages(3);
+  Open(800, 600);
+  F->DeletePageClick(nullptr);
+  EXPECT_EQ(Asked, 1);
+  EXPECT_EQ(Caption, "Confirm");
+  EXPECT_EQ(Text, "Remove this page?");
+  EXPECT_EQ(F->Label1->Caption(), "Page 1/2");
+}
+
+TEST_F(FrPreviewTest, FindStopsAtEachHitThenMovesOn) {
+  MakePages({{{40, "nothing here"}},
+             {{40, "none"}, {100, "xABCx"}, {200, "abc again"}},
+             {{300, "the abc"}},
+             {{40, "ABC only"}}});
+  frPreviewLastZoom = 1;
+  Open(772, 800);
+  F->FindStr = "ABC";
+  F->CaseSensitive = false;
+  F->LastFoundPage = F->LastFoundObject = 0;
+  F->FindInPages();
+  ASSERT_TRUE(F->StrFound);
+  EXPECT_EQ(F->CurPage, 2);
+  TfrEMFPages* E = F->EMFPages();
+  EXPECT_EQ(F->VScrollBar->Position(), frRound(F->StrBounds.Top * F->Per) + E->Pages(1)->R.Top - 10);
+  Integer FirstTop = F->StrBounds.Top;
+  Key(VK_F3);
+  EXPECT_EQ(F->CurPage, 2);
+  EXPECT_GT(F->StrBounds.Top, FirstTop);
+  Key(VK_F3);
+  EXPECT_EQ(F->CurPage, 3);
+  // Case sensitive: "ABC" on page 4 is not "abc".
+  F->FindStr = "abc";
+  F->CaseSensitive = true;
+  F->LastFoundPage = 3;
+  F->LastFoundObject = 0;
+  F->FindInPages();
+  EXPECT_FALSE(F->StrFound);
+  EXPECT_EQ(F->LastFoundPage, 4);
+  // Nothing matches an empty text.
+  F->FindStr = "";
+  F->LastFoundPage = F->LastFoundObject = 0;
+  F->FindInPages();
+  EXPECT_FALSE(F->StrFound);
+}
+
+TEST_F(FrPreviewTest, TextSplitOverTwoMemosIsNotFound) {
+  MakePages({{{40, "ab"}, {40, "c"}}});
+  Report->EMFPages->Pages(0)->Stream->SetPosition(0);
+  Open(800, 600);
+  F->FindStr = "ABC";
+  F->LastFoundPage = F->LastFoundObject = 0;
+  F->FindInPages();
+  EXPECT_FALSE(F->StrFound);
+}
+
+TEST_F(FrPreviewTest, FindDialogSetsTextCaseAndOrigin) {
+  MakePages({{{40, "one"}}, {{40, "Total two"}}});
+  Open(800, 600);
+  SetModalFormHook<TfrPreviewSearchForm>([](TfrPreviewSearchForm* D) {
+    EXPECT_EQ(D->GetText(), "Find text");
+    EXPECT_EQ(D->Label1->GetText(), "Text to &find");
+    EXPECT_EQ(D->CB1->GetText(), "&Case sensitive");
+    EXPECT_TRUE(D->RB1->Checked());
+    D->Edit1->SetText("total");
+    return mrOk;
+  });
+  F->FindBtnClick(nullptr);
+  EXPECT_TRUE(F->StrFound);
+  EXPECT_EQ(F->FindStr, "TOTAL");
+  EXPECT_EQ(F->CurPage, 2);
+}
+
+TEST_F(FrPreviewTest, SaveWritesThePreparedReportAndOpenShowsIt) {
+  MakePages(3);
+  Open(800, 600);
+  TTestDir Dir;
+  String Seen;
+  Integer Index = 0;
+  SetCommonDialogHook([&](TCommonDialogRequest& R) {
+    Seen = R.Filter;
+    Index = R.FilterIndex;
+    R.FileName = Dir.File("saved");
+    return true;
+  });
+  F->SaveBtnClick(nullptr);
+  EXPECT_EQ(Seen, "Report file (*.frp)|*.frp");
+  EXPECT_EQ(Index, 1);
+  ASSERT_TRUE(FileExists(Dir.File("saved.frp")));
+  EXPECT_EQ(F->EMFPages()->Count(), 3);
+  TfrReport Other(nullptr);
+  Other.LoadPreparedReport(Dir.File("saved.frp"));
+  ASSERT_EQ(Other.EMFPages->Count(), 3);
+  Other.EMFPages->PageToObjects(2);
+  EXPECT_EQ(Other.EMFPages->Pages(2)->Page->Object(0)->Memo->Text(), "Page 3\r\n");
+
+  delete F;
+  F = nullptr;
+  Report->EMFPages->Clear();
+  MakePages(1);
+  Open(800, 600);
+  F->CurPage = 1;
+  SetCommonDialogHook([&](TCommonDialogRequest& R) {
+    Seen = R.Filter;
+    R.FileName = Dir.File("saved.frp");
+    return true;
+  });
+  F->LoadBtnClick(nullptr);
+  EXPECT_EQ(Seen, "Report file (*.frp)|*.frp");
+  EXPECT_EQ(F->EMFPages()->Count(), 3);
+  EXPECT_EQ(F->Label1->Caption(), "Page 1/3");
+}
+
+TEST_F(FrPreviewTest, ShowReportWithAnErrorShowsItInsteadOfThePreview) {
+  auto* B = new TfrBandView;
+  B->SetBandType(btMasterData);
+  B->CreateUniqueName();
+  B->SetBounds(0, 100, 700, 40);
+  B->FormatStr = "2";
+  Page->Add(B);
+  Memo(0, 100, 200, 18, "[NOSUCH]");
+  Report->ShowProgress = false;
+  Integer Boxes = 0;
+  String Caption, Text;
+  SetMessageBoxHook([&](TMessageBoxRequest& R) {
+    ++Boxes;
+    Caption = R.Caption;
+    Text = R.Text;
+    return mrOk;
+  });
+  bool Shown = false;
+  SetModalFormHook<TfrPreviewForm>([&](TfrPreviewForm*) {
+    Shown = true;
+    return mrOk;
+  });
+  Report->ShowReport();
+  EXPECT_EQ(Boxes, 1);
+  EXPECT_EQ(Caption, "Error");
+  EXPECT_EQ(Text.rfind("An error occured during calculating", 0), 0u);
+  EXPECT_FALSE(Shown);
+  EXPECT_EQ(Report->EMFPages->Count(), 0);
+}
+
+// A filter that counts what it is told.
+class TCountingFilter : public TfrExportFilter {
+  DECLARE_CLASS(TCountingFilter, TfrExportFilter)
+  TCountingFilter() = default;
+  void OnBeginPage() override { ++Pages; }
+  void OnText(TRect, Integer, Integer, const String& Text, Integer) override { Texts.push_back(Text); }
+  static inline Integer Pages = 0;
+  static inline std::vector<String> Texts;
+};
+IMPLEMENT_CLASS(TCountingFilter, p) {}
+
+class TFoo : public TObject {
+  DECLARE_CLASS(TFoo, TObject)
+  TFoo() = default;
+};
+IMPLEMENT_CLASS(TFoo, p) {}
+
+TEST_F(FrPreviewTest, ExportGoesPageByPageThroughTheFilter) {
+  MakePages(3);
+  Report->ShowProgress = false;
+  TTestDir Dir;
+  Report->ExportTo(TfrExportFilter::StaticClass(), Dir.File("out.txt"));
+  ASSERT_TRUE(FileExists(Dir.File("out.txt")));
+  EXPECT_EQ(ReadTextFile(Dir.File("out.txt")).size(), 0u);
+  TCountingFilter::Pages = 0;
+  TCountingFilter::Texts.clear();
+  Report->ExportTo(TCountingFilter::StaticClass(), Dir.File("count.txt"));
+  EXPECT_EQ(TCountingFilter::Pages, 3);
+  EXPECT_NE(std::find(TCountingFilter::Texts.begin(), TCountingFilter::Texts.end(), "Page 2"),
+            TCountingFilter::Texts.end());
+  try {
+    Report->ExportTo(TFoo::StaticClass(), Dir.File("foo.txt"));
+    FAIL() << "no exception";
+  } catch (const Exception& E) {
+    EXPECT_EQ(E.Message(), "TFoo is not export filter");
+  }
+}
+
+TEST_F(FrPreviewTest, AFailingPrinterChangeKeepsTheOldPrinterAndPaper) {
+  Integer Old = Prn->PrinterIndex();
+  Page->ChangePaper(9, 0, 0, -1, 1);
+  String Text;
+  SetMessageBoxHook([&](TMessageBoxRequest& R) {
+    Text = R.Text;
+    EXPECT_EQ(R.Caption, "Error");
+    return mrOk;
+  });
+  EXPECT_FALSE(Report->ChangePrinter(Old, Prn->Printers()->Count() + 5));
+  EXPECT_EQ(Text, "Printer selected is not valid");
+  EXPECT_EQ(Prn->PrinterIndex(), Old);
+  EXPECT_EQ(Page->pgOr, 1);
+  EXPECT_EQ(Page->pgSize, 9);
+}
+
+// A designer that changes the first memo it finds and says so.
+class TTestDesigner : public TfrReportDesigner {
+  DECLARE_CLASS(TTestDesigner, TfrReportDesigner)
+  explicit TTestDesigner(TComponent* owner) : TfrReportDesigner(owner) {}
+  bool GetModified() override { return true; }
+  TModalResult ShowModal() override {
+    TfrPage* P = (*CurReport->Pages)[0];
+    P->Object(0)->Memo->SetText("edited");
+    return mrOk;
+  }
+};
+IMPLEMENT_CLASS(TTestDesigner, p) {}
+
+TEST_F(FrPreviewTest, EditingAPreparedPageChangesThatPageOnly) {
+  Memo(10, 10, 100, 18, "definition");
+  MakePages(2);
+  TMemoryStream Before;
+  Report->SaveToStream(&Before);
+  frDesignerClass = TTestDesigner::StaticClass();
+  for (TModalResult Answer : {mrNo, mrYes}) {
+    String Asked, Caption;
+    SetMessageBoxHook([&](TMessageBoxRequest& R) {
+      Asked = R.Text;
+      Caption = R.Caption;
+      return Answer;
+    });
+    Report->EditPreparedReport(1);
+    EXPECT_EQ(Asked, "Save changes?");
+    EXPECT_EQ(Caption, "Confirm");
+    TfrEMFPages* E = Report->EMFPages;
+    E->PageToObjects(1);
+    E->PageToObjects(0);
+    EXPECT_EQ(E->Pages(1)->Page->Object(0)->Memo->Text(), Answer == mrYes ? "edited\r\n" : "Page 2\r\n");
+    EXPECT_EQ(E->Pages(0)->Page->Object(0)->Memo->Text(), "Page 1\r\n");
+    TMemoryStream After;
+    Report->SaveToStream(&After);
+    EXPECT_EQ(Bytes(After), Bytes(Before));
+  }
+  frDesignerClass = nullptr;
+}
+
+TEST_F(FrPreviewTest, APreviewOfAThreeReportPagesLooksRight) {
+  auto* B = new TfrBandView;
+  B->SetBandType(btMasterData);
+  B->CreateUniqueName();
+  B->SetBounds(0, 100, 700, 100);
+  B->FormatStr = "25";
+  Page->Add(B);
+  auto* H = new TfrBandView;
+  H->SetBandType(btPageHeader);
+  H->CreateUniqueName();
+  H->SetBounds(0, 20, 700, 40);
+  Page->Add(H);
+  TfrMemoView* Title = Memo(20, 24, 400, 24, "Quarterly figures, page [PAGE#]");
+  Title->Font->SetSize(14);
+  Title->Font->SetStyle({fsBold});
+  TfrMemoView* Row = Memo(40, 110, 400, 20, "Line [LINE#]: figures of the line");
+  Row->FrameTyp = frbBottom;
+  Report->ShowProgress = false;
+  ASSERT_TRUE(Report->PrepareReport());
+  ASSERT_EQ(Report->EMFPages->Count(), 3);
+  Open(1000, 700);
+  EXPECT_EQ(F->Label1->Caption(), "Page 1/3");
+  EXPECT_EQ(F->ZoomBtn->Caption(), "100%");
+  cctest::savePng(F, "report-preview.png");
+}
+
+}  // namespace
