@@ -14,7 +14,7 @@ namespace {
 constexpr int PageCount = 1000;
 constexpr int MemosPerPage = 40;
 
-double Now() {
+double Clock() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 }  // namespace
@@ -45,9 +45,9 @@ int main() {
   B.SetSize(760, 1080);
   TfrPageInfo* First = R.EMFPages->Pages(0);
   First->Visible = true;
-  double T0 = Now();
+  double T0 = Clock();
   for (int I = 0; I < 20; ++I) R.EMFPages->Draw(0, B.Canvas(), TRect{0, 0, First->PrnInfo.Pgw, First->PrnInfo.Pgh});
-  double PageDraw = (Now() - T0) / 20;
+  double PageDraw = (Clock() - T0) / 20;
   First->Visible = false;
   R.EMFPages->Draw(0, B.Canvas(), TRect{0, 0, 0, 0});
 
@@ -71,17 +71,17 @@ int main() {
   int Visible = 700 / 1081 + 2;
   int Steps = 0, MostHeld = 0;
   double Worst = 0;
-  double Start = Now();
+  double Start = Clock();
   for (int Pos = 0; Pos <= F->VScrollBar->Max(); Pos += F->VScrollBar->SmallChange()) {
-    double S = Now();
+    double S = Clock();
     F->VScrollBar->SetPosition(Pos);
     UpdateWindow(F->PBox->Handle());
     Application->ProcessMessages();
-    Worst = std::max(Worst, Now() - S);
+    Worst = std::max(Worst, Clock() - S);
     MostHeld = std::max(MostHeld, Materialised());
     ++Steps;
   }
-  double Scroll = Now() - Start;
+  double Scroll = Clock() - Start;
   std::printf("pages %d, memos a page %d, scroll steps %d\n", PageCount, MemosPerPage, Steps);
   std::printf("one page drawn whole:     %8.3f ms (baseline)\n", PageDraw * 1000);
   std::printf("repaint per scroll step:  %8.3f ms average, %.3f ms worst (%.2f x the baseline)\n",
@@ -91,9 +91,9 @@ int main() {
   F->FindStr = "THE CLOSING REMARK";
   F->CaseSensitive = false;
   F->LastFoundPage = F->LastFoundObject = 0;
-  double S = Now();
+  double S = Clock();
   F->FindInPages();
-  double Find = Now() - S;
+  double Find = Clock() - S;
   std::printf("search to the last page:  %8.3f s, found on page %d (%.0f x the baseline per page)\n", Find,
               F->CurPage, Find / PageCount / PageDraw);
   bool Ok = F->StrFound && F->CurPage == PageCount && Scroll / Steps < 0.016 && MostHeld <= Visible + 1 && Find < 5;

@@ -745,6 +745,8 @@ public:
 
 private:
   void ReadOldLayout(TStream* Stream);
+  // A page block up to its object stream, appended as a new record.
+  TfrPageInfo* ReadPageHead(TStream* Stream, bool BinAndMargins, Int64& End);
   TfrReport* FParent;
   std::vector<TfrPageInfo*> FPages;
 };
@@ -969,10 +971,10 @@ private:
   void BuildBeforeModal();
   bool FSecondPass = false;
   bool FStopInFirstPass = false;
-  // Runs Work inside the progress window, whose first line starts with
-  // First; the window closes with the work's result; the work's exception
-  // comes out after the window is closed.
-  TModalResult RunWithProgress(const String& First, const std::function<void()>& Work);
+  // Runs Work inside the progress window, whose counter line starts with
+  // First and reads Label at first; the window closes with the work's
+  // result; the work's exception comes out after the window is closed.
+  TModalResult RunWithProgress(const String& First, const String& Label, const std::function<void()>& Work);
   void PrintStep();
   void PrintPage(Integer Index, bool& FirstPage);
   String FPageNumbers;

@@ -272,22 +272,9 @@ void TfrEMFPages::LoadFromStream(TStream* Stream) {
   Integer N = frReadInteger(Stream);
   CheckCount(Stream, N, MinPageBlock + (V > 23 ? 4 + 16 : 0));
   for (Integer I = 0; I < N; ++I) {
-    Int64 Start = Stream->Position();
-    Int64 End = frReadInteger(Stream);
-    CheckEnd(Stream, Start, End);
-    auto* P = new TfrPageInfo;
-    FPages.push_back(P);
-    P->Stream = new TMemoryStream;
-    P->pgSize = frReadWord(Stream);
-    P->pgWidth = frReadInteger(Stream);
-    P->pgHeight = frReadInteger(Stream);
-    P->pgOr = frReadByte(Stream);
-    P->pgBin = -1;
-    if (V > 23) P->pgBin = frReadInteger(Stream);
-    P->UseMargins = frReadByte(Stream) != 0;
-    if (V > 23) ReadRect(Stream, P->pgMargins);
+    Int64 End = 0;
+    TfrPageInfo* P = ReadPageHead(Stream, V > 23, End);
     Int64 Left = End - Stream->Position();
-    if (Left < 0) ReadError();
     if (Compr != 0) {
       TMemoryStream Tmp;
       if (Left > 0) Tmp.CopyFrom(Stream, Left);
@@ -302,6 +289,24 @@ void TfrEMFPages::LoadFromStream(TStream* Stream) {
   }
 }
 
+TfrPageInfo* TfrEMFPages::ReadPageHead(TStream* Stream, bool BinAndMargins, Int64& End) {
+  Int64 Start = Stream->Position();
+  End = frReadInteger(Stream);
+  CheckEnd(Stream, Start, End);
+  auto* P = new TfrPageInfo;
+  FPages.push_back(P);
+  P->Stream = new TMemoryStream;
+  P->pgSize = frReadWord(Stream);
+  P->pgWidth = frReadInteger(Stream);
+  P->pgHeight = frReadInteger(Stream);
+  P->pgOr = frReadByte(Stream);
+  P->pgBin = BinAndMargins ? frReadInteger(Stream) : -1;
+  P->UseMargins = frReadByte(Stream) != 0;
+  if (BinAndMargins) ReadRect(Stream, P->pgMargins);
+  if (End < Stream->Position()) ReadError();
+  return P;
+}
+
 void TfrEMFPages::ReadOldLayout(TStream* Stream) {
   TStringList Names;
   frReadMemo22(Stream, &Names);
@@ -309,20 +314,9 @@ void TfrEMFPages::ReadOldLayout(TStream* Stream) {
   Integer N = frReadInteger(Stream);
   CheckCount(Stream, N, MinPageBlock);
   for (Integer I = 0; I < N; ++I) {
-    Int64 Start = Stream->Position();
-    Int64 End = frReadInteger(Stream);
-    CheckEnd(Stream, Start, End);
-    auto* P = new TfrPageInfo;
-    FPages.push_back(P);
-    P->Stream = new TMemoryStream;
-    P->pgSize = frReadWord(Stream);
-    P->pgWidth = frReadInteger(Stream);
-    P->pgHeight = frReadInteger(Stream);
-    P->pgOr = frReadByte(Stream);
-    P->UseMargins = frReadByte(Stream) != 0;
-    P->pgBin = -1;
+    Int64 End = 0;
+    TfrPageInfo* P = ReadPageHead(Stream, false, End);
     Int64 Left = End - Stream->Position();
-    if (Left < 0) ReadError();
     std::vector<Byte> Bytes(static_cast<size_t>(Left));
     if (Left > 0) Stream->ReadBuffer(Bytes.data(), Integer(Left));
     Prn->SetPrinterInfo(P->pgSize, P->pgWidth, P->pgHeight, P->pgOr, P->pgBin);
@@ -361,7 +355,11 @@ void TfrReport::SelectPrinter(const String& Name) {
 
 void TfrReport::LoadPreparedReport(const String& FName) {
   TFileStream S(FName, fmOpenRead | fmShareDenyWrite);
-  EMFPages->LoadFromStream(&S);
+  // A file that does not read leaves the pages as they were.
+  auto Loaded = std::make_unique<TfrEMFPages>(this);
+  Loaded->LoadFromStream(&S);
+  delete EMFPages;
+  EMFPages = Loaded.release();
   CanRebuild = false;
 }
 

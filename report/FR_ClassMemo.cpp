@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
 
 #include "platform/Dialogs.h"
 #include "platform/SysUtils.h"
@@ -400,8 +401,10 @@ void TfrMemoView::Print(TStream* Stream) {
     return;
   }
   {
-    TSavedLook Saved(this);
+    // The highlight's looks hold for this print only.
+    std::optional<TSavedLook> Saved;
     if (HighlightOn()) {
+      Saved.emplace(this);
       Font->SetStyle(frGetFontStyle(Highlight.FontStyle));
       Font->SetColor(Highlight.FontColor);
       FillColor = Highlight.FillColor;
@@ -458,8 +461,9 @@ Integer TfrMemoView::CalcHeight() {
   if (Memo1->Text() == Before) ExpandMemo();
   Integer Result = 0;
   {
-    TSavedLook Saved(this);
+    std::optional<TSavedLook> Saved;
     if (HighlightOn()) {
+      Saved.emplace(this);
       Font->SetStyle(frGetFontStyle(Highlight.FontStyle));
       Font->SetColor(Highlight.FontColor);
     }

@@ -63,11 +63,12 @@ void TfrReport::InternalOnProgress(Integer Percent) {
   if (Application) Application->ProcessMessages();
 }
 
-TModalResult TfrReport::RunWithProgress(const String& First, const std::function<void()>& Work) {
+TModalResult TfrReport::RunWithProgress(const String& First, const String& Label,
+                                        const std::function<void()>& Work) {
   TfrProgressForm* F = frProgressForm();
   F->SetCaption(ProgressCaption());
   F->FirstCaption = First;
-  F->Label1->SetCaption(First + "  1");
+  F->Label1->SetCaption(Label);
   std::exception_ptr Failed;
   F->OnBeforeModal = TNotifyEvent([&](TObject*) {
     try {
@@ -122,7 +123,7 @@ void TfrReport::PrintPreparedReport(const String& PageNumbers, Integer Copies, b
     OnMouseOverObject = Saved;
   } else {
     try {
-      RunWithProgress(frLoadStr(frPrintingPage), [this] { PrintStep(); });
+      RunWithProgress(frLoadStr(frPrintingPage), frLoadStr(frPrintingPage), [this] { PrintStep(); });
     } catch (...) {
       Terminated = false;
       throw;
@@ -236,7 +237,7 @@ bool TfrReport::DoPrepareReport() {
   if (DoublePass) {
     frFirstPassDraw = true;
     FinalPass = false;
-    if (UseWindow) RunWithProgress(frLoadStr(frFirstPassText), Build);
+    if (UseWindow) RunWithProgress(frLoadStr(frFirstPassText), frLoadStr(frFirstPassText) + "  1", Build);
     else BuildBeforeModal();
     return Result;
   }
@@ -249,7 +250,8 @@ bool TfrReport::DoPrepareReport() {
   } else {
     if (!FSecondPass) TotalPages = 0;
     if (F) {
-      if (RunWithProgress(frLoadStr(frProcessingPage), Build) == mrCancel) Result = false;
+      String First = frLoadStr(frProcessingPage);
+      if (RunWithProgress(First, First + "  1", Build) == mrCancel) Result = false;
     } else {
       BuildBeforeModal();
     }
@@ -418,7 +420,10 @@ void TfrReport::ExportTo(TfrExportFilterClass FilterClass, const String& FName) 
     CurReport = MasterReport = this;
     TotalPages = EMFPages->Count();
     Terminated = false;
-    if (!OnProgress && ShowProgress) RunWithProgress(frLoadStr(frProcessingPage), Export);
+    if (!OnProgress && ShowProgress) {
+      String First = frLoadStr(frProcessingPage);
+      RunWithProgress(First, First + "  1", Export);
+    }
     else Export();
   } catch (...) {
     CurrentFilter = nullptr;

@@ -698,6 +698,19 @@ void TfrPreviewForm::LoadFromFile(const String& Name) {
   Repaint();
 }
 
+void TfrPreviewForm::WithPagesLent(const std::function<void()>& Work) {
+  Disconnect();
+  try {
+    Work();
+  } catch (...) {
+    Connect(FDoc);
+    ResetView();
+    throw;
+  }
+  Connect(FDoc);
+  ResetView();
+}
+
 void TfrPreviewForm::SaveToFile(const String& Name) {
   if (!FDoc) return;
   Disconnect();
@@ -730,16 +743,7 @@ void TfrPreviewForm::SaveBtnClick(TObject*) {
   }
   if (Index - 2 >= Integer(frFilters().size())) return;
   const TfrExportFilterInfo& F = frFilters()[size_t(Index - 2)];
-  Disconnect();
-  try {
-    FDoc->ExportTo(F.FilterClass, ChangeFileExt(SaveDialog->FileName(), F.FilterExt.substr(1)));
-  } catch (...) {
-    Connect(FDoc);
-    ResetView();
-    throw;
-  }
-  Connect(FDoc);
-  ResetView();
+  WithPagesLent([&] { FDoc->ExportTo(F.FilterClass, ChangeFileExt(SaveDialog->FileName(), F.FilterExt.substr(1))); });
 }
 
 void TfrPreviewForm::PrintBtnClick(TObject*) {
@@ -761,32 +765,14 @@ void TfrPreviewForm::PrintBtnClick(TObject*) {
   bool Collate = D->CollateCB->Checked();
   Integer OddEven = D->CB2->ItemIndex();
   D.reset();
-  Disconnect();
-  try {
-    FDoc->PrintPreparedReport(Pages, Copies, Collate, OddEven);
-  } catch (...) {
-    Connect(FDoc);
-    ResetView();
-    throw;
-  }
-  Connect(FDoc);
-  ResetView();
+  WithPagesLent([&] { FDoc->PrintPreparedReport(Pages, Copies, Collate, OddEven); });
 }
 
 // ----------------------------------------------------------- page editing
 
 void TfrPreviewForm::EditPageClick(TObject*) {
   if (!FDoc || !frDesignerClass || !FDoc->ModifyPrepared || !FEMFPages || FEMFPages->Count() == 0) return;
-  Disconnect();
-  try {
-    FDoc->EditPreparedReport(CurPage - 1);
-  } catch (...) {
-    Connect(FDoc);
-    ResetView();
-    throw;
-  }
-  Connect(FDoc);
-  ResetView();
+  WithPagesLent([&] { FDoc->EditPreparedReport(CurPage - 1); });
 }
 
 void TfrPreviewForm::AddPageClick(TObject*) {

@@ -139,6 +139,9 @@ private:
   // The rectangle the page's objects are drawn into, from its screen rectangle.
   TRect DrawRect(Integer Index, const TRect& R) const;
   void Repaint();
+  // The report gets its pages back for Work, and the view shows them again
+  // afterwards, also when Work fails.
+  void WithPagesLent(const std::function<void()>& Work);
   bool FHelpMode = false;
   TfrReport* FDoc = nullptr;
   TfrEMFPages* FEMFPages = nullptr;

@@ -16,32 +16,11 @@ struct TPrinted {
   String Text;
 };
 
-class FrBuildTest : public ::testing::Test {
+class FrBuildTest : public ReportTest {
 protected:
   void SetUp() override {
-    InitApplication();
-    Prn->SetPrinterIndex(Prn->VirtualPrinterIndex());
-    Prn->SetPrinterInfo(9, 0, 0, 0, -1);
-    DocMode = dmDesigning;
-    frVersion = frCurrentVersion;
-    Owner = std::make_unique<TComponent>(nullptr);
-    Report = new TfrReport(Owner.get());
-    Report->SetName("frReport1");
+    ReportTest::SetUp();
     Report->ShowProgress = false;
-    CurReport = Report;
-    Report->Pages->Add();
-    Page = (*Report->Pages)[0];
-    CurPage = Page;
-  }
-  void TearDown() override {
-    Application->OnMessage = nullptr;
-    CurPage = nullptr;
-    CurReport = MasterReport = nullptr;
-    CurView = nullptr;
-    Owner.reset();
-    DocMode = dmDesigning;
-    ErrorFlag = false;
-    ErrorStr.clear();
   }
   TfrBandView* Band(Integer Typ, Integer Top, Integer Height, const String& Source = "") {
     auto* B = new TfrBandView;
@@ -51,14 +30,6 @@ protected:
     B->FormatStr = Source;
     Page->Add(B);
     return B;
-  }
-  TfrMemoView* Memo(Integer X, Integer Y, Integer W, Integer H, const String& Text) {
-    auto* M = new TfrMemoView;
-    M->CreateUniqueName();
-    M->SetBounds(X, Y, W, H);
-    M->Memo->SetText(Text);
-    Page->Add(M);
-    return M;
   }
   std::vector<TPrinted> Build() {
     EXPECT_TRUE(Report->PrepareReport());
@@ -103,9 +74,6 @@ protected:
     D->SetDataSet(T);
     return T;
   }
-  std::unique_ptr<TComponent> Owner;
-  TfrReport* Report = nullptr;
-  TfrPage* Page = nullptr;
 };
 
 TEST_F(FrBuildTest, MasterDataPrintsOneBandPerRecordDownThePage) {
@@ -282,12 +250,6 @@ TEST_F(FrBuildTest, SmallReportFileBuildsTheKnownPreparedReport) {
       "00 00 ff ff ff 1f 2e 02 00 00 00 00 00 01 00 07 00 5b 50 41 47 45 23 5d 00 00 00 00 ff ff 00 00 00 00 00 02 "
       "00 00 00 01 00 00 00 00 05 00 41 72 69 61 6c 00 0a 00 00 00 00 00 00 00 00 00 00 00 00 00 01 00 02 00 00 00 "
       "00 00 ff ff ff 00 00 00 00 02 00 00 00 00 00 00 00 fe fe ff 00 00 00 00 00 00 00 00 00 00 00 00";
-  const char* Prepared158 =
-      "18 00 0f 00 56 69 72 74 75 61 6c 20 70 72 69 6e 74 65 72 00 01 00 00 00 9e 00 00 00 09 00 34 08 00 00 9a 0b "
-      "00 00 00 ff ff ff ff 01 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 18 00 05 00 4d 65 6d 6f 31 00 02 00 "
-      "14 00 00 00 1e 00 00 00 60 00 00 00 12 00 00 00 03 00 00 00 01 00 00 00 00 00 00 00 00 00 ff ff ff 1f 01 00 "
-      "01 00 31 00 00 00 00 00 00 02 00 00 00 01 00 00 00 00 05 00 41 72 69 61 6c 00 0a 00 00 00 00 00 00 00 00 00 "
-      "00 00 00 00 01 00 02 00 00 00 00 00 00 00";
   std::vector<Byte> B = Hex(File248);
   ASSERT_EQ(B.size(), 248u);
   TMemoryStream S;

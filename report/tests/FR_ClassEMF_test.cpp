@@ -5,14 +5,6 @@
 namespace {
 using namespace reporttest;
 
-// One A4 portrait page holding the memo "Memo1" at (20, 30, 96, 18) reading "1".
-const char* const Prepared158 =
-    "18 00 0f 00 56 69 72 74 75 61 6c 20 70 72 69 6e 74 65 72 00 01 00 00 00 9e 00 00 00 09 00 34 08 00 00 9a 0b "
-    "00 00 00 ff ff ff ff 01 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 18 00 05 00 4d 65 6d 6f 31 00 02 00 "
-    "14 00 00 00 1e 00 00 00 60 00 00 00 12 00 00 00 03 00 00 00 01 00 00 00 00 00 00 00 00 00 ff ff ff 1f 01 00 "
-    "01 00 31 00 00 00 00 00 00 02 00 00 00 01 00 00 00 00 05 00 41 72 69 61 6c 00 0a 00 00 00 00 00 00 00 00 00 "
-    "00 00 00 00 01 00 02 00 00 00 00 00 00 00";
-
 class FrEMFPagesTest : public ReportTest {
 protected:
   std::string Write(const std::vector<Byte>& B, const char* Name = "p.frp") {
@@ -75,10 +67,12 @@ TEST_F(FrEMFPagesTest, BrokenFilesStopWithAReadError) {
       {"end offset past the file", 24, {0xff, 0, 0, 0}},
       {"more pages than the file holds", 20, {0xff, 0xff, 0xff, 0x7f}},
   };
+  AddPreparedPage({Memo(10, 10, 50, 20, "kept")});
   for (const Case& C : Cases) {
     std::vector<Byte> B = Hex(Prepared158);
     std::copy(C.Bytes.begin(), C.Bytes.end(), B.begin() + long(C.At));
     EXPECT_THROW(Report->LoadPreparedReport(Write(B)), EReadError) << C.Name;
+    EXPECT_EQ(Report->EMFPages->Count(), 1) << "the pages shown stay: " << C.Name;
   }
 }
 

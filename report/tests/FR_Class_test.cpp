@@ -1,4 +1,5 @@
 #include "report/FR_Class.h"
+#include "report/tests/ReportTestKit.h"
 
 #include <gtest/gtest.h>
 
@@ -11,22 +12,9 @@
 #include "report/FR_DBSet.h"
 
 namespace {
+using reporttest::Bytes;
+using reporttest::Hex;
 
-std::vector<Byte> Bytes(TMemoryStream& S) {
-  const Byte* P = static_cast<const Byte*>(S.Memory());
-  return std::vector<Byte>(P, P + S.Size());
-}
-
-std::vector<Byte> Hex(const char* Text) {
-  std::vector<Byte> Out;
-  for (const char* P = Text; *P;) {
-    while (*P == ' ') ++P;
-    if (!*P) break;
-    Out.push_back(Byte(std::stoi(std::string(P, 2), nullptr, 16)));
-    P += 2;
-  }
-  return Out;
-}
 
 class FrClassTest : public ::testing::Test {
 protected:

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/tests/CommonControlsTestKit.h"
+#include "report/FR_PrDlg.h"
 #include "report/FR_Srch.h"
 #include "report/tests/ReportTestKit.h"
 
@@ -157,7 +158,9 @@ TEST_F(FrPreviewTest, PagingByButtonsKeysAndTheScrollBar) {
 TEST_F(FrPreviewTest, EscapeEndsAModalPreview) {
   MakePages(2);
   TModalResult Seen = mrNone;
+  Report->Title = "Sales";
   SetModalFormHook<TfrPreviewForm>([&](TfrPreviewForm* P) {
+    EXPECT_EQ(P->GetText(), "Sales - Preview");
     Word K = VK_ESCAPE;
     P->FormKeyDown(P, K, {});
     Seen = P->ModalResult();
@@ -192,6 +195,65 @@ TEST_F(FrPreviewTest, DeletingAPageAsksFirstAndNeverTheLastPage) {
   EXPECT_EQ(Caption, "Confirm");
   EXPECT_EQ(Text, "Remove this page?");
   EXPECT_EQ(F->Label1->Caption(), "Page 1/2");
+}
+
+TEST_F(FrPreviewTest, PrintCommandPrintsTheCurrentPageAsTheDialogSays) {
+  if (!HaveTool("pdftotext")) GTEST_SKIP() << "pdftotext missing";
+  MakePages(3);
+  Open(800, 600);
+  F->CurPage = 2;
+  TTestDir Dir;
+  Prn->SetPrinterIndex(Prn->Printers()->IndexOf(SPdfPrinterName));
+  Printer()->SetFileName(Dir.File("current.pdf"));
+  Report->ShowProgress = false;
+  SetModalFormHook<TfrPrintForm>([](TfrPrintForm* D) {
+    D->RB2->SetChecked(true);
+    D->E1->SetText("2");
+    return mrOk;
+  });
+  F->PrintBtnClick(nullptr);
+  SetModalFormHook("TfrPrintForm", nullptr);
+  Printer()->SetFileName("");
+  EXPECT_EQ(PdfPageCount(Dir.File("current.pdf")), 2);
+  EXPECT_NE(PdfPageText(Dir.File("current.pdf"), 2).find("Page 2"), std::string::npos);
+  EXPECT_EQ(F->EMFPages()->Count(), 3) << "the preview has its pages again";
+  Prn->SetPrinterIndex(Prn->VirtualPrinterIndex());
+}
+
+TEST_F(FrPreviewTest, AnEmbeddedPreviewLendsItsPagesForPrinting) {
+  if (!HaveTool("pdfinfo")) GTEST_SKIP() << "pdfinfo missing";
+  MakePages(2);
+  TForm Host(nullptr);
+  auto* P = new TfrPreview(&Host);
+  P->SetParent(&Host);
+  P->SetBounds(0, 0, 600, 400);
+  Host.Show();
+  Report->SetPreview(P);
+  Report->ShowPreparedReport();
+  EXPECT_EQ(P->AllPages(), 2);
+  EXPECT_EQ(Report->EMFPages->Count(), 0);
+  TTestDir Dir;
+  Prn->SetPrinterIndex(Prn->Printers()->IndexOf(SPdfPrinterName));
+  Printer()->SetFileName(Dir.File("lent.pdf"));
+  Report->ShowProgress = false;
+  Report->PrintPreparedReport("", 1, true, 0);
+  Printer()->SetFileName("");
+  Prn->SetPrinterIndex(Prn->VirtualPrinterIndex());
+  EXPECT_EQ(PdfPageCount(Dir.File("lent.pdf")), 2);
+  EXPECT_EQ(P->AllPages(), 2);
+  Report->SetPreview(nullptr);
+}
+
+TEST_F(FrPreviewTest, AddPageInsertsAnEmptyPageBeforeTheCurrentOne) {
+  MakePages(2);
+  frDesignerClass = TfrReportDesigner::StaticClass();
+  Open(800, 600);
+  F->CurPage = 2;
+  F->AddPageClick(nullptr);
+  frDesignerClass = nullptr;
+  ASSERT_EQ(F->EMFPages()->Count(), 3);
+  EXPECT_EQ(F->EMFPages()->Pages(1)->Stream->Size(), 1);
+  EXPECT_EQ(F->Label1->Caption(), "Page 1/3");
 }
 
 TEST_F(FrPreviewTest, FindStopsAtEachHitThenMovesOn) {

@@ -98,7 +98,16 @@ inline std::vector<Byte> Bytes(TMemoryStream& S) {
   return std::vector<Byte>(P, P + S.Size());
 }
 
-// A report with one A4 page on the virtual printer, made current.
+// One A4 portrait page holding the memo "Memo1" at (20, 30, 96, 18) reading "1",
+// as a prepared-report file.
+inline const char* const Prepared158 =
+    "18 00 0f 00 56 69 72 74 75 61 6c 20 70 72 69 6e 74 65 72 00 01 00 00 00 9e 00 00 00 09 00 34 08 00 00 9a 0b "
+    "00 00 00 ff ff ff ff 01 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 18 00 05 00 4d 65 6d 6f 31 00 02 00 "
+    "14 00 00 00 1e 00 00 00 60 00 00 00 12 00 00 00 03 00 00 00 01 00 00 00 00 00 00 00 00 00 ff ff ff 1f 01 00 "
+    "01 00 31 00 00 00 00 00 00 02 00 00 00 01 00 00 00 00 05 00 41 72 69 61 6c 00 0a 00 00 00 00 00 00 00 00 00 "
+    "00 00 00 00 01 00 02 00 00 00 00 00 00 00";
+
+// A report on the virtual printer, owned by Owner, with one A4 page, made current.
 class ReportTest : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -107,7 +116,8 @@ protected:
     Prn->SetPrinterInfo(9, 0, 0, 0, -1);
     DocMode = dmDesigning;
     frVersion = frCurrentVersion;
-    Report = std::make_unique<TfrReport>(nullptr);
+    Owner = std::make_unique<TComponent>(nullptr);
+    Report = std::make_unique<TfrReport>(Owner.get());
     Report->SetName("frReport1");
     CurReport = MasterReport = Report.get();
     Report->Pages->Add();
@@ -115,11 +125,15 @@ protected:
     CurPage = Page;
   }
   void TearDown() override {
+    if (Application) Application->OnMessage = nullptr;
     CurPage = nullptr;
     CurReport = MasterReport = nullptr;
     CurView = nullptr;
     Report.reset();
+    Owner.reset();
     DocMode = dmDesigning;
+    ErrorFlag = false;
+    ErrorStr.clear();
   }
   TfrMemoView* Memo(Integer X, Integer Y, Integer W, Integer H, const String& Text) {
     auto* M = new TfrMemoView;
@@ -137,6 +151,7 @@ protected:
     TfrPageInfo* P = E->Pages(E->Count() - 1);
     for (TfrMemoView* M : Memos) M->Print(P->Stream);
   }
+  std::unique_ptr<TComponent> Owner;
   std::unique_ptr<TfrReport> Report;
   TfrPage* Page = nullptr;
 };
