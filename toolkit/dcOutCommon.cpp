@@ -15,11 +15,16 @@ void GradientFill(HDC DC, Integer Width, Integer Height, TColor BeginColor, TCol
   const int bands = MaxOf3(std::abs(dR), std::abs(dG), std::abs(dB)) + 1;
   const int size = length / bands + 1;
   TRect band = Vertical ? TRect{0, 0, Width, size} : TRect{0, 0, size, Height};
-  for (int i = 0; i < bands; ++i) {
+  // The bands end at the area: past it (the last bands of a steep gradient) nothing is painted,
+  // whatever the device context would let through.
+  const TRect area{0, 0, Width, Height};
+  for (int i = 0; i < bands && (Vertical ? band.Top : band.Left) < length; ++i) {
     // C++ division truncates toward zero, as the rule asks; the sum wraps at 256.
     auto part = [&](int begin, int d) { return BYTE((begin + (Int64(i) * size * d) / length) & 0xFF); };
     HBRUSH brush = CreateSolidBrush(RGB(part(r0, dR), part(g0, dG), part(b0, dB)));
-    FillRect(DC, &band, brush);
+    TRect inside;
+    IntersectRect(&inside, &band, &area);
+    FillRect(DC, &inside, brush);
     DeleteObject(brush);
     if (Vertical) OffsetRect(&band, 0, size);
     else OffsetRect(&band, size, 0);

@@ -729,6 +729,17 @@ TEST_F(OutBarTest, GradientFillDrawsOneBandPerColourStep) {
     EXPECT_EQ(GetPixel(s.dc, 1, 1), COLORREF(ColorToRGB(clBtnFace)));
   }
   {
+    // In a taller bitmap the fill stops at the rectangle it is given.
+    MemCanvas m(10, 600);
+    GradientFill(m.dc, 10, 256, clBlack, TColor(RGB(0, 0, 255)), true);
+    EXPECT_EQ(GetPixel(m.dc, 5, 255), RGB(0, 0, 253));
+    for (int y : {256, 300, 511, 599}) EXPECT_EQ(GetPixel(m.dc, 5, y), RGB(255, 255, 255)) << y;
+    MemCanvas w(600, 4);
+    GradientFill(w.dc, 100, 3, clBlack, clWhite, false);
+    EXPECT_EQ(GetPixel(w.dc, 100, 1), RGB(255, 255, 255));
+    EXPECT_EQ(GetPixel(w.dc, 50, 3), RGB(255, 255, 255));
+  }
+  {
     // Nothing along a length of 0.
     MemCanvas m(5, 5);
     GradientFill(m.dc, 0, 5, clBlack, clBlack, false);
