@@ -7,9 +7,10 @@
 int main(int argc, char** argv) {
   InitParams(argc, argv);
   if (GetWindowBackendName() != "qt") {
-    std::printf("Veltrane needs a display and none can be reached (DISPLAY or WAYLAND_DISPLAY); "
-                "start it on a desktop or under xvfb-run.\n");
-    return 0;
+    // Non-zero, so that a script can tell that nothing started.
+    std::fprintf(stderr, "Veltrane needs a display and none can be reached (DISPLAY or WAYLAND_DISPLAY); "
+                         "start it on a desktop or under xvfb-run.\n");
+    return 2;
   }
   if (!CreateStartWindow()) {
     std::fprintf(stderr, "Veltrane could not create its window.\n");

@@ -33,8 +33,8 @@ TEST(Startup, WindowIsTitledAndClosingItEndsTheLoop) {
 }
 
 // The program itself, started as a user would without a usable display: it says
-// so and exits 0 rather than crashing in the toolkit.
-TEST(Startup, ProgramWithoutADisplaySaysSoAndExitsCleanly) {
+// so and fails (a script can tell that nothing started) rather than crashing in the toolkit.
+TEST(Startup, ProgramWithoutADisplaySaysSoAndFails) {
   struct Case {
     const char* name;
     const char* env;
@@ -51,7 +51,7 @@ TEST(Startup, ProgramWithoutADisplaySaysSoAndExitsCleanly) {
     char buf[256];
     while (size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
     int status = pclose(p);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.name << ": " << out;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << c.name << ": " << out;
     EXPECT_NE(out.find("Veltrane needs a display"), String::npos) << c.name << ": " << out;
   }
 }
