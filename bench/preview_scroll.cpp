@@ -94,7 +94,7 @@ int main() {
   double S = Clock();
   F->FindInPages();
   double Find = Clock() - S;
-  std::printf("search to the last page:  %8.3f s, found on page %d (%.0f x the baseline per page)\n", Find,
+  std::printf("search to the last page:  %8.3f s, found on page %d (%.2f x the baseline per page)\n", Find,
               F->CurPage, Find / PageCount / PageDraw);
   bool Ok = F->StrFound && F->CurPage == PageCount && Scroll / Steps < 0.016 && MostHeld <= Visible + 1 && Find < 5;
   delete F;

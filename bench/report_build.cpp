@@ -2,6 +2,7 @@
 // read through an Oracle dataset under a report dataset: one pass and two
 // passes, against the baseline of walking the same dataset and reading the
 // same values as text.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -20,10 +21,15 @@ constexpr int RowsPerPage = 54;
 constexpr int Pages = 1000;
 constexpr int Rows = RowsPerPage * Pages;
 
+// The best of three runs: the machine may be busy with other work.
 double Seconds(const std::function<void()>& Work) {
-  auto Start = std::chrono::steady_clock::now();
-  Work();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
+  double Best = 1e300;
+  for (int I = 0; I < 3; ++I) {
+    auto Start = std::chrono::steady_clock::now();
+    Work();
+    Best = std::min(Best, std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count());
+  }
+  return Best;
 }
 
 String MakeDatabase() {
@@ -135,14 +141,20 @@ int main() {
 
   auto Build = [&](bool Two) {
     R->DoublePass = Two;
-    Q->Close();
-    return Seconds([&] { R->PrepareReport(); });
+    return Seconds([&] {
+      Q->Close();
+      R->PrepareReport();
+    });
   };
   double One = Build(false);
   Integer Count = R->EMFPages->Count();
+  R->EMFPages->PageToObjects(Count - 1);
+  TfrPage* Last = R->EMFPages->Pages(Count - 1)->Page;
+  String Sample = Last->Count() > 4 ? Last->Object(Last->Count() - 2)->Memo->Text() : String();
   double Both = Build(true);
   if (ErrorFlag) std::fprintf(stderr, "%s\n", ErrorStr.c_str());
-  std::printf("rows %d, prepared pages %d%s\n", Rows, Count, Count == Pages ? "" : " (expected 1000)");
+  std::printf("rows %d, prepared pages %d%s, a line of the last page: %s", Rows, Count,
+              Count == Pages ? "" : " (expected 1000)", Sample.c_str());
   std::printf("walk the dataset:   %7.3f s\n", Walk);
   std::printf("build, one pass:    %7.3f s  (%.0f pages/s)\n", One, Count / One);
   std::printf("build, two passes:  %7.3f s\n", Both);
