@@ -1,6 +1,7 @@
 // Refiltering stored rows with a compiled Filter text against an
 // OnFilterRecord handler that tests the same condition in C++, and the
 // wildcard matcher on a pattern of many stars.
+#include "bench/BenchDatabase.h"
 #include "oracle/OracleData.h"
 
 #include <chrono>
@@ -23,26 +24,10 @@ double Seconds(const std::function<void()>& Work, int Repeats = 5) {
   return Best;
 }
 
-// A private database of the bundled client with one user.
-String MakeDatabase() {
-  char Template[] = "/tmp/filter-eval-XXXXXX";
-  String Root = mkdtemp(Template);
-  std::filesystem::create_directories(Root + "/config");
-  std::ofstream(Root + "/config/databases") << "bench = " << Root << "/db\n";
-  setenv("LITEOCI_CONFIG_DIR", (Root + "/config").c_str(), 1);
-  String Command = String(LITEOCI_SQL) + " --create " + Root + "/db scott/tiger > /dev/null";
-  if (std::system(Command.c_str()) != 0) {
-    std::fprintf(stderr, "cannot create the database\n");
-    std::exit(1);
-  }
-  OCIDLL = LITEOCI_LIBRARY;
-  return Root;
-}
-
 }  // namespace
 
 int main() {
-  String Root = MakeDatabase();
+  String Root = MakeBenchDatabase("filter-eval");
   TOracleSession Session(nullptr);
   Session.SetLogonUsername("scott/tiger@bench");
   Session.LogOn();

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "bench/BenchDatabase.h"
 #include "oracle/OracleData.h"
 #include "report/FR_Class.h"
 #include "report/FR_DBSet.h"
@@ -30,21 +31,6 @@ double Seconds(const std::function<void()>& Work) {
     Best = std::min(Best, std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count());
   }
   return Best;
-}
-
-String MakeDatabase() {
-  char Template[] = "/tmp/report-build-XXXXXX";
-  String Root = mkdtemp(Template);
-  std::filesystem::create_directories(Root + "/config");
-  std::ofstream(Root + "/config/databases") << "bench = " << Root << "/db\n";
-  setenv("LITEOCI_CONFIG_DIR", (Root + "/config").c_str(), 1);
-  String Command = String(LITEOCI_SQL) + " --create " + Root + "/db scott/tiger > /dev/null";
-  if (std::system(Command.c_str()) != 0) {
-    std::fprintf(stderr, "cannot create the database\n");
-    std::exit(1);
-  }
-  OCIDLL = LITEOCI_LIBRARY;
-  return Root;
 }
 
 TfrBandView* Band(TfrPage* P, Integer Typ, Integer Top, Integer Height) {
@@ -69,7 +55,7 @@ void Memo(TfrPage* P, Integer X, Integer Y, Integer W, const String& Text, Integ
 
 int main() {
   InitApplication();
-  String Root = MakeDatabase();
+  String Root = MakeBenchDatabase("report-build");
   TComponent Owner(nullptr);
   TOracleSession Session(nullptr);
   Session.SetLogonUsername("scott/tiger@bench");
@@ -88,7 +74,7 @@ int main() {
     for (int I = 0; I < Rows; I++) {
       Ids.push_back(I);
       NameValues.push_back(String(Names[I % 8]) + IntToStr(I));
-      Depts.push_back(String("D") + IntToStr(I % 40));
+      Depts.push_back(String(Names[(I / 8) % 8]).substr(0, 1) + IntToStr(I % 40));
       Amounts.push_back(double((I * 37) % 300000) / 100);
     }
     Insert.SetVariable("id", VarArrayOf(Ids));
