@@ -27,21 +27,34 @@ Integer TBookList::CompareKey(Pointer Item, Pointer Key) {
 }
 
 TBookRec* TBookList::Find(Integer Id) {
-  Integer i;
-  return FindKey(&Id, i) ? static_cast<TBookRec*>(Items(i)) : nullptr;
+  auto it = FById.find(Id);
+  return it == FById.end() ? nullptr : it->second;
 }
 
 void TBookList::Insert(TBookRec* Rec) {
+  if (TBookRec* old = Find(Rec->Id)) Bury(old);
   Integer i;
-  if (FindKey(&Rec->Id, i)) Bury(static_cast<TBookRec*>(Items(i)));
   FindKey(&Rec->Id, i);
   FList->Insert(i, Rec);
+  FById[Rec->Id] = Rec;
+}
+
+void TBookList::Unlist(TBookRec* Rec) {
+  Integer i;
+  if (FindKey(&Rec->Id, i) && Items(i) == Rec) FList->Delete(i);
+  auto it = FById.find(Rec->Id);
+  if (it != FById.end() && it->second == Rec) FById.erase(it);
+}
+
+void TBookList::Refile(TBookRec* Rec, Integer NewId) {
+  Unlist(Rec);
+  Rec->Id = NewId;
+  Insert(Rec);
 }
 
 void TBookList::Bury(TBookRec* Rec) {
-  Integer i = FList->IndexOf(Rec);
-  if (i < 0) return;
-  FList->Delete(i);
+  if (Rec->Dead || Find(Rec->Id) != Rec) return;
+  Unlist(Rec);
   Rec->Dead = true;
   FDead.push_back(Rec);
 }
@@ -49,6 +62,7 @@ void TBookList::Bury(TBookRec* Rec) {
 void TBookList::ClearKeys() {
   for (Integer i = Count() - 1; i >= 0; i--) delete static_cast<TBookRec*>(Items(i));
   Clear();
+  FById.clear();
   for (TBookRec* r : FDead) delete r;
   FDead.clear();
 }
@@ -267,7 +281,7 @@ void TDCDataSetSource::EndUpdate() {
     FDisabled--;
     if (FDataSet && FDataSet->ControlsDisabled()) FDataSet->EnableControls();
   }
-  FUpdateCount--;
+  if (--FUpdateCount <= 0) DropCensus();
 }
 
 // ---- the source interface ----
@@ -294,6 +308,8 @@ void TDCDataSetSource::FillImages(TNodeRec& Rec) {
     if (f && !f->IsNull()) into = f->AsInteger();
   };
   take(FImageIndexField, Rec.ImageIndex);
+  // without a field of its own a selected node keeps its image
+  Rec.SelectedIndex = Rec.ImageIndex;
   take(FSelectedIndexField, Rec.SelectedIndex);
   take(FStateIndexField, Rec.StateIndex);
 }
@@ -336,11 +352,23 @@ void TDCDataSetSource::LoadChildren(Integer ParentId, const TNodeRecProc& Callba
       }
       FDataSet->Next();
     }
+    RestoreState(s, false);
+    TakeCensus();
   } catch (...) {
     RestoreState(s, true);
     throw;
   }
   RestoreState(s, true);
+}
+
+void TDCDataSetSource::TakeCensus() {
+  FParents.clear();
+  FCensus = false;
+  for (FDataSet->First(); !FDataSet->Eof(); FDataSet->Next()) {
+    Integer id = CurrentId(), parent = CurrentParentId();
+    if (parent != id) FParents.insert(parent);
+  }
+  FCensus = true;
 }
 
 void TDCDataSetSource::EnumChildren(NativeInt ParentKey, const TNodeRecProc& Callback) {
@@ -375,6 +403,7 @@ std::vector<Integer> TDCDataSetSource::ChildIds(Integer ParentId) {
 
 bool TDCDataSetSource::HasChildren(NativeInt Key) {
   if (!Ready()) return false;
+  if (FCensus) return FParents.count(Key ? KeyRec(Key)->Id : FRootId) > 0;
   if (!Key) return !VarIsNull(FDataSet->Lookup(FRootIndexField, Variant(FRootId), FObjectIndexField));
   TBookRec* k = KeyRec(Key);
   if (k->Dead) return false;
@@ -464,6 +493,7 @@ void TDCDataSetSource::GetColumnText(NativeInt Key, Integer Index, String& Text)
 }
 
 void TDCDataSetSource::InsertNode(NativeInt ParentKey, const String& Text, TNodeAttachMode Mode) {
+  DropCensus();
   if (!Ready()) return;
   Integer parentId = FRootId;
   TBookRec* p = KeyRec(ParentKey);
@@ -501,6 +531,7 @@ void TDCDataSetSource::InsertNode(NativeInt ParentKey, const String& Text, TNode
 }
 
 void TDCDataSetSource::RenameNode(NativeInt Key, const String& NewText) {
+  DropCensus();
   if (!Key || !Ready()) return;
   TBookRec* k = KeyRec(Key);
   BeginUpdate();
@@ -540,6 +571,7 @@ void TDCDataSetSource::CollectSubtree(Integer Id, std::vector<Integer>& Order, s
 }
 
 void TDCDataSetSource::DeleteAll() {
+  DropCensus();
   if (!Ready()) return;
   BeginUpdate();
   try {
@@ -557,6 +589,7 @@ void TDCDataSetSource::DeleteAll() {
 }
 
 void TDCDataSetSource::DeleteNode(NativeInt Key) {
+  DropCensus();
   if (!Key || !Ready()) return;
   TBookRec* k = KeyRec(Key);
   if (k->Dead) return;
@@ -608,6 +641,7 @@ bool TDCDataSetSource::CanMoveNode(NativeInt Key, NativeInt TargetKey, TNodeAtta
 }
 
 void TDCDataSetSource::MoveNode(NativeInt Key, NativeInt TargetKey, TNodeAttachMode Mode) {
+  DropCensus();
   if (!CanMoveNode(Key, TargetKey, Mode)) return;
   TBookRec* k = KeyRec(Key);
   TBookRec* t = KeyRec(TargetKey);
@@ -701,12 +735,7 @@ void TDCDataSetSource::NotifyChanged(TBookRec* Key) {
   FillImages(list[0]);
   SourceViews()->Notify(this, reinterpret_cast<NativeInt>(&list), tnItemsChanged);
   Integer id = CurrentId();
-  if (id != Key->Id) {
-    Integer i = FKeys->IndexOf(Key);
-    if (i >= 0) FKeys->List()->Delete(i);
-    Key->Id = id;
-    FKeys->Insert(Key);
-  }
+  if (id != Key->Id) FKeys->Refile(Key, id);
   Key->Bookmark = FDataSet->GetBookmark();
   Integer parent = CurrentParentId();
   if (parent == Key->ParentId) return;
@@ -752,7 +781,9 @@ void TDCDataSetSource::LinkEditingChange(TObject*) {
 }
 
 void TDCDataSetSource::LinkDataChange(TObject*) {
+  if (FDataSet && FDataSet->State() != dsBrowse) DropCensus();
   if (!Ready() || FUpdateCount >= 1) return;
+  DropCensus();
   TDataSetState st = FDataSet->State();
   if (st == dsBrowse) {
     FUpdateCount++;
@@ -805,6 +836,7 @@ void TDCDataSetSource::LinkDataChange(TObject*) {
 }
 
 void TDCDataSetSource::LinkActiveChange(TObject*) {
+  DropCensus();
   TakeDataSet();
   ClearKeys();
   FInserting = FEdited = false;

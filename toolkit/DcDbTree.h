@@ -10,6 +10,7 @@
 #include "toolkit/dctslite.h"
 
 #include <set>
+#include <unordered_map>
 
 // The key of one record id. The bookmark is only where the record was last
 // seen: it is trusted only while the record there still has this id.
@@ -24,7 +25,8 @@ class TBookRec : public TObject {
   bool Dead = false;
 };
 
-// The live keys ordered by id; owns them.
+// The live keys ordered by id; owns them. A search by id goes through a hash
+// index, whose cost does not grow with the number of keys.
 class TBookList : public TCustomSortedList {
   DECLARE_CLASS(TBookList, TCustomSortedList)
   TBookList() = default;
@@ -33,6 +35,8 @@ class TBookList : public TCustomSortedList {
   Integer CompareKey(Pointer Item, Pointer Key) override;
   TBookRec* Find(Integer Id);
   void Insert(TBookRec* Rec);
+  // Files a live key under a new id.
+  void Refile(TBookRec* Rec, Integer NewId);
   // Takes the key out of the order (it stays owned, as a dead key).
   void Bury(TBookRec* Rec);
   // Frees every key, the dead ones too.
@@ -40,6 +44,8 @@ class TBookList : public TCustomSortedList {
   Integer DeadCount() const { return Integer(FDead.size()); }
 
 private:
+  void Unlist(TBookRec* Rec);
+  std::unordered_map<Integer, TBookRec*> FById;
   std::vector<TBookRec*> FDead;
 };
 
@@ -134,6 +140,14 @@ private:
   std::vector<Integer> ChildIds(Integer ParentId);
   void KeyGone(TBookRec* Key);
   void ClearKeys();
+  // The parent ids of the records (a record that is its own parent left out),
+  // read in one pass while a load runs; HasChildren answers from it until the
+  // update ends or the data changes.
+  void TakeCensus();
+  void DropCensus() {
+    FCensus = false;
+    FParents.clear();
+  }
   void NotifyChanged(TBookRec* Key);
   void NotifyInserted(Integer Id);
   void NavigateToId(Integer Id);
@@ -162,6 +176,8 @@ private:
   Integer FNextObjectIndex = 0;
   TNodeRec FInsertRec;
   TNodeRec FNavRec;
+  bool FCensus = false;
+  std::set<Integer> FParents;
 };
 
 // A source-bound tree view with a dataset source of its own.

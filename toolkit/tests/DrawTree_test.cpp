@@ -340,3 +340,151 @@ TEST_F(MultiSelectTest, ARubberBandSelectsTheRowsItCrossesAndEscLeavesThemSelect
   EXPECT_EQ(selectedTexts(), (std::vector<String>{"C", "D", "E"}));
   ReleaseDC(tv->Handle(), dc);
 }
+
+// ---- dragging ----
+
+TEST_F(MultiSelectTest, DragCursorsFollowCtrlAndEscEndsTheDrag) {
+  build();
+  tv->SetDragMode(dmAutomatic);
+  struct Drops : TObject {
+    int drops = 0;
+  } drops;
+  tv->OnDragOver = [](TObject*, TObject*, int, int, TDragState, bool& accept) { accept = true; };
+  tv->OnDragDrop = [&](TObject*, TObject*, int, int) { drops.drops++; };
+  tv->SetFocus();
+  auto startDrag = [&](TTreeNode* from) {
+    TPoint p = tv->ClientToScreen(on(from));
+    press(p, true);
+    moveTo({p.X, p.Y + 12});
+    moveTo({p.X, p.Y + 14});
+    return p;
+  };
+  HCURSOR before = GetCursor();
+  TPoint p = startDrag(n["C"]);
+  ASSERT_TRUE(tv->Dragging());
+  EXPECT_EQ(TCustomDCDrawTreeView::DraggingView(), tv);
+  EXPECT_EQ(tv->DragCursor(), crDrag);
+  SimulateKey(VK_CONTROL, true);
+  Application->ProcessMessages();
+  EXPECT_EQ(tv->DragCursor(), crTreeDragCopy);
+  EXPECT_EQ(GetCursor(), Screen->Cursors(crTreeDragCopy));
+  SimulateKey(VK_CONTROL, false);
+  Application->ProcessMessages();
+  EXPECT_EQ(tv->DragCursor(), crDrag);
+  SimulateKey(VK_ESCAPE, true);
+  SimulateKey(VK_ESCAPE, false);
+  Application->ProcessMessages();
+  EXPECT_FALSE(tv->Dragging());
+  EXPECT_EQ(TCustomDCDrawTreeView::DraggingView(), nullptr);
+  EXPECT_EQ(GetCursor(), before);
+  press({p.X, p.Y + 14}, false);
+  EXPECT_EQ(drops.drops, 0);
+
+  // two nodes: the multi-drag cursors
+  clickNode(n["C"]);
+  clickNode(n["D"], MK_CONTROL);
+  ASSERT_EQ(tv->SelectionCount(), 2);
+  p = startDrag(n["D"]);
+  ASSERT_TRUE(tv->Dragging());
+  EXPECT_EQ(tv->DragCursor(), crMultiDrag);
+  SimulateKey(VK_CONTROL, true);
+  Application->ProcessMessages();
+  EXPECT_EQ(tv->DragCursor(), crTreeDragMultiCopy);
+  SimulateKey(VK_CONTROL, false);
+  Application->ProcessMessages();
+  EXPECT_EQ(tv->DragCursor(), crMultiDrag);
+  press({p.X, p.Y + 14}, false);
+  EXPECT_EQ(drops.drops, 1);
+  EXPECT_EQ(tv->DragCursor(), crDrag);  // back as it was before the drag
+}
+
+TEST_F(MultiSelectTest, HoveringExpandsAndTheEdgeScrollsWhileDragging) {
+  build();
+  for (int i = 0; i < 30; i++) add(nullptr, "Row" + IntToStr(i));
+  n["B"]->Collapse(false);
+  tv->SetDragMode(dmAutomatic);
+  tv->SetAutoScroll(true);
+  tv->OnDragOver = [](TObject*, TObject*, int, int, TDragState, bool& accept) { accept = true; };
+  SetManualClock(true);
+  TPoint p = tv->ClientToScreen(on(n["A"]));
+  press(p, true);
+  moveTo({p.X, p.Y + 8});
+  ASSERT_TRUE(tv->Dragging());
+  moveTo(tv->ClientToScreen(on(n["B"])));
+  RunMessagesFor(60);
+  EXPECT_FALSE(n["B"]->Expanded());
+  RunMessagesFor(60);
+  EXPECT_TRUE(n["B"]->Expanded());
+
+  TTreeNode* top = tv->TopItem();
+  moveTo(tv->ClientToScreen({20, tv->ClientHeight() - 4}));
+  RunMessagesFor(105);
+  TTreeNode* top1 = tv->TopItem();
+  EXPECT_EQ(top1, top->GetNextVisible());
+  RunMessagesFor(100);
+  EXPECT_EQ(tv->TopItem(), top1->GetNextVisible());
+  tv->EndDrag(false);
+  press(tv->ClientToScreen({20, tv->ClientHeight() - 4}), false);
+  SetManualClock(false);
+}
+
+// The whole look: boxes and radio buttons in their states, a red bold node and
+// three highlighted rows (VELTRANE_PNG_DIR=dir saves it as draw-tree.png).
+TEST_F(MultiSelectTest, ChecksColoursAndTheSelectionAreDrawn) {
+  tree(220, 240);
+  tv->SetMultiSelect(true);
+  tv->SetCheckBoxes(true);
+  tv->SetAllowGrayed(true);
+  TTreeNode* un = add(nullptr, "Unchecked");
+  TTreeNode* ch = add(nullptr, "Checked");
+  TTreeNode* gr = add(nullptr, "Grayed");
+  TTreeNode* group = add(nullptr, "Radio group");
+  TTreeNode* r1 = add(group, "First choice");
+  TTreeNode* r2 = add(group, "Second choice");
+  TTreeNode* red = add(nullptr, "Red and bold");
+  TTreeNode* s1 = add(nullptr, "Selected one");
+  TTreeNode* s2 = add(nullptr, "Selected two");
+  TTreeNode* s3 = add(nullptr, "Selected three");
+  D(ch)->SetCheckState(csChecked);
+  D(gr)->SetCheckState(csGrayed);
+  D(r1)->SetRadioItem(true);
+  D(r2)->SetRadioItem(true);
+  D(r2)->SetChecked(true);
+  D(red)->SetFontColor(clRed);
+  D(red)->SetFontStyle({fsBold});
+  group->Expand(false);
+  tv->SetFocus();
+  clickNode(s1);
+  clickNode(s2, MK_CONTROL);
+  clickNode(s3, MK_CONTROL);
+  (void)un;
+  savePng(f, "draw-tree.png");
+
+  Application->ProcessMessages();
+  UpdateWindow(tv->Handle());
+  HDC dc = GetDC(tv->Handle());
+  auto rowHas = [&](TTreeNode* node, COLORREF colour) {
+    TRect r = node->DisplayRect(false);
+    for (int y = r.Top; y < r.Bottom; y++)
+      for (int x = r.Left; x < r.Right; x++)
+        if (GetPixel(dc, x, y) == colour) return true;
+    return false;
+  };
+  EXPECT_TRUE(rowHas(red, RGB(255, 0, 0)));
+  EXPECT_FALSE(rowHas(s1, RGB(255, 0, 0)));
+  for (TTreeNode* s : {s1, s2, s3}) EXPECT_TRUE(rowHas(s, sys(clHighlight))) << s->Text();
+  EXPECT_FALSE(rowHas(red, sys(clHighlight)));
+  // the check images differ by state
+  auto icon = [&](TTreeNode* node) {
+    TRect r = node->DisplayRect(true);
+    std::vector<COLORREF> px;
+    for (int y = r.Top; y < r.Bottom; y++)
+      for (int x = r.Left - 16; x < r.Left; x++) px.push_back(GetPixel(dc, x, y));
+    return px;
+  };
+  EXPECT_NE(icon(un), icon(ch));
+  EXPECT_NE(icon(ch), icon(gr));
+  EXPECT_NE(icon(r1), icon(r2));
+  EXPECT_NE(icon(un), icon(r1));
+  ReleaseDC(tv->Handle(), dc);
+}
