@@ -1,44 +1,72 @@
 #include "app/Startup.h"
 
-namespace {
+#include "app/uDrillDown.h"
+#include "app/uLogin.h"
+#include "app/uQParams.h"
+#include "app/uSetParams.h"
+#include "app/uValueList.h"
+#include "app/ufrmShowHideFields.h"
+#include "oracle/Oracle.h"
+#include "oracle/OracleData.h"
+#include "oracle/OracleLogOn.h"
+#include "oracle/OracleNavigator.h"
+#include "platform/Buttons.h"
+#include "platform/Calendars.h"
+#include "platform/CheckLst.h"
+#include "platform/ComCtrls.h"
+#include "platform/DBCGrids.h"
+#include "platform/DBCtrls.h"
+#include "platform/DBGrids.h"
+#include "platform/Dialogs.h"
+#include "platform/ExtCtrls.h"
+#include "platform/Forms.h"
+#include "platform/Grids.h"
+#include "platform/Mask.h"
+#include "platform/StdCtrls.h"
+#include "toolkit/dcOutBar.h"
 
-const char* const kStartClass = "TVeltraneStart";
-
-LRESULT StartWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-  if (msg == WM_DESTROY) {
-    PostQuitMessage(0);
-    return 0;
-  }
-  return DefWindowProc(hwnd, msg, wp, lp);
+void RegisterVeltraneClasses() {
+  RegisterStdCtrlsClasses();
+  RegisterExtCtrlsClasses();
+  RegisterButtonsClasses();
+  RegisterComCtrlsClasses();
+  RegisterCalendarsClasses();
+  RegisterCheckLstClasses();
+  RegisterMaskClasses();
+  RegisterGridsClasses();
+  RegisterDBGridsClasses();
+  RegisterDBCtrlsClasses();
+  RegisterDBCGridsClasses();
+  RegisterDialogsClasses();
+  RegisterOracleDataClasses();
+  RegisterOracleLogOnClasses();
+  RegisterOracleNavigatorClasses();
+  RegisterOutBarClasses();
+  RegisterLoginClasses();
+  RegisterDrillDownClasses();
+  RegisterQParamsClasses();
+  RegisterValueListClasses();
+  RegisterSetParamsClasses();
+  RegisterShowHideFieldsClasses();
 }
 
-}  // namespace
-
-HWND CreateStartWindow() {
-  WNDCLASS wc;
-  if (!GetClassInfo(nullptr, kStartClass, &wc)) {
-    wc.lpfnWndProc = StartWindowProc;
-    wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-    wc.hbrBackground = HBRUSH(std::uintptr_t(COLOR_BTNFACE + 1));
-    wc.lpszClassName = kStartClass;
-    RegisterClass(&wc);
-  }
-  TRect work = GetWorkArea();
-  const int w = 800, h = 600;
-  HWND hwnd = CreateWindowEx(0, kStartClass, "Veltrane", WS_OVERLAPPEDWINDOW, work.Left + (work.Width() - w) / 2,
-                             work.Top + (work.Height() - h) / 2, w, h, nullptr, nullptr, nullptr, nullptr);
-  if (hwnd) {
-    ShowWindow(hwnd, SW_SHOW);
-    UpdateWindow(hwnd);
-  }
-  return hwnd;
+void InstallVeltraneHooks() {
+  InitApplication();
+  OracleMessageHook = [](const String& Text) { ShowMessage(Text); };
+  OracleDebugHook = [](const String& Text) { ShowMessage(Text); };
+  OracleScreenCursorHook = [](TCursor NewCursor) -> TCursor {
+    TCursor Old = Screen->Cursor();
+    Screen->SetCursor(NewCursor);
+    return Old;
+  };
+  // A dataset that fails while it is being set up reports to the user's box.
+  ApplicationHandleException = [](TObject* Sender) { Application->HandleException(Sender); };
 }
 
-int RunMessageLoop() {
-  MSG msg;
-  while (GetMessage(&msg, nullptr, 0, 0)) {
-    TranslateMessage(&msg);
-    DispatchMessage(&msg);
-  }
-  return int(msg.wParam);
+int RunVeltrane() {
+  InitApplication();
+  Application->SetTitle("Veltrane");
+  Application->CreateForm(frmLogin);
+  Application->Run();
+  return 0;
 }

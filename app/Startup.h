@@ -1,9 +1,13 @@
-// The program's first window and its message loop.
+// The program's start: the classes its forms are read with, the hooks the
+// lower layers leave to the program, and the run of the logon window.
 #pragma once
 
-#include "platform/WinApi.h"
-
-// Shows the top-level window titled "Veltrane"; closing it ends the message loop.
-HWND CreateStartWindow();
-// Runs the message loop until WM_QUIT and returns its exit code.
-int RunMessageLoop();
+// Makes the classes of every unit whose forms the program builds known to
+// form descriptions.
+void RegisterVeltraneClasses();
+// Connects what the access layer and the datasets leave open to the user's
+// screen: message boxes, the busy cursor, debug texts and exceptions.
+void InstallVeltraneHooks();
+// Sets the application title, creates the logon window as the main form and
+// runs the message loop until it ends; answers the exit code.
+int RunVeltrane();

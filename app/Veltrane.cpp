@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "app/Startup.h"
+#include "platform/Forms.h"
 #include "platform/Modules.h"
 
 int main(int argc, char** argv) {
@@ -12,9 +13,11 @@ int main(int argc, char** argv) {
                          "start it on a desktop or under xvfb-run.\n");
     return 2;
   }
-  if (!CreateStartWindow()) {
-    std::fprintf(stderr, "Veltrane could not create its window.\n");
-    return 1;
-  }
-  return RunMessageLoop();
+  RegisterVeltraneClasses();
+  InstallVeltraneHooks();
+  int Code = RunVeltrane();
+  delete Application;
+  delete Screen;
+  Screen = nullptr;
+  return Code;
 }

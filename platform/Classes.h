@@ -652,6 +652,10 @@ using TFindGlobalComponent = std::function<TComponent*(const String& name)>;
 void RegisterFindGlobalComponentProc(const TFindGlobalComponent& proc);
 TComponent* FindGlobalComponent(const String& name);
 
+// Reports the exception being handled (call it inside a catch) to the user;
+// the program points it at its application's box. Empty: callers re-raise.
+extern std::function<void(TObject* Sender)> ApplicationHandleException;
+
 // "A.B.C": a component below Root by dotted names.
 TComponent* FindNestedComponent(TComponent* root, const String& namePath);
 

@@ -1485,6 +1485,13 @@ void TWinControl::Dispatch(TMessage& m) {
 }
 
 void TWinControl::DefaultHandler(TMessage& m) {
+  if (m.Msg >= CN_CTLCOLORMSGBOX && m.Msg <= CN_CTLCOLORSTATIC) {
+    // A standard window asks its colours: the control's own font and colour.
+    SetTextColor(HDC(m.WParam), ColorToRGB(Font()->Color()));
+    SetBkColor(HDC(m.WParam), ColorToRGB(FBrush->Color()));
+    m.Result = LRESULT(FBrush->Handle());
+    return;
+  }
   if (FHandle) {
     // Text questions of a windowed control go to its window.
     DefWndProc(m);

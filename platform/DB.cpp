@@ -1629,8 +1629,9 @@ void TDataSet::DoOnCalcFields() { FireEvent(OnCalcFields); }
 void TDataSet::DoOnNewRecord() { FireEvent(OnNewRecord); }
 
 void TDataSet::InternalHandleException() {
-  // Without an application object to report to, the exception goes on.
-  throw;
+  // Without a handler to report to, the exception goes on.
+  if (!ApplicationHandleException) throw;
+  ApplicationHandleException(this);
 }
 
 // --- the ring

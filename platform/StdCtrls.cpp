@@ -408,9 +408,11 @@ private:
     for (const String& s : l) t += s + "\r\n";
     return t;
   }
+  // The last line's break is dropped unless that line is empty, which only
+  // its break keeps.
   void Join(const std::vector<String>& l) {
     String t = Joined(l);
-    if (!t.empty()) t.resize(t.size() - 2);
+    if (!t.empty() && !l.back().empty()) t.resize(t.size() - 2);
     FMemo->SetText(t);
   }
   TCustomMemo* FMemo;

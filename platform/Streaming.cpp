@@ -78,6 +78,8 @@ void EndGlobalLoading() {
 
 void RegisterFindGlobalComponentProc(const TFindGlobalComponent& proc) { FindGlobalProc() = proc; }
 
+std::function<void(TObject* Sender)> ApplicationHandleException;
+
 TComponent* FindGlobalComponent(const String& name) {
   if (FindGlobalProc()) {
     if (TComponent* c = FindGlobalProc()(name)) return c;

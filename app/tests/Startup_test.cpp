@@ -5,31 +5,41 @@
 #include <cstdio>
 
 #include "app/Startup.h"
+#include "oracle/Oracle.h"
+#include "oracle/OracleData.h"
+#include "platform/Dialogs.h"
+#include "platform/Forms.h"
 
-// The first window is a visible, framed top-level titled "Veltrane", and closing
-// it posts the quit that ends the program's message loop with exit code 0.
-TEST(Startup, WindowIsTitledAndClosingItEndsTheLoop) {
-  HWND h = CreateStartWindow();
-  ASSERT_TRUE(IsWindow(h));
-  char title[64] = {};
-  GetWindowText(h, title, sizeof title);
-  EXPECT_STREQ(title, "Veltrane");
-  EXPECT_TRUE(IsWindowVisible(h));
-  EXPECT_EQ(GetParent(h), nullptr);
-  DWORD style = DWORD(GetWindowLong(h, GWL_STYLE));
-  EXPECT_EQ(style & WS_CAPTION, WS_CAPTION);
-  EXPECT_TRUE(style & WS_SYSMENU);
+// Every class the program's form descriptions name is known once the program
+// registered them, and the lower layers' hooks reach the user's screen.
+TEST(Startup, ClassesAreRegisteredAndHooksReachTheScreen) {
+  RegisterVeltraneClasses();
+  for (const char* Name : {"TfrmLogin", "TfrmMain", "TOracleDataSet", "TOracleSession", "TOracleLogon",
+                           "TDCGroupBar", "TDCOutBarGroup", "TDBGrid", "TDBEdit", "TDBCtrlGrid", "TMonthCalendar",
+                           "TOracleNavigator", "TToolButton", "TBitBtn", "TImageList"})
+    EXPECT_NE(GetClass(Name), nullptr) << Name;
 
-  PostMessage(h, WM_CLOSE, 0, 0);
-  EXPECT_EQ(RunMessageLoop(), 0);
-  EXPECT_FALSE(IsWindow(h));
-
-  // A second start (the class already registered) works as well.
-  HWND again = CreateStartWindow();
-  EXPECT_TRUE(IsWindow(again));
-  DestroyWindow(again);
-  MSG m;
-  EXPECT_TRUE(PeekMessage(&m, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+  InstallVeltraneHooks();
+  std::vector<String> Texts;
+  SetMessageBoxHook([&](TMessageBoxRequest& R) {
+    Texts.push_back(R.Text);
+    return mrOk;
+  });
+  OracleMessageHook("from the dataset");
+  OracleDebugHook("select 1 from dual");
+  EXPECT_EQ(Texts, (std::vector<String>{"from the dataset", "select 1 from dual"}));
+  EXPECT_EQ(OracleScreenCursorHook(crHourGlass), crDefault);
+  EXPECT_EQ(Screen->Cursor(), crHourGlass);
+  EXPECT_EQ(OracleScreenCursorHook(crDefault), crHourGlass);
+  EXPECT_TRUE(bool(OracleFilterCompiler));
+  // An exception handled for a dataset becomes the user's box.
+  try {
+    throw EDatabaseError("no such table");
+  } catch (...) {
+    ApplicationHandleException(nullptr);
+  }
+  EXPECT_EQ(Texts.back(), "no such table.");
+  SetMessageBoxHook(nullptr);
 }
 
 // The program itself, started as a user would without a usable display: it says

@@ -544,3 +544,32 @@ TEST(DataSetProvider, ProviderFlagsAreWrittenOnlyWhenChanged) {
 }
 
 }  // namespace
+
+// A dataset's own failures (an open that fails while a form is designed) go to
+// the program's handler once one is set, and are raised again without it.
+TEST(DataSetExceptions, ReachTheApplicationHandlerWhenOneIsSet) {
+  struct TFailing : TTestDataSet {
+    void Fail() {
+      try {
+        throw EDatabaseError("broken");
+      } catch (...) {
+        InternalHandleException();
+      }
+    }
+  } DS;
+  EXPECT_THROW(DS.Fail(), EDatabaseError);
+  String Seen;
+  TObject* Sender = nullptr;
+  ApplicationHandleException = [&](TObject* S) {
+    Sender = S;
+    try {
+      throw;
+    } catch (Exception& E) {
+      Seen = E.Message();
+    }
+  };
+  EXPECT_NO_THROW(DS.Fail());
+  ApplicationHandleException = nullptr;
+  EXPECT_EQ(Seen, "broken");
+  EXPECT_EQ(Sender, &DS);
+}

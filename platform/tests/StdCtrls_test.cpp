@@ -189,6 +189,15 @@ TEST_F(StdCtrlsTest, MultiLineEditLinesAndRects) {
   EXPECT_EQ(SendMessage(h, EM_LINEINDEX, WPARAM(-1), 0), 5);  // the caret's line
   m->Lines()->Add("four");
   EXPECT_EQ(m->GetText(), "one\r\ntwo\r\nthree\r\nfour");
+  // Empty lines added stay lines, also the last one.
+  m->Lines()->Add("");
+  EXPECT_EQ(m->Lines()->Count(), 5);
+  m->Lines()->Add("six");
+  EXPECT_EQ(m->Lines()->Count(), 6);
+  EXPECT_EQ(m->Lines()->Strings(4), "");
+  EXPECT_EQ(m->GetText(), "one\r\ntwo\r\nthree\r\nfour\r\n\r\nsix");
+  m->Lines()->Delete(5);
+  EXPECT_EQ(m->Lines()->Count(), 5);
   TRect r{3, 2, 150, 80};
   SendMessage(h, EM_SETRECTNP, 0, LPARAM(&r));
   TRect got;

@@ -1,0 +1,267 @@
+#include "app/uDrillDown.h"
+
+#include <memory>
+
+#include "app/AppImages.h"
+#include "app/uSetParams.h"
+#include "app/ufrmShowHideFields.h"
+#include "app/uLogin.h"
+#include "platform/Registry.h"
+#include "platform/ShellApi.h"
+#include "platform/SysUtils.h"
+
+TfrmMain* frmMain = nullptr;
+
+IMPLEMENT_CLASS(TfrmMain, p) {
+  using T = TfrmMain;
+  p.Field("OracleSession1", &T::OracleSession1);
+  p.Field("qPick", &T::qPick);
+  p.Field("qGetChild", &T::qGetChild);
+  p.Field("qTree", &T::qTree);
+  p.Field("qTrial", &T::qTrial);
+  p.Field("qUser", &T::qUser);
+  p.Field("qScript", &T::qScript);
+  p.Field("dsPick", &T::dsPick);
+  p.Field("dsTree", &T::dsTree);
+  p.Field("dsTrial", &T::dsTrial);
+  p.Field("dsUser", &T::dsUser);
+  p.Field("ImageList1", &T::ImageList1);
+  p.Field("ImageList2", &T::ImageList2);
+  p.Field("DCGroupBar1", &T::DCGroupBar1);
+  p.Field("DCOutBarGroup1", &T::DCOutBarGroup1);
+  p.Field("Panel1", &T::Panel1);
+  p.Field("lblBanner", &T::lblBanner);
+  p.Field("DBGrid1", &T::DBGrid1);
+  p.Field("Splitter1", &T::Splitter1);
+  p.Field("Panel2", &T::Panel2);
+  p.Field("PageControl1", &T::PageControl1);
+  p.Field("tsVeltrane", &T::tsVeltrane);
+  p.Field("gbStart", &T::gbStart);
+  p.Field("mcStart", &T::mcStart);
+  p.Field("gbEnd", &T::gbEnd);
+  p.Field("mcEnd", &T::mcEnd);
+  p.Field("lblTool", &T::lblTool);
+  p.Field("moInstructions", &T::moInstructions);
+  p.Field("pnlErrorMsg", &T::pnlErrorMsg);
+  p.Field("DCOutBarGroup2", &T::DCOutBarGroup2);
+  p.Field("Panel3", &T::Panel3);
+  p.Field("ToolBar1", &T::ToolBar1);
+  p.Field("btnNewRoot", &T::btnNewRoot);
+  p.Field("btnNewChildNode", &T::btnNewChildNode);
+  p.Field("btnDeleteChild", &T::btnDeleteChild);
+  p.Field("Splitter2", &T::Splitter2);
+  p.Field("PageControl3", &T::PageControl3);
+  p.Field("tsWork", &T::tsWork);
+  p.Field("Panel4", &T::Panel4);
+  p.Field("lblDescription", &T::lblDescription);
+  p.Field("dbeDescription", &T::dbeDescription);
+  p.Field("lblGroupName", &T::lblGroupName);
+  p.Field("dbeGroupName", &T::dbeGroupName);
+  p.Field("lblUGroup", &T::lblUGroup);
+  p.Field("dbeUGroup", &T::dbeUGroup);
+  p.Field("lblImgIndex", &T::lblImgIndex);
+  p.Field("dbeImgIndex", &T::dbeImgIndex);
+  p.Field("ToolBar2", &T::ToolBar2);
+  p.Field("btnRunQuery", &T::btnRunQuery);
+  p.Field("btnCancelQuery", &T::btnCancelQuery);
+  p.Field("btnFind", &T::btnFind);
+  p.Field("btnFindNext", &T::btnFindNext);
+  p.Field("btnReplace", &T::btnReplace);
+  p.Field("btnBuildQuery", &T::btnBuildQuery);
+  p.Field("btnHelp", &T::btnHelp);
+  p.Field("DBNavigator1", &T::DBNavigator1);
+  p.Field("BtnParamSet", &T::BtnParamSet);
+  p.Field("BtnDBA", &T::BtnDBA);
+  p.Field("PageControl2", &T::PageControl2);
+  p.Field("tsBeforeScript", &T::tsBeforeScript);
+  p.Field("tsSQL", &T::tsSQL);
+  p.Field("gbTrialRun", &T::gbTrialRun);
+  p.Field("ToolBar3", &T::ToolBar3);
+  p.Field("DBNavigator2", &T::DBNavigator2);
+  p.Field("btnShowHide", &T::btnShowHide);
+  p.Field("btnDesignRep", &T::btnDesignRep);
+  p.Field("DBGrid2", &T::DBGrid2);
+  p.Field("tsAfterScript", &T::tsAfterScript);
+  p.Field("tsHelp", &T::tsHelp);
+  p.Field("moHelp", &T::moHelp);
+  p.Field("tsConfigure", &T::tsConfigure);
+  p.Field("gbReportDir", &T::gbReportDir);
+  p.Field("edReportDir", &T::edReportDir);
+  p.Field("gbHelpURL", &T::gbHelpURL);
+  p.Field("edHelpURL", &T::edHelpURL);
+  p.Field("ToolBar4", &T::ToolBar4);
+  p.Field("btnSave", &T::btnSave);
+  p.Field("gbUsers", &T::gbUsers);
+  p.Field("OracleNavigator1", &T::OracleNavigator1);
+  p.Field("lblUsersNote", &T::lblUsersNote);
+  p.Field("DBCtrlGrid1", &T::DBCtrlGrid1);
+  p.Field("lblUName", &T::lblUName);
+  p.Field("dbeUName", &T::dbeUName);
+  p.Field("lblPWord", &T::lblPWord);
+  p.Field("dbePWord", &T::dbePWord);
+  p.Field("lblUserGroup", &T::lblUserGroup);
+  p.Field("dbeUserGroup", &T::dbeUserGroup);
+  p.Method("FormCreate", &T::FormCreate);
+  p.Method("FormCloseQuery", &T::FormCloseQuery);
+  p.Method("DCGroupBar1Changing", &T::DCGroupBar1Changing);
+  p.Method("DCGroupBar1Change", &T::DCGroupBar1Change);
+  p.Method("qTreeAfterScroll", &T::qTreeAfterScroll);
+  p.Method("qTrialAfterClose", &T::qTrialAfterClose);
+  p.Method("dsTreeDataChange", &T::dsTreeDataChange);
+  p.Method("btnHelpClick", &T::btnHelpClick);
+  p.Method("btnSaveClick", &T::btnSaveClick);
+  p.Method("btnShowHideClick", &T::btnShowHideClick);
+  p.Method("BtnParamSetClick", &T::BtnParamSetClick);
+}
+
+namespace {
+
+class TMainBinding : public TBindingHost {
+public:
+  explicit TMainBinding(TfrmMain* Main) : M(Main) {}
+  TDateTime StartDate() override { return M->mcStart->Date(); }
+  TDateTime EndDate() override { return M->mcEnd->Date(); }
+  TPanel* StatusPanel() override { return M->pnlErrorMsg; }
+  TOracleQuery* ScriptQuery() override { return M->qScript; }
+  bool LikeWildcard() override { return true; }
+  Integer LookupNodeId() override { return M->BindingNodeId; }
+  TOracleSession* LookupSession() override { return M->OracleSession1; }
+
+private:
+  TfrmMain* M;
+};
+
+}  // namespace
+
+TfrmMain::TfrmMain(TComponent* Owner) : TForm(Owner), FBinding(std::make_unique<TMainBinding>(this)) {
+  RegisterDrillDownClasses();
+  InitInheritedComponent(this, inherited::StaticClass());
+}
+
+TfrmMain::~TfrmMain() {
+  if (frmMain == this) frmMain = nullptr;
+}
+
+void TfrmMain::FormCreate(TObject* Sender) {
+  AddTabImages(ImageList1);
+  AddToolImages(ImageList2);
+  mcStart->SetDate(Date() - 90);
+  mcEnd->SetDate(Date());
+  // The help address defaults to the README of the tree the program was built from.
+  edHelpURL->SetText(VELTRANE_HELP_URL);
+  TRegistry Reg;
+  Reg.SetRootKey(HKEY_CURRENT_USER);
+  if (Reg.OpenKeyReadOnly(VeltraneSettingsKey)) {
+    if (Reg.ValueExists("ReportDir")) edReportDir->SetText(Reg.ReadString("ReportDir"));
+    if (Reg.ValueExists("HelpURL")) edHelpURL->SetText(Reg.ReadString("HelpURL"));
+  }
+}
+
+void TfrmMain::FormCloseQuery(TObject* Sender, bool& CanClose) { CanClose = true; }
+
+void TfrmMain::DCGroupBar1Changing(TObject* Sender, TDCOutBarGroup* NewGroup, bool& AllowChange) {
+  AllowChange = frmLogin && frmLogin->UserGroup() == 100;
+}
+
+void TfrmMain::DCGroupBar1Change(TObject* Sender) {
+  // The data windows docked in the pages go with them.
+  for (Integer I = PageControl1->PageCount() - 1; I >= 1; --I) PageControl1->Pages(I)->Free();
+}
+
+void TfrmMain::RemoveChildTab(TTabSheet* Tab) {
+  for (Integer I = PageControl1->PageCount() - 1; I >= 1; --I)
+    if (PageControl1->Pages(I) == Tab) {
+      Tab->Free();
+      return;
+    }
+}
+
+void TfrmMain::qTreeAfterScroll(TDataSet* DataSet) { qTrial->Close(); }
+
+void TfrmMain::qTrialAfterClose(TDataSet* DataSet) {
+  btnDesignRep->SetEnabled(false);
+  btnShowHide->SetEnabled(false);
+}
+
+void TfrmMain::dsTreeDataChange(TObject* Sender, TField* Field) {
+  // The root list follows the repository's edits.
+  if (qPick->Active()) qPick->Refresh();
+}
+
+void TfrmMain::btnHelpClick(TObject* Sender) {
+  ShellExecute(Application->Handle(), nullptr, edHelpURL->GetText().c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+}
+
+void TfrmMain::btnSaveClick(TObject* Sender) {
+  TRegistry Reg;
+  Reg.SetRootKey(HKEY_CURRENT_USER);
+  if (!Reg.OpenKey(VeltraneSettingsKey, true)) return;
+  Reg.WriteString("ReportDir", edReportDir->GetText());
+  Reg.WriteString("HelpURL", edHelpURL->GetText());
+  Reg.CloseKey();
+}
+
+bool TfrmMain::BindVariables(TBindTarget Target, const String& SQL) { return ::BindVariables(*FBinding, Target, SQL); }
+
+void TfrmMain::RunScript(const String& Script) { ::RunScript(*FBinding, Script); }
+
+void TfrmMain::btnShowHideClick(TObject* Sender) {
+  if (qTrial->FieldCount() == 0) return;
+  std::unique_ptr<TfrmShowHideFields> Dialog(new TfrmShowHideFields(Application));
+  TCheckListBox* List = Dialog->clbShowHide;
+  List->Items()->Clear();
+  for (Integer I = 0; I < qTrial->FieldCount(); ++I) List->Items()->Add(qTrial->Fields()->Fields(I)->FieldName());
+  TField* Visible = qTree->FieldByName("VisibleFields");
+  if (!Visible->AsString().empty()) {
+    TStringList Lines;
+    Lines.SetText(Visible->AsString());
+    // Names compare without regard to case, as the data window finds its fields.
+    for (Integer L = 0; L < Lines.Count(); ++L)
+      for (Integer I = 0; I < List->Items()->Count(); ++I)
+        if (SameText(List->Items()->Strings(I), Lines.Strings(L))) List->SetChecked(I, true);
+  }
+  if (Dialog->ShowModal() != mrOk) return;
+  String Checked;
+  for (Integer I = 0; I < List->Items()->Count(); ++I)
+    if (List->Checked(I)) Checked += (Checked.empty() ? "" : "\r\n") + List->Items()->Strings(I);
+  qTree->Edit();
+  Visible->SetAsString(Checked);
+}
+
+void TfrmMain::BtnParamSetClick(TObject* Sender) {
+  std::unique_ptr<TfrmSetParams> Dialog(new TfrmSetParams(Application));
+  TOracleDataSet* Q = Dialog->qSetParams;
+  Dialog->NodeId = qTree->FieldByName("RecordID")->AsInteger();
+  Q->SetSession(OracleSession1);
+  Q->SetVariable("RecordID", Dialog->NodeId);
+  Q->Open();
+  std::unique_ptr<TStringList> Vars(Oracle::FindVariables(qTree->FieldByName("SQLTEXT")->AsString(), false));
+  Dialog->cbParams->Items()->Assign(Vars.get());
+  bool Ok = Dialog->ShowModal() == mrOk;
+  if (Q->State() == dsEdit || Q->State() == dsInsert) {
+    if (Ok) Q->Post();
+    else Q->Cancel();
+  }
+}
+
+Integer TfrmMain::GetNextRecordId() {
+  auto Q = std::make_unique<TOracleDataSet>(nullptr);
+  Q->SetSession(OracleSession1);
+  Q->SQL()->Add("SELECT MAX(RECORDID) FROM UDDSQL");
+  Q->Open();
+  // MAX of no rows is NULL, taken as 0.
+  TField* Max = Q->Fields()->Fields(0);
+  return (Max->IsNull() ? 0 : Max->AsInteger()) + 1;
+}
+
+void RegisterDrillDownClasses() {
+  RegisterClasses({TfrmMain::StaticClass(), TOracleSession::StaticClass(), TOracleDataSet::StaticClass(),
+                   TOracleQuery::StaticClass(), TDataSource::StaticClass(), TFloatField::StaticClass(),
+                   TStringField::StaticClass(), TImageList::StaticClass(), TDCGroupBar::StaticClass(),
+                   TDCOutBarGroup::StaticClass(), TPanel::StaticClass(), TLabel::StaticClass(),
+                   TDBGrid::StaticClass(), TSplitter::StaticClass(), TPageControl::StaticClass(),
+                   TTabSheet::StaticClass(), TGroupBox::StaticClass(), TMonthCalendar::StaticClass(),
+                   TMemo::StaticClass(), TToolBar::StaticClass(), TToolButton::StaticClass(),
+                   TDBEdit::StaticClass(), TDBNavigator::StaticClass(), TEdit::StaticClass(),
+                   TOracleNavigator::StaticClass(), TDBCtrlGrid::StaticClass()});
+}
