@@ -27,6 +27,13 @@ IMPLEMENT_CLASS(TfrmMain, p) {
   p.Field("dsUser", &T::dsUser);
   p.Field("ImageList1", &T::ImageList1);
   p.Field("ImageList2", &T::ImageList2);
+  p.Field("SqlParser1", &T::SqlParser1);
+  p.Field("msBeforeScript", &T::msBeforeScript);
+  p.Field("msSqlText", &T::msSqlText);
+  p.Field("msAfterScript", &T::msAfterScript);
+  p.Field("moBeforeScript", &T::moBeforeScript);
+  p.Field("moSQL", &T::moSQL);
+  p.Field("moAfterScript", &T::moAfterScript);
   p.Field("DCGroupBar1", &T::DCGroupBar1);
   p.Field("DCOutBarGroup1", &T::DCOutBarGroup1);
   p.Field("Panel1", &T::Panel1);
@@ -110,6 +117,7 @@ IMPLEMENT_CLASS(TfrmMain, p) {
   p.Method("dsTreeDataChange", &T::dsTreeDataChange);
   p.Method("btnHelpClick", &T::btnHelpClick);
   p.Method("btnSaveClick", &T::btnSaveClick);
+  p.Method("btnRunQueryClick", &T::btnRunQueryClick);
   p.Method("btnShowHideClick", &T::btnShowHideClick);
   p.Method("BtnParamSetClick", &T::BtnParamSetClick);
 }
@@ -143,6 +151,12 @@ TfrmMain::~TfrmMain() {
 }
 
 void TfrmMain::FormCreate(TObject* Sender) {
+  // The data-bound sources publish only their field; the parser and tab stops
+  // they share are given here.
+  for (TDBMemoSource* Source : {msBeforeScript, msSqlText, msAfterScript}) {
+    Source->SetSyntaxParser(SqlParser1);
+    Source->SetTabStops("9,17");
+  }
   AddTabImages(ImageList1);
   AddToolImages(ImageList2);
   mcStart->SetDate(Date() - 90);
@@ -205,6 +219,33 @@ bool TfrmMain::BindVariables(TBindTarget Target, const String& SQL) { return ::B
 
 void TfrmMain::RunScript(const String& Script) { ::RunScript(*FBinding, Script); }
 
+void TfrmMain::btnRunQueryClick(TObject* Sender) {
+  // A trial binds the lookups of the repository's current node.
+  BindingNodeId = qTree->Active() ? qTree->FieldByName("RecordID")->AsInteger() : 0;
+  TTabSheet* Page = PageControl2->ActivePage();
+  if (Page == tsBeforeScript) {
+    RunScript(moBeforeScript->GetText());
+  } else if (Page == tsAfterScript) {
+    RunScript(moAfterScript->GetText());
+  } else if (Page == tsSQL) {
+    qTrial->Close();
+    qTrial->SQL()->Clear();
+    qTrial->DeleteVariables();
+    if (!BindVariables(qTrial, moSQL->GetText())) return;
+    btnDesignRep->SetEnabled(false);
+    btnShowHide->SetEnabled(false);
+    try {
+      qTrial->Open();
+      btnDesignRep->SetEnabled(true);
+      btnShowHide->SetEnabled(true);
+      pnlErrorMsg->SetCaption("");
+    } catch (const Exception& E) {
+      // No box, as for every trial; the panel tells a broken query from an empty result.
+      pnlErrorMsg->SetCaption(E.Message());
+    }
+  }
+}
+
 void TfrmMain::btnShowHideClick(TObject* Sender) {
   if (qTrial->FieldCount() == 0) return;
   std::unique_ptr<TfrmShowHideFields> Dialog(new TfrmShowHideFields(Application));
@@ -263,5 +304,6 @@ void RegisterDrillDownClasses() {
                    TTabSheet::StaticClass(), TGroupBox::StaticClass(), TMonthCalendar::StaticClass(),
                    TMemo::StaticClass(), TToolBar::StaticClass(), TToolButton::StaticClass(),
                    TDBEdit::StaticClass(), TDBNavigator::StaticClass(), TEdit::StaticClass(),
-                   TOracleNavigator::StaticClass(), TDBCtrlGrid::StaticClass()});
+                   TOracleNavigator::StaticClass(), TDBCtrlGrid::StaticClass(), TSqlParser::StaticClass(),
+                   TDBMemoSource::StaticClass(), TDCMemo::StaticClass()});
 }

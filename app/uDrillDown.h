@@ -6,6 +6,9 @@
 #include <memory>
 
 #include "app/Binding.h"
+#include "codeedit/dcdbmemo.h"
+#include "codeedit/dcmemo.h"
+#include "codeedit/dcparser.h"
 #include "oracle/Oracle.h"
 #include "oracle/OracleData.h"
 #include "oracle/OracleNavigator.h"
@@ -42,6 +45,10 @@ class TfrmMain : public TForm {
   TDataSource* dsUser = nullptr;
   TImageList* ImageList1 = nullptr;  // the data-window tabs
   TImageList* ImageList2 = nullptr;  // the tool bars
+  TSqlParser* SqlParser1 = nullptr;
+  TDBMemoSource* msBeforeScript = nullptr;
+  TDBMemoSource* msSqlText = nullptr;
+  TDBMemoSource* msAfterScript = nullptr;
 
   TDCGroupBar* DCGroupBar1 = nullptr;
   // "Run Drill Down"
@@ -92,7 +99,9 @@ class TfrmMain : public TForm {
   TToolButton* BtnDBA = nullptr;
   TPageControl* PageControl2 = nullptr;
   TTabSheet* tsBeforeScript = nullptr;
+  TDCMemo* moBeforeScript = nullptr;
   TTabSheet* tsSQL = nullptr;
+  TDCMemo* moSQL = nullptr;
   TGroupBox* gbTrialRun = nullptr;
   TToolBar* ToolBar3 = nullptr;
   TDBNavigator* DBNavigator2 = nullptr;
@@ -100,6 +109,7 @@ class TfrmMain : public TForm {
   TToolButton* btnDesignRep = nullptr;
   TDBGrid* DBGrid2 = nullptr;
   TTabSheet* tsAfterScript = nullptr;
+  TDCMemo* moAfterScript = nullptr;
   TTabSheet* tsHelp = nullptr;
   TMemo* moHelp = nullptr;
   TTabSheet* tsConfigure = nullptr;
@@ -134,6 +144,7 @@ class TfrmMain : public TForm {
   void dsTreeDataChange(TObject* Sender, TField* Field);
   void btnHelpClick(TObject* Sender);
   void btnSaveClick(TObject* Sender);
+  void btnRunQueryClick(TObject* Sender);
   void btnShowHideClick(TObject* Sender);
   void BtnParamSetClick(TObject* Sender);
 

@@ -323,6 +323,7 @@ object frmMain: TfrmMain
               Top = 0
               Hint = 'Run Trial'
               ImageIndex = 3
+              OnClick = btnRunQueryClick
             end
             object btnCancelQuery: TToolButton
               Left = 23
@@ -375,6 +376,7 @@ object frmMain: TfrmMain
               Top = 0
               Hint = 'Set Query Parameter Lookup'
               ImageIndex = 10
+              OnClick = BtnParamSetClick
             end
             object BtnDBA: TToolButton
               Left = 414
@@ -393,9 +395,33 @@ object frmMain: TfrmMain
             TabOrder = 2
             object tsBeforeScript: TTabSheet
               Caption = 'Before Script'
+              object moBeforeScript: TDCMemo
+                Left = 0
+                Top = 0
+                Width = 577
+                Height = 187
+                Align = alClient
+                Font.Height = -13
+                Font.Name = 'Courier New'
+                MemoSource = msBeforeScript
+                Options = [moDrawGutter, moThumbTracking, moColorSyntax, moLineNumbers, moLineNumbersOnGutter]
+                TabOrder = 0
+              end
             end
             object tsSQL: TTabSheet
               Caption = 'SQL Query'
+              object moSQL: TDCMemo
+                Left = 0
+                Top = 0
+                Width = 577
+                Height = 187
+                Align = alClient
+                Font.Height = -13
+                Font.Name = 'Courier New'
+                MemoSource = msSqlText
+                Options = [moDrawGutter, moThumbTracking, moColorSyntax, moLineNumbers, moLineNumbersOnGutter]
+                TabOrder = 0
+              end
               object gbTrialRun: TGroupBox
                 Left = 0
                 Top = 187
@@ -428,6 +454,7 @@ object frmMain: TfrmMain
                     Hint = 'Show/Hide Fields'
                     Enabled = False
                     ImageIndex = 13
+                    OnClick = btnShowHideClick
                   end
                   object btnDesignRep: TToolButton
                     Left = 253
@@ -450,6 +477,18 @@ object frmMain: TfrmMain
             end
             object tsAfterScript: TTabSheet
               Caption = 'After Script'
+              object moAfterScript: TDCMemo
+                Left = 0
+                Top = 0
+                Width = 577
+                Height = 187
+                Align = alClient
+                Font.Height = -13
+                Font.Name = 'Courier New'
+                MemoSource = msAfterScript
+                Options = [moDrawGutter, moThumbTracking, moColorSyntax, moLineNumbers, moLineNumbersOnGutter]
+                TabOrder = 0
+              end
             end
           end
         end
@@ -821,6 +860,20 @@ object frmMain: TfrmMain
     DataSet = qUser
     Left = 168
     Top = 468
+  end
+  object SqlParser1: TSqlParser
+  end
+  object msBeforeScript: TDBMemoSource
+    DataField = 'BEFORESCRIPT'
+    DataSource = dsTree
+  end
+  object msSqlText: TDBMemoSource
+    DataField = 'SQLTEXT'
+    DataSource = dsTree
+  end
+  object msAfterScript: TDBMemoSource
+    DataField = 'AFTERSCRIPT'
+    DataSource = dsTree
   end
   object ImageList1: TImageList
   end

@@ -1,0 +1,291 @@
+// The author's trial run of a node through the real parameter dialog and its
+// value list, the lookup editor and the visible-fields dialog, on the sample.
+#include "AppTestEnv.h"
+#include "app/uQParams.h"
+#include "app/uSetParams.h"
+#include "app/uValueList.h"
+#include "app/ufrmShowHideFields.h"
+
+using namespace apptest;
+
+namespace {
+
+class TrialTest : public TAppTest {
+protected:
+  // Node 1 ("Customers", LIKE_NAME and LIKE_REGION) current in the shown
+  // "Create Drill Down" group, its "SQL Query" page up.
+  static void OnNode(TfrmMain* M, Integer Id) {
+    M->DCGroupBar1->SetActiveGroupIndex(1);
+    Application->ProcessMessages();
+    ASSERT_TRUE(M->qTree->Locate("RECORDID", Id, {}));
+    M->PageControl2->SetActivePage(M->tsSQL);
+  }
+  // A cell of the parameter grid clicked, left or right button.
+  static void ClickCell(TStringGrid* SG, Integer Col, Integer Row, bool Right = false) {
+    TRect R = SG->CellRect(Col, Row);
+    TPoint P = SG->ClientToScreen({(R.Left + R.Right) / 2, (R.Top + R.Bottom) / 2});
+    cctest::moveTo(P);
+    mouse_event(Right ? MOUSEEVENTF_RIGHTDOWN : MOUSEEVENTF_LEFTDOWN, 0, 0, 0, 0);
+    mouse_event(Right ? MOUSEEVENTF_RIGHTUP : MOUSEEVENTF_LEFTUP, 0, 0, 0, 0);
+    Application->ProcessMessages();
+    // Clicks in one place at a test's speed would make double clicks.
+    cctest::moveTo({P.X + 40, P.Y + 40});
+  }
+  // Answers the parameter dialog of a trial run with Values typed row by row.
+  void AnswerParams(std::vector<String> Values, TModalResult Result = mrOk) {
+    Hook<TfrmQParams>([Values, Result](TfrmQParams* D) {
+      for (Integer R = 1; R < D->SG->RowCount() && size_t(R - 1) < Values.size(); ++R)
+        D->SG->Cells[2][R] = Values[size_t(R - 1)];
+      return Result;
+    });
+  }
+  static std::vector<String> TrialRows(TfrmMain* M) {
+    std::vector<String> Rows;
+    if (!M->qTrial->Active()) return Rows;
+    for (M->qTrial->First(); !M->qTrial->Eof(); M->qTrial->Next())
+      Rows.push_back(M->qTrial->FieldByName("CUST_ID")->AsString() + "|" + M->qTrial->FieldByName("NAME")->AsString());
+    return Rows;
+  }
+};
+
+TEST_F(TrialTest, ATrialAsksThroughTheDialogAndItsLookups) {
+  std::vector<String> Offered;
+  Hook<TfrmValueList>([&](TfrmValueList* L) {
+    EXPECT_EQ(L->Caption(), "frmValueList");
+    EXPECT_EQ(L->ListBox1->Color(), clInfoBk);
+    EXPECT_EQ(L->ListBox1->Font()->Color(), clNavy);
+    Offered.clear();
+    for (Integer I = 0; I < L->ListBox1->Items()->Count(); ++I) Offered.push_back(L->ListBox1->Items()->Strings(I));
+    L->ListBox1->SetItemIndex(1);
+    Click(L->btnOK);
+    return mrNone;
+  });
+  Hook<TfrmQParams>([&](TfrmQParams* D) {
+    EXPECT_EQ(D->Caption(), "Query Parameters");
+    EXPECT_EQ(D->SG->RowCount(), 3);
+    // The region's row chosen, then right-clicked: its values come up.
+    ClickCell(D->SG, 2, 2);
+    EXPECT_EQ(D->SG->Row(), 2);
+    ClickCell(D->SG, 0, 2, true);
+    EXPECT_EQ(Offered, (std::vector<String>{"North", "South", "East", "West"}));
+    EXPECT_EQ(D->SG->Cells[2][2], "SOUTH");
+    EXPECT_TRUE(Boxes.empty());
+    // The name's row has none.
+    ClickCell(D->SG, 2, 1);
+    ClickCell(D->SG, 1, 1, true);
+    EXPECT_EQ(D->SG->Row(), 1);
+    EXPECT_EQ(Boxes.size(), 1u);
+    if (!Boxes.empty()) EXPECT_EQ(Boxes[0].Text, "No Lookup Values Available for:LIKE_NAME");
+    Boxes.clear();
+    // Typed into the value cell as a user types.
+    ClickCell(D->SG, 2, 1);
+    Type("Arden");
+    Key(VK_RETURN);
+    Click(D->btnOK);
+    return mrNone;
+  });
+  AsUser("admin", [&](TfrmMain* M) {
+    OnNode(M, 1);
+    Click(M->btnRunQuery);
+    EXPECT_EQ(TrialRows(M), std::vector<String>{"14|Arden Marine"});
+    EXPECT_EQ(M->DBGrid2->DataSource()->DataSet(), M->qTrial);
+    EXPECT_TRUE(M->btnShowHide->Enabled());
+    EXPECT_TRUE(M->btnDesignRep->Enabled());
+    // Another node closes the trial.
+    M->qTree->Next();
+    EXPECT_FALSE(M->qTrial->Active());
+    EXPECT_FALSE(M->btnShowHide->Enabled());
+    EXPECT_FALSE(M->btnDesignRep->Enabled());
+  });
+  EXPECT_TRUE(Boxes.empty());
+}
+
+TEST_F(TrialTest, ABrokenQueryShowsItsErrorInTheStatusPanelAndNoBox) {
+  AsUser("admin", [&](TfrmMain* M) {
+    OnNode(M, 8);
+    M->pnlErrorMsg->SetCaption("");
+    M->moSQL->SetText("select * from NOPE");
+    Click(M->btnRunQuery);
+    EXPECT_TRUE(Boxes.empty());
+    EXPECT_NE(M->pnlErrorMsg->Caption().find("ORA-00942"), String::npos) << M->pnlErrorMsg->Caption();
+    EXPECT_FALSE(M->qTrial->Active());
+    EXPECT_FALSE(M->btnShowHide->Enabled());
+    EXPECT_FALSE(M->btnDesignRep->Enabled());
+    M->qTree->Cancel();
+    // A value that is no integer: its box, and the trial does not run.
+    M->moSQL->SetText("select * from CUSTOMERS where CUST_ID = :N");
+    Hook<TfrmQParams>([](TfrmQParams* D) {
+      D->SG->SetRow(1);
+      D->otInteger1Click(nullptr);
+      D->SG->Cells[2][1] = "12x";
+      return mrOk;
+    });
+    Click(M->btnRunQuery);
+    ASSERT_EQ(Boxes.size(), 1u);
+    EXPECT_NE(Boxes[0].Text.find("12x"), String::npos) << Boxes[0].Text;
+    EXPECT_FALSE(M->qTrial->Active());
+    M->qTree->Cancel();
+  });
+}
+
+TEST_F(TrialTest, TheScriptPagesRunTheirScripts) {
+  AsUser("admin", [&](TfrmMain* M) {
+    OnNode(M, 1);
+    M->PageControl2->SetActivePage(M->tsBeforeScript);
+    Click(M->btnRunQuery);
+  });
+  EXPECT_EQ(Rows("select NODE_ID, MSG from RUNLOG"), std::vector<String>{"1|CUSTOMERS OPENED"});
+  AsUser("admin", [&](TfrmMain* M) {
+    OnNode(M, 2);
+    M->PageControl2->SetActivePage(M->tsAfterScript);
+    Click(M->btnRunQuery);
+    EXPECT_EQ(M->pnlErrorMsg->Caption(), "Running Step : 1");
+  });
+  EXPECT_EQ(Rows("select NODE_ID, MSG from RUNLOG order by NODE_ID"),
+            (std::vector<String>{"1|CUSTOMERS OPENED", "2|ORDERS SHOWN"}));
+}
+
+TEST_F(TrialTest, TheLookupEditorKeepsTheListsOfTheNode) {
+  Hook<TfrmSetParams>([&](TfrmSetParams* D) {
+    EXPECT_EQ(D->Caption(), "frmSetParams");
+    EXPECT_EQ(D->qSetParams->RecordCount(), 1);
+    EXPECT_EQ(D->qSetParams->FieldByName("PARAMNAME")->AsString(), "LIKE_REGION");
+    EXPECT_EQ(D->DBEdit1->GetText(), "LIKE_REGION");
+    EXPECT_EQ(D->cbParams->Items()->Text(), "LIKE_NAME\r\nLIKE_REGION\r\n");
+    // A new list for LIKE_NAME.
+    D->qSetParams->Append();
+    D->cbParams->SetItemIndex(0);
+    Click(D->Button1);
+    D->DBMemo1->SetFocus();
+    D->DBMemo1->SetText("Arden\r\nQuill");
+    D->DBMemo2->SetFocus();
+    D->DBMemo2->SetText("Arden\r\nQuill");
+    Click(D->btnOK);
+    return mrNone;
+  });
+  AsUser("admin", [&](TfrmMain* M) {
+    OnNode(M, 1);
+    Click(M->BtnParamSet);
+    EXPECT_TRUE(Boxes.empty());
+  });
+  EXPECT_EQ(Rows("select RECORDID, PARAMNAME, USRVAL, SYSVAL from UDDLKUP where PARAMNAME = 'LIKE_NAME'"),
+            std::vector<String>{"1|LIKE_NAME|Arden\r\nQuill|Arden\r\nQuill"});
+  // The next right click on LIKE_NAME offers them.
+  std::vector<String> Offered;
+  Hook<TfrmValueList>([&](TfrmValueList* L) {
+    for (Integer I = 0; I < L->ListBox1->Items()->Count(); ++I) Offered.push_back(L->ListBox1->Items()->Strings(I));
+    return mrCancel;
+  });
+  Hook<TfrmQParams>([&](TfrmQParams* D) {
+    ClickCell(D->SG, 2, 1);
+    ClickCell(D->SG, 0, 1, true);
+    return mrCancel;
+  });
+  AsUser("admin", [&](TfrmMain* M) {
+    OnNode(M, 1);
+    Click(M->btnRunQuery);
+  });
+  EXPECT_EQ(Offered, (std::vector<String>{"Arden", "Quill"}));
+}
+
+TEST_F(TrialTest, AnEntryWithoutItsSystemValueIsAListIndexError) {
+  {
+    auto S = Qorvex();
+    S->ExecSQL("insert into UDDLKUP (RECORDID, PARAMNAME, USRVAL, SYSVAL) values (1, 'LIKE_NAME', 'a' || chr(10) || "
+               "'b' || chr(10) || 'c', 'A' || chr(10) || 'B')",
+               false);
+    S->Commit();
+  }
+  String Cell = "(unchanged)";
+  Hook<TfrmValueList>([&](TfrmValueList* L) {
+    EXPECT_EQ(L->ListBox1->Items()->Count(), 3);
+    L->ListBox1->SetItemIndex(2);
+    return mrOk;
+  });
+  Hook<TfrmQParams>([&](TfrmQParams* D) {
+    ClickCell(D->SG, 2, 1);
+    ClickCell(D->SG, 0, 1, true);
+    Cell = D->SG->Cells[2][1];
+    return mrCancel;
+  });
+  AsUser("admin", [&](TfrmMain* M) {
+    OnNode(M, 1);
+    Click(M->btnRunQuery);
+  });
+  EXPECT_EQ(Cell, "");
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_NE(Boxes[0].Text.find("List index out of bounds (2)"), String::npos) << Boxes[0].Text;
+}
+
+TEST_F(TrialTest, TheVisibleFieldsDialogListsTheTrialsFields) {
+  struct Case {
+    const char* Stored;                  // VISIBLEFIELDS before; nullptr: the sample's
+    std::vector<bool> Shown;             // checked as the dialog opens
+    std::vector<bool> Chosen;            // checked when OK is pressed
+    const char* Result;
+  } Cases[] = {
+      {nullptr, {true, true, true, true, false}, {true, true, false, false, true}, "CUST_ID\r\nNAME\r\nSEGMENT"},
+      {"name", {false, true, false, false, false}, {false, true, false, false, false}, "NAME"},
+      {"CUST_ID\r\nNAME\r\nCITY\r\nREGION", {true, true, true, true, false}, {false, false, false, false, false}, ""},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Result);
+    AnswerParams({"", ""});
+    std::vector<String> Listed;
+    std::vector<bool> Shown;
+    Hook<TfrmShowHideFields>([&](TfrmShowHideFields* D) {
+      EXPECT_EQ(D->Panel1->Caption(), "Show or Hide Returned Fields");
+      TCheckListBox* L = D->clbShowHide;
+      for (Integer I = 0; I < L->Items()->Count(); ++I) {
+        Listed.push_back(L->Items()->Strings(I));
+        Shown.push_back(L->Checked(I));
+        L->SetChecked(I, C.Chosen[size_t(I)]);
+      }
+      return mrOk;
+    });
+    AsUser("admin", [&](TfrmMain* M) {
+      OnNode(M, 1);
+      if (C.Stored) {
+        M->qTree->Edit();
+        M->qTree->FieldByName("VISIBLEFIELDS")->SetAsString(C.Stored);
+        M->qTree->Post();
+      }
+      Click(M->btnRunQuery);
+      ASSERT_TRUE(M->btnShowHide->Enabled());
+      Click(M->btnShowHide);
+      EXPECT_EQ(M->qTree->State(), dsEdit);
+      EXPECT_EQ(M->qTree->FieldByName("VISIBLEFIELDS")->AsString(), C.Result);
+      M->qTree->Cancel();
+    });
+    EXPECT_EQ(Listed, (std::vector<String>{"CUST_ID", "NAME", "CITY", "REGION", "SEGMENT"}));
+    EXPECT_EQ(Shown, C.Shown);
+  }
+}
+
+// The parameter dialog of node 1 with "Arden" typed, and the value list open
+// over it, for a person to look at (VELTRANE_PNG_DIR).
+TEST_F(TrialTest, Pictures) {
+  Hook<TfrmValueList>([&](TfrmValueList* L) {
+    L->ListBox1->SetItemIndex(1);
+    Application->ProcessMessages();
+    if (const char* Dir = std::getenv("VELTRANE_PNG_DIR")) {
+      SaveScreenToPng((String(Dir) + "/parameters-values.png").c_str());
+      SaveWindowToPng(L->Handle(), (String(Dir) + "/value-list.png").c_str());
+    }
+    return mrCancel;
+  });
+  Hook<TfrmQParams>([&](TfrmQParams* D) {
+    D->SG->Cells[2][1] = "Arden";
+    cctest::savePng(D, "parameters.png");
+    ClickCell(D->SG, 2, 2);
+    ClickCell(D->SG, 0, 2, true);
+    return mrCancel;
+  });
+  AsUser("admin", [&](TfrmMain* M) {
+    OnNode(M, 1);
+    cctest::savePng(M, "main-node.png");
+    Click(M->btnRunQuery);
+  });
+}
+
+}  // namespace
