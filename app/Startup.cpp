@@ -2,6 +2,7 @@
 
 #include "app/uDrillDown.h"
 #include "app/uLogin.h"
+#include "app/uNewNode.h"
 #include "app/uQParams.h"
 #include "app/uSetParams.h"
 #include "app/uValueList.h"
@@ -48,6 +49,7 @@ void RegisterVeltraneClasses() {
   RegisterValueListClasses();
   RegisterSetParamsClasses();
   RegisterShowHideFieldsClasses();
+  RegisterNewNodeClasses();
 }
 
 void InstallVeltraneHooks() {

@@ -3,6 +3,8 @@
 #include <memory>
 
 #include "app/AppImages.h"
+#include "app/uNewNode.h"
+#include "platform/Dialogs.h"
 #include "app/uSetParams.h"
 #include "app/ufrmShowHideFields.h"
 #include "app/uLogin.h"
@@ -56,6 +58,7 @@ IMPLEMENT_CLASS(TfrmMain, p) {
   p.Field("btnNewRoot", &T::btnNewRoot);
   p.Field("btnNewChildNode", &T::btnNewChildNode);
   p.Field("btnDeleteChild", &T::btnDeleteChild);
+  p.Field("DCDBTreeView1", &T::DCDBTreeView1);
   p.Field("Splitter2", &T::Splitter2);
   p.Field("PageControl3", &T::PageControl3);
   p.Field("tsWork", &T::tsWork);
@@ -115,6 +118,9 @@ IMPLEMENT_CLASS(TfrmMain, p) {
   p.Method("qTreeAfterScroll", &T::qTreeAfterScroll);
   p.Method("qTrialAfterClose", &T::qTrialAfterClose);
   p.Method("dsTreeDataChange", &T::dsTreeDataChange);
+  p.Method("btnNewRootClick", &T::btnNewRootClick);
+  p.Method("btnNewChildNodeClick", &T::btnNewChildNodeClick);
+  p.Method("btnDeleteChildClick", &T::btnDeleteChildClick);
   p.Method("btnHelpClick", &T::btnHelpClick);
   p.Method("btnSaveClick", &T::btnSaveClick);
   p.Method("btnRunQueryClick", &T::btnRunQueryClick);
@@ -200,6 +206,57 @@ void TfrmMain::qTrialAfterClose(TDataSet* DataSet) {
 void TfrmMain::dsTreeDataChange(TObject* Sender, TField* Field) {
   // The root list follows the repository's edits.
   if (qPick->Active()) qPick->Refresh();
+}
+
+void TfrmMain::btnNewRootClick(TObject* Sender) { AddNode(nullptr); }
+
+void TfrmMain::btnNewChildNodeClick(TObject* Sender) {
+  if (TTreeNode* Parent = DCDBTreeView1->Selected()) AddNode(Parent);
+}
+
+void TfrmMain::AddNode(TTreeNode* Parent) {
+  std::unique_ptr<TfrmNewNode> Dialog(new TfrmNewNode(Application));
+  Dialog->QBSession = OracleSession1;
+  Dialog->moSQLText->SetSyntaxParser(SqlParser1);
+  if (Parent) {
+    // A child always shares its parent's group.
+    Dialog->edGroupName->SetText(qTree->FieldByName("GroupName")->AsString());
+    Dialog->edGroupName->SetEnabled(false);
+    Dialog->edGroupName->SetColor(clBtnFace);
+  }
+  if (Dialog->ShowModal() != mrOk) return;
+  TDCDataSetSource* Source = DCDBTreeView1->DataSetSource();
+  Source->SetNextObjectIndex(GetNextRecordId());
+  // The tree's source inserts and posts the row: id, parent and description.
+  if (Parent) DCDBTreeView1->Nodes()->AddChild(Parent, Dialog->edNodeName->GetText());
+  else DCDBTreeView1->Nodes()->Add(nullptr, Dialog->edNodeName->GetText());
+  TDataSet* Repository = Source->Datasource()->DataSet();
+  Repository->Edit();
+  Repository->FieldByName("GroupName")->SetAsString(Dialog->edGroupName->GetText());
+  Repository->FieldByName("SQLText")->SetAsString(Dialog->moSQLText->GetText());
+  Repository->FieldByName("UGROUP")->SetAsInteger(StrToIntDef(Dialog->edUGroup->GetText(), 100));
+  Repository->FieldByName("ImgIndex")->SetAsInteger(StrToIntDef(Dialog->edImgIndex->GetText(), -1));
+  Repository->Post();
+}
+
+void TfrmMain::btnDeleteChildClick(TObject* Sender) {
+  TTreeNode* Node = DCDBTreeView1->Selected();
+  if (!Node) return;
+  if (Node->HasChildren()) {
+    ShowMessage("Delete ALL Child Nodes First!");
+    return;
+  }
+  if (MessageDlg("Are you sure you wish to delete this node?", mtConfirmation, mbOKCancel) != mrOk) return;
+  // Deleting the row removes its node through the tree's source and moves the
+  // selection: the node captured before goes only if it is still there, never
+  // the node selected now.
+  qTree->Delete();
+  TTreeNodes* Items = DCDBTreeView1->Items();
+  for (TTreeNode* N = Items->GetFirstNode(); N; N = N->GetNext())
+    if (N == Node) {
+      Items->Delete(Node);
+      break;
+    }
 }
 
 void TfrmMain::btnHelpClick(TObject* Sender) {
@@ -305,5 +362,5 @@ void RegisterDrillDownClasses() {
                    TMemo::StaticClass(), TToolBar::StaticClass(), TToolButton::StaticClass(),
                    TDBEdit::StaticClass(), TDBNavigator::StaticClass(), TEdit::StaticClass(),
                    TOracleNavigator::StaticClass(), TDBCtrlGrid::StaticClass(), TSqlParser::StaticClass(),
-                   TDBMemoSource::StaticClass(), TDCMemo::StaticClass()});
+                   TDBMemoSource::StaticClass(), TDCMemo::StaticClass(), TDCDBTreeView::StaticClass()});
 }

@@ -21,6 +21,7 @@
 #include "platform/Forms.h"
 #include "platform/ImgList.h"
 #include "platform/StdCtrls.h"
+#include "toolkit/DcDbTree.h"
 #include "toolkit/dcOutBar.h"
 
 // The registry key of the configuration tab's settings, below HKEY_CURRENT_USER.
@@ -74,6 +75,7 @@ class TfrmMain : public TForm {
   TToolButton* btnNewRoot = nullptr;
   TToolButton* btnNewChildNode = nullptr;
   TToolButton* btnDeleteChild = nullptr;
+  TDCDBTreeView* DCDBTreeView1 = nullptr;
   TSplitter* Splitter2 = nullptr;
   TPageControl* PageControl3 = nullptr;
   TTabSheet* tsWork = nullptr;
@@ -142,6 +144,9 @@ class TfrmMain : public TForm {
   void qTreeAfterScroll(TDataSet* DataSet);
   void qTrialAfterClose(TDataSet* DataSet);
   void dsTreeDataChange(TObject* Sender, TField* Field);
+  void btnNewRootClick(TObject* Sender);
+  void btnNewChildNodeClick(TObject* Sender);
+  void btnDeleteChildClick(TObject* Sender);
   void btnHelpClick(TObject* Sender);
   void btnSaveClick(TObject* Sender);
   void btnRunQueryClick(TObject* Sender);
@@ -158,6 +163,8 @@ class TfrmMain : public TForm {
   void RunScript(const String& Script);
 
 private:
+  // Adds a node through the node dialog: at the top, or as the last child of Parent.
+  void AddNode(TTreeNode* Parent);
   std::unique_ptr<TBindingHost> FBinding;
 };
 

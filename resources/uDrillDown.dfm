@@ -197,19 +197,40 @@ object frmMain: TfrmMain
             Top = 0
             Hint = 'Add New Root Node'
             ImageIndex = 0
+            OnClick = btnNewRootClick
           end
           object btnNewChildNode: TToolButton
             Left = 23
             Top = 0
             Hint = 'Add New Child Node'
             ImageIndex = 1
+            OnClick = btnNewChildNodeClick
           end
           object btnDeleteChild: TToolButton
             Left = 46
             Top = 0
             Hint = 'Delete Child Node'
             ImageIndex = 2
+            OnClick = btnDeleteChildClick
           end
+        end
+        object DCDBTreeView1: TDCDBTreeView
+          Left = 0
+          Top = 26
+          Width = 210
+          Height = 479
+          Align = alClient
+          ReadOnly = True
+          ExpandOnDrag = True
+          DragExpandDelay = 100
+          SelectDelay = 100
+          Options = [toTrackInsert, toConfirmDelete, toCheckChild]
+          Root = -1
+          Datasource = dsTree
+          DisplayField = 'DESCRIPTION'
+          RootIndexField = 'ParentId'
+          ObjectIndexField = 'RecordID'
+          TabOrder = 1
         end
       end
       object Splitter2: TSplitter

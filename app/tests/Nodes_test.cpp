@@ -1,0 +1,196 @@
+// The repository tree of the main window: its nodes and edits, new root and
+// child nodes through the node dialog, and deleting a node.
+#include "AppTestEnv.h"
+#include "app/uNewNode.h"
+
+using namespace apptest;
+
+namespace {
+
+class NodesTest : public TAppTest {
+protected:
+  // The "Create Drill Down" group shown.
+  static void Authoring(TfrmMain* M) {
+    M->DCGroupBar1->SetActiveGroupIndex(1);
+    Application->ProcessMessages();
+  }
+  static TTreeNode* Find(TfrmMain* M, const String& Text) {
+    for (TTreeNode* N = M->DCDBTreeView1->Items()->GetFirstNode(); N; N = N->GetNext())
+      if (N->Text() == Text) return N;
+    return nullptr;
+  }
+  // The top level, or the children of Parent, as shown.
+  static std::vector<String> Shown(TfrmMain* M, TTreeNode* Parent = nullptr) {
+    std::vector<String> Texts;
+    TTreeNode* N = Parent ? Parent->GetFirstChild() : M->DCDBTreeView1->Items()->GetFirstNode();
+    for (; N; N = N->GetNextSibling()) Texts.push_back(N->Text());
+    return Texts;
+  }
+  // Selects the node as a user does and waits until its row is the current one.
+  static void Select(TfrmMain* M, TTreeNode* N, Integer Id) {
+    ASSERT_NE(N, nullptr);
+    // The view follows the selection into the dataset while it has the focus.
+    M->DCDBTreeView1->SetFocus();
+    M->DCDBTreeView1->SetSelected(N);
+    for (int I = 0; I < 200 && M->qTree->FieldByName("RECORDID")->AsInteger() != Id; ++I) {
+      Sleep(10);
+      Application->ProcessMessages();
+    }
+    ASSERT_EQ(M->qTree->FieldByName("RECORDID")->AsInteger(), Id);
+  }
+  // Fills the node dialog as a user types, then OK.
+  void AnswerNode(const String& Name, const String& Group, const String& UGroup, const String& ImgIndex,
+                  const String& SQL, std::function<void(TfrmNewNode*)> Check = nullptr) {
+    Hook<TfrmNewNode>([=](TfrmNewNode* D) {
+      if (Check) Check(D);
+      auto TypeInto = [](TEdit* E, const String& Text) {
+        if (!E->Enabled()) return;
+        E->SetFocus();
+        E->SelectAll();
+        Type(Text);
+      };
+      TypeInto(D->edNodeName, Name);
+      TypeInto(D->edGroupName, Group);
+      TypeInto(D->edUGroup, UGroup);
+      TypeInto(D->edImgIndex, ImgIndex);
+      D->moSQLText->SetFocus();
+      Type(SQL);
+      Click(D->btnOK);
+      return mrNone;
+    });
+  }
+  String Row(Integer Id) {
+    auto R = Rows("select RECORDID, PARENTID, DESCRIPTION, GROUPNAME, BEFORESCRIPT, SQLTEXT, AFTERSCRIPT, "
+                  "VISIBLEFIELDS, UGROUP, IMGINDEX from UDDSQL where RECORDID = " +
+                  IntToStr(Id));
+    return R.empty() ? String("(none)") : R[0];
+  }
+  Integer Count() { return StrToInt(Rows("select count(*) from UDDSQL")[0]); }
+};
+
+TEST_F(NodesTest, TheTreeShowsTheRepositoryAndTheEditsTheCurrentNode) {
+  AsUser("admin", [&](TfrmMain* M) {
+    Authoring(M);
+    TDCDBTreeView* T = M->DCDBTreeView1;
+    EXPECT_EQ(T->Root(), -1);
+    EXPECT_EQ(T->DisplayField(), "DESCRIPTION");
+    EXPECT_EQ(T->RootIndexField(), "ParentId");
+    EXPECT_EQ(T->ObjectIndexField(), "RecordID");
+    EXPECT_TRUE(T->ReadOnly());
+    EXPECT_EQ(T->Options(), (TtreeViewOptions{toTrackInsert, toConfirmDelete, toCheckChild}));
+    EXPECT_EQ(T->SelectDelay(), 100);
+    EXPECT_TRUE(T->ExpandOnDrag());
+    EXPECT_EQ(T->DragExpandDelay(), 100);
+    EXPECT_EQ(Shown(M), (std::vector<String>{"Customers", "Orders in period", "Top customers in period", "Users"}));
+    Find(M, "Customers")->Expand(false);
+    EXPECT_EQ(Shown(M, Find(M, "Customers")), (std::vector<String>{"Orders of customer", "Revenue by year"}));
+    Select(M, Find(M, "Orders in period"), 5);
+    EXPECT_EQ(M->dbeDescription->GetText(), "Orders in period");
+    EXPECT_EQ(M->dbeGroupName->GetText(), "SALES");
+    EXPECT_EQ(M->dbeUGroup->GetText(), "0");
+    EXPECT_EQ(M->dbeImgIndex->GetText(), "3");
+    EXPECT_NE(M->moSQL->GetText().find(":START_DATE and :END_DATE and O.STATUS = :STATUS"), String::npos);
+    EXPECT_EQ(M->msSqlText->SyntaxParser(), M->SqlParser1);
+    cctest::savePng(M, "main-tree.png");
+  });
+}
+
+TEST_F(NodesTest, NewRootAndChildNodesAreStoredWithTheirDialogValues) {
+  AnswerNode("Test node", "tst", "abc", "x", "select 1 from dual", [](TfrmNewNode* D) {
+    EXPECT_EQ(D->edImgIndex->GetText(), "0");
+    EXPECT_EQ(D->UpDown1->Min(), 0);
+    EXPECT_EQ(D->UpDown1->Max(), 15);
+    EXPECT_TRUE(D->edGroupName->Enabled());
+  });
+  AsUser("admin", [&](TfrmMain* M) {
+    Authoring(M);
+    Click(M->btnNewRoot);
+    EXPECT_NE(Find(M, "Test node"), nullptr);
+    // The root list follows.
+    EXPECT_TRUE(M->qPick->Locate("DESCRIPTION", "Test node", {}));
+  });
+  EXPECT_EQ(Row(10), "10|-1|Test node|TST||select 1 from dual|||100|-1");
+
+  String Group;
+  bool GroupEnabled = true;
+  TColor GroupColor = clNone;
+  AnswerNode("Child", "", "5", "2", "select 2 from dual", [&](TfrmNewNode* D) {
+    Group = D->edGroupName->GetText();
+    GroupEnabled = D->edGroupName->Enabled();
+    GroupColor = D->edGroupName->Color();
+  });
+  AsUser("admin", [&](TfrmMain* M) {
+    Authoring(M);
+    Select(M, Find(M, "Test node"), 10);
+    Click(M->btnNewChildNode);
+  });
+  EXPECT_EQ(Group, "TST");
+  EXPECT_FALSE(GroupEnabled);
+  EXPECT_EQ(GroupColor, clBtnFace);
+  EXPECT_EQ(Row(11), "11|10|Child|TST||select 2 from dual|||5|2");
+  EXPECT_EQ(Count(), 11);
+}
+
+TEST_F(NodesTest, TheFirstNodeOfAnEmptyRepositoryGetsOne) {
+  {
+    auto S = Qorvex();
+    S->ExecSQL("delete from UDDSQL", false);
+    S->Commit();
+  }
+  AnswerNode("First", "g", "1", "0", "select 1 from dual");
+  AsUser("admin", [&](TfrmMain* M) {
+    Authoring(M);
+    Click(M->btnNewRoot);
+  });
+  EXPECT_EQ(Row(1), "1|-1|First|G||select 1 from dual|||1|0");
+  // Cancel adds nothing.
+  Hook<TfrmNewNode>([](TfrmNewNode*) { return mrCancel; });
+  AsUser("admin", [&](TfrmMain* M) {
+    Authoring(M);
+    Click(M->btnNewRoot);
+  });
+  EXPECT_EQ(Count(), 1);
+}
+
+TEST_F(NodesTest, DeleteRemovesOneNodeWithoutChildren) {
+  {
+    auto S = Qorvex();
+    S->ExecSQL("insert into UDDSQL (RECORDID, PARENTID, DESCRIPTION, GROUPNAME, UGROUP, IMGINDEX) values "
+               "(10, -1, 'Test node', 'TST', 100, -1)",
+               false);
+    S->ExecSQL("insert into UDDSQL (RECORDID, PARENTID, DESCRIPTION, GROUPNAME, UGROUP, IMGINDEX) values "
+               "(11, 10, 'Child', 'TST', 100, -1)",
+               false);
+    S->Commit();
+  }
+  AsUser("admin", [&](TfrmMain* M) {
+    Authoring(M);
+    Select(M, Find(M, "Customers"), 1);
+    Click(M->btnDeleteChild);
+    ASSERT_EQ(Boxes.size(), 1u);
+    EXPECT_EQ(Boxes[0].Text, "Delete ALL Child Nodes First!");
+    EXPECT_EQ(Count(), 11);
+
+    Find(M, "Test node")->Expand(false);
+    Select(M, Find(M, "Child"), 11);
+    Boxes.clear();
+    BoxAnswer = mrCancel;
+    Click(M->btnDeleteChild);
+    ASSERT_EQ(Boxes.size(), 1u);
+    EXPECT_EQ(Boxes[0].Text, "Are you sure you wish to delete this node?");
+    EXPECT_EQ(Boxes[0].Buttons, mbOKCancel);
+    EXPECT_EQ(Count(), 11);
+    EXPECT_NE(Find(M, "Child"), nullptr);
+
+    BoxAnswer = mrOk;
+    Click(M->btnDeleteChild);
+    Application->ProcessMessages();
+    EXPECT_EQ(Find(M, "Child"), nullptr);
+    EXPECT_NE(Find(M, "Test node"), nullptr);
+  });
+  EXPECT_EQ(Row(11), "(none)");
+  EXPECT_EQ(Row(10), "10|-1|Test node|TST|||||100|-1");
+  EXPECT_EQ(Count(), 10);
+}
+
+}  // namespace
