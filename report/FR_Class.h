@@ -493,6 +493,7 @@ public:
   std::vector<TfrView*> HookObjects;  // copies that hear of every memo printed whole
   Integer XAdjust = 0;                // left edge plus the current column's offset
   Integer CurColumn = 0, ColWidth = 0;
+  Integer RunColumns = 1;             // the page columns of the build
   Integer ColPos = 0;                 // the y every column starts at
   Integer CurPos = 1;                 // record position
   TfrBand* LastBand = nullptr;        // the band printed last

@@ -244,7 +244,7 @@ bool TfrBand::Draw() {
   }
   if (MasterReport && MasterReport->Terminated) return false;
   if (ForceNewPage) {
-    Parent->CurColumn = Parent->ColCount - 1;
+    Parent->CurColumn = Parent->RunColumns - 1;
     Parent->NewColumn(this);
   }
   if (ForceNewColumn) Parent->NewColumn(this);

@@ -167,8 +167,9 @@ void TfrPage::InitReport() {
           break;
         }
 
-  if (ColCount == 0) ColCount = 1;
-  ColWidth = (RightEdge() - LeftEdge() - (ColCount - 1) * ColGap) / ColCount;
+  // No columns count as one; the design keeps what it says.
+  RunColumns = ColCount == 0 ? 1 : ColCount;
+  ColWidth = (RightEdge() - LeftEdge() - (RunColumns - 1) * ColGap) / RunColumns;
 
   // Data-field references, for objects showing blobs.
   for (TfrView* V : RTObjects) {
@@ -257,11 +258,13 @@ void TfrPage::NewPage() {
   ShowBand(Bands[btOverlay]);
   CurY = TopEdge();
   ShowBand(Bands[btPageHeader]);
+  // Columns start below the page header, or where a column header says.
+  ColPos = CurY;
   ShowBand(Bands[btColumnHeader]);
 }
 
 void TfrPage::NewColumn(TfrBand* Band) {
-  if (CurColumn < ColCount - 1) {
+  if (CurColumn < RunColumns - 1) {
     ShowBand(Bands[btColumnFooter]);
     ++CurColumn;
     XAdjust += ColWidth + ColGap;
@@ -430,6 +433,7 @@ void TfrPage::FormPage() {
   if (M->EMFPages->Count() == Pages) {
     TfrBand* PH = Bands[btPageHeader];
     if (PH->Printable() && (PH->Flags & flBandOnFirstPage)) ShowBand(PH);
+    ColPos = CurY;
     ShowBand(Bands[btColumnHeader]);
   }
   TPageBuilder(this).Run();

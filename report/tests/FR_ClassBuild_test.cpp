@@ -86,6 +86,23 @@ TEST_F(FrBuildTest, MasterDataPrintsOneBandPerRecordDownThePage) {
   EXPECT_EQ(P[0].X, 20);
 }
 
+TEST_F(FrBuildTest, PageColumnsTakeTheRecordsBeforeANewPage) {
+  Page->ColCount = 2;
+  Page->ColGap = 16;
+  Band(btMasterData, 100, 100, "12");
+  Memo(20, 100, 100, 18, "[LINE#] [COLUMN#]");
+  auto P = Build();
+  ASSERT_EQ(Report->EMFPages->Count(), 1);
+  EXPECT_EQ(P[9].Text, "10 1");
+  EXPECT_EQ(P[10].Text, "11 2");
+  EXPECT_EQ(P[10].Y, 18);
+  EXPECT_EQ(P[10].X, 20 + (716 - 16) / 2 + 16);
+  // A page without columns builds with one and keeps its design.
+  Page->ColCount = 0;
+  Build();
+  EXPECT_EQ(Page->ColCount, 0);
+}
+
 TEST_F(FrBuildTest, RecordsThatDoNotFitGoOnTheNextPage) {
   Band(btMasterData, 100, 100, "12");
   Memo(20, 100, 100, 18, "[LINE#]");
