@@ -2,7 +2,7 @@
 # Installs the Debian packages Veltrane builds and runs with, when missing.
 set -euo pipefail
 need=(g++ cmake ninja-build ccache pkg-config qt6-base-dev libsqlite3-dev libgtest-dev libgmock-dev
-      fonts-liberation xvfb xauth xdg-utils poppler-utils)
+      fonts-liberation xvfb xauth xdg-utils poppler-utils xdotool imagemagick)
 missing=()
 for p in "${need[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
