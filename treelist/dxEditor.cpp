@@ -287,8 +287,25 @@ void TdxInplaceMaskEdit::HandleArrowKey(Word key, TShiftState shift) {
   Integer start = 0, stop = 0;
   GetSelection(start, stop);
   if (shift.Contains(ssShift)) {
-    // The window extends the selection itself; follow its moving end.
-    FCaretOffset = key == VK_RIGHT ? std::min(FCaretOffset + 1, FMask.CharCount) : std::max(FCaretOffset - 1, 0);
+    // The window extends the selection itself after this; only its anchor
+    // is set up here so that it grows away from the caret position.
+    if (key == VK_RIGHT) {
+      FCaretOffset++;
+      if (stop - start == 1) {
+        // The caret selection is anchored at its right end: turn it round.
+        SendMessage(Handle(), EM_SETSEL, WPARAM(start), stop);
+        FCaretOffset++;
+      }
+      FCaretOffset = std::min(FCaretOffset, FMask.CharCount);
+    } else {
+      FCaretOffset--;
+      if (stop - start == 2 && FCaretOffset > start) {
+        // Shrinking back to one position leaves the caret selection on start.
+        SendMessage(Handle(), EM_SETSEL, WPARAM(start + 1), start + 1);
+        FCaretOffset--;
+      }
+      FCaretOffset = std::max<Integer>(FCaretOffset, 0);
+    }
     return;
   }
   if (stop - start > 1) {
@@ -306,8 +323,11 @@ void TdxInplaceMaskEdit::HandleArrowKey(Word key, TShiftState shift) {
 void TdxInplaceMaskEdit::HandleHomeEnd(Word key, TShiftState shift) {
   Integer start = 0, stop = 0;
   GetSelection(start, stop);
+  // A selection grown away from the caret keeps only its anchor position.
+  const bool turned = stop - start != 1;
   if (key == VK_HOME) {
     if (shift.Contains(ssShift)) {
+      if (start != FCaretOffset && turned) stop = start + 1;
       SendMessage(Handle(), EM_SETSEL, WPARAM(stop), 0);
       CheckCursor();
     } else {
@@ -315,10 +335,12 @@ void TdxInplaceMaskEdit::HandleHomeEnd(Word key, TShiftState shift) {
     }
     FCaretOffset = 0;
   } else {
-    if (shift.Contains(ssShift))
+    if (shift.Contains(ssShift)) {
+      if (stop != FCaretOffset && turned) start = stop - 1;
       SendMessage(Handle(), EM_SETSEL, WPARAM(start), FMask.CharCount);
-    else
+    } else {
       PlaceCaret(FMask.CharCount);
+    }
     FCaretOffset = FMask.CharCount;
   }
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <vector>
 
 #include "platform/Clipbrd.h"
 #include "platform/Forms.h"
@@ -136,6 +137,53 @@ TEST_F(MaskEdit, BackspaceBlanksThePriorPosition) {
   Integer start = 0, stop = 0;
   Edit->GetSelection(start, stop);
   EXPECT_EQ(start, 1);
+}
+
+// Shift with the arrows, Home and End grows the selection away from where the
+// caret selection stood, and shrinking it back leaves the usual caret.
+TEST_F(MaskEdit, ShiftSelectionKeepsItsAnchor) {
+  struct Case { Integer caret; std::vector<Word> keys; Integer start, stop, offset; };
+  const Case cases[] = {
+      {2, {VK_RIGHT}, 2, 4, 4},
+      {2, {VK_RIGHT, VK_RIGHT}, 2, 5, 5},
+      {2, {VK_RIGHT, VK_LEFT}, 2, 3, 2},
+      {4, {VK_LEFT}, 3, 5, 3},
+      {4, {VK_LEFT, VK_LEFT}, 2, 5, 2},
+      {6, {VK_RIGHT}, 6, 7, 7},
+      {0, {VK_LEFT}, 0, 1, 0},
+      {3, {VK_HOME}, 0, 4, 0},
+      {3, {VK_RIGHT, VK_RIGHT, VK_HOME}, 0, 4, 0},
+      {3, {VK_END}, 3, 7, 7},
+      {4, {VK_LEFT, VK_END}, 4, 7, 7},
+      {4, {VK_LEFT, VK_LEFT, VK_END}, 4, 7, 7},
+  };
+  BYTE keys[256] = {0};
+  for (const Case& c : cases) {
+    Open("0000000;1;_", "1234567");
+    Edit->PlaceCaret(c.caret);
+    keys[VK_SHIFT] = 0x80;
+    SetKeyboardState(keys);
+    for (Word key : c.keys) SendMessage(Edit->Handle(), WM_KEYDOWN, key, 0);
+    keys[VK_SHIFT] = 0;
+    SetKeyboardState(keys);
+    Integer start = 0, stop = 0;
+    Edit->GetSelection(start, stop);
+    const testing::Message trace = testing::Message() << "caret " << c.caret << ", " << c.keys.size() << " keys";
+    EXPECT_EQ(start, c.start) << trace;
+    EXPECT_EQ(stop, c.stop) << trace;
+    EXPECT_EQ(Edit->CaretOffset(), c.offset) << trace;
+  }
+  // Back to one position, typing overwrites it.
+  Open("0000000;1;_", "1234567");
+  Edit->PlaceCaret(2);
+  keys[VK_SHIFT] = 0x80;
+  SetKeyboardState(keys);
+  SendMessage(Edit->Handle(), WM_KEYDOWN, VK_RIGHT, 0);
+  SendMessage(Edit->Handle(), WM_KEYDOWN, VK_LEFT, 0);
+  keys[VK_SHIFT] = 0;
+  SetKeyboardState(keys);
+  Type("9");
+  EXPECT_EQ(Shown(), "1294567");
 }
 
 namespace {
