@@ -121,6 +121,9 @@ IMPLEMENT_CLASS(TfrmMain, p) {
   p.Method("btnNewRootClick", &T::btnNewRootClick);
   p.Method("btnNewChildNodeClick", &T::btnNewChildNodeClick);
   p.Method("btnDeleteChildClick", &T::btnDeleteChildClick);
+  p.Method("btnFindClick", &T::btnFindClick);
+  p.Method("btnFindNextClick", &T::btnFindNextClick);
+  p.Method("btnReplaceClick", &T::btnReplaceClick);
   p.Method("btnHelpClick", &T::btnHelpClick);
   p.Method("btnSaveClick", &T::btnSaveClick);
   p.Method("btnRunQueryClick", &T::btnRunQueryClick);
@@ -258,6 +261,17 @@ void TfrmMain::btnDeleteChildClick(TObject* Sender) {
       break;
     }
 }
+
+TDBMemoSource* TfrmMain::ShownSource() {
+  TTabSheet* Page = PageControl2->ActivePage();
+  if (Page == tsBeforeScript) return msBeforeScript;
+  if (Page == tsAfterScript) return msAfterScript;
+  return msSqlText;
+}
+
+void TfrmMain::btnFindClick(TObject* Sender) { ShownSource()->ShowSearchDialog(); }
+void TfrmMain::btnFindNextClick(TObject* Sender) { ShownSource()->SearchNext(); }
+void TfrmMain::btnReplaceClick(TObject* Sender) { ShownSource()->ShowReplaceDialog(); }
 
 void TfrmMain::btnHelpClick(TObject* Sender) {
   ShellExecute(Application->Handle(), nullptr, edHelpURL->GetText().c_str(), nullptr, nullptr, SW_SHOWNORMAL);

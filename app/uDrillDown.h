@@ -147,6 +147,9 @@ class TfrmMain : public TForm {
   void btnNewRootClick(TObject* Sender);
   void btnNewChildNodeClick(TObject* Sender);
   void btnDeleteChildClick(TObject* Sender);
+  void btnFindClick(TObject* Sender);
+  void btnFindNextClick(TObject* Sender);
+  void btnReplaceClick(TObject* Sender);
   void btnHelpClick(TObject* Sender);
   void btnSaveClick(TObject* Sender);
   void btnRunQueryClick(TObject* Sender);
@@ -161,6 +164,9 @@ class TfrmMain : public TForm {
   // main session, the status panel, and "%%" after a LIKE_ value.
   bool BindVariables(TBindTarget Target, const String& SQL);
   void RunScript(const String& Script);
+
+  // The memo source of the editor page shown in PageControl2.
+  TDBMemoSource* ShownSource();
 
 private:
   // Adds a node through the node dialog: at the top, or as the last child of Parent.

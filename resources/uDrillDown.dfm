@@ -357,18 +357,21 @@ object frmMain: TfrmMain
               Top = 0
               Hint = 'Find'
               ImageIndex = 5
+              OnClick = btnFindClick
             end
             object btnFindNext: TToolButton
               Left = 69
               Top = 0
               Hint = 'Find Next'
               ImageIndex = 6
+              OnClick = btnFindNextClick
             end
             object btnReplace: TToolButton
               Left = 92
               Top = 0
               Hint = 'Replace'
               ImageIndex = 7
+              OnClick = btnReplaceClick
             end
             object btnBuildQuery: TToolButton
               Left = 115

@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 
 #include "AppTestEnv.h"
+#include "codeedit/replunit.h"
+#include "codeedit/searunit.h"
 #include "platform/ShellApi.h"
 
 using namespace apptest;
@@ -212,6 +214,50 @@ TEST_F(MainTest, TheTrialClosesWhenTheRepositoryMovesAndTheRootListFollowsItsEdi
     EXPECT_EQ(M->qPick->FieldByName("DESCRIPTION")->AsString(), "Clients");
   });
   EXPECT_EQ(Rows("select DESCRIPTION from UDDSQL where RECORDID = 1"), std::vector<String>{"Clients"});
+}
+
+// Find, find next and replace work on the editor of the page shown.
+TEST_F(MainTest, TheSearchButtonsActOnTheEditorShown) {
+  std::vector<String> Dialogs;
+  SetModalFormHook<TSrchDialog>([&](TSrchDialog* D) {
+    Dialogs.push_back(D->Caption());
+    D->SearText->SetText("REGION");
+    D->OriginGroup->SetItemIndex(1);
+    D->OKButton->Click();
+    return mrOk;
+  });
+  SetModalFormHook<TReplDialog>([&](TReplDialog* D) {
+    Dialogs.push_back(D->Caption());
+    D->SearText->SetText("RUNLOG");
+    D->ReplText->SetText("RUNLOG2");
+    D->ReplBut->Click();
+    return mrAll;
+  });
+  AsUser("admin", [&](TfrmMain* M) {
+    M->DCGroupBar1->SetActiveGroupIndex(1);
+    ASSERT_TRUE(M->qTree->Locate("RECORDID", 1, {}));
+    M->PageControl2->SetActivePage(M->tsSQL);
+    Click(M->btnFind);
+    // The SQL's first REGION, then its second.
+    const String SQL = M->msSqlText->Lines()->Text();
+    const TRect First = M->msSqlText->MatchRect();
+    EXPECT_EQ(First.Top, 0);
+    EXPECT_EQ(String(SQL, size_t(First.Left), 6), "REGION");
+    Click(M->btnFindNext);
+    EXPECT_GT(M->msSqlText->MatchRect().Left, First.Left);
+    EXPECT_EQ(String(SQL, size_t(M->msSqlText->MatchRect().Left), 6), "REGION");
+    EXPECT_EQ(M->msBeforeScript->MatchRect(), TRect{});
+    M->PageControl2->SetActivePage(M->tsBeforeScript);
+    // The bound editors change text only while the row is edited.
+    M->qTree->Edit();
+    Click(M->btnReplace);
+    EXPECT_NE(M->moBeforeScript->GetText().find("RUNLOG2"), String::npos);
+    EXPECT_EQ(M->moSQL->GetText().find("RUNLOG2"), String::npos);
+    M->qTree->Cancel();
+  });
+  SetModalFormHook("TSrchDialog", nullptr);
+  SetModalFormHook("TReplDialog", nullptr);
+  EXPECT_EQ(Dialogs, (std::vector<String>{"Find Text", "Replace Text"}));
 }
 
 TEST_F(MainTest, NewRecordIdsFollowTheHighest) {
