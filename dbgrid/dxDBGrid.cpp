@@ -236,13 +236,7 @@ void TdxGridDataLink::FocusControl(TField*& field) {
     }
   }
   if (FGrid->Options().Contains(egoRowSelect)) return;
-  for (Integer i = 0; i < FGrid->VisibleColumnCount(); i++) {
-    auto* column = dynamic_cast<TdxDBTreeListColumn*>(FGrid->VisibleColumns(i));
-    if (column && column->Field() == field) {
-      FGrid->SetFocusedColumn(i);
-      break;
-    }
-  }
+  FGrid->FocusColumnByField(field);
   if (!FGrid->ComponentState().Contains(csDesigning) && FGrid->CanFocus()) {
     FGrid->SetFocus();
     if (FGrid->IsFocusInside()) {
@@ -479,10 +473,6 @@ void TCustomdxDBGrid::SetGroupPanelFontColor(TColor value) {
 
 TdxDBTreeListColumn* TCustomdxDBGrid::GroupColumns(Integer index) const {
   return index >= 0 && index < GroupColumnCount() ? FGroupColumns[static_cast<size_t>(index)] : nullptr;
-}
-
-bool TCustomdxDBGrid::IsGridMode() const {
-  return !FGridOptions.Contains(egoLoadAllRecords) && FGroupColumns.empty() && !FPartialLoad;
 }
 
 // ---------------------------------------------------------------------------
@@ -799,15 +789,6 @@ void TCustomdxDBGrid::DoEndDragGroupColumn(TdxDBTreeListColumn* column, Integer 
 // ---------------------------------------------------------------------------
 // The link's news, loading, naming and notifications.
 
-void TCustomdxDBGrid::DataLinkActiveChanged(bool active) {
-  TDataSet* ds = FDataLink->DataSet();
-  FKeyFieldRef = active && ds && !FKeyField.empty() ? ds->FindField(FKeyField) : nullptr;
-  if (FKeyFieldRef && static_cast<TComponent*>(FKeyFieldRef) == FFreeingField) FKeyFieldRef = nullptr;
-  if (FLoading || IsLoading() || IsDestroying()) return;
-  RefreshLayout();
-  ReloadAllNodes();
-}
-
 void TCustomdxDBGrid::Loaded() {
   FLoading = true;
   BeginUpdate();
@@ -876,12 +857,12 @@ void TCustomdxDBGrid::SetParent(TWinControl* parent) {
 }
 
 void TCustomdxDBGrid::Dispatch(TMessage& message) {
-  if (message.Msg == CM_EXIT) {
-    // Leaving the grid posts what was typed.
-    TDataSet* ds = FDataLink->DataSet();
-    if (ds && (ds->State() == dsEdit || ds->State() == dsInsert || ds->State() == dsSetKey)) ds->Post();
+  switch (message.Msg) {
+    case WM_VSCROLL: WMVScroll(message); return;
+    case WM_HSCROLL: WMHScroll(message); return;
+    case CM_EXIT: CMExit(message); return;
+    default: TCustomdxDBTreeListControl::Dispatch(message);
   }
-  TCustomdxDBTreeListControl::Dispatch(message);
 }
 
 bool TCustomdxDBGrid::ExecuteAction(TBasicAction* action) { return FDataLink && FDataLink->ExecuteAction(action); }

@@ -279,6 +279,18 @@ class TdxDBGridColumn : public TdxDBTreeListColumn {
 };
 
 // ---------------------------------------------------------------------------
+// A row of the grid. In grid mode a root node stands for the buffer row of its
+// index and keeps nothing; loaded rows keep their record's key, group value
+// and reading order.
+class TdxDBGridNode : public TdxTreeListTextNode {
+  DECLARE_CLASS(TdxDBGridNode, TdxTreeListTextNode)
+  explicit TdxDBGridNode(TCustomdxTreeList* owner) : TdxTreeListTextNode(owner) {}
+  Variant KeyValue;
+  Variant GroupValue;
+  Integer RecordIndex = 0;
+};
+
+// ---------------------------------------------------------------------------
 // The link of a grid to its data source: a visual control's link with the
 // map of dataset field indexes the grid's columns show.
 class TdxGridDataLink : public TDataLink {
@@ -419,9 +431,24 @@ class TCustomdxDBGrid : public TCustomdxDBTreeListControl {
   // The columns grouped, by level.
   Integer GroupColumnCount() const { return static_cast<Integer>(FGroupColumns.size()); }
   TdxDBTreeListColumn* GroupColumns(Integer index) const;
-  // No grouping, partial loading or loading of all records: the grid shows the dataset's window.
+  // The load modes, decided afresh at every question. Grid mode: no grouping,
+  // partial loading or loading of all records, the rows are the link's buffer.
+  bool CanBufferRecords() const;
   bool IsGridMode() const;
+  bool IsPartialLoadMode() const;
+  bool IsLoadAllMode() const;
+  bool IsSmartReload() const;
+  bool IsSmartRefresh();
+  // Rows that fit the rows area, counting a partly visible one.
+  Integer GetVisibleRowCapacity();
+  bool CanHaveChildren() const { return !IsGridMode(); }
   bool IsGridLoading() const { return FLoading; }
+  // Whether rows take the heights of their contents rather than one height.
+  bool HasVariableRowHeights();
+  // The field of the focused column; nullptr without one.
+  TField* FocusedField();
+  // Focuses the first visible column bound to the field.
+  void FocusColumnByField(TField* field);
 
   // The hooks of the data-aware control.
   TdxGridDataLink* GetDataLink() override { return FDataLink; }
@@ -446,17 +473,25 @@ class TCustomdxDBGrid : public TCustomdxDBTreeListControl {
   // The link became active or inactive: the columns follow and the rows are read again.
   virtual void DataLinkActiveChanged(bool active);
   virtual void ReloadAllNodes() {}
-  // The dataset's current record moved by distance records.
-  virtual void DataLinkScrolled(Integer distance) {}
+  // The dataset's current record moved: distance is how far the rows moved
+  // on screen (minus the link's distance).
+  virtual void DataLinkScrolled(Integer distance);
   virtual bool CanGroupColumn(TdxDBTreeListColumn* column);
   virtual void CreateDefaultColumns(TDataSet* dataSet, TComponent* owner);
   virtual TClass GetDefaultColumnClass();
   virtual TClass GetColumnClassForField(TField* field);
   // What the loading and editing code fills: the dataset changed, a record
   // changed, the grid's value is written back.
-  virtual void DataLinkDataSetChanged() {}
+  virtual void DataLinkDataSetChanged() { DataSetChanged(); }
   virtual void DataLinkRecordChanged(TField* field) {}
-  virtual void DataLinkUpdateData() {}
+  virtual void DataLinkUpdateData() { UpdateData(); }
+  // Frees the rows and reads them again with the field map.
+  void RebuildNodes();
+  void DataSetChanged();
+  // Writes the editor's text into its field.
+  void UpdateData();
+  // The focused row follows the dataset's current record.
+  void SyncFocusedNode();
   // Layout storage, filled with the layout code.
   virtual void StoreLayoutToRegistry(const String& path) {}
   virtual void StoreLayoutToIniFile(const String& fileName, const String& section) {}
@@ -475,6 +510,35 @@ class TCustomdxDBGrid : public TCustomdxDBTreeListControl {
   void SetName(const String& newName) override;
   void SetParent(TWinControl* parent) override;
   void Dispatch(TMessage& message) override;
+
+  // Rows, focus and scrolling over the link's buffer.
+  TdxTreeListNode* CreateNode() override;
+  String GetNodeString(TdxTreeListNode* node, Integer column) override;
+  Variant GetNodeValue(TdxTreeListNode* node, Integer column) override;
+  String GetPreviewText(TdxTreeListNode* node) override;
+  String GetCellHintText(TdxTreeListNode* node, Integer column) override;
+  bool IsNewItemRowActive() override;
+  bool GetEditReadOnly() override;
+  String GetEditText() override;
+  Integer GetIndicatorImage(TdxTreeListNode* node, bool selected) override;
+  Integer GetVisibleRowCount() override;
+  void GetVScrollInfo(Integer& min, Integer& max, Integer& page, Integer& pos) override;
+  void CalcVisibleRowCounts() override;
+  void UpdateScrollBars() override;
+  bool UseCachedNodeHeight() override;
+  bool KeepScrollBars() override;
+  bool IsDragScroll() override;
+  bool IsDblClickMode() override { return FGridOptions.Contains(egoDblClick); }
+  void LayoutCalculated() override;
+  bool IsFirstNode(TdxTreeListNode* node) override;
+  bool IsLastVisibleNode(TdxTreeListNode* node) override;
+  void BeginDataAccess(TdxTreeListNode* node) override;
+  void EndDataAccess(TdxTreeListNode* node) override;
+  bool FocusNode(TdxTreeListNode* node) override;
+  void SetFocusedNodeAndColumn(TdxTreeListNode* node, Integer column, bool makeVisible) override;
+  void SetFocusedRowIndex(Integer index) override;
+  void DeletingNode(TdxTreeListNode* node, TdxTreeListNode* prior, bool relayout, bool isLast,
+                    TdxTreeListNode* next) override;
   // Actions the data link answers.
   bool ExecuteAction(TBasicAction* action);
   bool UpdateAction(TBasicAction* action);
@@ -494,6 +558,24 @@ class TCustomdxDBGrid : public TCustomdxDBTreeListControl {
 
 protected:
   void Notification(TComponent* component, TOperation operation) override;
+  void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
+  // The grid-mode scroll messages.
+  void WMVScroll(TMessage& message);
+  void WMHScroll(TMessage& message);
+  void CMExit(TMessage& message);
+  // The grid takes the focus before it scrolls; False when it could not.
+  bool TakeFocusForScroll();
+  // Makes the root nodes the link's buffer rows, one per record it holds.
+  void SyncGridRows();
+  // The row height of grid mode: every row is as high as the focused one.
+  Integer GridRowHeight();
+  // Runs read with the link's active record on the node's buffer row; False
+  // (nothing read) for a node without a row.
+  bool WithRowActive(TdxTreeListNode* node, const std::function<void()>& read);
+  // Forgets the edited cell and shows the editor again with the field's text.
+  void ReshowEditor();
+  // The state the change check of OnChangeNodeEx compares.
+  void CheckChangeNodeEx();
   // Puts a column into the grouped-columns list at a level, or takes it out.
   void GroupColumn(TdxDBTreeListColumn* column, Integer index);
   void UngroupColumn(TdxDBTreeListColumn* column);
@@ -526,6 +608,30 @@ protected:
   TdxDBGridOptions FGridOptions;
   TdxDBGridOptionsEx FGridOptionsEx;
   bool FDefaultFields = false;
+  // Loading and focus state.
+  bool FLocating = false;
+  bool FMovingDataSet = false;
+  bool FSyncing = false;
+  bool FInDataSetChanged = false;
+  bool FSkipSmartRefresh = false;
+  bool FRegroupPending = false;
+  bool FLayoutDirty = false;
+  bool FUpdatingScrollBars = false;
+  TdxTreeListNode* FEditNode = nullptr;
+  Variant FEditKey;
+  Integer FLastRecordColumn = -1;
+  std::vector<TdxTreeListNode*> FFocusGuard;
+  // The active record the rows were last shown with (-1: none yet).
+  Integer FShownActiveRecord = -1;
+  // Nesting of BeginDataAccess and the active record it put back.
+  Integer FDataAccessLock = 0;
+  // The text the editor was last given.
+  String FLastEditText;
+  Integer FSavedActiveRecord = 0;
+  // The focused record's state as last reported by OnChangeNodeEx.
+  Variant FChangeKey;
+  Integer FChangeLevel = -1;
+  bool FChangeSelected = false;
 };
 
 class TdxDBGrid : public TCustomdxDBGrid {

@@ -1,0 +1,373 @@
+#include <gtest/gtest.h>
+
+#include "dbgrid/dxDBGrid.h"
+#include "platform/Forms.h"
+#include "platform/WinApi.h"
+#include "platform/tests/CommonControlsTestKit.h"
+#include "platform/tests/ControlsTestKit.h"
+#include "platform/tests/TestDataSet.h"
+
+#include <memory>
+
+namespace {
+
+// A dataset without record numbers: its grid shows a five-position bar.
+class TUnnumberedDataSet : public TTestDataSet {
+public:
+  bool IsSequenced() const override { return false; }
+};
+
+// Counts its events and remembers the record current at the last one.
+struct TEvents : TObject {
+  TDataSet* DS = nullptr;
+  Integer ChangeNodeEx = 0, DblClicks = 0, DblClickID = 0;
+  void Changed(TObject*) { ChangeNodeEx++; }
+  void DblClick(TObject*) {
+    DblClicks++;
+    DblClickID = DS->FieldByName("ID")->AsInteger();
+  }
+  void Bang(TObject*, TdxTreeListNode*, String& text) { text += "!"; }
+};
+
+// A grid with its fields' columns over ID 1..n, NAME "N001".., NOTE, its rows
+// area exactly ten rows high.
+class GridModeTest : public ControlsTest {
+protected:
+  void SetUp() override {
+    ControlsTest::SetUp();
+    Form = form(420, 320);
+    Form->Font()->SetName(FixedMetricsFontName);
+    Form->Font()->SetHeight(-13);
+    Form->Show();
+    Grid = new TdxDBGrid(Form);
+    Grid->SetParent(Form);
+    Grid->SetBorderStyle(bsNone);
+    Grid->SetScrollBars(ssVertical);
+    Grid->SetBounds(0, 0, 400, 250);
+    Source = new TDataSource(Form);
+    Grid->SetDefaultFields(true);
+    Grid->SetDataSource(Source);
+    Open(100);
+  }
+  void TearDown() override {
+    ControlsTest::TearDown();
+    DS.reset();
+  }
+  void Open(Integer rows, bool sequenced = true) {
+    Source->SetDataSet(nullptr);
+    DS.reset(sequenced ? new TTestDataSet() : new TUnnumberedDataSet());
+    DS->AddFieldDef("ID", ftInteger);
+    DS->AddFieldDef("NAME", ftString, 10);
+    DS->AddFieldDef("NOTE", ftString, 20);
+    for (Integer i = 1; i <= rows; i++) DS->AddRow({i, Format("N%.3d", i), "abcdefghij"});
+    Source->SetDataSet(DS.get());
+    DS->Open();
+    FitRows(20);
+  }
+  // Makes the rows area halfRows half rows high.
+  void FitRows(Integer halfRows) {
+    for (int pass = 0; pass < 3; pass++) {
+      Integer want = halfRows * H() / 2;
+      Grid->SetBounds(0, 0, 400, Grid->Height() + want - Grid->GetRowsRect().Height());
+    }
+    ASSERT_EQ(Grid->GetRowsRect().Height(), halfRows * H() / 2);
+  }
+  Integer H() { return Grid->DefaultRowHeight(); }
+  String Name(Integer row) { return Grid->GetCellText(Grid->Items(row), 1); }
+  void Scroll(UINT message, Integer code, Integer thumb = -1) {
+    if (thumb >= 0) SetScrollPos(Grid->Handle(), message == WM_VSCROLL ? SB_VERT : SB_HORZ, thumb, FALSE);
+    Grid->Perform(message, WPARAM(code), 0);
+  }
+  SCROLLINFO VBar() {
+    SCROLLINFO si;
+    si.fMask = SIF_ALL;
+    GetScrollInfo(Grid->Handle(), SB_VERT, &si);
+    return si;
+  }
+  TForm* Form = nullptr;
+  TdxDBGrid* Grid = nullptr;
+  TDataSource* Source = nullptr;
+  std::unique_ptr<TTestDataSet> DS;
+  TEvents Events;
+};
+
+}  // namespace
+
+TEST_F(GridModeTest, TheOptionsDecideTheLoadMode) {
+  struct Case {
+    bool LoadAll, Partial;
+    bool Grid, PartialMode, LoadAllMode;
+  } cases[] = {
+      {false, false, true, false, false},
+      {false, true, false, true, false},
+      {true, false, false, false, true},
+      {true, true, false, false, true},
+  };
+  Grid->SetDefaultFields(false);
+  for (const Case& c : cases) {
+    TdxDBGridOptions o = TdxDBGridOptions::FromInt(dxDBGridDefaultOptions);
+    if (c.LoadAll) o << egoLoadAllRecords;
+    Grid->SetOptions(o);
+    Grid->SetPartialLoad(c.Partial);
+    SCOPED_TRACE(Format("load all %d, partial %d", Integer(c.LoadAll), Integer(c.Partial)));
+    EXPECT_EQ(Grid->IsGridMode(), c.Grid);
+    EXPECT_EQ(Grid->IsPartialLoadMode(), c.PartialMode);
+    EXPECT_EQ(Grid->IsLoadAllMode(), c.LoadAllMode);
+    EXPECT_EQ(Grid->CanBufferRecords(), !c.LoadAll);
+  }
+  EXPECT_EQ(Grid->GetVisibleRowCapacity(), 11);
+}
+
+TEST_F(GridModeTest, TheRootNodesAreTheBufferRows) {
+  ASSERT_EQ(Grid->ColumnCount(), 3);
+  EXPECT_EQ(Grid->Count(), 10);
+  EXPECT_EQ(Name(0), "N001");
+  EXPECT_EQ(Name(9), "N010");
+  EXPECT_EQ(Grid->GetNodeValue(Grid->Items(4), 0), Variant(5));
+  EXPECT_EQ(Grid->GetVisibleRowCount(), 10);
+  EXPECT_EQ(Grid->DataLink()->BufferCount(), 10);
+  EXPECT_EQ(Grid->FocusedNode()->Index(), Grid->DataLink()->ActiveRecord());
+  EXPECT_TRUE(Grid->IsFirstNode(Grid->FocusedNode()));
+
+  // The focus follows the dataset; the rows follow its window.
+  DS->MoveBy(4);
+  EXPECT_EQ(Grid->FocusedNode(), Grid->Items(4));
+  DS->Last();
+  EXPECT_EQ(Name(0), "N091");
+  EXPECT_EQ(Grid->FocusedNode(), Grid->Items(9));
+  EXPECT_TRUE(Grid->IsLastVisibleNode(Grid->FocusedNode()));
+  // Reading a row leaves the dataset where it was.
+  EXPECT_EQ(Name(3), "N094");
+  EXPECT_EQ(DS->FieldByName("NAME")->AsString(), "N100");
+
+  // A dataset shorter than the rows area has a row per record.
+  Open(4);
+  EXPECT_EQ(Grid->Count(), 4);
+  DS->Close();
+  EXPECT_EQ(Grid->Count(), 0);
+}
+
+TEST_F(GridModeTest, ScrollCodesAndFocusingMoveTheDataset) {
+  struct Case {
+    const char* What;
+    Integer Start;  // First then MoveBy(Start), or Last then MoveBy(Start) when negative
+    Integer Code;
+    Integer RecNo;
+  } cases[] = {
+      {"line up above the first row", -7, SB_LINEUP, 90},
+      {"line down below the last row", 2, SB_LINEDOWN, 11},
+      {"page down", 2, SB_PAGEDOWN, 13},
+      {"page up", -7, SB_PAGEUP, 83},
+      {"top", 40, SB_TOP, 1},
+      {"bottom", 2, SB_BOTTOM, 100},
+      {"thumb track moves nothing", 2, SB_THUMBTRACK, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    if (c.Start < 0) DS->Last();
+    else DS->First();
+    DS->MoveBy(c.Start);
+    Scroll(WM_VSCROLL, c.Code);
+    EXPECT_EQ(DS->RecNo(), c.RecNo);
+  }
+  EXPECT_TRUE(Grid->Focused());
+
+  DS->First();
+  DS->MoveBy(2);
+  ASSERT_EQ(Grid->FocusedNode(), Grid->Items(2));
+  Grid->Items(5)->SetFocused(true);
+  EXPECT_EQ(DS->RecNo(), 6);
+  EXPECT_EQ(Grid->FocusedNode(), Grid->Items(5));
+}
+
+TEST_F(GridModeTest, AHalfRowStripShowsNoRecord) {
+  FitRows(21);
+  EXPECT_EQ(Grid->DataLink()->BufferCount(), 10);
+  EXPECT_EQ(Grid->Count(), 10);
+  Integer min = 0, max = 0, page = 0, pos = 0;
+  Grid->GetVScrollInfo(min, max, page, pos);
+  EXPECT_EQ(page, 10);
+  TdxTreeListViewInfo info;
+  Grid->CalcViewInfo(info);
+  EXPECT_EQ(info.Rows.size(), 10u);
+  EXPECT_EQ(info.EmptyAreaRect.Height(), H() / 2);
+  Scroll(WM_VSCROLL, SB_PAGEDOWN);
+  EXPECT_EQ(DS->RecNo(), 11);
+}
+
+TEST_F(GridModeTest, TheThumbMovesTheDataset) {
+  struct Case {
+    Integer Position, RecNo;
+  } numbered[] = {{1, 1}, {100, 100}, {37, 37}};
+  for (const Case& c : numbered) {
+    DS->MoveBy(50);
+    Scroll(WM_VSCROLL, SB_THUMBPOSITION, c.Position);
+    EXPECT_EQ(DS->RecNo(), c.RecNo) << c.Position;
+  }
+  // Without record numbers: first, a page up, nothing, a page down, last.
+  Open(100, false);
+  Case unnumbered[] = {{0, 1}, {1, 41}, {2, 51}, {3, 61}, {4, 100}};
+  for (const Case& c : unnumbered) {
+    DS->First();
+    DS->MoveBy(50);
+    Scroll(WM_VSCROLL, SB_THUMBPOSITION, c.Position);
+    EXPECT_EQ(DS->RecNo(), c.RecNo) << c.Position;
+  }
+}
+
+TEST_F(GridModeTest, TheVerticalBarShowsTheRecordNumber) {
+  Open(50);
+  DS->MoveBy(6);
+  Integer min = 0, max = 0, page = 0, pos = 0;
+  Grid->GetVScrollInfo(min, max, page, pos);
+  EXPECT_EQ(min, 1);
+  EXPECT_EQ(page, 10);
+  EXPECT_EQ(max, 59);
+  EXPECT_EQ(pos, 7);
+  EXPECT_EQ(VBar().nPos, 7);
+  // A record being inserted has no number: the bar stays.
+  DS->Insert();
+  EXPECT_EQ(VBar().nPos, 7);
+  Grid->GetVScrollInfo(min, max, page, pos);
+  EXPECT_EQ(pos, 7);
+  DS->Cancel();
+
+  Open(50, false);
+  struct Case {
+    Integer Move, Pos;
+  } cases[] = {{0, 0}, {5, 2}, {100, 4}};
+  for (const Case& c : cases) {
+    DS->First();
+    if (c.Move) DS->MoveBy(c.Move);
+    Grid->GetVScrollInfo(min, max, page, pos);
+    EXPECT_EQ((std::vector<Integer>{min, page, max, pos}), (std::vector<Integer>{0, 0, 4, c.Pos})) << c.Move;
+  }
+}
+
+TEST_F(GridModeTest, AScrollWithinThePageMovesThePixels) {
+  DS->MoveBy(9);
+  ASSERT_EQ(Grid->DataLink()->ActiveRecord(), 9);
+  UpdateWindow(Grid->Handle());
+  TRect rows = Grid->GetRowsRect();
+  HDC dc = GetDC(Grid->Handle());
+  // The pixels of a text line of row 5 (record 6).
+  auto line = [&](Integer row) {
+    std::vector<COLORREF> px;
+    for (Integer x = rows.Left; x < rows.Left + 200; x++) px.push_back(GetPixel(dc, x, rows.Top + row * H() + H() / 2));
+    return px;
+  };
+  std::vector<COLORREF> record6 = line(5);
+  DS->MoveBy(3);
+  // Rows 4..13 now: record 6 sits three rows higher without being painted.
+  EXPECT_EQ(line(2), record6);
+  HRGN got = CreateRectRgn(0, 0, 0, 0);
+  GetUpdateRgn(Grid->Handle(), got, FALSE);
+  // The uncovered rows and the old focused row, moved with its record.
+  HRGN want = CreateRectRgn(rows.Left, rows.Top + 6 * H(), rows.Right, rows.Top + 10 * H());
+  EXPECT_TRUE(EqualRgn(want, got));
+  ReleaseDC(Grid->Handle(), dc);
+
+  UpdateWindow(Grid->Handle());
+  DS->MoveBy(30);
+  TRect client = Grid->ClientRect();
+  HRGN all = CreateRectRgn(client.Left, client.Top, client.Right, client.Bottom);
+  GetUpdateRgn(Grid->Handle(), got, FALSE);
+  EXPECT_TRUE(EqualRgn(all, got));
+  for (HRGN r : {got, want, all}) DeleteObject(r);
+}
+
+TEST_F(GridModeTest, ChangeNodeExFiresOncePerRecord) {
+  Grid->SetKeyField("ID");
+  Grid->OnChangeNodeEx = TNotifyEvent(&Events, &TEvents::Changed);
+  DS->Locate("ID", 50, {});
+  EXPECT_EQ(DS->RecNo(), 50);
+  EXPECT_EQ(Events.ChangeNodeEx, 1);
+  DS->Refresh();
+  EXPECT_EQ(Events.ChangeNodeEx, 1);
+  DS->First();
+  DS->Refresh();
+  EXPECT_EQ(Events.ChangeNodeEx, 2);
+}
+
+TEST_F(GridModeTest, LeavingTheGridCancelsAnUntouchedInsertOnlyWithCancelOnExit) {
+  ASSERT_TRUE(Grid->Options().Contains(egoCancelOnExit));
+  DS->Insert();
+  Grid->Perform(CM_EXIT, 0, 0);
+  EXPECT_EQ(DS->State(), dsBrowse);
+  EXPECT_EQ(DS->RecordCount(), 100);
+
+  Grid->SetOptions(Grid->Options() - TdxDBGridOptions{egoCancelOnExit});
+  DS->Insert();
+  Grid->Perform(CM_EXIT, 0, 0);
+  EXPECT_EQ(DS->State(), dsInsert);
+  DS->Cancel();
+  EXPECT_EQ(DS->RecordCount(), 100);
+}
+
+TEST_F(GridModeTest, ADoubleClickOnARecordRunsTheGridsDoubleClick) {
+  // The data window's options: row select, no egoDblClick.
+  Grid->SetOptions(TdxDBGridOptions{egoColumnSizing, egoColumnMoving, egoTabThrough, egoRowSelect, egoConfirmDelete,
+                                    egoCanNavigation, egoCancelOnExit, egoImmediateEditor, egoCanInsert,
+                                    egoExtCustomizing, egoSmartReload, egoSmartRefresh});
+  Events.DS = DS.get();
+  Grid->OnDblClick = TNotifyEvent(&Events, &TEvents::DblClick);
+  TRect rows = Grid->GetRowsRect();
+  cctest::doubleClick(Grid, rows.Left + 60, rows.Top + 3 * H() + H() / 2);
+  EXPECT_EQ(Events.DblClicks, 1);
+  EXPECT_EQ(Events.DblClickID, 4);
+  EXPECT_NE(Grid->State(), tlsEditing);
+  EXPECT_TRUE(!Grid->InplaceEditor() || !Grid->InplaceEditor()->Visible());
+  // The header is no record.
+  cctest::doubleClick(Grid, rows.Left + 60, rows.Top / 2);
+  EXPECT_EQ(Events.DblClicks, 1);
+}
+
+TEST_F(GridModeTest, CellsPreviewsIndicatorAndReadOnlyState) {
+  auto* name = Grid->DBColumns(1);
+  name->OnGetText = TColumnGetText(&Events, &TEvents::Bang);
+  EXPECT_EQ(Name(0), "N001!");
+
+  Grid->SetPreviewFieldName("NOTE");
+  Grid->SetPreviewMaxLength(4);
+  EXPECT_EQ(Grid->GetPreviewText(Grid->Items(0)), "abcd...");
+  Grid->SetPreviewMaxLength(0);
+  EXPECT_EQ(Grid->GetPreviewText(Grid->Items(0)), "abcdefghij");
+
+  TdxTreeListNode* focused = Grid->FocusedNode();
+  EXPECT_EQ(Grid->GetIndicatorImage(focused, false), 1);
+  EXPECT_EQ(Grid->GetIndicatorImage(Grid->Items(3), false), 0);
+  DS->Edit();
+  EXPECT_EQ(Grid->GetIndicatorImage(Grid->FocusedNode(), false), 2);
+  DS->Cancel();
+  DS->Insert();
+  EXPECT_EQ(Grid->GetIndicatorImage(Grid->FocusedNode(), false), 3);
+  EXPECT_TRUE(Grid->IsNewItemRowActive());
+  DS->Cancel();
+  EXPECT_FALSE(Grid->IsNewItemRowActive());
+
+  EXPECT_FALSE(Grid->GetEditReadOnly());
+  Open(0);
+  EXPECT_FALSE(Grid->GetEditReadOnly());
+  Grid->SetOptions(Grid->Options() - TdxDBGridOptions{egoCanInsert});
+  EXPECT_TRUE(Grid->GetEditReadOnly());
+}
+
+TEST_F(GridModeTest, RendersTenRowsScrolledToRecord31) {
+  // A face with letters, for the eye.
+  Form->Font()->SetName("Arial");
+  Form->Font()->SetHeight(-13);
+  Grid->SetOptions(Grid->Options() + TdxDBGridOptions{egoRowSelect, egoIndicator});
+  FitRows(20);
+  DS->MoveBy(30);
+  ASSERT_EQ(DS->RecNo(), 31);
+  EXPECT_EQ(Name(0), "N022");
+  EXPECT_EQ(Name(9), "N031");
+  TRect rows = Grid->GetRowsRect();
+  Integer right = rows.Left + Grid->GetBandsTotalWidth() - 4;
+  // The focused row is highlighted across the whole row, the others are not.
+  EXPECT_EQ(cctest::pixel(Grid, right, rows.Top + 9 * H() + 2), cctest::sys(clHighlight));
+  EXPECT_EQ(cctest::pixel(Grid, right, rows.Top + 8 * H() + 2), cctest::sys(clWindow));
+  SCROLLINFO bar = VBar();
+  EXPECT_EQ(bar.nPos, 31);
+  cctest::savePng(Form, "dbgrid-grid-mode-record-31.png");
+}
