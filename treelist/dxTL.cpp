@@ -432,7 +432,8 @@ void TCustomdxTreeList::SetFocusedNodeAndColumn(TdxTreeListNode* node, Integer c
   }
   if (makeVisible) MakeNodeVisible(node);
   bool columnChanged = FFocusedColumn != oldColumn;
-  if (columnChanged || node != oldNode) EndSearch();
+  // A search step's own move to a match keeps the search.
+  if (columnChanged || (node != oldNode && FSearchDepth == 0)) EndIncrementalSearch();
   if (node != oldNode) DoChangeNode(oldNode, node);
   if (columnChanged) DoChangeColumn(node, FFocusedColumn);
 }
@@ -447,14 +448,6 @@ void TCustomdxTreeList::SetFocusedRowIndex(Integer index) {
 bool TCustomdxTreeList::FocusNode(TdxTreeListNode* node) {
   if (node) node->SetFocused(true);
   return true;
-}
-
-void TCustomdxTreeList::MakeNodeVisible(TdxTreeListNode* node) {
-  if (!node) return;
-  std::vector<TdxTreeListNode*> ancestors;
-  for (TdxTreeListNode* p = node->Parent(); p; p = p->Parent()) ancestors.push_back(p);
-  for (auto it = ancestors.rbegin(); it != ancestors.rend(); ++it)
-    if (!(*it)->Expanded()) (*it)->SetExpanded(true);
 }
 
 void TCustomdxTreeList::ChangeTopVisibleNode(TdxTreeListNode* node) {

@@ -10,6 +10,7 @@
 #include "platform/WinApi.h"
 #include "platform/WinGdi.h"
 #include "treelist/dxCntner.h"
+#include "treelist/dxEditor.h"
 
 #include <algorithm>
 #include <vector>
@@ -722,6 +723,28 @@ class TCustomdxTreeList : public TCustomdxContainer {
   // Stops the delayed show-editor timer.
   void KillEditTimer();
 
+  // Keyboard input: starting the editor, visibility helpers and the
+  // incremental search over a column's texts.
+  void SetNewItemRowFocused(bool value);
+  // Starts editing and hands the editor the character, the press or the click that started it.
+  void ShowEditorWithChar(char ch);
+  void ShowEditorWithMouse(Integer x, Integer y);
+  void ShowEditorWithClick();
+  // Forgets the edit cell and shows the editor again with the value reloaded.
+  void ReshowEditor();
+  void MakeColumnVisible(Integer absoluteIndex);
+  void MakeBandVisible(Integer visibleBand);
+  virtual bool IsInvertSelect() { return (FOptionsEx & tlxInvertSelect) != 0; }
+  // Column -1 is the focused one; True when the start text is left after the first step.
+  bool StartIncrementalSearch(Integer column, const String& text);
+  void EndIncrementalSearch();
+  // Mode 0 tries the focused node first, 1 searches backward and 2 forward from the next node.
+  void DoIncrementalSearch(String& text, Integer mode, bool clearOnFail);
+  void SyncSearchColumn();
+  virtual bool FindNodeByText(Integer column, const String& text, TdxTreeListNode*& node, Integer mode);
+  String SearchText() const { return FSearchText; }
+  Integer SearchColumn() const { return FSearchColumn; }
+
   // Properties with their clamps.
   Integer CustomizingRowCount() const { return FCustomizingRowCount; }
   void SetCustomizingRowCount(Integer value);
@@ -1094,7 +1117,7 @@ class TCustomdxTreeList : public TCustomdxContainer {
   virtual TdxInplaceEdit* FindEditor(Integer visibleColumn) { return FInplaceEdit; }
   virtual void GetEditingText(String& text);
   virtual void SetEditingText(const String& text);
-  virtual void CheckEditing() {}
+  virtual void CheckEditing(bool& allow) {}
   virtual void AppendNode() {}
   virtual void AssignEditValue(TdxTreeListNode* node, Integer column, const String& text) { DoEdited(node); }
   virtual bool CanRangeSelect() { return true; }
@@ -1193,8 +1216,37 @@ protected:
   void FontChanged(TObject* sender);
   // The absolute index of the focused column; -1 when no column is focused.
   Integer FocusedAbsoluteColumn();
-  // Ends an incremental search (the search itself comes with keyboard input).
-  void EndSearch() { FSearching = false; }
+  void EndSearch() { EndIncrementalSearch(); }
+  void KeyDown(Word& key, TShiftState shift) override;
+  void KeyPress(char& key) override;
+  void DoExit() override;
+  void CreateWnd() override;
+  void Loaded() override;
+  // False drops the key.
+  virtual bool CanProcessKey(Word key, TShiftState shift) { return true; }
+  // Visible column index of the first tab stop at or after start (the count when none), or
+  // at or before it going back (-1 when none).
+  Integer FindTabStop(Integer start, bool forward);
+  void PageMove(Integer direction);
+  void MoveFocus(Integer direction, TShiftState shift);
+  // True when the move stayed within the focused row's band.
+  bool MoveInBand(bool up);
+  void TabToPrevRow();
+  void TabToNextRow();
+
+private:
+  void HandleKey(Word& key, TShiftState shift);
+  void HandleCtrlKey(Word key);
+  void HandlePlainKey(Word key, TShiftState shift);
+  void SearchKey(Word key, TShiftState shift);
+  // Left and Right as tree navigation.
+  void TreeKey(bool left);
+  void TabForward();
+  void TabBack();
+  // Scrolls the scrollable bands so that left..right shows, its left edge first.
+  void ScrollIntoView(Integer left, Integer right);
+
+protected:
 
   std::vector<TdxTreeListNode*> FRoots;
   Integer FLockUpdate = 0;
@@ -1228,6 +1280,11 @@ protected:
   bool FCacheFrozen = false;
   bool FClearing = false;
   bool FSearching = false;
+  Integer FSearchColumn = -1;
+  // Raised while a search step moves the focus, so that the move keeps the search.
+  Integer FSearchDepth = 0;
+  // Shift with the arrows extends a selection.
+  bool FRangeSelecting = false;
 
   // Node-index cache: the display list, the same nodes ordered by address
   // with their display indexes alongside, and the valid flag.
@@ -1511,9 +1568,8 @@ class TdxTreeListColumn : public TComponent {
   virtual Integer GetMinRowHeight(TCanvas* canvas) { return 0; }
   virtual Integer GetTextWidth(TCanvas* canvas, const String& text) { return canvas->TextWidth(text); }
   virtual void RestoreDefaults();
-  // The class of the in-place editor the control creates for this column's
-  // cells; the editors themselves come later.
-  virtual TClass GetEditorClass() { return nullptr; }
+  // The class of the in-place editor the control creates for this column's cells.
+  virtual TClass GetEditorClass();
 
 protected:
   void DefineProperties(TFiler* filer) override;
@@ -1728,6 +1784,9 @@ class TCustomdxTreeListControl : public TCustomdxTreeList {
 
   // Answers for the core.
   bool CanEditModify() override;
+  // The edited cell's text; the editor's text goes back into the cell.
+  String GetEditText() override;
+  void AssignEditValue(TdxTreeListNode* node, Integer column, const String& text) override;
   void DoEditing(TdxTreeListNode* node, bool& allow) override;
   void LayoutChanged() override;
   void ClearColumnCache() override;
@@ -2045,4 +2104,26 @@ void PublishTreeListProperties(TPublisher<T>& p, const TdxTreeListPublishedDefau
 class TdxTreeList : public TCustomdxTreeListControl {
   DECLARE_CLASS(TdxTreeList, TCustomdxTreeListControl)
   explicit TdxTreeList(TComponent* owner) : TCustomdxTreeListControl(owner) {}
+};
+
+// ---------------------------------------------------------------------------
+// A column whose cells edit through an edit mask.
+class TdxTreeListMaskColumn : public TdxTreeListColumn {
+  DECLARE_CLASS(TdxTreeListMaskColumn, TdxTreeListColumn)
+  explicit TdxTreeListMaskColumn(TComponent* owner) : TdxTreeListColumn(owner) {}
+  String EditMask() const { return FEditMask; }
+  void SetEditMask(const String& value) { FEditMask = value; }
+  void Assign(TPersistent* source) override;
+  TClass GetEditorClass() override;
+  void RestoreDefaults() override;
+
+private:
+  String FEditMask;
+};
+
+// The mask editor of a mask column: the column's mask, else the container's.
+class TdxInplaceTreeListMaskEdit : public TdxInplaceMaskEdit {
+  DECLARE_CLASS(TdxInplaceTreeListMaskEdit, TdxInplaceMaskEdit)
+  explicit TdxInplaceTreeListMaskEdit(TComponent* owner) : TdxInplaceMaskEdit(owner) {}
+  String GetEditMask() override;
 };

@@ -695,3 +695,51 @@ void TdxTreeListBands::CheckFixedBands() {
   // The closing notification runs this check again and finds the bands right.
   EndUpdate();
 }
+
+TClass TdxTreeListColumn::GetEditorClass() { return TdxInplaceTextEdit::StaticClass(); }
+
+// ---------------------------------------------------------------------------
+// Mask column and its editor.
+
+IMPLEMENT_CLASS(TdxTreeListMaskColumn, p) {
+  p.Prop("EditMask", &TdxTreeListMaskColumn::EditMask, &TdxTreeListMaskColumn::SetEditMask);
+}
+
+void TdxTreeListMaskColumn::Assign(TPersistent* source) {
+  auto* src = dynamic_cast<TdxTreeListMaskColumn*>(source);
+  if (!src) {
+    // The inherited assignment restores the defaults; a plain column has no mask to give.
+    const String mask = FEditMask;
+    TdxTreeListColumn::Assign(source);
+    FEditMask = mask;
+    return;
+  }
+  TCustomdxTreeListControl* tree = TreeList();
+  if (tree) {
+    tree->Updating([&] {
+      TdxTreeListColumn::Assign(source);
+      FEditMask = src->FEditMask;
+    });
+  } else {
+    TdxTreeListColumn::Assign(source);
+    FEditMask = src->FEditMask;
+  }
+}
+
+TClass TdxTreeListMaskColumn::GetEditorClass() { return TdxInplaceTreeListMaskEdit::StaticClass(); }
+
+void TdxTreeListMaskColumn::RestoreDefaults() {
+  TdxTreeListColumn::RestoreDefaults();
+  FEditMask.clear();
+}
+
+IMPLEMENT_CLASS(TdxInplaceTreeListMaskEdit, p) {}
+
+String TdxInplaceTreeListMaskEdit::GetEditMask() {
+  String mask = TdxInplaceMaskEdit::GetEditMask();
+  if (auto* tree = dynamic_cast<TCustomdxTreeListControl*>(Container())) {
+    auto* column = dynamic_cast<TdxTreeListMaskColumn*>(tree->Columns(tree->GetAbsoluteColumnIndex(tree->EditedColumn())));
+    if (column && !column->EditMask().empty()) mask = column->EditMask();
+  }
+  return mask;
+}

@@ -857,7 +857,17 @@ TdxInplaceEdit* TCustomdxTreeListControl::FindEditor(Integer visibleColumn) {
 void TCustomdxTreeListControl::DoEditing(TdxTreeListNode* node, bool& allow) {
   TCustomdxTreeList::DoEditing(node, allow);
   if (!allow) return;
-  if (TdxTreeListColumn* c = Columns(GetAbsoluteColumnIndex(FocusedColumn()))) allow = c->CanEditing();
+  // A read-only column keeps its cells out of the editor.
+  if (TdxTreeListColumn* c = Columns(GetAbsoluteColumnIndex(FocusedColumn()))) allow = c->CanEditing() && !c->ReadOnly();
+}
+
+String TCustomdxTreeListControl::GetEditText() {
+  return FEditedNode ? GetNodeString(FEditedNode, GetAbsoluteColumnIndex(FEditedColumn)) : String();
+}
+
+void TCustomdxTreeListControl::AssignEditValue(TdxTreeListNode* node, Integer column, const String& text) {
+  if (node && column >= 0) SetNodeString(node, column, text);
+  TCustomdxTreeList::AssignEditValue(node, column, text);
 }
 
 bool TCustomdxTreeListControl::CanEditModify() {

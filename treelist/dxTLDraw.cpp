@@ -49,7 +49,7 @@ TdxTreeListUnit& dxTLUnit() { return gUnit; }
 void dxTLInitialize() {
   if (gUnitRefs++ > 0) return;
   dxUtilsInitialize();
-  RegisterClass(TdxTreeListColumn::StaticClass());
+  RegisterClasses({TdxTreeListColumn::StaticClass(), TdxTreeListMaskColumn::StaticClass()});
   if (!Screen) InitApplication();
   for (const CursorEntry& c : kCursors) Screen->SetCursors(c.Id, LoadCursor(HInstance, c.Name));
   gUnit.ScrollTimerID = gUnit.EditTimerID = gUnit.DragTimerID = -1;

@@ -525,16 +525,6 @@ Integer TCustomdxTreeList::GetTextAreaWidth(TdxTreeListNode* node) {
   return GetBandsTotalWidth() - (FShowGrid ? 1 : 0) - imagesRight;
 }
 
-void TCustomdxTreeList::ShowFocusedEditor() {
-  if (!IsEditing() || !FFocusedNode || FState != tlsNormal) return;
-  bool allow = true;
-  DoEditing(FFocusedNode, allow);
-  if (!allow) return;
-  MakeNodeVisible(FFocusedNode);
-  SetState(tlsEditing);
-  ShowEditor(false);
-}
-
 // ---------------------------------------------------------------------------
 // Window messages.
 

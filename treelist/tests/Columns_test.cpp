@@ -214,7 +214,7 @@ TEST(Columns, FreeingAColumnDropsItsTextAndLeavesTheControl) {
 TEST(Columns, OneEditorPerEditorClass) {
   TGrid g;
   for (int i = 0; i < 2; i++) g.Tree->CreateColumn(TKitColumn::StaticClass(), g.Form.get());
-  g.Column();  // no editor class of its own here
+  g.Column();  // a plain column edits in the text editor
   EXPECT_EQ(g.Tree->FindEditor(0), nullptr);
   TdxInplaceEdit* e = g.Tree->CreateEditor(0);
   ASSERT_NE(e, nullptr);
@@ -222,8 +222,11 @@ TEST(Columns, OneEditorPerEditorClass) {
   EXPECT_EQ(e->Container(), g.Tree);
   EXPECT_EQ(g.Tree->FindEditor(1), e);
   EXPECT_EQ(g.Tree->FindEditor(2), nullptr);
-  EXPECT_EQ(g.Tree->CreateEditor(2), nullptr);
-  EXPECT_EQ(g.Tree->EditorCount(), 1);
+  TdxInplaceEdit* text = g.Tree->CreateEditor(2);
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->ClassType(), TdxInplaceTextEdit::StaticClass());
+  EXPECT_EQ(g.Tree->FindEditor(2), text);
+  EXPECT_EQ(g.Tree->EditorCount(), 2);
 }
 
 TEST(Columns, EditingAndModifyingFollowTheFocusedColumn) {

@@ -100,18 +100,20 @@ TEST_F(TreeEditing, BeginUpdateHidesTheEditorWithoutPosting) {
   EXPECT_TRUE(Tree->Posted.empty());
 }
 
-TEST_F(TreeEditing, HidingLeavesTheFocusWhereItIsButClosingTakesItBack) {
+TEST_F(TreeEditing, LeavingTheTreeHidesTheEditorAndClosingTakesTheFocusBack) {
   TKitEdit* edit = StartEditing();
   ASSERT_NE(edit, nullptr);
   Other->SetFocus();
+  EXPECT_EQ(Tree->State(), tlsNormal);
+  EXPECT_FALSE(edit->Shown());
   Tree->HideEditor();
   EXPECT_EQ(GetFocus(), Other->Handle());
   EXPECT_EQ(Tree->Posted.size(), 1u);
 
   StartEditing();
-  Other->SetFocus();
   Tree->CloseEditor();
   EXPECT_EQ(GetFocus(), Tree->Handle());
+  EXPECT_EQ(Tree->Posted.size(), 2u);
 }
 
 TEST_F(TreeEditing, TwoColumnsOfOneEditorClassShareTheEditor) {
