@@ -449,6 +449,14 @@ class TCustomdxDBGrid : public TCustomdxDBTreeListControl {
   TField* FocusedField();
   // Focuses the first visible column bound to the field.
   void FocusColumnByField(TField* field);
+  // The bookmark string of selected record index; empty outside the list.
+  String SelectedBookmark(Integer index) const {
+    return index >= 0 && index < FSelectedBookmarks->Count() ? FSelectedBookmarks->Strings(index) : String();
+  }
+  // Write what the grid shows (SaveAll: every row, else the selected ones) to
+  // a worksheet or a page (dxGrExpt.cpp); a file that cannot be made raises.
+  void SaveToXLS(const String& fileName, bool saveAll);
+  void SaveToHTML(const String& fileName, bool saveAll);
 
   // The hooks of the data-aware control.
   TdxGridDataLink* GetDataLink() override { return FDataLink; }

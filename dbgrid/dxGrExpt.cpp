@@ -1,0 +1,198 @@
+#include "dbgrid/dxGrExpt.h"
+
+#include <algorithm>
+#include <exception>
+#include <memory>
+
+IMPLEMENT_CLASS(TdxDBGridExport, p) {}
+
+namespace {
+
+// Partial-load mode: a window of records, neither grouped nor loading them all.
+bool IsPartialLoadMode(TCustomdxDBGrid* grid) {
+  return grid->PartialLoad() && !grid->Options().Contains(egoLoadAllRecords) && grid->GroupColumnCount() == 0;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Shared reading of the grid.
+
+std::vector<Integer> TdxDBGridExport::ShownColumns() const {
+  std::vector<Integer> columns;
+  for (Integer b = 0; b < Grid->GetVisibleBandCount(); b++)
+    for (Integer r = 0; r < Grid->GetBandRowCount(b); r++)
+      for (Integer p = 0; p < Grid->GetRowColumnCount(b, r); p++) {
+        Integer c = Grid->GetColumnAt(b, r, p);
+        if (TdxTreeListColumn* column = Grid->Columns(c); column && column->Visible()) columns.push_back(c);
+      }
+  return columns;
+}
+
+Integer TdxDBGridExport::BandPositionCount(Integer visibleBand) const {
+  Integer m = 0;
+  for (Integer r = 0; r < Grid->GetBandRowCount(visibleBand); r++) m += Grid->GetRowColumnCount(visibleBand, r);
+  return m;
+}
+
+String TdxDBGridExport::GroupText(TdxTreeListNode* Node) const {
+  TdxDBTreeListColumn* column = Grid->GroupColumns(Node->Level());
+  return column ? Node->Strings(column->GetIndex()) : String();
+}
+
+TField* TdxDBGridExport::ColumnField(Integer column) const {
+  auto* c = dynamic_cast<TdxDBTreeListColumn*>(Grid->Columns(column));
+  return c && !c->FieldName().empty() ? c->Field() : nullptr;
+}
+
+void TdxDBGridExport::WriteBytes(const void* Data, size_t Count) {
+  Stream->WriteBuffer(Data, static_cast<Integer>(Count));
+}
+
+// ---------------------------------------------------------------------------
+// The driver.
+
+void TdxDBGridExport::SaveToFile() {
+  if (Grid) CheckGrid();
+  Stream = new TFileStream(FileName, fmCreate);
+  try {
+    ExportGrid();
+  } catch (...) {
+    delete Stream;
+    Stream = nullptr;
+    throw;
+  }
+  delete Stream;
+  Stream = nullptr;
+}
+
+void TdxDBGridExport::ExportGrid() {
+  if (!Grid || !Grid->DataSource() || !Grid->DataSource()->DataSet()) return;
+  TDataSet* ds = Grid->DataSource()->DataSet();
+  const bool all = ExportsAll();
+  ds->DisableControls();
+  TBookmark mark = ds->Bookmark();
+  Integer top = Grid->TopIndex();
+  // Ends the file (once the header is out) and puts the dataset and the grid
+  // back as they were, also when writing failed.
+  auto finish = [&](bool writeEnd) {
+    std::exception_ptr error;
+    if (writeEnd) try {
+        WriteEnd();
+      } catch (...) {
+        error = std::current_exception();
+      }
+    try {
+      if (!mark.empty() && ds->BookmarkValid(mark)) ds->SetBookmark(mark);
+    } catch (...) {
+      if (!error) error = std::current_exception();
+    }
+    ds->EnableControls();
+    Grid->SetTopIndex(top);
+    if (error) std::rethrow_exception(error);
+  };
+  bool headerWritten = false;
+  try {
+    WriteHeader();
+    headerWritten = true;
+    CurrentRow = 0;
+    WriteBandAndHeaderRows();
+    if (Grid->IsGridMode() || (IsPartialLoadMode(Grid) && all)) {
+      if (all) {
+        for (ds->First(); !ds->Eof(); ds->Next()) {
+          WriteNode(nullptr);
+          CurrentRow++;
+        }
+      } else {
+        for (Integer i = 0; i < Grid->GetSelectedCount(); i++) {
+          ds->SetBookmark(Grid->SelectedBookmark(i));
+          WriteNode(nullptr);
+          CurrentRow++;
+        }
+      }
+    } else {
+      std::vector<TdxTreeListNode*> list;
+      CollectNodes(list);
+      for (TdxTreeListNode* node : list) {
+        WriteNode(node);
+        CurrentRow++;
+      }
+    }
+    WriteFooter();
+  } catch (...) {
+    try {
+      finish(headerWritten);
+    } catch (...) {
+    }
+    throw;
+  }
+  finish(true);
+}
+
+void TdxDBGridExport::CollectNodes(std::vector<TdxTreeListNode*>& List) {
+  List.clear();
+  if (ExportsAll()) {
+    for (Integer i = 0; i < Grid->Count(); i++) AddNodeWithChildren(List, Grid->Items(i));
+    return;
+  }
+  for (Integer i = 0; i < Grid->GetSelectedCount(); i++)
+    if (TdxTreeListNode* node = Grid->GetSelectedItem(i)) AddSelectedNode(List, node);
+  std::sort(List.begin(), List.end(), [](auto* a, auto* b) { return CompareNodePointers(a, b) < 0; });
+  List.erase(std::unique(List.begin(), List.end()), List.end());
+  std::sort(List.begin(), List.end(), [](auto* a, auto* b) { return CompareTreeOrder(a, b) < 0; });
+}
+
+void TdxDBGridExport::AddNodeWithChildren(std::vector<TdxTreeListNode*>& List, TdxTreeListNode* Node) {
+  List.push_back(Node);
+  if (Node->HasChildren())
+    for (Integer i = 0; i < Node->Count(); i++) AddNodeWithChildren(List, Node->Items(i));
+}
+
+void TdxDBGridExport::AddParents(std::vector<TdxTreeListNode*>& List, TdxTreeListNode* Node) {
+  // Stops at the first ancestor already listed: its own ancestors are listed too.
+  while (Node && std::find(List.begin(), List.end(), Node) == List.end()) {
+    List.push_back(Node);
+    Node = Node->Parent();
+  }
+}
+
+void TdxDBGridExport::AddSelectedNode(std::vector<TdxTreeListNode*>& List, TdxTreeListNode* Node) {
+  List.push_back(Node);
+  AddParents(List, Node->Parent());
+  if (Node->HasChildren())
+    for (Integer i = 0; i < Node->Count(); i++) AddNodeWithChildren(List, Node->Items(i));
+}
+
+Integer TdxDBGridExport::CompareNodePointers(TdxTreeListNode* A, TdxTreeListNode* B) { return ComparePointers(A, B); }
+
+Integer TdxDBGridExport::CompareTreeOrder(TdxTreeListNode* A, TdxTreeListNode* B) {
+  return CompareNodePositions(A, B);
+}
+
+// ---------------------------------------------------------------------------
+// Entry points.
+
+namespace {
+
+template <class E>
+void SaveWith(TCustomdxDBGrid* grid, const String& fileName, bool saveAll) {
+  std::unique_ptr<E> exporter(new E());
+  exporter->FileName = fileName;
+  exporter->Grid = grid;
+  exporter->SaveAll = saveAll;
+  exporter->SaveToFile();
+}
+
+}  // namespace
+
+void SaveToXLS(TCustomdxDBGrid* Grid, const String& FileName, bool SaveAll) {
+  SaveWith<TdxDBGridExportExcel>(Grid, FileName, SaveAll);
+}
+
+void SaveToHTML(TCustomdxDBGrid* Grid, const String& FileName, bool SaveAll) {
+  SaveWith<TdxDBGridExportHTML>(Grid, FileName, SaveAll);
+}
+
+void TCustomdxDBGrid::SaveToXLS(const String& fileName, bool saveAll) { ::SaveToXLS(this, fileName, saveAll); }
+
+void TCustomdxDBGrid::SaveToHTML(const String& fileName, bool saveAll) { ::SaveToHTML(this, fileName, saveAll); }

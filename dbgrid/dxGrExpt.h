@@ -1,0 +1,123 @@
+// Export of the database grid to a file: the driver that decides which rows
+// are written and in which order, and its two writers, a BIFF4 worksheet
+// (".xls") and an HTML 3.2 page (".htm").
+#pragma once
+
+#include "dbgrid/dxDBGrid.h"
+#include "platform/Classes.h"
+
+#include <array>
+#include <vector>
+
+// ---------------------------------------------------------------------------
+// The driver. A writer overrides the five writer operations; an exporter is
+// made for one export and freed after it.
+class TdxDBGridExport : public TObject {
+  DECLARE_CLASS(TdxDBGridExport, TObject)
+  TdxDBGridExport() = default;
+
+  String FileName;
+  TCustomdxDBGrid* Grid = nullptr;
+  bool SaveAll = true;
+  Integer CurrentRow = 0;
+  TFileStream* Stream = nullptr;
+
+  // Writer operations, in their order.
+  virtual void WriteHeader() {}
+  virtual void WriteEnd() {}
+  virtual void WriteBandAndHeaderRows() {}
+  virtual void WriteFooter() {}
+  // One row and the row footers below it; nullptr: the dataset's current record.
+  virtual void WriteNode(TdxTreeListNode* Node) {}
+  // Creates (or empties) the file and runs the export; the stream is freed whatever happens.
+  virtual void SaveToFile();
+  virtual void ExportGrid();
+  // Raises when the writer's format cannot hold the grid; runs before the file is opened.
+  virtual void CheckGrid() {}
+
+  // The rows of load-all mode or the selected nodes, in tree order.
+  void CollectNodes(std::vector<TdxTreeListNode*>& List);
+  static Integer CompareNodePointers(TdxTreeListNode* A, TdxTreeListNode* B);
+  static Integer CompareTreeOrder(TdxTreeListNode* A, TdxTreeListNode* B);
+
+protected:
+  // Absolute indexes of the shown columns in band, header-row, position order.
+  std::vector<Integer> ShownColumns() const;
+  // Column positions of a visible band, summed over its header rows.
+  Integer BandPositionCount(Integer visibleBand) const;
+  Integer GroupCount() const { return Grid->GroupColumnCount(); }
+  // The node's text for the grouped column of its level.
+  String GroupText(TdxTreeListNode* Node) const;
+  // The column's field when it has a field name and a bound field.
+  TField* ColumnField(Integer column) const;
+  void WriteBytes(const void* Data, size_t Count);
+
+private:
+  // Every row, or only the selected ones when there are any and SaveAll is off.
+  bool ExportsAll() const { return SaveAll || Grid->GetSelectedCount() == 0; }
+  void AddNodeWithChildren(std::vector<TdxTreeListNode*>& List, TdxTreeListNode* Node);
+  void AddParents(std::vector<TdxTreeListNode*>& List, TdxTreeListNode* Node);
+  void AddSelectedNode(std::vector<TdxTreeListNode*>& List, TdxTreeListNode* Node);
+};
+
+// ---------------------------------------------------------------------------
+// One BIFF4 worksheet: indent columns for the groups, the band and header
+// rows, the rows with group rows and row footers, and a footer of formulas.
+class TdxDBGridExportExcel : public TdxDBGridExport {
+  DECLARE_CLASS(TdxDBGridExportExcel, TdxDBGridExport)
+  TdxDBGridExportExcel() = default;
+
+  std::array<Integer, 256> ExportColumns{};
+  Integer ExportColumnCount = 0;
+
+  void WriteHeader() override;
+  void WriteEnd() override;
+  void WriteBandAndHeaderRows() override;
+  void WriteFooter() override;
+  void WriteNode(TdxTreeListNode* Node) override;
+  void CheckGrid() override;
+  // The first export column bound to the field name (AnsiCompareText); -1 when none.
+  Integer FindExportColumn(const String& Name) const;
+
+private:
+  void Record(Word Type, const String& Data);
+  void WriteBlank(Integer Col, Word XF);
+  void WriteLabel(Integer Col, Word XF, const String& Text);
+  void WriteNumber(Integer Col, Word XF, double Value);
+  void WriteInteger(Integer Col, Word XF, Int64 Value);
+  void WriteFont(TFont* Font, Word ColorIndex);
+  void WriteCell(TdxTreeListNode* Node, Integer Index);
+  void CheckRow() const;
+  String FData;
+};
+
+// ---------------------------------------------------------------------------
+// One HTML 3.2 page holding a table in the grid's colours and fonts.
+class TdxDBGridExportHTML : public TdxDBGridExport {
+  DECLARE_CLASS(TdxDBGridExportHTML, TdxDBGridExport)
+  TdxDBGridExportHTML() = default;
+
+  void WriteHeader() override;
+  void WriteEnd() override;
+  void WriteBandAndHeaderRows() override;
+  void WriteFooter() override;
+  void WriteNode(TdxTreeListNode* Node) override;
+
+  void WriteText(const String& S);
+  // S and CR LF.
+  void WriteLine(const String& S);
+  static void FontStyleTags(TFont* Font, String& Open, String& Close);
+  static String AlignmentName(TAlignment Alignment);
+  // "&", "<", ">" and the double quote as entities.
+  static String Escape(const String& S);
+
+private:
+  // The escaped text in the font's style tags; "&nbsp;" for an empty text.
+  static String Styled(TFont* Font, const String& Text);
+  static String Hex(TColor Color);
+  String IndentCell(TColor Color) const;
+};
+
+// Write the grid to a worksheet or a page; the exporter is freed also on failure.
+void SaveToXLS(TCustomdxDBGrid* Grid, const String& FileName, bool SaveAll);
+void SaveToHTML(TCustomdxDBGrid* Grid, const String& FileName, bool SaveAll);

@@ -1,0 +1,368 @@
+// The worksheet writer: BIFF4 records straight to the stream.
+#include "dbgrid/dxGrExpt.h"
+
+#include "platform/Graphics.h"
+#include "platform/SysUtils.h"
+
+#include <cstring>
+
+IMPLEMENT_CLASS(TdxDBGridExportExcel, p) {}
+
+namespace {
+
+constexpr Word rtBOF = 0x0409, rtGUTS = 0x0080, rtPALETTE = 0x0092, rtFONT = 0x0231, rtXF = 0x0443,
+               rtCOLINFO = 0x007D, rtDIMENSIONS = 0x0200, rtLABEL = 0x0204, rtBLANK = 0x0201, rtNUMBER = 0x0203,
+               rtRK = 0x027E, rtFORMULA = 0x0406, rtEOF = 0x000A;
+
+// Fixed cell styles.
+constexpr Word xfDataBase = 21, xfHeader = 22, xfGroup = 23, xfFooter = 24, xfFooterBlank = 25, xfBand = 26,
+               xfRowFooter = 27, xfRowFooterBlank = 28, xfFirstColumn = 29;
+
+// The format's limits: 256 columns, font indexes of 8 bits (column fonts
+// start at 10), rows of 16 bits in cells and of 14 bits in formulas.
+constexpr Integer MaxColumns = 256, MaxExportColumns = 255 - 10 + 1, MaxRow = 65535, MaxFormulaRow = 16383;
+// What an RK cell holds: a 30-bit signed integer.
+constexpr Int64 MinRK = -536870912, MaxRK = 536870911;
+// A LABEL's length is a 16-bit field.
+constexpr size_t MaxLabel = 65535;
+
+void Put16(String& s, Integer v) {
+  s += char(v & 0xFF);
+  s += char((v >> 8) & 0xFF);
+}
+
+void Put32(String& s, Cardinal v) {
+  for (int i = 0; i < 4; i++) s += char((v >> (8 * i)) & 0xFF);
+}
+
+void PutColour(String& s, TColor color) {
+  Cardinal rgb = color == clNone ? 0 : Cardinal(ColorToRGB(color));
+  s += char(rgb & 0xFF);
+  s += char((rgb >> 8) & 0xFF);
+  s += char((rgb >> 16) & 0xFF);
+  s += char(0);
+}
+
+String XF(Integer font, Integer format, Integer type, Integer align, Integer used, Integer area, Cardinal borders) {
+  String s;
+  s += char(font & 0xFF);
+  s += char(format & 0xFF);
+  Put16(s, type);
+  s += char(align);
+  s += char(used);
+  Put16(s, area);
+  // Borders in file order: top, left, bottom, right.
+  s += char((borders >> 24) & 0xFF);
+  s += char((borders >> 16) & 0xFF);
+  s += char((borders >> 8) & 0xFF);
+  s += char(borders & 0xFF);
+  return s;
+}
+
+Integer AlignmentByte(TAlignment alignment) {
+  switch (alignment) {
+    case taRightJustify: return 0x23;
+    case taCenter: return 0x22;
+    default: return 0x21;
+  }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+
+void TdxDBGridExportExcel::Record(Word Type, const String& Data) {
+  // One write per record: the type, the length and the data.
+  String rec;
+  rec.reserve(4 + Data.size());
+  Put16(rec, Type);
+  Put16(rec, Integer(Data.size()));
+  rec += Data;
+  WriteBytes(rec.data(), rec.size());
+}
+
+void TdxDBGridExportExcel::CheckRow() const {
+  if (CurrentRow > MaxRow)
+    throw Exception(Format("The worksheet is full: it holds at most %d rows, and the grid has more to export.",
+                           {MaxRow + 1}));
+}
+
+void TdxDBGridExportExcel::WriteBlank(Integer Col, Word XF) {
+  CheckRow();
+  FData.clear();
+  Put16(FData, CurrentRow);
+  Put16(FData, Col);
+  Put16(FData, XF);
+  Record(rtBLANK, FData);
+}
+
+void TdxDBGridExportExcel::WriteLabel(Integer Col, Word XF, const String& Text) {
+  CheckRow();
+  size_t n = std::min(Text.size(), MaxLabel);
+  FData.clear();
+  Put16(FData, CurrentRow);
+  Put16(FData, Col);
+  Put16(FData, XF);
+  Put16(FData, Integer(n));
+  FData.append(Text, 0, n);
+  Record(rtLABEL, FData);
+}
+
+void TdxDBGridExportExcel::WriteNumber(Integer Col, Word XF, double Value) {
+  CheckRow();
+  FData.clear();
+  Put16(FData, CurrentRow);
+  Put16(FData, Col);
+  Put16(FData, XF);
+  UInt64 bits;
+  std::memcpy(&bits, &Value, sizeof bits);
+  Put32(FData, Cardinal(bits));
+  Put32(FData, Cardinal(bits >> 32));
+  Record(rtNUMBER, FData);
+}
+
+void TdxDBGridExportExcel::WriteInteger(Integer Col, Word XF, Int64 Value) {
+  // An RK wraps outside 30 bits; such a number is written as a double.
+  if (Value < MinRK || Value > MaxRK) {
+    WriteNumber(Col, XF, double(Value));
+    return;
+  }
+  CheckRow();
+  FData.clear();
+  Put16(FData, CurrentRow);
+  Put16(FData, Col);
+  Put16(FData, XF);
+  Put32(FData, Cardinal(Value) * 4u + 2u);
+  Record(rtRK, FData);
+}
+
+void TdxDBGridExportExcel::WriteFont(TFont* Font, Word ColorIndex) {
+  String s;
+  Put16(s, Font->Size() * 20);
+  Integer options = 0;
+  TFontStyles style = Font->Style();
+  if (style.Contains(fsBold)) options |= 1;
+  if (style.Contains(fsItalic)) options |= 2;
+  if (style.Contains(fsUnderline)) options |= 4;
+  if (style.Contains(fsStrikeOut)) options |= 8;
+  Put16(s, options);
+  Put16(s, ColorIndex);
+  String name = Font->Name().substr(0, 255);
+  s += char(name.size());
+  s += name;
+  Record(rtFONT, s);
+}
+
+Integer TdxDBGridExportExcel::FindExportColumn(const String& Name) const {
+  for (Integer i = 0; i < ExportColumnCount; i++) {
+    auto* column = dynamic_cast<TdxDBTreeListColumn*>(Grid->Columns(ExportColumns[size_t(i)]));
+    if (column && AnsiCompareText(column->FieldName(), Name) == 0) return i;
+  }
+  return -1;
+}
+
+void TdxDBGridExportExcel::CheckGrid() {
+  Integer g = GroupCount(), n = Integer(ShownColumns().size());
+  if (g + n > MaxColumns || n > MaxExportColumns)
+    throw Exception(Format("The grid shows %d columns (%d of them for groups); a worksheet can hold only %d "
+                           "columns, %d of them for data. Hide some columns and export again.",
+                           {g + n, g, MaxColumns, MaxExportColumns}));
+}
+
+// ---------------------------------------------------------------------------
+
+void TdxDBGridExportExcel::WriteHeader() {
+  std::vector<Integer> shown = ShownColumns();
+  ExportColumnCount = 0;
+  for (Integer c : shown)
+    if (ExportColumnCount < Integer(ExportColumns.size())) ExportColumns[size_t(ExportColumnCount++)] = c;
+  const Integer g = GroupCount(), n = ExportColumnCount;
+
+  String s;
+  Put16(s, 0x0000);
+  Put16(s, 0x0010);
+  Put16(s, 0x0000);
+  Record(rtBOF, s);
+  Record(rtGUTS, String(8, '\0'));
+
+  s.clear();
+  Put16(s, 13);
+  for (TColor color : {Grid->HeaderFont()->Color(), Grid->HeaderColor(), Grid->GroupNodeTextColor(),
+                       Grid->GroupNodeColor(), Grid->Font()->Color(), Grid->Color(), TColor(clWindowFrame),
+                       TColor(clWindow), Grid->BandFont()->Color(), Grid->BandColor(), Grid->RowFooterTextColor(),
+                       Grid->RowFooterColor(), Grid->GridLineColor()})
+    PutColour(s, color);
+  Record(rtPALETTE, s);
+
+  static const unsigned char fixedFont[] = {0xC8, 0x00, 0x00, 0x00, 0xFF, 0x7F, 0x05, 'A', 'r', 'i', 'a', 'l'};
+  for (int i = 0; i < 4; i++) Record(rtFONT, String(reinterpret_cast<const char*>(fixedFont), sizeof fixedFont));
+  WriteFont(Grid->Font(), 12);
+  WriteFont(Grid->HeaderFont(), 8);
+  WriteFont(Grid->Font(), 10);
+  WriteFont(Grid->BandFont(), 16);
+  WriteFont(Grid->Font(), 18);
+  for (Integer i = 0; i < n; i++) WriteFont(Grid->GetColumnFont(ExportColumns[size_t(i)]), 12);
+
+  const Cardinal dataBorders = Grid->ShowGrid() ? 0xA1A1A1A1 : 0;
+  Record(rtXF, XF(0, 0, 0xFFF5, 0x20, 0x00, 0xCE00, 0));
+  for (int i = 1; i <= 4; i++) Record(rtXF, XF(i <= 2 ? 1 : 2, 0, 0xFFF5, 0x20, 0xF4, 0xCE00, 0));
+  for (int i = 5; i <= 14; i++) Record(rtXF, XF(0, 0, 0xFFF5, 0x20, 0xF4, 0xCE00, 0));
+  Record(rtXF, XF(0, 0, 0x0001, 0x20, 0x00, 0xCE00, 0));
+  for (int format : {33, 31, 32, 30, 13}) Record(rtXF, XF(1, format, 0xFFF5, 0x20, 0xF8, 0xCE00, 0));
+  Record(rtXF, XF(5, 0, 0x0001, 0x21, 0x78, 0x0341, dataBorders));
+  Record(rtXF, XF(6, 0, 0x0001, 0x22, 0x78, 0x0241, 0x71717171));
+  Record(rtXF, XF(7, 0, 0x0001, 0x21, 0x78, 0x02C1, 0));
+  Record(rtXF, XF(5, 0, 0x0001, 0x22, 0x78, 0x02C1, 0xB9B9B9B9));
+  Record(rtXF, XF(5, 0, 0x0001, 0x22, 0x78, 0x02C1, 0xB900B900));
+  Record(rtXF, XF(8, 0, 0x0001, 0x22, 0x78, 0x0441, 0x71717100));
+  Record(rtXF, XF(9, 0, 0x0001, 0x21, 0x78, 0x04C1, 0xB9B9B9B9));
+  Record(rtXF, XF(9, 0, 0x0001, 0x21, 0x78, 0x04C1, 0xB900B900));
+  for (Integer i = 0; i < n; i++) {
+    TdxTreeListColumn* column = Grid->Columns(ExportColumns[size_t(i)]);
+    Record(rtXF, XF(10 + i, 0, 0x0001, AlignmentByte(column->Alignment()), 0x78, 0x0341, dataBorders));
+  }
+
+  auto colInfo = [&](Integer col, Integer width) {
+    String c;
+    Put16(c, col);
+    Put16(c, col);
+    Put16(c, width);
+    Put16(c, 15);
+    Put16(c, 0);
+    Put16(c, 0);
+    Record(rtCOLINFO, c);
+  };
+  for (Integer c = 0; c < g; c++) colInfo(c, 400);
+  for (Integer i = 0; i < n; i++) colInfo(g + i, Grid->GetColumnDisplayWidth(ExportColumns[size_t(i)]) * 36);
+
+  s.clear();
+  for (Integer v : {0, 0xFFFF, 0, 0x00FF, 0}) Put16(s, v);
+  Record(rtDIMENSIONS, s);
+}
+
+void TdxDBGridExportExcel::WriteBandAndHeaderRows() {
+  const Integer g = GroupCount(), n = ExportColumnCount;
+  if (Grid->ShowBands()) {
+    for (Integer c = 0; c < g + n; c++) WriteBlank(c, xfGroup);
+    Integer s = 0;
+    for (Integer b = 0; b < Grid->GetVisibleBandCount(); b++) {
+      WriteLabel(g + s, xfBand, Grid->GetVisibleBandCaption(b));
+      s += BandPositionCount(b);
+    }
+    CurrentRow++;
+  }
+  if (Grid->ShowHeader()) {
+    for (Integer c = 0; c < g; c++) WriteBlank(c, xfGroup);
+    for (Integer i = 0; i < n; i++) WriteLabel(g + i, xfHeader, Grid->GetHeaderCaption(ExportColumns[size_t(i)]));
+    CurrentRow++;
+  }
+}
+
+void TdxDBGridExportExcel::WriteCell(TdxTreeListNode* Node, Integer Index) {
+  const Integer col = GroupCount() + Index, column = ExportColumns[size_t(Index)];
+  const Word xf = Word(xfFirstColumn + Index);
+  if (Node && Node->HasChildren()) {
+    WriteBlank(col, xfGroup);
+    return;
+  }
+  TField* field = ColumnField(column);
+  if (!field) {
+    WriteLabel(col, xf, String());
+    return;
+  }
+  switch (field->DataType()) {
+    case ftSmallint:
+    case ftInteger:
+    case ftWord:
+    case ftBytes:
+    case ftAutoInc:
+    case ftFloat:
+    case ftCurrency:
+    case ftBCD: {
+      bool isInteger = field->DataType() != ftFloat && field->DataType() != ftCurrency && field->DataType() != ftBCD;
+      // A missing value stays empty: a 0 would count in the footer's averages and counts.
+      Variant value = Node ? Node->Values(column) : Variant();
+      if (Node ? VarIsNull(value) || VarIsEmpty(value) : field->IsNull()) {
+        WriteBlank(col, xf);
+      } else if (isInteger) {
+        WriteInteger(col, xf, Node ? static_cast<Int64>(value) : Int64(field->AsInteger()));
+      } else {
+        WriteNumber(col, xf, Node ? static_cast<double>(value) : field->AsFloat());
+      }
+      break;
+    }
+    default: {
+      String text = Node ? Node->Strings(column) : field->DisplayText();
+      if (field->DataType() == ftMemo && text.size() > 255) text.resize(255);
+      WriteLabel(col, xf, text);
+    }
+  }
+}
+
+void TdxDBGridExportExcel::WriteNode(TdxTreeListNode* Node) {
+  const Integer g = GroupCount(), n = ExportColumnCount;
+  if (g > 0 && Node) {
+    const Integer level = Node->Level();
+    for (Integer c = 0; c < g; c++)
+      if (c == level)
+        WriteLabel(c, xfGroup, GroupText(Node));
+      else
+        WriteBlank(c, xfGroup);
+  }
+  for (Integer i = 0; i < n; i++) WriteCell(Node, i);
+  const Integer footers = Node ? Grid->GetRowFooterCount(Node) : 0;
+  for (Integer f = 0; f < footers; f++) {
+    CurrentRow++;
+    const Integer level = Grid->GetRowFooterLevel(Node, f);
+    for (Integer c = 0; c <= level; c++) WriteBlank(c, xfRowFooterBlank);
+    for (Integer i = 0; i < n; i++) {
+      const Integer column = ExportColumns[size_t(i)];
+      if (!Grid->IsExistRowFooter(Node, column, f))
+        WriteBlank(g + i, xfRowFooterBlank);
+      else
+        WriteLabel(i == 0 && g - level - 1 > 0 ? level + 1 : g + i, xfRowFooter,
+                   Grid->GetRowFooterText(Node, column, f));
+    }
+    for (Integer c = g; c >= level + 2; c--) WriteBlank(c, xfRowFooterBlank);
+  }
+}
+
+void TdxDBGridExportExcel::WriteFooter() {
+  if (!Grid->ShowSummaryFooter()) return;
+  const Integer g = GroupCount(), n = ExportColumnCount, r = CurrentRow;
+  const Integer k = (Grid->ShowBands() ? 1 : 0) + (Grid->ShowHeader() ? 1 : 0);
+  for (Integer c = 0; c < g; c++) WriteBlank(c, xfFooterBlank);
+  for (Integer i = 0; i < n; i++) {
+    auto* column = dynamic_cast<TdxDBTreeListColumn*>(Grid->Columns(ExportColumns[size_t(i)]));
+    TdxSummaryType type = column ? column->SummaryFooterType() : cstNone;
+    // Without a footer field the summary is over the column's own field, as the grid's footer counts it.
+    String field = column ? column->SummaryFooterField() : String();
+    if (field.empty() && column) field = column->FieldName();
+    Integer p = type == cstCount ? i : FindExportColumn(field);
+    // No rows below the titles, or rows past what a formula can address: a blank cell.
+    if (type == cstNone || p < 0 || r - 1 < k || r - 1 > MaxFormulaRow) {
+      WriteBlank(g + i, xfFooterBlank);
+      continue;
+    }
+    CheckRow();
+    String s;
+    Put16(s, r);
+    Put16(s, g + i);
+    Put16(s, xfFooter);
+    s.append(8, '\0');
+    Put16(s, 0x0003);
+    Put16(s, 11);
+    s += char(0x25);
+    Put16(s, k | 0xC000);
+    Put16(s, (r - 1) | 0xC000);
+    s += char(g + p);
+    s += char(g + p);
+    static const unsigned char functions[][4] = {
+        {0x19, 0x10, 0x00, 0x00}, {0x42, 0x01, 0x06, 0x00}, {0x42, 0x01, 0x07, 0x00},
+        {0x42, 0x01, 0xA9, 0x00}, {0x42, 0x01, 0x05, 0x00}};
+    s.append(reinterpret_cast<const char*>(functions[type - cstSum]), 4);
+    Record(rtFORMULA, s);
+  }
+}
+
+void TdxDBGridExportExcel::WriteEnd() { Record(rtEOF, String()); }

@@ -1,0 +1,606 @@
+#include <gtest/gtest.h>
+
+#include "dbgrid/dxGrExpt.h"
+#include "platform/Forms.h"
+#include "platform/tests/ControlsTestKit.h"
+#include "platform/tests/TestDataSet.h"
+#include "platform/tests/TestFiles.h"
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <memory>
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// A reader of the records written, independent of the writer.
+struct BiffRecord {
+  int Type = 0;
+  std::string Data;
+  int U16(size_t at) const { return (unsigned char)Data.at(at) | ((unsigned char)Data.at(at + 1) << 8); }
+};
+
+std::vector<BiffRecord> ReadRecords(const std::string& bytes) {
+  std::vector<BiffRecord> records;
+  size_t at = 0;
+  while (at + 4 <= bytes.size()) {
+    BiffRecord r;
+    r.Type = (unsigned char)bytes[at] | ((unsigned char)bytes[at + 1] << 8);
+    size_t length = (unsigned char)bytes[at + 2] | ((unsigned char)bytes[at + 3] << 8);
+    if (at + 4 + length > bytes.size()) throw std::runtime_error("record runs past the end of the file");
+    r.Data = bytes.substr(at + 4, length);
+    records.push_back(r);
+    at += 4 + length;
+  }
+  if (at != bytes.size()) throw std::runtime_error("bytes after the last record");
+  return records;
+}
+
+// A cell as read back: its record type, style and value (text or number).
+struct BiffCell {
+  int Type = 0, XF = 0;
+  std::string Text;
+  double Number = 0;
+};
+using CellMap = std::map<std::pair<int, int>, BiffCell>;
+
+BiffCell At(const CellMap& cells, int row, int col) {
+  auto it = cells.find({row, col});
+  return it == cells.end() ? BiffCell() : it->second;
+}
+
+CellMap ReadCells(const std::vector<BiffRecord>& records) {
+  CellMap cells;
+  for (const BiffRecord& r : records) {
+    if (r.Type != 0x0201 && r.Type != 0x0203 && r.Type != 0x0204 && r.Type != 0x027E && r.Type != 0x0406) continue;
+    BiffCell c;
+    c.Type = r.Type;
+    c.XF = r.U16(4);
+    if (r.Type == 0x0204) {
+      c.Text = r.Data.substr(8, size_t(r.U16(6)));
+    } else if (r.Type == 0x0203) {
+      std::memcpy(&c.Number, r.Data.data() + 6, 8);
+    } else if (r.Type == 0x027E) {
+      int32_t rk;
+      std::memcpy(&rk, r.Data.data() + 6, 4);
+      EXPECT_EQ(rk & 3, 2) << "an RK here is always an unscaled integer";
+      c.Number = rk >> 2;
+    } else if (r.Type == 0x0406) {
+      c.Text = r.Data.substr(18);  // the formula tokens
+    }
+    cells[{r.U16(0), r.U16(2)}] = c;
+  }
+  return cells;
+}
+
+std::string Hex(const std::string& bytes) {
+  std::string s;
+  char buf[4];
+  for (unsigned char b : bytes) {
+    std::snprintf(buf, sizeof buf, "%02X ", b);
+    s += buf;
+  }
+  if (!s.empty()) s.pop_back();
+  return s;
+}
+
+std::string RecordHex(const BiffRecord& r) {
+  std::string head;
+  head += char(r.Type & 0xFF);
+  head += char(r.Type >> 8);
+  head += char(r.Data.size() & 0xFF);
+  head += char(r.Data.size() >> 8);
+  return Hex(head + r.Data);
+}
+
+void UseArial(TFont* font, TColor color = clBlack) {
+  font->SetName("Arial");
+  font->SetSize(10);
+  font->SetStyle({});
+  font->SetColor(color);
+}
+
+// An exporter whose header fails, as a write error would.
+class TFailingHeaderExport : public TdxDBGridExportExcel {
+public:
+  void WriteHeader() override { throw EWriteError("Stream write error"); }
+};
+
+// An exporter that starts its rows far down the sheet.
+class TFarDownExport : public TdxDBGridExportExcel {
+public:
+  explicit TFarDownExport(Integer firstRow) : FFirstRow(firstRow) {}
+  void WriteBandAndHeaderRows() override {
+    TdxDBGridExportExcel::WriteBandAndHeaderRows();
+    CurrentRow = FFirstRow;
+  }
+
+private:
+  Integer FFirstRow;
+};
+
+// A grid whose selection the test sets: bookmarks in grid mode, nodes otherwise.
+class TSelectingGrid : public TdxDBGrid {
+public:
+  explicit TSelectingGrid(TComponent* owner) : TdxDBGrid(owner) {}
+  Integer GetSelectedCount() override {
+    return IsGridMode() ? FSelectedBookmarks->Count() : Integer(SelectedNodes.size());
+  }
+  TdxTreeListNode* GetSelectedItem(Integer index) override { return SelectedNodes.at(size_t(index)); }
+  void SelectBookmark(const String& bookmark) { FSelectedBookmarks->Add(bookmark); }
+  std::vector<TdxTreeListNode*> SelectedNodes;
+};
+
+class GridExportTest : public ControlsTest {
+protected:
+  void SetUp() override {
+    ControlsTest::SetUp();
+    Form = form(600, 300);
+    Form->SetName("Form1");
+    Grid = new TSelectingGrid(Form);
+    Grid->SetName("Grid1");
+    Grid->SetParent(Form);
+    Grid->SetBounds(0, 0, 600, 300);
+    UseArial(Grid->Font());
+    UseArial(Grid->HeaderFont());
+    UseArial(Grid->BandFont());
+    DS = std::make_unique<TTestDataSet>();
+    Source = new TDataSource(Form);
+  }
+  void TearDown() override {
+    ControlsTest::TearDown();
+    DS.reset();
+  }
+  TdxDBGridColumn* AddColumn(const String& field, Integer width, TAlignment alignment,
+                             TdxSummaryType footer = cstNone) {
+    auto* column = static_cast<TdxDBGridColumn*>(Grid->CreateColumn(TdxDBGridColumn::StaticClass()));
+    column->SetFieldName(field);
+    column->SetWidth(width);
+    column->SetAlignment(alignment);
+    column->SetSummaryFooterType(footer);
+    return column;
+  }
+  // Opens the dataset and binds the grid to it.
+  void Bind() {
+    DS->Open();
+    Source->SetDataSet(DS.get());
+    Grid->SetDataSource(Source);
+  }
+  // The two-column grid over (1, "a"), (2, "b") with a footer.
+  void Canonical(bool withRows = true) {
+    DS->AddFieldDef("ID", ftInteger);
+    DS->AddFieldDef("NAME", ftString, 20);
+    if (withRows) {
+      DS->AddRow({1, "a"});
+      DS->AddRow({2, "b"});
+    }
+    AddColumn("ID", 64, taRightJustify, cstSum);
+    AddColumn("NAME", 100, taLeftJustify, cstCount);
+    Grid->SetShowSummaryFooter(true);
+    Bind();
+  }
+  std::vector<BiffRecord> ExportXLS(bool saveAll = true) {
+    Grid->SaveToXLS(Dir.File("grid.xls"), saveAll);
+    return ReadRecords(ReadTextFile(Dir.File("grid.xls")));
+  }
+  std::string ExportHTML() {
+    Grid->SaveToHTML(Dir.File("grid.htm"), true);
+    return ReadTextFile(Dir.File("grid.htm"));
+  }
+  TTestDir Dir;
+  TForm* Form = nullptr;
+  TSelectingGrid* Grid = nullptr;
+  std::unique_ptr<TTestDataSet> DS;
+  TDataSource* Source = nullptr;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// The worksheet.
+
+TEST_F(GridExportTest, TheCanonicalWorksheetIsWrittenByteForByte) {
+  Canonical();
+  std::vector<BiffRecord> records = ExportXLS();
+  EXPECT_EQ(std::filesystem::file_size(Dir.File("grid.xls")), 952u);
+  ASSERT_EQ(records.size(), 57u);
+  std::vector<std::string> colinfo, afterDimensions;
+  bool cells = false;
+  for (const BiffRecord& r : records) {
+    if (r.Type == 0x007D) colinfo.push_back(RecordHex(r));
+    if (cells) afterDimensions.push_back(RecordHex(r));
+    if (r.Type == 0x0200) cells = true;
+  }
+  EXPECT_EQ(colinfo, (std::vector<std::string>{"7D 00 0C 00 00 00 00 00 00 09 0F 00 00 00 00 00",
+                                               "7D 00 0C 00 01 00 01 00 10 0E 0F 00 00 00 00 00"}));
+  EXPECT_EQ(afterDimensions,
+            (std::vector<std::string>{
+                "04 02 0A 00 00 00 00 00 16 00 02 00 49 44",
+                "04 02 0C 00 00 00 01 00 16 00 04 00 4E 41 4D 45",
+                "7E 02 0A 00 01 00 00 00 1D 00 06 00 00 00",
+                "04 02 09 00 01 00 01 00 1E 00 01 00 61",
+                "7E 02 0A 00 02 00 00 00 1D 00 0A 00 00 00",
+                "04 02 09 00 02 00 01 00 1E 00 01 00 62",
+                "06 04 1D 00 03 00 00 00 18 00 00 00 00 00 00 00 00 00 03 00 0B 00 25 01 C0 02 C0 00 00 19 10 00 00",
+                "06 04 1D 00 03 00 01 00 18 00 00 00 00 00 00 00 00 00 03 00 0B 00 25 01 C0 02 C0 01 01 42 01 A9 00",
+                "0A 00 00 00"}));
+}
+
+TEST_F(GridExportTest, RecordsComeInTheirOrderWithThePaletteAndStylesOfTheGrid) {
+  Canonical();
+  Grid->SetHeaderColor(clRed);
+  Grid->SetGroupNodeTextColor(clNone);
+  Grid->SetShowGrid(false);
+  std::vector<BiffRecord> records = ExportXLS();
+  // BOF, GUTS, PALETTE, 4 + 5 + n fonts, 29 + n styles, g + n column records, DIMENSIONS, then cells.
+  std::vector<int> head = {0x0409, 0x0080, 0x0092};
+  head.insert(head.end(), 4 + 5 + 2, 0x0231);
+  head.insert(head.end(), 29 + 2, 0x0443);
+  head.insert(head.end(), 2, 0x007D);
+  head.push_back(0x0200);
+  ASSERT_GT(records.size(), head.size());
+  for (size_t i = 0; i < head.size(); i++) EXPECT_EQ(records[i].Type, head[i]) << "record " << i;
+  for (size_t i = head.size(); i + 1 < records.size(); i++)
+    EXPECT_TRUE(records[i].Type == 0x0201 || records[i].Type == 0x0203 || records[i].Type == 0x0204 ||
+                records[i].Type == 0x027E || records[i].Type == 0x0406)
+        << "record " << i << " is " << records[i].Type;
+  EXPECT_EQ(records.back().Type, 0x000A);
+
+  const BiffRecord& palette = records[2];
+  ASSERT_EQ(palette.Data.size(), 54u);
+  EXPECT_EQ(palette.U16(0), 13);
+  EXPECT_EQ(Hex(palette.Data.substr(2 + 4 * (9 - 8), 4)), "FF 00 00 00");
+  EXPECT_EQ(Hex(palette.Data.substr(2 + 4 * (10 - 8), 4)), "00 00 00 00");
+  // The fixed fonts, then the grid's font with its colour index.
+  EXPECT_EQ(RecordHex(records[3]), "31 02 0C 00 C8 00 00 00 FF 7F 05 41 72 69 61 6C");
+  EXPECT_EQ(RecordHex(records[7]), "31 02 0C 00 C8 00 00 00 0C 00 05 41 72 69 61 6C");
+  // Without grid lines the data styles have no borders; the ID column is right-aligned.
+  const BiffRecord& idStyle = records[3 + 11 + 29];
+  EXPECT_EQ(Hex(idStyle.Data), "0A 00 01 00 23 78 41 03 00 00 00 00");
+  EXPECT_EQ(Hex(records[3 + 11 + 22].Data), "06 00 01 00 22 78 41 02 71 71 71 71");
+}
+
+TEST_F(GridExportTest, TitleRowsMoveTheDataAndTheFormulaArea) {
+  Canonical();
+  Grid->Bands()->Items(0)->SetCaption("People");
+  struct Case {
+    bool bands, header;
+    int firstDataRow;
+    std::string area;
+  };
+  for (const Case& c : {Case{false, false, 0, "25 00 C0 01 C0"}, Case{false, true, 1, "25 01 C0 02 C0"},
+                        Case{true, false, 1, "25 01 C0 02 C0"}, Case{true, true, 2, "25 02 C0 03 C0"}}) {
+    SCOPED_TRACE(std::to_string(c.bands) + std::to_string(c.header));
+    Grid->SetShowBands(c.bands);
+    Grid->SetShowHeader(c.header);
+    std::vector<BiffRecord> records = ExportXLS();
+    CellMap cells = ReadCells(records);
+    EXPECT_EQ(At(cells, c.firstDataRow, 0).Type, 0x027E);
+    EXPECT_EQ(At(cells, c.firstDataRow, 0).Number, 1);
+    EXPECT_EQ(Hex(At(cells, c.firstDataRow + 2, 0).Text.substr(0, 5)), c.area);
+    if (c.bands) {
+      // The band row: a blank in every column, then the band's caption over the blank of its first column.
+      std::vector<std::string> bandRow;
+      for (const BiffRecord& r : records)
+        if ((r.Type == 0x0201 || r.Type == 0x0204) && r.U16(0) == 0) bandRow.push_back(RecordHex(r));
+      EXPECT_EQ(bandRow, (std::vector<std::string>{"01 02 06 00 00 00 00 00 17 00", "01 02 06 00 00 00 01 00 17 00",
+                                                   "04 02 0E 00 00 00 00 00 1A 00 06 00 50 65 6F 70 6C 65"}));
+    }
+  }
+}
+
+TEST_F(GridExportTest, NumbersBeyondAnRKAreWrittenAsNumberCells) {
+  DS->AddFieldDef("ID", ftInteger);
+  for (int v : {600000000, 536870911, -536870912}) DS->AddRow({v});
+  AddColumn("ID", 64, taRightJustify, cstSum);
+  Grid->SetShowSummaryFooter(true);
+  Bind();
+  CellMap cells = ReadCells(ExportXLS());
+  EXPECT_EQ(At(cells, 1, 0).Type, 0x0203);
+  EXPECT_EQ(At(cells, 1, 0).Number, 600000000);
+  EXPECT_EQ(At(cells, 2, 0).Type, 0x027E);
+  EXPECT_EQ(At(cells, 2, 0).Number, 536870911);
+  EXPECT_EQ(At(cells, 3, 0).Type, 0x027E);
+  EXPECT_EQ(At(cells, 3, 0).Number, -536870912);
+  EXPECT_EQ(At(cells, 4, 0).Type, 0x0406);
+}
+
+TEST_F(GridExportTest, ANullNumberIsABlankCellInTheColumnsStyle) {
+  DS->AddFieldDef("N", ftInteger);
+  DS->AddFieldDef("F", ftFloat);
+  DS->AddRow({4, 1.5});
+  DS->AddRow({Null(), Null()});
+  DS->AddRow({8, 2.5});
+  AddColumn("N", 64, taRightJustify, cstAvg);
+  AddColumn("F", 64, taRightJustify, cstAvg);
+  Grid->SetShowSummaryFooter(true);
+  Bind();
+  CellMap cells = ReadCells(ExportXLS());
+  EXPECT_EQ(At(cells, 2, 0).Type, 0x0201);
+  EXPECT_EQ(At(cells, 2, 0).XF, 29);
+  EXPECT_EQ(At(cells, 2, 1).Type, 0x0201);
+  EXPECT_EQ(At(cells, 2, 1).XF, 30);
+  EXPECT_EQ(At(cells, 3, 1).Type, 0x0203);
+  EXPECT_EQ(At(cells, 3, 1).Number, 2.5);
+  EXPECT_EQ(Hex(At(cells, 4, 0).Text.substr(5)), "00 00 42 01 05 00");
+}
+
+TEST_F(GridExportTest, AFooterWithoutRowsIsBlank) {
+  Canonical(false);
+  std::vector<BiffRecord> records = ExportXLS();
+  for (const BiffRecord& r : records) EXPECT_NE(r.Type, 0x0406);
+  CellMap cells = ReadCells(records);
+  EXPECT_EQ(At(cells, 1, 0).Type, 0x0201);
+  EXPECT_EQ(At(cells, 1, 0).XF, 25);
+}
+
+TEST_F(GridExportTest, AFooterBeyondTheRowsAFormulaReachesIsBlank) {
+  Canonical();
+  // The last row a formula can reach is 16383; the two rows here end at 16383 and 16384.
+  for (Integer firstRow : {16382, 16383}) {
+    TFarDownExport exporter(firstRow);
+    exporter.Grid = Grid;
+    exporter.FileName = Dir.File("far.xls");
+    exporter.SaveToFile();
+    CellMap far = ReadCells(ReadRecords(ReadTextFile(Dir.File("far.xls"))));
+    BiffCell footer = At(far, firstRow + 2, 0);
+    if (firstRow == 16382) {
+      EXPECT_EQ(footer.Type, 0x0406);
+      EXPECT_EQ(Hex(footer.Text.substr(0, 5)), "25 01 C0 FF FF");
+    } else {
+      EXPECT_EQ(footer.Type, 0x0201);
+    }
+  }
+}
+
+TEST_F(GridExportTest, ARowPastTheLastRowOfASheetFails) {
+  Canonical();
+  DS->Next();
+  TFarDownExport exporter(65535);
+  exporter.Grid = Grid;
+  exporter.FileName = Dir.File("full.xls");
+  try {
+    exporter.SaveToFile();
+    FAIL() << "no error";
+  } catch (const Exception& e) {
+    EXPECT_NE(e.Message().find("65536 rows"), String::npos) << e.Message();
+  }
+  // The first row still fitted; the dataset is back where it was.
+  CellMap cells = ReadCells(ReadRecords(ReadTextFile(Dir.File("full.xls"))));
+  EXPECT_EQ(At(cells, 65535, 0).Number, 1);
+  EXPECT_FALSE(DS->ControlsDisabled());
+  EXPECT_EQ(DS->RecNo(), 2);
+}
+
+TEST_F(GridExportTest, AGridTooWideForASheetFailsBeforeTheFileIsTouched) {
+  DS->AddFieldDef("ID", ftInteger);
+  DS->AddRow({1});
+  Grid->Updating([&] {
+    for (int i = 0; i < 300; i++) AddColumn("ID", 20, taLeftJustify);
+  });
+  Bind();
+  WriteTextFile(Dir.File("grid.xls"), "kept");
+  try {
+    Grid->SaveToXLS(Dir.File("grid.xls"), true);
+    FAIL() << "no error";
+  } catch (const Exception& e) {
+    EXPECT_NE(e.Message().find("300 columns"), String::npos) << e.Message();
+  }
+  EXPECT_EQ(ReadTextFile(Dir.File("grid.xls")), "kept");
+}
+
+// ---------------------------------------------------------------------------
+// The page.
+
+namespace {
+
+const std::string CanonicalPage =
+    "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 3.2//EN\">\r\n"
+    "<HTML>\r\n"
+    "<HEAD>\r\n"
+    "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=windows-1252\">\r\n"
+    "<TITLE>Grid1</TITLE> \r\n"
+    "<STYLE>\r\n"
+    "<!--\r\n"
+    ".Band{font-family: Arial; font-size: 10pt; color: #000000}\r\n"
+    ".Header{font-family: Arial; font-size: 10pt; color: #000000}\r\n"
+    ".Footer{font-family: Arial; font-size: 10pt; color: #000000}\r\n"
+    ".RowFooter{font-family: Arial; font-size: 10pt; color: #000000}\r\n"
+    ".Group{font-family: Arial; font-size: 10pt; color: #000000}\r\n"
+    "-->\r\n"
+    "</STYLE>\r\n"
+    "</HEAD> \r\n"
+    "<BODY BGCOLOR=#C0C0C0>\r\n"
+    "<TABLE BORDER=1 CELLSPACING=0 CELLPADDING=1 BGCOLOR=#C0C0C0>\r\n"
+    "<TR VALIGN=\"TOP\" class=\"Header\" BGCOLOR=#C0C0C0><TD NOWRAP WIDTH=100 ALIGN=\"LEFT\">Name</TD>"
+    "<TD NOWRAP WIDTH=50 ALIGN=\"LEFT\">Qty</TD></TR>\r\n"
+    "<TR><TD NOWRAP ALIGN=\"LEFT\" BGCOLOR=#FFFFFF><FONT STYLE=\"font-family: Arial; font-size: 10pt; color: "
+    "#000000\">a&lt;b</FONT></TD><TD NOWRAP ALIGN=\"RIGHT\" BGCOLOR=#FFFF00><FONT STYLE=\"font-family: Arial; "
+    "font-size: 10pt; color: #000000\"><B>5</B></FONT></TD></TR>\r\n"
+    "<TR><TD NOWRAP ALIGN=\"LEFT\" BGCOLOR=#FFFFFF><FONT STYLE=\"font-family: Arial; font-size: 10pt; color: "
+    "#000000\">&nbsp;</FONT></TD><TD NOWRAP ALIGN=\"RIGHT\" BGCOLOR=#FFFF00><FONT STYLE=\"font-family: Arial; "
+    "font-size: 10pt; color: #000000\"><B>12</B></FONT></TD></TR>\r\n"
+    "</TABLE>\r\n"
+    "</BODY>\r\n"
+    "</HTML>\r\n";
+
+}  // namespace
+
+class GridPageTest : public GridExportTest {
+protected:
+  void SetUp() override {
+    GridExportTest::SetUp();
+    Grid->SetBorderStyle(bsNone);
+    Grid->SetCtl3D(true);
+    Grid->SetRowFooterTextColor(clBlack);
+    Grid->SetGroupNodeTextColor(clNone);
+    Grid->SetHeaderColor(TColor(0xC0C0C0));
+    Grid->SetShowSummaryFooter(true);
+    DS->AddFieldDef("NAME", ftString, 40);
+    DS->AddFieldDef("QTY", ftInteger);
+    DS->AddRow({"a<b", 5});
+    DS->AddRow({"", 12});
+    Name = AddColumn("NAME", 100, taLeftJustify);
+    Name->SetCaption("Name");
+    Name->SetColor(clWhite);
+    UseArial(Name->Font());
+    Qty = AddColumn("QTY", 50, taRightJustify, cstSum);
+    Qty->SetCaption("Qty");
+    Qty->SetHeaderAlignment(taLeftJustify);
+    Qty->SetColor(TColor(0x00FFFF));
+    UseArial(Qty->Font());
+    Qty->Font()->SetStyle({fsBold});
+  }
+  TdxDBGridColumn* Name = nullptr;
+  TdxDBGridColumn* Qty = nullptr;
+};
+
+TEST_F(GridPageTest, TheCanonicalPageIsWrittenLineForLine) {
+  Bind();
+  EXPECT_EQ(ExportHTML(), CanonicalPage);
+}
+
+TEST_F(GridPageTest, TheBorderStyleFramesTheTableAndTheGridFlagsSetItsAttributes) {
+  Bind();
+  Grid->SetBorderStyle(bsSingle);
+  std::string page = ExportHTML();
+  const std::string frame = "<TABLE BORDER=1 CELLSPACING=0 CELLPADDING=1 BGCOLOR=#C0C0C0><TR><TD>\r\n";
+  EXPECT_NE(page.find("<BODY BGCOLOR=#C0C0C0>\r\n" + frame + "<TABLE BORDER=1"), std::string::npos);
+  EXPECT_NE(page.find("</TABLE>\r\n</TD></TR></TABLE>\r\n</BODY>\r\n"), std::string::npos);
+  struct Case {
+    bool showGrid, ctl3D;
+    std::string table;
+  };
+  for (const Case& c : {Case{true, true, "<TABLE BORDER=1 CELLSPACING=0 CELLPADDING=1 BGCOLOR=#C0C0C0>\r\n<TR"},
+                        Case{true, false, "<TABLE BORDER=0 CELLSPACING=1 CELLPADDING=2 BGCOLOR=#C0C0C0>\r\n<TR"},
+                        Case{false, true, "<TABLE BORDER=0 CELLSPACING=0 CELLPADDING=2 BGCOLOR=#C0C0C0>\r\n<TR"},
+                        Case{false, false, "<TABLE BORDER=0 CELLSPACING=0 CELLPADDING=2 BGCOLOR=#C0C0C0>\r\n<TR"}}) {
+    Grid->SetShowGrid(c.showGrid);
+    Grid->SetCtl3D(c.ctl3D);
+    EXPECT_NE(ExportHTML().find(c.table), std::string::npos) << c.showGrid << c.ctl3D;
+  }
+}
+
+TEST_F(GridPageTest, TextsFromTheGridAndTheDataAreEscaped) {
+  Qty->SetCaption("Q&A");
+  DS->AddRow({"x < y & \"q\" > 'z' \xE9\x80\x93", 7});
+  Bind();
+  std::string page = ExportHTML();
+  EXPECT_NE(page.find(">Q&amp;A</TD>"), std::string::npos);
+  EXPECT_NE(page.find(">x &lt; y &amp; &quot;q&quot; &gt; 'z' \xE9\x80\x93</FONT>"), std::string::npos);
+  // Outside the markup no bare special character is left.
+  std::string body = page.substr(page.find("<TABLE"));
+  for (const std::string& markup : {std::string("a&lt;b"), std::string("&nbsp;")}) EXPECT_NE(body.find(markup), std::string::npos);
+  size_t at = 0;
+  while ((at = body.find('>', at)) != std::string::npos) {
+    size_t end = body.find('<', at);
+    std::string text = body.substr(at + 1, end - at - 1);
+    EXPECT_EQ(text.find('"'), std::string::npos) << text;
+    for (size_t amp = text.find('&'); amp != std::string::npos; amp = text.find('&', amp + 1))
+      EXPECT_TRUE(text.compare(amp, 5, "&amp;") == 0 || text.compare(amp, 4, "&lt;") == 0 ||
+                  text.compare(amp, 4, "&gt;") == 0 || text.compare(amp, 6, "&quot;") == 0 ||
+                  text.compare(amp, 6, "&nbsp;") == 0)
+          << text;
+    at = end;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The driver.
+
+TEST_F(GridExportTest, WithoutSelectedRecordsEveryRowIsExported) {
+  Canonical();
+  std::vector<BiffRecord> all = ExportXLS(true);
+  std::vector<BiffRecord> selected = ExportXLS(false);
+  ASSERT_EQ(selected.size(), all.size());
+  for (size_t i = 0; i < all.size(); i++) EXPECT_EQ(RecordHex(selected[i]), RecordHex(all[i]));
+}
+
+TEST_F(GridExportTest, SelectedRecordsAreExportedInTheOrderOfTheSelection) {
+  Canonical();
+  DS->Last();
+  Grid->SelectBookmark(DS->Bookmark());
+  DS->First();
+  Grid->SelectBookmark(DS->Bookmark());
+  CellMap cells = ReadCells(ExportXLS(false));
+  EXPECT_EQ(At(cells, 1, 1).Text, "b");
+  EXPECT_EQ(At(cells, 2, 1).Text, "a");
+  EXPECT_EQ(At(cells, 3, 1).Type, 0x0406);
+  // With SaveAll the selection does not count.
+  cells = ReadCells(ExportXLS(true));
+  EXPECT_EQ(At(cells, 1, 1).Text, "a");
+}
+
+TEST_F(GridExportTest, AFileThatCannotBeMadeRaisesAndLeavesTheDataSetAsItWas) {
+  Canonical();
+  DS->Next();
+  const Integer recNo = DS->RecNo(), top = Grid->TopIndex();
+  const std::string path = Dir.File("missing/grid.xls");
+  EXPECT_THROW(SaveToXLS(Grid, path, true), EFCreateError);
+  EXPECT_THROW(SaveToHTML(Grid, path, true), EFCreateError);
+  EXPECT_FALSE(std::filesystem::exists(path));
+  EXPECT_EQ(DS->RecNo(), recNo);
+  EXPECT_EQ(Grid->TopIndex(), top);
+  EXPECT_FALSE(DS->ControlsDisabled());
+}
+
+TEST_F(GridExportTest, AFailingHeaderStillRestoresTheDataSet) {
+  Canonical();
+  DS->Next();
+  const Integer recNo = DS->RecNo(), top = Grid->TopIndex();
+  TFailingHeaderExport exporter;
+  exporter.Grid = Grid;
+  exporter.FileName = Dir.File("grid.xls");
+  EXPECT_THROW(exporter.SaveToFile(), EWriteError);
+  EXPECT_EQ(exporter.Stream, nullptr);
+  EXPECT_EQ(DS->RecNo(), recNo);
+  EXPECT_EQ(Grid->TopIndex(), top);
+  EXPECT_FALSE(DS->ControlsDisabled());
+  // A later export of the same grid works.
+  EXPECT_EQ(ReadCells(ExportXLS()).size(), 8u);
+}
+
+TEST_F(GridExportTest, AGridWithoutADataSetGivesAnEmptyFile) {
+  Canonical();
+  Grid->SetDataSource(nullptr);
+  Grid->SaveToHTML(Dir.File("grid.htm"), true);
+  EXPECT_EQ(ReadTextFile(Dir.File("grid.htm")), "");
+}
+
+TEST_F(GridExportTest, NodesAreCollectedInTreeOrder) {
+  Grid->SetOptions(Grid->Options() + TdxDBGridOptions{egoLoadAllRecords});
+  Grid->ClearNodes();
+  TdxTreeListNode* r0 = Grid->Add();
+  TdxTreeListNode* a = r0->AddChild();
+  TdxTreeListNode* a1 = a->AddChild();
+  TdxTreeListNode* a2 = a->AddChild();
+  TdxTreeListNode* b = r0->AddChild();
+  TdxTreeListNode* b1 = b->AddChild();
+  TdxTreeListNode* r1 = Grid->Add();
+  TdxTreeListNode* c1 = r1->AddChild();
+  r0->Expand(false);
+  a->Expand(false);
+  r1->Expand(false);
+  ASSERT_FALSE(b->Expanded());
+  TdxDBGridExportExcel exporter;
+  exporter.Grid = Grid;
+  std::vector<TdxTreeListNode*> list;
+  exporter.CollectNodes(list);
+  EXPECT_EQ(list, (std::vector<TdxTreeListNode*>{r0, a, a1, a2, b, b1, r1, c1}));
+
+  std::vector<TdxTreeListNode*> nodes = {b1, b, r0, a2, a};
+  std::sort(nodes.begin(), nodes.end(),
+            [](auto* x, auto* y) { return TdxDBGridExport::CompareTreeOrder(x, y) < 0; });
+  EXPECT_EQ(nodes, (std::vector<TdxTreeListNode*>{r0, a, a2, b, b1}));
+
+  // Selected: a group brings its subtree, a record its ancestors, each node once, in tree order.
+  Grid->SelectedNodes = {c1, b, a2, b1, a1};
+  exporter.SaveAll = false;
+  exporter.CollectNodes(list);
+  EXPECT_EQ(list, (std::vector<TdxTreeListNode*>{r0, a, a1, a2, b, b1, r1, c1}));
+  Grid->SelectedNodes = {a2};
+  exporter.CollectNodes(list);
+  EXPECT_EQ(list, (std::vector<TdxTreeListNode*>{r0, a, a2}));
+}
