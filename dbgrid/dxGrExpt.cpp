@@ -6,15 +6,6 @@
 
 IMPLEMENT_CLASS(TdxDBGridExport, p) {}
 
-namespace {
-
-// Partial-load mode: a window of records, neither grouped nor loading them all.
-bool IsPartialLoadMode(TCustomdxDBGrid* grid) {
-  return grid->PartialLoad() && !grid->Options().Contains(egoLoadAllRecords) && grid->GroupColumnCount() == 0;
-}
-
-}  // namespace
-
 // ---------------------------------------------------------------------------
 // Shared reading of the grid.
 
@@ -97,7 +88,7 @@ void TdxDBGridExport::ExportGrid() {
     headerWritten = true;
     CurrentRow = 0;
     WriteBandAndHeaderRows();
-    if (Grid->IsGridMode() || (IsPartialLoadMode(Grid) && all)) {
+    if (Grid->IsGridMode() || (Grid->IsPartialLoadMode() && all)) {
       if (all) {
         for (ds->First(); !ds->Eof(); ds->Next()) {
           WriteNode(nullptr);
