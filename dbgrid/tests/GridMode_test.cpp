@@ -371,3 +371,66 @@ TEST_F(GridModeTest, RendersTenRowsScrolledToRecord31) {
   EXPECT_EQ(bar.nPos, 31);
   cctest::savePng(Form, "dbgrid-grid-mode-record-31.png");
 }
+
+TEST_F(GridModeTest, TheTreesKeysMoveTheDatasetPastTheBuffer) {
+  Grid->SetFocus();
+  ASSERT_TRUE(Grid->Focused());
+  auto press = [](BYTE vk) {
+    SimulateKey(vk, true);
+    SimulateKey(vk, false);
+    Application->ProcessMessages();
+  };
+  DS->MoveBy(9);
+  press(VK_DOWN);
+  EXPECT_EQ(DS->RecNo(), 11);
+  EXPECT_EQ(Name(0), "N002");
+  EXPECT_EQ(Grid->FocusedNode(), Grid->Items(9));
+  press(VK_UP);
+  EXPECT_EQ(DS->RecNo(), 10);
+  EXPECT_EQ(Grid->FocusedNode(), Grid->Items(8));
+}
+
+TEST_F(GridModeTest, HorizontalScrollingMovesByWholeColumns) {
+  Grid->SetScrollBars(ssBoth);
+  Grid->SetBounds(0, 0, 100, Grid->Height());
+  Integer w0 = Grid->GetColumnDisplayWidth(0), w1 = Grid->GetColumnDisplayWidth(1);
+  Integer all = Grid->GetScrollableBandsWidth(), area = Grid->GetScrollAreaWidth(), end = all - area;
+  ASSERT_GT(end, w0);
+  Scroll(WM_HSCROLL, SB_LINERIGHT);
+  EXPECT_EQ(Grid->LeftCoord(), w0);
+  Scroll(WM_HSCROLL, SB_LINERIGHT);
+  EXPECT_EQ(Grid->LeftCoord(), std::min(w0 + w1, end));
+  Scroll(WM_HSCROLL, SB_LINELEFT);
+  EXPECT_EQ(Grid->LeftCoord(), w0);
+  Scroll(WM_HSCROLL, SB_LINELEFT);
+  EXPECT_EQ(Grid->LeftCoord(), 0);
+  // The thumb snaps to the start of its column while the area's right edge
+  // lies in the left half of the columns, to the next column's start beyond.
+  ASSERT_LT(2 + area, all / 2);
+  Scroll(WM_HSCROLL, SB_THUMBTRACK, 2);
+  EXPECT_EQ(Grid->LeftCoord(), 0);
+  ASSERT_GT(w0 + 2 + area, all / 2);
+  Scroll(WM_HSCROLL, SB_THUMBPOSITION, w0 + 2);
+  EXPECT_EQ(Grid->LeftCoord(), std::min(w0 + w1, end));
+  Scroll(WM_HSCROLL, SB_PAGERIGHT);
+  EXPECT_EQ(Grid->LeftCoord(), end);
+}
+
+TEST_F(GridModeTest, RowsAsHighAsTheirRecordsStillShowOnlyWholeRows) {
+  Grid->SetOptionsEx(Grid->OptionsEx() + TdxDBGridOptionsEx{egoRowAutoHeight});
+  ASSERT_TRUE(Grid->HasVariableRowHeights());
+  FitRows(21);
+  EXPECT_EQ(Grid->DataLink()->BufferCount(), 10);
+  EXPECT_EQ(Grid->Count(), 10);
+  EXPECT_EQ(Grid->GetVisibleRowCount(), 10);
+  DS->MoveBy(15);
+  EXPECT_EQ(Name(9), "N016");
+  EXPECT_EQ(Grid->FocusedNode(), Grid->Items(9));
+}
+
+TEST_F(GridModeTest, AFieldAskedToFocusFocusesItsColumn) {
+  Grid->SetFocus();
+  DS->FieldByName("NOTE")->FocusControl();
+  EXPECT_EQ(Grid->FocusedColumn(), 2);
+  EXPECT_EQ(Grid->FocusedField(), DS->FieldByName("NOTE"));
+}
