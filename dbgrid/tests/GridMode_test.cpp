@@ -191,6 +191,10 @@ TEST_F(GridModeTest, AHalfRowStripShowsNoRecord) {
   Grid->CalcViewInfo(info);
   EXPECT_EQ(info.Rows.size(), 10u);
   EXPECT_EQ(info.EmptyAreaRect.Height(), H() / 2);
+  // The strip is painted as the empty rows area, in the grid's colour.
+  TRect rows = Grid->GetRowsRect();
+  EXPECT_EQ(cctest::pixel(Grid, rows.Left + 30, rows.Bottom - 2), cctest::sys(clWindow));
+  cctest::savePng(Form, "dbgrid-grid-mode-half-row.png");
   Scroll(WM_VSCROLL, SB_PAGEDOWN);
   EXPECT_EQ(DS->RecNo(), 11);
 }
