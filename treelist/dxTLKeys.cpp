@@ -5,6 +5,9 @@
 #include "platform/SysUtils.h"
 #include "platform/WinApi.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace {
 
 bool IsSizingOrDragging(TdxTreeListState state) {
@@ -568,39 +571,58 @@ void TCustomdxTreeList::SyncSearchColumn() {
 bool TCustomdxTreeList::FindNodeByText(Integer column, const String& text, TdxTreeListNode*& node, Integer mode) {
   if (text.empty() || !FFocusedNode) return false;
   const bool all = FAutoExpandOnSearch;
+  // The walk keeps the sibling list and index of every level, so that a step
+  // does not look a node up in its sibling list.
+  using Level = std::pair<const std::vector<TdxTreeListNode*>*, size_t>;
+  std::vector<Level> path;
+  auto pathTo = [&](TdxTreeListNode* n) {
+    path.clear();
+    for (; n; n = n->Parent()) path.emplace_back(&n->Siblings(), static_cast<size_t>(n->Index()));
+    std::reverse(path.begin(), path.end());
+  };
+  auto at = [&] { return path.empty() ? nullptr : (*path.back().first)[path.back().second]; };
+  auto opens = [&](TdxTreeListNode* n) { return !n->FChildren.empty() && (all || n->FExpanded); };
+  auto forward = [&] {
+    if (TdxTreeListNode* n = at(); n && opens(n)) {
+      path.emplace_back(&n->FChildren, 0);
+      return;
+    }
+    while (!path.empty() && path.back().second + 1 >= path.back().first->size()) path.pop_back();
+    if (!path.empty()) path.back().second++;
+  };
+  auto backward = [&] {
+    if (path.empty()) return;
+    if (path.back().second == 0) {
+      path.pop_back();
+      return;
+    }
+    path.back().second--;
+    for (TdxTreeListNode* n = at(); opens(n); n = at()) path.emplace_back(&n->FChildren, n->FChildren.size() - 1);
+  };
   TdxTreeListNode* const start = FFocusedNode;
-  TdxTreeListNode* current = start;
   TdxTreeListNode* stop = nullptr;
   bool wrapped = false;
-  auto step = [&] {
-    TdxTreeListNode* n = current;
-    if (mode == 1) n = all ? n->GetPrev() : n->GetPriorVisible();
-    else n = all ? n->GetNext() : GetNextVisible(n);
-    if (!n) {
-      // A walk that wrapped once and missed the start (a focused node
-      // outside the display order) ends instead of going round for ever.
-      if (wrapped) {
-        current = nullptr;
-        return;
-      }
-      wrapped = true;
-      if (mode == 1) {
-        n = LastVisibleNode();
-      } else {
-        n = GetFirstNode();
-      }
-      stop = start;
-    }
-    current = n;
+  pathTo(start);
+  auto step = [&]() -> TdxTreeListNode* {
+    mode == 1 ? backward() : forward();
+    if (!path.empty()) return at();
+    // A walk that wrapped once and missed the start (a focused node outside
+    // the display order) ends instead of going round for ever.
+    if (wrapped) return nullptr;
+    wrapped = true;
+    stop = start;
+    if (mode == 1) pathTo(LastVisibleNode());
+    else if (!FRoots.empty()) path.emplace_back(&FRoots, 0);
+    return at();
   };
-  if (mode != 0) step();
+  TdxTreeListNode* current = mode != 0 ? step() : start;
   const auto length = text.size();
   while (current && current != stop) {
     if (AnsiCompareText(GetCellText(current, column).substr(0, length), text) == 0) {
       node = current;
       return true;
     }
-    step();
+    current = step();
   }
   return false;
 }

@@ -372,3 +372,77 @@ TEST_F(TreeKeys, EditorCoversTheFocusedCell) {
   if (const char* dir = std::getenv("VELTRANE_PNG_DIR"))
     SaveWindowToPng(Form->Handle(), (String(dir) + "/treelist-editor-over-cell.png").c_str());
 }
+
+TEST_F(TreeKeys, UpFromTheFirstNodeFocusesTheNewItemRowAndDownLeavesIt) {
+  Column();
+  Roots(3);
+  Tree->SetShowNewItemRow(true);
+  Show();
+  Tree->SetFocusedRowIndex(0);
+  Press(VK_UP);
+  EXPECT_TRUE(Tree->IsNewItemRowFocused());
+  Press(VK_DOWN);
+  EXPECT_FALSE(Tree->IsNewItemRowFocused());
+  EXPECT_EQ(Tree->FocusedNode(), Tree->Items(0));
+}
+
+TEST_F(TreeKeys, EscCancelsSizingAndOtherKeysWaitForIt) {
+  Column();
+  Roots(3);
+  Show();
+  Tree->SetFocusedRowIndex(0);
+  Tree->SetState(tlsColumnSizing);
+  Press(VK_DOWN);
+  EXPECT_EQ(Focused(), 0);
+  EXPECT_EQ(Tree->State(), tlsColumnSizing);
+  Press(VK_ESCAPE);
+  EXPECT_EQ(Tree->State(), tlsNormal);
+}
+
+TEST_F(TreeKeys, StarPlusAndMinusExpandAndCollapse) {
+  Column();
+  TdxTreeListNode* r = Tree->Add();
+  TdxTreeListNode* a = r->AddChild();
+  a->AddChild();
+  Show();
+  r->SetFocused(true);
+  Type("*");
+  EXPECT_TRUE(r->Expanded());
+  EXPECT_TRUE(a->Expanded());
+  Type("-");
+  EXPECT_FALSE(r->Expanded());
+  Type("+");
+  EXPECT_TRUE(r->Expanded());
+}
+
+TEST_F(TreeKeys, FindNodeByTextWalksAllNodesOrTheDisplayOrderAndWrapsOnce) {
+  Column();
+  TdxTreeListNode* r0 = Tree->Add();
+  TdxTreeListNode* a = r0->AddChild();
+  TdxTreeListNode* r1 = Tree->Add();
+  TdxTreeListNode* b = r1->AddChild();
+  r0->SetStrings(0, "ab");
+  a->SetStrings(0, "ac");
+  r1->SetStrings(0, "AD");
+  b->SetStrings(0, "ab");
+  Show();
+  r1->SetFocused(true);
+  struct Case { bool all; Integer mode; const char* text; TdxTreeListNode* found; };
+  const Case cases[] = {
+      {true, 2, "ab", b},         {true, 1, "ab", r0},  {false, 2, "ab", r0},
+      {false, 1, "ac", nullptr},  {true, 0, "ad", r1},  {true, 2, "ad", nullptr},
+      {true, 1, "ac", a},
+  };
+  for (const Case& c : cases) {
+    Tree->SetAutoExpandOnSearch(c.all);
+    TdxTreeListNode* found = nullptr;
+    EXPECT_EQ(Tree->FindNodeByText(0, c.text, found, c.mode), c.found != nullptr) << c.text << " " << c.mode;
+    if (c.found) EXPECT_EQ(found, c.found) << c.text << " " << c.mode;
+  }
+  // Found inside a collapsed parent, the node is focused and shown.
+  Tree->SetAutoExpandOnSearch(true);
+  OptionsEx(tlxAutoSearch);
+  Type("ac");
+  EXPECT_EQ(Tree->FocusedNode(), a);
+  EXPECT_TRUE(r0->Expanded());
+}
