@@ -542,6 +542,9 @@ class TCustomdxDBGrid : public TCustomdxDBTreeListControl {
   bool IsLastVisibleNode(TdxTreeListNode* node) override;
   void BeginDataAccess(TdxTreeListNode* node) override;
   void EndDataAccess(TdxTreeListNode* node) override;
+  // A selection bracket reports a focused record that changed inside it (OnChangeNodeEx).
+  void BeginSelectionUpdate() override;
+  void EndSelectionUpdate() override;
   bool FocusNode(TdxTreeListNode* node) override;
   void SetFocusedNodeAndColumn(TdxTreeListNode* node, Integer column, bool makeVisible) override;
   void SetFocusedRowIndex(Integer index) override;
@@ -582,7 +585,9 @@ protected:
   bool WithRowActive(TdxTreeListNode* node, const std::function<void()>& read);
   // Forgets the edited cell and shows the editor again with the field's text.
   void ReshowEditor();
-  // The state the change check of OnChangeNodeEx compares.
+  // The focused record's state that OnChangeNodeEx reports changes of: the
+  // check fires it when the state differs from the one last taken.
+  void TakeChangeState(Variant& key, Integer& level, bool& selected);
   void CheckChangeNodeEx();
   // Puts a column into the grouped-columns list at a level, or takes it out.
   void GroupColumn(TdxDBTreeListColumn* column, Integer index);

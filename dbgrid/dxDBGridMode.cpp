@@ -446,16 +446,34 @@ void TCustomdxDBGrid::RebuildNodes() {
   });
 }
 
-void TCustomdxDBGrid::CheckChangeNodeEx() {
+void TCustomdxDBGrid::TakeChangeState(Variant& key, Integer& level, bool& selected) {
   TdxTreeListNode* node = FocusedNode();
-  Variant key = FKeyFieldRef && FDataLink->Active() ? FKeyFieldRef->Value() : Null();
-  Integer level = node ? node->Level() : -1;
-  bool selected = node && node->Selected();
+  key = FKeyFieldRef && FDataLink->Active() ? FKeyFieldRef->Value() : Null();
+  level = node ? node->Level() : -1;
+  selected = node && node->Selected();
+}
+
+void TCustomdxDBGrid::CheckChangeNodeEx() {
+  Variant key;
+  Integer level = -1;
+  bool selected = false;
+  TakeChangeState(key, level, selected);
   if (SameVariant(key, FChangeKey) && level == FChangeLevel && selected == FChangeSelected) return;
   FChangeKey = key;
   FChangeLevel = level;
   FChangeSelected = selected;
   DoChangeNodeEx();
+}
+
+void TCustomdxDBGrid::BeginSelectionUpdate() {
+  if (OnChangeNodeEx.Assigned() && !IsUpdateLocked() && FSelectionLock == 0)
+    TakeChangeState(FChangeKey, FChangeLevel, FChangeSelected);
+  TCustomdxDBTreeListControl::BeginSelectionUpdate();
+}
+
+void TCustomdxDBGrid::EndSelectionUpdate() {
+  TCustomdxDBTreeListControl::EndSelectionUpdate();
+  if (OnChangeNodeEx.Assigned() && !IsUpdateLocked() && FSelectionLock == 0 && !IsDestroying()) CheckChangeNodeEx();
 }
 
 void TCustomdxDBGrid::DataSetChanged() {

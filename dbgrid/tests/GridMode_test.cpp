@@ -291,6 +291,13 @@ TEST_F(GridModeTest, ChangeNodeExFiresOncePerRecord) {
   DS->First();
   DS->Refresh();
   EXPECT_EQ(Events.ChangeNodeEx, 2);
+  // A key that moves the focus reports the new record once.
+  Grid->SetFocus();
+  SimulateKey(VK_DOWN, true);
+  SimulateKey(VK_DOWN, false);
+  Application->ProcessMessages();
+  EXPECT_EQ(DS->RecNo(), 2);
+  EXPECT_EQ(Events.ChangeNodeEx, 3);
 }
 
 TEST_F(GridModeTest, LeavingTheGridCancelsAnUntouchedInsertOnlyWithCancelOnExit) {
@@ -437,4 +444,22 @@ TEST_F(GridModeTest, AFieldAskedToFocusFocusesItsColumn) {
   DS->FieldByName("NOTE")->FocusControl();
   EXPECT_EQ(Grid->FocusedColumn(), 2);
   EXPECT_EQ(Grid->FocusedField(), DS->FieldByName("NOTE"));
+}
+
+TEST_F(GridModeTest, TheEditorShowsTheFieldAndFollowsAChangedRecord) {
+  Grid->SetFocus();
+  Grid->SetFocusedColumn(1);
+  Grid->ShowFocusedEditor();
+  ASSERT_EQ(Grid->State(), tlsEditing);
+  ASSERT_NE(Grid->InplaceEditor(), nullptr);
+  EXPECT_EQ(Grid->InplaceEditor()->GetEditingText(), "N001");
+  // The record changes under the open editor: it shows the new value.
+  DS->Edit();
+  DS->FieldByName("NAME")->SetAsString("ZED");
+  DS->Post();
+  EXPECT_EQ(Grid->State(), tlsEditing);
+  EXPECT_EQ(Grid->InplaceEditor()->GetEditingText(), "ZED");
+  // Another record: the editor closes.
+  DS->MoveBy(3);
+  EXPECT_NE(Grid->State(), tlsEditing);
 }
