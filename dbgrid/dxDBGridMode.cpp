@@ -27,6 +27,14 @@ bool SameVariant(const Variant& a, const Variant& b) {
   }
 }
 
+// Where the thumb of a window's bar is being dragged, or stands.
+Integer ThumbTrackPos(HWND window, int bar) {
+  SCROLLINFO si;
+  si.fMask = SIF_ALL;
+  GetScrollInfo(window, bar, &si);
+  return si.nTrackPos;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -557,10 +565,7 @@ void TCustomdxDBGrid::WMVScroll(TMessage& message) {
     case SB_PAGEUP: ds->MoveBy(-page); break;
     case SB_PAGEDOWN: ds->MoveBy(page); break;
     case SB_THUMBPOSITION: {
-      SCROLLINFO si;
-      si.fMask = SIF_ALL;
-      GetScrollInfo(Handle(), SB_VERT, &si);
-      Integer p = si.nTrackPos;
+      Integer p = ThumbTrackPos(Handle(), SB_VERT);
       if (ds->IsSequenced()) {
         if (p <= 1) ds->First();
         else if (p >= ds->RecordCount()) ds->Last();
@@ -612,10 +617,7 @@ void TCustomdxDBGrid::WMHScroll(TMessage& message) {
         break;
       }
   } else {
-    SCROLLINFO si;
-    si.fMask = SIF_ALL;
-    GetScrollInfo(Handle(), SB_HORZ, &si);
-    Integer p = si.nTrackPos;
+    Integer p = ThumbTrackPos(Handle(), SB_HORZ);
     if (p <= 0) value = 0;
     else if (p >= scrollable) value = scrollable;
     else {
