@@ -1,0 +1,97 @@
+// The grid in grid mode over the Oracle dataset of the bundled client, set up
+// as the data window sets up its grid: the fields' columns, the data window's
+// options, a dataset that fetches 25 rows at a time.
+#include <gtest/gtest.h>
+
+#include "dbgrid/dxDBGrid.h"
+#include "oracle/tests/OracleTestEnv.h"
+#include "platform/tests/CommonControlsTestKit.h"
+
+using namespace oratest;
+
+namespace {
+
+constexpr Integer Rows = 120;
+
+class GridModeOracleTest : public TDataSetFixture {
+protected:
+  void SetUp() override {
+    TDataSetFixture::SetUp();
+    InitApplication();
+    S->ExecSQL("create table ORDERS (ID number(6), CUSTOMER varchar2(20), AMOUNT number(10,2), SHIPPED date)", false);
+    InsertEach(S.get(),
+               "insert into ORDERS values (:N, 'Customer ' || :N, :N * 12.5, to_date('01-JAN-2026') + :N)", Rows);
+    S->Commit();
+    DS->SQL()->SetText("select * from ORDERS order by ID");
+    DS->SetReadBuffer(25);
+    Form = new TForm(nullptr);
+    Form->SetBorderStyle(bsNone);
+    Form->SetBounds(0, 0, 460, 240);
+    Form->Font()->SetName("Arial");
+    Form->Font()->SetHeight(-13);
+    Source = new TDataSource(Form);
+    Source->SetDataSet(DS.get());
+    Grid = new TdxDBGrid(Form);
+    Grid->SetParent(Form);
+    Grid->SetAlign(alClient);
+    Grid->SetDefaultFields(true);
+    Grid->SetOptions(TdxDBGridOptions{egoColumnSizing, egoColumnMoving, egoTabThrough, egoRowSelect,
+                                      egoConfirmDelete, egoCanNavigation, egoCancelOnExit, egoImmediateEditor,
+                                      egoCanInsert, egoExtCustomizing, egoSmartReload, egoSmartRefresh, egoIndicator});
+    Grid->SetDataSource(Source);
+    Form->Show();
+    DS->Open();
+    Application->ProcessMessages();
+  }
+  void TearDown() override {
+    delete Form;
+    TDataSetFixture::TearDown();
+  }
+  String Cell(Integer row, Integer column) { return Grid->GetCellText(Grid->Items(row), column); }
+  TForm* Form = nullptr;
+  TDataSource* Source = nullptr;
+  TdxDBGrid* Grid = nullptr;
+};
+
+}  // namespace
+
+TEST_F(GridModeOracleTest, RowsComeFromTheFetchedRecordsAndPagingFetchesMore) {
+  ASSERT_EQ(Grid->ColumnCount(), 4);
+  Integer page = Grid->GetVisibleRowCount();
+  ASSERT_GT(page, 3);
+  EXPECT_EQ(Grid->Count(), page);
+  EXPECT_EQ(Cell(0, 1), "Customer 1");
+  EXPECT_EQ(Cell(page - 1, 0), IntToStr(page));
+  EXPECT_EQ(Cell(2, 2), "37.5");
+
+  for (Integer i = 0; i < 5; i++) Grid->Perform(WM_VSCROLL, SB_PAGEDOWN, 0);
+  EXPECT_EQ(DS->RecNo(), 5 * page + 1);
+  EXPECT_EQ(Grid->FocusedNode()->Index(), Grid->DataLink()->ActiveRecord());
+  Grid->Perform(WM_VSCROLL, SB_BOTTOM, 0);
+  EXPECT_EQ(DS->FieldByName("ID")->AsInteger(), Rows);
+  EXPECT_EQ(Cell(page - 1, 1), "Customer 120");
+  SCROLLINFO si;
+  si.fMask = SIF_ALL;
+  GetScrollInfo(Grid->Handle(), SB_VERT, &si);
+  EXPECT_EQ(si.nMax, Rows + page - 1);
+  EXPECT_EQ(si.nPos, Rows);
+  Grid->Perform(WM_VSCROLL, SB_TOP, 0);
+  DS->MoveBy(30);
+  cctest::savePng(Form, "dbgrid-grid-mode-oracle.png");
+}
+
+TEST_F(GridModeOracleTest, ADoubleClickLeavesTheDatasetOnTheClickedRecord) {
+  struct Drill : TObject {
+    TDataSet* DS = nullptr;
+    Variant Customer;
+    void DblClick(TObject*) { Customer = DS->FieldByName("CUSTOMER")->Value(); }
+  } drill;
+  drill.DS = DS.get();
+  Grid->OnDblClick = TNotifyEvent(&drill, &Drill::DblClick);
+  DS->MoveBy(40);
+  TRect rows = Grid->GetRowsRect();
+  Integer h = Grid->DefaultRowHeight();
+  Integer expected = DS->FieldByName("ID")->AsInteger() - Grid->DataLink()->ActiveRecord() + 2;
+  cctest::doubleClick(Grid, rows.Left + 40, rows.Top + 2 * h + h / 2);
+  EXPECT_EQ(drill.Customer, Variant("Customer " + IntToStr(expected)));
+}
