@@ -183,11 +183,21 @@ protected:
   }
   std::vector<BiffRecord> ExportXLS(bool saveAll = true) {
     Grid->SaveToXLS(Dir.File("grid.xls"), saveAll);
+    Keep("grid.xls");
     return ReadRecords(ReadTextFile(Dir.File("grid.xls")));
   }
   std::string ExportHTML() {
     Grid->SaveToHTML(Dir.File("grid.htm"), true);
+    Keep("grid.htm");
     return ReadTextFile(Dir.File("grid.htm"));
+  }
+  // VELTRANE_KEEP_EXPORTS=dir keeps a copy of each file written, named after the test, to open it elsewhere.
+  void Keep(const std::string& name) {
+    const char* keep = std::getenv("VELTRANE_KEEP_EXPORTS");
+    if (!keep) return;
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::filesystem::path to = std::filesystem::path(keep) / (std::string(info->name()) + std::filesystem::path(name).extension().string());
+    std::filesystem::copy_file(Dir.File(name), to, std::filesystem::copy_options::overwrite_existing);
   }
   TTestDir Dir;
   TForm* Form = nullptr;
@@ -289,6 +299,61 @@ TEST_F(GridExportTest, TitleRowsMoveTheDataAndTheFormulaArea) {
                                                    "04 02 0E 00 00 00 00 00 1A 00 06 00 50 65 6F 70 6C 65"}));
     }
   }
+}
+
+TEST_F(GridExportTest, NumbersDatesAndTextsReadBackCellByCell) {
+  DS->AddFieldDef("ID", ftInteger);
+  DS->AddFieldDef("AMOUNT", ftFloat);
+  DS->AddFieldDef("DAY", ftDateTime);
+  DS->AddFieldDef("TEXT", ftString, 40);
+  DS->AddRow({1, 1.5, EncodeDate(2024, 3, 5), "say \"hi\", ok"});
+  DS->AddRow({2, -2.25, EncodeDate(2024, 3, 5) + EncodeTime(14, 30, 0, 0), "M\xFCller"});
+  DS->AddRow({3, 0.001, Null(), "\x80 5 \x96 \x93quoted\x94"});
+  DS->AddRow({4, 600000000.0, EncodeDate(2024, 12, 31), "Stra\xDF" "e \x8A"});
+  AddColumn("ID", 40, taRightJustify, cstSum);
+  AddColumn("AMOUNT", 80, taRightJustify, cstMax);
+  AddColumn("DAY", 120, taLeftJustify, cstCount);
+  AddColumn("TEXT", 120, taLeftJustify, cstCount);
+  Grid->SetShowSummaryFooter(true);
+  Bind();
+  CellMap cells = ReadCells(ExportXLS());
+  const char* titles[] = {"ID", "AMOUNT", "DAY", "TEXT"};
+  for (int c = 0; c < 4; c++) EXPECT_EQ(At(cells, 0, c).Text, titles[c]);
+  const double amounts[] = {1.5, -2.25, 0.001, 600000000.0};
+  const char* days[] = {"3/5/2024", "3/5/2024 2:30:00 PM", "", "12/31/2024"};
+  const char* texts[] = {"say \"hi\", ok", "M\xFCller", "\x80 5 \x96 \x93quoted\x94", "Stra\xDF" "e \x8A"};
+  for (int r = 0; r < 4; r++) {
+    SCOPED_TRACE(r);
+    EXPECT_EQ(At(cells, r + 1, 0).Type, 0x027E);
+    EXPECT_EQ(At(cells, r + 1, 0).Number, r + 1);
+    EXPECT_EQ(At(cells, r + 1, 1).Type, 0x0203);
+    EXPECT_EQ(At(cells, r + 1, 1).Number, amounts[r]);
+    EXPECT_EQ(At(cells, r + 1, 2).Type, 0x0204);
+    EXPECT_EQ(At(cells, r + 1, 2).Text, days[r]);
+    EXPECT_EQ(At(cells, r + 1, 3).Text, texts[r]);
+    for (int c = 0; c < 4; c++) EXPECT_EQ(At(cells, r + 1, c).XF, 29 + c);
+  }
+  for (int c = 0; c < 4; c++) EXPECT_EQ(At(cells, 5, c).Type, 0x0406);
+}
+
+TEST_F(GridExportTest, OnlyAMemoIsCutTo255Characters) {
+  DS->AddFieldDef("NOTE", ftMemo);
+  DS->AddFieldDef("NAME", ftString, 400);
+  const String longText(300, 'x');
+  DS->AddRow({longText, longText});
+  AddColumn("NOTE", 100, taLeftJustify);
+  AddColumn("NAME", 100, taLeftJustify);
+  AddColumn("", 100, taLeftJustify);
+  Bind();
+  // Whatever a memo shows is cut.
+  DS->FieldByName("NOTE")->OnGetText = [&](TField*, String& text, bool) { text = longText; };
+  CellMap cells = ReadCells(ExportXLS());
+  EXPECT_EQ(At(cells, 1, 0).Text, String(255, 'x'));
+  EXPECT_EQ(At(cells, 1, 1).Text, longText);
+  // A column without a field: an empty text in the column's style.
+  EXPECT_EQ(At(cells, 1, 2).Type, 0x0204);
+  EXPECT_EQ(At(cells, 1, 2).Text, "");
+  EXPECT_EQ(At(cells, 1, 2).XF, 31);
 }
 
 TEST_F(GridExportTest, NumbersBeyondAnRKAreWrittenAsNumberCells) {
