@@ -37,7 +37,21 @@ TField* TdxDBGridExport::ColumnField(Integer column) const {
 }
 
 void TdxDBGridExport::WriteBytes(const void* Data, size_t Count) {
-  Stream->WriteBuffer(Data, static_cast<Integer>(Count));
+  // Small writes gather in a buffer of fixed size, so that a row is not a system call per cell.
+  constexpr size_t BufferSize = 64 * 1024;
+  if (FBuffer.size() + Count > BufferSize) Flush();
+  if (Count >= BufferSize)
+    Stream->WriteBuffer(Data, static_cast<Integer>(Count));
+  else
+    FBuffer.append(static_cast<const char*>(Data), Count);
+}
+
+void TdxDBGridExport::Flush() {
+  if (FBuffer.empty()) return;
+  // Emptied first: after a write error the next flush does not write the same bytes again.
+  String pending;
+  pending.swap(FBuffer);
+  Stream->WriteBuffer(pending.data(), static_cast<Integer>(pending.size()));
 }
 
 // ---------------------------------------------------------------------------
@@ -48,7 +62,14 @@ void TdxDBGridExport::SaveToFile() {
   Stream = new TFileStream(FileName, fmCreate);
   try {
     ExportGrid();
+    Flush();
   } catch (...) {
+    // The file keeps what was written up to the failure.
+    try {
+      Flush();
+    } catch (...) {
+    }
+    FBuffer.clear();
     delete Stream;
     Stream = nullptr;
     throw;

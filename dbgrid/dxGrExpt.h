@@ -50,9 +50,12 @@ protected:
   String GroupText(TdxTreeListNode* Node) const;
   // The column's field when it has a field name and a bound field.
   TField* ColumnField(Integer column) const;
+  // Writes to the file through a small buffer that SaveToFile empties.
   void WriteBytes(const void* Data, size_t Count);
+  void Flush();
 
 private:
+  String FBuffer;
   // Every row, or only the selected ones when there are any and SaveAll is off.
   bool ExportsAll() const { return SaveAll || Grid->GetSelectedCount() == 0; }
   void AddNodeWithChildren(std::vector<TdxTreeListNode*>& List, TdxTreeListNode* Node);
@@ -116,6 +119,15 @@ private:
   static String Styled(TFont* Font, const String& Text);
   static String Hex(TColor Color);
   String IndentCell(TColor Color) const;
+  // What every data row repeats, per shown column, worked out once.
+  struct DataCell {
+    Integer Column = -1;
+    TField* Field = nullptr;
+    String Open, StyleOpen, StyleClose;
+  };
+  void PrepareCells();
+  bool FPrepared = false;
+  std::vector<DataCell> FCells;
 };
 
 // Write the grid to a worksheet or a page; the exporter is freed also on failure.

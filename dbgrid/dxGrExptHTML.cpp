@@ -56,7 +56,13 @@ String TdxDBGridExportHTML::Styled(TFont* Font, const String& Text) {
 
 String TdxDBGridExportHTML::Hex(TColor Color) {
   Cardinal rgb = Color == clNone ? 0 : Cardinal(ColorToRGB(Color));
-  return Format("%.2X%.2X%.2X", {Integer(rgb & 0xFF), Integer((rgb >> 8) & 0xFF), Integer((rgb >> 16) & 0xFF)});
+  static const char digits[] = "0123456789ABCDEF";
+  String hex;
+  for (int shift : {0, 8, 16}) {
+    hex += digits[(rgb >> (shift + 4)) & 0xF];
+    hex += digits[(rgb >> shift) & 0xF];
+  }
+  return hex;
 }
 
 String TdxDBGridExportHTML::IndentCell(TColor Color) const {
@@ -115,32 +121,51 @@ void TdxDBGridExportHTML::WriteBandAndHeaderRows() {
   }
 }
 
+void TdxDBGridExportHTML::PrepareCells() {
+  if (FPrepared) return;
+  FPrepared = true;
+  FCells.clear();
+  for (Integer c : ShownColumns()) {
+    TdxTreeListColumn* column = Grid->Columns(c);
+    TFont* font = Grid->GetColumnFont(c);
+    DataCell cell;
+    cell.Column = c;
+    cell.Field = ColumnField(c);
+    FontStyleTags(font, cell.StyleOpen, cell.StyleClose);
+    cell.Open = "<TD NOWRAP ALIGN=\"" + AlignmentName(column->Alignment()) + "\" BGCOLOR=#" + Hex(column->Color()) +
+                "><FONT STYLE=\"font-family: " + font->Name() + "; font-size: " + IntToStr(font->Size()) +
+                "pt; color: #" + Hex(font->Color()) + "\">";
+    FCells.push_back(cell);
+  }
+}
+
 void TdxDBGridExportHTML::WriteNode(TdxTreeListNode* Node) {
   const Integer g = GroupCount();
-  const std::vector<Integer> columns = ShownColumns();
+  PrepareCells();
   if (Node && Node->HasChildren()) {
     const Integer level = Node->Level();
     String line = "<TR class=\"Group\" BGCOLOR=#" + Hex(Grid->GroupNodeColor()) + ">";
     for (Integer l = 0; l < level; l++) line += IndentCell(Grid->GroupNodeColor());
     // Spans as many columns as a data row holds below the group's indent.
-    line += "<TD NOWRAP ALIGN=\"LEFT\" COLSPAN=" + IntToStr(Integer(columns.size()) + g - level) + ">" +
+    line += "<TD NOWRAP ALIGN=\"LEFT\" COLSPAN=" + IntToStr(Integer(FCells.size()) + g - level) + ">" +
             Styled(Grid->Font(), GroupText(Node)) + "</TD>";
     WriteLine(line + "</TR>");
     return;
   }
   String line = "<TR>";
   for (Integer l = 0; l < g; l++) line += IndentCell(Grid->GroupNodeColor());
-  for (Integer c : columns) {
-    TdxTreeListColumn* column = Grid->Columns(c);
-    TFont* font = Grid->GetColumnFont(c);
+  for (const DataCell& cell : FCells) {
     String text;
     if (Node)
-      text = Node->Strings(c);
-    else if (TField* field = ColumnField(c))
-      text = field->DisplayText();
-    line += "<TD NOWRAP ALIGN=\"" + AlignmentName(column->Alignment()) + "\" BGCOLOR=#" + Hex(column->Color()) +
-            "><FONT STYLE=\"font-family: " + font->Name() + "; font-size: " + IntToStr(font->Size()) +
-            "pt; color: #" + Hex(font->Color()) + "\">" + Styled(font, text) + "</FONT></TD>";
+      text = Node->Strings(cell.Column);
+    else if (cell.Field)
+      text = cell.Field->DisplayText();
+    line += cell.Open;
+    if (text.empty())
+      line += "&nbsp;";
+    else
+      line += cell.StyleOpen + Escape(text) + cell.StyleClose;
+    line += "</FONT></TD>";
   }
   WriteLine(line + "</TR>");
   if (!Node) return;
@@ -149,7 +174,8 @@ void TdxDBGridExportHTML::WriteNode(TdxTreeListNode* Node) {
     const Integer level = Grid->GetRowFooterLevel(Node, f);
     String footer = "<TR class=\"RowFooter\" BGCOLOR=#" + Hex(Grid->RowFooterColor()) + ">";
     for (Integer l = 0; l <= level; l++) footer += IndentCell(Grid->GroupNodeColor());
-    for (Integer c : columns) {
+    for (const DataCell& cell : FCells) {
+      const Integer c = cell.Column;
       footer += "<TD NOWRAP ALIGN=\"" + AlignmentName(Grid->GetCellAlignment(Node, c)) + "\"";
       if (c == first) footer += " COLSPAN=" + IntToStr(g - level);
       footer += ">";

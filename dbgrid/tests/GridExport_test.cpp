@@ -611,6 +611,16 @@ TEST_F(GridExportTest, AFileThatCannotBeMadeRaisesAndLeavesTheDataSetAsItWas) {
   EXPECT_FALSE(DS->ControlsDisabled());
 }
 
+TEST_F(GridExportTest, AWriteErrorReachesTheCallerAndLeavesTheDataSetAsItWas) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  Canonical();
+  DS->Next();
+  EXPECT_THROW(Grid->SaveToXLS("/dev/full", true), EWriteError);
+  EXPECT_THROW(Grid->SaveToHTML("/dev/full", true), EWriteError);
+  EXPECT_EQ(DS->RecNo(), 2);
+  EXPECT_FALSE(DS->ControlsDisabled());
+}
+
 TEST_F(GridExportTest, AFailingHeaderStillRestoresTheDataSet) {
   Canonical();
   DS->Next();
