@@ -751,6 +751,7 @@ void TCustomdxTreeList::DeletingNode(TdxTreeListNode* node, TdxTreeListNode* pri
   if (IsNodeSelected(node)) SetNodeSelected(node, false);
   ClearNodeIndexCache();
   if (FRoots.empty()) {
+    FPressedNode = FPrevFocusedNode = FDownHitInfo.Node = nullptr;
     ResetNodeRefs();
     if (FShowNewItemRow && !IsUpdateLocked() && !IsDestroying()) RefreshLayout();
     return;
@@ -763,6 +764,8 @@ void TCustomdxTreeList::DeletingNode(TdxTreeListNode* node, TdxTreeListNode* pri
   FDragNode = nullptr;
   FEditedColumn = -1;
   FEditedNode = nullptr;
+  // A press remembers nodes until its release.
+  FPressedNode = FPrevFocusedNode = FDownHitInfo.Node = nullptr;
   if (relayout && !IsUpdateLocked() && !IsDestroying()) {
     UpdateNodeIndexCache();
     if (replacement) NodeChanged(replacement, true);
@@ -879,4 +882,5 @@ void TCustomdxTreeList::CopyToClipboard() {
 
 void TCustomdxTreeList::KillEditTimer() {
   if (HandleAllocated()) KillTimer(Handle(), 2);
+  FEditTimerRunning = false;
 }

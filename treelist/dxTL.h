@@ -1234,7 +1234,28 @@ protected:
   void TabToPrevRow();
   void TabToNextRow();
 
+  // Mouse input.
+  void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
+  void MouseMove(TShiftState shift, int x, int y) override;
+  void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
+  // Set around a header click: Shift with multiple sorting adds a column, Ctrl clears one.
+  virtual void SetHeaderClickFlags(bool sortAdding, bool sortCtrl) {}
+
 private:
+  // Sizing and pressed header modes of a left press; True when the press ends there.
+  bool StartHeaderMode(const TdxTreeListHitInfo& hit, bool dbl, Integer x, Integer y);
+  void PressNewItemRow(TMouseButton button, const TdxTreeListHitInfo& hit, bool hadFocus);
+  bool PressNode(TMouseButton button, TShiftState shift, const TdxTreeListHitInfo& hit, bool hadFocus, Integer x,
+                 Integer y);
+  void SelectWithModifiers(bool ctrl, bool withShift);
+  void StartEditTimer();
+  Integer ClampSizingPos(Integer x, Integer y);
+  void MoveNodePressed(Integer x, Integer y);
+  void FocusOnly(TdxTreeListNode* node);
+  void StopPressScroll();
+  void PressScrollTick();
+  void ReleaseMouse(TMouseButton button, TShiftState shift, Integer x, Integer y);
+  void CommitSizing(Integer x, Integer y);
   void HandleKey(Word& key, TShiftState shift);
   void HandleCtrlKey(Word key);
   void HandlePlainKey(Word key, TShiftState shift);
@@ -1285,6 +1306,17 @@ protected:
   Integer FSearchDepth = 0;
   // Shift with the arrows extends a selection.
   bool FRangeSelecting = false;
+  // The last press: what it hit, where, the node it pressed and the one focused before it.
+  TdxTreeListHitInfo FDownHitInfo;
+  TPoint FDownPos{};
+  Integer FSizingStart = 0;
+  TdxTreeListNode* FPressedNode = nullptr;
+  TdxTreeListNode* FPrevFocusedNode = nullptr;
+  bool FModifierSelecting = false;
+  bool FDeselectOnUp = false;
+  bool FEditTimerRunning = false;
+  bool FPressScrollRunning = false;
+  bool FPressScrollUp = false;
 
   // Node-index cache: the display list, the same nodes ordered by address
   // with their display indexes alongside, and the valid flag.
@@ -1857,6 +1889,10 @@ class TCustomdxTreeListControl : public TCustomdxTreeList {
   void DoChangedColumnsWidth() override { OnChangedColumnsWidth(this); }
   void DoHeaderButtonClick() override { OnHeaderButtonClick(this); }
   void DoHeaderClick(Integer column) override;
+  void SetHeaderClickFlags(bool sortAdding, bool sortCtrl) override {
+    FSortAdding = sortAdding;
+    FSortCtrl = sortCtrl;
+  }
   Integer GetBandMaxRowCount() override { return FBandMaxRowCount; }
   Integer GetBandRowCountValue() override { return FBandRowCount; }
   Integer GetHeaderPanelMaxRowCount() override { return FHeaderPanelMaxRowCount; }

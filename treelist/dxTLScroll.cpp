@@ -672,7 +672,11 @@ void TCustomdxTreeList::Dispatch(TMessage& message) {
       }
       if (message.WParam == 2) {
         KillEditTimer();
-        ShowFocusedEditor();
+        if (FState == tlsNormal) ShowFocusedEditor();
+        return;
+      }
+      if (message.WParam == 1) {
+        PressScrollTick();
         return;
       }
       break;
