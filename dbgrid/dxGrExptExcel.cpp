@@ -281,8 +281,9 @@ void TdxDBGridExportExcel::WriteCell(TdxTreeListNode* Node, Integer Index) {
     case ftBCD: {
       bool isInteger = field->DataType() != ftFloat && field->DataType() != ftCurrency && field->DataType() != ftBCD;
       // A missing value stays empty: a 0 would count in the footer's averages and counts.
+      // A text node holds its values as text, an empty one for none.
       Variant value = Node ? Node->Values(column) : Variant();
-      if (Node ? VarIsNull(value) || VarIsEmpty(value) : field->IsNull()) {
+      if (Node ? VarToStr(value).empty() : field->IsNull()) {
         WriteBlank(col, xf);
       } else if (isInteger) {
         WriteInteger(col, xf, Node ? static_cast<Int64>(value) : Int64(field->AsInteger()));

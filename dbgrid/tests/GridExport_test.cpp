@@ -679,3 +679,43 @@ TEST_F(GridExportTest, NodesAreCollectedInTreeOrder) {
   exporter.CollectNodes(list);
   EXPECT_EQ(list, (std::vector<TdxTreeListNode*>{r0, a, a2}));
 }
+
+TEST_F(GridExportTest, LoadedNodesWriteTheirValuesAndGroupRowsWriteStyledBlanks) {
+  DS->AddFieldDef("ID", ftInteger);
+  DS->AddFieldDef("NAME", ftString, 20);
+  DS->AddRow({1, "a"});
+  AddColumn("ID", 64, taRightJustify, cstSum);
+  AddColumn("NAME", 100, taLeftJustify);
+  Grid->SetShowSummaryFooter(true);
+  Grid->SetOptions(Grid->Options() + TdxDBGridOptions{egoLoadAllRecords});
+  Bind();
+  Grid->ClearNodes();
+  TdxTreeListNode* group = Grid->Add();
+  TdxTreeListNode* first = group->AddChild();
+  first->SetValues(0, 7);
+  first->SetStrings(1, "x<y");
+  TdxTreeListNode* second = group->AddChild();
+  second->SetValues(0, Null());
+  second->SetStrings(1, "z");
+  ASSERT_TRUE(group->HasChildren());
+
+  CellMap cells = ReadCells(ExportXLS());
+  for (int c = 0; c < 2; c++) {
+    EXPECT_EQ(At(cells, 1, c).Type, 0x0201);
+    EXPECT_EQ(At(cells, 1, c).XF, 23);
+  }
+  EXPECT_EQ(At(cells, 2, 0).Type, 0x027E);
+  EXPECT_EQ(At(cells, 2, 0).Number, 7);
+  EXPECT_EQ(At(cells, 2, 1).Text, "x<y");
+  EXPECT_EQ(At(cells, 3, 0).Type, 0x0201);
+  EXPECT_EQ(At(cells, 3, 0).XF, 29);
+  EXPECT_EQ(At(cells, 3, 1).Text, "z");
+  EXPECT_EQ(Hex(At(cells, 4, 0).Text.substr(0, 5)), "25 01 C0 03 C0");
+
+  // The page: a group row across the shown columns, the rows, and a footer outside grid mode.
+  std::string page = ExportHTML();
+  EXPECT_NE(page.find("<TR class=\"Group\" BGCOLOR=#"), std::string::npos);
+  EXPECT_NE(page.find("><TD NOWRAP ALIGN=\"LEFT\" COLSPAN=2>&nbsp;</TD></TR>\r\n<TR><TD"), std::string::npos);
+  EXPECT_NE(page.find(">x&lt;y</FONT>"), std::string::npos);
+  EXPECT_NE(page.find("<TR class=\"Footer\""), std::string::npos);
+}
