@@ -719,3 +719,56 @@ TEST_F(GridExportTest, LoadedNodesWriteTheirValuesAndGroupRowsWriteStyledBlanks)
   EXPECT_NE(page.find(">x&lt;y</FONT>"), std::string::npos);
   EXPECT_NE(page.find("<TR class=\"Footer\""), std::string::npos);
 }
+
+TEST_F(GridExportTest, GroupedColumnsGiveIndentColumnsAndCells) {
+  DS->AddFieldDef("A", ftString, 10);
+  DS->AddFieldDef("B", ftString, 10);
+  DS->AddFieldDef("NAME", ftString, 20);
+  DS->AddRow({"a", "b", "x"});
+  TdxDBGridColumn* a = AddColumn("A", 50, taLeftJustify);
+  TdxDBGridColumn* b = AddColumn("B", 50, taLeftJustify);
+  AddColumn("NAME", 100, taLeftJustify);
+  Bind();
+  a->SetGroupIndex(0);
+  b->SetGroupIndex(1);
+  a->SetVisible(false);
+  b->SetVisible(false);
+  ASSERT_EQ(Grid->GroupColumnCount(), 2);
+  Grid->ClearNodes();
+  TdxTreeListNode* top = Grid->Add();
+  top->SetStrings(0, "A1");
+  TdxTreeListNode* inner = top->AddChild();
+  inner->SetStrings(1, "B1");
+  TdxTreeListNode* record = inner->AddChild();
+  record->SetStrings(2, "x");
+
+  std::vector<BiffRecord> records = ExportXLS();
+  std::vector<std::string> colinfo;
+  for (const BiffRecord& r : records)
+    if (r.Type == 0x007D) colinfo.push_back(Hex(r.Data.substr(0, 6)));
+  EXPECT_EQ(colinfo, (std::vector<std::string>{"00 00 00 00 90 01", "01 00 01 00 90 01", "02 00 02 00 10 0E"}));
+  CellMap cells = ReadCells(records);
+  EXPECT_EQ(At(cells, 0, 2).Text, "NAME");
+  // Rows 1-3: the top group, the inner group, the record.
+  const int expected[3][3] = {{0x0204, 0x0201, 0x0201}, {0x0201, 0x0204, 0x0201}, {0x0201, 0x0201, 0x0204}};
+  for (int r = 0; r < 3; r++)
+    for (int c = 0; c < 3; c++) {
+      EXPECT_EQ(At(cells, r + 1, c).Type, expected[r][c]) << r << "," << c;
+      EXPECT_EQ(At(cells, r + 1, c).XF, r == 2 && c == 2 ? 29 : 23) << r << "," << c;
+    }
+  EXPECT_EQ(At(cells, 1, 0).Text, "A1");
+  EXPECT_EQ(At(cells, 2, 1).Text, "B1");
+  EXPECT_EQ(At(cells, 3, 2).Text, "x");
+
+  Grid->SetHeaderColor(TColor(0xC0C0C0));
+  Grid->SetGroupNodeColor(TColor(0x00FF00));
+  std::string page = ExportHTML();
+  const std::string indent = "<TD NOWRAP BGCOLOR=#00FF00 WIDTH=10></TD>";
+  EXPECT_NE(page.find("class=\"Header\" BGCOLOR=#C0C0C0><TD NOWRAP WIDTH=10 COLSPAN=2></TD><TD NOWRAP WIDTH="),
+            std::string::npos);
+  EXPECT_NE(page.find("<TR class=\"Group\" BGCOLOR=#00FF00><TD NOWRAP ALIGN=\"LEFT\" COLSPAN=3>A1</TD></TR>"),
+            std::string::npos);
+  EXPECT_NE(page.find("<TR class=\"Group\" BGCOLOR=#00FF00>" + indent + "<TD NOWRAP ALIGN=\"LEFT\" COLSPAN=2>B1</TD>"),
+            std::string::npos);
+  EXPECT_NE(page.find("<TR>" + indent + indent + "<TD NOWRAP ALIGN=\"LEFT\""), std::string::npos);
+}
