@@ -630,6 +630,7 @@ protected:
   bool FRegroupPending = false;
   bool FLayoutDirty = false;
   bool FUpdatingScrollBars = false;
+  bool FRowCountsFresh = false;
   TdxTreeListNode* FEditNode = nullptr;
   Variant FEditKey;
   Integer FLastRecordColumn = -1;

@@ -248,6 +248,7 @@ Integer TCustomdxDBGrid::GetVisibleRowCount() {
 }
 
 void TCustomdxDBGrid::CalcVisibleRowCounts() {
+  if (FRowCountsFresh) return;
   TCustomdxDBTreeListControl::CalcVisibleRowCounts();
   if (!IsGridMode() || !FDataLink->Active()) return;
   Integer height = GetRowsRect().Height();
@@ -260,31 +261,37 @@ void TCustomdxDBGrid::CalcVisibleRowCounts() {
     FDataLink->SetBufferCount(FFullVisibleRowCount);
     return;
   }
-  // Rows as high as their records: the buffer grows a record at a time
-  // until the rows fill the area.
-  Integer partly = 1, fully = 1;
-  auto fit = [&] {
-    ClearNodeIndexCache();
-    CalcRowCountInHeight(GetFirstNode(), height, partly, fully);
-  };
+  // Rows as high as their records: the rows kept that still fit whole stay,
+  // then the buffer grows a record at a time until a row would not fit whole.
+  // Heights are not cached in grid mode, so each row's is taken once here.
+  Integer used = 0, fully = 0;
+  bool cut = false;
   BeginUpdate();
   try {
     if (Count() == 0 && FDataLink->RecordCount() > 0) Add();
-    fit();
-    while (Count() > 1 && fully < Count()) {
-      delete Items(Count() - 1);
-      fit();
+    for (Integer i = 0; i < Count(); i++) {
+      Integer h = GetNodeHeight(Items(i), DefaultRowHeight(), false);
+      if (used + h > height) {
+        // A first row higher than the area still shows.
+        while (Count() > std::max<Integer>(i, 1)) delete Items(Count() - 1);
+        cut = true;
+        break;
+      }
+      used += h;
+      fully++;
     }
-    for (;;) {
+    while (!cut) {
       FDataLink->SetBufferCount(Count() + 1);
       if (FDataLink->RecordCount() < FDataLink->BufferCount()) break;
-      Add();
-      fit();
-      if (partly > fully) break;
-    }
-    if (fully > 0 && fully < partly && Count() > 1) {
-      delete Items(Count() - 1);
-      fit();
+      TdxTreeListNode* node = Add();
+      Integer h = GetNodeHeight(node, DefaultRowHeight(), false);
+      if (used + h > height) {
+        delete node;
+        cut = true;
+        break;
+      }
+      used += h;
+      fully++;
     }
     FDataLink->SetBufferCount(std::max<Integer>(Count(), 1));
   } catch (...) {
@@ -292,8 +299,9 @@ void TCustomdxDBGrid::CalcVisibleRowCounts() {
     throw;
   }
   UnlockUpdate();
-  FFullVisibleRowCount = std::max<Integer>(std::min(fully, Count()), 1);
-  FVisibleRowCount = std::max<Integer>(std::max(partly, FFullVisibleRowCount), 1);
+  UpdateNodeIndexCache();
+  FFullVisibleRowCount = std::max<Integer>(fully, 1);
+  FVisibleRowCount = std::max<Integer>(fully + (cut ? 1 : 0), 1);
 }
 
 void TCustomdxDBGrid::GetVScrollInfo(Integer& min, Integer& max, Integer& page, Integer& pos) {
@@ -332,6 +340,8 @@ void TCustomdxDBGrid::UpdateScrollBars() {
   try {
     if (IsGridMode()) {
       if (FDataLink->Active()) CalcVisibleRowCounts();
+      // The bars below ask for the counts again: they stand until the bars are written.
+      FRowCountsFresh = FDataLink->Active();
       SyncGridRows();
       if (FDataLink->Active()) {
         if (FDataLink->ActiveRecord() != FShownActiveRecord) CloseEditor();
@@ -345,9 +355,11 @@ void TCustomdxDBGrid::UpdateScrollBars() {
     TCustomdxDBTreeListControl::UpdateScrollBars();
   } catch (...) {
     FUpdatingScrollBars = false;
+    FRowCountsFresh = false;
     throw;
   }
   FUpdatingScrollBars = false;
+  FRowCountsFresh = false;
 }
 
 // ---------------------------------------------------------------------------
