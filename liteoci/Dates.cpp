@@ -112,8 +112,40 @@ bool validDate(const DateTime& d) {
          d.minute < 60 && d.second >= 0 && d.second < 60;
 }
 
+namespace {
+
+// "YYYY-MM-DD" or "YYYY-MM-DD HH:MM:SS", the form the library itself stores, read by position.
+bool storedByPosition(const std::string& s, DateTime& r) {
+  if (s.size() != 10 && s.size() != 19) return false;
+  const char* p = s.data();
+  auto num = [p](size_t at, size_t n, int& out) {
+    int v = 0;
+    for (size_t k = at; k < at + n; ++k) {
+      if (p[k] < '0' || p[k] > '9') return false;
+      v = v * 10 + (p[k] - '0');
+    }
+    out = v;
+    return true;
+  };
+  if (p[4] != '-' || p[7] != '-') return false;
+  if (!num(0, 4, r.year) || !num(5, 2, r.month) || !num(8, 2, r.day)) return false;
+  if (s.size() == 19 &&
+      (p[10] != ' ' || p[13] != ':' || p[16] != ':' || !num(11, 2, r.hour) || !num(14, 2, r.minute) ||
+       !num(17, 2, r.second)))
+    return false;
+  return true;
+}
+
+}  // namespace
+
 bool storedToDate(const std::string& s, DateTime& d) {
   DateTime r;
+  if (storedByPosition(s, r)) {
+    if (!validDate(r)) return false;
+    d = r;
+    return true;
+  }
+  r = DateTime();
   int n = 0;
   if (std::sscanf(s.c_str(), "%d-%d-%d%n", &r.year, &r.month, &r.day, &n) != 3) return false;
   if (n < static_cast<int>(s.size())) {

@@ -15,26 +15,32 @@ namespace liteoci {
 
 // ---- Cursor bookkeeping ---------------------------------------------------------------
 
-Row readRow(sqlite3_stmt* st) {
+void readRowInto(sqlite3_stmt* st, Row& r) {
   int n = sqlite3_column_count(st);
-  Row r(static_cast<size_t>(n));
+  r.resize(static_cast<size_t>(n));
   for (int i = 0; i < n; ++i) {
-    switch (sqlite3_column_type(st, i)) {
-      case SQLITE_INTEGER: r[i] = Value::integer(sqlite3_column_int64(st, i)); break;
-      case SQLITE_FLOAT: r[i] = Value::real(sqlite3_column_double(st, i)); break;
-      case SQLITE_TEXT: {
-        const char* p = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
-        r[i] = Value::text(std::string(p ? p : "", static_cast<size_t>(sqlite3_column_bytes(st, i))));
-        break;
-      }
+    Value& v = r[static_cast<size_t>(i)];
+    const int type = sqlite3_column_type(st, i);
+    switch (type) {
+      case SQLITE_INTEGER: v.kind = Value::Int; v.i = sqlite3_column_int64(st, i); break;
+      case SQLITE_FLOAT: v.kind = Value::Real; v.r = sqlite3_column_double(st, i); break;
+      case SQLITE_TEXT:
       case SQLITE_BLOB: {
-        const char* p = static_cast<const char*>(sqlite3_column_blob(st, i));
-        r[i] = Value::blob(std::string(p ? p : "", static_cast<size_t>(sqlite3_column_bytes(st, i))));
+        // The text first: asking for the bytes before it would count a conversion.
+        const char* p = type == SQLITE_TEXT ? reinterpret_cast<const char*>(sqlite3_column_text(st, i))
+                                            : static_cast<const char*>(sqlite3_column_blob(st, i));
+        v.kind = type == SQLITE_TEXT ? Value::Text : Value::Blob;
+        v.s.assign(p ? p : "", static_cast<size_t>(sqlite3_column_bytes(st, i)));
         break;
       }
-      default: r[i] = Value::null(); break;
+      default: v.kind = Value::Null; v.s.clear(); break;
     }
   }
+}
+
+Row readRow(sqlite3_stmt* st) {
+  Row r;
+  readRowInto(st, r);
   return r;
 }
 
@@ -399,13 +405,20 @@ int defineValue(DefineH& d, ub4 row, const Value& v, const ColumnDesc& col, cons
     }
     return 0;
   };
+  // Stored text that needs no conversion goes straight into the buffer.
+  std::string converted;
+  auto text = [&]() -> const std::string& {
+    if (v.kind == Value::Text && !(col.isDate && conn)) return v.s;
+    converted = valueText(v, &col, conn);
+    return converted;
+  };
   switch (d.dty) {
     case SQLT_STR:
-    case SQLT_AVC: return putBytes(valueText(v, &col, conn), true, false);
+    case SQLT_AVC: return putBytes(text(), true, false);
     case SQLT_CHR:
     case SQLT_VCS:
-    case SQLT_LNG: return putBytes(valueText(v, &col, conn), false, false);
-    case SQLT_AFC: return putBytes(valueText(v, &col, conn), false, true);
+    case SQLT_LNG: return putBytes(text(), false, false);
+    case SQLT_AFC: return putBytes(text(), false, true);
     case SQLT_BIN:
     case SQLT_LBI: return putBytes(v.kind == Value::Blob || v.kind == Value::Text ? v.s : valueText(v, &col, conn),
                                    false, false);
@@ -812,7 +825,7 @@ int nextRow(StmtH& s, Row& row, OraError& err) {
   if (!s.stepping || !s.st) return 0;
   int rc = sqlite3_step(s.st);
   if (rc == SQLITE_ROW) {
-    row = readRow(s.st);
+    readRowInto(s.st, row);
     return 1;
   }
   s.stepping = false;
@@ -830,8 +843,8 @@ int nextRow(StmtH& s, Row& row, OraError& err) {
 sword fetchRows(StmtH& s, ub4 nrows, OCIError* errhp) {
   bool truncated = false;
   ub4 got = 0;
+  Row row;  // reused: its strings keep their room from row to row
   for (; got < nrows; ++got) {
-    Row row;
     OraError err;
     size_t at = s.pendingPos < s.pending.size() ? s.pendingPos : SIZE_MAX;
     int r = nextRow(s, row, err);

@@ -1845,6 +1845,18 @@ const Byte* TOracleQuery::Element(const TFieldData* F) const {
   return F->Buffer.data() + size_t(FRowIndex) * size_t(F->ElementSize);
 }
 
+Integer TOracleQuery::BufferInteger(const TFieldData* F) const {
+  Integer v;
+  std::memcpy(&v, Element(F), sizeof v);
+  return v;
+}
+
+double TOracleQuery::BufferFloat(const TFieldData* F) const {
+  double v;
+  std::memcpy(&v, Element(F), sizeof v);
+  return v;
+}
+
 Variant TOracleQuery::NullValue() const {
   return FSession && FSession->NullValue() == nvNull ? Null() : Variant();
 }
@@ -1997,10 +2009,23 @@ String TOracleQuery::FieldAsString(Integer Index) const {
   const TFieldData* f = CheckField(Index);
   const Byte* e = Element(f);
   if (f->Indicators[size_t(FRowIndex)] == -1) return String();
+  // Read straight from the fetch buffer: this runs for every field of every row shown.
   switch (f->ExternalType) {
-    case otInteger:
-    case otFloat:
-    case otString: return VarToStr(Field(Index));
+    case otInteger: {
+      Integer v;
+      std::memcpy(&v, e, sizeof v);
+      return IntToStr(v);
+    }
+    case otFloat: {
+      double v;
+      std::memcpy(&v, e, sizeof v);
+      return FloatToStr(v);
+    }
+    case otString: {
+      Integer length = f->Lengths[size_t(FRowIndex)];
+      const char* p = reinterpret_cast<const char*>(e);
+      return Oracle::FetchedText(ZeroTerminated(p, length > 0 ? size_t(length) : strlen(p)), FSession);
+    }
     case otDate: {
       TDateTime d = Oracle::OracleDateToDateTime(e);
       return FormatDateTime(Frac(d) == 0 ? "ddddd" : "ddddd tt", d);
@@ -2014,8 +2039,8 @@ Integer TOracleQuery::FieldAsInteger(Integer Index) const {
   Element(f);
   if (f->Indicators[size_t(FRowIndex)] == -1) return 0;
   switch (f->ExternalType) {
-    case otInteger: return Field(Index).AsInteger();
-    case otFloat: return Integer(Trunc(Field(Index).AsDouble()));
+    case otInteger: return BufferInteger(f);
+    case otFloat: return Integer(Trunc(BufferFloat(f)));
     case otString: return StrToInt(Trim(FieldAsString(Index)));
     case otDate: return Integer(Trunc(FieldAsDate(Index)));
     default: throw Exception("Cannot convert field " + f->Name + " to an Integer");
@@ -2027,8 +2052,8 @@ double TOracleQuery::FieldAsFloat(Integer Index) const {
   Element(f);
   if (f->Indicators[size_t(FRowIndex)] == -1) return 0;
   switch (f->ExternalType) {
-    case otInteger:
-    case otFloat: return Field(Index).AsDouble();
+    case otInteger: return BufferInteger(f);
+    case otFloat: return BufferFloat(f);
     case otString: return StrToFloat(Trim(FieldAsString(Index)));
     case otDate: return FieldAsDate(Index);
     default: throw Exception("Cannot convert field " + f->Name + " to a Float");
@@ -2040,8 +2065,8 @@ TDateTime TOracleQuery::FieldAsDate(Integer Index) const {
   const Byte* e = Element(f);
   if (f->Indicators[size_t(FRowIndex)] == -1) return 0;
   switch (f->ExternalType) {
-    case otInteger:
-    case otFloat: return Field(Index).AsDouble();
+    case otInteger: return BufferInteger(f);
+    case otFloat: return BufferFloat(f);
     case otString: return StrToDateTime(FieldAsString(Index));
     case otDate: return Oracle::OracleDateToDateTime(e);
     default: throw Exception("Cannot convert field " + f->Name + " to a Date");

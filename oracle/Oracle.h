@@ -445,6 +445,9 @@ private:
   [[noreturn]] void RaiseStatementError();
   TFieldData* CheckField(Integer Index) const;
   const Byte* Element(const TFieldData* F) const;
+  // The fetched integer or double of the current row, read in place.
+  Integer BufferInteger(const TFieldData* F) const;
+  double BufferFloat(const TFieldData* F) const;
   String LongValue(const TFieldData* F) const;
   String LOBValue(const TFieldData* F, const Byte* Element) const;
   TVariableData* FindVariable(const String& Name) const;

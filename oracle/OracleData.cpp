@@ -1570,7 +1570,7 @@ void TOracleDataSet::DecodeRow(TRecordBuffer Record) {
         }
         break;
       case otString: {
-        String S = VarToStr(FRowQuery->Field(Col));
+        String S = FRowQuery->FieldAsString(Col);
         if (Trim) S = TrimRight(S);
         if (Blob) {
           Blob->SetData(S.data(), Integer(S.size()));

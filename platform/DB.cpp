@@ -1076,16 +1076,15 @@ void TDateTimeField::GetText(String& Text, bool DisplayText) const {
     Text.clear();
     return;
   }
-  String Fmt;
+  static const String Both("c");
+  const String* Fmt = &Both;
   if (DisplayText && !FDisplayFormat.empty())
-    Fmt = FDisplayFormat;
+    Fmt = &FDisplayFormat;
   else if (FDataType == ftDate)
-    Fmt = ShortDateFormat;
+    Fmt = &ShortDateFormat;
   else if (FDataType == ftTime)
-    Fmt = LongTimeFormat;
-  else
-    Fmt = "c";
-  Text = FormatDateTime(Fmt, V);
+    Fmt = &LongTimeFormat;
+  Text = FormatDateTime(*Fmt, V);
 }
 
 Integer TDateTimeField::GetDefaultWidth() const {

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -324,6 +326,7 @@ String StringReplace(const String& S, const String& OldPattern, const String& Ne
 }
 
 String AdjustLineBreaks(const String& S) {
+  if (!std::memchr(S.data(), '\r', S.size()) && !std::memchr(S.data(), '\n', S.size())) return S;
   String r;
   r.reserve(S.size());
   for (std::size_t i = 0; i < S.size(); ++i) {
@@ -665,10 +668,19 @@ TDecimal ToDecimal(double v) {
   TDecimal d;
   d.Negative = std::signbit(v);
   if (v == 0) return d;
+  // The shortest digits that read back as v are the fifteen-digit rounding whenever
+  // there are at most fifteen of them (that rounding's step is wider than v's
+  // uncertainty); longer ones are rounded exactly as printf's "%.14e" does.
   char buf[64];
-  std::snprintf(buf, sizeof buf, "%.14e", std::fabs(v));
+  char* end = std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::scientific).ptr;
+  *end = 0;
+  if (std::strchr(buf, 'e') - buf > 16) {  // "d." and more than fourteen decimals
+    end = std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::scientific, 14).ptr;
+    *end = 0;
+  }
   // d.dddddddddddddde[+-]xx
   const char* p = buf;
+  d.Digits.reserve(15);
   for (; *p && *p != 'e'; ++p)
     if (IsDigit(*p)) d.Digits += *p;
   d.Exp = std::atoi(p + 1) + 1;
@@ -747,6 +759,14 @@ String ExponentText(Integer e, Integer minDigits, bool plusSign) {
 String GeneralText(double v, Integer Precision, Integer Digits, const TFormatSettings& FS) {
   if (!std::isfinite(v)) return SpecialValue(v);
   Integer threshold = std::clamp(Precision, 1, 18);
+  // Whole numbers that fit the precision print as they are: the common case of fetched ids.
+  static constexpr double Powers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                      1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  if (std::fabs(v) < Powers[std::clamp(Precision, 1, 15)] && v == std::trunc(v)) {
+    char buf[24];
+    auto res = std::to_chars(buf, buf + sizeof buf, static_cast<long long>(v));
+    return String(buf, res.ptr);
+  }
   TDecimal d = ToDecimal(v);
   RoundDigits(d, std::clamp(Precision, 1, 15));
   if (d.IsZero()) return "0";
@@ -1540,10 +1560,17 @@ TDateTime TimeOf(TDateTime DT) { return std::fabs(Frac(DT)); }
 
 namespace {
 
-String Pad(Integer v, Integer width) {
-  String s = std::to_string(v);
-  if (Integer(s.size()) < width) s.insert(0, std::size_t(width) - s.size(), '0');
-  return s;
+// Appends v with at least width digits, without a temporary string.
+void AppendPadded(String& r, Integer v, Integer width) {
+  if (v < 0) {
+    r += '-';
+    v = -v;
+  }
+  char buf[16];
+  auto res = std::to_chars(buf, buf + sizeof buf, v);
+  Integer n = Integer(res.ptr - buf);
+  if (n < width) r.append(std::size_t(width - n), '0');
+  r.append(buf, std::size_t(n));
 }
 
 bool StartsTextAt(const String& s, std::size_t i, const char* token) {
@@ -1563,18 +1590,43 @@ bool HasAmPm(const String& f) {
       if (c == quote) quote = 0;
     } else if (c == '"' || c == '\'') {
       quote = c;
-    } else if (StartsTextAt(f, i, "am/pm") || StartsTextAt(f, i, "a/p") || StartsTextAt(f, i, "ampm")) {
+    } else if (UpCase(c) == 'A' &&
+               (StartsTextAt(f, i, "am/pm") || StartsTextAt(f, i, "a/p") || StartsTextAt(f, i, "ampm"))) {
       return true;
     }
   }
   return false;
 }
 
-void FormatDT(String& r, const String& f, TDateTime DT, const TFormatSettings& FS, int depth) {
-  if (depth > 3) return;  // formats that name each other
+// The parts of a date, decoded once for a format and the formats it names.
+struct TDateParts {
   Word year, month, day, hour, minute, sec, msec;
-  DecodeDateTime(DT, year, month, day, hour, minute, sec, msec);
-  const bool twelve = HasAmPm(f);
+  bool hasTime;
+  Integer dow;
+  explicit TDateParts(TDateTime DT) {
+    DecodeDateTime(DT, year, month, day, hour, minute, sec, msec);
+    hasTime = DateTimeToTimeStamp(DT).Time != 0;
+    dow = DayOfWeek(DT) - 1;
+  }
+};
+
+// A format read once into its parts: reports and grids format every date of a
+// column with the same few formats.
+struct TDateToken {
+  enum Kind : char { Text, Year, Month, Minute, Day, Hour, Min, Sec, MSec, Time, DateAndTime, AmPm, AP, AmPmWords,
+                     DateSep, TimeSep } kind;
+  Integer count = 0;
+  String text;  // Text; AmPm: the "am/pm" as written; AP: the "a/p" as written
+};
+
+struct TDateFormat {
+  bool twelve = false;
+  std::vector<TDateToken> tokens;
+};
+
+TDateFormat ParseDateFormat(const String& f) {
+  TDateFormat F;
+  F.twelve = HasAmPm(f);
   bool afterHour = false;
   std::size_t i = 0;
   const std::size_t n = f.size();
@@ -1585,125 +1637,131 @@ void FormatDT(String& r, const String& f, TDateTime DT, const TFormatSettings& F
     i = k;
     return Integer(count);
   };
+  auto add = [&](TDateToken::Kind kind, Integer count = 0, String text = String()) {
+    F.tokens.push_back({kind, count, std::move(text)});
+  };
+  auto literal = [&](const String& text) {
+    if (!F.tokens.empty() && F.tokens.back().kind == TDateToken::Text) F.tokens.back().text += text;
+    else add(TDateToken::Text, 0, text);
+  };
   while (i < n) {
     char c = f[i];
-    char up = UpCase(c);
-    switch (up) {
+    switch (UpCase(c)) {
       case '"':
       case '\'': {
         std::size_t e = f.find(c, i + 1);
         if (e == String::npos) e = n;
-        r.append(f, i + 1, e - i - 1);
+        literal(f.substr(i + 1, e - i - 1));
         i = e < n ? e + 1 : n;
         break;
       }
-      case 'Y': {
-        Integer count = run('Y');
-        r += count <= 2 ? Pad(year % 100, 2) : Pad(year, 4);
-        afterHour = false;
-        break;
-      }
+      case 'Y': add(TDateToken::Year, run('Y')); afterHour = false; break;
       case 'M': {
         Integer count = run('M');
-        if (afterHour && count <= 2) {
-          r += count == 1 ? std::to_string(minute) : Pad(minute, 2);
-        } else if (count == 1) {
-          r += std::to_string(month);
-        } else if (count == 2) {
-          r += Pad(month, 2);
-        } else if (month >= 1) {
-          r += count == 3 ? FS.ShortMonthNames[month - 1] : FS.LongMonthNames[month - 1];
-        }
+        add(afterHour && count <= 2 ? TDateToken::Minute : TDateToken::Month, count);
         afterHour = false;
         break;
       }
-      case 'D': {
-        Integer count = run('D');
-        Integer dow = DayOfWeek(DT) - 1;
-        switch (count) {
-          case 1: r += std::to_string(day); break;
-          case 2: r += Pad(day, 2); break;
-          case 3: r += FS.ShortDayNames[dow]; break;
-          case 4: r += FS.LongDayNames[dow]; break;
-          case 5: FormatDT(r, FS.ShortDateFormat, DT, FS, depth + 1); break;
-          default: FormatDT(r, FS.LongDateFormat, DT, FS, depth + 1); break;
-        }
-        afterHour = false;
-        break;
-      }
-      case 'H': {
-        Integer count = run('H');
-        Integer h = hour;
-        if (twelve) {
-          h = hour % 12;
-          if (h == 0) h = 12;
-        }
-        r += count == 1 ? std::to_string(h) : Pad(h, 2);
-        afterHour = true;
-        break;
-      }
-      case 'N': {
-        Integer count = run('N');
-        r += count == 1 ? std::to_string(minute) : Pad(minute, 2);
-        afterHour = false;
-        break;
-      }
-      case 'S': {
-        Integer count = run('S');
-        r += count == 1 ? std::to_string(sec) : Pad(sec, 2);
-        afterHour = false;
-        break;
-      }
-      case 'Z': {
-        Integer count = run('Z');
-        r += count <= 2 ? std::to_string(msec) : Pad(msec, 3);
-        afterHour = false;
-        break;
-      }
-      case 'T': {
-        Integer count = run('T');
-        FormatDT(r, count == 1 ? FS.ShortTimeFormat : FS.LongTimeFormat, DT, FS, depth + 1);
-        afterHour = false;
-        break;
-      }
-      case 'C': {
-        ++i;
-        FormatDT(r, FS.ShortDateFormat, DT, FS, depth + 1);
-        if (DateTimeToTimeStamp(DT).Time != 0) {
-          r += ' ';
-          FormatDT(r, FS.LongTimeFormat, DT, FS, depth + 1);
-        }
-        afterHour = false;
-        break;
-      }
-      case 'A': {
-        const bool pm = hour >= 12;
+      case 'D': add(TDateToken::Day, run('D')); afterHour = false; break;
+      case 'H': add(TDateToken::Hour, run('H')); afterHour = true; break;
+      case 'N': add(TDateToken::Min, run('N')); afterHour = false; break;
+      case 'S': add(TDateToken::Sec, run('S')); afterHour = false; break;
+      case 'Z': add(TDateToken::MSec, run('Z')); afterHour = false; break;
+      case 'T': add(TDateToken::Time, run('T')); afterHour = false; break;
+      case 'C': ++i; add(TDateToken::DateAndTime); afterHour = false; break;
+      case 'A':
         if (StartsTextAt(f, i, "am/pm")) {
-          r.append(f, pm ? i + 3 : i, 2);
+          add(TDateToken::AmPm, 0, f.substr(i, 5));
           i += 5;
         } else if (StartsTextAt(f, i, "a/p")) {
-          r += f[pm ? i + 2 : i];
+          add(TDateToken::AP, 0, f.substr(i, 3));
           i += 3;
         } else if (StartsTextAt(f, i, "ampm")) {
-          r += pm ? FS.TimePMString : FS.TimeAMString;
+          add(TDateToken::AmPmWords);
           i += 4;
         } else {
-          r += c;
+          literal(String(1, c));
           ++i;
         }
         break;
+      case '/': add(TDateToken::DateSep); ++i; break;
+      case ':': add(TDateToken::TimeSep); ++i; break;
+      default: literal(String(1, c)); ++i;
+    }
+  }
+  return F;
+}
+
+struct TDateFormatCache {
+  std::vector<std::unique_ptr<std::pair<String, TDateFormat>>> Entries;
+  // Entries stay put while a date is formatted; a cache grown past its size is
+  // emptied only between two dates.
+  void Prune() {
+    if (Entries.size() > 64) Entries.clear();
+  }
+  const TDateFormat& Get(const String& f) {
+    for (auto& e : Entries)
+      if (e->first == f) return e->second;
+    Entries.push_back(std::make_unique<std::pair<String, TDateFormat>>(f, ParseDateFormat(f)));
+    return Entries.back()->second;
+  }
+};
+
+thread_local TDateFormatCache DateFormats;
+
+void FormatDT(String& r, const String& f, const TDateParts& P, const TFormatSettings& FS, int depth) {
+  if (depth > 3) return;  // formats that name each other
+  const TDateFormat& F = DateFormats.Get(f);
+  for (const TDateToken& t : F.tokens) {
+    switch (t.kind) {
+      case TDateToken::Text: r += t.text; break;
+      case TDateToken::Year: AppendPadded(r, t.count <= 2 ? P.year % 100 : P.year, t.count <= 2 ? 2 : 4); break;
+      case TDateToken::Minute: AppendPadded(r, P.minute, t.count == 1 ? 1 : 2); break;
+      case TDateToken::Month:
+        if (t.count <= 2) AppendPadded(r, P.month, t.count);
+        else if (P.month >= 1) r += t.count == 3 ? FS.ShortMonthNames[P.month - 1] : FS.LongMonthNames[P.month - 1];
+        break;
+      case TDateToken::Day:
+        switch (t.count) {
+          case 1: AppendPadded(r, P.day, 1); break;
+          case 2: AppendPadded(r, P.day, 2); break;
+          case 3: r += FS.ShortDayNames[P.dow]; break;
+          case 4: r += FS.LongDayNames[P.dow]; break;
+          case 5: FormatDT(r, FS.ShortDateFormat, P, FS, depth + 1); break;
+          default: FormatDT(r, FS.LongDateFormat, P, FS, depth + 1); break;
+        }
+        break;
+      case TDateToken::Hour: {
+        Integer h = P.hour;
+        if (F.twelve) {
+          h = P.hour % 12;
+          if (h == 0) h = 12;
+        }
+        AppendPadded(r, h, t.count == 1 ? 1 : 2);
+        break;
       }
-      case '/':
+      case TDateToken::Min: AppendPadded(r, P.minute, t.count == 1 ? 1 : 2); break;
+      case TDateToken::Sec: AppendPadded(r, P.sec, t.count == 1 ? 1 : 2); break;
+      case TDateToken::MSec: AppendPadded(r, P.msec, t.count <= 2 ? 1 : 3); break;
+      case TDateToken::Time:
+        FormatDT(r, t.count == 1 ? FS.ShortTimeFormat : FS.LongTimeFormat, P, FS, depth + 1);
+        break;
+      case TDateToken::DateAndTime:
+        FormatDT(r, FS.ShortDateFormat, P, FS, depth + 1);
+        if (P.hasTime) {
+          r += ' ';
+          FormatDT(r, FS.LongTimeFormat, P, FS, depth + 1);
+        }
+        break;
+      case TDateToken::AmPm: r.append(t.text, P.hour >= 12 ? 3 : 0, 2); break;
+      case TDateToken::AP: r += t.text[P.hour >= 12 ? 2 : 0]; break;
+      case TDateToken::AmPmWords: r += P.hour >= 12 ? FS.TimePMString : FS.TimeAMString; break;
+      case TDateToken::DateSep:
         if (FS.DateSeparator) r += FS.DateSeparator;
-        ++i;
         break;
-      case ':':
+      case TDateToken::TimeSep:
         if (FS.TimeSeparator) r += FS.TimeSeparator;
-        ++i;
         break;
-      default:
-        r += c;
-        ++i;
     }
   }
 }
@@ -1712,7 +1770,9 @@ void FormatDT(String& r, const String& f, TDateTime DT, const TFormatSettings& F
 
 String FormatDateTime(const String& Format, TDateTime DT, const TFormatSettings& FS) {
   String r;
-  FormatDT(r, Format.empty() ? String("c") : Format, DT, FS, 0);
+  static const String Default("c");
+  DateFormats.Prune();
+  FormatDT(r, Format.empty() ? Default : Format, TDateParts(DT), FS, 0);
   return r;
 }
 

@@ -1,0 +1,238 @@
+// The fetch path from the bundled engine to a field's text, over a six-column
+// report table: SQLite's own stepping of the rows (the baseline), the OCI
+// calls with arrays of 25 and 1000 rows, TOracleQuery reading every field as
+// text and TOracleDataSet (ReadBuffer 25) walking every field AsString.
+//   fetch_bench [--rows N] [--reps R] [--only a|b|c|d]   (--only: one path, for a profiler)
+#include <malloc.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <vector>
+
+#include "bench/BenchDatabase.h"
+#include "oracle/OracleData.h"
+#include "platform/Forms.h"
+
+namespace {
+
+int Rows = 100000;
+int Reps = 5;
+char Only = 0;
+
+// The paths run in turn, Reps rounds, so that the load of a busy machine falls
+// on all of them alike; each path's median is reported.
+std::vector<double> Medians(const std::vector<std::function<void()>>& Paths) {
+  std::vector<std::vector<double>> Times(Paths.size());
+  for (int I = 0; I < Reps; ++I)
+    for (size_t P = 0; P < Paths.size(); ++P) {
+      auto Start = std::chrono::steady_clock::now();
+      Paths[P]();
+      Times[P].push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count());
+    }
+  std::vector<double> Result;
+  for (auto& T : Times) {
+    std::sort(T.begin(), T.end());
+    Result.push_back(T[T.size() / 2]);
+  }
+  return Result;
+}
+
+// Fills the table straight through SQLite in the stored form of the bundled
+// client (dates as 'YYYY-MM-DD HH:MM:SS' text), which is much quicker than
+// binding arrays for millions of rows.
+void Fill(const String& File) {
+  sqlite3* Db = nullptr;
+  if (sqlite3_open(File.c_str(), &Db) != SQLITE_OK) {
+    std::fprintf(stderr, "cannot open %s\n", File.c_str());
+    std::exit(1);
+  }
+  sqlite3_exec(Db, "begin", nullptr, nullptr, nullptr);
+  sqlite3_stmt* St = nullptr;
+  sqlite3_prepare_v2(Db, "insert into T values (?, ?, ?, ?, ?, ?)", -1, &St, nullptr);
+  const char* Names[] = {"SMITH", "ALLEN", "SCOTT", "JONES", "STONE", "BLAKE", "SANDS", "KING"};
+  char Text[160];
+  for (int I = 0; I < Rows; ++I) {
+    sqlite3_bind_int64(St, 1, I + 1);
+    std::snprintf(Text, sizeof Text, "%s %d", Names[I % 8], I);
+    sqlite3_bind_text(St, 2, Text, -1, SQLITE_TRANSIENT);
+    std::snprintf(Text, sizeof Text, "%04d-%02d-%02d %02d:%02d:%02d", 2000 + I % 25, 1 + I % 12, 1 + I % 28,
+                  I % 7 == 0 ? 0 : I % 24, I % 7 == 0 ? 0 : I % 60, I % 7 == 0 ? 0 : (I * 7) % 60);
+    sqlite3_bind_text(St, 3, Text, -1, SQLITE_TRANSIENT);
+    sqlite3_bind_double(St, 4, double((I * 37) % 10000000) / 100);
+    if (I % 10 == 3) sqlite3_bind_null(St, 5);
+    else {
+      std::snprintf(Text, sizeof Text, "Remark on order %d of customer %s, shipped by sea", I, Names[(I / 8) % 8]);
+      sqlite3_bind_text(St, 5, Text, -1, SQLITE_TRANSIENT);
+    }
+    sqlite3_bind_int(St, 6, I % 1000);
+    if (sqlite3_step(St) != SQLITE_DONE) {
+      std::fprintf(stderr, "insert: %s\n", sqlite3_errmsg(Db));
+      std::exit(1);
+    }
+    sqlite3_reset(St);
+  }
+  sqlite3_finalize(St);
+  sqlite3_exec(Db, "commit", nullptr, nullptr, nullptr);
+  sqlite3_close(Db);
+}
+
+size_t SqliteWalk(const String& File) {
+  sqlite3* Db = nullptr;
+  sqlite3_open_v2(File.c_str(), &Db, SQLITE_OPEN_READONLY, nullptr);
+  sqlite3_stmt* St = nullptr;
+  sqlite3_prepare_v2(Db, "select * from T", -1, &St, nullptr);
+  size_t Sum = 0;
+  while (sqlite3_step(St) == SQLITE_ROW) {
+    for (int C = 0; C < 6; ++C) {
+      int Type = sqlite3_column_type(St, C);
+      if (Type == SQLITE_TEXT) Sum += size_t(sqlite3_column_bytes(St, C));
+      else if (Type == SQLITE_INTEGER) Sum += size_t(sqlite3_column_int64(St, C) & 1);
+      else if (Type == SQLITE_FLOAT) Sum += size_t(sqlite3_column_double(St, C) > 0);
+    }
+  }
+  sqlite3_finalize(St);
+  sqlite3_close(Db);
+  return Sum;
+}
+
+void Check(sword Status, OCIError* Err) {
+  if (Status == OCI_SUCCESS || Status == OCI_SUCCESS_WITH_INFO || Status == OCI_NO_DATA) return;
+  OraText Message[512] = {};
+  sb4 Code = 0;
+  OCI.OCIErrorGet(Err, 1, nullptr, &Code, Message, sizeof Message, OCI_HTYPE_ERROR);
+  std::fprintf(stderr, "OCI: %s\n", reinterpret_cast<char*>(Message));
+  std::exit(1);
+}
+
+// The columns defined as the access layer defines them: numbers as integers or
+// doubles, the date in Oracle's seven bytes, text NUL-terminated.
+size_t OciWalk(TOracleSession& Session, ub4 Array) {
+  OCIError* Err = Session.ErrorHandle();
+  OCIStmt* St = nullptr;
+  OCI.OCIHandleAlloc(Session.EnvHandle(), reinterpret_cast<dvoid**>(&St), OCI_HTYPE_STMT, 0, nullptr);
+  const char* Sql = "select * from t";
+  Check(OCI.OCIStmtPrepare(St, Err, (OraText*)Sql, ub4(std::strlen(Sql)), OCI_NTV_SYNTAX, OCI_DEFAULT), Err);
+  Check(OCI.OCIStmtExecute(Session.SvcHandle(), St, Err, 0, 0, nullptr, nullptr, OCI_DEFAULT), Err);
+  struct Column {
+    ub2 Type;
+    sb4 Size;
+    std::vector<char> Data;
+    std::vector<sb2> Ind;
+    std::vector<ub2> Len;
+  };
+  Column Cols[6] = {{SQLT_FLT, 8, {}, {}, {}}, {SQLT_STR, 31, {}, {}, {}},  {SQLT_DAT, 7, {}, {}, {}},
+                    {SQLT_FLT, 8, {}, {}, {}}, {SQLT_STR, 101, {}, {}, {}}, {SQLT_INT, 4, {}, {}, {}}};
+  for (ub4 C = 0; C < 6; ++C) {
+    Column& Col = Cols[C];
+    Col.Data.resize(size_t(Col.Size) * Array);
+    Col.Ind.resize(Array);
+    Col.Len.resize(Array);
+    OCIDefine* Def = nullptr;
+    Check(OCI.OCIDefineByPos(St, &Def, Err, C + 1, Col.Data.data(), Col.Size, Col.Type, Col.Ind.data(),
+                             Col.Len.data(), nullptr, OCI_DEFAULT),
+          Err);
+  }
+  size_t Sum = 0;
+  for (;;) {
+    sword Status = OCI.OCIStmtFetch(St, Err, Array, OCI_FETCH_NEXT, OCI_DEFAULT);
+    Check(Status, Err);
+    ub4 Got = 0;
+    OCI.OCIAttrGet(St, OCI_HTYPE_STMT, &Got, nullptr, OCI_ATTR_ROWS_FETCHED, Err);
+    for (ub4 R = 0; R < Got; ++R) Sum += Cols[1].Len[R] + size_t(Cols[4].Ind[R] == 0);
+    if (Status == OCI_NO_DATA) break;
+  }
+  OCI.OCIHandleFree(St, OCI_HTYPE_STMT);
+  return Sum;
+}
+
+size_t QueryWalk(TOracleSession& Session) {
+  TOracleQuery Q(nullptr);
+  Q.SetSession(&Session);
+  Q.SetReadBuffer(25);
+  Q.SQL()->SetText("select * from t");
+  Q.Execute();
+  size_t Sum = 0;
+  for (; !Q.Eof(); Q.Next())
+    for (Integer C = 0; C < Q.FieldCount(); ++C) Sum += Q.FieldAsString(C).size();
+  return Sum;
+}
+
+size_t DataSetWalk(TOracleSession& Session, double* BytesPerRow) {
+  TOracleDataSet Q(nullptr);
+  Q.SetSession(&Session);
+  Q.SetReadBuffer(25);
+  Q.SQL()->SetText("select * from t");
+  auto InUse = [] {
+    struct mallinfo2 M = mallinfo2();
+    return double(M.uordblks + M.hblkhd);
+  };
+  double Before = InUse();
+  Q.Open();
+  Q.Last();
+  if (BytesPerRow) *BytesPerRow = (InUse() - Before) / Rows;
+  size_t Sum = 0;
+  Integer Count = Q.FieldCount();
+  for (Q.First(); !Q.Eof(); Q.Next())
+    for (Integer C = 0; C < Count; ++C) Sum += Q.Fields()->Fields(C)->AsString().size();
+  return Sum;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  for (int I = 1; I + 1 < argc; ++I) {
+    if (std::strcmp(argv[I], "--rows") == 0) Rows = std::max(1, std::atoi(argv[++I]));
+    else if (std::strcmp(argv[I], "--reps") == 0) Reps = std::max(1, std::atoi(argv[++I]));
+    else if (std::strcmp(argv[I], "--only") == 0) Only = argv[++I][0];
+  }
+  InitApplication();
+  String Root = MakeBenchDatabase("fetch-bench");
+  TOracleSession Session(nullptr);
+  Session.SetLogonUsername("scott/tiger@bench");
+  Session.LogOn();
+  Session.ExecSQL("create table t (id number, name varchar2(30), hired date, amount number(10,2), "
+                  "remark varchar2(100), grade number(5))",
+                  false);
+  Session.Commit();
+  Fill(Root + "/db/SCOTT.db");
+
+  if (Only) {
+    if (Only == 'a') SqliteWalk(Root + "/db/SCOTT.db");
+    else if (Only == 'b') OciWalk(Session, 25);
+    else if (Only == 'c') QueryWalk(Session);
+    else DataSetWalk(Session, nullptr);
+    Session.LogOff();
+    std::filesystem::remove_all(Root);
+    return 0;
+  }
+  size_t Check0 = 0, TextQuery = 0, TextDataSet = 0;
+  double BytesPerRow = 0;
+  DataSetWalk(Session, &BytesPerRow);
+  std::vector<double> T = Medians({[&] { Check0 = SqliteWalk(Root + "/db/SCOTT.db"); },
+                                   [&] { OciWalk(Session, 25); },
+                                   [&] { OciWalk(Session, 1000); },
+                                   [&] { TextQuery = QueryWalk(Session); },
+                                   [&] { TextDataSet = DataSetWalk(Session, nullptr); }});
+  if (Check0 == 0 || TextQuery != TextDataSet) std::fprintf(stderr, "the paths read different texts\n");
+  double Base = T[0];
+
+  auto Line = [&](const char* Name, double T) {
+    std::printf("%-34s %9.1f ms per 100,000 rows  %6.2f x SQLite\n", Name, T * 1000 * 100000 / Rows, T / Base);
+  };
+  std::printf("fetch_bench: %d rows, median of %d interleaved runs\n", Rows, Reps);
+  Line("(a) SQLite stepping", T[0]);
+  Line("(b) OCI calls, arrays of 25", T[1]);
+  Line("(b) OCI calls, arrays of 1000", T[2]);
+  Line("(c) TOracleQuery, every field text", T[3]);
+  Line("(d) TOracleDataSet, AsString", T[4]);
+  std::printf("dataset memory: %.0f bytes per row\n", BytesPerRow);
+  Session.LogOff();
+  std::filesystem::remove_all(Root);
+  return 0;
+}

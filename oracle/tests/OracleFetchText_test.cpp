@@ -1,0 +1,99 @@
+// The texts of fetched numbers and dates, through the query and through the
+// dataset, in every format the program shows them in. The expected texts are
+// fixed: a faster path must give them byte for byte.
+#include "oracle/OracleData.h"
+
+#include "OracleTestEnv.h"
+
+using namespace oratest;
+
+namespace {
+
+class TFetchText : public TDataSetFixture {};
+
+// The number's texts: query text, field text, then FormatFloat with the
+// dictionary's money format and the report's two formats, then FloatToStr of
+// the fetched value.
+String NumberTexts(TOracleQuery& Q, TField* F) {
+  if (F->IsNull()) return "NULL|" + Q.FieldAsString(0) + "|" + F->AsString() + "|" + F->DisplayText();
+  double X = F->AsFloat();
+  return Q.FieldAsString(0) + "|" + F->AsString() + "|" + FormatFloat("#,###,##0.00", X) + "|" +
+         FormatFloat("##0.##", X) + "|" + FormatFloat("#,##0.##", X) + "|" + FormatFloat("0.###E+00", X) + "|" +
+         FloatToStr(X);
+}
+
+String DateTexts(TOracleQuery& Q, TField* F) {
+  if (F->IsNull()) return "NULL|" + Q.FieldAsString(1) + "|" + F->AsString() + "|" + F->DisplayText();
+  TDateTime D = F->AsDateTime();
+  return Q.FieldAsString(1) + "|" + F->AsString() + "|" + FormatDateTime("dd-mmm-yyyy", D) + "|" +
+         FormatDateTime("c", D) + "|" + FormatDateTime("ddddd", D) + "|" + FormatDateTime("ddddd tt", D) + "|" +
+         FormatDateTime("yyyy-mm-dd hh:nn:ss", D) + "|" + FormatDateTime("dddd d mmmm yy, h:n:s am/pm", D);
+}
+
+TEST_F(TFetchText, NumbersAndDatesKeepTheirTexts) {
+  S->ExecSQL("create table v (k number(3), n number, m number(12,3), d date)", false);
+  struct TCase {
+    const char* Number;
+    const char* Date;
+    const char* NumberTexts;
+    const char* MoneyText;  // DisplayText of the NUMBER(12,3) column
+    const char* DateTexts;
+  };
+  const TCase Cases[] = {
+      {"0", "to_date('1899-12-30', 'YYYY-MM-DD')", "0|0|0.00|0|0|0E+00|0", "0.000",
+       "12/30/1899|12/30/1899|30-Dec-1899|12/30/1899|12/30/1899|12/30/1899 12:00:00 AM|1899-12-30 00:00:00|"
+       "Saturday 30 December 99, 12:0:0 am"},
+      {"-0.5", "to_date('2024-02-29 23:59:59', 'YYYY-MM-DD HH24:MI:SS')", "-0.5|-0.5|-0.50|-0.5|-0.5|-5E-01|-0.5",
+       "-0.500",
+       "2/29/2024 11:59:59 PM|2/29/2024 11:59:59 PM|29-Feb-2024|2/29/2024 11:59:59 PM|2/29/2024|"
+       "2/29/2024 11:59:59 PM|2024-02-29 23:59:59|Thursday 29 February 24, 11:59:59 pm"},
+      {"1e15", "null", "1E15|1E15|1,000,000,000,000,000.00|1000000000000000|1,000,000,000,000,000|1E+15|1E15",
+       "1,000,000,000,000,000.000", "NULL|||"},
+      {"1e-5", "to_date('2000-01-01 00:00:01', 'YYYY-MM-DD HH24:MI:SS')", "1E-5|1E-5|0.00|0|0|1E-05|1E-5", "0.000",
+       "1/1/2000 12:00:01 AM|1/1/2000 12:00:01 AM|01-Jan-2000|1/1/2000 12:00:01 AM|1/1/2000|1/1/2000 12:00:01 AM|"
+       "2000-01-01 00:00:01|Saturday 1 January 00, 12:0:1 am"},
+      {"123456789012345678", "to_date('0001-01-01', 'YYYY-MM-DD')",
+       "1.23456789012346E17|1.23456789012346E17|123,456,789,012,346,000.00|123456789012346000|"
+       "123,456,789,012,346,000|1.235E+17|1.23456789012346E17",
+       "123,456,789,012,346,000.000",
+       "1/1/0001|1/1/0001|01-Jan-0001|1/1/0001|1/1/0001|1/1/0001 12:00:00 AM|0001-01-01 00:00:00|"
+       "Monday 1 January 01, 12:0:0 am"},
+      {"2.675", "to_date('1999-12-31 12:00:00', 'YYYY-MM-DD HH24:MI:SS')", "2.675|2.675|2.68|2.68|2.68|2.675E+00|2.675",
+       "2.675",
+       "12/31/1999 12:00:00 PM|12/31/1999 12:00:00 PM|31-Dec-1999|12/31/1999 12:00:00 PM|12/31/1999|"
+       "12/31/1999 12:00:00 PM|1999-12-31 12:00:00|Friday 31 December 99, 12:0:0 pm"},
+      {"null", "to_date('1899-12-29 06:00:00', 'YYYY-MM-DD HH24:MI:SS')", "NULL|||", "",
+       "12/29/1899 6:00:00 AM|12/29/1899 6:00:00 AM|29-Dec-1899|12/29/1899 6:00:00 AM|12/29/1899|"
+       "12/29/1899 6:00:00 AM|1899-12-29 06:00:00|Friday 29 December 99, 6:0:0 am"},
+      {"-1234567.891", "null", "-1234567.891|-1234567.891|-1,234,567.89|-1234567.89|-1,234,567.89|-1.235E+06|-1234567.891",
+       "-1,234,567.891", "NULL|||"},
+  };
+  for (size_t I = 0; I < std::size(Cases); ++I) {
+    String Value = Cases[I].Number;
+    S->ExecSQL("insert into v values (" + IntToStr(Integer(I)) + ", " + Value + ", " +
+                   (Value == "1e15" || Value == "123456789012345678" ? String("null") : Value) + ", " + Cases[I].Date +
+                   ")",
+               false);
+  }
+  TOracleQuery Q(nullptr);
+  Q.SetSession(S.get());
+  Q.SQL()->SetText("select n, d from v order by k");
+  Q.Execute();
+  DS->OracleDictionary()->SetDisplayFormats(true);
+  Open("select k, n, m, d from v order by k");
+  DS->First();
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Number);
+    ASSERT_FALSE(Q.Eof());
+    ASSERT_FALSE(DS->Eof());
+    EXPECT_EQ(NumberTexts(Q, DS->FieldByName("N")), C.NumberTexts);
+    if (String(C.Number) != "1e15" && String(C.Number) != "123456789012345678") {
+      EXPECT_EQ(DS->FieldByName("M")->DisplayText(), C.MoneyText);
+    }
+    EXPECT_EQ(DateTexts(Q, DS->FieldByName("D")), C.DateTexts);
+    Q.Next();
+    DS->Next();
+  }
+}
+
+}  // namespace
