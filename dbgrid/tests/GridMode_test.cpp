@@ -323,6 +323,10 @@ TEST_F(GridModeTest, ADoubleClickOnARecordRunsTheGridsDoubleClick) {
   Events.DS = DS.get();
   Grid->OnDblClick = TNotifyEvent(&Events, &TEvents::DblClick);
   TRect rows = Grid->GetRowsRect();
+  // A click on a row brings the dataset to its record.
+  cctest::click(Grid, rows.Left + 60, rows.Top + 6 * H() + H() / 2);
+  EXPECT_EQ(DS->RecNo(), 7);
+  EXPECT_EQ(Events.DblClicks, 0);
   cctest::doubleClick(Grid, rows.Left + 60, rows.Top + 3 * H() + H() / 2);
   EXPECT_EQ(Events.DblClicks, 1);
   EXPECT_EQ(Events.DblClickID, 4);
