@@ -131,6 +131,12 @@ public:
   TdxTreeListNode* GetSelectedItem(Integer index) override { return SelectedNodes.at(size_t(index)); }
   void SelectBookmark(const String& bookmark) { FSelectedBookmarks->Add(bookmark); }
   std::vector<TdxTreeListNode*> SelectedNodes;
+  // A row footer below the groups of one level, with a text in one column.
+  bool HasRowFooterAtLevel(Integer level) override { return level == FooterLevel; }
+  bool IsExistRowFooter(TdxTreeListNode*, Integer column, Integer) override { return column == FooterColumn; }
+  String GetRowFooterText(TdxTreeListNode*, Integer, Integer) override { return FooterText; }
+  Integer FooterLevel = -1, FooterColumn = -1;
+  String FooterText;
 };
 
 class GridExportTest : public ControlsTest {
@@ -771,4 +777,46 @@ TEST_F(GridExportTest, GroupedColumnsGiveIndentColumnsAndCells) {
   EXPECT_NE(page.find("<TR class=\"Group\" BGCOLOR=#00FF00>" + indent + "<TD NOWRAP ALIGN=\"LEFT\" COLSPAN=2>B1</TD>"),
             std::string::npos);
   EXPECT_NE(page.find("<TR>" + indent + indent + "<TD NOWRAP ALIGN=\"LEFT\""), std::string::npos);
+}
+
+TEST_F(GridExportTest, ARowFooterFollowsTheLastRecordOfItsGroup) {
+  DS->AddFieldDef("A", ftString, 10);
+  DS->AddFieldDef("B", ftString, 10);
+  DS->AddFieldDef("NAME", ftString, 20);
+  DS->AddRow({"a", "b", "x"});
+  TdxDBGridColumn* a = AddColumn("A", 50, taLeftJustify);
+  TdxDBGridColumn* b = AddColumn("B", 50, taLeftJustify);
+  AddColumn("NAME", 100, taLeftJustify, cstCount);
+  Grid->SetShowSummaryFooter(true);
+  Grid->SetShowRowFooter(true);
+  Bind();
+  a->SetGroupIndex(0);
+  b->SetGroupIndex(1);
+  a->SetVisible(false);
+  b->SetVisible(false);
+  Grid->FooterLevel = 0;
+  Grid->FooterColumn = 2;
+  Grid->FooterText = "1 & more";
+  Grid->SetGroupNodeColor(TColor(0x00FF00));
+  Grid->SetRowFooterColor(TColor(0xFF0000));
+  Grid->ClearNodes();
+  TdxTreeListNode* record = Grid->Add()->AddChild()->AddChild();
+  record->SetStrings(2, "x");
+  ASSERT_EQ(Grid->GetRowFooterCount(record), 1);
+
+  // Rows 1-3 the groups and the record, row 4 the footer of level 0, row 5 the summary footer over rows 1-4.
+  CellMap cells = ReadCells(ExportXLS());
+  EXPECT_EQ(At(cells, 4, 0).Type, 0x0201);
+  EXPECT_EQ(At(cells, 4, 0).XF, 28);
+  EXPECT_EQ(At(cells, 4, 1).Type, 0x0204);
+  EXPECT_EQ(At(cells, 4, 1).XF, 27);
+  EXPECT_EQ(At(cells, 4, 1).Text, "1 & more");
+  EXPECT_EQ(At(cells, 4, 2).Type, 0x0201);
+  EXPECT_EQ(At(cells, 4, 2).XF, 28);
+  EXPECT_EQ(Hex(At(cells, 5, 2).Text), "25 01 C0 04 C0 02 02 42 01 A9 00");
+
+  std::string page = ExportHTML();
+  EXPECT_NE(page.find("<TR class=\"RowFooter\" BGCOLOR=#0000FF><TD NOWRAP BGCOLOR=#00FF00 WIDTH=10></TD>"
+                      "<TD NOWRAP ALIGN=\"LEFT\" COLSPAN=2>1 &amp; more</TD></TR>\r\n"),
+            std::string::npos);
 }
