@@ -140,6 +140,15 @@ TEST_F(GridModeTest, TheRootNodesAreTheBufferRows) {
   EXPECT_EQ(Name(3), "N094");
   EXPECT_EQ(DS->FieldByName("NAME")->AsString(), "N100");
 
+  // A filter leaves a row per record that passes, the bar stays.
+  DS->SetFilter("ID < 5");
+  DS->SetFiltered(true);
+  EXPECT_EQ(Grid->Count(), 4);
+  EXPECT_EQ(Name(3), "N004");
+  EXPECT_NE(GetWindowLong(Grid->Handle(), GWL_STYLE) & WS_VSCROLL, 0);
+  DS->SetFiltered(false);
+  EXPECT_EQ(Grid->Count(), 10);
+
   // A dataset shorter than the rows area has a row per record.
   Open(4);
   EXPECT_EQ(Grid->Count(), 4);
