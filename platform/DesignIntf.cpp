@@ -27,6 +27,11 @@ bool TypeMatches(PTypeInfo registered, PTypeInfo actual) {
          actual->ClassType && actual->ClassType->InheritsFrom(registered->ClassType);
 }
 
+std::map<TTypeKind, TClass>& KindEditors() {
+  static auto* kinds = new std::map<TTypeKind, TClass>;
+  return *kinds;
+}
+
 Integer ClassDepth(TClass c) {
   Integer d = 0;
   for (; c; c = c->Parent) d++;
@@ -117,8 +122,12 @@ TClass FindPropertyEditorClass(const TPropInfo* prop, TClass componentClass) {
     // Later registrations of the same rank win.
     if (!best || rank(r) >= rank(*best)) best = &r;
   }
-  return best ? best->EditorClass : nullptr;
+  if (best) return best->EditorClass;
+  auto kind = prop->PropType ? KindEditors().find(prop->PropType->Kind) : KindEditors().end();
+  return kind == KindEditors().end() ? nullptr : kind->second;
 }
+
+void RegisterPropertyKindEditor(TTypeKind kind, TClass editorClass) { KindEditors()[kind] = editorClass; }
 
 void GetComponentProperties(const std::vector<TPersistent*>& components, TTypeKinds filter, IDesigner* designer,
                             const TGetPropProc& proc) {

@@ -87,6 +87,8 @@ class TNestedProperty : public TPropertyEditor {
 // later one.
 void RegisterPropertyEditor(PTypeInfo propertyType, TClass componentClass, const String& propertyName,
                             TClass editorClass);
+// The editor of every property of Kind that no registration above serves.
+void RegisterPropertyKindEditor(TTypeKind kind, TClass editorClass);
 // The editor class for Prop of an instance of ComponentClass; nullptr when none is registered.
 TClass FindPropertyEditorClass(const TPropInfo* prop, TClass componentClass);
 // An editor for every published property of kind in Filter that every one of

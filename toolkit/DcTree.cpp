@@ -795,7 +795,14 @@ void TCustomDcTreeView::DoContextPopup(TPoint MousePos, bool& Handled) {
   TCustomMSTreeView::DoContextPopup(MousePos, Handled);
 }
 
-bool TCustomDcTreeView::SmartPopup(TPoint) { return false; }
+bool TCustomDcTreeView::SmartPopup(TPoint Screen) {
+  if (!FSource->CanPerform(0, tpPopup)) return false;
+  TObject* edited = FSource;
+  if (!FSource->CanPerform(0, tpPopupSource))
+    if (TTreeNode* sel = Selected()) edited = FSource->GetObject(TDCTreeNodes::KeyOf(sel));
+  if (auto* component = dynamic_cast<TComponent*>(edited)) ShowComponentPopup(this, FPopup, component, Screen);
+  return true;
+}
 
 // ---- drag and drop ----
 
