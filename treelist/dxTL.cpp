@@ -66,6 +66,15 @@ void TCustomdxTreeList::Notification(TComponent* component, TOperation operation
 
 TCustomdxTreeList::~TCustomdxTreeList() {
   PrepareDestroy();
+  // An open customizing form lists this tree: it goes with it.
+  if (FCustomizingForm) {
+    FCustomizingForm->OnClose = nullptr;
+    delete FCustomizingForm;
+    FCustomizingForm = nullptr;
+    FCustomizingBandsList = nullptr;
+    FCustomizingHeadersList = nullptr;
+  }
+  delete FDragImage;
   ClearNodeIndexCache();
   ClearNodes();
   if (FImages) FImages->UnRegisterChanges(FImagesLink);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/Classes.h"
+#include "platform/Forms.h"
 #include "platform/ImgList.h"
 #include "platform/StdCtrls.h"
 #include "platform/WinApi.h"
@@ -32,6 +33,8 @@ class TdxTreeListColumn;
 class TdxTreeListBand;
 class TdxTreeListBands;
 class TCustomdxTreeListControl;
+class TdxBandsListBox;
+class TdxHeadersListBox;
 
 VELTRANE_EXCEPTION(EInvaliddxTreeListOperation, Exception);
 [[noreturn]] void TreeListError(const String& message);
@@ -150,6 +153,26 @@ using TdxTLCalcRowLineHeight =
                       Integer& LineCount, Integer& LineHeight, bool& Done)>;
 using TdxTLGetNodeDragText =
     TMethodEvent<void(TObject* Sender, TdxTreeListNode* Node, TdxTreeListColumn* Column, String& AText)>;
+
+// Where a dragged header lands: band (visible position), band row, place in
+// that row as ColIndex counts, and the kind of drop.
+inline constexpr Integer dxhpNoPlace = -1;  // nowhere: a drop hides the column where allowed
+inline constexpr Integer dxhpNoChange = -2;
+inline constexpr Integer dxhpMove = -3;
+struct TdxHeaderPosInfo {
+  Integer Band = -1;
+  Integer Row = -1;
+  Integer Position = -1;
+  Integer Kind = dxhpNoPlace;
+  bool operator==(const TdxHeaderPosInfo&) const = default;
+};
+using TdxTLDragOverBand = TMethodEvent<void(TObject* Sender, TdxTreeListBand* ABand, TPoint P, bool& Accept)>;
+using TdxTLDragEndBand =
+    TMethodEvent<void(TObject* Sender, TdxTreeListBand* ABand, TPoint P, Integer& NewIndex, bool& Accept)>;
+using TdxTLDragOverHeader =
+    TMethodEvent<void(TObject* Sender, TdxTreeListColumn* AColumn, TPoint P, bool& Accept)>;
+using TdxTLDragEndHeader = TMethodEvent<void(TObject* Sender, TdxTreeListColumn* AColumn, TPoint P,
+                                             TdxHeaderPosInfo& NewPosInfo, bool& Accept)>;
 
 VELTRANE_ENUM(TdxTreeListHitCode, htNone, htColumnHeader, htColumnEdge, htExpandButton, htNodeImage,
               htNodeStateImage, htNodeIndent, htCell, htRowSpace, htOutside, htGroupPanel, htBandCorner, htBand,
@@ -317,6 +340,8 @@ struct TdxTreeListUnit {
   String CustomizeCaption, BandsCaption, HeadersCaption;
   // The auto-scroll and edit timers; -1 while none runs.
   Integer ScrollTimerID = -1, EditTimerID = -1, DragTimerID = -1;
+  // Direction of the horizontal auto-scroll: towards the left.
+  bool HorzScrollLeft = false;
 };
 void dxTLInitialize();
 void dxTLFinalize();
@@ -874,6 +899,46 @@ class TCustomdxTreeList : public TCustomdxContainer {
   // Ends a band or header drag; accepted, the dragged item lands at the drop place.
   virtual void EndBandDrag(bool accept);
   virtual void EndColumnDrag(bool accept);
+  // Header and band dragging: the item being dragged (absolute index, -1
+  // none), its start, move step and drop place; the drag images.
+  Integer DragBand() const { return FDragBand; }
+  void SetDragBand(Integer band) { FDragBand = band; }
+  Integer DragColumn() const { return FDragColumn; }
+  void SetDragColumn(Integer column) { FDragColumn = column; }
+  virtual void DoStartBandDragging(Integer band);
+  virtual void DoStartHeaderDragging(Integer column);
+  // Both read the pointer's position themselves.
+  virtual void DragBandMove(TPoint point);
+  virtual void DragHeaderMove(TPoint point);
+  // point: the pointer in screen coordinates; out the drop arrows' point
+  // (screen), (-100, -100) without arrows. drop (may be nullptr): an Integer*
+  // for a band, a TdxHeaderPosInfo* for a header. draggedIndex: the band's
+  // visible position or the column, -1 for an item from the customizing form.
+  virtual void CalcDropPosition(TPoint& point, void* drop, bool isBand, Integer draggedIndex, Integer sourceIndex);
+  // Over the customizing form the cursor tells whether the item may go there.
+  virtual bool DragOverCustomizingForm(TPoint point, TCursor& cursor);
+  virtual void DoDragOverBand(TPoint point, Integer band, bool& accept) {}
+  virtual void DoDragOverHeader(TPoint point, Integer column, bool& accept) {}
+  virtual void DoDragEndBand(TPoint point, Integer band, Integer& newIndex, bool& accept) {}
+  virtual void DoDragEndHeader(TPoint point, Integer column, TdxHeaderPosInfo& pos, bool& accept) {}
+  void CreateBandDragImage(Integer band);
+  void CreateHeaderDragImage(Integer column);
+  void CreateNodeDragImage(TdxTreeListNode* node, Integer column);
+  void PrepareDropArrows(bool isBand);
+  TDragImageList* DragImageList() const { return FDragImage; }
+  // Starts the horizontal auto-scroll timer (id 1, 100 ms) in a direction.
+  void StartHorzAutoScroll(bool left);
+  void StopHorzAutoScroll();
+  // One tick of the horizontal auto-scroll.
+  void HorzAutoScrollStep();
+
+  // The run-time customizing form: open (again), open now, close.
+  void ColumnsCustomize();
+  virtual bool IsCustomizing() { return FCustomizingForm != nullptr; }
+  TForm* CustomizingForm() const { return FCustomizingForm; }
+  TdxBandsListBox* CustomizingBandsList() const { return FCustomizingBandsList; }
+  TdxHeadersListBox* CustomizingHeadersList() const { return FCustomizingHeadersList; }
+  void EndColumnsCustomizing();
   // The node whose row holds a client point; nullptr when none does.
   TdxTreeListNode* GetNodeAt(Integer x, Integer y);
   // What lies under a client point, on a layout computed for this call.
@@ -1393,9 +1458,21 @@ protected:
   void Paint() override;
   // The group panel of a derived grid (nothing here).
   virtual void DrawGroupPanel(TCanvas* canvas, const TRect& rect, HBRUSH brush) {}
-  // The moves of a header or band drag.
-  virtual void DragHeaderMove(TPoint point) {}
-  virtual void DragBandMove(TPoint point) {}
+  // Drag and customizing state.
+  Integer FDragBand = -1;
+  Integer FDragColumn = -1;
+  Byte FDropTargetFlag = 0;
+  TForm* FCustomizingForm = nullptr;
+  TdxBandsListBox* FCustomizingBandsList = nullptr;
+  TdxHeadersListBox* FCustomizingHeadersList = nullptr;
+  // The customizing form's handlers and the lists refreshed at each layout pass.
+  void CustomizingFormActivate(TObject* sender);
+  void CustomizingFormClose(TObject* sender, TCloseAction& action);
+  void RefreshCustomizingLists();
+  // The end of a band or header drag's moves and of its drop.
+  void DragMoveStep(bool isBand);
+  void AddDragImage(TBitmap* bitmap);
+  void FreeDragImage();
 
   // What one paint shares between its steps: the view info, the canvas and
   // the brushes made once for the whole paint.
@@ -1912,6 +1989,12 @@ class TCustomdxTreeListControl : public TCustomdxTreeList {
   bool IsColumnHiddenForCustomizing(Integer column) override;
   bool IsColumnInLayout(Integer column) override;
   void ShowColumnHeader(Integer visibleBand, Integer row, Integer column, Integer col) override;
+  void DoStartBandDragging(Integer band) override;
+  void DoStartHeaderDragging(Integer column) override;
+  void DoDragOverBand(TPoint point, Integer band, bool& accept) override;
+  void DoDragOverHeader(TPoint point, Integer column, bool& accept) override;
+  void DoDragEndBand(TPoint point, Integer band, Integer& newIndex, bool& accept) override;
+  void DoDragEndHeader(TPoint point, Integer column, TdxHeaderPosInfo& pos, bool& accept) override;
   void ClearSorting() override;
   Integer GetSortedColumnCount() override { return SortedColumnCount(); }
   bool IsSortedColumnDesc(Integer index) override;
@@ -1956,6 +2039,12 @@ class TCustomdxTreeListControl : public TCustomdxTreeList {
   TdxTLBandEvent OnBandClick;
   TdxTLCanHeaderDragging OnCanHeaderDragging;
   TdxTLCanBandDragging OnCanBandDragging;
+  TdxTLBandEvent OnStartBandDragging;
+  TdxTLStartHeaderDragging OnStartHeaderDragging;
+  TdxTLDragOverBand OnDragOverBand;
+  TdxTLDragOverHeader OnDragOverHeader;
+  TdxTLDragEndBand OnDragEndBand;
+  TdxTLDragEndHeader OnDragEndHeader;
   TdxTLIsExistFooterCell OnIsExistFooterCell;
   TdxTLGetNodeDragText OnGetNodeDragText;
   TdxTLCalcRowLineHeight OnCalcRowLineHeight;
@@ -2122,6 +2211,10 @@ void PublishTreeListProperties(TPublisher<T>& p, const TdxTreeListPublishedDefau
   p.Prop("OnCustomDrawFooterNode", &C::OnCustomDrawFooterNode, &C::OnCustomDrawFooterNode);
   p.Prop("OnCustomDrawPreview", &C::OnCustomDrawPreview, &C::OnCustomDrawPreview);
   p.Prop("OnCustomDrawPreviewCell", &C::OnCustomDrawPreviewCell, &C::OnCustomDrawPreviewCell);
+  p.Prop("OnDragEndBand", &C::OnDragEndBand, &C::OnDragEndBand);
+  p.Prop("OnDragEndHeader", &C::OnDragEndHeader, &C::OnDragEndHeader);
+  p.Prop("OnDragOverBand", &C::OnDragOverBand, &C::OnDragOverBand);
+  p.Prop("OnDragOverHeader", &C::OnDragOverHeader, &C::OnDragOverHeader);
   p.Prop("OnGetLevelColor", &C::OnGetLevelColor, &C::OnGetLevelColor);
   p.Prop("OnGetNodeDragText", &C::OnGetNodeDragText, &C::OnGetNodeDragText);
   p.Prop("OnHeaderButtonClick", &C::OnHeaderButtonClick, &C::OnHeaderButtonClick);
@@ -2132,6 +2225,8 @@ void PublishTreeListProperties(TPublisher<T>& p, const TdxTreeListPublishedDefau
   p.Prop("OnIsExistFooterCell", &C::OnIsExistFooterCell, &C::OnIsExistFooterCell);
   p.Prop("OnShowBand", &C::OnShowBand, &C::OnShowBand);
   p.Prop("OnShowHeader", &C::OnShowHeader, &C::OnShowHeader);
+  p.Prop("OnStartBandDragging", &C::OnStartBandDragging, &C::OnStartBandDragging);
+  p.Prop("OnStartHeaderDragging", &C::OnStartHeaderDragging, &C::OnStartHeaderDragging);
   p.Prop("OnColumnClick", &C::OnColumnClick, &C::OnColumnClick);
 }
 
@@ -2162,4 +2257,56 @@ class TdxInplaceTreeListMaskEdit : public TdxInplaceMaskEdit {
   DECLARE_CLASS(TdxInplaceTreeListMaskEdit, TdxInplaceMaskEdit)
   explicit TdxInplaceTreeListMaskEdit(TComponent* owner) : TdxInplaceMaskEdit(owner) {}
   String GetEditMask() override;
+};
+
+// ---------------------------------------------------------------------------
+// The lists of the customizing form: hidden bands or hidden columns drawn as
+// header buttons, sorted, each item's object its band's or column's absolute
+// index. A press dragged out of the list starts the tree's band or header drag.
+class TdxCustomizingListBox : public TListBox {
+  DECLARE_CLASS(TdxCustomizingListBox, TListBox)
+  explicit TdxCustomizingListBox(TComponent* owner);
+  TCustomdxTreeList* Tree() const { return FTree; }
+  void SetTree(TCustomdxTreeList* tree);
+  bool Flat() const { return FFlat; }
+  void SetFlat(bool value);
+  void Dispatch(TMessage& message) override;
+
+  virtual void StartDragging(Integer index) {}
+  virtual void CancelDragging();
+  virtual void DragMove() {}
+  virtual void EndDragging() {}
+  virtual void FillList() {}
+  // Refills, keeping the first shown item and the selection (the last item
+  // when the list got shorter).
+  virtual void RefreshList();
+  // The absolute band or column index of an item.
+  Integer ItemObject(Integer index);
+
+protected:
+  void CreateParams(TCreateParams& params) override;
+  void DrawItem(Integer index, TRect rect, TOwnerDrawState state) override;
+  TCustomdxTreeList* FTree = nullptr;
+  bool FFlat = false;
+  bool FArmed = false;
+  Integer FPressedIndex = -1;
+  TPoint FPressedPoint{};
+};
+
+class TdxBandsListBox : public TdxCustomizingListBox {
+  DECLARE_CLASS(TdxBandsListBox, TdxCustomizingListBox)
+  explicit TdxBandsListBox(TComponent* owner) : TdxCustomizingListBox(owner) {}
+  void StartDragging(Integer index) override;
+  void DragMove() override;
+  void EndDragging() override;
+  void FillList() override;
+};
+
+class TdxHeadersListBox : public TdxCustomizingListBox {
+  DECLARE_CLASS(TdxHeadersListBox, TdxCustomizingListBox)
+  explicit TdxHeadersListBox(TComponent* owner) : TdxCustomizingListBox(owner) {}
+  void StartDragging(Integer index) override;
+  void DragMove() override;
+  void EndDragging() override;
+  void FillList() override;
 };

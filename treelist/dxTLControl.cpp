@@ -148,7 +148,6 @@ void TCustomdxTreeListControl::ColumnMoved(Integer fromIndex, Integer toIndex) {
     s.erase(s.begin() + fromIndex);
     s.insert(s.begin() + toIndex, std::move(moved));
   });
-  OnColumnMoved(this, fromIndex, toIndex);
 }
 
 void TCustomdxTreeListControl::GetChildren(const TGetChildProc& proc, TComponent* root) {
@@ -742,6 +741,37 @@ void TCustomdxTreeListControl::ShowColumnHeader(Integer visibleBand, Integer row
   if (!c) return;
   PlaceColumn(c, visibleBand, row, col, true);
   OnShowHeader(this, c, c->BandIndex(), c->RowIndex(), c->ColIndex());
+}
+
+void TCustomdxTreeListControl::DoStartBandDragging(Integer band) {
+  TCustomdxTreeList::DoStartBandDragging(band);
+  if (TdxTreeListBand* b = BandAt(FBands, band)) OnStartBandDragging(this, b);
+}
+
+void TCustomdxTreeListControl::DoStartHeaderDragging(Integer column) {
+  TCustomdxTreeList::DoStartHeaderDragging(column);
+  if (TdxTreeListColumn* c = Columns(column)) OnStartHeaderDragging(this, c);
+}
+
+void TCustomdxTreeListControl::DoDragOverBand(TPoint point, Integer band, bool& accept) {
+  if (TdxTreeListBand* b = BandAt(FBands, band)) OnDragOverBand(this, b, point, accept);
+}
+
+void TCustomdxTreeListControl::DoDragOverHeader(TPoint point, Integer column, bool& accept) {
+  if (TdxTreeListColumn* c = Columns(column)) OnDragOverHeader(this, c, point, accept);
+}
+
+void TCustomdxTreeListControl::DoDragEndBand(TPoint point, Integer band, Integer& newIndex, bool& accept) {
+  if (TdxTreeListBand* b = BandAt(FBands, band)) OnDragEndBand(this, b, point, newIndex, accept);
+}
+
+void TCustomdxTreeListControl::DoDragEndHeader(TPoint point, Integer column, TdxHeaderPosInfo& pos, bool& accept) {
+  TdxTreeListColumn* c = Columns(column);
+  if (!c) return;
+  OnDragEndHeader(this, c, point, pos, accept);
+  // With one band the move reads as a move within the row.
+  if (accept && pos.Kind == dxhpMove && FBands->VisibleCount() == 1 && IsColumnInLayoutOf(c))
+    OnColumnMoved(this, c->ColIndex(), pos.Position);
 }
 
 void TCustomdxTreeListControl::PlaceColumn(TdxTreeListColumn* c, Integer visibleBand, Integer row, Integer col,

@@ -77,6 +77,7 @@ void TCustomdxTreeList::CalcMetrics() {
   }
   ClearNodeIndexCache();
   LayoutChanged();
+  RefreshCustomizingLists();
   UpdateScrollBars();
   ClampScrollPositions();
   // The customizing form's lists take the new look once that form exists.

@@ -521,16 +521,6 @@ void TCustomdxTreeList::CancelMode() {
   }
 }
 
-void TCustomdxTreeList::EndBandDrag(bool accept) {
-  FState = tlsNormal;
-  if (FArrowsShown) DrawDropArrows(false);
-}
-
-void TCustomdxTreeList::EndColumnDrag(bool accept) {
-  FState = tlsNormal;
-  if (FArrowsShown) DrawDropArrows(false);
-}
-
 // ---------------------------------------------------------------------------
 // Area repaint helpers.
 

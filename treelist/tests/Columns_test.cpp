@@ -193,7 +193,8 @@ TEST(Columns, MovingAColumnMovesEveryNodesText) {
     EXPECT_EQ(node->Strings(1), "c");
     EXPECT_EQ(node->Strings(2), "a");
   }
-  EXPECT_EQ(moved, (std::vector<std::pair<Integer, Integer>>{{0, 2}}));
+  // Reordering the columns is no header move: OnColumnMoved stays silent.
+  EXPECT_TRUE(moved.empty());
   EXPECT_EQ(g.Tree->Columns(2), a);
 }
 

@@ -140,29 +140,6 @@ TEST_F(TreeListLayoutTest, BandPanelHeightsAndRowCountsAtASizingLine) {
 // ---------------------------------------------------------------------------
 // Feedback drawn on the window and the screen.
 
-namespace {
-// The pixels of a window's client (or of the screen for nullptr).
-std::vector<COLORREF> Grab(HWND window, TRect r) {
-  HDC dc = GetDC(window);
-  std::vector<COLORREF> p;
-  for (int y = r.Top; y < r.Bottom; y++)
-    for (int x = r.Left; x < r.Right; x++) p.push_back(GetPixel(dc, x, y));
-  ReleaseDC(window, dc);
-  return p;
-}
-
-// Fills a window's client with vertical stripes so that nothing passes by chance.
-void StripeWindow(HWND window, TRect r) {
-  HDC dc = GetDC(window);
-  for (int x = r.Left; x < r.Right; x++) {
-    TRect s{x, r.Top, x + 1, r.Bottom};
-    HBRUSH b = CreateSolidBrush(x % 2 ? RGB(0, 200, 0) : RGB(200, 200, 255));
-    FillRect(dc, &s, b);
-    DeleteObject(b);
-  }
-  ReleaseDC(window, dc);
-}
-}  // namespace
 
 TEST_F(PaintCycleTest, SizingLinesAndDropArrowsUndoThemselves) {
   Probe->SetShowBands(true);

@@ -45,3 +45,23 @@ TdxTreeListColumn* TreeListLayoutTest::AddColumn(Integer width, Integer minWidth
   c->SetWidth(width);
   return c;
 }
+
+std::vector<COLORREF> Grab(HWND window, TRect r) {
+  HDC dc = GetDC(window);
+  std::vector<COLORREF> p;
+  for (int y = r.Top; y < r.Bottom; y++)
+    for (int x = r.Left; x < r.Right; x++) p.push_back(GetPixel(dc, x, y));
+  ReleaseDC(window, dc);
+  return p;
+}
+
+void StripeWindow(HWND window, TRect r) {
+  HDC dc = GetDC(window);
+  for (int x = r.Left; x < r.Right; x++) {
+    TRect s{x, r.Top, x + 1, r.Bottom};
+    HBRUSH b = CreateSolidBrush(x % 2 ? RGB(0, 200, 0) : RGB(200, 200, 255));
+    FillRect(dc, &s, b);
+    DeleteObject(b);
+  }
+  ReleaseDC(window, dc);
+}

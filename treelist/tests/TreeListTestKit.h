@@ -62,6 +62,11 @@ class TKitColumn : public TdxTreeListColumn {
 // 7 pixels wide, a line as high as the font's pixel height.
 void UseTestFont(TFont* font, Integer pixelHeight = 13);
 
+// The pixels of a window's client (or of the screen for nullptr).
+std::vector<COLORREF> Grab(HWND window, TRect r);
+// Fills a window's client with vertical stripes so that nothing passes by chance.
+void StripeWindow(HWND window, TRect r);
+
 // A tree list on a borderless form, its client exactly its bounds, all of its
 // fonts test fonts 13 pixels high: the fixture of the layout tests.
 class TreeListLayoutTest : public ControlsTest {
