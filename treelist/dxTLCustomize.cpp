@@ -5,7 +5,6 @@
 #include "platform/ComCtrls.h"
 #include "platform/Forms.h"
 #include "platform/WinApi.h"
-#include "platform/WinMenus.h"
 
 #include <algorithm>
 
@@ -62,18 +61,10 @@ void TCustomdxTreeList::ColumnsCustomize() {
   form->OnClose = [this](TObject* sender, TCloseAction& action) { CustomizingFormClose(sender, action); };
   FCustomizingForm = form;
 
-  // A tool window that neither sizes nor minimises: its system menu keeps moving and closing.
-  if (HMENU menu = nullptr) {  // SYSMENU-PENDING
-
-    DeleteMenu(menu, 7, MF_BYPOSITION);
-    DeleteMenu(menu, 5, MF_BYPOSITION);
-    for (WPARAM command : {SC_MAXIMIZE, SC_MINIMIZE, SC_SIZE, SC_RESTORE})
-      DeleteMenu(menu, static_cast<UINT>(command), MF_BYCOMMAND);
-  }
-
   // The form grows until the list's client area shows the wanted rows.
   auto fitTo = [&](TdxCustomizingListBox* list) {
     Integer wantW = kListDigits * digit, wantH = FCustomizingRowCount * rowHeight;
+    list->HandleNeeded();  // its client is its window's
     form->SetClientWidth(form->ClientWidth() + wantW - list->ClientWidth());
     form->SetClientHeight(form->ClientHeight() + wantH - list->ClientHeight());
   };
@@ -209,6 +200,8 @@ void TdxCustomizingListBox::CancelDragging() {
 void TdxCustomizingListBox::DrawItem(Integer index, TRect rect, TOwnerDrawState state) {
   if (index < 0 || index >= Items()->Count() || !FTree) return;
   HDC dc = Canvas()->Handle();
+  // A selected entry is a header button all the same.
+  SetTextColor(dc, ColorToRGB(Font()->Color()));
   HBRUSH brush = CreateSolidBrush(ColorToRGB(FTree->HeaderColor()));
   DrawHeaderButton(dc, rect, brush, Items()->Strings(index), FTree->LookAndFeel() == lfFlat, false, false,
                    taLeftJustify, csNone, nullptr, 0);

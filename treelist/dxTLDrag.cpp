@@ -210,7 +210,9 @@ void TCustomdxTreeList::DragMoveStep(bool isBand) {
   bool accept = cursor != crdxTLDelete;
   if (isBand) DoDragOverBand(client, FDragBand, accept);
   else DoDragOverHeader(client, FDragColumn, accept);
-  cursor = accept ? Cursor() : crdxTLDelete;
+  // An accepted drop keeps the drag cursor the customizing form asked for.
+  if (!accept) cursor = crdxTLDelete;
+  else if (cursor == crdxTLDelete) cursor = Cursor();
   if (!FDragImage) return;
   if (FDragImage->DragCursor() != cursor) {
     FDragImage->HideDragImage();

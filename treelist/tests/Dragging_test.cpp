@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/ComCtrls.h"
 #include "platform/WinApi.h"
 #include "platform/tests/GraphicsTestKit.h"
 #include "treelist/tests/TreeListTestKit.h"
@@ -344,4 +345,208 @@ TEST_F(DraggingTest, PictureOfAHeaderDrag) {
   if (const char* dir = std::getenv("VELTRANE_PNG_DIR"))
     SaveScreenToPng((String(dir) + "/treelist-header-drag.png").c_str());
   Tree->CancelMode();
+}
+
+// ---------------------------------------------------------------------------
+// The customizing form.
+
+namespace {
+class CustomizingTest : public DraggingTest {
+protected:
+  void TearDown() override {
+    Tree->EndColumnsCustomizing();
+    ProcessPendingMessages();
+    DraggingTest::TearDown();
+  }
+  Integer Digit() {
+    TdxScreenCanvas canvas;
+    canvas->Font()->Assign(Tree->Font());
+    return canvas->TextWidth("0");
+  }
+  std::vector<String> ItemsOf(TdxCustomizingListBox* list) {
+    std::vector<String> items;
+    for (Integer i = 0; i < list->Items()->Count(); i++) items.push_back(list->Items()->Strings(i));
+    return items;
+  }
+  // A press on an item, a move out of it to a client point of the tree, and the release there.
+  void DragOutOfList(TdxCustomizingListBox* list, Integer item, TPoint treePoint) {
+    TRect r = list->ItemRect(item);
+    TPoint at{r.Left + 5, r.Top + 5};
+    PointAt(Tree->ScreenToClient(list->ClientToScreen(at)));
+    list->Perform(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.X, at.Y));
+    PointAt(treePoint);
+    TPoint there = list->ScreenToClient(Tree->ClientToScreen(treePoint));
+    list->Perform(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(there.X, there.Y));
+    list->Perform(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(there.X, there.Y));
+    list->Perform(WM_LBUTTONUP, 0, MAKELPARAM(there.X, there.Y));
+  }
+};
+}  // namespace
+
+TEST_F(CustomizingTest, OneBandWithoutBandsOpensOneListOfHiddenColumns) {
+  // Characters 7 x 14, so that 28 digits pass the tool window's smallest width: rows of 20.
+  for (TFont* f : {Tree->Font(), Tree->HeaderFont()}) f->SetHeight(-14);
+  Tree->RefreshLayout();
+  ASSERT_EQ(Digit(), 7);
+  TdxTreeListColumn* c = AddColumn(100);
+  c->SetCaption("Gamma");
+  TdxTreeListColumn* d = AddColumn(100);
+  d->SetCaption("Delta");
+  TdxTreeListColumn* e = AddColumn(100);
+  e->SetCaption("Epsilon");
+  c->SetVisible(false);
+  e->SetVisible(false);
+  d->SetVisible(false);
+  d->SetDisableCustomizing(true);
+  Integer ends = 0;
+  Tree->OnEndColumnsCustomizing = [&](TObject*) { ends++; };
+  Tree->ColumnsCustomize();
+  TForm* form = Tree->CustomizingForm();
+  ASSERT_NE(form, nullptr);
+  EXPECT_TRUE(Tree->IsCustomizing());
+  EXPECT_EQ(form->Caption(), "Customize");
+  EXPECT_EQ(form->BorderStyle(), bsToolWindow);
+  EXPECT_EQ(form->FormStyle(), fsStayOnTop);
+  EXPECT_EQ(form->BorderIcons(), TBorderIcons{biSystemMenu});
+  EXPECT_EQ(form->FindComponent("PageControl"), nullptr);
+  EXPECT_EQ(Tree->CustomizingBandsList(), nullptr);
+  TdxHeadersListBox* list = Tree->CustomizingHeadersList();
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->Parent(), form);
+  EXPECT_EQ(list->ItemHeight(), 20);
+  EXPECT_EQ(list->ClientWidth(), 196);
+  EXPECT_EQ(list->ClientHeight(), 11 * 20);
+  // Sorted, without the column that may not be customized.
+  EXPECT_EQ(ItemsOf(list), (std::vector<String>{"Epsilon", "Gamma"}));
+  EXPECT_EQ(list->ItemObject(0), e->GetIndex());
+  // Hiding a column lists it at the next layout pass.
+  B->SetVisible(false);
+  EXPECT_EQ(ItemsOf(list), (std::vector<String>{"Beta", "Epsilon", "Gamma"}));
+  form->Close();
+  EXPECT_EQ(Tree->CustomizingForm(), nullptr);
+  EXPECT_FALSE(Tree->IsCustomizing());
+  EXPECT_EQ(ends, 1);
+}
+
+TEST_F(CustomizingTest, ShownBandsGiveTwoPages) {
+  Tree->SetShowBands(true);
+  Tree->Bands()->Add()->SetCaption("Second");
+  Tree->Bands()->Add()->SetCaption("Hidden band");
+  Tree->Bands()->Items(2)->SetVisible(false);
+  Tree->ColumnsCustomize();
+  TForm* form = Tree->CustomizingForm();
+  ASSERT_NE(form, nullptr);
+  auto* pages = dynamic_cast<TPageControl*>(form->FindComponent("PageControl"));
+  ASSERT_NE(pages, nullptr);
+  ASSERT_EQ(pages->PageCount(), 2);
+  EXPECT_EQ(pages->Pages(0)->Name(), "tsBands");
+  EXPECT_EQ(pages->Pages(0)->Caption(), "    Bands    ");
+  EXPECT_EQ(pages->Pages(1)->Name(), "tsHeaders");
+  EXPECT_EQ(pages->Pages(1)->Caption(), "   Headers   ");
+  EXPECT_TRUE(pages->HotTrack());
+  EXPECT_EQ(ItemsOf(Tree->CustomizingBandsList()), std::vector<String>{"Hidden band"});
+  EXPECT_EQ(Tree->CustomizingBandsList()->ClientHeight(), 11 * 19);
+  // A header drag shows the headers page, a band drag the bands page.
+  StartHeaderDrag(A, TPoint{10, 30});
+  EXPECT_EQ(pages->ActivePageIndex(), 1);
+  Tree->CancelMode();
+}
+
+TEST_F(CustomizingTest, ReopeningRestoresPositionAndSelections) {
+  Tree->SetShowBands(true);
+  Tree->Bands()->Add()->SetCaption("B2");
+  Tree->Bands()->Add()->SetCaption("B3");
+  for (Integer i = 0; i < 3; i++) {
+    TdxTreeListColumn* c = AddColumn(50);
+    c->SetCaption(String("Hidden ") + char('a' + i));
+    c->SetVisible(false);
+  }
+  Tree->Bands()->Items(1)->SetVisible(false);
+  Tree->Bands()->Items(2)->SetVisible(false);
+  Tree->ColumnsCustomize();
+  TForm* form = Tree->CustomizingForm();
+  ASSERT_NE(form, nullptr);
+  // First opening: the bottom-right corner on the parent form's.
+  TRect parent{}, own{};
+  GetWindowRect(Form->Handle(), &parent);
+  GetWindowRect(form->Handle(), &own);
+  EXPECT_EQ(own.Right, parent.Right);
+  EXPECT_EQ(own.Bottom, parent.Bottom);
+  Tree->CustomizingBandsList()->SetItemIndex(1);
+  Tree->CustomizingHeadersList()->SetItemIndex(2);
+  form->SetBounds(70, 80, form->Width(), form->Height());
+  form->Close();
+  ProcessPendingMessages();
+  // Fewer hidden columns now: the saved index is out of range and stays unset.
+  Tree->Columns(4)->SetVisible(true);
+  Tree->ColumnsCustomize();
+  form = Tree->CustomizingForm();
+  EXPECT_EQ(form->Left(), 70);
+  EXPECT_EQ(form->Top(), 80);
+  EXPECT_EQ(Tree->CustomizingBandsList()->ItemIndex(), 1);
+  EXPECT_EQ(Tree->CustomizingHeadersList()->ItemIndex(), -1);
+  // Opening again closes the open form first.
+  Tree->ColumnsCustomize();
+  EXPECT_NE(Tree->CustomizingForm(), nullptr);
+  ProcessPendingMessages();
+}
+
+TEST_F(CustomizingTest, NothingToCustomizeOpensNothing) {
+  Tree->SetShowHeader(false);
+  Tree->ColumnsCustomize();
+  EXPECT_EQ(Tree->CustomizingForm(), nullptr);
+}
+
+TEST_F(CustomizingTest, AHiddenColumnDraggedOntoTheHeadersShowsThere) {
+  TdxTreeListColumn* c = AddColumn(80);
+  c->SetCaption("Gamma");
+  c->SetVisible(false);
+  Tree->ColumnsCustomize();
+  TdxHeadersListBox* list = Tree->CustomizingHeadersList();
+  ASSERT_EQ(list->Items()->Count(), 1);
+  list->SetItemIndex(0);
+  DragOutOfList(list, 0, TPoint{20, 10});
+  EXPECT_TRUE(c->Visible());
+  EXPECT_EQ(c->ColIndex(), 0);
+  EXPECT_EQ(Tree->State(), tlsNormal);
+  EXPECT_EQ(list->Items()->Count(), 0);
+  // And back: a header dropped on the form hides.
+  TRect r{};
+  GetWindowRect(Tree->CustomizingForm()->Handle(), &r);
+  StartHeaderDrag(A, TPoint{110, 10});
+  SetCursorPos(r.Left + 20, r.Top + 40);
+  Tree->DragHeaderMove(TPoint{});
+  EXPECT_EQ(Tree->DragImageList()->DragCursor(), crDrag);
+  Tree->EndColumnDrag(true);
+  EXPECT_FALSE(A->Visible());
+  EXPECT_EQ(ItemsOf(list), std::vector<String>{"Alpha"});
+}
+
+TEST_F(CustomizingTest, PictureOfTheHeadersPage) {
+  for (TFont* f : {Tree->Font(), Tree->HeaderFont(), Tree->BandFont()}) {
+    f->SetName("Liberation Sans");
+    f->SetHeight(-12);
+  }
+  Tree->SetShowBands(true);
+  Tree->SetLookAndFeel(lfFlat);
+  Tree->Bands()->Items(0)->SetCaption("Main");
+  Tree->Bands()->Add()->SetCaption("Extra");
+  Tree->Bands()->Items(1)->SetVisible(false);
+  for (const char* name : {"Customer", "Order date", "Amount", "Region"}) {
+    TdxTreeListColumn* c = AddColumn(60);
+    c->SetCaption(name);
+    c->SetVisible(false);
+  }
+  Tree->RefreshLayout();
+  Tree->ColumnsCustomize();
+  TForm* form = Tree->CustomizingForm();
+  ASSERT_NE(form, nullptr);
+  auto* pages = static_cast<TPageControl*>(form->FindComponent("PageControl"));
+  pages->SetActivePageIndex(1);
+  Tree->CustomizingHeadersList()->SetItemIndex(1);
+  form->SetBounds(440, 120, form->Width(), form->Height());
+  Application->ProcessMessages();
+  EXPECT_EQ(Tree->CustomizingHeadersList()->Items()->Count(), 4);
+  if (const char* dir = std::getenv("VELTRANE_PNG_DIR"))
+    SaveScreenToPng((String(dir) + "/treelist-customizing-form.png").c_str());
 }
