@@ -54,10 +54,11 @@ protected:
   void WriteBytes(const void* Data, size_t Count);
   void Flush();
 
-private:
-  String FBuffer;
   // Every row, or only the selected ones when there are any and SaveAll is off.
   bool ExportsAll() const { return SaveAll || Grid->GetSelectedCount() == 0; }
+
+private:
+  String FBuffer;
   void AddNodeWithChildren(std::vector<TdxTreeListNode*>& List, TdxTreeListNode* Node);
   void AddParents(std::vector<TdxTreeListNode*>& List, TdxTreeListNode* Node);
   void AddSelectedNode(std::vector<TdxTreeListNode*>& List, TdxTreeListNode* Node);

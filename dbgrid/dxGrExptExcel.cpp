@@ -4,6 +4,7 @@
 #include "platform/Graphics.h"
 #include "platform/SysUtils.h"
 
+#include <algorithm>
 #include <cstring>
 
 IMPLEMENT_CLASS(TdxDBGridExportExcel, p) {}
@@ -81,10 +82,17 @@ void TdxDBGridExportExcel::Record(Word Type, const String& Data) {
   WriteBytes(rec.data(), rec.size());
 }
 
+namespace {
+
+[[noreturn]] void SheetFull() {
+  throw Exception(
+      Format("The worksheet is full: it holds at most %d rows, and the grid has more to export.", {MaxRow + 1}));
+}
+
+}  // namespace
+
 void TdxDBGridExportExcel::CheckRow() const {
-  if (CurrentRow > MaxRow)
-    throw Exception(Format("The worksheet is full: it holds at most %d rows, and the grid has more to export.",
-                           {MaxRow + 1}));
+  if (CurrentRow > MaxRow) SheetFull();
 }
 
 void TdxDBGridExportExcel::WriteBlank(Integer Col, Word XF) {
@@ -167,6 +175,14 @@ void TdxDBGridExportExcel::CheckGrid() {
     throw Exception(Format("The grid shows %d columns (%d of them for groups); a worksheet can hold only %d "
                            "columns, %d of them for data. Hide some columns and export again.",
                            {g + n, g, MaxColumns, MaxExportColumns}));
+  // A walk of a dataset known to be too long fails now rather than after a sheet's worth of rows,
+  // so that a file of that name is not replaced by a cut one. RecordCount may know only the
+  // records fetched so far: then the walk itself stops at the last row.
+  TDataSet* ds = Grid->DataSource() ? Grid->DataSource()->DataSet() : nullptr;
+  if (!ds || !ds->Active() || !(Grid->IsGridMode() || Grid->IsPartialLoadMode()) || !ExportsAll()) return;
+  const Int64 rows = Int64(Grid->ShowBands()) + Int64(Grid->ShowHeader()) + Int64(Grid->ShowSummaryFooter()) +
+                     std::max<Int64>(ds->RecordCount(), 0);
+  if (rows > MaxRow + 1) SheetFull();
 }
 
 // ---------------------------------------------------------------------------

@@ -445,6 +445,27 @@ TEST_F(GridExportTest, ARowPastTheLastRowOfASheetFails) {
   EXPECT_EQ(DS->RecNo(), 2);
 }
 
+TEST_F(GridExportTest, ADataSetLongerThanASheetFailsBeforeTheFileIsTouched) {
+  DS->AddFieldDef("ID", ftInteger);
+  // With the header and the footer, one record too many.
+  for (int i = 0; i < 65535; i++) DS->AddRow({i});
+  AddColumn("ID", 64, taRightJustify, cstSum);
+  Grid->SetShowSummaryFooter(true);
+  Bind();
+  WriteTextFile(Dir.File("grid.xls"), "kept");
+  try {
+    Grid->SaveToXLS(Dir.File("grid.xls"), true);
+    FAIL() << "no error";
+  } catch (const Exception& e) {
+    EXPECT_NE(e.Message().find("65536 rows"), String::npos) << e.Message();
+  }
+  EXPECT_EQ(ReadTextFile(Dir.File("grid.xls")), "kept");
+  // Without the footer it fits.
+  Grid->SetShowSummaryFooter(false);
+  Grid->SaveToXLS(Dir.File("grid.xls"), true);
+  EXPECT_EQ(At(ReadCells(ReadRecords(ReadTextFile(Dir.File("grid.xls")))), 65535, 0).Number, 65534);
+}
+
 TEST_F(GridExportTest, AGridTooWideForASheetFailsBeforeTheFileIsTouched) {
   DS->AddFieldDef("ID", ftInteger);
   DS->AddRow({1});
@@ -587,6 +608,18 @@ TEST_F(GridExportTest, WithoutSelectedRecordsEveryRowIsExported) {
   std::vector<BiffRecord> selected = ExportXLS(false);
   ASSERT_EQ(selected.size(), all.size());
   for (size_t i = 0; i < all.size(); i++) EXPECT_EQ(RecordHex(selected[i]), RecordHex(all[i]));
+}
+
+TEST_F(GridExportTest, PartialLoadModeExportsEveryRecordOfTheDataSet) {
+  Grid->SetPartialLoad(true);
+  Canonical();
+  DS->Last();
+  ASSERT_TRUE(Grid->IsPartialLoadMode());
+  CellMap cells = ReadCells(ExportXLS());
+  EXPECT_EQ(At(cells, 1, 1).Text, "a");
+  EXPECT_EQ(At(cells, 2, 1).Text, "b");
+  EXPECT_EQ(At(cells, 3, 0).Type, 0x0406);
+  EXPECT_EQ(DS->RecNo(), 2);
 }
 
 TEST_F(GridExportTest, SelectedRecordsAreExportedInTheOrderOfTheSelection) {
