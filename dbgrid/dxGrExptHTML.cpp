@@ -93,7 +93,8 @@ void TdxDBGridExportHTML::WriteHeader() {
   WriteLine("</STYLE>");
   WriteLine("</HEAD> ");
   WriteLine("<BODY BGCOLOR=#C0C0C0>");
-  if (Grid->BorderStyle() == bsSingle) WriteLine("<TABLE BORDER=1 CELLSPACING=0 CELLPADDING=1 BGCOLOR=#C0C0C0><TR><TD>");
+  if (Grid->BorderStyle() == bsSingle)
+    WriteLine("<TABLE BORDER=1 CELLSPACING=0 CELLPADDING=1 BGCOLOR=#C0C0C0><TR><TD>");
   String attributes = !Grid->ShowGrid() ? "BORDER=0 CELLSPACING=0 CELLPADDING=2"
                       : Grid->Ctl3D()   ? "BORDER=1 CELLSPACING=0 CELLPADDING=1"
                                         : "BORDER=0 CELLSPACING=1 CELLPADDING=2";

@@ -202,7 +202,8 @@ protected:
     const char* keep = std::getenv("VELTRANE_KEEP_EXPORTS");
     if (!keep) return;
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::filesystem::path to = std::filesystem::path(keep) / (std::string(info->name()) + std::filesystem::path(name).extension().string());
+    std::filesystem::path to = std::filesystem::path(keep) / info->name();
+    to += std::filesystem::path(name).extension();
     std::filesystem::copy_file(Dir.File(name), to, std::filesystem::copy_options::overwrite_existing);
   }
   TTestDir Dir;
@@ -584,7 +585,8 @@ TEST_F(GridPageTest, TextsFromTheGridAndTheDataAreEscaped) {
   EXPECT_NE(page.find(">x &lt; y &amp; &quot;q&quot; &gt; 'z' \xE9\x80\x93</FONT>"), std::string::npos);
   // Outside the markup no bare special character is left.
   std::string body = page.substr(page.find("<TABLE"));
-  for (const std::string& markup : {std::string("a&lt;b"), std::string("&nbsp;")}) EXPECT_NE(body.find(markup), std::string::npos);
+  for (const std::string& markup : {std::string("a&lt;b"), std::string("&nbsp;")})
+    EXPECT_NE(body.find(markup), std::string::npos);
   size_t at = 0;
   while ((at = body.find('>', at)) != std::string::npos) {
     size_t end = body.find('<', at);
