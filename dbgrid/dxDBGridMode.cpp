@@ -527,6 +527,8 @@ void TCustomdxDBGrid::UpdateData() { HideEditor(); }
 
 void TCustomdxDBGrid::DataLinkScrolled(Integer distance) {
   if (!IsGridMode()) return;
+  // Rows that moved put another record under the editor, even on the same row.
+  if (distance != 0) FShownActiveRecord = -1;
   if (!HandleAllocated() || HasVariableRowHeights()) {
     UpdateScrollBars();
     Invalidate();

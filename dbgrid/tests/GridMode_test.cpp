@@ -475,4 +475,12 @@ TEST_F(GridModeTest, TheEditorShowsTheFieldAndFollowsAChangedRecord) {
   // Another record: the editor closes.
   DS->MoveBy(3);
   EXPECT_NE(Grid->State(), tlsEditing);
+  // Also when the rows move under it and the focus stays on its row.
+  DS->MoveBy(6);
+  Grid->ShowFocusedEditor();
+  ASSERT_EQ(Grid->State(), tlsEditing);
+  ASSERT_EQ(Grid->DataLink()->ActiveRecord(), 9);
+  DS->MoveBy(1);
+  ASSERT_EQ(Grid->DataLink()->ActiveRecord(), 9);
+  EXPECT_NE(Grid->State(), tlsEditing);
 }
