@@ -410,7 +410,8 @@ bool parseDateFormat(const std::string& text, const std::string& fmt, DateTime& 
   }
   if (hasAmPm && pm) r.hour += 12;
   if (r.year == 0 || r.year < -4712 || r.year > 9999) { err = ora(1841); return false; }
-  if (r.day < 1 || r.day > daysInMonth(r.year, r.month)) { err = ora(1847); return false; }
+  if (r.day < 1 || r.day > 31) { err = ora(1847); return false; }
+  if (r.day > daysInMonth(r.year, r.month)) { err = ora(1839); return false; }
   d = r;
   return true;
 }

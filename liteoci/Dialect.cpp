@@ -460,7 +460,8 @@ bool isNumberType(const std::string& t) {
 }
 
 bool isDateFunction(const Node& n) {
-  static const char* const kFns[] = {"ORA_SYSDATE", "TO_DATE", "ADD_MONTHS", "LAST_DAY", "NEXT_DAY", "SYSDATE"};
+  static const char* const kFns[] = {"ORA_SYSDATE", "TO_DATE", "ADD_MONTHS", "LAST_DAY", "NEXT_DAY", "SYSDATE",
+                                     "ORA_LITDATE"};
   for (const char* f : kFns)
     if (is(n, f)) return true;
   return false;
@@ -478,8 +479,8 @@ int callType(Ctx& ctx, const Scope* scope, const Node& fn, const Node& args) {
   static const char* const kNum[] = {"COUNT", "SUM", "AVG", "LENGTH", "INSTR", "TO_NUMBER", "MOD", "POWER", "SIGN",
                                      "CEIL", "FLOOR", "ABS", "ASCII", "MONTHS_BETWEEN", "ORA_UID", "UID", "SQRT",
                                      "STDDEV", "VARIANCE", "EXP", "LN", "LOG", "ROWNUM", "ORA_NEXTVAL", "ORA_DIV", "ORA_MUL",
-                                     "ORA_CURRVAL"};
-  static const char* const kDate[] = {"TO_DATE", "ADD_MONTHS", "LAST_DAY", "NEXT_DAY", "ORA_SYSDATE"};
+                                     "ORA_CURRVAL", "ORA_EXTRACT"};
+  static const char* const kDate[] = {"TO_DATE", "ADD_MONTHS", "LAST_DAY", "NEXT_DAY", "ORA_SYSDATE", "ORA_LITDATE"};
   for (const char* x : kText)
     if (f == x) return SQLT_CHR;
   for (const char* x : kNum)
@@ -692,9 +693,12 @@ void rewriteWords(std::vector<Node>& L, Ctx& ctx, const Scope* scope) {
 // ROWID references: "alias.ROWID" and "ROWID" become the SQLite rowid of the right table;
 // in select lists they read as Oracle's 18-character text.
 void rewriteRowids(std::vector<Node>& L, Ctx& ctx, const Scope* scope, size_t listA, size_t listB) {
+  // Inside a function's arguments the tables are those of the query around it.
+  const Scope* level = scope;
+  while (level && level->tables.empty() && level->outer) level = level->outer;
   auto tableFor = [&](const std::string& alias) -> const TableRef* {
     if (!alias.empty()) return findTable(scope, alias);
-    return scope && !scope->tables.empty() ? &scope->tables[0] : nullptr;
+    return level && !level->tables.empty() ? &level->tables[0] : nullptr;
   };
   std::vector<Node> out;
   for (size_t i = 0; i < L.size(); ++i) {
@@ -713,7 +717,7 @@ void rewriteRowids(std::vector<Node>& L, Ctx& ctx, const Scope* scope, size_t li
       continue;
     }
     const TableRef* t = tableFor(alias);
-    size_t count = scope ? scope->tables.size() : 0;
+    size_t count = level ? level->tables.size() : 0;
     std::string qual = !alias.empty() ? quoteIdent(alias) : (count > 1 && t ? quoteIdent(t->alias) : std::string());
     Node ref = tok(Token::Op, (qual.empty() ? std::string() : qual + ".") + "ROWID", L[start].t.pos);
     int64_t obj = t && ctx.conn ? objectNumber(*ctx.conn, t->owner, t->name) : 0;
@@ -733,12 +737,10 @@ void rewriteRowids(std::vector<Node>& L, Ctx& ctx, const Scope* scope, size_t li
       }
     }
     if (compared) continue;
-    if (inList) {
-      appendCall(out, "ORA_ROWID", {{num(obj)}, {ref}}, L[start].t.pos);
-      if (!ctx.topDone && ctx.out) ctx.out->lockAlias = ctx.out->lockAlias;  // keep
-    } else {
-      out.push_back(ref);
-    }
+    // Anywhere else ROWID is its 18-character text, as on the server: length(ROWID) is
+    // 18 and ROWIDs sort as their texts.
+    appendCall(out, "ORA_ROWID", {{num(obj)}, {ref}}, L[start].t.pos);
+    (void)inList;
   }
   L = std::move(out);
 }
@@ -760,6 +762,8 @@ void rewriteDateComparisons(std::vector<Node>& L, Ctx& ctx, const Scope* scope) 
     return type == SQLT_DAT ? "ORA_TODATE" : type == SQLT_NUM ? "ORA_TONUM" : nullptr;
   };
   auto wrapWith = [&](std::vector<Node>& V, size_t i, const char* fn) {
+    // A literal of the statement reads by the session's format alone.
+    if (std::strcmp(fn, "ORA_TODATE") == 0 && !V[i].group && V[i].t.type == Token::Str) fn = "ORA_LITDATE";
     std::vector<Node> call;
     appendCall(call, fn, {{V[i]}}, V[i].t.pos);
     V.erase(V.begin() + static_cast<long>(i));
@@ -1063,6 +1067,158 @@ void rewriteOuterJoins(std::vector<Node>& L, size_t from, size_t end, Ctx& ctx, 
   L = std::move(out);
 }
 
+// ---- Checks the server makes of a query level -------------------------------------------------
+
+bool isAggregateCall(const std::vector<Node>& L, size_t i) {
+  static const char* const kAggregates[] = {"COUNT", "SUM", "AVG", "MIN", "MAX", "STDDEV", "VARIANCE"};
+  if (L[i].group || L[i].t.type != Token::Word || i + 1 >= L.size() || !L[i + 1].group) return false;
+  if (i + 2 < L.size() && is(L[i + 2], "OVER")) return false;  // analytic, one value per row
+  for (const char* a : kAggregates)
+    if (is(L[i], a)) return true;
+  return false;
+}
+
+// Words that read like column names but are not: pseudo columns and the like.
+bool isPseudoWord(const Node& n) {
+  static const char* const kWords[] = {"ROWNUM", "ROWID", "SYSDATE", "SYSTIMESTAMP", "USER", "UID", "LEVEL",
+                                       "NULL", "CURRENT_DATE", "TRUE", "FALSE", "DATE", "INTERVAL", "TIMESTAMP"};
+  for (const char* w : kWords)
+    if (is(n, w)) return true;
+  return false;
+}
+
+// The column references of L[a, b) outside aggregate calls and sub-queries, as written
+// ("E.SAL" or "SAL"), with the position of each.
+void columnRefs(const std::vector<Node>& L, size_t a, size_t b, std::vector<std::pair<std::string, size_t>>& out,
+                bool& aggregate) {
+  for (size_t i = a; i < b; ++i) {
+    const Node& n = L[i];
+    if (n.group) {
+      if (!n.kids.empty() && (is(n.kids[0], "SELECT") || is(n.kids[0], "WITH"))) continue;
+      columnRefs(n.kids, 0, n.kids.size(), out, aggregate);
+      continue;
+    }
+    if (isAggregateCall(L, i)) {
+      aggregate = true;
+      ++i;  // its arguments
+      if (i + 1 < b && is(L[i + 1], "OVER")) i += 2;
+      continue;
+    }
+    if (!isIdent(n) || isPseudoWord(n) || (i + 1 < b && L[i + 1].group)) continue;
+    if (i > a && isOp(L[i - 1], ".")) continue;
+    std::string name = identText(n);
+    size_t j = i;
+    while (j + 2 < b && isOp(L[j + 1], ".") && isIdent(L[j + 2])) {
+      j += 2;
+      name += "." + identText(L[j]);
+    }
+    if (j + 1 < b && L[j + 1].group) {  // owner.package.function(...)
+      i = j;
+      continue;
+    }
+    out.emplace_back(name, n.t.pos);
+    i = j;
+  }
+}
+
+std::string exprKey(const std::vector<Node>& L, size_t a, size_t b) {
+  std::string k;
+  for (size_t i = a; i < b; ++i) {
+    if (L[i].group) k += "(" + exprKey(L[i].kids, 0, L[i].kids.size()) + ")";
+    else k += upper(L[i].t.text) + " ";
+  }
+  return k;
+}
+
+// What the server refuses in a select list: a condition where a value belongs (ORA-00923),
+// a column beside an aggregate without GROUP BY (ORA-00937), a column neither grouped nor
+// aggregated (ORA-00979). GROUP BY 2 groups by the constant 2 there, not by the second item.
+bool checkSelectLevel(std::vector<Node>& L, size_t listA, size_t listB, size_t from, size_t end, Ctx& ctx) {
+  std::vector<Item> items = splitItems(L, listA, listB);
+  for (const Item& it : items) {
+    int caseDepth = 0;
+    for (size_t i = it.a; i < it.b; ++i) {
+      const Node& n = L[i];
+      if (is(n, "CASE")) ++caseDepth;
+      else if (is(n, "END") && caseDepth > 0) --caseDepth;
+      bool condition = isOp(n, "=") || isOp(n, "<") || isOp(n, ">") || isOp(n, "<=") || isOp(n, ">=") ||
+                       isOp(n, "<>") || isOp(n, "!=") || isOp(n, "^=") || is(n, "LIKE") || is(n, "BETWEEN") ||
+                       is(n, "IS") || is(n, "IN") || is(n, "AND") || is(n, "OR");
+      if (condition && caseDepth == 0) {
+        OraError e = ora(923);
+        e.offset = static_cast<int>(n.t.pos);
+        failWith(ctx, e);
+        return false;
+      }
+    }
+  }
+  size_t groupBy = end, groupEnd = end;
+  for (size_t i = from; i + 1 < end; ++i)
+    if (is(L[i], "GROUP") && is(L[i + 1], "BY")) {
+      groupBy = i + 2;
+      groupEnd = groupBy;
+      while (groupEnd < end && !is(L[groupEnd], "HAVING") && !is(L[groupEnd], "ORDER") && !is(L[groupEnd], "UNION") &&
+             !is(L[groupEnd], "INTERSECT") && !is(L[groupEnd], "MINUS") && !is(L[groupEnd], "FOR"))
+        ++groupEnd;
+      break;
+    }
+  std::vector<std::string> groupKeys, groupColumns;
+  if (groupBy < end) {
+    for (const Item& g : splitItems(L, groupBy, groupEnd)) {
+      if (g.b == g.a + 1 && L[g.a].t.type == Token::Num && !L[g.a].group)
+        L[g.a] = strLit(L[g.a].t.text, L[g.a].t.pos);  // a constant, not a position
+      groupKeys.push_back(exprKey(L, g.a, g.b));
+      std::vector<std::pair<std::string, size_t>> refs;
+      bool agg = false;
+      columnRefs(L, g.a, g.b, refs, agg);
+      if (refs.size() == 1 && g.b - g.a <= 3) groupColumns.push_back(refs[0].first);
+    }
+  }
+  bool aggregateLevel = groupBy < end;
+  // Each item without its alias.
+  std::vector<size_t> itemEnds;
+  for (const Item& it : items) {
+    bool hasAlias = false;
+    std::string name;
+    itemName(L, it, std::string(), name, hasAlias);
+    itemEnds.push_back(hasAlias ? it.b - 1 - (it.b >= it.a + 3 && is(L[it.b - 2], "AS") ? 1 : 0) : it.b);
+  }
+  std::vector<std::vector<std::pair<std::string, size_t>>> itemRefs;
+  for (size_t k = 0; k < items.size(); ++k) {
+    itemRefs.emplace_back();
+    bool agg = false;
+    columnRefs(L, items[k].a, itemEnds[k], itemRefs.back(), agg);
+    aggregateLevel = aggregateLevel || agg;
+  }
+  if (!aggregateLevel) return true;
+  auto lastName = [](const std::string& n) { return n.substr(n.rfind('.') == std::string::npos ? 0 : n.rfind('.') + 1); };
+  for (size_t k = 0; k < items.size(); ++k) {
+    const Item& it = items[k];
+    if (it.b > it.a && isOp(L[it.b - 1], "*")) {  // "*" beside an aggregate
+      failWith(ctx, ora(groupBy < end ? 979 : 937));
+      return false;
+    }
+    if (itemRefs[k].empty()) continue;
+    std::string key = exprKey(L, it.a, itemEnds[k]);
+    bool grouped = false;
+    for (const std::string& g : groupKeys) grouped = grouped || g == key;
+    if (grouped) continue;
+    for (const auto& [ref, pos] : itemRefs[k]) {
+      bool ok = false;
+      for (const std::string& g : groupColumns)
+        ok = ok || g == ref || (lastName(g) == lastName(ref) && (g.find('.') == std::string::npos ||
+                                                                 ref.find('.') == std::string::npos));
+      if (!ok) {
+        OraError e = ora(groupBy < end ? 979 : 937);
+        e.offset = static_cast<int>(pos);
+        failWith(ctx, e);
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
 void processSelect(std::vector<Node>& L, size_t sel, Ctx& ctx, const Scope* outer, bool top) {
   Scope scope;
   scope.outer = outer;
@@ -1086,6 +1242,7 @@ void processSelect(std::vector<Node>& L, size_t sel, Ctx& ctx, const Scope* oute
     ++listA;
   }
   size_t listB = std::min(from, end);
+  if (!checkSelectLevel(L, listA, listB, from, end, ctx)) return;
   // Names and types of the items, from the text as written.
   std::vector<std::string> names;
   std::vector<bool> named;
@@ -1599,11 +1756,88 @@ bool checkDdl(std::vector<Node>& L, Ctx& ctx, bool create) {
 
 }  // namespace
 
+// EXTRACT(YEAR FROM d) becomes ORA_EXTRACT('YEAR', d), an ordinary call, at every level;
+// TO_DATE('text') reads the literal by the session's format alone.
+void rewriteExtract(std::vector<Node>& L) {
+  for (size_t i = 0; i < L.size(); ++i) {
+    if (L[i].group) rewriteExtract(L[i].kids);
+    if (is(L[i], "TO_DATE") && i + 1 < L.size() && L[i + 1].group && L[i + 1].kids.size() == 1 &&
+        !L[i + 1].kids[0].group && L[i + 1].kids[0].t.type == Token::Str)
+      L[i].t.text = "ORA_LITDATE";
+    if (is(L[i], "EXTRACT") && i + 1 < L.size() && L[i + 1].group && L[i + 1].kids.size() > 2 &&
+        L[i + 1].kids[0].t.type == Token::Word && is(L[i + 1].kids[1], "FROM")) {
+      std::vector<Node>& kids = L[i + 1].kids;
+      L[i].t.text = "ORA_EXTRACT";
+      Node field = strLit(upper(kids[0].t.text), kids[0].t.pos);
+      kids.erase(kids.begin(), kids.begin() + 2);
+      kids.insert(kids.begin(), {field, op(",")});
+      rewriteExtract(kids);
+    }
+  }
+}
+
+// A sub-query used as a value gives one row or fails with ORA-01427: its one item
+// becomes ORA_SINGLE(item), an aggregate that refuses a second row. Sub-queries that
+// cannot give more than one row (aggregates) or whose rows are counted (ROWNUM) stay.
+void singleRow(std::vector<Node>& K) {
+  size_t a = 1;
+  bool distinct = a < K.size() && (is(K[a], "DISTINCT") || is(K[a], "UNIQUE"));
+  if (distinct) ++a;
+  size_t from = a;
+  while (from < K.size() && !is(K[from], "FROM")) {
+    if (isOp(K[from], ",") || isAggregateCall(K, from)) return;
+    ++from;
+  }
+  if (from >= K.size() || from == a || isOp(K[from - 1], "*")) return;
+  for (const Node& n : K)
+    if (is(n, "GROUP") || is(n, "ROWNUM") || is(n, "UNION") || is(n, "INTERSECT") || is(n, "MINUS") ||
+        is(n, "CONNECT") || is(n, "HAVING"))
+      return;
+  bool hasAlias = false;
+  std::string name;
+  itemName(K, Item{a, from}, std::string(), name, hasAlias);
+  size_t b = hasAlias ? from - 1 - (from >= a + 3 && is(K[from - 2], "AS") ? 1 : 0) : from;
+  std::vector<Node> arg;
+  if (distinct) arg.push_back(word("DISTINCT"));
+  for (size_t i = a; i < b; ++i) arg.push_back(std::move(K[i]));
+  std::vector<Node> call;
+  appendCall(call, "ORA_SINGLE", {std::move(arg)}, K[a].t.pos);
+  K.erase(K.begin() + static_cast<long>(a - (distinct ? 1 : 0)), K.begin() + static_cast<long>(b));
+  K.insert(K.begin() + static_cast<long>(a - (distinct ? 1 : 0)), call.begin(), call.end());
+}
+
+void wrapScalarSubqueries(std::vector<Node>& L, bool argList) {
+  bool inList = false;  // between SELECT and FROM of this level
+  for (size_t i = 0; i < L.size(); ++i) {
+    Node& n = L[i];
+    if (is(n, "SELECT")) inList = true;
+    else if (is(n, "FROM")) inList = false;
+    if (!n.group) continue;
+    const Node* prev = i ? &L[i - 1] : nullptr;
+    if (!n.kids.empty() && is(n.kids[0], "SELECT")) {
+      bool value = false;
+      if (!prev) value = argList;
+      else if (isOp(*prev, ",")) value = argList || inList;
+      else if (!prev->group && prev->t.type == Token::Op)
+        value = isOp(*prev, "=") || isOp(*prev, "<>") || isOp(*prev, "!=") || isOp(*prev, "^=") ||
+                isOp(*prev, "<") || isOp(*prev, ">") || isOp(*prev, "<=") || isOp(*prev, ">=") ||
+                isOp(*prev, "+") || isOp(*prev, "-") || isOp(*prev, "*") || isOp(*prev, "/") || isOp(*prev, "||");
+      else
+        value = is(*prev, "SELECT") || is(*prev, "THEN") || is(*prev, "ELSE") || is(*prev, "WHEN");
+      if (value) singleRow(n.kids);
+    }
+    bool call = prev && isIdent(*prev) && !is(*prev, "ANY") && !is(*prev, "SOME");
+    wrapScalarSubqueries(n.kids, call);
+  }
+}
+
 bool rewriteOracle(std::vector<Token>& toks, TranslateContext& tctx, Translation& out, OraError& err) {
   std::vector<Node> L;
   size_t i = 0;
   if (!buildTree(toks, i, L, false, err)) return false;
   if (L.empty()) return true;
+  rewriteExtract(L);
+  wrapScalarSubqueries(L, false);
   Ctx ctx;
   ctx.conn = tctx.conn;
   ctx.src = tctx.source;

@@ -164,6 +164,21 @@ int wordOffset(const std::string& sql, const std::string& qualified) {
   return -1;
 }
 
+// "table T has 3 columns but 4 values were supplied", "4 values for 3 columns": too many
+// values or not enough, as the counts say.
+bool valueCountError(const std::string& msg, OraError& e) {
+  int columns = 0, values = 0;
+  size_t has = msg.find(" has ");
+  if (has != std::string::npos && msg.find("values were supplied") != std::string::npos &&
+      std::sscanf(msg.c_str() + has, " has %d columns but %d values", &columns, &values) == 2) {
+  } else if (std::sscanf(msg.c_str(), "%d values for %d columns", &values, &columns) == 2) {
+  } else {
+    return false;
+  }
+  e = ora(values > columns ? 913 : 947);
+  return true;
+}
+
 }  // namespace
 
 OraError sqliteError(sqlite3* h, int rc, const std::string& sql) {
@@ -196,7 +211,11 @@ OraError sqliteError(sqlite3* h, int rc, const std::string& sql) {
   } else if (msg.rfind("no such table: ", 0) == 0 || msg.rfind("no such view", 0) == 0) {
     e = ora(942);
   } else if (msg.rfind("no such column: ", 0) == 0) {
-    e = ora(904, "\"" + upper(msg.substr(16)) + "\": invalid identifier");
+    // Oracle quotes each part of a qualified name: "E"."NOSUCH".
+    std::string name = upper(msg.substr(16));
+    for (size_t dot = name.find('.'); dot != std::string::npos; dot = name.find('.', dot + 3))
+      name.replace(dot, 1, "\".\"");
+    e = ora(904, "\"" + name + "\": invalid identifier");
   } else if (msg.rfind("no such function: ", 0) == 0) {
     e = ora(904, "\"" + upper(msg.substr(18)) + "\": invalid identifier");
   } else if (msg.find("ambiguous column name") != std::string::npos) {
@@ -221,8 +240,9 @@ OraError sqliteError(sqlite3* h, int rc, const std::string& sql) {
     e = ora(missing ? 936 : 933);
   } else if (msg.find("wrong number of arguments") != std::string::npos) {
     e = ora(909);
-  } else if (msg.find("values for") != std::string::npos && msg.find("columns") != std::string::npos) {
-    e = ora(msg.find("supplied") != std::string::npos && msg.find("has") != std::string::npos ? 913 : 947);
+  } else if (valueCountError(msg, e)) {
+  } else if (msg.find("ORDER BY term out of range") != std::string::npos) {
+    e = ora(1785, "ORDER BY item must be the number of a SELECT-list expression");
   } else if (msg.find("cannot commit - no transaction") != std::string::npos) {
     e = ora(0, "");
   } else if (msg.find("no such savepoint") != std::string::npos) {

@@ -507,6 +507,47 @@ void fnToDate(ARGS) {
   error(ctx, e);
 }
 
+// A text literal of the statement read as a DATE: only by the session's format, as the
+// server reads it (the library's own stored form is no exception here).
+void fnLiteralDate(ARGS) {
+  (void)argc;
+  Connection& c = connOf(ctx);
+  Value v = arg(argv[0]);
+  if (resultNull(ctx, v.isNull())) return;
+  DateTime d;
+  OraError e;
+  if (parseDateFormat(text(v, c), c.dateFormat, d, e)) result(ctx, dateValue(d));
+  else error(ctx, e);
+}
+
+// A number as Oracle writes it without a format: no zero before the point (".5", "-.5"),
+// plain decimals as long as they fit the 40 characters the server allows, else E notation.
+std::string oracleNumberText(double x) {
+  if (x == 0 || !std::isfinite(x)) return x == 0 ? "0" : std::to_string(x);
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.14e", std::fabs(x));
+  std::string digits;
+  const char* p = buf;
+  for (; *p && *p != 'e'; ++p)
+    if (*p >= '0' && *p <= '9') digits += *p;
+  int exp = std::atoi(p + 1);
+  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+  std::string out;
+  int intDigits = exp + 1;
+  if (intDigits <= 0) {
+    out = "." + std::string(static_cast<size_t>(-intDigits), '0') + digits;
+  } else if (static_cast<size_t>(intDigits) >= digits.size()) {
+    out = digits + std::string(static_cast<size_t>(intDigits) - digits.size(), '0');
+  } else {
+    out = digits.substr(0, static_cast<size_t>(intDigits)) + "." + digits.substr(static_cast<size_t>(intDigits));
+  }
+  if (out.size() > 39) {
+    out = digits.substr(0, 1) + (digits.size() > 1 ? "." + digits.substr(1) : std::string()) + "E" +
+          (exp < 0 ? "-" : "+") + (std::abs(exp) < 10 ? "0" : "") + std::to_string(std::abs(exp));
+  }
+  return (x < 0 ? "-" : "") + out;
+}
+
 void fnToChar(ARGS) {
   Connection& c = connOf(ctx);
   Value v = arg(argv[0]);
@@ -527,6 +568,10 @@ void fnToChar(ARGS) {
     if (!number(ctx, v, x)) return;
     bool ok;
     result(ctx, Value::text(formatNumber(x, text(arg(argv[1]), c), ok)));
+    return;
+  }
+  if (v.kind == Value::Int || v.kind == Value::Real) {
+    result(ctx, Value::text(v.kind == Value::Int ? std::to_string(v.i) : oracleNumberText(v.r)));
     return;
   }
   result(ctx, Value::text(text(v, c)));
@@ -674,6 +719,24 @@ void fnLastDay(ARGS) {
   }
   d.day = daysIn(d.year, d.month);
   result(ctx, dateValue(d));
+}
+
+// EXTRACT(field FROM d): a DATE has a year, a month and a day; the time fields
+// belong to timestamps, as the server says.
+void fnExtract(ARGS) {
+  (void)argc;
+  std::string field = upper(text(arg(argv[0]), connOf(ctx)));
+  DateTime d;
+  bool null;
+  if (field != "YEAR" && field != "MONTH" && field != "DAY") {
+    error(ctx, ora(30076, "invalid extract field for extract source"));
+    return;
+  }
+  if (!dateArg(ctx, argv[1], d, null)) {
+    if (null) sqlite3_result_null(ctx);
+    return;
+  }
+  result(ctx, Value::integer(field == "YEAR" ? d.year : field == "MONTH" ? d.month : d.day));
 }
 
 void fnNvl(ARGS) {
@@ -1126,6 +1189,50 @@ void avgValue(sqlite3_context* ctx) {
   result(ctx, numberValue(s / static_cast<double>(t->n)));
 }
 
+// The value of a scalar sub-query: its one row's value, NULL without rows, ORA-01427
+// when a second row comes.
+struct Single {
+  int64_t n;
+  sqlite3_value* v;
+};
+
+void singleStep(ARGS) {
+  (void)argc;
+  auto* one = static_cast<Single*>(sqlite3_aggregate_context(ctx, sizeof(Single)));
+  if (!one) return;
+  if (++one->n == 1) {
+    one->v = sqlite3_value_dup(argv[0]);
+    return;
+  }
+  if (one->n == 2) error(ctx, ora(1427));
+}
+
+void singleFinal(sqlite3_context* ctx) {
+  auto* one = static_cast<Single*>(sqlite3_aggregate_context(ctx, 0));
+  if (!one || one->n > 1) {
+    if (one) sqlite3_value_free(one->v);
+    if (!one) sqlite3_result_null(ctx);
+    return;
+  }
+  sqlite3_result_value(ctx, one->v);
+  sqlite3_value_free(one->v);
+}
+
+// ROWIDTOCHAR and CHARTOROWID: a ROWID already reads as its text; a text that is no ROWID
+// is refused as the server refuses it.
+void fnRowidText(ARGS) {
+  (void)argc;
+  Value v = arg(argv[0]);
+  if (resultNull(ctx, v.isNull())) return;
+  int64_t object = 0, row = 0;
+  std::string t = v.kind == Value::Text ? v.s : std::string();
+  if (!rowidDecode(t, object, row)) {
+    error(ctx, ora(1410, "invalid ROWID"));
+    return;
+  }
+  result(ctx, Value::text(t));
+}
+
 struct Fn {
   const char* name;
   int args;
@@ -1134,7 +1241,7 @@ struct Fn {
 };
 
 const Fn kFunctions[] = {
-    {"ORA_SYSDATE", 0, fnSysdate, false},  {"ORA_USER", 0, fnUser, true},
+{"ORA_EXTRACT", 2, fnExtract, true}, {"ROWIDTOCHAR", 1, fnRowidText, true}, {"CHARTOROWID", 1, fnRowidText, true}, {"ORA_LITDATE", 1, fnLiteralDate, true}, {"ORA_SYSDATE", 0, fnSysdate, false},  {"ORA_USER", 0, fnUser, true},
     {"ORA_UID", 0, fnUid, true},            {"ORA_ADD", 2, fnAdd, true},
     {"ORA_SUB", 2, fnSub, true},            {"ORA_CAT", 2, fnCat, true},
     {"ORA_DIV", 2, fnDiv, true},            {"ORA_FIT", 3, fnFit, true},
@@ -1175,6 +1282,7 @@ void registerFunctions(Connection& c) {
     sqlite3_create_function_v2(c.h, f.name, f.args, SQLITE_UTF8 | (f.deterministic ? SQLITE_DETERMINISTIC : 0), &c,
                                f.fn, nullptr, nullptr, nullptr);
   sqlite3_create_function_v2(c.h, "STDDEV", 1, SQLITE_UTF8, &c, nullptr, momentsStep, stddevFinal, nullptr);
+  sqlite3_create_function_v2(c.h, "ORA_SINGLE", 1, SQLITE_UTF8, &c, nullptr, singleStep, singleFinal, nullptr);
   sqlite3_create_function_v2(c.h, "VARIANCE", 1, SQLITE_UTF8, &c, nullptr, momentsStep, varianceFinal, nullptr);
   sqlite3_create_window_function(c.h, "SUM", 1, SQLITE_UTF8, &c, totalStep, sumValue, sumValue, totalInverse, nullptr);
   sqlite3_create_window_function(c.h, "AVG", 1, SQLITE_UTF8, &c, totalStep, avgValue, avgValue, totalInverse, nullptr);

@@ -44,7 +44,7 @@ TEST_F(DialectTest, FunctionsAnswerAsTheServerDoes) {
       {"to_char(1234.5, 'FM$9,999.00')", "$1,234.50"},
       {"to_char(123456, '999')", "####"},
       {"to_char(42)", "42"},
-      {"to_char(0.5)", "0.5"},
+      {"to_char(0.5)", ".5"},
       {"to_number('12.50') + 1", "13.5"},
       {"to_number('1,234', '9,999')", "1234"},
       {"trunc(12.789, 1)", "12.7"},
@@ -98,7 +98,7 @@ TEST_F(DialectTest, FunctionsAnswerAsTheServerDoes) {
       {"'n=' || 5 || ' d=' || to_date('05-03-2024', 'DD-MM-YYYY')", "n=5 d=05-MAR-24"},
       {"user", "SCOTT"},
       {"length(user)", "5"},
-      {"uid > 0", "1"},
+      {"case when uid > 0 then 1 else 0 end", "1"},
       {"upper('abc') || lower('DEF')", "ABCdef"},
       {"replace('banana', 'an')", "ba"},
       {"replace('banana', 'an', 'AN')", "bANANa"},
@@ -348,7 +348,8 @@ TEST_F(DialectTest, ColumnDefaultsTakeSysdateUserAndSequences) {
       << s.error();
   ASSERT_EQ(s.exec("insert into T (S) values ('y')"), OCI_SUCCESS) << s.error();
   ASSERT_EQ(s.exec("insert into T (S) values ('z')"), OCI_SUCCESS) << s.error();
-  auto rows = s.query("select ID, sysdate - CREATED < 1 / 1440, DAY = trunc(sysdate), WHO, N, S from T order by ID");
+  auto rows = s.query("select ID, case when sysdate - CREATED < 1 / 1440 then 1 else 0 end, "
+                      "case when DAY = trunc(sysdate) then 1 else 0 end, WHO, N, S from T order by ID");
   ASSERT_EQ(rows.size(), 2u) << rows[0][0];
   EXPECT_EQ(rows[0], (std::vector<std::string>{"10", "1", "1", "SCOTT", "-1", "y"}));
   EXPECT_EQ(rows[1][0], "11");
@@ -465,7 +466,7 @@ TEST_F(DialectTest, TableDdlRunsOrFailsClearly) {
   EXPECT_EQ(s.exec("insert into P values (2, 'a')"), OCI_ERROR);
   EXPECT_EQ(s.code(), 1);
   // The query of CREATE TABLE ... AS is Oracle's, rewritten like any other.
-  EXPECT_EQ(s.query("select HALF, D = trunc(D) or D < sysdate + 1 from C")[0],
+  EXPECT_EQ(s.query("select HALF, case when D = trunc(D) or D < sysdate + 1 then 1 else 0 end from C")[0],
             (std::vector<std::string>{"3.5", "1"}));
   EXPECT_EQ(s.query("select * from B")[0][0].substr(0, 9), "ORA-00942");
 }

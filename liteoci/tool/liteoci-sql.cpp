@@ -220,7 +220,10 @@ bool run(Oci& o, const std::string& sql) {
       std::printf("%s\n", line.c_str());
     }
   } while (false);
-  if (!ok) std::fprintf(stderr, "%s\n", o.error().c_str());
+  if (!ok) {
+    std::fflush(stdout);  // rows and errors in the order they came, also when both go to one file
+    std::fprintf(stderr, "%s\n", o.error().c_str());
+  }
   OCIHandleFree(st, OCI_HTYPE_STMT);
   return ok;
 }
@@ -264,7 +267,10 @@ int script(int argc, char** argv) {
     if (stmt[0] == '\x01') {
       std::string cmd = stmt.substr(1);
       std::string u = upper(cmd);
-      if (u.rfind("PROMPT", 0) == 0) std::printf("%s\n", trim(cmd.substr(6)).c_str());
+      if (u.rfind("PROMPT", 0) == 0) {
+        std::printf("%s\n", trim(cmd.substr(6)).c_str());
+        std::fflush(stdout);
+      }
       if (u.rfind("EXIT", 0) == 0 || u.rfind("QUIT", 0) == 0) break;
       continue;
     }

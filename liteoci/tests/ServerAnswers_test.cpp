@@ -1,0 +1,124 @@
+// Everyday reporting SQL over a small EMP/DEPT schema answers as the server
+// answers it: the same rows, and the same error code and text where the server
+// refuses the statement. The cases run as one script through liteoci-sql, the
+// tool report authors try their SQL with, so the tool prints what is asserted.
+#include "OciTest.h"
+
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+using ocitest::Result;
+using ocitest::run;
+
+const char* const Fixture =
+    "create table DEPT (DEPTNO number(2) primary key, DNAME varchar2(14), LOC varchar2(13));\n"
+    "create table EMP (EMPNO number(4) primary key, ENAME varchar2(10), JOB varchar2(9), MGR number(4),\n"
+    "  HIREDATE date, SAL number(7,2), COMM number(7,2), DEPTNO number(2));\n"
+    "insert into DEPT values (10, 'ACCOUNTING', 'NEW YORK');\n"
+    "insert into DEPT values (20, 'RESEARCH', 'DALLAS');\n"
+    "insert into DEPT values (30, 'SALES', 'CHICAGO');\n"
+    "insert into EMP values (7839, 'KING', 'PRESIDENT', null, to_date('17-11-1981', 'DD-MM-YYYY'), 5000, null, 10);\n"
+    "insert into EMP values (7566, 'JONES', 'MANAGER', 7839, to_date('02-04-1981', 'DD-MM-YYYY'), 2975, null, 20);\n"
+    "insert into EMP values (7698, 'BLAKE', 'MANAGER', 7839, to_date('01-05-1981', 'DD-MM-YYYY'), 2850, null, 30);\n"
+    "insert into EMP values (7782, 'CLARK', 'MANAGER', 7839, to_date('09-06-1981', 'DD-MM-YYYY'), 2450, null, 10);\n"
+    "insert into EMP values (7788, 'SCOTT', 'ANALYST', 7566, to_date('19-04-1987', 'DD-MM-YYYY'), 3000, null, 20);\n"
+    "insert into EMP values (7902, 'FORD', 'ANALYST', 7566, to_date('03-12-1981', 'DD-MM-YYYY'), 3000, null, 20);\n"
+    "insert into EMP values (7499, 'ALLEN', 'SALESMAN', 7698, to_date('20-02-1981', 'DD-MM-YYYY'), 1600, 300, 30);\n"
+    "insert into EMP values (7521, 'WARD', 'SALESMAN', 7698, to_date('22-02-1981', 'DD-MM-YYYY'), 1250, 500, 30);\n"
+    "insert into EMP values (7369, 'SMITH', 'CLERK', 7902, to_date('17-12-1980', 'DD-MM-YYYY'), 800, null, 20);\n"
+    "commit;\n";
+
+struct Case {
+  const char* Sql;       // one statement, without its semicolon
+  const char* Answer;    // what the tool prints for it: the rows, or the error line
+};
+
+const Case Cases[] = {
+    // Errors the server raises where SQLite would answer.
+    {"insert into DEPT values (40, 'OPERATIONS', 'BOSTON', 'X')", "ORA-00913: too many values\n"},
+    {"insert into DEPT values (40, 'OPERATIONS')", "ORA-00947: not enough values\n"},
+    {"insert into DEPT (DEPTNO, DNAME) select DEPTNO, DNAME, LOC from DEPT", "ORA-00913: too many values\n"},
+    {"insert into DEPT (DEPTNO, DNAME, LOC) select DEPTNO, DNAME from DEPT", "ORA-00947: not enough values\n"},
+    {"select ENAME from EMP order by 2",
+     "ORA-01785: ORDER BY item must be the number of a SELECT-list expression\n"},
+    {"select sum(ENAME) from EMP", "ORA-01722: invalid number\n"},
+    {"select ENAME + 1 from EMP where EMPNO = 7839", "ORA-01722: invalid number\n"},
+    {"select E.NOSUCH from EMP E", "ORA-00904: \"E\".\"NOSUCH\": invalid identifier\n"},
+    {"select DEPTNO, count(*) from EMP", "ORA-00937: not a single-group group function\n"},
+    {"select DEPTNO, JOB, count(*) from EMP group by DEPTNO", "ORA-00979: not a GROUP BY expression\n"},
+    {"select DEPTNO, count(*) from EMP group by 1", "ORA-00979: not a GROUP BY expression\n"},
+    {"select EMP.*, count(*) from EMP", "ORA-00937: not a single-group group function\n"},
+    {"select 1 = 1 from DUAL", "ORA-00923: FROM keyword not found where expected\n"},
+    {"select ENAME from EMP where SAL > 1000 and ENAME like 'S%' or JOB in ('CLERK') and 1 = 1 order by 1",
+     "ENAME\nSCOTT\nSMITH\n"},
+    {"select (select ENAME from EMP) from DUAL", "ORA-01427: single-row subquery returns more than one row\n"},
+    {"select DNAME from DEPT where DEPTNO = (select DEPTNO from EMP)",
+     "ORA-01427: single-row subquery returns more than one row\n"},
+    {"select nvl((select distinct DEPTNO from EMP where JOB = 'MANAGER'), 0) D from DUAL",
+     "ORA-01427: single-row subquery returns more than one row\n"},
+    // Grouping and sub-queries the server answers.
+    {"select count(*) C from EMP group by 1", "C\n9\n"},
+    {"select DEPTNO D, count(*) N, sum(SAL) S from EMP group by DEPTNO order by 1",
+     "D\tN\tS\n10\t2\t7450\n20\t4\t9775\n30\t3\t5700\n"},
+    {"select D.DNAME, count(*), max(E.SAL) + 1 M from EMP E, DEPT D where E.DEPTNO = D.DEPTNO group by DNAME "
+     "order by D.DNAME",
+     "DNAME\tCOUNT(*)\tM\nACCOUNTING\t2\t5001\nRESEARCH\t4\t3001\nSALES\t3\t2851\n"},
+    {"select JOB, case when count(*) > 2 then 'MANY' else 'FEW' end HOW from EMP group by JOB order by JOB",
+     "JOB\tHOW\nANALYST\tFEW\nCLERK\tFEW\nMANAGER\tMANY\nPRESIDENT\tFEW\nSALESMAN\tFEW\n"},
+    {"select DNAME from DEPT where DEPTNO = (select DEPTNO from EMP where ENAME = 'KING')", "DNAME\nACCOUNTING\n"},
+    {"select ENAME, (select DNAME from DEPT D where D.DEPTNO = E.DEPTNO) DNAME from EMP E where EMPNO = 7788",
+     "ENAME\tDNAME\nSCOTT\tRESEARCH\n"},
+    {"select (select max(SAL) from EMP) M from DUAL", "M\n5000\n"},
+    {"select count(*) from DEPT where DEPTNO = (select DEPTNO from EMP where EMPNO = 1)", "COUNT(*)\n0\n"},
+    {"select DNAME from DEPT where DEPTNO in (select DEPTNO from EMP where JOB = 'ANALYST')", "DNAME\nRESEARCH\n"},
+    {"select sum(0.1) S from EMP A, EMP B, EMP C", "S\n72.9\n"},
+    // ROWID in expressions is its 18-character text.
+    {"select length(ROWID) L, length(rowidtochar(ROWID)) T from DEPT where DEPTNO = 10", "L\tT\n18\t18\n"},
+    {"select count(*) from DEPT where ROWID = chartorowid((select rowidtochar(ROWID) from DEPT where DEPTNO = 20))",
+     "COUNT(*)\n1\n"},
+    {"select DNAME from DEPT where ROWID <> (select ROWID from DEPT where DEPTNO = 20) order by ROWID desc",
+     "DNAME\nSALES\nACCOUNTING\n"},
+    {"select chartorowid('NOSUCHROWID') from DUAL", "ORA-01410: invalid ROWID\n"},
+    // Dates under the session's DD-MON-RR.
+    {"select count(*) from EMP where HIREDATE > '2024-03-05'", "ORA-01861: literal does not match format string\n"},
+    {"select count(*) from EMP where HIREDATE > '31-FEB-81'", "ORA-01839: date not valid for month specified\n"},
+    {"select count(*) from EMP where HIREDATE > '32-JAN-81'",
+     "ORA-01847: day of month must be between 1 and last day of month\n"},
+    {"select count(*) from EMP where HIREDATE >= '01-JAN-81'", "COUNT(*)\n8\n"},
+    {"select to_date('2024-03-05') from DUAL", "ORA-01861: literal does not match format string\n"},
+    {"select extract(year from HIREDATE) Y, extract(month from HIREDATE) M, extract(day from HIREDATE) D from EMP "
+     "where EMPNO = 7839",
+     "Y\tM\tD\n1981\t11\t17\n"},
+    {"select extract(hour from HIREDATE) from EMP where EMPNO = 7839",
+     "ORA-30076: invalid extract field for extract source\n"},
+    // Numbers.
+    {"select to_char(0.5) A, to_char(-0.5) B, to_char(12.25) C, to_char(0.00001) D, to_char(7) E from DUAL",
+     "A\tB\tC\tD\tE\n.5\t-.5\t12.25\t.00001\t7\n"},
+};
+
+TEST(ServerAnswers, ReportingStatementsAnswerAsTheServer) {
+  ocitest::TempDb db;
+  std::string tool = LITEOCI_SQL;
+  std::ofstream(db.root + "/fixture.sql") << Fixture;
+  Result made = run(tool + " scott/tiger@" + db.dir + " " + db.root + "/fixture.sql");
+  ASSERT_EQ(made.status, 0) << made.out;
+  ASSERT_EQ(made.out, "");
+
+  // One script, a PROMPT line before each case to find its answer in the output.
+  std::ostringstream script;
+  for (size_t I = 0; I < std::size(Cases); ++I) script << "PROMPT ~ " << I << "\n" << Cases[I].Sql << ";\n";
+  std::ofstream(db.root + "/cases.sql") << script.str();
+  Result r = run(tool + " scott/tiger@" + db.dir + " " + db.root + "/cases.sql");
+  std::vector<std::string> Answers;
+  std::istringstream out(r.out);
+  for (std::string Line; std::getline(out, Line);) {
+    if (Line.rfind("~ ", 0) == 0) Answers.emplace_back();
+    else if (!Answers.empty()) Answers.back() += Line + "\n";
+  }
+  ASSERT_EQ(Answers.size(), std::size(Cases)) << r.out;
+  for (size_t I = 0; I < std::size(Cases); ++I) EXPECT_EQ(Answers[I], Cases[I].Answer) << Cases[I].Sql;
+}
+
+}  // namespace
