@@ -404,6 +404,142 @@ TArt DesignReportArt = {
   ".KWWWWWWWKKWWK..",
   ".KKKKKKKKKKKKK..",
   "................"};
+TArt FunnelArt = {
+  "................",
+  ".KKKKKKKKKKKKKK.",
+  ".KbbbbbbbbbbbbK.",
+  "..KbbbbbbbbbbK..",
+  "...KbbbbbbbbK...",
+  "....KbbbbbbK....",
+  ".....KbbbbK.....",
+  "......KbbK......",
+  "......KbbK......",
+  "......KbbK......",
+  "......KbbK......",
+  "......KbbK......",
+  "......KbbKK.....",
+  "......KbbbK.....",
+  "......KKKKK.....",
+  "................"};
+TArt FunnelClearArt = {
+  "................",
+  ".KKKKKKKKKKKKK..",
+  ".KbbbbbbbbbbbK..",
+  "..KbbbbbbbbbK...",
+  "...KbbbbbbbK....",
+  "....KbbbbbK.....",
+  ".....KbbbK......",
+  "......KbK.......",
+  "......KbK.RR..RR",
+  "......KbK..RRRR.",
+  "......KbK...RR..",
+  "......KbK..RRRR.",
+  "......KbK.RR..RR",
+  "......KKK.......",
+  "................",
+  "................"};
+TArt PlusArt = {
+  "................",
+  "................",
+  "......KKKK......",
+  "......KggK......",
+  "......KggK......",
+  "......KggK......",
+  "..KKKKKggKKKKK..",
+  "..KggggggggggK..",
+  "..KggggggggggK..",
+  "..KKKKKggKKKKK..",
+  "......KggK......",
+  "......KggK......",
+  "......KggK......",
+  "......KKKK......",
+  "................",
+  "................"};
+TArt MinusArt = {
+  "................",
+  "................",
+  "................",
+  "................",
+  "................",
+  "................",
+  "..KKKKKKKKKKKK..",
+  "..KRRRRRRRRRRK..",
+  "..KRRRRRRRRRRK..",
+  "..KKKKKKKKKKKK..",
+  "................",
+  "................",
+  "................",
+  "................",
+  "................",
+  "................"};
+TArt PrinterArt = {
+  "................",
+  "....KKKKKKKK....",
+  "....KWWWWWWK....",
+  "....KWKKKKWK....",
+  "....KWWWWWWK....",
+  "..KKKKKKKKKKKK..",
+  ".KSSSSSSSSSSSSK.",
+  ".KSSSSSSSSSGgSK.",
+  ".KSSSSSSSSSSSSK.",
+  ".KDDDDDDDDDDDDK.",
+  ".KSKWWWWWWWWKSK.",
+  ".KKKWKKKKKKWKKK.",
+  "...KWWWWWWWWK...",
+  "...KWKKKKKWWK...",
+  "...KKKKKKKKKK...",
+  "................"};
+TArt SheetArt = {
+  "................",
+  ".KKKKKKKKKKKKKK.",
+  ".KGGGGGGGGGGGGK.",
+  ".KKKKKKKKKKKKKK.",
+  ".KWWWKWWWWKWWWK.",
+  ".KKKKKKKKKKKKKK.",
+  ".KWWWKWWWWKWWWK.",
+  ".KKKKKKKKKKKKKK.",
+  ".KWWWKWWWWKWWWK.",
+  ".KKKKKKKKKKKKKK.",
+  ".KWWWKWWWWKWWWK.",
+  ".KKKKKKKKKKKKKK.",
+  "...KGGK..KGGK...",
+  "....KGGKKGGK....",
+  ".....KGGGGK.....",
+  "......KKKK......"};
+TArt PageArt = {
+  "................",
+  "..KKKKKKKKK.....",
+  "..KWWWWWWWKK....",
+  "..KWBBBBBWKWK...",
+  "..KWWWWWWWKKKK..",
+  "..KWBBWBBBBWWK..",
+  "..KWWWWWWWWWWK..",
+  "..KWBBBWBBBBWK..",
+  "..KWWWWWWWWWWK..",
+  "..KWBBBBBWBBWK..",
+  "..KWWWWWWWWWWK..",
+  "..KKKKKKKKKKKK..",
+  "...KBBK..KBBK...",
+  "....KBBKKBBK....",
+  ".....KBBBBK.....",
+  "......KKKK......"};
+TArt ExitArt = {
+  "................",
+  "...KKKKKKKKK....",
+  "...KyyyyyyyK....",
+  "...KyyyyyyyK....",
+  "...KyyyyyyyK....",
+  "...KyyyyyyyK.R..",
+  "...KyyyyyyyKRR..",
+  "...KyyyyyKRRRRR.",
+  "...KyyyyyyyKRR..",
+  "...KyyyyyyyK.R..",
+  "...KyyyyyyyK....",
+  "...KyyyyyyyK....",
+  "...KyyyyyyyK....",
+  "...KKKKKKKKK....",
+  "................",
+  "................"};
 // clang-format on
 
 }  // namespace
@@ -424,4 +560,13 @@ void AddToolImages(TCustomImageList* List) {
   for (auto* Art : {NewRootArt, NewChildArt, DeleteArt, RunArt, CancelArt, MagnifierArt, FindNextArt, ReplaceArt, BuildQueryArt, HelpArt, ParamSetArt,
                     DatabaseArt, SaveArt, ShowHideArt, DesignReportArt})
     AddArtImage(List, Art);
+}
+
+void AddDataWindowImages(TCustomImageList* List) {
+  for (auto* Art : {FunnelArt, FunnelClearArt, PrinterArt, DesignReportArt, ShowHideArt, SheetArt, PageArt, ExitArt})
+    AddArtImage(List, Art);
+}
+
+void AddFilterImages(TCustomImageList* List) {
+  for (auto* Art : {FunnelClearArt, PlusArt, MinusArt, FunnelArt}) AddArtImage(List, Art);
 }

@@ -18,3 +18,9 @@ enum TToolGlyph {
   tgParamSet, tgDatabase, tgSave, tgShowHide, tgDesignReport, ToolGlyphCount
 };
 void AddToolImages(TCustomImageList* List);
+
+// The data window's tool bar: 0 filter, 1 clear filter, 2 run report,
+// 3 design report, 4 customize grid, 5 save XLS, 6 save HTM, 7 exit.
+void AddDataWindowImages(TCustomImageList* List);
+// The filter dialog's buttons: 0 clear, 1 add, 2 remove, 3 filter.
+void AddFilterImages(TCustomImageList* List);

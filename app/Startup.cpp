@@ -2,6 +2,9 @@
 
 #include "app/uDrillDown.h"
 #include "app/uLogin.h"
+#include "app/uMultiChoice.h"
+#include "app/uViewData.h"
+#include "app/ufrmFilter.h"
 #include "app/uNewNode.h"
 #include "app/uQParams.h"
 #include "app/uSetParams.h"
@@ -50,6 +53,9 @@ void RegisterVeltraneClasses() {
   RegisterSetParamsClasses();
   RegisterShowHideFieldsClasses();
   RegisterNewNodeClasses();
+  RegisterViewDataClasses();
+  RegisterMultiChoiceClasses();
+  RegisterFilterClasses();
 }
 
 void InstallVeltraneHooks() {

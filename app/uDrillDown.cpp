@@ -6,6 +6,7 @@
 #include "app/uNewNode.h"
 #include "platform/Dialogs.h"
 #include "app/uSetParams.h"
+#include "app/uViewData.h"
 #include "app/ufrmShowHideFields.h"
 #include "app/uLogin.h"
 #include "platform/Registry.h"
@@ -118,6 +119,8 @@ IMPLEMENT_CLASS(TfrmMain, p) {
   p.Method("qTreeAfterScroll", &T::qTreeAfterScroll);
   p.Method("qTrialAfterClose", &T::qTrialAfterClose);
   p.Method("dsTreeDataChange", &T::dsTreeDataChange);
+  p.Method("DBGrid1DblClick", &T::DBGrid1DblClick);
+  p.Method("PageControl1Change", &T::PageControl1Change);
   p.Method("btnNewRootClick", &T::btnNewRootClick);
   p.Method("btnNewChildNodeClick", &T::btnNewChildNodeClick);
   p.Method("btnDeleteChildClick", &T::btnDeleteChildClick);
@@ -152,10 +155,12 @@ private:
 
 TfrmMain::TfrmMain(TComponent* Owner) : TForm(Owner), FBinding(std::make_unique<TMainBinding>(this)) {
   RegisterDrillDownClasses();
+  DataWindowHost = this;
   InitInheritedComponent(this, inherited::StaticClass());
 }
 
 TfrmMain::~TfrmMain() {
+  if (DataWindowHost == this) DataWindowHost = nullptr;
   if (frmMain == this) frmMain = nullptr;
 }
 
@@ -209,6 +214,83 @@ void TfrmMain::qTrialAfterClose(TDataSet* DataSet) {
 void TfrmMain::dsTreeDataChange(TObject* Sender, TField* Field) {
   // The root list follows the repository's edits.
   if (qPick->Active()) qPick->Refresh();
+}
+
+void TfrmMain::DBGrid1DblClick(TObject* Sender) {
+  if (!qPick->Active() || qPick->IsEmpty()) return;
+  pnlErrorMsg->SetCaption("");
+  const Integer Id = qPick->FieldByName("RecordID")->AsInteger();
+  const String Description = qPick->FieldByName("Description")->AsString();
+  const String SQL = qPick->FieldByName("SQLText")->AsString();
+  const String Visible = qPick->FieldByName("VisibleFields")->AsString();
+  const String After = qPick->FieldByName("AfterScript")->AsString();
+  const Integer Image = qPick->FieldByName("ImgIndex")->AsInteger();
+  // The parameter dialog offers the lookups of the node run.
+  BindingNodeId = Id;
+  const String Before = qPick->FieldByName("BeforeScript")->AsString();
+  if (!Before.empty()) RunScript(Before);
+  const String Name = qPick->FieldByName("GroupName")->AsString() + IntToStr(Id);
+  if (TfrmChild* Child = FindChildForm(Name)) {
+    // Reused: its dates, group and session stay.
+    Child->pnlErrorMsg->SetCaption("");
+    Child->lbParent->SetCaption(Description);
+    Child->RecordID = IntToStr(Id);
+    Child->qRun->Close();
+    Child->qRun->SQL()->Clear();
+    Child->qRun->DeleteVariables();
+    if (!BindVariables(Child->qRun, SQL)) return;
+    Child->qRun->Open();
+    ApplyVisibleFields(Child->qRun, Visible);
+    ShowChild(Child);
+  } else {
+    std::unique_ptr<TfrmChild> Fresh(new TfrmChild(Application));
+    Fresh->SetName(Name);
+    Fresh->StartDate = mcStart->Date();
+    Fresh->EndDate = mcEnd->Date();
+    Fresh->lbParent->SetCaption(Description);
+    Fresh->ConnectLike(OracleSession1);
+    Fresh->btnDesignReport->SetEnabled(UserGroup == 100);
+    Fresh->UserGroup = UserGroup;
+    Fresh->RecordID = IntToStr(Id);
+    Fresh->ImgIndex = Image;
+    if (!BindVariables(Fresh->qRun, SQL)) return;
+    try {
+      Fresh->qRun->Open();
+    } catch (...) {
+      // Gone before the box shows, or the next run would find it undocked.
+      Fresh->ChildSession->SetConnected(false);
+      throw;
+    }
+    ApplyVisibleFields(Fresh->qRun, Visible);
+    DockChild(Fresh.release(), Description, Image);
+  }
+  if (!After.empty()) RunScript(After);
+}
+
+void TfrmMain::DockChild(TfrmChild* Child, const String& Caption, Integer ImageIndex) {
+  auto* Page = new TTabSheet(this);
+  Page->SetPageControl(PageControl1);
+  Page->SetCaption(Caption);
+  Page->SetImageIndex(ImageIndex);
+  PageControl1->SetActivePage(Page);
+  Child->Show();
+  Child->SetParent(Page);
+  Child->SetAlign(alClient);
+  Child->FormActivate(Child);
+}
+
+void TfrmMain::ShowChild(TfrmChild* Child) {
+  if (auto* Page = dynamic_cast<TTabSheet*>(Child->Parent())) {
+    PageControl1->SetActivePage(Page);
+    Child->FormActivate(Child);
+  }
+}
+
+void TfrmMain::PageControl1Change(TObject* Sender) {
+  // The data window of the page shown reads its drill-down list again.
+  if (TTabSheet* Page = PageControl1->ActivePage())
+    for (Integer I = 0; I < Page->ControlCount(); ++I)
+      if (auto* Child = dynamic_cast<TfrmChild*>(Page->Controls(I))) Child->FormActivate(Child);
 }
 
 void TfrmMain::btnNewRootClick(TObject* Sender) { AddNode(nullptr); }

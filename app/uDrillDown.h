@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "app/Binding.h"
+#include "app/uViewData.h"
 #include "codeedit/dcdbmemo.h"
 #include "codeedit/dcmemo.h"
 #include "codeedit/dcparser.h"
@@ -27,7 +28,7 @@
 // The registry key of the configuration tab's settings, below HKEY_CURRENT_USER.
 inline constexpr const char* VeltraneSettingsKey = "\\Software\\Quillmar\\Veltrane\\Settings";
 
-class TfrmMain : public TForm {
+class TfrmMain : public TForm, public TDataWindowHost {
   DECLARE_CLASS(TfrmMain, TForm)
   explicit TfrmMain(TComponent* Owner);
   ~TfrmMain() override;
@@ -144,6 +145,8 @@ class TfrmMain : public TForm {
   void qTreeAfterScroll(TDataSet* DataSet);
   void qTrialAfterClose(TDataSet* DataSet);
   void dsTreeDataChange(TObject* Sender, TField* Field);
+  void DBGrid1DblClick(TObject* Sender);
+  void PageControl1Change(TObject* Sender);
   void btnNewRootClick(TObject* Sender);
   void btnNewChildNodeClick(TObject* Sender);
   void btnDeleteChildClick(TObject* Sender);
@@ -159,12 +162,20 @@ class TfrmMain : public TForm {
   // The highest RECORDID of the repository plus 1 (1 for an empty one).
   Integer GetNextRecordId();
   // Frees the page, unless it is the home tab; a data window docked in it goes with it.
-  void RemoveChildTab(TTabSheet* Tab);
+  void RemoveChildTab(TTabSheet* Tab) override;
   // The main window's binder and script runner: the calendars' dates, the
   // main session, the status panel, and "%%" after a LIKE_ value.
   bool BindVariables(TBindTarget Target, const String& SQL);
   void RunScript(const String& Script);
 
+  // Docks a new data window into a new page with Caption and ImageIndex, makes
+  // it the active page and shows the window there.
+  void DockChild(TfrmChild* Child, const String& Caption, Integer ImageIndex) override;
+  // Makes the page of a docked data window the active one.
+  void ShowChild(TfrmChild* Child) override;
+  TOracleDataSet* ChildNodes() override { return qGetChild; }
+  TOracleSession* MainSession() override { return OracleSession1; }
+  Integer MainUserGroup() override { return UserGroup; }
   // The memo source of the editor page shown in PageControl2.
   TDBMemoSource* ShownSource();
 

@@ -52,6 +52,7 @@ object frmMain: TfrmMain
           Align = alClient
           Color = clInfoBk
           DataSource = dsPick
+          OnDblClick = DBGrid1DblClick
           Options = [dgTitles, dgIndicator, dgColumnResize, dgColLines, dgRowLines, dgTabs, dgRowSelect, dgAlwaysShowSelection, dgConfirmDelete, dgCancelOnExit]
           ReadOnly = True
           TabOrder = 0
@@ -88,6 +89,7 @@ object frmMain: TfrmMain
           Align = alClient
           Images = ImageList1
           TabOrder = 0
+          OnChange = PageControl1Change
           object tsVeltrane: TTabSheet
             Caption = 'Veltrane'
             ImageIndex = 6

@@ -1,0 +1,403 @@
+// Running nodes into data windows docked in the main window's tabs, drilling
+// down from a row into a child node, and the shared filter dialog, on the
+// sample through synthetic input and the dialog hooks.
+#include "app/uViewData.h"
+
+#include "AppTestEnv.h"
+#include "app/uMultiChoice.h"
+#include "app/uQParams.h"
+#include "app/uValueList.h"
+#include "app/ufrmFilter.h"
+
+using namespace apptest;
+
+namespace {
+
+class ViewDataTest : public TAppTest {
+protected:
+  void TearDown() override {
+    delete frmFilter;
+    TAppTest::TearDown();
+  }
+  // Double-clicks the root node named Description in the root list.
+  static void RunRoot(TfrmMain* M, const String& Description) {
+    Integer Row = 0;
+    for (M->qPick->First(); !M->qPick->Eof(); M->qPick->Next()) {
+      ++Row;
+      if (M->qPick->FieldByName("DESCRIPTION")->AsString() == Description) break;
+    }
+    ASSERT_FALSE(M->qPick->Eof()) << Description;
+    TRect R = M->DBGrid1->CellRect(1, Row);
+    cctest::doubleClick(M->DBGrid1, (R.Left + R.Right) / 2, (R.Top + R.Bottom) / 2);
+    Application->ProcessMessages();
+  }
+  // Answers the parameter dialog with Values typed row by row; a value "@North"
+  // is chosen from the row's value list instead.
+  void AnswerParams(std::vector<String> Values, TModalResult Result = mrOk) {
+    Hook<TfrmQParams>([this, Values, Result](TfrmQParams* D) {
+      Asked.clear();
+      for (Integer R = 1; R < D->SG->RowCount(); ++R) {
+        Asked.push_back(D->SG->Cells[0][R]);
+        if (size_t(R - 1) >= Values.size()) continue;
+        const String V = Values[size_t(R - 1)];
+        if (V.empty() || V[0] != '@') {
+          D->SG->Cells[2][R] = V;
+          continue;
+        }
+        Choose = V.substr(1);
+        D->SG->SetRow(R);
+        D->SGMouseUp(D->SG, mbRight, {}, 0, 0);
+      }
+      return Result;
+    });
+    Hook<TfrmValueList>([this](TfrmValueList* L) {
+      L->ListBox1->SetItemIndex(L->ListBox1->Items()->IndexOf(Choose));
+      return mrOk;
+    });
+  }
+  // Double-clicks the data window's grid on the row whose Field is Value.
+  static void DrillDown(TfrmChild* C, const String& Field, const Variant& Value) {
+    if (!Field.empty()) ASSERT_TRUE(C->qRun->Locate(Field, Value, {}));
+    C->dxDBGrid1DblClick(C);
+    Application->ProcessMessages();
+  }
+  static std::vector<String> Column(TDataSet* D, const String& Field) {
+    std::vector<String> V;
+    for (D->First(); !D->Eof(); D->Next()) V.push_back(D->FieldByName(Field)->AsString());
+    return V;
+  }
+  static String ActiveTab(TfrmMain* M) { return M->PageControl1->ActivePage()->Caption(); }
+  std::vector<String> Asked;
+  String Choose;
+};
+
+TEST_F(ViewDataTest, TheMainRoadRunsDrillsDownFiltersAndCloses) {
+  AnswerParams({"Arden", "@North"});
+  std::vector<String> Offered;
+  Hook<TfrmMultiChoice>([&](TfrmMultiChoice* D) {
+    EXPECT_EQ(D->Caption(), "Please Pick a Drill Down Option");
+    TDataSet* Children = D->DataSource1->DataSet();
+    Offered = Column(Children, "DESCRIPTION");
+    EXPECT_TRUE(Children->Locate("DESCRIPTION", "Orders of customer", {}));
+    Click(D->btnOK);
+    return mrNone;
+  });
+  AsUser("admin", [&](TfrmMain* M) {
+    RunRoot(M, "Customers");
+    EXPECT_EQ(Asked, (std::vector<String>{"LIKE_NAME", "LIKE_REGION"}));
+    EXPECT_EQ(Rows("select NODE_ID, MSG from RUNLOG"), std::vector<String>{"1|CUSTOMERS OPENED"});
+    ASSERT_EQ(M->PageControl1->PageCount(), 2);
+    EXPECT_EQ(ActiveTab(M), "Customers");
+    EXPECT_EQ(M->PageControl1->ActivePage()->ImageIndex(), 0);
+    TfrmChild* Sales1 = FindChildForm("SALES1");
+    ASSERT_NE(Sales1, nullptr);
+    EXPECT_EQ(Sales1->Parent(), M->PageControl1->ActivePage());
+    EXPECT_EQ(Sales1->Align(), alClient);
+    EXPECT_TRUE(Sales1->Visible());
+    EXPECT_EQ(Sales1->lbParent->Caption(), "Customers");
+    EXPECT_EQ(Sales1->VisibleColumns(), (std::vector<String>{"CUST_ID", "NAME", "CITY", "REGION"}));
+    EXPECT_EQ(Column(Sales1->qRun, "CUST_ID"), (std::vector<String>{"13", "12"}));
+    EXPECT_EQ(Column(Sales1->qRun, "NAME"), (std::vector<String>{"Arden Logistics", "Arden Supplies"}));
+    EXPECT_TRUE(Sales1->ChildSession->Connected());
+    EXPECT_NE(Sales1->ChildSession, M->OracleSession1);
+    EXPECT_TRUE(Sales1->btnDesignReport->Enabled());
+    // Customers has children: the grid shows the drill-down cursor.
+    EXPECT_EQ(Sales1->GridCursor(), DrillDownCursor);
+    EXPECT_NE(Screen->Cursors(DrillDownCursor), Screen->Cursors(crDefault));
+
+    DrillDown(Sales1, "CUST_ID", 12);
+    EXPECT_EQ(Offered, (std::vector<String>{"Orders of customer", "Revenue by year"}));
+    ASSERT_EQ(M->PageControl1->PageCount(), 3);
+    EXPECT_EQ(ActiveTab(M), "Orders of customer");
+    TfrmChild* Sales2 = FindChildForm("SALES2");
+    ASSERT_NE(Sales2, nullptr);
+    EXPECT_EQ(Sales2->lbParent->Caption(), "CUST_ID:12; ");
+    EXPECT_EQ(Column(Sales2->qRun, "ORDER_ID"), (std::vector<String>{"50001", "50002", "50003"}));
+    EXPECT_EQ(Rows("select NODE_ID, MSG from RUNLOG order by NODE_ID"),
+              (std::vector<String>{"1|CUSTOMERS OPENED", "2|ORDERS SHOWN"}));
+
+    // The filter dialog on SALES2.
+    Click(Sales2->btnFilter);
+    ASSERT_NE(frmFilter, nullptr);
+    TfrmFilter* F = frmFilter;
+    EXPECT_TRUE(F->Visible());
+    EXPECT_EQ(F->FilterDataSet(), Sales2->qRun);
+    EXPECT_EQ(F->cbFldName->Items()->Text(), "AMOUNT\r\nCUST_ID\r\nORDER_DATE\r\nORDER_ID\r\nSTATUS\r\n");
+    auto Add = [&](const String& Field, const String& Condition, const String& Value) {
+      F->cbFldName->SetText(Field);
+      F->cbCondition->SetItemIndex(F->cbCondition->Items()->IndexOf(Condition));
+      F->edValue->SetText(Value);
+      Click(F->sBtnAdd);
+    };
+    Add("AMOUNT", ">", "100");
+    // For a person to look at (VELTRANE_PNG_DIR): the data window and the filter dialog.
+    cctest::savePng(M, "data-window.png");
+    F->cbCondition->SetItemIndex(1);
+    cctest::savePng(F, "filter.png");
+    EXPECT_EQ(F->sgFilter->Cells[0][0], "");
+    EXPECT_EQ(F->sgFilter->Cells[1][0], "AMOUNT>100 ");
+    Click(F->sBtnFilter);
+    EXPECT_EQ(Sales2->qRun->Filter(), " (AMOUNT>100 ) ");
+    EXPECT_TRUE(Sales2->qRun->Filtered());
+    EXPECT_EQ(Column(Sales2->qRun, "ORDER_ID"), (std::vector<String>{"50001", "50002"}));
+    Add("STATUS", "=", "OPEN");
+    Click(F->sBtnFilter);
+    EXPECT_EQ(Sales2->qRun->Filter(), " (AMOUNT>100 ) AND (STATUS='OPEN' ) ");
+    EXPECT_EQ(Column(Sales2->qRun, "ORDER_ID"), std::vector<String>{"50001"});
+    Click(Sales2->btnFilterClear);
+    EXPECT_FALSE(Sales2->qRun->Filtered());
+    EXPECT_EQ(Column(Sales2->qRun, "ORDER_ID"), (std::vector<String>{"50001", "50002", "50003"}));
+    EXPECT_EQ(F->sgFilter->RowCount(), 1);
+
+    // Exit takes the window and its tab.
+    // (The window goes once the messages are handled.)
+    Sales2->BtnCloseClick(Sales2->BtnClose);
+    EXPECT_FALSE(Sales2->ChildSession->Connected());
+    Application->ProcessMessages();
+    EXPECT_EQ(FindChildForm("SALES2"), nullptr);
+    EXPECT_EQ(M->PageControl1->PageCount(), 2);
+    // The dialog pointed at the rows gone.
+    EXPECT_EQ(F->FilterDataSet(), nullptr);
+  });
+  // The main window closed: SALES1 went with its tab; the logon window stays.
+  EXPECT_EQ(FindChildForm("SALES1"), nullptr);
+  EXPECT_TRUE(frmLogin->Enabled());
+  for (const TBox& B : Boxes) ADD_FAILURE() << B.Text;
+}
+
+TEST_F(ViewDataTest, RootRunsReuseTheirWindowAndLeaveNoneBehindOnCancelOrError) {
+  AsUser("admin", [&](TfrmMain* M) {
+    AnswerParams({"Arden", "@North"});
+    RunRoot(M, "Customers");
+    TfrmChild* Sales1 = FindChildForm("SALES1");
+    ASSERT_NE(Sales1, nullptr);
+    M->PageControl1->SetActivePage(M->tsVeltrane);
+    // Again with South: the same window and tab.
+    AnswerParams({"Arden", "@South"});
+    RunRoot(M, "Customers");
+    EXPECT_EQ(M->PageControl1->PageCount(), 2);
+    EXPECT_EQ(ActiveTab(M), "Customers");
+    EXPECT_EQ(FindChildForm("SALES1"), Sales1);
+    EXPECT_EQ(Column(Sales1->qRun, "NAME"), std::vector<String>{"Arden Marine"});
+    // Reused, then cancelled: the tab stays with a closed dataset.
+    AnswerParams({}, mrCancel);
+    RunRoot(M, "Customers");
+    EXPECT_EQ(FindChildForm("SALES1"), Sales1);
+    EXPECT_FALSE(Sales1->qRun->Active());
+    // A first run cancelled leaves nothing.
+    RunRoot(M, "Orders in period");
+    EXPECT_EQ(FindChildForm("SALES5"), nullptr);
+    EXPECT_EQ(M->PageControl1->PageCount(), 2);
+    EXPECT_TRUE(Boxes.empty());
+  });
+  {
+    auto S = Qorvex();
+    S->ExecSQL("update UDDSQL set SQLTEXT = 'select * from NOPE' where RECORDID = 8", false);
+    S->Commit();
+  }
+  AsUser("admin", [&](TfrmMain* M) {
+    RunRoot(M, "Users");
+    ASSERT_EQ(Boxes.size(), 1u);
+    EXPECT_NE(Boxes[0].Text.find("ORA-00942"), String::npos) << Boxes[0].Text;
+    EXPECT_EQ(FindChildForm("ADM8"), nullptr);
+    EXPECT_EQ(M->PageControl1->PageCount(), 1);
+    // Corrected, the next run opens.
+    M->qPick->Close();
+    {
+      auto S = Qorvex();
+      S->ExecSQL("update UDDSQL set SQLTEXT = 'select UNAME, UGROUP from VTUSER order by UNAME' where RECORDID = 8",
+                 false);
+      S->Commit();
+    }
+    M->qPick->Open();
+    RunRoot(M, "Users");
+    TfrmChild* Users = FindChildForm("ADM8");
+    ASSERT_NE(Users, nullptr);
+    EXPECT_EQ(Column(Users->qRun, "UNAME"), (std::vector<String>{"ADMIN", "CLERK"}));
+    EXPECT_EQ(Boxes.size(), 1u);
+  });
+}
+
+TEST_F(ViewDataTest, AClerkDrillsIntoTheOnlyChildOfTheirGroup) {
+  Integer Choices = 0;
+  Hook<TfrmMultiChoice>([&](TfrmMultiChoice*) {
+    ++Choices;
+    return mrOk;
+  });
+  AnswerParams({"Arden", ""});
+  AsUser("clerk", [&](TfrmMain* M) {
+    RunRoot(M, "Customers");
+    TfrmChild* Sales1 = FindChildForm("SALES1");
+    ASSERT_NE(Sales1, nullptr);
+    EXPECT_FALSE(Sales1->btnDesignReport->Enabled());
+    DrillDown(Sales1, "CUST_ID", 12);
+    EXPECT_EQ(Choices, 0);
+    EXPECT_EQ(ActiveTab(M), "Orders of customer");
+    ASSERT_NE(FindChildForm("SALES2"), nullptr);
+  });
+}
+
+TEST_F(ViewDataTest, DrillDownCases) {
+  Hook<TfrmMultiChoice>([&](TfrmMultiChoice* D) {
+    D->DataSource1->DataSet()->Locate("DESCRIPTION", "Orders of customer", {});
+    // Cancel still takes the row the dialog is on.
+    return mrCancel;
+  });
+  AsUser("admin", [&](TfrmMain* M) {
+    AnswerParams({"Zzz", ""});
+    RunRoot(M, "Customers");
+    TfrmChild* Sales1 = FindChildForm("SALES1");
+    ASSERT_NE(Sales1, nullptr);
+    EXPECT_TRUE(Sales1->qRun->IsEmpty());
+    DrillDown(Sales1, "", 0);
+    EXPECT_EQ(Sales1->pnlErrorMsg->Caption(), "No Drill-Down Data");
+    EXPECT_EQ(M->PageControl1->PageCount(), 2);
+
+    AnswerParams({"Arden", ""});
+    RunRoot(M, "Customers");
+    DrillDown(Sales1, "CUST_ID", 12);
+    TfrmChild* Sales2 = FindChildForm("SALES2");
+    ASSERT_NE(Sales2, nullptr);
+    EXPECT_EQ(Sales2->UserGroup, 0);
+    EXPECT_EQ(Sales2->RecordID, "2");
+    // From customer 13 into the same child: the window is reused.
+    DrillDown(Sales1, "CUST_ID", 13);
+    EXPECT_EQ(FindChildForm("SALES2"), Sales2);
+    EXPECT_EQ(M->PageControl1->PageCount(), 3);
+    EXPECT_EQ(Sales2->lbParent->Caption(), "CUST_ID:13; ");
+    for (const String& C : Column(Sales2->qRun, "CUST_ID")) EXPECT_EQ(C, "13");
+    EXPECT_FALSE(Sales2->qRun->IsEmpty());
+    // Order lines have no children: a double click there does nothing.
+    Sales2->qRun->First();
+    DrillDown(Sales2, "", 0);
+    TfrmChild* Sales3 = FindChildForm("SALES3");
+    ASSERT_NE(Sales3, nullptr);
+    const Integer Pages = M->PageControl1->PageCount();
+    EXPECT_EQ(Sales3->GridCursor(), crDefault);
+    DrillDown(Sales3, "", 0);
+    EXPECT_EQ(M->PageControl1->PageCount(), Pages);
+    EXPECT_EQ(Sales3->pnlErrorMsg->Caption(), "");
+  });
+  // A child asking for a variable the row does not hold.
+  {
+    auto S = Qorvex();
+    S->ExecSQL("update UDDSQL set SQLTEXT = 'select ORDER_ID, STATUS from ORDERS where CUST_ID = :CUST_ID and "
+               "STATUS like :LIKE_STATUS order by ORDER_ID' where RECORDID = 2",
+               false);
+    S->Commit();
+  }
+  AsUser("admin", [&](TfrmMain* M) {
+    AnswerParams({"Arden", ""});
+    RunRoot(M, "Customers");
+    AnswerParams({"SHIP"});
+    DrillDown(FindChildForm("SALES1"), "CUST_ID", 12);
+    EXPECT_EQ(Asked, std::vector<String>{"LIKE_STATUS"});
+    TfrmChild* Sales2 = FindChildForm("SALES2");
+    ASSERT_NE(Sales2, nullptr);
+    EXPECT_EQ(Sales2->qRun->GetVariable("LIKE_STATUS").AsString(), "SHIP%%");
+    EXPECT_EQ(Column(Sales2->qRun, "STATUS"), std::vector<String>{"SHIPPED"});
+  });
+}
+
+TEST_F(ViewDataTest, FilterCases) {
+  AsUser("admin", [&](TfrmMain* M) {
+    AnswerParams({"", ""});
+    RunRoot(M, "Customers");
+    TfrmChild* Sales1 = FindChildForm("SALES1");
+    ASSERT_NE(Sales1, nullptr);
+    Click(Sales1->btnFilter);
+    TfrmFilter* F = frmFilter;
+    ASSERT_NE(F, nullptr);
+    auto Add = [&](const String& Field, const String& Condition, const String& Value) {
+      F->cbFldName->SetText(Field);
+      F->cbCondition->SetText(Condition);
+      F->edValue->SetText(Value);
+      F->sBtnAddClick(nullptr);
+    };
+    auto Grid = [&] {
+      std::vector<String> R;
+      for (Integer I = 0; I < F->sgFilter->RowCount(); ++I)
+        R.push_back(String(F->sgFilter->Cells[0][I]) + "|" + String(F->sgFilter->Cells[1][I]));
+      return R;
+    };
+    struct Case {
+      const char* Field;
+      const char* Condition;
+      const char* Value;
+      const char* Row;  // the row text, "" when nothing is added
+    } Cases[] = {
+        {"NAME", "LIKE", "Ard", "NAME  =  'Ard*' "},
+        {"CITY", "IS NULL", "", "CITY  = '' "},
+        {"CITY", "IS NOT NULL", "", "CITY  <> '' "},
+        {"NAME", "=", "", ""},
+        {"NAME", "=", "O'Neil", "NAME='O''Neil' "},
+        {"CUST_ID", ">=", "12", "CUST_ID>=12 "},
+        {"NOSUCH", "=", "1", ""},
+    };
+    for (const Case& C : Cases) {
+      SCOPED_TRACE(C.Row);
+      F->sBtnClearClick(nullptr);
+      Add(C.Field, C.Condition, C.Value);
+      std::vector<String> Expected{"|"};
+      if (*C.Row) Expected.insert(Expected.begin(), "|" + String(C.Row));
+      EXPECT_EQ(Grid(), Expected);
+      EXPECT_EQ(F->cbFldName->GetText(), "");
+      EXPECT_EQ(F->cbCondition->GetText(), "");
+      EXPECT_EQ(F->edValue->GetText(), "");
+      F->sBtnFilterClick(nullptr);
+      EXPECT_TRUE(Sales1->qRun->Filtered());
+      EXPECT_TRUE(Boxes.empty()) << Boxes.back().Text;
+    }
+    // LIKE keeps both Arden rows among the others gone.
+    F->sBtnClearClick(nullptr);
+    Add("NAME", "LIKE", "Arden");
+    F->sBtnFilterClick(nullptr);
+    EXPECT_EQ(Column(Sales1->qRun, "NAME"), (std::vector<String>{"Arden Logistics", "Arden Marine", "Arden Supplies"}));
+
+    // Removing rows.
+    F->sBtnClearClick(nullptr);
+    Add("CUST_ID", ">", "1");
+    Add("CUST_ID", ">", "2");
+    Add("CUST_ID", ">", "3");
+    F->sgFilter->SetRow(0);
+    F->sBtnRemoveClick(nullptr);
+    EXPECT_EQ(Grid(), (std::vector<String>{"|CUST_ID>2 ", "AND|CUST_ID>3 ", "|"}));
+    F->sgFilter->SetRow(2);
+    F->sBtnRemoveClick(nullptr);
+    EXPECT_EQ(Grid(), (std::vector<String>{"|CUST_ID>2 ", "|"}));
+    F->sBtnFilterClick(nullptr);
+    EXPECT_EQ(Sales1->qRun->Filter(), " (CUST_ID>2 ) ");
+    F->sBtnClearClick(nullptr);
+    F->sBtnRemoveClick(nullptr);
+    EXPECT_EQ(F->sgFilter->RowCount(), 1);
+    Add("CUST_ID", ">", "1");
+    EXPECT_EQ(Grid(), (std::vector<String>{"|CUST_ID>1 ", "|"}));
+
+    // Set Filter in another window clears this one's filter.
+    F->sBtnFilterClick(nullptr);
+    EXPECT_TRUE(Sales1->qRun->Filtered());
+    Hook<TfrmMultiChoice>([](TfrmMultiChoice*) { return mrOk; });
+    DrillDown(Sales1, "CUST_ID", 12);
+    TfrmChild* Sales2 = FindChildForm("SALES2");
+    ASSERT_NE(Sales2, nullptr);
+    Click(Sales2->btnFilter);
+    EXPECT_EQ(Sales1->qRun->Filter(), "");
+    EXPECT_FALSE(Sales1->qRun->Filtered());
+    EXPECT_EQ(F->FilterDataSet(), Sales2->qRun);
+    // SALES2 closed while the dialog points at it: nothing changes, nothing breaks.
+    Click(Sales2->BtnClose);
+    Application->ProcessMessages();
+    EXPECT_EQ(F->FilterDataSet(), nullptr);
+    Add("NAME", "=", "X");
+    F->sBtnFilterClick(nullptr);
+    EXPECT_EQ(F->sgFilter->RowCount(), 1);
+    // Closing the dialog forgets the dataset.
+    M->PageControl1->SetActivePage(static_cast<TTabSheet*>(Sales1->Parent()));
+    Click(Sales1->btnFilter);
+    EXPECT_EQ(F->FilterDataSet(), Sales1->qRun);
+    F->Close();
+    EXPECT_EQ(F->FilterDataSet(), nullptr);
+  });
+}
+
+}  // namespace

@@ -1,0 +1,277 @@
+#include "app/uViewData.h"
+
+#include <memory>
+#include <vector>
+
+#include "app/AppImages.h"
+#include "dbgrid/dxDBGrid.h"
+#include "app/uMultiChoice.h"
+#include "app/uQParams.h"
+#include "app/ufrmFilter.h"
+#include "platform/SysUtils.h"
+
+TfrmChild* frmChild = nullptr;
+TDataWindowHost* DataWindowHost = nullptr;
+
+IMPLEMENT_CLASS(TfrmChild, p) {
+  using T = TfrmChild;
+  p.Field("Panel4", &T::Panel4);
+  p.Field("ToolBar1", &T::ToolBar1);
+  p.Field("btnFilter", &T::btnFilter);
+  p.Field("btnFilterClear", &T::btnFilterClear);
+  p.Field("btnRunReport", &T::btnRunReport);
+  p.Field("btnDesignReport", &T::btnDesignReport);
+  p.Field("btnCustomize", &T::btnCustomize);
+  p.Field("btnSaveXLS", &T::btnSaveXLS);
+  p.Field("btnSaveHTM", &T::btnSaveHTM);
+  p.Field("OracleNavigator1", &T::OracleNavigator1);
+  p.Field("BtnClose", &T::BtnClose);
+  p.Field("lbParent", &T::lbParent);
+  p.Field("dxDBGrid1", &T::dxDBGrid1);
+  p.Field("pnlErrorMsg", &T::pnlErrorMsg);
+  p.Field("qRun", &T::qRun);
+  p.Field("dsRun", &T::dsRun);
+  p.Field("ChildSession", &T::ChildSession);
+  p.Field("qScript", &T::qScript);
+  p.Field("SaveDialog1", &T::SaveDialog1);
+  p.Field("ImageList1", &T::ImageList1);
+  p.Method("FormCreate", &T::FormCreate);
+  p.Method("FormActivate", &T::FormActivate);
+  p.Method("FormClose", &T::FormClose);
+  p.Method("BtnCloseClick", &T::BtnCloseClick);
+  p.Method("dxDBGrid1DblClick", &T::dxDBGrid1DblClick);
+  p.Method("btnFilterClick", &T::btnFilterClick);
+  p.Method("btnFilterClearClick", &T::btnFilterClearClick);
+}
+
+// The data window's side of binding: its own period, query and panel, and no
+// "%%" after LIKE_ values.
+class TChildBinding : public TBindingHost {
+public:
+  explicit TChildBinding(TfrmChild* Child) : C(Child) {}
+  TDateTime StartDate() override { return C->StartDate; }
+  TDateTime EndDate() override { return C->EndDate; }
+  TPanel* StatusPanel() override { return C->pnlErrorMsg; }
+  TOracleQuery* ScriptQuery() override { return C->qScript; }
+  bool LikeWildcard() override { return false; }
+  Integer LookupNodeId() override { return C->FLookupNode; }
+  TOracleSession* LookupSession() override { return DataWindowHost ? DataWindowHost->MainSession() : C->ChildSession; }
+
+private:
+  TfrmChild* C;
+};
+
+TfrmChild::TfrmChild(TComponent* Owner) : TForm(Owner), FBinding(std::make_unique<TChildBinding>(this)) {
+  RegisterViewDataClasses();
+  frmChild = this;
+  InitInheritedComponent(this, inherited::StaticClass());
+}
+
+TfrmChild::~TfrmChild() {
+  if (frmChild == this) frmChild = nullptr;
+}
+
+void TfrmChild::FormCreate(TObject* Sender) { AddDataWindowImages(ImageList1); }
+
+bool TfrmChild::BindVariables(TBindTarget Target, const String& SQL, Integer NodeId) {
+  FLookupNode = NodeId;
+  return ::BindVariables(*FBinding, Target, SQL);
+}
+
+void TfrmChild::RunScript(const String& Script, Integer NodeId) {
+  FLookupNode = NodeId;
+  ::RunScript(*FBinding, Script);
+}
+
+void TfrmChild::ConnectLike(TOracleSession* Main) {
+  ChildSession->SetLogonDatabase(Main->LogonDatabase());
+  ChildSession->SetLogonUsername(Main->LogonUsername());
+  ChildSession->SetLogonPassword(Main->LogonPassword());
+  ChildSession->SetConnected(true);
+}
+
+void TfrmChild::FormActivate(TObject* Sender) {
+  if (!DataWindowHost) return;
+  TOracleDataSet* Children = DataWindowHost->ChildNodes();
+  Children->Close();
+  Children->SetVariable("CHILD", RecordID);
+  Children->SetVariable("UGROUP", UserGroup);
+  Children->Open();
+  if (Children->IsEmpty()) return;
+  if (Screen->Cursors(DrillDownCursor) == Screen->Cursors(crDefault))
+    Screen->SetCursors(DrillDownCursor, LoadCursor(HINSTANCE(nullptr), "CRDRILLDOWN"));
+  dxDBGrid1->SetCursor(DrillDownCursor);
+}
+
+void TfrmChild::FormClose(TObject* Sender, TCloseAction& Action) { Action = caFree; }
+
+void TfrmChild::BtnCloseClick(TObject* Sender) {
+  ChildSession->SetConnected(false);
+  SetAlign(alNone);
+  Hide();
+  TWinControl* Page = Parent();
+  SetParent(nullptr);
+  if (DataWindowHost)
+    if (auto* Tab = dynamic_cast<TTabSheet*>(Page)) DataWindowHost->RemoveChildTab(Tab);
+  Close();
+}
+
+void TfrmChild::btnFilterClick(TObject* Sender) {
+  if (!frmFilter) new TfrmFilter(Application);
+  // The conditions belong to the dataset last filtered: another window's go.
+  if (frmFilter->FilterDataSet() != qRun) frmFilter->sBtnClear->Click();
+  frmFilter->SetFilterDataSet(qRun);
+  frmFilter->Show();
+}
+
+void TfrmChild::btnFilterClearClick(TObject* Sender) {
+  if (frmFilter) frmFilter->sBtnClear->Click();
+  qRun->SetFilter("");
+  qRun->SetFiltered(false);
+}
+
+void TfrmChild::dxDBGrid1DblClick(TObject* Sender) {
+  pnlErrorMsg->SetCaption("");
+  if (qRun->IsEmpty()) {
+    pnlErrorMsg->SetCaption("No Drill-Down Data");
+    return;
+  }
+  if (!DataWindowHost) return;
+  TOracleDataSet* Child = DataWindowHost->ChildNodes();
+  Child->Close();
+  Child->SetVariable("CHILD", RecordID);
+  Child->SetVariable("UGROUP", UserGroup);
+  Child->Open();
+  if (Child->IsEmpty()) return;
+  if (Child->RecordCount() > 1) {
+    // Whichever button closes it, the child is the row then current.
+    std::unique_ptr<TfrmMultiChoice> Choice(new TfrmMultiChoice(Application));
+    Choice->ShowModal();
+  }
+  const Integer ChildId = Child->FieldByName("RECORDID")->AsInteger();
+  const String Before = Child->FieldByName("BEFORESCRIPT")->AsString();
+  const String After = Child->FieldByName("AFTERSCRIPT")->AsString();
+  const String SQL = Child->FieldByName("SQLTEXT")->AsString();
+  const String Visible = Child->FieldByName("VISIBLEFIELDS")->AsString();
+  const String Description = Child->FieldByName("DESCRIPTION")->AsString();
+  const Integer ChildGroup = Child->FieldByName("UGROUP")->AsInteger();
+  if (!Before.empty()) RunScript(Before, ChildId);
+
+  const String Name = Child->FieldByName("GROUPNAME")->AsString() + IntToStr(ChildId);
+  TfrmChild* Target = FindChildForm(Name);
+  std::unique_ptr<TfrmChild> Fresh;
+  if (!Target) {
+    Fresh.reset(new TfrmChild(Application));
+    Target = Fresh.get();
+    Target->ConnectLike(DataWindowHost->MainSession());
+    Target->SetName(Name);
+    Target->StartDate = StartDate;
+    Target->EndDate = EndDate;
+    Target->ImgIndex = ImgIndex;
+    Target->btnDesignReport->SetEnabled(DataWindowHost->MainUserGroup() == 100);
+  } else {
+    Target->pnlErrorMsg->SetCaption("");
+  }
+  Target->RecordID = IntToStr(ChildId);
+  Target->UserGroup = ChildGroup;
+  if (SQL.empty()) return;
+
+  // Every variable takes the row's column of that name; the rest are asked.
+  std::unique_ptr<TStringList> Vars(Oracle::FindVariables(SQL, false));
+  std::vector<String> Values(size_t(Vars->Count()), "UNKNOWN");
+  std::vector<bool> Found(size_t(Vars->Count()), false);
+  String Parent;
+  for (Integer I = 0; I < Vars->Count(); ++I)
+    if (TField* F = qRun->FindField(Vars->Strings(I))) {
+      Values[size_t(I)] = F->IsNull() ? String() : F->AsString();
+      Found[size_t(I)] = true;
+      Parent += Vars->Strings(I) + ":" + Values[size_t(I)] + "; ";
+    }
+  Target->lbParent->SetCaption(Parent);
+  TOracleDataSet* Run = Target->qRun;
+  Run->Close();
+  Run->SQL()->Clear();
+  Run->DeleteVariables();
+  Run->SQL()->Add(SQL);
+  for (Integer I = 0; I < Vars->Count(); ++I) {
+    Run->DeclareVariable(Vars->Strings(I), otString);
+    Run->SetVariable(Vars->Strings(I), Values[size_t(I)]);
+  }
+  if (Fresh)
+    for (Integer I = 0; I < Vars->Count(); ++I) {
+      const String V = Vars->Strings(I);
+      if (Found[size_t(I)] || (V != "START_DATE" && V != "END_DATE")) continue;
+      Run->SetVariable(V, FormatDateParam(V == "START_DATE" ? StartDate : EndDate));
+      Found[size_t(I)] = true;
+    }
+  std::vector<String> Ask;
+  for (Integer I = 0; I < Vars->Count(); ++I)
+    if (!Found[size_t(I)]) Ask.push_back(Vars->Strings(I));
+  if (!Ask.empty()) {
+    std::unique_ptr<TfrmQParams> Dialog(new TfrmQParams(Application));
+    Dialog->NodeId = ChildId;
+    Dialog->qLookup->SetSession(DataWindowHost->MainSession());
+    TStringGrid* SG = Dialog->SG;
+    SG->Cells[0][0] = "Var Name";
+    SG->Cells[1][0] = "Var Type";
+    SG->Cells[2][0] = "Var Value";
+    SG->SetRowCount(Integer(Ask.size()) + 1);
+    for (Integer Row = 1; Row <= Integer(Ask.size()); ++Row) {
+      SG->Cells[0][Row] = Ask[size_t(Row - 1)];
+      SG->Cells[1][Row] = "otString";
+    }
+    if (Dialog->ShowModal() != mrOk) return;
+    for (Integer Row = 1; Row < SG->RowCount(); ++Row) {
+      if (String(SG->Cells[1][Row]) != "otString") continue;
+      const String V = SG->Cells[0][Row];
+      String Value = SG->Cells[2][Row];
+      if (Pos("LIKE_", V) > 0) Value += "%%";
+      Run->SetVariable(V, Value);
+    }
+  }
+  try {
+    Run->Open();
+  } catch (...) {
+    // A new target that cannot open goes before the box, or the next run
+    // would find it again, undocked and empty.
+    if (Fresh) Target->ChildSession->SetConnected(false);
+    throw;
+  }
+  ApplyVisibleFields(Run, Visible);
+  if (!After.empty()) RunScript(After, ChildId);
+  if (Fresh) DataWindowHost->DockChild(Fresh.release(), Description, ImgIndex);
+  else DataWindowHost->ShowChild(Target);
+}
+
+TCursor TfrmChild::GridCursor() const { return dxDBGrid1->Cursor(); }
+
+std::vector<String> TfrmChild::VisibleColumns() const {
+  std::vector<String> Names;
+  for (Integer I = 0; I < dxDBGrid1->ColumnCount(); ++I)
+    if (dxDBGrid1->DBColumns(I)->Visible()) Names.push_back(dxDBGrid1->DBColumns(I)->FieldName());
+  return Names;
+}
+
+TfrmChild* FindChildForm(const String& Name) {
+  TfrmChild* Found = nullptr;
+  for (Integer I = 0; I < Screen->FormCount(); ++I)
+    if (auto* C = dynamic_cast<TfrmChild*>(Screen->Forms(I)); C && C->Name() == Name) Found = C;
+  return Found;
+}
+
+void ApplyVisibleFields(TDataSet* DataSet, const String& Text) {
+  if (Text.empty()) return;
+  TStringList Lines;
+  Lines.SetText(Text);
+  for (Integer I = 0; I < DataSet->FieldCount(); ++I) DataSet->Fields()->Fields(I)->SetVisible(false);
+  for (Integer L = 0; L < Lines.Count(); ++L)
+    if (TField* F = DataSet->FindField(Lines.Strings(L))) F->SetVisible(true);
+}
+
+void RegisterViewDataClasses() {
+  RegisterClasses({TfrmChild::StaticClass(), TPanel::StaticClass(), TToolBar::StaticClass(),
+                   TToolButton::StaticClass(), TOracleNavigator::StaticClass(), TLabel::StaticClass(),
+                   TdxDBGrid::StaticClass(), TOracleDataSet::StaticClass(), TDataSource::StaticClass(),
+                   TOracleSession::StaticClass(), TOracleQuery::StaticClass(), TSaveDialog::StaticClass(),
+                   TImageList::StaticClass()});
+}

@@ -1,0 +1,171 @@
+#include "app/ufrmFilter.h"
+
+#include "app/AppImages.h"
+#include <cctype>
+
+#include "platform/SysUtils.h"
+
+TfrmFilter* frmFilter = nullptr;
+
+IMPLEMENT_CLASS(TfrmFilter, p) {
+  using T = TfrmFilter;
+  p.Field("GroupBox1", &T::GroupBox1);
+  p.Field("Label1", &T::Label1);
+  p.Field("cbFldName", &T::cbFldName);
+  p.Field("Label2", &T::Label2);
+  p.Field("cbCondition", &T::cbCondition);
+  p.Field("Label3", &T::Label3);
+  p.Field("edValue", &T::edValue);
+  p.Field("ToolBar1", &T::ToolBar1);
+  p.Field("sBtnClear", &T::sBtnClear);
+  p.Field("sBtnAdd", &T::sBtnAdd);
+  p.Field("sBtnRemove", &T::sBtnRemove);
+  p.Field("sBtnFilter", &T::sBtnFilter);
+  p.Field("sgFilter", &T::sgFilter);
+  p.Field("ImageList1", &T::ImageList1);
+  p.Method("FormActivate", &T::FormActivate);
+  p.Method("FormClose", &T::FormClose);
+  p.Method("sBtnClearClick", &T::sBtnClearClick);
+  p.Method("sBtnAddClick", &T::sBtnAddClick);
+  p.Method("sBtnRemoveClick", &T::sBtnRemoveClick);
+  p.Method("sBtnFilterClick", &T::sBtnFilterClick);
+}
+
+TfrmFilter::TfrmFilter(TComponent* Owner) : TForm(Owner) {
+  RegisterFilterClasses();
+  frmFilter = this;
+  InitInheritedComponent(this, inherited::StaticClass());
+  AddFilterImages(ImageList1);
+}
+
+TfrmFilter::~TfrmFilter() {
+  SetFilterDataSet(nullptr);
+  if (frmFilter == this) frmFilter = nullptr;
+}
+
+void TfrmFilter::SetFilterDataSet(TDataSet* Value) {
+  if (FFilterDataSet == Value) return;
+  if (FFilterDataSet) FFilterDataSet->RemoveFreeNotification(this);
+  FFilterDataSet = Value;
+  // A window closed while the dialog points at its rows leaves no dangling pointer.
+  if (FFilterDataSet) FFilterDataSet->FreeNotification(this);
+  if (Visible()) FillFieldNames();
+}
+
+void TfrmFilter::Notification(TComponent* AComponent, TOperation Operation) {
+  TForm::Notification(AComponent, Operation);
+  if (Operation == opRemove && AComponent == FFilterDataSet) FFilterDataSet = nullptr;
+}
+
+void TfrmFilter::FillFieldNames() {
+  cbFldName->Items()->Clear();
+  if (!FFilterDataSet) return;
+  for (Integer I = 0; I < FFilterDataSet->FieldCount(); ++I)
+    cbFldName->Items()->Add(FFilterDataSet->Fields()->Fields(I)->FieldName());
+}
+
+void TfrmFilter::FormActivate(TObject* Sender) {
+  sgFilter->ColWidths[1] = sgFilter->Width() - sgFilter->ColWidths[0] - 24;
+  FillFieldNames();
+}
+
+void TfrmFilter::FormClose(TObject* Sender, TCloseAction& Action) { SetFilterDataSet(nullptr); }
+
+namespace {
+
+// A name the filter parser reads as it stands, or one it needs in brackets.
+bool PlainName(const String& Name) {
+  if (Name.empty() || !(std::isalpha(Byte(Name[0])) || Name[0] == '_')) return false;
+  for (char C : Name)
+    if (!(std::isalnum(Byte(C)) || C == '_' || C == '$' || C == '#')) return false;
+  return true;
+}
+
+// Text in filter quotes, an embedded quote doubled.
+String Quoted(const String& Text) { return "'" + StringReplace(Text, "'", "''", rfReplaceAll) + "'"; }
+
+}  // namespace
+
+String FilterRowText(TField* Field, const String& Condition, const String& Value) {
+  const String Name = PlainName(Field->FieldName()) ? Field->FieldName() : "[" + Field->FieldName() + "]";
+  const TFieldType Type = Field->DataType();
+  const bool Quote = Type == ftString || Type == ftDate || Type == ftDateTime;
+  auto Literal = [&](const String& V) { return Quote ? Quoted(V) : V; };
+  if (Condition == "IS NULL") return Name + "  = '' ";
+  if (Condition == "IS NOT NULL") return Name + "  <> '' ";
+  if (Value.empty()) return "";
+  if (Condition == "LIKE") return Name + "  =  " + Literal(Value + "*") + " ";
+  if (Condition == "NOT LIKE") return Name + "  <>  " + Literal(Value + "*") + " ";
+  return Name + Condition + Literal(Value) + " ";
+}
+
+void TfrmFilter::sBtnAddClick(TObject* Sender) {
+  if (!FFilterDataSet) return;
+  const String F = cbFldName->GetText(), C = cbCondition->GetText(), V = edValue->GetText();
+  const Integer R = sgFilter->RowCount() - 1;
+  if (!F.empty() && !C.empty())
+    if (TField* Field = FFilterDataSet->FindField(F)) {
+      const String Text = FilterRowText(Field, C, V);
+      if (!Text.empty()) {
+        sgFilter->Cells[0][R] = R > 0 ? "AND" : "";
+        sgFilter->Cells[1][R] = Text;
+        sgFilter->SetRowCount(R + 2);
+      }
+    }
+  cbFldName->SetItemIndex(-1);
+  cbFldName->SetText("");
+  cbCondition->SetItemIndex(-1);
+  cbCondition->SetText("");
+  edValue->SetText("");
+}
+
+void TfrmFilter::sBtnFilterClick(TObject* Sender) {
+  if (!FFilterDataSet) return;
+  String S;
+  for (Integer R = 0; R < sgFilter->RowCount() - 1; ++R)
+    S += R == 0 ? " (" + String(sgFilter->Cells[1][R]) + ") "
+                : String(sgFilter->Cells[0][R]) + " (" + String(sgFilter->Cells[1][R]) + ") ";
+  FFilterDataSet->SetFiltered(false);
+  FFilterDataSet->SetFilter(S);
+  FFilterDataSet->SetFiltered(true);
+}
+
+void TfrmFilter::sBtnRemoveClick(TObject* Sender) {
+  const Integer Last = sgFilter->RowCount() - 1;
+  for (Integer R = sgFilter->Row(); R < Last; ++R) {
+    sgFilter->Cells[0][R] = R > 0 ? "AND" : "";
+    sgFilter->Cells[1][R] = sgFilter->Cells[1][R + 1];
+  }
+  // The row that leaves the filter range is the new entry row: empty, and
+  // there is always one.
+  sgFilter->Cells[0][Last] = "";
+  sgFilter->Cells[1][Last] = "";
+  if (Last > 0) sgFilter->SetRowCount(Last);
+  sgFilter->Cells[0][0] = "";
+  const Integer NewLast = sgFilter->RowCount() - 1;
+  sgFilter->Cells[0][NewLast] = "";
+  sgFilter->Cells[1][NewLast] = "";
+}
+
+void TfrmFilter::sBtnClearClick(TObject* Sender) {
+  cbFldName->SetItemIndex(-1);
+  cbFldName->SetText("");
+  cbCondition->SetItemIndex(-1);
+  cbCondition->SetText("");
+  edValue->SetText("");
+  for (Integer R = 0; R < sgFilter->RowCount(); ++R) {
+    sgFilter->Cells[0][R] = "";
+    sgFilter->Cells[1][R] = "";
+  }
+  sgFilter->SetRowCount(1);
+  if (FFilterDataSet) {
+    FFilterDataSet->SetFilter("");
+    FFilterDataSet->SetFiltered(false);
+  }
+}
+
+void RegisterFilterClasses() {
+  RegisterClasses({TfrmFilter::StaticClass(), TGroupBox::StaticClass(), TLabel::StaticClass(),
+                   TComboBox::StaticClass(), TEdit::StaticClass(), TToolBar::StaticClass(),
+                   TToolButton::StaticClass(), TStringGrid::StaticClass(), TImageList::StaticClass()});
+}
