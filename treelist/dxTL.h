@@ -1470,6 +1470,7 @@ protected:
   void CustomizingFormClose(TObject* sender, TCloseAction& action);
   void RefreshCustomizingLists();
   // The end of a band or header drag's moves and of its drop.
+  void BeginItemDrag(bool isBand, Integer item);
   void DragMoveStep(bool isBand);
   void AddDragImage(TBitmap* bitmap);
   void FreeDragImage();

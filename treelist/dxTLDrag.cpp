@@ -141,29 +141,15 @@ void TCustomdxTreeList::PrepareDropArrows(bool isBand) {
 // ---------------------------------------------------------------------------
 // Start.
 
-void TCustomdxTreeList::DoStartBandDragging(Integer band) {
-  if (Application) Application->CancelHint();
-  PrepareDropArrows(true);
-  FreeDragImage();
-  CreateBandDragImage(band);
-  FDragImage->SetDragImage(0, FDragImage->Width() / 2, FDragImage->Height() / 2);
-  if (FArrowsShown) DrawDropArrows(false);
-  FDropPoint = kNoArrows;
-  FDropTargetFlag = 0;
-  TPoint cursor{};
-  GetCursorPos(&cursor);
-  FDragImage->BeginDrag(nullptr, cursor.X, cursor.Y);
-  FState = tlsBandDragging;
-  if (FCustomizingForm && FCustomizingBandsList)
-    if (auto* pages = dynamic_cast<TPageControl*>(FCustomizingForm->FindComponent("PageControl")))
-      pages->SetActivePageIndex(0);
-}
+void TCustomdxTreeList::DoStartBandDragging(Integer band) { BeginItemDrag(true, band); }
+void TCustomdxTreeList::DoStartHeaderDragging(Integer column) { BeginItemDrag(false, column); }
 
-void TCustomdxTreeList::DoStartHeaderDragging(Integer column) {
+void TCustomdxTreeList::BeginItemDrag(bool isBand, Integer item) {
   if (Application) Application->CancelHint();
-  PrepareDropArrows(false);
+  PrepareDropArrows(isBand);
   FreeDragImage();
-  CreateHeaderDragImage(column);
+  if (isBand) CreateBandDragImage(item);
+  else CreateHeaderDragImage(item);
   FDragImage->SetDragImage(0, FDragImage->Width() / 2, FDragImage->Height() / 2);
   if (FArrowsShown) DrawDropArrows(false);
   FDropPoint = kNoArrows;
@@ -171,10 +157,12 @@ void TCustomdxTreeList::DoStartHeaderDragging(Integer column) {
   TPoint cursor{};
   GetCursorPos(&cursor);
   FDragImage->BeginDrag(nullptr, cursor.X, cursor.Y);
-  FState = tlsColumnDragging;
-  if (FCustomizingForm && FCustomizingBandsList && FCustomizingHeadersList)
+  FState = isBand ? tlsBandDragging : tlsColumnDragging;
+  // The form shows the page the item would go to: bands first, headers last.
+  bool shown = isBand ? FCustomizingBandsList != nullptr : FCustomizingBandsList && FCustomizingHeadersList;
+  if (FCustomizingForm && shown)
     if (auto* pages = dynamic_cast<TPageControl*>(FCustomizingForm->FindComponent("PageControl")))
-      pages->SetActivePageIndex(pages->PageCount() - 1);
+      pages->SetActivePageIndex(isBand ? 0 : pages->PageCount() - 1);
 }
 
 // ---------------------------------------------------------------------------
