@@ -2,6 +2,7 @@
 
 #include "platform/ComCtrls.h"
 #include "platform/WinApi.h"
+#include "platform/tests/CommonControlsTestKit.h"
 #include "platform/tests/GraphicsTestKit.h"
 #include "treelist/tests/TreeListTestKit.h"
 
@@ -186,6 +187,30 @@ TEST_F(DraggingTest, DroppingAHeaderMovesItOnce) {
   EXPECT_EQ(Tree->State(), tlsNormal);
   EXPECT_FALSE(Tree->ArrowsShown());
   EXPECT_EQ(Tree->DragImageList(), nullptr);
+}
+
+TEST_F(DraggingTest, TheMouseDragsAHeaderOncePastFivePixels) {
+  auto at = [&](TPoint p) { return Tree->ClientToScreen(p); };
+  cctest::press(at(TPoint{150, 10}), true);
+  EXPECT_EQ(Tree->State(), tlsColumnPressed);
+  cctest::moveTo(at(TPoint{145, 10}));
+  EXPECT_EQ(Tree->State(), tlsColumnPressed);  // 5 pixels are not yet a drag
+  cctest::moveTo(at(TPoint{144, 10}));
+  EXPECT_EQ(Tree->State(), tlsColumnDragging);
+  EXPECT_EQ(Tree->DragColumn(), 1);
+  cctest::moveTo(at(TPoint{20, 10}));
+  EXPECT_TRUE(Tree->ArrowsShown());
+  cctest::press(at(TPoint{20, 10}), false);
+  EXPECT_EQ(Tree->State(), tlsNormal);
+  EXPECT_EQ(B->ColIndex(), 0);
+  EXPECT_FALSE(Tree->ArrowsShown());
+  // Without column moving a pressed header stays a press.
+  Tree->SetOptions(Tree->Options() & ~tloColumnMoving);
+  cctest::press(at(TPoint{50, 10}), true);
+  cctest::moveTo(at(TPoint{150, 10}));
+  EXPECT_EQ(Tree->State(), tlsColumnPressed);
+  cctest::press(at(TPoint{150, 10}), false);
+  EXPECT_EQ(B->ColIndex(), 0);
 }
 
 TEST_F(DraggingTest, TheDragEndHandlerMayChangeOrRefuseTheDrop) {
