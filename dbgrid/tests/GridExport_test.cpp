@@ -187,6 +187,21 @@ protected:
     Grid->SetShowSummaryFooter(true);
     Bind();
   }
+  // Columns A and B grouped and hidden, NAME shown (with a footer summary); the nodes are the test's.
+  void GroupByTwoColumns(TdxSummaryType nameFooter) {
+    DS->AddFieldDef("A", ftString, 10);
+    DS->AddFieldDef("B", ftString, 10);
+    DS->AddFieldDef("NAME", ftString, 20);
+    DS->AddRow({"a", "b", "x"});
+    TdxDBGridColumn* a = AddColumn("A", 50, taLeftJustify);
+    TdxDBGridColumn* b = AddColumn("B", 50, taLeftJustify);
+    AddColumn("NAME", 100, taLeftJustify, nameFooter);
+    Bind();
+    a->SetGroupIndex(0);
+    b->SetGroupIndex(1);
+    a->SetVisible(false);
+    b->SetVisible(false);
+  }
   std::vector<BiffRecord> ExportXLS(bool saveAll = true) {
     Grid->SaveToXLS(Dir.File("grid.xls"), saveAll);
     Keep("grid.xls");
@@ -762,18 +777,7 @@ TEST_F(GridExportTest, LoadedNodesWriteTheirValuesAndGroupRowsWriteStyledBlanks)
 }
 
 TEST_F(GridExportTest, GroupedColumnsGiveIndentColumnsAndCells) {
-  DS->AddFieldDef("A", ftString, 10);
-  DS->AddFieldDef("B", ftString, 10);
-  DS->AddFieldDef("NAME", ftString, 20);
-  DS->AddRow({"a", "b", "x"});
-  TdxDBGridColumn* a = AddColumn("A", 50, taLeftJustify);
-  TdxDBGridColumn* b = AddColumn("B", 50, taLeftJustify);
-  AddColumn("NAME", 100, taLeftJustify);
-  Bind();
-  a->SetGroupIndex(0);
-  b->SetGroupIndex(1);
-  a->SetVisible(false);
-  b->SetVisible(false);
+  GroupByTwoColumns(cstNone);
   ASSERT_EQ(Grid->GroupColumnCount(), 2);
   Grid->ClearNodes();
   TdxTreeListNode* top = Grid->Add();
@@ -815,20 +819,9 @@ TEST_F(GridExportTest, GroupedColumnsGiveIndentColumnsAndCells) {
 }
 
 TEST_F(GridExportTest, ARowFooterFollowsTheLastRecordOfItsGroup) {
-  DS->AddFieldDef("A", ftString, 10);
-  DS->AddFieldDef("B", ftString, 10);
-  DS->AddFieldDef("NAME", ftString, 20);
-  DS->AddRow({"a", "b", "x"});
-  TdxDBGridColumn* a = AddColumn("A", 50, taLeftJustify);
-  TdxDBGridColumn* b = AddColumn("B", 50, taLeftJustify);
-  AddColumn("NAME", 100, taLeftJustify, cstCount);
   Grid->SetShowSummaryFooter(true);
   Grid->SetShowRowFooter(true);
-  Bind();
-  a->SetGroupIndex(0);
-  b->SetGroupIndex(1);
-  a->SetVisible(false);
-  b->SetVisible(false);
+  GroupByTwoColumns(cstCount);
   Grid->FooterLevel = 0;
   Grid->FooterColumn = 2;
   Grid->FooterText = "1 & more";
