@@ -414,6 +414,20 @@ TEST_F(GridExportTest, ANullNumberIsABlankCellInTheColumnsStyle) {
   EXPECT_EQ(Hex(At(cells, 4, 0).Text.substr(5)), "00 00 42 01 05 00");
 }
 
+TEST_F(GridExportTest, AFooterSummaryReadsTheColumnOfItsFieldByNameWithoutRegardToCase) {
+  Canonical();
+  auto* name = static_cast<TdxDBGridColumn*>(Grid->Columns(1));
+  name->SetSummaryFooterType(cstMax);
+  name->SetSummaryFooterField("id");
+  CellMap cells = ReadCells(ExportXLS());
+  EXPECT_EQ(Hex(At(cells, 3, 1).Text), "25 01 C0 02 C0 00 00 42 01 07 00");
+  // A field no exported column shows: a blank footer cell.
+  name->SetSummaryFooterField("MISSING");
+  cells = ReadCells(ExportXLS());
+  EXPECT_EQ(At(cells, 3, 1).Type, 0x0201);
+  EXPECT_EQ(At(cells, 3, 1).XF, 25);
+}
+
 TEST_F(GridExportTest, AFooterWithoutRowsIsBlank) {
   Canonical(false);
   std::vector<BiffRecord> records = ExportXLS();
