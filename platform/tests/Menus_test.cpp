@@ -8,6 +8,7 @@
 
 #include "platform/Streaming.h"
 #include "platform/tests/ControlsTestKit.h"
+#include "platform/tests/MenuTestKit.h"
 
 namespace {
 
@@ -22,48 +23,14 @@ void withKey(BYTE modifier, const std::function<void()>& inner) {
   SimulateKey(modifier, false);
 }
 
-// A window whose timer runs a step while a menu is being tracked (the
-// tracking loop dispatches every message that is not input).
-std::function<void()> gStep;
-int gTries = 0;
-LRESULT StepProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
-  if (msg == WM_TIMER && wp == 1) {
-    // Waits for a menu to open, a bounded while.
-    if (!GetOpenMenuWindow() && --gTries > 0) return 0;
-    KillTimer(h, 1);
-    if (auto step = gStep) {
-      gStep = nullptr;
-      step();
-    }
-    return 0;
-  }
-  return DefWindowProc(h, msg, wp, lp);
-}
-HWND stepWindow() {
-  static HWND h = nullptr;
-  if (!h || !IsWindow(h)) {
-    WNDCLASS wc;
-    wc.lpfnWndProc = StepProc;
-    wc.lpszClassName = "MenusTestStep";
-    RegisterClass(&wc);
-    h = CreateWindowEx(0, "MenusTestStep", "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
-  }
-  return h;
-}
-// Runs step once a menu is open.
-void whenOpen(std::function<void()> step) {
-  gStep = std::move(step);
-  gTries = 300;
-  SetTimer(stepWindow(), 1, 10, nullptr);
-}
+using menutest::whenOpen;
 
 TPoint center(const TRect& r) { return {(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2}; }
 
 class MenusTest : public ControlsTest {
 protected:
   void TearDown() override {
-    gStep = nullptr;
-    KillTimer(stepWindow(), 1);
+    menutest::cancelWhenOpen();
     for (auto it = menus.rbegin(); it != menus.rend(); ++it) delete *it;
     menus.clear();
     ControlsTest::TearDown();

@@ -11,6 +11,7 @@
 #include "platform/Graphics.h"
 #include "platform/StdCtrls.h"
 #include "platform/tests/ControlsTestKit.h"
+#include "platform/tests/MenuTestKit.h"
 #include "toolkit/dcFileNameEdit.h"
 
 namespace {
@@ -169,36 +170,7 @@ TEST_F(ComponentPopupTest, AClickAfterTheObjectWentDoesNothing) {
   SUCCEED();
 }
 
-namespace {
-// Runs a step once a pop-up menu is open (the tracking loop dispatches timers).
-std::function<void()> gStep;
-int gTries = 0;
-LRESULT StepProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
-  if (msg == WM_TIMER && wp == 1) {
-    if (!GetOpenMenuWindow() && --gTries > 0) return 0;
-    KillTimer(h, 1);
-    if (auto step = gStep) {
-      gStep = nullptr;
-      step();
-    }
-    return 0;
-  }
-  return DefWindowProc(h, msg, wp, lp);
-}
-void whenOpen(std::function<void()> step) {
-  static HWND h = nullptr;
-  if (!h || !IsWindow(h)) {
-    WNDCLASS wc;
-    wc.lpfnWndProc = StepProc;
-    wc.lpszClassName = "DesignHelpersStep";
-    RegisterClass(&wc);
-    h = CreateWindowEx(0, "DesignHelpersStep", "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
-  }
-  gStep = std::move(step);
-  gTries = 300;
-  SetTimer(h, 1, 10, nullptr);
-}
-}  // namespace
+using menutest::whenOpen;
 
 // The look, for a person to check: verbs, the line, the copied items.
 TEST_F(ComponentPopupTest, ShowsTheMenuAtTheClickPoint) {

@@ -6,6 +6,7 @@
 
 #include "platform/Dialogs.h"
 #include "platform/tests/CommonControlsTestKit.h"
+#include "platform/tests/MenuTestKit.h"
 #include "toolkit/dctslite.h"
 
 using namespace cctest;
@@ -353,4 +354,45 @@ TEST_F(SourceTreeTest, TheViewGoingOrItsWindowNeverDeletesTheItems) {
   tv->Nodes()->Clear();
   EXPECT_EQ(src->count("DeleteAll"), 1);
   EXPECT_EQ(tv->Items()->Count(), 0);
+}
+
+// The component pop-up of the selected item's object, with the tree's own menu below.
+TEST_F(SourceTreeTest, ASmartPopupOffersTheSelectedObjectsVerbsAtTheClick) {
+  static std::vector<TObject*> ran;
+  static bool registered = false;
+  if (!registered) {
+    registered = true;
+    RegisterAction("Rebuild", TComponentSource::StaticClass(), [](TObject* o) { ran.push_back(o); });
+  }
+  ran.clear();
+  build(DefaultTreeViewOptions + TtreeViewOptions{toSmartPopup});
+  src->allowed[tpPopupSource] = false;
+  auto* own = new TPopupMenu(f);
+  own->Items()->Add(NewItem("Stay on top", 0, false, true, nullptr, 0, "StayOnTop1"));
+  int ownPopped = 0;
+  own->OnPopup = [&](TObject*) { ownPopped++; };
+  tv->SetPopupMenu(own);
+  tv->SetSelected(node("A"));  // key 1: the source itself
+  TPoint at = tv->ClientToScreen({20, 20});
+  TRect where{};
+  menutest::whenOpen([&] {
+    GetWindowRect(GetOpenMenuWindow(), &where);
+    SimulateKey(VK_DOWN, true);
+    SimulateKey(VK_DOWN, false);
+    SimulateKey(VK_RETURN, true);
+    SimulateKey(VK_RETURN, false);
+  });
+  tv->Perform(WM_CONTEXTMENU, WPARAM(tv->Handle()), PointToLParam(at));
+  EXPECT_EQ(where.Left, at.X);
+  EXPECT_EQ(where.Top, at.Y);
+  EXPECT_EQ(ran, std::vector<TObject*>{src});  // the first item is the action
+  EXPECT_EQ(ownPopped, 1);                      // the tree's own menu was copied, not shown
+
+  // An item without an object: the click is taken and nothing shows.
+  tv->SetSelected(node("B"));
+  menutest::whenOpen([] {});
+  tv->Perform(WM_CONTEXTMENU, WPARAM(tv->Handle()), PointToLParam(at));
+  menutest::cancelWhenOpen();
+  EXPECT_EQ(ownPopped, 1);
+  EXPECT_EQ(ran.size(), 1u);
 }
