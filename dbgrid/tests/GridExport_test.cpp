@@ -862,3 +862,28 @@ TEST_F(GridExportTest, ARowFooterFollowsTheLastRecordOfItsGroup) {
                       "<TD NOWRAP ALIGN=\"LEFT\" COLSPAN=2>1 &amp; more</TD></TR>\r\n"),
             std::string::npos);
 }
+
+TEST_F(GridPageTest, BandsGiveACaptionRowOverTheirColumns) {
+  Grid->SetShowBands(true);
+  Grid->Bands()->Items(0)->SetCaption("A&B");
+  Grid->Bands()->Add();
+  Qty->SetBandIndex(1);
+  Bind();
+  std::string page = ExportHTML();
+  const std::string height = " HEIGHT=" + std::to_string(Grid->BandHeight()) + ">";
+  Grid->SetBandColor(TColor(0x808080));
+  page = ExportHTML();
+  EXPECT_NE(page.find("<TR VALIGN=\"TOP\" class=\"Band\" BGCOLOR=#808080><TD NOWRAP COLSPAN=1 ALIGN=\"CENTER\"" +
+                      height + "A&amp;B</TD><TD NOWRAP COLSPAN=1 ALIGN=\"CENTER\"" + height +
+                      "&nbsp;</TD></TR>\r\n<TR VALIGN=\"TOP\" class=\"Header\""),
+            std::string::npos)
+      << page;
+
+  // The worksheet's band row: blanks in both columns, each band's caption over its first column.
+  CellMap cells = ReadCells(ExportXLS());
+  EXPECT_EQ(At(cells, 0, 0).Text, "A&B");
+  EXPECT_EQ(At(cells, 0, 0).XF, 26);
+  EXPECT_EQ(At(cells, 0, 1).Type, 0x0204);
+  EXPECT_EQ(At(cells, 0, 1).Text, "");
+  EXPECT_EQ(At(cells, 1, 1).Text, "Qty");
+}
