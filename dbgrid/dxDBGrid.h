@@ -585,6 +585,8 @@ protected:
   bool WithRowActive(TdxTreeListNode* node, const std::function<void()>& read);
   // Forgets the edited cell and shows the editor again with the field's text.
   void ReshowEditor();
+  // The focused field's text as its column gives it to the editor.
+  String FocusedFieldEditText();
   // The focused record's state that OnChangeNodeEx reports changes of: the
   // check fires it when the state differs from the one last taken.
   void TakeChangeState(Variant& key, Integer& level, bool& selected);

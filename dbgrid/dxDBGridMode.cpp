@@ -177,11 +177,15 @@ bool TCustomdxDBGrid::GetEditReadOnly() {
   return FDataLink->Active() && ds && ds->Bof() && ds->Eof() && !FGridOptions.Contains(egoCanInsert);
 }
 
-String TCustomdxDBGrid::GetEditText() {
+String TCustomdxDBGrid::FocusedFieldEditText() {
   TField* field = FDataLink->Active() ? FocusedField() : nullptr;
   Integer a = FocusedAbsoluteColumn();
   TdxDBTreeListColumn* c = a >= 0 ? DBColumns(a) : nullptr;
-  FLastEditText = field && c ? c->GetFieldEditText(field) : String();
+  return field && c ? c->GetFieldEditText(field) : String();
+}
+
+String TCustomdxDBGrid::GetEditText() {
+  FLastEditText = FocusedFieldEditText();
   return FLastEditText;
 }
 
@@ -423,7 +427,7 @@ void TCustomdxDBGrid::SyncFocusedNode() {
         SetFocusedNodeAndColumn(node, FocusedColumn(), false);
       }
       // The editor follows a value that changed under it.
-      if (State() == tlsEditing && FocusedField() && FocusedField()->Text() != FLastEditText) ReshowEditor();
+      if (State() == tlsEditing && FocusedField() && FocusedFieldEditText() != FLastEditText) ReshowEditor();
     }
   } catch (...) {
     FSyncing = saved;
