@@ -21,6 +21,7 @@
 #include <thread>
 #include <unordered_map>
 
+#include "platform/WinControls.h"
 #include "platform/Threads.h"
 #include "platform/WinApi.h"
 #include "platform/WinPrivate.h"
@@ -210,7 +211,20 @@ BOOL UnregisterClass(LPCSTR className, HINSTANCE) {
   return gClasses.erase(lower(className)) > 0;
 }
 
+namespace {
+// The system's control classes exist before any window is made, as they do on
+// the real system: a bare CreateWindowEx("LISTBOX") must not depend on a
+// control having been created first.
+void ensureSystemClasses() {
+  static bool registered = false;
+  if (registered) return;
+  registered = true;
+  RegisterStandardControls();
+}
+}  // namespace
+
 BOOL GetClassInfo(HINSTANCE, LPCSTR className, WNDCLASS* wc) {
+  ensureSystemClasses();
   auto c = findClass(className);
   if (!c) return false;
   if (wc) *wc = c->wc;
@@ -415,6 +429,7 @@ TRect ncCalc(Wnd* w, const TRect& windowRect) {
 
 HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y,
                     int width, int height, HWND parent, HMENU menu, HINSTANCE inst, void* param) {
+  ensureSystemClasses();
   auto cls = findClass(className);
   if (!cls) return nullptr;
   ensureQt();

@@ -359,7 +359,6 @@ TEST_F(MultiSelectTest, DragCursorsFollowCtrlAndEscEndsTheDrag) {
     moveTo({p.X, p.Y + 14});
     return p;
   };
-  HCURSOR before = GetCursor();
   TPoint p = startDrag(n["C"]);
   ASSERT_TRUE(tv->Dragging());
   EXPECT_EQ(TCustomDCDrawTreeView::DraggingView(), tv);
@@ -376,7 +375,8 @@ TEST_F(MultiSelectTest, DragCursorsFollowCtrlAndEscEndsTheDrag) {
   Application->ProcessMessages();
   EXPECT_FALSE(tv->Dragging());
   EXPECT_EQ(TCustomDCDrawTreeView::DraggingView(), nullptr);
-  EXPECT_EQ(GetCursor(), before);
+  // The pointer is the view's own again, not a drag cursor.
+  EXPECT_EQ(GetCursor(), Screen->Cursors(tv->Cursor()));
   press({p.X, p.Y + 14}, false);
   EXPECT_EQ(drops.drops, 0);
 
