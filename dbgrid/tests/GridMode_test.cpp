@@ -116,6 +116,20 @@ TEST_F(GridModeTest, TheOptionsDecideTheLoadMode) {
     EXPECT_EQ(Grid->CanBufferRecords(), !c.LoadAll);
   }
   EXPECT_EQ(Grid->GetVisibleRowCapacity(), 11);
+
+  // A smart refresh needs its option and a record between the dataset's ends, outside partial loading.
+  Grid->SetOptions(TdxDBGridOptions::FromInt(dxDBGridDefaultOptions));
+  Grid->SetPartialLoad(false);
+  DS->MoveBy(5);
+  EXPECT_FALSE(Grid->IsSmartRefresh());
+  Grid->SetOptions(Grid->Options() + TdxDBGridOptions{egoSmartRefresh, egoSmartReload});
+  EXPECT_TRUE(Grid->IsSmartRefresh());
+  EXPECT_FALSE(Grid->IsSmartReload());
+  DS->First();
+  EXPECT_FALSE(Grid->IsSmartRefresh());
+  DS->MoveBy(5);
+  Grid->SetPartialLoad(true);
+  EXPECT_FALSE(Grid->IsSmartRefresh());
 }
 
 TEST_F(GridModeTest, TheRootNodesAreTheBufferRows) {
