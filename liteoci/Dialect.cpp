@@ -57,6 +57,10 @@ void appendCall(std::vector<Node>& out, const std::string& name, std::vector<std
   out.push_back(group(std::move(kids), pos));
 }
 
+void add(std::vector<Node>& to, std::vector<Node> from) {
+  for (Node& n : from) to.push_back(std::move(n));
+}
+
 bool is(const Node& n, const char* w) { return !n.group && n.t.isWord(w); }
 bool isOp(const Node& n, const char* o) { return !n.group && n.t.type == Token::Op && n.t.text == o; }
 
@@ -557,6 +561,51 @@ std::vector<Item> splitItems(const std::vector<Node>& L, size_t a, size_t b) {
       start = i + 1;
     }
   return items;
+}
+
+// The size the server describes for a text expression: the column's for the functions that
+// keep it, the width of a date's format for TO_CHAR; 0 when not known here.
+int exprSize(Ctx& ctx, const Scope* scope, const std::vector<Node>& L, size_t a, size_t b) {
+  if (a >= b) return 0;
+  if (b - a == 1 && !L[a].group && L[a].t.type == Token::Str) return static_cast<int>(L[a].t.text.size()) - 2;
+  if (b - a == 1 && L[a].group) return exprSize(ctx, scope, L[a].kids, 0, L[a].kids.size());
+  if (b - a == 2 && !L[a].group && L[a].t.type == Token::Word && L[a + 1].group) {
+    std::string f = upper(L[a].t.text);
+    const std::vector<Node>& k = L[a + 1].kids;
+    std::vector<Item> args = splitItems(k, 0, k.size());
+    if (args.empty()) return 0;
+    if (f == "TO_CHAR") {
+      int type = exprType(ctx, scope, k, args[0].a, args[0].b);
+      if (type == 0) {
+        std::string t = columnType(ctx, scope, k, args[0].a, args[0].b);
+        type = isDateType(t) ? SQLT_DAT : isNumberType(t) ? SQLT_NUM : 0;
+      }
+      if (type == SQLT_NUM && args.size() == 1) return 40;
+      if (type != SQLT_DAT) return 0;
+      std::string fmt = ctx.conn ? ctx.conn->dateFormat : std::string("DD-MON-RR");
+      if (args.size() >= 2) {
+        if (args[1].b != args[1].a + 1 || k[args[1].a].group || k[args[1].a].t.type != Token::Str) return 0;
+        const std::string& q = k[args[1].a].t.text;
+        fmt.clear();
+        for (size_t i = 1; i + 1 < q.size(); ++i) {
+          fmt += q[i];
+          if (q[i] == '\'' && q[i + 1] == '\'') ++i;
+        }
+      }
+      DateTime wide;  // the longest month and day names: Wednesday, 27 September
+      wide.year = 2000, wide.month = 9, wide.day = 27, wide.hour = 23, wide.minute = 59, wide.second = 59;
+      return static_cast<int>(formatDate(wide, fmt).size());
+    }
+    static const char* const kKeep[] = {"MIN", "MAX", "NVL", "UPPER", "LOWER", "TRIM", "LTRIM", "RTRIM", "INITCAP"};
+    for (const char* x : kKeep)
+      if (f == x) return exprSize(ctx, scope, k, args[0].a, args[0].b);
+    return 0;
+  }
+  std::string t = columnType(ctx, scope, L, a, b);
+  if (t.empty()) return 0;
+  ColumnDesc col;
+  parseDeclType(t, col);
+  return col.type == SQLT_CHR || col.type == SQLT_AFC ? col.size : 0;
 }
 
 size_t endPos(const Node& n) { return n.group ? n.closePos + 1 : n.t.pos + n.t.text.size() + (n.t.type == Token::Bind ? 1 : 0); }
@@ -1246,7 +1295,7 @@ void processSelect(std::vector<Node>& L, size_t sel, Ctx& ctx, const Scope* oute
   // Names and types of the items, from the text as written.
   std::vector<std::string> names;
   std::vector<bool> named;
-  std::vector<int> hints, tail;
+  std::vector<int> hints, tail, sizes;
   bool star = false;
   for (const Item& it : splitItems(L, listA, listB)) {
     std::string name;
@@ -1261,9 +1310,12 @@ void processSelect(std::vector<Node>& L, size_t sel, Ctx& ctx, const Scope* oute
     // a "*" stands for columns not known here: the items after the last one count from the end
     if (!ok) tail.clear();
     else (star ? tail : hints).push_back(h);
+    if (ok && !star)
+      sizes.push_back(exprSize(ctx, &scope, L, it.a, alias ? it.b - 1 - (is(L[it.b - 2], "AS") ? 1 : 0) : it.b));
   }
   if (top && !ctx.topDone) {
     ctx.out->colHints = hints;
+    ctx.out->colSizes = sizes;
     ctx.out->colHintsTail = tail;
     ctx.topDone = true;
   }
@@ -1416,9 +1468,68 @@ void processSelect(std::vector<Node>& L, size_t sel, Ctx& ctx, const Scope* oute
     break;
   }
   if (!limit.empty()) {
+    // The server numbers rows as it fetches them, before it sorts: a query with ROWNUM and
+    // ORDER BY sorts the rows the limit let through. The sort moves to a query around it,
+    // its columns named as the inner query names them.
+    bounds(L, sel, from, end);
+    size_t order = end;
+    for (size_t i = from; i + 1 < end; ++i)
+      if (is(L[i], "ORDER") && is(L[i + 1], "BY")) order = i;
+    bool wrap = order < end && sel == 0 && end == L.size() && !(top && ctx.out->forUpdate);
+    std::vector<Node> sort, hidden, outerList;
+    if (wrap && !star && !names.empty()) {
+      // Sort values ride along as hidden columns; the query around names the real ones.
+      sort = {word("ORDER"), word("BY")};
+      int k = 0;
+      for (const Item& it : splitItems(L, order + 2, end)) {
+        size_t e = it.b;
+        while (e > it.a && (is(L[e - 1], "ASC") || is(L[e - 1], "DESC") || is(L[e - 1], "NULLS") ||
+                            is(L[e - 1], "FIRST") || is(L[e - 1], "LAST")))
+          --e;
+        if (sort.size() > 2) sort.push_back(op(","));
+        if (e == it.a + 1 && L[it.a].t.type == Token::Num) {
+          sort.push_back(L[it.a]);
+        } else {
+          std::string col = "\"ORA$O" + std::to_string(++k) + "\"";
+          hidden.push_back(op(","));
+          for (size_t i = it.a; i < e; ++i) hidden.push_back(L[i]);
+          hidden.push_back(word("AS"));
+          hidden.push_back(tok(Token::QIdent, col));
+          sort.push_back(tok(Token::QIdent, col));
+        }
+        for (size_t i = e; i < it.b; ++i) sort.push_back(L[i]);
+      }
+      for (size_t k2 = 0; k2 < names.size(); ++k2) {
+        if (k2) outerList.push_back(op(","));
+        outerList.push_back(tok(Token::QIdent, quoteIdent(names[k2])));
+      }
+      L.erase(L.begin() + static_cast<long>(order), L.begin() + static_cast<long>(end));
+      L.insert(L.begin() + static_cast<long>(from), hidden.begin(), hidden.end());
+    } else if (wrap) {
+      for (size_t i = order; i < end; ++i) {
+        if (isIdent(L[i]) && i + 2 < end && isOp(L[i + 1], ".") && (isIdent(L[i + 2]) || is(L[i + 2], "ROWID"))) {
+          ++i;  // the qualifier and its dot: outside, the columns have no table
+          continue;
+        }
+        sort.push_back(L[i]);
+      }
+      L.erase(L.begin() + static_cast<long>(order), L.begin() + static_cast<long>(end));
+    }
     // LIMIT goes at the very end, after ORDER BY
     L.push_back(word("LIMIT"));
     for (Node& n : limit) L.push_back(n);
+    if (wrap) {
+      // An OFFSET keeps SQLite from folding the limited query into the sorting one.
+      L.push_back(word("OFFSET"));
+      L.push_back(num(0));
+      if (outerList.empty()) outerList.push_back(op("*"));
+      std::vector<Node> outerQuery{word("SELECT")};
+      add(outerQuery, std::move(outerList));
+      outerQuery.push_back(word("FROM"));
+      outerQuery.push_back(group(std::move(L)));
+      for (Node& n : sort) outerQuery.push_back(std::move(n));
+      L = std::move(outerQuery);
+    }
   }
   // Further SELECTs of a set operation
   if (end < L.size()) {
@@ -1496,7 +1607,7 @@ void processDml(std::vector<Node>& L, Ctx& ctx) {
     if (!t || b <= a) return;
     for (auto& [n, ty] : columnsOf(ctx.conn, t->db, t->name)) {
       if (n != col) continue;
-      if (ty.find('(') == std::string::npos && ty.rfind("INT", 0) != 0) return;
+      if (ty.find('(') == std::string::npos && ty.rfind("INT", 0) != 0 && ty.rfind("NUMBER", 0) != 0) return;
       if (isDateType(ty) || ty.rfind("FLOAT", 0) == 0) return;
       std::vector<Node> call;
       appendCall(call, "ORA_FIT",
@@ -1518,6 +1629,34 @@ void processDml(std::vector<Node>& L, Ctx& ctx) {
       ++j;
     } else {
       for (auto& [n, ty] : columnsOf(ctx.conn, t->db, t->name)) cols.push_back(n);
+    }
+    // INSERT ... SELECT: the query's values convert and fit as VALUES do. The query goes
+    // into a WITH of numbered columns, so that its items are read by position.
+    size_t count = 0;
+    bool known = !query.empty();
+    for (size_t q = 1; known && q < query.size() && !is(query[q], "FROM"); ++q) {
+      if (isOp(query[q], "*")) known = false;
+      if (isOp(query[q], ",")) ++count;
+    }
+    if (known && count + 1 == cols.size()) {
+      std::vector<Node> names, list;
+      for (size_t c = 0; c < cols.size(); ++c) {
+        std::string n = "\"C" + std::to_string(c + 1) + "\"";
+        if (c) {
+          names.push_back(op(","));
+          list.push_back(op(","));
+        }
+        names.push_back(tok(Token::QIdent, n));
+        std::vector<Node> v{tok(Token::QIdent, n)};
+        if (dateCol(cols[c])) wrapDateValue(v, 0, 1);
+        else fitValue(v, 0, 1, cols[c]);
+        add(list, std::move(v));
+      }
+      std::vector<Node> wrapped{word("WITH"), tok(Token::QIdent, "\"ORA$I\""), group(std::move(names)), word("AS"),
+                                group(std::move(query)), word("SELECT")};
+      add(wrapped, std::move(list));
+      add(wrapped, {word("FROM"), tok(Token::QIdent, "\"ORA$I\"")});
+      query = std::move(wrapped);
     }
     if (j < L.size() && is(L[j], "VALUES") && j + 1 < L.size() && L[j + 1].group) {
       auto& k = L[j + 1].kids;
@@ -1831,6 +1970,252 @@ void wrapScalarSubqueries(std::vector<Node>& L, bool argList) {
   }
 }
 
+// ---- Hierarchical queries -----------------------------------------------------------------------
+
+// Nodes of a piece of SQL this library writes itself; its positions lie past any statement.
+constexpr size_t kMadePos = size_t(1) << 30;
+
+std::vector<Node> made(const std::string& text) {
+  std::vector<Token> toks, sig;
+  OraError e;
+  tokenize(text, toks, e);
+  for (Token& t : toks)
+    if (t.type != Token::Space && t.type != Token::Comment) {
+      t.pos = kMadePos;
+      sig.push_back(std::move(t));
+    }
+  std::vector<Node> out;
+  size_t i = 0;
+  buildTree(sig, i, out, false, e);
+  return out;
+}
+
+// A condition or value of the table's rows read inside the recursive step: PRIOR col is the
+// parent's (the row found so far), every other column the child's, LEVEL the child's level.
+void qualifyForStep(std::vector<Node>& L, const std::string& alias) {
+  std::vector<Node> out;
+  for (size_t i = 0; i < L.size(); ++i) {
+    Node& n = L[i];
+    if (n.group) {
+      if (!(!n.kids.empty() && is(n.kids[0], "SELECT"))) qualifyForStep(n.kids, alias);
+      out.push_back(std::move(n));
+      continue;
+    }
+    bool afterDot = !out.empty() && isOp(out.back(), ".");
+    if (is(n, "PRIOR")) {
+      size_t j = i + 1;
+      if (j + 2 < L.size() + 0 && isIdent(L[j]) && j + 1 < L.size() && isOp(L[j + 1], ".")) j += 2;  // alias.col
+      if (j < L.size() && isIdent(L[j])) {
+        add(out, made("ORA$H ."));
+        out.push_back(std::move(L[j]));
+        i = j;
+        continue;
+      }
+    }
+    if (is(n, "LEVEL") && !afterDot) {
+      add(out, made("(ORA$H.\"LEVEL\" + 1)"));
+      continue;
+    }
+    bool call = i + 1 < L.size() && L[i + 1].group;
+    bool qualified = i + 1 < L.size() && isOp(L[i + 1], ".");
+    if (isIdent(n) && !afterDot && !call && !qualified && !isPseudoWord(n)) add(out, made(quoteIdent(alias) + " ."));
+    out.push_back(std::move(n));
+  }
+  L = std::move(out);
+}
+
+// START WITH ... CONNECT BY PRIOR ... over one table becomes a recursive WITH: each row
+// carries its LEVEL, its paths for SYS_CONNECT_BY_PATH and a key that orders the rows as the
+// server returns them, parents before their children and siblings by ORDER SIBLINGS BY.
+void rewriteHierarchy(std::vector<Node>& L, Ctx& ctx) {
+  for (Node& n : L)
+    if (n.group) rewriteHierarchy(n.kids, ctx);
+  if (L.empty() || !is(L[0], "SELECT")) return;
+  auto at = [&](const char* a, const char* b, size_t from) {
+    for (size_t i = from; i + 1 < L.size(); ++i)
+      if (is(L[i], a) && is(L[i + 1], b)) return i;
+    return L.size();
+  };
+  size_t connect = at("CONNECT", "BY", 0);
+  if (connect == L.size()) return;
+  size_t from = find(L, "FROM");
+  for (size_t i = 0; i < L.size(); ++i)
+    if (is(L[i], "UNION") || is(L[i], "INTERSECT") || is(L[i], "MINUS")) return;  // left to refuse
+  if (from >= connect) return;
+  // The clauses after FROM, in any order the server allows.
+  auto clauseEnd = [&](size_t i) {
+    while (i < L.size() && !is(L[i], "WHERE") && !is(L[i], "GROUP") && !is(L[i], "ORDER") &&
+           !(is(L[i], "START") && i + 1 < L.size() && is(L[i + 1], "WITH")) &&
+           !(is(L[i], "CONNECT") && i + 1 < L.size() && is(L[i + 1], "BY")))
+      ++i;
+    return i;
+  };
+  size_t tableEnd = clauseEnd(from + 1);
+  std::vector<Node> table = slice(L, from + 1, tableEnd);
+  for (const Node& n : table)
+    if (isOp(n, ",") || is(n, "JOIN")) return;  // one table only; the rest is refused later
+  std::string alias;
+  size_t nameEnd = table.size();
+  if (table.size() >= 2 && isIdent(table.back()) && !isOp(table[table.size() - 2], ".")) {
+    alias = identText(table.back());
+    nameEnd = table.size() - 1;
+  } else if (!table.empty() && isIdent(table.back())) {
+    alias = identText(table.back());
+  }
+  if (alias.empty()) return;
+  std::vector<Node> tableName = slice(table, 0, nameEnd);
+  std::vector<Node> where, start, cond, groupBy, order;
+  bool siblings = false;
+  for (size_t i = tableEnd; i < L.size();) {
+    size_t e;
+    if (is(L[i], "WHERE")) {
+      e = clauseEnd(i + 1);
+      where = slice(L, i + 1, e);
+    } else if (is(L[i], "START")) {
+      e = clauseEnd(i + 2);
+      start = slice(L, i + 2, e);
+    } else if (is(L[i], "CONNECT")) {
+      size_t a = i + 2;
+      if (a < L.size() && is(L[a], "NOCYCLE")) ++a;
+      e = clauseEnd(a);
+      cond = slice(L, a, e);
+    } else if (is(L[i], "GROUP")) {
+      e = clauseEnd(i + 2);
+      groupBy = slice(L, i, e);
+    } else if (is(L[i], "ORDER")) {
+      size_t a = i + 1;
+      if (a < L.size() && is(L[a], "SIBLINGS")) {
+        siblings = true;
+        ++a;
+      }
+      e = L.size();
+      order = slice(L, a + 1, e);
+    } else {
+      return;
+    }
+    i = e;
+  }
+  std::vector<Item> items = splitItems(L, 1, from);
+  for (const Item& it : items)
+    if (it.b > it.a && isOp(L[it.b - 1], "*")) {
+      failWith(ctx, ora(3001, "unimplemented feature: * in a hierarchical query"));
+      return;
+    }
+  // SYS_CONNECT_BY_PATH(value, separator): a path column each.
+  std::vector<std::pair<std::vector<Node>, std::vector<Node>>> paths;  // value, separator
+  std::vector<Node> list;
+  for (size_t k = 0; k < items.size(); ++k) {
+    const Item& it = items[k];
+    std::string name;
+    bool hasAlias = false;
+    itemName(L, it, *ctx.src, name, hasAlias);
+    bool changed = false;
+    std::vector<Node> item;
+    for (size_t i = it.a; i < it.b; ++i) {
+      if (is(L[i], "SYS_CONNECT_BY_PATH") && i + 1 < it.b && L[i + 1].group) {
+        std::vector<Node>& args = L[i + 1].kids;
+        size_t comma = 0;
+        while (comma < args.size() && !isOp(args[comma], ",")) ++comma;
+        if (comma >= args.size()) continue;
+        paths.emplace_back(slice(args, 0, comma), slice(args, comma + 1, args.size()));
+        add(item, made(quoteIdent(alias) + ".\"ORA$P" + std::to_string(paths.size()) + "\""));
+        ++i;
+        changed = true;
+        continue;
+      }
+      item.push_back(L[i]);
+    }
+    if (k) list.push_back(op(","));
+    add(list, std::move(item));
+    if (changed && !hasAlias && !name.empty()) add(list, made("AS " + quoteIdent(name)));
+  }
+  // The sibling key: ORDER SIBLINGS BY's values, else the order the rows were stored in.
+  auto siblingKey = [&](bool step) {
+    std::vector<Node> key;
+    if (!siblings || order.empty()) {
+      std::vector<Node> arg{tok(Token::Op, quoteIdent(alias) + ".ROWID")};
+      appendCall(key, "ORA_SORTKEY", {arg, {num(0)}}, kMadePos);
+      return key;
+    }
+    for (const Item& it : splitItems(order, 0, order.size())) {
+      size_t b = it.b;
+      bool desc = b > it.a && is(order[b - 1], "DESC");
+      if (b > it.a && (is(order[b - 1], "DESC") || is(order[b - 1], "ASC"))) --b;
+      std::vector<Node> value = slice(order, it.a, b);
+      if (step) qualifyForStep(value, alias);
+      if (!key.empty()) key.push_back(op("||"));
+      appendCall(key, "ORA_SORTKEY", {value, {num(desc ? 1 : 0)}}, kMadePos);
+    }
+    return key;
+  };
+  std::string h = quoteIdent(alias);
+  std::vector<Node> first = made("SELECT " + h + ".*, 1 AS \"LEVEL\"");
+  std::vector<Node> next = made("SELECT " + h + ".*, ORA$H.\"LEVEL\" + 1");
+  for (size_t k = 0; k < paths.size(); ++k) {
+    std::string col = "\"ORA$P" + std::to_string(k + 1) + "\"";
+    first.push_back(op(","));
+    add(first, paths[k].second);
+    first.push_back(op("||"));
+    first.push_back(group(paths[k].first));
+    add(first, made("AS " + col));
+    std::vector<Node> value = paths[k].first;
+    qualifyForStep(value, alias);
+    next.push_back(op(","));
+    add(next, made("ORA$H." + col + " ||"));
+    add(next, paths[k].second);
+    next.push_back(op("||"));
+    next.push_back(group(std::move(value)));
+  }
+  std::string rowid = h + ".ROWID";
+  first.push_back(op(","));
+  add(first, siblingKey(false));
+  add(first, made("|| CHR(1) AS \"ORA$ORD\", '/' ||"));
+  first.push_back(tok(Token::Op, rowid));
+  add(first, made("|| '/' AS \"ORA$RIDS\" FROM"));
+  add(first, tableName);
+  first.push_back(tok(Token::QIdent, h));
+  if (!start.empty()) {
+    first.push_back(word("WHERE"));
+    first.push_back(group(start));
+  }
+  next.push_back(op(","));
+  add(next, made("ORA$H.\"ORA$ORD\" ||"));
+  add(next, siblingKey(true));
+  add(next, made("|| CHR(1), ORA$H.\"ORA$RIDS\" ||"));
+  next.push_back(tok(Token::Op, rowid));
+  add(next, made("|| '/' FROM"));
+  add(next, tableName);
+  next.push_back(tok(Token::QIdent, h));
+  add(next, made(", ORA$H WHERE"));
+  qualifyForStep(cond, alias);
+  next.push_back(group(cond));
+  next.push_back(word("AND"));
+  appendCall(next, "ORA_NOCYCLE", {made("ORA$H.\"ORA$RIDS\""), {tok(Token::Op, rowid)}}, kMadePos);
+  add(next, made("= 1"));
+
+  std::vector<Node> body = std::move(first);
+  add(body, made("UNION ALL"));
+  add(body, std::move(next));
+  std::vector<Node> q = made("WITH ORA$H AS");
+  q.push_back(group(std::move(body)));
+  q.push_back(word("SELECT", L[0].t.pos));
+  add(q, std::move(list));
+  add(q, made("FROM ORA$H"));
+  q.push_back(tok(Token::QIdent, h));
+  if (!where.empty()) {
+    q.push_back(word("WHERE"));
+    add(q, std::move(where));
+  }
+  add(q, std::move(groupBy));
+  if (!siblings && !order.empty()) {
+    add(q, made("ORDER BY"));
+    add(q, std::move(order));
+  } else {
+    add(q, made("ORDER BY \"ORA$ORD\""));
+  }
+  L = std::move(q);
+}
+
 bool rewriteOracle(std::vector<Token>& toks, TranslateContext& tctx, Translation& out, OraError& err) {
   std::vector<Node> L;
   size_t i = 0;
@@ -1843,6 +2228,8 @@ bool rewriteOracle(std::vector<Token>& toks, TranslateContext& tctx, Translation
   ctx.src = tctx.source;
   ctx.out = &out;
   ctx.err = &err;
+  if (out.kind == StmtKind::Select) rewriteHierarchy(L, ctx);
+  if (ctx.failed) return false;
   switch (out.kind) {
     case StmtKind::Select: processLevel(L, ctx, nullptr, true); break;
     case StmtKind::Insert:

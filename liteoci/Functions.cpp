@@ -467,6 +467,12 @@ void fnFit(ARGS) {
     result(ctx, numberValue(r));
     return;
   }
+  if (col.type == SQLT_NUM && v.kind == Value::Text) {  // text into NUMBER: a number or ORA-01722
+    double x;
+    if (!number(ctx, v, x)) return;
+    result(ctx, numberValue(x));
+    return;
+  }
   result(ctx, v);
 }
 
@@ -1233,6 +1239,43 @@ void fnRowidText(ARGS) {
   result(ctx, Value::text(t));
 }
 
+// The key that orders rows of a hierarchical query: numbers in a fixed width that sorts as
+// they do, text as it is; descending keys have their bytes turned over and end high, so that
+// a longer text comes first.
+void fnSortKey(ARGS) {
+  (void)argc;
+  Value v = arg(argv[0]);
+  bool desc = sqlite3_value_int(argv[1]) != 0;
+  std::string key;
+  if (v.kind == Value::Int || v.kind == Value::Real) {
+    double x = v.kind == Value::Int ? static_cast<double>(v.i) : v.r;
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%032.6f", x + 1e15);
+    key = std::string("1") + buf;
+  } else if (v.kind == Value::Null) {
+    key = "2";  // NULLs last, as the server sorts them ascending
+  } else {
+    key = "1" + v.s;
+  }
+  if (desc) {
+    for (char& c : key) c = static_cast<char>(255 - static_cast<unsigned char>(c));
+    key += '\xff';
+  }
+  sqlite3_result_text(ctx, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+}
+
+// A row met again on its own path: the server stops with ORA-01436.
+void fnNoCycle(ARGS) {
+  (void)argc;
+  std::string path = arg(argv[0]).s;
+  std::string row = "/" + std::to_string(sqlite3_value_int64(argv[1])) + "/";
+  if (path.find(row) != std::string::npos) {
+    error(ctx, ora(1436, "CONNECT BY loop in user data"));
+    return;
+  }
+  sqlite3_result_int(ctx, 1);
+}
+
 struct Fn {
   const char* name;
   int args;
@@ -1241,7 +1284,7 @@ struct Fn {
 };
 
 const Fn kFunctions[] = {
-{"ORA_EXTRACT", 2, fnExtract, true}, {"ROWIDTOCHAR", 1, fnRowidText, true}, {"CHARTOROWID", 1, fnRowidText, true}, {"ORA_LITDATE", 1, fnLiteralDate, true}, {"ORA_SYSDATE", 0, fnSysdate, false},  {"ORA_USER", 0, fnUser, true},
+{"ORA_EXTRACT", 2, fnExtract, true}, {"ORA_SORTKEY", 2, fnSortKey, true}, {"ORA_NOCYCLE", 2, fnNoCycle, true}, {"ROWIDTOCHAR", 1, fnRowidText, true}, {"CHARTOROWID", 1, fnRowidText, true}, {"ORA_LITDATE", 1, fnLiteralDate, true}, {"ORA_SYSDATE", 0, fnSysdate, false},  {"ORA_USER", 0, fnUser, true},
     {"ORA_UID", 0, fnUid, true},            {"ORA_ADD", 2, fnAdd, true},
     {"ORA_SUB", 2, fnSub, true},            {"ORA_CAT", 2, fnCat, true},
     {"ORA_DIV", 2, fnDiv, true},            {"ORA_FIT", 3, fnFit, true},

@@ -4,6 +4,7 @@
 // conditions are evaluated as SELECTs; anything else fails with ORA-06550.
 #include "liteoci/Stmt.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -15,6 +16,7 @@ namespace {
 struct PlError {
   int code = 0;
   std::string text;
+  size_t pos = std::string::npos;  // where in the block's text the failing statement starts
 };
 
 // Takes the statement engine's error into the block's when ok is false; returns ok.
@@ -40,8 +42,10 @@ struct PStmt {
   // Loop: FOR var IN [REVERSE] low..high, WHILE cond, or a bare LOOP; Exit: EXIT [WHEN cond]
   std::string loopVar;
   bool reverse = false;
+  bool cursor = false;  // FOR rec IN (SELECT ...): cond holds the query
   Range low, high, cond;
   std::vector<PStmt> body;
+  size_t pos = 0;  // source offset of its first token
 };
 
 struct Handler {
@@ -87,6 +91,7 @@ private:
       }
     }
     err.code = 6550;
+    err.pos = pos;
     err.text = "line " + std::to_string(line) + ", column " + std::to_string(col) +
                ":\nPLS-00103: Encountered the symbol \"" + (i < t_.size() ? upper(t_[i].text) : "end-of-file") +
                "\" (liteoci runs only a subset of PL/SQL)";
@@ -150,6 +155,7 @@ private:
       for (const char* s : stops)
         if (is(i, s)) return true;
       PStmt st;
+      st.pos = i < t_.size() ? t_[i].pos : 0;
       if (!statement(i, st, err)) return false;
       out.push_back(std::move(st));
     }
@@ -195,11 +201,26 @@ private:
     if (is(i, "FOR") || is(i, "WHILE") || is(i, "LOOP")) {
       st.kind = PStmt::Loop;
       if (is(i, "FOR")) {
-        // FOR i IN [REVERSE] low..high LOOP; a cursor FOR loop is not carried
-        if (i + 3 >= t_.size() || t_[i + 1].type != Token::Word || !is(i + 2, "IN") || isOp(i + 3, "("))
-          return fail(i, err);
+        // FOR i IN [REVERSE] low..high LOOP, or FOR rec IN (SELECT ...) LOOP
+        if (i + 3 >= t_.size() || t_[i + 1].type != Token::Word || !is(i + 2, "IN")) return fail(i, err);
         st.loopVar = upper(t_[i + 1].text);
         i += 3;
+        if (isOp(i, "(")) {
+          size_t close = i, depth = 0;
+          for (; close < t_.size(); ++close) {
+            if (isOp(close, "(")) ++depth;
+            if (isOp(close, ")") && --depth == 0) break;
+          }
+          if (close >= t_.size() || !is(close + 1, "LOOP") || !is(i + 1, "SELECT")) return fail(i, err);
+          st.cursor = true;
+          st.cond = {i + 1, close};
+          i = close + 1;
+          ++i;  // LOOP
+          if (!statements(i, st.body, err, {"END"})) return false;
+          if (!is(i, "END") || !is(i + 1, "LOOP") || !isOp(i + 2, ";")) return fail(i, err);
+          i += 3;
+          return true;
+        }
         if (is(i, "REVERSE")) {
           st.reverse = true;
           ++i;
@@ -316,9 +337,33 @@ private:
   int runList(const std::vector<PStmt>& list, PlError& err) {
     for (const PStmt& st : list) {
       int r = runOne(st, err);
+      if (r < 0 && err.pos == std::string::npos) err.pos = st.pos;  // the innermost statement
       if (r != 0) return r;
     }
     return 0;
+  }
+
+  // FOR rec IN (SELECT ...) LOOP: each row's columns read as rec.COLUMN inside the loop.
+  int runCursorLoop(const PStmt& st, PlError& err) {
+    std::vector<Row> rows;
+    std::vector<std::string> names;
+    if (!runText(text(st.cond), rows, err, false, &names)) return -1;
+    int r = 0;
+    for (const Row& row : rows) {
+      if (interrupted(err)) {
+        r = -1;
+        break;
+      }
+      for (size_t k = 0; k < names.size() && k < row.size(); ++k) locals_[st.loopVar + "$" + names[k]] = row[k];
+      r = runList(st.body, err);
+      if (r == 2) {
+        r = 0;
+        break;
+      }
+      if (r != 0) break;
+    }
+    for (const std::string& n : names) locals_.erase(st.loopVar + "$" + n);
+    return r;
   }
 
   bool truth(Range cond, bool& out, PlError& err) {
@@ -336,6 +381,7 @@ private:
 
   // 0 done, 1 RETURN, 2 EXIT, -1 error
   int runLoop(const PStmt& st, PlError& err) {
+    if (st.cursor) return runCursorLoop(st, err);
     if (st.loopVar.empty()) {
       for (;;) {
         if (interrupted(err)) return -1;
@@ -543,7 +589,8 @@ private:
 
   // Runs one SQL text with the block's binds and locals; bare names of locals and of
   // binds read as the variables.
-  bool runText(const std::string& sql, std::vector<Row>& rows, PlError& err, bool bareBinds) {
+  bool runText(const std::string& sql, std::vector<Row>& rows, PlError& err, bool bareBinds,
+               std::vector<std::string>* names = nullptr) {
     std::vector<Token> toks;
     OraError e;
     std::string rewritten;
@@ -560,6 +607,13 @@ private:
           k += 2;
           continue;
         }
+      }
+      // rec.COLUMN of a cursor FOR loop
+      if (t.type == Token::Word && k + 2 < toks.size() && toks[k + 1].text == "." &&
+          toks[k + 2].type == Token::Word && locals_.count(upper(t.text) + "$" + upper(toks[k + 2].text))) {
+        rewritten += ":" + upper(t.text) + "$" + upper(toks[k + 2].text);
+        k += 2;
+        continue;
       }
       bool call = k + 1 < toks.size() && toks[k + 1].text == "(";
       bool member = (k > 0 && toks[k - 1].text == ".") || (k + 1 < toks.size() && toks[k + 1].text == ".");
@@ -617,6 +671,8 @@ private:
       }
       bindSqlite(st, static_cast<int>(k) + 1, v);
     }
+    if (names)
+      for (int k = 0; k < sqlite3_column_count(st); ++k) names->push_back(upper(sqlite3_column_name(st, k)));
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) rows.push_back(readRow(st));
     if (rc != SQLITE_DONE) {
       e = sqliteError(c_.h, rc, tr.sql);
@@ -654,7 +710,12 @@ sword executePlsql(StmtH& s, Connection& c, OCIError* errhp, ub4 mode) {
   PBlock block;
   PlError err;
   Parser parser(s.sql, t);
-  if (!parser.parseTop(block, err)) return fail(errhp, err.code, err.text);
+  if (!parser.parseTop(block, err)) {
+    OraError out = ora(err.code, err.text);
+    out.offset = static_cast<int>(std::min<size_t>(err.pos, s.sql.size()));
+    s.parseErrorOffset = static_cast<ub2>(std::min<size_t>(out.offset, 65535));
+    return fail(errhp, out);
+  }
   s.fnCode = 34;
   if (mode & OCI_DESCRIBE_ONLY) {
     s.executed = true;
@@ -672,8 +733,16 @@ sword executePlsql(StmtH& s, Connection& c, OCIError* errhp, ub4 mode) {
   int r = runner.run(block, err);
   s.rowCount = runner.rowCount_;
   if (r < 0) {
-    std::string where = err.code == 6550 ? "" : "\nORA-06512: at line 1";
-    return fail(errhp, err.code, (err.text.empty() ? oraMessage(err.code) : err.text) + where);
+    // The line of the statement that failed, in the message and as the error offset.
+    size_t pos = err.pos == std::string::npos ? 0 : err.pos;
+    int line = 1;
+    for (size_t k = 0; k < pos && k < s.sql.size(); ++k)
+      if (s.sql[k] == '\n') ++line;
+    std::string where = err.code == 6550 ? "" : "\nORA-06512: at line " + std::to_string(line);
+    OraError out = ora(err.code, (err.text.empty() ? oraMessage(err.code) : err.text) + where);
+    out.offset = static_cast<int>(pos);
+    s.parseErrorOffset = static_cast<ub2>(std::min<size_t>(pos, 65535));
+    return fail(errhp, out);
   }
   s.executed = true;
   if (mode & OCI_COMMIT_ON_SUCCESS) {

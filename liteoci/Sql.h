@@ -32,6 +32,7 @@ struct Translation {
   std::vector<std::string> colNames;    // Oracle names of the select items, when known
   std::vector<int> colHints;            // per select item: 0 unknown, SQLT_DAT, SQLT_NUM, SQLT_CHR, SQLT_RDD
   std::vector<int> colHintsTail;        // the items after the last "*", counted from the end
+  std::vector<int> colSizes;            // per item before any "*": the size of a text item, 0 unknown
   // RETURNING ... INTO: the returned expressions and their bind names
   std::vector<std::string> returningExprs, returningBinds;
   std::string dmlTable, dmlSchema;      // target of INSERT/UPDATE/DELETE

@@ -609,6 +609,8 @@ void describe(StmtH& s, const Translation& tr, const Row* first) {
     if (c.name.size() > 30) c.name.resize(30);
     if (decl && hint != SQLT_RDD) parseDeclType(decl, c);
     else typeFromValue(first && i < static_cast<int>(first->size()) ? &(*first)[i] : nullptr, hint, c);
+    if (!decl && c.type == SQLT_CHR && i < static_cast<int>(tr.colSizes.size()) && tr.colSizes[i] > 0)
+      c.size = static_cast<ub2>(tr.colSizes[i]);
     c.nullable = 1;
     const char* dbn = sqlite3_column_database_name(s.st, i);
     const char* tab = sqlite3_column_table_name(s.st, i);

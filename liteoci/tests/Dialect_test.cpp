@@ -416,7 +416,8 @@ TEST_F(DialectTest, OuterJoinMarksBecomeLeftJoins) {
        "ACCOUNTING; RESEARCH"},
       {"select d.DNAME from DEPT d, EMP e where d.DEPTNO = e.DEPTNO(+) or 1 = 1", "ORA-01719"},
       {"select d.DNAME from DEPT d, EMP e where d.DEPTNO(+) = e.DEPTNO(+)", "ORA-01468"},
-      {"select ENAME from EMP start with SAL > 0 connect by prior ENAME = ENAME", "ORA-03001"},
+      // every row its own child: a loop, as the server says
+      {"select ENAME from EMP start with SAL > 0 connect by prior ENAME = ENAME", "ORA-01436"},
   };
   for (const Case& c : cases) {
     std::string got = joined(c.sql);

@@ -134,7 +134,7 @@ TEST_F(PlsqlTest, DmlLocalsBranchesAndErrors) {
       {"begin select LOC into :R from DEPT; end;", 1422},
       {"begin select LOC into :R from DEPT where 1 = 0; end;", 1403},
       {"begin raise_application_error(-20001, 'custom failure'); end;", 20001},
-      {"begin for r in (select 1 from dual) loop null; end loop; end;", 6550},
+      {"begin for r in c loop null; end loop; end;", 6550},
       {"begin :R := ; end;", 6550},
       {"begin :R := 1 end;", 6550},
       {"begin undeclared := 1; end;", 6550},
@@ -199,7 +199,7 @@ TEST_F(PlsqlTest, LoopsCountWhileAndExit) {
   EXPECT_EQ(s.value("select count(*) from DEPT where LOC like 'L_'"), "3");
   // A cursor loop is beyond the subset and says so.
   std::map<std::string, std::string> none;
-  EXPECT_EQ(run("begin for r in (select 1 from dual) loop null; end loop; end;", none), OCI_ERROR);
+  EXPECT_EQ(run("begin for r in c loop null; end loop; end;", none), OCI_ERROR);
   EXPECT_EQ(s.code(), 6550);
 }
 

@@ -6,6 +6,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 namespace {
 
@@ -81,6 +82,30 @@ const Case Cases[] = {
     {"select DNAME from DEPT where ROWID <> (select ROWID from DEPT where DEPTNO = 20) order by ROWID desc",
      "DNAME\nSALES\nACCOUNTING\n"},
     {"select chartorowid('NOSUCHROWID') from DUAL", "ORA-01410: invalid ROWID\n"},
+    // ROWNUM numbers the rows as they are fetched, before ORDER BY sorts them.
+    {"select ENAME from EMP where ROWNUM <= 3 order by ENAME", "ENAME\nBLAKE\nJONES\nKING\n"},
+    {"select E.ENAME from EMP E where ROWNUM < 4 order by E.SAL desc", "ENAME\nKING\nJONES\nBLAKE\n"},
+    {"select * from (select ENAME, SAL from EMP order by SAL) where ROWNUM <= 3",
+     "ENAME\tSAL\nSMITH\t800\nWARD\t1250\nALLEN\t1600\n"},
+    // Hierarchical queries.
+    {"select ENAME, LEVEL from EMP start with MGR is null connect by prior EMPNO = MGR order siblings by ENAME",
+     "ENAME\tLEVEL\nKING\t1\nBLAKE\t2\nALLEN\t3\nWARD\t3\nCLARK\t2\nJONES\t2\nFORD\t3\nSMITH\t4\nSCOTT\t3\n"},
+    {"select lpad(' ', 2 * (LEVEL - 1)) || E.ENAME N, sys_connect_by_path(E.ENAME, '/') P from EMP E "
+     "where E.JOB <> 'ANALYST' start with E.ENAME = 'JONES' connect by prior E.EMPNO = E.MGR "
+     "order siblings by E.ENAME desc",
+     "N\tP\nJONES\t/JONES\n    SMITH\t/JONES/FORD/SMITH\n"},
+    {"select sys_connect_by_path(ENAME, '>') from EMP where LEVEL = 2 start with MGR is null "
+     "connect by MGR = prior EMPNO order siblings by ENAME",
+     "SYS_CONNECT_BY_PATH(ENAME,'>')\n>KING>BLAKE\n>KING>CLARK\n>KING>JONES\n"},
+    {"select LEVEL, count(*) from EMP start with MGR is null connect by prior EMPNO = MGR group by LEVEL order by LEVEL",
+     "LEVEL\tCOUNT(*)\n1\t1\n2\t3\n3\t4\n4\t1\n"},
+    {"select ENAME from EMP start with EMPNO = 7839 connect by prior EMPNO = MGR and LEVEL <= 2 order siblings by "
+     "EMPNO desc",
+     "ENAME\nKING\nCLARK\nBLAKE\nJONES\n"},
+    {"select ENAME from EMP start with MGR is null connect by prior EMPNO = EMPNO",
+     "ORA-01436: CONNECT BY loop in user data\n"},
+    {"select E.ENAME, D.DNAME from EMP E, DEPT D start with E.MGR is null connect by prior E.EMPNO = E.MGR",
+     "ORA-03001: unimplemented feature: hierarchical queries (CONNECT BY)\n"},
     // Dates under the session's DD-MON-RR.
     {"select count(*) from EMP where HIREDATE > '2024-03-05'", "ORA-01861: literal does not match format string\n"},
     {"select count(*) from EMP where HIREDATE > '31-FEB-81'", "ORA-01839: date not valid for month specified\n"},
@@ -93,6 +118,32 @@ const Case Cases[] = {
      "Y\tM\tD\n1981\t11\t17\n"},
     {"select extract(hour from HIREDATE) from EMP where EMPNO = 7839",
      "ORA-30076: invalid extract field for extract source\n"},
+    // PL/SQL: cursor FOR loops, bare loops with EXIT WHEN, the failing statement's line.
+    {"create table LOG1 (N varchar2(20), K number)", ""},
+    {"begin\n  for R in (select ENAME, SAL from EMP where DEPTNO = 10 order by ENAME) loop\n"
+     "    insert into LOG1 values (R.ENAME, R.SAL);\n  end loop;\nend;",
+     ""},
+    {"select N, K from LOG1 order by N", "N\tK\nCLARK\t2450\nKING\t5000\n"},
+    {"begin\n  for R in (select ENAME from EMP order by EMPNO) loop\n    exit when R.ENAME = 'JONES';\n"
+     "    insert into LOG1 values (R.ENAME, 0);\n  end loop;\nend;",
+     ""},
+    {"select N from LOG1 where K = 0 order by N", "N\nALLEN\nSMITH\nWARD\n"},
+    {"declare\n  I number := 0;\nbegin\n  loop\n    I := I + 1;\n    exit when I >= 3;\n  end loop;\n"
+     "  insert into LOG1 values ('LOOP', I);\nend;",
+     ""},
+    {"select K from LOG1 where N = 'LOOP'", "K\n3\n"},
+    {"begin\n  insert into LOG1 values ('X', 1);\n  insert into LOG1 values ('Y', 'not a number');\nend;",
+     "ORA-01722: invalid number\nORA-06512: at line 3\n"},
+    // INSERT ... SELECT converts dates and checks sizes as INSERT ... VALUES does; text into a
+    // NUMBER column must be a number.
+    {"create table HIRES (ENAME varchar2(5), HIRED date, N number)", ""},
+    {"insert into HIRES select ENAME, '17-NOV-81', SAL from EMP where EMPNO = 7839", ""},
+    {"select ENAME, to_char(HIRED, 'YYYY-MM-DD') H, N from HIRES", "ENAME\tH\tN\nKING\t1981-11-17\t5000\n"},
+    {"insert into HIRES (ENAME) select DNAME from DEPT where DEPTNO = 10",
+     "ORA-12899: value too large for column \"SCOTT\".\"HIRES\".\"ENAME\" (actual: 10, maximum: 5)\n"},
+    {"insert into HIRES (ENAME, N) values ('Y', 'abc')", "ORA-01722: invalid number\n"},
+    {"insert into HIRES (ENAME, N) select 'Y', '12.5' from DUAL", ""},
+    {"select N + 1 M from HIRES where ENAME = 'Y'", "M\n13.5\n"},
     // Numbers.
     {"select to_char(0.5) A, to_char(-0.5) B, to_char(12.25) C, to_char(0.00001) D, to_char(7) E from DUAL",
      "A\tB\tC\tD\tE\n.5\t-.5\t12.25\t.00001\t7\n"},
@@ -108,7 +159,11 @@ TEST(ServerAnswers, ReportingStatementsAnswerAsTheServer) {
 
   // One script, a PROMPT line before each case to find its answer in the output.
   std::ostringstream script;
-  for (size_t I = 0; I < std::size(Cases); ++I) script << "PROMPT ~ " << I << "\n" << Cases[I].Sql << ";\n";
+  for (size_t I = 0; I < std::size(Cases); ++I) {
+    std::string Sql = Cases[I].Sql;
+    bool Block = Sql.rfind("begin", 0) == 0 || Sql.rfind("declare", 0) == 0;
+    script << "PROMPT ~ " << I << "\n" << Sql << (Block ? "\n/\n" : ";\n");
+  }
   std::ofstream(db.root + "/cases.sql") << script.str();
   Result r = run(tool + " scott/tiger@" + db.dir + " " + db.root + "/cases.sql");
   std::vector<std::string> Answers;
@@ -119,6 +174,64 @@ TEST(ServerAnswers, ReportingStatementsAnswerAsTheServer) {
   }
   ASSERT_EQ(Answers.size(), std::size(Cases)) << r.out;
   for (size_t I = 0; I < std::size(Cases); ++I) EXPECT_EQ(Answers[I], Cases[I].Answer) << Cases[I].Sql;
+}
+
+// Text expressions are described with the sizes the server gives them, not 4000 each.
+TEST(ServerAnswers, TextExpressionsHaveTheServersSizes) {
+  ocitest::TempDb db;
+  ocitest::Session s;
+  ASSERT_EQ(s.logon("scott", "tiger", db.dir), OCI_SUCCESS);
+  ASSERT_EQ(s.exec("create table E (ENAME varchar2(10), HIREDATE date, JOB char(9))"), OCI_SUCCESS);
+  ASSERT_EQ(s.exec("insert into E values ('KING', sysdate, 'PRESIDENT')"), OCI_SUCCESS);
+  struct {
+    const char* Sql;
+    std::vector<ub2> Sizes;
+  } Cases[] = {
+      {"select to_char(HIREDATE, 'DD-MON-YYYY'), to_char(HIREDATE), upper(JOB), "
+       "to_char(HIREDATE, 'fmDay, DD Month YYYY'), to_char(12.5), lower(ENAME) L from E",
+       {11, 9, 9, 28, 40, 10}},
+      {"select min(ENAME), nvl(max(ENAME), 'NOBODY') N from E", {10, 10}},
+  };
+  for (const auto& C : Cases) {
+    OCIStmt* St = s.prepare(C.Sql);
+    ASSERT_EQ(OCIStmtExecute(s.svc, St, s.err, 0, 0, nullptr, nullptr, 0), OCI_SUCCESS) << s.error();
+    for (ub4 I = 0; I < C.Sizes.size(); ++I) {
+      OCIParam* P = nullptr;
+      ub2 Size = 0, Type = 0;
+      OCIParamGet(St, OCI_HTYPE_STMT, s.err, reinterpret_cast<dvoid**>(&P), I + 1);
+      OCIAttrGet(P, OCI_DTYPE_PARAM, &Size, nullptr, OCI_ATTR_DATA_SIZE, s.err);
+      OCIAttrGet(P, OCI_DTYPE_PARAM, &Type, nullptr, OCI_ATTR_DATA_TYPE, s.err);
+      EXPECT_EQ(Size, C.Sizes[I]) << C.Sql << ": column " << I + 1;
+      EXPECT_EQ(Type, SQLT_CHR) << C.Sql << ": column " << I + 1;
+    }
+    OCIHandleFree(St, OCI_HTYPE_STMT);
+  }
+}
+
+// A failing PL/SQL statement is pointed at by the error offset, as its line is by the text.
+TEST(ServerAnswers, PlsqlErrorsPointAtTheirStatement) {
+  ocitest::TempDb db;
+  ocitest::Session s;
+  ASSERT_EQ(s.logon("scott", "tiger", db.dir), OCI_SUCCESS);
+  ASSERT_EQ(s.exec("create table T (N number)"), OCI_SUCCESS);
+  struct {
+    std::string Block, At, Message;
+  } Cases[] = {
+      {"begin\n  insert into T values (1);\n  insert into T values ('x');\nend;", "insert into T values ('x')",
+       "ORA-01722: invalid number\nORA-06512: at line 3"},
+      {"begin\n  insert into T values (1);\n  goto nowhere;\nend;", "goto",
+       "ORA-06550: line 3, column 3:\nPLS-00103: Encountered the symbol \"GOTO\" (liteoci runs only a subset of "
+       "PL/SQL)"},
+  };
+  for (auto& C : Cases) {
+    OCIStmt* St = s.prepare(C.Block);
+    EXPECT_EQ(OCIStmtExecute(s.svc, St, s.err, 1, 0, nullptr, nullptr, 0), OCI_ERROR);
+    EXPECT_EQ(s.error(), C.Message);
+    ub2 Offset = 0;
+    OCIAttrGet(St, OCI_HTYPE_STMT, &Offset, nullptr, OCI_ATTR_PARSE_ERROR_OFFSET, s.err);
+    EXPECT_EQ(Offset, C.Block.find(C.At)) << C.Block;
+    OCIHandleFree(St, OCI_HTYPE_STMT);
+  }
 }
 
 }  // namespace
