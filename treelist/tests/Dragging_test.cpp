@@ -372,6 +372,33 @@ TEST_F(DraggingTest, PictureOfAHeaderDrag) {
   Tree->CancelMode();
 }
 
+TEST_F(DraggingTest, NodeAndBandDragImages) {
+  // A node without images: the three nested focus frames from 20 px in, and the text.
+  TdxTreeListNode* n = Tree->Add();
+  n->SetStrings(0, "A rather long node text that ends in an ellipsis");
+  Tree->CreateNodeDragImage(n, -1);
+  TDragImageList* images = Tree->DragImageList();
+  ASSERT_NE(images, nullptr);
+  EXPECT_EQ(images->Width(), 100 + 26);
+  EXPECT_EQ(images->Height(), Tree->LineHeight() + 6);
+  // A band: its display width, the band row's height; a hidden band its stored width.
+  Tree->SetShowBands(true);
+  Tree->Bands()->Add()->SetWidth(120);
+  Tree->Bands()->Items(1)->SetVisible(false);
+  Tree->RefreshLayout();
+  PointAt(TPoint{10, 5});
+  Tree->SetDragBand(0);
+  Tree->DoStartBandDragging(0);
+  EXPECT_EQ(Tree->DragImageList()->Width(), Tree->GetBandDisplayWidth(0));
+  EXPECT_EQ(Tree->DragImageList()->Height(), Tree->BandHeight());
+  Tree->CancelMode();
+  Tree->SetDragBand(1);
+  Tree->DoStartBandDragging(1);
+  EXPECT_EQ(Tree->DragImageList()->Width(), 120);
+  Tree->CancelMode();
+  EXPECT_EQ(Tree->DragImageList(), nullptr);
+}
+
 // ---------------------------------------------------------------------------
 // The customizing form.
 
