@@ -190,3 +190,57 @@ private:
   Integer FPressX = 0;
   String FUndoText;
 };
+
+// The mask editor with a push button at its right end (ellipsis, combo arrow
+// or glyph) that a click or the click key fires; a button-only editor has no
+// text at all.
+VELTRANE_ENUM(TdxEditButtonStyle, ebsSimple, ebsEllipsis, ebsDown, ebsGlyph);
+class TdxInplaceButtonEdit : public TdxInplaceMaskEdit {
+  DECLARE_CLASS(TdxInplaceButtonEdit, TdxInplaceMaskEdit)
+  explicit TdxInplaceButtonEdit(TComponent* owner) : TdxInplaceMaskEdit(owner) {}
+
+  bool ButtonOnly() const { return FButtonOnly; }
+  void SetButtonOnly(bool value);
+  Integer ButtonWidth() const { return FButtonWidth; }
+  TdxEditButtonStyle ButtonStyle() const { return FButtonStyle; }
+  void SetButtonStyle(TdxEditButtonStyle value);
+  bool Tracking() const { return FTracking; }
+  bool Pressed() const { return FPressed; }
+  bool HasButton() const { return FButtonStyle != ebsSimple; }
+
+  // Container coordinates: the button is hit only while buttons show on every row.
+  virtual bool IsButtonPointHit(Integer x, Integer y);
+  virtual Word GetClickKey();
+  virtual TdxEditButtonStyle GetEditButtonStyle() { return ebsEllipsis; }
+  virtual TBitmap* GetGlyph() { return nullptr; }
+  virtual void ButtonClick() {}
+  virtual bool GetHideEditCursor() { return false; }
+  virtual bool GetButtonOnly() { return false; }
+  virtual void ButtonOnlyKey(bool isLeft) {}
+
+  void GetButtonRect(TRect& rect) override;
+  bool IsButtonHit(TPoint point) override;
+  void SetEditRect() override;
+  void LoadFromContainer() override;
+  void MouseDownAt(Integer x, Integer y) override;
+  bool WantsTextInput() override { return !FButtonOnly; }
+  bool IsEditClass() override { return !FButtonOnly; }
+  void GetSelection(Integer& start, Integer& stop) override;
+  void Dispatch(TMessage& message) override;
+
+protected:
+  void KeyDown(Word& key, TShiftState shift) override;
+  void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
+  void MouseMove(TShiftState shift, int x, int y) override;
+  void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
+  // Draws the button over what the window painted.
+  void PaintButton(HDC dc);
+  void StopTracking();
+  void UpdatePressed(TPoint point);
+
+  bool FButtonOnly = false;
+  Integer FButtonWidth = 0;
+  TdxEditButtonStyle FButtonStyle = ebsSimple;
+  bool FTracking = false;
+  bool FPressed = false;
+};
