@@ -42,6 +42,9 @@ IMPLEMENT_CLASS(TfrmChild, p) {
   p.Method("dxDBGrid1DblClick", &T::dxDBGrid1DblClick);
   p.Method("btnFilterClick", &T::btnFilterClick);
   p.Method("btnFilterClearClick", &T::btnFilterClearClick);
+  p.Method("btnSaveXLSClick", &T::btnSaveXLSClick);
+  p.Method("btnSaveHTMClick", &T::btnSaveHTMClick);
+  p.Method("btnCustomizeClick", &T::btnCustomizeClick);
 }
 
 // The data window's side of binding: its own period, query and panel, and no
@@ -129,6 +132,19 @@ void TfrmChild::btnFilterClearClick(TObject* Sender) {
   qRun->SetFilter("");
   qRun->SetFiltered(false);
 }
+
+// Export errors reach the user as the box of the exception.
+void TfrmChild::btnSaveXLSClick(TObject* Sender) {
+  if (SaveDialog1->Execute()) dxDBGrid1->SaveToXLS(SaveDialog1->FileName(), true);
+}
+
+void TfrmChild::btnSaveHTMClick(TObject* Sender) {
+  if (SaveDialog1->Execute()) dxDBGrid1->SaveToHTML(SaveDialog1->FileName(), true);
+}
+
+void TfrmChild::btnCustomizeClick(TObject* Sender) { dxDBGrid1->ColumnsCustomize(); }
+
+TForm* TfrmChild::CustomizingForm() const { return dxDBGrid1->CustomizingForm(); }
 
 void TfrmChild::dxDBGrid1DblClick(TObject* Sender) {
   pnlErrorMsg->SetCaption("");

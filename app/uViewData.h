@@ -76,6 +76,11 @@ class TfrmChild : public TForm {
   void dxDBGrid1DblClick(TObject* Sender);
   void btnFilterClick(TObject* Sender);
   void btnFilterClearClick(TObject* Sender);
+  void btnSaveXLSClick(TObject* Sender);
+  void btnSaveHTMClick(TObject* Sender);
+  void btnCustomizeClick(TObject* Sender);
+  // The grid's customizing form while it is open.
+  TForm* CustomizingForm() const;
 
   // The node shown (its record id as text), the group its drill-down list is
   // read for, the period its binder and drill-down use, and its tab image.

@@ -66,18 +66,21 @@ object frmChild: TfrmChild
         Top = 2
         Hint = 'Customize Grid'
         ImageIndex = 4
+        OnClick = btnCustomizeClick
       end
       object btnSaveXLS: TToolButton
         Left = 150
         Top = 2
         Hint = 'Save XLS'
         ImageIndex = 5
+        OnClick = btnSaveXLSClick
       end
       object btnSaveHTM: TToolButton
         Left = 180
         Top = 2
         Hint = 'Save HTM'
         ImageIndex = 6
+        OnClick = btnSaveHTMClick
       end
       object OracleNavigator1: TOracleNavigator
         Left = 210

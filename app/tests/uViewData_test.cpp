@@ -13,6 +13,11 @@ using namespace apptest;
 
 namespace {
 
+std::string FileText(const String& Path) {
+  std::ifstream In(Path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(In), {});
+}
+
 class ViewDataTest : public TAppTest {
 protected:
   void TearDown() override {
@@ -65,6 +70,30 @@ protected:
     std::vector<String> V;
     for (D->First(); !D->Eof(); D->Next()) V.push_back(D->FieldByName(Field)->AsString());
     return V;
+  }
+  // The save dialog answered with Path.
+  static void SaveAs(const String& Path) {
+    SetCommonDialogHook([Path](TCommonDialogRequest& R) {
+      EXPECT_EQ(R.Kind, cdkSave);
+      EXPECT_EQ(R.Filter, "");
+      EXPECT_EQ(R.DefaultExt, "");
+      R.FileName = Path;
+      return true;
+    });
+  }
+  // The worksheet as the Debian package python3-xlrd reads it: the caption row,
+  // then ORDER_ID, STATUS and AMOUNT of each row.
+  static String ReadWorkbook(const String& Path) {
+    const String Cmd = "/usr/bin/python3 -c \"import xlrd\n"
+                       "s = xlrd.open_workbook('" + Path + "', encoding_override='cp1252').sheet_by_index(0)\n"
+                       "print(s.row_values(0))\n"
+                       "for r in range(1, s.nrows): v = s.row_values(r); print([v[0], v[3], v[4]])\" 2>&1";
+    FILE* P = popen(Cmd.c_str(), "r");
+    String Out;
+    char Buf[256];
+    while (size_t N = fread(Buf, 1, sizeof Buf, P)) Out.append(Buf, N);
+    pclose(P);
+    return Out;
   }
   static String ActiveTab(TfrmMain* M) { return M->PageControl1->ActivePage()->Caption(); }
   std::vector<String> Asked;
@@ -148,6 +177,34 @@ TEST_F(ViewDataTest, TheMainRoadRunsDrillsDownFiltersAndCloses) {
     EXPECT_FALSE(Sales2->qRun->Filtered());
     EXPECT_EQ(Column(Sales2->qRun, "ORDER_ID"), (std::vector<String>{"50001", "50002", "50003"}));
     EXPECT_EQ(F->sgFilter->RowCount(), 1);
+
+    // The whole grid saved as a worksheet and as a page, to the file chosen.
+    const String Xls = Root + "/orders.xls", Htm = Root + "/orders.htm";
+    SaveAs(Xls);
+    Click(Sales2->btnSaveXLS);
+    const std::string Bytes = FileText(Xls);
+    ASSERT_GE(Bytes.size(), 14u);
+    EXPECT_EQ(Bytes.substr(0, 10), std::string("\x09\x04\x06\x00\x00\x00\x10\x00\x00\x00", 10));
+    EXPECT_EQ(Bytes.substr(Bytes.size() - 4), std::string("\x0A\x00\x00\x00", 4));
+    EXPECT_NE(Bytes.find("SHIPPED"), std::string::npos);
+    EXPECT_EQ(ReadWorkbook(Xls),
+              "['ORDER_ID', 'CUST_ID', 'ORDER_DATE', 'STATUS', 'AMOUNT']\n"
+              "[50001.0, 'OPEN', 120.0]\n[50002.0, 'SHIPPED', 845.5]\n[50003.0, 'INVOICED', 64.0]\n");
+    SaveAs(Htm);
+    Click(Sales2->btnSaveHTM);
+    TStringList Page;
+    Page.SetText(FileText(Htm));
+    ASSERT_GE(Page.Count(), 4);
+    EXPECT_EQ(Page.Strings(0), "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 3.2//EN\">");
+    // (The exporter names its code page in a line before the title.)
+    EXPECT_GE(Page.IndexOf("<TITLE>dxDBGrid1</TITLE> "), 3);
+    EXPECT_NE(Page.Text().find("50002"), String::npos);
+    SetCommonDialogHook(nullptr);
+    Click(Sales2->btnCustomize);
+    ASSERT_NE(Sales2->CustomizingForm(), nullptr);
+    EXPECT_TRUE(Sales2->CustomizingForm()->Visible());
+    Sales2->CustomizingForm()->Close();
+    Application->ProcessMessages();
 
     // Exit takes the window and its tab.
     // (The window goes once the messages are handled.)
