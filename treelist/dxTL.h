@@ -1305,6 +1305,16 @@ protected:
   void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
   // Set around a header click: Shift with multiple sorting adds a column, Ctrl clears one.
   virtual void SetHeaderClickFlags(bool sortAdding, bool sortCtrl) {}
+  // Node drag and drop: the tree as the source of a node and as a drop target.
+  void DoStartDrag(TDragObject*& dragObject) override;
+  void DragOver(TObject* source, int x, int y, TDragState state, bool& accept) override;
+  void DoEndDrag(TObject* target, int x, int y) override;
+
+public:
+  // -1 while a drag scrolls up, 1 down, 0 when it does not scroll.
+  Integer DragScrollDirection() const { return FDragScrollRunning ? (FDragScrollUp ? -1 : 1) : 0; }
+
+protected:
 
 private:
   // Sizing and pressed header modes of a left press; True when the press ends there.
@@ -1320,6 +1330,9 @@ private:
   void StopPressScroll();
   void PressScrollTick();
   void ReleaseMouse(TMouseButton button, TShiftState shift, Integer x, Integer y);
+  void StartDragScroll(bool up);
+  void StopAutoScroll();
+  void DragScrollTick();
   void CommitSizing(Integer x, Integer y);
   void HandleKey(Word& key, TShiftState shift);
   void HandleCtrlKey(Word key);
@@ -1382,6 +1395,8 @@ protected:
   bool FEditTimerRunning = false;
   bool FPressScrollRunning = false;
   bool FPressScrollUp = false;
+  bool FDragScrollRunning = false;
+  bool FDragScrollUp = false;
 
   // Node-index cache: the display list, the same nodes ordered by address
   // with their display indexes alongside, and the valid flag.

@@ -293,6 +293,7 @@ void TCustomdxTreeList::MoveNodePressed(Integer x, Integer y) {
     }
     node->SetSelected(true);
     FModifierSelecting = FDeselectOnUp = false;
+    FDragNode = node;
     BeginDrag(true);
     return;
   }
@@ -468,4 +469,89 @@ void TCustomdxTreeList::CommitSizing(Integer x, Integer y) {
     default:
       break;
   }
+}
+
+// ---------------------------------------------------------------------------
+// Node drag and drop.
+
+void TCustomdxTreeList::DoStartDrag(TDragObject*& dragObject) {
+  if (FState == tlsEditing) HideEditor();
+  TCustomdxContainer::DoStartDrag(dragObject);
+  if (!FDragNode) {
+    TPoint p{};
+    GetCursorPos(&p);
+    p = ScreenToClient(p);
+    FDragNode = GetNodeAt(p.X, p.Y);
+  }
+  if (FDragNode) {
+    DoBeginDragNode(FDragNode);
+    SetState(tlsNodeDragging);
+  }
+  StopAutoScroll();
+}
+
+void TCustomdxTreeList::DragOver(TObject* source, int x, int y, TDragState state, bool& accept) {
+  TCustomdxContainer::DragOver(source, x, y, state, accept);
+  if (FState != tlsNodeDragging && !Dragging() && !FDragOverSource) return;
+  StopAutoScroll();
+  const TdxTreeListHitInfo hit = GetHitInfo(TPoint{x, y});
+  if (IsDragExpand() && hit.HitCode == htExpandButton && hit.Node && HandleAllocated()) {
+    // The node the pointer rests on expands when the hover timer fires.
+    FHotNode = hit.Node;
+    SetTimer(Handle(), 101, UINT(FWaitForExpandNodeTime), nullptr);
+  }
+  const TRect rows = GetRowsRect();
+  if (IsDragScroll()) {
+    if (y > rows.Top && y < rows.Top + 12) StartDragScroll(true);
+    else if (y >= rows.Bottom - 12 && y <= rows.Bottom) StartDragScroll(false);
+  }
+  switch (hit.HitCode) {
+    case htExpandButton: case htNodeImage: case htNodeStateImage: case htNodeIndent: case htCell:
+    case htRowSpace: case htRowFooter: case htPreview: {
+      if (!hit.Node) break;
+      const Integer column = hit.Column >= 0 ? GetVisibleColumnIndex(hit.Column) : FocusedColumn();
+      if (hit.Node != FFocusedNode || (!IsRowSelect() && IsDragScroll() && hit.Column >= 0 && column != FocusedColumn()))
+        SetFocusedNodeAndColumn(hit.Node, column, true);
+      if (IsDragScroll()) {
+        const Integer index = GetVisibleIndex(hit.Node), top = std::max<Integer>(TopIndex(), 0);
+        if (hit.Node == FTopNode && !IsFirstNode(hit.Node)) StartDragScroll(true);
+        else if (index >= top + FFullVisibleRowCount - 1 && !IsLastVisibleNode(hit.Node)) StartDragScroll(false);
+      }
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void TCustomdxTreeList::DoEndDrag(TObject* target, int x, int y) {
+  TCustomdxContainer::DoEndDrag(target, x, y);
+  FDragNode = nullptr;
+  StopAutoScroll();
+  SetState(tlsNormal);
+}
+
+void TCustomdxTreeList::StartDragScroll(bool up) {
+  if (!HandleAllocated()) return;
+  StopPressScroll();
+  FDragScrollUp = up;
+  FDragScrollRunning = true;
+  SetTimer(Handle(), 1, 100, nullptr);
+}
+
+void TCustomdxTreeList::StopAutoScroll() {
+  StopPressScroll();
+  if (FDragScrollRunning && HandleAllocated()) KillTimer(Handle(), 1);
+  FDragScrollRunning = false;
+}
+
+void TCustomdxTreeList::DragScrollTick() {
+  TPoint cursor{};
+  GetCursorPos(&cursor);
+  if ((FState != tlsNodeDragging && !FDragOverSource) || WindowFromPoint(cursor) != Handle()) {
+    StopAutoScroll();
+    return;
+  }
+  SetFocusedRowIndex(FocusedVisibleIndex() + (FDragScrollUp ? -1 : 1));
+  UpdateWindow(Handle());
 }

@@ -676,7 +676,8 @@ void TCustomdxTreeList::Dispatch(TMessage& message) {
         return;
       }
       if (message.WParam == 1) {
-        PressScrollTick();
+        if (FDragScrollRunning) DragScrollTick();
+        else PressScrollTick();
         return;
       }
       break;

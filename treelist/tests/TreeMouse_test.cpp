@@ -262,3 +262,60 @@ TEST_F(TreeMouse, SizingLineRunsFromTheHeaderTopToTheRowsBottom) {
     SaveWindowToPng(Form->Handle(), (String(dir) + "/treelist-column-sizing-line.png").c_str());
   Press(TPoint{150, edge.Y}, false);
 }
+
+TEST_F(TreeMouse, NodeDragScrollsNearTheTopExpandsOnRestAndEscEndsWithoutADrop) {
+  Column();
+  Roots(12);
+  Tree->Items(1)->AddChild();
+  Tree->Items(5)->AddChild();
+  Tree->SetDragMode(dmAutomatic);
+  Tree->SetOptionsEx(Tree->OptionsEx() | tlxDragScroll | tlxDragExpand);
+  Integer begun = 0, drops = 0, ends = 0;
+  Tree->OnBeginDragNode = [&](TObject*, TdxTreeListNode* n) {
+    EXPECT_EQ(n, Tree->Items(3));
+    ++begun;
+  };
+  Tree->OnDragOver = [](TObject*, TObject*, int, int, TDragState, bool& accept) { accept = true; };
+  Tree->OnDragDrop = [&](TObject*, TObject*, int, int) { ++drops; };
+  Tree->OnEndDrag = [&](TObject*, TObject*, int, int) { ++ends; };
+  Show();
+  SetManualClock(true);
+  const TPoint start = Cell(3, 0);
+  Press(start, true);
+  MoveTo(TPoint{start.X, start.Y + 3});
+  EXPECT_EQ(Tree->State(), tlsNodePressed);
+  MoveTo(TPoint{start.X, start.Y + 8});
+  EXPECT_EQ(Tree->State(), tlsNodeDragging);
+  EXPECT_TRUE(Tree->Dragging());
+  EXPECT_EQ(begun, 1);
+
+  const Integer top = Tree->GetRowsRect().Top;
+  struct Case { Integer dy; Integer direction; };
+  for (const Case& c : {Case{1, -1}, Case{11, -1}, Case{0, 0}, Case{12, 0}}) {
+    MoveTo(TPoint{start.X, top + c.dy});
+    EXPECT_EQ(Tree->DragScrollDirection(), c.direction) << c.dy;
+  }
+
+  const TRect row1 = Tree->GetNodeRowRect(Tree->Items(1));
+  MoveTo(Find(htExpandButton, (row1.Top + row1.Bottom) / 2));
+  AdvanceClock(Tree->WaitForExpandNodeTime() + 1);
+  Application->ProcessMessages();
+  EXPECT_TRUE(Tree->Items(1)->Expanded());
+
+  MoveTo(Cell(5, 0));
+  EXPECT_FALSE(Tree->Items(5)->Expanded());
+  Tree->SetFocus();
+  SimulateKey(VK_ADD, true);
+  SimulateKey(VK_ADD, false);
+  Application->ProcessMessages();
+  EXPECT_TRUE(Tree->Items(5)->Expanded());
+
+  SimulateKey(VK_ESCAPE, true);
+  SimulateKey(VK_ESCAPE, false);
+  Application->ProcessMessages();
+  EXPECT_FALSE(Tree->Dragging());
+  EXPECT_EQ(Tree->State(), tlsNormal);
+  EXPECT_EQ(ends, 1);
+  Press(Cell(5, 0), false);
+  EXPECT_EQ(drops, 0);
+}
