@@ -2133,7 +2133,9 @@ void rewriteHierarchy(std::vector<Node>& L, Ctx& ctx) {
   auto siblingKey = [&](bool step) {
     std::vector<Node> key;
     if (!siblings || order.empty()) {
-      std::vector<Node> arg{tok(Token::Op, quoteIdent(alias) + ".ROWID")};
+      // the order the rows come in (of a table, the order they were stored in; views have no ROWID)
+      std::vector<Node> arg;
+      appendCall(arg, "ORA_ROWSEQ", {}, kMadePos);
       appendCall(key, "ORA_SORTKEY", {arg, {num(0)}}, kMadePos);
       return key;
     }
@@ -2148,6 +2150,15 @@ void rewriteHierarchy(std::vector<Node>& L, Ctx& ctx) {
     }
     return key;
   };
+  // Without PRIOR (CONNECT BY LEVEL <= n, the row generator) the server sees no loop.
+  bool prior = false;
+  std::function<void(const std::vector<Node>&)> findPrior = [&](const std::vector<Node>& V) {
+    for (const Node& n : V) {
+      prior = prior || is(n, "PRIOR");
+      if (n.group) findPrior(n.kids);
+    }
+  };
+  findPrior(cond);
   std::string h = quoteIdent(alias);
   std::vector<Node> first = made("SELECT " + h + ".*, 1 AS \"LEVEL\"");
   std::vector<Node> next = made("SELECT " + h + ".*, ORA$H.\"LEVEL\" + 1");
@@ -2166,7 +2177,7 @@ void rewriteHierarchy(std::vector<Node>& L, Ctx& ctx) {
     next.push_back(op("||"));
     next.push_back(group(std::move(value)));
   }
-  std::string rowid = h + ".ROWID";
+  std::string rowid = prior ? h + ".ROWID" : std::string("0");
   first.push_back(op(","));
   add(first, siblingKey(false));
   add(first, made("|| CHR(1) AS \"ORA$ORD\", '/' ||"));
@@ -2189,9 +2200,11 @@ void rewriteHierarchy(std::vector<Node>& L, Ctx& ctx) {
   add(next, made(", ORA$H WHERE"));
   qualifyForStep(cond, alias);
   next.push_back(group(cond));
-  next.push_back(word("AND"));
-  appendCall(next, "ORA_NOCYCLE", {made("ORA$H.\"ORA$RIDS\""), {tok(Token::Op, rowid)}}, kMadePos);
-  add(next, made("= 1"));
+  if (prior) {
+    next.push_back(word("AND"));
+    appendCall(next, "ORA_NOCYCLE", {made("ORA$H.\"ORA$RIDS\""), {tok(Token::Op, rowid)}}, kMadePos);
+    add(next, made("= 1"));
+  }
 
   std::vector<Node> body = std::move(first);
   add(body, made("UNION ALL"));

@@ -3,6 +3,7 @@
 #include "liteoci/Stmt.h"
 
 #include <cfloat>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -1264,6 +1265,13 @@ void fnSortKey(ARGS) {
   sqlite3_result_text(ctx, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
 }
 
+// A number that grows with every call: the order in which a hierarchical query meets rows.
+void fnRowSeq(ARGS) {
+  (void)argc, (void)argv;
+  static std::atomic<int64_t> next{0};
+  sqlite3_result_int64(ctx, ++next);
+}
+
 // A row met again on its own path: the server stops with ORA-01436.
 void fnNoCycle(ARGS) {
   (void)argc;
@@ -1284,7 +1292,7 @@ struct Fn {
 };
 
 const Fn kFunctions[] = {
-{"ORA_EXTRACT", 2, fnExtract, true}, {"ORA_SORTKEY", 2, fnSortKey, true}, {"ORA_NOCYCLE", 2, fnNoCycle, true}, {"ROWIDTOCHAR", 1, fnRowidText, true}, {"CHARTOROWID", 1, fnRowidText, true}, {"ORA_LITDATE", 1, fnLiteralDate, true}, {"ORA_SYSDATE", 0, fnSysdate, false},  {"ORA_USER", 0, fnUser, true},
+{"ORA_EXTRACT", 2, fnExtract, true}, {"ORA_SORTKEY", 2, fnSortKey, true}, {"ORA_ROWSEQ", 0, fnRowSeq, false}, {"ORA_NOCYCLE", 2, fnNoCycle, true}, {"ROWIDTOCHAR", 1, fnRowidText, true}, {"CHARTOROWID", 1, fnRowidText, true}, {"ORA_LITDATE", 1, fnLiteralDate, true}, {"ORA_SYSDATE", 0, fnSysdate, false},  {"ORA_USER", 0, fnUser, true},
     {"ORA_UID", 0, fnUid, true},            {"ORA_ADD", 2, fnAdd, true},
     {"ORA_SUB", 2, fnSub, true},            {"ORA_CAT", 2, fnCat, true},
     {"ORA_DIV", 2, fnDiv, true},            {"ORA_FIT", 3, fnFit, true},

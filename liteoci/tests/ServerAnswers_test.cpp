@@ -102,6 +102,7 @@ const Case Cases[] = {
     {"select ENAME from EMP start with EMPNO = 7839 connect by prior EMPNO = MGR and LEVEL <= 2 order siblings by "
      "EMPNO desc",
      "ENAME\nKING\nCLARK\nBLAKE\nJONES\n"},
+    {"select LEVEL N from DUAL connect by LEVEL <= 3", "N\n1\n2\n3\n"},
     {"select ENAME from EMP start with MGR is null connect by prior EMPNO = EMPNO",
      "ORA-01436: CONNECT BY loop in user data\n"},
     {"select E.ENAME, D.DNAME from EMP E, DEPT D start with E.MGR is null connect by prior E.EMPNO = E.MGR",
