@@ -31,6 +31,23 @@ void TBindTarget::Set(const String& Name, const Variant& Value) {
 
 String FormatDateParam(TDateTime Date) { return FormatDateTime("dd-mmm-yyyy", Date); }
 
+std::unique_ptr<TfrmQParams> NewParamsDialog(const std::vector<String>& Names, Integer NodeId,
+                                             TOracleSession* LookupSession) {
+  std::unique_ptr<TfrmQParams> Dialog(new TfrmQParams(Application));
+  TStringGrid* SG = Dialog->SG;
+  Dialog->NodeId = NodeId;
+  Dialog->qLookup->SetSession(LookupSession);
+  SG->Cells[0][0] = "Var Name";
+  SG->Cells[1][0] = "Var Type";
+  SG->Cells[2][0] = "Var Value";
+  SG->SetRowCount(Integer(Names.size()) + 1);
+  for (Integer Row = 1; Row <= Integer(Names.size()); ++Row) {
+    SG->Cells[0][Row] = Names[size_t(Row - 1)];
+    SG->Cells[1][Row] = "otString";
+  }
+  return Dialog;
+}
+
 bool BindVariables(TBindingHost& Host, TBindTarget Target, const String& SQL) {
   std::unique_ptr<TStringList> Vars(Oracle::FindVariables(SQL, false));
   Target.AddSQL(SQL);
@@ -50,18 +67,8 @@ bool BindVariables(TBindingHost& Host, TBindTarget Target, const String& SQL) {
   }
   if (Ask.empty()) return true;
 
-  std::unique_ptr<TfrmQParams> Dialog(new TfrmQParams(Application));
+  std::unique_ptr<TfrmQParams> Dialog = NewParamsDialog(Ask, Host.LookupNodeId(), Host.LookupSession());
   TStringGrid* SG = Dialog->SG;
-  Dialog->NodeId = Host.LookupNodeId();
-  Dialog->qLookup->SetSession(Host.LookupSession());
-  SG->Cells[0][0] = "Var Name";
-  SG->Cells[1][0] = "Var Type";
-  SG->Cells[2][0] = "Var Value";
-  SG->SetRowCount(Integer(Ask.size()) + 1);
-  for (Integer Row = 1; Row <= Integer(Ask.size()); ++Row) {
-    SG->Cells[0][Row] = Ask[size_t(Row - 1)];
-    SG->Cells[1][Row] = "otString";
-  }
   if (Dialog->ShowModal() != mrOk) return false;
   for (Integer Row = 1; Row < SG->RowCount(); ++Row) {
     const String Name = SG->Cells[0][Row];

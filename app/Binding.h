@@ -3,6 +3,9 @@
 // query and lookups through a small host interface.
 #pragma once
 
+#include <memory>
+#include <vector>
+
 #include "oracle/Oracle.h"
 #include "oracle/OracleData.h"
 #include "platform/ExtCtrls.h"
@@ -44,6 +47,13 @@ private:
 
 // "dd-mmm-yyyy" with the locale's short month names: 05-Jan-2024.
 String FormatDateParam(TDateTime Date);
+
+class TfrmQParams;
+
+// The parameter dialog asking for Names, one row each typed "otString", its
+// right-click lookups those of node NodeId read on LookupSession.
+std::unique_ptr<TfrmQParams> NewParamsDialog(const std::vector<String>& Names, Integer NodeId,
+                                             TOracleSession* LookupSession);
 
 // Adds SQL to the target, gives :START_DATE and :END_DATE the host's dates and
 // asks for every other variable in the parameter dialog. False when the user

@@ -224,18 +224,8 @@ void TfrmChild::dxDBGrid1DblClick(TObject* Sender) {
   for (Integer I = 0; I < Vars->Count(); ++I)
     if (!Found[size_t(I)]) Ask.push_back(Vars->Strings(I));
   if (!Ask.empty()) {
-    std::unique_ptr<TfrmQParams> Dialog(new TfrmQParams(Application));
-    Dialog->NodeId = ChildId;
-    Dialog->qLookup->SetSession(DataWindowHost->MainSession());
+    std::unique_ptr<TfrmQParams> Dialog = NewParamsDialog(Ask, ChildId, DataWindowHost->MainSession());
     TStringGrid* SG = Dialog->SG;
-    SG->Cells[0][0] = "Var Name";
-    SG->Cells[1][0] = "Var Type";
-    SG->Cells[2][0] = "Var Value";
-    SG->SetRowCount(Integer(Ask.size()) + 1);
-    for (Integer Row = 1; Row <= Integer(Ask.size()); ++Row) {
-      SG->Cells[0][Row] = Ask[size_t(Row - 1)];
-      SG->Cells[1][Row] = "otString";
-    }
     if (Dialog->ShowModal() != mrOk) return;
     for (Integer Row = 1; Row < SG->RowCount(); ++Row) {
       if (String(SG->Cells[1][Row]) != "otString") continue;

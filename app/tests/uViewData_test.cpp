@@ -457,4 +457,29 @@ TEST_F(ViewDataTest, FilterCases) {
   });
 }
 
+TEST_F(ViewDataTest, VisibleFieldsShowTheNamedFieldsOnly) {
+  struct Case {
+    const char* Text;
+    std::vector<String> Shown;
+  } Cases[] = {
+      {"", {"CUST_ID", "NAME", "CITY"}},
+      {"name\r\nNOPE\r\ncity", {"NAME", "CITY"}},
+      {"CUST_ID", {"CUST_ID"}},
+      {"NOPE", {}},
+  };
+  auto S = Qorvex();
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Text);
+    TOracleDataSet D(nullptr);
+    D.SetSession(S.get());
+    D.SQL()->Add("select CUST_ID, NAME, CITY from CUSTOMERS");
+    D.Open();
+    ApplyVisibleFields(&D, C.Text);
+    std::vector<String> Shown;
+    for (Integer I = 0; I < D.FieldCount(); ++I)
+      if (D.Fields()->Fields(I)->Visible()) Shown.push_back(D.Fields()->Fields(I)->FieldName());
+    EXPECT_EQ(Shown, C.Shown);
+  }
+}
+
 }  // namespace
