@@ -1094,6 +1094,29 @@ BOOL SetMenu(HWND hwnd, HMENU menu) {
   return true;
 }
 
+HMENU GetSystemMenu(HWND hwnd, BOOL revert) {
+  if (!IsWindow(hwnd)) return nullptr;
+  HMENU own = HMENU(GetProp(hwnd, "VeltraneSystemMenu"));
+  if (revert) {
+    if (own) DestroyMenu(own);
+    RemoveProp(hwnd, "VeltraneSystemMenu");
+    return nullptr;
+  }
+  if (!menuOf(own)) {
+    own = CreatePopupMenu();
+    AppendMenu(own, MF_STRING, SC_RESTORE, "&Restore");
+    AppendMenu(own, MF_STRING, SC_MOVE, "&Move");
+    AppendMenu(own, MF_STRING, SC_SIZE, "&Size");
+    AppendMenu(own, MF_STRING, SC_MINIMIZE, "Mi&nimize");
+    AppendMenu(own, MF_STRING, SC_MAXIMIZE, "Ma&ximize");
+    AppendMenu(own, MF_SEPARATOR, 0, nullptr);
+    AppendMenu(own, MF_STRING, SC_CLOSE, "&Close\tAlt+F4");
+    SetMenuDefaultItem(own, SC_CLOSE, FALSE);
+    SetProp(hwnd, "VeltraneSystemMenu", HANDLE(own));
+  }
+  return own;
+}
+
 HMENU GetMenu(HWND hwnd) { return IsWindow(hwnd) ? HMENU(GetProp(hwnd, "VeltraneMenuBar")) : nullptr; }
 
 BOOL DrawMenuBar(HWND hwnd) {
@@ -1171,6 +1194,8 @@ int menuBarHeight(HWND hwnd) {
   if (!hwnd || (GetWindowLong(hwnd, GWL_STYLE) & WS_CHILD)) return 0;
   return GetProp(hwnd, "VeltraneMenuBar") ? GetSystemMetrics(SM_CYMENU) : 0;
 }
+
+void systemMenuGone(HWND hwnd) { GetSystemMenu(hwnd, TRUE); }
 
 void paintMenuBar(HWND hwnd, HDC windowDC, const TRect& bar) { paintBar(hwnd, windowDC, bar); }
 

@@ -102,6 +102,11 @@ DWORD CheckMenuItem(HMENU menu, UINT item, UINT check);
 BOOL SetMenuDefaultItem(HMENU menu, UINT item, UINT byPosition);  // -1: none
 UINT GetMenuDefaultItem(HMENU menu, UINT byPosition, UINT flags);
 
+// The window's own system menu, made on first use with the standard items
+// (Restore, Move, Size, Minimize, Maximize, a separator, Close), so that a
+// program can change it; revert drops the window's copy and answers nullptr.
+HMENU GetSystemMenu(HWND hwnd, BOOL revert);
+
 // A top-level window's menu bar; the client area gives it room.
 BOOL SetMenu(HWND hwnd, HMENU menu);
 HMENU GetMenu(HWND hwnd);

@@ -102,6 +102,8 @@ NcGeometry ncGeometry(DWORD style, DWORD exStyle, int width, int height, bool ha
 int menuBarHeight(HWND hwnd);
 void paintMenuBar(HWND hwnd, HDC windowDC, const TRect& bar);
 void menuBarButtonDown(HWND hwnd, TPoint screenPt);
+// Frees the window's own system menu as the window goes.
+void systemMenuGone(HWND hwnd);
 bool menuSysKey(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
 void paintNonClient(HWND hwnd, HDC windowDC);
 void paintScrollBar(HWND hwnd, HDC windowDC, int bar);

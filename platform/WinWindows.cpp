@@ -558,6 +558,7 @@ void finalDestroy(Wnd* w) {
   dropPostedFor(h);
   caretWindowGone(h);
   scrollWindowGone(h);
+  systemMenuGone(h);
   invalidateDCsOf(h);
   std::shared_ptr<Wnd> hold;
   {

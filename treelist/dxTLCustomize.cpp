@@ -5,6 +5,7 @@
 #include "platform/ComCtrls.h"
 #include "platform/Forms.h"
 #include "platform/WinApi.h"
+#include "platform/WinMenus.h"
 
 #include <algorithm>
 
@@ -60,6 +61,14 @@ void TCustomdxTreeList::ColumnsCustomize() {
   form->OnActivate = [this](TObject* sender) { CustomizingFormActivate(sender); };
   form->OnClose = [this](TObject* sender, TCloseAction& action) { CustomizingFormClose(sender, action); };
   FCustomizingForm = form;
+
+  // A tool window that neither sizes nor minimises: moving and closing are left.
+  if (HMENU menu = GetSystemMenu(form->Handle(), FALSE)) {
+    DeleteMenu(menu, 7, MF_BYPOSITION);
+    DeleteMenu(menu, 5, MF_BYPOSITION);
+    for (WPARAM command : {SC_MAXIMIZE, SC_MINIMIZE, SC_SIZE, SC_RESTORE})
+      DeleteMenu(menu, static_cast<UINT>(command), MF_BYCOMMAND);
+  }
 
   // The form grows until the list's client area shows the wanted rows.
   auto fitTo = [&](TdxCustomizingListBox* list) {

@@ -771,3 +771,29 @@ TEST_F(MenuBarTest, RendersTheBarAndAnOpenMenu) {
 }
 
 }  // namespace
+
+TEST_F(MenusTest, AWindowsSystemMenuIsItsOwnToChange) {
+  TForm* f = form();
+  HWND h = f->Handle();
+  auto commands = [](HMENU m) {
+    std::vector<UINT> ids;
+    for (int i = 0; i < GetMenuItemCount(m); i++) ids.push_back(GetMenuItemID(m, i));
+    return ids;
+  };
+  const std::vector<UINT> standard{SC_RESTORE, SC_MOVE, SC_SIZE, SC_MINIMIZE, SC_MAXIMIZE, 0, SC_CLOSE};
+  HMENU m = GetSystemMenu(h, FALSE);
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(commands(m), standard);
+  EXPECT_EQ(GetMenuDefaultItem(m, FALSE, 0), UINT(SC_CLOSE));
+  // Changes stay with the window; another window keeps the standard items.
+  DeleteMenu(m, 5, MF_BYPOSITION);
+  DeleteMenu(m, SC_SIZE, MF_BYCOMMAND);
+  EXPECT_EQ(GetSystemMenu(h, FALSE), m);
+  EXPECT_EQ(commands(m), (std::vector<UINT>{SC_RESTORE, SC_MOVE, SC_MINIMIZE, SC_MAXIMIZE, SC_CLOSE}));
+  EXPECT_EQ(commands(GetSystemMenu(form()->Handle(), FALSE)), standard);
+  // Reverting drops the copy; the next call makes a standard one again.
+  EXPECT_EQ(GetSystemMenu(h, TRUE), nullptr);
+  EXPECT_FALSE(IsMenu(m));
+  EXPECT_EQ(commands(GetSystemMenu(h, FALSE)), standard);
+  EXPECT_EQ(GetSystemMenu(nullptr, FALSE), nullptr);
+}

@@ -2,6 +2,7 @@
 
 #include "platform/ComCtrls.h"
 #include "platform/WinApi.h"
+#include "platform/WinMenus.h"
 #include "platform/tests/CommonControlsTestKit.h"
 #include "platform/tests/GraphicsTestKit.h"
 #include "treelist/tests/TreeListTestKit.h"
@@ -460,6 +461,10 @@ TEST_F(CustomizingTest, OneBandWithoutBandsOpensOneListOfHiddenColumns) {
   EXPECT_EQ(form->BorderStyle(), bsToolWindow);
   EXPECT_EQ(form->FormStyle(), fsStayOnTop);
   EXPECT_EQ(form->BorderIcons(), TBorderIcons{biSystemMenu});
+  HMENU menu = GetSystemMenu(form->Handle(), FALSE);
+  ASSERT_EQ(GetMenuItemCount(menu), 2);
+  EXPECT_EQ(GetMenuItemID(menu, 0), UINT(SC_MOVE));
+  EXPECT_EQ(GetMenuItemID(menu, 1), UINT(SC_CLOSE));
   EXPECT_EQ(form->FindComponent("PageControl"), nullptr);
   EXPECT_EQ(Tree->CustomizingBandsList(), nullptr);
   TdxHeadersListBox* list = Tree->CustomizingHeadersList();
