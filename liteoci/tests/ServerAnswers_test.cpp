@@ -209,6 +209,31 @@ TEST(ServerAnswers, TextExpressionsHaveTheServersSizes) {
   }
 }
 
+// The errors of a query level point where the server points.
+TEST(ServerAnswers, QueryErrorsPointAtTheirCause) {
+  ocitest::TempDb db;
+  ocitest::Session s;
+  ASSERT_EQ(s.logon("scott", "tiger", db.dir), OCI_SUCCESS);
+  ASSERT_EQ(s.exec("create table EMP (ENAME varchar2(10), JOB varchar2(9), DEPTNO number(2))"), OCI_SUCCESS);
+  struct {
+    std::string Sql, At;
+    int Code;
+  } Cases[] = {
+      {"select DEPTNO, count(*) from EMP", "DEPTNO", 937},
+      {"select DEPTNO, JOB, count(*) from EMP group by DEPTNO", "JOB", 979},
+      {"select ENAME, 1 = 1 from EMP", "=", 923},
+  };
+  for (auto& C : Cases) {
+    OCIStmt* St = s.prepare(C.Sql);
+    EXPECT_EQ(OCIStmtExecute(s.svc, St, s.err, 0, 0, nullptr, nullptr, 0), OCI_ERROR);
+    EXPECT_EQ(s.code(), C.Code) << C.Sql;
+    ub2 Offset = 0;
+    OCIAttrGet(St, OCI_HTYPE_STMT, &Offset, nullptr, OCI_ATTR_PARSE_ERROR_OFFSET, s.err);
+    EXPECT_EQ(Offset, C.Sql.find(C.At)) << C.Sql;
+    OCIHandleFree(St, OCI_HTYPE_STMT);
+  }
+}
+
 // A failing PL/SQL statement is pointed at by the error offset, as its line is by the text.
 TEST(ServerAnswers, PlsqlErrorsPointAtTheirStatement) {
   ocitest::TempDb db;
