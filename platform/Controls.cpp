@@ -1564,6 +1564,9 @@ void TWinControl::CreateParams(TCreateParams& p) {
 }
 
 void TWinControl::CreateWnd() {
+  // Constructors set their colour straight into the field; the brush the
+  // window answers its colour questions with must carry it.
+  FBrush->SetColor(FColor);
   TCreateParams p;
   CreateParams(p);
   if ((p.Style & WS_CHILD) && !p.WndParent) {

@@ -811,6 +811,9 @@ TEST_F(StdCtrlsTest, ControlsLoadFromAFormDescriptionAndDrawTheClassicLook) {
   EXPECT_EQ(pixel(f->Edit1, f->Edit1->ClientWidth() - 4, 3), GetSysColor(COLOR_WINDOW));
   EXPECT_EQ(pixel(f->ListBox1, f->ListBox1->ClientWidth() - 4, 16 + 8), GetSysColor(COLOR_HIGHLIGHT));
   EXPECT_EQ(pixel(f->GroupBox1, 2, f->GroupBox1->ClientHeight() - 2), GetSysColor(COLOR_BTNSHADOW));  // etched frame
+  // Check boxes and radio buttons sit on the button face, not on white bands.
+  for (TWinControl* c : {static_cast<TWinControl*>(f->CheckBox1), static_cast<TWinControl*>(f->RadioButton1)})
+    EXPECT_EQ(pixel(c, c->ClientWidth() - 2, 1), GetSysColor(COLOR_BTNFACE)) << c->Name();
   if (const char* dir = std::getenv("VELTRANE_PNG_DIR")) SaveWindowToPng(f->Handle(), (String(dir) + "/stdctrls.png").c_str());
 }
 
