@@ -212,8 +212,6 @@ int main(int argc, char** argv) {
     return 0;
   }
   size_t Check0 = 0, TextQuery = 0, TextDataSet = 0;
-  double BytesPerRow = 0;
-  DataSetWalk(Session, &BytesPerRow);
   std::vector<double> T = Medians({[&] { Check0 = SqliteWalk(Root + "/db/SCOTT.db"); },
                                    [&] { OciWalk(Session, 25); },
                                    [&] { OciWalk(Session, 1000); },
@@ -221,6 +219,9 @@ int main(int argc, char** argv) {
                                    [&] { TextDataSet = DataSetWalk(Session, nullptr); }});
   if (Check0 == 0 || TextQuery != TextDataSet) std::fprintf(stderr, "the paths read different texts\n");
   double Base = T[0];
+  // Measured after the timed runs, when the allocator has settled to its working sizes.
+  double BytesPerRow = 0;
+  DataSetWalk(Session, &BytesPerRow);
 
   auto Line = [&](const char* Name, double T) {
     std::printf("%-34s %9.1f ms per 100,000 rows  %6.2f x SQLite\n", Name, T * 1000 * 100000 / Rows, T / Base);
