@@ -1309,6 +1309,8 @@ protected:
   void DoStartDrag(TDragObject*& dragObject) override;
   void DragOver(TObject* source, int x, int y, TDragState state, bool& accept) override;
   void DoEndDrag(TObject* target, int x, int y) override;
+  // The picture of the dragged node while a node drag runs.
+  TDragImageList* GetDragImages() override { return FState == tlsNodeDragging ? FDragImage : nullptr; }
 
 public:
   // -1 while a drag scrolls up, 1 down, 0 when it does not scroll.

@@ -227,6 +227,16 @@ void TCustomdxTreeList::MouseMove(TShiftState shift, int x, int y) {
     }
   } else if (FState == tlsNodePressed) {
     MoveNodePressed(x, y);
+  } else if (FState == tlsBandPressed && FPressedBand >= 0) {
+    if (CanBandDragging(FPressedBand) && PastThreshold(FDownPos, x, y)) {
+      SetDragBand(GetAbsoluteBandIndex(FPressedBand));
+      DoStartBandDragging(DragBand());
+    }
+  } else if (FState == tlsColumnPressed && FPressedColumn >= 0) {
+    if (CanHeaderDragging(FPressedColumn) && PastThreshold(FDownPos, x, y)) {
+      SetDragColumn(FPressedColumn);
+      DoStartHeaderDragging(FPressedColumn);
+    }
   } else if (FState == tlsBandPressed && FPressedBand >= 0 && PastThreshold(FDownPos, x, y) &&
              CanBandDragging(FPressedBand)) {
     FDragBand = GetAbsoluteBandIndex(FPressedBand);
@@ -485,6 +495,9 @@ void TCustomdxTreeList::DoStartDrag(TDragObject*& dragObject) {
   }
   if (FDragNode) {
     DoBeginDragNode(FDragNode);
+    FreeDragImage();
+    CreateNodeDragImage(FDragNode, GetAbsoluteColumnIndex(FocusedColumn()));
+    if (FDragImage) FDragImage->SetDragImage(0, 0, 0);
     SetState(tlsNodeDragging);
   }
   StopAutoScroll();
@@ -529,6 +542,7 @@ void TCustomdxTreeList::DoEndDrag(TObject* target, int x, int y) {
   FDragNode = nullptr;
   StopAutoScroll();
   SetState(tlsNormal);
+  FreeDragImage();
 }
 
 void TCustomdxTreeList::StartDragScroll(bool up) {

@@ -319,3 +319,46 @@ TEST_F(TreeMouse, NodeDragScrollsNearTheTopExpandsOnRestAndEscEndsWithoutADrop) 
   Press(Cell(5, 0), false);
   EXPECT_EQ(drops, 0);
 }
+
+TEST_F(TreeMouse, APressedBandDragsOnlyPastFivePixels) {
+  Column();
+  Roots(2);
+  Tree->SetShowBands(true);
+  Tree->SetOptionsEx(Tree->OptionsEx() | tlxBandMoving);
+  Show();
+  Integer started = 0;
+  Tree->OnStartBandDragging = [&](TObject*, TdxTreeListBand*) { ++started; };
+  const TPoint band = Find(htBand, 5);
+  const TPoint at{band.X + 40, band.Y};
+  Press(at, true);
+  EXPECT_EQ(Tree->State(), tlsBandPressed);
+  MoveTo(TPoint{at.X + 5, at.Y});
+  EXPECT_EQ(Tree->State(), tlsBandPressed);
+  MoveTo(TPoint{at.X + 6, at.Y});
+  EXPECT_EQ(Tree->State(), tlsBandDragging);
+  EXPECT_EQ(started, 1);
+  SimulateKey(VK_ESCAPE, true);
+  SimulateKey(VK_ESCAPE, false);
+  Application->ProcessMessages();
+  Press(TPoint{at.X + 6, at.Y}, false);
+  EXPECT_EQ(Tree->State(), tlsNormal);
+}
+
+TEST_F(TreeMouse, HeaderPanelEdgeSetsTheHeaderRowCount) {
+  Column();
+  Roots(2);
+  Tree->SetOptionsEx(Tree->OptionsEx() | tlxHeaderPanelSizing);
+  Show();
+  SetManualClock(true);
+  Integer edge = -1;
+  for (Integer y = 0; y < 60 && edge < 0; y++)
+    if (Tree->GetHitInfo(TPoint{50, y}).HitCode == htHeaderPanelEdge) edge = y;
+  ASSERT_GE(edge, 0);
+  const Integer row = Tree->HeaderRowHeight();
+  Press(TPoint{50, edge}, true);
+  EXPECT_EQ(Tree->State(), tlsHeaderPanelSizing);
+  MoveTo(TPoint{50, edge + row});
+  Press(TPoint{50, edge + row}, false);
+  EXPECT_EQ(Tree->HeaderPanelRowCount(), 2);
+  EXPECT_FALSE(Tree->DefaultLayout());
+}
