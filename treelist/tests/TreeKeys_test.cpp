@@ -14,37 +14,22 @@
 
 namespace {
 
-// A tree that keeps its selection in a list and records loads and posts of the editor.
-class TKeysTree : public TdxTreeList {
+// A tree that keeps its selection and records loads and posts of the editor.
+class TKeysTree : public TSelectingTreeList {
 public:
-  explicit TKeysTree(TComponent* owner) : TdxTreeList(owner) {}
-  std::vector<TdxTreeListNode*> Sel;
+  explicit TKeysTree(TComponent* owner) : TSelectingTreeList(owner) {}
   std::vector<std::string> Log;
   String Mask;
 
-  Integer GetSelectedCount() override { return static_cast<Integer>(Sel.size()); }
-  TdxTreeListNode* GetSelectedItem(Integer i) override { return Sel[static_cast<size_t>(i)]; }
-  bool IsNodeSelected(TdxTreeListNode* n) override { return std::find(Sel.begin(), Sel.end(), n) != Sel.end(); }
-  void SetNodeSelected(TdxTreeListNode* n, bool value) override {
-    if (value == IsNodeSelected(n)) return;
-    if (value) Sel.push_back(n);
-    else Sel.erase(std::find(Sel.begin(), Sel.end(), n));
-    DoSelectedCountChange();
-  }
-  void ClearSelection() override {
-    if (Sel.empty()) return;
-    Sel.clear();
-    DoSelectedCountChange();
-  }
   String GetEditMask() override { return Mask; }
   String GetEditText() override {
-    String text = TdxTreeList::GetEditText();
+    String text = TSelectingTreeList::GetEditText();
     Log.push_back("load " + std::to_string(EditedNode() ? EditedNode()->Index() : -1) + " " + text);
     return text;
   }
   void AssignEditValue(TdxTreeListNode* node, Integer column, const String& text) override {
     Log.push_back("post " + std::to_string(node->Index()) + " " + std::to_string(column) + " " + text);
-    TdxTreeList::AssignEditValue(node, column, text);
+    TSelectingTreeList::AssignEditValue(node, column, text);
   }
 };
 

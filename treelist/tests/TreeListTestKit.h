@@ -5,6 +5,7 @@
 #include "platform/tests/ControlsTestKit.h"
 #include "treelist/dxTL.h"
 
+#include <algorithm>
 #include <vector>
 
 // A tree list that counts its layout passes.
@@ -21,6 +22,27 @@ public:
   }
   Integer Layouts = 0;
   std::vector<TdxTreeListNode*> Changes;
+};
+
+// A tree list that keeps its selection in a list, as a grid keeps its own.
+class TSelectingTreeList : public TdxTreeList {
+public:
+  explicit TSelectingTreeList(TComponent* owner) : TdxTreeList(owner) {}
+  std::vector<TdxTreeListNode*> Sel;
+  Integer GetSelectedCount() override { return static_cast<Integer>(Sel.size()); }
+  TdxTreeListNode* GetSelectedItem(Integer i) override { return Sel[static_cast<size_t>(i)]; }
+  bool IsNodeSelected(TdxTreeListNode* n) override { return std::find(Sel.begin(), Sel.end(), n) != Sel.end(); }
+  void SetNodeSelected(TdxTreeListNode* n, bool value) override {
+    if (value == IsNodeSelected(n)) return;
+    if (value) Sel.push_back(n);
+    else Sel.erase(std::find(Sel.begin(), Sel.end(), n));
+    DoSelectedCountChange();
+  }
+  void ClearSelection() override {
+    if (Sel.empty()) return;
+    Sel.clear();
+    DoSelectedCountChange();
+  }
 };
 
 // Roots R0, R1; R0's children A and B; B's child C; only R0 expanded.

@@ -13,26 +13,7 @@
 
 namespace {
 
-// A tree that keeps its selection in a list.
-class TMouseTree : public TdxTreeList {
-public:
-  explicit TMouseTree(TComponent* owner) : TdxTreeList(owner) {}
-  std::vector<TdxTreeListNode*> Sel;
-  Integer GetSelectedCount() override { return static_cast<Integer>(Sel.size()); }
-  TdxTreeListNode* GetSelectedItem(Integer i) override { return Sel[static_cast<size_t>(i)]; }
-  bool IsNodeSelected(TdxTreeListNode* n) override { return std::find(Sel.begin(), Sel.end(), n) != Sel.end(); }
-  void SetNodeSelected(TdxTreeListNode* n, bool value) override {
-    if (value == IsNodeSelected(n)) return;
-    if (value) Sel.push_back(n);
-    else Sel.erase(std::find(Sel.begin(), Sel.end(), n));
-    DoSelectedCountChange();
-  }
-  void ClearSelection() override {
-    if (Sel.empty()) return;
-    Sel.clear();
-    DoSelectedCountChange();
-  }
-};
+using TMouseTree = TSelectingTreeList;
 
 class TreeMouse : public ControlsTest {
 protected:
