@@ -929,6 +929,9 @@ class TfrReport : public TComponent {
   TfrDataDictionary* Dictionary;
   TfrEMFPages* EMFPages;
   String FileName = "Untitled";
+  // Changed in the designer since it opened, and ever changed by a designer.
+  bool Modified = false;
+  bool ComponentModified = false;
   Word PrintToDefault = 0;
   Word DoublePass = 0;
   bool FinalPass = false;

@@ -1,0 +1,1198 @@
+#include "reportdesigner/FR_Desgn.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/Dialogs.h"
+#include "platform/Forms.h"
+#include "platform/WinGdi.h"
+#include "report/FR_Dock.h"
+#include "report/FR_Utils.h"
+
+namespace {
+enum : Integer {
+  frDesignerCaption = 53080, frRectangleBar, frStandardBar, frTextBar, frObjectsBar, frAlignmentBar, frToolsBar,
+  frSaveMenu = 53151, frExitMenu = 53157, frAddPageMenu = 53165, frAddDialogMenu, frRemovePageMenu,
+  frToolsMenu = 53181, frPageTab = 55004, frInsertFieldsTool = 55305, frConfirmCaption = 53808, frRemovePageText
+};
+const char* const UnitNames[] = {"Pixels", "MM", "Inches"};
+constexpr TColor HandleTeal = TColor(0x808000);  // red 0, green 128, blue 128
+
+bool IsBand(const TfrView* V) { return V->Typ == gtBand; }
+TRect Bounds(const TfrView* V) { return TRect{V->x, V->y, V->x + V->dx, V->y + V->dy}; }
+// Edges touching count as overlapping.
+bool Touches(const TRect& A, const TRect& B) {
+  return A.Left <= B.Right && B.Left <= A.Right && A.Top <= B.Bottom && B.Top <= A.Bottom;
+}
+TRect Normal(TRect R) {
+  if (R.Left > R.Right) std::swap(R.Left, R.Right);
+  if (R.Top > R.Bottom) std::swap(R.Top, R.Bottom);
+  return R;
+}
+TfrDesignerForm* Designer() { return dynamic_cast<TfrDesignerForm*>(frDesigner); }
+}  // namespace
+
+TfrDesigner* frDesignerComp = nullptr;
+String frTemplateDir;
+
+Integer SelNum = 0;
+TfrView* LastSelected = nullptr;
+TRect OldRect, OldRect1;
+bool MRFlag = false;
+Integer LastFrameWidth = 1, LastLineWidth = 2;
+TColor LastFrameColor = clBlack, LastFillColor = clTransparentFill, LastFontColor = clBlack;
+Word LastFrameTyp = 0, LastFontStyle = 0, LastAlignment = 0;
+String LastFontName;
+Integer LastFontSize = 10;
+static TList* frClipboard = nullptr;
+static TBitmap* GridBitmap = nullptr;
+
+// ============================================================ TfrDesigner
+
+IMPLEMENT_CLASS(TfrDesigner, p) {}
+
+TfrDesigner::TfrDesigner(TComponent* owner) : TComponent(owner) {
+  frTemplateDir = TemplateDir;
+  frDesignerComp = this;
+}
+
+TfrDesigner::~TfrDesigner() {
+  if (frDesignerComp == this) frDesignerComp = nullptr;
+}
+
+// ======================================================== TfrDesignerPage
+
+IMPLEMENT_CLASS(TfrDesignerPage, p) {}
+
+TfrDesignerPage::TfrDesignerPage(TComponent* owner) : TPanel(owner) {
+  FDesigner = dynamic_cast<TfrDesignerForm*>(owner);
+  SetBevelInner(bvNone);
+  SetBevelOuter(bvNone);
+  SetBorderStyle(bsNone);
+  SetColor(clWhite);
+  SetFullRepaint(false);
+}
+
+TfrDesignerPage::~TfrDesignerPage() = default;
+
+void TfrDesignerPage::Dispatch(TMessage& message) {
+  // Every pixel is painted by Paint.
+  if (message.Msg == WM_ERASEBKGND) {
+    message.Result = 1;
+    return;
+  }
+  TPanel::Dispatch(message);
+}
+
+void TfrDesignerPage::Init() {
+  Down = false;
+  DFlag = false;
+  RFlag = false;
+  Mode = 0;
+  FCross = false;
+  SetCursor(crDefault);
+}
+
+void TfrDesignerPage::SetPage() {
+  TfrPage* P = FDesigner ? FDesigner->Page() : nullptr;
+  if (!P) return;
+  TScrollBox* Box = FDesigner->ScrollBox1;
+  if (FDesigner->PageType == 0) {
+    SetAlign(alNone);
+    Integer W = P->PrnInfo.Pgw, H = P->PrnInfo.Pgh;
+    Integer Free = Box->ClientWidth() - W;
+    Integer L;
+    if (W > Box->ClientWidth() || FDesigner->PagePosition == 3) L = 10;
+    else if (FDesigner->PagePosition == 5) L = Free / 2;
+    else L = Free - 11;
+    SetBounds(L, 10, W, H);
+    Box->HorzScrollBar()->SetRange(L + W + 10 - GetSystemMetrics(SM_CXVSCROLL));
+    Box->VertScrollBar()->SetRange(10 + H + 10);
+  } else {
+    Box->HorzScrollBar()->SetRange(0);
+    Box->VertScrollBar()->SetRange(0);
+    SetAlign(alClient);
+  }
+  Box->Invalidate();
+  Invalidate();
+}
+
+TPoint TfrDesignerPage::DefaultTextSize() const {
+  Integer W = FDesigner && FDesigner->GridSize == 18 ? 108 : 96;
+  Integer H = 18;
+  if (LastFontSize == 12 || LastFontSize == 13) H = 20;
+  else if (LastFontSize >= 14 && LastFontSize <= 16) H = 24;
+  return TPoint{W, H};
+}
+
+void TfrDesignerPage::RoundCoord(Integer& X, Integer& Y) {
+  if (!FDesigner->GridAlign) return;
+  Integer G = FDesigner->GridSize;
+  X = X / G * G;
+  Y = Y / G * G;
+}
+
+void TfrDesignerPage::NormalizeObject(TfrView* V) {
+  if (V->dx < 0) {
+    V->dx = -V->dx;
+    V->x -= V->dx;
+  }
+  if (V->dy < 0) {
+    V->dy = -V->dy;
+    V->y -= V->dy;
+  }
+}
+
+void TfrDesignerPage::GetMultipleSelected() {
+  RightBottom = -1;
+  LeftTop_X = LeftTop_Y = 10000;
+  MRFlag = false;
+  Saved.clear();
+  if (SelNum <= 1) return;
+  TfrPage* P = FDesigner->Page();
+  Integer Right = -100000, Bottom = -100000, MaxR = -100000, MaxB = -100000;
+  for (Integer I = 0; I < P->Count(); ++I) {
+    TfrView* V = P->Object(I);
+    if (!V->Selected) continue;
+    Saved.push_back({V, V->x, V->y, V->dx, V->dy});
+    LeftTop_X = std::min(LeftTop_X, V->x);
+    LeftTop_Y = std::min(LeftTop_Y, V->y);
+    Right = std::max(Right, V->x + V->dx);
+    Bottom = std::max(Bottom, V->y + V->dy);
+    if (V->x + V->dx > MaxR || (V->x + V->dx == MaxR && V->y + V->dy > MaxB)) {
+      MaxR = V->x + V->dx;
+      MaxB = V->y + V->dy;
+      RightBottom = I;
+    }
+  }
+  OldRect = TRect{LeftTop_X, LeftTop_Y, Right, Bottom};
+  OldRect1 = OldRect;
+  MRFlag = true;
+}
+
+void TfrDesignerPage::ClearSelection() {
+  TfrPage* P = FDesigner->Page();
+  for (TfrView* V : P->Objects) V->Selected = false;
+  SelNum = 0;
+  RightBottom = -1;
+  LastSelected = nullptr;
+  MRFlag = false;
+}
+
+// ----------------------------------------------------------------- painting
+
+void TfrDesignerPage::Paint() { Draw(-1, nullptr); }
+
+void TfrDesignerPage::Draw(Integer Upto, HRGN ClipRgn) {
+  TfrPage* P = FDesigner ? FDesigner->Page() : nullptr;
+  if (!P) return;
+  TCanvas* C = Canvas();
+  HDC DC = C->Handle();
+  if (ClipRgn) SelectClipRgn(DC, ClipRgn);
+  // Paper and grid first, then the objects from the bottom up, each only
+  // where it meets the update region.
+  TRect All = ClientRect();
+  TColor Back = FDesigner->PageType == 0 ? clWhite : P->Color;
+  C->Brush()->SetStyle(bsSolid);
+  C->Brush()->SetColor(Back);
+  C->FillRect(All);
+  if (FDesigner->ShowGrid) {
+    Integer G = FDesigner->GridSize;
+    if (G == 18) {
+      TRect Box;
+      GetClipBox(DC, &Box);
+      for (Integer Y = Box.Top / G * G; Y < Box.Bottom; Y += G)
+        for (Integer X = Box.Left / G * G; X < Box.Right; X += G)
+          if (PtVisible(DC, X, Y)) SetPixel(DC, X, Y, RGB(0, 0, 0));
+    } else {
+      // The 8 x 8 pattern repeats the grid of 4 and 8.
+      TBitmap B;
+      B.SetSize(8, 8);
+      B.Canvas()->Brush()->SetColor(Back);
+      B.Canvas()->FillRect(TRect{0, 0, 8, 8});
+      B.Canvas()->SetPixels(0, 0, clBlack);
+      if (G == 4) {
+        B.Canvas()->SetPixels(4, 0, clBlack);
+        B.Canvas()->SetPixels(0, 4, clBlack);
+        B.Canvas()->SetPixels(4, 4, clBlack);
+      }
+      HBRUSH Br = CreatePatternBrush(B.Handle());
+      ::FillRect(DC, &All, Br);
+      DeleteObject(Br);
+    }
+  }
+  for (Integer I = 0; I < P->Count(); ++I) {
+    if (Upto >= 0 && I > Upto) break;
+    TfrView* V = P->Object(I);
+    TRect R = Bounds(V);
+    InflateRect(&R, 20, 20);  // frames and band titles reach out
+    R = Normal(R);
+    if (V->Selected || RectVisible(DC, &R)) V->Draw(C);
+  }
+  if (ClipRgn) SelectClipRgn(DC, nullptr);
+  if (FDesigner->PageType == 0) {
+    if (P->UseMargins) {
+      C->Pen()->SetColor(clGray);
+      C->Pen()->SetWidth(1);
+      C->Pen()->SetStyle(psSolid);
+      C->Pen()->SetMode(pmCopy);
+      C->Brush()->SetStyle(bsClear);
+      C->Rectangle(P->LeftEdge(), P->TopEdge(), P->RightEdge(), P->BottomLimit());
+    }
+    if (P->ColCount > 1) {
+      Integer W = (P->RightEdge() - P->LeftEdge() - (P->ColCount - 1) * P->ColGap) / P->ColCount;
+      C->Pen()->SetStyle(psDot);
+      C->Brush()->SetStyle(bsClear);
+      for (Integer I = 0; I < P->ColCount; ++I) {
+        Integer L = P->LeftEdge() + I * (W + P->ColGap);
+        C->Rectangle(L, -1, L + W + 1, Height() + 1);
+      }
+      C->Pen()->SetStyle(psSolid);
+    }
+  }
+  if (!Down) DrawHandles(C);
+  else if (RFlag || FCross) DrawWorkRect(C);
+}
+
+void TfrDesignerPage::DrawWorkRect(TCanvas* C) {
+  TRect R = Normal(OldRect);
+  C->Pen()->SetMode(pmXor);
+  C->Pen()->SetColor(clSilver);
+  C->Pen()->SetWidth(1);
+  C->Brush()->SetStyle(bsClear);
+  if (R.Right - R.Left <= 1 || R.Bottom - R.Top <= 1) {
+    C->MoveTo(R.Left, R.Top);
+    C->LineTo(R.Right, R.Bottom);
+  } else C->Rectangle(R.Left, R.Top, R.Right + 1, R.Bottom + 1);
+  C->Pen()->SetMode(pmCopy);
+}
+
+void TfrDesignerPage::DrawHandles(TCanvas* C) {
+  TfrPage* P = FDesigner->Page();
+  C->Pen()->SetWidth(5);
+  C->Pen()->SetMode(pmXor);
+  auto Dot = [&](Integer X, Integer Y, TColor Color) {
+    C->Pen()->SetColor(Color);
+    C->MoveTo(X, Y);
+    C->LineTo(X + 1, Y);
+  };
+  for (Integer I = 0; I < P->Count(); ++I) {
+    TfrView* V = P->Object(I);
+    if (!V->Selected) continue;
+    Integer X = V->x, Y = V->y, R = V->x + V->dx, B = V->y + V->dy;
+    Dot(X, Y, clWhite);
+    Dot(R, B, I == RightBottom ? HandleTeal : clWhite);
+    if (V->dx != 0 && V->dy != 0) {
+      Dot(R, Y, clWhite);
+      Dot(X, B, clWhite);
+      if (SelNum == 1) {
+        Dot(X + V->dx / 2, Y, clWhite);
+        Dot(X + V->dx / 2, B, clWhite);
+        Dot(X, Y + V->dy / 2, clWhite);
+        Dot(R, Y + V->dy / 2, clWhite);
+      }
+    }
+  }
+  C->Pen()->SetMode(pmCopy);
+  C->Pen()->SetWidth(1);
+}
+
+// -------------------------------------------------------------------- mouse
+
+void TfrDesignerPage::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
+  CtrlAtDown = Shift.Contains(ssCtrl);
+  if (DFlag) {
+    DFlag = false;
+    return;
+  }
+  TfrPage* P = FDesigner->Page();
+  if (!P) return;
+  RFlag = false;
+  Down = true;
+  if (Button == mbLeft && (CtrlAtDown || FCross)) {
+    RFlag = true;
+    if (FCross) RoundCoord(X, Y);
+    OldRect = TRect{X, Y, X, Y};
+    ClearSelection();
+    Invalidate();
+    return;
+  }
+  TfrView* Found = nullptr;
+  for (Integer I = P->Count() - 1; I >= 0 && !Found; --I) {
+    TfrView* V = P->Object(I);
+    HRGN R = V->GetClipRgn(false);
+    if (PtInRegion(R, X, Y)) Found = V;
+    DeleteObject(R);
+  }
+  if (Found) {
+    if (!Shift.Contains(ssShift)) {
+      if (!Found->Selected) {
+        ClearSelection();
+        Found->Selected = true;
+        SelNum = 1;
+      }
+    } else {
+      Found->Selected = !Found->Selected;
+      SelNum += Found->Selected ? 1 : -1;
+    }
+    if (SelNum == 0) LastSelected = nullptr;
+    else if (SelNum == 1) LastSelected = Found;
+    else if (LastSelected && !LastSelected->Selected) LastSelected = nullptr;
+  } else {
+    ClearSelection();
+    if (Button == mbLeft) {
+      RFlag = true;
+      OldRect = TRect{X, Y, X, Y};
+      Invalidate();
+      return;
+    }
+  }
+  GetMultipleSelected();
+  if (SelNum == 0) {
+    RightBottom = -1;
+    MRFlag = false;
+  }
+  LastX = X;
+  LastY = Y;
+  Moved = false;
+  FirstChange = true;
+  if (Button == mbRight) {
+    Down = false;
+    Invalidate();
+    if (PopupMenu()) {
+      TPoint Pt = ClientToScreen(TPoint{X, Y});
+      PopupMenu()->Popup(Pt.X, Pt.Y);
+    }
+    return;
+  }
+  Invalidate();
+}
+
+void TfrDesignerPage::CheckSplitter(Integer X, Integer Y) {
+  TfrPage* P = FDesigner->Page();
+  for (TfrView* V : P->Objects) {
+    if (!V->Selected || IsBand(V) || V->Typ == gtLine) continue;
+    if (!(X >= V->x && X <= V->x + V->dx && Y >= V->y && Y <= V->y + V->dy)) continue;
+    for (TfrView* W : P->Objects) {
+      if (W == V || !W->Selected || IsBand(W)) continue;
+      // W left of V, or V left of W, edge to edge.
+      if (W->x + W->dx == V->x && X >= V->x && X <= V->x + 2) {
+        Splitter = {TRect{V->x, V->y, V->x + 1, V->y + V->dy}, V->x, W, V};
+        SetCursor(crHSplit);
+        return;
+      }
+      if (V->x + V->dx == W->x && X <= W->x && X >= W->x - 2) {
+        Splitter = {TRect{W->x, V->y, W->x + 1, V->y + V->dy}, W->x, V, W};
+        SetCursor(crHSplit);
+        return;
+      }
+    }
+  }
+  if (RightBottom >= 0) {
+    TfrView* V = P->Object(RightBottom);
+    Integer R = V->x + V->dx, B = V->y + V->dy;
+    if (X >= R - 2 && X <= R + 3 && Y >= B - 2 && Y <= B + 3) {
+      SetCursor(crSizeNWSE);
+      return;
+    }
+  }
+  SetCursor(crDefault);
+}
+
+void TfrDesignerPage::MouseMove(TShiftState Shift, int X, int Y) {
+  TfrPage* P = FDesigner->Page();
+  if (!P) return;
+  Moved = true;
+  Integer Tool = FDesigner->ToolTag();
+  if (!Down) {
+    if (Tool == -1) {
+      FCross = false;
+      if (SelNum == 1) {
+        TfrView* V = nullptr;
+        for (TfrView* W : P->Objects)
+          if (W->Selected) V = W;
+        Integer L = V->x, T = V->y, R = V->x + V->dx, B = V->y + V->dy, MX = L + V->dx / 2, MY = T + V->dy / 2;
+        auto Near = [&](Integer HX, Integer HY) { return X >= HX - 2 && X <= HX + 3 && Y >= HY - 2 && Y <= HY + 3; };
+        TCursor Cur = crDefault;
+        if (Near(L, T) || Near(R, B)) Cur = crSizeNWSE;
+        else if (V->dx && V->dy && (Near(R, T) || Near(L, B))) Cur = crSizeNESW;
+        else if (V->dx && V->dy && (Near(MX, T) || Near(MX, B))) Cur = crSizeNS;
+        else if (V->dx && V->dy && (Near(L, MY) || Near(R, MY))) Cur = crSizeWE;
+        SetCursor(Cur);
+      } else if (SelNum > 1) CheckSplitter(X, Y);
+      else SetCursor(crDefault);
+    } else if (Tool != 4) {
+      RoundCoord(X, Y);
+      TPoint S = Tool == 2 ? TPoint{Width(), DefaultTextSize().Y} : DefaultTextSize();
+      OldRect = TRect{X, Y, X + S.X, Y + S.Y};
+      FCross = true;
+      SetCursor(crCross);
+    }
+    return;
+  }
+  if (RFlag) {
+    if (FCross) RoundCoord(X, Y);
+    OldRect.Right = X;
+    OldRect.Bottom = Y;
+    Invalidate();
+    return;
+  }
+  if (SelNum == 0) return;
+  if (FirstChange) {
+    Integer G = FDesigner->GridSize;
+    if (!FDesigner->GridAlign || std::abs(X - LastX) >= G || std::abs(Y - LastY) >= G) {
+      FDesigner->BeforeChange();
+      FirstChange = false;
+    }
+  }
+  if (Cursor() == crHSplit && MRFlag) {
+    Integer DX = X - LastX;
+    if (FDesigner->GridAlign) DX -= DX % FDesigner->GridSize;
+    if (DX) {
+      Splitter.R.Left += DX;
+      Splitter.R.Right += DX;
+      LastX += DX;
+    }
+    return;
+  }
+  if (Cursor() != crDefault && MRFlag) {
+    SizeGroup(X, Y);
+    return;
+  }
+  if (Cursor() == crDefault) {
+    MoveSelection(Shift, X, Y);
+    return;
+  }
+  if (SelNum == 1) SizeOne(X, Y);
+}
+
+void TfrDesignerPage::MoveSelection(TShiftState Shift, Integer X, Integer Y) {
+  TfrPage* P = FDesigner->Page();
+  Integer DX = X - LastX, DY = Y - LastY;
+  if (FDesigner->GridAlign) {
+    Integer G = FDesigner->GridSize;
+    if (std::abs(DX) < G && std::abs(DY) < G) return;
+    DX -= DX % G;
+    DY -= DY % G;
+  }
+  if (!DX && !DY) return;
+  if (Mode == 0 && SelNum == 1 && !Shift.Contains(ssAlt)) {
+    // A band carries what lies wholly inside it.
+    TfrView* B = nullptr;
+    for (TfrView* V : P->Objects)
+      if (V->Selected) B = V;
+    if (IsBand(B) && !(B->Restrictions & frrfDontMove)) {
+      TRect BR = Bounds(B);
+      for (TfrView* V : P->Objects)
+        if (!IsBand(V) && V->x >= BR.Left && V->y >= BR.Top && V->x + V->dx <= BR.Right &&
+            V->y + V->dy <= BR.Bottom && !V->Selected) {
+          V->Selected = true;
+          ++SelNum;
+        }
+      GetMultipleSelected();
+    }
+  }
+  Mode = -1;  // the carrying is decided on the first applied move only
+  for (TfrView* V : P->Objects)
+    if (V->Selected && !(V->Restrictions & frrfDontMove)) {
+      V->x += DX;
+      V->y += DY;
+    }
+  LastX += DX;
+  LastY += DY;
+  FDesigner->SetModified(true);
+  Invalidate();
+  Update();
+}
+
+void TfrDesignerPage::SizeOne(Integer X, Integer Y) {
+  TfrPage* P = FDesigner->Page();
+  TfrView* V = nullptr;
+  for (TfrView* W : P->Objects)
+    if (W->Selected) V = W;
+  if (!V) return;
+  Integer DX = X - LastX, DY = Y - LastY;
+  if (FDesigner->GridAlign) {
+    Integer G = FDesigner->GridSize;
+    if (std::abs(DX) < G && std::abs(DY) < G) return;
+    DX -= DX % G;
+    DY -= DY % G;
+  }
+  if (!DX && !DY) return;
+  if (Mode <= 0) {
+    // The first handle of the pair when the last point lies on it.
+    auto On = [&](Integer HX, Integer HY) {
+      return LastX >= HX - 3 && LastX <= HX + 4 && LastY >= HY - 3 && LastY <= HY + 4;
+    };
+    Integer L = V->x, T = V->y, R = V->x + V->dx, MX = L + V->dx / 2, MY = T + V->dy / 2;
+    TCursor C = Cursor();
+    if (C == crSizeNWSE) Mode = On(L, T) ? 1 : 2;
+    else if (C == crSizeNESW) Mode = On(R, T) ? 3 : 4;
+    else if (C == crSizeWE) Mode = On(L, MY) ? 5 : 6;
+    else if (C == crSizeNS) Mode = On(MX, T) ? 7 : 8;
+  }
+  if (!(V->Restrictions & frrfDontSize)) {
+    switch (Mode) {
+      case 1: V->x += DX; V->y += DY; V->dx -= DX; V->dy -= DY; break;
+      case 2: V->dx += DX; V->dy += DY; break;
+      case 3: V->y += DY; V->dx += DX; V->dy -= DY; break;
+      case 4: V->x += DX; V->dx -= DX; V->dy += DY; break;
+      case 5: V->x += DX; V->dx -= DX; break;
+      case 6: V->dx += DX; break;
+      case 7: V->y += DY; V->dy -= DY; break;
+      case 8: V->dy += DY; break;
+    }
+  }
+  LastX += DX;
+  LastY += DY;
+  FDesigner->SetModified(true);
+  Invalidate();
+  Update();
+}
+
+void TfrDesignerPage::SizeGroup(Integer X, Integer Y) {
+  if (FDesigner->GridAlign) {
+    Integer G = FDesigner->GridSize;
+    if (std::abs(X - LastX) < G && std::abs(Y - LastY) < G) return;
+  }
+  OldRect.Right = X;
+  OldRect.Bottom = Y;
+  LastX = X;
+  LastY = Y;
+  double SW = OldRect1.Right - OldRect1.Left, SH = OldRect1.Bottom - OldRect1.Top;
+  double KX = SW ? (OldRect.Right - OldRect.Left) / SW : 1, KY = SH ? (OldRect.Bottom - OldRect.Top) / SH : 1;
+  for (const TSaved& S : Saved) {
+    TfrView* V = S.View;
+    if (V->Restrictions & frrfDontSize) continue;
+    double A = (S.X - LeftTop_X) * KX, W = S.DX * KX;
+    V->x = Integer(std::lround(A)) + LeftTop_X;
+    V->dx = Integer(std::lround(A + W) - std::lround(A));
+    double B = (S.Y - LeftTop_Y) * KY, H = S.DY * KY;
+    V->y = Integer(std::lround(B)) + LeftTop_Y;
+    V->dy = Integer(std::lround(B + H) - std::lround(B));
+  }
+  FDesigner->SetModified(true);
+  Invalidate();
+  Update();
+}
+
+void TfrDesignerPage::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
+  if (Button != mbLeft) return;
+  TfrPage* P = FDesigner->Page();
+  if (!P) return;
+  Down = false;
+  if (FCross) {
+    RFlag = false;
+    Insert();
+    Mode = 0;
+    Moved = false;
+    return;
+  }
+  if (RFlag) {
+    RFlag = false;
+    RubberSelect();
+    Mode = 0;
+    Moved = false;
+    return;
+  }
+  if (Cursor() == crHSplit && Moved && Splitter.Left) {
+    Integer Shift = Splitter.R.Left - Splitter.X;
+    TfrView *L = Splitter.Left, *R = Splitter.Right;
+    if (!(L->Restrictions & frrfDontSize) && !(R->Restrictions & (frrfDontMove | frrfDontSize)) &&
+        L->dx + Shift > 0 && R->dx - Shift > 0) {
+      L->dx += Shift;
+      R->x += Shift;
+      R->dx -= Shift;
+      FDesigner->SetModified(true);
+    }
+    GetMultipleSelected();
+  } else if (!Moved) {
+    ++FDesigner->InspectorFills;
+  } else {
+    for (TfrView* V : P->Objects)
+      if (V->Selected) NormalizeObject(V);
+    GetMultipleSelected();
+  }
+  Moved = false;
+  Mode = 0;
+  Invalidate();
+  FDesigner->ShowPosition();
+}
+
+void TfrDesignerPage::Insert() {
+  TfrPage* P = FDesigner->Page();
+  Integer Tag = FDesigner->ToolTag();
+  TRect R = Normal(OldRect);
+  TfrView* V = nullptr;
+  if (Tag == 2) {
+    auto* B = new TfrBandView;
+    B->FrameTyp = btMasterData;
+    V = B;
+  } else if (Tag == 3) {
+    auto* S = new TfrSubReportView;
+    CurReport->Pages->Add();
+    S->SubPage = CurReport->Pages->Count() - 1;
+    V = S;
+  } else if (Tag >= 0 && Tag != 4) V = frCreateObject(Byte(Tag), "");
+  if (!V) return;
+  if (R.Right == R.Left || R.Bottom == R.Top) {
+    TPoint S{36, 36};
+    if (Tag == 0) S = DefaultTextSize();
+    else if (FDesigner->PageType == 1) S = TPoint{V->dx, V->dy};
+    R.Right = R.Left + S.X;
+    R.Bottom = R.Top + S.Y;
+  }
+  V->SetBounds(R.Left, R.Top, R.Right - R.Left, R.Bottom - R.Top);
+  if (Tag == 2 && V->FrameTyp >= btCrossHeader && V->FrameTyp <= btCrossFooter && V->dx > P->PrnInfo.Pgw - 10)
+    V->dx = 40;
+  if (Tag < 10) V->FrameWidth = float(LastFrameWidth);
+  V->FrameColor = LastFrameColor;
+  V->FillColor = LastFillColor;
+  if (auto* M = dynamic_cast<TfrMemoView*>(V)) {
+    M->FrameTyp = LastFrameTyp;
+    if (!LastFontName.empty()) M->Font->SetName(LastFontName);
+    M->Font->SetSize(LastFontSize);
+    M->Font->SetColor(LastFontColor);
+    M->Alignment = LastAlignment;
+  }
+  P->Add(V);
+  V->CreateUniqueName();
+  ClearSelection();
+  V->Selected = true;
+  SelNum = 1;
+  LastSelected = V;
+  GetMultipleSelected();
+  ++FDesigner->UndoCount;
+  ++FDesigner->InspectorFills;
+  FDesigner->SetModified(true);
+  if (Tag == 3) FDesigner->SetPageTitles();
+  if (!FDesigner->ToolLocked) {
+    FDesigner->PressTool(-1);
+    FCross = false;
+    SetCursor(crDefault);
+  }
+  Invalidate();
+  if (FDesigner->EditAfterInsert) V->ShowEditor();
+}
+
+void TfrDesignerPage::RubberSelect() {
+  TfrPage* P = FDesigner->Page();
+  TRect R = Normal(OldRect);
+  ClearSelection();
+  for (TfrView* V : P->Objects)
+    if (!IsBand(V) && Touches(Bounds(V), R)) {
+      V->Selected = true;
+      ++SelNum;
+    }
+  if (SelNum == 0)
+    for (TfrView* V : P->Objects)
+      if (Touches(Bounds(V), R)) {
+        V->Selected = true;
+        ++SelNum;
+      }
+  GetMultipleSelected();
+  ++FDesigner->InspectorFills;
+  Invalidate();
+}
+
+void TfrDesignerPage::DblClick() {
+  Down = false;
+  if (SelNum == 1) {
+    DFlag = true;
+    for (TfrView* V : FDesigner->Page()->Objects)
+      if (V->Selected) {
+        if (CtrlAtDown && frMemoEditor) frMemoEditor(nullptr);
+        else V->ShowEditor();
+        break;
+      }
+  } else if (SelNum == 0) DFlag = true;
+}
+
+// ======================================================== TfrDesignerForm
+
+IMPLEMENT_CLASS(TfrDesignerForm, p) {}
+
+TfrTBButton* TfrDesignerForm::Button(TfrToolBar* Bar, const char* Name, const String& Hint, Integer Tag) {
+  auto* B = new TfrTBButton(this);
+  B->SetName(Name);
+  B->SetHint(Hint);
+  B->SetTag(Tag);
+  B->SetLeft(1000 + Bar->ControlCount() * 30);
+  B->SetParent(Bar);
+  return B;
+}
+
+TfrDesignerForm::TfrDesignerForm(TComponent* owner) : TfrReportDesigner(owner) {
+  FBusy = true;
+  if (Application) frRegRootKey = "Software\\Corvane\\" + Application->Title();
+  SetName("frDesignerForm");
+  SetWindowState(wsMaximized);
+  SetKeyPreview(true);
+  SetShowHint(true);
+  SetBounds(0, 0, 900, 640);
+  MainMenu1 = new TMainMenu(this);
+  MainMenu1->SetName("MainMenu1");
+  auto Item = [&](TMenuItem* Parent, const char* Name, const String& Caption, TNotifyEvent Click = {}) {
+    auto* I = new TMenuItem(this);
+    I->SetName(Name);
+    I->SetCaption(Caption);
+    I->OnClick = Click;
+    Parent->Add(I);
+    return I;
+  };
+  FileMenu = Item(MainMenu1->Items(), "FileMenu", "&File");
+  N23 = Item(FileMenu, "N23", frLoadStr(frSaveMenu));
+  N20 = Item(FileMenu, "N20", frLoadStr(frExitMenu), TNotifyEvent(this, &TfrDesignerForm::ExitClick));
+  EditMenu = Item(MainMenu1->Items(), "EditMenu", "&Edit");
+  N26 = Item(EditMenu, "N26", frLoadStr(frAddPageMenu), TNotifyEvent(this, &TfrDesignerForm::PgB1Click));
+  Item(EditMenu, "N45", frLoadStr(frAddDialogMenu), TNotifyEvent(this, &TfrDesignerForm::PgB4Click));
+  N27 = Item(EditMenu, "N27", frLoadStr(frRemovePageMenu), TNotifyEvent(this, &TfrDesignerForm::PgB2Click));
+  ToolMenu = Item(MainMenu1->Items(), "ToolMenu", "&Tools");
+  MastMenu = Item(ToolMenu, "MastMenu", frLoadStr(frToolsMenu));
+  MastMenu->SetEnabled(false);
+  SetMenu(MainMenu1);
+  Popup1 = new TPopupMenu(this);
+  Popup1->SetName("Popup1");
+  Popup2 = new TPopupMenu(this);
+  Popup2->SetName("Popup2");
+
+  StatusBar1 = new TStatusBar(this);
+  StatusBar1->SetName("StatusBar1");
+  StatusBar1->SetParent(this);
+  for (Integer W : {80, 200, 0}) StatusBar1->Panels()->Add()->SetWidth(W);
+  Panel7 = new TPanel(this);
+  Panel7->SetName("Panel7");
+  Panel7->SetParent(StatusBar1);
+  Panel7->SetBevelOuter(bvNone);
+  Panel7->SetBounds(84, 3, 190, StatusBar1->Height() - 3);
+  PBox1 = new TPaintBox(this);
+  PBox1->SetName("PBox1");
+  PBox1->SetParent(Panel7);
+  PBox1->SetAlign(alClient);
+  PBox1->OnPaint = TNotifyEvent(this, &TfrDesignerForm::PBox1Paint);
+
+  auto Dock = [&](const char* Name, TAlign A) {
+    auto* D = new TfrDock(this);
+    D->SetName(Name);
+    D->SetParent(this);
+    D->SetAlign(A);
+    D->AdjustBounds();
+    return D;
+  };
+  frDock1 = Dock("frDock1", alTop);
+  frDock2 = Dock("frDock2", alLeft);
+  frDock3 = Dock("frDock3", alRight);
+  frDock4 = Dock("frDock4", alBottom);
+  auto Bar = [&](const char* Name, Integer Caption) {
+    auto* T = new TfrToolBar(this);
+    T->SetName(Name);
+    T->SetCaption(frLoadStr(Caption));
+    return T;
+  };
+  Panel1 = Bar("Panel1", frRectangleBar);
+  Panel2 = Bar("Panel2", frStandardBar);
+  Panel3 = Bar("Panel3", frTextBar);
+  Panel4 = Bar("Panel4", frObjectsBar);
+  Panel5 = Bar("Panel5", frAlignmentBar);
+  Panel6 = Bar("Panel6", frToolsBar);
+  Panel2->SetParent(frDock1);
+  FileBtn3 = Button(Panel2, "FileBtn3", "Save report");
+  PgB1 = Button(Panel2, "PgB1", "Add page");
+  PgB1->OnClick = TNotifyEvent(this, &TfrDesignerForm::PgB1Click);
+  PgB4 = Button(Panel2, "PgB4", "Add dialog form");
+  PgB4->OnClick = TNotifyEvent(this, &TfrDesignerForm::PgB4Click);
+  PgB2 = Button(Panel2, "PgB2", "Remove page");
+  PgB2->OnClick = TNotifyEvent(this, &TfrDesignerForm::PgB2Click);
+  GB1 = Button(Panel2, "GB1", "Grid");
+  GB2 = Button(Panel2, "GB2", "Grid align");
+  for (TfrTBButton* B : {GB1, GB2}) {
+    B->SetAllowAllUp(true);
+    B->SetGroupIndex(B == GB1 ? 1 : 2);
+    B->SetDown(true);
+    B->OnClick = TNotifyEvent(this, &TfrDesignerForm::GBClick);
+  }
+  ExitB = Button(Panel2, "ExitB", "Close designer");
+  ExitB->SetCaption("Close");
+  ExitB->SetWidth(50);
+  ExitB->OnClick = TNotifyEvent(this, &TfrDesignerForm::ExitClick);
+  Panel2->AddToDock(frDock1);
+  Panel3->SetParent(frDock1);
+  for (const char* N : {"ZB1", "ZB2", "ZB3"}) Button(Panel3, N, N);
+  Panel3->AddToDock(frDock1);
+  Panel1->SetParent(frDock1);
+  for (const char* N : {"FrB1", "FrB2", "FrB3", "FrB4"}) Button(Panel1, N, N);
+  Panel1->AddToDock(frDock1);
+  Panel4->SetParent(frDock2);
+  const char* Names[] = {"OB1", "OB2", "OB3", "OB4", "OB5", "OB6"};
+  const char* Hints[] = {"Select object", "Insert rectangle object", "Insert band", "Insert picture",
+                         "Insert subreport", "Draw lines"};
+  const Integer Tags[] = {-1, 0, 2, 1, 3, 4};
+  for (Integer I = 0; I < 6; ++I) {
+    OB[I] = Button(Panel4, Names[I], Hints[I], Tags[I]);
+    OB[I]->SetGroupIndex(10);
+    OB[I]->OnClick = TNotifyEvent(this, &TfrDesignerForm::ToolClick);
+  }
+  OB[0]->SetDown(true);
+  Panel4->AddToDock(frDock2);
+  Panel5->SetParent(frDock2);
+  Panel5->AddToDock(frDock2);
+  Panel6->SetParent(frDock2);
+  Panel6->AddToDock(frDock2);
+
+  Tab1 = new TTabControl(this);
+  Tab1->SetName("Tab1");
+  Tab1->SetParent(this);
+  Tab1->SetAlign(alBottom);
+  Tab1->SetHeight(24);
+  Tab1->OnChange = TNotifyEvent(this, &TfrDesignerForm::TabChange);
+  ScrollBox1 = new TScrollBox(this);
+  ScrollBox1->SetName("ScrollBox1");
+  ScrollBox1->SetParent(this);
+  ScrollBox1->SetAlign(alClient);
+  ScrollBox1->SetColor(clGray);
+  ScrollBox1->SetAutoScroll(false);
+  PageView = new TfrDesignerPage(this);
+  PageView->SetName("PageView");
+  PageView->SetParent(ScrollBox1);
+  PageView->SetPopupMenu(Popup1);
+  PageView->SetShowHint(true);
+  if (FullMode()) AddTool(frLoadStr(frInsertFieldsTool), nullptr, TNotifyEvent());
+  SetCaption(frLoadStr(frDesignerCaption));
+  OnShow = TNotifyEvent(this, &TfrDesignerForm::DoShow);
+  FBusy = false;
+}
+
+TfrDesignerForm::~TfrDesignerForm() {
+  FBusy = true;
+  ClearUndoBuffer();
+  ClearRedoBuffer();
+  if (CurReport) CurReport->FileName = FileName;
+  delete DialogForm;
+  DialogForm = nullptr;
+}
+
+void TfrDesignerForm::DoShow(TObject*) {
+  if (!FullMode())
+    for (TComponent* C : std::initializer_list<TComponent*>{PgB1, PgB2, N26, N27}) {
+      if (auto* B = dynamic_cast<TControl*>(C)) B->SetEnabled(false);
+      if (auto* I = dynamic_cast<TMenuItem*>(C)) I->SetEnabled(false);
+    }
+  ClearUndoBuffer();
+  ClearRedoBuffer();
+  SetModified(false);
+  if (CurReport) CurReport->ComponentModified = false;
+  LastFontName = Screen && Screen->Fonts()->Count() ? Screen->Fonts()->Strings(0) : String();
+  if (Screen && Screen->Fonts()->IndexOf("Arial") >= 0) LastFontName = "Arial";
+  LastFontSize = 10;
+  SetCurPage(0);
+  SetFileName(CurReport ? CurReport->FileName : String());
+  ResetSelection();
+  PageView->Init();
+  PressTool(-1);
+  SetUnits(Units);
+  Resize();
+}
+
+bool TfrDesignerForm::GetModified() { return CurReport && CurReport->Modified; }
+
+void TfrDesignerForm::SetModified(bool Value) {
+  if (CurReport) {
+    CurReport->Modified = Value;
+    if (FullMode()) CurReport->ComponentModified = CurReport->ComponentModified || Value;
+  }
+  FileBtn3->SetEnabled(Value);
+  N23->SetEnabled(Value);
+}
+
+void TfrDesignerForm::BeforeChange() {
+  if (SelNum > 0) ++UndoCount;
+}
+
+void TfrDesignerForm::AfterChange() {
+  ++InspectorFills;
+  SetModified(true);
+  PageView->Invalidate();
+}
+
+void TfrDesignerForm::RedrawPage() { PageView->Invalidate(); }
+
+void TfrDesignerForm::SelectObject(const String& ObjName) {
+  if (!FPage) return;
+  if (TfrView* V = FPage->FindObject(ObjName)) {
+    PageView->Invalidate();
+    for (TfrView* W : FPage->Objects) W->Selected = false;
+    V->Selected = true;
+    SelNum = 1;
+    LastSelected = V;
+    PageView->GetMultipleSelected();
+    ++InspectorFills;
+    RedrawPage();
+    return;
+  }
+  // "Page" and a page number; anything else, or a number out of range, is no page.
+  if (ObjName.size() <= 4 || ObjName.compare(0, 4, "Page") != 0) return;
+  String Rest = ObjName.substr(4);
+  if (!std::all_of(Rest.begin(), Rest.end(), [](char C) { return C >= '0' && C <= '9'; }) || Rest.size() > 6)
+    return;
+  Integer N = StrToInt(Rest);
+  if (N >= 1 && CurReport && N <= CurReport->Pages->Count()) SetCurPage(N - 1);
+}
+
+void TfrDesignerForm::ResetSelection() {
+  if (FPage)
+    for (TfrView* V : FPage->Objects) V->Selected = false;
+  SelNum = 0;
+  LastSelected = nullptr;
+  MRFlag = false;
+  PageView->RightBottom = -1;
+}
+
+void TfrDesignerForm::SendBandsToBack() {
+  if (!FPage) return;
+  std::stable_partition(FPage->Objects.begin(), FPage->Objects.end(), [](TfrView* V) { return V->Typ == gtBand; });
+}
+
+void TfrDesignerForm::SetCurPage(Integer Value) {
+  if (!CurReport || Value < 0 || Value >= CurReport->Pages->Count()) return;
+  FCurPage = Value;
+  FPage = (*CurReport->Pages)[Value];
+  CurPage = FPage;
+  PageType = FPage->PageType == ptReport ? 0 : 1;
+  if (PageType == 1 && !DialogForm) {
+    // Dialog tools show instead of report tools.
+    for (Integer I = 1; I < 6; ++I) OB[I]->SetVisible(!OB[I]->Visible());
+    DialogForm = new TForm(nullptr);
+    DialogForm->SetBounds(0, 0, FPage->FormRect.Right - FPage->FormRect.Left,
+                          FPage->FormRect.Bottom - FPage->FormRect.Top);
+    DialogForm->SetCaption(FPage->Caption);
+  } else if (PageType == 0 && DialogForm) {
+    delete DialogForm;
+    DialogForm = nullptr;
+    for (Integer I = 1; I < 6; ++I) OB[I]->SetVisible(!OB[I]->Visible());
+  }
+  PageView->SetPage();
+  SetPageTitles();
+  ResetSelection();
+  SendBandsToBack();
+  PageView->Invalidate();
+}
+
+void TfrDesignerForm::SetPageTitles() {
+  if (!CurReport) return;
+  auto Title = [&](Integer I) {
+    for (Integer P = 0; P < CurReport->Pages->Count(); ++P)
+      for (TfrView* V : (*CurReport->Pages)[P]->Objects)
+        if (auto* S = dynamic_cast<TfrSubReportView*>(V); S && S->SubPage == I) return S->Name;
+    return frLoadStr(frPageTab) + IntToStr(I + 1);
+  };
+  TStrings* Tabs = Tab1->Tabs();
+  Integer N = CurReport->Pages->Count();
+  if (Tabs->Count() != N) {
+    Tabs->Clear();
+    for (Integer I = 0; I < N; ++I) Tabs->Add(Title(I));
+  } else {
+    for (Integer I = 0; I < N; ++I)
+      if (Tabs->Strings(I) != Title(I)) Tabs->SetStrings(I, Title(I));
+  }
+  if (Tab1->TabIndex() != FCurPage) Tab1->SetTabIndex(FCurPage);
+}
+
+void TfrDesignerForm::TabChange(TObject*) { SetCurPage(Tab1->TabIndex()); }
+
+void TfrDesignerForm::SetFileName(const String& Value) {
+  FileName = Value;
+  String Part = Value;
+  size_t Slash = Part.find_last_of("\\/");
+  if (Slash != String::npos) Part = Part.substr(Slash + 1);
+  SetCaption(frLoadStr(frDesignerCaption) + " - " + Part);
+}
+
+void TfrDesignerForm::SetGridSize(Integer Value) {
+  GridSize = Value;
+  RedrawPage();
+}
+
+void TfrDesignerForm::SetShowGrid(bool Value) {
+  ShowGrid = Value;
+  GB1->SetDown(Value);
+  RedrawPage();
+}
+
+void TfrDesignerForm::SetGridAlign(bool Value) {
+  GridAlign = Value;
+  GB2->SetDown(Value);
+}
+
+void TfrDesignerForm::GBClick(TObject* Sender) {
+  if (Sender == GB1) SetShowGrid(GB1->Down());
+  else SetGridAlign(GB2->Down());
+}
+
+void TfrDesignerForm::SetUnits(Integer Value) {
+  Units = Value;
+  StatusBar1->Panels()->Items(0)->SetText(UnitNames[Value >= 0 && Value <= 2 ? Value : 0]);
+  ShowPosition();
+}
+
+double TfrDesignerForm::PixelsToUnits(Integer Pixels, Integer Units) {
+  double MM = Pixels / 18.0 * 5;
+  return Units == 1 ? MM : Units == 2 ? MM / 25.4 : Pixels;
+}
+
+void TfrDesignerForm::SetGrayButtons(bool Value) {
+  GrayButtons = Value;
+  for (TfrToolBar* T : {Panel1, Panel2, Panel3, Panel4, Panel5, Panel6})
+    for (Integer I = 0; I < T->ControlCount(); ++I)
+      if (auto* B = dynamic_cast<TfrSpeedButton*>(T->Controls(I))) B->SetGrayedInactive(Value);
+}
+
+void TfrDesignerForm::AddTool(const String& Caption, TBitmap* Glyph, TNotifyEvent Handler) {
+  auto* I = new TMenuItem(this);
+  I->SetCaption(Caption);
+  I->OnClick = Handler;
+  MastMenu->Add(I);
+  MastMenu->SetEnabled(true);
+  if (!Panel6->Parent()) return;
+  auto* B = new TfrTBButton(this);
+  B->SetBounds(1000 + Panel6->ControlCount() * 30, 0, 22, 22);
+  B->SetFlat(true);
+  if (Glyph) B->SetGlyph(Glyph);
+  B->SetHint(Caption);
+  B->OnClick = Handler;
+  B->SetParent(Panel6);
+  Panel6->SetBounds(Panel6->Left(), Panel6->Top(), 26 * Panel6->ControlCount(), 26);
+  Panel6->AdjustBounds();
+}
+
+void TfrDesignerForm::MoveSubReportReferences(Integer OldIndex, Integer NewIndex) {
+  for (Integer P = 0; P < CurReport->Pages->Count(); ++P)
+    for (TfrView* V : (*CurReport->Pages)[P]->Objects)
+      if (auto* S = dynamic_cast<TfrSubReportView*>(V); S && S->SubPage == OldIndex) S->SubPage = NewIndex;
+}
+
+Integer TfrDesignerForm::ToolTag() const {
+  for (TfrTBButton* B : OB)
+    if (B->Down()) return Integer(B->Tag());
+  return -1;
+}
+
+void TfrDesignerForm::PressTool(Integer Tag, bool Locked) {
+  for (TfrTBButton* B : OB)
+    if (B->Tag() == Tag) B->SetDown(true);
+  ToolLocked = Locked;
+  if (Tag == -1) {
+    PageView->Init();
+    PageView->Invalidate();
+  }
+}
+
+void TfrDesignerForm::ToolClick(TObject* Sender) {
+  auto* B = static_cast<TfrTBButton*>(Sender);
+  PressTool(Integer(B->Tag()), GetKeyState(VK_SHIFT) < 0);
+}
+
+void TfrDesignerForm::ShowPosition() { PBox1->Invalidate(); }
+
+void TfrDesignerForm::PBox1Paint(TObject*) {
+  TCanvas* C = PBox1->Canvas();
+  C->Brush()->SetColor(clBtnFace);
+  C->FillRect(PBox1->ClientRect());
+  TfrView* V = SelNum == 1 ? LastSelected : nullptr;
+  if (!V) return;
+  auto F = [&](Integer P) { return Units == 0 ? IntToStr(P) : FormatFloat("0.0", PixelsToUnits(P, Units)); };
+  C->TextOut(2, 1, F(V->x) + "; " + F(V->y));
+  C->TextOut(100, 1, F(V->dx) + "; " + F(V->dy));
+}
+
+void TfrDesignerForm::AddPage() {
+  ResetSelection();
+  CurReport->Pages->Add();
+  SetCurPage(CurReport->Pages->Count() - 1);
+  SetModified(true);
+}
+
+void TfrDesignerForm::AddDialogForm() {
+  CurReport->Pages->Add();
+  (*CurReport->Pages)[CurReport->Pages->Count() - 1]->PageType = ptDialog;
+  SetModified(true);
+  SetCurPage(CurReport->Pages->Count() - 1);
+}
+
+void TfrDesignerForm::RemovePage() {
+  if (!CurReport || CurReport->Pages->Count() <= 1) return;
+  if (Application->MessageBox(frLoadStr(frRemovePageText), frLoadStr(frConfirmCaption),
+                              MB_YESNO | MB_ICONQUESTION) != IDYES)
+    return;
+  Integer Removed = FCurPage;
+  ResetSelection();
+  TfrPages* Pages = CurReport->Pages;
+  if (Pages->Count() > 1) {
+    for (Integer P = 0; P < Pages->Count(); ++P) {
+      TfrPage* Pg = (*Pages)[P];
+      for (Integer I = Pg->Count() - 1; I >= 0; --I)
+        if (auto* S = dynamic_cast<TfrSubReportView*>(Pg->Object(I))) {
+          if (S->SubPage == Removed) Pg->Delete(I);
+          else if (S->SubPage > Removed) --S->SubPage;
+        }
+    }
+    Pages->Delete(Removed);
+    Tab1->Tabs()->Delete(Removed);
+    Tab1->SetTabIndex(0);
+  } else (*Pages)[0]->Clear();
+  SetModified(true);
+  FPage = nullptr;
+  SetCurPage(0);
+  ClearUndoBuffer();
+  ClearRedoBuffer();
+}
+
+void TfrDesignerForm::ExitClick(TObject*) { SetModalResult(mrOk); }
+
+void TfrDesignerForm::Resize() {
+  TfrReportDesigner::Resize();
+  if (FBusy || !PageView) return;
+  ScrollBox1->HorzScrollBar()->SetPosition(0);
+  ScrollBox1->VertScrollBar()->SetPosition(0);
+  PageView->SetPage();
+  Panel7->SetTop(3);
+  Panel7->Show();
+}
+
+// ============================================================== start-up
+
+void frDesignerInitialize() {
+  frDesignerClass = TfrDesignerForm::StaticClass();
+  if (!frClipboard) frClipboard = new TList;
+  if (!GridBitmap) {
+    GridBitmap = new TBitmap;
+    GridBitmap->SetSize(8, 8);
+  }
+  LastFrameTyp = 0;
+  LastFrameWidth = 1;
+  LastLineWidth = 2;
+  LastFrameColor = clBlack;
+  LastFillColor = clTransparentFill;
+  LastFontColor = clBlack;
+  LastFontStyle = 0;
+  LastAlignment = 0;
+  // The program's title is known only once the application exists.
+  if (Application) frRegRootKey = "Software\\Corvane\\" + Application->Title();
+}
+
+void frDesignerFinalize() {
+  if (frClipboard) frClipboard->Clear();
+  delete frClipboard;
+  frClipboard = nullptr;
+  delete GridBitmap;
+  GridBitmap = nullptr;
+  LastFontName.clear();
+  frTemplateDir.clear();
+  if (frDesignerClass == TfrDesignerForm::StaticClass()) frDesignerClass = nullptr;
+}
+
+namespace {
+struct TUnitStart {
+  TUnitStart() { frDesignerInitialize(); }
+  ~TUnitStart() { frDesignerFinalize(); }
+} UnitStart;
+}  // namespace

@@ -1,0 +1,197 @@
+// The report designer: the component a data window drops, the designer
+// window that fills the report engine's designer contract, and its work area
+// where objects are created, selected, moved and sized with the mouse.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "platform/ComCtrls.h"
+#include "platform/ExtCtrls.h"
+#include "platform/Menus.h"
+#include "report/FR_Class.h"
+#include "report/FR_Ctrls.h"
+#include "report/FR_Dock.h"
+
+class TfrDesignerForm;
+
+using TfrLoadReportEvent = TMethodEvent<void(TfrReport* Report, String& ReportName, bool& Opened)>;
+using TfrSaveReportEvent = TMethodEvent<void(TfrReport* Report, String& ReportName, bool SaveAs, bool& Saved)>;
+
+// Steers the designer's file commands; the last one created is the one asked.
+class TfrDesigner : public TComponent {
+  DECLARE_CLASS(TfrDesigner, TComponent)
+  explicit TfrDesigner(TComponent* owner);
+  ~TfrDesigner() override;
+  bool CloseQuery = true;
+  String TemplateDir;
+  TfrLoadReportEvent OnLoadReport;
+  TfrSaveReportEvent OnSaveReport;
+};
+
+extern TfrDesigner* frDesignerComp;
+extern String frTemplateDir;
+
+// The work area: paints the current page and turns the mouse into edits.
+class TfrDesignerPage : public TPanel {
+  DECLARE_CLASS(TfrDesignerPage, TPanel)
+  explicit TfrDesignerPage(TComponent* owner);
+  ~TfrDesignerPage() override;
+  void Dispatch(TMessage& message) override;
+
+  void Init();
+  void SetPage();
+  // Paints objects up to index Upto (all when -1) over the update region
+  // (the clip box when nullptr).
+  void Draw(Integer Upto, HRGN ClipRgn);
+  void NormalizeObject(TfrView* V);
+  void RoundCoord(Integer& X, Integer& Y);
+  void GetMultipleSelected();
+  // The default size of a new text object.
+  TPoint DefaultTextSize() const;
+
+  TfrDesignerForm* FDesigner = nullptr;
+  bool Down = false, Moved = false, DFlag = false, RFlag = false;
+  Integer Mode = 0;  // sizing mode 1..8, 0 none
+  Integer LastX = 0, LastY = 0;
+  struct {
+    TRect R;
+    Integer X = 0;
+    TfrView* Left = nullptr;
+    TfrView* Right = nullptr;
+  } Splitter;
+  Integer RightBottom = -1;
+  Integer LeftTop_X = 10000, LeftTop_Y = 10000;
+  struct TSaved {
+    TfrView* View;
+    Integer X, Y, DX, DY;
+  };
+  std::vector<TSaved> Saved;
+  bool FirstChange = true;
+  bool CtrlAtDown = false;
+
+protected:
+  void Paint() override;
+  void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+  void MouseMove(TShiftState Shift, int X, int Y) override;
+  void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+  void DblClick() override;
+
+private:
+  void DrawHandles(TCanvas* C);
+  void DrawWorkRect(TCanvas* C);
+  void ClearSelection();
+  void CheckSplitter(Integer X, Integer Y);
+  void Insert();
+  void RubberSelect();
+  void MoveSelection(TShiftState Shift, Integer X, Integer Y);
+  void SizeOne(Integer X, Integer Y);
+  void SizeGroup(Integer X, Integer Y);
+  bool FCross = false;  // an insertion tool armed
+};
+
+// Designer-wide selection state.
+extern Integer SelNum;
+extern TfrView* LastSelected;
+extern TRect OldRect, OldRect1;
+extern bool MRFlag;
+extern Integer LastFrameWidth, LastLineWidth;
+extern TColor LastFrameColor, LastFillColor, LastFontColor;
+extern Word LastFrameTyp, LastFontStyle, LastAlignment;
+extern String LastFontName;
+extern Integer LastFontSize;
+
+class TfrDesignerForm : public TfrReportDesigner {
+  DECLARE_CLASS(TfrDesignerForm, TfrReportDesigner)
+  explicit TfrDesignerForm(TComponent* owner);
+  ~TfrDesignerForm() override;
+
+  bool GetModified() override;
+  void SetModified(bool Value) override;
+  void BeforeChange() override;
+  void AfterChange() override;
+  void RedrawPage() override;
+  void SelectObject(const String& ObjName) override;
+
+  void SetCurPage(Integer Value);
+  Integer CurPageIndex() const { return FCurPage; }
+  TfrPage* Page() const { return FPage; }
+  void SetFileName(const String& Value);
+  void SetGridSize(Integer Value);
+  void SetShowGrid(bool Value);
+  void SetGridAlign(bool Value);
+  void SetUnits(Integer Value);
+  void SetGrayButtons(bool Value);
+  void AddTool(const String& Caption, TBitmap* Glyph, TNotifyEvent Handler);
+  void MoveSubReportReferences(Integer OldIndex, Integer NewIndex);
+  void SetPageTitles();
+  void ResetSelection();
+  void SendBandsToBack();
+  // The pressed tool's tag: -1 select, 0 text, 1 picture, 2 band, 3 subreport, 4 line.
+  Integer ToolTag() const;
+  void PressTool(Integer Tag, bool Locked = false);
+  bool ToolLocked = false;
+  // Position box and units panel.
+  void ShowPosition();
+  void AddPage();
+  void AddDialogForm();
+  void RemovePage();
+
+  // Unit conversions; sizes are kept in pixels.
+  static double PixelsToUnits(Integer Pixels, Integer Units);
+
+  bool FullMode() const { return FirstInstance; }
+  Integer PageType = 0;  // 0 report page, 1 dialog form
+  TfrDesignerPage* PageView = nullptr;
+  TForm* DialogForm = nullptr;
+  String FileName;
+  Integer GridSize = 4;
+  bool ShowGrid = true, GridAlign = true;
+  Integer Units = 0;
+  bool GrayButtons = false;
+  bool EditAfterInsert = true;
+  Integer ShapeMode = 1;
+  Integer PagePosition = 4;
+  // Insertions and edits made, for the undo recorder to come.
+  Integer UndoCount = 0, RedoCount = 0;
+  void ClearUndoBuffer() { UndoCount = 0; }
+  void ClearRedoBuffer() { RedoCount = 0; }
+  Integer InspectorFills = 0;
+
+  TMainMenu* MainMenu1 = nullptr;
+  TPopupMenu *Popup1 = nullptr, *Popup2 = nullptr;
+  TMenuItem *FileMenu = nullptr, *N23 = nullptr, *N20 = nullptr, *EditMenu = nullptr, *N26 = nullptr,
+            *N27 = nullptr, *ToolMenu = nullptr, *MastMenu = nullptr;
+  TfrDock *frDock1 = nullptr, *frDock2 = nullptr, *frDock3 = nullptr, *frDock4 = nullptr;
+  TfrToolBar *Panel1 = nullptr, *Panel2 = nullptr, *Panel3 = nullptr, *Panel4 = nullptr, *Panel5 = nullptr,
+             *Panel6 = nullptr;
+  TfrTBButton *FileBtn3 = nullptr, *ExitB = nullptr, *PgB1 = nullptr, *PgB2 = nullptr, *PgB4 = nullptr,
+              *GB1 = nullptr, *GB2 = nullptr;
+  TfrTBButton* OB[6] = {};
+  TScrollBox* ScrollBox1 = nullptr;
+  TTabControl* Tab1 = nullptr;
+  TStatusBar* StatusBar1 = nullptr;
+  TPanel* Panel7 = nullptr;
+  TPaintBox* PBox1 = nullptr;
+
+  void Resize() override;
+
+private:
+  void DoShow(TObject* Sender);
+  void TabChange(TObject* Sender);
+  void ExitClick(TObject* Sender);
+  void PgB1Click(TObject* Sender) { AddPage(); }
+  void PgB2Click(TObject* Sender) { RemovePage(); }
+  void PgB4Click(TObject* Sender) { AddDialogForm(); }
+  void GBClick(TObject* Sender);
+  void ToolClick(TObject* Sender);
+  void PBox1Paint(TObject* Sender);
+  TfrTBButton* Button(TfrToolBar* Bar, const char* Name, const String& Hint, Integer Tag = 0);
+  TfrPage* FPage = nullptr;
+  Integer FCurPage = 0;
+  bool FBusy = false;
+};
+
+// Sets the designer class and the designer-wide state; the end undoes it.
+void frDesignerInitialize();
+void frDesignerFinalize();

@@ -1,0 +1,374 @@
+#include "reportdesigner/FR_Desgn.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/Dialogs.h"
+#include "platform/Printers.h"
+#include "platform/tests/CommonControlsTestKit.h"
+#include "report/FR_Prntr.h"
+
+namespace {
+
+class FrDesgnTest : public ControlsTest {
+protected:
+  void SetUp() override {
+    ControlsTest::SetUp();
+    Prn->SetPrinterIndex(Prn->VirtualPrinterIndex());
+    Prn->SetPrinterInfo(9, 0, 0, 0, -1);
+    DocMode = dmDesigning;
+    Report = std::make_unique<TfrReport>(nullptr);
+    CurReport = Report.get();
+    Report->Pages->Add();
+  }
+  void TearDown() override {
+    SetMessageBoxHook(nullptr);
+    delete D;
+    D = nullptr;
+    frDesigner = nullptr;
+    for (BYTE vk : {VK_SHIFT, VK_CONTROL, VK_MENU})
+      if (GetAsyncKeyState(vk) < 0) SimulateKey(vk, false);
+    CurPage = nullptr;
+    CurReport = nullptr;
+    Report.reset();
+    ControlsTest::TearDown();
+  }
+  // A shown designer window over the report, not modal.
+  TfrDesignerForm* Open(Integer PagePosition = 3) {
+    D = static_cast<TfrDesignerForm*>(TfrReportDesigner::CreateDesigner(TfrDesignerForm::StaticClass(), true));
+    frDesigner = D;
+    D->SetWindowState(wsNormal);
+    D->SetBounds(0, 0, 1000, 700);
+    D->PagePosition = PagePosition;
+    D->Show();
+    Application->ProcessMessages();
+    return D;
+  }
+  template <class T>
+  T* Add(Integer Page, Integer X, Integer Y, Integer W, Integer H) {
+    auto* V = new T;
+    V->SetBounds(X, Y, W, H);
+    (*Report->Pages)[Page]->Add(V);
+    V->CreateUniqueName();
+    return V;
+  }
+  TfrBandView* AddBand(Integer Type, Integer Y, Integer H) {
+    auto* B = Add<TfrBandView>(0, 0, Y, 0, H);
+    B->FrameTyp = Word(Type);
+    B->SetBounds(0, Y, 700, H);
+    return B;
+  }
+  // Mouse gestures on the work area, in its client coordinates.
+  TPoint At(Integer X, Integer Y) { return D->PageView->ClientToScreen(TPoint{X, Y}); }
+  void Down(Integer X, Integer Y) { cctest::press(At(X, Y), true); }
+  void Move(Integer X, Integer Y) { cctest::moveTo(At(X, Y)); }
+  void Up(Integer X, Integer Y) { cctest::press(At(X, Y), false); }
+  void Drag(Integer X0, Integer Y0, Integer X1, Integer Y1) {
+    Move(X0, Y0);
+    Down(X0, Y0);
+    Move(X1, Y1);
+    Up(X1, Y1);
+  }
+  std::vector<String> Selected() {
+    std::vector<String> R;
+    for (TfrView* V : D->Page()->Objects)
+      if (V->Selected) R.push_back(V->Name);
+    return R;
+  }
+  std::unique_ptr<TfrReport> Report;
+  TfrDesignerForm* D = nullptr;
+};
+
+TEST_F(FrDesgnTest, DesignReportOpensTheRegisteredDesigner) {
+  ASSERT_EQ(frDesignerClass, TfrDesignerForm::StaticClass());
+  bool Seen = false;
+  auto Old = SetModalFormHook<TfrDesignerForm>([&](TCustomForm* F) {
+    auto* W = static_cast<TfrDesignerForm*>(F);
+    Seen = true;
+    EXPECT_EQ(W->Caption(), "Designer - Untitled");
+    EXPECT_EQ(W->Tab1->Tabs()->Count(), 1);
+    EXPECT_EQ(W->Tab1->Tabs()->Strings(0), "Page1");
+    EXPECT_EQ(W->StatusBar1->Panels()->Items(0)->Text(), "Pixels");
+    EXPECT_FALSE(W->GetModified());
+    EXPECT_FALSE(W->FileBtn3->Enabled());
+    EXPECT_FALSE(W->N23->Enabled());
+    EXPECT_EQ(W->N23->Caption(), "&Save");
+    W->SetModified(true);
+    EXPECT_TRUE(W->FileBtn3->Enabled());
+    EXPECT_TRUE(W->N23->Enabled());
+    EXPECT_TRUE(Report->ComponentModified);
+    W->ExitB->Click();
+    return mrNone;
+  });
+  EXPECT_EQ(Report->DesignReport(), mrOk);
+  SetModalFormHook<TfrDesignerForm>(Old);
+  EXPECT_TRUE(Seen);
+  EXPECT_EQ(frDesigner, nullptr);
+}
+
+TEST_F(FrDesgnTest, DesignerComponentAndStartUp) {
+  {
+    TfrDesigner A(nullptr);
+    A.TemplateDir = "later";  // read only when it was created
+    TfrDesigner B(nullptr);
+    EXPECT_EQ(frDesignerComp, &B);
+    EXPECT_TRUE(B.CloseQuery);
+    EXPECT_EQ(frTemplateDir, "");
+  }
+  EXPECT_EQ(frDesignerComp, nullptr);
+  EXPECT_EQ(LastFrameWidth, 1);
+  EXPECT_EQ(LastLineWidth, 2);
+  EXPECT_EQ(LastFillColor, clTransparentFill);
+  EXPECT_DOUBLE_EQ(TfrDesignerForm::PixelsToUnits(18, 1), 5.0);
+  EXPECT_DOUBLE_EQ(TfrDesignerForm::PixelsToUnits(18 * 254, 2), 50.0);
+}
+
+TEST_F(FrDesgnTest, SelectObjectByNameOrPage) {
+  Report->Pages->Add();
+  Report->Pages->Add();
+  auto* M = Add<TfrMemoView>(0, 20, 20, 50, 20);
+  Add<TfrMemoView>(0, 100, 20, 50, 20);
+  Open();
+  D->SelectObject("Page2");
+  EXPECT_EQ(D->CurPageIndex(), 1);
+  for (const char* Name : {"Page9", "PageX", "Page", "Page0", "Nothing"}) {
+    D->SelectObject(Name);
+    EXPECT_EQ(D->CurPageIndex(), 1) << Name;
+  }
+  D->SetCurPage(0);
+  D->SelectObject(M->Name);
+  EXPECT_EQ(Selected(), std::vector<String>{M->Name});
+  EXPECT_EQ(SelNum, 1);
+}
+
+TEST_F(FrDesgnTest, RemovingAPageMovesSubreportReferences) {
+  Report->Pages->Add();
+  Report->Pages->Add();
+  auto* ToThird = Add<TfrSubReportView>(0, 10, 10, 100, 20);
+  ToThird->SubPage = 2;
+  auto* ToSecond = Add<TfrSubReportView>(0, 10, 50, 100, 20);
+  ToSecond->SubPage = 1;
+  Open();
+  EXPECT_EQ(D->Tab1->Tabs()->Strings(1), ToSecond->Name);
+  EXPECT_EQ(D->Tab1->Tabs()->Strings(2), ToThird->Name);
+  D->SetCurPage(1);
+  D->UndoCount = 3;
+  D->RedoCount = 2;
+  String Asked, Caption;
+  SetMessageBoxHook([&](TMessageBoxRequest& R) {
+    Asked = R.Text;
+    Caption = R.Caption;
+    return mrYes;
+  });
+  D->PgB2->Click();
+  EXPECT_EQ(Asked, "Remove this page?");
+  EXPECT_EQ(Caption, "Confirm");
+  ASSERT_EQ(Report->Pages->Count(), 2);
+  ASSERT_EQ((*Report->Pages)[0]->Count(), 1);
+  EXPECT_EQ((*Report->Pages)[0]->Object(0), ToThird);
+  EXPECT_EQ(ToThird->SubPage, 1);
+  EXPECT_EQ(D->Tab1->TabIndex(), 0);
+  EXPECT_EQ(D->CurPageIndex(), 0);
+  EXPECT_EQ(D->UndoCount + D->RedoCount, 0);
+  EXPECT_EQ(D->Tab1->Tabs()->Count(), 2);
+  EXPECT_TRUE(D->GetModified());
+}
+
+TEST_F(FrDesgnTest, RemovePageAnsweredNoOrSinglePageKeepsIt) {
+  Add<TfrMemoView>(0, 10, 10, 40, 20);
+  Open();
+  SetMessageBoxHook([&](TMessageBoxRequest&) { return mrYes; });
+  D->RemovePage();
+  EXPECT_EQ(Report->Pages->Count(), 1);
+  D->AddPage();
+  EXPECT_EQ(Report->Pages->Count(), 2);
+  EXPECT_EQ(D->CurPageIndex(), 1);
+  EXPECT_EQ(D->Tab1->Tabs()->Strings(1), "Page2");
+  SetMessageBoxHook([&](TMessageBoxRequest&) { return mrNo; });
+  D->RemovePage();
+  EXPECT_EQ(Report->Pages->Count(), 2);
+}
+
+TEST_F(FrDesgnTest, ClickWithTheTextToolCreatesAMemo) {
+  struct Case {
+    Integer Grid;
+    Integer Width;
+  } Cases[] = {{4, 96}, {18, 108}};
+  for (const Case& C : Cases) {
+    Open();
+    D->SetGridSize(C.Grid);
+    D->EditAfterInsert = false;
+    D->OB[1]->Click();
+    Move(43, 61);
+    Down(43, 61);
+    Up(43, 61);
+    ASSERT_EQ(D->Page()->Count(), 1);
+    TfrView* M = D->Page()->Object(0);
+    EXPECT_EQ(M->Name, "Memo1");
+    EXPECT_EQ(M->x, 43 / C.Grid * C.Grid);
+    EXPECT_EQ(M->y, 61 / C.Grid * C.Grid);
+    EXPECT_EQ(M->dx, C.Width);
+    EXPECT_EQ(M->dy, 18);
+    EXPECT_EQ(M->FrameWidth, 1);
+    EXPECT_EQ(Selected(), std::vector<String>{"Memo1"});
+    EXPECT_EQ(D->ToolTag(), -1);  // back to the select tool
+    D->OB[1]->Click();
+    Move(200, 200);
+    Down(200, 200);
+    Up(200, 200);
+    EXPECT_EQ(D->Page()->Object(1)->Name, "Memo2");
+    EXPECT_EQ(Selected(), std::vector<String>{"Memo2"});
+    delete D;
+    D = nullptr;
+    (*Report->Pages)[0]->Clear();
+  }
+}
+
+TEST_F(FrDesgnTest, RubberBandPrefersObjectsOverBands) {
+  auto* Band = AddBand(btMasterData, 100, 60);
+  auto* A = Add<TfrMemoView>(0, 20, 110, 50, 20);
+  auto* B = Add<TfrMemoView>(0, 100, 110, 50, 20);
+  Add<TfrMemoView>(0, 400, 110, 50, 20);
+  Open();
+  Drag(10, 40, 160, 140);
+  EXPECT_EQ(Selected(), (std::vector<String>{A->Name, B->Name}));
+  Drag(350, 175, 300, 150);
+  EXPECT_EQ(Selected(), std::vector<String>{Band->Name});
+}
+
+TEST_F(FrDesgnTest, MovingGoesInWholeGridSteps) {
+  auto* A = Add<TfrMemoView>(0, 40, 40, 50, 20);
+  auto* B = Add<TfrMemoView>(0, 120, 40, 50, 20);
+  auto* Fixed = Add<TfrMemoView>(0, 200, 40, 50, 20);
+  Fixed->Restrictions = frrfDontMove;
+  Open();
+  D->SetGridSize(8);
+  D->SelectObject(A->Name);
+  B->Selected = Fixed->Selected = true;
+  SelNum = 3;
+  D->PageView->GetMultipleSelected();
+  Move(50, 50);
+  Down(50, 50);
+  Move(55, 50);
+  EXPECT_EQ(A->x, 40);
+  Move(59, 50);
+  EXPECT_EQ(A->x, 48);
+  EXPECT_EQ(B->x, 128);
+  Move(66, 50);
+  EXPECT_EQ(A->x, 56);
+  Up(66, 50);
+  EXPECT_EQ(A->x, 56);
+  EXPECT_EQ(B->x, 136);
+  EXPECT_EQ(Fixed->x, 200);
+  EXPECT_TRUE(D->GetModified());
+}
+
+TEST_F(FrDesgnTest, ABandCarriesWhatLiesInsideItUnlessAltIsHeld) {
+  auto* Band = AddBand(btMasterData, 100, 60);
+  auto* Inside = Add<TfrMemoView>(0, 20, 110, 50, 20);
+  auto* Across = Add<TfrMemoView>(0, 100, 150, 50, 30);
+  Open();
+  D->SendBandsToBack();
+  Drag(300, 120, 300, 140);
+  EXPECT_EQ(Band->y, 120);
+  EXPECT_EQ(Inside->y, 130);
+  EXPECT_EQ(Across->y, 150);
+  D->ResetSelection();
+  SimulateKey(VK_MENU, true);
+  Drag(300, 140, 300, 160);
+  SimulateKey(VK_MENU, false);
+  EXPECT_EQ(Band->y, 140);
+  EXPECT_EQ(Inside->y, 130);
+}
+
+TEST_F(FrDesgnTest, SplitAndGroupResize) {
+  auto* A = Add<TfrMemoView>(0, 0, 40, 50, 20);
+  auto* B = Add<TfrMemoView>(0, 50, 40, 50, 20);
+  Open();
+  D->SetGridAlign(false);
+  A->Selected = B->Selected = true;
+  SelNum = 2;
+  D->PageView->GetMultipleSelected();
+  for (Integer X : {49, 51}) {
+    Move(X, 50);
+    EXPECT_EQ(D->PageView->Cursor(), crHSplit) << X;
+  }
+  Move(49, 50);
+  Down(49, 50);
+  Move(59, 50);
+  Up(59, 50);
+  EXPECT_EQ(A->dx, 60);
+  EXPECT_EQ(B->x, 60);
+  EXPECT_EQ(B->dx, 40);
+  // Back to 50/50 and a group resize to 150 %.
+  A->dx = 50;
+  B->x = 50;
+  B->dx = 50;
+  D->PageView->GetMultipleSelected();
+  Move(100, 60);
+  EXPECT_EQ(D->PageView->Cursor(), crSizeNWSE);
+  Down(100, 60);
+  Move(150, 60);
+  Up(150, 60);
+  EXPECT_EQ(A->x, 0);
+  EXPECT_EQ(A->dx, 75);
+  EXPECT_EQ(B->x, 75);
+  EXPECT_EQ(B->dx, 75);
+}
+
+TEST_F(FrDesgnTest, SizingPastTheOppositeCornerEndsPositive) {
+  auto* M = Add<TfrMemoView>(0, 100, 100, 40, 20);
+  Open();
+  D->SelectObject(M->Name);
+  Move(100, 100);
+  EXPECT_EQ(D->PageView->Cursor(), crSizeNWSE);
+  Down(100, 100);
+  Move(180, 140);
+  EXPECT_LT(M->dx, 0);
+  Up(180, 140);
+  EXPECT_EQ(M->x, 140);
+  EXPECT_EQ(M->y, 120);
+  EXPECT_EQ(M->dx, 40);
+  EXPECT_EQ(M->dy, 20);
+}
+
+TEST_F(FrDesgnTest, DesignerWindowRendersToPng) {
+  AddBand(btReportTitle, 40, 60);
+  AddBand(btMasterData, 140, 40);
+  auto* T = Add<TfrMemoView>(0, 60, 60, 300, 24);
+  T->Memo->Add("Employees by department");
+  T->FrameTyp = 15;
+  for (Integer I = 0; I < 3; ++I) {
+    auto* M = Add<TfrMemoView>(0, 60 + I * 120, 150, 110, 20);
+    M->Memo->Add(I == 0 ? "[ENAME]" : I == 1 ? "[JOB]" : "[SAL]");
+    M->FrameTyp = 15;
+  }
+  Add<TfrPictureView>(0, 420, 50, 60, 40);
+  Add<TfrLineView>(0, 60, 190, 400, 0);
+  Open(4);
+  D->SelectObject("Memo2");
+  cctest::savePng(D, "designer-selection.png");
+  // Right-aligned white paper with grid dots; the selected memo's handle.
+  EXPECT_EQ(D->PageView->Left() + D->PageView->Width() + 11, D->ScrollBox1->ClientWidth());
+  EXPECT_EQ(cctest::pixel(D->PageView, 741, 401), cctest::sys(clWhite));
+  EXPECT_EQ(cctest::pixel(D->PageView, 740, 400), cctest::sys(clBlack));
+  EXPECT_NE(cctest::pixel(D->PageView, 60, 150), cctest::pixel(D->PageView, 62, 160));
+  // A multiple selection being dragged.
+  auto* M3 = D->Page()->FindObject("Memo3");
+  M3->Selected = true;
+  SelNum = 2;
+  D->PageView->GetMultipleSelected();
+  D->PageView->Invalidate();
+  cctest::savePng(D, "designer-multiple.png");
+  Move(200, 160);
+  Down(200, 160);
+  Move(240, 200);
+  cctest::savePng(D, "designer-drag.png");
+  Up(240, 200);
+  // A rubber band in progress.
+  Down(600, 300);
+  Move(700, 380);
+  cctest::savePng(D, "designer-rubber-band.png");
+  Up(700, 380);
+}
+
+}  // namespace
