@@ -343,3 +343,25 @@ TEST_F(TreeMouse, HeaderPanelEdgeSetsTheHeaderRowCount) {
   EXPECT_EQ(Tree->HeaderPanelRowCount(), 2);
   EXPECT_FALSE(Tree->DefaultLayout());
 }
+
+TEST_F(TreeMouse, HoldingThePressAboveTheRowsWalksUpEverySixtyMilliseconds) {
+  Column();
+  Roots(40);
+  Tree->SetOptionsEx(Tree->OptionsEx() | tlxMouseScroll);
+  Show();
+  Tree->SetTopIndex(10);
+  SetManualClock(true);
+  const TRect row = Tree->GetNodeRowRect(Tree->Items(12));
+  const TPoint at{50, (row.Top + row.Bottom) / 2};
+  Press(at, true);
+  EXPECT_EQ(Tree->FocusedNode(), Tree->Items(12));
+  MoveTo(TPoint{50, Tree->GetRowsRect().Top - 3});
+  EXPECT_EQ(Tree->FocusedNode(), Tree->Items(10));
+  AdvanceClock(60);
+  Application->ProcessMessages();
+  EXPECT_EQ(Tree->FocusedNode(), Tree->Items(9));
+  Press(TPoint{50, Tree->GetRowsRect().Top - 3}, false);
+  AdvanceClock(120);
+  Application->ProcessMessages();
+  EXPECT_EQ(Tree->FocusedNode(), Tree->Items(9));
+}
