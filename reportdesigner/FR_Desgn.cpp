@@ -493,15 +493,29 @@ void TfrDesignerPage::MoveSelection(TShiftState Shift, Integer X, Integer Y) {
     }
   }
   Mode = -1;  // the carrying is decided on the first applied move only
+  // Only where the moved objects were and are now is painted again.
+  TRect Area{100000, 100000, -100000, -100000};
+  auto Grow = [&](const TfrView* V) {
+    Area.Left = std::min(Area.Left, V->x);
+    Area.Top = std::min(Area.Top, V->y);
+    Area.Right = std::max(Area.Right, V->x + V->dx);
+    Area.Bottom = std::max(Area.Bottom, V->y + V->dy);
+  };
   for (TfrView* V : P->Objects)
     if (V->Selected && !(V->Restrictions & frrfDontMove)) {
+      Grow(V);
       V->x += DX;
       V->y += DY;
+      Grow(V);
     }
   LastX += DX;
   LastY += DY;
   FDesigner->SetModified(true);
-  Invalidate();
+  if (Area.Left <= Area.Right) {
+    // Frames, handles and band titles reach past the bounds.
+    InflateRect(&Area, 22, 22);
+    InvalidateRect(Handle(), &Area, FALSE);
+  }
   Update();
 }
 
