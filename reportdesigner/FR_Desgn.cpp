@@ -90,6 +90,7 @@ void TfrDesignerPage::Init() {
   RFlag = false;
   Mode = 0;
   FCross = false;
+  FPencil = false;
   SetCursor(crDefault);
 }
 
@@ -251,7 +252,14 @@ void TfrDesignerPage::Draw(Integer Upto, HRGN ClipRgn) {
     }
   }
   if (!Down) DrawHandles(C);
-  else if (RFlag || FCross) DrawWorkRect(C);
+  else if (FPencil) {
+    C->Pen()->SetMode(pmNot);
+    C->Pen()->SetWidth(LastLineWidth);
+    C->MoveTo(OldRect.Left, OldRect.Top);
+    C->LineTo(OldRect.Right, OldRect.Bottom);
+    C->Pen()->SetMode(pmCopy);
+    C->Pen()->SetWidth(1);
+  } else if (RFlag || FCross) DrawWorkRect(C);
 }
 
 void TfrDesignerPage::DrawWorkRect(TCanvas* C) {
@@ -314,6 +322,19 @@ void TfrDesignerPage::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
     if (FCross) RoundCoord(X, Y);
     OldRect = TRect{X, Y, X, Y};
     ClearSelection();
+    Invalidate();
+    return;
+  }
+  if (Button == mbLeft && FPencil) {
+    if (FDesigner->GridAlign && !NearestCorner(X, Y)) {
+      Integer G = FDesigner->GridSize;
+      X = Integer(std::lround(double(X) / G)) * G;
+      Y = Integer(std::lround(double(Y) / G)) * G;
+    }
+    OldRect = TRect{X, Y, X, Y};
+    ClearSelection();
+    LastX = X;
+    LastY = Y;
     Invalidate();
     return;
   }
@@ -405,6 +426,12 @@ void TfrDesignerPage::MouseMove(TShiftState Shift, int X, int Y) {
   Moved = true;
   Integer Tool = FDesigner->ToolTag();
   if (!Down) {
+    FPencil = Tool == 4;
+    if (FPencil) {
+      FCross = false;
+      SetCursor(Screen && Screen->Cursors(crPencil) ? crPencil : crCross);
+      return;
+    }
     if (Tool == -1) {
       FCross = false;
       if (SelNum == 1) {
@@ -428,6 +455,22 @@ void TfrDesignerPage::MouseMove(TShiftState Shift, int X, int Y) {
       FCross = true;
       SetCursor(crCross);
     }
+    return;
+  }
+  if (FPencil) {
+    Integer DX = X - LastX, DY = Y - LastY;
+    if (FDesigner->GridAlign) {
+      Integer G = FDesigner->GridSize;
+      if (std::abs(DX) < G && std::abs(DY) < G) return;
+      DX -= DX % G;
+      DY -= DY % G;
+    }
+    LastX += DX;
+    LastY += DY;
+    // Always horizontal or vertical, by the larger extent.
+    if (std::abs(LastX - OldRect.Left) > std::abs(LastY - OldRect.Top)) OldRect = TRect{OldRect.Left, OldRect.Top, LastX, OldRect.Top};
+    else OldRect = TRect{OldRect.Left, OldRect.Top, OldRect.Left, LastY};
+    Invalidate();
     return;
   }
   if (RFlag) {
@@ -595,6 +638,11 @@ void TfrDesignerPage::MouseUp(TMouseButton Button, TShiftState Shift, int X, int
   TfrPage* P = FDesigner->Page();
   if (!P) return;
   Down = false;
+  if (FPencil) {
+    if (OldRect.Right != OldRect.Left || OldRect.Bottom != OldRect.Top) InsertLine();
+    Invalidate();
+    return;
+  }
   if (FCross) {
     RFlag = false;
     Insert();
@@ -687,6 +735,51 @@ void TfrDesignerPage::Insert() {
   }
   Invalidate();
   if (FDesigner->EditAfterInsert) V->ShowEditor();
+}
+
+bool TfrDesignerPage::NearestCorner(Integer& X, Integer& Y) {
+  double Best = FDesigner->GridSize;
+  bool Found = false;
+  for (TfrView* V : FDesigner->Page()->Objects)
+    for (TPoint C : {TPoint{V->x, V->y}, TPoint{V->x + V->dx, V->y}, TPoint{V->x, V->y + V->dy},
+                     TPoint{V->x + V->dx, V->y + V->dy}}) {
+      double D = std::hypot(double(C.X - X), double(C.Y - Y));
+      if (D < Best) {
+        Best = D;
+        X = C.X;
+        Y = C.Y;
+        Found = true;
+      }
+    }
+  return Found;
+}
+
+void TfrDesignerPage::InsertLine() {
+  TfrPage* P = FDesigner->Page();
+  auto* L = new TfrLineView;
+  Integer X = OldRect.Left, Y = OldRect.Top, W = OldRect.Right - OldRect.Left, H = OldRect.Bottom - OldRect.Top;
+  // Drawn backwards: the line starts at its end point.
+  if (W < 0) {
+    X += W;
+    W = -W;
+  }
+  if (H < 0) {
+    Y += H;
+    H = -H;
+  }
+  L->SetBounds(X, Y, W, H);
+  L->FrameWidth = float(LastLineWidth);
+  L->FrameColor = LastFrameColor;
+  P->Add(L);
+  L->CreateUniqueName();
+  ClearSelection();
+  L->Selected = true;
+  SelNum = 1;
+  LastSelected = L;
+  GetMultipleSelected();
+  ++FDesigner->UndoCount;
+  ++FDesigner->InspectorFills;
+  FDesigner->SetModified(true);
 }
 
 void TfrDesignerPage::RubberSelect() {

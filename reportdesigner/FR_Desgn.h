@@ -87,8 +87,14 @@ private:
   void MoveSelection(TShiftState Shift, Integer X, Integer Y);
   void SizeOne(Integer X, Integer Y);
   void SizeGroup(Integer X, Integer Y);
-  bool FCross = false;  // an insertion tool armed
+  bool NearestCorner(Integer& X, Integer& Y);
+  void InsertLine();
+  bool FCross = false;   // an insertion tool armed
+  bool FPencil = false;  // the line tool armed
 };
+
+// The pencil cursor's number in Screen->Cursors.
+constexpr TCursor crPencil = 11;
 
 // Designer-wide selection state.
 extern Integer SelNum;

@@ -331,6 +331,38 @@ TEST_F(FrDesgnTest, SizingPastTheOppositeCornerEndsPositive) {
   EXPECT_EQ(M->dy, 20);
 }
 
+TEST_F(FrDesgnTest, ThePencilDrawsStraightLines) {
+  Add<TfrMemoView>(0, 50, 50, 40, 20);
+  Open();
+  D->SetGridSize(8);
+  D->OB[5]->Click();
+  // Backwards, mostly horizontal: starts at its right end, positive width.
+  Move(203, 101);
+  Down(203, 101);
+  Move(120, 110);
+  Up(120, 110);
+  ASSERT_EQ(D->Page()->Count(), 2);
+  TfrView* L = D->Page()->Object(1);
+  EXPECT_EQ(L->Typ, gtLine);
+  EXPECT_EQ(L->x, 120);
+  EXPECT_EQ(L->y, 104);
+  EXPECT_EQ(L->dx, 80);
+  EXPECT_EQ(L->dy, 0);
+  EXPECT_EQ(L->FrameWidth, 2);
+  EXPECT_EQ(Selected(), std::vector<String>{L->Name});
+  // A corner nearer than the grid size wins over the grid.
+  Move(93, 47);
+  Down(93, 47);
+  Move(93, 100);
+  Up(93, 100);
+  ASSERT_EQ(D->Page()->Count(), 3);
+  L = D->Page()->Object(2);
+  EXPECT_EQ(L->x, 90);
+  EXPECT_EQ(L->y, 50);
+  EXPECT_EQ(L->dx, 0);
+  EXPECT_EQ(L->dy, 48);
+}
+
 TEST_F(FrDesgnTest, DesignerWindowRendersToPng) {
   AddBand(btReportTitle, 40, 60);
   AddBand(btMasterData, 140, 40);
