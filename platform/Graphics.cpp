@@ -217,7 +217,13 @@ void TFont::Assign(TPersistent* source) {
     FPitch = f->FPitch;
     // The same point size on another resolution.
     if (FPixelsPerInch != f->FPixelsPerInch) FHeight = -MulDiv(f->Size(), FPixelsPerInch, 72);
-    Changed();
+    FreeHandle();
+    // A character width given by handle is no part of the description: the
+    // copy shares that font until it is described anew.
+    LOGFONT lf;
+    if (f->FHandle && FHeight == f->FHeight && GetObject(f->FHandle, sizeof lf, &lf) > 0 && lf.lfWidth != 0)
+      FHandle = CreateFontIndirect(&lf);
+    OnChange(this);
     return;
   }
   TGraphicsObject::Assign(source);

@@ -131,6 +131,34 @@ TEST(GraphicsFont, HandleDescribesTheFontAndIsRemadeAfterAChange) {
   EXPECT_EQ(g.Pitch(), fpFixed);
 }
 
+// A width given by handle reaches the copies that measure with the font, until
+// a copy is described anew.
+TEST(GraphicsFont, ACharacterWidthGivenByHandleIsCopiedUntilTheFontChanges) {
+  auto widthOf = [](TFont& f) {
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, f.Handle());
+    TSize s{};
+    GetTextExtentPoint32(dc, "ab", 2, &s);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    return s.cx;
+  };
+  TFont f;
+  f.SetHandle(CreateFont(-13, 7, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, FixedMetricsFontName));
+  EXPECT_EQ(widthOf(f), 14);
+  TFont copy, plain;
+  copy.Assign(&f);
+  EXPECT_EQ(copy.Handle(), f.Handle());
+  EXPECT_EQ(widthOf(copy), 14);
+  EXPECT_EQ(copy.Height(), -13);
+  copy.SetStyle({fsBold});
+  EXPECT_EQ(widthOf(copy), 12) << "the face's own width";
+  plain.SetName(FixedMetricsFontName);
+  plain.SetHeight(-13);
+  copy.Assign(&plain);
+  EXPECT_EQ(widthOf(copy), 12) << "a font without a width of its own";
+}
+
 // Fonts of equal description share one handle, and whoever keys a cache by
 // it hears when a change gives it up.
 TEST(GraphicsFont, EqualFontsShareAHandleAndItsHoldersHearWhenItGoes) {

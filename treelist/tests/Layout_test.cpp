@@ -12,36 +12,67 @@ TdxTreeListViewInfo RectInfo(TdxTreeList* tree) {
   return info;
 }
 
+TEST_F(Layout, TheFixtureMeasuresTextThirteenHighAndSevenWide) {
+  const TdxTreeListMetrics& m = Tree->Metrics();
+  EXPECT_EQ(m.TextHeight, 13);
+  EXPECT_EQ(m.BandFontHeight, 13);
+  EXPECT_EQ(m.PreviewTextHeight, 13);
+  EXPECT_EQ(m.DigitWidth, 7);
+}
+
 TEST_F(Layout, MetricsAndAreasOfTheStandardAndFlatLook) {
   Tree->SetShowBands(true);
   Tree->SetShowIndicator(true);
   Tree->SetShowFooter(true);
-  // With 13-pixel text: 19, 19, 20, 24, 16 and a drop-arrow box 37 high.
-  Integer b = H + 6, f = H + 11;
-  EXPECT_EQ(Tree->BandHeight(), b);
-  EXPECT_EQ(Tree->HeaderRowHeight(), b);
-  EXPECT_EQ(Tree->LineHeight(), H + 7);
-  EXPECT_EQ(Tree->FooterHeight(), f);
-  EXPECT_EQ(Tree->DefaultRowHeight(), D);
-  EXPECT_EQ(Tree->DragArrowRect(), Rect(0, 0, 11, b + 18));
+  EXPECT_EQ(Tree->BandHeight(), 19);
+  EXPECT_EQ(Tree->HeaderRowHeight(), 19);
+  EXPECT_EQ(Tree->LineHeight(), 20);
+  EXPECT_EQ(Tree->FooterHeight(), 24);
+  EXPECT_EQ(Tree->DefaultRowHeight(), 16);
+  EXPECT_EQ(Tree->DragArrowRect(), Rect(0, 0, 11, 37));
   TdxTreeListViewInfo info = RectInfo(Tree);
-  EXPECT_EQ(info.BandsRect, Rect(12, 0, 400, b));
-  EXPECT_EQ(info.BandIndicatorRect, Rect(0, 0, 12, b));
-  EXPECT_EQ(info.HeadersRect, Rect(12, b, 400, 2 * b));
-  EXPECT_EQ(info.HeaderIndicatorRect, Rect(0, b, 12, 2 * b));
-  EXPECT_EQ(info.RowsRect, Rect(12, 2 * b, 400, 200 - f));
-  EXPECT_EQ(info.IndicatorRect, Rect(0, 2 * b, 12, 200 - f));
-  EXPECT_EQ(info.FooterRect, Rect(0, 200 - f, 400, 200));
+  EXPECT_EQ(info.BandsRect, Rect(12, 0, 400, 19));
+  EXPECT_EQ(info.BandIndicatorRect, Rect(0, 0, 12, 19));
+  EXPECT_EQ(info.HeadersRect, Rect(12, 19, 400, 38));
+  EXPECT_EQ(info.HeaderIndicatorRect, Rect(0, 19, 12, 38));
+  EXPECT_EQ(info.RowsRect, Rect(12, 38, 400, 176));
+  EXPECT_EQ(info.IndicatorRect, Rect(0, 38, 12, 176));
+  EXPECT_EQ(info.FooterRect, Rect(0, 176, 400, 200));
 
   Tree->SetLookAndFeel(lfFlat);
-  EXPECT_EQ(Tree->BandHeight(), H + 5);
-  EXPECT_EQ(Tree->HeaderRowHeight(), H + 5);
-  EXPECT_EQ(Tree->FooterHeight(), H + 10);
+  EXPECT_EQ(Tree->BandHeight(), 18);
+  EXPECT_EQ(Tree->HeaderRowHeight(), 18);
+  EXPECT_EQ(Tree->FooterHeight(), 23);
 
   // A hidden header panel takes no room, but its row height is still known.
   Tree->SetShowHeader(false);
   EXPECT_EQ(Tree->HeaderPanelHeight(), 0);
-  EXPECT_EQ(Tree->HeaderRowHeight(), H + 5);
+  EXPECT_EQ(Tree->HeaderRowHeight(), 18);
+}
+
+// The heights follow the measured text height of any font, leading included.
+TEST_F(Layout, MetricsFollowTheMeasuredHeightOfAnInstalledFont) {
+  for (TFont* f : {Tree->Font(), Tree->BandFont(), Tree->HeaderFont()}) {
+    f->SetName("Liberation Sans");
+    f->SetHeight(-20);
+  }
+  Tree->SetShowBands(true);
+  Tree->SetShowFooter(true);
+  HDC dc = GetDC(nullptr);
+  TCanvas canvas;
+  canvas.SetHandle(dc);
+  canvas.Font()->Assign(Tree->Font());
+  Integer h = canvas.TextHeight("Wg"), digit = canvas.TextWidth("0");
+  canvas.SetHandle(nullptr);
+  ReleaseDC(nullptr, dc);
+  ASSERT_GT(h + 3, 16) << "above the button area";
+  EXPECT_EQ(Tree->Metrics().DigitWidth, digit);
+  EXPECT_EQ(Tree->BandHeight(), h + 6);
+  EXPECT_EQ(Tree->HeaderRowHeight(), h + 6);
+  EXPECT_EQ(Tree->LineHeight(), h + 7);
+  EXPECT_EQ(Tree->FooterHeight(), h + 11);
+  EXPECT_EQ(Tree->DefaultRowHeight(), h + 3);
+  EXPECT_EQ(RectInfo(Tree).RowsRect, Rect(0, 2 * (h + 6), 400, 200 - (h + 11)));
 }
 
 TEST_F(Layout, NewItemRowNeedsOneHeaderRowAndAShortClientGivesNoNegativeRows) {
@@ -51,11 +82,10 @@ TEST_F(Layout, NewItemRowNeedsOneHeaderRowAndAShortClientGivesNoNegativeRows) {
   Tree->SetShowNewItemRow(true);
   EXPECT_TRUE(RectInfo(Tree).NewItemRowRect.Width() == 0) << "no row to add to yet";
   Tree->Add();
-  // (0, 38, 400, 60) with 13-pixel text: the default row and the 6-pixel gap.
-  Integer top = 2 * (H + 6);
+  // The default row and the 6-pixel gap.
   TdxTreeListViewInfo info = RectInfo(Tree);
-  EXPECT_EQ(info.NewItemRowRect, Rect(0, top, 400, top + D + 6));
-  EXPECT_EQ(info.RowsRect.Top, top + D + 6);
+  EXPECT_EQ(info.NewItemRowRect, Rect(0, 38, 400, 60));
+  EXPECT_EQ(info.RowsRect.Top, 60);
 
   Tree->SetHeaderPanelRowCount(2);
   EXPECT_EQ(Tree->NewItemRowHeight(), 0);
@@ -70,17 +100,18 @@ TEST_F(Layout, NewItemRowNeedsOneHeaderRowAndAShortClientGivesNoNegativeRows) {
 
 TEST_F(Layout, DefaultRowHeightFollowsTheFontUntilSetAboveIt) {
   Tree->SetShowGrid(true);
-  EXPECT_EQ(Tree->DefaultRowHeight(), D + 1) << "the grid line";
+  EXPECT_TRUE(Tree->ShowPreviewGrid());
+  EXPECT_EQ(Tree->DefaultRowHeight(), 17) << "the grid line";
   Tree->SetOptionsEx(Tree->OptionsEx() | tlxInvertSelect);
-  EXPECT_EQ(Tree->DefaultRowHeight(), D + 3) << "and the inverted frame";
+  EXPECT_EQ(Tree->DefaultRowHeight(), 19) << "and the inverted frame";
   Tree->SetShowGrid(false);
   Tree->SetOptionsEx(Tree->OptionsEx() & ~tlxInvertSelect);
 
   Tree->SetDefaultRowHeight(10);
-  EXPECT_EQ(Tree->DefaultRowHeight(), D);
+  EXPECT_EQ(Tree->DefaultRowHeight(), 16);
   EXPECT_FALSE(Tree->IsDefaultRowHeightAssigned());
   UseTestFont(Tree->Font(), 20);
-  EXPECT_EQ(Tree->DefaultRowHeight(), H20 + 3);
+  EXPECT_EQ(Tree->DefaultRowHeight(), 23);
 
   Tree->SetDefaultRowHeight(30);
   UseTestFont(Tree->Font(), 13);
@@ -219,10 +250,9 @@ TEST_F(ColumnWidths, ZeroWidthsNeverGiveNegativeShares) {
 
 TEST_F(Layout, HeaderPanelSnapsToWholeRows) {
   Tree->SetShowBands(true);
-  // Header panel from 19, rows 19 high with 13-pixel text: 47 snaps to 38, 48 to 57, 300 to 114.
-  Integer t = H + 6, h = H + 6;
-  for (auto [y, line] : std::vector<std::pair<Integer, Integer>>{
-           {t + h + (h + 1) / 2 - 1, t + h}, {t + h + (h + 1) / 2, t + 2 * h}, {300, t + 5 * h}, {-40, t + h}})
+  // Header panel from 19, rows 19 high, at most five of them.
+  ASSERT_EQ(Tree->HeaderPanelMaxRowCount(), 5);
+  for (auto [y, line] : std::vector<std::pair<Integer, Integer>>{{47, 38}, {48, 57}, {300, 114}, {-40, 38}})
     EXPECT_EQ(Tree->SnapHeaderPanelHeight(y), line) << y;
   Tree->SetHeaderPanelRowCount(3);
   TdxTreeListColumn* c0 = AddColumn(100);
@@ -248,11 +278,9 @@ TEST_F(Layout, CellAndEditorRectanglesOfTheTopRow) {
   AddColumn(100);
   AddColumn(100);
   TdxTreeListNode* r0 = Tree->Add();
-  // (16, 19, 100, 35) and (100, 19, 199, 35) with 13-pixel text.
-  Integer top = H + 6;
-  EXPECT_EQ(Tree->GetCellRect(r0, 0), Rect(16, top, 100, top + D));
-  EXPECT_EQ(Tree->GetEditRect(r0, 1), Rect(100, top, 199, top + D));
-  EXPECT_EQ(Tree->GetNodeRowRect(r0), Rect(0, top, 400, top + D));
+  EXPECT_EQ(Tree->GetCellRect(r0, 0), Rect(16, 19, 100, 35));
+  EXPECT_EQ(Tree->GetEditRect(r0, 1), Rect(100, 19, 199, 35));
+  EXPECT_EQ(Tree->GetNodeRowRect(r0), Rect(0, 19, 400, 35));
   AddColumn(100);
   Resize(150, 200);
   EXPECT_EQ(Tree->GetCellRect(r0, 2), Rect(-1, -1, -1, -1)) << "beyond the right edge";
@@ -264,8 +292,8 @@ TEST_F(Layout, TextWrapsIntoLinesOfTheGivenHeight) {
     String text;
     Integer maxLines, lines, height;
   };
-  // Five lines of 13-pixel text are 68 high with the margin.
-  for (const Case& c : std::vector<Case>{{"aaaa bbbb cccc dddd eeee", -1, 5, 5 * H + 3},
+  // Five lines of 13 are 68 high with the margin.
+  for (const Case& c : std::vector<Case>{{"aaaa bbbb cccc dddd eeee", -1, 5, 68},
                                           {"aaaa bbbb cccc dddd eeee", 2, 2, 29},
                                           {"aaaa bbbb cccc dddd eeee", 0, 0, 0},
                                           {"", -1, 0, 0}}) {
@@ -297,8 +325,8 @@ TEST_F(Layout, RowFootersCloseEveryLevelALastChildEnds) {
   EXPECT_EQ(tree->GetRowFooterLevel(b, 1), 0);
   EXPECT_EQ(tree->GetRowFooterLevel(b, 2), -1);
   EXPECT_EQ(tree->GetRowFooterCountBelow(b, 1), 1);
-  // 16 + 2 x 22 with 13-pixel text.
-  EXPECT_EQ(tree->GetNodeHeight(b, tree->DefaultRowHeight(), true), D + 2 * (H + 9));
+  // 16 + 2 x 22.
+  EXPECT_EQ(tree->GetNodeHeight(b, tree->DefaultRowHeight(), true), 60);
   EXPECT_EQ(tree->GetRowFooterCount(a), 0) << "a node with children";
   EXPECT_EQ(tree->GetRowFooterCount(r0), 0) << "a root";
   EXPECT_EQ(tree->GetRowFooterCountBelow(a, 1), -1);
@@ -320,25 +348,25 @@ TEST_F(Layout, ViewInfoOfBandsHeaderCellsAndRows) {
   Tree->Add();
   TdxTreeListViewInfo info;
   Tree->CalcViewInfo(info);
-  Integer b = H + 6, rows = 2 * b + 3 * D;
   ASSERT_EQ(info.Bands.size(), 2u);
-  EXPECT_EQ(info.Bands[0].Rect, Rect(12, 0, 212, b));
-  EXPECT_EQ(info.Bands[1].Rect, Rect(212, 0, 272, b));
-  EXPECT_EQ(info.BandsRect, Rect(12, 0, 272, b)) << "bands narrower than the strip";
+  EXPECT_EQ(info.Bands[0].Rect, Rect(12, 0, 212, 19));
+  EXPECT_EQ(info.Bands[1].Rect, Rect(212, 0, 272, 19));
+  EXPECT_EQ(info.BandsRect, Rect(12, 0, 272, 19)) << "bands narrower than the strip";
   EXPECT_EQ(info.EmptyRowsRect, Rect(272, 0, 400, 200));
   ASSERT_EQ(info.HeaderCells.size(), 2u);
-  EXPECT_EQ(info.HeaderCells[0].Rect, Rect(12, b, 112, 2 * b));
+  EXPECT_EQ(info.HeaderCells[0].Rect, Rect(12, 19, 112, 38));
   EXPECT_TRUE(info.HeaderCells[0].FirstOfAll);
   EXPECT_TRUE(info.HeaderCells[1].LastInRow);
   ASSERT_EQ(info.EmptyBands.size(), 1u);
-  EXPECT_EQ(info.EmptyBands[0].Rect, Rect(212, b, 272, 2 * b));
+  EXPECT_EQ(info.EmptyBands[0].Rect, Rect(212, 19, 272, 38));
   ASSERT_EQ(info.Rows.size(), 3u);
   EXPECT_EQ(info.Rows[0].Node, r0);
-  EXPECT_EQ(info.Rows[0].Height, D);
+  EXPECT_EQ(info.Rows[0].Height, 16);
   EXPECT_EQ(info.Rows[0].LineCount, -1);
-  EXPECT_EQ(info.LastRowBottom, rows - 1);
-  EXPECT_EQ(info.EmptyAreaRect, Rect(12, rows, 400, 200));
-  EXPECT_EQ(info.IndicatorRect, Rect(0, 2 * b, 12, rows));
+  // Three rows of 16 below the header panel end at 86.
+  EXPECT_EQ(info.LastRowBottom, 85);
+  EXPECT_EQ(info.EmptyAreaRect, Rect(12, 86, 400, 200));
+  EXPECT_EQ(info.IndicatorRect, Rect(0, 38, 12, 86));
   EXPECT_EQ(info.ContentRight, 12 + 260 - 1);
   EXPECT_EQ(info.FirstBandWidth, 200);
 }
@@ -379,20 +407,18 @@ TEST_F(Layout, VisibleRowCountsAndTheScrollRange) {
   for (int i = 0; i < 20; i++) Tree->Add();
   Tree->CalcVisibleRowCounts();
   // Rows area 19 .. 200: 181 pixels of 16-pixel rows, 11 full ones and a part.
-  Integer area = 200 - (H + 6), full = area / D;
-  ASSERT_NE(area % D, 0);
-  EXPECT_EQ(Tree->FullVisibleRowCount(), full);
-  EXPECT_EQ(Tree->VisibleRowCount(), full + 1);
+  EXPECT_EQ(Tree->FullVisibleRowCount(), 11);
+  EXPECT_EQ(Tree->VisibleRowCount(), 12);
   Integer min, max, page, pos;
   Tree->GetVScrollInfo(min, max, page, pos);
   EXPECT_EQ(max, 19);
-  EXPECT_EQ(page, full);
+  EXPECT_EQ(page, 11);
   EXPECT_EQ(pos, 0);
-  EXPECT_EQ(Tree->GetRowsHeightFromTop(3), 3 * D);
+  EXPECT_EQ(Tree->GetRowsHeightFromTop(3), 48);
   Integer partly, fully;
-  Tree->CalcRowCountInHeight(Tree->Items(17), area, partly, fully);
-  EXPECT_EQ(fully, full) << "the page ends at the last row";
-  EXPECT_EQ(partly, full + 1);
+  Tree->CalcRowCountInHeight(Tree->Items(17), 181, partly, fully);
+  EXPECT_EQ(fully, 11) << "the page ends at the last row";
+  EXPECT_EQ(partly, 12);
 }
 
 }  // namespace
@@ -403,31 +429,30 @@ TEST_F(Layout, RowHeightsOfColumnFontsAutoHeightAndPreview) {
   TdxTreeListColumn* c0 = AddColumn(100);
   TdxTreeListColumn* c1 = AddColumn(40);
   UseTestFont(c1->Font(), 20);
-  EXPECT_EQ(Tree->DefaultRowHeight(), H20 + 3) << "a column font taller than the tree's";
+  EXPECT_EQ(Tree->DefaultRowHeight(), 23) << "a column font taller than the tree's";
   c1->SetFont(Tree->Font());
-  EXPECT_EQ(Tree->DefaultRowHeight(), D);
+  EXPECT_EQ(Tree->DefaultRowHeight(), 16);
 
   TdxTreeListNode* r0 = Tree->Add();
   r0->SetStrings(0, "x");
   r0->SetStrings(1, "aaaa bbbb cccc");
   Tree->SetOptionsEx(Tree->OptionsEx() | tlxRowAutoHeight);
-  EXPECT_EQ(Tree->GetNodeHeight(r0, D, true), D + 2 * H) << "three wrapped lines";
+  EXPECT_EQ(Tree->GetNodeHeight(r0, 16, true), 42) << "three wrapped lines";
   TdxTreeListViewInfo info;
   Tree->CalcViewInfo(info);
   ASSERT_EQ(info.Rows.size(), 1u);
   EXPECT_EQ(info.Rows[0].LineCount, 3);
-  Integer top = H + 6;
-  EXPECT_EQ(Tree->GetCellRect(r0, 0), Rect(16, top, 100, top + D + 2 * H));
+  EXPECT_EQ(Tree->GetCellRect(r0, 0), Rect(16, 19, 100, 61));
   Tree->SetMaxRowLineCount(2);
-  EXPECT_EQ(Tree->GetNodeHeight(r0, D, true), D + H);
+  EXPECT_EQ(Tree->GetNodeHeight(r0, 16, true), 29);
   Tree->SetOptionsEx(Tree->OptionsEx() & ~tlxRowAutoHeight);
 
   Tree->SetOptionsEx(Tree->OptionsEx() & ~tlxAutoCalcPreviewLines);
   Tree->SetOptions(Tree->Options() | tloPreview);
-  EXPECT_EQ(Tree->GetNodeHeight(r0, D, true), D + 2 * H + 2) << "two preview lines";
+  EXPECT_EQ(Tree->GetNodeHeight(r0, 16, true), 44) << "two preview lines";
   Tree->SetShowGrid(true);
   // The separator, the row with its grid line, the preview, its grid line and margin, less the shared line.
-  EXPECT_EQ(Tree->GetNodeHeight(r0, Tree->DefaultRowHeight(), true), 1 + (D + 1) + 2 * H + 1 + 2 - 1);
+  EXPECT_EQ(Tree->GetNodeHeight(r0, Tree->DefaultRowHeight(), true), 1 + 17 + 26 + 1 + 2 - 1);
   (void)c0;
 }
 
@@ -436,15 +461,14 @@ TEST_F(Layout, EditorRectangleLosesTheGridLines) {
   AddColumn(100);
   TdxTreeListNode* r0 = Tree->Add();
   Tree->SetShowGrid(true);
-  // With 13-pixel text the row is 19 .. 36, its grid line at the bottom.
-  Integer top = H + 6;
-  EXPECT_EQ(Tree->GetCellRect(r0, 0), Rect(16, top, 100, top + D));
-  EXPECT_EQ(Tree->GetEditRect(r0, 0), Rect(16, top, 99, top + D));
-  EXPECT_EQ(Tree->GetEditRect(r0, 1), Rect(100, top, 199, top + D));
+  // The row is 19 .. 36, its grid line at the bottom.
+  EXPECT_EQ(Tree->GetCellRect(r0, 0), Rect(16, 19, 100, 35));
+  EXPECT_EQ(Tree->GetEditRect(r0, 0), Rect(16, 19, 99, 35));
+  EXPECT_EQ(Tree->GetEditRect(r0, 1), Rect(100, 19, 199, 35));
   Tree->SetOptions(Tree->Options() & ~tloRowSelect);
   Tree->SetOptionsEx(Tree->OptionsEx() | tlxInvertSelect);
-  EXPECT_EQ(Tree->GetEditRect(r0, 0), Rect(15, top + 1, 99, top + D + 1));
-  EXPECT_EQ(Tree->GetEditRect(r0, 1), Rect(100, top + 1, 198, top + D + 1));
+  EXPECT_EQ(Tree->GetEditRect(r0, 0), Rect(15, 20, 99, 36));
+  EXPECT_EQ(Tree->GetEditRect(r0, 1), Rect(100, 20, 198, 36));
 }
 
 TEST_F(Layout, BestFitCountsTheIndentOfTheTreeColumn) {
@@ -455,8 +479,8 @@ TEST_F(Layout, BestFitCountsTheIndentOfTheTreeColumn) {
   r0->SetStrings(1, "ab");
   r0->AddChild()->SetStrings(0, "abc");
   Tree->ApplyBestFit(nullptr);
-  EXPECT_EQ(tree->Width(), 3 * CW + 2 * 16 + 2 * CW) << "the child's text, two levels and the margins";
-  EXPECT_EQ(other->Width(), std::max<Integer>(4 * CW, 20)) << "the text and the margins";
+  EXPECT_EQ(tree->Width(), 3 * 7 + 2 * 16 + 2 * 7) << "the child's text, two levels and the margins";
+  EXPECT_EQ(other->Width(), 4 * 7) << "the text and the margins";
 }
 
 TEST_F(Layout, ScrollBarsGoWhenEverythingFits) {
@@ -482,30 +506,27 @@ namespace {
 
 TEST_F(Layout, BandPanelAndRowSizingPositions) {
   Tree->SetShowBands(true);
-  EXPECT_EQ(Tree->GetBandPanelHeight(3), 3 * H + 6) << "45 with 13-pixel text";
+  EXPECT_EQ(Tree->GetBandPanelHeight(3), 45);
   Tree->SetLookAndFeel(lfFlat);
-  EXPECT_EQ(Tree->GetBandPanelHeight(3), 3 * H + 5);
+  EXPECT_EQ(Tree->GetBandPanelHeight(3), 44);
   Tree->SetLookAndFeel(lfStandard);
   UseTestFont(Tree->BandFont(), 16);
-  Integer f = Tree->Metrics().BandFontHeight;
-  // Bottoms of one, two and three band rows: 22, 38 and 54 with 16-pixel text.
-  Integer b1 = f + 6, b2 = 2 * f + 6, b3 = 3 * f + 6;
-  for (auto [y, rows] : std::vector<std::pair<Integer, Integer>>{{b1 - 1, 0}, {b1, 1}, {b3 - 1, 2}, {b3, 3}})
+  // Bottoms of one, two and three band rows of 16: 22, 38 and 54, the first midpoint 30.
+  for (auto [y, rows] : std::vector<std::pair<Integer, Integer>>{{21, 0}, {22, 1}, {53, 2}, {54, 3}})
     EXPECT_EQ(Tree->CalcBandRowCountAt(y), rows) << y;
-  Integer middle = (b1 + b2) / 2;
-  EXPECT_EQ(Tree->SnapBandPanelHeight(middle - 1), b1);
-  EXPECT_EQ(Tree->SnapBandPanelHeight(middle), b2) << "a line on the midpoint goes to the later row";
-  EXPECT_EQ(Tree->SnapBandPanelHeight(1000), 5 * f + 6);
+  EXPECT_EQ(Tree->SnapBandPanelHeight(29), 22);
+  EXPECT_EQ(Tree->SnapBandPanelHeight(30), 38) << "a line on the midpoint goes to the later row";
+  EXPECT_EQ(Tree->SnapBandPanelHeight(1000), 86);
   EXPECT_EQ(Tree->CalcHeaderRowCountAt(-100), 1);
 
   TdxTreeListNode* r0 = Tree->Add();
   EXPECT_EQ(Tree->CalcRowLineHeightAt(r0, 40), 40);
-  EXPECT_EQ(Tree->CalcRowLineHeightAt(r0, 5), D) << "below the minimum the height stays";
-  EXPECT_EQ(Tree->CalcRowLineHeightAt(nullptr, 40), D);
+  EXPECT_EQ(Tree->CalcRowLineHeightAt(r0, 5), 16) << "below the minimum the height stays";
+  EXPECT_EQ(Tree->CalcRowLineHeightAt(nullptr, 40), 16);
   Integer maxY, minY;
   Tree->GetRowSizingBounds(r0, 50, maxY, minY);
   TRect row = Tree->GetNodeRowRect(r0);
-  EXPECT_EQ(minY, row.Top + D);
+  EXPECT_EQ(minY, row.Top + 16);
   EXPECT_EQ(maxY, 199);
 }
 

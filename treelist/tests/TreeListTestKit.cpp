@@ -2,14 +2,11 @@
 
 #include "platform/WinApi.h"
 
-#include <algorithm>
-
 IMPLEMENT_CLASS(TKitEdit, p) {}
 IMPLEMENT_CLASS(TKitColumn, p) {}
 
 void UseTestFont(TFont* font, Integer pixelHeight) {
-  font->SetName("Liberation Mono");
-  font->SetHeight(-pixelHeight);
+  font->SetHandle(CreateFont(-pixelHeight, 7, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, FixedMetricsFontName));
 }
 
 void TreeListLayoutTest::SetUp() {
@@ -21,17 +18,6 @@ void TreeListLayoutTest::SetUp() {
   Tree->SetParent(Form);
   for (TFont* f : {Tree->Font(), Tree->BandFont(), Tree->HeaderFont(), Tree->PreviewFont()}) UseTestFont(f);
   Resize(400, 200);
-  HDC dc = GetDC(nullptr);
-  TCanvas canvas;
-  canvas.SetHandle(dc);
-  UseTestFont(canvas.Font(), 13);
-  H = canvas.TextHeight("Wg");
-  CW = canvas.TextWidth("a");
-  UseTestFont(canvas.Font(), 20);
-  H20 = canvas.TextHeight("Wg");
-  canvas.SetHandle(nullptr);
-  ReleaseDC(nullptr, dc);
-  D = std::max<Integer>(H + 3, 16);
 }
 
 void TreeListLayoutTest::Resize(Integer w, Integer h) {

@@ -80,8 +80,8 @@ class TKitColumn : public TdxTreeListColumn {
   TClass GetEditorClass() override { return TKitEdit::StaticClass(); }
 };
 
-// Fonts whose metrics do not depend on the installed fonts: every character
-// 7 pixels wide, a line as high as the font's pixel height.
+// The fixed-metrics face, so that figures do not depend on the installed fonts:
+// every character 7 pixels wide, a line as high as the font's pixel height.
 void UseTestFont(TFont* font, Integer pixelHeight = 13);
 
 // The pixels of a window's client (or of the screen for nullptr).
@@ -100,9 +100,4 @@ protected:
   TdxTreeListColumn* AddColumn(Integer width, Integer minWidth = 20);
   TForm* Form = nullptr;
   TdxTreeList* Tree = nullptr;
-  // Line height and character width of the test font 13 pixels high, and the
-  // line height of the one 20 pixels high.
-  Integer H = 0, CW = 0, H20 = 0;
-  // The default row height of 13-pixel text: the text and its margins, at least the button area.
-  Integer D = 0;
 };
