@@ -265,8 +265,10 @@ void TFont::SetHandle(HFONT value) {
   FCharset = lf.lfCharSet;
   int pitch = lf.lfPitchAndFamily & 3;
   FPitch = pitch == FIXED_PITCH ? fpFixed : pitch == VARIABLE_PITCH ? fpVariable : fpDefault;
-  Changed();
+  // The handle first: a listener that asks for it must not make one of its own.
+  FreeHandle();
   FHandle = value;
+  OnChange(this);
 }
 
 void TFont::SetName(const TFontName& value) {

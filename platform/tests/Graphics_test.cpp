@@ -153,6 +153,15 @@ TEST(GraphicsFont, ACharacterWidthGivenByHandleIsCopiedUntilTheFontChanges) {
   EXPECT_EQ(copy.Height(), -13);
   copy.SetStyle({fsBold});
   EXPECT_EQ(widthOf(copy), 12) << "the face's own width";
+  // A listener that asks for the handle while it is set gets it, and nothing is left over.
+  TFont heard;
+  HFONT got = nullptr;
+  heard.OnChange = [&](TObject*) { got = heard.Handle(); };
+  int live = GetGdiObjectCount(OBJ_FONT);
+  HFONT given = CreateFont(-20, 7, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, FixedMetricsFontName);
+  heard.SetHandle(given);
+  EXPECT_EQ(got, given);
+  EXPECT_EQ(GetGdiObjectCount(OBJ_FONT), live + 1);
   plain.SetName(FixedMetricsFontName);
   plain.SetHeight(-13);
   copy.Assign(&plain);
