@@ -717,7 +717,19 @@ void TfrDesignerPage::Insert() {
     M->Font->SetColor(LastFontColor);
     M->Alignment = LastAlignment;
   }
-  P->Add(V);
+  AddNew(V);
+  if (Tag == 3) FDesigner->SetPageTitles();
+  if (!FDesigner->ToolLocked) {
+    FDesigner->PressTool(-1);
+    FCross = false;
+    SetCursor(crDefault);
+  }
+  Invalidate();
+  if (FDesigner->EditAfterInsert) V->ShowEditor();
+}
+
+void TfrDesignerPage::AddNew(TfrView* V) {
+  FDesigner->Page()->Add(V);
   V->CreateUniqueName();
   ClearSelection();
   V->Selected = true;
@@ -727,14 +739,6 @@ void TfrDesignerPage::Insert() {
   ++FDesigner->UndoCount;
   ++FDesigner->InspectorFills;
   FDesigner->SetModified(true);
-  if (Tag == 3) FDesigner->SetPageTitles();
-  if (!FDesigner->ToolLocked) {
-    FDesigner->PressTool(-1);
-    FCross = false;
-    SetCursor(crDefault);
-  }
-  Invalidate();
-  if (FDesigner->EditAfterInsert) V->ShowEditor();
 }
 
 bool TfrDesignerPage::NearestCorner(Integer& X, Integer& Y) {
@@ -770,16 +774,7 @@ void TfrDesignerPage::InsertLine() {
   L->SetBounds(X, Y, W, H);
   L->FrameWidth = float(LastLineWidth);
   L->FrameColor = LastFrameColor;
-  P->Add(L);
-  L->CreateUniqueName();
-  ClearSelection();
-  L->Selected = true;
-  SelNum = 1;
-  LastSelected = L;
-  GetMultipleSelected();
-  ++FDesigner->UndoCount;
-  ++FDesigner->InspectorFills;
-  FDesigner->SetModified(true);
+  AddNew(L);
 }
 
 void TfrDesignerPage::RubberSelect() {

@@ -89,6 +89,8 @@ private:
   void SizeGroup(Integer X, Integer Y);
   bool NearestCorner(Integer& X, Integer& Y);
   void InsertLine();
+  // Appends a new object on top, named uniquely and selected alone.
+  void AddNew(TfrView* V);
   bool FCross = false;   // an insertion tool armed
   bool FPencil = false;  // the line tool armed
 };
