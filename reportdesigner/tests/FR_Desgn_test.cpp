@@ -391,6 +391,9 @@ TEST_F(FrDesgnTest, DesignerWindowRendersToPng) {
   D->PageView->GetMultipleSelected();
   D->PageView->Invalidate();
   cctest::savePng(D, "designer-multiple.png");
+  // The bottom-right handle of the bottom-right object is XOR teal: white paper turns (255, 127, 127).
+  EXPECT_EQ(cctest::pixel(D->PageView, M3->x + M3->dx + 1, M3->y + M3->dy + 1), COLORREF(RGB(255, 127, 127)));
+  EXPECT_EQ(cctest::pixel(D->PageView, M3->x - 1, M3->y + M3->dy + 1), COLORREF(RGB(0, 0, 0)));
   Move(200, 160);
   Down(200, 160);
   Move(240, 200);
