@@ -1000,7 +1000,7 @@ bool TfrDesignerForm::GetModified() { return CurReport && CurReport->Modified; }
 void TfrDesignerForm::SetModified(bool Value) {
   if (CurReport) {
     CurReport->Modified = Value;
-    if (FullMode()) CurReport->ComponentModified = CurReport->ComponentModified || Value;
+    if (FullMode()) CurReport->ComponentModified = Value;
   }
   FileBtn3->SetEnabled(Value);
   N23->SetEnabled(Value);
