@@ -1250,6 +1250,13 @@ void TfrDesignerForm::RemovePage() {
 
 void TfrDesignerForm::ExitClick(TObject*) { SetModalResult(mrOk); }
 
+bool TfrDesignerForm::DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePos) {
+  if (TfrReportDesigner::DoMouseWheel(Shift, WheelDelta, MousePos)) return true;
+  TControlScrollBar* Bar = ScrollBox1->VertScrollBar();
+  Bar->SetPosition(std::max(0, Bar->Position() + (WheelDelta > 0 ? -8 : 8)));
+  return true;
+}
+
 void TfrDesignerForm::Resize() {
   TfrReportDesigner::Resize();
   if (FBusy || !PageView) return;

@@ -184,6 +184,10 @@ class TfrDesignerForm : public TfrReportDesigner {
 
   void Resize() override;
 
+protected:
+  // The wheel scrolls the work area 8 pixels a notch.
+  bool DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePos) override;
+
 private:
   void DoShow(TObject* Sender);
   void TabChange(TObject* Sender);

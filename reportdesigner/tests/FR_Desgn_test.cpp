@@ -363,6 +363,17 @@ TEST_F(FrDesgnTest, ThePencilDrawsStraightLines) {
   EXPECT_EQ(L->dy, 48);
 }
 
+TEST_F(FrDesgnTest, TheWheelScrollsEightPixels) {
+  Open();
+  TControlScrollBar* Bar = D->ScrollBox1->VertScrollBar();
+  ASSERT_EQ(Bar->Position(), 0);
+  SendMessage(D->Handle(), WM_MOUSEWHEEL, MAKEWPARAM(0, WORD(-120)), 0);
+  SendMessage(D->Handle(), WM_MOUSEWHEEL, MAKEWPARAM(0, WORD(-120)), 0);
+  EXPECT_EQ(Bar->Position(), 16);
+  SendMessage(D->Handle(), WM_MOUSEWHEEL, MAKEWPARAM(0, WORD(120)), 0);
+  EXPECT_EQ(Bar->Position(), 8);
+}
+
 TEST_F(FrDesgnTest, DesignerWindowRendersToPng) {
   AddBand(btReportTitle, 40, 60);
   AddBand(btMasterData, 140, 40);
