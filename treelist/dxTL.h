@@ -1488,6 +1488,8 @@ protected:
   void RefreshCustomizingLists();
   // The end of a band or header drag's moves and of its drop.
   void BeginItemDrag(bool isBand, Integer item);
+  // Takes the drag's feedback away; True with the item and pointer when a drop is to be applied.
+  bool FinishItemDrag(bool isBand, bool accept, Integer& item, TPoint& screen);
   void DragMoveStep(bool isBand);
   void AddDragImage(TBitmap* bitmap);
   void FreeDragImage();

@@ -428,18 +428,30 @@ void TCustomdxTreeList::CalcDropPosition(TPoint& point, void* drop, bool isBand,
 // ---------------------------------------------------------------------------
 // End.
 
-void TCustomdxTreeList::EndBandDrag(bool accept) {
+bool TCustomdxTreeList::FinishItemDrag(bool isBand, bool accept, Integer& item, TPoint& screen) {
   StopHorzAutoScroll();
   FState = tlsNormal;
   FreeDragImage();
   if (FArrowsShown) DrawDropArrows(false);
-  FPressedBand = -1;
-  UpdateBands();
-  Integer band = FDragBand;
-  FDragBand = -1;
-  if (!accept || band < 0 || !HandleAllocated()) return;
-  TPoint screen{};
+  Integer& dragged = isBand ? FDragBand : FDragColumn;
+  item = dragged;
+  dragged = -1;
+  if (isBand) {
+    FPressedBand = -1;
+    UpdateBands();
+  } else {
+    FPressedColumn = -1;
+    UpdateHeaders();
+  }
+  if (!accept || item < 0 || !HandleAllocated()) return false;
   GetCursorPos(&screen);
+  return true;
+}
+
+void TCustomdxTreeList::EndBandDrag(bool accept) {
+  Integer band = -1;
+  TPoint screen{};
+  if (!FinishItemDrag(true, accept, band, screen)) return;
   Integer dragged = GetVisibleBandIndex(band);
   bool hidden = IsBandHidden(band);
   Integer target = -1;
@@ -458,17 +470,9 @@ void TCustomdxTreeList::EndBandDrag(bool accept) {
 }
 
 void TCustomdxTreeList::EndColumnDrag(bool accept) {
-  StopHorzAutoScroll();
-  FState = tlsNormal;
-  FreeDragImage();
-  if (FArrowsShown) DrawDropArrows(false);
-  FPressedColumn = -1;
-  UpdateHeaders();
-  Integer column = FDragColumn;
-  FDragColumn = -1;
-  if (!accept || column < 0 || !HandleAllocated()) return;
+  Integer column = -1;
   TPoint screen{};
-  GetCursorPos(&screen);
+  if (!FinishItemDrag(false, accept, column, screen)) return;
   bool inLayout = IsColumnInLayout(column);
   TdxHeaderPosInfo pos;
   TPoint arrows = screen;

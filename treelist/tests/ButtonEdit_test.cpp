@@ -97,19 +97,17 @@ TEST_F(ButtonEdit, TheButtonTakesTheRightEndAndAClickOnItFires) {
 TEST_F(ButtonEdit, CtrlEnterClicksUnlessReadOnly) {
   Open(ebsEllipsis);
   Edit->SetFocus();
-  SimulateKey(VK_CONTROL, true);
-  SimulateKey(VK_RETURN, true);
-  SimulateKey(VK_RETURN, false);
-  SimulateKey(VK_CONTROL, false);
-  Application->ProcessMessages();
+  auto ctrlEnter = [] {
+    SimulateKey(VK_CONTROL, true);
+    SimulateKey(VK_RETURN, true);
+    SimulateKey(VK_RETURN, false);
+    SimulateKey(VK_CONTROL, false);
+    Application->ProcessMessages();
+  };
+  ctrlEnter();
   EXPECT_EQ(Edit->Clicks, 1);
   Edit->SetReadOnly(true);
-  Edit->SetFocus();
-  SimulateKey(VK_CONTROL, true);
-  SimulateKey(VK_RETURN, true);
-  SimulateKey(VK_RETURN, false);
-  SimulateKey(VK_CONTROL, false);
-  Application->ProcessMessages();
+  ctrlEnter();
   EXPECT_EQ(Edit->Clicks, 1);
 }
 
