@@ -958,7 +958,6 @@ TfrDesignerForm::TfrDesignerForm(TComponent* owner) : TfrReportDesigner(owner) {
   PageView->SetParent(ScrollBox1);
   PageView->SetPopupMenu(Popup1);
   PageView->SetShowHint(true);
-  if (FullMode()) AddTool(frLoadStr(frInsertFieldsTool), nullptr, TNotifyEvent());
   SetCaption(frLoadStr(frDesignerCaption));
   OnShow = TNotifyEvent(this, &TfrDesignerForm::DoShow);
   FBusy = false;
@@ -974,6 +973,9 @@ TfrDesignerForm::~TfrDesignerForm() {
 }
 
 void TfrDesignerForm::DoShow(TObject*) {
+  // The full-mode flag is stored after construction, so its tools come with the first show.
+  if (!FShown && FullMode()) AddTool(frLoadStr(frInsertFieldsTool), nullptr, TNotifyEvent());
+  FShown = true;
   if (!FullMode())
     for (TComponent* C : std::initializer_list<TComponent*>{PgB1, PgB2, N26, N27}) {
       if (auto* B = dynamic_cast<TControl*>(C)) B->SetEnabled(false);

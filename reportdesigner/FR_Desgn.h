@@ -202,6 +202,7 @@ private:
   TfrPage* FPage = nullptr;
   Integer FCurPage = 0;
   bool FBusy = false;
+  bool FShown = false;
 };
 
 // Sets the designer class and the designer-wide state; the end undoes it.

@@ -374,6 +374,25 @@ TEST_F(FrDesgnTest, TheWheelScrollsEightPixels) {
   EXPECT_EQ(Bar->Position(), 8);
 }
 
+TEST_F(FrDesgnTest, FullModeGivesToolsAndPageCommands) {
+  for (bool Full : {true, false}) {
+    D = static_cast<TfrDesignerForm*>(TfrReportDesigner::CreateDesigner(TfrDesignerForm::StaticClass(), Full));
+    frDesigner = D;
+    D->SetWindowState(wsNormal);
+    D->Show();
+    Application->ProcessMessages();
+    EXPECT_EQ(D->MastMenu->Enabled(), Full);
+    EXPECT_EQ(D->MastMenu->Count(), Full ? 1 : 0);
+    if (Full) EXPECT_EQ(D->MastMenu->Items(0)->Caption(), "Insert DB fields");
+    EXPECT_EQ(D->PgB1->Enabled(), Full);
+    EXPECT_EQ(D->PgB2->Enabled(), Full);
+    EXPECT_EQ(D->N26->Enabled(), Full);
+    EXPECT_EQ(D->Panel4->Caption(), "Objects");
+    delete D;
+    D = nullptr;
+  }
+}
+
 TEST_F(FrDesgnTest, DesignerWindowRendersToPng) {
   AddBand(btReportTitle, 40, 60);
   AddBand(btMasterData, 140, 40);
