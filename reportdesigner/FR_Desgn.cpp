@@ -458,13 +458,8 @@ void TfrDesignerPage::MouseMove(TShiftState Shift, int X, int Y) {
     return;
   }
   if (FPencil) {
-    Integer DX = X - LastX, DY = Y - LastY;
-    if (FDesigner->GridAlign) {
-      Integer G = FDesigner->GridSize;
-      if (std::abs(DX) < G && std::abs(DY) < G) return;
-      DX -= DX % G;
-      DY -= DY % G;
-    }
+    Integer DX, DY;
+    if (!GridStep(X, Y, DX, DY)) return;
     LastX += DX;
     LastY += DY;
     // Always horizontal or vertical, by the larger extent.
@@ -509,16 +504,22 @@ void TfrDesignerPage::MouseMove(TShiftState Shift, int X, int Y) {
   if (SelNum == 1) SizeOne(X, Y);
 }
 
-void TfrDesignerPage::MoveSelection(TShiftState Shift, Integer X, Integer Y) {
-  TfrPage* P = FDesigner->Page();
-  Integer DX = X - LastX, DY = Y - LastY;
+bool TfrDesignerPage::GridStep(Integer X, Integer Y, Integer& DX, Integer& DY) const {
+  DX = X - LastX;
+  DY = Y - LastY;
   if (FDesigner->GridAlign) {
     Integer G = FDesigner->GridSize;
-    if (std::abs(DX) < G && std::abs(DY) < G) return;
+    if (std::abs(DX) < G && std::abs(DY) < G) return false;
     DX -= DX % G;
     DY -= DY % G;
   }
-  if (!DX && !DY) return;
+  return DX || DY;
+}
+
+void TfrDesignerPage::MoveSelection(TShiftState Shift, Integer X, Integer Y) {
+  TfrPage* P = FDesigner->Page();
+  Integer DX, DY;
+  if (!GridStep(X, Y, DX, DY)) return;
   if (Mode == 0 && SelNum == 1 && !Shift.Contains(ssAlt)) {
     // A band carries what lies wholly inside it.
     TfrView* B = nullptr;
@@ -568,14 +569,8 @@ void TfrDesignerPage::SizeOne(Integer X, Integer Y) {
   for (TfrView* W : P->Objects)
     if (W->Selected) V = W;
   if (!V) return;
-  Integer DX = X - LastX, DY = Y - LastY;
-  if (FDesigner->GridAlign) {
-    Integer G = FDesigner->GridSize;
-    if (std::abs(DX) < G && std::abs(DY) < G) return;
-    DX -= DX % G;
-    DY -= DY % G;
-  }
-  if (!DX && !DY) return;
+  Integer DX, DY;
+  if (!GridStep(X, Y, DX, DY)) return;
   if (Mode <= 0) {
     // The first handle of the pair when the last point lies on it.
     auto On = [&](Integer HX, Integer HY) {

@@ -89,6 +89,8 @@ private:
   void SizeGroup(Integer X, Integer Y);
   bool NearestCorner(Integer& X, Integer& Y);
   void InsertLine();
+  // The step from the last point to (X, Y), cut to whole grid steps when aligning; false when none.
+  bool GridStep(Integer X, Integer Y, Integer& DX, Integer& DY) const;
   // Appends a new object on top, named uniquely and selected alone.
   void AddNew(TfrView* V);
   bool FCross = false;   // an insertion tool armed
