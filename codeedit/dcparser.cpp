@@ -3,6 +3,7 @@
 #include "toolkit/dcconsts.h"
 
 #include <algorithm>
+#include <cstring>
 
 IMPLEMENT_CLASS(TTokenData, p) {}
 IMPLEMENT_CLASS(TCustomDCParser, p) {
@@ -163,8 +164,10 @@ void TCustomDCParser::RestoreState(TTokenData* Item) {
   SetParserIndex(Item->LineIndex);
   SetBuffer(Item->LineStart);
   LoadLine();
-  FCurPos = FLineStart + Item->CurColumn;
-  FTokenStart = FLineStart + Item->TokenColumn;
+  // A state saved past a break inside one line holds columns of that line, not of the one loaded now.
+  auto column = [this](Integer c) { return FLineStart + strnlen(FLineStart, static_cast<size_t>(std::max(c, 0))); };
+  FCurPos = column(Item->CurColumn);
+  FTokenStart = column(Item->TokenColumn);
   FTokenKind = Item->TokenKind;
   FState = Item->State;
   FKeywordIndex = Item->KeywordIndex;

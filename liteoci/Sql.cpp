@@ -1,8 +1,10 @@
 // Tokens of Oracle SQL and the rewriting of a statement for SQLite.
 #include "liteoci/Sql.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <string>
 
 namespace liteoci {
 
@@ -16,6 +18,36 @@ bool Token::isWord(const char* w) const {
 namespace {
 
 bool nameChar(unsigned char c) { return std::isalnum(c) || c == '_' || c == '$' || c == '#' || c >= 128; }
+
+}  // namespace
+
+namespace {
+
+// The rewriting and the block runner recurse once per level; deeper text would exhaust the stack.
+constexpr int kMaxNesting = 255;
+
+bool withinNestingLimit(const std::vector<Token>& toks, OraError& err) {
+  int parens = 0, blocks = 0;
+  for (size_t i = 0; i < toks.size(); ++i) {
+    const Token& t = toks[i];
+    if (t.type == Token::Op && t.text == "(") ++parens;
+    else if (t.type == Token::Op && t.text == ")") parens = std::max(parens - 1, 0);
+    else if (t.isWord("BEGIN") || t.isWord("CASE") || t.isWord("IF") || t.isWord("LOOP")) ++blocks;
+    else if (t.isWord("END")) {
+      blocks = std::max(blocks - 1, 0);
+      // "END IF", "END LOOP" and "END CASE" close one level, not two.
+      size_t j = i + 1;
+      while (j < toks.size() && (toks[j].type == Token::Space || toks[j].type == Token::Comment)) ++j;
+      if (j < toks.size() && (toks[j].isWord("IF") || toks[j].isWord("LOOP") || toks[j].isWord("CASE"))) i = j;
+    }
+    if (parens > kMaxNesting || blocks > kMaxNesting) {
+      err = ora(900, "statement nested deeper than the limit of " + std::to_string(kMaxNesting) + " levels");
+      err.offset = static_cast<int>(t.pos);
+      return false;
+    }
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -126,7 +158,7 @@ bool tokenize(const std::string& s, std::vector<Token>& out, OraError& err) {
     }
     out.push_back(std::move(t));
   }
-  return true;
+  return withinNestingLimit(out, err);
 }
 
 namespace {

@@ -3,7 +3,9 @@
 #include "platform/FileStore.h"
 #include "platform/SysUtils.h"
 
+#include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 namespace {
 
@@ -40,7 +42,8 @@ public:
       size_t nl = text.find('\n', pos);
       size_t end = nl == std::string::npos ? text.size() : nl;
       String line = text.substr(pos, end - pos);
-      if (!line.empty() && line.back() == '\r') line.pop_back();
+      // Only the CR of a CR LF ends the line; one before the end of the file belongs to the value.
+      if (nl != std::string::npos && !line.empty() && line.back() == '\r') line.pop_back();
       Lines.push_back(line);
       pos = nl == std::string::npos ? text.size() : nl + 1;
     }
@@ -48,7 +51,9 @@ public:
 
   std::string Text() const {
     std::string out;
-    const char* eol = CRLF ? "\r\n" : "\n";
+    // A value ending in CR would lose it to an LF line end read back as CR LF.
+    bool crlf = CRLF || std::any_of(Lines.begin(), Lines.end(), [](const String& l) { return !l.empty() && l.back() == '\r'; });
+    const char* eol = crlf ? "\r\n" : "\n";
     for (const String& l : Lines) out += l + eol;
     return out;
   }
@@ -139,13 +144,10 @@ public:
 
   std::vector<String> Sections() const {
     std::vector<String> out;
+    std::unordered_set<String> seen;
     String name;
-    for (const String& l : Lines) {
-      if (!Header(l, name)) continue;
-      bool seen = false;
-      for (const String& s : out) seen = seen || SameName(s, name);
-      if (!seen) out.push_back(name);
-    }
+    for (const String& l : Lines)
+      if (Header(l, name) && seen.insert(AnsiUpperCase(name)).second) out.push_back(name);
     return out;
   }
 

@@ -199,7 +199,7 @@ bool Plain(unsigned char c) { return c >= 0x20 && c < 0x7F; }
 String EscapeKeyName(const String& name) {
   String out;
   for (unsigned char c : name) {
-    if (Plain(c) && c != '%') {
+    if (Plain(c) && c != '%' && c != '\\') {
       out += char(c);
     } else {
       out += '%';
@@ -249,8 +249,9 @@ bool IsText(const RegValue& v) {
 }
 
 void WriteKey(const RegKey& key, const String& path, bool isTop, String& out) {
-  // The top key's values come first and need no header.
-  if (!isTop) out += "[" + path + "]\n";
+  // The top key's values come first and need no header; a key with only subkeys is made by their headers,
+  // so a deep path costs one line rather than one per level.
+  if (!isTop && (!key.Values.empty() || key.Subkeys.empty())) out += "[" + path + "]\n";
   for (const RegValue& v : key.Values) {
     out += Quote(v.Name) + "=";
     if (IsText(v)) {
@@ -381,6 +382,9 @@ bool ParseValue(const String& line, RegKey& key) {
   return true;
 }
 
+// The system's own limit on key levels; it also bounds the recursion that saves and frees a hive.
+constexpr size_t MaxKeyDepth = 512;
+
 bool Parse(const std::string& text, RegKey& top) {
   RegKey* current = &top;
   size_t pos = 0;
@@ -394,7 +398,7 @@ bool Parse(const std::string& text, RegKey& top) {
     if (line[0] == '[') {
       std::vector<String> path;
       if (line.size() < 2 || line.back() != ']' ||
-          !ParseKeyPath(line.substr(1, line.size() - 2), path))
+          !ParseKeyPath(line.substr(1, line.size() - 2), path) || path.size() > MaxKeyDepth)
         return false;
       current = &top;
       for (const String& p : path) current = current->AddSubkey(p);

@@ -195,9 +195,9 @@ char TParser::NextToken() {
         if (FPos < FText.size() && FText[FPos] == '$') {
           ++FPos;
           start = FPos;
-          while (FPos < FText.size() && HexValue(FText[FPos]) >= 0) code = code * 16 + HexValue(FText[FPos++]);
+          while (FPos < FText.size() && HexValue(FText[FPos]) >= 0) code = std::min(code * 16 + HexValue(FText[FPos++]), 256L);
         } else {
-          while (FPos < FText.size() && IsDigit(FText[FPos])) code = code * 10 + (FText[FPos++] - '0');
+          while (FPos < FText.size() && IsDigit(FText[FPos])) code = std::min(code * 10 + (FText[FPos++] - '0'), 256L);
         }
         if (FPos == start || code > 255) Error("Invalid character code");
         FTokenString += static_cast<char>(code);
@@ -319,6 +319,25 @@ TReader::~TReader() {
   } catch (...) {
   }
 }
+
+namespace {
+// Nesting in a hostile file would otherwise exhaust the stack. Readers nested in one thread share its stack.
+constexpr Integer MaxReadDepth = 1000;
+thread_local Integer ReadDepth = 0;
+struct DepthGuard {
+  explicit DepthGuard(const TParser& p) {
+    if (ReadDepth >= MaxReadDepth)
+      throw EReadError(Format("Nesting deeper than %d levels on line %d", MaxReadDepth, p.SourceLine()));
+    ++ReadDepth;
+  }
+  ~DepthGuard() { --ReadDepth; }
+};
+// Components made by the readers of this thread while their root loads: freed by the reader when their load fails.
+thread_local std::vector<TComponent*> ReadCreated;
+void ForgetCreated(const std::vector<TComponent*>& loaded) {
+  std::erase_if(ReadCreated, [&](TComponent* c) { return std::find(loaded.begin(), loaded.end(), c) != loaded.end(); });
+}
+}  // namespace
 
 void TReader::FlushBuffer() { FParser->SyncStream(); }
 
@@ -458,6 +477,7 @@ void TReader::ReadBinary(TStream* stream) { FParser->HexToBinary(stream); }
 
 void TReader::SkipValue() {
   TParser& p = *FParser;
+  DepthGuard depth(p);
   switch (p.Token()) {
     case '(':
       p.NextToken();
@@ -682,6 +702,7 @@ void TReader::ReadPropValue(TPersistent* instance, const TPropInfo* prop) {
 
 void TReader::ReadCollection(TCollection* collection) {
   TParser& p = *FParser;
+  DepthGuard depth(p);
   p.CheckToken('<');
   p.NextToken();
   String savedName = FInstanceName;
@@ -803,6 +824,7 @@ Header ReadHeader(TParser& p) {
 TComponent* TReader::ReadComponent(TComponent* component) {
   TParser& p = *FParser;
   Integer line = p.SourceLine();
+  DepthGuard depth(p);
   Header h = ReadHeader(p);
   TComponent* result = component;
   bool created = false;
@@ -820,8 +842,10 @@ TComponent* TReader::ReadComponent(TComponent* component) {
       if (!cls) throw EClassNotFound(Format(SClassNotFound, h.ClassName) + Format(" (line %d)", line));
       result = cls->Create(FOwner);
       created = true;
+      ReadCreated.push_back(result);
     }
   }
+  size_t mark = FLoaded.size();
   try {
     result->IncludeState(csLoading);
     result->IncludeState(csReading);
@@ -837,7 +861,21 @@ TComponent* TReader::ReadComponent(TComponent* component) {
     result->ExcludeState(csReading);
   } catch (...) {
     if (created) {
-      std::erase(FLoaded, result);
+      // What was read inside it may be freed with it; take it all off the lists first, then free each once.
+      std::vector<TComponent*> inner(FLoaded.begin() + static_cast<std::ptrdiff_t>(std::min(mark, FLoaded.size())),
+                                     FLoaded.end());
+      FLoaded.resize(std::min(mark, FLoaded.size()));
+      for (auto it = inner.rbegin(); it != inner.rend(); ++it) {
+        TComponent* c = *it;
+        if (c == result) continue;
+        if (std::erase(ReadCreated, c)) {
+          c->Free();
+        } else {
+          c->ExcludeState(csReading);
+          c->ExcludeState(csLoading);
+        }
+      }
+      std::erase(ReadCreated, result);
       result->Free();
     }
     throw;
@@ -887,6 +925,7 @@ TComponent* TReader::ReadRootComponent(TComponent* root) {
     root->ExcludeState(csReading);
     DoFixupReferences();
   } catch (...) {
+    ForgetCreated(FLoaded);
     for (TComponent* c : FLoaded) {
       c->ExcludeState(csReading);
       c->ExcludeState(csLoading);
@@ -897,6 +936,7 @@ TComponent* TReader::ReadRootComponent(TComponent* root) {
   }
   std::vector<TComponent*> loaded = std::move(FLoaded);
   FLoaded.clear();
+  ForgetCreated(loaded);
   if (!GlobalLoadedStack().empty()) {
     auto& global = GlobalLoadedStack().back();
     global.insert(global.end(), loaded.begin(), loaded.end());

@@ -230,6 +230,28 @@ TEST(SqlParser, TokenStreamOverStringsWithLookAhead) {
   EXPECT_EQ(tokens[1], (std::pair<Integer, String>{tokIdentifier, "a"}));
 }
 
+// A break inside one handed line moves to the next line number; peeking there must stay within the line read back.
+TEST(SqlParser, PeekingAfterABreakInsideALineStaysInItsBuffer) {
+  TParserHolder h;
+  TStringList lines;
+  lines.Add("select x\n" + String(200, ' ') + "from t");
+  lines.Add("y");
+  h.P->SetStrings(&lines);
+  String s;
+  for (const char* expected : {"select", "x", "from"}) {
+    h.P->NextNonCommentText(s);
+    EXPECT_EQ(s, expected);
+  }
+  h.P->PeekNextText(s);
+  EXPECT_EQ(h.P->ParserIndex(), 1);
+  String rest;
+  while (h.P->NextToken() != 0) {
+    h.P->GetTokenText(s);
+    rest += s;
+  }
+  EXPECT_TRUE(h.P->EndOfText());
+}
+
 TEST(SqlParser, Errors) {
   TParserHolder h;
   TStringList lines;

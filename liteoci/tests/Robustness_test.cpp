@@ -242,4 +242,31 @@ TEST(Robustness, RandomStatementsRunOrFailWithAnError) {
   EXPECT_EQ(s.value("select count(*) from dual"), "1");
 }
 
+// Deep nesting is refused by the limit with an ORA error, before the stack runs out; the session stays usable.
+TEST(Robustness, NestingPastTheLimitIsAnErrorNotACrash) {
+  TempDb db;
+  Session s;
+  ASSERT_EQ(s.logon("scott", "tiger", db.dir), OCI_SUCCESS);
+  auto repeat = [](const std::string& part, size_t n) {
+    std::string out;
+    for (size_t i = 0; i < n; ++i) out += part;
+    return out;
+  };
+  const size_t deep = 40000;
+  const std::string cases[] = {
+      "select " + repeat("(", deep) + "1" + repeat(")", deep) + " from dual",
+      repeat("begin ", deep) + "null; " + repeat("end; ", deep),
+      "select * from dual where exists " + repeat("(select 1 from dual where exists ", deep) + "(select 1 from dual)" +
+          repeat(")", deep),
+      "begin " + repeat("if 1 = 1 then ", deep) + "null; " + repeat("end if; ", deep) + "end;",
+  };
+  for (const std::string& sql : cases) {
+    EXPECT_EQ(s.exec(sql), OCI_ERROR) << sql.substr(0, 40);
+    EXPECT_NE(s.error().find("nested deeper than the limit of 255 levels"), std::string::npos) << s.error();
+  }
+  // Nesting within the limit still runs.
+  EXPECT_EQ(s.value("select " + repeat("(", 50) + "7" + repeat(")", 50) + " from dual"), "7");
+  EXPECT_EQ(s.exec(repeat("begin ", 100) + "null; " + repeat("end; ", 100)), OCI_SUCCESS) << s.error();
+}
+
 }  // namespace

@@ -578,6 +578,29 @@ TEST_F(FormsTest, FormDescriptionsCreateControlsWithPropertiesAndEvents) {
   EXPECT_EQ(written.find("Color = clTeal", written.find("object Box1")), String::npos);  // inherited colour not stored
 }
 
+TEST_F(FormsTest, AControlReadInsideAParentThatFailsIsFreedOnceWithIt) {
+  // The button is read whole; then its panel fails, and freeing the panel takes the button with it.
+  const char* text =
+      "object F: TForm\n"
+      "  object P: TPanel\n"
+      "    object B: TButton\n"
+      "    end\n"
+      "    x\n"
+      "  end\n"
+      "end\n";
+  try {
+    std::unique_ptr<TComponent> c(StringToComponent(text));
+    ADD_FAILURE() << "no error";
+  } catch (const Exception& e) {
+    EXPECT_NE(e.Message().find("on line 5"), String::npos) << e.Message();
+  }
+  auto* f = new TForm(nullptr);
+  owned.push_back(f);
+  EXPECT_THROW(StringToComponent(text, f), Exception);
+  EXPECT_EQ(f->ComponentCount(), 0);
+  EXPECT_EQ(f->ControlCount(), 0);
+}
+
 // ---- hooks on the application's window ----
 
 TEST_F(FormsTest, MainWindowHooksSeeTheApplicationsMessagesUntilRemoved) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -105,6 +107,31 @@ TEST_F(IniFileTest, SectionsAreListedErasedAndDeleted) {
   ini.EraseSection("Form_Grid\\Columns\\Col1");
   ini.DeleteKey("Other", "A");
   EXPECT_EQ(Read(), "[Form_Grid]\nShowGrid=1\n[Form_Grid\\Columns\\Col2]\nWidth=20\n[Other]\nB=2\n");
+}
+
+TEST_F(IniFileTest, ManySectionsListInLinearTime) {
+  std::string text;
+  for (int i = 0; i < 60000; ++i) text += "[S" + std::to_string(i) + "]\nK=1\n";
+  text += "[s0]\n";
+  Write(text);
+  TMemIniFile ini(File);
+  auto start = std::chrono::steady_clock::now();
+  std::vector<String> names = ini.SectionNames();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  ASSERT_EQ(names.size(), 60000u);
+  EXPECT_EQ(names.back(), "S59999");
+}
+
+// The last value of a file without a final line end may end in CR; saving keeps it.
+TEST_F(IniFileTest, AValueEndingInCrKeepsItAcrossSaves) {
+  Write("[S]\nA=1\nB=x\r");
+  for (int round = 0; round < 2; ++round) {
+    TMemIniFile ini(File);
+    EXPECT_EQ(ini.ReadString("S", "A", ""), "1");
+    EXPECT_EQ(ini.ReadString("S", "B", ""), "x\r");
+    ini.WriteString("S", "A", "1");
+    ini.UpdateFile();
+  }
 }
 
 TEST_F(IniFileTest, IniFileSharesTheDiskMemIniFileWaitsForUpdate) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 
@@ -280,6 +281,51 @@ TEST_F(RegistryTest, ADamagedFileIsSetAsideAndTheStoreStartsEmpty) {
   TRegistry fresh;
   ASSERT_TRUE(fresh.OpenKey(Base, false));
   EXPECT_EQ(fresh.ReadString("DatabaseName"), "NEW");
+}
+
+TEST_F(RegistryTest, AKeyNameHoldingABackslashStaysOneKeyAcrossSaves) {
+  WriteTextFile(UserFile(), "[Software\\a%5cb]\n\"V\"=dword:1\n");
+  for (int round = 0; round < 2; ++round) {
+    ResetRegistry();
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey("\\Software", false));
+    TStringList names;
+    reg.GetKeyNames(&names);
+    ASSERT_EQ(names.Count(), 1);
+    EXPECT_EQ(names[0], "a\\b");
+    reg.WriteInteger("Saved", round);
+    EXPECT_NE(ReadTextFile(UserFile()).find("[Software\\a%5cb]\n\"V\"=dword:1\n"), std::string::npos);
+  }
+}
+
+// A deep path is written as one header line; one deeper than the system allows makes the file damaged.
+TEST_F(RegistryTest, DeepKeyPathsSaveOnceAndTooDeepOnesAreSetAside) {
+  auto path = [](int levels) {
+    String p = "Software";
+    for (int i = 1; i < levels; ++i) p += "\\k";
+    return p;
+  };
+  auto start = std::chrono::steady_clock::now();
+  WriteTextFile(UserFile(), "[" + path(500) + "]\n\"V\"=dword:7\n");
+  {
+    ResetRegistry();
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey("\\" + path(500), false));
+    EXPECT_EQ(reg.ReadInteger("V"), 7);
+    reg.WriteInteger("W", 8);
+    EXPECT_LT(fs::file_size(UserFile()), 2 * path(500).size());
+  }
+  WriteTextFile(UserFile(), "[" + path(10000) + "]\n\"V\"=dword:7\n");
+  ResetRegistry();
+  TRegistry reg;
+  EXPECT_FALSE(reg.KeyExists("\\Software"));
+  ASSERT_TRUE(reg.OpenKey("\\Software", true));
+  reg.WriteInteger("Fresh", 1);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  int backups = 0;
+  for (const auto& e : fs::directory_iterator(Dir))
+    backups += e.path().filename().string().find(".corrupt-") != std::string::npos;
+  EXPECT_EQ(backups, 1);
 }
 
 // What the logon history and the client-library search do with raw calls.

@@ -390,4 +390,35 @@ TEST(TextParser, TokensOfTheDescriptionLanguage) {
   EXPECT_THROW(TParser("'open"), EParserError);
 }
 
+TEST(TextParser, CharacterCodesAbove255AreErrorsHoweverLong) {
+  for (const char* text : {"#256", "#$100", "#18446744073709551681", "#$FFFFFFFFFFFFFFFF41", "'a'#99999999999999999999"}) {
+    try {
+      TParser p(text);
+      ADD_FAILURE() << text << " read as " << p.TokenString();
+    } catch (const EParserError& e) {
+      EXPECT_NE(e.Message().find("Invalid character code"), String::npos) << text << ": " << e.Message();
+    }
+  }
+  EXPECT_EQ(TParser("#255#$41#0065").TokenString(), "\xFF" "AA");
+}
+
+// Each nesting is refused past a fixed depth with the reader's error, before the stack runs out.
+TEST(FormDescription, DeepNestingIsAReadErrorNamingTheLine) {
+  const size_t deep = 20000;
+  String objects;
+  for (size_t i = 0; i < deep; ++i) objects += "object TTestButton\n";
+  for (size_t i = 0; i < deep; ++i) objects += "end\n";
+  String parens = "object B: TTestButton\n  Bogus = " + String(200000, '(') + "\nend\n";
+  String items = "object B: TTestButton\n  Items = <";
+  for (size_t i = 0; i < deep; ++i) items += " item Items = <";
+  for (const String& text : {objects, parens, items}) {
+    try {
+      std::unique_ptr<TComponent> c(StringToComponent(text));
+      ADD_FAILURE() << "no error";
+    } catch (const EReadError& e) {
+      EXPECT_NE(e.Message().find("Nesting deeper than 1000 levels on line"), String::npos) << e.Message();
+    }
+  }
+}
+
 }  // namespace
