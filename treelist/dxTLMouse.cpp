@@ -237,16 +237,6 @@ void TCustomdxTreeList::MouseMove(TShiftState shift, int x, int y) {
       SetDragColumn(FPressedColumn);
       DoStartHeaderDragging(FPressedColumn);
     }
-  } else if (FState == tlsBandPressed && FPressedBand >= 0 && PastThreshold(FDownPos, x, y) &&
-             CanBandDragging(FPressedBand)) {
-    FDragBand = GetAbsoluteBandIndex(FPressedBand);
-    DoStartBandDragging(FDragBand);
-    return;
-  } else if (FState == tlsColumnPressed && FPressedColumn >= 0 && PastThreshold(FDownPos, x, y) &&
-             CanHeaderDragging(FPressedColumn)) {
-    FDragColumn = FPressedColumn;
-    DoStartHeaderDragging(FDragColumn);
-    return;
   }
   auto track = [&](bool& look, bool now, void (TCustomdxTreeList::*update)()) {
     if (look == now) return;
