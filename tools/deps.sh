@@ -3,6 +3,8 @@
 set -euo pipefail
 need=(g++ cmake ninja-build ccache pkg-config qt6-base-dev libsqlite3-dev libgtest-dev libgmock-dev
       fonts-liberation xvfb xauth xdg-utils poppler-utils xdotool imagemagick)
+# A script with needs of its own adds them here (fuzz/run: clang and its fuzzer runtime).
+need+=(${VELTRANE_EXTRA_DEPS:-})
 missing=()
 for p in "${need[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -1,0 +1,1 @@
+select * from T where N = 1 order by NAME

@@ -1,0 +1,1 @@
+select count(*), max(D) from T group by NAME having count(*) > 0

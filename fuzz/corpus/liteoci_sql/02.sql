@@ -1,0 +1,1 @@
+select decode(N, 1, 'a', 'b'), nvl(NAME, 'x'), to_char(D, 'YYYY-MM-DD') from T

@@ -1,0 +1,1 @@
+insert into T values (2, 'two', to_date('05-Mar-2024', 'DD-Mon-YYYY'))

@@ -1,0 +1,1 @@
+update T set NAME = 'x' || NAME where N in (select N from T where rownum < 2)

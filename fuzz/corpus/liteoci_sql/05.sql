@@ -1,0 +1,1 @@
+begin for r in (select N from T) loop if r.N > 0 then null; else null; end if; end loop; end;

@@ -1,0 +1,1 @@
+declare v number := 0; begin select count(*) into v from T; exception when others then null; end;

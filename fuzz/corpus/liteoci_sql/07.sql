@@ -1,0 +1,1 @@
+select * from T t, T u where t.N = u.N(+) connect by prior t.N = t.N

@@ -1,0 +1,1 @@
+select case when N = 1 then 'one' else 'other' end from T union select 'z' from dual

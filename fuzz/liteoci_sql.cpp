@@ -1,0 +1,83 @@
+// SQL and PL/SQL through the bundled library's calls, against a small table: each statement runs or
+// fails with an ORA error, and the session stays usable.
+#include "liteoci/liteoci.h"
+#include "liteoci/ociapi.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+OCIEnv* Env = nullptr;
+OCIError* Err = nullptr;
+OCISvcCtx* Svc = nullptr;
+std::string Root;
+
+void Run(const std::string& sql) {
+  OCIStmt* st = nullptr;
+  OCIHandleAlloc(Env, reinterpret_cast<dvoid**>(&st), OCI_HTYPE_STMT, 0, nullptr);
+  OCIStmtPrepare(st, Err, reinterpret_cast<const OraText*>(sql.data()), static_cast<ub4>(sql.size()), OCI_NTV_SYNTAX,
+                 OCI_DEFAULT);
+  ub2 type = 0;
+  OCIAttrGet(st, OCI_HTYPE_STMT, &type, nullptr, OCI_ATTR_STMT_TYPE, Err);
+  sword rc = OCIStmtExecute(Svc, st, Err, type == OCI_STMT_SELECT ? 0 : 1, 0, nullptr, nullptr, OCI_DEFAULT);
+  if (rc == OCI_SUCCESS && type == OCI_STMT_SELECT) {
+    char buf[256];
+    OCIDefine* d = nullptr;
+    OCIDefineByPos(st, &d, Err, 1, buf, sizeof buf, SQLT_STR, nullptr, nullptr, nullptr, OCI_DEFAULT);
+    for (int i = 0; i < 20 && OCIStmtFetch(st, Err, 1, OCI_FETCH_NEXT, OCI_DEFAULT) == OCI_SUCCESS; ++i) {
+    }
+  }
+  if (rc == OCI_ERROR) {
+    char text[1024] = {0};
+    sb4 code = 0;
+    OCIErrorGet(Err, 1, nullptr, &code, reinterpret_cast<OraText*>(text), sizeof text, OCI_HTYPE_ERROR);
+    if (std::string(text).rfind("ORA-", 0) != 0) std::abort();  // every failure is an Oracle-style error
+  }
+  OCIHandleFree(st, OCI_HTYPE_STMT);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  char tmpl[] = "/tmp/veltrane-fuzz-liteoci-XXXXXX";
+  Root = mkdtemp(tmpl);
+  std::string db = Root + "/db", cfg = Root + "/cfg";
+  std::filesystem::create_directories(cfg);
+  setenv("LITEOCI_CONFIG_DIR", cfg.c_str(), 1);
+  setenv("LITEOCI_BUSY_TIMEOUT", "300", 1);
+  char errbuf[256];
+  if (LiteOciCreateUser(db.c_str(), "SCOTT", "TIGER", errbuf, sizeof errbuf) != 0) std::abort();
+  OCIServer* srv = nullptr;
+  OCISession* ses = nullptr;
+  OCIEnvInit(&Env, OCI_DEFAULT, 0, nullptr);
+  OCIHandleAlloc(Env, reinterpret_cast<dvoid**>(&Err), OCI_HTYPE_ERROR, 0, nullptr);
+  OCIHandleAlloc(Env, reinterpret_cast<dvoid**>(&srv), OCI_HTYPE_SERVER, 0, nullptr);
+  OCIHandleAlloc(Env, reinterpret_cast<dvoid**>(&Svc), OCI_HTYPE_SVCCTX, 0, nullptr);
+  OCIHandleAlloc(Env, reinterpret_cast<dvoid**>(&ses), OCI_HTYPE_SESSION, 0, nullptr);
+  OCIServerAttach(srv, Err, reinterpret_cast<const OraText*>(db.data()), static_cast<sb4>(db.size()), 0);
+  OCIAttrSet(Svc, OCI_HTYPE_SVCCTX, srv, 0, OCI_ATTR_SERVER, Err);
+  OCIAttrSet(ses, OCI_HTYPE_SESSION, const_cast<char*>("SCOTT"), 5, OCI_ATTR_USERNAME, Err);
+  OCIAttrSet(ses, OCI_HTYPE_SESSION, const_cast<char*>("TIGER"), 5, OCI_ATTR_PASSWORD, Err);
+  if (OCISessionBegin(Svc, Err, ses, OCI_CRED_RDBMS, OCI_DEFAULT) != OCI_SUCCESS) std::abort();
+  OCIAttrSet(Svc, OCI_HTYPE_SVCCTX, ses, 0, OCI_ATTR_SESSION, Err);
+  Run("create table T (N number(5), NAME varchar2(10), D date)");
+  Run("insert into T values (1, 'one', sysdate)");
+  Run("commit");
+  std::atexit([] {
+    OCIHandleFree(Env, OCI_HTYPE_ENV);
+    std::error_code ec;
+    std::filesystem::remove_all(Root, ec);
+  });
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size > 512 * 1024) return 0;
+  Run(std::string(reinterpret_cast<const char*>(data), size));
+  Run("rollback");
+  return 0;
+}
