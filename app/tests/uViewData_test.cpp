@@ -108,6 +108,7 @@ TEST_F(ViewDataTest, TheMainRoadRunsDrillsDownFiltersAndCloses) {
     TDataSet* Children = D->DataSource1->DataSet();
     Offered = Column(Children, "DESCRIPTION");
     EXPECT_TRUE(Children->Locate("DESCRIPTION", "Orders of customer", {}));
+    cctest::savePng(D, "multi-choice.png");
     Click(D->btnOK);
     return mrNone;
   });
