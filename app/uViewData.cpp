@@ -251,6 +251,14 @@ void TfrmChild::dxDBGrid1DblClick(TObject* Sender) {
 
 TCursor TfrmChild::GridCursor() const { return dxDBGrid1->Cursor(); }
 
+TWinControl* TfrmChild::GridControl() const { return dxDBGrid1; }
+
+TPoint TfrmChild::GridRowPoint(Integer Row) const {
+  const TRect Rows = dxDBGrid1->GetRowsRect();
+  const Integer H = dxDBGrid1->DefaultRowHeight();
+  return {Rows.Left + 40, Rows.Top + Row * H + H / 2};
+}
+
 std::vector<String> TfrmChild::VisibleColumns() const {
   std::vector<String> Names;
   for (Integer I = 0; I < dxDBGrid1->ColumnCount(); ++I)

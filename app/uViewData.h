@@ -96,6 +96,10 @@ class TfrmChild : public TForm {
   void RunScript(const String& Script, Integer NodeId);
   // The grid's cursor: DrillDownCursor over a node with children.
   TCursor GridCursor() const;
+  // The grid as a control, and the middle of its Row-th row shown (from 0) in
+  // its client coordinates: where a user double-clicks to drill down.
+  TWinControl* GridControl() const;
+  TPoint GridRowPoint(Integer Row) const;
   // The field names of the grid's visible columns, in their order.
   std::vector<String> VisibleColumns() const;
   // The session connected with the logon values of Main.

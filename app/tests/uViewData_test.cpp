@@ -135,7 +135,11 @@ TEST_F(ViewDataTest, TheMainRoadRunsDrillsDownFiltersAndCloses) {
     EXPECT_EQ(Sales1->GridCursor(), DrillDownCursor);
     EXPECT_NE(Screen->Cursors(DrillDownCursor), Screen->Cursors(crDefault));
 
-    DrillDown(Sales1, "CUST_ID", 12);
+    // Customer 12 is the second row shown; a user double-clicks it.
+    Sales1->qRun->First();
+    TPoint P = Sales1->GridRowPoint(1);
+    cctest::doubleClick(Sales1->GridControl(), P.X, P.Y);
+    Application->ProcessMessages();
     EXPECT_EQ(Offered, (std::vector<String>{"Orders of customer", "Revenue by year"}));
     ASSERT_EQ(M->PageControl1->PageCount(), 3);
     EXPECT_EQ(ActiveTab(M), "Orders of customer");
