@@ -314,6 +314,12 @@ void TCustomTabControl::Dispatch(TMessage& m) {
       }
       return;
     case WM_GETDLGCODE: m.Result = DLGC_WANTARROWS; return;
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+      // The selected tab's focus outline comes and goes with the focus.
+      TCustomControl::Dispatch(m);
+      if (HandleAllocated()) Invalidate();
+      return;
     case WM_KEYDOWN: {
       Integer sel = SelectedTab();
       Word key = Word(m.WParam);

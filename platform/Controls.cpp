@@ -2260,7 +2260,8 @@ void TWinControl::CNKeyDown(TMessage& m) {
 void TWinControl::CNChar(TMessage& m) {
   m.Result = 0;
   if (ComponentState().Contains(csDesigning)) return;
-  if ((Perform(WM_GETDLGCODE, 0, 0) & DLGC_WANTCHARS) == 0)
+  // With Alt the letter is an accelerator even for a control that takes characters.
+  if (m.Msg == CN_SYSCHAR || (Perform(WM_GETDLGCODE, 0, 0) & DLGC_WANTCHARS) == 0)
     if (TCustomForm* f = GetParentForm(this))
       if (f->Perform(CM_DIALOGCHAR, m.WParam, m.LParam) != 0) m.Result = 1;
 }

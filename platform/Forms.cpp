@@ -546,7 +546,8 @@ void TCustomForm::FocusControl(TWinControl* control) {
 void TCustomForm::SetActiveControl(TWinControl* control) {
   if (FActiveControl == control) return;
   bool loading = ComponentState().Contains(csLoading);
-  if (control && (control == this || GetParentForm(control) != this || (!loading && !control->CanFocus())))
+  // Before the form shows the control is kept, to be focused when it does.
+  if (control && (control == this || GetParentForm(control) != this || (!loading && Showing() && !control->CanFocus())))
     throw EInvalidOperation(SCannotFocus);
   FActiveControl = control;
   if (control) control->FreeNotification(this);

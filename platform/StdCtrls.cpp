@@ -558,6 +558,13 @@ void TButton::Dispatch(TMessage& m) {
     case CN_COMMAND:
       if (HIWORD(m.WParam) == BN_CLICKED) Click();
       return;
+    case CM_DIALOGCHAR:
+      if (IsAccel(Word(m.WParam), GetText()) && CanFocus()) {
+        Click();
+        m.Result = 1;
+        return;
+      }
+      break;
     case CM_DIALOGKEY:
       if (((m.WParam == VK_RETURN && IsActive()) || (m.WParam == VK_ESCAPE && FCancel)) &&
           KeyDataToShiftState(m.LParam).Empty() && CanFocus()) {
@@ -635,6 +642,12 @@ void TCustomCheckBox::Dispatch(TMessage& m) {
     if (HIWORD(m.WParam) == BN_CLICKED) Toggle();
     return;
   }
+  if (m.Msg == CM_DIALOGCHAR && IsAccel(Word(m.WParam), GetText()) && CanFocus()) {
+    SetFocus();
+    if (Focused()) Toggle();
+    m.Result = 1;
+    return;
+  }
   TButtonControl::Dispatch(m);
 }
 
@@ -687,6 +700,12 @@ void TRadioButton::Dispatch(TMessage& m) {
   if (m.Msg == CN_COMMAND) {
     if (HIWORD(m.WParam) == BN_CLICKED) SetChecked(true);
     else if (HIWORD(m.WParam) == BN_DOUBLECLICKED) DblClick();
+    return;
+  }
+  if (m.Msg == CM_DIALOGCHAR && IsAccel(Word(m.WParam), GetText()) && CanFocus()) {
+    SetFocus();
+    if (Focused()) SetChecked(true);
+    m.Result = 1;
     return;
   }
   TButtonControl::Dispatch(m);

@@ -20,7 +20,7 @@ public:
   void imageChanged(HWND, const TRect&) override {}
   void cursorChanged(HCURSOR) override {}
   void setCursorPos(int, int) override {}
-  void caretChanged(HWND) override {}
+  void caretChanged(HWND, const TRect&) override {}
   void pump() override {}
   void wait(DWORD ms) override {
     std::unique_lock lock(mutex_);

@@ -259,8 +259,8 @@ public:
   // The device pointer stays where the user left it: warping it would send
   // Qt's late moves from the old place after ours.
   void setCursorPos(int, int) override {}
-  void caretChanged(HWND top) override {
-    if (TopView* v = view(top)) v->update();
+  void caretChanged(HWND top, const TRect& r) override {
+    if (TopView* v = view(top)) v->update(QRect(r.Left, r.Top, r.Width(), r.Height()));
   }
   void captureChanged(HWND top) override {
     TopView* v = view(top);

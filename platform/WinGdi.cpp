@@ -17,6 +17,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -2567,31 +2568,31 @@ BOOL DrawFrameControl(HDC dc, TRect* rc, UINT kind, UINT state) {
         break;
       }
       if (type & (DFCS_BUTTONRADIO | DFCS_BUTTONRADIOIMAGE | DFCS_BUTTONRADIOMASK)) {
-        int s = std::min(r.Right - r.Left, r.Bottom - r.Top);
-        TRect b{r.Left, r.Top, r.Left + s, r.Top + s};
-        HGDIOBJ oldPen = SelectObject(dc, GetStockObject(NULL_PEN));
-        HBRUSH bg = CreateSolidBrush((state & (DFCS_INACTIVE | DFCS_PUSHED)) ? face : window);
-        HGDIOBJ oldBrush = SelectObject(dc, bg);
-        Ellipse(dc, b.Left + 1, b.Top + 1, b.Right, b.Bottom);
-        HPEN ps = CreatePen(PS_SOLID, 1, sh), ph = CreatePen(PS_SOLID, 1, hi);
-        SelectObject(dc, ps);
-        Arc(dc, b.Left, b.Top, b.Right, b.Bottom, b.Right, b.Top, b.Left, b.Bottom);
-        SelectObject(dc, ph);
-        Arc(dc, b.Left, b.Top, b.Right, b.Bottom, b.Left, b.Bottom, b.Right, b.Top);
-        if (state & DFCS_CHECKED) {
-          HBRUSH dot = CreateSolidBrush((state & DFCS_INACTIVE) ? sh : text);
-          SelectObject(dc, GetStockObject(NULL_PEN));
-          SelectObject(dc, dot);
-          int c = s / 2;
-          Ellipse(dc, b.Left + c - 2, b.Top + c - 2, b.Left + c + 3, b.Top + c + 3);
-          SelectObject(dc, bg);
-          DeleteObject(dot);
+        // The classic 12 x 12 glyph: an outer ring, shadow above the diagonal and
+        // highlight below, an inner ring, dark shadow and light, the inside and a
+        // round dot of four.
+        static const char* const kRadio[12] = {
+            "....oooo....", "..ooiiiioo..", ".oii....iio.", ".oi......io.", "oi........io", "oi........io",
+            "oi........io", "oi........io", ".oi......io.", ".oii....iio.", "..ooiiiioo..", "....oooo....",
+        };
+        static const char* const kDot[4] = {".xx.", "xxxx", "xxxx", ".xx."};
+        COLORREF dark = GetSysColor(COLOR_3DDKSHADOW), light = GetSysColor(COLOR_3DLIGHT);
+        COLORREF inside = (state & (DFCS_INACTIVE | DFCS_PUSHED)) ? face : window;
+        for (int y = 0; y < 12; ++y) {
+          std::string_view row(kRadio[y]);
+          // Outside the ring the background stays.
+          for (int x = int(row.find_first_not_of('.')); x <= int(row.find_last_not_of('.')); ++x) {
+            bool upper = x + y < 11;
+            COLORREF c = row[size_t(x)] == 'o' ? (upper ? sh : hi) : row[size_t(x)] == 'i' ? (upper ? dark : light) : inside;
+            SetPixel(dc, r.Left + x, r.Top + y, c);
+          }
         }
-        SelectObject(dc, oldPen);
-        SelectObject(dc, oldBrush);
-        DeleteObject(ps);
-        DeleteObject(ph);
-        DeleteObject(bg);
+        if (state & DFCS_CHECKED) {
+          COLORREF dot = (state & DFCS_INACTIVE) ? sh : text;
+          for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 4; ++x)
+              if (kDot[y][x] == 'x') SetPixel(dc, r.Left + 4 + x, r.Top + 4 + y, dot);
+        }
         break;
       }
       // Check box: a sunken square, white inside, with the tick.
@@ -2612,7 +2613,7 @@ BOOL DrawFrameControl(HDC dc, TRect* rc, UINT kind, UINT state) {
       if (state & DFCS_CHECKED) {
         COLORREF tc = ((state & DFCS_INACTIVE) || (type & DFCS_BUTTON3STATE)) ? sh : text;
         // The tick: 7 columns, 3 pixels high, down to the fourth column, then up.
-        int x0 = in.Left + (in.Right - in.Left - 7) / 2, y0 = in.Top + (in.Bottom - in.Top - 7) / 2 + 2;
+        int x0 = in.Left + (in.Right - in.Left - 7) / 2, y0 = in.Top + (in.Bottom - in.Top - 7) / 2 + 1;
         static const int dy[7] = {2, 3, 4, 3, 2, 1, 0};
         for (int i = 0; i < 7; ++i) vline(dc, x0 + i, y0 + dy[i], y0 + dy[i] + 3, tc);
       }

@@ -195,7 +195,7 @@ void layoutLevel(Tracker& t, Level& L) {
       ownerW = std::max(ownerW, it.ownerW);
     } else if (!(it.flags & MF_SEPARATOR)) {
       L.textW = std::max(L.textW, textWidth(dc, labelOf(it), it.flags & MF_DEFAULT));
-      L.shortW = std::max(L.shortW, textWidth(dc, shortcutOf(it), false));
+      L.shortW = std::max(L.shortW, textWidth(dc, shortcutOf(it), it.flags & MF_DEFAULT));
     }
   }
   ReleaseDC(nullptr, dc);
@@ -1184,6 +1184,25 @@ BOOL EndMenu() {
   return true;
 }
 
+// ---- the system menu ----
+
+namespace {
+// Greys what the window's state and style do not allow; items a program added keep theirs.
+void enableSystemItems(HWND hwnd, HMENU m) {
+  DWORD style = DWORD(GetWindowLong(hwnd, GWL_STYLE));
+  bool zoomed = style & WS_MAXIMIZE, iconic = style & WS_MINIMIZE;
+  struct {
+    UINT cmd;
+    bool on;
+  } states[] = {{SC_RESTORE, zoomed || iconic},
+                {SC_MOVE, !zoomed},
+                {SC_SIZE, !zoomed && !iconic && (style & WS_THICKFRAME)},
+                {SC_MINIMIZE, !iconic && (style & WS_MINIMIZEBOX)},
+                {SC_MAXIMIZE, !zoomed && (style & WS_MAXIMIZEBOX)}};
+  for (auto& s : states) EnableMenuItem(m, s.cmd, MF_BYCOMMAND | (s.on ? MF_ENABLED : MF_GRAYED));
+}
+}  // namespace
+
 HWND GetOpenMenuWindow() { return gTracker && !gTracker->levels.empty() ? gTracker->levels.back().wnd : nullptr; }
 
 // ================================================================ the window system's side
@@ -1213,6 +1232,17 @@ void menuBarButtonDown(HWND hwnd, TPoint screenPt) {
     }
 }
 
+void showSystemMenu(HWND hwnd, TPoint at, bool keyboard) {
+  HWND top = GetAncestor(hwnd, GA_ROOT);
+  if (!top || !(GetWindowLong(top, GWL_STYLE) & WS_SYSMENU) || gTracker) return;
+  HMENU m = GetSystemMenu(top, FALSE);
+  enableSystemItems(top, m);
+  int cmd = TrackPopupMenu(m, TPM_RETURNCMD | TPM_LEFTALIGN | TPM_TOPALIGN, at.X, at.Y, 0, top, nullptr);
+  if (cmd && IsWindow(top)) SendMessage(top, WM_SYSCOMMAND, WPARAM(cmd), keyboard ? 0 : MAKELPARAM(WORD(at.X), WORD(at.Y)));
+}
+
+void menuKeyPressed() { gAltAlone = false; }
+
 bool menuSysKey(HWND hwnd, UINT msg, WPARAM wp, LPARAM) {
   // Shift+F10 and the menu key ask for the context menu, at no mouse position.
   if ((msg == WM_SYSKEYDOWN && wp == VK_F10 && GetKeyState(VK_SHIFT) < 0) || (msg == WM_KEYUP && wp == VK_APPS)) {
@@ -1221,6 +1251,11 @@ bool menuSysKey(HWND hwnd, UINT msg, WPARAM wp, LPARAM) {
     return true;
   }
   HWND top = GetAncestor(hwnd, GA_ROOT);
+  if (msg == WM_SYSCHAR && wp == ' ' && top && !gTracker) {
+    gAltAlone = false;
+    SendMessage(top, WM_SYSCOMMAND, SC_KEYMENU, ' ');
+    return true;
+  }
   if (!top || !GetProp(top, "VeltraneMenuBar") || gTracker) {
     if (msg == WM_SYSKEYDOWN) gAltAlone = false;
     return false;

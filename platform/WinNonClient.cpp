@@ -53,6 +53,29 @@ TPoint toWindow(HWND h, TPoint screen) {
   return {screen.X - wr.Left, screen.Y - wr.Top};
 }
 
+// The system-menu button left of the title: windows with a system menu, but
+// not tool windows and dialog frames (those reach it by Alt+Space).
+TRect sysMenuButton(const NcGeometry& g, DWORD style, DWORD ex) {
+  if (IsRectEmpty(&g.caption) || !(style & WS_SYSMENU) || (ex & (WS_EX_TOOLWINDOW | WS_EX_DLGMODALFRAME))) return {};
+  int side = std::min(16, g.caption.Height() - 2);
+  int top = g.caption.Top + (g.caption.Height() - side) / 2;
+  return {g.caption.Left + 2, top, g.caption.Left + 2 + side, top + side};
+}
+
+// The class's icon, or a small window when the class has none.
+void paintSysMenuButton(HWND hwnd, HDC dc, const TRect& r) {
+  if (HICON icon = HICON(GetClassLong(hwnd, GCL_HICON))) {
+    DrawIconEx(dc, r.Left, r.Top, icon, r.Width(), r.Height(), 0, nullptr, DI_NORMAL);
+    return;
+  }
+  TRect f{r.Left + 1, r.Top + 2, r.Right - 1, r.Bottom - 2};
+  FillRect(dc, &f, GetSysColorBrush(COLOR_WINDOW));
+  FrameRect(dc, &f, GetSysColorBrush(COLOR_WINDOWTEXT));
+  TRect bar{f.Left, f.Top, f.Right, f.Top + 3};
+  FillRect(dc, &bar, GetSysColorBrush(COLOR_ACTIVECAPTION));
+  FrameRect(dc, &bar, GetSysColorBrush(COLOR_WINDOWTEXT));
+}
+
 TRect captionButton(const NcGeometry& g, int index) {
   // index 0: close, 1: maximize, 2: minimize
   int bh = g.caption.Height() - 4, bw = bh + 2;
@@ -209,6 +232,8 @@ void paintNonClient(HWND hwnd, HDC dc) {
         DrawFrameControl(dc, &n, DFC_CAPTION, DFCS_CAPTIONMIN | ((style & WS_MINIMIZEBOX) ? 0 : DFCS_INACTIVE));
       }
     }
+    TRect sys = sysMenuButton(g, style, ex);
+    if (!IsRectEmpty(&sys)) paintSysMenuButton(hwnd, dc, sys);
     String title = windowTitleOf(hwnd);
     if (!title.empty()) {
       LOGFONT lf;
@@ -220,7 +245,7 @@ void paintNonClient(HWND hwnd, HDC dc) {
       SetBkMode(dc, TRANSPARENT);
       SetTextColor(dc, GetSysColor(active ? COLOR_CAPTIONTEXT : COLOR_INACTIVECAPTIONTEXT));
       TRect t = g.caption;
-      t.Left += 4;
+      t.Left = IsRectEmpty(&sys) ? t.Left + 4 : sys.Right + 3;
       if (buttons) t.Right = captionButton(g, buttons - 1).Left - 2;
       DrawText(dc, title.c_str(), int(title.size()), &t, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX);
       SelectObject(dc, of);
@@ -379,6 +404,8 @@ LRESULT ncHitTest(HWND hwnd, TPoint screenPt) {
   if (PtInRect(&g.menuBar, p)) return HTMENU;
   DWORD style = DWORD(GetWindowLong(hwnd, GWL_STYLE));
   if (PtInRect(&g.caption, p)) {
+    TRect sys = sysMenuButton(g, style, DWORD(GetWindowLong(hwnd, GWL_EXSTYLE)));
+    if (PtInRect(&sys, p)) return HTSYSMENU;
     if (style & WS_SYSMENU) {
       TRect c = captionButton(g, 0);
       if (PtInRect(&c, p)) return HTCLOSE;
@@ -455,6 +482,15 @@ void ncButtonDown(HWND hwnd, LRESULT hit, TPoint screenPt) {
       return;
     }
     case HTMENU: menuBarButtonDown(hwnd, screenPt); return;
+    case HTSYSMENU: {
+      NcGeometry g;
+      if (!geomOf(hwnd, g)) return;
+      TRect sys = sysMenuButton(g, DWORD(GetWindowLong(hwnd, GWL_STYLE)), DWORD(GetWindowLong(hwnd, GWL_EXSTYLE)));
+      TRect wr;
+      GetWindowRect(hwnd, &wr);
+      showSystemMenu(hwnd, {wr.Left + sys.Left, wr.Top + g.caption.Bottom + 1}, false);
+      return;
+    }
     case HTCLOSE: SendMessage(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0); return;
     case HTMINBUTTON: SendMessage(hwnd, WM_SYSCOMMAND, SC_MINIMIZE, 0); return;
     case HTMAXBUTTON:
@@ -516,6 +552,21 @@ bool ncTrackInput(UINT kind, TPoint pt) {
   }
   if (up) endTracking(true);
   return true;
+}
+
+void ncStartMoveSize(HWND hwnd, bool size) {
+  DWORD style = DWORD(GetWindowLong(hwnd, GWL_STYLE));
+  if ((style & WS_MAXIMIZE) || (size && !(style & WS_THICKFRAME))) return;
+  NcGeometry g;
+  if (!geomOf(hwnd, g)) return;
+  // The pointer goes to what it takes (the caption, the lower right corner) and the
+  // window follows it until a click.
+  TRect wr;
+  GetWindowRect(hwnd, &wr);
+  TPoint at = size ? TPoint{wr.Right - 1, wr.Bottom - 1}
+                   : TPoint{wr.Left + (g.caption.Left + g.caption.Right) / 2, wr.Top + (g.caption.Top + g.caption.Bottom) / 2};
+  SetCursorPos(at.X, at.Y);
+  ncButtonDown(hwnd, size ? HTBOTTOMRIGHT : HTCAPTION, at);
 }
 
 void ncCancelTracking(HWND hwnd) {

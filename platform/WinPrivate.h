@@ -105,6 +105,11 @@ void menuBarButtonDown(HWND hwnd, TPoint screenPt);
 // Frees the window's own system menu as the window goes.
 void systemMenuGone(HWND hwnd);
 bool menuSysKey(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+// A key other than Alt went down (as the input is routed).
+void menuKeyPressed();
+// The window's system menu, tracked from a screen point; the chosen command
+// comes back as WM_SYSCOMMAND (lParam: the point, or 0 from the keyboard).
+void showSystemMenu(HWND hwnd, TPoint at, bool keyboard);
 void paintNonClient(HWND hwnd, HDC windowDC);
 void paintScrollBar(HWND hwnd, HDC windowDC, int bar);
 
@@ -133,7 +138,8 @@ public:
   virtual void imageChanged(HWND top, const TRect& r) = 0;
   virtual void cursorChanged(HCURSOR c) = 0;
   virtual void setCursorPos(int x, int y) = 0;
-  virtual void caretChanged(HWND top) = 0;
+  // The caret's pixels changed in area (the top-level's window coordinates).
+  virtual void caretChanged(HWND top, const TRect& area) = 0;
   // The mouse capture went to a window of this top-level (null: released), so
   // that the device's pointer goes to it also outside our windows.
   virtual void captureChanged(HWND top) { (void)top; }
@@ -174,6 +180,8 @@ void killInternalTimer(int key);
 LRESULT ncHitTest(HWND hwnd, TPoint screenPt);
 // A press on the frame or a scroll bar starts tracking it.
 void ncButtonDown(HWND hwnd, LRESULT hit, TPoint screenPt);
+// Moving or sizing from the system menu: the window follows the pointer until a click.
+void ncStartMoveSize(HWND hwnd, bool size);
 // While tracking, mouse input goes here first; true when it was used.
 bool ncTrackInput(UINT kind, TPoint screenPt);
 void ncCancelTracking(HWND hwnd);

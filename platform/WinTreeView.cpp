@@ -700,7 +700,9 @@ void Paint(HWND h, Tree* t, HDC dc) {
     }
     SetTextColor(dc, fg);
     TextOut(dc, l.text + 2, y + (ih - ext.cy) / 2, s.c_str(), int(s.size()));
-    if (i == t->caret && t->focused && !t->editing) DrawFocusRect(dc, &tr);
+    // Without a selected item the focus shows on the first one.
+    Item* focusItem = t->caret ? t->caret : rows.empty() ? nullptr : rows.front();
+    if (i == focusItem && t->focused && !t->editing) DrawFocusRect(dc, &tr);
     if (answer & CDRF_NOTIFYPOSTPAINT) {
       CustomDraw(h, cd, CDDS_ITEMPOSTPAINT);
       if (!Valid(t, i)) break;

@@ -2271,6 +2271,8 @@ bool route(InputEv& ev) {
   if (ev.kind == WM_KEYDOWN || ev.kind == WM_KEYUP) {
     bool alt = ev.alt;
     bool down = ev.kind == WM_KEYDOWN;
+    // Whoever takes it, a key pressed while Alt is held keeps Alt's release from the menu bar.
+    if (down && ev.vk != VK_MENU) menuKeyPressed();
     HWND to = gFocus;
     bool sys = (alt && !ev.ctrl) || ev.vk == VK_F10 || ev.vk == VK_MENU;
     if (!W(to)) {
@@ -2858,8 +2860,28 @@ struct {
   UINT blink = 530;
 } gCaret;
 
+// Where the caret was last told to the backend: its top-level and its rectangle
+// there, so that a blink or a move repaints only the caret's own pixels.
+struct {
+  HWND top = nullptr;
+  TRect area;
+} gCaretShown;
+
 void caretChanged() {
-  if (Wnd* w = W(gCaret.h)) backend().caretChanged(rootOf(w)->h);
+  HWND top = nullptr;
+  TRect area;
+  if (Wnd* w = W(gCaret.h)) {
+    top = rootOf(w)->h;
+    TPoint at = gCaret.pos;
+    ClientToScreen(gCaret.h, &at);
+    TRect wr;
+    GetWindowRect(top, &wr);
+    area = Bounds(at.X - wr.Left, at.Y - wr.Top, gCaret.w, gCaret.hgt);
+  }
+  if (gCaretShown.top && W(gCaretShown.top) && !(gCaretShown.top == top && gCaretShown.area == area))
+    backend().caretChanged(gCaretShown.top, gCaretShown.area);
+  if (top) backend().caretChanged(top, area);
+  gCaretShown = {top, area};
 }
 
 void caretBlinkTimer() {
@@ -2892,10 +2914,9 @@ BOOL CreateCaret(HWND hwnd, HBITMAP, int width, int height) {
 
 BOOL DestroyCaret() {
   if (!gCaret.h) return false;
-  HWND was = gCaret.h;
   gCaret.h = nullptr;
   killInternalTimer(-1);
-  if (Wnd* w = W(was)) backend().caretChanged(rootOf(w)->h);
+  caretChanged();
   return true;
 }
 
@@ -3085,7 +3106,21 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         case SC_MINIMIZE: ShowWindow(hwnd, SW_MINIMIZE); break;
         case SC_MAXIMIZE: ShowWindow(hwnd, SW_SHOWMAXIMIZED); break;
         case SC_RESTORE: ShowWindow(hwnd, SW_RESTORE); break;
+        case SC_MOVE: ncStartMoveSize(hwnd, false); break;
+        case SC_SIZE: ncStartMoveSize(hwnd, true); break;
+        case SC_KEYMENU:
+          if (lp == ' ') {
+            TRect wr;
+            GetWindowRect(hwnd, &wr);
+            NcGeometry g = ncGeometry(w->style, w->ex, wr.Width(), wr.Height(), false, menuBarHeight(hwnd));
+            showSystemMenu(hwnd, {wr.Left + g.caption.Left, wr.Top + g.caption.Bottom + 1}, true);
+          }
+          break;
       }
+      return 0;
+    case WM_NCRBUTTONUP:
+      if ((wp == HTCAPTION || wp == HTSYSMENU) && !(w->style & WS_CHILD))
+        showSystemMenu(hwnd, {GET_X_LPARAM(lp), GET_Y_LPARAM(lp)}, false);
       return 0;
     case WM_SYSKEYUP:
     case WM_KEYUP:

@@ -4,6 +4,7 @@
 
 #include "platform/Buttons.h"
 #include "platform/ExtCtrls.h"
+#include "platform/StdCtrls.h"
 #include "platform/Streaming.h"
 #include "platform/tests/CommonControlsTestKit.h"
 
@@ -568,3 +569,35 @@ TEST_F(ComCtrlsTest, EveryControlKeepsItsDescribedProperties) {
     for (const String& p : c.props) EXPECT_NE(written.find(p), String::npos) << c.cls << ": " << p << "\n" << written;
   }
 }
+
+// The selected tab's dotted focus outline comes with the focus and goes when
+// Tab moves it away: what shows equals a fresh paint.
+TEST_F(ComCtrlsTest, ThePageControlsFocusOutlineFollowsTheFocus) {
+  TForm* f = form(400, 300);
+  auto* pc = make<TPageControl>(f, 0, 0, 300, 200);
+  pc->SetActivePage(sheet(pc, "Home"));
+  sheet(pc, "Data");
+  auto* edit = make<TEdit>(f, 10, 250, 100, 21);
+  f->Show();
+  TRect t = pc->TabRect(0);
+  InflateRect(&t, 2, 2);
+  auto shot = [&] {
+    std::vector<COLORREF> px;
+    for (int y = std::max(0, int(t.Top)); y < t.Bottom; ++y)
+      for (int x = std::max(0, int(t.Left)); x < t.Right; ++x) px.push_back(pixel(pc, x, y));
+    return px;
+  };
+  auto fresh = [&] {
+    pc->Invalidate();
+    return shot();
+  };
+  edit->SetFocus();
+  auto without = fresh();
+  pc->SetFocus();
+  auto focused = shot();
+  EXPECT_NE(focused, without);
+  EXPECT_EQ(focused, fresh());
+  edit->SetFocus();
+  EXPECT_EQ(shot(), without);
+}
+

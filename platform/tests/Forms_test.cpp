@@ -7,6 +7,7 @@
 #include "platform/Dialogs.h"
 #include "platform/ExtCtrls.h"
 #include "platform/StdCtrls.h"
+#include "platform/Streaming.h"
 #include "platform/Threads.h"
 #include "platform/tests/ControlsTestKit.h"
 
@@ -663,6 +664,34 @@ TEST_F(FormsTest, AControlThatPassesTheFocusOnWhenEnteredEndsWithItsChildFocused
   EXPECT_EQ(box->enters, 1);
   other->SetFocus();
   EXPECT_EQ(f->ActiveControl(), other);
+}
+
+// The active control of a description, named before its control is read, is
+// the focused one when the form shows; set in code before the show, too.
+TEST_F(FormsTest, AnActiveControlSetBeforeTheShowIsFocusedWhenTheFormShows) {
+  const char* text =
+      "object Form1: TForm\n"
+      "  BorderStyle = bsNone\n  Width = 200\n  Height = 100\n"
+      "  ActiveControl = Second\n"
+      "  object First: TEdit\n    Left = 4\n    Top = 4\n  end\n"
+      "  object Second: TEdit\n    Left = 4\n    Top = 40\n  end\n"
+      "end\n";
+  auto* f = new TForm(nullptr);
+  owned.push_back(f);
+  StringToComponent(text, f);
+  auto* second = dynamic_cast<TEdit*>(f->FindComponent("Second"));
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(f->ActiveControl(), second);
+  f->Show();
+  Application->ProcessMessages();
+  EXPECT_TRUE(second->Focused());
+  TForm* g = form(200, 100);
+  make<TEdit>(g, 4, 4, 100, 21);
+  auto* late = make<TEdit>(g, 4, 40, 100, 21);
+  g->SetActiveControl(late);
+  g->Show();
+  Application->ProcessMessages();
+  EXPECT_TRUE(late->Focused());
 }
 
 }  // namespace

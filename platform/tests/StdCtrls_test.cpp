@@ -567,6 +567,60 @@ TEST_F(StdCtrlsTest, CheckBoxesAndRadioButtons) {
   EXPECT_EQ(SendMessage(r1->Handle(), BM_GETCHECK, 0, 0), BST_UNCHECKED);
 }
 
+// Alt and the underlined letter press a button, toggle a check box and check a
+// radio button, focusing the boxes; a label hands the focus to its control. They
+// answer also while an edit or a memo, which take letters, has the focus.
+TEST_F(StdCtrlsTest, AltAndTheUnderlinedLetterReachButtonsBoxesAndLabels) {
+  TForm* f = form();
+  auto* edit = make<TEdit>(f, 10, 10, 100, 21);
+  auto* memo = make<TMemo>(f, 10, 40, 100, 40);
+  auto* copy = make<TButton>(f, 150, 10, 75, 25);
+  copy->SetCaption("&Copy");
+  int copies = 0;
+  copy->OnClick = [&](TObject*) { ++copies; };
+  auto* autoCommit = make<TCheckBox>(f, 150, 40, 100, 17);
+  autoCommit->SetCaption("&Auto commit");
+  auto* r1 = make<TRadioButton>(f, 150, 60, 100, 17);
+  r1->SetCaption("&First");
+  auto* r2 = make<TRadioButton>(f, 150, 80, 100, 17);
+  r2->SetCaption("&Second");
+  auto* target = make<TEdit>(f, 10, 120, 100, 21);
+  auto* label = make<TLabel>(f, 10, 100, 100, 15);
+  label->SetCaption("&Name:");
+  label->SetFocusControl(target);
+  auto alt = [&](char letter) {
+    SimulateKey(VK_MENU, true);
+    SimulateKey(BYTE(letter), true);
+    SimulateKey(BYTE(letter), false);
+    SimulateKey(VK_MENU, false);
+    Application->ProcessMessages();
+  };
+  for (TWinControl* from : {static_cast<TWinControl*>(edit), static_cast<TWinControl*>(memo)}) {
+    SCOPED_TRACE(from->ClassName());
+    r1->SetChecked(false);
+    r2->SetChecked(false);
+    autoCommit->SetChecked(false);
+    copies = 0;
+    showAndFocus(f, from);
+    alt('C');
+    EXPECT_EQ(copies, 1);
+    EXPECT_TRUE(from->Focused());  // a push button is pressed, not focused
+    alt('A');
+    EXPECT_TRUE(autoCommit->Checked());
+    EXPECT_TRUE(autoCommit->Focused());
+    alt('A');
+    EXPECT_FALSE(autoCommit->Checked());
+    alt('S');
+    EXPECT_TRUE(r2->Checked());
+    EXPECT_TRUE(r2->Focused());
+    alt('N');
+    EXPECT_TRUE(target->Focused());
+    // No letter was typed into the edits.
+    EXPECT_EQ(edit->Text(), "");
+    EXPECT_EQ(memo->Text(), "");
+  }
+}
+
 // ---- SCROLL BAR ----
 
 TEST_F(StdCtrlsTest, ScrollBarMovesByItsChangesAndTellsItsOwner) {

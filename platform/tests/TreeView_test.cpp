@@ -169,6 +169,22 @@ TEST_F(TreeViewTest, SelectedStateBitsStayIndependentOfTheFocusedItem) {
   EXPECT_FALSE(b->Selected());
 }
 
+// A focused tree without a selected node shows its focus on the first one.
+TEST_F(TreeViewTest, AFocusedTreeWithoutASelectionShowsTheFocusOnTheFirstNode) {
+  abTree();
+  tv->SetSelected(nullptr);
+  ASSERT_EQ(tv->Selected(), nullptr);
+  TRect r = a->DisplayRect(true);
+  auto outline = [&] {
+    int dotted = 0;
+    for (int x = r.Left; x < r.Right; ++x) dotted += pixel(tv, x, r.Top) != sys(clWindow);
+    return dotted;
+  };
+  tv->SetFocus();
+  EXPECT_GT(outline(), 0);
+  EXPECT_EQ(tv->Selected(), nullptr);
+}
+
 TEST_F(TreeViewTest, CustomDrawSkippingAnItemLeavesItUnpainted) {
   abTree();
   TreeLog log;

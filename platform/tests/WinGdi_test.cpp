@@ -1,6 +1,7 @@
 #include "platform/tests/WinTestKit.h"
 
 #include <cstring>
+#include <string>
 
 using WinGdi = WinTest;
 
@@ -295,6 +296,69 @@ TEST_F(WinGdi, FrameControlArrowsPointTheirWay) {
   }
   DeleteDC(dc);
   DeleteObject(bmp);
+}
+
+// The classic 12 x 12 radio button, pixel for pixel, and the check box's tick
+// in its box: the letters name the colours (s shadow, d dark shadow, h highlight,
+// l light, w window, b text, - the background left alone, ? not looked at).
+TEST_F(WinGdi, RadioAndCheckGlyphsAreTheClassicOnes) {
+  HDC screen = GetDC(nullptr);
+  HDC dc = CreateCompatibleDC(screen);
+  HBITMAP bmp = CreateCompatibleBitmap(screen, 13, 13);
+  ReleaseDC(nullptr, screen);
+  HGDIOBJ old = SelectObject(dc, bmp);
+  auto colourOf = [](char k) -> COLORREF {
+    switch (k) {
+      case 's': return GetSysColor(COLOR_BTNSHADOW);
+      case 'd': return GetSysColor(COLOR_3DDKSHADOW);
+      case 'h': return GetSysColor(COLOR_BTNHIGHLIGHT);
+      case 'l': return GetSysColor(COLOR_3DLIGHT);
+      case 'w': return GetSysColor(COLOR_WINDOW);
+      case 'b': return GetSysColor(COLOR_BTNTEXT);
+      default: return RGB(0, 255, 0);
+    }
+  };
+  auto expectGlyph = [&](UINT type, const std::vector<std::string>& rows) {
+    TRect r{0, 0, 13, 13};
+    HBRUSH green = CreateSolidBrush(RGB(0, 255, 0));
+    FillRect(dc, &r, green);
+    DeleteObject(green);
+    DrawFrameControl(dc, &r, DFC_BUTTON, type);
+    for (int y = 0; y < int(rows.size()); ++y)
+      for (int x = 0; x < int(rows[size_t(y)].size()); ++x)
+        if (rows[size_t(y)][size_t(x)] != '?') {
+          EXPECT_EQ(GetPixel(dc, x, y) & 0xFFFFFF, colourOf(rows[size_t(y)][size_t(x)]))
+              << type << " at " << x << "," << y;
+        }
+  };
+  expectGlyph(DFCS_BUTTONRADIO | DFCS_CHECKED, {"----ssss-----",
+                                                "--ssddddss---",
+                                                "-sddwwwwdlh--",
+                                                "-sdwwwwwwlh--",
+                                                "sdwwwbbwwwlh-",
+                                                "sdwwbbbbwwlh-",
+                                                "sdwwbbbbwwlh-",
+                                                "sdwwwbbwwwlh-",
+                                                "-sdwwwwwwlh--",
+                                                "-sllwwwwllh--",
+                                                "--hhllllhh---",
+                                                "----hhhh-----",
+                                                "-------------"});
+  // The tick: 7 columns from the box's fourth, its lowest point on the last row inside.
+  expectGlyph(DFCS_BUTTONCHECK | DFCS_CHECKED, {"?????????????",
+                                                "?????????????",
+                                                "??wwwwwwwww??",
+                                                "??wwwwwwwww??",
+                                                "??wwwwwwwbw??",
+                                                "??wwwwwwbbw??",
+                                                "??wbwwwbbbw??",
+                                                "??wbbwbbbww??",
+                                                "??wbbbbbwww??",
+                                                "??wwbbbwwww??",
+                                                "??wwwbwwwww??"});
+  SelectObject(dc, old);
+  DeleteObject(bmp);
+  DeleteDC(dc);
 }
 
 TEST_F(WinGdi, IconsDrawTheirShapeAndLeaveTheRestAlone) {

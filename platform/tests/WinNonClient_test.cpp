@@ -1,7 +1,11 @@
 #include "platform/tests/WinTestKit.h"
 
+#include "platform/WinMenus.h"
+
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <utility>
 
 using WinNonClient = WinTest;
 
@@ -103,7 +107,7 @@ TEST_F(WinNonClient, HitTestNamesTheFrameParts) {
   } cases[] = {{1, 75, HTLEFT},        {198, 75, HTRIGHT},      {1, 1, HTTOPLEFT},
                {198, 148, HTBOTTOMRIGHT}, {60, 12, HTCAPTION},  {100, 60, HTCLIENT},
                {190, 60, HTVSCROLL},   {60, 140, HTHSCROLL},    {190, 140, HTGROWBOX},
-               {186, 12, HTCLOSE}};
+               {186, 12, HTCLOSE},     {10, 12, HTSYSMENU}};
   for (auto& c : cases)
     EXPECT_EQ(SendMessage(h, WM_NCHITTEST, 0, MAKELPARAM(WORD(wr.Left + c.x), WORD(wr.Top + c.y))), c.hit)
         << c.x << "," << c.y;
@@ -183,7 +187,10 @@ TEST_F(WinNonClient, ClassicWindowLooksRightInItsPng) {
   EXPECT_EQ(rgb(0, 60), 0xC0C0C0u);    // raised frame: light outer edge
   EXPECT_EQ(rgb(1, 60), 0xFFFFFFu);    // then the highlight
   EXPECT_EQ(rgb(159, 60), 0x000000u);  // dark shadow on the right
-  EXPECT_EQ(rgb(40, 10), 0x000080u);   // active caption
+  EXPECT_EQ(rgb(23, 10), 0x000080u);   // active caption
+  EXPECT_EQ(rgb(7, 12), 0x000000u);    // the system-menu button: a small window's frame,
+  EXPECT_EQ(rgb(12, 15), 0xFFFFFFu);   // its client
+  EXPECT_EQ(rgb(12, 8), 0x000080u);    // and title bar
   TRect cr;
   GetClientRect(h, &cr);
   TPoint o{0, 0};
@@ -192,4 +199,143 @@ TEST_F(WinNonClient, ClassicWindowLooksRightInItsPng) {
   EXPECT_EQ(rgb(o.X + 5, o.Y + 5), 0xFFFFFFu);   // window background
   EXPECT_EQ(rgb(o.X + cr.Right + 3, o.Y + 3), 0xC0C0C0u);  // up arrow face
   EXPECT_EQ(rgb(o.X + cr.Right + 7, o.Y + 7), 0u);         // its black glyph
+}
+
+namespace {
+void press(BYTE vk, char ch = 0) {
+  SimulateKey(vk, true, ch);
+  SimulateKey(vk, false, ch);
+}
+void altSpace() {
+  SimulateKey(VK_MENU, true);
+  press(VK_SPACE);
+  SimulateKey(VK_MENU, false);
+}
+// Runs step once, from a timer, while the menu that the queued input opens is tracked.
+std::function<void()> gWhileOpen;
+void whileOpen(std::function<void()> step) {
+  gWhileOpen = std::move(step);
+  SetTimer(nullptr, 0, 10, [](HWND, UINT, UINT_PTR id, DWORD) {
+    if (!GetOpenMenuWindow()) return;
+    KillTimer(nullptr, id);
+    if (auto step = std::exchange(gWhileOpen, nullptr)) step();
+  });
+}
+}  // namespace
+
+// Alt+Space, the system-menu button and a right click on the caption open the
+// menu below the caption; its items arrive as WM_SYSCOMMAND and follow the state.
+TEST_F(WinNonClient, SystemMenuOpensFromKeysButtonAndCaption) {
+  HWND h = top(100, 100, 200, 150, WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+  SetActiveWindow(h);
+  SetFocus(h);
+  ProcessPendingMessages();
+  HMENU m = GetSystemMenu(h, FALSE);
+  AppendMenu(m, MF_STRING, 0x0100, "A&bout");
+  auto sysCommands = [&] {
+    std::vector<WPARAM> r;
+    for (auto& l : messages(WM_SYSCOMMAND, h)) r.push_back(l.wp & 0xFFF0);
+    return r;
+  };
+  // Alt+Space, then its letter: maximise.
+  altSpace();
+  press('X');
+  ProcessPendingMessages();
+  EXPECT_EQ(sysCommands(), (std::vector<WPARAM>{SC_KEYMENU, SC_MAXIMIZE}));
+  EXPECT_TRUE(IsZoomed(h));
+  // When maximised, Size is grey: its letter does nothing; Escape leaves the menu.
+  log.clear();
+  altSpace();
+  press('S');
+  press(VK_ESCAPE);
+  ProcessPendingMessages();
+  EXPECT_EQ(sysCommands(), (std::vector<WPARAM>{SC_KEYMENU}));
+  EXPECT_TRUE(IsZoomed(h));
+  EXPECT_TRUE(GetMenuState(m, SC_MAXIMIZE, MF_BYCOMMAND) & MF_GRAYED);
+  EXPECT_TRUE(GetMenuState(m, SC_SIZE, MF_BYCOMMAND) & MF_GRAYED);
+  EXPECT_FALSE(GetMenuState(m, SC_RESTORE, MF_BYCOMMAND) & MF_GRAYED);
+  EXPECT_EQ(GetOpenMenuWindow(), nullptr);
+  altSpace();
+  press('R');
+  ProcessPendingMessages();
+  EXPECT_FALSE(IsZoomed(h));
+  // A click on the button: the menu's top left is below the button.
+  log.clear();
+  TRect pr;
+  whileOpen([&] {
+    GetWindowRect(GetOpenMenuWindow(), &pr);
+    press('B');
+  });
+  SimulateClick(110, 112);
+  ProcessPendingMessages();
+  EXPECT_EQ(pr.TopLeft(), (TPoint{106, 100 + 4 + 19}));
+  EXPECT_EQ(sysCommands(), (std::vector<WPARAM>{0x0100}));
+  // A right click on the caption, at the pointer.
+  log.clear();
+  whileOpen([&] {
+    GetWindowRect(GetOpenMenuWindow(), &pr);
+    press('N');
+  });
+  SimulateClick(160, 110, 1);
+  ProcessPendingMessages();
+  EXPECT_EQ(pr.TopLeft(), (TPoint{160, 110}));
+  EXPECT_EQ(sysCommands(), (std::vector<WPARAM>{SC_MINIMIZE}));
+  EXPECT_TRUE(IsIconic(h));
+}
+
+// Move from the system menu: the window follows the pointer until a click.
+TEST_F(WinNonClient, SystemMenuMoveFollowsThePointerUntilAClick) {
+  HWND h = top(100, 100, 200, 150, WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+  SetActiveWindow(h);
+  SetFocus(h);
+  ProcessPendingMessages();
+  altSpace();
+  press('M');
+  ProcessPendingMessages();
+  TPoint p;
+  GetCursorPos(&p);
+  EXPECT_EQ(p, (TPoint{200, 113}));
+  SetCursorPos(230, 153);
+  mouse_event(MOUSEEVENTF_MOVE, 0, 0, 0, 0);
+  SimulateClick(230, 153);
+  ProcessPendingMessages();
+  TRect r;
+  GetWindowRect(h, &r);
+  EXPECT_EQ(r, Bounds(130, 140, 200, 150));
+  EXPECT_EQ(GetCapture(), nullptr);
+}
+
+// Alt released after another key does not activate the menu bar, even when the
+// focused window took that key itself (a combo box opening its list on Alt+Down).
+TEST_F(WinNonClient, AltReleasedAfterAnotherKeyLeavesTheMenuBarAlone) {
+  HWND h = top(100, 100, 200, 150, WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+  HMENU bar = CreateMenu();
+  HMENU file = CreatePopupMenu();
+  AppendMenu(file, MF_STRING, 1, "&Open");
+  AppendMenu(bar, MF_POPUP, UINT_PTR(file), "&File");
+  SetMenu(h, bar);
+  HWND c = child(h, 10, 10, 100, 20);
+  handler = [&](HWND w, UINT m, WPARAM wp, LPARAM, LRESULT* r) {
+    *r = 0;
+    return w == c && m == WM_SYSKEYDOWN && wp == VK_DOWN;  // taken, never reaching DefWindowProc
+  };
+  SetActiveWindow(h);
+  SetFocus(c);
+  ProcessPendingMessages();
+  log.clear();
+  SimulateKey(VK_MENU, true);
+  press(VK_DOWN);
+  SimulateKey(VK_MENU, false);
+  press(VK_ESCAPE);  // leaves the bar, were it active
+  ProcessPendingMessages();
+  EXPECT_EQ(messages(WM_SYSKEYDOWN, c).size(), 2u);
+  EXPECT_TRUE(messages(WM_ENTERMENULOOP).empty());
+  // Alt alone still does.
+  SimulateKey(VK_MENU, true);
+  SimulateKey(VK_MENU, false);
+  press(VK_ESCAPE);
+  ProcessPendingMessages();
+  EXPECT_EQ(messages(WM_ENTERMENULOOP).size(), 1u);
+  SetMenu(h, nullptr);
+  DestroyMenu(bar);
 }
