@@ -1,3 +1,5 @@
+set(VELTRANE_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
+
 # veltrane_library(NAME [DEPS ...] [EXCLUDE file.cpp ...]): a static library of every
 # .cpp in the folder but the excluded ones (a program body, say).
 function(veltrane_library name)
@@ -13,7 +15,8 @@ function(veltrane_library name)
 endfunction()
 
 # veltrane_tests(NAME [DEPS ...]): one test program of every .cpp in tests/,
-# each GoogleTest case registered with CTest. Tests run headless.
+# each GoogleTest suite registered with CTest as NAME:Suite (cmake/TestSuites.cmake).
+# Tests run headless.
 function(veltrane_tests name)
   if(NOT VELTRANE_TESTS)
     return()
@@ -27,8 +30,10 @@ function(veltrane_tests name)
   target_link_libraries(${name}_tests PRIVATE ${A_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
   target_compile_definitions(${name}_tests PRIVATE
     VELTRANE_SOURCE_DIR="${CMAKE_SOURCE_DIR}" VELTRANE_BINARY_DIR="${CMAKE_BINARY_DIR}")
-  gtest_discover_tests(${name}_tests
-    DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VELTRANE_HEADLESS=1"
-    DISCOVERY_TIMEOUT 60)
+  # One process per suite rather than per test: under the sanitizers a process
+  # start costs about a second, and the tests number thousands.
+  set(include ${CMAKE_CURRENT_BINARY_DIR}/${name}_tests_include.cmake)
+  file(GENERATE OUTPUT ${include} CONTENT
+    "set(PROGRAM \"$<TARGET_FILE:${name}_tests>\")\nset(NAME ${name})\nset(LIST \"${CMAKE_CURRENT_BINARY_DIR}/${name}_tests_suites.cmake\")\ninclude(\"${VELTRANE_CMAKE_DIR}/TestSuites.cmake\")\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include})
 endfunction()

@@ -704,6 +704,9 @@ BOOL SaveScreenToPng(LPCSTR fileName) {
 }
 
 #if defined(__SANITIZE_ADDRESS__)
-// The font configuration and bus libraries keep caches they never free.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\nleak:libdbus\n"; }
+// The font configuration and bus libraries keep caches they never free, and Qt
+// keeps a few bytes of its start-up for the life of the process.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig\nleak:libdbus\nleak:QApplicationPrivate::initialize\nleak:QColormap::initialize\n";
+}
 #endif
