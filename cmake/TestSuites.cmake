@@ -7,8 +7,11 @@ if(NOT EXISTS "${PROGRAM}")
   return()
 endif()
 if(NOT EXISTS "${LIST}" OR "${PROGRAM}" IS_NEWER_THAN "${LIST}")
+  # ctest reads this file without CMAKE_COMMAND set: the environment goes in directly.
+  set(ENV{QT_QPA_PLATFORM} offscreen)
+  set(ENV{VELTRANE_HEADLESS} 1)
   execute_process(
-    COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen VELTRANE_HEADLESS=1 "${PROGRAM}" --gtest_list_tests
+    COMMAND "${PROGRAM}" --gtest_list_tests
     OUTPUT_VARIABLE listing RESULT_VARIABLE rc TIMEOUT 120)
   if(NOT rc EQUAL 0)
     # The program does not even list its tests: run it whole, so that the failure shows.
