@@ -18,8 +18,10 @@ void Dump(TRegistry& reg, const String& path, String& out, int depth) {
     out += path + "|" + v + "|" + std::to_string(int(reg.GetDataType(v))) + "|" + std::to_string(reg.GetDataSize(v)) + "\n";
   for (const String& k : reg.KeyNames()) {
     out += path + "\\" + k + "\n";
-    // A name holding a backslash cannot be opened by path.
-    if (k.find('\\') == String::npos && depth < 600) Dump(reg, path + "\\" + k, out, depth + 1);
+    // A name holding a backslash or a NUL cannot be opened by path (a NUL would
+    // cut the path back to a parent and walk the same keys again and again).
+    if (k.find('\\') == String::npos && k.find('\0') == String::npos && depth < 600)
+      Dump(reg, path + "\\" + k, out, depth + 1);
   }
 }
 
