@@ -1303,6 +1303,8 @@ protected:
   void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
   void MouseMove(TShiftState shift, int x, int y) override;
   void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
+  // The modal panning run of a middle press: scrolls towards the pointer until ended.
+  void MouseScroll();
   // Set around a header click: Shift with multiple sorting adds a column, Ctrl clears one.
   virtual void SetHeaderClickFlags(bool sortAdding, bool sortCtrl) {}
   // Node drag and drop: the tree as the source of a node and as a drop target.

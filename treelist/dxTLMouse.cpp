@@ -58,6 +58,7 @@ void TCustomdxTreeList::MouseDown(TMouseButton button, TShiftState shift, int x,
   if (button == mbLeft && dbl && IsDblClickMode() &&
       (hit.HitCode == htNone || (hit.HitCode >= htExpandButton && hit.HitCode <= htOutside)))
     DblClick();
+  if (button == mbMiddle && FState == tlsNormal && HandleAllocated()) MouseScroll();
   TCustomdxContainer::MouseDown(button, shift, x, y);
 }
 
