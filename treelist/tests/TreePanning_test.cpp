@@ -31,6 +31,7 @@ struct TPanScript {
   Integer Ticks = 0;
   Integer Seen = 0;
   HCURSOR CursorAfterMove = nullptr;
+  COLORREF AtOrigin = 0, BesideGlyph = 0;  // screen pixels while the run goes on
   size_t ScrollsBeforeTicks = 0;
   TPanTree* Tree = nullptr;
 };
@@ -52,6 +53,11 @@ LRESULT ScriptHook(int code, WPARAM removed, LPARAM lp) {
       Key('B');
     } else if (m->message == WM_KEYDOWN && m->wParam == 'B') {
       s->CursorAfterMove = GetCursor();
+      HDC screen = GetDC(nullptr);
+      const TPoint o = s->Tree->ClientToScreen(TPoint{200, 150});
+      s->AtOrigin = GetPixel(screen, o.X, o.Y);
+      s->BesideGlyph = GetPixel(screen, o.X + 40, o.Y);
+      ReleaseDC(nullptr, screen);
       s->ScrollsBeforeTicks = s->Tree->Scrolls.size();
       if (const char* dir = std::getenv("VELTRANE_PNG_DIR")) SaveScreenToPng((String(dir) + "/panning" + std::to_string(s->Target.X) + ".png").c_str());
       AdvanceClock(20);
@@ -145,6 +151,9 @@ TEST_F(TreePanning, DirectionSpeedAndCursorFollowThePointer) {
     TPanScript s = Pan(c.dx, c.dy, 22);
     EXPECT_EQ(s.Ticks, 22);
     EXPECT_EQ(s.CursorAfterMove, Screen->Cursors(c.cursor));
+    // The glyph's centre mark shows over the grid's empty cell area.
+    EXPECT_EQ(s.AtOrigin, RGB(0, 0, 0));
+    EXPECT_EQ(s.BesideGlyph, cctest::sys(clWindow));
     std::vector<std::pair<UINT, WPARAM>> scrolls(Tree->Scrolls.begin() + long(s.ScrollsBeforeTicks),
                                                  Tree->Scrolls.end());
     ASSERT_EQ(scrolls.size(), c.scrolls);
