@@ -268,6 +268,28 @@ void TDCDataSetSource::Resync() {
   FLastSeenValid = true;
 }
 
+// Runs Body on the key's record with the views held and the dataset's filter,
+// position and controls put back afterwards, on every path; false when the
+// record is gone.
+bool TDCDataSetSource::AtKey(TBookRec* Key, const std::function<void(const Saved&)>& Body) {
+  BeginUpdate();
+  Saved s = SaveState();
+  bool found = false;
+  try {
+    found = GotoKey(Key);
+    if (found) Body(s);
+  } catch (...) {
+    RestoreState(s, true);
+    EndUpdate();
+    Resync();
+    throw;
+  }
+  RestoreState(s, true);
+  EndUpdate();
+  Resync();
+  return found;
+}
+
 void TDCDataSetSource::BeginUpdate() {
   FUpdateCount++;
   if (IsActive()) {
@@ -534,31 +556,16 @@ void TDCDataSetSource::RenameNode(NativeInt Key, const String& NewText) {
   DropCensus();
   if (!Key || !Ready()) return;
   TBookRec* k = KeyRec(Key);
-  BeginUpdate();
-  Saved s = SaveState();
   TNodeRec r;
-  try {
-    if (!GotoKey(k)) {
-      RestoreState(s, true);
-      EndUpdate();
-      Resync();
-      return;
-    }
-    FDataSet->Edit();
-    FDataSet->FieldByName(FDisplayField)->SetAsString(NewText);
-    FDataSet->Post();
-    k->Bookmark = FDataSet->GetBookmark();
-    r = MakeNodeRec(Key, 0, nullptr, GetNodeText());
-    FillImages(r);
-  } catch (...) {
-    RestoreState(s, true);
-    EndUpdate();
-    Resync();
-    throw;
-  }
-  RestoreState(s, true);
-  EndUpdate();
-  Resync();
+  if (!AtKey(k, [&](const Saved&) {
+        FDataSet->Edit();
+        FDataSet->FieldByName(FDisplayField)->SetAsString(NewText);
+        FDataSet->Post();
+        k->Bookmark = FDataSet->GetBookmark();
+        r = MakeNodeRec(Key, 0, nullptr, GetNodeText());
+        FillImages(r);
+      }))
+    return;
   TNodeRecList list{r};
   SourceViews()->Notify(this, reinterpret_cast<NativeInt>(&list), tnItemsChanged);
   DesignerModified(FRoot);
@@ -593,34 +600,19 @@ void TDCDataSetSource::DeleteNode(NativeInt Key) {
   if (!Key || !Ready()) return;
   TBookRec* k = KeyRec(Key);
   if (k->Dead) return;
-  BeginUpdate();
-  Saved s = SaveState();
-  try {
-    if (!GotoKey(k)) {
-      RestoreState(s, true);
-      EndUpdate();
-      Resync();
-      return;
-    }
-    std::vector<Integer> order;
-    std::set<Integer> seen;
-    CollectSubtree(k->Id, order, seen);
-    FDataSet->SetFiltered(s.Filtered);
-    FDataSet->SetFilter(s.Filter);
-    for (Integer id : order) {
-      if (!FDataSet->Locate(FObjectIndexField, Variant(id), {})) continue;
-      FDataSet->Delete();
-      KeyGone(FKeys->Find(id));
-    }
-  } catch (...) {
-    RestoreState(s, true);
-    EndUpdate();
-    Resync();
-    throw;
-  }
-  RestoreState(s, true);
-  EndUpdate();
-  Resync();
+  if (!AtKey(k, [&](const Saved& s) {
+        std::vector<Integer> order;
+        std::set<Integer> seen;
+        CollectSubtree(k->Id, order, seen);
+        FDataSet->SetFiltered(s.Filtered);
+        FDataSet->SetFilter(s.Filter);
+        for (Integer id : order) {
+          if (!FDataSet->Locate(FObjectIndexField, Variant(id), {})) continue;
+          FDataSet->Delete();
+          KeyGone(FKeys->Find(id));
+        }
+      }))
+    return;
   TComponentSource::DeleteNode(Key);
 }
 
@@ -654,33 +646,18 @@ void TDCDataSetSource::MoveNode(NativeInt Key, NativeInt TargetKey, TNodeAttachM
     newParent = v.AsInteger();
   }
   TNodeRec r;
-  BeginUpdate();
-  Saved s = SaveState();
-  try {
-    if (!GotoKey(k)) {
-      RestoreState(s, true);
-      EndUpdate();
-      Resync();
-      return;
-    }
-    FDataSet->Edit();
-    FDataSet->FieldByName(FRootIndexField)->SetAsInteger(newParent);
-    FDataSet->Post();
-    k->Bookmark = FDataSet->GetBookmark();
-    k->ParentId = newParent;
-    r = MakeNodeRec(Key, 0, this, GetNodeText());
-    r.TargetKey = TargetKey;
-    r.Mode = Mode;
-    FillImages(r);
-  } catch (...) {
-    RestoreState(s, true);
-    EndUpdate();
-    Resync();
-    throw;
-  }
-  RestoreState(s, true);
-  EndUpdate();
-  Resync();
+  if (!AtKey(k, [&](const Saved&) {
+        FDataSet->Edit();
+        FDataSet->FieldByName(FRootIndexField)->SetAsInteger(newParent);
+        FDataSet->Post();
+        k->Bookmark = FDataSet->GetBookmark();
+        k->ParentId = newParent;
+        r = MakeNodeRec(Key, 0, this, GetNodeText());
+        r.TargetKey = TargetKey;
+        r.Mode = Mode;
+        FillImages(r);
+      }))
+    return;
   NotifySourceViews(this, r, tnMove);
   DesignerModified(FRoot);
 }

@@ -5,6 +5,8 @@
 // and deletes made in the dataset into notifications for the views.
 #pragma once
 
+#include <functional>
+
 #include "platform/DB.h"
 #include "toolkit/DcTree.h"
 #include "toolkit/dctslite.h"
@@ -126,6 +128,8 @@ private:
   };
   Saved SaveState();
   void RestoreState(const Saved& S, bool Position);
+  // Body on the key's record, the dataset put back after it on every path; false when gone.
+  bool AtKey(TBookRec* Key, const std::function<void(const Saved&)>& Body);
   // After an operation of the source's own: the last seen record is the current one.
   void Resync();
 
