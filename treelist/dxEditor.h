@@ -244,3 +244,88 @@ protected:
   bool FTracking = false;
   bool FPressed = false;
 };
+
+// ---- Drop-down editor -------------------------------------------------------
+
+// Lays out an editor with a button strip of that width at its right end: at
+// least twenty pixels of text under an auto-width container, the text's
+// formatting rectangle ending at the button.
+void SetEditRectBesideButton(TdxInplaceTextEdit* edit, Integer buttonWidth);
+// The right-end button strip of an editor's client rectangle.
+TRect EditorButtonRect(TdxInplaceEdit* edit, Integer buttonWidth);
+
+// The mask editor with a combo arrow that opens a popup window below the cell.
+// It owns the open and close rules and routes keys to the open popup; the
+// subclasses make, fill and read the popup.
+VELTRANE_ENUM(TdxPopupBorder, pbDefault, pbSingle, pbFrame3D);
+class TdxInplaceDropDownEdit : public TdxInplaceMaskEdit {
+  DECLARE_CLASS(TdxInplaceDropDownEdit, TdxInplaceMaskEdit)
+  explicit TdxInplaceDropDownEdit(TComponent* owner) : TdxInplaceMaskEdit(owner) {}
+
+  bool Tracking() const { return FTracking; }
+  bool Pressed() const { return FPressed; }
+  TWinControl* Popup() const { return FPopup; }
+  void SetPopup(TWinControl* value) { FPopup = value; }
+  Integer ButtonWidth() const { return FButtonWidth; }
+  bool DroppedDown() const { return FDroppedDown; }
+  void SetDroppedDown(bool value) { FDroppedDown = value; }
+  bool UsesPopup() const { return FUsesPopup; }
+  void SetUsesPopup(bool value) { FUsesPopup = value; }
+  bool PopupTakesText() const { return FPopupTakesText; }
+  void SetPopupTakesText(bool value) { FPopupTakesText = value; }
+  // The popup's window exists and shows.
+  bool PopupVisible();
+
+  // Alt+Up, Alt+Down and F4 without Alt close an open popup (taking its
+  // value) or open a closed one; the key is used up.
+  virtual void DropDownKeyDown(Word& key, TShiftState shift);
+  virtual bool IsButtonPointHit(Integer x, Integer y);
+  virtual void CloseUp(bool accept) {}
+  virtual void DropDown() {}
+  virtual void BeforeDropDown() {}
+  virtual void PopupTextChanged(const String& text) {}
+  virtual TdxPopupBorder GetPopupBorder() { return pbDefault; }
+  virtual bool GetImmediatePopup() { return false; }
+
+  // Screen position for a popup of that size: below the editor, inside the
+  // work area horizontally, above the editor when it would pass the bottom.
+  TPoint PopupOrigin(Integer width, Integer height);
+  // The popup's left-button release closes it, taking the value when the
+  // release lies inside its client area (popup client coordinates).
+  void PopupReleased(TWinControl* popup, Integer x, Integer y);
+
+  void GetButtonRect(TRect& rect) override;
+  bool IsButtonHit(TPoint point) override;
+  void SetEditRect() override;
+  bool HasEditBorder() override;
+  bool IsFocused() override;
+  void ClickEdit() override;
+  void MouseDownAt(Integer x, Integer y) override;
+  void AfterShowEdit() override;
+  void ShowEdit() override;
+  void HideEdit() override;
+  void WndProc(TMessage& message) override;
+  void Dispatch(TMessage& message) override;
+
+protected:
+  void KeyDown(Word& key, TShiftState shift) override;
+  void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
+  void MouseMove(TShiftState shift, int x, int y) override;
+  void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
+  void PaintButton(HDC dc);
+  void StopTracking();
+  void UpdatePressed(TPoint point);
+
+  bool FTracking = false;
+  bool FPressed = false;
+  TWinControl* FPopup = nullptr;
+  Integer FButtonWidth = 0;
+  bool FDroppedDown = false;
+  bool FUsesPopup = true;
+  bool FPopupTakesText = false;
+
+private:
+  // Enter and Esc close an open popup; true when the key was used so.
+  bool CloseKeyDown(Word key, TShiftState shift);
+  bool RouteKeyToPopup(TMessage& message);
+};

@@ -35,12 +35,7 @@ void TdxInplaceButtonEdit::SetEditRect() {
   if (!HandleAllocated()) return;
   if (FButtonOnly) {
   } else if (HasButton()) {
-    if (Container() && Container()->IsEditAutoWidth() && Width() < FButtonWidth + 20)
-      SetBounds(Left(), Top(), FButtonWidth + 20, Height());
-    const Integer s = FBorderStyle == dxebsSingle ? 1 : 0;
-    TRect r{2 - s, 1 + s, Width() - 2 - FButtonWidth, Height()};
-    SendMessage(Handle(), EM_SETRECTNP, 0, LPARAM(&r));
-    SendMessage(Handle(), EM_SCROLLCARET, 0, 0);
+    SetEditRectBesideButton(this, FButtonWidth);
   } else {
     TdxInplaceMaskEdit::SetEditRect();
   }
