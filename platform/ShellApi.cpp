@@ -93,6 +93,15 @@ std::vector<std::string> SplitParameters(const String& text) {
 
 HINSTANCE Result(NativeInt code) { return reinterpret_cast<HINSTANCE>(code); }
 
+// A file name as ShellExecute looks for it: backslashes as slashes, a
+// relative name in Directory.
+String LocalPath(String file, const String& dir) {
+  for (char& c : file)
+    if (c == '\\') c = '/';
+  if (file[0] != '/' && !dir.empty()) file = IncludeTrailingPathDelimiter(dir) + file;
+  return ExpandFileName(file);
+}
+
 }  // namespace
 
 HINSTANCE ShellExecute(HWND, const char* Operation, const char* File, const char* Parameters,
@@ -110,10 +119,7 @@ HINSTANCE ShellExecute(HWND, const char* Operation, const char* File, const char
                         : StartsWithNoCase(file, "ftp.") ? "ftp://" + file
                                                          : file};
   } else {
-    for (char& c : file)
-      if (c == '\\') c = '/';
-    if (file[0] != '/' && !dir.empty()) file = IncludeTrailingPathDelimiter(dir) + file;
-    file = ExpandFileName(file);
+    file = LocalPath(file, dir);
     struct stat st;
     if (stat(file.c_str(), &st) != 0)
       return Result(DirectoryExists(ExtractFileDir(file)) ? SE_ERR_FNF : SE_ERR_PNF);
@@ -133,6 +139,15 @@ HINSTANCE ShellExecute(HWND, const char* Operation, const char* File, const char
   }
   bool started = launcher ? launcher(argv, dir) : Spawn(argv, dir);
   return Result(started ? 42 : SE_ERR_NOASSOC);
+}
+
+bool ShellStartsProgram(const char* Operation, const char* File, const char* Directory) {
+  String file = File ? File : "";
+  String op = LowerCase(Operation ? Operation : "");
+  if (file.empty() || IsAddress(file) || (!op.empty() && op != "open")) return false;
+  file = LocalPath(file, Directory ? Directory : "");
+  struct stat st;
+  return stat(file.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) && access(file.c_str(), X_OK) == 0;
 }
 
 TShellLauncher SetShellLauncher(TShellLauncher Launcher) {

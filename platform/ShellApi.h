@@ -26,6 +26,10 @@ constexpr NativeInt SE_ERR_NOASSOC = 31;
 HINSTANCE ShellExecute(HWND Wnd, const char* Operation, const char* File, const char* Parameters,
                        const char* Directory, int ShowCmd);
 
+// True when ShellExecute with these arguments would start File as a program
+// (an executable file) rather than hand it to the desktop's opener.
+bool ShellStartsProgram(const char* Operation, const char* File, const char* Directory);
+
 // Starts a command (argv[0] looked up in PATH) in Directory without waiting
 // for it; true when it started. Replaceable for tests; a headless run
 // (VELTRANE_HEADLESS set) starts nothing and only records the command.

@@ -80,6 +80,20 @@ TEST_F(ShellTest, OpenGoesToTheDesktopOrStartsTheProgram) {
   EXPECT_EQ(Code(ShellExecute(nullptr, "open", "http://x", nullptr, nullptr, 1)), SE_ERR_NOASSOC);
 }
 
+TEST_F(ShellTest, ItTellsWhenOpeningWouldStartAProgram) {
+  const std::string d = Dir.string();
+  EXPECT_TRUE(ShellStartsProgram("open", (d + "/tool.sh").c_str(), nullptr));
+  EXPECT_TRUE(ShellStartsProgram(nullptr, "tool.sh", d.c_str()));
+  EXPECT_TRUE(ShellStartsProgram("OPEN", (d + "\\tool.sh").c_str(), nullptr));
+  EXPECT_FALSE(ShellStartsProgram("edit", (d + "/tool.sh").c_str(), nullptr));
+  EXPECT_FALSE(ShellStartsProgram("open", (d + "/report.htm").c_str(), nullptr));
+  EXPECT_FALSE(ShellStartsProgram("open", (d + "/folder").c_str(), nullptr));
+  EXPECT_FALSE(ShellStartsProgram("open", (d + "/missing").c_str(), nullptr));
+  EXPECT_FALSE(ShellStartsProgram("open", "http://example.com/tool.sh", nullptr));
+  EXPECT_FALSE(ShellStartsProgram("open", "", nullptr));
+  EXPECT_TRUE(Launched.empty());
+}
+
 TEST_F(ShellTest, AHeadlessRunRecordsInsteadOfStarting) {
   SetShellLauncher(nullptr);
   setenv("VELTRANE_HEADLESS", "1", 1);
