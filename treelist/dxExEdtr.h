@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/Menus.h"
+#include "platform/StdCtrls.h"
 #include "treelist/dxCalc.h"
 #include "treelist/dxEditor.h"
 
@@ -69,4 +70,75 @@ class TdxInplaceHyperLinkEdit : public TdxInplaceTextEdit {
 protected:
   void KeyDown(Word& key, TShiftState shift) override;
   void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
+};
+
+// ---- Pick list -------------------------------------------------------------------
+
+// The list a pick editor opens under its cell: a top-level tool window with
+// a type-ahead search of its own.
+class TPopupListbox : public TCustomListBox {
+  DECLARE_CLASS(TPopupListbox, TCustomListBox)
+  explicit TPopupListbox(TComponent* owner) : TCustomListBox(owner) {}
+
+  bool Flat() const { return FFlat; }
+  void SetFlat(bool value);
+  String SearchText() const { return FSearchText; }
+
+protected:
+  void CreateParams(TCreateParams& params) override;
+  void CreateWnd() override;
+  void KeyPress(char& key) override;
+  void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
+
+private:
+  String FSearchText;
+  DWORD FSearchTickCount = 0;
+  bool FFlat = false;
+};
+
+// A drop-down editor whose value is picked from a list of strings: typed text
+// completes against the list. A derived editor supplies the strings, the
+// value's text and the writing of a pick.
+class TdxInplacePickEdit : public TdxInplaceDropDownEdit {
+  DECLARE_CLASS(TdxInplacePickEdit, TdxInplaceDropDownEdit)
+  explicit TdxInplacePickEdit(TComponent* owner);
+  ~TdxInplacePickEdit() override;
+
+  TPopupListbox* ListBox() const { return FListBox; }
+  bool Searching() const { return FSearching; }
+  String SearchText() const { return FSearchText; }
+
+  virtual void DoCloseUp(String& value, bool& accept) {}
+  virtual String GetFieldText() { return String(); }
+  virtual bool GetImmediateDropDown() { return true; }
+  virtual TStrings* GetItems() = 0;
+  virtual Integer GetDropDownRows() { return 7; }
+  virtual bool GetCycleOnDblClick() { return false; }
+  virtual void SetEditValue(const String& value) {}
+  virtual bool GetDropDownListStyle() { return false; }
+
+  // The alphabetically first item that begins with text, compared without
+  // case; -1 when none does.
+  Integer FindItemIndex(const String& text);
+
+  void DropDown() override;
+  void CloseUp(bool accept) override;
+  void PopupTextChanged(const String& text) override;
+  void LoadFromContainer() override;
+
+protected:
+  void CreateWnd() override;
+  void KeyDown(Word& key, TShiftState shift) override;
+  void KeyPress(char& key) override;
+  void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
+
+private:
+  void EndSearch();
+  // Completes the search text against the list; true when an item matched.
+  bool MatchSearch();
+
+  TPopupListbox* FListBox = nullptr;
+  bool FSearching = false;
+  String FSearchText;
+  bool FInKeyPress = false;
 };
