@@ -106,6 +106,11 @@ void TfrmChild::FormActivate(TObject* Sender) {
   dxDBGrid1->SetCursor(DrillDownCursor);
 }
 
+void TfrmChild::DoEnter() {
+  TForm::DoEnter();
+  if (Parent()) FormActivate(this);
+}
+
 void TfrmChild::FormClose(TObject* Sender, TCloseAction& Action) { Action = caFree; }
 
 void TfrmChild::BtnCloseClick(TObject* Sender) {

@@ -106,6 +106,9 @@ class TfrmChild : public TForm {
   void ConnectLike(TOracleSession* Main);
 
 private:
+  // Docked, the window gets no activation of its own: focus entering it from
+  // outside stands for one.
+  void DoEnter() override;
   std::unique_ptr<TBindingHost> FBinding;
   Integer FLookupNode = 0;
   friend class TChildBinding;

@@ -299,6 +299,40 @@ TEST_F(ViewDataTest, AClerkDrillsIntoTheOnlyChildOfTheirGroup) {
   });
 }
 
+// The list of children is shared: whichever window the focus enters from
+// outside reads its own again.
+TEST_F(ViewDataTest, FocusEnteringADockedWindowReadsItsChildrenAgain) {
+  Hook<TfrmMultiChoice>([](TfrmMultiChoice* D) {
+    D->DataSource1->DataSet()->Locate("DESCRIPTION", "Orders of customer", {});
+    return mrOk;
+  });
+  AsUser("admin", [&](TfrmMain* M) {
+    AnswerParams({"Arden", ""});
+    RunRoot(M, "Customers");
+    DrillDown(FindChildForm("SALES1"), "CUST_ID", 12);
+    TfrmChild* Sales2 = FindChildForm("SALES2");
+    ASSERT_NE(Sales2, nullptr);
+    TOracleDataSet* Children = M->qGetChild;
+    cctest::click(M->DBGrid1, 20, 30);
+    Application->ProcessMessages();
+    Children->Close();
+    Children->SetVariable("CHILD", "1");
+    Children->Open();
+    ASSERT_EQ(Children->FieldByName("DESCRIPTION")->AsString(), "Orders of customer");
+    TPoint P = Sales2->GridRowPoint(0);
+    cctest::click(Sales2->GridControl(), P.X, P.Y);
+    Application->ProcessMessages();
+    EXPECT_EQ(Children->GetVariable("CHILD").AsString(), "2");
+    EXPECT_EQ(Column(Children, "DESCRIPTION"), std::vector<String>{"Order lines"});
+    // Within the window the focus moves without reading the list again.
+    Children->Close();
+    P = Sales2->GridRowPoint(1);
+    cctest::click(Sales2->GridControl(), P.X, P.Y);
+    Application->ProcessMessages();
+    EXPECT_FALSE(Children->Active());
+  });
+}
+
 TEST_F(ViewDataTest, DrillDownCases) {
   Hook<TfrmMultiChoice>([&](TfrmMultiChoice* D) {
     D->DataSource1->DataSet()->Locate("DESCRIPTION", "Orders of customer", {});
