@@ -142,3 +142,65 @@ private:
   String FSearchText;
   bool FInKeyPress = false;
 };
+
+// ---- Calc editor -------------------------------------------------------------------
+
+class TdxInplaceCalcEdit;
+
+// The calculator as the calc editor's drop-down: the editor's text is its display.
+class TdxPopupCalculator : public TCustomdxCalculator {
+  DECLARE_CLASS(TdxPopupCalculator, TCustomdxCalculator)
+  explicit TdxPopupCalculator(TComponent* owner) : TCustomdxCalculator(owner) {}
+
+  bool Flat() const { return FFlat; }
+  void SetFlat(bool value);
+  TdxInplaceCalcEdit* Editor() const { return FEditor; }
+  void SetEditor(TdxInplaceCalcEdit* value) { FEditor = value; }
+  bool QuickClose() const { return FQuickClose; }
+  void SetQuickClose(bool value) { FQuickClose = value; }
+
+  String GetEditorValue() override;
+  void SetEditorValue(const String& value) override;
+
+protected:
+  void CreateParams(TCreateParams& params) override;
+  void CreateWnd() override;
+  void KeyDown(Word& key, TShiftState shift) override;
+  void KeyPress(char& key) override;
+
+private:
+  // Closes the calculator; the editor keeps the result as a change.
+  void Close();
+
+  bool FFlat = false;
+  TdxInplaceCalcEdit* FEditor = nullptr;
+  bool FQuickClose = false;
+};
+
+// A numeric text box whose drop-down is a calculator.
+class TdxInplaceCalcEdit : public TdxInplaceDropDownEdit {
+  DECLARE_CLASS(TdxInplaceCalcEdit, TdxInplaceDropDownEdit)
+  explicit TdxInplaceCalcEdit(TComponent* owner);
+  ~TdxInplaceCalcEdit() override;
+
+  TdxPopupCalculator* Calculator() const { return FCalculator; }
+
+  virtual TdxButtonStyle GetButtonStyle() { return bsStandard; }
+  virtual bool GetShowButtonFrame() { return false; }
+  virtual Byte GetPrecision() { return 13; }
+  virtual bool GetQuickClose() { return false; }
+
+  void DropDown() override;
+  void CloseUp(bool accept) override {}
+  void LoadFromContainer() override;
+  // The calculator closed: Reset goes back to the text loaded from the cell
+  // and the editor counts as changed.
+  void CalculatorClosed();
+
+protected:
+  void KeyDown(Word& key, TShiftState shift) override;
+
+private:
+  TdxPopupCalculator* FCalculator = nullptr;
+  String FCellText;
+};
