@@ -1,0 +1,2 @@
+select * from t where a = :a and b = ':x' -- :c
+ order by 1

@@ -1,0 +1,1 @@
+begin :r := f(:a, :a); end;

@@ -1,0 +1,1 @@
+select d, count(*) from t /* :no */ group by d having count(*) > :n for update

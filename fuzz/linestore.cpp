@@ -1,0 +1,109 @@
+// The code editor's line store under random edits: whatever the commands do, undoing everything gives the
+// text back, redoing everything gives the edited text again, and nothing reads or writes outside the lines.
+#include "codeedit/dcparser.h"
+#include "codeedit/dcstring.h"
+#include "platform/Clipbrd.h"
+
+#include <cstdint>
+#include <cstdlib>
+
+namespace {
+
+// Trailing blanks go without an undo step when the caret leaves a line.
+String Trimmed(TMemoSource* S) {
+  String out;
+  for (Integer i = 0; i < S->LineCount(); i++) {
+    String line = S->RawLine(i);
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    out += line + "\n";
+  }
+  while (!out.empty() && out.back() == '\n') out.pop_back();
+  return out;
+}
+
+struct TEditBytes {
+  const uint8_t* p;
+  size_t n;
+  Integer Next(Integer Limit) {
+    if (n == 0) return 0;
+    --n;
+    return Limit > 0 ? static_cast<Integer>(*p++ % static_cast<unsigned>(Limit)) : (p++, 0);
+  }
+  // A short word taken from the input, raw breaks and tabs included.
+  String Word() {
+    const Integer len = Next(6);
+    String w;
+    for (Integer i = 0; i < len && n > 0; ++i) w += static_cast<char>(Next(256));
+    return w;
+  }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 2 || size > 4096) return 0;
+  TEditBytes in{data, size};
+  TMemoSource* s = new TMemoSource(nullptr);
+  TSqlParser parser(nullptr);
+  const Integer flags = in.Next(256);
+  if (flags & 1) s->SetSyntaxParser(&parser);
+  TStringsOptions options = s->Options();
+  if (flags & 2) options = options + TStringsOptions{soUseTabCharacter};
+  if (flags & 4) options = options - TStringsOptions{soGroupUndo};
+  if (flags & 8) options = options + TStringsOptions{soPersistentBlocks};
+  if (flags & 16) options = options + TStringsOptions{soBeyondFileEnd};
+  if (flags & 32) options = options + TStringsOptions{soCursorOnTabs};
+  s->SetOptions(options);
+  s->Lines()->SetText("select a,\n\tb\n  from t\n\nwhere x");
+  Clipboard()->SetAsText(flags & 64 ? "p\r\nq" : "r");
+  s->SetOverwriteMode(false);
+  s->ClearUndo();
+  const String original = Trimmed(s);
+
+  for (Integer step = 0; step < 64 && in.n > 0; ++step) {
+    const Integer lines = std::max(s->LineCount(), 1);
+    const Integer op = in.Next(32), a = in.Next(24), b = in.Next(lines + 1), c = in.Next(16), d = in.Next(lines + 1);
+    switch (op) {
+      case 0: case 1: s->TypeText(in.Word()); break;
+      case 2: s->NewLine(); break;
+      case 3: s->Backspace(); break;
+      case 4: s->DeleteKey(); break;
+      case 5: s->Tab(); break;
+      case 6: s->BackTab(); break;
+      case 7: s->SetCaret(a, b); break;
+      case 8: s->SelectRange(smStream, a % 16, b, c, d); break;
+      case 9: s->SelectRange(smBlock, a % 12, b, c % 12, d); break;
+      case 10: s->DeleteSelection(); break;
+      case 11: s->IndentBlock(); break;
+      case 12: s->UnindentBlock(); break;
+      case 13: s->DeleteLine(); break;
+      case 14: s->DeleteToLineStart(); break;
+      case 15: s->UpperCaseBlock(); break;
+      case 16: s->PasteFromClipboard(); break;
+      case 17: s->MoveBlockToCaret(); break;
+      case 18: s->CopyBlockToCaret(); break;
+      case 19: s->DeleteWord(); break;
+      case 20: s->DeleteToWordEnd(); break;
+      case 21: s->QuoteBlock(); break;
+      case 22: s->DuplicateSelection(); break;
+      case 23: s->SelectWord(static_cast<TWordSelectionType>(a % 3)); break;
+      case 24: s->ToggleOverwriteMode(); break;
+      case 25: s->Undo(); break;
+      case 26: s->Redo(); break;
+      case 27: s->InsertTextBlock(in.Word()); break;
+      case 28: s->GetLineAttributes(b); break;
+      case 29: s->MatchBracket(); break;
+      case 30: s->ClearText(); break;
+      default: s->CharLeft(); break;
+    }
+  }
+  for (Integer guard = 0; s->CanRedo() && guard < 1000; guard++) s->Redo();
+  const String edited = Trimmed(s);
+  for (Integer guard = 0; s->CanUndo() && guard < 1000; guard++) s->Undo();
+  if (Trimmed(s) != original) std::abort();
+  for (Integer guard = 0; s->CanRedo() && guard < 1000; guard++) s->Redo();
+  if (Trimmed(s) != edited) std::abort();
+  s->SetOverwriteMode(false);  // shared by every source
+  s->Free();
+  return 0;
+}
