@@ -516,7 +516,12 @@ TfrView* frCreateObject(Byte Typ, const String& ClassName) {
     case gtSubReport: V = new TfrSubReportView; break;
     case gtLine: V = new TfrLineView; break;
     case gtAddIn:
-      // No add-in classes are registered in this system.
+      for (Integer I = 0; I < frAddInCount() && !V; ++I)
+        if (frAddIn(I).ClassName == ClassName) V = frAddIn(I).Create();
+      if (V) {
+        V->Typ = gtAddIn;
+        break;
+      }
       frMissingObjects = true;
       frMissingText += ClassName + '\r';
       throw EClassNotFound(frMissingText);
@@ -525,6 +530,25 @@ TfrView* frCreateObject(Byte Typ, const String& ClassName) {
   V->ID = GObjectID++;
   return V;
 }
+
+namespace {
+std::vector<TfrAddInObjectInfo>& AddIns() {
+  static std::vector<TfrAddInObjectInfo> List;
+  return List;
+}
+}  // namespace
+
+void frRegisterObject(const TfrAddInObjectInfo& Info) {
+  if (AddIns().size() < 32 && Info.Create) AddIns().push_back(Info);
+}
+
+void frUnRegisterObject(const String& ClassName) {
+  std::erase_if(AddIns(), [&](const TfrAddInObjectInfo& I) { return I.ClassName == ClassName; });
+}
+
+Integer frAddInCount() { return Integer(AddIns().size()); }
+
+const TfrAddInObjectInfo& frAddIn(Integer Index) { return AddIns()[size_t(Index)]; }
 
 // ===========================================================================
 // Helpers

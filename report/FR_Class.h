@@ -405,10 +405,24 @@ private:
 // ------------------------------------------------------------- the factory
 
 // A new view of the type code; code 10 looks the class up among the add-ins
-// (none in this system) and raises EClassNotFound. nullptr for other codes.
+// and raises EClassNotFound when none has it. nullptr for other codes.
 TfrView* frCreateObject(Byte Typ, const String& ClassName);
 // The next identifier a made object takes.
 Integer frNextObjectID();
+
+// Add-in objects: views of code 10 that the factory makes by class name and
+// the designer offers on its object toolbar. At most 32; none by default.
+struct TfrAddInObjectInfo {
+  String ClassName;
+  std::function<TfrView*()> Create;
+  TBitmap* ButtonBmp = nullptr;  // not owned
+  String ButtonHint;
+  bool IsControl = false;  // a dialog control
+};
+void frRegisterObject(const TfrAddInObjectInfo& Info);
+void frUnRegisterObject(const String& ClassName);
+Integer frAddInCount();
+const TfrAddInObjectInfo& frAddIn(Integer Index);
 
 // --------------------------------------------------------- editor hooks
 // Filled while a designer window is shown; empty, their buttons do nothing.

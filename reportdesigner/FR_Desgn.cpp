@@ -5,15 +5,14 @@
 
 #include "platform/Dialogs.h"
 #include "platform/Forms.h"
+#include "platform/Resources.h"
 #include "platform/WinGdi.h"
 #include "report/FR_Dock.h"
 #include "report/FR_Utils.h"
 
 namespace {
 enum : Integer {
-  frDesignerCaption = 53080, frRectangleBar, frStandardBar, frTextBar, frObjectsBar, frAlignmentBar, frToolsBar,
-  frSaveMenu = 53151, frExitMenu = 53157, frAddPageMenu = 53165, frAddDialogMenu, frRemovePageMenu,
-  frToolsMenu = 53181, frPageTab = 55004, frInsertFieldsTool = 55305, frConfirmCaption = 53808, frRemovePageText
+  frDesignerCaption = 53080, frPageTab = 55004, frInsertFieldsTool = 55305, frConfirmCaption = 53808, frRemovePageText
 };
 const char* const UnitNames[] = {"Pixels", "MM", "Inches"};
 constexpr TColor HandleTeal = TColor(0x808000);  // red 0, green 128, blue 128
@@ -29,10 +28,23 @@ TRect Normal(TRect R) {
   if (R.Top > R.Bottom) std::swap(R.Top, R.Bottom);
   return R;
 }
-TfrDesignerForm* Designer() { return dynamic_cast<TfrDesignerForm*>(frDesigner); }
+TBitmap* ScriptBitmap = nullptr;
+// The mark drawn on objects that have a script; nullptr without the resource.
+TBitmap* ScriptMark() {
+  if (!ScriptBitmap && FindResourceEntry("FR_SCRIPT", RT_BITMAP)) {
+    ScriptBitmap = new TBitmap;
+    ScriptBitmap->LoadFromResourceName(HInstance, "FR_SCRIPT");
+  }
+  return ScriptBitmap;
+}
 }  // namespace
 
 TfrDesigner* frDesignerComp = nullptr;
+std::vector<TfrToolInfo> frTools;
+
+void frRegisterTool(const String& Caption, TBitmap* Glyph, TNotifyEvent Handler) {
+  frTools.push_back({Caption, Glyph, Handler});
+}
 String frTemplateDir;
 
 Integer SelNum = 0;
@@ -207,17 +219,16 @@ void TfrDesignerPage::Draw(Integer Upto, HRGN ClipRgn) {
           if (PtVisible(DC, X, Y)) SetPixel(DC, X, Y, RGB(0, 0, 0));
     } else {
       // The 8 x 8 pattern repeats the grid of 4 and 8.
-      TBitmap B;
-      B.SetSize(8, 8);
-      B.Canvas()->Brush()->SetColor(Back);
-      B.Canvas()->FillRect(TRect{0, 0, 8, 8});
-      B.Canvas()->SetPixels(0, 0, clBlack);
+      TCanvas* B = GridBitmap->Canvas();
+      B->Brush()->SetColor(Back);
+      B->FillRect(TRect{0, 0, 8, 8});
+      B->SetPixels(0, 0, clBlack);
       if (G == 4) {
-        B.Canvas()->SetPixels(4, 0, clBlack);
-        B.Canvas()->SetPixels(0, 4, clBlack);
-        B.Canvas()->SetPixels(4, 4, clBlack);
+        B->SetPixels(4, 0, clBlack);
+        B->SetPixels(0, 4, clBlack);
+        B->SetPixels(4, 4, clBlack);
       }
-      HBRUSH Br = CreatePatternBrush(B.Handle());
+      HBRUSH Br = CreatePatternBrush(GridBitmap->Handle());
       ::FillRect(DC, &All, Br);
       DeleteObject(Br);
     }
@@ -228,7 +239,11 @@ void TfrDesignerPage::Draw(Integer Upto, HRGN ClipRgn) {
     TRect R = Bounds(V);
     InflateRect(&R, 20, 20);  // frames and band titles reach out
     R = Normal(R);
-    if (V->Selected || RectVisible(DC, &R)) V->Draw(C);
+    if (V->Selected || RectVisible(DC, &R)) {
+      V->Draw(C);
+      if (V->Script && V->Script->Count() > 0)
+        if (TBitmap* Mark = ScriptMark()) C->Draw(V->x + 1, V->y + 1, Mark);
+    }
   }
   if (ClipRgn) SelectClipRgn(DC, nullptr);
   if (FDesigner->PageType == 0) {
@@ -463,7 +478,8 @@ void TfrDesignerPage::MouseMove(TShiftState Shift, int X, int Y) {
     LastX += DX;
     LastY += DY;
     // Always horizontal or vertical, by the larger extent.
-    if (std::abs(LastX - OldRect.Left) > std::abs(LastY - OldRect.Top)) OldRect = TRect{OldRect.Left, OldRect.Top, LastX, OldRect.Top};
+    if (std::abs(LastX - OldRect.Left) > std::abs(LastY - OldRect.Top))
+      OldRect = TRect{OldRect.Left, OldRect.Top, LastX, OldRect.Top};
     else OldRect = TRect{OldRect.Left, OldRect.Top, OldRect.Left, LastY};
     Invalidate();
     return;
@@ -528,8 +544,8 @@ void TfrDesignerPage::MoveSelection(TShiftState Shift, Integer X, Integer Y) {
     if (IsBand(B) && !(B->Restrictions & frrfDontMove)) {
       TRect BR = Bounds(B);
       for (TfrView* V : P->Objects)
-        if (!IsBand(V) && V->x >= BR.Left && V->y >= BR.Top && V->x + V->dx <= BR.Right &&
-            V->y + V->dy <= BR.Bottom && !V->Selected) {
+        if (!IsBand(V) && V->x >= BR.Left && V->y >= BR.Top && V->x + V->dx <= BR.Right && V->y + V->dy <= BR.Bottom &&
+            !V->Selected) {
           V->Selected = true;
           ++SelNum;
         }
@@ -655,8 +671,8 @@ void TfrDesignerPage::MouseUp(TMouseButton Button, TShiftState Shift, int X, int
   if (Cursor() == crHSplit && Moved && Splitter.Left) {
     Integer Shift = Splitter.R.Left - Splitter.X;
     TfrView *L = Splitter.Left, *R = Splitter.Right;
-    if (!(L->Restrictions & frrfDontSize) && !(R->Restrictions & (frrfDontMove | frrfDontSize)) &&
-        L->dx + Shift > 0 && R->dx - Shift > 0) {
+    if (!(L->Restrictions & frrfDontSize) && !(R->Restrictions & (frrfDontMove | frrfDontSize)) && L->dx + Shift > 0 &&
+        R->dx - Shift > 0) {
       L->dx += Shift;
       R->x += Shift;
       R->dx -= Shift;
@@ -690,7 +706,8 @@ void TfrDesignerPage::Insert() {
     CurReport->Pages->Add();
     S->SubPage = CurReport->Pages->Count() - 1;
     V = S;
-  } else if (Tag >= 0 && Tag != 4) V = frCreateObject(Byte(Tag), "");
+  } else if (Tag >= 10 && Tag - 10 < frAddInCount()) V = frCreateObject(gtAddIn, frAddIn(Tag - 10).ClassName);
+  else if (Tag >= 0 && Tag != 4 && Tag < 10) V = frCreateObject(Byte(Tag), "");
   if (!V) return;
   if (R.Right == R.Left || R.Bottom == R.Top) {
     TPoint S{36, 36};
@@ -720,7 +737,8 @@ void TfrDesignerPage::Insert() {
     SetCursor(crDefault);
   }
   Invalidate();
-  if (FDesigner->EditAfterInsert) V->ShowEditor();
+  bool Control = Tag >= 10 && frAddIn(Tag - 10).IsControl;
+  if (FDesigner->EditAfterInsert && !FieldDragged && !Control) V->ShowEditor();
 }
 
 void TfrDesignerPage::AddNew(TfrView* V) {
@@ -754,7 +772,6 @@ bool TfrDesignerPage::NearestCorner(Integer& X, Integer& Y) {
 }
 
 void TfrDesignerPage::InsertLine() {
-  TfrPage* P = FDesigner->Page();
   auto* L = new TfrLineView;
   Integer X = OldRect.Left, Y = OldRect.Top, W = OldRect.Right - OldRect.Left, H = OldRect.Bottom - OldRect.Top;
   // Drawn backwards: the line starts at its end point.
@@ -809,16 +826,6 @@ void TfrDesignerPage::DblClick() {
 
 IMPLEMENT_CLASS(TfrDesignerForm, p) {}
 
-TfrTBButton* TfrDesignerForm::Button(TfrToolBar* Bar, const char* Name, const String& Hint, Integer Tag) {
-  auto* B = new TfrTBButton(this);
-  B->SetName(Name);
-  B->SetHint(Hint);
-  B->SetTag(Tag);
-  B->SetLeft(1000 + Bar->ControlCount() * 30);
-  B->SetParent(Bar);
-  return B;
-}
-
 TfrDesignerForm::TfrDesignerForm(TComponent* owner) : TfrReportDesigner(owner) {
   FBusy = true;
   if (Application) frRegRootKey = "Software\\Corvane\\" + Application->Title();
@@ -827,32 +834,7 @@ TfrDesignerForm::TfrDesignerForm(TComponent* owner) : TfrReportDesigner(owner) {
   SetKeyPreview(true);
   SetShowHint(true);
   SetBounds(0, 0, 900, 640);
-  MainMenu1 = new TMainMenu(this);
-  MainMenu1->SetName("MainMenu1");
-  auto Item = [&](TMenuItem* Parent, const char* Name, const String& Caption, TNotifyEvent Click = {}) {
-    auto* I = new TMenuItem(this);
-    I->SetName(Name);
-    I->SetCaption(Caption);
-    I->OnClick = Click;
-    Parent->Add(I);
-    return I;
-  };
-  FileMenu = Item(MainMenu1->Items(), "FileMenu", "&File");
-  N23 = Item(FileMenu, "N23", frLoadStr(frSaveMenu));
-  N20 = Item(FileMenu, "N20", frLoadStr(frExitMenu), TNotifyEvent(this, &TfrDesignerForm::ExitClick));
-  EditMenu = Item(MainMenu1->Items(), "EditMenu", "&Edit");
-  N26 = Item(EditMenu, "N26", frLoadStr(frAddPageMenu), TNotifyEvent(this, &TfrDesignerForm::PgB1Click));
-  Item(EditMenu, "N45", frLoadStr(frAddDialogMenu), TNotifyEvent(this, &TfrDesignerForm::PgB4Click));
-  N27 = Item(EditMenu, "N27", frLoadStr(frRemovePageMenu), TNotifyEvent(this, &TfrDesignerForm::PgB2Click));
-  ToolMenu = Item(MainMenu1->Items(), "ToolMenu", "&Tools");
-  MastMenu = Item(ToolMenu, "MastMenu", frLoadStr(frToolsMenu));
-  MastMenu->SetEnabled(false);
-  SetMenu(MainMenu1);
-  Popup1 = new TPopupMenu(this);
-  Popup1->SetName("Popup1");
-  Popup2 = new TPopupMenu(this);
-  Popup2->SetName("Popup2");
-
+  BuildMenus();
   StatusBar1 = new TStatusBar(this);
   StatusBar1->SetName("StatusBar1");
   StatusBar1->SetParent(this);
@@ -880,61 +862,22 @@ TfrDesignerForm::TfrDesignerForm(TComponent* owner) : TfrReportDesigner(owner) {
   frDock2 = Dock("frDock2", alLeft);
   frDock3 = Dock("frDock3", alRight);
   frDock4 = Dock("frDock4", alBottom);
-  auto Bar = [&](const char* Name, Integer Caption) {
-    auto* T = new TfrToolBar(this);
-    T->SetName(Name);
-    T->SetCaption(frLoadStr(Caption));
-    return T;
-  };
-  Panel1 = Bar("Panel1", frRectangleBar);
-  Panel2 = Bar("Panel2", frStandardBar);
-  Panel3 = Bar("Panel3", frTextBar);
-  Panel4 = Bar("Panel4", frObjectsBar);
-  Panel5 = Bar("Panel5", frAlignmentBar);
-  Panel6 = Bar("Panel6", frToolsBar);
-  Panel2->SetParent(frDock1);
-  FileBtn3 = Button(Panel2, "FileBtn3", "Save report");
-  PgB1 = Button(Panel2, "PgB1", "Add page");
-  PgB1->OnClick = TNotifyEvent(this, &TfrDesignerForm::PgB1Click);
-  PgB4 = Button(Panel2, "PgB4", "Add dialog form");
-  PgB4->OnClick = TNotifyEvent(this, &TfrDesignerForm::PgB4Click);
-  PgB2 = Button(Panel2, "PgB2", "Remove page");
-  PgB2->OnClick = TNotifyEvent(this, &TfrDesignerForm::PgB2Click);
-  GB1 = Button(Panel2, "GB1", "Grid");
-  GB2 = Button(Panel2, "GB2", "Grid align");
-  for (TfrTBButton* B : {GB1, GB2}) {
-    B->SetAllowAllUp(true);
-    B->SetGroupIndex(B == GB1 ? 1 : 2);
-    B->SetDown(true);
-    B->OnClick = TNotifyEvent(this, &TfrDesignerForm::GBClick);
-  }
-  ExitB = Button(Panel2, "ExitB", "Close designer");
-  ExitB->SetCaption("Close");
-  ExitB->SetWidth(50);
-  ExitB->OnClick = TNotifyEvent(this, &TfrDesignerForm::ExitClick);
-  Panel2->AddToDock(frDock1);
-  Panel3->SetParent(frDock1);
-  for (const char* N : {"ZB1", "ZB2", "ZB3"}) Button(Panel3, N, N);
-  Panel3->AddToDock(frDock1);
-  Panel1->SetParent(frDock1);
-  for (const char* N : {"FrB1", "FrB2", "FrB3", "FrB4"}) Button(Panel1, N, N);
-  Panel1->AddToDock(frDock1);
-  Panel4->SetParent(frDock2);
-  const char* Names[] = {"OB1", "OB2", "OB3", "OB4", "OB5", "OB6"};
-  const char* Hints[] = {"Select object", "Insert rectangle object", "Insert band", "Insert picture",
-                         "Insert subreport", "Draw lines"};
-  const Integer Tags[] = {-1, 0, 2, 1, 3, 4};
-  for (Integer I = 0; I < 6; ++I) {
-    OB[I] = Button(Panel4, Names[I], Hints[I], Tags[I]);
-    OB[I]->SetGroupIndex(10);
-    OB[I]->OnClick = TNotifyEvent(this, &TfrDesignerForm::ToolClick);
-  }
-  OB[0]->SetDown(true);
-  Panel4->AddToDock(frDock2);
-  Panel5->SetParent(frDock2);
-  Panel5->AddToDock(frDock2);
-  Panel6->SetParent(frDock2);
-  Panel6->AddToDock(frDock2);
+  BuildToolBars();
+  ColorSelector = new TColorSelector(this);
+  ColorSelector->SetName("ColorSelector");
+  ColorSelector->SetVisible(false);
+  ColorSelector->SetParent(this);
+  ColorSelector->OnColorSelected = TNotifyEvent(this, &TfrDesignerForm::ColorSelected);
+  Image2 = new TImage(this);
+  Image2->SetName("Image2");
+  Image2->SetVisible(false);
+  Image2->SetParent(this);
+  DrawFieldsGlyph();
+  OpenDialog1 = new TOpenDialog(this);
+  OpenDialog1->SetName("OpenDialog1");
+  SaveDialog1 = new TSaveDialog(this);
+  SaveDialog1->SetName("SaveDialog1");
+  for (Integer I = 0; I < frAddInCount(); ++I) AddAddInButton(I);
 
   Tab1 = new TTabControl(this);
   Tab1->SetName("Tab1");
@@ -969,10 +912,16 @@ TfrDesignerForm::~TfrDesignerForm() {
 
 void TfrDesignerForm::DoShow(TObject*) {
   // The full-mode flag is stored after construction, so its tools come with the first show.
-  if (!FShown && FullMode()) AddTool(frLoadStr(frInsertFieldsTool), nullptr, TNotifyEvent());
+  if (!FShown && FullMode()) {
+    AddTool(frLoadStr(frInsertFieldsTool), Image2->Picture()->Bitmap(), TNotifyEvent());
+    for (const TfrToolInfo& T : frTools) AddTool(T.Caption, T.Glyph, T.Handler);
+  }
+  if (FindResourceEntry("FR_PENCIL", RT_CURSOR))
+    Screen->SetCursors(crPencil, LoadCursor(HInstance, "FR_PENCIL"));
+  if (!FShown) LinkMenuItems();
   FShown = true;
   if (!FullMode())
-    for (TComponent* C : std::initializer_list<TComponent*>{PgB1, PgB2, N26, N27}) {
+    for (TComponent* C : std::initializer_list<TComponent*>{PgB1, PgB2, N29, N30, N41, N43}) {
       if (auto* B = dynamic_cast<TControl*>(C)) B->SetEnabled(false);
       if (auto* I = dynamic_cast<TMenuItem*>(C)) I->SetEnabled(false);
     }
@@ -988,6 +937,7 @@ void TfrDesignerForm::DoShow(TObject*) {
   ResetSelection();
   PageView->Init();
   PressTool(-1);
+  PaintColorButtons();
   SetUnits(Units);
   Resize();
 }
@@ -1000,7 +950,7 @@ void TfrDesignerForm::SetModified(bool Value) {
     if (FullMode()) CurReport->ComponentModified = Value;
   }
   FileBtn3->SetEnabled(Value);
-  N23->SetEnabled(Value);
+  N20->SetEnabled(Value);
 }
 
 void TfrDesignerForm::BeforeChange() {
@@ -1031,8 +981,7 @@ void TfrDesignerForm::SelectObject(const String& ObjName) {
   // "Page" and a page number; anything else, or a number out of range, is no page.
   if (ObjName.size() <= 4 || ObjName.compare(0, 4, "Page") != 0) return;
   String Rest = ObjName.substr(4);
-  if (!std::all_of(Rest.begin(), Rest.end(), [](char C) { return C >= '0' && C <= '9'; }) || Rest.size() > 6)
-    return;
+  if (!std::all_of(Rest.begin(), Rest.end(), [](char C) { return C >= '0' && C <= '9'; }) || Rest.size() > 6) return;
   Integer N = StrToInt(Rest);
   if (N >= 1 && CurReport && N <= CurReport->Pages->Count()) SetCurPage(N - 1);
 }
@@ -1059,7 +1008,7 @@ void TfrDesignerForm::SetCurPage(Integer Value) {
   PageType = FPage->PageType == ptReport ? 0 : 1;
   if (PageType == 1 && !DialogForm) {
     // Dialog tools show instead of report tools.
-    for (Integer I = 1; I < 6; ++I) OB[I]->SetVisible(!OB[I]->Visible());
+    ToggleObjectTools();
     DialogForm = new TForm(nullptr);
     DialogForm->SetBounds(0, 0, FPage->FormRect.Right - FPage->FormRect.Left,
                           FPage->FormRect.Bottom - FPage->FormRect.Top);
@@ -1067,7 +1016,7 @@ void TfrDesignerForm::SetCurPage(Integer Value) {
   } else if (PageType == 0 && DialogForm) {
     delete DialogForm;
     DialogForm = nullptr;
-    for (Integer I = 1; I < 6; ++I) OB[I]->SetVisible(!OB[I]->Visible());
+    ToggleObjectTools();
   }
   PageView->SetPage();
   SetPageTitles();
@@ -1163,6 +1112,41 @@ void TfrDesignerForm::AddTool(const String& Caption, TBitmap* Glyph, TNotifyEven
   Panel6->AdjustBounds();
 }
 
+void TfrDesignerForm::ToggleObjectTools() {
+  for (Integer I = 1; I < 6; ++I) OB[I]->SetVisible(!OB[I]->Visible());
+  for (TfrTBButton* B : AddInButtons) B->SetVisible(!B->Visible());
+}
+
+void TfrDesignerForm::AddAddInButton(Integer Index) {
+  const TfrAddInObjectInfo& A = frAddIn(Index);
+  auto* B = new TfrTBButton(this);
+  B->SetBounds(1000 + Panel4->ControlCount() * 30, 0, 22, 22);
+  B->SetFlat(true);
+  B->SetGroupIndex(10);
+  B->SetTag(10 + Index);
+  if (A.ButtonBmp) B->SetGlyph(A.ButtonBmp);
+  B->SetHint(A.ButtonHint);
+  // Dialog controls show only while a dialog page is edited.
+  B->SetVisible(!A.IsControl);
+  B->OnClick = TNotifyEvent(this, &TfrDesignerForm::ToolClick);
+  B->SetParent(Panel4);
+  AddInButtons.push_back(B);
+  Panel4->AdjustBounds();
+}
+
+void TfrDesignerForm::ColorSelected(TObject*) {
+  // The formatting commands that use the chosen colour come with the toolbar's dispatcher.
+  ColorSelector->Hide();
+  PaintColorButtons();
+}
+
+void TfrDesignerForm::PageOptionsClick(TObject*) {
+  if (PageType == 0 && ShowPageOptions()) {
+    SetModified(true);
+    SetCurPage(FCurPage);
+  }
+}
+
 void TfrDesignerForm::MoveSubReportReferences(Integer OldIndex, Integer NewIndex) {
   for (Integer P = 0; P < CurReport->Pages->Count(); ++P)
     for (TfrView* V : (*CurReport->Pages)[P]->Objects)
@@ -1172,11 +1156,15 @@ void TfrDesignerForm::MoveSubReportReferences(Integer OldIndex, Integer NewIndex
 Integer TfrDesignerForm::ToolTag() const {
   for (TfrTBButton* B : OB)
     if (B->Down()) return Integer(B->Tag());
+  for (TfrTBButton* B : AddInButtons)
+    if (B->Down()) return Integer(B->Tag());
   return -1;
 }
 
 void TfrDesignerForm::PressTool(Integer Tag, bool Locked) {
   for (TfrTBButton* B : OB)
+    if (B->Tag() == Tag) B->SetDown(true);
+  for (TfrTBButton* B : AddInButtons)
     if (B->Tag() == Tag) B->SetDown(true);
   ToolLocked = Locked;
   if (Tag == -1) {
@@ -1205,9 +1193,16 @@ void TfrDesignerForm::PBox1Paint(TObject*) {
 
 void TfrDesignerForm::AddPage() {
   ResetSelection();
+  Integer Old = FCurPage;
   CurReport->Pages->Add();
   SetCurPage(CurReport->Pages->Count() - 1);
-  SetModified(true);
+  if (ShowPageOptions()) {
+    SetModified(true);
+    SetCurPage(CurReport->Pages->Count() - 1);
+  } else {
+    CurReport->Pages->Delete(CurReport->Pages->Count() - 1);
+    SetCurPage(Old);
+  }
 }
 
 void TfrDesignerForm::AddDialogForm() {
@@ -1219,8 +1214,8 @@ void TfrDesignerForm::AddDialogForm() {
 
 void TfrDesignerForm::RemovePage() {
   if (!CurReport || CurReport->Pages->Count() <= 1) return;
-  if (Application->MessageBox(frLoadStr(frRemovePageText), frLoadStr(frConfirmCaption),
-                              MB_YESNO | MB_ICONQUESTION) != IDYES)
+  if (Application->MessageBox(frLoadStr(frRemovePageText), frLoadStr(frConfirmCaption), MB_YESNO | MB_ICONQUESTION) !=
+      IDYES)
     return;
   Integer Removed = FCurPage;
   ResetSelection();
@@ -1291,6 +1286,8 @@ void frDesignerFinalize() {
   frClipboard = nullptr;
   delete GridBitmap;
   GridBitmap = nullptr;
+  delete ScriptBitmap;
+  ScriptBitmap = nullptr;
   LastFontName.clear();
   frTemplateDir.clear();
   if (frDesignerClass == TfrDesignerForm::StaticClass()) frDesignerClass = nullptr;

@@ -7,9 +7,11 @@
 #include <vector>
 
 #include "platform/ComCtrls.h"
+#include "platform/Dialogs.h"
 #include "platform/ExtCtrls.h"
 #include "platform/Menus.h"
 #include "report/FR_Class.h"
+#include "report/FR_Color.h"
 #include "report/FR_Ctrls.h"
 #include "report/FR_Dock.h"
 
@@ -69,6 +71,7 @@ class TfrDesignerPage : public TPanel {
   std::vector<TSaved> Saved;
   bool FirstChange = true;
   bool CtrlAtDown = false;
+  bool FieldDragged = false;  // a field is being dragged in from the field list
 
 protected:
   void Paint() override;
@@ -111,6 +114,15 @@ extern Word LastFrameTyp, LastFontStyle, LastAlignment;
 extern String LastFontName;
 extern Integer LastFontSize;
 
+// Tools a program adds to every full designer's "Tools" menu and toolbar.
+struct TfrToolInfo {
+  String Caption;
+  TBitmap* Glyph = nullptr;  // not owned
+  TNotifyEvent Handler;
+};
+extern std::vector<TfrToolInfo> frTools;
+void frRegisterTool(const String& Caption, TBitmap* Glyph, TNotifyEvent Handler);
+
 class TfrDesignerForm : public TfrReportDesigner {
   DECLARE_CLASS(TfrDesignerForm, TfrReportDesigner)
   explicit TfrDesignerForm(TComponent* owner);
@@ -134,6 +146,11 @@ class TfrDesignerForm : public TfrReportDesigner {
   void SetGrayButtons(bool Value);
   void AddTool(const String& Caption, TBitmap* Glyph, TNotifyEvent Handler);
   void MoveSubReportReferences(Integer OldIndex, Integer NewIndex);
+  // A button of the object toolbar for add-in Index; hidden for dialog controls.
+  void AddAddInButton(Integer Index);
+  // The page options dialog over the current page; until it exists every call answers OK.
+  std::function<TModalResult()> PageOptions;
+  bool ShowPageOptions() { return !PageOptions || PageOptions() == mrOk; }
   void SetPageTitles();
   void ResetSelection();
   void SendBandsToBack();
@@ -170,19 +187,59 @@ class TfrDesignerForm : public TfrReportDesigner {
 
   TMainMenu* MainMenu1 = nullptr;
   TPopupMenu *Popup1 = nullptr, *Popup2 = nullptr;
-  TMenuItem *FileMenu = nullptr, *N23 = nullptr, *N20 = nullptr, *EditMenu = nullptr, *N26 = nullptr,
-            *N27 = nullptr, *ToolMenu = nullptr, *MastMenu = nullptr;
+  // Main menu: File, Edit, Tools, "?".
+  TMenuItem *FileMenu = nullptr, *N23 = nullptr, *N19 = nullptr, *N20 = nullptr, *N17 = nullptr, *N25 = nullptr,
+            *N8 = nullptr, *N9 = nullptr, *N39 = nullptr, *N10 = nullptr;
+  TMenuItem *EditMenu = nullptr, *N46 = nullptr, *N48 = nullptr, *N11 = nullptr, *N12 = nullptr, *N13 = nullptr,
+            *N27 = nullptr, *N28 = nullptr, *N5 = nullptr, *N29 = nullptr, *N15 = nullptr, *N30 = nullptr,
+            *N32 = nullptr, *N33 = nullptr;
+  TMenuItem *ToolMenu = nullptr, *N37 = nullptr, *Pan1 = nullptr, *Pan2 = nullptr, *Pan3 = nullptr, *Pan4 = nullptr,
+            *Pan5 = nullptr, *Pan6 = nullptr, *Pan7 = nullptr, *Pan8 = nullptr, *MastMenu = nullptr, *N14 = nullptr;
+  TMenuItem *HelpMenu = nullptr, *N18 = nullptr, *N35 = nullptr, *N34 = nullptr;
+  // The work-area popup's fixed items and the page-tab popup.
+  TMenuItem *N2 = nullptr, *N1 = nullptr, *N3 = nullptr, *N4 = nullptr, *N16 = nullptr, *N6 = nullptr, *N7 = nullptr;
+  TMenuItem *N41 = nullptr, *N43 = nullptr, *N44 = nullptr, *N45 = nullptr;
   TfrDock *frDock1 = nullptr, *frDock2 = nullptr, *frDock3 = nullptr, *frDock4 = nullptr;
   TfrToolBar *Panel1 = nullptr, *Panel2 = nullptr, *Panel3 = nullptr, *Panel4 = nullptr, *Panel5 = nullptr,
              *Panel6 = nullptr;
-  TfrTBButton *FileBtn3 = nullptr, *ExitB = nullptr, *PgB1 = nullptr, *PgB2 = nullptr, *PgB4 = nullptr,
-              *GB1 = nullptr, *GB2 = nullptr;
+  // Standard toolbar.
+  TfrTBButton *FileBtn1 = nullptr, *FileBtn2 = nullptr, *FileBtn3 = nullptr, *FileBtn4 = nullptr, *CutB = nullptr,
+              *CopyB = nullptr, *PstB = nullptr, *UndoB = nullptr, *RedoB = nullptr, *ZB1 = nullptr, *ZB2 = nullptr,
+              *SelAllB = nullptr, *PgB1 = nullptr, *PgB2 = nullptr, *PgB3 = nullptr, *PgB4 = nullptr, *GB1 = nullptr,
+              *GB2 = nullptr, *GB3 = nullptr, *HelpBtn = nullptr, *ExitB = nullptr;
+  // Text toolbar.
+  TComboBox *C2 = nullptr, *C3 = nullptr;
+  TfrTBButton *FnB1 = nullptr, *FnB2 = nullptr, *FnB3 = nullptr, *AlB1 = nullptr, *AlB2 = nullptr, *AlB3 = nullptr,
+              *AlB4 = nullptr, *AlB5 = nullptr, *AlB6 = nullptr, *AlB7 = nullptr, *AlB8 = nullptr, *ClB2 = nullptr,
+              *HlB1 = nullptr;
+  // Rectangle toolbar and its line-style panel.
+  TfrTBButton *FrB1 = nullptr, *FrB2 = nullptr, *FrB3 = nullptr, *FrB4 = nullptr, *FrB5 = nullptr, *FrB6 = nullptr,
+              *ClB1 = nullptr, *ClB3 = nullptr, *StB1 = nullptr;
+  TComboBox* C4 = nullptr;
+  TPanel* LinePanel = nullptr;
+  TfrSpeedButton* frSpeedButton[6] = {};
+  // Object toolbar: OB[0] is OB1, the select tool; add-in buttons follow.
   TfrTBButton* OB[6] = {};
+  std::vector<TfrTBButton*> AddInButtons;
+  // Alignment palette.
+  TfrTBButton* Align[10] = {};
   TScrollBox* ScrollBox1 = nullptr;
   TTabControl* Tab1 = nullptr;
   TStatusBar* StatusBar1 = nullptr;
   TPanel* Panel7 = nullptr;
   TPaintBox* PBox1 = nullptr;
+  TImage* Image2 = nullptr;
+  TOpenDialog* OpenDialog1 = nullptr;
+  TSaveDialog* SaveDialog1 = nullptr;
+  TColorSelector* ColorSelector = nullptr;
+  // A menu item and the toolbar button whose glyph it shows.
+  struct TfrMenuItemInfo {
+    TMenuItem* MenuItem;
+    TfrSpeedButton* Btn;
+  };
+  std::vector<TfrMenuItemInfo> MenuItems;
+  // The button whose glyph Item shows; nullptr for none.
+  TfrSpeedButton* MenuItemButton(TMenuItem* Item) const;
 
   void Resize() override;
 
@@ -200,7 +257,18 @@ private:
   void GBClick(TObject* Sender);
   void ToolClick(TObject* Sender);
   void PBox1Paint(TObject* Sender);
-  TfrTBButton* Button(TfrToolBar* Bar, const char* Name, const String& Hint, Integer Tag = 0);
+  // The window's controls, menus and texts (FR_DesgnForm.cpp).
+  void BuildMenus();
+  void BuildToolBars();
+  void LinkMenuItems();
+  void DrawFieldsGlyph();
+  void LinkItem(TMenuItem* Item, TfrSpeedButton* Btn);
+  // Repaints the colour bar of the fill, font and frame buttons.
+  void PaintColorButtons();
+  void ColorSelected(TObject* Sender);
+  void PageOptionsClick(TObject* Sender);
+  // Report tools and dialog tools swap: every object button but the select button.
+  void ToggleObjectTools();
   TfrPage* FPage = nullptr;
   Integer FCurPage = 0;
   bool FBusy = false;

@@ -14,6 +14,7 @@ COLOURS = {
     "X": (0, 0, 0),
     "g": (128, 128, 128),
     "y": (255, 255, 0),
+    "r": (128, 0, 0),
 }
 
 BITMAPS = {
@@ -83,6 +84,18 @@ BITMAPS = {
 .....XX.
 ........
 ........
+""",
+    # The designer's mark on an object that has a script.
+    "FR_SCRIPT": """
+XXXXXXX
+XyyyyyX
+XyrrryX
+XyryyyX
+XyrrryX
+XyyyryX
+XyrrryX
+XyyyyyX
+XXXXXXX
 """,
 }
 

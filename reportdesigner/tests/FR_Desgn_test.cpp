@@ -4,6 +4,7 @@
 
 #include "platform/Dialogs.h"
 #include "platform/Printers.h"
+#include "platform/Resources.h"
 #include "platform/tests/CommonControlsTestKit.h"
 #include "report/FR_Prntr.h"
 
@@ -90,11 +91,11 @@ TEST_F(FrDesgnTest, DesignReportOpensTheRegisteredDesigner) {
     EXPECT_EQ(W->StatusBar1->Panels()->Items(0)->Text(), "Pixels");
     EXPECT_FALSE(W->GetModified());
     EXPECT_FALSE(W->FileBtn3->Enabled());
-    EXPECT_FALSE(W->N23->Enabled());
-    EXPECT_EQ(W->N23->Caption(), "&Save");
+    EXPECT_FALSE(W->N20->Enabled());
+    EXPECT_EQ(W->N20->Caption(), "&Save");
     W->SetModified(true);
     EXPECT_TRUE(W->FileBtn3->Enabled());
-    EXPECT_TRUE(W->N23->Enabled());
+    EXPECT_TRUE(W->N20->Enabled());
     EXPECT_TRUE(Report->ComponentModified);
     W->ExitB->Click();
     return mrNone;
@@ -338,6 +339,10 @@ TEST_F(FrDesgnTest, ThePencilDrawsStraightLines) {
   D->OB[5]->Click();
   // Backwards, mostly horizontal: starts at its right end, positive width.
   Move(203, 101);
+  // The pencil cursor is the program's own drawing.
+  EXPECT_EQ(D->PageView->Cursor(), crPencil);
+  EXPECT_NE(Screen->Cursors(crPencil), nullptr);
+  EXPECT_EQ(Screen->Cursors(crPencil), LoadCursor(HInstance, "FR_PENCIL"));
   Down(203, 101);
   Move(120, 110);
   Up(120, 110);
@@ -386,7 +391,8 @@ TEST_F(FrDesgnTest, FullModeGivesToolsAndPageCommands) {
     if (Full) EXPECT_EQ(D->MastMenu->Items(0)->Caption(), "Insert DB fields");
     EXPECT_EQ(D->PgB1->Enabled(), Full);
     EXPECT_EQ(D->PgB2->Enabled(), Full);
-    EXPECT_EQ(D->N26->Enabled(), Full);
+    EXPECT_EQ(D->N29->Enabled(), Full);
+    EXPECT_EQ(D->N30->Enabled(), Full);
     EXPECT_EQ(D->Panel4->Caption(), "Objects");
     delete D;
     D = nullptr;
@@ -404,7 +410,7 @@ TEST_F(FrDesgnTest, DesignerWindowRendersToPng) {
     M->Memo->Add(I == 0 ? "[ENAME]" : I == 1 ? "[JOB]" : "[SAL]");
     M->FrameTyp = 15;
   }
-  Add<TfrPictureView>(0, 420, 50, 60, 40);
+  Add<TfrPictureView>(0, 420, 50, 60, 40)->Script->Add("Visible := True");
   Add<TfrLineView>(0, 60, 190, 400, 0);
   Open(4);
   D->SelectObject("Memo2");
@@ -414,6 +420,10 @@ TEST_F(FrDesgnTest, DesignerWindowRendersToPng) {
   EXPECT_EQ(cctest::pixel(D->PageView, 741, 401), cctest::sys(clWhite));
   EXPECT_EQ(cctest::pixel(D->PageView, 740, 400), cctest::sys(clBlack));
   EXPECT_NE(cctest::pixel(D->PageView, 60, 150), cctest::pixel(D->PageView, 62, 160));
+  // The picture has a script: its mark sits inside its top-left corner.
+  EXPECT_EQ(cctest::pixel(D->PageView, 421, 51), cctest::sys(clBlack));
+  EXPECT_EQ(cctest::pixel(D->PageView, 422, 52), COLORREF(RGB(255, 255, 0)));
+  EXPECT_EQ(cctest::pixel(D->PageView, 423, 53), COLORREF(RGB(128, 0, 0)));
   // A multiple selection being dragged.
   auto* M3 = D->Page()->FindObject("Memo3");
   M3->Selected = true;
@@ -437,3 +447,51 @@ TEST_F(FrDesgnTest, DesignerWindowRendersToPng) {
 }
 
 }  // namespace
+
+TEST_F(FrDesgnTest, TheWindowHoldsItsCommandsWithTagsHintsAndShortcuts) {
+  Open();
+  struct Row {
+    const char* Name;
+    Integer Tag;
+    const char* Hint;
+  };
+  const Row Buttons[] = {
+      {"FileBtn1", 40, "New report"},  {"PstB", 46, "Paste"},           {"PgB3", 54, "Page options"},
+      {"PgB4", 0, "Add dialog form"},  {"GB3", 57, "Fit to grid"},      {"ExitB", 58, "Close designer"},
+      {"C3", 8, "Font size"},          {"AlB8", 22, "Width align"},     {"HlB1", 59, "Conditional highlightning"},
+      {"FrB5", 20, "All frame lines"}, {"C4", 6, "Frame width"},        {"OB3", 2, "Insert band"},
+      {"OB6", 4, "Draw lines"},        {"Align10", 60, "Align bottoms"}};
+  for (const Row& R : Buttons) {
+    auto* C = dynamic_cast<TControl*>(D->FindComponent(R.Name));
+    ASSERT_NE(C, nullptr) << R.Name;
+    EXPECT_EQ(C->Tag(), R.Tag) << R.Name;
+    EXPECT_EQ(C->Hint(), R.Hint) << R.Name;
+  }
+  EXPECT_EQ(D->ExitB->Caption(), "Close");
+  EXPECT_EQ(D->C3->Items()->Count(), 19);
+  EXPECT_TRUE(D->FileBtn1->Glyph() && !D->FileBtn1->Glyph()->Empty());
+  struct Item {
+    TMenuItem* It;
+    const char* Caption;
+    const char* Key;
+    TfrSpeedButton* Glyph;
+  };
+  const Item Items[] = {{D->N20, "&Save", "Ctrl+S", D->FileBtn3},       {D->N27, "&Delete", "Del", nullptr},
+                        {D->N35, "Help &tool", "Shift+F1", D->HelpBtn}, {D->N16, "Select &all", "Ctrl+A", D->SelAllB},
+                        {D->N45, "Add dialog &form", "", D->PgB4},      {D->N14, "&Options...", "", nullptr},
+                        {D->Pan8, "&Insert data field", "", nullptr},   {D->N7, "&Edit...", "", nullptr}};
+  for (const Item& I : Items) {
+    EXPECT_EQ(I.It->Caption(), I.Caption);
+    EXPECT_EQ(ShortCutToText(I.It->ShortCut()), I.Key) << I.Caption;
+    EXPECT_EQ(D->MenuItemButton(I.It), I.Glyph) << I.Caption;
+  }
+  EXPECT_EQ(D->Popup1->Items()->Count(), 7);
+  // The first tool is linked to the Tools toolbar's first button.
+  EXPECT_NE(D->MenuItemButton(D->MastMenu->Items(0)), nullptr);
+  // The colour buttons show their colour where the selector reads it back: none for the fill, black for the font.
+  TCanvas* Fill = D->ClB1->Glyph()->Canvas();
+  TCanvas* Font = D->ClB2->Glyph()->Canvas();
+  EXPECT_NE(Fill->Pixels(2, 14), Fill->Pixels(1, 13));
+  EXPECT_EQ(Font->Pixels(2, 14), clBlack);
+  EXPECT_EQ(Font->Pixels(1, 13), clBlack);
+}
