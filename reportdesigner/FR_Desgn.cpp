@@ -28,19 +28,12 @@ TRect Normal(TRect R) {
   if (R.Top > R.Bottom) std::swap(R.Top, R.Bottom);
   return R;
 }
-TBitmap* ScriptBitmap = nullptr;
-// The mark drawn on objects that have a script; nullptr without the resource.
-TBitmap* ScriptMark() {
-  if (!ScriptBitmap && FindResourceEntry("FR_SCRIPT", RT_BITMAP)) {
-    ScriptBitmap = new TBitmap;
-    ScriptBitmap->LoadFromResourceName(HInstance, "FR_SCRIPT");
-  }
-  return ScriptBitmap;
-}
 }  // namespace
 
 TfrDesigner* frDesignerComp = nullptr;
 std::vector<TfrToolInfo> frTools;
+TControl* frFieldsDragSource = nullptr;
+std::function<String()> frFieldsDragText;
 
 void frRegisterTool(const String& Caption, TBitmap* Glyph, TNotifyEvent Handler) {
   frTools.push_back({Caption, Glyph, Handler});
@@ -94,6 +87,57 @@ void TfrDesignerPage::Dispatch(TMessage& message) {
     return;
   }
   TPanel::Dispatch(message);
+  if (message.Msg == CM_MOUSELEAVE) MouseLeft();
+}
+
+TBitmap* TfrDesignerPage::ScriptMark() {
+  if (!FScriptMark && FindResourceEntry("FR_SCRIPT", RT_BITMAP)) {
+    FScriptMark = std::make_unique<TBitmap>();
+    FScriptMark->LoadFromResourceName(HInstance, "FR_SCRIPT");
+  }
+  return FScriptMark.get();
+}
+
+void TfrDesignerPage::MouseLeft() {
+  if ((!FCross || Down) && !FieldDragged) return;
+  OldRect = TRect{OldRect.Left - 10000, OldRect.Top - 10000, OldRect.Right - 10000, OldRect.Bottom - 10000};
+  Invalidate();
+}
+
+void TfrDesignerPage::DragOver(TObject* Source, int X, int Y, TDragState State, bool& Accept) {
+  TPanel::DragOver(Source, X, Y, State, Accept);
+  Accept = Source && Source == frFieldsDragSource && FDesigner->PageType == 0;
+  if (!Accept) return;
+  if (State == dsDragLeave) {
+    FieldDragged = false;
+    Invalidate();
+    return;
+  }
+  if (!FieldDragged) {
+    FieldDragged = true;
+    TPoint S = DefaultTextSize();
+    OldRect = TRect{X - 4, Y - 4, X - 4 + S.X, Y - 4 + S.Y};
+  }
+  RoundCoord(X, Y);
+  OffsetRect(&OldRect, X - 4 - OldRect.Left, Y - 4 - OldRect.Top);
+  Invalidate();
+}
+
+void TfrDesignerPage::DragDrop(TObject* Source, int X, int Y) {
+  TPanel::DragDrop(Source, X, Y);
+  if (Source != frFieldsDragSource || !FieldDragged) return;
+  // A click with the text tool over the dragged rectangle, then the field as its text.
+  FDesigner->PressTool(0);
+  FCross = true;
+  Down = true;
+  SetCursor(crCross);
+  MouseUp(mbLeft, TShiftState{}, X, Y);
+  FieldDragged = false;
+  if (auto* M = dynamic_cast<TfrMemoView*>(LastSelected); M && SelNum == 1) {
+    M->Memo->Clear();
+    M->Memo->Add("[" + (frFieldsDragText ? frFieldsDragText() : String()) + "]");
+  }
+  Invalidate();
 }
 
 void TfrDesignerPage::Init() {
@@ -266,8 +310,11 @@ void TfrDesignerPage::Draw(Integer Upto, HRGN ClipRgn) {
       C->Pen()->SetStyle(psSolid);
     }
   }
-  if (!Down) DrawHandles(C);
-  else if (FPencil) {
+  if (!Down) {
+    DrawHandles(C);
+    // The floating rectangle of an armed insertion tool or of a field dragged in.
+    if ((FCross || FieldDragged) && FDesigner->PageType == 0) DrawWorkRect(C);
+  } else if (FPencil) {
     C->Pen()->SetMode(pmNot);
     C->Pen()->SetWidth(LastLineWidth);
     C->MoveTo(OldRect.Left, OldRect.Top);
@@ -749,9 +796,8 @@ void TfrDesignerPage::AddNew(TfrView* V) {
   SelNum = 1;
   LastSelected = V;
   GetMultipleSelected();
-  ++FDesigner->UndoCount;
   ++FDesigner->InspectorFills;
-  FDesigner->SetModified(true);
+  FDesigner->AddUndoAction(acInsert);
 }
 
 bool TfrDesignerPage::NearestCorner(Integer& X, Integer& Y) {
@@ -819,7 +865,11 @@ void TfrDesignerPage::DblClick() {
         else V->ShowEditor();
         break;
       }
-  } else if (SelNum == 0) DFlag = true;
+  } else if (SelNum == 0) {
+    if (FDesigner->PageType == 0) FDesigner->PageOptionsClick(this);
+    else if (FDesigner->DialogFormEditor) FDesigner->DialogFormEditor();
+    DFlag = true;
+  }
 }
 
 // ======================================================== TfrDesignerForm
@@ -898,6 +948,7 @@ TfrDesignerForm::TfrDesignerForm(TComponent* owner) : TfrReportDesigner(owner) {
   PageView->SetShowHint(true);
   SetCaption(frLoadStr(frDesignerCaption));
   OnShow = TNotifyEvent(this, &TfrDesignerForm::DoShow);
+  OnKeyDown = TKeyEvent(this, &TfrDesignerForm::FormKeyDown);
   FBusy = false;
 }
 
@@ -906,8 +957,78 @@ TfrDesignerForm::~TfrDesignerForm() {
   ClearUndoBuffer();
   ClearRedoBuffer();
   if (CurReport) CurReport->FileName = FileName;
+  FreeDialogForm();
+}
+
+void TfrDesignerForm::FreeDialogForm() {
+  if (!DialogForm) return;
+  DialogForm->OnResize = TNotifyEvent();
+  DialogForm->OnMove = TNotifyEvent();
+  DialogForm->OnCloseQuery = TCloseQueryEvent();
+  DialogForm->OnKeyDown = TKeyEvent();
+  DialogForm->Hide();
+  // The work area goes back before the stand-in frees its children.
+  PageView->SetParent(ScrollBox1);
   delete DialogForm;
   DialogForm = nullptr;
+}
+
+void TfrDesignerForm::PageFormCloseQuery(TObject*, bool& CanClose) { CanClose = false; }
+
+void TfrDesignerForm::PageFormResize(TObject*) {
+  if (!DialogForm || !FPage || PageType != 1) return;
+  FPage->FormRect = TRect{DialogForm->Left(), DialogForm->Top(), DialogForm->Left() + DialogForm->Width(),
+                          DialogForm->Top() + DialogForm->Height()};
+  SetModified(true);
+}
+
+void TfrDesignerForm::PageFormKeyDown(TObject* Sender, Word& Key, TShiftState Shift) {
+  if (Key == 'A' && Shift == TShiftState{ssCtrl}) SelectAll();
+  frTranslateDialogKey(Key, Shift);
+  FormKeyDown(Sender, Key, Shift);
+}
+
+void TfrDesignerForm::FormKeyDown(TObject*, Word& Key, TShiftState) {
+  // The command keys come with the toolbar's commands; Esc drops an armed tool.
+  if (Key == VK_ESCAPE && !PageView->Down) {
+    PressTool(-1);
+    PageView->Perform(CM_MOUSELEAVE, 0, 0);
+  }
+}
+
+void TfrDesignerForm::SelectAll() {
+  if (!FPage) return;
+  for (TfrView* V : FPage->Objects) V->Selected = true;
+  SelNum = FPage->Count();
+  LastSelected = SelNum == 1 ? FPage->Object(0) : nullptr;
+  PageView->GetMultipleSelected();
+  PageView->Invalidate();
+}
+
+void frTranslateDialogKey(Word& Key, TShiftState& Shift) {
+  if (Shift != TShiftState{ssCtrl}) return;
+  if (Key == 'C') Key = VK_INSERT;
+  else if (Key == 'X') {
+    Key = VK_DELETE;
+    Shift = TShiftState{ssShift};
+  } else if (Key == 'V') {
+    Key = VK_INSERT;
+    Shift = TShiftState{ssShift};
+  }
+}
+
+// ============================================================ TfrPageForm
+
+IMPLEMENT_CLASS(TfrPageForm, p) {}
+
+TfrPageForm::TfrPageForm(TComponent* owner) : TForm(owner) {
+  SetName("PageForm");
+  SetKeyPreview(true);
+}
+
+void TfrPageForm::Dispatch(TMessage& message) {
+  TForm::Dispatch(message);
+  if (message.Msg == WM_MOVE && OnMove) OnMove(this);
 }
 
 void TfrDesignerForm::DoShow(TObject*) {
@@ -953,8 +1074,53 @@ void TfrDesignerForm::SetModified(bool Value) {
   N20->SetEnabled(Value);
 }
 
-void TfrDesignerForm::BeforeChange() {
-  if (SelNum > 0) ++UndoCount;
+void TfrDesignerForm::BeforeChange() { AddUndoAction(acEdit); }
+
+void TfrDesignerForm::AddUndoAction(TfrUndoAction Action) {
+  if (!FPage) return;
+  std::vector<std::pair<TfrView*, Integer>> List;
+  for (Integer I = 0; I < FPage->Count(); ++I) {
+    TfrView* V = FPage->Object(I);
+    if ((V->Selected || Action == acZOrder) && !(V->Flags & 0x4000)) List.push_back({V, I});
+  }
+  if (List.empty()) return;
+  ClearRedoBuffer();
+  AddAction(UndoBuffer, Action, List);
+}
+
+void TfrDesignerForm::AddAction(TfrUndoBuffer& Buffer, TfrUndoAction Action,
+                                const std::vector<std::pair<TfrView*, Integer>>& List) {
+  if (Integer(Buffer.size()) >= frUndoLimit) Buffer.pop_front();
+  TfrUndoRec& Rec = Buffer.emplace_back();
+  Rec.Action = Action;
+  Rec.Page = FCurPage;
+  for (auto [V, Index] : List) {
+    TfrUndoObj& O = Rec.Objects.emplace_back();
+    O.ObjID = V->ID;
+    if (Action == acInsert) continue;
+    O.Index = Index;
+    if (Action == acZOrder) continue;
+    O.Copy.reset(frCreateObject(V->Typ, V->ClassName()));
+    if (O.Copy) {
+      O.Copy->Assign(V);
+      O.Copy->ID = V->ID;
+    }
+  }
+  UpdateUndoButtons();
+  SetModified(true);
+}
+
+void TfrDesignerForm::ClearBuffer(TfrUndoBuffer& Buffer) {
+  Buffer.clear();
+  UpdateUndoButtons();
+}
+
+void TfrDesignerForm::UpdateUndoButtons() {
+  if (!UndoB) return;
+  UndoB->SetEnabled(!UndoBuffer.empty());
+  N46->SetEnabled(!UndoBuffer.empty());
+  RedoB->SetEnabled(!RedoBuffer.empty());
+  N48->SetEnabled(!RedoBuffer.empty());
 }
 
 void TfrDesignerForm::AfterChange() {
@@ -1006,16 +1172,26 @@ void TfrDesignerForm::SetCurPage(Integer Value) {
   FPage = (*CurReport->Pages)[Value];
   CurPage = FPage;
   PageType = FPage->PageType == ptReport ? 0 : 1;
-  if (PageType == 1 && !DialogForm) {
-    // Dialog tools show instead of report tools.
-    ToggleObjectTools();
-    DialogForm = new TForm(nullptr);
-    DialogForm->SetBounds(0, 0, FPage->FormRect.Right - FPage->FormRect.Left,
-                          FPage->FormRect.Bottom - FPage->FormRect.Top);
+  if (PageType == 1) {
+    if (!DialogForm) {
+      // Dialog tools show instead of report tools.
+      ToggleObjectTools();
+      DialogForm = new TfrPageForm(this);
+      DialogForm->OnCloseQuery = TCloseQueryEvent(this, &TfrDesignerForm::PageFormCloseQuery);
+      DialogForm->OnKeyDown = TKeyEvent(this, &TfrDesignerForm::PageFormKeyDown);
+      PageView->SetParent(DialogForm);
+    }
+    // Placing it must not write back into the page being entered.
+    DialogForm->OnResize = TNotifyEvent();
+    DialogForm->OnMove = TNotifyEvent();
+    const TRect& R = FPage->FormRect;
+    DialogForm->SetBounds(R.Left, R.Top, R.Right - R.Left, R.Bottom - R.Top);
     DialogForm->SetCaption(FPage->Caption);
-  } else if (PageType == 0 && DialogForm) {
-    delete DialogForm;
-    DialogForm = nullptr;
+    DialogForm->OnResize = TNotifyEvent(this, &TfrDesignerForm::PageFormResize);
+    DialogForm->OnMove = TNotifyEvent(this, &TfrDesignerForm::PageFormResize);
+    if (Visible()) DialogForm->Show();
+  } else if (DialogForm) {
+    FreeDialogForm();
     ToggleObjectTools();
   }
   PageView->SetPage();
@@ -1286,8 +1462,6 @@ void frDesignerFinalize() {
   frClipboard = nullptr;
   delete GridBitmap;
   GridBitmap = nullptr;
-  delete ScriptBitmap;
-  ScriptBitmap = nullptr;
   LastFontName.clear();
   frTemplateDir.clear();
   if (frDesignerClass == TfrDesignerForm::StaticClass()) frDesignerClass = nullptr;

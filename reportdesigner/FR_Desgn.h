@@ -3,6 +3,8 @@
 // where objects are created, selected, moved and sized with the mouse.
 #pragma once
 
+#include <deque>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -80,7 +82,14 @@ protected:
   void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
   void DblClick() override;
 
+public:
+  // Fields dragged in from the insert-fields window's list.
+  void DragOver(TObject* Source, int X, int Y, TDragState State, bool& Accept) override;
+  void DragDrop(TObject* Source, int X, int Y) override;
+
 private:
+  // The pointer left: a floating insertion rectangle goes out of sight.
+  void MouseLeft();
   void DrawHandles(TCanvas* C);
   void DrawWorkRect(TCanvas* C);
   void ClearSelection();
@@ -96,9 +105,30 @@ private:
   bool GridStep(Integer X, Integer Y, Integer& DX, Integer& DY) const;
   // Appends a new object on top, named uniquely and selected alone.
   void AddNew(TfrView* V);
+  // The mark drawn on objects that have a script; nullptr without the resource.
+  TBitmap* ScriptMark();
+  std::unique_ptr<TBitmap> FScriptMark;
   bool FCross = false;   // an insertion tool armed
   bool FPencil = false;  // the line tool armed
 };
+
+// The insert-fields window's field list while that window exists: the one drag
+// source the work area takes, and the field it offers.
+extern TControl* frFieldsDragSource;
+extern std::function<String()> frFieldsDragText;
+
+// Stands for a dialog page while it is edited: the work area sits in it, and
+// moving or sizing it sets the dialog's bounds.
+class TfrPageForm : public TForm {
+  DECLARE_CLASS(TfrPageForm, TForm)
+  explicit TfrPageForm(TComponent* owner);
+  void Dispatch(TMessage& message) override;
+  TNotifyEvent OnMove;
+};
+
+// A key pressed in the dialog stand-in as the designer takes it: Ctrl+C copies
+// (Ctrl+Insert), Ctrl+X cuts (Shift+Del), Ctrl+V pastes (Shift+Insert).
+void frTranslateDialogKey(Word& Key, TShiftState& Shift);
 
 // The pencil cursor's number in Screen->Cursors.
 constexpr TCursor crPencil = 11;
@@ -113,6 +143,22 @@ extern TColor LastFrameColor, LastFillColor, LastFontColor;
 extern Word LastFrameTyp, LastFontStyle, LastAlignment;
 extern String LastFontName;
 extern Integer LastFontSize;
+
+// One recorded change of the current page's objects, found again by ID.
+enum TfrUndoAction { acInsert, acDelete, acEdit, acZOrder };
+struct TfrUndoObj {
+  Integer ObjID = 0;
+  std::unique_ptr<TfrView> Copy;  // delete and edit: the object as it was
+  Integer Index = 0;              // its place in the page's object list
+};
+struct TfrUndoRec {
+  TfrUndoAction Action = acEdit;
+  Integer Page = 0;
+  std::vector<TfrUndoObj> Objects;
+};
+// Oldest first; at most frUndoLimit entries.
+using TfrUndoBuffer = std::deque<TfrUndoRec>;
+constexpr Integer frUndoLimit = 100;
 
 // Tools a program adds to every full designer's "Tools" menu and toolbar.
 struct TfrToolInfo {
@@ -150,6 +196,14 @@ class TfrDesignerForm : public TfrReportDesigner {
   void AddAddInButton(Integer Index);
   // The page options dialog over the current page; until it exists every call answers OK.
   std::function<TModalResult()> PageOptions;
+  // The dialog form's own editor, opened by a double click on an empty dialog page.
+  std::function<void()> DialogFormEditor;
+  // Selects every object of the page, bands too.
+  void SelectAll();
+  // Page options of the current report page; OK marks the report modified.
+  void PageOptionsClick(TObject* Sender);
+  // The designer's keys; the dialog stand-in passes its keys here.
+  void FormKeyDown(TObject* Sender, Word& Key, TShiftState Shift);
   bool ShowPageOptions() { return !PageOptions || PageOptions() == mrOk; }
   void SetPageTitles();
   void ResetSelection();
@@ -170,7 +224,7 @@ class TfrDesignerForm : public TfrReportDesigner {
   bool FullMode() const { return FirstInstance; }
   Integer PageType = 0;  // 0 report page, 1 dialog form
   TfrDesignerPage* PageView = nullptr;
-  TForm* DialogForm = nullptr;
+  TfrPageForm* DialogForm = nullptr;
   String FileName;
   Integer GridSize = 4;
   bool ShowGrid = true, GridAlign = true;
@@ -179,10 +233,16 @@ class TfrDesignerForm : public TfrReportDesigner {
   bool EditAfterInsert = true;
   Integer ShapeMode = 1;
   Integer PagePosition = 4;
-  // Insertions and edits made, for the undo recorder to come.
-  Integer UndoCount = 0, RedoCount = 0;
-  void ClearUndoBuffer() { UndoCount = 0; }
-  void ClearRedoBuffer() { RedoCount = 0; }
+  // The undo and redo histories.
+  TfrUndoBuffer UndoBuffer, RedoBuffer;
+  // Records Action for the selected objects (every object for z-order) and clears the redo buffer.
+  void AddUndoAction(TfrUndoAction Action);
+  // Appends an entry for the objects given with their indexes.
+  void AddAction(TfrUndoBuffer& Buffer, TfrUndoAction Action, const std::vector<std::pair<TfrView*, Integer>>& List);
+  void ClearUndoBuffer() { ClearBuffer(UndoBuffer); }
+  void ClearRedoBuffer() { ClearBuffer(RedoBuffer); }
+  void ClearBuffer(TfrUndoBuffer& Buffer);
+  // Stands in for the inspector: counts its refills.
   Integer InspectorFills = 0;
 
   TMainMenu* MainMenu1 = nullptr;
@@ -266,9 +326,15 @@ private:
   // Repaints the colour bar of the fill, font and frame buttons.
   void PaintColorButtons();
   void ColorSelected(TObject* Sender);
-  void PageOptionsClick(TObject* Sender);
   // Report tools and dialog tools swap: every object button but the select button.
   void ToggleObjectTools();
+  // The dialog stand-in's handlers.
+  void PageFormCloseQuery(TObject* Sender, bool& CanClose);
+  void FreeDialogForm();
+  void PageFormResize(TObject* Sender);
+  void PageFormKeyDown(TObject* Sender, Word& Key, TShiftState Shift);
+  // Undo and redo commands enabled while their buffer holds entries.
+  void UpdateUndoButtons();
   TfrPage* FPage = nullptr;
   Integer FCurPage = 0;
   bool FBusy = false;

@@ -152,8 +152,9 @@ TEST_F(FrDesgnTest, RemovingAPageMovesSubreportReferences) {
   EXPECT_EQ(D->Tab1->Tabs()->Strings(1), ToSecond->Name);
   EXPECT_EQ(D->Tab1->Tabs()->Strings(2), ToThird->Name);
   D->SetCurPage(1);
-  D->UndoCount = 3;
-  D->RedoCount = 2;
+  D->AddAction(D->UndoBuffer, acEdit, {});
+  D->AddAction(D->RedoBuffer, acEdit, {});
+  EXPECT_TRUE(D->UndoB->Enabled() && D->RedoB->Enabled());
   String Asked, Caption;
   SetMessageBoxHook([&](TMessageBoxRequest& R) {
     Asked = R.Text;
@@ -169,7 +170,8 @@ TEST_F(FrDesgnTest, RemovingAPageMovesSubreportReferences) {
   EXPECT_EQ(ToThird->SubPage, 1);
   EXPECT_EQ(D->Tab1->TabIndex(), 0);
   EXPECT_EQ(D->CurPageIndex(), 0);
-  EXPECT_EQ(D->UndoCount + D->RedoCount, 0);
+  EXPECT_TRUE(D->UndoBuffer.empty() && D->RedoBuffer.empty());
+  EXPECT_FALSE(D->UndoB->Enabled() || D->N48->Enabled());
   EXPECT_EQ(D->Tab1->Tabs()->Count(), 2);
   EXPECT_TRUE(D->GetModified());
 }
@@ -212,6 +214,9 @@ TEST_F(FrDesgnTest, ClickWithTheTextToolCreatesAMemo) {
     EXPECT_EQ(M->FrameWidth, 1);
     EXPECT_EQ(Selected(), std::vector<String>{"Memo1"});
     EXPECT_EQ(D->ToolTag(), -1);  // back to the select tool
+    ASSERT_EQ(D->UndoBuffer.size(), 1u);
+    EXPECT_EQ(D->UndoBuffer.back().Action, acInsert);
+    EXPECT_EQ(D->UndoBuffer.back().Objects[0].ObjID, M->ID);
     D->OB[1]->Click();
     Move(200, 200);
     Down(200, 200);
@@ -251,11 +256,23 @@ TEST_F(FrDesgnTest, MovingGoesInWholeGridSteps) {
   Down(50, 50);
   Move(55, 50);
   EXPECT_EQ(A->x, 40);
+  EXPECT_TRUE(D->UndoBuffer.empty());
   Move(59, 50);
   EXPECT_EQ(A->x, 48);
   EXPECT_EQ(B->x, 128);
+  // One edit entry, recorded before the first step, keeps the objects as they were.
+  ASSERT_EQ(D->UndoBuffer.size(), 1u);
+  const TfrUndoRec& Rec = D->UndoBuffer.back();
+  EXPECT_EQ(Rec.Action, acEdit);
+  ASSERT_EQ(Rec.Objects.size(), 3u);
+  EXPECT_EQ(Rec.Objects[0].ObjID, A->ID);
+  ASSERT_TRUE(Rec.Objects[0].Copy);
+  EXPECT_EQ(Rec.Objects[0].Copy->x, 40);
+  EXPECT_EQ(Rec.Objects[1].Index, 1);
+  EXPECT_TRUE(D->UndoB->Enabled());
   Move(66, 50);
   EXPECT_EQ(A->x, 56);
+  EXPECT_EQ(D->UndoBuffer.size(), 1u);
   Up(66, 50);
   EXPECT_EQ(A->x, 56);
   EXPECT_EQ(B->x, 136);
@@ -494,4 +511,203 @@ TEST_F(FrDesgnTest, TheWindowHoldsItsCommandsWithTagsHintsAndShortcuts) {
   EXPECT_NE(Fill->Pixels(2, 14), Fill->Pixels(1, 13));
   EXPECT_EQ(Font->Pixels(2, 14), clBlack);
   EXPECT_EQ(Font->Pixels(1, 13), clBlack);
+}
+
+TEST_F(FrDesgnTest, ADialogPageIsEditedInItsStandInForm) {
+  Add<TfrMemoView>(0, 10, 10, 40, 20);
+  Open();
+  D->PgB4->Click();
+  ASSERT_EQ(Report->Pages->Count(), 2);
+  TfrPage* Dialog = D->Page();
+  EXPECT_EQ(Dialog->PageType, ptDialog);
+  EXPECT_TRUE(D->GetModified());
+  ASSERT_NE(D->DialogForm, nullptr);
+  EXPECT_EQ(D->DialogForm->Width(), 380);
+  EXPECT_EQ(D->DialogForm->Height(), 300);
+  EXPECT_EQ(D->DialogForm->Caption(), "Form");
+  EXPECT_TRUE(D->DialogForm->Visible());
+  EXPECT_EQ(D->PageView->Parent(), D->DialogForm);
+  // Dialog tools instead of report tools; the select tool stays.
+  EXPECT_TRUE(D->OB[0]->Visible());
+  for (Integer I = 1; I < 6; ++I) EXPECT_FALSE(D->OB[I]->Visible()) << I;
+  // Moving and sizing it sets the dialog's bounds.
+  D->SetModified(false);
+  D->DialogForm->SetBounds(100, 80, 300, 200);
+  EXPECT_EQ(Dialog->FormRect, (TRect{100, 80, 400, 280}));
+  EXPECT_TRUE(D->GetModified());
+  // Only the designer closes it.
+  D->DialogForm->Close();
+  Application->ProcessMessages();
+  EXPECT_TRUE(D->DialogForm->Visible());
+  // Ctrl+A in it selects every object of the dialog.
+  auto* A = Add<TfrMemoView>(1, 10, 10, 40, 20);
+  auto* B = Add<TfrMemoView>(1, 10, 40, 40, 20);
+  Word Key = 'A';
+  D->DialogForm->OnKeyDown(D->DialogForm, Key, TShiftState{ssCtrl});
+  EXPECT_TRUE(A->Selected && B->Selected);
+  EXPECT_EQ(SelNum, 2);
+  // Back on the report page the stand-in goes and the report tools come back.
+  D->Tab1->SetTabIndex(0);
+  D->SetCurPage(0);
+  EXPECT_EQ(D->DialogForm, nullptr);
+  EXPECT_EQ(D->PageView->Parent(), D->ScrollBox1);
+  for (Integer I = 0; I < 6; ++I) EXPECT_TRUE(D->OB[I]->Visible()) << I;
+  // Entering the dialog again places the stand-in where it was left.
+  D->SetCurPage(1);
+  ASSERT_NE(D->DialogForm, nullptr);
+  EXPECT_EQ(D->DialogForm->Left(), 100);
+  EXPECT_EQ(D->DialogForm->Width(), 300);
+  cctest::savePng(D->DialogForm, "designer-dialog.png");
+}
+
+TEST_F(FrDesgnTest, DialogKeysBecomeTheDesignersClipboardKeys) {
+  struct Case {
+    Word Key;
+    TShiftState Shift;
+    Word WantKey;
+    TShiftState WantShift;
+  } Cases[] = {{'C', {ssCtrl}, VK_INSERT, {ssCtrl}},
+               {'X', {ssCtrl}, VK_DELETE, {ssShift}},
+               {'V', {ssCtrl}, VK_INSERT, {ssShift}},
+               {'A', {ssCtrl}, 'A', {ssCtrl}},
+               {'C', {}, 'C', {}},
+               {'C', {ssCtrl, ssShift}, 'C', {ssCtrl, ssShift}}};
+  for (const Case& C : Cases) {
+    Word Key = C.Key;
+    TShiftState Shift = C.Shift;
+    frTranslateDialogKey(Key, Shift);
+    EXPECT_EQ(Key, C.WantKey) << char(C.Key);
+    EXPECT_TRUE(Shift == C.WantShift) << char(C.Key);
+  }
+}
+
+TEST_F(FrDesgnTest, PageOptionsOnDoubleClickAndWhenAddingAPage) {
+  Open();
+  Integer Asked = 0;
+  TModalResult Answer = mrCancel;
+  D->PageOptions = [&] {
+    ++Asked;
+    return Answer;
+  };
+  // A double click on empty paper opens the page options; cancelled, nothing changes.
+  cctest::doubleClick(D->PageView, 300, 300);
+  EXPECT_EQ(Asked, 1);
+  EXPECT_FALSE(D->GetModified());
+  // A page added and cancelled is taken away again.
+  D->PgB1->Click();
+  EXPECT_EQ(Asked, 2);
+  EXPECT_EQ(Report->Pages->Count(), 1);
+  EXPECT_EQ(D->CurPageIndex(), 0);
+  EXPECT_EQ(D->Tab1->Tabs()->Count(), 1);
+  Answer = mrOk;
+  D->PgB1->Click();
+  EXPECT_EQ(Report->Pages->Count(), 2);
+  EXPECT_EQ(D->CurPageIndex(), 1);
+  EXPECT_EQ(D->Tab1->Tabs()->Strings(1), "Page2");
+  EXPECT_TRUE(D->GetModified());
+  // With an object selected a double click opens its editor instead.
+  Add<TfrPictureView>(1, 40, 40, 60, 60);
+  Integer Edited = 0;
+  TNotifyEvent Old = frPictureEditor;
+  struct TCounter {
+    Integer* N;
+    void Count(TObject*) { ++*N; }
+  } Counter{&Edited};
+  frPictureEditor = TNotifyEvent(&Counter, &TCounter::Count);
+  cctest::click(D->PageView, 60, 60);
+  cctest::doubleClick(D->PageView, 60, 60);
+  frPictureEditor = Old;
+  EXPECT_EQ(Edited, 1);
+  EXPECT_EQ(Asked, 3);
+}
+
+TEST_F(FrDesgnTest, AFieldDroppedFromTheFieldListBecomesAMemo) {
+  Open();
+  TListBox Fields(nullptr);
+  TListBox Other(nullptr);
+  frFieldsDragSource = &Fields;
+  frFieldsDragText = [] { return String("ORDER_ID"); };
+  Integer Edited = 0;
+  struct TCounter {
+    Integer* N;
+    void Count(TObject*) { ++*N; }
+  } Counter{&Edited};
+  TNotifyEvent Old = frMemoEditor;
+  frMemoEditor = TNotifyEvent(&Counter, &TCounter::Count);
+  bool Accept = true;
+  D->PageView->DragOver(&Other, 100, 50, dsDragMove, Accept);
+  EXPECT_FALSE(Accept);
+  D->PageView->DragOver(&Fields, 90, 40, dsDragEnter, Accept);
+  EXPECT_TRUE(Accept);
+  D->PageView->DragOver(&Fields, 101, 51, dsDragMove, Accept);
+  D->PageView->DragDrop(&Fields, 101, 51);
+  frMemoEditor = Old;
+  frFieldsDragSource = nullptr;
+  frFieldsDragText = nullptr;
+  ASSERT_EQ(D->Page()->Count(), 1);
+  auto* M = dynamic_cast<TfrMemoView*>(D->Page()->Object(0));
+  ASSERT_NE(M, nullptr);
+  // The grid-rounded point less 4, the default text size, the field in brackets, no editor.
+  EXPECT_EQ(M->x, 96);
+  EXPECT_EQ(M->y, 44);
+  EXPECT_EQ(M->dx, 96);
+  EXPECT_EQ(M->dy, 18);
+  EXPECT_EQ(M->Memo->Text(), "[ORDER_ID]\r\n");
+  EXPECT_EQ(Selected(), std::vector<String>{M->Name});
+  EXPECT_EQ(Edited, 0);
+  EXPECT_EQ(D->ToolTag(), -1);
+}
+
+class TTestAddIn : public TfrMemoView {
+public:
+  String ClassName() const override { return "TTestAddIn"; }
+};
+
+TEST_F(FrDesgnTest, AddInObjectsGetTheirOwnToolButtons) {
+  TBitmap Glyph;
+  Glyph.SetSize(16, 16);
+  frRegisterObject({"TTestAddIn", [] { return new TTestAddIn; }, &Glyph, "Insert test object", false});
+  frRegisterObject({"TTestControl", [] { return new TTestAddIn; }, nullptr, "Insert test control", true});
+  Open();
+  ASSERT_EQ(D->AddInButtons.size(), 2u);
+  TfrTBButton* Obj = D->AddInButtons[0];
+  TfrTBButton* Ctl = D->AddInButtons[1];
+  EXPECT_EQ(Obj->Tag(), 10);
+  EXPECT_EQ(Ctl->Tag(), 11);
+  EXPECT_EQ(Obj->Hint(), "Insert test object");
+  EXPECT_EQ(Obj->Parent(), D->Panel4);
+  EXPECT_TRUE(Obj->Visible());
+  EXPECT_FALSE(Ctl->Visible());
+  D->EditAfterInsert = false;
+  Obj->Click();
+  EXPECT_EQ(D->ToolTag(), 10);
+  Move(40, 40);
+  Down(40, 40);
+  Up(40, 40);
+  ASSERT_EQ(D->Page()->Count(), 1);
+  EXPECT_EQ(D->Page()->Object(0)->ClassName(), "TTestAddIn");
+  EXPECT_EQ(D->Page()->Object(0)->Typ, gtAddIn);
+  // Dialog controls show while a dialog page is edited.
+  D->AddDialogForm();
+  EXPECT_FALSE(Obj->Visible());
+  EXPECT_TRUE(Ctl->Visible());
+  delete D;
+  D = nullptr;
+  frUnRegisterObject("TTestAddIn");
+  frUnRegisterObject("TTestControl");
+  EXPECT_EQ(frAddInCount(), 0);
+}
+
+TEST_F(FrDesgnTest, TheUndoBufferKeepsTheNewestHundredEntries) {
+  auto* M = Add<TfrMemoView>(0, 10, 10, 40, 20);
+  Open();
+  D->SelectObject(M->Name);
+  for (Integer I = 0; I < 101; ++I) {
+    M->x = I;
+    D->BeforeChange();
+  }
+  ASSERT_EQ(D->UndoBuffer.size(), 100u);
+  EXPECT_EQ(D->UndoBuffer.front().Objects[0].Copy->x, 1);
+  EXPECT_EQ(D->UndoBuffer.back().Objects[0].Copy->x, 100);
+  EXPECT_EQ(D->UndoBuffer.back().Objects[0].Copy->ID, M->ID);
 }
