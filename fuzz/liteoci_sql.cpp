@@ -1,10 +1,13 @@
-// SQL and PL/SQL through the bundled library's calls, against a small table: each statement runs or
+// SQL and PL/SQL with binds through the bundled library's calls, against a small table: each statement runs or
 // fails with an ORA error, and the session stays usable.
 #include "liteoci/liteoci.h"
 #include "liteoci/ociapi.h"
 
 #include <cstdint>
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -16,11 +19,57 @@ OCIError* Err = nullptr;
 OCISvcCtx* Svc = nullptr;
 std::string Root;
 
+// In/out buffers of the binds: each placeholder gets a number, a float, text, a date (its seven bytes taken
+// from the input, so not always a valid one) or a null, chosen by the input.
+struct TBindValue {
+  sb4 Int = 0;
+  double Flt = 0;
+  char Str[64] = {0};
+  unsigned char Dat[7] = {0};
+  sb2 Ind = 0;
+  ub2 Len = 0;
+};
+
+void BindAll(OCIStmt* st, const std::string& sql, std::vector<TBindValue>& values) {
+  OraText* names[8];
+  ub1 lens[8];
+  OraText* ind[8];
+  ub1 indl[8], dup[8];
+  OCIBind* handles[8];
+  sb4 found = 0;
+  if (OCIStmtGetBindInfo(st, Err, 8, 1, &found, names, lens, ind, indl, dup, handles) != OCI_SUCCESS) return;
+  const size_t count = static_cast<size_t>(found < 0 ? 8 : found);
+  values.resize(count);
+  for (size_t k = 0; k < count; ++k) {
+    TBindValue& v = values[k];
+    const unsigned char pick = sql.empty() ? 0 : static_cast<unsigned char>(sql[(k * 7) % sql.size()]);
+    for (size_t i = 0; i < sizeof v.Dat; ++i) v.Dat[i] = sql.size() > i ? static_cast<unsigned char>(sql[i]) : 0;
+    std::snprintf(v.Str, sizeof v.Str, "%.*s", static_cast<int>(std::min<size_t>(sql.size(), 20)), sql.c_str());
+    v.Int = pick * 1000 - 77;
+    v.Flt = pick / 7.0;
+    v.Ind = pick % 5 == 4 ? -1 : 0;
+    OCIBind* b = nullptr;
+    void* buf = &v.Int;
+    sb4 size = sizeof v.Int;
+    ub2 type = SQLT_INT;
+    switch (pick % 5) {
+      case 1: buf = &v.Flt, size = sizeof v.Flt, type = SQLT_FLT; break;
+      case 2: buf = v.Str, size = sizeof v.Str, type = SQLT_STR; break;
+      case 3: buf = v.Dat, size = sizeof v.Dat, type = SQLT_DAT; break;
+      default: break;
+    }
+    v.Len = static_cast<ub2>(type == SQLT_STR ? std::strlen(v.Str) + 1 : size);
+    OCIBindByName(st, &b, Err, names[k], lens[k], buf, size, type, &v.Ind, &v.Len, nullptr, 0, nullptr, OCI_DEFAULT);
+  }
+}
+
 void Run(const std::string& sql) {
   OCIStmt* st = nullptr;
   OCIHandleAlloc(Env, reinterpret_cast<dvoid**>(&st), OCI_HTYPE_STMT, 0, nullptr);
   OCIStmtPrepare(st, Err, reinterpret_cast<const OraText*>(sql.data()), static_cast<ub4>(sql.size()), OCI_NTV_SYNTAX,
                  OCI_DEFAULT);
+  std::vector<TBindValue> values;
+  BindAll(st, sql, values);
   ub2 type = 0;
   OCIAttrGet(st, OCI_HTYPE_STMT, &type, nullptr, OCI_ATTR_STMT_TYPE, Err);
   sword rc = OCIStmtExecute(Svc, st, Err, type == OCI_STMT_SELECT ? 0 : 1, 0, nullptr, nullptr, OCI_DEFAULT);

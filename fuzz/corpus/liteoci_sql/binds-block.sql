@@ -1,0 +1,1 @@
+begin update T set name = :s, d = :d where n = :n; :out := sql%rowcount; end;

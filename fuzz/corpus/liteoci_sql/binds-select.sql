@@ -1,0 +1,1 @@
+select n, name, d from T where n = :n or name = :s or d < :d
