@@ -509,13 +509,18 @@ void TfrDesignerPage::MouseMove(TShiftState Shift, int X, int Y) {
         else if (V->dx && V->dy && (Near(L, MY) || Near(R, MY))) Cur = crSizeWE;
         SetCursor(Cur);
       } else if (SelNum > 1) CheckSplitter(X, Y);
-      else SetCursor(crDefault);
+      else {
+        SetCursor(crDefault);
+        OldRect = TRect{X, Y, X, Y};
+        FDesigner->ShowPosition();
+      }
     } else if (Tool != 4) {
       RoundCoord(X, Y);
       TPoint S = Tool == 2 ? TPoint{Width(), DefaultTextSize().Y} : DefaultTextSize();
       OldRect = TRect{X, Y, X + S.X, Y + S.Y};
       FCross = true;
       SetCursor(crCross);
+      FDesigner->ShowPosition();
     }
     return;
   }
@@ -1141,6 +1146,7 @@ void TfrDesignerForm::SelectObject(const String& ObjName) {
     LastSelected = V;
     PageView->GetMultipleSelected();
     ++InspectorFills;
+    ShowPosition();
     RedrawPage();
     return;
   }
@@ -1159,6 +1165,7 @@ void TfrDesignerForm::ResetSelection() {
   LastSelected = nullptr;
   MRFlag = false;
   PageView->RightBottom = -1;
+  ShowPosition();
 }
 
 void TfrDesignerForm::SendBandsToBack() {
@@ -1354,17 +1361,61 @@ void TfrDesignerForm::ToolClick(TObject* Sender) {
   PressTool(Integer(B->Tag()), GetKeyState(VK_SHIFT) < 0);
 }
 
-void TfrDesignerForm::ShowPosition() { PBox1->Invalidate(); }
+void TfrDesignerForm::ShowPosition() {
+  // The third panel names the one selected object and its contents.
+  String Text;
+  if (TfrView* V = SelNum == 1 ? LastSelected : nullptr) {
+    Text = V->Name;
+    if (IsBand(V)) Text += ": " + frBandName(V->FrameTyp);
+    else if (V->Memo->Count() > 0) Text += ": " + V->Memo->Strings(0);
+  }
+  StatusBar1->Panels()->Items(2)->SetText(Text);
+  PBox1->Invalidate();
+}
+
+String TfrDesignerForm::PositionText(Integer A, Integer B) const {
+  if (Units == 0) return IntToStr(A) + ";" + IntToStr(B);
+  return FormatFloat("0.00", PixelsToUnits(A, Units)) + "; " + FormatFloat("0.00", PixelsToUnits(B, Units));
+}
 
 void TfrDesignerForm::PBox1Paint(TObject*) {
   TCanvas* C = PBox1->Canvas();
   C->Brush()->SetColor(clBtnFace);
   C->FillRect(PBox1->ClientRect());
+  C->Font()->Assign(StatusBar1->Font());
+  // A cross for the position, a box with a corner mark for the size.
+  auto PositionIcon = [&](Integer X) {
+    C->Pen()->SetColor(clNavy);
+    C->MoveTo(X + 5, 2);
+    C->LineTo(X + 5, 13);
+    C->MoveTo(X, 7);
+    C->LineTo(X + 11, 7);
+  };
+  auto SizeIcon = [&](Integer X) {
+    C->Pen()->SetColor(clNavy);
+    C->Brush()->SetStyle(bsClear);
+    C->Rectangle(X, 3, X + 11, 13);
+    C->Brush()->SetStyle(bsSolid);
+    C->Brush()->SetColor(clNavy);
+    C->FillRect(TRect{X + 7, 9, X + 11, 13});
+    C->Brush()->SetColor(clBtnFace);
+  };
+  TRect R = Normal(OldRect);
   TfrView* V = SelNum == 1 ? LastSelected : nullptr;
-  if (!V) return;
-  auto F = [&](Integer P) { return Units == 0 ? IntToStr(P) : FormatFloat("0.0", PixelsToUnits(P, Units)); };
-  C->TextOut(2, 1, F(V->x) + "; " + F(V->y));
-  C->TextOut(100, 1, F(V->dx) + "; " + F(V->dy));
+  bool Sized = V || PageView->RFlag || PageView->Inserting();
+  if (V) R = Bounds(V);
+  if (SelNum > 1) {
+    // A group shows its scale against where it started.
+    auto Pct = [](Integer Now, Integer Start) { return Start ? Integer(std::lround(Now * 100.0 / Start)) : 0; };
+    C->TextOut(2, 1, "% " + IntToStr(Pct(OldRect.Right - OldRect.Left, OldRect1.Right - OldRect1.Left)) + "," +
+                         IntToStr(Pct(OldRect.Bottom - OldRect.Top, OldRect1.Bottom - OldRect1.Top)));
+    return;
+  }
+  PositionIcon(2);
+  C->TextOut(17, 1, PositionText(R.Left, R.Top));
+  if (!Sized) return;
+  SizeIcon(96);
+  C->TextOut(111, 1, PositionText(R.Right - R.Left, R.Bottom - R.Top));
 }
 
 void TfrDesignerForm::AddPage() {
@@ -1393,7 +1444,10 @@ void TfrDesignerForm::RemovePage() {
   if (Application->MessageBox(frLoadStr(frRemovePageText), frLoadStr(frConfirmCaption), MB_YESNO | MB_ICONQUESTION) !=
       IDYES)
     return;
-  Integer Removed = FCurPage;
+  RemovePageAt(FCurPage);
+}
+
+void TfrDesignerForm::RemovePageAt(Integer Removed) {
   ResetSelection();
   TfrPages* Pages = CurReport->Pages;
   if (Pages->Count() > 1) {

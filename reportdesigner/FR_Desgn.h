@@ -53,6 +53,8 @@ class TfrDesignerPage : public TPanel {
   void GetMultipleSelected();
   // The default size of a new text object.
   TPoint DefaultTextSize() const;
+  // An insertion tool is armed over the page.
+  bool Inserting() const { return FCross; }
 
   TfrDesignerForm* FDesigner = nullptr;
   bool Down = false, Moved = false, DFlag = false, RFlag = false;
@@ -214,9 +216,14 @@ class TfrDesignerForm : public TfrReportDesigner {
   bool ToolLocked = false;
   // Position box and units panel.
   void ShowPosition();
+  // Two figures in the units shown: whole pixels "a;b", else "a.aa; b.bb".
+  String PositionText(Integer A, Integer B) const;
   void AddPage();
   void AddDialogForm();
+  // The command: with more than one page and a Yes, the current page goes.
   void RemovePage();
+  // Removes page Index; the only page is emptied instead.
+  void RemovePageAt(Integer Index);
 
   // Unit conversions; sizes are kept in pixels.
   static double PixelsToUnits(Integer Pixels, Integer Units);

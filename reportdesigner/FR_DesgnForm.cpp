@@ -159,7 +159,7 @@ TArt FontColorArt = {
   "................", "......KK........", ".....KKKK.......", ".....KKKK.......",
   "....KK..KK......", "....KK..KK......", "...KKKKKKKK.....", "...KK....KK.....",
   "..KK......KK....", "..KK......KK....", ".KKKK....KKKK...", "................",
-  "................", "rrrrrrrrrrrrrrrr", "rrrrrrrrrrrrrrrr", "rrrrrrrrrrrrrrrr"};
+  "................", ".rrrrrrrrrrrrrr.", ".rrrrrrrrrrrrrr.", ".rrrrrrrrrrrrrr."};
 TArt HighlightArt = {
   "................", ".KKKKKKKKKKKKK..", ".KYYYYYYYYYYYK..", ".KYKKKKKKKKKYK..",
   ".KYYYYYYYYYYYK..", ".KKKKKKKKKKKKK..", ".KWWWWWWWWWWWK..", ".KWKKKKKKKKKWK..",
@@ -169,12 +169,12 @@ TArt FillColorArt = {
   "................", "......K.........", ".....KWK........", "....KWWWK.......",
   "...KWWWWWK......", "..KWWWWWWWKD....", "...KWWWWWKDDD...", "....KWWWKDDDD...",
   ".....KWK..DDD...", "......K....D....", "................", "................",
-  "................", "rrrrrrrrrrrrrrrr", "rrrrrrrrrrrrrrrr", "rrrrrrrrrrrrrrrr"};
+  "................", ".rrrrrrrrrrrrrr.", ".rrrrrrrrrrrrrr.", ".rrrrrrrrrrrrrr."};
 TArt FrameColorArt = {
   "................", "..........KK....", ".........KWWK...", "........KWWK....",
   ".......KWWK.....", "......KWWK......", ".....KWWK.......", "....KWWK........",
   "...KKWK.........", "...KKK..........", "..KK............", "................",
-  "................", "rrrrrrrrrrrrrrrr", "rrrrrrrrrrrrrrrr", "rrrrrrrrrrrrrrrr"};
+  "................", ".rrrrrrrrrrrrrr.", ".rrrrrrrrrrrrrr.", ".rrrrrrrrrrrrrr."};
 TArt LineStyleArt = {
   "................", "................", "..KKKKKKKKKKKK..", "................",
   "................", "..KK.KK.KK.KK...", "................", "................",

@@ -189,6 +189,15 @@ TEST_F(FrDesgnTest, RemovePageAnsweredNoOrSinglePageKeepsIt) {
   SetMessageBoxHook([&](TMessageBoxRequest&) { return mrNo; });
   D->RemovePage();
   EXPECT_EQ(Report->Pages->Count(), 2);
+  // Removing the only page empties it.
+  D->RemovePageAt(1);
+  ASSERT_EQ(Report->Pages->Count(), 1);
+  EXPECT_EQ((*Report->Pages)[0]->Count(), 1);
+  D->SetModified(false);
+  D->RemovePageAt(0);
+  EXPECT_EQ(Report->Pages->Count(), 1);
+  EXPECT_EQ((*Report->Pages)[0]->Count(), 0);
+  EXPECT_TRUE(D->GetModified());
 }
 
 TEST_F(FrDesgnTest, ClickWithTheTextToolCreatesAMemo) {
@@ -432,6 +441,14 @@ TEST_F(FrDesgnTest, DesignerWindowRendersToPng) {
   Open(4);
   D->SelectObject("Memo2");
   cctest::savePng(D, "designer-selection.png");
+  // The status bar names the selected memo and its text; the position box its place and size.
+  EXPECT_EQ(D->StatusBar1->Panels()->Items(2)->Text(), "Memo2: [ENAME]");
+  EXPECT_EQ(D->PositionText(60, 150), "60;150");
+  D->Units = 1;
+  EXPECT_EQ(D->PositionText(18, 36), "5.00; 10.00");
+  D->Units = 2;
+  EXPECT_EQ(D->PositionText(18, 36), "0.20; 0.39");
+  D->Units = 0;
   // Right-aligned white paper with grid dots; the selected memo's handle.
   EXPECT_EQ(D->PageView->Left() + D->PageView->Width() + 11, D->ScrollBox1->ClientWidth());
   EXPECT_EQ(cctest::pixel(D->PageView, 741, 401), cctest::sys(clWhite));
