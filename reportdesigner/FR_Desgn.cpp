@@ -541,6 +541,7 @@ void TfrDesignerPage::MouseMove(TShiftState Shift, int X, int Y) {
     OldRect.Right = X;
     OldRect.Bottom = Y;
     Invalidate();
+    if (FCross) FDesigner->ShowPosition();
     return;
   }
   if (SelNum == 0) return;
