@@ -5,6 +5,7 @@
 
 #include "app/AppImages.h"
 #include "dbgrid/dxDBGrid.h"
+#include "dbgrid/dxGrClms.h"
 #include "app/uMultiChoice.h"
 #include "app/uQParams.h"
 #include "app/ufrmFilter.h"
@@ -293,4 +294,6 @@ void RegisterViewDataClasses() {
                    TdxDBGrid::StaticClass(), TOracleDataSet::StaticClass(), TDataSource::StaticClass(),
                    TOracleSession::StaticClass(), TOracleQuery::StaticClass(), TSaveDialog::StaticClass(),
                    TImageList::StaticClass()});
+  // The grid's fields get the column kinds of their types.
+  RegisterGridColumnKinds();
 }

@@ -39,7 +39,8 @@ const TdxDBGridTexts& dxDBGridTexts() {
 }
 
 void RegisterDBGridClasses() {
-  RegisterClasses({TdxDBTreeListColumn::StaticClass(), TdxDBGridColumn::StaticClass(), TdxDBGrid::StaticClass()});
+  RegisterClasses({TdxDBTreeListColumn::StaticClass(), TdxDBTreeListMaskColumn::StaticClass(), TdxDBGridColumn::StaticClass(),
+                   TdxDBGridMaskColumn::StaticClass(), TdxDBGrid::StaticClass()});
   dxDBGridTexts();
 }
 

@@ -278,6 +278,57 @@ class TdxDBGridColumn : public TdxDBTreeListColumn {
   explicit TdxDBGridColumn(TComponent* owner) : TdxDBTreeListColumn(owner) {}
 };
 
+// The publishing of the grid column's grouping and summary properties, shared
+// by every TdxDBGrid<K>Column.
+template <class P>
+void PublishDBGridColumnProps(P& p) {
+  using T = TdxDBTreeListColumn;
+  p.Prop("GroupIndex", &T::GroupIndex, &T::SetGroupIndex).Default(-1);
+  p.Prop("SummaryType", &T::SummaryType, &T::SetSummaryType).Default(cstNone);
+  p.Prop("SummaryField", &T::SummaryField, &T::SetSummaryField);
+  p.Prop("SummaryFormat", &T::SummaryFormat, &T::SetSummaryFormat);
+  p.Prop("SortBySummary", &T::SortBySummary, &T::SetSortBySummary).Default(false);
+  p.Prop("OnSummary", &T::OnSummary, &T::OnSummary);
+  p.Prop("SummaryGroupName", &T::SummaryGroupName, &T::SetSummaryGroupName);
+  p.Prop("SummaryFooterType", &T::SummaryFooterType, &T::SetSummaryFooterType).Default(cstNone);
+  p.Prop("SummaryFooterField", &T::SummaryFooterField, &T::SetSummaryFooterField);
+  p.Prop("SummaryFooterFormat", &T::SummaryFooterFormat, &T::SetSummaryFooterFormat);
+  p.Prop("OnSummaryFooter", &T::OnSummaryFooter, &T::OnSummaryFooter);
+  p.Prop("OnDrawSummaryFooter", &T::OnDrawSummaryFooter, &T::OnDrawSummaryFooter);
+}
+
+// ---------------------------------------------------------------------------
+// Field-bound columns that edit through an edit mask: the field's mask until
+// the column is given one of its own.
+class TdxDBTreeListMaskColumn : public TdxDBTreeListColumn {
+  DECLARE_CLASS(TdxDBTreeListMaskColumn, TdxDBTreeListColumn)
+  explicit TdxDBTreeListMaskColumn(TComponent* owner) : TdxDBTreeListColumn(owner) {}
+  String EditMask() const;
+  void SetEditMask(const String& value);
+  // Whether the mask was set on the column rather than taken from the field.
+  bool EditMaskAssigned() const { return FEditMaskAssigned; }
+  bool IsEditMaskStored() const;
+  void RestoreDefaults() override;
+  void Assign(TPersistent* source) override;
+  TClass GetEditorClass() override;
+
+private:
+  String FEditMask;
+  bool FEditMaskAssigned = false;
+};
+
+class TdxDBGridMaskColumn : public TdxDBTreeListMaskColumn {
+  DECLARE_CLASS(TdxDBGridMaskColumn, TdxDBTreeListMaskColumn)
+  explicit TdxDBGridMaskColumn(TComponent* owner) : TdxDBTreeListMaskColumn(owner) {}
+};
+
+// The mask editor of a mask column: the column's mask, else the container's.
+class TdxInplaceDBTreeListMaskEdit : public TdxInplaceMaskEdit {
+  DECLARE_CLASS(TdxInplaceDBTreeListMaskEdit, TdxInplaceMaskEdit)
+  explicit TdxInplaceDBTreeListMaskEdit(TComponent* owner) : TdxInplaceMaskEdit(owner) {}
+  String GetEditMask() override;
+};
+
 // ---------------------------------------------------------------------------
 // A row of the grid. In grid mode a root node stands for the buffer row of its
 // index and keeps nothing; loaded rows keep their record's key, group value

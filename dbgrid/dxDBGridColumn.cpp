@@ -14,21 +14,7 @@ IMPLEMENT_CLASS(TdxDBTreeListColumn, p) {
   p.Prop("OnCustomDrawHeader", &T::OnCustomDrawHeader, &T::OnCustomDrawHeader);
 }
 
-IMPLEMENT_CLASS(TdxDBGridColumn, p) {
-  using T = TdxDBTreeListColumn;
-  p.Prop("GroupIndex", &T::GroupIndex, &T::SetGroupIndex).Default(-1);
-  p.Prop("SummaryType", &T::SummaryType, &T::SetSummaryType).Default(cstNone);
-  p.Prop("SummaryField", &T::SummaryField, &T::SetSummaryField);
-  p.Prop("SummaryFormat", &T::SummaryFormat, &T::SetSummaryFormat);
-  p.Prop("SortBySummary", &T::SortBySummary, &T::SetSortBySummary).Default(false);
-  p.Prop("OnSummary", &T::OnSummary, &T::OnSummary);
-  p.Prop("SummaryGroupName", &T::SummaryGroupName, &T::SetSummaryGroupName);
-  p.Prop("SummaryFooterType", &T::SummaryFooterType, &T::SetSummaryFooterType).Default(cstNone);
-  p.Prop("SummaryFooterField", &T::SummaryFooterField, &T::SetSummaryFooterField);
-  p.Prop("SummaryFooterFormat", &T::SummaryFooterFormat, &T::SetSummaryFooterFormat);
-  p.Prop("OnSummaryFooter", &T::OnSummaryFooter, &T::OnSummaryFooter);
-  p.Prop("OnDrawSummaryFooter", &T::OnDrawSummaryFooter, &T::OnDrawSummaryFooter);
-}
+IMPLEMENT_CLASS(TdxDBGridColumn, p) { PublishDBGridColumnProps(p); }
 
 TdxDBTreeListColumn::TdxDBTreeListColumn(TComponent* owner) : TdxTreeListColumn(owner) {}
 

@@ -1,0 +1,555 @@
+#include <gtest/gtest.h>
+
+#include "dbgrid/dxGrClms.h"
+#include "platform/Forms.h"
+#include "platform/Streaming.h"
+#include "platform/SysUtils.h"
+#include "platform/WinApi.h"
+#include "platform/tests/CommonControlsTestKit.h"
+#include "platform/tests/ControlsTestKit.h"
+#include "platform/tests/TestDataSet.h"
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+// The root of a form description holding a grid.
+class TKindsForm : public TComponent {
+  DECLARE_CLASS(TKindsForm, TComponent)
+  explicit TKindsForm(TComponent* owner) : TComponent(owner) {}
+  void GetChildren(const TGetChildProc& proc, TComponent* root) override {
+    for (Integer i = 0; i < ComponentCount(); i++)
+      if (!Components(i)->GetParentComponent()) proc(Components(i));
+  }
+};
+
+}  // namespace
+
+IMPLEMENT_CLASS(TKindsForm, p) {}
+
+namespace {
+
+// Remembers what the columns and editors tell.
+struct TKindEvents : TObject {
+  Integer Clicks = 0;
+  TObject* Sender = nullptr;
+  void Click(TObject* sender) {
+    Clicks++;
+    Sender = sender;
+  }
+};
+
+TDateTime At(Word y, Word m, Word d, Word h, Word n, Word s) {
+  return TDateTime(static_cast<double>(EncodeDate(y, m, d)) + static_cast<double>(EncodeTime(h, n, s, 0)));
+}
+
+// A grid over ID, NAME, AMOUNT, WHEN, NOTE, PRICE, with the kinds registered.
+class GridColumnKindsTest : public ControlsTest {
+protected:
+  void SetUp() override {
+    ControlsTest::SetUp();
+    RegisterGridColumnKinds();
+    Form = form(560, 240);
+    Form->SetName("Form1");
+    Form->Font()->SetName(FixedMetricsFontName);
+    Form->Font()->SetHeight(-13);
+    Grid = new TdxDBGrid(Form);
+    Grid->SetName("Grid1");
+    Grid->SetParent(Form);
+    Grid->SetBounds(0, 0, 560, 240);
+    DS = std::make_unique<TTestDataSet>();
+    DS->AddFieldDef("ID", ftInteger);
+    DS->AddFieldDef("NAME", ftString, 20);
+    DS->AddFieldDef("AMOUNT", ftFloat);
+    DS->AddFieldDef("WHEN", ftDateTime);
+    DS->AddFieldDef("NOTE", ftMemo);
+    DS->AddFieldDef("PRICE", ftCurrency);
+    DS->AddRow({1, "SMITH", 1.5, Variant(At(2024, 3, 5, 14, 0, 0)), "abcdef", 12.5});
+    DS->AddRow({2, "JONES", 2.25, Variant(At(2024, 3, 6, 8, 15, 0)), "second note", 7.0});
+    Source = new TDataSource(Form);
+    Source->SetDataSet(DS.get());
+    Grid->SetDataSource(Source);
+    DS->Open();
+  }
+  void TearDown() override {
+    ControlsTest::TearDown();
+    DS.reset();
+    UnregisterGridColumnKinds();
+  }
+  template <class C>
+  C* Column(const String& fieldName) {
+    auto* c = static_cast<C*>(Grid->CreateColumn(C::StaticClass()));
+    c->SetFieldName(fieldName);
+    return c;
+  }
+  TForm* Form = nullptr;
+  TdxDBGrid* Grid = nullptr;
+  std::unique_ptr<TTestDataSet> DS;
+  TDataSource* Source = nullptr;
+};
+
+bool Writes(TComponent* c, const String& text) { return ComponentToString(c).find(text) != String::npos; }
+
+}  // namespace
+
+TEST_F(GridColumnKindsTest, KindsAreKnownByNameAndFieldTypesGetTheirKinds) {
+  for (const char* name : {"TdxDBGridButtonColumn", "TdxDBGridSpinColumn", "TdxDBGridHyperLinkColumn",
+                           "TdxDBGridTimeColumn", "TdxDBGridCurrencyColumn", "TdxDBGridMemoColumn",
+                           "TdxDBTreeListMaskColumn", "TdxDBGridMaskColumn"})
+    EXPECT_NE(GetClass(name), nullptr) << name;
+
+  TComponent owner(nullptr);
+  struct Case {
+    TField* field;
+    TClass kind;
+  };
+  auto data = [&](TField* f) {
+    f->SetFieldKind(fkData);
+    return f;
+  };
+  auto* calculated = new TIntegerField(&owner);
+  calculated->SetFieldKind(fkCalculated);
+  const Case cases[] = {
+      {data(new TStringField(&owner)), TdxDBGridMaskColumn::StaticClass()},
+      {data(new TSmallintField(&owner)), TdxDBGridMaskColumn::StaticClass()},
+      {data(new TIntegerField(&owner)), TdxDBGridMaskColumn::StaticClass()},
+      {data(new TFloatField(&owner)), TdxDBGridMaskColumn::StaticClass()},
+      {data(new TTimeField(&owner)), TdxDBGridTimeColumn::StaticClass()},
+      {data(new TCurrencyField(&owner)), TdxDBGridCurrencyColumn::StaticClass()},
+      {data(new TMemoField(&owner)), TdxDBGridMemoColumn::StaticClass()},
+      {data(new TField(&owner)), TdxDBGridMaskColumn::StaticClass()},
+      {calculated, TdxDBGridColumn::StaticClass()},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(Grid->GetColumnClassForField(c.field), c.kind) << c.field->ClassName();
+
+  // The fields of an open dataset make columns of their kinds.
+  Grid->SetDefaultFields(true);
+  ASSERT_EQ(Grid->ColumnCount(), 6);
+  EXPECT_EQ(Grid->Columns(0)->ClassType(), TdxDBGridMaskColumn::StaticClass());
+  EXPECT_EQ(Grid->Columns(1)->ClassType(), TdxDBGridMaskColumn::StaticClass());
+  EXPECT_EQ(Grid->Columns(4)->ClassType(), TdxDBGridMemoColumn::StaticClass());
+  EXPECT_EQ(Grid->Columns(5)->ClassType(), TdxDBGridCurrencyColumn::StaticClass());
+
+  UnregisterGridColumnKinds();
+  for (Integer type = ftUnknown; type <= ftTypedBinary; type++)
+    EXPECT_EQ(GetFieldColumnClass(static_cast<TFieldType>(type), false).ColumnClass, TdxDBGridColumn::StaticClass());
+  EXPECT_EQ(GetFieldColumnClass(ftUnknown, true).ColumnClass, TdxDBGridColumn::StaticClass());
+  EXPECT_EQ(DefaultValueChecked(), "");
+}
+
+TEST_F(GridColumnKindsTest, AMaskColumnFollowsItsFieldsMaskUntilGivenItsOwn) {
+  TField* name = DS->FieldByName("NAME");
+  name->SetEditMask("000");
+  auto* c = Column<TdxDBGridMaskColumn>("NAME");
+  EXPECT_EQ(c->EditMask(), "000");
+  EXPECT_FALSE(Writes(c, "EditMask"));
+  c->SetEditMask("000");
+  EXPECT_FALSE(c->EditMaskAssigned()) << "the field's own mask is no change";
+  c->SetEditMask("999");
+  EXPECT_TRUE(Writes(c, "EditMask = '999'"));
+  c->RestoreDefaults();
+  EXPECT_EQ(c->EditMask(), "000");
+  name->SetEditMask("00");
+  EXPECT_EQ(c->EditMask(), "00");
+  EXPECT_FALSE(Writes(c, "EditMask"));
+
+  // Assign carries the column's own mask, or the following of the field.
+  auto* other = Column<TdxDBGridMaskColumn>("ID");
+  other->SetEditMask("99");
+  c->Assign(other);
+  EXPECT_EQ(c->EditMask(), "99");
+  c->Assign(Column<TdxDBGridMaskColumn>("NAME"));
+  EXPECT_EQ(c->EditMask(), "00");
+
+  // The editor takes the column's mask.
+  Form->Show();
+  Grid->SetFocus();
+  Grid->SetFocusedColumn(Grid->ColumnCount() - 1);
+  Grid->ShowFocusedEditor();
+  ASSERT_EQ(Grid->State(), tlsEditing);
+  auto* editor = dynamic_cast<TdxInplaceDBTreeListMaskEdit*>(Grid->InplaceEditor());
+  ASSERT_NE(editor, nullptr) << Grid->InplaceEditor()->ClassName();
+  EXPECT_EQ(editor->GetEditMask(), "00");
+}
+
+TEST_F(GridColumnKindsTest, SpinAndCurrencyBoundsComeFromTheFieldUntilSet) {
+  auto* id = static_cast<TIntegerField*>(DS->FieldByName("ID"));
+  id->SetMinValue(1);
+  id->SetMaxValue(10);
+  auto* spin = Column<TdxDBGridSpinColumn>("ID");
+  EXPECT_EQ(spin->MinValue(), 1);
+  EXPECT_EQ(spin->MaxValue(), 10);
+  EXPECT_FALSE(Writes(spin, "MinValue"));
+  EXPECT_FALSE(Writes(spin, "MaxValue"));
+  spin->SetMinValue(1);
+  EXPECT_EQ(spin->Bounds().Assigned, 1u);
+  EXPECT_FALSE(Writes(spin, "MinValue"));
+  spin->SetMinValue(2);
+  EXPECT_TRUE(Writes(spin, "MinValue = 2"));
+  id->SetMaxValue(20);
+  EXPECT_EQ(spin->MaxValue(), 20) << "an unset bound follows the field";
+  EXPECT_FALSE(Writes(spin, "Increment"));
+  spin->SetIncrement(2.0);
+  EXPECT_TRUE(Writes(spin, "Increment = 2"));
+  EXPECT_FALSE(spin->IsFloatField());
+
+  // Float bounds as the field shows them: rounded to its precision.
+  auto* amount = static_cast<TFloatField*>(DS->FieldByName("AMOUNT"));
+  amount->SetPrecision(3);
+  amount->SetMinValue(1.23456);
+  auto* price = Column<TdxDBGridCurrencyColumn>("AMOUNT");
+  EXPECT_DOUBLE_EQ(price->MinValue(), 1.23);
+  EXPECT_EQ(price->DecimalPlaces(), 2);
+  EXPECT_FALSE(Writes(price, "MinValue"));
+  price->SetMaxValue(5);
+  EXPECT_TRUE(Writes(price, "MaxValue = 5"));
+  EXPECT_EQ(Column<TdxDBGridCurrencyColumn>("NAME")->MinValue(), 0) << "no bounds for a text field";
+}
+
+TEST_F(GridColumnKindsTest, TimeAndMemoColumnsConvertTheirText) {
+  TField* when = DS->FieldByName("WHEN");
+  auto* time = Column<TdxDBGridTimeColumn>("WHEN");
+  EXPECT_EQ(time->GetFieldEditText(when), "14:00:00");
+  DS->Edit();
+  time->SetFieldValue(when, "09:30:15");
+  EXPECT_EQ(when->AsDateTime(), At(2024, 3, 5, 9, 30, 15)) << "the day stays";
+  time->SetFieldValue(when, "");
+  EXPECT_TRUE(when->IsNull());
+  DS->Cancel();
+
+  auto* memo = Column<TdxDBGridMemoColumn>("NOTE");
+  EXPECT_TRUE(memo->IsBlobValue());
+  EXPECT_TRUE(memo->IsMultiLine());
+  EXPECT_EQ(memo->HeaderMaxLineCount(), 0);
+  const std::pair<Integer, const char*> lengths[] = {{0, ""}, {3, "abc"}, {-1, "abcdef"}, {255, "abcdef"}};
+  for (auto [length, shown] : lengths) {
+    memo->SetMaxDisplayLength(length);
+    EXPECT_EQ(memo->GetFieldText(), shown) << length;
+  }
+  EXPECT_EQ(memo->GetFieldEditText(DS->FieldByName("NOTE")), "abcdef");
+  DS->Edit();
+  memo->SetFieldValue(DS->FieldByName("NOTE"), "line 1\r\nline 2");
+  EXPECT_EQ(DS->FieldByName("NOTE")->AsString(), "line 1\r\nline 2");
+  DS->Cancel();
+}
+
+TEST_F(GridColumnKindsTest, AssignCopiesTheKindsSettingsOnlyFromItsOwnKind) {
+  auto* button = Column<TdxDBGridButtonColumn>("NAME");
+  auto* source = Column<TdxDBGridButtonColumn>("ID");
+  source->SetButtonOnly(true);
+  source->SetEditButtonStyle(ebsGlyph);
+  source->SetClickKey(13);
+  source->Glyph()->SetWidth(8);
+  source->Glyph()->SetHeight(8);
+  source->SetHideEditCursor(true);
+  source->SetShowButtonStyle(sbAlways);
+  source->SetCaption("Source");
+  button->Assign(source);
+  EXPECT_TRUE(button->ButtonOnly());
+  EXPECT_EQ(button->EditButtonStyle(), ebsGlyph);
+  EXPECT_EQ(button->ClickKey(), 13);
+  EXPECT_EQ(button->Glyph()->Width(), 8);
+  EXPECT_TRUE(button->HideEditCursor());
+  EXPECT_EQ(button->ShowButtonStyle(), sbAlways);
+  EXPECT_EQ(button->Caption(), "Source");
+
+  // From a column of another kind: its base settings, the kind's stay.
+  auto* plain = Column<TdxDBGridColumn>("AMOUNT");
+  plain->SetCaption("Plain");
+  button->Assign(plain);
+  EXPECT_EQ(button->Caption(), "Plain");
+  EXPECT_EQ(button->FieldName(), "AMOUNT");
+  EXPECT_EQ(button->EditButtonStyle(), ebsGlyph);
+  EXPECT_EQ(button->Glyph()->Width(), 8);
+
+  button->RestoreDefaults();
+  EXPECT_FALSE(button->ButtonOnly());
+  EXPECT_EQ(button->EditButtonStyle(), ebsEllipsis);
+  EXPECT_EQ(button->ClickKey(), 16397);
+  EXPECT_TRUE(button->Glyph()->Empty());
+  EXPECT_FALSE(button->HideEditCursor());
+  EXPECT_EQ(button->ShowButtonStyle(), sbDefault);
+
+  auto* spin = Column<TdxDBGridSpinColumn>("ID");
+  auto* spinSource = Column<TdxDBGridSpinColumn>("ID");
+  spinSource->SetEditorEnabled(false);
+  spinSource->SetIncrement(0.5);
+  spinSource->SetMaxValue(7);
+  spinSource->SetUseCtrlIncrement(true);
+  spin->Assign(spinSource);
+  EXPECT_FALSE(spin->EditorEnabled());
+  EXPECT_EQ(spin->Increment(), 0.5);
+  EXPECT_EQ(spin->MaxValue(), 7);
+  EXPECT_EQ(spin->Bounds().Assigned, 2u);
+  EXPECT_TRUE(spin->UseCtrlIncrement());
+  spin->RestoreDefaults();
+  EXPECT_TRUE(spin->EditorEnabled());
+  EXPECT_EQ(spin->Increment(), 1.0);
+  EXPECT_EQ(spin->Bounds().Assigned, 0u);
+  EXPECT_FALSE(spin->UseCtrlIncrement());
+
+  auto* link = Column<TdxDBGridHyperLinkColumn>("NAME");
+  EXPECT_EQ(link->EditBackgroundColor(), clWhite);
+  EXPECT_EQ(link->EditFontColor(), clBlue);
+  EXPECT_EQ(link->StartKey(), 16397);
+  auto* linkSource = Column<TdxDBGridHyperLinkColumn>("NAME");
+  linkSource->SetEditFontColor(clRed);
+  linkSource->SetSingleClick(true);
+  link->Assign(linkSource);
+  EXPECT_EQ(link->EditFontColor(), clRed);
+  EXPECT_TRUE(link->SingleClick());
+  link->RestoreDefaults();
+  EXPECT_EQ(link->EditFontColor(), clBlue);
+  EXPECT_FALSE(link->SingleClick());
+
+  auto* memo = Column<TdxDBGridMemoColumn>("NOTE");
+  auto* memoSource = Column<TdxDBGridMemoColumn>("NOTE");
+  memoSource->SetMaxDisplayLength(10);
+  memoSource->SetWordWrap(false);
+  memoSource->SetScrollBars(ssBoth);
+  memo->Assign(memoSource);
+  EXPECT_EQ(memo->MaxDisplayLength(), 10);
+  EXPECT_FALSE(memo->WordWrap());
+  EXPECT_EQ(memo->ScrollBars(), ssBoth);
+  memo->RestoreDefaults();
+  EXPECT_EQ(memo->MaxDisplayLength(), 255);
+  EXPECT_TRUE(memo->WordWrap());
+  EXPECT_EQ(memo->ScrollBars(), ssNone);
+
+  auto* money = Column<TdxDBGridCurrencyColumn>("PRICE");
+  auto* moneySource = Column<TdxDBGridCurrencyColumn>("PRICE");
+  moneySource->SetDecimalPlaces(4);
+  moneySource->SetMinValue(-1);
+  money->Assign(moneySource);
+  EXPECT_EQ(money->DecimalPlaces(), 4);
+  EXPECT_EQ(money->MinValue(), -1);
+  money->RestoreDefaults();
+  EXPECT_EQ(money->DecimalPlaces(), 2);
+  EXPECT_EQ(money->Bounds().Assigned, 0u);
+
+  auto* time = Column<TdxDBGridTimeColumn>("WHEN");
+  auto* timeSource = Column<TdxDBGridTimeColumn>("WHEN");
+  timeSource->SetUseCtrlIncrement(true);
+  time->Assign(timeSource);
+  EXPECT_TRUE(time->UseCtrlIncrement());
+  time->RestoreDefaults();
+  EXPECT_FALSE(time->UseCtrlIncrement());
+}
+
+TEST_F(GridColumnKindsTest, AFormDescriptionWithEveryKindLoadsAndWritesBackEqual) {
+  std::unique_ptr<TKindsForm> root(new TKindsForm(nullptr));
+  root->SetName("KindsForm1");
+  auto* grid = new TdxDBGrid(root.get());
+  grid->SetName("Grid1");
+  auto column = [&](TClass kind, const String& fieldName) {
+    auto* c = static_cast<TdxDBTreeListColumn*>(grid->CreateColumnEx(kind, root.get()));
+    c->SetFieldName(fieldName);
+    return c;
+  };
+  auto* button = static_cast<TdxDBGridButtonColumn*>(column(TdxDBGridButtonColumn::StaticClass(), "NAME"));
+  button->SetEditButtonStyle(ebsDown);
+  button->SetShowButtonStyle(sbAlways);
+  button->SetButtonOnly(true);
+  button->SetClickKey(13);
+  auto* spin = static_cast<TdxDBGridSpinColumn*>(column(TdxDBGridSpinColumn::StaticClass(), "ID"));
+  spin->SetIncrement(0.25);
+  spin->SetMaxValue(99);
+  spin->SetEditorEnabled(false);
+  auto* link = static_cast<TdxDBGridHyperLinkColumn*>(column(TdxDBGridHyperLinkColumn::StaticClass(), "NAME"));
+  link->SetEditFontColor(clRed);
+  link->SetStartKey(13);
+  auto* time = static_cast<TdxDBGridTimeColumn*>(column(TdxDBGridTimeColumn::StaticClass(), "WHEN"));
+  time->SetUseCtrlIncrement(true);
+  auto* money = static_cast<TdxDBGridCurrencyColumn*>(column(TdxDBGridCurrencyColumn::StaticClass(), "PRICE"));
+  money->SetDecimalPlaces(3);
+  money->SetMinValue(-5);
+  auto* memo = static_cast<TdxDBGridMemoColumn*>(column(TdxDBGridMemoColumn::StaticClass(), "NOTE"));
+  memo->SetMaxDisplayLength(40);
+  memo->SetScrollBars(ssVertical);
+  memo->SetWordWrap(false);
+  memo->SetSummaryFooterType(cstCount);
+  auto* mask = static_cast<TdxDBGridMaskColumn*>(column(TdxDBGridMaskColumn::StaticClass(), "NAME"));
+  mask->SetEditMask("LL");
+
+  String text = ComponentToString(root.get());
+  for (const char* setting :
+       {"EditButtonStyle = ebsDown", "ShowButtonStyle = sbAlways", "ButtonOnly = True", "ClickKey = 13",
+        "Increment = 0.25", "MaxValue = 99", "EditorEnabled = False", "EditFontColor = clRed", "StartKey = 13",
+        "UseCtrlIncrement = True", "DecimalPlaces = 3", "MinValue = -5", "MaxDisplayLength = 40",
+        "ScrollBars = ssVertical", "WordWrap = False", "SummaryFooterType = cstCount", "EditMask = 'LL'"})
+    EXPECT_NE(text.find(setting), String::npos) << setting;
+
+  std::unique_ptr<TKindsForm> again(new TKindsForm(nullptr));
+  StringToComponent(text, again.get());
+  EXPECT_EQ(ComponentToString(again.get()), text);
+}
+
+TEST_F(GridColumnKindsTest, ButtonCellsPaintTheirButtonByStyle) {
+  auto* button = Column<TdxDBGridButtonColumn>("NAME");
+  button->SetWidth(120);
+  Form->Show();
+  Grid->SetFocusedColumn(0);
+  auto recorded = [&](TdxTreeListNode* node) {
+    HDC rec = CreateRecordingDC();
+    std::unique_ptr<TCanvas> canvas(new TCanvas());
+    canvas->SetHandle(rec);
+    TRect cell{10, 20, 130, 38};
+    String text = "SMITH";
+    TColor color = clWindow;
+    TAlignment alignment = taLeftJustify;
+    bool done = false;
+    button->DoCustomDrawCell(canvas.get(), cell, node, false, false, false, text, color, canvas->Font(), alignment,
+                             done);
+    canvas->SetHandle(nullptr);
+    String calls;
+    for (const String& line : GetDCRecording(rec)) calls += line + "\n";
+    DeleteDC(rec);
+    return std::make_pair(done, calls);
+  };
+  TdxTreeListNode* focused = Grid->FocusedNode();
+  TdxTreeListNode* other = Grid->Items(1);
+  ASSERT_NE(focused, other);
+  const Integer w = GetSystemMetrics(SM_CXVSCROLL);
+  const String buttonFill = "FillRect(" + IntToStr(130 - w) + ",20,130,38";
+
+  struct Case {
+    bool showAlways;
+    TdxShowButtonStyle style;
+    TdxEditButtonStyle buttonStyle;
+    bool focusedPaints, otherPaints;
+  };
+  const Case cases[] = {
+      {false, sbAlways, ebsEllipsis, false, false}, {true, sbNone, ebsEllipsis, false, false},
+      {true, sbDefault, ebsEllipsis, true, false},  {true, sbAlways, ebsEllipsis, true, true},
+      {true, sbAlways, ebsSimple, false, false},    {true, sbAlways, ebsDown, true, true},
+  };
+  for (const Case& c : cases) {
+    TdxDBGridOptionsEx ex = Grid->OptionsEx();
+    if (c.showAlways) ex.Include(egoShowButtonAlways);
+    else ex.Exclude(egoShowButtonAlways);
+    Grid->SetOptionsEx(ex);
+    button->SetShowButtonStyle(c.style);
+    button->SetEditButtonStyle(c.buttonStyle);
+    auto [focusedDone, focusedCalls] = recorded(focused);
+    auto [otherDone, otherCalls] = recorded(other);
+    EXPECT_EQ(focusedDone, c.focusedPaints) << c.style << " " << c.buttonStyle;
+    EXPECT_EQ(focusedCalls.find(buttonFill) != String::npos, c.focusedPaints) << focusedCalls;
+    EXPECT_EQ(otherCalls.find(buttonFill) != String::npos, c.otherPaints) << otherCalls;
+    if (c.buttonStyle == ebsDown && c.focusedPaints)
+      EXPECT_NE(focusedCalls.find("DrawFrameControl(" + IntToStr(130 - w) + ",20,130,38,3,5)"), String::npos);
+  }
+
+  // The ellipsis: three black squares of side width div 8 (1..2), centred.
+  button->SetEditButtonStyle(ebsEllipsis);
+  auto [done, calls] = recorded(focused);
+  ASSERT_TRUE(done);
+  Integer side = std::clamp<Integer>(w / 8, 1, 2);
+  Integer x = 130 - w + (w - side) / 2, y = 20 + (18 - side) / 2;
+  for (Integer dx : {-2 * side, 0, 2 * side}) {
+    String dot = "FillRect(" + IntToStr(x + dx) + "," + IntToStr(y) + "," + IntToStr(x + dx + side) + "," +
+                 IntToStr(y + side) + ",Brush:#000000)";
+    EXPECT_NE(calls.find(dot), String::npos) << dot << "\n" << calls;
+  }
+  // A cell narrower than the button shows no button.
+  button->SetWidth(w - 1);
+  HDC rec = CreateRecordingDC();
+  TCanvas canvas;
+  canvas.SetHandle(rec);
+  String text = "x";
+  TColor color = clWindow;
+  TAlignment alignment = taLeftJustify;
+  bool narrowDone = false;
+  button->DoCustomDrawCell(&canvas, TRect{0, 0, w - 1, 18}, focused, false, false, false, text, color, canvas.Font(),
+                           alignment, narrowDone);
+  canvas.SetHandle(nullptr);
+  DeleteDC(rec);
+  EXPECT_FALSE(narrowDone);
+}
+
+TEST_F(GridColumnKindsTest, AButtonEditorAnswersFromItsColumnAndReportsItsClick) {
+  Column<TdxDBGridMaskColumn>("ID");
+  auto* button = Column<TdxDBGridButtonColumn>("NAME");
+  button->SetClickKey(13);
+  button->SetEditButtonStyle(ebsDown);
+  TKindEvents events;
+  button->OnEditButtonClick = TNotifyEvent(&events, &TKindEvents::Click);
+  Form->Show();
+  Grid->SetFocus();
+  Grid->SetFocusedColumn(1);
+  Grid->ShowFocusedEditor();
+  ASSERT_EQ(Grid->State(), tlsEditing);
+  auto* editor = dynamic_cast<TdxInplaceDBTreeListButtonEdit*>(Grid->InplaceEditor());
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(editor->Column(), button);
+  EXPECT_EQ(editor->GetClickKey(), 13);
+  EXPECT_EQ(editor->GetEditButtonStyle(), ebsDown);
+  EXPECT_FALSE(editor->GetReadOnly());
+  editor->ButtonClick();
+  EXPECT_EQ(events.Clicks, 1);
+  EXPECT_EQ(events.Sender, button);
+  // A read-only column makes its editor read-only (the change closes the editor).
+  button->SetReadOnly(true);
+  Grid->SetState(tlsEditing);
+  Grid->ShowEditor(true);
+  ASSERT_EQ(Grid->InplaceEditor(), editor);
+  EXPECT_TRUE(editor->GetReadOnly());
+  button->SetReadOnly(false);
+  Grid->ShowFocusedEditor();
+  ASSERT_EQ(Grid->State(), tlsEditing);
+
+  // The neighbour request closes the editor and moves the focus one column.
+  editor->ButtonOnlyKey(true);
+  EXPECT_NE(Grid->State(), tlsEditing);
+  EXPECT_EQ(Grid->FocusedColumn(), 0);
+
+  // An editor without a container answers by itself; over a column of another
+  // kind it refuses.
+  TdxInplaceDBTreeListButtonEdit loose(nullptr);
+  EXPECT_EQ(loose.Column(), nullptr);
+  EXPECT_EQ(loose.GetEditButtonStyle(), ebsEllipsis);
+  EXPECT_EQ(loose.GetClickKey(), 16397);
+  TdxInplaceDBTreeListButtonEdit* wrong = new TdxInplaceDBTreeListButtonEdit(Grid);
+  wrong->SetContainer(Grid);
+  Grid->SetFocusedColumn(0);
+  Grid->ShowFocusedEditor();
+  ASSERT_EQ(Grid->State(), tlsEditing);
+  EXPECT_THROW(wrong->GetClickKey(), EInvalidCast);
+}
+
+TEST_F(GridColumnKindsTest, APressInTheButtonOpensTheEditorAtOnceWithAlways) {
+  Column<TdxDBGridMaskColumn>("ID");
+  auto* button = Column<TdxDBGridButtonColumn>("NAME");
+  TdxDBGridOptionsEx ex = Grid->OptionsEx();
+  ex.Include(egoShowButtonAlways);
+  Grid->SetOptionsEx(ex);
+  Form->Show();
+  Grid->SetFocusedColumn(1);
+  TRect cell = Grid->GetCellRect(Grid->FocusedNode(), 1);
+  TPoint inButton{cell.Right - 3, (cell.Top + cell.Bottom) / 2};
+  TPoint inText{cell.Left + 3, inButton.Y};
+  struct Case {
+    TdxShowButtonStyle style;
+    bool readOnly;
+    TPoint at;
+    bool deflt, opens;
+  };
+  const Case cases[] = {
+      {sbAlways, false, inButton, false, true}, {sbDefault, false, inButton, false, false},
+      {sbDefault, false, inButton, true, true}, {sbAlways, false, inText, true, false},
+      {sbNone, false, inButton, true, false},   {sbAlways, true, inButton, true, false},
+  };
+  for (const Case& c : cases) {
+    button->SetShowButtonStyle(c.style);
+    button->SetReadOnly(c.readOnly);
+    EXPECT_EQ(Grid->IsShowButtonAlways(c.at.X, c.at.Y, c.deflt), c.opens)
+        << c.style << " read-only " << c.readOnly << " x " << c.at.X << " default " << c.deflt;
+  }
+  // A real press in the button of the focused row's cell shows the editor.
+  button->SetReadOnly(false);
+  button->SetShowButtonStyle(sbAlways);
+  Grid->SetFocus();
+  cctest::click(Grid, inButton.X, inButton.Y);
+  EXPECT_EQ(Grid->State(), tlsEditing);
+}
