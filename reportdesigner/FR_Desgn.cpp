@@ -100,8 +100,16 @@ TBitmap* TfrDesignerPage::ScriptMark() {
 
 void TfrDesignerPage::MouseLeft() {
   if ((!FCross || Down) && !FieldDragged) return;
-  OldRect = TRect{OldRect.Left - 10000, OldRect.Top - 10000, OldRect.Right - 10000, OldRect.Bottom - 10000};
-  Invalidate();
+  MoveWorkRect(TRect{OldRect.Left - 10000, OldRect.Top - 10000, OldRect.Right - 10000, OldRect.Bottom - 10000});
+}
+
+void TfrDesignerPage::MoveWorkRect(const TRect& R) {
+  // Only where the floating rectangle was and where it goes is painted again.
+  for (TRect A : {Normal(OldRect), Normal(R)}) {
+    InflateRect(&A, 2, 2);
+    InvalidateRect(Handle(), &A, FALSE);
+  }
+  OldRect = R;
 }
 
 void TfrDesignerPage::DragOver(TObject* Source, int X, int Y, TDragState State, bool& Accept) {
@@ -113,14 +121,15 @@ void TfrDesignerPage::DragOver(TObject* Source, int X, int Y, TDragState State, 
     Invalidate();
     return;
   }
+  TRect R = OldRect;
   if (!FieldDragged) {
     FieldDragged = true;
     TPoint S = DefaultTextSize();
-    OldRect = TRect{X - 4, Y - 4, X - 4 + S.X, Y - 4 + S.Y};
+    R = TRect{X - 4, Y - 4, X - 4 + S.X, Y - 4 + S.Y};
   }
   RoundCoord(X, Y);
-  OffsetRect(&OldRect, X - 4 - OldRect.Left, Y - 4 - OldRect.Top);
-  Invalidate();
+  OffsetRect(&R, X - 4 - R.Left, Y - 4 - R.Top);
+  MoveWorkRect(R);
 }
 
 void TfrDesignerPage::DragDrop(TObject* Source, int X, int Y) {
@@ -517,8 +526,8 @@ void TfrDesignerPage::MouseMove(TShiftState Shift, int X, int Y) {
     } else if (Tool != 4) {
       RoundCoord(X, Y);
       TPoint S = Tool == 2 ? TPoint{Width(), DefaultTextSize().Y} : DefaultTextSize();
-      OldRect = TRect{X, Y, X + S.X, Y + S.Y};
       FCross = true;
+      MoveWorkRect(TRect{X, Y, X + S.X, Y + S.Y});
       SetCursor(crCross);
       FDesigner->ShowPosition();
     }

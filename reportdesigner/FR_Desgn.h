@@ -92,6 +92,8 @@ public:
 private:
   // The pointer left: a floating insertion rectangle goes out of sight.
   void MouseLeft();
+  // Moves the floating rectangle (OldRect) to R, repainting both places.
+  void MoveWorkRect(const TRect& R);
   void DrawHandles(TCanvas* C);
   void DrawWorkRect(TCanvas* C);
   void ClearSelection();

@@ -728,3 +728,23 @@ TEST_F(FrDesgnTest, TheUndoBufferKeepsTheNewestHundredEntries) {
   EXPECT_EQ(D->UndoBuffer.back().Objects[0].Copy->x, 100);
   EXPECT_EQ(D->UndoBuffer.back().Objects[0].Copy->ID, M->ID);
 }
+
+TEST_F(FrDesgnTest, TheInsertionRectangleFollowsThePointerAndEscDropsTheTool) {
+  Open();
+  D->OB[1]->Click();
+  Move(101, 102);
+  // The default text size at the grid-rounded point, drawn in XOR silver while hovering.
+  EXPECT_EQ(OldRect, (TRect{100, 100, 196, 118}));
+  EXPECT_TRUE(D->PageView->Inserting());
+  EXPECT_NE(cctest::pixel(D->PageView, 150, 100), cctest::pixel(D->PageView, 150, 104));
+  // Leaving the page puts it out of sight.
+  D->PageView->Perform(CM_MOUSELEAVE, 0, 0);
+  EXPECT_EQ(OldRect.Left, 100 - 10000);
+  // Esc gives the select tool back.
+  D->OB[1]->Click();
+  Move(101, 102);
+  Word Key = VK_ESCAPE;
+  D->OnKeyDown(D, Key, TShiftState{});
+  EXPECT_EQ(D->ToolTag(), -1);
+  EXPECT_FALSE(D->PageView->Inserting());
+}
