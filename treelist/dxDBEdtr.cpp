@@ -3,6 +3,7 @@
 #include "platform/Forms.h"
 #include "platform/SysUtils.h"
 #include "platform/Variants.h"
+#include "treelist/dxExEdtr.h"
 
 #include <algorithm>
 
@@ -181,29 +182,20 @@ void TdxInplaceLookupEdit::DropDown() {
   list->SetListFieldIndex(GetListFieldIndex());
   list->SetListSource(FDataSource);
   SelectRecordKey(field);
-  list->HandleNeeded();
-  TPoint at = PopupOrigin(list->Width(), list->Height());
-  list->SetBounds(at.X, at.Y, list->Width(), list->Height());
-  SetWindowPos(list->Handle(), HWND_TOP, at.X, at.Y, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+  ShowDropDownList(this, list);
+  // Without a parent, the control's visibility is the window's.
   list->SetVisible(true);
-  SetDroppedDown(true);
-  Invalidate();
 }
 
 void TdxInplaceLookupEdit::CloseUp(bool accept) {
   if (!DroppedDown()) return;
   EndSearch();
-  if (HWND capture = GetCapture()) SendMessage(capture, WM_CANCELMODE, 0, 0);
-  if (FListBox->HandleAllocated())
-    SetWindowPos(FListBox->Handle(), nullptr, 0, 0, 0, 0,
-                 SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  HideDropDownList(this, FListBox);
   FListBox->SetVisible(false);
-  SetDroppedDown(false);
   Variant value = FListBox->KeyValue();
   // The lookup dataset is not scrolled by a closed list.
   FListBox->SetListSource(nullptr);
   FDataSource->SetDataSet(nullptr);
-  Invalidate();
   DoCloseUp(value, accept);
   if (!accept) return;
   SetValue(value);

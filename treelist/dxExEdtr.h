@@ -74,6 +74,12 @@ protected:
 
 // ---- Pick list -------------------------------------------------------------------
 
+// Shows a list window at the editor's popup place without activating it and
+// marks the editor dropped down; hiding cancels any mouse capture first. The
+// pick and lookup editors open their lists so.
+void ShowDropDownList(TdxInplaceDropDownEdit* edit, TWinControl* list);
+void HideDropDownList(TdxInplaceDropDownEdit* edit, TWinControl* list);
+
 // The list a pick editor opens under its cell: a top-level tool window with
 // a type-ahead search of its own.
 class TPopupListbox : public TCustomListBox {

@@ -7,6 +7,26 @@
 
 #include <algorithm>
 
+// ---- Showing a list -------------------------------------------------------------
+
+void ShowDropDownList(TdxInplaceDropDownEdit* edit, TWinControl* list) {
+  list->HandleNeeded();
+  TPoint at = edit->PopupOrigin(list->Width(), list->Height());
+  list->SetBounds(at.X, at.Y, list->Width(), list->Height());
+  SetWindowPos(list->Handle(), HWND_TOP, at.X, at.Y, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+  edit->SetDroppedDown(true);
+  edit->Invalidate();
+}
+
+void HideDropDownList(TdxInplaceDropDownEdit* edit, TWinControl* list) {
+  if (HWND capture = GetCapture()) SendMessage(capture, WM_CANCELMODE, 0, 0);
+  if (list->HandleAllocated())
+    SetWindowPos(list->Handle(), nullptr, 0, 0, 0, 0,
+                 SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  edit->SetDroppedDown(false);
+  edit->Invalidate();
+}
+
 // ---- The list ------------------------------------------------------------------
 
 IMPLEMENT_CLASS(TPopupListbox, p) {}
@@ -122,21 +142,13 @@ void TdxInplacePickEdit::DropDown() {
   list->Canvas()->Font()->Assign(list->Font());
   for (Integer i = 0; i < items->Count(); i++) widest = std::max(widest, list->Canvas()->TextWidth(items->Strings(i)));
   if (widest > list->ClientWidth()) list->SetBounds(0, 0, widest + (list->Width() - list->ClientWidth()), list->Height());
-  TPoint at = PopupOrigin(list->Width(), list->Height());
-  SetWindowPos(list->Handle(), HWND_TOP, at.X, at.Y, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
-  SetDroppedDown(true);
-  Invalidate();
+  ShowDropDownList(this, list);
 }
 
 void TdxInplacePickEdit::CloseUp(bool accept) {
   if (!DroppedDown()) return;
   EndSearch();
-  if (HWND capture = GetCapture()) SendMessage(capture, WM_CANCELMODE, 0, 0);
-  if (FListBox->HandleAllocated())
-    SetWindowPos(FListBox->Handle(), nullptr, 0, 0, 0, 0,
-                 SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-  SetDroppedDown(false);
-  Invalidate();
+  HideDropDownList(this, FListBox);
   String value = GetText();
   Integer index = FListBox->ItemIndex();
   if (index >= 0 && index < FListBox->Items()->Count()) value = FListBox->Items()->Strings(index);
