@@ -277,6 +277,24 @@ TEST_F(Calculator, APressMovedOffItsButtonDoesNotClick) {
   EXPECT_FALSE(calc->Button(cbNum7).Down);
 }
 
+TEST_F(Calculator, AnExtraFlatCalculatorMarksTheButtonUnderThePointer) {
+  TForm* f = form(400, 300);
+  TTextCalculator* calc = placed(f);
+  f->Show();
+  calc->CalcSize(204, 134);
+  TRect seven = calc->Button(cbNum7).BtnRect;
+  cctest::moveTo(calc->ClientToScreen(TPoint{seven.Left + 3, seven.Top + 3}));
+  EXPECT_EQ(calc->HotButton(), cbNone);  // only the extra-flat style tracks it
+  calc->SetButtonStyle(bsExtraFlat);
+  cctest::moveTo(calc->ClientToScreen(TPoint{seven.Left + 4, seven.Top + 4}));
+  EXPECT_EQ(calc->HotButton(), cbNum7);
+  cctest::moveTo(calc->ClientToScreen(TPoint{98, 10}));
+  EXPECT_EQ(calc->HotButton(), cbNone);
+  cctest::moveTo(calc->ClientToScreen(TPoint{seven.Left + 4, seven.Top + 4}));
+  calc->Perform(CM_MOUSELEAVE, 0, 0);
+  EXPECT_EQ(calc->HotButton(), cbNone);
+}
+
 TEST_F(Calculator, HeldKeysDoNotRepeatButBackspaceDoes) {
   TForm* f = form(400, 300);
   TTextCalculator* calc = placed(f);
