@@ -5,6 +5,7 @@
 #include "app/uMultiChoice.h"
 #include "app/uViewData.h"
 #include "app/ufrmFilter.h"
+#include "app/uDBA.h"
 #include "app/uNewNode.h"
 #include "app/uQParams.h"
 #include "app/uSetParams.h"
@@ -56,6 +57,7 @@ void RegisterVeltraneClasses() {
   RegisterViewDataClasses();
   RegisterMultiChoiceClasses();
   RegisterFilterClasses();
+  RegisterDBAClasses();
 }
 
 void InstallVeltraneHooks() {

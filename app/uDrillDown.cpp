@@ -6,6 +6,7 @@
 #include "app/uNewNode.h"
 #include "platform/Dialogs.h"
 #include "app/uSetParams.h"
+#include "app/uDBA.h"
 #include "app/uViewData.h"
 #include "app/ufrmShowHideFields.h"
 #include "app/uLogin.h"
@@ -132,6 +133,7 @@ IMPLEMENT_CLASS(TfrmMain, p) {
   p.Method("btnRunQueryClick", &T::btnRunQueryClick);
   p.Method("btnShowHideClick", &T::btnShowHideClick);
   p.Method("BtnParamSetClick", &T::BtnParamSetClick);
+  p.Method("BtnDBAClick", &T::BtnDBAClick);
 }
 
 namespace {
@@ -459,4 +461,13 @@ void RegisterDrillDownClasses() {
                    TDBEdit::StaticClass(), TDBNavigator::StaticClass(), TEdit::StaticClass(),
                    TOracleNavigator::StaticClass(), TDBCtrlGrid::StaticClass(), TSqlParser::StaticClass(),
                    TDBMemoSource::StaticClass(), TDCMemo::StaticClass(), TDCDBTreeView::StaticClass()});
+}
+
+void TfrmMain::BtnDBAClick(TObject* Sender) {
+  auto* Window = dynamic_cast<TfrmDBA*>(Application->FindComponent("frmDBA"));
+  if (!Window) Window = new TfrmDBA(Application);
+  // The window outlives the main window that made it: it reads through this one's session.
+  Window->UseSession(OracleSession1);
+  Window->Show();
+  Window->BringToFront();
 }

@@ -158,6 +158,7 @@ class TfrmMain : public TForm, public TDataWindowHost {
   void btnRunQueryClick(TObject* Sender);
   void btnShowHideClick(TObject* Sender);
   void BtnParamSetClick(TObject* Sender);
+  void BtnDBAClick(TObject* Sender);
 
   // The highest RECORDID of the repository plus 1 (1 for an empty one).
   Integer GetNextRecordId();

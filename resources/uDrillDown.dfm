@@ -409,6 +409,7 @@ object frmMain: TfrmMain
               Top = 0
               Hint = 'Open Database Lookup'
               ImageIndex = 11
+              OnClick = BtnDBAClick
             end
           end
           object PageControl2: TPageControl
