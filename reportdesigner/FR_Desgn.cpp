@@ -1301,6 +1301,8 @@ void TfrDesignerForm::AddTool(const String& Caption, TBitmap* Glyph, TNotifyEven
   B->SetHint(Caption);
   B->OnClick = Handler;
   B->SetParent(Panel6);
+  // Tools added after the menus were linked are drawn like the rest.
+  if (FShown) LinkItem(I, B);
   Panel6->SetBounds(Panel6->Left(), Panel6->Top(), 26 * Panel6->ControlCount(), 26);
   Panel6->AdjustBounds();
 }

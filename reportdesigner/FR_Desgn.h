@@ -5,6 +5,7 @@
 
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -331,7 +332,15 @@ private:
   void BuildToolBars();
   void LinkMenuItems();
   void DrawFieldsGlyph();
+  // Item drawn by the designer, showing Btn's glyph (none when nullptr).
   void LinkItem(TMenuItem* Item, TfrSpeedButton* Btn);
+  // Every menu item is drawn here: its button's glyph, the text, the shortcut in a column.
+  void MeasureMenuItem(TObject* Sender, TCanvas* Canvas, Integer& Width, Integer& Height);
+  void DrawMenuItem(TObject* Sender, TCanvas* Canvas, TRect Rect, TOwnerDrawState State);
+  TBitmap* MenuMark(bool Radio);
+  Integer FWidestText = 0, FWidestShortCut = 0;
+  std::map<String, Integer> FMenuTextWidths;  // per parent item: its widest text
+  std::unique_ptr<TBitmap> FCheckMark, FRadioMark;
   // Repaints the colour bar of the fill, font and frame buttons.
   void PaintColorButtons();
   void ColorSelected(TObject* Sender);

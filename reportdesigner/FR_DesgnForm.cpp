@@ -1,10 +1,13 @@
 // The designer window's controls: menus, the six toolbars with their glyphs,
 // the popups, and the texts from the string table.
-#include <cstring>
+#include "reportdesigner/FR_Desgn.h"
+
+#include <functional>
+#include <memory>
 
 #include "platform/Forms.h"
+#include "platform/Resources.h"
 #include "report/FR_Utils.h"
-#include "reportdesigner/FR_Desgn.h"
 
 namespace {
 
@@ -621,6 +624,8 @@ void TfrDesignerForm::BuildToolBars() {
 void TfrDesignerForm::DrawFieldsGlyph() { Image2->Picture()->SetBitmap(ArtBitmap(FieldsArt).get()); }
 
 void TfrDesignerForm::LinkItem(TMenuItem* Item, TfrSpeedButton* Btn) {
+  Item->OnMeasureItem = TMenuMeasureItemEvent(this, &TfrDesignerForm::MeasureMenuItem);
+  Item->OnAdvancedDrawItem = TAdvancedMenuDrawItemEvent(this, &TfrDesignerForm::DrawMenuItem);
   for (TfrMenuItemInfo& I : MenuItems)
     if (I.MenuItem == Item) {
       I.Btn = Btn;
@@ -653,11 +658,93 @@ void TfrDesignerForm::LinkMenuItems() {
       Walk(Item);
     }
   };
-  for (TMenu* M : std::initializer_list<TMenu*>{MainMenu1, Popup1, Popup2}) Walk(M->Items());
+  FWidestText = FWidestShortCut = 0;
+  for (TMenu* M : std::initializer_list<TMenu*>{MainMenu1, Popup1, Popup2}) {
+    M->SetOwnerDraw(true);
+    Walk(M->Items());
+  }
   // The n-th tool follows the n-th button of the Tools toolbar.
   Integer N = 0;
   for (Integer I = 0; I < Panel6->ControlCount() && N < MastMenu->Count(); ++I)
     if (auto* B = dynamic_cast<TfrTBButton*>(Panel6->Controls(I))) LinkItem(MastMenu->Items(N++), B);
+}
+
+void TfrDesignerForm::MeasureMenuItem(TObject* Sender, TCanvas* Canvas, Integer& Width, Integer& Height) {
+  auto* Item = static_cast<TMenuItem*>(Sender);
+  if (Item->Parent() == MainMenu1->Items()) {
+    // The bar's own items: their text only.
+    Width = Canvas->TextWidth(StripHotkey(Item->Caption())) + 14;
+    Height = 19;
+    return;
+  }
+  String Parent = Item->Parent() ? Item->Parent()->Name() : String();
+  FWidestText = std::max(FWidestText, Canvas->TextWidth(StripHotkey(Item->Caption())) + 31);
+  Integer& Stored = FMenuTextWidths[Parent];
+  Stored = std::max(Stored, FWidestText);
+  if (Item->ShortCut())
+    FWidestShortCut = std::max(FWidestShortCut, Canvas->TextWidth(ShortCutToText(Item->ShortCut())) + 15);
+  Width = FWidestText + FWidestShortCut;
+  Height = Item->IsLine() ? 10 : 19;
+}
+
+void TfrDesignerForm::DrawMenuItem(TObject* Sender, TCanvas* Canvas, TRect Rect, TOwnerDrawState State) {
+  auto* Item = static_cast<TMenuItem*>(Sender);
+  FWidestText = FWidestShortCut = 0;
+  bool Selected = State.Contains(odSelected);
+  Canvas->Brush()->SetColor(Selected ? clHighlight : clMenu);
+  Canvas->Font()->SetColor(Selected ? clHighlightText : clMenuText);
+  if (Item->Parent() == MainMenu1->Items()) {
+    Canvas->FillRect(Rect);
+    Canvas->Brush()->SetStyle(bsClear);
+    DrawText(Canvas->Handle(), Item->Caption().c_str(), -1, &Rect, DT_CENTER | DT_SINGLELINE | DT_VCENTER);
+    Canvas->Brush()->SetStyle(bsSolid);
+    return;
+  }
+  if (Item->IsLine()) {
+    Canvas->FillRect(Rect);
+    TRect Line = Rect;
+    Line.Top += 4;
+    DrawEdge(Canvas->Handle(), &Line, EDGE_ETCHED, BF_TOP);
+    return;
+  }
+  Canvas->FillRect(Rect);
+  // The glyph box, vertically centred; the check marks or the linked button's glyph.
+  Integer GX = Rect.Left + 1, GY = Rect.Top + (Rect.Height() - 16) / 2;
+  if (Item->Checked()) {
+    if (TBitmap* Mark = MenuMark(Item->RadioItem())) Canvas->Draw(GX, GY, Mark);
+  } else if (TfrSpeedButton* B = MenuItemButton(Item))
+    B->DrawGlyph(Canvas, GX, GY, Item->Enabled());
+  TRect Text = Rect;
+  Text.Left = GX + 16 + 4 + 2;
+  Canvas->Brush()->SetStyle(bsClear);
+  const UINT Format = DT_LEFT | DT_SINGLELINE | DT_VCENTER;
+  auto Write = [&](TColor Color, Integer Shift) {
+    Canvas->Font()->SetColor(Color);
+    TRect R = Text;
+    OffsetRect(&R, Shift, Shift);
+    DrawText(Canvas->Handle(), Item->Caption().c_str(), -1, &R, Format);
+    if (!Item->ShortCut()) return;
+    auto It = FMenuTextWidths.find(Item->Parent() ? Item->Parent()->Name() : String());
+    R.Left = Rect.Left + (It != FMenuTextWidths.end() ? It->second : 0) + 6 + Shift;
+    DrawText(Canvas->Handle(), ShortCutToText(Item->ShortCut()).c_str(), -1, &R, Format | DT_NOPREFIX);
+  };
+  if (!Item->Enabled() && !Selected) {
+    Write(clBtnHighlight, 1);
+    Write(clBtnShadow, 0);
+  } else if (!Item->Enabled()) Write(clBtnShadow, 0);
+  else Write(Selected ? clHighlightText : clMenuText, 0);
+  Canvas->Brush()->SetStyle(bsSolid);
+}
+
+TBitmap* TfrDesignerForm::MenuMark(bool Radio) {
+  std::unique_ptr<TBitmap>& Mark = Radio ? FRadioMark : FCheckMark;
+  const char* Name = Radio ? "FR_RADIO" : "FR_CHECK";
+  if (!Mark && FindResourceEntry(Name, RT_BITMAP)) {
+    Mark = std::make_unique<TBitmap>();
+    Mark->LoadFromResourceName(HInstance, Name);
+    Mark->SetTransparent(true);
+  }
+  return Mark.get();
 }
 
 void TfrDesignerForm::PaintColorButtons() {

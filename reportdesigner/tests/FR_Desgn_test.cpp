@@ -6,6 +6,7 @@
 #include "platform/Printers.h"
 #include "platform/Resources.h"
 #include "platform/tests/CommonControlsTestKit.h"
+#include "platform/tests/MenuTestKit.h"
 #include "report/FR_Prntr.h"
 
 namespace {
@@ -747,4 +748,52 @@ TEST_F(FrDesgnTest, TheInsertionRectangleFollowsThePointerAndEscDropsTheTool) {
   D->OnKeyDown(D, Key, TShiftState{});
   EXPECT_EQ(D->ToolTag(), -1);
   EXPECT_FALSE(D->PageView->Inserting());
+}
+
+TEST_F(FrDesgnTest, MenusShowTheirButtonsGlyphsAndShortcutColumns) {
+  Open();
+  D->N3->SetEnabled(false);  // "&Paste" drawn embossed
+  D->N16->SetChecked(true);  // a checked item shows the check mark instead of a glyph
+  TRect Cut, Sep;
+  bool Navy = false, MarkSeen = false;
+  menutest::whenOpen([&] {
+    HWND W = GetOpenMenuWindow();
+    GetMenuItemRect(nullptr, D->Popup1->Handle(), 0, &Cut);
+    GetMenuItemRect(nullptr, D->Popup1->Handle(), 5, &Sep);
+    TRect WR;
+    GetWindowRect(W, &WR);
+    HDC DC = GetWindowDC(W);
+    auto Box = [&](const TRect& Item, COLORREF Want) {
+      Integer X0 = Item.Left - WR.Left + 1, Y0 = Item.Top - WR.Top + (Item.Height() - 16) / 2;
+      for (Integer Y = 0; Y < 16; ++Y)
+        for (Integer X = 0; X < 16; ++X)
+          if (GetPixel(DC, X0 + X, Y0 + Y) == Want) return true;
+      return false;
+    };
+    Navy = Box(Cut, RGB(0, 0, 128));  // the scissors of "Cut"
+    TRect All;
+    GetMenuItemRect(nullptr, D->Popup1->Handle(), 4, &All);
+    MarkSeen = Box(All, RGB(0, 0, 0));
+    ReleaseDC(W, DC);
+    if (const char* Dir = std::getenv("VELTRANE_PNG_DIR"))
+      SaveWindowToPng(W, (String(Dir) + "/designer-popup.png").c_str());
+    SimulateKey(VK_ESCAPE, true);
+    SimulateKey(VK_ESCAPE, false);
+  });
+  D->Popup1->Popup(200, 200);
+  // The main menu's items are drawn the same way.
+  TRect Save;
+  menutest::whenOpen([&] {
+    GetMenuItemRect(nullptr, D->FileMenu->Handle(), 2, &Save);
+    if (const char* Dir = std::getenv("VELTRANE_PNG_DIR"))
+      SaveWindowToPng(GetOpenMenuWindow(), (String(Dir) + "/designer-file-menu.png").c_str());
+    SimulateKey(VK_ESCAPE, true);
+    SimulateKey(VK_ESCAPE, false);
+  });
+  TrackPopupMenu(D->FileMenu->Handle(), 0, 100, 100, 0, D->Handle(), nullptr);
+  EXPECT_EQ(Save.Height(), 19);
+  EXPECT_EQ(Cut.Height(), 19);
+  EXPECT_EQ(Sep.Height(), 10);
+  EXPECT_TRUE(Navy);
+  EXPECT_TRUE(MarkSeen);
 }
