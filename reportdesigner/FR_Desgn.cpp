@@ -49,7 +49,7 @@ TColor LastFrameColor = clBlack, LastFillColor = clTransparentFill, LastFontColo
 Word LastFrameTyp = 0, LastFontStyle = 0, LastAlignment = 0;
 String LastFontName;
 Integer LastFontSize = 10;
-static TList* frClipboard = nullptr;
+TList* frClipboard = nullptr;
 static TBitmap* GridBitmap = nullptr;
 
 // ============================================================ TfrDesigner

@@ -138,6 +138,9 @@ void frTranslateDialogKey(Word& Key, TShiftState& Shift);
 // The pencil cursor's number in Screen->Cursors.
 constexpr TCursor crPencil = 11;
 
+// Objects copied in one designer window and pasted in the next.
+extern TList* frClipboard;
+
 // Designer-wide selection state.
 extern Integer SelNum;
 extern TfrView* LastSelected;
@@ -338,6 +341,8 @@ private:
   void MeasureMenuItem(TObject* Sender, TCanvas* Canvas, Integer& Width, Integer& Height);
   void DrawMenuItem(TObject* Sender, TCanvas* Canvas, TRect Rect, TOwnerDrawState State);
   TBitmap* MenuMark(bool Radio);
+  // Before the work-area popup opens: the fixed items for the selection, then the objects' own items.
+  void Popup1Popup(TObject* Sender);
   Integer FWidestText = 0, FWidestShortCut = 0;
   std::map<String, Integer> FMenuTextWidths;  // per parent item: its widest text
   std::unique_ptr<TBitmap> FCheckMark, FRadioMark;

@@ -401,6 +401,7 @@ void TfrDesignerForm::BuildMenus() {
 
   Popup1 = new TPopupMenu(this);
   Popup1->SetName("Popup1");
+  Popup1->OnPopup = TNotifyEvent(this, &TfrDesignerForm::Popup1Popup);
   TMenuItem* P = Popup1->Items();
   N2 = Item(P, "N2", 53161, Ctrl('X'));
   N1 = Item(P, "N1", 53162, Ctrl('C'));
@@ -734,6 +735,41 @@ void TfrDesignerForm::DrawMenuItem(TObject* Sender, TCanvas* Canvas, TRect Rect,
   } else if (!Item->Enabled()) Write(clBtnShadow, 0);
   else Write(Selected ? clHighlightText : clMenuText, 0);
   Canvas->Brush()->SetStyle(bsSolid);
+}
+
+void TfrDesignerForm::Popup1Popup(TObject*) {
+  TMenuItem* Items = Popup1->Items();
+  // Only the seven fixed items stay; the objects' own items are made again.
+  while (Items->Count() > 7) {
+    TMenuItem* Extra = Items->Items(Items->Count() - 1);
+    std::erase_if(MenuItems, [&](const TfrMenuItemInfo& I) { return I.MenuItem == Extra; });
+    delete Extra;
+  }
+  N2->SetEnabled(SelNum > 0);
+  N1->SetEnabled(SelNum > 0);
+  N4->SetEnabled(SelNum > 0);
+  N3->SetEnabled(frClipboard && frClipboard->Count() > 0);
+  N7->SetEnabled(SelNum == 1);
+  TfrView* Top = nullptr;
+  if (FPage)
+    for (TfrView* V : FPage->Objects)
+      if (V->Selected) Top = V;
+  if (SelNum == 1 && Top) Top->DefinePopupMenu(Popup1);
+  else if (SelNum > 1 && Top && Top->Typ != gtBand) {
+    // Several objects share the items of the top one when all are of its kind.
+    bool Uniform = true;
+    for (TfrView* V : FPage->Objects)
+      if (V->Selected) {
+        bool Same = (Top->Typ == gtMemo && V->Typ == gtMemo) ||
+                    (Top->Typ != gtAddIn ? V->Typ == Top->Typ : V->ClassName() == Top->ClassName());
+        Uniform = Uniform && Same;
+      }
+    if (Uniform) Top->DefinePopupMenu(Popup1);
+  }
+  for (Integer I = 0; I < Items->Count(); ++I) {
+    TMenuItem* Item = Items->Items(I);
+    LinkItem(Item, Item == N2 ? CutB : Item == N1 ? CopyB : Item == N3 ? PstB : Item == N16 ? SelAllB : nullptr);
+  }
 }
 
 TBitmap* TfrDesignerForm::MenuMark(bool Radio) {

@@ -751,8 +751,9 @@ TEST_F(FrDesgnTest, TheInsertionRectangleFollowsThePointerAndEscDropsTheTool) {
 }
 
 TEST_F(FrDesgnTest, MenusShowTheirButtonsGlyphsAndShortcutColumns) {
+  auto* M = Add<TfrMemoView>(0, 20, 20, 50, 20);
   Open();
-  D->N3->SetEnabled(false);  // "&Paste" drawn embossed
+  D->SelectObject(M->Name);  // "C&ut" enabled; "&Paste" drawn embossed with the clipboard empty
   D->N16->SetChecked(true);  // a checked item shows the check mark instead of a glyph
   TRect Cut, Sep;
   bool Navy = false, MarkSeen = false;
@@ -796,4 +797,39 @@ TEST_F(FrDesgnTest, MenusShowTheirButtonsGlyphsAndShortcutColumns) {
   EXPECT_EQ(Sep.Height(), 10);
   EXPECT_TRUE(Navy);
   EXPECT_TRUE(MarkSeen);
+}
+
+TEST_F(FrDesgnTest, TheWorkAreaPopupAddsTheItemsOfAUniformSelection) {
+  auto* Band = AddBand(btMasterData, 100, 60);
+  auto* A = Add<TfrMemoView>(0, 20, 110, 50, 20);
+  auto* B = Add<TfrMemoView>(0, 100, 110, 50, 20);
+  auto* Pic = Add<TfrPictureView>(0, 200, 110, 50, 20);
+  Open();
+  auto Select = [&](std::initializer_list<TfrView*> Views) {
+    for (TfrView* V : D->Page()->Objects) V->Selected = false;
+    for (TfrView* V : Views) V->Selected = true;
+    SelNum = Integer(Views.size());
+    D->Popup1->OnPopup(D->Popup1);
+    return D->Popup1->Items()->Count();
+  };
+  struct Case {
+    std::initializer_list<TfrView*> Views;
+    bool OwnItems;
+  };
+  const Case Cases[] = {{{Band}, true}, {{Band, A}, false}, {{A, B}, true}, {{A, Pic}, false}, {{}, false}};
+  for (const Case& C : Cases) {
+    Integer N = Select(C.Views);
+    EXPECT_EQ(N > 7, C.OwnItems) << C.Views.size() << " " << N;
+    // Every item, the objects' own too, is drawn by the designer; the fixed ones with their glyphs.
+    for (Integer I = 0; I < N; ++I)
+      EXPECT_TRUE(D->Popup1->Items()->Items(I)->OnAdvancedDrawItem) << I;
+  }
+  EXPECT_EQ(D->MenuItemButton(D->N2), D->CutB);
+  // The fixed items follow the selection.
+  Select({A});
+  EXPECT_TRUE(D->N2->Enabled() && D->N7->Enabled());
+  Select({A, B});
+  EXPECT_FALSE(D->N7->Enabled());
+  Select({});
+  EXPECT_FALSE(D->N2->Enabled() || D->N4->Enabled() || D->N3->Enabled());
 }
