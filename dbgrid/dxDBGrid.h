@@ -573,6 +573,9 @@ class TCustomdxDBGrid : public TCustomdxDBTreeListControl {
   // Rows, focus and scrolling over the link's buffer.
   TdxTreeListNode* CreateNode() override;
   String GetNodeString(TdxTreeListNode* node, Integer column) override;
+  // What a record's cell shows: the column's kind maps its text (a check
+  // column's value texts, say).
+  String GetCellText(TdxTreeListNode* node, Integer column) override;
   Variant GetNodeValue(TdxTreeListNode* node, Integer column) override;
   String GetPreviewText(TdxTreeListNode* node) override;
   String GetCellHintText(TdxTreeListNode* node, Integer column) override;

@@ -138,6 +138,13 @@ String TCustomdxDBGrid::GetNodeString(TdxTreeListNode* node, Integer column) {
   return text;
 }
 
+String TCustomdxDBGrid::GetCellText(TdxTreeListNode* node, Integer column) {
+  String text = GetNodeString(node, column);
+  TdxDBTreeListColumn* c = DBColumns(column);
+  if (!c || (node && IsGroupNode(node))) return text;
+  return c->GetDisplayText(c->GetCellDisplayText(node, text));
+}
+
 Variant TCustomdxDBGrid::GetNodeValue(TdxTreeListNode* node, Integer column) {
   if (!IsGridMode()) return TCustomdxDBTreeListControl::GetNodeValue(node, column);
   TdxDBTreeListColumn* c = DBColumns(column);

@@ -27,7 +27,7 @@ String& ValueUncheckedText() {
 // The default kind of each field type.
 TdxFieldColumnClass FieldTypeColumnClass(TFieldType type, bool lookup) {
   TClass cls = nullptr;
-  if (lookup) return TdxFieldColumnClass{};
+  if (lookup) return TdxFieldColumnClass{TdxDBGridLookupColumn::StaticClass(), 1};
   switch (type) {
     case ftCurrency: cls = TdxDBGridCurrencyColumn::StaticClass(); break;
     case ftTime: cls = TdxDBGridTimeColumn::StaticClass(); break;
@@ -58,8 +58,10 @@ void RegisterGridColumnKinds() {
   ValueUncheckedText() = LoadStr(dxSValueUnchecked);
   RegisterDBGridClasses();
   RegisterClasses({TdxDBGridButtonColumn::StaticClass(), TdxDBGridSpinColumn::StaticClass(),
-                   TdxDBGridHyperLinkColumn::StaticClass(), TdxDBGridTimeColumn::StaticClass(),
-                   TdxDBGridCurrencyColumn::StaticClass(), TdxDBGridMemoColumn::StaticClass()});
+                   TdxDBGridLookupColumn::StaticClass(), TdxDBGridPickColumn::StaticClass(),
+                   TdxDBGridCalcColumn::StaticClass(), TdxDBGridHyperLinkColumn::StaticClass(),
+                   TdxDBGridTimeColumn::StaticClass(), TdxDBGridCurrencyColumn::StaticClass(),
+                   TdxDBGridMemoColumn::StaticClass()});
   ResetFieldColumnClasses();
   RegisterFieldColumnClasses(FieldTypeColumnClass);
 }
@@ -78,6 +80,58 @@ TdxTreeListColumn* dxEditedColumn(TdxInplaceEdit* edit, TClass kind) {
   if (!column->ClassType()->InheritsFrom(kind))
     throw EInvalidCast(Format("Invalid class typecast: %s is not %s", {column->ClassName(), kind->ClassName()}));
   return column;
+}
+
+bool dxShowCellButton(TdxTreeListColumn* column, TdxShowButtonStyle style, TdxTreeListNode* node) {
+  TCustomdxTreeListControl* tree = column->TreeList();
+  if (style == sbNone || !tree || !tree->IsShowButtonAlways()) return false;
+  return (node && node->Focused()) || style == sbAlways;
+}
+
+TRect dxCellButtonRect(const TRect& cell, bool buttonOnly) {
+  if (buttonOnly) return cell;
+  return TRect{cell.Right - GetSystemMetrics(SM_CXVSCROLL), cell.Top, cell.Right, cell.Bottom};
+}
+
+bool dxCellButtonOpensEditor(TdxTreeListColumn* column, TdxShowButtonStyle style, bool buttonOnly, Integer x,
+                             Integer y, bool deflt) {
+  TCustomdxTreeListControl* tree = column->TreeList();
+  if (!tree || column->ReadOnly() || style == sbNone) return false;
+  TRect button = dxCellButtonRect(tree->GetCellRect(tree->FocusedNode(), tree->FocusedColumn()), buttonOnly);
+  if (!PtInRect(&button, TPoint{x, y})) return false;
+  return style == sbAlways || deflt;
+}
+
+void dxDrawCellButton(TCanvas* canvas, const TRect& cell, const TRect& button, TdxEditButtonStyle style,
+                      TBitmap* glyph, const String& text, TColor color, TAlignment alignment) {
+  canvas->Brush()->SetColor(color);
+  HBRUSH brush = canvas->Brush()->Handle();
+  HDC dc = canvas->Handle();
+  TRect r = button;
+  FillRect(dc, &r, brush);
+  if (style == ebsDown) {
+    DrawFrameControl(dc, &r, DFC_SCROLL, DFCS_SCROLLCOMBOBOX);
+  } else {
+    TRect face = r;
+    DrawEdge(dc, &face, EDGE_RAISED, BF_RECT | BF_MIDDLE);
+    if (style == ebsGlyph && glyph && !glyph->Empty()) {
+      TRect area = r;
+      InflateRect(&area, -1, -1);
+      DrawTransparentBitmap(dc, GetSysColorBrush(COLOR_BTNFACE), area, glyph);
+    } else if (style == ebsEllipsis) {
+      Integer side = std::clamp<Integer>(r.Width() / 8, 1, 2);
+      Integer x = r.Left + (r.Width() - side) / 2, y = r.Top + (r.Height() - side) / 2;
+      HBRUSH black = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+      for (Integer dx : {-2 * side, 0, 2 * side}) {
+        TRect dot{x + dx, y, x + dx + side, y + side};
+        FillRect(dc, &dot, black);
+      }
+    }
+  }
+  TRect textRect{cell.Left, cell.Top, r.Left, cell.Bottom};
+  if (textRect.Right > textRect.Left)
+    DrawCellText(dc, textRect, brush, text.c_str(), static_cast<Integer>(text.size()), alignment, false, false, false,
+                 nullptr, color, false, false);
 }
 
 void dxMoveToNeighbourColumn(TdxInplaceEdit* edit, bool backward) {
@@ -135,22 +189,11 @@ void TdxDBTreeListButtonColumn::RestoreDefaults() {
 TClass TdxDBTreeListButtonColumn::GetEditorClass() { return TdxInplaceDBTreeListButtonEdit::StaticClass(); }
 
 bool TdxDBTreeListButtonColumn::ShowButton(TdxTreeListNode* node) {
-  TCustomdxTreeListControl* tree = TreeList();
-  if (FS.ShowButtonStyle == sbNone || !tree || !tree->IsShowButtonAlways()) return false;
-  return (node && node->Focused()) || FS.ShowButtonStyle == sbAlways;
-}
-
-TRect TdxDBTreeListButtonColumn::ButtonRect(const TRect& cell) {
-  if (FS.ButtonOnly) return cell;
-  return TRect{cell.Right - GetSystemMetrics(SM_CXVSCROLL), cell.Top, cell.Right, cell.Bottom};
+  return dxShowCellButton(this, FS.ShowButtonStyle, node);
 }
 
 bool TdxDBTreeListButtonColumn::IsShowButtonAlways(Integer x, Integer y, bool deflt) {
-  TCustomdxTreeListControl* tree = TreeList();
-  if (!tree || ReadOnly() || FS.ShowButtonStyle == sbNone) return false;
-  TRect button = ButtonRect(tree->GetCellRect(tree->FocusedNode(), tree->FocusedColumn()));
-  if (!PtInRect(&button, TPoint{x, y})) return false;
-  return FS.ShowButtonStyle == sbAlways || deflt;
+  return dxCellButtonOpensEditor(this, FS.ShowButtonStyle, FS.ButtonOnly, x, y, deflt);
 }
 
 void TdxDBTreeListButtonColumn::DoCustomDrawCell(TCanvas* canvas, TRect rect, TdxTreeListNode* node, bool selected,
@@ -158,36 +201,10 @@ void TdxDBTreeListButtonColumn::DoCustomDrawCell(TCanvas* canvas, TRect rect, Td
                                                  TFont* font, TAlignment& alignment, bool& done) {
   TdxDBTreeListColumn::DoCustomDrawCell(canvas, rect, node, selected, focused, newItemRow, text, color, font,
                                         alignment, done);
-  Integer buttonWidth = GetSystemMetrics(SM_CXVSCROLL);
-  if (done || !ShowButton(node) || FS.EditButtonStyle == ebsSimple || rect.Width() < buttonWidth) return;
-  canvas->Brush()->SetColor(color);
-  HBRUSH brush = canvas->Brush()->Handle();
-  HDC dc = canvas->Handle();
-  TRect button = ButtonRect(rect);
-  FillRect(dc, &button, brush);
-  if (FS.EditButtonStyle == ebsDown) {
-    DrawFrameControl(dc, &button, DFC_SCROLL, DFCS_SCROLLCOMBOBOX);
-  } else {
-    TRect face = button;
-    DrawEdge(dc, &face, EDGE_RAISED, BF_RECT | BF_MIDDLE);
-    if (FS.EditButtonStyle == ebsGlyph && !FGlyph->Empty()) {
-      TRect area = button;
-      InflateRect(&area, -1, -1);
-      DrawTransparentBitmap(dc, GetSysColorBrush(COLOR_BTNFACE), area, FGlyph);
-    } else if (FS.EditButtonStyle == ebsEllipsis) {
-      Integer side = std::clamp<Integer>(button.Width() / 8, 1, 2);
-      Integer x = button.Left + (button.Width() - side) / 2, y = button.Top + (button.Height() - side) / 2;
-      HBRUSH black = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
-      for (Integer dx : {-2 * side, 0, 2 * side}) {
-        TRect dot{x + dx, y, x + dx + side, y + side};
-        FillRect(dc, &dot, black);
-      }
-    }
-  }
-  TRect textRect{rect.Left, rect.Top, button.Left, rect.Bottom};
-  if (textRect.Right > textRect.Left)
-    DrawCellText(dc, textRect, brush, text.c_str(), static_cast<Integer>(text.size()), alignment, false, false, false,
-                 nullptr, color, false, false);
+  if (done || !ShowButton(node) || FS.EditButtonStyle == ebsSimple || rect.Width() < GetSystemMetrics(SM_CXVSCROLL))
+    return;
+  dxDrawCellButton(canvas, rect, dxCellButtonRect(rect, FS.ButtonOnly), FS.EditButtonStyle, FGlyph, text, color,
+                   alignment);
   done = true;
 }
 

@@ -6,6 +6,8 @@
 #pragma once
 
 #include "dbgrid/dxDBGrid.h"
+#include "treelist/dxDBEdtr.h"
+#include "treelist/dxExEdtr.h"
 
 // When a cell paints its editor's button: on the focused row (sbDefault),
 // on every row (sbAlways) or never (sbNone); always only while the tree
@@ -29,6 +31,18 @@ template <class C>
 C* dxEditedColumnAs(TdxInplaceEdit* edit) {
   return static_cast<C*>(dxEditedColumn(edit, C::StaticClass()));
 }
+// The cell button of the Button and drop-down kinds: whether node's cell shows
+// it, and whether a press at (x, y) in the focused cell's button opens the
+// editor at once (deflt: what the tree proposes).
+bool dxShowCellButton(TdxTreeListColumn* column, TdxShowButtonStyle style, TdxTreeListNode* node);
+bool dxCellButtonOpensEditor(TdxTreeListColumn* column, TdxShowButtonStyle style, bool buttonOnly, Integer x,
+                             Integer y, bool deflt);
+// The button's part of a cell: as wide as a vertical scroll bar at its right,
+// or the whole cell.
+TRect dxCellButtonRect(const TRect& cell, bool buttonOnly);
+// Paints the button of a cell in its style and the cell's text beside it.
+void dxDrawCellButton(TCanvas* canvas, const TRect& cell, const TRect& button, TdxEditButtonStyle style,
+                      TBitmap* glyph, const String& text, TColor color, TAlignment alignment);
 // Closes the editor and focuses the column left (backward) or right of it.
 void dxMoveToNeighbourColumn(TdxInplaceEdit* edit, bool backward);
 
@@ -82,8 +96,6 @@ class TdxDBTreeListButtonColumn : public TdxDBTreeListColumn {
   // Whether the cell of node paints its button.
   virtual bool ShowButton(TdxTreeListNode* node);
   virtual void DoEditButtonClick() { OnEditButtonClick(this); }
-  // The button's part of a cell.
-  TRect ButtonRect(const TRect& cell);
 
   void Assign(TPersistent* source) override;
   void RestoreDefaults() override;
@@ -201,6 +213,7 @@ class TdxDBTreeListHyperLinkColumn : public TdxDBTreeListColumn {
 
   void Assign(TPersistent* source) override;
   void RestoreDefaults() override;
+  TClass GetEditorClass() override;
 
 private:
   Settings FS;
@@ -259,6 +272,7 @@ class TdxDBTreeListCurrencyColumn : public TdxDBTreeListColumn {
 
   void Assign(TPersistent* source) override;
   void RestoreDefaults() override;
+  TClass GetEditorClass() override;
 
 private:
   Settings FS;
@@ -303,4 +317,232 @@ private:
 class TdxDBGridMemoColumn : public TdxDBTreeListMemoColumn {
   DECLARE_CLASS(TdxDBGridMemoColumn, TdxDBTreeListMemoColumn)
   explicit TdxDBGridMemoColumn(TComponent* owner) : TdxDBTreeListMemoColumn(owner) {}
+};
+
+// ---------------------------------------------------------------------------
+// The editors of the Currency and HyperLink kinds.
+class TdxInplaceDBTreeListCurrencyEdit : public TdxInplaceCurrencyEdit {
+  DECLARE_CLASS(TdxInplaceDBTreeListCurrencyEdit, TdxInplaceCurrencyEdit)
+  explicit TdxInplaceDBTreeListCurrencyEdit(TComponent* owner) : TdxInplaceCurrencyEdit(owner) {}
+  TdxDBTreeListCurrencyColumn* Column() { return dxEditedColumnAs<TdxDBTreeListCurrencyColumn>(this); }
+  Integer GetDecimalPlaces() override;
+  Extended GetMinValue() override;
+  Extended GetMaxValue() override;
+  bool GetReadOnly() override;
+};
+
+class TdxInplaceDBTreeListHyperLinkEdit : public TdxInplaceHyperLinkEdit {
+  DECLARE_CLASS(TdxInplaceDBTreeListHyperLinkEdit, TdxInplaceHyperLinkEdit)
+  explicit TdxInplaceDBTreeListHyperLinkEdit(TComponent* owner) : TdxInplaceHyperLinkEdit(owner) {}
+  TdxDBTreeListHyperLinkColumn* Column() { return dxEditedColumnAs<TdxDBTreeListHyperLinkColumn>(this); }
+  // The column's OnStartClick when it has one, else the desktop opens the text.
+  void DoStart() override;
+  TColor GetEditFontColor() override;
+  TColor GetEditBackgroundColor() override;
+  bool GetSingleClick() override;
+  TShortCut GetStartKey() override;
+  bool GetReadOnly() override;
+};
+
+// ---------------------------------------------------------------------------
+// DropDown: the base of the kinds whose editor opens a popup; the cell paints
+// a combo arrow.
+class TdxDBTreeListDropDownColumn : public TdxDBTreeListColumn {
+  DECLARE_CLASS(TdxDBTreeListDropDownColumn, TdxDBTreeListColumn)
+  explicit TdxDBTreeListDropDownColumn(TComponent* owner) : TdxDBTreeListColumn(owner) {}
+
+  struct Settings {
+    TdxShowButtonStyle ShowButtonStyle = sbDefault;
+    Integer DropDownRows = 7;
+    bool ImmediateDropDown = false;
+    TdxPopupBorder PopupBorder = pbDefault;
+  };
+  const Settings& KindSettings() const { return FS; }
+  TdxShowButtonStyle ShowButtonStyle() const { return FS.ShowButtonStyle; }
+  void SetShowButtonStyle(TdxShowButtonStyle value) { Change(FS.ShowButtonStyle, value); }
+  Integer DropDownRows() const { return FS.DropDownRows; }
+  void SetDropDownRows(Integer value) { Change(FS.DropDownRows, value); }
+  bool ImmediateDropDown() const { return FS.ImmediateDropDown; }
+  void SetImmediateDropDown(bool value) { Change(FS.ImmediateDropDown, value); }
+  TdxPopupBorder PopupBorder() const { return FS.PopupBorder; }
+  void SetPopupBorder(TdxPopupBorder value) { Change(FS.PopupBorder, value); }
+  TNotifyEvent OnEditButtonClick;
+
+  virtual bool ShowButton(TdxTreeListNode* node) { return dxShowCellButton(this, FS.ShowButtonStyle, node); }
+  virtual void DoEditButtonClick() { OnEditButtonClick(this); }
+
+  void Assign(TPersistent* source) override;
+  void RestoreDefaults() override;
+  bool HasCustomDrawCell() override { return true; }
+  void DoCustomDrawCell(TCanvas* canvas, TRect rect, TdxTreeListNode* node, bool selected, bool focused,
+                        bool newItemRow, String& text, TColor& color, TFont* font, TAlignment& alignment,
+                        bool& done) override;
+  bool IsShowButtonAlways(Integer x, Integer y, bool deflt) override {
+    return dxCellButtonOpensEditor(this, FS.ShowButtonStyle, false, x, y, deflt);
+  }
+
+protected:
+  template <class V>
+  void Change(V& setting, V value) {
+    if (setting == value) return;
+    setting = value;
+    Changed(false);
+  }
+
+private:
+  Settings FS;
+};
+
+// The event of a list's close: the chosen value may be changed or refused.
+using TdxPickColumnCloseUp = TMethodEvent<void(TObject* Sender, Variant& Value, bool& Accept)>;
+
+// Pick: a value picked from a list of strings.
+class TdxDBTreeListPickColumn : public TdxDBTreeListDropDownColumn {
+  DECLARE_CLASS(TdxDBTreeListPickColumn, TdxDBTreeListDropDownColumn)
+  explicit TdxDBTreeListPickColumn(TComponent* owner);
+  ~TdxDBTreeListPickColumn() override;
+
+  struct Settings {
+    bool DropDownListStyle = false;
+  };
+  const Settings& KindSettings() const { return FS; }
+  TStrings* Items() const { return FItems; }
+  void SetItems(TStrings* value);
+  bool DropDownListStyle() const { return FS.DropDownListStyle; }
+  void SetDropDownListStyle(bool value) { Change(FS.DropDownListStyle, value); }
+  TdxPickColumnCloseUp OnCloseUp;
+
+  void Assign(TPersistent* source) override;
+  void RestoreDefaults() override;
+  TClass GetEditorClass() override;
+
+private:
+  Settings FS;
+  TStringList* FItems;
+};
+
+class TdxDBGridPickColumn : public TdxDBTreeListPickColumn {
+  DECLARE_CLASS(TdxDBGridPickColumn, TdxDBTreeListPickColumn)
+  explicit TdxDBGridPickColumn(TComponent* owner) : TdxDBTreeListPickColumn(owner) {}
+};
+
+class TdxInplaceDBTreeListPickEdit : public TdxInplacePickEdit {
+  DECLARE_CLASS(TdxInplaceDBTreeListPickEdit, TdxInplacePickEdit)
+  explicit TdxInplaceDBTreeListPickEdit(TComponent* owner);
+  ~TdxInplaceDBTreeListPickEdit() override;
+  TdxDBTreeListPickColumn* Column() { return dxEditedColumnAs<TdxDBTreeListPickColumn>(this); }
+
+  void DoCloseUp(String& value, bool& accept) override;
+  String GetFieldText() override;
+  bool GetImmediateDropDown() override;
+  TStrings* GetItems() override;
+  Integer GetDropDownRows() override;
+  void SetEditValue(const String& value) override;
+  bool GetDropDownListStyle() override;
+  TdxPopupBorder GetPopupBorder() override;
+  bool GetReadOnly() override;
+
+private:
+  // The list without a column.
+  TStringList* FOwnItems;
+};
+
+// Calc: a number worked out on a drop-down calculator.
+class TdxDBTreeListCalcColumn : public TdxDBTreeListDropDownColumn {
+  DECLARE_CLASS(TdxDBTreeListCalcColumn, TdxDBTreeListDropDownColumn)
+  explicit TdxDBTreeListCalcColumn(TComponent* owner) : TdxDBTreeListDropDownColumn(owner) {}
+
+  struct Settings {
+    bool BeepOnError = true;
+    TdxButtonStyle ButtonStyle = bsStandard;
+    Byte Precision = 13;
+    bool ShowButtonFrame = false;
+    bool QuickClose = false;
+  };
+  const Settings& KindSettings() const { return FS; }
+  bool BeepOnError() const { return FS.BeepOnError; }
+  void SetBeepOnError(bool value) { FS.BeepOnError = value; }
+  TdxButtonStyle ButtonStyle() const { return FS.ButtonStyle; }
+  void SetButtonStyle(TdxButtonStyle value) { FS.ButtonStyle = value; }
+  Byte Precision() const { return FS.Precision; }
+  void SetPrecision(Byte value) { FS.Precision = value; }
+  bool ShowButtonFrame() const { return FS.ShowButtonFrame; }
+  void SetShowButtonFrame(bool value) { FS.ShowButtonFrame = value; }
+  bool QuickClose() const { return FS.QuickClose; }
+  void SetQuickClose(bool value) { FS.QuickClose = value; }
+
+  void Assign(TPersistent* source) override;
+  void RestoreDefaults() override;
+  TClass GetEditorClass() override;
+
+private:
+  Settings FS;
+};
+
+class TdxDBGridCalcColumn : public TdxDBTreeListCalcColumn {
+  DECLARE_CLASS(TdxDBGridCalcColumn, TdxDBTreeListCalcColumn)
+  explicit TdxDBGridCalcColumn(TComponent* owner) : TdxDBTreeListCalcColumn(owner) {}
+};
+
+class TdxInplaceDBTreeListCalcEdit : public TdxInplaceCalcEdit {
+  DECLARE_CLASS(TdxInplaceDBTreeListCalcEdit, TdxInplaceCalcEdit)
+  explicit TdxInplaceDBTreeListCalcEdit(TComponent* owner) : TdxInplaceCalcEdit(owner) {}
+  TdxDBTreeListCalcColumn* Column() { return dxEditedColumnAs<TdxDBTreeListCalcColumn>(this); }
+  TdxButtonStyle GetButtonStyle() override;
+  bool GetShowButtonFrame() override;
+  Byte GetPrecision() override;
+  bool GetQuickClose() override;
+  TdxPopupBorder GetPopupBorder() override;
+  bool GetReadOnly() override;
+};
+
+// Lookup: the value of a lookup field, chosen from its lookup dataset.
+class TdxDBTreeListLookupColumn : public TdxDBTreeListDropDownColumn {
+  DECLARE_CLASS(TdxDBTreeListLookupColumn, TdxDBTreeListDropDownColumn)
+  explicit TdxDBTreeListLookupColumn(TComponent* owner) : TdxDBTreeListDropDownColumn(owner) {}
+
+  struct Settings {
+    TShortCut ClearKey = 0;
+    String ListFieldName;
+    Integer ListFieldIndex = 0;
+    Integer ListWidth = 0;
+  };
+  const Settings& KindSettings() const { return FS; }
+  TShortCut ClearKey() const { return FS.ClearKey; }
+  void SetClearKey(TShortCut value) { FS.ClearKey = value; }
+  String ListFieldName() const { return FS.ListFieldName; }
+  void SetListFieldName(const String& value) { FS.ListFieldName = value; }
+  Integer ListFieldIndex() const { return FS.ListFieldIndex; }
+  void SetListFieldIndex(Integer value) { FS.ListFieldIndex = value; }
+  Integer ListWidth() const { return FS.ListWidth; }
+  void SetListWidth(Integer value) { FS.ListWidth = value; }
+  TdxPickColumnCloseUp OnCloseUp;
+
+  void Assign(TPersistent* source) override;
+  void RestoreDefaults() override;
+  TClass GetEditorClass() override;
+
+private:
+  Settings FS;
+};
+
+class TdxDBGridLookupColumn : public TdxDBTreeListLookupColumn {
+  DECLARE_CLASS(TdxDBGridLookupColumn, TdxDBTreeListLookupColumn)
+  explicit TdxDBGridLookupColumn(TComponent* owner) : TdxDBTreeListLookupColumn(owner) {}
+};
+
+class TdxInplaceDBTreeListLookupEdit : public TdxInplaceLookupEdit {
+  DECLARE_CLASS(TdxInplaceDBTreeListLookupEdit, TdxInplaceLookupEdit)
+  explicit TdxInplaceDBTreeListLookupEdit(TComponent* owner) : TdxInplaceLookupEdit(owner) {}
+  TdxDBTreeListLookupColumn* Column() { return dxEditedColumnAs<TdxDBTreeListLookupColumn>(this); }
+  void DoCloseUp(Variant& value, bool& accept) override;
+  TShortCut GetClearKey() override;
+  TField* GetField() override;
+  bool GetImmediateDropDown() override;
+  Integer GetListWidth() override;
+  Integer GetDropDownRows() override;
+  String GetListFieldName() override;
+  Integer GetListFieldIndex() override;
+  TdxPopupBorder GetPopupBorder() override;
+  bool GetReadOnly() override;
 };

@@ -190,3 +190,67 @@ String TdxDBTreeListMemoColumn::GetFieldEditText(TField* field) {
 void TdxDBTreeListMemoColumn::SetFieldValue(TField* field, const String& text) {
   if (field) field->SetAsString(text);
 }
+
+// ---------------------------------------------------------------------------
+// The Currency and HyperLink editors.
+
+TClass TdxDBTreeListCurrencyColumn::GetEditorClass() { return TdxInplaceDBTreeListCurrencyEdit::StaticClass(); }
+
+IMPLEMENT_CLASS(TdxInplaceDBTreeListCurrencyEdit, p) {}
+
+Integer TdxInplaceDBTreeListCurrencyEdit::GetDecimalPlaces() {
+  TdxDBTreeListCurrencyColumn* column = Column();
+  return column ? column->DecimalPlaces() : TdxInplaceCurrencyEdit::GetDecimalPlaces();
+}
+
+Extended TdxInplaceDBTreeListCurrencyEdit::GetMinValue() {
+  TdxDBTreeListCurrencyColumn* column = Column();
+  return column ? column->MinValue() : TdxInplaceCurrencyEdit::GetMinValue();
+}
+
+Extended TdxInplaceDBTreeListCurrencyEdit::GetMaxValue() {
+  TdxDBTreeListCurrencyColumn* column = Column();
+  return column ? column->MaxValue() : TdxInplaceCurrencyEdit::GetMaxValue();
+}
+
+bool TdxInplaceDBTreeListCurrencyEdit::GetReadOnly() {
+  if (TdxInplaceCurrencyEdit::GetReadOnly()) return true;
+  TdxDBTreeListCurrencyColumn* column = Column();
+  return column && column->ReadOnly();
+}
+
+TClass TdxDBTreeListHyperLinkColumn::GetEditorClass() { return TdxInplaceDBTreeListHyperLinkEdit::StaticClass(); }
+
+IMPLEMENT_CLASS(TdxInplaceDBTreeListHyperLinkEdit, p) {}
+
+void TdxInplaceDBTreeListHyperLinkEdit::DoStart() {
+  TdxDBTreeListHyperLinkColumn* column = Column();
+  if (column && column->OnStartClick.Assigned()) column->OnStartClick(column);
+  else TdxInplaceHyperLinkEdit::DoStart();
+}
+
+TColor TdxInplaceDBTreeListHyperLinkEdit::GetEditFontColor() {
+  TdxDBTreeListHyperLinkColumn* column = Column();
+  return column ? column->EditFontColor() : TdxInplaceHyperLinkEdit::GetEditFontColor();
+}
+
+TColor TdxInplaceDBTreeListHyperLinkEdit::GetEditBackgroundColor() {
+  TdxDBTreeListHyperLinkColumn* column = Column();
+  return column ? column->EditBackgroundColor() : TdxInplaceHyperLinkEdit::GetEditBackgroundColor();
+}
+
+bool TdxInplaceDBTreeListHyperLinkEdit::GetSingleClick() {
+  TdxDBTreeListHyperLinkColumn* column = Column();
+  return column ? column->SingleClick() : TdxInplaceHyperLinkEdit::GetSingleClick();
+}
+
+TShortCut TdxInplaceDBTreeListHyperLinkEdit::GetStartKey() {
+  TdxDBTreeListHyperLinkColumn* column = Column();
+  return column ? column->StartKey() : TdxInplaceHyperLinkEdit::GetStartKey();
+}
+
+bool TdxInplaceDBTreeListHyperLinkEdit::GetReadOnly() {
+  if (TdxInplaceHyperLinkEdit::GetReadOnly()) return true;
+  TdxDBTreeListHyperLinkColumn* column = Column();
+  return column && column->ReadOnly();
+}

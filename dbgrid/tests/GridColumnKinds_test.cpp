@@ -96,6 +96,7 @@ bool Writes(TComponent* c, const String& text) { return ComponentToString(c).fin
 TEST_F(GridColumnKindsTest, KindsAreKnownByNameAndFieldTypesGetTheirKinds) {
   for (const char* name : {"TdxDBGridButtonColumn", "TdxDBGridSpinColumn", "TdxDBGridHyperLinkColumn",
                            "TdxDBGridTimeColumn", "TdxDBGridCurrencyColumn", "TdxDBGridMemoColumn",
+                           "TdxDBGridPickColumn", "TdxDBGridCalcColumn", "TdxDBGridLookupColumn",
                            "TdxDBTreeListMaskColumn", "TdxDBGridMaskColumn"})
     EXPECT_NE(GetClass(name), nullptr) << name;
 
@@ -110,6 +111,8 @@ TEST_F(GridColumnKindsTest, KindsAreKnownByNameAndFieldTypesGetTheirKinds) {
   };
   auto* calculated = new TIntegerField(&owner);
   calculated->SetFieldKind(fkCalculated);
+  auto* lookup = new TStringField(&owner);
+  lookup->SetFieldKind(fkLookup);
   const Case cases[] = {
       {data(new TStringField(&owner)), TdxDBGridMaskColumn::StaticClass()},
       {data(new TSmallintField(&owner)), TdxDBGridMaskColumn::StaticClass()},
@@ -120,6 +123,7 @@ TEST_F(GridColumnKindsTest, KindsAreKnownByNameAndFieldTypesGetTheirKinds) {
       {data(new TMemoField(&owner)), TdxDBGridMemoColumn::StaticClass()},
       {data(new TField(&owner)), TdxDBGridMaskColumn::StaticClass()},
       {calculated, TdxDBGridColumn::StaticClass()},
+      {lookup, TdxDBGridLookupColumn::StaticClass()},
   };
   for (const Case& c : cases)
     EXPECT_EQ(Grid->GetColumnClassForField(c.field), c.kind) << c.field->ClassName();
@@ -372,13 +376,39 @@ TEST_F(GridColumnKindsTest, AFormDescriptionWithEveryKindLoadsAndWritesBackEqual
   memo->SetSummaryFooterType(cstCount);
   auto* mask = static_cast<TdxDBGridMaskColumn*>(column(TdxDBGridMaskColumn::StaticClass(), "NAME"));
   mask->SetEditMask("LL");
+  auto* pick = static_cast<TdxDBGridPickColumn*>(column(TdxDBGridPickColumn::StaticClass(), "NAME"));
+  pick->Items()->Add("first");
+  pick->Items()->Add("second");
+  pick->SetImmediateDropDown(false);
+  pick->SetDropDownRows(3);
+  pick->SetDropDownListStyle(true);
+  pick->SetPopupBorder(pbFrame3D);
+  auto* calc = static_cast<TdxDBGridCalcColumn*>(column(TdxDBGridCalcColumn::StaticClass(), "AMOUNT"));
+  calc->SetBeepOnError(false);
+  calc->SetButtonStyle(bsFlat);
+  calc->SetPrecision(8);
+  calc->SetShowButtonFrame(true);
+  calc->SetQuickClose(true);
+  calc->SetShowButtonStyle(sbNone);
+  auto* lookup = static_cast<TdxDBGridLookupColumn*>(column(TdxDBGridLookupColumn::StaticClass(), "CITY"));
+  lookup->SetClearKey(46);
+  lookup->SetListFieldName("NAME");
+  lookup->SetListFieldIndex(1);
+  lookup->SetListWidth(150);
+  lookup->SetImmediateDropDown(true);
+  lookup->SetPopupBorder(pbSingle);
 
   String text = ComponentToString(root.get());
   for (const char* setting :
        {"EditButtonStyle = ebsDown", "ShowButtonStyle = sbAlways", "ButtonOnly = True", "ClickKey = 13",
         "Increment = 0.25", "MaxValue = 99", "EditorEnabled = False", "EditFontColor = clRed", "StartKey = 13",
         "UseCtrlIncrement = True", "DecimalPlaces = 3", "MinValue = -5", "MaxDisplayLength = 40",
-        "ScrollBars = ssVertical", "WordWrap = False", "SummaryFooterType = cstCount", "EditMask = 'LL'"})
+        "ScrollBars = ssVertical", "WordWrap = False", "SummaryFooterType = cstCount", "EditMask = 'LL'",
+        "'second')", "ImmediateDropDown = False", "DropDownRows = 3", "DropDownListStyle = True",
+        "PopupBorder = pbFrame3D", "BeepOnError = False", "ButtonStyle = bsFlat", "Precision = 8",
+        "ShowButtonFrame = True", "QuickClose = True", "ShowButtonStyle = sbNone", "ClearKey = 46",
+        "ListFieldName = 'NAME'", "ListFieldIndex = 1", "ListWidth = 150", "ImmediateDropDown = True",
+        "PopupBorder = pbSingle"})
     EXPECT_NE(text.find(setting), String::npos) << setting;
 
   std::unique_ptr<TKindsForm> again(new TKindsForm(nullptr));
@@ -552,4 +582,180 @@ TEST_F(GridColumnKindsTest, APressInTheButtonOpensTheEditorAtOnceWithAlways) {
   Grid->SetFocus();
   cctest::click(Grid, inButton.X, inButton.Y);
   EXPECT_EQ(Grid->State(), tlsEditing);
+}
+
+TEST_F(GridColumnKindsTest, DropDownKindsCopyAndRestoreTheirSettings) {
+  auto* pick = Column<TdxDBGridPickColumn>("NAME");
+  EXPECT_TRUE(pick->ImmediateDropDown());
+  EXPECT_EQ(pick->DropDownRows(), 7);
+  auto* source = Column<TdxDBGridPickColumn>("NAME");
+  source->Items()->Add("a");
+  source->SetDropDownListStyle(true);
+  source->SetImmediateDropDown(false);
+  source->SetShowButtonStyle(sbAlways);
+  pick->Assign(source);
+  EXPECT_EQ(pick->Items()->Count(), 1);
+  EXPECT_TRUE(pick->DropDownListStyle());
+  EXPECT_FALSE(pick->ImmediateDropDown());
+  EXPECT_EQ(pick->ShowButtonStyle(), sbAlways);
+  // A calc column gives a pick column only the drop-down settings they share.
+  auto* calc = Column<TdxDBGridCalcColumn>("AMOUNT");
+  calc->SetDropDownRows(4);
+  calc->SetPrecision(5);
+  pick->Assign(calc);
+  EXPECT_EQ(pick->DropDownRows(), 4);
+  EXPECT_EQ(pick->Items()->Count(), 1);
+  EXPECT_TRUE(pick->DropDownListStyle());
+  pick->RestoreDefaults();
+  EXPECT_EQ(pick->Items()->Count(), 0);
+  EXPECT_FALSE(pick->DropDownListStyle());
+  EXPECT_TRUE(pick->ImmediateDropDown());
+  EXPECT_EQ(pick->DropDownRows(), 7);
+  EXPECT_EQ(pick->ShowButtonStyle(), sbDefault);
+
+  auto* calcCopy = Column<TdxDBGridCalcColumn>("AMOUNT");
+  calc->SetQuickClose(true);
+  calc->SetButtonStyle(bsExtraFlat);
+  calcCopy->Assign(calc);
+  EXPECT_EQ(calcCopy->Precision(), 5);
+  EXPECT_TRUE(calcCopy->QuickClose());
+  EXPECT_EQ(calcCopy->ButtonStyle(), bsExtraFlat);
+  calcCopy->RestoreDefaults();
+  EXPECT_EQ(calcCopy->Precision(), 13);
+  EXPECT_TRUE(calcCopy->BeepOnError());
+  EXPECT_FALSE(calcCopy->QuickClose());
+
+  auto* lookup = Column<TdxDBGridLookupColumn>("NAME");
+  auto* lookupSource = Column<TdxDBGridLookupColumn>("NAME");
+  lookupSource->SetListFieldName("CITY");
+  lookupSource->SetListWidth(99);
+  lookupSource->SetClearKey(46);
+  lookup->Assign(lookupSource);
+  EXPECT_EQ(lookup->ListFieldName(), "CITY");
+  EXPECT_EQ(lookup->ListWidth(), 99);
+  EXPECT_EQ(lookup->ClearKey(), 46);
+  EXPECT_FALSE(lookup->ImmediateDropDown());
+  lookup->RestoreDefaults();
+  EXPECT_EQ(lookup->ListFieldName(), "");
+  EXPECT_EQ(lookup->ListWidth(), 0);
+  EXPECT_EQ(lookup->ClearKey(), 0);
+}
+
+TEST_F(GridColumnKindsTest, DropDownEditorsAnswerFromTheirColumn) {
+  auto* pick = Column<TdxDBGridPickColumn>("NAME");
+  pick->Items()->Add("a");
+  pick->Items()->Add("b");
+  pick->SetDropDownListStyle(true);
+  pick->SetDropDownRows(3);
+  pick->SetImmediateDropDown(false);
+  TKindEvents events;
+  Form->Show();
+  Grid->SetFocus();
+  Grid->SetFocusedColumn(0);
+  Grid->ShowFocusedEditor();
+  ASSERT_EQ(Grid->State(), tlsEditing);
+  auto* editor = dynamic_cast<TdxInplaceDBTreeListPickEdit*>(Grid->InplaceEditor());
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(editor->GetItems()->Text(), "a\r\nb\r\n");
+  EXPECT_TRUE(editor->GetDropDownListStyle());
+  EXPECT_EQ(editor->GetDropDownRows(), 3);
+  EXPECT_FALSE(editor->GetImmediateDropDown());
+  EXPECT_EQ(editor->GetFieldText(), "SMITH");
+  // A pick writes the field's text with the record in edit.
+  editor->SetEditValue("b");
+  EXPECT_EQ(DS->State(), dsEdit);
+  EXPECT_EQ(DS->FieldByName("NAME")->AsString(), "b");
+  DS->Cancel();
+
+  TdxInplaceDBTreeListPickEdit loose(nullptr);
+  EXPECT_EQ(loose.GetItems()->Count(), 0);
+  EXPECT_FALSE(loose.GetDropDownListStyle());
+  EXPECT_EQ(loose.GetDropDownRows(), 7);
+  EXPECT_TRUE(loose.GetImmediateDropDown());
+}
+
+TEST_F(GridColumnKindsTest, NumberAndLinkEditorsAnswerFromTheirColumn) {
+  auto* calc = Column<TdxDBGridCalcColumn>("AMOUNT");
+  calc->SetPrecision(6);
+  calc->SetQuickClose(true);
+  calc->SetPopupBorder(pbSingle);
+  auto* money = Column<TdxDBGridCurrencyColumn>("PRICE");
+  money->SetDecimalPlaces(3);
+  money->SetMaxValue(100);
+  auto* link = Column<TdxDBGridHyperLinkColumn>("NAME");
+  link->SetEditFontColor(clRed);
+  link->SetSingleClick(true);
+  TKindEvents events;
+  link->OnStartClick = TNotifyEvent(&events, &TKindEvents::Click);
+  Form->Show();
+  Grid->SetFocus();
+  auto open = [&](Integer column) {
+    Grid->SetFocusedColumn(column);
+    Grid->ShowFocusedEditor();
+    EXPECT_EQ(Grid->State(), tlsEditing);
+    return Grid->InplaceEditor();
+  };
+  auto* calcEdit = dynamic_cast<TdxInplaceDBTreeListCalcEdit*>(open(0));
+  ASSERT_NE(calcEdit, nullptr);
+  EXPECT_EQ(calcEdit->GetPrecision(), 6);
+  EXPECT_TRUE(calcEdit->GetQuickClose());
+  EXPECT_EQ(calcEdit->GetPopupBorder(), pbSingle);
+  Grid->HideEditor();
+  auto* moneyEdit = dynamic_cast<TdxInplaceDBTreeListCurrencyEdit*>(open(1));
+  ASSERT_NE(moneyEdit, nullptr);
+  EXPECT_EQ(moneyEdit->GetDecimalPlaces(), 3);
+  EXPECT_EQ(moneyEdit->GetMaxValue(), 100);
+  EXPECT_EQ(moneyEdit->GetMinValue(), 0);
+  Grid->HideEditor();
+  auto* linkEdit = dynamic_cast<TdxInplaceDBTreeListHyperLinkEdit*>(open(2));
+  ASSERT_NE(linkEdit, nullptr);
+  EXPECT_EQ(linkEdit->GetEditFontColor(), clRed);
+  EXPECT_EQ(linkEdit->GetEditBackgroundColor(), clWhite);
+  EXPECT_TRUE(linkEdit->GetSingleClick());
+  linkEdit->DoStart();
+  EXPECT_EQ(events.Clicks, 1);
+  EXPECT_EQ(events.Sender, link);
+}
+
+TEST_F(GridColumnKindsTest, ALookupEditorTakesTheColumnsListSettings) {
+  TTestDataSet cities;
+  cities.AddFieldDef("CODE", ftInteger);
+  cities.AddFieldDef("CITYNAME", ftString, 20);
+  cities.AddRow({1, "New York"});
+  cities.AddRow({2, "Newark"});
+  cities.Open();
+  DS->Close();
+  for (Integer i = 0; i < DS->FieldDefs()->Count(); i++) DS->FieldDefs()->Items(i)->CreateField(DS.get());
+  auto* city = new TStringField(DS.get());
+  city->SetFieldName("CITY");
+  city->SetFieldKind(fkLookup);
+  city->SetSize(20);
+  city->SetLookupDataSet(&cities);
+  city->SetKeyFields("ID");
+  city->SetLookupKeyFields("CODE");
+  city->SetLookupResultField("CITYNAME");
+  city->SetDataSet(DS.get());
+  DS->Open();
+  Grid->SetDefaultFields(true);
+  ASSERT_EQ(Grid->ColumnCount(), 7);
+  auto* lookup = dynamic_cast<TdxDBGridLookupColumn*>(Grid->Columns(6));
+  ASSERT_NE(lookup, nullptr);
+  EXPECT_EQ(Grid->GetCellText(Grid->FocusedNode(), 6), "New York");
+  lookup->SetListWidth(120);
+  lookup->SetClearKey(46);
+  lookup->SetListFieldName("CITYNAME");
+  Form->Show();
+  Grid->SetFocus();
+  Grid->SetFocusedColumn(6);
+  Grid->ShowFocusedEditor();
+  ASSERT_EQ(Grid->State(), tlsEditing);
+  auto* editor = dynamic_cast<TdxInplaceDBTreeListLookupEdit*>(Grid->InplaceEditor());
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(editor->GetField(), city);
+  EXPECT_EQ(editor->GetListWidth(), 120);
+  EXPECT_EQ(editor->GetClearKey(), 46);
+  EXPECT_EQ(editor->GetListFieldName(), "CITYNAME");
+  EXPECT_FALSE(editor->GetImmediateDropDown());
+  Grid->HideEditor();
+  Grid->SetDefaultFields(false);
 }
