@@ -1,6 +1,7 @@
 // The report designer's work area: a page of 1,000 memos with 100 of them
 // selected, dragged over 200 mouse moves with the objects repainted live.
-// Prints the average time per move, repaint included.
+// Prints the average time per move, repaint included, also as a ratio to a
+// full repaint of the page timed in the same run.
 #include <chrono>
 #include <cstdio>
 
@@ -47,6 +48,14 @@ int main() {
   SelNum = 100;
   D->PageView->GetMultipleSelected();
   TfrDesignerPage* V = D->PageView;
+  // Baseline of the same run: a full repaint of the page.
+  constexpr int Repaints = 20;
+  double R0 = Clock();
+  for (int I = 0; I < Repaints; ++I) {
+    V->Invalidate();
+    V->Update();
+  }
+  double PerRepaint = (Clock() - R0) / Repaints * 1000;
   TPoint Start = V->ClientToScreen(TPoint{30, 25});
   MoveTo(Start);
   mouse_event(MOUSEEVENTF_LEFTDOWN, 0, 0, 0, 0);
@@ -57,8 +66,10 @@ int main() {
   double PerMove = (Clock() - T0) / Moves * 1000;
   mouse_event(MOUSEEVENTF_LEFTUP, 0, 0, 0, 0);
   Application->ProcessMessages();
-  std::printf("designer drag: %d moves of 100 of 1000 memos, %.2f ms per move (limit 16 ms), first memo at %d\n",
-              Moves, PerMove, P->Object(0)->x);
+  std::printf(
+      "designer drag: %d moves of 100 of 1000 memos, %.2f ms per move (limit 16 ms), %.2f x a full repaint of "
+      "%.2f ms, first memo at %d\n",
+      Moves, PerMove, PerMove / PerRepaint, PerRepaint, P->Object(0)->x);
   delete D;
   frDesigner = nullptr;
   CurReport = nullptr;

@@ -1523,7 +1523,9 @@ void frDesignerInitialize() {
 }
 
 void frDesignerFinalize() {
-  if (frClipboard) frClipboard->Clear();
+  // The clipboard holds one memory stream per copied object.
+  if (frClipboard)
+    for (Integer I = 0; I < frClipboard->Count(); ++I) delete static_cast<TMemoryStream*>(frClipboard->Items(I));
   delete frClipboard;
   frClipboard = nullptr;
   delete GridBitmap;

@@ -138,7 +138,8 @@ void frTranslateDialogKey(Word& Key, TShiftState& Shift);
 // The pencil cursor's number in Screen->Cursors.
 constexpr TCursor crPencil = 11;
 
-// Objects copied in one designer window and pasted in the next.
+// Objects copied in one designer window and pasted in the next: one
+// TMemoryStream per object, freed at the end of the program.
 extern TList* frClipboard;
 
 // Designer-wide selection state.

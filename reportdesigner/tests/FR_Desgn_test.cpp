@@ -120,6 +120,19 @@ TEST_F(FrDesgnTest, DesignerComponentAndStartUp) {
   EXPECT_EQ(LastFrameWidth, 1);
   EXPECT_EQ(LastLineWidth, 2);
   EXPECT_EQ(LastFillColor, clTransparentFill);
+  // The end of the program frees what the clipboard holds and clears the remembered names.
+  frClipboard->Add(new TMemoryStream);
+  LastFontName = "Arial";
+  frTemplateDir = "reports";
+  frDesignerFinalize();
+  EXPECT_EQ(frClipboard, nullptr);
+  EXPECT_EQ(frDesignerClass, nullptr);
+  EXPECT_EQ(LastFontName, "");
+  EXPECT_EQ(frTemplateDir, "");
+  frDesignerInitialize();
+  EXPECT_EQ(frDesignerClass, TfrDesignerForm::StaticClass());
+  ASSERT_NE(frClipboard, nullptr);
+  EXPECT_EQ(frClipboard->Count(), 0);
   EXPECT_DOUBLE_EQ(TfrDesignerForm::PixelsToUnits(18, 1), 5.0);
   EXPECT_DOUBLE_EQ(TfrDesignerForm::PixelsToUnits(18 * 254, 2), 50.0);
 }
