@@ -1,5 +1,6 @@
 #include "platform/Clipbrd.h"
 
+#include "platform/WinApi.h"
 #include "platform/WinGdi.h"
 #include "platform/WinPrivate.h"
 
@@ -104,6 +105,7 @@ struct ClipStore {
   HWND Owner = nullptr;
   bool Changed = false;  // during the current open bracket
   DWORD Sequence = 0;
+  HWND Viewer = nullptr;  // first window of the clipboard viewer chain
   const QMimeData* Mirrored = nullptr;  // what we last gave to or took from Qt
 };
 
@@ -361,15 +363,65 @@ BOOL OpenClipboard(HWND NewOwner) {
   return true;
 }
 
+namespace {
+
+// Tells the first viewer, outside the store's lock: it reads the clipboard.
+void NotifyViewer(HWND viewer) {
+  if (viewer && IsWindow(viewer)) SendMessage(viewer, WM_DRAWCLIPBOARD, 0, 0);
+}
+
+}  // namespace
+
 BOOL CloseClipboard() {
   ClipStore& s = Store();
-  std::lock_guard<std::recursive_mutex> g(s.Lock);
-  if (!s.IsOpen || s.OpenedBy != std::this_thread::get_id()) return false;
-  s.IsOpen = false;
-  s.OpenedBy = std::thread::id();
-  if (s.Changed) MirrorToDesktop(s);
-  s.Changed = false;
+  HWND viewer = nullptr;
+  {
+    std::lock_guard<std::recursive_mutex> g(s.Lock);
+    if (!s.IsOpen || s.OpenedBy != std::this_thread::get_id()) return false;
+    s.IsOpen = false;
+    s.OpenedBy = std::thread::id();
+    if (s.Changed) {
+      MirrorToDesktop(s);
+      viewer = s.Viewer;
+    }
+    s.Changed = false;
+  }
+  NotifyViewer(viewer);
   return true;
+}
+
+HWND SetClipboardViewer(HWND NewViewer) {
+  ClipStore& s = Store();
+  HWND old;
+  {
+    std::lock_guard<std::recursive_mutex> g(s.Lock);
+    old = s.Viewer;
+    s.Viewer = NewViewer;
+  }
+  NotifyViewer(NewViewer);
+  return old;
+}
+
+BOOL ChangeClipboardChain(HWND Remove, HWND Next) {
+  ClipStore& s = Store();
+  HWND first;
+  {
+    std::lock_guard<std::recursive_mutex> g(s.Lock);
+    first = s.Viewer;
+    if (first == Remove) {
+      s.Viewer = Next;
+      return TRUE;
+    }
+  }
+  if (first && IsWindow(first))
+    SendMessage(first, WM_CHANGECBCHAIN, reinterpret_cast<WPARAM>(Remove), reinterpret_cast<LPARAM>(Next));
+  return TRUE;
+}
+
+HWND GetClipboardViewer() {
+  ClipStore& s = Store();
+  std::lock_guard<std::recursive_mutex> g(s.Lock);
+  return s.Viewer;
 }
 
 namespace {

@@ -80,6 +80,16 @@ HWND GetClipboardOwner();
 // Counts every change of the clipboard's contents.
 DWORD GetClipboardSequenceNumber();
 
+// The clipboard viewer chain: the first viewer is sent WM_DRAWCLIPBOARD when a
+// change of the contents is closed (and when it joins), and passes it on to
+// the viewer it was given when it joined. Returns the viewer that was first.
+HWND SetClipboardViewer(HWND NewViewer);
+// Takes Remove out of the chain: the first viewer becomes Next when it is
+// Remove, else it is sent WM_CHANGECBCHAIN (Remove, Next) to pass along.
+BOOL ChangeClipboardChain(HWND Remove, HWND Next);
+// The first viewer of the chain, nullptr when none.
+HWND GetClipboardViewer();
+
 // --- TClipboard ---------------------------------------------------------------------
 
 class TClipboard : public TPersistent {

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/tests/WinTestKit.h"
+
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -193,4 +195,52 @@ TEST(Clipboard, PicturesTravelAsBitmapOrDib) {
             (std::vector<DWORD>{0x102030, 0x405060, 0x708090}));
   Clipboard()->Clear();
   EXPECT_FALSE(Clipboard()->HasFormat(CF_BITMAP));
+}
+
+// Two viewers in a chain: the first one hears of every change and passes it
+// on; a viewer leaving the chain is taken out whether it is first or not.
+class ClipboardViewers : public WinTest {};
+
+TEST_F(ClipboardViewers, TheChainHearsEveryChangeAndMendsItselfWhenAViewerLeaves) {
+  HWND a = top(0, 0, 10, 10), b = top(20, 0, 10, 10);
+  HWND nextOfB = nullptr;
+  handler = [&](HWND h, UINT m, WPARAM wp, LPARAM lp, LRESULT*) {
+    // b passes what it hears to the viewer it was given, as a viewer must.
+    if (h == b && m == WM_DRAWCLIPBOARD && nextOfB) SendMessage(nextOfB, m, wp, lp);
+    if (h == b && m == WM_CHANGECBCHAIN) {
+      if (reinterpret_cast<HWND>(wp) == nextOfB) nextOfB = reinterpret_cast<HWND>(lp);
+      else if (nextOfB) SendMessage(nextOfB, m, wp, lp);
+    }
+    return false;
+  };
+  HWND before = GetClipboardViewer();
+  EXPECT_EQ(SetClipboardViewer(a), before);
+  EXPECT_EQ(messages(WM_DRAWCLIPBOARD, a).size(), 1u);  // joining reads the clipboard once
+  nextOfB = SetClipboardViewer(b);
+  EXPECT_EQ(nextOfB, a);
+  log.clear();
+
+  Clipboard()->SetAsText("one");
+  EXPECT_EQ(messages(WM_DRAWCLIPBOARD, b).size(), 1u);
+  EXPECT_EQ(messages(WM_DRAWCLIPBOARD, a).size(), 1u);
+  // Opening and closing without a change tells nobody.
+  OpenClipboard(nullptr);
+  CloseClipboard();
+  EXPECT_EQ(messages(WM_DRAWCLIPBOARD).size(), 2u);
+
+  // a leaves from behind b: b hears of it and links past it.
+  log.clear();
+  ChangeClipboardChain(a, nullptr);
+  ASSERT_EQ(messages(WM_CHANGECBCHAIN, b).size(), 1u);
+  EXPECT_EQ(nextOfB, nullptr);
+  Clipboard()->Clear();
+  EXPECT_EQ(messages(WM_DRAWCLIPBOARD, a).size(), 0u);
+  EXPECT_EQ(messages(WM_DRAWCLIPBOARD, b).size(), 1u);
+
+  // The first viewer leaving hands the chain to the one it names.
+  ChangeClipboardChain(b, before);
+  EXPECT_EQ(GetClipboardViewer(), before);
+  log.clear();
+  Clipboard()->SetAsText("two");
+  EXPECT_TRUE(messages(WM_DRAWCLIPBOARD, b).empty());
 }

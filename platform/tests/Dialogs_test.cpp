@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/ExtDlgs.h"
+#include "platform/Graphics.h"
 #include "platform/Printers.h"
 #include "platform/ShellApi.h"
 #include "platform/Streaming.h"
@@ -287,6 +289,31 @@ TEST_F(DialogsTest, OpenDialogAsksTheHookWithItsPropertiesAndTakesTheAnswer) {
   s.Execute();
   EXPECT_EQ(seen.Kind, cdkSave);
   EXPECT_EQ(seen.Title, "Save As");
+}
+
+// The picture dialogs offer the registered picture formats; a save of one
+// graphic narrowed to its class gets that class's extension added.
+TEST_F(DialogsTest, PictureDialogsOfferThePictureFormats) {
+  TTestDir dir;
+  TCommonDialogRequest seen;
+  DialogHookGuard g([&](TCommonDialogRequest& r) {
+    seen = r;
+    r.FileName = dir.File("picture");
+    return true;
+  });
+  TOpenPictureDialog open(nullptr);
+  open.Execute();
+  EXPECT_EQ(seen.Kind, cdkOpen);
+  EXPECT_EQ(seen.Filter, GraphicFilter(TGraphic::StaticClass()));
+  EXPECT_NE(seen.Filter.find("*.bmp"), String::npos);
+
+  TSavePictureDialog save(nullptr);
+  save.SetFilter(GraphicFilter(TBitmap::StaticClass()));
+  save.SetDefaultExt(GraphicExtension(TBitmap::StaticClass()));
+  ASSERT_TRUE(save.Execute());
+  EXPECT_EQ(seen.Kind, cdkSave);
+  EXPECT_EQ(seen.Filter.find("*.ico"), String::npos);
+  EXPECT_EQ(save.FileName(), dir.File("picture.bmp"));
 }
 
 TEST_F(DialogsTest, FileDialogsCheckTheChosenNameBeforeTakingIt) {
