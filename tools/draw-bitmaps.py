@@ -3,7 +3,8 @@
 
 Run from the repository root after changing a drawing: python3 tools/draw-bitmaps.py
 Each drawing is rows of equal length; the characters are colours (COLOURS).
-White is the transparent colour of the images that are added masked.
+White is the transparent colour of the images that are added masked; olive that
+of the toolbar glyphs.
 """
 import struct
 import sys
@@ -15,6 +16,11 @@ COLOURS = {
     "g": (128, 128, 128),
     "y": (255, 255, 0),
     "r": (128, 0, 0),
+    "o": (128, 128, 0),
+    "b": (0, 0, 128),
+    "R": (192, 0, 0),
+    "n": (128, 64, 0),
+    "s": (192, 192, 192),
 }
 
 BITMAPS = {
@@ -134,6 +140,115 @@ XyyyryX
 XyrrryX
 XyyyyyX
 XXXXXXX
+""",
+    # The graphic editor's toolbar: olive is their transparent colour.
+    "DXTOOL_CUT": """
+oooooooooooooooo
+ooooXooooooXoooo
+oooooXooooXooooo
+oooooXooooXooooo
+ooooooXooXoooooo
+oooooooXXooooooo
+oooooooXXooooooo
+oooooooXXooooooo
+ooooooXooXoooooo
+oooobbbooobbbooo
+oooboooboboooboo
+oooboooboboooboo
+oooboooboboooboo
+oooobbbooobbbooo
+oooooooooooooooo
+oooooooooooooooo
+""",
+    "DXTOOL_COPY": """
+oooooooooooooooo
+oXXXXXXXXooooooo
+oX......Xooooooo
+oX.gggg.Xooooooo
+oX......Xooooooo
+oX.gggXXXXXXXXoo
+oX....X......Xoo
+oX.gggX.gggg.Xoo
+oX....X......Xoo
+oX....X.gggg.Xoo
+oXXXXXX......Xoo
+ooooooX.gggg.Xoo
+ooooooX......Xoo
+ooooooX......Xoo
+ooooooXXXXXXXXoo
+oooooooooooooooo
+""",
+    "DXTOOL_PASTE": """
+oooooooooooooooo
+ooooXXXXoooooooo
+oXXXXssXXXXooooo
+oXnnXXXXnnXooooo
+oXnnnnnnnnXooooo
+oXnnnnnnnnXooooo
+oXnnnnXXXXXXXXXo
+oXnnnnX.......Xo
+oXnnnnX.ggggg.Xo
+oXnnnnX.......Xo
+oXnnnnX.ggggg.Xo
+oXnnnnX.......Xo
+oXnnnnX.ggggg.Xo
+oXnnnnX.......Xo
+oXXXXXXXXXXXXXXo
+oooooooooooooooo
+""",
+    "DXTOOL_DELETE": """
+oooooooooooooooo
+oooooooooooooooo
+oooooooooooooooo
+oooRRoooooooRRoo
+ooooRRoooooRRooo
+oooooRRoooRRoooo
+ooooooRRoRRooooo
+oooooooRRRoooooo
+oooooooRRRoooooo
+ooooooRRoRRooooo
+oooooRRoooRRoooo
+ooooRRoooooRRooo
+oooRRoooooooRRoo
+oooooooooooooooo
+oooooooooooooooo
+oooooooooooooooo
+""",
+    "DXTOOL_LOAD": """
+oooooooooooooooo
+ooooooooobbbbooo
+ooooooooooobbboo
+ooXXXXoooooobooo
+oXXXXXXXXXXXbooo
+oXyyyyyyyyyyXooo
+oXyyyyyyyyyyXooo
+oXyXXXXXXXXXXXXo
+oXyXyyyyyyyyyyXo
+oXyXyyyyyyyyyyXo
+oXyXyyyyyyyyyyXo
+oXyXyyyyyyyyyyXo
+oXyXyyyyyyyyyyXo
+oXXXXXXXXXXXXXXo
+oooooooooooooooo
+oooooooooooooooo
+""",
+    "DXTOOL_SAVE": """
+oooooooooooooooo
+oXXXXXXXXXXXXXXo
+oXbbXssssXsXbbXo
+oXbbXssssXsXbbXo
+oXbbXssssXsXbbXo
+oXbbXssssssXbbXo
+oXbbXXXXXXXXbbXo
+oXbbbbbbbbbbbbXo
+oXbbbbbbbbbbbbXo
+oXbXXXXXXXXXXbXo
+oXbX........XbXo
+oXbX.gggggg.XbXo
+oXbX.gggggg.XbXo
+oXbX........XbXo
+oXXXXXXXXXXXXXXo
+oooooooooooooooo
 """,
 }
 

@@ -2,8 +2,12 @@
 // currency and hyperlink editors, and the unit they share.
 #pragma once
 
+#include "platform/Buttons.h"
+#include "platform/Forms.h"
+#include "platform/Graphics.h"
 #include "platform/Menus.h"
 #include "platform/StdCtrls.h"
+#include "platform/Variants.h"
 #include "treelist/dxCalc.h"
 #include "treelist/dxEditor.h"
 
@@ -210,3 +214,221 @@ private:
   TdxPopupCalculator* FCalculator = nullptr;
   String FCellText;
 };
+
+// ---- Pictures, the popup toolbar, the memo and graphic editors -------------
+
+// A stream over bytes it does not own; writes write nothing.
+class TMemoryStreamReadOnly : public TCustomMemoryStream {
+  DECLARE_CLASS(TMemoryStreamReadOnly, TCustomMemoryStream)
+  TMemoryStreamReadOnly(const void* data, Int64 size);
+  Integer Write(const void* buffer, Integer count) override { return 0; }
+};
+
+// A cell value into a picture: a byte string, maybe behind the 8-byte header
+// (1, 0x0100, length - 8) of stored blobs, as a graphicClass (nullptr: a
+// bitmap). Anything else, and bytes that do not decode, clear the picture;
+// it never raises.
+void LoadPicture(TPicture* picture, TGraphicClass graphicClass, const Variant& value);
+
+// Paints a picture into a cell: stretched keeping its proportions from the
+// top-left, or centred at its own size; the rest of the rectangle in the
+// canvas's brush. Shadowed lays the selection's halftone over it, drawn
+// through buffer when one is given.
+void DrawPicture(TCanvas* canvas, const TRect& rect, TPicture* picture, bool stretch, bool quickDraw, bool shadowed,
+                 TBitmap* buffer);
+
+VELTRANE_ENUM(TdxPopupToolBarAlignment, ptaLeft, ptaRight, ptaTop, ptaBottom);
+VELTRANE_ENUM(TdxPopupToolBarButton, ptbCut, ptbCopy, ptbPaste, ptbDelete, ptbLoad, ptbSave, ptbCustom);
+using TdxPopupToolBarButtons = TSet<TdxPopupToolBarButton>;
+using TdxPopupToolBarClickEvent = TMethodEvent<void(TObject* sender, Integer index)>;
+
+inline constexpr Integer dxPopupToolBarButtonCount = 7;
+// The stored position of a toolbar that has none.
+inline constexpr Integer dxNoToolBarPos = -10000;
+
+// The floating tool window of the graphic editor: Cut, Copy, Paste, Delete,
+// Load, Save and a custom button beside the cell. It follows the clipboard,
+// so that Paste is enabled only while a picture is on it, and never takes
+// the activation from the grid's form.
+class TdxPopupToolBar : public TForm {
+  DECLARE_CLASS(TdxPopupToolBar, TForm)
+  explicit TdxPopupToolBar(TComponent* owner);
+  ~TdxPopupToolBar() override;
+  void Dispatch(TMessage& message) override;
+
+  TdxPopupToolBarAlignment Alignment() const { return FAlignment; }
+  void SetAlignment(TdxPopupToolBarAlignment value);
+  TdxPopupToolBarButtons Buttons() const { return FButtonSet; }
+  void SetButtons(TdxPopupToolBarButtons value);
+  bool ShowCaptions() const { return FShowCaptions; }
+  void SetShowCaptions(bool value);
+  String CustomButtonCaption() const { return FCustomCaption; }
+  void SetCustomButtonCaption(const String& value);
+  // A copy; nullptr gives the plain button-face square back.
+  void SetCustomButtonGlyph(TBitmap* value);
+  TSpeedButton* Button(Integer index) const { return FButtonArr[index]; }
+
+  bool ReadOnly() const { return FReadOnly; }
+  void SetReadOnly(bool value) { FReadOnly = value; }
+  bool Empty() const { return FEmpty; }
+  void SetEmpty(bool value) { FEmpty = value; }
+  bool ShowAllowed() const { return FShowAllowed; }
+  void SetShowAllowed(bool value) { FShowAllowed = value; }
+  bool Closed() const { return FClosed; }
+  void SetClosed(bool value) { FClosed = value; }
+  bool InClipboardChain() const { return FInClipboardChain; }
+  // The editor that owns it; focus moving there keeps it shown.
+  TWinControl* Editor() const { return FEditor; }
+  void SetEditor(TWinControl* value) { FEditor = value; }
+
+  // Sizes the client for the shown buttons and places them.
+  void Layout();
+  void UpdateButtonStates();
+  // The top-left for an editor at p (screen) of ew x eh, inside the work area.
+  TPoint CalcPosition(TPoint p, Integer ew, Integer eh);
+  // Shown without activation and topmost, the owner form's caption kept active.
+  void ShowToolBar();
+  void HideToolBar();
+  bool Showing();
+
+  TdxPopupToolBarClickEvent OnButtonClick;
+
+protected:
+  void CreateParams(TCreateParams& params) override;
+  void CreateWnd() override;
+  void DestroyWnd() override;
+
+private:
+  void ButtonClicked(TObject* sender);
+  void LeaveClipboardChain();
+  void KeepOwnerCaptionActive();
+  void MakeCustomGlyph(TBitmap* glyph);
+
+  TdxPopupToolBarAlignment FAlignment = ptaRight;
+  TdxPopupToolBarButtons FButtonSet;
+  bool FShowCaptions = true;
+  String FCustomCaption;
+  TSpeedButton* FButtonArr[dxPopupToolBarButtonCount] = {};
+  bool FReadOnly = false;
+  bool FEmpty = false;
+  bool FShowAllowed = true;
+  bool FClosed = false;
+  bool FInClipboardChain = false;
+  HWND FNextViewer = nullptr;
+  TWinControl* FEditor = nullptr;
+};
+
+// The toolbar's settings as a grid column keeps them.
+class TdxPopupToolBarWindow : public TPersistent {
+  DECLARE_CLASS(TdxPopupToolBarWindow, TPersistent)
+  TdxPopupToolBarWindow() = default;
+  ~TdxPopupToolBarWindow() override;
+  void Assign(TPersistent* source) override;
+
+  TdxPopupToolBarAlignment Alignment() const { return FAlignment; }
+  void SetAlignment(TdxPopupToolBarAlignment value) { FAlignment = value; }
+  TdxPopupToolBarButtons Buttons() const { return FButtons; }
+  void SetButtons(TdxPopupToolBarButtons value) { FButtons = value; }
+  bool ShowCaptions() const { return FShowCaptions; }
+  void SetShowCaptions(bool value) { FShowCaptions = value; }
+  String CustomButtonCaption() const { return FCustomButtonCaption; }
+  void SetCustomButtonCaption(const String& value) { FCustomButtonCaption = value; }
+  // Made on first read.
+  TBitmap* CustomButtonGlyph();
+  // nullptr frees it; a bitmap is copied.
+  void SetCustomButtonGlyph(TBitmap* value);
+  bool HasCustomButtonGlyph() const { return FCustomButtonGlyph != nullptr; }
+  bool Visible() const { return FVisible; }
+  void SetVisible(bool value) { FVisible = value; }
+
+private:
+  TdxPopupToolBarAlignment FAlignment = ptaBottom;
+  TdxPopupToolBarButtons FButtons{ptbCut, ptbCopy, ptbPaste, ptbDelete, ptbLoad, ptbSave};
+  bool FShowCaptions = true;
+  String FCustomButtonCaption;
+  TBitmap* FCustomButtonGlyph = nullptr;
+  bool FVisible = true;
+};
+
+// A multi-line text editor for long texts: Enter breaks the line, the arrows
+// and page keys move the caret between lines.
+class TdxInplaceMemoEdit : public TdxInplaceTextEdit {
+  DECLARE_CLASS(TdxInplaceMemoEdit, TdxInplaceTextEdit)
+  explicit TdxInplaceMemoEdit(TComponent* owner) : TdxInplaceTextEdit(owner) {}
+
+  // 0 none, 1 horizontal, 2 vertical, 3 both.
+  Integer ScrollBars() const { return FScrollBars; }
+  void SetScrollBars(Integer value);
+  bool WordWrap() const { return FWordWrap; }
+  void SetWordWrap(bool value);
+
+  virtual Integer GetScrollBars() { return 0; }
+  virtual bool GetWordWrap() { return true; }
+
+  void LoadFromContainer() override;
+  void SetEditRect() override;
+
+protected:
+  void CreateParams(TCreateParams& params) override;
+  void KeyDown(Word& key, TShiftState shift) override;
+
+private:
+  Integer FScrollBars = 0;
+  bool FWordWrap = true;
+};
+
+// Shows a cell's picture and edits it through the popup toolbar beside it.
+class TdxInplaceGraphicEdit : public TdxInplaceEdit {
+  DECLARE_CLASS(TdxInplaceGraphicEdit, TdxInplaceEdit)
+  explicit TdxInplaceGraphicEdit(TComponent* owner);
+  ~TdxInplaceGraphicEdit() override;
+
+  TPicture* Picture() const { return FPicture; }
+  TdxPopupToolBar* ToolBar() const { return FToolBar; }
+
+  virtual TGraphicClass GetGraphicClass() { return nullptr; }
+  virtual bool GetStretch() { return true; }
+  virtual Variant GetValue() { return Null(); }
+  virtual void DoNavigate(bool backward) {}
+  virtual void AssignPicture(TPicture* picture) {}
+  virtual void ClearValue() {}
+  virtual bool IsValueEmpty() { return false; }
+  virtual void DoCustomClick() {}
+  virtual TdxPopupToolBarWindow* GetPopupToolBar() { return nullptr; }
+  virtual TPoint GetPopupToolBarPos() { return TPoint{dxNoToolBarPos, dxNoToolBarPos}; }
+  virtual void SetPopupToolBarPos(Integer x, Integer y) {}
+  virtual bool GetPopupToolbarPosStored() { return true; }
+
+  Integer GetEditStyle() override { return FEditStyle; }
+  void SetEditStyle(Integer style) override;
+  bool GetReadOnly() override { return FReadOnly; }
+  void SetReadOnly(bool value) override { FReadOnly = value; }
+  void LoadFromContainer() override;
+  bool IsFocused() override;
+  void FocusEntered() override;
+  void FocusLost(TMessage& message) override;
+  void Dispatch(TMessage& message) override;
+
+  // The toolbar's commands by button index (0 Cut .. 6 Custom).
+  void ToolBarCommand(Integer index);
+
+protected:
+  void CreateParams(TCreateParams& params) override;
+  void PaintWindow(HDC dc) override;
+  void KeyDown(Word& key, TShiftState shift) override;
+
+private:
+  void ToolBarButtonClick(TObject* sender, Integer index);
+  // The value into the picture; true when it holds a graphic.
+  bool LoadValue();
+  void CopyValue();
+
+  Integer FEditStyle = dxebsNone;
+  TPicture* FPicture;
+  TdxPopupToolBar* FToolBar;
+  bool FReadOnly = false;
+  TPoint FLastToolBarPos{dxNoToolBarPos, dxNoToolBarPos};
+};
+
+// True when the clipboard offers a format that a picture can load.
+bool ClipboardHasPicture();
