@@ -20,7 +20,9 @@ void MoveTo(TPoint P) {
 }
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  // --show: after the timing the designer stays open, modal, until it is closed.
+  bool Show = argc > 1 && String(argv[1]) == "--show";
   InitApplication();
   Prn->SetPrinterIndex(Prn->VirtualPrinterIndex());
   Prn->SetPrinterInfo(9, 0, 0, 0, -1);
@@ -70,6 +72,11 @@ int main() {
       "designer drag: %d moves of 100 of 1000 memos, %.2f ms per move (limit 16 ms), %.2f x a full repaint of "
       "%.2f ms, first memo at %d\n",
       Moves, PerMove, PerMove / PerRepaint, PerRepaint, P->Object(0)->x);
+  if (Show) {
+    D->Hide();
+    D->SetWindowState(wsMaximized);
+    D->ShowModal();
+  }
   delete D;
   frDesigner = nullptr;
   CurReport = nullptr;
