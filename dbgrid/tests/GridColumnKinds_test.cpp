@@ -759,3 +759,53 @@ TEST_F(GridColumnKindsTest, ALookupEditorTakesTheColumnsListSettings) {
   Grid->HideEditor();
   Grid->SetDefaultFields(false);
 }
+
+TEST_F(GridColumnKindsTest, RendersEachKindOfColumn) {
+  // A face a person can read.
+  Form->Font()->SetName("MS Sans Serif");
+  Form->Font()->SetHeight(-11);
+  DS->Close();
+  DS = std::make_unique<TTestDataSet>();
+  DS->AddFieldDef("NAME", ftString, 20);
+  DS->AddFieldDef("NOTE", ftMemo);
+  DS->AddFieldDef("PRICE", ftCurrency);
+  DS->AddRow({"SMITH", "first line of a long note", 12.5});
+  DS->AddRow({"JONES", "second", 7.0});
+  DS->AddRow({"BROWN", "", 1250.75});
+  Source->SetDataSet(DS.get());
+  DS->Open();
+  TdxDBGridOptionsEx ex = Grid->OptionsEx();
+  ex.Include(egoShowButtonAlways);
+  Grid->SetOptionsEx(ex);
+  auto* button = Column<TdxDBGridButtonColumn>("NAME");
+  button->SetShowButtonStyle(sbAlways);
+  button->SetWidth(110);
+  auto* memo = Column<TdxDBGridMemoColumn>("NOTE");
+  memo->SetMaxDisplayLength(12);
+  memo->SetWidth(130);
+  auto* pick = Column<TdxDBGridPickColumn>("NAME");
+  pick->SetWidth(100);
+  auto* money = Column<TdxDBGridCurrencyColumn>("PRICE");
+  money->SetWidth(90);
+  Form->Show();
+  Grid->SetFocus();
+  Grid->SetFocusedColumn(2);
+  cctest::savePng(Form, "dbgrid-column-kinds.png");
+  // The pick column's combo arrow shows on the focused row only.
+  Integer w = GetSystemMetrics(SM_CXVSCROLL);
+  TRect focusedPick = Grid->GetCellRect(Grid->FocusedNode(), 2);
+  TRect otherPick = Grid->GetCellRect(Grid->Items(1), 2);
+  HDC dc = GetDC(Grid->Handle());
+  EXPECT_EQ(GetPixel(dc, focusedPick.Right - w / 2, focusedPick.Top + 3), GetSysColor(COLOR_BTNFACE));
+  EXPECT_NE(GetPixel(dc, otherPick.Right - w / 2, otherPick.Top + 3), GetSysColor(COLOR_BTNFACE));
+  // The ellipsis buttons show on every row.
+  for (Integer row = 0; row < 3; row++) {
+    TRect cell = Grid->GetCellRect(Grid->Items(row), 0);
+    EXPECT_EQ(GetPixel(dc, cell.Right - w + 3, cell.Top + 3), GetSysColor(COLOR_BTNFACE)) << row;
+  }
+  ReleaseDC(Grid->Handle(), dc);
+  EXPECT_EQ(Grid->GetCellText(Grid->Items(0), 1), "first line o");
+  Grid->ShowFocusedEditor();
+  ASSERT_EQ(Grid->State(), tlsEditing);
+  cctest::savePng(Form, "dbgrid-column-kinds-editor.png");
+}
