@@ -32,10 +32,10 @@ TdxFieldColumnClass FieldTypeColumnClass(TFieldType type, bool lookup) {
     case ftCurrency: cls = TdxDBGridCurrencyColumn::StaticClass(); break;
     case ftTime: cls = TdxDBGridTimeColumn::StaticClass(); break;
     case ftMemo: cls = TdxDBGridMemoColumn::StaticClass(); break;
+    case ftGraphic: cls = TdxDBGridGraphicColumn::StaticClass(); break;
     case ftBoolean:
     case ftDate:
     case ftDateTime:
-    case ftGraphic:
     case ftBytes:
     case ftVarBytes:
     case ftBlob:
@@ -61,7 +61,7 @@ void RegisterGridColumnKinds() {
                    TdxDBGridLookupColumn::StaticClass(), TdxDBGridPickColumn::StaticClass(),
                    TdxDBGridCalcColumn::StaticClass(), TdxDBGridHyperLinkColumn::StaticClass(),
                    TdxDBGridTimeColumn::StaticClass(), TdxDBGridCurrencyColumn::StaticClass(),
-                   TdxDBGridMemoColumn::StaticClass()});
+                   TdxDBGridMemoColumn::StaticClass(), TdxDBGridGraphicColumn::StaticClass()});
   ResetFieldColumnClasses();
   RegisterFieldColumnClasses(FieldTypeColumnClass);
 }

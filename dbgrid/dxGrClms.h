@@ -304,6 +304,7 @@ class TdxDBTreeListMemoColumn : public TdxDBTreeListColumn {
 
   void Assign(TPersistent* source) override;
   void RestoreDefaults() override;
+  TClass GetEditorClass() override;
   bool IsMultiLine() override { return true; }
   bool IsBlobValue() override { return true; }
   String GetFieldText() override;
@@ -544,5 +545,97 @@ class TdxInplaceDBTreeListLookupEdit : public TdxInplaceLookupEdit {
   String GetListFieldName() override;
   Integer GetListFieldIndex() override;
   TdxPopupBorder GetPopupBorder() override;
+  bool GetReadOnly() override;
+};
+
+class TdxInplaceDBTreeListMemoEdit : public TdxInplaceMemoEdit {
+  DECLARE_CLASS(TdxInplaceDBTreeListMemoEdit, TdxInplaceMemoEdit)
+  explicit TdxInplaceDBTreeListMemoEdit(TComponent* owner) : TdxInplaceMemoEdit(owner) {}
+  TdxDBTreeListMemoColumn* Column() { return dxEditedColumnAs<TdxDBTreeListMemoColumn>(this); }
+  Integer GetScrollBars() override;
+  bool GetWordWrap() override;
+  bool GetReadOnly() override;
+};
+
+// ---------------------------------------------------------------------------
+// Graphic: a picture kept in a blob field.
+using TdxGraphicEditGetGraphicClassEvent =
+    TMethodEvent<void(TObject* Sender, TdxTreeListNode* Node, TGraphicClass& GraphicClass)>;
+using TdxGraphicEditAssignPictureEvent = TMethodEvent<void(TObject* Sender, TPicture*& Picture)>;
+
+class TdxDBTreeListGraphicColumn : public TdxDBTreeListColumn {
+  DECLARE_CLASS(TdxDBTreeListGraphicColumn, TdxDBTreeListColumn)
+  explicit TdxDBTreeListGraphicColumn(TComponent* owner);
+  ~TdxDBTreeListGraphicColumn() override;
+
+  struct Settings {
+    bool CustomGraphic = false;
+    bool PopupToolbarPosStored = true;
+    bool QuickDraw = false;
+    bool ShadowSelection = true;
+    bool Stretch = true;
+  };
+  const Settings& KindSettings() const { return FS; }
+  bool CustomGraphic() const { return FS.CustomGraphic; }
+  void SetCustomGraphic(bool value) { Change(FS.CustomGraphic, value); }
+  TdxPopupToolBarWindow* PopupToolBar() const { return FPopupToolBar; }
+  void SetPopupToolBar(TdxPopupToolBarWindow* value) { FPopupToolBar->Assign(value); }
+  bool PopupToolbarPosStored() const { return FS.PopupToolbarPosStored; }
+  // Off forgets the position the editor wrote back.
+  void SetPopupToolbarPosStored(bool value);
+  bool QuickDraw() const { return FS.QuickDraw; }
+  void SetQuickDraw(bool value) { Change(FS.QuickDraw, value); }
+  bool ShadowSelection() const { return FS.ShadowSelection; }
+  void SetShadowSelection(bool value) { Change(FS.ShadowSelection, value); }
+  bool Stretch() const { return FS.Stretch; }
+  void SetStretch(bool value) { Change(FS.Stretch, value); }
+  // Where the editor last left its toolbar (-10000, -10000: nowhere).
+  TPoint PopupToolBarPos() const { return FPopupToolBarPos; }
+  void SetPopupToolBarPos(TPoint value) { FPopupToolBarPos = value; }
+  TNotifyEvent OnCustomClick;
+  TdxGraphicEditGetGraphicClassEvent OnGetGraphicClass;
+  TdxGraphicEditAssignPictureEvent OnAssignPicture;
+
+  // The graphic class of node's picture: OnGetGraphicClass's answer, else none.
+  virtual TGraphicClass GetGraphicClass(TdxTreeListNode* node);
+
+  void Assign(TPersistent* source) override;
+  void RestoreDefaults() override;
+  TClass GetEditorClass() override;
+  bool IsGraphicValue() override { return true; }
+  bool IsBlobValue() override { return true; }
+  // The editor writes the picture into the field itself.
+  void SetFieldValue(TField* field, const String& text) override {}
+
+private:
+  template <class V>
+  void Change(V& setting, V value) {
+    if (setting == value) return;
+    setting = value;
+    Changed(false);
+  }
+  Settings FS;
+  TdxPopupToolBarWindow* FPopupToolBar;
+  TPoint FPopupToolBarPos{dxNoToolBarPos, dxNoToolBarPos};
+};
+
+class TdxDBGridGraphicColumn : public TdxDBTreeListGraphicColumn {
+  DECLARE_CLASS(TdxDBGridGraphicColumn, TdxDBTreeListGraphicColumn)
+  explicit TdxDBGridGraphicColumn(TComponent* owner) : TdxDBTreeListGraphicColumn(owner) {}
+};
+
+class TdxInplaceDBTreeListGraphicEdit : public TdxInplaceGraphicEdit {
+  DECLARE_CLASS(TdxInplaceDBTreeListGraphicEdit, TdxInplaceGraphicEdit)
+  explicit TdxInplaceDBTreeListGraphicEdit(TComponent* owner) : TdxInplaceGraphicEdit(owner) {}
+  TdxDBTreeListGraphicColumn* Column() { return dxEditedColumnAs<TdxDBTreeListGraphicColumn>(this); }
+  TGraphicClass GetGraphicClass() override;
+  bool GetStretch() override;
+  Variant GetValue() override;
+  void DoNavigate(bool backward) override { dxMoveToNeighbourColumn(this, backward); }
+  void DoCustomClick() override;
+  TdxPopupToolBarWindow* GetPopupToolBar() override;
+  TPoint GetPopupToolBarPos() override;
+  void SetPopupToolBarPos(Integer x, Integer y) override;
+  bool GetPopupToolbarPosStored() override;
   bool GetReadOnly() override;
 };

@@ -254,3 +254,26 @@ bool TdxInplaceDBTreeListHyperLinkEdit::GetReadOnly() {
   TdxDBTreeListHyperLinkColumn* column = Column();
   return column && column->ReadOnly();
 }
+
+// ---------------------------------------------------------------------------
+// The Memo editor.
+
+TClass TdxDBTreeListMemoColumn::GetEditorClass() { return TdxInplaceDBTreeListMemoEdit::StaticClass(); }
+
+IMPLEMENT_CLASS(TdxInplaceDBTreeListMemoEdit, p) {}
+
+Integer TdxInplaceDBTreeListMemoEdit::GetScrollBars() {
+  TdxDBTreeListMemoColumn* column = Column();
+  return column ? static_cast<Integer>(column->ScrollBars()) : TdxInplaceMemoEdit::GetScrollBars();
+}
+
+bool TdxInplaceDBTreeListMemoEdit::GetWordWrap() {
+  TdxDBTreeListMemoColumn* column = Column();
+  return column ? column->WordWrap() : TdxInplaceMemoEdit::GetWordWrap();
+}
+
+bool TdxInplaceDBTreeListMemoEdit::GetReadOnly() {
+  if (TdxInplaceMemoEdit::GetReadOnly()) return true;
+  TdxDBTreeListMemoColumn* column = Column();
+  return column && column->ReadOnly();
+}

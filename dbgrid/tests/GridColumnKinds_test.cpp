@@ -97,6 +97,7 @@ TEST_F(GridColumnKindsTest, KindsAreKnownByNameAndFieldTypesGetTheirKinds) {
   for (const char* name : {"TdxDBGridButtonColumn", "TdxDBGridSpinColumn", "TdxDBGridHyperLinkColumn",
                            "TdxDBGridTimeColumn", "TdxDBGridCurrencyColumn", "TdxDBGridMemoColumn",
                            "TdxDBGridPickColumn", "TdxDBGridCalcColumn", "TdxDBGridLookupColumn",
+                           "TdxDBGridGraphicColumn",
                            "TdxDBTreeListMaskColumn", "TdxDBGridMaskColumn"})
     EXPECT_NE(GetClass(name), nullptr) << name;
 
@@ -121,6 +122,7 @@ TEST_F(GridColumnKindsTest, KindsAreKnownByNameAndFieldTypesGetTheirKinds) {
       {data(new TTimeField(&owner)), TdxDBGridTimeColumn::StaticClass()},
       {data(new TCurrencyField(&owner)), TdxDBGridCurrencyColumn::StaticClass()},
       {data(new TMemoField(&owner)), TdxDBGridMemoColumn::StaticClass()},
+      {data(new TGraphicField(&owner)), TdxDBGridGraphicColumn::StaticClass()},
       {data(new TField(&owner)), TdxDBGridMaskColumn::StaticClass()},
       {calculated, TdxDBGridColumn::StaticClass()},
       {lookup, TdxDBGridLookupColumn::StaticClass()},
@@ -397,6 +399,14 @@ TEST_F(GridColumnKindsTest, AFormDescriptionWithEveryKindLoadsAndWritesBackEqual
   lookup->SetListWidth(150);
   lookup->SetImmediateDropDown(true);
   lookup->SetPopupBorder(pbSingle);
+  auto* graphic = static_cast<TdxDBGridGraphicColumn*>(column(TdxDBGridGraphicColumn::StaticClass(), "PICTURE"));
+  graphic->SetCustomGraphic(true);
+  graphic->SetQuickDraw(true);
+  graphic->SetShadowSelection(false);
+  graphic->SetStretch(false);
+  graphic->SetPopupToolbarPosStored(false);
+  graphic->PopupToolBar()->SetAlignment(ptaTop);
+  graphic->PopupToolBar()->SetCustomButtonCaption("More");
 
   String text = ComponentToString(root.get());
   for (const char* setting :
@@ -408,7 +418,9 @@ TEST_F(GridColumnKindsTest, AFormDescriptionWithEveryKindLoadsAndWritesBackEqual
         "PopupBorder = pbFrame3D", "BeepOnError = False", "ButtonStyle = bsFlat", "Precision = 8",
         "ShowButtonFrame = True", "QuickClose = True", "ShowButtonStyle = sbNone", "ClearKey = 46",
         "ListFieldName = 'NAME'", "ListFieldIndex = 1", "ListWidth = 150", "ImmediateDropDown = True",
-        "PopupBorder = pbSingle"})
+        "PopupBorder = pbSingle", "CustomGraphic = True", "QuickDraw = True", "ShadowSelection = False",
+        "Stretch = False", "PopupToolbarPosStored = False", "PopupToolBar.Alignment = ptaTop",
+        "PopupToolBar.CustomButtonCaption = 'More'"})
     EXPECT_NE(text.find(setting), String::npos) << setting;
 
   std::unique_ptr<TKindsForm> again(new TKindsForm(nullptr));
@@ -582,6 +594,47 @@ TEST_F(GridColumnKindsTest, APressInTheButtonOpensTheEditorAtOnceWithAlways) {
   Grid->SetFocus();
   cctest::click(Grid, inButton.X, inButton.Y);
   EXPECT_EQ(Grid->State(), tlsEditing);
+}
+
+TEST_F(GridColumnKindsTest, GraphicAndMemoColumnsKeepTheirSettingsAndFeedTheirEditors) {
+  auto* graphic = Column<TdxDBGridGraphicColumn>("NOTE");
+  EXPECT_TRUE(graphic->IsGraphicValue());
+  EXPECT_TRUE(graphic->IsBlobValue());
+  EXPECT_EQ(graphic->HeaderMaxLineCount(), 0);
+  EXPECT_EQ(graphic->PopupToolBarPos().X, -10000);
+  auto* source = Column<TdxDBGridGraphicColumn>("NOTE");
+  source->SetStretch(false);
+  source->SetQuickDraw(true);
+  source->SetCustomGraphic(true);
+  source->PopupToolBar()->SetShowCaptions(false);
+  graphic->Assign(source);
+  EXPECT_FALSE(graphic->Stretch());
+  EXPECT_TRUE(graphic->QuickDraw());
+  EXPECT_TRUE(graphic->CustomGraphic());
+  EXPECT_FALSE(graphic->PopupToolBar()->ShowCaptions());
+  graphic->RestoreDefaults();
+  EXPECT_TRUE(graphic->Stretch());
+  EXPECT_FALSE(graphic->QuickDraw());
+  EXPECT_FALSE(graphic->CustomGraphic());
+  EXPECT_TRUE(graphic->ShadowSelection());
+  EXPECT_TRUE(graphic->PopupToolbarPosStored());
+  graphic->SetPopupToolBarPos(TPoint{5, 6});
+  graphic->SetPopupToolbarPosStored(false);
+  EXPECT_EQ(graphic->PopupToolBarPos().X, -10000) << "no longer stored, the position is forgotten";
+
+  auto* memo = Column<TdxDBGridMemoColumn>("NOTE");
+  memo->SetScrollBars(ssVertical);
+  memo->SetWordWrap(false);
+  Form->Show();
+  Grid->SetFocus();
+  Grid->SetFocusedColumn(2);
+  Grid->ShowFocusedEditor();
+  ASSERT_EQ(Grid->State(), tlsEditing);
+  auto* editor = dynamic_cast<TdxInplaceDBTreeListMemoEdit*>(Grid->InplaceEditor());
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(editor->GetScrollBars(), 2);
+  EXPECT_FALSE(editor->GetWordWrap());
+  EXPECT_EQ(editor->GetEditingText(), "abcdef");
 }
 
 TEST_F(GridColumnKindsTest, DropDownKindsCopyAndRestoreTheirSettings) {
