@@ -289,6 +289,11 @@ void TfrDesignerPage::Draw(Integer Upto, HRGN ClipRgn) {
   for (Integer I = 0; I < P->Count(); ++I) {
     if (Upto >= 0 && I > Upto) break;
     TfrView* V = P->Object(I);
+    // While outlines are dragged, selected objects stay where the drag began.
+    auto Held = std::find_if(FOutlined.begin(), FOutlined.end(), [&](const auto& O) { return O.first == V; });
+    TRect Now = Bounds(V);
+    if (Held != FOutlined.end()) V->SetBounds(Held->second.Left, Held->second.Top, Held->second.Width(),
+                                              Held->second.Height());
     TRect R = Bounds(V);
     InflateRect(&R, 20, 20);  // frames and band titles reach out
     R = Normal(R);
@@ -297,6 +302,7 @@ void TfrDesignerPage::Draw(Integer Upto, HRGN ClipRgn) {
       if (V->Script && V->Script->Count() > 0)
         if (TBitmap* Mark = ScriptMark()) C->Draw(V->x + 1, V->y + 1, Mark);
     }
+    if (Held != FOutlined.end()) V->SetBounds(Now.Left, Now.Top, Now.Width(), Now.Height());
   }
   if (ClipRgn) SelectClipRgn(DC, nullptr);
   if (FDesigner->PageType == 0) {
@@ -331,6 +337,22 @@ void TfrDesignerPage::Draw(Integer Upto, HRGN ClipRgn) {
     C->Pen()->SetMode(pmCopy);
     C->Pen()->SetWidth(1);
   } else if (RFlag || FCross) DrawWorkRect(C);
+  else if (Cursor() == crHSplit && MRFlag) {
+    // The split line being dragged.
+    C->Pen()->SetMode(pmXor);
+    C->Pen()->SetColor(clSilver);
+    C->MoveTo(Splitter.R.Left, Splitter.R.Top);
+    C->LineTo(Splitter.R.Left, Splitter.R.Bottom);
+    C->Pen()->SetMode(pmCopy);
+  } else
+    for (TfrView* V : P->Objects)
+      if (V->Selected && !FOutlined.empty()) {
+        // Outline display: where the selected objects will go.
+        TRect O = Normal(Bounds(V));
+        InflateRect(&O, 1, 1);
+        C->Pen()->SetColor(clBlack);
+        DrawFocusRect(DC, &O);
+      }
 }
 
 void TfrDesignerPage::DrawWorkRect(TCanvas* C) {
@@ -457,6 +479,10 @@ void TfrDesignerPage::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
     }
     return;
   }
+  FOutlined.clear();
+  if (FDesigner->ShapeMode == 0)
+    for (TfrView* V : P->Objects)
+      if (V->Selected) FOutlined.push_back({V, Bounds(V)});
   Invalidate();
 }
 
@@ -565,9 +591,14 @@ void TfrDesignerPage::MouseMove(TShiftState Shift, int X, int Y) {
     Integer DX = X - LastX;
     if (FDesigner->GridAlign) DX -= DX % FDesigner->GridSize;
     if (DX) {
+      TRect Old = Splitter.R;
       Splitter.R.Left += DX;
       Splitter.R.Right += DX;
       LastX += DX;
+      for (TRect A : {Old, Splitter.R}) {
+        InflateRect(&A, 1, 1);
+        InvalidateRect(Handle(), &A, FALSE);
+      }
     }
     return;
   }
@@ -711,6 +742,11 @@ void TfrDesignerPage::MouseUp(TMouseButton Button, TShiftState Shift, int X, int
   TfrPage* P = FDesigner->Page();
   if (!P) return;
   Down = false;
+  // Outlines go; the objects are painted where they went.
+  if (!FOutlined.empty()) {
+    FOutlined.clear();
+    Invalidate();
+  }
   if (FPencil) {
     if (OldRect.Right != OldRect.Left || OldRect.Bottom != OldRect.Top) InsertLine();
     Invalidate();

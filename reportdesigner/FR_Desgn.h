@@ -77,6 +77,9 @@ class TfrDesignerPage : public TPanel {
   bool FirstChange = true;
   bool CtrlAtDown = false;
   bool FieldDragged = false;  // a field is being dragged in from the field list
+  // Outline display (selection display 0): the selected objects with the place they are painted at
+  // until the button is released.
+  std::vector<std::pair<TfrView*, TRect>> FOutlined;
 
 protected:
   void Paint() override;

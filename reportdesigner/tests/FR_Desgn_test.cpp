@@ -336,6 +336,8 @@ TEST_F(FrDesgnTest, SplitAndGroupResize) {
   Move(49, 50);
   Down(49, 50);
   Move(59, 50);
+  // The split line shows where the joint goes (XOR silver over the memo's white).
+  EXPECT_EQ(cctest::pixel(D->PageView, 60, 50), COLORREF(RGB(63, 63, 63)));
   Up(59, 50);
   EXPECT_EQ(A->dx, 60);
   EXPECT_EQ(B->x, 60);
@@ -845,4 +847,27 @@ TEST_F(FrDesgnTest, TheWorkAreaPopupAddsTheItemsOfAUniformSelection) {
   EXPECT_FALSE(D->N7->Enabled());
   Select({});
   EXPECT_FALSE(D->N2->Enabled() || D->N4->Enabled() || D->N3->Enabled());
+}
+
+TEST_F(FrDesgnTest, OutlineDisplayMovesOutlinesAndPaintsTheObjectsOnRelease) {
+  auto* M = Add<TfrMemoView>(0, 40, 40, 50, 20);
+  M->FrameTyp = 15;
+  Open();
+  D->ShapeMode = 0;
+  D->SelectObject(M->Name);
+  Move(60, 50);
+  Down(60, 50);
+  Move(100, 50);
+  // Moved already, but painted where it was; a dotted outline one pixel outside where it goes.
+  EXPECT_EQ(M->x, 80);
+  EXPECT_EQ(cctest::pixel(D->PageView, 40, 51), cctest::sys(clBlack));
+  EXPECT_EQ(cctest::pixel(D->PageView, 110, 51), cctest::sys(clWhite));
+  bool Outline = false;
+  for (Integer Y = 45; Y < 55; ++Y) Outline = Outline || cctest::pixel(D->PageView, 79, Y) != cctest::sys(clWhite);
+  EXPECT_TRUE(Outline);
+  cctest::savePng(D, "designer-outline-drag.png");
+  Up(100, 50);
+  EXPECT_EQ(M->x, 80);
+  EXPECT_EQ(cctest::pixel(D->PageView, 41, 56), cctest::sys(clWhite));
+  EXPECT_EQ(cctest::pixel(D->PageView, 80, 56), cctest::sys(clBlack));
 }
