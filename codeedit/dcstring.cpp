@@ -1597,6 +1597,12 @@ void TCustomMemoSource::TypeText(const String& Text) {
   if (IsLineReadOnly(FCaret->Y)) return;
   BeginUpdate(urInsertText);
   if (replace) DeleteSelection();
+  // Text holding line breaks goes in as lines: a stored line never holds a break (the parser reads within one).
+  if (Text.find_first_of("\r\n") != String::npos) {
+    InsertTextBlock(Text);
+    EndUpdate();
+    return;
+  }
   if (GOverwriteMode) DeleteChars(static_cast<Integer>(Text.size()));
   Integer before = FCaret->X;
   if (InsertText(Text)) {

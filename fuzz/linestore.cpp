@@ -97,6 +97,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       default: s->CharLeft(); break;
     }
   }
+  // The parser is never handed a line holding a break.
+  for (Integer i = 0; i < s->LineCount(); i++)
+    if (s->RawLine(i).find_first_of("\r\n") != String::npos) std::abort();
   for (Integer guard = 0; s->CanRedo() && guard < 1000; guard++) s->Redo();
   const String edited = Trimmed(s);
   for (Integer guard = 0; s->CanUndo() && guard < 1000; guard++) s->Undo();

@@ -292,6 +292,8 @@ TEST(MemoSourceEditing, OperationsLeaveTheTextAndUndoAndRedoExactly) {
   const EditCase cases[] = {
       {"typing", "abc", 1, 0, [](TMemoSource* s) { s->TypeText("X"); s->TypeText("Y"); }, "aXYbc", 3, 0, smNone},
       {"typing past the end", "ab", 4, 0, [](TMemoSource* s) { s->TypeText("x"); }, "ab  x", 5, 0, smNone},
+      {"typed text holding breaks becomes lines", "xy", 1, 0, [](TMemoSource* s) { s->TypeText("ab\r\ncd\ne"); },
+       "xab\r\ncd\r\ney", 1, 2, smNone},
       {"typing inside a tab's span", "\tabc", 4, 0, [](TMemoSource* s) { s->TypeText("x"); },
        "    x\tabc", 5, 0, smNone},
       {"enter inside the text keeps the indentation", "    abc", 6, 0, [](TMemoSource* s) { s->NewLine(); },
