@@ -778,7 +778,7 @@ void TfrDesignerPage::MouseUp(TMouseButton Button, TShiftState Shift, int X, int
     }
     GetMultipleSelected();
   } else if (!Moved) {
-    ++FDesigner->InspectorFills;
+    FDesigner->RefillInspector();
   } else {
     for (TfrView* V : P->Objects)
       if (V->Selected) NormalizeObject(V);
@@ -847,7 +847,7 @@ void TfrDesignerPage::AddNew(TfrView* V) {
   SelNum = 1;
   LastSelected = V;
   GetMultipleSelected();
-  ++FDesigner->InspectorFills;
+  FDesigner->RefillInspector();
   FDesigner->AddUndoAction(acInsert);
 }
 
@@ -902,7 +902,7 @@ void TfrDesignerPage::RubberSelect() {
         ++SelNum;
       }
   GetMultipleSelected();
-  ++FDesigner->InspectorFills;
+  FDesigner->RefillInspector();
   Invalidate();
 }
 
@@ -1175,7 +1175,7 @@ void TfrDesignerForm::UpdateUndoButtons() {
 }
 
 void TfrDesignerForm::AfterChange() {
-  ++InspectorFills;
+  RefillInspector();
   SetModified(true);
   PageView->Invalidate();
 }
@@ -1191,7 +1191,7 @@ void TfrDesignerForm::SelectObject(const String& ObjName) {
     SelNum = 1;
     LastSelected = V;
     PageView->GetMultipleSelected();
-    ++InspectorFills;
+    RefillInspector();
     ShowPosition();
     RedrawPage();
     return;
@@ -1202,6 +1202,19 @@ void TfrDesignerForm::SelectObject(const String& ObjName) {
   if (!std::all_of(Rest.begin(), Rest.end(), [](char C) { return C >= '0' && C <= '9'; }) || Rest.size() > 6) return;
   Integer N = StrToInt(Rest);
   if (N >= 1 && CurReport && N <= CurReport->Pages->Count()) SetCurPage(N - 1);
+}
+
+void TfrDesignerForm::RefillInspector() {
+  ++InspectorFills;
+  if (OnInspectorFill) OnInspectorFill();
+}
+
+void TfrDesignerForm::GetObjectNames(TStrings* List) {
+  List->Clear();
+  if (FPage)
+    for (TfrView* V : FPage->Objects) List->Add(V->Name);
+  if (CurReport)
+    for (Integer I = 1; I <= CurReport->Pages->Count(); ++I) List->Add("Page" + IntToStr(I));
 }
 
 void TfrDesignerForm::ResetSelection() {

@@ -259,7 +259,12 @@ class TfrDesignerForm : public TfrReportDesigner {
   void ClearUndoBuffer() { ClearBuffer(UndoBuffer); }
   void ClearRedoBuffer() { ClearBuffer(RedoBuffer); }
   void ClearBuffer(TfrUndoBuffer& Buffer);
-  // Stands in for the inspector: counts its refills.
+  // The object inspector's side: refilled after every change of the selection or of an object (counted,
+  // and told through OnInspectorFill); the object list it offers (the page's object names, then "Page1" ..
+  // "PageN"); a name chosen in it goes to SelectObject.
+  void RefillInspector();
+  void GetObjectNames(TStrings* List);
+  std::function<void()> OnInspectorFill;
   Integer InspectorFills = 0;
 
   TMainMenu* MainMenu1 = nullptr;

@@ -150,9 +150,16 @@ TEST_F(FrDesgnTest, SelectObjectByNameOrPage) {
     EXPECT_EQ(D->CurPageIndex(), 1) << Name;
   }
   D->SetCurPage(0);
+  Integer Told = 0;
+  D->OnInspectorFill = [&] { ++Told; };
   D->SelectObject(M->Name);
   EXPECT_EQ(Selected(), std::vector<String>{M->Name});
   EXPECT_EQ(SelNum, 1);
+  EXPECT_EQ(Told, 1);
+  // The names the inspector offers: the page's objects, then the pages.
+  TStringList Names;
+  D->GetObjectNames(&Names);
+  EXPECT_EQ(Names.Text(), "Memo1\r\nMemo2\r\nPage1\r\nPage2\r\nPage3\r\n");
 }
 
 TEST_F(FrDesgnTest, RemovingAPageMovesSubreportReferences) {
