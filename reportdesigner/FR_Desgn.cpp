@@ -291,9 +291,9 @@ void TfrDesignerPage::Draw(Integer Upto, HRGN ClipRgn) {
     TfrView* V = P->Object(I);
     // While outlines are dragged, selected objects stay where the drag began.
     auto Held = std::find_if(FOutlined.begin(), FOutlined.end(), [&](const auto& O) { return O.first == V; });
-    TRect Now = Bounds(V);
-    if (Held != FOutlined.end()) V->SetBounds(Held->second.Left, Held->second.Top, Held->second.Width(),
-                                              Held->second.Height());
+    const TRect Now = Bounds(V);
+    const TRect* Was = Held != FOutlined.end() ? &Held->second : nullptr;
+    if (Was) V->SetBounds(Was->Left, Was->Top, Was->Width(), Was->Height());
     TRect R = Bounds(V);
     InflateRect(&R, 20, 20);  // frames and band titles reach out
     R = Normal(R);
@@ -302,7 +302,7 @@ void TfrDesignerPage::Draw(Integer Upto, HRGN ClipRgn) {
       if (V->Script && V->Script->Count() > 0)
         if (TBitmap* Mark = ScriptMark()) C->Draw(V->x + 1, V->y + 1, Mark);
     }
-    if (Held != FOutlined.end()) V->SetBounds(Now.Left, Now.Top, Now.Width(), Now.Height());
+    if (Was) V->SetBounds(Now.Left, Now.Top, Now.Width(), Now.Height());
   }
   if (ClipRgn) SelectClipRgn(DC, nullptr);
   if (FDesigner->PageType == 0) {
@@ -344,15 +344,15 @@ void TfrDesignerPage::Draw(Integer Upto, HRGN ClipRgn) {
     C->MoveTo(Splitter.R.Left, Splitter.R.Top);
     C->LineTo(Splitter.R.Left, Splitter.R.Bottom);
     C->Pen()->SetMode(pmCopy);
-  } else
+  } else if (!FOutlined.empty()) {
+    // Outline display: where the selected objects will go.
     for (TfrView* V : P->Objects)
-      if (V->Selected && !FOutlined.empty()) {
-        // Outline display: where the selected objects will go.
+      if (V->Selected) {
         TRect O = Normal(Bounds(V));
         InflateRect(&O, 1, 1);
-        C->Pen()->SetColor(clBlack);
         DrawFocusRect(DC, &O);
       }
+  }
 }
 
 void TfrDesignerPage::DrawWorkRect(TCanvas* C) {
