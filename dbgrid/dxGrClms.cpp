@@ -238,8 +238,4 @@ bool TdxInplaceDBTreeListButtonEdit::GetButtonOnly() {
   return column ? column->ButtonOnly() : TdxInplaceButtonEdit::GetButtonOnly();
 }
 
-bool TdxInplaceDBTreeListButtonEdit::GetReadOnly() {
-  if (TdxInplaceButtonEdit::GetReadOnly()) return true;
-  TdxDBTreeListButtonColumn* column = Column();
-  return column && column->ReadOnly();
-}
+bool TdxInplaceDBTreeListButtonEdit::GetReadOnly() { return dxEditorReadOnly(TdxInplaceButtonEdit::GetReadOnly(), Column()); }

@@ -43,6 +43,16 @@ TRect dxCellButtonRect(const TRect& cell, bool buttonOnly);
 // Paints the button of a cell in its style and the cell's text beside it.
 void dxDrawCellButton(TCanvas* canvas, const TRect& cell, const TRect& button, TdxEditButtonStyle style,
                       TBitmap* glyph, const String& text, TColor color, TAlignment alignment);
+// Stores a changed setting and tells the tree the column (or, with
+// allColumns, every column) changed.
+template <class V>
+void dxChangeSetting(TdxTreeListColumn* column, V& setting, const V& value, bool allColumns = false) {
+  if (setting == value) return;
+  setting = value;
+  column->Changed(allColumns);
+}
+// An editor is read-only when it is by itself or its column is.
+inline bool dxEditorReadOnly(bool own, TdxTreeListColumn* column) { return own || (column && column->ReadOnly()); }
 // Closes the editor and focuses the column left (backward) or right of it.
 void dxMoveToNeighbourColumn(TdxInplaceEdit* edit, bool backward);
 
@@ -80,17 +90,17 @@ class TdxDBTreeListButtonColumn : public TdxDBTreeListColumn {
   };
   const Settings& KindSettings() const { return FS; }
   bool ButtonOnly() const { return FS.ButtonOnly; }
-  void SetButtonOnly(bool value) { Change(FS.ButtonOnly, value); }
+  void SetButtonOnly(bool value) { dxChangeSetting(this, FS.ButtonOnly, value); }
   TdxEditButtonStyle EditButtonStyle() const { return FS.EditButtonStyle; }
-  void SetEditButtonStyle(TdxEditButtonStyle value) { Change(FS.EditButtonStyle, value); }
+  void SetEditButtonStyle(TdxEditButtonStyle value) { dxChangeSetting(this, FS.EditButtonStyle, value); }
   Word ClickKey() const { return FS.ClickKey; }
-  void SetClickKey(Word value) { Change(FS.ClickKey, value); }
+  void SetClickKey(Word value) { dxChangeSetting(this, FS.ClickKey, value); }
   TBitmap* Glyph() const { return FGlyph; }
   void SetGlyph(TBitmap* value);
   bool HideEditCursor() const { return FS.HideEditCursor; }
-  void SetHideEditCursor(bool value) { Change(FS.HideEditCursor, value); }
+  void SetHideEditCursor(bool value) { dxChangeSetting(this, FS.HideEditCursor, value); }
   TdxShowButtonStyle ShowButtonStyle() const { return FS.ShowButtonStyle; }
-  void SetShowButtonStyle(TdxShowButtonStyle value) { Change(FS.ShowButtonStyle, value); }
+  void SetShowButtonStyle(TdxShowButtonStyle value) { dxChangeSetting(this, FS.ShowButtonStyle, value); }
   TNotifyEvent OnEditButtonClick;
 
   // Whether the cell of node paints its button.
@@ -107,13 +117,6 @@ class TdxDBTreeListButtonColumn : public TdxDBTreeListColumn {
   bool IsShowButtonAlways(Integer x, Integer y, bool deflt) override;
 
 private:
-  // A changed setting repaints this column.
-  template <class V>
-  void Change(V& setting, V value) {
-    if (setting == value) return;
-    setting = value;
-    Changed(false);
-  }
   Settings FS;
   TBitmap* FGlyph = nullptr;
 };
@@ -360,13 +363,13 @@ class TdxDBTreeListDropDownColumn : public TdxDBTreeListColumn {
   };
   const Settings& KindSettings() const { return FS; }
   TdxShowButtonStyle ShowButtonStyle() const { return FS.ShowButtonStyle; }
-  void SetShowButtonStyle(TdxShowButtonStyle value) { Change(FS.ShowButtonStyle, value); }
+  void SetShowButtonStyle(TdxShowButtonStyle value) { dxChangeSetting(this, FS.ShowButtonStyle, value); }
   Integer DropDownRows() const { return FS.DropDownRows; }
-  void SetDropDownRows(Integer value) { Change(FS.DropDownRows, value); }
+  void SetDropDownRows(Integer value) { dxChangeSetting(this, FS.DropDownRows, value); }
   bool ImmediateDropDown() const { return FS.ImmediateDropDown; }
-  void SetImmediateDropDown(bool value) { Change(FS.ImmediateDropDown, value); }
+  void SetImmediateDropDown(bool value) { dxChangeSetting(this, FS.ImmediateDropDown, value); }
   TdxPopupBorder PopupBorder() const { return FS.PopupBorder; }
-  void SetPopupBorder(TdxPopupBorder value) { Change(FS.PopupBorder, value); }
+  void SetPopupBorder(TdxPopupBorder value) { dxChangeSetting(this, FS.PopupBorder, value); }
   TNotifyEvent OnEditButtonClick;
 
   virtual bool ShowButton(TdxTreeListNode* node) { return dxShowCellButton(this, FS.ShowButtonStyle, node); }
@@ -380,14 +383,6 @@ class TdxDBTreeListDropDownColumn : public TdxDBTreeListColumn {
                         bool& done) override;
   bool IsShowButtonAlways(Integer x, Integer y, bool deflt) override {
     return dxCellButtonOpensEditor(this, FS.ShowButtonStyle, false, x, y, deflt);
-  }
-
-protected:
-  template <class V>
-  void Change(V& setting, V value) {
-    if (setting == value) return;
-    setting = value;
-    Changed(false);
   }
 
 private:
@@ -410,7 +405,7 @@ class TdxDBTreeListPickColumn : public TdxDBTreeListDropDownColumn {
   TStrings* Items() const { return FItems; }
   void SetItems(TStrings* value);
   bool DropDownListStyle() const { return FS.DropDownListStyle; }
-  void SetDropDownListStyle(bool value) { Change(FS.DropDownListStyle, value); }
+  void SetDropDownListStyle(bool value) { dxChangeSetting(this, FS.DropDownListStyle, value); }
   TdxPickColumnCloseUp OnCloseUp;
 
   void Assign(TPersistent* source) override;
@@ -577,18 +572,18 @@ class TdxDBTreeListGraphicColumn : public TdxDBTreeListColumn {
   };
   const Settings& KindSettings() const { return FS; }
   bool CustomGraphic() const { return FS.CustomGraphic; }
-  void SetCustomGraphic(bool value) { Change(FS.CustomGraphic, value); }
+  void SetCustomGraphic(bool value) { dxChangeSetting(this, FS.CustomGraphic, value); }
   TdxPopupToolBarWindow* PopupToolBar() const { return FPopupToolBar; }
   void SetPopupToolBar(TdxPopupToolBarWindow* value) { FPopupToolBar->Assign(value); }
   bool PopupToolbarPosStored() const { return FS.PopupToolbarPosStored; }
   // Off forgets the position the editor wrote back.
   void SetPopupToolbarPosStored(bool value);
   bool QuickDraw() const { return FS.QuickDraw; }
-  void SetQuickDraw(bool value) { Change(FS.QuickDraw, value); }
+  void SetQuickDraw(bool value) { dxChangeSetting(this, FS.QuickDraw, value); }
   bool ShadowSelection() const { return FS.ShadowSelection; }
-  void SetShadowSelection(bool value) { Change(FS.ShadowSelection, value); }
+  void SetShadowSelection(bool value) { dxChangeSetting(this, FS.ShadowSelection, value); }
   bool Stretch() const { return FS.Stretch; }
-  void SetStretch(bool value) { Change(FS.Stretch, value); }
+  void SetStretch(bool value) { dxChangeSetting(this, FS.Stretch, value); }
   // Where the editor last left its toolbar (-10000, -10000: nowhere).
   TPoint PopupToolBarPos() const { return FPopupToolBarPos; }
   void SetPopupToolBarPos(TPoint value) { FPopupToolBarPos = value; }
@@ -608,12 +603,6 @@ class TdxDBTreeListGraphicColumn : public TdxDBTreeListColumn {
   void SetFieldValue(TField* field, const String& text) override {}
 
 private:
-  template <class V>
-  void Change(V& setting, V value) {
-    if (setting == value) return;
-    setting = value;
-    Changed(false);
-  }
   Settings FS;
   TdxPopupToolBarWindow* FPopupToolBar;
   TPoint FPopupToolBarPos{dxNoToolBarPos, dxNoToolBarPos};

@@ -130,11 +130,7 @@ TdxPopupBorder TdxInplaceDBTreeListPickEdit::GetPopupBorder() {
   return column ? column->PopupBorder() : TdxInplacePickEdit::GetPopupBorder();
 }
 
-bool TdxInplaceDBTreeListPickEdit::GetReadOnly() {
-  if (TdxInplacePickEdit::GetReadOnly()) return true;
-  TdxDBTreeListPickColumn* column = Column();
-  return column && column->ReadOnly();
-}
+bool TdxInplaceDBTreeListPickEdit::GetReadOnly() { return dxEditorReadOnly(TdxInplacePickEdit::GetReadOnly(), Column()); }
 
 // ---------------------------------------------------------------------------
 // Calc.
@@ -187,11 +183,7 @@ TdxPopupBorder TdxInplaceDBTreeListCalcEdit::GetPopupBorder() {
   return column ? column->PopupBorder() : TdxInplaceCalcEdit::GetPopupBorder();
 }
 
-bool TdxInplaceDBTreeListCalcEdit::GetReadOnly() {
-  if (TdxInplaceCalcEdit::GetReadOnly()) return true;
-  TdxDBTreeListCalcColumn* column = Column();
-  return column && column->ReadOnly();
-}
+bool TdxInplaceDBTreeListCalcEdit::GetReadOnly() { return dxEditorReadOnly(TdxInplaceCalcEdit::GetReadOnly(), Column()); }
 
 // ---------------------------------------------------------------------------
 // Lookup.
@@ -268,8 +260,4 @@ TdxPopupBorder TdxInplaceDBTreeListLookupEdit::GetPopupBorder() {
   return column ? column->PopupBorder() : TdxInplaceLookupEdit::GetPopupBorder();
 }
 
-bool TdxInplaceDBTreeListLookupEdit::GetReadOnly() {
-  if (TdxInplaceLookupEdit::GetReadOnly()) return true;
-  TdxDBTreeListLookupColumn* column = Column();
-  return column && column->ReadOnly();
-}
+bool TdxInplaceDBTreeListLookupEdit::GetReadOnly() { return dxEditorReadOnly(TdxInplaceLookupEdit::GetReadOnly(), Column()); }

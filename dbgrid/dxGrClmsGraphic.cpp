@@ -100,8 +100,4 @@ bool TdxInplaceDBTreeListGraphicEdit::GetPopupToolbarPosStored() {
   return column ? column->PopupToolbarPosStored() : TdxInplaceGraphicEdit::GetPopupToolbarPosStored();
 }
 
-bool TdxInplaceDBTreeListGraphicEdit::GetReadOnly() {
-  if (TdxInplaceGraphicEdit::GetReadOnly()) return true;
-  TdxDBTreeListGraphicColumn* column = Column();
-  return column && column->ReadOnly();
-}
+bool TdxInplaceDBTreeListGraphicEdit::GetReadOnly() { return dxEditorReadOnly(TdxInplaceGraphicEdit::GetReadOnly(), Column()); }

@@ -213,11 +213,7 @@ Extended TdxInplaceDBTreeListCurrencyEdit::GetMaxValue() {
   return column ? column->MaxValue() : TdxInplaceCurrencyEdit::GetMaxValue();
 }
 
-bool TdxInplaceDBTreeListCurrencyEdit::GetReadOnly() {
-  if (TdxInplaceCurrencyEdit::GetReadOnly()) return true;
-  TdxDBTreeListCurrencyColumn* column = Column();
-  return column && column->ReadOnly();
-}
+bool TdxInplaceDBTreeListCurrencyEdit::GetReadOnly() { return dxEditorReadOnly(TdxInplaceCurrencyEdit::GetReadOnly(), Column()); }
 
 TClass TdxDBTreeListHyperLinkColumn::GetEditorClass() { return TdxInplaceDBTreeListHyperLinkEdit::StaticClass(); }
 
@@ -249,11 +245,7 @@ TShortCut TdxInplaceDBTreeListHyperLinkEdit::GetStartKey() {
   return column ? column->StartKey() : TdxInplaceHyperLinkEdit::GetStartKey();
 }
 
-bool TdxInplaceDBTreeListHyperLinkEdit::GetReadOnly() {
-  if (TdxInplaceHyperLinkEdit::GetReadOnly()) return true;
-  TdxDBTreeListHyperLinkColumn* column = Column();
-  return column && column->ReadOnly();
-}
+bool TdxInplaceDBTreeListHyperLinkEdit::GetReadOnly() { return dxEditorReadOnly(TdxInplaceHyperLinkEdit::GetReadOnly(), Column()); }
 
 // ---------------------------------------------------------------------------
 // The Memo editor.
@@ -272,8 +264,4 @@ bool TdxInplaceDBTreeListMemoEdit::GetWordWrap() {
   return column ? column->WordWrap() : TdxInplaceMemoEdit::GetWordWrap();
 }
 
-bool TdxInplaceDBTreeListMemoEdit::GetReadOnly() {
-  if (TdxInplaceMemoEdit::GetReadOnly()) return true;
-  TdxDBTreeListMemoColumn* column = Column();
-  return column && column->ReadOnly();
-}
+bool TdxInplaceDBTreeListMemoEdit::GetReadOnly() { return dxEditorReadOnly(TdxInplaceMemoEdit::GetReadOnly(), Column()); }
