@@ -91,9 +91,12 @@ void freeHandle(void* p, ub4 type);
 
 void freeSessionConnection(SessionH& s, bool commit) {
   if (!s.conn) return;
-  OraError ignored;
-  if (commit) commitTxn(*s.conn, ignored);
-  else rollbackTxn(*s.conn, ignored);
+  {
+    std::lock_guard<std::recursive_mutex> lock(s.conn->mu);
+    OraError ignored;
+    if (commit) commitTxn(*s.conn, ignored);
+    else rollbackTxn(*s.conn, ignored);
+  }
   s.conn.reset();
 }
 
@@ -115,7 +118,11 @@ void freeHandle(void* p, ub4 type) {
     }
     case OCI_HTYPE_STMT: {
       auto* s = static_cast<StmtH*>(p);
-      detachStatement(*s);
+      {
+        std::unique_lock<std::recursive_mutex> lock;
+        if (s->conn) lock = std::unique_lock<std::recursive_mutex>(s->conn->mu);
+        detachStatement(*s);
+      }
       freeStatementChildren(*s);
       unregisterHandle(s);
       delete s;
@@ -495,8 +502,12 @@ sword OCISessionEnd(OCISvcCtx* svchp, OCIError* errhp, OCISession* usrhp, ub4 mo
   if (!ses->conn) return fail(errhp, 3114);
   // A normal end of session commits, as the server does.
   OraError err;
-  bool ok = commitTxn(*ses->conn, err);
-  if (!ok) rollbackTxn(*ses->conn, err);
+  bool ok;
+  {
+    std::lock_guard<std::recursive_mutex> lock(ses->conn->mu);
+    ok = commitTxn(*ses->conn, err);
+    if (!ok) rollbackTxn(*ses->conn, err);
+  }
   ses->conn.reset();
   return ok ? OCI_SUCCESS : fail(errhp, err);
   GUARD_END(errhp)

@@ -124,6 +124,7 @@ bool store(LobH& l, Connection& c, OraError& err) {
 struct LobCall {
   Connection* c = nullptr;
   LobH* l = nullptr;
+  std::unique_lock<std::recursive_mutex> lock;  // the connection is ours for the whole call
 };
 
 sword open(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* locp, LobCall& out) {
@@ -135,6 +136,7 @@ sword open(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* locp, LobCall& out)
   if (!isHandle(svchp, OCI_HTYPE_SVCCTX)) return OCI_INVALID_HANDLE;
   out.c = connOf(svchp);
   if (!out.c) return fail(errhp, 3114);
+  out.lock = std::unique_lock<std::recursive_mutex>(out.c->mu);
   clearErrors(errhp);
   OraError err;
   if (!refresh(*out.l, *out.c, err)) return fail(errhp, err);

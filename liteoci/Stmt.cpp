@@ -637,7 +637,11 @@ sword OCIStmtPrepare(OCIStmt* stmtp, OCIError* errhp, const OraText* stmt, ub4 s
   GUARD_BEGIN
   clearErrors(errhp);
   if (!stmt && stmt_len) return fail(errhp, 900);
-  detachStatement(*s);
+  {
+    std::unique_lock<std::recursive_mutex> lock;
+    if (s->conn) lock = std::unique_lock<std::recursive_mutex>(s->conn->mu);
+    detachStatement(*s);
+  }
   freeStatementChildren(*s);
   s->sql.assign(stmt ? reinterpret_cast<const char*>(stmt) : "", stmt ? stmt_len : 0);
   std::vector<Token> toks;

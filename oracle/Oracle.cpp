@@ -1845,6 +1845,13 @@ const Byte* TOracleQuery::Element(const TFieldData* F) const {
   return F->Buffer.data() + size_t(FRowIndex) * size_t(F->ElementSize);
 }
 
+const Byte* TOracleQuery::FieldElement(const TFieldData* F, sb2& Indicator, Integer& Length) const {
+  const Byte* e = Element(F);
+  Indicator = F->Indicators[size_t(FRowIndex)];
+  Length = F->Lengths[size_t(FRowIndex)];
+  return e;
+}
+
 Integer TOracleQuery::BufferInteger(const TFieldData* F) const {
   Integer v;
   std::memcpy(&v, Element(F), sizeof v);

@@ -375,6 +375,9 @@ class TOracleQuery : public TComponent {
   // Fields of the current row.
   Integer FieldCount() const { return FFields->Count(); }
   TFieldData* FieldData(Integer Index) const;
+  // The current row's bytes of a column in its fetch buffer, with its indicator
+  // (-1 NULL) and length: the dataset decodes every row from them.
+  const Byte* FieldElement(const TFieldData* F, sb2& Indicator, Integer& Length) const;
   String FieldName(Integer Index) const;
   Integer FieldIndex(const String& Name) const;
   Integer FindFieldIndex(const String& Name) const;

@@ -1339,9 +1339,15 @@ void TOracleDataSet::PrepareColumns() {
 
 void TOracleDataSet::ComputeRecordSize() {
   Integer Offset = 0;
+  FDecodePlan.clear();
+  FDataOffsets.assign(std::size_t(FExtraFieldInfo->Count()), -1);
   for (TField* F : *Fields()) {
     if (F->FieldNo() < 1) continue;
-    if (TExtraFieldInfo* Info = ExtraFieldInfo(F->FieldNo())) Info->DataOffset = Offset;
+    TExtraFieldInfo* Info = ExtraFieldInfo(F->FieldNo());
+    if (Info) Info->DataOffset = Offset;
+    if (Info) FDataOffsets[std::size_t(F->FieldNo())] = Offset;
+    if (Info && IsDataKind(F))
+      FDecodePlan.push_back({F, Info->ColumnIndex, Offset, F->DataSize(), F->DataType(), F->IsBlob()});
     if (IsDataKind(F)) Offset += F->DataSize() + 1;
   }
   FDataSize = Offset;
@@ -1517,70 +1523,104 @@ void TOracleDataSet::CompileFilter() {
 
 void TOracleDataSet::DecodeRow(TRecordBuffer Record) {
   bool Trim = Session() && Session()->Preferences()->TrimStringFields();
-  for (TField* F : *Fields()) {
-    if (!IsDataKind(F)) continue;
-    TExtraFieldInfo* Info = ExtraFieldInfo(F->FieldNo());
-    if (Info == nullptr) continue;
-    Integer Col = Info->ColumnIndex;
-    char* Slot = Record + RecordHeaderSize + Info->DataOffset;
+  TOracleSession* QuerySession = FRowQuery->Session();
+  bool ConvertCRLF = !QuerySession || QuerySession->Preferences()->ConvertCRLF();
+  for (const TDecodeStep& Step : FDecodePlan) {
+    TField* F = Step.Field;
+    Integer Col = Step.Column;
+    char* Slot = Record + RecordHeaderSize + Step.Offset;
     TOracleBlob* Blob = nullptr;
-    if (F->IsBlob()) {
+    if (Step.Blob) {
       auto* H = RecordHeader(Record);
       if (H->Blobs == nullptr) H->Blobs = new TBlobList();
       Blob = H->Blobs->Add(F);
+    }
+    const TFieldData* Data = FRowQuery->FieldData(Col);
+    Integer Type = Data->ExternalType;
+    bool IsNull = false;
+    char* P = Slot + 1;
+    Integer Size = Step.Size;
+    // Numbers, dates and short text are read in place from the fetch buffer.
+    if (Type == otInteger || Type == otFloat || Type == otDate || Type == otString) {
+      sb2 Indicator = 0;
+      Integer Length = 0;
+      const Byte* E = FRowQuery->FieldElement(Data, Indicator, Length);
+      if (Indicator == -1) {
+        Slot[0] = 1;
+        continue;
+      }
+      switch (Type) {
+        case otDate: {
+          TDateTime Value = Oracle::OracleDateToDateTime(E);
+          if (Step.DataType == ftDateTime) {
+            double MSecs = DateTimeToNativeMSecs(Value);
+            std::memcpy(P, &MSecs, 8);
+          } else if (Step.DataType == ftDate) {
+            std::int32_t D = DateTimeToNativeDate(Value);
+            std::memcpy(P, &D, 4);
+          } else if (Step.DataType == ftTime) {
+            std::int32_t T = DateTimeToNativeTime(Value);
+            std::memcpy(P, &T, 4);
+          } else {
+            IsNull = true;
+          }
+          break;
+        }
+        case otInteger:
+        case otFloat: {
+          Integer I = 0;
+          double D = 0;
+          if (Type == otInteger) {
+            std::memcpy(&I, E, sizeof I);
+            D = I;
+          } else {
+            std::memcpy(&D, E, sizeof D);
+          }
+          auto AsInteger = [&] { return Type == otInteger ? I : Integer(Trunc(D)); };
+          if (Step.DataType == ftFloat || Step.DataType == ftCurrency) {
+            std::memcpy(P, &D, 8);
+          } else if (Size == 2) {
+            std::int16_t S = std::int16_t(AsInteger());
+            std::memcpy(P, &S, 2);
+          } else if (Size == 8) {
+            std::int64_t L = std::int64_t(D);
+            std::memcpy(P, &L, 8);
+          } else {
+            std::int32_t V = AsInteger();
+            std::memcpy(P, &V, 4);
+          }
+          break;
+        }
+        default: {
+          const char* Text = reinterpret_cast<const char*>(E);
+          std::size_t N = Length > 0 ? strnlen(Text, std::size_t(Length)) : std::strlen(Text);
+          String Converted;
+          if (ConvertCRLF && (std::memchr(Text, '\r', N) || std::memchr(Text, '\n', N))) {
+            Converted = AdjustLineBreaks(String(Text, N));
+            Text = Converted.data();
+            N = Converted.size();
+          }
+          if (Trim)
+            while (N > 0 && static_cast<unsigned char>(Text[N - 1]) <= ' ') --N;
+          if (Blob) {
+            Blob->SetData(Text, Integer(N));
+            IsNull = N == 0;
+          } else if (Size > 0) {
+            std::memset(P, 0, std::size_t(Size));
+            std::memcpy(P, Text, std::min<std::size_t>(N, std::size_t(Size - 1)));
+          }
+          break;
+        }
+      }
+      Slot[0] = IsNull ? 1 : 0;
+      if (!IsNull && Step.DataType == ftString && Size > 0) P[Size - 1] = 0;
+      continue;
     }
     if (FRowQuery->FieldIsNull(Col)) {
       Slot[0] = 1;
       continue;
     }
-    Integer Type = FRowQuery->FieldType(Col);
-    bool IsNull = false;
-    char* P = Slot + 1;
-    Integer Size = F->DataSize();
     switch (Type) {
-      case otDate: {
-        double MSecs = DateTimeToNativeMSecs(FRowQuery->FieldAsDate(Col));
-        if (F->DataType() == ftDateTime) {
-          std::memcpy(P, &MSecs, 8);
-        } else if (F->DataType() == ftDate) {
-          std::int32_t D = DateTimeToNativeDate(FRowQuery->FieldAsDate(Col));
-          std::memcpy(P, &D, 4);
-        } else if (F->DataType() == ftTime) {
-          std::int32_t T = DateTimeToNativeTime(FRowQuery->FieldAsDate(Col));
-          std::memcpy(P, &T, 4);
-        } else {
-          IsNull = true;
-        }
-        break;
-      }
-      case otInteger:
-      case otFloat:
-        if (F->DataType() == ftFloat || F->DataType() == ftCurrency) {
-          double D = FRowQuery->FieldAsFloat(Col);
-          std::memcpy(P, &D, 8);
-        } else if (Size == 2) {
-          std::int16_t S = std::int16_t(FRowQuery->FieldAsInteger(Col));
-          std::memcpy(P, &S, 2);
-        } else if (Size == 8) {
-          std::int64_t L = std::int64_t(FRowQuery->FieldAsFloat(Col));
-          std::memcpy(P, &L, 8);
-        } else {
-          std::int32_t I = FRowQuery->FieldAsInteger(Col);
-          std::memcpy(P, &I, 4);
-        }
-        break;
-      case otString: {
-        String S = FRowQuery->FieldAsString(Col);
-        if (Trim) S = TrimRight(S);
-        if (Blob) {
-          Blob->SetData(S.data(), Integer(S.size()));
-          IsNull = S.empty();
-        } else if (Size > 0) {
-          std::memset(P, 0, std::size_t(Size));
-          std::memcpy(P, S.data(), std::min<std::size_t>(S.size(), std::size_t(Size - 1)));
-        }
-        break;
-      }
       case otLong:
       case otCLOB: {
         String S = VarToStr(FRowQuery->Field(Col));
@@ -1601,7 +1641,6 @@ void TOracleDataSet::DecodeRow(TRecordBuffer Record) {
         DatabaseError("Unexpected datatype: " + F->FieldName(), this);
     }
     Slot[0] = IsNull ? 1 : 0;
-    if (!IsNull && F->DataType() == ftString && Size > 0) P[Size - 1] = 0;
   }
 }
 
@@ -1929,6 +1968,10 @@ TRecordBuffer TOracleDataSet::ActiveRecordBuffer() const {
 
 char* TOracleDataSet::SlotOf(TRecordBuffer Record, const TField* Field) const {
   if (Field->FieldNo() > 0) {
+    if (std::size_t(Field->FieldNo()) < FDataOffsets.size()) {
+      Integer Offset = FDataOffsets[std::size_t(Field->FieldNo())];
+      return Offset < 0 ? nullptr : Record + RecordHeaderSize + Offset;
+    }
     TExtraFieldInfo* Info = ExtraFieldInfo(Field->FieldNo());
     if (Info == nullptr) return nullptr;
     return Record + RecordHeaderSize + Info->DataOffset;
@@ -2119,6 +2162,8 @@ void TOracleDataSet::FreeStatements() {
 void TOracleDataSet::InternalClose() {
   if (FRecords) FRecords->ClearRecords();
   FRecords.reset();
+  FDecodePlan.clear();
+  FDataOffsets.clear();
   BindFields(false);
   if (DefaultFields()) DestroyFields();
   FRecordIdCounter = 0;

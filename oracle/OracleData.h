@@ -707,6 +707,18 @@ private:
   void ExecuteQuery();
   void FetchAll();
   void DecodeRow(TRecordBuffer Record);
+  // How each stored field is read from a fetched row; made at open.
+  struct TDecodeStep {
+    TField* Field;
+    Integer Column;
+    Integer Offset;  // of the field's slot in the record
+    Integer Size;
+    TFieldType DataType;
+    bool Blob;
+  };
+  std::vector<TDecodeStep> FDecodePlan;
+  // The slot offset of each field by field number (-1 none); made at open.
+  std::vector<Integer> FDataOffsets;
   bool TestFilter(TRecordBuffer Record);
   // Counts a filled fetch slot into the store; true when it is visible.
   bool StoreFetched(TRecordBuffer Record);

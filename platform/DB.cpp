@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 #include "platform/DBConsts.h"
 
@@ -21,6 +22,34 @@ void DatabaseError(const String& Message, TComponent* Component) {
   if (Component != nullptr && !Component->Name().empty()) throw EDatabaseError(Component->Name() + ": " + Message);
   throw EDatabaseError(Message);
 }
+
+namespace {
+
+// A copy of a list of listeners, for handlers that change the list: every
+// scroll sends events, so the usual few are copied without an allocation.
+template <class T> class TSnapshot {
+public:
+  explicit TSnapshot(const std::vector<T*>& List) : FCount(List.size()) {
+    if (FCount > std::size(FFew)) {
+      FMany = List;
+      FItems = FMany.data();
+    } else {
+      std::copy(List.begin(), List.end(), FFew);
+    }
+  }
+  TSnapshot(const TSnapshot&) = delete;
+  TSnapshot& operator=(const TSnapshot&) = delete;
+  T* const* begin() const { return FItems; }
+  T* const* end() const { return FItems + FCount; }
+
+private:
+  T* FFew[4];
+  std::vector<T*> FMany;
+  T** FItems = FFew;
+  std::size_t FCount;
+};
+
+}  // namespace
 
 // ---------------------------------------------------------------------------
 // Native date and time values
@@ -526,9 +555,18 @@ TStringField::TStringField(TComponent* AOwner) : TField(AOwner) {
 }
 
 bool TStringField::GetValue(String& Value) const {
-  std::vector<char> Buffer(std::size_t(DataSize()) + 1, 0);
-  if (!GetData(Buffer.data())) return false;
-  Value.assign(Buffer.data(), strnlen(Buffer.data(), std::size_t(DataSize())));
+  // Every shown cell comes here: short fields are read without an allocation.
+  const std::size_t Size = std::size_t(DataSize());
+  char Small[256];
+  std::vector<char> Large;
+  char* Buffer = Small;
+  if (Size + 1 > sizeof Small) {
+    Large.resize(Size + 1);
+    Buffer = Large.data();
+  }
+  std::memset(Buffer, 0, Size + 1);
+  if (!GetData(Buffer)) return false;
+  Value.assign(Buffer, strnlen(Buffer, Size));
   return true;
 }
 
@@ -1597,8 +1635,7 @@ void TDataSet::DataEvent(TDataEvent Event, NativeInt Info) {
   }
   if (!ControlsDisabled() && FState != dsBlockRead) {
     // A copy: a handler may attach or detach data sources.
-    std::vector<TDataSource*> Sources = FDataSources;
-    for (TDataSource* S : Sources)
+    for (TDataSource* S : TSnapshot<TDataSource>(FDataSources))
       if (std::find(FDataSources.begin(), FDataSources.end(), S) != FDataSources.end()) S->DataEvent(Event, Info);
   } else if ((Event == deUpdateState && FState == dsInactive) || Event == deLayoutChange) {
     // Re-enabling must then tell the links everything changed.
@@ -2456,7 +2493,7 @@ void TDataSource::UpdateState() {
 void TDataSource::NotifyDataLinks(TDataEvent Event, NativeInt Info) {
   // Single-record links first, so that a grid sees the edits of the controls
   // beside it; a handler may remove links, hence the copies and checks.
-  std::vector<TDataLink*> Links = FDataLinks;
+  TSnapshot<TDataLink> Links(FDataLinks);
   auto Alive = [this](TDataLink* L) { return std::find(FDataLinks.begin(), FDataLinks.end(), L) != FDataLinks.end(); };
   for (TDataLink* L : Links)
     if (Alive(L) && L->FBufferCount == 1) L->DataEvent(Event, Info);

@@ -671,6 +671,25 @@ TDecimal ToDecimal(double v) {
   // The shortest digits that read back as v are the fifteen-digit rounding whenever
   // there are at most fifteen of them (that rounding's step is wider than v's
   // uncertainty); longer ones are rounded exactly as printf's "%.14e" does.
+  // Most values are amounts of a few decimals: the first count of decimals at
+  // which the scaled value, rounded to a whole number, reads back as v gives the
+  // shortest digits directly (below 1e9 with at most six decimals there is only
+  // one such number per count).
+  const double a = std::fabs(v);
+  if (a < 1e9 && a >= 1e-6) {
+    static constexpr double Scale[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6};
+    for (int k = 0; k <= 6; ++k) {
+      double n = std::nearbyint(a * Scale[k]);
+      if (n / Scale[k] != a) continue;
+      char digits[24];
+      char* last = std::to_chars(digits, digits + sizeof digits, static_cast<long long>(n)).ptr;
+      Integer count = Integer(last - digits);
+      while (last > digits && last[-1] == '0') --last;
+      d.Digits.assign(digits, last);
+      d.Exp = count - k;
+      return d;
+    }
+  }
   char buf[64];
   char* end = std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::scientific).ptr;
   *end = 0;
@@ -679,12 +698,18 @@ TDecimal ToDecimal(double v) {
     *end = 0;
   }
   // d.dddddddddddddde[+-]xx
+  char digits[24];
+  std::size_t n = 0;
   const char* p = buf;
-  d.Digits.reserve(15);
-  for (; *p && *p != 'e'; ++p)
-    if (IsDigit(*p)) d.Digits += *p;
-  d.Exp = std::atoi(p + 1) + 1;
-  StripTrailingZeros(d);
+  for (; p < end && *p != 'e'; ++p)
+    if (*p != '.' && n < sizeof digits) digits[n++] = *p;
+  while (n > 0 && digits[n - 1] == '0') --n;
+  if (n == 0) return d;
+  d.Digits.assign(digits, n);
+  Integer e = 0;
+  bool minus = p + 1 < end && p[1] == '-';
+  for (p += 2; p < end; ++p) e = e * 10 + (*p - '0');
+  d.Exp = (minus ? -e : e) + 1;
   return d;
 }
 
@@ -770,6 +795,21 @@ String GeneralText(double v, Integer Precision, Integer Digits, const TFormatSet
   TDecimal d = ToDecimal(v);
   RoundDigits(d, std::clamp(Precision, 1, 15));
   if (d.IsZero()) return "0";
+  const Integer count = Integer(d.Digits.size());
+  if (d.Exp <= threshold && d.Exp >= -3 && d.Exp <= 18) {
+    // The plain form, written into one buffer: the integer digits ("0" when
+    // none, zeros after the digits), then the fraction.
+    char buf[48];
+    char* o = buf;
+    if (d.Negative) *o++ = '-';
+    if (d.Exp <= 0) *o++ = '0';
+    for (Integer i = 0; i < d.Exp; ++i) *o++ = i < count ? d.Digits[std::size_t(i)] : '0';
+    if (count > d.Exp) {
+      *o++ = FS.DecimalSeparator;
+      for (Integer i = d.Exp; i < count; ++i) *o++ = i < 0 ? '0' : d.Digits[std::size_t(i)];
+    }
+    return String(buf, o);
+  }
   String r = d.Negative ? "-" : "";
   if (d.Exp > threshold || d.Exp < -3) {
     r += d.Digits[0];
@@ -1341,8 +1381,9 @@ Word DaysInMonth(Word Year, Word Month) {
 bool TryEncodeDate(Word Year, Word Month, Word Day, TDateTime& Date) {
   if (Year < 1 || Year > 9999 || Month < 1 || Month > 12 || Day < 1 || Day > DaysInMonth(Year, Month))
     return false;
-  Integer dayOfYear = Day;
-  for (Word m = 1; m < Month; ++m) dayOfYear += DaysInMonth(Year, m);
+  static constexpr Integer DaysBefore[2][12] = {{0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334},
+                                                {0, 31, 60, 91, 121, 152, 182, 213, 244, 274, 305, 335}};
+  Integer dayOfYear = Day + DaysBefore[IsLeapYear(Year)][Month - 1];
   Integer y = Year - 1;
   Date = TDateTime(y * 365 + y / 4 - y / 100 + y / 400 + dayOfYear - DateDelta);
   return true;
@@ -1411,8 +1452,10 @@ Integer DaysBetween(TDateTime A, TDateTime B) {
   return Integer(d / MSecsPerDay);
 }
 
-void DecodeDate(TDateTime Date, Word& Year, Word& Month, Word& Day) {
-  Integer t = DateTimeToTimeStamp(Date).Date;
+namespace {
+
+// The calendar date of a day number (1 = 0001-01-01); zeros outside 1..9999.
+void DecodeDayNumber(Integer t, Word& Year, Word& Month, Word& Day) {
   if (t <= 0 || t > 3652059) {
     Year = Month = Day = 0;
     return;
@@ -1439,20 +1482,15 @@ void DecodeDate(TDateTime Date, Word& Year, Word& Month, Word& Day) {
     d += D1;
   }
   y += i;
-  Integer m = 1;
-  while (true) {
-    Integer len = DaysInMonth(Word(y), Word(m));
-    if (d < len) break;
-    d -= len;
-    ++m;
-  }
+  const Integer* Lengths = MonthDays[IsLeapYear(Word(y))];
+  Integer m = 0;
+  while (d >= Lengths[m]) d -= Lengths[m++];
   Year = Word(y);
-  Month = Word(m);
+  Month = Word(m + 1);
   Day = Word(d + 1);
 }
 
-void DecodeTime(TDateTime Time, Word& Hour, Word& Min, Word& Sec, Word& MSec) {
-  Integer ms = DateTimeToTimeStamp(Time).Time;
+void DecodeMSecs(Integer ms, Word& Hour, Word& Min, Word& Sec, Word& MSec) {
   Hour = Word(ms / 3600000);
   ms %= 3600000;
   Min = Word(ms / 60000);
@@ -1461,10 +1499,21 @@ void DecodeTime(TDateTime Time, Word& Hour, Word& Min, Word& Sec, Word& MSec) {
   MSec = Word(ms % 1000);
 }
 
+}  // namespace
+
+void DecodeDate(TDateTime Date, Word& Year, Word& Month, Word& Day) {
+  DecodeDayNumber(DateTimeToTimeStamp(Date).Date, Year, Month, Day);
+}
+
+void DecodeTime(TDateTime Time, Word& Hour, Word& Min, Word& Sec, Word& MSec) {
+  DecodeMSecs(DateTimeToTimeStamp(Time).Time, Hour, Min, Sec, MSec);
+}
+
 void DecodeDateTime(TDateTime DT, Word& Year, Word& Month, Word& Day, Word& Hour, Word& Min, Word& Sec,
                     Word& MSec) {
-  DecodeDate(DT, Year, Month, Day);
-  DecodeTime(DT, Hour, Min, Sec, MSec);
+  TTimeStamp TS = DateTimeToTimeStamp(DT);
+  DecodeDayNumber(TS.Date, Year, Month, Day);
+  DecodeMSecs(TS.Time, Hour, Min, Sec, MSec);
 }
 
 Integer DayOfWeek(TDateTime DT) {
@@ -1560,17 +1609,50 @@ TDateTime TimeOf(TDateTime DT) { return std::fabs(Frac(DT)); }
 
 namespace {
 
-// Appends v with at least width digits, without a temporary string.
-void AppendPadded(String& r, Integer v, Integer width) {
+// A formatted date collects in a local buffer: the usual formats fit it whole,
+// so the text is written with one append.
+struct TDateText {
+  String& r;
+  char buf[64];
+  std::size_t n = 0;
+  explicit TDateText(String& Result) : r(Result) {}
+  ~TDateText() { Flush(); }
+  void Flush() {
+    r.append(buf, n);
+    n = 0;
+  }
+  void Put(char c) {
+    if (n == sizeof buf) Flush();
+    buf[n++] = c;
+  }
+  void Put(const char* s, std::size_t len) {
+    if (len > sizeof buf - n) {
+      Flush();
+      r.append(s, len);
+      return;
+    }
+    std::memcpy(buf + n, s, len);
+    n += len;
+  }
+  void Put(const String& s) { Put(s.data(), s.size()); }
+};
+
+// Appends v with at least width digits.
+void AppendPadded(TDateText& r, Integer v, Integer width) {
+  if (v >= 0 && v < 100 && width <= 2) {  // days, months, hours, minutes, seconds
+    if (v >= 10 || width == 2) r.Put(char('0' + v / 10));
+    r.Put(char('0' + v % 10));
+    return;
+  }
   if (v < 0) {
-    r += '-';
+    r.Put('-');
     v = -v;
   }
   char buf[16];
   auto res = std::to_chars(buf, buf + sizeof buf, v);
   Integer n = Integer(res.ptr - buf);
-  if (n < width) r.append(std::size_t(width - n), '0');
-  r.append(buf, std::size_t(n));
+  for (Integer i = n; i < width; ++i) r.Put('0');
+  r.Put(buf, std::size_t(n));
 }
 
 bool StartsTextAt(const String& s, std::size_t i, const char* token) {
@@ -1604,9 +1686,11 @@ struct TDateParts {
   bool hasTime;
   Integer dow;
   explicit TDateParts(TDateTime DT) {
-    DecodeDateTime(DT, year, month, day, hour, minute, sec, msec);
-    hasTime = DateTimeToTimeStamp(DT).Time != 0;
-    dow = DayOfWeek(DT) - 1;
+    TTimeStamp TS = DateTimeToTimeStamp(DT);
+    DecodeDayNumber(TS.Date, year, month, day);
+    DecodeMSecs(TS.Time, hour, minute, sec, msec);
+    hasTime = TS.Time != 0;
+    dow = ((TS.Date % 7) + 7) % 7;
   }
 };
 
@@ -1709,24 +1793,24 @@ struct TDateFormatCache {
 
 thread_local TDateFormatCache DateFormats;
 
-void FormatDT(String& r, const String& f, const TDateParts& P, const TFormatSettings& FS, int depth) {
+void FormatDT(TDateText& r, const String& f, const TDateParts& P, const TFormatSettings& FS, int depth) {
   if (depth > 3) return;  // formats that name each other
   const TDateFormat& F = DateFormats.Get(f);
   for (const TDateToken& t : F.tokens) {
     switch (t.kind) {
-      case TDateToken::Text: r += t.text; break;
+      case TDateToken::Text: r.Put(t.text); break;
       case TDateToken::Year: AppendPadded(r, t.count <= 2 ? P.year % 100 : P.year, t.count <= 2 ? 2 : 4); break;
       case TDateToken::Minute: AppendPadded(r, P.minute, t.count == 1 ? 1 : 2); break;
       case TDateToken::Month:
         if (t.count <= 2) AppendPadded(r, P.month, t.count);
-        else if (P.month >= 1) r += t.count == 3 ? FS.ShortMonthNames[P.month - 1] : FS.LongMonthNames[P.month - 1];
+        else if (P.month >= 1) r.Put(t.count == 3 ? FS.ShortMonthNames[P.month - 1] : FS.LongMonthNames[P.month - 1]);
         break;
       case TDateToken::Day:
         switch (t.count) {
           case 1: AppendPadded(r, P.day, 1); break;
           case 2: AppendPadded(r, P.day, 2); break;
-          case 3: r += FS.ShortDayNames[P.dow]; break;
-          case 4: r += FS.LongDayNames[P.dow]; break;
+          case 3: r.Put(FS.ShortDayNames[P.dow]); break;
+          case 4: r.Put(FS.LongDayNames[P.dow]); break;
           case 5: FormatDT(r, FS.ShortDateFormat, P, FS, depth + 1); break;
           default: FormatDT(r, FS.LongDateFormat, P, FS, depth + 1); break;
         }
@@ -1749,18 +1833,18 @@ void FormatDT(String& r, const String& f, const TDateParts& P, const TFormatSett
       case TDateToken::DateAndTime:
         FormatDT(r, FS.ShortDateFormat, P, FS, depth + 1);
         if (P.hasTime) {
-          r += ' ';
+          r.Put(' ');
           FormatDT(r, FS.LongTimeFormat, P, FS, depth + 1);
         }
         break;
-      case TDateToken::AmPm: r.append(t.text, P.hour >= 12 ? 3 : 0, 2); break;
-      case TDateToken::AP: r += t.text[P.hour >= 12 ? 2 : 0]; break;
-      case TDateToken::AmPmWords: r += P.hour >= 12 ? FS.TimePMString : FS.TimeAMString; break;
+      case TDateToken::AmPm: r.Put(t.text.data() + (P.hour >= 12 ? 3 : 0), 2); break;
+      case TDateToken::AP: r.Put(t.text[P.hour >= 12 ? 2 : 0]); break;
+      case TDateToken::AmPmWords: r.Put(P.hour >= 12 ? FS.TimePMString : FS.TimeAMString); break;
       case TDateToken::DateSep:
-        if (FS.DateSeparator) r += FS.DateSeparator;
+        if (FS.DateSeparator) r.Put(FS.DateSeparator);
         break;
       case TDateToken::TimeSep:
-        if (FS.TimeSeparator) r += FS.TimeSeparator;
+        if (FS.TimeSeparator) r.Put(FS.TimeSeparator);
         break;
     }
   }
@@ -1772,7 +1856,10 @@ String FormatDateTime(const String& Format, TDateTime DT, const TFormatSettings&
   String r;
   static const String Default("c");
   DateFormats.Prune();
-  FormatDT(r, Format.empty() ? Default : Format, TDateParts(DT), FS, 0);
+  {
+    TDateText Out(r);
+    FormatDT(Out, Format.empty() ? Default : Format, TDateParts(DT), FS, 0);
+  }
   return r;
 }
 

@@ -359,6 +359,67 @@ TEST_F(Transactions, OpenCursorsDoNotBlockTheirOwnSessionsWrites) {
   EXPECT_EQ(b.value("select max(N) from T"), "1100");
 }
 
+// Two threads run statements on one session at once (the access layer's
+// threaded queries do): every call that reaches the connection takes its turn.
+TEST(Threads, TwoThreadsShareOneSession) {
+  TempDb db;
+  Session a;
+  ASSERT_EQ(a.logon("scott", "tiger", db.dir), OCI_SUCCESS);
+  ASSERT_EQ(a.exec("create table T (N number, S varchar2(40), C clob)"), OCI_SUCCESS) << a.error();
+  for (int i = 1; i <= 300; ++i)
+    ASSERT_EQ(a.exec("insert into T values (" + std::to_string(i) + ", 'row " + std::to_string(i) + "', 'text " +
+                     std::to_string(i) + "')"),
+              OCI_SUCCESS);
+  ASSERT_EQ(a.exec("commit"), OCI_SUCCESS);
+  // Each thread: its own error handle; prepare, execute, fetch in small arrays,
+  // read a LOB, free; the sum of N and the text lengths must come out whole.
+  auto Walk = [&](int rounds, long& bad) {
+    OCIError* err = nullptr;
+    OCIHandleAlloc(a.env, reinterpret_cast<dvoid**>(&err), OCI_HTYPE_ERROR, 0, nullptr);
+    for (int r = 0; r < rounds; ++r) {
+      OCIStmt* st = nullptr;
+      OCIHandleAlloc(a.env, reinterpret_cast<dvoid**>(&st), OCI_HTYPE_STMT, 0, nullptr);
+      const char* sql = "select N, S, C from T order by N";
+      OCIStmtPrepare(st, err, reinterpret_cast<const OraText*>(sql), ub4(std::strlen(sql)), OCI_NTV_SYNTAX,
+                     OCI_DEFAULT);
+      int n[7] = {};
+      char s[7][41] = {};
+      OCILobLocator* lob[7] = {};
+      for (auto& l : lob) OCIDescriptorAlloc(a.env, reinterpret_cast<dvoid**>(&l), OCI_DTYPE_LOB, 0, nullptr);
+      OCIDefine* d = nullptr;
+      if (OCIStmtExecute(a.svc, st, err, 0, 0, nullptr, nullptr, OCI_DEFAULT) != OCI_SUCCESS) ++bad;
+      OCIDefineByPos(st, &d, err, 1, n, sizeof n[0], SQLT_INT, nullptr, nullptr, nullptr, OCI_DEFAULT);
+      OCIDefineByPos(st, &d, err, 2, s, sizeof s[0], SQLT_STR, nullptr, nullptr, nullptr, OCI_DEFAULT);
+      OCIDefineByPos(st, &d, err, 3, lob, sizeof lob[0], SQLT_CLOB, nullptr, nullptr, nullptr, OCI_DEFAULT);
+      long sum = 0, chars = 0;
+      for (;;) {
+        sword rc = OCIStmtFetch(st, err, 7, OCI_FETCH_NEXT, OCI_DEFAULT);
+        ub4 got = 0;
+        OCIAttrGet(st, OCI_HTYPE_STMT, &got, nullptr, OCI_ATTR_ROWS_FETCHED, err);
+        for (ub4 i = 0; i < got; ++i) {
+          sum += n[i];
+          chars += long(std::strlen(s[i]));
+          ub4 len = 0;
+          OCILobGetLength(a.svc, err, lob[i], &len);
+          chars += long(len);
+        }
+        if (rc != OCI_SUCCESS) break;
+      }
+      const long digits = 9 + 90 * 2 + 201 * 3;
+      if (sum != 300 * 301 / 2 || chars != (300 * 4 + digits) + (300 * 5 + digits)) ++bad;
+      for (auto& l : lob) OCIDescriptorFree(l, OCI_DTYPE_LOB);
+      OCIHandleFree(st, OCI_HTYPE_STMT);
+    }
+    OCIHandleFree(err, OCI_HTYPE_ERROR);
+  };
+  long badA = 0, badB = 0;
+  std::thread other([&] { Walk(40, badB); });
+  Walk(40, badA);
+  other.join();
+  EXPECT_EQ(badA, 0);
+  EXPECT_EQ(badB, 0);
+}
+
 TEST(Break, InterruptsARunningStatement) {
   TempDb db;
   Session a;

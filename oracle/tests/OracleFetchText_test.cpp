@@ -96,4 +96,46 @@ TEST_F(TFetchText, NumbersAndDatesKeepTheirTexts) {
   }
 }
 
+// Text columns as the dataset stores them: line breaks as CR LF, trailing
+// blanks trimmed or kept, a long column as a memo, NULL and empty alike.
+TEST_F(TFetchText, TextsKeepTheirBytes) {
+  S->ExecSQL("create table w (k number(3), s varchar2(12), l varchar2(400))", false);
+  const char* Rows[] = {
+      "1, 'abc', 'plain'",
+      "2, 'a b  ', 'one' || chr(10) || 'two' || chr(13) || chr(10) || 'three' || chr(13)",
+      "3, null, null",
+      "4, '  lead', rpad('x', 300, 'y') || '  '",
+      "5, chr(9) || 'tab' || chr(9), 'end '",
+  };
+  for (const char* R : Rows) S->ExecSQL(String("insert into w values (") + R + ")", false);
+  S->Commit();
+  auto Texts = [&] {
+    String Result;
+    for (DS->First(); !DS->Eof(); DS->Next()) {
+      TField* Short = DS->FieldByName("S");
+      TField* Long = DS->FieldByName("L");
+      Result += "[" + Short->AsString() + "|" + (Short->IsNull() ? "null" : "") + "|" + Long->AsString() + "|" +
+                IntToStr(Integer(Long->AsString().size())) + "]";
+    }
+    return Result;
+  };
+  String Long = "x" + String(299, 'y');
+  S->Preferences()->SetTrimStringFields(true);
+  Open("select * from w order by k");
+  EXPECT_EQ(DS->FieldByName("L")->DataType(), ftString);
+  EXPECT_EQ(Texts(), "[abc||plain|5][a b||one\r\ntwo\r\nthree|15][|null||0][  lead||" + Long + "|300]" +
+                         "[\ttab||end|3]");
+  S->Preferences()->SetTrimStringFields(false);
+  Open("select * from w order by k");
+  EXPECT_EQ(Texts(), "[abc||plain|5][a b  ||one\r\ntwo\r\nthree\r\n|17][|null||0][  lead||" + Long + "  |302]" +
+                         "[\ttab\t||end |4]");
+  // A column longer than the longest string field is a memo, trimmed the same way.
+  S->Preferences()->SetMaxStringFieldSize(100);
+  S->Preferences()->SetTrimStringFields(true);
+  Open("select * from w order by k");
+  EXPECT_EQ(DS->FieldByName("L")->DataType(), ftMemo);
+  EXPECT_EQ(Texts(), "[abc||plain|5][a b||one\r\ntwo\r\nthree|15][|null||0][  lead||" + Long + "|300]" +
+                         "[\ttab||end|3]");
+}
+
 }  // namespace

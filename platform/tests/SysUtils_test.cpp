@@ -138,7 +138,41 @@ TEST(SysUtils, FormatFloatTable) {
       {"FloatToStr neg zero", [] { return FloatToStr(-0.0); }, "0"},
       {"FloatToStr 15 digits", [] { return FloatToStr(123456789012345.0); }, "123456789012345"},
       {"FloatToStr 16 digits", [] { return FloatToStr(1234567890123456.0); }, "1.23456789012346E15"},
+      {"FloatToStr 0.29", [] { return FloatToStr(0.29); }, "0.29"},
+      {"FloatToStr -2.675", [] { return FloatToStr(-2.675); }, "-2.675"},
+      {"FloatToStr six decimals", [] { return FloatToStr(999999999.999999); }, "999999999.999999"},
+      {"FloatToStr seven decimals", [] { return FloatToStr(123.4567891); }, "123.4567891"},
+      {"FloatToStr above 1e9", [] { return FloatToStr(1000000000.5); }, "1000000000.5"},
+      {"FloatToStr 1e-6", [] { return FloatToStr(0.000001); }, "1E-6"},
+      {"FloatToStr 0.001", [] { return FloatToStr(0.001); }, "0.001"},
+      {"FloatToStr 0.1+0.7", [] { return FloatToStr(0.1 + 0.7); }, "0.8"},
+      {"FloatToStr 17 digits", [] { return FloatToStr(0.30000000000000004 * 3); }, "0.9"},
+      {"FloatToStr 1/7", [] { return FloatToStr(1.0 / 7); }, "0.142857142857143"},
+      {"FloatToStr 5e-324", [] { return FloatToStr(5e-324); }, "5E-324"},
   });
+}
+
+// A decimal of at most fifteen digits prints as written: N / 10^k for many N and k.
+TEST(SysUtils, FloatToStrWritesShortDecimalsAsWritten) {
+  static const double Scale[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7};
+  unsigned Seed = 12345;
+  auto Next = [&] { return (Seed = Seed * 1103515245u + 12345u) >> 8; };
+  for (int I = 0; I < 20000; ++I) {
+    int K = int(Next() % 8);
+    long long N = (long long)(Next() % 1000000) * 1000000 + Next() % 1000000;
+    N %= (long long)(Next() % 2 ? 1000000000000LL : 100000000LL);
+    if (N == 0) continue;
+    bool Minus = Next() % 2;
+    String Digits = std::to_string(N);
+    while (Integer(Digits.size()) <= K) Digits.insert(0, "0");
+    String Want = Digits.substr(0, Digits.size() - size_t(K));
+    String Frac = Digits.substr(Digits.size() - size_t(K));
+    while (!Frac.empty() && Frac.back() == '0') Frac.pop_back();
+    if (!Frac.empty()) Want += "." + Frac;
+    double V = double(N) / Scale[K];
+    if (V < 0.001) continue;  // smaller ones print with an exponent
+    EXPECT_EQ(FloatToStr(Minus ? -V : V), (Minus ? "-" : "") + Want) << N << " / 10^" << K;
+  }
 }
 
 TEST(SysUtils, FormatDateTimeTable) {
@@ -173,7 +207,28 @@ TEST(SysUtils, FormatDateTimeTable) {
       {"year one", [] { return FormatDateTime("yyyy-mm-dd", EncodeDate(1, 1, 1)); }, "0001-01-01"},
       {"DateToStr", [&] { return DateToStr(dt); }, "3/5/2024"},
       {"TimeToStr", [&] { return TimeToStr(dt); }, "2:07:09 PM"},
+      {"last day", [] { return FormatDateTime("c", EncodeDateTime(9999, 12, 31, 23, 59, 59, 0)); },
+       "12/31/9999 11:59:59 PM"},
+      {"leap day", [] { return FormatDateTime("dddd d mmmm yyyy", EncodeDate(2000, 2, 29)); }, "Tuesday 29 February 2000"},
+      {"no leap day in 1900", [] { return FormatDateTime("yyyy-mm-dd", EncodeDate(1900, 2, 28) + 1); }, "1900-03-01"},
+      {"long text", [&] {
+         return FormatDateTime("'a long literal text that does not fit a short buffer at all' yyyy", dt);
+       }, "a long literal text that does not fit a short buffer at all 2024"},
+      {"zero padded year", [] { return FormatDateTime("yyyy", EncodeDate(12, 1, 1)); }, "0012"},
   });
+}
+
+// Every day of four centuries decodes to the date it was made from, and back.
+TEST(SysUtils, DaysDecodeToTheirDates) {
+  TDateTime Day = EncodeDate(1800, 1, 1);
+  for (Word Y = 1800; Y < 2200; ++Y)
+    for (Word M = 1; M <= 12; ++M)
+      for (Word D = 1; D <= DaysInMonth(Y, M); ++D, Day += 1) {
+        ASSERT_EQ(EncodeDate(Y, M, D), Day) << Y << "-" << M << "-" << D;
+        Word Y2, M2, D2;
+        DecodeDate(Day < 0 ? Day - 0.75 : Day + 0.75, Y2, M2, D2);  // the time is positive either side
+        ASSERT_EQ(Y2 * 10000 + M2 * 100 + D2, Y * 10000 + M * 100 + D);
+      }
 }
 
 TEST(SysUtils, StrToDateTable) {
