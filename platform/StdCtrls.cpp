@@ -813,7 +813,8 @@ String TWinItemStrings::Get(Integer index) const {
 TObject* TWinItemStrings::GetObject(Integer index) const {
   if (!Live()) return FSaved->Objects(index);
   auto r = SendMessage(FControl->Handle(), Msg(FCombo, LB_GETITEMDATA, CB_GETITEMDATA), WPARAM(index), 0);
-  if (r == LB_ERR) Error("List index out of bounds (%d)", index);
+  // Item data may itself be -1, which reads the same as the error.
+  if (r == LB_ERR && (index < 0 || index >= GetCount())) Error("List index out of bounds (%d)", index);
   return reinterpret_cast<TObject*>(r);
 }
 

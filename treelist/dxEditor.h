@@ -329,3 +329,94 @@ private:
   bool CloseKeyDown(Word key, TShiftState shift);
   bool RouteKeyToPopup(TMessage& message);
 };
+
+// ---- Image editor and image list box ----------------------------------------
+
+class TCustomImageList;
+
+// An owner-drawn list of images with texts; an item's object is its image index.
+class TCustomdxImageListBox : public TCustomListBox {
+  DECLARE_CLASS(TCustomdxImageListBox, TCustomListBox)
+  explicit TCustomdxImageListBox(TComponent* owner);
+
+  TCustomImageList* Images() const { return FImages; }
+  void SetImages(TCustomImageList* value);
+  bool MultiLineText() const { return FMultiLineText; }
+  void SetMultiLineText(bool value);
+  // The height of every item: "Wg" in the list's font, or the image height + 2 when larger.
+  Integer CalcItemHeight();
+  void Dispatch(TMessage& message) override;
+
+protected:
+  void DrawItem(Integer index, TRect rect, TOwnerDrawState state) override;
+  void MeasureItem(Integer index, Integer& height) override;
+  void Notification(TComponent* component, TOperation operation) override;
+
+private:
+  TCustomImageList* FImages = nullptr;
+  bool FMultiLineText = false;
+};
+
+// The image editor's drop-down list: a top-level tool window that never
+// takes the focus from the editor, yet shows its selection as focused.
+class TdxPopupImageListBox : public TCustomdxImageListBox {
+  DECLARE_CLASS(TdxPopupImageListBox, TCustomdxImageListBox)
+  explicit TdxPopupImageListBox(TComponent* owner) : TCustomdxImageListBox(owner) {}
+
+  bool Flat() const { return FFlat; }
+  void SetFlat(bool value);
+  void Dispatch(TMessage& message) override;
+
+protected:
+  void CreateParams(TCreateParams& params) override;
+  void CreateWnd() override;
+
+private:
+  bool FFlat = false;
+};
+
+// Edits a value that is one of a fixed list, each shown as an image and an
+// optional description; the lists come from the column's editor class.
+class TdxInplaceImageEdit : public TdxInplaceDropDownEdit {
+  DECLARE_CLASS(TdxInplaceImageEdit, TdxInplaceDropDownEdit)
+  explicit TdxInplaceImageEdit(TComponent* owner);
+
+  TdxPopupImageListBox* ImageList() const { return FImageList; }
+
+  // An item's image index is its position.
+  virtual bool GetDefaultImages() { return true; }
+  virtual void DoCloseUp(String& value, bool& accept) {}
+  virtual bool GetShowDescription() { return true; }
+  virtual TCustomImageList* GetImages() { return nullptr; }
+  virtual TCustomImageList* GetLargeImages() { return nullptr; }
+  virtual Integer GetListWidth() { return 0; }
+  virtual Integer GetImageIndexByValue(const String& value) { return -1; }
+  virtual void GetValueIndexes(const String& value, Integer& imageIndex, Integer& descriptionIndex) {
+    imageIndex = descriptionIndex = -1;
+  }
+  virtual TStrings* GetImageIndexes() = 0;
+  virtual TStrings* GetValues() = 0;
+  virtual TStrings* GetDescriptions() = 0;
+  virtual Integer GetDropDownRows() { return 7; }
+  virtual bool GetMultiLineText() { return false; }
+  virtual void ImageArrowKey(bool isLeft) {}
+
+  void LoadFromContainer() override;
+  void SetEditRect() override;
+  void GetButtonRect(TRect& rect) override;
+  bool WantsTextInput() override { return false; }
+  bool IsEditClass() override { return false; }
+  void GetSelection(Integer& start, Integer& stop) override { start = stop = 0; }
+  void DropDown() override;
+  void CloseUp(bool accept) override;
+  void Dispatch(TMessage& message) override;
+
+protected:
+  void KeyDown(Word& key, TShiftState shift) override;
+  void PaintWindow(HDC dc) override;
+
+private:
+  void ListMouseUp(TObject* sender, TMouseButton button, TShiftState shift, int x, int y);
+
+  TdxPopupImageListBox* FImageList;
+};

@@ -305,6 +305,18 @@ TEST_F(StdCtrlsTest, ItemHeightMessagesReadTheIndexAsAnInt) {
   EXPECT_EQ(SendMessage(h, LB_SETITEMHEIGHT, WPARAM(2), 40), LB_ERR);
 }
 
+// An item's object may be -1, the value the window answers for a wrong index.
+TEST_F(StdCtrlsTest, ListBoxItemObjectsReadBackAlsoWhenMinusOne) {
+  TForm* f = form();
+  auto* lb = make<TListBox>(f, 10, 10, 120, 100);
+  lb->HandleNeeded();
+  lb->Items()->AddObject("none", reinterpret_cast<TObject*>(std::intptr_t(-1)));
+  lb->Items()->AddObject("two", reinterpret_cast<TObject*>(std::intptr_t(2)));
+  EXPECT_EQ(reinterpret_cast<std::intptr_t>(lb->Items()->Objects(0)), -1);
+  EXPECT_EQ(reinterpret_cast<std::intptr_t>(lb->Items()->Objects(1)), 2);
+  EXPECT_THROW(lb->Items()->Objects(2), EStringListError);
+}
+
 TEST_F(StdCtrlsTest, ListBoxMouseAndKeysNotifyItsOwner) {
   TForm* f = form();
   auto* lb = make<TListBox>(f, 10, 10, 120, 100);
