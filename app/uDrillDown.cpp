@@ -134,6 +134,7 @@ IMPLEMENT_CLASS(TfrmMain, p) {
   p.Method("btnShowHideClick", &T::btnShowHideClick);
   p.Method("BtnParamSetClick", &T::BtnParamSetClick);
   p.Method("BtnDBAClick", &T::BtnDBAClick);
+  p.Method("btnDesignRepClick", &T::btnDesignRepClick);
 }
 
 namespace {
@@ -470,4 +471,24 @@ void TfrmMain::BtnDBAClick(TObject* Sender) {
   Window->UseSession(OracleSession1);
   Window->Show();
   Window->BringToFront();
+}
+
+void TfrmMain::btnDesignRepClick(TObject* Sender) {
+  // A window whose making or naming fails (a docked window of the node holds
+  // the name) goes before the box.
+  std::unique_ptr<TfrmChild> Test(new TfrmChild(Application));
+  const Integer Id = qTree->FieldByName("RecordID")->AsInteger();
+  Test->SetName(qTree->FieldByName("GroupName")->AsString() + IntToStr(Id));
+  Test->StartDate = mcStart->Date();
+  Test->EndDate = mcEnd->Date();
+  Test->lbParent->SetCaption("TEST RUN");
+  Test->ConnectLike(OracleSession1);
+  Test->RecordID = IntToStr(Id);
+  Test->UserGroup = UserGroup;
+  Test->btnDesignReport->SetEnabled(UserGroup == 100);
+  BindingNodeId = Id;
+  if (!BindVariables(Test->qRun, moSQL->GetText())) return;
+  Test->qRun->Open();
+  Test->SetBorderStyle(bsDialog);
+  Test->ShowModal();
 }

@@ -159,6 +159,7 @@ class TfrmMain : public TForm, public TDataWindowHost {
   void btnShowHideClick(TObject* Sender);
   void BtnParamSetClick(TObject* Sender);
   void BtnDBAClick(TObject* Sender);
+  void btnDesignRepClick(TObject* Sender);
 
   // The highest RECORDID of the repository plus 1 (1 for an empty one).
   Integer GetNextRecordId();
@@ -177,6 +178,7 @@ class TfrmMain : public TForm, public TDataWindowHost {
   TOracleDataSet* ChildNodes() override { return qGetChild; }
   TOracleSession* MainSession() override { return OracleSession1; }
   Integer MainUserGroup() override { return UserGroup; }
+  String ReportDir() override { return edReportDir->GetText(); }
   // The memo source of the editor page shown in PageControl2.
   TDBMemoSource* ShownSource();
 

@@ -10,6 +10,10 @@
 #include "app/uQParams.h"
 #include "app/ufrmFilter.h"
 #include "platform/SysUtils.h"
+#include "report/FR_Class.h"
+#include "report/FR_DBSet.h"
+#include "reportdesigner/FR_Desgn.h"
+#include "toolkit/dcsystem.h"
 
 TfrmChild* frmChild = nullptr;
 TDataWindowHost* DataWindowHost = nullptr;
@@ -36,6 +40,9 @@ IMPLEMENT_CLASS(TfrmChild, p) {
   p.Field("qScript", &T::qScript);
   p.Field("SaveDialog1", &T::SaveDialog1);
   p.Field("ImageList1", &T::ImageList1);
+  p.Field("frReport1", &T::frReport1);
+  p.Field("dsThisView", &T::dsThisView);
+  p.Field("frDesigner1", &T::frDesigner1);
   p.Method("FormCreate", &T::FormCreate);
   p.Method("FormActivate", &T::FormActivate);
   p.Method("FormClose", &T::FormClose);
@@ -46,6 +53,8 @@ IMPLEMENT_CLASS(TfrmChild, p) {
   p.Method("btnSaveXLSClick", &T::btnSaveXLSClick);
   p.Method("btnSaveHTMClick", &T::btnSaveHTMClick);
   p.Method("btnCustomizeClick", &T::btnCustomizeClick);
+  p.Method("btnRunReportClick", &T::btnRunReportClick);
+  p.Method("btnDesignReportClick", &T::btnDesignReportClick);
 }
 
 // The data window's side of binding: its own period, query and panel, and no
@@ -149,6 +158,52 @@ void TfrmChild::btnSaveHTMClick(TObject* Sender) {
 }
 
 void TfrmChild::btnCustomizeClick(TObject* Sender) { dxDBGrid1->ColumnsCustomize(); }
+
+String TfrmChild::ReportFileName() const {
+  return (DataWindowHost ? DataWindowHost->ReportDir() : String()) + Name() + ".frf";
+}
+
+void TfrmChild::btnRunReportClick(TObject* Sender) {
+  pnlErrorMsg->SetCaption("");
+  try {
+    // Without a file nothing shows, even with an older report still loaded.
+    if (!frReport1->LoadFromFileChecked(ReportFileName())) return;
+    qRun->DisableControls();
+    // The grid follows its rows again whatever the report did.
+    struct TEnable {
+      TDataSet* D;
+      ~TEnable() { D->EnableControls(); }
+    } Enable{qRun};
+    frReport1->PrepareReport();
+    if (ErrorFlag) {
+      frReport1->EMFPages->Clear();
+      throw Exception(ErrorStr);
+    }
+    if (!frStopped) frReport1->ShowPreparedReport();
+  } catch (const Exception& E) {
+    // No box, but not silent either: the status line says what failed.
+    pnlErrorMsg->SetCaption(E.Message());
+  }
+}
+
+void TfrmChild::btnDesignReportClick(TObject* Sender) {
+  const String File = ReportFileName();
+  // A missing file leaves the report as it was; one that does not read is
+  // kept under its backup name rather than overwritten.
+  bool Unreadable = false;
+  try {
+    frReport1->LoadFromFileChecked(File);
+  } catch (const Exception&) {
+    Unreadable = true;
+  }
+  frReport1->DesignReport();
+  if (Unreadable) {
+    const String Backup = GetBackupFileName(File);
+    if (FileExists(Backup)) DeleteFile(Backup);
+    if (!RenameFile(File, Backup)) throw Exception("Cannot rename " + File + " to " + Backup);
+  }
+  frReport1->SaveToFile(File);
+}
 
 TForm* TfrmChild::CustomizingForm() const { return dxDBGrid1->CustomizingForm(); }
 
@@ -293,7 +348,8 @@ void RegisterViewDataClasses() {
                    TToolButton::StaticClass(), TOracleNavigator::StaticClass(), TLabel::StaticClass(),
                    TdxDBGrid::StaticClass(), TOracleDataSet::StaticClass(), TDataSource::StaticClass(),
                    TOracleSession::StaticClass(), TOracleQuery::StaticClass(), TSaveDialog::StaticClass(),
-                   TImageList::StaticClass()});
+                   TImageList::StaticClass(), TfrReport::StaticClass(), TfrDBDataSet::StaticClass(),
+                   TfrDesigner::StaticClass()});
   // The grid's fields get the column kinds of their types.
   RegisterGridColumnKinds();
 }

@@ -23,6 +23,9 @@ inline constexpr TCursor DrillDownCursor = 17;
 
 class TdxDBGrid;
 class TfrmChild;
+class TfrReport;
+class TfrDBDataSet;
+class TfrDesigner;
 
 // What a data window asks of the main window. The grid's and the repository
 // tree's headers cannot meet in one unit, so the two windows meet here.
@@ -38,6 +41,8 @@ public:
   virtual void DockChild(TfrmChild* Child, const String& Caption, Integer ImageIndex) = 0;
   virtual void ShowChild(TfrmChild* Child) = 0;
   virtual void RemoveChildTab(TTabSheet* Tab) = 0;
+  // The folder text report files are named after (edReportDir).
+  virtual String ReportDir() = 0;
 };
 
 // The main window while it lives.
@@ -68,6 +73,9 @@ class TfrmChild : public TForm {
   TOracleQuery* qScript = nullptr;
   TSaveDialog* SaveDialog1 = nullptr;
   TImageList* ImageList1 = nullptr;
+  TfrReport* frReport1 = nullptr;
+  TfrDBDataSet* dsThisView = nullptr;
+  TfrDesigner* frDesigner1 = nullptr;
 
   void FormCreate(TObject* Sender);
   void FormActivate(TObject* Sender);
@@ -79,6 +87,10 @@ class TfrmChild : public TForm {
   void btnSaveXLSClick(TObject* Sender);
   void btnSaveHTMClick(TObject* Sender);
   void btnCustomizeClick(TObject* Sender);
+  void btnRunReportClick(TObject* Sender);
+  void btnDesignReportClick(TObject* Sender);
+  // The window's report: the report folder text, its name and ".frf", glued.
+  String ReportFileName() const;
   // The grid's customizing form while it is open.
   TForm* CustomizingForm() const;
 

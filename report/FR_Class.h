@@ -896,6 +896,14 @@ class TfrReport : public TComponent {
   void SaveBody(TStream* Stream);
   // LoadBody, its failures shown as the report loader shows them.
   void LoadBodyReporting(TStream* Stream);
+  // The same loading without the loader's boxes: a file or stream that does
+  // not read raises EReadError with the text the box would show (the report
+  // then holds one empty page when its body failed). False: no such file.
+  bool LoadFromFileChecked(const String& FName);
+  void ReadFromStream(TStream* Stream);
+  void ReadBody(TStream* Stream);
+  // The version byte read and kept; false for a version newer than ours.
+  bool ReadVersion(TStream* Stream);
   // Before a view prints: a blob it shows is loaded, then OnBeforePrint.
   void InternalOnBeforePrint(TStrings* Memo, TfrView* View);
 

@@ -141,7 +141,7 @@ void TfrReport::LoadBody(TStream* Stream) {
     for (TfrView* V : (*Pages)[I]->Objects) V->Loaded();
 }
 
-void TfrReport::LoadFromStream(TStream* Stream) {
+bool TfrReport::ReadVersion(TStream* Stream) {
   CurReport = this;
   Dictionary->Clear();
   frVersion = frReadByte(Stream);
@@ -151,22 +151,39 @@ void TfrReport::LoadFromStream(TStream* Stream) {
   }
   frMissingObjects = false;
   frMissingText.clear();
-  if (frVersion > frCurrentVersion) {
+  return frVersion <= frCurrentVersion;
+}
+
+void TfrReport::LoadFromStream(TStream* Stream) {
+  if (!ReadVersion(Stream)) {
     ShowError(frLoadStr(frUnsupportedFormat));
     return;
   }
   LoadBodyReporting(Stream);
 }
 
+void TfrReport::ReadFromStream(TStream* Stream) {
+  if (!ReadVersion(Stream)) throw EReadError(frLoadStr(frUnsupportedFormat));
+  ReadBody(Stream);
+}
+
 void TfrReport::LoadBodyReporting(TStream* Stream) {
+  try {
+    ReadBody(Stream);
+  } catch (const EReadError& E) {
+    ShowError(E.Message());
+  }
+}
+
+void TfrReport::ReadBody(TStream* Stream) {
   try {
     LoadBody(Stream);
   } catch (const EClassNotFound& E) {
-    ShowError(frLoadStr(frMissingComponents) + "\r" + E.Message() + frLoadStr(frUseComponents));
+    throw EReadError(frLoadStr(frMissingComponents) + "\r" + E.Message() + frLoadStr(frUseComponents));
   } catch (...) {
-    ShowError(frLoadStr(frUnsupportedFormat));
     Pages->Clear();
     Pages->Add();
+    throw EReadError(frLoadStr(frUnsupportedFormat));
   }
 }
 
@@ -221,6 +238,14 @@ bool TfrReport::LoadFromFile(const String& FName) {
   if (!FileExists(FName)) return false;
   TFileStream F(FName, fmOpenRead | fmShareDenyWrite);
   LoadFromStream(&F);
+  FileName = FName;
+  return true;
+}
+
+bool TfrReport::LoadFromFileChecked(const String& FName) {
+  if (!FileExists(FName)) return false;
+  TFileStream F(FName, fmOpenRead | fmShareDenyWrite);
+  ReadFromStream(&F);
   FileName = FName;
   return true;
 }

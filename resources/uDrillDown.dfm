@@ -489,6 +489,7 @@ object frmMain: TfrmMain
                     Hint = 'DesignReport'
                     Enabled = False
                     ImageIndex = 14
+                    OnClick = btnDesignRepClick
                   end
                 end
                 object DBGrid2: TDBGrid

@@ -54,12 +54,14 @@ object frmChild: TfrmChild
         Top = 2
         Hint = 'Run Report'
         ImageIndex = 2
+        OnClick = btnRunReportClick
       end
       object btnDesignReport: TToolButton
         Left = 90
         Top = 2
         Hint = 'Design Report'
         ImageIndex = 3
+        OnClick = btnDesignReportClick
       end
       object btnCustomize: TToolButton
         Left = 120
@@ -167,5 +169,15 @@ object frmChild: TfrmChild
     Top = 104
   end
   object ImageList1: TImageList
+  end
+  object frReport1: TfrReport
+    Dataset = dsThisView
+    InitialZoom = pzDefault
+    PreviewButtons = [pbZoom, pbLoad, pbSave, pbPrint, pbFind, pbHelp, pbExit]
+  end
+  object dsThisView: TfrDBDataSet
+    DataSet = qRun
+  end
+  object frDesigner1: TfrDesigner
   end
 end

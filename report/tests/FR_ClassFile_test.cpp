@@ -356,6 +356,50 @@ TEST_F(FrReportFileTest, BrokenFilesAreReported) {
   EXPECT_EQ((*C.Pages)[0]->Count(), 0);
 }
 
+// The checked load says what the box would say, as an exception, and shows
+// no box: for a newer version, for a damaged body and for a file that ends early.
+TEST_F(FrReportFileTest, ACheckedLoadRaisesWhatTheBoxWouldShow) {
+  const String Dir = std::filesystem::temp_directory_path().string() + "/fr-checked-" + IntToStr(Integer(getpid()));
+  std::filesystem::create_directories(Dir);
+  TfrReport Good(nullptr);
+  Good.Pages->Add();
+  std::vector<Byte> Body = Save(Good);
+  struct Case {
+    const char* Name;
+    std::vector<Byte> Bytes;
+    const char* Error;  // "" when it reads
+  } Cases[] = {
+      {"good", Body, ""},
+      {"newer", {0x19, 0, 0}, "Unsupported FRF format"},
+      {"damaged", {24, 0x07, 0xff, 0x13, 0x00, 0x42, 0x99, 0x01, 0xfe, 0x10}, "Unsupported FRF format"},
+      {"empty", {}, "Stream read error"},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    const String Path = Dir + "/" + C.Name + ".frf";
+    {
+      TFileStream F(Path, fmCreate);
+      if (!C.Bytes.empty()) F.WriteBuffer(C.Bytes.data(), Integer(C.Bytes.size()));
+    }
+    TfrReport R(nullptr);
+    if (!*C.Error) {
+      EXPECT_TRUE(R.LoadFromFileChecked(Path));
+      EXPECT_EQ(R.FileName, Path);
+      continue;
+    }
+    try {
+      R.LoadFromFileChecked(Path);
+      ADD_FAILURE() << "no error";
+    } catch (const EReadError& E) {
+      EXPECT_EQ(E.Message(), C.Error);
+    }
+  }
+  EXPECT_TRUE(Boxes.empty());
+  TfrReport Missing(nullptr);
+  EXPECT_FALSE(Missing.LoadFromFileChecked(Dir + "/none.frf"));
+  std::filesystem::remove_all(Dir);
+}
+
 TEST_F(FrReportFileTest, ObjectsPastThe256thPageAreRefused) {
   TfrReport R(nullptr);
   CurReport = &R;

@@ -1,0 +1,239 @@
+// The data windows' reports: Run Report previews the window's report file
+// over its rows, Design Report opens the designer and stores the result, on
+// the sample with the report folder in a temporary directory.
+#include "AppTestEnv.h"
+#include "ReportFiles.h"
+#include "app/uMultiChoice.h"
+#include "app/uQParams.h"
+#include "app/uViewData.h"
+#include "report/FR_View.h"
+#include "reportdesigner/FR_Desgn.h"
+
+using namespace apptest;
+
+namespace {
+
+std::string FileText(const String& Path) {
+  std::ifstream In(Path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(In), {});
+}
+
+class ReportsTest : public TAppTest {
+protected:
+  void SetUp() override {
+    TAppTest::SetUp();
+    Dir = Root + "/reports/";
+    std::filesystem::create_directories(Dir);
+    Hook<TfrmQParams>([](TfrmQParams* D) {
+      D->SG->Cells[2][1] = "Arden";
+      return mrOk;
+    });
+    Hook<TfrmMultiChoice>([](TfrmMultiChoice* D) {
+      D->DataSource1->DataSet()->Locate("DESCRIPTION", "Orders of customer", {});
+      return mrOk;
+    });
+    // The preview: which order numbers its pages hold.
+    Hook<TfrPreviewForm>([this](TfrPreviewForm* P) {
+      ++Previews;
+      if (Previews == 1) cctest::savePng(P, "report-preview.png");
+      Found.clear();
+      for (const char* Text : {"50001", "50002", "50003", "50004"}) {
+        P->FindStr = Text;
+        P->LastFoundPage = P->LastFoundObject = 0;
+        P->FindInPages();
+        if (P->StrFound) Found.push_back(Text);
+      }
+      return mrOk;
+    });
+    Hook<TfrDesignerForm>([this](TCustomForm* F) {
+      auto* W = static_cast<TfrDesignerForm*>(F);
+      ++Designers;
+      DesignedPages = CurReport ? CurReport->Pages->Count() : -1;
+      W->ExitB->Click();
+      return mrNone;
+    });
+  }
+  // Customers for "Arden", then the orders of customer 12: SALES1 and SALES2.
+  void OpenWindows(TfrmMain* M) {
+    M->edReportDir->SetText(Dir);
+    M->qPick->Locate("DESCRIPTION", "Customers", {});
+    M->DBGrid1DblClick(M->DBGrid1);
+    TfrmChild* Sales1 = FindChildForm("SALES1");
+    ASSERT_NE(Sales1, nullptr);
+    ASSERT_TRUE(Sales1->qRun->Locate("CUST_ID", 12, {}));
+    Sales1->dxDBGrid1DblClick(Sales1);
+    ASSERT_NE(FindChildForm("SALES2"), nullptr);
+    Application->ProcessMessages();
+  }
+  String Dir;
+  Integer Previews = 0, Designers = 0, DesignedPages = 0;
+  std::vector<String> Found;
+};
+
+TEST_F(ReportsTest, RunAndDesignWorkOnTheWindowsOwnFile) {
+  AsUser("admin", [&](TfrmMain* M) {
+    OpenWindows(M);
+    TfrmChild* Sales1 = FindChildForm("SALES1");
+    TfrmChild* Sales2 = FindChildForm("SALES2");
+    EXPECT_EQ(Sales1->ReportFileName(), Dir + "SALES1.frf");
+    EXPECT_EQ(Sales2->ReportFileName(), Dir + "SALES2.frf");
+
+    // No file: nothing shows.
+    M->PageControl1->SetActivePage(static_cast<TTabSheet*>(Sales1->Parent()));
+    Application->ProcessMessages();
+    Click(Sales1->btnRunReport);
+    EXPECT_EQ(Previews, 0);
+    EXPECT_EQ(Sales1->pnlErrorMsg->Caption(), "");
+
+    // Designed without a file: a report of one page, stored on closing.
+    ASSERT_TRUE(Sales2->btnDesignReport->Enabled());
+    M->PageControl1->SetActivePage(static_cast<TTabSheet*>(Sales2->Parent()));
+    Application->ProcessMessages();
+    Click(Sales2->btnDesignReport);
+    EXPECT_EQ(Designers, 1);
+    EXPECT_EQ(DesignedPages, 1);
+    std::string Stored = FileText(Dir + "SALES2.frf");
+    ASSERT_FALSE(Stored.empty());
+    EXPECT_EQ(Stored[0], 24);
+
+    // A list of order numbers over the window's rows.
+    WriteListReport(Dir + "SALES2.frf", {"ORDER_ID"});
+    Click(Sales2->btnRunReport);
+    EXPECT_EQ(Previews, 1);
+    EXPECT_EQ(Found, (std::vector<String>{"50001", "50002", "50003"}));
+    EXPECT_EQ(Sales2->pnlErrorMsg->Caption(), "");
+    // The grid follows its rows again.
+    EXPECT_FALSE(Sales2->qRun->ControlsDisabled());
+    // The same node run again uses the same file.
+    M->PageControl1->SetActivePage(M->tsVeltrane);
+    M->qPick->Locate("DESCRIPTION", "Customers", {});
+    M->DBGrid1DblClick(M->DBGrid1);
+    EXPECT_EQ(FindChildForm("SALES1"), Sales1);
+    EXPECT_EQ(Sales1->ReportFileName(), Dir + "SALES1.frf");
+  });
+  for (const TBox& B : Boxes) ADD_FAILURE() << B.Text;
+}
+
+TEST_F(ReportsTest, ADamagedFileShowsItsErrorAndIsKeptWhenDesignedAgain) {
+  const std::string Junk("\x07\xff\x13\x00\x42\x99\x01\xfe\x10\x55", 10);
+  oratest::WriteFile(Dir + "SALES1.frf", Junk);
+  AsUser("admin", [&](TfrmMain* M) {
+    OpenWindows(M);
+    TfrmChild* Sales1 = FindChildForm("SALES1");
+    M->PageControl1->SetActivePage(static_cast<TTabSheet*>(Sales1->Parent()));
+    Application->ProcessMessages();
+    Click(Sales1->btnRunReport);
+    EXPECT_EQ(Previews, 0);
+    EXPECT_NE(Sales1->pnlErrorMsg->Caption(), "");
+    EXPECT_FALSE(Sales1->qRun->ControlsDisabled());
+    for (const TBox& B : Boxes) ADD_FAILURE() << B.Text;
+    Boxes.clear();
+
+    Click(Sales1->btnDesignReport);
+    EXPECT_EQ(Designers, 1);
+    EXPECT_EQ(FileText(Dir + "SALES1.~fr"), Junk);
+    std::string Stored = FileText(Dir + "SALES1.frf");
+    ASSERT_FALSE(Stored.empty());
+    EXPECT_EQ(Stored[0], 24);
+    // What the designer stored reads back.
+    Click(Sales1->btnRunReport);
+    EXPECT_EQ(Sales1->pnlErrorMsg->Caption(), "");
+  });
+  for (const TBox& B : Boxes) ADD_FAILURE() << B.Text;
+}
+
+// A report that cannot be stored reaches the user as a box.
+TEST_F(ReportsTest, AFailedSaveIsShownInABox) {
+  AsUser("admin", [&](TfrmMain* M) {
+    OpenWindows(M);
+    M->edReportDir->SetText(Root + "/no/such/folder/");
+    TfrmChild* Sales2 = FindChildForm("SALES2");
+    Click(Sales2->btnDesignReport);
+    EXPECT_EQ(Designers, 1);
+    ASSERT_EQ(Boxes.size(), 1u);
+    EXPECT_NE(Boxes[0].Text.find("SALES2.frf"), String::npos) << Boxes[0].Text;
+  });
+}
+
+// The author's test window: the trial's node in a modal data window with its
+// own report buttons.
+TEST_F(ReportsTest, TheReportDesignTestShowsTheTrialInAModalWindow) {
+  String Answer = "12";
+  TModalResult Result = mrOk;
+  Hook<TfrmQParams>([&](TfrmQParams* D) {
+    EXPECT_EQ(String(D->SG->Cells[0][1]), "CUST_ID");
+    D->SG->Cells[2][1] = Answer;
+    return Result;
+  });
+  Integer Shown = 0;
+  Hook<TfrmChild>([&](TfrmChild* W) {
+    ++Shown;
+    EXPECT_EQ(W->Name(), "SALES2");
+    EXPECT_EQ(W->lbParent->Caption(), "TEST RUN");
+    EXPECT_EQ(W->BorderStyle(), bsDialog);
+    EXPECT_EQ(W->Owner(), Application);
+    EXPECT_TRUE(W->ChildSession->Connected());
+    std::vector<String> Orders;
+    for (W->qRun->First(); !W->qRun->Eof(); W->qRun->Next()) Orders.push_back(W->qRun->FieldByName("ORDER_ID")->AsString());
+    EXPECT_EQ(Orders, (std::vector<String>{"50001", "50002", "50003"}));
+    // Its report buttons work on the file of its name.
+    EXPECT_EQ(W->ReportFileName(), Dir + "SALES2.frf");
+    W->btnRunReportClick(W->btnRunReport);
+    return mrOk;
+  });
+  WriteListReport(Dir + "SALES2.frf", {"ORDER_ID"});
+  // "Orders of customer" in the tree, its trial run with CUST_ID 12.
+  auto Trial = [&](TfrmMain* M) {
+    M->edReportDir->SetText(Dir);
+    M->DCGroupBar1->SetActiveGroupIndex(1);
+    Application->ProcessMessages();
+    // "Orders of customer" selected in the tree as a user does.
+    TTreeNode* Node = nullptr;
+    for (TTreeNode* N = M->DCDBTreeView1->Items()->GetFirstNode(); N; N = N->GetNext()) {
+      if (N->Text() == "Customers") N->Expand(false);
+      if (N->Text() == "Orders of customer") Node = N;
+    }
+    ASSERT_NE(Node, nullptr);
+    M->DCDBTreeView1->SetFocus();
+    M->DCDBTreeView1->SetSelected(Node);
+    for (int I = 0; I < 200 && M->qTree->FieldByName("RECORDID")->AsInteger() != 2; ++I) {
+      Sleep(10);
+      Application->ProcessMessages();
+    }
+    ASSERT_EQ(M->qTree->FieldByName("RECORDID")->AsInteger(), 2);
+    M->PageControl2->SetActivePage(M->tsSQL);
+    Click(M->btnRunQuery);
+    ASSERT_TRUE(M->btnDesignRep->Enabled());
+  };
+  AsUser("admin", [&](TfrmMain* M) {
+    Trial(M);
+    Click(M->btnDesignRep);
+    EXPECT_EQ(Shown, 1);
+    EXPECT_EQ(Previews, 1);
+    EXPECT_EQ(Found, (std::vector<String>{"50001", "50002", "50003"}));
+    EXPECT_EQ(FindChildForm("SALES2"), nullptr);
+    // Cancelled: no window.
+    Result = mrCancel;
+    Click(M->btnDesignRep);
+    EXPECT_EQ(Shown, 1);
+    EXPECT_EQ(FindChildForm("SALES2"), nullptr);
+  });
+  for (const TBox& B : Boxes) ADD_FAILURE() << B.Text;
+  // A name the window cannot take: the box, and no window left behind.
+  {
+    auto S = Qorvex();
+    S->ExecSQL("update UDDSQL set GROUPNAME = 'SA-LES' where RECORDID = 2", false);
+    S->Commit();
+  }
+  Result = mrOk;
+  AsUser("admin", [&](TfrmMain* M) {
+    Trial(M);
+    Click(M->btnDesignRep);
+    EXPECT_EQ(Shown, 1);
+    ASSERT_EQ(Boxes.size(), 1u);
+    EXPECT_NE(Boxes[0].Text.find("SA-LES2"), String::npos) << Boxes[0].Text;
+    for (Integer I = 0; I < Screen->FormCount(); ++I) EXPECT_EQ(dynamic_cast<TfrmChild*>(Screen->Forms(I)), nullptr);
+  });
+}
+
+}  // namespace
