@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -49,6 +50,12 @@ inline String SampleTemplate() {
   flock(Lock, LOCK_UN);
   close(Lock);
   return Dir;
+}
+
+// A file's bytes, empty when it cannot be read.
+inline std::string FileText(const String& Path) {
+  std::ifstream In(Path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(In), {});
 }
 
 struct TBox {

@@ -3,7 +3,8 @@
 # driven only with xdotool: log on as ADMIN to a fresh sample, run "Orders in
 # period" with a status chosen from its value list, filter the rows to one
 # order, drill down to its lines and save them as a worksheet and a page, which
-# python3 reads back; then close and exit.
+# python3 reads back; then the lines' report in the preview, twice; then close
+# and exit.
 #
 #   main_road.sh BIN_DIR SHOT_DIR     (BIN_DIR holds veltrane and veltrane-sample)
 #
@@ -133,6 +134,17 @@ if [ "${1:-}" = "--inside" ]; then
   gone '^Save As$' "saving lines.htm"
   shot 6-saved.png
 
+  # 6b. "Run Report" (60, 2) previews SALES6.frf, put into the report folder
+  # before the start; Escape closes the preview and the window runs it again.
+  for turn in 1 2; do
+    at "$main" $((DATA_X + 75)) $((DATA_Y + 17))
+    preview=$(window '^Preview$' "Run Report, turn $turn")
+    [ "$turn" = 1 ] && shot 6-preview.png
+    xdotool windowfocus --sync "$preview" 2>/dev/null || true
+    xdotool key Escape
+    gone '^Preview$' "Escape in the preview, turn $turn"
+  done
+
   # 7. Closing the main window, then Exit (Escape) on the logon window.
   at "$main" $((818 - 12)) 11
   gone '^Veltrane$' "closing the main window"
@@ -165,6 +177,11 @@ clean=(env -i HOME="$home" PATH="$PATH" LANG="${LANG:-C.UTF-8}")
 [ -n "${ASAN_OPTIONS:-}" ] && clean+=(ASAN_OPTIONS="$ASAN_OPTIONS")
 [ -n "${UBSAN_OPTIONS:-}" ] && clean+=(UBSAN_OPTIONS="$UBSAN_OPTIONS")
 "${clean[@]}" "$bin/veltrane-sample" install >/dev/null
+# The report of the "Order lines" window (SALES6) in the folder the set-up stored.
+reports=$(sed -n 's/^"ReportDir"=sz:"\(.*\)"$/\1/p' "$home/.config/veltrane/user.reg")
+[ -n "$reports" ] || { echo "FAIL: no ReportDir in the set-up's settings" >&2; exit 1; }
+mkdir -p "$reports"
+"${clean[@]}" QT_QPA_PLATFORM=offscreen "$bin/make_report" "${reports}SALES6.frf" PRODUCT AMOUNT
 "${clean[@]}" xvfb-run -a -s '-screen 0 1280x1024x24' "$0" --inside "$bin" "$shots" "$home/veltrane.log" "$out"
 
 # What was saved, read back as other programs read it.

@@ -13,11 +13,6 @@ using namespace apptest;
 
 namespace {
 
-std::string FileText(const String& Path) {
-  std::ifstream In(Path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(In), {});
-}
-
 class ViewDataTest : public TAppTest {
 protected:
   void TearDown() override {
