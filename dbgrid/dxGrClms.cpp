@@ -57,7 +57,8 @@ void RegisterGridColumnKinds() {
   ValueCheckedText() = LoadStr(dxSValueChecked);
   ValueUncheckedText() = LoadStr(dxSValueUnchecked);
   RegisterDBGridClasses();
-  RegisterClasses({TdxDBGridButtonColumn::StaticClass(), TdxDBGridSpinColumn::StaticClass(),
+  RegisterClasses({TdxDBGridButtonColumn::StaticClass(), TdxDBGridImageColumn::StaticClass(),
+                   TdxDBGridSpinColumn::StaticClass(),
                    TdxDBGridLookupColumn::StaticClass(), TdxDBGridPickColumn::StaticClass(),
                    TdxDBGridCalcColumn::StaticClass(), TdxDBGridHyperLinkColumn::StaticClass(),
                    TdxDBGridTimeColumn::StaticClass(), TdxDBGridCurrencyColumn::StaticClass(),

@@ -628,3 +628,102 @@ class TdxInplaceDBTreeListGraphicEdit : public TdxInplaceGraphicEdit {
   bool GetPopupToolbarPosStored() override;
   bool GetReadOnly() override;
 };
+
+// ---------------------------------------------------------------------------
+// Image: a value shown as an image of a list, with an optional description.
+using TdxImageColumnCloseUp = TMethodEvent<void(TObject* Sender, String& Value, bool& Accept)>;
+
+class TdxDBTreeListImageColumn : public TdxDBTreeListDropDownColumn {
+  DECLARE_CLASS(TdxDBTreeListImageColumn, TdxDBTreeListDropDownColumn)
+  explicit TdxDBTreeListImageColumn(TComponent* owner);
+  ~TdxDBTreeListImageColumn() override;
+
+  struct Settings {
+    Integer ListWidth = 0;
+    bool MultiLineText = false;
+  };
+  const Settings& KindSettings() const { return FS; }
+  TCustomImageList* Images() const { return FImages; }
+  void SetImages(TCustomImageList* value) { SetImageList(FImages, FImagesLink, value); }
+  TCustomImageList* LargeImages() const { return FLargeImages; }
+  void SetLargeImages(TCustomImageList* value) { SetImageList(FLargeImages, FLargeImagesLink, value); }
+  Integer ListWidth() const { return FS.ListWidth; }
+  void SetListWidth(Integer value) { FS.ListWidth = value; }
+  bool MultiLineText() const { return FS.MultiLineText; }
+  void SetMultiLineText(bool value) { dxChangeSetting(this, FS.MultiLineText, value, true); }
+  TStrings* ImageIndexes() const { return FImageIndexes; }
+  void SetImageIndexes(TStrings* value) { FImageIndexes->Assign(value); }
+  TStrings* Values() const { return FValues; }
+  void SetValues(TStrings* value) { FValues->Assign(value); }
+  TStrings* Descriptions() const { return FDescriptions; }
+  void SetDescriptions(TStrings* value) { FDescriptions->Assign(value); }
+  bool ShowDescription() const { return FShowDescription; }
+  void SetShowDescription(bool value) { dxChangeSetting(this, FShowDescription, value, true); }
+  bool DefaultImages() const { return FDefaultImages; }
+  void SetDefaultImages(bool value) { dxChangeSetting(this, FDefaultImages, value, true); }
+  TdxImageColumnCloseUp OnCloseUp;
+
+  // The image and description of a value: -1 for none.
+  void GetValueIndexes(const String& value, Integer& imageIndex, Integer& descriptionIndex);
+  // The description of a value, else the value.
+  String GetDescription(const String& value);
+
+  void Assign(TPersistent* source) override;
+  void RestoreDefaults() override;
+  TClass GetEditorClass() override;
+  String GetCellDisplayText(TdxTreeListNode* node, const String& valueText) override {
+    return GetDescription(valueText);
+  }
+
+protected:
+  void Notification(TComponent* component, TOperation operation) override;
+
+private:
+  void SetImageList(TCustomImageList*& list, TChangeLink* link, TCustomImageList* value);
+  void ImageListChange(TObject* sender);
+
+  Settings FS;
+  TCustomImageList* FImages = nullptr;
+  TCustomImageList* FLargeImages = nullptr;
+  TChangeLink* FImagesLink;
+  TChangeLink* FLargeImagesLink;
+  TStringList* FImageIndexes;
+  TStringList* FValues;
+  TStringList* FDescriptions;
+  bool FShowDescription = false;
+  bool FDefaultImages = true;
+};
+
+// The grid's image column shows a value's description.
+class TdxDBGridImageColumn : public TdxDBTreeListImageColumn {
+  DECLARE_CLASS(TdxDBGridImageColumn, TdxDBTreeListImageColumn)
+  explicit TdxDBGridImageColumn(TComponent* owner) : TdxDBTreeListImageColumn(owner) {}
+  String GetDisplayText(const String& text) override { return GetDescription(text); }
+};
+
+class TdxInplaceDBTreeListImageEdit : public TdxInplaceImageEdit {
+  DECLARE_CLASS(TdxInplaceDBTreeListImageEdit, TdxInplaceImageEdit)
+  explicit TdxInplaceDBTreeListImageEdit(TComponent* owner);
+  ~TdxInplaceDBTreeListImageEdit() override;
+  TdxDBTreeListImageColumn* Column() { return dxEditedColumnAs<TdxDBTreeListImageColumn>(this); }
+  bool GetDefaultImages() override;
+  void DoCloseUp(String& value, bool& accept) override;
+  bool GetShowDescription() override;
+  TCustomImageList* GetImages() override;
+  TCustomImageList* GetLargeImages() override;
+  Integer GetListWidth() override;
+  Integer GetImageIndexByValue(const String& value) override;
+  void GetValueIndexes(const String& value, Integer& imageIndex, Integer& descriptionIndex) override;
+  TStrings* GetImageIndexes() override;
+  TStrings* GetValues() override;
+  TStrings* GetDescriptions() override;
+  Integer GetDropDownRows() override;
+  bool GetMultiLineText() override;
+  void ImageArrowKey(bool isLeft) override { dxMoveToNeighbourColumn(this, isLeft); }
+  TdxPopupBorder GetPopupBorder() override;
+  bool GetReadOnly() override;
+
+private:
+  // The lists without a column.
+  TStringList* FOwnLists[3];
+};

@@ -97,7 +97,7 @@ TEST_F(GridColumnKindsTest, KindsAreKnownByNameAndFieldTypesGetTheirKinds) {
   for (const char* name : {"TdxDBGridButtonColumn", "TdxDBGridSpinColumn", "TdxDBGridHyperLinkColumn",
                            "TdxDBGridTimeColumn", "TdxDBGridCurrencyColumn", "TdxDBGridMemoColumn",
                            "TdxDBGridPickColumn", "TdxDBGridCalcColumn", "TdxDBGridLookupColumn",
-                           "TdxDBGridGraphicColumn",
+                           "TdxDBGridGraphicColumn", "TdxDBGridImageColumn",
                            "TdxDBTreeListMaskColumn", "TdxDBGridMaskColumn"})
     EXPECT_NE(GetClass(name), nullptr) << name;
 
@@ -407,6 +407,14 @@ TEST_F(GridColumnKindsTest, AFormDescriptionWithEveryKindLoadsAndWritesBackEqual
   graphic->SetPopupToolbarPosStored(false);
   graphic->PopupToolBar()->SetAlignment(ptaTop);
   graphic->PopupToolBar()->SetCustomButtonCaption("More");
+  auto* image = static_cast<TdxDBGridImageColumn*>(column(TdxDBGridImageColumn::StaticClass(), "STATE"));
+  image->Values()->Add("1");
+  image->Descriptions()->Add("open");
+  image->ImageIndexes()->Add("4");
+  image->SetShowDescription(true);
+  image->SetDefaultImages(false);
+  image->SetMultiLineText(true);
+  image->SetListWidth(80);
 
   String text = ComponentToString(root.get());
   for (const char* setting :
@@ -420,7 +428,8 @@ TEST_F(GridColumnKindsTest, AFormDescriptionWithEveryKindLoadsAndWritesBackEqual
         "ListFieldName = 'NAME'", "ListFieldIndex = 1", "ListWidth = 150", "ImmediateDropDown = True",
         "PopupBorder = pbSingle", "CustomGraphic = True", "QuickDraw = True", "ShadowSelection = False",
         "Stretch = False", "PopupToolbarPosStored = False", "PopupToolBar.Alignment = ptaTop",
-        "PopupToolBar.CustomButtonCaption = 'More'"})
+        "PopupToolBar.CustomButtonCaption = 'More'", "'open')", "ShowDescription = True",
+        "DefaultImages = False", "MultiLineText = True", "ListWidth = 80"})
     EXPECT_NE(text.find(setting), String::npos) << setting;
 
   std::unique_ptr<TKindsForm> again(new TKindsForm(nullptr));
@@ -635,6 +644,72 @@ TEST_F(GridColumnKindsTest, GraphicAndMemoColumnsKeepTheirSettingsAndFeedTheirEd
   EXPECT_EQ(editor->GetScrollBars(), 2);
   EXPECT_FALSE(editor->GetWordWrap());
   EXPECT_EQ(editor->GetEditingText(), "abcdef");
+}
+
+TEST_F(GridColumnKindsTest, ImageColumnsMapValuesToImagesAndDescriptions) {
+  auto* image = Column<TdxDBGridImageColumn>("NAME");
+  EXPECT_EQ(image->MinWidth(), 16);
+  image->Values()->Add("SMITH");
+  image->Values()->Add("JONES");
+  image->Values()->Add("BROWN");
+  image->Descriptions()->Add("Mr Smith");
+  image->ImageIndexes()->Add("5");
+  struct Case {
+    bool defaultImages;
+    const char* value;
+    Integer image, description;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {true, "JONES", 1, -1, "JONES"}, {true, "SMITH", 0, 0, "Mr Smith"}, {true, "NOBODY", -1, -1, "NOBODY"},
+      {false, "SMITH", 5, 0, "Mr Smith"}, {false, "BROWN", 2, -1, "BROWN"},
+  };
+  for (const Case& c : cases) {
+    image->SetDefaultImages(c.defaultImages);
+    Integer imageIndex = -9, descriptionIndex = -9;
+    image->GetValueIndexes(c.value, imageIndex, descriptionIndex);
+    EXPECT_EQ(imageIndex, c.image) << c.value;
+    EXPECT_EQ(descriptionIndex, c.description) << c.value;
+    EXPECT_EQ(image->GetDisplayText(c.value), c.shown);
+  }
+  EXPECT_EQ(Grid->GetCellText(Grid->Items(0), 0), "Mr Smith");
+
+  // An image list freed under the column leaves it without one.
+  auto* images = new TImageList(Form);
+  image->SetImages(images);
+  EXPECT_EQ(image->Images(), images);
+  delete images;
+  EXPECT_EQ(image->Images(), nullptr);
+
+  // RestoreDefaults keeps the lists and the two flags.
+  image->SetListWidth(50);
+  image->SetMultiLineText(true);
+  image->SetShowDescription(true);
+  image->RestoreDefaults();
+  EXPECT_EQ(image->ListWidth(), 0);
+  EXPECT_FALSE(image->MultiLineText());
+  EXPECT_TRUE(image->ShowDescription());
+  EXPECT_EQ(image->Values()->Count(), 3);
+  image->SetDropDownRows(2);
+  auto* copy = Column<TdxDBGridImageColumn>("NAME");
+  copy->Assign(image);
+  EXPECT_EQ(copy->Values()->Count(), 3);
+  EXPECT_TRUE(copy->ShowDescription());
+  EXPECT_EQ(copy->DropDownRows(), 2);
+  Form->Show();
+  Grid->SetFocus();
+  Grid->SetFocusedColumn(0);
+  Grid->ShowFocusedEditor();
+  ASSERT_EQ(Grid->State(), tlsEditing);
+  auto* editor = dynamic_cast<TdxInplaceDBTreeListImageEdit*>(Grid->InplaceEditor());
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(editor->GetValues()->Count(), 3);
+  EXPECT_EQ(editor->GetDropDownRows(), 2);
+  EXPECT_TRUE(editor->GetShowDescription());
+  EXPECT_EQ(editor->GetImageIndexByValue("BROWN"), 2);
+  TdxInplaceDBTreeListImageEdit loose(nullptr);
+  EXPECT_EQ(loose.GetValues()->Count(), 0);
+  EXPECT_EQ(loose.GetImageIndexByValue("x"), -1);
 }
 
 TEST_F(GridColumnKindsTest, DropDownKindsCopyAndRestoreTheirSettings) {
