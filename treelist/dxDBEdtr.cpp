@@ -191,11 +191,8 @@ void TdxInplaceLookupEdit::CloseUp(bool accept) {
   if (!DroppedDown()) return;
   EndSearch();
   HideDropDownList(this, FListBox);
-  FListBox->SetVisible(false);
   Variant value = FListBox->KeyValue();
-  // The lookup dataset is not scrolled by a closed list.
-  FListBox->SetListSource(nullptr);
-  FDataSource->SetDataSet(nullptr);
+  Disconnect();
   DoCloseUp(value, accept);
   if (!accept) return;
   SetValue(value);
@@ -213,6 +210,21 @@ void TdxInplaceLookupEdit::SelectRecordKey(TField* field) {
     lookup->Locate(field->LookupKeyFields(), key, TLocateOptions{});
   } catch (const EDatabaseError&) {
   }
+}
+
+void TdxInplaceLookupEdit::Disconnect() {
+  // The lookup dataset is not scrolled by a closed list.
+  FListBox->SetVisible(false);
+  FListBox->SetListSource(nullptr);
+  FDataSource->SetDataSet(nullptr);
+}
+
+void TdxInplaceLookupEdit::HideEdit() {
+  if (DroppedDown()) {
+    EndSearch();
+    Disconnect();
+  }
+  TdxInplaceDropDownEdit::HideEdit();
 }
 
 void TdxInplaceLookupEdit::PopupTextChanged(const String&) {

@@ -52,6 +52,7 @@ class TdxInplaceLookupEdit : public TdxInplaceDropDownEdit {
   void CloseUp(bool accept) override;
   void PopupTextChanged(const String& text) override;
   void LoadFromContainer() override;
+  void HideEdit() override;
 
 protected:
   void KeyDown(Word& key, TShiftState shift) override;
@@ -59,6 +60,8 @@ protected:
 
 private:
   void EndSearch();
+  // The list lets go of the lookup dataset.
+  void Disconnect();
   // The field when it can be edited here: a lookup over one key field.
   TField* EditableField();
   Variant RecordKeyValue(TField* field);

@@ -116,6 +116,21 @@ TEST_F(CalcEdit, ACellTextThatIsNoNumberShowsError) {
   EXPECT_EQ(Edit->Calculator()->State(), csError);
 }
 
+TEST_F(CalcEdit, HidingTheEditorClosesTheCalculatorWhichOpensAgainLater) {
+  Open("6");
+  Key(Edit, VK_F4);
+  ASSERT_TRUE(CalcShows());
+  Edit->HideEdit();
+  Application->ProcessMessages();
+  EXPECT_FALSE(CalcShows());
+  EXPECT_FALSE(Edit->DroppedDown());
+  Open("6");
+  Key(Edit, VK_F4);
+  ASSERT_TRUE(CalcShows());
+  Type("*7=");
+  EXPECT_EQ(Edit->GetText(), "42");
+}
+
 TEST_F(CalcEdit, AReadOnlyCellOpensNoCalculator) {
   Host->ReadOnly = true;
   Open("7");

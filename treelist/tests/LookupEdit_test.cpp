@@ -164,6 +164,22 @@ TEST_F(LookupEdit, EscapeWritesNothingAndDisconnectsTheLookupDataSet) {
   EXPECT_EQ(Edit->GetText(), "Newark");
 }
 
+TEST_F(LookupEdit, HidingTheEditorClosesTheListWhichOpensAgainLater) {
+  Open();
+  Key_(VK_F4);
+  ASSERT_TRUE(ListShows());
+  Edit->HideEdit();
+  Application->ProcessMessages();
+  EXPECT_FALSE(ListShows());
+  EXPECT_EQ(Edit->ListDataSource()->DataSet(), nullptr);
+  Open();
+  Key_(VK_F4);
+  EXPECT_TRUE(ListShows());
+  Key_(VK_UP);
+  Key_(VK_RETURN);
+  EXPECT_EQ(Key->AsInteger(), 2);
+}
+
 TEST_F(LookupEdit, AFieldThatIsNoLookupOpensNoList) {
   Edit->Field = Key;
   Open();

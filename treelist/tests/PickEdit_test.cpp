@@ -236,6 +236,22 @@ TEST_F(PickEdit, ADoubleClickStepsToTheNextItemWhenAsked) {
   EXPECT_EQ(Edit->GetSelLength(), 5);
 }
 
+TEST_F(PickEdit, HidingTheEditorClosesTheListWhichOpensAgainLater) {
+  Open();
+  Key(VK_F4);
+  ASSERT_TRUE(ListShows());
+  Edit->HideEdit();
+  Application->ProcessMessages();
+  EXPECT_FALSE(ListShows());
+  EXPECT_FALSE(Edit->DroppedDown());
+  Open();
+  Key(VK_F4);
+  EXPECT_TRUE(ListShows());
+  Key(VK_DOWN);
+  Key(VK_RETURN);
+  EXPECT_EQ(Edit->Writes.back(), "Apple");
+}
+
 TEST_F(PickEdit, PictureOfTheOpenList) {
   Host->SetColor(clWindow);
   Edit->Items.SetCommaText("Apple,banana,Bay,Cherry,Damson");
