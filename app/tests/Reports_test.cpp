@@ -6,6 +6,7 @@
 #include "app/uMultiChoice.h"
 #include "app/uQParams.h"
 #include "app/uViewData.h"
+#include "report/FR_DBSet.h"
 #include "report/FR_View.h"
 #include "reportdesigner/FR_Desgn.h"
 
@@ -72,6 +73,12 @@ TEST_F(ReportsTest, RunAndDesignWorkOnTheWindowsOwnFile) {
     TfrmChild* Sales2 = FindChildForm("SALES2");
     EXPECT_EQ(Sales1->ReportFileName(), Dir + "SALES1.frf");
     EXPECT_EQ(Sales2->ReportFileName(), Dir + "SALES2.frf");
+    // The report over the window's rows, with its preview settings.
+    EXPECT_EQ(Sales2->frReport1->Dataset(), Sales2->dsThisView);
+    EXPECT_EQ(Sales2->dsThisView->DataSet(), Sales2->qRun);
+    EXPECT_EQ(Sales2->frReport1->InitialZoom, pzDefault);
+    EXPECT_EQ(Sales2->frReport1->PreviewButtons,
+              (TfrPreviewButtons{pbZoom, pbLoad, pbSave, pbPrint, pbFind, pbHelp, pbExit}));
 
     // No file: nothing shows.
     M->PageControl1->SetActivePage(static_cast<TTabSheet*>(Sales1->Parent()));
@@ -99,6 +106,10 @@ TEST_F(ReportsTest, RunAndDesignWorkOnTheWindowsOwnFile) {
     EXPECT_EQ(Sales2->pnlErrorMsg->Caption(), "");
     // The grid follows its rows again.
     EXPECT_FALSE(Sales2->qRun->ControlsDisabled());
+    // The file gone, the report still loaded shows nothing.
+    DeleteFile(Dir + "SALES2.frf");
+    Click(Sales2->btnRunReport);
+    EXPECT_EQ(Previews, 1);
     // The same node run again uses the same file.
     M->PageControl1->SetActivePage(M->tsVeltrane);
     M->qPick->Locate("DESCRIPTION", "Customers", {});
