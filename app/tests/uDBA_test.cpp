@@ -23,8 +23,10 @@ protected:
     D->FreeBookmark(Mark);
     return V;
   }
+  // The schema chosen from the list, or typed when the list does not hold it.
   static void Choose(TfrmDBA* W, const String& Schema) {
     W->SchemaList->SetItemIndex(W->SchemaList->Items()->IndexOf(Schema));
+    if (W->SchemaList->ItemIndex() < 0) W->SchemaList->SetText(Schema);
     W->SchemaListChange(W->SchemaList);
   }
   static String Current(TfrmDBA* W) { return W->qTables->FieldByName("NAME")->AsString(); }
@@ -47,6 +49,9 @@ TEST_F(DBATest, SchemasTablesAndColumnsOfTheSample) {
     EXPECT_TRUE(W->Visible());
     EXPECT_TRUE(M->Enabled());
     EXPECT_EQ(W->Caption(), "frmDBA");
+    EXPECT_EQ(W->Width(), 359);
+    EXPECT_EQ(W->Height(), 439);
+    EXPECT_EQ(W->Left(), (Screen->Width() - 359) / 2);
     EXPECT_EQ(W->SchemaList->Items()->Text(), "QORVEX\r\nSTAFF\r\n");
     EXPECT_EQ(W->qSchema->Session(), M->OracleSession1);
 
@@ -77,6 +82,11 @@ TEST_F(DBATest, SchemasTablesAndColumnsOfTheSample) {
       Click(S.First ? W->sBtnFindFirst : W->sBtnFindNext);
       EXPECT_EQ(Current(W), S.Current);
     }
+
+    // A schema without tables or views: both grids empty.
+    Choose(W, "NOBODY");
+    EXPECT_TRUE(W->qTables->IsEmpty());
+    EXPECT_TRUE(W->qColumns->IsEmpty());
 
     // Closing hides it; the button shows the same window with the whole list.
     W->Close();
