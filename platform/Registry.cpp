@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <dirent.h>
 #include <map>
 #include <memory>
@@ -426,7 +427,10 @@ void Load(Hive& h) {
   if (Parse(data, h.Top)) return;
   // Keep the damaged file for inspection and go on with an empty hive.
   h.Top = RegKey();
-  String backup = path + ".corrupt-" + std::to_string(std::time(nullptr));
+  // A second damaged file within the same second must not replace the first one kept.
+  const String stamp = path + ".corrupt-" + std::to_string(std::time(nullptr));
+  String backup = stamp;
+  for (int n = 1; std::filesystem::exists(std::filesystem::path(backup)); ++n) backup = stamp + "-" + std::to_string(n);
   if (std::rename(path.c_str(), backup.c_str()) == 0)
     Warn("the registry file " + path + " is damaged; it was moved to " + backup);
   else

@@ -109,17 +109,27 @@ TEST_F(IniFileTest, SectionsAreListedErasedAndDeleted) {
   EXPECT_EQ(Read(), "[Form_Grid]\nShowGrid=1\n[Form_Grid\\Columns\\Col2]\nWidth=20\n[Other]\nB=2\n");
 }
 
+// Linear, not quadratic: ten times the sections take about ten times as long, not a hundred (a ratio, so a
+// loaded machine does not fail it).
 TEST_F(IniFileTest, ManySectionsListInLinearTime) {
-  std::string text;
-  for (int i = 0; i < 60000; ++i) text += "[S" + std::to_string(i) + "]\nK=1\n";
-  text += "[s0]\n";
-  Write(text);
-  TMemIniFile ini(File);
-  auto start = std::chrono::steady_clock::now();
-  std::vector<String> names = ini.SectionNames();
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
-  ASSERT_EQ(names.size(), 60000u);
-  EXPECT_EQ(names.back(), "S59999");
+  auto listing = [this](int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i) text += "[S" + std::to_string(i) + "]\nK=1\n";
+    text += "[s0]\n";
+    Write(text);
+    TMemIniFile ini(File);
+    auto best = std::chrono::steady_clock::duration::max();
+    for (int round = 0; round < 3; ++round) {
+      auto start = std::chrono::steady_clock::now();
+      std::vector<String> names = ini.SectionNames();
+      best = std::min(best, std::chrono::steady_clock::now() - start);
+      EXPECT_EQ(names.size(), static_cast<size_t>(count));
+      EXPECT_EQ(names.back(), "S" + std::to_string(count - 1));
+    }
+    return best;
+  };
+  const auto small = listing(6000), large = listing(60000);
+  EXPECT_LT(large, 30 * small + std::chrono::milliseconds(200));
 }
 
 // The last value of a file without a final line end may end in CR; saving keeps it.

@@ -305,7 +305,6 @@ TEST_F(RegistryTest, DeepKeyPathsSaveOnceAndTooDeepOnesAreSetAside) {
     for (int i = 1; i < levels; ++i) p += "\\k";
     return p;
   };
-  auto start = std::chrono::steady_clock::now();
   WriteTextFile(UserFile(), "[" + path(500) + "]\n\"V\"=dword:7\n");
   {
     ResetRegistry();
@@ -315,17 +314,24 @@ TEST_F(RegistryTest, DeepKeyPathsSaveOnceAndTooDeepOnesAreSetAside) {
     reg.WriteInteger("W", 8);
     EXPECT_LT(fs::file_size(UserFile()), 2 * path(500).size());
   }
-  WriteTextFile(UserFile(), "[" + path(10000) + "]\n\"V\"=dword:7\n");
-  ResetRegistry();
-  TRegistry reg;
-  EXPECT_FALSE(reg.KeyExists("\\Software"));
-  ASSERT_TRUE(reg.OpenKey("\\Software", true));
-  reg.WriteInteger("Fresh", 1);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  // Set aside, then saved afresh, in time linear in the depth: ten times as deep takes about ten times as
+  // long, not a hundred (a ratio, so a loaded machine does not fail it).
+  auto setAside = [&](int levels) {
+    WriteTextFile(UserFile(), "[" + path(levels) + "]\n\"V\"=dword:7\n");
+    auto start = std::chrono::steady_clock::now();
+    ResetRegistry();
+    TRegistry reg;
+    EXPECT_FALSE(reg.KeyExists("\\Software"));
+    EXPECT_TRUE(reg.OpenKey("\\Software", true));
+    reg.WriteInteger("Fresh", 1);
+    return std::chrono::steady_clock::now() - start;
+  };
+  const auto shallow = setAside(1000), deep = setAside(10000);
+  EXPECT_LT(deep, 30 * shallow + std::chrono::milliseconds(200));
   int backups = 0;
   for (const auto& e : fs::directory_iterator(Dir))
     backups += e.path().filename().string().find(".corrupt-") != std::string::npos;
-  EXPECT_EQ(backups, 1);
+  EXPECT_EQ(backups, 2);
 }
 
 // What the logon history and the client-library search do with raw calls.
