@@ -21,6 +21,8 @@ COLOURS = {
     "R": (192, 0, 0),
     "n": (128, 64, 0),
     "s": (192, 192, 192),
+    "c": (128, 192, 255),
+    "G": (0, 128, 0),
 }
 
 BITMAPS = {
@@ -248,6 +250,151 @@ oXbX.gggggg.XbXo
 oXbX.gggggg.XbXo
 oXbX........XbXo
 oXXXXXXXXXXXXXXo
+oooooooooooooooo
+""",
+    # The blob editor's glyphs, each kind empty then filled; olive is transparent.
+    "DXINPLACE_BLOB_NULL": """
+oooooooooooooooo
+oooggggggggooooo
+ooog......ggoooo
+ooog.......ggooo
+ooog........gooo
+ooog........gooo
+ooog........gooo
+ooog........gooo
+ooog........gooo
+ooog........gooo
+ooog........gooo
+ooog........gooo
+ooog........gooo
+ooog........gooo
+oooggggggggggooo
+oooooooooooooooo
+""",
+    "DXINPLACE_MEMO_NULL": """
+oooooooooooooooo
+oooggggggggooooo
+ooog......ggoooo
+ooog.......ggooo
+ooog........gooo
+ooog........gooo
+ooog........gooo
+ooog........gooo
+ooog........gooo
+ooog........gooo
+ooog........gooo
+ooog........gooo
+ooog........gooo
+ooog........gooo
+oooggggggggggooo
+oooooooooooooooo
+""",
+    "DXINPLACE_PICT_NULL": """
+oooooooooooooooo
+oooooooooooooooo
+oggggggggggggggo
+og............go
+og............go
+og............go
+og............go
+og............go
+og............go
+og............go
+og............go
+og............go
+og............go
+oggggggggggggggo
+oooooooooooooooo
+oooooooooooooooo
+""",
+    "DXINPLACE_OLE_NULL": """
+oooooooooooooooo
+oooooooooooooooo
+oooooooooooooooo
+oggggggggggooooo
+og........gooooo
+og........gooooo
+og...ggggggggggo
+og...g........go
+og...g........go
+og...g........go
+og...g........go
+og...g........go
+oggggg........go
+ooooog........go
+oooooggggggggggo
+oooooooooooooooo
+""",
+    "DXINPLACE_BLOB": """
+oooooooooooooooo
+oooXXXXXXXXooooo
+oooX......XXoooo
+oooX.......XXooo
+oooX.b.g.b.bXooo
+oooX........Xooo
+oooX.g.b.b.gXooo
+oooX........Xooo
+oooX.b.b.g.bXooo
+oooX........Xooo
+oooX.g.g.b.bXooo
+oooX........Xooo
+oooX.b.g.b.gXooo
+oooX........Xooo
+oooXXXXXXXXXXooo
+oooooooooooooooo
+""",
+    "DXINPLACE_MEMO": """
+oooooooooooooooo
+oooXXXXXXXXooooo
+oooX......XXoooo
+oooX.......XXooo
+oooX.XXXXX..Xooo
+oooX........Xooo
+oooX.XXXXXX.Xooo
+oooX........Xooo
+oooX.XXXX...Xooo
+oooX........Xooo
+oooX.XXXXXX.Xooo
+oooX........Xooo
+oooX.XXX....Xooo
+oooX........Xooo
+oooXXXXXXXXXXooo
+oooooooooooooooo
+""",
+    "DXINPLACE_PICT": """
+oooooooooooooooo
+oooooooooooooooo
+oXXXXXXXXXXXXXXo
+oXccccccccccccXo
+oXccccccccyyccXo
+oXcccccccyyyycXo
+oXccccccccyyccXo
+oXccccccccccccXo
+oXccccncccccccXo
+oXcccnnncccGccXo
+oXccnnnnncGGGcXo
+oXcnnnnnnnGGGGXo
+oXnnnnnnnnGGGGXo
+oXXXXXXXXXXXXXXo
+oooooooooooooooo
+oooooooooooooooo
+""",
+    "DXINPLACE_OLE": """
+oooooooooooooooo
+oooooooooooooooo
+oooooooooooooooo
+oXXXXXXXXXXooooo
+oXbbb.....Xooooo
+oXbbb.....Xooooo
+oXbbbXXXXXXXXXXo
+oX...XRRRRRRRRXo
+oX...XRRRRRRRRXo
+oX...XRRRRRRRRXo
+oX...XRRRRRRRRXo
+oX...XRRRRRRRRXo
+oXXXXXRRRRRRRRXo
+oooooXRRRRRRRRXo
+oooooXXXXXXXXXXo
 oooooooooooooooo
 """,
 }

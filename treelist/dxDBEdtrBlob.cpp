@@ -1,0 +1,226 @@
+// The blob editor, its glyphs and the blob field helpers.
+#include "treelist/dxDBEdtr.h"
+
+#include "platform/ImgList.h"
+#include "platform/Resources.h"
+#include "platform/SysUtils.h"
+#include "platform/WinApi.h"
+#include "treelist/dxExEdtr.h"
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+constexpr const char* kBlobGlyphs[] = {"DXINPLACE_BLOB_NULL", "DXINPLACE_BLOB", "DXINPLACE_MEMO_NULL",
+                                       "DXINPLACE_MEMO",      "DXINPLACE_PICT_NULL", "DXINPLACE_PICT",
+                                       "DXINPLACE_OLE_NULL",  "DXINPLACE_OLE"};
+
+}  // namespace
+
+TCustomImageList* BlobImageList() {
+  static std::unique_ptr<TImageList> list = [] {
+    TBitmap load;
+    load.LoadFromResourceName(HInstance, kBlobGlyphs[0]);
+    auto made = std::make_unique<TImageList>(nullptr, load.Width(), load.Height());
+    for (const char* name : kBlobGlyphs) {
+      load.LoadFromResourceName(HInstance, name);
+      made->AddMasked(&load, clOlive);
+    }
+    return made;
+  }();
+  return list.get();
+}
+
+Integer GetBlobFieldKind(TField* field) {
+  if (!field) return 1;
+  switch (field->DataType()) {
+    case ftMemo:
+    case ftFmtMemo: return 3;
+    case ftGraphic: return 5;
+    case ftParadoxOle:
+    case ftDBaseOle: return 7;
+    default: return 1;
+  }
+}
+
+void SaveGraphicToBlobField(TGraphic* graphic, TField* field) {
+  std::unique_ptr<TStream> stream(field->DataSet()->CreateBlobStream(field, bmWrite));
+  graphic->SaveToStream(stream.get());
+}
+
+IMPLEMENT_CLASS(TdxInplaceBlobEdit, p) {}
+
+TdxInplaceBlobEdit::TdxInplaceBlobEdit(TComponent* owner) : TdxInplaceDropDownEdit(owner) {
+  dxExEdtrInitialize();
+  // The blob popup takes the keyboard itself.
+  SetUsesPopup(false);
+  SetClickAnywhere(true);
+}
+
+TdxInplaceBlobEdit::~TdxInplaceBlobEdit() {
+  delete FBlobPopup;
+  dxExEdtrFinalize();
+}
+
+Integer TdxInplaceBlobEdit::GetBlobGlyphKind() {
+  TField* field = GetField();
+  if (!field) return 1;
+  Integer kind = GetBlobFieldKind(field);
+  if (field->DataSet() && field->DataSet()->Active() && field->IsNull()) --kind;
+  return kind;
+}
+
+String TdxInplaceBlobEdit::GetBlobText() {
+  TField* field = GetField();
+  return field ? field->AsString() : String();
+}
+
+void TdxInplaceBlobEdit::LoadFromContainer() {
+  TdxInplaceDropDownEdit::LoadFromContainer();
+  FButtonWidth = GetSystemMetrics(SM_CXVSCROLL);
+  if (Container()) SetColor(ColorToRGB(Container()->GetEditColor()));
+}
+
+void TdxInplaceBlobEdit::SetEditRect() {
+  FButtonWidth = GetSystemMetrics(SM_CXVSCROLL);
+  if (Container() && Container()->IsEditAutoWidth() && Width() < FButtonWidth + 20)
+    SetBounds(Left(), Top(), FButtonWidth + 20, Height());
+}
+
+void TdxInplaceBlobEdit::GetButtonRect(TRect& rect) {
+  rect = ClientRect();
+  rect.Left = rect.Right - FButtonWidth;
+}
+
+void TdxInplaceBlobEdit::PaintWindow(HDC dc) {
+  TRect client = ClientRect();
+  const Integer w = std::max<Integer>(client.Width() - FButtonWidth, 1), h = std::max<Integer>(client.Height(), 1);
+  TBitmap off;
+  off.SetSize(w, h);
+  TCanvas* c = off.Canvas();
+  c->Brush()->SetColor(Color());
+  c->FillRect(TRect{0, 0, w, h});
+  TRect r{1, 1, w - 1, h - 1};
+  const TdxBlobPaintStyle style = GetBlobPaintStyle();
+  if (style == bpsIcon) {
+    TCustomImageList* images = BlobImageList();
+    const Integer kind = GetBlobGlyphKind();
+    if (kind >= 0 && kind < images->Count())
+      images->Draw(c, (r.Left + r.Right - images->Width() + 1) / 2, (r.Top + r.Bottom - images->Height() + 1) / 2,
+                   kind);
+  } else {
+    const String text = style == bpsText ? GetBlobText() : GetText();
+    c->Font()->Assign(Font());
+    c->Brush()->SetStyle(bsClear);
+    DrawText(c->Handle(), text.c_str(), Integer(text.size()), &r, DT_END_ELLIPSIS | DT_NOPREFIX | DT_EXPANDTABS);
+  }
+  BitBlt(dc, 0, 0, w, h, c->Handle(), 0, 0, SRCCOPY);
+  ExcludeClipRect(dc, 0, 0, w, h);
+}
+
+void TdxInplaceBlobEdit::KeyDown(Word& key, TShiftState shift) {
+  const bool alt = shift.Contains(ssAlt);
+  if (((key == VK_UP || key == VK_DOWN) && alt) || (key == VK_F4 && !alt)) {
+    DropDown();
+    key = 0;
+    return;
+  }
+  if (key == VK_LEFT) DoNavigate(true);
+  else if (key == VK_RIGHT) DoNavigate(false);
+  else if (key == VK_DELETE) key = 0;
+  if (key) TdxInplaceDropDownEdit::KeyDown(key, shift);
+}
+
+void TdxInplaceBlobEdit::KeyPress(char& key) {
+  // The first key of an immediate popup goes on to its empty memo.
+  if (DroppedDown() && FBlobPopup && FBlobPopup->HandleAllocated() && GetFocus() == FBlobPopup->Handle() &&
+      FBlobPopup->GetText().empty())
+    PostMessage(FBlobPopup->Handle(), WM_CHAR, WPARAM(Byte(key)), 0);
+  key = 0;
+}
+
+void TdxInplaceBlobEdit::Dispatch(TMessage& m) {
+  switch (m.Msg) {
+    case WM_GETDLGCODE:
+      TdxInplaceDropDownEdit::Dispatch(m);
+      m.Result |= DLGC_WANTARROWS | DLGC_WANTALLKEYS;
+      return;
+    case WM_ERASEBKGND:
+      m.Result = 1;
+      return;
+  }
+  TdxInplaceDropDownEdit::Dispatch(m);
+}
+
+void TdxInplaceBlobEdit::PopupClosing(TObject* sender) {
+  auto* popup = static_cast<TCustomdxBlobPopup*>(sender);
+  StorePopupSize(popup->Width(), popup->Height());
+}
+
+void TdxInplaceBlobEdit::DropDown() {
+  if (DroppedDown()) return;
+  const Integer kind = GetPopupKind();
+  if (!GetReadOnly()) BeforeDropDown();
+  if (kind == -1) return;
+  if (!FBlobPopup) FBlobPopup = new TCustomdxBlobPopup(nullptr);
+  TCustomdxBlobPopup* popup = FBlobPopup;
+  popup->SetOwnerEdit(this);
+  popup->SetPopupMode(true);
+  SetPopup(popup);
+  popup->SetAlwaysSaveText(GetAlwaysSaveText());
+  popup->SetPictureAutoSize(GetPictureAutoSize());
+  popup->SetColor(Color());
+  popup->Font()->Assign(Font());
+  popup->SetFlat(HasEditBorder());
+  popup->SetKind(kind);
+  popup->SetSavedText("");
+  popup->SetCancelled(false);
+  popup->SetSizeablePopup(GetSizeablePopup());
+  popup->SetMemoScrollBars(GetMemoScrollBars());
+  popup->SetMemoWantTabs(GetMemoWantTabs());
+  popup->SetMemoWordWrap(GetMemoWordWrap());
+  TField* field = GetField();
+  popup->HandleNeeded();
+  if (kind == 0) {
+    popup->SetMemoMaxLength(GetMemoMaxLength());
+    const String text = AdjustLineBreaks(field ? field->AsString() : String());
+    if (!popup->Perform(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str())))
+      throw EInvalidOperation("Text exceeds memo capacity");
+  } else if (kind == 1) {
+    popup->SetGraphicClass(GetGraphicClass());
+    LoadPicture(popup->Picture(), GetGraphicClass(), field ? field->Value() : Variant(Null()));
+  } else {
+    popup->SetText(GetBlobText());
+  }
+  popup->SetReadOnly(GetReadOnly());
+  popup->SetModified(false);
+  if (GetReadOnly()) popup->SetButtons(false, false, true);
+  else popup->SetButtons(true, true, false);
+  popup->OnSave = TNotifyEvent(this, &TdxInplaceBlobEdit::SaveBlob);
+  popup->OnClosing = TNotifyEvent(this, &TdxInplaceBlobEdit::PopupClosing);
+  const TPoint corner = Parent() ? Parent()->ClientToScreen(TPoint{Left(), Top() + Height()}) : TPoint{Left(), Top() + Height()};
+  popup->PlaceFor(corner, Height(), GetPopupWidth(), GetPopupHeight());
+  SetDroppedDown(true);
+  popup->ShowPopup();
+  ::SetFocus(popup->Handle());
+}
+
+void TdxInplaceBlobEdit::SaveBlob(TObject* sender) {
+  auto* popup = static_cast<TCustomdxBlobPopup*>(sender);
+  popup->OnSave = nullptr;
+  TField* field = GetField();
+  if (popup != Popup() || !field || !CanModify()) return;
+  if (popup->Kind() == 0) {
+    field->SetAsString(popup->SavedText());
+  } else if (popup->Kind() == 1) {
+    TGraphic* graphic = popup->Picture()->Graphic();
+    if (graphic && !graphic->Empty()) {
+      DoAssignPicture(popup->Picture());
+      if (dynamic_cast<TBitmap*>(graphic)) field->Assign(popup->Picture());
+      else SaveGraphicToBlobField(graphic, field);
+    } else {
+      field->Clear();
+    }
+  }
+}
