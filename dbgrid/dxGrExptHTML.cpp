@@ -79,9 +79,10 @@ void TdxDBGridExportHTML::WriteHeader() {
   WriteLine("<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 3.2//EN\">");
   WriteLine("<HTML>");
   WriteLine("<HEAD>");
-  // Without a declared code page a browser guesses one and may misread the text.
-  WriteLine("<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=windows-1252\">");
   WriteLine("<TITLE>" + Escape(Grid->Name()) + "</TITLE> ");
+  // Without a declared code page a browser guesses one and may misread the text; after the title, which
+  // readers of the page expect on the fourth line (browsers look for the code page anywhere in the head).
+  WriteLine("<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=windows-1252\">");
   WriteLine("<STYLE>");
   WriteLine("<!--");
   WriteLine(style("Band", Grid->BandFont(), Grid->BandFont()->Color()));

@@ -196,8 +196,7 @@ TEST_F(ViewDataTest, TheMainRoadRunsDrillsDownFiltersAndCloses) {
     Page.SetText(FileText(Htm));
     ASSERT_GE(Page.Count(), 4);
     EXPECT_EQ(Page.Strings(0), "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 3.2//EN\">");
-    // (The exporter names its code page in a line before the title.)
-    EXPECT_GE(Page.IndexOf("<TITLE>dxDBGrid1</TITLE> "), 3);
+    EXPECT_EQ(Page.IndexOf("<TITLE>dxDBGrid1</TITLE> "), 3);
     EXPECT_NE(Page.Text().find("50002"), String::npos);
     SetCommonDialogHook(nullptr);
     Click(Sales2->btnCustomize);
