@@ -1543,6 +1543,9 @@ void TWinControl::SetParentWindow(HWND value) {
   UpdateControlState();
 }
 
+// Set while a control's styles are read for its client rectangle.
+static int gStylesOnly = 0;
+
 void TWinControl::CreateParams(TCreateParams& p) {
   p = TCreateParams();
   p.Caption = FText;
@@ -1554,7 +1557,7 @@ void TWinControl::CreateParams(TCreateParams& p) {
   p.Y = FTop;
   p.Width = FWidth;
   p.Height = FHeight;
-  if (FParent) p.WndParent = FParent->Handle();
+  if (FParent) p.WndParent = gStylesOnly && !FParent->HandleAllocated() ? nullptr : FParent->Handle();
   else p.WndParent = FParentWindow;
   p.WindowClass.style = CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS;
   p.WindowClass.lpfnWndProc = DefWindowProc;
@@ -1790,8 +1793,16 @@ TRect TWinControl::GetClientRect() {
     return r;
   }
   // Without a window: what the window would have, from the frame its styles give.
+  // Only the styles are wanted, so the parent's window is not made for them.
   TCreateParams p;
-  CreateParams(p);
+  ++gStylesOnly;
+  try {
+    CreateParams(p);
+  } catch (...) {
+    --gStylesOnly;
+    throw;
+  }
+  --gStylesOnly;
   TRect frame{0, 0, 0, 0};
   AdjustWindowRectEx(&frame, p.Style, false, p.ExStyle);
   return {0, 0, std::max(0, FWidth - frame.Width()), std::max(0, FHeight - frame.Height())};

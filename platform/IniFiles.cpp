@@ -296,7 +296,7 @@ void LoadDocument(const String& fileName, TIniDocument& doc) {
   std::string data;
   bool missing;
   String error;
-  if (ReadWholeFile(fileName, data, missing, error))
+  if (ReadWholeFile(AnsiToUtf8(fileName), data, missing, error))
     doc.Parse(data);
   else if (missing)
     doc.Lines.clear();
@@ -305,7 +305,7 @@ void LoadDocument(const String& fileName, TIniDocument& doc) {
 }
 
 void SaveDocument(const String& fileName, const TIniDocument& doc) {
-  String error = WriteFileAtomically(fileName, doc.Text(), false);
+  String error = WriteFileAtomically(AnsiToUtf8(fileName), doc.Text(), false);
   if (!error.empty()) throw EIniFileException("Unable to write to " + fileName + " (" + error + ")");
 }
 
@@ -367,7 +367,7 @@ void TMemIniFile::SetLines(const std::vector<String>& Lines) { FDoc->Lines = Lin
 TIniFile::TIniFile(const String& FileName) : TLinesIniFile(FileName) {}
 
 TIniDocument& TIniFile::Lines() {
-  TFileStamp now = GetFileStamp(FileName());
+  TFileStamp now = GetFileStamp(AnsiToUtf8(FileName()));
   if (!FDoc->Loaded || !(now == FDoc->Stamp)) {
     LoadDocument(FileName(), *FDoc);
     FDoc->Loaded = true;
@@ -383,5 +383,5 @@ void TIniFile::Changed() {
     FDoc->Loaded = false;  // the disk did not take the change: read it again next time
     throw;
   }
-  FDoc->Stamp = GetFileStamp(FileName());
+  FDoc->Stamp = GetFileStamp(AnsiToUtf8(FileName()));
 }

@@ -18,14 +18,15 @@ thread_local String LastLoadError;
 String ProgramPath() {
   char buf[PATH_MAX];
   ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-  return n > 0 ? String(buf, size_t(n)) : String();
+  return n > 0 ? Utf8ToAnsi(std::string_view(buf, size_t(n))) : String();
 }
 
-bool HasFile(const String& path) { return access(path.c_str(), F_OK) == 0; }
+// Names are Windows-1252 in the program and UTF-8 in the file system.
+bool HasFile(const String& path) { return access(AnsiToUtf8(path).c_str(), F_OK) == 0; }
 
 HMODULE Open(const String& path) {
   dlerror();
-  void* h = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  void* h = dlopen(AnsiToUtf8(path).c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!h) {
     const char* e = dlerror();
     LastLoadError = e ? e : "cannot load " + path;
@@ -109,7 +110,7 @@ String GetModuleFileName(HMODULE Module) {
   if (dlinfo(Module, RTLD_DI_LINKMAP, &map) != 0 || !map || !map->l_name || !*map->l_name)
     return ProgramPath();
   char full[PATH_MAX];
-  return realpath(map->l_name, full) ? String(full) : String(map->l_name);
+  return Utf8ToAnsi(realpath(map->l_name, full) ? full : map->l_name);
 }
 
 DWORD GetModuleFileName(HMODULE Module, char* FileName, DWORD Size) {
@@ -164,7 +165,7 @@ String ParamStr(Integer Index) {
   if (Index == 0) return ProgramPath();
   std::lock_guard<std::mutex> g(TheParams().Lock);
   const std::vector<String>& a = Args();
-  return Index > 0 && size_t(Index) <= a.size() ? a[size_t(Index) - 1] : String();
+  return Index > 0 && size_t(Index) <= a.size() ? Utf8ToAnsi(a[size_t(Index) - 1]) : String();
 }
 
 String GetEnvironmentVariable(const String& Name) { return GetEnvVar(Name); }

@@ -489,8 +489,7 @@ String TPrinter::DefaultFileName() const {
   // UTF-8 form (up to three bytes a character), the number and the extension.
   if (base.size() > 80) base = TrimRight(base.substr(0, 80));
   if (base.empty()) base = "Untitled";
-  base = AnsiToUtf8(base);  // the folder's name is the file system's already
-  String dir = IncludeTrailingPathDelimiter(printpriv::DocumentsFolder());
+  String dir = IncludeTrailingPathDelimiter(Utf8ToAnsi(printpriv::DocumentsFolder()));
   String name = dir + base + ".pdf";
   for (int n = 2; FileExists(name); ++n) name = dir + base + " (" + IntToStr(n) + ").pdf";
   return name;
@@ -501,10 +500,9 @@ void TPrinter::BeginDoc() {
   const PrinterInfo& info = Info();
   String file;
   if (info.Pdf) {
-    // A name given is in Windows-1252 like every name the program hands
-    // over; the default one is in the file system's bytes already.
+    // Names are Windows-1252 like every file name in the program.
     file = FFileName.empty() ? DefaultFileName() : FFileName;
-    FJob = printpriv::OpenPdfJob(FFileName.empty() ? file : AnsiToUtf8(FFileName), FTitle);
+    FJob = printpriv::OpenPdfJob(AnsiToUtf8(file), FTitle);
   } else {
     FJob = printpriv::OpenSystemJob(info, FTitle, FApplied);
   }

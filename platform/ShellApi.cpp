@@ -121,23 +121,26 @@ HINSTANCE ShellExecute(HWND, const char* Operation, const char* File, const char
   } else {
     file = LocalPath(file, dir);
     struct stat st;
-    if (stat(file.c_str(), &st) != 0)
+    if (stat(AnsiToUtf8(file).c_str(), &st) != 0)
       return Result(DirectoryExists(ExtractFileDir(file)) ? SE_ERR_FNF : SE_ERR_PNF);
     bool isDir = S_ISDIR(st.st_mode);
     if (op == "explore" && !isDir) return Result(SE_ERR_NOASSOC);
-    if (!isDir && op != "edit" && access(file.c_str(), X_OK) == 0) {
+    if (!isDir && op != "edit" && access(AnsiToUtf8(file).c_str(), X_OK) == 0) {
       argv.push_back(file);
       for (const std::string& p : SplitParameters(Parameters ? Parameters : "")) argv.push_back(p);
     } else {
       argv = {"xdg-open", file};
     }
   }
+  // Names and addresses are Windows-1252 here; the command line is the system's UTF-8.
+  for (std::string& a : argv) a = AnsiToUtf8(a);
+  std::string nativeDir = AnsiToUtf8(dir);
   TShellLauncher launcher;
   {
     std::lock_guard<std::mutex> g(State().Lock);
     launcher = State().Launcher;
   }
-  bool started = launcher ? launcher(argv, dir) : Spawn(argv, dir);
+  bool started = launcher ? launcher(argv, nativeDir) : Spawn(argv, nativeDir);
   return Result(started ? 42 : SE_ERR_NOASSOC);
 }
 
@@ -147,7 +150,7 @@ bool ShellStartsProgram(const char* Operation, const char* File, const char* Dir
   if (file.empty() || IsAddress(file) || (!op.empty() && op != "open")) return false;
   file = LocalPath(file, Directory ? Directory : "");
   struct stat st;
-  return stat(file.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) && access(file.c_str(), X_OK) == 0;
+  return stat(AnsiToUtf8(file).c_str(), &st) == 0 && !S_ISDIR(st.st_mode) && access(AnsiToUtf8(file).c_str(), X_OK) == 0;
 }
 
 TShellLauncher SetShellLauncher(TShellLauncher Launcher) {
@@ -193,9 +196,8 @@ String DataHome() {
   return d.empty() ? Home() + "/.local/share" : d;
 }
 
-}  // namespace
-
-String GetSpecialFolderPath(int Csidl) {
+// The folders as the file system names them (UTF-8).
+String NativeSpecialFolder(int Csidl) {
   switch (Csidl) {
     case CSIDL_DESKTOP:
     case CSIDL_DRIVES: return "/";
@@ -213,6 +215,10 @@ String GetSpecialFolderPath(int Csidl) {
   }
   return String();
 }
+
+}  // namespace
+
+String GetSpecialFolderPath(int Csidl) { return Utf8ToAnsi(NativeSpecialFolder(Csidl)); }
 
 // --- Folder browser ---------------------------------------------------------------
 

@@ -329,6 +329,19 @@ void TCustomEdit::Dispatch(TMessage& m) {
     case WM_LBUTTONUP:
       FControlState >> csLButtonDown;
       break;
+    case WM_CONTEXTMENU:
+      // Without a menu of its own the window shows the standard edit menu.
+      if (!GetPopupMenu() && m.Result == 0 && !ComponentState().Contains(csDesigning)) {
+        TPoint at{GET_X_LPARAM(m.LParam), GET_Y_LPARAM(m.LParam)};
+        bool handled = false;
+        DoContextPopup(at.X == -1 && at.Y == -1 ? TPoint{0, 0} : ScreenToClient(at), handled);
+        if (handled)
+          m.Result = 1;
+        else
+          DefaultHandler(m);
+        return;
+      }
+      break;
   }
   TWinControl::Dispatch(m);
 }
@@ -1288,6 +1301,10 @@ void TCustomComboBox::Dispatch(TMessage& m) {
           break;
         }
         case CBN_EDITCHANGE: Change(); break;
+        case CBN_SETFOCUS:
+          // A click in the edit field focuses that window, not ours: the form is told here.
+          if (TCustomForm* form = GetParentForm(this)) form->SetFocusedControl(this);
+          break;
         case CBN_DROPDOWN: DropDown(); break;
         case CBN_CLOSEUP:
           if (OnCloseUp) OnCloseUp(this);

@@ -2168,12 +2168,15 @@ String ExcludeTrailingPathDelimiter(const String& S) {
 String IncludeTrailingBackslash(const String& S) { return IncludeTrailingPathDelimiter(S); }
 String ExcludeTrailingBackslash(const String& S) { return ExcludeTrailingPathDelimiter(S); }
 
+// File names are Windows-1252 like all text here; the file system's are UTF-8.
+static std::string SysName(const String& FileName) { return AnsiToUtf8(FileName); }
+
 String GetCurrentDir() {
   char buf[4096];
-  return getcwd(buf, sizeof buf) ? String(buf) : String();
+  return getcwd(buf, sizeof buf) ? Utf8ToAnsi(buf) : String();
 }
 
-bool SetCurrentDir(const String& Dir) { return chdir(Dir.c_str()) == 0; }
+bool SetCurrentDir(const String& Dir) { return chdir(SysName(Dir).c_str()) == 0; }
 
 String ExpandFileName(const String& FileName) {
   String path = !FileName.empty() && FileName[0] == PathDelim ? FileName
@@ -2200,16 +2203,16 @@ String ExpandFileName(const String& FileName) {
 
 bool FileExists(const String& FileName) {
   struct stat st{};
-  return stat(FileName.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+  return stat(SysName(FileName).c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
 bool DirectoryExists(const String& Directory) {
   struct stat st{};
-  return stat(Directory.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  return stat(SysName(Directory).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool CreateDir(const String& Dir) { return mkdir(Dir.c_str(), 0777) == 0; }
-bool RemoveDir(const String& Dir) { return rmdir(Dir.c_str()) == 0; }
+bool CreateDir(const String& Dir) { return mkdir(SysName(Dir).c_str(), 0777) == 0; }
+bool RemoveDir(const String& Dir) { return rmdir(SysName(Dir).c_str()) == 0; }
 
 bool ForceDirectories(const String& Dir) {
   if (Dir.empty()) return false;
@@ -2220,13 +2223,13 @@ bool ForceDirectories(const String& Dir) {
   return CreateDir(d) || DirectoryExists(d);
 }
 
-bool DeleteFile(const String& FileName) { return FileExists(FileName) && unlink(FileName.c_str()) == 0; }
+bool DeleteFile(const String& FileName) { return FileExists(FileName) && unlink(SysName(FileName).c_str()) == 0; }
 
 bool RenameFile(const String& OldName, const String& NewName) {
   // Never replace an existing file, as the platform's rename refuses to.
   struct stat st{};
-  if (lstat(NewName.c_str(), &st) == 0) return false;
-  return std::rename(OldName.c_str(), NewName.c_str()) == 0;
+  if (lstat(SysName(NewName).c_str(), &st) == 0) return false;
+  return std::rename(SysName(OldName).c_str(), SysName(NewName).c_str()) == 0;
 }
 
 // ---- directory listings
@@ -2270,7 +2273,7 @@ bool MatchesFileMask(const String& Name, const String& Mask) {
 Integer FindFirst(const String& Path, Integer Attr, TSearchRec& F) {
   FindClose(F);
   String dir = ExtractFilePath(Path), mask = ExtractFileName(Path);
-  std::string native = AnsiToUtf8(dir.empty() ? String(".") : dir);
+  std::string native = SysName(dir.empty() ? String(".") : dir);
   DIR* d = opendir(native.c_str());
   if (!d) return ERROR_PATH_NOT_FOUND;
   auto state = std::make_shared<TFindState>();
@@ -2323,25 +2326,25 @@ String GetEnvVar(const String& Name) {
 }
 
 String GetTempDir() {
-  String d = GetEnvVar("TMPDIR");
+  String d = Utf8ToAnsi(GetEnvVar("TMPDIR"));
   if (d.empty() || !DirectoryExists(d)) d = "/tmp";
   return IncludeTrailingPathDelimiter(d);
 }
 
 String CreateTempFile(const String& Dir, const String& Prefix) {
   String dir = Dir.empty() ? GetTempDir() : IncludeTrailingPathDelimiter(Dir);
-  String pattern = dir + Prefix + "XXXXXX";
+  std::string pattern = SysName(dir + Prefix) + "XXXXXX";
   std::vector<char> buf(pattern.begin(), pattern.end());
   buf.push_back('\0');
   int fd = mkstemp(buf.data());
   if (fd < 0) return String();
   close(fd);
-  return String(buf.data());
+  return Utf8ToAnsi(buf.data());
 }
 
 Integer FileAge(const String& FileName) {
   struct stat st{};
-  if (stat(FileName.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return -1;
+  if (stat(SysName(FileName).c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return -1;
   return Integer(st.st_mtime);
 }
 
@@ -2355,7 +2358,7 @@ TDateTime FileDateToDateTime(Integer FileDate) {
 
 Int64 FileSize(const String& FileName) {
   struct stat st{};
-  if (stat(FileName.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return -1;
+  if (stat(SysName(FileName).c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return -1;
   return Int64(st.st_size);
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/Clipbrd.h"
+#include "platform/WinMenus.h"
 #include "platform/WinControlsPrivate.h"
 
 namespace winctl {
@@ -486,6 +487,38 @@ void Paint(HWND h, Edit* e, HDC given) {
   if (!given) EndPaint(h, &ps);
 }
 
+// The standard menu of a right click or the context-menu key, at the screen
+// point given, or under the caret when it came from the keyboard (-1, -1).
+void ContextMenu(HWND h, Edit* e, LPARAM lp) {
+  if (GetFocus() != h) SetFocus(h);
+  bool ro = ReadOnly(h), hidden = (Style(h) & ES_PASSWORD) && !Multi(h), sel = SelStart(e) != SelEnd(e);
+  bool all = SelStart(e) == 0 && SelEnd(e) == int(e->text.size());
+  auto state = [](bool on) { return MF_STRING | (on ? MF_ENABLED : MF_GRAYED); };
+  HMENU menu = CreatePopupMenu();
+  AppendMenu(menu, state(e->canUndo && !ro), WM_UNDO, "&Undo");
+  AppendMenu(menu, MF_SEPARATOR, 0, nullptr);
+  AppendMenu(menu, state(sel && !ro && !hidden), WM_CUT, "Cu&t");
+  AppendMenu(menu, state(sel && !hidden), WM_COPY, "&Copy");
+  AppendMenu(menu, state(!ro && IsClipboardFormatAvailable(CF_TEXT)), WM_PASTE, "&Paste");
+  AppendMenu(menu, state(sel && !ro), WM_CLEAR, "&Delete");
+  AppendMenu(menu, MF_SEPARATOR, 0, nullptr);
+  AppendMenu(menu, state(!e->text.empty() && !all), EM_SETSEL, "Select &All");
+  TPoint at{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
+  if (lp == LPARAM(-1) || (at.X == -1 && at.Y == -1)) {
+    at = PosOf(h, e, e->caret);
+    at.Y += LineHeight(e);
+    ClientToScreen(h, &at);
+  }
+  UINT cmd = UINT(TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, at.X, at.Y, 0, h, nullptr));
+  DestroyMenu(menu);
+  if (!IsWindow(h)) return;
+  // Sent, so that a control over the window hears the change as from the keyboard.
+  if (cmd == EM_SETSEL)
+    SendMessage(h, EM_SETSEL, 0, -1);
+  else if (cmd)
+    SendMessage(h, cmd, 0, 0);
+}
+
 }  // namespace
 
 LRESULT EditProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
@@ -618,6 +651,7 @@ LRESULT EditProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       if (ComboEditKey(h, msg, wp)) return 0;
       return DefWindowProc(h, msg, wp, lp);
     case WM_CHAR: Char(h, e, static_cast<unsigned char>(wp)); return 0;
+    case WM_CONTEXTMENU: ContextMenu(h, e, lp); return 0;
     case WM_CUT:
       if ((Style(h) & ES_PASSWORD) && !Multi(h)) return 0;  // cannot be copied out, so not cut either
       Copy(h, e);

@@ -668,9 +668,15 @@ Backend& winpriv::backend() {
 void winpriv::ensureQt() {
   if (QCoreApplication::instance()) return;
   if (chooseHeadless() && !std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  // The desktop names our windows' class (WM_CLASS) after the program.
+  static std::string program = [] {
+    char buf[4096];
+    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    std::string path = n > 0 ? std::string(buf, size_t(n)) : std::string("veltrane");
+    return path.substr(path.find_last_of('/') + 1);
+  }();
   static int argc = 1;
-  static char name[] = "veltrane";
-  static char* argv[] = {name, nullptr};
+  static char* argv[] = {program.data(), nullptr};
   new QApplication(argc, argv);
 }
 
@@ -683,7 +689,7 @@ BOOL SaveWindowToPng(HWND hwnd, LPCSTR fileName) {
   QImage* img = topImage(hwnd, &o);
   if (!img) return false;
   QImage part = img->copy(o.X, o.Y, r.Width(), r.Height());
-  return part.save(QString::fromLocal8Bit(fileName), "PNG");
+  return part.save(QString::fromStdString(AnsiToUtf8(fileName)), "PNG");
 }
 
 BOOL SaveScreenToPng(LPCSTR fileName) {
@@ -700,7 +706,7 @@ BOOL SaveScreenToPng(LPCSTR fileName) {
     p.drawImage(-it->ox, -it->oy, *it->image);
   }
   p.end();
-  return screen.save(QString::fromLocal8Bit(fileName), "PNG");
+  return screen.save(QString::fromStdString(AnsiToUtf8(fileName)), "PNG");
 }
 
 #if defined(__SANITIZE_ADDRESS__)

@@ -1,6 +1,7 @@
 #include "platform/Clipbrd.h"
 
 #include "platform/WinGdi.h"
+#include "platform/WinPrivate.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -122,10 +123,8 @@ TEST(Clipboard, RawCallsAndGlobalBlocks) {
 // With a GUI application the store follows the desktop's clipboard, text
 // converted between Windows-1252 with CR LF and UTF-8 with LF.
 TEST(Clipboard, MirrorsTheDesktopClipboard) {
-  int argc = 1;
-  char prog[] = "clip";
-  char* argv[] = {prog};
-  QGuiApplication app(argc, argv);
+  // The platform's own application: a second one would take the display from the window backend.
+  winpriv::ensureQt();
   QClipboard* desktop = QGuiApplication::clipboard();
 
   const char rtf[] = "{\\rtf1 z}";

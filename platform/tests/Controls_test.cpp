@@ -233,6 +233,25 @@ TEST_F(ControlsTest, AControlWithoutParentWindowRefusesAHandle) {
   EXPECT_THROW(c.Handle(), EInvalidOperation);
 }
 
+// Reading a client rectangle answers from the bounds and the frame the styles
+// give; it makes no window, not even one for a control without a parent yet.
+TEST_F(ControlsTest, TheClientRectOfAControlWithoutAWindowComesFromItsBoundsAndMakesNone) {
+  TLogControl loose(nullptr);
+  loose.SetBounds(0, 0, 120, 40);
+  EXPECT_EQ(loose.ClientRect(), (TRect{0, 0, 120, 40}));
+  EXPECT_FALSE(loose.HandleAllocated());
+
+  TForm* f = form();
+  auto* c = make<TLogControl>(f, 10, 10, 100, 50);
+  EXPECT_FALSE(f->HandleAllocated());
+  EXPECT_EQ(c->ClientRect(), (TRect{0, 0, 100, 50}));
+  EXPECT_FALSE(c->HandleAllocated());
+  EXPECT_FALSE(f->HandleAllocated());
+  // Once made, the window's own answer is the same.
+  f->Show();
+  EXPECT_EQ(c->ClientRect(), (TRect{0, 0, 100, 50}));
+}
+
 TEST_F(ControlsTest, NotificationsAreReflectedToTheChildTheyConcern) {
   TForm* f = form();
   auto* c = make<TLogControl>(f, 0, 0, 20, 20);

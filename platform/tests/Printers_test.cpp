@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <regex>
 
+#include "platform/IniFiles.h"
 #include "platform/Printers.h"
 #include "platform/SysUtils.h"
 #include "platform/tests/TestFiles.h"
@@ -452,12 +453,66 @@ TEST_F(PrintersTest, OutputNameIsWindows1252LikeEveryFileNameGiven) {
   FPrinter->BeginDoc();
   FPrinter->EndDoc();
   EXPECT_EQ(FPrinter->OutputFileName(), file);
-  EXPECT_TRUE(FileExists(AnsiToUtf8(file)));
-  EXPECT_FALSE(FileExists(file));
+  EXPECT_TRUE(FileExists(file));
+  EXPECT_TRUE(std::filesystem::exists(AnsiToUtf8(file)));  // the file system's name is UTF-8
   TFileStream read(FPrinter->OutputFileName(), fmOpenRead);
   char head[5] = {};
   read.ReadBuffer(head, 5);
   EXPECT_EQ(String(head, 5), "%PDF-");
+}
+
+// File names are Windows-1252 everywhere in the program: a name with accents
+// is saved, listed, printed, reopened, renamed and deleted as given.
+TEST_F(PrintersTest, AFileNamedWithAccentsRoundTripsThroughEveryFileFunction) {
+  const String dir = FDir.Path().string();
+  const String name = "R\xE9sum\xE9.txt";  // "Résumé.txt"
+  const String file = dir + "/" + name;
+  auto lines = std::make_unique<TStringList>();
+  lines->Add("Curriculum vit\xE6");
+  lines->SaveToFile(file);
+  // On disk the name is UTF-8; the program sees it as it gave it.
+  EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(dir) / "R\xC3\xA9sum\xC3\xA9.txt"));
+  EXPECT_TRUE(FileExists(file));
+  EXPECT_FALSE(DirectoryExists(file));
+  EXPECT_EQ(FileSize(file), Int64(lines->Text().size()));
+  EXPECT_GT(FileAge(file), 0);
+  TSearchRec found;
+  ASSERT_EQ(FindFirst(dir + "/R*.txt", faAnyFile, found), 0);
+  EXPECT_EQ(found.Name, name);
+  FindClose(found);
+
+  // Printed to a PDF file named after it.
+  const String pdf = ChangeFileExt(file, ".pdf");
+  FPrinter->SetFileName(pdf);
+  FPrinter->SetTitle(name);
+  FPrinter->BeginDoc();
+  FPrinter->Canvas()->TextOut(300, 300, lines->Strings(0));
+  FPrinter->EndDoc();
+  EXPECT_EQ(FPrinter->OutputFileName(), pdf);
+  EXPECT_TRUE(FileExists(pdf));
+  if (HaveTool("pdftotext"))
+    EXPECT_NE(Shell("pdftotext '" + AnsiToUtf8(pdf) + "' -").find("Curriculum vit\xC3\xA6"), std::string::npos);
+
+  // Reopened, renamed, deleted.
+  auto again = std::make_unique<TStringList>();
+  again->LoadFromFile(file);
+  EXPECT_EQ(again->Text(), lines->Text());
+  const String moved = dir + "/Cr\xE8me/" + name;
+  ASSERT_TRUE(ForceDirectories(ExtractFileDir(moved)));
+  EXPECT_TRUE(DirectoryExists(dir + "/Cr\xE8me"));
+  ASSERT_TRUE(RenameFile(file, moved));
+  EXPECT_FALSE(FileExists(file));
+  TIniFile ini(ChangeFileExt(moved, ".ini"));
+  ini.WriteString("Last", "File", moved);
+  EXPECT_EQ(TIniFile(ChangeFileExt(moved, ".ini")).ReadString("Last", "File", ""), moved);
+  // The folder we were in may be gone already (an open dialog moves there).
+  const String cwd = GetCurrentDir();
+  ASSERT_TRUE(SetCurrentDir(ExtractFileDir(moved)));
+  EXPECT_EQ(GetCurrentDir(), ExtractFileDir(moved));
+  EXPECT_EQ(ExpandFileName(name), moved);
+  SetCurrentDir(cwd.empty() ? GetTempDir() : cwd);
+  EXPECT_TRUE(DeleteFile(moved));
+  EXPECT_FALSE(FileExists(moved));
 }
 
 TEST_F(PrintersTest, OutputThatCannotBeWrittenFailsTheJob) {

@@ -107,6 +107,8 @@ TEST_F(ShellTest, FolderBrowserGoesThroughItsHandler) {
   request.RootFolder = CSIDL_DRIVES;
   request.Selection = Dir.string();
   String name = "x", path = "y";
+  // The forms may have connected their dialog in this process already.
+  TBrowseForFolderHandler connected = SetBrowseForFolderHandler(nullptr);
   EXPECT_FALSE(BrowseForFolder(request, name, path));  // no dialog connected
   EXPECT_EQ(name, "");
   EXPECT_EQ(path, "");
@@ -129,7 +131,7 @@ TEST_F(ShellTest, FolderBrowserGoesThroughItsHandler) {
   EXPECT_EQ(name, "folder");
   EXPECT_EQ(path, Dir.string() + "/folder");
   EXPECT_FALSE(BrowseForFolderSetSelection("/tmp"));
-  SetBrowseForFolderHandler(nullptr);
+  SetBrowseForFolderHandler(connected);
 }
 
 TEST_F(ShellTest, SpecialFoldersFollowTheUsersDirectories) {

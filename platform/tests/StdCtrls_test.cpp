@@ -10,6 +10,7 @@
 #include "platform/Menus.h"
 #include "platform/Streaming.h"
 #include "platform/tests/ControlsTestKit.h"
+#include "platform/tests/MenuTestKit.h"
 #include "platform/tests/WinTestKit.h"
 
 namespace {
@@ -485,6 +486,25 @@ TEST_F(StdCtrlsTest, ComboBoxKeysAndEditField) {
   EXPECT_EQ(cb->GetText(), "blue");
 }
 
+TEST_F(StdCtrlsTest, AClickInAComboBoxsEditFieldMakesTheComboTheActiveControl) {
+  TForm* f = form(300, 200, 50, 50);
+  auto* edit = make<TEdit>(f, 10, 10, 120, 21);
+  auto* cb = make<TComboBox>(f, 10, 40, 120, 24);
+  cb->Items()->Add("red");
+  int enters = 0;
+  cb->OnEnter = [&](TObject*) { ++enters; };
+  showAndFocus(f, edit);
+  TPoint p = cb->ClientToScreen({20, 10});
+  SetCursorPos(p.X, p.Y);
+  mouse_event(MOUSEEVENTF_MOVE, 0, 0, 0, 0);
+  mouse_event(MOUSEEVENTF_LEFTDOWN, 0, 0, 0, 0);
+  mouse_event(MOUSEEVENTF_LEFTUP, 0, 0, 0, 0);
+  Application->ProcessMessages();
+  EXPECT_NE(GetFocus(), edit->Handle());
+  EXPECT_EQ(f->ActiveControl(), cb);
+  EXPECT_EQ(enters, 1);
+}
+
 TEST_F(StdCtrlsTest, SimpleAndOwnerDrawnComboBoxes) {
   TForm* f = form(300, 200, 50, 50);
   auto* simple = make<TComboBox>(f, 10, 10, 120, 100);
@@ -631,6 +651,141 @@ TEST_F(StdCtrlsTest, AltAndTheUnderlinedLetterReachButtonsBoxesAndLabels) {
     EXPECT_EQ(edit->Text(), "");
     EXPECT_EQ(memo->Text(), "");
   }
+}
+
+// ---- STANDARD CONTEXT MENU ----
+
+// An edit or memo that keeps the menu it was told is opening.
+template <class Base>
+class MenuWatched : public Base {
+public:
+  using Base::Base;
+  HMENU menu = nullptr;
+  void Dispatch(TMessage& m) override {
+    if (m.Msg == WM_INITMENUPOPUP) menu = HMENU(m.WParam);
+    Base::Dispatch(m);
+  }
+};
+
+TEST_F(StdCtrlsTest, EditsShowTheStandardContextMenuWithItemsEnabledAsTheyApply) {
+  enum Way { rightClick, shiftF10, menuKey };
+  struct Case {
+    const char* name;
+    Way way;
+    bool readOnly;
+    int selStart, selLength;
+    const char* clipboard;
+    std::vector<UINT> enabled;  // of Undo, Cut, Copy, Paste, Delete, Select All
+    char choose;                // the accelerator pressed in the menu
+    const char* textAfter;
+    int selLengthAfter;
+  };
+  const std::vector<Case> cases = {
+      {"nothing selected, empty clipboard", rightClick, false, 11, 0, "", {EM_SETSEL}, 'a', "hello world", 11},
+      {"a word selected", shiftF10, false, 0, 5, "x", {WM_CUT, WM_COPY, WM_PASTE, WM_CLEAR, EM_SETSEL}, 't', " world", 0},
+      {"everything selected", menuKey, false, 0, 11, "x", {WM_CUT, WM_COPY, WM_PASTE, WM_CLEAR}, 'p', "x", 0},
+      {"read-only", rightClick, true, 0, 5, "x", {WM_COPY, EM_SETSEL}, 'c', "hello world", 5},
+  };
+  const UINT all[] = {WM_UNDO, WM_CUT, WM_COPY, WM_PASTE, WM_CLEAR, EM_SETSEL};
+  TForm* f = form();
+  auto* edit = make<MenuWatched<TEdit>>(f, 10, 10, 150, 21);
+  auto* memo = make<MenuWatched<TMemo>>(f, 10, 40, 150, 60);
+  auto run = [&](auto* c) {
+    for (const Case& k : cases) {
+      SCOPED_TRACE(String(c->ClassName()) + ": " + k.name);
+      c->SetReadOnly(k.readOnly);
+      c->SetText("hello world");
+      showAndFocus(f, c);
+      c->SetSelStart(k.selStart);
+      c->SetSelLength(k.selLength);
+      Clipboard()->SetAsText(k.clipboard);
+      if (!*k.clipboard) Clipboard()->Clear();
+      c->menu = nullptr;
+      std::vector<UINT> enabled;
+      String captions;
+      menutest::whenOpen([&] {
+        for (UINT id : all)
+          if (c->menu && !(GetMenuState(c->menu, id, MF_BYCOMMAND) & MF_GRAYED)) enabled.push_back(id);
+        for (int i = 0; c->menu && i < GetMenuItemCount(c->menu); ++i) {
+          char buf[64] = "";
+          GetMenuString(c->menu, UINT(i), buf, sizeof buf, MF_BYPOSITION);
+          captions += String(buf) + "|";
+        }
+        SimulateKey(BYTE(std::toupper(k.choose)), true);
+        SimulateKey(BYTE(std::toupper(k.choose)), false);
+      });
+      if (k.way == rightClick) {
+        TPoint p = c->ClientToScreen({20, 8});
+        SetCursorPos(p.X, p.Y);
+        mouse_event(MOUSEEVENTF_MOVE, 0, 0, 0, 0);
+        mouse_event(MOUSEEVENTF_RIGHTDOWN, 0, 0, 0, 0);
+        mouse_event(MOUSEEVENTF_RIGHTUP, 0, 0, 0, 0);
+      } else if (k.way == shiftF10) {
+        SimulateKey(VK_SHIFT, true);
+        SimulateKey(VK_F10, true);
+        SimulateKey(VK_F10, false);
+        SimulateKey(VK_SHIFT, false);
+      } else {
+        SimulateKey(VK_APPS, true);
+        SimulateKey(VK_APPS, false);
+      }
+      Application->ProcessMessages();
+      menutest::cancelWhenOpen();
+      ASSERT_NE(c->menu, nullptr);
+      EXPECT_EQ(captions, "&Undo||Cu&t|&Copy|&Paste|&Delete||Select &All|");
+      EXPECT_EQ(enabled, k.enabled);
+      EXPECT_EQ(c->Text(), k.textAfter);
+      EXPECT_EQ(c->SelLength(), k.selLengthAfter);
+      EXPECT_EQ(GetOpenMenuWindow(), nullptr);
+      if (k.choose == 'c') EXPECT_EQ(Clipboard()->AsText(), "hello");
+    }
+    // What was cut can be undone from the menu.
+    c->SetReadOnly(false);
+    c->SetText("hello world");
+    c->SetSelStart(0);
+    c->SetSelLength(6);
+    c->CutToClipboard();
+    c->menu = nullptr;
+    bool undoEnabled = false;
+    menutest::whenOpen([&] {
+      undoEnabled = c->menu && !(GetMenuState(c->menu, WM_UNDO, MF_BYCOMMAND) & MF_GRAYED);
+      SimulateKey('U', true);
+      SimulateKey('U', false);
+    });
+    SimulateKey(VK_APPS, true);
+    SimulateKey(VK_APPS, false);
+    Application->ProcessMessages();
+    EXPECT_TRUE(undoEnabled);
+    EXPECT_EQ(c->Text(), "hello world");
+  };
+  run(edit);
+  run(memo);
+}
+
+TEST_F(StdCtrlsTest, AnEditWithAPopupMenuOfItsOwnShowsThatOneInstead) {
+  TForm* f = form();
+  auto* edit = make<MenuWatched<TEdit>>(f, 10, 10, 150, 21);
+  auto* own = new TPopupMenu(f);
+  auto* item = new TMenuItem(own);
+  item->SetCaption("&Mine");
+  int mine = 0;
+  item->OnClick = [&](TObject*) { ++mine; };
+  own->Items()->Add(item);
+  edit->SetPopupMenu(own);
+  showAndFocus(f, edit);
+  menutest::whenOpen([] {
+    SimulateKey('M', true);
+    SimulateKey('M', false);
+  });
+  TPoint p = edit->ClientToScreen({20, 8});
+  SetCursorPos(p.X, p.Y);
+  mouse_event(MOUSEEVENTF_MOVE, 0, 0, 0, 0);
+  mouse_event(MOUSEEVENTF_RIGHTDOWN, 0, 0, 0, 0);
+  mouse_event(MOUSEEVENTF_RIGHTUP, 0, 0, 0, 0);
+  Application->ProcessMessages();
+  menutest::cancelWhenOpen();
+  EXPECT_EQ(mine, 1);
+  EXPECT_EQ(edit->menu, nullptr);
 }
 
 // ---- SCROLL BAR ----
