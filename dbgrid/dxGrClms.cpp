@@ -35,14 +35,14 @@ TdxFieldColumnClass FieldTypeColumnClass(TFieldType type, bool lookup) {
     case ftGraphic: cls = TdxDBGridGraphicColumn::StaticClass(); break;
     case ftBoolean:
     case ftDate:
-    case ftDateTime:
+    case ftDateTime: break;
     case ftBytes:
     case ftVarBytes:
     case ftBlob:
     case ftFmtMemo:
     case ftParadoxOle:
     case ftDBaseOle:
-    case ftTypedBinary: break;
+    case ftTypedBinary: cls = TdxDBGridBlobColumn::StaticClass(); break;
     default: cls = TdxDBGridMaskColumn::StaticClass();
   }
   return cls ? TdxFieldColumnClass{cls, 1} : TdxFieldColumnClass{};
@@ -60,7 +60,8 @@ void RegisterGridColumnKinds() {
   RegisterClasses({TdxDBGridButtonColumn::StaticClass(), TdxDBGridImageColumn::StaticClass(),
                    TdxDBGridSpinColumn::StaticClass(),
                    TdxDBGridLookupColumn::StaticClass(), TdxDBGridPickColumn::StaticClass(),
-                   TdxDBGridCalcColumn::StaticClass(), TdxDBGridHyperLinkColumn::StaticClass(),
+                   TdxDBGridCalcColumn::StaticClass(), TdxDBGridBlobColumn::StaticClass(),
+                   TdxDBGridHyperLinkColumn::StaticClass(),
                    TdxDBGridTimeColumn::StaticClass(), TdxDBGridCurrencyColumn::StaticClass(),
                    TdxDBGridMemoColumn::StaticClass(), TdxDBGridGraphicColumn::StaticClass()});
   ResetFieldColumnClasses();

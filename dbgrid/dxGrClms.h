@@ -727,3 +727,113 @@ private:
   // The lists without a column.
   TStringList* FOwnLists[3];
 };
+
+// ---------------------------------------------------------------------------
+// Blob: a binary or memo field shown as an icon (or its first characters) and
+// edited in a memo or picture popup.
+class TdxDBTreeListBlobColumn : public TdxDBTreeListDropDownColumn {
+  DECLARE_CLASS(TdxDBTreeListBlobColumn, TdxDBTreeListDropDownColumn)
+  explicit TdxDBTreeListBlobColumn(TComponent* owner) : TdxDBTreeListDropDownColumn(owner) {}
+
+  struct Settings {
+    TdxBlobKind BlobKind = bkAuto;
+    TdxBlobPaintStyle BlobPaintStyle = bpsIcon;
+    bool AlwaysSaveText = false;
+    bool ImmediatePopup = false;
+    Integer MemoMaxLength = 0;
+    TScrollStyle MemoScrollBars = ssBoth;
+    bool MemoWantTabs = true;
+    bool MemoWordWrap = true;
+    bool PictureAutoSize = true;
+    Integer PopupWidth = 200;
+    Integer PopupHeight = 140;
+    bool SizeablePopup = true;
+    Integer MaxDisplayLength = 255;
+    bool ShowExPopupItems = false;
+    bool ShowPicturePopup = false;
+  };
+  const Settings& KindSettings() const { return FS; }
+  TdxBlobKind BlobKind() const { return FS.BlobKind; }
+  void SetBlobKind(TdxBlobKind value) { dxChangeSetting(this, FS.BlobKind, value); }
+  TdxBlobPaintStyle BlobPaintStyle() const { return FS.BlobPaintStyle; }
+  // Also tells the grid the columns' fields changed: the cells' texts do.
+  void SetBlobPaintStyle(TdxBlobPaintStyle value);
+  bool AlwaysSaveText() const { return FS.AlwaysSaveText; }
+  void SetAlwaysSaveText(bool value) { FS.AlwaysSaveText = value; }
+  bool ImmediatePopup() const { return FS.ImmediatePopup; }
+  void SetImmediatePopup(bool value) { FS.ImmediatePopup = value; }
+  Integer MemoMaxLength() const { return FS.MemoMaxLength; }
+  void SetMemoMaxLength(Integer value) { FS.MemoMaxLength = value; }
+  TScrollStyle MemoScrollBars() const { return FS.MemoScrollBars; }
+  void SetMemoScrollBars(TScrollStyle value) { FS.MemoScrollBars = value; }
+  bool MemoWantTabs() const { return FS.MemoWantTabs; }
+  void SetMemoWantTabs(bool value) { FS.MemoWantTabs = value; }
+  bool MemoWordWrap() const { return FS.MemoWordWrap; }
+  void SetMemoWordWrap(bool value) { FS.MemoWordWrap = value; }
+  bool PictureAutoSize() const { return FS.PictureAutoSize; }
+  void SetPictureAutoSize(bool value) { FS.PictureAutoSize = value; }
+  Integer PopupWidth() const { return FS.PopupWidth; }
+  void SetPopupWidth(Integer value) { FS.PopupWidth = value; }
+  Integer PopupHeight() const { return FS.PopupHeight; }
+  void SetPopupHeight(Integer value) { FS.PopupHeight = value; }
+  bool SizeablePopup() const { return FS.SizeablePopup; }
+  void SetSizeablePopup(bool value) { FS.SizeablePopup = value; }
+  Integer MaxDisplayLength() const { return FS.MaxDisplayLength; }
+  void SetMaxDisplayLength(Integer value) { FS.MaxDisplayLength = value; }
+  bool ShowExPopupItems() const { return FS.ShowExPopupItems; }
+  void SetShowExPopupItems(bool value) { FS.ShowExPopupItems = value; }
+  bool ShowPicturePopup() const { return FS.ShowPicturePopup; }
+  void SetShowPicturePopup(bool value) { FS.ShowPicturePopup = value; }
+  TdxGraphicEditGetGraphicClassEvent OnGetGraphicClass;
+  TdxGraphicEditAssignPictureEvent OnAssignPicture;
+
+  // The graphic class of node's picture: OnGetGraphicClass's answer, else none.
+  virtual TGraphicClass GetGraphicClass(TdxTreeListNode* node);
+
+  void Assign(TPersistent* source) override;
+  void RestoreDefaults() override;
+  TClass GetEditorClass() override;
+  bool IsBlobValue() override { return true; }
+  String GetFieldText() override;
+  String GetFieldEditText(TField* field) override;
+  // The blob editor writes the field itself.
+  void SetFieldValue(TField* field, const String& text) override {}
+
+private:
+  Settings FS;
+};
+
+class TdxDBGridBlobColumn : public TdxDBTreeListBlobColumn {
+  DECLARE_CLASS(TdxDBGridBlobColumn, TdxDBTreeListBlobColumn)
+  explicit TdxDBGridBlobColumn(TComponent* owner) : TdxDBTreeListBlobColumn(owner) {}
+};
+
+class TdxInplaceDBTreeListBlobEdit : public TdxInplaceBlobEdit {
+  DECLARE_CLASS(TdxInplaceDBTreeListBlobEdit, TdxInplaceBlobEdit)
+  explicit TdxInplaceDBTreeListBlobEdit(TComponent* owner) : TdxInplaceBlobEdit(owner) {}
+  TdxDBTreeListBlobColumn* Column() { return dxEditedColumnAs<TdxDBTreeListBlobColumn>(this); }
+  void DoAssignPicture(TPicture* picture) override;
+  bool GetAlwaysSaveText() override;
+  bool GetPictureAutoSize() override;
+  // No popup without a field; a memo or picture popup by the blob's kind.
+  Integer GetPopupKind() override;
+  TField* GetField() override;
+  Integer GetBlobGlyphKind() override;
+  TdxBlobPaintStyle GetBlobPaintStyle() override;
+  TGraphicClass GetGraphicClass() override;
+  // The smaller positive limit of the field's and the column's; 0 none.
+  Integer GetMemoMaxLength() override;
+  Integer GetPopupWidth() override;
+  Integer GetPopupHeight() override;
+  Integer GetMemoScrollBars() override;
+  bool GetMemoWantTabs() override;
+  bool GetMemoWordWrap() override;
+  bool GetSizeablePopup() override;
+  void DoNavigate(bool backward) override { dxMoveToNeighbourColumn(this, backward); }
+  void StorePopupSize(Integer width, Integer height) override;
+  bool GetShowExPopupItems() override;
+  bool GetShowPicturePopup() override;
+  bool GetImmediatePopup() override;
+  TdxPopupBorder GetPopupBorder() override;
+  bool GetReadOnly() override;
+};

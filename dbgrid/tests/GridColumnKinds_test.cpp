@@ -97,7 +97,7 @@ TEST_F(GridColumnKindsTest, KindsAreKnownByNameAndFieldTypesGetTheirKinds) {
   for (const char* name : {"TdxDBGridButtonColumn", "TdxDBGridSpinColumn", "TdxDBGridHyperLinkColumn",
                            "TdxDBGridTimeColumn", "TdxDBGridCurrencyColumn", "TdxDBGridMemoColumn",
                            "TdxDBGridPickColumn", "TdxDBGridCalcColumn", "TdxDBGridLookupColumn",
-                           "TdxDBGridGraphicColumn", "TdxDBGridImageColumn",
+                           "TdxDBGridGraphicColumn", "TdxDBGridImageColumn", "TdxDBGridBlobColumn",
                            "TdxDBTreeListMaskColumn", "TdxDBGridMaskColumn"})
     EXPECT_NE(GetClass(name), nullptr) << name;
 
@@ -123,6 +123,7 @@ TEST_F(GridColumnKindsTest, KindsAreKnownByNameAndFieldTypesGetTheirKinds) {
       {data(new TCurrencyField(&owner)), TdxDBGridCurrencyColumn::StaticClass()},
       {data(new TMemoField(&owner)), TdxDBGridMemoColumn::StaticClass()},
       {data(new TGraphicField(&owner)), TdxDBGridGraphicColumn::StaticClass()},
+      {data(new TBlobField(&owner)), TdxDBGridBlobColumn::StaticClass()},
       {data(new TField(&owner)), TdxDBGridMaskColumn::StaticClass()},
       {calculated, TdxDBGridColumn::StaticClass()},
       {lookup, TdxDBGridLookupColumn::StaticClass()},
@@ -415,6 +416,13 @@ TEST_F(GridColumnKindsTest, AFormDescriptionWithEveryKindLoadsAndWritesBackEqual
   image->SetDefaultImages(false);
   image->SetMultiLineText(true);
   image->SetListWidth(80);
+  auto* blob = static_cast<TdxDBGridBlobColumn*>(column(TdxDBGridBlobColumn::StaticClass(), "DATA"));
+  blob->SetBlobKind(bkPict);
+  blob->SetBlobPaintStyle(bpsText);
+  blob->SetMemoScrollBars(ssNone);
+  blob->SetPopupWidth(300);
+  blob->SetMaxDisplayLength(20);
+  blob->SetShowPicturePopup(true);
 
   String text = ComponentToString(root.get());
   for (const char* setting :
@@ -429,7 +437,9 @@ TEST_F(GridColumnKindsTest, AFormDescriptionWithEveryKindLoadsAndWritesBackEqual
         "PopupBorder = pbSingle", "CustomGraphic = True", "QuickDraw = True", "ShadowSelection = False",
         "Stretch = False", "PopupToolbarPosStored = False", "PopupToolBar.Alignment = ptaTop",
         "PopupToolBar.CustomButtonCaption = 'More'", "'open')", "ShowDescription = True",
-        "DefaultImages = False", "MultiLineText = True", "ListWidth = 80"})
+        "DefaultImages = False", "MultiLineText = True", "ListWidth = 80", "BlobKind = bkPict",
+        "BlobPaintStyle = bpsText", "MemoScrollBars = ssNone", "PopupWidth = 300", "MaxDisplayLength = 20",
+        "ShowPicturePopup = True"})
     EXPECT_NE(text.find(setting), String::npos) << setting;
 
   std::unique_ptr<TKindsForm> again(new TKindsForm(nullptr));
@@ -710,6 +720,60 @@ TEST_F(GridColumnKindsTest, ImageColumnsMapValuesToImagesAndDescriptions) {
   TdxInplaceDBTreeListImageEdit loose(nullptr);
   EXPECT_EQ(loose.GetValues()->Count(), 0);
   EXPECT_EQ(loose.GetImageIndexByValue("x"), -1);
+}
+
+TEST_F(GridColumnKindsTest, BlobColumnsChooseTheirPopupAndLimitTheMemo) {
+  auto* blob = Column<TdxDBGridBlobColumn>("NOTE");
+  EXPECT_TRUE(blob->IsBlobValue());
+  blob->SetBlobPaintStyle(bpsText);
+  blob->SetMaxDisplayLength(3);
+  EXPECT_EQ(blob->GetFieldText(), "abc");
+  blob->SetMaxDisplayLength(-1);
+  EXPECT_EQ(blob->GetFieldText(), "abcdef");
+  EXPECT_EQ(blob->GetFieldEditText(DS->FieldByName("NOTE")), "abcdef");
+  auto* source = Column<TdxDBGridBlobColumn>("NOTE");
+  source->SetPopupHeight(99);
+  source->SetAlwaysSaveText(true);
+  blob->Assign(source);
+  EXPECT_EQ(blob->PopupHeight(), 99);
+  EXPECT_TRUE(blob->AlwaysSaveText());
+  EXPECT_EQ(blob->BlobPaintStyle(), bpsIcon);
+  blob->RestoreDefaults();
+  EXPECT_EQ(blob->PopupHeight(), 140);
+  EXPECT_FALSE(blob->AlwaysSaveText());
+  EXPECT_EQ(blob->MemoScrollBars(), ssBoth);
+
+  Form->Show();
+  Grid->SetFocus();
+  // (Assign moved it to its source's place.)
+  Grid->SetFocusedColumn(blob->GetIndex());
+  // A changed kind closes the editor; it opens again with the new one.
+  auto open = [&] {
+    Grid->ShowFocusedEditor();
+    EXPECT_EQ(Grid->State(), tlsEditing);
+    return dynamic_cast<TdxInplaceDBTreeListBlobEdit*>(Grid->InplaceEditor());
+  };
+  const std::pair<TdxBlobKind, Integer> kinds[] = {{bkAuto, 0}, {bkMemo, 0}, {bkPict, 1}, {bkBlob, -1}, {bkOle, -1}};
+  for (auto [kind, popup] : kinds) {
+    blob->SetBlobKind(kind);
+    auto* editor = open();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->GetPopupKind(), popup) << kind;
+  }
+  blob->SetBlobKind(bkPict);
+  auto* editor = open();
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(editor->GetBlobGlyphKind(), 5);
+  // The smaller positive limit wins; 0 is none.
+  const std::tuple<Integer, Integer, Integer> limits[] = {{0, 50, 50}, {20, 50, 20}, {20, 0, 20}, {0, 0, 0}};
+  for (auto [field, column, limit] : limits) {
+    editor->SetMaxLength(field);
+    blob->SetMemoMaxLength(column);
+    EXPECT_EQ(editor->GetMemoMaxLength(), limit) << field << " " << column;
+  }
+  editor->StorePopupSize(250, 120);
+  EXPECT_EQ(blob->PopupWidth(), 250);
+  EXPECT_EQ(blob->PopupHeight(), 120);
 }
 
 TEST_F(GridColumnKindsTest, DropDownKindsCopyAndRestoreTheirSettings) {
