@@ -23,6 +23,14 @@ protected:
     pending = f;
     return f;
   }
+  // Queues a click of a button (MOUSEEVENTF_LEFTDOWN or _RIGHTDOWN) at a point of c.
+  void queueClick(TControl* c, TPoint at, DWORD down) {
+    TPoint p = c->ClientToScreen(at);
+    SetCursorPos(p.X, p.Y);
+    mouse_event(MOUSEEVENTF_MOVE, 0, 0, 0, 0);
+    mouse_event(down, 0, 0, 0, 0);
+    mouse_event(down << 1, 0, 0, 0, 0);  // the matching release
+  }
   void showAndFocus(TForm* f, TWinControl* c) {
     f->Show();
     if (c) c->SetFocus();
@@ -494,11 +502,7 @@ TEST_F(StdCtrlsTest, AClickInAComboBoxsEditFieldMakesTheComboTheActiveControl) {
   int enters = 0;
   cb->OnEnter = [&](TObject*) { ++enters; };
   showAndFocus(f, edit);
-  TPoint p = cb->ClientToScreen({20, 10});
-  SetCursorPos(p.X, p.Y);
-  mouse_event(MOUSEEVENTF_MOVE, 0, 0, 0, 0);
-  mouse_event(MOUSEEVENTF_LEFTDOWN, 0, 0, 0, 0);
-  mouse_event(MOUSEEVENTF_LEFTUP, 0, 0, 0, 0);
+  queueClick(cb, {20, 10}, MOUSEEVENTF_LEFTDOWN);
   Application->ProcessMessages();
   EXPECT_NE(GetFocus(), edit->Handle());
   EXPECT_EQ(f->ActiveControl(), cb);
@@ -715,11 +719,7 @@ TEST_F(StdCtrlsTest, EditsShowTheStandardContextMenuWithItemsEnabledAsTheyApply)
         SimulateKey(BYTE(std::toupper(k.choose)), false);
       });
       if (k.way == rightClick) {
-        TPoint p = c->ClientToScreen({20, 8});
-        SetCursorPos(p.X, p.Y);
-        mouse_event(MOUSEEVENTF_MOVE, 0, 0, 0, 0);
-        mouse_event(MOUSEEVENTF_RIGHTDOWN, 0, 0, 0, 0);
-        mouse_event(MOUSEEVENTF_RIGHTUP, 0, 0, 0, 0);
+        queueClick(c, {20, 8}, MOUSEEVENTF_RIGHTDOWN);
       } else if (k.way == shiftF10) {
         SimulateKey(VK_SHIFT, true);
         SimulateKey(VK_F10, true);
@@ -777,11 +777,7 @@ TEST_F(StdCtrlsTest, AnEditWithAPopupMenuOfItsOwnShowsThatOneInstead) {
     SimulateKey('M', true);
     SimulateKey('M', false);
   });
-  TPoint p = edit->ClientToScreen({20, 8});
-  SetCursorPos(p.X, p.Y);
-  mouse_event(MOUSEEVENTF_MOVE, 0, 0, 0, 0);
-  mouse_event(MOUSEEVENTF_RIGHTDOWN, 0, 0, 0, 0);
-  mouse_event(MOUSEEVENTF_RIGHTUP, 0, 0, 0, 0);
+  queueClick(edit, {20, 8}, MOUSEEVENTF_RIGHTDOWN);
   Application->ProcessMessages();
   menutest::cancelWhenOpen();
   EXPECT_EQ(mine, 1);
