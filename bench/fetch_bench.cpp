@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <vector>
@@ -26,19 +27,36 @@ int Reps = 5;
 char Only = 0;
 
 // The paths run in turn, Reps rounds, so that the load of a busy machine falls
-// on all of them alike; each path's median is reported.
-std::vector<double> Medians(const std::vector<std::function<void()>>& Paths) {
-  std::vector<std::vector<double>> Times(Paths.size());
+// on all of them alike; each path's median is reported, of the wall time and
+// of the processor time the process used (which a crowded machine disturbs less).
+struct TTimes {
+  std::vector<double> Wall, Cpu;
+};
+
+double CpuSeconds() {
+  timespec T{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &T);
+  return double(T.tv_sec) + double(T.tv_nsec) / 1e9;
+}
+
+TTimes Medians(const std::vector<std::function<void()>>& Paths) {
+  std::vector<std::vector<double>> Wall(Paths.size()), Cpu(Paths.size());
   for (int I = 0; I < Reps; ++I)
     for (size_t P = 0; P < Paths.size(); ++P) {
       auto Start = std::chrono::steady_clock::now();
+      double CpuStart = CpuSeconds();
       Paths[P]();
-      Times[P].push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count());
+      Cpu[P].push_back(CpuSeconds() - CpuStart);
+      Wall[P].push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count());
     }
-  std::vector<double> Result;
-  for (auto& T : Times) {
+  auto Median = [](std::vector<double>& T) {
     std::sort(T.begin(), T.end());
-    Result.push_back(T[T.size() / 2]);
+    return T[T.size() / 2];
+  };
+  TTimes Result;
+  for (size_t P = 0; P < Paths.size(); ++P) {
+    Result.Wall.push_back(Median(Wall[P]));
+    Result.Cpu.push_back(Median(Cpu[P]));
   }
   return Result;
 }
@@ -212,26 +230,26 @@ int main(int argc, char** argv) {
     return 0;
   }
   size_t Check0 = 0, TextQuery = 0, TextDataSet = 0;
-  std::vector<double> T = Medians({[&] { Check0 = SqliteWalk(Root + "/db/SCOTT.db"); },
-                                   [&] { OciWalk(Session, 25); },
-                                   [&] { OciWalk(Session, 1000); },
-                                   [&] { TextQuery = QueryWalk(Session); },
-                                   [&] { TextDataSet = DataSetWalk(Session, nullptr); }});
+  TTimes T = Medians({[&] { Check0 = SqliteWalk(Root + "/db/SCOTT.db"); },
+                       [&] { OciWalk(Session, 25); },
+                       [&] { OciWalk(Session, 1000); },
+                       [&] { TextQuery = QueryWalk(Session); },
+                       [&] { TextDataSet = DataSetWalk(Session, nullptr); }});
   if (Check0 == 0 || TextQuery != TextDataSet) std::fprintf(stderr, "the paths read different texts\n");
-  double Base = T[0];
   // Measured after the timed runs, when the allocator has settled to its working sizes.
   double BytesPerRow = 0;
   DataSetWalk(Session, &BytesPerRow);
 
-  auto Line = [&](const char* Name, double T) {
-    std::printf("%-34s %9.1f ms per 100,000 rows  %6.2f x SQLite\n", Name, T * 1000 * 100000 / Rows, T / Base);
+  auto Line = [&](const char* Name, size_t P) {
+    std::printf("%-34s %9.1f ms per 100,000 rows  %6.2f x SQLite   (processor time %6.2f x SQLite)\n", Name,
+                T.Wall[P] * 1000 * 100000 / Rows, T.Wall[P] / T.Wall[0], T.Cpu[P] / T.Cpu[0]);
   };
   std::printf("fetch_bench: %d rows, median of %d interleaved runs\n", Rows, Reps);
-  Line("(a) SQLite stepping", T[0]);
-  Line("(b) OCI calls, arrays of 25", T[1]);
-  Line("(b) OCI calls, arrays of 1000", T[2]);
-  Line("(c) TOracleQuery, every field text", T[3]);
-  Line("(d) TOracleDataSet, AsString", T[4]);
+  Line("(a) SQLite stepping", 0);
+  Line("(b) OCI calls, arrays of 25", 1);
+  Line("(b) OCI calls, arrays of 1000", 2);
+  Line("(c) TOracleQuery, every field text", 3);
+  Line("(d) TOracleDataSet, AsString", 4);
   std::printf("dataset memory: %.0f bytes per row\n", BytesPerRow);
   Session.LogOff();
   std::filesystem::remove_all(Root);

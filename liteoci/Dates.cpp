@@ -115,9 +115,8 @@ bool validDate(const DateTime& d) {
 namespace {
 
 // "YYYY-MM-DD" or "YYYY-MM-DD HH:MM:SS", the form the library itself stores, read by position.
-bool storedByPosition(const std::string& s, DateTime& r) {
-  if (s.size() != 10 && s.size() != 19) return false;
-  const char* p = s.data();
+bool storedByPosition(const char* p, size_t size, DateTime& r) {
+  if (size != 10 && size != 19) return false;
   auto num = [p](size_t at, size_t n, int& out) {
     int v = 0;
     for (size_t k = at; k < at + n; ++k) {
@@ -129,7 +128,7 @@ bool storedByPosition(const std::string& s, DateTime& r) {
   };
   if (p[4] != '-' || p[7] != '-') return false;
   if (!num(0, 4, r.year) || !num(5, 2, r.month) || !num(8, 2, r.day)) return false;
-  if (s.size() == 19 &&
+  if (size == 19 &&
       (p[10] != ' ' || p[13] != ':' || p[16] != ':' || !num(11, 2, r.hour) || !num(14, 2, r.minute) ||
        !num(17, 2, r.second)))
     return false;
@@ -138,9 +137,16 @@ bool storedByPosition(const std::string& s, DateTime& r) {
 
 }  // namespace
 
+bool storedDateByPosition(const char* p, size_t size, DateTime& d) {
+  DateTime r;
+  if (!storedByPosition(p, size, r) || !validDate(r)) return false;
+  d = r;
+  return true;
+}
+
 bool storedToDate(const std::string& s, DateTime& d) {
   DateTime r;
-  if (storedByPosition(s, r)) {
+  if (storedByPosition(s.data(), s.size(), r)) {
     if (!validDate(r)) return false;
     d = r;
     return true;

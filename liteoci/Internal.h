@@ -51,6 +51,8 @@ struct DateTime {
 // Stored form of a DATE: "YYYY-MM-DD HH:MM:SS".
 std::string dateToStored(const DateTime& d);
 bool storedToDate(const std::string& s, DateTime& d);
+// Only the form the library stores, read by position: the quick check of a fetch.
+bool storedDateByPosition(const char* p, size_t size, DateTime& d);
 bool validDate(const DateTime& d);
 void dateToOci(const DateTime& d, ub1 out[7]);
 bool ociToDate(const ub1 in[7], DateTime& d);

@@ -15,27 +15,28 @@ namespace liteoci {
 
 // ---- Cursor bookkeeping ---------------------------------------------------------------
 
+void readColumnInto(sqlite3_stmt* st, int i, Value& v) {
+  const int type = sqlite3_column_type(st, i);
+  switch (type) {
+    case SQLITE_INTEGER: v.kind = Value::Int; v.i = sqlite3_column_int64(st, i); break;
+    case SQLITE_FLOAT: v.kind = Value::Real; v.r = sqlite3_column_double(st, i); break;
+    case SQLITE_TEXT:
+    case SQLITE_BLOB: {
+      // The text first: asking for the bytes before it would count a conversion.
+      const char* p = type == SQLITE_TEXT ? reinterpret_cast<const char*>(sqlite3_column_text(st, i))
+                                          : static_cast<const char*>(sqlite3_column_blob(st, i));
+      v.kind = type == SQLITE_TEXT ? Value::Text : Value::Blob;
+      v.s.assign(p ? p : "", static_cast<size_t>(sqlite3_column_bytes(st, i)));
+      break;
+    }
+    default: v.kind = Value::Null; v.s.clear(); break;
+  }
+}
+
 void readRowInto(sqlite3_stmt* st, Row& r) {
   int n = sqlite3_column_count(st);
   r.resize(static_cast<size_t>(n));
-  for (int i = 0; i < n; ++i) {
-    Value& v = r[static_cast<size_t>(i)];
-    const int type = sqlite3_column_type(st, i);
-    switch (type) {
-      case SQLITE_INTEGER: v.kind = Value::Int; v.i = sqlite3_column_int64(st, i); break;
-      case SQLITE_FLOAT: v.kind = Value::Real; v.r = sqlite3_column_double(st, i); break;
-      case SQLITE_TEXT:
-      case SQLITE_BLOB: {
-        // The text first: asking for the bytes before it would count a conversion.
-        const char* p = type == SQLITE_TEXT ? reinterpret_cast<const char*>(sqlite3_column_text(st, i))
-                                            : static_cast<const char*>(sqlite3_column_blob(st, i));
-        v.kind = type == SQLITE_TEXT ? Value::Text : Value::Blob;
-        v.s.assign(p ? p : "", static_cast<size_t>(sqlite3_column_bytes(st, i)));
-        break;
-      }
-      default: v.kind = Value::Null; v.s.clear(); break;
-    }
-  }
+  for (int i = 0; i < n; ++i) readColumnInto(st, i, r[static_cast<size_t>(i)]);
 }
 
 Row readRow(sqlite3_stmt* st) {
@@ -817,6 +818,20 @@ namespace liteoci {
 
 namespace {
 
+// Steps the cursor's SQLite statement; 1 row (left in the statement), 0 end, -1 error.
+int stepRow(StmtH& s, OraError& err) {
+  int rc = sqlite3_step(s.st);
+  if (rc == SQLITE_ROW) return 1;
+  s.stepping = false;
+  if (rc != SQLITE_DONE) {
+    err = sqliteError(s.conn ? s.conn->h : nullptr, rc, s.translated);
+    sqlite3_reset(s.st);
+    return -1;
+  }
+  sqlite3_reset(s.st);
+  return 0;
+}
+
 // Reads the next row of the cursor; 1 row, 0 end, -1 error.
 int nextRow(StmtH& s, Row& row, OraError& err) {
   if (s.pendingPos < s.pending.size()) {
@@ -829,18 +844,66 @@ int nextRow(StmtH& s, Row& row, OraError& err) {
     return -1;
   }
   if (!s.stepping || !s.st) return 0;
-  int rc = sqlite3_step(s.st);
-  if (rc == SQLITE_ROW) {
-    readRowInto(s.st, row);
-    return 1;
+  int r = stepRow(s, err);
+  if (r == 1) readRowInto(s.st, row);
+  return r;
+}
+
+// Writes column i of the row in the statement straight into the define, for
+// the plain pairs of stored value and define type that every fetch meets:
+// 0 written, -1 left to defineValue (which reads it as a Value).
+int defineDirect(DefineH& d, ub4 row, sqlite3_stmt* st, int i, const ColumnDesc& col, const Connection* conn) {
+  if (d.mode & OCI_DYNAMIC_FETCH) return -1;
+  ub4 skip = d.skipValue ? d.skipValue : static_cast<ub4>(std::max<sb4>(d.valueSz, 0));
+  char* buf = at<char>(d.valuep, skip, row);
+  if (!buf) return -1;
+  const size_t cap = d.valueSz > 0 ? static_cast<size_t>(d.valueSz) : 0;
+  size_t len = 0;
+  switch (sqlite3_column_type(st, i)) {
+    case SQLITE_INTEGER: {
+      sqlite3_int64 x = sqlite3_column_int64(st, i);
+      if (d.dty == SQLT_FLT && cap == 8) {
+        double y = static_cast<double>(x);
+        std::memcpy(buf, &y, 8);
+      } else if (d.dty == SQLT_INT && cap == 4 && x >= INT32_MIN && x <= INT32_MAX) {
+        int32_t y = static_cast<int32_t>(x);
+        std::memcpy(buf, &y, 4);
+      } else {
+        return -1;
+      }
+      len = cap;
+      break;
+    }
+    case SQLITE_FLOAT: {
+      if (d.dty != SQLT_FLT || cap != 8) return -1;
+      double y = sqlite3_column_double(st, i);
+      std::memcpy(buf, &y, 8);
+      len = 8;
+      break;
+    }
+    case SQLITE_TEXT: {
+      const char* p = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+      size_t n = static_cast<size_t>(sqlite3_column_bytes(st, i));
+      if (!p) return -1;
+      if (col.isDate && conn) {
+        DateTime dt;
+        if (d.dty != SQLT_DAT || cap < 7 || !storedDateByPosition(p, n, dt)) return -1;
+        dateToOci(dt, reinterpret_cast<ub1*>(buf));
+        len = 7;
+      } else if ((d.dty == SQLT_STR || d.dty == SQLT_AVC) && n < cap && n <= 65535) {
+        std::memcpy(buf, p, n);
+        buf[n] = 0;
+        len = n;
+      } else {
+        return -1;  // conversions, truncation
+      }
+      break;
+    }
+    default: return -1;  // NULL, blobs
   }
-  s.stepping = false;
-  if (rc != SQLITE_DONE) {
-    err = sqliteError(s.conn ? s.conn->h : nullptr, rc, s.translated);
-    sqlite3_reset(s.st);
-    return -1;
-  }
-  sqlite3_reset(s.st);
+  if (sb2* ind = at<sb2>(d.indp, d.skipInd, row)) *ind = 0;
+  if (ub2* rlen = at<ub2>(d.rlenp, d.skipLen, row)) *rlen = static_cast<ub2>(len);
+  if (ub2* rcode = at<ub2>(d.rcodep, d.skipRcode, row)) *rcode = 0;
   return 0;
 }
 
@@ -853,7 +916,10 @@ sword fetchRows(StmtH& s, ub4 nrows, OCIError* errhp) {
   for (; got < nrows; ++got) {
     OraError err;
     size_t at = s.pendingPos < s.pending.size() ? s.pendingPos : SIZE_MAX;
-    int r = nextRow(s, row, err);
+    // A row straight from SQLite is read column by column as its defines need it.
+    const bool stepped = at == SIZE_MAX && !s.hasDeferred && s.stepping && s.st;
+    int r = stepped ? stepRow(s, err) : nextRow(s, row, err);
+    if (stepped && r == 1) row.resize(static_cast<size_t>(sqlite3_column_count(s.st)));
     if (r < 0) {
       s.rowsFetched = got;
       s.rowCount += got;
@@ -865,6 +931,10 @@ sword fetchRows(StmtH& s, ub4 nrows, OCIError* errhp) {
         s.rowsFetched = got;
         s.rowCount += got;
         return fail(errhp, 1007);
+      }
+      if (stepped) {
+        if (defineDirect(*d, got, s.st, static_cast<int>(pos - 1), s.cols[pos - 1], s.conn) == 0) continue;
+        readColumnInto(s.st, static_cast<int>(pos - 1), row[pos - 1]);
       }
       int w = defineValue(*d, got, row[pos - 1], s.cols[pos - 1], s.conn, err);
       if (w < 0) {

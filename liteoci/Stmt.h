@@ -11,6 +11,8 @@ namespace liteoci {
 Row readRow(sqlite3_stmt* st);
 // Reads the current row into r, reusing the room its values already have.
 void readRowInto(sqlite3_stmt* st, Row& r);
+// Column i of the row in the statement.
+void readColumnInto(sqlite3_stmt* st, int i, Value& v);
 // Runs sql on the catalogue with args bound in order; rows, when given, receive what it selects.
 bool catalogExec(Database& db, const char* sql, const std::vector<Value>& args, OraError& err,
                  std::vector<Row>* rows = nullptr);

@@ -3,6 +3,7 @@
 #include "platform/DB.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 Integer MaxErrorMessageLength = 1023;
@@ -1062,7 +1063,7 @@ void TOracleQuery::DetachSession() {
   if (FSession) FSession->Dependants(sdQueries)->Remove(this);
   // The session's environment is gone, and every handle made in it.
   for (Integer i = 0; i < FFields->Count(); ++i) static_cast<TFieldData*>(FFields->Items(i))->Env = nullptr;
-  FFields->Clear();
+  ClearFields();
   FSession = nullptr;
   FOpened = false;
   FDescribed = false;
@@ -1186,7 +1187,7 @@ void TOracleQuery::Parse() {
     }
   }
   if (FOptimize && text == FParsedText && KeepsParse(FFunctionCode)) return;
-  FFields->Clear();
+  ClearFields();
   FParsedText = text;
   FSession->WaitLock();
   FFunctionCode = 0;
@@ -1333,8 +1334,15 @@ void TOracleQuery::BindVariables() {
   }
 }
 
-void TOracleQuery::Describe() {
+void TOracleQuery::ClearFields() {
+  // Numbered across all queries, so that a number names one set of fields.
+  static std::atomic<Integer> Sets{0};
   FFields->Clear();
+  FFieldsSet = ++Sets;
+}
+
+void TOracleQuery::Describe() {
+  ClearFields();
   if (OCI8()) {
     ub4 count = 0;
     OCI.OCIAttrGet(FStmt, OCI_HTYPE_STMT, &count, nullptr, OCI_ATTR_PARAM_COUNT, FErr);
@@ -1775,7 +1783,7 @@ void TOracleQuery::Close() {
   if (!FSession || !FSession->Connected() || !FOpened) return;
   FOpened = false;
   FDescribed = false;
-  FFields->Clear();
+  ClearFields();
   FParsedText.clear();
   FEof = true;
   FSession->WaitLock();

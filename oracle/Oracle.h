@@ -378,6 +378,9 @@ class TOracleQuery : public TComponent {
   // The current row's bytes of a column in its fetch buffer, with its indicator
   // (-1 NULL) and length: the dataset decodes every row from them.
   const Byte* FieldElement(const TFieldData* F, sb2& Indicator, Integer& Length) const;
+  // Changes whenever the fields are made again (describe, parse, close): a
+  // TFieldData taken from FieldData stays valid while it stands.
+  Integer FieldsSet() const { return FFieldsSet; }
   String FieldName(Integer Index) const;
   Integer FieldIndex(const String& Name) const;
   Integer FindFieldIndex(const String& Name) const;
@@ -473,6 +476,8 @@ private:
   Integer FInstanceNumber = 0;
   Integer FSessionInstance = 0;
   std::unique_ptr<TCollection> FFields;
+  Integer FFieldsSet = 0;
+  void ClearFields();
   OCIError* FErr = nullptr;
   OCIError* FErr2 = nullptr;
   OCIRowid* FRowid = nullptr;

@@ -1347,7 +1347,7 @@ void TOracleDataSet::ComputeRecordSize() {
     if (Info) Info->DataOffset = Offset;
     if (Info) FDataOffsets[std::size_t(F->FieldNo())] = Offset;
     if (Info && IsDataKind(F))
-      FDecodePlan.push_back({F, Info->ColumnIndex, Offset, F->DataSize(), F->DataType(), F->IsBlob()});
+      FDecodePlan.push_back({F, Info->ColumnIndex, Offset, F->DataSize(), F->DataType(), F->IsBlob(), nullptr});
     if (IsDataKind(F)) Offset += F->DataSize() + 1;
   }
   FDataSize = Offset;
@@ -1525,7 +1525,12 @@ void TOracleDataSet::DecodeRow(TRecordBuffer Record) {
   bool Trim = Session() && Session()->Preferences()->TrimStringFields();
   TOracleSession* QuerySession = FRowQuery->Session();
   bool ConvertCRLF = !QuerySession || QuerySession->Preferences()->ConvertCRLF();
-  for (const TDecodeStep& Step : FDecodePlan) {
+  if (FPlanQuery != FRowQuery || FPlanFieldsSet != FRowQuery->FieldsSet()) {
+    for (TDecodeStep& Step : FDecodePlan) Step.Data = nullptr;
+    FPlanQuery = FRowQuery;
+    FPlanFieldsSet = FRowQuery->FieldsSet();
+  }
+  for (TDecodeStep& Step : FDecodePlan) {
     TField* F = Step.Field;
     Integer Col = Step.Column;
     char* Slot = Record + RecordHeaderSize + Step.Offset;
@@ -1535,7 +1540,8 @@ void TOracleDataSet::DecodeRow(TRecordBuffer Record) {
       if (H->Blobs == nullptr) H->Blobs = new TBlobList();
       Blob = H->Blobs->Add(F);
     }
-    const TFieldData* Data = FRowQuery->FieldData(Col);
+    if (Step.Data == nullptr) Step.Data = FRowQuery->FieldData(Col);
+    const TFieldData* Data = Step.Data;
     Integer Type = Data->ExternalType;
     bool IsNull = false;
     char* P = Slot + 1;
@@ -1551,6 +1557,17 @@ void TOracleDataSet::DecodeRow(TRecordBuffer Record) {
       }
       switch (Type) {
         case otDate: {
+          // The usual date and time go straight to milliseconds; the rest (years
+          // outside 1..9999, damaged bytes) take the way through TDateTime.
+          Word Year = Word((Integer(E[0]) - 100) * 100 + (Integer(E[1]) - 100));
+          TDateTime Day;
+          if (Step.DataType == ftDateTime && E[0] >= 100 && E[1] >= 100 && Year >= 1 && E[4] >= 1 && E[4] <= 24 &&
+              E[5] >= 1 && E[5] <= 60 && E[6] >= 1 && E[6] <= 60 && TryEncodeDate(Year, E[2], E[3], Day)) {
+            Integer Time = ((Integer(E[4] - 1) * 60 + Integer(E[5] - 1)) * 60 + Integer(E[6] - 1)) * 1000;
+            double MSecs = (double(Integer(Day)) + DateDelta) * MSecsPerDay + Time;
+            std::memcpy(P, &MSecs, 8);
+            break;
+          }
           TDateTime Value = Oracle::OracleDateToDateTime(E);
           if (Step.DataType == ftDateTime) {
             double MSecs = DateTimeToNativeMSecs(Value);
@@ -2164,6 +2181,7 @@ void TOracleDataSet::InternalClose() {
   FRecords.reset();
   FDecodePlan.clear();
   FDataOffsets.clear();
+  FPlanQuery = nullptr;
   BindFields(false);
   if (DefaultFields()) DestroyFields();
   FRecordIdCounter = 0;

@@ -715,8 +715,11 @@ private:
     Integer Size;
     TFieldType DataType;
     bool Blob;
+    const TFieldData* Data;  // of the row query's fields FPlanFieldsSet, once read
   };
   std::vector<TDecodeStep> FDecodePlan;
+  const TOracleQuery* FPlanQuery = nullptr;
+  Integer FPlanFieldsSet = 0;
   // The slot offset of each field by field number (-1 none); made at open.
   std::vector<Integer> FDataOffsets;
   bool TestFilter(TRecordBuffer Record);

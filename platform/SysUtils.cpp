@@ -663,6 +663,23 @@ void StripTrailingZeros(TDecimal& d) {
   if (d.Digits.empty()) d.Exp = 0;
 }
 
+// Most values are amounts of a few decimals: the first count of decimals k at
+// which a * 10^k, rounded to a whole number n, reads back as a gives a's
+// shortest digits directly (below 1e9 with at most six decimals there is only
+// one such number per count, and a shorter one would have been found first).
+bool ShortDecimal(double a, long long& n, int& k) {
+  if (!(a < 1e9 && a >= 1e-6)) return false;
+  static constexpr double Scale[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6};
+  for (k = 0; k <= 6; ++k) {
+    double x = std::nearbyint(a * Scale[k]);
+    if (x / Scale[k] == a) {
+      n = static_cast<long long>(x);
+      return true;
+    }
+  }
+  return false;
+}
+
 // Fifteen significant digits: as many as a double holds without noise.
 TDecimal ToDecimal(double v) {
   TDecimal d;
@@ -671,24 +688,16 @@ TDecimal ToDecimal(double v) {
   // The shortest digits that read back as v are the fifteen-digit rounding whenever
   // there are at most fifteen of them (that rounding's step is wider than v's
   // uncertainty); longer ones are rounded exactly as printf's "%.14e" does.
-  // Most values are amounts of a few decimals: the first count of decimals at
-  // which the scaled value, rounded to a whole number, reads back as v gives the
-  // shortest digits directly (below 1e9 with at most six decimals there is only
-  // one such number per count).
-  const double a = std::fabs(v);
-  if (a < 1e9 && a >= 1e-6) {
-    static constexpr double Scale[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6};
-    for (int k = 0; k <= 6; ++k) {
-      double n = std::nearbyint(a * Scale[k]);
-      if (n / Scale[k] != a) continue;
-      char digits[24];
-      char* last = std::to_chars(digits, digits + sizeof digits, static_cast<long long>(n)).ptr;
-      Integer count = Integer(last - digits);
-      while (last > digits && last[-1] == '0') --last;
-      d.Digits.assign(digits, last);
-      d.Exp = count - k;
-      return d;
-    }
+  long long whole = 0;
+  int decimals = 0;
+  if (ShortDecimal(std::fabs(v), whole, decimals)) {
+    char digits[24];
+    char* last = std::to_chars(digits, digits + sizeof digits, whole).ptr;
+    Integer count = Integer(last - digits);
+    while (last > digits && last[-1] == '0') --last;
+    d.Digits.assign(digits, last);
+    d.Exp = count - decimals;
+    return d;
   }
   char buf[64];
   char* end = std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::scientific).ptr;
@@ -791,6 +800,25 @@ String GeneralText(double v, Integer Precision, Integer Digits, const TFormatSet
     char buf[24];
     auto res = std::to_chars(buf, buf + sizeof buf, static_cast<long long>(v));
     return String(buf, res.ptr);
+  }
+  long long n = 0;
+  int k = 0;
+  if (Precision >= 15 && std::fabs(v) >= 1e-3 && ShortDecimal(std::fabs(v), n, k)) {
+    // At most fifteen digits, none to round, and the plain form: written
+    // straight from the whole number's digits.
+    char digits[24];
+    Integer count = Integer(std::to_chars(digits, digits + sizeof digits, n).ptr - digits);
+    char buf[48];
+    char* o = buf;
+    if (v < 0) *o++ = '-';
+    if (count <= k) *o++ = '0';
+    else o = std::copy(digits, digits + (count - k), o);
+    if (k > 0) {
+      *o++ = FS.DecimalSeparator;
+      for (Integer i = count; i < k; ++i) *o++ = '0';
+      o = std::copy(digits + std::max<Integer>(count - k, 0), digits + count, o);
+    }
+    return String(buf, o);
   }
   TDecimal d = ToDecimal(v);
   RoundDigits(d, std::clamp(Precision, 1, 15));

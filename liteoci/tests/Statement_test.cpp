@@ -257,6 +257,51 @@ TEST_F(StatementTest, FetchConversionsReportTruncationNullsAndBadNumbers) {
   OCIHandleFree(st, OCI_HTYPE_STMT);
 }
 
+// Values that fill their define exactly, or do not fit it, across rows of one fetch.
+TEST_F(StatementTest, FetchedValuesFillTheirDefinesExactly) {
+  ASSERT_EQ(s.exec("insert into T (NAME, AMOUNT, HIRED, N, ID) values ('abcd', 12.75, '2024-03-05 14:30:00', 7, 1)"),
+            OCI_SUCCESS);
+  ASSERT_EQ(s.exec("insert into T (NAME, AMOUNT, HIRED, N, ID) values ('x', -0.5, '0001-01-01 00:00:00', -2147483648, 2)"),
+            OCI_SUCCESS);
+  ASSERT_EQ(s.exec("insert into T (NAME, AMOUNT, HIRED, N, ID) values ('y', null, null, 2147483648, 3)"), OCI_SUCCESS);
+  OCIStmt* st = s.prepare("select NAME, AMOUNT, HIRED, N, ID from T order by ID");
+  ASSERT_EQ(OCIStmtExecute(s.svc, st, s.err, 0, 0, nullptr, nullptr, 0), OCI_SUCCESS);
+  char name[2][5] = {};
+  double amount[2] = {}, id[2] = {};
+  ub1 hired[2][7] = {};
+  int n[2] = {};
+  sb2 ind[5][2] = {};
+  ub2 rlen[5][2] = {}, rcode[5][2] = {};
+  OCIDefine* d = nullptr;
+  OCIDefineByPos(st, &d, s.err, 1, name, 5, SQLT_STR, ind[0], rlen[0], rcode[0], 0);
+  OCIDefineByPos(st, &d, s.err, 2, amount, 8, SQLT_FLT, ind[1], rlen[1], rcode[1], 0);
+  OCIDefineByPos(st, &d, s.err, 3, hired, 7, SQLT_DAT, ind[2], rlen[2], rcode[2], 0);
+  OCIDefineByPos(st, &d, s.err, 4, n, 4, SQLT_INT, ind[3], rlen[3], rcode[3], 0);
+  OCIDefineByPos(st, &d, s.err, 5, id, 8, SQLT_FLT, ind[4], rlen[4], rcode[4], 0);
+  ASSERT_EQ(OCIStmtFetch(st, s.err, 2, OCI_FETCH_NEXT, 0), OCI_SUCCESS) << s.error();
+  EXPECT_STREQ(name[0], "abcd");  // four characters and the terminator: no truncation
+  EXPECT_EQ(rlen[0][0], 4);
+  EXPECT_EQ(rcode[0][0], 0);
+  EXPECT_EQ(ind[0][0], 0);
+  EXPECT_STREQ(name[1], "x");
+  EXPECT_EQ(amount[0], 12.75);
+  EXPECT_EQ(amount[1], -0.5);
+  EXPECT_EQ(rlen[1][1], 8);
+  const ub1 march5[7] = {120, 124, 3, 5, 15, 31, 1}, yearOne[7] = {100, 101, 1, 1, 1, 1, 1};
+  EXPECT_EQ(std::memcmp(hired[0], march5, 7), 0);
+  EXPECT_EQ(std::memcmp(hired[1], yearOne, 7), 0);
+  EXPECT_EQ(rlen[2][0], 7);
+  EXPECT_EQ(n[0], 7);
+  EXPECT_EQ(n[1], -2147483647 - 1);
+  EXPECT_EQ(rlen[3][1], 4);
+  EXPECT_EQ(id[0], 1.0);  // an integer into a double
+  EXPECT_EQ(id[1], 2.0);
+  // The third row: NULLs, and a number too large for four bytes.
+  EXPECT_EQ(OCIStmtFetch(st, s.err, 2, OCI_FETCH_NEXT, 0), OCI_ERROR);
+  EXPECT_EQ(s.code(), 1455);
+  OCIHandleFree(st, OCI_HTYPE_STMT);
+}
+
 }  // namespace
 
 namespace {
