@@ -161,6 +161,9 @@ class TCustomdxBlobPopup : public TdxInplacePopupControl {
   void CutPicture();
   void PastePicture();
   void DeletePicture();
+  // Through the picture dialogs; the popup shows again afterwards.
+  void SavePictureToFile();
+  void LoadPictureFromFile();
 
   TNotifyEvent OnSave;
   TNotifyEvent OnClosing;
@@ -220,6 +223,8 @@ class TdxInplaceBlobEdit : public TdxInplaceDropDownEdit {
 
   TCustomdxBlobPopup* BlobPopup() const { return FBlobPopup; }
   TPopupMenu* PictureMenu() const { return FPictureMenu; }
+  // Enables and shows the picture menu's items for the popup's picture.
+  void UpdatePictureMenu();
 
   virtual void DoAssignPicture(TPicture* picture) {}
   virtual bool GetAlwaysSaveText() { return false; }
@@ -261,7 +266,7 @@ protected:
 private:
   void PopupClosing(TObject* sender);
   void PictureMenuClick(TObject* sender);
-  void UpdatePictureMenu();
+  void PictureMenuPopup(TObject* sender);
 
   TCustomdxBlobPopup* FBlobPopup = nullptr;
   TPopupMenu* FPictureMenu = nullptr;

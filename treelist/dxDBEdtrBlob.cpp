@@ -16,6 +16,8 @@ constexpr const char* kBlobGlyphs[] = {"DXINPLACE_BLOB_NULL", "DXINPLACE_BLOB", 
                                        "DXINPLACE_MEMO",      "DXINPLACE_PICT_NULL", "DXINPLACE_PICT",
                                        "DXINPLACE_OLE_NULL",  "DXINPLACE_OLE"};
 
+constexpr Integer kMenuTexts = 38908;  // "Cu&t" .. "&Load from file..."
+
 }  // namespace
 
 TCustomImageList* BlobImageList() {
@@ -43,6 +45,23 @@ Integer GetBlobFieldKind(TField* field) {
     default: return 1;
   }
 }
+
+namespace {
+
+// A bitmap as a graphic field keeps it: the 8-byte header (1, 0x0100, length)
+// that LoadPicture reads past, then the BMP file.
+void SaveBitmapToBlobField(TBitmap* bitmap, TField* field) {
+  TStringStream bmp;
+  bitmap->SaveToStream(&bmp);
+  const String& bytes = bmp.DataString();
+  String header = String("\x01\x00\x00\x01", 4);
+  for (int i = 0; i < 4; ++i) header += char((bytes.size() >> (8 * i)) & 0xFF);
+  std::unique_ptr<TStream> stream(field->DataSet()->CreateBlobStream(field, bmWrite));
+  stream->WriteBuffer(header.data(), Integer(header.size()));
+  stream->WriteBuffer(bytes.data(), Integer(bytes.size()));
+}
+
+}  // namespace
 
 void SaveGraphicToBlobField(TGraphic* graphic, TField* field) {
   std::unique_ptr<TStream> stream(field->DataSet()->CreateBlobStream(field, bmWrite));
@@ -84,14 +103,10 @@ void TdxInplaceBlobEdit::LoadFromContainer() {
 
 void TdxInplaceBlobEdit::SetEditRect() {
   FButtonWidth = GetSystemMetrics(SM_CXVSCROLL);
-  if (Container() && Container()->IsEditAutoWidth() && Width() < FButtonWidth + 20)
-    SetBounds(Left(), Top(), FButtonWidth + 20, Height());
+  WidenForButton(this, FButtonWidth);
 }
 
-void TdxInplaceBlobEdit::GetButtonRect(TRect& rect) {
-  rect = ClientRect();
-  rect.Left = rect.Right - FButtonWidth;
-}
+void TdxInplaceBlobEdit::GetButtonRect(TRect& rect) { rect = ButtonStripRect(this, FButtonWidth); }
 
 void TdxInplaceBlobEdit::PaintWindow(HDC dc) {
   TRect client = ClientRect();
@@ -190,6 +205,19 @@ void TdxInplaceBlobEdit::DropDown() {
   } else if (kind == 1) {
     popup->SetGraphicClass(GetGraphicClass());
     LoadPicture(popup->Picture(), GetGraphicClass(), field ? field->Value() : Variant(Null()));
+    if (!FPictureMenu) {
+      FPictureMenu = new TPopupMenu(this);
+      for (Integer i = 0; i < 6; ++i) {
+        auto* item = new TMenuItem(FPictureMenu);
+        item->SetCaption(dxExEdtrText(kMenuTexts + i));
+        item->SetTag(i);
+        item->OnClick = TNotifyEvent(this, &TdxInplaceBlobEdit::PictureMenuClick);
+        FPictureMenu->Items()->Add(item);
+      }
+      FPictureMenu->OnPopup = TNotifyEvent(this, &TdxInplaceBlobEdit::PictureMenuPopup);
+    }
+    UpdatePictureMenu();
+    popup->SetPopupMenu(GetShowPicturePopup() ? FPictureMenu : nullptr);
   } else {
     popup->SetText(GetBlobText());
   }
@@ -206,6 +234,33 @@ void TdxInplaceBlobEdit::DropDown() {
   ::SetFocus(popup->Handle());
 }
 
+void TdxInplaceBlobEdit::UpdatePictureMenu() {
+  if (!FPictureMenu || !FBlobPopup) return;
+  TGraphic* graphic = FBlobPopup->Picture()->Graphic();
+  const bool has = graphic && !graphic->Empty();
+  const bool changing = !FBlobPopup->ReadOnly();
+  const bool enabled[6] = {has && changing, has, changing && ClipboardHasPicture(), has && changing, has, changing};
+  for (Integer i = 0; i < 6; ++i) {
+    TMenuItem* item = FPictureMenu->Items()->Items(i);
+    item->SetEnabled(enabled[i]);
+    item->SetVisible(i < 4 || GetShowExPopupItems());
+  }
+}
+
+void TdxInplaceBlobEdit::PictureMenuPopup(TObject*) { UpdatePictureMenu(); }
+
+void TdxInplaceBlobEdit::PictureMenuClick(TObject* sender) {
+  if (!FBlobPopup) return;
+  switch (static_cast<TComponent*>(sender)->Tag()) {
+    case 0: FBlobPopup->CutPicture(); break;
+    case 1: FBlobPopup->CopyPicture(); break;
+    case 2: FBlobPopup->PastePicture(); break;
+    case 3: FBlobPopup->DeletePicture(); break;
+    case 4: FBlobPopup->SavePictureToFile(); break;
+    case 5: FBlobPopup->LoadPictureFromFile(); break;
+  }
+}
+
 void TdxInplaceBlobEdit::SaveBlob(TObject* sender) {
   auto* popup = static_cast<TCustomdxBlobPopup*>(sender);
   popup->OnSave = nullptr;
@@ -217,7 +272,7 @@ void TdxInplaceBlobEdit::SaveBlob(TObject* sender) {
     TGraphic* graphic = popup->Picture()->Graphic();
     if (graphic && !graphic->Empty()) {
       DoAssignPicture(popup->Picture());
-      if (dynamic_cast<TBitmap*>(graphic)) field->Assign(popup->Picture());
+      if (auto* bitmap = dynamic_cast<TBitmap*>(graphic)) SaveBitmapToBlobField(bitmap, field);
       else SaveGraphicToBlobField(graphic, field);
     } else {
       field->Clear();

@@ -2,6 +2,7 @@
 #include "treelist/dxDBEdtr.h"
 
 #include "platform/Clipbrd.h"
+#include "platform/ExtDlgs.h"
 #include "platform/Forms.h"
 #include "platform/WinApi.h"
 #include "treelist/dxExEdtr.h"
@@ -376,6 +377,26 @@ void TCustomdxBlobPopup::DeletePicture() {
   if (FReadOnly || !FPicture || !FPicture->Graphic()) return;
   FPicture->Assign(nullptr);
   PictureChanged();
+}
+
+void TCustomdxBlobPopup::SavePictureToFile() {
+  if (!FPicture || !FPicture->Graphic()) return;
+  TSavePictureDialog dialog(nullptr);
+  TGraphicClass cls = FPicture->Graphic()->ClassType();
+  dialog.SetFilter(GraphicFilter(cls));
+  dialog.SetDefaultExt(GraphicExtension(cls));
+  if (dialog.Execute()) FPicture->SaveToFile(dialog.FileName());
+  ShowPopup();
+}
+
+void TCustomdxBlobPopup::LoadPictureFromFile() {
+  if (FReadOnly) return;
+  TOpenPictureDialog dialog(nullptr);
+  if (dialog.Execute()) {
+    Picture()->LoadFromFile(dialog.FileName());
+    PictureChanged();
+  }
+  ShowPopup();
 }
 
 void TCustomdxBlobPopup::PaintWindow(HDC dc) {

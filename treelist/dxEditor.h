@@ -334,6 +334,11 @@ private:
 
 class TCustomImageList;
 
+// For drop-down editors that paint their value themselves: the editor is
+// only kept wide enough for its button, which takes the client's right end.
+void WidenForButton(TdxInplaceEdit* edit, Integer buttonWidth);
+TRect ButtonStripRect(TdxInplaceEdit* edit, Integer buttonWidth);
+
 // An owner-drawn list of images with texts; an item's object is its image index.
 class TCustomdxImageListBox : public TCustomListBox {
   DECLARE_CLASS(TCustomdxImageListBox, TCustomListBox)

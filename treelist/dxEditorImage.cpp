@@ -166,16 +166,24 @@ void TdxInplaceImageEdit::LoadFromContainer() {
   FImageList->SetMultiLineText(GetMultiLineText());
 }
 
-void TdxInplaceImageEdit::SetEditRect() {
-  FButtonWidth = GetSystemMetrics(SM_CXVSCROLL);
-  if (Container() && Container()->IsEditAutoWidth() && Width() < FButtonWidth + 20)
-    SetBounds(Left(), Top(), FButtonWidth + 20, Height());
+void WidenForButton(TdxInplaceEdit* edit, Integer buttonWidth) {
+  TCustomdxContainer* container = edit->Container();
+  if (container && container->IsEditAutoWidth() && edit->Width() < buttonWidth + 20)
+    edit->SetBounds(edit->Left(), edit->Top(), buttonWidth + 20, edit->Height());
 }
 
-void TdxInplaceImageEdit::GetButtonRect(TRect& rect) {
-  rect = ClientRect();
-  rect.Left = rect.Right - FButtonWidth;
+TRect ButtonStripRect(TdxInplaceEdit* edit, Integer buttonWidth) {
+  TRect r = edit->ClientRect();
+  r.Left = r.Right - buttonWidth;
+  return r;
 }
+
+void TdxInplaceImageEdit::SetEditRect() {
+  FButtonWidth = GetSystemMetrics(SM_CXVSCROLL);
+  WidenForButton(this, FButtonWidth);
+}
+
+void TdxInplaceImageEdit::GetButtonRect(TRect& rect) { rect = ButtonStripRect(this, FButtonWidth); }
 
 void TdxInplaceImageEdit::KeyDown(Word& key, TShiftState shift) {
   if (key == VK_LEFT) ImageArrowKey(true);

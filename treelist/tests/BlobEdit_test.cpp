@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/Clipbrd.h"
 #include "platform/Forms.h"
 #include "platform/ImgList.h"
 #include "platform/tests/CommonControlsTestKit.h"
@@ -247,6 +248,42 @@ TEST_F(BlobEdit, APictureFitsTheWorkAreaOrScrolls) {
   EXPECT_EQ(TCustomdxBlobPopup::ThumbTarget(320, 500, 185), 321);
   EXPECT_EQ(TCustomdxBlobPopup::ThumbTarget(600, 500, 185), 500);
   Popup()->CloseUp(dxbpCancel);
+}
+
+TEST_F(BlobEdit, ThePictureMenuFollowsThePictureAndOkWritesItBack) {
+  Edit->Field = Data.FieldByName("PIC");
+  Edit->PopupKind = 1;
+  Clipboard()->SetAsText("no picture");
+  Open();
+  Edit->DropDown();
+  TPopupMenu* menu = Edit->PictureMenu();
+  ASSERT_NE(menu, nullptr);
+  const char* captions[] = {"Cu&t", "&Copy", "&Paste", "&Delete", "&Save to file...", "&Load from file..."};
+  auto states = [&] {
+    Edit->UpdatePictureMenu();
+    std::vector<bool> r;
+    for (Integer i = 0; i < 6; ++i) r.push_back(menu->Items()->Items(i)->Enabled());
+    return r;
+  };
+  for (Integer i = 0; i < 6; ++i) {
+    EXPECT_EQ(menu->Items()->Items(i)->Caption(), captions[i]);
+    EXPECT_EQ(menu->Items()->Items(i)->Visible(), i < 4) << i;
+  }
+  EXPECT_EQ(states(), (std::vector<bool>{false, false, false, false, false, true}));
+  TBitmap square;
+  square.SetSize(6, 4);
+  Clipboard()->Assign(&square);
+  EXPECT_EQ(states(), (std::vector<bool>{false, false, true, false, false, true}));
+  menu->Items()->Items(2)->Click();
+  EXPECT_EQ(states(), (std::vector<bool>{true, true, true, true, true, true}));
+  EXPECT_TRUE(Popup()->Modified());
+  Popup()->CloseUp(dxbpOK);
+  TPicture back;
+  LoadPicture(&back, nullptr, Data.FieldByName("PIC")->Value());
+  EXPECT_EQ(back.Width(), 6);
+  EXPECT_EQ(back.Height(), 4);
+  // The stored value carries the graphic field's header.
+  EXPECT_EQ(Data.FieldByName("PIC")->AsString().substr(0, 4), String("\x01\x00\x00\x01", 4));
 }
 
 // For the eye: VELTRANE_PNG_DIR=dir saves blob-edit.png.
