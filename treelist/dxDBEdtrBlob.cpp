@@ -156,16 +156,13 @@ void TdxInplaceBlobEdit::KeyPress(char& key) {
 }
 
 void TdxInplaceBlobEdit::Dispatch(TMessage& m) {
-  switch (m.Msg) {
-    case WM_GETDLGCODE:
-      TdxInplaceDropDownEdit::Dispatch(m);
-      m.Result |= DLGC_WANTARROWS | DLGC_WANTALLKEYS;
-      return;
-    case WM_ERASEBKGND:
-      m.Result = 1;
-      return;
+  // The value is painted whole: no erasing.
+  if (m.Msg == WM_ERASEBKGND) {
+    m.Result = 1;
+    return;
   }
   TdxInplaceDropDownEdit::Dispatch(m);
+  if (m.Msg == WM_GETDLGCODE) m.Result |= DLGC_WANTARROWS | DLGC_WANTALLKEYS;
 }
 
 void TdxInplaceBlobEdit::PopupClosing(TObject* sender) {

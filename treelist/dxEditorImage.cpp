@@ -192,16 +192,13 @@ void TdxInplaceImageEdit::KeyDown(Word& key, TShiftState shift) {
 }
 
 void TdxInplaceImageEdit::Dispatch(TMessage& m) {
-  switch (m.Msg) {
-    case WM_GETDLGCODE:
-      TdxInplaceDropDownEdit::Dispatch(m);
-      m.Result |= DLGC_WANTARROWS | DLGC_WANTALLKEYS;
-      return;
-    case WM_ERASEBKGND:
-      m.Result = 1;
-      return;
+  // The value is painted whole: no erasing.
+  if (m.Msg == WM_ERASEBKGND) {
+    m.Result = 1;
+    return;
   }
   TdxInplaceDropDownEdit::Dispatch(m);
+  if (m.Msg == WM_GETDLGCODE) m.Result |= DLGC_WANTARROWS | DLGC_WANTALLKEYS;
 }
 
 void TdxInplaceImageEdit::DropDown() {

@@ -394,16 +394,13 @@ void TdxInplaceGraphicEdit::FocusLost(TMessage& m) {
 }
 
 void TdxInplaceGraphicEdit::Dispatch(TMessage& m) {
-  switch (m.Msg) {
-    case WM_GETDLGCODE:
-      TdxInplaceEdit::Dispatch(m);
-      m.Result |= DLGC_WANTARROWS | DLGC_WANTALLKEYS;
-      return;
-    case WM_ERASEBKGND:
-      m.Result = 1;
-      return;
+  // The value is painted whole: no erasing.
+  if (m.Msg == WM_ERASEBKGND) {
+    m.Result = 1;
+    return;
   }
   TdxInplaceEdit::Dispatch(m);
+  if (m.Msg == WM_GETDLGCODE) m.Result |= DLGC_WANTARROWS | DLGC_WANTALLKEYS;
 }
 
 void TdxInplaceGraphicEdit::KeyDown(Word& key, TShiftState shift) {
