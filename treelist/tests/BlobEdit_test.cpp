@@ -145,6 +145,30 @@ TEST_F(BlobEdit, OkSavesOnceAndOnlyAfterAChange) {
   EXPECT_EQ(Data.FieldByName("NOTES")->AsString(), "changed elsewhere");
 }
 
+TEST_F(BlobEdit, AClickOnOkSavesAndTheCornerSizesThePopup) {
+  Open();
+  Edit->DropDown();
+  TRect w{};
+  GetWindowRect(Popup()->Handle(), &w);
+  // The size grip in the corner, the borders below and right of it.
+  auto hit = [&](Integer x, Integer y) { return SendMessage(Popup()->Handle(), WM_NCHITTEST, 0, MAKELPARAM(x, y)); };
+  EXPECT_EQ(hit(w.Right - 2, w.Bottom - 2), HTBOTTOMRIGHT);
+  EXPECT_EQ(hit(w.Left + 10, w.Bottom - 1), HTBOTTOM);
+  EXPECT_EQ(hit(w.Right - 1, w.Top + 10), HTRIGHT);
+  EXPECT_EQ(hit(w.Left + 10, w.Top + 10), HTCLIENT);
+
+  SendMessage(Popup()->Handle(), EM_SETSEL, 0, 0);
+  Type("A ");
+  const TRect ok = Popup()->ButtonRect(dxbpOK);
+  const TPoint centre{w.Left + (ok.Left + ok.Right) / 2, w.Top + (ok.Top + ok.Bottom) / 2};
+  SendMessage(Popup()->Handle(), WM_NCLBUTTONDOWN, HTBORDER, MAKELPARAM(centre.X, centre.Y));
+  EXPECT_EQ(GetCapture(), Popup()->Handle());
+  const TPoint inClient = Popup()->ScreenToClient(centre);
+  SendMessage(Popup()->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(inClient.X, inClient.Y));
+  EXPECT_FALSE(PopupShows());
+  EXPECT_EQ(Data.FieldByName("NOTES")->AsString(), "A first line\r\nsecond");
+}
+
 TEST_F(BlobEdit, EscapeAndAClickElsewhereSaveOnlyWithAlwaysSaveText) {
   struct Case {
     bool always;
