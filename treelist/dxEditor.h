@@ -142,6 +142,7 @@ class TdxInplaceMaskEdit : public TdxInplaceTextEdit {
   bool SaveLiterals() const { return FMask.SaveLiterals; }
   bool Masked() const { return FMasked; }
   bool ReEnter() const { return FReEnter; }
+  void SetReEnter(bool value) { FReEnter = value; }
   Integer CaretOffset() const { return FCaretOffset; }
   bool BlankIsValue() const { return FMask.BlankIsValue; }
   void SetBlankIsValue(bool value) { FMask.BlankIsValue = value; }
@@ -424,4 +425,159 @@ private:
   void ListMouseUp(TObject* sender, TMouseButton button, TShiftState shift, int x, int y);
 
   TdxPopupImageListBox* FImageList;
+};
+
+// ---- Date, check and spin editors -------------------------------------------
+
+class TdxGridDatePopup;
+
+// Resource string of the date editor's refusal.
+inline constexpr Integer dxSInvalidDate = 38927;
+
+// The date mask of the locale's short date format ("!99/99/9999;1; " for
+// "d/M/yyyy") and the display format with two-digit days and months.
+String BuildDateMask();
+String BuildEditDateFormat();
+
+// What an unreadable date becomes when no validation refuses it.
+VELTRANE_ENUM(TDateOnError, deToday, deNull);
+
+// The drop-down editor for dates: the calendar popup, a date mask when asked,
+// and every accepted date shown normalised.
+class TdxInplaceDateEdit : public TdxInplaceDropDownEdit {
+  DECLARE_CLASS(TdxInplaceDateEdit, TdxInplaceDropDownEdit)
+  explicit TdxInplaceDateEdit(TComponent* owner);
+
+  TdxGridDatePopup* DatePopup() const { return FDatePopup; }
+
+  // The popup committed a date (its GetSelStart; NullDate for Clear).
+  virtual void DateChosen(TObject* sender) {}
+  virtual void DoValidateDate(const String& text, TDateTime& date, bool& error, String& errorText) {}
+  virtual TDateOnError GetDateOnError() { return deToday; }
+  virtual bool GetDateValidation() { return false; }
+  virtual bool GetShowTodayButton() { return true; }
+  virtual bool GetShowClearButton() { return true; }
+  virtual bool GetUseEditMask() { return false; }
+
+  String GetEditMask() override;
+  String GetEditingText() override;
+  void ValidateEdit() override;
+  void DropDown() override;
+  String DateToText(TDateTime date);
+  bool TryTextToDate(const String& text, TDateTime& date);
+
+protected:
+  void KeyDown(Word& key, TShiftState shift) override;
+
+private:
+  String EmptyMaskText();
+
+  TdxGridDatePopup* FDatePopup = nullptr;
+};
+
+// Check box sizes measured from the system's check-box bitmap at start-up.
+Integer CheckWidth();
+Integer CheckHeight();
+
+// The null-value look of a check box.
+VELTRANE_ENUM(TdxShowNullFieldStyle, nsUnchecked, nsInactive, nsGrayedChecked);
+
+// A check box drawn in the cell: unchecked (0), checked (1) or grayed (2),
+// derived from the value text; Space, a click or the opening click toggle it.
+class TdxInplaceCheckEdit : public TdxInplaceEdit {
+  DECLARE_CLASS(TdxInplaceCheckEdit, TdxInplaceEdit)
+  explicit TdxInplaceCheckEdit(TComponent* owner);
+
+  bool Tracking() const { return FTracking; }
+  bool Pressed() const { return FPressed; }
+
+  virtual TColor GetCheckColor() { return Color(); }
+  virtual Integer GetStateByValue(const String& text) { return 2; }
+  virtual bool GetBorder3D() { return false; }
+  virtual TdxShowNullFieldStyle GetShowNullFieldStyle() { return nsGrayedChecked; }
+  virtual void CheckArrowKey(bool isLeft) {}
+  virtual void Toggle() {}
+
+  Integer GetEditStyle() override { return FBorderStyle; }
+  void SetEditStyle(Integer style) override;
+  bool GetReadOnly() override { return FReadOnly; }
+  void SetReadOnly(bool value) override { FReadOnly = value; }
+  void LoadFromContainer() override;
+  void ClickEdit() override { Toggle(); }
+  void PaintWindow(HDC dc);
+  void Dispatch(TMessage& message) override;
+
+protected:
+  void CreateParams(TCreateParams& params) override;
+  void KeyDown(Word& key, TShiftState shift) override;
+  void KeyUp(Word& key, TShiftState shift) override;
+  void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
+  void MouseMove(TShiftState shift, int x, int y) override;
+  void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
+
+private:
+  void SetPressed(bool value);
+  void StopTracking();
+
+  Integer FBorderStyle = dxebsNone;
+  bool FReadOnly = false;
+  bool FTracking = false;
+  bool FPressed = false;
+};
+
+// The mask editor with up and down buttons and keys that step a number.
+class TdxInplaceSpinEdit : public TdxInplaceMaskEdit {
+  DECLARE_CLASS(TdxInplaceSpinEdit, TdxInplaceMaskEdit)
+  explicit TdxInplaceSpinEdit(TComponent* owner) : TdxInplaceMaskEdit(owner) {}
+
+  Integer ButtonWidth() const { return FButtonWidth; }
+  bool Tracking() const { return FTracking; }
+  bool UpPressed() const { return FUpPressed; }
+  bool DownPressed() const { return FDownPressed; }
+  bool IsFloat() const { return FIsFloat; }
+  // Reads the text and writes it again in the new form.
+  void SetIsFloat(bool value);
+
+  virtual bool IsValidSpinChar(char ch);
+  virtual Extended GetValue();
+  virtual void SetValue(Extended value);
+  virtual bool GetEditorEnabled() { return true; }
+  virtual bool GetIsFloat() { return false; }
+  virtual Extended GetIncrement() { return 1.0; }
+  virtual Extended GetMinValue() { return 0; }
+  virtual Extended GetMaxValue() { return 0; }
+  virtual bool GetUseCtrlIncrement() { return false; }
+
+  String GetEditMask() override { return String(); }
+  bool GetModified() override { return false; }
+  void GetButtonRect(TRect& rect) override;
+  bool IsButtonHit(TPoint point) override;
+  void SetEditRect() override;
+  void LoadFromContainer() override;
+  void ValidateEdit() override;
+  // One step up or down (a beep when read-only).
+  void Step(bool up);
+  Extended CheckValue(Extended value);
+  void Dispatch(TMessage& message) override;
+
+protected:
+  void KeyDown(Word& key, TShiftState shift) override;
+  void KeyUp(Word& key, TShiftState shift) override;
+  void KeyPress(char& key) override;
+  void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
+  void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
+  void MouseMove(TShiftState shift, int x, int y) override;
+  void PaintButtons(HDC dc);
+
+private:
+  void UpdatePressed(TPoint point);
+  void StopTracking();
+  void InvalidateButtons();
+
+  Integer FButtonWidth = 0;
+  bool FTracking = false;
+  bool FUpPressed = false;
+  bool FDownPressed = false;
+  Integer FPressedPart = 0;  // 1 up, 2 down: the half where tracking began
+  bool FIsFloat = false;
 };
