@@ -254,6 +254,10 @@ protected:
 void SetEditRectBesideButton(TdxInplaceTextEdit* edit, Integer buttonWidth);
 // The right-end button strip of an editor's client rectangle.
 TRect EditorButtonRect(TdxInplaceEdit* edit, Integer buttonWidth);
+// WM_ERASEBKGND of an editor with a button: the text area in the editor's colour.
+void EraseBesideButton(TdxInplaceEdit* edit, TMessage& message);
+// WM_SETCURSOR: the arrow over the button (or everywhere); true when set.
+bool SetArrowOverButton(TdxInplaceEdit* edit, TMessage& message, bool everywhere = false);
 
 // The mask editor with a combo arrow that opens a popup window below the cell.
 // It owns the open and close rules and routes keys to the open popup; the

@@ -174,26 +174,12 @@ void TdxInplaceButtonEdit::Dispatch(TMessage& message) {
       return;
     case WM_ERASEBKGND:
       if (HasButton()) {
-        TRect r = ClientRect(), button;
-        GetButtonRect(button);
-        r.Right = button.Left;
-        HBRUSH brush = CreateSolidBrush(ColorToRGB(Color()));
-        FillRect(reinterpret_cast<HDC>(message.WParam), &r, brush);
-        DeleteObject(brush);
-        message.Result = 1;
+        EraseBesideButton(this, message);
         return;
       }
       break;
     case WM_SETCURSOR:
-      if (HasButton()) {
-        TPoint p{};
-        GetCursorPos(&p);
-        if (GetHideEditCursor() || IsButtonHit(ScreenToClient(p))) {
-          ::SetCursor(Screen->Cursors(crArrow));
-          message.Result = 1;
-          return;
-        }
-      }
+      if (HasButton() && SetArrowOverButton(this, message, GetHideEditCursor())) return;
       break;
     case WM_GETDLGCODE:
       TdxInplaceMaskEdit::Dispatch(message);

@@ -24,6 +24,25 @@ TRect EditorButtonRect(TdxInplaceEdit* edit, Integer buttonWidth) {
   return r;
 }
 
+void EraseBesideButton(TdxInplaceEdit* edit, TMessage& message) {
+  TRect r = edit->ClientRect(), button;
+  edit->GetButtonRect(button);
+  r.Right = button.Left;
+  HBRUSH brush = CreateSolidBrush(ColorToRGB(edit->Color()));
+  FillRect(reinterpret_cast<HDC>(message.WParam), &r, brush);
+  DeleteObject(brush);
+  message.Result = 1;
+}
+
+bool SetArrowOverButton(TdxInplaceEdit* edit, TMessage& message, bool everywhere) {
+  TPoint p{};
+  GetCursorPos(&p);
+  if (!everywhere && !edit->IsButtonHit(edit->ScreenToClient(p))) return false;
+  ::SetCursor(Screen->Cursors(crArrow));
+  message.Result = 1;
+  return true;
+}
+
 bool TdxInplaceDropDownEdit::PopupVisible() {
   return FPopup && FPopup->HandleAllocated() && IsWindowVisible(FPopup->Handle());
 }
@@ -255,26 +274,12 @@ void TdxInplaceDropDownEdit::Dispatch(TMessage& message) {
         ReleaseDC(Handle(), dc);
       }
       return;
-    case WM_ERASEBKGND: {
-      TRect r = ClientRect(), button;
-      GetButtonRect(button);
-      r.Right = button.Left;
-      HBRUSH brush = CreateSolidBrush(ColorToRGB(Color()));
-      FillRect(reinterpret_cast<HDC>(message.WParam), &r, brush);
-      DeleteObject(brush);
-      message.Result = 1;
+    case WM_ERASEBKGND:
+      EraseBesideButton(this, message);
       return;
-    }
-    case WM_SETCURSOR: {
-      TPoint p{};
-      GetCursorPos(&p);
-      if (IsButtonHit(ScreenToClient(p))) {
-        ::SetCursor(Screen->Cursors(crArrow));
-        message.Result = 1;
-        return;
-      }
+    case WM_SETCURSOR:
+      if (SetArrowOverButton(this, message)) return;
       break;
-    }
     case WM_CANCELMODE:
       StopTracking();
       break;

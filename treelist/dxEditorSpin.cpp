@@ -186,25 +186,12 @@ void TdxInplaceSpinEdit::Dispatch(TMessage& message) {
         ReleaseDC(Handle(), dc);
       }
       return;
-    case WM_ERASEBKGND: {
-      TRect r = ClientRect();
-      r.Right -= FButtonWidth;
-      HBRUSH brush = CreateSolidBrush(ColorToRGB(Color()));
-      FillRect(reinterpret_cast<HDC>(message.WParam), &r, brush);
-      DeleteObject(brush);
-      message.Result = 1;
+    case WM_ERASEBKGND:
+      EraseBesideButton(this, message);
       return;
-    }
-    case WM_SETCURSOR: {
-      TPoint p{};
-      GetCursorPos(&p);
-      if (IsButtonHit(ScreenToClient(p))) {
-        ::SetCursor(Screen->Cursors(crArrow));
-        message.Result = 1;
-        return;
-      }
+    case WM_SETCURSOR:
+      if (SetArrowOverButton(this, message)) return;
       break;
-    }
     case WM_TIMER:
       if (message.WParam != kRepeatTimer) break;
       // The button pressed by the mouse steps on while it stays held.

@@ -42,11 +42,7 @@ String TodayText() { return gTodayText; }
 String ClearText() { return gClearText; }
 Integer FirstDayOfWeek() { return gFirstDayOfWeek; }
 
-Integer DaysPerMonth(Integer year, Integer month) {
-  static constexpr Integer days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (month == 2 && IsLeapYear(Word(year))) return 29;
-  return days[(month - 1 + 12) % 12];
-}
+Integer DaysPerMonth(Integer year, Integer month) { return DaysInMonth(Word(year), Word(month)); }
 
 Integer ClampDay(Integer year, Integer month, Integer day) {
   if (day < 1) return 1;
@@ -97,17 +93,8 @@ TDateTime TruncDateTime(TDateTime date) { return std::trunc(date + (date < 0 ? -
 namespace {
 TDateTime Today() { return TruncDateTime(Date()); }
 
-TDateTime FirstOfMonth(TDateTime date) {
-  Word y, m, d;
-  DecodeDate(date, y, m, d);
-  return EncodeDate(y, m, 1);
-}
-
-TDateTime LastOfMonth(TDateTime date) {
-  Word y, m, d;
-  DecodeDate(date, y, m, d);
-  return EncodeDate(y, m, Word(DaysPerMonth(y, m)));
-}
+TDateTime FirstOfMonth(TDateTime date) { return StartOfTheMonth(date); }
+TDateTime LastOfMonth(TDateTime date) { return DateOf(EndOfTheMonth(date)); }
 
 // The first date of the six weeks shown for a month: a whole week of the
 // month before leads when the 1st falls in the first column.

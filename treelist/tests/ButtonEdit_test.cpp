@@ -29,7 +29,9 @@ public:
   TBitmap* GetGlyph() override { return Glyph; }
   void ButtonClick() override { Clicks++; }
   void ButtonOnlyKey(bool isLeft) override { OnlyKeys.push_back(isLeft); }
+  bool GetHideEditCursor() override { return HideCursor; }
   TdxEditButtonStyle Style = ebsEllipsis;
+  bool HideCursor = false;
   bool Only = false;
   TBitmap* Glyph = nullptr;
   Integer Clicks = 0;
@@ -157,6 +159,25 @@ TEST_F(ButtonEdit, ThePressThatOpensTheEditorPressesTheButtonOnlyWhenButtonsAlwa
   Edit->Perform(WM_CANCELMODE, 0, 0);
   EXPECT_FALSE(Edit->Tracking());
   EXPECT_EQ(Edit->Clicks, 0);
+}
+
+TEST_F(ButtonEdit, AHiddenEditCursorLeavesTheTextReadOnlyAndUnselected) {
+  Edit->HideCursor = true;
+  Open(ebsEllipsis);
+  EXPECT_NE(GetWindowLong(Edit->Handle(), GWL_STYLE) & ES_READONLY, 0);
+  Edit->SelectAll();
+  Edit->Invalidate();
+  UpdateWindow(Edit->Handle());
+  Integer start = -1, stop = -1;
+  Edit->GetSelection(start, stop);
+  EXPECT_EQ(start, stop);
+  // The button still clicks.
+  cctest::press(ButtonCentre(), true);
+  cctest::press(ButtonCentre(), false);
+  EXPECT_EQ(Edit->Clicks, 1);
+  Edit->HideCursor = false;
+  Edit->SetEditRect();
+  EXPECT_EQ(GetWindowLong(Edit->Handle(), GWL_STYLE) & ES_READONLY, 0);
 }
 
 TEST_F(ButtonEdit, AutoWidthLeavesRoomForTwentyPixelsOfText) {
