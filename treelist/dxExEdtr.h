@@ -432,3 +432,27 @@ private:
 
 // True when the clipboard offers a format that a picture can load.
 bool ClipboardHasPicture();
+
+// ---- Time editor --------------------------------------------------------------------
+
+// A spin editor on the mask "00:00:00" whose steps are an hour, a minute or a
+// second by the section under the caret; values stay within one day.
+class TdxInplaceTimeEdit : public TdxInplaceSpinEdit {
+  DECLARE_CLASS(TdxInplaceTimeEdit, TdxInplaceSpinEdit)
+  explicit TdxInplaceTimeEdit(TComponent* owner);
+  ~TdxInplaceTimeEdit() override;
+
+  // 'H', 'N' or 'S': the section of the caret.
+  char CaretSection();
+
+  String GetEditMask() override { return "00:00:00;1;0"; }
+  bool IsValidSpinChar(char key) override;
+  Extended GetValue() override;
+  void SetValue(Extended value) override;
+  Extended GetIncrement() override;
+  void SelectAll() override {}
+  bool GetModified() override { return false; }
+
+protected:
+  void KeyDown(Word& key, TShiftState shift) override;
+};
