@@ -33,9 +33,9 @@ TdxFieldColumnClass FieldTypeColumnClass(TFieldType type, bool lookup) {
     case ftTime: cls = TdxDBGridTimeColumn::StaticClass(); break;
     case ftMemo: cls = TdxDBGridMemoColumn::StaticClass(); break;
     case ftGraphic: cls = TdxDBGridGraphicColumn::StaticClass(); break;
-    case ftBoolean:
+    case ftBoolean: cls = TdxDBGridCheckColumn::StaticClass(); break;
     case ftDate:
-    case ftDateTime: break;
+    case ftDateTime: cls = TdxDBGridDateColumn::StaticClass(); break;
     case ftBytes:
     case ftVarBytes:
     case ftBlob:
@@ -57,11 +57,11 @@ void RegisterGridColumnKinds() {
   ValueCheckedText() = LoadStr(dxSValueChecked);
   ValueUncheckedText() = LoadStr(dxSValueUnchecked);
   RegisterDBGridClasses();
-  RegisterClasses({TdxDBGridButtonColumn::StaticClass(), TdxDBGridImageColumn::StaticClass(),
-                   TdxDBGridSpinColumn::StaticClass(),
-                   TdxDBGridLookupColumn::StaticClass(), TdxDBGridPickColumn::StaticClass(),
-                   TdxDBGridCalcColumn::StaticClass(), TdxDBGridBlobColumn::StaticClass(),
-                   TdxDBGridHyperLinkColumn::StaticClass(),
+  RegisterClasses({TdxDBGridButtonColumn::StaticClass(), TdxDBGridDateColumn::StaticClass(),
+                   TdxDBGridCheckColumn::StaticClass(), TdxDBGridImageColumn::StaticClass(),
+                   TdxDBGridSpinColumn::StaticClass(), TdxDBGridLookupColumn::StaticClass(),
+                   TdxDBGridPickColumn::StaticClass(), TdxDBGridCalcColumn::StaticClass(),
+                   TdxDBGridBlobColumn::StaticClass(), TdxDBGridHyperLinkColumn::StaticClass(),
                    TdxDBGridTimeColumn::StaticClass(), TdxDBGridCurrencyColumn::StaticClass(),
                    TdxDBGridMemoColumn::StaticClass(), TdxDBGridGraphicColumn::StaticClass()});
   ResetFieldColumnClasses();

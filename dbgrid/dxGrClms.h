@@ -181,6 +181,7 @@ class TdxDBTreeListSpinColumn : public TdxDBTreeListColumn {
 
   void Assign(TPersistent* source) override;
   void RestoreDefaults() override;
+  TClass GetEditorClass() override;
 
 private:
   Settings FS;
@@ -834,6 +835,162 @@ class TdxInplaceDBTreeListBlobEdit : public TdxInplaceBlobEdit {
   bool GetShowExPopupItems() override;
   bool GetShowPicturePopup() override;
   bool GetImmediatePopup() override;
+  TdxPopupBorder GetPopupBorder() override;
+  bool GetReadOnly() override;
+};
+
+// ---------------------------------------------------------------------------
+// The Spin editor.
+class TdxInplaceDBTreeListSpinEdit : public TdxInplaceSpinEdit {
+  DECLARE_CLASS(TdxInplaceDBTreeListSpinEdit, TdxInplaceSpinEdit)
+  explicit TdxInplaceDBTreeListSpinEdit(TComponent* owner) : TdxInplaceSpinEdit(owner) {}
+  TdxDBTreeListSpinColumn* Column() { return dxEditedColumnAs<TdxDBTreeListSpinColumn>(this); }
+  bool GetEditorEnabled() override;
+  bool GetIsFloat() override;
+  Extended GetIncrement() override;
+  Extended GetMinValue() override;
+  Extended GetMaxValue() override;
+  bool GetUseCtrlIncrement() override;
+  bool GetReadOnly() override;
+};
+
+// ---------------------------------------------------------------------------
+// Check: a value shown as a check box, checked for ValueChecked, unchecked
+// for ValueUnchecked and grayed for anything else.
+VELTRANE_ENUM(TdxCheckBoxState, cbsUnchecked, cbsChecked, cbsGrayed);
+using TdxToggleEvent = TMethodEvent<void(TObject* Sender, const String& Text, TdxCheckBoxState State)>;
+
+class TdxDBTreeListCheckColumn : public TdxDBTreeListColumn {
+  DECLARE_CLASS(TdxDBTreeListCheckColumn, TdxDBTreeListColumn)
+  explicit TdxDBTreeListCheckColumn(TComponent* owner);
+
+  struct Settings {
+    bool Border3D = false;
+    TdxShowNullFieldStyle ShowNullFieldStyle = nsUnchecked;
+    String ValueChecked = DefaultValueChecked();
+    String ValueUnchecked = DefaultValueUnchecked();
+  };
+  const Settings& KindSettings() const { return FS; }
+  bool Border3D() const { return FS.Border3D; }
+  void SetBorder3D(bool value) { dxChangeSetting(this, FS.Border3D, value, true); }
+  TdxShowNullFieldStyle ShowNullFieldStyle() const { return FS.ShowNullFieldStyle; }
+  void SetShowNullFieldStyle(TdxShowNullFieldStyle value) { dxChangeSetting(this, FS.ShowNullFieldStyle, value, true); }
+  String ValueChecked() const { return FS.ValueChecked; }
+  void SetValueChecked(const String& value) { dxChangeSetting(this, FS.ValueChecked, value, true); }
+  String ValueUnchecked() const { return FS.ValueUnchecked; }
+  void SetValueUnchecked(const String& value) { dxChangeSetting(this, FS.ValueUnchecked, value, true); }
+  TdxToggleEvent OnToggleClick;
+
+  // The state of a text (the values compared without regard to case) and
+  // the text of a state.
+  TdxCheckBoxState GetStateByText(const String& text) const;
+  String GetTextByState(TdxCheckBoxState state) const;
+
+  void Assign(TPersistent* source) override;
+  void RestoreDefaults() override;
+  TClass GetEditorClass() override;
+  String GetCellDisplayText(TdxTreeListNode* node, const String& valueText) override {
+    return GetTextByState(GetStateByText(valueText));
+  }
+  bool HasCustomDrawCell() override { return true; }
+  void DoCustomDrawCell(TCanvas* canvas, TRect rect, TdxTreeListNode* node, bool selected, bool focused,
+                        bool newItemRow, String& text, TColor& color, TFont* font, TAlignment& alignment,
+                        bool& done) override;
+
+private:
+  Settings FS;
+};
+
+// The grid's check column shows its own texts for the three states.
+class TdxDBGridCheckColumn : public TdxDBTreeListCheckColumn {
+  DECLARE_CLASS(TdxDBGridCheckColumn, TdxDBTreeListCheckColumn)
+  explicit TdxDBGridCheckColumn(TComponent* owner) : TdxDBTreeListCheckColumn(owner) {}
+  String DisplayChecked() const { return FDisplayChecked; }
+  void SetDisplayChecked(const String& value) { FDisplayChecked = value; }
+  String DisplayUnChecked() const { return FDisplayUnChecked; }
+  void SetDisplayUnChecked(const String& value) { FDisplayUnChecked = value; }
+  String DisplayNull() const { return FDisplayNull; }
+  void SetDisplayNull(const String& value) { FDisplayNull = value; }
+  String GetDisplayText(const String& text) override;
+
+private:
+  String FDisplayChecked, FDisplayUnChecked, FDisplayNull;
+};
+
+class TdxInplaceDBTreeListCheckEdit : public TdxInplaceCheckEdit {
+  DECLARE_CLASS(TdxInplaceDBTreeListCheckEdit, TdxInplaceCheckEdit)
+  explicit TdxInplaceDBTreeListCheckEdit(TComponent* owner) : TdxInplaceCheckEdit(owner) {}
+  TdxDBTreeListCheckColumn* Column() { return dxEditedColumnAs<TdxDBTreeListCheckColumn>(this); }
+  TColor GetCheckColor() override;
+  Integer GetStateByValue(const String& text) override;
+  bool GetBorder3D() override;
+  TdxShowNullFieldStyle GetShowNullFieldStyle() override;
+  void CheckArrowKey(bool isLeft) override { dxMoveToNeighbourColumn(this, isLeft); }
+  // Not exactly ValueChecked becomes ValueChecked, else ValueUnchecked.
+  void Toggle() override;
+  bool GetReadOnly() override;
+};
+
+// ---------------------------------------------------------------------------
+// Date: a date picked from a drop-down calendar.
+VELTRANE_ENUM(TDateButton, btnToday, btnClear);
+using TDateButtons = TSet<TDateButton>;
+using TdxDateValidateInput = TMethodEvent<void(TObject* Sender, const String& AText, TDateTime& ADate,
+                                               String& AMessage, bool& AError)>;
+
+class TdxDBTreeListDateColumn : public TdxDBTreeListDropDownColumn {
+  DECLARE_CLASS(TdxDBTreeListDateColumn, TdxDBTreeListDropDownColumn)
+  explicit TdxDBTreeListDateColumn(TComponent* owner) : TdxDBTreeListDropDownColumn(owner) {}
+
+  struct Settings {
+    TDateButtons DateButtons{btnToday, btnClear};
+    TDateOnError DateOnError = deToday;
+    bool DateValidation = false;
+    bool SaveTime = true;
+    bool UseEditMask = false;
+  };
+  const Settings& KindSettings() const { return FS; }
+  TDateButtons DateButtons() const { return FS.DateButtons; }
+  void SetDateButtons(TDateButtons value) { FS.DateButtons = value; }
+  TDateOnError DateOnError() const { return FS.DateOnError; }
+  void SetDateOnError(TDateOnError value) { FS.DateOnError = value; }
+  bool DateValidation() const { return FS.DateValidation; }
+  void SetDateValidation(bool value) { FS.DateValidation = value; }
+  bool SaveTime() const { return FS.SaveTime; }
+  void SetSaveTime(bool value) { FS.SaveTime = value; }
+  bool UseEditMask() const { return FS.UseEditMask; }
+  void SetUseEditMask(bool value) { FS.UseEditMask = value; }
+  TdxDateValidateInput OnDateValidateInput;
+
+  void Assign(TPersistent* source) override;
+  void RestoreDefaults() override;
+  TClass GetEditorClass() override;
+
+private:
+  Settings FS;
+};
+
+class TdxDBGridDateColumn : public TdxDBTreeListDateColumn {
+  DECLARE_CLASS(TdxDBGridDateColumn, TdxDBTreeListDateColumn)
+  explicit TdxDBGridDateColumn(TComponent* owner) : TdxDBTreeListDateColumn(owner) {}
+};
+
+class TdxInplaceDBTreeListDateEdit : public TdxInplaceDateEdit {
+  DECLARE_CLASS(TdxInplaceDBTreeListDateEdit, TdxInplaceDateEdit)
+  explicit TdxInplaceDBTreeListDateEdit(TComponent* owner) : TdxInplaceDateEdit(owner) {}
+  TdxDBTreeListDateColumn* Column() { return dxEditedColumnAs<TdxDBTreeListDateColumn>(this); }
+  // The calendar closed on a date (or on none): the text shows it, with the
+  // field's time of day kept when the column saves the time.
+  void DateChosen(TObject* sender) override;
+  // The date the calendar closed with, as the editor's text.
+  void TakeDate(TDateTime date);
+  void DoValidateDate(const String& text, TDateTime& date, bool& error, String& errorText) override;
+  TDateOnError GetDateOnError() override;
+  bool GetDateValidation() override;
+  bool GetShowTodayButton() override;
+  // Never for a required field: it could not be left empty.
+  bool GetShowClearButton() override;
+  bool GetUseEditMask() override;
   TdxPopupBorder GetPopupBorder() override;
   bool GetReadOnly() override;
 };

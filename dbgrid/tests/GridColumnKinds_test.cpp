@@ -8,6 +8,7 @@
 #include "platform/tests/CommonControlsTestKit.h"
 #include "platform/tests/ControlsTestKit.h"
 #include "platform/tests/TestDataSet.h"
+#include "treelist/dxGrDate.h"
 
 #include <cmath>
 #include <memory>
@@ -98,6 +99,7 @@ TEST_F(GridColumnKindsTest, KindsAreKnownByNameAndFieldTypesGetTheirKinds) {
                            "TdxDBGridTimeColumn", "TdxDBGridCurrencyColumn", "TdxDBGridMemoColumn",
                            "TdxDBGridPickColumn", "TdxDBGridCalcColumn", "TdxDBGridLookupColumn",
                            "TdxDBGridGraphicColumn", "TdxDBGridImageColumn", "TdxDBGridBlobColumn",
+                           "TdxDBGridCheckColumn", "TdxDBGridDateColumn",
                            "TdxDBTreeListMaskColumn", "TdxDBGridMaskColumn"})
     EXPECT_NE(GetClass(name), nullptr) << name;
 
@@ -423,6 +425,19 @@ TEST_F(GridColumnKindsTest, AFormDescriptionWithEveryKindLoadsAndWritesBackEqual
   blob->SetPopupWidth(300);
   blob->SetMaxDisplayLength(20);
   blob->SetShowPicturePopup(true);
+  auto* check = static_cast<TdxDBGridCheckColumn*>(column(TdxDBGridCheckColumn::StaticClass(), "DONE"));
+  check->SetBorder3D(true);
+  check->SetShowNullFieldStyle(nsInactive);
+  check->SetValueChecked("Y");
+  check->SetValueUnchecked("N");
+  check->SetDisplayChecked("Yes");
+  check->SetDisplayNull("-");
+  auto* date = static_cast<TdxDBGridDateColumn*>(column(TdxDBGridDateColumn::StaticClass(), "WHEN"));
+  date->SetDateButtons(TDateButtons{btnToday});
+  date->SetDateOnError(deNull);
+  date->SetDateValidation(true);
+  date->SetSaveTime(false);
+  date->SetUseEditMask(true);
 
   String text = ComponentToString(root.get());
   for (const char* setting :
@@ -439,7 +454,9 @@ TEST_F(GridColumnKindsTest, AFormDescriptionWithEveryKindLoadsAndWritesBackEqual
         "PopupToolBar.CustomButtonCaption = 'More'", "'open')", "ShowDescription = True",
         "DefaultImages = False", "MultiLineText = True", "ListWidth = 80", "BlobKind = bkPict",
         "BlobPaintStyle = bpsText", "MemoScrollBars = ssNone", "PopupWidth = 300", "MaxDisplayLength = 20",
-        "ShowPicturePopup = True"})
+        "ShowPicturePopup = True", "Border3D = True", "ShowNullFieldStyle = nsInactive", "ValueChecked = 'Y'",
+        "ValueUnchecked = 'N'", "DisplayChecked = 'Yes'", "DisplayNull = '-'", "DateButtons = [btnToday]",
+        "DateOnError = deNull", "DateValidation = True", "SaveTime = False", "UseEditMask = True"})
     EXPECT_NE(text.find(setting), String::npos) << setting;
 
   std::unique_ptr<TKindsForm> again(new TKindsForm(nullptr));
@@ -1000,4 +1017,225 @@ TEST_F(GridColumnKindsTest, RendersEachKindOfColumn) {
   Grid->ShowFocusedEditor();
   ASSERT_EQ(Grid->State(), tlsEditing);
   cctest::savePng(Form, "dbgrid-column-kinds-editor.png");
+}
+
+namespace {
+
+// A grid over a Boolean, a date-time and a text field, the kinds registered.
+class GridCheckDateTest : public GridColumnKindsTest {
+protected:
+  void SetUp() override {
+    GridColumnKindsTest::SetUp();
+    DS->Close();
+    DS = std::make_unique<TTestDataSet>();
+    DS->AddFieldDef("DONE", ftBoolean);
+    DS->AddFieldDef("WHEN", ftDateTime);
+    DS->AddFieldDef("NAME", ftString, 20);
+    DS->AddFieldDef("QTY", ftFloat);
+    DS->AddFieldDef("NOTE", ftMemo);
+    DS->AddRow({true, Variant(At(2024, 3, 5, 14, 0, 0)), "SMITH", 1.5, "paid on delivery"});
+    DS->AddRow({false, Variant(At(2024, 3, 6, 8, 15, 0)), "JONES", 2.0, "call first"});
+    DS->AddRow({Null(), Null(), "BROWN", 3.0, "no answer yet"});
+    Source->SetDataSet(DS.get());
+    DS->Open();
+  }
+};
+
+struct TToggles : TObject {
+  std::vector<std::pair<String, TdxCheckBoxState>> Seen;
+  void Toggled(TObject*, const String& text, TdxCheckBoxState state) { Seen.push_back({text, state}); }
+};
+
+}  // namespace
+
+TEST_F(GridCheckDateTest, CheckValuesReadAndWriteBothWays) {
+  auto* check = Column<TdxDBGridCheckColumn>("DONE");
+  EXPECT_EQ(check->ValueChecked(), "True");
+  EXPECT_EQ(check->ValueUnchecked(), "False");
+  EXPECT_EQ(check->MinWidth(), 16);
+  const std::pair<const char*, TdxCheckBoxState> texts[] = {
+      {"TRUE", cbsChecked}, {"True", cbsChecked}, {"False", cbsUnchecked}, {"", cbsGrayed}, {"x", cbsGrayed}};
+  for (auto [text, state] : texts) EXPECT_EQ(check->GetStateByText(text), state) << text;
+  EXPECT_EQ(check->GetTextByState(cbsChecked), "True");
+  EXPECT_EQ(check->GetTextByState(cbsUnchecked), "False");
+  EXPECT_EQ(check->GetTextByState(cbsGrayed), "");
+  EXPECT_EQ(check->GetCellDisplayText(nullptr, "TRUE"), "True");
+  EXPECT_EQ(check->GetCellDisplayText(nullptr, "x"), "");
+  EXPECT_FALSE(Writes(check, "ValueChecked"));
+  EXPECT_FALSE(Writes(check, "MinWidth"));
+
+  // The grid column shows its own texts where it has them.
+  check->SetDisplayChecked("Yes");
+  EXPECT_EQ(Grid->GetCellText(Grid->Items(0), 0), "Yes");
+  EXPECT_EQ(Grid->GetCellText(Grid->Items(1), 0), "False");
+  EXPECT_EQ(Grid->GetCellText(Grid->Items(2), 0), "");
+  check->SetDisplayNull("?");
+  EXPECT_EQ(Grid->GetCellText(Grid->Items(2), 0), "?");
+}
+
+TEST_F(GridCheckDateTest, TheCheckEditorTogglesToTheValueTexts) {
+  auto* check = Column<TdxDBGridCheckColumn>("DONE");
+  Column<TdxDBGridMaskColumn>("NAME");
+  TToggles toggles;
+  check->OnToggleClick = TdxToggleEvent(&toggles, &TToggles::Toggled);
+  Form->Show();
+  Grid->SetFocus();
+  Grid->SetFocusedColumn(0);
+  Grid->ShowFocusedEditor();
+  ASSERT_EQ(Grid->State(), tlsEditing);
+  auto* editor = dynamic_cast<TdxInplaceDBTreeListCheckEdit*>(Grid->InplaceEditor());
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(editor->GetCheckColor(), clBtnFace);
+  EXPECT_EQ(editor->GetStateByValue("true"), 1);
+  EXPECT_EQ(editor->GetShowNullFieldStyle(), nsUnchecked);
+  const std::pair<const char*, const char*> steps[] = {{"TRUE", "True"}, {"True", "False"}, {"", "True"}};
+  for (auto [from, to] : steps) {
+    editor->SetText(from);
+    editor->Toggle();
+    EXPECT_EQ(editor->GetText(), to) << from;
+    EXPECT_TRUE(editor->GetModified());
+  }
+  ASSERT_EQ(toggles.Seen.size(), 3u);
+  EXPECT_EQ(toggles.Seen[0], std::make_pair(String("True"), cbsChecked));
+  EXPECT_EQ(toggles.Seen[1], std::make_pair(String("False"), cbsUnchecked));
+  // The move-right request closes the editor and focuses the next column.
+  editor->CheckArrowKey(false);
+  EXPECT_NE(Grid->State(), tlsEditing);
+  EXPECT_EQ(Grid->FocusedColumn(), 1);
+}
+
+TEST_F(GridCheckDateTest, CheckCellsPaintTheBoxOfTheirState) {
+  auto* check = Column<TdxDBGridCheckColumn>("DONE");
+  check->SetShowNullFieldStyle(nsGrayedChecked);
+  Form->Show();
+  auto recorded = [&](Integer row) {
+    HDC rec = CreateRecordingDC();
+    TCanvas canvas;
+    canvas.SetHandle(rec);
+    String text;
+    TColor color = clWindow;
+    TAlignment alignment = taLeftJustify;
+    bool done = false;
+    Grid->BeginDataAccess(Grid->Items(row));
+    check->DoCustomDrawCell(&canvas, TRect{0, 0, 40, 18}, Grid->Items(row), false, false, false, text, color,
+                            canvas.Font(), alignment, done);
+    Grid->EndDataAccess(Grid->Items(row));
+    canvas.SetHandle(nullptr);
+    String calls;
+    for (const String& line : GetDCRecording(rec)) calls += line + "\n";
+    DeleteDC(rec);
+    EXPECT_TRUE(done);
+    return calls;
+  };
+  const UINT flat = DFCS_BUTTONCHECK | DFCS_FLAT;
+  const UINT flags[] = {flat | DFCS_CHECKED, flat, flat | DFCS_BUTTON3STATE | DFCS_CHECKED};
+  for (Integer row = 0; row < 3; row++) {
+    String calls = recorded(row);
+    EXPECT_NE(calls.find("DrawFrameControl("), String::npos);
+    EXPECT_NE(calls.find("," + IntToStr(DFC_BUTTON) + "," + IntToStr(flags[row]) + ")"), String::npos)
+        << row << "\n" << calls;
+  }
+  check->SetBorder3D(true);
+  String calls = recorded(0);
+  // The 3-D box fills the square as high as the cell, centred.
+  EXPECT_NE(calls.find("DrawFrameControl(12,1,28,17," + IntToStr(DFC_BUTTON) + "," +
+                       IntToStr(DFCS_BUTTONCHECK | DFCS_CHECKED) + ")"),
+            String::npos)
+      << calls;
+}
+
+TEST_F(GridCheckDateTest, TheDateEditorKeepsTheTimeAndHidesClearForARequiredField) {
+  auto* date = Column<TdxDBGridDateColumn>("WHEN");
+  Form->Show();
+  Grid->SetFocus();
+  Grid->SetFocusedColumn(0);
+  Grid->ShowFocusedEditor();
+  ASSERT_EQ(Grid->State(), tlsEditing);
+  auto* editor = dynamic_cast<TdxInplaceDBTreeListDateEdit*>(Grid->InplaceEditor());
+  ASSERT_NE(editor, nullptr);
+  editor->SetModified(false);
+  editor->TakeDate(TDateTime(static_cast<double>(EncodeDate(2024, 3, 6))));
+  EXPECT_EQ(editor->GetText(), DateTimeToStr(At(2024, 3, 6, 14, 0, 0)));
+  EXPECT_TRUE(editor->Modified());
+  date->SetSaveTime(false);
+  editor->TakeDate(TDateTime(static_cast<double>(EncodeDate(2024, 3, 7))));
+  EXPECT_EQ(editor->GetText(), DateTimeToStr(TDateTime(static_cast<double>(EncodeDate(2024, 3, 7)))));
+  editor->TakeDate(NullDate);
+  EXPECT_EQ(editor->GetText(), "");
+  EXPECT_TRUE(editor->GetShowClearButton());
+  EXPECT_TRUE(editor->GetShowTodayButton());
+  DS->FieldByName("WHEN")->SetRequired(true);
+  EXPECT_FALSE(editor->GetShowClearButton());
+  date->SetDateButtons(TDateButtons{btnClear});
+  EXPECT_FALSE(editor->GetShowTodayButton());
+}
+
+TEST_F(GridCheckDateTest, BooleanAndDateFieldsGetTheirKindsAndSpinEditorsTheirBounds) {
+  Grid->SetDefaultFields(true);
+  ASSERT_EQ(Grid->ColumnCount(), 5);
+  EXPECT_EQ(Grid->Columns(0)->ClassType(), TdxDBGridCheckColumn::StaticClass());
+  EXPECT_EQ(Grid->Columns(1)->ClassType(), TdxDBGridDateColumn::StaticClass());
+  Grid->SetDefaultFields(false);
+  TComponent owner(nullptr);
+  auto* date = new TDateField(&owner);
+  EXPECT_EQ(Grid->GetColumnClassForField(date), TdxDBGridDateColumn::StaticClass());
+
+  auto* spin = Column<TdxDBGridSpinColumn>("QTY");
+  spin->SetMaxValue(9);
+  spin->SetIncrement(0.5);
+  Form->Show();
+  Grid->SetFocus();
+  Grid->SetFocusedColumn(Grid->ColumnCount() - 1);
+  Grid->ShowFocusedEditor();
+  ASSERT_EQ(Grid->State(), tlsEditing);
+  auto* editor = dynamic_cast<TdxInplaceDBTreeListSpinEdit*>(Grid->InplaceEditor());
+  ASSERT_NE(editor, nullptr);
+  EXPECT_TRUE(editor->GetIsFloat());
+  EXPECT_EQ(editor->GetMaxValue(), 9);
+  EXPECT_EQ(editor->GetIncrement(), 0.5);
+}
+
+TEST_F(GridCheckDateTest, RendersCheckDateMemoAndButtonColumns) {
+  Form->Font()->SetName("MS Sans Serif");
+  Form->Font()->SetHeight(-11);
+  TdxDBGridOptionsEx ex = Grid->OptionsEx();
+  ex.Include(egoShowButtonAlways);
+  Grid->SetOptionsEx(ex);
+  auto* check = Column<TdxDBGridCheckColumn>("DONE");
+  check->SetShowNullFieldStyle(nsGrayedChecked);
+  check->SetWidth(50);
+  auto* date = Column<TdxDBGridDateColumn>("WHEN");
+  date->SetWidth(150);
+  auto* memo = Column<TdxDBGridMemoColumn>("NOTE");
+  memo->SetWidth(140);
+  auto* button = Column<TdxDBGridButtonColumn>("NAME");
+  button->SetShowButtonStyle(sbAlways);
+  button->SetWidth(110);
+  Form->Show();
+  Grid->SetFocus();
+  Grid->SetFocusedColumn(2);
+  cctest::savePng(Form, "dbgrid-column-kinds-check-date.png");
+  const Integer w = GetSystemMetrics(SM_CXVSCROLL);
+  HDC dc = GetDC(Grid->Handle());
+  TRect focusedDate = Grid->GetCellRect(Grid->FocusedNode(), 1);
+  TRect otherDate = Grid->GetCellRect(Grid->Items(1), 1);
+  EXPECT_EQ(GetPixel(dc, focusedDate.Right - w / 2, focusedDate.Top + 3), GetSysColor(COLOR_BTNFACE));
+  EXPECT_NE(GetPixel(dc, otherDate.Right - w / 2, otherDate.Top + 3), GetSysColor(COLOR_BTNFACE));
+  for (Integer row = 0; row < 3; row++) {
+    TRect cell = Grid->GetCellRect(Grid->Items(row), 3);
+    // (The cell's last pixel is its grid line.)
+    EXPECT_EQ(GetPixel(dc, cell.Right - w + 3, cell.Top + 3), GetSysColor(COLOR_BTNFACE)) << row;
+    // The check box is centred: its frame's left and right edges lie as far from the cell's middle.
+    TRect box = Grid->GetCellRect(Grid->Items(row), 0);
+    Integer mid = (box.Left + box.Right - 1) / 2, y = (box.Top + box.Bottom) / 2;
+    Integer left = mid, right = mid;
+    while (left > box.Left && GetPixel(dc, left, y) != GetSysColor(COLOR_BTNSHADOW)) left--;
+    while (right < box.Right && GetPixel(dc, right, y) != GetSysColor(COLOR_BTNSHADOW)) right++;
+    EXPECT_LE(std::abs((mid - left) - (right - mid)), 2) << row << ": " << left << ".." << right;
+  }
+  ReleaseDC(Grid->Handle(), dc);
+  Grid->SetFocusedColumn(0);
+  Grid->ShowFocusedEditor();
+  ASSERT_EQ(Grid->State(), tlsEditing);
+  cctest::savePng(Form, "dbgrid-column-kinds-check-editor.png");
 }
