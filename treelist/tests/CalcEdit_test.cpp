@@ -2,20 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/tests/CommonControlsTestKit.h"
+#include "treelist/tests/CellEditorTestKit.h"
 
 namespace {
-
-class TCalcHost : public TCustomdxContainer {
-public:
-  explicit TCalcHost(TComponent* owner) : TCustomdxContainer(owner) {}
-  String Text;
-  bool ReadOnly = false;
-  String GetEditText() override { return Text; }
-  bool CanEditModify() override { return !ReadOnly; }
-  bool GetEditReadOnly() override { return ReadOnly; }
-  bool IsValidChar(char) override { return true; }
-};
 
 class TTestCalcEdit : public TdxInplaceCalcEdit {
 public:
@@ -24,28 +13,8 @@ public:
   bool Quick = false;
 };
 
-class CalcEdit : public ControlsTest {
+class CalcEdit : public CellEditorTest<TTestCalcEdit> {
 protected:
-  void SetUp() override {
-    ControlsTest::SetUp();
-    oldBeep = SetMessageBeepHook([](UINT) {});
-    Form = form(400, 300, 40, 40);
-    Host = make<TCalcHost>(Form, 10, 10, 350, 250);
-    Edit = new TTestCalcEdit(Host);
-    Edit->SetContainer(Host);
-    Edit->SetParent(Host);
-    Form->Show();
-  }
-  void TearDown() override {
-    SetMessageBeepHook(oldBeep);
-    ControlsTest::TearDown();
-  }
-  void Open(const String& text) {
-    Host->Text = text;
-    Edit->LoadFromContainer();
-    Edit->ShowAtRect(TRect{20, 30, 140, 48});
-    Application->ProcessMessages();
-  }
   static void Key(TWinControl* to, Word vk) {
     SendMessage(to->Handle(), WM_KEYDOWN, vk, 0);
     SendMessage(to->Handle(), WM_KEYUP, vk, 0);
@@ -59,10 +28,6 @@ protected:
     Application->ProcessMessages();
   }
   bool CalcShows() { return Edit->Calculator() && IsWindowVisible(Edit->Calculator()->Handle()); }
-  TMessageBeepHook oldBeep;
-  TForm* Form;
-  TCalcHost* Host;
-  TTestCalcEdit* Edit;
 };
 
 }  // namespace

@@ -5,22 +5,13 @@
 #include "platform/Clipbrd.h"
 #include "platform/ShellApi.h"
 #include "platform/SysUtils.h"
-#include "platform/tests/CommonControlsTestKit.h"
+#include "treelist/tests/CellEditorTestKit.h"
 #include "platform/tests/TestFiles.h"
 
 #include <filesystem>
 #include <fstream>
 
 namespace {
-
-class TCellHost : public TCustomdxContainer {
-public:
-  explicit TCellHost(TComponent* owner) : TCustomdxContainer(owner) {}
-  String Text;
-  String GetEditText() override { return Text; }
-  bool CanEditModify() override { return true; }
-  bool IsValidChar(char) override { return true; }
-};
 
 class TLimitedCurrencyEdit : public TdxInplaceCurrencyEdit {
 public:
@@ -31,36 +22,13 @@ public:
 };
 
 template <class TEdit>
-class EditorTest : public ControlsTest {
+class EditorTest : public CellEditorTest<TEdit> {
 protected:
-  void SetUp() override {
-    ControlsTest::SetUp();
-    oldBeep = SetMessageBeepHook([this](UINT) { beeps++; });
-    Form = form(300, 120);
-    Host = make<TCellHost>(Form, 10, 10, 250, 100);
-    Edit = new TEdit(Host);
-    Edit->SetContainer(Host);
-    Edit->SetParent(Host);
-    Form->Show();
-  }
-  void TearDown() override {
-    SetMessageBeepHook(oldBeep);
-    ControlsTest::TearDown();
-  }
-  void Open(const String& text) {
-    Host->Text = text;
-    Edit->LoadFromContainer();
-    Edit->ShowAtRect(TRect{20, 30, 160, 48});
-  }
+  using CellEditorTest<TEdit>::Edit;
   void Type(const char* text) {
     for (const char* p = text; *p; ++p) SendMessage(Edit->Handle(), WM_CHAR, WPARAM(static_cast<unsigned char>(*p)), 0);
   }
   void Caret(Integer at) { SendMessage(Edit->Handle(), EM_SETSEL, WPARAM(at), at); }
-  TMessageBeepHook oldBeep;
-  int beeps = 0;
-  TForm* Form;
-  TCellHost* Host;
-  TEdit* Edit;
 };
 
 using CurrencyEdit = EditorTest<TLimitedCurrencyEdit>;

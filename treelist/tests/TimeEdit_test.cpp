@@ -2,41 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/tests/CommonControlsTestKit.h"
+#include "treelist/tests/CellEditorTestKit.h"
 
 namespace {
 
-class TTimeHost : public TCustomdxContainer {
-public:
-  explicit TTimeHost(TComponent* owner) : TCustomdxContainer(owner) {}
-  String Text;
-  String GetEditText() override { return Text; }
-  bool CanEditModify() override { return true; }
-  bool IsValidChar(char) override { return true; }
-};
-
-class TimeEdit : public ControlsTest {
+class TimeEdit : public CellEditorTest<TdxInplaceTimeEdit> {
 protected:
-  void SetUp() override {
-    ControlsTest::SetUp();
-    oldBeep = SetMessageBeepHook([this](UINT) { beeps++; });
-    Form = form(300, 120, 40, 40);
-    Host = make<TTimeHost>(Form, 10, 10, 250, 100);
-    Edit = new TdxInplaceTimeEdit(Host);
-    Edit->SetContainer(Host);
-    Edit->SetParent(Host);
-    Form->Show();
-  }
-  void TearDown() override {
-    SetMessageBeepHook(oldBeep);
-    ControlsTest::TearDown();
-  }
-  void Open(const String& text) {
-    Host->Text = text;
-    Edit->LoadFromContainer();
-    Edit->ShowAtRect(TRect{20, 30, 140, 48});
-    Application->ProcessMessages();
-  }
   // The masked editor's caret covers the character typed over next.
   void Caret(Integer at) { SendMessage(Edit->Handle(), EM_SETSEL, WPARAM(at), at + 1); }
   void Type(char c) { SendMessage(Edit->Handle(), WM_CHAR, WPARAM(static_cast<unsigned char>(c)), 0); }
@@ -45,11 +16,6 @@ protected:
     SendMessage(Edit->Handle(), WM_KEYUP, vk, 0);
     Application->ProcessMessages();
   }
-  TMessageBeepHook oldBeep;
-  int beeps = 0;
-  TForm* Form;
-  TTimeHost* Host;
-  TdxInplaceTimeEdit* Edit;
 };
 
 }  // namespace
