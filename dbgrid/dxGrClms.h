@@ -243,6 +243,7 @@ class TdxDBTreeListTimeColumn : public TdxDBTreeListColumn {
 
   void Assign(TPersistent* source) override;
   void RestoreDefaults() override;
+  TClass GetEditorClass() override;
   String GetFieldEditText(TField* field) override;
   void SetFieldValue(TField* field, const String& text) override;
 
@@ -992,5 +993,14 @@ class TdxInplaceDBTreeListDateEdit : public TdxInplaceDateEdit {
   bool GetShowClearButton() override;
   bool GetUseEditMask() override;
   TdxPopupBorder GetPopupBorder() override;
+  bool GetReadOnly() override;
+};
+
+// The Time editor: the spin editor over the time of day.
+class TdxInplaceDBTreeListTimeEdit : public TdxInplaceTimeEdit {
+  DECLARE_CLASS(TdxInplaceDBTreeListTimeEdit, TdxInplaceTimeEdit)
+  explicit TdxInplaceDBTreeListTimeEdit(TComponent* owner) : TdxInplaceTimeEdit(owner) {}
+  TdxDBTreeListTimeColumn* Column() { return dxEditedColumnAs<TdxDBTreeListTimeColumn>(this); }
+  bool GetUseCtrlIncrement() override;
   bool GetReadOnly() override;
 };

@@ -279,3 +279,17 @@ bool TdxInplaceDBTreeListSpinEdit::GetUseCtrlIncrement() {
 }
 
 bool TdxInplaceDBTreeListSpinEdit::GetReadOnly() { return dxEditorReadOnly(TdxInplaceSpinEdit::GetReadOnly(), Column()); }
+
+// ---------------------------------------------------------------------------
+// The Time editor.
+
+TClass TdxDBTreeListTimeColumn::GetEditorClass() { return TdxInplaceDBTreeListTimeEdit::StaticClass(); }
+
+IMPLEMENT_CLASS(TdxInplaceDBTreeListTimeEdit, p) {}
+
+bool TdxInplaceDBTreeListTimeEdit::GetUseCtrlIncrement() {
+  TdxDBTreeListTimeColumn* column = Column();
+  return column ? column->UseCtrlIncrement() : TdxInplaceTimeEdit::GetUseCtrlIncrement();
+}
+
+bool TdxInplaceDBTreeListTimeEdit::GetReadOnly() { return dxEditorReadOnly(TdxInplaceTimeEdit::GetReadOnly(), Column()); }

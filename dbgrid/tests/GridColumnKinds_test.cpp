@@ -227,6 +227,16 @@ TEST_F(GridColumnKindsTest, TimeAndMemoColumnsConvertTheirText) {
   time->SetFieldValue(when, "");
   EXPECT_TRUE(when->IsNull());
   DS->Cancel();
+  time->SetUseCtrlIncrement(true);
+  Form->Show();
+  Grid->SetFocus();
+  Grid->SetFocusedColumn(0);
+  Grid->ShowFocusedEditor();
+  ASSERT_EQ(Grid->State(), tlsEditing);
+  auto* editor = dynamic_cast<TdxInplaceDBTreeListTimeEdit*>(Grid->InplaceEditor());
+  ASSERT_NE(editor, nullptr);
+  EXPECT_TRUE(editor->GetUseCtrlIncrement());
+  Grid->HideEditor();
 
   auto* memo = Column<TdxDBGridMemoColumn>("NOTE");
   EXPECT_TRUE(memo->IsBlobValue());
