@@ -469,6 +469,34 @@ Integer TApplication::MessageBox(const String& text, const String& caption, UINT
 #include "platform/Printers.h"
 #include "platform/ShellApi.h"
 
+// ===========================================================================
+// Help
+
+bool TApplication::HelpCommand(Integer command, NativeInt data) {
+  bool callHelp = true;
+  bool shown = false;
+  if (OnHelp) shown = OnHelp(Word(command), data, callHelp);
+  if (!callHelp) return shown;
+  TCustomForm* active = Screen ? Screen->ActiveCustomForm() : nullptr;
+  bool fromForm = active && active->HandleAllocated() && !active->HelpFile.empty();
+  String file = fromForm ? active->HelpFile : HelpFile;
+  if (file.empty()) {
+    MessageBox("No help is available for this program.", FTitle, MB_OK | MB_ICONINFORMATION);
+    return false;
+  }
+  HWND owner = fromForm ? active->Handle() : Handle();
+  if (WinHelp(owner, file.c_str(), UINT(command), ULONG_PTR(data))) return true;
+  if (command != Integer(HELP_QUIT))
+    MessageBox("Unable to show help from \"" + file + "\".", FTitle, MB_OK | MB_ICONWARNING);
+  return false;
+}
+
+bool TApplication::HelpContext(Integer context) { return HelpCommand(HELP_CONTEXT, context); }
+
+bool TApplication::HelpJump(const String& jumpID) {
+  return HelpCommand(HELP_COMMAND, NativeInt(("JumpID(\"\",\"" + jumpID + "\")").c_str()));
+}
+
 namespace {
 
 TCommonDialogHook& DialogHook() {

@@ -218,6 +218,8 @@ using TMessageEvent = TMethodEvent<void(MSG& msg, bool& handled)>;
 // Sees the messages of the application's window before it does; answering
 // true marks the message handled (its Result is returned).
 using TWindowHook = TMethodEvent<bool(TMessage& message)>;
+// Answers a help request itself (true: shown); callHelp left true passes it on to the help file.
+using THelpEvent = TMethodEvent<bool(Word command, NativeInt data, bool& callHelp)>;
 
 // "Short|long": the part before the bar, and after it (the whole text without one).
 String GetShortHint(const String& hint);
@@ -267,6 +269,14 @@ class TApplication : public TComponent {
   // in the order added; a hook is held once.
   void HookMainWindow(const TWindowHook& hook);
   void UnhookMainWindow(const TWindowHook& hook);
+
+  // Help: OnHelp first; then, unless it says otherwise, WinHelp with the active
+  // form's HelpFile or else the application's (a file or an address). When there
+  // is none, or it cannot be shown, the user is told so and the answer is false.
+  bool HelpCommand(Integer command, NativeInt data);
+  bool HelpContext(Integer context);
+  bool HelpJump(const String& jumpID);
+  THelpEvent OnHelp;
 
   // Hints.
   String Hint() const { return FHint; }

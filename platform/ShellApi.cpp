@@ -20,6 +20,7 @@ struct ShellState {
   std::vector<std::string> LastCommand;
   TBrowseForFolderHandler BrowseHandler;
   TBrowseSelectionSetter SelectionSetter;
+  THelpViewer HelpViewer;
 };
 
 ShellState& State() {
@@ -151,6 +152,28 @@ bool ShellStartsProgram(const char* Operation, const char* File, const char* Dir
   file = LocalPath(file, Directory ? Directory : "");
   struct stat st;
   return stat(AnsiToUtf8(file).c_str(), &st) == 0 && !S_ISDIR(st.st_mode) && access(AnsiToUtf8(file).c_str(), X_OK) == 0;
+}
+
+BOOL WinHelp(HWND Wnd, const char* File, UINT Command, ULONG_PTR Data) {
+  String file = File ? File : "";
+  THelpViewer viewer;
+  {
+    std::lock_guard<std::mutex> g(State().Lock);
+    viewer = State().HelpViewer;
+  }
+  if (viewer) return viewer(Wnd, file, Command, Data);
+  if (Command == HELP_QUIT) return TRUE;
+  // "file>window" names a window of the viewer; the shell opens the file alone.
+  if (size_t gt = file.find('>'); gt != String::npos && !IsAddress(file)) file.resize(gt);
+  if (file.empty()) return FALSE;
+  return NativeInt(ShellExecute(Wnd, "open", file.c_str(), nullptr, nullptr, 1)) > 32;
+}
+
+THelpViewer SetHelpViewer(THelpViewer Viewer) {
+  std::lock_guard<std::mutex> g(State().Lock);
+  THelpViewer old = std::move(State().HelpViewer);
+  State().HelpViewer = std::move(Viewer);
+  return old;
 }
 
 TShellLauncher SetShellLauncher(TShellLauncher Launcher) {

@@ -40,6 +40,27 @@ TShellLauncher SetShellLauncher(TShellLauncher Launcher);
 // The last command a headless run recorded instead of starting it.
 std::vector<std::string> LastShellCommand();
 
+// Help requests (WinHelp commands).
+constexpr UINT HELP_CONTEXT = 0x0001;
+constexpr UINT HELP_QUIT = 0x0002;
+constexpr UINT HELP_CONTENTS = 0x0003;
+constexpr UINT HELP_INDEX = 0x0003;
+constexpr UINT HELP_HELPONHELP = 0x0004;
+constexpr UINT HELP_CONTEXTPOPUP = 0x0008;
+constexpr UINT HELP_FINDER = 0x000B;
+constexpr UINT HELP_KEY = 0x0101;
+constexpr UINT HELP_COMMAND = 0x0102;
+constexpr UINT HELP_PARTIALKEY = 0x0105;
+
+// Shows help from File (a file name, "name>window" allowed, or an address).
+// A help viewer installed with SetHelpViewer answers; without one the file or
+// address is opened with the shell (HELP_QUIT has nothing to close). False
+// when File is empty or cannot be opened.
+BOOL WinHelp(HWND Wnd, const char* File, UINT Command, ULONG_PTR Data);
+using THelpViewer = std::function<bool(HWND Wnd, const String& File, UINT Command, ULONG_PTR Data)>;
+// Installs Viewer (nullptr: none) and returns the previous one.
+THelpViewer SetHelpViewer(THelpViewer Viewer);
+
 // Special folders, by the shell's folder numbers.
 constexpr int CSIDL_DESKTOP = 0;
 constexpr int CSIDL_PROGRAMS = 2;

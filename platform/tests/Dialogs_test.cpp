@@ -646,4 +646,95 @@ TEST_F(DialogsTest, WithoutAHookOnTheHeadlessBackendADialogIsCancelled) {
   EXPECT_EQ(dir, "/tmp");
 }
 
+// ---- help ----
+
+TEST_F(DialogsTest, HelpGoesToTheHookThenTheViewerThenTheShellAndSaysWhenThereIsNone) {
+  struct Seen {
+    String File;
+    UINT Command = 0;
+    ULONG_PTR Data = 0;
+  };
+  std::vector<Seen> viewed;
+  std::vector<String> boxes;
+  HookGuard boxHook([&](TMessageBoxRequest& r) {
+    boxes.push_back(r.Text);
+    return mrOk;
+  });
+  std::vector<std::string> launched;
+  TShellLauncher oldLauncher = SetShellLauncher([&](const std::vector<std::string>& argv, const std::string&) {
+    launched = argv;
+    return true;
+  });
+  auto withViewer = [&] {
+    SetHelpViewer([&](HWND, const String& file, UINT command, ULONG_PTR data) {
+      viewed.push_back({file, command, data});
+      return true;
+    });
+  };
+  TTestDir dir;
+  String missing = dir.File("gone.hlp");
+  String present = dir.File("manual.html");
+  std::ofstream(present) << "<html></html>";
+  String oldFile = Application->HelpFile;
+
+  // No help file at all: the user is told, nothing opens.
+  SetHelpViewer(nullptr);
+  Application->HelpFile = "";
+  EXPECT_FALSE(Application->HelpContext(12));
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0], "No help is available for this program.");
+  EXPECT_TRUE(launched.empty());
+
+  // A viewer answers with the application's file.
+  withViewer();
+  Application->HelpFile = "CVuser.hlp";
+  EXPECT_TRUE(Application->HelpContext(12));
+  ASSERT_EQ(viewed.size(), 1u);
+  EXPECT_EQ(viewed[0].File, "CVuser.hlp");
+  EXPECT_EQ(viewed[0].Command, HELP_CONTEXT);
+  EXPECT_EQ(viewed[0].Data, 12u);
+
+  // The active form's own file comes first.
+  TForm* f = form();
+  f->HelpFile = "form.hlp";
+  f->Show();
+  Application->ProcessMessages();
+  EXPECT_TRUE(Application->HelpCommand(HELP_CONTENTS, 0));
+  EXPECT_EQ(viewed.back().File, "form.hlp");
+  f->HelpFile = "";
+
+  // OnHelp may answer itself and keep the file out of it.
+  int asked = 0;
+  Application->OnHelp = [&](Word command, NativeInt data, bool& callHelp) {
+    ++asked;
+    EXPECT_EQ(command, HELP_CONTEXT);
+    EXPECT_EQ(data, 7);
+    callHelp = false;
+    return true;
+  };
+  EXPECT_TRUE(Application->HelpContext(7));
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(viewed.size(), 2u);
+  Application->OnHelp = nullptr;
+
+  // Without a viewer the shell opens the address or the file; a file that is not there is reported.
+  SetHelpViewer(nullptr);
+  boxes.clear();
+  Application->HelpFile = "http://help.example.com/veltrane";
+  EXPECT_TRUE(Application->HelpContext(3));
+  EXPECT_EQ(launched, (std::vector<std::string>{"xdg-open", "http://help.example.com/veltrane"}));
+  Application->HelpFile = present + ">main";
+  EXPECT_TRUE(Application->HelpContext(3));
+  EXPECT_EQ(launched, (std::vector<std::string>{"xdg-open", present}));
+  launched.clear();
+  Application->HelpFile = missing;
+  EXPECT_FALSE(Application->HelpContext(3));
+  EXPECT_TRUE(launched.empty());
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0], "Unable to show help from \"" + missing + "\".");
+
+  Application->HelpFile = oldFile;
+  SetShellLauncher(oldLauncher);
+}
+
 }  // namespace
