@@ -2,24 +2,13 @@
 // text back, redoing everything gives the edited text again, and nothing reads or writes outside the lines.
 #include "codeedit/dcparser.h"
 #include "codeedit/dcstring.h"
+#include "codeedit/tests/MemoEdits.h"
 #include "platform/Clipbrd.h"
 
 #include <cstdint>
 #include <cstdlib>
 
 namespace {
-
-// Trailing blanks go without an undo step when the caret leaves a line.
-String Trimmed(TMemoSource* S) {
-  String out;
-  for (Integer i = 0; i < S->LineCount(); i++) {
-    String line = S->RawLine(i);
-    while (!line.empty() && line.back() == ' ') line.pop_back();
-    out += line + "\n";
-  }
-  while (!out.empty() && out.back() == '\n') out.pop_back();
-  return out;
-}
 
 struct TEditBytes {
   const uint8_t* p;
@@ -62,39 +51,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   for (Integer step = 0; step < 64 && in.n > 0; ++step) {
     const Integer lines = std::max(s->LineCount(), 1);
-    const Integer op = in.Next(32), a = in.Next(24), b = in.Next(lines + 1), c = in.Next(16), d = in.Next(lines + 1);
-    switch (op) {
-      case 0: case 1: s->TypeText(in.Word()); break;
-      case 2: s->NewLine(); break;
-      case 3: s->Backspace(); break;
-      case 4: s->DeleteKey(); break;
-      case 5: s->Tab(); break;
-      case 6: s->BackTab(); break;
-      case 7: s->SetCaret(a, b); break;
-      case 8: s->SelectRange(smStream, a % 16, b, c, d); break;
-      case 9: s->SelectRange(smBlock, a % 12, b, c % 12, d); break;
-      case 10: s->DeleteSelection(); break;
-      case 11: s->IndentBlock(); break;
-      case 12: s->UnindentBlock(); break;
-      case 13: s->DeleteLine(); break;
-      case 14: s->DeleteToLineStart(); break;
-      case 15: s->UpperCaseBlock(); break;
-      case 16: s->PasteFromClipboard(); break;
-      case 17: s->MoveBlockToCaret(); break;
-      case 18: s->CopyBlockToCaret(); break;
-      case 19: s->DeleteWord(); break;
-      case 20: s->DeleteToWordEnd(); break;
-      case 21: s->QuoteBlock(); break;
-      case 22: s->DuplicateSelection(); break;
-      case 23: s->SelectWord(static_cast<TWordSelectionType>(a % 3)); break;
-      case 24: s->ToggleOverwriteMode(); break;
-      case 25: s->Undo(); break;
-      case 26: s->Redo(); break;
-      case 27: s->InsertTextBlock(in.Word()); break;
-      case 28: s->GetLineAttributes(b); break;
-      case 29: s->MatchBracket(); break;
-      case 30: s->ClearText(); break;
-      default: s->CharLeft(); break;
+    const Integer op = in.Next(EditCommandCount + 3), a = in.Next(24), b = in.Next(lines + 1), c = in.Next(16), d = in.Next(lines + 1);
+    if (op < EditCommandCount) {
+      ApplyEdit(s, op, a, b, c, d, op < 3 ? in.Word() : String());
+      continue;
+    }
+    switch (op - EditCommandCount) {
+      case 0: s->InsertTextBlock(in.Word()); break;
+      case 1: s->MatchBracket(); break;
+      default: s->TypeText(in.Word()); break;
     }
   }
   // The parser is never handed a line holding a break.
