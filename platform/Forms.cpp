@@ -708,12 +708,17 @@ void THintWindow::ActivateHint(TRect rect, const String& hint) {
   Update();
 }
 
-bool THintWindow::IsHintMsg(const MSG& msg) {
+namespace {
+// The messages that end a hint: keys, presses, activation changes.
+bool CancelsHint(const MSG& msg) {
   return (msg.message >= WM_KEYFIRST && msg.message <= WM_KEYLAST) ||
          (msg.message == CM_ACTIVATE || msg.message == CM_DEACTIVATE) || msg.message == CM_APPKEYDOWN ||
          msg.message == CM_APPSYSCOMMAND || msg.message == WM_COMMAND ||
          (msg.message > WM_MOUSEMOVE && msg.message <= WM_MOUSELAST) || msg.message == WM_NCMOUSEMOVE;
 }
+}  // namespace
+
+bool THintWindow::IsHintMsg(const MSG& msg) { return CancelsHint(msg); }
 
 void THintWindow::ReleaseHandle() { DestroyHandle(); }
 
@@ -855,7 +860,10 @@ bool TApplication::ProcessMessage(MSG& msg) {
   bool handled = false;
   OnMessage(msg, handled);
   if (handled) return true;
-  if (FHintWindow && FHintWindow->IsHintMsg(msg) && msg.message != WM_COMMAND) CancelHint();
+  // Until the first hint shows there is no window to ask, yet a pending one must
+  // still be cancelled by a press or a key.
+  if (msg.message != WM_COMMAND && (FHintWindow ? FHintWindow->IsHintMsg(msg) : FHintControl && CancelsHint(msg)))
+    CancelHint();
   if (IsKeyMsg(msg)) return true;
   TranslateMessage(&msg);
   DispatchMessage(&msg);

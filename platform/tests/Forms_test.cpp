@@ -328,6 +328,18 @@ TEST_F(FormsTest, HintShowsAfterHintPauseAndHidesAfterHintHidePause) {
   moveTo(a->ClientToScreen({7, 7}));
   RunMessagesFor(600);
   EXPECT_FALSE(shown());
+
+  // A press cancels a pending hint also before any hint window exists (else a
+  // button that opens a dialog gets its hint drawn over the dialog).
+  a->SetShowHint(true);
+  delete Application->HintWindow();
+  ASSERT_EQ(Application->HintWindow(), nullptr);
+  moveTo(b->ClientToScreen({5, 5}));
+  TPoint at = a->ClientToScreen({8, 8});
+  SimulateClick(at.X, at.Y);
+  Application->ProcessMessages();
+  RunMessagesFor(600);
+  EXPECT_FALSE(shown());
 }
 
 // ---- timer ----
