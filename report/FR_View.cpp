@@ -151,8 +151,10 @@ void TfrPBox::Paint() {
   std::vector<bool> Shown(size_t(E->Count()), false);
   for (Integer I = 0; I < E->Count(); ++I) {
     TRect R = Shifted(E->Pages(I)->R, F->OfX, F->OfY);
-    // Any page that meets the client and the clip region, however far down.
-    if (Meets(R, Client) && RectVisible(Dc, &R)) {
+    // Any page that meets the client and the clip region, however far down;
+    // its shadow, a pixel right of and below it, counts as the page.
+    TRect WithShadow{R.Left, R.Top, R.Right + 1, R.Bottom + 1};
+    if (Meets(WithShadow, Client) && RectVisible(Dc, &WithShadow)) {
       Shown[size_t(I)] = true;
       ExcludeClipRect(Dc, R.Left + 1, R.Top + 1, R.Right - 1, R.Bottom - 1);
     }
@@ -363,7 +365,9 @@ TfrPreviewForm::~TfrPreviewForm() {
 }
 
 void TfrPreviewForm::Repaint() {
-  if (PBox->HandleAllocated()) PBox->Invalidate();
+  // Painted now, not when the queue next gets round to it: the commands that
+  // call this have moved the view and must show where they moved it to.
+  if (PBox->HandleAllocated()) PBox->Repaint();
 }
 
 void TfrPreviewForm::ShowPreview(TfrReport* ADoc) {
@@ -459,6 +463,8 @@ void TfrPreviewForm::ShowPageNum() {
   OnPageChanged(this, CurPage);
   if (!FEMFPages || FEMFPages->Count() == 0) Label1->SetCaption("");
   else Label1->SetCaption(frLoadStr(frPageText) + " " + IntToStr(CurPage) + "/" + IntToStr(FEMFPages->Count()));
+  // The number goes with the page shown, which is painted at once.
+  if (BPanel->HandleAllocated()) BPanel->Update();
 }
 
 void TfrPreviewForm::SetToCurPage() {
@@ -569,6 +575,7 @@ void TfrPreviewForm::VScrollBarChange(TObject*) {
       break;
     }
   }
+  PaintScrolled();
 }
 
 void TfrPreviewForm::HScrollBarChange(TObject*) {
@@ -577,6 +584,14 @@ void TfrPreviewForm::HScrollBarChange(TObject*) {
   if (Delta != 0 && PBox->HandleAllocated()) ScrollWindow(PBox->Handle(), Delta, 0, nullptr, nullptr);
   OfX = -Pos;
   OldH = Pos;
+  PaintScrolled();
+}
+
+void TfrPreviewForm::PaintScrolled() {
+  // The strip a scroll uncovered, at once and at the new offsets. While the
+  // layout or a search runs painting is off, and a paint then would mark the
+  // strip done with nothing drawn: those repaint the whole area when they end.
+  if (PaintAllowed && PBox->HandleAllocated()) PBox->Update();
 }
 
 void TfrPreviewForm::PgUpClick(TObject*) {

@@ -139,6 +139,7 @@ private:
   // The rectangle the page's objects are drawn into, from its screen rectangle.
   TRect DrawRect(Integer Index, const TRect& R) const;
   void Repaint();
+  void PaintScrolled();
   // The report gets its pages back for Work, and the view shows them again
   // afterwards, also when Work fails.
   void WithPagesLent(const std::function<void()>& Work);

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <functional>
+
 #include "platform/tests/CommonControlsTestKit.h"
 #include "report/FR_PrDlg.h"
 #include "report/FR_Srch.h"
@@ -42,12 +45,13 @@ protected:
   // A preview window whose page area is W x H, connected and laid out.
   TfrPreviewForm* Open(Integer W, Integer H) {
     F = new TfrPreviewForm(nullptr);
-    F->SetWindowState(wsNormal);
     F->Connect(Report.get());
     F->InitButtons();
+    F->Show();
+    // Sized after showing, which reads the bounds a preview closed earlier in the run left.
+    F->SetWindowState(wsNormal);
     F->SetClientWidth(W + F->RPanel->Width());
     F->SetClientHeight(H + F->TopPanel->Height() + F->BPanel->Height());
-    F->Show();
     Application->ProcessMessages();
     F->ResetView();
     return F;
@@ -290,6 +294,73 @@ TEST_F(FrPreviewTest, FindStopsAtEachHitThenMovesOn) {
   F->LastFoundPage = F->LastFoundObject = 0;
   F->FindInPages();
   EXPECT_FALSE(F->StrFound);
+}
+
+// Pixels of a window (a part of its client, or all of it) as they stand,
+// without letting a pending paint run.
+std::vector<uint32_t> PixelsNow(TWinControl* C, TRect R = {}) {
+  if (R.Width() <= 0) R = C->ClientRect();
+  TBitmap B;
+  B.SetSize(R.Width(), R.Height());
+  HDC Dc = GetDC(C->Handle());
+  BitBlt(B.Canvas()->Handle(), 0, 0, R.Width(), R.Height(), Dc, R.Left, R.Top, SRCCOPY);
+  ReleaseDC(C->Handle(), Dc);
+  std::vector<uint32_t> P(size_t(R.Width()) * size_t(R.Height()));
+  GetBitmapBits(B.Handle(), LONG(P.size() * 4), P.data());
+  return P;
+}
+
+// The same after the whole window was painted afresh.
+std::vector<uint32_t> PixelsRepainted(TWinControl* C, TRect R = {}) {
+  RedrawWindow(C->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
+  Application->ProcessMessages();
+  UpdateWindow(C->Handle());
+  return PixelsNow(C, R);
+}
+
+TEST_F(FrPreviewTest, EveryChangeOfTheViewIsPaintedAtOnce) {
+  MakePages({{{40, "Page 1"}},
+             {{40, "Page 2"}, {500, "Total of the page"}, {900, "Total again"}},
+             {{40, "Page 3"}},
+             {{40, "Page 4"}}});
+  Open(600, 500);
+  auto ByKey = [this](Word K, TShiftState S = {}) { return [this, K, S] { Key(K, S); }; };
+  auto Zoom = [this](TMenuItem* M) { return [this, M] { F->ZoomItemClick(M); }; };
+  const std::vector<std::pair<const char*, std::function<void()>>> Changes = {
+      {"find", [this] {
+         F->FindStr = "TOTAL";
+         F->LastFoundPage = F->LastFoundObject = 0;
+         F->FindInPages();
+       }},
+      {"find next", ByKey(VK_F3)},
+      {"Page Down", ByKey(VK_NEXT)},
+      {"Page Up", ByKey(VK_PRIOR)},
+      {"Down", ByKey(VK_DOWN)},
+      {"Ctrl+Page Down", ByKey(VK_NEXT, {ssCtrl})},
+      {"Ctrl+Page Up", ByKey(VK_PRIOR, {ssCtrl})},
+      {"Ctrl+End", ByKey(VK_END, {ssCtrl})},
+      {"Ctrl+Home", ByKey(VK_HOME, {ssCtrl})},
+      {"next page button", [this] { F->PgDownClick(F->PgDown); }},
+      {"previous page button", [this] { F->PgUpClick(F->PgUp); }},
+      {"page width", Zoom(F->N1)},
+      {"whole page", Zoom(F->N2)},
+      {"100%", Zoom(F->N1001)},
+  };
+  for (const auto& [Name, Change] : Changes) {
+    SCOPED_TRACE(Name);
+    const TRect Status = F->Label1->BoundsRect();
+    std::vector<uint32_t> Before = PixelsRepainted(F->PBox);
+    PixelsRepainted(F->BPanel);
+    Change();
+    std::vector<uint32_t> Now = PixelsNow(F->PBox), StatusNow = PixelsNow(F->BPanel, Status);
+    // The window as the user sees it right after the search, for a look.
+    if (const char* Dir = std::getenv("VELTRANE_PNG_DIR"); Dir && std::string(Name) == "find")
+      SaveWindowToPng(F->Handle(), (String(Dir) + "/report-preview-found.png").c_str());
+    std::vector<uint32_t> After = PixelsRepainted(F->PBox);
+    EXPECT_NE(After, Before) << "the view did not change";
+    EXPECT_TRUE(Now == After) << "the pages showed something else until the next paint";
+    EXPECT_TRUE(StatusNow == PixelsRepainted(F->BPanel, Status)) << "the page number shown was an old one";
+  }
 }
 
 TEST_F(FrPreviewTest, TextSplitOverTwoMemosIsNotFound) {
