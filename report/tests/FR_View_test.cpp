@@ -345,6 +345,11 @@ TEST_F(FrPreviewTest, EveryChangeOfTheViewIsPaintedAtOnce) {
       {"page width", Zoom(F->N1)},
       {"whole page", Zoom(F->N2)},
       {"100%", Zoom(F->N1001)},
+      {"Right", ByKey(VK_RIGHT)},
+      {"wheel", [this] {
+         bool Handled = false;
+         F->ScrollBox1MouseWheel(F->ScrollBox1, {}, -120, TPoint{100, 100}, Handled);
+       }},
   };
   for (const auto& [Name, Change] : Changes) {
     SCOPED_TRACE(Name);
