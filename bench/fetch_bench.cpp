@@ -2,7 +2,7 @@
 // report table: SQLite's own stepping of the rows (the baseline), the OCI
 // calls with arrays of 25 and 1000 rows, TOracleQuery reading every field as
 // text and TOracleDataSet (ReadBuffer 25) walking every field AsString.
-//   fetch_bench [--rows N] [--reps R] [--only a|b|c|d]   (--only: one path, for a profiler)
+//   fetch_bench [--rows N] [--reps R] [--only a|b|c|d]   (--only: one path, R times, for a profiler)
 #include <malloc.h>
 #include <sqlite3.h>
 
@@ -19,6 +19,8 @@
 #include "bench/BenchDatabase.h"
 #include "oracle/OracleData.h"
 #include "platform/Forms.h"
+#include "platform/LargeBlocks.h"
+#include "platform/LargeBlocks.h"
 
 namespace {
 
@@ -186,9 +188,10 @@ size_t DataSetWalk(TOracleSession& Session, double* BytesPerRow) {
   Q.SetSession(&Session);
   Q.SetReadBuffer(25);
   Q.SQL()->SetText("select * from t");
+  // The heap's bytes in use and the record store's large blocks.
   auto InUse = [] {
     struct mallinfo2 M = mallinfo2();
-    return double(M.uordblks + M.hblkhd);
+    return double(M.uordblks + M.hblkhd) + double(LargeBlocksInUse() * LargeBlockSize);
   };
   double Before = InUse();
   Q.Open();
@@ -210,6 +213,7 @@ int main(int argc, char** argv) {
     else if (std::strcmp(argv[I], "--only") == 0) Only = argv[++I][0];
   }
   InitApplication();
+  if (getenv("B1_RESERVE")) SetLargeBlockReserve(std::size_t(atol(getenv("B1_RESERVE"))));
   String Root = MakeBenchDatabase("fetch-bench");
   TOracleSession Session(nullptr);
   Session.SetLogonUsername("scott/tiger@bench");
@@ -221,10 +225,12 @@ int main(int argc, char** argv) {
   Fill(Root + "/db/SCOTT.db");
 
   if (Only) {
-    if (Only == 'a') SqliteWalk(Root + "/db/SCOTT.db");
-    else if (Only == 'b') OciWalk(Session, 25);
-    else if (Only == 'c') QueryWalk(Session);
-    else DataSetWalk(Session, nullptr);
+    for (int I = 0; I < Reps; ++I) {
+      if (Only == 'a') SqliteWalk(Root + "/db/SCOTT.db");
+      else if (Only == 'b') OciWalk(Session, 25);
+      else if (Only == 'c') QueryWalk(Session);
+      else DataSetWalk(Session, nullptr);
+    }
     Session.LogOff();
     std::filesystem::remove_all(Root);
     return 0;

@@ -1,5 +1,6 @@
 #include "oracle/OracleData.h"
 
+#include "platform/LargeBlocks.h"
 #include "platform/Streaming.h"
 
 #include <algorithm>
@@ -33,8 +34,13 @@ constexpr Integer ChunkHeaderSize = 12;
 struct TChunkHeader {
   std::int32_t Capacity;
   std::int32_t Used;
-  std::int32_t ByteSize;
+  std::int32_t Large;  // 1: a large block (platform/LargeBlocks.h)
 };
+
+// Records that fit a large block after its chunk header.
+Integer LargeChunkCapacity(Integer RecordSize) {
+  return Integer((LargeBlockSize - 4 - ChunkHeaderSize) / std::size_t(RecordSize));
+}
 
 TChunkHeader ReadChunk(const char* Chunk) {
   TChunkHeader H;
@@ -195,10 +201,18 @@ TRecordBuffer TRecordDataList::NextFreeSlot() {
   Integer Size = FDataSet->FullRecordSize();
   char* Last = FChunks.Count() > 0 ? static_cast<char*>(FChunks.Last()) : nullptr;
   if (Last == nullptr || ReadChunk(Last).Used >= ReadChunk(Last).Capacity) {
+    // Chunks grow with the store; once one would pass half a large block the
+    // store goes on in large blocks, which the next open reuses.
     Integer N = std::max(Count() / 2, FDataSet->ReadBuffer() + 1);
-    Integer Bytes = N * Size + ChunkHeaderSize;
-    char* Block = AllocAligned(std::size_t(Bytes) + 4) + 4;
-    WriteChunk(Block, TChunkHeader{N, 0, Bytes});
+    Integer LargeN = LargeChunkCapacity(Size);
+    char* Block;
+    if (LargeN > 0 && N >= LargeN / 2) {
+      Block = static_cast<char*>(AllocLargeBlock()) + 4;
+      WriteChunk(Block, TChunkHeader{LargeN, 0, 1});
+    } else {
+      Block = AllocAligned(std::size_t(N) * std::size_t(Size) + ChunkHeaderSize + 4) + 4;
+      WriteChunk(Block, TChunkHeader{N, 0, 0});
+    }
     FChunks.Add(Block);
     Last = Block;
   }
@@ -249,7 +263,11 @@ void TRecordDataList::DeleteRecord(Integer Index, bool Visible) {
 void TRecordDataList::ClearRecords() {
   for (Integer I = 0; I < Count(); I++) FreeRecordBlobs(static_cast<TRecordBuffer>(Items(I)));
   Clear();
-  for (Integer I = FChunks.Count() - 1; I >= 0; I--) FreeAligned(static_cast<char*>(FChunks.Items(I)) - 4);
+  for (Integer I = FChunks.Count() - 1; I >= 0; I--) {
+    char* Block = static_cast<char*>(FChunks.Items(I));
+    if (ReadChunk(Block).Large) FreeLargeBlock(Block - 4);
+    else FreeAligned(Block - 4);
+  }
   FChunks.Clear();
   FFiltered->Clear();
 }

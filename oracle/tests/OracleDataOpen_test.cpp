@@ -5,6 +5,7 @@
 
 #include "OracleTestEnv.h"
 
+#include "platform/LargeBlocks.h"
 #include "platform/Streaming.h"
 
 #include <cstring>
@@ -183,6 +184,46 @@ TEST_F(TDataSetTest, ChunksGrowWithTheStore) {
     Before += DS->Records()->ChunkUsed(I);
   }
   EXPECT_EQ(DS->Records()->ChunkUsed(4), 13);
+}
+
+// Wide records reach large blocks after a few hundred rows. A reopened store
+// takes the blocks its last open left, whose bytes still hold the old rows:
+// shorter texts and NULLs must read as themselves.
+TEST_F(TDataSetTest, LargeStoreGoesOnInLargeBlocksThatTheNextOpenReuses) {
+  S->ExecSQL("create table w (n number(9), txt varchar2(4000))", false);
+  InsertEach(S.get(), "insert into w values (:n, 'W' || :n || '-' || :n)", 1500);
+  S->Commit();
+  std::size_t InUse = LargeBlocksInUse();
+  auto Check = [&](const char* Case, auto Text) {
+    SCOPED_TRACE(Case);
+    ASSERT_EQ(DS->Records()->Count(), 1500);
+    Integer Chunks = DS->Records()->ChunkCount();
+    Integer Large = DS->Records()->ChunkCapacity(Chunks - 1);
+    EXPECT_EQ(Large, Integer((LargeBlockSize - 16) / std::size_t(DS->FullRecordSize())));
+    EXPECT_EQ(DS->Records()->ChunkCapacity(Chunks - 2), Large);
+    EXPECT_EQ(LargeBlocksInUse(), InUse + 2);
+    Integer N = 0;
+    for (DS->First(); !DS->Eof(); DS->Next()) {
+      ++N;
+      ASSERT_EQ(DS->FieldByName("N")->AsInteger(), N);
+      ASSERT_EQ(DS->FieldByName("TXT")->AsString(), Text(N)) << N;
+      ASSERT_EQ(DS->FieldByName("TXT")->IsNull(), Text(N).empty()) << N;
+    }
+    EXPECT_EQ(N, 1500);
+  };
+  Open("select n, txt from w order by n");
+  Check("first open", [](Integer N) { return "W" + IntToStr(N) + "-" + IntToStr(N); });
+  DS->Close();
+  EXPECT_EQ(LargeBlocksInUse(), InUse);
+  ASSERT_GE(LargeBlocksKept(), 2u);
+  std::size_t Kept = LargeBlocksKept();
+
+  S->ExecSQL("update w set txt = 'S' where n <= 750", false);
+  S->ExecSQL("update w set txt = null where n > 750", false);
+  S->Commit();
+  DS->Open();
+  EXPECT_EQ(LargeBlocksKept(), Kept - 2);
+  Check("reopened", [](Integer N) { return N <= 750 ? String("S") : String(); });
 }
 
 TEST_F(TDataSetTest, EmptyStringMakesTheFieldNull) {
