@@ -266,14 +266,7 @@ void TSpeedButton::CalcLayout(const TRect& client, TPoint& glyphPos, TRect& text
   TSize text{0, 0};
   if (!caption.empty()) {
     // Measured on the screen: the button may have no window to draw on yet.
-    TRect r{0, 0, client.Width(), 0};
-    HDC dc = GetDC(nullptr);
-    TCanvas m;
-    m.SetHandle(dc);
-    m.Font()->Assign(Font());
-    DrawCanvasText(&m, caption, r, DT_CALCRECT | DT_SINGLELINE);
-    m.SetHandle(nullptr);
-    ReleaseDC(nullptr, dc);
+    TRect r = ScreenTextRect(Font(), caption, client.Width(), DT_SINGLELINE);
     text = {r.Width(), r.Height()};
   }
   bool horizontal = FLayout == blGlyphLeft || FLayout == blGlyphRight;

@@ -9,19 +9,6 @@
 #include "platform/TreeView.h"
 
 namespace {
-// Tabs are measured on the screen: alignment asks for the display area before
-// the control, or its parent, may have a window to draw on.
-TSize TabTextExtent(TFont* font, const String& text) {
-  HDC dc = GetDC(nullptr);
-  TCanvas probe;
-  probe.SetHandle(dc);
-  probe.Font()->Assign(font);
-  TSize s = probe.TextExtent(text);
-  probe.SetHandle(nullptr);
-  ReleaseDC(nullptr, dc);
-  return s;
-}
-
 void FillSolid(TCanvas* c, const TRect& r, TColor color) {
   c->Brush()->SetStyle(bsSolid);
   c->Brush()->SetColor(color);
@@ -132,14 +119,14 @@ Integer TCustomTabControl::BandThickness() {
     return std::max<Integer>(w, 20);
   }
   if (FTabHeight > 0) return FTabHeight;
-  Integer h = TabTextExtent(Font(), "Wg").cy + 6;
+  Integer h = ScreenTextExtent(Font(), "Wg").cy + 6;
   if (FImages) h = std::max<Integer>(h, FImages->Height() + 6);
   return h;
 }
 
 Integer TCustomTabControl::TabExtent(Integer index) {
   if (FTabWidth > 0 && !Vertical()) return FTabWidth;
-  Integer w = TabTextExtent(Font(), TabCaption(index)).cx + 12;
+  Integer w = ScreenTextExtent(Font(), TabCaption(index)).cx + 12;
   if (FImages && TabImageIndex(index) >= 0) w += FImages->Width() + 3;
   return w;
 }
@@ -155,7 +142,7 @@ void TCustomTabControl::CalcTabs() {
   Integer band = BandThickness();
   if (Vertical()) {
     // Side tabs stack down the side, text across.
-    Integer rowH = FTabHeight > 0 ? FTabHeight : TabTextExtent(Font(), "Wg").cy + 8;
+    Integer rowH = FTabHeight > 0 ? FTabHeight : ScreenTextExtent(Font(), "Wg").cy + 8;
     Integer avail = client.Height() - 4;
     Integer y = 2, col = 0;
     for (Integer i = 0; i < n; ++i) {

@@ -978,16 +978,7 @@ TDBLookupListBox::TDBLookupListBox(TComponent* owner) : TDBLookupControl(owner) 
 }
 
 // A row's height in the list's font, measured on the screen (no window needed).
-Integer TDBLookupListBox::MeasureItemHeight() {
-  TCanvas probe;
-  HDC dc = GetDC(nullptr);
-  probe.SetHandle(dc);
-  probe.Font()->Assign(Font());
-  Integer h = probe.TextHeight("0") + 2;
-  probe.SetHandle(nullptr);
-  ReleaseDC(nullptr, dc);
-  return h;
-}
+Integer TDBLookupListBox::MeasureItemHeight() { return ScreenTextExtent(Font(), "0").cy + 2; }
 
 void TDBLookupListBox::CreateParams(TCreateParams& params) {
   TDBLookupControl::CreateParams(params);

@@ -8,18 +8,6 @@
 namespace {
 constexpr Integer IndicatorWidth = 11;
 
-// Measures text in a font on the screen (no window needed).
-TSize MeasureText(TFont* font, const String& text) {
-  HDC dc = GetDC(nullptr);
-  TCanvas probe;
-  probe.SetHandle(dc);
-  probe.Font()->Assign(font);
-  TSize s = probe.TextExtent(text);
-  probe.SetHandle(nullptr);
-  ReleaseDC(nullptr, dc);
-  return s;
-}
-
 // Runs f with the data link's active record at row, and puts it back.
 template <class F>
 void AtRecord(TDataLink* link, Integer row, F&& f) {
@@ -256,8 +244,8 @@ Integer TColumn::DefaultWidth() {
   if (!g) return 64;
   TField* f = Field();
   if (!f) return g->DefaultColWidth();
-  Integer w = f->DisplayWidth() * MeasureText(Font(), "0").cx;
-  Integer tw = MeasureText(FTitle->Font(), FTitle->Caption()).cx;
+  Integer w = f->DisplayWidth() * ScreenTextExtent(Font(), "0").cx;
+  Integer tw = ScreenTextExtent(FTitle->Font(), FTitle->Caption()).cx;
   return std::max(w, tw) + 4;
 }
 
@@ -654,8 +642,8 @@ void TCustomDBGrid::InternalLayout() {
     auto cols = VisibleColumns();
     Integer ind = IndicatorOffset(), title = TitleOffset();
     // Row heights from the fonts: the data rows from the grid's, the titles from the title font.
-    Integer rowH = MeasureText(Font(), "Wg").cy + 3 + (FOptions.Contains(dgRowLines) ? 1 : 0);
-    Integer titleH = MeasureText(FTitleFont, "Wg").cy + 4;
+    Integer rowH = ScreenTextExtent(Font(), "Wg").cy + 3 + (FOptions.Contains(dgRowLines) ? 1 : 0);
+    Integer titleH = ScreenTextExtent(FTitleFont, "Wg").cy + 4;
     FDefaultRowHeight = rowH;
     FColCount = ind + std::max<Integer>(1, Integer(cols.size()));
     FFixedCols = ind;

@@ -210,16 +210,6 @@ UINT TypeBeep(TMsgDlgType type) {
   }
 }
 
-TSize TextSize(TFont* font, const String& text, int maxWidth, UINT flags) {
-  TRect r{0, 0, maxWidth, 0};
-  HDC dc = GetDC(nullptr);
-  HGDIOBJ old = SelectObject(dc, font->Handle());
-  DrawText(dc, text.c_str(), int(text.size()), &r, DT_CALCRECT | flags);
-  SelectObject(dc, old);
-  ReleaseDC(nullptr, dc);
-  return {r.Width(), r.Height()};
-}
-
 // Without a screen and without a hook nobody could ever answer: the box is
 // written to the error output and taken as answered with its default button.
 TModalResult DefaultAnswer(TMessageBoxRequest& req) {
@@ -259,7 +249,9 @@ TForm* CreateMessageDialog(const String& msg, TMsgDlgType type, TMsgDlgButtons b
     f->Font()->SetSize(8);
     const int margin = 12, iconW = f->Icon ? 32 + margin : 0;
     const int buttonW = 75, buttonH = 25, gap = 8;
-    TSize ts = TextSize(f->Font(), msg, std::max(200, Screen->Width() / 2), DT_WORDBREAK | DT_NOPREFIX | DT_LEFT);
+    TRect measured =
+        ScreenTextRect(f->Font(), msg, std::max(200, Screen->Width() / 2), DT_WORDBREAK | DT_NOPREFIX | DT_LEFT);
+    TSize ts{measured.Width(), measured.Height()};
     ts.cx += 4;  // slack: the label's own DC must not wrap what was measured on one line
     std::vector<const ButtonInfo*> list;
     for (auto& b : kButtons)

@@ -683,12 +683,7 @@ void THintWindow::Paint() {
 }
 
 TRect THintWindow::CalcHintRect(Integer maxWidth, const String& hint, void*) {
-  TRect r{0, 0, maxWidth, 0};
-  HDC dc = GetDC(nullptr);
-  HGDIOBJ old = SelectObject(dc, FFont->Handle());
-  DrawText(dc, hint.c_str(), int(hint.size()), &r, DT_CALCRECT | DT_LEFT | DT_WORDBREAK | DT_NOPREFIX);
-  SelectObject(dc, old);
-  ReleaseDC(nullptr, dc);
+  TRect r = ScreenTextRect(FFont, hint, maxWidth, DT_LEFT | DT_WORDBREAK | DT_NOPREFIX);
   r.Right += 6;
   r.Bottom += 2;
   return r;

@@ -781,6 +781,29 @@ TSize TCanvas::TextExtent(const String& text) {
   return s;
 }
 
+namespace {
+template <class F>
+void WithScreenFont(TFont* font, F&& measure) {
+  HDC dc = GetDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, font->Handle());
+  measure(dc);
+  SelectObject(dc, old);
+  ReleaseDC(nullptr, dc);
+}
+}  // namespace
+
+TSize ScreenTextExtent(TFont* font, const String& text) {
+  TSize s{0, 0};
+  WithScreenFont(font, [&](HDC dc) { GetTextExtentPoint32(dc, text.data(), Integer(text.size()), &s); });
+  return s;
+}
+
+TRect ScreenTextRect(TFont* font, const String& text, Integer width, UINT flags) {
+  TRect r{0, 0, width, 0};
+  WithScreenFont(font, [&](HDC dc) { DrawText(dc, text.data(), int(text.size()), &r, DT_CALCRECT | flags); });
+  return r;
+}
+
 void TCanvas::TextOut(Integer x, Integer y, const String& text) {
   Changing();
   RequiredState({csHandleValid, csFontValid, csBrushValid});

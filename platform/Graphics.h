@@ -360,6 +360,14 @@ private:
   Integer FLockCount = 0;
 };
 
+// Text measured on the screen in a font, for layout worked out before a
+// control, or its parent, has a window to draw on.
+// The extent of text as one line.
+TSize ScreenTextExtent(TFont* font, const String& text);
+// The rectangle DrawText with DT_CALCRECT gives text from (0, 0) within width
+// (0: no limit) under the other DT_ flags.
+TRect ScreenTextRect(TFont* font, const String& text, Integer width, UINT flags);
+
 // ---------------------------------------------------------------------------
 // Graphics: something that can draw itself on a canvas and be read from and
 // written to streams, files and the clipboard.

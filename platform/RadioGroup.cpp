@@ -69,13 +69,7 @@ void TCustomRadioGroup::ArrangeButtons() {
   if (FButtons.empty()) return;
   Integer count = Integer(FButtons.size());
   Integer perCol = (count + FColumns - 1) / FColumns;
-  TCanvas c;
-  HDC dc = GetDC(nullptr);
-  c.SetHandle(dc);
-  c.Font()->Assign(Font());
-  Integer fontHeight = c.TextHeight("0");
-  c.SetHandle(nullptr);
-  ReleaseDC(nullptr, dc);
+  Integer fontHeight = ScreenTextExtent(Font(), "0").cy;
   Integer buttonWidth = (Width() - 10) / FColumns;
   Integer room = Height() - fontHeight - 5;
   Integer buttonHeight = room / perCol;

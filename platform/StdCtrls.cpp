@@ -5,20 +5,6 @@
 
 #include "platform/Forms.h"
 
-namespace {
-// The height of a text line in a font, measured on the screen (no window needed).
-int FontTextHeight(TFont* font) {
-  HDC dc = GetDC(nullptr);
-  TCanvas probe;
-  probe.SetHandle(dc);
-  probe.Font()->Assign(font);
-  int h = probe.TextHeight("Wg");
-  probe.SetHandle(nullptr);
-  ReleaseDC(nullptr, dc);
-  return h;
-}
-}  // namespace
-
 // ===========================================================================
 // Label
 
@@ -118,17 +104,10 @@ void TCustomLabel::Paint() {
 
 void TCustomLabel::AdjustBounds() {
   if (ComponentState().Contains(csLoading) || !FAutoSize) return;
-  HDC dc = GetDC(nullptr);
-  TCanvas probe;
-  probe.SetHandle(dc);
-  probe.Font()->Assign(Font());
-  TRect r{0, 0, FWordWrap ? Width() : 0, 0};
   String text = GetText();
   if (text.empty()) text = " ";
-  DrawText(probe.Handle(), text.c_str(), int(text.size()), &r,
-           DT_CALCRECT | DT_EXPANDTABS | (FWordWrap ? DT_WORDBREAK : 0) | (FShowAccelChar ? 0 : DT_NOPREFIX));
-  probe.SetHandle(nullptr);
-  ReleaseDC(nullptr, dc);
+  TRect r = ScreenTextRect(Font(), text, FWordWrap ? Width() : 0,
+                           DT_EXPANDTABS | (FWordWrap ? DT_WORDBREAK : 0) | (FShowAccelChar ? 0 : DT_NOPREFIX));
   int x = Left();
   if (FAlignment == taRightJustify) x += Width() - r.Width();
   SetBounds(x, Top(), r.Width(), r.Height());
@@ -226,7 +205,7 @@ void TCustomEdit::DestroyWnd() {
 
 void TCustomEdit::AdjustHeight() {
   if (!FAutoSize || ComponentState().Contains(csLoading)) return;
-  int h = FontTextHeight(Font());
+  int h = ScreenTextExtent(Font(), "Wg").cy;
   int border = FBorderStyle == bsSingle ? (Ctl3D() ? 4 : 2) : 0;
   SetHeight(h + border + 4);
 }
@@ -740,7 +719,7 @@ TCustomGroupBox::TCustomGroupBox(TComponent* owner) : TCustomControl(owner) {
 
 void TCustomGroupBox::AdjustClientRect(TRect& rect) {
   TCustomControl::AdjustClientRect(rect);
-  rect.Top += FontTextHeight(Font());
+  rect.Top += ScreenTextExtent(Font(), "Wg").cy;
   InflateRect(&rect, -1, -1);
   if (Ctl3D()) InflateRect(&rect, -1, -1);
 }

@@ -357,14 +357,6 @@ auto WithFontDC(TFont* Font, F&& f) {
   ReleaseDC(nullptr, dc);
   return result;
 }
-
-Integer TextHeightOf(TFont* Font, const String& Text) {
-  return WithFontDC(Font, [&](HDC dc) {
-    TSize size{};
-    GetTextExtentPoint32(dc, Text.c_str(), static_cast<int>(Text.size()), &size);
-    return static_cast<Integer>(size.cy);
-  });
-}
 }  // namespace
 
 Integer GetFontAveCharWidth(TFont* Font) {
@@ -384,9 +376,9 @@ bool IsFixedPitchFont(TFont* Font) {
   });
 }
 
-Integer GetFontHeight(TFont* Font) { return TextHeightOf(Font, "Wg"); }
+Integer GetFontHeight(TFont* Font) { return ScreenTextExtent(Font, "Wg").cy; }
 
-Integer GetSampleTextHeight(TFont* Font) { return TextHeightOf(Font, DCSampleText); }
+Integer GetSampleTextHeight(TFont* Font) { return ScreenTextExtent(Font, DCSampleText).cy; }
 
 // ---------------------------------------------------------------------------
 // Property store

@@ -228,11 +228,7 @@ void CalcHintSize(TDCHintWindow* Window, const String& Text, TSize& Size) {
   if (Pos("\r\n", Text) == 0) {
     MeasureBoldText(dc, font, bold, Size, Text);
   } else {
-    TRect r{0, 0, 0, 0};
-    HGDIOBJ old = SelectObject(dc, font);
-    DrawText(dc, Text.c_str(), int(Text.size()), &r, DT_CALCRECT | DT_LEFT | DT_NOPREFIX);
-    SelectObject(dc, old);
-    Size.cy = r.Height();
+    Size.cy = ScreenTextRect(Window->Font(), Text, 0, DT_LEFT | DT_NOPREFIX).Height();
     Size.cx = 0;
     Integer from = 1;
     const Integer length = Integer(Text.size());

@@ -1920,16 +1920,6 @@ const std::vector<TColor>& PopupColorList() {
 }
 
 namespace {
-Integer TextWidthIn(TFont* Font, const String& S) {
-  HDC dc = GetDC(nullptr);
-  HGDIOBJ old = SelectObject(dc, Font->Handle());
-  TSize size{0, 0};
-  GetTextExtentPoint32(dc, S.c_str(), int(S.size()), &size);
-  SelectObject(dc, old);
-  ReleaseDC(nullptr, dc);
-  return size.cx;
-}
-
 // A swatch framed in black; answers the rectangle inside the frame.
 TRect FramedSwatch(TCanvas* Canvas, const TRect& R) {
   Canvas->Brush()->SetStyle(bsSolid);
@@ -2023,7 +2013,7 @@ void TGraphicPopupBox::Dispatch(TMessage& M) {
     case WM_SETTEXT: {
       HandleNeeded();
       if (Items()->Count() == 0) FillItems();
-      SetWidth(42 + (FDisplayNames ? TextWidthIn(Font(), LongestName()) : 0));
+      SetWidth(42 + (FDisplayNames ? ScreenTextExtent(Font(), LongestName()).cx : 0));
       SetItemIndex(ValueIndex());
       // The owner's text decides; a text of no item selects nothing.
       if (TCustomDCEdit* edit = OwnerEdit()) {

@@ -376,14 +376,8 @@ void TdxGridDatePopup::CreateParams(TCreateParams& params) {
 
 void TdxGridDatePopup::FontChanged() {
   Canvas()->Font()->Assign(Font());
-  // Measured on a window DC: the canvas draws only while painting.
-  HDC dc = GetDC(HandleAllocated() ? Handle() : nullptr);
-  HGDIOBJ oldFont = SelectObject(dc, Font()->Handle());
-  auto extent = [dc](const String& text) {
-    TSize size{};
-    GetTextExtentPoint32(dc, text.c_str(), int(text.size()), &size);
-    return size;
-  };
+  // Measured on the screen: the canvas draws only while painting.
+  auto extent = [this](const String& text) { return ScreenTextExtent(Font(), text); };
   const Integer w0 = extent("0").cx, h0 = extent("0").cy, size = Font()->Size();
   FColWidth = 3 * w0;
   FSideWidth = 2 * w0;
@@ -392,8 +386,6 @@ void TdxGridDatePopup::FontChanged() {
   FDaysOfWeekHeight = FRowHeight + 1;
   FTodayButtonWidth = extent(TodayText()).cx + FColWidth;
   FClearButtonWidth = extent(ClearText()).cx + FColWidth;
-  SelectObject(dc, oldFont);
-  ReleaseDC(HandleAllocated() ? Handle() : nullptr, dc);
   FButtonsOffset = size / 2;
   FButtonHeight = MulDiv(size, 5, 2);
   FButtonsHeight = (3 * size) / 4 + FButtonsOffset + FButtonHeight;

@@ -349,6 +349,41 @@ TEST(GraphicsCanvas, RawTextCallsOnItsHandleUseTheCanvasFont) {
   EXPECT_GT(red, 0);
 }
 
+// Layout measures text on the screen before any window exists: the font's own
+// figures, and the screen DC handed back with nothing of the font left in it.
+TEST(GraphicsCanvas, TextIsMeasuredOnTheScreenInTheFontAsItIs) {
+  TFont font, narrow;
+  font.SetName(FixedMetricsFontName);
+  font.SetHeight(-16);
+  narrow.SetHandle(CreateFont(-12, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, FixedMetricsFontName));
+  font.Handle();
+  int dcs = GetGdiObjectCount(OBJ_DC), fonts = GetGdiObjectCount(OBJ_FONT);
+
+  EXPECT_EQ(ScreenTextExtent(&font, "Wil l"), (TSize{40, 16}));
+  EXPECT_EQ(ScreenTextExtent(&font, ""), (TSize{0, 16}));
+  EXPECT_EQ(ScreenTextExtent(&narrow, "ab"), (TSize{10, 12})) << "a width given by handle";
+
+  struct Case {
+    const char* text;
+    Integer width;
+    UINT flags;
+    TRect want;
+  } const cases[] = {
+      {"ab cd", 0, 0, {0, 0, 40, 16}},
+      {"ab cd", 24, DT_WORDBREAK, {0, 0, 16, 32}},
+      {"a\r\nbcd", 0, 0, {0, 0, 24, 32}},
+      {"&Ok", 0, 0, {0, 0, 16, 16}},
+      {"&Ok", 0, DT_NOPREFIX, {0, 0, 24, 16}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(ScreenTextRect(&font, c.text, c.width, c.flags), c.want);
+  }
+  EXPECT_EQ(GetGdiObjectCount(OBJ_DC), dcs);
+  EXPECT_EQ(GetGdiObjectCount(OBJ_FONT), fonts);
+  EXPECT_EQ(GetObjectType(font.Handle()), DWORD(OBJ_FONT));
+}
+
 TEST(GraphicsCanvas, WithoutAHandleItRefusesToDraw) {
   TCanvas c;
   try {
