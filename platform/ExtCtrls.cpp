@@ -496,10 +496,22 @@ void TSplitter::SetAlign(TAlign v) {
   bool vertical = v == alLeft || v == alRight;
   if (v == alTop || v == alBottom) SetCursor(crVSplit);
   else if (vertical) SetCursor(crHSplit);
-  // Across the other way, the thickness moves to the other axis.
-  if (wasVertical != vertical && (v == alLeft || v == alRight || v == alTop || v == alBottom))
-    SetBounds(Left(), Top(), Height(), Width());
-  TControl::SetAlign(v);
+  // Turned across at run time, the thickness moves to the other axis; a
+  // description being read gives Width and Height for the new Align already.
+  bool across = !ComponentState().Contains(csLoading) && wasVertical != vertical &&
+                (v == alLeft || v == alRight || v == alTop || v == alBottom);
+  // One alignment for both changes: one between them would stretch the old
+  // thickness along the new side.
+  TWinControl* parent = across ? Parent() : nullptr;
+  if (parent) parent->DisableAlign();
+  try {
+    if (across) SetBounds(Left(), Top(), Height(), Width());
+    TControl::SetAlign(v);
+  } catch (...) {
+    if (parent) parent->EnableAlign();
+    throw;
+  }
+  if (parent) parent->EnableAlign();
 }
 
 void TSplitter::SetBeveled(bool v) {

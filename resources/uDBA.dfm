@@ -81,11 +81,11 @@ object frmDBA: TfrmDBA
     TitleFont.Style = [fsBold]
   end
   object Splitter1: TSplitter
-    Align = alTop
     Left = 0
     Top = 228
     Width = 351
     Height = 3
+    Align = alTop
     Cursor = crVSplit
   end
   object DBGrid2: TDBGrid

@@ -63,6 +63,10 @@ TEST_F(DBATest, SchemasTablesAndColumnsOfTheSample) {
               (std::vector<String>{"EMP_ID", "NAME", "JOB", "MGR_ID", "HIRE_DATE", "SALARY", "DEPT_ID"}));
     // For a person to look at (VELTRANE_PNG_DIR): STAFF chosen, EMPLOYEES current.
     cctest::savePng(W, "database-window.png");
+    // The splitter, 3 high across the window, parts the two grids.
+    EXPECT_EQ(W->Splitter1->BoundsRect(), (TRect{0, 228, 351, 231}));
+    EXPECT_EQ(W->DBGrid1->BoundsRect().Bottom, W->Splitter1->Top());
+    EXPECT_EQ(W->DBGrid2->Top(), W->Splitter1->BoundsRect().Bottom);
     W->qTables->First();
     EXPECT_EQ(Column(W->qColumns, "NAME").size(), 3u);
 

@@ -221,6 +221,50 @@ TEST_F(ExtCtrlsTest, SplitterDragResizesTheControlItTouches) {
   }
 }
 
+// Turned across at run time the splitter keeps its thickness; read from a
+// description it takes the Width and Height written there, whatever comes
+// first, so what the writer gives back reads back the same.
+TEST_F(ExtCtrlsTest, SplitterTurnedAcrossKeepsItsThicknessAndReadsBackItsSize) {
+  TForm* f = form(300, 200);
+  f->SetName("Form1");
+  auto* s = new TSplitter(f);
+  s->SetName("S");
+  s->SetParent(f);
+  s->SetBounds(0, 0, 3, 100);
+  s->SetAlign(alTop);
+  EXPECT_EQ(s->Height(), 3);
+  EXPECT_EQ(s->Cursor(), crVSplit);
+  s->SetHeight(6);
+  s->SetAlign(alLeft);
+  EXPECT_EQ(s->Width(), 6);
+  EXPECT_EQ(s->Cursor(), crHSplit);
+  s->SetAlign(alBottom);
+  const TRect placed = s->BoundsRect();
+  EXPECT_EQ(placed.Height(), 6);
+
+  struct Case {
+    const char* name;
+    String text;
+  } const cases[] = {
+      {"size before Align",
+       "object Form1: TForm\n  BorderStyle = bsNone\n  Width = 300\n  Height = 200\n"
+       "  object S: TSplitter\n    Left = 0\n    Top = 194\n    Width = 300\n    Height = 6\n"
+       "    Cursor = crVSplit\n    Align = alBottom\n  end\nend\n"},
+      {"as written", ComponentToString(f)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto* read = new TForm(nullptr);
+    owned.push_back(read);
+    StringToComponent(c.text, read);
+    auto* r = dynamic_cast<TSplitter*>(read->FindComponent("S"));
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->Align(), alBottom);
+    EXPECT_EQ(r->Height(), 6);
+    EXPECT_EQ(r->Cursor(), crVSplit);
+  }
+}
+
 TEST_F(ExtCtrlsTest, ScrollBoxScrollsToChildrenBeyondItsClient) {
   TForm* f = form(300, 300);
   auto* box = new TScrollBox(f);
