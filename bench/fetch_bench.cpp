@@ -188,10 +188,10 @@ size_t DataSetWalk(TOracleSession& Session, double* BytesPerRow) {
   Q.SetSession(&Session);
   Q.SetReadBuffer(25);
   Q.SQL()->SetText("select * from t");
-  // The heap's bytes in use and the record store's large blocks.
+  // The heap's bytes in use and the large blocks of the record store and its list.
   auto InUse = [] {
     struct mallinfo2 M = mallinfo2();
-    return double(M.uordblks + M.hblkhd) + double(LargeBlocksInUse() * LargeBlockSize);
+    return double(M.uordblks + M.hblkhd) + double(LargeBlockBytesInUse());
   };
   double Before = InUse();
   Q.Open();

@@ -13,14 +13,14 @@
 
 
 // Position of an item in a vector, -1 when absent.
-template <class T, class U>
-static Integer IndexIn(const std::vector<T>& list, const U& item) {
+template <class T, class A, class U>
+static Integer IndexIn(const std::vector<T, A>& list, const U& item) {
   auto it = std::find(list.begin(), list.end(), item);
   return it == list.end() ? -1 : static_cast<Integer>(it - list.begin());
 }
 
-template <class T>
-static void MoveIn(std::vector<T>& list, Integer from, Integer to) {
+template <class T, class A>
+static void MoveIn(std::vector<T, A>& list, Integer from, Integer to) {
   T item = list[from];
   list.erase(list.begin() + from);
   list.insert(list.begin() + to, item);

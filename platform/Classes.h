@@ -2,6 +2,7 @@
 // owner-based lifetime, lists, string lists, collections, bit sets and streams.
 #pragma once
 
+#include "platform/LargeBlocks.h"
 #include "platform/SysUtils.h"
 #include "platform/System.h"
 #include "platform/TypInfo.h"
@@ -81,7 +82,9 @@ class TList : public TObject {
 
 protected:
   virtual void Notify(Pointer ptr, TListNotification action) {}
-  std::vector<Pointer> FList;
+  // A list of a million records grows through megabytes: large storage comes
+  // in large blocks rather than in fresh pages at every growth.
+  std::vector<Pointer, TLargeBlockAllocator<Pointer>> FList;
 };
 
 // A list that a lock guards (LockList ... UnlockList).

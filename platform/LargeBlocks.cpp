@@ -21,11 +21,17 @@
 
 namespace {
 
+struct TKeptBlock {
+  void* Block;
+  std::size_t Bytes;
+};
+
 struct TLargeBlockPool {
   std::mutex Lock;
-  std::vector<void*> Kept;
+  std::vector<TKeptBlock> Kept;
+  std::size_t KeptBytes = 0;
   std::size_t InUse = 0;
-  std::size_t Reserve = std::size_t(64) << 20;
+  std::size_t Reserve = std::size_t(1) << 30;
 };
 
 TLargeBlockPool& Pool() {
@@ -34,16 +40,21 @@ TLargeBlockPool& Pool() {
   return *P;
 }
 
-// A fresh block: twice the size mapped, the aligned middle kept, the rest
+std::size_t WholeBlocks(std::size_t Bytes) {
+  if (Bytes == 0) Bytes = 1;
+  return (Bytes + LargeBlockSize - 1) / LargeBlockSize * LargeBlockSize;
+}
+
+// A fresh block: a large page more mapped, the aligned part kept and the rest
 // unmapped, so that the block covers whole large pages.
-void* MapBlock() {
-  const std::size_t Size = LargeBlockSize;
-  void* Raw = mmap(nullptr, 2 * Size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+void* MapBlock(std::size_t Size) {
+  const std::size_t Mapped = Size + LargeBlockSize;
+  void* Raw = mmap(nullptr, Mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (Raw == MAP_FAILED) throw std::bad_alloc();
   auto Start = reinterpret_cast<std::uintptr_t>(Raw);
-  auto Aligned = (Start + Size - 1) & ~(std::uintptr_t(Size) - 1);
+  auto Aligned = (Start + LargeBlockSize - 1) & ~(std::uintptr_t(LargeBlockSize) - 1);
   if (Aligned > Start) munmap(Raw, Aligned - Start);
-  if (Aligned + Size < Start + 2 * Size) munmap(reinterpret_cast<void*>(Aligned + Size), Start + Size - Aligned);
+  if (Aligned + Size < Start + Mapped) munmap(reinterpret_cast<void*>(Aligned + Size), Start + Mapped - Aligned - Size);
   auto* Block = reinterpret_cast<void*>(Aligned);
 #ifdef MADV_HUGEPAGE
   // Only a hint: without large pages the block works with small ones.
@@ -52,66 +63,89 @@ void* MapBlock() {
   return Block;
 }
 
-void Poison(void* Block, bool Kept) {
-#ifdef VELTRANE_ASAN
-  // A kept block belongs to no store: touching it is a use after free.
-  if (Kept) ASAN_POISON_MEMORY_REGION(Block, LargeBlockSize);
-  else ASAN_UNPOISON_MEMORY_REGION(Block, LargeBlockSize);
+// A kept block's pages are the system's to take when it runs short; written
+// again before that, they stay as they are, without a fault.
+void LetGo(void* Block, std::size_t Size) {
+#ifdef MADV_FREE
+  madvise(Block, Size, MADV_FREE);
 #else
   (void)Block;
+  (void)Size;
+#endif
+}
+
+void Poison(void* Block, std::size_t Size, bool Kept) {
+#ifdef VELTRANE_ASAN
+  // A kept block belongs to no store: touching it is a use after free.
+  if (Kept) ASAN_POISON_MEMORY_REGION(Block, Size);
+  else ASAN_UNPOISON_MEMORY_REGION(Block, Size);
+#else
+  (void)Block;
+  (void)Size;
   (void)Kept;
 #endif
 }
 
 }  // namespace
 
-void* AllocLargeBlock() {
+void* AllocLargeBlock(std::size_t Bytes) {
+  const std::size_t Size = WholeBlocks(Bytes);
   TLargeBlockPool& P = Pool();
   {
     std::lock_guard<std::mutex> Guard(P.Lock);
-    if (!P.Kept.empty()) {
-      void* Block = P.Kept.back();
-      P.Kept.pop_back();
-      P.InUse++;
-      Poison(Block, false);
-      return Block;
-    }
+    // The latest kept block of the size: the most likely still in the caches.
+    for (std::size_t I = P.Kept.size(); I-- > 0;)
+      if (P.Kept[I].Bytes == Size) {
+        void* Block = P.Kept[I].Block;
+        P.Kept.erase(P.Kept.begin() + std::ptrdiff_t(I));
+        P.KeptBytes -= Size;
+        P.InUse += Size;
+        Poison(Block, Size, false);
+        return Block;
+      }
   }
-  void* Block = MapBlock();
+  void* Block = MapBlock(Size);
   std::lock_guard<std::mutex> Guard(P.Lock);
-  P.InUse++;
+  P.InUse += Size;
   return Block;
 }
 
-void FreeLargeBlock(void* Block) {
+void FreeLargeBlock(void* Block, std::size_t Bytes) {
   if (Block == nullptr) return;
+  const std::size_t Size = WholeBlocks(Bytes);
   TLargeBlockPool& P = Pool();
+  // Before the block is kept: once in the list another thread may take it.
+  LetGo(Block, Size);
   {
     std::lock_guard<std::mutex> Guard(P.Lock);
-    P.InUse--;
-    if ((P.Kept.size() + 1) * LargeBlockSize <= P.Reserve) {
-      Poison(Block, true);
-      P.Kept.push_back(Block);
+    P.InUse -= Size;
+    if (P.KeptBytes + Size <= P.Reserve) {
+      Poison(Block, Size, true);
+      P.Kept.push_back({Block, Size});
+      P.KeptBytes += Size;
       return;
     }
   }
-  munmap(Block, LargeBlockSize);
+  munmap(Block, Size);
 }
 
 void SetLargeBlockReserve(std::size_t Bytes) {
   TLargeBlockPool& P = Pool();
-  std::vector<void*> Surplus;
+  std::vector<TKeptBlock> Surplus;
   {
     std::lock_guard<std::mutex> Guard(P.Lock);
     P.Reserve = Bytes;
-    while (!P.Kept.empty() && P.Kept.size() * LargeBlockSize > Bytes) {
-      Surplus.push_back(P.Kept.back());
-      P.Kept.pop_back();
+    // The oldest go first.
+    std::size_t N = 0;
+    while (N < P.Kept.size() && P.KeptBytes > Bytes) {
+      P.KeptBytes -= P.Kept[N].Bytes;
+      Surplus.push_back(P.Kept[N++]);
     }
+    P.Kept.erase(P.Kept.begin(), P.Kept.begin() + std::ptrdiff_t(N));
   }
-  for (void* Block : Surplus) {
-    Poison(Block, false);
-    munmap(Block, LargeBlockSize);
+  for (const TKeptBlock& K : Surplus) {
+    Poison(K.Block, K.Bytes, false);
+    munmap(K.Block, K.Bytes);
   }
 }
 
@@ -120,12 +154,12 @@ std::size_t LargeBlockReserve() {
   return Pool().Reserve;
 }
 
-std::size_t LargeBlocksKept() {
+std::size_t LargeBlockBytesKept() {
   std::lock_guard<std::mutex> Guard(Pool().Lock);
-  return Pool().Kept.size();
+  return Pool().KeptBytes;
 }
 
-std::size_t LargeBlocksInUse() {
+std::size_t LargeBlockBytesInUse() {
   std::lock_guard<std::mutex> Guard(Pool().Lock);
   return Pool().InUse;
 }

@@ -1,29 +1,58 @@
 // Memory for stores that fill many megabytes at once (the rows of an open
-// dataset), in blocks of LargeBlockSize.
+// dataset, the list of its records), in blocks of whole large pages.
 //
 // Fresh memory costs the system a page fault per 4 KB page at its first touch,
 // and on a virtual machine a fault is dear: filling a store of 20 MB cost more
 // than reading its rows. These blocks are aligned to the system's large pages
-// and asked to be backed by them (one fault per block where the system allows
-// it), and a freed block is kept for the next store, up to a reserve, so that
-// closing and opening again touches no fresh memory at all.
+// and asked to be backed by them (one fault per 2 MB where the system allows
+// it), and a freed block is kept for the next store, so that closing and
+// opening again touches no fresh memory at all. Kept blocks are given back to
+// the system lazily: it takes their pages when it runs short of memory, and
+// until then reusing them costs nothing.
 #pragma once
 
 #include <cstddef>
+#include <memory>
 
 constexpr std::size_t LargeBlockSize = std::size_t(2) << 20;
 
-// A block of LargeBlockSize bytes, aligned to its size; its bytes are not
-// cleared (a kept block holds what its last store left). Throws std::bad_alloc.
-void* AllocLargeBlock();
-// Gives the block back: kept while the reserve has room, else returned to the
-// system. Safe from any thread.
-void FreeLargeBlock(void* Block);
+// A block of Bytes rounded up to whole LargeBlockSize, aligned to
+// LargeBlockSize; its bytes are not cleared (a kept block holds what its last
+// store left). Throws std::bad_alloc.
+void* AllocLargeBlock(std::size_t Bytes = LargeBlockSize);
+// Gives the block back (Bytes as allocated): kept while the reserve has room,
+// else returned to the system. Safe from any thread.
+void FreeLargeBlock(void* Block, std::size_t Bytes = LargeBlockSize);
 
-// The most bytes of freed blocks kept for reuse (64 MB unless set); a smaller
-// reserve returns the blocks above it at once.
+// The most bytes of freed blocks kept for reuse (1 GB unless set); a smaller
+// reserve unmaps the blocks above it at once.
 void SetLargeBlockReserve(std::size_t Bytes);
 std::size_t LargeBlockReserve();
-// The freed blocks kept now, and the blocks handed out and not yet freed.
-std::size_t LargeBlocksKept();
-std::size_t LargeBlocksInUse();
+// The bytes of the freed blocks kept now, and of the blocks handed out and not
+// yet freed.
+std::size_t LargeBlockBytesKept();
+std::size_t LargeBlockBytesInUse();
+
+// An allocator for containers that may grow to megabytes (a list of a million
+// records): storage from a quarter of a large block up comes from large blocks,
+// smaller storage from the heap.
+template <class T>
+struct TLargeBlockAllocator {
+  using value_type = T;
+  static constexpr std::size_t FromBytes = LargeBlockSize / 4;
+  TLargeBlockAllocator() = default;
+  template <class U>
+  TLargeBlockAllocator(const TLargeBlockAllocator<U>&) {}
+  T* allocate(std::size_t N) {
+    if (N * sizeof(T) >= FromBytes) return static_cast<T*>(AllocLargeBlock(N * sizeof(T)));
+    return std::allocator<T>().allocate(N);
+  }
+  void deallocate(T* P, std::size_t N) {
+    if (N * sizeof(T) >= FromBytes) FreeLargeBlock(P, N * sizeof(T));
+    else std::allocator<T>().deallocate(P, N);
+  }
+  template <class U>
+  bool operator==(const TLargeBlockAllocator<U>&) const {
+    return true;
+  }
+};

@@ -193,7 +193,7 @@ TEST_F(TDataSetTest, LargeStoreGoesOnInLargeBlocksThatTheNextOpenReuses) {
   S->ExecSQL("create table w (n number(9), txt varchar2(4000))", false);
   InsertEach(S.get(), "insert into w values (:n, 'W' || :n || '-' || :n)", 1500);
   S->Commit();
-  std::size_t InUse = LargeBlocksInUse();
+  std::size_t InUse = LargeBlockBytesInUse();
   auto Check = [&](const char* Case, auto Text) {
     SCOPED_TRACE(Case);
     ASSERT_EQ(DS->Records()->Count(), 1500);
@@ -201,7 +201,7 @@ TEST_F(TDataSetTest, LargeStoreGoesOnInLargeBlocksThatTheNextOpenReuses) {
     Integer Large = DS->Records()->ChunkCapacity(Chunks - 1);
     EXPECT_EQ(Large, Integer((LargeBlockSize - 16) / std::size_t(DS->FullRecordSize())));
     EXPECT_EQ(DS->Records()->ChunkCapacity(Chunks - 2), Large);
-    EXPECT_EQ(LargeBlocksInUse(), InUse + 2);
+    EXPECT_EQ(LargeBlockBytesInUse(), InUse + 2 * LargeBlockSize);
     Integer N = 0;
     for (DS->First(); !DS->Eof(); DS->Next()) {
       ++N;
@@ -214,15 +214,15 @@ TEST_F(TDataSetTest, LargeStoreGoesOnInLargeBlocksThatTheNextOpenReuses) {
   Open("select n, txt from w order by n");
   Check("first open", [](Integer N) { return "W" + IntToStr(N) + "-" + IntToStr(N); });
   DS->Close();
-  EXPECT_EQ(LargeBlocksInUse(), InUse);
-  ASSERT_GE(LargeBlocksKept(), 2u);
-  std::size_t Kept = LargeBlocksKept();
+  EXPECT_EQ(LargeBlockBytesInUse(), InUse);
+  ASSERT_GE(LargeBlockBytesKept(), 2 * LargeBlockSize);
+  std::size_t Kept = LargeBlockBytesKept();
 
   S->ExecSQL("update w set txt = 'S' where n <= 750", false);
   S->ExecSQL("update w set txt = null where n > 750", false);
   S->Commit();
   DS->Open();
-  EXPECT_EQ(LargeBlocksKept(), Kept - 2);
+  EXPECT_EQ(LargeBlockBytesKept(), Kept - 2 * LargeBlockSize);
   Check("reopened", [](Integer N) { return N <= 750 ? String("S") : String(); });
 }
 

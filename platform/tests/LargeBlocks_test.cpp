@@ -1,5 +1,7 @@
 #include "platform/LargeBlocks.h"
 
+#include "platform/Classes.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -16,43 +18,72 @@ struct TReserveGuard {
   ~TReserveGuard() { SetLargeBlockReserve(Saved); }
 };
 
+constexpr std::size_t MB = std::size_t(1) << 20;
+
 }  // namespace
 
 TEST(LargeBlocks, BlocksAreAlignedWritableAndReusedWhileTheReserveHasRoom) {
   TReserveGuard Guard;
   SetLargeBlockReserve(0);
   SetLargeBlockReserve(2 * LargeBlockSize);
-  std::size_t InUse = LargeBlocksInUse();
+  std::size_t InUse = LargeBlockBytesInUse();
   void* Blocks[3];
   for (void*& B : Blocks) {
     B = AllocLargeBlock();
     ASSERT_EQ(reinterpret_cast<std::uintptr_t>(B) % LargeBlockSize, 0u);
     std::memset(B, 0x5a, LargeBlockSize);
   }
-  EXPECT_EQ(LargeBlocksInUse(), InUse + 3);
+  EXPECT_EQ(LargeBlockBytesInUse(), InUse + 3 * LargeBlockSize);
   for (void* B : Blocks) FreeLargeBlock(B);
   // Two fit the reserve, the third went back to the system.
-  EXPECT_EQ(LargeBlocksKept(), 2u);
-  EXPECT_EQ(LargeBlocksInUse(), InUse);
+  EXPECT_EQ(LargeBlockBytesKept(), 2 * LargeBlockSize);
+  EXPECT_EQ(LargeBlockBytesInUse(), InUse);
   std::set<void*> Freed(std::begin(Blocks), std::end(Blocks));
   void* Again = AllocLargeBlock();
   EXPECT_TRUE(Freed.count(Again));
-  EXPECT_EQ(LargeBlocksKept(), 1u);
+  EXPECT_EQ(LargeBlockBytesKept(), LargeBlockSize);
   FreeLargeBlock(Again);
   FreeLargeBlock(nullptr);
-  EXPECT_EQ(LargeBlocksKept(), 2u);
+  EXPECT_EQ(LargeBlockBytesKept(), 2 * LargeBlockSize);
 
   // A smaller reserve lets the surplus go at once.
   SetLargeBlockReserve(LargeBlockSize);
-  EXPECT_EQ(LargeBlocksKept(), 1u);
+  EXPECT_EQ(LargeBlockBytesKept(), LargeBlockSize);
   SetLargeBlockReserve(0);
-  EXPECT_EQ(LargeBlocksKept(), 0u);
+  EXPECT_EQ(LargeBlockBytesKept(), 0u);
+}
+
+TEST(LargeBlocks, SizesRoundUpToWholeBlocksAndAreReusedOnlyBySameSize) {
+  TReserveGuard Guard;
+  SetLargeBlockReserve(0);
+  SetLargeBlockReserve(64 * MB);
+  std::size_t InUse = LargeBlockBytesInUse();
+  struct {
+    std::size_t Asked, Taken;
+  } Cases[] = {{1, LargeBlockSize}, {LargeBlockSize, LargeBlockSize}, {LargeBlockSize + 1, 2 * LargeBlockSize},
+               {5 * MB, 6 * MB}};
+  for (auto C : Cases) {
+    SCOPED_TRACE(C.Asked);
+    auto* B = static_cast<unsigned char*>(AllocLargeBlock(C.Asked));
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(B) % LargeBlockSize, 0u);
+    EXPECT_EQ(LargeBlockBytesInUse(), InUse + C.Taken);
+    B[0] = B[C.Taken - 1] = 7;
+    FreeLargeBlock(B, C.Asked);
+    EXPECT_EQ(LargeBlockBytesInUse(), InUse);
+  }
+  // The second case took the first one's block again.
+  EXPECT_EQ(LargeBlockBytesKept(), LargeBlockSize + 2 * LargeBlockSize + 6 * MB);
+  void* Six = AllocLargeBlock(6 * MB);
+  void* Two = AllocLargeBlock();
+  EXPECT_EQ(LargeBlockBytesKept(), 2 * LargeBlockSize);
+  FreeLargeBlock(Six, 6 * MB);
+  FreeLargeBlock(Two);
 }
 
 TEST(LargeBlocks, ThreadsTakeAndGiveBackBlocksAtOnce) {
   TReserveGuard Guard;
   SetLargeBlockReserve(4 * LargeBlockSize);
-  std::size_t InUse = LargeBlocksInUse();
+  std::size_t InUse = LargeBlockBytesInUse();
   std::vector<std::thread> Threads;
   std::vector<int> Faults(4, 0);
   for (int T = 0; T < 4; ++T)
@@ -72,6 +103,24 @@ TEST(LargeBlocks, ThreadsTakeAndGiveBackBlocksAtOnce) {
     });
   for (auto& T : Threads) T.join();
   EXPECT_EQ(Faults, std::vector<int>(4, 0));
-  EXPECT_EQ(LargeBlocksInUse(), InUse);
-  EXPECT_LE(LargeBlocksKept(), 4u);
+  EXPECT_EQ(LargeBlockBytesInUse(), InUse);
+  EXPECT_LE(LargeBlockBytesKept(), 4 * LargeBlockSize);
+}
+
+// A list that grows past a quarter of a block moves into large blocks and
+// keeps its items through the moves, inserts and deletes.
+TEST(LargeBlocks, ListGrowsIntoLargeBlocksKeepingItsItems) {
+  std::size_t InUse = LargeBlockBytesInUse();
+  TList L;
+  const Integer N = 200000;
+  for (Integer I = 0; I < N; ++I) L.Add(reinterpret_cast<Pointer>(std::intptr_t(I + 1)));
+  EXPECT_GT(LargeBlockBytesInUse(), InUse);
+  L.Insert(0, reinterpret_cast<Pointer>(std::intptr_t(-1)));
+  L.Delete(N / 2);
+  ASSERT_EQ(L.Count(), N);
+  EXPECT_EQ(L.Items(0), reinterpret_cast<Pointer>(std::intptr_t(-1)));
+  for (Integer I = 1; I < N; ++I)
+    ASSERT_EQ(L.Items(I), reinterpret_cast<Pointer>(std::intptr_t(I < N / 2 ? I : I + 1))) << I;
+  L.Clear();
+  EXPECT_EQ(LargeBlockBytesInUse(), InUse);
 }
