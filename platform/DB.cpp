@@ -1109,11 +1109,6 @@ void TDateTimeField::SetVarValue(const Variant& V) {
 }
 
 void TDateTimeField::GetText(String& Text, bool DisplayText) const {
-  TDateTime V;
-  if (!GetValue(V)) {
-    Text.clear();
-    return;
-  }
   static const String Both("c");
   const String* Fmt = &Both;
   if (DisplayText && !FDisplayFormat.empty())
@@ -1122,6 +1117,22 @@ void TDateTimeField::GetText(String& Text, bool DisplayText) const {
     Fmt = &ShortDateFormat;
   else if (FDataType == ftTime)
     Fmt = &LongTimeFormat;
+  if (FDataType != ftDate && FDataType != ftTime) {
+    // Every shown date and time cell comes here: formatted from the stored
+    // milliseconds without a TDateTime in between.
+    double MSecs = 0;
+    if (!GetData(&MSecs)) {
+      Text.clear();
+      return;
+    }
+    Text = FormatTimeStamp(*Fmt, MSecsToTimeStamp(MSecs));
+    return;
+  }
+  TDateTime V;
+  if (!GetValue(V)) {
+    Text.clear();
+    return;
+  }
   Text = FormatDateTime(*Fmt, V);
 }
 

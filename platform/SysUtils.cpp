@@ -1713,8 +1713,8 @@ struct TDateParts {
   Word year, month, day, hour, minute, sec, msec;
   bool hasTime;
   Integer dow;
-  explicit TDateParts(TDateTime DT) {
-    TTimeStamp TS = DateTimeToTimeStamp(DT);
+  explicit TDateParts(TDateTime DT) : TDateParts(DateTimeToTimeStamp(DT)) {}
+  explicit TDateParts(const TTimeStamp& TS) {
     DecodeDayNumber(TS.Date, year, month, day);
     DecodeMSecs(TS.Time, hour, minute, sec, msec);
     hasTime = TS.Time != 0;
@@ -1878,20 +1878,32 @@ void FormatDT(TDateText& r, const String& f, const TDateParts& P, const TFormatS
   }
 }
 
-}  // namespace
-
-String FormatDateTime(const String& Format, TDateTime DT, const TFormatSettings& FS) {
+String FormatDateParts(const String& Format, const TDateParts& P, const TFormatSettings& FS) {
   String r;
   static const String Default("c");
   DateFormats.Prune();
   {
     TDateText Out(r);
-    FormatDT(Out, Format.empty() ? Default : Format, TDateParts(DT), FS, 0);
+    FormatDT(Out, Format.empty() ? Default : Format, P, FS, 0);
   }
   return r;
 }
 
+}  // namespace
+
+String FormatDateTime(const String& Format, TDateTime DT, const TFormatSettings& FS) {
+  return FormatDateParts(Format, TDateParts(DT), FS);
+}
+
 String FormatDateTime(const String& Format, TDateTime DT) { return FormatDateTime(Format, DT, FormatSettings); }
+
+String FormatTimeStamp(const String& Format, const TTimeStamp& TS) {
+  // Inside 0001-01-01 .. 9999-12-31 the stamp is what TDateTime would give
+  // back; outside it, TDateTime's own rules (no day beyond 9999) decide.
+  if (TS.Date < 1 || TS.Date > 3652059 || TS.Time < 0 || TS.Time >= MSecsPerDay)
+    return FormatDateTime(Format, TimeStampToDateTime(TS));
+  return FormatDateParts(Format, TDateParts(TS), FormatSettings);
+}
 
 String DateToStr(TDateTime DT, const TFormatSettings& FS) { return FormatDateTime("ddddd", DT, FS); }
 String TimeToStr(TDateTime DT, const TFormatSettings& FS) { return FormatDateTime("tt", DT, FS); }

@@ -431,6 +431,9 @@ TDateTime TimeOf(TDateTime DT);
 // literals; m after h is minutes. An empty format means "c".
 String FormatDateTime(const String& Format, TDateTime DT);
 String FormatDateTime(const String& Format, TDateTime DT, const TFormatSettings& FS);
+// The text FormatDateTime gives for TimeStampToDateTime(TS), without the way
+// through TDateTime (a date field keeps its value as a time stamp).
+String FormatTimeStamp(const String& Format, const TTimeStamp& TS);
 String DateToStr(TDateTime DT);
 String TimeToStr(TDateTime DT);
 String DateTimeToStr(TDateTime DT);

@@ -545,3 +545,24 @@ TEST(SysUtils, TimeStampsAcrossDayZero) {
   EXPECT_TRUE(SameDate(EncodeDateTime(2024, 1, 1, 1, 0, 0, 0), EncodeDateTime(2024, 1, 1, 23, 0, 0, 0)));
   EXPECT_EQ(FormatDateTime("yyyy", 1e300), "0000");  // beyond the calendar: no crash
 }
+
+// A date field formats its stored stamp straight: the text must be the one of
+// the same moment as a TDateTime, inside the calendar and at its edges.
+TEST(SysUtils, TimeStampsFormatAsTheirDateTimes) {
+  const TTimeStamp Stamps[] = {{0, 1},         {86399999, 1},      {0, DateDelta},         {43200000, DateDelta - 1},
+                               {1, DateDelta + 45351}, {86399999, 3652059}, {0, 3652060}, {5, 4000000},
+                               {0, 0},         {0, -5}};
+  const char* Formats[] = {"", "c", "ddddd tt", "yyyy-mm-dd hh:nn:ss.zzz", "dddd d mmmm yy h:n:s am/pm", "t"};
+  for (const TTimeStamp& TS : Stamps)
+    for (const char* F : Formats)
+      EXPECT_EQ(FormatTimeStamp(F, TS), FormatDateTime(F, TimeStampToDateTime(TS)))
+          << F << " " << TS.Date << " " << TS.Time;
+  // Every day either side of day zero, at a time of day that walks through the day.
+  Integer Time = 0;
+  for (Integer Date = DateDelta - 3700; Date < DateDelta + 3700; ++Date) {
+    Time = (Time + 7 * 60000 + 13017) % MSecsPerDay;
+    for (const char* F : {"c", "yyyy-mm-dd hh:nn:ss.zzz"})
+      ASSERT_EQ(FormatTimeStamp(F, {Time, Date}), FormatDateTime(F, TimeStampToDateTime({Time, Date})))
+          << F << " " << Date << " " << Time;
+  }
+}
