@@ -17,6 +17,7 @@
 #endif
 #ifdef VELTRANE_ASAN
 #include <sanitizer/asan_interface.h>
+#include <sanitizer/lsan_interface.h>
 #endif
 
 namespace {
@@ -74,16 +75,37 @@ void LetGo(void* Block, std::size_t Size) {
 #endif
 }
 
-void Poison(void* Block, std::size_t Size, bool Kept) {
+// Under the sanitizers: a kept block belongs to no store, so touching it is a
+// use after free; a block in use is searched for pointers by the leak check
+// (records hold their blob lists, lists their items), which does not see
+// mapped memory of its own accord.
+void MarkInUse(void* Block, std::size_t Size) {
 #ifdef VELTRANE_ASAN
-  // A kept block belongs to no store: touching it is a use after free.
-  if (Kept) ASAN_POISON_MEMORY_REGION(Block, Size);
-  else ASAN_UNPOISON_MEMORY_REGION(Block, Size);
+  ASAN_UNPOISON_MEMORY_REGION(Block, Size);
+  __lsan_register_root_region(Block, Size);
 #else
   (void)Block;
   (void)Size;
-  (void)Kept;
 #endif
+}
+
+void MarkKept(void* Block, std::size_t Size) {
+#ifdef VELTRANE_ASAN
+  __lsan_unregister_root_region(Block, Size);
+  ASAN_POISON_MEMORY_REGION(Block, Size);
+#else
+  (void)Block;
+  (void)Size;
+#endif
+}
+
+// A kept block goes back to the system (it is unpoisoned first: the address
+// may be mapped again for something else).
+void UnmapKept(void* Block, std::size_t Size) {
+#ifdef VELTRANE_ASAN
+  ASAN_UNPOISON_MEMORY_REGION(Block, Size);
+#endif
+  munmap(Block, Size);
 }
 
 }  // namespace
@@ -100,11 +122,12 @@ void* AllocLargeBlock(std::size_t Bytes) {
         P.Kept.erase(P.Kept.begin() + std::ptrdiff_t(I));
         P.KeptBytes -= Size;
         P.InUse += Size;
-        Poison(Block, Size, false);
+        MarkInUse(Block, Size);
         return Block;
       }
   }
   void* Block = MapBlock(Size);
+  MarkInUse(Block, Size);
   std::lock_guard<std::mutex> Guard(P.Lock);
   P.InUse += Size;
   return Block;
@@ -120,13 +143,14 @@ void FreeLargeBlock(void* Block, std::size_t Bytes) {
     std::lock_guard<std::mutex> Guard(P.Lock);
     P.InUse -= Size;
     if (P.KeptBytes + Size <= P.Reserve) {
-      Poison(Block, Size, true);
+      MarkKept(Block, Size);
       P.Kept.push_back({Block, Size});
       P.KeptBytes += Size;
       return;
     }
   }
-  munmap(Block, Size);
+  MarkKept(Block, Size);
+  UnmapKept(Block, Size);
 }
 
 void SetLargeBlockReserve(std::size_t Bytes) {
@@ -143,10 +167,7 @@ void SetLargeBlockReserve(std::size_t Bytes) {
     }
     P.Kept.erase(P.Kept.begin(), P.Kept.begin() + std::ptrdiff_t(N));
   }
-  for (const TKeptBlock& K : Surplus) {
-    Poison(K.Block, K.Bytes, false);
-    munmap(K.Block, K.Bytes);
-  }
+  for (const TKeptBlock& K : Surplus) UnmapKept(K.Block, K.Bytes);
 }
 
 std::size_t LargeBlockReserve() {
