@@ -32,7 +32,7 @@ struct TLargeBlockPool {
   std::vector<TKeptBlock> Kept;
   std::size_t KeptBytes = 0;
   std::size_t InUse = 0;
-  std::size_t Reserve = std::size_t(1) << 30;
+  std::size_t Reserve = std::size_t(256) << 20;
 };
 
 TLargeBlockPool& Pool() {
