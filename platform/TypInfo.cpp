@@ -685,6 +685,8 @@ namespace {
 struct Registry {
   std::mutex Mu;
   std::vector<TClass> Classes;
+  // Classes that only registered themselves (IMPLEMENT_CLASS) rather than through RegisterClass.
+  std::vector<TClass> Automatic;
 };
 Registry& TheRegistry() {
   static Registry r;
@@ -701,7 +703,9 @@ namespace typinfo_detail {
 void AutoRegisterClass(TClass cls) {
   Registry& r = TheRegistry();
   std::lock_guard<std::mutex> lock(r.Mu);
-  if (!FindRegistered(r, cls->Name)) r.Classes.push_back(cls);
+  if (FindRegistered(r, cls->Name)) return;
+  r.Classes.push_back(cls);
+  r.Automatic.push_back(cls);
 }
 }  // namespace typinfo_detail
 
@@ -709,8 +713,13 @@ void RegisterClass(TClass cls) {
   Registry& r = TheRegistry();
   std::lock_guard<std::mutex> lock(r.Mu);
   TClass existing = FindRegistered(r, cls->Name);
+  bool automatic = existing && std::erase(r.Automatic, existing) > 0;
   if (existing == cls) return;
-  if (existing) throw EFilerError("A class named " + cls->Name + " already exists");
+  // A class that registered itself gives way to one registered on purpose under the same name
+  // (names compare without case): which of the two came first is only the order of static
+  // initialisation, which the link decides.
+  if (existing && !automatic) throw EFilerError("A class named " + cls->Name + " already exists");
+  if (existing) std::erase(r.Classes, existing);
   r.Classes.push_back(cls);
 }
 
@@ -722,6 +731,7 @@ void UnRegisterClass(TClass cls) {
   Registry& r = TheRegistry();
   std::lock_guard<std::mutex> lock(r.Mu);
   std::erase(r.Classes, cls);
+  std::erase(r.Automatic, cls);
 }
 
 TClass GetClass(const String& name) {

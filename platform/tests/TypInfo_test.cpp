@@ -44,6 +44,23 @@ TEST(ClassRegistry, FindsRegisteredClassesAndRefusesNameClashes) {
   EXPECT_THROW(RegisterClass(&impostor), EFilerError);
 }
 
+TEST(ClassRegistry, ARegistrationOnPurposeReplacesAClassThatOnlyRegisteredItself) {
+  // Two libraries' classes whose names differ only in case: whichever static initialiser runs
+  // first, the one registered on purpose is found and the program starts.
+  static const TClassInfo automatic("TCaseTwin", TComponent::StaticClass(), nullptr, nullptr, nullptr, nullptr);
+  static const TClassInfo explicitOne("TCASETWIN", TComponent::StaticClass(), nullptr, nullptr, nullptr, nullptr);
+  static const TClassInfo another("TCaseTWIN", TComponent::StaticClass(), nullptr, nullptr, nullptr, nullptr);
+  typinfo_detail::AutoRegisterClass(&automatic);
+  EXPECT_EQ(GetClass("TCaseTwin"), &automatic);
+  RegisterClass(&explicitOne);
+  EXPECT_EQ(GetClass("TCaseTwin"), &explicitOne);
+  typinfo_detail::AutoRegisterClass(&automatic);  // later: stays out
+  EXPECT_EQ(GetClass("TCaseTwin"), &explicitOne);
+  EXPECT_THROW(RegisterClass(&another), EFilerError);
+  UnRegisterClass(&explicitOne);
+  EXPECT_EQ(GetClass("TCaseTwin"), nullptr);
+}
+
 TEST(Reflection, PropertiesInDeclarationOrderWithKinds) {
   std::vector<String> names;
   for (const TPropInfo* p : GetPropList(TTestButton::StaticClass())) names.push_back(p->Name);
