@@ -709,7 +709,15 @@ BOOL SaveScreenToPng(LPCSTR fileName) {
   return screen.save(QString::fromStdString(AnsiToUtf8(fileName)), "PNG");
 }
 
+// gcc names an AddressSanitizer build by a macro, clang (the fuzz build) by a feature.
 #if defined(__SANITIZE_ADDRESS__)
+#define VELTRANE_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VELTRANE_ASAN 1
+#endif
+#endif
+#if defined(VELTRANE_ASAN)
 // The font configuration and bus libraries keep caches they never free, and Qt
 // keeps a few bytes of its start-up for the life of the process.
 extern "C" const char* __lsan_default_suppressions() {
