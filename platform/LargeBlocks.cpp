@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 
 #include <cstdint>
+#include <limits>
 #include <mutex>
 #include <new>
 #include <vector>
@@ -43,6 +44,8 @@ TLargeBlockPool& Pool() {
 
 std::size_t WholeBlocks(std::size_t Bytes) {
   if (Bytes == 0) Bytes = 1;
+  // A size near the top of the range would round up past it to a small block.
+  if (Bytes > std::numeric_limits<std::size_t>::max() - 2 * LargeBlockSize) throw std::bad_alloc();
   return (Bytes + LargeBlockSize - 1) / LargeBlockSize * LargeBlockSize;
 }
 

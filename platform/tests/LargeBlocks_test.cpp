@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <set>
 #include <thread>
 #include <vector>
@@ -78,6 +79,10 @@ TEST(LargeBlocks, SizesRoundUpToWholeBlocksAndAreReusedOnlyBySameSize) {
   EXPECT_EQ(LargeBlockBytesKept(), 2 * LargeBlockSize);
   FreeLargeBlock(Six, 6 * MB);
   FreeLargeBlock(Two);
+  // A size that cannot be rounded up is refused, not wrapped round to a small block.
+  EXPECT_THROW(AllocLargeBlock(std::numeric_limits<std::size_t>::max()), std::bad_alloc);
+  EXPECT_THROW(AllocLargeBlock(std::numeric_limits<std::size_t>::max() - LargeBlockSize), std::bad_alloc);
+  EXPECT_EQ(LargeBlockBytesInUse(), InUse);
 }
 
 TEST(LargeBlocks, ThreadsTakeAndGiveBackBlocksAtOnce) {
