@@ -1,0 +1,94 @@
+#!/usr/bin/env bash
+# The builder's area and grid in a real window: the check program on the Qt
+# backend under a virtual display, driven only with xdotool. A drag from EMP's
+# ENAME onto DEPT's DNAME links the two items; a drag of EMP's caption bar moves
+# the box and its link.
+#
+#   real_window.sh BIN_DIR SHOT_DIR
+#
+# The program saves the window after each change (N-state.png) for a person to look at.
+set -euo pipefail
+
+if [ "${1:-}" = "--inside" ]; then
+  shift
+  bin="$1" shots="$2" log="$3"
+  fail() {
+    echo "FAIL: $*" >&2
+    echo "--- program output:" >&2
+    cat "$log" >&2
+    exit 1
+  }
+  last_state() { grep '^state ' "$log" | tail -1 || true; }
+  expect() {
+    for _ in $(seq 40); do
+      last_state | grep -Eq "$1" && return 0
+      sleep 0.25
+    done
+    fail "expected state /$1/, last: $(last_state)"
+  }
+  rect() { grep "^rect $1 " "$log" | head -1 | cut -d' ' -f3-; }
+  # The middle of a rectangle, x from its left when given.
+  point() {
+    local x y w h
+    read -r x y w h <<<"$(rect "$1")"
+    echo "$((x + ${2:-$((w / 2))})) $((y + h / 2))"
+  }
+  # Presses at one point, moves in steps of 10 pixels to the other, releases.
+  drag() {
+    local x0 y0 x1 y1 x y
+    read -r x0 y0 <<<"$1"
+    read -r x1 y1 <<<"$2"
+    xdotool mousemove "$x0" "$y0"
+    sleep 0.2
+    xdotool mousedown 1
+    x=$x0 y=$y0
+    while [ "$x" -ne "$x1" ] || [ "$y" -ne "$y1" ]; do
+      dx=$((x1 - x)) dy=$((y1 - y))
+      [ $dx -gt 10 ] && dx=10
+      [ $dx -lt -10 ] && dx=-10
+      [ $dy -gt 10 ] && dy=10
+      [ $dy -lt -10 ] && dy=-10
+      x=$((x + dx)) y=$((y + dy))
+      xdotool mousemove "$x" "$y"
+      sleep 0.03
+    done
+    sleep 0.2
+    xdotool mouseup 1
+  }
+
+  export LITEOCI_CONFIG_DIR="$work/config"
+  "$bin/querybuilder_window_check" "$shots" >"$log" 2>&1 &
+  pid=$!
+  trap 'kill $pid 2>/dev/null || true' EXIT
+  for _ in $(seq 240); do grep -q '^rect Grid.3.2 ' "$log" && break; sleep 0.25; done
+  grep -q '^rect Grid.3.2 ' "$log" || fail "no window within 60 seconds"
+  expect '^state links= emp=20,10 '
+
+  # ENAME onto DNAME: one link, both items marked, the box where it was.
+  drag "$(point EMP.1 40)" "$(point DEPT.1 40)"
+  expect '^state links=EMP:1-DEPT:1/11 emp=20,10 follows=1 .*capture=0'
+  # The caption bar by (+40, +30): the box moves by exactly that, the link follows.
+  read -r cx cy <<<"$(point EMP.caption 30)"
+  drag "$cx $cy" "$((cx + 40)) $((cy + 30))"
+  expect '^state links=EMP:1-DEPT:1/11 emp=60,40 follows=1 .*capture=0'
+  sleep 0.5
+  kill $pid 2>/dev/null || true
+  exit 0
+fi
+
+bin="$(cd "$1" && pwd)"
+shots="$2"
+for tool in xvfb-run xdotool; do
+  command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing (./test installs it)" >&2; exit 1; }
+done
+mkdir -p "$shots"
+shots="$(cd "$shots" && pwd)"
+rm -f "$shots"/*.png
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/config"
+echo "db = $work/db" >"$work/config/databases"
+"$bin/liteoci-sql" --create "$work/db" scott/tiger >/dev/null
+export work
+env -u QT_QPA_PLATFORM VELTRANE_BACKEND=qt xvfb-run -a -s '-screen 0 800x600x24' "$0" --inside "$bin" "$shots" "$work/log"
+echo "Screenshots in $shots"
