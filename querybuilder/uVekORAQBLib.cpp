@@ -6,9 +6,11 @@
 #include "platform/Dialogs.h"
 #include "platform/Forms.h"
 #include "platform/Resources.h"
+#include "querybuilder/uOraFldProps.h"
 #include "querybuilder/uVekORAQBSQLink.h"
 
 const char* const QBLinkOperators[6] = {"=", "<", ">", "<=", ">=", "<>"};
+const char* const QBJoinTexts[4] = {"", " LEFT OUTER JOIN ", " RIGHT OUTER JOIN ", " FULL OUTER JOIN "};
 
 namespace {
 const char* const kGridHeadings[qbrCount] = {"Field",      "Table", "Alias", "FieldAlias", "FieldType",
@@ -35,6 +37,8 @@ TVekOraQBGrid::TVekOraQBGrid(TComponent* owner) : TStringGrid(owner) {
   SetFixedCols(1);
   SetFixedRows(1);
   for (Integer r = 0; r < qbrCount; ++r) SetCell(0, r, kGridHeadings[r]);
+  OnDragOver = TDragOverEvent(this, &TVekOraQBGrid::GridDragOver);
+  OnDragDrop = TDragDropEvent(this, &TVekOraQBGrid::GridDragDrop);
 }
 
 void TVekOraQBGrid::SetQBArea(TVekOraQBArea* v) {
@@ -104,6 +108,174 @@ void TVekOraQBGrid::RemoveColumn(Integer col) {
 void TVekOraQBGrid::RemoveTableColumns(const String& table) {
   for (Integer c = ColCount() - 1; c >= 1; --c)
     if (c < ColCount() && GetCell(c, qbrTable) == table) RemoveColumn(c);
+}
+
+void TVekOraQBGrid::GridDragOver(TObject*, TObject*, int, int, TDragState, bool& accept) { accept = true; }
+
+void TVekOraQBGrid::GridDragDrop(TObject*, TObject* source, int x, int y) {
+  auto* lbx = dynamic_cast<TVekOraQBLbx*>(source);
+  TVekOraQBTable* box = lbx ? lbx->Box() : nullptr;
+  if (!box) return;
+  Integer i = lbx->ItemIndex();
+  if (i < 0 || i >= lbx->Items()->Count()) return;
+  // Ticked without the handler: the drop itself places the column.
+  lbx->SetChecked(i, true);
+  Integer col = -1, row = -1;
+  MouseToCell(x, y, col, row);
+  if (col == 0) return;
+  String type = i < box->FldTypes()->Count() ? box->FldTypes()->Strings(i) : String();
+  AddColumn(col, lbx->Items()->Strings(i), box->Alias(), box->TableName(), type);
+  Invalidate();
+}
+
+void TVekOraQBGrid::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
+  if (button == mbRight) EditColumn(x, y);
+  TStringGrid::MouseDown(button, shift, x, y);
+}
+
+namespace {
+// The position of text among a radio group's items; 0 when it is not there.
+Integer ItemPosition(TRadioGroup* group, const String& text) {
+  Integer i = group->Items()->IndexOf(text);
+  return i < 0 ? 0 : i;
+}
+}  // namespace
+
+void TVekOraQBGrid::EditColumn(Integer x, Integer y) {
+  Integer col = -1, row = -1;
+  MouseToCell(x, y, col, row);
+  FCurrCol = col;
+  if (col < 1 || col >= ColCount() || FIsEmpty) return;
+  auto* dlg = new TfrmOraFldProps(Application);
+  try {
+    dlg->edFieldName->SetText(GetCell(col, qbrField));
+    dlg->pFieldName->SetCaption(GetCell(col, qbrField));
+    dlg->edTableName->SetText(GetCell(col, qbrTable));
+    dlg->edTableAlias->SetText(GetCell(col, qbrAlias));
+    dlg->edFieldType->SetText(GetCell(col, qbrFieldType));
+    dlg->pDataType->SetCaption(GetCell(col, qbrFieldType));
+    dlg->edFieldAlias->SetText(GetCell(col, qbrFieldAlias));
+    dlg->rgFunction->SetItemIndex(ItemPosition(dlg->rgFunction, GetCell(col, qbrFunction)));
+    dlg->cbShowField->SetChecked(!GetCell(col, qbrShow).empty());
+    dlg->cbGroupField->SetChecked(!GetCell(col, qbrGroup).empty());
+    dlg->rgSort->SetItemIndex(ItemPosition(dlg->rgSort, GetCell(col, qbrSort)));
+    dlg->edConstraint->SetText(GetCell(col, qbrConstraint));
+    if (dlg->ShowModal() == mrOk) {
+      auto chosen = [](TRadioGroup* g) {
+        Integer i = g->ItemIndex();
+        return i > 0 && i < g->Items()->Count() ? g->Items()->Strings(i) : String();
+      };
+      SetCell(col, qbrFieldAlias, dlg->edFieldAlias->Text());
+      SetCell(col, qbrFunction, chosen(dlg->rgFunction));
+      SetCell(col, qbrShow, dlg->cbShowField->Checked() ? "Show" : "");
+      SetCell(col, qbrGroup, dlg->cbGroupField->Checked() ? "Group" : "");
+      SetCell(col, qbrSort, chosen(dlg->rgSort));
+      SetCell(col, qbrConstraint, dlg->edConstraint->Text());
+    }
+  } catch (...) {
+    delete dlg;
+    throw;
+  }
+  delete dlg;
+}
+
+// ===========================================================================
+// SQL generation
+
+namespace {
+// Items after a keyword, separated; a line ends once it reaches 71 characters
+// and after the last item. Continuation lines start with two blanks.
+void QBSection(std::vector<String>& out, String line, const std::vector<String>& items, const String& sep) {
+  for (size_t i = 0; i < items.size(); ++i) {
+    bool last = i + 1 == items.size();
+    line += items[i];
+    if (!last) line += sep;
+    if (line.size() >= 71 || last) {
+      out.push_back(line);
+      line = "  ";
+    }
+  }
+}
+
+String QBAliasOf(const String& cell) {
+  auto dot = cell.find('.');
+  return dot == String::npos ? cell : cell.substr(0, dot);
+}
+}  // namespace
+
+bool GenerateQBSQL(TVekOraQBArea* area, TVekOraQBGrid* grid, TStrings* target) {
+  if (!grid || grid->isEmpty()) {
+    ShowMessage("Columns are not selected.");
+    return false;
+  }
+  auto column = [&](Integer c) { return QBAliasOf(grid->Cell(c, qbrAlias)) + "." + grid->Cell(c, qbrField); };
+  std::vector<String> select;
+  for (Integer c = 1; c < grid->ColCount(); ++c) {
+    if (grid->Cell(c, qbrShow) != "Show") continue;
+    String item = column(c);
+    String fn = grid->Cell(c, qbrFunction);
+    if (!fn.empty()) item = UpperCase(fn) + "(" + item + ")";
+    String alias = grid->Cell(c, qbrFieldAlias);
+    if (!alias.empty()) item += " " + alias;
+    select.push_back(item);
+  }
+  if (select.empty()) {
+    ShowMessage("Columns are not selected.");
+    return false;
+  }
+  std::vector<String> out;
+  QBSection(out, "SELECT  ", select, ", ");
+
+  std::vector<TVekOraQBLink*> links = area ? area->Links() : std::vector<TVekOraQBLink*>{};
+  std::vector<String> joined, joins, plain, where;
+  auto operatorOf = [](TVekOraQBLink* l) {
+    return QBLinkOperators[std::clamp<Integer>(l->LinkOpt(), 0, 5)];
+  };
+  auto condition = [&](TVekOraQBLink* l) {
+    return l->Tbl1()->Alias() + "." + l->FldNam1() + operatorOf(l) + l->Tbl2()->Alias() + "." + l->FldNam2();
+  };
+  auto has = [](const std::vector<String>& v, const String& s) { return std::find(v.begin(), v.end(), s) != v.end(); };
+  for (TVekOraQBLink* l : links) {
+    if (l->LinkType() <= 0 || !l->Tbl1() || !l->Tbl2()) continue;
+    String t1 = l->Tbl1()->TableName() + " " + l->Tbl1()->Alias();
+    String t2 = l->Tbl2()->TableName() + " " + l->Tbl2()->Alias();
+    if (!has(joined, t1)) joined.push_back(t1);
+    if (!has(joined, t2)) joined.push_back(t2);
+    joins.push_back(t1 + QBJoinTexts[std::min<Integer>(l->LinkType(), 3)] + t2 + " ON " + condition(l));
+  }
+  if (area)
+    for (TVekOraQBTable* t : area->Tables()) {
+      String entry = t->TableName() + " " + t->Alias();
+      if (!has(plain, entry) && !has(joined, entry)) plain.push_back(entry);
+    }
+  String line = "FROM  ";
+  for (size_t j = 0; j < joins.size(); ++j) {
+    line += joins[j];
+    if (j + 1 < joins.size()) line += ", ";
+    out.push_back(line);
+    line = "  ";
+  }
+  if (!joins.empty() && !plain.empty()) out.back() += ", ";
+  QBSection(out, line, plain, ", ");
+
+  for (TVekOraQBLink* l : links)
+    if (l->LinkType() == 0 && l->Tbl1() && l->Tbl2()) where.push_back(condition(l));
+  std::vector<String> group, order;
+  for (Integer c = 1; c < grid->ColCount(); ++c) {
+    if (!grid->Cell(c, qbrConstraint).empty()) where.push_back(grid->Cell(c, qbrConstraint));
+    if (!grid->Cell(c, qbrGroup).empty()) group.push_back(column(c));
+    String sort = grid->Cell(c, qbrSort);
+    if (!sort.empty()) order.push_back(column(c) + (sort == "DESC" ? " DESC" : ""));
+  }
+  QBSection(out, "WHERE  ", where, " AND ");
+  QBSection(out, "GROUP BY  ", group, ", ");
+  QBSection(out, "ORDER BY  ", order, ", ");
+
+  target->BeginUpdate();
+  target->Clear();
+  for (const String& l : out) target->Add(l);
+  target->EndUpdate();
+  return true;
 }
 
 // ===========================================================================

@@ -54,12 +54,18 @@ class TVekOraQBGrid : public TStringGrid {
   bool FieldShownElsewhere(Integer col);
   void RemoveColumn(Integer col);
   void RemoveTableColumns(const String& table);
+  // The right-button handler: records the column under the point and edits
+  // the properties of a field there.
+  void EditColumn(Integer x, Integer y);
 
   String Cell(Integer col, TQBGridRow row) const { return GetCell(col, row); }
 
 protected:
   bool SelectCell(Integer aCol, Integer aRow) override;
   void Notification(TComponent* component, TOperation operation) override;
+  void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
+  void GridDragOver(TObject* sender, TObject* source, int x, int y, TDragState state, bool& accept);
+  void GridDragDrop(TObject* sender, TObject* source, int x, int y);
 
 private:
   bool FIsEmpty = true;
@@ -281,5 +287,11 @@ TQBLinkPlace QBLinkPlacement(bool sameBox, Integer la, Integer wa, Integer lb, I
 
 // The comparison operators by LinkOpt and the join texts by LinkType.
 extern const char* const QBLinkOperators[6];
+extern const char* const QBJoinTexts[4];
+
+// The SELECT statement of the model, as lines into target. Without a shown
+// field it says "Columns are not selected.", leaves target as it was and
+// answers false.
+bool GenerateQBSQL(TVekOraQBArea* area, TVekOraQBGrid* grid, TStrings* target);
 
 void RegisterQBLibClasses();

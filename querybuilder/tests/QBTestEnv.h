@@ -28,7 +28,7 @@ inline void CreateScottTables(TOracleSession* s) {
 }
 
 class QBFixture : public oratest::TDataSetFixture {
-protected:
+public:
   void SetUp() override {
     TDataSetFixture::SetUp();
     InitApplication();

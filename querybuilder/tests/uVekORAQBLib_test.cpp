@@ -462,11 +462,14 @@ TEST_F(QBModelTest, DropsThatFindNoItemsLinkNothing) {
 
 TEST_F(QBModelTest, TicksAddAndRemoveGridColumns) {
   TVekOraQBTable* emp = Box("EMP", 10, 20);
-  // Separate clicks, not double clicks.
-  UINT dbl = GetDoubleClickTime();
-  SetDoubleClickTime(1);
-  TRect r = emp->Lbx()->ItemRect(1);
-  cctest::click(emp->Lbx(), r.Left + 6, (r.Top + r.Bottom) / 2);  // on ENAME's check box
+  // Separate clicks, not double clicks: a second passes between them.
+  SetManualClock(true);
+  auto tick = [&](Integer item) {
+    AdvanceClock(1000);
+    TRect r = emp->Lbx()->ItemRect(item);
+    cctest::click(emp->Lbx(), r.Left + 6, (r.Top + r.Bottom) / 2);  // on the check box
+  };
+  tick(1);
   ASSERT_TRUE(emp->Lbx()->Checked(1));
   EXPECT_FALSE(Grid->isEmpty());
   EXPECT_EQ(Grid->ColCount(), 2);
@@ -477,15 +480,15 @@ TEST_F(QBModelTest, TicksAddAndRemoveGridColumns) {
   emp->Lbx()->ColumnTicked(nullptr);
   Grid->AddColumn(-1, "ENAME", "A", "SCOTT.EMP", "VARCHAR2");  // a second ENAME column
   EXPECT_EQ(Fieldnames(), (std::vector<String>{"ENAME", "EMPNO", "ENAME"}));
-  cctest::click(emp->Lbx(), r.Left + 6, (r.Top + r.Bottom) / 2);
+  tick(1);
   ASSERT_FALSE(emp->Lbx()->Checked(1));
   EXPECT_EQ(Fieldnames(), (std::vector<String>{"EMPNO"}));
 
   emp->Lbx()->SetLoading(true);
-  cctest::click(emp->Lbx(), r.Left + 6, (r.Top + r.Bottom) / 2);
+  tick(1);
   EXPECT_TRUE(emp->Lbx()->Checked(1));
   EXPECT_EQ(Fieldnames(), (std::vector<String>{"EMPNO"}));
-  SetDoubleClickTime(dbl);
+  SetManualClock(false);
 }
 
 TEST_F(QBModelTest, GridColumnOperations) {

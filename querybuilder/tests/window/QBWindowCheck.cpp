@@ -4,7 +4,7 @@
 // points at ("rect NAME left top width height": the items as EMP.1, the
 // caption bars as EMP.caption, the grid's cells as Grid.C.R), then one line
 // per change: "state links=... emp=LEFT,TOP follows=0|1 grid=F1,F2,...
-// ticked=..." (follows: every link is placed for where its boxes are). After
+// ticked=... dialog=CAPTION:FIELD,TABLE,ALIAS,TYPE" (follows: every link is placed for where its boxes are). After
 // each change it saves the window's pixels as N-state.png in the folder given.
 #include <cstdio>
 
@@ -12,6 +12,7 @@
 #include "oracle/OracleData.h"
 #include "platform/Forms.h"
 #include "platform/Modules.h"
+#include "querybuilder/uOraFldProps.h"
 #include "querybuilder/uVekORAQBLib.h"
 
 namespace {
@@ -92,9 +93,14 @@ private:
     for (TVekOraQBTable* t : {Emp, Dept})
       for (Integer i = 0; i < t->Lbx()->Items()->Count(); ++i)
         if (t->Lbx()->Checked(i)) ticked += (ticked.empty() ? "" : ",") + t->Name() + "." + IntToStr(i);
+    String dialog;
+    if (frmOraFldProps && frmOraFldProps->Visible())
+      dialog = frmOraFldProps->Caption() + ":" + frmOraFldProps->edFieldName->Text() + "," +
+               frmOraFldProps->edTableName->Text() + "," + frmOraFldProps->edTableAlias->Text() + "," +
+               frmOraFldProps->edFieldType->Text();
     return "state links=" + links + " emp=" + IntToStr(Emp->Left()) + "," + IntToStr(Emp->Top()) +
            " follows=" + (follows ? "1" : "0") + " grid=" + grid + " ticked=" + ticked + " capture=" +
-           (GetCapture() ? "1" : "0");
+           (GetCapture() ? "1" : "0") + " dialog=" + dialog;
   }
   void Report() {
     String s = State();
@@ -103,8 +109,10 @@ private:
     std::printf("%s\n", s.c_str());
     std::fflush(stdout);
     if (!Shots.empty() && !GetCapture()) {
-      UpdateWindow(Handle());
-      SaveWindowToPng(Handle(), (Shots + "/" + IntToStr(++Shot) + "-state.png").c_str());
+      // The dialog when it is up, else the form.
+      TForm* f = frmOraFldProps && frmOraFldProps->Visible() ? static_cast<TForm*>(frmOraFldProps) : this;
+      UpdateWindow(f->Handle());
+      SaveWindowToPng(f->Handle(), (Shots + "/" + IntToStr(++Shot) + "-state.png").c_str());
     }
   }
   String Shots, Last;
