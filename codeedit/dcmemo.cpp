@@ -843,23 +843,21 @@ void TCustomDCMemo::SourceStateChanged(TObject* Sender, NativeInt FirstLine, Nat
   bool painting = IsPaintingView();
   Integer oldCaretLine = FOwnCaret.Y;
   if (painting) FOwnCaret = TPoint{s->CaretX(), s->CaretY()};
-  Integer oldTop = FTopLine, oldLeft = FLeftCol;
   if ((flags & (cfCaretMoved | cfTextChanged)) && painting && !FRestoring) MakeCaretVisible();
   UpdateLineNumDigits();
   if (HandleAllocated()) {
-    bool scrolled = oldTop != FTopLine || oldLeft != FLeftCol;
-    if (!scrolled) {
-      if (flags & cfColouringReset) {
-        Invalidate();
-      } else if (FirstLine <= LastLine) {
-        Integer last = static_cast<Integer>(std::min<NativeInt>(LastLine, INT_MAX));
-        if ((flags & cfLineCount) || s->LineCount() == 0) last = INT_MAX;
-        InvalidateLines(static_cast<Integer>(std::max<NativeInt>(FirstLine, 0)), last);
-      }
-      if ((flags & cfCaretMoved) && FLineHighlight->Visible() && oldCaretLine != s->CaretY()) {
-        InvalidateLines(oldCaretLine, oldCaretLine);
-        InvalidateCaretRow();
-      }
+    // A scroll repaints only the strip it uncovers: the edited lines are
+    // repainted as well, at their places in the scrolled view.
+    if (flags & cfColouringReset) {
+      Invalidate();
+    } else if (FirstLine <= LastLine) {
+      Integer last = static_cast<Integer>(std::min<NativeInt>(LastLine, INT_MAX));
+      if ((flags & cfLineCount) || s->LineCount() == 0) last = INT_MAX;
+      InvalidateLines(static_cast<Integer>(std::max<NativeInt>(FirstLine, 0)), last);
+    }
+    if ((flags & cfCaretMoved) && FLineHighlight->Visible() && oldCaretLine != s->CaretY()) {
+      InvalidateLines(oldCaretLine, oldCaretLine);
+      InvalidateCaretRow();
     }
     if (flags & (cfLineCount | cfTextChanged | cfClientAttached)) UpdateScrollBars();
     UpdateCaret();
@@ -875,12 +873,26 @@ void TCustomDCMemo::DoStateChange(TMemoStates State) {
 
 bool TCustomDCMemo::DoHintPopup(TStrings* Strings) {
   bool allow = false;
-  TPopupType type = 0;
-  OnHintPopup(this, Strings, allow, type);
+  FPopupType = 0;
+  OnHintPopup(this, Strings, allow, FPopupType);
   return allow && Strings && Strings->Count() > 0;
 }
 
-void TCustomDCMemo::SelectWordAtCursor() { Source()->SelectWord(FWordSelectionType); }
+void TCustomDCMemo::SelectWordAtCursor() {
+  TCustomMemoSource* s = Source();
+  s->SetSelectionMode(smNone);
+  Integer x = s->CaretX(), y = s->CaretY();
+  String text = s->LineText(y);
+  auto n = static_cast<Integer>(text.size());
+  if (!s->Options().Contains(soPersistentBlocks)) {
+    // Only a word that ends at the caret is taken.
+    bool before = x > 0 && x <= n && !s->IsDelimiter(text[static_cast<size_t>(x - 1)]);
+    bool at = x < n && !s->IsDelimiter(text[static_cast<size_t>(x)]);
+    if (!before || at) return;
+  }
+  s->SelectWord(wsWordOnly);
+  s->SetCaretKeepingSelection(x, y);
+}
 
 void TCustomDCMemo::GetCustomCharStyle(Integer Line, Integer Column, Integer& Style) {
   if (OnCustomCharStyle) OnCustomCharStyle(Line, Column, Style);
@@ -889,7 +901,15 @@ void TCustomDCMemo::GetCustomCharStyle(Integer Line, Integer Column, Integer& St
 void TCustomDCMemo::DoJumpToUrl(const String& S) {
   bool handled = false;
   OnJumpToUrl(this, S, handled);
-  if (!handled) ShellOpen(S);
+  if (handled) return;
+  // Only addresses go to the shell: any other word would open a local file
+  // or program named by the document's text.
+  for (const char* scheme : {"http://", "https://", "ftp://", "mailto:"})
+    if (S.size() > std::strlen(scheme) && SameText(S.substr(0, std::strlen(scheme)), scheme)) {
+      ShellOpen(S);
+      return;
+    }
+  if (S.size() > 4 && SameText(S.substr(0, 4), "www.")) ShellOpen("http://" + S);
 }
 
 void TCustomDCMemo::SetUseGlobalOptions(bool Value) {
@@ -904,9 +924,15 @@ void TCustomDCMemo::SetUseGlobalOptions(bool Value) {
 
 bool TCustomDCMemo::ProcessChar(char Ch) {
   if (KeyState() != 0) return false;
+  CancelHint();
   auto c = static_cast<unsigned char>(Ch);
   if (c < 32 || c == 127) return false;
-  Source()->TypeText(String(1, Ch));
+  TCustomMemoSource* s = Source();
+  s->TypeText(String(1, Ch));
+  if (c >= 33 && OnHintPopup && !PopupListVisible() && HandleAllocated()) {
+    FPopupPos = TPoint{s->CaretX(), s->CaretY()};
+    SetTimer(Handle(), 2, static_cast<UINT>(FHintDelay), nullptr);
+  }
   return true;
 }
 
@@ -1165,8 +1191,16 @@ void TCustomDCMemo::Dispatch(TMessage& Message) {
     case CM_MOUSELEAVE:
       TDCCustomControl::Dispatch(Message);
       FHint->HideHint();
+      RestoreUrlCursor();
       OnMouseLeaveMemo(this);
       return;
+    case WM_TIMER: WMTimer(Message); return;
+    case WM_SETCURSOR:
+      if (HWND(Message.WParam) == Handle() && LOWORD(std::uintptr_t(Message.LParam)) == HTCLIENT && SetMouseCursor()) {
+        Message.Result = 1;
+        return;
+      }
+      break;
     case WM_LBUTTONDBLCLK:
     case CM_ENTER:
     case CM_EXIT:
@@ -1201,7 +1235,8 @@ void TCustomDCMemo::WMKillFocus(TMessage&) {
     FCaretCreated = false;
   }
   InvalidateCaretRow();
-  FHint->HideHint();
+  EndSelection();
+  CancelHint();
   if (s->OwnerControl() == this) s->SetOwnerControl(nullptr);
 }
 

@@ -15,6 +15,8 @@
 #include <vector>
 
 class TCustomDCMemo;
+class TDCPopupListBox;
+class TMemoPopupList;
 
 // View options (bit = ordinal).
 VELTRANE_ENUM(TMemoOption, moDrawMargin, moDrawGutter, moThumbTracking, moDblClickLine, moColorSyntax,
@@ -327,7 +329,8 @@ class TCustomDCMemo : public TDCCustomControl {
   virtual void SourceStateChanged(TObject* Sender, NativeInt FirstLine, NativeInt LastLine);
   virtual TMemoSource* CreateMemoSource();
   virtual void SetUseGlobalOptions(bool Value);
-  virtual void ShowHintPopup() {}
+  // Timer 2: opens the hint's list or window when the caret stayed where it was armed.
+  virtual void ShowHintPopup();
   virtual TCustomForm* CreatePrintDialog() { return nullptr; }
   virtual TCustomForm* CreatePrintProgressDialog() { return nullptr; }
   virtual void DoTemplateInsert(TStrings* Strings) { OnTemplateInsert(this, Strings); }
@@ -396,6 +399,26 @@ class TCustomDCMemo : public TDCCustomControl {
   void SearchAgainReverse();
   void ToggleCaseSensitive();
   void ToggleRegularExpr();
+
+  // ---- mouse
+  // The text position under a client point, kept inside the text.
+  TPoint MouseTextPos(Integer X, Integer Y);
+  // The gutter image hit at X on Line, -1 when none.
+  Integer GutterImageAt(Integer Line, Integer X);
+  // The word under a client point taken with the characters of addresses.
+  String UrlWordAt(Integer X, Integer Y);
+  bool IsUrlAt(Integer X, Integer Y);
+  // Ends a mouse selection or drag (states 1 and 2).
+  void EndSelection();
+  // Drops the selection at the caret: copied or moved; False when the caret is inside it.
+  bool DropSelection(bool Copy);
+  // The choice list of hints or templates while it shows, else nullptr.
+  TDCPopupListBox* PopupList() const;
+  bool PopupListVisible() const;
+  // Inserts template Index of the source at the caret, in place of the selection.
+  void InsertTemplate(Integer Index);
+  // One auto-scroll step: the selection or drag follows the pointer.
+  void AutoScrollStep();
 
   // ---- coordinates (monospaced)
   TPoint TextToClient(Integer Column, Integer Line);
@@ -580,11 +603,15 @@ protected:
   void CreateHandle() override;
   void CreateWnd() override;
   void Paint() override;
+  void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+  void MouseMove(TShiftState Shift, int X, int Y) override;
+  void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
   // The bookmark (1..10) shown on the line, 0 for none.
   virtual Integer LineBookmark(Integer Line);
 
 private:
   friend class TMemoPostionStore;
+  friend class TMemoPopupList;
   friend class TTextStyle;
   friend class TTextStyles;
 
@@ -604,6 +631,23 @@ private:
   void WMMouseWheel(TMessage& M);
   void EditMessage(TMessage& M);
   void TakeFocusForScroll();
+  void WMTimer(TMessage& M);
+  // False when the default set-cursor handling should run.
+  bool SetMouseCursor();
+
+  // ---- pop-ups
+  void CancelHint();
+  // Opens the choice list of Items under the caret; Kind 1 hints, 2 templates.
+  void OpenPopupList(TStrings* Items, Byte Kind, const std::vector<TLeftRightAlign>& Columns);
+  void ClosePopupList();
+  void PopupSelected(TObject* Sender, Integer Index);
+  // A key or character that the open list hands on.
+  void PopupListKey(TMessage& M);
+  void PopupListChar(char Ch);
+  void CheckPopupPosition();
+  void ChooseHint(const String& Item);
+  void UpdateUrlCursor(Integer X, Integer Y);
+  void RestoreUrlCursor();
 
   // ---- view helpers
   void UpdateScrollBars();
@@ -646,6 +690,17 @@ private:
   Integer FCaretHeight = 0;
   bool FCaretCreated = false;
   Byte FMouseState = 0;
+  TPoint FMouseAnchor;
+  TPoint FLastMousePos;
+  bool FMouseDownOnUrl = false;
+  bool FMouseDownInGutter = false;
+  bool FOverUrl = false;
+  TCursor FSavedCursor = crIBeam;
+  // Where the hint or template list was armed; what it shows.
+  TPoint FPopupPos;
+  Byte FPopupKind = 0;
+  TPopupType FPopupType = 0;
+  TMemoPopupList* FPopupList = nullptr;
   bool FUseMonoFont = true;
   Integer FHintDelay = 500;
   bool FWordWrap = false;

@@ -64,10 +64,9 @@ void TCustomDCMemo::GoToLineDialog() {
   CenterCaretLine();
 }
 
-void TCustomDCMemo::InsertCodeTemplate() {}
-
 void TCustomDCMemo::Cancel() {
   if (FMouseState != 0) {
+    EndSelection();
     FMouseState = 0;
     if (MouseCapture()) SetMouseCapture(false);
   }
@@ -83,9 +82,9 @@ void TCustomDCMemo::PasteFromClipboard() {
 
 void TCustomDCMemo::ClearAllBindings() { KeyList()->Clear(); }
 
-void TCustomDCMemo::ToggleBookmark(Integer) {}
+void TCustomDCMemo::ToggleBookmark(Integer N) { Source()->ToggleBookmark(N); }
 
-void TCustomDCMemo::GoToBookmark(Integer) {}
+void TCustomDCMemo::GoToBookmark(Integer N) { Source()->GotoBookmark(N); }
 
 void TCustomDCMemo::FindDialog() { Source()->ShowSearchDialog(); }
 

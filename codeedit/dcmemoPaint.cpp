@@ -621,7 +621,7 @@ void TCustomDCMemo::PaintLineNumbers() {
   SetBkMode(dc, mode);
 }
 
-Integer TCustomDCMemo::LineBookmark(Integer) { return 0; }
+Integer TCustomDCMemo::LineBookmark(Integer Line) { return Source()->GetLineBookmark(Line); }
 
 void TCustomDCMemo::PaintGutterImages() {
   if (FGutterImgs->Count() == 0) return;

@@ -34,6 +34,7 @@ IMPLEMENT_CLASS(TMemoSource, p) {
   p.Prop("ReadOnly", &S::ReadOnly, &S::SetReadOnly).Default(false);
   p.Prop("BlockIndent", &S::BlockIndent, &S::SetBlockIndent).Default(1);
   p.Prop("SpacesInTab", &S::SpacesInTab, &S::SetSpacesInTab).Default(8);
+  p.Prop("CodeTemplates", &S::CodeTemplates, &S::SetCodeTemplates);
   p.Prop("TemplatesType", &S::TemplatesType, &S::SetTemplatesType);
   p.Prop("HighlightUrls", &S::HighlightUrls, &S::SetHighlightUrls).Default(false);
   p.Prop("BlockOption", &S::BlockOption, &S::SetBlockOption).Default(bkBoth);
@@ -377,6 +378,8 @@ TCustomMemoSource::TCustomMemoSource(TComponent* AOwner) : TComponent(AOwner) {
   FBlockBegin->OnChange = FBlockEnd->OnChange = [this] { return FSelectionMode != smBlock; };
   FBeginAtStart = FPositions->AddItem<dcstring::TPosition>();
   FEndAtStart = FPositions->AddItem<dcstring::TPosition>();
+  FCodeTemplates = new TMemoCodeTemplates(this);
+  FBookmarks = new TMemoBookMarkList;
   SetTabStops("9,17");
   SetDelimeters(" ,.;:\"'`~!@#$%^&*()-+=[]{}<>/?\\|");
   FOptions = DefaultStringsOptions;
@@ -400,6 +403,8 @@ TCustomMemoSource::~TCustomMemoSource() {
   FPositions->Free();
   FUndoList->Free();
   FRedoList->Free();
+  delete FCodeTemplates;
+  delete FBookmarks;
 }
 
 void TCustomMemoSource::Loaded() {
@@ -689,7 +694,8 @@ void TCustomMemoSource::ClearAll() {
   }
   FFirstStale = 0;
   FLongestLength = FLongestLine = 0;
-  LinesChanged(0, std::max(n, 1) == 0 ? 0 : INT_MAX);
+  FBookmarks->ClearRecords();
+  LinesChanged(0, std::max(n, 1) == 0 ? 0 : INT_MAX, cfTextChanged | cfLineState);
 }
 
 // ---------------------------------------------------------------------------
@@ -1044,6 +1050,19 @@ void TCustomMemoSource::UpdateLongest(Integer Line) {
 
 bool TCustomMemoSource::IsColoured() const { return FSyntaxParser != nullptr; }
 
+void TCustomMemoSource::RecordUrlMarking(Integer Line, const String& Before, const String& After) {
+  // Only edits record it: colouring for a paint happens outside any update.
+  if (FUpdateDepth == 0 || FUndoing || FRestoringAttrs || Before == After) return;
+  size_t from = 0, to = std::min(Before.size(), After.size());
+  while (from < to && Before[from] == After[from]) from++;
+  while (to > from && Before[to - 1] == After[to - 1]) to--;
+  if (TUndoRecord* r = AddUndoStep(uaReplaceAttrs)) {
+    r->Value1 = Line;
+    r->Value2 = static_cast<Integer>(from);
+    r->SetText2(Before.substr(from, to - from));
+  }
+}
+
 void TCustomMemoSource::MarkUrls(TStringItem* Item, Integer Line) {
   String text = LineText(Line);
   if (Item->Attrs.size() != text.size()) return;
@@ -1095,7 +1114,10 @@ Integer TCustomMemoSource::ParseLines(Integer FromLine, Integer ToLine, bool For
       Integer end = FSyntaxParser->ColorString(text, state, attrs);
       item->Attrs = attrs;
       item->Flags |= lfAttrsValid;
-      if (FHighlightUrls) MarkUrls(item, i);
+      if (FHighlightUrls) {
+        MarkUrls(item, i);
+        RecordUrlMarking(i, attrs, item->Attrs);
+      }
       if (end != item->EndState) {
         item->EndState = end;
         last = i;
@@ -1282,6 +1304,7 @@ void TCustomMemoSource::BreakLine() {
   StoreLineText(item, left);
   AddUndoStep(uaBreakLine);
   TrackBreak();
+  ShiftBookmarksOnBreak(x, y);
   LinesChanged(y, INT_MAX);
   // Blanks left behind before the caret go.
   String trimmed = TrimRightBlanks(left);
@@ -1322,6 +1345,7 @@ void TCustomMemoSource::JoinLines() {
   FStore->Delete(y + 1);
   AddUndoStep(uaJoinLines);
   TrackJoin();
+  ShiftBookmarksOnJoin(y);
   LinesChanged(y, INT_MAX);
   ReparseLine(y);
   RecomputeLongest();
@@ -1935,6 +1959,32 @@ void TCustomMemoSource::SelectRange(Byte Mode, Integer BeginX, Integer BeginY, I
     std::swap(BeginY, EndY);
   }
   SetSelectionBounds(Mode, BeginX, BeginY, EndX, EndY);
+  EndUpdate();
+  FKeepSelection--;
+}
+
+void TCustomMemoSource::SetCaretKeepingSelection(Integer Column, Integer Line) {
+  FKeepSelection++;
+  try {
+    SetCaret(Column, Line);
+  } catch (...) {
+    FKeepSelection--;
+    throw;
+  }
+  FKeepSelection--;
+}
+
+void TCustomMemoSource::SelectTo(Byte Mode, Integer AnchorX, Integer AnchorY, Integer X, Integer Y) {
+  FKeepSelection++;
+  BeginUpdate(urSelectMove);
+  try {
+    SetCaret(X, Y);
+    SelectRange(Mode, AnchorX, AnchorY, FCaret->X, FCaret->Y);
+  } catch (...) {
+    EndUpdate();
+    FKeepSelection--;
+    throw;
+  }
   EndUpdate();
   FKeepSelection--;
 }

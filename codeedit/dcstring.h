@@ -7,6 +7,7 @@
 
 #include "codeedit/dcparser.h"
 #include "platform/Classes.h"
+#include "toolkit/dcClasses.h"
 #include "toolkit/dcsystem.h"
 
 #include <climits>
@@ -224,6 +225,102 @@ class TUndoList : public TRecordList {
 };
 
 // ---------------------------------------------------------------------------
+// Bookmarks
+
+// A numbered bookmark (1..10) at a text position.
+struct TMemoBookmark {
+  Integer X;
+  Integer Y;
+  Integer Number;
+};
+
+// Bookmark records kept by line, then column; the list owns its records.
+class TMemoPositionList : public TSortedListEx {
+  DECLARE_CLASS(TMemoPositionList, TSortedListEx)
+  TMemoPositionList() { SetDuplicates(dupAccept); }
+  ~TMemoPositionList() override { ClearRecords(); }
+  Integer Compare(Pointer Item1, Pointer Item2) override;
+  // Frees the record.
+  void Delete(Integer Index) override;
+  void ClearRecords();
+  TMemoBookmark* Bookmark(Integer Index) const { return static_cast<TMemoBookmark*>(Items(Index)); }
+  // Puts the records in order again after their positions moved.
+  void Resort();
+};
+
+// Ordered by line, column, then number.
+class TMemoBookMarkList : public TMemoPositionList {
+  DECLARE_CLASS(TMemoBookMarkList, TMemoPositionList)
+  TMemoBookMarkList() = default;
+  Integer Compare(Pointer Item1, Pointer Item2) override;
+};
+
+// ---------------------------------------------------------------------------
+// Code templates: named snippets; "|" in the code marks where the caret goes.
+
+class TMemoCodeTemplate : public TDCNamedItem {
+  DECLARE_CLASS(TMemoCodeTemplate, TDCNamedItem)
+  explicit TMemoCodeTemplate(TCollection* ACollection);
+  ~TMemoCodeTemplate() override;
+  void Assign(TPersistent* Source) override;
+  const String& Description() const { return FDescription; }
+  void SetDescription(const String& Value) { FDescription = Value; }
+  TStrings* Code() const { return FCode; }
+  void SetCode(TStrings* Value) { FCode->Assign(Value); }
+
+private:
+  String FDescription;
+  TStringList* FCode;
+};
+
+class TMemoCodeTemplates : public TDCNamedItems {
+  DECLARE_CLASS(TMemoCodeTemplates, TDCNamedItems)
+  explicit TMemoCodeTemplates(TPersistent* AOwner = nullptr)
+      : TDCNamedItems(AOwner, TMemoCodeTemplate::StaticClass()) {}
+  TMemoCodeTemplate* Items(Integer Index) const {
+    return static_cast<TMemoCodeTemplate*>(TCollection::Items(Index));
+  }
+  TMemoCodeTemplate* Add(const String& Name, const String& Description, const std::vector<String>& Code);
+};
+
+// Fills a collection with a template set (after clearing it).
+using TTemplateFillProc = void (*)(TMemoCodeTemplates* Templates);
+// Registers a template set under Name; nullptr for a set without built-in templates.
+void RegisterTemplateSet(const String& Name, TTemplateFillProc FillProc);
+// The registered set names in their order ("None", "Custom", "Delphi", "C++ Builder", "Clipper", ...).
+std::vector<String> TemplateSetNames();
+
+// ---------------------------------------------------------------------------
+// Editing defaults shared by every source with UseGlobalOptions, kept under "CodeEdit\MemoSource\".
+
+class TMemoSourceOptions : public TOptionExt {
+  DECLARE_CLASS(TMemoSourceOptions, TOptionExt)
+  TMemoSourceOptions() = default;
+  String GetKeyName() override { return "CodeEdit\\MemoSource\\"; }
+  void SetDefaults() override;
+  void Changed() override;
+
+  TStringsOptions Options() const { return FOptions; }
+  void SetOptions(TStringsOptions Value);
+  const String& TabStops() const { return FTabStops; }
+  void SetTabStops(const String& Value);
+  const String& Delimeters() const { return FDelimeters; }
+  void SetDelimeters(const String& Value);
+  Integer BlockIndent() const { return FBlockIndent; }
+  void SetBlockIndent(Integer Value);
+
+private:
+  TStringsOptions FOptions = TStringsOptions::FromInt(635);
+  String FTabStops = "9,17";
+  String FDelimeters = "/{}+-*():=,;><$.#[]^@&~|%'";
+  Integer FBlockIndent = 1;
+};
+
+TMemoSourceOptions* GetMemoSourceOptions();
+// Copies the global editing defaults into Source.
+void ApplyMemoSourceOptions(TCustomMemoSource* Source);
+
+// ---------------------------------------------------------------------------
 // Search options: one process-wide master kept under "SearchOptions\".
 
 // The list view has a TSearchDirection of its own: this one lives in dcstring.
@@ -302,7 +399,7 @@ class TCustomMemoSource : public TComponent {
   virtual void DoGetBackupName(const String& FileName, String& BackupName);
   virtual void DoPasteFromClipboard(TStrings* Strings);
   virtual void ParserChanged(TObject* Sender, NativeInt A, NativeInt B);
-  virtual void SetUseGlobalOptions(bool Value) { FUseGlobalOptions = Value; }
+  virtual void SetUseGlobalOptions(bool Value);
   virtual void DoModify() {}
   virtual void NotifyClients(Integer FirstLine, Integer LastLine);
   virtual void SetMarkedLine(Integer Line, Byte Style);
@@ -482,6 +579,33 @@ class TCustomMemoSource : public TComponent {
   void DeleteSelection();
   void ClearText();
 
+  // Moves the caret and keeps the selection as it is.
+  void SetCaretKeepingSelection(Integer Column, Integer Line);
+  // A selection of Mode from the anchor to (X, Y), where the caret goes.
+  void SelectTo(Byte Mode, Integer AnchorX, Integer AnchorY, Integer X, Integer Y);
+
+  // ---- bookmarks (1..10)
+  TMemoBookMarkList* Bookmarks() const { return FBookmarks; }
+  // The number of a bookmark on the line, 0 for none.
+  Integer GetLineBookmark(Integer Line) const;
+  // The first bookmark on Line with FromColumn <= column < ToColumn, else 0.
+  Integer FindBookmarkInRange(Integer Line, Integer FromColumn, Integer ToColumn) const;
+  void SetBookmark(Integer N);
+  void ClearBookmark(Integer N);
+  void ToggleBookmark(Integer N);
+  void GotoBookmark(Integer N);
+
+  // ---- code templates
+  TMemoCodeTemplates* CodeTemplates() const { return FCodeTemplates; }
+  void SetCodeTemplates(TMemoCodeTemplates* Value) { FCodeTemplates->Assign(Value); }
+  // Case ignored. The first template that starts with Prefix decides: when its
+  // name is Prefix, List holds only it and Exact is set; else every template
+  // that starts with Prefix. With an empty or unmatched Prefix, every template.
+  void FindTemplates(const String& Prefix, TList* List, bool& Exact);
+  // One entry "description|~name~" per found template (its index as object);
+  // the index of the exact match, else -1.
+  Integer FillTemplateList(TStrings* Strings, const String& Prefix);
+
   // ---- blocks and clipboard
   bool CanPaste();
   void InsertBlock(TStrings* Strings, bool AsBlock);
@@ -549,7 +673,8 @@ class TCustomMemoSource : public TComponent {
   Integer SpacesInTab() const { return FSpacesInTab; }
   void SetSpacesInTab(Integer Value) { FSpacesInTab = Value < 1 || Value > 10 ? 8 : Value; }
   const String& TemplatesType() const { return FTemplatesType; }
-  void SetTemplatesType(const String& Value) { FTemplatesType = Value; }
+  // A registered set's name refills CodeTemplates; an unknown name changes nothing.
+  void SetTemplatesType(const String& Value);
   bool HighlightUrls() const { return FHighlightUrls; }
   void SetHighlightUrls(bool Value);
   TBlockOption BlockOption() const { return FBlockOption; }
@@ -615,6 +740,8 @@ private:
   Integer SmartTabTarget(Integer Column, Integer Line) const;
   String IndentString(Integer Columns) const;
   void MarkUrls(TStringItem* Item, Integer Line);
+  // The attributes that URL marking replaced, as an undo step.
+  void RecordUrlMarking(Integer Line, const String& Before, const String& After);
   void AddSelectionLinesToChanged(Integer BY, Integer EY);
   void SetSelectionBounds(Byte Mode, Integer BX, Integer BY, Integer EX, Integer EY);
   void LinesUpdate(Integer Reason, const std::function<void()>& Change);
@@ -624,6 +751,10 @@ private:
   // brackets in strings and comments do not count.
   bool SeekMatchingBracket(Integer Step);
   void ClearAll();
+  // Bookmarks keep to their text across a line break or join at the caret.
+  void ShiftBookmarksOnBreak(Integer X, Integer Y);
+  void ShiftBookmarksOnJoin(Integer Y);
+  TMemoBookmark* FindBookmark(Integer N) const;
   Integer FirstNonBlankColumn(Integer Line) const;
   bool IsBlankLine(Integer Line) const;
 
@@ -681,6 +812,8 @@ private:
   Integer FLastChanged = -INT_MAX;
   Integer FBlockIndent = 1;
   String FTemplatesType = "None";
+  TMemoCodeTemplates* FCodeTemplates;
+  TMemoBookMarkList* FBookmarks;
   bool FHighlightUrls = false;
   bool FJumping = false;
   bool FTrackLongest = false;
