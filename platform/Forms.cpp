@@ -557,6 +557,11 @@ void TCustomForm::SetActiveControl(TWinControl* control) {
 void TCustomForm::DefocusControl(TWinControl* control, bool removing) {
   if (removing && control->ContainsControl(FFocusedControl)) FFocusedControl = control->Parent();
   if (control->ContainsControl(FActiveControl)) SetActiveControl(nullptr);
+  // Nor does the screen keep a control that leaves (or is freed on) a form.
+  if (removing && Screen && control->ContainsControl(Screen->FActiveControl)) {
+    Screen->FActiveControl = nullptr;
+    Screen->OnActiveControlChange(Screen);
+  }
 }
 
 bool TCustomForm::SetFocusedControl(TWinControl* control) {

@@ -19,7 +19,7 @@ TfrView* CurView = nullptr;
 Integer DocMode = dmDesigning;
 Integer PageNo = 0, TotalPages = 0;
 bool frFirstPass = false, frFirstPassDraw = false;
-bool frStopped = false, frAppendPage = false;
+bool frStopped = false, frAppendPage = false, frCompositeAppend = false;
 bool ErrorFlag = false;
 String ErrorStr;
 bool frMissingObjects = false;

@@ -485,6 +485,9 @@ public:
   // Building: prepares the run-time bands and objects, builds the page
   // into prepared pages, and frees what the build made.
   void InitReport();
+  // A dialog page: its form with run-time copies of the controls, shown
+  // modally when it has a visual one; Cancel stops the report.
+  void InitDialog();
   void FormPage();
   void DoneReport();
   // Prints the band (nothing for a band that was not designed).
@@ -499,6 +502,32 @@ public:
   TfrView* FindRTObject(const String& Name) const;
 
   // Run time.
+  // A page shown in a sub-report view is built into a list of records that
+  // the view plays back beside its band, instead of onto pages of its own.
+  enum TBuildMode { pmNormal, pmBuildList };
+  // What a record of that list does: print the band, or move its dataset.
+  enum TRecordAction : Byte { raShow, raFirst, raNext, raPrior, raStep };
+  struct TRecord {
+    TfrBand* Band;
+    TRecordAction Action;
+  };
+  // Plays the record list from where it stopped; true when the page area
+  // the parent gave is full and records are left.
+  bool PlayRecList();
+  // Shows or adds a show record, by the build mode.
+  void AddRecord(TfrBand* Band, TRecordAction Action);
+  TBuildMode Mode = pmNormal;
+  std::vector<TRecord> RecList;
+  size_t PlayFrom = 0;
+  TfrBand* PendingBand = nullptr;  // printed, its sub-reports not finished
+  // Set by the sub-report rounds: where the current round started and
+  // whether it started on a fresh parent page.
+  Integer RoundStartY = 0;
+  bool FreshRound = false;
+  Integer CrossColumn = 1;
+  // A dialog page: its form while the report is built.
+  TForm* DialogForm = nullptr;
+  bool Initialised = false;
   bool Skip = false;
   Integer CurY = 0, CurBottomY = 0;
   TfrBand* Bands[frBandTypeCount] = {};  // the first band of each type's chain
@@ -534,6 +563,9 @@ public:
   bool Draw();
   // Prints the band at the page's current position.
   void DoPrint();
+  // Starts or goes on with the band's sub-reports; true when one is left
+  // unfinished on a full page of a parent that is itself a sub-report page.
+  bool DoSubReports();
   // Whether a band of height ady at ay does not fit; it starts a new column
   // or page then unless TestOnly.
   bool CheckPageBreak(Integer ay, Integer ady, bool TestOnly);
@@ -576,9 +608,31 @@ public:
   Integer Positions[2] = {1, 1};  // local and global record numbers
   Integer CalculatedHeight = -1;
   bool DisableInit = false, ForceNewPage = false, ForceNewColumn = false;
+  // Band columns: the column the next record takes, the x origin of the
+  // first and the height of the row so far.
   Integer CurColumn = 1;
+  Integer ColumnXAdjust = 0, ColumnRowHeight = 0;
+  // The columns of a cross-tab row come from this dataset when set.
+  TfrDataset* CrossDataSet = nullptr;
+  bool IsVirtualCDS = false;
+  // Holds objects of cross bands: the band prints a cross-tab row.
+  bool HasCross = false;
+  // Index in Objects of the first sub-report view, -1 when none.
+  Integer SubIndex = -1;
 
 private:
+  // The cells of one cross band in this row, at X.
+  void PrintCrossCells(TfrBand* CrossBand, Integer X);
+  // The cross-tab row after the band's own objects.
+  void DrawCross();
+  // Prints a breaked band that does not fit over as many pages as it needs.
+  void DrawPageBreak();
+  // One object at the band's place.
+  void PrintObject(TfrView* V, TStream* Stream);
+  TStream* CurStream() const;
+  bool SubStarted = false;
+  std::vector<bool> SubDone;
+  Integer FPrintHeight = 0;  // the height of the print under way
   // The band's own height: designed, or what its stretchable objects need.
   Integer OwnHeight();
   void StretchObjects(Integer MaxHeight);
@@ -1027,6 +1081,9 @@ enum : Integer { dmDesigning = 0, dmPrinting = 1 };
 extern Integer PageNo, TotalPages;
 extern bool frFirstPass, frFirstPassDraw;  // first pass; nothing drawn in the first of two
 extern bool frStopped, frAppendPage;
+// Set by a composite report: the last page of the report it builds now
+// continues on the sheet of the next report.
+extern bool frCompositeAppend;
 extern bool ErrorFlag;
 extern String ErrorStr;
 // Missing classes met while reading objects.
@@ -1055,6 +1112,21 @@ class TfrObjEditorForm : public TForm {
   DECLARE_CLASS(TfrObjEditorForm, TForm)
   explicit TfrObjEditorForm(TComponent* owner) : TForm(owner) {}
   virtual TModalResult ShowEditor(TfrView* View) { return mrOk; }
+};
+
+// A report that builds several reports, in list order, into its own
+// prepared pages. The reports are not owned.
+class TfrCompositeReport : public TfrReport {
+  DECLARE_CLASS(TfrCompositeReport, TfrReport)
+  explicit TfrCompositeReport(TComponent* owner) : TfrReport(owner) {}
+  void DoBuildReport() override;
+  std::vector<TfrReport*> Reports;
+};
+
+// The form a dialog page shows before the report is built.
+class TfrDialogForm : public TForm {
+  DECLARE_CLASS(TfrDialogForm, TForm)
+  explicit TfrDialogForm(TComponent* owner) : TForm(owner) {}
 };
 
 // The designer class the designer unit registers; nullptr when none.

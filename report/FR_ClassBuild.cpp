@@ -8,6 +8,7 @@
 #include "report/FR_Class.h"
 #include "report/FR_DBSet.h"
 #include "report/FR_DSet.h"
+#include "report/FR_progr.h"
 
 namespace {
 // What one page leaves to the next: where it ended, its bottom limit and
@@ -32,6 +33,44 @@ void Compile(TStrings* Script) {
   Interp.PrepareScript(Script, &Out, &Err);
   Script->Assign(&Out);
 }
+
+// The page's script; an error in it stops the build with its text.
+bool RunPageScript(TStrings* Script) {
+  if (Script->Count() == 0) return true;
+  TInterpretator Interp;
+  TStringList Compiled, Err;
+  Interp.PrepareScript(Script, &Compiled, &Err);
+  try {
+    Interp.DoScript(&Compiled);
+  } catch (const Exception& E) {
+    frSetCalcError(nullptr, nullptr, E.Message());
+    return false;
+  }
+  return true;
+}
+
+bool IsCrossType(Integer T) { return T >= btCrossHeader && T <= btCrossFooter; }
+
+// Fills a run-time band from its view.
+void FillBand(TfrBand* B, TfrBandView* BV) {
+  B->Memo->Assign(BV->Memo.get());
+  B->Script->Assign(BV->Script.get());
+  B->x = BV->x;
+  B->dx = BV->dx;
+  B->y = B->DesignY = BV->y;
+  B->dy = BV->dy;
+  B->View = BV;
+  B->Flags = BV->Flags;
+  B->Stretched = BV->Flags & flStretched;
+  B->PrintIfSubsetEmpty = BV->Flags & flBandPrintIfSubsetEmpty;
+  B->NewPageAfter = BV->Flags & flBandNewPageAfter;
+  B->Breaked = BV->Flags & flBandBreaked;
+  B->PrintChildIfInvisible = BV->Flags & flBandPrintChildIfInvisible;
+  B->Visible = BV->Visible;
+  B->Name = BV->Name;
+  B->CurColumn = 1;
+  B->SetDataSource(BV->FormatStr);
+}
 }  // namespace
 
 Integer TfrPage::BuildBottomLimit() const {
@@ -46,11 +85,13 @@ TfrView* TfrPage::FindRTObject(const String& AName) const {
 }
 
 void TfrPage::InitReport() {
-  DoneReport();
   if (PageType == ptDialog) {
     Skip = true;
+    // The final pass of two keeps what the dialog was answered in the first.
+    if (!Initialised) InitDialog();
     return;
   }
+  DoneReport();
   for (Integer T = 0; T < frBandTypeCount; ++T) AllBands.push_back(Bands[T] = new TfrBand(T, this));
 
   // Run-time copies of the design objects.
@@ -69,8 +110,27 @@ void TfrPage::InitReport() {
     }
   }
 
+  // Cross bands: what lies across one of them is its cell, and stays to be
+  // listed in the band it lies in too.
+  for (Integer Typ = btCrossHeader; Typ <= btCrossFooter; ++Typ)
+    for (TfrView* V : RTObjects) {
+      if (V->Typ != gtBand || static_cast<TfrBandView*>(V)->BandType() != Typ) continue;
+      TfrBand* B = Bands[Typ];
+      FillBand(B, static_cast<TfrBandView*>(V));
+      V->Parent = B;
+      for (size_t I = 0; I < RTObjects.size(); ++I) {
+        TfrView* O = RTObjects[I];
+        if (Placed[I] || O->Parent || O->x < B->x || O->x + O->dx > B->x + B->dx) continue;
+        O->Parent = B;
+        O->x -= B->x;
+        B->Objects.push_back(O);
+      }
+      break;
+    }
+
   // Bands, type after type, their objects attached by top (ends inclusive).
   for (Integer Typ = 0; Typ <= btChild; ++Typ) {
+    if (IsCrossType(Typ)) continue;
     std::vector<TfrBand*> Chain;
     for (TfrView* V : RTObjects) {
       if (V->Typ != gtBand) continue;
@@ -79,23 +139,7 @@ void TfrPage::InitReport() {
       TfrBand* B = Chain.empty() ? Bands[Typ] : new TfrBand(Typ, this);
       if (!Chain.empty()) AllBands.push_back(B);
       Chain.push_back(B);
-      B->Memo->Assign(BV->Memo.get());
-      B->Script->Assign(BV->Script.get());
-      B->x = BV->x;
-      B->dx = BV->dx;
-      B->y = B->DesignY = BV->y;
-      B->dy = BV->dy;
-      B->View = BV;
-      B->Flags = BV->Flags;
-      B->Stretched = BV->Flags & flStretched;
-      B->PrintIfSubsetEmpty = BV->Flags & flBandPrintIfSubsetEmpty;
-      B->NewPageAfter = BV->Flags & flBandNewPageAfter;
-      B->Breaked = BV->Flags & flBandBreaked;
-      B->PrintChildIfInvisible = BV->Flags & flBandPrintChildIfInvisible;
-      B->Visible = BV->Visible;
-      B->Name = BV->Name;
-      B->CurColumn = 1;
-      B->SetDataSource(BV->FormatStr);
+      FillBand(B, BV);
       Integer Top = BV->y, Bottom = BV->y + BV->dy;
       auto Attach = [&](auto Wanted) {
         for (size_t I = 0; I < RTObjects.size(); ++I) {
@@ -124,10 +168,17 @@ void TfrPage::InitReport() {
   }
   // Whatever lies in no band prints with the page, at its own place.
   for (size_t I = 0; I < RTObjects.size(); ++I)
-    if (!Placed[I]) {
+    if (!Placed[I] && !RTObjects[I]->Parent) {
       RTObjects[I]->Parent = Bands[btNone];
       Bands[btNone]->Objects.push_back(RTObjects[I]);
     }
+  for (TfrBand* B : AllBands) {
+    for (size_t I = 0; I < B->Objects.size(); ++I) {
+      TfrView* O = B->Objects[I];
+      if (O->Typ == gtSubReport && B->SubIndex < 0) B->SubIndex = Integer(I);
+      if (O->Parent && O->Parent != B && IsCrossType(O->Parent->Typ) && !IsCrossType(B->Typ)) B->HasCross = true;
+    }
+  }
 
   // Headers and footers of each level find their data bands.
   for (const TLevel& L : Levels) {
@@ -154,6 +205,38 @@ void TfrPage::InitReport() {
   TfrBand* GH = Bands[btGroupHeader]->View ? Bands[btGroupHeader]->LastBand : nullptr;
   TfrBand* GF = Bands[btGroupFooter]->View ? Bands[btGroupFooter] : nullptr;
   for (; GH && GF; GH = GH->Prev, GF = GF->Next) GH->FooterBand = GF;
+
+  // The cross data band may name the dataset of the columns per row band:
+  // "band=dataset" pairs between ";".
+  TfrBand* CD = Bands[btCrossData];
+  const String CrossSource = CD->View ? CD->View->FormatStr : String();
+  if (CD->Printable() && (CrossSource.find(';') != String::npos || CrossSource.find('=') != String::npos)) {
+    size_t From = 0;
+    while (From < CrossSource.size()) {
+      size_t End = CrossSource.find(';', From);
+      if (End == String::npos) End = CrossSource.size();
+      String Pair = CrossSource.substr(From, End - From);
+      From = End + 1;
+      size_t Eq = Pair.find('=');
+      if (Eq == String::npos) continue;
+      String BandName = Trim(Pair.substr(0, Eq)), DSName = Trim(Pair.substr(Eq + 1));
+      for (TfrBand* B : AllBands) {
+        if (B->Typ < btMasterHeader || B->Typ > btGroupFooter || !B->View || !SameText(B->Name, BandName)) continue;
+        if (B->IsVirtualCDS) delete B->CrossDataSet;
+        B->CrossDataSet = nullptr;
+        B->IsVirtualCDS = false;
+        if (!DSName.empty()) {
+          String Name = CurReport ? CurReport->Dictionary->GetRealDataSourceName(DSName) : DSName;
+          try {
+            B->CrossDataSet = frGetDataSet(CurReport ? CurReport->Owner() : nullptr, Name, B->IsVirtualCDS);
+          } catch (const Exception&) {
+            // A name that is no dataset leaves the band on the cross band's own.
+            B->CrossDataSet = nullptr;
+          }
+        }
+      }
+    }
+  }
 
   // Child bands by name.
   std::vector<TfrBand*> All;
@@ -205,22 +288,119 @@ void TfrPage::InitReport() {
             frRegisterAggregates(D, C);
             if (C->ChildBand == B) break;
           }
+  // The cross footer totals what the cross data band's columns hold.
+  if (CD->Printable() && Bands[btCrossFooter]->Printable()) frRegisterAggregates(CD, Bands[btCrossFooter]);
   CurPos = 1;
+  CrossColumn = 1;
+}
+
+void TfrPage::InitDialog() {
+  DoneReport();
+  auto* F = new TfrDialogForm(nullptr);
+  DialogForm = F;
+  bool Visual = false;
+  for (TfrView* V : Objects) {
+    TfrView* T = frCreateObject(V->Typ, V->ClassName());
+    if (!T) continue;
+    RTObjects.push_back(T);
+    // A non-visual component is made anew under its name only.
+    if (dynamic_cast<TfrNonVisualControl*>(T)) {
+      T->Name = V->Name;
+      continue;
+    }
+    T->Assign(V);
+    if (auto* C = dynamic_cast<TfrControl*>(T); C && C->Control) {
+      C->PlaceControl(F);
+      Visual = true;
+    }
+  }
+  Initialised = true;
+  if (!Visual) {
+    RunPageScript(Script.get());
+    return;
+  }
+  TfrReport* R = MasterReport ? MasterReport : CurReport;
+  TfrProgressForm* Progress = R && R->ShowProgress && !R->OnProgress ? frProgressForm() : nullptr;
+  bool Hidden = Progress && Progress->Visible();
+  if (Hidden) Progress->Hide();
+  F->SetBorderStyle(bsDialog);
+  F->SetCaption(Caption);
+  F->SetColor(Color);
+  F->SetBounds(FormRect.Left, FormRect.Top, FormRect.Width(), FormRect.Height());
+  if (Position == 1) F->SetPosition(poScreenCenter);
+  struct TShowAgain {
+    TfrProgressForm* P;
+    ~TShowAgain() {
+      if (P) P->Show();
+    }
+  } ShowAgain{Hidden ? Progress : nullptr};
+  if (!RunPageScript(Script.get())) return;
+  if (F->ShowModal() == mrCancel) frStopped = true;
 }
 
 void TfrPage::DoneReport() {
   for (TfrBand*& B : Bands) B = nullptr;
   for (TfrBand* B : AllBands) delete B;
   AllBands.clear();
+  // The copies first: a control they free leaves the form it lies on.
   for (TfrView* V : RTObjects) delete V;
   RTObjects.clear();
   HookObjects.clear();
+  delete DialogForm;
+  DialogForm = nullptr;
+  Initialised = false;
   LastBand = nullptr;
+  RecList.clear();
+  PlayFrom = 0;
+  PendingBand = nullptr;
+  Mode = pmNormal;
 }
 
 void TfrPage::ShowBand(TfrBand* Band) {
   if (!Band || !Band->Printable()) return;
-  Band->Draw();
+  if (Mode == pmBuildList) RecList.push_back({Band, raShow});
+  else Band->Draw();
+}
+
+void TfrPage::AddRecord(TfrBand* Band, TRecordAction Action) {
+  if (Mode == pmBuildList) RecList.push_back({Band, Action});
+}
+
+bool TfrPage::PlayRecList() {
+  while (PlayFrom < RecList.size()) {
+    if (MasterReport && MasterReport->Terminated) return false;
+    const TRecord R = RecList[PlayFrom];
+    TfrDataset* D = R.Band->DataSet;
+    switch (R.Action) {
+      case raShow:
+        if (TfrBand* P = PendingBand) {
+          // The band printed before this page filled; its sub-reports go on.
+          if (P->DoSubReports()) return true;
+          PendingBand = nullptr;
+        } else if (R.Band->Draw()) {
+          return true;
+        }
+        break;
+      case raFirst:
+        if (D) D->First();
+        R.Band->Positions[0] = 1;
+        break;
+      case raNext:
+        if (D) D->Next();
+        ++CurPos;
+        ++R.Band->Positions[0];
+        ++R.Band->Positions[1];
+        break;
+      case raPrior:
+        if (D) D->Prior();
+        break;
+      case raStep:
+        if (D) D->Next();
+        break;
+    }
+    ++PlayFrom;
+  }
+  return false;
 }
 
 void TfrPage::ShowBandByName(const String& AName) {
@@ -234,6 +414,7 @@ void TfrPage::ShowBandByName(const String& AName) {
 
 void TfrPage::NewPage() {
   TfrReport* M = MasterReport;
+  if (Mode != pmNormal) return;
   if (CurReport) CurReport->InternalOnProgress(PageNo + 2);
   ShowBand(Bands[btColumnFooter]);
   CurColumn = 0;
@@ -298,7 +479,11 @@ public:
 private:
   void DoLoop(Integer Level);
   void ShowStack();
+  // A list only shows its group headers later: their values are kept now,
+  // while the dataset stands where the headers will print.
+  bool RememberGroups(TfrBand* From);
   TfrPage* Page;
+  const bool Listed = Page->Mode == TfrPage::pmBuildList;
   std::vector<TfrBand*> Pending;
   Integer MaxLevel = 0;
   bool HasGroups = false;
@@ -310,22 +495,39 @@ void TPageBuilder::ShowStack() {
   for (TfrBand* B : Bands) Page->ShowBand(B);
 }
 
+bool TPageBuilder::RememberGroups(TfrBand* From) {
+  if (!Listed) return true;
+  for (TfrBand* G = From; G; G = G->Next) {
+    if (G->GroupCondition.empty()) continue;
+    try {
+      G->LastGroupValue = frParser.CalcPostfix(G->GroupCondition);
+    } catch (const Exception& E) {
+      frSetCalcError(G->View, G, E.Message());
+      return false;
+    }
+  }
+  return true;
+}
+
 void TPageBuilder::DoLoop(Integer Level) {
   TfrReport* M = MasterReport;
   const TLevel& L = Levels[Level - 1];
   for (TfrBand* B = Page->Bands[L.Data]; B && B->DataSet && !M->Terminated; B = B->Next) {
     TfrDataset* D = B->DataSet;
     D->First();
-    B->Positions[0] = 1;
+    if (Listed) Page->AddRecord(B, TfrPage::raFirst);
+    else B->Positions[0] = 1;
     for (TfrBand* G = Page->Bands[btGroupHeader]; G; G = G->Next) G->Positions[0] = G->Positions[1] = 0;
     if (D->Eof()) continue;
     if (B->HeaderBand) Pending.push_back(B->HeaderBand);
-    if (Level == 1 && HasGroups)
+    if (Level == 1 && HasGroups) {
       for (TfrBand* G = Page->Bands[btGroupHeader]; G; G = G->Next) {
         Page->ShowBand(G);
         ++G->Positions[0];
         ++G->Positions[1];
       }
+      if (!RememberGroups(Page->Bands[btGroupHeader])) return;
+    }
     if (B->FooterBand) B->FooterBand->InitValues();
     while (!D->Eof() && !M->Terminated) {
       if (Application) Application->ProcessMessages();
@@ -346,6 +548,7 @@ void TPageBuilder::DoLoop(Integer Level) {
       }
       if (M->Terminated) break;
       D->Next();
+      Page->AddRecord(B, TfrPage::raNext);
       if (Level == 1 && HasGroups) {
         for (TfrBand* G = Page->Bands[btGroupHeader]; G; G = G->Next) {
           bool Ended = D->Eof();
@@ -360,7 +563,10 @@ void TPageBuilder::DoLoop(Integer Level) {
             if (VarToStr(Now) == VarToStr(G->LastGroupValue) && VarIsNull(Now) == VarIsNull(G->LastGroupValue))
               continue;
           }
-          if (!Ended) D->Prior();
+          if (!Ended) {
+            D->Prior();
+            Page->AddRecord(B, TfrPage::raPrior);
+          }
           for (TfrBand* I = Page->Bands[btGroupHeader]->LastBand; I && I != G; I = I->Prev) {
             Page->ShowBand(I->FooterBand);
             I->Positions[0] = 0;
@@ -368,18 +574,20 @@ void TPageBuilder::DoLoop(Integer Level) {
           Page->ShowBand(G->FooterBand);
           if (!Ended) {
             D->Next();
+            Page->AddRecord(B, TfrPage::raStep);
             if (G->NewPageAfter) Page->NewPage();
             for (TfrBand* I = G; I; I = I->Next) {
               Page->ShowBand(I);
               ++I->Positions[0];
               ++I->Positions[1];
             }
+            if (!RememberGroups(G)) return;
             B->Positions[0] = 0;
           }
           break;
         }
       }
-      if (Counted) {
+      if (Counted && !Listed) {
         ++Page->CurPos;
         ++B->Positions[0];
         ++B->Positions[1];
@@ -401,58 +609,53 @@ void TPageBuilder::Run() {
 
 void TfrPage::FormPage() {
   TfrReport* M = MasterReport;
-  if (Script->Count() > 0) {
-    TInterpretator Interp;
-    TStringList Compiled, Err;
-    Interp.PrepareScript(Script.get(), &Compiled, &Err);
-    try {
-      Interp.DoScript(&Compiled);
-    } catch (const Exception& E) {
-      frSetCalcError(nullptr, nullptr, E.Message());
-      return;
+  const bool Normal = Mode == pmNormal;
+  if (Normal) {
+    if (!RunPageScript(Script.get())) return;
+    if (frAppendPage && GPrevY == GPrevBottomY) {
+      frAppendPage = false;
+      GWasPF = false;
+      PageNo = M->EMFPages->Count();
+    }
+    CurBottomY = frAppendPage && GWasPF ? GPrevBottomY : BuildBottomLimit();
+    CurColumn = 0;
+    XAdjust = LeftEdge();
+    if (!frAppendPage) {
+      M->EMFPages->Add(this);
+      CurY = TopEdge();
+      ShowBand(Bands[btOverlay]);
+      ShowBand(Bands[btNone]);
+    } else {
+      CurY = GPrevY;
+    }
+    Integer Pages = M->EMFPages->Count();
+    ShowBand(Bands[btReportTitle]);
+    if (M->EMFPages->Count() == Pages) {
+      TfrBand* PH = Bands[btPageHeader];
+      if (PH->Printable() && (PH->Flags & flBandOnFirstPage)) ShowBand(PH);
+      ColPos = CurY;
+      ShowBand(Bands[btColumnHeader]);
     }
   }
-  if (frAppendPage && GPrevY == GPrevBottomY) {
-    frAppendPage = false;
-    GWasPF = false;
-    PageNo = M->EMFPages->Count();
-  }
-  CurBottomY = frAppendPage && GWasPF ? GPrevBottomY : BuildBottomLimit();
-  CurColumn = 0;
-  XAdjust = LeftEdge();
-  if (!frAppendPage) {
-    M->EMFPages->Add(this);
-    CurY = TopEdge();
-    ShowBand(Bands[btOverlay]);
-    ShowBand(Bands[btNone]);
-  } else {
-    CurY = GPrevY;
-  }
-  Integer Pages = M->EMFPages->Count();
-  ShowBand(Bands[btReportTitle]);
-  if (M->EMFPages->Count() == Pages) {
-    TfrBand* PH = Bands[btPageHeader];
-    if (PH->Printable() && (PH->Flags & flBandOnFirstPage)) ShowBand(PH);
-    ColPos = CurY;
-    ShowBand(Bands[btColumnHeader]);
-  }
   TPageBuilder(this).Run();
-  ShowBand(Bands[btColumnFooter]);
-  ShowBand(Bands[btReportSummary]);
-  GPrevY = CurY;
-  GPrevBottomY = CurBottomY;
-  if (CurColumn > 0) GPrevY = GPrevBottomY;
-  CurColumn = 0;
-  XAdjust = LeftEdge();
-  GWasPF = false;
-  TfrBand* PF = Bands[btPageFooter];
-  if ((M->EMFPages->Count() == 1 && (PF->Flags & flBandOnFirstPage)) || (PF->Flags & flBandOnLastPage)) {
-    Word Saved = PF->Flags;
-    PF->Flags |= flBandOnFirstPage;
-    ShowBand(PF);
-    PF->Flags = Saved;
-    GWasPF = PF->Printable();
+  if (Normal) {
+    ShowBand(Bands[btColumnFooter]);
+    ShowBand(Bands[btReportSummary]);
+    GPrevY = CurY;
+    GPrevBottomY = CurBottomY;
+    if (CurColumn > 0) GPrevY = GPrevBottomY;
+    CurColumn = 0;
+    XAdjust = LeftEdge();
+    GWasPF = false;
+    TfrBand* PF = Bands[btPageFooter];
+    if ((M->EMFPages->Count() == 1 && (PF->Flags & flBandOnFirstPage)) || (PF->Flags & flBandOnLastPage)) {
+      Word Saved = PF->Flags;
+      PF->Flags |= flBandOnFirstPage;
+      ShowBand(PF);
+      PF->Flags = Saved;
+      GWasPF = PF->Printable();
+    }
+    ++PageNo;
   }
-  ++PageNo;
   LastBand = nullptr;
 }

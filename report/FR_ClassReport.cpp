@@ -297,17 +297,22 @@ void TfrReport::DoBuildReport() {
     FDataset->First();
   }
   if (!FSecondPass) frStopped = false;
-  for (Integer I = 0; I < Pages->Count(); ++I) {
-    TfrPage* P = (*Pages)[I];
-    P->Skip = P->PageType == ptDialog;
-  }
+  for (Integer I = 0; I < Pages->Count(); ++I) (*Pages)[I]->Skip = false;
   auto Finish = [&] {
-    for (Integer I = 0; I < Pages->Count(); ++I) (*Pages)[I]->DoneReport();
+    // A dialog page's answers serve both passes of two.
+    for (Integer I = 0; I < Pages->Count(); ++I)
+      if ((*Pages)[I]->PageType != ptDialog || FinalPass) (*Pages)[I]->DoneReport();
     CurPage = nullptr;
     CurBand = nullptr;
     if (UseMaster) FDataset->Exit();
   };
   try {
+    for (Integer I = 0; I < Pages->Count() && !frStopped; ++I) {
+      TfrPage* P = (*Pages)[I];
+      if (P->PageType != ptDialog) continue;
+      CurPage = P;
+      P->InitReport();
+    }
     if (!frStopped) {
       for (Integer I = 0; I < Pages->Count(); ++I) {
         TfrPage* P = (*Pages)[I];
@@ -315,18 +320,24 @@ void TfrReport::DoBuildReport() {
         CurPage = P;
         P->InitReport();
       }
+      // The pages the loop builds: sub-report and dialog pages are skipped.
+      std::vector<TfrPage*> Built;
+      for (Integer I = 0; I < Pages->Count(); ++I)
+        if (!(*Pages)[I]->Skip) Built.push_back((*Pages)[I]);
       for (;;) {
         InternalOnProgress(PageNo + 1);
-        for (Integer I = 0; I < Pages->Count(); ++I) {
-          TfrPage* P = (*Pages)[I];
-          if (P->Skip) continue;
+        for (size_t I = 0; I < Built.size(); ++I) {
+          TfrPage* P = Built[I];
           CurPage = P;
           P->CurColumn = 0;
           if (OnManualBuild) OnManualBuild(P);
           else P->FormPage();
           frAppendPage = false;
-          bool Last = I == Pages->Count() - 1;
-          if (!Last && (*Pages)[I + 1]->PrintToPrevPage) {
+          bool Last = I + 1 == Built.size();
+          // The report's last sheet goes on with the next report of a
+          // composite one, after the master dataset's last record.
+          bool Continued = Last ? frCompositeAppend && !UseMaster : Built[I + 1]->PrintToPrevPage != 0;
+          if (Continued) {
             --PageNo;
             frAppendPage = true;
           } else {
@@ -336,7 +347,13 @@ void TfrReport::DoBuildReport() {
           if (MasterReport->Terminated) break;
         }
         InternalOnProgress(PageNo);
-        if (UseMaster) FDataset->Next();
+        if (UseMaster) {
+          FDataset->Next();
+          if (FDataset->Eof() && frCompositeAppend && !MasterReport->Terminated) {
+            --PageNo;
+            frAppendPage = true;
+          }
+        }
         if (MasterReport->Terminated || !UseMaster || FDataset->Eof()) break;
       }
     }
@@ -345,6 +362,32 @@ void TfrReport::DoBuildReport() {
     throw;
   }
   Finish();
+}
+
+IMPLEMENT_CLASS(TfrCompositeReport, p) {}
+IMPLEMENT_CLASS(TfrDialogForm, p) {}
+
+void TfrCompositeReport::DoBuildReport() {
+  CanRebuild = true;
+  PageNo = 0;
+  for (size_t I = 0; I < Reports.size(); ++I) {
+    TfrReport* R = Reports[I];
+    if (!R) continue;
+    TfrReport* Next = I + 1 < Reports.size() ? Reports[I + 1] : nullptr;
+    frCompositeAppend = Next && Next->Pages->Count() > 0 && (*Next->Pages)[0]->PrintToPrevPage;
+    if (frFirstPass) R->OnBeginDoc();
+    try {
+      R->DoBuildReport();
+    } catch (...) {
+      frCompositeAppend = false;
+      CurReport = this;
+      throw;
+    }
+    if (FinalPass) R->OnEndDoc();
+    frCompositeAppend = false;
+    if (Terminated) break;
+  }
+  CurReport = this;
 }
 
 // ===========================================================================

@@ -323,7 +323,11 @@ void TInterpretator::SetValue(const String& Name, const Variant& Value) {
     return;
   }
   String U = UpperCase(Name);
-  if (U == "MODALRESULT") return;  // the dialog page's form, while one is shown
+  if (U == "MODALRESULT") {
+    // The form of the dialog page being shown.
+    if (CurPage && CurPage->DialogForm) CurPage->DialogForm->SetModalResult(TModalResult(static_cast<Integer>(Value)));
+    return;
+  }
   if (U == "CURY") {
     if (CurPage) CurPage->CurY = static_cast<Integer>(Value);
     return;

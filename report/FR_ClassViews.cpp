@@ -94,7 +94,7 @@ void TfrMemoView::DefineProperties() {
 
 void TfrMemoView::LoadFromStream(TStream* Stream) {
   TfrView::LoadFromStream(Stream);
-  Font->SetName(frReadString(Stream));
+  Font->SetName(frReadStringByVersion(Stream));
   Font->SetSize(frReadInteger(Stream));
   Font->SetStyle(frGetFontStyle(frReadWord(Stream)));
   Font->SetColor(frReadInteger(Stream));
@@ -105,7 +105,7 @@ void TfrMemoView::LoadFromStream(TStream* Stream) {
     Highlight.FontStyle = frReadWord(Stream);
     Highlight.FontColor = frReadInteger(Stream);
     Highlight.FillColor = frReadInteger(Stream);
-    HighlightStr = frReadString(Stream);
+    HighlightStr = frReadStringByVersion(Stream);
   }
   if (frVersion >= 24) {
     LineSpacing = frReadInteger(Stream);
@@ -596,6 +596,7 @@ void TfrLineView::Draw(TCanvas* ACanvas) {
 
 void TfrLineView::Print(TStream* Stream) {
   if (DrawMode == 2) FRemain -= dy;
+  DrawMode = 0;
   TfrView::Print(Stream);
 }
 

@@ -345,6 +345,25 @@ TEST_F(ControlsTest, TabMovesTheFocusInTabOrderWithEnterAndExit) {
   EXPECT_EQ(c->keys, (std::vector<Word>{Word('X')}));
 }
 
+TEST_F(ControlsTest, AFocusedControlFreedBeforeItsFormLeavesTheScreenToo) {
+  auto* f = new TForm(nullptr);
+  f->SetBounds(0, 0, 200, 100);
+  auto* a = new TLogControl(nullptr);
+  a->SetParent(f);
+  a->SetBounds(0, 0, 20, 20);
+  a->SetTabStop(true);
+  f->Show();
+  SetActiveWindow(f->Handle());
+  Application->ProcessMessages();
+  ASSERT_EQ(Screen->ActiveControl(), a);
+  // As a dialog leaves it: hidden, its controls freed before it.
+  f->Hide();
+  Application->ProcessMessages();
+  delete a;
+  EXPECT_NE(Screen->ActiveControl(), static_cast<TWinControl*>(a));
+  delete f;
+}
+
 TEST_F(ControlsTest, ControlCursorShowsOverIt) {
   TForm* f = form(300, 200);
   auto* c = make<TLogControl>(f, 10, 10, 50, 50);

@@ -2,79 +2,13 @@
 
 #include <map>
 
-#include "platform/tests/TestDataSet.h"
-#include "report/FR_DBSet.h"
 #include "report/FR_progr.h"
 #include "report/tests/ReportTestKit.h"
 
 namespace {
 using namespace reporttest;
 
-// What a prepared page holds: each memo's place and text.
-struct TPrinted {
-  Integer Page, X, Y;
-  String Text;
-};
-
-class FrBuildTest : public ReportTest {
-protected:
-  void SetUp() override {
-    ReportTest::SetUp();
-    Report->ShowProgress = false;
-  }
-  TfrBandView* Band(Integer Typ, Integer Top, Integer Height, const String& Source = "") {
-    auto* B = new TfrBandView;
-    B->SetBandType(Typ);
-    B->CreateUniqueName();
-    B->SetBounds(0, Top, 700, Height);
-    B->FormatStr = Source;
-    Page->Add(B);
-    return B;
-  }
-  std::vector<TPrinted> Build() {
-    EXPECT_TRUE(Report->PrepareReport());
-    return Printed();
-  }
-  std::vector<TPrinted> Printed() {
-    std::vector<TPrinted> R;
-    TfrEMFPages* E = Report->EMFPages;
-    for (Integer I = 0; I < E->Count(); ++I) {
-      E->PageToObjects(I);
-      for (TfrView* V : E->Pages(I)->Page->Objects) {
-        String T = V->Memo->Text();
-        while (!T.empty() && (T.back() == '\n' || T.back() == '\r')) T.pop_back();
-        T.erase(std::remove(T.begin(), T.end(), '\x01'), T.end());
-        R.push_back({I, V->x, V->y, T});
-      }
-    }
-    return R;
-  }
-  static std::vector<Integer> Ys(const std::vector<TPrinted>& P, Integer PageIndex) {
-    std::vector<Integer> R;
-    for (const TPrinted& X : P)
-      if (X.Page == PageIndex) R.push_back(X.Y);
-    return R;
-  }
-  static std::vector<String> Texts(const std::vector<TPrinted>& P, const String& Prefix = "") {
-    std::vector<String> R;
-    for (const TPrinted& X : P)
-      if (X.Text.rfind(Prefix, 0) == 0) R.push_back(X.Text);
-    return R;
-  }
-  static Integer CountOn(const std::vector<TPrinted>& P, Integer PageIndex) { return Integer(Ys(P, PageIndex).size()); }
-  // A dataset of rows under the report's owner, walked by a report dataset "dsT".
-  TTestDataSet* Table(const std::vector<std::pair<String, TFieldType>>& Fields,
-                      const std::vector<std::vector<Variant>>& Rows) {
-    auto* T = new TTestDataSet(Owner.get());
-    T->SetName("T");
-    for (auto& [N, Ty] : Fields) T->AddFieldDef(N, Ty, Ty == ftString ? 10 : 0);
-    for (auto& R : Rows) T->AddRow(R);
-    auto* D = new TfrDBDataSet(Owner.get());
-    D->SetName("dsT");
-    D->SetDataSet(T);
-    return T;
-  }
-};
+class FrBuildTest : public BuildTest {};
 
 TEST_F(FrBuildTest, MasterDataPrintsOneBandPerRecordDownThePage) {
   Band(btMasterData, 100, 100, "5");

@@ -172,6 +172,91 @@ TEST_F(FrReportFileTest, SmallFileLoadsAndSavesByteForByte) {
   EXPECT_EQ(Again, Hex(File248)) << FirstDiff(Again, Hex(File248));
 }
 
+// A report file of format 22: zero-terminated strings, no names, no end
+// positions. Two pages, a memo on each.
+std::vector<Byte> Version22File() {
+  std::vector<Byte> B{22};
+  auto Int = [&](Integer V) {
+    for (int I = 0; I < 4; ++I) B.push_back(Byte(V >> (8 * I)));
+  };
+  auto Word16 = [&](Integer V) {
+    B.push_back(Byte(V));
+    B.push_back(Byte(V >> 8));
+  };
+  auto Str = [&](const std::string& S) {
+    B.insert(B.end(), S.begin(), S.end());
+    B.push_back(0);
+  };
+  Word16(0);
+  Word16(0);
+  Str("\x01");
+  for (int Page = 0; Page < 2; ++Page) {
+    B.push_back(0xFF);
+    for (Integer V : {9, 2100, 2970, 0, 0, 0, 0}) Int(V);
+    B.push_back(0);                           // portrait
+    B.insert(B.end(), 6, 0);                  // what format 22 kept here
+    Word16(0);                                // continues the previous page
+    Word16(0xFFFF);                           // margins
+    Int(1);                                   // columns
+    Int(0);                                   // gap
+  }
+  struct TMemo {
+    Byte Page;
+    const char* Text;
+    const char* Font;
+    Integer Size;
+  };
+  for (const TMemo& M : {TMemo{0, "First page", "Courier New", 12}, TMemo{1, "Second\rpage", "Times New Roman", 9}}) {
+    B.push_back(gtMemo);
+    B.push_back(M.Page);
+    for (Integer V : {20, 30, 200, 18}) Int(V);
+    Word16(flStretched);
+    Word16(0);             // frame sides
+    Int(1);                // frame width
+    Int(0);                // frame colour
+    Word16(0);             // frame style
+    Int(Integer(clTransparentFill));
+    Int(0);                // format
+    Str("");               // format text
+    Str(M.Text);           // the memo, 0x0D between lines
+    Str(M.Font);
+    Int(M.Size);
+    Word16(2);             // bold
+    Int(0);                // font colour
+    Int(0);                // alignment
+    Word16(0);             // character set
+    Word16(2);             // highlight style, colour, fill, condition
+    Int(0);
+    Int(0xFFFFFF);
+    Str("");
+  }
+  return B;
+}
+
+TEST_F(FrReportFileTest, AVersion22FileReadsItsStringsTheOldWay) {
+  TfrReport R(nullptr);
+  Load(R, Version22File());
+  EXPECT_TRUE(Boxes.empty());
+  ASSERT_EQ(R.Pages->Count(), 2);
+  struct TWant {
+    const char* Text;
+    const char* Font;
+    Integer Size;
+  } Want[] = {{"First page\r\n", "Courier New", 12}, {"Second\r\npage\r\n", "Times New Roman", 9}};
+  for (Integer I = 0; I < 2; ++I) {
+    TfrPage* P = (*R.Pages)[I];
+    EXPECT_EQ(P->Name, "Page" + IntToStr(I + 1));
+    ASSERT_EQ(P->Count(), 1) << "page " << I;
+    auto* M = dynamic_cast<TfrMemoView*>(P->Object(0));
+    ASSERT_NE(M, nullptr);
+    EXPECT_EQ(M->Memo->Text(), Want[I].Text);
+    EXPECT_EQ(M->Font->Name(), Want[I].Font);
+    EXPECT_EQ(M->Font->Size(), Want[I].Size);
+    EXPECT_EQ(M->Font->Style(), TFontStyles{fsBold});
+    EXPECT_EQ(M->dx, 200);
+  }
+}
+
 TEST_F(FrReportFileTest, ReportsRoundTripByteForByte) {
   for (bool Pdf : {false, true}) {
     if (Pdf) UsePdf();

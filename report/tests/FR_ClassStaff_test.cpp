@@ -172,4 +172,102 @@ TEST_F(FrStaffReportTest, GroupedPaymentsPrintPageByPageWithTheirTotals) {
   EXPECT_NEAR(Grand1, All, 0.005);
 }
 
+// Customers and their orders, master and detail under a page header: a
+// footer that starts a page shows its own totals, as the database sums them.
+TEST_F(FrStaffReportTest, DetailAndGroupFootersOnAnyPageShowTheDatabasesSums) {
+  String Script = "create table CUST (ID NUMBER(6), REGION VARCHAR2(10), NAME VARCHAR2(30));\n"
+                  "create table ORD (CUSTID NUMBER(6), AMOUNT NUMBER(10,2));\n";
+  for (Integer C = 1; C <= 120; ++C) {
+    char Line[200];
+    std::snprintf(Line, sizeof Line, "insert into CUST values (%d, '%s', 'Customer %03d');\n", C, Regions[C % 4], C);
+    Script += Line;
+    for (Integer O = 0; O < 1 + (C * 5) % 7; ++O) {
+      std::snprintf(Line, sizeof Line, "insert into ORD values (%d, %d.%02d);\n", C, 10 + (C * 31 + O * 17) % 900,
+                    (C + O * 7) % 100);
+      Script += Line;
+    }
+  }
+  oratest::WriteFile(Root + "/orders.sql", Script + "commit;\n");
+  ASSERT_EQ(std::system((String(LITEOCI_SQL) + " scott/tiger@" + DatabaseDir + " " + Root + "/orders.sql > /dev/null")
+                            .c_str()),
+            0);
+  auto* Cust = new TOracleDataSet(Owner.get());
+  Cust->SetName("qCust");
+  Cust->SetSession(Session.get());
+  Cust->SQL()->SetText("select ID, REGION, NAME from CUST order by REGION, ID");
+  auto* Ord = new TOracleDataSet(Owner.get());
+  Ord->SetName("qOrd");
+  Ord->SetSession(Session.get());
+  Ord->SQL()->SetText("select CUSTID, AMOUNT from ORD where CUSTID = :ID");
+  Ord->DeclareVariable("ID", otInteger);
+  Ord->SetMaster(Cust);
+  Ord->SetMasterFields("ID");
+  Ord->SetDetailFields("ID");
+  for (auto [Name, D] : {std::pair{"dsCust", Cust}, std::pair{"dsOrd", Ord}}) {
+    auto* R = new TfrDBDataSet(Owner.get());
+    R->SetName(Name);
+    R->SetDataSet(D);
+  }
+  CurReport = Report;
+  Report->Pages->Add();
+  TfrPage* P = (*Report->Pages)[0];
+  CurPage = P;
+  TfrBandView* PH = Band(P, btPageHeader, 20, 30);
+  PH->Flags |= flBandOnFirstPage;
+  Memo(P, 20, 24, 300, "Orders by customer");
+  Band(P, btGroupHeader, 60, 20, "[qCust.\"REGION\"]");
+  Memo(P, 20, 60, 300, "Region [qCust.\"REGION\"]");
+  Band(P, btMasterData, 90, 20, "dsCust");
+  Memo(P, 20, 90, 300, "[qCust.\"NAME\"]");
+  TfrBandView* Detail = Band(P, btDetailData, 120, 18, "dsOrd");
+  Memo(P, 60, 120, 200, "[qOrd.\"AMOUNT\" #N9.2]", frtaRight);
+  Band(P, btDetailFooter, 150, 22);
+  Memo(P, 20, 150, 400, "Total of [qCust.\"ID\"]: [SUM([qOrd.\"AMOUNT\"]) #N9.2]");
+  Band(P, btGroupFooter, 180, 22);
+  Memo(P, 20, 180, 400, "Region [qCust.\"REGION\"] total: [SUM([qOrd.\"AMOUNT\"], " + Detail->Name + ") #N9.2]");
+
+  ASSERT_TRUE(Report->PrepareReport());
+  ASSERT_FALSE(ErrorFlag) << ErrorStr;
+  std::map<std::string, double> CustTotals, RegionTotals;
+  std::regex CustRe(R"(Total of (\d+): ([\d.]+))"), RegionRe(R"(Region (\w+) total: ([\d.]+))");
+  Integer AtTop = 0;
+  TfrEMFPages* E = Report->EMFPages;
+  for (Integer I = 0; I < E->Count(); ++I) {
+    E->PageToObjects(I);
+    for (TfrView* V : E->Pages(I)->Page->Objects) {
+      std::string T = V->Memo->Text();
+      std::smatch M;
+      if (std::regex_search(T, M, CustRe)) {
+        CustTotals[M[1]] = std::stod(M[2]);
+        // Right under the page header: the footer started the page.
+        if (V->y == 18 + 30) ++AtTop;
+      } else if (std::regex_search(T, M, RegionRe)) {
+        RegionTotals[M[1]] = std::stod(M[2]);
+      }
+    }
+  }
+  EXPECT_GT(AtTop, 0) << "no footer started a page";
+  TOracleDataSet Sums(nullptr);
+  Sums.SetSession(Session.get());
+  Sums.SQL()->SetText("select CUSTID, sum(AMOUNT) S from ORD group by CUSTID");
+  Sums.Open();
+  Integer Customers = 0;
+  for (; !Sums.Eof(); Sums.Next(), ++Customers)
+    EXPECT_NEAR(CustTotals[Sums.FieldByName("CUSTID")->AsString()], Sums.FieldByName("S")->AsFloat(), 0.005)
+        << "customer " << Sums.FieldByName("CUSTID")->AsString();
+  EXPECT_EQ(Customers, 120);
+  EXPECT_EQ(Integer(CustTotals.size()), 120);
+  TOracleDataSet RegionSums(nullptr);
+  RegionSums.SetSession(Session.get());
+  RegionSums.SQL()->SetText(
+      "select c.REGION, sum(o.AMOUNT) S from CUST c, ORD o where o.CUSTID = c.ID group by c.REGION");
+  RegionSums.Open();
+  Integer Regions = 0;
+  for (; !RegionSums.Eof(); RegionSums.Next(), ++Regions)
+    EXPECT_NEAR(RegionTotals[RegionSums.FieldByName("REGION")->AsString()], RegionSums.FieldByName("S")->AsFloat(),
+                0.005)
+        << RegionSums.FieldByName("REGION")->AsString();
+  EXPECT_EQ(Regions, 4);
+}
+
 }  // namespace

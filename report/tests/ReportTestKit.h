@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -14,8 +15,10 @@
 
 #include "platform/Forms.h"
 #include "platform/Printers.h"
+#include "platform/tests/TestDataSet.h"
 #include "platform/tests/TestFiles.h"
 #include "report/FR_Class.h"
+#include "report/FR_DBSet.h"
 
 namespace reporttest {
 
@@ -154,6 +157,83 @@ protected:
   std::unique_ptr<TComponent> Owner;
   std::unique_ptr<TfrReport> Report;
   TfrPage* Page = nullptr;
+};
+
+// What a prepared page holds: each object's kind, place, size and text.
+struct TPrinted {
+  Integer Page, X, Y;
+  String Text;
+  Integer W = 0, H = 0;
+  Byte Typ = gtMemo;
+};
+
+// Reports built from bands and memos on the first page, read back from the
+// prepared pages.
+class BuildTest : public ReportTest {
+protected:
+  void SetUp() override {
+    ReportTest::SetUp();
+    Report->ShowProgress = false;
+  }
+  TfrBandView* Band(Integer Typ, Integer Top, Integer Height, const String& Source = "", TfrPage* On = nullptr) {
+    auto* B = new TfrBandView;
+    B->SetBandType(Typ);
+    B->CreateUniqueName();
+    B->SetBounds(0, Top, 700, Height);
+    B->FormatStr = Source;
+    (On ? On : Page)->Add(B);
+    return B;
+  }
+  // A vertical band of a cross-tab.
+  TfrBandView* CrossBand(Integer Typ, Integer Left, Integer Width, const String& Source = "") {
+    TfrBandView* B = Band(Typ, 0, 1000, Source);
+    B->SetBounds(Left, 0, Width, 1000);
+    return B;
+  }
+  std::vector<TPrinted> Build() {
+    EXPECT_TRUE(Report->PrepareReport());
+    return Printed();
+  }
+  std::vector<TPrinted> Printed(TfrReport* From = nullptr) {
+    std::vector<TPrinted> R;
+    TfrEMFPages* E = (From ? From : Report.get())->EMFPages;
+    for (Integer I = 0; I < E->Count(); ++I) {
+      E->PageToObjects(I);
+      for (TfrView* V : E->Pages(I)->Page->Objects) {
+        String T = V->Memo->Text();
+        while (!T.empty() && (T.back() == '\n' || T.back() == '\r')) T.pop_back();
+        T.erase(std::remove(T.begin(), T.end(), '\x01'), T.end());
+        R.push_back({I, V->x, V->y, T, V->dx, V->dy, V->Typ});
+      }
+    }
+    return R;
+  }
+  static std::vector<Integer> Ys(const std::vector<TPrinted>& P, Integer PageIndex) {
+    std::vector<Integer> R;
+    for (const TPrinted& X : P)
+      if (X.Page == PageIndex) R.push_back(X.Y);
+    return R;
+  }
+  static std::vector<String> Texts(const std::vector<TPrinted>& P, const String& Prefix = "") {
+    std::vector<String> R;
+    for (const TPrinted& X : P)
+      if (X.Text.rfind(Prefix, 0) == 0) R.push_back(X.Text);
+    return R;
+  }
+  static Integer CountOn(const std::vector<TPrinted>& P, Integer PageIndex) { return Integer(Ys(P, PageIndex).size()); }
+  // A dataset of rows under the report's owner, walked by a report dataset
+  // named "ds" + Name.
+  TTestDataSet* Table(const std::vector<std::pair<String, TFieldType>>& Fields,
+                      const std::vector<std::vector<Variant>>& Rows, const String& Name = "T") {
+    auto* T = new TTestDataSet(Owner.get());
+    T->SetName(Name);
+    for (auto& [N, Ty] : Fields) T->AddFieldDef(N, Ty, Ty == ftString ? 10 : 0);
+    for (auto& R : Rows) T->AddRow(R);
+    auto* D = new TfrDBDataSet(Owner.get());
+    D->SetName("ds" + Name);
+    D->SetDataSet(T);
+    return T;
+  }
 };
 
 }  // namespace reporttest
