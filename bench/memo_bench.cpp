@@ -9,6 +9,7 @@
 #include "codeedit/dcparser.h"
 #include "platform/Forms.h"
 #include "platform/WinApi.h"
+#include "bench/BenchMedian.h"
 
 #include <algorithm>
 #include <chrono>
@@ -53,21 +54,6 @@ String Script(int Lines) {
     }
   }
   return s;
-}
-
-using Clock = std::chrono::steady_clock;
-
-// The median in milliseconds of Runs calls of Body, each after Setup (not timed).
-double Median(int Runs, const std::function<void()>& Setup, const std::function<void()>& Body) {
-  std::vector<double> t;
-  for (int i = 0; i < Runs; i++) {
-    Setup();
-    auto start = Clock::now();
-    Body();
-    t.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-  }
-  std::sort(t.begin(), t.end());
-  return t[t.size() / 2];
 }
 
 struct TWindow {

@@ -111,6 +111,12 @@ Integer TFontManager::HitTest(HFONT Font, const char* Text, Integer Length, Inte
 
 const TFontMetricsRec* TFontManager::Metrics(HFONT Font) { return &Find(Font)->Metrics; }
 
+bool TFontManager::Holds(HFONT Font) const {
+  for (const TEntry& e : FEntries)
+    if (Font && e.Font == Font) return true;
+  return false;
+}
+
 TFontManager* FontManager() {
   static TFontManager* manager = new TFontManager;
   return manager;

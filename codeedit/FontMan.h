@@ -29,6 +29,8 @@ class TFontManager : public TObject {
   Integer HitTest(HFONT Font, const char* Text, Integer Length, Integer Limit, bool FromEnd, bool NoRounding,
                   Integer& Width);
   const TFontMetricsRec* Metrics(HFONT Font);
+  // Whether the font's widths are cached.
+  bool Holds(HFONT Font) const;
   // Replaces how fonts are measured (nullptr: the screen) and forgets every entry.
   TFontMeasurer SetMeasurer(TFontMeasurer Measurer);
   void Clear();

@@ -645,6 +645,8 @@ TCustomDCMemo* TCustomDCMemo::FindBySource(TCustomMemoSource* Source) {
 
 TCustomDCMemo::TCustomDCMemo(TComponent* AOwner) : TDCCustomControl(AOwner) {
   InitMemoUnit();
+  FWrapList = new TWordWrapList;
+  FLineInfo = new TLineInfoList;
   FInternalSource = CreateMemoSource();
   FUseMonoFont = true;
   FDisabledColor = clGrayText;
@@ -746,6 +748,8 @@ TCustomDCMemo::~TCustomDCMemo() {
   delete FTemplateList;
   delete FHintList;
   FInternalSource->Free();
+  delete FWrapList;
+  delete FLineInfo;
 }
 
 TMemoSource* TCustomDCMemo::CreateMemoSource() {
@@ -771,12 +775,20 @@ void TCustomDCMemo::Loaded() {
 
 void TCustomDCMemo::AttachTo(TCustomMemoSource* S) {
   if (!S->OwnerControl()) S->SetOwnerControl(this);
+  // The painting view moves the caret by its rows.
+  if (S->OwnerControl() == this) S->CaretHook = [this](Integer& Dl, Integer& Dc) { WrapCaretMove(Dl, Dc); };
   S->AddClient(false, ClientProc());
+  FWrapUpTo = 0;
+  FWrapList->Clear();
+  FLineInfo->Clear();
 }
 
 void TCustomDCMemo::DetachFrom(TCustomMemoSource* S) {
   S->RemoveClient(ClientProc());
-  if (S->OwnerControl() == this) S->SetOwnerControl(nullptr);
+  if (S->OwnerControl() == this) {
+    S->SetOwnerControl(nullptr);
+    S->CaretHook = nullptr;
+  }
 }
 
 bool TCustomDCMemo::IsPaintingView() const {
@@ -843,6 +855,14 @@ void TCustomDCMemo::SourceStateChanged(TObject* Sender, NativeInt FirstLine, Nat
   bool painting = IsPaintingView();
   Integer oldCaretLine = FOwnCaret.Y;
   if (painting) FOwnCaret = TPoint{s->CaretX(), s->CaretY()};
+  if (flags & (cfTextChanged | cfColouringReset)) {
+    if (flags & cfColouringReset) {
+      if (FWordWrap && !FUseMonoFont) RebuildWrap(0, INT_MAX);
+    } else if (FirstLine <= LastLine) {
+      WrapAfterEdit(static_cast<Integer>(std::max<NativeInt>(FirstLine, 0)),
+                    static_cast<Integer>(std::min<NativeInt>(LastLine, INT_MAX - 1)), (flags & cfLineCount) != 0);
+    }
+  }
   if ((flags & (cfCaretMoved | cfTextChanged)) && painting && !FRestoring) MakeCaretVisible();
   UpdateLineNumDigits();
   if (HandleAllocated()) {
@@ -852,7 +872,7 @@ void TCustomDCMemo::SourceStateChanged(TObject* Sender, NativeInt FirstLine, Nat
       Invalidate();
     } else if (FirstLine <= LastLine) {
       Integer last = static_cast<Integer>(std::min<NativeInt>(LastLine, INT_MAX));
-      if ((flags & cfLineCount) || s->LineCount() == 0) last = INT_MAX;
+      if ((flags & cfLineCount) || s->LineCount() == 0 || FWordWrap) last = INT_MAX;
       InvalidateLines(static_cast<Integer>(std::max<NativeInt>(FirstLine, 0)), last);
     }
     if ((flags & cfCaretMoved) && FLineHighlight->Visible() && oldCaretLine != s->CaretY()) {
@@ -949,7 +969,9 @@ Integer TCustomDCMemo::VisibleColumnCount() {
   return std::max(1, w > 0 ? (ClientWidth() - GetTextLeft()) / w : 1);
 }
 
-Integer TCustomDCMemo::LastTopLine() { return std::max(Source()->LineCount() - 1, 0); }
+Integer TCustomDCMemo::LastTopLine() {
+  return std::max(FWordWrap ? LastRowIndex() : Source()->LineCount() - 1, 0);
+}
 
 Integer TCustomDCMemo::ScrollLines(Integer Delta) {
   if (Delta < 0) Delta = std::max(Delta, -FTopLine);
@@ -999,15 +1021,26 @@ void TCustomDCMemo::SetLeftColumn(Integer Value) { ScrollColumns(Value - FLeftCo
 void TCustomDCMemo::MakeCaretVisible() {
   TCustomMemoSource* s = Source();
   Integer vis = VisibleLineCount();
-  Integer y = s->CaretY();
+  TPoint v = LogicalToVisual(TPoint{s->CaretX(), s->CaretY()});
+  Integer y = v.Y;
   Integer top = FTopLine;
   if (y < top) top = y;
   else if (y >= top + vis) top = y - vis + 1;
   Integer cols = VisibleColumnCount();
-  Integer x = s->CaretX();
   Integer left = FLeftCol;
-  if (x < left) left = x;
-  else if (x >= left + cols) left = x - cols + 1;
+  if (FWordWrap) {
+    left = 0;
+  } else if (!FUseMonoFont && HandleAllocated()) {
+    // Pixels: the caret's x against the text area, in character widths.
+    Integer cw = GetCharWidth(), tl = GetTextLeft();
+    Integer px = TextToClient(s->CaretX(), s->CaretY()).X;
+    if (px < tl) left -= (tl - px + cw - 1) / cw;
+    else if (px >= ClientWidth() - 1) left += (px - ClientWidth() + 1) / cw + 1;
+  } else {
+    Integer x = v.X;
+    if (x < left) left = x;
+    else if (x >= left + cols) left = x - cols + 1;
+  }
   Integer dl = top - FTopLine, dc = left - FLeftCol;
   if (dl < 0) dl = std::max(dl, -FTopLine);
   if (dc < 0) dc = std::max(dc, -FLeftCol);
@@ -1027,7 +1060,8 @@ void TCustomDCMemo::MoveUp() {
   }
   TCustomMemoSource* s = Source();
   if (!s->Options().Contains(soPersistentBlocks)) s->SetSelectionMode(smNone);
-  s->LineUp();
+  if (!FUseMonoFont) MoveVertically(-1);
+  else s->LineUp();
 }
 
 void TCustomDCMemo::MoveDown() {
@@ -1037,7 +1071,8 @@ void TCustomDCMemo::MoveDown() {
   }
   TCustomMemoSource* s = Source();
   if (!s->Options().Contains(soPersistentBlocks)) s->SetSelectionMode(smNone);
-  s->LineDown();
+  if (!FUseMonoFont) MoveVertically(1);
+  else s->LineDown();
 }
 
 void TCustomDCMemo::MoveLeft() {
@@ -1067,18 +1102,53 @@ void TCustomDCMemo::MoveRight() {
 // Coordinates
 
 TPoint TCustomDCMemo::TextToClient(Integer Column, Integer Line) {
-  return TPoint{(Column - FLeftCol) * GetCharWidth() + GetTextLeft(), (Line - FTopLine) * GetLineHeight()};
+  Integer cw = GetCharWidth(), tl = GetTextLeft();
+  TPoint v = LogicalToVisual(TPoint{Column, Line});
+  Integer y = (v.Y - FTopLine) * GetLineHeight();
+  if (FUseMonoFont) return TPoint{(v.X - FLeftCol) * cw + tl, y};
+  // The row's text up to the column, measured as painted; past its end in blanks.
+  String text, kinds;
+  GetLineText(Line, text, kinds);
+  auto len = static_cast<Integer>(text.size());
+  Integer first = Column - v.X;
+  Integer ascent = 0;
+  Integer width = MeasureText(text, kinds, first, std::min(Column, len) - first, ascent).cx;
+  if (Column > len) width += (Column - std::max(len, first)) * GetBlankWidth(1, TPoint{Column, Line});
+  return TPoint{tl - FLeftCol * cw + width, y};
 }
 
 TPoint TCustomDCMemo::ClientToText(Integer X, Integer Y) {
-  Integer h = GetLineHeight(), w = GetCharWidth();
-  Integer line = (h > 0 ? Y / h : 0) + FTopLine;
+  Integer h = std::max(GetLineHeight(), 1), w = GetCharWidth();
+  // Rows above the view count upwards from the top row.
+  Integer row = (Y >= 0 ? Y / h : -((-Y + h - 1) / h)) + FTopLine;
+  if (FUseMonoFont && !FWordWrap) {
+    Integer dx = X - GetTextLeft();
+    Integer col = w > 0 ? dx / w : 0;
+    Integer rest = w > 0 ? dx % w : 0;
+    if (2 * rest > w) col++;
+    col += FLeftCol;
+    return TPoint{std::max(col, 0), std::max(row, 0)};
+  }
+  TCustomMemoSource* s = Source();
+  Integer first = 0, line = std::max(row, 0);
+  if (FWordWrap) {
+    line = RowLine(std::max(row, 0), first);
+    X = std::min(X, WrapEdge());
+  }
+  if (line >= s->LineCount() && !s->Options().Contains(soBeyondFileEnd)) {
+    line = std::max(s->LineCount() - 1, 0);
+    first = FWordWrap ? VisualToLogical(TPoint{0, LineRow(line) + WrapCountInRange(line, 0, line)}).X : 0;
+  }
+  if (!FUseMonoFont) return TPoint{std::max(ColumnAtX(line, first + 1, X), 0), line};
   Integer dx = X - GetTextLeft();
   Integer col = w > 0 ? dx / w : 0;
-  Integer rest = w > 0 ? dx % w : 0;
-  if (2 * rest > w) col++;
-  col += FLeftCol;
-  return TPoint{std::max(col, 0), std::max(line, 0)};
+  if (w > 0 && 2 * (dx % w) > w) col++;
+  col = std::max(col, 0);
+  // Right of a row that goes on below: its last character.
+  Integer i = FWrapList->FindRow(TPoint{first, line}, false) + 1;
+  if (i < FWrapList->Count() && FWrapList->Items(i).Line == line)
+    col = std::min(col, FWrapList->Items(i).Break - first - 1);
+  return TPoint{first + col, line};
 }
 
 // ---------------------------------------------------------------------------
@@ -1091,7 +1161,7 @@ void TCustomDCMemo::UpdateScrollBars() {
     TCustomMemoSource* s = Source();
     if (FScrollBars == ssVertical || FScrollBars == ssBoth) {
       Integer vis = VisibleLineCount();
-      SetScrollRangeAndPage(Handle(), SB_VERT, std::max(s->LineCount() - 1, 0) + vis - 1, vis);
+      SetScrollRangeAndPage(Handle(), SB_VERT, LastTopLine() + vis - 1, vis);
       SetScrollPosition(Handle(), SB_VERT, FTopLine);
     }
     if (FScrollBars == ssHorizontal || FScrollBars == ssBoth) {
@@ -1120,8 +1190,30 @@ void TCustomDCMemo::UpdateCaret() {
   if (!HandleAllocated() || !FCaretCreated) return;
   TCustomMemoSource* s = Source();
   Integer width = 2 * GetSystemMetrics(SM_CXBORDER);
-  if (FOptions.Contains(moOverwriteCaret) && TCustomMemoSource::GetOverwriteMode()) width = GetCharWidth();
+  bool overwrite = FOptions.Contains(moOverwriteCaret) && TCustomMemoSource::GetOverwriteMode();
+  if (overwrite) width = GetCharWidth();
   Integer height = GetLineHeight();
+  Integer dy = 0;
+  if (!FUseMonoFont) {
+    // Sized by one character: the one before the caret, the first at a row's start.
+    String text, kinds;
+    GetLineText(s->CaretY(), text, kinds);
+    auto len = static_cast<Integer>(text.size());
+    TPoint v = LogicalToVisual(TPoint{s->CaretX(), s->CaretY()});
+    Integer at = v.X == 0 ? s->CaretX() : std::min(s->CaretX(), len) - 1;
+    if (len > 0) at = std::clamp(at, 0, len - 1);
+    if (len == 0) {
+      if (overwrite) width = GetBlankWidth(1, TPoint{s->CaretX(), s->CaretY()});
+    } else {
+      Integer ascent = 0, rowAscent = 0;
+      TSize size = MeasureText(text, kinds, at, 1, ascent);
+      if (size.cy > 0) height = size.cy;
+      if (overwrite) width = std::max<Integer>(size.cx, 1);
+      Integer first = s->CaretX() - v.X;
+      MeasureText(text, kinds, first, len - first, rowAscent);
+      if (ascent && rowAscent) dy = rowAscent - ascent;
+    }
+  }
   if (width != FCaretWidth || height != FCaretHeight) {
     ::HideCaret(Handle());
     DestroyCaret();
@@ -1133,6 +1225,7 @@ void TCustomDCMemo::UpdateCaret() {
   TPoint p{-5, -5};
   if (!FHideCaret) {
     p = TextToClient(s->CaretX(), s->CaretY());
+    p.Y += dy;
     if (p.X < GetTextLeft() || p.Y < 0) p = TPoint{-5, -5};
   }
   SetCaretPos(p.X, p.Y);
@@ -1364,7 +1457,11 @@ void TCustomDCMemo::CreateHandle() {
 void TCustomDCMemo::CreateWnd() { TDCCustomControl::CreateWnd(); }
 
 void TCustomDCMemo::SetBounds(Integer ALeft, Integer ATop, Integer AWidth, Integer AHeight) {
+  bool resized = AWidth != Width() || AHeight != Height();
   TDCCustomControl::SetBounds(ALeft, ATop, AWidth, AHeight);
+  // Rows break at the window's edge unless they break at the margin.
+  if (resized && FWordWrap && !(FUseMonoFont && FOptions.Contains(moBreakWordAtMargin)) && FWrapList)
+    RebuildWrap(0, INT_MAX);
 }
 
 void TCustomDCMemo::SetEnabled(bool Value) {
@@ -1415,6 +1512,7 @@ void TCustomDCMemo::SetUseMonoFont(bool Value) {
     FSavedBlockOption = -1;
   }
   ResetMetrics();
+  if (FWordWrap) RebuildWrap(0, INT_MAX);
   UpdateScrollBars();
   UpdateCaret();
   Invalidate();
@@ -1489,7 +1587,9 @@ void TCustomDCMemo::SetScrollBars(TScrollStyle Value) {
 
 void TCustomDCMemo::SetOptions(TMemoOptions Value) {
   if (Value == FOptions) return;
+  bool rewrap = Value.Contains(moBreakWordAtMargin) != FOptions.Contains(moBreakWordAtMargin);
   FOptions = Value;
+  if (rewrap && FWordWrap) RebuildWrap(0, INT_MAX);
   UpdateLineNumDigits();
   FGutterBackground->Resize();
   UpdateCaret();
@@ -1500,6 +1600,7 @@ void TCustomDCMemo::SetOptions(TMemoOptions Value) {
 void TCustomDCMemo::SetMarginPos(Integer Value) {
   if (Value == FMarginPos) return;
   FMarginPos = Value;
+  if (FWordWrap && FOptions.Contains(moBreakWordAtMargin)) RebuildWrap(0, INT_MAX);
   Invalidate();
 }
 
@@ -1538,8 +1639,26 @@ void TCustomDCMemo::SetLeftIndent(Integer Value) {
 
 void TCustomDCMemo::SetWordWrap(bool Value) {
   if (Value == FWordWrap) return;
+  TCustomMemoSource* s = Source();
+  // The top row becomes the first row of the line that was on top, and back.
+  Integer topLine = VisualToLogical(TPoint{0, FTopLine}).Y;
   FWordWrap = Value;
+  FWrapUpTo = 0;
+  FWrapList->Clear();
+  FLineInfo->Clear();
+  if (Value) {
+    FTopLine = 0;
+    FLeftCol = 0;
+    RebuildWrap(0, INT_MAX);
+    FTopLine = LineRow(topLine);
+  } else {
+    FTopLine = topLine;
+    if (!FUseMonoFont) s->InvalidateAttributes();
+  }
+  UpdateScrollBars();
+  UpdateCaret();
   Invalidate();
+  if (HandleAllocated()) MakeCaretVisible();
 }
 
 void TCustomDCMemo::SetLineNumBackColor(TColor Value) {
@@ -1627,6 +1746,11 @@ void TCustomDCMemo::InvalidateLines(Integer First, Integer Last) {
   if (!HandleAllocated()) return;
   Integer h = GetLineHeight();
   Integer ch = ClientHeight();
+  if (FWordWrap) {
+    // Lines to rows: from the first row of First to the last row of Last.
+    First = LineRow(std::max(First, 0));
+    if (Last != INT_MAX) Last = LineRow(Last) + WrapCountInRange(Last, 0, Last);
+  }
   Integer top = (First - FTopLine) * h;
   Integer bottom = Last == INT_MAX ? ch : (Last - FTopLine + 1) * h;
   top = std::max(top, 0);

@@ -296,6 +296,43 @@ private:
 };
 
 // ---------------------------------------------------------------------------
+// Word wrap: the points where a line goes on in the next visual row.
+
+// Break is the 0-based column of the next row's first character; the sizes
+// are those of the row that ends at the break, measured without the fixed grid.
+struct TWrapRecord {
+  Integer Break = 0;
+  Integer Line = 0;
+  Integer Width = 0;
+  Integer Height = 0;
+  Integer Ascent = 0;
+};
+
+// Wrap points sorted by line, then column. In visual terms record i stands
+// for the row Line + i + 1 (the row that begins at it).
+class TWordWrapList : public TObject {
+  DECLARE_CLASS(TWordWrapList, TObject)
+  TWordWrapList() = default;
+  Integer Count() const { return static_cast<Integer>(FItems.size()); }
+  const TWrapRecord& Items(Integer Index) const { return FItems[static_cast<size_t>(Index)]; }
+  // The last record at or before Pos (column, line; with Visual, column and
+  // row), -1 when none.
+  Integer FindRow(TPoint Pos, bool Visual) const;
+  // Replaces the records of the lines From..To by Records (sorted, inside the range).
+  void ReplaceLines(Integer From, Integer To, const std::vector<TWrapRecord>& Records);
+  void Clear() { FItems.clear(); }
+
+private:
+  std::vector<TWrapRecord> FItems;
+};
+
+// One record per wrapped line (column 0) with the sizes of its last row.
+class TLineInfoList : public TWordWrapList {
+  DECLARE_CLASS(TLineInfoList, TWordWrapList)
+  TLineInfoList() = default;
+};
+
+// ---------------------------------------------------------------------------
 // The control
 
 class TCustomDCMemo : public TDCCustomControl {
@@ -420,9 +457,54 @@ class TCustomDCMemo : public TDCCustomControl {
   // One auto-scroll step: the selection or drag follows the pointer.
   void AutoScrollStep();
 
-  // ---- coordinates (monospaced)
+  // ---- coordinates: columns and lines of the text, rows of the view
   TPoint TextToClient(Integer Column, Integer Line);
   TPoint ClientToText(Integer X, Integer Y);
+  // The 0-based column under x on Line, for the row that starts at the 1-based column S.
+  Integer ColumnAtX(Integer Line, Integer S, Integer X);
+  // The client x of the wrapping edge.
+  Integer WrapEdge();
+
+  // ---- word wrap and visual rows (rows equal lines without WordWrap)
+  TWordWrapList* WrapList() const { return FWrapList; }
+  TLineInfoList* LineInfoList() const { return FLineInfo; }
+  Integer WrapWidth() const { return FWrapWidth; }
+  Integer WrappedUpTo() const { return FWrapUpTo; }
+  TPoint LogicalToVisual(TPoint P);
+  TPoint VisualToLogical(TPoint P);
+  // Makes wrap points exist for the lines up to Line (and 100 more).
+  void EnsureWrapped(Integer Line);
+  // Wraps the lines From..To again; To = INT_MAX: as far as the view needs (the top row + 255).
+  void RebuildWrap(Integer FromLine, Integer ToLine);
+  Integer WrapCountInRange(Integer Line, Integer Column, Integer ToLine);
+  Integer LastRowIndex();
+  // The segment that begins at the 0-based column S of the line: its last
+  // column + 1 (the next row's first character); Seg gets its sizes.
+  Integer FindWrapBreak(const String& Text, const String& Kinds, Integer Line, Integer S, TWrapRecord& Seg);
+  // The row's text and kinds from the row's first character; Pos becomes the visual position.
+  void GetRowText(TPoint& Pos, String& Text, String& Kinds);
+  // The height of the rows of a line (NextRow: from the row that holds column
+  // C - 1; SingleRow: that row only); C moves to the next row's 1-based column.
+  Integer GetWrappedRowHeight(Integer Line, Integer& C, bool NextRow, bool SingleRow, Integer& Ascent);
+  // The width of the row that holds column C - 1 (SingleRow), else of the
+  // line's rows up to it; INT_MAX for no limit. C moves to the next row's 1-based column.
+  Integer GetWrappedRowWidth(Integer Line, Integer& C, bool SingleRow);
+  // The line and first column of a visual row.
+  Integer RowLine(Integer Row, Integer& FirstColumn);
+  Integer LineRow(Integer Line) { return LogicalToVisual(TPoint{0, Line}).Y; }
+
+  // ---- styled measuring (as the runs are painted)
+  // The line's text (tabs expanded) and, while colouring, its kinds.
+  void GetLineText(Integer Line, String& Text, String& Kinds);
+  // Width and height (largest ascent + largest descent) of Count characters from
+  // the 0-based First; Ascent the largest ascent. (0, 0) without a window.
+  TSize MeasureText(const String& Text, const String& Kinds, Integer First, Integer Count, Integer& Ascent);
+  // The characters of Text (whose first is the 1-based FirstColumn of Line)
+  // left of Rect.Right; past the text the columns go on in blank widths.
+  Integer TextHitTest(Integer Line, Integer FirstColumn, bool NoRounding, TRect& Rect, Integer& Ascent,
+                      const String& Kinds, const String& Text);
+  // Count blanks in the font at Pos (at least 1 pixel); 0 without a window.
+  Integer GetBlankWidth(Integer Count, TPoint Pos);
 
   // ---- metrics and painting
   Integer GetLineHeight();
@@ -663,6 +745,20 @@ private:
   void FontChanged();
   bool CaretLineHighlighted(Integer Line);
 
+  // ---- word wrap and measuring
+  // The caret moves of the source by visual rows.
+  void WrapCaretMove(Integer& LineDelta, Integer& ColDelta);
+  // The font a kind's text is measured in.
+  HFONT MeasureFont(Integer Kind, bool& Upper);
+  // Walks the runs of Count characters from First: Each(first, count, font, upper, width) per run.
+  template <class F>
+  void WalkRuns(const String& Text, const String& Kinds, Integer First, Integer Count, F Each);
+  // The row's extent and line after an edit of the lines From..To.
+  void WrapAfterEdit(Integer From, Integer To, bool LineCountChanged);
+  // Up or Down by one row keeping the caret's pixel x (proportional text).
+  void MoveVertically(Integer Delta);
+  Integer ColumnX(Integer Line, Integer Column);
+
   // ---- painting
   struct TRowPaint;
   void PaintRows(const TRect& Area);
@@ -704,6 +800,11 @@ private:
   bool FUseMonoFont = true;
   Integer FHintDelay = 500;
   bool FWordWrap = false;
+  TWordWrapList* FWrapList = nullptr;
+  TLineInfoList* FLineInfo = nullptr;
+  Integer FWrapWidth = 0;
+  Integer FWrapUpTo = 0;
+  bool FRebuilding = false;
   TPoint FOwnCaret;
   Integer FWheelAccum = 0;
   Integer FSavedBlockOption = -1;

@@ -1,5 +1,6 @@
 // The memo's painting: text rows in runs of one look, the gutter, line
 // numbers and gutter images, all on one device context.
+#include "codeedit/FontMan.h"
 #include "codeedit/dcmemo.h"
 
 #include "platform/SysUtils.h"
@@ -41,6 +42,11 @@ struct TCustomDCMemo::TRowPaint {
   Integer EndX = 0;
   bool DrawMargin = false;
   Integer MarginX = 0;
+  // The row's first column and the first column of the next row (INT_MAX on a line's last row).
+  Integer RowFirst = 0, RowEnd = INT_MAX;
+  // Proportional text: the runs' common baseline below the row's top.
+  Integer Baseline = 0;
+  Integer TextDY = 0;
 };
 
 // ---------------------------------------------------------------------------
@@ -262,14 +268,28 @@ void TCustomDCMemo::PaintRows(const TRect& Area) {
   r.DC = dc;
   r.Area = Area;
   r.Height = lh;
-  r.XOrigin = tl - FLeftCol * cw;
-  r.FirstCol = (Area.Left - tl) / cw + FLeftCol;
-  r.LastCol = (Area.Right - tl) / cw + FLeftCol;
   r.DrawMargin = drawMargin;
   r.MarginX = marginX;
-  Integer line = Area.Top / lh + FTopLine;
-  for (Integer y = (line - FTopLine) * lh; y < Area.Bottom; y += lh, line++) {
+  Integer row = Area.Top / lh + FTopLine;
+  for (Integer y = (row - FTopLine) * lh; y < Area.Bottom; y += lh, row++) {
     SetColors(defaultText, Color());
+    Integer first = 0, line = row;
+    if (FWordWrap) line = RowLine(row, first);
+    r.RowFirst = first;
+    r.RowEnd = INT_MAX;
+    if (FWordWrap && line < count) {
+      Integer next = FWrapList->FindRow(TPoint{first, line}, false) + 1;
+      if (next < FWrapList->Count() && FWrapList->Items(next).Line == line) r.RowEnd = FWrapList->Items(next).Break;
+    }
+    r.XOrigin = tl - FLeftCol * cw - (FUseMonoFont ? first * cw : 0);
+    if (FUseMonoFont) {
+      r.FirstCol = std::max((Area.Left - tl) / cw + FLeftCol + first, first);
+      r.LastCol = (Area.Right - tl) / cw + FLeftCol + first;
+    } else {
+      r.FirstCol = first;
+      r.LastCol = INT_MAX - 1;
+    }
+    if (r.RowEnd != INT_MAX) r.LastCol = std::min(r.LastCol, r.RowEnd - 1);
     r.Line = line;
     r.Y = y;
     r.LineStyle = FTextStyles->Count() && line < count ? s->GetLineStyle(line) : 0;
@@ -313,8 +333,13 @@ void TCustomDCMemo::PaintRow(TRowPaint& R) {
   TRect tail{std::max(R.EndX, R.Area.Left), R.Y, ClientWidth(), R.Y + R.Height};
   Integer selLeft = 0, selRight = 0;
   if (R.SelFrom < R.SelTo) {
-    selLeft = R.XOrigin + R.SelFrom * cw;
-    selRight = R.SelTo == INT_MAX ? ClientWidth() : R.XOrigin + R.SelTo * cw;
+    auto columnX = [&](Integer Col) {
+      if (FUseMonoFont) return R.XOrigin + Col * cw;
+      return TextToClient(std::max(Col, R.RowFirst), R.Line).X;
+    };
+    bool toEnd = R.SelTo == INT_MAX || (R.RowEnd != INT_MAX && R.SelTo > R.RowEnd);
+    selLeft = columnX(R.SelFrom);
+    selRight = toEnd ? ClientWidth() : columnX(R.SelTo);
   }
   FillRowTail(R, tail, selLeft, selRight, R.LineStyle);
   if (R.DrawMargin) {
@@ -336,6 +361,16 @@ void TCustomDCMemo::PaintRuns(TRowPaint& R) {
   if (col >= end) {
     R.EndX = R.Area.Left;
     return;
+  }
+  Integer x = R.XOrigin;
+  if (!FUseMonoFont) {
+    Integer ascent = 0;
+    R.Baseline = MeasureText(R.Text, R.Kinds, col, end - col, ascent).cy > 0 ? ascent : 0;
+    // A row whose text ends left of the area draws no runs.
+    if (FLeftCol > 0 && x + MeasureText(R.Text, R.Kinds, col, end - col, ascent).cx < GetTextLeft()) {
+      R.EndX = R.Area.Left;
+      return;
+    }
   }
   // The look of each kind met on the row, so that runs merge without asking twice.
   struct TLook {
@@ -383,18 +418,38 @@ void TCustomDCMemo::PaintRuns(TRowPaint& R) {
       if (k != kind && !looksSame(kind, k, ignoreColours)) break;
       runEnd++;
     }
-    SetRunStyle(kind, R.LineStyle, R.LineText, R.LineBack, sel, R.LinePair, false);
+    HFONT font = SetRunStyle(kind, R.LineStyle, R.LineText, R.LineBack, sel, R.LinePair, false);
     if (match) SetColors(FMatchColor, FMatchBackColor);
     Integer n = runEnd - col;
-    TRect cell{R.XOrigin + col * cw, R.Y, R.XOrigin + runEnd * cw, R.Y + R.Height};
-    GrowAdvances(n);
-    DrawRun(R, cell, R.Text.substr(static_cast<size_t>(col), static_cast<size_t>(n)), true);
+    String piece = R.Text.substr(static_cast<size_t>(col), static_cast<size_t>(n));
+    if (FUseMonoFont) {
+      TRect cell{R.XOrigin + col * cw, R.Y, R.XOrigin + runEnd * cw, R.Y + R.Height};
+      GrowAdvances(n);
+      DrawRun(R, cell, piece, true);
+    } else {
+      // Measured in the run's own font and set on the row's baseline.
+      String shown = KindUpperCase(FCurStyle) ? AnsiUpperCase(piece) : piece;
+      TFontMetricsRec m;
+      Integer w = FontTextWidth(font, shown.data(), n, &m);
+      TRect cell{x, R.Y, x + w, R.Y + R.Height};
+      FAdvances.resize(static_cast<size_t>(n));
+      for (Integer i = 0; i < n; i++) FAdvances[static_cast<size_t>(i)] = FontTextWidth(font, shown.data() + i, 1);
+      R.TextDY = R.Baseline - m.Ascent;
+      DrawRun(R, cell, piece, true);
+      R.TextDY = 0;
+      x += w;
+      // Nothing right of the window is drawn.
+      if (x >= R.Area.Right) {
+        col = runEnd;
+        break;
+      }
+    }
     col = runEnd;
   }
   SetRunStyle(-1, R.LineStyle, R.LineText, R.LineBack, false, false, false);
   SetTextColor(dc, startText);
   SetBkColor(dc, startBack);
-  R.EndX = R.XOrigin + end * cw;
+  R.EndX = FUseMonoFont ? R.XOrigin + end * cw : x;
 }
 
 HFONT TCustomDCMemo::SetRunStyle(Integer Kind, Integer LineStyle, COLORREF LineText, COLORREF LineBack,
@@ -441,7 +496,9 @@ HFONT TCustomDCMemo::SetRunStyle(Integer Kind, Integer LineStyle, COLORREF LineT
 void TCustomDCMemo::DrawRun(TRowPaint& R, const TRect& Cell, const String& Text, bool) {
   HDC dc = R.DC;
   String s = KindUpperCase(FCurStyle) ? AnsiUpperCase(Text) : Text;
-  const int* dx = FUseMonoFont && !FontsAgree() ? FAdvances.data() : nullptr;
+  // Proportional runs are placed by the cached widths, so that what is drawn is what was measured.
+  const int* dx = (FUseMonoFont && !FontsAgree()) || !FUseMonoFont ? FAdvances.data() : nullptr;
+  Integer textY = Cell.Top + R.TextDY;
   auto n = static_cast<UINT>(s.size());
   if (FOverBackground) {
     // Composed off the screen over the picture, then copied in once.
@@ -462,7 +519,7 @@ void TCustomDCMemo::DrawRun(TRowPaint& R, const TRect& Cell, const String& Text,
     HGDIOBJ oldFont = SelectObject(mem, FCurFont);
     SetTextColor(mem, GetTextColor(dc));
     SetBkMode(mem, TRANSPARENT);
-    ExtTextOut(mem, 0, 0, 0, &local, s.c_str(), n, dx);
+    ExtTextOut(mem, 0, R.TextDY, 0, &local, s.c_str(), n, dx);
     BitBlt(dc, Cell.Left, Cell.Top, w, h, mem, 0, 0, SRCCOPY);
     SelectObject(mem, oldFont);
     SelectObject(mem, oldBmp);
@@ -474,15 +531,15 @@ void TCustomDCMemo::DrawRun(TRowPaint& R, const TRect& Cell, const String& Text,
     if (FLineHighlight->Brush()->Style() != bsClear) {
       PaintHighlight(dc, Cell);
       int mode = SetBkMode(dc, TRANSPARENT);
-      ExtTextOut(dc, Cell.Left, Cell.Top, 0, &Cell, s.c_str(), n, dx);
+      ExtTextOut(dc, Cell.Left, textY, 0, &Cell, s.c_str(), n, dx);
       SetBkMode(dc, mode);
     } else {
-      ExtTextOut(dc, Cell.Left, Cell.Top, ETO_OPAQUE, &Cell, s.c_str(), n, dx);
+      ExtTextOut(dc, Cell.Left, textY, ETO_OPAQUE, &Cell, s.c_str(), n, dx);
       PaintHighlight(dc, Cell);
     }
     return;
   }
-  ExtTextOut(dc, Cell.Left, Cell.Top, ETO_OPAQUE, &Cell, s.c_str(), n, dx);
+  ExtTextOut(dc, Cell.Left, textY, ETO_OPAQUE, &Cell, s.c_str(), n, dx);
 }
 
 void TCustomDCMemo::PaintHighlight(HDC DC, const TRect& Cell) {
@@ -603,8 +660,11 @@ void TCustomDCMemo::PaintLineNumbers() {
   for (Integer y = (row - FTopLine) * lh; y < FPaintRect.Bottom; y += lh, row++) {
     if (FPaintLimit && y + lh > FPaintLimit) continue;
     String label;
-    if (row < count) {
-      label = IntToStr(row + 1);
+    // Only a line's first row is numbered.
+    Integer first = 0;
+    Integer line = FWordWrap ? RowLine(row, first) : row;
+    if (line < count && first == 0) {
+      label = IntToStr(line + 1);
       auto pad = static_cast<size_t>(std::max<Integer>(FLineNumDigits - static_cast<Integer>(label.size()), 0));
       if (FLineNumAlign == lrRightJustify) label.insert(0, pad, ' ');
       else label.append(pad, ' ');
@@ -631,8 +691,12 @@ void TCustomDCMemo::PaintGutterImages() {
   TCustomMemoSource* s = Source();
   Integer count = s->LineCount();
   Integer row = FTopLine + FPaintRect.Top / lh;
-  for (Integer y = (row - FTopLine) * lh; y < FPaintRect.Bottom && row < count; y += lh, row++) {
+  for (Integer y = (row - FTopLine) * lh; y < FPaintRect.Bottom; y += lh, row++) {
     if (FPaintLimit && y + lh > FPaintLimit) continue;
+    Integer first = 0;
+    Integer line = FWordWrap ? RowLine(row, first) : row;
+    if (line >= count) break;
+    if (first != 0) continue;
     Integer x = FGutterImgsAlign == TGutterImgsAlign::iaLeft ? 1 : avail;
     auto draw = [&](Integer index) {
       if (index < 0 || index >= FGutterImgs->Count()) return;
@@ -659,8 +723,8 @@ void TCustomDCMemo::PaintGutterImages() {
                           RGBOf(glyph->TransparentColor()));
     };
     for (Integer i = 0; i < FGutterImgs->Count(); i++)
-      if (s->HasLineFlag(row, i)) draw(i);
-    Integer b = LineBookmark(row);
+      if (s->HasLineFlag(line, i)) draw(i);
+    Integer b = LineBookmark(line);
     if (b >= 1 && b <= 10) {
       Integer e = FBookmarkImages[static_cast<size_t>(b == 10 ? 0 : b)];
       if (e > 0) draw(e - 1);

@@ -80,14 +80,17 @@ TEST_F(FontManTest, TheLeastRecentlyUsedFontGoesAndADeletedOneIsForgotten) {
   FontTextWidth(many[32], "x", 1);
   EXPECT_EQ(fake.Fills[many[32]], 1);
 
-  // A font deleted for good leaves the cache: a new font under the same handle is measured afresh.
+  // A font deleted for good leaves the cache: a new font given the same handle is measured afresh.
   HFONT f = font(50);
   FontTextWidth(f, "x", 1);
-  EXPECT_EQ(fake.Fills[f], 1);
+  EXPECT_TRUE(FontManager()->Holds(f));
   DeleteObject(f);
   fonts.pop_back();
-  FontTextWidth(f, "x", 1);
-  EXPECT_EQ(fake.Fills[f], 2);
+  EXPECT_FALSE(FontManager()->Holds(f));
+  int before = fake.Fills[f];
+  HFONT again = font(51);
+  FontTextWidth(again, "x", 1);
+  EXPECT_EQ(fake.Fills[again], again == f ? before + 1 : 1);
 
   // A failed fill raises and leaves no half-measured entry behind.
   HFONT g = font(60);

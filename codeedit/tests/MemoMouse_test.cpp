@@ -427,31 +427,6 @@ TEST_F(MemoMouseTest, BookmarkKeysOfTheDefaultMapping) {
 // ---------------------------------------------------------------------------
 // Painting after edits equals a full repaint
 
-std::vector<uint32_t> Capture(TWinControl* C) {
-  Application->ProcessMessages();
-  UpdateWindow(C->Handle());
-  TBitmap b;
-  b.SetPixelFormat(pf32bit);
-  b.SetSize(C->ClientWidth(), C->ClientHeight());
-  HDC dc = GetDC(C->Handle());
-  BitBlt(b.Canvas()->Handle(), 0, 0, b.Width(), b.Height(), dc, 0, 0, SRCCOPY);
-  ReleaseDC(C->Handle(), dc);
-  std::vector<uint32_t> px(static_cast<size_t>(b.Width() * b.Height()));
-  for (Integer y = 0; y < b.Height(); y++)
-    std::memcpy(&px[static_cast<size_t>(y * b.Width())], b.ScanLine(y), static_cast<size_t>(b.Width()) * 4);
-  return px;
-}
-
-// Pixels that differ from a full repaint.
-int StalePixels(TWinControl* C) {
-  std::vector<uint32_t> now = Capture(C);
-  InvalidateRect(C->Handle(), nullptr, FALSE);
-  std::vector<uint32_t> full = Capture(C);
-  int n = 0;
-  for (size_t i = 0; i < now.size(); i++) n += now[i] != full[i];
-  return n;
-}
-
 TEST_F(MemoMouseTest, WhatTheScreenShowsEqualsAFullRepaint) {
   open("start of a line", 400, 200);
   M->SetHideCaret(false);

@@ -59,22 +59,7 @@ struct TPaintLog {
 };
 
 // Paints the memo through a recording context over a bitmap of its size.
-TPaintLog Record(TCustomDCMemo* M) {
-  Application->ProcessMessages();
-  HDC screen = GetDC(nullptr);
-  HDC mem = CreateCompatibleDC(screen);
-  HBITMAP bmp = CreateCompatibleBitmap(screen, M->ClientWidth(), M->ClientHeight());
-  ReleaseDC(nullptr, screen);
-  HGDIOBJ old = SelectObject(mem, bmp);
-  HDC rec = CreateRecordingDC(mem);
-  SendMessage(M->Handle(), WM_PAINT, WPARAM(rec), 0);
-  TPaintLog log{GetDCRecording(rec)};
-  DeleteDC(rec);
-  SelectObject(mem, old);
-  DeleteObject(bmp);
-  DeleteDC(mem);
-  return log;
-}
+TPaintLog Record(TCustomDCMemo* M) { return TPaintLog{RecordMemoPaint(M)}; }
 
 class MemoTest : public MemoControlsTest {};
 

@@ -1,0 +1,115 @@
+// Word wrap on large texts: switching WordWrap on at the top of a 100,000-line
+// text against the same on a 1,000-line text (only the lines near the view are
+// wrapped), and a page down at line 50,000, once wrapped that far, against one
+// at line 500. Each figure is the median of several runs.
+//
+//   memo_wrap [--runs N]   prints the four times and the two ratios; exits 1 when a ratio passes 2
+#include "codeedit/dcmemo.h"
+#include "platform/Forms.h"
+#include "platform/WinApi.h"
+#include "bench/BenchMedian.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <vector>
+
+namespace {
+
+
+String Text(int Lines) {
+  String s;
+  for (int i = 0; i < Lines; i++)
+    s += "select ID, NAME, SALARY from EMP where DEPT = " + IntToStr(i) +
+         " and NAME like 'A%' and SALARY between 1000 and 2000 order by NAME, ID -- row " + IntToStr(i) + "\r\n";
+  return s;
+}
+
+struct TWindow {
+  TForm* Form;
+  TDCMemo* Memo;
+};
+
+TWindow MakeWindow(const String& Text) {
+  auto* form = new TForm(nullptr);
+  form->SetBorderStyle(bsNone);
+  form->SetBounds(0, 0, 600, 400);
+  auto* memo = new TDCMemo(form);
+  memo->SetParent(form);
+  memo->SetBorderStyle(bsNone);
+  memo->SetBounds(0, 0, 600, 400);
+  memo->Font()->SetName("Courier New");
+  memo->Font()->SetSize(10);
+  memo->SetText(Text);
+  form->Show();
+  memo->SetFocus();
+  Application->ProcessMessages();
+  return {form, memo};
+}
+
+void Paint(TDCMemo* Memo) {
+  Application->ProcessMessages();
+  UpdateWindow(Memo->Handle());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int runs = 7;
+  for (int i = 1; i < argc; i++)
+    if (!std::strcmp(argv[i], "--runs") && i + 1 < argc) runs = std::max(3, std::atoi(argv[++i]));
+  InitApplication();
+  TWindow big = MakeWindow(Text(100000));
+  TWindow small = MakeWindow(Text(1000));
+
+  auto switchOn = [&](TDCMemo* M) {
+    return Median(
+        runs,
+        [&] {
+          M->SetWordWrap(false);
+          M->Source()->SetCaret(0, 0);
+          Paint(M);
+        },
+        [&] {
+          M->SetWordWrap(true);
+          Paint(M);
+        });
+  };
+  double onSmall = switchOn(small.Memo);
+  double onBig = switchOn(big.Memo);
+
+  auto pageDown = [&](TDCMemo* M, Integer Line) {
+    M->SetWordWrap(true);
+    M->Source()->SetCaret(0, Line);
+    Paint(M);
+    return Median(
+        runs,
+        [&] {
+          M->Source()->SetCaret(0, Line);
+          Paint(M);
+        },
+        [&] {
+          M->PageDown();
+          Paint(M);
+        });
+  };
+  double downNear = pageDown(big.Memo, 500);
+  double downFar = pageDown(big.Memo, 50000);
+
+  bool ok = true;
+  auto report = [&](const char* what, double ms, double base, const char* of) {
+    double ratio = ms / base;
+    ok = ok && ratio <= 2.0;
+    std::printf("%-52s %9.3f ms  %6.2f x %s (budget 2.0) %s\n", what, ms, ratio, of, ratio <= 2.0 ? "ok" : "FAIL");
+  };
+  std::printf("%-52s %9.3f ms  (baseline)\n", "WordWrap on, 1,000 lines", onSmall);
+  report("WordWrap on, 100,000 lines", onBig, onSmall, "the 1,000 lines");
+  std::printf("%-52s %9.3f ms  (baseline)\n", "page down at line 500", downNear);
+  report("page down at line 50,000", downFar, downNear, "line 500");
+  delete big.Form;
+  delete small.Form;
+  return ok ? 0 : 1;
+}
