@@ -2,6 +2,8 @@
 
 #include <regex>
 
+#include "platform/tests/CommonControlsTestKit.h"
+#include "report/FR_View.h"
 #include "report/FR_progr.h"
 #include "report/tests/ReportTestKit.h"
 
@@ -203,6 +205,154 @@ TEST_F(FrPrintTest, APageOfMemosLooksRightOnPaper) {
   for (const char* Want : {"Left aligned", "Right aligned", "Centred", "Vertically", "solid 1", "double", "42"})
     EXPECT_NE(Text.find(Want), std::string::npos) << Want;
   KeepPng(Pdf, 1, "report-memos");
+}
+
+}  // namespace
+
+namespace {
+using namespace reporttest;
+
+// A built report printed to "PDF file": groups with their totals, a
+// cross-tab of four columns in each record and a sub-report under it.
+class FrPrintBuiltTest : public BuildTest {
+protected:
+  void SetUp() override {
+    BuildTest::SetUp();
+    if (!HaveTool("pdfinfo") || !HaveTool("pdftotext")) GTEST_SKIP() << "poppler tools missing";
+  }
+  void TearDown() override {
+    Printer()->SetFileName("");
+    Prn->SetPrinterIndex(Prn->VirtualPrinterIndex());
+    BuildTest::TearDown();
+  }
+  TfrMemoView* Cell(Integer X, Integer Y, Integer W, const String& Text, Word Frame = 0, Integer Align = 0) {
+    TfrMemoView* M = Memo(X, Y, W, 18, Text);
+    M->FrameTyp = Frame;
+    M->Alignment = Align;
+    return M;
+  }
+};
+
+TEST_F(FrPrintBuiltTest, GroupsCrossTabAndSubReportPrintWhereTheyBelong) {
+  Table({{"G", ftString}, {"NAME", ftString}, {"V", ftInteger}},
+        {{"North", "Ann", 3}, {"North", "Bob", 5}, {"South", "Cid", 2}, {"South", "Dee", 7}, {"South", "Eve", 1}});
+  Table({{"Q", ftInteger}}, {{1}, {2}, {3}, {4}}, "tCols");
+  Report->Pages->Add();
+  TfrPage* Sub = (*Report->Pages)[1];
+  TfrBandView* PH = Band(btPageHeader, 20, 30);
+  PH->Flags |= flBandOnFirstPage;
+  TfrMemoView* Title = Cell(20, 24, 400, "Sales by group and quarter");
+  Title->Font->SetStyle({fsBold});
+  Band(btMasterHeader, 56, 20);
+  Cell(20, 56, 150, "Name", frbBottom);
+  Band(btGroupHeader, 80, 18, "[T.\"G\"]");
+  TfrMemoView* GH = Cell(20, 80, 660, "Group [T.\"G\"]", frbLeft | frbTop | frbRight);
+  GH->FillColor = clSilver;
+  GH->Font->SetStyle({fsBold});
+  Band(btMasterData, 100, 40, "dsT");
+  Cell(24, 100, 150, "[T.\"NAME\"]", frbLeft);
+  auto* V = new TfrSubReportView;
+  V->CreateUniqueName();
+  V->SetBounds(60, 120, 300, 18);
+  V->SubPage = 1;
+  Page->Add(V);
+  Band(btGroupFooter, 160, 30);
+  Cell(20, 160, 200, "Total [T.\"G\"]: [SUM([T.\"V\"])]", frbLeft | frbBottom | frbTop);
+  // The cross-tab: a header column, a column per quarter, a row total.
+  CrossBand(btCrossHeader, 200, 80);
+  CrossBand(btCrossData, 300, 80, "dstCols");
+  CrossBand(btCrossFooter, 400, 80);
+  Cell(200, 100, 80, "[T.\"V\"] x", frbTop | frbBottom | frbLeft | frbRight, frtaRight);
+  Cell(300, 100, 80, "Q[tCols.\"Q\"]=[[T.\"V\"] * [tCols.\"Q\"]]", frbTop | frbBottom | frbRight, frtaRight);
+  Cell(400, 100, 80, "=[SUM([T.\"V\"] * [tCols.\"Q\"])]", frbTop | frbBottom | frbRight, frtaRight);
+  // Column titles in the header row, column totals in the group footer.
+  Cell(200, 56, 80, "Value", frbBottom, frtaRight);
+  Cell(300, 56, 80, "Quarter [tCols.\"Q\"]", frbBottom, frtaRight);
+  Cell(400, 56, 80, "Total", frbBottom, frtaRight);
+  Cell(300, 160, 80, "[SUM([T.\"V\"] * [tCols.\"Q\"])]", frbBottom | frbTop, frtaRight);
+  Cell(400, 160, 80, "[SUM([T.\"V\"] * [tCols.\"Q\"])]", frbBottom | frbTop, frtaRight);
+  Band(btMasterData, 100, 18, "2", Sub);
+  auto* Item = new TfrMemoView;
+  Item->CreateUniqueName();
+  Item->SetBounds(20, 100, 250, 16);
+  Item->Memo->SetText("item [LINE#] of [T.\"NAME\"]");
+  Item->Font->SetStyle({fsItalic});
+  Sub->Add(Item);
+
+  ASSERT_TRUE(Report->PrepareReport());
+  ASSERT_FALSE(ErrorFlag) << ErrorStr;
+  ASSERT_EQ(Report->EMFPages->Count(), 1);
+  TTestDir Dir;
+  std::string Pdf = Dir.File("built.pdf");
+  Prn->SetPrinterIndex(Prn->Printers()->IndexOf(SPdfPrinterName));
+  Printer()->SetFileName(Pdf);
+  Report->PrintPreparedReport("", 1, true, 0);
+  ASSERT_EQ(PdfPageCount(Pdf), 1);
+  KeepPng(Pdf, 1, "report-groups-crosstab-subreport");
+  std::string T = PdfPageText(Pdf, 1);
+  for (const char* Want : {"Group North", "Total North: 8", "Group South", "Total South: 10", "Q4=28", "=70",
+                           "item 2 of Eve", "Quarter 4"})
+    EXPECT_NE(T.find(Want), std::string::npos) << Want << "\n" << T;
+  // Column totals of each group under its columns, and all of its cells.
+  EXPECT_TRUE(std::regex_search(T, std::regex(R"(Total North: 8\s+8\s+16\s+24\s+32\s+80)"))) << T;
+  EXPECT_TRUE(std::regex_search(T, std::regex(R"(Total South: 10\s+10\s+20\s+30\s+40\s+100)"))) << T;
+  // The sub rows lie inside their record, below its cells: Ann's before Bob.
+  EXPECT_LT(T.find("item 2 of Ann"), T.find("Bob"));
+  EXPECT_LT(T.find("Ann"), T.find("item 1 of Ann"));
+
+  // The same page in the preview.
+  Prn->SetPrinterIndex(Prn->VirtualPrinterIndex());
+  std::unique_ptr<TfrPreviewForm> F(new TfrPreviewForm(nullptr));
+  F->Connect(Report.get());
+  F->InitButtons();
+  F->Show();
+  F->SetWindowState(wsNormal);
+  F->SetClientWidth(800 + F->RPanel->Width());
+  F->SetClientHeight(600 + F->TopPanel->Height() + F->BPanel->Height());
+  Application->ProcessMessages();
+  F->ResetView();
+  F->ZoomItemClick(F->N1);
+  cctest::savePng(F.get(), "report-groups-crosstab-subreport-preview.png");
+  F->Disconnect();
+}
+
+TEST_F(FrPrintBuiltTest, ASplitBandAndBandColumnsPrintPageByPage) {
+  // Labels three to a row, then a long memo split over the following pages.
+  TfrBandView* L = Band(btMasterData, 40, 60, "7");
+  L->Columns = 3;
+  L->ColumnWidth = 220;
+  L->ColumnGap = 12;
+  Cell(24, 44, 210, "Label [LINE#]", frbLeft | frbTop | frbRight | frbBottom)->dy = 50;
+  TfrBandView* B = Band(btReportSummary, 200, 1000);
+  B->Flags |= flStretched | flBandBreaked;
+  TfrMemoView* M = Memo(24, 200, 400, 20, "");
+  M->Flags = flStretched;
+  M->FrameTyp = frbLeft;
+  for (Integer I = 1; I <= 150; ++I) M->Memo->Add("Line " + IntToStr(I) + " of the long memo");
+  auto* Pic = new TfrPictureView;
+  Pic->CreateUniqueName();
+  Pic->SetBounds(500, 1150, 120, 40);
+  Pic->FillColor = clSilver;
+  Pic->FrameTyp = frbLeft | frbTop | frbRight | frbBottom;
+  Page->Add(Pic);
+  ASSERT_TRUE(Report->PrepareReport());
+  ASSERT_EQ(Report->EMFPages->Count(), 3);
+  TTestDir Dir;
+  std::string Pdf = Dir.File("split.pdf");
+  Prn->SetPrinterIndex(Prn->Printers()->IndexOf(SPdfPrinterName));
+  Printer()->SetFileName(Pdf);
+  Report->PrintPreparedReport("", 1, true, 0);
+  ASSERT_EQ(PdfPageCount(Pdf), 3);
+  std::string All;
+  for (int I = 1; I <= 3; ++I) {
+    KeepPng(Pdf, I, "report-split-" + std::to_string(I));
+    All += PdfPageText(Pdf, I);
+  }
+  EXPECT_TRUE(std::regex_search(All, std::regex(R"(Label 1\s+Label 2\s+Label 3)"))) << All;
+  for (Integer I = 1; I <= 150; ++I) {
+    std::string Line = "Line " + std::to_string(I) + " of";
+    EXPECT_NE(All.find(Line), std::string::npos) << Line;
+  }
 }
 
 }  // namespace
