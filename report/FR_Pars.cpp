@@ -263,20 +263,25 @@ std::vector<String> frSplitParams(const String& Params) {
 
 String TfrParser::ToPostfix(const String& S) const {
   String Out;
-  String Stack;  // operator stack, top first
+  String Stack;  // operator stack, top last
+  int Open = 0;  // parentheses open on the stack
   bool ExpectOperand = true;
   Size I = 0;
   const Size N = S.size();
+  // Pops the operators above position From, top first.
+  auto PopTo = [&](Size From) {
+    for (Size K = Stack.size(); K > From; --K) Out += Stack[K - 1];
+    Stack.resize(From);
+  };
 
   auto PushOp = [&](char Op) {
     if (!IsPrefixOp(Op)) {
       const int Cls = OpClass(Op);
-      Size K = 0;
-      while (K < Stack.size() && OpClass(Stack[K]) <= Cls) ++K;
-      Out.append(Stack, 0, K);
-      Stack.erase(0, K);
+      Size K = Stack.size();
+      while (K > 0 && OpClass(Stack[K - 1]) <= Cls) --K;
+      PopTo(K);
     }
-    Stack.insert(Stack.begin(), Op);
+    Stack += Op;
     ExpectOperand = true;
   };
 
@@ -288,19 +293,21 @@ String TfrParser::ToPostfix(const String& S) const {
     }
     if (c == ';') break;
     if (c == '(') {
-      Stack.insert(Stack.begin(), '(');
+      // Deeper grouping than any expression needs is refused at once.
+      if (++Open > MaxParentheses) throw EParserError("Expression too complex");
+      Stack += '(';
       ExpectOperand = true;
       ++I;
       continue;
     }
     if (c == ')') {
-      Size K = Stack.find('(');
+      Size K = Stack.rfind('(');
       if (K == String::npos) {
-        Out += Stack;
-        Stack.clear();
+        PopTo(0);
       } else {
-        Out.append(Stack, 0, K);
-        Stack.erase(0, K + 1);
+        PopTo(K + 1);
+        Stack.pop_back();
+        --Open;
       }
       ExpectOperand = false;
       ++I;
@@ -379,8 +386,8 @@ String TfrParser::ToPostfix(const String& S) const {
     ExpectOperand = false;
   }
   // An unclosed "(" has no operator meaning; leave it out.
-  for (char Op : Stack)
-    if (Op != '(') Out += Op;
+  for (Size K = Stack.size(); K > 0; --K)
+    if (Stack[K - 1] != '(') Out += Stack[K - 1];
   return Out;
 }
 

@@ -68,6 +68,8 @@ public:
 
   static constexpr int StackSize = 8;
   static constexpr int MaxDepth = 64;
+  // Parentheses open at once in one expression.
+  static constexpr int MaxParentheses = 256;
 
 private:
   Variant CallFunction(const String& Name, const String& Params);

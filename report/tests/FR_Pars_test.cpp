@@ -334,6 +334,15 @@ TEST(FrParser, DeepNestingIsRefused) {
   TfrParser Q;
   Q.OnGetValue = [&Q](const String& Name, Variant& V) { V = Q.Calc(Variant(Name)); };
   EXPECT_THROW(Q.Calc(Variant(String("Loop"))), EParserError);
+  // Grouping parentheses: as deep as the limit evaluates; far deeper is
+  // refused as soon as the limit is passed, and long runs of operators
+  // are handled in one sweep.
+  auto Nested = [](int Depth) { return String(size_t(Depth), '(') + "2" + String(size_t(Depth), ')'); };
+  EXPECT_EQ(P.Calc(Variant(Nested(TfrParser::MaxParentheses))).AsInteger(), 2);
+  EXPECT_THROW(P.Calc(Variant(Nested(TfrParser::MaxParentheses + 1))), EParserError);
+  EXPECT_THROW(P.Calc(Variant(Nested(1000000))), EParserError);
+  EXPECT_EQ(P.Calc(Variant(String(200000, '-') + "3")).AsInteger(), 3);
+  EXPECT_EQ(P.Calc(Variant("1" + String(200000, ')') + "+1")).AsInteger(), 2);
 }
 
 TEST(FrParser, BracketedVariable) {
