@@ -3,13 +3,113 @@
 #include "liteoci/Sql.h"
 
 #include <sqlite3.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <unordered_map>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define LITEOCI_LEAK_ROOTS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(leak_sanitizer)
+#define LITEOCI_LEAK_ROOTS 1
+#endif
+#endif
+#ifdef LITEOCI_LEAK_ROOTS
+#include <sanitizer/lsan_interface.h>
+#endif
 
 using namespace liteoci;
 
 namespace liteoci {
+
+namespace {
+
+// Regions reserved from the system and handed out in order, each address once. A page whose
+// handles are all freed gives its memory back to the system but keeps its addresses, so that
+// no later allocation (ours or anyone's) lands where a freed handle was.
+class HandleArena {
+public:
+  void* alloc(size_t size) {
+    size = (std::max<size_t>(size, 1) + kAlign - 1) / kAlign * kAlign;
+    std::lock_guard<std::mutex> lock(mu_);
+    if (size > kRegion / 4) return ::operator new(size);
+    if (!base_ || used_ + size > kRegion) {
+      if (base_) retireTail();
+      void* r = mmap(nullptr, kRegion, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+      if (r == MAP_FAILED) throw std::bad_alloc();
+      base_ = static_cast<char*>(r);
+      used_ = 0;
+      regions_.push_back(base_);
+#ifdef LITEOCI_LEAK_ROOTS
+      // The leak checker does not look into memory it did not hand out itself.
+      __lsan_register_root_region(base_, kRegion);
+#endif
+    }
+    char* p = base_ + used_;
+    used_ += size;
+    for (uintptr_t pg = pageOf(p); pg <= pageOf(p + size - 1); pg += pageSize_) ++live_[pg];
+    return p;
+  }
+
+  void free(void* v, size_t size) {
+    if (!v) return;
+    size = (std::max<size_t>(size, 1) + kAlign - 1) / kAlign * kAlign;
+    char* p = static_cast<char*>(v);
+    std::lock_guard<std::mutex> lock(mu_);
+    if (!owns(p)) {
+      ::operator delete(v);
+      return;
+    }
+    std::memset(p, 0, size);
+    for (uintptr_t pg = pageOf(p); pg <= pageOf(p + size - 1); pg += pageSize_) {
+      auto it = live_.find(pg);
+      if (it == live_.end() || --it->second > 0) continue;
+      live_.erase(it);
+      if (sealed(pg)) madvise(reinterpret_cast<void*>(pg), pageSize_, MADV_DONTNEED);
+    }
+  }
+
+private:
+  static constexpr size_t kRegion = size_t(64) << 20;
+  static constexpr size_t kAlign = 16;
+  std::mutex mu_;
+  std::vector<char*> regions_;
+  char* base_ = nullptr;
+  size_t used_ = 0;
+  const uintptr_t pageSize_ = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  std::unordered_map<uintptr_t, uint32_t> live_;  // page -> handles on it
+
+  uintptr_t pageOf(const char* p) const { return reinterpret_cast<uintptr_t>(p) & ~(pageSize_ - 1); }
+  bool owns(const char* p) const {
+    for (char* r : regions_)
+      if (p >= r && p < r + kRegion) return true;
+    return false;
+  }
+  // No allocation will come to the page any more.
+  bool sealed(uintptr_t pg) const {
+    uintptr_t b = reinterpret_cast<uintptr_t>(base_);
+    return pg < b || pg >= b + kRegion || pg + pageSize_ <= b + used_;
+  }
+  void retireTail() {
+    uintptr_t pg = pageOf(base_ + used_);
+    used_ = kRegion;
+    if (pg < reinterpret_cast<uintptr_t>(base_) + kRegion && !live_.count(pg))
+      madvise(reinterpret_cast<void*>(pg), pageSize_, MADV_DONTNEED);
+  }
+};
+
+HandleArena& handleArena() {
+  static auto* a = new HandleArena;
+  return *a;
+}
+
+}  // namespace
+
+void* allocHandleMemory(size_t size) { return handleArena().alloc(size); }
+void freeHandleMemory(void* p, size_t size) { handleArena().free(p, size); }
 
 namespace {
 

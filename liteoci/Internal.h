@@ -142,10 +142,18 @@ OraError sqliteError(sqlite3* h, int rc, const std::string& sql);
 // ---- Handles -----------------------------------------------------------------------------
 struct EnvH;
 
+// Handles are known by their address, so their memory comes from a range whose addresses are
+// never given out twice: a freed or stale handle can then never name a live one, whatever the
+// allocator does with freed blocks.
+void* allocHandleMemory(size_t size);
+void freeHandleMemory(void* p, size_t size);
+
 struct Obj {
   ub4 type = 0;
   EnvH* env = nullptr;
   virtual ~Obj() = default;
+  static void* operator new(size_t size) { return allocHandleMemory(size); }
+  static void operator delete(void* p, size_t size) { freeHandleMemory(p, size); }
 };
 
 struct EnvH : Obj {
@@ -241,6 +249,8 @@ struct ParamH : Obj {
 
 struct RowidH {  // the image must stay first: the access layer reads it directly
   ub1 image[16] = {};
+  static void* operator new(size_t size) { return allocHandleMemory(size); }
+  static void operator delete(void* p, size_t size) { freeHandleMemory(p, size); }
 };
 
 struct LobH : Obj {
