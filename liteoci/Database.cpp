@@ -2,6 +2,7 @@
 #include "liteoci/Internal.h"
 #include "liteoci/Stmt.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <cctype>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 
 namespace liteoci {
@@ -81,6 +83,7 @@ const char* const kCatalogSchema =
 enum class Locking { Ours, Sqlite };
 
 sqlite3* openFile(const std::string& path, OraError& err, Locking locking) {
+  if (!verifyDatabaseFile(path, err)) return nullptr;
   sqlite3* h = nullptr;
   int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE |
               (locking == Locking::Ours ? SQLITE_OPEN_NOMUTEX : SQLITE_OPEN_FULLMUTEX);
@@ -108,6 +111,49 @@ bool validUserName(const std::string& u) {
 }
 
 }  // namespace
+
+namespace {
+
+uint32_t bigEndian32(const unsigned char* p) {
+  return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
+}
+
+}  // namespace
+
+// An existing database file must be whole before it is opened: SQLite would take an empty
+// file for a new database and write one into it, and a cut-off file fails later without
+// saying which file is hurt. A file that does not exist yet passes.
+bool verifyDatabaseFile(const std::string& path, OraError& err) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return true;  // missing, or SQLite says why it cannot open it
+  struct stat st{};
+  unsigned char h[100] = {};
+  bool statted = fstat(fd, &st) == 0;
+  ssize_t got = statted && st.st_size > 0 ? pread(fd, h, sizeof h, 0) : 0;
+  ::close(fd);
+  if (!statted) return true;
+  auto refuse = [&](const char* why) {
+    err = ora(1122, "database file '" + path + "' failed verification check: " + why);
+    return false;
+  };
+  if (st.st_size == 0) return refuse("the file is empty");
+  if (got < static_cast<ssize_t>(sizeof h) || std::memcmp(h, "SQLite format 3", 16) != 0)
+    return refuse("the file is not a database");
+  uint64_t pageSize = uint64_t(h[16]) << 8 | h[17];
+  if (pageSize == 1) pageSize = 65536;
+  if (pageSize < 512 || pageSize > 65536 || (pageSize & (pageSize - 1)) != 0 ||
+      static_cast<uint64_t>(st.st_size) % pageSize != 0)
+    return refuse("the file is damaged");
+  // The page count in the header holds when the file was last written whole; while a
+  // write-ahead log has content, a checkpoint may be growing the file just now.
+  uint64_t pages = bigEndian32(h + 28);
+  struct stat wal{};
+  bool walContent = stat((path + "-wal").c_str(), &wal) == 0 && wal.st_size > 0;
+  if (pages > 0 && bigEndian32(h + 24) == bigEndian32(h + 92) && !walContent &&
+      static_cast<uint64_t>(st.st_size) < pages * pageSize)
+    return refuse("the file is damaged (cut off)");
+  return true;
+}
 
 std::string nowStored() {
   std::time_t t = std::time(nullptr);
@@ -267,6 +313,7 @@ std::unique_ptr<Connection> logon(const std::shared_ptr<Database>& db, const std
   for (const std::string& u : users) {
     if (u == user) continue;
     if (static_cast<int>(c->schemas.size()) - 1 >= limit) break;
+    if (!verifyDatabaseFile(schemaPath(db->dir, u), err)) return nullptr;
     std::string sql = "ATTACH DATABASE '" + schemaPath(db->dir, u) + "' AS \"" + u + "\"";
     OraError ignored;
     if (exec(c->h, sql, ignored)) c->schemas.push_back(u);

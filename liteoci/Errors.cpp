@@ -181,6 +181,30 @@ bool valueCountError(const std::string& msg, OraError& e) {
 
 }  // namespace
 
+namespace {
+
+// A damaged file met while running: named by the check of each attached file, else the
+// session's own file is named.
+OraError damagedFileError(sqlite3* h, const std::string& msg) {
+  const char* own = h ? sqlite3_db_filename(h, "main") : nullptr;
+  std::string file = own ? own : "";
+  sqlite3_stmt* st = nullptr;
+  if (h && sqlite3_prepare_v2(h, "PRAGMA database_list", -1, &st, nullptr) == SQLITE_OK) {
+    while (sqlite3_step(st) == SQLITE_ROW) {
+      const char* f = reinterpret_cast<const char*>(sqlite3_column_text(st, 2));
+      OraError e;
+      if (f && *f && !verifyDatabaseFile(f, e)) {
+        sqlite3_finalize(st);
+        return e;
+      }
+    }
+  }
+  sqlite3_finalize(st);
+  return ora(1122, "database file '" + file + "' failed verification check: " + msg);
+}
+
+}  // namespace
+
 OraError sqliteError(sqlite3* h, int rc, const std::string& sql) {
   std::string msg = h ? sqlite3_errmsg(h) : sqlite3_errstr(rc);
   int offset = h ? sqlite3_error_offset(h) : -1;
@@ -190,6 +214,8 @@ OraError sqliteError(sqlite3* h, int rc, const std::string& sql) {
     e = ora(54);
   } else if (prim == SQLITE_INTERRUPT) {
     e = ora(1013);
+  } else if (prim == SQLITE_CORRUPT || prim == SQLITE_NOTADB) {
+    e = damagedFileError(h, msg);
   } else if (prim == SQLITE_CONSTRAINT) {
     if (rc == SQLITE_CONSTRAINT_NOTNULL || msg.find("NOT NULL") != std::string::npos) {
       // "NOT NULL constraint failed: T.C"

@@ -527,34 +527,6 @@ void fnLiteralDate(ARGS) {
   else error(ctx, e);
 }
 
-// A number as Oracle writes it without a format: no zero before the point (".5", "-.5"),
-// plain decimals as long as they fit the 40 characters the server allows, else E notation.
-std::string oracleNumberText(double x) {
-  if (x == 0 || !std::isfinite(x)) return x == 0 ? "0" : std::to_string(x);
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.14e", std::fabs(x));
-  std::string digits;
-  const char* p = buf;
-  for (; *p && *p != 'e'; ++p)
-    if (*p >= '0' && *p <= '9') digits += *p;
-  int exp = std::atoi(p + 1);
-  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
-  std::string out;
-  int intDigits = exp + 1;
-  if (intDigits <= 0) {
-    out = "." + std::string(static_cast<size_t>(-intDigits), '0') + digits;
-  } else if (static_cast<size_t>(intDigits) >= digits.size()) {
-    out = digits + std::string(static_cast<size_t>(intDigits) - digits.size(), '0');
-  } else {
-    out = digits.substr(0, static_cast<size_t>(intDigits)) + "." + digits.substr(static_cast<size_t>(intDigits));
-  }
-  if (out.size() > 39) {
-    out = digits.substr(0, 1) + (digits.size() > 1 ? "." + digits.substr(1) : std::string()) + "E" +
-          (exp < 0 ? "-" : "+") + (std::abs(exp) < 10 ? "0" : "") + std::to_string(std::abs(exp));
-  }
-  return (x < 0 ? "-" : "") + out;
-}
-
 void fnToChar(ARGS) {
   Connection& c = connOf(ctx);
   Value v = arg(argv[0]);
@@ -578,7 +550,7 @@ void fnToChar(ARGS) {
     return;
   }
   if (v.kind == Value::Int || v.kind == Value::Real) {
-    result(ctx, Value::text(v.kind == Value::Int ? std::to_string(v.i) : oracleNumberText(v.r)));
+    result(ctx, Value::text(v.kind == Value::Int ? std::to_string(v.i) : numberText(v.r)));
     return;
   }
   result(ctx, Value::text(text(v, c)));
@@ -725,6 +697,33 @@ void fnLastDay(ARGS) {
     return;
   }
   d.day = daysIn(d.year, d.month);
+  result(ctx, dateValue(d));
+}
+
+// NEXT_DAY(d, day): the first such weekday after d, at d's time of day. The day is an English
+// name or any text that begins with its three-letter abbreviation, in any case.
+void fnNextDay(ARGS) {
+  (void)argc;
+  DateTime d;
+  bool null;
+  if (!dateArg(ctx, argv[0], d, null)) {
+    if (null) sqlite3_result_null(ctx);
+    return;
+  }
+  if (resultNull(ctx, sqlite3_value_type(argv[1]) == SQLITE_NULL)) return;
+  std::string name = upper(text(arg(argv[1]), connOf(ctx)));
+  static const char* const kDays[] = {"SUN", "MON", "TUE", "WED", "THU", "FRI", "SAT"};
+  int want = -1;
+  for (int k = 0; k < 7 && name.size() >= 3; ++k)
+    if (name.compare(0, 3, kDays[k]) == 0) want = k;
+  if (want < 0) {
+    error(ctx, ora(1846, "not a valid day of the week"));
+    return;
+  }
+  int64_t z = daysFromCivil(d.year, d.month, d.day);
+  int weekday = static_cast<int>(((z % 7) + 11) % 7);  // 0 = Sunday
+  int ahead = (want - weekday + 7) % 7;
+  civilFromDays(z + (ahead ? ahead : 7), d.year, d.month, d.day);
   result(ctx, dateValue(d));
 }
 
@@ -1307,7 +1306,7 @@ const Fn kFunctions[] = {
     {"TRUNC", 1, fnTrunc, true},            {"TRUNC", 2, fnTrunc, true},
     {"ROUND", 1, fnRound, true},            {"ROUND", 2, fnRound, true},
     {"ADD_MONTHS", 2, fnAddMonths, true},   {"MONTHS_BETWEEN", 2, fnMonthsBetween, true},
-    {"LAST_DAY", 1, fnLastDay, true},       {"NVL", 2, fnNvl, true},
+    {"LAST_DAY", 1, fnLastDay, true},       {"NEXT_DAY", 2, fnNextDay, true},       {"NVL", 2, fnNvl, true},
     {"NVL2", 3, fnNvl2, true},              {"DECODE", -1, fnDecode, true},
     {"GREATEST", -1, fnGreatest, true},     {"LEAST", -1, fnLeast, true},
     {"SUBSTR", 2, fnSubstr, true},          {"SUBSTR", 3, fnSubstr, true},

@@ -76,6 +76,8 @@ struct Database {
 // Resolves "database" as an alias of the alias file, then as a path. Empty on failure.
 std::string resolveDatabase(const std::string& name);
 std::shared_ptr<Database> openDatabase(const std::string& dir, OraError& err);
+// False, with an error naming the file, for an existing file that is empty or not whole.
+bool verifyDatabaseFile(const std::string& path, OraError& err);
 std::string configDir();
 // The alias file "databases" of the configuration directory.
 std::string aliasFile();

@@ -25,34 +25,51 @@ namespace {
 
 // The rewriting and the block runner recurse once per level; deeper text would exhaust the stack.
 constexpr int kMaxNesting = 255;
+// Every token becomes a node of the rewriting; past this a statement would take memory and
+// time without bound before the engine refuses it anyway.
+constexpr size_t kMaxTokens = 1000000;
 
-bool withinNestingLimit(const std::vector<Token>& toks, OraError& err) {
-  int parens = 0, blocks = 0;
-  for (size_t i = 0; i < toks.size(); ++i) {
-    const Token& t = toks[i];
-    if (t.type == Token::Op && t.text == "(") ++parens;
-    else if (t.type == Token::Op && t.text == ")") parens = std::max(parens - 1, 0);
-    else if (t.isWord("BEGIN") || t.isWord("CASE") || t.isWord("IF") || t.isWord("LOOP")) ++blocks;
-    else if (t.isWord("END")) {
-      blocks = std::max(blocks - 1, 0);
-      // "END IF", "END LOOP" and "END CASE" close one level, not two.
-      size_t j = i + 1;
-      while (j < toks.size() && (toks[j].type == Token::Space || toks[j].type == Token::Comment)) ++j;
-      if (j < toks.size() && (toks[j].isWord("IF") || toks[j].isWord("LOOP") || toks[j].isWord("CASE"))) i = j;
+// Watches the levels of parentheses and blocks as the tokens are read, so that text nested
+// past the limit is refused at once rather than after all of it was read.
+class NestingWatch {
+public:
+  bool take(const Token& t, OraError& err) {
+    if (t.type == Token::Space || t.type == Token::Comment) return true;
+    if (++count_ > kMaxTokens) {
+      err = ora(900, "statement longer than the limit of " + std::to_string(kMaxTokens) + " words and symbols");
+      err.offset = static_cast<int>(t.pos);
+      return false;
     }
-    if (parens > kMaxNesting || blocks > kMaxNesting) {
+    // "END IF", "END LOOP" and "END CASE" close one level, not two.
+    bool afterEnd = afterEnd_;
+    afterEnd_ = false;
+    if (t.type == Token::Op && t.text == "(") ++parens_;
+    else if (t.type == Token::Op && t.text == ")") parens_ = std::max(parens_ - 1, 0);
+    else if (afterEnd && (t.isWord("IF") || t.isWord("LOOP") || t.isWord("CASE"))) return true;
+    else if (t.isWord("BEGIN") || t.isWord("CASE") || t.isWord("IF") || t.isWord("LOOP")) ++blocks_;
+    else if (t.isWord("END")) {
+      blocks_ = std::max(blocks_ - 1, 0);
+      afterEnd_ = true;
+    }
+    if (parens_ > kMaxNesting || blocks_ > kMaxNesting) {
       err = ora(900, "statement nested deeper than the limit of " + std::to_string(kMaxNesting) + " levels");
       err.offset = static_cast<int>(t.pos);
       return false;
     }
+    return true;
   }
-  return true;
-}
+
+private:
+  int parens_ = 0, blocks_ = 0;
+  size_t count_ = 0;
+  bool afterEnd_ = false;
+};
 
 }  // namespace
 
 bool tokenize(const std::string& s, std::vector<Token>& out, OraError& err) {
   size_t i = 0, n = s.size();
+  NestingWatch watch;
   int occurrences = 0;
   while (i < n) {
     unsigned char c = static_cast<unsigned char>(s[i]);
@@ -156,9 +173,10 @@ bool tokenize(const std::string& s, std::vector<Token>& out, OraError& err) {
       }
       i += t.text.size();
     }
+    if (!watch.take(t, err)) return false;
     out.push_back(std::move(t));
   }
-  return withinNestingLimit(out, err);
+  return true;
 }
 
 namespace {

@@ -108,18 +108,6 @@ namespace {
 
 // ---- Value conversion ------------------------------------------------------------------
 
-std::string numberText(double r) {
-  char buf[64];
-  if (std::isfinite(r) && r == std::floor(r) && std::fabs(r) < 1e15) {
-    std::snprintf(buf, sizeof buf, "%.0f", r);
-  } else {
-    std::snprintf(buf, sizeof buf, "%.15g", r);
-  }
-  std::string s = buf;
-  if (s == "-0") s = "0";
-  return s;
-}
-
 std::string hexText(const std::string& bytes) {
   static const char* const kHex = "0123456789ABCDEF";
   std::string out;
@@ -147,6 +135,34 @@ bool parseNumber(const std::string& text, double& out) {
 }
 
 }  // namespace
+
+// A number as Oracle writes it without a format: no zero before the point (".5", "-.5"),
+// plain decimals as long as they fit the 40 characters the server allows, else E notation.
+std::string numberText(double x) {
+  if (x == 0 || !std::isfinite(x)) return x == 0 ? "0" : std::to_string(x);
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.14e", std::fabs(x));
+  std::string digits;
+  const char* p = buf;
+  for (; *p && *p != 'e'; ++p)
+    if (*p >= '0' && *p <= '9') digits += *p;
+  int exp = std::atoi(p + 1);
+  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+  std::string out;
+  int intDigits = exp + 1;
+  if (intDigits <= 0) {
+    out = "." + std::string(static_cast<size_t>(-intDigits), '0') + digits;
+  } else if (static_cast<size_t>(intDigits) >= digits.size()) {
+    out = digits + std::string(static_cast<size_t>(intDigits) - digits.size(), '0');
+  } else {
+    out = digits.substr(0, static_cast<size_t>(intDigits)) + "." + digits.substr(static_cast<size_t>(intDigits));
+  }
+  if (out.size() > 39) {
+    out = digits.substr(0, 1) + (digits.size() > 1 ? "." + digits.substr(1) : std::string()) + "E" +
+          (exp < 0 ? "-" : "+") + (std::abs(exp) < 10 ? "0" : "") + std::to_string(std::abs(exp));
+  }
+  return (x < 0 ? "-" : "") + out;
+}
 
 std::string valueText(const Value& v, const ColumnDesc* col, const Connection* conn) {
   switch (v.kind) {

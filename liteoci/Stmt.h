@@ -16,6 +16,8 @@ void readColumnInto(sqlite3_stmt* st, int i, Value& v);
 // Runs sql on the catalogue with args bound in order; rows, when given, receive what it selects.
 bool catalogExec(Database& db, const char* sql, const std::vector<Value>& args, OraError& err,
                  std::vector<Row>* rows = nullptr);
+// A number as the server writes it without a format (TO_CHAR(n)): ".5", "-.4839", "100".
+std::string numberText(double x);
 std::string valueText(const Value& v, const ColumnDesc* col, const Connection* conn);
 bool valueNumber(const Value& v, double& out, OraError& err);
 bool valueDate(const Value& v, const Connection* conn, DateTime& d, OraError& err);

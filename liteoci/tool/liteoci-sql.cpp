@@ -75,37 +75,72 @@ int grace(int argc, char** argv) {
   return rc;
 }
 
-// The first words of a statement decide whether ";" ends it or only a "/" line does.
-bool isBlock(const std::string& text) {
-  std::istringstream in(upper(text));
-  std::string w1, w2, w3, w4;
-  in >> w1 >> w2 >> w3 >> w4;
-  if (w1 == "BEGIN" || w1 == "DECLARE") return true;
-  if (w1 != "CREATE") return false;
-  std::string kind = w2 == "OR" ? w4 : w2;
-  return kind == "PROCEDURE" || kind == "FUNCTION" || kind == "PACKAGE" || kind == "TRIGGER" || kind == "TYPE";
-}
+// The first words of a statement, upper case, read as its text arrives: they decide whether
+// ";" ends it or only a "/" line does. Only the beginning of each word is kept, enough to
+// tell the keywords apart, so reading a long statement stays linear.
+class FirstWords {
+public:
+  void feed(const std::string& text) {
+    for (char c : text) feed(c);
+  }
+  void feed(char c) {
+    if (count_ == kWords) return;
+    if (std::isspace(static_cast<unsigned char>(c))) {
+      if (inWord_) ++count_;
+      inWord_ = false;
+      return;
+    }
+    inWord_ = true;
+    std::string& w = words_[count_];
+    if (w.size() < kKept) w += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  }
+  bool block() const {
+    const std::string& w1 = words_[0];
+    if (w1 == "BEGIN" || w1 == "DECLARE") return true;
+    if (w1 != "CREATE") return false;
+    const std::string& kind = words_[1] == "OR" ? words_[3] : words_[1];
+    return kind == "PROCEDURE" || kind == "FUNCTION" || kind == "PACKAGE" || kind == "TRIGGER" || kind == "TYPE";
+  }
+
+private:
+  static constexpr size_t kWords = 4, kKept = 12;
+  std::string words_[kWords];
+  size_t count_ = 0;
+  bool inWord_ = false;
+};
 
 // Splits a script into statements.
 std::vector<std::string> splitScript(const std::string& script) {
   std::vector<std::string> out;
   std::string cur;
+  bool blank = true;  // cur holds no more than white space
+  FirstWords words;   // of cur
   bool inStr = false, inComment = false;
-  std::istringstream in(script);
-  std::string line;
+  auto append = [&](const std::string& text) {
+    cur += text;
+    words.feed(text);
+    for (char ch : text) blank = blank && std::isspace(static_cast<unsigned char>(ch));
+  };
   auto flush = [&] {
     std::string t = trim(cur);
     if (!t.empty()) out.push_back(t);
     cur.clear();
+    blank = true;
+    words = FirstWords();
   };
-  while (std::getline(in, line)) {
+  size_t from = 0;
+  while (from < script.size()) {
+    size_t nl = script.find('\n', from);
+    if (nl == std::string::npos) nl = script.size();
+    std::string line = script.substr(from, nl - from);
+    from = nl + 1;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     std::string tl = trim(line);
     if (!inStr && !inComment && tl == "/") {
       flush();
       continue;
     }
-    if (!inStr && !inComment && trim(cur).empty()) {
+    if (!inStr && !inComment && blank) {
       std::string u = upper(tl);
       auto cmd = [&](const char* w) {
         size_t n = std::strlen(w);
@@ -117,35 +152,41 @@ std::vector<std::string> splitScript(const std::string& script) {
         continue;
       }
     }
-    bool block = isBlock(cur + line);
+    FirstWords ahead = words;
+    ahead.feed(line);
+    bool block = ahead.block();
+    std::string piece;  // of this line, for cur
     for (size_t i = 0; i < line.size(); ++i) {
       char c = line[i];
       if (inComment) {
-        cur += c;
+        piece += c;
         if (c == '*' && i + 1 < line.size() && line[i + 1] == '/') {
-          cur += '/';
+          piece += '/';
           ++i;
           inComment = false;
         }
         continue;
       }
       if (inStr) {
-        cur += c;
+        piece += c;
         if (c == '\'') inStr = false;
         continue;
       }
       if (c == '\'') inStr = true;
       else if (c == '/' && i + 1 < line.size() && line[i + 1] == '*') inComment = true;
       else if (c == '-' && i + 1 < line.size() && line[i + 1] == '-') {
-        cur += line.substr(i);
+        piece += line.substr(i);
         break;
       } else if (c == ';' && !block) {
+        append(piece);
+        piece.clear();
         flush();
         continue;
       }
-      cur += c;
+      piece += c;
     }
-    cur += '\n';
+    piece += '\n';
+    append(piece);
   }
   flush();
   return out;
