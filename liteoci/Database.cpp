@@ -313,6 +313,8 @@ std::unique_ptr<Connection> logon(const std::shared_ptr<Database>& db, const std
   for (const std::string& u : users) {
     if (u == user) continue;
     if (static_cast<int>(c->schemas.size()) - 1 >= limit) break;
+    // Attaching would make a missing file as a new database; only the user's own logon does that.
+    if (!isFile(schemaPath(db->dir, u))) continue;
     if (!verifyDatabaseFile(schemaPath(db->dir, u), err)) return nullptr;
     std::string sql = "ATTACH DATABASE '" + schemaPath(db->dir, u) + "' AS \"" + u + "\"";
     OraError ignored;

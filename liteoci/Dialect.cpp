@@ -88,6 +88,18 @@ bool buildTree(std::vector<Token>& toks, size_t& i, std::vector<Node>& out, bool
       }
       g.closePos = toks[i].pos;
       ++i;
+      // ((x)) is (x): the engine's parser holds every open parenthesis, and runs out at
+      // fewer than a hundred. A list keeps its parentheses (((1, 2)) is a row), and so does a
+      // sub-query, which f((select ...)) passes as an argument.
+      if (g.kids.size() == 1 && g.kids[0].group) {
+        const std::vector<Node>& k0 = g.kids[0].kids;
+        bool list = !k0.empty() && (k0[0].t.isWord("SELECT") || k0[0].t.isWord("WITH"));
+        for (const Node& k : k0) list = list || isOp(k, ",");
+        if (!list) {
+          std::vector<Node> inner = std::move(g.kids[0].kids);
+          g.kids = std::move(inner);
+        }
+      }
       out.push_back(std::move(g));
       continue;
     }
@@ -196,79 +208,195 @@ std::vector<Node> slice(const std::vector<Node>& L, size_t a, size_t b) {
   return std::vector<Node>(L.begin() + static_cast<long>(a), L.begin() + static_cast<long>(b));
 }
 
-// a / b inside a term becomes ORA_DIV(a, b): SQLite divides integers as integers and
-// answers NULL for a zero divisor, where the server gives 3.5 for 7 / 2 and ORA-01476.
-// a * b becomes ORA_MUL(a, b), whose result is the decimal the server would give
-// (3 * 0.1 is 0.3), and which refuses dates and text that is not a number.
-std::vector<Node> rewriteProducts(std::vector<Node> term) {
-  bool any = false;
-  for (const Node& n : term) any = any || isOp(n, "/") || isOp(n, "*");
-  if (!any) return term;
-  size_t i = 0;
-  while (i < term.size() && (isOp(term[i], "-") || isOp(term[i], "+"))) ++i;
-  std::vector<Node> out = slice(term, 0, i);
-  size_t e = primaryEnd(term, i);
-  if (e == i) return term;
-  std::vector<Node> acc = slice(term, i, e);
-  i = e;
-  while (i < term.size() && (isOp(term[i], "*") || isOp(term[i], "/"))) {
-    size_t k = i + 1;
-    while (k < term.size() && (isOp(term[k], "-") || isOp(term[k], "+"))) ++k;
-    size_t e2 = primaryEnd(term, k);
-    if (e2 == k) break;
-    std::vector<Node> operand = slice(term, i + 1, e2);
-    std::vector<Node> call;
-    appendCall(call, isOp(term[i], "/") ? "ORA_DIV" : "ORA_MUL", {std::move(acc), std::move(operand)}, term[i].t.pos);
-    acc = std::move(call);
-    i = e2;
-  }
-  for (Node& n : acc) out.push_back(std::move(n));
-  for (; i < term.size(); ++i) out.push_back(std::move(term[i]));
-  return out;
+// Moves L[a, b) to the end of out.
+void moveRange(std::vector<Node>& L, size_t a, size_t b, std::vector<Node>& out) {
+  for (size_t i = a; i < b; ++i) out.push_back(std::move(L[i]));
 }
 
-// Rewrites a + b, a - b and a || b into calls that know dates and Oracle's NULL rules.
+// The operator of a chain as the chain functions name it: + - | * /, else 0.
+char chainOp(const Node& n) {
+  if (n.group || n.t.type != Token::Op) return 0;
+  if (n.t.text == "||") return '|';
+  return n.t.text == "+" || n.t.text == "-" || n.t.text == "*" || n.t.text == "/" ? n.t.text[0] : 0;
+}
+
+// Operands of one call: SQLite takes at most 127 arguments.
+constexpr size_t kChainArgs = 100;
+
+// a op b op c ... as calls evaluated left to right. Two operands take the operator's own
+// function: a / b is ORA_DIV (SQLite divides integers as integers and answers NULL for a
+// zero divisor, where the server gives 3.5 for 7 / 2 and ORA-01476), a * b ORA_MUL (the
+// decimal the server would give: 3 * 0.1 is 0.3), + - || ORA_ADD, ORA_SUB, ORA_CAT (dates
+// and Oracle's NULL rules). More operands make one ORA_CHAIN(operators, operands...), and
+// past what one call takes they travel in ORA_LIST groups (lists of lists for very long
+// chains), so that a chain of any length nests no deeper than a few calls.
+// The operators of the chain call o (ORA_ADD(a, b), ORA_CHAIN('+-', a, b, c) ...), else "".
+std::string chainOps(const std::vector<Node>& o) {
+  if (o.size() != 2 || o[0].group || o[0].t.type != Token::Word || !o[1].group || o[1].kids.empty()) return {};
+  static const char* const kBinary[][2] = {{"ORA_ADD", "+"}, {"ORA_SUB", "-"}, {"ORA_CAT", "|"}, {"ORA_MUL", "*"},
+                                           {"ORA_DIV", "/"}};
+  for (const auto& b : kBinary)
+    if (o[0].t.text == b[0]) return b[1];
+  const Node& first = o[1].kids[0];
+  if (o[0].t.text != "ORA_CHAIN" || first.group || first.t.type != Token::Str) return {};
+  return first.t.text.substr(1, first.t.text.size() - 2);
+}
+
+// A parenthesised operand needs no parentheses as an argument (a sub-query and a list keep
+// theirs), and the operands of a chain that feeds another chain join it where that keeps the
+// order of evaluation: always in first place, elsewhere when every operator is the same
+// + || or *, so that (1 + (2 + (3 + ...))) does not nest one call per level.
+void spliceOperands(const std::string& opsIn, std::vector<std::vector<Node>>& operandsIn, std::string& ops,
+                    std::vector<std::vector<Node>>& operands) {
+  for (size_t k = 0; k < operandsIn.size(); ++k) {
+    std::vector<Node>& o = operandsIn[k];
+    if (o.size() == 1 && o[0].group && !o[0].kids.empty() && !is(o[0].kids[0], "SELECT") &&
+        !is(o[0].kids[0], "WITH")) {
+      bool list = false;
+      for (const Node& n : o[0].kids) list = list || isOp(n, ",");
+      if (!list) {
+        std::vector<Node> inner = std::move(o[0].kids);
+        o = std::move(inner);
+      }
+    }
+    char op = k ? opsIn[k - 1] : 0;
+    std::string inner = chainOps(o);
+    bool splice = !inner.empty() && (k == 0 || ((op == '+' || op == '|' || op == '*') &&
+                                                inner.find_first_not_of(op) == std::string::npos));
+    if (k) ops += op;
+    if (!splice) {
+      operands.push_back(std::move(o));
+      continue;
+    }
+    std::vector<Node>& args = o[1].kids;
+    size_t start = o[0].t.text == "ORA_CHAIN" ? 2 : 0;  // after the operators' literal and its comma
+    for (size_t i = start, from = start; i <= args.size(); ++i) {
+      if (i < args.size() && !isOp(args[i], ",")) continue;
+      operands.emplace_back();
+      moveRange(args, from, i, operands.back());
+      from = i + 1;
+    }
+    ops += inner;
+  }
+}
+
+void appendChain(std::vector<Node>& out, const std::string& opsIn, std::vector<std::vector<Node>> operandsIn,
+                 size_t pos) {
+  std::string ops;
+  std::vector<std::vector<Node>> operands;
+  spliceOperands(opsIn, operandsIn, ops, operands);
+  if (operands.size() == 2) {
+    static const char* const kBinary[] = {"ORA_ADD", "ORA_SUB", "ORA_CAT", "ORA_MUL", "ORA_DIV"};
+    appendCall(out, kBinary[std::string("+-|*/").find(ops[0])], std::move(operands), pos);
+    return;
+  }
+  const char* fn = "ORA_CHAIN";
+  if (operands.size() + 1 > kChainArgs) {
+    fn = "ORA_CHAINL";
+    const char* list = "ORA_LIST";
+    do {
+      std::vector<std::vector<Node>> lists;
+      for (size_t i = 0; i < operands.size(); i += kChainArgs) {
+        size_t e = std::min(operands.size(), i + kChainArgs);
+        std::vector<Node> call;
+        appendCall(call, list,
+                   std::vector<std::vector<Node>>(std::make_move_iterator(operands.begin() + static_cast<long>(i)),
+                                                  std::make_move_iterator(operands.begin() + static_cast<long>(e))),
+                   pos);
+        lists.push_back(std::move(call));
+      }
+      operands = std::move(lists);
+      list = "ORA_LISTS";
+    } while (operands.size() + 1 > kChainArgs);
+  }
+  std::vector<std::vector<Node>> args;
+  args.reserve(operands.size() + 1);
+  args.push_back({strLit(ops, pos)});
+  for (std::vector<Node>& o : operands) args.push_back(std::move(o));
+  appendCall(out, fn, std::move(args), pos);
+}
+
+// The term L[a, b) (signs, then factors joined by * and /) moved to out with its
+// products rewritten.
+void appendProduct(std::vector<Node>& L, size_t a, size_t b, std::vector<Node>& out) {
+  size_t i = a;
+  while (i < b && (isOp(L[i], "-") || isOp(L[i], "+"))) out.push_back(std::move(L[i++]));
+  size_t e = primaryEnd(L, i);
+  if (e == i || e >= b) {
+    moveRange(L, i, b, out);
+    return;
+  }
+  std::vector<std::vector<Node>> factors(1);
+  std::string ops;
+  size_t pos = L[e].t.pos;
+  moveRange(L, i, e, factors.back());
+  i = e;
+  while (i < b && chainOp(L[i]) && (isOp(L[i], "*") || isOp(L[i], "/"))) {
+    size_t k = i + 1;
+    while (k < b && (isOp(L[k], "-") || isOp(L[k], "+"))) ++k;
+    size_t e2 = primaryEnd(L, k);
+    if (e2 == k) break;
+    ops += chainOp(L[i]);
+    factors.emplace_back();
+    moveRange(L, i + 1, e2, factors.back());
+    i = e2;
+  }
+  if (factors.size() == 1) add(out, std::move(factors[0]));
+  else appendChain(out, ops, std::move(factors), pos);
+  moveRange(L, i, b, out);
+}
+
+// Rewrites the chains of + - || (and * / inside their terms) of a level into calls that know
+// dates and Oracle's NULL rules; every node is moved once, so long chains take linear time.
 void rewriteChains(std::vector<Node>& L) {
   // the parts of a CASE are expressions of their own, which a chain takes whole
-  for (size_t i = 0; i < L.size(); ++i) {
-    if (!is(L[i], "CASE")) continue;
-    size_t e = primaryEnd(L, i);
-    if (e <= i + 2 || !is(L[e - 1], "END")) continue;
-    std::vector<Node> inner = slice(L, i + 1, e - 1);
-    rewriteChains(inner);
-    L.erase(L.begin() + static_cast<long>(i) + 1, L.begin() + static_cast<long>(e) - 1);
-    L.insert(L.begin() + static_cast<long>(i) + 1, std::make_move_iterator(inner.begin()),
-             std::make_move_iterator(inner.end()));
-    i += inner.size();  // on to the END
+  std::vector<Node> src;
+  src.reserve(L.size());
+  for (size_t i = 0; i < L.size();) {
+    size_t e = is(L[i], "CASE") ? primaryEnd(L, i) : i;
+    if (e > i + 2 && is(L[e - 1], "END")) {
+      src.push_back(std::move(L[i]));
+      std::vector<Node> inner(std::make_move_iterator(L.begin() + static_cast<long>(i) + 1),
+                              std::make_move_iterator(L.begin() + static_cast<long>(e) - 1));
+      rewriteChains(inner);
+      add(src, std::move(inner));
+      src.push_back(std::move(L[e - 1]));
+      i = e;
+      continue;
+    }
+    src.push_back(std::move(L[i++]));
   }
   std::vector<Node> out;
+  out.reserve(src.size());
   size_t i = 0;
-  while (i < L.size()) {
+  while (i < src.size()) {
     bool canStart = out.empty() || !(out.back().group || out.back().t.type == Token::Num ||
                                      out.back().t.type == Token::Str || out.back().t.type == Token::Bind ||
                                      (isIdent(out.back()) && !is(out.back(), "NOT")) || is(out.back(), "END") ||
                                      is(out.back(), "NULL"));
-    size_t e = canStart ? termEnd(L, i) : i;
+    size_t e = canStart ? termEnd(src, i) : i;
     if (e == i) {
-      out.push_back(std::move(L[i]));
-      ++i;
+      out.push_back(std::move(src[i++]));
       continue;
     }
-    std::vector<Node> acc = rewriteProducts(slice(L, i, e));
-    bool any = false;
+    // the terms of the chain first, then their products, while the nodes are all in place
+    std::vector<std::pair<size_t, size_t>> terms{{i, e}};
+    std::string ops;
     size_t j = e;
-    while (j < L.size() && (isOp(L[j], "+") || isOp(L[j], "-") || isOp(L[j], "||"))) {
-      size_t e2 = termEnd(L, j + 1);
+    while (j < src.size() && (isOp(src[j], "+") || isOp(src[j], "-") || isOp(src[j], "||"))) {
+      size_t e2 = termEnd(src, j + 1);
       if (e2 == j + 1) break;
-      const char* fn = isOp(L[j], "+") ? "ORA_ADD" : isOp(L[j], "-") ? "ORA_SUB" : "ORA_CAT";
-      std::vector<Node> call;
-      appendCall(call, fn, {std::move(acc), rewriteProducts(slice(L, j + 1, e2))}, L[j].t.pos);
-      acc = std::move(call);
-      any = true;
+      ops += chainOp(src[j]);
+      terms.emplace_back(j + 1, e2);
       j = e2;
     }
-    (void)any;
-    for (Node& n : acc) out.push_back(std::move(n));
+    if (terms.size() == 1) {
+      appendProduct(src, i, e, out);
+    } else {
+      std::vector<std::vector<Node>> operands(terms.size());
+      for (size_t k = 0; k < terms.size(); ++k) appendProduct(src, terms[k].first, terms[k].second, operands[k]);
+      appendChain(out, ops, std::move(operands), src[e].t.pos);
+    }
     i = j;
   }
   L = std::move(out);
@@ -474,9 +602,11 @@ bool isDateFunction(const Node& n) {
 // ---- Expression types for describe -------------------------------------------------------
 
 int exprType(Ctx& ctx, const Scope* scope, const std::vector<Node>& L, size_t a, size_t b);
+int chainType(Ctx& ctx, const Scope* scope, const std::vector<Node>& args);
 
 int callType(Ctx& ctx, const Scope* scope, const Node& fn, const Node& args) {
   std::string f = upper(fn.t.text);
+  if (f == "ORA_CHAIN" || f == "ORA_CHAINL") return chainType(ctx, scope, args.kids);
   static const char* const kText[] = {"TO_CHAR", "SUBSTR", "LPAD",  "RPAD",    "LTRIM", "RTRIM", "TRIM",
                                       "UPPER",   "LOWER",  "INITCAP", "CHR",   "CONCAT", "REPLACE", "TRANSLATE",
                                       "ORA_CAT", "USER",   "ORA_USER", "RAWTOHEX", "SOUNDEX"};
@@ -561,6 +691,38 @@ std::vector<Item> splitItems(const std::vector<Node>& L, size_t a, size_t b) {
       start = i + 1;
     }
   return items;
+}
+
+// A chain's type: its operands' types combined left to right as its operators combine them.
+int chainType(Ctx& ctx, const Scope* scope, const std::vector<Node>& args) {
+  std::vector<Item> items = splitItems(args, 0, args.size());
+  if (items.empty() || items[0].b != items[0].a + 1 || args[items[0].a].t.type != Token::Str) return 0;
+  const std::string& quoted = args[items[0].a].t.text;
+  std::string ops = quoted.substr(1, quoted.size() - 2);
+  std::vector<std::pair<const std::vector<Node>*, Item>> operands;
+  std::function<void(const std::vector<Node>&, const Item&)> collect = [&](const std::vector<Node>& V, const Item& it) {
+    if (it.b == it.a + 2 && (is(V[it.a], "ORA_LIST") || is(V[it.a], "ORA_LISTS")) && V[it.a + 1].group) {
+      const std::vector<Node>& k = V[it.a + 1].kids;
+      for (const Item& x : splitItems(k, 0, k.size())) collect(k, x);
+      return;
+    }
+    operands.emplace_back(&V, it);
+  };
+  for (size_t n = 1; n < items.size(); ++n) collect(args, items[n]);
+  if (operands.size() != ops.size() + 1) return 0;
+  auto typeOf = [&](size_t n) { return exprType(ctx, scope, *operands[n].first, operands[n].second.a, operands[n].second.b); };
+  int t = typeOf(0);
+  for (size_t n = 0; n < ops.size(); ++n) {
+    char o = ops[n];
+    if (o == '|' || o == '*' || o == '/') {
+      t = o == '|' ? SQLT_CHR : SQLT_NUM;
+      continue;
+    }
+    int u = typeOf(n + 1);
+    if (o == '+') t = t == SQLT_DAT || u == SQLT_DAT ? SQLT_DAT : SQLT_NUM;
+    else t = t == SQLT_DAT && u == SQLT_DAT ? SQLT_NUM : t == SQLT_DAT ? SQLT_DAT : SQLT_NUM;
+  }
+  return t;
 }
 
 // The size the server describes for a text expression: the column's for the functions that
@@ -2229,6 +2391,112 @@ void rewriteHierarchy(std::vector<Node>& L, Ctx& ctx) {
   L = std::move(q);
 }
 
+// ---- Long runs of conditions ------------------------------------------------------------------
+
+// The engine nests a run of n conditions joined by AND or OR n levels deep and refuses more
+// than a thousand levels; longer runs become groups of this many, so that they nest by the
+// logarithm of their length.
+constexpr size_t kRunLength = 64;
+
+bool endsConditions(const Node& n) {
+  static const char* const kWords[] = {"WHERE", "HAVING", "ON", "WHEN", "THEN", "ELSE", "END", "SELECT", "FROM",
+                                       "GROUP", "ORDER", "BY", "UNION", "INTERSECT", "MINUS", "EXCEPT", "CONNECT",
+                                       "START", "WITH", "SET", "VALUES", "RETURNING", "LIMIT", "OFFSET", "INTO",
+                                       "JOIN", "USING", "FOR"};
+  if (isOp(n, ",") || isOp(n, ";")) return true;
+  for (const char* w : kWords)
+    if (is(n, w)) return true;
+  return false;
+}
+
+// The parts joined by the word, as groups of at most kRunLength parts while there are more.
+void appendBalanced(std::vector<std::vector<Node>> parts, const char* joiner, std::vector<Node>& out) {
+  while (parts.size() > kRunLength) {
+    std::vector<std::vector<Node>> grouped;
+    for (size_t i = 0; i < parts.size(); i += kRunLength) {
+      std::vector<Node> kids;
+      for (size_t k = i; k < std::min(parts.size(), i + kRunLength); ++k) {
+        if (k > i) kids.push_back(word(joiner));
+        add(kids, std::move(parts[k]));
+      }
+      // The unary plus keeps the engine from taking the group apart again, as it does when
+      // it pushes the conditions of a query down into a view.
+      size_t pos = kids.empty() ? 0 : kids[0].t.pos;
+      grouped.push_back({op("+", pos), group(std::move(kids), pos)});
+    }
+    parts = std::move(grouped);
+  }
+  for (size_t k = 0; k < parts.size(); ++k) {
+    if (k) out.push_back(word(joiner));
+    add(out, std::move(parts[k]));
+  }
+}
+
+// L[a, b), a condition without clause words at its level (a CASE taken whole), to out.
+void appendCondition(std::vector<Node>& L, size_t a, size_t b, std::vector<Node>& out) {
+  auto next = [&](size_t i) { return is(L[i], "CASE") ? std::min(std::max(primaryEnd(L, i), i + 1), b) : i + 1; };
+  // The AND of a BETWEEN belongs to it.
+  size_t ors = 1, ands = 1, longest = 1;
+  bool between = false;
+  for (size_t i = a; i < b; i = next(i)) {
+    if (is(L[i], "OR")) {
+      ++ors;
+      ands = 1;
+    } else if (is(L[i], "AND") && !between) {
+      longest = std::max(longest, ++ands);
+    }
+    if (is(L[i], "AND")) between = false;
+    if (is(L[i], "BETWEEN")) between = true;
+  }
+  if (ors <= kRunLength && longest <= kRunLength) {
+    moveRange(L, a, b, out);
+    return;
+  }
+  std::vector<std::vector<std::vector<Node>>> parts(1, std::vector<std::vector<Node>>(1));
+  between = false;
+  for (size_t i = a; i < b;) {
+    size_t e = next(i);
+    if (is(L[i], "OR")) {
+      parts.emplace_back(1);
+    } else if (is(L[i], "AND") && !between) {
+      parts.back().emplace_back();
+    } else {
+      if (is(L[i], "AND")) between = false;
+      if (is(L[i], "BETWEEN")) between = true;
+      moveRange(L, i, e, parts.back().back());
+    }
+    i = e;
+  }
+  std::vector<std::vector<Node>> disjuncts;
+  for (auto& conjuncts : parts) {
+    disjuncts.emplace_back();
+    appendBalanced(std::move(conjuncts), "AND", disjuncts.back());
+  }
+  appendBalanced(std::move(disjuncts), "OR", out);
+}
+
+void balanceConditions(std::vector<Node>& L) {
+  size_t joins = 0;
+  for (Node& n : L) {
+    if (n.group) balanceConditions(n.kids);
+    else if (is(n, "AND") || is(n, "OR")) ++joins;
+  }
+  if (joins <= kRunLength) return;
+  std::vector<Node> out;
+  out.reserve(L.size());
+  for (size_t i = 0; i < L.size();) {
+    if (endsConditions(L[i])) {
+      out.push_back(std::move(L[i++]));
+      continue;
+    }
+    size_t e = i;
+    while (e < L.size() && !endsConditions(L[e])) e = is(L[e], "CASE") ? std::max(primaryEnd(L, e), e + 1) : e + 1;
+    appendCondition(L, i, std::min(e, L.size()), out);
+    i = e;
+  }
+  L = std::move(out);
+}
+
 bool rewriteOracle(std::vector<Token>& toks, TranslateContext& tctx, Translation& out, OraError& err) {
   std::vector<Node> L;
   size_t i = 0;
@@ -2288,6 +2556,7 @@ bool rewriteOracle(std::vector<Token>& toks, TranslateContext& tctx, Translation
     default: break;
   }
   if (ctx.failed) return false;
+  balanceConditions(L);
   toks.clear();
   flatten(L, toks);
   return true;

@@ -250,6 +250,10 @@ OraError sqliteError(sqlite3* h, int rc, const std::string& sql) {
     e = ora(955);
   } else if (msg.find("duplicate column name") != std::string::npos) {
     e = ora(957);
+  } else if (msg.find("parser stack overflow") != std::string::npos ||
+             msg.rfind("Expression tree is too large", 0) == 0) {
+    // The engine nests less than the limit checked while reading allows.
+    e = ora(900, "statement nested too deeply: its sub-queries, calls or parentheses go deeper than can be run");
   } else if (msg.find("unrecognized token") != std::string::npos) {
     e = ora(911);
   } else if (msg.find("incomplete input") != std::string::npos) {

@@ -264,89 +264,241 @@ void fnUid(ARGS) {
   result(ctx, Value::integer(connOf(ctx).userId));
 }
 
-void addSub(sqlite3_context* ctx, sqlite3_value** argv, bool sub) {
-  Value a = arg(argv[0]), b = arg(argv[1]);
-  if (resultNull(ctx, a.isNull() || b.isNull())) return;
+// A result of arithmetic: past the range of a double the server has overflowed long before.
+bool finiteNumber(double x, Value& r, OraError& e) {
+  if (!std::isfinite(x)) {
+    e = ora(1426);
+    return false;
+  }
+  r = numberValue(x);
+  return true;
+}
+
+// The operators of arithmetic and concatenation on values, as the server applies them;
+// each gives false with e set when it fails.
+bool addSubValues(const Value& a, const Value& b, bool sub, Value& r, OraError& e) {
+  if (a.isNull() || b.isNull()) {
+    r = Value::null();
+    return true;
+  }
   DateTime da, db;
   bool ad = isDate(a, da), bd = isDate(b, db);
   if (ad && bd) {
     if (!sub) {
-      error(ctx, ora(975, "date + date not allowed"));
-      return;
+      e = ora(975, "date + date not allowed");
+      return false;
     }
-    result(ctx, numberValue(std::round((toDays(da) - toDays(db)) * 86400.0) / 86400.0));
-    return;
+    r = numberValue(std::round((toDays(da) - toDays(db)) * 86400.0) / 86400.0);
+    return true;
   }
   if (ad || (bd && !sub)) {
     double n;
-    if (!number(ctx, ad ? b : a, n)) return;
-    double days = toDays(ad ? da : db) + (sub ? -n : n);
-    result(ctx, dateValue(fromDays(days)));
-    return;
+    if (!valueNumber(ad ? b : a, n, e)) return false;
+    r = dateValue(fromDays(toDays(ad ? da : db) + (sub ? -n : n)));
+    return true;
   }
   if (bd) {
-    error(ctx, ora(932, "inconsistent datatypes: expected NUMBER got DATE"));
-    return;
+    e = ora(932, "inconsistent datatypes: expected NUMBER got DATE");
+    return false;
   }
   if (a.kind == Value::Int && b.kind == Value::Int) {
-    int64_t r;
-    if (!(sub ? __builtin_sub_overflow(a.i, b.i, &r) : __builtin_add_overflow(a.i, b.i, &r))) {
-      result(ctx, Value::integer(r));
-      return;
+    int64_t i;
+    if (!(sub ? __builtin_sub_overflow(a.i, b.i, &i) : __builtin_add_overflow(a.i, b.i, &i))) {
+      r = Value::integer(i);
+      return true;
     }
   }
   double x, y;
-  if (!number(ctx, a, x) || !number(ctx, b, y)) return;
-  result(ctx, numberValue(sub ? x - y : x + y));
+  if (!valueNumber(a, x, e) || !valueNumber(b, y, e)) return false;
+  return finiteNumber(sub ? x - y : x + y, r, e);
+}
+
+bool mulDivValues(const Value& a, const Value& b, bool div, Value& r, OraError& e) {
+  if (a.isNull() || b.isNull()) {
+    r = Value::null();
+    return true;
+  }
+  DateTime d;
+  if (isDate(a, d) || isDate(b, d)) {
+    e = ora(932, "inconsistent datatypes: expected NUMBER got DATE");
+    return false;
+  }
+  if (!div && a.kind == Value::Int && b.kind == Value::Int) {
+    int64_t i;
+    if (!__builtin_mul_overflow(a.i, b.i, &i)) {
+      r = Value::integer(i);
+      return true;
+    }
+  }
+  double x, y;
+  if (!valueNumber(a, x, e) || !valueNumber(b, y, e)) return false;
+  if (div && y == 0) {
+    e = ora(1476);
+    return false;
+  }
+  return finiteNumber(div ? x / y : x * y, r, e);
+}
+
+// a op b for one operator of a chain: + - * / or | (concatenation).
+bool applyOperator(char op, const Value& a, const Value& b, Value& r, Connection& c, OraError& e) {
+  switch (op) {
+    case '+':
+    case '-': return addSubValues(a, b, op == '-', r, e);
+    case '*':
+    case '/': return mulDivValues(a, b, op == '/', r, e);
+    case '|': r = Value::text(anyText(a, c) + anyText(b, c)); return true;
+    default: e = ora(600, "internal error code, arguments: [liteoci], [chain operator]"); return false;
+  }
+}
+
+void binary(sqlite3_context* ctx, sqlite3_value** argv, char op) {
+  Value r;
+  OraError e;
+  if (applyOperator(op, arg(argv[0]), arg(argv[1]), r, connOf(ctx), e)) result(ctx, r);
+  else error(ctx, e);
 }
 
 void fnAdd(ARGS) {
   (void)argc;
-  addSub(ctx, argv, false);
+  binary(ctx, argv, '+');
 }
 void fnSub(ARGS) {
   (void)argc;
-  addSub(ctx, argv, true);
+  binary(ctx, argv, '-');
 }
-
-// The operands of * and /: false, with the result given, for a NULL or a date.
-bool numericOperands(sqlite3_context* ctx, const Value& a, const Value& b) {
-  if (resultNull(ctx, a.isNull() || b.isNull())) return false;
-  DateTime d;
-  if (isDate(a, d) || isDate(b, d)) {
-    error(ctx, ora(932, "inconsistent datatypes: expected NUMBER got DATE"));
-    return false;
-  }
-  return true;
-}
-
 void fnDiv(ARGS) {
   (void)argc;
-  Value a = arg(argv[0]), b = arg(argv[1]);
-  if (!numericOperands(ctx, a, b)) return;
-  double x, y;
-  if (!number(ctx, a, x) || !number(ctx, b, y)) return;
-  if (y == 0) {
-    error(ctx, ora(1476));
-    return;
-  }
-  result(ctx, numberValue(x / y));
+  binary(ctx, argv, '/');
 }
-
 void fnMul(ARGS) {
   (void)argc;
-  Value a = arg(argv[0]), b = arg(argv[1]);
-  if (!numericOperands(ctx, a, b)) return;
-  if (a.kind == Value::Int && b.kind == Value::Int) {
-    int64_t r;
-    if (!__builtin_mul_overflow(a.i, b.i, &r)) {
-      result(ctx, Value::integer(r));
-      return;
+  binary(ctx, argv, '*');
+}
+
+// A chain a op b op c ... evaluated left to right, each step as the binary function would
+// take it (an empty text between steps is NULL). A text being concatenated grows in place, so
+// that a long chain takes linear time.
+void foldChain(sqlite3_context* ctx, const std::string& ops, const std::vector<Value>& operands) {
+  if (operands.size() != ops.size() + 1) {
+    error(ctx, ora(909));
+    return;
+  }
+  Connection& c = connOf(ctx);
+  Value acc = operands[0];
+  bool joined = false;  // acc is the text of a concatenation
+  OraError e;
+  for (size_t k = 0; k < ops.size(); ++k) {
+    const Value& b = operands[k + 1];
+    if (ops[k] == '|' && joined) {
+      acc.s += anyText(b, c);
+    } else {
+      Value r;
+      if (!applyOperator(ops[k], acc, b, r, c, e)) {
+        error(ctx, e);
+        return;
+      }
+      acc = std::move(r);
+    }
+    joined = ops[k] == '|';
+    if (acc.kind == Value::Text && acc.s.empty()) {
+      acc = Value::null();
+      joined = false;
     }
   }
-  double x, y;
-  if (!number(ctx, a, x) || !number(ctx, b, y)) return;
-  result(ctx, numberValue(x * y));
+  result(ctx, acc);
+}
+
+// ORA_CHAIN(operators, operand, ...)
+void fnChain(ARGS) {
+  std::vector<Value> operands;
+  operands.reserve(static_cast<size_t>(argc));
+  for (int i = 1; i < argc; ++i) operands.push_back(arg(argv[i]));
+  foldChain(ctx, text(arg(argv[0]), connOf(ctx)), operands);
+}
+
+// ORA_LIST(value, ...): the values in one blob, each a kind byte and its bytes;
+// ORA_LISTS(list, ...) joins lists; ORA_CHAINL(operators, list, ...) folds their values.
+void putList(std::string& out, sqlite3_value* v) {
+  auto put = [&](char kind, const void* p, size_t n, bool counted) {
+    out += kind;
+    if (counted) {
+      uint32_t len = static_cast<uint32_t>(n);
+      out.append(reinterpret_cast<const char*>(&len), sizeof len);
+    }
+    out.append(static_cast<const char*>(p), n);
+  };
+  switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER: {
+      int64_t i = sqlite3_value_int64(v);
+      put('I', &i, sizeof i, false);
+      break;
+    }
+    case SQLITE_FLOAT: {
+      double r = sqlite3_value_double(v);
+      put('R', &r, sizeof r, false);
+      break;
+    }
+    case SQLITE_TEXT: {
+      const unsigned char* p = sqlite3_value_text(v);
+      put('T', p, static_cast<size_t>(sqlite3_value_bytes(v)), true);
+      break;
+    }
+    case SQLITE_BLOB: {
+      const void* p = sqlite3_value_blob(v);
+      put('B', p ? p : "", static_cast<size_t>(sqlite3_value_bytes(v)), true);
+      break;
+    }
+    default: out += 'N'; break;
+  }
+}
+
+void fnList(ARGS) {
+  std::string out;
+  for (int i = 0; i < argc; ++i) putList(out, argv[i]);
+  sqlite3_result_blob(ctx, out.data(), static_cast<int>(out.size()), SQLITE_TRANSIENT);
+}
+
+void fnLists(ARGS) {
+  std::string out;
+  for (int i = 0; i < argc; ++i)
+    out.append(static_cast<const char*>(sqlite3_value_blob(argv[i]) ? sqlite3_value_blob(argv[i]) : ""),
+               static_cast<size_t>(sqlite3_value_bytes(argv[i])));
+  sqlite3_result_blob(ctx, out.data(), static_cast<int>(out.size()), SQLITE_TRANSIENT);
+}
+
+void fnChainLists(ARGS) {
+  std::vector<Value> operands;
+  for (int i = 1; i < argc; ++i) {
+    const char* p = static_cast<const char*>(sqlite3_value_blob(argv[i]));
+    size_t n = static_cast<size_t>(sqlite3_value_bytes(argv[i]));
+    for (size_t at = 0; p && at < n;) {
+      char kind = p[at++];
+      uint32_t len = 0;
+      if (kind == 'T' || kind == 'B') {
+        if (n - at >= sizeof len) std::memcpy(&len, p + at, sizeof len);
+        at += sizeof len;
+      }
+      size_t need = kind == 'I' || kind == 'R' ? 8 : kind == 'T' || kind == 'B' ? len : 0;
+      if (at > n || n - at < need) {  // not a list this library made
+        error(ctx, ora(932, "inconsistent datatypes: expected a list of operands"));
+        return;
+      }
+      if (kind == 'I' || kind == 'R') {
+        int64_t i64 = 0;
+        double r = 0;
+        std::memcpy(kind == 'I' ? static_cast<void*>(&i64) : static_cast<void*>(&r), p + at, 8);
+        at += 8;
+        operands.push_back(kind == 'I' ? Value::integer(i64) : Value::real(r));
+      } else if (kind == 'T' || kind == 'B') {
+        std::string bytes(p + at, len);
+        at += len;
+        operands.push_back(kind == 'T' ? Value::text(std::move(bytes)) : Value::blob(std::move(bytes)));
+      } else {
+        operands.push_back(Value::null());
+      }
+    }
+  }
+  foldChain(ctx, text(arg(argv[0]), connOf(ctx)), operands);
 }
 
 void fnHexToRaw(ARGS) {
@@ -478,10 +630,8 @@ void fnFit(ARGS) {
 }
 
 void fnCat(ARGS) {
-  Connection& c = connOf(ctx);
-  std::string s;
-  for (int i = 0; i < argc; ++i) s += anyText(arg(argv[i]), c);
-  result(ctx, Value::text(s));
+  (void)argc;
+  binary(ctx, argv, '|');
 }
 
 void fnToDate(ARGS) {
@@ -1295,7 +1445,9 @@ const Fn kFunctions[] = {
     {"ORA_UID", 0, fnUid, true},            {"ORA_ADD", 2, fnAdd, true},
     {"ORA_SUB", 2, fnSub, true},            {"ORA_CAT", 2, fnCat, true},
     {"ORA_DIV", 2, fnDiv, true},            {"ORA_FIT", 3, fnFit, true},
-    {"ORA_MUL", 2, fnMul, true},
+    {"ORA_MUL", 2, fnMul, true},            {"ORA_CHAIN", -1, fnChain, true},
+    {"ORA_LIST", -1, fnList, true},         {"ORA_LISTS", -1, fnLists, true},
+    {"ORA_CHAINL", -1, fnChainLists, true},
     {"HEXTORAW", 1, fnHexToRaw, true},      {"ORA_RNLIMIT", 2, fnRownumLimit, true},      {"RAWTOHEX", 1, fnRawToHex, true},            {"TRANSLATE", 3, fnTranslate, true},
     {"CONCAT", 2, fnCat, true},             {"ORA_TODATE", 1, fnToDate, true},
     {"TO_DATE", 1, fnToDate, true},         {"TO_DATE", 2, fnToDate, true},
