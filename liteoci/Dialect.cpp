@@ -975,10 +975,12 @@ void rewriteDateComparisons(std::vector<Node>& L, Ctx& ctx, const Scope* scope) 
   auto wrapWith = [&](std::vector<Node>& V, size_t i, const char* fn) {
     // A literal of the statement reads by the session's format alone.
     if (std::strcmp(fn, "ORA_TODATE") == 0 && !V[i].group && V[i].t.type == Token::Str) fn = "ORA_LITDATE";
+    // The call goes in parentheses, one node in place of the value, so that wrapping each
+    // of many values does not shift the rest of the level every time.
+    size_t pos = V[i].t.pos;
     std::vector<Node> call;
-    appendCall(call, fn, {{V[i]}}, V[i].t.pos);
-    V.erase(V.begin() + static_cast<long>(i));
-    V.insert(V.begin() + static_cast<long>(i), call.begin(), call.end());
+    appendCall(call, fn, {{std::move(V[i])}}, pos);
+    V[i] = group(std::move(call), pos);
   };
   // Left operand: the column chain (or call) that ends right before index i.
   auto leftStart = [&](size_t i) -> size_t {

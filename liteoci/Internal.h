@@ -304,6 +304,8 @@ struct StmtH : Obj {
   OraError deferred;           // an error met while draining the cursor
   bool hasDeferred = false;
   std::vector<std::string> placeholders;  // bind occurrences in order, upper case
+  bool unreadable = false;     // the text could not be read into tokens: readError says why
+  OraError readError;
 };
 
 // Registry of live handles: every pointer the library hands out, with its type.

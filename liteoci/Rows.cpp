@@ -200,6 +200,10 @@ bool catalogExec(Database& db, const char* sql, const std::vector<Value>& args, 
 }
 
 sword executeSpecial(StmtH& s, Connection& c, const Translation& tr, OCIError* errhp, bool& handled) {
+  handled = false;
+  if (tr.kind == StmtKind::Select || tr.kind == StmtKind::Insert || tr.kind == StmtKind::Update ||
+      tr.kind == StmtKind::Delete || tr.kind == StmtKind::Merge)
+    return OCI_SUCCESS;  // none of these is handled here: spare reading the text once more
   handled = true;
   OraError err;
   std::vector<Token> t = sigTokens(s.sql);

@@ -45,6 +45,7 @@ public:
     afterEnd_ = false;
     if (t.type == Token::Op && t.text == "(") ++parens_;
     else if (t.type == Token::Op && t.text == ")") parens_ = std::max(parens_ - 1, 0);
+    else if (t.type != Token::Word || t.text.size() < 2 || t.text.size() > 5) return true;
     else if (afterEnd && (t.isWord("IF") || t.isWord("LOOP") || t.isWord("CASE"))) return true;
     else if (t.isWord("BEGIN") || t.isWord("CASE") || t.isWord("IF") || t.isWord("LOOP")) ++blocks_;
     else if (t.isWord("END")) {
@@ -67,9 +68,10 @@ private:
 
 }  // namespace
 
-bool tokenize(const std::string& s, std::vector<Token>& out, OraError& err) {
+bool tokenize(const std::string& s, std::vector<Token>& out, OraError& err, size_t significantLimit) {
   size_t i = 0, n = s.size();
   NestingWatch watch;
+  size_t significant = 0;
   int occurrences = 0;
   while (i < n) {
     unsigned char c = static_cast<unsigned char>(s[i]);
@@ -174,7 +176,9 @@ bool tokenize(const std::string& s, std::vector<Token>& out, OraError& err) {
       i += t.text.size();
     }
     if (!watch.take(t, err)) return false;
+    bool counts = t.type != Token::Space && t.type != Token::Comment;
     out.push_back(std::move(t));
+    if (counts && ++significant >= significantLimit) break;
   }
   return true;
 }

@@ -3,6 +3,7 @@
 
 #include "liteoci/Internal.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,8 +18,9 @@ struct Token {
   bool isWord(const char* w) const;  // unquoted word, compared without regard to case
 };
 
-// Splits SQL into tokens; returns false on an unterminated string or comment.
-bool tokenize(const std::string& sql, std::vector<Token>& out, OraError& err);
+// Splits SQL into tokens; returns false on an unterminated string or comment, or text past
+// the limits of nesting and length. With a limit, stops after that many significant tokens.
+bool tokenize(const std::string& sql, std::vector<Token>& out, OraError& err, size_t significantLimit = SIZE_MAX);
 StmtKind classify(const std::vector<Token>& toks);
 ub2 stmtTypeOf(StmtKind k);
 ub2 functionCodeOf(StmtKind k, const std::vector<Token>& toks);

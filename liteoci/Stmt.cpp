@@ -664,7 +664,9 @@ sword OCIStmtPrepare(OCIStmt* stmtp, OCIError* errhp, const OraText* stmt, ub4 s
   std::vector<Token> toks;
   OraError err;
   s->placeholders.clear();
-  if (tokenize(s->sql, toks, err)) {
+  s->unreadable = !tokenize(s->sql, toks, err);
+  s->readError = err;
+  if (!s->unreadable) {
     for (const Token& t : toks)
       if (t.type == Token::Bind) s->placeholders.push_back(t.text);
   }
@@ -1087,6 +1089,7 @@ sword execute(StmtH& s, Connection& c, ub4 iters, ub4 rowoff, ub4 mode, OCIError
   s.executed = false;
 
   if (s.kind == StmtKind::Begin || s.kind == StmtKind::Declare) return executePlsql(s, c, errhp, mode);
+  if (s.unreadable) return failAt(s, errhp, s.readError);  // as translating would find again
 
   Translation tr;
   TranslateContext ctx;
@@ -1095,7 +1098,7 @@ sword execute(StmtH& s, Connection& c, ub4 iters, ub4 rowoff, ub4 mode, OCIError
   if (!translate(s.sql, ctx, tr, err)) return failAt(s, errhp, err);
   std::vector<Token> toks;
   OraError ignored;
-  tokenize(s.sql, toks, ignored);
+  tokenize(s.sql, toks, ignored, 8);  // the function code reads the first words only
   s.fnCode = functionCodeOf(tr.kind, toks);
   if (tr.kind == StmtKind::Unknown) {
     err = ora(900);
