@@ -512,8 +512,23 @@ LRESULT ComboBoxProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       c->dropCount = int(wp);
       return TRUE;
     case CB_GETMINVISIBLE: return c->dropCount;
+    case CB_GETCOMBOBOXINFO: {
+      auto* info = reinterpret_cast<COMBOBOXINFO*>(lp);
+      if (!info) return FALSE;
+      info->rcItem = FieldRect(h, c);
+      info->rcButton = Simple(h) ? TRect{} : ButtonRect(h);
+      info->stateButton = c->dropped ? 0x00000008 /* pressed */ : 0;
+      info->hwndCombo = h;
+      info->hwndItem = c->edit ? c->edit : h;
+      info->hwndList = c->list;
+      return TRUE;
+    }
   }
   return DefWindowProc(h, msg, wp, lp);
 }
 
 }  // namespace winctl
+
+BOOL GetComboBoxInfo(HWND combo, COMBOBOXINFO* info) {
+  return info && IsWindow(combo) && SendMessage(combo, CB_GETCOMBOBOXINFO, 0, LPARAM(info)) != 0;
+}

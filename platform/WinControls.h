@@ -179,8 +179,22 @@ inline constexpr UINT CB_SETTOPINDEX = 0x015C;
 inline constexpr UINT CB_GETDROPPEDWIDTH = 0x015F;
 inline constexpr UINT CB_SETDROPPEDWIDTH = 0x0160;
 inline constexpr UINT CB_INITSTORAGE = 0x0161;
+inline constexpr UINT CB_GETCOMBOBOXINFO = 0x0164;
 inline constexpr UINT CB_SETMINVISIBLE = 0x1701;
 inline constexpr UINT CB_GETMINVISIBLE = 0x1702;
+
+// The parts of a combo box: its field, button, edit part (none for a drop-down
+// list) and list window.
+struct COMBOBOXINFO {
+  DWORD cbSize = sizeof(COMBOBOXINFO);
+  TRect rcItem;
+  TRect rcButton;
+  DWORD stateButton = 0;
+  HWND hwndCombo = nullptr;
+  HWND hwndItem = nullptr;
+  HWND hwndList = nullptr;
+};
+BOOL GetComboBoxInfo(HWND combo, COMBOBOXINFO* info);
 
 inline constexpr WORD CBN_ERRSPACE = WORD(-1);
 inline constexpr WORD CBN_SELCHANGE = 1;

@@ -3169,7 +3169,7 @@ int EnumFontFamilies(HDC dc, LPCSTR family, FONTENUMPROC proc, LPARAM lp) {
     SelectObject(mem, old);
     DeleteDC(mem);
     DeleteObject(h);
-    last = proc(&lf, &tm, 4 /* TRUETYPE_FONTTYPE */, lp);
+    last = proc(&lf, &tm, TRUETYPE_FONTTYPE, lp);
     if (!last) break;
   }
   return last;

@@ -585,6 +585,10 @@ BOOL GrayString(HDC dc, HBRUSH br, void* proc, LPARAM data, int len, int x, int 
 std::vector<String> GetFontFamilies();
 // The installed family a face name is drawn with.
 String GetFontSubstitute(const String& face);
+// The font type bits an enumeration reports; every family here is scalable.
+inline constexpr DWORD RASTER_FONTTYPE = 0x0001;
+inline constexpr DWORD DEVICE_FONTTYPE = 0x0002;
+inline constexpr DWORD TRUETYPE_FONTTYPE = 0x0004;
 using FONTENUMPROC = int (*)(const LOGFONT*, const TEXTMETRIC*, DWORD, LPARAM);
 int EnumFontFamilies(HDC dc, LPCSTR family, FONTENUMPROC proc, LPARAM lp);
 

@@ -44,7 +44,7 @@ Integer SelNum = 0;
 TfrView* LastSelected = nullptr;
 TRect OldRect, OldRect1;
 bool MRFlag = false;
-Integer LastFrameWidth = 1, LastLineWidth = 2;
+double LastFrameWidth = 1, LastLineWidth = 2;
 TColor LastFrameColor = clBlack, LastFillColor = clTransparentFill, LastFontColor = clBlack;
 Word LastFrameTyp = 0, LastFontStyle = 0, LastAlignment = 0;
 String LastFontName;
@@ -331,7 +331,7 @@ void TfrDesignerPage::Draw(Integer Upto, HRGN ClipRgn) {
     if ((FCross || FieldDragged) && FDesigner->PageType == 0) DrawWorkRect(C);
   } else if (FPencil) {
     C->Pen()->SetMode(pmNot);
-    C->Pen()->SetWidth(LastLineWidth);
+    C->Pen()->SetWidth(Integer(LastLineWidth));
     C->MoveTo(OldRect.Left, OldRect.Top);
     C->LineTo(OldRect.Right, OldRect.Bottom);
     C->Pen()->SetMode(pmCopy);
@@ -787,7 +787,7 @@ void TfrDesignerPage::MouseUp(TMouseButton Button, TShiftState Shift, int X, int
   Moved = false;
   Mode = 0;
   Invalidate();
-  FDesigner->ShowPosition();
+  FDesigner->SelectionChanged();
 }
 
 void TfrDesignerPage::Insert() {
@@ -796,11 +796,14 @@ void TfrDesignerPage::Insert() {
   TRect R = Normal(OldRect);
   TfrView* V = nullptr;
   if (Tag == 2) {
-    auto* B = new TfrBandView;
-    B->FrameTyp = btMasterData;
-    V = B;
+    V = FDesigner->NewBand();
+    if (!V) {
+      FDesigner->PressTool(-1);
+      Invalidate();
+      return;
+    }
   } else if (Tag == 3) {
-    auto* S = new TfrSubReportView;
+    auto* S = static_cast<TfrSubReportView*>(frCreateObject(gtSubReport, ""));
     CurReport->Pages->Add();
     S->SubPage = CurReport->Pages->Count() - 1;
     V = S;
@@ -824,10 +827,12 @@ void TfrDesignerPage::Insert() {
     M->FrameTyp = LastFrameTyp;
     if (!LastFontName.empty()) M->Font->SetName(LastFontName);
     M->Font->SetSize(LastFontSize);
+    M->Font->SetStyle(frGetFontStyle(LastFontStyle));
     M->Font->SetColor(LastFontColor);
     M->Alignment = LastAlignment;
   }
   AddNew(V);
+  if (Tag == 2) FDesigner->SendBandsToBack();
   if (Tag == 3) FDesigner->SetPageTitles();
   if (!FDesigner->ToolLocked) {
     FDesigner->PressTool(-1);
@@ -849,6 +854,7 @@ void TfrDesignerPage::AddNew(TfrView* V) {
   GetMultipleSelected();
   FDesigner->RefillInspector();
   FDesigner->AddUndoAction(acInsert);
+  FDesigner->SelectionChanged();
 }
 
 bool TfrDesignerPage::NearestCorner(Integer& X, Integer& Y) {
@@ -869,7 +875,7 @@ bool TfrDesignerPage::NearestCorner(Integer& X, Integer& Y) {
 }
 
 void TfrDesignerPage::InsertLine() {
-  auto* L = new TfrLineView;
+  auto* L = static_cast<TfrLineView*>(frCreateObject(gtLine, ""));
   Integer X = OldRect.Left, Y = OldRect.Top, W = OldRect.Right - OldRect.Left, H = OldRect.Bottom - OldRect.Top;
   // Drawn backwards: the line starts at its end point.
   if (W < 0) {
@@ -903,6 +909,7 @@ void TfrDesignerPage::RubberSelect() {
       }
   GetMultipleSelected();
   FDesigner->RefillInspector();
+  FDesigner->SelectionChanged();
   Invalidate();
 }
 
@@ -1039,14 +1046,6 @@ void TfrDesignerForm::PageFormKeyDown(TObject* Sender, Word& Key, TShiftState Sh
   FormKeyDown(Sender, Key, Shift);
 }
 
-void TfrDesignerForm::FormKeyDown(TObject*, Word& Key, TShiftState) {
-  // The command keys come with the toolbar's commands; Esc drops an armed tool.
-  if (Key == VK_ESCAPE && !PageView->Down) {
-    PressTool(-1);
-    PageView->Perform(CM_MOUSELEAVE, 0, 0);
-  }
-}
-
 void TfrDesignerForm::SelectAll() {
   if (!FPage) return;
   for (TfrView* V : FPage->Objects) V->Selected = true;
@@ -1054,6 +1053,8 @@ void TfrDesignerForm::SelectAll() {
   LastSelected = SelNum == 1 ? FPage->Object(0) : nullptr;
   PageView->GetMultipleSelected();
   PageView->Invalidate();
+  RefillInspector();
+  SelectionChanged();
 }
 
 void frTranslateDialogKey(Word& Key, TShiftState& Shift) {
@@ -1192,7 +1193,7 @@ void TfrDesignerForm::SelectObject(const String& ObjName) {
     LastSelected = V;
     PageView->GetMultipleSelected();
     RefillInspector();
-    ShowPosition();
+    SelectionChanged();
     RedrawPage();
     return;
   }
@@ -1224,12 +1225,7 @@ void TfrDesignerForm::ResetSelection() {
   LastSelected = nullptr;
   MRFlag = false;
   PageView->RightBottom = -1;
-  ShowPosition();
-}
-
-void TfrDesignerForm::SendBandsToBack() {
-  if (!FPage) return;
-  std::stable_partition(FPage->Objects.begin(), FPage->Objects.end(), [](TfrView* V) { return V->Typ == gtBand; });
+  SelectionChanged();
 }
 
 void TfrDesignerForm::SetCurPage(Integer Value) {
@@ -1376,12 +1372,6 @@ void TfrDesignerForm::AddAddInButton(Integer Index) {
   B->SetParent(Panel4);
   AddInButtons.push_back(B);
   Panel4->AdjustBounds();
-}
-
-void TfrDesignerForm::ColorSelected(TObject*) {
-  // The formatting commands that use the chosen colour come with the toolbar's dispatcher.
-  ColorSelector->Hide();
-  PaintColorButtons();
 }
 
 void TfrDesignerForm::PageOptionsClick(TObject*) {

@@ -17,6 +17,7 @@
 #include "report/FR_Color.h"
 #include "report/FR_Ctrls.h"
 #include "report/FR_Dock.h"
+#include "reportdesigner/FR_Combo.h"
 
 class TfrDesignerForm;
 
@@ -150,7 +151,7 @@ extern Integer SelNum;
 extern TfrView* LastSelected;
 extern TRect OldRect, OldRect1;
 extern bool MRFlag;
-extern Integer LastFrameWidth, LastLineWidth;
+extern double LastFrameWidth, LastLineWidth;
 extern TColor LastFrameColor, LastFillColor, LastFontColor;
 extern Word LastFrameTyp, LastFontStyle, LastAlignment;
 extern String LastFontName;
@@ -210,8 +211,34 @@ class TfrDesignerForm : public TfrReportDesigner {
   std::function<TModalResult()> PageOptions;
   // The dialog form's own editor, opened by a double click on an empty dialog page.
   std::function<void()> DialogFormEditor;
+  // The colour a colour button's bar shows; clTransparentColor for none.
+  static TColor ButtonColor(TfrSpeedButton* B);
   // Selects every object of the page, bands too.
   void SelectAll();
+  // Replays the newest entry of the undo (redo) buffer into the other one.
+  void Undo();
+  void Redo();
+  // The formatting command of Sender's tag applied to every selected object.
+  void DoClick(TObject* Sender);
+  // The toolbars, commands and status bar follow the selection.
+  void SelectionChanged();
+  // Bits: 1 one band, 2 one text object, 4 one other object, 8 several, 16 objects on the clipboard.
+  Integer SelectionKind() const;
+  void EnableControls();
+  void BringToFront();
+  void SendToBack();
+  void DeleteObjects();
+  void CopyToClipboard();
+  void CutToClipboard();
+  void PasteFromClipboard();
+  // A band of the chosen type (the chooser asked), or nullptr on Cancel.
+  TfrBandView* NewBand();
+  // A subreport object names the page.
+  bool IsSubReportPage(Integer Index) const;
+  // Opens the editor of the top selected object; with Ctrl the text editor.
+  void EditObject(bool TextEditor);
+  // The windows other parts bring: the object inspector (F11) and the insert-fields window (Insert).
+  std::function<void()> ShowInspector, ShowInsertFields;
   // Page options of the current report page; OK marks the report modified.
   void PageOptionsClick(TObject* Sender);
   // The designer's keys; the dialog stand-in passes its keys here.
@@ -290,14 +317,15 @@ class TfrDesignerForm : public TfrReportDesigner {
               *SelAllB = nullptr, *PgB1 = nullptr, *PgB2 = nullptr, *PgB3 = nullptr, *PgB4 = nullptr, *GB1 = nullptr,
               *GB2 = nullptr, *GB3 = nullptr, *HelpBtn = nullptr, *ExitB = nullptr;
   // Text toolbar.
-  TComboBox *C2 = nullptr, *C3 = nullptr;
+  TfrFontComboBox* C2 = nullptr;
+  TfrComboBox* C3 = nullptr;
   TfrTBButton *FnB1 = nullptr, *FnB2 = nullptr, *FnB3 = nullptr, *AlB1 = nullptr, *AlB2 = nullptr, *AlB3 = nullptr,
               *AlB4 = nullptr, *AlB5 = nullptr, *AlB6 = nullptr, *AlB7 = nullptr, *AlB8 = nullptr, *ClB2 = nullptr,
               *HlB1 = nullptr;
   // Rectangle toolbar and its line-style panel.
   TfrTBButton *FrB1 = nullptr, *FrB2 = nullptr, *FrB3 = nullptr, *FrB4 = nullptr, *FrB5 = nullptr, *FrB6 = nullptr,
               *ClB1 = nullptr, *ClB3 = nullptr, *StB1 = nullptr;
-  TComboBox* C4 = nullptr;
+  TfrComboBox* C4 = nullptr;
   TPanel* LinePanel = nullptr;
   TfrSpeedButton* frSpeedButton[6] = {};
   // Object toolbar: OB[0] is OB1, the select tool; add-in buttons follow.
@@ -357,7 +385,19 @@ private:
   std::unique_ptr<TBitmap> FCheckMark, FRadioMark;
   // Repaints the colour bar of the fill, font and frame buttons.
   void PaintColorButtons();
+  // Paints Color (clTransparentColor: none) into a colour button's bar.
+  void PaintColorButton(TfrSpeedButton* B, TColor Color);
   void ColorSelected(TObject* Sender);
+  void ColorButtonClick(TObject* Sender);
+  void StB1Click(TObject* Sender);
+  void LineStyleClick(TObject* Sender);
+  void CommandClick(TObject* Sender);
+  // Moves or sizes the selection by the arrow keys; false when the key is not one of them.
+  bool ArrowKey(Word Key, TShiftState Shift);
+  // The one unselected non-band object nearest to S in the arrow's direction, or nullptr.
+  TfrView* FindNearest(TfrView* S, Word Key) const;
+  TfrSpeedButton* FColorButton = nullptr;  // the button that opened the colour selector
+  bool FToolsBusy = false;                 // the toolbars follow the selection: commands ignored
   // Report tools and dialog tools swap: every object button but the select button.
   void ToggleObjectTools();
   // The dialog stand-in's handlers.
@@ -367,6 +407,7 @@ private:
   void PageFormKeyDown(TObject* Sender, Word& Key, TShiftState Shift);
   // Undo and redo commands enabled while their buffer holds entries.
   void UpdateUndoButtons();
+  void ReplayBuffer(TfrUndoBuffer& From, TfrUndoBuffer& To);
   TfrPage* FPage = nullptr;
   Integer FCurPage = 0;
   bool FBusy = false;

@@ -445,9 +445,8 @@ void TfrDesignerForm::BuildToolBars() {
     S->SetBounds(1000 + Order * 30, 1000 + Order * 30, 8, 8);
     S->SetParent(On);
   };
-  auto Combo = [&](TfrToolBar* On, const char* Name, Integer Hint, Integer Tag, Integer W,
+  auto Combo = [&](TfrCustomComboBox* C, TfrToolBar* On, const char* Name, Integer Hint, Integer Tag, Integer W,
                    std::initializer_list<const char*> Items) {
-    auto* C = new TComboBox(this);
     C->SetName(Name);
     C->SetHint(frLoadStr(Hint));
     C->SetTag(Tag);
@@ -458,6 +457,7 @@ void TfrDesignerForm::BuildToolBars() {
     for (const char* S : Items) C->Items()->Add(S);
     C->SetText("");
     frAlignToParent(C, On);
+    C->OnClick = TNotifyEvent(this, &TfrDesignerForm::DoClick);
     return C;
   };
 
@@ -517,11 +517,12 @@ void TfrDesignerForm::BuildToolBars() {
 
   // Text toolbar.
   Panel3 = Bar("Panel3", 53083, frDock1);
-  C2 = Combo(Panel3, "C2", 53107, 7, 140, {});
-  if (Screen)
-    for (Integer I = 0; I < Screen->Fonts()->Count(); ++I) C2->Items()->Add(Screen->Fonts()->Strings(I));
-  C3 = Combo(
-      Panel3, "C3", 53108, 8, 42,
+  C2 = new TfrFontComboBox(this);
+  Combo(C2, Panel3, "C2", 53107, 7, 150, {});
+  C2->Reset();
+  C3 = new TfrComboBox(this);
+  Combo(
+      C3, Panel3, "C3", 53108, 8, 42,
       {"5", "6", "7", "8", "9", "10", "11", "12", "14", "16", "18", "20", "22", "24", "26", "28", "36", "48", "72"});
   Gap(Panel3);
   FnB1 = Btn(Panel3, "FnB1", 53109, 9);
@@ -569,7 +570,8 @@ void TfrDesignerForm::BuildToolBars() {
   Gap(Panel1);
   ClB1 = Btn(Panel1, "ClB1", 53128, 5);
   ClB3 = Btn(Panel1, "ClB3", 53129, 19);
-  C4 = Combo(Panel1, "C4", 53130, 6, 42, {"0,1", "0,5", "1", "1,5", "2", "3", "4", "5", "6", "7", "8", "9", "10"});
+  C4 = new TfrComboBox(this);
+  Combo(C4, Panel1, "C4", 53130, 6, 42, {"0,1", "0,5", "1", "1,5", "2", "3", "4", "5", "6", "7", "8", "9", "10"});
   StB1 = Btn(Panel1, "StB1", 53131, 0);
   const Integer Sides[] = {8, 4, 2, 1, 15, 0};
   TfrTBButton* Frames[] = {FrB1, FrB2, FrB3, FrB4, FrB5, FrB6};
@@ -594,8 +596,17 @@ void TfrDesignerForm::BuildToolBars() {
     S->SetFlat(true);
     S->SetBounds(2 + I * 22, 2, 22, 22);
     S->SetParent(LinePanel);
+    S->OnClick = TNotifyEvent(this, &TfrDesignerForm::LineStyleClick);
     frSpeedButton[I] = S;
   }
+  for (TfrTBButton* B : {FnB1, FnB2, FnB3, AlB1, AlB2, AlB3, AlB8, AlB4, AlB5, AlB6, AlB7, FrB1, FrB2, FrB3, FrB4, FrB5,
+                         FrB6})
+    B->OnClick = TNotifyEvent(this, &TfrDesignerForm::DoClick);
+  for (TfrTBButton* B : {ClB1, ClB2, ClB3}) B->OnClick = TNotifyEvent(this, &TfrDesignerForm::ColorButtonClick);
+  StB1->OnClick = TNotifyEvent(this, &TfrDesignerForm::StB1Click);
+  const TNotifyEvent Command(this, &TfrDesignerForm::CommandClick);
+  for (TfrTBButton* B : {UndoB, RedoB, CutB, CopyB, PstB, SelAllB, ZB1, ZB2}) B->OnClick = Command;
+  for (TMenuItem* I : {N46, N48, N11, N12, N13, N27, N28, N5, N32, N33, N2, N1, N3, N4, N16, N7}) I->OnClick = Command;
 
   // Object toolbar: one radio group, add-ins after the six.
   Panel4 = Bar("Panel4", 53084, frDock2);
@@ -784,16 +795,18 @@ TBitmap* TfrDesignerForm::MenuMark(bool Radio) {
 }
 
 void TfrDesignerForm::PaintColorButtons() {
+  PaintColorButton(ClB1, LastFillColor);
+  PaintColorButton(ClB2, LastFontColor);
+  PaintColorButton(ClB3, LastFrameColor);
+}
+
+void TfrDesignerForm::PaintColorButton(TfrSpeedButton* B, TColor Color) {
   // The template's pure red takes the colour; no colour leaves a face-coloured
   // line at row 13.
-  const std::pair<TfrTBButton*, TArt*> Buttons[] = {
-      {ClB1, &FillColorArt}, {ClB2, &FontColorArt}, {ClB3, &FrameColorArt}};
-  const TColor Colors[] = {LastFillColor, LastFontColor, LastFrameColor};
-  for (Integer I = 0; I < 3; ++I) {
-    bool None = Colors[I] == clTransparentColor;
-    std::unique_ptr<TBitmap> G = ArtBitmap(*Buttons[I].second, None ? clOlive : Colors[I]);
-    if (None)
-      for (Integer X = 0; X < 16; ++X) G->Canvas()->SetPixels(X, 13, clBtnFace);
-    Buttons[I].first->SetGlyph(G.get());
-  }
+  TArt* Art = B == ClB1 ? &FillColorArt : B == ClB2 ? &FontColorArt : &FrameColorArt;
+  bool None = Color == clTransparentColor;
+  std::unique_ptr<TBitmap> G = ArtBitmap(*Art, None ? clOlive : Color);
+  if (None)
+    for (Integer X = 0; X < 16; ++X) G->Canvas()->SetPixels(X, 13, clBtnFace);
+  B->SetGlyph(G.get());
 }

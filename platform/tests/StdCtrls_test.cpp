@@ -473,6 +473,31 @@ TEST_F(StdCtrlsTest, DropDownListIsAPopupThatLeavesTheFormActive) {
   EXPECT_EQ(changes, 1);
 }
 
+TEST_F(StdCtrlsTest, ComboBoxInfoNamesTheEditPartAndTheListWindow) {
+  TForm* f = form(300, 200, 50, 50);
+  auto* cb = make<TComboBox>(f, 10, 10, 120, 24);
+  auto* dl = make<TComboBox>(f, 10, 50, 120, 24);
+  dl->SetStyle(csDropDownList);
+  cb->Items()->Add("red");
+  f->Show();
+  COMBOBOXINFO info;
+  ASSERT_TRUE(GetComboBoxInfo(cb->Handle(), &info));
+  EXPECT_EQ(info.hwndCombo, cb->Handle());
+  ASSERT_NE(info.hwndItem, cb->Handle());
+  EXPECT_EQ(GetParent(info.hwndItem), cb->Handle());
+  EXPECT_TRUE(GetWindowLong(info.hwndList, GWL_STYLE) & WS_POPUP);
+  EXPECT_LT(info.rcItem.Right, info.rcButton.Left + 1);
+  cb->SetDroppedDown(true);
+  TRect dropped;
+  SendMessage(cb->Handle(), CB_GETDROPPEDCONTROLRECT, 0, LPARAM(&dropped));
+  EXPECT_EQ(WindowFromPoint({dropped.Left + 5, dropped.Top + 5}), info.hwndList);
+  cb->SetDroppedDown(false);
+  // A drop-down list has no edit part: the field is the combo itself.
+  ASSERT_TRUE(GetComboBoxInfo(dl->Handle(), &info));
+  EXPECT_EQ(info.hwndItem, dl->Handle());
+  EXPECT_FALSE(GetComboBoxInfo(nullptr, &info));
+}
+
 TEST_F(StdCtrlsTest, ComboBoxKeysAndEditField) {
   TForm* f = form(300, 200, 50, 50);
   auto* cb = make<TComboBox>(f, 10, 10, 120, 24);

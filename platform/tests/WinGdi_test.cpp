@@ -111,6 +111,26 @@ TEST_F(WinGdi, FontFacesMapToInstalledMetricCompatibleFamilies) {
     EXPECT_NE(std::find(fams.begin(), fams.end(), String(f)), fams.end()) << f;
 }
 
+TEST_F(WinGdi, EnumeratedFamiliesCarryTheTrueTypeBit) {
+  struct Seen {
+    std::vector<String> Names;
+    bool AllTrueType = true;
+  } seen;
+  HDC dc = GetDC(nullptr);
+  EnumFontFamilies(
+      dc, nullptr,
+      [](const LOGFONT* lf, const TEXTMETRIC*, DWORD type, LPARAM lp) {
+        auto* s = reinterpret_cast<Seen*>(lp);
+        s->Names.push_back(lf->lfFaceName);
+        s->AllTrueType = s->AllTrueType && (type & TRUETYPE_FONTTYPE) && !(type & RASTER_FONTTYPE);
+        return 1;
+      },
+      LPARAM(&seen));
+  ReleaseDC(nullptr, dc);
+  EXPECT_EQ(seen.Names, GetFontFamilies());
+  EXPECT_TRUE(seen.AllTrueType);
+}
+
 TEST_F(WinGdi, RecordingDCWritesDownTheCallsInOrder) {
   HDC dc = CreateRecordingDC();
   MoveToEx(dc, 1, 2, nullptr);
