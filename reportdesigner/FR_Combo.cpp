@@ -356,7 +356,7 @@ void TfrFontComboBox::WriteMRU() {
 }
 
 void TfrFontComboBox::FontChosen(Integer Index) {
-  if (FPreview && FPreview->HandleAllocated()) ShowWindow(FPreview->Handle(), SW_HIDE);
+  if (FPreview) FPreview->SetVisible(false);
   if (!FShowMRU || Index <= 0 || Index >= Items()->Count()) return;
   String Name = Items()->Strings(Index);
   TObject* Type = Items()->Objects(Index);
@@ -391,9 +391,9 @@ void TfrFontComboBox::Dispatch(TMessage& m) {
     if (Code == CBN_SELENDOK) {
       Integer I = ItemIndex();
       if (I > 0) FontChosen(I);
-      else if (FPreview && FPreview->HandleAllocated()) ShowWindow(FPreview->Handle(), SW_HIDE);
-    } else if ((Code == CBN_CLOSEUP || Code == CBN_SELENDCANCEL) && FPreview && FPreview->HandleAllocated())
-      ShowWindow(FPreview->Handle(), SW_HIDE);
+      else if (FPreview) FPreview->SetVisible(false);
+    } else if ((Code == CBN_CLOSEUP || Code == CBN_SELENDCANCEL) && FPreview)
+      FPreview->SetVisible(false);
   }
   TfrCustomComboBox::Dispatch(m);
   if (m.Msg == WM_PAINT && HandleAllocated() && FTrueTypeBmp) {
@@ -418,14 +418,14 @@ void TfrFontComboBox::DropDown() {
   GetWindowRect(Handle(), &R);
   Integer X = R.Right, Y = DroppingUp() ? R.Top - ListHeight() : R.Bottom;
   if (X + FPreview->Width() > Screen->Width()) X = R.Left - FPreview->Width();
-  FPreview->HandleNeeded();
   Integer Sel = ItemIndex();
+  if (Sel < 0) Sel = Items()->IndexOf(GetText());
   if (Sel >= 0) {
     FPreview->Panel1->Font()->SetName(Items()->Strings(Sel));
     FPreview->Panel1->SetCaption(Items()->Strings(Sel));
   }
-  SetWindowPos(FPreview->Handle(), HWND_TOPMOST, X, Y, FPreview->Width(), FPreview->Height(),
-               SWP_NOACTIVATE | SWP_SHOWWINDOW);
+  FPreview->SetBounds(X, Y, FPreview->Width(), FPreview->Height());
+  FPreview->SetVisible(true);
 }
 
 void TfrFontComboBox::DrawItem(Integer Index, TRect Rect, TOwnerDrawState State) {

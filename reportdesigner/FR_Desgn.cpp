@@ -946,12 +946,12 @@ TfrDesignerForm::TfrDesignerForm(TComponent* owner) : TfrReportDesigner(owner) {
   StatusBar1 = new TStatusBar(this);
   StatusBar1->SetName("StatusBar1");
   StatusBar1->SetParent(this);
-  for (Integer W : {80, 200, 0}) StatusBar1->Panels()->Add()->SetWidth(W);
+  for (Integer W : {80, 260, 0}) StatusBar1->Panels()->Add()->SetWidth(W);
   Panel7 = new TPanel(this);
   Panel7->SetName("Panel7");
   Panel7->SetParent(StatusBar1);
   Panel7->SetBevelOuter(bvNone);
-  Panel7->SetBounds(84, 3, 190, StatusBar1->Height() - 3);
+  Panel7->SetBounds(84, 3, 250, StatusBar1->Height() - 3);
   PBox1 = new TPaintBox(this);
   PBox1->SetName("PBox1");
   PBox1->SetParent(Panel7);
@@ -1467,6 +1467,12 @@ void TfrDesignerForm::PBox1Paint(TObject*) {
   if (!Sized) return;
   SizeIcon(96);
   C->TextOut(111, 1, PositionText(R.Right - R.Left, R.Bottom - R.Top));
+  // A picture shows how far it is scaled.
+  if (auto* P = dynamic_cast<TfrPictureView*>(V)) {
+    TGraphic* G = P->Picture->Graphic();
+    if (G && !G->Empty() && G->Width() > 0 && G->Height() > 0)
+      C->TextOut(170, 1, "% " + IntToStr(V->dx * 100 / G->Width()) + "," + IntToStr(V->dy * 100 / G->Height()));
+  }
 }
 
 void TfrDesignerForm::AddPage() {

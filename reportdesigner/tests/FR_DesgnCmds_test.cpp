@@ -12,9 +12,10 @@ class FrDesgnCmdsTest : public FrDesgnTest {
 protected:
   void TearDown() override {
     SetModalFormHook("TfrBandTypesForm", TModalFormHook());
-    for (Integer I = 0; I < frClipboard->Count(); ++I) delete static_cast<TMemoryStream*>(frClipboard->Items(I));
-    frClipboard->Clear();
     FrDesgnTest::TearDown();
+    // The clipboard and the last-used settings are the program's: the next test starts afresh.
+    frDesignerFinalize();
+    frDesignerInitialize();
   }
   // A key as the user types it, modifiers held around it, into the focused control
   // (the window itself when the toolbars took the focus away).
@@ -383,6 +384,46 @@ TEST_F(FrDesgnCmdsTest, TheStatusBarNamesTheObjectAndItsPlace) {
   D->SetUnits(1);
   EXPECT_EQ(D->PositionText(M->x, M->y), "5.56; 8.33");
   EXPECT_EQ(D->StatusBar1->Panels()->Items(0)->Text(), "MM");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FrDesgnCmdsTest, TheToolbarsShowTheSelectedMemoAndTheFontListDropsWithItsPreview) {
+  AddBand(btMasterData, 40, 60);
+  auto* M = Add<TfrMemoView>(0, 60, 60, 160, 24);
+  M->Memo->Add("Total");
+  M->Font->SetName("Arial");
+  M->Font->SetSize(12);
+  M->Font->SetStyle(frGetFontStyle(2));
+  M->Alignment = frtaCenter | frtaMiddle;
+  M->FrameTyp = 15;
+  Open(4);
+  // A few recent fonts above the line.
+  for (const char* F : {"Courier New", "Times New Roman"}) {
+    Integer I = D->C2->Items()->Count() - 1;
+    while (I >= 0 && D->C2->Items()->Strings(I) != F) --I;
+    ASSERT_GE(I, 0);
+    D->C2->FontChosen(I);
+  }
+  Select({M});
+  EXPECT_EQ(D->C2->GetText(), "Arial");
+  EXPECT_EQ(D->C3->GetText(), "12");
+  EXPECT_TRUE(D->FnB1->Down());
+  EXPECT_TRUE(D->AlB3->Down() && D->AlB5->Down());
+  EXPECT_TRUE(D->FrB1->Down() && D->FrB4->Down());
+  D->ClB1->Click();
+  ASSERT_TRUE(D->ColorSelector->Visible());
+  D->C2->SetDroppedDown(true);
+  Application->ProcessMessages();
+  EXPECT_TRUE(IsWindowVisible(D->C2->Preview()->Handle()));
+  if (const char* Dir = std::getenv("VELTRANE_PNG_DIR"))
+    SaveScreenToPng((String(Dir) + "/designer-toolbars-font-list.png").c_str());
+  D->C2->SetDroppedDown(false);
+  D->ColorSelector->Hide();
+  // The position box of the selected memo.
+  cctest::savePng(D, "designer-status.png");
 }
 
 }  // namespace
