@@ -1012,6 +1012,7 @@ TfrDesignerForm::TfrDesignerForm(TComponent* owner) : TfrReportDesigner(owner) {
 
 TfrDesignerForm::~TfrDesignerForm() {
   FBusy = true;
+  if (frRestrEditor == TNotifyEvent(this, &TfrDesignerForm::RestrictionsEditor)) frRestrEditor = TNotifyEvent();
   ClearUndoBuffer();
   ClearRedoBuffer();
   if (CurReport) CurReport->FileName = FileName;
@@ -1098,6 +1099,8 @@ void TfrDesignerForm::DoShow(TObject*) {
       if (auto* B = dynamic_cast<TControl*>(C)) B->SetEnabled(false);
       if (auto* I = dynamic_cast<TMenuItem*>(C)) I->SetEnabled(false);
     }
+  // The objects' editors open the designer's dialogs while it is shown.
+  frRestrEditor = TNotifyEvent(this, &TfrDesignerForm::RestrictionsEditor);
   ClearUndoBuffer();
   ClearRedoBuffer();
   SetModified(false);

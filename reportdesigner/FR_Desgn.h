@@ -237,6 +237,8 @@ class TfrDesignerForm : public TfrReportDesigner {
   bool IsSubReportPage(Integer Index) const;
   // Opens the editor of the top selected object; with Ctrl the text editor.
   void EditObject(bool TextEditor);
+  // The restrictions dialog over the selection (the inspector's "Restrictions" row).
+  void RestrictionsEditor(TObject* Sender);
   // The windows other parts bring: the object inspector (F11) and the insert-fields window (Insert).
   std::function<void()> ShowInspector, ShowInsertFields;
   // Page options of the current report page; OK marks the report modified.

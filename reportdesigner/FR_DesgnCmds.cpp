@@ -7,6 +7,7 @@
 #include "report/FR_Utils.h"
 #include "reportdesigner/FR_BTyp.h"
 #include "reportdesigner/FR_Desgn.h"
+#include "reportdesigner/FR_Restr.h"
 
 namespace {
 bool IsBandView(const TfrView* V) { return V->Typ == gtBand; }
@@ -519,6 +520,13 @@ void TfrDesignerForm::EditObject(bool TextEditor) {
     ShowPosition();
     return;
   }
+}
+
+void TfrDesignerForm::RestrictionsEditor(TObject*) {
+  std::unique_ptr<TfrRestrictionsForm> F(new TfrRestrictionsForm(Application));
+  if (F->ShowEditor(nullptr) != mrOk) return;
+  RedrawPage();
+  SelectionChanged();
 }
 
 void TfrDesignerForm::CommandClick(TObject* Sender) {

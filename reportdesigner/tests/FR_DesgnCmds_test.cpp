@@ -4,6 +4,7 @@
 #include "report/FR_Utils.h"
 #include "reportdesigner/FR_BTyp.h"
 #include "reportdesigner/FR_Desgn.h"
+#include "reportdesigner/FR_Restr.h"
 #include "reportdesigner/tests/DesignerTestKit.h"
 
 namespace {
@@ -424,6 +425,40 @@ TEST_F(FrDesgnCmdsTest, TheToolbarsShowTheSelectedMemoAndTheFontListDropsWithIts
   D->ColorSelector->Hide();
   // The position box of the selected memo.
   cctest::savePng(D, "designer-status.png");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FrDesgnCmdsTest, TheRestrictionsDialogShowsTheFirstAndGivesEveryoneTheWord) {
+  auto* A = Add<TfrMemoView>(0, 10, 10, 50, 20);
+  A->Restrictions = frrfDontMove | frrfDontEditMemo;
+  auto* B = Add<TfrMemoView>(0, 10, 40, 50, 20);
+  B->Restrictions = frrfDontDelete;
+  Open();
+  Select({A, B});
+  Word Shown = 0;
+  bool Accept = false;
+  auto Old = SetModalFormHook<TfrRestrictionsForm>([&](TCustomForm* F) {
+    auto* R = static_cast<TfrRestrictionsForm*>(F);
+    Shown = R->Restrictions();
+    EXPECT_EQ(R->Caption(), "Object's restrictions");
+    EXPECT_EQ(R->CB7->Caption(), "Don't de&lete");
+    for (TCheckBox* C : {R->CB1, R->CB2, R->Cb3, R->CB4, R->CB5, R->CB6, R->CB7}) C->SetChecked(true);
+    return Accept ? mrOk : mrCancel;
+  });
+  size_t Entries = D->UndoBuffer.size();
+  frRestrEditor(nullptr);
+  EXPECT_EQ(Shown, frrfDontMove | frrfDontEditMemo);
+  EXPECT_EQ(B->Restrictions, frrfDontDelete);
+  EXPECT_EQ(D->UndoBuffer.size(), Entries);
+  Accept = true;
+  frRestrEditor(nullptr);
+  EXPECT_EQ(A->Restrictions, 127);
+  EXPECT_EQ(B->Restrictions, 127);
+  EXPECT_EQ(D->UndoBuffer.size(), Entries + 1);
+  SetModalFormHook<TfrRestrictionsForm>(Old);
 }
 
 }  // namespace
