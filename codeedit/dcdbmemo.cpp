@@ -180,8 +180,24 @@ void TCustomDBMemoSource::PutText(const String& Text) {
 void TCustomDBMemoSource::LoadMemo() {
   auto* blob = dynamic_cast<TBlobField*>(Field());
   if (FLoaded || !blob) return;
-  // RTF in the field comes with the RTF reader; until then the text is taken as it is.
-  PutText(blob->AsString());
+  TCustomDCMemo* c = Control();
+  if (c && !c->PlainText()) {
+    // The field holds RTF (or plain text, which the reader takes as lines).
+    String data = blob->AsString();
+    TMemoryStream rtf;
+    if (!data.empty()) rtf.WriteBuffer(data.data(), static_cast<Integer>(data.size()));
+    FLoading = FImportingRtf = true;
+    try {
+      c->LoadFromRtf(&rtf);
+    } catch (...) {
+      FLoading = FImportingRtf = false;
+      throw;
+    }
+    FLoading = FImportingRtf = false;
+    SetModified(false);
+  } else {
+    PutText(blob->AsString());
+  }
   FLoaded = true;
 }
 
@@ -212,7 +228,14 @@ void TCustomDBMemoSource::EditingChange(TObject*) {}
 void TCustomDBMemoSource::UpdateData(TObject*) {
   TDataSet* ds = FDataLink->DataSet();
   if (!Modified() || !ds || (ds->State() != dsEdit && ds->State() != dsInsert)) return;
-  Field()->SetAsString(Lines()->Text());
+  TCustomDCMemo* c = Control();
+  if (c && !c->PlainText() && dynamic_cast<TBlobField*>(Field())) {
+    TMemoryStream rtf;
+    c->SaveToRtf(&rtf);
+    Field()->SetAsString(String(static_cast<const char*>(rtf.Memory()), static_cast<size_t>(rtf.Size())));
+  } else {
+    Field()->SetAsString(Lines()->Text());
+  }
   SetModifiedState(false);
 }
 

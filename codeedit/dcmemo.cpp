@@ -1288,6 +1288,7 @@ void TCustomDCMemo::Dispatch(TMessage& Message) {
       OnMouseLeaveMemo(this);
       return;
     case WM_TIMER: WMTimer(Message); return;
+    case WM_CONTEXTMENU: WMContextMenu(Message); return;
     case WM_SETCURSOR:
       if (HWND(Message.WParam) == Handle() && LOWORD(std::uintptr_t(Message.LParam)) == HTCLIENT && SetMouseCursor()) {
         Message.Result = 1;
@@ -1392,11 +1393,9 @@ void TCustomDCMemo::EditMessage(TMessage& M) {
   TStrings* lines = s->Lines();
   M.Result = 0;
   switch (M.Msg) {
-    case WM_CUT: s->CutToClipboard(); break;
-    case WM_COPY: s->CopyToClipboard(); break;
-    case WM_PASTE:
-      if (!s->GetReadOnly()) s->PasteFromClipboard();
-      break;
+    case WM_CUT: CutToClipboard(); break;
+    case WM_COPY: CopyToClipboard(); break;
+    case WM_PASTE: PasteFromClipboard(); break;
     case WM_CLEAR: s->ClearText(); break;
     case WM_UNDO:
     case EM_UNDO:

@@ -426,7 +426,20 @@ class TCustomDCMemo : public TDCCustomControl {
   void CutToClipboard();
   void CopyToClipboard();
   void PasteFromClipboard();
+  // Not read-only, and text on the clipboard (or RTF under cbRtf).
+  bool CanPaste();
   void ClearAllBindings();
+
+  // ---- RTF
+  // The whole text, or the selection only, as RTF.
+  void ExportRtf(TStream* Stream, bool SelectionOnly);
+  // The RTF (or, when it is none, the plain lines) of Stream at the caret.
+  void InsertRtf(TStream* Stream);
+  // The whole text from or to RTF: loading is no undo step and leaves the text unmodified.
+  void LoadFromRtf(TStream* Stream);
+  void SaveToRtf(TStream* Stream) { ExportRtf(Stream, false); }
+  // The built-in pop-up menu, made on first use.
+  TPopupMenu* DefaultMenu();
   // Bookmark N: 1..9, 10 for the digit 0.
   void ToggleBookmark(Integer N);
   void GoToBookmark(Integer N);
@@ -714,6 +727,10 @@ private:
   void EditMessage(TMessage& M);
   void TakeFocusForScroll();
   void WMTimer(TMessage& M);
+  void WMContextMenu(TMessage& M);
+  void DefaultMenuClick(TObject* Sender);
+  // No parser colours the text: RTF keeps its own fonts there.
+  bool TakesRtf() const;
   // False when the default set-cursor handling should run.
   bool SetMouseCursor();
 
@@ -797,6 +814,7 @@ private:
   Byte FPopupKind = 0;
   TPopupType FPopupType = 0;
   TMemoPopupList* FPopupList = nullptr;
+  TPopupMenu* FDefaultMenu = nullptr;
   bool FUseMonoFont = true;
   Integer FHintDelay = 500;
   bool FWordWrap = false;
@@ -914,6 +932,11 @@ class TMemoEnvOptions : public TOptionExt {
   void SetTextStyles(TTextStyles* Value) { FTextStyles->Assign(Value); }
   TColor Color() const { return FColor; }
   void SetColor(TColor Value);
+  // The text styles from or to a colour-scheme file chosen in a dialog; False when cancelled.
+  bool LoadColorStyles();
+  bool SaveColorStyles();
+  void LoadColorStylesFromFile(const String& FileName);
+  void SaveColorStylesToFile(const String& FileName);
 
 private:
   void PartChanged(TObject* Sender);

@@ -72,14 +72,6 @@ void TCustomDCMemo::Cancel() {
   }
 }
 
-void TCustomDCMemo::CutToClipboard() { Source()->CutToClipboard(); }
-
-void TCustomDCMemo::CopyToClipboard() { Source()->CopyToClipboard(); }
-
-void TCustomDCMemo::PasteFromClipboard() {
-  if (!Source()->GetReadOnly()) Source()->PasteFromClipboard();
-}
-
 void TCustomDCMemo::ClearAllBindings() { KeyList()->Clear(); }
 
 void TCustomDCMemo::ToggleBookmark(Integer N) { Source()->ToggleBookmark(N); }

@@ -255,7 +255,29 @@ void TCustomDCMemo::EndSelection() {
 bool TCustomDCMemo::DropSelection(bool Copy) {
   TCustomMemoSource* s = Source();
   if (s->IsCaretInSelection()) return false;
-  return Copy ? s->CopyBlockToCaret() : s->MoveBlockToCaret();
+  if (FClipboardType != cbRtf || !TakesRtf()) return Copy ? s->CopyBlockToCaret() : s->MoveBlockToCaret();
+  // Through RTF, as a paste would bring it.
+  TMemoryStream rtf;
+  ExportRtf(&rtf, true);
+  rtf.SetPosition(0);
+  Byte flag = TCustomMemoSource::ClipboardBlockFlag();
+  TCustomMemoSource::SetClipboardBlockFlag(s->SelectionMode() == smStream ? 0 : 1);
+  dcstring::TPosition* target = s->AddPosition(s->CaretX(), s->CaretY());
+  s->BeginUpdate(urMoveCopyBlock);
+  try {
+    if (!Copy) s->DeleteSelection();
+    s->SetCaret(target->X, target->Y);
+    InsertRtf(&rtf);
+  } catch (...) {
+    s->EndUpdate();
+    target->Free();
+    TCustomMemoSource::SetClipboardBlockFlag(flag);
+    throw;
+  }
+  s->EndUpdate();
+  target->Free();
+  TCustomMemoSource::SetClipboardBlockFlag(flag);
+  return true;
 }
 
 // ---------------------------------------------------------------------------

@@ -2030,6 +2030,8 @@ String LastCopiedText;
 
 Byte TCustomMemoSource::ClipboardBlockFlag() { return GClipboardBlock; }
 
+void TCustomMemoSource::SetClipboardBlockFlag(Byte Value) { GClipboardBlock = Value; }
+
 bool TCustomMemoSource::CanPaste() { return Clipboard()->HasFormat(CF_TEXT); }
 
 void TCustomMemoSource::InsertBlock(TStrings* Strings, bool AsBlock) {

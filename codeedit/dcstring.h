@@ -615,6 +615,7 @@ class TCustomMemoSource : public TComponent {
   void DuplicateSelection();
   void InsertGuid();
   static Byte ClipboardBlockFlag();
+  static void SetClipboardBlockFlag(Byte Value);
 
   // ---- conversions
   void UpperCaseBlock();

@@ -54,6 +54,24 @@ TEST_F(DBMemoTest, TypingEditsTheRecordAndPostStoresTheText) {
   EXPECT_FALSE(Source->Modified());
 }
 
+TEST_F(DBMemoTest, WithoutPlainTextTheFieldHoldsRtf) {
+  Memo->SetPlainText(false);
+  Attach("SQLTEXT");
+  // Plain text in the field still reads as its lines.
+  EXPECT_EQ(Memo->GetText(), "select 1 from dual");
+  Char('x');
+  Data->Post();
+  String stored = Data->StoredValue(0, "SQLTEXT").AsString();
+  EXPECT_EQ(stored.rfind("{\\rtf1\\ansi ", 0), 0u);
+  EXPECT_NE(stored.find("xselect 1 from dual"), String::npos);
+  Data->Next();
+  Data->Prior();
+  Application->ProcessMessages();
+  EXPECT_EQ(Memo->GetText(), "xselect 1 from dual");
+  EXPECT_FALSE(Source->Modified());
+  EXPECT_EQ(Data->State(), dsBrowse);
+}
+
 TEST_F(DBMemoTest, WithoutAutoDisplayThePlaceholderWaitsForEnter) {
   Attach("SQLTEXT", false);
   ASSERT_EQ(Memo->Lines()->Count(), 1);
