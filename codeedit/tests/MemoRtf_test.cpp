@@ -104,7 +104,9 @@ TEST_F(MemoRtfTest, TheClipboard) {
     else m->Source()->SetSelectionMode(smNone);
     m->CopyToClipboard();
     EXPECT_EQ(Clipboard()->HasFormat(rtf), c.Rtf);
-    if (c.Select) EXPECT_EQ(Clipboard()->AsText(), "beta\r\ngamma");
+    if (c.Select) {
+      EXPECT_EQ(Clipboard()->AsText(), "beta\r\ngamma");
+    }
     if (c.Rtf) {
       String data = Clipboard()->GetBuffer(rtf);
       ASSERT_FALSE(data.empty());
@@ -217,6 +219,19 @@ TEST_F(MemoRtfTest, TheDefaultPopupMenu) {
   m->SetPopupMenu(nullptr);
 
   PopupMenuHook = old;
+
+  // A look at the menu open over the memo: taken from inside the menu's own loop.
+  if (std::getenv("VELTRANE_PNG_DIR")) {
+    m->Source()->SetSelectionMode(smNone);
+    SetTimer(m->Handle(), 77, 50, [](HWND H, UINT, UINT_PTR, DWORD) {
+      KillTimer(H, 77);
+      SaveScreenToPng((String(std::getenv("VELTRANE_PNG_DIR")) + "/memo-default-menu.png").c_str());
+      SimulateKey(VK_ESCAPE, true);
+      SimulateKey(VK_ESCAPE, false);
+    });
+    rightClick();
+    Application->ProcessMessages();
+  }
 }
 
 TEST_F(MemoRtfTest, ColourSchemeFiles) {
