@@ -10,6 +10,7 @@
 #include "app/uViewData.h"
 #include "app/ufrmShowHideFields.h"
 #include "app/uLogin.h"
+#include "querybuilder/ufrmVekORAQB.h"
 #include "platform/Registry.h"
 #include "platform/ShellApi.h"
 #include "platform/SysUtils.h"
@@ -128,6 +129,7 @@ IMPLEMENT_CLASS(TfrmMain, p) {
   p.Method("btnFindClick", &T::btnFindClick);
   p.Method("btnFindNextClick", &T::btnFindNextClick);
   p.Method("btnReplaceClick", &T::btnReplaceClick);
+  p.Method("btnBuildQueryClick", &T::btnBuildQueryClick);
   p.Method("btnHelpClick", &T::btnHelpClick);
   p.Method("btnSaveClick", &T::btnSaveClick);
   p.Method("btnRunQueryClick", &T::btnRunQueryClick);
@@ -357,6 +359,13 @@ TDBMemoSource* TfrmMain::ShownSource() {
 void TfrmMain::btnFindClick(TObject* Sender) { ShownSource()->ShowSearchDialog(); }
 void TfrmMain::btnFindNextClick(TObject* Sender) { ShownSource()->SearchNext(); }
 void TfrmMain::btnReplaceClick(TObject* Sender) { ShownSource()->ShowReplaceDialog(); }
+
+void TfrmMain::btnBuildQueryClick(TObject* Sender) {
+  String Sql;
+  if (!RunQueryBuilder(OracleSession1, Sql)) return;
+  qTree->Edit();
+  moSQL->SetText(Sql);
+}
 
 void TfrmMain::btnHelpClick(TObject* Sender) {
   ShellExecute(Application->Handle(), nullptr, edHelpURL->GetText().c_str(), nullptr, nullptr, SW_SHOWNORMAL);

@@ -153,6 +153,7 @@ class TfrmMain : public TForm, public TDataWindowHost {
   void btnFindClick(TObject* Sender);
   void btnFindNextClick(TObject* Sender);
   void btnReplaceClick(TObject* Sender);
+  void btnBuildQueryClick(TObject* Sender);
   void btnHelpClick(TObject* Sender);
   void btnSaveClick(TObject* Sender);
   void btnRunQueryClick(TObject* Sender);

@@ -1,6 +1,7 @@
 #include "app/uNewNode.h"
 
 #include "app/AppImages.h"
+#include "querybuilder/ufrmVekORAQB.h"
 
 TfrmNewNode* frmNewNode = nullptr;
 
@@ -23,6 +24,7 @@ IMPLEMENT_CLASS(TfrmNewNode, p) {
   p.Field("btnCancel", &T::btnCancel);
   p.Field("btnOK", &T::btnOK);
   p.Field("ImageList1", &T::ImageList1);
+  p.Method("ToolButton1Click", &T::ToolButton1Click);
 }
 
 TfrmNewNode::TfrmNewNode(TComponent* Owner) : TForm(Owner) {
@@ -34,6 +36,11 @@ TfrmNewNode::TfrmNewNode(TComponent* Owner) : TForm(Owner) {
 
 TfrmNewNode::~TfrmNewNode() {
   if (frmNewNode == this) frmNewNode = nullptr;
+}
+
+void TfrmNewNode::ToolButton1Click(TObject* Sender) {
+  String Sql;
+  if (RunQueryBuilder(QBSession, Sql)) moSQLText->SetText(Sql);
 }
 
 void RegisterNewNodeClasses() {

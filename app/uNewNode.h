@@ -35,6 +35,8 @@ class TfrmNewNode : public TForm {
 
   // The session the query builder of ToolButton1 works on.
   TOracleSession* QBSession = nullptr;
+
+  void ToolButton1Click(TObject* Sender);
 };
 
 extern TfrmNewNode* frmNewNode;

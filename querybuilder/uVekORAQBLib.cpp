@@ -56,7 +56,7 @@ void TVekOraQBGrid::Notification(TComponent* component, TOperation operation) {
 // Rows 0 to 9 are all there is: no cell can be selected.
 bool TVekOraQBGrid::SelectCell(Integer aCol, Integer aRow) { return aRow > qbrGroup; }
 
-void TVekOraQBGrid::AddColumn(Integer col, const String& field, const String& alias, const String& table,
+Integer TVekOraQBGrid::AddColumn(Integer col, const String& field, const String& alias, const String& table,
                               const String& type) {
   Integer target;
   if (FIsEmpty) {
@@ -81,6 +81,7 @@ void TVekOraQBGrid::AddColumn(Integer col, const String& field, const String& al
   SetCell(target, qbrSort, "");
   SetCell(target, qbrFunction, "");
   SetCell(target, qbrGroup, "");
+  return target;
 }
 
 Integer TVekOraQBGrid::FindColumn(const String& table, const String& field) {

@@ -48,8 +48,8 @@ class TVekOraQBGrid : public TStringGrid {
   TVekOraQBArea* QBArea() const { return FQBArea; }
   void SetQBArea(TVekOraQBArea* v);
 
-  // col -1 appends; an empty grid always fills column 1.
-  void AddColumn(Integer col, const String& field, const String& alias, const String& table, const String& type);
+  // col -1 appends; an empty grid always fills column 1. Answers the column filled.
+  Integer AddColumn(Integer col, const String& field, const String& alias, const String& table, const String& type);
   Integer FindColumn(const String& table, const String& field);
   bool FieldShownElsewhere(Integer col);
   void RemoveColumn(Integer col);

@@ -380,6 +380,7 @@ object frmMain: TfrmMain
               Top = 0
               Hint = 'Build Query'
               ImageIndex = 8
+              OnClick = btnBuildQueryClick
             end
             object btnHelp: TToolButton
               Left = 138

@@ -125,6 +125,7 @@ object frmNewNode: TfrmNewNode
       Top = 0
       Hint = 'Build Query'
       ImageIndex = 8
+      OnClick = ToolButton1Click
     end
   end
   object btnCancel: TBitBtn

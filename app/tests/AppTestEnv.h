@@ -30,33 +30,8 @@ namespace apptest {
 inline const String DatabaseKey = "\\Software\\Quillmar\\Veltrane\\Database";
 inline const String SettingsKey = "\\Software\\Quillmar\\Veltrane\\Settings";
 
-// The sample made once per build of the sample library and day, kept in the
-// build tree and shared by the test processes (one makes it, under a lock).
-inline String SampleTemplate() {
-  namespace fs = std::filesystem;
-  String Lib = VELTRANE_BINARY_DIR "/samples/libsamples.a";
-  struct stat St {};
-  stat(Lib.c_str(), &St);
-  String Base = VELTRANE_BINARY_DIR "/app-test-samples";
-  fs::create_directories(Base);
-  String Dir = Base + "/" + SampleDayText(Date()) + "-" + IntToStr(Integer(St.st_mtime));
-  int Lock = open((Base + "/lock").c_str(), O_CREAT | O_RDWR, 0600);
-  flock(Lock, LOCK_EX);
-  if (!fs::exists(Dir + "/anchor")) {
-    std::error_code Ec;
-    fs::remove_all(Dir, Ec);
-    CreateSampleDatabase(Dir, Date());
-  }
-  flock(Lock, LOCK_UN);
-  close(Lock);
-  return Dir;
-}
-
-// A file's bytes, empty when it cannot be read.
-inline std::string FileText(const String& Path) {
-  std::ifstream In(Path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(In), {});
-}
+using sampletest::FileText;
+using sampletest::SampleTemplate;
 
 struct TBox {
   String Caption, Text;

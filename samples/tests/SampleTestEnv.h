@@ -6,11 +6,18 @@
 #include "oracle/tests/OracleTestEnv.h"
 #include "platform/Registry.h"
 #include "platform/SysUtils.h"
+#include "samples/SampleDatabase.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -56,6 +63,34 @@ private:
   TEnvGuard FLiteConfig{"LITEOCI_CONFIG_DIR"}, FConfig{"VELTRANE_CONFIG_DIR"}, FData{"XDG_DATA_HOME"},
       FBusy{"LITEOCI_BUSY_TIMEOUT"};
 };
+
+// The sample made once per build of the sample library and day, kept in the
+// build tree and shared by the test processes (one makes it, under a lock).
+inline String SampleTemplate() {
+  namespace fs = std::filesystem;
+  String Lib = VELTRANE_BINARY_DIR "/samples/libsamples.a";
+  struct stat St {};
+  stat(Lib.c_str(), &St);
+  String Base = VELTRANE_BINARY_DIR "/app-test-samples";
+  fs::create_directories(Base);
+  String Dir = Base + "/" + SampleDayText(Date()) + "-" + IntToStr(Integer(St.st_mtime));
+  int Lock = open((Base + "/lock").c_str(), O_CREAT | O_RDWR, 0600);
+  flock(Lock, LOCK_EX);
+  if (!fs::exists(Dir + "/anchor")) {
+    std::error_code Ec;
+    fs::remove_all(Dir, Ec);
+    CreateSampleDatabase(Dir, Date());
+  }
+  flock(Lock, LOCK_UN);
+  close(Lock);
+  return Dir;
+}
+
+// A file's bytes, empty when it cannot be read.
+inline std::string FileText(const String& Path) {
+  std::ifstream In(Path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(In), {});
+}
 
 using TVariableValues = std::vector<std::pair<String, String>>;
 
