@@ -10,13 +10,14 @@
 
 #include "oracle/OracleCI.h"
 
-inline String MakeBenchDatabase(const char* Prefix) {
+// Users: the accounts to make, "user/password" separated by blanks.
+inline String MakeBenchDatabase(const char* Prefix, const char* Users = "scott/tiger") {
   String Template = String("/tmp/") + Prefix + "-XXXXXX";
   String Root = mkdtemp(Template.data());
   std::filesystem::create_directories(Root + "/config");
   std::ofstream(Root + "/config/databases") << "bench = " << Root << "/db\n";
   setenv("LITEOCI_CONFIG_DIR", (Root + "/config").c_str(), 1);
-  String Command = String(LITEOCI_SQL) + " --create " + Root + "/db scott/tiger > /dev/null";
+  String Command = String(LITEOCI_SQL) + " --create " + Root + "/db " + Users + " > /dev/null";
   if (std::system(Command.c_str()) != 0) {
     std::fprintf(stderr, "cannot create the database\n");
     std::exit(1);

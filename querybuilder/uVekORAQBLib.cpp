@@ -649,6 +649,8 @@ TVekOraQBTable::TVekOraQBTable(TVekOraQBArea* area, Integer top, Integer left, c
   }
   FLbx->ResetLinkMarks();
 
+  // Measuring needs the box's window, also on a window not shown yet.
+  HandleNeeded();
   Canvas()->Font()->Assign(Font());
   Integer w = 110;
   for (Integer i = 0; i < FLbx->Items()->Count(); ++i) w = std::max(w, Canvas()->TextWidth(FLbx->Items()->Strings(i)));

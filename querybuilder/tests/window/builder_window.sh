@@ -14,56 +14,7 @@ set -euo pipefail
 if [ "${1:-}" = "--inside" ]; then
   shift
   bin="$1" shots="$2" log="$3"
-  fail() {
-    echo "FAIL: $*" >&2
-    echo "--- program output:" >&2
-    cat "$log" >&2
-    exit 1
-  }
-  last_state() { grep '^state ' "$log" | tail -1 || true; }
-  expect() {
-    for _ in $(seq 60); do
-      last_state | grep -Eq "$1" && return 0
-      sleep 0.25
-    done
-    fail "expected state /$1/, last: $(last_state)"
-  }
-  rect() { grep "^rect $1 " "$log" | tail -1 | cut -d' ' -f3-; }
-  point() {
-    local x y w h
-    read -r x y w h <<<"$(rect "$1")"
-    [ -n "$x" ] || fail "no rectangle for $1"
-    echo "$((x + ${2:-$((w / 2))})) $((y + h / 2))"
-  }
-  click() {
-    local x y
-    read -r x y <<<"$(point "$@")"
-    xdotool mousemove "$x" "$y"
-    sleep 0.1
-    xdotool click 1
-    sleep 0.2
-  }
-  drag() {
-    local x0 y0 x1 y1 x y dx dy
-    read -r x0 y0 <<<"$1"
-    read -r x1 y1 <<<"$2"
-    xdotool mousemove "$x0" "$y0"
-    sleep 0.2
-    xdotool mousedown 1
-    x=$x0 y=$y0
-    while [ "$x" -ne "$x1" ] || [ "$y" -ne "$y1" ]; do
-      dx=$((x1 - x)) dy=$((y1 - y))
-      [ $dx -gt 10 ] && dx=10
-      [ $dx -lt -10 ] && dx=-10
-      [ $dy -gt 10 ] && dy=10
-      [ $dy -lt -10 ] && dy=-10
-      x=$((x + dx)) y=$((y + dy))
-      xdotool mousemove "$x" "$y"
-      sleep 0.03
-    done
-    sleep 0.2
-    xdotool mouseup 1
-  }
+  source "$(dirname "$0")/window_kit.sh"
   newest_shot() { ls -t "$shots"/*-state.png | head -1; }
 
   export LITEOCI_CONFIG_DIR="$work/config"
