@@ -68,6 +68,11 @@ enum : Word {
 };
 
 constexpr TColor clTransparentFill = TColor(0x1FFFFFFF);
+// The colour names reports know, in the order lists offer them: the sixteen
+// colours, "clTransparent", then the system colours.
+constexpr Integer frColorNameCount = 42;
+String frColorName(Integer Index);
+TColor frColorValue(Integer Index);
 
 // Texts of the views' popup items and drawings.
 enum : Integer {

@@ -39,6 +39,18 @@ const char* const SystemColorNames[] = {
     "clAppWorkSpace", "clHighlight", "clHighlightText", "clBtnFace", "clBtnShadow", "clGrayText",
     "clBtnText", "clInactiveCaptionText", "clBtnHighlight", "cl3DDkShadow", "cl3DLight", "clInfoText", "clInfoBk"};
 
+}  // namespace
+
+String frColorName(Integer Index) {
+  return Index < 17 ? ColorNames[Index].Name : SystemColorNames[Index - 17];
+}
+
+TColor frColorValue(Integer Index) {
+  return Index < 17 ? ColorNames[Index].Value : TColor(0x80000000u | unsigned(Index - 17));
+}
+
+namespace {
+
 bool ColorByName(const String& Name, Variant& Value) {
   for (const auto& C : ColorNames)
     if (SameText(Name, C.Name)) {

@@ -1004,6 +1004,10 @@ TfrDesignerForm::TfrDesignerForm(TComponent* owner) : TfrReportDesigner(owner) {
   PageView->SetParent(ScrollBox1);
   PageView->SetPopupMenu(Popup1);
   PageView->SetShowHint(true);
+  Insp = new TfrInspForm(this);
+  Insp->OnModify = TRowModifyEvent(this, &TfrDesignerForm::InspectorModify);
+  Insp->OnGetObjects = TGetObjectsEvent(this, &TfrDesignerForm::GetObjectNames);
+  Insp->OnSelectionChanged = TObjectChosenEvent(this, &TfrDesignerForm::InspectorSelect);
   SetCaption(frLoadStr(frDesignerCaption));
   OnShow = TNotifyEvent(this, &TfrDesignerForm::DoShow);
   OnKeyDown = TKeyEvent(this, &TfrDesignerForm::FormKeyDown);
@@ -1022,7 +1026,6 @@ TfrDesignerForm::~TfrDesignerForm() {
 void TfrDesignerForm::FreeDialogForm() {
   if (!DialogForm) return;
   DialogForm->OnResize = TNotifyEvent();
-  DialogForm->OnMove = TNotifyEvent();
   DialogForm->OnCloseQuery = TCloseQueryEvent();
   DialogForm->OnKeyDown = TKeyEvent();
   DialogForm->Hide();
@@ -1076,12 +1079,20 @@ IMPLEMENT_CLASS(TfrPageForm, p) {}
 
 TfrPageForm::TfrPageForm(TComponent* owner) : TForm(owner) {
   SetName("PageForm");
+  SetCaption("frPageForm");
   SetKeyPreview(true);
+}
+
+void TfrPageForm::CreateParams(TCreateParams& p) {
+  TForm::CreateParams(p);
+  // Owned by the designer window, so it stays above it.
+  if (auto* Designer = dynamic_cast<TWinControl*>(Owner())) p.WndParent = Designer->Handle();
 }
 
 void TfrPageForm::Dispatch(TMessage& message) {
   TForm::Dispatch(message);
-  if (message.Msg == WM_MOVE && OnMove) OnMove(this);
+  // The designer follows the page's place through the resize event.
+  if (message.Msg == WM_MOVE && OnResize) OnResize(nullptr);
 }
 
 void TfrDesignerForm::DoShow(TObject*) {
@@ -1101,6 +1112,7 @@ void TfrDesignerForm::DoShow(TObject*) {
     }
   // The objects' editors open the designer's dialogs while it is shown.
   frRestrEditor = TNotifyEvent(this, &TfrDesignerForm::RestrictionsEditor);
+  Insp->Show();
   ClearUndoBuffer();
   ClearRedoBuffer();
   SetModified(false);
@@ -1209,7 +1221,9 @@ void TfrDesignerForm::SelectObject(const String& ObjName) {
 }
 
 void TfrDesignerForm::RefillInspector() {
+  if (FInspBusy) return;
   ++InspectorFills;
+  FillInspector();
   if (OnInspectorFill) OnInspectorFill();
 }
 
@@ -1248,12 +1262,10 @@ void TfrDesignerForm::SetCurPage(Integer Value) {
     }
     // Placing it must not write back into the page being entered.
     DialogForm->OnResize = TNotifyEvent();
-    DialogForm->OnMove = TNotifyEvent();
-    const TRect& R = FPage->FormRect;
+      const TRect& R = FPage->FormRect;
     DialogForm->SetBounds(R.Left, R.Top, R.Right - R.Left, R.Bottom - R.Top);
     DialogForm->SetCaption(FPage->Caption);
     DialogForm->OnResize = TNotifyEvent(this, &TfrDesignerForm::PageFormResize);
-    DialogForm->OnMove = TNotifyEvent(this, &TfrDesignerForm::PageFormResize);
     if (Visible()) DialogForm->Show();
   } else if (DialogForm) {
     FreeDialogForm();

@@ -18,6 +18,7 @@
 #include "report/FR_Ctrls.h"
 #include "report/FR_Dock.h"
 #include "reportdesigner/FR_Combo.h"
+#include "reportdesigner/FR_Insp.h"
 
 class TfrDesignerForm;
 
@@ -127,12 +128,14 @@ extern TControl* frFieldsDragSource;
 extern std::function<String()> frFieldsDragText;
 
 // Stands for a dialog page while it is edited: the work area sits in it, and
-// moving or sizing it sets the dialog's bounds.
+// moving or sizing it sets the dialog's bounds (every move raises OnResize with no sender).
 class TfrPageForm : public TForm {
   DECLARE_CLASS(TfrPageForm, TForm)
   explicit TfrPageForm(TComponent* owner);
   void Dispatch(TMessage& message) override;
-  TNotifyEvent OnMove;
+
+protected:
+  void CreateParams(TCreateParams& p) override;
 };
 
 // A key pressed in the dialog stand-in as the designer takes it: Ctrl+C copies
@@ -293,6 +296,12 @@ class TfrDesignerForm : public TfrReportDesigner {
   // "PageN"); a name chosen in it goes to SelectObject.
   void RefillInspector();
   void GetObjectNames(TStrings* List);
+  // The object inspector: the selection's common properties (the page's with nothing selected).
+  TfrInspForm* Insp = nullptr;
+  // Applies the inspector's row Item to the page or to every selected object.
+  void InspectorModify(Integer Item);
+  // Units the inspector shows sizes in: pixels on dialog pages.
+  Integer InspectorUnits() const { return PageType == 0 ? Units : 0; }
   std::function<void()> OnInspectorFill;
   Integer InspectorFills = 0;
 
@@ -410,6 +419,9 @@ private:
   // Undo and redo commands enabled while their buffer holds entries.
   void UpdateUndoButtons();
   void ReplayBuffer(TfrUndoBuffer& From, TfrUndoBuffer& To);
+  void FillInspector();
+  void InspectorSelect(const String& Name);
+  bool FInspBusy = false;  // an inspector edit is being applied
   TfrPage* FPage = nullptr;
   Integer FCurPage = 0;
   bool FBusy = false;

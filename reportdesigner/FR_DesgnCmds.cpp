@@ -699,3 +699,144 @@ bool TfrDesignerForm::ArrowKey(Word Key, TShiftState Shift) {
   SelectionChanged();
   return true;
 }
+
+// ------------------------------------------------------------ the inspector
+
+namespace {
+struct TInspRow {
+  String Name;
+  Word Typ = 0;
+  TNotifyEvent Editor;
+  TStringList* Enum = nullptr;
+  String Value = "-";
+  bool Read = false;
+};
+
+std::vector<TInspRow> PropRows(TfrObject* O) {
+  // Made afresh: the editor hooks in the list are the ones bound now.
+  O->DefineProperties();
+  std::vector<TInspRow> R;
+  for (Integer I = 0; I < O->PropCount(); ++I) {
+    TfrProp* P = O->Prop(I);
+    R.push_back({P->Name, P->Typ, P->Editor, P->Enum.get()});
+  }
+  return R;
+}
+
+void ReadValues(std::vector<TInspRow>& Rows, TfrObject* O) {
+  for (TInspRow& R : Rows) {
+    String Text;
+    if ((R.Typ & frdtHasEditor) && !(R.Typ & frdtString)) Text = "(" + R.Name + ")";
+    else {
+      Variant V = O->GetPropValue(R.Name);
+      Text = VarIsEmpty(V) || VarIsNull(V) ? String() : V.AsString();
+    }
+    if (!R.Read) {
+      R.Value = Text;
+      R.Read = true;
+    } else if (R.Value != Text) R.Value.clear();
+  }
+}
+}  // namespace
+
+void TfrDesignerForm::FillInspector() {
+  if (!Insp || !FPage) return;
+  Insp->ClearProperties();
+  Insp->CurObject = nullptr;
+  std::vector<TInspRow> Rows;
+  std::vector<TfrObject*> Objects;
+  if (SelNum == 0) {
+    Objects.push_back(FPage);
+    Rows = PropRows(FPage);
+    Insp->CurObject = FPage;
+    Insp->CurObjectName = "Page" + IntToStr(FCurPage + 1);
+  } else {
+    for (TfrView* V : FPage->Objects)
+      if (V->Selected) Objects.push_back(V);
+    Rows = PropRows(Objects[0]);
+    for (size_t I = 1; I < Objects.size(); ++I) {
+      std::vector<TInspRow> Other = PropRows(Objects[I]);
+      std::erase_if(Rows, [&](const TInspRow& R) {
+        return std::none_of(Other.begin(), Other.end(), [&](const TInspRow& O) { return O.Name == R.Name; });
+      });
+    }
+    if (Objects.size() > 1) std::erase_if(Rows, [](const TInspRow& R) { return R.Typ & frdtOneObject; });
+    if (Objects.size() == 1) {
+      Insp->CurObject = Objects[0];
+      Insp->CurObjectName = static_cast<TfrView*>(Objects[0])->Name;
+    } else Insp->CurObjectName.clear();
+  }
+  std::stable_sort(Rows.begin(), Rows.end(), [](const TInspRow& A, const TInspRow& B) { return CompareText(A.Name, B.Name) < 0; });
+  for (TfrObject* O : Objects) ReadValues(Rows, O);
+  Integer U = InspectorUnits();
+  for (TInspRow& R : Rows) {
+    Word Typ = R.Typ;
+    String Value = R.Value;
+    if ((Typ & frdtSize) && !Value.empty() && Value != "-") {
+      double Pixels = StrToFloatDef(Value, 0);
+      Value = U == 0 ? FloatToStrF(Pixels, ffGeneral, 4, 0) : FloatToStrF(PixelsToUnits(Integer(std::lround(Pixels)), U), ffFixed, 4, 2);
+    }
+    if (Typ == frdtSize) Typ |= U != 0 ? frdtFloat : frdtInteger;
+    if (Typ & frdtHasEditor) Insp->AddProperty(R.Name, Value, R.Editor, R.Enum, Typ);
+    else Insp->AddProperty(R.Name, Value, TNotifyEvent(), R.Enum, Typ);
+  }
+  Insp->ItemsChanged();
+}
+
+void TfrDesignerForm::InspectorSelect(const String& Name) { SelectObject(Name); }
+
+void TfrDesignerForm::InspectorModify(Integer Item) {
+  if (!Insp || !FPage || Item < 0 || Item >= Insp->Count()) return;
+  String Name = Insp->RowName(Item);
+  Word Typ = Insp->Row(Item)->DataType;
+  Variant Value = Insp->GetItemValue(Item);
+  Integer U = InspectorUnits();
+  auto ToPixels = [&](const Variant& V) -> Variant {
+    double D = V.AsDouble();
+    if (U == 1) D = D * 18 / 5;
+    else if (U == 2) D = D * 25.4 * 18 / 5;
+    return Integer(std::lround(D));
+  };
+  FInspBusy = true;
+  if (SelNum == 0) {
+    if (Typ & frdtSize) Value = ToPixels(Value);
+    if (SameText(Name, "Type") && FPage->Count() > 0) {
+      if (Application->MessageBox("This will delete all objects on this page.", "Warning", MB_YESNO | MB_ICONWARNING) !=
+          IDYES) {
+        FInspBusy = false;
+        RefillInspector();
+        return;
+      }
+      FPage->Clear();
+    }
+    FPage->SetPropValue(Name, Value);
+    SetModified(true);
+    FPage->ChangePaper(FPage->pgSize, FPage->pgWidth, FPage->pgHeight, FPage->pgBin, FPage->pgOr);
+    bool TypeChanged = SameText(Name, "Type");
+    FInspBusy = !TypeChanged;
+    SetCurPage(FCurPage);
+  } else {
+    AddUndoAction(acEdit);
+    for (TfrView* V : FPage->Objects) {
+      if (!V->Selected) continue;
+      if (SameText(Name, "Name")) {
+        String New = Value.AsString();
+        if (CurReport->FindObject(New) || (V->Restrictions & frrfDontModify)) continue;
+        String Old = V->Name;
+        V->SetPropValue(Name, New);
+        for (Integer P = 0; P < CurReport->Pages->Count(); ++P)
+          for (TfrView* W : (*CurReport->Pages)[P]->Objects)
+            if (auto* B = dynamic_cast<TfrBandView*>(W); B && B->ChildBand == Old) B->ChildBand = New;
+        continue;
+      }
+      if ((SameText(Name, "Left") || SameText(Name, "Top")) && (V->Restrictions & frrfDontMove)) continue;
+      if ((SameText(Name, "Width") || SameText(Name, "Height")) && (V->Restrictions & frrfDontSize)) continue;
+      V->SetPropValue(Name, (Typ & frdtSize) && PageType == 0 ? ToPixels(Value) : Value);
+    }
+  }
+  FInspBusy = false;
+  RefillInspector();
+  PageView->GetMultipleSelected();
+  RedrawPage();
+  ShowPosition();
+}

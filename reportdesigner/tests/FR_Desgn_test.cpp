@@ -507,6 +507,19 @@ TEST_F(FrDesgnTest, ADialogPageIsEditedInItsStandInForm) {
   D->DialogForm->SetBounds(100, 80, 300, 200);
   EXPECT_EQ(Dialog->FormRect, (TRect{100, 80, 400, 280}));
   EXPECT_TRUE(D->GetModified());
+  // A move alone is told as a resize with no sender; the stand-in is owned by the designer window.
+  TObject* Told = D;
+  const TNotifyEvent Designer = D->DialogForm->OnResize;
+  D->DialogForm->OnResize = [&](TObject* Sender) {
+    Told = Sender;
+    Designer(Sender);
+  };
+  D->DialogForm->SetBounds(110, 90, 300, 200);
+  EXPECT_EQ(Told, nullptr);
+  EXPECT_EQ(Dialog->FormRect, (TRect{110, 90, 410, 290}));
+  D->DialogForm->OnResize = Designer;
+  D->DialogForm->SetBounds(100, 80, 300, 200);
+  EXPECT_EQ(GetWindow(D->DialogForm->Handle(), GW_OWNER), D->Handle());
   // Only the designer closes it.
   D->DialogForm->Close();
   Application->ProcessMessages();
