@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bench/BenchDatabase.h"
+#include "bench/BenchOrders.h"
 #include "dbgrid/dxDBGrid.h"
 #include "oracle/OracleData.h"
 #include "platform/Forms.h"
@@ -48,39 +49,6 @@ double TimeMs(F&& step) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
-void MakeTable(TOracleSession& session) {
-  session.ExecSQL(
-      "create table orders (id number(9), qty number(9), amount number(12,2), ratio number(8,4), code varchar2(10), "
-      "customer varchar2(30), city varchar2(20), note varchar2(40), created date, shipped date)",
-      false);
-  TOracleQuery insert(nullptr);
-  insert.SetSession(&session);
-  insert.SQL()->SetText(
-      "insert into orders values (:id, :qty, :amount, :ratio, :code, :customer, :city, :note, :created, :shipped)");
-  const char* names[] = {"id", "qty", "amount", "ratio", "code", "customer", "city", "note", "created", "shipped"};
-  const int types[] = {otInteger, otInteger, otFloat, otFloat, otString,
-                       otString,  otString,  otString, otDate, otDate};
-  for (int i = 0; i < 10; i++) insert.DeclareVariable(names[i], types[i]);
-  const char* cities[] = {"LEEDS", "YORK", "BATH", "DERBY", "HULL", "ELY", "WELLS", "RIPON"};
-  std::vector<std::vector<Variant>> columns(10);
-  TDateTime start = EncodeDate(2020, 1, 1);
-  for (int r = 0; r < Rows; r++) {
-    columns[0].push_back(r + 1);
-    columns[1].push_back(r % 97);
-    columns[2].push_back(double((r * 37) % 300000) / 100);
-    columns[3].push_back(double(r % 10000) / 10000);
-    columns[4].push_back(Format("C%.6d", r));
-    columns[5].push_back(Format("Customer %d", r % 5000));
-    columns[6].push_back(String(cities[r % 8]));
-    columns[7].push_back(Format("Order note number %d", r));
-    columns[8].push_back(Variant(TDateTime(start + r % 1500)));
-    columns[9].push_back(Variant(TDateTime(start + r % 1500 + 3)));
-  }
-  for (int i = 0; i < 10; i++) insert.SetVariable(names[i], VarArrayOf(columns[size_t(i)]));
-  insert.Execute();
-  session.Commit();
-}
-
 }  // namespace
 
 int main() {
@@ -89,7 +57,7 @@ int main() {
   TOracleSession session(nullptr);
   session.SetLogonUsername("scott/tiger@bench");
   session.LogOn();
-  MakeTable(session);
+  MakeOrdersTable(session, "orders", Rows, 8);
 
   auto* form = new TForm(nullptr);
   form->SetBorderStyle(bsNone);

@@ -248,9 +248,8 @@ void TdxGridDataLink::FocusControl(TField*& field) {
 }
 
 void TdxGridDataLink::LayoutChanged() {
-  // The columns follow the fields; the nodes are read again with the layout.
-  FGrid->RefreshLayout();
-  TDataLink::LayoutChanged();
+  // The columns follow the fields; loaded rows are read again with them.
+  if (FGrid->DataLinkLayoutChanged()) TDataLink::LayoutChanged();
 }
 
 void TdxGridDataLink::RecordChanged(TField* field) {
@@ -344,6 +343,8 @@ TCustomdxDBGrid::TCustomdxDBGrid(TComponent* owner)
   FGrIndicatorWidth = 12;
   FDataLink = new TdxGridDataLink(this);
   FSelectedBookmarks = new TStringList();
+  FSelectedBookmarks->OnChange = TNotifyEvent(this, &TCustomdxDBGrid::SelectedBookmarksChanged);
+  FSavedBookmarks = new TStringList();
   SetHideFocusRect(false);
   SetHideSelection(false);
   SetGridMode(true);
@@ -371,6 +372,9 @@ TCustomdxDBGrid::~TCustomdxDBGrid() {
   FSummaryGroups = nullptr;
   FSelectedBookmarks->Clear();
   delete FSelectedBookmarks;
+  FSelectedBookmarks = nullptr;
+  delete FSavedBookmarks;
+  FSavedBookmarks = nullptr;
   FGroupColumns.clear();
   delete FDataLink;
   FDataLink = nullptr;
@@ -527,8 +531,14 @@ void TCustomdxDBGrid::SetOptions(TdxDBGridOptions value) {
     SetShowIndicator(value.Contains(egoIndicator));
     TCustomdxTreeList::SetOptions(OptionWord(value));
     if (value.Contains(egoLoadAllRecords) && FDefaultFields) SetDefaultFields(false);
-    if (old.Contains(egoLoadAllRecords) != value.Contains(egoLoadAllRecords) && FGroupColumns.empty())
-      ReloadAllNodes();
+    if (old.Contains(egoLoadAllRecords) != value.Contains(egoLoadAllRecords) && FGroupColumns.empty()) {
+      ResetGroupingState();
+      BeginGroupingUpdate();
+      EndGroupingUpdate();
+    } else if (old.Contains(egoCanNavigation) != value.Contains(egoCanNavigation)) {
+      FLayoutDirty = true;
+      if (!IsGridMode()) RebuildNodes();
+    }
   });
 }
 
@@ -603,19 +613,19 @@ void TCustomdxDBGrid::RemoveColumn(TdxTreeListColumn* column) {
 
 void TCustomdxDBGrid::AssignColumns(TCustomdxTreeListControl* source) {
   Updating([&] {
-    FGroupingLock++;
+    BeginGroupingUpdate();
     try {
       ClearGrouping();
       TCustomdxDBTreeListControl::AssignColumns(source);
       if (auto* grid = dynamic_cast<TCustomdxDBGrid*>(source))
         for (Integer level = 0; level < grid->GroupColumnCount(); level++)
           if (auto* mine = dynamic_cast<TdxDBTreeListColumn*>(ColumnByName(grid->GroupColumns(level)->Name())))
-            GroupColumn(mine, level);
+            GroupColumn(level, mine);
     } catch (...) {
-      FGroupingLock--;
+      EndGroupingUpdate();
       throw;
     }
-    FGroupingLock--;
+    EndGroupingUpdate();
   });
 }
 
@@ -703,7 +713,8 @@ void TCustomdxDBGrid::ColumnFieldChanged(TdxDBTreeListColumn* column) {
       return;
     }
   }
-  ReloadAllNodes();
+  BeginGroupingUpdate();
+  EndGroupingUpdate();
 }
 
 void TCustomdxDBGrid::UpdateColumnFields() {
@@ -741,7 +752,7 @@ void TCustomdxDBGrid::RenameSummaryItems(const String& oldName, const String& ne
 
 bool TCustomdxDBGrid::CanGroupColumn(TdxDBTreeListColumn* column) {
   if (FDefaultFields) return false;
-  if (FGroupingLock == 0) {
+  if (!FRegrouping) {
     if (!column || column->DisableGrouping() || dynamic_cast<TBlobField*>(column->Field())) return false;
     if (VisibleColumnCount() == 1 && column->Visible()) return false;
   }
@@ -753,34 +764,80 @@ bool TCustomdxDBGrid::CanGroupColumn(TdxDBTreeListColumn* column) {
   return allow;
 }
 
-void TCustomdxDBGrid::GroupColumn(TdxDBTreeListColumn* column, Integer index) {
-  if (!CanGroupColumn(column)) return;
+bool TCustomdxDBGrid::GroupColumn(Integer index, TdxDBTreeListColumn* column) {
+  if (!CanGroupColumn(column)) return false;
   index = std::clamp<Integer>(index, 0, GroupColumnCount());
   FGroupColumns.insert(FGroupColumns.begin() + index, column);
   for (Integer i = 0; i < GroupColumnCount(); i++) FGroupColumns[static_cast<size_t>(i)]->SetGroupIndexDirect(i);
+  if (IsLoadAllMode()) FRegroupPending = true;
+  Updating([&] {
+    if (column->Sorted() == csNone) column->SetSorted(csUp);
+    if (!FGridOptionsEx.Contains(egoNotHideColumn)) column->SetVisible(false);
+    if (FGroupingLock == 0) RebuildNodes();
+  });
+  return true;
 }
 
-void TCustomdxDBGrid::UngroupColumn(TdxDBTreeListColumn* column) {
-  std::erase(FGroupColumns, column);
-  column->SetGroupIndexDirect(-1);
-  for (Integer i = 0; i < GroupColumnCount(); i++) FGroupColumns[static_cast<size_t>(i)]->SetGroupIndexDirect(i);
+void TCustomdxDBGrid::UngroupColumn(Integer index) {
+  TdxDBTreeListColumn* column = GroupColumns(index);
+  if (!column) return;
+  Updating([&] {
+    column->SetVisible(true);
+    column->SetSorted(csNone);
+    column->SetGroupIndexDirect(-1);
+    std::erase(FGroupColumns, column);
+    for (Integer i = 0; i < GroupColumnCount(); i++) FGroupColumns[static_cast<size_t>(i)]->SetGroupIndexDirect(i);
+    FRegroupPending = true;
+    if (FGroupingLock == 0) RebuildNodes();
+  });
 }
 
 void TCustomdxDBGrid::SetColumnGroupIndex(TdxDBTreeListColumn* column, Integer index) {
   if (!column || (index == column->GroupIndex() && FGroupingLock == 0)) return;
-  FGroupingLock++;
-  try {
-    if (column->GroupIndex() != -1) UngroupColumn(column);
-    if (index != -1) GroupColumn(column, index);
-  } catch (...) {
-    FGroupingLock--;
-    throw;
-  }
-  FGroupingLock--;
+  Updating([&] {
+    BeginGroupingUpdate();
+    try {
+      if (column->GroupIndex() != -1) UngroupColumn(column->GroupIndex());
+      if (index != -1) GroupColumn(index, column);
+    } catch (...) {
+      EndGroupingUpdate();
+      throw;
+    }
+    EndGroupingUpdate();
+  });
 }
 
 void TCustomdxDBGrid::ClearGrouping() {
-  while (!FGroupColumns.empty()) UngroupColumn(FGroupColumns.front());
+  Updating([&] {
+    BeginGroupingUpdate();
+    try {
+      while (!FGroupColumns.empty()) UngroupColumn(0);
+    } catch (...) {
+      EndGroupingUpdate();
+      throw;
+    }
+    EndGroupingUpdate();
+  });
+}
+
+void TCustomdxDBGrid::BeginGroupingUpdate() {
+  if (FGroupingLock++ > 0) return;
+  FGroupingSnapshot.clear();
+  for (TdxDBTreeListColumn* column : FGroupColumns) FGroupingSnapshot.push_back(column->FieldName());
+  FGroupingFromGridMode = IsGridMode();
+}
+
+void TCustomdxDBGrid::EndGroupingUpdate() {
+  if (FGroupingLock == 0 || --FGroupingLock > 0) return;
+  // Records left grid mode: the rows must be read, not re-arranged.
+  if (FGroupingFromGridMode) FRegroupPending = false;
+  bool changed = FGroupingSnapshot.size() != FGroupColumns.size();
+  for (size_t i = 0; !changed && i < FGroupColumns.size(); i++)
+    changed = AnsiCompareText(FGroupingSnapshot[i], FGroupColumns[i]->FieldName()) != 0;
+  FGroupingSnapshot.clear();
+  if (IsLoading() || IsDestroying()) return;
+  if (changed) RebuildNodes();
+  else ReloadNodes();
 }
 
 void TCustomdxDBGrid::DoEndDragGroupColumn(TdxDBTreeListColumn* column, Integer index, bool& allow) {
@@ -792,6 +849,7 @@ void TCustomdxDBGrid::DoEndDragGroupColumn(TdxDBTreeListColumn* column, Integer 
 
 void TCustomdxDBGrid::Loaded() {
   FLoading = true;
+  FLayoutDirty = true;
   BeginUpdate();
   try {
     TCustomdxDBTreeListControl::Loaded();
@@ -803,12 +861,15 @@ void TCustomdxDBGrid::Loaded() {
                      [](TdxDBTreeListColumn* a, TdxDBTreeListColumn* b) { return a->GroupIndex() < b->GroupIndex(); });
     FGroupColumns.clear();
     FGroupingLock++;
+    FRegrouping = true;
     for (TdxDBTreeListColumn* column : grouped) {
       Integer level = column->GroupIndex();
       column->SetGroupIndexDirect(-1);
-      GroupColumn(column, level);
+      GroupColumn(level, column);
     }
+    FRegrouping = false;
     FGroupingLock--;
+    KeepFirstSortedColumn();
     RestoreColumnsDefaults();
     bool designing = ComponentState().Contains(csDesigning);
     if (FGridOptions.Contains(egoStoreToRegistry) && !designing && !FRegistryPath.empty())
@@ -818,15 +879,50 @@ void TCustomdxDBGrid::Loaded() {
       RestoreLayoutFromIniFile(FIniFileName, FIniSectionName.empty() ? (form ? form->Name() : String()) + "_" + Name()
                                                                      : FIniSectionName);
     }
+    // Rows of grid and partial mode are not sorted.
+    if (FGroupColumns.empty() && CanBufferRecords())
+      for (Integer i = 0; i < ColumnCount(); i++)
+        if (TdxTreeListColumn* column = Columns(i)) column->SetSorted(csNone);
   } catch (...) {
     EndUpdate();
     FLoading = false;
+    FLayoutDirty = false;
     throw;
   }
   EndUpdate();
   FLoading = false;
+  FLayoutDirty = false;
   // The dataset may have opened while the grid was read.
   if (FDataLink->Active()) DataLinkActiveChanged(true);
+}
+
+bool TCustomdxDBGrid::DataLinkLayoutChanged() {
+  const bool gridMode = IsGridMode();
+  if (!gridMode) BeginGroupingUpdate();
+  ClearNodeHeights();
+  RefreshLayout();
+  if (!gridMode) {
+    FLayoutDirty = true;
+    try {
+      EndGroupingUpdate();
+    } catch (...) {
+      FLayoutDirty = false;
+      throw;
+    }
+    FLayoutDirty = false;
+  }
+  return gridMode || FGroupingLock > 0;
+}
+
+void TCustomdxDBGrid::KeepFirstSortedColumn() {
+  if (IsMultiSort()) return;
+  bool kept = false;
+  for (Integer i = 0; i < ColumnCount(); i++) {
+    TdxDBTreeListColumn* column = DBColumns(i);
+    if (!column || column->GroupIndex() != -1 || column->Sorted() == csNone) continue;
+    if (kept) column->SetSorted(csNone);
+    kept = true;
+  }
 }
 
 void TCustomdxDBGrid::SetName(const String& newName) {

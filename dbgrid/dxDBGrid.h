@@ -7,6 +7,7 @@
 #include "treelist/dxTL.h"
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class TCustomdxDBGrid;
@@ -56,6 +57,13 @@ const TdxDBGridTexts& dxDBGridTexts();
 // ftTime or ftDateTime; ftUnknown for none) show the value as a date.
 String FormatSummaryValue(TdxSummaryType summaryType, const String& format, TFieldType fieldType, bool footer,
                           Extended value);
+
+// The dataset is editing, inserting or setting a key.
+bool dxIsEditState(const TDataSet* ds);
+// Equal values of the same type (Variants of different types differ).
+bool dxSameVariant(const Variant& a, const Variant& b);
+// Three-way comparison of two values: equal 0, less -1, anything else 1.
+Integer dxCompareVariants(const Variant& a, const Variant& b);
 
 // ---------------------------------------------------------------------------
 // Events.
@@ -330,15 +338,71 @@ class TdxInplaceDBTreeListMaskEdit : public TdxInplaceMaskEdit {
 };
 
 // ---------------------------------------------------------------------------
+// What a loaded row keeps of one cell beside its text: Flag bit 0 says a value
+// is stored; Key is a lookup field's key value.
+struct TdxDBGridCellRecord {
+  Byte Flag = 0;
+  Variant Value;
+  Variant Key;
+};
+
+// A summary accumulated into a group row, an item slot or a footer.
+struct TdxDBGridSummarySlot {
+  long double Value = 0;
+  bool Assigned = false;
+};
+
 // A row of the grid. In grid mode a root node stands for the buffer row of its
-// index and keeps nothing; loaded rows keep their record's key, group value
-// and reading order.
+// index and keeps nothing; loaded rows keep their record's key, bookmark, cell
+// texts and values, group value and reading order; group rows their summaries.
+// Texts and values of a row live in one block of the grid's row store, which
+// takes its memory in large pages: a load of many records faults in little
+// fresh memory.
 class TdxDBGridNode : public TdxTreeListTextNode {
   DECLARE_CLASS(TdxDBGridNode, TdxTreeListTextNode)
-  explicit TdxDBGridNode(TCustomdxTreeList* owner) : TdxTreeListTextNode(owner) {}
+  explicit TdxDBGridNode(TCustomdxTreeList* owner);
+  ~TdxDBGridNode() override;
   Variant KeyValue;
   Variant GroupValue;
   Integer RecordIndex = 0;
+  String Bookmark;
+
+  // Cell texts by column; a missing one reads as empty.
+  String Text(Integer column) const;
+  void SetText(Integer column, const String& text);
+  // Every cell at once (one block): texts and the cells with stored values.
+  void SetCells(const std::vector<String>& texts, const std::vector<TdxDBGridCellRecord>& cells);
+  Integer CellCount() const;
+  // A missing cell reads as flag 0 and two Nulls.
+  TdxDBGridCellRecord ReadCell(Integer column) const;
+  void WriteCell(Integer column, const TdxDBGridCellRecord& cell);
+  bool HasCellValue(Integer column) const;
+  // The stored value of a cell, Null when none is stored.
+  Variant CellValue(Integer column) const;
+  // The cells follow their columns when a column moves or goes.
+  void MoveCell(Integer from, Integer to);
+  void DeleteCell(Integer column);
+  void ClearCells();
+
+  String PreviewText() const;
+  void SetPreviewText(const String& text);
+  // The grouped column's own summary of a group row.
+  TdxDBGridSummarySlot& Summary();
+  // The slots of the items of the level's summary group; made zero-filled on first use.
+  Integer ItemSummaryCount() const;
+  TdxDBGridSummarySlot& ItemSummary(Integer index, Integer count);
+  void FreeItemSummaries();
+  // Forgets the summaries of a group row.
+  void ResetSummaries();
+
+private:
+  struct Block;
+  struct Extra;
+  Block* FBlock = nullptr;
+  std::unique_ptr<Extra> FExtra;
+  Extra& Extras();
+  void Rebuild(const std::vector<String>& texts, const std::vector<TdxDBGridCellRecord>& cells);
+  void Unpack(std::vector<String>& texts, std::vector<TdxDBGridCellRecord>& cells) const;
 };
 
 // ---------------------------------------------------------------------------
@@ -531,7 +595,10 @@ class TCustomdxDBGrid : public TCustomdxDBTreeListControl {
   virtual void RebuildFieldIndexMap();
   // The link became active or inactive: the columns follow and the rows are read again.
   virtual void DataLinkActiveChanged(bool active);
-  virtual void ReloadAllNodes() {}
+  // Builds the nodes of the load-all mode (the window of the partial mode);
+  // expandList: old record nodes sorted by key, reused where their record and
+  // group come again, the others freed.
+  virtual void ReloadAllNodes(std::vector<TdxDBGridNode*>* expandList = nullptr);
   // The dataset's current record moved: distance is how far the rows moved
   // on screen (minus the link's distance).
   virtual void DataLinkScrolled(Integer distance);
@@ -542,15 +609,59 @@ class TCustomdxDBGrid : public TCustomdxDBTreeListControl {
   // What the loading and editing code fills: the dataset changed, a record
   // changed, the grid's value is written back.
   virtual void DataLinkDataSetChanged() { DataSetChanged(); }
-  virtual void DataLinkRecordChanged(TField* field) {}
+  virtual void DataLinkRecordChanged(TField* field) { RecordChanged(field); }
   virtual void DataLinkUpdateData() { UpdateData(); }
   // Frees the rows and reads them again with the field map.
   void RebuildNodes();
   void DataSetChanged();
+  // The full refresh: the records read again, group rows and their expansion
+  // kept, the top row and the selection brought back.
+  void ReloadNodes();
+  // The current record changed in place: its row is read again, no reload.
+  void RefreshCurrentRecord();
+  // A row read again from the current record; a group row gives way to its
+  // record row of the current key.
+  void RefreshNodeFromRecord(TdxTreeListNode*& node);
+  void RecordChanged(TField* field);
+  // A row for the record being inserted: before the focused record row, or
+  // at the end of its group (atEnd); grouped fields take the group's values.
+  void InsertRecordNode(bool atEnd);
   // Writes the editor's text into its field.
   void UpdateData();
   // The focused row follows the dataset's current record.
   void SyncFocusedNode();
+  // Focuses the row of the current record, found by its key along the group path.
+  void FocusNodeByKey();
+  // Moves the dataset to newNode's record, by Locate on the key or by MoveBy
+  // over the reading order; False (the error raised again) when that failed.
+  bool MoveDataSetToNode(TdxTreeListNode* oldNode, TdxTreeListNode* newNode, bool useLocate, const Variant& key);
+  // The partial-load mode's window of records around the current one.
+  enum TdxPartialLoadDirection { plAround, plAfter, plBefore, plAll };
+  void LoadPartialNodes(TdxPartialLoadDirection direction, Integer topRule, bool selectRange);
+  // The records in the window of the partial mode.
+  Integer PartialLoadWindow();
+  bool BOFLoaded() const { return FBOFLoaded; }
+  bool EOFLoaded() const { return FEOFLoaded; }
+  // Records read by the last load of every record.
+  Integer LoadedRecordCount() const { return FRecordCount; }
+  // A row initialised from the current record: key, bookmark, cell texts and values.
+  void InitRecordNode(TdxDBGridNode* node);
+  // Among siblings (the roots for nullptr), the group row of value at a level:
+  // found (True) or where it would go (index).
+  bool FindGroupNode(TdxTreeListNode* parent, Integer level, const Variant& value, Integer& index,
+                     Integer skipFront = 0);
+  // Selection lists across reloads.
+  void SaveSelection();
+  void ClearSavedSelection();
+  bool FindSelectedBookmark(const String& bookmark, Integer& index);
+  // Batches grouping changes: the outermost end rebuilds the nodes when the
+  // grouping changed and refreshes them otherwise.
+  void BeginGroupingUpdate();
+  void EndGroupingUpdate();
+  // The dataset's fields changed: loaded rows are read again. True when the
+  // link's own handling is to follow.
+  bool DataLinkLayoutChanged();
+  Integer GroupingLock() const { return FGroupingLock; }
   // Layout storage, filled with the layout code.
   virtual void StoreLayoutToRegistry(const String& path) {}
   virtual void StoreLayoutToIniFile(const String& fileName, const String& section) {}
@@ -604,6 +715,24 @@ class TCustomdxDBGrid : public TCustomdxDBTreeListControl {
   void SetFocusedRowIndex(Integer index) override;
   void DeletingNode(TdxTreeListNode* node, TdxTreeListNode* prior, bool relayout, bool isLast,
                     TdxTreeListNode* next) override;
+  void ChangeTopVisibleNode(TdxTreeListNode* node) override;
+  // Selection: bookmarks (with their rows outside grid mode), or rows by key.
+  Integer GetSelectedCount() override;
+  TdxTreeListNode* GetSelectedItem(Integer index) override;
+  bool IsNodeSelected(TdxTreeListNode* node) override;
+  void SetNodeSelected(TdxTreeListNode* node, bool value) override;
+  bool CanNodeSelected(TdxTreeListNode* node) override;
+  void ClearSelection() override;
+  TAlignment GetCellAlignment(TdxTreeListNode* node, Integer column) override;
+  bool IsGroupNode(TdxTreeListNode* node) override { return node && node->HasChildren(); }
+  Variant GetNodeSortValue(TdxTreeListNode* node, Integer column) override;
+  void ColumnSortedChanged(TdxTreeListColumn* column) override;
+  void SortingChanged() override;
+  void ClearSorting() override;
+  Integer CompareNodesTieBreak(TdxTreeListNode* node1, TdxTreeListNode* node2) override;
+  // The first sorted column that is not grouped (with multi-sort the first of
+  // the sorted list); nullptr when none.
+  TdxDBTreeListColumn* SortColumn();
   // Actions the data link answers.
   bool ExecuteAction(TBasicAction* action);
   bool UpdateAction(TBasicAction* action);
@@ -618,6 +747,8 @@ class TCustomdxDBGrid : public TCustomdxDBTreeListControl {
   TTLExpandedEvent OnRefreshNodeData;
   TNotifyEvent OnReloadGroupList;
   TCustomDrawEvent OnCustomDraw;
+  // Text added after a group row's summaries (not published).
+  TdxGetPreviewTextEvent OnGetGroupText;
   TShowColumnEvent OnShowColumn;
   THideColumnEvent OnHideColumn;
 
@@ -645,9 +776,62 @@ protected:
   // check fires it when the state differs from the one last taken.
   void TakeChangeState(Variant& key, Integer& level, bool& selected);
   void CheckChangeNodeEx();
-  // Puts a column into the grouped-columns list at a level, or takes it out.
-  void GroupColumn(TdxDBTreeListColumn* column, Integer index);
-  void UngroupColumn(TdxDBTreeListColumn* column);
+  // Puts a column into the grouped-columns list at a level (False when it may
+  // not be grouped), or takes the column of a level out.
+  bool GroupColumn(Integer index, TdxDBTreeListColumn* column);
+  void UngroupColumn(Integer index);
+  // After loading without multi-sort only the first sorted ungrouped column keeps its sort.
+  void KeepFirstSortedColumn();
+  // The grouping state of the load-all mode: group summaries forgotten.
+  void ResetGroupingState();
+  // Summaries: the sources resolved and the values reset before a pass, one
+  // record (the current one, or a record row) added to its group rows and to
+  // the footers, and the finishing after the pass.
+  virtual void BeginSummaries();
+  virtual void AddRecordSummaries(TdxDBGridNode* record, bool fromDataSet);
+  virtual void FinishSummaries(bool countsKnown);
+  // The regroup of the load-all mode without reading the dataset.
+  virtual void RegroupNodes();
+  // Frees a row and the group rows its going leaves empty.
+  void FreeNodeAndEmptyGroups(TdxTreeListNode* node);
+  // The node's selection is taken again from the saved lists.
+  void ReselectNode(TdxDBGridNode* node, bool atFront);
+  void LoadAllRecords(std::vector<TdxDBGridNode*>* expandList);
+  void RestorePartialPosition(const String& bookmark, bool bof, bool eof, Integer activeRow);
+  // Each group row stands for its first record.
+  void TakeFirstChildKeys();
+  // Selected rows are remembered by bookmark (else by key).
+  bool BookmarksInUse() const;
+  // A row joins the selection of key mode (kept in address order).
+  void AddSelectedNode(TdxDBGridNode* node);
+  // A loaded row's cell text: a group row's caption, value and summaries.
+  String GetLoadedNodeString(TdxTreeListNode* node, Integer column);
+  void SetNodeString(TdxTreeListNode* node, Integer column, const String& text) override;
+  void ColumnMoved(Integer fromIndex, Integer toIndex) override;
+  void DeleteNodeColumnText(TdxTreeListNode* node, Integer columnIndex) override;
+  // The summaries a group row shows after its value.
+  virtual String GetGroupSummaryText(TdxDBGridNode* node);
+  // The entry of a loaded row in the selected list; -1 when not selected.
+  Integer IndexOfSelectedNode(TdxTreeListNode* node);
+  void RemoveDuplicateBookmarks();
+  // An old record row of the current key under parent, taken out of expandList.
+  TdxDBGridNode* TakeReusableNode(std::vector<TdxDBGridNode*>& expandList, std::vector<char>& taken,
+                                  TdxTreeListNode* parent);
+  // A new group row keeps its column's text and value of the record that made it.
+  void InitGroupNodeCells(TdxDBGridNode* group, TdxDBTreeListColumn* column, TField* field);
+  // A row refreshed in place goes to its place in the order and the groups.
+  virtual void ResortNode(TdxTreeListNode* node);
+  // The bookmark of the selection anchor.
+  String FAnchorBookmark;
+  // The dataset moved under loaded rows: the partial window follows, the focus too.
+  void LoadedRowsScrolled(Integer distance);
+  void RestoreSavedSelection();
+  // The focused record becomes the only selected one.
+  void SyncSelectionToFocus();
+  // Focusing a loaded row moves the dataset to its record first; False keeps the focus.
+  bool MoveToFocusedRecord(TdxTreeListNode*& node);
+  void NotifyPartialLoaded(TdxDBGridNode* node, bool atFront, bool selectRange, TDataSet* ds,
+                           const String& rangeFrom, const String& rangeTo, TdxPartialLoadDirection direction);
 
   bool FLoading = false;
   bool FLayoutChanging = false;
@@ -689,6 +873,26 @@ protected:
   bool FRowCountsFresh = false;
   TdxTreeListNode* FEditNode = nullptr;
   Variant FEditKey;
+  bool FBOFLoaded = false;
+  bool FEOFLoaded = false;
+  Integer FPartialLoadLock = 0;
+  Variant FTopKey;
+  Integer FTopLevel = 0;
+  Integer FRecordCount = 0;
+  // The grouping-update bracket: the grouped fields when it opened, and whether
+  // the grid was in grid mode then.
+  std::vector<String> FGroupingSnapshot;
+  bool FGroupingFromGridMode = false;
+  // The grouping is being re-applied from the columns' levels.
+  bool FRegrouping = false;
+  // Bookmarks and keys of the selection, kept across a reload.
+  TStringList* FSavedBookmarks = nullptr;
+  std::vector<Variant> FSavedKeys;
+  // The one-entry cache of FindSelectedBookmark.
+  String FLastFoundBookmark;
+  bool FLastFoundResult = false;
+  Integer FLastFoundIndex = -1;
+  void SelectedBookmarksChanged(TObject* sender);
   Integer FLastRecordColumn = -1;
   std::vector<TdxTreeListNode*> FFocusGuard;
   // The active record the rows were last shown with (-1: none yet).

@@ -11,14 +11,11 @@
 
 IMPLEMENT_CLASS(TdxDBGridNode, p) {}
 
-namespace {
-
-bool IsEditState(const TDataSet* ds) {
+bool dxIsEditState(const TDataSet* ds) {
   return ds && (ds->State() == dsEdit || ds->State() == dsInsert || ds->State() == dsSetKey);
 }
 
-// Variants of different types differ, whatever their values.
-bool SameVariant(const Variant& a, const Variant& b) {
+bool dxSameVariant(const Variant& a, const Variant& b) {
   if (VarType(a) != VarType(b)) return false;
   try {
     return a == b;
@@ -26,6 +23,16 @@ bool SameVariant(const Variant& a, const Variant& b) {
     return false;
   }
 }
+
+Integer dxCompareVariants(const Variant& a, const Variant& b) {
+  switch (VarCompareValue(a, b)) {
+    case vrEqual: return 0;
+    case vrLessThan: return -1;
+    default: return 1;
+  }
+}
+
+namespace {
 
 // Where the thumb of a window's bar is being dragged, or stands.
 Integer ThumbTrackPos(HWND window, int bar) {
@@ -127,7 +134,7 @@ void TCustomdxDBGrid::EndDataAccess(TdxTreeListNode* node) {
 }
 
 String TCustomdxDBGrid::GetNodeString(TdxTreeListNode* node, Integer column) {
-  if (!IsGridMode()) return TCustomdxDBTreeListControl::GetNodeString(node, column);
+  if (!IsGridMode()) return GetLoadedNodeString(node, column);
   TdxDBTreeListColumn* c = DBColumns(column);
   String text;
   if (!c) return text;
@@ -146,7 +153,13 @@ String TCustomdxDBGrid::GetCellText(TdxTreeListNode* node, Integer column) {
 }
 
 Variant TCustomdxDBGrid::GetNodeValue(TdxTreeListNode* node, Integer column) {
-  if (!IsGridMode()) return TCustomdxDBTreeListControl::GetNodeValue(node, column);
+  if (!IsGridMode()) {
+    auto* row = static_cast<TdxDBGridNode*>(node);
+    if (!row) return Null();
+    if (row->Count() > 0) return row->GroupValue;
+    if (row->HasCellValue(column)) return row->CellValue(column);
+    return Variant(row->Text(column));
+  }
   TdxDBTreeListColumn* c = DBColumns(column);
   Variant value = Null();
   if (c && c->Field()) WithRowActive(node, [&] { value = c->Field()->Value(); });
@@ -161,8 +174,8 @@ String TCustomdxDBGrid::GetPreviewText(TdxTreeListNode* node) {
       if (FPreviewMaxLength > 0 && static_cast<Integer>(text.size()) > FPreviewMaxLength)
         text = text.substr(0, static_cast<size_t>(FPreviewMaxLength)) + "...";
     }
-  } else {
-    text = TCustomdxDBTreeListControl::GetPreviewText(node);
+  } else if (node) {
+    text = static_cast<TdxDBGridNode*>(node)->PreviewText();
   }
   OnGetPreviewText(this, node, text);
   return text;
@@ -238,7 +251,7 @@ bool TCustomdxDBGrid::KeepScrollBars() {
 }
 
 bool TCustomdxDBGrid::IsDragScroll() {
-  return TCustomdxDBTreeListControl::IsDragScroll() && !IsEditState(FDataLink->DataSet());
+  return TCustomdxDBTreeListControl::IsDragScroll() && !dxIsEditState(FDataLink->DataSet());
 }
 
 void TCustomdxDBGrid::LayoutCalculated() {
@@ -414,6 +427,8 @@ void TCustomdxDBGrid::SetFocusedNodeAndColumn(TdxTreeListNode* node, Integer col
       // The dataset moves; its news bring the focus to the row of its record.
       if (!node->Parent()) SetFocusedRowIndex(node->Index());
       node = FocusedNode();
+    } else if (!FInDataSetChanged && !MoveToFocusedRecord(node)) {
+      return;
     }
   }
   if (node && ListIndexOf(FFocusGuard, node) >= 0)
@@ -422,16 +437,60 @@ void TCustomdxDBGrid::SetFocusedNodeAndColumn(TdxTreeListNode* node, Integer col
   if (FocusedNode() && FocusedNode()->Count() == 0) FLastRecordColumn = FocusedColumn();
 }
 
+bool TCustomdxDBGrid::MoveToFocusedRecord(TdxTreeListNode*& node) {
+  TDataSet* ds = FDataLink->DataSet();
+  if (!ds || !FDataLink->Active() || !FGridOptions.Contains(egoCanNavigation)) return true;
+  if (dxIsEditState(ds) && !(ds->State() == dsInsert && node == FEditNode) && FKeyFieldRef &&
+      FGridOptions.Contains(egoCanNavigation) && !FLoading) {
+    // The edited record is posted first. A record whose key the edit changed
+    // keeps the focus on its row; otherwise the row asked for, found again
+    // by its key when the post read the rows again.
+    const Variant wanted = static_cast<TdxDBGridNode*>(node)->KeyValue;
+    const Variant before = FEditNode ? FEditKey : Variant(Null());
+    const bool hadKey = FEditNode != nullptr;
+    ds->CheckBrowseMode();
+    if (hadKey && !dxSameVariant(FKeyFieldRef->Value(), before)) {
+      std::erase(FFocusGuard, node);
+      FocusNodeByKey();
+      return false;
+    }
+    if (ListIndexOf(FFocusGuard, node) < 0) {
+      node = nullptr;
+      ForEachNode([&](TdxTreeListNode* n) {
+        if (!node && n->Count() == 0 && dxSameVariant(static_cast<TdxDBGridNode*>(n)->KeyValue, wanted)) node = n;
+      });
+      if (!node) return false;
+      FFocusGuard.push_back(node);
+    }
+  }
+  auto* target = static_cast<TdxDBGridNode*>(node);
+  if (FGridOptions.Contains(egoUseLocate) || FGridOptions.Contains(egoSmartRefresh))
+    return MoveDataSetToNode(FocusedNode(), node, true, target->KeyValue);
+  if (!MoveDataSetToNode(FocusedNode(), node, false, Null())) return false;
+  if (ListIndexOf(FFocusGuard, node) < 0) return false;
+  if (FKeyFieldRef && !dxSameVariant(FKeyFieldRef->Value(), target->KeyValue)) {
+    std::erase(FFocusGuard, node);
+    return false;
+  }
+  return true;
+}
+
 void TCustomdxDBGrid::SyncFocusedNode() {
   bool saved = FSyncing;
   FSyncing = true;
   try {
     TDataSet* ds = FDataLink->DataSet();
-    if (FDataLink->Active() && ds && !IsLoading() && IsGridMode()) {
-      TdxTreeListNode* node = Items(FDataLink->ActiveRecord());
-      if (node && node != FocusedNode()) {
-        HideEditor();
-        SetFocusedNodeAndColumn(node, FocusedColumn(), false);
+    if (FDataLink->Active() && ds && !IsLoading()) {
+      if (IsGridMode()) {
+        TdxTreeListNode* node = Items(FDataLink->ActiveRecord());
+        if (node && node != FocusedNode()) {
+          HideEditor();
+          SetFocusedNodeAndColumn(node, FocusedColumn(), false);
+        }
+      } else {
+        if (!HandleAllocated() && Parent()) HandleNeeded();
+        if (!FInDataSetChanged) FocusNodeByKey();
+        UpdateScrollBars();
       }
       // The editor follows a value that changed under it.
       if (State() == tlsEditing && FocusedField() && FocusedFieldEditText() != FLastEditText) ReshowEditor();
@@ -474,6 +533,8 @@ void TCustomdxDBGrid::RebuildNodes() {
       if (auto* column = DBColumns(i)) column->SetFieldName(column->FieldName());
     ReloadAllNodes();
     OnReloadGroupList(this);
+    // Loaded rows show the dataset where it stands.
+    if (!IsGridMode()) FocusNodeByKey();
   });
 }
 
@@ -489,7 +550,7 @@ void TCustomdxDBGrid::CheckChangeNodeEx() {
   Integer level = -1;
   bool selected = false;
   TakeChangeState(key, level, selected);
-  if (SameVariant(key, FChangeKey) && level == FChangeLevel && selected == FChangeSelected) return;
+  if (dxSameVariant(key, FChangeKey) && level == FChangeLevel && selected == FChangeSelected) return;
   FChangeKey = key;
   FChangeLevel = level;
   FChangeSelected = selected;
@@ -510,7 +571,17 @@ void TCustomdxDBGrid::EndSelectionUpdate() {
 void TCustomdxDBGrid::DataSetChanged() {
   if (FSelectionLock == 0 && OnChangeNodeEx.Assigned()) CheckChangeNodeEx();
   TDataSet* ds = FDataLink->DataSet();
-  // The smart refresh of one record belongs to the modes that keep rows.
+  if (!IsGridMode() && IsSmartRefresh() && !FLoading && !FSkipSmartRefresh) {
+    bool saved = FInDataSetChanged;
+    FInDataSetChanged = true;
+    try {
+      RefreshCurrentRecord();
+    } catch (...) {
+      FInDataSetChanged = saved;
+      throw;
+    }
+    FInDataSetChanged = saved;
+  }
   FSkipSmartRefresh = FLocating && !FLoading;
   if (!ds || ds->State() != dsInsert) FEditNode = nullptr;
   if (FLocating) {
@@ -531,13 +602,33 @@ void TCustomdxDBGrid::DataSetChanged() {
     if (ds && ds->State() == dsInsert && FGridOptions.Contains(egoResetColumnFocus)) SetFocusedColumn(0);
     ValidateRect(Handle(), nullptr);
     Invalidate();
+    return;
   }
+  if (!ds || ds->State() == dsEdit || ds->State() == dsSetKey) return;
+  if (ds->State() == dsInsert) {
+    InsertRecordNode(ds->Eof());
+    if (FGridOptions.Contains(egoResetColumnFocus)) SetFocusedColumn(0);
+    return;
+  }
+  bool saved = FInDataSetChanged;
+  FInDataSetChanged = true;
+  try {
+    if (!IsSmartRefresh()) ReloadNodes();
+    if (!FMovingDataSet) FocusNodeByKey();
+  } catch (...) {
+    FInDataSetChanged = saved;
+    throw;
+  }
+  FInDataSetChanged = saved;
 }
 
 void TCustomdxDBGrid::UpdateData() { HideEditor(); }
 
 void TCustomdxDBGrid::DataLinkScrolled(Integer distance) {
-  if (!IsGridMode()) return;
+  if (!IsGridMode()) {
+    LoadedRowsScrolled(distance);
+    return;
+  }
   // Rows that moved put another record under the editor, even on the same row.
   if (distance != 0) FShownActiveRecord = -1;
   if (!HandleAllocated() || HasVariableRowHeights()) {
@@ -666,7 +757,7 @@ void TCustomdxDBGrid::CMExit(TMessage& message) {
       FDataLink->UpdateRecord();
     // What was typed is posted on leaving; an untouched new record stays
     // pending rather than being stored empty.
-    if (IsEditState(ds) && !(ds->State() == dsInsert && !ds->Modified())) ds->Post();
+    if (dxIsEditState(ds) && !(ds->State() == dsInsert && !ds->Modified())) ds->Post();
   }
   if (HideSelection() && IsMultiSelect() && GetSelectedCount() > 0) InvalidateSelection();
   TCustomdxDBTreeListControl::Dispatch(message);

@@ -759,15 +759,19 @@ TEST_F(GridExportTest, LoadedNodesWriteTheirValuesAndGroupRowsWriteStyledBlanks)
   Grid->SetShowSummaryFooter(true);
   Grid->SetOptions(Grid->Options() + TdxDBGridOptions{egoLoadAllRecords});
   Bind();
-  Grid->ClearNodes();
-  TdxTreeListNode* group = Grid->Add();
-  TdxTreeListNode* first = group->AddChild();
-  first->SetValues(0, 7);
-  first->SetStrings(1, "x<y");
-  TdxTreeListNode* second = group->AddChild();
-  second->SetValues(0, Null());
-  second->SetStrings(1, "z");
-  ASSERT_TRUE(group->HasChildren());
+  // The nodes are the test's; an export's end reloads the grid, so they are made before each.
+  auto makeNodes = [&] {
+    Grid->ClearNodes();
+    TdxTreeListNode* group = Grid->Add();
+    TdxTreeListNode* first = group->AddChild();
+    first->SetValues(0, 7);
+    first->SetStrings(1, "x<y");
+    TdxTreeListNode* second = group->AddChild();
+    second->SetValues(0, Null());
+    second->SetStrings(1, "z");
+    ASSERT_TRUE(group->HasChildren());
+  };
+  makeNodes();
 
   CellMap cells = ReadCells(ExportXLS());
   for (int c = 0; c < 2; c++) {
@@ -783,6 +787,7 @@ TEST_F(GridExportTest, LoadedNodesWriteTheirValuesAndGroupRowsWriteStyledBlanks)
   EXPECT_EQ(Hex(At(cells, 4, 0).Text.substr(0, 5)), "25 01 C0 03 C0");
 
   // The page: a group row across the shown columns, the rows, and a footer outside grid mode.
+  makeNodes();
   std::string page = ExportHTML();
   EXPECT_NE(page.find("<TR class=\"Group\" BGCOLOR=#"), std::string::npos);
   EXPECT_NE(page.find("><TD NOWRAP ALIGN=\"LEFT\" COLSPAN=2>&nbsp;</TD></TR>\r\n<TR><TD"), std::string::npos);
@@ -793,13 +798,17 @@ TEST_F(GridExportTest, LoadedNodesWriteTheirValuesAndGroupRowsWriteStyledBlanks)
 TEST_F(GridExportTest, GroupedColumnsGiveIndentColumnsAndCells) {
   GroupByTwoColumns(cstNone);
   ASSERT_EQ(Grid->GroupColumnCount(), 2);
-  Grid->ClearNodes();
-  TdxTreeListNode* top = Grid->Add();
-  top->SetStrings(0, "A1");
-  TdxTreeListNode* inner = top->AddChild();
-  inner->SetStrings(1, "B1");
-  TdxTreeListNode* record = inner->AddChild();
-  record->SetStrings(2, "x");
+  // The nodes are the test's; an export's end reloads the grid, so they are made before each.
+  auto makeNodes = [&] {
+    Grid->ClearNodes();
+    TdxTreeListNode* top = Grid->Add();
+    top->SetStrings(0, "A1");
+    TdxTreeListNode* inner = top->AddChild();
+    inner->SetStrings(1, "B1");
+    TdxTreeListNode* record = inner->AddChild();
+    record->SetStrings(2, "x");
+  };
+  makeNodes();
 
   std::vector<BiffRecord> records = ExportXLS();
   std::vector<std::string> colinfo;
@@ -815,19 +824,21 @@ TEST_F(GridExportTest, GroupedColumnsGiveIndentColumnsAndCells) {
       EXPECT_EQ(At(cells, r + 1, c).Type, expected[r][c]) << r << "," << c;
       EXPECT_EQ(At(cells, r + 1, c).XF, r == 2 && c == 2 ? 29 : 23) << r << "," << c;
     }
-  EXPECT_EQ(At(cells, 1, 0).Text, "A1");
-  EXPECT_EQ(At(cells, 2, 1).Text, "B1");
+  // A group row's text is its column's caption and value.
+  EXPECT_EQ(At(cells, 1, 0).Text, "A : A1 ");
+  EXPECT_EQ(At(cells, 2, 1).Text, "B : B1 ");
   EXPECT_EQ(At(cells, 3, 2).Text, "x");
 
   Grid->SetHeaderColor(TColor(0xC0C0C0));
   Grid->SetGroupNodeColor(TColor(0x00FF00));
+  makeNodes();
   std::string page = ExportHTML();
   const std::string indent = "<TD NOWRAP BGCOLOR=#00FF00 WIDTH=10></TD>";
   EXPECT_NE(page.find("class=\"Header\" BGCOLOR=#C0C0C0><TD NOWRAP WIDTH=10 COLSPAN=2></TD><TD NOWRAP WIDTH="),
             std::string::npos);
-  EXPECT_NE(page.find("<TR class=\"Group\" BGCOLOR=#00FF00><TD NOWRAP ALIGN=\"LEFT\" COLSPAN=3>A1</TD></TR>"),
+  EXPECT_NE(page.find("<TR class=\"Group\" BGCOLOR=#00FF00><TD NOWRAP ALIGN=\"LEFT\" COLSPAN=3>A : A1 </TD></TR>"),
             std::string::npos);
-  EXPECT_NE(page.find("<TR class=\"Group\" BGCOLOR=#00FF00>" + indent + "<TD NOWRAP ALIGN=\"LEFT\" COLSPAN=2>B1</TD>"),
+  EXPECT_NE(page.find("<TR class=\"Group\" BGCOLOR=#00FF00>" + indent + "<TD NOWRAP ALIGN=\"LEFT\" COLSPAN=2>B : B1 </TD>"),
             std::string::npos);
   EXPECT_NE(page.find("<TR>" + indent + indent + "<TD NOWRAP ALIGN=\"LEFT\""), std::string::npos);
 }
