@@ -6,6 +6,7 @@
 #include "liteoci/Sql.h"
 #include "liteoci/Stmt.h"
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 
@@ -609,7 +610,7 @@ int callType(Ctx& ctx, const Scope* scope, const Node& fn, const Node& args) {
   if (f == "ORA_CHAIN" || f == "ORA_CHAINL") return chainType(ctx, scope, args.kids);
   static const char* const kText[] = {"TO_CHAR", "SUBSTR", "LPAD",  "RPAD",    "LTRIM", "RTRIM", "TRIM",
                                       "UPPER",   "LOWER",  "INITCAP", "CHR",   "CONCAT", "REPLACE", "TRANSLATE",
-                                      "ORA_CAT", "USER",   "ORA_USER", "RAWTOHEX", "SOUNDEX"};
+                                      "ORA_CAT", "USER",   "ORA_USER", "RAWTOHEX", "SOUNDEX", "ORA_LISTAGG"};
   static const char* const kNum[] = {"COUNT", "SUM", "AVG", "LENGTH", "INSTR", "TO_NUMBER", "MOD", "POWER", "SIGN",
                                      "CEIL", "FLOOR", "ABS", "ASCII", "MONTHS_BETWEEN", "ORA_UID", "UID", "SQRT",
                                      "STDDEV", "VARIANCE", "EXP", "LN", "LOG", "ROWNUM", "ORA_NEXTVAL", "ORA_DIV", "ORA_MUL",
@@ -1283,7 +1284,7 @@ void rewriteOuterJoins(std::vector<Node>& L, size_t from, size_t end, Ctx& ctx, 
 // ---- Checks the server makes of a query level -------------------------------------------------
 
 bool isAggregateCall(const std::vector<Node>& L, size_t i) {
-  static const char* const kAggregates[] = {"COUNT", "SUM", "AVG", "MIN", "MAX", "STDDEV", "VARIANCE"};
+  static const char* const kAggregates[] = {"COUNT", "SUM", "AVG", "MIN", "MAX", "STDDEV", "VARIANCE", "ORA_LISTAGG"};
   if (L[i].group || L[i].t.type != Token::Word || i + 1 >= L.size() || !L[i + 1].group) return false;
   if (i + 2 < L.size() && is(L[i + 2], "OVER")) return false;  // analytic, one value per row
   for (const char* a : kAggregates)
@@ -1735,6 +1736,10 @@ void processDml(std::vector<Node>& L, Ctx& ctx) {
   }
   size_t targetAt = i;
   readTableRef(L, i, ctx, scope);
+  // UPDATE ... SET ... FROM source: the source's columns are known to the level too
+  size_t setAt = is(L[0], "UPDATE") ? find(L, "SET") : L.size();
+  size_t fromAt = setAt < L.size() ? find(L, "FROM", setAt) : L.size();
+  if (fromAt < L.size() && !scope.tables.empty()) readFrom(L, fromAt, ctx, scope);
   if (!scope.tables.empty()) {
     const TableRef& t = scope.tables[0];
     ctx.out->dmlTable = t.name;
@@ -1834,7 +1839,7 @@ void processDml(std::vector<Node>& L, Ctx& ctx) {
   }
   if (is(L[0], "UPDATE") && t) {
     size_t set = find(L, "SET");
-    size_t stop = std::min(find(L, "WHERE"), find(L, "RETURNING"));
+    size_t stop = std::min({find(L, "WHERE"), find(L, "RETURNING"), set < L.size() ? find(L, "FROM", set) : L.size()});
     if (set < L.size()) {
       std::vector<Item> items = splitItems(L, set + 1, std::min(stop, L.size()));
       for (size_t c = items.size(); c-- > 0;) {
@@ -2057,6 +2062,306 @@ bool checkDdl(std::vector<Node>& L, Ctx& ctx, bool create) {
   return true;
 }
 
+// ---- ROLLUP, CUBE and GROUPING SETS ----------------------------------------------------------
+
+using Exprs = std::vector<std::vector<Node>>;  // the expressions of one grouping set
+
+// The expressions of L[a, b) between its commas; none for an empty range.
+Exprs splitExprs(const std::vector<Node>& L, size_t a, size_t b) {
+  Exprs out;
+  if (a < b)
+    for (const Item& it : splitItems(L, a, b)) out.push_back(slice(L, it.a, it.b));
+  return out;
+}
+
+bool isQuery(const Node& n) { return n.group && !n.kids.empty() && (is(n.kids[0], "SELECT") || is(n.kids[0], "WITH")); }
+
+// An element of ROLLUP, CUBE or GROUPING SETS: (a, b) is one unit of two expressions, () none.
+Exprs unitOf(const std::vector<Node>& e) {
+  if (e.size() == 1 && e[0].group && !isQuery(e[0])) return splitExprs(e[0].kids, 0, e[0].kids.size());
+  return {e};
+}
+
+bool isGroupingConstruct(const std::vector<Node>& it) {
+  return (it.size() == 2 && (is(it[0], "ROLLUP") || is(it[0], "CUBE")) && it[1].group) ||
+         (it.size() == 3 && is(it[0], "GROUPING") && is(it[1], "SETS") && it[2].group);
+}
+
+// The grouping sets one item of GROUP BY stands for: ROLLUP(a, b) for (a, b), (a), ();
+// CUBE(a, b) for every subset; GROUPING SETS for its elements; anything else for itself.
+bool setsOf(const std::vector<Node>& it, std::vector<Exprs>& sets, Ctx& ctx) {
+  if (it.size() == 2 && (is(it[0], "ROLLUP") || is(it[0], "CUBE")) && it[1].group) {
+    std::vector<Exprs> units;
+    for (const auto& e : splitExprs(it[1].kids, 0, it[1].kids.size())) units.push_back(unitOf(e));
+    size_t n = units.size();
+    bool rollup = is(it[0], "ROLLUP");
+    if (!rollup && n > 12) {
+      failWith(ctx, ora(3001, "unimplemented feature: CUBE of more than 12 elements"));
+      return false;
+    }
+    size_t count = rollup ? n + 1 : size_t(1) << n;
+    for (size_t k = count; k-- > 0;) {
+      Exprs set;
+      for (size_t u = 0; u < n; ++u)
+        if (rollup ? u < k : (k >> (n - 1 - u)) & 1)
+          for (const auto& e : units[u]) set.push_back(e);
+      sets.push_back(std::move(set));
+    }
+    return true;
+  }
+  if (it.size() == 3 && is(it[0], "GROUPING") && is(it[1], "SETS") && it[2].group) {
+    for (const auto& e : splitExprs(it[2].kids, 0, it[2].kids.size())) {
+      if (isGroupingConstruct(e)) {
+        if (!setsOf(e, sets, ctx)) return false;
+      } else {
+        sets.push_back(unitOf(e));
+      }
+    }
+    return true;
+  }
+  sets.push_back({it});
+  return true;
+}
+
+// The column a reference names ("SAL" for SAL and E.SAL), empty for anything else.
+std::string columnOf(const std::vector<Node>& L, size_t a, size_t b) {
+  if (b == a + 1 && isIdent(L[a])) return identText(L[a]);
+  if (b == a + 3 && isIdent(L[a]) && isOp(L[a + 1], ".") && isIdent(L[a + 2])) return identText(L[a + 2]);
+  return {};
+}
+
+// What a grouping set makes of an expression of the select list or HAVING: GROUPING(x) is 0
+// when x is grouped in the set and 1 when it is rolled up, GROUPING_ID(x, y, ...) those bits
+// as a number, and an expression rolled up reads NULL. Arguments of aggregates and
+// sub-queries keep what they read.
+class GroupingSet {
+public:
+  GroupingSet(const Exprs& grouped, const Exprs& all) {
+    for (const auto& e : all) {
+      bool in = false;
+      for (const auto& g : grouped) in = in || exprKey(g, 0, g.size()) == exprKey(e, 0, e.size());
+      (in ? grouped_ : rolled_).push_back(e);
+    }
+  }
+
+  std::vector<Node> apply(const std::vector<Node>& V, size_t a, size_t b) const {
+    std::vector<Node> out;
+    for (size_t i = a; i < b;) {
+      if (isAggregateCall(V, i)) {
+        size_t e = i + 2;
+        if (e + 1 < b + 1 && e < V.size() && is(V[e], "OVER") && e + 1 < V.size()) e += 2;
+        add(out, slice(V, i, std::min(e, b)));
+        i = e;
+        continue;
+      }
+      if ((is(V[i], "GROUPING") || is(V[i], "GROUPING_ID")) && i + 1 < b && V[i + 1].group) {
+        int64_t bits = 0;
+        for (const Item& it : splitItems(V[i + 1].kids, 0, V[i + 1].kids.size()))
+          bits = bits * 2 + (find(rolled_, V[i + 1].kids, it.a, it.b) ? 1 : 0);
+        out.push_back(num(bits, V[i].t.pos));
+        i += 2;
+        continue;
+      }
+      if (size_t n = match(rolled_, V, i, b)) {
+        out.push_back(word("NULL", V[i].t.pos));
+        i += n;
+        continue;
+      }
+      Node n = V[i];
+      if (n.group && !isQuery(n)) n.kids = apply(n.kids, 0, n.kids.size());
+      out.push_back(std::move(n));
+      ++i;
+    }
+    return out;
+  }
+
+private:
+  Exprs grouped_, rolled_;
+
+  // The length of the rolled-up expression that starts at V[i], or 0.
+  static size_t match(const Exprs& exprs, const std::vector<Node>& V, size_t i, size_t b) {
+    size_t refEnd = i + 1;
+    if (isIdent(V[i]) && i + 2 < b && isOp(V[i + 1], ".") && isIdent(V[i + 2])) refEnd = i + 3;
+    bool whole = refEnd >= b || !(isOp(V[refEnd], ".") || V[refEnd].group);
+    if (i > 0 && isOp(V[i - 1], ".")) return 0;
+    std::string column = whole ? columnOf(V, i, refEnd) : std::string();
+    for (const auto& e : exprs) {
+      if (!column.empty() && columnOf(e, 0, e.size()) == column) return refEnd - i;
+      if (i + e.size() <= b && exprKey(V, i, i + e.size()) == exprKey(e, 0, e.size()) &&
+          (i + e.size() == b || !isOp(V[i + e.size()], ".")))
+        return e.size();
+    }
+    return 0;
+  }
+  static bool find(const Exprs& exprs, const std::vector<Node>& V, size_t a, size_t b) {
+    return b > a && match(exprs, V, a, b) == b - a;
+  }
+};
+
+// GROUP BY with ROLLUP, CUBE or GROUPING SETS becomes one SELECT per grouping set, joined by
+// UNION ALL, the largest set first (its columns name and type the result). An ORDER BY sorts
+// the union: by position where a term is a select item, else through hidden columns of a
+// query around the union. GROUPING() beside a plain GROUP BY is 0.
+void rewriteGroupingSets(std::vector<Node>& L, Ctx& ctx) {
+  for (Node& n : L)
+    if (n.group) rewriteGroupingSets(n.kids, ctx);
+  if (ctx.failed || L.empty() || !is(L[0], "SELECT")) return;
+  size_t from = L.size(), groupAt = L.size();
+  bool setOps = false, groupingCalls = false;
+  for (size_t i = 1; i < L.size(); ++i) {
+    if (is(L[i], "FROM") && from == L.size()) from = i;
+    if (is(L[i], "GROUP") && i + 1 < L.size() && is(L[i + 1], "BY") && groupAt == L.size()) groupAt = i;
+    if (is(L[i], "UNION") || is(L[i], "INTERSECT") || is(L[i], "MINUS") || is(L[i], "EXCEPT")) setOps = true;
+    groupingCalls = groupingCalls || ((is(L[i], "GROUPING") || is(L[i], "GROUPING_ID")) && i + 1 < L.size() &&
+                                      L[i + 1].group);
+  }
+  if (groupAt == L.size() || from > groupAt) return;
+  size_t groupEnd = groupAt + 2;
+  while (groupEnd < L.size() && !is(L[groupEnd], "HAVING") && !is(L[groupEnd], "ORDER") && !is(L[groupEnd], "UNION") &&
+         !is(L[groupEnd], "INTERSECT") && !is(L[groupEnd], "MINUS") && !is(L[groupEnd], "EXCEPT"))
+    ++groupEnd;
+  Exprs items = splitExprs(L, groupAt + 2, groupEnd);
+  bool constructs = false;
+  for (const auto& it : items) constructs = constructs || isGroupingConstruct(it);
+  if ((!constructs && (!groupingCalls || setOps))) return;
+  if (setOps) {
+    failWith(ctx, ora(3001, "unimplemented feature: ROLLUP, CUBE or GROUPING SETS in a UNION, INTERSECT or MINUS"));
+    return;
+  }
+  std::vector<Exprs> sets{Exprs()};
+  for (const auto& it : items) {
+    std::vector<Exprs> itemSets, product;
+    if (!setsOf(it, itemSets, ctx)) return;
+    for (const Exprs& left : sets)
+      for (const Exprs& right : itemSets) {
+        Exprs both = left;
+        for (const auto& e : right) both.push_back(e);
+        product.push_back(std::move(both));
+      }
+    sets = std::move(product);
+  }
+  Exprs all;
+  for (const Exprs& set : sets)
+    for (const auto& e : set) {
+      bool known = false;
+      for (const auto& g : all) known = known || exprKey(g, 0, g.size()) == exprKey(e, 0, e.size());
+      if (!known) all.push_back(e);
+    }
+  std::stable_sort(sets.begin(), sets.end(), [](const Exprs& x, const Exprs& y) { return x.size() > y.size(); });
+  size_t having = groupEnd < L.size() && is(L[groupEnd], "HAVING") ? groupEnd : L.size();
+  size_t order = L.size();
+  for (size_t i = groupEnd; i + 1 < L.size(); ++i)
+    if (is(L[i], "ORDER") && is(L[i + 1], "BY")) order = i;
+  size_t havingEnd = std::min(order, L.size());
+  size_t listA = 1;
+  while (listA < from && (is(L[listA], "DISTINCT") || is(L[listA], "ALL") || is(L[listA], "UNIQUE"))) ++listA;
+
+  // The select items: their expressions without an alias, and their names.
+  struct SelectItem {
+    size_t a, b;  // the expression
+    std::vector<Node> alias;
+    std::string name;
+  };
+  std::vector<SelectItem> list;
+  for (const Item& it : splitItems(L, listA, from)) {
+    SelectItem si{it.a, it.b, {}, {}};
+    bool hasAlias = false;
+    itemName(L, it, *ctx.src, si.name, hasAlias);
+    if (hasAlias) {
+      si.b = it.b - 1 - (it.b >= it.a + 3 && is(L[it.b - 2], "AS") ? 1 : 0);
+      si.alias = slice(L, si.b, it.b);
+    }
+    list.push_back(std::move(si));
+  }
+  // ORDER BY terms: the term, its ASC/DESC/NULLS words, and the select item it is (0: none).
+  struct Term {
+    std::vector<Node> expr, suffix;
+    size_t item = 0;
+  };
+  std::vector<Term> terms;
+  bool hidden = false;
+  if (order < L.size()) {
+    for (const Item& it : splitItems(L, order + 2, L.size())) {
+      size_t e = it.b;
+      while (e > it.a + 1 && (is(L[e - 1], "ASC") || is(L[e - 1], "DESC") || is(L[e - 1], "NULLS") ||
+                              is(L[e - 1], "FIRST") || is(L[e - 1], "LAST")))
+        --e;
+      Term t{slice(L, it.a, e), slice(L, e, it.b), 0};
+      if (e == it.a + 1 && !L[it.a].group && L[it.a].t.type == Token::Num) {
+        t.item = static_cast<size_t>(std::atoll(L[it.a].t.text.c_str()));
+      } else {
+        std::string key = exprKey(L, it.a, e);
+        std::string single = e == it.a + 1 && isIdent(L[it.a]) ? identText(L[it.a]) : std::string();
+        for (size_t k = 0; k < list.size() && !t.item; ++k)
+          if (exprKey(L, list[k].a, list[k].b) == key ||
+              (!single.empty() && !list[k].alias.empty() && identText(list[k].alias.back()) == single))
+            t.item = k + 1;
+      }
+      hidden = hidden || t.item == 0 || t.item > list.size();
+      terms.push_back(std::move(t));
+    }
+  }
+
+  std::vector<Node> out;
+  for (size_t s = 0; s < sets.size(); ++s) {
+    GroupingSet set(sets[s], all);
+    if (s) add(out, {word("UNION"), word("ALL")});
+    out.push_back(L[0]);
+    add(out, slice(L, 1, listA));
+    for (size_t k = 0; k < list.size(); ++k) {
+      if (k) out.push_back(op(","));
+      add(out, set.apply(L, list[k].a, list[k].b));
+      std::string alias = hidden ? "ORA$C" + std::to_string(k + 1) : list[k].name;
+      if (!hidden && !list[k].alias.empty()) add(out, list[k].alias);
+      else if (!alias.empty()) add(out, {word("AS"), tok(Token::QIdent, quoteIdent(alias))});
+    }
+    for (size_t t = 0; hidden && t < terms.size(); ++t) {
+      if (terms[t].item) continue;
+      out.push_back(op(","));
+      add(out, set.apply(terms[t].expr, 0, terms[t].expr.size()));
+      add(out, {word("AS"), tok(Token::QIdent, "\"ORA$H" + std::to_string(t + 1) + "\"")});
+    }
+    add(out, slice(L, from, groupAt));
+    if (!sets[s].empty()) {
+      add(out, {word("GROUP", L[groupAt].t.pos), word("BY")});
+      for (size_t e = 0; e < sets[s].size(); ++e) {
+        if (e) out.push_back(op(","));
+        add(out, sets[s][e]);
+      }
+    }
+    if (having < L.size()) {
+      out.push_back(L[having]);
+      add(out, set.apply(L, having + 1, havingEnd));
+    }
+  }
+  if (hidden) {
+    // A query around the union names the items and sorts by the hidden columns.
+    std::vector<Node> outer{word("SELECT", L[0].t.pos)};
+    for (size_t k = 0; k < list.size(); ++k) {
+      if (k) outer.push_back(op(","));
+      std::string name = !list[k].alias.empty() ? identText(list[k].alias.back()) : list[k].name;
+      outer.push_back(tok(Token::QIdent, "\"ORA$C" + std::to_string(k + 1) + "\""));
+      if (!name.empty()) add(outer, {word("AS"), tok(Token::QIdent, quoteIdent(name))});
+    }
+    outer.push_back(word("FROM"));
+    outer.push_back(group(std::move(out)));
+    out = std::move(outer);
+  }
+  if (!terms.empty()) {
+    add(out, {word("ORDER"), word("BY")});
+    for (size_t t = 0; t < terms.size(); ++t) {
+      if (t) out.push_back(op(","));
+      if (!hidden) out.push_back(num(static_cast<int64_t>(terms[t].item)));
+      else if (terms[t].item)
+        out.push_back(tok(Token::QIdent, "\"ORA$C" + std::to_string(terms[t].item) + "\""));
+      else
+        out.push_back(tok(Token::QIdent, "\"ORA$H" + std::to_string(t + 1) + "\""));
+      add(out, terms[t].suffix);
+    }
+  }
+  L = std::move(out);
+}
+
 }  // namespace
 
 // EXTRACT(YEAR FROM d) becomes ORA_EXTRACT('YEAR', d), an ordinary call, at every level;
@@ -2076,6 +2381,57 @@ void rewriteExtract(std::vector<Node>& L) {
       kids.insert(kids.begin(), {field, op(",")});
       rewriteExtract(kids);
     }
+  }
+}
+
+// LISTAGG(value [, delimiter]) WITHIN GROUP (ORDER BY key [ASC|DESC] [NULLS FIRST|LAST], ...)
+// becomes ORA_LISTAGG(value, delimiter, 'keys', key, ...), an aggregate (and window function)
+// that sorts the values by the keys; 'keys' holds A or D and F or L for each key. An OVER
+// clause after it stays.
+void rewriteListagg(std::vector<Node>& L) {
+  for (size_t i = 0; i < L.size(); ++i) {
+    if (L[i].group) rewriteListagg(L[i].kids);
+    if (!is(L[i], "LISTAGG") || i + 1 >= L.size() || !L[i + 1].group) continue;
+    std::vector<Item> args = splitItems(L[i + 1].kids, 0, L[i + 1].kids.size());
+    if (args.empty() || args.size() > 2 || args[0].b == args[0].a) continue;
+    std::vector<Node> kids = std::move(L[i + 1].kids);
+    size_t closePos = L[i + 1].closePos;
+    if (args.size() == 1) add(kids, {op(","), word("NULL")});
+    std::string spec;
+    std::vector<Node> keys;
+    size_t end = i + 2;
+    if (end + 2 < L.size() + 0 && is(L[end], "WITHIN") && is(L[end + 1], "GROUP") && L[end + 2].group) {
+      std::vector<Node>& order = L[end + 2].kids;
+      closePos = L[end + 2].closePos;
+      if (order.size() > 2 && is(order[0], "ORDER") && is(order[1], "BY")) {
+        for (const Item& it : splitItems(order, 2, order.size())) {
+          size_t b = it.b;
+          bool desc = false, nullsFirst = false, nullsGiven = false;
+          while (b > it.a + 1) {
+            if (is(order[b - 1], "ASC") || is(order[b - 1], "DESC")) desc = is(order[--b], "DESC");
+            else if (b > it.a + 2 && is(order[b - 2], "NULLS") && (is(order[b - 1], "FIRST") || is(order[b - 1], "LAST"))) {
+              nullsFirst = is(order[b - 1], "FIRST");
+              nullsGiven = true;
+              b -= 2;
+            } else {
+              break;
+            }
+          }
+          spec += desc ? 'D' : 'A';
+          spec += (nullsGiven ? nullsFirst : desc) ? 'F' : 'L';
+          keys.push_back(op(","));
+          moveRange(order, it.a, b, keys);
+        }
+      }
+      end += 3;
+    }
+    add(kids, {op(","), strLit(spec, L[i].t.pos)});
+    add(kids, std::move(keys));
+    Node args2 = group(std::move(kids), L[i + 1].t.pos);
+    args2.closePos = closePos;
+    L[i].t.text = "ORA_LISTAGG";
+    L[i + 1] = std::move(args2);
+    L.erase(L.begin() + static_cast<long>(i) + 2, L.begin() + static_cast<long>(end));
   }
 }
 
@@ -2393,6 +2749,223 @@ void rewriteHierarchy(std::vector<Node>& L, Ctx& ctx) {
   L = std::move(q);
 }
 
+// ---- MERGE -----------------------------------------------------------------------------------
+
+bool rewriteOracle(std::vector<Token>& toks, TranslateContext& tctx, Translation& out, OraError& err);
+
+// MERGE INTO target [alias] USING source [alias] ON (condition)
+//   WHEN MATCHED THEN UPDATE SET ... [WHERE ...] [DELETE WHERE ...]
+//   WHEN NOT MATCHED THEN INSERT [(columns)] VALUES (...) [WHERE ...]
+// becomes the statements of its steps, each written in Oracle's dialect and translated as any
+// statement is (dates, sized columns, chains), so that MERGE stores values as INSERT and
+// UPDATE do.
+bool translateMerge(std::vector<Node>& L, TranslateContext& tctx, Translation& out, OraError& err) {
+  auto refuse = [&](int code, const char* text, size_t at) {
+    err = text ? ora(code, text) : ora(code);
+    err.offset = at < L.size() ? static_cast<int>(L[at].t.pos) : -1;
+    return false;
+  };
+  size_t i = 1;
+  if (i >= L.size() || !is(L[i], "INTO")) return refuse(905, nullptr, i);
+  auto tableRef = [&](std::vector<Node>& ref, std::string& alias, const char* next) {
+    size_t a = i;
+    if (i < L.size() && L[i].group) {
+      ++i;
+    } else {
+      if (i >= L.size() || !isIdent(L[i])) return false;
+      ++i;
+      if (i + 1 < L.size() && isOp(L[i], ".") && isIdent(L[i + 1])) i += 2;
+    }
+    ref = slice(L, a, i);
+    if (i < L.size() && isIdent(L[i]) && !is(L[i], next)) alias = identText(L[i++]);
+    return true;
+  };
+  std::vector<Node> target, source;
+  std::string talias, salias;
+  ++i;
+  if (!tableRef(target, talias, "USING") || target[0].group) return refuse(903, nullptr, i);
+  if (i >= L.size() || !is(L[i], "USING")) return refuse(905, nullptr, i);
+  ++i;
+  if (!tableRef(source, salias, "ON")) return refuse(903, nullptr, i);
+  if (i + 1 >= L.size() || !is(L[i], "ON") || !L[i + 1].group) return refuse(969, "missing ON keyword", i);
+  std::vector<Node> cond = L[i + 1].kids;
+  i += 2;
+  // The branches.
+  bool matched = false, notMatched = false;
+  std::vector<Node> sets, updateWhere, deleteWhere, columns, values, insertWhere;
+  auto upTo = [&](std::initializer_list<const char*> stops) {
+    size_t a = i;
+    while (i < L.size()) {
+      bool stop = false;
+      for (const char* w : stops) stop = stop || is(L[i], w);
+      if (stop) break;
+      ++i;
+    }
+    return slice(L, a, i);
+  };
+  while (i < L.size()) {
+    if (!is(L[i], "WHEN")) return refuse(933, nullptr, i);
+    bool isNot = i + 1 < L.size() && is(L[i + 1], "NOT");
+    size_t k = i + 1 + (isNot ? 1 : 0);
+    if (k + 1 >= L.size() || !is(L[k], "MATCHED") || !is(L[k + 1], "THEN")) return refuse(905, nullptr, k);
+    i = k + 2;
+    if (!isNot) {
+      if (matched || i + 1 >= L.size() || !is(L[i], "UPDATE") || !is(L[i + 1], "SET")) return refuse(905, nullptr, i);
+      matched = true;
+      i += 2;
+      sets = upTo({"WHERE", "DELETE", "WHEN"});
+      if (i < L.size() && is(L[i], "WHERE")) {
+        ++i;
+        updateWhere = upTo({"DELETE", "WHEN"});
+      }
+      if (i < L.size() && is(L[i], "DELETE")) {
+        if (i + 1 >= L.size() || !is(L[i + 1], "WHERE")) return refuse(905, nullptr, i + 1);
+        i += 2;
+        deleteWhere = upTo({"WHEN"});
+      }
+    } else {
+      if (notMatched || i >= L.size() || !is(L[i], "INSERT")) return refuse(905, nullptr, i);
+      notMatched = true;
+      ++i;
+      if (i < L.size() && L[i].group) columns = L[i++].kids;
+      if (i + 1 >= L.size() || !is(L[i], "VALUES") || !L[i + 1].group) return refuse(926, "missing VALUES keyword", i);
+      values = L[i + 1].kids;
+      i += 2;
+      if (i < L.size() && is(L[i], "WHERE")) {
+        ++i;
+        insertWhere = upTo({"WHEN"});
+      }
+    }
+  }
+  if (!matched && !notMatched) return refuse(905, nullptr, i);
+  // The target's columns are written without their table: SQLite takes no other.
+  auto unqualified = [](std::vector<Node> list) {
+    std::vector<Node> outList;
+    for (size_t k = 0; k < list.size(); ++k) {
+      bool qualifier = isIdent(list[k]) && k + 2 < list.size() && isOp(list[k + 1], ".") && isIdent(list[k + 2]) &&
+                       (k == 0 || isOp(list[k - 1], ","));
+      if (qualifier) ++k;  // and its dot
+      else outList.push_back(std::move(list[k]));
+    }
+    return outList;
+  };
+  std::vector<std::string> onColumns;
+  {
+    std::vector<std::pair<std::string, size_t>> refs;
+    bool agg = false;
+    columnRefs(cond, 0, cond.size(), refs, agg);
+    for (auto& r : refs) onColumns.push_back(r.first.substr(r.first.rfind('.') == std::string::npos ? 0 : r.first.rfind('.') + 1));
+  }
+  std::string qualifier = talias.empty() ? identText(target.back()) : talias;
+  std::vector<Node> assignments;
+  for (const Item& it : matched ? splitItems(sets, 0, sets.size()) : std::vector<Item>()) {
+    size_t eq = it.a;
+    while (eq < it.b && !isOp(sets[eq], "=")) ++eq;
+    if (eq == it.a || eq == it.b) return refuse(927, "missing equal sign", i);
+    std::string column = identText(sets[eq - 1]);
+    for (const std::string& c : onColumns)
+      if (c == column) {
+        err = ora(38104, "Columns referenced in the ON Clause cannot be updated: " + quoteIdent(qualifier) + "." +
+                             quoteIdent(column));
+        err.offset = static_cast<int>(sets[it.a].t.pos);
+        return false;
+      }
+    if (!assignments.empty()) assignments.push_back(op(","));
+    assignments.push_back(sets[eq - 1]);
+    add(assignments, slice(sets, eq, it.b));
+  }
+
+  auto targetRef = [&] {
+    std::vector<Node> r = target;
+    if (!talias.empty()) r.push_back(tok(Token::QIdent, quoteIdent(talias)));
+    return r;
+  };
+  auto sourceRef = [&] {
+    std::vector<Node> r = source;
+    if (!salias.empty()) r.push_back(tok(Token::QIdent, quoteIdent(salias)));
+    return r;
+  };
+  auto targetRow = [&] { return std::vector<Node>{tok(Token::QIdent, quoteIdent(qualifier)), op("."), word("ROWID")}; };
+  auto step = [&](MergeStep::Role role, std::vector<Node> nodes) {
+    std::vector<Token> toks;
+    flatten(nodes, toks);
+    auto tr = std::make_shared<Translation>();
+    tr->kind = classify(toks);
+    if (!rewriteOracle(toks, tctx, *tr, err)) return false;
+    emitSql(toks, *tr);
+    if (role == MergeStep::Update || role == MergeStep::Delete)
+      tr->sql += " AND " + quoteIdent(qualifier) + ".ROWID IN (SELECT value FROM json_each(?" +
+                 std::to_string(tr->slots.size() + 1) + "))";
+    if (!tr->dmlTable.empty()) {
+      out.dmlTable = tr->dmlTable;
+      out.dmlSchema = tr->dmlSchema;
+    }
+    out.mergeSteps.push_back({role, std::move(tr)});
+    return true;
+  };
+  auto joined = [&](std::vector<Node> q, bool withWhere, const std::vector<Node>& extra) {
+    add(q, targetRef());
+    q.push_back(op(","));
+    add(q, sourceRef());
+    if (withWhere) {
+      q.push_back(word("WHERE"));
+      q.push_back(group(cond));
+      if (!extra.empty()) add(q, {word("AND"), group(extra)});
+    }
+    return q;
+  };
+  if (matched) {
+    std::vector<Node> check = joined({word("SELECT"), num(1), word("FROM")}, true, {});
+    add(check, {word("GROUP"), word("BY")});
+    add(check, targetRow());
+    add(check, made("HAVING COUNT(*) > 1"));
+    if (!step(MergeStep::Check, std::move(check))) return false;
+    std::vector<Node> capture{word("SELECT")};
+    add(capture, targetRow());
+    capture.push_back(word("FROM"));
+    if (!step(MergeStep::Capture, joined(std::move(capture), true, updateWhere))) return false;
+  }
+  if (notMatched) {
+    std::vector<Node> ins{word("INSERT"), word("INTO")};
+    add(ins, target);
+    if (!columns.empty()) ins.push_back(group(unqualified(columns)));
+    ins.push_back(word("SELECT"));
+    add(ins, values);
+    ins.push_back(word("FROM"));
+    add(ins, sourceRef());
+    add(ins, {word("WHERE"), word("NOT"), word("EXISTS")});
+    std::vector<Node> match{word("SELECT"), num(1), word("FROM")};
+    add(match, targetRef());
+    match.push_back(word("WHERE"));
+    match.push_back(group(cond));
+    ins.push_back(group(std::move(match)));
+    if (!insertWhere.empty()) add(ins, {word("AND"), group(insertWhere)});
+    if (!step(MergeStep::Insert, std::move(ins))) return false;
+  }
+  if (matched) {
+    std::vector<Node> upd{word("UPDATE")};
+    add(upd, targetRef());
+    upd.push_back(word("SET"));
+    add(upd, std::move(assignments));
+    upd.push_back(word("FROM"));
+    add(upd, sourceRef());
+    upd.push_back(word("WHERE"));
+    upd.push_back(group(cond));
+    if (!step(MergeStep::Update, std::move(upd))) return false;
+    if (!deleteWhere.empty()) {
+      std::vector<Node> del{word("DELETE"), word("FROM")};
+      add(del, targetRef());
+      add(del, {word("WHERE"), word("EXISTS")});
+      std::vector<Node> match{word("SELECT"), num(1), word("FROM")};
+      add(match, sourceRef());
+      add(match, {word("WHERE"), group(cond), word("AND"), group(deleteWhere)});
+      del.push_back(group(std::move(match)));
+      if (!step(MergeStep::Delete, std::move(del))) return false;
+    }
+  }
+  return true;
+}
+
 // ---- Long runs of conditions ------------------------------------------------------------------
 
 // The engine nests a run of n conditions joined by AND or OR n levels deep and refuses more
@@ -2505,12 +3078,14 @@ bool rewriteOracle(std::vector<Token>& toks, TranslateContext& tctx, Translation
   if (!buildTree(toks, i, L, false, err)) return false;
   if (L.empty()) return true;
   rewriteExtract(L);
+  rewriteListagg(L);
   wrapScalarSubqueries(L, false);
   Ctx ctx;
   ctx.conn = tctx.conn;
   ctx.src = tctx.source;
   ctx.out = &out;
   ctx.err = &err;
+  rewriteGroupingSets(L, ctx);
   if (out.kind == StmtKind::Select) rewriteHierarchy(L, ctx);
   if (ctx.failed) return false;
   switch (out.kind) {
@@ -2518,6 +3093,10 @@ bool rewriteOracle(std::vector<Token>& toks, TranslateContext& tctx, Translation
     case StmtKind::Insert:
     case StmtKind::Update:
     case StmtKind::Delete: processDml(L, ctx); break;
+    case StmtKind::Merge:
+      // The statement itself is not run: its steps are.
+      if (!translateMerge(L, tctx, out, err)) return false;
+      break;
     case StmtKind::Create:
     case StmtKind::Alter: {
       if (!checkDdl(L, ctx, out.kind == StmtKind::Create)) return false;

@@ -2,12 +2,15 @@
 // stored as "YYYY-MM-DD HH:MM:SS" text, which the functions recognise at run time.
 #include "liteoci/Stmt.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <deque>
+#include <vector>
 
 namespace liteoci {
 
@@ -144,9 +147,13 @@ std::string text(const Value& v, Connection& c) { return valueText(v, nullptr, &
 // A date's text by the session's format when no format is given.
 std::string dateText(const DateTime& d, Connection& c) { return formatDate(d, c.dateFormat); }
 
+// A value as text: a DATE by the session's format. Only the stored form of a DATE, with its
+// time of day, counts as one here, so that text that merely reads like a date ('2024-01-01', TO_CHAR(d, 'YYYY-MM-DD'))
+// is concatenated and cut as the text it is.
 std::string anyText(const Value& v, Connection& c) {
   DateTime d;
-  if (isDate(v, d)) return dateText(d, c);
+  if (v.kind == Value::Text && v.s.size() == 19 && storedDateByPosition(v.s.data(), v.s.size(), d))
+    return dateText(d, c);
   return text(v, c);
 }
 
@@ -1374,6 +1381,88 @@ void singleFinal(sqlite3_context* ctx) {
   sqlite3_value_free(one->v);
 }
 
+// ORA_LISTAGG(value, delimiter, keys, key, ...): the values of the group in the order of the
+// keys (keys holds A or D and F or L, NULLs first or last, for each), joined by the delimiter;
+// NULL values are left out, and a text past the server's 4000 bytes is ORA-01489. As a window
+// function the oldest row leaves first.
+struct ListAgg {
+  struct Entry {
+    Value value;
+    std::vector<Value> keys;
+  };
+  std::deque<Entry> entries;
+  std::string delimiter, spec;
+};
+
+ListAgg* listAggOf(sqlite3_context* ctx, bool make) {
+  auto** slot = static_cast<ListAgg**>(sqlite3_aggregate_context(ctx, make ? sizeof(ListAgg*) : 0));
+  if (!slot) return nullptr;
+  if (!*slot && make) *slot = new ListAgg;
+  return *slot;
+}
+
+void listAggStep(ARGS) {
+  ListAgg* a = listAggOf(ctx, true);
+  if (!a || argc < 3) return;
+  Connection& c = connOf(ctx);
+  if (a->entries.empty()) {
+    Value d = arg(argv[1]);
+    a->delimiter = d.isNull() ? std::string() : anyText(d, c);
+    a->spec = text(arg(argv[2]), c);
+  }
+  ListAgg::Entry e;
+  e.value = arg(argv[0]);
+  for (int i = 3; i < argc; ++i) e.keys.push_back(arg(argv[i]));
+  a->entries.push_back(std::move(e));
+}
+
+void listAggInverse(ARGS) {
+  (void)argc, (void)argv;
+  ListAgg* a = listAggOf(ctx, false);
+  if (a && !a->entries.empty()) a->entries.pop_front();
+}
+
+void listAggResult(sqlite3_context* ctx, bool last) {
+  ListAgg* a = listAggOf(ctx, false);
+  if (!a) {
+    sqlite3_result_null(ctx);
+    return;
+  }
+  Connection& c = connOf(ctx);
+  std::vector<const ListAgg::Entry*> order;
+  for (const ListAgg::Entry& e : a->entries)
+    if (!e.value.isNull()) order.push_back(&e);
+  std::stable_sort(order.begin(), order.end(), [&](const ListAgg::Entry* x, const ListAgg::Entry* y) {
+    for (size_t k = 0; k < x->keys.size() && k < y->keys.size() && 2 * k + 1 < a->spec.size(); ++k) {
+      const Value &p = x->keys[k], &q = y->keys[k];
+      bool desc = a->spec[2 * k] == 'D', nullsFirst = a->spec[2 * k + 1] == 'F';
+      if (p.isNull() || q.isNull()) {
+        if (p.isNull() && q.isNull()) continue;
+        return p.isNull() == nullsFirst;
+      }
+      int r = compare(p, q);
+      if (r) return desc ? r > 0 : r < 0;
+    }
+    return false;
+  });
+  std::string out;
+  bool tooLong = false;
+  for (size_t k = 0; k < order.size() && !tooLong; ++k) {
+    if (k) out += a->delimiter;
+    out += anyText(order[k]->value, c);
+    tooLong = out.size() > 4000;
+  }
+  if (last) {
+    delete a;
+    *static_cast<ListAgg**>(sqlite3_aggregate_context(ctx, 0)) = nullptr;
+  }
+  if (tooLong) error(ctx, ora(1489, "result of string concatenation is too long"));
+  else result(ctx, Value::text(out));
+}
+
+void listAggValue(sqlite3_context* ctx) { listAggResult(ctx, false); }
+void listAggFinal(sqlite3_context* ctx) { listAggResult(ctx, true); }
+
 // ROWIDTOCHAR and CHARTOROWID: a ROWID already reads as its text; a text that is no ROWID
 // is refused as the server refuses it.
 void fnRowidText(ARGS) {
@@ -1486,6 +1575,8 @@ void registerFunctions(Connection& c) {
   sqlite3_create_function_v2(c.h, "STDDEV", 1, SQLITE_UTF8, &c, nullptr, momentsStep, stddevFinal, nullptr);
   sqlite3_create_function_v2(c.h, "ORA_SINGLE", 1, SQLITE_UTF8, &c, nullptr, singleStep, singleFinal, nullptr);
   sqlite3_create_function_v2(c.h, "VARIANCE", 1, SQLITE_UTF8, &c, nullptr, momentsStep, varianceFinal, nullptr);
+  sqlite3_create_window_function(c.h, "ORA_LISTAGG", -1, SQLITE_UTF8, &c, listAggStep, listAggFinal, listAggValue,
+                                 listAggInverse, nullptr);
   sqlite3_create_window_function(c.h, "SUM", 1, SQLITE_UTF8, &c, totalStep, sumValue, sumValue, totalInverse, nullptr);
   sqlite3_create_window_function(c.h, "AVG", 1, SQLITE_UTF8, &c, totalStep, avgValue, avgValue, totalInverse, nullptr);
   // LIKE compares case-sensitively, as the server does.

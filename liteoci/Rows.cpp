@@ -573,11 +573,6 @@ bool checkRowLocksWith(Connection& c, const Translation& tr, OraError& err,
                        const std::function<bool(sqlite3_stmt*, const Translation&, OraError&)>& bind) {
   if (!tr.lockCheck || tr.dmlTable.empty()) return true;
   int64_t obj = objectNumber(c, tr.dmlSchema, tr.dmlTable);
-  auto lockedByOthers = [&](int64_t rowid) {
-    std::lock_guard<std::mutex> lock(c.db->mu);
-    auto it = c.db->rowLocks.find({obj, rowid});
-    return it != c.db->rowLocks.end() && it->second != &c;
-  };
   {
     std::lock_guard<std::mutex> lock(c.db->mu);
     bool any = false;
@@ -597,6 +592,15 @@ bool checkRowLocksWith(Connection& c, const Translation& tr, OraError& err,
   }
   sqlite3_finalize(st);
   if (err.code) return false;
+  return waitForRowLocks(c, obj, rowids, err);
+}
+
+bool waitForRowLocks(Connection& c, int64_t obj, const std::vector<int64_t>& rowids, OraError& err) {
+  auto lockedByOthers = [&](int64_t rowid) {
+    std::lock_guard<std::mutex> lock(c.db->mu);
+    auto it = c.db->rowLocks.find({obj, rowid});
+    return it != c.db->rowLocks.end() && it->second != &c;
+  };
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(busyTimeoutMs());
   for (int64_t id : rowids) {
     while (lockedByOthers(id)) {

@@ -270,6 +270,7 @@ ub2 functionCodeOf(StmtKind k, const std::vector<Token>& toks) {
     case StmtKind::Select: return 4;
     case StmtKind::Update: return 5;
     case StmtKind::Delete: return 9;
+    case StmtKind::Merge: return 189;
     case StmtKind::Begin:
     case StmtKind::Declare: return 34;
     case StmtKind::Commit: return 54;

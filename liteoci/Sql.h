@@ -25,6 +25,17 @@ StmtKind classify(const std::vector<Token>& toks);
 ub2 stmtTypeOf(StmtKind k);
 ub2 functionCodeOf(StmtKind k, const std::vector<Token>& toks);
 
+struct Translation;
+
+// One statement a MERGE runs, in this order: the check that no target row meets two source
+// rows, the capture of the rows to update, the insert of the source rows without a match,
+// the update and the delete of the captured rows (their rowids bound as a JSON array to the
+// last parameter of the last two).
+struct MergeStep {
+  enum Role { Check, Capture, Insert, Update, Delete } role = Check;
+  std::shared_ptr<Translation> tr;
+};
+
 struct Translation {
   StmtKind kind = StmtKind::Unknown;
   std::string sql;                      // SQLite text
@@ -43,6 +54,7 @@ struct Translation {
   // UPDATE/DELETE: the rows they touch, to respect other sessions' row locks
   std::shared_ptr<Translation> lockCheck;
   std::vector<Token> lockCheckTokens;
+  std::vector<MergeStep> mergeSteps;
 };
 
 struct TranslateContext {
@@ -52,6 +64,8 @@ struct TranslateContext {
 };
 
 bool translate(const std::string& src, TranslateContext& ctx, Translation& out, OraError& err);
+// The SQLite text of rewritten tokens, their binds numbered.
+void emitSql(const std::vector<Token>& sig, Translation& out);
 // The comment that carries a check condition as written in stored DDL: mark, text, "*/".
 inline constexpr const char* kCheckTextMark = "/*ORA_CHECK:";
 size_t sourceOffset(const Translation& t, size_t outOffset);

@@ -40,5 +40,11 @@ sword execute(StmtH& s, Connection& c, ub4 iters, ub4 rowoff, ub4 mode, OCIError
 // then ORA-00054); bind fills the parameters of the statement that finds those rows.
 bool checkRowLocksWith(Connection& c, const Translation& tr, OraError& err,
                        const std::function<bool(sqlite3_stmt*, const Translation&, OraError&)>& bind);
+// Waits until no other session holds one of the rows (of the table with the object number),
+// up to the busy timeout; then ORA-00054.
+bool waitForRowLocks(Connection& c, int64_t obj, const std::vector<int64_t>& rowids, OraError& err);
+bool bindSlotsTo(StmtH& s, sqlite3_stmt* st, const Translation& tr, ub4 iter, OraError& err);
+// MERGE: its steps in one savepoint (Merge.cpp).
+sword executeMerge(StmtH& s, Connection& c, const Translation& tr, ub4 iters, ub4 rowoff, ub4 mode, OCIError* errhp);
 
 }  // namespace liteoci

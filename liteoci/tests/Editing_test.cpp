@@ -191,6 +191,43 @@ TEST_F(EditingTest, UpdatesAndDeletesRespectOtherSessionsRowLocks) {
   EXPECT_EQ(a.value("select ENAME from EMP where EMPNO = 7369"), "X");
 }
 
+// MERGE counts the rows it updates and inserts, binds by name in each of its statements,
+// converts dates as INSERT and UPDATE do, and waits for rows another session holds.
+TEST_F(EditingTest, MergeCountsItsRowsTakesBindsAndRespectsRowLocks) {
+  ASSERT_EQ(a.exec("create table NEWEMP (EMPNO number(4), ENAME varchar2(10), HIRED varchar2(9))"), OCI_SUCCESS);
+  ASSERT_EQ(a.exec("insert into NEWEMP values (7369, 'SMYTHE', '01-JAN-24')"), OCI_SUCCESS);
+  ASSERT_EQ(a.exec("insert into NEWEMP values (7900, 'JAMES', '03-DEC-81')"), OCI_SUCCESS);
+  ASSERT_EQ(a.exec("commit"), OCI_SUCCESS);
+  auto merge = [&](ub4* count) {
+    OCIStmt* st = a.prepare(
+        "merge into EMP E using NEWEMP N on (E.EMPNO = N.EMPNO) "
+        "when matched then update set ENAME = N.ENAME || :suffix, HIREDATE = N.HIRED "
+        "when not matched then insert (EMPNO, ENAME, HIREDATE) values (N.EMPNO, N.ENAME || :suffix, N.HIRED)");
+    OCIBind* bd = nullptr;
+    char suffix[] = "!";
+    OCIBindByName(st, &bd, a.err, t(":suffix"), -1, suffix, 2, SQLT_STR, nullptr, nullptr, nullptr, 0, nullptr, 0);
+    sword rc = OCIStmtExecute(a.svc, st, a.err, 1, 0, nullptr, nullptr, 0);
+    int code = rc == OCI_SUCCESS ? 0 : a.code();
+    OCIAttrGet(st, OCI_HTYPE_STMT, count, nullptr, OCI_ATTR_ROW_COUNT, a.err);
+    OCIHandleFree(st, OCI_HTYPE_STMT);
+    return code;
+  };
+  std::string smith = b.value("select rowid from EMP where EMPNO = 7369");
+  ASSERT_EQ(withRowid(b, "select * from EMP where rowid = :zor__rowid for update nowait", smith, 0), OCI_SUCCESS);
+  ub4 count = 99;
+  EXPECT_EQ(merge(&count), 54);
+  EXPECT_EQ(a.value("select count(*) from EMP"), "2");  // nothing inserted either
+  ASSERT_EQ(b.exec("commit"), OCI_SUCCESS);
+  ASSERT_EQ(merge(&count), 0) << a.error();
+  EXPECT_EQ(count, 2u);
+  EXPECT_EQ(a.value("select ENAME || ' ' || to_char(HIREDATE, 'YYYY-MM-DD') from EMP where EMPNO = 7369"),
+            "SMYTHE! 2024-01-01");
+  EXPECT_EQ(a.value("select ENAME || ' ' || to_char(HIREDATE, 'YYYY-MM-DD') from EMP where EMPNO = 7900"),
+            "JAMES! 1981-12-03");
+  ASSERT_EQ(a.exec("rollback"), OCI_SUCCESS);
+  EXPECT_EQ(a.value("select count(*) from EMP"), "2");
+}
+
 TEST_F(EditingTest, BlocksRespectOtherSessionsRowLocksToo) {
   std::string smith = a.value("select rowid from EMP where EMPNO = 7369");
   ASSERT_EQ(withRowid(a, "select * from EMP where rowid = :zor__rowid for update nowait", smith, 0), OCI_SUCCESS);

@@ -150,7 +150,8 @@ const Case Cases[] = {
      "A\tB\tC\tD\tE\n.5\t-.5\t12.25\t.00001\t7\n"},
 };
 
-TEST(ServerAnswers, ReportingStatementsAnswerAsTheServer) {
+// Runs the cases as one script through the tool over the fixture and compares what it prints.
+void ExpectAnswers(const Case* Cases, size_t Count) {
   ocitest::TempDb db;
   std::string tool = LITEOCI_SQL;
   std::ofstream(db.root + "/fixture.sql") << Fixture;
@@ -160,7 +161,7 @@ TEST(ServerAnswers, ReportingStatementsAnswerAsTheServer) {
 
   // One script, a PROMPT line before each case to find its answer in the output.
   std::ostringstream script;
-  for (size_t I = 0; I < std::size(Cases); ++I) {
+  for (size_t I = 0; I < Count; ++I) {
     std::string Sql = Cases[I].Sql;
     bool Block = Sql.rfind("begin", 0) == 0 || Sql.rfind("declare", 0) == 0;
     script << "PROMPT ~ " << I << "\n" << Sql << (Block ? "\n/\n" : ";\n");
@@ -173,9 +174,89 @@ TEST(ServerAnswers, ReportingStatementsAnswerAsTheServer) {
     if (Line.rfind("~ ", 0) == 0) Answers.emplace_back();
     else if (!Answers.empty()) Answers.back() += Line + "\n";
   }
-  ASSERT_EQ(Answers.size(), std::size(Cases)) << r.out;
-  for (size_t I = 0; I < std::size(Cases); ++I) EXPECT_EQ(Answers[I], Cases[I].Answer) << Cases[I].Sql;
+  ASSERT_EQ(Answers.size(), Count) << r.out;
+  for (size_t I = 0; I < Count; ++I) EXPECT_EQ(Answers[I], Cases[I].Answer) << Cases[I].Sql;
 }
+
+TEST(ServerAnswers, ReportingStatementsAnswerAsTheServer) { ExpectAnswers(Cases, std::size(Cases)); }
+
+// Subtotals, lists, merges, weekdays and the texts of fetched numbers.
+const Case MoreCases[] = {
+    {"select DEPTNO, sum(SAL) from EMP group by rollup(DEPTNO) order by DEPTNO",
+     "DEPTNO\tSUM(SAL)\n10\t7450\n20\t9775\n30\t5700\n\t22925\n"},
+    {"select DEPTNO, JOB, sum(SAL) S, grouping(DEPTNO) GD, grouping(JOB) GJ from EMP where DEPTNO in (10, 30) "
+     "group by rollup(DEPTNO, JOB) order by DEPTNO, JOB",
+     "DEPTNO\tJOB\tS\tGD\tGJ\n10\tMANAGER\t2450\t0\t0\n10\tPRESIDENT\t5000\t0\t0\n10\t\t7450\t0\t1\n"
+     "30\tMANAGER\t2850\t0\t0\n30\tSALESMAN\t2850\t0\t0\n30\t\t5700\t0\t1\n\t\t13150\t1\t1\n"},
+    {"select DEPTNO, JOB, count(*) N from EMP where DEPTNO = 20 group by cube(DEPTNO, JOB) "
+     "order by grouping(DEPTNO), grouping(JOB), DEPTNO, JOB",
+     "DEPTNO\tJOB\tN\n20\tANALYST\t2\n20\tCLERK\t1\n20\tMANAGER\t1\n20\t\t4\n\tANALYST\t2\n\tCLERK\t1\n"
+     "\tMANAGER\t1\n\t\t4\n"},
+    {"select JOB, sum(SAL) S, grouping(JOB) G from EMP group by grouping sets ((JOB), ()) order by G, JOB",
+     "JOB\tS\tG\nANALYST\t6000\t0\nCLERK\t800\t0\nMANAGER\t8275\t0\nPRESIDENT\t5000\t0\nSALESMAN\t2850\t0\n"
+     "\t22925\t1\n"},
+    {"select DEPTNO, JOB, count(*) from EMP where DEPTNO = 10 group by DEPTNO, rollup(JOB) order by 1, 2",
+     "DEPTNO\tJOB\tCOUNT(*)\n10\tMANAGER\t1\n10\tPRESIDENT\t1\n10\t\t2\n"},
+    {"select DEPTNO, sum(SAL) from EMP group by rollup(DEPTNO) having sum(SAL) > 7000 order by 1",
+     "DEPTNO\tSUM(SAL)\n10\t7450\n20\t9775\n\t22925\n"},
+    {"select DEPTNO, grouping(DEPTNO) G from EMP group by DEPTNO order by 1", "DEPTNO\tG\n10\t0\n20\t0\n30\t0\n"},
+    // LISTAGG as an aggregate, per group, as an analytic function, and past 4000 bytes.
+    {"select listagg(ENAME, ',') within group (order by ENAME) N from EMP where DEPTNO = 10", "N\nCLARK,KING\n"},
+    {"select DEPTNO, listagg(ENAME, '; ') within group (order by SAL desc, ENAME) L from EMP group by DEPTNO "
+     "order by DEPTNO",
+     "DEPTNO\tL\n10\tKING; CLARK\n20\tFORD; SCOTT; JONES; SMITH\n30\tBLAKE; ALLEN; WARD\n"},
+    {"select ENAME, listagg(ENAME, ',') within group (order by ENAME) over (partition by DEPTNO) L from EMP "
+     "where DEPTNO = 30 order by ENAME",
+     "ENAME\tL\nALLEN\tALLEN,BLAKE,WARD\nBLAKE\tALLEN,BLAKE,WARD\nWARD\tALLEN,BLAKE,WARD\n"},
+    {"select listagg(COMM) within group (order by COMM desc) from EMP",
+     "LISTAGG(COMM)WITHINGROUP(ORDER\n500300\n"},
+    {"select listagg(rpad(ENAME, 500, '.'), ',') within group (order by ENAME) from EMP",
+     "ORA-01489: result of string concatenation is too long\n"},
+    // MERGE: insert only, both branches with their conditions, update with DELETE WHERE, and a
+    // target row matched twice, which changes nothing.
+    {"create table BONUS (EMPNO number(4) primary key, ENAME varchar2(10), AMOUNT number(7,2))", ""},
+    {"merge into BONUS B using (select EMPNO, ENAME, SAL from EMP where DEPTNO = 10) E on (B.EMPNO = E.EMPNO) "
+     "when not matched then insert (B.EMPNO, ENAME, AMOUNT) values (E.EMPNO, E.ENAME, E.SAL * 0.1)",
+     ""},
+    {"select EMPNO, ENAME, AMOUNT from BONUS order by EMPNO", "EMPNO\tENAME\tAMOUNT\n7782\tCLARK\t245\n7839\tKING\t500\n"},
+    {"merge into BONUS B using EMP E on (B.EMPNO = E.EMPNO) "
+     "when matched then update set B.AMOUNT = B.AMOUNT + 100 where E.DEPTNO = 10 "
+     "when not matched then insert values (E.EMPNO, E.ENAME, E.SAL * 0.05) where E.DEPTNO = 20",
+     ""},
+    {"select EMPNO, ENAME, AMOUNT from BONUS order by EMPNO",
+     "EMPNO\tENAME\tAMOUNT\n7369\tSMITH\t40\n7566\tJONES\t148.75\n7782\tCLARK\t345\n7788\tSCOTT\t150\n"
+     "7839\tKING\t600\n7902\tFORD\t150\n"},
+    {"merge into BONUS B using (select EMPNO, SAL from EMP) E on (B.EMPNO = E.EMPNO) "
+     "when matched then update set AMOUNT = E.SAL / 10 delete where AMOUNT < 100",
+     ""},
+    {"select EMPNO, AMOUNT from BONUS order by EMPNO",
+     "EMPNO\tAMOUNT\n7566\t297.5\n7782\t245\n7788\t300\n7839\t500\n7902\t300\n"},
+    {"merge into BONUS B using (select 7839 EMPNO from DUAL union all select 7839 from DUAL) E "
+     "on (B.EMPNO = E.EMPNO) when matched then update set AMOUNT = 0",
+     "ORA-30926: unable to get a stable set of rows in the source tables\n"},
+    {"merge into BONUS B using EMP E on (B.EMPNO = E.EMPNO) when matched then update set EMPNO = 1",
+     "ORA-38104: Columns referenced in the ON Clause cannot be updated: \"B\".\"EMPNO\"\n"},
+    {"select sum(AMOUNT) from BONUS", "SUM(AMOUNT)\n1642.5\n"},
+    // NEXT_DAY: English day names and their abbreviations in any case, the time of day kept.
+    {"select next_day(date '2023-05-17', 'MONDAY') D, "
+     "to_char(next_day(to_date('2023-05-17 13:45', 'YYYY-MM-DD HH24:MI'), 'wed'), 'YYYY-MM-DD HH24:MI') W, "
+     "next_day(date '2023-05-21', 'Sun') S from DUAL",
+     "D\tW\tS\n22-MAY-23\t2023-05-24 13:45\t28-MAY-23\n"},
+    {"select next_day(sysdate, 'FUNDAY') from DUAL", "ORA-01846: not a valid day of the week\n"},
+    // Numbers fetched as text read as TO_CHAR writes them.
+    {"select 0.5 A, -0.5 B, 100 C, 1.25 D, -0.4839 E, 1e-7 F, 12345678901234.5 G from DUAL",
+     "A\tB\tC\tD\tE\tF\tG\n.5\t-.5\t100\t1.25\t-.4839\t.0000001\t12345678901234.5\n"},
+    {"select to_char(0.5) A, to_char(-0.5) B, to_char(100) C, to_char(1.25) D, to_char(-0.4839) E, to_char(1e-7) F, "
+     "to_char(12345678901234.5) G from DUAL",
+     "A\tB\tC\tD\tE\tF\tG\n.5\t-.5\t100\t1.25\t-.4839\t.0000001\t12345678901234.5\n"},
+    {"select SAL / 1000 K from EMP where ENAME = 'SMITH'", "K\n.8\n"},
+    // Text that reads like a date stays text when concatenated or cut.
+    {"select 'On ' || to_char(HIREDATE, 'YYYY-MM-DD') || ': ' || substr('2024-01-01', 1, 4) T from EMP "
+     "where EMPNO = 7839",
+     "T\nOn 1981-11-17: 2024\n"},
+};
+
+TEST(ServerAnswers, SubtotalsListsMergesWeekdaysAndNumberTexts) { ExpectAnswers(MoreCases, std::size(MoreCases)); }
 
 // Text expressions are described with the sizes the server gives them, not 4000 each.
 TEST(ServerAnswers, TextExpressionsHaveTheServersSizes) {
