@@ -196,7 +196,8 @@ TEST(Robustness, RandomStatementsRunOrFailWithAnError) {
   ASSERT_EQ(s.exec("commit"), OCI_SUCCESS);
   const char* const starts[] = {"select", "select * from T where", "insert into T values (", "update T set N =",
                                 "delete from T where", "begin", "select N from T t, U u where", "create table",
-                                "alter table T", "select count(*) from sys.all_objects where"};
+                                "alter table T", "select count(*) from sys.all_objects where",
+                                "select N, count(*) from T group by", "merge into T t using U u on (t.N = u.N) when"};
   const char* const parts[] = {
       "*",       "N",       "NAME",     "D",        "t.N",      "u.N(+)",  "T",        "U",       "dual",     "from",
       "where",   "and",     "or",       "not",      "(",        ")",       ",",        "+",       "-",        "/",
@@ -206,7 +207,10 @@ TEST(Robustness, RandomStatementsRunOrFailWithAnError) {
       "order by", "group by", "having", "union",    "minus",    "for update", "nowait", "returning rowid into :r",
       "case",    "when",    "then",     "else",     "end",      ":=",      ";",        "if",      "end if;",  "end;",
       "exception", "when others", "select", "into",  "values",   "set",     "connect by", "prior", "--",      "/*",
-      "*/",      "add",     "modify",   "drop",     "(+)",      "table",   "as",       "distinct", "exists",  "seq.nextval"};
+      "*/",      "add",     "modify",   "drop",     "(+)",      "table",   "as",       "distinct", "exists",  "seq.nextval",
+      "rollup(", "cube(",   "grouping sets (", "grouping(", "listagg(", "within group (order by", "over (partition by",
+      "merge into T using U on (", "when matched then update set N =", "when not matched then insert values (",
+      "delete where", "next_day("};
   // LITEOCI_FUZZ_SEED and LITEOCI_FUZZ_ROUNDS let a developer hunt further.
   const char* seedText = std::getenv("LITEOCI_FUZZ_SEED");
   const char* roundsText = std::getenv("LITEOCI_FUZZ_ROUNDS");
