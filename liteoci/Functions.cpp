@@ -358,28 +358,13 @@ bool applyOperator(char op, const Value& a, const Value& b, Value& r, Connection
   }
 }
 
-void binary(sqlite3_context* ctx, sqlite3_value** argv, char op) {
+// ORA_ADD, ORA_SUB, ORA_MUL, ORA_DIV, ORA_CAT and CONCAT: a op b.
+template <char Op> void fnBinary(ARGS) {
+  (void)argc;
   Value r;
   OraError e;
-  if (applyOperator(op, arg(argv[0]), arg(argv[1]), r, connOf(ctx), e)) result(ctx, r);
+  if (applyOperator(Op, arg(argv[0]), arg(argv[1]), r, connOf(ctx), e)) result(ctx, r);
   else error(ctx, e);
-}
-
-void fnAdd(ARGS) {
-  (void)argc;
-  binary(ctx, argv, '+');
-}
-void fnSub(ARGS) {
-  (void)argc;
-  binary(ctx, argv, '-');
-}
-void fnDiv(ARGS) {
-  (void)argc;
-  binary(ctx, argv, '/');
-}
-void fnMul(ARGS) {
-  (void)argc;
-  binary(ctx, argv, '*');
 }
 
 // A chain a op b op c ... evaluated left to right, each step as the binary function would
@@ -636,10 +621,6 @@ void fnFit(ARGS) {
   result(ctx, v);
 }
 
-void fnCat(ARGS) {
-  (void)argc;
-  binary(ctx, argv, '|');
-}
 
 void fnToDate(ARGS) {
   Connection& c = connOf(ctx);
@@ -1531,14 +1512,14 @@ struct Fn {
 
 const Fn kFunctions[] = {
 {"ORA_EXTRACT", 2, fnExtract, true}, {"ORA_SORTKEY", 2, fnSortKey, true}, {"ORA_ROWSEQ", 0, fnRowSeq, false}, {"ORA_NOCYCLE", 2, fnNoCycle, true}, {"ROWIDTOCHAR", 1, fnRowidText, true}, {"CHARTOROWID", 1, fnRowidText, true}, {"ORA_LITDATE", 1, fnLiteralDate, true}, {"ORA_SYSDATE", 0, fnSysdate, false},  {"ORA_USER", 0, fnUser, true},
-    {"ORA_UID", 0, fnUid, true},            {"ORA_ADD", 2, fnAdd, true},
-    {"ORA_SUB", 2, fnSub, true},            {"ORA_CAT", 2, fnCat, true},
-    {"ORA_DIV", 2, fnDiv, true},            {"ORA_FIT", 3, fnFit, true},
-    {"ORA_MUL", 2, fnMul, true},            {"ORA_CHAIN", -1, fnChain, true},
+    {"ORA_UID", 0, fnUid, true},            {"ORA_ADD", 2, fnBinary<'+'>, true},
+    {"ORA_SUB", 2, fnBinary<'-'>, true},            {"ORA_CAT", 2, fnBinary<'|'>, true},
+    {"ORA_DIV", 2, fnBinary<'/'>, true},            {"ORA_FIT", 3, fnFit, true},
+    {"ORA_MUL", 2, fnBinary<'*'>, true},            {"ORA_CHAIN", -1, fnChain, true},
     {"ORA_LIST", -1, fnList, true},         {"ORA_LISTS", -1, fnLists, true},
     {"ORA_CHAINL", -1, fnChainLists, true},
     {"HEXTORAW", 1, fnHexToRaw, true},      {"ORA_RNLIMIT", 2, fnRownumLimit, true},      {"RAWTOHEX", 1, fnRawToHex, true},            {"TRANSLATE", 3, fnTranslate, true},
-    {"CONCAT", 2, fnCat, true},             {"ORA_TODATE", 1, fnToDate, true},
+    {"CONCAT", 2, fnBinary<'|'>, true},             {"ORA_TODATE", 1, fnToDate, true},
     {"TO_DATE", 1, fnToDate, true},         {"TO_DATE", 2, fnToDate, true},
     {"TO_DATE", 3, fnToDate, true},         {"TO_CHAR", 1, fnToChar, true},
     {"TO_CHAR", 2, fnToChar, true},         {"TO_CHAR", 3, fnToChar, true},
