@@ -917,12 +917,7 @@ void TfrDesignerPage::DblClick() {
   Down = false;
   if (SelNum == 1) {
     DFlag = true;
-    for (TfrView* V : FDesigner->Page()->Objects)
-      if (V->Selected) {
-        if (CtrlAtDown && frMemoEditor) frMemoEditor(nullptr);
-        else V->ShowEditor();
-        break;
-      }
+    FDesigner->EditObject(CtrlAtDown);
   } else if (SelNum == 0) {
     if (FDesigner->PageType == 0) FDesigner->PageOptionsClick(this);
     else if (FDesigner->DialogFormEditor) FDesigner->DialogFormEditor();
@@ -1017,6 +1012,7 @@ TfrDesignerForm::TfrDesignerForm(TComponent* owner) : TfrReportDesigner(owner) {
 TfrDesignerForm::~TfrDesignerForm() {
   FBusy = true;
   if (frRestrEditor == TNotifyEvent(this, &TfrDesignerForm::RestrictionsEditor)) frRestrEditor = TNotifyEvent();
+  if (frMemoEditor == TNotifyEvent(this, &TfrDesignerForm::TextEditor)) frMemoEditor = TNotifyEvent();
   ClearUndoBuffer();
   ClearRedoBuffer();
   if (CurReport) CurReport->FileName = FileName;
@@ -1112,6 +1108,7 @@ void TfrDesignerForm::DoShow(TObject*) {
     }
   // The objects' editors open the designer's dialogs while it is shown.
   frRestrEditor = TNotifyEvent(this, &TfrDesignerForm::RestrictionsEditor);
+  frMemoEditor = TNotifyEvent(this, &TfrDesignerForm::TextEditor);
   Insp->Show();
   ClearUndoBuffer();
   ClearRedoBuffer();

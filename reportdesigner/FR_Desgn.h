@@ -242,6 +242,8 @@ class TfrDesignerForm : public TfrReportDesigner {
   void EditObject(bool TextEditor);
   // The restrictions dialog over the selection (the inspector's "Restrictions" row).
   void RestrictionsEditor(TObject* Sender);
+  // The text and script editor for the top selected object.
+  void TextEditor(TObject* Sender);
   // The windows other parts bring: the object inspector (F11) and the insert-fields window (Insert).
   std::function<void()> ShowInspector, ShowInsertFields;
   // Page options of the current report page; OK marks the report modified.

@@ -7,6 +7,7 @@
 #include "report/FR_Utils.h"
 #include "reportdesigner/FR_BTyp.h"
 #include "reportdesigner/FR_Desgn.h"
+#include "reportdesigner/FR_Edit.h"
 #include "reportdesigner/FR_Restr.h"
 
 namespace {
@@ -511,15 +512,28 @@ void TfrDesignerForm::PasteFromClipboard() {
 
 void TfrDesignerForm::EditObject(bool TextEditor) {
   if (!FPage || SelNum != 1) return;
-  for (Integer I = FPage->Count() - 1; I >= 0; --I) {
-    TfrView* V = FPage->Object(I);
-    if (!V->Selected) continue;
-    if (TextEditor && frMemoEditor) frMemoEditor(nullptr);
-    else if (!(V->Restrictions & frrfDontEditContents)) V->ShowEditor();
-    RedrawPage();
-    ShowPosition();
+  TfrView* V = nullptr;
+  for (Integer I = FPage->Count() - 1; I >= 0 && !V; --I)
+    if (FPage->Object(I)->Selected) V = FPage->Object(I);
+  if (!V) return;
+  if (TextEditor) {
+    if (frMemoEditor) frMemoEditor(nullptr);
+  } else if (V->Restrictions & frrfDontEditContents) {
     return;
-  }
+  } else if (auto* S = dynamic_cast<TfrSubReportView*>(V)) {
+    Tab1->SetTabIndex(S->SubPage);
+    SetCurPage(S->SubPage);
+    return;
+  } else if (IsBandView(V)) {
+    Integer T = BandTypeOf(V);
+    // Data bands, group headers and cross data bands have editors of their own.
+    if (T == btMasterData || T == btDetailData || T == btSubDetailData || T == btGroupHeader || T == btCrossData)
+      V->ShowEditor();
+    else PageView->DFlag = false;
+  } else V->ShowEditor();
+  RedrawPage();
+  ShowPosition();
+  SetActiveControl(nullptr);
 }
 
 void TfrDesignerForm::RestrictionsEditor(TObject*) {
@@ -527,6 +541,19 @@ void TfrDesignerForm::RestrictionsEditor(TObject*) {
   if (F->ShowEditor(nullptr) != mrOk) return;
   RedrawPage();
   SelectionChanged();
+}
+
+void TfrDesignerForm::TextEditor(TObject*) {
+  if (!FPage) return;
+  TfrView* V = nullptr;
+  for (Integer I = FPage->Count() - 1; I >= 0 && !V; --I)
+    if (FPage->Object(I)->Selected) V = FPage->Object(I);
+  if (!V) return;
+  std::unique_ptr<TfrEditorForm> F(new TfrEditorForm(Application));
+  if (F->ShowEditor(V) != mrOk) return;
+  RedrawPage();
+  RefillInspector();
+  ShowPosition();
 }
 
 void TfrDesignerForm::CommandClick(TObject* Sender) {

@@ -25,6 +25,7 @@ protected:
   }
   void TearDown() override {
     SetMessageBoxHook(nullptr);
+    SetModalFormHook("TfrEditorForm", TModalFormHook());
     delete D;
     D = nullptr;
     frDesigner = nullptr;
@@ -37,6 +38,8 @@ protected:
   }
   // A shown designer window over the report, not modal.
   TfrDesignerForm* Open(Integer PagePosition = 3) {
+    // A memo inserted with the mouse opens the text editor: closed unchanged unless a test answers it.
+    SetModalFormHook("TfrEditorForm", [](TCustomForm*) { return mrCancel; });
     D = static_cast<TfrDesignerForm*>(TfrReportDesigner::CreateDesigner(TfrDesignerForm::StaticClass(), true));
     frDesigner = D;
     D->SetWindowState(wsNormal);

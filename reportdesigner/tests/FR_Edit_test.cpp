@@ -1,0 +1,136 @@
+#include "reportdesigner/FR_Edit.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/Registry.h"
+#include "report/FR_Dock.h"
+#include "reportdesigner/tests/DesignerTestKit.h"
+
+namespace {
+
+class FrEditTest : public FrDesgnTest {
+protected:
+  // Opens the editor on the selected object; Answer acts in it and gives the button to press.
+  void Edit(std::function<TModalResult(TfrEditorForm*)> Answer) {
+    SetModalFormHook<TfrEditorForm>([Answer](TCustomForm* F) { return Answer(static_cast<TfrEditorForm*>(F)); });
+    frMemoEditor(nullptr);
+  }
+  void SelectOnly(TfrView* V) {
+    for (TfrView* W : D->Page()->Objects) W->Selected = W == V;
+    SelNum = 1;
+    LastSelected = V;
+  }
+};
+
+TEST_F(FrEditTest, AnEmptyScriptOpensWithTheTemplateAndStaysEmpty) {
+  auto* M = Add<TfrMemoView>(0, 10, 10, 96, 18);
+  M->Memo->Add("Total");
+  M->Font->SetName("Courier New");
+  Open();
+  SelectOnly(M);
+  std::vector<String> Script;
+  String TextFont, ScriptFont;
+  Integer TextSize = 0;
+  Edit([&](TfrEditorForm* F) {
+    for (Integer I = 0; I < F->M2->Lines()->Count(); ++I) Script.push_back(F->M2->Lines()->Strings(I));
+    TextFont = F->M1->Font()->Name();
+    TextSize = F->M1->Font()->Size();
+    ScriptFont = F->M2->Font()->Name() + " " + IntToStr(F->M2->Font()->Size());
+    EXPECT_TRUE(F->ScriptBtn->Down());
+    EXPECT_TRUE(F->ScriptPanel->Visible());
+    F->OkBtn->Click();
+    return mrNone;
+  });
+  EXPECT_EQ(Script, (std::vector<String>{"begin", "  ", "end"}));
+  EXPECT_EQ(TextFont, "Courier New");  // the object's font, at size 10
+  EXPECT_EQ(TextSize, 10);
+  EXPECT_EQ(ScriptFont, "Courier New 10");
+  EXPECT_EQ(M->Script->Count(), 0);
+  EXPECT_EQ(M->Memo->Strings(0), "Total");
+  EXPECT_EQ(D->UndoBuffer.back().Action, acEdit);
+}
+
+TEST_F(FrEditTest, AScriptErrorKeepsTheWindowOpenWithTheCaretOnIt) {
+  auto* M = Add<TfrMemoView>(0, 10, 10, 96, 18);
+  M->Script->Add("begin");
+  M->Script->Add("  a := 1;");
+  M->Script->Add("  b := ;");
+  M->Script->Add("end");
+  M->Restrictions = frrfDontEditMemo;
+  Open();
+  SelectOnly(M);
+  String Error;
+  Integer Caret = -1;
+  bool Open = false, TextReadOnly = false, ScriptReadOnly = true;
+  Edit([&](TfrEditorForm* F) {
+    TextReadOnly = F->M1->ReadOnly();
+    ScriptReadOnly = F->M2->ReadOnly();
+    F->M1->SetText("changed");
+    F->OkBtnClick(F->OkBtn);
+    Open = F->ModalResult() == mrNone;
+    Error = F->ErrorPanel->Visible() ? F->ErrorPanel->Caption() : String();
+    Caret = F->M2->SelStart();
+    return mrCancel;
+  });
+  EXPECT_TRUE(Open);
+  EXPECT_TRUE(TextReadOnly);
+  EXPECT_FALSE(ScriptReadOnly);
+  ASSERT_EQ(Error.compare(0, 6, " Line "), 0) << Error;
+  // "Line n/c": the caret sits after the first c - 1 characters of line n.
+  Integer Line = StrToInt(Error.substr(6, Error.find('/') - 6));
+  Integer Col = StrToInt(Error.substr(Error.find('/') + 1, Error.find(':') - Error.find('/') - 1));
+  EXPECT_EQ(Line, 3);
+  Integer Want = Integer(String("begin").size() + 2 + String("  a := 1;").size() + 2) + Col - 1;
+  EXPECT_EQ(Caret, Want);
+  // Cancel left the object as it was.
+  EXPECT_EQ(M->Memo->Count(), 0);
+  EXPECT_EQ(M->Script->Count(), 4);
+}
+
+TEST_F(FrEditTest, FontsComeFromTheDesignersSettings) {
+  auto* M = Add<TfrMemoView>(0, 10, 10, 96, 18);
+  Open();
+  {
+    TRegistry R;
+    ASSERT_TRUE(R.OpenKey(frRegRootKey + "\\Form\\" + D->Name(), true));
+    R.WriteBool("UseDefaultFont", false);
+    R.WriteString("TextFontName", "Times New Roman");
+    R.WriteInteger("TextFontSize", 14);
+    R.WriteString("ScriptFontName", "Arial");
+  }
+  SelectOnly(M);
+  String Fonts;
+  Edit([&](TfrEditorForm* F) {
+    Fonts = F->M1->Font()->Name() + " " + IntToStr(F->M1->Font()->Size()) + ", " + F->M2->Font()->Name() + " " +
+            IntToStr(F->M2->Font()->Size());
+    return mrCancel;
+  });
+  TRegistry R;
+  R.DeleteKey(frRegRootKey + "\\Form\\" + D->Name());
+  EXPECT_EQ(Fonts, "Times New Roman 14, Arial 10");
+}
+
+TEST_F(FrEditTest, DoubleClicksOpenTheRightEditorOrNone) {
+  auto* Footer = AddBand(btPageFooter, 300, 30);
+  Report->Pages->Add();
+  auto* Sub = Add<TfrSubReportView>(0, 10, 100, 60, 40);
+  Sub->SubPage = 1;
+  auto* Locked = Add<TfrMemoView>(0, 200, 10, 60, 20);
+  Locked->Restrictions = frrfDontEditContents;
+  Open();
+  Integer Opened = 0;
+  SetModalFormHook<TfrEditorForm>([&](TCustomForm*) {
+    ++Opened;
+    return mrCancel;
+  });
+  SelectOnly(Footer);
+  D->EditObject(false);
+  SelectOnly(Locked);
+  D->EditObject(false);
+  EXPECT_EQ(Opened, 0);
+  SelectOnly(Sub);
+  D->EditObject(false);
+  EXPECT_EQ(D->CurPageIndex(), 1);
+}
+
+}  // namespace
