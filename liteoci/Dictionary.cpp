@@ -552,10 +552,9 @@ void createDictionary(Connection& c) {
              {"ORA_INDEXNAME", 4, fnIndexName}};
   for (const Fn& f : fns) sqlite3_create_function_v2(c.h, f.name, f.args, SQLITE_UTF8, &c, f.fn, nullptr, nullptr, nullptr);
 
-  std::vector<std::pair<std::string, std::string>> views;
-  views.emplace_back("ALL_USERS",
-                     "SELECT json_extract(value, '$.u') AS USERNAME, json_extract(value, '$.i') AS USER_ID,"
-                     " json_extract(value, '$.c') AS CREATED FROM json_each(ORA_USERS_JSON())");
+  std::vector<std::pair<std::string, std::string>> views{
+      {"ALL_USERS", "SELECT json_extract(value, '$.u') AS USERNAME, json_extract(value, '$.i') AS USER_ID,"
+                    " json_extract(value, '$.c') AS CREATED FROM json_each(ORA_USERS_JSON())"}};
   views.emplace_back("ALL_TABLES", unionOf(c, [](const std::string& db, const std::string& o) {
                        return "SELECT " + q(o) + " AS OWNER, name AS TABLE_NAME, 'USERS' AS TABLESPACE_NAME,"
                               " 'VALID' AS STATUS, NULL AS NUM_ROWS, 'N' AS \"TEMPORARY\" FROM \"" + db +

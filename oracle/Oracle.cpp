@@ -2247,7 +2247,7 @@ Variant TOracleQuery::GetVariable(const String& Name) const {
   if (v->Complex) return Int64(reinterpret_cast<NativeInt>(v->Object));
   if (v->IsNull(0)) return NullValue();
   Variant result;
-  Integer type = v->DataType == otSubst ? otString : v->DataType;
+  Integer type = v->DataType == otSubst ? Integer(otString) : v->DataType;
   Oracle::BufferToVariant(v->Buffer(), type, v->ActualLength, result, FSession);
   if (v->DataType == otLong) result = Oracle::FetchedText(result.AsString(), FSession);
   return result;

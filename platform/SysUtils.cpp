@@ -1995,7 +1995,7 @@ public:
       }
     }
     if (parts < 2) return false;
-    Integer y, m, d;
+    Integer y = 0, m = 0, d = 0;
     Integer yearDigits = 4;
     String fields = order;
     if (parts == 2) {

@@ -276,7 +276,8 @@ TRect TTreeNode::DisplayRect(bool textOnly) const {
   TRect r;
   HWND h = Handle();
   if (!h || !FItemId) return r;
-  *reinterpret_cast<HTREEITEM*>(&r) = FItemId;
+  // The message takes the item in the rectangle it fills.
+  std::memcpy(static_cast<void*>(&r), &FItemId, sizeof FItemId);
   if (!SendMessage(h, TVM_GETITEMRECT, textOnly, LPARAM(&r))) return TRect();
   return r;
 }

@@ -2585,7 +2585,7 @@ DWORD GetQueueStatus(UINT flags) {
     else s |= QS_MOUSEBUTTON;
   }
   if (paintCandidate(nullptr, GetCurrentThreadId())) s |= QS_PAINT;
-  DWORD due;
+  DWORD due = 0;
   if (nextDue(GetCurrentThreadId(), &due) && dueBy(due, GetTickCount())) s |= QS_TIMER;
   if (!q.sent.empty()) s |= QS_SENDMESSAGE;
   return (s & flags) | ((s & flags) << 16);

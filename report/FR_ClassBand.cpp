@@ -61,10 +61,6 @@ std::vector<String> SplitKey(const String& Key) {
 
 String ArgText(const Variant& V) { return VarIsNull(V) || VarIsEmpty(V) ? String() : Trim(V.AsString()); }
 
-bool SameValue(const Variant& A, const Variant& B) {
-  if (VarIsNull(A) || VarIsNull(B)) return VarIsNull(A) && VarIsNull(B);
-  return VarToStr(A) == VarToStr(B);
-}
 }  // namespace
 
 // ===========================================================================

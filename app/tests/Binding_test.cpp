@@ -242,8 +242,9 @@ TEST_F(BindingTest, ScriptsRunStepByStep) {
     EXPECT_EQ(Texts, C.Boxes);
     // The hour-glass for the whole run, the default after it.
     for (TCursor Cur : Host.Cursors) EXPECT_EQ(Cur, crHourGlass);
-    if (!C.Script.empty())
+    if (!C.Script.empty()) {
       for (TCursor Cur : BoxCursors) EXPECT_EQ(Cur, crHourGlass);
+    }
     EXPECT_EQ(Screen->Cursor(), crDefault);
   }
   OnBox = nullptr;

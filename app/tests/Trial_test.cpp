@@ -75,7 +75,9 @@ TEST_F(TrialTest, ATrialAsksThroughTheDialogAndItsLookups) {
     ClickCell(D->SG, 1, 1, true);
     EXPECT_EQ(D->SG->Row(), 1);
     EXPECT_EQ(Boxes.size(), 1u);
-    if (!Boxes.empty()) EXPECT_EQ(Boxes[0].Text, "No Lookup Values Available for:LIKE_NAME");
+    if (!Boxes.empty()) {
+      EXPECT_EQ(Boxes[0].Text, "No Lookup Values Available for:LIKE_NAME");
+    }
     Boxes.clear();
     // Typed into the value cell as a user types.
     ClickCell(D->SG, 2, 1);

@@ -57,7 +57,9 @@ protected:
   }
   // Double-clicks the data window's grid on the row whose Field is Value.
   static void DrillDown(TfrmChild* C, const String& Field, const Variant& Value) {
-    if (!Field.empty()) ASSERT_TRUE(C->qRun->Locate(Field, Value, {}));
+    if (!Field.empty()) {
+      ASSERT_TRUE(C->qRun->Locate(Field, Value, {}));
+    }
     C->dxDBGrid1DblClick(C);
     Application->ProcessMessages();
   }

@@ -525,8 +525,9 @@ TEST_F(GridColumnKindsTest, ButtonCellsPaintTheirButtonByStyle) {
     EXPECT_EQ(focusedDone, c.focusedPaints) << c.style << " " << c.buttonStyle;
     EXPECT_EQ(focusedCalls.find(buttonFill) != String::npos, c.focusedPaints) << focusedCalls;
     EXPECT_EQ(otherCalls.find(buttonFill) != String::npos, c.otherPaints) << otherCalls;
-    if (c.buttonStyle == ebsDown && c.focusedPaints)
+    if (c.buttonStyle == ebsDown && c.focusedPaints) {
       EXPECT_NE(focusedCalls.find("DrawFrameControl(" + IntToStr(130 - w) + ",20,130,38,3,5)"), String::npos);
+    }
   }
 
   // The ellipsis: three black squares of side width div 8 (1..2), centred.

@@ -563,7 +563,9 @@ TEST_F(DialectTest, ValuesTakeTheScaleOfTheirColumnsOrDoNotFit) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(s.exec(c.sql), c.code ? OCI_ERROR : OCI_SUCCESS) << c.sql << ": " << s.error();
-    if (c.code) EXPECT_EQ(s.code(), c.code) << c.sql;
+    if (c.code) {
+      EXPECT_EQ(s.code(), c.code) << c.sql;
+    }
   }
   s.exec("update T set S = 'abcd'");
   EXPECT_EQ(s.error(), "ORA-12899: value too large for column \"SCOTT\".\"T\".\"S\" (actual: 4, maximum: 3)");

@@ -44,7 +44,9 @@ TEST_F(TSearchTest, OptionsDecideStartDirectionAndComparison) {
     DS->Last();
     bool Found = DS->SearchRecord("NAME", C.Value, C.Options);
     EXPECT_EQ(Found, String(C.Found) != "-") << VarToStr(C.Value) << " " << C.Options;
-    if (Found) EXPECT_EQ(Name(), C.Found) << VarToStr(C.Value) << " " << C.Options;
+    if (Found) {
+      EXPECT_EQ(Name(), C.Found) << VarToStr(C.Value) << " " << C.Options;
+    }
   }
   // Backward from the current record; forward from it by default.
   DS->Last();

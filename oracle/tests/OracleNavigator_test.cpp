@@ -151,11 +151,15 @@ TEST_F(TNavigatorTest, ButtonsShareTheWidth) {
       Nav->SetAlign(C.Align);
     }
     EXPECT_EQ(Nav->Width(), C.NavWidth);
-    if (C.Layout) EXPECT_EQ(Layout(Nav), C.Layout);
+    if (C.Layout) {
+      EXPECT_EQ(Layout(Nav), C.Layout);
+    }
     for (Integer I = 0; I < OracleNavButtonCount; I++) {
       TOracleNavButton* B = Nav->Buttons(Btn(I));
       EXPECT_EQ(B->Visible(), C.Buttons.Contains(Btn(I)));
-      if (!C.Buttons.Contains(Btn(I))) EXPECT_GE(B->Left(), Nav->Width()) << I;
+      if (!C.Buttons.Contains(Btn(I))) {
+        EXPECT_GE(B->Left(), Nav->Width()) << I;
+      }
       EXPECT_EQ(B->Height(), Nav->Height());
     }
   }

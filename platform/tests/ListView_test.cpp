@@ -897,7 +897,9 @@ TEST_F(ListViewTest, ClearingFromADeletionHandlerTellsOfEachItemOnce) {
     std::sort(told.begin(), told.end());
     EXPECT_EQ(told, (std::vector<String>{"a", "b", "c"}));
     EXPECT_EQ(lv->Items()->Count(), 0);
-    if (shown) EXPECT_EQ(SendMessage(lv->Handle(), LVM_GETITEMCOUNT, 0, 0), 0);
+    if (shown) {
+      EXPECT_EQ(SendMessage(lv->Handle(), LVM_GETITEMCOUNT, 0, 0), 0);
+    }
   }
 }
 

@@ -149,7 +149,9 @@ TEST_F(PrintersTest, HelloPageBecomesOnePdfPageWithTheTextWhereItWasDrawn) {
   EXPECT_GE(text.Top, 166);
   EXPECT_LE(text.Bottom, (500 + ext.cy) / 3.0 + 2);
   EXPECT_GT(text.Bottom - text.Top, ext.cy / 3 / 2);
-  if (HaveTool("pdftotext")) EXPECT_NE(Shell("pdftotext '" + file + "' -").find("Hello"), std::string::npos);
+  if (HaveTool("pdftotext")) {
+    EXPECT_NE(Shell("pdftotext '" + file + "' -").find("Hello"), std::string::npos);
+  }
 }
 
 TEST_F(PrintersTest, TextKeepsItsUnderlineColourAndBackground) {
@@ -490,8 +492,9 @@ TEST_F(PrintersTest, AFileNamedWithAccentsRoundTripsThroughEveryFileFunction) {
   FPrinter->EndDoc();
   EXPECT_EQ(FPrinter->OutputFileName(), pdf);
   EXPECT_TRUE(FileExists(pdf));
-  if (HaveTool("pdftotext"))
+  if (HaveTool("pdftotext")) {
     EXPECT_NE(Shell("pdftotext '" + AnsiToUtf8(pdf) + "' -").find("Curriculum vit\xC3\xA6"), std::string::npos);
+  }
 
   // Reopened, renamed, deleted.
   auto again = std::make_unique<TStringList>();

@@ -762,7 +762,9 @@ TEST_F(StdCtrlsTest, EditsShowTheStandardContextMenuWithItemsEnabledAsTheyApply)
       EXPECT_EQ(c->Text(), k.textAfter);
       EXPECT_EQ(c->SelLength(), k.selLengthAfter);
       EXPECT_EQ(GetOpenMenuWindow(), nullptr);
-      if (k.choose == 'c') EXPECT_EQ(Clipboard()->AsText(), "hello");
+      if (k.choose == 'c') {
+        EXPECT_EQ(Clipboard()->AsText(), "hello");
+      }
     }
     // What was cut can be undone from the menu.
     c->SetReadOnly(false);

@@ -369,7 +369,9 @@ TEST_F(FrDesgnTest, FullModeGivesToolsAndPageCommands) {
     Application->ProcessMessages();
     EXPECT_EQ(D->MastMenu->Enabled(), Full);
     EXPECT_EQ(D->MastMenu->Count(), Full ? 1 : 0);
-    if (Full) EXPECT_EQ(D->MastMenu->Items(0)->Caption(), "Insert DB fields");
+    if (Full) {
+      EXPECT_EQ(D->MastMenu->Items(0)->Caption(), "Insert DB fields");
+    }
     EXPECT_EQ(D->PgB1->Enabled(), Full);
     EXPECT_EQ(D->PgB2->Enabled(), Full);
     EXPECT_EQ(D->N29->Enabled(), Full);

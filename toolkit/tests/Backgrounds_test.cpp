@@ -83,7 +83,9 @@ TEST_F(BackgroundTest, TileCoversTheBufferWithWholeTilesFromTheOrigin) {
   for (int x : {0, 16, 32})
     for (int y : {0, 16}) {
       EXPECT_EQ(at(b, x, y), cctest::sys(clBlue)) << x << "," << y;
-      if (x + 8 < 40 && y + 8 < 20) EXPECT_EQ(at(b, x + 8, y + 8), cctest::sys(clLime)) << x << "," << y;
+      if (x + 8 < 40 && y + 8 < 20) {
+        EXPECT_EQ(at(b, x + 8, y + 8), cctest::sys(clLime)) << x << "," << y;
+      }
     }
   EXPECT_EQ(at(b, 15, 15), cctest::sys(clBlue));
   EXPECT_EQ(at(b, 39, 19), cctest::sys(clLime));

@@ -64,7 +64,9 @@ TEST(DrawingUtils, HalftoneHighlightColoursThePixelsOfEqualParity) {
   DrawHalftoneHighlight(striped.dc, TRect{0, 0, 8, 8});
   for (int y = 0; y < 8; y++)
     for (int x = 0; x < 8; x++)
-      if ((x % 2) != (y % 2)) EXPECT_EQ(striped.at(x, y), before[size_t(y * 8 + x)]);
+      if ((x % 2) != (y % 2)) {
+        EXPECT_EQ(striped.at(x, y), before[size_t(y * 8 + x)]);
+      }
 }
 
 TEST(DrawingUtils, TransparentBitmapTakesTheBrushForItsTransparentColour) {

@@ -233,7 +233,9 @@ TEST_F(InplaceEdit, QuickSecondClickBecomesADoubleClickOffTheButton) {
     PostMessage(Edit->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
     Application->ProcessMessages();
     EXPECT_EQ(dbl, c.DblClicks) << c.Immediate << c.OnButton;
-    if (c.Immediate) EXPECT_EQ(Edit->ClickTime(), 0u);
+    if (c.Immediate) {
+      EXPECT_EQ(Edit->ClickTime(), 0u);
+    }
     Host->OnDblClick = nullptr;
     SetManualClock(false);
   }

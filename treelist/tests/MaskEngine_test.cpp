@@ -112,7 +112,9 @@ TEST(MaskEngine, AcceptsCharactersByMaskCharacter) {
     char ch = c.in;
     const Integer pos = MaskPosOfTextOffset(c.mask, 0);
     EXPECT_EQ(e.AcceptCharAt(ch, pos), c.ok) << c.mask << " " << c.in;
-    if (c.ok) EXPECT_EQ(ch, c.out) << c.mask;
+    if (c.ok) {
+      EXPECT_EQ(ch, c.out) << c.mask;
+    }
   }
 }
 

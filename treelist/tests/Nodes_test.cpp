@@ -369,7 +369,9 @@ TEST(Nodes, IndexCacheAgreesWithTheTreeWalkOnALargeTree) {
   ASSERT_TRUE(tree.IsNodeIndexCacheActive());
   for (size_t i = 0; i < all.size(); i++) {
     EXPECT_EQ(tree.GetVisibleIndex(all[i]), walked[i]) << i;
-    if (walked[i] >= 0) EXPECT_EQ(tree.GetNodeAtVisibleIndex(walked[i]), all[i]);
+    if (walked[i] >= 0) {
+      EXPECT_EQ(tree.GetNodeAtVisibleIndex(walked[i]), all[i]);
+    }
   }
 }
 

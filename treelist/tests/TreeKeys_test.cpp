@@ -422,7 +422,9 @@ TEST_F(TreeKeys, FindNodeByTextWalksAllNodesOrTheDisplayOrderAndWrapsOnce) {
     Tree->SetAutoExpandOnSearch(c.all);
     TdxTreeListNode* found = nullptr;
     EXPECT_EQ(Tree->FindNodeByText(0, c.text, found, c.mode), c.found != nullptr) << c.text << " " << c.mode;
-    if (c.found) EXPECT_EQ(found, c.found) << c.text << " " << c.mode;
+    if (c.found) {
+      EXPECT_EQ(found, c.found) << c.text << " " << c.mode;
+    }
   }
   // Found inside a collapsed parent, the node is focused and shown.
   Tree->SetAutoExpandOnSearch(true);
