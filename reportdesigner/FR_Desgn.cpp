@@ -1003,6 +1003,7 @@ TfrDesignerForm::TfrDesignerForm(TComponent* owner) : TfrReportDesigner(owner) {
   Insp->OnModify = TRowModifyEvent(this, &TfrDesignerForm::InspectorModify);
   Insp->OnGetObjects = TGetObjectsEvent(this, &TfrDesignerForm::GetObjectNames);
   Insp->OnSelectionChanged = TObjectChosenEvent(this, &TfrDesignerForm::InspectorSelect);
+  ShowInspector = [this] { Insp->ShowInspector(); };
   SetCaption(frLoadStr(frDesignerCaption));
   OnShow = TNotifyEvent(this, &TfrDesignerForm::DoShow);
   OnKeyDown = TKeyEvent(this, &TfrDesignerForm::FormKeyDown);

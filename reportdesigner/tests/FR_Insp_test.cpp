@@ -162,6 +162,11 @@ TEST_F(FrInspBindingTest, TheInspectorShowsWhatTheSelectionShares) {
   for (Integer I = 1; I < D->Insp->Count(); ++I)
     EXPECT_LE(CompareText(D->Insp->RowName(I - 1), D->Insp->RowName(I)), 0);
   EXPECT_EQ(D->Insp->CurObject, D->Page());
+  // F11 brings it back when it was closed.
+  D->Insp->Hide();
+  Word F11 = VK_F11;
+  D->FormKeyDown(D, F11, TShiftState{});
+  EXPECT_TRUE(D->Insp->Visible());
   Select({A, B});
   EXPECT_EQ(Value("Name"), "<none>");
   EXPECT_EQ(Value("Font.Name"), "");
