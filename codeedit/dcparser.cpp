@@ -14,6 +14,24 @@ IMPLEMENT_CLASS(TStringsParser, p) {}
 IMPLEMENT_CLASS(TSqlParser, p) {
   p.Prop("CaseSensitive", &TSqlParser::CaseSensitive, &TSqlParser::SetCaseSensitive).Default(false);
 }
+IMPLEMENT_CLASS(TDelphiParser, p) {
+  p.Prop("CaseSensitive", &TDelphiParser::CaseSensitive, &TDelphiParser::SetCaseSensitive).Default(false);
+}
+IMPLEMENT_CLASS(TVBScriptParser, p) {
+  p.Prop("CaseSensitive", &TVBScriptParser::CaseSensitive, &TVBScriptParser::SetCaseSensitive).Default(false);
+}
+IMPLEMENT_CLASS(TPythonParser, p) {
+  p.Prop("CaseSensitive", &TPythonParser::CaseSensitive, &TPythonParser::SetCaseSensitive).Default(false);
+}
+IMPLEMENT_CLASS(TJavaScriptParser, p) {
+  p.Prop("CaseSensitive", &TJavaScriptParser::CaseSensitive, &TJavaScriptParser::SetCaseSensitive).Default(true);
+}
+IMPLEMENT_CLASS(TPerlParser, p) {
+  p.Prop("CaseSensitive", &TPerlParser::CaseSensitive, &TPerlParser::SetCaseSensitive).Default(true);
+}
+IMPLEMENT_CLASS(THTMLParser, p) {
+  p.Prop("CaseSensitive", &THTMLParser::CaseSensitive, &THTMLParser::SetCaseSensitive).Default(false);
+}
 
 namespace {
 
@@ -35,6 +53,12 @@ NativeInt ObjInt(TObject* O) { return reinterpret_cast<NativeInt>(O); }
 TObject* IntObj(NativeInt I) { return reinterpret_cast<TObject*>(I); }
 
 }  // namespace
+
+TDCCharSet IdentStartChars() {
+  TDCCharSet s = CharRange('A', 'Z');
+  for (Char c = 'a'; c <= 'z'; c++) s.Include(c);
+  return s.Include('_');
+}
 
 String TokenKindStyleName(Integer Kind) {
   if (Kind < 0 || Kind > tokErrorLine) return String();
@@ -520,10 +544,7 @@ TSqlParser::TSqlParser(TComponent* AOwner) : TStringsParser(AOwner) {
   InitDefaultRules();
   AddCharRule({0}, [this] { return ScanQuoted('"'); }, TDCCharSet{'"'});
   AddCharRule({0}, [this] { return ScanPascalString(); }, TDCCharSet{'\''});
-  TDCCharSet letters = CharRange('A', 'Z');
-  letters.Include('_');
-  for (Char c = 'a'; c <= 'z'; c++) letters.Include(c);
-  AddCharRule({0}, [this] { return ScanIdentifier(); }, letters);
+  AddCharRule({0}, [this] { return ScanIdentifier(); }, IdentStartChars());
   AddCharRule({0}, [this] { return ScanNumber(); }, CharRange('0', '9'));
   AddCharRule({0}, [this] { return ScanSlash(); }, TDCCharSet{'/'});
   AddCharRule({2}, [this] { return ContinueBlockComment('/'); }, CharRange(33, 255));
@@ -534,4 +555,312 @@ TSqlParser::TSqlParser(TComponent* AOwner) : TStringsParser(AOwner) {
 Integer TSqlParser::ScanMinus() {
   if (FCurPos[1] == '-') return ScanLineComment();
   return ScanDelimiter();
+}
+
+// ---------------------------------------------------------------------------
+// Language parsers
+
+namespace {
+const std::vector<String> DelphiKeywords = {
+    "absolute", "abstract", "and", "array", "as", "asm", "assembler", "automated", "begin", "break", "case",
+    "cdecl", "class", "const", "constructor", "continue", "default", "destructor", "dispid", "dispinterface",
+    "div", "do", "downto", "dynamic", "else", "end", "except", "exit", "export", "exports", "external", "far",
+    "file", "finalization", "finally", "for", "forward", "function", "goto", "if", "implementation", "in",
+    "index", "inherited", "initialization", "inline", "interface", "is", "label", "library", "message", "mod",
+    "near", "nil", "nodefault", "not", "object", "of", "or", "out", "overload", "override", "packed", "pascal",
+    "private", "procedure", "program", "property", "protected", "public", "published", "raise", "read",
+    "readonly", "record", "register", "reintroduce", "repeat", "resident", "resourcestring", "safecall", "set",
+    "shl", "shr", "stdcall", "stored", "string", "stringresource", "then", "threadvar", "to", "try", "type",
+    "unit", "until", "uses", "var", "virtual", "while", "with", "write", "writeonly", "xor"};
+
+const std::vector<String> VBScriptKeywords = {
+    "And",   "As",   "Call",    "Const",    "Date",   "Dim",     "Do",      "Empty",   "Exit",   "False", "For",
+    "Each",  "Elseif", "Function", "If",    "Then",   "Else",    "Is",      "Loop",    "Mod",    "Next",  "Not",
+    "Nothing", "Null", "On",    "Error",    "Option", "Explicit", "Base",   "Compare", "Or",     "Private", "Public",
+    "ReDim", "Select", "Case",  "Set",      "String", "Sub",     "True",    "While",   "Wend",   "Xor",   "Rem",
+    "end",   "ByVal", "Attribute", "Declare", "To",   "Type",    "property", "get",    "let",    "friend", "With"};
+
+const std::vector<String> PythonKeywords = {"and",    "assert", "break",  "class",  "continue", "def",   "del",
+                                            "elif",   "else",   "except", "exec",   "finally",  "for",   "from",
+                                            "global", "if",     "import", "in",     "is",       "lambda", "not",
+                                            "or",     "pass",   "print",  "raise",  "return",   "try",   "while"};
+
+const std::vector<String> JavaScriptKeywords = {
+    "break", "case",  "catch", "class",  "const",  "continue", "debugger", "default", "delete",
+    "do",    "else",  "enum",  "export", "extends", "false",   "finally",  "for",     "function",
+    "if",    "import", "in",   "new",    "null",   "return",   "super",    "switch",  "this",
+    "throw", "true",  "try",   "typeof", "var",    "void",     "while",    "with"};
+
+const std::vector<String> PerlKeywords = {"continue", "do",     "else", "elsif", "for",  "foreach", "goto", "if",
+                                          "last",     "next",   "my",   "package", "return", "sub",  "switch",
+                                          "unless",   "until",  "use",  "while", "and",  "cmp",     "eq",   "ge",
+                                          "gt",       "le",     "lt",   "ne",    "not",  "or",      "xor"};
+
+bool SameTextN(const char* P, const char* Word, size_t N) {
+  for (size_t i = 0; i < N; i++) {
+    Char a = P[i], b = Word[i];
+    if (a >= 'A' && a <= 'Z') a = static_cast<Char>(a + 32);
+    if (a != b) return false;
+  }
+  return true;
+}
+}  // namespace
+
+// Delphi
+
+TDelphiParser::TDelphiParser(TComponent* AOwner) : TStringsParser(AOwner) {
+  LoadKeywords(DelphiKeywords);
+  InitDefaultRules();
+  const TDCCharSet printable = CharRange(33, 255);
+  AddCharRule({0}, [this] { return ScanPascalString(); }, TDCCharSet{'\''});
+  AddCharRule({0}, [this] { return ContinueComment(); }, TDCCharSet{'{'});
+  AddCharRule({1}, [this] { return ContinueComment(); }, printable);
+  AddCharRule({0}, [this] { return ScanWord(); }, IdentStartChars());
+  AddCharRule({0}, [this] { return ScanHexNumber(); }, TDCCharSet{'$'});
+  AddCharRule({0}, [this] { return ScanNumber(); }, CharRange('0', '9'));
+  AddCharRule({0}, [this] { return FCurPos[1] == '/' ? ScanLineComment() : ScanDelimiter(); }, TDCCharSet{'/'});
+  AddCharRule({0}, [this] { return ScanParen(false); }, TDCCharSet{'('});
+  AddCharRule({0}, [this] { return ScanCharCode(); }, TDCCharSet{'#'});
+  AddCharRule({2}, [this] { return ContinueBlockComment(')'); }, printable);
+  AddCharRule({4}, [this] { return ScanAsm(); }, printable);
+  AddCharRule({4, 6}, [this] { return ScanAsmSlash(); }, TDCCharSet{'/'});
+  AddCharRule({4}, [this] { return InAsm(ContinueComment()); }, TDCCharSet{'{'});
+  AddCharRule({5}, [this] { return InAsm(ContinueComment()); }, printable);
+  AddCharRule({4}, [this] { return ScanParen(true); }, TDCCharSet{'('});
+  AddCharRule({7}, [this] { return InAsm(ContinueBlockComment(')')); }, printable);
+  AddLineBreakRules({2, 1});
+}
+
+Integer TDelphiParser::ScanWord() {
+  Integer k = ScanIdentifier();
+  if (k == tokReserved && FState == 0 && FCurPos - FTokenStart == 3 && SameTextN(FTokenStart, "asm", 3)) FState = 4;
+  return k;
+}
+
+Integer TDelphiParser::ScanParen(bool Asm) {
+  if (FCurPos[1] != '*') {
+    FCurPos++;
+    return Asm ? tokAssembler : tokDelimiter;
+  }
+  FCurPos += 2;
+  Integer k = ContinueBlockComment(')');
+  return Asm ? InAsm(k) : k;
+}
+
+Integer TDelphiParser::ScanAsmSlash() {
+  Integer k = tokAssembler;
+  if (FCurPos[1] == '/') k = ScanLineComment();
+  else FCurPos++;
+  FState = 4;
+  return k;
+}
+
+Integer TDelphiParser::InAsm(Integer Kind) {
+  if (FState == 0) FState = 4;
+  else if (FState == 1) FState = 5;
+  else if (FState == 2) FState = 7;
+  return Kind;
+}
+
+bool TDelphiParser::AtAsmEnd() const {
+  const char* p = FCurPos;
+  if (!p[0] || !p[1] || !p[2]) return false;
+  if (FCaseSensitive ? std::strncmp(p, "end", 3) != 0 : !SameTextN(p, "end", 3)) return false;
+  if (p > FLineStart) {
+    Char before = p[-1];
+    if (before == '$' || (before >= 64 && before <= 90) || before == '_' || (before >= 'a' && before <= 'z'))
+      return false;
+  }
+  return !p[3] || !IsIdentChar(p[3]);
+}
+
+Integer TDelphiParser::ScanAsm() {
+  while (static_cast<unsigned char>(*FCurPos) >= 33) {
+    if (AtAsmEnd()) {
+      FState = 0;
+      break;
+    }
+    if (*FCurPos == '(' && FCurPos[1] == '*') {
+      FState = 7;
+      break;
+    }
+    if (*FCurPos == '/' && FCurPos[1] == '/') {
+      FState = 6;
+      break;
+    }
+    if (*FCurPos == '{') {
+      FState = 5;
+      break;
+    }
+    FCurPos++;
+  }
+  // An "end" right at the start: no empty token, the word is scanned at once in state 0.
+  return FCurPos == FTokenStart ? tokNoToken : tokAssembler;
+}
+
+// VBScript
+
+TVBScriptParser::TVBScriptParser(TComponent* AOwner) : TStringsParser(AOwner) {
+  LoadKeywords(VBScriptKeywords);
+  Integer rem;
+  if (FSortedKeywords->Find("REM", rem)) FCommentKeywordIndex = rem;
+  InitDefaultRules();
+  AddCharRule({0}, [this] { return ScanNumber(); }, CharRange('0', '9'));
+  AddCharRule({0}, [this] { return ScanWord(); }, IdentStartChars());
+  AddCharRule({0}, [this] { return ScanQuoted('"'); }, TDCCharSet{'"'});
+  AddCharRule({0}, [this] { return ScanLineComment(); }, TDCCharSet{'\''});
+  AddCharRule({0}, [this] { return ScanAmpersand(); }, TDCCharSet{'&'});
+}
+
+Integer TVBScriptParser::ScanWord() {
+  Integer k = ScanIdentifier();
+  if (k == tokReserved && FKeywordIndex == FCommentKeywordIndex) return ScanLineComment();
+  return k;
+}
+
+Integer TVBScriptParser::ScanAmpersand() {
+  FCurPos++;
+  if (*FCurPos != 'H' && *FCurPos != 'h') return tokDelimiter;
+  FCurPos++;
+  while (IsHexDigit(*FCurPos)) FCurPos++;
+  return tokInteger;
+}
+
+// Python
+
+TPythonParser::TPythonParser(TComponent* AOwner) : TStringsParser(AOwner) {
+  LoadKeywords(PythonKeywords);
+  InitDefaultRules();
+  AddCharRule({0}, [this] { return ScanNumber(); }, CharRange('0', '9'));
+  AddCharRule({0}, [this] { return ScanIdentifier(); }, IdentStartChars());
+  AddCharRule({0}, [this] { return ScanQuote('"'); }, TDCCharSet{'"'});
+  AddCharRule({0}, [this] { return ScanQuote('\''); }, TDCCharSet{'\''});
+  AddCharRule({0}, [this] { return ScanLineComment(); }, TDCCharSet{'#'});
+  AddCharRule({8}, [this] { return ContinueTriple('\''); }, CharRange(33, 255));
+  AddCharRule({9}, [this] { return ContinueTriple('"'); }, CharRange(33, 255));
+  AddLineBreakRules({8, 9});
+}
+
+Integer TPythonParser::ScanQuote(Char Q) {
+  if (FCurPos[1] == Q && FCurPos[2] == Q) return ContinueTriple(Q);
+  return Q == '"' ? ScanEscapedString(Q) : ScanPascalString();
+}
+
+Integer TPythonParser::ContinueTriple(Char Q) {
+  // The first character is stepped over: an opening quote, or the first of a continued line.
+  FCurPos++;
+  for (;;) {
+    if (!ScanTo(Q)) {
+      FState = Q == '\'' ? 8 : 9;
+      return tokString;
+    }
+    FCurPos++;
+    if (FCurPos[0] == Q && FCurPos[1] == Q) {
+      FCurPos += 2;
+      FState = 0;
+      return tokString;
+    }
+  }
+}
+
+// JavaScript
+
+TJavaScriptParser::TJavaScriptParser(TComponent* AOwner) : TStringsParser(AOwner) {
+  SetCaseSensitive(true);
+  LoadKeywords(JavaScriptKeywords);
+  InitDefaultRules();
+  AddCharRule({0}, [this] { return ScanEscapedString('"'); }, TDCCharSet{'"'});
+  AddCharRule({0}, [this] { return ScanPascalString(); }, TDCCharSet{'\''});
+  AddCharRule({0}, [this] { return ScanIdentifier(); }, IdentStartChars());
+  AddCharRule({0}, [this] { return ScanSlash(); }, TDCCharSet{'/'});
+  AddCharRule({2}, [this] { return ContinueBlockComment('/'); }, CharRange(33, 255));
+  AddLineBreakRules({2});
+  AddCharRule({0}, [this] { return ScanNumber(); }, CharRange('1', '9'));
+  AddCharRule({0}, [this] { return ScanZero(); }, TDCCharSet{'0'});
+}
+
+Integer TJavaScriptParser::ScanZero() {
+  if (FCurPos[1] != 'x') return ScanNumber();
+  if (!IsHexDigit(FCurPos[2])) return ScanDelimiter();
+  FCurPos += 2;
+  while (IsHexDigit(*FCurPos)) FCurPos++;
+  return tokInteger;
+}
+
+// Perl
+
+TPerlParser::TPerlParser(TComponent* AOwner) : TStringsParser(AOwner) {
+  SetCaseSensitive(true);
+  LoadKeywords(PerlKeywords);
+  InitDefaultRules();
+  AddCharRule({0}, [this] { return ScanString('\''); }, TDCCharSet{'\''});
+  AddCharRule({0}, [this] { return ScanString('"'); }, TDCCharSet{'"'});
+  AddCharRule({0}, [this] { return ScanLineComment(); }, TDCCharSet{'#'});
+  AddCharRule({0}, [this] { return ScanIdentifier(); }, IdentStartChars());
+  AddCharRule({0}, [this] { return ScanNumber(); }, CharRange('0', '9'));
+}
+
+Integer TPerlParser::ScanString(Char Q) {
+  FCurPos++;
+  while (!AtLineEnd(FCurPos)) {
+    if (*FCurPos == Q && FCurPos[-1] != '\\') {
+      FCurPos++;
+      break;
+    }
+    FCurPos++;
+  }
+  return tokString;
+}
+
+// HTML
+
+THTMLParser::THTMLParser(TComponent* AOwner) : TStringsParser(AOwner) {
+  InitDefaultRules();
+  AddCharRule({0, 3}, [this] { return ScanQuoted('"'); }, TDCCharSet{'"'});
+  AddCharRule({0}, [this] { return ScanIdentifier(); }, IdentStartChars());
+  AddCharRule({3}, [this] { return ScanAttributeName(); }, IdentStartChars());
+  AddCharRule({0, 3}, [this] { return ScanNumber(); }, CharRange('0', '9'));
+  AddCharRule({0}, [this] { return ScanTagOpen(); }, TDCCharSet{'<'});
+  AddCharRule({3}, [this] { return ScanTagClose(); }, TDCCharSet{'>'});
+  AddCharRule({2}, [this] { return ContinueHtmlComment(); }, CharRange(33, 255));
+  AddLineBreakRules({2, 3});
+}
+
+Integer THTMLParser::ScanTagOpen() {
+  if (FCurPos[1] == '!' && FCurPos[2] == '-' && FCurPos[3] == '-') {
+    FCurPos += 2;
+    return ContinueHtmlComment();
+  }
+  FCurPos++;
+  if (!AtLineEnd(FCurPos)) FCurPos++;
+  while (IsIdentChar(*FCurPos)) FCurPos++;
+  FState = 3;
+  return tokHtmlTag;
+}
+
+Integer THTMLParser::ScanTagClose() {
+  FCurPos++;
+  FState = 0;
+  return tokHtmlTag;
+}
+
+Integer THTMLParser::ScanAttributeName() {
+  FCurPos++;
+  while (IsIdentChar(*FCurPos)) FCurPos++;
+  return tokHtmlParam;
+}
+
+Integer THTMLParser::ContinueHtmlComment() {
+  if (!ScanTo('-')) {
+    FState = 2;
+    return tokComment;
+  }
+  if (FCurPos[1] == '-' && FCurPos[2] == '>') {
+    FCurPos += 3;
+    FState = 0;
+  } else {
+    FCurPos++;
+    FState = 2;
+  }
+  return tokComment;
 }

@@ -163,6 +163,8 @@ protected:
   Integer ScanLineBreak(Char Pair);
   // The line-break rules for the states given.
   void AddLineBreakRules(std::initializer_list<Integer> States);
+  // Keywords from a fixed list, the table built once.
+  void LoadKeywords(const std::vector<String>& Words) { StringsFromArray(FKeywords, Words); }
 
   Integer FKeywordIndex = -1;
   Integer FCommentKeywordIndex = -1;
@@ -208,4 +210,78 @@ class TSqlParser : public TStringsParser {
   explicit TSqlParser(TComponent* AOwner);
   // "--" starts a line comment, a lone "-" is a delimiter.
   Integer ScanMinus();
+};
+
+// The characters that start a word: "A".."Z", "_", "a".."z".
+TDCCharSet IdentStartChars();
+
+// Pascal: brace and "(* *)" comments that continue over lines (states 1 and
+// 2) and "asm ... end" blocks coloured as assembler (state 4, with its own
+// comment states 5 to 7).
+class TDelphiParser : public TStringsParser {
+  DECLARE_CLASS(TDelphiParser, TStringsParser)
+  explicit TDelphiParser(TComponent* AOwner);
+
+private:
+  Integer ScanWord();
+  Integer ScanParen(bool InAsm);
+  Integer ScanAsmSlash();
+  Integer ScanAsm();
+  // A comment scanner inside an assembler block: the states it leaves map to 4, 5 and 7.
+  Integer InAsm(Integer Kind);
+  bool AtAsmEnd() const;
+};
+
+// VBScript: "'" and "Rem" comment out the rest of the line; "&H" numbers.
+class TVBScriptParser : public TStringsParser {
+  DECLARE_CLASS(TVBScriptParser, TStringsParser)
+  explicit TVBScriptParser(TComponent* AOwner);
+
+private:
+  Integer ScanWord();
+  Integer ScanAmpersand();
+};
+
+// Python: "#" comments and triple-quoted strings that continue over lines
+// (state 8 for three single quotes, 9 for three double quotes).
+class TPythonParser : public TStringsParser {
+  DECLARE_CLASS(TPythonParser, TStringsParser)
+  explicit TPythonParser(TComponent* AOwner);
+
+private:
+  Integer ScanQuote(Char Q);
+  Integer ContinueTriple(Char Q);
+};
+
+// JavaScript: case-sensitive keywords, "/* */" comments over lines (state 2),
+// backslash escapes in double-quoted strings, "0x" numbers.
+class TJavaScriptParser : public TStringsParser {
+  DECLARE_CLASS(TJavaScriptParser, TStringsParser)
+  explicit TJavaScriptParser(TComponent* AOwner);
+
+private:
+  Integer ScanZero();
+};
+
+// Perl: case-sensitive keywords, "#" comments, strings in either quote in
+// which a backslash escapes the quote.
+class TPerlParser : public TStringsParser {
+  DECLARE_CLASS(TPerlParser, TStringsParser)
+  explicit TPerlParser(TComponent* AOwner);
+
+private:
+  Integer ScanString(Char Q);
+};
+
+// HTML: tags (state 3 inside one) with their attribute names, and "<!-- -->"
+// comments that continue over lines (state 2). No keywords.
+class THTMLParser : public TStringsParser {
+  DECLARE_CLASS(THTMLParser, TStringsParser)
+  explicit THTMLParser(TComponent* AOwner);
+
+private:
+  Integer ScanTagOpen();
+  Integer ScanTagClose();
+  Integer ScanAttributeName();
+  Integer ContinueHtmlComment();
 };
