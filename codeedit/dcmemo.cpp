@@ -707,6 +707,7 @@ TCustomDCMemo::TCustomDCMemo(TComponent* AOwner) : TDCCustomControl(AOwner) {
   FMemoBackground = new TControlBackground(this);
   FGutterBackground = new TGutterBackground(this);
   FPositionStore = new TMemoPostionStore;
+  FSelAttributes = new TMemoAttributes(this);
   FTemplateList = new TStringList;
   FHintList = new TStringList;
   FHint = new TPopupHint(this);
@@ -743,6 +744,8 @@ TCustomDCMemo::~TCustomDCMemo() {
   delete FSpecialSymbols;
   delete FGutterBrush;
   delete FPositionStore;
+  delete FSelAttributes;
+  FSelAttributes = nullptr;
   delete FMemoBackground;
   delete FGutterBackground;
   delete FTemplateList;
@@ -855,6 +858,12 @@ void TCustomDCMemo::SourceStateChanged(TObject* Sender, NativeInt FirstLine, Nat
   bool painting = IsPaintingView();
   Integer oldCaretLine = FOwnCaret.Y;
   if (painting) FOwnCaret = TPoint{s->CaretX(), s->CaretY()};
+  // A formatting chosen for typing holds while typing goes on, not once the caret went elsewhere.
+  if ((flags & cfCaretMoved) && s->AttributeToExtend >= 0 && AttributeParser()) {
+    Integer reason = s->UpdateReason();
+    if (reason != urInsertText && reason != urAttributes && reason != urNewLine && reason != urBreakLine)
+      s->AttributeToExtend = -1;
+  }
   if (flags & (cfTextChanged | cfColouringReset)) {
     if (flags & cfColouringReset) {
       if (FWordWrap && !FUseMonoFont) RebuildWrap(0, INT_MAX);

@@ -333,6 +333,147 @@ class TLineInfoList : public TWordWrapList {
 };
 
 // ---------------------------------------------------------------------------
+// Formatted text: each character's attribute byte indexes a table of fonts and
+// colours kept by a TAttributeParser installed as the memo's syntax parser.
+
+// Fields of TMemoAttributes, in the changed and the consistent mask.
+constexpr Word maColor = 0x001;
+constexpr Word maBackColor = 0x002;
+constexpr Word maName = 0x004;
+constexpr Word maCharset = 0x008;
+constexpr Word maPitch = 0x010;
+constexpr Word maSize = 0x020;
+constexpr Word maBold = 0x040;
+constexpr Word maItalic = 0x080;
+constexpr Word maStrikeOut = 0x100;
+constexpr Word maUnderline = 0x200;
+constexpr Word maStyle = 0x400;
+constexpr Word maAll = 2047;
+
+class TAttributeParser;
+
+class TMemoAttributes : public TPersistent {
+  DECLARE_CLASS(TMemoAttributes, TPersistent)
+  // With an owner the fields start as its Font and Color, and a change applies
+  // to its selection; without one the object only describes a look.
+  explicit TMemoAttributes(TCustomDCMemo* AOwner = nullptr);
+  ~TMemoAttributes() override;
+  // From a TFont or another TMemoAttributes, applied once.
+  void Assign(TPersistent* Source) override;
+  // The same without applying; the changed mask stays.
+  void AssignSilent(TPersistent* Source);
+  // A font's fields and a background, without applying.
+  void AssignLook(TFont* Font, TColor BackColor);
+  void BeginUpdate() { FUpdateCount++; }
+  void EndUpdate();
+  // The owned font, filled from the fields.
+  TFont* GetFont();
+  TFont* Font() { return GetFont(); }
+  // The fields that are the same over the owner's selection (maAll without one).
+  Word GetConsistentMask();
+  void InvalidateConsistentMask() { FConsistentValid = false; }
+  Word ChangedMask() const { return FChanged; }
+
+  TFontCharset Charset() const { return FCharset; }
+  void SetCharset(TFontCharset Value);
+  TColor Color() const { return FColor; }
+  void SetColor(TColor Value);
+  TColor BackColor() const { return FBackColor; }
+  void SetBackColor(TColor Value);
+  const String& Name() const { return FName; }
+  void SetName(const String& Value);
+  TFontPitch Pitch() const { return FPitch; }
+  void SetPitch(TFontPitch Value);
+  Integer Size() const { return FSize; }
+  void SetSize(Integer Value);
+  TFontStyles Style() const { return FStyle; }
+  void SetStyle(TFontStyles Value);
+
+  TCustomDCMemo* Owner() const { return FOwner; }
+  // The index in the parser's table.
+  Integer TableIndex = 0;
+  // Orders looks: font description, then text colour, then background.
+  static Integer CompareLook(const TMemoAttributes* A, const TMemoAttributes* B);
+  // Takes from Source the fields whose bits are in Mask; with maStyle each
+  // style is set or cleared as its bit in Mask says.
+  void Merge(const TMemoAttributes* Source, Word Mask);
+
+private:
+  void Change(Word Bits);
+  void Apply();
+  TCustomDCMemo* FOwner;
+  Word FChanged = 0;
+  TFont* FFont;
+  TFontCharset FCharset = DEFAULT_CHARSET;
+  TColor FColor = clWindowText;
+  TColor FBackColor = clWindow;
+  String FName;
+  TFontPitch FPitch = fpDefault;
+  Integer FSize = 8;
+  TFontStyles FStyle;
+  Integer FUpdateCount = 0;
+  bool FConsistentValid = false;
+  Word FConsistent = maAll;
+};
+
+// The table's entries sorted by look, to find an identical one.
+class TFontList : public TSortedList {
+  DECLARE_CLASS(TFontList, TSortedList)
+  TFontList() = default;
+  Integer Compare(Pointer Item1, Pointer Item2) override;
+  Integer CompareKey(Pointer Item, Pointer Key) override { return Compare(Item, Key); }
+};
+
+// The parser of formatted text: a line's kinds are its stored attribute bytes.
+class TAttributeParser : public TSimpleParser {
+  DECLARE_CLASS(TAttributeParser, TSimpleParser)
+  explicit TAttributeParser(TComponent* AOwner);
+  ~TAttributeParser() override;
+
+  // The font of an attribute; the memo's Font past the table, none for the link style.
+  TObject* GetKindStyle(Integer Kind) override;
+  // An attribute's background; the memo's Color past the table; the link style's own.
+  bool GetKindColor(Integer Kind, Integer& Color) override;
+  Integer ColorString(const String& Line, Integer StartState, String& Attrs) override;
+  // The stored attributes are kept, except while the table is cleared.
+  bool GetOption() override { return !FClearing; }
+  // As long as the line; added bytes are 0.
+  void GetLineAttributes(Integer Index, const String& Line, String& Attrs) override;
+
+  // Only the default attribute stays; every line loses its attributes.
+  void Clear();
+  // The index of an identical entry, else of a new copy of Attrs; 0 when the table is full.
+  Integer AddAttribute(TMemoAttributes* Attrs);
+  // The attribute typed text would take at (column, line).
+  Byte AttributeAt(TPoint P);
+  // Sel: Left, Top = begin column and line, Right, Bottom = end (in order);
+  // Mode smStream, smBlock, or smNone for the typing attribute.
+  void ApplyToSelection(const TRect& Sel, Byte Mode, TMemoAttributes* Attrs);
+  // Clears from Mask the fields that differ over the selection from its first character.
+  void GetConsistentMask(const TRect& Sel, Byte Mode, Word& Mask);
+
+  Integer Count() const { return static_cast<Integer>(FTable.size()); }
+  // Entry Index; entry 0 is the memo's Font and Color. Outside the table, entry 0.
+  TMemoAttributes* Items(Integer Index);
+  TCustomDCMemo* Memo() const { return FMemo; }
+  // Freed indexes may be taken again while undo is on.
+  bool ReuseIndexes() const { return FReuse; }
+  void SetReuseIndexes(bool Value) { FReuse = Value; }
+
+private:
+  TCustomMemoSource* Source() const;
+  // The columns [From, To) of Line that the selection covers.
+  bool SelectedColumns(const TRect& Sel, Byte Mode, Integer Line, Integer& From, Integer& To);
+  void BuildFreeList();
+  TCustomDCMemo* FMemo = nullptr;
+  std::vector<TMemoAttributes*> FTable;
+  std::vector<Integer>* FFreeList = nullptr;
+  bool FClearing = false;
+  TFontList* FLookup;
+  bool FReuse = false;
+};
+
+// ---------------------------------------------------------------------------
 // The control
 
 class TCustomDCMemo : public TDCCustomControl {
@@ -518,6 +659,14 @@ class TCustomDCMemo : public TDCCustomControl {
                       const String& Kinds, const String& Text);
   // Count blanks in the font at Pos (at least 1 pixel); 0 without a window.
   Integer GetBlankWidth(Integer Count, TPoint Pos);
+
+  // ---- formatted text
+  // The attributes of the selection (or at the caret), through which they are
+  // changed; the first call on a memo without a parser starts formatted text.
+  TMemoAttributes* GetSelAttributes();
+  TMemoAttributes* SelAttributes() { return GetSelAttributes(); }
+  // The parser when it is the formatted text's, else nullptr.
+  TAttributeParser* AttributeParser() const;
 
   // ---- metrics and painting
   Integer GetLineHeight();
@@ -874,6 +1023,7 @@ private:
   TControlBackground* FMemoBackground = nullptr;
   TGutterBackground* FGutterBackground = nullptr;
   TPopupHint* FHint = nullptr;
+  TMemoAttributes* FSelAttributes = nullptr;
   bool FScrollBarsEnabled = false;
   bool FUpdatingScrollBars = false;
 

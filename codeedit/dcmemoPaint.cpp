@@ -310,7 +310,9 @@ void TCustomDCMemo::PaintRows(const TRect& Area) {
       if (special) {
         const String& eol = FSpecialSymbols->EOLString();
         r.Text += eol;
-        if (!r.Kinds.empty()) r.Kinds.append(eol.size(), '\0');
+        // In formatted text the mark looks like the line's last character.
+        Char eolKind = AttributeParser() && !r.Kinds.empty() ? r.Kinds.back() : '\0';
+        if (!r.Kinds.empty()) r.Kinds.append(eol.size(), eolKind);
       }
     } else if (special && line == count) {
       r.Text = FSpecialSymbols->EOFString();

@@ -15,7 +15,7 @@
 #include <algorithm>
 #include <climits>
 
-bool TCustomDCMemo::TakesRtf() const { return SyntaxParser() == nullptr; }
+bool TCustomDCMemo::TakesRtf() const { return SyntaxParser() == nullptr || AttributeParser(); }
 
 // ---------------------------------------------------------------------------
 // Export
@@ -120,6 +120,7 @@ void TCustomDCMemo::InsertRtf(TStream* Stream) {
   TBlockOption blocks = s->BlockOption();
   bool blockAllowed = blocks == bkBlockSel || blocks == bkBoth;
   TStringList lines;
+  std::vector<String> attrLines;
   s->BeginUpdate(urPaste);
   try {
     Stream->SetPosition(0);
@@ -128,13 +129,43 @@ void TCustomDCMemo::InsertRtf(TStream* Stream) {
       if (!data.empty() && (data.back() == '\n' || data.back() == '\r')) lines.Add(String());
     } else {
       if (!blockAllowed) TCustomMemoSource::SetClipboardBlockFlag(0);
-      String text;
-      importer.OnImport = [&](TDCImporter*, const String& Piece, TFont*, TColor) { text += Piece; };
+      // Formatted text keeps every run's font and colours as its attribute.
+      TAttributeParser* p = AttributeParser();
+      TMemoAttributes look(nullptr);
+      String text, attrs;
+      importer.OnImport = [&](TDCImporter*, const String& Piece, TFont* Font, TColor Back) {
+        text += Piece;
+        if (!p) return;
+        look.AssignLook(Font, Back == static_cast<TColor>(-1) ? Color() : Back);
+        attrs.append(Piece.size(), static_cast<char>(p->AddAttribute(&look)));
+      };
       importer.Import(data);
-      lines.SetText(text);
-      if (!text.empty() && text.back() == '\n') lines.Add(String());
+      if (!p) {
+        lines.SetText(text);
+        if (!text.empty() && text.back() == '\n') lines.Add(String());
+      } else if (!text.empty()) {
+        String line, lineAttrs;
+        auto endLine = [&] {
+          lines.Add(line);
+          attrLines.push_back(lineAttrs);
+          line.clear();
+          lineAttrs.clear();
+        };
+        for (size_t i = 0; i < text.size(); i++) {
+          Char c = text[i];
+          if (c == '\r' || c == '\n') {
+            endLine();
+            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') i++;
+            continue;
+          }
+          line += c;
+          lineAttrs += attrs[i];
+        }
+        endLine();
+      }
     }
-    s->InsertBlock(&lines, blockAllowed && TCustomMemoSource::ClipboardBlockFlag() == 1);
+    s->InsertBlock(&lines, blockAllowed && TCustomMemoSource::ClipboardBlockFlag() == 1,
+                   attrLines.empty() ? nullptr : &attrLines);
     s->SetSelectionMode(smNone);
   } catch (...) {
     s->EndUpdate();
@@ -152,6 +183,7 @@ void TCustomDCMemo::LoadFromRtf(TStream* Stream) {
   try {
     s->ClearText();
     s->SetCaret(0, 0);
+    if (TAttributeParser* p = AttributeParser()) p->Clear();
     InsertRtf(Stream);
     s->SetCaret(0, 0);
   } catch (...) {

@@ -111,9 +111,19 @@ TSize TCustomDCMemo::MeasureText(const String& Text, const String& Kinds, Intege
   return TSize{width, Ascent + descent};
 }
 
-Integer TCustomDCMemo::GetBlankWidth(Integer Count, TPoint) {
+Integer TCustomDCMemo::GetBlankWidth(Integer Count, TPoint Pos) {
   if (!HandleAllocated() || Count == 0) return 0;
-  Integer w = FontTextWidth(Font()->Handle(), " ", 1) * Count;
+  TFont* font = Font();
+  if (TAttributeParser* p = AttributeParser()) {
+    // The stored attribute next to the position, not the one typing would take.
+    TCustomMemoSource* s = Source();
+    Integer typing = s->AttributeToExtend;
+    s->AttributeToExtend = -1;
+    Integer index = p->AttributeAt(Pos);
+    s->AttributeToExtend = typing;
+    font = p->Items(index)->GetFont();
+  }
+  Integer w = FontTextWidth(font->Handle(), " ", 1) * Count;
   return w == 0 ? 1 : w;
 }
 

@@ -516,6 +516,8 @@ void TCustomMemoSource::SetSyntaxParser(TSimpleParser* Value) {
     Value->AddNotifier(handler);
     Value->FreeNotification(this);
   }
+  // What the old parser stored means nothing to the new one (a kind is no attribute index).
+  for (Integer i = 0; i < LineCount(); i++) FStore->Item(i)->Attrs.clear();
   if (!ComponentState().Contains(csDestroying)) InvalidateAttributes();
 }
 
@@ -1107,7 +1109,8 @@ Integer TCustomMemoSource::ParseLines(Integer FromLine, Integer ToLine, bool For
         continue;
       }
       String text = LineText(i);
-      String attrs;
+      // A parser that keeps attributes (the formatted text's) starts from the stored ones.
+      String attrs = FSyntaxParser->GetOption() ? item->Attrs : String();
       FSyntaxParser->SetParserIndex(i);
       FSyntaxParser->InitLineAttrs(text, attrs);
       item->StartState = state;
@@ -1147,6 +1150,35 @@ String TCustomMemoSource::GetLineAttributes(Integer Line) {
 String TCustomMemoSource::GetAttrLine(Integer Line, String& Attrs) {
   Attrs = GetLineAttributes(Line);
   return LineText(Line);
+}
+
+Integer TCustomMemoSource::AttributeAt(Integer Column, Integer Line) {
+  if (AttributeToExtend >= 0) return AttributeToExtend;
+  String attrs = GetLineAttributes(Line);
+  if (attrs.empty()) return 0;
+  size_t i = Column <= 0 ? 0 : std::min(static_cast<size_t>(Column - 1), attrs.size() - 1);
+  return static_cast<unsigned char>(attrs[i]);
+}
+
+void TCustomMemoSource::ReplaceLineAttributes(Integer Line, Integer Column, const String& Bytes) {
+  TStringItem* item = FStore->Item(Line);
+  if (!item || Column < 0 || Bytes.empty()) return;
+  BeginUpdate(urAttributes);
+  String& attrs = item->Attrs;
+  size_t from = static_cast<size_t>(Column), to = from + Bytes.size();
+  if (attrs.size() < to) attrs.resize(to, '\0');
+  if (attrs.compare(from, Bytes.size(), Bytes) != 0) {
+    if (TUndoRecord* r = AddUndoStep(uaReplaceAttrs)) {
+      r->Value1 = Line;
+      r->Value2 = Column;
+      r->SetText2(attrs.substr(from, Bytes.size()));
+    }
+    std::copy(Bytes.begin(), Bytes.end(), attrs.begin() + static_cast<std::ptrdiff_t>(from));
+    LinesChanged(Line, Line);
+    // Measured again, and cut to the line's length by the parser.
+    ReparseLine(Line);
+  }
+  EndUpdate();
 }
 
 void TCustomMemoSource::ReparseLine(Integer Line) {
@@ -2034,16 +2066,32 @@ void TCustomMemoSource::SetClipboardBlockFlag(Byte Value) { GClipboardBlock = Va
 
 bool TCustomMemoSource::CanPaste() { return Clipboard()->HasFormat(CF_TEXT); }
 
-void TCustomMemoSource::InsertBlock(TStrings* Strings, bool AsBlock) {
-  std::vector<String> lines;
-  for (Integer i = 0; i < Strings->Count(); i++)
-    lines.push_back(FOptions.Contains(soUseTabCharacter) ? Strings->Strings(i)
-                                                         : TabsToSpaces(Strings->Strings(i), FSpacesInTab));
+void TCustomMemoSource::InsertBlock(TStrings* Strings, bool AsBlock, const std::vector<String>* Attrs) {
+  std::vector<String> lines, attrs;
+  bool tabs = FOptions.Contains(soUseTabCharacter);
+  for (Integer i = 0; i < Strings->Count(); i++) {
+    const String line = Strings->Strings(i);
+    lines.push_back(tabs ? line : TabsToSpaces(line, FSpacesInTab));
+    if (!Attrs) continue;
+    String a = i < static_cast<Integer>(Attrs->size()) ? (*Attrs)[static_cast<size_t>(i)] : String();
+    a.resize(line.size(), a.empty() ? '\0' : a.back());
+    if (!tabs) {
+      // A tab's blanks take the tab's attribute.
+      String wide;
+      for (size_t k = 0; k < line.size(); k++) wide.append(line[k] == '\t' ? static_cast<size_t>(FSpacesInTab) : 1, a[k]);
+      a = wide;
+    }
+    attrs.push_back(a);
+  }
   Integer n = static_cast<Integer>(lines.size());
   if (n == 0) return;
   BeginUpdate(urPaste);
   Integer x = FCaret->X, y = FCaret->Y;
   auto width = [this](const String& S) { return static_cast<Integer>(ExpandTabs(S).size()); };
+  auto insert = [&](size_t i) {
+    if (Attrs) InsertTextWithAttributes(lines[i], attrs[i]);
+    else InsertText(lines[i]);
+  };
   if (n == 1 || AsBlock) {
     for (Integer i = 0; i < n; i++) {
       if (y + i >= LineCount() && LineCount() > 0) {
@@ -2052,7 +2100,7 @@ void TCustomMemoSource::InsertBlock(TStrings* Strings, bool AsBlock) {
         BreakLine();
       }
       SetCaret(x, y + i);
-      InsertText(lines[static_cast<size_t>(i)]);
+      insert(static_cast<size_t>(i));
     }
     Integer w = width(lines[0]);
     if (n == 1) {
@@ -2064,18 +2112,18 @@ void TCustomMemoSource::InsertBlock(TStrings* Strings, bool AsBlock) {
     }
   } else {
     BreakLine();
-    InsertText(lines[0]);
+    insert(0);
     Integer cx = x + width(lines[0]), cy = y;
     for (Integer i = 1; i < n - 1; i++) {
       SetCaret(cx, cy);
       BreakLine();
       SetCaret(0, cy + 1);
-      InsertText(lines[static_cast<size_t>(i)]);
+      insert(static_cast<size_t>(i));
       cx = width(lines[static_cast<size_t>(i)]);
       cy++;
     }
     SetCaret(0, cy + 1);
-    InsertText(lines.back());
+    insert(lines.size() - 1);
     Integer endX = width(lines.back());
     SetCaret(endX, cy + 1);
     SetSelectionBounds(smStream, x, y, endX, cy + 1);
@@ -2456,6 +2504,12 @@ void TCustomMemoSource::ApplyUndoStep(const TUndoRecord& R) {
           const String& prev = R.Text2();
           if (item->Attrs.size() < static_cast<size_t>(R.Value2) + prev.size())
             item->Attrs.resize(static_cast<size_t>(R.Value2) + prev.size(), '\0');
+          // The bytes put back are the step of the other direction.
+          if (TUndoRecord* r = AddUndoStep(uaReplaceAttrs)) {
+            r->Value1 = R.Value1;
+            r->Value2 = R.Value2;
+            r->SetText2(item->Attrs.substr(static_cast<size_t>(R.Value2), prev.size()));
+          }
           std::copy(prev.begin(), prev.end(), item->Attrs.begin() + R.Value2);
           item->InvalidateAttrs();
           FRestoringAttrs = true;
@@ -2495,7 +2549,7 @@ void TCustomMemoSource::Undo() {
       }
       list->Delete(index);
       if (!step.GroupStart) continue;
-      if (FOptions.Contains(soGroupUndo) || step.InCompound) continue;
+      if ((FOptions.Contains(soGroupUndo) && reason != urAttributes) || step.InCompound) continue;
       break;
     }
   } catch (...) {

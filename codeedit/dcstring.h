@@ -61,7 +61,9 @@ enum : Integer {
   urOverwrite = 41, urSetBookmark = 45, urClearBookmark = 46, urModified = 49, urClientAttached = 50, urTab = 52,
   urLineState = 53, urReplace = 54, urSearch = 55, urNameChange = 56, urColouringReset = 57, urClear = 58,
   urPutLine = 59, urLoad = 60, urLoaded = 61, urCapitalize = 64, urIndentBlock = 65, urUnindentBlock = 66,
-  urQuoteBlock = 67, urLineStyle = 68, urDuplicate = 69, urReadOnly = 70
+  urQuoteBlock = 67, urLineStyle = 68, urDuplicate = 69, urReadOnly = 70,
+  // Formatting given to text; such changes never group for undo.
+  urAttributes = 71
 };
 
 // Line flags byte.
@@ -521,6 +523,13 @@ class TCustomMemoSource : public TComponent {
   Integer ParseLines(Integer FromLine, Integer ToLine, bool Force);
   bool IsColoured() const;
   Integer FirstStaleLine() const { return FFirstStale; }
+  // The attribute that text typed at (Column, Line) takes: AttributeToExtend
+  // when set, else that of the character before, the first at column 0, the
+  // last past the end; 0 on a line without attributes.
+  Integer AttributeAt(Integer Column, Integer Line);
+  // Overwrites the attribute bytes of Line from Column, as one undo step, and
+  // colours and measures the line again.
+  void ReplaceLineAttributes(Integer Line, Integer Column, const String& Bytes);
   String GetDisplayLine(Integer Line, bool Special, Char TabSymbol, Char SpaceSymbol) const;
 
   // ---- longest line
@@ -608,7 +617,8 @@ class TCustomMemoSource : public TComponent {
 
   // ---- blocks and clipboard
   bool CanPaste();
-  void InsertBlock(TStrings* Strings, bool AsBlock);
+  // Attrs, when given, holds one attribute string per line of Strings (a byte per raw character).
+  void InsertBlock(TStrings* Strings, bool AsBlock, const std::vector<String>* Attrs = nullptr);
   void InsertTextBlock(const String& Text);
   bool MoveBlockToCaret();
   bool CopyBlockToCaret();
