@@ -77,17 +77,26 @@ TfrView::~TfrView() {
   if (CurView == this) CurView = nullptr;
 }
 
+double TfrView::ValidFrameWidth(double W) {
+  if (!(W >= 0)) return 0;  // negative, or not a number
+  return std::min(W, MaxFrameWidth);
+}
+
 Integer TfrView::EncodeFrameWidth(double W) {
-  // Whole widths of 11 and more go as thousandths too: a bare 11 would read
-  // back as a thousandth of itself.
-  if (W == std::floor(W) && W < 11 && W > -1) return Integer(W);
-  return frRound(W * 1000);
+  W = ValidFrameWidth(W);
+  // Whole widths go as they are; others as thousandths, which a reader
+  // tells apart by their size (a thousandth of a whole width is below 11).
+  if (W == std::floor(W)) return Integer(W);
+  Integer T = frRound(W * 1000);
+  // 1 .. 10 would read as whole widths: the thinnest such frame is 0.011.
+  return T > 0 && T < 11 ? 11 : T;
 }
 
 double TfrView::DecodeFrameWidth(Integer V) {
-  double D = V;
-  if (V < 11) D *= 1000;
-  return D / 1000;
+  // A width no designer offers (a damaged file) reads as the nearest valid
+  // one, so a save writes what the next load reads.
+  if (V < 0) return 0;
+  return ValidFrameWidth(V < 11 ? double(V) : V / 1000.0);
 }
 
 void TfrView::SetPropValue(const String& Index, const Variant& Value) {
@@ -406,10 +415,10 @@ void TfrView::LoadFromStream(TStream* Stream) {
     ObjectVersionMajor = frReadByte(Stream);
     ObjectVersionMinor = frReadByte(Stream);
   }
-  x = frReadInteger(Stream);
-  y = frReadInteger(Stream);
-  dx = frReadInteger(Stream);
-  dy = frReadInteger(Stream);
+  x = frReadCoordinate(Stream);
+  y = frReadCoordinate(Stream);
+  dx = frReadCoordinate(Stream);
+  dy = frReadCoordinate(Stream);
   Flags = frReadWord(Stream);
   FrameTyp = frReadWord(Stream);
   FrameWidth = float(DecodeFrameWidth(frReadInteger(Stream)));
@@ -428,8 +437,8 @@ void TfrView::LoadFromStream(TStream* Stream) {
   if (frVersion >= 24) {
     Restrictions = frReadWord(Stream);
     Tag = frReadString(Stream);
-    GapX = frReadInteger(Stream);
-    GapY = frReadInteger(Stream);
+    GapX = frReadCoordinate(Stream);
+    GapY = frReadCoordinate(Stream);
   }
   if (ObjectVersionMajor > 1) BandAlign = frReadByte(Stream);
 }

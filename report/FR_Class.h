@@ -187,7 +187,10 @@ public:
   String DataField;
   TfrBand* Parent = nullptr;
 
-  // The stored value of a frame width, and back.
+  // The stored value of a frame width, and back; both keep to 0 ..
+  // MaxFrameWidth, the widest frame the designer offers.
+  static constexpr double MaxFrameWidth = 10;
+  static double ValidFrameWidth(double W);
   static Integer EncodeFrameWidth(double W);
   static double DecodeFrameWidth(Integer V);
 
@@ -821,6 +824,7 @@ private:
   void ReadOldLayout(TStream* Stream);
   // A page block up to its object stream, appended as a new record.
   TfrPageInfo* ReadPageHead(TStream* Stream, bool BinAndMargins, Int64& End);
+  static void CheckMargins(TfrPageInfo* P);
   TfrReport* FParent;
   std::vector<TfrPageInfo*> FPages;
 };

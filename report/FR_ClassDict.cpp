@@ -43,10 +43,13 @@ Integer CheckedCount(TStream* Stream, Integer Count, Integer MinEntry) {
 void ReadList(TStream* Stream, TfrVariables& L) {
   L.Clear();
   Integer N = CheckedCount(Stream, frReadInteger(Stream), 6);
+  std::vector<std::pair<String, Variant>> Pairs;
+  Pairs.reserve(size_t(N));
   for (Integer I = 0; I < N; ++I) {
     String Name = frReadString(Stream);
-    L.SetVariable(Name, frReadString(Stream));
+    Pairs.emplace_back(Name, frReadString(Stream));
   }
+  L.SetAll(Pairs);
 }
 
 String ReadShortString(TStream* Stream) {
@@ -86,6 +89,7 @@ void TfrDataDictionary::SaveToStream(TStream* Stream) {
 
 void TfrDataDictionary::ReadOldLayout(TStream* Stream) {
   TfrVariables Temp;
+  std::vector<std::pair<String, Variant>> Named;
   Integer N = CheckedCount(Stream, frReadInteger(Stream), 8);
   for (Integer I = 0; I < N; ++I) {
     Byte Typ = frReadByte(Stream);
@@ -96,16 +100,19 @@ void TfrDataDictionary::ReadOldLayout(TStream* Stream) {
     String Value;
     if (Typ == 2) Value = Number == 1 ? Field : (Number >= 0 && Number < 9 ? SpecialValueNames[Number] : "");
     else if (Typ == 1) Value = DataSet + ".\"" + Field + "\"";
-    Temp.SetVariable(" " + Name, Value);
+    Named.emplace_back(" " + Name, Value);
   }
+  Temp.SetAll(Named);
   TStringList Lines;
   frReadMemoByVersion(Stream, &Lines);
   Variables.Clear();
+  std::vector<std::pair<String, Variant>> Pairs;
   for (Integer I = 0; I < Lines.Count(); ++I) {
     const String& L = Lines.Strings(I);
-    if (!L.empty() && L[0] == ' ') Variables.SetVariable(L, Temp.GetVariable(L));
-    else Variables.SetVariable(L, String());
+    if (!L.empty() && L[0] == ' ') Pairs.emplace_back(L, Temp.GetVariable(L));
+    else Pairs.emplace_back(L, String());
   }
+  Variables.SetAll(Pairs);
 }
 
 void TfrDataDictionary::LoadFromStream(TStream* Stream) {
@@ -131,11 +138,16 @@ void TfrDataDictionary::LoadFromStream(TStream* Stream) {
     ReadOldLayout(Stream);
   }
   // Older files marked the variables with the blank; headings carry it now.
-  if (Variables.Count() > 0 && (Variables.GetName(0).empty() || Variables.GetName(0)[0] != ' '))
+  // Two names may become one: the list is set again as a load would set it.
+  if (Variables.Count() > 0 && (Variables.GetName(0).empty() || Variables.GetName(0)[0] != ' ')) {
+    std::vector<std::pair<String, Variant>> Pairs;
     for (Integer I = 0; I < Variables.Count(); ++I) {
       String N = Variables.GetName(I);
-      Variables.SetName(I, !N.empty() && N[0] == ' ' ? N.substr(1) : " " + N);
+      Pairs.emplace_back(!N.empty() && N[0] == ' ' ? N.substr(1) : " " + N, Variables.GetValue(I));
     }
+    Variables.Clear();
+    Variables.SetAll(Pairs);
+  }
 }
 
 void TfrDataDictionary::SaveToFile(const String& FileName) {

@@ -121,17 +121,37 @@ void TfrEMFPages::ObjectsToPage(Integer Index) {
 }
 
 namespace {
-// The next object of a prepared-page stream, read in printing mode.
+// The next object of a prepared-page stream, read in printing mode. A class
+// this program lacks makes the page unreadable, not the report's loader
+// list of missing classes.
 TfrView* ReadObject(TStream* S) {
   Byte Typ = frReadByte(S);
   String ClassName;
   if (Typ == gtAddIn) ClassName = frReadString(S);
-  std::unique_ptr<TfrView> V(frCreateObject(Typ, ClassName));
+  std::unique_ptr<TfrView> V;
+  bool Missing = frMissingObjects;
+  String MissingText = frMissingText;
+  try {
+    V.reset(frCreateObject(Typ, ClassName));
+  } catch (const EClassNotFound&) {
+    frMissingObjects = Missing;
+    frMissingText = MissingText;
+    ReadError();
+  }
   if (!V) ReadError();
   V->StreamMode = 1;
   V->LoadFromStream(S);
   V->StreamMode = 0;
   return V.release();
+}
+}  // namespace
+
+namespace {
+// Every object of a page block reads, or EReadError.
+void CheckObjects(TfrPageInfo* P) {
+  P->Stream->SetPosition(0);
+  frVersion = frReadByte(P->Stream);
+  while (P->Stream->Position() < P->Stream->Size()) delete ReadObject(P->Stream);
 }
 }  // namespace
 
@@ -285,8 +305,12 @@ void TfrEMFPages::LoadFromStream(TStream* Stream) {
     }
     Prn->SetPrinterInfo(P->pgSize, P->pgWidth, P->pgHeight, P->pgOr, P->pgBin);
     Prn->FillPrnInfo(P->PrnInfo);
+    CheckMargins(P);
+    // A damaged page refuses the file now rather than when it is drawn.
+    CheckObjects(P);
     Stream->SetPosition(End);
   }
+  frVersion = frCurrentVersion;
 }
 
 TfrPageInfo* TfrEMFPages::ReadPageHead(TStream* Stream, bool BinAndMargins, Int64& End) {
@@ -297,14 +321,24 @@ TfrPageInfo* TfrEMFPages::ReadPageHead(TStream* Stream, bool BinAndMargins, Int6
   FPages.push_back(P);
   P->Stream = new TMemoryStream;
   P->pgSize = frReadWord(Stream);
-  P->pgWidth = frReadInteger(Stream);
-  P->pgHeight = frReadInteger(Stream);
+  P->pgWidth = frReadIntegerIn(Stream, 0, frMaxPaperSize());
+  P->pgHeight = frReadIntegerIn(Stream, 0, frMaxPaperSize());
   P->pgOr = frReadByte(Stream);
-  P->pgBin = BinAndMargins ? frReadInteger(Stream) : -1;
+  P->pgBin = BinAndMargins ? frReadIntegerIn(Stream, -1, 0xFFFF) : -1;
   P->UseMargins = frReadByte(Stream) != 0;
   if (BinAndMargins) ReadRect(Stream, P->pgMargins);
-  if (End < Stream->Position()) ReadError();
+  if (End < Stream->Position() || P->pgOr > 1) ReadError();
   return P;
+}
+
+void TfrEMFPages::CheckMargins(TfrPageInfo* P) {
+  // Margins that leave no area, or none at all, are no page's.
+  const TRect& M = P->pgMargins;
+  const TfrPrnInfo& I = P->PrnInfo;
+  if (M.Left < 0 || M.Top < 0 || M.Right < 0 || M.Bottom < 0 ||
+      ((M.Left || M.Right) && Int64(M.Left) + M.Right >= I.Pgw) ||
+      ((M.Top || M.Bottom) && Int64(M.Top) + M.Bottom >= I.Pgh))
+    ReadError();
 }
 
 void TfrEMFPages::ReadOldLayout(TStream* Stream) {

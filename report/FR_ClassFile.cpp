@@ -1,4 +1,6 @@
 // Report files, templates and the form description's copy of a report.
+#include <memory>
+
 #include "platform/Dialogs.h"
 #include "platform/SysUtils.h"
 #include "report/FR_Class.h"
@@ -44,6 +46,15 @@ void TfrReport::SavePage(TfrPage* P, TStream* S) {
   frWriteMemo(S, P->Script.get());
 }
 
+namespace {
+// Bounds of a dialog page's form, in pixels.
+constexpr Integer MaxFormExtent = 10000;
+// Page columns a page may have.
+constexpr Integer MaxPageColumns = 256;
+
+bool Within(Int64 V, Int64 Lo, Int64 Hi) { return V >= Lo && V <= Hi; }
+}  // namespace
+
 void TfrReport::LoadPage(TfrPage* P, TStream* S) {
   Integer First = frReadInteger(S);
   bool Marked = First == -1;
@@ -69,13 +80,27 @@ void TfrReport::LoadPage(TfrPage* P, TStream* S) {
     P->Caption = frReadString(S);
     P->Color = frReadInteger(S);
     Integer L = frReadInteger(S), T = frReadInteger(S), FW = frReadInteger(S), FH = frReadInteger(S);
+    if (!Within(L, -MaxFormExtent, MaxFormExtent) || !Within(T, -MaxFormExtent, MaxFormExtent) ||
+        !Within(FW, 0, MaxFormExtent) || !Within(FH, 0, MaxFormExtent))
+      throw EBadReport();
     P->FormRect = {L, T, L + FW, T + FH};
     P->Position = frReadByte(S);
     if (Marked) frReadMemo(S, P->Script.get());
   } else {
     P->Name = Pages->UniqueName();
   }
+  // A damaged page is refused whole: a paper no printer has, margins that
+  // leave no band area, columns past reason.
+  const Integer MaxPaper = frMaxPaperSize();
+  if (!Within(Size, 0, 0x7FFF) || !Within(W, 0, MaxPaper) || !Within(H, 0, MaxPaper) || Or > 1 ||
+      !Within(Bin, -1, 0xFFFF) || !Within(P->ColCount, 0, MaxPageColumns))
+    throw EBadReport();
   P->ChangePaper(Size, W, H, Bin, Or);
+  const TfrPrnInfo& I = P->PrnInfo;
+  if (M.Left < 0 || M.Top < 0 || M.Right < 0 || M.Bottom < 0 || !Within(P->ColGap, 0, I.Pgw) ||
+      (M.Left || M.Right ? Int64(M.Left) + M.Right >= I.Pgw : false) ||
+      (M.Top || M.Bottom ? Int64(M.Top) + M.Bottom >= I.Pgh : false))
+    throw EBadReport();
 }
 
 void TfrReport::LoadBody(TStream* Stream) {
@@ -118,17 +143,17 @@ void TfrReport::LoadBody(TStream* Stream) {
         if (End <= Start || End > Stream->Size()) throw EBadReport();
       }
       try {
-        TfrView* V = frCreateObject(Typ, ClassName);
+        // Placed on its page only once it has read whole.
+        std::unique_ptr<TfrView> V(frCreateObject(Typ, ClassName));
         if (V) {
-          if (PageIndex >= Pages->Count()) {
-            delete V;
-            throw EBadReport();
-          }
-          (*Pages)[PageIndex]->Add(V);
+          if (PageIndex >= Pages->Count()) throw EBadReport();
           V->StreamMode = 0;
           V->LoadFromStream(Stream);
+          // Data read past the record's end belonged to the next record.
+          if (End >= 0 && Stream->Position() > End) throw EBadReport();
           V->SetPropValue("Name", V->Name);
           if (Framed) Stream->Seek(8, soCurrent);
+          (*Pages)[PageIndex]->Add(V.release());
         }
       } catch (...) {
         // A failing object is left out; the rest of the report still loads.

@@ -26,6 +26,11 @@ bool FlagProp(const String& S, const char* const Names[], const Word Bits[], Int
 }
 
 void SetFlag(Word& Flags, Word Bit, bool On) { Flags = On ? Word(Flags | Bit) : Word(Flags & ~Bit); }
+
+// What a report file may hold: anything past these is a damaged record.
+constexpr Integer MaxFontSize = 1000;   // points
+constexpr Integer MaxSpacing = 10000;   // pixels between lines or characters
+constexpr Integer MaxBandColumns = 256;
 }  // namespace
 
 // ===========================================================================
@@ -95,7 +100,7 @@ void TfrMemoView::DefineProperties() {
 void TfrMemoView::LoadFromStream(TStream* Stream) {
   TfrView::LoadFromStream(Stream);
   Font->SetName(frReadStringByVersion(Stream));
-  Font->SetSize(frReadInteger(Stream));
+  Font->SetSize(frReadIntegerIn(Stream, -MaxFontSize, MaxFontSize));
   Font->SetStyle(frGetFontStyle(frReadWord(Stream)));
   Font->SetColor(frReadInteger(Stream));
   Alignment = frReadInteger(Stream);
@@ -108,8 +113,8 @@ void TfrMemoView::LoadFromStream(TStream* Stream) {
     HighlightStr = frReadStringByVersion(Stream);
   }
   if (frVersion >= 24) {
-    LineSpacing = frReadInteger(Stream);
-    CharSpacing = frReadInteger(Stream);
+    LineSpacing = frReadIntegerIn(Stream, -MaxSpacing, MaxSpacing);
+    CharSpacing = frReadIntegerIn(Stream, -MaxSpacing, MaxSpacing);
   }
   if (frVersion == 21) Flags |= flWordWrap;
 }
@@ -315,9 +320,9 @@ void TfrBandView::LoadFromStream(TStream* Stream) {
   TfrView::LoadFromStream(Stream);
   if (frVersion >= 24) {
     ChildBand = frReadString(Stream);
-    Columns = frReadInteger(Stream);
-    ColumnWidth = frReadInteger(Stream);
-    ColumnGap = frReadInteger(Stream);
+    Columns = frReadIntegerIn(Stream, 0, MaxBandColumns);
+    ColumnWidth = frReadCoordinate(Stream);
+    ColumnGap = frReadCoordinate(Stream);
     NewColumnAfter = frReadInteger(Stream);
   }
 }

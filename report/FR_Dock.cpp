@@ -584,6 +584,13 @@ bool TfrToolBar::TryMove(TPoint Delta) {
 namespace {
 const String ToolBarSection = "ToolBar\\";
 const String FormSection = "Form\\";
+
+Integer ReadPosition(TRegIniFile& Ini, const String& S, const String& Name, Integer Default) {
+  return std::clamp(Ini.ReadInteger(S, Name, Default), -frMaxWindowExtent, frMaxWindowExtent);
+}
+Integer ReadExtent(TRegIniFile& Ini, const String& S, const String& Name, Integer Default) {
+  return std::clamp(Ini.ReadInteger(S, Name, Default), 0, frMaxWindowExtent);
+}
 }  // namespace
 
 void WriteToolBarSettings(TfrToolBar* ToolBar) {
@@ -605,11 +612,11 @@ void ReadToolBarSettings(TfrToolBar* ToolBar) {
   TRegIniFile Ini(frRegRootKey);
   String S = ToolBarSection + ToolBar->Name();
   ToolBar->SetIsVisible(false);
-  ToolBar->SetBounds(ToolBar->Left(), ToolBar->Top(), Ini.ReadInteger(S, "Width", ToolBar->Width()),
-                     Ini.ReadInteger(S, "Height", ToolBar->Height()));
+  ToolBar->SetBounds(ToolBar->Left(), ToolBar->Top(), ReadExtent(Ini, S, "Width", ToolBar->Width()),
+                     ReadExtent(Ini, S, "Height", ToolBar->Height()));
   if (!Ini.ReadBool(S, "isFloat", false)) {
-    Integer X = Ini.ReadInteger(S, "XPosition", ToolBar->Left());
-    Integer Y = Ini.ReadInteger(S, "YPosition", ToolBar->Top());
+    Integer X = ReadPosition(Ini, S, "XPosition", ToolBar->Left());
+    Integer Y = ReadPosition(Ini, S, "YPosition", ToolBar->Top());
     TfrDock* Current = ToolBar->Dock();
     String Name = Ini.ReadString(S, "DockName", Current ? Current->Name() : String());
     TComponent* Owner = ToolBar->Owner();
@@ -619,8 +626,8 @@ void ReadToolBarSettings(TfrToolBar* ToolBar) {
     ToolBar->AdjustBounds();
   } else {
     TControl* Placed = ToolBar->FloatWindow() ? static_cast<TControl*>(ToolBar->FloatWindow()) : ToolBar;
-    Integer X = Ini.ReadInteger(S, "XPosition", Placed->Left());
-    Integer Y = Ini.ReadInteger(S, "YPosition", Placed->Top());
+    Integer X = ReadPosition(Ini, S, "XPosition", Placed->Left());
+    Integer Y = ReadPosition(Ini, S, "YPosition", Placed->Top());
     ToolBar->FloatTo(X, Y);
   }
   ToolBar->SetIsVisible(Ini.ReadBool(S, "isVisible", true));
@@ -642,8 +649,8 @@ void ReadFormSettings(TCustomForm* Form) {
   std::vector<String> Stored = Ini.SectionIdents(S);
   if (Stored.empty()) return;  // nothing kept: the designed state and bounds stay
   if (!Ini.ReadBool(S, "Maximized", true)) Form->SetWindowState(wsNormal);
-  Form->SetBounds(Ini.ReadInteger(S, "XPosition", Form->Left()), Ini.ReadInteger(S, "YPosition", Form->Top()),
-                  Ini.ReadInteger(S, "Width", Form->Width()), Ini.ReadInteger(S, "Height", Form->Height()));
+  Form->SetBounds(ReadPosition(Ini, S, "XPosition", Form->Left()), ReadPosition(Ini, S, "YPosition", Form->Top()),
+                  ReadExtent(Ini, S, "Width", Form->Width()), ReadExtent(Ini, S, "Height", Form->Height()));
   if (Ini.ReadBool(S, "Maximized", true)) Form->SetWindowState(wsMaximized);
 }
 

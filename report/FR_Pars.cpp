@@ -1,5 +1,7 @@
 #include "report/FR_Pars.h"
 
+#include <unordered_map>
+
 #include <cmath>
 
 #include "platform/SysUtils.h"
@@ -211,6 +213,16 @@ Integer TfrVariables::IndexOf(const String& Name) const {
 
 void TfrVariables::Delete(Integer Index) {
   if (Index >= 0 && Index < Count()) FItems.erase(FItems.begin() + Index);
+}
+
+void TfrVariables::SetAll(const std::vector<std::pair<String, Variant>>& Pairs) {
+  std::unordered_map<String, Size> Where;
+  for (Size I = 0; I < FItems.size(); ++I) Where.emplace(UpperCase(FItems[I].first), I);
+  for (const auto& [Name, Value] : Pairs) {
+    auto [It, New] = Where.emplace(UpperCase(Name), FItems.size());
+    if (New) FItems.emplace_back(Name, Value);
+    else FItems[It->second].second = Value;
+  }
 }
 
 void TfrVariables::Assign(const TfrVariables& Source) {

@@ -49,6 +49,9 @@ public:
   void Delete(Integer Index);
   void Clear() { FItems.clear(); }
   void Assign(const TfrVariables& Source);
+  // Sets every pair in order as SetVariable would (a repeated name keeps its
+  // first place and takes its last value), in time linear in their number.
+  void SetAll(const std::vector<std::pair<String, Variant>>& Pairs);
 
 private:
   std::vector<std::pair<String, Variant>> FItems;

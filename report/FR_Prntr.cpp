@@ -1,13 +1,29 @@
 #include "report/FR_Prntr.h"
 
+#include <algorithm>
 #include <cfenv>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 
 #include "report/FR_Utils.h"
 
-Integer frRound(double X) { return Integer(std::nearbyint(X)); }
+Integer frRound(double X) {
+  // Out of range (a damaged size from a file) saturates rather than wraps.
+  if (!(X > -2147483648.5)) return X != X ? 0 : std::numeric_limits<Integer>::min();
+  if (!(X < 2147483647.5)) return std::numeric_limits<Integer>::max();
+  return Integer(std::nearbyint(X));
+}
+
+Integer frMaxPaperSize() {
+  static const Integer Max = [] {
+    Integer M = 0;
+    for (const TfrPaperInfo& P : frPaperInfo) M = std::max({M, P.X, P.Y});
+    return M;
+  }();
+  return Max;
+}
 
 const TfrPaperInfo frPaperInfo[frPaperCount] = {
     {1, 2159, 2794},

@@ -25,6 +25,9 @@ struct TfrPaperInfo {
 constexpr Integer frPaperCount = 67;
 extern const TfrPaperInfo frPaperInfo[frPaperCount];
 constexpr Integer frCustomPaper = 256;
+// The largest side of the paper table, in tenths of a millimetre: no page
+// read from a file may be larger.
+Integer frMaxPaperSize();
 // The name of table row I, as loaded by the last TfrPrinter created.
 String frPaperName(Integer I);
 

@@ -67,6 +67,14 @@ String ReadChars(TStream* Stream, Word Length) {
 
 }  // namespace
 
+Integer frReadIntegerIn(TStream* Stream, Integer Lo, Integer Hi) {
+  Integer V = frReadInteger(Stream);
+  if (V < Lo || V > Hi) throw EReadError("Stream read error");
+  return V;
+}
+
+Integer frReadCoordinate(TStream* Stream) { return frReadIntegerIn(Stream, -frMaxCoordinate, frMaxCoordinate); }
+
 void frWriteString(TStream* Stream, const String& S) {
   CheckLength(S);
   frWriteWord(Stream, static_cast<Word>(S.size()));

@@ -27,6 +27,13 @@ void frWriteWord(TStream* Stream, Word Value);
 Integer frReadInteger(TStream* Stream);
 void frWriteInteger(TStream* Stream, Integer Value);
 
+// A position or size in pixels: beyond frMaxCoordinate either way the
+// stream is damaged (EReadError), so sums of them cannot overflow.
+constexpr Integer frMaxCoordinate = 1000000;
+Integer frReadCoordinate(TStream* Stream);
+// An integer that must lie in Lo .. Hi, else EReadError.
+Integer frReadIntegerIn(TStream* Stream, Integer Lo, Integer Hi);
+
 // Word length, the bytes, one 0x00 byte. A text longer than 65535
 // characters cannot be stored: EWriteError, nothing written.
 void frWriteString(TStream* Stream, const String& S);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <cstdio>
 #include <map>
 #include <filesystem>
@@ -277,6 +279,103 @@ TEST_F(FrReportFileTest, ReportsRoundTripByteForByte) {
     std::vector<Byte> Second = Save(B);
     EXPECT_EQ(Second, First) << (Pdf ? "PDF file " : "virtual ") << FirstDiff(Second, First);
   }
+}
+
+// Damaged copies of a valid two-page file: each is refused with "Unsupported
+// FRF format" (one empty page left) or loads in part, holding only objects
+// that read whole; what loads saves, and that loads and saves the same.
+TEST_F(FrReportFileTest, DamagedFilesAreRefusedOrLoadOnlyWhatReadsWhole) {
+  TfrReport A(nullptr);
+  Build(A);
+  auto* Wide = dynamic_cast<TfrMemoView*>((*A.Pages)[0]->Object(0));
+  ASSERT_NE(Wide, nullptr);
+  const std::vector<Byte> Valid = Save(A);
+  // Each valid object's record, by name.
+  std::map<String, std::vector<Byte>> Records;
+  auto RecordOf = [](TfrView* V) {
+    TMemoryStream S;
+    V->SaveToStream(&S);
+    return Bytes(S);
+  };
+  for (Integer P = 0; P < A.Pages->Count(); ++P)
+    for (TfrView* V : (*A.Pages)[P]->Objects) Records[V->Name] = RecordOf(V);
+  auto Find = [&](const std::vector<Byte>& Pattern) {
+    auto It = std::search(Valid.begin(), Valid.end(), Pattern.begin(), Pattern.end());
+    EXPECT_NE(It, Valid.end());
+    return size_t(It - Valid.begin());
+  };
+  auto Patched = [&](size_t At, Integer V) {
+    std::vector<Byte> B = Valid;
+    std::memcpy(&B[At], &V, 4);
+    return B;
+  };
+  // The first page record: the marker -1, then size code 9.
+  const size_t PageAt = Find(Hex("ff ff ff ff ff 09 00 00 00")) + 1;
+  // The dictionary: its marker, the list mark, the first list's count.
+  const size_t DictCount = Find(Hex("fe fe ff")) + 3;
+  // The memo's record: its left, 20, then 30, 200, 18.
+  const size_t MemoAt = Find(Hex("14 00 00 00 1e 00 00 00 c8 00 00 00 12 00 00 00"));
+  const size_t TextLength = Find({0x0f, 0x00, '[', 'O', 'r', 'd', 'e', 'r', 's'});
+
+  struct TCase {
+    String Name;
+    std::vector<Byte> File;
+    bool Refused;  // else a partial load
+  };
+  std::vector<TCase> Cases;
+  for (size_t L = 1; L < Valid.size(); L += 15)
+    Cases.push_back({"cut at " + IntToStr(Integer(L)), std::vector<Byte>(Valid.begin(), Valid.begin() + L), false});
+  Cases.push_back({"page width -2^31", Patched(PageAt + 8, -2147483647 - 1), true});
+  Cases.push_back({"page height 2^31-1", Patched(PageAt + 12, 2147483647), true});
+  Cases.push_back({"paper code -1", Patched(PageAt + 4, -1), true});
+  Cases.push_back({"left margin -5", Patched(PageAt + 16, -5), true});
+  Cases.push_back({"right margin 2^31-1", Patched(PageAt + 24, 2147483647), true});
+  Cases.push_back({"variables 2^31-1", Patched(DictCount, 2147483647), true});
+  Cases.push_back({"memo left 2^31-1", Patched(MemoAt, 2147483647), false});
+  Cases.push_back({"frame width -5", Patched(MemoAt + 20, -5), false});
+  std::vector<Byte> Long = Valid;
+  Long[TextLength] = Long[TextLength + 1] = 0xFF;
+  Cases.push_back({"memo length past the end", Long, false});
+
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    Boxes.clear();
+    TfrReport R(nullptr);
+    Load(R, C.File);
+    bool Refused = !Boxes.empty();
+    if (Refused) {
+      EXPECT_EQ(Boxes, std::vector<String>{"Error|Unsupported FRF format"});
+      ASSERT_EQ(R.Pages->Count(), 1);
+      EXPECT_EQ((*R.Pages)[0]->Count(), 0);
+    }
+    if (C.Refused) EXPECT_TRUE(Refused);
+    for (Integer P = 0; P < R.Pages->Count(); ++P)
+      for (TfrView* V : (*R.Pages)[P]->Objects) {
+        ASSERT_TRUE(Records.count(V->Name)) << V->Name;
+        if (C.Name != "frame width -5") EXPECT_EQ(RecordOf(V), Records[V->Name]) << V->Name;
+        else EXPECT_EQ(V->FrameWidth, V == (*R.Pages)[0]->Object(0) ? 0.0f : V->FrameWidth);
+      }
+    if (C.Name == "memo left 2^31-1" || C.Name == "memo length past the end") {
+      EXPECT_EQ((*R.Pages)[0]->FindObject(Wide->Name), nullptr);
+      EXPECT_NE((*R.Pages)[0]->FindObject("Picture1"), nullptr);
+    }
+    // What loaded builds, saves and reads back the same.
+    CurReport = &R;
+    R.ShowProgress = false;
+    R.PrepareReport();
+    ErrorFlag = false;
+    std::vector<Byte> First = Save(R);
+    TfrReport Again(nullptr);
+    Boxes.clear();
+    Load(Again, First);
+    EXPECT_TRUE(Boxes.empty());
+    EXPECT_EQ(Save(Again), First) << FirstDiff(Save(Again), First);
+  }
+  // A frame too wide for any designer is stored as the widest one.
+  Wide->FrameWidth = 1e12f;
+  TfrReport B(nullptr);
+  Load(B, Save(A));
+  EXPECT_EQ(dynamic_cast<TfrMemoView*>((*B.Pages)[0]->Object(0))->FrameWidth, 10.0f);
 }
 
 TEST_F(FrReportFileTest, AStoredPrinterNameGivesWayToTheCurrentOne) {

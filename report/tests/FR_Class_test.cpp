@@ -136,7 +136,10 @@ TEST_F(FrClassTest, FrameWidthsEncodeAndDecode) {
   struct Case {
     double W;
     const char* Stored;
-  } Cases[] = {{0.5, "f4 01 00 00"}, {2, "02 00 00 00"}, {12, "e0 2e 00 00"}, {11, "f8 2a 00 00"}, {1.5, "dc 05 00 00"}};
+    double Read;
+  } Cases[] = {{0.5, "f4 01 00 00", 0.5}, {2, "02 00 00 00", 2},   {10, "0a 00 00 00", 10},
+               {1.5, "dc 05 00 00", 1.5}, {10.5, "0a 00 00 00", 10}, {12, "0a 00 00 00", 10},
+               {-5, "00 00 00 00", 0},    {1e12, "0a 00 00 00", 10}, {0.005, "0b 00 00 00", 0.011}};
   for (const auto& C : Cases) {
     TfrLineView L;
     L.FrameWidth = float(C.W);
@@ -148,7 +151,18 @@ TEST_F(FrClassTest, FrameWidthsEncodeAndDecode) {
     S.SetPosition(0);
     TfrLineView R;
     R.LoadFromStream(&S);
-    EXPECT_FLOAT_EQ(R.FrameWidth, float(C.W));
+    EXPECT_FLOAT_EQ(R.FrameWidth, float(C.Read));
+  }
+  // Stored values no save writes read as the nearest valid width: a width
+  // saved again reads the same.
+  struct Stored {
+    Integer V;
+    double W;
+  } Olds[] = {{-5, 0}, {-5000, 0}, {11, 0.011}, {12000, 10}, {2147483647, 10}, {-2147483647 - 1, 0}};
+  for (const auto& O : Olds) {
+    double W = TfrView::DecodeFrameWidth(O.V);
+    EXPECT_DOUBLE_EQ(W, O.W) << O.V;
+    EXPECT_DOUBLE_EQ(TfrView::DecodeFrameWidth(TfrView::EncodeFrameWidth(W)), W) << O.V;
   }
 }
 

@@ -1,0 +1,102 @@
+// What the report's toolbars and windows kept in the registry, read back after anyone may have changed it:
+// values of any kind and size under "Software\Corvane". Reading places the toolbar and the window within
+// reach on the screen and never fails.
+#include "platform/Forms.h"
+#include "platform/Registry.h"
+#include "report/FR_Ctrls.h"
+#include "report/FR_Dock.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace {
+fs::path Dir;
+
+const char* const Sections[] = {"ToolBar\\Bar", "Form\\TForm"};
+const char* const Names[] = {"isFloat", "isVisible", "XPosition", "YPosition", "Width", "Height", "DockName", "Maximized"};
+
+bool Reachable(TControl* C) {
+  TRect R = C->BoundsRect();
+  // A floating toolbar's window adds its frame and caption.
+  const Integer Far = 2 * frMaxWindowExtent + 64;
+  return R.Left >= -frMaxWindowExtent && R.Top >= -frMaxWindowExtent && R.Right <= Far && R.Bottom <= Far &&
+         R.Width() >= 0 && R.Height() >= 0;
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  InitApplication();
+  char Tmpl[] = "/tmp/veltrane-fuzz-settings-XXXXXX";
+  Dir = mkdtemp(Tmpl);
+  SetRegistryDirectory(Dir.string());
+  std::atexit([] {
+    std::error_code Ec;
+    fs::remove_all(Dir, Ec);
+  });
+  return 0;
+}
+
+// Each value: a byte choosing section, name and kind, then four bytes (an
+// integer) or a length byte and that many characters.
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size > 4096) return 0;
+  ResetRegistry();
+  {
+    TRegIniFile Ini(frRegRootKey);
+    size_t I = 0;
+    while (I < size) {
+      Byte Op = data[I++];
+      String Section = Sections[Op & 1], Name = Names[(Op >> 1) % 8];
+      if (Op & 0x80) {
+        size_t N = I < size ? data[I++] : 0;
+        N = std::min(N, size - I);
+        Ini.WriteString(Section, Name, String(reinterpret_cast<const char*>(data) + I, N));
+        I += N;
+      } else {
+        int32_t V = 0;
+        size_t N = std::min<size_t>(4, size - I);
+        std::memcpy(&V, data + I, N);
+        I += N;
+        Ini.WriteInteger(Section, Name, V);
+      }
+    }
+  }
+  // One window for the run, put back as designed before each input.
+  static TForm* F = nullptr;
+  static TfrDock* D = nullptr;
+  static TfrToolBar* T = nullptr;
+  if (!F) {
+    F = new TForm(nullptr);
+    D = new TfrDock(F);
+    D->SetName("frDock1");
+    D->SetParent(F);
+    D->SetAlign(alTop);
+    T = new TfrToolBar(F);
+    T->SetName("Bar");
+    T->SetParent(D);
+    auto* B = new TfrTBButton(F);
+    B->SetParent(T);
+    T->AddToDock(D);
+    F->Show();
+  }
+  F->SetWindowState(wsNormal);
+  F->SetBounds(40, 40, 500, 300);
+  if (T->IsFloat() || T->Dock() != D) T->DockTo(D, 0, 0);
+  T->SetBounds(0, 0, 60, 26);
+  D->AdjustBounds();
+  ReadFormSettings(F);
+  ReadToolBarSettings(T);
+  Application->ProcessMessages();
+  for (TControl* C : {static_cast<TControl*>(F), static_cast<TControl*>(T), static_cast<TControl*>(T->FloatWindow())})
+    if (C && !Reachable(C)) {
+      TRect R = C->BoundsRect();
+      std::fprintf(stderr, "%s out of reach: %d %d %d %d\n", C->ClassName().c_str(), R.Left, R.Top, R.Right, R.Bottom);
+      std::abort();
+    }
+  return 0;
+}
