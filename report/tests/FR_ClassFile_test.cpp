@@ -348,12 +348,18 @@ TEST_F(FrReportFileTest, DamagedFilesAreRefusedOrLoadOnlyWhatReadsWhole) {
       ASSERT_EQ(R.Pages->Count(), 1);
       EXPECT_EQ((*R.Pages)[0]->Count(), 0);
     }
-    if (C.Refused) EXPECT_TRUE(Refused);
+    if (C.Refused) {
+      EXPECT_TRUE(Refused);
+    }
+    // Every object that loaded is as it was written; the damaged width reads as 0.
     for (Integer P = 0; P < R.Pages->Count(); ++P)
       for (TfrView* V : (*R.Pages)[P]->Objects) {
         ASSERT_TRUE(Records.count(V->Name)) << V->Name;
-        if (C.Name != "frame width -5") EXPECT_EQ(RecordOf(V), Records[V->Name]) << V->Name;
-        else EXPECT_EQ(V->FrameWidth, V == (*R.Pages)[0]->Object(0) ? 0.0f : V->FrameWidth);
+        if (C.Name == "frame width -5" && V->Name == Wide->Name) {
+          EXPECT_EQ(V->FrameWidth, 0.0f);
+        } else {
+          EXPECT_EQ(RecordOf(V), Records[V->Name]) << V->Name;
+        }
       }
     if (C.Name == "memo left 2^31-1" || C.Name == "memo length past the end") {
       EXPECT_EQ((*R.Pages)[0]->FindObject(Wide->Name), nullptr);
