@@ -1,5 +1,6 @@
 // The report's data dictionary (".frd": a version byte, then the stream): any input loads or is refused
 // with a read error; what loads saves, and that loads and saves to the same bytes.
+#include "fuzz/report_fuzz.h"
 #include "report/FR_Class.h"
 
 #include <cstdint>
@@ -10,8 +11,7 @@ std::vector<Byte> Save(TfrDataDictionary& D) {
   TMemoryStream S;
   frWriteByte(&S, Byte(frCurrentVersion));
   D.SaveToStream(&S);
-  const Byte* P = static_cast<const Byte*>(S.Memory());
-  return std::vector<Byte>(P, P + S.Size());
+  return StreamBytes(S);
 }
 
 bool Load(TfrDataDictionary& D, const void* Data, size_t Size) {

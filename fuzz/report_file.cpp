@@ -1,6 +1,7 @@
 // Report files (".frf") as a user may be sent them, damaged anywhere: each loads or is refused with the
 // loader's error (one empty page left); what loads saves, and that file loads and saves to the same bytes;
 // then it is built on the virtual printer into prepared pages, the build bounded in bands.
+#include "fuzz/report_fuzz.h"
 #include "platform/Forms.h"
 #include "report/FR_Class.h"
 
@@ -14,8 +15,7 @@ namespace {
 std::vector<Byte> Save(TfrReport& R) {
   TMemoryStream S;
   R.SaveToStream(&S);
-  const Byte* P = static_cast<const Byte*>(S.Memory());
-  return std::vector<Byte>(P, P + S.Size());
+  return StreamBytes(S);
 }
 
 bool Load(TfrReport& R, const void* Data, size_t Size) {
@@ -41,8 +41,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 64 * 1024) return 0;
-  Prn->SetPrinterIndex(Prn->VirtualPrinterIndex());
-  Prn->SetPrinterInfo(9, 0, 0, 0, -1);
+  UseVirtualA4();
   TComponent Owner(nullptr);
   auto* R = new TfrReport(&Owner);
   R->SetName("frFuzz");

@@ -1,5 +1,6 @@
 // Prepared reports (".frp") as a user may be sent them: each loads or is refused with a read error; every
 // page that loads is drawn into a bitmap, and the pages save and load back to the same bytes.
+#include "fuzz/report_fuzz.h"
 #include "platform/Forms.h"
 #include "report/FR_Class.h"
 
@@ -10,8 +11,7 @@ namespace {
 std::vector<Byte> Save(TfrEMFPages& E) {
   TMemoryStream S;
   E.SaveToStream(&S);
-  const Byte* P = static_cast<const Byte*>(S.Memory());
-  return std::vector<Byte>(P, P + S.Size());
+  return StreamBytes(S);
 }
 }  // namespace
 
@@ -22,8 +22,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 64 * 1024) return 0;
-  Prn->SetPrinterIndex(Prn->VirtualPrinterIndex());
-  Prn->SetPrinterInfo(9, 0, 0, 0, -1);
+  UseVirtualA4();
   TComponent Owner(nullptr);
   auto* R = new TfrReport(&Owner);
   CurReport = MasterReport = R;

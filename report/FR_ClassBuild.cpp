@@ -173,6 +173,8 @@ void TfrPage::InitReport() {
       Bands[btNone]->Objects.push_back(RTObjects[I]);
     }
   for (TfrBand* B : AllBands) {
+    // Sub-report views print after everything else of their band.
+    std::stable_partition(B->Objects.begin(), B->Objects.end(), [](TfrView* O) { return O->Typ != gtSubReport; });
     for (size_t I = 0; I < B->Objects.size(); ++I) {
       TfrView* O = B->Objects[I];
       if (O->Typ == gtSubReport && B->SubIndex < 0) B->SubIndex = Integer(I);
