@@ -23,7 +23,7 @@ const char* const Names[] = {"isFloat", "isVisible", "XPosition", "YPosition", "
 bool Reachable(TControl* C) {
   TRect R = C->BoundsRect();
   // A floating toolbar's window adds its frame and caption.
-  const Integer Far = 2 * frMaxWindowExtent + 64;
+  const Integer Far = frMaxWindowExtent + frMaxWindowSize + 64;
   return R.Left >= -frMaxWindowExtent && R.Top >= -frMaxWindowExtent && R.Right <= Far && R.Bottom <= Far &&
          R.Width() >= 0 && R.Height() >= 0;
 }

@@ -589,7 +589,7 @@ Integer ReadPosition(TRegIniFile& Ini, const String& S, const String& Name, Inte
   return std::clamp(Ini.ReadInteger(S, Name, Default), -frMaxWindowExtent, frMaxWindowExtent);
 }
 Integer ReadExtent(TRegIniFile& Ini, const String& S, const String& Name, Integer Default) {
-  return std::clamp(Ini.ReadInteger(S, Name, Default), 0, frMaxWindowExtent);
+  return std::clamp(Ini.ReadInteger(S, Name, Default), 0, frMaxWindowSize);
 }
 }  // namespace
 

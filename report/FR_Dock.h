@@ -130,9 +130,11 @@ private:
 
 // Registry settings under "Software\Corvane" of the current user.
 extern String frRegRootKey;
-// Positions and sizes read back keep within this many pixels of the screen's
-// origin: a changed or damaged value cannot make a window of any size.
-constexpr Integer frMaxWindowExtent = 16384;
+// Positions read back keep within frMaxWindowExtent pixels of the screen's
+// origin and sizes within frMaxWindowSize: a changed or damaged value cannot
+// make a window of any size.
+constexpr Integer frMaxWindowExtent = 8192;
+constexpr Integer frMaxWindowSize = 4096;
 void WriteToolBarSettings(TfrToolBar* ToolBar);
 void ReadToolBarSettings(TfrToolBar* ToolBar);
 void WriteFormSettings(TCustomForm* Form);
