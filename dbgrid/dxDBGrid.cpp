@@ -104,11 +104,20 @@ void TdxDBGridSummaryItem::Assign(TPersistent* source) {
     TCollectionItem::Assign(source);
     return;
   }
-  SetColumnName(item->FColumnName);
-  SetSummaryType(item->FSummaryType);
-  SetSummaryField(item->FSummaryField);
-  SetSummaryFormat(item->FSummaryFormat);
-  OnSummary = item->OnSummary;
+  // One change for the whole copy.
+  TCollection* collection = Collection();
+  if (collection) collection->BeginUpdate();
+  try {
+    SetColumnName(item->FColumnName);
+    SetSummaryType(item->FSummaryType);
+    SetSummaryField(item->FSummaryField);
+    SetSummaryFormat(item->FSummaryFormat);
+    OnSummary = item->OnSummary;
+  } catch (...) {
+    if (collection) collection->EndUpdate();
+    throw;
+  }
+  if (collection) collection->EndUpdate();
 }
 
 void TdxDBGridSummaryItem::SetColumnName(const String& value) {
@@ -137,6 +146,19 @@ void TdxDBGridSummaryItem::SetSummaryFormat(const String& value) {
 
 IMPLEMENT_CLASS(TdxDBGridSummaryItems, p) {}
 
+TCustomdxDBGrid* TdxDBGridSummaryItems::Grid() {
+  auto* group = dynamic_cast<TdxDBGridSummaryGroup*>(Owner());
+  auto* groups = group ? dynamic_cast<TdxDBGridSummaryGroups*>(group->Collection()) : nullptr;
+  return groups ? groups->Grid() : nullptr;
+}
+
+void TdxDBGridSummaryItems::Update(TCollectionItem*) {
+  TCustomdxDBGrid* grid = Grid();
+  if (!grid || grid->IsLoading() || grid->IsDestroying()) return;
+  grid->ClearNodeHeights();
+  grid->RefreshLayout();
+}
+
 IMPLEMENT_CLASS(TdxDBGridSummaryGroup, p) {
   using T = TdxDBGridSummaryGroup;
   p.Prop("BeginSummaryText", &T::BeginSummaryText, &T::SetBeginSummaryText);
@@ -161,7 +183,23 @@ void TdxDBGridSummaryGroup::Assign(TPersistent* source) {
   FBeginSummaryText = group->FBeginSummaryText;
   FEndSummaryText = group->FEndSummaryText;
   FDefaultGroup = group->FDefaultGroup;
-  FSummaryItems->Assign(group->FSummaryItems);
+  FSummaryItems->BeginUpdate();
+  try {
+    FSummaryItems->Assign(group->FSummaryItems);
+  } catch (...) {
+    FSummaryItems->EndUpdate();
+    throw;
+  }
+  FSummaryItems->EndUpdate();
+}
+
+void TdxDBGridSummaryGroup::SetDefaultGroup(bool value) {
+  if (value == FDefaultGroup) return;
+  if (value && Collection())
+    for (Integer i = 0; i < Collection()->Count(); i++)
+      static_cast<TdxDBGridSummaryGroup*>(Collection()->Items(i))->FDefaultGroup = false;
+  FDefaultGroup = value;
+  Changed(false);
 }
 
 void TdxDBGridSummaryGroup::SetName(const String& value) {
@@ -173,6 +211,7 @@ void TdxDBGridSummaryGroup::SetName(const String& value) {
       if (other != this && other->FName == value) TreeListError("invalidate group name duplicate!");
     }
   FName = value;
+  OnNameChanged(this);
 }
 
 IMPLEMENT_CLASS(TdxDBGridSummaryGroups, p) {}
@@ -181,6 +220,19 @@ TdxDBGridSummaryGroups::TdxDBGridSummaryGroups(TCustomdxDBGrid* grid)
     : TCollection(TdxDBGridSummaryGroup::StaticClass()), FGrid(grid) {}
 
 TPersistent* TdxDBGridSummaryGroups::GetOwner() { return FGrid; }
+
+void TdxDBGridSummaryGroups::Update(TCollectionItem*) {
+  if (!FGrid || FGrid->IsLoading() || FGrid->IsDestroying() || FGrid->IsGridLoading()) return;
+  // A group being made tells of itself before it is one.
+  for (Integer i = 0; i < Count(); i++)
+    if (!dynamic_cast<TdxDBGridSummaryGroup*>(TCollection::Items(i))) return;
+  if (FGrid->IsGridMode()) {
+    FGrid->ClearNodeHeights();
+    FGrid->RefreshLayout();
+  } else {
+    FGrid->RebuildGrouping();
+  }
+}
 
 // ---------------------------------------------------------------------------
 // The data link.
@@ -449,7 +501,14 @@ void TCustomdxDBGrid::SetShowGroupPanel(bool value) {
   if (value == FShowGroupPanel) return;
   HideEditor();
   FShowGroupPanel = value;
+  if (HandleAllocated()) {
+    ValidateRect(Handle(), nullptr);
+    if (!IsUpdateLocked() && !ComponentState().Contains(csDesigning) && !IsLoading() && State() != tlsColumnDragging &&
+        State() != tlsBandDragging && IsWindowVisible(Handle()))
+      SlideGroupPanel(value);
+  }
   RefreshLayout();
+  Invalidate();
 }
 
 void TCustomdxDBGrid::SetSummarySeparator(const String& value) {
@@ -720,22 +779,44 @@ void TCustomdxDBGrid::ColumnFieldChanged(TdxDBTreeListColumn* column) {
 void TCustomdxDBGrid::UpdateColumnFields() {
   TDataSet* ds = FDataLink->DataSet();
   if (!ds) return;
+  auto find = [&](const String& name) -> TField* {
+    TField* field = name.empty() ? nullptr : ds->FindField(name);
+    return field && static_cast<TComponent*>(field) == FFreeingField ? nullptr : field;
+  };
   for (Integer i = 0; i < ColumnCount(); i++)
-    if (auto* column = DBColumns(i)) {
-      String source = column->SummaryFooterField().empty() ? column->FieldName() : column->SummaryFooterField();
-      column->SetSummaryFooterFieldRef(ds->FindField(source));
-    }
-  for (Integer g = 0; g < FSummaryGroups->Count(); g++) {
-    TdxDBGridSummaryItems* items = FSummaryGroups->Items(g)->SummaryItems();
-    for (Integer i = 0; i < items->Count(); i++) {
-      TdxDBGridSummaryItem* item = items->Items(i);
-      String source = item->SummaryField();
-      if (source.empty())
-        if (auto* column = dynamic_cast<TdxDBTreeListColumn*>(ColumnByName(item->ColumnName())))
-          source = column->FieldName();
-      item->SetField(source.empty() ? nullptr : ds->FindField(source));
+    if (auto* column = DBColumns(i))
+      column->SetSummaryFooterFieldRef(
+          find(column->SummaryFooterField().empty() ? column->FieldName() : column->SummaryFooterField()));
+  for (TdxDBTreeListColumn* column : FGroupColumns) {
+    column->SetSummaryFieldRef(find(column->SummaryField()));
+    column->SetSummaryGroupRef(FindSummaryGroup(column));
+  }
+  if (FSummaryGroups->Count() > 0) {
+    ForEachNode([](TdxTreeListNode* node) { static_cast<TdxDBGridNode*>(node)->FreeItemSummaries(); });
+    for (Integer g = 0; g < FSummaryGroups->Count(); g++) {
+      TdxDBGridSummaryItems* items = FSummaryGroups->Items(g)->SummaryItems();
+      for (Integer i = 0; i < items->Count(); i++) {
+        TdxDBGridSummaryItem* item = items->Items(i);
+        String source = item->SummaryField();
+        if (source.empty())
+          if (auto* column = dynamic_cast<TdxDBTreeListColumn*>(ColumnByName(item->ColumnName())))
+            source = column->FieldName();
+        item->SetField(find(source));
+      }
     }
   }
+  FSummaryCount = 0;
+}
+
+TdxDBGridSummaryGroup* TCustomdxDBGrid::FindSummaryGroup(TdxDBTreeListColumn* column) {
+  if (!column || !FSummaryGroups) return nullptr;
+  const bool byDefault = column->SummaryGroupName().empty() && column->SummaryType() == cstNone;
+  for (Integer g = 0; g < FSummaryGroups->Count(); g++) {
+    TdxDBGridSummaryGroup* group = FSummaryGroups->Items(g);
+    if (byDefault ? group->DefaultGroup() : AnsiCompareText(group->Name(), column->SummaryGroupName()) == 0)
+      return group;
+  }
+  return nullptr;
 }
 
 void TCustomdxDBGrid::RenameSummaryItems(const String& oldName, const String& newName) {
@@ -958,6 +1039,12 @@ void TCustomdxDBGrid::Dispatch(TMessage& message) {
     case WM_VSCROLL: WMVScroll(message); return;
     case WM_HSCROLL: WMHScroll(message); return;
     case CM_EXIT: CMExit(message); return;
+    case CM_DESIGNHITTEST:
+      TCustomdxDBTreeListControl::Dispatch(message);
+      // Grouped columns are dragged off the panel at design time too.
+      if (message.Result != 1 && GroupColumnAt(GET_X_LPARAM(message.LParam), GET_Y_LPARAM(message.LParam)))
+        message.Result = 1;
+      return;
     default: TCustomdxDBTreeListControl::Dispatch(message);
   }
 }

@@ -126,6 +126,13 @@ class TdxDBGridSummaryItems : public TOwnedCollection {
   TdxDBGridSummaryItem* Items(Integer index) const {
     return static_cast<TdxDBGridSummaryItem*>(TCollection::Items(index));
   }
+  TdxDBGridSummaryItem* Add() { return static_cast<TdxDBGridSummaryItem*>(TCollection::Add()); }
+  // The grid of the group that owns the items; nullptr without one.
+  TCustomdxDBGrid* Grid();
+
+protected:
+  // Items shown in row footers change the rows' heights.
+  void Update(TCollectionItem* item) override;
 };
 
 class TdxDBGridSummaryGroup : public TCollectionItem {
@@ -141,7 +148,10 @@ class TdxDBGridSummaryGroup : public TCollectionItem {
   String EndSummaryText() const { return FEndSummaryText; }
   void SetEndSummaryText(const String& value) { FEndSummaryText = value; }
   bool DefaultGroup() const { return FDefaultGroup; }
-  void SetDefaultGroup(bool value) { FDefaultGroup = value; }
+  // At most one group of the collection is the default one.
+  void SetDefaultGroup(bool value);
+  // Runs after the name changed.
+  TNotifyEvent OnNameChanged;
   TdxDBGridSummaryItems* SummaryItems() const { return FSummaryItems; }
   void SetSummaryItems(TdxDBGridSummaryItems* value) { FSummaryItems->Assign(value); }
 
@@ -164,6 +174,8 @@ class TdxDBGridSummaryGroups : public TCollection {
 
 protected:
   TPersistent* GetOwner() override;
+  // The grouping is built again with the groups (row heights in grid mode).
+  void Update(TCollectionItem* item) override;
 
 private:
   TCustomdxDBGrid* FGrid;
@@ -213,13 +225,19 @@ class TdxDBTreeListColumn : public TdxTreeListColumn {
   String SummaryFooterFormat() const { return FSummaryFooterFormat; }
   void SetSummaryFooterFormat(const String& value) { FSummaryFooterFormat = value; }
   // The footer summary value and whether one was accumulated.
-  Extended SummaryFooterValue() const { return FSummaryFooterValue; }
-  void SetSummaryFooterValue(Extended value, bool assigned) {
+  long double SummaryFooterValue() const { return FSummaryFooterValue; }
+  void SetSummaryFooterValue(long double value, bool assigned) {
     FSummaryFooterValue = value;
     FSummaryFooterAssigned = assigned;
   }
   TField* SummaryFooterFieldRef() const { return FSummaryFooterFieldRef; }
   void SetSummaryFooterFieldRef(TField* value) { FSummaryFooterFieldRef = value; }
+  bool SummaryFooterAssigned() const { return FSummaryFooterAssigned; }
+  // The resolved field of SummaryField and summary group of the grouped column.
+  TField* SummaryFieldRef() const { return FSummaryFieldRef; }
+  void SetSummaryFieldRef(TField* value) { FSummaryFieldRef = value; }
+  TdxDBGridSummaryGroup* SummaryGroupRef() const { return FSummaryGroupRef; }
+  void SetSummaryGroupRef(TdxDBGridSummaryGroup* value) { FSummaryGroupRef = value; }
 
   // Tells the grid the column's field changed (all columns when allColumns).
   void NotifyFieldChanged(bool allColumns);
@@ -274,9 +292,11 @@ private:
   TdxSummaryType FSummaryFooterType = cstNone;
   String FSummaryFooterField;
   String FSummaryFooterFormat;
-  Extended FSummaryFooterValue = 0;
+  long double FSummaryFooterValue = 0;
   bool FSummaryFooterAssigned = false;
   TField* FSummaryFooterFieldRef = nullptr;
+  TField* FSummaryFieldRef = nullptr;
+  TdxDBGridSummaryGroup* FSummaryGroupRef = nullptr;
   bool FRenaming = false;
 };
 
@@ -580,7 +600,35 @@ class TCustomdxDBGrid : public TCustomdxDBTreeListControl {
   void ColumnFieldChanged(TdxDBTreeListColumn* column) override;
   void SetColumnGroupIndex(TdxDBTreeListColumn* column, Integer index) override;
   void UpdateColumnFields() override;
-  Extended GetGroupSummaryValue(TdxTreeListNode* node) override { return 0; }
+  Extended GetGroupSummaryValue(TdxTreeListNode* node) override;
+  // The group whose items a grouped column shows: its SummaryGroupName, or the
+  // default group for a column without a summary of its own.
+  TdxDBGridSummaryGroup* FindSummaryGroup(TdxDBTreeListColumn* column);
+  // The summaries computed again over the rows as they are; a record row
+  // given first moves to the group rows its values belong to.
+  void RecalculateSummaries(TdxDBGridNode* moved = nullptr);
+  // The grouping built again from the columns' GroupIndex.
+  void RebuildGrouping();
+  // Records accumulated into the footers by the last calculation.
+  Integer SummaryRecordCount() const { return FSummaryCount; }
+  // Row footers and the footer.
+  String GetRowFooterText(TdxTreeListNode* node, Integer column, Integer index) override;
+  bool IsExistFooterCell(Integer column) override;
+  bool IsExistRowFooter(TdxTreeListNode* node, Integer column, Integer footerIndex) override;
+  bool HasRowFooterAtLevel(Integer level) override;
+  void UpdateNodeIndexCache() override;
+  // The group panel: its height for the grouped columns, the button of a
+  // level (client coordinates), the grouped column under a point, and the
+  // level a column dropped at x would take.
+  Integer GetGroupPanelHeight() override;
+  Integer GetGroupIndentWidth() override { return GroupColumnCount() * LevelIndent(); }
+  TRect GroupButtonRect(Integer level);
+  TdxDBTreeListColumn* GroupColumnAt(Integer x, Integer y);
+  Integer GroupInsertIndex(Integer x);
+  bool IsCustomizing() override;
+  void DoDragOverHeader(TPoint point, Integer column, bool& accept) override;
+  void CalcDropPosition(TPoint& point, void* drop, bool isBand, Integer draggedIndex, Integer sourceIndex) override;
+  void EndColumnDrag(bool accept) override;
   void RenameSummaryItems(const String& oldName, const String& newName) override;
   void ClearGrouping() override;
   TdxTreeListColumn* CreateColumnEx(TClass columnClass, TComponent* owner) override;
@@ -782,6 +830,51 @@ protected:
   void UngroupColumn(Integer index);
   // After loading without multi-sort only the first sorted ungrouped column keeps its sort.
   void KeepFirstSortedColumn();
+  // The group panel drawn, and its drags (headers over it, buttons off it).
+  void DrawGroupPanel(TCanvas* canvas, const TRect& rect, HBRUSH brush) override;
+  void MouseMove(TShiftState shift, int x, int y) override;
+  void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
+  // Slides the rows down (showing) or up (hiding) by the panel's height.
+  void SlideGroupPanel(bool showing);
+  // Each drawn frame of the slide.
+  virtual void GroupPanelFrameDrawn(Integer frame) {}
+  bool GroupPanelContains(TPoint client);
+  // The summary sources of each group level and of the footers, resolved for one pass.
+  struct TSummarySource {
+    TdxDBTreeListColumn* Column = nullptr;
+    TdxSummaryType Type = cstNone;
+    TField* Field = nullptr;
+    Integer NodeColumn = -1;
+    TdxDBGridSummaryItem* Item = nullptr;
+  };
+  struct TLevelSummaries {
+    TSummarySource Own;
+    TdxDBGridSummaryGroup* Group = nullptr;
+    std::vector<TSummarySource> Items;
+  };
+  std::vector<TLevelSummaries> FLevelSummaries;
+  std::vector<TSummarySource> FFooterSummaries;
+  Integer FSummaryCount = 0;
+  // Row footers: per level, per column the item of the level's group shown there (-1: none).
+  std::vector<std::vector<Integer>> FRowFooterMap;
+  long double SummaryValueOf(const TSummarySource& source, TdxDBGridNode* record, bool fromDataSet);
+  void ResolveSummarySources();
+  void ResetFooterSummaries();
+  // Group rows of a level ordered by their summaries where the column asks.
+  void SortGroupsBySummary();
+  // The innermost group row of a record, found or made level by level:
+  // valueOf gives a level's value, fill makes a new group row stand for the record.
+  TdxTreeListNode* GroupPath(Integer rootSkip, const std::function<Variant(Integer)>& valueOf,
+                             const std::function<void(TdxDBGridNode*, Integer)>& fill);
+  // The same from a record row's own values (the root level past rootSkip rows).
+  TdxTreeListNode* GroupPathOfRow(TdxDBGridNode* record, Integer rootSkip);
+  // Group rows give way: their records go to the top level.
+  void FlattenNodes();
+  void RebuildRowFooterMap();
+  // A group button pressed in the group panel and whether it is dragged.
+  TdxDBTreeListColumn* FGroupButtonPressed = nullptr;
+  TPoint FGroupPressPos{};
+  bool FGroupButtonDragging = false;
   // The grouping state of the load-all mode: group summaries forgotten.
   void ResetGroupingState();
   // Summaries: the sources resolved and the values reset before a pass, one

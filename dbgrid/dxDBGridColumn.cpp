@@ -191,7 +191,7 @@ String TdxDBTreeListColumn::GetSummaryFooterText() {
     TFieldType t = FSummaryFooterFieldRef->DataType();
     if (t == ftDate || t == ftTime || t == ftDateTime) type = t;
   }
-  return FormatSummaryValue(FSummaryFooterType, FSummaryFooterFormat, type, true, FSummaryFooterValue);
+  return FormatSummaryValue(FSummaryFooterType, FSummaryFooterFormat, type, true, static_cast<Extended>(FSummaryFooterValue));
 }
 
 TVarType TdxDBTreeListColumn::GetValueVarType() {

@@ -502,23 +502,13 @@ void TCustomdxDBGrid::LoadAllRecords(std::vector<TdxDBGridNode*>* expandList) {
           record->GroupValue = Null();
           reader.Read(record);
         } else {
-          TdxTreeListNode* parent = nullptr;
-          for (Integer level = 0; level < levels; level++) {
-            Variant value = groupFields[static_cast<size_t>(level)]->Value();
-            Integer at = 0;
-            if (FindGroupNode(parent, level, value, at)) {
-              parent = parent ? parent->Items(at) : Items(at);
-              continue;
-            }
-            TdxTreeListNode* before = parent ? parent->Items(at) : Items(at);
-            auto* group = GridNode(parent ? parent->InsertChild(before) : Insert(before));
-            group->GroupValue = value;
-            group->KeyValue = FKeyFieldRef ? FKeyFieldRef->Value() : Null();
-            group->RecordIndex = counter;
-            InitGroupNodeCells(group, GroupColumns(level), groupFields[static_cast<size_t>(level)]);
-            DoRefreshNodeData(group);
-            parent = group;
-          }
+          TdxTreeListNode* parent = GroupPath(
+              0, [&](Integer level) { return groupFields[static_cast<size_t>(level)]->Value(); },
+              [&](TdxDBGridNode* group, Integer level) {
+                group->KeyValue = FKeyFieldRef ? FKeyFieldRef->Value() : Null();
+                group->RecordIndex = counter;
+                InitGroupNodeCells(group, GroupColumns(level), groupFields[static_cast<size_t>(level)]);
+              });
           if (reuse) record = TakeReusableNode(*expandList, taken, parent);
           if (!record) record = GridNode(parent->AddChild());
           record->GroupValue = Null();
@@ -647,13 +637,6 @@ void TCustomdxDBGrid::ResetGroupingState() {
   ForEachNode([](TdxTreeListNode* node) { GridNode(node)->ResetSummaries(); });
 }
 
-void TCustomdxDBGrid::BeginSummaries() {}
-
-void TCustomdxDBGrid::AddRecordSummaries(TdxDBGridNode*, bool) {}
-
-void TCustomdxDBGrid::FinishSummaries(bool) {}
-
-void TCustomdxDBGrid::RegroupNodes() {}
 
 // ---------------------------------------------------------------------------
 // Focus by key and the dataset moved to a row.
@@ -862,7 +845,6 @@ void TCustomdxDBGrid::RefreshCurrentRecord() {
   if (updated) ResortNode(updated);
 }
 
-void TCustomdxDBGrid::ResortNode(TdxTreeListNode*) {}
 
 void TCustomdxDBGrid::RecordChanged(TField* field) {
   if (IsGridMode()) return;
@@ -984,7 +966,6 @@ void TCustomdxDBGrid::DeleteNodeColumnText(TdxTreeListNode* node, Integer column
   for (Integer i = 0; i < node->Count(); i++) DeleteNodeColumnText(node->Items(i), columnIndex);
 }
 
-String TCustomdxDBGrid::GetGroupSummaryText(TdxDBGridNode*) { return String(); }
 
 TAlignment TCustomdxDBGrid::GetCellAlignment(TdxTreeListNode* node, Integer column) {
   if (node && IsGroupNode(node)) return taLeftJustify;

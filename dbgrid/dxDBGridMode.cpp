@@ -764,6 +764,14 @@ void TCustomdxDBGrid::CMExit(TMessage& message) {
 }
 
 void TCustomdxDBGrid::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
+  if (button == mbLeft && !shift.Contains(ssDouble) && State() == tlsNormal)
+    if (TdxDBTreeListColumn* grouped = GroupColumnAt(x, y)) {
+      // A group button: dragged after a few pixels, else clicked.
+      FGroupButtonPressed = grouped;
+      FGroupPressPos = TPoint{x, y};
+      if (CanFocus() && !ComponentState().Contains(csDesigning)) SetFocus();
+      return;
+    }
   bool pressable = State() == tlsNormal || State() == tlsEditing || State() == tlsNodePressed;
   if (button == mbLeft && shift.Contains(ssDouble) && pressable) {
     TdxTreeListHitInfo hit = GetHitInfo(TPoint{x, y});

@@ -5,6 +5,7 @@
 #include "platform/tests/ControlsTestKit.h"
 #include "platform/tests/TestDataSet.h"
 #include "platform/tests/TestFiles.h"
+#include "dbgrid/tests/BiffReader.h"
 
 #include <cmath>
 #include <cstring>
@@ -13,67 +14,6 @@
 #include <memory>
 
 namespace {
-
-// ---------------------------------------------------------------------------
-// A reader of the records written, independent of the writer.
-struct BiffRecord {
-  int Type = 0;
-  std::string Data;
-  int U16(size_t at) const { return (unsigned char)Data.at(at) | ((unsigned char)Data.at(at + 1) << 8); }
-};
-
-std::vector<BiffRecord> ReadRecords(const std::string& bytes) {
-  std::vector<BiffRecord> records;
-  size_t at = 0;
-  while (at + 4 <= bytes.size()) {
-    BiffRecord r;
-    r.Type = (unsigned char)bytes[at] | ((unsigned char)bytes[at + 1] << 8);
-    size_t length = (unsigned char)bytes[at + 2] | ((unsigned char)bytes[at + 3] << 8);
-    if (at + 4 + length > bytes.size()) throw std::runtime_error("record runs past the end of the file");
-    r.Data = bytes.substr(at + 4, length);
-    records.push_back(r);
-    at += 4 + length;
-  }
-  if (at != bytes.size()) throw std::runtime_error("bytes after the last record");
-  return records;
-}
-
-// A cell as read back: its record type, style and value (text or number).
-struct BiffCell {
-  int Type = 0, XF = 0;
-  std::string Text;
-  double Number = 0;
-};
-using CellMap = std::map<std::pair<int, int>, BiffCell>;
-
-BiffCell At(const CellMap& cells, int row, int col) {
-  auto it = cells.find({row, col});
-  return it == cells.end() ? BiffCell() : it->second;
-}
-
-CellMap ReadCells(const std::vector<BiffRecord>& records) {
-  CellMap cells;
-  for (const BiffRecord& r : records) {
-    if (r.Type != 0x0201 && r.Type != 0x0203 && r.Type != 0x0204 && r.Type != 0x027E && r.Type != 0x0406) continue;
-    BiffCell c;
-    c.Type = r.Type;
-    c.XF = r.U16(4);
-    if (r.Type == 0x0204) {
-      c.Text = r.Data.substr(8, size_t(r.U16(6)));
-    } else if (r.Type == 0x0203) {
-      std::memcpy(&c.Number, r.Data.data() + 6, 8);
-    } else if (r.Type == 0x027E) {
-      int32_t rk;
-      std::memcpy(&rk, r.Data.data() + 6, 4);
-      EXPECT_EQ(rk & 3, 2) << "an RK here is always an unscaled integer";
-      c.Number = rk >> 2;
-    } else if (r.Type == 0x0406) {
-      c.Text = r.Data.substr(18);  // the formula tokens
-    }
-    cells[{r.U16(0), r.U16(2)}] = c;
-  }
-  return cells;
-}
 
 std::string Hex(const std::string& bytes) {
   std::string s;
@@ -814,7 +754,8 @@ TEST_F(GridExportTest, GroupedColumnsGiveIndentColumnsAndCells) {
   std::vector<std::string> colinfo;
   for (const BiffRecord& r : records)
     if (r.Type == 0x007D) colinfo.push_back(Hex(r.Data.substr(0, 6)));
-  EXPECT_EQ(colinfo, (std::vector<std::string>{"00 00 00 00 90 01", "01 00 01 00 90 01", "02 00 02 00 10 0E"}));
+  // The first shown column's display width takes in the indent of the two levels (100 + 2 x 16 pixels).
+  EXPECT_EQ(colinfo, (std::vector<std::string>{"00 00 00 00 90 01", "01 00 01 00 90 01", "02 00 02 00 90 12"}));
   CellMap cells = ReadCells(records);
   EXPECT_EQ(At(cells, 0, 2).Text, "NAME");
   // Rows 1-3: the top group, the inner group, the record.

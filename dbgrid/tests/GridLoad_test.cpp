@@ -7,6 +7,7 @@
 #include "platform/tests/ControlsTestKit.h"
 #include "platform/tests/TestDataSet.h"
 #include "platform/tests/TestFiles.h"
+#include "dbgrid/tests/BiffReader.h"
 
 #include <memory>
 #include <set>
@@ -202,15 +203,10 @@ TEST_F(GridLoadTest, ThePartialWindowGrowsOnScrollingAndFollowsAMoveFromOutside)
   // Saving every row reads the dataset, not the window.
   TTestDir dir;
   Grid->SaveToXLS(dir.File("all.xls"), true);
-  std::string sheet = ReadTextFile(dir.File("all.xls"));
-  std::set<Integer> sheetRows;
-  for (size_t at = 0; at + 4 <= sheet.size();) {
-    auto u16 = [&](size_t i) { return Integer(Byte(sheet[i])) | (Integer(Byte(sheet[i + 1])) << 8); };
-    Integer type = u16(at), length = u16(at + 2);
-    // Numbers (RK) in the first column: the ID of each record.
-    if (type == 0x027E && u16(at + 6) == 0) sheetRows.insert(u16(at + 4));
-    at += 4 + size_t(length);
-  }
+  // Numbers in the first column: the ID of each record.
+  std::set<int> sheetRows;
+  for (const auto& [place, cell] : ReadCells(ReadRecords(ReadTextFile(dir.File("all.xls")))))
+    if (place.second == 0 && cell.Type == 0x027E) sheetRows.insert(place.first);
   EXPECT_EQ(sheetRows.size(), 1000u);
   Grid->SaveToHTML(dir.File("all.htm"), true);
   std::string page = ReadTextFile(dir.File("all.htm"));
