@@ -34,6 +34,9 @@ class TGroupGrid : public TdxDBGrid {
 public:
   explicit TGroupGrid(TComponent* owner) : TdxDBGrid(owner) {}
   using TdxDBGrid::DrawGroupPanel;
+  using TdxDBGrid::MouseDown;
+  using TdxDBGrid::MouseMove;
+  using TdxDBGrid::MouseUp;
   Integer Frames = 0;
   DWORD ClockPerFrame = 0;
 
@@ -272,6 +275,61 @@ TEST_F(GridGroupTest, AHeaderDroppedOnThePanelGroupsWhereGroupingIsAllowed) {
   EXPECT_TRUE(Qty->Visible());
 }
 
+TEST_F(GridGroupTest, AGroupButtonClickedSortsItsLevelAndDraggedOffUngroups) {
+  Grid->SetOptionsEx(Grid->OptionsEx() + TdxDBGridOptionsEx{egoAutoSort});
+  Grid->SetShowGroupPanel(true);
+  Dept->SetGroupIndex(0);
+  Region->SetGroupIndex(1);
+  Application->ProcessMessages();
+  const TRect dept = Grid->GroupButtonRect(0), region = Grid->GroupButtonRect(1);
+  Grid->MouseDown(mbLeft, TShiftState{ssLeft}, dept.Left + 10, dept.Top + 5);
+  Grid->MouseMove(TShiftState{ssLeft}, dept.Left + 15, dept.Top + 5);
+  Grid->MouseUp(mbLeft, TShiftState{}, dept.Left + 15, dept.Top + 5);
+  EXPECT_EQ(Dept->Sorted(), csDown);
+  EXPECT_EQ(GroupOf("Tech"), Grid->Items(0));
+  EXPECT_EQ(Grid->GroupColumnCount(), 2);
+
+  // Past five pixels the press becomes a drag; off the panel the column comes back.
+  Grid->MouseDown(mbLeft, TShiftState{ssLeft}, region.Left + 10, region.Top + 5);
+  Grid->MouseMove(TShiftState{ssLeft}, region.Left + 15, region.Top + 5);
+  EXPECT_FALSE(Grid->IsCustomizing());
+  Grid->MouseMove(TShiftState{ssLeft}, region.Left + 16, region.Top + 5);
+  EXPECT_TRUE(Grid->IsCustomizing());
+  const TPoint rows = Grid->ClientToScreen(TPoint{200, 300});
+  SetCursorPos(rows.X, rows.Y);
+  Grid->EndColumnDrag(true);
+  EXPECT_FALSE(Grid->IsCustomizing());
+  EXPECT_EQ(Region->GroupIndex(), -1);
+  EXPECT_TRUE(Region->Visible());
+  EXPECT_EQ(Region->Sorted(), csNone);
+  ASSERT_EQ(Grid->GroupColumnCount(), 1);
+  EXPECT_EQ(Grid->Items(0)->Items(0)->Count(), 0);
+}
+
+TEST_F(GridGroupTest, GroupRowsSortedBySummaryFollowTheirSums) {
+  // Sums of ID: Tech 12, Sales 15, Ops 18, the reverse of the names' order.
+  Dept->SetSummaryType(cstSum);
+  Dept->SetSummaryField("ID");
+  Dept->SetSortBySummary(true);
+  Dept->SetGroupIndex(0);
+  auto order = [&] {
+    String text;
+    for (Integer i = 0; i < Grid->Count(); i++)
+      text += static_cast<TdxDBGridNode*>(Grid->Items(i))->GroupValue.AsString() + " ";
+    return text;
+  };
+  EXPECT_EQ(order(), "Tech Sales Ops ");
+  Dept->SetSorted(csDown);
+  EXPECT_EQ(order(), "Ops Sales Tech ");
+  // A record moving its sum past another group's re-sorts the level.
+  Grid->SetOptions(Grid->Options() + TdxDBGridOptions{egoSmartRefresh});
+  DS->Locate("ID", 4, {});
+  DS->Edit();
+  DS->FieldByName("DEPT")->SetAsString("Sales");
+  DS->Post();
+  EXPECT_EQ(order(), "Sales Ops Tech ");
+}
+
 TEST_F(GridGroupTest, ShowingThePanelSlidesTheRowsUntilTheTimeIsUp) {
   SetManualClock(true);
   Application->ProcessMessages();
@@ -374,7 +432,11 @@ TEST_F(GridGroupTest, AGridGroupedThreeDeepExportsItsGroupRowsAndRowFooters) {
   auto has = [&](const std::string& text) { return page.find(text) != std::string::npos; };
   EXPECT_TRUE(has("BGCOLOR=#C0C0C0><TD NOWRAP ALIGN=\"LEFT\" COLSPAN=" + std::to_string(shown + 3) + ">Dept : "));
   EXPECT_TRUE(has("WIDTH=10></TD><TD NOWRAP ALIGN=\"LEFT\" COLSPAN=" + std::to_string(shown + 1) + ">YEAR : "));
-  EXPECT_TRUE(has("<TR class=\"RowFooter\""));
+  const std::string cell = indent + "C0C0C0 WIDTH=10></TD>";
+  EXPECT_TRUE(has("<TR>" + cell + cell + cell + "<TD NOWRAP ALIGN=\"RIGHT\" BGCOLOR=#FFFFFF>"));
+  const std::string rowFooter = "<TR class=\"RowFooter\" BGCOLOR=#C0C0C0>";
+  EXPECT_TRUE(has(rowFooter + cell + cell + "<TD NOWRAP ALIGN=\"RIGHT\" COLSPAN=2>1</TD>"));
+  EXPECT_TRUE(has(rowFooter + cell + "<TD NOWRAP ALIGN=\"RIGHT\" COLSPAN=3>18.00</TD>"));
   EXPECT_TRUE(has("<TR class=\"Footer\" BGCOLOR=#"));
   EXPECT_TRUE(has("<TD NOWRAP WIDTH=10 COLSPAN=3></TD>"));
 }
