@@ -931,7 +931,7 @@ IMPLEMENT_CLASS(TfrDesignerForm, p) {}
 
 TfrDesignerForm::TfrDesignerForm(TComponent* owner) : TfrReportDesigner(owner) {
   FBusy = true;
-  if (Application) frRegRootKey = "Software\\Corvane\\" + Application->Title();
+  if (Application) frDesignerRegRoot = "Software\\Corvane\\" + Application->Title();
   SetName("frDesignerForm");
   SetWindowState(wsMaximized);
   SetKeyPreview(true);
@@ -1003,6 +1003,7 @@ TfrDesignerForm::TfrDesignerForm(TComponent* owner) : TfrReportDesigner(owner) {
   Insp->OnModify = TRowModifyEvent(this, &TfrDesignerForm::InspectorModify);
   Insp->OnGetObjects = TGetObjectsEvent(this, &TfrDesignerForm::GetObjectNames);
   Insp->OnSelectionChanged = TObjectChosenEvent(this, &TfrDesignerForm::InspectorSelect);
+  Insp->OnHeightChanged = TNotifyEvent(this, &TfrDesignerForm::StackToolWindows);
   ShowInspector = [this] { Insp->ShowInspector(); };
   SetCaption(frLoadStr(frDesignerCaption));
   OnShow = TNotifyEvent(this, &TfrDesignerForm::DoShow);
@@ -1016,6 +1017,7 @@ TfrDesignerForm::~TfrDesignerForm() {
   if (frMemoEditor == TNotifyEvent(this, &TfrDesignerForm::TextEditor)) frMemoEditor = TNotifyEvent();
   ClearUndoBuffer();
   ClearRedoBuffer();
+  if (FShown) WriteDesignerOptions();
   if (CurReport) CurReport->FileName = FileName;
   FreeDialogForm();
 }
@@ -1124,7 +1126,7 @@ void TfrDesignerForm::DoShow(TObject*) {
   PageView->Init();
   PressTool(-1);
   PaintColorButtons();
-  SetUnits(Units);
+  ReadDesignerOptions();
   Resize();
 }
 
@@ -1141,16 +1143,17 @@ void TfrDesignerForm::SetModified(bool Value) {
 
 void TfrDesignerForm::BeforeChange() { AddUndoAction(acEdit); }
 
-void TfrDesignerForm::AddUndoAction(TfrUndoAction Action) {
-  if (!FPage) return;
+bool TfrDesignerForm::AddUndoAction(TfrUndoAction Action) {
+  if (!FPage) return false;
   std::vector<std::pair<TfrView*, Integer>> List;
   for (Integer I = 0; I < FPage->Count(); ++I) {
     TfrView* V = FPage->Object(I);
     if ((V->Selected || Action == acZOrder) && !(V->Flags & 0x4000)) List.push_back({V, I});
   }
-  if (List.empty()) return;
+  if (List.empty()) return false;
   ClearRedoBuffer();
   AddAction(UndoBuffer, Action, List);
+  return true;
 }
 
 void TfrDesignerForm::AddAction(TfrUndoBuffer& Buffer, TfrUndoAction Action,
@@ -1577,7 +1580,7 @@ void frDesignerInitialize() {
   LastFontStyle = 0;
   LastAlignment = 0;
   // The program's title is known only once the application exists.
-  if (Application) frRegRootKey = "Software\\Corvane\\" + Application->Title();
+  if (Application) frDesignerRegRoot = "Software\\Corvane\\" + Application->Title();
 }
 
 void frDesignerFinalize() {

@@ -38,6 +38,8 @@ class TfrDesigner : public TComponent {
 
 extern TfrDesigner* frDesignerComp;
 extern String frTemplateDir;
+// The designer's settings: "Software\Corvane\" and the program's title, in the user's registry.
+extern String frDesignerRegRoot;
 
 // The work area: paints the current page and turns the mouse into edits.
 class TfrDesignerPage : public TPanel {
@@ -171,6 +173,8 @@ struct TfrUndoRec {
   TfrUndoAction Action = acEdit;
   Integer Page = 0;
   std::vector<TfrUndoObj> Objects;
+  // Deleting a child band clears the reference of the band it followed: that band's ID and the name.
+  std::vector<std::pair<Integer, String>> ChildLinks;
 };
 // Oldest first; at most frUndoLimit entries.
 using TfrUndoBuffer = std::deque<TfrUndoRec>;
@@ -286,8 +290,9 @@ class TfrDesignerForm : public TfrReportDesigner {
   Integer PagePosition = 4;
   // The undo and redo histories.
   TfrUndoBuffer UndoBuffer, RedoBuffer;
-  // Records Action for the selected objects (every object for z-order) and clears the redo buffer.
-  void AddUndoAction(TfrUndoAction Action);
+  // Records Action for the selected objects (every object for z-order) and clears the redo buffer;
+  // false when there was nothing to record.
+  bool AddUndoAction(TfrUndoAction Action);
   // Appends an entry for the objects given with their indexes.
   void AddAction(TfrUndoBuffer& Buffer, TfrUndoAction Action, const std::vector<std::pair<TfrView*, Integer>>& List);
   void ClearUndoBuffer() { ClearBuffer(UndoBuffer); }
@@ -366,6 +371,15 @@ class TfrDesignerForm : public TfrReportDesigner {
 
   void Resize() override;
 
+  // The settings kept in the registry: read when the window is shown, written when it goes.
+  void ReadDesignerOptions();
+  void WriteDesignerOptions();
+  // The "Insert data field" window while it is open.
+  TForm* FieldsWindow = nullptr;
+  // A tool window was rolled up or down: the inspector and the fields window share a column
+  // beside the work area when they overlap horizontally.
+  void StackToolWindows(TObject* Sender);
+
 protected:
   // The wheel scrolls the work area 8 pixels a notch.
   bool DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePos) override;
@@ -380,6 +394,7 @@ private:
   void GBClick(TObject* Sender);
   void ToolClick(TObject* Sender);
   void PBox1Paint(TObject* Sender);
+  void N34Click(TObject* Sender);
   // The window's controls, menus and texts (FR_DesgnForm.cpp).
   void BuildMenus();
   void BuildToolBars();

@@ -72,13 +72,22 @@ void TfrDesignerForm::ReplayBuffer(TfrUndoBuffer& From, TfrUndoBuffer& To) {
         break;
       }
     }
-  if (!List.empty()) AddAction(To, Inverse, List);
+  if (!List.empty()) {
+    AddAction(To, Inverse, List);
+    To.back().ChildLinks = Rec.ChildLinks;
+  }
+  auto LinkedBand = [this](Integer ID) {
+    Integer I = FPage->FindObjectByID(ID);
+    return I >= 0 ? dynamic_cast<TfrBandView*>(FPage->Object(I)) : nullptr;
+  };
   switch (Rec.Action) {
     case acInsert:
       for (TfrUndoObj& O : Rec.Objects) {
         Integer I = FPage->FindObjectByID(O.ObjID);
         if (I >= 0) FPage->Delete(I);
       }
+      for (auto& [ID, Name] : Rec.ChildLinks)
+        if (TfrBandView* B = LinkedBand(ID); B && B->ChildBand == Name) B->ChildBand.clear();
       break;
     case acDelete:
       // In list order, so every copy lands at its old index.
@@ -87,6 +96,8 @@ void TfrDesignerForm::ReplayBuffer(TfrUndoBuffer& From, TfrUndoBuffer& To) {
           Integer At = std::clamp(O.Index, 0, FPage->Count());
           FPage->Objects.insert(FPage->Objects.begin() + At, O.Copy.release());
         }
+      for (auto& [ID, Name] : Rec.ChildLinks)
+        if (TfrBandView* B = LinkedBand(ID)) B->ChildBand = Name;
       break;
     case acEdit:
       for (TfrUndoObj& O : Rec.Objects)
@@ -408,16 +419,22 @@ void TfrDesignerForm::DeleteObjects() {
   // Objects that may not go stay out of the entry: undoing it must not bring back a second copy.
   for (TfrView* V : FPage->Objects)
     if (V->Selected && (V->Restrictions & frrfDontDelete)) V->Selected = false;
-  AddUndoAction(acDelete);
+  const bool Recorded = AddUndoAction(acDelete);
+  std::vector<std::pair<Integer, String>> Links;
   PageView->Invalidate();
   for (Integer I = FPage->Count() - 1; I >= 0; --I) {
     TfrView* V = FPage->Object(I);
     if (!V->Selected) continue;
     if (IsBandView(V) && BandTypeOf(V) == btChild)
       for (TfrView* W : FPage->Objects)
-        if (auto* B = dynamic_cast<TfrBandView*>(W); B && B != V && B->ChildBand == V->Name) B->ChildBand.clear();
+        if (auto* B = dynamic_cast<TfrBandView*>(W); B && B != V && !B->Selected && B->ChildBand == V->Name) {
+          Links.push_back({B->ID, B->ChildBand});
+          B->ChildBand.clear();
+        }
     FPage->Delete(I);
   }
+  // Undo puts the references back with the bands.
+  if (Recorded) UndoBuffer.back().ChildLinks = std::move(Links);
   ResetSelection();
   LastSelected = nullptr;
   PageView->GetMultipleSelected();

@@ -1,6 +1,7 @@
 // The designer window's controls: menus, the six toolbars with their glyphs,
 // the popups, and the texts from the string table.
 #include "reportdesigner/FR_Desgn.h"
+#include "reportdesigner/FR_About.h"
 
 #include <functional>
 #include <memory>
@@ -396,7 +397,7 @@ void TfrDesignerForm::BuildMenus() {
   N18 = Item(HelpMenu, "N18", 53184, ShortCut(VK_F1, TShiftState{}));
   N35 = Item(HelpMenu, "N35", 53185, ShortCut(VK_F1, TShiftState{ssShift}));
   Sep(HelpMenu);
-  N34 = Item(HelpMenu, "N34", 53186);
+  N34 = Item(HelpMenu, "N34", 53186, 0, TNotifyEvent(this, &TfrDesignerForm::N34Click));
   SetMenu(MainMenu1);
 
   Popup1 = new TPopupMenu(this);
@@ -809,4 +810,9 @@ void TfrDesignerForm::PaintColorButton(TfrSpeedButton* B, TColor Color) {
   if (None)
     for (Integer X = 0; X < 16; ++X) G->Canvas()->SetPixels(X, 13, clBtnFace);
   B->SetGlyph(G.get());
+}
+
+void TfrDesignerForm::N34Click(TObject*) {
+  std::unique_ptr<TfrAboutForm> About(new TfrAboutForm(nullptr));
+  About->ShowModal();
 }

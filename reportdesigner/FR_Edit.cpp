@@ -4,6 +4,7 @@
 
 #include "platform/Registry.h"
 #include "report/FR_Dock.h"
+#include "reportdesigner/FR_Desgn.h"
 #include "report/FR_Intrp.h"
 #include "report/FR_Utils.h"
 
@@ -128,7 +129,7 @@ TModalResult TfrEditorForm::ShowEditor(TfrView* View) {
   bool UseObjectFont = true;
   {
     TRegistry R;
-    String Key = frRegRootKey + "\\Form\\" + (frDesigner ? frDesigner->Name() : String("TfrDesignerForm"));
+    String Key = frDesignerRegRoot + "\\Form\\" + (frDesigner ? frDesigner->Name() : String("TfrDesignerForm"));
     if (R.OpenKeyReadOnly(Key)) {
       if (R.ValueExists("TextFontName")) TextFont = R.ReadString("TextFontName");
       if (R.ValueExists("TextFontSize")) TextSize = R.ReadInteger("TextFontSize");

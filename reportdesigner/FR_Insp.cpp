@@ -405,11 +405,15 @@ void TfrInspForm::PaintBox1MouseDown(TObject*, TMouseButton, TShiftState, int X,
 
 void TfrInspForm::PaintBox1MouseMove(TObject*, TShiftState, int X, int) {
   if (FDragging) {
-    SplitPos = X;
-    Resize();
+    SetSplitPos(X);
     return;
   }
   PaintBox1->SetCursor(X > SplitPos - 2 && X < SplitPos + 2 ? crHSplit : crDefault);
+}
+
+void TfrInspForm::SetSplitPos(Integer Value) {
+  SplitPos = Value;
+  Resize();
 }
 
 void TfrInspForm::PaintBox1MouseUp(TObject*, TMouseButton, TShiftState, int, int) { FDragging = false; }

@@ -90,6 +90,7 @@ class TfrInspForm : public TForm {
   TfrSpeedButton *EditBtn = nullptr, *ComboBtn = nullptr;
   TfrPopupListbox* LB1 = nullptr;
   Integer SplitPos = 75;
+  void SetSplitPos(Integer Value);
   // The object whose class name heads the chooser. The editors act on the designer's selection.
   TfrObject* CurObject = nullptr;
   String CurObjectName;

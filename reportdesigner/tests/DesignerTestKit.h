@@ -11,11 +11,14 @@
 #include "platform/tests/MenuTestKit.h"
 #include "report/FR_Prntr.h"
 #include "reportdesigner/FR_Desgn.h"
+#include "toolkit/tests/TempRegistry.h"
 
 class FrDesgnTest : public ControlsTest {
 protected:
   void SetUp() override {
     ControlsTest::SetUp();
+    // The designer keeps its settings in the registry: each test starts from none.
+    Registry.Open();
     Prn->SetPrinterIndex(Prn->VirtualPrinterIndex());
     Prn->SetPrinterInfo(9, 0, 0, 0, -1);
     DocMode = dmDesigning;
@@ -34,6 +37,7 @@ protected:
     CurPage = nullptr;
     CurReport = nullptr;
     Report.reset();
+    Registry.Close();
     ControlsTest::TearDown();
   }
   // A shown designer window over the report, not modal.
@@ -44,7 +48,8 @@ protected:
     frDesigner = D;
     D->SetWindowState(wsNormal);
     D->SetBounds(0, 0, 1000, 700);
-    D->PagePosition = PagePosition;
+    // Showing reads the page's place from the settings.
+    TRegIniFile(frDesignerRegRoot).WriteInteger("Form\\TfrDesignerForm", "PagePosition", PagePosition);
     D->Show();
     Application->ProcessMessages();
     return D;
@@ -84,5 +89,6 @@ protected:
   }
   std::unique_ptr<TfrReport> Report;
   TfrDesignerForm* D = nullptr;
+  TTempRegistryDir Registry;
 };
 

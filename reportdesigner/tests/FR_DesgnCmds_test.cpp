@@ -328,6 +328,7 @@ TEST_F(FrDesgnCmdsTest, DeleteSparesProtectedObjectsAndClearsChildReferences) {
   auto* Master = AddBand(btMasterData, 10, 30);
   auto* Child = AddBand(btChild, 50, 30);
   Master->ChildBand = Child->Name;
+  const String ChildName = Child->Name;
   auto* Kept = Add<TfrMemoView>(0, 10, 100, 50, 20);
   Kept->Restrictions = frrfDontDelete;
   auto* Gone = Add<TfrMemoView>(0, 10, 130, 50, 20);
@@ -337,9 +338,15 @@ TEST_F(FrDesgnCmdsTest, DeleteSparesProtectedObjectsAndClearsChildReferences) {
   ASSERT_EQ(D->Page()->Count(), 2);
   EXPECT_EQ(D->Page()->Object(1), Kept);
   EXPECT_EQ(Master->ChildBand, "");
-  // Undo brings back what went, and only that.
+  // Undo brings back what went, and only that, with the reference to the child band.
   D->Undo();
   EXPECT_EQ(D->Page()->Count(), 4);
+  EXPECT_EQ(Master->ChildBand, ChildName);
+  D->Redo();
+  EXPECT_EQ(D->Page()->Count(), 2);
+  EXPECT_EQ(Master->ChildBand, "");
+  D->Undo();
+  EXPECT_EQ(Master->ChildBand, ChildName);
 }
 
 TEST_F(FrDesgnCmdsTest, ArrowKeysSelectMoveAndSizeByNeighbours) {

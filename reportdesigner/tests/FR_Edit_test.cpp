@@ -92,7 +92,7 @@ TEST_F(FrEditTest, FontsComeFromTheDesignersSettings) {
   Open();
   {
     TRegistry R;
-    ASSERT_TRUE(R.OpenKey(frRegRootKey + "\\Form\\" + D->Name(), true));
+    ASSERT_TRUE(R.OpenKey(frDesignerRegRoot + "\\Form\\" + D->Name(), true));
     R.WriteBool("UseDefaultFont", false);
     R.WriteString("TextFontName", "Times New Roman");
     R.WriteInteger("TextFontSize", 14);
@@ -106,7 +106,7 @@ TEST_F(FrEditTest, FontsComeFromTheDesignersSettings) {
     return mrCancel;
   });
   TRegistry R;
-  R.DeleteKey(frRegRootKey + "\\Form\\" + D->Name());
+  R.DeleteKey(frDesignerRegRoot + "\\Form\\" + D->Name());
   EXPECT_EQ(Fonts, "Times New Roman 14, Arial 10");
 }
 

@@ -1,0 +1,67 @@
+// The designer's settings in the registry and the stacking of its tool windows.
+#include "platform/Registry.h"
+#include "report/FR_Dock.h"
+#include "reportdesigner/FR_Desgn.h"
+
+String frDesignerRegRoot = "Software\\Corvane";
+
+namespace {
+const String FormKey = "Form\\";
+}  // namespace
+
+void TfrDesignerForm::ReadDesignerOptions() {
+  TRegIniFile Ini(frDesignerRegRoot);
+  const String S = FormKey + ClassName();
+  SetGridSize(Ini.ReadInteger(S, "GridSize", 4));
+  SetGridAlign(Ini.ReadBool(S, "GridAlign", true));
+  SetShowGrid(Ini.ReadBool(S, "GridShow", true));
+  SetUnits(Ini.ReadInteger(S, "Units", 0));
+  SetGrayButtons(Ini.ReadBool(S, "GrayButtons", false));
+  EditAfterInsert = Ini.ReadBool(S, "EditAfterInsert", true);
+  // Both were kept in one byte.
+  ShapeMode = Byte(Ini.ReadInteger(S, "Selection", 1));
+  PagePosition = Byte(Ini.ReadInteger(S, "PagePosition", 1));
+
+  ReadFormSettings(Insp);
+  const String I = FormKey + Insp->ClassName();
+  Insp->SetSplitPos(Ini.ReadInteger(I, "SplitPos", 75));
+  Insp->SetVisible(Ini.ReadBool(I, "isVisible", true));
+}
+
+void TfrDesignerForm::WriteDesignerOptions() {
+  TRegIniFile Ini(frDesignerRegRoot);
+  const String S = FormKey + ClassName();
+  Ini.WriteBool(S, "GridShow", ShowGrid);
+  Ini.WriteBool(S, "GridAlign", GridAlign);
+  Ini.WriteInteger(S, "GridSize", GridSize);
+  Ini.WriteInteger(S, "Units", Units);
+  Ini.WriteBool(S, "GrayButtons", GrayButtons);
+  Ini.WriteBool(S, "EditAfterInsert", EditAfterInsert);
+  Ini.WriteInteger(S, "Selection", Byte(ShapeMode));
+  Ini.WriteInteger(S, "PagePosition", Byte(PagePosition));
+
+  const String I = FormKey + Insp->ClassName();
+  Ini.WriteBool(I, "isVisible", Insp->Visible());
+  Ini.WriteInteger(I, "SplitPos", Insp->SplitPos);
+  WriteFormSettings(Insp);
+}
+
+void TfrDesignerForm::StackToolWindows(TObject*) {
+  TForm* F = FieldsWindow;
+  if (!F || !Insp || !F->Visible() || !Insp->Visible()) return;
+  auto Within = [F](Integer X) { return X >= F->Left() && X <= F->Left() + F->Width(); };
+  if (!Within(Insp->Left()) && !Within(Insp->Left() + Insp->Width())) return;
+  // A column as high as the work area, from just above its client area.
+  const Integer Top = ScrollBox1->ClientToScreen(TPoint{0, 0}).Y - 1;
+  const Integer Height = ScrollBox1->Height() - 2;
+  const Integer Rest = std::max(0, Height - F->Height());
+  Integer InspTop;
+  if (F->Top() <= Insp->Top()) {
+    F->SetTop(Top);
+    InspTop = Top + F->Height();
+  } else {
+    F->SetTop(Top + Rest);
+    InspTop = Top;
+  }
+  Insp->SetBounds(Insp->Left(), InspTop, Insp->Width(), Insp->RolledUp() ? 0 : Rest);
+}

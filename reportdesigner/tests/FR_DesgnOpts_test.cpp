@@ -1,0 +1,78 @@
+#include <gtest/gtest.h>
+
+#include "platform/Registry.h"
+#include "reportdesigner/FR_About.h"
+#include "reportdesigner/tests/DesignerTestKit.h"
+
+namespace {
+
+using FrDesgnOptsTest = FrDesgnTest;
+
+TEST_F(FrDesgnOptsTest, TheInspectorsSplitAndVisibilityOutliveTheWindow) {
+  Open();
+  EXPECT_TRUE(D->Insp->Visible());
+  EXPECT_EQ(D->Insp->SplitPos, 75);
+  D->Insp->SetSplitPos(110);
+  D->Insp->Hide();
+  delete D;
+  D = nullptr;
+  {
+    TRegIniFile Ini(frDesignerRegRoot);
+    EXPECT_EQ(Ini.ReadInteger("Form\\TfrInspForm", "SplitPos", 0), 110);
+    EXPECT_FALSE(Ini.ReadBool("Form\\TfrInspForm", "isVisible", true));
+  }
+  Open();
+  EXPECT_EQ(D->Insp->SplitPos, 110);
+  EXPECT_FALSE(D->Insp->Visible());
+  // F11 brings it back.
+  D->ShowInspector();
+  EXPECT_TRUE(D->Insp->Visible());
+}
+
+TEST_F(FrDesgnOptsTest, RollingTheInspectorStacksItWithTheFieldsWindow) {
+  Open();
+  auto* F = new TForm(D);
+  F->SetBorderStyle(bsSizeToolWin);
+  TfrInspForm* I = D->Insp;
+  I->SetBounds(700, 300, 180, 250);
+  F->SetBounds(650, 100, 180, 120);
+  F->Show();
+  D->FieldsWindow = F;
+  const Integer Top = D->ScrollBox1->ClientToScreen(TPoint{0, 0}).Y - 1;
+  const Integer Column = D->ScrollBox1->Height() - 2;
+  // The fields window sits above: it goes to the column's top, the inspector fills the rest.
+  I->ToggleRollUp();
+  I->ToggleRollUp();
+  EXPECT_EQ(F->Top(), Top);
+  EXPECT_EQ(F->Height(), 120);
+  EXPECT_EQ(I->Top(), Top + 120);
+  EXPECT_EQ(I->Height(), Column - 120);
+  EXPECT_EQ(I->Left(), 700);
+  // Rolled up, the inspector keeps only its caption where the rest begins.
+  I->ToggleRollUp();
+  EXPECT_EQ(I->Top(), Top + 120);
+  EXPECT_LT(I->ClientHeight(), 20);
+  // Side by side: nothing moves.
+  I->ToggleRollUp();
+  F->SetBounds(100, 500, 180, 120);
+  I->ToggleRollUp();
+  EXPECT_EQ(F->Top(), 500);
+  D->FieldsWindow = nullptr;
+}
+
+TEST_F(FrDesgnOptsTest, TheAboutCommandShowsTheAboutBox) {
+  Open();
+  String Caption;
+  auto Old = SetModalFormHook<TfrAboutForm>([&](TCustomForm* F) {
+    Caption = F->Caption();
+    F->Show();
+    Application->ProcessMessages();
+    cctest::savePng(static_cast<TWinControl*>(F), "designer-about.png");
+    return mrOk;
+  });
+  D->N34->Click();
+  SetModalFormHook<TfrAboutForm>(Old);
+  EXPECT_EQ(Caption, "About");
+}
+
+}  // namespace
