@@ -1112,8 +1112,9 @@ class TfrReportDesigner : public TForm {
   virtual void AfterChange() {}
   virtual void RedrawPage() {}
   virtual void SelectObject(const String& ObjName) {}
-  virtual void InsertDBField() {}
-  virtual void InsertExpression() {}
+  // A data field or an expression the user chose, in brackets; empty when none.
+  virtual String InsertDBField() { return String(); }
+  virtual String InsertExpression() { return String(); }
   bool FirstInstance = true;
 };
 

@@ -1013,8 +1013,7 @@ TfrDesignerForm::TfrDesignerForm(TComponent* owner) : TfrReportDesigner(owner) {
 
 TfrDesignerForm::~TfrDesignerForm() {
   FBusy = true;
-  if (frRestrEditor == TNotifyEvent(this, &TfrDesignerForm::RestrictionsEditor)) frRestrEditor = TNotifyEvent();
-  if (frMemoEditor == TNotifyEvent(this, &TfrDesignerForm::TextEditor)) frMemoEditor = TNotifyEvent();
+  BindEditors(false);
   ClearUndoBuffer();
   ClearRedoBuffer();
   if (FShown) WriteDesignerOptions();
@@ -1110,8 +1109,7 @@ void TfrDesignerForm::DoShow(TObject*) {
       if (auto* I = dynamic_cast<TMenuItem*>(C)) I->SetEnabled(false);
     }
   // The objects' editors open the designer's dialogs while it is shown.
-  frRestrEditor = TNotifyEvent(this, &TfrDesignerForm::RestrictionsEditor);
-  frMemoEditor = TNotifyEvent(this, &TfrDesignerForm::TextEditor);
+  BindEditors(true);
   Insp->Show();
   ClearUndoBuffer();
   ClearRedoBuffer();

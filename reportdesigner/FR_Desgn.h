@@ -200,6 +200,12 @@ class TfrDesignerForm : public TfrReportDesigner {
   void AfterChange() override;
   void RedrawPage() override;
   void SelectObject(const String& ObjName) override;
+  // The data-field chooser: "[" + field + "]", or empty.
+  String InsertDBField() override;
+  // The expression builder: the expression in brackets (kept when it is one bracketed name), or empty.
+  String InsertExpression() override;
+  // A function the expression builder lists under Category.
+  void RegisterFunctionDescription(const String& Name, const String& Category, const String& Description);
 
   void SetCurPage(Integer Value);
   Integer CurPageIndex() const { return FCurPage; }
@@ -248,6 +254,16 @@ class TfrDesignerForm : public TfrReportDesigner {
   void RestrictionsEditor(TObject* Sender);
   // The text and script editor for the top selected object.
   void TextEditor(TObject* Sender);
+  // The object model's editors for the top selected object: picture, tag, highlight, and a data field
+  // added as a line of its text. Picture and tag do nothing while its contents may not be edited.
+  void PictureEditor(TObject* Sender);
+  void TagEditor(TObject* Sender);
+  void HighlightEditor(TObject* Sender);
+  void DataFieldEditor(TObject* Sender);
+  // Fills the object model's editor hooks with the routines above (empties those still ours).
+  void BindEditors(bool Bind);
+  // The selected object drawn last, or nullptr.
+  TfrView* TopSelected() const;
   // The windows other parts bring: the object inspector (F11) and the insert-fields window (Insert).
   std::function<void()> ShowInspector, ShowInsertFields;
   // Page options of the current report page; OK marks the report modified.

@@ -7,7 +7,13 @@
 #include "report/FR_Utils.h"
 #include "reportdesigner/FR_BTyp.h"
 #include "reportdesigner/FR_Desgn.h"
+#include "reportdesigner/FR_AttrE.h"
 #include "reportdesigner/FR_Edit.h"
+#include "reportdesigner/FR_Expr.h"
+#include "reportdesigner/FR_Flds.h"
+#include "reportdesigner/FR_Funcs.h"
+#include "reportdesigner/FR_GEdit.h"
+#include "reportdesigner/FR_Hilit.h"
 #include "reportdesigner/FR_Restr.h"
 
 namespace {
@@ -560,17 +566,90 @@ void TfrDesignerForm::RestrictionsEditor(TObject*) {
   SelectionChanged();
 }
 
+TfrView* TfrDesignerForm::TopSelected() const {
+  if (FPage)
+    for (Integer I = FPage->Count() - 1; I >= 0; --I)
+      if (FPage->Object(I)->Selected) return FPage->Object(I);
+  return nullptr;
+}
+
+void TfrDesignerForm::BindEditors(bool Bind) {
+  const std::pair<TNotifyEvent*, TNotifyEvent> Hooks[] = {
+      {&frMemoEditor, TNotifyEvent(this, &TfrDesignerForm::TextEditor)},
+      {&frRestrEditor, TNotifyEvent(this, &TfrDesignerForm::RestrictionsEditor)},
+      {&frPictureEditor, TNotifyEvent(this, &TfrDesignerForm::PictureEditor)},
+      {&frTagEditor, TNotifyEvent(this, &TfrDesignerForm::TagEditor)},
+      {&frHighlightEditor, TNotifyEvent(this, &TfrDesignerForm::HighlightEditor)},
+      {&frDataFieldEditor, TNotifyEvent(this, &TfrDesignerForm::DataFieldEditor)}};
+  for (auto& [Hook, Ours] : Hooks)
+    if (Bind) *Hook = Ours;
+    else if (*Hook == Ours) *Hook = TNotifyEvent();
+}
+
+void TfrDesignerForm::PictureEditor(TObject*) {
+  TfrView* V = TopSelected();
+  if (!V || (V->Restrictions & frrfDontEditContents)) return;
+  std::unique_ptr<TfrGEditorForm> F(new TfrGEditorForm(Application));
+  if (F->ShowEditor(V) == mrOk) AfterChange();
+}
+
+void TfrDesignerForm::TagEditor(TObject*) {
+  TfrView* V = TopSelected();
+  if (!V || (V->Restrictions & frrfDontEditContents)) return;
+  std::unique_ptr<TfrAttrEditorForm> F(new TfrAttrEditorForm(Application));
+  if (F->ShowEditor(V) == mrOk) AfterChange();
+}
+
+void TfrDesignerForm::HighlightEditor(TObject*) {
+  auto* M = dynamic_cast<TfrMemoView*>(TopSelected());
+  if (!M) return;
+  std::unique_ptr<TfrHilightForm> F(new TfrHilightForm(Application));
+  F->Load(M);
+  if (F->ShowModal() != mrOk) return;
+  AddUndoAction(acEdit);
+  F->Store(M);
+  AfterChange();
+}
+
+void TfrDesignerForm::DataFieldEditor(TObject*) {
+  TfrView* V = TopSelected();
+  if (!V) return;
+  String S = InsertDBField();
+  if (S.empty()) return;
+  BeforeChange();
+  V->Memo->Add(S);
+  AfterChange();
+}
+
 void TfrDesignerForm::TextEditor(TObject*) {
-  if (!FPage) return;
-  TfrView* V = nullptr;
-  for (Integer I = FPage->Count() - 1; I >= 0 && !V; --I)
-    if (FPage->Object(I)->Selected) V = FPage->Object(I);
+  TfrView* V = TopSelected();
   if (!V) return;
   std::unique_ptr<TfrEditorForm> F(new TfrEditorForm(Application));
+  F->InsertExpression = [this] { return InsertExpression(); };
+  F->InsertDBField = [this] { return InsertDBField(); };
   if (F->ShowEditor(V) != mrOk) return;
   RedrawPage();
   RefillInspector();
   ShowPosition();
+}
+
+String TfrDesignerForm::InsertDBField() {
+  std::unique_ptr<TfrFieldsForm> F(new TfrFieldsForm(nullptr));
+  if (F->ShowModal() != mrOk || F->DBField.empty()) return String();
+  return "[" + F->DBField + "]";
+}
+
+String TfrDesignerForm::InsertExpression() {
+  String S;
+  if (!frEditExpression(S) || S.empty()) return String();
+  // One bracketed name stays as it is; anything else is bracketed as a whole.
+  if (S.front() == '[' && S.back() == ']' && S.find('[', 1) == String::npos) return S;
+  return "[" + S + "]";
+}
+
+void TfrDesignerForm::RegisterFunctionDescription(const String& Name, const String& Category,
+                                                  const String& Description) {
+  frInstalledFunctions().Add(Name, Category, Description);
 }
 
 void TfrDesignerForm::CommandClick(TObject* Sender) {

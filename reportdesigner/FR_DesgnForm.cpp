@@ -1,7 +1,6 @@
 // The designer window's controls: menus, the six toolbars with their glyphs,
 // the popups, and the texts from the string table.
 #include "reportdesigner/FR_Desgn.h"
-#include "reportdesigner/FR_About.h"
 
 #include <functional>
 #include <memory>
@@ -9,29 +8,11 @@
 #include "platform/Forms.h"
 #include "platform/Resources.h"
 #include "report/FR_Utils.h"
+#include "reportdesigner/FR_About.h"
+#include "reportdesigner/FR_DlgKit.h"
 
 namespace {
 
-// Glyph art: 16 rows of 16; '.' is olive, which the buttons leave out.
-TColor ArtColor(char C) {
-  switch (C) {
-    case 'K': return clBlack;
-    case 'W': return clWhite;
-    case 'D': return clGray;
-    case 'S': return clSilver;
-    case 'N': return clNavy;
-    case 'B': return clBlue;
-    case 'R': return clMaroon;
-    case 'r': return clRed;
-    case 'Y': return clYellow;
-    case 'y': return TColor(RGB(200, 160, 40));
-    case 'G': return clGreen;
-    case 'T': return clTeal;
-    default: return clOlive;
-  }
-}
-
-using TArt = const char* const[16];
 
 // clang-format off
 TArt NewArt = {
@@ -221,28 +202,11 @@ TArt PencilArt = {
   "..KK............", "................", "KKKKKKKKKKKKKKKK", "................"};
 // clang-format on
 
-TBitmap* NewGlyph() {
-  auto* B = new TBitmap;
-  B->SetSize(16, 16);
-  B->Canvas()->Brush()->SetColor(clOlive);
-  B->Canvas()->FillRect(TRect{0, 0, 16, 16});
-  return B;
-}
-
-// Red, the colour buttons' template colour, becomes Red.
-std::unique_ptr<TBitmap> ArtBitmap(TArt& Rows, TColor Red = clRed) {
-  std::unique_ptr<TBitmap> G(NewGlyph());
-  for (Integer Y = 0; Y < 16; ++Y)
-    for (Integer X = 0; X < 16 && Rows[Y][X]; ++X)
-      G->Canvas()->SetPixels(X, Y, Rows[Y][X] == 'r' ? Red : ArtColor(Rows[Y][X]));
-  return G;
-}
-
-void SetArt(TfrSpeedButton* B, TArt& Rows) { B->SetGlyph(ArtBitmap(Rows).get()); }
+void SetArt(TfrSpeedButton* B, TArt& Rows) { B->SetGlyph(frArtBitmap(Rows).get()); }
 
 // A frame-side button: a dotted square with the given sides drawn solid.
 void SetFrameGlyph(TfrSpeedButton* B, Integer Sides) {
-  std::unique_ptr<TBitmap> G(NewGlyph());
+  std::unique_ptr<TBitmap> G(frNewGlyph());
   TCanvas* C = G->Canvas();
   for (Integer I = 2; I <= 13; I += 2) {
     for (TPoint P : {TPoint{I, 2}, TPoint{I, 13}, TPoint{2, I}, TPoint{13, I}}) C->SetPixels(P.X, P.Y, clGray);
@@ -261,7 +225,7 @@ void SetFrameGlyph(TfrSpeedButton* B, Integer Sides) {
 // Text alignment: lines of text; Horz 0 left, 1 right, 2 centre, 3 width;
 // Vert -1 none, 0 top, 1 centre, 2 bottom.
 void SetTextAlignGlyph(TfrSpeedButton* B, Integer Horz, Integer Vert) {
-  std::unique_ptr<TBitmap> G(NewGlyph());
+  std::unique_ptr<TBitmap> G(frNewGlyph());
   TCanvas* C = G->Canvas();
   const Integer Widths[] = {12, 8, 12, 6};
   Integer Lines = Vert < 0 ? 4 : 2;
@@ -282,7 +246,7 @@ void SetTextAlignGlyph(TfrSpeedButton* B, Integer Horz, Integer Vert) {
 // The alignment palette: boxes lined up against a red guide; tools 0..4 work
 // across (guides upright), 5..9 down (the same drawing turned).
 void SetAlignGlyph(TfrSpeedButton* B, Integer Index) {
-  std::unique_ptr<TBitmap> G(NewGlyph());
+  std::unique_ptr<TBitmap> G(frNewGlyph());
   TCanvas* C = G->Canvas();
   bool Across = Index < 5;
   auto Fill = [&](TColor Color, Integer A, Integer D, Integer LA, Integer LD) {
@@ -634,7 +598,7 @@ void TfrDesignerForm::BuildToolBars() {
   Panel6->AddToDock(frDock2);
 }
 
-void TfrDesignerForm::DrawFieldsGlyph() { Image2->Picture()->SetBitmap(ArtBitmap(FieldsArt).get()); }
+void TfrDesignerForm::DrawFieldsGlyph() { Image2->Picture()->SetBitmap(frArtBitmap(FieldsArt).get()); }
 
 void TfrDesignerForm::LinkItem(TMenuItem* Item, TfrSpeedButton* Btn) {
   Item->OnMeasureItem = TMenuMeasureItemEvent(this, &TfrDesignerForm::MeasureMenuItem);
@@ -802,14 +766,18 @@ void TfrDesignerForm::PaintColorButtons() {
 }
 
 void TfrDesignerForm::PaintColorButton(TfrSpeedButton* B, TColor Color) {
+  B->SetGlyph(frColorGlyph(B == ClB1 ? cgFill : B == ClB2 ? cgFont : cgFrame, Color).get());
+}
+
+std::unique_ptr<TBitmap> frColorGlyph(TfrColorGlyph Kind, TColor Color) {
   // The template's pure red takes the colour; no colour leaves a face-coloured
   // line at row 13.
-  TArt* Art = B == ClB1 ? &FillColorArt : B == ClB2 ? &FontColorArt : &FrameColorArt;
+  TArt* Art = Kind == cgFill ? &FillColorArt : Kind == cgFont ? &FontColorArt : &FrameColorArt;
   bool None = Color == clTransparentColor;
-  std::unique_ptr<TBitmap> G = ArtBitmap(*Art, None ? clOlive : Color);
+  std::unique_ptr<TBitmap> G = frArtBitmap(*Art, None ? clOlive : Color);
   if (None)
     for (Integer X = 0; X < 16; ++X) G->Canvas()->SetPixels(X, 13, clBtnFace);
-  B->SetGlyph(G.get());
+  return G;
 }
 
 void TfrDesignerForm::N34Click(TObject*) {

@@ -1,14 +1,41 @@
 // Small helpers for the designer's dialogs, which build their controls in code.
 #pragma once
 
+#include <memory>
+
+#include "platform/Graphics.h"
 #include "platform/StdCtrls.h"
 #include "report/FR_Utils.h"
+
+// Texts several dialogs share.
+enum : Integer { frInsertExpressionHint = 53061, frNoneText = 55076 };
+
+// Puts Text in place of the selection of a combo box's edit part.
+void frReplaceComboSelection(TComboBox* C, const String& Text);
+
+// Glyph art: 16 rows of 16 characters, one colour each; '.' is olive, which buttons and lists leave out.
+using TArt = const char* const[16];
+TColor frArtColor(char C);
+// A 16 x 16 bitmap filled with olive.
+TBitmap* frNewGlyph();
+// The art as a bitmap; 'r', the colour buttons' template colour, becomes Red.
+std::unique_ptr<TBitmap> frArtBitmap(TArt& Rows, TColor Red = clRed);
+
+// The glyph of a colour button (fill, font, frame) showing Color; clTransparentColor for none.
+enum TfrColorGlyph { cgFill, cgFont, cgFrame };
+std::unique_ptr<TBitmap> frColorGlyph(TfrColorGlyph Kind, TColor Color);
+
+// The small pictures of the data lists.
+enum TfrListPicture { lpDataset, lpField, lpHiddenField, lpCategory, lpVariable, lpDataSource, lpSystem, lpFolder };
+TBitmap* frListPicture(TfrListPicture Kind);
+// An owner-drawn list item: filled, the picture (none when nullptr) at (left + 2, top), the text at left + 20.
+void frDrawListItem(TCanvas* C, const TRect& R, TBitmap* Picture, const String& Text);
 
 // A control owned by Owner, placed on Parent with a name and bounds.
 template <class T>
 T* frAddControl(TComponent* Owner, TWinControl* Parent, const char* Name, Integer L, Integer T_, Integer W, Integer H) {
   auto* C = new T(Owner);
-  C->SetName(Name);
+  if (Name && *Name) C->SetName(Name);
   C->SetParent(Parent);
   C->SetBounds(L, T_, W, H);
   return C;

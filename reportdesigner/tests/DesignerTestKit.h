@@ -22,7 +22,10 @@ protected:
     Prn->SetPrinterIndex(Prn->VirtualPrinterIndex());
     Prn->SetPrinterInfo(9, 0, 0, 0, -1);
     DocMode = dmDesigning;
-    Report = std::make_unique<TfrReport>(nullptr);
+    // The report lives on a form, where its datasets are.
+    ReportOwner = std::make_unique<TComponent>(nullptr);
+    ReportOwner->SetName("ReportForm");
+    Report = std::make_unique<TfrReport>(ReportOwner.get());
     CurReport = Report.get();
     Report->Pages->Add();
   }
@@ -37,6 +40,7 @@ protected:
     CurPage = nullptr;
     CurReport = nullptr;
     Report.reset();
+    ReportOwner.reset();
     Registry.Close();
     ControlsTest::TearDown();
   }
@@ -87,6 +91,7 @@ protected:
       if (V->Selected) R.push_back(V->Name);
     return R;
   }
+  std::unique_ptr<TComponent> ReportOwner;
   std::unique_ptr<TfrReport> Report;
   TfrDesignerForm* D = nullptr;
   TTempRegistryDir Registry;
