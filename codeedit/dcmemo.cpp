@@ -1,4 +1,6 @@
 #include "codeedit/dcmemo.h"
+#include "codeedit/dcMemoPg.h"
+#include "codeedit/dcmemopr.h"
 
 #include "platform/Clipbrd.h"
 #include "platform/WinApi.h"
@@ -894,6 +896,18 @@ void TCustomDCMemo::SourceStateChanged(TObject* Sender, NativeInt FirstLine, Nat
   DoStateChange(flags);
   if (flags & cfSelection) DoSelectionChange();
   if (flags & cfTextChanged) OnChange(this);
+}
+
+TCustomForm* TCustomDCMemo::CreatePrintDialog() {
+  TCustomForm* f = new TMemoPrintForm(Application);
+  OnCreateDialog(this, f);
+  return f;
+}
+
+TCustomForm* TCustomDCMemo::CreatePrintProgressDialog() {
+  TCustomForm* f = new TMemoPrintProgress(Application);
+  OnCreateDialog(this, f);
+  return f;
 }
 
 void TCustomDCMemo::DoStateChange(TMemoStates State) {

@@ -509,8 +509,10 @@ class TCustomDCMemo : public TDCCustomControl {
   virtual void SetUseGlobalOptions(bool Value);
   // Timer 2: opens the hint's list or window when the caret stayed where it was armed.
   virtual void ShowHintPopup();
-  virtual TCustomForm* CreatePrintDialog() { return nullptr; }
-  virtual TCustomForm* CreatePrintProgressDialog() { return nullptr; }
+  // The print dialog and the print status window, owned by the application
+  // and handed to OnCreateDialog before they are returned.
+  virtual TCustomForm* CreatePrintDialog();
+  virtual TCustomForm* CreatePrintProgressDialog();
   virtual void DoTemplateInsert(TStrings* Strings) { OnTemplateInsert(this, Strings); }
   virtual void DoHintInsert(String& S) { OnHintInsert(this, S); }
   virtual bool DoHintPopup(TStrings* Strings);
