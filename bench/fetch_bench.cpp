@@ -2,6 +2,8 @@
 // report table: SQLite's own stepping of the rows (the baseline), the OCI
 // calls with arrays of 25 and 1000 rows, TOracleQuery reading every field as
 // text and TOracleDataSet (ReadBuffer 25) walking every field AsString.
+// Then a filtered dataset: open and Last under a filter that half the rows pass, at 100,000,
+// 200,000 and 400,000 rows, against the same without the filter.
 //   fetch_bench [--rows N] [--reps R] [--only a|b|c|d]   (--only: one path, R times, for a profiler)
 #include <malloc.h>
 #include <sqlite3.h>
@@ -66,7 +68,7 @@ TTimes Medians(const std::vector<std::function<void()>>& Paths) {
 // Fills the table straight through SQLite in the stored form of the bundled
 // client (dates as 'YYYY-MM-DD HH:MM:SS' text), which is much quicker than
 // binding arrays for millions of rows.
-void Fill(const String& File) {
+void Fill(const String& File, const char* Table, int Count) {
   sqlite3* Db = nullptr;
   if (sqlite3_open(File.c_str(), &Db) != SQLITE_OK) {
     std::fprintf(stderr, "cannot open %s\n", File.c_str());
@@ -74,10 +76,10 @@ void Fill(const String& File) {
   }
   sqlite3_exec(Db, "begin", nullptr, nullptr, nullptr);
   sqlite3_stmt* St = nullptr;
-  sqlite3_prepare_v2(Db, "insert into T values (?, ?, ?, ?, ?, ?)", -1, &St, nullptr);
+  sqlite3_prepare_v2(Db, (String("insert into ") + Table + " values (?, ?, ?, ?, ?, ?)").c_str(), -1, &St, nullptr);
   const char* Names[] = {"SMITH", "ALLEN", "SCOTT", "JONES", "STONE", "BLAKE", "SANDS", "KING"};
   char Text[160];
-  for (int I = 0; I < Rows; ++I) {
+  for (int I = 0; I < Count; ++I) {
     sqlite3_bind_int64(St, 1, I + 1);
     std::snprintf(Text, sizeof Text, "%s %d", Names[I % 8], I);
     sqlite3_bind_text(St, 2, Text, -1, SQLITE_TRANSIENT);
@@ -183,6 +185,22 @@ size_t QueryWalk(TOracleSession& Session) {
   return Sum;
 }
 
+// Open and Last of the first N rows of table F, under a filter that half the rows pass or
+// without one; the number of visible records.
+Integer FilteredOpenLast(TOracleSession& Session, int N, bool Filtered) {
+  TOracleDataSet Q(nullptr);
+  Q.SetSession(&Session);
+  Q.SetReadBuffer(25);
+  Q.SQL()->SetText("select * from f where id <= " + IntToStr(N));
+  if (Filtered) {
+    Q.SetFilter("GRADE < 500");
+    Q.SetFiltered(true);
+  }
+  Q.Open();
+  Q.Last();
+  return Q.RecordCount();
+}
+
 size_t DataSetWalk(TOracleSession& Session, double* BytesPerRow) {
   TOracleDataSet Q(nullptr);
   Q.SetSession(&Session);
@@ -218,11 +236,13 @@ int main(int argc, char** argv) {
   TOracleSession Session(nullptr);
   Session.SetLogonUsername("scott/tiger@bench");
   Session.LogOn();
-  Session.ExecSQL("create table t (id number, name varchar2(30), hired date, amount number(10,2), "
-                  "remark varchar2(100), grade number(5))",
-                  false);
+  for (const char* Table : {"t", "f"})
+    Session.ExecSQL(String("create table ") + Table +
+                        " (id number, name varchar2(30), hired date, amount number(10,2), "
+                        "remark varchar2(100), grade number(5))",
+                    false);
   Session.Commit();
-  Fill(Root + "/db/SCOTT.db");
+  Fill(Root + "/db/SCOTT.db", "t", Rows);
 
   if (Only) {
     for (int I = 0; I < Reps; ++I) {
@@ -257,6 +277,21 @@ int main(int argc, char** argv) {
   Line("(c) TOracleQuery, every field text", 3);
   Line("(d) TOracleDataSet, AsString", 4);
   std::printf("dataset memory: %.0f bytes per row\n", BytesPerRow);
+
+  // Under a filter that half the rows pass, open and Last against the same without a filter.
+  const int Sizes[] = {100000, 200000, 400000};
+  Fill(Root + "/db/SCOTT.db", "f", Sizes[2]);
+  std::vector<std::function<void()>> Paths;
+  Integer Shown[3][2] = {};
+  for (int K = 0; K < 3; ++K)
+    for (int Filtered = 0; Filtered < 2; ++Filtered)
+      Paths.push_back([&, K, Filtered] { Shown[K][Filtered] = FilteredOpenLast(Session, Sizes[K], Filtered); });
+  TTimes F = Medians(Paths);
+  for (int K = 0; K < 3; ++K) {
+    if (Shown[K][1] * 2 != Shown[K][0]) std::fprintf(stderr, "the filter let %d of %d rows pass\n", Shown[K][1], Shown[K][0]);
+    std::printf("(e) filtered open and Last, %7d rows %9.1f ms  %6.2f x unfiltered (%.1f ms)\n", Sizes[K],
+                F.Wall[2 * K + 1] * 1000, F.Wall[2 * K + 1] / F.Wall[2 * K], F.Wall[2 * K] * 1000);
+  }
   Session.LogOff();
   std::filesystem::remove_all(Root);
   return 0;

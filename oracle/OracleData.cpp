@@ -219,6 +219,14 @@ TRecordBuffer TRecordDataList::NextFreeSlot() {
   return Last + ChunkHeaderSize + std::size_t(ReadChunk(Last).Used) * std::size_t(Size);
 }
 
+void TRecordDataList::AppendSlot(TRecordBuffer Record) {
+  char* Last = static_cast<char*>(FChunks.Last());
+  TChunkHeader H = ReadChunk(Last);
+  H.Used++;
+  WriteChunk(Last, H);
+  Add(Record);
+}
+
 TRecordBuffer TRecordDataList::InsertRecord(Integer Index, bool Visible) {
   TRecordBuffer Record = NextFreeSlot();
   char* Last = static_cast<char*>(FChunks.Last());
@@ -228,17 +236,21 @@ TRecordBuffer TRecordDataList::InsertRecord(Integer Index, bool Visible) {
   if (Visible && Filtered()) {
     Integer AllIndex = -1;
     if (Index >= 0 && Index < FFiltered->Count()) {
-      AllIndex = IndexOf(FFiltered->Items(Index));
+      AllIndex = IndexOfRecord(static_cast<TRecordBuffer>(FFiltered->Items(Index)));
       FFiltered->Insert(Index, Record);
+      FFilteredAt.Lower(Index);
     } else {
       FFiltered->Add(Record);
     }
-    if (AllIndex >= 0)
+    if (AllIndex >= 0) {
       Insert(AllIndex, Record);
-    else
+      FAllAt.Lower(AllIndex);
+    } else {
       Add(Record);
+    }
   } else if (Index >= 0 && Index < Count()) {
     Insert(Index, Record);
+    FAllAt.Lower(Index);
   } else {
     Add(Record);
   }
@@ -249,15 +261,18 @@ void TRecordDataList::DeleteRecord(Integer Index, bool Visible) {
   Integer AllIndex = Index;
   if (Visible) {
     if (Filtered()) {
-      AllIndex = IndexOf(FFiltered->Items(Index));
+      AllIndex = IndexOfRecord(static_cast<TRecordBuffer>(FFiltered->Items(Index)));
       FFiltered->Delete(Index);
-    } else {
-      FFiltered->Remove(Items(Index));
+      FFilteredAt.Lower(Index);
+    } else if (Integer At = FilteredIndexOf(static_cast<TRecordBuffer>(Items(Index))); At >= 0) {
+      FFiltered->Delete(At);
+      FFilteredAt.Lower(At);
     }
   }
   TRecordBuffer Record = static_cast<TRecordBuffer>(Items(AllIndex));
   FreeRecordBlobs(Record);
   Delete(AllIndex);
+  FAllAt.Lower(AllIndex);
 }
 
 void TRecordDataList::ClearRecords() {
@@ -269,7 +284,13 @@ void TRecordDataList::ClearRecords() {
     else FreeAligned(Block - 4);
   }
   FChunks.Clear();
+  FAllAt = TPositions();
+  ClearFiltered();
+}
+
+void TRecordDataList::ClearFiltered() {
   FFiltered->Clear();
+  FFilteredAt = TPositions();
 }
 
 TRecordBuffer TRecordDataList::RecordAt(Integer VisibleIndex) const {
@@ -286,27 +307,76 @@ Integer TRecordDataList::VisibleCount() const { return Filtered() ? FFiltered->C
 Integer TRecordDataList::ToAllIndex(Integer VisibleIndex) const {
   if (!Filtered() || VisibleIndex < 0) return VisibleIndex;
   if (VisibleIndex >= FFiltered->Count()) return Count();
-  return IndexOf(FFiltered->Items(VisibleIndex));
+  return IndexOfRecord(static_cast<TRecordBuffer>(FFiltered->Items(VisibleIndex)));
 }
 
 Integer TRecordDataList::ToFilteredIndex(Integer AllIndex) const {
   if (AllIndex < 0 || AllIndex >= Count()) return -1;
-  return FFiltered->IndexOf(Items(AllIndex));
+  return FilteredIndexOf(static_cast<TRecordBuffer>(Items(AllIndex)));
 }
 
 void TRecordDataList::InsertFiltered(TRecordBuffer Record, bool Append) {
-  Integer Existing = FFiltered->IndexOf(Record);
+  Integer Existing = FilteredIndexOf(Record);
   if (Existing >= 0) throw Exception("BUG: Duplicate record in filtered list (" + IntToStr(Existing) + ")");
-  if (!Append) {
-    for (Integer I = IndexOf(Record) + 1; I >= 1 && I < Count(); I++) {
-      Integer At = FFiltered->IndexOf(Items(I));
-      if (At >= 0) {
-        FFiltered->Insert(At, Record);
-        return;
-      }
-    }
+  if (Append) {
+    AppendFiltered(Record);
+    return;
   }
-  FFiltered->Add(Record);
+  // The filtered list keeps the store's order: before the first filtered record stored after this one.
+  Integer AllIndex = IndexOfRecord(Record);
+  Integer Low = 0, High = FFiltered->Count();
+  while (Low < High) {
+    Integer Mid = Low + (High - Low) / 2;
+    if (IndexOfRecord(static_cast<TRecordBuffer>(FFiltered->Items(Mid))) < AllIndex) Low = Mid + 1;
+    else High = Mid;
+  }
+  FFiltered->Insert(Low, Record);
+  FFilteredAt.Lower(Low);
+}
+
+Integer TRecordDataList::VisibleIndexOfId(Integer Id) const {
+  const TList& List = Filtered() ? *FFiltered : static_cast<const TList&>(*this);
+  // Without inserts or deletes a fetched row's id is one more than its place.
+  if (Id - 1 >= 0 && Id - 1 < List.Count() && RecordIdOf(static_cast<TRecordBuffer>(List.Items(Id - 1))) == Id)
+    return Id - 1;
+  return Locate(List, Filtered() ? FFilteredAt : FAllAt, Id, nullptr);
+}
+
+Integer TRecordDataList::RecordIdOf(TRecordBuffer Record) { return RecordHeader(Record)->RecordId; }
+
+// The record (or the first with the id, when Record is null) in the list, by its kept position;
+// numbering the list from the last position known right when it is not there, and from the
+// start when that does not find it either (ids change when cached updates are undone).
+Integer TRecordDataList::Locate(const TList& List, TPositions& Positions, Integer Id, TRecordBuffer Record) const {
+  auto IdAt = [&](Integer I) { return RecordIdOf(static_cast<TRecordBuffer>(List.Items(I))); };
+  auto Matches = [&](Integer I) {
+    if (I < 0 || I >= List.Count()) return false;
+    return Record ? List.Items(I) == Record : IdAt(I) == Id;
+  };
+  auto Kept = [&] { return Id >= 0 && std::size_t(Id) < Positions.At.size() ? Positions.At[std::size_t(Id)] : -1; };
+  auto Number = [&](Integer From) {
+    for (Integer I = From; I < List.Count(); I++) {
+      Integer K = IdAt(I);
+      if (K < 0) continue;
+      if (std::size_t(K) >= Positions.At.size()) Positions.At.resize(std::size_t(K) + 1, -1);
+      std::int32_t& P = Positions.At[std::size_t(K)];
+      if (!(P >= 0 && P < I && IdAt(P) == K)) P = I;  // the first of equal ids keeps its place
+    }
+    Positions.Valid = List.Count();
+  };
+  if (Id >= 0) {
+    if (Matches(Kept())) return Kept();
+    if (Positions.Valid < List.Count()) {
+      Number(Positions.Valid);
+      if (Matches(Kept())) return Kept();
+    }
+    Number(0);
+    if (Matches(Kept())) return Kept();
+    if (!Record) return -1;
+  }
+  for (Integer I = 0; I < List.Count(); I++)
+    if (Matches(I)) return I;
+  return -1;
 }
 
 void TRecordDataList::CopyRecord(TRecordBuffer Source, TRecordBuffer Target) const {
@@ -1641,14 +1711,16 @@ void TOracleDataSet::DecodeRow(TRecordBuffer Record) {
             Blob->SetData(Text, Integer(N));
             IsNull = N == 0;
           } else if (Size > 0) {
-            std::memset(P, 0, std::size_t(Size));
-            std::memcpy(P, Text, std::min<std::size_t>(N, std::size_t(Size - 1)));
+            // The text and its terminator only: what follows is copied along but never looked
+            // at, and clearing it touched memory that a row does not need.
+            std::size_t Kept = std::min<std::size_t>(N, std::size_t(Size - 1));
+            std::memcpy(P, Text, Kept);
+            P[Kept] = 0;
           }
           break;
         }
       }
       Slot[0] = IsNull ? 1 : 0;
-      if (!IsNull && Step.DataType == ftString && Size > 0) P[Size - 1] = 0;
       continue;
     }
     if (FRowQuery->FieldIsNull(Col)) {
@@ -1738,12 +1810,12 @@ TChangeLogItem* TOracleDataSet::LoggedRowId(const String& RowId) const {
 }
 
 bool TOracleDataSet::StoreFetched(TRecordBuffer Record) {
-  FRecords->InsertRecord(-1, false);
+  FRecords->AppendSlot(Record);
   auto* H = RecordHeader(Record);
   H->RecordId = ++FRecordIdCounter;
   H->BookmarkFlag = bfCurrent;
   bool Accept = !IsFiltered() || TestFilter(Record);
-  if (Accept && IsFiltered()) FRecords->InsertFiltered(Record, true);
+  if (Accept && IsFiltered()) FRecords->AppendFiltered(Record);
   // The first row for the master's record: its keys are protected now.
   if (Accept && FRecords->VisibleCount() == 1) TellMaster();
   return Accept;
@@ -1906,14 +1978,7 @@ void TOracleDataSet::SetBookmarkFlag(TRecordBuffer Buffer, TBookmarkFlag Value) 
   RecordHeader(Buffer)->BookmarkFlag = std::uint8_t(Value);
 }
 
-Integer TOracleDataSet::FindRecordById(Integer Id) const {
-  if (FRecords == nullptr) return -1;
-  Integer Count = FRecords->VisibleCount();
-  if (Id - 1 >= 0 && Id - 1 < Count && RecordHeader(FRecords->RecordAt(Id - 1))->RecordId == Id) return Id - 1;
-  for (Integer I = 0; I < Count; I++)
-    if (RecordHeader(FRecords->RecordAt(I))->RecordId == Id) return I;
-  return -1;
-}
+Integer TOracleDataSet::FindRecordById(Integer Id) const { return FRecords ? FRecords->VisibleIndexOfId(Id) : -1; }
 
 void TOracleDataSet::InternalGotoBookmark(const void* Bookmark) {
   std::int32_t Id;
@@ -2139,10 +2204,10 @@ void TOracleDataSet::SetRecNo(Integer Value) {
 void TOracleDataSet::Refilter() {
   if (!Active()) return;
   if (IsFiltered()) {
-    FRecords->FilteredList()->Clear();
+    FRecords->ClearFiltered();
     for (Integer I = 0; I < FRecords->Count(); I++) {
       auto* R = static_cast<TRecordBuffer>(FRecords->Items(I));
-      if (TestFilter(R)) FRecords->FilteredList()->Add(R);
+      if (TestFilter(R)) FRecords->AppendFiltered(R);
     }
   }
   First();

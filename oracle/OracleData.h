@@ -18,6 +18,7 @@
 #include "oracle/OracleFilter.h"
 #include "platform/DB.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -158,6 +159,8 @@ class TRecordDataList : public TList {
   // The next free slot, not yet counted; a new chunk is made when the last
   // one is full.
   TRecordBuffer NextFreeSlot();
+  // Counts the slot NextFreeSlot gave, Record, and stores it after the last record.
+  void AppendSlot(TRecordBuffer Record);
   TRecordBuffer InsertRecord(Integer Index, bool Visible);
   void DeleteRecord(Integer Index, bool Visible);
   void ClearRecords();
@@ -165,7 +168,13 @@ class TRecordDataList : public TList {
   Integer VisibleCount() const;
   Integer ToAllIndex(Integer VisibleIndex) const;
   Integer ToFilteredIndex(Integer AllIndex) const;
+  // A fetched row that passes the filter: it is new, so it goes at the end without a search.
+  void AppendFiltered(TRecordBuffer Record) { FFiltered->Add(Record); }
+  // A stored record that passes the filter goes at the end or where the store's order puts it.
   void InsertFiltered(TRecordBuffer Record, bool Append);
+  void ClearFiltered();
+  // The visible index of the record with the id (bookmark), -1 when none is stored.
+  Integer VisibleIndexOfId(Integer Id) const;
   void CopyRecord(TRecordBuffer Source, TRecordBuffer Target) const;
   void FreeRecordBlobs(TRecordBuffer Record);
   TList* FilteredList() const { return FFiltered.get(); }
@@ -176,10 +185,25 @@ class TRecordDataList : public TList {
   Integer ChunkUsed(Integer Index) const;
 
 private:
+  // Where each record stands in a list, by record id, so that finding it takes no search:
+  // positions below Valid are right; an insert or delete lowers Valid, and the next lookup
+  // numbers the records from there on. Every position is checked against the list before use.
+  struct TPositions {
+    std::vector<std::int32_t> At;
+    Integer Valid = 0;
+    void Lower(Integer Index) { Valid = std::min(Valid, Index); }
+  };
+  Integer Locate(const TList& List, TPositions& Positions, Integer Id, TRecordBuffer Record) const;
+  Integer IndexOfRecord(TRecordBuffer Record) const { return Locate(*this, FAllAt, RecordIdOf(Record), Record); }
+  Integer FilteredIndexOf(TRecordBuffer Record) const {
+    return Locate(*FFiltered, FFilteredAt, RecordIdOf(Record), Record);
+  }
+  static Integer RecordIdOf(TRecordBuffer Record);
   bool Filtered() const;
   TOracleDataSet* FDataSet;
   TList FChunks;
   std::unique_ptr<TList> FFiltered;
+  mutable TPositions FAllAt, FFilteredAt;
 };
 
 // A stream over one blob field of the active record.

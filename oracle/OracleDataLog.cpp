@@ -74,7 +74,8 @@ void TOracleDataSet::UndoChangeLogItem(TChangeLogItem* Item) {
   switch (Item->Kind) {
     case 'D': {
       if (Item->OldRecord == nullptr) return;
-      TRecordBuffer Record = FRecords->InsertRecord(std::max(Item->Index, Integer(0)), true);
+      // Back at its place in the store; under a filter it is shown again if it passes.
+      TRecordBuffer Record = FRecords->InsertRecord(std::max(Item->Index, Integer(0)), false);
       TakeOver(Record);
       RecordHeader(Record)->BookmarkFlag = bfCurrent;
       if (Filtered() && TestFilter(Record)) FRecords->InsertFiltered(Record, false);

@@ -5,6 +5,7 @@
 #include "OracleTestEnv.h"
 
 #include <random>
+#include <vector>
 
 using namespace oratest;
 
@@ -139,6 +140,77 @@ TEST_F(TDataSetFilterTest, ClearingFilteredShowsEveryStoredRowWithoutFetching) {
   EXPECT_EQ(DS->RecordCount(), 8);
   EXPECT_EQ(Column("RECORDID"), "1,2,3,4,5,6,7,8");
   EXPECT_EQ(Fetches.Calls, 0);
+}
+
+// 50,000 rows fetched to the end under a filter: the store holds exactly the rows that pass,
+// in fetch order, numbered as the cursor meets them; a bookmark finds its row again; inserting,
+// deleting and refreshing a record under the filter keep the list in order without duplicates.
+TEST_F(TDataSetFilterTest, AFilteredStoreOfFiftyThousandRowsStaysWholeAndInOrder) {
+  const Integer Count = 50000;
+  S->ExecSQL("create table big (n number(9), name varchar2(20))", false);
+  InsertEach(S.get(), "insert into big values (:n, 'R' || :n)", Count);
+  S->Commit();
+  DS->OnFilterRecord = [](TDataSet* D, bool& Accept) { Accept = D->FieldByName("N")->AsInteger() % 3 != 0; };
+  DS->SetFiltered(true);
+  Open("select b.*, b.rowid from big b order by n");
+  DS->Last();
+  std::vector<Integer> Expected;
+  for (Integer N = 1; N <= Count; N++)
+    if (N % 3 != 0) Expected.push_back(N);
+  EXPECT_EQ(DS->RecordCount(), Integer(Expected.size()));
+  EXPECT_EQ(DS->RecNo(), Integer(Expected.size()));
+  EXPECT_EQ(DS->Records()->Count(), Count);
+  // The visible rows as the cursor walks them, each numbered by its place.
+  auto Walk = [&] {
+    std::vector<Integer> Seen;
+    for (DS->First(); !DS->Eof(); DS->Next()) {
+      Seen.push_back(DS->FieldByName("N")->AsInteger());
+      if (DS->RecNo() != Integer(Seen.size())) {
+        ADD_FAILURE() << "RecNo " << DS->RecNo() << " at row " << Seen.size();
+        break;
+      }
+    }
+    return Seen;
+  };
+  EXPECT_EQ(Walk(), Expected);
+
+  DS->SetRecNo(20000);
+  TBookmark Mark = DS->Bookmark();
+  Integer Marked = DS->FieldByName("N")->AsInteger();
+  EXPECT_EQ(Marked, Expected[19999]);
+  DS->First();
+  EXPECT_TRUE(DS->BookmarkValid(Mark));
+  DS->GotoBookmark(Mark);
+  EXPECT_EQ(DS->FieldByName("N")->AsInteger(), Marked);
+  EXPECT_EQ(DS->RecNo(), 20000);
+
+  // A record inserted at the 100th visible place stands before the row that was there.
+  DS->SetRecNo(100);
+  DS->Insert();
+  DS->FieldByName("N")->SetAsInteger(1000000);
+  DS->FieldByName("NAME")->SetAsString("NEW");
+  DS->Post();
+  Expected.insert(Expected.begin() + 99, 1000000);
+  EXPECT_EQ(DS->RecordCount(), Integer(Expected.size()));
+  EXPECT_EQ(DS->Records()->Count(), Count + 1);
+  EXPECT_EQ(Walk(), Expected);
+  // A deleted record leaves both lists.
+  DS->SetRecNo(50);
+  EXPECT_EQ(DS->FieldByName("N")->AsInteger(), Expected[49]);
+  DS->Delete();
+  Expected.erase(Expected.begin() + 49);
+  EXPECT_EQ(DS->Records()->Count(), Count);
+  EXPECT_EQ(Walk(), Expected);
+  // A refreshed record takes the server's values and keeps its one place.
+  S->ExecSQL("update big set name = 'CHANGED' where n = " + IntToStr(Expected[9]), false);
+  S->Commit();
+  DS->RefreshOptions = {roBeforeEdit};
+  DS->SetRecNo(10);
+  DS->Edit();
+  EXPECT_EQ(DS->FieldByName("NAME")->AsString(), "CHANGED");
+  DS->Cancel();
+  EXPECT_EQ(DS->RecNo(), 10);
+  EXPECT_EQ(Walk(), Expected);
 }
 
 // Random texts over the dataset's columns, cut at every position, end in a
