@@ -211,6 +211,11 @@ Integer TfrVariables::IndexOf(const String& Name) const {
   return -1;
 }
 
+void TfrVariables::Insert(Integer Index, const String& Name, const Variant& Value) {
+  if (Index < 0 || Index > Count()) Index = Count();
+  FItems.insert(FItems.begin() + Index, {Name, Value});
+}
+
 void TfrVariables::Delete(Integer Index) {
   if (Index >= 0 && Index < Count()) FItems.erase(FItems.begin() + Index);
 }

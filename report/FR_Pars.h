@@ -47,6 +47,8 @@ public:
   Integer IndexOf(const String& Name) const;
   Integer Count() const { return static_cast<Integer>(FItems.size()); }
   void Delete(Integer Index);
+  // A new entry before Index (at the end when Index is out of range), even when the name exists.
+  void Insert(Integer Index, const String& Name, const Variant& Value);
   void Clear() { FItems.clear(); }
   void Assign(const TfrVariables& Source);
   // Sets every pair in order as SetVariable would (a repeated name keeps its

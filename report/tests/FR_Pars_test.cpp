@@ -390,6 +390,13 @@ TEST(FrVariables, ListOperations) {
   EXPECT_EQ(V.Count(), 1);
   EXPECT_EQ(Copy.Count(), 2);
   EXPECT_EQ(Copy.GetName(0), String("Total"));
+  // Inserting keeps an entry of the same name; out of range it appends.
+  Copy.Insert(1, "total", Variant(3.0));
+  Copy.Insert(9, "Last", Variant(4.0));
+  ASSERT_EQ(Copy.Count(), 4);
+  EXPECT_EQ(Copy.GetName(1), String("total"));
+  EXPECT_EQ(Copy.GetName(2), String("Title"));
+  EXPECT_EQ(Copy.GetName(3), String("Last"));
   Copy.Clear();
   EXPECT_EQ(Copy.Count(), 0);
 }

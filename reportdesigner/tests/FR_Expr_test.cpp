@@ -115,6 +115,8 @@ TEST_F(FrExprTest, TheBuilderInsertsOperatorsFieldsVariablesAndCalls) {
     return mrOk;
   });
   EXPECT_EQ(Insert(F->InsFuncBtn), "[PAGE#]");
+  F->ExprMemo->SetText("[DS.\"Code\"] * 2 + SUM([Total])");
+  cctest::savePng(F.get(), "expression-builder.png");
 }
 
 TEST_F(FrExprTest, TheTextEditorsButtonsAndTheFieldHookInsertWhatWasChosen) {
