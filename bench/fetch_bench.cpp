@@ -1,10 +1,11 @@
 // The fetch path from the bundled engine to a field's text, over a six-column
-// report table: SQLite's own stepping of the rows (the baseline), the OCI
+// report table: SQLite's own stepping of the rows (the baseline: on a new
+// connection each time, and on one kept open as the client keeps its own), the OCI
 // calls with arrays of 25 and 1000 rows, TOracleQuery reading every field as
 // text and TOracleDataSet (ReadBuffer 25) walking every field AsString.
 // Then a filtered dataset: open and Last under a filter that half the rows pass, at 100,000,
 // 200,000 and 400,000 rows, against the same without the filter.
-//   fetch_bench [--rows N] [--reps R] [--only a|b|c|d]   (--only: one path, R times, for a profiler)
+//   fetch_bench [--rows N] [--reps R] [--only n|a|b|c|d]   (--only: one path, R times, for a profiler)
 #include <malloc.h>
 #include <sqlite3.h>
 
@@ -21,7 +22,6 @@
 #include "bench/BenchDatabase.h"
 #include "oracle/OracleData.h"
 #include "platform/Forms.h"
-#include "platform/LargeBlocks.h"
 #include "platform/LargeBlocks.h"
 
 namespace {
@@ -104,9 +104,19 @@ void Fill(const String& File, const char* Table, int Count) {
   sqlite3_close(Db);
 }
 
-size_t SqliteWalk(const String& File) {
+// A connection opened as the bundled client opens a session's (without SQLite's per-call
+// locking), or SQLite's default one.
+sqlite3* OpenBaseline(const String& File, bool AsClient) {
   sqlite3* Db = nullptr;
-  sqlite3_open_v2(File.c_str(), &Db, SQLITE_OPEN_READONLY, nullptr);
+  int Flags = AsClient ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX : SQLITE_OPEN_READONLY;
+  if (sqlite3_open_v2(File.c_str(), &Db, Flags, nullptr) != SQLITE_OK) {
+    std::fprintf(stderr, "cannot open %s\n", File.c_str());
+    std::exit(1);
+  }
+  return Db;
+}
+
+size_t SqliteWalk(sqlite3* Db) {
   sqlite3_stmt* St = nullptr;
   sqlite3_prepare_v2(Db, "select * from T", -1, &St, nullptr);
   size_t Sum = 0;
@@ -119,6 +129,13 @@ size_t SqliteWalk(const String& File) {
     }
   }
   sqlite3_finalize(St);
+  return Sum;
+}
+
+// On a new connection: its schema read and its page cache cold, with SQLite's locking.
+size_t SqliteWalkNew(const String& File) {
+  sqlite3* Db = OpenBaseline(File, false);
+  size_t Sum = SqliteWalk(Db);
   sqlite3_close(Db);
   return Sum;
 }
@@ -243,20 +260,24 @@ int main(int argc, char** argv) {
                     false);
   Session.Commit();
   Fill(Root + "/db/SCOTT.db", "t", Rows);
+  sqlite3* Baseline = OpenBaseline(Root + "/db/SCOTT.db", true);
 
   if (Only) {
     for (int I = 0; I < Reps; ++I) {
-      if (Only == 'a') SqliteWalk(Root + "/db/SCOTT.db");
+      if (Only == 'a') SqliteWalk(Baseline);
+      else if (Only == 'n') SqliteWalkNew(Root + "/db/SCOTT.db");
       else if (Only == 'b') OciWalk(Session, 25);
       else if (Only == 'c') QueryWalk(Session);
       else DataSetWalk(Session, nullptr);
     }
+    sqlite3_close(Baseline);
     Session.LogOff();
     std::filesystem::remove_all(Root);
     return 0;
   }
   size_t Check0 = 0, TextQuery = 0, TextDataSet = 0;
-  TTimes T = Medians({[&] { Check0 = SqliteWalk(Root + "/db/SCOTT.db"); },
+  TTimes T = Medians({[&] { Check0 = SqliteWalkNew(Root + "/db/SCOTT.db"); },
+                       [&] { SqliteWalk(Baseline); },
                        [&] { OciWalk(Session, 25); },
                        [&] { OciWalk(Session, 1000); },
                        [&] { TextQuery = QueryWalk(Session); },
@@ -266,16 +287,21 @@ int main(int argc, char** argv) {
   double BytesPerRow = 0;
   DataSetWalk(Session, &BytesPerRow);
 
+  // Ratios to both baselines: the new connection pays a cold page cache and SQLite's locking,
+  // which the client's kept connection does not.
   auto Line = [&](const char* Name, size_t P) {
-    std::printf("%-34s %9.1f ms per 100,000 rows  %6.2f x SQLite   (processor time %6.2f x SQLite)\n", Name,
-                T.Wall[P] * 1000 * 100000 / Rows, T.Wall[P] / T.Wall[0], T.Cpu[P] / T.Cpu[0]);
+    std::printf("%-36s %7.1f ms per 100,000 rows %6.2f x SQLite, %6.2f x kept connection"
+                "   (processor time %6.2f x, %6.2f x)\n",
+                Name, T.Wall[P] * 1000 * 100000 / Rows, T.Wall[P] / T.Wall[0], T.Wall[P] / T.Wall[1],
+                T.Cpu[P] / T.Cpu[0], T.Cpu[P] / T.Cpu[1]);
   };
   std::printf("fetch_bench: %d rows, median of %d interleaved runs\n", Rows, Reps);
-  Line("(a) SQLite stepping", 0);
-  Line("(b) OCI calls, arrays of 25", 1);
-  Line("(b) OCI calls, arrays of 1000", 2);
-  Line("(c) TOracleQuery, every field text", 3);
-  Line("(d) TOracleDataSet, AsString", 4);
+  Line("(a) SQLite stepping, new connection", 0);
+  Line("(a) SQLite stepping, kept connection", 1);
+  Line("(b) OCI calls, arrays of 25", 2);
+  Line("(b) OCI calls, arrays of 1000", 3);
+  Line("(c) TOracleQuery, every field text", 4);
+  Line("(d) TOracleDataSet, AsString", 5);
   std::printf("dataset memory: %.0f bytes per row\n", BytesPerRow);
 
   // Under a filter that half the rows pass, open and Last against the same without a filter.
@@ -292,6 +318,7 @@ int main(int argc, char** argv) {
     std::printf("(e) filtered open and Last, %7d rows %9.1f ms  %6.2f x unfiltered (%.1f ms)\n", Sizes[K],
                 F.Wall[2 * K + 1] * 1000, F.Wall[2 * K + 1] / F.Wall[2 * K], F.Wall[2 * K] * 1000);
   }
+  sqlite3_close(Baseline);
   Session.LogOff();
   std::filesystem::remove_all(Root);
   return 0;

@@ -482,4 +482,59 @@ TEST(Logon, SimpleLogonAndLogoffEndTheSessionWithACommit) {
   EXPECT_EQ(other.value("select count(*) from T"), "1");
 }
 
+// A schema's file that is empty, cut off or not a database is refused at logon by its name and
+// left as it was (an empty file is not taken for a new database); a page damaged inside a whole
+// file is reported by the file's name when a statement meets it.
+TEST(Logon, DamagedDatabaseFilesAreRefusedByNameAndLeftAlone) {
+  auto read = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  struct Case {
+    const char* what;
+    std::string (*damage)(const std::string& whole);
+    const char* why;
+    bool atLogon;  // else when a statement reads the damaged page
+  } cases[] = {
+      {"empty", [](const std::string&) { return std::string(); }, "the file is empty", true},
+      {"cut inside a page", [](const std::string& w) { return w.substr(0, w.size() - 1000); }, "the file is damaged",
+       true},
+      {"cut at a page", [](const std::string& w) { return w.substr(0, 2 * 4096); }, "the file is damaged (cut off)",
+       true},
+      {"not a database", [](const std::string& w) { return std::string(w.size(), 'x'); },
+       "the file is not a database", true},
+      {"a page overwritten",
+       [](const std::string& w) { return w.substr(0, 8 * 4096) + std::string(4096, '\xff') + w.substr(9 * 4096); },
+       "database disk image is malformed", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDb db;
+    {
+      Session s;
+      ASSERT_EQ(s.logon("scott", "tiger", db.dir), OCI_SUCCESS) << s.error();
+      ASSERT_EQ(s.exec("create table T (N number, TEXT varchar2(400))"), OCI_SUCCESS);
+      ASSERT_EQ(s.exec("insert into T values (1, rpad('x', 300, 'y'))"), OCI_SUCCESS);
+      for (int twice = 0; twice < 9; ++twice)
+        ASSERT_EQ(s.exec("insert into T select N + (select max(N) from T), TEXT from T"), OCI_SUCCESS) << s.error();
+      ASSERT_EQ(s.exec("commit"), OCI_SUCCESS);
+    }
+    std::string file = db.dir + "/SCOTT.db";
+    std::string whole = read(file);
+    ASSERT_GT(whole.size(), 20u * 4096);
+    std::string damaged = c.damage(whole);
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << damaged;
+    std::string expected = "ORA-01122: database file '" + file + "' failed verification check: " + c.why;
+    Session s;
+    if (c.atLogon) {
+      EXPECT_EQ(s.logon("scott", "tiger", db.dir), OCI_ERROR);
+      EXPECT_EQ(s.error(), expected);
+    } else {
+      ASSERT_EQ(s.logon("scott", "tiger", db.dir), OCI_SUCCESS) << s.error();
+      EXPECT_EQ(s.value("select count(*) from T"), expected);
+    }
+    EXPECT_EQ(read(file), damaged);
+  }
+}
+
 }  // namespace
