@@ -305,6 +305,8 @@ TCollectionItem* TCollection::Items(Integer index) const {
 
 void TCollection::SetItems(Integer index, TCollectionItem* value) { Items(index)->Assign(value); }
 
+String TCollection::GetItemAttr(Integer, Integer itemIndex) { return Items(itemIndex)->DisplayName(); }
+
 String TCollection::PropName() {
   if (!FPropName.empty()) return FPropName;
   TPersistent* owner = GetOwner();

@@ -190,6 +190,13 @@ class TCollection : public TPersistent {
   String PropName();
   void SetPropName(const String& name) { FPropName = name; }
 
+  // Columns a collection editor shows beside each item: how many, the
+  // caption of one, and an item's text in it. A plain collection has none;
+  // its items' text is their display name.
+  virtual Integer GetAttrCount() { return 0; }
+  virtual String GetAttr(Integer index) { return String(); }
+  virtual String GetItemAttr(Integer index, Integer itemIndex);
+
 protected:
   virtual void Added(TCollectionItem* item) {}
   virtual void Deleting(TCollectionItem* item) {}

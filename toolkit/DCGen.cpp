@@ -137,6 +137,10 @@ void RegisterTreeSourceClass(TClass ComponentClass, const String& PropName, TCla
   SourceClasses().push_back({ComponentClass, PropName, SourceClass, Caption});
 }
 
+void UnregisterTreeSourceClasses(TClass SourceClass) {
+  std::erase_if(SourceClasses(), [&](const TTreeSourceClassInfo& e) { return e.SourceClass == SourceClass; });
+}
+
 const std::vector<TTreeSourceClassInfo>& TreeSourceClasses() { return SourceClasses(); }
 
 const TTreeSourceClassInfo* FindTreeSourceClass(TClass ComponentClass, const String& PropName) {

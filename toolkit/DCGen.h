@@ -71,8 +71,8 @@ constexpr Integer tnImagesChanged = 122;
 constexpr UINT DCM_TREESOURCENOTIFY = 2056;
 // Toolkit broadcasts of the sources and the design-time helpers.
 constexpr Cardinal DCM_METHODSHOW = 2025;          // WParam the component, LParam String* the method
-// WParam a TList* of the objects, LParam a String* of the new text (a
-// rename) or 0 (a change reported by a designer).
+// WParam a TList* of the objects, LParam a String* naming the renamed
+// property ("Caption", "Text") or 0 (a change reported by a designer).
 constexpr Cardinal DCM_OBJECTRENAMED = 2026;
 constexpr Cardinal DCM_OBJECTSMODIFIED = DCM_OBJECTRENAMED;
 constexpr Cardinal DCM_COMPONENTINSERTED = 2031;   // WParam the component
@@ -173,6 +173,8 @@ struct TTreeSourceClassInfo {
 };
 void RegisterTreeSourceClass(TClass ComponentClass, const String& PropName, TClass SourceClass,
                              const String& Caption);
+// Drops every entry that names SourceClass (its package goes).
+void UnregisterTreeSourceClasses(TClass SourceClass);
 // The entry of the nearest registered ancestor of ComponentClass (itself
 // first); at each class one naming PropName before one for any property.
 // nullptr when none.

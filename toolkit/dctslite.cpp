@@ -22,11 +22,11 @@ TNodeRec MakeNodeRec(NativeInt Key, NativeInt ParentKey, TTreeSource* Source, co
 
 void PostNodeRec(TObject* Sender, const TNodeRec& Rec, Integer Code) { PostSourceViews(Sender, Rec, Code); }
 
-void BroadcastRename(TObject* Obj, const String& NewText) {
+void BroadcastRename(TObject* Obj, const String& PropName) {
   TList list;
   list.Add(Obj);
-  String text = NewText;
-  BroadcastMessage(DCM_OBJECTRENAMED, reinterpret_cast<NativeInt>(&list), reinterpret_cast<NativeInt>(&text));
+  String name = PropName;
+  BroadcastMessage(DCM_OBJECTRENAMED, reinterpret_cast<NativeInt>(&list), reinterpret_cast<NativeInt>(&name));
   DesignerModified(Obj);
 }
 

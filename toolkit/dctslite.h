@@ -111,6 +111,7 @@ private:
 TNodeRec MakeNodeRec(NativeInt Key, NativeInt ParentKey, TTreeSource* Source, const String& Text);
 // Posts Rec to every source view (they take it when their queue runs).
 void PostNodeRec(TObject* Sender, const TNodeRec& Rec, Integer Code);
-// Tells every source that Obj was renamed to NewText (message 2026 with a list
-// holding Obj and the text), last registered first; Obj's designer hears of it.
-void BroadcastRename(TObject* Obj, const String& NewText);
+// Tells every source that the property PropName of Obj ("Caption", "Text")
+// was renamed (message 2026 with a list holding Obj and the property's name),
+// last registered first; Obj's designer hears of it.
+void BroadcastRename(TObject* Obj, const String& PropName);

@@ -301,6 +301,16 @@ TEST(Collection, NotifiesAndBatchesUpdates) {
   EXPECT_EQ(items.Count(), 0);
 }
 
+TEST(Collection, APlainCollectionShowsItsItemsByDisplayNameAndNoColumns) {
+  TTestItems items(nullptr);
+  items.Add();
+  items.Add();
+  EXPECT_EQ(items.GetAttrCount(), 0);
+  EXPECT_EQ(items.GetAttr(0), "");
+  EXPECT_EQ(items.GetItemAttr(0, 1), items.Items(1)->DisplayName());
+  EXPECT_THROW(items.GetItemAttr(0, 2), EListError);
+}
+
 // ---------------------------------------------------------------------------
 // TBits
 

@@ -5,64 +5,11 @@
 #include "platform/Menus.h"
 #include "platform/StdCtrls.h"
 #include "platform/tests/ControlsTestKit.h"
+#include "toolkit/tests/SourceViewKit.h"
+
+using namespace srckit;
 
 namespace {
-
-struct Heard {
-  TObject* Sender;
-  Integer Code;
-  TNodeRec Rec;
-  TNodeRecList List;  // of an items-changed notification
-  bool Posted;
-};
-
-// A windowed view in the list of source views that records what reaches it.
-class TRecordingView : public TCustomControl {
-public:
-  explicit TRecordingView(TComponent* owner) : TCustomControl(owner) {
-    SourceViews()->Add(TDCNotifyProc(this, &TRecordingView::Notified));
-  }
-  ~TRecordingView() override { SourceViews()->RemoveObject(this); }
-  void Leave() { SourceViews()->RemoveObject(this); }
-  std::vector<Heard> heard;
-  std::vector<Heard>* shared = nullptr;  // views that log into one list
-
-  void Notified(TObject* sender, NativeInt arg, NativeInt code) { Record(sender, arg, Integer(code), false); }
-
-protected:
-  void Dispatch(TMessage& m) override {
-    if (m.Msg == DCM_TREESOURCENOTIFY) {
-      TNodeRec rec;
-      if (SourceViews()->TakePosted(this, m.WParam, rec))
-        Record(static_cast<TObject*>(rec.Data), reinterpret_cast<NativeInt>(&rec), Integer(m.LParam), true);
-      return;
-    }
-    TCustomControl::Dispatch(m);
-  }
-
-private:
-  void Record(TObject* sender, NativeInt arg, Integer code, bool posted) {
-    Heard h{sender, code, {}, {}, posted};
-    if (code == tnItemsChanged) h.List = *reinterpret_cast<TNodeRecList*>(arg);
-    else h.Rec = *reinterpret_cast<TNodeRec*>(arg);
-    heard.push_back(h);
-    if (shared) shared->push_back(h);
-  }
-};
-
-// Records the toolkit's broadcasts.
-struct TBroadcastLog : IDCMessageAnswer {
-  std::vector<TDCMessage> messages;
-  TBroadcastLog() { RegisterAnswer(this); }
-  ~TBroadcastLog() override { UnregisterAnswer(this); }
-  void AnswerMessage(TDCMessage& m) override { messages.push_back(m); }
-};
-
-bool IsZero(const TNodeRec& r, bool exceptData) {
-  return r.Key == 0 && r.ParentKey == 0 && r.TargetKey == 0 && r.Text.empty() && r.ImageIndex == 0 &&
-         r.SelectedIndex == 0 && r.StateIndex == 0 && r.OverlayIndex == 0 && (exceptData || !r.Data) &&
-         !r.Source && r.Mode == naAdd && r.FontColor == 0 && r.FontStyle.Empty();
-}
 
 class TreeSourceTest : public ControlsTest {
 protected:
@@ -240,21 +187,57 @@ TEST_F(TreeSourceTest, PostedRecordsAreCopiesForTheViewsStillListening) {
   EXPECT_EQ(SourceViews()->PendingCount(), 0);
 }
 
+namespace {
+// Classes of their own, so that the units' real registrations stay out of the way.
+class TRegBase : public TComponent {
+  DECLARE_CLASS(TRegBase, TComponent)
+  using TComponent::TComponent;
+};
+class TRegView : public TRegBase {
+  DECLARE_CLASS(TRegView, TRegBase)
+  using TRegBase::TRegBase;
+};
+class TRegLeaf : public TRegView {
+  DECLARE_CLASS(TRegLeaf, TRegView)
+  using TRegView::TRegView;
+};
+class TRegMenu : public TRegBase {
+  DECLARE_CLASS(TRegMenu, TRegBase)
+  using TRegBase::TRegBase;
+};
+class TRegPopup : public TRegMenu {
+  DECLARE_CLASS(TRegPopup, TRegMenu)
+  using TRegMenu::TRegMenu;
+};
+IMPLEMENT_CLASS(TRegBase, p) {}
+IMPLEMENT_CLASS(TRegView, p) {}
+IMPLEMENT_CLASS(TRegLeaf, p) {}
+IMPLEMENT_CLASS(TRegMenu, p) {}
+IMPLEMENT_CLASS(TRegPopup, p) {}
+}  // namespace
+
 TEST(TreeSourceRegistry, TheNearestAncestorAndTheNamedPropertyWin) {
-  RegisterTreeSourceClass(TCustomTreeView::StaticClass(), "Items", TComponentSource::StaticClass(), "Tree items");
-  RegisterTreeSourceClass(TMenu::StaticClass(), "Items", TDCPersistentSource::StaticClass(), "Menu items");
-  EXPECT_EQ(FindTreeSourceClass(TMenu::StaticClass(), "Other"), nullptr);
-  RegisterTreeSourceClass(TComponent::StaticClass(), "", TComponentSource::StaticClass(), "Components");
-  RegisterTreeSourceClass(TCustomTreeView::StaticClass(), "", TDCPersistentSource::StaticClass(), "Any");
-  const TTreeSourceClassInfo* e = FindTreeSourceClass(TTreeView::StaticClass(), "items");
+  RegisterTreeSourceClass(TRegView::StaticClass(), "Items", TComponentSource::StaticClass(), "Tree items");
+  RegisterTreeSourceClass(TRegMenu::StaticClass(), "Items", TDCPersistentSource::StaticClass(), "Menu items");
+  EXPECT_EQ(FindTreeSourceClass(TRegMenu::StaticClass(), "Other"), nullptr);
+  RegisterTreeSourceClass(TRegBase::StaticClass(), "", TComponentSource::StaticClass(), "Components");
+  RegisterTreeSourceClass(TRegView::StaticClass(), "", TDCPersistentSource::StaticClass(), "Any");
+  const TTreeSourceClassInfo* e = FindTreeSourceClass(TRegLeaf::StaticClass(), "items");
   ASSERT_NE(e, nullptr);
   EXPECT_EQ(e->Caption, "Tree items");
-  e = FindTreeSourceClass(TTreeView::StaticClass(), "Other");
+  e = FindTreeSourceClass(TRegLeaf::StaticClass(), "Other");
   ASSERT_NE(e, nullptr);
   EXPECT_EQ(e->Caption, "Any");
-  // TMenu names only Items; the next ancestor with an entry answers for the rest
-  e = FindTreeSourceClass(TPopupMenu::StaticClass(), "Items");
+  // TRegMenu names only Items; the next ancestor with an entry answers for the rest
+  e = FindTreeSourceClass(TRegPopup::StaticClass(), "Items");
   ASSERT_NE(e, nullptr);
   EXPECT_EQ(e->Caption, "Menu items");
+  e = FindTreeSourceClass(TRegPopup::StaticClass(), "Other");
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->Caption, "Components");
   EXPECT_EQ(FindTreeSourceClass(TObject::StaticClass(), "Items"), nullptr);
+  // an unloaded source class takes its entries along
+  UnregisterTreeSourceClasses(TComponentSource::StaticClass());
+  UnregisterTreeSourceClasses(TDCPersistentSource::StaticClass());
+  EXPECT_EQ(FindTreeSourceClass(TRegLeaf::StaticClass(), "Items"), nullptr);
 }
