@@ -25,6 +25,8 @@ struct Item {
   LPARAM param = 0;
   int indent = 0;
   unsigned id = 0;  // follows the item through sorts
+  bool placed = false;  // icon views: put at pos by the program (LVM_SETITEMPOSITION)
+  TPoint pos;
 };
 
 struct Column {
@@ -248,6 +250,8 @@ TRect Bounds(HWND h, LV* l, int i) {
       return {x, a.Top + row * c.cy, x + c.cx, a.Top + (row + 1) * c.cy};
     }
     default: {
+      const Item& it = l->items[size_t(i)];
+      if (it.placed) return {it.pos.X, it.pos.Y - l->top, it.pos.X + c.cx, it.pos.Y - l->top + c.cy};
       int x = a.Left + col * c.cx, y = a.Top + row * c.cy - l->top;
       return {x, y, x + c.cx, y + c.cy};
     }
@@ -309,11 +313,16 @@ int ContentHeight(HWND h, LV* l) {
   int row, col, n = PerLine(h, l);
   Grid(h, l, Count(l) - 1, row, col);
   if (Style(h) & LVS_ALIGNLEFT) row = std::min(Count(l), n) - 1;
-  return (row + 1) * Cell(h, l).cy;
+  int bottom = (row + 1) * Cell(h, l).cy;
+  if (View(h) == LVS_ICON || View(h) == LVS_SMALLICON)
+    for (const Item& it : l->items)
+      if (it.placed) bottom = std::max(bottom, it.pos.Y + Cell(h, l).cy - ItemArea(h, l).Top);
+  return bottom;
 }
 int ListColumns(HWND h, LV* l) { return (Count(l) + PerLine(h, l) - 1) / PerLine(h, l); }
 
 int MaxTop(HWND h, LV* l) {
+  if (Style(h) & LVS_NOSCROLL) return 0;
   switch (View(h)) {
     case LVS_REPORT: return std::max(0, Count(l) - RowsPerPage(h, l));
     case LVS_LIST: return std::max(0, ListColumns(h, l) - ColumnsPerPage(h, l));
@@ -1603,7 +1612,16 @@ LRESULT ListViewProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       *p = {b.Left, b.Top};
       return TRUE;
     }
-    case LVM_SETITEMPOSITION: return FALSE;
+    case LVM_SETITEMPOSITION: {
+      // Icon views only; the other views place by rows and columns.
+      if (!Valid(l, int(wp)) || (View(h) != LVS_ICON && View(h) != LVS_SMALLICON)) return FALSE;
+      Item& it = l->items[size_t(wp)];
+      InvalidateItem(h, l, int(wp));
+      it.placed = true;
+      it.pos = {int(short(LOWORD(lp))), int(short(HIWORD(lp)))};
+      InvalidateItem(h, l, int(wp));
+      return TRUE;
+    }
     case LVM_GETSTRINGWIDTH: return lp ? TextWidth(h, l, reinterpret_cast<LPCSTR>(lp)) : 0;
     case LVM_HITTEST:
     case LVM_SUBITEMHITTEST: {
@@ -1627,8 +1645,11 @@ LRESULT ListViewProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case LVM_REDRAWITEMS:
       for (int i = std::max(0, int(wp)); i <= int(lp) && i < Count(l); ++i) InvalidateItem(h, l, i);
       return TRUE;
-    case LVM_UPDATE:
-    case LVM_ARRANGE: Redraw(h, l); return TRUE;
+    case LVM_UPDATE: Redraw(h, l); return TRUE;
+    case LVM_ARRANGE:
+      for (auto& it : l->items) it.placed = false;
+      Redraw(h, l);
+      return TRUE;
     case LVM_EDITLABEL:
       if (int(wp) < 0) {
         if (l->edit) EndEdit(h, l, false);

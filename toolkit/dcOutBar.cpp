@@ -27,7 +27,7 @@ IMPLEMENT_CLASS(TDCScrollButton, p) {
   p.Prop("ButtonStyle", &TDCScrollButton::ButtonStyle, &TDCScrollButton::SetButtonStyle).Default(dcsbs_ScrollDown);
   p.Prop("Frequency", &TDCScrollButton::Frequency, &TDCScrollButton::SetFrequency).Default(100);
   p.Prop("OnSelect", &TDCScrollButton::OnSelect, &TDCScrollButton::OnSelect);
-  p.Prop("Version", &TDCScrollButton::Version, nullptr);
+  p.Prop("Version", &TDCScrollButton::Version, nullptr).Stored(false);
 }
 
 TCustomDCScrollButton::TCustomDCScrollButton(TComponent* owner) : TCustomControl(owner) {
@@ -151,7 +151,7 @@ IMPLEMENT_CLASS(TDCOutBarGroup, p) {
   p.Prop("ParentColor", &TDCOutBarGroup::ParentColor, &TDCOutBarGroup::SetParentColor).Default(false);
   // Which group shows is the bar's business.
   p.Prop("Visible", &TDCOutBarGroup::Visible, &TDCOutBarGroup::SetVisible).Stored(false);
-  p.Prop("Version", &TDCOutBarGroup::Version, nullptr);
+  p.Prop("Version", &TDCOutBarGroup::Version, nullptr).Stored(false);
 }
 
 TDCOutBarGroup::TDCOutBarGroup(TComponent* owner) : TCustomControl(owner) {
@@ -364,7 +364,7 @@ IMPLEMENT_CLASS(TDCGroupBar, p) {
   p.Prop("OnChanging", &B::OnChanging, &B::OnChanging);
   p.Prop("OnGroupCaptionChanged", &B::OnGroupCaptionChanged, &B::OnGroupCaptionChanged);
   p.Prop("OnGroupCaptionChanging", &B::OnGroupCaptionChanging, &B::OnGroupCaptionChanging);
-  p.Prop("Version", &B::Version, nullptr);
+  p.Prop("Version", &B::Version, nullptr).Stored(false);
 }
 
 TCustomDCGroupBar::TCustomDCGroupBar(TComponent* owner) : TCustomControl(owner) {
@@ -1022,5 +1022,6 @@ void TCustomDCGroupBar::Dispatch(TMessage& m) {
 
 void RegisterOutBarClasses() {
   RegisterClasses({TDCGroupBar::StaticClass(), TDCOutBarGroup::StaticClass(), TDCScrollButton::StaticClass(),
-                   TDCOutBarGroupEdit::StaticClass()});
+                   TDCOutBarGroupEdit::StaticClass(), TDCVertListView::StaticClass(),
+                   TDCOutBarVertListView::StaticClass(), TDCOutBar::StaticClass()});
 }

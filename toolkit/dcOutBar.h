@@ -1,12 +1,15 @@
 // The side bar: a group bar whose pages (groups) are announced by caption
-// buttons stacked above and below the one page shown, and the auto-repeat
-// scroll button that side-bar lists use.
+// buttons stacked above and below the one page shown, the auto-repeat scroll
+// button, the vertical list of icons a page shows, and the out bar whose
+// groups each hold such a list.
 #pragma once
 
 #include <vector>
 
 #include "platform/Controls.h"
 #include "platform/ExtCtrls.h"
+#include "platform/ListView.h"
+#include "platform/Menus.h"
 #include "platform/StdCtrls.h"
 #include "toolkit/dcOutCommon.h"
 
@@ -270,6 +273,398 @@ class TDCGroupBar : public TCustomDCGroupBar {
   DECLARE_CLASS(TDCGroupBar, TCustomDCGroupBar)
   explicit TDCGroupBar(TComponent* owner) : TCustomDCGroupBar(owner) {}
 };
+
+// ---------------------------------------------------------------------------
+// List views of the side bar: a list view with a background picture or
+// gradient, and the vertical list of icons that a side-bar page shows.
+
+VELTRANE_ENUM(TBackgroundModeGlobal, bkmNone, bkmGradientHorz, bkmGradientVert, bkmCenter, bkmStretch, bkmTile);
+
+class TCustomDCListViewEx : public TCustomListView {
+  DECLARE_CLASS(TCustomDCListViewEx, TCustomListView)
+  explicit TCustomDCListViewEx(TComponent* owner);
+  ~TCustomDCListViewEx() override;
+
+  // Paints the background over Rect (client coordinates) of DC.
+  virtual void PaintBackground(HDC dc, const TRect& rect) {}
+  virtual void SetBackground(TBitmap* value);
+  virtual void SetBackgroundMode(TBackgroundModeGlobal value);
+  virtual void SetGradientBeginColor(TColor value);
+  virtual void SetGradientEndColor(TColor value);
+
+  TBitmap* Background() const { return FBackground; }
+  TBackgroundModeGlobal BackgroundMode() const { return FBackgroundMode; }
+  TColor GradientBeginColor() const { return FGradientBeginColor; }
+  TColor GradientEndColor() const { return FGradientEndColor; }
+  bool IsGradient() const { return FBackgroundMode == bkmGradientHorz || FBackgroundMode == bkmGradientVert; }
+
+private:
+  void BackgroundChanged(TObject* sender) { Invalidate(); }
+  TBitmap* FBackground;
+  TBackgroundModeGlobal FBackgroundMode = bkmNone;
+  TColor FGradientBeginColor = clBlue;
+  TColor FGradientEndColor = clBlack;
+};
+
+VELTRANE_ENUM(TSelectionType, stStandard, stExpanded);
+
+class TDCVertListView;
+
+// An item of a vertical list: besides the list's events it may run a click
+// handler of its own, and a command that the shell opens.
+class TDCVertListItem : public TListItem {
+  DECLARE_CLASS(TDCVertListItem, TListItem)
+  explicit TDCVertListItem(TListItems* owner) : TListItem(owner) {}
+  // Called with the list view as sender.
+  TNotifyEvent OnClick;
+  String Command;
+  String Parameters;
+};
+
+using TDCButtonClickEvent = TMethodEvent<void(TObject* sender, TListItem* item)>;
+using TExecuteItemEvent = TMethodEvent<void(TObject* sender, TDCVertListItem* item, bool& processed)>;
+using TPopupMenuEvent = TMethodEvent<void(TObject* sender, TListItem* item, TPopupMenu*& popupMenu)>;
+
+// Cursors of a drag between vertical lists.
+constexpr TCursor crOutDragMove = 100;
+constexpr TCursor crOutDragCopy = 101;
+
+// Icons in one column, each with its caption under it (large icons) or beside
+// it (small icons). The item under the pointer is framed, a press sinks it and
+// a click executes it; arrow buttons scroll by whole items; items are dragged
+// within and between such lists, moved or (with Ctrl) copied.
+class TDCVertListView : public TCustomDCListViewEx {
+  DECLARE_CLASS(TDCVertListView, TCustomDCListViewEx)
+  explicit TDCVertListView(TComponent* owner);
+  ~TDCVertListView() override;
+  void BeforeDestruction() override;
+  void WndProc(TMessage& message) override;
+  void Dispatch(TMessage& message) override;
+
+  // ---- operations ----
+  // A click on an item: executes it (unless executing takes a double click),
+  // then the item's own handler, then OnButtonClick.
+  virtual void ButtonClick(TListItem* item);
+  // OnExecuteItem, else the item's command through the shell; true when processed.
+  virtual bool ExecuteItem(TListItem* item);
+  // PopupMenu, or what OnPopupMenu chooses.
+  virtual TPopupMenu* GetItemPopupMenu(TListItem* item);
+  virtual void SelectionChanged() {}
+  virtual void SetDragEnabled(bool value);
+  virtual void SetDragPlaceColor(TColor value);
+  virtual void SetSelectionType(TSelectionType value);
+  virtual void SetSunkSelected(bool value);
+  virtual void SetHighlightColor(TColor value);
+  virtual void SetHighlightFontColor(TColor value);
+  virtual void SetHighlightSelection(bool value);
+  virtual void SetUseDblClick(bool value);
+  virtual void SetWrapLineCount(Integer value);
+
+  void PaintBackground(HDC dc, const TRect& rect) override;
+
+  // Only large and small icons; others raise "Invalid view style".
+  void SetViewStyle(TViewStyle value);
+  bool DragEnabled() const { return FDragEnabled; }
+  TColor DragPlaceColor() const { return FDragPlaceColor; }
+  TColor HighlightColor() const { return FHighlightColor; }
+  TColor HighlightFontColor() const { return FHighlightFontColor; }
+  bool HighlightSelection() const { return FHighlightSelection; }
+  TSelectionType SelectionType() const { return FSelectionType; }
+  bool SunkSelected() const { return FSunkSelected; }
+  bool UseDblClick() const { return FUseDblClick; }
+  Integer WrapLineCount() const { return FWrapLineCount; }
+  TDCVersion Version() const { return DCVersionText; }
+
+  // ---- layout and scrolling ----
+  // Places the items in their column again.
+  void LayoutItems();
+  // The distance from an item's top to its icon.
+  Integer ItemMargin() const { return FItemMargin; }
+  // The vertical distance from one item's top to the next one's.
+  Integer ItemStep(TListItem* item);
+  Integer ScrollOffset() const { return FScrollOffset; }
+  bool CanScrollDown();
+  bool CanScrollUp();
+  // One item down or up, between OnBeforeScroll and OnAfterScroll.
+  void ScrollDown();
+  void ScrollUp();
+  // Scrolls by whole items until the item is fully shown.
+  void MakeItemVisible(TListItem* item);
+  TDCScrollButton* UpButton() const { return FUpButton; }
+  TDCScrollButton* DownButton() const { return FDownButton; }
+
+  // ---- what the pointer does ----
+  TListItem* HotItem() const { return FHotItem; }
+  TListItem* PressedItem() const { return FPressedItem; }
+  bool ButtonIsDown() const { return FButtonDown; }
+  // The item whose icon or caption (the whole row with stExpanded) is at the point.
+  TListItem* ItemAtPos(Integer x, Integer y);
+  // The rectangle the hot and sunk frames are drawn on.
+  TRect FrameRect(TListItem* item);
+  // Where the caption is drawn.
+  TRect CaptionRect(TListItem* item);
+
+  // ---- dragging ----
+  bool Dragging() const { return FDragging; }
+  bool CopyMode() const { return FCopyMode; }
+  // The list the pointer is over while dragging, when it takes the item.
+  TDCVertListView* DropTarget() const { return FTargetList; }
+  // Where a dragged item would go in this list (-1: nowhere).
+  Integer InsertIndex() const { return FInsertIndex; }
+  // The insertion index at a client point of this list, by the rules of a drop.
+  Integer InsertIndexAt(Integer x, Integer y);
+  // Whether this list takes an item dragged from Source with the pointer at a client point.
+  bool AcceptsDrop(TControl* source, Integer x, Integer y);
+  // Ends a running drag without dropping.
+  void CancelDrag();
+  // The vertical list a drag runs from, if any.
+  static TDCVertListView* DraggingList();
+
+  TNotifyEvent OnAfterScroll;
+  TNotifyEvent OnBeforeScroll;
+  TDCButtonClickEvent OnButtonClick;
+  TExecuteItemEvent OnExecuteItem;
+  TPopupMenuEvent OnPopupMenu;
+
+protected:
+  void CreateParams(TCreateParams& params) override;
+  void CreateWnd() override;
+  void Loaded() override;
+  TListItem* CreateListItem() override;
+  void InsertItem(TListItem* item) override;
+  void Delete(TListItem* item) override;
+  void CNNotify(TMessage& message) override;
+  void Resize() override;
+  void DoContextPopup(TPoint mousePos, bool& handled) override;
+
+  // The bar-bound list answers these from its bar.
+  virtual TCustomImageList* ListLargeImages() { return LargeImages(); }
+  virtual TCustomImageList* ListSmallImages() { return SmallImages(); }
+  // Drawing an item (image and caption) and the frames.
+  void DrawItem(HDC dc, TListItem* item);
+  void DrawFrame(HDC dc, TListItem* item, bool sunk);
+  void DrawInsertMark(HDC dc);
+  TRect InsertMarkRect(Integer index);
+  void SetInsertIndex(Integer index);
+
+  bool FDragEnabled = true;
+  TColor FDragPlaceColor = clBlack;
+  TColor FHighlightColor = clBtnFace;
+  TColor FHighlightFontColor = clBlack;
+  bool FHighlightSelection = false;
+  TSelectionType FSelectionType = stStandard;
+  bool FSunkSelected = false;
+  bool FUseDblClick = false;
+  Integer FWrapLineCount = 1;
+
+private:
+  friend class TDCOutBar;
+  void PaintWindowBuffered();
+  void SetHotItem(TListItem* item);
+  void InvalidateItem(TListItem* item);
+  void UpdateScrollButtons();
+  void ScrollBy(Integer delta);
+  void ScrollButtonSelect(TObject* sender);
+  void HotTimerTick();
+  void AutoScrollTick(TObject* sender);
+  void LeftButtonDown(Integer x, Integer y);
+  void PointerMoved(Integer x, Integer y);
+  void LeftButtonUp(Integer x, Integer y);
+  void BeginItemDrag();
+  void DragMoved();
+  void Drop();
+  void EndDrag();
+  void UpdateDragCursor();
+  void SetTargetList(TDCVertListView* target);
+  void StartEditing(Integer index);
+  void EditorChanged();
+  bool ApplicationHook(TMessage& message);
+  static LRESULT KeyboardHook(int code, WPARAM wp, LPARAM lp);
+  static LRESULT EditorProc(HWND h, UINT msg, WPARAM wp, LPARAM lp);
+
+  TDCScrollButton* FUpButton = nullptr;
+  TDCScrollButton* FDownButton = nullptr;
+  TListItem* FHotItem = nullptr;
+  TListItem* FPressedItem = nullptr;
+  TPoint FPressPoint;
+  bool FButtonDown = false;
+  bool FDragging = false;
+  bool FCopyMode = false;
+  bool FOverValid = false;
+  TDCVertListView* FTargetList = nullptr;
+  Integer FInsertIndex = -1;
+  Integer FScrollOffset = 0;
+  Integer FHorzOffset = 0;
+  Integer FItemMargin = 0;
+  bool FHotTimer = false;
+  TTimer* FAutoScrollTimer = nullptr;
+  Integer FRedrawOff = 0;
+  bool FLayingOut = false;
+  bool FLayoutPending = false;
+  TRect FPaintRect;
+  HWND FEditWnd = nullptr;
+  WNDPROC FEditProc = nullptr;
+  TCursor FSavedCursor = crDefault;
+};
+
+class TDCOutBar;
+
+// The list of an out-bar group: its appearance follows the bar's unless set
+// on the list itself (each such property has its Parent flag).
+class TDCOutBarVertListView : public TDCVertListView {
+  DECLARE_CLASS(TDCOutBarVertListView, TDCVertListView)
+  explicit TDCOutBarVertListView(TComponent* owner);
+
+  void ButtonClick(TListItem* item) override;
+  bool ExecuteItem(TListItem* item) override;
+  TPopupMenu* GetItemPopupMenu(TListItem* item) override;
+  void SelectionChanged() override;
+  void SetBackground(TBitmap* value) override;
+  void SetBackgroundMode(TBackgroundModeGlobal value) override;
+  void SetGradientBeginColor(TColor value) override;
+  void SetGradientEndColor(TColor value) override;
+  void SetDragEnabled(bool value) override;
+  void SetDragPlaceColor(TColor value) override;
+  void SetSelectionType(TSelectionType value) override;
+  void SetSunkSelected(bool value) override;
+  void SetHighlightColor(TColor value) override;
+  void SetHighlightFontColor(TColor value) override;
+  void SetHighlightSelection(bool value) override;
+  void SetUseDblClick(bool value) override;
+  void SetWrapLineCount(Integer value) override;
+
+  // The group's bar, if it is an out bar.
+  TDCOutBar* OutBar() const;
+  TCustomImageList* OwnLargeImages() const { return FOwnLargeImages; }
+  void SetOwnLargeImages(TCustomImageList* value);
+  TCustomImageList* OwnSmallImages() const { return FOwnSmallImages; }
+  void SetOwnSmallImages(TCustomImageList* value);
+  // The image lists shown: the list's own, else the bar's.
+  void ApplyImages();
+
+  // Which properties follow the bar; setting one to True takes the bar's value.
+  enum TParentFlag {
+    pfBackground,
+    pfBackgroundMode,
+    pfDragEnabled,
+    pfDragPlaceColor,
+    pfGradientBeginColor,
+    pfGradientEndColor,
+    pfHighlightColor,
+    pfHighlightFontColor,
+    pfHighlightSelection,
+    pfSelectionType,
+    pfSunkSelected,
+    pfUseDblClick,
+    pfWrapLineCount,
+    pfCount
+  };
+  bool ParentFlag(TParentFlag flag) const { return FParent[flag]; }
+  void SetParentFlag(TParentFlag flag, bool value);
+  // Takes the bar's value of every property whose flag is set.
+  void TakeBarValues();
+
+protected:
+  void Notification(TComponent* component, TOperation operation) override;
+  TCustomImageList* ListLargeImages() override;
+  TCustomImageList* ListSmallImages() override;
+
+private:
+  friend class TDCOutBar;
+  // Sets a property as the bar does: the flag stays.
+  template <class F>
+  void FromBar(F&& apply);
+  void Own(TParentFlag flag, bool differs);
+  bool FParent[pfCount];
+  bool FFromBar = false;
+  TCustomImageList* FOwnLargeImages = nullptr;
+  TCustomImageList* FOwnSmallImages = nullptr;
+};
+
+// A group bar whose groups each hold a vertical list.
+class TDCOutBar : public TDCGroupBar {
+  DECLARE_CLASS(TDCOutBar, TDCGroupBar)
+  explicit TDCOutBar(TComponent* owner);
+  ~TDCOutBar() override;
+
+  // The new group holds a list: client aligned, no border, grey, white text,
+  // with the bar's SunkSelected, DragEnabled and SelectionType.
+  TDCOutBarGroup* AddGroup() override;
+  // The list of a group (its first vertical list), or nullptr.
+  TDCOutBarVertListView* ListOf(TDCOutBarGroup* group) const;
+
+  TBitmap* Background() const { return FBackground; }
+  void SetBackground(TBitmap* value);
+  TBackgroundModeGlobal BackgroundMode() const { return FBackgroundMode; }
+  void SetBackgroundMode(TBackgroundModeGlobal value);
+  bool DragEnabled() const { return FDragEnabled; }
+  void SetDragEnabled(bool value);
+  TColor DragPlaceColor() const { return FDragPlaceColor; }
+  void SetDragPlaceColor(TColor value);
+  TColor GradientBeginColor() const { return FGradientBeginColor; }
+  void SetGradientBeginColor(TColor value);
+  TColor GradientEndColor() const { return FGradientEndColor; }
+  void SetGradientEndColor(TColor value);
+  TColor HighlightColor() const { return FHighlightColor; }
+  void SetHighlightColor(TColor value);
+  TColor HighlightFontColor() const { return FHighlightFontColor; }
+  void SetHighlightFontColor(TColor value);
+  bool HighlightSelection() const { return FHighlightSelection; }
+  void SetHighlightSelection(bool value);
+  TCustomImageList* LargeImages() const { return FLargeImages; }
+  void SetLargeImages(TCustomImageList* value);
+  TCustomImageList* SmallImages() const { return FSmallImages; }
+  void SetSmallImages(TCustomImageList* value);
+  bool OneSelected() const { return FOneSelected; }
+  void SetOneSelected(bool value) { FOneSelected = value; }
+  TSelectionType SelectionType() const { return FSelectionType; }
+  void SetSelectionType(TSelectionType value);
+  bool SunkSelected() const { return FSunkSelected; }
+  void SetSunkSelected(bool value);
+  bool UseDblClick() const { return FUseDblClick; }
+  void SetUseDblClick(bool value);
+  Integer WrapLineCount() const { return FWrapLineCount; }
+  void SetWrapLineCount(Integer value);
+
+  // Each with the list as sender; OnExecuteItem is asked before the list's own handling.
+  TDCButtonClickEvent OnButtonClick;
+  TExecuteItemEvent OnExecuteItem;
+  TPopupMenuEvent OnPopupMenu;
+
+protected:
+  void Notification(TComponent* component, TOperation operation) override;
+  void Loaded() override;
+
+private:
+  friend class TDCOutBarVertListView;
+  // Applies a value to the lists whose flag is set.
+  template <class F>
+  void ToLists(TDCOutBarVertListView::TParentFlag flag, F&& apply);
+  void ListSelected(TDCOutBarVertListView* list);
+  void BackgroundChanged(TObject* sender);
+
+  TBitmap* FBackground;
+  TBackgroundModeGlobal FBackgroundMode = bkmNone;
+  bool FDragEnabled = true;
+  TColor FDragPlaceColor = clBlack;
+  TColor FGradientBeginColor = clBlue;
+  TColor FGradientEndColor = clBlack;
+  TColor FHighlightColor = clBtnFace;
+  TColor FHighlightFontColor = clBlack;
+  bool FHighlightSelection = false;
+  TCustomImageList* FLargeImages = nullptr;
+  TCustomImageList* FSmallImages = nullptr;
+  bool FOneSelected = false;
+  TSelectionType FSelectionType = stStandard;
+  bool FSunkSelected = false;
+  bool FUseDblClick = false;
+  Integer FWrapLineCount = 1;
+  bool FClearingOthers = false;
+};
+
+// Loads the drag cursors into their slots (once; "Error loading cursor" when
+// one is missing). The vertical lists call it.
+void DCOutBarListsUnitStart();
 
 // Makes the side-bar classes known to form descriptions by name.
 void RegisterOutBarClasses();

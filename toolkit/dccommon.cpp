@@ -429,7 +429,7 @@ IMPLEMENT_CLASS(TDCPropStore, p) {
   p.Prop("PropList", &TDCPropStore::PropList, &TDCPropStore::SetPropList);
   p.Prop("StorePos", &TDCPropStore::StorePos, &TDCPropStore::SetStorePos).Default(true);
   p.Prop("IgnoreErrors", &TDCPropStore::IgnoreErrors, &TDCPropStore::SetIgnoreErrors).Default(true);
-  p.Prop("Version", &TDCPropStore::Version, nullptr);
+  p.Prop("Version", &TDCPropStore::Version, nullptr).Stored(false);
   p.Prop("OnLoadChanges", &TDCPropStore::OnLoadChanges);
   p.Prop("OnSaveChanges", &TDCPropStore::OnSaveChanges);
 }

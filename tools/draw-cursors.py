@@ -277,6 +277,60 @@ CURSORS["DXTL_DOWNSCROLLCURSOR"] = pan_cursor(["down"])
 CURSORS["DXTL_LEFTSCROLLCURSOR"] = pan_cursor(["left"])
 
 
+def side_bar_drag(plus):
+    """Dragging a side-bar item: the arrow over a large icon's square, with a
+    plus below at its right when the item is copied."""
+    grid = [list(r) for r in CURSORS["TREEDRAGCOPY"].strip("\n").split("\n")]
+    for y in range(17, 32):
+        grid[y] = ["."] * 32
+    for y in range(15, 27):
+        for x in range(9, 21):
+            edge = y in (15, 26) or x in (9, 20)
+            grid[y][x] = "X" if edge else "o"
+    for y in range(18, 24):  # the icon in the square
+        for x in range(12, 18):
+            grid[y][x] = "X"
+    if plus:
+        for y in range(22, 32):
+            for x in range(20, 31):
+                if 24 <= x <= 26 or 25 <= y <= 27:
+                    grid[y][x] = "o"
+        for y in range(21, 32):
+            for x in range(19, 32):
+                inner = (24 <= x <= 26 and 22 <= y <= 30) or (21 <= x <= 29 and 25 <= y <= 27)
+                near = any(
+                    (24 <= x + dx <= 26 and 22 <= y + dy <= 30) or (21 <= x + dx <= 29 and 25 <= y + dy <= 27)
+                    for dx in (-1, 0, 1)
+                    for dy in (-1, 0, 1)
+                )
+                if inner:
+                    grid[y][x] = "o"
+                elif near:
+                    grid[y][x] = "X"
+    return text(grid)
+
+
+def no_drop():
+    """Nowhere to drop: a ring crossed by a bar, the hot spot in its middle."""
+    grid = canvas()
+    for y in range(32):
+        for x in range(32):
+            d = ((x - 15.5) ** 2 + (y - 15.5) ** 2) ** 0.5
+            across = abs((x - 15.5) - (y - 15.5)) / 2 ** 0.5
+            if 9 <= d <= 13 or (d < 10 and across <= 2.2):
+                grid[y][x] = "o"
+            if (8 <= d < 9 or 13 < d <= 14) or (d < 9 and 2.2 < across <= 3.2):
+                grid[y][x] = "X"
+    grid[15][15] = "@"
+    return text(grid)
+
+
+# Side-bar lists: moving and copying an item, and no place to drop it.
+CURSORS["OUTDRAGMOVE"] = side_bar_drag(False)
+CURSORS["OUTDRAGCOPY"] = side_bar_drag(True)
+CURSORS["OUTNODROP"] = no_drop()
+
+
 def cur_file(drawing):
     rows = [r for r in drawing.strip("\n").split("\n")]
     assert len(rows) == 32 and all(len(r) == 32 for r in rows), "32 rows of 32"

@@ -238,6 +238,54 @@ TEST_F(ListViewTest, GetItemAtFindsTheItemUnderAPointInEveryView) {
   }
 }
 
+TEST_F(ListViewTest, IconsThatTheProgramPlacesStayWhereTheyArePut) {
+  for (TViewStyle view : {vsIcon, vsSmallIcon, vsList}) {
+    SCOPED_TRACE(int(view));
+    TForm* f = form();
+    auto* lv = make<TListView>(f, 10, 10, 260, 170);
+    lv->SetViewStyle(view);
+    for (const char* s : {"alpha", "beta", "gamma"}) add(lv, s);
+    f->Show();
+    TListItem* beta = lv->Items()->Item(1);
+    TRect before = beta->DisplayRect(drBounds), icon = beta->DisplayRect(drIcon);
+    TRect alpha = lv->Items()->Item(0)->DisplayRect(drBounds);
+    bool placed = SendMessage(lv->Handle(), LVM_SETITEMPOSITION, 1, MAKELPARAM(WORD(150), WORD(-4)));
+    EXPECT_EQ(placed, view != vsList);
+    TRect after = beta->DisplayRect(drBounds);
+    if (view == vsList) {
+      EXPECT_EQ(after, before);
+      continue;
+    }
+    EXPECT_EQ(beta->Position(), (TPoint{150, -4}));
+    EXPECT_EQ(after.Left, 150);
+    EXPECT_EQ(after.Top, -4);
+    EXPECT_EQ(after.Width(), before.Width());
+    // the parts move with the item; the others stay
+    TRect moved = beta->DisplayRect(drIcon);
+    EXPECT_EQ(moved.Left - after.Left, icon.Left - before.Left);
+    EXPECT_EQ(moved.Top - after.Top, icon.Top - before.Top);
+    EXPECT_EQ(lv->Items()->Item(0)->DisplayRect(drBounds), alpha);
+    TPoint c = centre(beta, drIcon);
+    if (c.Y >= 0) EXPECT_EQ(lv->GetItemAt(c.X, c.Y), beta);
+    // arranging puts every item back in the grid
+    lv->Arrange();
+    EXPECT_EQ(beta->DisplayRect(drBounds), before);
+  }
+}
+
+TEST_F(ListViewTest, AListWithoutScrollingNeverScrollsItsItems) {
+  TForm* f = form();
+  auto* lv = make<TListView>(f, 10, 10, 120, 100);
+  for (int i = 0; i < 12; i++) add(lv, "item" + IntToStr(i));
+  f->Show();
+  SetWindowLong(lv->Handle(), GWL_STYLE, GetWindowLong(lv->Handle(), GWL_STYLE) | LVS_NOSCROLL);
+  TRect first = lv->Items()->Item(0)->DisplayRect(drBounds);
+  lv->Items()->Item(11)->MakeVisible(false);
+  EXPECT_EQ(lv->Items()->Item(0)->DisplayRect(drBounds), first);
+  SendMessage(lv->Handle(), WM_VSCROLL, SB_LINEDOWN, 0);
+  EXPECT_EQ(lv->Items()->Item(0)->DisplayRect(drBounds), first);
+}
+
 TEST_F(ListViewTest, ItemChangeNotificationsCarryOldAndNewState) {
   TForm* f = form();
   auto* lv = new TRecordingListView(f);
