@@ -6,6 +6,7 @@
 // Then a filtered dataset: open and Last under a filter that half the rows pass, at 100,000,
 // 200,000 and 400,000 rows, against the same without the filter.
 //   fetch_bench [--rows N] [--reps R] [--only n|a|b|c|d]   (--only: one path, R times, for a profiler)
+// FETCH_BENCH_RESERVE=bytes sets the memory kept for reuse by the record stores.
 #include <malloc.h>
 #include <sqlite3.h>
 
@@ -248,7 +249,7 @@ int main(int argc, char** argv) {
     else if (std::strcmp(argv[I], "--only") == 0) Only = argv[++I][0];
   }
   InitApplication();
-  if (getenv("B1_RESERVE")) SetLargeBlockReserve(std::size_t(atol(getenv("B1_RESERVE"))));
+  if (const char* Reserve = getenv("FETCH_BENCH_RESERVE")) SetLargeBlockReserve(std::size_t(atol(Reserve)));
   String Root = MakeBenchDatabase("fetch-bench");
   TOracleSession Session(nullptr);
   Session.SetLogonUsername("scott/tiger@bench");
