@@ -723,8 +723,9 @@ class TCustomdxDBGrid : public TCustomdxDBTreeListControl {
   void AssignColumns(TCustomdxTreeListControl* source) override;
   void RemoveColumn(TdxTreeListColumn* column) override;
   void ResetAutoHeaderPanelHeight() override;
-  bool IsMultiSort() override { return FGridOptionsEx.Contains(egoMultiSort); }
-  bool IsAutoSort() override { return FGridOptionsEx.Contains(egoAutoSort); }
+  // Rows sort only when every record has a row (load-all mode).
+  bool IsMultiSort() override { return FGridOptionsEx.Contains(egoMultiSort) && !IsGridMode(); }
+  bool IsAutoSort() override { return FGridOptionsEx.Contains(egoAutoSort) && IsLoadAllMode(); }
   void SetName(const String& newName) override;
   void SetParent(TWinControl* parent) override;
   void Dispatch(TMessage& message) override;
@@ -771,7 +772,42 @@ class TCustomdxDBGrid : public TCustomdxDBTreeListControl {
   void SetNodeSelected(TdxTreeListNode* node, bool value) override;
   bool CanNodeSelected(TdxTreeListNode* node) override;
   void ClearSelection() override;
+  void InvalidateSelection() override;
+  Integer CompareWithAnchor(TdxTreeListNode* node) override;
+  void SetSelectionAnchor(TdxTreeListNode* node) override;
+  void SelectNodes(TdxTreeListNode* node1, TdxTreeListNode* node2) override;
+  void DoSelectedCountChange() override;
+  void CopyAllToStrings(TStrings* strings) override;
+  void CopySelectedToStrings(TStrings* strings) override;
+  // In grid mode the search walks the dataset (wrapping at its ends).
+  bool FindNodeByText(Integer column, const String& text, TdxTreeListNode*& node, Integer mode) override;
+  // The in-place editor's questions and its edited text written into the field.
+  void AssignEditValue(TdxTreeListNode* node, Integer column, const String& text) override;
+  String GetEditMask() override;
+  Integer GetEditMaxLength() override;
+  bool IsValidChar(char ch) override;
+  bool CanEditModify() override;
+  bool CanShowEditor() override;
+  void DoEditing(TdxTreeListNode* node, bool& allow) override;
+  void CheckEditing(bool& allow) override;
+  // Asks before deleting (egoConfirmDelete): False when the user cancels.
+  virtual bool ConfirmDeleteRecords();
+  // Deletes the focused row's record; nothing when the dataset cannot be moved there.
+  void DeleteFocusedRecord(TdxTreeListNode* node);
+  // Deletes every selected record (group rows skipped), the current record kept when it stays.
+  void DeleteSelection();
   TAlignment GetCellAlignment(TdxTreeListNode* node, Integer column) override;
+  bool IsCustomDrawCell(TdxTreeListNode* node, Integer column) override;
+  void DoCustomDrawCell(TCanvas* canvas, const TRect& rect, TdxTreeListNode* node, Integer column, bool selected,
+                        bool focused, bool newItemRow, String& text, TColor& color, TFont* font,
+                        TAlignment& alignment, bool& done) override;
+  TColor GetGridLineColor() override;
+  void HideColumnHeader(Integer column) override;
+  void ShowColumnHeader(Integer visibleBand, Integer row, Integer column, Integer col) override;
+  bool GetMultiSort(Integer column) override;
+  // OnColumnSorting may refuse a column its sort.
+  virtual bool DoColumnSorting(TdxDBTreeListColumn* column);
+  void DoColumnClick(TdxTreeListColumn* column) override;
   bool IsGroupNode(TdxTreeListNode* node) override { return node && node->HasChildren(); }
   Variant GetNodeSortValue(TdxTreeListNode* node, Integer column) override;
   void ColumnSortedChanged(TdxTreeListColumn* column) override;
@@ -803,6 +839,18 @@ class TCustomdxDBGrid : public TCustomdxDBTreeListControl {
 protected:
   void Notification(TComponent* component, TOperation operation) override;
   void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
+  void KeyDown(Word& key, TShiftState shift) override;
+  // The grid's keys in grid mode and the other modes; True when the key is handled.
+  bool CommonKey(Word& key, TShiftState shift);
+  bool GridModeKey(Word& key, TShiftState shift);
+  bool LoadedModeKey(Word& key, TShiftState shift);
+  // Grid mode: the dataset moved by rows (or to its end or start) and the
+  // records from the anchor's to the new current one selected.
+  void ExtendSelection(Integer rows, bool toEnd, bool forward);
+  // Grid mode: the records from the anchor's to the current one join the selection.
+  void SelectToCurrentRecord();
+  // The visible columns' texts of the dataset's current record, as a copied line.
+  String CurrentRecordText();
   // The grid-mode scroll messages.
   void WMVScroll(TMessage& message);
   void WMHScroll(TMessage& message);

@@ -124,6 +124,216 @@ void TCustomdxDBGrid::SyncSelectionToFocus() {
   EndSelectionUpdate();
 }
 
+void TCustomdxDBGrid::InvalidateSelection() {
+  if (!IsGridMode()) {
+    TCustomdxDBTreeListControl::InvalidateSelection();
+    return;
+  }
+  if (!HandleAllocated()) return;
+  if (GetSelectedCount() == 0) {
+    InvalidateRect(GetNodeRowRect(FocusedNode()));
+    return;
+  }
+  for (Integer i = 0; i < Count(); i++)
+    if (IsNodeSelected(Items(i))) InvalidateRect(GetNodeRowRect(Items(i)));
+}
+
+void TCustomdxDBGrid::SetSelectionAnchor(TdxTreeListNode* node) {
+  TCustomdxDBTreeListControl::SetSelectionAnchor(node);
+  FAnchorBookmark.clear();
+  if (!node || !FDataLink->Active()) return;
+  if (IsGridMode()) WithRowActive(node, [&] { FAnchorBookmark = FDataLink->DataSet()->GetBookmarkStr(); });
+  else FAnchorBookmark = static_cast<TdxDBGridNode*>(node)->Bookmark;
+}
+
+Integer TCustomdxDBGrid::CompareWithAnchor(TdxTreeListNode* node) {
+  if (!IsGridMode() || !FDataLink->Active()) return TCustomdxDBTreeListControl::CompareWithAnchor(node);
+  TDataSet* ds = FDataLink->DataSet();
+  if (FAnchorBookmark.empty()) return 0;
+  return ds->CompareBookmarks(ds->GetBookmarkStr(), FAnchorBookmark);
+}
+
+void TCustomdxDBGrid::SelectNodes(TdxTreeListNode* node1, TdxTreeListNode* node2) {
+  if (!IsGridMode() || !FDataLink->Active()) {
+    TCustomdxDBTreeListControl::SelectNodes(node1, node2);
+    return;
+  }
+  // The rows are the buffer's: the range lies between the anchor's record and node2's.
+  if (FAnchorBookmark.empty() && node1) SetSelectionAnchor(node1);
+  if (!node2) return;
+  TDataSet* ds = FDataLink->DataSet();
+  // Rows of the buffer lie a known number of records from the current one.
+  const Integer distance = node2->Index() - (FocusedNode() ? FocusedNode()->Index() : node2->Index());
+  if (distance != 0) {
+    ds->DisableControls();
+    try {
+      const Integer moved = ds->MoveBy(distance);
+      SelectToCurrentRecord();
+      ds->MoveBy(-moved);
+    } catch (...) {
+      ds->EnableControls();
+      throw;
+    }
+    ds->EnableControls();
+    return;
+  }
+  SelectToCurrentRecord();
+}
+
+void TCustomdxDBGrid::SelectToCurrentRecord() {
+  TDataSet* ds = FDataLink->Active() ? FDataLink->DataSet() : nullptr;
+  if (!ds || !IsMultiSelect()) return;
+  const String target = ds->GetBookmarkStr();
+  if (target.empty()) return;
+  if (FAnchorBookmark.empty() || !ds->BookmarkValid(FAnchorBookmark)) FAnchorBookmark = target;
+  // Walked from the current record to the anchor and back by steps, so that
+  // the rows on screen stay where they are (a jump to a bookmark centres them).
+  const Integer step = ds->CompareBookmarks(FAnchorBookmark, target) > 0 ? 1 : -1;
+  Integer moved = 0;
+  ds->DisableControls();
+  try {
+    for (;;) {
+      const String bookmark = ds->GetBookmarkStr();
+      Integer at;
+      if (!FindSelectedBookmark(bookmark, at)) FSelectedBookmarks->InsertObject(at, bookmark, nullptr);
+      if (ds->CompareBookmarks(bookmark, FAnchorBookmark) == 0 || ds->MoveBy(step) == 0) break;
+      moved++;
+    }
+    ds->MoveBy(-step * moved);
+  } catch (...) {
+    ds->EnableControls();
+    throw;
+  }
+  ds->EnableControls();
+  InvalidateSelection();
+  DoSelectedCountChange();
+}
+
+void TCustomdxDBGrid::ExtendSelection(Integer rows, bool toEnd, bool forward) {
+  TDataSet* ds = FDataLink->Active() ? FDataLink->DataSet() : nullptr;
+  if (!ds) return;
+  if (FAnchorBookmark.empty()) FAnchorBookmark = ds->GetBookmarkStr();
+  const String anchor = FAnchorBookmark;
+  ClearSelection();
+  FAnchorBookmark = anchor;
+  if (toEnd) {
+    if (forward) ds->Last();
+    else ds->First();
+  } else {
+    ds->MoveBy(forward ? rows : -rows);
+  }
+  SelectToCurrentRecord();
+}
+
+void TCustomdxDBGrid::DoSelectedCountChange() {
+  TCustomdxDBTreeListControl::DoSelectedCountChange();
+  if (IsDestroying() || IsUpdateLocked() || FSelectionLock > 0 || !OnChangeNodeEx.Assigned()) return;
+  CheckChangeNodeEx();
+}
+
+String TCustomdxDBGrid::CurrentRecordText() {
+  String line;
+  for (Integer i = 0; i < GetVisibleColumnCount(); i++) {
+    TdxDBTreeListColumn* c = DBColumns(GetAbsoluteColumnIndex(i));
+    String text;
+    if (c) {
+      text = c->GetFieldText();
+      c->OnGetText(c, nullptr, text);
+      text = c->GetDisplayText(c->GetCellDisplayText(nullptr, text));
+    }
+    line += text + "\t";
+  }
+  return line;
+}
+
+void TCustomdxDBGrid::CopyAllToStrings(TStrings* strings) {
+  if (!IsGridMode() || !FDataLink->Active()) {
+    TCustomdxDBTreeListControl::CopyAllToStrings(strings);
+    return;
+  }
+  TDataSet* ds = FDataLink->DataSet();
+  strings->Add(GetHeaderText());
+  const String current = ds->GetBookmarkStr();
+  ds->DisableControls();
+  try {
+    for (ds->First(); !ds->Eof(); ds->Next()) strings->Add(CurrentRecordText());
+    if (!current.empty() && ds->BookmarkValid(current)) ds->GotoBookmark(current);
+  } catch (...) {
+    ds->EnableControls();
+    throw;
+  }
+  ds->EnableControls();
+}
+
+void TCustomdxDBGrid::CopySelectedToStrings(TStrings* strings) {
+  if (!IsGridMode() || !FDataLink->Active() || GetSelectedCount() == 0) {
+    TCustomdxDBTreeListControl::CopySelectedToStrings(strings);
+    return;
+  }
+  TDataSet* ds = FDataLink->DataSet();
+  strings->Add(GetHeaderText());
+  const String current = ds->GetBookmarkStr();
+  ds->DisableControls();
+  try {
+    for (Integer i = 0; i < GetSelectedCount(); i++) {
+      const String bookmark = FSelectedBookmarks->Strings(i);
+      if (!ds->BookmarkValid(bookmark)) continue;
+      ds->GotoBookmark(bookmark);
+      strings->Add(CurrentRecordText());
+    }
+    if (!current.empty() && ds->BookmarkValid(current)) ds->GotoBookmark(current);
+  } catch (...) {
+    ds->EnableControls();
+    throw;
+  }
+  ds->EnableControls();
+}
+
+bool TCustomdxDBGrid::FindNodeByText(Integer column, const String& text, TdxTreeListNode*& node, Integer mode) {
+  if (!IsGridMode() && !(IsPartialLoadMode() && !(FBOFLoaded && FEOFLoaded)))
+    return TCustomdxDBTreeListControl::FindNodeByText(column, text, node, mode);
+  // Not every record has a row: the dataset is searched.
+  TDataSet* ds = FDataLink->Active() ? FDataLink->DataSet() : nullptr;
+  TdxDBTreeListColumn* c = DBColumns(column);
+  TField* field = c ? c->Field() : nullptr;
+  if (!ds || ds->IsEmpty() || text.empty() || !field) return false;
+  auto matches = [&] { return AnsiCompareText(field->AsString().substr(0, text.size()), text) == 0; };
+  if (mode == 0 && matches()) {
+    node = FocusedNode();
+    return true;
+  }
+  const bool backward = mode == 1;
+  auto step = [&] {
+    if (backward) {
+      ds->Prior();
+      if (ds->Bof()) ds->Last();
+    } else {
+      ds->Next();
+      if (ds->Eof()) ds->First();
+    }
+  };
+  const String start = ds->GetBookmarkStr();
+  bool found = false;
+  ds->DisableControls();
+  try {
+    step();
+    while (ds->CompareBookmarks(ds->GetBookmarkStr(), start) != 0) {
+      if (matches()) {
+        found = true;
+        break;
+      }
+      step();
+    }
+    if (!found) ds->GotoBookmark(start);
+  } catch (...) {
+    ds->EnableControls();
+    throw;
+  }
+  ds->EnableControls();
+  if (found) node = FocusedNode();
+  return found;
+}
+
 // ---------------------------------------------------------------------------
 // Sorting.
 
@@ -198,4 +408,61 @@ void TCustomdxDBGrid::ColumnSortedChanged(TdxTreeListColumn* column) {
   if (!IsAutoSort() || IsSortingLocked() || !c) return;
   if (c->GroupIndex() != -1) SortNodes(c->GroupIndex(), c->GetIndex(), c->Sorted() == csDown);
   else SortNodes(GroupColumnCount(), c->GetIndex(), c->Sorted() == csDown);
+}
+
+bool TCustomdxDBGrid::GetMultiSort(Integer column) {
+  TdxDBTreeListColumn* c = DBColumns(column);
+  return c && c->GroupIndex() == -1 && TCustomdxDBTreeListControl::GetMultiSort(column);
+}
+
+bool TCustomdxDBGrid::DoColumnSorting(TdxDBTreeListColumn* column) {
+  bool allow = true;
+  OnColumnSorting(this, column, allow);
+  return allow;
+}
+
+void TCustomdxDBGrid::DoColumnClick(TdxTreeListColumn* column) {
+  auto* c = dynamic_cast<TdxDBTreeListColumn*>(column);
+  if (!c || !CanColumnClick(c)) return;
+  if (!IsAutoSort() || !DoColumnSorting(c)) return;
+  const TdxTreeListColumnSort old = c->Sorted();
+  // A click sorts by that column alone unless it adds to a sort of several columns.
+  if (c->GroupIndex() == -1 && !SortAdding() && !IsSortingLocked()) ClearSorting();
+  if (SortCtrl()) c->SetSorted(csNone);
+  else c->SetSorted(old == csUp ? csDown : csUp);
+}
+
+// ---------------------------------------------------------------------------
+// Drawing and layout hooks.
+
+bool TCustomdxDBGrid::IsCustomDrawCell(TdxTreeListNode* node, Integer column) {
+  return TCustomdxDBTreeListControl::IsCustomDrawCell(node, column) || OnCustomDraw.Assigned();
+}
+
+void TCustomdxDBGrid::DoCustomDrawCell(TCanvas* canvas, const TRect& rect, TdxTreeListNode* node, Integer column,
+                                       bool selected, bool focused, bool newItemRow, String& text, TColor& color,
+                                       TFont* font, TAlignment& alignment, bool& done) {
+  TdxDBTreeListColumn* c = DBColumns(column);
+  // A group row's cell is its grouped column's.
+  if (node && IsGroupNode(node) && node->Level() < GroupColumnCount()) c = GroupColumns(node->Level());
+  OnCustomDraw(this, canvas, rect, node, c, text, font, color, selected, focused, done);
+  if (!done)
+    TCustomdxDBTreeListControl::DoCustomDrawCell(canvas, rect, node, column, selected, focused, newItemRow, text,
+                                                 color, font, alignment, done);
+}
+
+TColor TCustomdxDBGrid::GetGridLineColor() {
+  if (GroupColumnCount() > 0 || GridLineColor() != clNone) return TCustomdxDBTreeListControl::GetGridLineColor();
+  // Lines must show against the rows: the face colour unless the rows have it.
+  return ColorToRGB(Color()) == ColorToRGB(clBtnFace) ? clBtnShadow : clBtnFace;
+}
+
+void TCustomdxDBGrid::HideColumnHeader(Integer column) {
+  TCustomdxDBTreeListControl::HideColumnHeader(column);
+  OnHideColumn(this, Columns(column));
+}
+
+void TCustomdxDBGrid::ShowColumnHeader(Integer visibleBand, Integer row, Integer column, Integer col) {
+  TCustomdxDBTreeListControl::ShowColumnHeader(visibleBand, row, column, col);
+  OnShowColumn(this, Columns(column));
 }

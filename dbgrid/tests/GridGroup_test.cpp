@@ -461,6 +461,30 @@ TEST_F(GridGroupTest, APictureOfThePanelGroupRowsRowFootersAndTheFooter) {
   cctest::savePng(Form, "dbgrid-summaries.png");
 }
 
+TEST_F(GridGroupTest, SelectedRecordsExportUnderTheirGroupRowsInTreeOrder) {
+  Grid->SetOptions(Grid->Options() + TdxDBGridOptions{egoMultiSelect});
+  Dept->SetGroupIndex(0);
+  TdxTreeListNode* ops = GroupOf("Ops");
+  TdxTreeListNode* sales = GroupOf("Sales");
+  sales->Items(1)->SetSelected(true);
+  Grid->SetSelectionAnchor(sales->Items(1));
+  ops->SetSelected(true);
+  EXPECT_FALSE(ops->Selected());
+  ops->Items(0)->SetSelected(true);
+  ASSERT_EQ(Grid->GetSelectedCount(), 2);
+
+  TTestDir dir;
+  Grid->SaveToXLS(dir.File("selected.xls"), false);
+  CellMap cells = ReadCells(ReadRecords(ReadTextFile(dir.File("selected.xls"))));
+  std::vector<String> rows;
+  for (int row = 1; row < 10; row++) {
+    const BiffCell group = At(cells, row, 0), qty = At(cells, row, 1);
+    if (group.Type == 0x0204) rows.push_back(group.Text);
+    else if (qty.Type == 0x027E) rows.push_back(IntToStr(static_cast<Integer>(qty.Number)));
+  }
+  EXPECT_EQ(rows, (std::vector<String>{"Dept : Ops ", "1", "Dept : Sales ", "5"}));
+}
+
 TEST_F(GridGroupTest, ARecordPostedWithAnotherGroupValueMovesToItsGroupAndTheSumsFollow) {
   Grid->SetOptions(Grid->Options() + TdxDBGridOptions{egoSmartRefresh});
   Dept->SetSummaryType(cstSum);
