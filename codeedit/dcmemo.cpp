@@ -780,8 +780,7 @@ void TCustomDCMemo::Loaded() {
 
 void TCustomDCMemo::AttachTo(TCustomMemoSource* S) {
   if (!S->OwnerControl()) S->SetOwnerControl(this);
-  // The painting view moves the caret by its rows.
-  if (S->OwnerControl() == this) S->CaretHook = [this](Integer& Dl, Integer& Dc) { WrapCaretMove(Dl, Dc); };
+  if (S->OwnerControl() == this) ClaimSourceHooks(S);
   S->AddClient(false, ClientProc());
   FWrapUpTo = 0;
   FWrapList->Clear();
@@ -793,7 +792,14 @@ void TCustomDCMemo::DetachFrom(TCustomMemoSource* S) {
   if (S->OwnerControl() == this) {
     S->SetOwnerControl(nullptr);
     S->CaretHook = nullptr;
+    S->LineAttrHook = nullptr;
   }
+}
+
+void TCustomDCMemo::ClaimSourceHooks(TCustomMemoSource* S) {
+  S->CaretHook = [this](Integer& Dl, Integer& Dc) { WrapCaretMove(Dl, Dc); };
+  if (FUseMonoFont) S->LineAttrHook = nullptr;
+  else S->LineAttrHook = [this](Integer Line, TStringItem* Item) { MeasureLine(Line, Item); };
 }
 
 bool TCustomDCMemo::IsPaintingView() const {
@@ -1232,8 +1238,8 @@ void TCustomDCMemo::UpdateCaret() {
       TSize size = MeasureText(text, kinds, at, 1, ascent);
       if (size.cy > 0) height = size.cy;
       if (overwrite) width = std::max<Integer>(size.cx, 1);
-      Integer first = s->CaretX() - v.X;
-      MeasureText(text, kinds, first, len - first, rowAscent);
+      Integer c = s->CaretX() + 1;
+      GetWrappedRowHeight(s->CaretY(), c, true, true, rowAscent);
       if (ascent && rowAscent) dy = rowAscent - ascent;
     }
   }
@@ -1330,6 +1336,7 @@ void TCustomDCMemo::Dispatch(TMessage& Message) {
 void TCustomDCMemo::WMSetFocus(TMessage&) {
   TCustomMemoSource* s = Source();
   s->SetOwnerControl(this);
+  ClaimSourceHooks(s);
   if (s->CaretX() != FOwnCaret.X || s->CaretY() != FOwnCaret.Y) {
     s->BeginUpdate(urCaretMove);
     s->SetCaret(FOwnCaret.X, FOwnCaret.Y);
@@ -1534,6 +1541,9 @@ void TCustomDCMemo::SetUseMonoFont(bool Value) {
     FSavedBlockOption = -1;
   }
   ResetMetrics();
+  if (IsPaintingView()) ClaimSourceHooks(s);
+  // Lines measured in the other mode (or not at all) are measured again.
+  s->InvalidateAttributes();
   if (FWordWrap) RebuildWrap(0, INT_MAX);
   UpdateScrollBars();
   UpdateCaret();
@@ -1747,6 +1757,8 @@ void TCustomDCMemo::FontChanged() {
     }
     FRefreshingStyles = false;
   }
+  // The styles follow the font: lines measured in the old one are measured again.
+  if (!FUseMonoFont && FInternalSource) Source()->InvalidateAttributes();
   FCaretWidth = FCaretHeight = -1;
   UpdateLineNumDigits();
   UpdateScrollBars();

@@ -628,6 +628,9 @@ class TCustomDCMemo : public TDCCustomControl {
   Integer WrappedUpTo() const { return FWrapUpTo; }
   TPoint LogicalToVisual(TPoint P);
   TPoint VisualToLogical(TPoint P);
+  // A position V (visual) on the last row of its line that lies past the
+  // wrapping edge: the start of the next row instead.
+  TPoint AdjustRowEnd(TPoint P, TPoint V);
   // Makes wrap points exist for the lines up to Line (and 100 more).
   void EnsureWrapped(Integer Line);
   // Wraps the lines From..To again; To = INT_MAX: as far as the view needs (the top row + 255).
@@ -661,6 +664,9 @@ class TCustomDCMemo : public TDCCustomControl {
                       const String& Kinds, const String& Text);
   // Count blanks in the font at Pos (at least 1 pixel); 0 without a window.
   Integer GetBlankWidth(Integer Count, TPoint Pos);
+  // The source's per-line hook of a proportional view: the line's width,
+  // height and ascent into its item.
+  void MeasureLine(Integer Line, TStringItem* Item);
 
   // ---- formatted text
   // The attributes of the selection (or at the caret), through which they are
@@ -675,6 +681,7 @@ class TCustomDCMemo : public TDCCustomControl {
   Integer GetCharWidth();
   Integer GetGutterWidth();
   Integer GetTextLeft();
+  // The line's measured height (the line height with UseMonoFont or when it measured 0).
   Integer GetRowHeight(Integer Line);
   void UpdateLineNumDigits();
   Integer LineNumDigits() const { return FLineNumDigits; }
@@ -864,6 +871,9 @@ private:
   // ---- source
   void AttachTo(TCustomMemoSource* S);
   void DetachFrom(TCustomMemoSource* S);
+  // The painting view's hooks on S: caret moves by rows, lines measured in
+  // proportional fonts.
+  void ClaimSourceHooks(TCustomMemoSource* S);
   // This memo paints for the working source (it follows the caret).
   bool IsPaintingView() const;
   TDCNotifyProc ClientProc() { return TDCNotifyProc(this, &TCustomDCMemo::SourceStateChanged); }

@@ -107,7 +107,13 @@ Integer TCustomDCMemo::GetTextLeft() {
   return x;
 }
 
-Integer TCustomDCMemo::GetRowHeight(Integer) { return GetLineHeight(); }
+Integer TCustomDCMemo::GetRowHeight(Integer Line) {
+  if (FUseMonoFont) return GetLineHeight();
+  TCustomMemoSource* s = Source();
+  s->EnsureColoured(Line, true);
+  TStringItem* item = s->GetLineItem(Line);
+  return item && item->Height > 0 ? item->Height : GetLineHeight();
+}
 
 void TCustomDCMemo::UpdateLineNumDigits() {
   if (!FOptions.Contains(moLineNumbers)) {

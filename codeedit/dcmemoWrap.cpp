@@ -93,8 +93,23 @@ void TCustomDCMemo::GetLineText(Integer Line, String& Text, String& Kinds) {
   Text.clear();
   Kinds.clear();
   if (Line < 0 || Line >= s->LineCount()) return;
+  // Forced without a mono font, so that the line is measured even without parser.
+  s->EnsureColoured(Line, !FUseMonoFont);
   Text = s->LineText(Line);
   if (IsSyntaxColouring()) Kinds = s->GetLineAttributes(Line);
+}
+
+void TCustomDCMemo::MeasureLine(Integer Line, TStringItem* Item) {
+  Item->Width = 0;
+  Item->Height = GetLineHeight();
+  Item->Ascent = 0;
+  if (FUseMonoFont) return;
+  // The item is not yet the source's colouring result for GetLineText: read it directly.
+  String text = Source()->LineText(Line);
+  TSize size = MeasureText(text, IsSyntaxColouring() ? Item->Attrs : String(), 0, static_cast<Integer>(text.size()),
+                           Item->Ascent);
+  Item->Width = size.cx;
+  Item->Height = size.cy;
 }
 
 TSize TCustomDCMemo::MeasureText(const String& Text, const String& Kinds, Integer First, Integer Count,
@@ -164,9 +179,37 @@ TPoint TCustomDCMemo::LogicalToVisual(TPoint P) {
   if (!FWordWrap) return P;
   EnsureWrapped(P.Y);
   Integer i = FWrapList->FindRow(P, false);
-  if (i >= 0 && FWrapList->Items(i).Line == P.Y) P.X -= FWrapList->Items(i).Break;
-  P.Y = static_cast<Integer>(std::min<Int64>(static_cast<Int64>(P.Y) + i + 1, INT_MAX - 1));
-  return P;
+  TPoint v = P;
+  if (i >= 0 && FWrapList->Items(i).Line == P.Y) v.X -= FWrapList->Items(i).Break;
+  v.Y = static_cast<Integer>(std::min<Int64>(static_cast<Int64>(P.Y) + i + 1, static_cast<Int64>(INT_MAX) - 1 - i));
+  if (FUseMonoFont) {
+    // Past a full row (the caret beyond the line's end) the position goes on below.
+    if (v.X > FWrapWidth + 1) {
+      v.Y = static_cast<Integer>(std::min<Int64>(static_cast<Int64>(v.Y) + v.X / std::max(FWrapWidth, 1), INT_MAX - 1));
+      v.X = 0;
+    }
+    return v;
+  }
+  return AdjustRowEnd(P, v);
+}
+
+TPoint TCustomDCMemo::AdjustRowEnd(TPoint P, TPoint V) {
+  TCustomMemoSource* s = Source();
+  if (P.Y < 0 || P.Y >= s->LineCount() || V.X == 0) return V;
+  // Only the line's last row ends where the text does; other rows end at their break.
+  Integer i = FWrapList->FindRow(P, false) + 1;
+  if (i < FWrapList->Count() && FWrapList->Items(i).Line == P.Y) return V;
+  if (P.X < s->LineLength(P.Y)) return V;
+  String text, kinds;
+  TPoint start{P.X - V.X, P.Y};
+  GetLineText(P.Y, text, kinds);
+  auto first = static_cast<size_t>(std::max(start.X, 0));
+  Integer ascent = 0;
+  Integer len = static_cast<Integer>(text.size());
+  Integer x = MeasureText(text, kinds, static_cast<Integer>(first), len - static_cast<Integer>(first), ascent).cx;
+  if (P.X > len) x += GetBlankWidth(P.X - len, TPoint{len, P.Y});
+  if (!HandleAllocated() || x <= WrapEdge() - GetTextLeft()) return V;
+  return TPoint{0, V.Y + 1};
 }
 
 TPoint TCustomDCMemo::VisualToLogical(TPoint P) {
@@ -223,8 +266,7 @@ Integer TCustomDCMemo::FindWrapBreak(const String& Text, const String& Kinds, In
   if (FUseMonoFont) {
     n = FWrapWidth;
   } else {
-    Integer edge = FOptions.Contains(moBreakWordAtMargin) ? FMarginPos * GetCharWidth() : ClientWidth() - GetTextLeft();
-    TRect r{0, 0, edge, GetLineHeight()};
+    TRect r{0, 0, WrapEdge() - GetTextLeft(), GetLineHeight()};
     Integer ascent = 0;
     Integer fit = TextHitTest(Line, S + 1, true, r, ascent, Kinds.size() > static_cast<size_t>(S) ? Kinds.substr(static_cast<size_t>(S)) : String(),
                               Text.substr(static_cast<size_t>(S)));
@@ -330,6 +372,8 @@ Integer TCustomDCMemo::GetWrappedRowHeight(Integer Line, Integer& C, bool NextRo
   Ascent = 0;
   EnsureWrapped(Line);
   Integer lh = GetRowHeight(Line);
+  // A proportional row has its own measured height; 0 stands for the line's.
+  auto rowHeight = [&](const TWrapRecord& R) { return FUseMonoFont || R.Height == 0 ? lh : R.Height; };
   Integer i = FWrapList->FindRow(TPoint{C - 1, Line}, false) + (NextRow ? 1 : 0);
   Integer h = 0;
   bool used = false;
@@ -337,7 +381,7 @@ Integer TCustomDCMemo::GetWrappedRowHeight(Integer Line, Integer& C, bool NextRo
     const TWrapRecord& r = FWrapList->Items(i);
     C = r.Break + (NextRow ? 1 : 0);
     Ascent = r.Ascent;
-    h += lh;
+    h += rowHeight(r);
     used = true;
     if (SingleRow) return h;
   }
@@ -345,8 +389,14 @@ Integer TCustomDCMemo::GetWrappedRowHeight(Integer Line, Integer& C, bool NextRo
     if (NextRow) C = Source()->LineLength(Line) + 1;
     else C = i - 1 >= 0 && i - 1 < FWrapList->Count() && FWrapList->Items(i - 1).Line == Line ? FWrapList->Items(i - 1).Break : 0;
   }
+  if (FUseMonoFont) return h + lh;
   Integer info = FLineInfo->FindRow(TPoint{0, Line}, false);
-  if (info >= 0 && FLineInfo->Items(info).Line == Line) Ascent = FLineInfo->Items(info).Ascent;
+  if (info >= 0 && FLineInfo->Items(info).Line == Line) {
+    Ascent = FLineInfo->Items(info).Ascent;
+    return h + rowHeight(FLineInfo->Items(info));
+  }
+  // Not wrapped: as the line was measured when it was coloured.
+  if (TStringItem* item = Source()->GetLineItem(Line)) Ascent = item->Ascent;
   return h + lh;
 }
 

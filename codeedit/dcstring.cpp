@@ -1134,11 +1134,11 @@ Integer TCustomMemoSource::ParseLines(Integer FromLine, Integer ToLine, bool For
   return last;
 }
 
-void TCustomMemoSource::EnsureColoured(Integer Line) {
+void TCustomMemoSource::EnsureColoured(Integer Line, bool Force) {
   TStringItem* item = FStore->Item(Line);
   if (!item) return;
-  if (Line >= FFirstStale) ParseLines(FFirstStale, Line + 100, false);
-  else if (!(item->Flags & lfAttrsValid)) ParseLines(Line, Line, false);
+  if (Line >= FFirstStale) ParseLines(FFirstStale, Line + 100, Force);
+  else if (!(item->Flags & lfAttrsValid)) ParseLines(Line, Line, Force);
 }
 
 String TCustomMemoSource::GetLineAttributes(Integer Line) {

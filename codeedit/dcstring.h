@@ -84,12 +84,13 @@ class TStringItem : public TObject {
   Word LineFlags = 0;
   Byte Flags = 0;
   Byte LineStyle = 0;
+  // The line as a proportional view measured it when it was coloured.
   Integer Width = 0;
-  Integer Cache1 = 0;
-  Integer Cache2 = 0;
+  Integer Height = 0;
+  Integer Ascent = 0;
   void InvalidateAttrs() {
     Flags &= ~lfAttrsValid;
-    Width = Cache1 = Cache2 = 0;
+    Width = Height = Ascent = 0;
   }
 };
 
@@ -376,7 +377,8 @@ using TCreateDialogEvent = TMethodEvent<void(TObject* Sender, TCustomForm* Dialo
 using TSearchExceptionEvent = TMethodEvent<void(TObject* Sender, const String& Message, bool& Handled)>;
 // Before a relative caret move: may change both deltas.
 using TCaretHook = std::function<void(Integer& LineDelta, Integer& ColDelta)>;
-// Computes the attributes of one line when no parser colours it.
+// Called for every line coloured (or, forced, passed without parser), with its
+// attributes in place: a proportional view measures the line here.
 using TLineAttrHook = std::function<void(Integer Line, TStringItem* Item)>;
 
 class TCustomMemoSource : public TComponent {
@@ -518,7 +520,8 @@ class TCustomMemoSource : public TComponent {
   // The line and its attributes.
   String GetAttrLine(Integer Line, String& Attrs);
   void InvalidateAttributes();
-  void EnsureColoured(Integer Line);
+  // Force colours a line even without parser, so that LineAttrHook measures it.
+  void EnsureColoured(Integer Line, bool Force = false);
   void ReparseLine(Integer Line);
   Integer ParseLines(Integer FromLine, Integer ToLine, bool Force);
   bool IsColoured() const;

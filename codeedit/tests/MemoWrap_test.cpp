@@ -167,6 +167,13 @@ TEST_F(MemoWrapTest, VisualRowsAndTheCaretMovingThroughThem) {
   key(VK_UP);
   EXPECT_EQ(caret(), (TPoint{165, 0}));
 
+  // A position past a full row (the caret beyond the line's end) goes on below.
+  struct {
+    TPoint Logical, Visual;
+  } const beyond[] = {{{200, 0}, {40, 2}}, {{240, 0}, {80, 2}}, {{241, 0}, {0, 3}}, {{400, 0}, {0, 5}},
+                      {{5, 1}, {5, 3}},    {{80, 1}, {80, 3}},  {{81, 1}, {0, 4}}};
+  for (const auto& b : beyond) EXPECT_EQ(M->LogicalToVisual(b.Logical), b.Visual) << b.Logical.X << "," << b.Logical.Y;
+
   // The gutter numbers only a line's first row.
   M->SetOptions(M->Options() + TMemoOptions{moLineNumbers});
   Application->ProcessMessages();
@@ -235,6 +242,53 @@ TEST_F(MemoWrapTest, ProportionalMapping) {
   TPoint past = M->ClientToText(lastEnd + 3 * blank, last * lh + lh / 2);
   EXPECT_EQ(past, (TPoint{len + 3, 0}));
   EXPECT_GE(lastFirst, second);
+
+  // The end of the last row stays on it while it lies inside the wrapping edge, then goes to the next row.
+  ASSERT_LT(lastEnd + blank, M->WrapEdge());
+  EXPECT_EQ(M->LogicalToVisual(TPoint{len, 0}), (TPoint{len - lastFirst, last}));
+  EXPECT_EQ(M->LogicalToVisual(TPoint{len + 1, 0}), (TPoint{len + 1 - lastFirst, last}));
+  Integer outside = (M->WrapEdge() - lastEnd) / blank + 1;
+  EXPECT_EQ(M->LogicalToVisual(TPoint{len + outside, 0}), (TPoint{0, last + 1}));
+  Integer before = M->VisualToLogical(TPoint{0, last - 1}).X;
+  EXPECT_EQ(M->LogicalToVisual(TPoint{lastFirst - 1, 0}), (TPoint{lastFirst - 1 - before, last - 1}))
+      << "a row that goes on keeps its end";
+}
+
+TEST_F(MemoWrapTest, LinesAreMeasuredWhenColoured) {
+  M = memo(300, 150);
+  M->Font()->SetName("Arial");
+  M->Font()->SetSize(12);
+  M->SetSyntaxParser(new TSqlParser(M->Owner()));
+  M->TextStyles()->Items(tokReserved)->Font()->SetSize(24);
+  M->SetText("select x\r\nx\r\n\r\nx");
+  const TFontMetricsRec plain = *FontMetrics(M->Font()->Handle());
+  const TFontMetricsRec big = *FontMetrics(M->TextStyles()->Items(tokReserved)->Font()->Handle());
+  ASSERT_GT(big.Ascent, plain.Ascent);
+  Integer lh = M->GetLineHeight();
+  EXPECT_EQ(M->GetRowHeight(0), lh) << "a mono font measures nothing";
+
+  M->SetUseMonoFont(false);
+  lh = M->GetLineHeight();
+  struct {
+    Integer Line, Height, Ascent;
+  } const lines[] = {{0, big.Ascent + std::max(big.Descent, plain.Descent), big.Ascent},
+                     {1, plain.Ascent + plain.Descent, plain.Ascent},
+                     {2, lh, 0}};
+  for (const auto& l : lines) {
+    EXPECT_EQ(M->GetRowHeight(l.Line), l.Height) << l.Line;
+    Integer c = 1, ascent = -1;
+    EXPECT_EQ(M->GetWrappedRowHeight(l.Line, c, true, false, ascent), l.Height) << l.Line;
+    EXPECT_EQ(ascent, l.Ascent) << l.Line;
+    EXPECT_EQ(M->Source()->GetLineItem(l.Line)->Width,
+              l.Line == 2 ? 0 : M->TextToClient(Length(M->Lines()->Strings(l.Line)), l.Line).X - M->GetTextLeft());
+  }
+  // An edit measures the line again, and so does a change of its styles' fonts.
+  M->Source()->SetCaret(0, 0);
+  M->Source()->DeleteChars(7);
+  EXPECT_EQ(M->Lines()->Strings(0), "x");
+  EXPECT_EQ(M->GetRowHeight(0), plain.Ascent + plain.Descent);
+  M->Font()->SetSize(24);
+  EXPECT_EQ(M->GetRowHeight(0), FontMetrics(M->Font()->Handle())->Ascent + FontMetrics(M->Font()->Handle())->Descent);
 }
 
 TEST_F(MemoWrapTest, RenderedProportionalWrappedSql) {
