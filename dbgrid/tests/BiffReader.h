@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -70,3 +72,13 @@ inline CellMap ReadCells(const std::vector<BiffRecord>& records) {
   return cells;
 }
 
+// VELTRANE_KEEP_EXPORTS=dir keeps a copy of an exported file, named after the
+// test, to open it elsewhere.
+inline void KeepExport(const std::string& file) {
+  const char* keep = std::getenv("VELTRANE_KEEP_EXPORTS");
+  if (!keep) return;
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::filesystem::path to = std::filesystem::path(keep) / info->name();
+  to += std::filesystem::path(file).extension();
+  std::filesystem::copy_file(file, to, std::filesystem::copy_options::overwrite_existing);
+}

@@ -368,6 +368,7 @@ TEST_F(GridEditTest, RecordsSelectedInGridModeStaySelectedOutOfView) {
 
   TTestDir dir;
   Grid->SaveToXLS(dir.File("selected.xls"), false);
+  KeepExport(dir.File("selected.xls"));
   std::set<int> ids;
   for (const auto& [place, cell] : ReadCells(ReadRecords(ReadTextFile(dir.File("selected.xls")))))
     if (place.second == 0 && place.first > 0 && cell.Type == 0x027E) ids.insert(static_cast<int>(cell.Number));

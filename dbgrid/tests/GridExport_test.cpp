@@ -152,15 +152,7 @@ protected:
     Keep("grid.htm");
     return ReadTextFile(Dir.File("grid.htm"));
   }
-  // VELTRANE_KEEP_EXPORTS=dir keeps a copy of each file written, named after the test, to open it elsewhere.
-  void Keep(const std::string& name) {
-    const char* keep = std::getenv("VELTRANE_KEEP_EXPORTS");
-    if (!keep) return;
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::filesystem::path to = std::filesystem::path(keep) / info->name();
-    to += std::filesystem::path(name).extension();
-    std::filesystem::copy_file(Dir.File(name), to, std::filesystem::copy_options::overwrite_existing);
-  }
+  void Keep(const std::string& name) { KeepExport(Dir.File(name)); }
   TTestDir Dir;
   TForm* Form = nullptr;
   TSelectingGrid* Grid = nullptr;

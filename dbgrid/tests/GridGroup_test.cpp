@@ -9,8 +9,6 @@
 #include "platform/tests/TestDataSet.h"
 #include "platform/tests/TestFiles.h"
 
-#include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <memory>
 
@@ -387,12 +385,8 @@ TEST_F(GridGroupTest, AGridGroupedThreeDeepExportsItsGroupRowsAndRowFooters) {
   TTestDir dir;
   Grid->SaveToXLS(dir.File("grouped.xls"), true);
   Grid->SaveToHTML(dir.File("grouped.htm"), true);
-  if (const char* keep = std::getenv("VELTRANE_KEEP_EXPORTS")) {
-    std::filesystem::copy_file(dir.File("grouped.xls"), String(keep) + "/grouped.xls",
-                               std::filesystem::copy_options::overwrite_existing);
-    std::filesystem::copy_file(dir.File("grouped.htm"), String(keep) + "/grouped.htm",
-                               std::filesystem::copy_options::overwrite_existing);
-  }
+  KeepExport(dir.File("grouped.xls"));
+  KeepExport(dir.File("grouped.htm"));
 
   std::vector<BiffRecord> records = ReadRecords(ReadTextFile(dir.File("grouped.xls")));
   Integer indents = 0;
@@ -475,6 +469,7 @@ TEST_F(GridGroupTest, SelectedRecordsExportUnderTheirGroupRowsInTreeOrder) {
 
   TTestDir dir;
   Grid->SaveToXLS(dir.File("selected.xls"), false);
+  KeepExport(dir.File("selected.xls"));
   CellMap cells = ReadCells(ReadRecords(ReadTextFile(dir.File("selected.xls"))));
   std::vector<String> rows;
   for (int row = 1; row < 10; row++) {
