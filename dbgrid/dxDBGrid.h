@@ -851,6 +851,9 @@ protected:
   void SelectToCurrentRecord();
   // The visible columns' texts of the dataset's current record, as a copied line.
   String CurrentRecordText();
+  // Runs walk over the dataset with its controls disabled; the current record
+  // comes back when it still exists.
+  void WalkDataSet(const std::function<void(TDataSet*)>& walk);
   // The grid-mode scroll messages.
   void WMVScroll(TMessage& message);
   void WMHScroll(TMessage& message);
@@ -966,6 +969,7 @@ protected:
   String FAnchorBookmark;
   // The dataset moved under loaded rows: the partial window follows, the focus too.
   void LoadedRowsScrolled(Integer distance);
+  void GridRowsScrolled(Integer distance);
   void RestoreSavedSelection();
   // The focused record becomes the only selected one.
   void SyncSelectionToFocus();

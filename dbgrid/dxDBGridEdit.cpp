@@ -128,38 +128,32 @@ void TCustomdxDBGrid::DeleteFocusedRecord(TdxTreeListNode* node) {
 }
 
 void TCustomdxDBGrid::DeleteSelection() {
-  TDataSet* ds = ActiveDataSet(FDataLink);
-  if (!ds) return;
+  if (!ActiveDataSet(FDataLink)) return;
   HideEditor();
   const bool layoutChanging = FLayoutChanging;
   FLayoutChanging = true;
-  ds->DisableControls();
-  const String current = ds->GetBookmarkStr();
-  auto finish = [&] {
-    FLayoutChanging = layoutChanging;
-    ds->EnableControls();
-  };
   try {
-    const bool bookmarks = BookmarksInUse();
-    for (Integer i = GetSelectedCount() - 1; i >= 0; i--) {
-      TdxTreeListNode* node = GetSelectedItem(i);
-      if (!IsGridMode() && node && IsGroupNode(node)) continue;
-      if (bookmarks) {
-        const String bookmark = FSelectedBookmarks->Strings(i);
-        if (bookmark.empty() || !ds->BookmarkValid(bookmark)) continue;
-        ds->GotoBookmark(bookmark);
-        ds->Delete();
-      } else if (node && ds->Locate(FKeyField, static_cast<TdxDBGridNode*>(node)->KeyValue, {})) {
-        ds->Delete();
+    WalkDataSet([&](TDataSet* ds) {
+      const bool bookmarks = BookmarksInUse();
+      for (Integer i = GetSelectedCount() - 1; i >= 0; i--) {
+        TdxTreeListNode* node = GetSelectedItem(i);
+        if (!IsGridMode() && node && IsGroupNode(node)) continue;
+        if (bookmarks) {
+          const String bookmark = FSelectedBookmarks->Strings(i);
+          if (bookmark.empty() || !ds->BookmarkValid(bookmark)) continue;
+          ds->GotoBookmark(bookmark);
+          ds->Delete();
+        } else if (node && ds->Locate(FKeyField, static_cast<TdxDBGridNode*>(node)->KeyValue, {})) {
+          ds->Delete();
+        }
       }
-    }
-    ClearSelection();
-    if (!current.empty() && ds->BookmarkValid(current)) ds->GotoBookmark(current);
+      ClearSelection();
+    });
   } catch (...) {
-    finish();
+    FLayoutChanging = layoutChanging;
     throw;
   }
-  finish();
+  FLayoutChanging = layoutChanging;
 }
 
 // ---------------------------------------------------------------------------

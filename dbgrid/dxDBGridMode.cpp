@@ -625,10 +625,13 @@ void TCustomdxDBGrid::DataSetChanged() {
 void TCustomdxDBGrid::UpdateData() { HideEditor(); }
 
 void TCustomdxDBGrid::DataLinkScrolled(Integer distance) {
-  if (!IsGridMode()) {
-    LoadedRowsScrolled(distance);
-    return;
-  }
+  if (IsGridMode()) GridRowsScrolled(distance);
+  else LoadedRowsScrolled(distance);
+  // Moved from elsewhere (a navigator, the program): the selection is the new record alone.
+  if (IsMultiSelect() && !FLoading && FDataLink->Active() && !IsFocusInside()) SyncSelectionToFocus();
+}
+
+void TCustomdxDBGrid::GridRowsScrolled(Integer distance) {
   // Rows that moved put another record under the editor, even on the same row.
   if (distance != 0) FShownActiveRecord = -1;
   if (!HandleAllocated() || HasVariableRowHeights()) {

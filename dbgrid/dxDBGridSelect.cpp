@@ -246,17 +246,12 @@ String TCustomdxDBGrid::CurrentRecordText() {
   return line;
 }
 
-void TCustomdxDBGrid::CopyAllToStrings(TStrings* strings) {
-  if (!IsGridMode() || !FDataLink->Active()) {
-    TCustomdxDBTreeListControl::CopyAllToStrings(strings);
-    return;
-  }
+void TCustomdxDBGrid::WalkDataSet(const std::function<void(TDataSet*)>& walk) {
   TDataSet* ds = FDataLink->DataSet();
-  strings->Add(GetHeaderText());
   const String current = ds->GetBookmarkStr();
   ds->DisableControls();
   try {
-    for (ds->First(); !ds->Eof(); ds->Next()) strings->Add(CurrentRecordText());
+    walk(ds);
     if (!current.empty() && ds->BookmarkValid(current)) ds->GotoBookmark(current);
   } catch (...) {
     ds->EnableControls();
@@ -265,28 +260,31 @@ void TCustomdxDBGrid::CopyAllToStrings(TStrings* strings) {
   ds->EnableControls();
 }
 
+void TCustomdxDBGrid::CopyAllToStrings(TStrings* strings) {
+  if (!IsGridMode() || !FDataLink->Active()) {
+    TCustomdxDBTreeListControl::CopyAllToStrings(strings);
+    return;
+  }
+  strings->Add(GetHeaderText());
+  WalkDataSet([&](TDataSet* ds) {
+    for (ds->First(); !ds->Eof(); ds->Next()) strings->Add(CurrentRecordText());
+  });
+}
+
 void TCustomdxDBGrid::CopySelectedToStrings(TStrings* strings) {
   if (!IsGridMode() || !FDataLink->Active() || GetSelectedCount() == 0) {
     TCustomdxDBTreeListControl::CopySelectedToStrings(strings);
     return;
   }
-  TDataSet* ds = FDataLink->DataSet();
   strings->Add(GetHeaderText());
-  const String current = ds->GetBookmarkStr();
-  ds->DisableControls();
-  try {
+  WalkDataSet([&](TDataSet* ds) {
     for (Integer i = 0; i < GetSelectedCount(); i++) {
       const String bookmark = FSelectedBookmarks->Strings(i);
       if (!ds->BookmarkValid(bookmark)) continue;
       ds->GotoBookmark(bookmark);
       strings->Add(CurrentRecordText());
     }
-    if (!current.empty() && ds->BookmarkValid(current)) ds->GotoBookmark(current);
-  } catch (...) {
-    ds->EnableControls();
-    throw;
-  }
-  ds->EnableControls();
+  });
 }
 
 bool TCustomdxDBGrid::FindNodeByText(Integer column, const String& text, TdxTreeListNode*& node, Integer mode) {

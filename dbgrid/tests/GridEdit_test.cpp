@@ -5,6 +5,7 @@
 #include "dbgrid/tests/BiffReader.h"
 #include "platform/Dialogs.h"
 #include "platform/Forms.h"
+#include "platform/StdCtrls.h"
 #include "platform/WinApi.h"
 #include "platform/tests/CommonControlsTestKit.h"
 #include "platform/tests/ControlsTestKit.h"
@@ -70,6 +71,8 @@ protected:
     Grid->SetDataSource(Source);
     Open(30);
     FitRows(10);
+    // Moves of the dataset from elsewhere would leave the current record alone selected.
+    Grid->SetFocus();
   }
   void TearDown() override {
     ControlsTest::TearDown();
@@ -373,6 +376,25 @@ TEST_F(GridEditTest, RecordsSelectedInGridModeStaySelectedOutOfView) {
   for (const auto& [place, cell] : ReadCells(ReadRecords(ReadTextFile(dir.File("selected.xls")))))
     if (place.second == 0 && place.first > 0 && cell.Type == 0x027E) ids.insert(static_cast<int>(cell.Number));
   EXPECT_EQ(ids, (std::set<int>{2, 4, 5}));
+}
+
+TEST_F(GridEditTest, AMoveFromElsewhereLeavesTheNewRecordAloneSelected) {
+  SelectRecords({2, 4});
+  auto* other = new TEdit(Form);
+  other->SetParent(Form);
+  other->SetBounds(0, 290, 100, 20);
+  struct Case {
+    bool GridFocused;
+    Integer Selected;
+  } cases[] = {{true, 2}, {false, 1}};
+  for (const Case& c : cases) {
+    if (c.GridFocused) Grid->SetFocus();
+    else other->SetFocus();
+    Application->ProcessMessages();
+    DS->MoveBy(3);
+    EXPECT_EQ(Grid->GetSelectedCount(), c.Selected) << c.GridFocused;
+  }
+  EXPECT_TRUE(Grid->FocusedNode()->Selected());
 }
 
 TEST_F(GridEditTest, TheIndicatorShowsFocusSelectionAndTheRecordsState) {
