@@ -282,6 +282,15 @@ TEST_F(MemoWrapTest, LinesAreMeasuredWhenColoured) {
     EXPECT_EQ(M->Source()->GetLineItem(l.Line)->Width,
               l.Line == 2 ? 0 : M->TextToClient(Length(M->Lines()->Strings(l.Line)), l.Line).X - M->GetTextLeft());
   }
+  // The caret after the plain "x" of line 0 stands on the row's (the keyword's) baseline.
+  M->SetFocus();
+  M->Source()->SetCaret(8, 0);
+  Application->ProcessMessages();
+  HWND owner = nullptr;
+  TRect caretRect = GetVisibleCaretRect(&owner);
+  EXPECT_EQ(caretRect.Top, M->TextToClient(8, 0).Y + big.Ascent - plain.Ascent);
+  EXPECT_EQ(caretRect.Bottom - caretRect.Top, plain.Ascent + plain.Descent);
+
   // An edit measures the line again, and so does a change of its styles' fonts.
   M->Source()->SetCaret(0, 0);
   M->Source()->DeleteChars(7);
