@@ -112,8 +112,10 @@ class TdxDBGridExportHTML : public TdxDBGridExport {
   void WriteLine(const String& S);
   static void FontStyleTags(TFont* Font, String& Open, String& Close);
   static String AlignmentName(TAlignment Alignment);
-  // "&", "<", ">" and the double quote as entities.
+  // "&", "<", ">" and the double quote as entities, CR and LF as character references.
   static String Escape(const String& S);
+  // The font's name as a style's font family.
+  static String FontFamily(TFont* Font);
 
 private:
   // The escaped text in the font's style tags; "&nbsp;" for an empty text.

@@ -5,6 +5,7 @@
 #include "platform/SysUtils.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 IMPLEMENT_CLASS(TdxDBGridExportExcel, p) {}
@@ -24,8 +25,8 @@ constexpr Word xfDataBase = 21, xfHeader = 22, xfGroup = 23, xfFooter = 24, xfFo
 constexpr Integer MaxColumns = 256, MaxExportColumns = 255 - 10 + 1, MaxRow = 65535, MaxFormulaRow = 16383;
 // What an RK cell holds: a 30-bit signed integer.
 constexpr Int64 MinRK = -536870912, MaxRK = 536870911;
-// A LABEL's length is a 16-bit field.
-constexpr size_t MaxLabel = 65535;
+// A LABEL's record, its text with 8 bytes before it, has a 16-bit length.
+constexpr size_t MaxLabel = 65535 - 8;
 
 void Put16(String& s, Integer v) {
   s += char(v & 0xFF);
@@ -146,7 +147,7 @@ void TdxDBGridExportExcel::WriteInteger(Integer Col, Word XF, Int64 Value) {
 
 void TdxDBGridExportExcel::WriteFont(TFont* Font, Word ColorIndex) {
   String s;
-  Put16(s, Font->Size() * 20);
+  Put16(s, Integer((Int64(Font->Size()) * 20) & 0xFFFF));
   Integer options = 0;
   TFontStyles style = Font->Style();
   if (style.Contains(fsBold)) options |= 1;
@@ -249,7 +250,9 @@ void TdxDBGridExportExcel::WriteHeader() {
     Record(rtCOLINFO, c);
   };
   for (Integer c = 0; c < g; c++) colInfo(c, 400);
-  for (Integer i = 0; i < n; i++) colInfo(g + i, Grid->GetColumnDisplayWidth(ExportColumns[size_t(i)]) * 36);
+  // The width is a 16-bit field; a column wider than it holds is written as wide as it can be.
+  for (Integer i = 0; i < n; i++)
+    colInfo(g + i, Integer(std::clamp<Int64>(Int64(Grid->GetColumnDisplayWidth(ExportColumns[size_t(i)])) * 36, 0, 0xFFFF)));
 
   s.clear();
   for (Integer v : {0, 0xFFFF, 0, 0x00FF, 0}) Put16(s, v);
@@ -304,7 +307,12 @@ void TdxDBGridExportExcel::WriteCell(TdxTreeListNode* Node, Integer Index) {
       } else if (isInteger) {
         WriteInteger(col, xf, Node ? static_cast<Int64>(value) : Int64(field->AsInteger()));
       } else {
-        WriteNumber(col, xf, Node ? static_cast<double>(value) : field->AsFloat());
+        const double number = Node ? static_cast<double>(value) : field->AsFloat();
+        // A sheet's number holds no NaN or infinity: the text the grid shows instead.
+        if (std::isfinite(number))
+          WriteNumber(col, xf, number);
+        else
+          WriteLabel(col, xf, Node ? Node->Strings(column) : field->DisplayText());
       }
       break;
     }

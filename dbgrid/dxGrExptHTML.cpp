@@ -4,6 +4,8 @@
 #include "platform/Graphics.h"
 #include "platform/SysUtils.h"
 
+#include <cstring>
+
 IMPLEMENT_CLASS(TdxDBGridExportHTML, p) {}
 
 void TdxDBGridExportHTML::WriteText(const String& S) { WriteBytes(S.data(), S.size()); }
@@ -41,10 +43,21 @@ String TdxDBGridExportHTML::Escape(const String& S) {
       case '<': out += "&lt;"; break;
       case '>': out += "&gt;"; break;
       case '"': out += "&quot;"; break;
+      // A row is one line of the page: line breaks in a text are written as references, which show the same.
+      case '\r': out += "&#13;"; break;
+      case '\n': out += "&#10;"; break;
       default: out += ch;
     }
   }
   return out;
+}
+
+String TdxDBGridExportHTML::FontFamily(TFont* Font) {
+  // A style sheet takes no entities: what would end the declaration, the rule or the tag is left out.
+  String family;
+  for (char ch : Font->Name())
+    if (static_cast<unsigned char>(ch) >= 0x20 && !std::strchr("\"<>&;{}", ch)) family += ch;
+  return family;
 }
 
 String TdxDBGridExportHTML::Styled(TFont* Font, const String& Text) {
@@ -73,7 +86,7 @@ String TdxDBGridExportHTML::IndentCell(TColor Color) const {
 
 void TdxDBGridExportHTML::WriteHeader() {
   auto style = [](const String& cls, TFont* font, TColor color) {
-    return "." + cls + "{font-family: " + font->Name() + "; font-size: " + IntToStr(font->Size()) + "pt; color: #" +
+    return "." + cls + "{font-family: " + FontFamily(font) + "; font-size: " + IntToStr(font->Size()) + "pt; color: #" +
            Hex(color) + "}";
   };
   WriteLine("<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 3.2//EN\">");
@@ -135,7 +148,7 @@ void TdxDBGridExportHTML::PrepareCells() {
     cell.Field = ColumnField(c);
     FontStyleTags(font, cell.StyleOpen, cell.StyleClose);
     cell.Open = "<TD NOWRAP ALIGN=\"" + AlignmentName(column->Alignment()) + "\" BGCOLOR=#" + Hex(column->Color()) +
-                "><FONT STYLE=\"font-family: " + font->Name() + "; font-size: " + IntToStr(font->Size()) +
+                "><FONT STYLE=\"font-family: " + FontFamily(font) + "; font-size: " + IntToStr(font->Size()) +
                 "pt; color: #" + Hex(font->Color()) + "\">";
     FCells.push_back(cell);
   }

@@ -2,6 +2,11 @@
 
 #include <algorithm>
 
+namespace {
+// Far beyond any screen; what a stored form may hold past it would overflow the sums of widths.
+constexpr Integer MaxItemWidth = 100000;
+}  // namespace
+
 // ---------------------------------------------------------------------------
 // Columns.
 
@@ -192,7 +197,7 @@ bool TdxTreeListColumn::IsReadOnlyStored() {
 Integer TdxTreeListColumn::Width() { return (FAssignedValues & cpWidth) ? FWidth : GetDefaultWidth(); }
 
 void TdxTreeListColumn::SetWidth(Integer value) {
-  value = std::max(value, FMinWidth);
+  value = std::clamp(value, FMinWidth, MaxItemWidth);
   if (!(FAssignedValues & cpWidth) && value == GetDefaultWidth()) return;
   if ((FAssignedValues & cpWidth) && value == FWidth) return;
   FWidth = value;
@@ -201,7 +206,7 @@ void TdxTreeListColumn::SetWidth(Integer value) {
 }
 
 void TdxTreeListColumn::SetMinWidth(Integer value) {
-  FMinWidth = std::max(value, 0);
+  FMinWidth = std::clamp(value, 0, MaxItemWidth);
   SetWidth(Width());
 }
 
@@ -487,7 +492,7 @@ void TdxTreeListBand::SetFixed(TdxGridBandFixed value) {
 }
 
 void TdxTreeListBand::SetMinWidth(Integer value) {
-  FMinWidth = std::max(value, 0);
+  FMinWidth = std::clamp(value, 0, MaxItemWidth);
   SetWidth(FWidth);
 }
 
@@ -505,7 +510,7 @@ void TdxTreeListBand::SetVisible(bool value) {
 }
 
 void TdxTreeListBand::SetWidth(Integer value) {
-  value = std::max(value, FMinWidth);
+  value = std::clamp(value, FMinWidth, MaxItemWidth);
   if (value == FWidth) {
     TCustomdxTreeListControl* tree = GetTreeList();
     if (!tree || !tree->IsBandHeaderWidth()) return;

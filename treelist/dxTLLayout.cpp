@@ -111,9 +111,13 @@ Integer TCustomdxTreeList::GetColumnRowHeight(TCanvas* canvas, Integer column) {
 }
 
 Integer TCustomdxTreeList::GetMaxColumnRowHeight(TCanvas* canvas) {
+  // Walked by band and row: this runs before the layout caches exist, when finding the i-th shown column
+  // is itself a walk of the columns.
   Integer result = 0;
-  Integer count = GetVisibleColumnCount();
-  for (Integer i = 0; i < count; i++) result = std::max(result, GetColumnRowHeight(canvas, GetAbsoluteColumnIndex(i)));
+  for (Integer b = 0; b < GetVisibleBandCount(); b++)
+    for (Integer r = 0; r < GetBandRowCount(b); r++)
+      for (Integer c = 0, n = GetRowColumnCount(b, r); c < n; c++)
+        result = std::max(result, GetColumnRowHeight(canvas, GetColumnAt(b, r, c)));
   return result;
 }
 

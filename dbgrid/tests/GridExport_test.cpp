@@ -326,6 +326,36 @@ TEST_F(GridExportTest, NumbersBeyondAnRKAreWrittenAsNumberCells) {
   EXPECT_EQ(At(cells, 4, 0).Type, 0x0406);
 }
 
+// Values past what a record's fields hold: the file still reads record by record.
+TEST_F(GridExportTest, ValuesPastWhatARecordHoldsKeepTheFileWhole) {
+  DS->AddFieldDef("TEXT", ftString, 70000);
+  DS->AddFieldDef("F", ftFloat);
+  const String longText(70000, 'x');
+  DS->AddRow({longText, std::nan("")});
+  DS->AddRow({"a", HUGE_VAL});
+  DS->AddRow({"b", -HUGE_VAL});
+  // 5000 pixels are 180000 units of a 16-bit width.
+  AddColumn("TEXT", 5000, taLeftJustify);
+  AddColumn("F", 64, taRightJustify, cstSum);
+  Grid->SetShowSummaryFooter(true);
+  Bind();
+  std::vector<BiffRecord> records = ExportXLS();
+  std::vector<int> widths;
+  for (const BiffRecord& r : records)
+    if (r.Type == 0x007D) widths.push_back(r.U16(4));
+  EXPECT_EQ(widths, (std::vector<int>{0xFFFF, Grid->GetColumnDisplayWidth(1) * 36}));
+  CellMap cells = ReadCells(records);
+  EXPECT_EQ(At(cells, 1, 0).Text, String(65527, 'x'));
+  // What the grid shows for a number a sheet cannot hold.
+  const char* shown[] = {"NAN", "INF", "-INF"};
+  for (int r = 0; r < 3; r++) {
+    EXPECT_EQ(At(cells, r + 1, 1).Type, 0x0204) << r;
+    EXPECT_EQ(At(cells, r + 1, 1).Text, shown[r]) << r;
+    EXPECT_EQ(At(cells, r + 1, 1).XF, 30) << r;
+  }
+  EXPECT_EQ(At(cells, 4, 1).Type, 0x0406);
+}
+
 TEST_F(GridExportTest, ANullNumberIsABlankCellInTheColumnsStyle) {
   DS->AddFieldDef("N", ftInteger);
   DS->AddFieldDef("F", ftFloat);
@@ -560,6 +590,29 @@ TEST_F(GridPageTest, TextsFromTheGridAndTheDataAreEscaped) {
           << text;
     at = end;
   }
+}
+
+TEST_F(GridPageTest, LineBreaksAndFontNamesKeepEveryRowOnALineOfItsOwn) {
+  DS->AddRow({"one\r\ntwo\nthree\r", 7});
+  Name->Font()->SetName("Ar\"ial; x}<b>\n");
+  Bind();
+  std::string page = ExportHTML();
+  EXPECT_NE(page.find(">one&#13;&#10;two&#10;three&#13;</FONT>"), std::string::npos);
+  EXPECT_NE(page.find("<FONT STYLE=\"font-family: Arial xb; font-size: 10pt; color: #000000\">"), std::string::npos);
+  // Lines end with CR LF only, and each table row is a line.
+  size_t at = 0, rows = 0;
+  while (at < page.size()) {
+    size_t end = page.find("\r\n", at);
+    ASSERT_NE(end, std::string::npos);
+    std::string line = page.substr(at, end - at);
+    EXPECT_EQ(line.find_first_of("\r\n"), std::string::npos) << line;
+    if (line.compare(0, 3, "<TR") == 0) {
+      rows++;
+      EXPECT_EQ(line.substr(line.size() - 5), "</TR>") << line;
+    }
+    at = end + 2;
+  }
+  EXPECT_EQ(rows, 4u);  // the header and three records
 }
 
 // ---------------------------------------------------------------------------

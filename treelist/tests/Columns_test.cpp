@@ -337,6 +337,24 @@ TEST(Bands, WidthAndMinWidth) {
   EXPECT_EQ(b->MinWidth(), 0);
 }
 
+// A stored width or minimum past any screen is held where sums of many widths still fit an integer.
+TEST(Bands, WidthsStopFarBeyondAnyScreen) {
+  TGrid g;
+  TdxTreeListBand* b = g.Tree->Bands()->Items(0);
+  TdxTreeListColumn* c = g.Column();
+  TdxTreeListColumn* d = g.Column();
+  b->SetWidth(2000000000);
+  c->SetWidth(1073741824);
+  d->SetMinWidth(2147483647);
+  EXPECT_EQ(b->Width(), 100000);
+  EXPECT_EQ(c->Width(), 100000);
+  EXPECT_EQ(d->MinWidth(), 100000);
+  EXPECT_EQ(d->Width(), 100000);
+  b->SetMinWidth(2147483647);
+  EXPECT_EQ(b->MinWidth(), 100000);
+  EXPECT_EQ(g.Tree->GetRowWidthSum(0, 0), 200000);
+}
+
 TEST(Bands, DefaultLayoutPutsEveryColumnIntoOneBand) {
   TGrid g;
   g.Band("Q");
