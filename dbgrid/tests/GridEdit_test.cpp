@@ -21,6 +21,8 @@ namespace {
 class TEditGrid : public TdxDBGrid {
 public:
   explicit TEditGrid(TComponent* owner) : TdxDBGrid(owner) {}
+  using TdxDBGrid::CheckEditing;
+  using TdxDBGrid::DoEditing;
   using TdxDBGrid::DoHeaderClick;
   using TdxDBGrid::KeyDown;
 };
@@ -283,6 +285,52 @@ TEST_F(GridEditTest, LoadedRowsDeleteTheirRecordsButAGroupRowNothing) {
   EXPECT_EQ(Grid->Items(4)->Count(), 5);
 }
 
+TEST_F(GridEditTest, GroupRowsAreNotEditedAndTheNewItemRowInserts) {
+  LoadAll();
+  NameColumn->SetGroupIndex(0);
+  TdxTreeListNode* group = Grid->Items(0);
+  bool allow = true;
+  Grid->DoEditing(group, allow);
+  EXPECT_FALSE(allow);
+  allow = true;
+  Grid->DoEditing(group->Items(0), allow);
+  EXPECT_TRUE(allow);
+  EXPECT_EQ(Grid->GetCellAlignment(group, Qty->GetIndex()), taLeftJustify);
+
+  Grid->CheckEditing(allow);
+  EXPECT_TRUE(allow);
+  EXPECT_EQ(DS->State(), dsInsert);
+  DS->Cancel();
+  Grid->SetOptions(Grid->Options() - TdxDBGridOptions{egoCanInsert});
+  Grid->CheckEditing(allow);
+  EXPECT_FALSE(allow);
+  EXPECT_EQ(DS->State(), dsBrowse);
+}
+
+TEST_F(GridEditTest, LoadedRowsKeysAppendInsertAndLeaveAnUntouchedRecord) {
+  LoadAll();
+  TdxTreeListNode* last = Grid->Items(29);
+  last->SetFocused(true);
+  ASSERT_EQ(Current(), 30);
+  Key(VK_DOWN);
+  EXPECT_EQ(DS->State(), dsInsert);
+  ASSERT_EQ(Grid->Count(), 31);
+  EXPECT_EQ(Grid->FocusedNode(), Grid->Items(30));
+  Key(VK_DOWN);
+  EXPECT_EQ(DS->State(), dsInsert);
+  Key(VK_UP);
+  EXPECT_EQ(DS->State(), dsBrowse);
+  EXPECT_EQ(DS->RecordCount(), 30);
+  EXPECT_EQ(Grid->Count(), 30);
+  EXPECT_EQ(KeyOf(Grid->FocusedNode()), 30);
+
+  Grid->Items(4)->SetFocused(true);
+  Key(VK_INSERT);
+  EXPECT_EQ(DS->State(), dsInsert);
+  EXPECT_EQ(Grid->FocusedNode(), Grid->Items(4));
+  DS->Cancel();
+}
+
 // ---------------------------------------------------------------------------
 // Keys in grid mode.
 
@@ -479,6 +527,45 @@ TEST_F(GridEditTest, GroupedColumnsKeepTheirSortAndTheirFieldsSortNothing) {
   EXPECT_EQ(Qty->Sorted(), csNone);
   names->SetSorted(csDown);
   EXPECT_EQ(static_cast<TdxDBGridNode*>(Grid->Items(0))->GroupValue.AsString(), "adams");
+}
+
+struct TDrawEvents : TObject {
+  std::vector<TdxDBTreeListColumn*> Columns;
+  std::vector<TdxTreeListColumn*> Hidden, Shown;
+  void Draw(TObject*, TCanvas*, TRect, TdxTreeListNode* node, TdxDBTreeListColumn* column, const String&, TFont*,
+            TColor&, bool, bool, bool&) {
+    if (node && node->HasChildren()) Columns.push_back(column);
+  }
+  void Hide(TObject*, TdxTreeListColumn* column) { Hidden.push_back(column); }
+  void Show(TObject*, TdxTreeListColumn* column) { Shown.push_back(column); }
+};
+
+TEST_F(GridEditTest, DrawingHooksTellTheGridsEvents) {
+  TDrawEvents events;
+  Grid->OnCustomDraw = TCustomDrawEvent(&events, &TDrawEvents::Draw);
+  Grid->OnHideColumn = THideColumnEvent(&events, &TDrawEvents::Hide);
+  Grid->OnShowColumn = TShowColumnEvent(&events, &TDrawEvents::Show);
+  EXPECT_TRUE(Grid->IsCustomDrawCell(nullptr, Qty->GetIndex()));
+  // Lines show against white rows in the face colour, against face-coloured rows in the shadow.
+  EXPECT_EQ(Grid->GetGridLineColor(), clBtnFace);
+  Grid->SetColor(clBtnFace);
+  EXPECT_EQ(Grid->GetGridLineColor(), clBtnShadow);
+  Grid->SetGridLineColor(clRed);
+  EXPECT_EQ(Grid->GetGridLineColor(), clRed);
+
+  LoadAll();
+  NameColumn->SetGroupIndex(0);
+  Grid->Repaint();
+  Application->ProcessMessages();
+  ASSERT_FALSE(events.Columns.empty());
+  for (TdxDBTreeListColumn* c : events.Columns) EXPECT_EQ(c, NameColumn);
+
+  Grid->HideColumnHeader(Qty->GetIndex());
+  EXPECT_FALSE(Qty->Visible());
+  Grid->ShowColumnHeader(0, 0, Qty->GetIndex(), 1);
+  EXPECT_TRUE(Qty->Visible());
+  EXPECT_EQ(events.Hidden, (std::vector<TdxTreeListColumn*>{Qty}));
+  EXPECT_EQ(events.Shown, (std::vector<TdxTreeListColumn*>{Qty}));
 }
 
 TEST_F(GridEditTest, APictureOfSelectedRowsTheIndicatorAndASortMark) {
