@@ -988,6 +988,11 @@ TfrDesignerForm::TfrDesignerForm(TComponent* owner) : TfrReportDesigner(owner) {
   Tab1->SetAlign(alBottom);
   Tab1->SetHeight(24);
   Tab1->OnChange = TNotifyEvent(this, &TfrDesignerForm::TabChange);
+  Tab1->OnMouseDown = TMouseEvent(this, &TfrDesignerForm::Tab1MouseDown);
+  Tab1->OnMouseMove = TMouseMoveEvent(this, &TfrDesignerForm::Tab1MouseMove);
+  Tab1->OnMouseUp = TMouseEvent(this, &TfrDesignerForm::Tab1MouseUp);
+  Tab1->OnDragOver = TDragOverEvent(this, &TfrDesignerForm::Tab1DragOver);
+  Tab1->OnDragDrop = TDragDropEvent(this, &TfrDesignerForm::Tab1DragDrop);
   ScrollBox1 = new TScrollBox(this);
   ScrollBox1->SetName("ScrollBox1");
   ScrollBox1->SetParent(this);
@@ -1007,6 +1012,7 @@ TfrDesignerForm::TfrDesignerForm(TComponent* owner) : TfrReportDesigner(owner) {
   ShowInspector = [this] { Insp->ShowInspector(); };
   SetCaption(frLoadStr(frDesignerCaption));
   OnShow = TNotifyEvent(this, &TfrDesignerForm::DoShow);
+  OnCloseQuery = TCloseQueryEvent(this, &TfrDesignerForm::FormCloseQuery);
   OnKeyDown = TKeyEvent(this, &TfrDesignerForm::FormKeyDown);
   FBusy = false;
 }

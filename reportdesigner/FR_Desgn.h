@@ -37,6 +37,8 @@ class TfrDesigner : public TComponent {
 };
 
 extern TfrDesigner* frDesignerComp;
+// Set by save when the report was stored (save as: a report file or a template).
+extern bool frSaveDone;
 extern String frTemplateDir;
 // The designer's settings: "Software\Corvane\" and the program's title, in the user's registry.
 extern String frDesignerRegRoot;
@@ -268,6 +270,31 @@ class TfrDesignerForm : public TfrReportDesigner {
   std::function<void()> ShowInspector, ShowInsertFields;
   // Page options of the current report page; OK marks the report modified.
   void PageOptionsClick(TObject* Sender);
+  // File commands: blank new, new from a template, open, save, save as, preview, the data dictionary
+  // and the report options.
+  void FileBtn1Click(TObject* Sender);
+  void N23Click(TObject* Sender);
+  void FileBtn2Click(TObject* Sender);
+  void FileBtn3Click(TObject* Sender);
+  void N20Click(TObject* Sender);
+  void FileBtn4Click(TObject* Sender);
+  void N42Click(TObject* Sender);
+  void N8Click(TObject* Sender);
+  // "Fit to grid" and the alignment palette's buttons, on the selection.
+  void GB3Click(TObject* Sender);
+  void AlignClick(TObject* Sender);
+  // The page tabs: the right button opens their menu, the others drag a page to another place.
+  void Tab1MouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+  void Tab1MouseMove(TObject* Sender, TShiftState Shift, int X, int Y);
+  void Tab1MouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+  void Tab1DragOver(TObject* Sender, TObject* Source, int X, int Y, TDragState State, bool& Accept);
+  void Tab1DragDrop(TObject* Sender, TObject* Source, int X, int Y);
+  // Moves page C to index T with its tab; subreports keep showing their pages.
+  void MovePage(Integer C, Integer T);
+  // Closing a modified report asks whether to save it first.
+  void FormCloseQuery(TObject* Sender, bool& CanClose);
+  // Called after the data dictionary's OK (the insert-fields window refills its lists).
+  std::function<void()> OnDictionaryChanged;
   // The designer's keys; the dialog stand-in passes its keys here.
   void FormKeyDown(TObject* Sender, Word& Key, TShiftState Shift);
   bool ShowPageOptions() { return !PageOptions || PageOptions() == mrOk; }
@@ -331,7 +358,7 @@ class TfrDesignerForm : public TfrReportDesigner {
   TMainMenu* MainMenu1 = nullptr;
   TPopupMenu *Popup1 = nullptr, *Popup2 = nullptr;
   // Main menu: File, Edit, Tools, "?".
-  TMenuItem *FileMenu = nullptr, *N23 = nullptr, *N19 = nullptr, *N20 = nullptr, *N17 = nullptr, *N25 = nullptr,
+  TMenuItem *FileMenu = nullptr, *N23 = nullptr, *N19 = nullptr, *N20 = nullptr, *N17 = nullptr, *N42 = nullptr,
             *N8 = nullptr, *N9 = nullptr, *N39 = nullptr, *N10 = nullptr;
   TMenuItem *EditMenu = nullptr, *N46 = nullptr, *N48 = nullptr, *N11 = nullptr, *N12 = nullptr, *N13 = nullptr,
             *N27 = nullptr, *N28 = nullptr, *N5 = nullptr, *N29 = nullptr, *N15 = nullptr, *N30 = nullptr,
@@ -446,6 +473,16 @@ private:
   void ToggleObjectTools();
   // The dialog stand-in's handlers.
   void PageFormCloseQuery(TObject* Sender, bool& CanClose);
+  std::vector<TfrView*> SelectedObjects() const;
+  // After the selection moved: bounds, redraw, inspector, toolbars, position box.
+  void GeometryChanged();
+  bool FTabDragArmed = false;
+  // "Save changes to <name>?" with Yes, No and Cancel.
+  Integer AskSaveChanges();
+  // True when the report may be replaced: unmodified, or saved or given up at the question.
+  bool CheckSaved();
+  // After a report was replaced: no undo, the new file name, the first page.
+  void ReportReplaced(const String& Name);
   void FreeDialogForm();
   void PageFormResize(TObject* Sender);
   void PageFormKeyDown(TObject* Sender, Word& Key, TShiftState Shift);

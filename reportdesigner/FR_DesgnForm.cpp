@@ -316,16 +316,16 @@ void TfrDesignerForm::BuildMenus() {
       PageOptions(this, &TfrDesignerForm::PageOptionsClick), Exit(this, &TfrDesignerForm::ExitClick);
 
   FileMenu = Item(M, "FileMenu", 53148);
-  N23 = Item(FileMenu, "N23", 53149, Ctrl('N'));
-  N19 = Item(FileMenu, "N19", 53150, Ctrl('O'));
-  N20 = Item(FileMenu, "N20", 53151, Ctrl('S'));
-  N17 = Item(FileMenu, "N17", 53152);
+  N23 = Item(FileMenu, "N23", 53149, Ctrl('N'), TNotifyEvent(this, &TfrDesignerForm::N23Click));
+  N19 = Item(FileMenu, "N19", 53150, Ctrl('O'), TNotifyEvent(this, &TfrDesignerForm::FileBtn2Click));
+  N20 = Item(FileMenu, "N20", 53151, Ctrl('S'), TNotifyEvent(this, &TfrDesignerForm::FileBtn3Click));
+  N17 = Item(FileMenu, "N17", 53152, 0, TNotifyEvent(this, &TfrDesignerForm::N20Click));
   Sep(FileMenu);
-  N25 = Item(FileMenu, "N25", 53153);
-  N8 = Item(FileMenu, "N8", 53154);
+  N42 = Item(FileMenu, "N42", 53153, 0, TNotifyEvent(this, &TfrDesignerForm::N42Click));
+  N8 = Item(FileMenu, "N8", 53154, 0, TNotifyEvent(this, &TfrDesignerForm::N8Click));
   N9 = Item(FileMenu, "N9", 53155, 0, PageOptions);
   Sep(FileMenu);
-  N39 = Item(FileMenu, "N39", 53156, Ctrl('P'));
+  N39 = Item(FileMenu, "N39", 53156, Ctrl('P'), TNotifyEvent(this, &TfrDesignerForm::FileBtn4Click));
   Sep(FileMenu);
   N10 = Item(FileMenu, "N10", 53157, 0, Exit);
 
@@ -467,6 +467,10 @@ void TfrDesignerForm::BuildToolBars() {
            {GB1, &GridArt},     {GB2, &GridAlignArt},   {GB3, &FitGridArt},      {HelpBtn, &HelpArt},
            {ExitB, &ExitArt}})
     SetArt(B, *Art);
+  FileBtn1->OnClick = TNotifyEvent(this, &TfrDesignerForm::FileBtn1Click);
+  FileBtn2->OnClick = TNotifyEvent(this, &TfrDesignerForm::FileBtn2Click);
+  FileBtn3->OnClick = TNotifyEvent(this, &TfrDesignerForm::FileBtn3Click);
+  FileBtn4->OnClick = TNotifyEvent(this, &TfrDesignerForm::FileBtn4Click);
   PgB1->OnClick = TNotifyEvent(this, &TfrDesignerForm::PgB1Click);
   PgB2->OnClick = TNotifyEvent(this, &TfrDesignerForm::PgB2Click);
   PgB3->OnClick = TNotifyEvent(this, &TfrDesignerForm::PageOptionsClick);
@@ -477,6 +481,7 @@ void TfrDesignerForm::BuildToolBars() {
     B->SetDown(true);
     B->OnClick = TNotifyEvent(this, &TfrDesignerForm::GBClick);
   }
+  GB3->OnClick = TNotifyEvent(this, &TfrDesignerForm::GB3Click);
   ExitB->OnClick = TNotifyEvent(this, &TfrDesignerForm::ExitClick);
   Panel2->AddToDock(frDock1);
 
@@ -592,6 +597,7 @@ void TfrDesignerForm::BuildToolBars() {
   for (Integer I = 0; I < 10; ++I) {
     Align[I] = Btn(Panel5, ("Align" + IntToStr(I + 1)).c_str(), 53138 + I, 60);
     SetAlignGlyph(Align[I], I);
+    Align[I]->OnClick = TNotifyEvent(this, &TfrDesignerForm::AlignClick);
   }
   Panel5->AddToDock(frDock2);
   Panel6 = Bar("Panel6", 53086, frDock2);

@@ -1,5 +1,6 @@
 #include "reportdesigner/FR_Hilit.h"
 
+#include "report/FR_Color.h"
 #include "reportdesigner/FR_DlgKit.h"
 #include "reportdesigner/FR_Expr.h"
 

@@ -129,7 +129,9 @@ TEST_F(FrDictTest, TheValueControlsShowAndSetEachKindOfDefinition) {
                         {"Empty", nullptr, "[None]", false, ""}};
   for (const Case& C : Cases) {
     Select(F->VarTree, C.Node);
-    if (C.Combo) EXPECT_EQ(F->ValCombo->Text(), C.Combo) << C.Node;
+    if (C.Combo) {
+      EXPECT_EQ(F->ValCombo->Text(), C.Combo) << C.Node;
+    }
     ASSERT_GE(F->ValList->ItemIndex(), 0) << C.Node;
     EXPECT_EQ(F->ValList->Items()->Strings(F->ValList->ItemIndex()), C.Value) << C.Node;
     EXPECT_EQ(F->ExprCB->Checked(), C.Expr) << C.Node;

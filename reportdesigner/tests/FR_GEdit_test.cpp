@@ -53,7 +53,9 @@ TEST_F(FrObjEditorsTest, ThePicturePaintsCentredWhenItFitsAndStretchedOtherwise)
     frPictureEditor(nullptr);
     EXPECT_EQ(Centre, cctest::sys(clRed)) << Size;
     EXPECT_EQ(Corner, Size == 50 ? cctest::sys(clWindow) : cctest::sys(clRed)) << Size;
-    if (Size == 50) EXPECT_EQ(Beside, cctest::sys(clWindow));
+    if (Size == 50) {
+      EXPECT_EQ(Beside, cctest::sys(clWindow));
+    }
     // Cancel leaves the picture and the undo history alone.
     EXPECT_EQ(P->Picture->Width(), Size);
     EXPECT_EQ(Integer(D->UndoBuffer.size()), Undo);

@@ -1,0 +1,134 @@
+#include <gtest/gtest.h>
+
+#include "reportdesigner/tests/DesignerTestKit.h"
+
+namespace {
+
+class FrDesgnAlignTest : public FrDesgnTest {
+protected:
+  // Memos at the given lefts (or tops), selected, the first one the anchor unless told otherwise.
+  std::vector<TfrMemoView*> Memos(const std::vector<TRect>& Bounds) {
+    std::vector<TfrMemoView*> R;
+    for (const TRect& B : Bounds) R.push_back(Add<TfrMemoView>(0, B.Left, B.Top, B.Right, B.Bottom));
+    return R;
+  }
+  void Select(const std::vector<TfrMemoView*>& Views, TfrView* Anchor) {
+    for (TfrView* V : D->Page()->Objects) V->Selected = false;
+    for (TfrView* V : Views) V->Selected = true;
+    SelNum = Integer(Views.size());
+    LastSelected = Anchor;
+  }
+  static TRect Box(const TfrView* V) { return TRect{V->x, V->y, V->x + V->dx, V->y + V->dy}; }
+  static std::vector<Integer> Lefts(const std::vector<TfrMemoView*>& Views) {
+    std::vector<Integer> R;
+    for (TfrView* V : Views) R.push_back(V->x);
+    return R;
+  }
+};
+
+TEST_F(FrDesgnAlignTest, FitToGridRoundsPlaceAndSizeWithOneStepAtLeast) {
+  auto M = Memos({{13, 4, 30, 3}, {20, 20, 12, 12}});
+  Open();
+  D->SetGridSize(8);
+  Select({M[0], M[1]}, M[0]);
+  D->GB3->Click();
+  EXPECT_EQ(Box(M[0]), (TRect{16, 0, 48, 8}));
+  EXPECT_EQ(Box(M[1]), (TRect{16, 16, 32, 32}));  // 20 / 8 = 2.5 and 12 / 8 = 1.5 go to even
+  ASSERT_EQ(D->UndoBuffer.size(), 1u);
+  D->N46->Click();
+  EXPECT_EQ(Box(M[0]), (TRect{13, 4, 43, 7}));
+}
+
+TEST_F(FrDesgnAlignTest, ThePaletteAlignsCentresAndSpacesTheMovableObjects) {
+  auto M = Memos({{100, 10, 50, 20}, {0, 40, 20, 10}, {7, 80, 33, 30}, {300, 120, 10, 10}});
+  M[3]->Restrictions = frrfDontMove;
+  Open();
+  struct Case {
+    Integer Button;
+    std::vector<Integer> Want;  // lefts of M[1] and M[2], or tops when vertical
+  };
+  const Case Cases[] = {
+      {0, {100, 100}},  // left edges
+      {4, {130, 117}},  // right edges: 100 + 50 - width
+      {1, {115, 109}},  // horizontal centres: 100 + 25 - width div 2
+      {5, {10, 10}},    // tops
+      {9, {20, 0}},     // bottoms: 10 + 20 - height
+      {6, {15, 5}},     // vertical centres: 10 + 10 - height div 2
+  };
+  for (const Case& C : Cases) {
+    M[1]->SetBounds(0, 40, 20, 10);
+    M[2]->SetBounds(7, 80, 33, 30);
+    Select({M[0], M[1], M[2], M[3]}, M[0]);
+    D->UndoBuffer.clear();
+    D->Align[C.Button]->Click();
+    const bool Horizontal = C.Button < 5;
+    EXPECT_EQ((std::vector<Integer>{Horizontal ? M[1]->x : M[1]->y, Horizontal ? M[2]->x : M[2]->y}), C.Want)
+        << C.Button;
+    EXPECT_EQ(M[3]->x, 300) << C.Button;  // may not move
+    EXPECT_EQ(D->UndoBuffer.size(), 1u) << C.Button;
+  }
+  // Below the count a button needs nothing happens.
+  Select({M[1]}, M[1]);
+  D->UndoBuffer.clear();
+  D->Align[0]->Click();
+  D->Align[3]->Click();
+  EXPECT_TRUE(D->UndoBuffer.empty());
+}
+
+TEST_F(FrDesgnAlignTest, SpacingEquallyKeepsTheEndsAndCentringUsesTheWorkArea) {
+  auto Three = Memos({{0, 0, 5, 5}, {10, 10, 5, 5}, {100, 20, 5, 5}});
+  auto Four = Memos({{0, 100, 5, 5}, {30, 110, 5, 5}, {8, 120, 5, 5}, {7, 130, 5, 5}});
+  Open();
+  Select(Three, Three[0]);
+  D->Align[3]->Click();
+  EXPECT_EQ(Lefts(Three), (std::vector<Integer>{0, 50, 100}));
+  Select(Four, Four[0]);
+  D->Align[3]->Click();
+  EXPECT_EQ(Lefts(Four), (std::vector<Integer>{0, 30, 20, 10}));
+  // Vertically by tops: 0, 10, 20 stay evenly spaced.
+  Select(Three, Three[0]);
+  D->Align[8]->Click();
+  EXPECT_EQ(Three[1]->y, 10);
+
+  auto* One = Add<TfrMemoView>(0, 10, 300, 100, 20);
+  Select({}, nullptr);
+  One->Selected = true;
+  SelNum = 1;
+  D->PageView->SetWidth(600);
+  D->Align[2]->Click();
+  EXPECT_EQ(One->x, 250);
+}
+
+TEST_F(FrDesgnAlignTest, DroppingATabMovesThePageAndItsSubreportReferences) {
+  Report->Pages->Add();
+  Report->Pages->Add();
+  auto* Sub = Add<TfrSubReportView>(1, 10, 10, 100, 20);
+  Sub->SubPage = 0;  // odd but allowed: it shows the first page
+  auto* Other = Add<TfrSubReportView>(1, 10, 50, 100, 20);
+  Other->SubPage = 2;
+  TfrPage* Third = (*Report->Pages)[2];
+  Open();
+  D->SetCurPage(2);
+  D->AddAction(D->UndoBuffer, acEdit, {});
+  D->AddAction(D->RedoBuffer, acEdit, {});
+  // A drop beside the tabs is ignored.
+  D->Tab1DragDrop(D->Tab1, D->Tab1, D->Tab1->Width() - 2, 5);
+  EXPECT_EQ((*Report->Pages)[2], Third);
+  Integer X = 0;
+  while (X < D->Tab1->Width() && D->Tab1->IndexOfTabAt(X, 8) != 0) ++X;
+  ASSERT_LT(X, D->Tab1->Width());
+  bool Accept = false;
+  D->Tab1DragOver(D->Tab1, D->Tab1, X, 8, dsDragMove, Accept);
+  EXPECT_TRUE(Accept);
+  D->Tab1DragDrop(D->Tab1, D->Tab1, X, 8);
+  EXPECT_EQ((*Report->Pages)[0], Third);
+  EXPECT_EQ(Sub->SubPage, 1);
+  EXPECT_EQ(Other->SubPage, 0);
+  EXPECT_EQ(D->CurPageIndex(), 0);
+  EXPECT_TRUE(D->UndoBuffer.empty());
+  EXPECT_TRUE(D->RedoBuffer.empty());
+  EXPECT_EQ(D->Tab1->Tabs()->Count(), 3);
+  EXPECT_EQ(D->Tab1->Tabs()->Strings(0), Other->Name);
+}
+
+}  // namespace
