@@ -222,7 +222,7 @@ class TfrDesignerForm : public TfrReportDesigner {
   void MoveSubReportReferences(Integer OldIndex, Integer NewIndex);
   // A button of the object toolbar for add-in Index; hidden for dialog controls.
   void AddAddInButton(Integer Index);
-  // The page options dialog over the current page; until it exists every call answers OK.
+  // Answers the page options in place of their dialog when set.
   std::function<TModalResult()> PageOptions;
   // The dialog form's own editor, opened by a double click on an empty dialog page.
   std::function<void()> DialogFormEditor;
@@ -280,6 +280,8 @@ class TfrDesignerForm : public TfrReportDesigner {
   void FileBtn4Click(TObject* Sender);
   void N42Click(TObject* Sender);
   void N8Click(TObject* Sender);
+  // The options dialog over the work-area settings; OK applies them (the registry gets them on closing).
+  void N14Click(TObject* Sender);
   // "Fit to grid" and the alignment palette's buttons, on the selection.
   void GB3Click(TObject* Sender);
   void AlignClick(TObject* Sender);
@@ -297,7 +299,9 @@ class TfrDesignerForm : public TfrReportDesigner {
   std::function<void()> OnDictionaryChanged;
   // The designer's keys; the dialog stand-in passes its keys here.
   void FormKeyDown(TObject* Sender, Word& Key, TShiftState Shift);
-  bool ShowPageOptions() { return !PageOptions || PageOptions() == mrOk; }
+  bool ShowPageOptions() { return PageOptions ? PageOptions() == mrOk : RunPageOptions(); }
+  // The page options dialog over the current page; true (and the done flag set) when OK wrote it back.
+  bool RunPageOptions();
   void SetPageTitles();
   void ResetSelection();
   void SendBandsToBack();

@@ -355,7 +355,7 @@ void TfrDesignerForm::BuildMenus() {
   for (Integer I = 0; I < 8; ++I) *Pans[I] = Item(N37, PanNames[I], PanTexts[I]);
   MastMenu = Item(ToolMenu, "MastMenu", 53181);
   MastMenu->SetEnabled(false);
-  N14 = Item(ToolMenu, "N14", 53182);
+  N14 = Item(ToolMenu, "N14", 53182, 0, TNotifyEvent(this, &TfrDesignerForm::N14Click));
 
   HelpMenu = Item(M, "HelpMenu", 53183);
   N18 = Item(HelpMenu, "N18", 53184, ShortCut(VK_F1, TShiftState{}));

@@ -1,7 +1,10 @@
 // The designer's settings in the registry and the stacking of its tool windows.
+#include <memory>
+
 #include "platform/Registry.h"
 #include "report/FR_Dock.h"
 #include "reportdesigner/FR_Desgn.h"
+#include "reportdesigner/FR_DsOpt.h"
 
 String frDesignerRegRoot = "Software\\Corvane";
 
@@ -64,4 +67,33 @@ void TfrDesignerForm::StackToolWindows(TObject*) {
     InspTop = Top;
   }
   Insp->SetBounds(Insp->Left(), InspTop, Insp->Width(), Insp->RolledUp() ? 0 : Rest);
+}
+
+void TfrDesignerForm::N14Click(TObject*) {
+  std::unique_ptr<TfrDesOptionsForm> F(new TfrDesOptionsForm(nullptr));
+  F->CB1->SetChecked(ShowGrid);
+  F->CB2->SetChecked(GridAlign);
+  // Values the dialog does not offer leave its own choice.
+  if (GridSize == 4) F->RB1->SetChecked(true);
+  else if (GridSize == 8) F->RB2->SetChecked(true);
+  else if (GridSize == 18) F->RB3->SetChecked(true);
+  F->CB6->SetChecked(ShapeMode == 1);
+  if (Units >= 0 && Units <= 2) (Units == 0 ? F->RB6 : Units == 1 ? F->RB7 : F->RB8)->SetChecked(true);
+  F->CB3->SetChecked(!GrayButtons);
+  F->CB4->SetChecked(EditAfterInsert);
+  F->CB5->SetChecked(frShowBandTitles);
+  if (PagePosition == 5) F->RB9->SetChecked(true);
+  else if (PagePosition == 3) F->RB10->SetChecked(true);
+  else if (PagePosition == 4) F->RB11->SetChecked(true);
+  if (F->ShowModal() != mrOk) return;
+  SetShowGrid(F->CB1->Checked());
+  SetGridAlign(F->CB2->Checked());
+  SetGridSize(F->RB1->Checked() ? 4 : F->RB2->Checked() ? 8 : 18);
+  ShapeMode = F->CB6->Checked() ? 1 : 0;
+  SetUnits(F->RB6->Checked() ? 0 : F->RB7->Checked() ? 1 : 2);
+  SetGrayButtons(!F->CB3->Checked());
+  EditAfterInsert = F->CB4->Checked();
+  frShowBandTitles = F->CB5->Checked();
+  PagePosition = F->RB9->Checked() ? 5 : F->RB10->Checked() ? 3 : 4;
+  SetCurPage(FCurPage);
 }

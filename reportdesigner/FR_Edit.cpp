@@ -123,21 +123,14 @@ TModalResult TfrEditorForm::ShowEditor(TfrView* View) {
   FView = View;
   ErrorPanel->Hide();
   M1->SetWordWrap(WordWrapBtn->Down());
-  // Fonts as the options left them.
-  String TextFont = "Arial", ScriptFont = "Courier New";
-  Integer TextSize = 10, ScriptSize = 10;
-  bool UseObjectFont = true;
-  {
-    TRegistry R;
-    String Key = frDesignerRegRoot + "\\Form\\" + (frDesigner ? frDesigner->Name() : String("TfrDesignerForm"));
-    if (R.OpenKeyReadOnly(Key)) {
-      if (R.ValueExists("TextFontName")) TextFont = R.ReadString("TextFontName");
-      if (R.ValueExists("TextFontSize")) TextSize = R.ReadInteger("TextFontSize");
-      if (R.ValueExists("ScriptFontName")) ScriptFont = R.ReadString("ScriptFontName");
-      if (R.ValueExists("ScriptFontSize")) ScriptSize = R.ReadInteger("ScriptFontSize");
-      if (R.ValueExists("UseDefaultFont")) UseObjectFont = R.ReadBool("UseDefaultFont");
-    }
-  }
+  // Fonts as the options left them; the options dialog stores the sizes as text.
+  TRegIniFile Reg(frDesignerRegRoot);
+  const String Section = "Form\\" + (frDesigner ? frDesigner->Name() : String("TfrDesignerForm"));
+  const String TextFont = Reg.ReadString(Section, "TextFontName", "Arial");
+  const String ScriptFont = Reg.ReadString(Section, "ScriptFontName", "Courier New");
+  const Integer TextSize = Reg.ReadInteger(Section, "TextFontSize", 10);
+  const Integer ScriptSize = Reg.ReadInteger(Section, "ScriptFontSize", 10);
+  const bool UseObjectFont = Reg.ReadBool(Section, "UseDefaultFont", true);
   M1->Lines()->Assign(View->Memo.get());
   if (View->Script->Count() == 0) M2->SetText(ScriptTemplate);
   else M2->Lines()->Assign(View->Script.get());

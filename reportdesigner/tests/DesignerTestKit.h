@@ -28,10 +28,13 @@ protected:
     Report = std::make_unique<TfrReport>(ReportOwner.get());
     CurReport = Report.get();
     Report->Pages->Add();
+    // A page added asks for its options: taken as they come unless a test answers.
+    SetModalFormHook("TfrPgoptForm", [](TCustomForm*) { return mrOk; });
   }
   void TearDown() override {
     SetMessageBoxHook(nullptr);
     SetModalFormHook("TfrEditorForm", TModalFormHook());
+    SetModalFormHook("TfrPgoptForm", TModalFormHook());
     delete D;
     D = nullptr;
     frDesigner = nullptr;

@@ -1,9 +1,12 @@
-// Commands on the geometry of the selection and on the page tabs: fit to
-// grid, the alignment palette, and reordering pages by dragging their tabs.
+// Commands on the page as a whole and on the geometry of the selection: the
+// page options, fit to grid, the alignment palette, and reordering pages by
+// dragging their tabs.
 #include <algorithm>
 #include <cmath>
 
+#include "report/FR_Prntr.h"
 #include "reportdesigner/FR_Desgn.h"
+#include "reportdesigner/FR_pgopt.h"
 
 namespace {
 // Halves go to the even neighbour.
@@ -11,11 +14,62 @@ Integer RoundToGrid(Integer Value, Integer Grid) {
   return Integer(std::nearbyint(double(Value) / Grid)) * Grid;
 }
 
+// Pixels and millimetres: 18 pixels make 5 mm.
+String ToMM(Integer Pixels) { return FloatToStrF(Pixels * 5.0 / 18, ffGeneral, 4, 0); }
+Integer FromMM(const String& Text) { return Integer(std::nearbyint(frStrToFloat(Text) * 18 / 5)); }
+
 bool MayMove(const TfrView* V) { return (V->Restrictions & frrfDontMove) == 0; }
 
 // How many objects each palette button needs.
 constexpr Integer AlignNeeds[10] = {2, 2, 1, 3, 2, 2, 2, 1, 3, 2};
 }  // namespace
+
+bool TfrDesignerForm::RunPageOptions() {
+  TfrPage* P = FPage;
+  if (!P || !CurReport) return false;
+  std::unique_ptr<TfrPgoptForm> F(new TfrPgoptForm(nullptr));
+  F->CB1->SetChecked(P->PrintToPrevPage != 0);
+  F->CB5->SetChecked(P->UseMargins == 0);
+  (P->pgOr == 0 ? F->RB1 : F->RB2)->SetChecked(true);
+  F->ComB1->Items()->Assign(Prn->PaperNames());
+  F->PaperCodes.assign(Prn->PaperSizes.begin(),
+                       Prn->PaperSizes.begin() + std::min<size_t>(Prn->PaperSizes.size(), size_t(Prn->PaperSizesNum)));
+  F->ComB1->SetItemIndex(Prn->GetPaperIndex(P->pgSize));
+  if (P->pgSize == 256) {
+    F->E1->SetText(FloatToStrF(P->pgWidth / 10.0, ffGeneral, 4, 0));
+    F->E2->SetText(FloatToStrF(P->pgHeight / 10.0, ffGeneral, 4, 0));
+  }
+  F->BinList->Items()->Assign(Prn->BinNames());
+  F->BinList->SetItemIndex(Prn->GetBinIndex(P->pgBin));
+  TEdit* const Margins[4] = {F->E3, F->E4, F->E5, F->E6};
+  const Integer Values[4] = {P->pgMargins.Left, P->pgMargins.Top, P->pgMargins.Right, P->pgMargins.Bottom};
+  for (Integer I = 0; I < 4; ++I) Margins[I]->SetText(ToMM(Values[I]));
+  F->E7->SetText(ToMM(P->ColGap));
+  F->Edit1->SetText(IntToStr(P->ColCount));
+  frSaveDone = false;
+  if (F->ShowModal() != mrOk) return false;
+  // The dialog refuses OK until every number reads.
+  SetModified(true);
+  frSaveDone = true;
+  P->PrintToPrevPage = F->CB1->Checked() ? 0xFFFF : 0;
+  P->UseMargins = F->CB5->Checked() ? 0 : 0xFFFF;
+  const Integer Or = F->RB1->Checked() ? 0 : 1;
+  const Integer Paper = F->ComB1->ItemIndex();
+  const Integer Size = Paper >= 0 && Paper < Integer(F->PaperCodes.size()) ? F->PaperCodes[size_t(Paper)] : P->pgSize;
+  Integer Width = 0, Height = 0;
+  if (Size == 256) {
+    Width = Integer(std::nearbyint(frStrToFloat(F->E1->Text()) * 10));
+    Height = Integer(std::nearbyint(frStrToFloat(F->E2->Text()) * 10));
+  }
+  P->pgMargins = TRect{FromMM(F->E3->Text()), FromMM(F->E4->Text()), FromMM(F->E5->Text()), FromMM(F->E6->Text())};
+  P->ColGap = FromMM(F->E7->Text());
+  P->ColCount = StrToInt(F->Edit1->Text());
+  const Integer BinIndex = F->BinList->ItemIndex();
+  const Integer Bin = BinIndex >= 0 && BinIndex < Integer(Prn->Bins.size()) ? Prn->Bins[size_t(BinIndex)] : P->pgBin;
+  P->ChangePaper(Size, Width, Height, Bin, Or);
+  SetCurPage(FCurPage);
+  return true;
+}
 
 std::vector<TfrView*> TfrDesignerForm::SelectedObjects() const {
   std::vector<TfrView*> R;

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "reportdesigner/FR_pgopt.h"
 #include "reportdesigner/tests/DesignerTestKit.h"
 
 namespace {
 
-class FrDesgnAlignTest : public FrDesgnTest {
+class FrDesgnPageTest : public FrDesgnTest {
 protected:
   // Memos at the given lefts (or tops), selected, the first one the anchor unless told otherwise.
   std::vector<TfrMemoView*> Memos(const std::vector<TRect>& Bounds) {
@@ -26,7 +29,7 @@ protected:
   }
 };
 
-TEST_F(FrDesgnAlignTest, FitToGridRoundsPlaceAndSizeWithOneStepAtLeast) {
+TEST_F(FrDesgnPageTest, FitToGridRoundsPlaceAndSizeWithOneStepAtLeast) {
   auto M = Memos({{13, 4, 30, 3}, {20, 20, 12, 12}});
   Open();
   D->SetGridSize(8);
@@ -39,7 +42,7 @@ TEST_F(FrDesgnAlignTest, FitToGridRoundsPlaceAndSizeWithOneStepAtLeast) {
   EXPECT_EQ(Box(M[0]), (TRect{13, 4, 43, 7}));
 }
 
-TEST_F(FrDesgnAlignTest, ThePaletteAlignsCentresAndSpacesTheMovableObjects) {
+TEST_F(FrDesgnPageTest, ThePaletteAlignsCentresAndSpacesTheMovableObjects) {
   auto M = Memos({{100, 10, 50, 20}, {0, 40, 20, 10}, {7, 80, 33, 30}, {300, 120, 10, 10}});
   M[3]->Restrictions = frrfDontMove;
   Open();
@@ -75,7 +78,7 @@ TEST_F(FrDesgnAlignTest, ThePaletteAlignsCentresAndSpacesTheMovableObjects) {
   EXPECT_TRUE(D->UndoBuffer.empty());
 }
 
-TEST_F(FrDesgnAlignTest, SpacingEquallyKeepsTheEndsAndCentringUsesTheWorkArea) {
+TEST_F(FrDesgnPageTest, SpacingEquallyKeepsTheEndsAndCentringUsesTheWorkArea) {
   auto Three = Memos({{0, 0, 5, 5}, {10, 10, 5, 5}, {100, 20, 5, 5}});
   auto Four = Memos({{0, 100, 5, 5}, {30, 110, 5, 5}, {8, 120, 5, 5}, {7, 130, 5, 5}});
   Open();
@@ -99,7 +102,7 @@ TEST_F(FrDesgnAlignTest, SpacingEquallyKeepsTheEndsAndCentringUsesTheWorkArea) {
   EXPECT_EQ(One->x, 250);
 }
 
-TEST_F(FrDesgnAlignTest, DroppingATabMovesThePageAndItsSubreportReferences) {
+TEST_F(FrDesgnPageTest, DroppingATabMovesThePageAndItsSubreportReferences) {
   Report->Pages->Add();
   Report->Pages->Add();
   auto* Sub = Add<TfrSubReportView>(1, 10, 10, 100, 20);
@@ -129,6 +132,115 @@ TEST_F(FrDesgnAlignTest, DroppingATabMovesThePageAndItsSubreportReferences) {
   EXPECT_TRUE(D->RedoBuffer.empty());
   EXPECT_EQ(D->Tab1->Tabs()->Count(), 3);
   EXPECT_EQ(D->Tab1->Tabs()->Strings(0), Other->Name);
+}
+
+}  // namespace
+
+namespace {
+
+class FrPageOptionsTest : public FrDesgnTest {
+protected:
+  static Integer CustomIndex(TfrPgoptForm* F) {
+    auto It = std::find(F->PaperCodes.begin(), F->PaperCodes.end(), Word(256));
+    return It == F->PaperCodes.end() ? -1 : Integer(It - F->PaperCodes.begin());
+  }
+};
+
+TEST_F(FrPageOptionsTest, TheDialogShowsMillimetresAndOkStoresTenthsAndPixels) {
+  TfrPage* P = (*Report->Pages)[0];
+  P->pgMargins = TRect{18, 36, 0, 0};
+  Open();
+  String Shown;
+  SetModalFormHook<TfrPgoptForm>([&](TCustomForm* Form) {
+    auto* F = static_cast<TfrPgoptForm*>(Form);
+    Shown = F->E3->Text() + ";" + F->E4->Text() + ";" + F->Edit1->Text();
+    EXPECT_FALSE(F->E1->Enabled() || F->E2->Enabled() || F->Label1->Enabled());
+    F->ComB1->SetItemIndex(CustomIndex(F));
+    F->ComB1Click(F->ComB1);
+    EXPECT_TRUE(F->E1->Enabled() && F->E2->Enabled() && F->Label2->Enabled());
+    F->E1->SetText("210");
+    F->E2->SetText("297");
+    F->E3->SetText("10");
+    F->E4->SetText("5");
+    F->E5->SetText("2,5");
+    F->E6->SetText("0");
+    F->E7->SetText("5");
+    F->Edit1->SetText("0");
+    F->SB2->Click();
+    EXPECT_EQ(F->Edit1->Text(), "0");
+    F->SB1->Click();
+    F->SB1->Click();
+    F->RB2->SetChecked(true);
+    return mrOk;
+  });
+  D->PgB3->Click();
+  EXPECT_EQ(Shown, "5;10;0");
+  EXPECT_EQ(P->pgSize, 256);
+  EXPECT_EQ(P->pgWidth, 2100);
+  EXPECT_EQ(P->pgHeight, 2970);
+  EXPECT_EQ(P->pgOr, 1);
+  EXPECT_EQ(P->pgMargins, (TRect{36, 18, 9, 0}));
+  EXPECT_EQ(P->ColCount, 2);
+  EXPECT_EQ(P->ColGap, 18);
+  EXPECT_TRUE(D->GetModified());
+  EXPECT_TRUE(frSaveDone);
+}
+
+TEST_F(FrPageOptionsTest, AFieldWithoutAUsableNumberKeepsTheDialogOpenAndThePageAsItWas) {
+  TfrPage* P = (*Report->Pages)[0];
+  P->pgMargins = TRect{18, 18, 18, 18};
+  Open();
+  struct Case {
+    const char* Field;
+    const char* Text;
+    const char* Message;
+  };
+  const Case Cases[] = {{"E3", "1O", "'1O' is not a valid floating point value."},
+                        {"E1", "0", "'0' is out of range."},
+                        {"Edit1", "two", "'two' is not a valid integer value."}};
+  for (const Case& C : Cases) {
+    Integer Attempts = 0;
+    String Told;
+    SetMessageBoxHook([&](TMessageBoxRequest& R) {
+      Told = R.Text;
+      return mrOk;
+    });
+    SetModalFormHook<TfrPgoptForm>([&](TCustomForm* Form) {
+      auto* F = static_cast<TfrPgoptForm*>(Form);
+      if (++Attempts > 1) {
+        EXPECT_EQ(F->ActiveControl(), F->FindComponent(C.Field)) << C.Field;
+        return mrCancel;
+      }
+      F->ComB1->SetItemIndex(CustomIndex(F));
+      F->ComB1Click(F->ComB1);
+      F->E1->SetText("100");
+      F->E2->SetText("100");
+      static_cast<TEdit*>(F->FindComponent(C.Field))->SetText(C.Text);
+      return mrOk;
+    });
+    D->PgB3->Click();
+    EXPECT_EQ(Attempts, 2) << C.Field;
+    EXPECT_EQ(Told, C.Message) << C.Field;
+    EXPECT_EQ(P->pgSize, 9) << C.Field;
+    EXPECT_EQ(P->pgMargins, (TRect{18, 18, 18, 18})) << C.Field;
+    EXPECT_FALSE(D->GetModified()) << C.Field;
+    EXPECT_FALSE(frSaveDone) << C.Field;
+  }
+}
+
+TEST_F(FrPageOptionsTest, ThePaperPageShowsTheOrientationPicture) {
+  (*Report->Pages)[0]->ChangePaper(9, 0, 0, -1, 1);
+  Open();
+  SetModalFormHook<TfrPgoptForm>([](TCustomForm* Form) {
+    auto* F = static_cast<TfrPgoptForm*>(Form);
+    EXPECT_TRUE(F->RB2->Checked());
+    EXPECT_TRUE(F->imgLandScape->Visible());
+    EXPECT_FALSE(F->imgPortrait->Visible());
+    EXPECT_EQ(F->PaperCodes[size_t(F->ComB1->ItemIndex())], 9);
+    cctest::savePng(F, "page-options-paper.png");
+    return mrCancel;
+  });
+  D->PgB3->Click();
 }
 
 }  // namespace
