@@ -424,7 +424,10 @@ void TfrPreviewForm::InitButtons() {
     TRegistry Reg;
     String Key = "Software\\Corvane\\" + (Application ? Application->Title() : String()) + "\\Form\\TfrDesignerForm";
     Gray = false;
-    if (Reg.OpenKeyReadOnly(Key) && Reg.ValueExists("GrayButtons")) Gray = Reg.ReadBool("GrayButtons");
+    // The designer's settings keep their flags as text.
+    if (Reg.OpenKeyReadOnly(Key) && Reg.ValueExists("GrayButtons"))
+      Gray = Reg.GetDataType("GrayButtons") == rdString ? StrToIntDef(Reg.ReadString("GrayButtons"), 0) != 0
+                                                        : Reg.ReadBool("GrayButtons");
   }
   for (Integer I = 0; I < Panel1->ControlCount(); ++I)
     if (auto* B = dynamic_cast<TfrTBButton*>(Panel1->Controls(I))) B->SetGrayedInactive(Gray);

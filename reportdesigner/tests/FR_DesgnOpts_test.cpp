@@ -1,12 +1,30 @@
 #include <gtest/gtest.h>
 
 #include "platform/Registry.h"
+#include "report/FR_View.h"
 #include "reportdesigner/FR_About.h"
 #include "reportdesigner/tests/DesignerTestKit.h"
 
 namespace {
 
 using FrDesgnOptsTest = FrDesgnTest;
+
+TEST_F(FrDesgnOptsTest, ThePreviewTakesTheButtonLookTheDesignerStored) {
+  Open();
+  D->SetGrayButtons(true);
+  delete D;  // writes the settings
+  D = nullptr;
+  frDesigner = nullptr;
+  DocMode = dmPrinting;
+  bool Gray = false;
+  SetModalFormHook<TfrPreviewForm>([&](TCustomForm* F) {
+    Gray = static_cast<TfrPreviewForm*>(F)->ZoomBtn->GrayedInactive();
+    return mrCancel;
+  });
+  Report->ShowReport();
+  SetModalFormHook("TfrPreviewForm", TModalFormHook());
+  EXPECT_TRUE(Gray);
+}
 
 TEST_F(FrDesgnOptsTest, TheInspectorsSplitAndVisibilityOutliveTheWindow) {
   Open();

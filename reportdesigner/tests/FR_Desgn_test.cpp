@@ -30,6 +30,8 @@ TEST_F(FrDesgnTest, DesignReportOpensTheRegisteredDesigner) {
     EXPECT_TRUE(W->FileBtn3->Enabled());
     EXPECT_TRUE(W->N20->Enabled());
     EXPECT_TRUE(Report->ComponentModified);
+    // Closing asks about the changes; No gives them up.
+    SetMessageBoxHook([](TMessageBoxRequest&) { return mrNo; });
     W->ExitB->Click();
     return mrNone;
   });
