@@ -789,14 +789,17 @@ void TCustomDCMemo::AttachTo(TCustomMemoSource* S) {
 
 void TCustomDCMemo::DetachFrom(TCustomMemoSource* S) {
   S->RemoveClient(ClientProc());
-  if (S->OwnerControl() == this) {
-    S->SetOwnerControl(nullptr);
+  if (S->OwnerControl() == this) S->SetOwnerControl(nullptr);
+  // The hooks stay after the focus left (no view claims the source then); they go with this memo.
+  if (S->HookOwner == this) {
     S->CaretHook = nullptr;
     S->LineAttrHook = nullptr;
+    S->HookOwner = nullptr;
   }
 }
 
 void TCustomDCMemo::ClaimSourceHooks(TCustomMemoSource* S) {
+  S->HookOwner = this;
   S->CaretHook = [this](Integer& Dl, Integer& Dc) { WrapCaretMove(Dl, Dc); };
   if (FUseMonoFont) S->LineAttrHook = nullptr;
   else S->LineAttrHook = [this](Integer Line, TStringItem* Item) { MeasureLine(Line, Item); };

@@ -710,6 +710,8 @@ class TCustomMemoSource : public TComponent {
   bool BulkInsert = false;
   TCaretHook CaretHook;
   TLineAttrHook LineAttrHook;
+  // The view whose hooks these are: it takes them away when it leaves.
+  TComponent* HookOwner = nullptr;
   // Style given to inserted characters, -1 = the neighbour's.
   Integer AttributeToExtend = -1;
 

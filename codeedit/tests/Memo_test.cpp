@@ -242,6 +242,30 @@ TEST_F(MemoTest, EachSourceKeepsItsViewPosition) {
   EXPECT_EQ(a->CaretX(), 2);
 }
 
+// A memo that showed a shared source and lost the focus leaves no hook of its own on it.
+TEST_F(MemoTest, AFreedMemoLeavesNoHookOnASharedSource) {
+  TDCMemo* other = memo();
+  auto* shared = new TMemoSource(other->Owner());
+  shared->Lines()->SetText(NumberedLines(3));
+  for (bool mono : {true, false}) {
+    auto* m = new TDCMemo(other->Owner());
+    m->SetParent(other->Parent());
+    m->SetUseMonoFont(mono);
+    m->SetMemoSource(shared);
+    m->SetFocus();
+    Application->ProcessMessages();
+    other->SetFocus();
+    Application->ProcessMessages();
+    m->Free();
+    shared->LineDown();
+    shared->Lines()->Strings(0);
+    shared->InvalidateAttributes();
+    shared->GetLineAttributes(1);
+    EXPECT_FALSE(shared->CaretHook) << mono;
+    EXPECT_FALSE(shared->LineAttrHook) << mono;
+  }
+}
+
 TEST_F(MemoTest, AFreedSourceLeavesNoRecordBehind) {
   TDCMemo* m = memo();
   auto* a = new TMemoSource(m->Owner());
