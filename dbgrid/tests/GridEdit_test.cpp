@@ -331,6 +331,17 @@ TEST_F(GridEditTest, LoadedRowsKeysAppendInsertAndLeaveAnUntouchedRecord) {
   DS->Cancel();
 }
 
+TEST_F(GridEditTest, ShiftDownInPartialModeExtendsTheRangeFromWhereItStarted) {
+  Grid->SetPartialLoad(true);
+  ASSERT_TRUE(Grid->IsPartialLoadMode());
+  Grid->Items(3)->SetFocused(true);
+  Grid->ClearSelection();
+  Grid->Items(3)->SetSelected(true);
+  for (int i = 0; i < 3; i++) Key(VK_DOWN, TShiftState{ssShift});
+  EXPECT_EQ(KeyOf(Grid->FocusedNode()), 7);
+  EXPECT_EQ(Grid->GetSelectedCount(), 4);
+}
+
 // ---------------------------------------------------------------------------
 // Keys in grid mode.
 
