@@ -104,8 +104,8 @@ bool dxCellButtonOpensEditor(TdxTreeListColumn* column, TdxShowButtonStyle style
   return style == sbAlways || deflt;
 }
 
-void dxDrawCellButton(TCanvas* canvas, const TRect& cell, const TRect& button, TdxEditButtonStyle style,
-                      TBitmap* glyph, const String& text, TColor color, TAlignment alignment) {
+void dxDrawCellButtonFace(TCanvas* canvas, const TRect& button, TdxEditButtonStyle style, TBitmap* glyph,
+                          TColor color) {
   canvas->Brush()->SetColor(color);
   HBRUSH brush = canvas->Brush()->Handle();
   HDC dc = canvas->Handle();
@@ -130,10 +130,25 @@ void dxDrawCellButton(TCanvas* canvas, const TRect& cell, const TRect& button, T
       }
     }
   }
-  TRect textRect{cell.Left, cell.Top, r.Left, cell.Bottom};
+}
+
+void dxDrawCellButton(TCanvas* canvas, const TRect& cell, const TRect& button, TdxEditButtonStyle style,
+                      TBitmap* glyph, const String& text, TColor color, TAlignment alignment) {
+  dxDrawCellButtonFace(canvas, button, style, glyph, color);
+  TRect textRect{cell.Left, cell.Top, button.Left, cell.Bottom};
   if (textRect.Right > textRect.Left)
-    DrawCellText(dc, textRect, brush, text.c_str(), static_cast<Integer>(text.size()), alignment, false, false, false,
-                 nullptr, color, false, false);
+    DrawCellText(canvas->Handle(), textRect, canvas->Brush()->Handle(), text.c_str(),
+                 static_cast<Integer>(text.size()), alignment, false, false, false, nullptr, color, false, false);
+}
+
+void dxFillKindCell(TdxTreeListColumn* column, TCanvas* canvas, TRect& rect, TColor color) {
+  canvas->Brush()->SetColor(color);
+  HBRUSH brush = canvas->Brush()->Handle();
+  HDC dc = canvas->Handle();
+  FillRect(dc, &rect, brush);
+  InflateRect(&rect, -1, -1);
+  TCustomdxTreeListControl* tree = column->TreeList();
+  if (tree && tree->HasCellMargins()) FillCellMargins(column, dc, rect, brush, 0);
 }
 
 void dxMoveToNeighbourColumn(TdxInplaceEdit* edit, bool backward) {

@@ -40,9 +40,15 @@ bool dxCellButtonOpensEditor(TdxTreeListColumn* column, TdxShowButtonStyle style
 // The button's part of a cell: as wide as a vertical scroll bar at its right,
 // or the whole cell.
 TRect dxCellButtonRect(const TRect& cell, bool buttonOnly);
-// Paints the button of a cell in its style and the cell's text beside it.
+// Paints the button of a cell in its style; dxDrawCellButton also the cell's
+// text beside it.
+void dxDrawCellButtonFace(TCanvas* canvas, const TRect& button, TdxEditButtonStyle style, TBitmap* glyph,
+                          TColor color);
 void dxDrawCellButton(TCanvas* canvas, const TRect& cell, const TRect& button, TdxEditButtonStyle style,
                       TBitmap* glyph, const String& text, TColor color, TAlignment alignment);
+// The ground of a cell that a kind paints itself: filled in color, then
+// rect shrinks by a pixel and loses the margins the tree paints.
+void dxFillKindCell(TdxTreeListColumn* column, TCanvas* canvas, TRect& rect, TColor color);
 // Stores a changed setting and tells the tree the column (or, with
 // allColumns, every column) changed.
 template <class V>
@@ -387,6 +393,11 @@ class TdxDBTreeListDropDownColumn : public TdxDBTreeListColumn {
     return dxCellButtonOpensEditor(this, FS.ShowButtonStyle, false, x, y, deflt);
   }
 
+protected:
+  // Paints the combo button when node's cell shows one; rect becomes the
+  // rest of the cell.
+  void DrawDropDownButton(TCanvas* canvas, TRect& rect, TdxTreeListNode* node, TColor color);
+
 private:
   Settings FS;
 };
@@ -595,10 +606,18 @@ class TdxDBTreeListGraphicColumn : public TdxDBTreeListColumn {
 
   // The graphic class of node's picture: OnGetGraphicClass's answer, else none.
   virtual TGraphicClass GetGraphicClass(TdxTreeListNode* node);
+  // The picture of the cell painted last.
+  TPicture* Picture() const { return FPicture; }
+  // A new picture into the field (OnAssignPicture first), or Null for none.
+  void AssignPictureToField(TPicture* picture);
 
   void Assign(TPersistent* source) override;
   void RestoreDefaults() override;
   TClass GetEditorClass() override;
+  bool HasCustomDrawCell() override { return true; }
+  void DoCustomDrawCell(TCanvas* canvas, TRect rect, TdxTreeListNode* node, bool selected, bool focused,
+                        bool newItemRow, String& text, TColor& color, TFont* font, TAlignment& alignment,
+                        bool& done) override;
   bool IsGraphicValue() override { return true; }
   bool IsBlobValue() override { return true; }
   // The editor writes the picture into the field itself.
@@ -606,6 +625,7 @@ class TdxDBTreeListGraphicColumn : public TdxDBTreeListColumn {
 
 private:
   Settings FS;
+  TPicture* FPicture;
   TdxPopupToolBarWindow* FPopupToolBar;
   TPoint FPopupToolBarPos{dxNoToolBarPos, dxNoToolBarPos};
 };
@@ -629,6 +649,10 @@ class TdxInplaceDBTreeListGraphicEdit : public TdxInplaceGraphicEdit {
   void SetPopupToolBarPos(Integer x, Integer y) override;
   bool GetPopupToolbarPosStored() override;
   bool GetReadOnly() override;
+  // The picture goes into the column's field; cleared, the field is Null.
+  void AssignPicture(TPicture* picture) override;
+  void ClearValue() override;
+  bool IsValueEmpty() override;
 };
 
 // ---------------------------------------------------------------------------
@@ -665,7 +689,8 @@ class TdxDBTreeListImageColumn : public TdxDBTreeListDropDownColumn {
   void SetDefaultImages(bool value) { dxChangeSetting(this, FDefaultImages, value, true); }
   TdxImageColumnCloseUp OnCloseUp;
 
-  // The image and description of a value: -1 for none.
+  // The image and description of a value: -1 for none. An image index that
+  // is no number raises EConvertError.
   void GetValueIndexes(const String& value, Integer& imageIndex, Integer& descriptionIndex);
   // The description of a value, else the value.
   String GetDescription(const String& value);
@@ -676,6 +701,13 @@ class TdxDBTreeListImageColumn : public TdxDBTreeListDropDownColumn {
   String GetCellDisplayText(TdxTreeListNode* node, const String& valueText) override {
     return GetDescription(valueText);
   }
+  void DoCustomDrawCell(TCanvas* canvas, TRect rect, TdxTreeListNode* node, bool selected, bool focused,
+                        bool newItemRow, String& text, TColor& color, TFont* font, TAlignment& alignment,
+                        bool& done) override;
+  // What the cell shows of text: the image and, with ShowDescription, the text.
+  Integer GetTextWidth(TCanvas* canvas, const String& text) override;
+  // Rows are as high as the images.
+  Integer GetMinRowHeight(TCanvas* canvas) override;
 
 protected:
   void Notification(TComponent* component, TOperation operation) override;
@@ -683,6 +715,7 @@ protected:
 private:
   void SetImageList(TCustomImageList*& list, TChangeLink* link, TCustomImageList* value);
   void ImageListChange(TObject* sender);
+  Integer IndexOfValue(const String& value) const;
 
   Settings FS;
   TCustomImageList* FImages = nullptr;
@@ -791,10 +824,16 @@ class TdxDBTreeListBlobColumn : public TdxDBTreeListDropDownColumn {
 
   // The graphic class of node's picture: OnGetGraphicClass's answer, else none.
   virtual TGraphicClass GetGraphicClass(TdxTreeListNode* node);
+  // The blob glyph of a cell showing text: the kind's filled glyph, or its
+  // empty one for an empty text or a null blob's "(memo)" (lower case).
+  Integer GetBlobIconIndex(const String& text);
 
   void Assign(TPersistent* source) override;
   void RestoreDefaults() override;
   TClass GetEditorClass() override;
+  void DoCustomDrawCell(TCanvas* canvas, TRect rect, TdxTreeListNode* node, bool selected, bool focused,
+                        bool newItemRow, String& text, TColor& color, TFont* font, TAlignment& alignment,
+                        bool& done) override;
   bool IsBlobValue() override { return true; }
   String GetFieldText() override;
   String GetFieldEditText(TField* field) override;
@@ -814,7 +853,10 @@ class TdxInplaceDBTreeListBlobEdit : public TdxInplaceBlobEdit {
   DECLARE_CLASS(TdxInplaceDBTreeListBlobEdit, TdxInplaceBlobEdit)
   explicit TdxInplaceDBTreeListBlobEdit(TComponent* owner) : TdxInplaceBlobEdit(owner) {}
   TdxDBTreeListBlobColumn* Column() { return dxEditedColumnAs<TdxDBTreeListBlobColumn>(this); }
+  // OnAssignPicture may put another picture in its place.
   void DoAssignPicture(TPicture* picture) override;
+  // The record goes into edit first.
+  void SaveBlob(TObject* popup) override;
   bool GetAlwaysSaveText() override;
   bool GetPictureAutoSize() override;
   // No popup without a field; a memo or picture popup by the blob's kind.

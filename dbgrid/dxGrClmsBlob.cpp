@@ -1,6 +1,9 @@
 // The grid's Blob column kind and its editor.
 #include "dbgrid/dxGrClms.h"
 
+#include "platform/ImgList.h"
+#include "platform/WinApi.h"
+
 IMPLEMENT_CLASS(TdxDBTreeListBlobColumn, p) {
   using T = TdxDBTreeListBlobColumn;
   p.Prop("PopupBorder", &T::PopupBorder, &T::SetPopupBorder).Default(pbDefault);
@@ -36,6 +39,38 @@ TGraphicClass TdxDBTreeListBlobColumn::GetGraphicClass(TdxTreeListNode* node) {
   TGraphicClass graphicClass = nullptr;
   OnGetGraphicClass(this, node, graphicClass);
   return graphicClass;
+}
+
+Integer TdxDBTreeListBlobColumn::GetBlobIconIndex(const String& text) {
+  TField* field = Field();
+  Integer index = FS.BlobKind == bkAuto ? GetBlobFieldKind(field) : 2 * (static_cast<Integer>(FS.BlobKind) - 1) + 1;
+  // A blob field names itself in lower case when it holds nothing.
+  bool nullText = !dynamic_cast<TStringField*>(field) && text.size() >= 3 && text[2] >= 'a' && text[2] <= 'z';
+  if (text.empty() || nullText) index--;
+  return index;
+}
+
+void TdxDBTreeListBlobColumn::DoCustomDrawCell(TCanvas* canvas, TRect rect, TdxTreeListNode* node, bool selected,
+                                               bool focused, bool newItemRow, String& text, TColor& color,
+                                               TFont* font, TAlignment& alignment, bool& done) {
+  TdxDBTreeListColumn::DoCustomDrawCell(canvas, rect, node, selected, focused, newItemRow, text, color, font,
+                                        alignment, done);
+  if (done) return;
+  DrawDropDownButton(canvas, rect, node, color);
+  dxFillKindCell(this, canvas, rect, color);
+  if (FS.BlobPaintStyle != bpsIcon) {
+    HDC dc = canvas->Handle();
+    Integer mode = SetBkMode(dc, TRANSPARENT);
+    DrawText(dc, text.c_str(), static_cast<Integer>(text.size()), &rect,
+             DT_LEFT | DT_TOP | DT_EXPANDTABS | DT_NOPREFIX | DT_END_ELLIPSIS);
+    SetBkMode(dc, mode);
+  } else if (TCustomImageList* images = BlobImageList()) {
+    Integer index = GetBlobIconIndex(text);
+    if (index >= 0 && index < images->Count())
+      images->Draw(canvas, rect.Left + (rect.Width() - images->Width()) / 2,
+                   rect.Top + (rect.Height() - images->Height()) / 2, index);
+  }
+  done = true;
 }
 
 void TdxDBTreeListBlobColumn::Assign(TPersistent* source) {
@@ -79,7 +114,18 @@ String TdxDBTreeListBlobColumn::GetFieldEditText(TField* field) {
 IMPLEMENT_CLASS(TdxInplaceDBTreeListBlobEdit, p) {}
 
 void TdxInplaceDBTreeListBlobEdit::DoAssignPicture(TPicture* picture) {
-  if (TdxDBTreeListBlobColumn* column = Column()) column->OnAssignPicture(column, picture);
+  TdxDBTreeListBlobColumn* column = Column();
+  if (!column || !column->Field()) return;
+  TPicture* given = picture;
+  column->OnAssignPicture(column, given);
+  // The popup writes its own picture: a replacement is copied into it.
+  if (given != picture) picture->Assign(given);
+}
+
+void TdxInplaceDBTreeListBlobEdit::SaveBlob(TObject* popup) {
+  TField* field = GetField();
+  if (field && field->DataSet() && popup == Popup() && CanModify()) field->DataSet()->Edit();
+  TdxInplaceBlobEdit::SaveBlob(popup);
 }
 
 bool TdxInplaceDBTreeListBlobEdit::GetAlwaysSaveText() {

@@ -70,12 +70,8 @@ void TdxDBTreeListCheckColumn::DoCustomDrawCell(TCanvas* canvas, TRect rect, Tdx
   // The state comes from the cell's value, not from the text shown for it.
   TCustomdxTreeListControl* tree = TreeList();
   TdxCheckBoxState state = GetStateByText(tree && node ? tree->GetNodeString(node, GetIndex()) : text);
-  canvas->Brush()->SetColor(color);
-  HBRUSH brush = canvas->Brush()->Handle();
+  dxFillKindCell(this, canvas, rect, color);
   HDC dc = canvas->Handle();
-  FillRect(dc, &rect, brush);
-  InflateRect(&rect, -1, -1);
-  if (tree && tree->HasCellMargins()) FillCellMargins(this, dc, rect, brush, 0);
   Integer side = rect.Height();
   TRect square{rect.Left + (rect.Width() - side) / 2, rect.Top, rect.Left + (rect.Width() - side) / 2 + side,
                rect.Bottom};

@@ -35,6 +35,14 @@ void TdxDBTreeListDropDownColumn::DoCustomDrawCell(TCanvas* canvas, TRect rect, 
   done = true;
 }
 
+void TdxDBTreeListDropDownColumn::DrawDropDownButton(TCanvas* canvas, TRect& rect, TdxTreeListNode* node,
+                                                     TColor color) {
+  if (!ShowButton(node) || rect.Width() < GetSystemMetrics(SM_CXVSCROLL)) return;
+  TRect button = dxCellButtonRect(rect, false);
+  dxDrawCellButtonFace(canvas, button, ebsDown, nullptr, color);
+  rect.Right = button.Left;
+}
+
 // ---------------------------------------------------------------------------
 // Pick.
 

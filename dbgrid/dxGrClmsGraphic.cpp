@@ -1,6 +1,8 @@
 // The grid's Graphic column kind and its editor.
 #include "dbgrid/dxGrClms.h"
 
+#include "treelist/dxTL.h"
+
 IMPLEMENT_CLASS(TdxDBTreeListGraphicColumn, p) {
   using T = TdxDBTreeListGraphicColumn;
   p.Prop("CustomGraphic", &T::CustomGraphic, &T::SetCustomGraphic).Default(false);
@@ -18,11 +20,41 @@ IMPLEMENT_CLASS(TdxDBTreeListGraphicColumn, p) {
 IMPLEMENT_CLASS(TdxDBGridGraphicColumn, p) { PublishDBGridColumnProps(p); }
 
 TdxDBTreeListGraphicColumn::TdxDBTreeListGraphicColumn(TComponent* owner)
-    : TdxDBTreeListColumn(owner), FPopupToolBar(new TdxPopupToolBarWindow()) {
+    : TdxDBTreeListColumn(owner), FPicture(new TPicture()), FPopupToolBar(new TdxPopupToolBarWindow()) {
   SetHeaderMaxLineCount(0);
 }
 
-TdxDBTreeListGraphicColumn::~TdxDBTreeListGraphicColumn() { delete FPopupToolBar; }
+TdxDBTreeListGraphicColumn::~TdxDBTreeListGraphicColumn() {
+  delete FPopupToolBar;
+  delete FPicture;
+}
+
+void TdxDBTreeListGraphicColumn::DoCustomDrawCell(TCanvas* canvas, TRect rect, TdxTreeListNode* node, bool selected,
+                                                  bool focused, bool newItemRow, String& text, TColor& color,
+                                                  TFont* font, TAlignment& alignment, bool& done) {
+  TdxDBTreeListColumn::DoCustomDrawCell(canvas, rect, node, selected, focused, newItemRow, text, color, font,
+                                        alignment, done);
+  if (done) return;
+  TCustomdxTreeListControl* tree = TreeList();
+  // A custom graphic is left to the program: the designer shows none.
+  bool designing = FS.CustomGraphic && ComponentState().Contains(csDesigning);
+  if (tree && node && !designing) LoadPicture(FPicture, GetGraphicClass(node), tree->GetNodeValue(node, GetIndex()));
+  else FPicture->Assign(nullptr);
+  // Pictures stand on the grid's ground; a selection shades them instead.
+  canvas->Brush()->SetColor(tree ? tree->Color() : color);
+  if (tree && tree->HasCellMargins()) FillCellMargins(this, canvas->Handle(), rect, canvas->Brush()->Handle(), 0);
+  DrawPicture(canvas, rect, FPicture, FS.Stretch, FS.QuickDraw, selected && FS.ShadowSelection, nullptr);
+  done = true;
+}
+
+void TdxDBTreeListGraphicColumn::AssignPictureToField(TPicture* picture) {
+  TField* field = Field();
+  if (!field || !field->DataSet()) return;
+  TPicture* given = picture;
+  if (given) OnAssignPicture(this, given);
+  field->DataSet()->Edit();
+  SavePictureToBlobField(given, field);
+}
 
 void TdxDBTreeListGraphicColumn::SetPopupToolbarPosStored(bool value) {
   FS.PopupToolbarPosStored = value;
@@ -101,3 +133,17 @@ bool TdxInplaceDBTreeListGraphicEdit::GetPopupToolbarPosStored() {
 }
 
 bool TdxInplaceDBTreeListGraphicEdit::GetReadOnly() { return dxEditorReadOnly(TdxInplaceGraphicEdit::GetReadOnly(), Column()); }
+
+void TdxInplaceDBTreeListGraphicEdit::AssignPicture(TPicture* picture) {
+  if (TdxDBTreeListGraphicColumn* column = Column()) column->AssignPictureToField(picture);
+}
+
+void TdxInplaceDBTreeListGraphicEdit::ClearValue() {
+  if (TdxDBTreeListGraphicColumn* column = Column()) column->AssignPictureToField(nullptr);
+}
+
+bool TdxInplaceDBTreeListGraphicEdit::IsValueEmpty() {
+  TdxDBTreeListGraphicColumn* column = Column();
+  if (!column) return TdxInplaceGraphicEdit::IsValueEmpty();
+  return !column->Field() || column->Field()->IsNull();
+}

@@ -1,7 +1,9 @@
 // The grid's Image column kind and its editor.
 #include "dbgrid/dxGrClms.h"
 
+#include "platform/ImgList.h"
 #include "platform/SysUtils.h"
+#include "platform/WinApi.h"
 
 IMPLEMENT_CLASS(TdxDBTreeListImageColumn, p) {
   using T = TdxDBTreeListImageColumn;
@@ -65,22 +67,76 @@ void TdxDBTreeListImageColumn::Notification(TComponent* component, TOperation op
   if (component == FLargeImages) SetLargeImages(nullptr);
 }
 
-void TdxDBTreeListImageColumn::GetValueIndexes(const String& value, Integer& imageIndex, Integer& descriptionIndex) {
-  Integer i = -1;
+Integer TdxDBTreeListImageColumn::IndexOfValue(const String& value) const {
+  // Exactly as written: the list's own search may ignore case.
   for (Integer k = 0; k < FValues->Count(); k++)
-    if (FValues->Strings(k) == value) {
-      i = k;
-      break;
-    }
+    if (FValues->Strings(k) == value) return k;
+  return -1;
+}
+
+void TdxDBTreeListImageColumn::GetValueIndexes(const String& value, Integer& imageIndex, Integer& descriptionIndex) {
+  Integer i = IndexOfValue(value);
   descriptionIndex = i >= 0 && i < FDescriptions->Count() ? i : -1;
   imageIndex = !FDefaultImages && i >= 0 && i < FImageIndexes->Count() ? StrToInt(FImageIndexes->Strings(i)) : i;
 }
 
 String TdxDBTreeListImageColumn::GetDescription(const String& value) {
-  Integer imageIndex = -1, descriptionIndex = -1;
-  GetValueIndexes(value, imageIndex, descriptionIndex);
-  return descriptionIndex >= 0 ? FDescriptions->Strings(descriptionIndex) : value;
+  // A bad image index does not keep the description from showing.
+  Integer i = IndexOfValue(value);
+  return i >= 0 && i < FDescriptions->Count() ? FDescriptions->Strings(i) : value;
 }
+
+void TdxDBTreeListImageColumn::DoCustomDrawCell(TCanvas* canvas, TRect rect, TdxTreeListNode* node, bool selected,
+                                                bool focused, bool newItemRow, String& text, TColor& color,
+                                                TFont* font, TAlignment& alignment, bool& done) {
+  TdxDBTreeListColumn::DoCustomDrawCell(canvas, rect, node, selected, focused, newItemRow, text, color, font,
+                                        alignment, done);
+  if (done) return;
+  DrawDropDownButton(canvas, rect, node, color);
+  dxFillKindCell(this, canvas, rect, color);
+  TCustomdxTreeListControl* tree = TreeList();
+  const String value = tree && node ? tree->GetNodeString(node, GetIndex()) : text;
+  Integer imageIndex = -1, descriptionIndex = -1;
+  try {
+    GetValueIndexes(value, imageIndex, descriptionIndex);
+  } catch (const EConvertError&) {
+    // A cell paints what it can; asking the mapping itself still reports it.
+    imageIndex = -1;
+  }
+  const Integer w = FImages ? FImages->Width() : rect.Height();
+  TRect area{rect.Left + (rect.Width() - w) / 2, rect.Top, 0, rect.Bottom};
+  if (FShowDescription) area.Left = rect.Left + 1;
+  area.Right = area.Left + w;
+  if (FImages && imageIndex >= 0 && imageIndex < FImages->Count())
+    FImages->Draw(canvas, area.Left + (area.Width() - FImages->Width()) / 2,
+                  area.Top + (area.Height() - FImages->Height()) / 2, imageIndex);
+  if (FShowDescription) {
+    const String shown = descriptionIndex >= 0 ? FDescriptions->Strings(descriptionIndex) : value;
+    TRect box{rect.Left + w + 2, rect.Top, rect.Right, rect.Bottom};
+    InflateRect(&box, -1, -1);
+    box.Top--;
+    UINT flags = DT_EXPANDTABS | DT_NOPREFIX | DT_END_ELLIPSIS;
+    if (FS.MultiLineText) {
+      box.Left++;
+      flags |= DT_WORDBREAK;
+    } else {
+      flags |= DT_SINGLELINE | DT_VCENTER;
+      flags |= Alignment() == taRightJustify ? DT_RIGHT : Alignment() == taCenter ? DT_CENTER : DT_LEFT;
+    }
+    HDC dc = canvas->Handle();
+    Integer mode = SetBkMode(dc, TRANSPARENT);
+    DrawText(dc, shown.c_str(), static_cast<Integer>(shown.size()), &box, flags);
+    SetBkMode(dc, mode);
+  }
+  done = true;
+}
+
+Integer TdxDBTreeListImageColumn::GetTextWidth(TCanvas* canvas, const String& text) {
+  Integer width = FShowDescription ? canvas->TextWidth(GetDescription(text)) : 0;
+  return FImages ? width + FImages->Width() : width;
+}
+
+Integer TdxDBTreeListImageColumn::GetMinRowHeight(TCanvas*) { return FImages ? FImages->Height() : 0; }
 
 void TdxDBTreeListImageColumn::Assign(TPersistent* source) {
   auto* column = dynamic_cast<TdxDBTreeListImageColumn*>(source);

@@ -90,6 +90,10 @@ TCustomImageList* BlobImageList();
 Integer GetBlobFieldKind(TField* field);
 // Writes the graphic into the field through a blob stream, without header.
 void SaveGraphicToBlobField(TGraphic* graphic, TField* field);
+// A picture into a blob field: a bitmap as a field takes one (graphic fields
+// behind their 8-byte header), another graphic as it saves itself, and no
+// picture clears the field.
+void SavePictureToBlobField(TPicture* picture, TField* field);
 
 // Buttons of the popup's bar.
 inline constexpr Integer dxbpOK = 0;

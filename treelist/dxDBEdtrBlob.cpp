@@ -48,16 +48,19 @@ Integer GetBlobFieldKind(TField* field) {
 
 namespace {
 
-// A bitmap as a graphic field keeps it: the 8-byte header (1, 0x0100, length)
-// that LoadPicture reads past, then the BMP file.
+// A bitmap as a field keeps it: the BMP file, in a graphic field behind the
+// 8-byte header (1, 0x0100, length) that LoadPicture reads past. Other
+// binary fields get the bare file, as other programs read it.
 void SaveBitmapToBlobField(TBitmap* bitmap, TField* field) {
   TStringStream bmp;
   bitmap->SaveToStream(&bmp);
   const String& bytes = bmp.DataString();
-  String header = String("\x01\x00\x00\x01", 4);
-  for (int i = 0; i < 4; ++i) header += char((bytes.size() >> (8 * i)) & 0xFF);
   std::unique_ptr<TStream> stream(field->DataSet()->CreateBlobStream(field, bmWrite));
-  stream->WriteBuffer(header.data(), Integer(header.size()));
+  if (field->DataType() == ftGraphic || field->DataType() == ftTypedBinary) {
+    String header = String("\x01\x00\x00\x01", 4);
+    for (int i = 0; i < 4; ++i) header += char((bytes.size() >> (8 * i)) & 0xFF);
+    stream->WriteBuffer(header.data(), Integer(header.size()));
+  }
   stream->WriteBuffer(bytes.data(), Integer(bytes.size()));
 }
 
@@ -66,6 +69,13 @@ void SaveBitmapToBlobField(TBitmap* bitmap, TField* field) {
 void SaveGraphicToBlobField(TGraphic* graphic, TField* field) {
   std::unique_ptr<TStream> stream(field->DataSet()->CreateBlobStream(field, bmWrite));
   graphic->SaveToStream(stream.get());
+}
+
+void SavePictureToBlobField(TPicture* picture, TField* field) {
+  TGraphic* graphic = picture ? picture->Graphic() : nullptr;
+  if (!graphic || graphic->Empty()) field->Clear();
+  else if (auto* bitmap = dynamic_cast<TBitmap*>(graphic)) SaveBitmapToBlobField(bitmap, field);
+  else SaveGraphicToBlobField(graphic, field);
 }
 
 IMPLEMENT_CLASS(TdxInplaceBlobEdit, p) {}
@@ -267,12 +277,8 @@ void TdxInplaceBlobEdit::SaveBlob(TObject* sender) {
     field->SetAsString(popup->SavedText());
   } else if (popup->Kind() == 1) {
     TGraphic* graphic = popup->Picture()->Graphic();
-    if (graphic && !graphic->Empty()) {
-      DoAssignPicture(popup->Picture());
-      if (auto* bitmap = dynamic_cast<TBitmap*>(graphic)) SaveBitmapToBlobField(bitmap, field);
-      else SaveGraphicToBlobField(graphic, field);
-    } else {
-      field->Clear();
-    }
+    // The handler may change or replace the picture: what it leaves is written.
+    if (graphic && !graphic->Empty()) DoAssignPicture(popup->Picture());
+    SavePictureToBlobField(popup->Picture(), field);
   }
 }
