@@ -36,6 +36,20 @@ TField* TdxDBGridExport::ColumnField(Integer column) const {
   return c && !c->FieldName().empty() ? c->Field() : nullptr;
 }
 
+bool TdxDBGridExport::IsMemoField(TField* field) {
+  switch (field->DataType()) {
+    case ftMemo:
+    case ftFmtMemo:
+    case ftOraClob: return true;
+    default: return false;
+  }
+}
+
+String TdxDBGridExport::FieldText(TField* field) {
+  // A memo's display text is only its kind's name, unless a handler gives it one.
+  return IsMemoField(field) && !field->OnGetText.Assigned() ? field->AsString() : field->DisplayText();
+}
+
 void TdxDBGridExport::WriteBytes(const void* Data, size_t Count) {
   // Small writes gather in a buffer of fixed size, so that a row is not a system call per cell.
   constexpr size_t BufferSize = 64 * 1024;

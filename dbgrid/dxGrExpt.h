@@ -50,6 +50,10 @@ protected:
   String GroupText(TdxTreeListNode* Node) const;
   // The column's field when it has a field name and a bound field.
   TField* ColumnField(Integer column) const;
+  // A field's text as exported: a memo's own text, else its display text
+  // (other blobs keep their "(BLOB)" names).
+  static String FieldText(TField* field);
+  static bool IsMemoField(TField* field);
   // Writes to the file through a small buffer that SaveToFile empties.
   void WriteBytes(const void* Data, size_t Count);
   void Flush();

@@ -317,8 +317,8 @@ void TdxDBGridExportExcel::WriteCell(TdxTreeListNode* Node, Integer Index) {
       break;
     }
     default: {
-      String text = Node ? Node->Strings(column) : field->DisplayText();
-      if (field->DataType() == ftMemo && text.size() > 255) text.resize(255);
+      String text = Node ? Node->Strings(column) : FieldText(field);
+      if (IsMemoField(field) && text.size() > 255) text.resize(255);
       WriteLabel(col, xf, text);
     }
   }

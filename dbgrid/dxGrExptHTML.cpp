@@ -174,7 +174,7 @@ void TdxDBGridExportHTML::WriteNode(TdxTreeListNode* Node) {
     if (Node)
       text = Node->Strings(cell.Column);
     else if (cell.Field)
-      text = cell.Field->DisplayText();
+      text = FieldText(cell.Field);
     line += cell.Open;
     if (text.empty())
       line += "&nbsp;";

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "dbgrid/dxGrExpt.h"
+#include "oracle/tests/OracleTestEnv.h"
 #include "platform/Forms.h"
 #include "platform/tests/ControlsTestKit.h"
 #include "platform/tests/TestDataSet.h"
@@ -883,4 +884,85 @@ TEST_F(GridPageTest, BandsGiveACaptionRowOverTheirColumns) {
   EXPECT_EQ(At(cells, 0, 1).Type, 0x0204);
   EXPECT_EQ(At(cells, 0, 1).Text, "");
   EXPECT_EQ(At(cells, 1, 1).Text, "Qty");
+}
+
+// ---------------------------------------------------------------------------
+// Memo texts over the bundled client, as the data window exports them.
+
+namespace {
+
+class GridExportMemoTest : public oratest::TDataSetFixture {
+protected:
+  void SetUp() override {
+    TDataSetFixture::SetUp();
+    InitApplication();
+    S->ExecSQL("create table NOTES (ID number(4), NOTE clob)", false);
+    // Texts of 242 to 320 characters with every character the page escapes.
+    oratest::InsertEach(S.get(),
+                        "insert into NOTES values (:N, rpad('Note ' || :N || ' <b>&\"q\"</b> ', 240 + 2 * :N, 'xy'))",
+                        40);
+    S->Commit();
+    DS->SQL()->SetText("select * from NOTES order by ID");
+    Form = new TForm(nullptr);
+    Source = new TDataSource(Form);
+    Source->SetDataSet(DS.get());
+    Grid = new TdxDBGrid(Form);
+    Grid->SetParent(Form);
+    Grid->SetBounds(0, 0, 400, 200);
+    Grid->SetDefaultFields(true);
+    Grid->SetDataSource(Source);
+    DS->Open();
+  }
+  void TearDown() override {
+    delete Form;
+    TDataSetFixture::TearDown();
+  }
+  std::vector<String> Texts() {
+    std::vector<String> texts;
+    for (DS->First(); !DS->Eof(); DS->Next()) texts.push_back(DS->FieldByName("NOTE")->AsString());
+    DS->First();
+    return texts;
+  }
+  TTestDir Dir;
+  TForm* Form = nullptr;
+  TDataSource* Source = nullptr;
+  TdxDBGrid* Grid = nullptr;
+};
+
+std::string EscapedForPage(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST_F(GridExportMemoTest, MemoCellsHoldTheMemosTextNotItsKindsName) {
+  const std::vector<String> texts = Texts();
+  ASSERT_EQ(texts.size(), 40u);
+  EXPECT_EQ(texts[0].size(), 242u);
+  EXPECT_EQ(texts[39].size(), 320u);
+
+  Grid->SaveToXLS(Dir.File("notes.xls"), true);
+  KeepExport(Dir.File("notes.xls"));
+  CellMap cells = ReadCells(ReadRecords(ReadTextFile(Dir.File("notes.xls"))));
+  for (size_t r = 0; r < texts.size(); r++) {
+    EXPECT_EQ(At(cells, int(r) + 1, 1).Text, texts[r].substr(0, 255)) << r;
+    EXPECT_EQ(At(cells, int(r) + 1, 0).Number, double(r + 1));
+  }
+
+  Grid->SaveToHTML(Dir.File("notes.htm"), true);
+  KeepExport(Dir.File("notes.htm"));
+  const std::string page = ReadTextFile(Dir.File("notes.htm"));
+  EXPECT_EQ(page.find("(MEMO)"), std::string::npos);
+  for (size_t r = 0; r < texts.size(); r++)
+    EXPECT_NE(page.find(">" + EscapedForPage(texts[r]) + "</FONT>"), std::string::npos) << r;
 }
