@@ -141,6 +141,13 @@ void dxDrawCellButton(TCanvas* canvas, const TRect& cell, const TRect& button, T
                  static_cast<Integer>(text.size()), alignment, false, false, false, nullptr, color, false, false);
 }
 
+void dxDrawTransparentText(TCanvas* canvas, const String& text, TRect rect, UINT flags) {
+  HDC dc = canvas->Handle();
+  Integer mode = SetBkMode(dc, TRANSPARENT);
+  DrawText(dc, text.c_str(), static_cast<Integer>(text.size()), &rect, flags);
+  SetBkMode(dc, mode);
+}
+
 void dxFillKindCell(TdxTreeListColumn* column, TCanvas* canvas, TRect& rect, TColor color) {
   canvas->Brush()->SetColor(color);
   HBRUSH brush = canvas->Brush()->Handle();

@@ -49,6 +49,8 @@ void dxDrawCellButton(TCanvas* canvas, const TRect& cell, const TRect& button, T
 // The ground of a cell that a kind paints itself: filled in color, then
 // rect shrinks by a pixel and loses the margins the tree paints.
 void dxFillKindCell(TdxTreeListColumn* column, TCanvas* canvas, TRect& rect, TColor color);
+// Text drawn over what the cell already shows (DrawText's flags).
+void dxDrawTransparentText(TCanvas* canvas, const String& text, TRect rect, UINT flags);
 // Stores a changed setting and tells the tree the column (or, with
 // allColumns, every column) changed.
 template <class V>

@@ -59,11 +59,7 @@ void TdxDBTreeListBlobColumn::DoCustomDrawCell(TCanvas* canvas, TRect rect, TdxT
   DrawDropDownButton(canvas, rect, node, color);
   dxFillKindCell(this, canvas, rect, color);
   if (FS.BlobPaintStyle != bpsIcon) {
-    HDC dc = canvas->Handle();
-    Integer mode = SetBkMode(dc, TRANSPARENT);
-    DrawText(dc, text.c_str(), static_cast<Integer>(text.size()), &rect,
-             DT_LEFT | DT_TOP | DT_EXPANDTABS | DT_NOPREFIX | DT_END_ELLIPSIS);
-    SetBkMode(dc, mode);
+    dxDrawTransparentText(canvas, text, rect, DT_LEFT | DT_TOP | DT_EXPANDTABS | DT_NOPREFIX | DT_END_ELLIPSIS);
   } else if (TCustomImageList* images = BlobImageList()) {
     Integer index = GetBlobIconIndex(text);
     if (index >= 0 && index < images->Count())

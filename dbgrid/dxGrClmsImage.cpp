@@ -123,10 +123,7 @@ void TdxDBTreeListImageColumn::DoCustomDrawCell(TCanvas* canvas, TRect rect, Tdx
       flags |= DT_SINGLELINE | DT_VCENTER;
       flags |= Alignment() == taRightJustify ? DT_RIGHT : Alignment() == taCenter ? DT_CENTER : DT_LEFT;
     }
-    HDC dc = canvas->Handle();
-    Integer mode = SetBkMode(dc, TRANSPARENT);
-    DrawText(dc, shown.c_str(), static_cast<Integer>(shown.size()), &box, flags);
-    SetBkMode(dc, mode);
+    dxDrawTransparentText(canvas, shown, box, flags);
   }
   done = true;
 }
