@@ -444,6 +444,17 @@ TEST_F(GridPictureKindsTest, GraphicCellsPaintTheirPicturesStretched) {
   EXPECT_FALSE(Shows(Cell(0, graphic), clRed));
   EXPECT_FALSE(Shows(Cell(1, graphic), clBlue));
   graphic->SetDesigning(false);
+  graphic->SetCustomGraphic(false);
+
+  // Loaded into nodes, the cells keep their pictures.
+  Grid->SetKeyField("ID");
+  Grid->SetOptions(Grid->Options() + TdxDBGridOptions{egoLoadAllRecords});
+  Application->ProcessMessages();
+  UpdateWindow(Grid->Handle());
+  ASSERT_FALSE(Grid->IsGridMode());
+  ASSERT_EQ(Grid->Count(), 4);
+  EXPECT_TRUE(Shows(Cell(0, graphic), clRed));
+  EXPECT_TRUE(Shows(Cell(1, graphic), clBlue));
 
   // Freed with its tool bar and picture (the sanitizers watch).
   delete graphic;
