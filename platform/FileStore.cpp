@@ -79,6 +79,11 @@ String WriteFileAtomically(const std::string& FileName, const std::string& Data,
     if (String error = MakePrivateDir(dir.empty() ? std::string(".") : dir); !error.empty())
       return error;
   }
+  // A file marked read-only is kept as the system keeps it, also for a user
+  // whom the file system would let replace it.
+  if (struct stat old; !Private && stat(FileName.c_str(), &old) == 0 && S_ISREG(old.st_mode) &&
+                       (old.st_mode & 0222) == 0)
+    return ErrnoText(FileName, EACCES);
   std::string tmp = FileName + ".tmp-XXXXXX";
   int fd = mkstemp(tmp.data());
   if (fd < 0) return ErrnoText(tmp, errno);

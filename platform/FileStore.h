@@ -27,6 +27,7 @@ bool ReadWholeFile(const std::string& FileName, std::string& Data, bool& Missing
 // Returns an error text, empty on success. The new file keeps the permissions
 // of the one it replaces, unless Private: then it is mode 0600 and its
 // directory 0700 (tightened when it is the user's own and not a shared,
-// sticky one such as /tmp), whatever they were before.
+// sticky one such as /tmp), whatever they were before. A file without
+// write permission is not replaced (unless Private).
 String WriteFileAtomically(const std::string& FileName, const std::string& Data, bool CreateDirs,
                            bool Private = false);

@@ -167,4 +167,16 @@ TEST_F(IniFileTest, FailuresAreReportedNotSwallowed) {
   EXPECT_THROW(ok.WriteString("S", "K", "two\nlines"), EIniFileException);
   EXPECT_THROW(ok.WriteString("S", "a=b", "v"), EIniFileException);
   EXPECT_FALSE(fs::exists(File));
+
+  // A file marked read-only is refused, also to a user allowed to replace it.
+  Write("[S]\nK=1\n");
+  fs::permissions(File, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  EXPECT_THROW(ok.WriteString("S", "K", "2"), EIniFileException);
+  TMemIniFile mem(File);
+  mem.WriteString("S", "K", "3");
+  EXPECT_THROW(mem.UpdateFile(), EIniFileException);
+  EXPECT_EQ(Read(), "[S]\nK=1\n");
+  fs::permissions(File, fs::perms::owner_write, fs::perm_options::add);
+  ok.WriteString("S", "K", "4");
+  EXPECT_EQ(ok.ReadString("S", "K", ""), "4");
 }
