@@ -416,10 +416,18 @@ TCustomdxDBGrid::~TCustomdxDBGrid() {
   PrepareDestroy();
   ClearNodeIndexCache();
   bool designing = ComponentState().Contains(csDesigning);
-  if (FGridOptions.Contains(egoStoreToRegistry) && !designing && !FRegistryPath.empty())
-    StoreLayoutToRegistry(FRegistryPath);
-  if (FGridOptions.Contains(egoStoreToIniFile) && !designing && !FIniFileName.empty())
-    StoreLayoutToIniFile(FIniFileName, FIniSectionName.empty() ? FParentFormName + "_" + Name() : FIniSectionName);
+  // An exception may not leave a destructor: a failed save is reported, and
+  // the other store is still written.
+  auto save = [&](bool wanted, const std::function<void()>& store) {
+    if (!wanted || designing) return;
+    try {
+      store();
+    } catch (...) {
+      if (Application) Application->HandleException(this);
+    }
+  };
+  save(FGridOptions.Contains(egoStoreToRegistry) && !FRegistryPath.empty(), [&] { SaveToRegistry(FRegistryPath); });
+  save(FGridOptions.Contains(egoStoreToIniFile) && !FIniFileName.empty(), [&] { SaveToIniFile(FIniFileName); });
   delete FSummaryGroups;
   FSummaryGroups = nullptr;
   FSelectedBookmarks->Clear();
@@ -916,7 +924,8 @@ void TCustomdxDBGrid::EndGroupingUpdate() {
   for (size_t i = 0; !changed && i < FGroupColumns.size(); i++)
     changed = AnsiCompareText(FGroupingSnapshot[i], FGroupColumns[i]->FieldName()) != 0;
   FGroupingSnapshot.clear();
-  if (IsLoading() || IsDestroying()) return;
+  // While the grid is read, its Loaded loads the rows once at the end.
+  if (IsLoading() || FLoading || IsDestroying()) return;
   if (changed) RebuildNodes();
   else ReloadNodes();
 }
@@ -934,6 +943,12 @@ void TCustomdxDBGrid::Loaded() {
   BeginUpdate();
   try {
     TCustomdxDBTreeListControl::Loaded();
+    // The stored layout first: the columns are still being read, so the
+    // levels it gives them are grouped below with the designed ones.
+    bool designing = ComponentState().Contains(csDesigning);
+    if (FGridOptions.Contains(egoStoreToRegistry) && !designing && !FRegistryPath.empty())
+      LoadFromRegistry(FRegistryPath);
+    if (FGridOptions.Contains(egoStoreToIniFile) && !designing && !FIniFileName.empty()) LoadFromIniFile(FIniFileName);
     // Grouping follows the columns' stored levels.
     std::vector<TdxDBTreeListColumn*> grouped;
     for (Integer i = 0; i < ColumnCount(); i++)
@@ -952,14 +967,6 @@ void TCustomdxDBGrid::Loaded() {
     FGroupingLock--;
     KeepFirstSortedColumn();
     RestoreColumnsDefaults();
-    bool designing = ComponentState().Contains(csDesigning);
-    if (FGridOptions.Contains(egoStoreToRegistry) && !designing && !FRegistryPath.empty())
-      RestoreLayoutFromRegistry(FRegistryPath);
-    if (FGridOptions.Contains(egoStoreToIniFile) && !designing && !FIniFileName.empty()) {
-      TCustomForm* form = GetParentForm(this);
-      RestoreLayoutFromIniFile(FIniFileName, FIniSectionName.empty() ? (form ? form->Name() : String()) + "_" + Name()
-                                                                     : FIniSectionName);
-    }
     // Rows of grid and partial mode are not sorted.
     if (FGroupColumns.empty() && CanBufferRecords())
       for (Integer i = 0; i < ColumnCount(); i++)

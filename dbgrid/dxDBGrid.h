@@ -462,6 +462,23 @@ private:
 };
 
 // ---------------------------------------------------------------------------
+// One face for the two stores of a grid's layout, so that an INI file and the
+// registry hold the same values. The store is not owned.
+class TRegIniWrapper : public TObject {
+public:
+  explicit TRegIniWrapper(TObject* store) : FStore(store) {}
+  Integer ReadInteger(const String& section, const String& ident, Integer deflt);
+  void WriteInteger(const String& section, const String& ident, Integer value);
+  bool ReadBool(const String& section, const String& ident, bool deflt);
+  void WriteBool(const String& section, const String& ident, bool value);
+  void ReadSections(TStrings* strings);
+  void EraseSection(const String& section);
+
+private:
+  TObject* FStore;
+};
+
+// ---------------------------------------------------------------------------
 // The tree list control that field-bound columns belong to.
 class TCustomdxDBTreeListControl : public TCustomdxTreeListControl {
   DECLARE_CLASS(TCustomdxDBTreeListControl, TCustomdxTreeListControl)
@@ -710,11 +727,17 @@ class TCustomdxDBGrid : public TCustomdxDBTreeListControl {
   // link's own handling is to follow.
   bool DataLinkLayoutChanged();
   Integer GroupingLock() const { return FGroupingLock; }
-  // Layout storage, filled with the layout code.
-  virtual void StoreLayoutToRegistry(const String& path) {}
-  virtual void StoreLayoutToIniFile(const String& fileName, const String& section) {}
-  virtual void RestoreLayoutFromRegistry(const String& path) {}
-  virtual void RestoreLayoutFromIniFile(const String& fileName, const String& section) {}
+  // The user's arrangement (panels shown, row heights, bands, columns,
+  // grouping and sorting) under a key of the current user's registry or in
+  // an INI file, whose section is IniSectionName or form name + "_" + grid
+  // name. Loading a key or section that is not there changes nothing.
+  void SaveToRegistry(const String& path);
+  void LoadFromRegistry(const String& path);
+  void SaveToIniFile(const String& fileName);
+  void LoadFromIniFile(const String& fileName);
+  // Store is a TCustomIniFile or a TRegIniFile; section is the base section.
+  void StoreLayout(TObject* store, String section);
+  void RestoreLayout(TObject* store, String section);
 
   // Overrides of the tree list.
   void LayoutChanged() override;

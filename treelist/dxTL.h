@@ -2090,6 +2090,14 @@ protected:
   void NormalizeHeaderRows();
   void AddColumn(TdxTreeListColumn* column);
   void RebuildSortedColumns();
+  // Column changes wait while the column layout is locked; the last unlock
+  // reports one change for all columns.
+  void LockColumnLayout() { FColumnLayoutLock++; }
+  void UnlockColumnLayout();
+  // What a column keeps besides its settings: the row it asks for when the
+  // header panel has rows enough, and its place among the sorted columns as read.
+  static void SetColumnStoredRowIndex(TdxTreeListColumn* column, Integer value) { column->FStoredRowIndex = value; }
+  static void SetColumnLoadedSortOrder(TdxTreeListColumn* column, Integer value) { column->FLoadedSortOrder = value; }
   void ForEachNode(TdxTreeListNode* node, const std::function<void(TdxTreeListNode*)>& proc);
   void ForEachNode(const std::function<void(TdxTreeListNode*)>& proc);
   // Header-layout caches; empty = compute by scanning.
@@ -2106,6 +2114,7 @@ protected:
   Integer FHeaderPanelMaxRowCount = 5;
   Integer FHeaderPanelRowCount = 1;
   Integer FSortingLock = 0;
+  Integer FColumnLayoutLock = 0;
   bool FSortAdding = false;
   bool FSortCtrl = false;
   bool FAutoHeaderChange = false;

@@ -121,10 +121,14 @@ void TCustomdxTreeListControl::AssignColumns(TCustomdxTreeListControl* source) {
 }
 
 void TCustomdxTreeListControl::ColumnChanged(TdxTreeListColumn* column) {
-  if (IsLoading()) return;
+  if (IsLoading() || FColumnLayoutLock > 0) return;
   if (column && !(column->FAssignedValues & TdxTreeListColumn::cpWidth)) column->FWidth = column->GetDefaultWidth();
   NormalizeHeaderRows();
   RefreshLayout();
+}
+
+void TCustomdxTreeListControl::UnlockColumnLayout() {
+  if (FColumnLayoutLock > 0 && --FColumnLayoutLock == 0) ColumnChanged(nullptr);
 }
 
 void TCustomdxTreeListControl::ForEachNode(TdxTreeListNode* node, const std::function<void(TdxTreeListNode*)>& proc) {
