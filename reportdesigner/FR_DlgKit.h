@@ -50,6 +50,15 @@ T* frAddCaptioned(TComponent* Owner, TWinControl* Parent, const char* Name, Inte
   return C;
 }
 
+// The same with a caption of its own.
+template <class T>
+T* frAddTitled(TComponent* Owner, TWinControl* Parent, const char* Name, const char* Text, Integer L, Integer T_,
+               Integer W, Integer H) {
+  T* C = frAddControl<T>(Owner, Parent, Name, L, T_, W, H);
+  C->SetCaption(Text);
+  return C;
+}
+
 // "OK" (default) at (L, T_) and "Cancel" 80 pixels to its right, both 75 x 25.
 inline void frAddOkCancel(TComponent* Owner, TWinControl* Parent, Integer L, Integer T_, TButton*& Ok,
                           TButton*& Cancel) {

@@ -6,24 +6,16 @@
 #include "reportdesigner/FR_DlgKit.h"
 
 namespace {
-template <class T>
-T* AddTitled(TComponent* Owner, TWinControl* Parent, const char* Name, const char* Text, Integer L, Integer T_,
-             Integer W, Integer H) {
-  T* C = frAddControl<T>(Owner, Parent, Name, L, T_, W, H);
-  C->SetCaption(Text);
-  return C;
-}
-
 // A font name box over the screen's fonts and a size box, with their labels.
 void AddFontBoxes(TfrDesOptionsForm* F, TGroupBox* Box, TLabel*& NameLabel, const char* NameLabelName,
                   TComboBox*& Name, const char* NameName, TLabel*& SizeLabel, const char* SizeLabelName,
                   TComboBox*& Size, const char* SizeName, Integer Top) {
-  NameLabel = AddTitled<TLabel>(F, Box, NameLabelName, "Font name:", 10, Top + 4, 70, 14);
+  NameLabel = frAddTitled<TLabel>(F, Box, NameLabelName, "Font name:", 10, Top + 4, 70, 14);
   Name = frAddControl<TComboBox>(F, Box, NameName, 80, Top, 150, 21);
   Name->SetStyle(csDropDown);
   Name->SetSorted(true);
   if (Screen) Name->Items()->Assign(Screen->Fonts());
-  SizeLabel = AddTitled<TLabel>(F, Box, SizeLabelName, "Size:", 240, Top + 4, 30, 14);
+  SizeLabel = frAddTitled<TLabel>(F, Box, SizeLabelName, "Size:", 240, Top + 4, 30, 14);
   Size = frAddControl<TComboBox>(F, Box, SizeName, 272, Top, 50, 21);
   for (const char* S : {"8", "9", "10", "11", "12", "14"}) Size->Items()->Add(S);
   Size->SetText("10");
@@ -64,24 +56,24 @@ TfrDesOptionsForm::TfrDesOptionsForm(TComponent* owner) : TForm(owner) {
   Tab2->SetCaption("Editor");
   PageControl1->SetActivePage(Tab1);
 
-  GroupBox1 = AddTitled<TGroupBox>(this, Tab1, "GroupBox1", "Grid", 8, 4, 160, 62);
-  CB1 = AddTitled<TCheckBox>(this, GroupBox1, "CB1", "&Show grid", 10, 18, 140, 17);
-  CB2 = AddTitled<TCheckBox>(this, GroupBox1, "CB2", "Align to &grid", 10, 38, 140, 17);
+  GroupBox1 = frAddTitled<TGroupBox>(this, Tab1, "GroupBox1", "Grid", 8, 4, 160, 62);
+  CB1 = frAddTitled<TCheckBox>(this, GroupBox1, "CB1", "&Show grid", 10, 18, 140, 17);
+  CB2 = frAddTitled<TCheckBox>(this, GroupBox1, "CB2", "Align to &grid", 10, 38, 140, 17);
   CB1->SetChecked(true);
   CB2->SetChecked(true);
-  GroupBox4 = AddTitled<TGroupBox>(this, Tab1, "GroupBox4", "Grid size", 8, 70, 160, 80);
-  RB1 = AddTitled<TRadioButton>(this, GroupBox4, "RB1", "&4 pixels", 10, 18, 140, 17);
-  RB2 = AddTitled<TRadioButton>(this, GroupBox4, "RB2", "&8 pixels", 10, 37, 140, 17);
-  RB3 = AddTitled<TRadioButton>(this, GroupBox4, "RB3", "&18 pixels (5mm)", 10, 56, 140, 17);
+  GroupBox4 = frAddTitled<TGroupBox>(this, Tab1, "GroupBox4", "Grid size", 8, 70, 160, 80);
+  RB1 = frAddTitled<TRadioButton>(this, GroupBox4, "RB1", "&4 pixels", 10, 18, 140, 17);
+  RB2 = frAddTitled<TRadioButton>(this, GroupBox4, "RB2", "&8 pixels", 10, 37, 140, 17);
+  RB3 = frAddTitled<TRadioButton>(this, GroupBox4, "RB3", "&18 pixels (5mm)", 10, 56, 140, 17);
   RB1->SetChecked(true);
-  GroupBox3 = AddTitled<TGroupBox>(this, Tab1, "GroupBox3", "Report units", 8, 154, 160, 80);
-  RB6 = AddTitled<TRadioButton>(this, GroupBox3, "RB6", "&Pixels", 10, 18, 140, 17);
-  RB7 = AddTitled<TRadioButton>(this, GroupBox3, "RB7", "&MM", 10, 37, 140, 17);
-  RB8 = AddTitled<TRadioButton>(this, GroupBox3, "RB8", "&Inches", 10, 56, 140, 17);
+  GroupBox3 = frAddTitled<TGroupBox>(this, Tab1, "GroupBox3", "Report units", 8, 154, 160, 80);
+  RB6 = frAddTitled<TRadioButton>(this, GroupBox3, "RB6", "&Pixels", 10, 18, 140, 17);
+  RB7 = frAddTitled<TRadioButton>(this, GroupBox3, "RB7", "&MM", 10, 37, 140, 17);
+  RB8 = frAddTitled<TRadioButton>(this, GroupBox3, "RB8", "&Inches", 10, 56, 140, 17);
   RB6->SetChecked(true);
-  GroupBox2 = AddTitled<TGroupBox>(this, Tab1, "GroupBox2", "Drawing objects", 176, 4, 164, 62);
+  GroupBox2 = frAddTitled<TGroupBox>(this, Tab1, "GroupBox2", "Drawing objects", 176, 4, 164, 62);
   CB6 = frAddControl<TCheckBox>(this, GroupBox2, "CB6", 10, 18, 16, 17);
-  Label1 = AddTitled<TLabel>(this, GroupBox2, "Label1", "Show object &contents when moving or resizing", 28, 19,
+  Label1 = frAddTitled<TLabel>(this, GroupBox2, "Label1", "Show object &contents when moving or resizing", 28, 19,
                              130, 36);
   // Sized to its caption when made: two lines beside the box instead.
   Label1->SetAutoSize(false);
@@ -90,26 +82,26 @@ TfrDesOptionsForm::TfrDesOptionsForm(TComponent* owner) : TForm(owner) {
   Label1->SetFocusControl(CB6);
   Label1->OnClick = TNotifyEvent(this, &TfrDesOptionsForm::Label1Click);
   Label1->OnDblClick = TNotifyEvent(this, &TfrDesOptionsForm::Label1Click);
-  GroupBox5 = AddTitled<TGroupBox>(this, Tab1, "GroupBox5", "Other", 176, 70, 164, 80);
-  CB3 = AddTitled<TCheckBox>(this, GroupBox5, "CB3", "Colored &buttons", 10, 18, 148, 17);
-  CB4 = AddTitled<TCheckBox>(this, GroupBox5, "CB4", "&Editing after insert", 10, 37, 148, 17);
-  CB5 = AddTitled<TCheckBox>(this, GroupBox5, "CB5", "Show band &titles", 10, 56, 148, 17);
+  GroupBox5 = frAddTitled<TGroupBox>(this, Tab1, "GroupBox5", "Other", 176, 70, 164, 80);
+  CB3 = frAddTitled<TCheckBox>(this, GroupBox5, "CB3", "Colored &buttons", 10, 18, 148, 17);
+  CB4 = frAddTitled<TCheckBox>(this, GroupBox5, "CB4", "&Editing after insert", 10, 37, 148, 17);
+  CB5 = frAddTitled<TCheckBox>(this, GroupBox5, "CB5", "Show band &titles", 10, 56, 148, 17);
   CB3->SetChecked(true);
-  GroupBox6 = AddTitled<TGroupBox>(this, Tab1, "GroupBox6", "Page position", 176, 154, 164, 80);
-  RB9 = AddTitled<TRadioButton>(this, GroupBox6, "RB9", "Cente&r", 10, 18, 148, 17);
-  RB10 = AddTitled<TRadioButton>(this, GroupBox6, "RB10", "Le&ft", 10, 37, 148, 17);
-  RB11 = AddTitled<TRadioButton>(this, GroupBox6, "RB11", "Rig&ht", 10, 56, 148, 17);
+  GroupBox6 = frAddTitled<TGroupBox>(this, Tab1, "GroupBox6", "Page position", 176, 154, 164, 80);
+  RB9 = frAddTitled<TRadioButton>(this, GroupBox6, "RB9", "Cente&r", 10, 18, 148, 17);
+  RB10 = frAddTitled<TRadioButton>(this, GroupBox6, "RB10", "Le&ft", 10, 37, 148, 17);
+  RB11 = frAddTitled<TRadioButton>(this, GroupBox6, "RB11", "Rig&ht", 10, 56, 148, 17);
   RB9->SetChecked(true);
 
-  GroupBox7 = AddTitled<TGroupBox>(this, Tab2, "GroupBox7", "Text editor", 8, 4, 332, 126);
-  ERB1 = AddTitled<TRadioButton>(this, GroupBox7, "ERB1", "&Use object's font settings", 10, 18, 300, 17);
-  ERB2 = AddTitled<TRadioButton>(this, GroupBox7, "ERB2", "Use &fixed setting:", 10, 38, 300, 17);
+  GroupBox7 = frAddTitled<TGroupBox>(this, Tab2, "GroupBox7", "Text editor", 8, 4, 332, 126);
+  ERB1 = frAddTitled<TRadioButton>(this, GroupBox7, "ERB1", "&Use object's font settings", 10, 18, 300, 17);
+  ERB2 = frAddTitled<TRadioButton>(this, GroupBox7, "ERB2", "Use &fixed setting:", 10, 38, 300, 17);
   ERB1->OnClick = TNotifyEvent(this, &TfrDesOptionsForm::ERBClick);
   ERB2->OnClick = TNotifyEvent(this, &TfrDesOptionsForm::ERBClick);
   AddFontBoxes(this, GroupBox7, Label2, "Label2", TextFontNameCB, "TextFontNameCB", Label3, "Label3",
                TextFontSizeCB, "TextFontSizeCB", 60);
   SampleTextPanel = frAddControl<TPanel>(this, GroupBox7, "SampleTextPanel", 10, 88, 312, 30);
-  GroupBox8 = AddTitled<TGroupBox>(this, Tab2, "GroupBox8", "Script editor", 8, 136, 332, 96);
+  GroupBox8 = frAddTitled<TGroupBox>(this, Tab2, "GroupBox8", "Script editor", 8, 136, 332, 96);
   AddFontBoxes(this, GroupBox8, Label4, "Label4", ScriptFontNameCB, "ScriptFontNameCB", Label5, "Label5",
                ScriptFontSizeCB, "ScriptFontSizeCB", 20);
   SampleScriptPanel = frAddControl<TPanel>(this, GroupBox8, "SampleScriptPanel", 10, 52, 312, 34);

@@ -51,13 +51,6 @@ TLabel* AddLabel(TComponent* Owner, TWinControl* Parent, const char* Name, const
   return Label;
 }
 
-template <class T>
-T* AddTitled(TComponent* Owner, TWinControl* Parent, const char* Name, const char* Text, Integer L, Integer T_,
-             Integer W, Integer H) {
-  T* C = frAddControl<T>(Owner, Parent, Name, L, T_, W, H);
-  C->SetCaption(Text);
-  return C;
-}
 }  // namespace
 
 IMPLEMENT_CLASS(TfrPgoptForm, p) {}
@@ -83,9 +76,9 @@ TfrPgoptForm::TfrPgoptForm(TComponent* owner) : TForm(owner) {
   TabSheet3 = Sheet("TabSheet3", "Options");
   PageControl1->SetActivePage(TabSheet1);
 
-  GroupBox2 = AddTitled<TGroupBox>(this, TabSheet1, "GroupBox2", "Orientation", 8, 4, 146, 104);
-  RB1 = AddTitled<TRadioButton>(this, GroupBox2, "RB1", "&Portrait", 10, 24, 80, 17);
-  RB2 = AddTitled<TRadioButton>(this, GroupBox2, "RB2", "&Landscape", 10, 56, 80, 17);
+  GroupBox2 = frAddTitled<TGroupBox>(this, TabSheet1, "GroupBox2", "Orientation", 8, 4, 146, 104);
+  RB1 = frAddTitled<TRadioButton>(this, GroupBox2, "RB1", "&Portrait", 10, 24, 80, 17);
+  RB2 = frAddTitled<TRadioButton>(this, GroupBox2, "RB2", "&Landscape", 10, 56, 80, 17);
   RB2->SetChecked(true);
   imgPortrait = frAddControl<TImage>(this, GroupBox2, "imgPortrait", 96, 24, 44, 46);
   imgLandScape = frAddControl<TImage>(this, GroupBox2, "imgLandScape", 96, 24, 44, 46);
@@ -96,7 +89,7 @@ TfrPgoptForm::TfrPgoptForm(TComponent* owner) : TForm(owner) {
   RB1->OnClick = TNotifyEvent(this, &TfrPgoptForm::RBClick);
   RB2->OnClick = TNotifyEvent(this, &TfrPgoptForm::RBClick);
 
-  GroupBox3 = AddTitled<TGroupBox>(this, TabSheet1, "GroupBox3", "Size", 162, 4, 158, 104);
+  GroupBox3 = frAddTitled<TGroupBox>(this, TabSheet1, "GroupBox3", "Size", 162, 4, 158, 104);
   ComB1 = frAddControl<TComboBox>(this, GroupBox3, "ComB1", 8, 18, 142, 21);
   ComB1->SetStyle(csDropDownList);
   ComB1->SetDropDownCount(12);
@@ -106,10 +99,10 @@ TfrPgoptForm::TfrPgoptForm(TComponent* owner) : TForm(owner) {
   Label1 = AddLabel(this, GroupBox3, "Label1", "&Width, mm", 8, 50, E1);
   Label2 = AddLabel(this, GroupBox3, "Label2", "&Height, mm", 8, 78, E2);
 
-  GroupBox6 = AddTitled<TGroupBox>(this, TabSheet4, "GroupBox6", "Paper source", 8, 4, 312, 174);
+  GroupBox6 = frAddTitled<TGroupBox>(this, TabSheet4, "GroupBox6", "Paper source", 8, 4, 312, 174);
   BinList = frAddControl<TListBox>(this, GroupBox6, "BinList", 8, 18, 296, 146);
 
-  GroupBox4 = AddTitled<TGroupBox>(this, TabSheet2, "GroupBox4", "Page margins", 8, 4, 312, 110);
+  GroupBox4 = frAddTitled<TGroupBox>(this, TabSheet2, "GroupBox4", "Page margins", 8, 4, 312, 110);
   E3 = frAddControl<TEdit>(this, GroupBox4, "E3", 90, 20, 54, 21);
   E4 = frAddControl<TEdit>(this, GroupBox4, "E4", 90, 48, 54, 21);
   E5 = frAddControl<TEdit>(this, GroupBox4, "E5", 246, 20, 54, 21);
@@ -118,11 +111,11 @@ TfrPgoptForm::TfrPgoptForm(TComponent* owner) : TForm(owner) {
   Label4 = AddLabel(this, GroupBox4, "Label4", "&Top, mm", 10, 52, E4);
   Label5 = AddLabel(this, GroupBox4, "Label5", "&Right, mm", 164, 24, E5);
   Label6 = AddLabel(this, GroupBox4, "Label6", "&Bottom, mm", 164, 52, E6);
-  CB5 = AddTitled<TCheckBox>(this, GroupBox4, "CB5", "&Stretch to print area", 10, 82, 290, 17);
+  CB5 = frAddTitled<TCheckBox>(this, GroupBox4, "CB5", "&Stretch to print area", 10, 82, 290, 17);
 
-  GroupBox1 = AddTitled<TGroupBox>(this, TabSheet3, "GroupBox1", "Options", 8, 4, 312, 48);
-  CB1 = AddTitled<TCheckBox>(this, GroupBox1, "CB1", "&Print to previous page", 10, 20, 290, 17);
-  GroupBox5 = AddTitled<TGroupBox>(this, TabSheet3, "GroupBox5", "Columns", 8, 58, 312, 82);
+  GroupBox1 = frAddTitled<TGroupBox>(this, TabSheet3, "GroupBox1", "Options", 8, 4, 312, 48);
+  CB1 = frAddTitled<TCheckBox>(this, GroupBox1, "CB1", "&Print to previous page", 10, 20, 290, 17);
+  GroupBox5 = frAddTitled<TGroupBox>(this, TabSheet3, "GroupBox5", "Columns", 8, 58, 312, 82);
   Edit1 = frAddControl<TEdit>(this, GroupBox5, "Edit1", 130, 20, 42, 21);
   Edit1->SetText("1");
   FUp = Arrow(true);

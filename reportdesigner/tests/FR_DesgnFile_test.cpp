@@ -100,7 +100,7 @@ TEST_F(FrDesgnFileTest, BlankNewAsksAboutUnsavedChangesFirst) {
 }
 
 TEST_F(FrDesgnFileTest, ANewReportFromATemplateAsksFirstAndLoadsTheTemplate) {
-  Add<TfrMemoView>(0, 10, 10, 96, 18);
+  Add<TfrMemoView>(0, 40, 60, 96, 18);
   frTemplateDir = Dir.Path().string();
   TStringList Desc;
   Desc.Add("One memo");
@@ -124,7 +124,7 @@ TEST_F(FrDesgnFileTest, ANewReportFromATemplateAsksFirstAndLoadsTheTemplate) {
   EXPECT_EQ(Choosers, 1);
   ASSERT_EQ(Report->Pages->Count(), 1);
   EXPECT_EQ((*Report->Pages)[0]->Objects.size(), 1u);
-  EXPECT_NE((*Report->Pages)[0]->Objects[0], Memo);
+  EXPECT_EQ((*Report->Pages)[0]->Objects[0]->y, 60);  // the template's memo, not the report's
   EXPECT_EQ(D->FileName, "Untitled");
   EXPECT_FALSE(D->UndoB->Enabled());
 }
