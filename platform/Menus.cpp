@@ -567,6 +567,8 @@ void TMenuItem::AdvancedDrawItem(TCanvas* canvas, TRect rect, TOwnerDrawState st
 // ================================================================ TMenu
 
 IMPLEMENT_CLASS(TMenu, p) {
+  // For the inspector's menu editor only: the items stream as the menu's children.
+  p.Prop("Items", &TMenu::Items, nullptr).Stored(false);
   p.Prop("Images", &TMenu::Images, &TMenu::SetImages);
   p.Prop("OwnerDraw", &TMenu::OwnerDraw, &TMenu::SetOwnerDraw).Default(false);
 }

@@ -149,7 +149,7 @@ const TTreeSourceClassInfo* FindTreeSourceClass(TClass ComponentClass, const Str
     const TTreeSourceClassInfo* any = nullptr;
     // The latest registration of a pair wins.
     for (auto it = list.rbegin(); it != list.rend(); ++it) {
-      if (it->ComponentClass != c) continue;
+      if (it->ComponentClass != c || !it->SourceClass) continue;
       if (!it->PropName.empty() && SameText(it->PropName, PropName)) return &*it;
       if (it->PropName.empty() && !any) any = &*it;
     }

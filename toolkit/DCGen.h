@@ -177,7 +177,8 @@ void RegisterTreeSourceClass(TClass ComponentClass, const String& PropName, TCla
 void UnregisterTreeSourceClasses(TClass SourceClass);
 // The entry of the nearest registered ancestor of ComponentClass (itself
 // first); at each class one naming PropName before one for any property.
-// nullptr when none.
+// nullptr when none. Entries without a source class (a caption under which
+// a property is offered for editing) are passed over.
 const TTreeSourceClassInfo* FindTreeSourceClass(TClass ComponentClass, const String& PropName);
 // Every entry, in registration order.
 const std::vector<TTreeSourceClassInfo>& TreeSourceClasses();

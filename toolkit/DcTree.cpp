@@ -174,7 +174,7 @@ IMPLEMENT_CLASS(TDCTreeView, p) {
   });
 }
 
-void RegisterDcTreeClasses() { RegisterClasses({TDCTreeView::StaticClass()}); }
+void RegisterDcTreeClasses() { RegisterClasses({TDCTreeView::StaticClass(), TDCListView::StaticClass()}); }
 
 TCustomDcTreeView::TCustomDcTreeView(TComponent* AOwner) : TCustomMSTreeView(AOwner) {
   FKeepForDrag = false;

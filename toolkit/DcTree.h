@@ -1,4 +1,4 @@
-// The source-bound tree view: shows the items of a TTreeSource, loads
+// The source-bound views. The tree view shows the items of a TTreeSource, loads
 // children when a node is first expanded (an item that may have children
 // carries one invisible placeholder child until then), follows the source's
 // notifications and turns keys, mouse and drags into source operations.
@@ -192,6 +192,158 @@ protected:
 class TDCTreeView : public TCustomDcTreeView {
   DECLARE_CLASS(TDCTreeView, TCustomDcTreeView)
   explicit TDCTreeView(TComponent* AOwner) : TCustomDcTreeView(AOwner) {}
+};
+
+// ---------------------------------------------------------------------------
+// The source-bound list view: one level of a TTreeSource (the children of
+// the folder key) as items, the source's columns as sub-items.
+
+class TDCListItems;
+class TCustomDCListView;
+
+class TDCListItem : public TListItem {
+  DECLARE_CLASS(TDCListItem, TListItem)
+  explicit TDCListItem(TListItems* AOwner = nullptr, TDCListItems* AItems = nullptr)
+      : TListItem(AOwner), FDCItems(AItems) {}
+  TDCListItems* DCItems() const { return FDCItems; }
+  NativeInt Key() const { return FKey; }
+  void SetKey(NativeInt Value) { FKey = Value; }
+  // With a source the source moves the item (its notification moves it here);
+  // otherwise it goes before Destination (naInsert) or to the end.
+  void MoveTo(TListItem* Destination, TNodeAttachMode Mode);
+
+private:
+  TDCListItems* FDCItems;
+  NativeInt FKey = 0;
+};
+
+// The items of keys, ordered by key for binary search.
+struct TFItem {
+  TListItem* Item;
+  NativeInt Key;
+};
+class TItemList : public TCustomSortedList {
+  DECLARE_CLASS(TItemList, TCustomSortedList)
+  TItemList() = default;
+  ~TItemList() override;
+  Integer Compare(Pointer Item1, Pointer Item2) override;
+  Integer CompareKey(Pointer Item, Pointer Key) override;
+  void Delete(Integer Index) override;
+  TListItem* ItemOf(NativeInt Key);
+  void AddItem(NativeInt Key, TListItem* Item);
+  void RemoveItem(NativeInt Key, TListItem* Item);
+  void ClearItems();
+};
+
+class TDCListItems : public TDrawListItems {
+  DECLARE_CLASS(TDCListItems, TDrawListItems)
+  explicit TDCListItems(TCustomDCListView* AView = nullptr);
+  ~TDCListItems() override;
+
+  // With a source (and a folder key other than -1) the source inserts the
+  // item and nil comes back: naAdd, naAddFirst and the child modes under the
+  // folder key, naInsert before the item at Index.
+  TListItem* AddItem(Integer Index, const String& Caption, TNodeAttachMode Mode) override;
+  // With a source: the source deletes the item, then hears of the selection.
+  void Delete(Integer Index) override;
+  // With a source: the source deletes every item.
+  void Clear() override;
+
+  // The key whose children are shown; -1 shows nothing.
+  NativeInt FolderKey() const { return FFolderKey; }
+  TItemList* ItemList() const { return FItemList; }
+  // The item of a key: the selection when it has the key, else by search.
+  TListItem* FindItem(NativeInt Key);
+  static NativeInt KeyOf(TListItem* Item);
+  TCustomDCListView* DcView() const;
+
+private:
+  friend class TCustomDCListView;
+  bool Bound() const;
+  TItemList* FItemList;
+  NativeInt FFolderKey = 0;
+};
+
+VELTRANE_ENUM(TListViewOption, loProcessDelKey, loProcessInsKey, loCanEdit, loCanNavigate, loProcessDblClick,
+              loSmartPopup, loTrackInsert, loProcessEnterKey, loShowSubItems, loConfirmDelete);
+using TListViewOptions = TSet<TListViewOption>;
+inline const TListViewOptions DefaultListViewOptions{loProcessDelKey, loProcessInsKey,   loCanEdit,      loCanNavigate,
+                                                     loTrackInsert,   loProcessEnterKey, loConfirmDelete};
+
+class TCustomDCListView : public TCustomDrawListView {
+  DECLARE_CLASS(TCustomDCListView, TCustomDrawListView)
+  explicit TCustomDCListView(TComponent* AOwner);
+  ~TCustomDCListView() override;
+  void BeforeDestruction() override;
+  void WndProc(TMessage& Message) override;
+  void Dispatch(TMessage& Message) override;
+
+  TDCListItems* DCItems() const { return static_cast<TDCListItems*>(FDrawItems); }
+  TListViewOptions Options() const { return FOptions; }
+  void SetOptions(TListViewOptions Value);
+  TTreeSource* Source() const { return FSource; }
+  void SetSource(TTreeSource* Value);
+  NativeInt FolderKey() const { return DCItems()->FolderKey(); }
+  // Shows the children of Key in Source.
+  void ShowLevel(TTreeSource* ASource, NativeInt Key);
+  void ShowRootLevel() { Reload(0); }
+  void ShowParentLevel();
+  void UpdateImages();
+  // Goes to the level of Key and selects it (0: the source's current item).
+  void NavigateTo(NativeInt Key);
+  void DeleteSelected();
+  void BeginUpdate();
+  void EndUpdate();
+  Integer UpdateCount() const { return FUpdateCount; }
+  const String& Version() const { return FVersion; }
+  void SetVersion(const String&) {}
+
+protected:
+  friend class TDCListItems;
+  friend class TDCListItem;
+  TListItem* CreateListItem() override;
+  void CreateWnd() override;
+  void Notification(TComponent* AComponent, TOperation Operation) override;
+  void Delete(TListItem* Item) override;
+  void Change(TListItem* Item, Integer Change) override;
+  bool CanEdit(TListItem* Item) override;
+  void Edit(const LVITEM& Item) override;
+  void CNNotify(TMessage& Message) override;
+  void KeyDown(Word& Key, TShiftState Shift) override;
+  void KeyPress(char& Key) override;
+  void DoContextPopup(TPoint MousePos, bool& Handled) override;
+  void DragOver(TObject* Source, int X, int Y, TDragState State, bool& Accept) override;
+  void DragDrop(TObject* Source, int X, int Y) override;
+
+  // A notification of a source (at once, or posted and taken back).
+  void SourceNotify(TObject* Sender, NativeInt Arg, NativeInt Code);
+  void HandleNotification(TObject* Sender, TNodeRec* Rec, Integer Code, bool List);
+  // Empties the list and shows the children of Key.
+  void Reload(NativeInt Key);
+  void FillItem(TListItem* Item, const TNodeRec& Rec);
+  void EnumCallback(TNodeRec& Rec);
+  void TrackInsert(const TNodeRec& Rec);
+  void MoveTracked(const TNodeRec& Rec);
+  // Puts Item before Before (nullptr: at the end) keeping the item itself.
+  void PlaceItem(TListItem* Item, TListItem* Before);
+  void SortByIndex();
+  void TellSourceSelection();
+  void SelectOnly(TListItem* Item);
+  bool SmartPopup(TPoint Screen);
+
+  TTreeSource* FSource = nullptr;
+  TListViewOptions FOptions = DefaultListViewOptions;
+  Integer FUpdateCount = 0;
+  TPopupMenu* FPopup = nullptr;
+  TList* FObjects = nullptr;
+  bool FDestroying = false;
+  bool FSwallowEnter = false;
+  String FVersion;
+};
+
+class TDCListView : public TCustomDCListView {
+  DECLARE_CLASS(TDCListView, TCustomDCListView)
+  explicit TDCListView(TComponent* AOwner) : TCustomDCListView(AOwner) {}
 };
 
 // The published properties of the source-bound views.

@@ -1,5 +1,7 @@
 #include "toolkit/dcDTree.h"
 
+#include <map>
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -1316,4 +1318,171 @@ void TCustomMSTreeView::Dispatch(TMessage& Message) {
       break;
   }
   TCustomDCDrawTreeView::Dispatch(Message);
+}
+
+// ===========================================================================
+// Owner-drawn list views
+
+IMPLEMENT_CLASS(TDrawListItems, p) {}
+IMPLEMENT_CLASS(TCustomDrawListView, p) {}
+
+TListItems* TDrawListItems::Items() const { return FView ? FView->Items() : nullptr; }
+Integer TDrawListItems::Count() const { return Items() ? Items()->Count() : 0; }
+TListItem* TDrawListItems::Item(Integer Index) const { return Items()->Item(Index); }
+
+TListItem* TDrawListItems::AddItem(Integer Index, const String& Caption, TNodeAttachMode Mode) {
+  TListItem* item;
+  switch (Mode) {
+    case naAdd:
+    case naAddFirst: item = Items()->Add(); break;
+    case naInsert: item = Items()->Insert(Index); break;
+    default: return nullptr;
+  }
+  item->SetCaption(Caption);
+  return item;
+}
+
+void TDrawListItems::AssignItem(TListItem* Dest, TListItem* Source) {
+  Dest->SetCaption(Source->Caption());
+  Dest->SetData(Source->Data());
+  Dest->SetImageIndex(Source->ImageIndex());
+  Dest->SetOverlayIndex(Source->OverlayIndex());
+  Dest->SetStateIndex(Source->StateIndex());
+  Dest->SubItems()->Assign(Source->SubItems());
+  Dest->SetIndent(Source->Indent());
+  Dest->SetChecked(Source->Checked());
+}
+
+void TDrawListItems::BeginUpdate() { Items()->BeginUpdate(); }
+void TDrawListItems::EndUpdate() { Items()->EndUpdate(); }
+void TDrawListItems::Clear() { Items()->Clear(); }
+void TDrawListItems::Delete(Integer Index) { Items()->Delete(Index); }
+
+void TDrawListItems::Assign(TPersistent* Source) {
+  auto* other = dynamic_cast<TDrawListItems*>(Source);
+  if (!other) {
+    Items()->Assign(Source);
+    return;
+  }
+  BeginUpdate();
+  try {
+    Clear();
+    for (Integer i = 0; i < other->Count(); i++)
+      if (TListItem* item = AddItem(i, String(), naAdd)) AssignItem(item, other->Item(i));
+  } catch (...) {
+    EndUpdate();
+    throw;
+  }
+  EndUpdate();
+}
+
+TCustomDrawListView::TCustomDrawListView(TComponent* AOwner)
+    : TCustomListView(AOwner), FDrawItems(new TDrawListItems(this)), FSelectionTimer(new TTimer(this)) {
+  FSelectionTimer->SetEnabled(false);
+  FSelectionTimer->SetInterval(100);
+  FSelectionTimer->SetOnTimer(TNotifyEvent(this, &TCustomDrawListView::SelectionTimer));
+}
+
+TCustomDrawListView::~TCustomDrawListView() { delete FDrawItems; }
+
+bool TCustomDrawListView::Regional() const {
+  return const_cast<TCustomDrawListView*>(this)->ExtendedStyle() & LVS_EX_REGIONAL;
+}
+
+void TCustomDrawListView::SetRegional(bool Value) {
+  SetExtendedStyle(LVS_EX_REGIONAL, Value ? LVS_EX_REGIONAL : 0);
+}
+
+void TCustomDrawListView::MakeCheckImages() {
+  TCustomImageList* il = StateImages();
+  if (!il) return;
+  const Integer w = il->Width(), h = il->Height();
+  for (Integer i = 0; i < 2; i++) {
+    TBitmap box;
+    box.SetWidth(w);
+    box.SetHeight(h);
+    box.Canvas()->Brush()->SetColor(clFuchsia);
+    box.Canvas()->FillRect(TRect{0, 0, w, h});
+    TRect r{2, 2, w - 2, h - 2};
+    DrawFrameControl(box.Canvas()->Handle(), &r, DFC_BUTTON, DFCS_BUTTONCHECK | DFCS_FLAT | (i ? DFCS_CHECKED : 0));
+    if (i < il->Count()) il->ReplaceMasked(i, &box, clFuchsia);
+    else il->AddMasked(&box, clFuchsia);
+  }
+}
+
+void TCustomDrawListView::CreateWnd() {
+  TCustomListView::CreateWnd();
+  MakeCheckImages();
+}
+
+void TCustomDrawListView::SelectionTimer(TObject*) {
+  FSelectionTimer->SetEnabled(false);
+  DoSelectionChanged();
+}
+
+void TCustomDrawListView::DoSelectionChanged() {
+  if (OnSelectionChanged) OnSelectionChanged(this, FPendingItem);
+}
+
+void TCustomDrawListView::Delete(TListItem* Item) {
+  if (Item == FPendingItem) FPendingItem = nullptr;
+  TCustomListView::Delete(Item);
+}
+
+void TCustomDrawListView::CNNotify(TMessage& Message) {
+  auto* hdr = reinterpret_cast<NMHDR*>(Message.LParam);
+  if (hdr && hdr->code == LVN_GETDISPINFO &&
+      (reinterpret_cast<NMLVDISPINFO*>(hdr)->item.mask & LVIF_IMAGE)) {
+    // Asking for an image must not make the window draw the item again.
+    bool was = FAskingImage;
+    FAskingImage = true;
+    try {
+      TCustomListView::CNNotify(Message);
+    } catch (...) {
+      FAskingImage = was;
+      throw;
+    }
+    FAskingImage = was;
+    return;
+  }
+  TCustomListView::CNNotify(Message);
+  if (hdr && hdr->code == LVN_ITEMCHANGED) {
+    auto* n = reinterpret_cast<NMLISTVIEW*>(hdr);
+    if ((n->uChanged & LVIF_STATE) && ((n->uOldState ^ n->uNewState) & LVIS_SELECTED) && HandleAllocated() &&
+        !ComponentState().Contains(csLoading)) {
+      FSelectionTimer->SetEnabled(false);
+      FSelectionTimer->SetEnabled(true);
+      FPendingItem = ItemFromParam(n->lParam);
+    }
+  }
+}
+
+void TCustomDrawListView::WndProc(TMessage& Message) {
+  switch (Message.Msg) {
+    case LVM_REDRAWITEMS:
+      if (FAskingImage) {
+        Message.Result = TRUE;
+        return;
+      }
+      break;
+    case LVM_SETEXTENDEDLISTVIEWSTYLE:
+      MakeCheckImages();
+      break;
+    default: break;
+  }
+  TCustomListView::WndProc(Message);
+}
+
+namespace {
+int CompareRank(LPARAM a, LPARAM b, LPARAM data) {
+  auto& rank = *reinterpret_cast<std::map<TListItem*, Integer>*>(data);
+  Integer x = rank[reinterpret_cast<TListItem*>(a)], y = rank[reinterpret_cast<TListItem*>(b)];
+  return x < y ? -1 : (x > y ? 1 : 0);
+}
+}  // namespace
+
+void ReorderListItems(TCustomListView* View, const std::vector<TListItem*>& Wanted) {
+  std::map<TListItem*, Integer> rank;
+  for (size_t i = 0; i < Wanted.size(); i++) rank[Wanted[i]] = Integer(i);
+  View->CustomSort(CompareRank, reinterpret_cast<LPARAM>(&rank));
 }

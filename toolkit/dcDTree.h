@@ -1,4 +1,4 @@
-// Owner-drawn tree views: nodes with their own text colour and style and
+// Owner-drawn tree and list views. Trees: nodes with their own text colour and style and
 // tri-state check boxes or radio items (TCustomDCDrawTreeView), kept across
 // window re-creation and in form descriptions (DrawData), expanding and
 // scrolling while dragging; and a multiple selection over it
@@ -7,6 +7,8 @@
 #pragma once
 
 #include "platform/Controls.h"
+#include "platform/ExtCtrls.h"
+#include "platform/ListView.h"
 #include "platform/Resources.h"
 #include "platform/TreeView.h"
 #include "toolkit/dcsystem.h"
@@ -302,6 +304,78 @@ private:
   bool FBandHotTrack = false;
   TCursor FSavedDragCursor = crDrag;
 };
+
+// ---------------------------------------------------------------------------
+// Owner-drawn list views: flat check boxes drawn by the system in the first
+// two state images, a regional-selection switch, and one selection-changed
+// event per burst of selection changes.
+
+class TCustomDrawListView;
+
+// A facade over a view's items through which descendants add them by attach mode.
+class TDrawListItems : public TPersistent {
+  DECLARE_CLASS(TDrawListItems, TPersistent)
+  explicit TDrawListItems(TCustomDrawListView* AView = nullptr) : FView(AView) {}
+  // From another facade: every item copied in order; else the platform's.
+  void Assign(TPersistent* Source) override;
+
+  // naAdd and naAddFirst append, naInsert inserts at Index; other modes nil.
+  virtual TListItem* AddItem(Integer Index, const String& Caption, TNodeAttachMode Mode);
+  // Caption, data, the image, overlay and state images, sub-items, indent and check state.
+  virtual void AssignItem(TListItem* Dest, TListItem* Source);
+  virtual void BeginUpdate();
+  virtual void EndUpdate();
+  virtual void Clear();
+  virtual void Delete(Integer Index);
+
+  TListItem* Add() { return AddItem(0, String(), naAdd); }
+  TListItem* Insert(Integer Index) { return AddItem(Index, String(), naInsert); }
+  Integer Count() const;
+  TListItem* Item(Integer Index) const;
+  TListItems* Items() const;
+  TCustomDrawListView* View() const { return FView; }
+
+protected:
+  TCustomDrawListView* FView;
+};
+
+using TLVSelectionChangedEvent = TMethodEvent<void(TObject* Sender, TListItem* Item)>;
+
+class TCustomDrawListView : public TCustomListView {
+  DECLARE_CLASS(TCustomDrawListView, TCustomListView)
+  explicit TCustomDrawListView(TComponent* AOwner);
+  ~TCustomDrawListView() override;
+  void WndProc(TMessage& Message) override;
+
+  // OnSelectionChanged with the item whose selection changed last.
+  virtual void DoSelectionChanged();
+
+  bool Regional() const;
+  // Sets or clears LVS_EX_REGIONAL alone.
+  void SetRegional(bool Value);
+  TDrawListItems* DrawItems() const { return FDrawItems; }
+  TListItem* PendingItem() const { return FPendingItem; }
+
+  TLVSelectionChangedEvent OnSelectionChanged;
+
+protected:
+  void CreateWnd() override;
+  void CNNotify(TMessage& Message) override;
+  void Delete(TListItem* Item) override;
+  // The first two state images become the system's flat check boxes.
+  void MakeCheckImages();
+
+  TDrawListItems* FDrawItems;
+
+private:
+  void SelectionTimer(TObject* Sender);
+  TTimer* FSelectionTimer;
+  TListItem* FPendingItem = nullptr;
+  bool FAskingImage = false;
+};
+
+// Puts the items of View in the order of Wanted, keeping the item objects.
+void ReorderListItems(TCustomListView* View, const std::vector<TListItem*>& Wanted);
 
 // Installs the tree unit's keyboard hook once (counted); the views call it.
 void DCDTreeUnitStart();

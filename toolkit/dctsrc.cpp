@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "platform/Forms.h"
+#include "toolkit/dcDTree.h"
 #include "toolkit/dcconsts.h"
 #include "toolkit/dchook.h"
 
@@ -288,19 +289,6 @@ void TDCListViewSource::RenameNode(NativeInt Key, const String& NewText) {
 }
 
 namespace {
-int CompareListIndex(LPARAM a, LPARAM b, LPARAM data) {
-  auto& rank = *reinterpret_cast<std::map<TListItem*, Integer>*>(data);
-  Integer x = rank[reinterpret_cast<TListItem*>(a)], y = rank[reinterpret_cast<TListItem*>(b)];
-  return x < y ? -1 : (x > y ? 1 : 0);
-}
-
-// Puts the items of lv in the order of Wanted, keeping the item objects.
-void OrderListItems(TCustomListView* lv, const std::vector<TListItem*>& Wanted) {
-  std::map<TListItem*, Integer> rank;
-  for (size_t i = 0; i < Wanted.size(); i++) rank[Wanted[i]] = Integer(i);
-  lv->CustomSort(CompareListIndex, reinterpret_cast<LPARAM>(&rank));
-}
-
 std::vector<TListItem*> ListItemsOf(TCustomListView* lv) {
   std::vector<TListItem*> r;
   for (Integer i = 0; i < lv->Items()->Count(); i++) r.push_back(lv->Items()->Item(i));
@@ -309,7 +297,7 @@ std::vector<TListItem*> ListItemsOf(TCustomListView* lv) {
 }  // namespace
 
 void TDCListViewSource::SortByIndex() {
-  if (TCustomListView* lv = ListView()) OrderListItems(lv, ListItemsOf(lv));
+  if (TCustomListView* lv = ListView()) ReorderListItems(lv, ListItemsOf(lv));
 }
 
 void TDCListViewSource::InsertNode(NativeInt ParentKey, const String& Text, TNodeAttachMode Mode) {
@@ -346,7 +334,7 @@ void TDCListViewSource::MoveNode(NativeInt Key, NativeInt TargetKey, TNodeAttach
   std::erase(order, item);
   auto at = Mode == naInsert && target ? std::find(order.begin(), order.end(), target) : order.end();
   order.insert(at, item);
-  OrderListItems(lv, order);
+  ReorderListItems(lv, order);
   NotifyMove(Key, TargetKey, Mode);
   TComponentSource::MoveNode(Key, TargetKey, Mode);
 }
@@ -783,7 +771,7 @@ TClass TreeSourceClassOf(TClass ComponentClass) {
   const auto& list = TreeSourceClasses();
   for (TClass c = ComponentClass; c; c = c->Parent)
     for (auto it = list.rbegin(); it != list.rend(); ++it)
-      if (it->ComponentClass == c) return it->SourceClass;
+      if (it->ComponentClass == c && it->SourceClass) return it->SourceClass;
   return nullptr;
 }
 

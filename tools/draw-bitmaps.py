@@ -400,6 +400,101 @@ oooooooooooooooo
 }
 
 
+# The tree editor's toolbar: refresh, one level up, properties, add item, add
+# sub item, delete item.
+BITMAPS["DCTREEED_REFRESH"] = """
+oooooooooooooooo
+oooooooooooooooo
+ooooooGGGGoooooo
+ooooGGooooGGoGoo
+oooGooooooooGGoo
+oooGoooooooGGGoo
+ooGoooooooGGGGoo
+ooGooooooooooooo
+ooooooooooooGooo
+ooGGGGoooooooGoo
+ooGGGooooooooGoo
+ooGGooooooooGooo
+ooGoGGooooGGoooo
+ooooooGGGGoooooo
+oooooooooooooooo
+oooooooooooooooo
+"""
+BITMAPS["DCTREEED_UP"] = """
+oooooooooooooooo
+ooooooobbooooooo
+oooooobbbboooooo
+ooooobbbbbbooooo
+oooobbbbbbbboooo
+ooobbbbbbbbbbooo
+oooooobbbboooooo
+oooooobbbboooooo
+oooooobbbboooooo
+oooooobbbbbbbbbo
+oooooobbbbbbbbbo
+oooooooooooooooo
+XXXXoooooooooooo
+XssXXXXXXXXXXXoo
+XXXXoooooooooooo
+oooooooooooooooo
+"""
+BITMAPS["DCTREEED_PROPERTIES"] = """
+oooooooooooooooo
+ooXXXXXXXXXXXXoo
+ooX..........Xoo
+ooX.XXX.XXXX.Xoo
+ooX..........Xoo
+ooX.XXX.XXXX.Xoo
+ooX..........Xoo
+ooX.XXX.XXXX.Xoo
+ooX..........Xoo
+ooX.XXX.XXXX.Xoo
+ooX..........Xoo
+ooX.XXX.XXXX.Xoo
+ooX..........Xoo
+ooXXXXXXXXXXXXoo
+oooooooooooooooo
+oooooooooooooooo
+"""
+BITMAPS["DCTREEED_NEW"] = """
+oooooooooooooooo
+oooooooooooooooo
+XXXXoooooooooooo
+XssXXXXXoooooooo
+XXXXoooXoooooooo
+oooooooXoooooooo
+oooooooXooXXXXoo
+oooooooXXXXyyXoo
+ooooooooooXXXXoo
+ooooooooooooGooo
+ooooooooooooGooo
+ooooooooooGGGGGo
+ooooooooooooGooo
+ooooooooooooGooo
+oooooooooooooooo
+oooooooooooooooo
+"""
+BITMAPS["DCTREEED_NEWSUB"] = """
+oooooooooooooooo
+XXXXoooooooooooo
+XssXoooooooooooo
+XXXXoooooooooooo
+ooXooooooooooooo
+ooXoooXXXXoooooo
+ooXXXXXssXoooooo
+ooXoooXXXXoooooo
+ooXooooXoooooooo
+ooXooooXooXXXXoo
+ooooooooXXXyyXoo
+ooooooooooXXXXoo
+ooooooooooooGooo
+ooooooooooGGGGGo
+ooooooooooooGooo
+oooooooooooooooo
+"""
+BITMAPS["DCTREEED_DELETE"] = BITMAPS["DXTOOL_DELETE"]
+
+
 def bmp_file(drawing):
     rows = drawing.strip("\n").split("\n")
     w, h = len(rows[0]), len(rows)
