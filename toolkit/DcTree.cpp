@@ -33,47 +33,48 @@ void TDCTreeNode::MoveTo(TTreeNode* Destination, TNodeAttachMode Mode) {
 }
 
 // ===========================================================================
-// TNodeList
+// TKeyedList, TNodeList
 
+IMPLEMENT_CLASS(TKeyedList, p) {}
 IMPLEMENT_CLASS(TNodeList, p) {}
 
-TNodeList::~TNodeList() { ClearNodes(); }
+TKeyedList::~TKeyedList() { ClearEntries(); }
 
 namespace {
 Integer CompareKeys(NativeInt a, NativeInt b) { return a < b ? -1 : (a > b ? 1 : 0); }
 }  // namespace
 
-Integer TNodeList::Compare(Pointer Item1, Pointer Item2) {
-  return CompareKeys(static_cast<TFNode*>(Item1)->Key, static_cast<TFNode*>(Item2)->Key);
+Integer TKeyedList::Compare(Pointer Item1, Pointer Item2) {
+  return CompareKeys(static_cast<TKeyEntry*>(Item1)->Key, static_cast<TKeyEntry*>(Item2)->Key);
 }
 
-Integer TNodeList::CompareKey(Pointer Item, Pointer Key) {
-  return CompareKeys(static_cast<TFNode*>(Item)->Key, *static_cast<NativeInt*>(Key));
+Integer TKeyedList::CompareKey(Pointer Item, Pointer Key) {
+  return CompareKeys(static_cast<TKeyEntry*>(Item)->Key, *static_cast<NativeInt*>(Key));
 }
 
-void TNodeList::Delete(Integer Index) {
-  delete static_cast<TFNode*>(Items(Index));
+void TKeyedList::Delete(Integer Index) {
+  delete static_cast<TKeyEntry*>(Items(Index));
   TCustomSortedList::Delete(Index);
 }
 
-TTreeNode* TNodeList::NodeOf(NativeInt Key) {
+Pointer TKeyedList::EntryOf(NativeInt Key) {
   Integer i;
-  return FindKey(&Key, i) ? static_cast<TFNode*>(Items(i))->Node : nullptr;
+  return FindKey(&Key, i) ? static_cast<TKeyEntry*>(Items(i))->Object : nullptr;
 }
 
-void TNodeList::AddNode(NativeInt Key, TTreeNode* Node) {
+void TKeyedList::AddEntry(NativeInt Key, Pointer Object) {
   Integer i;
   if (FindKey(&Key, i)) return;
-  FList->Insert(i, new TFNode{Node, Key});
+  FList->Insert(i, new TKeyEntry{Object, Key});
 }
 
-void TNodeList::RemoveNode(NativeInt Key, TTreeNode* Node) {
+void TKeyedList::RemoveEntry(NativeInt Key, Pointer Object) {
   Integer i;
-  if (FindKey(&Key, i) && static_cast<TFNode*>(Items(i))->Node == Node) Delete(i);
+  if (FindKey(&Key, i) && static_cast<TKeyEntry*>(Items(i))->Object == Object) Delete(i);
 }
 
-void TNodeList::ClearNodes() {
-  for (Integer i = Count() - 1; i >= 0; i--) delete static_cast<TFNode*>(Items(i));
+void TKeyedList::ClearEntries() {
+  for (Integer i = Count() - 1; i >= 0; i--) delete static_cast<TKeyEntry*>(Items(i));
   Clear();
 }
 

@@ -43,23 +43,34 @@ private:
   NativeInt FKey = 0;
 };
 
-// The nodes of keys, ordered by key for binary search.
-struct TFNode {
-  TTreeNode* Node;
+// The view objects (nodes, items) of keys, ordered by key for binary search.
+struct TKeyEntry {
+  Pointer Object;
   NativeInt Key;
 };
-class TNodeList : public TCustomSortedList {
-  DECLARE_CLASS(TNodeList, TCustomSortedList)
-  TNodeList() = default;
-  ~TNodeList() override;
+class TKeyedList : public TCustomSortedList {
+  DECLARE_CLASS(TKeyedList, TCustomSortedList)
+  TKeyedList() = default;
+  ~TKeyedList() override;
   Integer Compare(Pointer Item1, Pointer Item2) override;
   Integer CompareKey(Pointer Item, Pointer Key) override;
   void Delete(Integer Index) override;
-  TTreeNode* NodeOf(NativeInt Key);
-  // Enters Node under Key unless the key is there already.
-  void AddNode(NativeInt Key, TTreeNode* Node);
-  void RemoveNode(NativeInt Key, TTreeNode* Node);
-  void ClearNodes();
+  Pointer EntryOf(NativeInt Key);
+  // Enters Object under Key unless the key is there already.
+  void AddEntry(NativeInt Key, Pointer Object);
+  // Only while Key still stands for Object.
+  void RemoveEntry(NativeInt Key, Pointer Object);
+  void ClearEntries();
+};
+
+using TFNode = TKeyEntry;
+class TNodeList : public TKeyedList {
+  DECLARE_CLASS(TNodeList, TKeyedList)
+  TNodeList() = default;
+  TTreeNode* NodeOf(NativeInt Key) { return static_cast<TTreeNode*>(EntryOf(Key)); }
+  void AddNode(NativeInt Key, TTreeNode* Node) { AddEntry(Key, Node); }
+  void RemoveNode(NativeInt Key, TTreeNode* Node) { RemoveEntry(Key, Node); }
+  void ClearNodes() { ClearEntries(); }
 };
 
 class TDCTreeNodes : public TDrawTreeNodes {
@@ -218,21 +229,14 @@ private:
 };
 
 // The items of keys, ordered by key for binary search.
-struct TFItem {
-  TListItem* Item;
-  NativeInt Key;
-};
-class TItemList : public TCustomSortedList {
-  DECLARE_CLASS(TItemList, TCustomSortedList)
+using TFItem = TKeyEntry;
+class TItemList : public TKeyedList {
+  DECLARE_CLASS(TItemList, TKeyedList)
   TItemList() = default;
-  ~TItemList() override;
-  Integer Compare(Pointer Item1, Pointer Item2) override;
-  Integer CompareKey(Pointer Item, Pointer Key) override;
-  void Delete(Integer Index) override;
-  TListItem* ItemOf(NativeInt Key);
-  void AddItem(NativeInt Key, TListItem* Item);
-  void RemoveItem(NativeInt Key, TListItem* Item);
-  void ClearItems();
+  TListItem* ItemOf(NativeInt Key) { return static_cast<TListItem*>(EntryOf(Key)); }
+  void AddItem(NativeInt Key, TListItem* Item) { AddEntry(Key, Item); }
+  void RemoveItem(NativeInt Key, TListItem* Item) { RemoveEntry(Key, Item); }
+  void ClearItems() { ClearEntries(); }
 };
 
 class TDCListItems : public TDrawListItems {

@@ -8,11 +8,10 @@
 
 namespace {
 bool IsChildAttach(TNodeAttachMode Mode) { return Mode == naAddChild || Mode == naAddChildFirst; }
-Integer CompareItemKeys(NativeInt a, NativeInt b) { return a < b ? -1 : (a > b ? 1 : 0); }
 }  // namespace
 
 // ===========================================================================
-// TDCListItem, TItemList
+// TDCListItem
 
 IMPLEMENT_CLASS(TDCListItem, p) {}
 
@@ -29,42 +28,6 @@ void TDCListItem::MoveTo(TListItem* Destination, TNodeAttachMode Mode) {
 }
 
 IMPLEMENT_CLASS(TItemList, p) {}
-
-TItemList::~TItemList() { ClearItems(); }
-
-Integer TItemList::Compare(Pointer Item1, Pointer Item2) {
-  return CompareItemKeys(static_cast<TFItem*>(Item1)->Key, static_cast<TFItem*>(Item2)->Key);
-}
-
-Integer TItemList::CompareKey(Pointer Item, Pointer Key) {
-  return CompareItemKeys(static_cast<TFItem*>(Item)->Key, *static_cast<NativeInt*>(Key));
-}
-
-void TItemList::Delete(Integer Index) {
-  delete static_cast<TFItem*>(Items(Index));
-  TCustomSortedList::Delete(Index);
-}
-
-TListItem* TItemList::ItemOf(NativeInt Key) {
-  Integer i;
-  return FindKey(&Key, i) ? static_cast<TFItem*>(Items(i))->Item : nullptr;
-}
-
-void TItemList::AddItem(NativeInt Key, TListItem* Item) {
-  Integer i;
-  if (FindKey(&Key, i)) return;
-  FList->Insert(i, new TFItem{Item, Key});
-}
-
-void TItemList::RemoveItem(NativeInt Key, TListItem* Item) {
-  Integer i;
-  if (FindKey(&Key, i) && static_cast<TFItem*>(Items(i))->Item == Item) Delete(i);
-}
-
-void TItemList::ClearItems() {
-  for (Integer i = Count() - 1; i >= 0; i--) delete static_cast<TFItem*>(Items(i));
-  Clear();
-}
 
 // ===========================================================================
 // TDCListItems
@@ -356,7 +319,8 @@ void TCustomDCListView::HandleNotification(TObject* Sender, TNodeRec* Rec, Integ
       else if (Rec->Key == FolderKey()) Reload(FolderKey());
       return;
     case tnDelete:
-      if (Rec->Data || Rec->Key == FolderKey()) {
+      // Data 1: every child of the key goes (a posted record carries its source there instead)
+      if (Rec->Data == reinterpret_cast<Pointer>(1) || Rec->Key == FolderKey()) {
         Items()->Clear();
         items->FItemList->ClearItems();
       } else if (TListItem* item = items->FindItem(Rec->Key)) {

@@ -318,3 +318,29 @@ TEST_F(ListViewsTest, EnterRunsTheItemAndEditingRenamesIt) {
   key(VK_F2);
   EXPECT_FALSE(lv->IsEditing());
 }
+
+TEST_F(ListViewsTest, ADeleteNotificationTakesOneItemOrTheWholeLevel) {
+  struct Case {
+    NativeInt key;
+    Pointer data;
+    bool posted;
+    std::vector<String> left;
+  };
+  const Pointer childrenOnly = reinterpret_cast<Pointer>(1);
+  for (const Case& c : {Case{2, nullptr, false, {"A", "C"}}, Case{2, nullptr, true, {"A", "C"}},
+                        Case{0, childrenOnly, false, {}}, Case{0, nullptr, false, {}}}) {
+    SCOPED_TRACE(Integer(c.key) * 10 + c.posted);
+    build();
+    TNodeRec r;
+    r.Key = c.key;
+    r.Data = c.data;
+    if (c.posted) {
+      r.Data = src;  // a posted record carries its source, which is no "children only"
+      PostNodeRec(src, r, tnDelete);
+    } else {
+      NotifySourceViews(src, r, tnDelete);
+    }
+    Application->ProcessMessages();
+    EXPECT_EQ(captions(), c.left);
+  }
+}

@@ -38,6 +38,12 @@ protected:
       if (auto* e = dynamic_cast<TTreeEditForm*>(Screen->CustomForms(i))) r.push_back(e);
     return r;
   }
+  static TStatusBar* statusBar(TForm* f) {
+    auto* bar = new TStatusBar(f);
+    bar->SetName("StatusBar1");
+    bar->SetParent(f);
+    return bar;
+  }
   // The editor of an object's property as the inspector opens it.
   static std::unique_ptr<TPropertyEditor> propertyEditor(TPersistent* obj, const char* prop) {
     const TPropInfo* info = GetPropInfo(obj, prop);
@@ -100,9 +106,7 @@ TEST_F(TreeEditorTest, AMenuOpensWithTheTreeAloneFillingTheWindow) {
 TEST_F(TreeEditorTest, APanelsPropertyOpensTheListAloneThroughTheCollectionSource) {
   TForm* f = form();
   f->SetName("Form1");
-  auto* bar = new TStatusBar(f);
-  bar->SetName("StatusBar1");
-  bar->SetParent(f);
+  TStatusBar* bar = statusBar(f);
   bar->Panels()->Add()->SetText("first");
   bar->Panels()->Add()->SetText("second");
   auto ed = propertyEditor(bar, "Panels");
@@ -132,9 +136,7 @@ TEST_F(TreeEditorTest, APanelsPropertyOpensTheListAloneThroughTheCollectionSourc
 
 TEST_F(TreeEditorTest, TheListStylesAndStayingOnTopComeFromThePopUps) {
   TForm* f = form();
-  auto* bar = new TStatusBar(f);
-  bar->SetName("StatusBar1");
-  bar->SetParent(f);
+  TStatusBar* bar = statusBar(f);
   TTreeEditForm* e = EditTree(bar, "Panels", TDCCollectSource::StaticClass());
   ASSERT_NE(e, nullptr);
   Application->ProcessMessages();
@@ -245,4 +247,22 @@ TEST_F(TreeEditorTest, CollectionsAreOfferedUnderTheirEditorsCaptionsWithoutHidi
   EXPECT_EQ(FindTreeSourceClass(TCustomTreeView::StaticClass(), "Items")->SourceClass,
             TDCTreeViewSource::StaticClass());
   EXPECT_EQ(FindTreeSourceClass(TCustomListView::StaticClass(), "")->SourceClass, TDCListViewSource::StaticClass());
+}
+
+TEST_F(TreeEditorTest, TheToolkitsMessagesRenameAnswerAndCloseTheEditor) {
+  TForm* f = form();
+  TStatusBar* bar = statusBar(f);
+  TTreeEditForm* e = EditTree(bar, "Panels", TDCCollectSource::StaticClass());
+  ASSERT_NE(e, nullptr);
+  EXPECT_FALSE(BroadcastMessageUntilHandled(DCM_ISTREEEDITOR, 0, 0));  // answered, so handled
+
+  String renamed = "Bar2";
+  BroadcastMessage(DCM_METHODSHOW, reinterpret_cast<NativeInt>(f), reinterpret_cast<NativeInt>(&renamed));
+  EXPECT_EQ(e->Caption(), "Object Explorer.StatusBar1");  // another component's rename
+  BroadcastMessage(DCM_METHODSHOW, reinterpret_cast<NativeInt>(bar), reinterpret_cast<NativeInt>(&renamed));
+  EXPECT_EQ(e->Caption(), "Object Explorer.Bar2");
+
+  BroadcastMessage(DCM_CLOSEEDITORS, 0, 0);
+  Application->ProcessMessages();
+  EXPECT_TRUE(editors().empty());
 }
