@@ -67,17 +67,6 @@ void* MapBlock(std::size_t Size) {
   return Block;
 }
 
-// A kept block's pages are the system's to take when it runs short; written
-// again before that, they stay as they are, without a fault.
-void LetGo(void* Block, std::size_t Size) {
-#ifdef MADV_FREE
-  madvise(Block, Size, MADV_FREE);
-#else
-  (void)Block;
-  (void)Size;
-#endif
-}
-
 // Under the sanitizers: a kept block belongs to no store, so touching it is a
 // use after free; a block in use is searched for pointers by the leak check
 // (records hold their blob lists, lists their items), which does not see
@@ -140,8 +129,6 @@ void FreeLargeBlock(void* Block, std::size_t Bytes) {
   if (Block == nullptr) return;
   const std::size_t Size = WholeBlocks(Bytes);
   TLargeBlockPool& P = Pool();
-  // Before the block is kept: once in the list another thread may take it.
-  LetGo(Block, Size);
   {
     std::lock_guard<std::mutex> Guard(P.Lock);
     P.InUse -= Size;

@@ -6,9 +6,9 @@
 // than reading its rows. These blocks are aligned to the system's large pages
 // and asked to be backed by them (one fault per 2 MB where the system allows
 // it), and a freed block is kept for the next store, so that closing and
-// opening again touches no fresh memory at all. Kept blocks are given back to
-// the system lazily: it takes their pages when it runs short of memory, and
-// until then reusing them costs nothing.
+// opening again touches no fresh memory at all. Kept blocks stay resident: a
+// system whose page cache has filled its memory takes pages it may discard at
+// once, and refaulting them cost more than the reuse saved.
 #pragma once
 
 #include <cstddef>
