@@ -1483,39 +1483,23 @@ Integer DaysBetween(TDateTime A, TDateTime B) {
 namespace {
 
 // The calendar date of a day number (1 = 0001-01-01); zeros outside 1..9999.
+// Counted in years that begin on 1 March, so that the leap day ends a year and
+// the months follow from one multiplication (every shown date comes here).
 void DecodeDayNumber(Integer t, Word& Year, Word& Month, Word& Day) {
   if (t <= 0 || t > 3652059) {
     Year = Month = Day = 0;
     return;
   }
-  const Integer D1 = 365, D4 = D1 * 4 + 1, D100 = D4 * 25 - 1, D400 = D100 * 4 + 1;
-  --t;
-  Integer y = 1;
-  y += (t / D400) * 400;
-  t %= D400;
-  Integer i = t / D100;
-  Integer d = t % D100;
-  if (i == 4) {
-    --i;
-    d += D100;
-  }
-  y += i * 100;
-  i = d / D4;
-  d %= D4;
-  y += i * 4;
-  i = d / D1;
-  d %= D1;
-  if (i == 4) {
-    --i;
-    d += D1;
-  }
-  y += i;
-  const Integer* Lengths = MonthDays[IsLeapYear(Word(y))];
-  Integer m = 0;
-  while (d >= Lengths[m]) d -= Lengths[m++];
-  Year = Word(y);
-  Month = Word(m + 1);
-  Day = Word(d + 1);
+  const unsigned z = unsigned(t) + 305;  // days since 0000-03-01
+  const unsigned era = z / 146097;
+  const unsigned doe = z - era * 146097;
+  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const unsigned mp = (5 * doy + 2) / 153;
+  const unsigned m = mp < 10 ? mp + 3 : mp - 9;
+  Year = Word(era * 400 + yoe + (m <= 2 ? 1 : 0));
+  Month = Word(m);
+  Day = Word(doy - (153 * mp + 2) / 5 + 1);
 }
 
 void DecodeMSecs(Integer ms, Word& Hour, Word& Min, Word& Sec, Word& MSec) {

@@ -218,10 +218,10 @@ TEST(SysUtils, FormatDateTimeTable) {
   });
 }
 
-// Every day of four centuries decodes to the date it was made from, and back.
+// Every day from 0001-01-01 to 9999-12-31 decodes to the date it was made from, and back.
 TEST(SysUtils, DaysDecodeToTheirDates) {
-  TDateTime Day = EncodeDate(1800, 1, 1);
-  for (Word Y = 1800; Y < 2200; ++Y)
+  TDateTime Day = EncodeDate(1, 1, 1);
+  for (Word Y = 1; Y <= 9999; ++Y)
     for (Word M = 1; M <= 12; ++M)
       for (Word D = 1; D <= DaysInMonth(Y, M); ++D, Day += 1) {
         ASSERT_EQ(EncodeDate(Y, M, D), Day) << Y << "-" << M << "-" << D;
