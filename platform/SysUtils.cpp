@@ -1656,6 +1656,14 @@ void AppendPadded(TDateText& r, Integer v, Integer width) {
     r.Put(char('0' + v % 10));
     return;
   }
+  if (v >= 0 && v < 10000 && width <= 4) {  // years, milliseconds
+    Integer n = v >= 1000 ? 4 : v >= 100 ? 3 : v >= 10 ? 2 : 1;
+    char buf[4];
+    for (Integer i = 3; i >= 0; --i, v /= 10) buf[i] = char('0' + v % 10);
+    n = std::max(n, width);
+    r.Put(buf + 4 - n, std::size_t(n));
+    return;
+  }
   if (v < 0) {
     r.Put('-');
     v = -v;

@@ -5,7 +5,9 @@
 #include "platform/tests/TestFiles.h"
 
 #include <cmath>
+#include <cstdio>
 #include <functional>
+#include <random>
 #include <unistd.h>
 
 namespace {
@@ -229,6 +231,25 @@ TEST(SysUtils, DaysDecodeToTheirDates) {
         DecodeDate(Day < 0 ? Day - 0.75 : Day + 0.75, Y2, M2, D2);  // the time is positive either side
         ASSERT_EQ(Y2 * 10000 + M2 * 100 + D2, Y * 10000 + M * 100 + D);
       }
+}
+
+// The numbers of a date and time, padded to each token's width, over moments drawn from
+// the whole calendar, against the same numbers written by printf.
+TEST(SysUtils, DateNumbersPadLikePrintf) {
+  std::mt19937 Rng(20240305);
+  std::uniform_int_distribution<Integer> Days(1, 3652059), MSecs(0, MSecsPerDay - 1);
+  for (int I = 0; I < 100000; ++I) {
+    // Every twentieth a midnight, every fiftieth in the first years.
+    TTimeStamp TS{I % 20 == 0 ? 0 : MSecs(Rng), I % 50 == 0 ? Days(Rng) % 4000 + 1 : Days(Rng)};
+    Word Y, M, D;
+    DecodeDate(TimeStampToDateTime({0, TS.Date}), Y, M, D);
+    const int T = TS.Time, H = T / 3600000, N = T / 60000 % 60, S = T / 1000 % 60, Z = T % 1000;
+    char Expected[96];
+    std::snprintf(Expected, sizeof Expected, "%04d-%02d-%02d %02d:%02d:%02d.%03d|%d|%02d|%d/%d/%04d %d:%d:%d", Y, M, D,
+                  H, N, S, Z, Z, Y % 100, M, D, Y, H, N, S);
+    ASSERT_EQ(FormatTimeStamp("yyyy-mm-dd hh:nn:ss.zzz|z|yy|m/d/yyy h:n:s", TS), Expected)
+        << TS.Date << " " << TS.Time;
+  }
 }
 
 TEST(SysUtils, StrToDateTable) {
