@@ -941,6 +941,8 @@ TfrDesignerForm::TfrDesignerForm(TComponent* owner) : TfrReportDesigner(owner) {
   StatusBar1 = new TStatusBar(this);
   StatusBar1->SetName("StatusBar1");
   StatusBar1->SetParent(this);
+  StatusBar1->OnMouseDown = TMouseEvent(this, &TfrDesignerForm::StatusBar1MouseDown);
+  StatusBar1->OnDblClick = TNotifyEvent(this, &TfrDesignerForm::StatusBar1DblClick);
   for (Integer W : {80, 260, 0}) StatusBar1->Panels()->Add()->SetWidth(W);
   Panel7 = new TPanel(this);
   Panel7->SetName("Panel7");
@@ -1606,3 +1608,12 @@ struct TUnitStart {
   ~TUnitStart() { frDesignerFinalize(); }
 } UnitStart;
 }  // namespace
+
+void TfrDesignerForm::StatusBar1MouseDown(TObject*, TMouseButton, TShiftState, int X, int) { FStatusPressX = X; }
+
+void TfrDesignerForm::StatusBar1DblClick(TObject*) {
+  // Only the units panel steps the units: pixels, millimetres, inches.
+  if (FStatusPressX >= 75) return;
+  SetUnits((Units + 1) % 3);
+  RefillInspector();
+}

@@ -481,6 +481,10 @@ private:
   // After the selection moved: bounds, redraw, inspector, toolbars, position box.
   void GeometryChanged();
   bool FTabDragArmed = false;
+  // A double click on the status bar's units panel steps the units.
+  void StatusBar1MouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+  void StatusBar1DblClick(TObject* Sender);
+  Integer FStatusPressX = 0;
   // "Save changes to <name>?" with Yes, No and Cancel.
   Integer AskSaveChanges();
   // True when the report may be replaced: unmodified, or saved or given up at the question.

@@ -76,4 +76,14 @@ TEST_F(FrDsOptTest, TheDesignerPageLoadsAndAppliesTheWorkAreaSettings) {
   EXPECT_FALSE(D->GB1->Down());
 }
 
+TEST_F(FrDsOptTest, DoubleClicksOnTheUnitsPanelStepTheUnits) {
+  Open();
+  const std::pair<Integer, const char*> Steps[] = {{10, "MM"}, {40, "Inches"}, {74, "Pixels"}, {75, "Pixels"},
+                                                   {200, "Pixels"}};
+  for (auto [X, Want] : Steps) {
+    cctest::doubleClick(D->StatusBar1, X, 8);
+    EXPECT_EQ(D->StatusBar1->Panels()->Items(0)->Text(), Want) << X;
+  }
+}
+
 }  // namespace
