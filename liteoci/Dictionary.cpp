@@ -599,6 +599,8 @@ void createDictionary(Connection& c) {
                               db + "\".sqlite_master m, pragma_index_list(m.name, '" + db +
                               "') il WHERE m.type = 'table' AND m.name" + kNotInternal;
                      }));
+  // The index's columns come from functions of the table and the index, so they are joined in that order:
+  // left free, SQLite may scan them first when the view is joined to itself and grouped, and find none.
   views.emplace_back("ALL_IND_COLUMNS", unionOf(c, [](const std::string& db, const std::string& o) {
                        return "SELECT " + q(o) + " AS INDEX_OWNER, ORA_INDEXNAME('" + db + "', " + q(o) +
                               ", m.name, il.name) AS INDEX_NAME, " + q(o) +
@@ -606,8 +608,8 @@ void createDictionary(Connection& c) {
                               " ix.seqno + 1 AS COLUMN_POSITION, coalesce((SELECT ORA_TYPEPART(p.type, 'L') FROM"
                               " pragma_table_info(m.name, '" + db + "') p WHERE p.cid = ix.cid), 22) AS COLUMN_LENGTH,"
                               " CASE WHEN ix.\"desc\" THEN 'DESC' ELSE 'ASC' END AS DESCEND FROM \"" +
-                              db + "\".sqlite_master m, pragma_index_list(m.name, '" + db +
-                              "') il, pragma_index_xinfo(il.name, '" + db +
+                              db + "\".sqlite_master m CROSS JOIN pragma_index_list(m.name, '" + db +
+                              "') il CROSS JOIN pragma_index_xinfo(il.name, '" + db +
                               "') ix WHERE m.type = 'table' AND m.name" + kNotInternal +
                               " AND ix.key = 1 AND ix.cid >= 0";
                      }));

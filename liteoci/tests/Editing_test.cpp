@@ -427,6 +427,28 @@ TEST_F(EditingTest, SynonymsNameTablesForQueriesAndAreListed) {
   EXPECT_EQ(a.query("select owner from ALL_SYNONYMS"), (Rows{{"SCOTT"}}));
 }
 
+// With one schema the view of index columns is a single query that SQLite may merge into the statement;
+// joined to itself and grouped or made distinct, it still finds every column.
+TEST(DictionaryTest, IndexColumnsJoinedToThemselvesWithinOneSchema) {
+  TempDb tmp;
+  const std::string dir = tmp.root + "/one";
+  char err[256];
+  ASSERT_EQ(LiteOciCreateUser(dir.c_str(), "SCOTT", "TIGER", err, sizeof err), 0) << err;
+  Session s;
+  ASSERT_EQ(s.logon("scott", "tiger", dir), OCI_SUCCESS) << s.error();
+  for (const char* ddl : {"create table EMP (EMPNO number(4) constraint PK_EMP primary key, ENAME varchar2(10), "
+                          "DEPTNO number(2), JOB varchar2(9))",
+                          "create index EMP_NAME on EMP (ENAME, JOB)", "create index EMP_DEPT on EMP (DEPTNO)"})
+    ASSERT_EQ(s.exec(ddl), OCI_SUCCESS) << s.error();
+  using Rows = std::vector<std::vector<std::string>>;
+  EXPECT_EQ(s.query("select a.INDEX_NAME, count(*) from ALL_IND_COLUMNS a, ALL_IND_COLUMNS b where a.INDEX_NAME = "
+                    "b.INDEX_NAME group by a.INDEX_NAME order by 1"),
+            (Rows{{"EMP_DEPT", "1"}, {"EMP_NAME", "4"}, {"PK_EMP", "1"}}));
+  EXPECT_EQ(s.query("select distinct a.INDEX_NAME from USER_IND_COLUMNS a join USER_IND_COLUMNS b on a.INDEX_NAME = "
+                    "b.INDEX_NAME and a.COLUMN_POSITION < b.COLUMN_POSITION"),
+            (Rows{{"EMP_NAME"}}));
+}
+
 TEST_F(EditingTest, DictionaryViewsListEveryAttachedSchema) {
   ASSERT_EQ(a.exec("create table DEPT (DEPTNO number(2) constraint PK_DEPT primary key, DNAME varchar2(14) "
                    "not null, LOC varchar2(13) default 'HERE', constraint UQ_DNAME unique (DNAME), "
