@@ -6,19 +6,30 @@
 #include "reportdesigner/FR_Desgn.h"
 #include "reportdesigner/FR_DsOpt.h"
 
+#include <cstdlib>
+
 String frDesignerRegRoot = "Software\\Corvane";
 
 namespace {
 const String FormKey = "Form\\";
+
+// The grid sizes the options offer; a stored size is read as the nearest of them.
+Integer OfferedGridSize(Integer Stored) {
+  Integer Best = 4;
+  for (Integer G : {4, 8, 18})
+    if (std::abs(Int64(Stored) - G) < std::abs(Int64(Stored) - Best)) Best = G;
+  return Best;
+}
 }  // namespace
 
 void TfrDesignerForm::ReadDesignerOptions() {
   TRegIniFile Ini(frDesignerRegRoot);
   const String S = FormKey + ClassName();
-  SetGridSize(Ini.ReadInteger(S, "GridSize", 4));
+  SetGridSize(OfferedGridSize(Ini.ReadInteger(S, "GridSize", 4)));
   SetGridAlign(Ini.ReadBool(S, "GridAlign", true));
   SetShowGrid(Ini.ReadBool(S, "GridShow", true));
-  SetUnits(Ini.ReadInteger(S, "Units", 0));
+  const Integer StoredUnits = Ini.ReadInteger(S, "Units", 0);
+  SetUnits(StoredUnits >= 0 && StoredUnits <= 2 ? StoredUnits : 0);
   SetGrayButtons(Ini.ReadBool(S, "GrayButtons", false));
   EditAfterInsert = Ini.ReadBool(S, "EditAfterInsert", true);
   // Both were kept in one byte.

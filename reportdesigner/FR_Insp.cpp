@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/Dialogs.h"
+#include "report/FR_Dock.h"
 #include "report/FR_Utils.h"
 
 namespace {
@@ -412,7 +413,8 @@ void TfrInspForm::PaintBox1MouseMove(TObject*, TShiftState, int X, int) {
 }
 
 void TfrInspForm::SetSplitPos(Integer Value) {
-  SplitPos = Value;
+  // Within what a window can be wide: a stored value past it would overflow the value column's width.
+  SplitPos = std::clamp(Value, 0, frMaxWindowSize);
   Resize();
 }
 

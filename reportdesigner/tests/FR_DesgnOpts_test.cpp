@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/Registry.h"
+#include "report/FR_Dock.h"
 #include "report/FR_View.h"
 #include "reportdesigner/FR_About.h"
 #include "reportdesigner/tests/DesignerTestKit.h"
@@ -45,6 +46,38 @@ TEST_F(FrDesgnOptsTest, TheInspectorsSplitAndVisibilityOutliveTheWindow) {
   // F11 brings it back.
   D->ShowInspector();
   EXPECT_TRUE(D->Insp->Visible());
+}
+
+// Values changed or damaged in the registry read as the nearest the designer offers.
+TEST_F(FrDesgnOptsTest, StoredSettingsOutOfRangeReadAsTheNearestOffered) {
+  struct Case {
+    Integer StoredGrid, StoredUnits, StoredSplit;
+    Integer Grid, Units, Split;
+  };
+  for (const Case& C : {Case{0, -1, -2147483647 - 1, 4, 0, 0}, Case{7, 3, 2147483647, 8, 0, frMaxWindowSize},
+                        Case{-5, 2, 110, 4, 2, 110}, Case{1000000, 1, 0, 18, 1, 0}, Case{13, 0, 75, 8, 0, 75}}) {
+    {
+      TRegIniFile Ini(frDesignerRegRoot);
+      Ini.WriteInteger("Form\\TfrDesignerForm", "GridSize", C.StoredGrid);
+      Ini.WriteInteger("Form\\TfrDesignerForm", "Units", C.StoredUnits);
+      Ini.WriteInteger("Form\\TfrInspForm", "SplitPos", C.StoredSplit);
+    }
+    Open();
+    SCOPED_TRACE(C.StoredGrid);
+    EXPECT_EQ(D->GridSize, C.Grid);
+    EXPECT_EQ(D->Units, C.Units);
+    EXPECT_EQ(D->Insp->SplitPos, C.Split);
+    // Snapping to the grid and drawing the inspector take what was read.
+    Integer X = 37, Y = 37;
+    D->PageView->RoundCoord(X, Y);
+    EXPECT_EQ(X, 37 / C.Grid * C.Grid);
+    D->Insp->Repaint();
+    delete D;
+    D = nullptr;
+    TRegIniFile Ini(frDesignerRegRoot);
+    EXPECT_EQ(Ini.ReadInteger("Form\\TfrDesignerForm", "GridSize", 0), C.Grid);
+    EXPECT_EQ(Ini.ReadInteger("Form\\TfrInspForm", "SplitPos", -1), C.Split);
+  }
 }
 
 TEST_F(FrDesgnOptsTest, RollingTheInspectorStacksItWithTheFieldsWindow) {
