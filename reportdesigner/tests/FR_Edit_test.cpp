@@ -87,6 +87,37 @@ TEST_F(FrEditTest, AScriptErrorKeepsTheWindowOpenWithTheCaretOnIt) {
   EXPECT_EQ(M->Script->Count(), 4);
 }
 
+TEST_F(FrEditTest, ADialogControlShowsOnlyItsScriptAndEscapeKeepsIt) {
+  auto* C = new TfrControl;
+  C->SetBounds(10, 10, 80, 24);
+  (*Report->Pages)[0]->Add(C);
+  C->CreateUniqueName();
+  C->Script->Add("begin");
+  C->Script->Add("end");
+  Open();
+  SelectOnly(C);
+  bool MemoShown = true, ScriptShown = false, StaysDown = false;
+  TModalResult AfterEscape = mrNone;
+  Edit([&](TfrEditorForm* F) {
+    MemoShown = F->MemoPanel->Visible();
+    ScriptShown = F->ScriptPanel->Visible();
+    // Pressing the script button up cannot hide the only thing shown.
+    F->ScriptBtn->Click();
+    StaysDown = F->ScriptBtn->Down() && F->ScriptPanel->Visible();
+    F->M2->SetText("begin\r\n  x := 1;\r\nend");
+    Word Esc = VK_ESCAPE;
+    F->M2->OnKeyDown(F->M2, Esc, TShiftState{});
+    AfterEscape = F->ModalResult();
+    return mrNone;
+  });
+  EXPECT_FALSE(MemoShown);
+  EXPECT_TRUE(ScriptShown);
+  EXPECT_TRUE(StaysDown);
+  EXPECT_EQ(AfterEscape, mrCancel);
+  ASSERT_EQ(C->Script->Count(), 2);
+  EXPECT_EQ(C->Script->Strings(1), "end");
+}
+
 TEST_F(FrEditTest, FontsComeFromTheDesignersSettings) {
   auto* M = Add<TfrMemoView>(0, 10, 10, 96, 18);
   Open();

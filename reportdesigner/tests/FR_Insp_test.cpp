@@ -119,6 +119,15 @@ TEST_F(FrInspTest, TheGridMovesEditsAndDropsDown) {
   Insp->SetItemValue("y");
   EXPECT_EQ(Insp->ItemIndex(), 0);
   EXPECT_EQ(Insp->Edit1->GetText(), "x");
+  // Emptied again: no edit, no buttons, and where the rows were only the face remains.
+  Insp->OnModify = nullptr;
+  Insp->ClearProperties();
+  Insp->ItemsChanged();
+  EXPECT_FALSE(Insp->Edit1->Visible());
+  EXPECT_FALSE(Insp->EditPanel->Visible());
+  EXPECT_FALSE(Insp->ComboPanel->Visible());
+  for (TPoint P : {TPoint{10, 8}, TPoint{Insp->SplitPos - 1, 4}, TPoint{Insp->SplitPos, 4}, TPoint{40, 15}})
+    EXPECT_EQ(cctest::pixel(Insp->Box, P.X, P.Y), cctest::sys(clBtnFace)) << P.X << "," << P.Y;
 }
 
 class FrInspBindingTest : public FrDesgnTest {
