@@ -1,6 +1,7 @@
 // What the report designer keeps in the registry, read back after anyone may have changed it: the work
 // area's grid, units and page place, the inspector's name column and window. The designer then draws its
 // page and the inspector, snaps a point to the grid and shows a position in its units; none of it may fail.
+#include "fuzz/registry_input.h"
 #include "platform/Forms.h"
 #include "platform/Graphics.h"
 #include "platform/Printers.h"
@@ -73,30 +74,15 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   return 0;
 }
 
-// Each value: a byte choosing the value and its kind, then four bytes (an integer) or a length byte and
-// that many characters.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 4096) return 0;
   ResetRegistry();
   {
     TRegIniFile Ini(frDesignerRegRoot);
-    size_t I = 0;
-    while (I < size) {
-      Byte Op = data[I++];
+    WriteRegistryInput(Ini, data, size, [](uint8_t Op) {
       const Value& V = Values[Op % (sizeof Values / sizeof Values[0])];
-      if (Op & 0x80) {
-        size_t N = I < size ? data[I++] : 0;
-        N = std::min(N, size - I);
-        Ini.WriteString(V.Section, V.Name, String(reinterpret_cast<const char*>(data) + I, N));
-        I += N;
-      } else {
-        int32_t N32 = 0;
-        size_t N = std::min<size_t>(4, size - I);
-        std::memcpy(&N32, data + I, N);
-        I += N;
-        Ini.WriteInteger(V.Section, V.Name, N32);
-      }
-    }
+      return std::pair<String, String>(V.Section, V.Name);
+    });
   }
   D->ReadDesignerOptions();
   Application->ProcessMessages();

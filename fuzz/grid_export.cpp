@@ -46,15 +46,19 @@ struct Input {
     std::memcpy(&v, b, sizeof v);
     return v;
   }
-  // A length byte and that many bytes; 255: a 16-bit length, a character and a 16-bit count of it in
-  // thousands added, so that a short input can make a text past any 16-bit length.
+  // Long texts of one input together; past it they are cut, so that an input stays quick to check.
+  size_t LongTexts = 1000000;
+  // A length byte and that many bytes; 255: a 16-bit length, a character and a count of it in thousands
+  // added, so that a short input can make a text past any 16-bit length.
   String Text() {
     size_t n = Byte();
     if (n == 255) {
       size_t literal = Raw<uint16_t>();
       char fill = char(Byte());
       size_t repeat = size_t(Byte()) * 1000;
-      return String(std::min(literal, size_t(70000)), fill) + String(repeat, fill);
+      const size_t length = std::min(literal + repeat, LongTexts);
+      LongTexts -= length;
+      return String(length, fill);
     }
     n = std::min(n, Size - At);
     String s(reinterpret_cast<const char*>(Data) + At, n);

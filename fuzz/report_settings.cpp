@@ -1,6 +1,7 @@
 // What the report's toolbars and windows kept in the registry, read back after anyone may have changed it:
 // values of any kind and size under "Software\Corvane". Reading places the toolbar and the window within
 // reach on the screen and never fails.
+#include "fuzz/registry_input.h"
 #include "platform/Forms.h"
 #include "platform/Registry.h"
 #include "report/FR_Ctrls.h"
@@ -41,30 +42,14 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   return 0;
 }
 
-// Each value: a byte choosing section, name and kind, then four bytes (an
-// integer) or a length byte and that many characters.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 4096) return 0;
   ResetRegistry();
   {
     TRegIniFile Ini(frRegRootKey);
-    size_t I = 0;
-    while (I < size) {
-      Byte Op = data[I++];
-      String Section = Sections[Op & 1], Name = Names[(Op >> 1) % 8];
-      if (Op & 0x80) {
-        size_t N = I < size ? data[I++] : 0;
-        N = std::min(N, size - I);
-        Ini.WriteString(Section, Name, String(reinterpret_cast<const char*>(data) + I, N));
-        I += N;
-      } else {
-        int32_t V = 0;
-        size_t N = std::min<size_t>(4, size - I);
-        std::memcpy(&V, data + I, N);
-        I += N;
-        Ini.WriteInteger(Section, Name, V);
-      }
-    }
+    WriteRegistryInput(Ini, data, size, [](uint8_t Op) {
+      return std::pair<String, String>(Sections[Op & 1], Names[(Op >> 1) % 8]);
+    });
   }
   // One window for the run, put back as designed before each input.
   static TForm* F = nullptr;
