@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QWheelEvent>
 
+#include <deque>
 #include <map>
 #include <set>
 
@@ -106,6 +107,17 @@ public:
   explicit TopView(HWND h) : h_(h) {}
   HWND h_;
 
+  // Places the view where the window is; what the display reports of it later
+  // is no news (a view not yet made on the display reports nothing).
+  void place(const QRect& r) {
+    if (geometry() == r) return;
+    if (handle()) {
+      asked_.push_back(r);
+      if (asked_.size() > 16) asked_.pop_front();
+    }
+    setGeometry(r);
+  }
+
 protected:
   void paintEvent(QPaintEvent* e) override {
     QPainter p(this);
@@ -140,6 +152,12 @@ protected:
     int d = e->angleDelta().y();
     if (d) inputMouse(WM_MOUSEWHEEL, g.x(), g.y(), d, 0);
   }
+  // The desktop (a window manager, a tool) may move or size the view itself.
+  void moveEvent(QMoveEvent*) override { follow(); }
+  void resizeEvent(QResizeEvent* e) override {
+    QRasterWindow::resizeEvent(e);
+    follow();
+  }
   void keyPressEvent(QKeyEvent* e) override { key(e, true); }
   void keyReleaseEvent(QKeyEvent* e) override {
     if (!e->isAutoRepeat()) key(e, false);
@@ -154,6 +172,23 @@ protected:
   }
 
 private:
+  // Our own placements come back in order, possibly after later ones were asked
+  // for; any other geometry is the desktop's, and the window takes it.
+  void follow() {
+    QRect g = geometry();
+    for (auto it = asked_.begin(); it != asked_.end(); ++it)
+      if (*it == g) {
+        asked_.erase(asked_.begin(), it + 1);
+        return;
+      }
+    asked_.clear();
+    TRect ours;
+    if (!GetWindowRect(h_, &ours)) return;
+    if (QRect(ours.Left, ours.Top, std::max<int>(1, ours.Width()), std::max<int>(1, ours.Height())) == g) return;
+    deviceMoved(h_, TRect{g.x(), g.y(), g.x() + g.width(), g.y() + g.height()});
+  }
+  std::deque<QRect> asked_;
+
   void button(QMouseEvent* e, bool down) {
     QPoint g = e->globalPosition().toPoint();
     UINT kind = e->button() == Qt::RightButton ? WM_RBUTTONDOWN : e->button() == Qt::MiddleButton ? WM_MBUTTONDOWN : WM_LBUTTONDOWN;
@@ -203,6 +238,10 @@ public:
     else f |= Qt::Window;
     if (ex & WS_EX_TOPMOST) f |= Qt::WindowStaysOnTopHint;
     v->setFlags(f);
+    // Maximised or restored by the desktop; its geometry follows as a move.
+    QObject::connect(v, &QWindow::windowStateChanged, [top](Qt::WindowState state) {
+      if (state != Qt::WindowMinimized) deviceMaximized(top, state == Qt::WindowMaximized || state == Qt::WindowFullScreen);
+    });
     views_[top] = v;
   }
   void windowDestroyed(HWND top) override {
@@ -214,7 +253,7 @@ public:
     views_.erase(it);
   }
   void windowGeometry(HWND top, const TRect& r) override {
-    if (TopView* v = view(top)) v->setGeometry(r.Left, r.Top, std::max<int>(1, r.Width()), std::max<int>(1, r.Height()));
+    if (TopView* v = view(top)) v->place(QRect(r.Left, r.Top, std::max<int>(1, r.Width()), std::max<int>(1, r.Height())));
   }
   void windowShown(HWND top, bool visible, bool activate) override {
     TopView* v = view(top);

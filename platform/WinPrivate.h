@@ -191,6 +191,13 @@ void deviceActivated(HWND top);
 // The desktop gave the activation to another program: the active window loses
 // it and every top-level hears WM_ACTIVATEAPP(FALSE); deviceActivated brings it back.
 void deviceAppDeactivated();
+// The desktop moved or sized a top-level (its screen rectangle now): the window
+// follows, so that its children's screen origins, and every hit test below
+// them, agree with what shows.
+void deviceMoved(HWND top, const TRect& screenRect);
+// The desktop maximised or restored a top-level (its geometry comes through
+// deviceMoved): the state follows; one maximised here restores to where it was.
+void deviceMaximized(HWND top, bool maximized);
 // Sets style bits without the style-change messages (the system's own changes).
 void setStyleBits(HWND hwnd, DWORD bits, bool on);
 }  // namespace winpriv

@@ -1783,6 +1783,25 @@ void deviceActivated(HWND top) {
   if (w && !w->parent && gActive != top && canActivate(w)) activate(w, WA_ACTIVE);
 }
 
+void deviceMoved(HWND top, const TRect& r) {
+  Wnd* w = W(top);
+  if (!w || w->parent || w->rect == r) return;
+  SetWindowPos(top, nullptr, r.Left, r.Top, r.Width(), r.Height(), SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void deviceMaximized(HWND top, bool maximized) {
+  Wnd* w = W(top);
+  if (!w || w->parent || bool(w->style & WS_MAXIMIZE) == maximized) return;
+  if (maximized) {
+    if (!(w->style & WS_MINIMIZE)) w->normal = w->rect;
+    w->style = (w->style | WS_MAXIMIZE) & ~WS_MINIMIZE;
+  } else {
+    w->style &= ~WS_MAXIMIZE;
+  }
+  // A maximised window has no sizing border.
+  SetWindowPos(top, nullptr, 0, 0, 0, 0, SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOMOVE | SWP_NOSIZE | SWP_FRAMECHANGED);
+}
+
 void deviceAppDeactivated() {
   if (!gAppActive) return;
   gAppActive = false;

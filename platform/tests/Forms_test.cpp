@@ -4,12 +4,15 @@
 
 #include <thread>
 
+#include "platform/Calendars.h"
 #include "platform/Dialogs.h"
 #include "platform/ExtCtrls.h"
+#include "platform/Grids.h"
 #include "platform/StdCtrls.h"
 #include "platform/Streaming.h"
 #include "platform/Threads.h"
-#include "platform/tests/ControlsTestKit.h"
+#include "platform/WinPrivate.h"
+#include "platform/tests/CommonControlsTestKit.h"
 
 namespace {
 
@@ -704,6 +707,111 @@ TEST_F(FormsTest, AnActiveControlSetBeforeTheShowIsFocusedWhenTheFormShows) {
   g->Show();
   Application->ProcessMessages();
   EXPECT_TRUE(late->Focused());
+}
+
+// ---- a window moved, maximised and restored ----
+
+// Clicks at the screen points where a day, a list item, a cell and a dropped-down
+// item show select them wherever the window went: moved or sized by the desktop,
+// maximised and restored by its caption or by the desktop. The points are the
+// window's new place plus where each target lies in it.
+TEST_F(FormsTest, ClicksHitWhatShowsThereAfterTheWindowIsMovedMaximisedOrRestored) {
+  auto* f = new TForm(nullptr);
+  owned.push_back(f);
+  f->SetBounds(100, 80, 430, 320);
+  auto* cal = make<TMonthCalendar>(f, 8, 8, 198, 160);
+  auto* list = make<TListBox>(f, 220, 8, 90, 130);
+  auto* grid = make<TStringGrid>(f, 8, 180, 200, 100);
+  auto* combo = make<TComboBox>(f, 320, 8, 90, 21);
+  for (const char* item : {"a", "b", "c", "d", "e", "f", "g"}) {
+    list->Items()->Add(item);
+    combo->Items()->Add(item);
+  }
+  grid->SetDefaultColWidth(40);
+  grid->SetDefaultRowHeight(18);
+  f->Show();
+  Application->ProcessMessages();
+  const TDateTime shown = EncodeDate(2026, 9, 14), picked = EncodeDate(2026, 9, 24);
+  cal->SetDate(shown);
+  HWND h = f->Handle();
+  TRect start;
+  GetWindowRect(h, &start);
+  // Each target's place in the form's client, found once.
+  TPoint day{-1, -1};
+  for (int y = 0; y < cal->Height() && day.X < 0; y += 2)
+    for (int x = 0; x < cal->Width() && day.X < 0; x += 2) {
+      MCHITTESTINFO info;
+      info.pt = {x, y};
+      SendMessage(cal->Handle(), MCM_HITTEST, 0, LPARAM(&info));
+      if (info.uHit == MCHT_CALENDARDATE && SameDate(SystemTimeToDateTime(info.st), picked)) day = {x + 4, y + 4};
+    }
+  ASSERT_GE(day.X, 0);
+  auto inForm = [&](TControl* c, TPoint p) {
+    TPoint s = c->ClientToScreen(p), o = f->ClientOrigin();
+    return TPoint{s.X - o.X, s.Y - o.Y};
+  };
+  const TPoint dayAt = inForm(cal, day);
+  const TRect item = list->ItemRect(5);
+  const TPoint itemAt = inForm(list, {item.Left + 10, (item.Top + item.Bottom) / 2});
+  const TRect cell = grid->CellRect(2, 3);
+  const TPoint cellAt = inForm(grid, {(cell.Left + cell.Right) / 2, (cell.Top + cell.Bottom) / 2});
+  const TPoint comboAt = inForm(combo, {10, combo->Height() + combo->ItemHeight() * 2 + combo->ItemHeight() / 2 + 2});
+
+  const TRect work = GetWorkArea();
+  struct Stage {
+    const char* name;
+    std::function<void()> go;
+    TPoint place;  // where the window shows afterwards
+  };
+  const std::vector<Stage> stages{
+      {"as shown", [] {}, start.TopLeft()},
+      {"moved by the desktop", [&] { winpriv::deviceMoved(h, Bounds(300, 200, start.Width(), start.Height())); },
+       {300, 200}},
+      {"maximised", [&] { SendMessage(h, WM_SYSCOMMAND, SC_MAXIMIZE, 0); }, work.TopLeft()},
+      {"restored", [&] { SendMessage(h, WM_SYSCOMMAND, SC_RESTORE, 0); }, {300, 200}},
+      {"maximised by the desktop",
+       [&] {
+         winpriv::deviceMaximized(h, true);
+         winpriv::deviceMoved(h, work);
+       },
+       work.TopLeft()},
+      {"restored by its caption", [&] { SendMessage(h, WM_SYSCOMMAND, SC_RESTORE, 0); }, {300, 200}},
+      {"sized by the desktop", [&] { winpriv::deviceMoved(h, Bounds(40, 30, 600, 500)); }, {40, 30}},
+  };
+  for (const Stage& stage : stages) {
+    SCOPED_TRACE(stage.name);
+    stage.go();
+    Application->ProcessMessages();
+    TRect now;
+    GetWindowRect(h, &now);
+    ASSERT_EQ(now.TopLeft(), stage.place);
+    // The client lies in the window as the frame of its state puts it.
+    const TPoint client = f->ClientOrigin();
+    const TPoint origin{stage.place.X + client.X - now.Left, stage.place.Y + client.Y - now.Top};
+    auto clickAt = [&](TPoint p) {
+      cctest::press({origin.X + p.X, origin.Y + p.Y}, true);
+      cctest::press({origin.X + p.X, origin.Y + p.Y}, false);
+    };
+    cal->SetDate(shown);
+    list->SetItemIndex(-1);
+    grid->SetCol(1);
+    grid->SetRow(1);
+    combo->SetItemIndex(-1);
+    clickAt(dayAt);
+    EXPECT_TRUE(SameDate(cal->Date(), picked)) << DateToStr(cal->Date());
+    clickAt(itemAt);
+    EXPECT_EQ(list->ItemIndex(), 5);
+    clickAt(cellAt);
+    EXPECT_EQ(grid->Col(), 2);
+    EXPECT_EQ(grid->Row(), 3);
+    combo->SetDroppedDown(true);
+    Application->ProcessMessages();
+    clickAt(comboAt);
+    EXPECT_EQ(combo->ItemIndex(), 2);
+    EXPECT_FALSE(combo->DroppedDown());
+  }
+  // Restored after the desktop maximised it, the window went back to where it was before.
+  EXPECT_FALSE(IsZoomed(h));
 }
 
 }  // namespace
