@@ -27,6 +27,7 @@
 #include "platform/Forms.h"
 #include "platform/Grids.h"
 #include "platform/Mask.h"
+#include "platform/Registry.h"
 #include "platform/StdCtrls.h"
 #include "toolkit/dcOutBar.h"
 
@@ -73,9 +74,19 @@ void InstallVeltraneHooks() {
   ApplicationHandleException = [](TObject* Sender) { Application->HandleException(Sender); };
 }
 
+void TellDamagedSettings() {
+  for (const TRegistryDamage& D : TakeRegistryDamage())
+    MessageDlg("The settings file " + D.File + " was damaged and could not be read. " +
+                   (D.Backup.empty() ? String("It could not be kept aside.") : "The old one was kept as " + D.Backup + ".") +
+                   " Your settings start afresh.",
+               mtWarning, {mbOK});
+}
+
 int RunVeltrane() {
   InitApplication();
   Application->SetTitle("Veltrane");
+  // Before the logon window, which would otherwise open as on a first run unexplained.
+  TellDamagedSettings();
   Application->CreateForm(frmLogin);
   Application->Run();
   return 0;

@@ -8,6 +8,10 @@ void RegisterVeltraneClasses();
 // Connects what the access layer and the datasets leave open to the user's
 // screen: message boxes, the busy cursor, debug texts and exceptions.
 void InstallVeltraneHooks();
-// Sets the application title, creates the logon window as the main form and
-// runs the message loop until it ends; answers the exit code.
+// Tells the user, one box each, of a settings file found damaged: which file,
+// where the old one was kept, and that settings start afresh.
+void TellDamagedSettings();
+// Sets the application title, tells of damaged settings, creates the logon
+// window as the main form and runs the message loop until it ends; answers
+// the exit code.
 int RunVeltrane();

@@ -15,6 +15,7 @@
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 // Hive file format (text, one item per line; lines starting with ";" are
 // comments):
@@ -94,6 +95,7 @@ struct Store {
   std::map<HKEY, Handle> Handles;
   HKEY NextHandle = 0x1000;
   String LastSaveError;
+  std::vector<TRegistryDamage> Damaged;  // not yet taken by TakeRegistryDamage
 };
 
 Store& TheStore() {
@@ -431,10 +433,13 @@ void Load(Hive& h) {
   const String stamp = path + ".corrupt-" + std::to_string(std::time(nullptr));
   String backup = stamp;
   for (int n = 1; std::filesystem::exists(std::filesystem::path(backup)); ++n) backup = stamp + "-" + std::to_string(n);
-  if (std::rename(path.c_str(), backup.c_str()) == 0)
+  if (std::rename(path.c_str(), backup.c_str()) == 0) {
     Warn("the registry file " + path + " is damaged; it was moved to " + backup);
-  else
+  } else {
     Warn("the registry file " + path + " is damaged and could not be moved aside");
+    backup.clear();
+  }
+  TheStore().Damaged.push_back({path, backup});
 }
 
 // A hive kept under its old name moves to the new one, so no stored setting is lost.
@@ -609,6 +614,7 @@ void SetRegistryDirectory(const String& Dir) {
   s.ResolvedDir.clear();
   s.Hives.clear();
   s.Handles.clear();
+  s.Damaged.clear();
 }
 
 void ResetRegistry() {
@@ -627,6 +633,13 @@ String RegistryFileName(HKEY Root) {
 String RegistryLastSaveError() {
   std::lock_guard<std::recursive_mutex> g(TheStore().Lock);
   return TheStore().LastSaveError;
+}
+
+std::vector<TRegistryDamage> TakeRegistryDamage() {
+  Store& s = TheStore();
+  std::lock_guard<std::recursive_mutex> g(s.Lock);
+  HiveOf(HKEY_CURRENT_USER);
+  return std::exchange(s.Damaged, {});
 }
 
 // --- Raw key functions -----------------------------------------------------------

@@ -72,14 +72,24 @@ constexpr LongInt ERROR_KEY_DELETED = 1018;
 String RegistryDirectory();
 // Points the store at Dir (empty: back to the default) and resets it.
 void SetRegistryDirectory(const String& Dir);
-// Forgets everything held in memory and closes every open key handle; the
-// next access reads the files again.
+// Forgets everything held in memory (damage not yet taken too) and closes every
+// open key handle; the next access reads the files again.
 void ResetRegistry();
 // The file that holds a hive (HKEY_CURRENT_USER: "user.reg", HKEY_LOCAL_MACHINE:
 // "machine.reg", ...); empty for a handle that is not a root.
 String RegistryFileName(HKEY Root);
 // Text of the last failure to write a hive file; empty after a good write.
 String RegistryLastSaveError();
+// A hive file that could not be read: it was moved aside to Backup (empty
+// when it could not be moved) and the hive started empty.
+struct TRegistryDamage {
+  String File;
+  String Backup;
+};
+// The hive files found damaged since the last call, the current user's hive
+// read first; a program tells its user, who would otherwise only see every
+// setting gone.
+std::vector<TRegistryDamage> TakeRegistryDamage();
 
 // --- Raw key functions ---------------------------------------------------
 

@@ -3,12 +3,15 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 
 #include "app/Startup.h"
 #include "oracle/Oracle.h"
 #include "oracle/OracleData.h"
 #include "platform/Dialogs.h"
 #include "platform/Forms.h"
+#include "platform/Registry.h"
 
 // Every class the program's form descriptions name is known once the program
 // registered them, and the lower layers' hooks reach the user's screen.
@@ -64,4 +67,33 @@ TEST(Startup, ProgramWithoutADisplaySaysSoAndFails) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << c.name << ": " << out;
     EXPECT_NE(out.find("Veltrane needs a display"), String::npos) << c.name << ": " << out;
   }
+}
+
+// A settings file that does not read is set aside by the store; the user is
+// told which, where the old one went and that settings start afresh, once.
+TEST(Startup, ADamagedSettingsFileIsToldOfOnce) {
+  char Template[] = "/tmp/startup-test-XXXXXX";
+  const String Dir = mkdtemp(Template);
+  SetRegistryDirectory(Dir);
+  const String File = RegistryFileName(HKEY_CURRENT_USER);
+  std::ofstream(File) << "not a settings file\n";
+  std::vector<TMessageBoxRequest> Shown;
+  SetMessageBoxHook([&](TMessageBoxRequest& R) {
+    Shown.push_back(R);
+    return mrOk;
+  });
+  TellDamagedSettings();
+  TellDamagedSettings();
+  SetMessageBoxHook(nullptr);
+  String Backup;
+  for (const auto& E : std::filesystem::directory_iterator(Dir))
+    if (E.path().filename().string().find(".corrupt-") != std::string::npos) Backup = E.path().string();
+  ASSERT_FALSE(Backup.empty());
+  ASSERT_EQ(Shown.size(), 1u);
+  EXPECT_EQ(Shown[0].Text, "The settings file " + File + " was damaged and could not be read. The old one was kept as " +
+                               Backup + ". Your settings start afresh.");
+  EXPECT_EQ(Shown[0].Type, mtWarning);
+  SetRegistryDirectory("");
+  std::error_code Ec;
+  std::filesystem::remove_all(Dir, Ec);
 }

@@ -2,12 +2,13 @@
 # A new user's first day, on the real program under a virtual display driven only
 # with xdotool: a fresh home, the sample set up as ./run sets it up, the logon
 # window, a login as ADMIN, the main window and its "Create Drill Down" group;
-# then three bad logins in a new run end the program.
+# then three bad logins in a new run end the program; then a run with the
+# settings file damaged tells so in a box and starts as a first run.
 #
 #   new_user.sh BIN_DIR SHOT_DIR     (BIN_DIR holds veltrane and veltrane-sample)
 #
-# The screenshots (1-logon.png, 2-main.png, 3-create.png, 4-bye.png) are for a
-# person to look at.
+# The screenshots (1-logon.png, 2-main.png, 3-create.png, 4-bye.png,
+# 5-damaged.png, 6-first-run.png) are for a person to look at.
 set -euo pipefail
 
 if [ "${1:-}" = "--inside" ]; then
@@ -81,6 +82,31 @@ if [ "${1:-}" = "--inside" ]; then
   for _ in $(seq 40); do still_running "$pid" || break; sleep 0.25; done
   still_running "$pid" && { kill "$pid"; fail "the program did not end after the box"; }
   wait "$pid" || fail "the second run ended with status $?: $(cat "$log")"
+
+  # Third run, the settings file damaged: a box says so before anything else,
+  # then the program starts as on a first run (the logon dialog), and Exit ends it.
+  reg="$HOME/.config/veltrane/user.reg"
+  grep -q '^"Password"=sz:"QORVEX"' "$reg" || { cat "$reg" >&2; fail "no string Password in $reg"; }
+  printf 'not a settings file\n' >"$reg"
+  "$bin/veltrane" >"$log" 2>&1 &
+  pid=$!
+  box=$(find_window '^Warning$' 60)
+  [ -n "$box" ] || fail "no box about the damaged settings"
+  shot 5-damaged.png
+  xdotool windowactivate --sync "$box" 2>/dev/null || true
+  xdotool key Return
+  dialog=$(find_window '^Oracle Logon$' 30)
+  [ -n "$dialog" ] || fail "no logon dialog after the damaged settings"
+  shot 6-first-run.png
+  xdotool windowactivate --sync "$dialog" 2>/dev/null || true
+  xdotool key Escape
+  logon=$(find_window '^Veltrane - Version 2.0 Beta$' 30)
+  [ -n "$logon" ] || fail "no logon window after the logon dialog"
+  xdotool windowactivate --sync "$logon" 2>/dev/null || xdotool windowfocus --sync "$logon"
+  xdotool key Escape
+  for _ in $(seq 40); do still_running "$pid" || break; sleep 0.25; done
+  still_running "$pid" && { kill "$pid"; fail "the program did not end after the damaged settings"; }
+  wait "$pid" || fail "the third run ended with status $?: $(cat "$log")"
   exit 0
 fi
 
@@ -105,5 +131,6 @@ config="$home/.config/veltrane"
 reg="$config/user.reg"
 [ "$(stat -c %a "$config")" = 700 ] || { echo "FAIL: $config is $(stat -c %a "$config"), not 700" >&2; exit 1; }
 [ "$(stat -c %a "$reg")" = 600 ] || { echo "FAIL: $reg is $(stat -c %a "$reg"), not 600" >&2; exit 1; }
-grep -q '^"Password"=sz:"QORVEX"' "$reg" || { echo "FAIL: no string Password in $reg" >&2; cat "$reg" >&2; exit 1; }
+# The damaged file was kept beside the new one.
+grep -qx 'not a settings file' "$reg".corrupt-* || { echo "FAIL: the damaged settings were not kept" >&2; ls -la "$config" >&2; exit 1; }
 echo "Screenshots in $shots"

@@ -269,12 +269,20 @@ TEST_F(RegistryTest, ADamagedFileIsSetAsideAndTheStoreStartsEmpty) {
   TRegistry reg;
   EXPECT_FALSE(reg.KeyExists("\\Software"));
   int backups = 0;
+  String backup;
   for (const auto& e : fs::directory_iterator(Dir))
     if (e.path().filename().string().find(".corrupt-") != std::string::npos) {
       ++backups;
+      backup = e.path().string();
       EXPECT_NE(ReadTextFile(e.path()).find("no end"), std::string::npos);
     }
   EXPECT_EQ(backups, 1);
+  // Told once, for the program to tell its user.
+  std::vector<TRegistryDamage> told = TakeRegistryDamage();
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0].File, UserFile().string());
+  EXPECT_EQ(told[0].Backup, backup);
+  EXPECT_TRUE(TakeRegistryDamage().empty());
   ASSERT_TRUE(reg.OpenKey(Base, true));
   reg.WriteString("DatabaseName", "NEW");
   ResetRegistry();
