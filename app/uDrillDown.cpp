@@ -1,6 +1,7 @@
 #include "app/uDrillDown.h"
 
 #include <memory>
+#include <vector>
 
 #include "app/AppImages.h"
 #include "app/uNewNode.h"
@@ -190,7 +191,33 @@ void TfrmMain::FormCreate(TObject* Sender) {
   }
 }
 
-void TfrmMain::FormCloseQuery(TObject* Sender, bool& CanClose) { CanClose = true; }
+void TfrmMain::FormCloseQuery(TObject* Sender, bool& CanClose) {
+  CanClose = true;
+  // A node or user changed and not posted would go with the window unasked.
+  std::vector<TDataSet*> Pending;
+  for (TDataSet* D : {static_cast<TDataSet*>(qTree), static_cast<TDataSet*>(qUser)})
+    if (D->Active() && (D->State() == dsEdit || D->State() == dsInsert)) Pending.push_back(D);
+  if (Pending.empty()) return;
+  switch (MessageDlg("Save changes to the repository?", mtConfirmation, mbYesNoCancel)) {
+    case mrYes:
+      for (TDataSet* D : Pending) {
+        try {
+          D->Post();
+        } catch (const Exception& E) {
+          // The window stays with the change, so that it can be put right.
+          CanClose = false;
+          Application->ShowException(E);
+          return;
+        }
+      }
+      return;
+    case mrNo:
+      for (TDataSet* D : Pending) D->Cancel();
+      return;
+    default:
+      CanClose = false;
+  }
+}
 
 void TfrmMain::DCGroupBar1Changing(TObject* Sender, TDCOutBarGroup* NewGroup, bool& AllowChange) {
   AllowChange = frmLogin && frmLogin->UserGroup() == 100;
@@ -204,7 +231,15 @@ void TfrmMain::DCGroupBar1Change(TObject* Sender) {
 void TfrmMain::RemoveChildTab(TTabSheet* Tab) {
   for (Integer I = PageControl1->PageCount() - 1; I >= 1; --I)
     if (PageControl1->Pages(I) == Tab) {
+      // The neighbour takes over the active page, the one after it first.
+      TTabSheet* Next = nullptr;
+      if (PageControl1->ActivePage() == Tab)
+        Next = PageControl1->Pages(I + 1 < PageControl1->PageCount() ? I + 1 : I - 1);
       Tab->Free();
+      if (Next) {
+        PageControl1->SetActivePage(Next);
+        PageControl1Change(PageControl1);
+      }
       return;
     }
 }
@@ -239,6 +274,7 @@ void TfrmMain::DBGrid1DblClick(TObject* Sender) {
     // Reused: its dates, group and session stay.
     Child->pnlErrorMsg->SetCaption("");
     Child->lbParent->SetCaption(Description);
+    Child->Description = Description;
     Child->RecordID = IntToStr(Id);
     Child->qRun->Close();
     Child->qRun->SQL()->Clear();
@@ -253,6 +289,7 @@ void TfrmMain::DBGrid1DblClick(TObject* Sender) {
     Fresh->StartDate = mcStart->Date();
     Fresh->EndDate = mcEnd->Date();
     Fresh->lbParent->SetCaption(Description);
+    Fresh->Description = Description;
     Fresh->ConnectLike(OracleSession1);
     Fresh->btnDesignReport->SetEnabled(UserGroup == 100);
     Fresh->UserGroup = UserGroup;
@@ -405,8 +442,9 @@ void TfrmMain::btnRunQueryClick(TObject* Sender) {
       btnShowHide->SetEnabled(true);
       pnlErrorMsg->SetCaption("");
     } catch (const Exception& E) {
-      // No box, as for every trial; the panel tells a broken query from an empty result.
+      // Shown where the author is: the status panel stands in the other group.
       pnlErrorMsg->SetCaption(E.Message());
+      Application->ShowException(E);
     }
   }
 }
@@ -491,6 +529,7 @@ void TfrmMain::btnDesignRepClick(TObject* Sender) {
   Test->StartDate = mcStart->Date();
   Test->EndDate = mcEnd->Date();
   Test->lbParent->SetCaption("TEST RUN");
+  Test->Description = qTree->FieldByName("Description")->AsString();
   Test->ConnectLike(OracleSession1);
   Test->RecordID = IntToStr(Id);
   Test->UserGroup = UserGroup;

@@ -25,9 +25,6 @@
 #include "toolkit/DcDbTree.h"
 #include "toolkit/dcOutBar.h"
 
-// The registry key of the configuration tab's settings, below HKEY_CURRENT_USER.
-inline constexpr const char* VeltraneSettingsKey = "\\Software\\Quillmar\\Veltrane\\Settings";
-
 class TfrmMain : public TForm, public TDataWindowHost {
   DECLARE_CLASS(TfrmMain, TForm)
   explicit TfrmMain(TComponent* Owner);

@@ -9,6 +9,8 @@
 #include "app/uMultiChoice.h"
 #include "app/uQParams.h"
 #include "app/ufrmFilter.h"
+#include "platform/Registry.h"
+#include "platform/ShellApi.h"
 #include "platform/SysUtils.h"
 #include "report/FR_Class.h"
 #include "report/FR_DBSet.h"
@@ -148,13 +150,35 @@ void TfrmChild::btnFilterClearClick(TObject* Sender) {
   qRun->SetFiltered(false);
 }
 
+bool TfrmChild::AskExportFile(const String& Ext) {
+  String Folder;
+  {
+    TRegistry Reg;
+    Reg.SetRootKey(HKEY_CURRENT_USER);
+    if (Reg.OpenKeyReadOnly(VeltraneSettingsKey) && Reg.ValueExists("ExportDir")) Folder = Reg.ReadString("ExportDir");
+  }
+  if (Folder.empty() || !DirectoryExists(Folder)) {
+    Folder = GetSpecialFolderPath(CSIDL_PERSONAL);
+    ForceDirectories(Folder);
+  }
+  String Base = FileNameOfText(Description);
+  if (Base.empty()) Base = Name();
+  SaveDialog1->SetInitialDir(Folder);
+  SaveDialog1->SetFileName(IncludeTrailingPathDelimiter(Folder) + Base + Ext);
+  if (!SaveDialog1->Execute()) return false;
+  TRegistry Reg;
+  Reg.SetRootKey(HKEY_CURRENT_USER);
+  if (Reg.OpenKey(VeltraneSettingsKey, true)) Reg.WriteString("ExportDir", ExtractFileDir(SaveDialog1->FileName()));
+  return true;
+}
+
 // Export errors reach the user as the box of the exception.
 void TfrmChild::btnSaveXLSClick(TObject* Sender) {
-  if (SaveDialog1->Execute()) dxDBGrid1->SaveToXLS(SaveDialog1->FileName(), true);
+  if (AskExportFile(".xls")) dxDBGrid1->SaveToXLS(SaveDialog1->FileName(), true);
 }
 
 void TfrmChild::btnSaveHTMClick(TObject* Sender) {
-  if (SaveDialog1->Execute()) dxDBGrid1->SaveToHTML(SaveDialog1->FileName(), true);
+  if (AskExportFile(".htm")) dxDBGrid1->SaveToHTML(SaveDialog1->FileName(), true);
 }
 
 void TfrmChild::btnCustomizeClick(TObject* Sender) { dxDBGrid1->ColumnsCustomize(); }
@@ -166,8 +190,12 @@ String TfrmChild::ReportFileName() const {
 void TfrmChild::btnRunReportClick(TObject* Sender) {
   pnlErrorMsg->SetCaption("");
   try {
-    // Without a file nothing shows, even with an older report still loaded.
-    if (!frReport1->LoadFromFileChecked(ReportFileName())) return;
+    // Without a file nothing shows, even with an older report still loaded;
+    // the status line says what was looked for.
+    if (!frReport1->LoadFromFileChecked(ReportFileName())) {
+      pnlErrorMsg->SetCaption("There is no report file " + ReportFileName() + "; Design Report makes it.");
+      return;
+    }
     qRun->DisableControls();
     // The grid follows its rows again whatever the report did.
     struct TEnable {
@@ -250,6 +278,7 @@ void TfrmChild::dxDBGrid1DblClick(TObject* Sender) {
     Target->pnlErrorMsg->SetCaption("");
   }
   Target->RecordID = IntToStr(ChildId);
+  Target->Description = Description;
   Target->UserGroup = ChildGroup;
   if (SQL.empty()) return;
 

@@ -17,6 +17,10 @@
 #include "platform/ImgList.h"
 #include "platform/StdCtrls.h"
 
+// The registry key of the program's own settings (the configuration tab's, the
+// export folder), below HKEY_CURRENT_USER.
+inline constexpr const char* VeltraneSettingsKey = "\\Software\\Quillmar\\Veltrane\\Settings";
+
 // The grid's cursor over rows that have children to drill into; a number of
 // ours, apart from the platform's predefined cursors.
 inline constexpr TCursor DrillDownCursor = 17;
@@ -94,9 +98,11 @@ class TfrmChild : public TForm {
   // The grid's customizing form while it is open.
   TForm* CustomizingForm() const;
 
-  // The node shown (its record id as text), the group its drill-down list is
+  // The node shown (its record id as text, its description: the tab's caption
+  // and the name exports are offered under), the group its drill-down list is
   // read for, the period its binder and drill-down use, and its tab image.
   String RecordID;
+  String Description;
   Integer UserGroup = 0;
   TDateTime StartDate = 0;
   TDateTime EndDate = 0;
@@ -121,6 +127,10 @@ private:
   // Docked, the window gets no activation of its own: focus entering it from
   // outside stands for one.
   void DoEnter() override;
+  // The save dialog for an export with extension Ext (".xls"): the node's
+  // description in the folder last exported to (the documents folder at
+  // first); true when the user chose a file, whose folder is kept for next time.
+  bool AskExportFile(const String& Ext);
   std::unique_ptr<TBindingHost> FBinding;
   Integer FLookupNode = 0;
   friend class TChildBinding;

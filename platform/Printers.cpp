@@ -480,11 +480,7 @@ void TPrinter::SetPrinter(const char* device, const char* driver, const char* po
 // ---- jobs
 
 String TPrinter::DefaultFileName() const {
-  String base = Trim(FTitle);
-  for (char& c : base)
-    if (c == '/' || c == '\\' || c == ':' || c == '*' || c == '?' || c == '"' || c == '<' || c == '>' || c == '|' ||
-        static_cast<unsigned char>(c) < 32)
-      c = '_';
+  String base = FileNameOfText(FTitle);
   // A file name holds 255 bytes: a long title is cut, leaving room for the
   // UTF-8 form (up to three bytes a character), the number and the extension.
   if (base.size() > 80) base = TrimRight(base.substr(0, 80));

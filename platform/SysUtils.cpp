@@ -2187,6 +2187,15 @@ String ChangeFileExt(const String& FileName, const String& Extension) {
   return FileName.substr(0, p) + Extension;
 }
 
+String FileNameOfText(const String& Text) {
+  String Name = Trim(Text);
+  for (char& c : Name)
+    if (c == '/' || c == '\\' || c == ':' || c == '*' || c == '?' || c == '"' || c == '<' || c == '>' || c == '|' ||
+        static_cast<unsigned char>(c) < 32)
+      c = '_';
+  return Name;
+}
+
 String IncludeTrailingPathDelimiter(const String& S) {
   if (!S.empty() && S.back() == PathDelim) return S;
   return S + PathDelim;

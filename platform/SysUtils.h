@@ -473,6 +473,10 @@ String ExtractFileDir(const String& FileName);   // without trailing '/'
 String ExtractFileName(const String& FileName);
 String ExtractFileExt(const String& FileName);   // with the dot
 String ChangeFileExt(const String& FileName, const String& Extension);
+// A text (a title, a description) made fit to name a file: blanks at the ends
+// go, and the characters a file name cannot hold here or on the systems files
+// travel to ("/\\:*?\"<>|" and control characters) become '_'.
+String FileNameOfText(const String& Text);
 String IncludeTrailingPathDelimiter(const String& S);
 String ExcludeTrailingPathDelimiter(const String& S);
 String IncludeTrailingBackslash(const String& S);

@@ -193,4 +193,73 @@ TEST_F(NodesTest, DeleteRemovesOneNodeWithoutChildren) {
   EXPECT_EQ(Count(), 10);
 }
 
+// A node changed and not posted is not lost with the window: closing asks to
+// save it. Yes posts, No drops the change, Cancel keeps the window (which the
+// close then finds again, the change still there).
+TEST_F(NodesTest, ClosingWithAnUnpostedChangeAsksToSaveIt) {
+  struct Case {
+    const char* Name;
+    TModalResult Answer;
+    bool Closes;
+    const char* Stored;
+  } Cases[] = {
+      {"no", mrNo, true, "Users"},
+      {"cancel", mrCancel, false, "Users"},
+      {"yes", mrYes, true, "User list"},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    Boxes.clear();
+    BoxAnswer = C.Answer;
+    int Shown = 0;
+    AsUser("admin", [&](TfrmMain* M) {
+      if (++Shown > 1) {
+        // Back after a refused close, with the change.
+        EXPECT_EQ(M->qTree->State(), dsEdit);
+        EXPECT_EQ(M->dbeDescription->Text(), "User list");
+        M->qTree->Cancel();
+        return;
+      }
+      Authoring(M);
+      Select(M, Find(M, "Users"), 8);
+      M->dbeDescription->SetFocus();
+      M->dbeDescription->SelectAll();
+      Type("User list");
+    });
+    EXPECT_EQ(Shown, C.Closes ? 1 : 2);
+    ASSERT_EQ(Boxes.size(), 1u);
+    EXPECT_EQ(Boxes[0].Text, "Save changes to the repository?");
+    EXPECT_EQ(Boxes[0].Type, mtConfirmation);
+    EXPECT_EQ(Boxes[0].Buttons, mbYesNoCancel);
+    // Read back through a session of its own.
+    EXPECT_EQ(Rows("select DESCRIPTION from UDDSQL where RECORDID = 8"), std::vector<String>{C.Stored});
+  }
+
+  // Nothing changed: no question.
+  Boxes.clear();
+  AsUser("admin", [&](TfrmMain* M) { Authoring(M); });
+  EXPECT_TRUE(Boxes.empty());
+
+  // A post that fails (a user renamed onto another's name) keeps the window and
+  // shows why.
+  Boxes.clear();
+  BoxAnswer = mrYes;
+  int Shown = 0;
+  AsUser("admin", [&](TfrmMain* M) {
+    if (++Shown > 1) {
+      EXPECT_EQ(M->qUser->State(), dsEdit);
+      M->qUser->Cancel();
+      return;
+    }
+    ASSERT_TRUE(M->qUser->Locate("UNAME", "CLERK", {}));
+    M->qUser->Edit();
+    M->qUser->FieldByName("UNAME")->SetAsString("ADMIN");
+  });
+  EXPECT_EQ(Shown, 2);
+  ASSERT_EQ(Boxes.size(), 2u);
+  EXPECT_EQ(Boxes[0].Text, "Save changes to the repository?");
+  EXPECT_NE(Boxes[1].Text.find("ORA-00001"), String::npos) << Boxes[1].Text;
+  EXPECT_EQ(Rows("select UNAME from VTUSER order by UNAME"), (std::vector<String>{"ADMIN", "CLERK"}));
+}
+
 }  // namespace

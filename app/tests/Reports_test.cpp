@@ -80,12 +80,13 @@ TEST_F(ReportsTest, RunAndDesignWorkOnTheWindowsOwnFile) {
     EXPECT_EQ(Sales2->frReport1->PreviewButtons,
               (TfrPreviewButtons{pbZoom, pbLoad, pbSave, pbPrint, pbFind, pbHelp, pbExit}));
 
-    // No file: nothing shows.
+    // No file: nothing shows, and the status line says what was looked for.
     M->PageControl1->SetActivePage(static_cast<TTabSheet*>(Sales1->Parent()));
     Application->ProcessMessages();
     Click(Sales1->btnRunReport);
     EXPECT_EQ(Previews, 0);
-    EXPECT_EQ(Sales1->pnlErrorMsg->Caption(), "");
+    EXPECT_EQ(Sales1->pnlErrorMsg->Caption(),
+              "There is no report file " + Dir + "SALES1.frf; Design Report makes it.");
 
     // Designed without a file: a report of one page, stored on closing.
     ASSERT_TRUE(Sales2->btnDesignReport->Enabled());
@@ -110,6 +111,7 @@ TEST_F(ReportsTest, RunAndDesignWorkOnTheWindowsOwnFile) {
     DeleteFile(Dir + "SALES2.frf");
     Click(Sales2->btnRunReport);
     EXPECT_EQ(Previews, 1);
+    EXPECT_NE(Sales2->pnlErrorMsg->Caption().find("SALES2.frf"), String::npos);
     // The same node run again uses the same file.
     M->PageControl1->SetActivePage(M->tsVeltrane);
     M->qPick->Locate("DESCRIPTION", "Customers", {});

@@ -102,18 +102,36 @@ TEST_F(TrialTest, ATrialAsksThroughTheDialogAndItsLookups) {
   EXPECT_TRUE(Boxes.empty());
 }
 
-TEST_F(TrialTest, ABrokenQueryShowsItsErrorInTheStatusPanelAndNoBox) {
+// The author stands in the other side-bar group than the status panel: the
+// error of a query or of a value bound reaches a box.
+TEST_F(TrialTest, ABrokenQueryOrValueShowsItsErrorInABox) {
+  struct Case {
+    const char* SQL;
+    const char* Value;
+    const char* Error;
+  } Cases[] = {
+      {"select * from NOPE", "", "ORA-00942"},
+      {"select * from ORDERS where CUST_ID = :CUST_ID", "abc", "ORA-01722"},
+  };
   AsUser("admin", [&](TfrmMain* M) {
     OnNode(M, 8);
-    M->pnlErrorMsg->SetCaption("");
-    M->moSQL->SetText("select * from NOPE");
-    Click(M->btnRunQuery);
-    EXPECT_TRUE(Boxes.empty());
-    EXPECT_NE(M->pnlErrorMsg->Caption().find("ORA-00942"), String::npos) << M->pnlErrorMsg->Caption();
-    EXPECT_FALSE(M->qTrial->Active());
-    EXPECT_FALSE(M->btnShowHide->Enabled());
-    EXPECT_FALSE(M->btnDesignRep->Enabled());
-    M->qTree->Cancel();
+    for (const Case& C : Cases) {
+      SCOPED_TRACE(C.SQL);
+      Boxes.clear();
+      M->pnlErrorMsg->SetCaption("");
+      AnswerParams({C.Value});
+      M->moSQL->SetText(C.SQL);
+      Click(M->btnRunQuery);
+      ASSERT_EQ(Boxes.size(), 1u);
+      EXPECT_NE(Boxes[0].Text.find(C.Error), String::npos) << Boxes[0].Text;
+      EXPECT_EQ(Boxes[0].Type, mtError);
+      EXPECT_NE(M->pnlErrorMsg->Caption().find(C.Error), String::npos) << M->pnlErrorMsg->Caption();
+      EXPECT_FALSE(M->qTrial->Active());
+      EXPECT_FALSE(M->btnShowHide->Enabled());
+      EXPECT_FALSE(M->btnDesignRep->Enabled());
+      M->qTree->Cancel();
+    }
+    Boxes.clear();
     // A value that is no integer: its box, and the trial does not run.
     M->moSQL->SetText("select * from CUSTOMERS where CUST_ID = :N");
     Hook<TfrmQParams>([](TfrmQParams* D) {

@@ -214,12 +214,91 @@ TEST_F(ViewDataTest, TheMainRoadRunsDrillsDownFiltersAndCloses) {
     Application->ProcessMessages();
     EXPECT_EQ(FindChildForm("SALES2"), nullptr);
     EXPECT_EQ(M->PageControl1->PageCount(), 2);
+    // The last tab closed, its neighbour before it is shown.
+    EXPECT_EQ(ActiveTab(M), "Customers");
     // The dialog pointed at the rows gone.
     EXPECT_EQ(F->FilterDataSet(), nullptr);
   });
   // The main window closed: SALES1 went with its tab; the logon window stays.
   EXPECT_EQ(FindChildForm("SALES1"), nullptr);
   EXPECT_TRUE(frmLogin->Enabled());
+  for (const TBox& B : Boxes) ADD_FAILURE() << B.Text;
+}
+
+// Exit gives the page shown to the neighbouring tab, the one after it first,
+// as tabbed programs do; closing a tab not shown keeps the page shown.
+TEST_F(ViewDataTest, ExitShowsTheNeighbouringTab) {
+  AnswerParams({"Arden", ""});
+  Hook<TfrmMultiChoice>([](TfrmMultiChoice* D) {
+    D->DataSource1->DataSet()->Locate("DESCRIPTION", "Orders of customer", {});
+    return mrOk;
+  });
+  AsUser("admin", [&](TfrmMain* M) {
+    RunRoot(M, "Customers");
+    TfrmChild* Sales1 = FindChildForm("SALES1");
+    ASSERT_NE(Sales1, nullptr);
+    DrillDown(Sales1, "CUST_ID", 12);
+    AnswerParams({"Arden", ""});
+    RunRoot(M, "Top customers in period");
+    ASSERT_EQ(M->PageControl1->PageCount(), 4);
+    // Veltrane, Customers, Orders of customer, Top customers in period.
+    auto Exit = [&](const String& Name) {
+      TfrmChild* C = FindChildForm(Name);
+      ASSERT_NE(C, nullptr) << Name;
+      C->BtnCloseClick(C->BtnClose);
+      Application->ProcessMessages();
+    };
+    M->PageControl1->SetActivePage(static_cast<TTabSheet*>(Sales1->Parent()));
+    Exit("SALES1");
+    EXPECT_EQ(ActiveTab(M), "Orders of customer");
+    Exit("MGMT7");
+    EXPECT_EQ(ActiveTab(M), "Orders of customer");
+    Exit("SALES2");
+    EXPECT_EQ(ActiveTab(M), "Veltrane");
+    EXPECT_EQ(M->PageControl1->PageCount(), 1);
+  });
+  for (const TBox& B : Boxes) ADD_FAILURE() << B.Text;
+}
+
+// The export dialogs offer the node's description as the file name, in the
+// documents folder at first, then in the folder last saved to, also after a
+// new start.
+TEST_F(ViewDataTest, ExportsStartInTheDocumentsFolderThenWhereTheLastOneWent) {
+  oratest::TEnvGuard Home{"HOME"}, XdgConfig{"XDG_CONFIG_HOME"};
+  setenv("HOME", (Root + "/home").c_str(), 1);
+  unsetenv("XDG_CONFIG_HOME");
+  const String Documents = Root + "/home/Documents", Elsewhere = Root + "/exports";
+  ForceDirectories(Elsewhere);
+  std::vector<String> Offered;
+  String Answer;
+  SetCommonDialogHook([&](TCommonDialogRequest& R) {
+    Offered.push_back(R.InitialDir + " " + R.FileName);
+    R.FileName = Answer;
+    return true;
+  });
+  AnswerParams({"Arden", ""});
+  AsUser("admin", [&](TfrmMain* M) {
+    RunRoot(M, "Customers");
+    TfrmChild* Sales1 = FindChildForm("SALES1");
+    ASSERT_NE(Sales1, nullptr);
+    Answer = Elsewhere + "/first.xls";
+    Click(Sales1->btnSaveXLS);
+    Answer = Elsewhere + "/second.htm";
+    Click(Sales1->btnSaveHTM);
+  });
+  // As a new start reads its settings.
+  ResetRegistry();
+  AsUser("admin", [&](TfrmMain* M) {
+    RunRoot(M, "Customers");
+    Answer = Elsewhere + "/third.xls";
+    Click(FindChildForm("SALES1")->btnSaveXLS);
+  });
+  SetCommonDialogHook(nullptr);
+  EXPECT_EQ(Offered, (std::vector<String>{Documents + " " + Documents + "/Customers.xls",
+                                          Elsewhere + " " + Elsewhere + "/Customers.htm",
+                                          Elsewhere + " " + Elsewhere + "/Customers.xls"}));
+  EXPECT_TRUE(DirectoryExists(Documents));
+  for (const char* File : {"first.xls", "second.htm", "third.xls"}) EXPECT_TRUE(FileExists(Elsewhere + "/" + File)) << File;
   for (const TBox& B : Boxes) ADD_FAILURE() << B.Text;
 }
 

@@ -436,6 +436,11 @@ TEST(SysUtils, FileNames) {
   EXPECT_EQ(IncludeTrailingBackslash("/tmp/"), "/tmp/");
   EXPECT_EQ(ExcludeTrailingPathDelimiter("/tmp/"), "/tmp");
   EXPECT_EQ(ExpandFileName("/a/./b/../c"), "/a/c");
+  // A description or title made a file name: what no system's names may hold goes.
+  EXPECT_EQ(FileNameOfText("  Orders in period "), "Orders in period");
+  EXPECT_EQ(FileNameOfText("Corvane: a/b\\c*?\"<>|"), "Corvane_ a_b_c______");
+  EXPECT_EQ(FileNameOfText("Tab\there"), "Tab_here");
+  EXPECT_EQ(FileNameOfText("Caf\xe9 r\xe9sum\xe9"), "Caf\xe9 r\xe9sum\xe9");
 }
 
 TEST(SysUtils, FilesOnDisk) {
