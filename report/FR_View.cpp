@@ -4,7 +4,10 @@
 #include <cmath>
 #include <memory>
 
+#include "platform/Dialogs.h"
+#include "platform/Printers.h"
 #include "platform/Registry.h"
+#include "platform/ShellApi.h"
 #include "platform/SysUtils.h"
 #include "report/FR_Dock.h"
 #include "report/FR_PrDlg.h"
@@ -783,7 +786,36 @@ void TfrPreviewForm::PrintBtnClick(TObject*) {
   bool Collate = D->CollateCB->Checked();
   Integer OddEven = D->CB2->ItemIndex();
   D.reset();
+  // The PDF printer writes a file: the user names it (unless the program did)
+  // and is told where it went.
+  TPrinter* P = Printer();
+  const Integer Index = P->PrinterIndex();
+  const bool ToFile = Index >= 0 && Index < P->Printers()->Count() &&
+                      P->Printers()->Strings(Index) == SPdfPrinterName && P->FileName().empty();
+  if (ToFile) {
+    std::unique_ptr<TSaveDialog> Ask(new TSaveDialog(nullptr));
+    const String Folder = GetSpecialFolderPath(CSIDL_PERSONAL);
+    ForceDirectories(Folder);
+    Ask->SetInitialDir(Folder);
+    String Base = ChangeFileExt(ExtractFileName(FDoc->FileName), "");
+    if (Base.empty()) Base = "Untitled";
+    Ask->SetFileName(IncludeTrailingPathDelimiter(Folder) + Base + ".pdf");
+    Ask->SetFilter("PDF file (*.pdf)|*.pdf");
+    Ask->SetDefaultExt("pdf");
+    Ask->SetOptions(Ask->Options() + TOpenOptions{ofOverwritePrompt});
+    if (!Ask->Execute()) return;
+    P->SetFileName(Ask->FileName());
+  }
+  struct TForget {
+    TPrinter* P;
+    bool On;
+    ~TForget() {
+      if (On) P->SetFileName("");
+    }
+  } Forget{P, ToFile};
   WithPagesLent([&] { FDoc->PrintPreparedReport(Pages, Copies, Collate, OddEven); });
+  if (ToFile && P->OutputFileName() == P->FileName() && FileExists(P->FileName()))
+    MessageDlg("The report was printed to the file " + P->FileName() + ".", mtInformation, {mbOK});
 }
 
 // ----------------------------------------------------------- page editing

@@ -6,8 +6,12 @@
 #include "app/uMultiChoice.h"
 #include "app/uQParams.h"
 #include "app/uViewData.h"
+#include "platform/Printers.h"
 #include "report/FR_DBSet.h"
+#include "report/FR_PrDlg.h"
+#include "report/FR_Prntr.h"
 #include "report/FR_View.h"
+#include "report/tests/ReportTestKit.h"
 #include "reportdesigner/FR_Desgn.h"
 
 using namespace apptest;
@@ -148,6 +152,55 @@ TEST_F(ReportsTest, ADamagedFileShowsItsErrorAndIsKeptWhenDesignedAgain) {
     EXPECT_EQ(Sales1->pnlErrorMsg->Caption(), "");
   });
   for (const TBox& B : Boxes) ADD_FAILURE() << B.Text;
+}
+
+// Printing to the PDF printer asks for the file (offering the report's name in
+// the documents folder), writes it there and says where it went.
+TEST_F(ReportsTest, PrintingToThePdfPrinterAsksForTheFileAndSaysWhereItWent) {
+  oratest::TEnvGuard Home{"HOME"}, XdgConfig{"XDG_CONFIG_HOME"};
+  setenv("HOME", (Root + "/home").c_str(), 1);
+  unsetenv("XDG_CONFIG_HOME");
+  const String Documents = Root + "/home/Documents", Pdf = Root + "/printed/lines.pdf";
+  ForceDirectories(Root + "/printed");
+  const Integer OldPrinter = Prn->PrinterIndex();
+  std::vector<String> Offered;
+  TModalResult Answer = mrOk;
+  SetCommonDialogHook([&](TCommonDialogRequest& R) {
+    Offered.push_back(R.InitialDir + " " + R.FileName);
+    R.FileName = Pdf;
+    return Answer == mrOk;
+  });
+  Hook<TfrPrintForm>([](TfrPrintForm* D) {
+    Prn->SetPrinterIndex(Prn->Printers()->IndexOf(SPdfPrinterName));
+    return mrOk;
+  });
+  Hook<TfrPreviewForm>([](TfrPreviewForm* P) {
+    P->PrintBtnClick(P->PrintBtn);
+    return mrOk;
+  });
+  WriteListReport(Dir + "SALES2.frf", {"ORDER_ID"});
+  AsUser("admin", [&](TfrmMain* M) {
+    OpenWindows(M);
+    TfrmChild* Sales2 = FindChildForm("SALES2");
+    // Cancelled: nothing is printed.
+    Answer = mrCancel;
+    Click(Sales2->btnRunReport);
+    EXPECT_FALSE(FileExists(Pdf));
+    EXPECT_TRUE(Boxes.empty());
+    Answer = mrOk;
+    Click(Sales2->btnRunReport);
+  });
+  SetCommonDialogHook(nullptr);
+  Prn->SetPrinterIndex(OldPrinter);
+  const String Offer = Documents + " " + Documents + "/SALES2.pdf";
+  EXPECT_EQ(Offered, (std::vector<String>{Offer, Offer}));
+  EXPECT_TRUE(FileExists(Pdf));
+  EXPECT_EQ(Printer()->FileName(), "") << "the next job is asked for again";
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_EQ(Boxes[0].Text, "The report was printed to the file " + Pdf + ".");
+  if (reporttest::HaveTool("pdftotext")) {
+    EXPECT_NE(reporttest::Shell("pdftotext '" + Pdf + "' -").find("50002"), std::string::npos);
+  }
 }
 
 // A report that cannot be stored reaches the user as a box.

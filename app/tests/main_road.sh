@@ -3,8 +3,9 @@
 # driven only with xdotool: log on as ADMIN to a fresh sample, run "Orders in
 # period" with a status chosen from its value list, filter the rows to one
 # order, drill down to its lines and save them as a worksheet and a page, which
-# python3 reads back; then the lines' report in the preview, twice; then close
-# and exit.
+# python3 reads back; then the lines' report in the preview, printed to a PDF
+# file named in the save dialog, and previewed again; then Exit on the lines,
+# which shows the orders again, whose report is missing; then close and exit.
 #
 #   main_road.sh BIN_DIR SHOT_DIR     (BIN_DIR holds veltrane and veltrane-sample)
 #
@@ -58,10 +59,12 @@ if [ "${1:-}" = "--inside" ]; then
   }
   shot() { sleep 0.7; import -window root "$shots/$1"; }
   type_text() { xdotool type --delay 40 "$1"; }
-  # The save dialog answered with Path; it takes keys once it has settled.
+  # The save dialog answered with Path; it takes keys once it has settled. A
+  # third argument saves a screenshot of it as offered.
   save_as() {
     window '^Save As$' "$2" >/dev/null
     sleep 1.5
+    [ -n "${3:-}" ] && shot "$3"
     xdotool key ctrl+a
     type_text "$1"
   }
@@ -125,7 +128,7 @@ if [ "${1:-}" = "--inside" ]; then
 
   # 6. "Save XLS" (150, 2) and "Save HTM" (180, 2) to files named in the save dialog.
   at "$main" $((DATA_X + 165)) $((DATA_Y + 17))
-  save_as "$out/lines.xls" "Save XLS"
+  save_as "$out/lines.xls" "Save XLS" 6-save-as.png
   xdotool key Return
   gone '^Save As$' "saving lines.xls"
   at "$main" $((DATA_X + 195)) $((DATA_Y + 17))
@@ -136,16 +139,40 @@ if [ "${1:-}" = "--inside" ]; then
 
   # 6b. "Run Report" (60, 2) previews SALES6.frf, put into the report folder
   # before the start; Escape closes the preview and the window runs it again.
+  # The first time Ctrl+P prints it to the "PDF file" printer (the one there is):
+  # the save dialog asks for the file, a box says where it went.
   for turn in 1 2; do
     at "$main" $((DATA_X + 75)) $((DATA_Y + 17))
     preview=$(window '^Preview$' "Run Report, turn $turn")
-    [ "$turn" = 1 ] && shot 6-preview.png
     xdotool windowfocus --sync "$preview" 2>/dev/null || true
+    if [ "$turn" = 1 ]; then
+      shot 6-preview.png
+      xdotool key ctrl+p
+      window '^Print$' "Ctrl+P in the preview" >/dev/null
+      sleep 0.5
+      xdotool key Return
+      save_as "$out/lines.pdf" "OK in Print" 6-print-save-as.png
+      xdotool key Return
+      told=$(window '^Information$' "printing to lines.pdf")
+      shot 6-printed.png
+      xdotool windowfocus --sync "$told" 2>/dev/null || true
+      xdotool key Return
+      gone '^Information$' "OK on the box"
+      xdotool windowfocus --sync "$preview" 2>/dev/null || true
+    fi
     xdotool key Escape
     gone '^Preview$' "Escape in the preview, turn $turn"
   done
 
-  # 7. Closing the main window, then Exit (Escape) on the logon window.
+  # 7. Exit (385, 2) on the lines shows the tab before it, "Orders in period",
+  # whose "Run Report" says that its report file is missing.
+  at "$main" $((DATA_X + 400)) $((DATA_Y + 17))
+  sleep 1
+  shot 7-exit.png
+  at "$main" $((DATA_X + 75)) $((DATA_Y + 17))
+  shot 7-no-report.png
+
+  # 8. Closing the main window, then Exit (Escape) on the logon window.
   at "$main" $((818 - 12)) 11
   gone '^Veltrane$' "closing the main window"
   xdotool windowfocus --sync "$logon"
@@ -156,13 +183,13 @@ if [ "${1:-}" = "--inside" ]; then
   wait "$pid" || status=$?
   pid=""
   [ "$status" = 0 ] || fail "the program ended with status $status: $(cat "$log")"
-  shot 7-end.png
+  shot 8-end.png
   exit 0
 fi
 
 bin="$(cd "$1" && pwd)"
 shots="$2"
-for tool in xvfb-run xdotool import; do
+for tool in xvfb-run xdotool import pdftotext; do
   command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing (./test installs it)" >&2; exit 1; }
 done
 /usr/bin/python3 -c 'import xlrd' || { echo "FAIL: python3-xlrd is missing (./test installs it)" >&2; exit 1; }
@@ -221,6 +248,10 @@ class Tables(HTMLParser):
     def handle_data(self, data):
         if self.cell is not None:
             self.cell += data
+
+import subprocess
+printed = subprocess.run(["pdftotext", out + "/lines.pdf", "-"], capture_output=True, text=True).stdout
+assert "Copper pipe 15mm" in printed and "PTFE tape 12m" in printed, "lines.pdf holds %r" % printed
 
 page = Tables()
 page.feed(open(out + "/lines.htm", encoding="cp1252").read())
