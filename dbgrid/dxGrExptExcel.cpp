@@ -265,8 +265,11 @@ void TdxDBGridExportExcel::WriteBandAndHeaderRows() {
     for (Integer c = 0; c < g + n; c++) WriteBlank(c, xfGroup);
     Integer s = 0;
     for (Integer b = 0; b < Grid->GetVisibleBandCount(); b++) {
+      // A band with none of its columns shown has no cell of its own to name it in.
+      const Integer count = BandPositionCount(b);
+      if (count == 0 || s >= n) continue;
       WriteLabel(g + s, xfBand, Grid->GetVisibleBandCaption(b));
-      s += BandPositionCount(b);
+      s += count;
     }
     CurrentRow++;
   }

@@ -121,7 +121,9 @@ void TdxDBGridExportHTML::WriteBandAndHeaderRows() {
   if (Grid->ShowBands()) {
     String line = "<TR VALIGN=\"TOP\" class=\"Band\" BGCOLOR=#" + Hex(Grid->BandColor()) + ">" + groupSpan;
     for (Integer b = 0; b < Grid->GetVisibleBandCount(); b++)
-      line += "<TD NOWRAP COLSPAN=" + IntToStr(BandPositionCount(b)) + " ALIGN=\"" +
+      // A band with none of its columns shown spans nothing (a span of 0 would take a column).
+      if (BandPositionCount(b) > 0)
+        line += "<TD NOWRAP COLSPAN=" + IntToStr(BandPositionCount(b)) + " ALIGN=\"" +
               AlignmentName(Grid->GetVisibleBandAlignment(b)) + "\" HEIGHT=" + IntToStr(Grid->BandHeight()) + ">" +
               Styled(Grid->BandFont(), Grid->GetVisibleBandCaption(b)) + "</TD>";
     WriteLine(line + "</TR>");

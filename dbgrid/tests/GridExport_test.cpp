@@ -861,6 +861,23 @@ TEST_F(GridExportTest, ARowFooterFollowsTheLastRecordOfItsGroup) {
             std::string::npos);
 }
 
+// A band none of whose columns show takes no column of the page or the sheet.
+TEST_F(GridPageTest, ABandWithoutShownColumnsTakesNoColumn) {
+  Grid->SetShowBands(true);
+  Grid->Bands()->Add()->SetCaption("Empty");
+  Grid->Bands()->Add()->SetCaption("Last");
+  Qty->SetBandIndex(2);
+  Bind();
+  const std::string page = ExportHTML();
+  EXPECT_EQ(page.find("COLSPAN=0"), std::string::npos) << page;
+  EXPECT_EQ(page.find("Empty"), std::string::npos) << page;
+  EXPECT_NE(page.find("Last"), std::string::npos) << page;
+
+  CellMap cells = ReadCells(ExportXLS());
+  EXPECT_EQ(At(cells, 0, 1).Text, "Last");
+  for (const auto& [place, cell] : cells) EXPECT_LT(place.second, 2) << "row " << place.first;
+}
+
 TEST_F(GridPageTest, BandsGiveACaptionRowOverTheirColumns) {
   Grid->SetShowBands(true);
   Grid->Bands()->Items(0)->SetCaption("A&B");
