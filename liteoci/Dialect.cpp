@@ -2397,7 +2397,7 @@ void rewriteListagg(std::vector<Node>& L) {
     std::vector<Node> kids = std::move(L[i + 1].kids);
     size_t closePos = L[i + 1].closePos;
     if (args.size() == 1) add(kids, {op(","), word("NULL")});
-    std::string spec;
+    std::string directions;
     std::vector<Node> keys;
     size_t end = i + 2;
     if (end + 2 < L.size() + 0 && is(L[end], "WITHIN") && is(L[end + 1], "GROUP") && L[end + 2].group) {
@@ -2417,15 +2417,15 @@ void rewriteListagg(std::vector<Node>& L) {
               break;
             }
           }
-          spec += desc ? 'D' : 'A';
-          spec += (nullsGiven ? nullsFirst : desc) ? 'F' : 'L';
+          directions += desc ? 'D' : 'A';
+          directions += (nullsGiven ? nullsFirst : desc) ? 'F' : 'L';
           keys.push_back(op(","));
           moveRange(order, it.a, b, keys);
         }
       }
       end += 3;
     }
-    add(kids, {op(","), strLit(spec, L[i].t.pos)});
+    add(kids, {op(","), strLit(directions, L[i].t.pos)});
     add(kids, std::move(keys));
     Node args2 = group(std::move(kids), L[i + 1].t.pos);
     args2.closePos = closePos;

@@ -1372,7 +1372,7 @@ struct ListAgg {
     std::vector<Value> keys;
   };
   std::deque<Entry> entries;
-  std::string delimiter, spec;
+  std::string delimiter, directions;
 };
 
 ListAgg* listAggOf(sqlite3_context* ctx, bool make) {
@@ -1389,7 +1389,7 @@ void listAggStep(ARGS) {
   if (a->entries.empty()) {
     Value d = arg(argv[1]);
     a->delimiter = d.isNull() ? std::string() : anyText(d, c);
-    a->spec = text(arg(argv[2]), c);
+    a->directions = text(arg(argv[2]), c);
   }
   ListAgg::Entry e;
   e.value = arg(argv[0]);
@@ -1414,9 +1414,9 @@ void listAggResult(sqlite3_context* ctx, bool last) {
   for (const ListAgg::Entry& e : a->entries)
     if (!e.value.isNull()) order.push_back(&e);
   std::stable_sort(order.begin(), order.end(), [&](const ListAgg::Entry* x, const ListAgg::Entry* y) {
-    for (size_t k = 0; k < x->keys.size() && k < y->keys.size() && 2 * k + 1 < a->spec.size(); ++k) {
+    for (size_t k = 0; k < x->keys.size() && k < y->keys.size() && 2 * k + 1 < a->directions.size(); ++k) {
       const Value &p = x->keys[k], &q = y->keys[k];
-      bool desc = a->spec[2 * k] == 'D', nullsFirst = a->spec[2 * k + 1] == 'F';
+      bool desc = a->directions[2 * k] == 'D', nullsFirst = a->directions[2 * k + 1] == 'F';
       if (p.isNull() || q.isNull()) {
         if (p.isNull() && q.isNull()) continue;
         return p.isNull() == nullsFirst;
