@@ -426,6 +426,12 @@ class TfrDesignerForm : public TfrReportDesigner {
   // A tool window was rolled up or down: the inspector and the fields window share a column
   // beside the work area when they overlap horizontally.
   void StackToolWindows(TObject* Sender);
+  // Opens (or, when open, refills through ShowInsertFields) or closes the "Insert data field" window;
+  // the designer keeps the focus.
+  void ShowFieldsWindow(bool Show);
+  // The "&Toolbars" menu: opening checks what is visible; each item shows or hides its toolbar or window.
+  void N37Click(TObject* Sender);
+  void Pan2Click(TObject* Sender);
 
 protected:
   // The wheel scrolls the work area 8 pixels a notch.

@@ -348,11 +348,19 @@ void TfrDesignerForm::BuildMenus() {
   N33 = Item(EditMenu, "N33", 53171);
 
   ToolMenu = Item(M, "ToolMenu", 53172);
-  N37 = Item(ToolMenu, "N37", 53173);
-  TMenuItem** Pans[] = {&Pan1, &Pan2, &Pan3, &Pan4, &Pan5, &Pan6, &Pan7, &Pan8};
-  const char* PanNames[] = {"Pan1", "Pan2", "Pan3", "Pan4", "Pan5", "Pan6", "Pan7", "Pan8"};
-  const Integer PanTexts[] = {53174, 53175, 53176, 53177, 53178, 53179, 53180, 53450};
-  for (Integer I = 0; I < 8; ++I) *Pans[I] = Item(N37, PanNames[I], PanTexts[I]);
+  N37 = Item(ToolMenu, "N37", 53173, 0, TNotifyEvent(this, &TfrDesignerForm::N37Click));
+  // In the menu's order; the tag picks what the item shows or hides.
+  const struct {
+    TMenuItem** It;
+    const char* Name;
+    Integer Text, Tag;
+  } Pans[] = {{&Pan2, "Pan2", 53174, 1}, {&Pan3, "Pan3", 53175, 2}, {&Pan1, "Pan1", 53176, 0},
+              {&Pan4, "Pan4", 53177, 3}, {&Pan6, "Pan6", 53178, 4}, {&Pan7, "Pan7", 53179, 6},
+              {&Pan5, "Pan5", 53180, 5}, {&Pan8, "Pan8", 53450, 7}};
+  for (const auto& P : Pans) {
+    *P.It = Item(N37, P.Name, P.Text, 0, TNotifyEvent(this, &TfrDesignerForm::Pan2Click));
+    (*P.It)->SetTag(P.Tag);
+  }
   MastMenu = Item(ToolMenu, "MastMenu", 53181);
   MastMenu->SetEnabled(false);
   N14 = Item(ToolMenu, "N14", 53182, 0, TNotifyEvent(this, &TfrDesignerForm::N14Click));

@@ -80,6 +80,45 @@ void TfrDesignerForm::StackToolWindows(TObject*) {
   Insp->SetBounds(Insp->Left(), InspTop, Insp->Width(), Insp->RolledUp() ? 0 : Rest);
 }
 
+void TfrDesignerForm::ShowFieldsWindow(bool Show) {
+  if (!Show) {
+    delete FieldsWindow;
+    FieldsWindow = nullptr;
+    return;
+  }
+  if (ShowInsertFields) ShowInsertFields();
+  if (Visible() && CanFocus()) SetFocus();
+}
+
+namespace {
+// Tags 0..6 of the toolbar menu; tag 5 is the inspector, tag 7 the fields window.
+TfrToolBar* ToolBarOfTag(const TfrDesignerForm* D, NativeInt Tag) {
+  TfrToolBar* const Bars[] = {D->Panel1, D->Panel2, D->Panel3, D->Panel4, D->Panel5, nullptr, D->Panel6};
+  return Tag >= 0 && Tag < 7 ? Bars[Tag] : nullptr;
+}
+}  // namespace
+
+void TfrDesignerForm::N37Click(TObject*) {
+  for (TMenuItem* I : {Pan1, Pan2, Pan3, Pan4, Pan5, Pan6, Pan7, Pan8}) {
+    const NativeInt Tag = I->Tag();
+    TfrToolBar* B = ToolBarOfTag(this, Tag);
+    I->SetChecked(Tag == 7 ? FieldsWindow != nullptr : Tag == 5 ? Insp->Visible() : B && B->IsVisible());
+  }
+}
+
+void TfrDesignerForm::Pan2Click(TObject* Sender) {
+  auto* Item = static_cast<TMenuItem*>(Sender);
+  const bool Show = !Item->Checked();
+  Item->SetChecked(Show);
+  if (Item->Tag() == 7) ShowFieldsWindow(Show);
+  else if (Item->Tag() == 5) Insp->SetVisible(Show);
+  else if (TfrToolBar* B = ToolBarOfTag(this, Item->Tag())) {
+    // A docked bar comes back in a row of its own, where nothing else can cover it.
+    if (Show && !B->IsFloat() && B->Dock()) B->AddToDock(B->Dock());
+    B->SetIsVisible(Show);
+  }
+}
+
 void TfrDesignerForm::N14Click(TObject*) {
   std::unique_ptr<TfrDesOptionsForm> F(new TfrDesOptionsForm(nullptr));
   F->CB1->SetChecked(ShowGrid);

@@ -111,6 +111,63 @@ TEST_F(FrDesgnOptsTest, RollingTheInspectorStacksItWithTheFieldsWindow) {
   D->FieldsWindow = nullptr;
 }
 
+TEST_F(FrDesgnOptsTest, TheToolbarsMenuShowsAndHidesToolbarsAndToolWindows) {
+  Open();
+  auto Checks = [&] {
+    D->N37->Click();
+    std::vector<bool> R;
+    for (TMenuItem* I : {D->Pan1, D->Pan2, D->Pan3, D->Pan4, D->Pan5, D->Pan6, D->Pan7, D->Pan8})
+      R.push_back(I->Checked());
+    return R;
+  };
+  // Pan5 is the inspector's item, Pan6 the alignment palette's; the fields window is not open.
+  EXPECT_EQ(Checks(), (std::vector<bool>{true, true, true, true, true, true, true, false}));
+  ASSERT_EQ(D->N37->Count(), 8);
+  EXPECT_EQ(D->N37->Items(0), D->Pan2);
+  EXPECT_EQ(D->N37->Items(2), D->Pan1);
+  EXPECT_EQ(D->N37->Items(6), D->Pan5);
+
+  // The Rectangle toolbar beside the Standard one, then hidden.
+  D->Panel1->DockTo(D->frDock1, D->Panel2->Left() + D->Panel2->Width() + 10, D->Panel2->Top());
+  ASSERT_EQ(D->Panel1->Top(), D->Panel2->Top());
+  D->Pan1->Click();
+  D->Pan5->Click();
+  EXPECT_FALSE(D->Panel1->Visible());
+  EXPECT_FALSE(D->Insp->Visible());
+  EXPECT_EQ(Checks(), (std::vector<bool>{false, true, true, true, false, true, true, false}));
+
+  // Shown again, a docked toolbar takes a row of its own at the dock's inner side.
+  D->Pan1->Click();
+  ASSERT_TRUE(D->Panel1->Visible());
+  for (TfrToolBar* B : {D->Panel2, D->Panel3}) EXPECT_GE(D->Panel1->Top(), B->Top() + B->Height()) << B->Name();
+  EXPECT_GE(D->frDock1->Height(), D->Panel1->Top() + D->Panel1->Height());
+
+  // A floating toolbar: its window goes and comes.
+  D->Panel4->FloatTo(400, 300);
+  ASSERT_NE(D->Panel4->FloatWindow(), nullptr);
+  EXPECT_TRUE(Checks()[3]);
+  D->Pan4->Click();
+  EXPECT_FALSE(D->Panel4->FloatWindow()->Visible());
+  EXPECT_FALSE(Checks()[3]);
+  D->Pan4->Click();
+  EXPECT_TRUE(D->Panel4->FloatWindow()->Visible());
+
+  // The fields window is opened through the designer's hook and freed when closed.
+  Integer Opened = 0;
+  D->ShowInsertFields = [&] {
+    ++Opened;
+    if (!D->FieldsWindow) D->FieldsWindow = new TForm(D);
+    D->FieldsWindow->Show();
+  };
+  D->Pan8->Click();
+  EXPECT_EQ(Opened, 1);
+  ASSERT_NE(D->FieldsWindow, nullptr);
+  EXPECT_TRUE(Checks()[7]);
+  D->Pan8->Click();
+  EXPECT_EQ(D->FieldsWindow, nullptr);
+  EXPECT_FALSE(Checks()[7]);
+}
+
 TEST_F(FrDesgnOptsTest, TheAboutCommandShowsTheAboutBox) {
   Open();
   String Caption;
