@@ -23,42 +23,11 @@ set -euo pipefail
 # splitter (228) and the page control's border and tabs (5, 28).
 DATA_X=$((4 + 228 + 5)) DATA_Y=$((23 + 20 + 28))
 
+source "$(dirname "$0")/program_kit.sh"
+
 if [ "${1:-}" = "--inside" ]; then
   shift
   bin="$1" shots="$2" log="$3" out="$4"
-  fail() {
-    echo "FAIL: $*" >&2
-    import -window root "$shots/failed.png" 2>/dev/null || true
-    xdotool search --onlyvisible --name '.' getwindowname %@ >&2 2>/dev/null || true
-    [ -n "${pid:-}" ] && kill "$pid" 2>/dev/null
-    exit 1
-  }
-  # The first visible window whose name matches, within 30 seconds, or the end of the run.
-  window() {
-    local w=""
-    for _ in $(seq 120); do
-      w=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1 || true)
-      [ -n "$w" ] && { echo "$w"; return; }
-      sleep 0.25
-    done
-    fail "no window \"$1\" within 30 seconds ($2)"
-  }
-  gone() {
-    for _ in $(seq 120); do
-      [ -z "$(xdotool search --onlyvisible --name "$1" 2>/dev/null || true)" ] && return
-      sleep 0.25
-    done
-    fail "the window \"$1\" stayed ($2)"
-  }
-  # at WINDOW X Y [xdotool click arguments...]: a click at (X, Y) of the window.
-  at() {
-    local w="$1" x="$2" y="$3"
-    shift 3
-    xdotool mousemove --window "$w" "$x" "$y" click "${@:-1}"
-    sleep 0.3
-  }
-  shot() { sleep 0.7; import -window root "$shots/$1"; }
-  type_text() { xdotool type --delay 40 "$1"; }
   # The save dialog answered with Path; it takes keys once it has settled. A
   # third argument saves a screenshot of it as offered.
   save_as() {
@@ -70,15 +39,8 @@ if [ "${1:-}" = "--inside" ]; then
   }
 
   # 1. The logon window; ADMIN's main window.
-  "$bin/veltrane" >"$log" 2>&1 &
-  pid=$!
-  logon=$(window '^Veltrane - Version 2.0 Beta$' "the program started")
-  xdotool windowfocus --sync "$logon"
-  type_text admin
-  xdotool key Tab
-  type_text admin
-  xdotool key Return
-  main=$(window '^Veltrane$' "logged on as ADMIN")
+  start_program
+  log_on admin admin
   shot 1-main.png
 
   # 2. "Orders in period", the third row of the root list: the list's top in the
@@ -144,7 +106,7 @@ if [ "${1:-}" = "--inside" ]; then
   for turn in 1 2; do
     at "$main" $((DATA_X + 75)) $((DATA_Y + 17))
     preview=$(window '^Preview$' "Run Report, turn $turn")
-    xdotool windowfocus --sync "$preview" 2>/dev/null || true
+    focus "$preview"
     if [ "$turn" = 1 ]; then
       shot 6-preview.png
       xdotool key ctrl+p
@@ -155,10 +117,10 @@ if [ "${1:-}" = "--inside" ]; then
       xdotool key Return
       told=$(window '^Information$' "printing to lines.pdf")
       shot 6-printed.png
-      xdotool windowfocus --sync "$told" 2>/dev/null || true
+      focus "$told"
       xdotool key Return
       gone '^Information$' "OK on the box"
-      xdotool windowfocus --sync "$preview" 2>/dev/null || true
+      focus "$preview"
     fi
     xdotool key Escape
     gone '^Preview$' "Escape in the preview, turn $turn"
@@ -173,43 +135,24 @@ if [ "${1:-}" = "--inside" ]; then
   shot 7-no-report.png
 
   # 8. Closing the main window, then Exit (Escape) on the logon window.
-  at "$main" $((818 - 12)) 11
-  gone '^Veltrane$' "closing the main window"
-  xdotool windowfocus --sync "$logon"
-  xdotool key Escape
-  for _ in $(seq 120); do kill -0 "$pid" 2>/dev/null || break; sleep 0.25; done
-  kill -0 "$pid" 2>/dev/null && fail "the program did not end on Exit"
-  status=0
-  wait "$pid" || status=$?
-  pid=""
-  [ "$status" = 0 ] || fail "the program ended with status $status: $(cat "$log")"
+  quit_program
   shot 8-end.png
   exit 0
 fi
 
 bin="$(cd "$1" && pwd)"
-shots="$2"
-for tool in xvfb-run xdotool import pdftotext; do
-  command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing (./test installs it)" >&2; exit 1; }
-done
+window_setup "$2" pdftotext
 /usr/bin/python3 -c 'import xlrd' || { echo "FAIL: python3-xlrd is missing (./test installs it)" >&2; exit 1; }
-mkdir -p "$shots"
-shots="$(cd "$shots" && pwd)"
-rm -f "$shots"/*.png
-home="$(mktemp -d)"
-trap 'rm -rf "$home"' EXIT
-out="$home/out"
+out="$scratch/out"
 mkdir -p "$out"
-clean=(env -i HOME="$home" PATH="$PATH" LANG="${LANG:-C.UTF-8}")
-[ -n "${ASAN_OPTIONS:-}" ] && clean+=(ASAN_OPTIONS="$ASAN_OPTIONS")
-[ -n "${UBSAN_OPTIONS:-}" ] && clean+=(UBSAN_OPTIONS="$UBSAN_OPTIONS")
+fresh_home
 "${clean[@]}" "$bin/veltrane-sample" install >/dev/null
 # The report of the "Order lines" window (SALES6) in the folder the set-up stored.
-reports=$(sed -n 's/^"ReportDir"=sz:"\(.*\)"$/\1/p' "$home/.config/veltrane/user.reg")
+reports=$(sed -n 's/^"ReportDir"=sz:"\(.*\)"$/\1/p' "$scratch/.config/veltrane/user.reg")
 [ -n "$reports" ] || { echo "FAIL: no ReportDir in the set-up's settings" >&2; exit 1; }
 mkdir -p "$reports"
 "${clean[@]}" QT_QPA_PLATFORM=offscreen "$bin/make_report" "${reports}SALES6.frf" PRODUCT AMOUNT
-"${clean[@]}" xvfb-run -a -s '-screen 0 1280x1024x24' "$0" --inside "$bin" "$shots" "$home/veltrane.log" "$out"
+on_display 1280x1024 "${clean[@]}" -- "$bin" "$shots" "$scratch/veltrane.log" "$out"
 
 # What was saved, read back as other programs read it.
 /usr/bin/python3 - "$out" <<'EOF'

@@ -11,77 +11,40 @@
 # 5-damaged.png, 6-first-run.png) are for a person to look at.
 set -euo pipefail
 
+source "$(dirname "$0")/program_kit.sh"
+
 if [ "${1:-}" = "--inside" ]; then
   shift
   bin="$1" shots="$2" log="$3"
-  fail() { echo "FAIL: $*" >&2; xdotool search --name '.' getwindowname %@ >&2 2>/dev/null || true; exit 1; }
-  # The first window whose name matches, within Seconds; empty when none came.
-  find_window() {
-    local pattern="$1" seconds="$2" w=""
-    for _ in $(seq $((seconds * 4))); do
-      w=$(xdotool search --onlyvisible --name "$pattern" 2>/dev/null | head -1 || true)
-      [ -n "$w" ] && break
-      sleep 0.25
-    done
-    echo "$w"
-  }
-  still_running() { kill -0 "$1" 2>/dev/null; }
-  shot() { sleep 0.5; import -window root "$shots/$1"; }
 
   # First run: the stored connection opens the logon window without a dialog.
-  "$bin/veltrane" >"$log" 2>&1 &
-  pid=$!
-  logon=$(find_window '^Veltrane - Version 2.0 Beta$' 60)
-  [ -n "$logon" ] || fail "no logon window within 60 seconds"
+  start_program 60
   [ -z "$(xdotool search --name '^Oracle Logon$' 2>/dev/null || true)" ] || fail "the logon dialog opened"
   shot 1-logon.png
-  xdotool windowactivate --sync "$logon" 2>/dev/null || xdotool windowfocus --sync "$logon"
-  xdotool type --delay 40 admin
-  xdotool key Tab
-  xdotool type --delay 40 admin
-  xdotool key Return
-  main=$(find_window '^Veltrane$' 30)
-  [ -n "$main" ] || fail "no main window after logging on as ADMIN"
+  log_on admin admin
   shot 2-main.png
   # The "Create Drill Down" caption lies at the bottom of the side bar.
   eval "$(xdotool getwindowgeometry --shell "$main")"
   xdotool mousemove --window "$main" $((WIDTH / 2)) $((HEIGHT - 16)) click 1
   shot 3-create.png
   # Closing the main window returns to the logon window; Escape there is Exit.
-  xdotool mousemove --window "$main" $((WIDTH - 12)) 11 click 1
-  sleep 1
-  xdotool windowactivate --sync "$logon" 2>/dev/null || xdotool windowfocus --sync "$logon"
-  xdotool key Escape
-  for _ in $(seq 40); do still_running "$pid" || break; sleep 0.25; done
-  still_running "$pid" && { kill "$pid"; fail "the program did not end on Exit"; }
-  wait "$pid" || fail "the first run ended with status $?: $(cat "$log")"
+  quit_program
 
   # Second run: three bad logins in a row end the program after its box.
-  "$bin/veltrane" >"$log" 2>&1 &
-  pid=$!
-  logon=$(find_window '^Veltrane - Version 2.0 Beta$' 60)
-  [ -n "$logon" ] || fail "no logon window in the second run"
-  xdotool windowactivate --sync "$logon" 2>/dev/null || xdotool windowfocus --sync "$logon"
+  start_program 60
+  focus "$logon"
   for _ in 1 2 3; do
-    xdotool type --delay 40 x
+    type_text x
     xdotool key Tab
-    xdotool type --delay 40 y
+    type_text y
     xdotool key Return
     sleep 0.5
   done
-  box=""
-  for _ in $(seq 40); do
-    box=$(xdotool search --onlyvisible --name '^Veltrane$' 2>/dev/null | head -1 || true)
-    [ -n "$box" ] && break
-    sleep 0.25
-  done
-  [ -n "$box" ] || fail "no box after three bad logins"
+  box=$(window '^Veltrane$' "three bad logins" 10)
   shot 4-bye.png
-  xdotool windowactivate --sync "$box" 2>/dev/null || true
+  focus "$box"
   xdotool key Return
-  for _ in $(seq 40); do still_running "$pid" || break; sleep 0.25; done
-  still_running "$pid" && { kill "$pid"; fail "the program did not end after the box"; }
-  wait "$pid" || fail "the second run ended with status $?: $(cat "$log")"
+  ended "OK on the box after three bad logins"
 
   # Third run, the settings file damaged: a box says so before anything else,
   # then the program starts as on a first run (the logon dialog), and Exit ends it.
@@ -90,44 +53,29 @@ if [ "${1:-}" = "--inside" ]; then
   printf 'not a settings file\n' >"$reg"
   "$bin/veltrane" >"$log" 2>&1 &
   pid=$!
-  box=$(find_window '^Warning$' 60)
-  [ -n "$box" ] || fail "no box about the damaged settings"
+  box=$(window '^Warning$' "the damaged settings" 60)
   shot 5-damaged.png
-  xdotool windowactivate --sync "$box" 2>/dev/null || true
+  focus "$box"
   xdotool key Return
-  dialog=$(find_window '^Oracle Logon$' 30)
-  [ -n "$dialog" ] || fail "no logon dialog after the damaged settings"
+  dialog=$(window '^Oracle Logon$' "OK on the box about the damaged settings")
   shot 6-first-run.png
-  xdotool windowactivate --sync "$dialog" 2>/dev/null || true
+  focus "$dialog"
   xdotool key Escape
-  logon=$(find_window '^Veltrane - Version 2.0 Beta$' 30)
-  [ -n "$logon" ] || fail "no logon window after the logon dialog"
-  xdotool windowactivate --sync "$logon" 2>/dev/null || xdotool windowfocus --sync "$logon"
+  logon=$(window '^Veltrane - Version 2.0 Beta$' "Escape in the logon dialog")
+  focus "$logon"
   xdotool key Escape
-  for _ in $(seq 40); do still_running "$pid" || break; sleep 0.25; done
-  still_running "$pid" && { kill "$pid"; fail "the program did not end after the damaged settings"; }
-  wait "$pid" || fail "the third run ended with status $?: $(cat "$log")"
+  ended "Exit after the damaged settings"
   exit 0
 fi
 
 bin="$(cd "$1" && pwd)"
-shots="$2"
-for tool in xvfb-run xdotool import; do
-  command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing (./test installs it)" >&2; exit 1; }
-done
-mkdir -p "$shots"
-shots="$(cd "$shots" && pwd)"
-rm -f "$shots"/*.png
-home="$(mktemp -d)"
-trap 'rm -rf "$home"' EXIT
+window_setup "$2"
 # A new user: a fresh home and none of the program's variables.
-clean=(env -i HOME="$home" PATH="$PATH" LANG="${LANG:-C.UTF-8}")
-[ -n "${ASAN_OPTIONS:-}" ] && clean+=(ASAN_OPTIONS="$ASAN_OPTIONS")
-[ -n "${UBSAN_OPTIONS:-}" ] && clean+=(UBSAN_OPTIONS="$UBSAN_OPTIONS")
+fresh_home
 "${clean[@]}" "$bin/veltrane-sample" install
-"${clean[@]}" xvfb-run -a -s '-screen 0 1280x1024x24' "$0" --inside "$bin" "$shots" "$home/veltrane.log"
+on_display 1280x1024 "${clean[@]}" -- "$bin" "$shots" "$scratch/veltrane.log"
 
-config="$home/.config/veltrane"
+config="$scratch/.config/veltrane"
 reg="$config/user.reg"
 [ "$(stat -c %a "$config")" = 700 ] || { echo "FAIL: $config is $(stat -c %a "$config"), not 700" >&2; exit 1; }
 [ "$(stat -c %a "$reg")" = 600 ] || { echo "FAIL: $reg is $(stat -c %a "$reg"), not 600" >&2; exit 1; }

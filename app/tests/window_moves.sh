@@ -11,25 +11,11 @@
 # A screenshot is saved after each click (SHOT_DIR/N-*.png) for a person to look at.
 set -euo pipefail
 
+source "$(dirname "$0")/program_kit.sh"
+
 if [ "${1:-}" = "--inside" ]; then
   shift
   bin="$1" shots="$2" log="$3"
-  fail() {
-    echo "FAIL: $*" >&2
-    import -window root "$shots/failed.png" 2>/dev/null || true
-    [ -n "${pid:-}" ] && kill "$pid" 2>/dev/null
-    exit 1
-  }
-  window() {
-    local w=""
-    for _ in $(seq 120); do
-      w=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1 || true)
-      [ -n "$w" ] && { echo "$w"; return; }
-      sleep 0.25
-    done
-    fail "no window \"$1\" within 30 seconds ($2)"
-  }
-  shot() { sleep 0.7; import -window root "$shots/$1"; }
   # The main window's place on the screen as the display has it.
   place() {
     eval "$(xdotool getwindowgeometry --shell "$main")"
@@ -41,15 +27,8 @@ if [ "${1:-}" = "--inside" ]; then
       tail -n +2
   }
 
-  "$bin/veltrane" >"$log" 2>&1 &
-  pid=$!
-  logon=$(window '^Veltrane - Version 2.0 Beta$' "the program started")
-  xdotool windowfocus --sync "$logon"
-  xdotool type --delay 40 admin
-  xdotool key Tab
-  xdotool type --delay 40 admin
-  xdotool key Return
-  main=$(window '^Veltrane$' "logged on as ADMIN")
+  start_program
+  log_on admin admin
   read -r X0 Y0 W0 H0 <<<"$(place)"
 
   # The Start calendar's client in the main window: the frame (4, 23), the side
@@ -106,16 +85,7 @@ PY
     done
   done
   shot "end.png"
-  xdotool mousemove --window "$main" $((w - 12)) 11 click 1
-  sleep 1
-  xdotool windowfocus --sync "$logon"
-  xdotool key Escape
-  for _ in $(seq 120); do kill -0 "$pid" 2>/dev/null || break; sleep 0.25; done
-  kill -0 "$pid" 2>/dev/null && fail "the program did not end on Exit"
-  status=0
-  wait "$pid" || status=$?
-  pid=""
-  [ "$status" = 0 ] || fail "the program ended with status $status: $(cat "$log")"
+  quit_program
   got="$(logged)"
   [ "$got"$'\n' = "$expected" ] || fail "the node logged
 $got
@@ -125,18 +95,8 @@ $expected"
 fi
 
 bin="$(cd "$1" && pwd)"
-shots="$2"
-for tool in xvfb-run xdotool import; do
-  command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing (./test installs it)" >&2; exit 1; }
-done
-mkdir -p "$shots"
-shots="$(cd "$shots" && pwd)"
-rm -f "$shots"/*.png
-home="$(mktemp -d)"
-trap 'rm -rf "$home"' EXIT
-clean=(env -i HOME="$home" PATH="$PATH" LANG="${LANG:-C.UTF-8}")
-[ -n "${ASAN_OPTIONS:-}" ] && clean+=(ASAN_OPTIONS="$ASAN_OPTIONS")
-[ -n "${UBSAN_OPTIONS:-}" ] && clean+=(UBSAN_OPTIONS="$UBSAN_OPTIONS")
+window_setup "$2"
+fresh_home
 "${clean[@]}" "$bin/veltrane-sample" install >/dev/null
 # A root node whose before-script logs the START_DATE bound to it.
 "${clean[@]}" "$bin/liteoci-sql" QORVEX/QORVEX@VELTRANE >/dev/null <<'SQL'
@@ -147,5 +107,5 @@ commit;',
 'select MSG from RUNLOG where NODE_ID = 10');
 commit;
 SQL
-"${clean[@]}" xvfb-run -a -s '-screen 0 1280x1024x24' "$0" --inside "$bin" "$shots" "$home/veltrane.log"
+on_display 1280x1024 "${clean[@]}" -- "$bin" "$shots" "$scratch/veltrane.log"
 echo "Screenshots in $shots"

@@ -11,11 +11,11 @@
 # The program saves the window after each change (N-state.png), the script the
 # screen with the error box up (error-box.png), for a person to look at.
 set -euo pipefail
+source "$(dirname "$0")/../../../platform/tests/window/window_kit.sh"
 
 if [ "${1:-}" = "--inside" ]; then
   shift
   bin="$1" shots="$2" log="$3"
-  source "$(dirname "$0")/../../../querybuilder/tests/window/window_kit.sh"
   # Replaces the editor's text by typing.
   retype() {
     xdotool key --delay 30 End
@@ -23,12 +23,11 @@ if [ "${1:-}" = "--inside" ]; then
     xdotool type --delay 60 "$1"
   }
 
-  export LITEOCI_CONFIG_DIR="$work/config"
+  export LITEOCI_CONFIG_DIR="$scratch/config"
   "$bin/dbgrid_window_check" "$shots" >"$log" 2>&1 &
   pid=$!
   trap 'kill $pid 2>/dev/null || true' EXIT
-  for _ in $(seq 240); do grep -q '^rect Header.2 ' "$log" && break; sleep 0.25; done
-  grep -q '^rect Header.2 ' "$log" || fail "no window within 60 seconds"
+  rect_shown Header.2
   expect '^state rec=1 ds=browse editing=0 '
 
   # NAME of record 3: typed, Enter, Down; the table holds it and the cell shows it.
@@ -70,18 +69,8 @@ if [ "${1:-}" = "--inside" ]; then
 fi
 
 bin="$(cd "$1" && pwd)"
-shots="$2"
-for tool in xvfb-run xdotool import; do
-  command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing (./test installs it)" >&2; exit 1; }
-done
-mkdir -p "$shots"
-shots="$(cd "$shots" && pwd)"
-rm -f "$shots"/*.png
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/config"
-echo "db = $work/db" >"$work/config/databases"
-"$bin/liteoci-sql" --create "$work/db" scott/tiger >/dev/null
-export work
-env -u QT_QPA_PLATFORM VELTRANE_BACKEND=qt xvfb-run -a -s '-screen 0 800x600x24' "$0" --inside "$bin" "$shots" "$work/log"
+window_setup "$2"
+scratch_database scott/tiger
+export scratch
+on_display 800x600 "${check_program_env[@]}" -- "$bin" "$shots" "$scratch/log"
 echo "Screenshots in $shots"

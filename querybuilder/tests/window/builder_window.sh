@@ -10,20 +10,19 @@
 # The program saves the window after each change (N-state.png); the script
 # keeps after-drag.png, columns-page.png, sql-page.png and after-autolink.png for a person to look at.
 set -euo pipefail
+source "$(dirname "$0")/../../../platform/tests/window/window_kit.sh"
 
 if [ "${1:-}" = "--inside" ]; then
   shift
   bin="$1" shots="$2" log="$3"
-  source "$(dirname "$0")/window_kit.sh"
   newest_shot() { ls -t "$shots"/*-state.png | head -1; }
 
-  export LITEOCI_CONFIG_DIR="$work/config"
+  export LITEOCI_CONFIG_DIR="$scratch/config"
   QB_ADD="CUSTOMERS,ORDERS;CUSTOMERS,ORDERS,ORDER_LINES,PRODUCTS" \
     "$bin/querybuilder_builder_check" "$shots" >"$log" 2>&1 &
   pid=$!
   trap 'kill $pid 2>/dev/null || true' EXIT
-  for _ in $(seq 240); do grep -q '^rect ToolButton9 ' "$log" && break; sleep 0.25; done
-  grep -q '^rect ToolButton9 ' "$log" || fail "no window within 60 seconds"
+  rect_shown ToolButton9
 
   click BtnAddTable
   expect '^state boxes=CUSTOMERS,ORDERS '
@@ -56,18 +55,10 @@ if [ "${1:-}" = "--inside" ]; then
 fi
 
 bin="$(cd "$1" && pwd)"
-shots="$2"
-for tool in xvfb-run xdotool; do
-  command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing (./test installs it)" >&2; exit 1; }
-done
-mkdir -p "$shots"
-shots="$(cd "$shots" && pwd)"
-rm -f "$shots"/*.png
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/config"
-echo "VELTRANE = $work/sample" >"$work/config/databases"
-LITEOCI_CONFIG_DIR="$work/config" "$bin/veltrane-sample" create "$work/sample" >/dev/null
-export work
-env -u QT_QPA_PLATFORM VELTRANE_BACKEND=qt xvfb-run -a -s '-screen 0 1024x768x24' "$0" --inside "$bin" "$shots" "$work/log"
+window_setup "$2"
+mkdir -p "$scratch/config"
+echo "VELTRANE = $scratch/sample" >"$scratch/config/databases"
+LITEOCI_CONFIG_DIR="$scratch/config" "$bin/veltrane-sample" create "$scratch/sample" >/dev/null
+export scratch
+on_display 1024x768 "${check_program_env[@]}" -- "$bin" "$shots" "$scratch/log"
 echo "Screenshots in $shots"

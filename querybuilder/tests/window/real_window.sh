@@ -10,18 +10,17 @@
 # The program saves the window after each change (N-state.png), the script the
 # screen with the properties dialog up (dialog-over-form.png), for a person to look at.
 set -euo pipefail
+source "$(dirname "$0")/../../../platform/tests/window/window_kit.sh"
 
 if [ "${1:-}" = "--inside" ]; then
   shift
   bin="$1" shots="$2" log="$3"
-  source "$(dirname "$0")/window_kit.sh"
 
-  export LITEOCI_CONFIG_DIR="$work/config"
+  export LITEOCI_CONFIG_DIR="$scratch/config"
   "$bin/querybuilder_window_check" "$shots" >"$log" 2>&1 &
   pid=$!
   trap 'kill $pid 2>/dev/null || true' EXIT
-  for _ in $(seq 240); do grep -q '^rect Grid.3.2 ' "$log" && break; sleep 0.25; done
-  grep -q '^rect Grid.3.2 ' "$log" || fail "no window within 60 seconds"
+  rect_shown Grid.3.2
   expect '^state links= emp=20,10 '
 
   # ENAME onto DNAME: one link, both items marked, the box where it was.
@@ -48,18 +47,8 @@ if [ "${1:-}" = "--inside" ]; then
 fi
 
 bin="$(cd "$1" && pwd)"
-shots="$2"
-for tool in xvfb-run xdotool import; do
-  command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing (./test installs it)" >&2; exit 1; }
-done
-mkdir -p "$shots"
-shots="$(cd "$shots" && pwd)"
-rm -f "$shots"/*.png
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/config"
-echo "db = $work/db" >"$work/config/databases"
-"$bin/liteoci-sql" --create "$work/db" scott/tiger >/dev/null
-export work
-env -u QT_QPA_PLATFORM VELTRANE_BACKEND=qt xvfb-run -a -s '-screen 0 800x600x24' "$0" --inside "$bin" "$shots" "$work/log"
+window_setup "$2"
+scratch_database scott/tiger
+export scratch
+on_display 800x600 "${check_program_env[@]}" -- "$bin" "$shots" "$scratch/log"
 echo "Screenshots in $shots"

@@ -1,0 +1,31 @@
+# Sourced by the scripts that drive the real program on a virtual display,
+# after the platform's window kit; $bin holds the programs, $log takes the
+# program's output.
+source "$(dirname "${BASH_SOURCE[0]}")/../../platform/tests/window/window_kit.sh"
+
+# Starts the program; $logon is its logon window, within SECONDS (30).
+start_program() {
+  "$bin/veltrane" >"$log" 2>&1 &
+  pid=$!
+  logon=$(window '^Veltrane - Version 2.0 Beta$' "the program started" "${1:-30}")
+}
+# log_on USER PASSWORD: $main is then the main window.
+log_on() {
+  focus "$logon"
+  type_text "$1"
+  xdotool key Tab
+  type_text "$2"
+  xdotool key Return
+  main=$(window '^Veltrane$' "logged on as $1")
+}
+# Closes the main window by its caption button, then Exit (Escape) on the logon
+# window ends the program with status 0.
+quit_program() {
+  local WINDOW X Y WIDTH HEIGHT SCREEN
+  eval "$(xdotool getwindowgeometry --shell "$main")"
+  at "$main" $((WIDTH - 12)) 11
+  gone '^Veltrane$' "closing the main window"
+  focus "$logon"
+  xdotool key Escape
+  ended "Exit on the logon window"
+}
