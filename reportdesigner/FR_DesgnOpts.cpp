@@ -6,6 +6,7 @@
 #include "reportdesigner/FR_Desgn.h"
 #include "reportdesigner/FR_DsOpt.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 String frDesignerRegRoot = "Software\\Corvane";
@@ -40,6 +41,16 @@ void TfrDesignerForm::ReadDesignerOptions() {
   const String I = FormKey + Insp->ClassName();
   Insp->SetSplitPos(Ini.ReadInteger(I, "SplitPos", 75));
   Insp->SetVisible(Ini.ReadBool(I, "isVisible", true));
+
+  for (TfrToolBar* B : {Panel1, Panel2, Panel3, Panel4, Panel5, Panel6}) ReadToolBarSettings(B);
+  Panel6->SetBounds(Panel6->Left(), Panel6->Top(), std::max(Panel6->Width(), 26), std::max(Panel6->Height(), 26));
+  // Without registered tools the bar would show its grip alone.
+  bool HasTools = false;
+  for (Integer C = 0; C < Panel6->ControlCount(); ++C)
+    HasTools = HasTools || dynamic_cast<TfrDragBox*>(Panel6->Controls(C)) == nullptr;
+  if (!HasTools) Panel6->SetIsVisible(false);
+  for (TfrDock* K : {frDock1, frDock2, frDock3, frDock4}) K->AdjustBounds();
+  ReadFormSettings(this);
 }
 
 void TfrDesignerForm::WriteDesignerOptions() {
@@ -57,7 +68,14 @@ void TfrDesignerForm::WriteDesignerOptions() {
   const String I = FormKey + Insp->ClassName();
   Ini.WriteBool(I, "isVisible", Insp->Visible());
   Ini.WriteInteger(I, "SplitPos", Insp->SplitPos);
+
+  // A designer opened from the preview has no tools: its empty Tools bar is not kept.
+  for (TfrToolBar* B : {Panel1, Panel2, Panel3, Panel4, Panel5, Panel6}) {
+    if (B != Panel6 || FullMode()) WriteToolBarSettings(B);
+    B->SetIsVisible(false);
+  }
   WriteFormSettings(Insp);
+  WriteFormSettings(this);
 }
 
 void TfrDesignerForm::StackToolWindows(TObject*) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/Registry.h"
 #include "report/FR_Dock.h"
 #include "report/FR_View.h"
@@ -166,6 +168,57 @@ TEST_F(FrDesgnOptsTest, TheToolbarsMenuShowsAndHidesToolbarsAndToolWindows) {
   D->Pan8->Click();
   EXPECT_EQ(D->FieldsWindow, nullptr);
   EXPECT_FALSE(Checks()[7]);
+}
+
+TEST_F(FrDesgnOptsTest, ToolbarsAndTheWindowComeBackAsTheyWereLeft) {
+  const String OldTitle = Application->Title();
+  Application->SetTitle("Veltrane");
+  Open();
+  D->N37->Click();
+  D->Pan1->Click();
+  D->Panel4->FloatTo(400, 300);
+  D->SetBounds(20, 30, 900, 650);
+  delete D;
+  D = nullptr;
+  {
+    TRegIniFile Ini("Software\\Corvane\\Veltrane");
+    std::vector<String> Stored = Ini.SectionIdents("Form\\TfrDesignerForm");
+    std::sort(Stored.begin(), Stored.end());
+    EXPECT_EQ(Stored, (std::vector<String>{"EditAfterInsert", "GrayButtons", "GridAlign", "GridShow", "GridSize",
+                                           "PagePosition", "Selection", "Units"}));
+  }
+  Open();
+  Application->SetTitle(OldTitle);
+  frDesignerRegRoot = "Software\\Corvane\\" + OldTitle;
+  EXPECT_FALSE(D->Panel1->IsVisible());
+  D->N37->Click();
+  EXPECT_FALSE(D->Pan1->Checked());
+  EXPECT_TRUE(D->Pan2->Checked());
+  ASSERT_TRUE(D->Panel4->IsFloat());
+  EXPECT_TRUE(D->Panel4->IsVisible());
+  EXPECT_EQ(D->Panel4->FloatWindow()->Left(), 400);
+  EXPECT_EQ(D->Panel4->FloatWindow()->Top(), 300);
+  EXPECT_EQ(D->BoundsRect(), (TRect{20, 30, 920, 680}));
+  // The tools bar holds the insert-fields tool.
+  EXPECT_TRUE(D->Panel6->IsVisible());
+}
+
+TEST_F(FrDesgnOptsTest, ADesignerWithoutToolsNeitherShowsNorKeepsTheToolsBar) {
+  D = static_cast<TfrDesignerForm*>(TfrReportDesigner::CreateDesigner(TfrDesignerForm::StaticClass(), false));
+  frDesigner = D;
+  D->SetWindowState(wsNormal);
+  D->SetBounds(0, 0, 1000, 700);
+  D->Show();
+  Application->ProcessMessages();
+  EXPECT_FALSE(D->Panel6->IsVisible());
+  EXPECT_GE(D->Panel6->Width(), 26);
+  EXPECT_GE(D->Panel6->Height(), 26);
+  EXPECT_TRUE(D->Panel1->IsVisible());
+  delete D;
+  D = nullptr;
+  TRegIniFile Ini(frRegRootKey);
+  EXPECT_TRUE(Ini.SectionIdents("ToolBar\\Panel6").empty());
+  EXPECT_TRUE(Ini.ReadBool("ToolBar\\Panel1", "isVisible", false));
 }
 
 TEST_F(FrDesgnOptsTest, TheAboutCommandShowsTheAboutBox) {
