@@ -1104,7 +1104,8 @@ void TfrPageForm::Dispatch(TMessage& message) {
 void TfrDesignerForm::DoShow(TObject*) {
   // The full-mode flag is stored after construction, so its tools come with the first show.
   if (!FShown && FullMode()) {
-    AddTool(frLoadStr(frInsertFieldsTool), Image2->Picture()->Bitmap(), TNotifyEvent());
+    AddTool(frLoadStr(frInsertFieldsTool), Image2->Picture()->Bitmap(),
+            TNotifyEvent(this, &TfrDesignerForm::InsertFieldsClick));
     for (const TfrToolInfo& T : frTools) AddTool(T.Caption, T.Glyph, T.Handler);
   }
   if (FindResourceEntry("FR_PENCIL", RT_CURSOR))

@@ -262,12 +262,19 @@ class TfrDesignerForm : public TfrReportDesigner {
   void TagEditor(TObject* Sender);
   void HighlightEditor(TObject* Sender);
   void DataFieldEditor(TObject* Sender);
+  // The editors of the top selected band: data source (data bands), cross sources, group condition.
+  void BandEditor(TObject* Sender);
+  void CrossBandEditor(TObject* Sender);
+  void GroupEditor(TObject* Sender);
   // Fills the object model's editor hooks with the routines above (empties those still ours).
   void BindEditors(bool Bind);
   // The selected object drawn last, or nullptr.
   TfrView* TopSelected() const;
   // The windows other parts bring: the object inspector (F11) and the insert-fields window (Insert).
   std::function<void()> ShowInspector, ShowInsertFields;
+  // "Insert DB fields": the chosen fields of one dataset as text objects in a row or a column, with
+  // headers and bands when asked; one undo entry.
+  void InsertFieldsClick(TObject* Sender);
   // Page options of the current report page; OK marks the report modified.
   void PageOptionsClick(TObject* Sender);
   // File commands: blank new, new from a template, open, save, save as, preview, the data dictionary
@@ -511,6 +518,10 @@ private:
   bool FBusy = false;
   bool FShown = false;
 };
+
+// The name a band gives as the data source of DataSet: its first TfrDBDataSet on the screen's forms, then
+// data modules, with the owner's name and "." before it off the report's form; empty when there is none.
+String frReportDataSetName(TDataSet* DataSet);
 
 // Sets the designer class and the designer-wide state; the end undoes it.
 void frDesignerInitialize();

@@ -4,8 +4,10 @@
 #include <cmath>
 
 #include "platform/Forms.h"
+#include "report/FR_DBSet.h"
 #include "report/FR_Utils.h"
 #include "reportdesigner/FR_BTyp.h"
+#include "reportdesigner/FR_BndEd.h"
 #include "reportdesigner/FR_Desgn.h"
 #include "reportdesigner/FR_AttrE.h"
 #include "reportdesigner/FR_Edit.h"
@@ -13,8 +15,11 @@
 #include "reportdesigner/FR_Flds.h"
 #include "reportdesigner/FR_Funcs.h"
 #include "reportdesigner/FR_GEdit.h"
+#include "reportdesigner/FR_GrpEd.h"
+#include "reportdesigner/FR_IFlds.h"
 #include "reportdesigner/FR_Hilit.h"
 #include "reportdesigner/FR_Restr.h"
+#include "reportdesigner/FR_VBnd.h"
 
 namespace {
 bool IsBandView(const TfrView* V) { return V->Typ == gtBand; }
@@ -531,6 +536,140 @@ void TfrDesignerForm::PasteFromClipboard() {
   SelectionChanged();
 }
 
+// ------------------------------------------------------------ inserting fields
+
+String frReportDataSetName(TDataSet* DataSet) {
+  if (!DataSet) return String();
+  std::vector<TComponent*> Roots;
+  if (Screen) {
+    for (Integer I = 0; I < Screen->FormCount(); ++I) Roots.push_back(Screen->Forms(I));
+    for (Integer I = 0; I < Screen->DataModuleCount(); ++I) Roots.push_back(Screen->DataModules(I));
+  }
+  // The report's owner need not be a form of the screen.
+  TComponent* Home = CurReport ? CurReport->Owner() : nullptr;
+  if (Home && std::find(Roots.begin(), Roots.end(), Home) == Roots.end()) Roots.push_back(Home);
+  for (TComponent* Root : Roots)
+    for (Integer I = 0; I < Root->ComponentCount(); ++I) {
+      auto* R = dynamic_cast<TfrDBDataSet*>(Root->Components(I));
+      if (!R) continue;
+      TDataSet* Over = R->DataSource() && R->DataSource()->DataSet() ? R->DataSource()->DataSet() : R->DataSet();
+      if (Over != DataSet) continue;
+      return Root == Home ? R->Name() : Root->Name() + "." + R->Name();
+    }
+  return String();
+}
+
+void TfrDesignerForm::InsertFieldsClick(TObject*) {
+  if (!FPage || PageType != 0) return;
+  std::unique_ptr<TfrInsertFieldsForm> F(new TfrInsertFieldsForm(Application));
+  if (F->ShowModal() != mrOk || !F->DataSet || F->FieldsL->SelCount() == 0) return;
+  TDataSet* DS = F->DataSet;
+  const bool Horz = F->HorzRB->Checked(), Headers = F->HeaderCB->Checked(), Bands = F->BandCB->Checked();
+  const Integer Left = FPage->LeftEdge(), Top = FPage->TopEdge(), Grid = GridSize;
+  const TPoint Size = PageView->DefaultTextSize();
+  Integer X = Left, Y = Top;
+  for (TfrView* V : FPage->Objects) V->Selected = false;
+  SelNum = 0;
+  TBitmap Measure;
+  Measure.SetSize(1, 1);
+  TCanvas* C = Measure.Canvas();
+  auto NewMemo = [&](Integer MX, Integer MY, bool Bold, const String& Text, const String& WidthOf) {
+    auto* M = static_cast<TfrMemoView*>(frCreateObject(gtMemo, ""));
+    if (!LastFontName.empty()) M->Font->SetName(LastFontName);
+    M->Font->SetSize(LastFontSize);
+    if (Bold) M->Font->SetStyle(TFontStyles{fsBold});
+    M->Memo->Add(Text);
+    C->Font()->Assign(M->Font);
+    // Whole grid steps, never none.
+    Integer W = std::max(Grid, C->TextWidth(WidthOf) / Grid * Grid);
+    M->SetBounds(MX, MY, W, Size.Y);
+    FPage->Add(M);
+    M->CreateUniqueName();
+    M->Selected = true;
+    ++SelNum;
+    return M;
+  };
+  std::vector<TfrView*> HeaderMemos, DataMemos;
+  const String DSName = DS->Name();
+  for (Integer I = 0; I < F->FieldsL->Items()->Count(); ++I) {
+    if (!F->FieldsL->Selected(I)) continue;
+    const String Alias = F->FieldsL->Items()->Strings(I);
+    // The list shows aliases; the memo names the field itself.
+    String Field = Alias;
+    const String Prefix = DSName + ".";
+    for (Integer A = 0; A < CurReport->Dictionary->FieldAliases.Count(); ++A) {
+      const String Name = CurReport->Dictionary->FieldAliases.GetName(A);
+      if (SameText(Name.substr(0, Prefix.size()), Prefix) &&
+          SameText(CurReport->Dictionary->FieldAliases.GetValue(A).AsString(), Alias))
+        Field = Name.substr(Prefix.size());
+    }
+    Integer Chars = 0;
+    // A closed dataset has no fields to ask: its header shows the field's name.
+    String Label = Field;
+    if (TField* Fld = DS->FindField(Field)) {
+      Chars = Fld->DisplayWidth();
+      Label = Fld->DisplayLabel();
+    }
+    if (Chars == 0 || Chars > 255) Chars = 6;
+    const String DataText = "[" + DSName + ".\"" + Field + "\"]", DataWidth(size_t(Chars), '=');
+    TfrView* Last = nullptr;
+    if (Headers) {
+      TfrView* H = NewMemo(X, Y, true, Label, Label + "   ");
+      HeaderMemos.push_back(H);
+      Integer DX = Horz ? X : X + 2 * Grid + H->dx, DY = Horz ? Y + 72 : Y;
+      Last = NewMemo(DX, DY, false, DataText, DataWidth);
+    } else Last = NewMemo(X, Y, false, DataText, DataWidth);
+    DataMemos.push_back(Last);
+    if (Horz) X += Grid + Last->dx;
+    else Y += Grid + Last->dy;
+  }
+  // Too wide for the page: the row is scaled into the width between the margins.
+  const Integer Width = FPage->RightEdge() - Left;
+  const Integer Right = DataMemos.back()->x + DataMemos.back()->dx - Left;
+  if (Horz && Right > Width && Right > 0) {
+    const double K = double(Width) / Right;
+    for (size_t I = 0; I < DataMemos.size(); ++I) {
+      TfrView* M = DataMemos[I];
+      M->x = Left + frRound((M->x - Left) * K);
+      M->dx = frRound(M->dx * K);
+      if (I < HeaderMemos.size()) {
+        TfrView* H = HeaderMemos[I];
+        H->x = Left + frRound((H->x - Left) * K);
+        H->dx = std::min(H->dx, M->dx);
+      }
+    }
+  }
+  if (Bands) {
+    TfrView* Lowest = Headers ? HeaderMemos.back() : DataMemos.back();
+    const Integer H = Lowest->y + Lowest->dy - Top;
+    auto NewBand = [&](Integer Type, Integer BY) {
+      auto* B = static_cast<TfrBandView*>(frCreateObject(gtBand, ""));
+      B->SetBandType(Type);
+      B->BaseName = BandBaseName(frBandName(Type));
+      B->SetBounds(0, BY, FPage->PrnInfo.Pgw, H);
+      FPage->Add(B);
+      B->CreateUniqueName();
+      B->Selected = true;
+      ++SelNum;
+      return B;
+    };
+    if (Headers && Horz) {
+      bool HasHeader = std::any_of(FPage->Objects.begin(), FPage->Objects.end(),
+                                   [](TfrView* V) { return IsBandView(V) && BandTypeOf(V) == btPageHeader; });
+      if (!HasHeader) NewBand(btPageHeader, Top);
+      NewBand(btMasterData, Top + 72)->FormatStr = frReportDataSetName(DS);
+    } else NewBand(btMasterData, Top)->FormatStr = frReportDataSetName(DS);
+    SendBandsToBack();
+  }
+  LastSelected = SelNum == 1 ? DataMemos.back() : nullptr;
+  PageView->GetMultipleSelected();
+  AddUndoAction(acInsert);
+  RedrawPage();
+  RefillInspector();
+  SelectionChanged();
+  SetModified(true);
+}
+
 // ------------------------------------------------------------ editing
 
 void TfrDesignerForm::EditObject(bool TextEditor) {
@@ -550,8 +689,9 @@ void TfrDesignerForm::EditObject(bool TextEditor) {
   } else if (IsBandView(V)) {
     Integer T = BandTypeOf(V);
     // Data bands, group headers and cross data bands have editors of their own.
-    if (T == btMasterData || T == btDetailData || T == btSubDetailData || T == btGroupHeader || T == btCrossData)
-      V->ShowEditor();
+    if (T == btMasterData || T == btDetailData || T == btSubDetailData) BandEditor(nullptr);
+    else if (T == btGroupHeader) GroupEditor(nullptr);
+    else if (T == btCrossData) CrossBandEditor(nullptr);
     else PageView->DFlag = false;
   } else V->ShowEditor();
   RedrawPage();
@@ -580,7 +720,9 @@ void TfrDesignerForm::BindEditors(bool Bind) {
       {&frPictureEditor, TNotifyEvent(this, &TfrDesignerForm::PictureEditor)},
       {&frTagEditor, TNotifyEvent(this, &TfrDesignerForm::TagEditor)},
       {&frHighlightEditor, TNotifyEvent(this, &TfrDesignerForm::HighlightEditor)},
-      {&frDataFieldEditor, TNotifyEvent(this, &TfrDesignerForm::DataFieldEditor)}};
+      {&frDataFieldEditor, TNotifyEvent(this, &TfrDesignerForm::DataFieldEditor)},
+      {&frDataSourceEditor, TNotifyEvent(this, &TfrDesignerForm::BandEditor)},
+      {&frCrossDataSourceEditor, TNotifyEvent(this, &TfrDesignerForm::CrossBandEditor)}};
   for (auto& [Hook, Ours] : Hooks)
     if (Bind) *Hook = Ours;
     else if (*Hook == Ours) *Hook = TNotifyEvent();
@@ -609,6 +751,28 @@ void TfrDesignerForm::HighlightEditor(TObject*) {
   AddUndoAction(acEdit);
   F->Store(M);
   AfterChange();
+}
+
+namespace {
+// Runs an editor of band V; true on OK.
+template <class TEditor>
+bool RunBandEditor(TfrView* V) {
+  if (!V || V->Typ != gtBand) return false;
+  std::unique_ptr<TEditor> F(new TEditor(Application));
+  return F->ShowEditor(V) == mrOk;
+}
+}  // namespace
+
+void TfrDesignerForm::BandEditor(TObject*) {
+  if (RunBandEditor<TfrBandEditorForm>(TopSelected())) AfterChange();
+}
+
+void TfrDesignerForm::CrossBandEditor(TObject*) {
+  if (RunBandEditor<TfrVBandEditorForm>(TopSelected())) AfterChange();
+}
+
+void TfrDesignerForm::GroupEditor(TObject*) {
+  if (RunBandEditor<TfrGroupEditorForm>(TopSelected())) AfterChange();
 }
 
 void TfrDesignerForm::DataFieldEditor(TObject*) {
