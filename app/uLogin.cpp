@@ -130,6 +130,13 @@ void TfrmLogin::btnLoginClick(TObject* Sender) {
     throw;
   }
   Main->Free();
+  // Whoever comes to the desk next gives a password of their own; the name
+  // stays, selected, so that typing replaces it.
+  edPassword->SetText("");
+  if (edUserName->CanFocus()) {
+    edUserName->SetFocus();
+    edUserName->SelectAll();
+  }
 }
 
 void TfrmLogin::btnExitClick(TObject* Sender) { Close(); }

@@ -237,6 +237,30 @@ TEST_F(LoginTest, AGoodLoginStartsTheCountAgainAndTheNextLoginGetsAFreshMainWind
     EXPECT_EQ(dynamic_cast<TfrmMain*>(Screen->CustomForms(I)), nullptr);
 }
 
+TEST_F(LoginTest, LoggingOutLeavesNoPasswordAndTheNextUserTypesOverTheName) {
+  Start();
+  std::vector<Integer> Groups;
+  Hook<TfrmMain>([&](TfrmMain* M) {
+    Groups.push_back(M->UserGroup);
+    return mrCancel;
+  });
+  LogIn("admin", "admin", true);
+  EXPECT_EQ(frmLogin->edPassword->GetText(), "");
+  EXPECT_EQ(frmLogin->edUserName->GetText(), "ADMIN");
+  EXPECT_EQ(Screen->ActiveControl(), frmLogin->edUserName);
+  // Only keys: the name typed over the selected one, the password, Return.
+  Type("clerk");
+  Key(VK_TAB);
+  Type("clerk");
+  Key(VK_RETURN);
+  Application->ProcessMessages();
+  // A Return alone does not log ADMIN on again.
+  Key(VK_RETURN);
+  Application->ProcessMessages();
+  EXPECT_EQ(Groups, (std::vector<Integer>{100, 10}));
+  EXPECT_EQ(Boxes.size(), 0u);
+}
+
 TEST_F(LoginTest, AMainWindowThatCannotOpenIsFreedAndTheErrorShown) {
   {
     auto S = Qorvex();

@@ -1,0 +1,111 @@
+#!/usr/bin/env bash
+# An author's road on the real program under a virtual display, driven only with
+# xdotool: in "Create Drill Down", a trial run of "Orders of customer" with
+# CUST_ID given "abc" shows the database's error in a box; then the description
+# of "Customers", changed and not posted, makes closing the main window ask
+# "Save changes to the repository?": Cancel keeps the window, No drops the
+# change and Yes (after a new logon and the same change) posts it, each read
+# back from the database with a fresh query.
+#
+#   author_road.sh BIN_DIR SHOT_DIR     (BIN_DIR holds veltrane, veltrane-sample, liteoci-sql)
+#
+# A screenshot is saved at each numbered step (SHOT_DIR/N-*.png) for a person to look at.
+#
+# Positions are the forms' own, from resources/*.dfm, measured from each
+# window's top left corner: a sizeable window's client starts at (4, 23) and a
+# dialog's at (3, 22), below their frame and caption.
+set -euo pipefail
+source "$(dirname "$0")/program_kit.sh"
+
+# In "Create Drill Down" the group's content starts below the two side-bar
+# captions (20 each): the tree's tool bar (26), then the tree, rows 16 high; the
+# node page right of the tree (210) and the splitter (3), below its tabs (23).
+TREE_ROW=$((23 + 40 + 26 + 14)) NODE_X=$((4 + 213 + 4)) NODE_Y=$((23 + 40 + 23))
+
+if [ "${1:-}" = "--inside" ]; then
+  shift
+  bin="$1" shots="$2" log="$3"
+  # The description of node 1 as the database holds it now.
+  description() {
+    "$bin/liteoci-sql" QORVEX/QORVEX@VELTRANE <<<"select DESCRIPTION from UDDSQL where RECORDID = 1;" | tail -n +2
+  }
+  # Its caption lies at the bottom of the side bar while "Run Drill Down" shows.
+  create_group() { at "$main" $((818 / 2)) $((572 - 16)); sleep 0.5; }
+  # "Customers", the first row of the tree, and its description changed to Text.
+  change_description() {
+    at "$main" 55 "$TREE_ROW"
+    at "$main" $((NODE_X + 90 + 100)) $((NODE_Y + 4 + 10))
+    xdotool key End
+    type_text "$1"
+  }
+  # Closing the main window asks; the answer is a key of the box.
+  close_and_answer() {
+    at "$main" $((818 - 12)) 11
+    local box
+    box=$(window '^Confirm$' "closing with a change not posted")
+    shot "$1"
+    focus "$box"
+    xdotool key "$2"
+    gone '^Confirm$' "$2 on the box"
+  }
+
+  # 1. ADMIN's main window, the "Create Drill Down" group.
+  start_program
+  log_on admin admin
+  create_group
+  shot 1-create.png
+
+  # 2. "Orders of customer", the first child of "Customers", tried with CUST_ID "abc".
+  at "$main" 16 "$TREE_ROW"
+  at "$main" 70 $((TREE_ROW + 16))
+  at "$main" $((NODE_X + 11)) $((NODE_Y + 56 + 11))
+  params=$(window '^Query Parameters$' "the trial run of Orders of customer")
+  at "$params" $((3 + 128 + 60)) $((22 + 34 + 2 + 18 + 9))
+  type_text abc
+  shot 2-params.png
+  at "$params" $((3 + 306 + 40)) $((22 + 150 + 12))
+  gone '^Query Parameters$' "OK in Query Parameters"
+  # The box over the main window, both named "Veltrane".
+  for _ in $(seq 40); do
+    [ "$(xdotool search --onlyvisible --name '^Veltrane$' 2>/dev/null | wc -l)" -ge 2 ] && break
+    sleep 0.25
+  done
+  [ "$(xdotool search --onlyvisible --name '^Veltrane$' 2>/dev/null | wc -l)" -ge 2 ] || fail "no box for the failed trial run"
+  shot 2-trial-error.png
+  xdotool key Return
+  sleep 0.5
+
+  # 3. The description changed: Cancel on the question keeps the window and the change.
+  change_description " X"
+  shot 3-changed.png
+  close_and_answer 3-ask.png Escape
+  sleep 1
+  [ -n "$(xdotool search --onlyvisible --name '^Veltrane$' 2>/dev/null || true)" ] || fail "Cancel closed the main window"
+  [ "$(description)" = "Customers" ] || fail "Cancel posted: $(description)"
+  shot 3-cancelled.png
+
+  # 4. No drops the change; the window closes.
+  close_and_answer 4-ask.png n
+  gone '^Veltrane$' "No on the question"
+  [ "$(description)" = "Customers" ] || fail "No posted: $(description)"
+
+  # 5. A new logon, the same change, Yes posts it.
+  log_on admin admin
+  create_group
+  change_description " X"
+  close_and_answer 5-ask.png y
+  gone '^Veltrane$' "Yes on the question"
+  [ "$(description)" = "Customers X" ] || fail "Yes did not post: $(description)"
+  shot 5-posted.png
+  focus "$logon"
+  xdotool key Escape
+  ended "Exit on the logon window"
+  exit 0
+fi
+
+bin="$(cd "$1" && pwd)"
+window_setup "$2"
+fresh_home
+"${clean[@]}" "$bin/veltrane-sample" install >/dev/null
+on_display 1280x1024 "${clean[@]}" -- "$bin" "$shots" "$scratch/veltrane.log"
+echo "Screenshots in $shots"
