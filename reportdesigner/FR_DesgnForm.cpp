@@ -674,7 +674,8 @@ void TfrDesignerForm::MeasureMenuItem(TObject* Sender, TCanvas* Canvas, Integer&
   Stored = std::max(Stored, FWidestText);
   if (Item->ShortCut())
     FWidestShortCut = std::max(FWidestShortCut, Canvas->TextWidth(ShortCutToText(Item->ShortCut())) + 15);
-  Width = FWidestText + FWidestShortCut;
+  // That platform adds the shortcut's room itself.
+  Width = frGetWindowsVersion() == "98" ? FWidestText : FWidestText + FWidestShortCut;
   Height = Item->IsLine() ? 10 : 19;
 }
 
