@@ -2080,6 +2080,16 @@ char* TOracleDataSet::SlotOf(TRecordBuffer Record, const TField* Field) const {
 }
 
 bool TOracleDataSet::GetFieldData(TField* Field, void* Buffer) {
+  // Browsing, a stored field reads its slot in the shown record: every cell of a
+  // grid and every field of an export comes here.
+  if (std::size_t No = std::size_t(Field->FieldNo());
+      State() == dsBrowse && No < FDataOffsets.size() && FDataOffsets[No] >= 0 && !Field->IsBlob()) {
+    if (IsEmpty()) return false;
+    const char* Slot = ActiveBuffer() + RecordHeaderSize + FDataOffsets[No];
+    if (Slot[0] != 0) return false;
+    if (Buffer) std::memcpy(Buffer, Slot + 1, std::size_t(Field->DataSize()));
+    return true;
+  }
   TRecordBuffer B = ActiveRecordBuffer();
   if (B == nullptr) return false;
   if (Field->IsBlob()) {

@@ -1714,23 +1714,66 @@ struct TDateParts {
   }
 };
 
-// A format read once into its parts: reports and grids format every date of a
-// column with the same few formats.
-struct TDateToken {
-  enum Kind : char { Text, Year, Month, Minute, Day, Hour, Min, Sec, MSec, Time, DateAndTime, AmPm, AP, AmPmWords,
-                     DateSep, TimeSep } kind;
-  Integer count = 0;
+// A format with the settings' formats that its tokens name (c, t, tt, ddddd,
+// dddddd) written out in place, as a flat list of steps: every date of a grid
+// column or a report field runs the same steps, with no lookup or recursion
+// per date. The names, separators and am/pm words are read when it runs.
+struct TDateStep {
+  enum Kind : char { Text, Number, MonthName, DayName, Hour12, AmPm, AP, AmPmWords, DateSep, TimeSep, TimeOnly } kind;
+  // Number: which part and its least digits; MonthName, DayName: long or short.
+  enum Part : char { Year2, Year4, Month, Day, Hour, Minute, Sec, MSec } part = Year4;
+  char width = 0;
+  bool isLong = false;
+  // TimeOnly: how many of the steps that follow only a time shows.
+  Integer skip = 0;
   String text;  // Text; AmPm: the "am/pm" as written; AP: the "a/p" as written
 };
 
-struct TDateFormat {
-  bool twelve = false;
-  std::vector<TDateToken> tokens;
+struct TDateProgram {
+  String format;
+  // The settings' formats it was written out with (short and long date, short
+  // and long time), and which of them it used: a program is rebuilt when one of
+  // those has changed.
+  String named[4];
+  bool uses[4] = {false, false, false, false};
+  std::vector<TDateStep> steps;
+  std::size_t mergeFrom = 0;
+
+  bool Fits(const String& f, const TFormatSettings& FS) const {
+    if (format != f) return false;
+    const String* now[4] = {&FS.ShortDateFormat, &FS.LongDateFormat, &FS.ShortTimeFormat, &FS.LongTimeFormat};
+    for (int i = 0; i < 4; ++i)
+      if (uses[i] && named[i] != *now[i]) return false;
+    return true;
+  }
 };
 
-TDateFormat ParseDateFormat(const String& f) {
-  TDateFormat F;
-  F.twelve = HasAmPm(f);
+// Appends the steps of format f; formats that name each other stop at a depth of four.
+void ExpandDateFormat(TDateProgram& Prog, const String& f, const TFormatSettings& FS, int depth) {
+  if (depth > 3) return;
+  const bool twelve = HasAmPm(f);
+  auto named = [&](int which) {
+    const String* now[4] = {&FS.ShortDateFormat, &FS.LongDateFormat, &FS.ShortTimeFormat, &FS.LongTimeFormat};
+    if (!Prog.uses[which]) {
+      Prog.uses[which] = true;
+      Prog.named[which] = *now[which];
+    }
+    ExpandDateFormat(Prog, *now[which], FS, depth + 1);
+  };
+  auto add = [&](TDateStep::Kind kind) -> TDateStep& {
+    Prog.steps.push_back(TDateStep{kind});
+    return Prog.steps.back();
+  };
+  auto number = [&](TDateStep::Part part, Integer width) {
+    TDateStep& s = add(TDateStep::Number);
+    s.part = part;
+    s.width = char(width);
+  };
+  auto literal = [&](const char* text, std::size_t len) {
+    if (Prog.steps.size() > Prog.mergeFrom && Prog.steps.back().kind == TDateStep::Text)
+      Prog.steps.back().text.append(text, len);
+    else add(TDateStep::Text).text.assign(text, len);
+  };
   bool afterHour = false;
   std::size_t i = 0;
   const std::size_t n = f.size();
@@ -1741,143 +1784,210 @@ TDateFormat ParseDateFormat(const String& f) {
     i = k;
     return Integer(count);
   };
-  auto add = [&](TDateToken::Kind kind, Integer count = 0, String text = String()) {
-    F.tokens.push_back({kind, count, std::move(text)});
-  };
-  auto literal = [&](const String& text) {
-    if (!F.tokens.empty() && F.tokens.back().kind == TDateToken::Text) F.tokens.back().text += text;
-    else add(TDateToken::Text, 0, text);
-  };
   while (i < n) {
     char c = f[i];
-    switch (UpCase(c)) {
+    char up = UpCase(c);
+    // "m" after an hour is the minute; literals and separators in between keep it so.
+    if (up == 'Y' || up == 'D' || up == 'H' || up == 'N' || up == 'S' || up == 'Z' || up == 'T' || up == 'C')
+      afterHour = up == 'H';
+    switch (up) {
       case '"':
       case '\'': {
         std::size_t e = f.find(c, i + 1);
         if (e == String::npos) e = n;
-        literal(f.substr(i + 1, e - i - 1));
+        literal(f.data() + i + 1, e - i - 1);
         i = e < n ? e + 1 : n;
         break;
       }
-      case 'Y': add(TDateToken::Year, run('Y')); afterHour = false; break;
+      case 'Y': {
+        Integer count = run('Y');
+        number(count <= 2 ? TDateStep::Year2 : TDateStep::Year4, count <= 2 ? 2 : 4);
+        break;
+      }
       case 'M': {
         Integer count = run('M');
-        add(afterHour && count <= 2 ? TDateToken::Minute : TDateToken::Month, count);
+        if (afterHour && count <= 2) {
+          number(TDateStep::Minute, count == 1 ? 1 : 2);
+        } else if (count <= 2) {
+          number(TDateStep::Month, count);
+        } else {
+          add(TDateStep::MonthName).isLong = count > 3;
+        }
         afterHour = false;
         break;
       }
-      case 'D': add(TDateToken::Day, run('D')); afterHour = false; break;
-      case 'H': add(TDateToken::Hour, run('H')); afterHour = true; break;
-      case 'N': add(TDateToken::Min, run('N')); afterHour = false; break;
-      case 'S': add(TDateToken::Sec, run('S')); afterHour = false; break;
-      case 'Z': add(TDateToken::MSec, run('Z')); afterHour = false; break;
-      case 'T': add(TDateToken::Time, run('T')); afterHour = false; break;
-      case 'C': ++i; add(TDateToken::DateAndTime); afterHour = false; break;
+      case 'D': {
+        Integer count = run('D');
+        if (count <= 2) number(TDateStep::Day, count);
+        else if (count <= 4) add(TDateStep::DayName).isLong = count == 4;
+        else named(count == 5 ? 0 : 1);
+        break;
+      }
+      case 'H': {
+        Integer count = run('H');
+        if (twelve) add(TDateStep::Hour12).width = char(count == 1 ? 1 : 2);
+        else number(TDateStep::Hour, count == 1 ? 1 : 2);
+        break;
+      }
+      case 'N': number(TDateStep::Minute, run('N') == 1 ? 1 : 2); break;
+      case 'S': number(TDateStep::Sec, run('S') == 1 ? 1 : 2); break;
+      case 'Z': number(TDateStep::MSec, run('Z') <= 2 ? 1 : 3); break;
+      case 'T': named(run('T') == 1 ? 2 : 3); break;
+      case 'C': {
+        ++i;
+        named(0);
+        // The time follows only when there is one.
+        std::size_t at = Prog.steps.size();
+        add(TDateStep::TimeOnly);
+        literal(" ", 1);
+        named(3);
+        Prog.steps[at].skip = Integer(Prog.steps.size() - at - 1);
+        // A literal after it must not join the time's last text.
+        Prog.mergeFrom = Prog.steps.size();
+        break;
+      }
       case 'A':
         if (StartsTextAt(f, i, "am/pm")) {
-          add(TDateToken::AmPm, 0, f.substr(i, 5));
+          add(TDateStep::AmPm).text = f.substr(i, 5);
           i += 5;
         } else if (StartsTextAt(f, i, "a/p")) {
-          add(TDateToken::AP, 0, f.substr(i, 3));
+          add(TDateStep::AP).text = f.substr(i, 3);
           i += 3;
         } else if (StartsTextAt(f, i, "ampm")) {
-          add(TDateToken::AmPmWords);
+          add(TDateStep::AmPmWords);
           i += 4;
         } else {
-          literal(String(1, c));
+          literal(&c, 1);
           ++i;
         }
         break;
-      case '/': add(TDateToken::DateSep); ++i; break;
-      case ':': add(TDateToken::TimeSep); ++i; break;
-      default: literal(String(1, c)); ++i;
+      case '/': add(TDateStep::DateSep); ++i; break;
+      case ':': add(TDateStep::TimeSep); ++i; break;
+      default: literal(&c, 1); ++i;
     }
   }
-  return F;
 }
 
-struct TDateFormatCache {
-  std::vector<std::unique_ptr<std::pair<String, TDateFormat>>> Entries;
-  // Entries stay put while a date is formatted; a cache grown past its size is
-  // emptied only between two dates.
-  void Prune() {
-    if (Entries.size() > 64) Entries.clear();
-  }
-  const TDateFormat& Get(const String& f) {
-    for (auto& e : Entries)
-      if (e->first == f) return e->second;
-    Entries.push_back(std::make_unique<std::pair<String, TDateFormat>>(f, ParseDateFormat(f)));
-    return Entries.back()->second;
+struct TDateProgramCache {
+  std::vector<std::unique_ptr<TDateProgram>> Entries;
+  std::size_t Last = 0;
+  const TDateProgram& Get(const String& f, const TFormatSettings& FS) {
+    if (Last < Entries.size() && Entries[Last]->Fits(f, FS)) return *Entries[Last];
+    std::size_t at = 0;
+    while (at < Entries.size() && Entries[at]->format != f) ++at;
+    if (at < Entries.size() && Entries[at]->Fits(f, FS)) {
+      Last = at;
+      return *Entries[at];
+    }
+    if (at == Entries.size()) {
+      if (Entries.size() >= 64) {
+        Entries.clear();
+        at = 0;
+      }
+      Entries.push_back(nullptr);
+    }
+    auto Prog = std::make_unique<TDateProgram>();
+    Prog->format = f;
+    ExpandDateFormat(*Prog, f, FS, 0);
+    Entries[at] = std::move(Prog);
+    Last = at;
+    return *Entries[at];
   }
 };
 
-thread_local TDateFormatCache DateFormats;
+thread_local TDateProgramCache DatePrograms;
 
-void FormatDT(TDateText& r, const String& f, const TDateParts& P, const TFormatSettings& FS, int depth) {
-  if (depth > 3) return;  // formats that name each other
-  const TDateFormat& F = DateFormats.Get(f);
-  for (const TDateToken& t : F.tokens) {
-    switch (t.kind) {
-      case TDateToken::Text: r.Put(t.text); break;
-      case TDateToken::Year: AppendPadded(r, t.count <= 2 ? P.year % 100 : P.year, t.count <= 2 ? 2 : 4); break;
-      case TDateToken::Minute: AppendPadded(r, P.minute, t.count == 1 ? 1 : 2); break;
-      case TDateToken::Month:
-        if (t.count <= 2) AppendPadded(r, P.month, t.count);
-        else if (P.month >= 1) r.Put(t.count == 3 ? FS.ShortMonthNames[P.month - 1] : FS.LongMonthNames[P.month - 1]);
-        break;
-      case TDateToken::Day:
-        switch (t.count) {
-          case 1: AppendPadded(r, P.day, 1); break;
-          case 2: AppendPadded(r, P.day, 2); break;
-          case 3: r.Put(FS.ShortDayNames[P.dow]); break;
-          case 4: r.Put(FS.LongDayNames[P.dow]); break;
-          case 5: FormatDT(r, FS.ShortDateFormat, P, FS, depth + 1); break;
-          default: FormatDT(r, FS.LongDateFormat, P, FS, depth + 1); break;
+// The text collects in a local buffer through a pointer the compiler can keep
+// in a register; what outgrows it goes to r.
+void RunDateProgram(String& r, const TDateProgram& Prog, const TDateParts& P, const TFormatSettings& FS) {
+  char buf[96];
+  char* o = buf;
+  auto put = [&](const char* text, std::size_t len) {
+    if (len > std::size_t(buf + sizeof buf - o)) {
+      r.append(buf, std::size_t(o - buf));
+      o = buf;
+      if (len > sizeof buf) {
+        r.append(text, len);
+        return;
+      }
+    }
+    std::memcpy(o, text, len);
+    o += len;
+  };
+  auto room = [&] {  // for a number or a separator
+    if (buf + sizeof buf - o < 16) {
+      r.append(buf, std::size_t(o - buf));
+      o = buf;
+    }
+  };
+  const Integer parts[] = {P.year % 100, P.year, P.month, P.day, P.hour, P.minute, P.sec, P.msec};
+  const TDateStep* s = Prog.steps.data();
+  const TDateStep* end = s + Prog.steps.size();
+  for (; s < end; ++s) {
+    switch (s->kind) {
+      case TDateStep::Text: put(s->text.data(), s->text.size()); break;
+      case TDateStep::Number:
+      case TDateStep::Hour12: {
+        Integer v = parts[s->part];
+        if (s->kind == TDateStep::Hour12) {
+          v = P.hour % 12;
+          if (v == 0) v = 12;
         }
-        break;
-      case TDateToken::Hour: {
-        Integer h = P.hour;
-        if (F.twelve) {
-          h = P.hour % 12;
-          if (h == 0) h = 12;
+        room();
+        if (v < 100 && s->width <= 2) {
+          if (v >= 10 || s->width == 2) *o++ = char('0' + v / 10);
+          *o++ = char('0' + v % 10);
+        } else if (v < 10000 && s->width <= 4) {
+          Integer n = std::max<Integer>(s->width, v >= 1000 ? 4 : v >= 100 ? 3 : v >= 10 ? 2 : 1);
+          for (Integer i = n - 1; i >= 0; --i, v /= 10) o[i] = char('0' + v % 10);
+          o += n;
+        } else {
+          String digits;
+          {
+            TDateText Out(digits);
+            AppendPadded(Out, v, s->width);
+          }
+          put(digits.data(), digits.size());
         }
-        AppendPadded(r, h, t.count == 1 ? 1 : 2);
         break;
       }
-      case TDateToken::Min: AppendPadded(r, P.minute, t.count == 1 ? 1 : 2); break;
-      case TDateToken::Sec: AppendPadded(r, P.sec, t.count == 1 ? 1 : 2); break;
-      case TDateToken::MSec: AppendPadded(r, P.msec, t.count <= 2 ? 1 : 3); break;
-      case TDateToken::Time:
-        FormatDT(r, t.count == 1 ? FS.ShortTimeFormat : FS.LongTimeFormat, P, FS, depth + 1);
-        break;
-      case TDateToken::DateAndTime:
-        FormatDT(r, FS.ShortDateFormat, P, FS, depth + 1);
-        if (P.hasTime) {
-          r.Put(' ');
-          FormatDT(r, FS.LongTimeFormat, P, FS, depth + 1);
+      case TDateStep::MonthName:
+        if (P.month >= 1) {
+          const String& name = s->isLong ? FS.LongMonthNames[P.month - 1] : FS.ShortMonthNames[P.month - 1];
+          put(name.data(), name.size());
         }
         break;
-      case TDateToken::AmPm: r.Put(t.text.data() + (P.hour >= 12 ? 3 : 0), 2); break;
-      case TDateToken::AP: r.Put(t.text[P.hour >= 12 ? 2 : 0]); break;
-      case TDateToken::AmPmWords: r.Put(P.hour >= 12 ? FS.TimePMString : FS.TimeAMString); break;
-      case TDateToken::DateSep:
-        if (FS.DateSeparator) r.Put(FS.DateSeparator);
+      case TDateStep::DayName: {
+        const String& name = s->isLong ? FS.LongDayNames[P.dow] : FS.ShortDayNames[P.dow];
+        put(name.data(), name.size());
         break;
-      case TDateToken::TimeSep:
-        if (FS.TimeSeparator) r.Put(FS.TimeSeparator);
+      }
+      case TDateStep::AmPm: put(s->text.data() + (P.hour >= 12 ? 3 : 0), 2); break;
+      case TDateStep::AP: put(&s->text[P.hour >= 12 ? 2 : 0], 1); break;
+      case TDateStep::AmPmWords: {
+        const String& word = P.hour >= 12 ? FS.TimePMString : FS.TimeAMString;
+        put(word.data(), word.size());
+        break;
+      }
+      case TDateStep::DateSep:
+      case TDateStep::TimeSep: {
+        char sep = s->kind == TDateStep::DateSep ? FS.DateSeparator : FS.TimeSeparator;
+        room();
+        if (sep) *o++ = sep;
+        break;
+      }
+      case TDateStep::TimeOnly:
+        if (!P.hasTime) s += s->skip;
         break;
     }
   }
+  r.append(buf, std::size_t(o - buf));
 }
 
 String FormatDateParts(const String& Format, const TDateParts& P, const TFormatSettings& FS) {
-  String r;
   static const String Default("c");
-  DateFormats.Prune();
-  {
-    TDateText Out(r);
-    FormatDT(Out, Format.empty() ? Default : Format, P, FS, 0);
-  }
+  String r;
+  RunDateProgram(r, DatePrograms.Get(Format.empty() ? Default : Format, FS), P, FS);
   return r;
 }
 

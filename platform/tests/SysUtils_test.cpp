@@ -220,6 +220,29 @@ TEST(SysUtils, FormatDateTimeTable) {
   });
 }
 
+// A format is read once with the settings' formats it names written out: a change
+// to those settings shows in the next text, a literal after "c" shows with or without
+// a time, and formats that name themselves stop at the fourth level.
+TEST(SysUtils, FormatsFollowTheSettingsTheyName) {
+  const TDateTime dt = EncodeDateTime(2024, 3, 5, 14, 7, 9, 45);
+  const TDateTime midnight = EncodeDate(2024, 3, 5);
+  TFormatSettings fs;
+  fs.ShortDateFormat = "dd.mm.yyyy";
+  fs.LongTimeFormat = "hh:nn:ss' Uhr'";
+  EXPECT_EQ(FormatDateTime("c", dt, fs), "05.03.2024 14:07:09 Uhr");
+  fs.LongTimeFormat = "hh:nn";
+  EXPECT_EQ(FormatDateTime("c", dt, fs), "05.03.2024 14:07");
+  fs.ShortDateFormat = "yyyy-mm-dd";
+  EXPECT_EQ(FormatDateTime("c", dt, fs), "2024-03-05 14:07");
+  fs.LongTimeFormat = "hh:nn' h'";
+  EXPECT_EQ(FormatDateTime("c' x'", dt, fs), "2024-03-05 14:07 h x");
+  EXPECT_EQ(FormatDateTime("c' x'", midnight, fs), "2024-03-05 x");
+  fs.ShortDateFormat = "yy ddddd";
+  EXPECT_EQ(FormatDateTime("ddddd", dt, fs), "24 24 24 ");
+  fs.ShortDateFormat = "ddddd";
+  EXPECT_EQ(FormatDateTime("ddddd|", dt, fs), "|");
+}
+
 // Every day from 0001-01-01 to 9999-12-31 decodes to the date it was made from, and back.
 TEST(SysUtils, DaysDecodeToTheirDates) {
   TDateTime Day = EncodeDate(1, 1, 1);
