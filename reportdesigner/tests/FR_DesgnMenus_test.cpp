@@ -56,10 +56,15 @@ TEST_F(FrDesgnMenusTest, RightClickingShowsTheFixedItemsAndThoseOfAUniformSelect
   for (const Case& C : Cases) {
     Select(C.Views);
     Integer N = RightClick(C.At.X, C.At.Y);
-    if (C.Own) EXPECT_GT(N, 7) << C.Views.size();
-    else EXPECT_EQ(N, 7) << C.Views.size();
+    if (C.Own) {
+      EXPECT_GT(N, 7) << C.Views.size();
+    } else {
+      EXPECT_EQ(N, 7) << C.Views.size();
+    }
     // Two text objects share the text object's own items.
-    if (C.Own && C.Views.size() == 2) EXPECT_EQ(N, MemoItems);
+    if (C.Own && C.Views.size() == 2) {
+      EXPECT_EQ(N, MemoItems);
+    }
     // The right button keeps the selection it met.
     for (TfrView* V : C.Views) EXPECT_TRUE(V->Selected) << V->Name;
   }
