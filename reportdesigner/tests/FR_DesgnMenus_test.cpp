@@ -19,15 +19,18 @@ protected:
     SelNum = Integer(Views.size());
     D->SelectionChanged();
   }
-  // Right-clicks the work area at (X, Y); the number of items of the popup as it opened.
-  Integer RightClick(Integer X, Integer Y) {
+  // Right-clicks the work area at (X, Y) and leaves the popup with the keys given (Esc when none); the
+  // number of items of the popup as it opened.
+  Integer RightClick(Integer X, Integer Y, std::vector<Word> Keys = {VK_ESCAPE}) {
     Integer Count = -1;
     menutest::whenOpen([&] {
       Count = GetMenuItemCount(D->Popup1->Handle());
       // Released where the menu opened, the button chooses nothing.
       mouse_event(MOUSEEVENTF_RIGHTUP, 0, 0, 0, 0);
-      SimulateKey(VK_ESCAPE, true);
-      SimulateKey(VK_ESCAPE, false);
+      for (Word K : Keys) {
+        SimulateKey(BYTE(K), true);
+        SimulateKey(BYTE(K), false);
+      }
     });
     Move(X, Y);
     mouse_event(MOUSEEVENTF_RIGHTDOWN, 0, 0, 0, 0);
@@ -68,6 +71,12 @@ TEST_F(FrDesgnMenusTest, RightClickingShowsTheFixedItemsAndThoseOfAUniformSelect
     // The right button keeps the selection it met.
     for (TfrView* V : C.Views) EXPECT_TRUE(V->Selected) << V->Name;
   }
+  // A fixed item chosen runs its command: "&Copy", the second.
+  EmptyClipboard();
+  Select({A, B});
+  RightClick(OnA.X, OnA.Y, {VK_DOWN, VK_DOWN, VK_RETURN});
+  ASSERT_TRUE(frClipboard);
+  EXPECT_EQ(frClipboard->Count(), 2);
 }
 
 TEST_F(FrDesgnMenusTest, TheEditMenuDrawsGlyphsAnEmbossedPasteAndOneShortcutColumn) {
