@@ -2215,9 +2215,18 @@ void TOracleDataSet::Refilter() {
   if (!Active()) return;
   if (IsFiltered()) {
     FRecords->ClearFiltered();
-    for (Integer I = 0; I < FRecords->Count(); I++) {
-      auto* R = static_cast<TRecordBuffer>(FRecords->Items(I));
-      if (TestFilter(R)) FRecords->AppendFiltered(R);
+    try {
+      for (Integer I = 0; I < FRecords->Count(); I++) {
+        auto* R = static_cast<TRecordBuffer>(FRecords->Items(I));
+        if (TestFilter(R)) FRecords->AppendFiltered(R);
+      }
+    } catch (...) {
+      // A text that fails on a row (a name that is no field) leaves every row
+      // shown, not a half-made list that the controls' bookmarks miss.
+      FRecords->ClearFiltered();
+      TDataSet::SetFiltered(false);
+      First();
+      throw;
     }
   }
   First();

@@ -128,6 +128,15 @@ TEST_F(TDataSetFilterTest, TextsThatFailToCompileLeaveNoTest) {
   DS->SetFiltered(false);
   EXPECT_NO_THROW(DS->SetFilter("NOPE = 1"));
   EXPECT_EQ(ErrorOf([&] { DS->SetFiltered(true); }), "Q: Field 'NOPE' not found");
+  // The rows stay as they were, unfiltered, and a data link's buffers find them.
+  EXPECT_FALSE(DS->Filtered());
+  EXPECT_EQ(Column("N"), "1,2,3,4,5");
+  // The same for a new text given while a filter holds.
+  DS->SetFilter("SAL > 1500");
+  DS->SetFiltered(true);
+  EXPECT_EQ(ErrorOf([&] { DS->SetFilter("NOPE = 1"); }), "Q: Field 'NOPE' not found");
+  EXPECT_FALSE(DS->Filtered());
+  EXPECT_EQ(Column("N"), "1,2,3,4,5");
 }
 
 TEST_F(TDataSetFilterTest, ClearingFilteredShowsEveryStoredRowWithoutFetching) {
