@@ -611,7 +611,9 @@ void WriteToolBarSettings(TfrToolBar* ToolBar) {
 void ReadToolBarSettings(TfrToolBar* ToolBar) {
   TRegIniFile Ini(frRegRootKey);
   String S = ToolBarSection + ToolBar->Name();
-  ToolBar->SetIsVisible(false);
+  // A docked bar is hidden without closing its row: the bars beyond keep their places.
+  if (ToolBar->IsFloat()) ToolBar->SetIsVisible(false);
+  else ToolBar->Hide();
   ToolBar->SetBounds(ToolBar->Left(), ToolBar->Top(), ReadExtent(Ini, S, "Width", ToolBar->Width()),
                      ReadExtent(Ini, S, "Height", ToolBar->Height()));
   if (!Ini.ReadBool(S, "isFloat", false)) {

@@ -15,7 +15,7 @@
 
 void frShowContextHelp(TCustomForm* Form, Integer Context) {
   (void)Form;
-  (void)Context;
+  if (Application) Application->HelpCommand(HELP_CONTEXTPOPUP, Context);
 }
 
 double frPreviewLastScale = 1.0;

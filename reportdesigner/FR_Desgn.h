@@ -376,7 +376,7 @@ class TfrDesignerForm : public TfrReportDesigner {
             *N32 = nullptr, *N33 = nullptr;
   TMenuItem *ToolMenu = nullptr, *N37 = nullptr, *Pan1 = nullptr, *Pan2 = nullptr, *Pan3 = nullptr, *Pan4 = nullptr,
             *Pan5 = nullptr, *Pan6 = nullptr, *Pan7 = nullptr, *Pan8 = nullptr, *MastMenu = nullptr, *N14 = nullptr;
-  TMenuItem *HelpMenu = nullptr, *N18 = nullptr, *N35 = nullptr, *N34 = nullptr;
+  TMenuItem *HelpMenu = nullptr, *N22 = nullptr, *N35 = nullptr, *N34 = nullptr;
   // The work-area popup's fixed items and the page-tab popup.
   TMenuItem *N2 = nullptr, *N1 = nullptr, *N3 = nullptr, *N4 = nullptr, *N16 = nullptr, *N6 = nullptr, *N7 = nullptr;
   TMenuItem *N41 = nullptr, *N43 = nullptr, *N44 = nullptr, *N45 = nullptr;
@@ -439,6 +439,11 @@ class TfrDesignerForm : public TfrReportDesigner {
   // The "&Toolbars" menu: opening checks what is visible; each item shows or hides its toolbar or window.
   void N37Click(TObject* Sender);
   void Pan2Click(TObject* Sender);
+  // Help contents (F1); the help tool (Shift+F1): the next press on the window asks for the help topic of the
+  // control under the pointer.
+  void N22Click(TObject* Sender);
+  void HelpBtnClick(TObject* Sender);
+  void FormMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
 
 protected:
   // The wheel scrolls the work area 8 pixels a notch.
@@ -494,6 +499,7 @@ private:
   // After the selection moved: bounds, redraw, inspector, toolbars, position box.
   void GeometryChanged();
   bool FTabDragArmed = false;
+  bool FHelpMode = false;  // the help tool waits for its click
   // A double click on the status bar's units panel steps the units.
   void StatusBar1MouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
   void StatusBar1DblClick(TObject* Sender);

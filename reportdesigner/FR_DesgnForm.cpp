@@ -366,8 +366,9 @@ void TfrDesignerForm::BuildMenus() {
   N14 = Item(ToolMenu, "N14", 53182, 0, TNotifyEvent(this, &TfrDesignerForm::N14Click));
 
   HelpMenu = Item(M, "HelpMenu", 53183);
-  N18 = Item(HelpMenu, "N18", 53184, ShortCut(VK_F1, TShiftState{}));
-  N35 = Item(HelpMenu, "N35", 53185, ShortCut(VK_F1, TShiftState{ssShift}));
+  N22 = Item(HelpMenu, "N22", 53184, ShortCut(VK_F1, TShiftState{}), TNotifyEvent(this, &TfrDesignerForm::N22Click));
+  N35 = Item(HelpMenu, "N35", 53185, ShortCut(VK_F1, TShiftState{ssShift}),
+             TNotifyEvent(this, &TfrDesignerForm::HelpBtnClick));
   Sep(HelpMenu);
   N34 = Item(HelpMenu, "N34", 53186, 0, TNotifyEvent(this, &TfrDesignerForm::N34Click));
   SetMenu(MainMenu1);
@@ -490,6 +491,11 @@ void TfrDesignerForm::BuildToolBars() {
     B->OnClick = TNotifyEvent(this, &TfrDesignerForm::GBClick);
   }
   GB3->OnClick = TNotifyEvent(this, &TfrDesignerForm::GB3Click);
+  // Held down while the help tool waits for its click.
+  HelpBtn->SetAllowAllUp(true);
+  HelpBtn->SetGroupIndex(3);
+  HelpBtn->OnClick = TNotifyEvent(this, &TfrDesignerForm::HelpBtnClick);
+  OnMouseDown = TMouseEvent(this, &TfrDesignerForm::FormMouseDown);
   ExitB->OnClick = TNotifyEvent(this, &TfrDesignerForm::ExitClick);
   Panel2->AddToDock(frDock1);
 

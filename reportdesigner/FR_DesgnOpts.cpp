@@ -1,8 +1,11 @@
-// The designer's settings in the registry and the stacking of its tool windows.
+// The designer's settings in the registry, the toolbar menu, the stacking of its tool windows and help.
 #include <memory>
 
 #include "platform/Registry.h"
+#include "platform/ShellApi.h"
 #include "report/FR_Dock.h"
+#include "report/FR_Utils.h"
+#include "report/FR_View.h"
 #include "reportdesigner/FR_Desgn.h"
 #include "reportdesigner/FR_DsOpt.h"
 
@@ -135,6 +138,28 @@ void TfrDesignerForm::Pan2Click(TObject* Sender) {
     if (Show && !B->IsFloat() && B->Dock()) B->AddToDock(B->Dock());
     B->SetIsVisible(Show);
   }
+}
+
+void TfrDesignerForm::N22Click(TObject*) { Application->HelpCommand(HELP_FINDER, 0); }
+
+void TfrDesignerForm::HelpBtnClick(TObject*) {
+  FHelpMode = true;
+  HelpBtn->SetDown(true);
+  Screen->SetCursor(crHelp);
+  SetCapture(Handle());
+}
+
+void TfrDesignerForm::FormMouseDown(TObject*, TMouseButton, TShiftState, int X, int Y) {
+  if (!FHelpMode) return;
+  FHelpMode = false;
+  HelpBtn->SetDown(false);
+  Screen->SetCursor(crDefault);
+  ReleaseCapture();
+  TControl* C = frControlAtPos(this, TPoint{X, Y});
+  if (!C || C == HelpBtn) return;
+  // The object tools' topics follow the select tool's (tag -1, topic 429); add-ins share one.
+  if (C->Parent() == Panel4) frShowContextHelp(this, Integer(std::min<NativeInt>(C->Tag(), 5)) + 430);
+  else frShowContextHelp(this, Integer(C->Tag()) + 400);
 }
 
 void TfrDesignerForm::N14Click(TObject*) {

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <functional>
 
+#include "platform/ShellApi.h"
 #include "platform/tests/CommonControlsTestKit.h"
 #include "report/FR_PrDlg.h"
 #include "report/FR_Srch.h"
@@ -157,6 +158,28 @@ TEST_F(FrPreviewTest, PagingByButtonsKeysAndTheScrollBar) {
   Word Home = VK_HOME;
   F->FormKeyDown(F, Home, {});
   EXPECT_EQ(Home, VK_HOME) << "Home without Ctrl is passed on";
+}
+
+TEST_F(FrPreviewTest, TheHelpButtonAsksForTheTopicOfWhatIsClickedNext) {
+  MakePages(1);
+  Open(600, 400);
+  std::vector<std::pair<UINT, ULONG_PTR>> Asked;
+  THelpViewer OldViewer = SetHelpViewer([&](HWND, const String&, UINT Command, ULONG_PTR Data) {
+    Asked.emplace_back(Command, Data);
+    return true;
+  });
+  const String OldHelp = Application->HelpFile;
+  Application->HelpFile = "CVuser.hlp";
+  F->HelpBtnClick(F->HelpBtn);
+  EXPECT_EQ(Screen->Cursor(), crHelp);
+  const TPoint P = F->PBox->ClientToScreen(TPoint{50, 50});
+  cctest::press(P, true);
+  cctest::press(P, false);
+  Application->ProcessMessages();
+  Application->HelpFile = OldHelp;
+  SetHelpViewer(OldViewer);
+  EXPECT_EQ(Screen->Cursor(), crDefault);
+  EXPECT_EQ(Asked, (std::vector<std::pair<UINT, ULONG_PTR>>{{HELP_CONTEXTPOPUP, 207}}));
 }
 
 TEST_F(FrPreviewTest, EscapeEndsAModalPreview) {

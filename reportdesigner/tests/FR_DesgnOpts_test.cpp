@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <tuple>
 
 #include "platform/Registry.h"
+#include "platform/ShellApi.h"
 #include "report/FR_Dock.h"
 #include "report/FR_View.h"
 #include "reportdesigner/FR_About.h"
@@ -170,10 +172,23 @@ TEST_F(FrDesgnOptsTest, TheToolbarsMenuShowsAndHidesToolbarsAndToolWindows) {
   EXPECT_FALSE(Checks()[7]);
 }
 
+// Two visible toolbars of one dock that cover each other.
+bool ToolBarsOverlap(TfrDesignerForm* D) {
+  TfrToolBar* const Bars[] = {D->Panel1, D->Panel2, D->Panel3, D->Panel4, D->Panel5, D->Panel6};
+  for (TfrToolBar* A : Bars)
+    for (TfrToolBar* B : Bars) {
+      TRect R, RA = A->BoundsRect(), RB = B->BoundsRect();
+      if (A != B && A->Parent() == B->Parent() && A->Visible() && B->Visible() && IntersectRect(&R, &RA, &RB))
+        return true;
+    }
+  return false;
+}
+
 TEST_F(FrDesgnOptsTest, ToolbarsAndTheWindowComeBackAsTheyWereLeft) {
   const String OldTitle = Application->Title();
   Application->SetTitle("Veltrane");
   Open();
+  EXPECT_FALSE(ToolBarsOverlap(D));
   D->N37->Click();
   D->Pan1->Click();
   D->Panel4->FloatTo(400, 300);
@@ -199,6 +214,7 @@ TEST_F(FrDesgnOptsTest, ToolbarsAndTheWindowComeBackAsTheyWereLeft) {
   EXPECT_EQ(D->Panel4->FloatWindow()->Left(), 400);
   EXPECT_EQ(D->Panel4->FloatWindow()->Top(), 300);
   EXPECT_EQ(D->BoundsRect(), (TRect{20, 30, 920, 680}));
+  EXPECT_FALSE(ToolBarsOverlap(D));
   // The tools bar holds the insert-fields tool.
   EXPECT_TRUE(D->Panel6->IsVisible());
 }
@@ -219,6 +235,54 @@ TEST_F(FrDesgnOptsTest, ADesignerWithoutToolsNeitherShowsNorKeepsTheToolsBar) {
   TRegIniFile Ini(frRegRootKey);
   EXPECT_TRUE(Ini.SectionIdents("ToolBar\\Panel6").empty());
   EXPECT_TRUE(Ini.ReadBool("ToolBar\\Panel1", "isVisible", false));
+}
+
+TEST_F(FrDesgnOptsTest, TheHelpToolAsksForTheTopicOfTheControlClickedNext) {
+  Open();
+  std::vector<std::tuple<String, UINT, ULONG_PTR>> Asked;
+  THelpViewer OldViewer = SetHelpViewer([&](HWND, const String& File, UINT Command, ULONG_PTR Data) {
+    Asked.emplace_back(File, Command, Data);
+    return true;
+  });
+  const String OldHelp = Application->HelpFile;
+  Application->HelpFile = "CVuser.hlp";
+  D->N22->Click();
+  ASSERT_EQ(Asked.size(), 1u);
+  EXPECT_EQ(Asked[0], std::make_tuple(String("CVuser.hlp"), UINT(HELP_FINDER), ULONG_PTR(0)));
+
+  // Object tools count from the select tool's 429; everything else adds its tag to 400.
+  const std::pair<TControl*, ULONG_PTR> Cases[] = {{D->OB[5], 434}, {D->C4, 406},      {D->OB[0], 429},
+                                                   {D->OB[1], 430}, {D->FileBtn1, 440}, {D->Align[3], 460}};
+  for (auto [C, Topic] : Cases) {
+    SCOPED_TRACE(C->Name());
+    Asked.clear();
+    D->HelpBtn->Click();
+    EXPECT_TRUE(D->HelpBtn->Down());
+    EXPECT_EQ(Screen->Cursor(), crHelp);
+    const TPoint P = C->ClientToScreen(TPoint{C->Width() / 2, C->Height() / 2});
+    cctest::moveTo(P);
+    cctest::press(P, true);
+    cctest::press(P, false);
+    Application->ProcessMessages();
+    EXPECT_FALSE(D->HelpBtn->Down());
+    EXPECT_EQ(Screen->Cursor(), crDefault);
+    ASSERT_EQ(Asked.size(), 1u);
+    EXPECT_EQ(std::get<1>(Asked[0]), UINT(HELP_CONTEXTPOPUP));
+    EXPECT_EQ(std::get<2>(Asked[0]), Topic);
+    // The click only asked: the tool under it stays unpressed.
+    EXPECT_EQ(D->ToolTag(), -1);
+  }
+  // On the help button itself, through Shift+F1's item: no topic.
+  Asked.clear();
+  D->N35->Click();
+  const TPoint P = D->HelpBtn->ClientToScreen(TPoint{5, 5});
+  cctest::press(P, true);
+  cctest::press(P, false);
+  Application->ProcessMessages();
+  EXPECT_TRUE(Asked.empty());
+  EXPECT_EQ(Screen->Cursor(), crDefault);
+  Application->HelpFile = OldHelp;
+  SetHelpViewer(OldViewer);
 }
 
 TEST_F(FrDesgnOptsTest, TheAboutCommandShowsTheAboutBox) {
