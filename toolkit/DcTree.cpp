@@ -164,6 +164,39 @@ void TDCTreeNodes::Clear() {
 }
 
 // ===========================================================================
+// TSourceViewInput
+
+bool TSourceViewInput::KeyDown(Word& Key, TShiftState Shift, const THandler& Take) {
+  TAction action;
+  switch (Key) {
+    case VK_RETURN: action = kaExecute; break;
+    case VK_INSERT: action = kaInsert; break;
+    case VK_DELETE: action = kaDelete; break;
+    case VK_F2: action = kaEdit; break;
+    default: return false;
+  }
+  if (!Take(action, Shift)) return false;
+  // the control would otherwise see the Enter's character as well
+  if (action == kaExecute) FSwallowEnter = true;
+  Key = 0;
+  return true;
+}
+
+bool TSourceViewInput::KeyPress(char& Key) {
+  if (Key != '\r' || !FSwallowEnter) return false;
+  FSwallowEnter = false;
+  Key = 0;
+  return true;
+}
+
+TPoint TSourceViewInput::PopupPoint(TControl* View, TPoint MousePos) {
+  if (MousePos.X != -1 || MousePos.Y != -1) return View->ClientToScreen(MousePos);
+  TPoint screen;
+  GetCursorPos(&screen);
+  return screen;
+}
+
+// ===========================================================================
 // TCustomDcTreeView
 
 IMPLEMENT_CLASS(TCustomDcTreeView, p) {}
@@ -684,73 +717,57 @@ bool TCustomDcTreeView::PreNotify(NMHDR* Header, TMessage& Message) {
 // ---- keys and mouse ----
 
 void TCustomDcTreeView::KeyDown(Word& Key, TShiftState Shift) {
-  if (IsEditing() || ReadOnly()) {
-    TCustomMSTreeView::KeyDown(Key, Shift);
+  if (!IsEditing() && !ReadOnly() &&
+      FKeys.KeyDown(Key, Shift, [this](TSourceViewInput::TAction a, TShiftState s) { return TakeKey(a, s); }))
     return;
-  }
-  TTreeNode* sel = Selected();
-  NativeInt key = TDCTreeNodes::KeyOf(sel);
-  TTreeSource* src = sel ? Nodes()->SourceOf(sel) : FSource;
-  switch (Key) {
-    case VK_RETURN:
-      if (FOptions.Contains(toProcessEnterKey)) {
-        if (src) src->ExecuteNode(key);
-        FSwallowEnter = true;
-        Key = 0;
-        return;
-      }
-      break;
-    case VK_INSERT:
-      if (FOptions.Contains(toProcessInsKey)) {
-        if (Shift.Contains(ssCtrl)) {
-          TTreeSource* childSrc = sel ? Nodes()->ChildSourceOf(sel) : FSource;
-          if (!childSrc || childSrc->CanPerform(key, tpInsertChild)) {
-            Nodes()->AddChild(sel, String());
-            Key = 0;
-            return;
-          }
-        }
-        if (!src || src->CanPerform(key, tpInsertSibling)) {
-          Nodes()->Insert(sel, String());
-          Key = 0;
-          return;
-        }
-      }
-      break;
-    case VK_DELETE:
-      if (FOptions.Contains(toProcessDelKey)) {
-        bool allowed = true;
-        if (FSource) {
-          std::vector<TTreeNode*> all = FSelection;
-          if (sel && std::find(all.begin(), all.end(), sel) == all.end()) all.push_back(sel);
-          for (TTreeNode* n : all) {
-            TTreeSource* s = Nodes()->SourceOf(n);
-            if (s && !s->CanPerform(TDCTreeNodes::KeyOf(n), tpDelete)) allowed = false;
-          }
-        }
-        if (allowed) DeleteSelected();
-        Key = 0;
-        return;
-      }
-      break;
-    case VK_F2:
-      if (sel && FOptions.Contains(toCanEdit)) {
-        if (!src || src->CanPerform(key, tpEdit)) sel->EditText();
-        Key = 0;
-        return;
-      }
-      break;
-  }
   TCustomMSTreeView::KeyDown(Key, Shift);
 }
 
-void TCustomDcTreeView::KeyPress(char& Key) {
-  if (Key == '\r' && FSwallowEnter) {
-    FSwallowEnter = false;
-    Key = 0;
-    return;
+bool TCustomDcTreeView::TakeKey(TSourceViewInput::TAction Action, TShiftState Shift) {
+  TTreeNode* sel = Selected();
+  NativeInt key = TDCTreeNodes::KeyOf(sel);
+  TTreeSource* src = sel ? Nodes()->SourceOf(sel) : FSource;
+  switch (Action) {
+    case TSourceViewInput::kaExecute:
+      if (!FOptions.Contains(toProcessEnterKey)) return false;
+      if (src) src->ExecuteNode(key);
+      return true;
+    case TSourceViewInput::kaInsert:
+      if (!FOptions.Contains(toProcessInsKey)) return false;
+      if (Shift.Contains(ssCtrl)) {
+        TTreeSource* childSrc = sel ? Nodes()->ChildSourceOf(sel) : FSource;
+        if (!childSrc || childSrc->CanPerform(key, tpInsertChild)) {
+          Nodes()->AddChild(sel, String());
+          return true;
+        }
+      }
+      if (src && !src->CanPerform(key, tpInsertSibling)) return false;
+      Nodes()->Insert(sel, String());
+      return true;
+    case TSourceViewInput::kaDelete: {
+      if (!FOptions.Contains(toProcessDelKey)) return false;
+      bool allowed = true;
+      if (FSource) {
+        std::vector<TTreeNode*> all = FSelection;
+        if (sel && std::find(all.begin(), all.end(), sel) == all.end()) all.push_back(sel);
+        for (TTreeNode* n : all) {
+          TTreeSource* s = Nodes()->SourceOf(n);
+          if (s && !s->CanPerform(TDCTreeNodes::KeyOf(n), tpDelete)) allowed = false;
+        }
+      }
+      if (allowed) DeleteSelected();
+      return true;
+    }
+    case TSourceViewInput::kaEdit:
+      if (!sel || !FOptions.Contains(toCanEdit)) return false;
+      if (!src || src->CanPerform(key, tpEdit)) sel->EditText();
+      return true;
   }
-  TCustomMSTreeView::KeyPress(Key);
+  return false;
+}
+
+void TCustomDcTreeView::KeyPress(char& Key) {
+  if (!FKeys.KeyPress(Key)) TCustomMSTreeView::KeyPress(Key);
 }
 
 void TCustomDcTreeView::WndProc(TMessage& Message) {
@@ -786,9 +803,7 @@ void TCustomDcTreeView::Dispatch(TMessage& Message) {
 
 void TCustomDcTreeView::DoContextPopup(TPoint MousePos, bool& Handled) {
   if (FOptions.Contains(toSmartPopup) && FSource) {
-    TPoint screen = MousePos.X == -1 && MousePos.Y == -1 ? TPoint() : ClientToScreen(MousePos);
-    if (MousePos.X == -1 && MousePos.Y == -1) GetCursorPos(&screen);
-    if (SmartPopup(screen)) {
+    if (SmartPopup(TSourceViewInput::PopupPoint(this, MousePos))) {
       Handled = true;
       return;
     }

@@ -4,6 +4,8 @@
 // notifications and turns keys, mouse and drags into source operations.
 #pragma once
 
+#include <functional>
+
 #include "platform/Menus.h"
 #include "toolkit/DCGen.h"
 #include "toolkit/dcDTree.h"
@@ -119,6 +121,28 @@ using TNodeChangedEvent = TMethodEvent<void(TObject* Sender, TTreeNode* Node)>;
 // Broadcast before a view deletes items: LParam the list of their objects.
 constexpr Cardinal DCM_DELETINGOBJECTS = 2059;
 
+// The keys both source-bound views turn into source operations: Enter runs
+// the selected item, Insert adds one, Delete deletes the selection, F2 edits
+// the selected caption. The view's handler says whether it takes the key
+// (its option is on; it then does what the source allows); a taken key is 0
+// afterwards, and the character of a taken Enter is eaten. Also where the
+// views' context popups open.
+class TSourceViewInput {
+public:
+  enum TAction { kaExecute, kaInsert, kaDelete, kaEdit };
+  using THandler = std::function<bool(TAction Action, TShiftState Shift)>;
+  // True when the handler took Key.
+  bool KeyDown(Word& Key, TShiftState Shift, const THandler& Take);
+  // True when Key was the character of a taken Enter (it is 0 now).
+  bool KeyPress(char& Key);
+  // Where a context popup opens: at the mouse, or at the cursor for the
+  // menu key's (-1, -1).
+  static TPoint PopupPoint(TControl* View, TPoint MousePos);
+
+private:
+  bool FSwallowEnter = false;
+};
+
 class TCustomDcTreeView : public TCustomMSTreeView {
   DECLARE_CLASS(TCustomDcTreeView, TCustomMSTreeView)
   explicit TCustomDcTreeView(TComponent* AOwner);
@@ -185,6 +209,7 @@ protected:
   void PatchCallback(TNodeRec& Rec);
   void TellSourceSelection();
   bool SmartPopup(TPoint Screen);
+  bool TakeKey(TSourceViewInput::TAction Action, TShiftState Shift);
 
   TTreeSource* FSource = nullptr;
   TtreeViewOptions FOptions = DefaultTreeViewOptions;
@@ -197,7 +222,7 @@ protected:
   // EnumChildren appends here: under FEnumParent (nil: the top level).
   TTreeNode* FEnumParent = nullptr;
   std::vector<TTreeNode*> FEnumAdded;
-  bool FSwallowEnter = false;
+  TSourceViewInput FKeys;
 };
 
 class TDCTreeView : public TCustomDcTreeView {
@@ -334,6 +359,7 @@ protected:
   void TellSourceSelection();
   void SelectOnly(TListItem* Item);
   bool SmartPopup(TPoint Screen);
+  bool TakeKey(TSourceViewInput::TAction Action, TShiftState Shift);
 
   TTreeSource* FSource = nullptr;
   TListViewOptions FOptions = DefaultListViewOptions;
@@ -341,7 +367,7 @@ protected:
   TPopupMenu* FPopup = nullptr;
   TList* FObjects = nullptr;
   bool FDestroying = false;
-  bool FSwallowEnter = false;
+  TSourceViewInput FKeys;
   String FVersion;
 };
 

@@ -421,53 +421,38 @@ void TCustomDCListView::CNNotify(TMessage& Message) {
 // ---- keys and mouse ----
 
 void TCustomDCListView::KeyDown(Word& Key, TShiftState Shift) {
-  if (IsEditing() || ReadOnly()) {
-    TCustomDrawListView::KeyDown(Key, Shift);
+  if (!IsEditing() && !ReadOnly() &&
+      FKeys.KeyDown(Key, Shift, [this](TSourceViewInput::TAction a, TShiftState s) { return TakeKey(a, s); }))
     return;
-  }
-  TListItem* sel = Selected();
-  NativeInt key = TDCListItems::KeyOf(sel);
-  switch (Key) {
-    case VK_RETURN:
-      if (FOptions.Contains(loProcessEnterKey)) {
-        if (FSource && sel) FSource->ExecuteNode(key);
-        FSwallowEnter = true;
-        Key = 0;
-        return;
-      }
-      break;
-    case VK_INSERT:
-      if (FOptions.Contains(loProcessInsKey) && (!FSource || FSource->CanPerform(key, tpInsertSibling))) {
-        DCItems()->AddItem(sel ? sel->Index() : 0, String(), naInsert);
-        Key = 0;
-        return;
-      }
-      break;
-    case VK_DELETE:
-      if (FOptions.Contains(loProcessDelKey) && (!FSource || FSource->CanPerform(key, tpDelete))) {
-        DeleteSelected();
-        Key = 0;
-        return;
-      }
-      break;
-    case VK_F2:
-      if (sel && FOptions.Contains(loCanEdit)) {
-        if (!FSource || FSource->CanPerform(key, tpEdit)) sel->EditCaption();
-        Key = 0;
-        return;
-      }
-      break;
-  }
   TCustomDrawListView::KeyDown(Key, Shift);
 }
 
-void TCustomDCListView::KeyPress(char& Key) {
-  if (Key == '\r' && FSwallowEnter) {
-    FSwallowEnter = false;
-    Key = 0;
-    return;
+bool TCustomDCListView::TakeKey(TSourceViewInput::TAction Action, TShiftState) {
+  TListItem* sel = Selected();
+  NativeInt key = TDCListItems::KeyOf(sel);
+  switch (Action) {
+    case TSourceViewInput::kaExecute:
+      if (!FOptions.Contains(loProcessEnterKey)) return false;
+      if (FSource && sel) FSource->ExecuteNode(key);
+      return true;
+    case TSourceViewInput::kaInsert:
+      if (!FOptions.Contains(loProcessInsKey) || (FSource && !FSource->CanPerform(key, tpInsertSibling))) return false;
+      DCItems()->AddItem(sel ? sel->Index() : 0, String(), naInsert);
+      return true;
+    case TSourceViewInput::kaDelete:
+      if (!FOptions.Contains(loProcessDelKey) || (FSource && !FSource->CanPerform(key, tpDelete))) return false;
+      DeleteSelected();
+      return true;
+    case TSourceViewInput::kaEdit:
+      if (!sel || !FOptions.Contains(loCanEdit)) return false;
+      if (!FSource || FSource->CanPerform(key, tpEdit)) sel->EditCaption();
+      return true;
   }
-  TCustomDrawListView::KeyPress(Key);
+  return false;
+}
+
+void TCustomDCListView::KeyPress(char& Key) {
+  if (!FKeys.KeyPress(Key)) TCustomDrawListView::KeyPress(Key);
 }
 
 void TCustomDCListView::WndProc(TMessage& Message) {
@@ -497,10 +482,7 @@ void TCustomDCListView::Dispatch(TMessage& Message) {
 
 void TCustomDCListView::DoContextPopup(TPoint MousePos, bool& Handled) {
   if (FOptions.Contains(loSmartPopup) && FSource) {
-    TPoint screen;
-    if (MousePos.X == -1 && MousePos.Y == -1) GetCursorPos(&screen);
-    else screen = ClientToScreen(MousePos);
-    if (SmartPopup(screen)) {
+    if (SmartPopup(TSourceViewInput::PopupPoint(this, MousePos))) {
       Handled = true;
       return;
     }
