@@ -11,6 +11,38 @@ constexpr UINT_PTR kEditTimer = 1;
 constexpr const char* kEditorProp = "DCEditOwner";
 constexpr const char* kPopupParentProp = "DCPopupListOwner";
 
+// Sends a window's messages to Proc first, which finds Owner under Prop; the
+// window's own procedure comes back.
+WNDPROC HookWindowProc(HWND h, const char* Prop, void* Owner, WNDPROC Proc) {
+  SetProp(h, Prop, HANDLE(Owner));
+  return reinterpret_cast<WNDPROC>(SetWindowLongPtr(h, GWLP_WNDPROC, LONG_PTR(Proc)));
+}
+
+// The metrics of Font on the screen: heights are worked out before there is a window.
+TEXTMETRIC ScreenTextMetrics(TFont* Font) {
+  HDC dc = GetDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, Font->Handle());
+  TEXTMETRIC tm{};
+  GetTextMetrics(dc, &tm);
+  SelectObject(dc, old);
+  ReleaseDC(nullptr, dc);
+  return tm;
+}
+
+// Undoes HookWindowProc on Hooked, if that is still a window, and forgets both.
+void UnhookWindowProc(HWND& Hooked, WNDPROC& Old, const char* Prop, WNDPROC Proc) {
+  HWND h = Hooked;
+  if (!h) return;
+  Hooked = nullptr;
+  if (IsWindow(h)) {
+    // Put back only while the procedure is still ours; someone may have sub-classed after us.
+    if (reinterpret_cast<WNDPROC>(GetWindowLongPtr(h, GWLP_WNDPROC)) == Proc)
+      SetWindowLongPtr(h, GWLP_WNDPROC, LONG_PTR(Old));
+    RemoveProp(h, Prop);
+  }
+  Old = nullptr;
+}
+
 // The one tracked pop-up of the process.
 struct TPopupState {
   TWinControl* Popup = nullptr;
@@ -547,23 +579,13 @@ void TCustomDCEdit::HookEditor() {
   HWND h = editor->Handle();
   if (FHookedEditor == h) return;
   UnhookEditor();
-  SetProp(h, kEditorProp, HANDLE(this));
-  FOldEditProc = reinterpret_cast<WNDPROC>(SetWindowLongPtr(h, GWLP_WNDPROC, LONG_PTR(&DCEditorWndProc)));
+  FOldEditProc = HookWindowProc(h, kEditorProp, this, &DCEditorWndProc);
   FHookedEditor = h;
   SetWindowLongPtr(h, GWL_EXSTYLE, GetWindowLongPtr(h, GWL_EXSTYLE) & ~LONG_PTR(WS_EX_NOPARENTNOTIFY));
 }
 
 void TCustomDCEdit::UnhookEditor() {
-  HWND h = FHookedEditor;
-  if (!h) return;
-  FHookedEditor = nullptr;
-  if (IsWindow(h)) {
-    // Put back only while the procedure is still ours; someone may have sub-classed after us.
-    if (reinterpret_cast<WNDPROC>(GetWindowLongPtr(h, GWLP_WNDPROC)) == &DCEditorWndProc)
-      SetWindowLongPtr(h, GWLP_WNDPROC, LONG_PTR(FOldEditProc));
-    RemoveProp(h, kEditorProp);
-  }
-  FOldEditProc = nullptr;
+  UnhookWindowProc(FHookedEditor, FOldEditProc, kEditorProp, &DCEditorWndProc);
 }
 
 void TCustomDCEdit::WMParentNotify(TMessage& M) {
@@ -1160,12 +1182,7 @@ void TCustomDCEdit::KeyPress(char& Key) {
 
 void TCustomDCEdit::CMFontChanged(TMessage& M) {
   TCustomControl::Dispatch(M);
-  HDC dc = GetDC(nullptr);
-  HGDIOBJ old = SelectObject(dc, Font()->Handle());
-  TEXTMETRIC tm{};
-  GetTextMetrics(dc, &tm);
-  SelectObject(dc, old);
-  ReleaseDC(nullptr, dc);
+  const TEXTMETRIC tm = ScreenTextMetrics(Font());
   const Integer border = GetSystemMetrics(SM_CYBORDER);
   SetHeight(tm.tmHeight + border * ((Ctl3D() || FFlat) ? 8 : 6));
   if (FEditControl) FEditControl->SetFont(Font());
@@ -1283,29 +1300,26 @@ bool LeftButtonDownOn(TWinControl* Control) {
   if (GetKeyState(VK_LBUTTON) >= 0 && GetAsyncKeyState(VK_LBUTTON) >= 0) return false;
   return Control->HandleAllocated() && WindowFromPoint(CursorPos()) == Control->Handle();
 }
+}  // namespace
 
-// The string editors sit inside the edit's frame: no border and no 3-D look
-// of their own, and the size the edit gives them.
-void MakeInnerEdit(TCustomEdit* Edit) {
+void inneredit::Make(TCustomEdit* Edit) {
   Edit->SetCtl3D(false);
   Edit->SetBorderStyle(bsNone);
   Edit->SetAutoSize(false);
 }
 
-void BorderlessParams(TCreateParams& Params) {
+void inneredit::Borderless(TCreateParams& Params) {
   Params.Style |= WS_CLIPCHILDREN;
   Params.Style &= ~DWORD(WS_BORDER);
   Params.ExStyle &= ~DWORD(WS_EX_CLIENTEDGE);
 }
 
-// Entering with the keyboard selects the whole text; a click places the caret.
-bool InnerEditEntered(TCustomEdit* Edit, TMessage& Message) {
+bool inneredit::Entered(TCustomEdit* Edit, TMessage& Message) {
   if (Message.Msg != CM_ENTER) return false;
   if (!LeftButtonDownOn(Edit)) Edit->SelectAll();
   Edit->TWinControl::Dispatch(Message);
   return true;
 }
-}  // namespace
 
 IMPLEMENT_CLASS(TDCSimpleEdit, p) {
   p.Prop("CharCase", &TDCSimpleEdit::CharCase, &TDCSimpleEdit::SetCharCase).Default(ecNormal);
@@ -1313,33 +1327,11 @@ IMPLEMENT_CLASS(TDCSimpleEdit, p) {
   p.Prop("OEMConvert", &TDCSimpleEdit::OEMConvert, &TDCSimpleEdit::SetOEMConvert).Default(false);
 }
 
-TDCSimpleEdit::TDCSimpleEdit(TComponent* AOwner) : TCustomEdit(AOwner) { MakeInnerEdit(this); }
-
-void TDCSimpleEdit::CreateParams(TCreateParams& Params) {
-  TCustomEdit::CreateParams(Params);
-  BorderlessParams(Params);
-}
-
-void TDCSimpleEdit::Dispatch(TMessage& Message) {
-  if (!InnerEditEntered(this, Message)) TCustomEdit::Dispatch(Message);
-}
-
 IMPLEMENT_CLASS(TDCMaskEdit, p) {
   p.Prop("CharCase", &TDCMaskEdit::CharCase, &TDCMaskEdit::SetCharCase).Default(ecNormal);
   p.Prop("EditMask", &TDCMaskEdit::EditMask, &TDCMaskEdit::SetEditMask);
   p.Prop("MaxLength", &TDCMaskEdit::MaxLength, &TDCMaskEdit::SetMaxLength).Default(0);
   p.Prop("OEMConvert", &TDCMaskEdit::OEMConvert, &TDCMaskEdit::SetOEMConvert).Default(false);
-}
-
-TDCMaskEdit::TDCMaskEdit(TComponent* AOwner) : TCustomMaskEdit(AOwner) { MakeInnerEdit(this); }
-
-void TDCMaskEdit::CreateParams(TCreateParams& Params) {
-  TCustomMaskEdit::CreateParams(Params);
-  BorderlessParams(Params);
-}
-
-void TDCMaskEdit::Dispatch(TMessage& Message) {
-  if (!InnerEditEntered(this, Message)) TCustomMaskEdit::Dispatch(Message);
 }
 
 // ---------------------------------------------------------------------------
@@ -1765,12 +1757,7 @@ void TPopupListBox::Dispatch(TMessage& M) {
       break;
     case CM_FONTCHANGED: {
       TDCListBox::Dispatch(M);
-      HDC dc = GetDC(nullptr);
-      HGDIOBJ old = SelectObject(dc, Font()->Handle());
-      TEXTMETRIC tm{};
-      GetTextMetrics(dc, &tm);
-      SelectObject(dc, old);
-      ReleaseDC(nullptr, dc);
+      const TEXTMETRIC tm = ScreenTextMetrics(Font());
       SetItemHeight(std::max<Integer>(tm.tmHeight + 1, 9));
       if (HandleAllocated()) RecreateWnd();
       return;
@@ -1814,21 +1801,12 @@ void TDCPopupListBox::HookParent() {
   TWinControl* parent = Parent();
   if (!parent || !parent->HandleAllocated() || FHookedParent) return;
   HWND h = parent->Handle();
-  SetProp(h, kPopupParentProp, HANDLE(this));
-  FOldParentProc = reinterpret_cast<WNDPROC>(SetWindowLongPtr(h, GWLP_WNDPROC, LONG_PTR(&PopupParentWndProc)));
+  FOldParentProc = HookWindowProc(h, kPopupParentProp, this, &PopupParentWndProc);
   FHookedParent = h;
 }
 
 void TDCPopupListBox::UnhookParent() {
-  HWND h = FHookedParent;
-  if (!h) return;
-  FHookedParent = nullptr;
-  if (IsWindow(h)) {
-    if (reinterpret_cast<WNDPROC>(GetWindowLongPtr(h, GWLP_WNDPROC)) == &PopupParentWndProc)
-      SetWindowLongPtr(h, GWLP_WNDPROC, LONG_PTR(FOldParentProc));
-    RemoveProp(h, kPopupParentProp);
-  }
-  FOldParentProc = nullptr;
+  UnhookWindowProc(FHookedParent, FOldParentProc, kPopupParentProp, &PopupParentWndProc);
 }
 
 bool TDCPopupListBox::AppHook(TMessage& Message) {
@@ -2084,7 +2062,7 @@ IMPLEMENT_CLASS(TPopupBrushBox, p) {
   p.Prop("Value", &TPopupBrushBox::Value, &TPopupBrushBox::SetValue).Default(bsSolid);
 }
 
-TPopupBrushBox::TPopupBrushBox(TComponent* AOwner) : TGraphicPopupBox(AOwner), FBrush(new TBrush()) {}
+TPopupBrushBox::TPopupBrushBox(TComponent* AOwner) : TStylePopupBox(AOwner), FBrush(new TBrush()) {}
 
 TPopupBrushBox::~TPopupBrushBox() { delete FBrush; }
 
@@ -2100,22 +2078,12 @@ void TPopupBrushBox::DrawSwatch(TCanvas* Canvas, Integer Index, const TRect& Swa
   FillBrushStyle(Canvas, FBrush, TBrushStyle(Index), FramedSwatch(Canvas, Swatch));
 }
 
-void TPopupBrushBox::TakeSelected() {
-  if (ItemIndex() >= 0) FValue = TBrushStyle(ItemIndex());
-}
-
-void TPopupBrushBox::SetValue(TBrushStyle Value) {
-  if (HandleAllocated() && ItemIndex() >= 0 && Value == FValue) return;
-  FValue = Value;
-  if (HandleAllocated()) SetItemIndex(Integer(Value));
-}
-
 IMPLEMENT_CLASS(TPopupPenBox, p) {
   p.Prop("DisplayNames", &TPopupPenBox::DisplayNames, &TPopupPenBox::SetDisplayNames).Default(false);
   p.Prop("Value", &TPopupPenBox::Value, &TPopupPenBox::SetValue).Default(psSolid);
 }
 
-TPopupPenBox::TPopupPenBox(TComponent* AOwner) : TGraphicPopupBox(AOwner) { FDisplayNames = false; }
+TPopupPenBox::TPopupPenBox(TComponent* AOwner) : TStylePopupBox(AOwner) { FDisplayNames = false; }
 
 void TPopupPenBox::FillItems() {
   for (Integer i = 0; i <= Integer(psInsideFrame); i++)
@@ -2128,16 +2096,6 @@ String TPopupPenBox::ItemCaption(Integer Index) { return Copy(PenStyleText(Index
 
 void TPopupPenBox::DrawSwatch(TCanvas* Canvas, Integer Index, const TRect& Swatch) {
   PenStyleLine(Canvas, TPenStyle(Index), Swatch.Left, Swatch.Right, (Swatch.Top + Swatch.Bottom) / 2);
-}
-
-void TPopupPenBox::TakeSelected() {
-  if (ItemIndex() >= 0) FValue = TPenStyle(ItemIndex());
-}
-
-void TPopupPenBox::SetValue(TPenStyle Value) {
-  if (HandleAllocated() && ItemIndex() >= 0 && Value == FValue) return;
-  FValue = Value;
-  if (HandleAllocated()) SetItemIndex(Integer(Value));
 }
 
 // ---------------------------------------------------------------------------

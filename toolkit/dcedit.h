@@ -308,25 +308,41 @@ void UntrackPopup(TWinControl* Popup);
 // ---------------------------------------------------------------------------
 // Inner editors
 
-// The default editor of strings: borderless; entering it with the keyboard
-// selects its whole text.
-class TDCSimpleEdit : public TCustomEdit {
-  DECLARE_CLASS(TDCSimpleEdit, TCustomEdit)
-  explicit TDCSimpleEdit(TComponent* AOwner);
-  void Dispatch(TMessage& Message) override;
+namespace inneredit {
+// The string editors sit inside the edit's frame: no border and no 3-D look
+// of their own, and the size the edit gives them.
+void Make(TCustomEdit* Edit);
+void Borderless(TCreateParams& Params);
+// Entering with the keyboard selects the whole text; a click places the caret.
+bool Entered(TCustomEdit* Edit, TMessage& Message);
+}  // namespace inneredit
+
+// A string editor over Base that sits borderless inside the edit.
+template <class Base>
+class TInnerEdit : public Base {
+public:
+  explicit TInnerEdit(TComponent* AOwner) : Base(AOwner) { inneredit::Make(this); }
+  void Dispatch(TMessage& Message) override {
+    if (!inneredit::Entered(this, Message)) Base::Dispatch(Message);
+  }
 
 protected:
-  void CreateParams(TCreateParams& Params) override;
+  void CreateParams(TCreateParams& Params) override {
+    Base::CreateParams(Params);
+    inneredit::Borderless(Params);
+  }
+};
+
+// The default editor of strings.
+class TDCSimpleEdit : public TInnerEdit<TCustomEdit> {
+  DECLARE_CLASS(TDCSimpleEdit, TInnerEdit<TCustomEdit>)
+  using TInnerEdit::TInnerEdit;
 };
 
 // A string editor with an edit mask.
-class TDCMaskEdit : public TCustomMaskEdit {
-  DECLARE_CLASS(TDCMaskEdit, TCustomMaskEdit)
-  explicit TDCMaskEdit(TComponent* AOwner);
-  void Dispatch(TMessage& Message) override;
-
-protected:
-  void CreateParams(TCreateParams& Params) override;
+class TDCMaskEdit : public TInnerEdit<TCustomMaskEdit> {
+  DECLARE_CLASS(TDCMaskEdit, TInnerEdit<TCustomMaskEdit>)
+  using TInnerEdit::TInnerEdit;
 };
 
 // The editor of Boolean values: a check box whose value is "True" or "False".
@@ -557,12 +573,31 @@ private:
   TColor FValue = clBlack;
 };
 
-class TPopupBrushBox : public TGraphicPopupBox {
-  DECLARE_CLASS(TPopupBrushBox, TGraphicPopupBox)
+// A box of the styles of an enumeration, item i standing for style i.
+template <class TStyle>
+class TStylePopupBox : public TGraphicPopupBox {
+public:
+  using TGraphicPopupBox::TGraphicPopupBox;
+  TStyle Value() const { return FValue; }
+  void SetValue(TStyle Value) {
+    if (HandleAllocated() && ItemIndex() >= 0 && Value == FValue) return;
+    FValue = Value;
+    if (HandleAllocated()) SetItemIndex(Integer(Value));
+  }
+
+protected:
+  void TakeSelected() override {
+    if (ItemIndex() >= 0) FValue = TStyle(ItemIndex());
+  }
+  Integer ValueIndex() override { return Integer(FValue); }
+  // The first style, bsSolid or psSolid.
+  TStyle FValue = TStyle(0);
+};
+
+class TPopupBrushBox : public TStylePopupBox<TBrushStyle> {
+  DECLARE_CLASS(TPopupBrushBox, TStylePopupBox<TBrushStyle>)
   explicit TPopupBrushBox(TComponent* AOwner);
   ~TPopupBrushBox() override;
-  TBrushStyle Value() const { return FValue; }
-  void SetValue(TBrushStyle Value);
   String ItemValueText(Integer Index) override;
   String ItemCaption(Integer Index) override;
 
@@ -570,19 +605,14 @@ protected:
   void FillItems() override;
   String LongestName() override { return "Horizontal"; }
   void DrawSwatch(TCanvas* Canvas, Integer Index, const TRect& Swatch) override;
-  void TakeSelected() override;
-  Integer ValueIndex() override { return Integer(FValue); }
 
 private:
-  TBrushStyle FValue = bsSolid;
   TBrush* FBrush;
 };
 
-class TPopupPenBox : public TGraphicPopupBox {
-  DECLARE_CLASS(TPopupPenBox, TGraphicPopupBox)
+class TPopupPenBox : public TStylePopupBox<TPenStyle> {
+  DECLARE_CLASS(TPopupPenBox, TStylePopupBox<TPenStyle>)
   explicit TPopupPenBox(TComponent* AOwner);
-  TPenStyle Value() const { return FValue; }
-  void SetValue(TPenStyle Value);
   String ItemValueText(Integer Index) override;
   String ItemCaption(Integer Index) override;
 
@@ -590,11 +620,6 @@ protected:
   void FillItems() override;
   String LongestName() override { return "InsideFrame"; }
   void DrawSwatch(TCanvas* Canvas, Integer Index, const TRect& Swatch) override;
-  void TakeSelected() override;
-  Integer ValueIndex() override { return Integer(FValue); }
-
-private:
-  TPenStyle FValue = psSolid;
 };
 
 // ---------------------------------------------------------------------------
