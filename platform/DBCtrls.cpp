@@ -92,6 +92,37 @@ bool PassChildKey(TControl* c, TMessage& m) {
 }  // namespace
 
 // ===========================================================================
+// TFieldControl
+
+template <class Base>
+TFieldControl<Base>::TFieldControl(TComponent* owner) : Base(owner), FDataLink(new TFieldDataLink) {
+  this->FControlStyle << csReplicatable;
+  FDataLink->SetControl(this);
+}
+
+template <class Base>
+TFieldControl<Base>::~TFieldControl() {
+  FreeLink(FDataLink);
+}
+
+template <class Base>
+void TFieldControl<Base>::SetDataSource(TDataSource* value) {
+  LinkDataSource(this, FDataLink, value);
+}
+
+template <class Base>
+void TFieldControl<Base>::Notification(TComponent* c, TOperation op) {
+  Base::Notification(c, op);
+  if (op == opRemove && FDataLink && c == DataSource()) SetDataSource(nullptr);
+}
+
+template class TFieldControl<TCustomMaskEdit>;
+template class TFieldControl<TCustomLabel>;
+template class TFieldControl<TCustomMemo>;
+template class TFieldControl<TCustomCheckBox>;
+template class TFieldControl<TCustomComboBox>;
+
+// ===========================================================================
 // TDBEdit
 
 IMPLEMENT_CLASS(TDBEdit, p) {
@@ -114,24 +145,12 @@ IMPLEMENT_CLASS(TDBEdit, p) {
   p.Prop("OnKeyUp", static_cast<decltype(TDBEdit::OnKeyUp) TDBEdit::*>(&TDBEdit::OnKeyUp));
 }
 
-TDBEdit::TDBEdit(TComponent* owner) : TCustomMaskEdit(owner) {
+TDBEdit::TDBEdit(TComponent* owner) : TFieldControl(owner) {
   EnsureFocusHook();
-  FControlStyle << csReplicatable;
-  FDataLink = new TFieldDataLink;
-  FDataLink->SetControl(this);
   FDataLink->OnDataChange = TDBNotifyEvent(this, &TDBEdit::DataChange);
   FDataLink->OnEditingChange = TDBNotifyEvent(this, &TDBEdit::EditingChange);
   FDataLink->OnUpdateData = TDBNotifyEvent(this, &TDBEdit::UpdateData);
   FDataLink->OnActiveChange = TDBNotifyEvent(this, &TDBEdit::ActiveChange);
-}
-
-TDBEdit::~TDBEdit() { FreeLink(FDataLink); }
-
-void TDBEdit::SetDataSource(TDataSource* value) { LinkDataSource(this, FDataLink, value); }
-
-void TDBEdit::Notification(TComponent* c, TOperation op) {
-  TCustomMaskEdit::Notification(c, op);
-  if (op == opRemove && FDataLink && c == DataSource()) SetDataSource(nullptr);
 }
 
 void TDBEdit::SetReadOnly(bool value) {
@@ -268,22 +287,10 @@ IMPLEMENT_CLASS(TDBText, p) {
   p.Prop("WordWrap", &TDBText::WordWrap, &TDBText::SetWordWrap).Default(false);
 }
 
-TDBText::TDBText(TComponent* owner) : TCustomLabel(owner) {
-  FControlStyle << csReplicatable;
+TDBText::TDBText(TComponent* owner) : TFieldControl(owner) {
   SetAutoSize(false);
   SetShowAccelChar(false);
-  FDataLink = new TFieldDataLink;
-  FDataLink->SetControl(this);
   FDataLink->OnDataChange = TDBNotifyEvent(this, &TDBText::DataChange);
-}
-
-TDBText::~TDBText() { FreeLink(FDataLink); }
-
-void TDBText::SetDataSource(TDataSource* value) { LinkDataSource(this, FDataLink, value); }
-
-void TDBText::Notification(TComponent* c, TOperation op) {
-  TCustomLabel::Notification(c, op);
-  if (op == opRemove && FDataLink && c == DataSource()) SetDataSource(nullptr);
 }
 
 String TDBText::GetTextValue() {
@@ -322,23 +329,11 @@ IMPLEMENT_CLASS(TDBMemo, p) {
   p.Prop("OnExit", static_cast<decltype(TDBMemo::OnExit) TDBMemo::*>(&TDBMemo::OnExit));
 }
 
-TDBMemo::TDBMemo(TComponent* owner) : TCustomMemo(owner) {
+TDBMemo::TDBMemo(TComponent* owner) : TFieldControl(owner) {
   EnsureFocusHook();
-  FControlStyle << csReplicatable;
-  FDataLink = new TFieldDataLink;
-  FDataLink->SetControl(this);
   FDataLink->OnDataChange = TDBNotifyEvent(this, &TDBMemo::DataChange);
   FDataLink->OnEditingChange = TDBNotifyEvent(this, &TDBMemo::EditingChange);
   FDataLink->OnUpdateData = TDBNotifyEvent(this, &TDBMemo::UpdateData);
-}
-
-TDBMemo::~TDBMemo() { FreeLink(FDataLink); }
-
-void TDBMemo::SetDataSource(TDataSource* value) { LinkDataSource(this, FDataLink, value); }
-
-void TDBMemo::Notification(TComponent* c, TOperation op) {
-  TCustomMemo::Notification(c, op);
-  if (op == opRemove && FDataLink && c == DataSource()) SetDataSource(nullptr);
 }
 
 void TDBMemo::SetReadOnly(bool value) {
@@ -452,22 +447,10 @@ IMPLEMENT_CLASS(TDBCheckBox, p) {
   p.Prop("OnExit", static_cast<decltype(TDBCheckBox::OnExit) TDBCheckBox::*>(&TDBCheckBox::OnExit));
 }
 
-TDBCheckBox::TDBCheckBox(TComponent* owner) : TCustomCheckBox(owner) {
+TDBCheckBox::TDBCheckBox(TComponent* owner) : TFieldControl(owner) {
   EnsureFocusHook();
-  FControlStyle << csReplicatable;
-  FDataLink = new TFieldDataLink;
-  FDataLink->SetControl(this);
   FDataLink->OnDataChange = TDBNotifyEvent(this, &TDBCheckBox::DataChange);
   FDataLink->OnUpdateData = TDBNotifyEvent(this, &TDBCheckBox::UpdateData);
-}
-
-TDBCheckBox::~TDBCheckBox() { FreeLink(FDataLink); }
-
-void TDBCheckBox::SetDataSource(TDataSource* value) { LinkDataSource(this, FDataLink, value); }
-
-void TDBCheckBox::Notification(TComponent* c, TOperation op) {
-  TCustomCheckBox::Notification(c, op);
-  if (op == opRemove && FDataLink && c == DataSource()) SetDataSource(nullptr);
 }
 
 void TDBCheckBox::SetValueChecked(const String& value) {
@@ -583,23 +566,11 @@ IMPLEMENT_CLASS(TDBComboBox, p) {
   p.Prop("OnExit", static_cast<decltype(TDBComboBox::OnExit) TDBComboBox::*>(&TDBComboBox::OnExit));
 }
 
-TDBComboBox::TDBComboBox(TComponent* owner) : TCustomComboBox(owner) {
+TDBComboBox::TDBComboBox(TComponent* owner) : TFieldControl(owner) {
   EnsureFocusHook();
-  FControlStyle << csReplicatable;
-  FDataLink = new TFieldDataLink;
-  FDataLink->SetControl(this);
   FDataLink->OnDataChange = TDBNotifyEvent(this, &TDBComboBox::DataChange);
   FDataLink->OnEditingChange = TDBNotifyEvent(this, &TDBComboBox::EditingChange);
   FDataLink->OnUpdateData = TDBNotifyEvent(this, &TDBComboBox::UpdateData);
-}
-
-TDBComboBox::~TDBComboBox() { FreeLink(FDataLink); }
-
-void TDBComboBox::SetDataSource(TDataSource* value) { LinkDataSource(this, FDataLink, value); }
-
-void TDBComboBox::Notification(TComponent* c, TOperation op) {
-  TCustomComboBox::Notification(c, op);
-  if (op == opRemove && FDataLink && c == DataSource()) SetDataSource(nullptr);
 }
 
 void TDBComboBox::SetComboText(const String& value) {

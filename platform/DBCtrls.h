@@ -17,30 +17,49 @@
 #include "platform/StdCtrls.h"
 
 // ---------------------------------------------------------------------------
-// An edit showing one field; typing puts the dataset into edit state, Esc
-// takes the field's value back, Enter writes it.
-class TDBEdit : public TCustomMaskEdit {
-  DECLARE_CLASS(TDBEdit, TCustomMaskEdit)
-  explicit TDBEdit(TComponent* owner);
-  ~TDBEdit() override;
-  void Dispatch(TMessage& m) override;
+// What every control bound to one field shares: its field data link, made
+// with the control and freed with it, which lets go of its data source when
+// that goes. The control's own methods answer the link's events.
+template <class Base>
+class TFieldControl : public Base {
+public:
+  explicit TFieldControl(TComponent* owner);
+  ~TFieldControl() override;
 
   TDataSource* DataSource() const { return FDataLink->DataSource(); }
   void SetDataSource(TDataSource* value);
   const String& DataField() const { return FDataLink->FieldName(); }
   void SetDataField(const String& value) { FDataLink->SetFieldName(value); }
   TField* Field() const { return FDataLink->Field(); }
+  TFieldDataLink* DataLink() const { return FDataLink; }
+
+protected:
+  void Notification(TComponent* c, TOperation op) override;
+  TFieldDataLink* FDataLink;
+};
+extern template class TFieldControl<TCustomMaskEdit>;
+extern template class TFieldControl<TCustomLabel>;
+extern template class TFieldControl<TCustomMemo>;
+extern template class TFieldControl<TCustomCheckBox>;
+extern template class TFieldControl<TCustomComboBox>;
+
+// ---------------------------------------------------------------------------
+// An edit showing one field; typing puts the dataset into edit state, Esc
+// takes the field's value back, Enter writes it.
+class TDBEdit : public TFieldControl<TCustomMaskEdit> {
+  DECLARE_CLASS(TDBEdit, TFieldControl<TCustomMaskEdit>)
+  explicit TDBEdit(TComponent* owner);
+  void Dispatch(TMessage& m) override;
+
   // Read-only for the user; the dataset is never put into edit state from here.
   bool ReadOnly() const { return FDataLink->ReadOnly(); }
   void SetReadOnly(bool value);
-  TFieldDataLink* DataLink() const { return FDataLink; }
 
 protected:
   void Change() override;
   void KeyDown(Word& key, TShiftState shift) override;
   void KeyPress(char& key) override;
   void Loaded() override;
-  void Notification(TComponent* c, TOperation op) override;
 
 private:
   void DataChange(TObject* sender);
@@ -48,64 +67,44 @@ private:
   void UpdateData(TObject* sender);
   void ActiveChange(TObject* sender);
   void PaintCopy(HDC dc);
-  TFieldDataLink* FDataLink;
   bool FLoading = false;  // the field's text is being put into the window
   bool FFocused = false;
 };
 
 // ---------------------------------------------------------------------------
 // A label showing the field's display text.
-class TDBText : public TCustomLabel {
-  DECLARE_CLASS(TDBText, TCustomLabel)
+class TDBText : public TFieldControl<TCustomLabel> {
+  DECLARE_CLASS(TDBText, TFieldControl<TCustomLabel>)
   explicit TDBText(TComponent* owner);
-  ~TDBText() override;
-
-  TDataSource* DataSource() const { return FDataLink->DataSource(); }
-  void SetDataSource(TDataSource* value);
-  const String& DataField() const { return FDataLink->FieldName(); }
-  void SetDataField(const String& value) { FDataLink->SetFieldName(value); }
-  TField* Field() const { return FDataLink->Field(); }
-  TFieldDataLink* DataLink() const { return FDataLink; }
 
 protected:
   // The field's text of the record being painted; the caption without a field.
   String GetTextValue() override;
-  void Notification(TComponent* c, TOperation op) override;
 
 private:
   void DataChange(TObject* sender);
-  TFieldDataLink* FDataLink;
 };
 
 // ---------------------------------------------------------------------------
 // A memo editing a text or memo field.
-class TDBMemo : public TCustomMemo {
-  DECLARE_CLASS(TDBMemo, TCustomMemo)
+class TDBMemo : public TFieldControl<TCustomMemo> {
+  DECLARE_CLASS(TDBMemo, TFieldControl<TCustomMemo>)
   explicit TDBMemo(TComponent* owner);
-  ~TDBMemo() override;
   void Dispatch(TMessage& m) override;
 
-  TDataSource* DataSource() const { return FDataLink->DataSource(); }
-  void SetDataSource(TDataSource* value);
-  const String& DataField() const { return FDataLink->FieldName(); }
-  void SetDataField(const String& value) { FDataLink->SetFieldName(value); }
-  TField* Field() const { return FDataLink->Field(); }
   bool ReadOnly() const { return FDataLink->ReadOnly(); }
   void SetReadOnly(bool value);
-  TFieldDataLink* DataLink() const { return FDataLink; }
 
 protected:
   void Change() override;
   void KeyDown(Word& key, TShiftState shift) override;
   void KeyPress(char& key) override;
   void Loaded() override;
-  void Notification(TComponent* c, TOperation op) override;
 
 private:
   void DataChange(TObject* sender);
   void EditingChange(TObject* sender);
   void UpdateData(TObject* sender);
-  TFieldDataLink* FDataLink;
   bool FLoading = false;
 };
 
@@ -113,68 +112,50 @@ private:
 // A check box over a field: checked when the field's text is one of
 // ValueChecked's ";"-separated words (case-insensitive), unchecked for one of
 // ValueUnchecked's, grayed otherwise. Boolean fields are read as booleans.
-class TDBCheckBox : public TCustomCheckBox {
-  DECLARE_CLASS(TDBCheckBox, TCustomCheckBox)
+class TDBCheckBox : public TFieldControl<TCustomCheckBox> {
+  DECLARE_CLASS(TDBCheckBox, TFieldControl<TCustomCheckBox>)
   explicit TDBCheckBox(TComponent* owner);
-  ~TDBCheckBox() override;
   void Dispatch(TMessage& m) override;
 
-  TDataSource* DataSource() const { return FDataLink->DataSource(); }
-  void SetDataSource(TDataSource* value);
-  const String& DataField() const { return FDataLink->FieldName(); }
-  void SetDataField(const String& value) { FDataLink->SetFieldName(value); }
-  TField* Field() const { return FDataLink->Field(); }
   bool ReadOnly() const { return FDataLink->ReadOnly(); }
   void SetReadOnly(bool value) { FDataLink->SetReadOnly(value); }
   const String& ValueChecked() const { return FValueCheck; }
   void SetValueChecked(const String& value);
   const String& ValueUnchecked() const { return FValueUncheck; }
   void SetValueUnchecked(const String& value);
-  TFieldDataLink* DataLink() const { return FDataLink; }
 
 protected:
   void Toggle() override;
   void KeyPress(char& key) override;
-  void Notification(TComponent* c, TOperation op) override;
 
 private:
   TCheckBoxState FieldState();
   void DataChange(TObject* sender);
   void UpdateData(TObject* sender);
-  TFieldDataLink* FDataLink;
   String FValueCheck = "True";
   String FValueUncheck = "False";
 };
 
 // ---------------------------------------------------------------------------
 // A combo box whose text is the field's text; choosing an item writes it.
-class TDBComboBox : public TCustomComboBox {
-  DECLARE_CLASS(TDBComboBox, TCustomComboBox)
+class TDBComboBox : public TFieldControl<TCustomComboBox> {
+  DECLARE_CLASS(TDBComboBox, TFieldControl<TCustomComboBox>)
   explicit TDBComboBox(TComponent* owner);
-  ~TDBComboBox() override;
   void Dispatch(TMessage& m) override;
 
-  TDataSource* DataSource() const { return FDataLink->DataSource(); }
-  void SetDataSource(TDataSource* value);
-  const String& DataField() const { return FDataLink->FieldName(); }
-  void SetDataField(const String& value) { FDataLink->SetFieldName(value); }
-  TField* Field() const { return FDataLink->Field(); }
   bool ReadOnly() const { return FDataLink->ReadOnly(); }
   void SetReadOnly(bool value) { FDataLink->SetReadOnly(value); }
-  TFieldDataLink* DataLink() const { return FDataLink; }
 
 protected:
   void Change() override;
   void KeyDown(Word& key, TShiftState shift) override;
   void KeyPress(char& key) override;
-  void Notification(TComponent* c, TOperation op) override;
 
 private:
   void DataChange(TObject* sender);
   void EditingChange(TObject* sender);
   void UpdateData(TObject* sender);
   void SetComboText(const String& value);
-  TFieldDataLink* FDataLink;
   bool FLoading = false;
 };
 
