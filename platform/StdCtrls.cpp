@@ -1087,6 +1087,19 @@ void OwnerDrawItem(TCanvas* canvas, TFont* font, TBrush* brush, DRAWITEMSTRUCT* 
 }
 }  // namespace
 
+void TCustomListBox::WndProc(TMessage& m) {
+  // An automatic drag waits until the mouse moves: the press still chooses the item under it,
+  // and a double click still reaches the list.
+  if ((m.Msg == WM_LBUTTONDOWN || m.Msg == WM_LBUTTONDBLCLK) && DragMode() == dmAutomatic &&
+      !ComponentState().Contains(csDesigning) && !Dragging()) {
+    Dispatch(m);
+    const TPoint p{GET_X_LPARAM(m.LParam), GET_Y_LPARAM(m.LParam)};
+    if (m.Msg == WM_LBUTTONDOWN && HandleAllocated() && ItemAtPos(p, true) >= 0) BeginDrag(false);
+    return;
+  }
+  TWinControl::WndProc(m);
+}
+
 void TCustomListBox::Dispatch(TMessage& m) {
   switch (m.Msg) {
     case CN_COMMAND:

@@ -305,6 +305,7 @@ class TCustomListBox : public TWinControl {
   explicit TCustomListBox(TComponent* owner);
   ~TCustomListBox() override;
   void Dispatch(TMessage& m) override;
+  void WndProc(TMessage& m) override;
 
   TStrings* Items() const { return FItems; }
   void SetItems(TStrings* v) { FItems->Assign(v); }

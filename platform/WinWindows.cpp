@@ -376,6 +376,13 @@ BOOL InSendMessage() { return false; }
 
 namespace {
 
+bool ownedBy(const Wnd* t, const Wnd* owner) {
+  const Wnd* o = W(t->owner);
+  for (int depth = 0; o && depth < 64; o = W(o->owner), ++depth)
+    if (o == owner) return true;
+  return false;
+}
+
 void linkTop(Wnd* w, bool front) {
   auto& v = gTops;
   v.erase(std::remove(v.begin(), v.end(), w), v.end());
@@ -385,6 +392,14 @@ void linkTop(Wnd* w, bool front) {
     if (!topmost)
       while (pos != v.end() && ((*pos)->ex & WS_EX_TOPMOST)) ++pos;
     v.insert(pos, w);
+    // Owned windows stay above their owner, in their order (topmost ones are above already).
+    std::vector<Wnd*> owned;
+    for (Wnd* t : v)
+      if (ownedBy(t, w) && (topmost || !(t->ex & WS_EX_TOPMOST))) owned.push_back(t);
+    if (!owned.empty()) {
+      std::erase_if(v, [&](Wnd* t) { return std::find(owned.begin(), owned.end(), t) != owned.end(); });
+      v.insert(std::find(v.begin(), v.end(), w), owned.begin(), owned.end());
+    }
   } else {
     auto pos = v.end();
     if (topmost)

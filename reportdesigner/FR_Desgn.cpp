@@ -1025,6 +1025,7 @@ TfrDesignerForm::~TfrDesignerForm() {
   ClearUndoBuffer();
   ClearRedoBuffer();
   if (FShown) WriteDesignerOptions();
+  ShowFieldsWindow(false);
   if (CurReport) CurReport->FileName = FileName;
   FreeDialogForm();
 }

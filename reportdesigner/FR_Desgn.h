@@ -270,8 +270,8 @@ class TfrDesignerForm : public TfrReportDesigner {
   void BindEditors(bool Bind);
   // The selected object drawn last, or nullptr.
   TfrView* TopSelected() const;
-  // The windows other parts bring: the object inspector (F11) and the insert-fields window (Insert).
-  std::function<void()> ShowInspector, ShowInsertFields;
+  // The object inspector (F11).
+  std::function<void()> ShowInspector;
   // "Insert DB fields": the chosen fields of one dataset as text objects in a row or a column, with
   // headers and bands when asked; one undo entry.
   void InsertFieldsClick(TObject* Sender);
@@ -302,8 +302,6 @@ class TfrDesignerForm : public TfrReportDesigner {
   void MovePage(Integer C, Integer T);
   // Closing a modified report asks whether to save it first.
   void FormCloseQuery(TObject* Sender, bool& CanClose);
-  // Called after the data dictionary's OK (the insert-fields window refills its lists).
-  std::function<void()> OnDictionaryChanged;
   // The designer's keys; the dialog stand-in passes its keys here.
   void FormKeyDown(TObject* Sender, Word& Key, TShiftState Shift);
   bool ShowPageOptions() { return PageOptions ? PageOptions() == mrOk : RunPageOptions(); }
@@ -430,12 +428,12 @@ class TfrDesignerForm : public TfrReportDesigner {
   void WriteDesignerOptions();
   // The "Insert data field" window while it is open.
   TForm* FieldsWindow = nullptr;
+  // Opens the window (its lists filled again when it is open already) or closes and frees it;
+  // the designer keeps the focus.
+  void ShowFieldsWindow(bool Show);
   // A tool window was rolled up or down: the inspector and the fields window share a column
   // beside the work area when they overlap horizontally.
   void StackToolWindows(TObject* Sender);
-  // Opens (or, when open, refills through ShowInsertFields) or closes the "Insert data field" window;
-  // the designer keeps the focus.
-  void ShowFieldsWindow(bool Show);
   // The "&Toolbars" menu: opening checks what is visible; each item shows or hides its toolbar or window.
   void N37Click(TObject* Sender);
   void Pan2Click(TObject* Sender);
@@ -446,6 +444,8 @@ class TfrDesignerForm : public TfrReportDesigner {
   void FormMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
 
 protected:
+  // Forgets the fields window when it frees itself.
+  void Notification(TComponent* Component, TOperation Operation) override;
   // The wheel scrolls the work area 8 pixels a notch.
   bool DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePos) override;
 

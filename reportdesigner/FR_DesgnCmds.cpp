@@ -856,7 +856,7 @@ void TfrDesignerForm::FormKeyDown(TObject*, Word& Key, TShiftState Shift) {
     if (ShowInspector) ShowInspector();
     Done();
   } else if (Key == VK_INSERT && Shift == None) {
-    if (PageType == 0 && ShowInsertFields) ShowInsertFields();
+    if (PageType == 0) ShowFieldsWindow(true);
     Done();
   } else if (Key == VK_DELETE && Shift == None) {
     if (Kind & 15) DeleteObjects();

@@ -194,7 +194,8 @@ void TfrDesignerForm::FileBtn4Click(TObject*) {
 void TfrDesignerForm::N42Click(TObject*) {
   if (!CurReport) return;
   if (!frShowDictionary(CurReport)) return;
-  if (OnDictionaryChanged) OnDictionaryChanged();
+  // The fields window lists what the dictionary now offers.
+  if (FieldsWindow) ShowFieldsWindow(true);
   SetModified(true);
 }
 

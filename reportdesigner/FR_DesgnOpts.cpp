@@ -8,6 +8,7 @@
 #include "report/FR_View.h"
 #include "reportdesigner/FR_Desgn.h"
 #include "reportdesigner/FR_DsOpt.h"
+#include "reportdesigner/FR_Flds1.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -44,6 +45,9 @@ void TfrDesignerForm::ReadDesignerOptions() {
   const String I = FormKey + Insp->ClassName();
   Insp->SetSplitPos(Ini.ReadInteger(I, "SplitPos", 75));
   Insp->SetVisible(Ini.ReadBool(I, "isVisible", true));
+  // A designer opened from the preview does without it.
+  if (FullMode() && Ini.ReadBool(FormKey + TfrInsFieldsForm::StaticClass()->ClassName(), "isVisible", true))
+    ShowFieldsWindow(true);
 
   for (TfrToolBar* B : {Panel1, Panel2, Panel3, Panel4, Panel5, Panel6}) ReadToolBarSettings(B);
   Panel6->SetBounds(Panel6->Left(), Panel6->Top(), std::max(Panel6->Width(), 26), std::max(Panel6->Height(), 26));
@@ -71,6 +75,10 @@ void TfrDesignerForm::WriteDesignerOptions() {
   const String I = FormKey + Insp->ClassName();
   Ini.WriteBool(I, "isVisible", Insp->Visible());
   Ini.WriteInteger(I, "SplitPos", Insp->SplitPos);
+  // A designer opened from the preview never opens it at the start, so it leaves the choice as it was.
+  if (FullMode())
+    Ini.WriteBool(FormKey + TfrInsFieldsForm::StaticClass()->ClassName(), "isVisible",
+                  FieldsWindow && FieldsWindow->Visible());
 
   // A designer opened from the preview has no tools: its empty Tools bar is not kept.
   for (TfrToolBar* B : {Panel1, Panel2, Panel3, Panel4, Panel5, Panel6}) {
@@ -79,6 +87,32 @@ void TfrDesignerForm::WriteDesignerOptions() {
   }
   WriteFormSettings(Insp);
   WriteFormSettings(this);
+}
+
+void TfrDesignerForm::ShowFieldsWindow(bool Show) {
+  if (!Show) {
+    if (!FieldsWindow) return;
+    // Hidden first: hiding stores its place.
+    FieldsWindow->Hide();
+    delete FieldsWindow;
+    return;
+  }
+  if (auto* F = dynamic_cast<TfrInsFieldsForm*>(FieldsWindow)) {
+    F->FillDatasets();
+    F->Show();
+  } else {
+    F = new TfrInsFieldsForm(this);
+    F->Designer = this;
+    F->OnHeightChanged = TNotifyEvent(this, &TfrDesignerForm::StackToolWindows);
+    FieldsWindow = F;
+    F->Show();
+  }
+  if (CanFocus()) SetFocus();
+}
+
+void TfrDesignerForm::Notification(TComponent* Component, TOperation Operation) {
+  TfrReportDesigner::Notification(Component, Operation);
+  if (Operation == opRemove && Component == FieldsWindow) FieldsWindow = nullptr;
 }
 
 void TfrDesignerForm::StackToolWindows(TObject*) {
@@ -99,16 +133,6 @@ void TfrDesignerForm::StackToolWindows(TObject*) {
     InspTop = Top;
   }
   Insp->SetBounds(Insp->Left(), InspTop, Insp->Width(), Insp->RolledUp() ? 0 : Rest);
-}
-
-void TfrDesignerForm::ShowFieldsWindow(bool Show) {
-  if (!Show) {
-    delete FieldsWindow;
-    FieldsWindow = nullptr;
-    return;
-  }
-  if (ShowInsertFields) ShowInsertFields();
-  if (Visible() && CanFocus()) SetFocus();
 }
 
 namespace {

@@ -5,10 +5,52 @@
 
 String frLastDataSet;
 
+TObject* const frVariableKind = reinterpret_cast<TObject*>(1);
+
 namespace {
 enum : Integer { frFieldsCaption = 54110, frDatasetsText = 54133, frFieldsText = 54134 };
-TObject* const VariableTag = reinterpret_cast<TObject*>(1);
 }  // namespace
+
+void frFillDataLists(TListBox* DatasetsLB, TListBox* FieldsLB, bool Variables, const String& Last) {
+  DatasetsLB->Items()->Clear();
+  FieldsLB->Items()->Clear();
+  if (!CurReport) return;
+  TStringList L;
+  CurReport->Dictionary->GetDataSetList(&L);
+  for (Integer I = 0; I < L.Count(); ++I) DatasetsLB->Items()->Add(L.Strings(I));
+  if (Variables) {
+    CurReport->Dictionary->GetCategoryList(&L);
+    for (Integer I = 0; I < L.Count(); ++I) DatasetsLB->Items()->AddObject(L.Strings(I), frVariableKind);
+  }
+  if (DatasetsLB->Items()->Count() == 0) return;
+  DatasetsLB->SetItemIndex(std::max(0, DatasetsLB->Items()->IndexOf(Last)));
+  frFillFieldList(DatasetsLB, FieldsLB);
+}
+
+void frFillFieldList(TListBox* DatasetsLB, TListBox* FieldsLB) {
+  FieldsLB->Items()->Clear();
+  Integer I = DatasetsLB->ItemIndex();
+  if (I < 0 || !CurReport) return;
+  TStringList L;
+  const bool Category = DatasetsLB->Items()->Objects(I) == frVariableKind;
+  if (Category) CurReport->Dictionary->GetVariablesList(DatasetsLB->Items()->Strings(I), &L);
+  else CurReport->Dictionary->GetFieldList(DatasetsLB->Items()->Strings(I), &L);
+  for (Integer J = 0; J < L.Count(); ++J) FieldsLB->Items()->AddObject(L.Strings(J), Category ? frVariableKind : nullptr);
+}
+
+String frChosenField(TListBox* DatasetsLB, TListBox* FieldsLB) {
+  Integer D = DatasetsLB->ItemIndex(), F = FieldsLB->ItemIndex();
+  if (D < 0 || F < 0) return String();
+  const String& Field = FieldsLB->Items()->Strings(F);
+  if (FieldsLB->Items()->Objects(F) == frVariableKind) return Field;
+  return DatasetsLB->Items()->Strings(D) + ".\"" + Field + "\"";
+}
+
+void frDrawDataListItem(TListBox* L, bool DatasetsList, Integer Index, const TRect& Rect) {
+  const bool Variable = L->Items()->Objects(Index) == frVariableKind;
+  TfrListPicture Kind = DatasetsList ? (Variable ? lpCategory : lpDataset) : (Variable ? lpVariable : lpField);
+  frDrawListItem(L->Canvas(), Rect, frListPicture(Kind), L->Items()->Strings(Index));
+}
 
 IMPLEMENT_CLASS(TfrFieldsForm, p) {}
 
@@ -37,38 +79,15 @@ TfrFieldsForm::TfrFieldsForm(TComponent* owner) : TForm(owner) {
 
 void TfrFieldsForm::FormShow(TObject*) {
   DBField.clear();
-  DatasetsLB->Items()->Clear();
-  if (!CurReport) return;
-  TStringList L;
-  CurReport->Dictionary->GetDataSetList(&L);
-  for (Integer I = 0; I < L.Count(); ++I) DatasetsLB->Items()->Add(L.Strings(I));
-  if (ShowVariables) {
-    CurReport->Dictionary->GetCategoryList(&L);
-    for (Integer I = 0; I < L.Count(); ++I) DatasetsLB->Items()->AddObject(L.Strings(I), VariableTag);
-  }
-  if (DatasetsLB->Items()->Count() == 0) return;
-  DatasetsLB->SetItemIndex(std::max(0, DatasetsLB->Items()->IndexOf(frLastDataSet)));
-  DatasetsLBClick(DatasetsLB);
+  frFillDataLists(DatasetsLB, FieldsLB, ShowVariables, frLastDataSet);
 }
 
-void TfrFieldsForm::DatasetsLBClick(TObject*) {
-  FieldsLB->Items()->Clear();
-  Integer I = DatasetsLB->ItemIndex();
-  if (I < 0 || !CurReport) return;
-  TStringList L;
-  const bool Category = DatasetsLB->Items()->Objects(I) == VariableTag;
-  if (Category) CurReport->Dictionary->GetVariablesList(DatasetsLB->Items()->Strings(I), &L);
-  else CurReport->Dictionary->GetFieldList(DatasetsLB->Items()->Strings(I), &L);
-  for (Integer J = 0; J < L.Count(); ++J) FieldsLB->Items()->AddObject(L.Strings(J), Category ? VariableTag : nullptr);
-}
+void TfrFieldsForm::DatasetsLBClick(TObject*) { frFillFieldList(DatasetsLB, FieldsLB); }
 
 void TfrFieldsForm::FormHide(TObject*) {
-  Integer D = DatasetsLB->ItemIndex(), F = FieldsLB->ItemIndex();
+  Integer D = DatasetsLB->ItemIndex();
   if (D >= 0) frLastDataSet = DatasetsLB->Items()->Strings(D);
-  if (ModalResult() != mrOk || D < 0 || F < 0) return;
-  const String& Field = FieldsLB->Items()->Strings(F);
-  DBField = FieldsLB->Items()->Objects(F) == VariableTag ? Field
-                                                          : DatasetsLB->Items()->Strings(D) + ".\"" + Field + "\"";
+  if (ModalResult() == mrOk) DBField = frChosenField(DatasetsLB, FieldsLB);
 }
 
 void TfrFieldsForm::FieldsLBDblClick(TObject*) {
@@ -76,8 +95,5 @@ void TfrFieldsForm::FieldsLBDblClick(TObject*) {
 }
 
 void TfrFieldsForm::ListDrawItem(TWinControl* Control, Integer Index, TRect Rect, TOwnerDrawState) {
-  auto* L = static_cast<TListBox*>(Control);
-  const bool Variable = L->Items()->Objects(Index) == VariableTag;
-  TfrListPicture Kind = L == DatasetsLB ? (Variable ? lpCategory : lpDataset) : (Variable ? lpVariable : lpField);
-  frDrawListItem(L->Canvas(), Rect, frListPicture(Kind), L->Items()->Strings(Index));
+  frDrawDataListItem(static_cast<TListBox*>(Control), Control == DatasetsLB, Index, Rect);
 }

@@ -9,6 +9,7 @@
 #include "platform/Mask.h"
 #include "platform/Menus.h"
 #include "platform/Streaming.h"
+#include "platform/tests/CommonControlsTestKit.h"
 #include "platform/tests/ControlsTestKit.h"
 #include "platform/tests/MenuTestKit.h"
 #include "platform/tests/WinTestKit.h"
@@ -347,6 +348,42 @@ TEST_F(StdCtrlsTest, ListBoxMouseAndKeysNotifyItsOwner) {
   EXPECT_EQ(clicks, 2);
   doubleClick(lb, 5, ih / 2);
   EXPECT_EQ(dbl, 1);
+}
+
+// With automatic dragging a press still chooses the item and a double click still reaches the list;
+// the drag begins once the mouse moves.
+TEST_F(StdCtrlsTest, AnAutomaticDragListChoosesThePressedItemAndDragsIt) {
+  TForm* f = form();
+  auto* lb = make<TListBox>(f, 10, 10, 120, 100);
+  auto* target = make<TListBox>(f, 200, 10, 80, 80);
+  for (const char* s : {"one", "two", "three"}) lb->Items()->Add(s);
+  lb->SetDragMode(dmAutomatic);
+  int dbl = 0;
+  lb->OnDblClick = [&](TObject*) { ++dbl; };
+  String dropped;
+  target->OnDragOver = [&](TObject*, TObject* src, int, int, TDragState, bool& accept) { accept = src == lb; };
+  target->OnDragDrop = [&](TObject*, TObject*, int, int) { dropped = lb->Items()->Strings(lb->ItemIndex()); };
+  showAndFocus(f, lb);
+  const int ih = lb->ItemHeight();
+  const TPoint p = lb->ClientToScreen({5, ih + ih / 2});
+  cctest::press(p, true);
+  EXPECT_EQ(lb->ItemIndex(), 1);
+  EXPECT_EQ(DragObjectNow(), nullptr);
+  cctest::moveTo(target->ClientToScreen({10, 10}));
+  cctest::moveTo(target->ClientToScreen({12, 12}));
+  EXPECT_TRUE(lb->Dragging());
+  cctest::press(target->ClientToScreen({12, 12}), false);
+  EXPECT_FALSE(lb->Dragging());
+  EXPECT_EQ(dropped, "two");
+  // Pressed and released in place: a click, no drag left behind.
+  click(lb, 5, ih / 2);
+  EXPECT_EQ(lb->ItemIndex(), 0);
+  EXPECT_FALSE(lb->Dragging());
+  doubleClick(lb, 5, ih / 2);
+  EXPECT_EQ(dbl, 1);
+  // Below the last item nothing is dragged.
+  click(lb, 5, 3 * ih + 5);
+  EXPECT_FALSE(lb->Dragging());
 }
 
 // A list box that counts the redraw switches its window receives.

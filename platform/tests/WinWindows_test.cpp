@@ -266,6 +266,25 @@ TEST_F(WinWindows, ClickActivatesUnlessTheWindowDeclines) {
   EXPECT_EQ(GetFocus(), b);
 }
 
+// A window brought to the front keeps the windows it owns above it.
+TEST_F(WinWindows, OwnedWindowsStayAboveTheirOwner) {
+  HWND a = top(0, 0, 300, 300);
+  HWND owned = CreateWindowEx(0, "TestWnd", "Tool", WS_POPUP | WS_VISIBLE, 50, 50, 100, 100, a, nullptr, nullptr,
+                              nullptr);
+  made.push_back(owned);
+  HWND other = top(20, 20, 300, 300);
+  EXPECT_EQ(WindowFromPoint({100, 100}), other);
+  for (int way = 0; way < 2; ++way) {
+    SCOPED_TRACE(way);
+    SetWindowPos(other, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    if (way == 0) SetWindowPos(a, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    else SimulateClick(10, 10);
+    ProcessPendingMessages();
+    EXPECT_EQ(WindowFromPoint({100, 100}), owned);
+    EXPECT_EQ(WindowFromPoint({200, 200}), a);
+  }
+}
+
 // The desktop activating another program, and then one of ours again.
 TEST_F(WinWindows, AnotherProgramsActivationDeactivatesTheApplication) {
   HWND a = top(0, 0, 160, 100, WS_OVERLAPPEDWINDOW | WS_VISIBLE);

@@ -58,6 +58,9 @@ protected:
     // Showing reads the page's place from the settings.
     TRegIniFile(frDesignerRegRoot).WriteInteger("Form\\TfrDesignerForm", "PagePosition", PagePosition);
     D->Show();
+    // The tool windows float above the work area: aside, so that the mouse reaches the page.
+    for (TForm* Tool : {static_cast<TForm*>(D->Insp), D->FieldsWindow})
+      if (Tool) Tool->SetLeft(D->Left() + D->Width() + 10);
     Application->ProcessMessages();
     return D;
   }

@@ -116,6 +116,7 @@ TEST_F(FrDesgnOptsTest, RollingTheInspectorStacksItWithTheFieldsWindow) {
 }
 
 TEST_F(FrDesgnOptsTest, TheToolbarsMenuShowsAndHidesToolbarsAndToolWindows) {
+  TRegIniFile(frDesignerRegRoot).WriteBool("Form\\TfrInsFieldsForm", "isVisible", false);
   Open();
   auto Checks = [&] {
     D->N37->Click();
@@ -156,16 +157,10 @@ TEST_F(FrDesgnOptsTest, TheToolbarsMenuShowsAndHidesToolbarsAndToolWindows) {
   D->Pan4->Click();
   EXPECT_TRUE(D->Panel4->FloatWindow()->Visible());
 
-  // The fields window is opened through the designer's hook and freed when closed.
-  Integer Opened = 0;
-  D->ShowInsertFields = [&] {
-    ++Opened;
-    if (!D->FieldsWindow) D->FieldsWindow = new TForm(D);
-    D->FieldsWindow->Show();
-  };
+  // The fields window is opened, and freed when closed.
   D->Pan8->Click();
-  EXPECT_EQ(Opened, 1);
   ASSERT_NE(D->FieldsWindow, nullptr);
+  EXPECT_TRUE(D->FieldsWindow->Visible());
   EXPECT_TRUE(Checks()[7]);
   D->Pan8->Click();
   EXPECT_EQ(D->FieldsWindow, nullptr);
