@@ -401,14 +401,18 @@ TQBLinkPlace QBLinkPlacement(bool sameBox, Integer la, Integer wa, Integer lb, I
   TQBLinkPlace r;
   r.HorzCase = horzCase;
   Integer ra = la + wa, rb = lb + wb;
+  // Boxes this far apart are joined straight across their gap (a narrow gap gets a narrower
+  // step); only closer ones are gone round, where the link runs behind a box. New boxes stand
+  // 10 pixels apart, so a threshold of 15 would hide the line between any two of them.
+  constexpr Integer minGap = 5;
   if (sameBox) {
     r.X0 = ra, r.X1 = ra + 15;
   } else if (lb <= la) {
-    if (rb + 15 <= la) r = {rb, la, 0, 0, 4, 0};
+    if (rb + minGap <= la) r = {rb, la, 0, 0, 4, 0};
     else if (rb <= ra) r = {rb, ra + 15, 0, 0, 3, 0};
     else r = {ra, rb + 15, 0, 0, 2, 0};
   } else {
-    if (ra + 15 < lb) r = {ra, lb, 0, 0, 1, 0};
+    if (ra + minGap <= lb) r = {ra, lb, 0, 0, 1, 0};
     else if (ra > rb) r = {rb, ra + 15, 0, 0, 3, 0};
     else r = {ra, rb + 15, 0, 0, 2, 0};
   }
@@ -901,10 +905,12 @@ void TVekOraQBLink::DrawLink(TCanvas* canvas) {
   Integer hc = FHorzCase, vc = FVertCase;
   std::array<TPoint, 4> p;
   bool firstForm = true;
+  // A gap narrower than two 15-pixel ends gets its step in the middle.
+  Integer end = std::min<Integer>(15, w / 2);
   if (FTbl1 && FTbl1 == FTbl2) {
     p = {TPoint{0, 7}, TPoint{10, 7}, TPoint{10, h - 7}, TPoint{0, h - 7}};
   } else if ((hc == 1 && vc == 1) || (hc == 4 && vc == 2)) {
-    p = {TPoint{0, 7}, TPoint{15, 7}, TPoint{w - 15, h - 7}, TPoint{w, h - 7}};
+    p = {TPoint{0, 7}, TPoint{end, 7}, TPoint{w - end, h - 7}, TPoint{w, h - 7}};
   } else if (w >= 28 && ((hc == 2 && vc == 1) || (hc == 3 && vc == 2))) {
     p = {TPoint{0, 7}, TPoint{15, 7}, TPoint{w - 5, h - 7}, TPoint{w - 15, h - 7}};
   } else if (w >= 28 && ((hc == 3 && vc == 1) || (hc == 2 && vc == 2))) {
@@ -914,7 +920,7 @@ void TVekOraQBLink::DrawLink(TCanvas* canvas) {
     p = {TPoint{0, 7}, TPoint{w - 12, 7}, TPoint{w - 12, h - 7}, TPoint{0, h - 7}};
     firstForm = false;
   } else {  // case 4 with vertical 1, or case 1 with vertical 2
-    p = {TPoint{w, 7}, TPoint{w - 15, 7}, TPoint{15, h - 7}, TPoint{0, h - 7}};
+    p = {TPoint{w, 7}, TPoint{w - end, 7}, TPoint{end, h - 7}, TPoint{0, h - 7}};
     firstForm = false;
   }
   canvas->Pen()->Assign(Pen());

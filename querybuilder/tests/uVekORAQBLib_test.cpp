@@ -164,7 +164,8 @@ TEST_F(QBModelTest, LinkPlacementBetweenBoxes) {
   struct Case {
     Integer la, wa, lb, wb, x0, x1, horz;
   } cases[] = {
-      {20, 150, 200, 120, 170, 200, 1}, {20, 150, 180, 100, 170, 295, 2}, {200, 100, 20, 150, 170, 200, 4},
+      {20, 150, 200, 120, 170, 200, 1}, {20, 150, 180, 100, 170, 180, 1}, {20, 150, 174, 100, 170, 289, 2},
+      {200, 100, 20, 150, 170, 200, 4}, {200, 100, 45, 150, 195, 200, 4}, {200, 100, 46, 150, 196, 315, 3},
       {100, 100, 50, 100, 150, 215, 3}, {100, 100, 50, 200, 200, 265, 2},
   };
   for (const Case& c : cases) {
@@ -220,6 +221,43 @@ TEST_F(QBModelTest, PlacedLinkJoinsTheTwoRows) {
   ASSERT_NE(self, nullptr);
   EXPECT_EQ(self->Left(), emp->Left() + emp->Width());
   EXPECT_EQ(self->Width(), 15);
+}
+
+// Boxes stand 10 pixels apart as Add Table places them: the link is seen across the gap from
+// one row to the other, in either direction.
+TEST_F(QBModelTest, LinkAcrossANarrowGapIsSeenWhole) {
+  TVekOraQBTable* emp = Box("EMP", 10, 10);
+  TVekOraQBTable* dept = Box("DEPT", 10, emp->Left() + emp->Width() + 10);
+  struct Ends {
+    TVekOraQBTable *a, *b;
+    Integer fa, fb;
+  } ends[] = {{emp, dept, 4, 0}, {emp, dept, 0, 2}, {dept, emp, 1, 5}, {dept, emp, 2, 1}, {emp, dept, 1, 1}};
+  Integer gapL = emp->Left() + emp->Width(), gapR = dept->Left();
+  for (const Ends& e : ends) {
+    SCOPED_TRACE(e.a->Name() + " " + IntToStr(e.fa) + "-" + IntToStr(e.fb));
+    TVekOraQBLink* l = Area->CreateLink(e.a, e.b, e.fa, e.fb, true);
+    ASSERT_NE(l, nullptr);
+    EXPECT_EQ(l->Left(), gapL);
+    EXPECT_EQ(l->Width(), gapR - gapL);
+    Application->ProcessMessages();
+    UpdateWindow(Form->Handle());
+    Integer yl = (e.a == emp ? e.a : e.b)->ColumnY(e.a == emp ? e.fa : e.fb);
+    Integer yr = (e.a == dept ? e.a : e.b)->ColumnY(e.a == dept ? e.fa : e.fb);
+    HDC dc = GetDC(Area->Handle());
+    auto yellow = [&](Integer x, Integer y) { return (GetPixel(dc, x, y) & 0xFFFFFF) == COLORREF(0x00FFFF); };
+    EXPECT_TRUE(yellow(gapL + 1, yl));
+    EXPECT_TRUE(yellow(gapR - 1, yr));
+    // The step in the middle of the gap covers every row between the two ends.
+    Integer mid = gapL + (gapR - gapL) / 2;
+    for (Integer y = std::min(yl, yr); y <= std::max(yl, yr); ++y) {
+      bool seen = yellow(mid - 1, y) || yellow(mid, y) || yellow(mid + 1, y);
+      EXPECT_TRUE(seen) << "at y " << y;
+      if (!seen) break;
+    }
+    ReleaseDC(Area->Handle(), dc);
+    cctest::savePng(Form, "qb-link-across-narrow-gap.png");
+    Area->RemoveLink(l);
+  }
 }
 
 TEST_F(QBModelTest, ItemMidYAttachesScrolledOutItemsAboveTheList) {
@@ -579,3 +617,4 @@ TEST_F(QBModelTest, PictureOfTwoLinkedBoxes) {
 }
 
 }  // namespace
+
