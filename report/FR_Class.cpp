@@ -9,7 +9,8 @@
 
 TNotifyEvent frMemoEditor, frTagEditor, frRestrEditor, frHighlightEditor, frPictureEditor, frDataFieldEditor,
     frDataSourceEditor, frCrossDataSourceEditor;
-bool frShowBandTitles = false;
+// The designer's band title tabs: on until its options turn them off, for the program's run.
+bool frShowBandTitles = true;
 
 TfrReport* CurReport = nullptr;
 TfrReport* MasterReport = nullptr;

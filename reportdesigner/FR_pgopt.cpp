@@ -150,7 +150,8 @@ void TfrPgoptForm::RBClick(TObject*) {
 void TfrPgoptForm::ComB1Click(TObject*) {
   const Integer I = ComB1->ItemIndex();
   const bool Custom = I >= 0 && I < Integer(PaperCodes.size()) && PaperCodes[size_t(I)] == 256;
-  for (TControl* C : std::initializer_list<TControl*>{E1, E2, Label1, Label2}) C->SetEnabled(Custom);
+  // Greyed boxes, not just greyed text: a standard paper's size is the printer's.
+  frEnableControls({E1, E2, Label1, Label2}, Custom);
 }
 
 void TfrPgoptForm::SB1Click(TObject*) { Edit1->SetText(IntToStr(StrToInt(Edit1->Text()) + 1)); }

@@ -134,6 +134,59 @@ TEST_F(FrDesgnPageTest, DroppingATabMovesThePageAndItsSubreportReferences) {
   EXPECT_EQ(D->Tab1->Tabs()->Strings(0), Other->Name);
 }
 
+TEST_F(FrDesgnPageTest, TheTabsPopupRunsThePageCommandsOfTheMenus) {
+  Open();
+  struct Item {
+    TMenuItem *Popup, *Menu;
+    const char* Caption;
+  };
+  for (const Item& I : {Item{D->N41, D->N29, "&Add page"}, Item{D->N45, D->N15, "Add dialog &form"},
+                        Item{D->N43, D->N30, "&Remove page"}, Item{D->N44, D->N9, "&Page options..."}}) {
+    EXPECT_EQ(I.Popup->Caption(), I.Caption);
+    EXPECT_EQ(I.Menu->Caption(), I.Caption);
+  }
+  Integer Options = 0;
+  SetModalFormHook("TfrPgoptForm", [&](TCustomForm*) {
+    ++Options;
+    return mrOk;
+  });
+  Integer Questions = 0;
+  SetMessageBoxHook([&](TMessageBoxRequest&) {
+    ++Questions;
+    return mrYes;
+  });
+  // Right-clicks the first tab and chooses the N-th item of the popup; the popup's item count.
+  auto Choose = [&](Integer N) {
+    Integer Count = -1;
+    menutest::whenOpen([&] {
+      Count = GetMenuItemCount(D->Popup2->Handle());
+      mouse_event(MOUSEEVENTF_RIGHTUP, 0, 0, 0, 0);
+      for (Integer I = 0; I < N; ++I) {
+        SimulateKey(VK_DOWN, true);
+        SimulateKey(VK_DOWN, false);
+      }
+      SimulateKey(VK_RETURN, true);
+      SimulateKey(VK_RETURN, false);
+    });
+    cctest::moveTo(D->Tab1->ClientToScreen(TPoint{12, 8}));
+    mouse_event(MOUSEEVENTF_RIGHTDOWN, 0, 0, 0, 0);
+    Application->ProcessMessages();
+    menutest::cancelWhenOpen();
+    return Count;
+  };
+  EXPECT_EQ(Choose(1), 4);  // "&Add page", which asks for the new page's options
+  EXPECT_EQ(Report->Pages->Count(), 2);
+  EXPECT_EQ(Options, 1);
+  Choose(4);  // "&Page options..."
+  EXPECT_EQ(Options, 2);
+  Choose(2);  // "Add dialog &form"
+  ASSERT_EQ(Report->Pages->Count(), 3);
+  EXPECT_EQ((*Report->Pages)[2]->PageType, ptDialog);
+  Choose(3);  // "&Remove page", after its question
+  EXPECT_EQ(Questions, 1);
+  EXPECT_EQ(Report->Pages->Count(), 2);
+}
+
 }  // namespace
 
 namespace {
@@ -155,9 +208,11 @@ TEST_F(FrPageOptionsTest, TheDialogShowsMillimetresAndOkStoresTenthsAndPixels) {
     auto* F = static_cast<TfrPgoptForm*>(Form);
     Shown = F->E3->Text() + ";" + F->E4->Text() + ";" + F->Edit1->Text();
     EXPECT_FALSE(F->E1->Enabled() || F->E2->Enabled() || F->Label1->Enabled());
+    EXPECT_EQ(F->E2->Color(), clBtnFace);
     F->ComB1->SetItemIndex(CustomIndex(F));
     F->ComB1Click(F->ComB1);
     EXPECT_TRUE(F->E1->Enabled() && F->E2->Enabled() && F->Label2->Enabled());
+    EXPECT_EQ(F->E2->Color(), clWindow);
     F->E1->SetText("210");
     F->E2->SetText("297");
     F->E3->SetText("10");

@@ -51,11 +51,13 @@ TEST_F(FrDsOptTest, TheEditorPageStartsFromDefaultsAndOnlyOkWritesIt) {
 
 TEST_F(FrDsOptTest, TheDesignerPageLoadsAndAppliesTheWorkAreaSettings) {
   Open(1);
-  // A first start: grid 4 shown and snapping, pixels, coloured buttons, page position 1 (none offered).
+  // A first start: grid 4 shown and snapping, pixels, coloured buttons, band title tabs, page position 1 (none
+  // offered).
   SetModalFormHook<TfrDesOptionsForm>([](TCustomForm* Form) {
     auto* F = static_cast<TfrDesOptionsForm*>(Form);
     EXPECT_TRUE(F->CB1->Checked() && F->CB2->Checked() && F->RB1->Checked() && F->RB6->Checked());
     EXPECT_TRUE(F->CB3->Checked() && F->CB4->Checked() && F->CB6->Checked());
+    EXPECT_TRUE(F->CB5->Checked()) << "band title tabs start on";
     EXPECT_TRUE(F->RB9->Checked());
     cctest::savePng(F, "designer-options.png");
     F->CB1->SetChecked(false);
