@@ -122,6 +122,67 @@ template class TFieldControl<TCustomMemo>;
 template class TFieldControl<TCustomCheckBox>;
 template class TFieldControl<TCustomComboBox>;
 
+template <class Base>
+TFieldEdit<Base>::TFieldEdit(TComponent* owner) : TFieldControl<Base>(owner) {
+  EnsureFocusHook();
+  TFieldDataLink* link = this->FDataLink;
+  link->OnDataChange = TDBNotifyEvent(this, &TFieldEdit::DataChange);
+  link->OnEditingChange = TDBNotifyEvent(this, &TFieldEdit::EditingChange);
+  link->OnUpdateData = TDBNotifyEvent(this, &TFieldEdit::UpdateData);
+}
+
+template <class Base>
+void TFieldEdit<Base>::Dispatch(TMessage& m) {
+  switch (m.Msg) {
+    case WM_CUT:
+    case WM_PASTE:
+    case WM_CLEAR:
+    case WM_UNDO:
+      if (!this->FDataLink->Edit()) return;
+      break;
+    case CM_GETDATALINK:
+      m.Result = LRESULT(this->FDataLink);
+      return;
+  }
+  Base::Dispatch(m);
+}
+
+template <class Base>
+void TFieldEdit<Base>::SetReadOnly(bool value) {
+  this->FDataLink->SetReadOnly(value);
+  EditingChange(this);
+}
+
+template <class Base>
+void TFieldEdit<Base>::Loaded() {
+  Base::Loaded();
+  DataChange(this);
+}
+
+template <class Base>
+void TFieldEdit<Base>::EditingChange(TObject*) {
+  // Typing in browse state asks for edit state first (KeyPress).
+  TFieldDataLink* link = this->FDataLink;
+  bool ro = link->ReadOnly() || !(link->Editing() || link->CanModify());
+  if (Base::ReadOnly() != ro) Base::SetReadOnly(ro);
+}
+
+template <class Base>
+void TFieldEdit<Base>::Change() {
+  // The field's own text being shown is not the user's change.
+  if (!FLoading && this->FDataLink && this->FDataLink->Editing()) this->FDataLink->Modified();
+  Base::Change();
+}
+
+template <class Base>
+void TFieldEdit<Base>::KeyDown(Word& key, TShiftState shift) {
+  Base::KeyDown(key, shift);
+  if ((key == VK_DELETE || (key == VK_INSERT && shift.Contains(ssShift))) && !this->FDataLink->Edit()) key = 0;
+}
+
+template class TFieldEdit<TCustomMaskEdit>;
+template class TFieldEdit<TCustomMemo>;
+
 // ===========================================================================
 // TDBEdit
 
@@ -145,25 +206,10 @@ IMPLEMENT_CLASS(TDBEdit, p) {
   p.Prop("OnKeyUp", static_cast<decltype(TDBEdit::OnKeyUp) TDBEdit::*>(&TDBEdit::OnKeyUp));
 }
 
-TDBEdit::TDBEdit(TComponent* owner) : TFieldControl(owner) {
-  EnsureFocusHook();
-  FDataLink->OnDataChange = TDBNotifyEvent(this, &TDBEdit::DataChange);
-  FDataLink->OnEditingChange = TDBNotifyEvent(this, &TDBEdit::EditingChange);
-  FDataLink->OnUpdateData = TDBNotifyEvent(this, &TDBEdit::UpdateData);
-  FDataLink->OnActiveChange = TDBNotifyEvent(this, &TDBEdit::ActiveChange);
+TDBEdit::TDBEdit(TComponent* owner) : TFieldEdit(owner) {
+  // a data source that opens or closes changes what the field can take
+  FDataLink->OnActiveChange = TDBNotifyEvent(this, &TDBEdit::EditingChange);
 }
-
-void TDBEdit::SetReadOnly(bool value) {
-  FDataLink->SetReadOnly(value);
-  EditingChange(this);
-}
-
-void TDBEdit::Loaded() {
-  TCustomMaskEdit::Loaded();
-  DataChange(this);
-}
-
-void TDBEdit::ActiveChange(TObject*) { EditingChange(this); }
 
 void TDBEdit::DataChange(TObject*) {
   if (!FDataLink) return;
@@ -185,28 +231,9 @@ void TDBEdit::DataChange(TObject*) {
   EditingChange(this);
 }
 
-void TDBEdit::EditingChange(TObject*) {
-  // The window refuses typing only when the field cannot take it; typing in
-  // browse state asks for edit state first (KeyPress).
-  bool ro = FDataLink->ReadOnly() || !(FDataLink->Editing() || FDataLink->CanModify());
-  if (TCustomMaskEdit::ReadOnly() != ro) TCustomMaskEdit::SetReadOnly(ro);
-}
-
 void TDBEdit::UpdateData(TObject*) {
   ValidateEdit();
   if (TField* f = FDataLink->Field()) f->SetText(GetText());
-}
-
-void TDBEdit::Change() {
-  // Only a change made while the record is edited is the user's value; the
-  // field's own text being shown is not.
-  if (!FLoading && FDataLink && FDataLink->Editing()) FDataLink->Modified();
-  TCustomMaskEdit::Change();
-}
-
-void TDBEdit::KeyDown(Word& key, TShiftState shift) {
-  TCustomMaskEdit::KeyDown(key, shift);
-  if ((key == VK_DELETE || (key == VK_INSERT && shift.Contains(ssShift))) && !FDataLink->Edit()) key = 0;
 }
 
 void TDBEdit::KeyPress(char& key) {
@@ -261,17 +288,8 @@ void TDBEdit::Dispatch(TMessage& m) {
       FFocused = false;
       DataChange(this);
       break;
-    case WM_CUT:
-    case WM_PASTE:
-    case WM_CLEAR:
-    case WM_UNDO:
-      if (!FDataLink->Edit()) return;
-      break;
-    case CM_GETDATALINK:
-      m.Result = LRESULT(FDataLink);
-      return;
   }
-  TCustomMaskEdit::Dispatch(m);
+  TFieldEdit::Dispatch(m);
 }
 
 // ===========================================================================
@@ -329,22 +347,7 @@ IMPLEMENT_CLASS(TDBMemo, p) {
   p.Prop("OnExit", static_cast<decltype(TDBMemo::OnExit) TDBMemo::*>(&TDBMemo::OnExit));
 }
 
-TDBMemo::TDBMemo(TComponent* owner) : TFieldControl(owner) {
-  EnsureFocusHook();
-  FDataLink->OnDataChange = TDBNotifyEvent(this, &TDBMemo::DataChange);
-  FDataLink->OnEditingChange = TDBNotifyEvent(this, &TDBMemo::EditingChange);
-  FDataLink->OnUpdateData = TDBNotifyEvent(this, &TDBMemo::UpdateData);
-}
-
-void TDBMemo::SetReadOnly(bool value) {
-  FDataLink->SetReadOnly(value);
-  EditingChange(this);
-}
-
-void TDBMemo::Loaded() {
-  TCustomMemo::Loaded();
-  DataChange(this);
-}
+TDBMemo::TDBMemo(TComponent* owner) : TFieldEdit(owner) {}
 
 void TDBMemo::DataChange(TObject*) {
   if (!FDataLink) return;
@@ -364,11 +367,6 @@ void TDBMemo::DataChange(TObject*) {
   EditingChange(this);
 }
 
-void TDBMemo::EditingChange(TObject*) {
-  bool ro = FDataLink->ReadOnly() || !(FDataLink->Editing() || FDataLink->CanModify());
-  if (TCustomMemo::ReadOnly() != ro) TCustomMemo::SetReadOnly(ro);
-}
-
 void TDBMemo::UpdateData(TObject*) {
   if (TField* f = FDataLink->Field()) {
     if (f->IsBlob())
@@ -376,16 +374,6 @@ void TDBMemo::UpdateData(TObject*) {
     else
       f->SetText(GetText());
   }
-}
-
-void TDBMemo::Change() {
-  if (!FLoading && FDataLink && FDataLink->Editing()) FDataLink->Modified();
-  TCustomMemo::Change();
-}
-
-void TDBMemo::KeyDown(Word& key, TShiftState shift) {
-  TCustomMemo::KeyDown(key, shift);
-  if ((key == VK_DELETE || (key == VK_INSERT && shift.Contains(ssShift))) && !FDataLink->Edit()) key = 0;
 }
 
 void TDBMemo::KeyPress(char& key) {
@@ -406,26 +394,15 @@ void TDBMemo::Dispatch(TMessage& m) {
     PaintFieldCopy(this, HDC(m.WParam), text, Alignment(), WordWrap() ? DT_WORDBREAK : 0);
     return;
   }
-  switch (m.Msg) {
-    case CM_EXIT:
-      try {
-        FDataLink->UpdateRecord();
-      } catch (...) {
-        if (CanFocus()) SetFocus();
-        throw;
-      }
-      break;
-    case WM_CUT:
-    case WM_PASTE:
-    case WM_CLEAR:
-    case WM_UNDO:
-      if (!FDataLink->Edit()) return;
-      break;
-    case CM_GETDATALINK:
-      m.Result = LRESULT(FDataLink);
-      return;
+  if (m.Msg == CM_EXIT) {
+    try {
+      FDataLink->UpdateRecord();
+    } catch (...) {
+      if (CanFocus()) SetFocus();
+      throw;
+    }
   }
-  TCustomMemo::Dispatch(m);
+  TFieldEdit::Dispatch(m);
 }
 
 // ===========================================================================

@@ -43,31 +43,49 @@ extern template class TFieldControl<TCustomMemo>;
 extern template class TFieldControl<TCustomCheckBox>;
 extern template class TFieldControl<TCustomComboBox>;
 
-// ---------------------------------------------------------------------------
-// An edit showing one field; typing puts the dataset into edit state, Esc
-// takes the field's value back, Enter writes it.
-class TDBEdit : public TFieldControl<TCustomMaskEdit> {
-  DECLARE_CLASS(TDBEdit, TFieldControl<TCustomMaskEdit>)
-  explicit TDBEdit(TComponent* owner);
+// A field control over an edit window (the edit and the memo): the window
+// refuses typing only when the field cannot take it, deleting asks for edit
+// state first, and only a change made while the record is edited counts as
+// the user's value. The control shows the field in DataChange and writes it
+// in UpdateData.
+template <class Base>
+class TFieldEdit : public TFieldControl<Base> {
+public:
+  explicit TFieldEdit(TComponent* owner);
+  // Cutting, pasting, clearing and undoing ask for edit state first; the
+  // control's data link is the answer to CM_GETDATALINK.
   void Dispatch(TMessage& m) override;
-
   // Read-only for the user; the dataset is never put into edit state from here.
-  bool ReadOnly() const { return FDataLink->ReadOnly(); }
+  bool ReadOnly() const { return this->FDataLink->ReadOnly(); }
   void SetReadOnly(bool value);
 
 protected:
   void Change() override;
   void KeyDown(Word& key, TShiftState shift) override;
-  void KeyPress(char& key) override;
   void Loaded() override;
+  virtual void DataChange(TObject* sender) = 0;
+  virtual void UpdateData(TObject* sender) = 0;
+  void EditingChange(TObject* sender);
+  bool FLoading = false;  // the field's text is being put into the window
+};
+extern template class TFieldEdit<TCustomMaskEdit>;
+extern template class TFieldEdit<TCustomMemo>;
+
+// ---------------------------------------------------------------------------
+// An edit showing one field; typing puts the dataset into edit state, Esc
+// takes the field's value back, Enter writes it.
+class TDBEdit : public TFieldEdit<TCustomMaskEdit> {
+  DECLARE_CLASS(TDBEdit, TFieldEdit<TCustomMaskEdit>)
+  explicit TDBEdit(TComponent* owner);
+  void Dispatch(TMessage& m) override;
+
+protected:
+  void KeyPress(char& key) override;
 
 private:
-  void DataChange(TObject* sender);
-  void EditingChange(TObject* sender);
-  void UpdateData(TObject* sender);
-  void ActiveChange(TObject* sender);
+  void DataChange(TObject* sender) override;
+  void UpdateData(TObject* sender) override;
   void PaintCopy(HDC dc);
-  bool FLoading = false;  // the field's text is being put into the window
   bool FFocused = false;
 };
 
@@ -87,25 +105,17 @@ private:
 
 // ---------------------------------------------------------------------------
 // A memo editing a text or memo field.
-class TDBMemo : public TFieldControl<TCustomMemo> {
-  DECLARE_CLASS(TDBMemo, TFieldControl<TCustomMemo>)
+class TDBMemo : public TFieldEdit<TCustomMemo> {
+  DECLARE_CLASS(TDBMemo, TFieldEdit<TCustomMemo>)
   explicit TDBMemo(TComponent* owner);
   void Dispatch(TMessage& m) override;
 
-  bool ReadOnly() const { return FDataLink->ReadOnly(); }
-  void SetReadOnly(bool value);
-
 protected:
-  void Change() override;
-  void KeyDown(Word& key, TShiftState shift) override;
   void KeyPress(char& key) override;
-  void Loaded() override;
 
 private:
-  void DataChange(TObject* sender);
-  void EditingChange(TObject* sender);
-  void UpdateData(TObject* sender);
-  bool FLoading = false;
+  void DataChange(TObject* sender) override;
+  void UpdateData(TObject* sender) override;
 };
 
 // ---------------------------------------------------------------------------
