@@ -47,7 +47,7 @@ protected:
     Registry.Close();
     ControlsTest::TearDown();
   }
-  // A shown designer window over the report, not modal.
+  // A shown designer window over the report, not modal; a negative page position leaves the registry's.
   TfrDesignerForm* Open(Integer PagePosition = 3) {
     // A memo inserted with the mouse opens the text editor: closed unchanged unless a test answers it.
     SetModalFormHook("TfrEditorForm", [](TCustomForm*) { return mrCancel; });
@@ -56,7 +56,8 @@ protected:
     D->SetWindowState(wsNormal);
     D->SetBounds(0, 0, 1000, 700);
     // Showing reads the page's place from the settings.
-    TRegIniFile(frDesignerRegRoot).WriteInteger("Form\\TfrDesignerForm", "PagePosition", PagePosition);
+    if (PagePosition >= 0)
+      TRegIniFile(frDesignerRegRoot).WriteInteger("Form\\TfrDesignerForm", "PagePosition", PagePosition);
     D->Show();
     // The tool windows float above the work area: aside, so that the mouse reaches the page.
     for (TForm* Tool : {static_cast<TForm*>(D->Insp), D->FieldsWindow})

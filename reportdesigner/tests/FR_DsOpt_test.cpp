@@ -50,9 +50,11 @@ TEST_F(FrDsOptTest, TheEditorPageStartsFromDefaultsAndOnlyOkWritesIt) {
 }
 
 TEST_F(FrDsOptTest, TheDesignerPageLoadsAndAppliesTheWorkAreaSettings) {
-  Open(1);
-  // A first start: grid 4 shown and snapping, pixels, coloured buttons, band title tabs, page position 1 (none
-  // offered).
+  Open(-1);
+  // A first start: the page at the right of the work area, with its margin.
+  EXPECT_EQ(D->PageView->Left() + D->PageView->Width(), D->ScrollBox1->ClientWidth() - 11);
+  EXPECT_GT(D->PageView->Left(), 10);
+  // Grid 4 shown and snapping, pixels, coloured buttons, band title tabs, page position 1 (none offered).
   SetModalFormHook<TfrDesOptionsForm>([](TCustomForm* Form) {
     auto* F = static_cast<TfrDesOptionsForm*>(Form);
     EXPECT_TRUE(F->CB1->Checked() && F->CB2->Checked() && F->RB1->Checked() && F->RB6->Checked());
