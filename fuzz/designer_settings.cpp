@@ -15,7 +15,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <memory>
 
 namespace fs = std::filesystem;
 
@@ -35,7 +34,8 @@ const Value Values[] = {{"Form\\TfrDesignerForm", "GridSize"},      {"Form\\TfrD
                         {"Form\\TfrInspForm", "Width"},             {"Form\\TfrInspForm", "Height"},
                         {"Form\\TfrInspForm", "Maximized"},         {"Form\\TfrDesignerForm", "Maximized"}};
 
-std::unique_ptr<TComponent> ReportOwner;
+// Kept to the end, as the program keeps its report and designer.
+TComponent* ReportOwner = nullptr;
 TfrReport* Report = nullptr;
 TfrDesignerForm* D = nullptr;
 }  // namespace
@@ -52,9 +52,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   Prn->SetPrinterIndex(Prn->VirtualPrinterIndex());
   Prn->SetPrinterInfo(9, 0, 0, 0, -1);
   DocMode = dmDesigning;
-  ReportOwner = std::make_unique<TComponent>(nullptr);
+  ReportOwner = new TComponent(nullptr);
   ReportOwner->SetName("ReportForm");
-  Report = new TfrReport(ReportOwner.get());
+  Report = new TfrReport(ReportOwner);
   CurReport = Report;
   Report->Pages->Add();
   // One designer for the run; each input is read into it as a new showing would.
@@ -64,13 +64,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   D->SetBounds(0, 0, 900, 640);
   D->Show();
   Application->ProcessMessages();
-  // Freed before the image lists' registry, made while the designer was, goes at exit.
-  std::atexit([] {
-    delete D;
-    frDesigner = nullptr;
-    CurReport = nullptr;
-    ReportOwner.reset();
-  });
   return 0;
 }
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <functional>
-#include <memory>
 
 #include "platform/Forms.h"
 
@@ -49,10 +48,12 @@ void TGlyphList::Delete(Integer Index) {
 }
 
 namespace {
-std::unique_ptr<TGlyphCache> GGlyphCache;
+// Never destroyed: its lists belong to buttons of forms the application keeps to the end, and they are
+// the window system's image lists, whose tables are gone by the time this file's statics would be.
+TGlyphCache* GGlyphCache = nullptr;
 }
 
-TGlyphCache* frGlyphCache() { return GGlyphCache.get(); }
+TGlyphCache* frGlyphCache() { return GGlyphCache; }
 
 TGlyphCache::~TGlyphCache() {
   for (auto* L : FLists) delete L;
@@ -194,7 +195,7 @@ Integer TButtonGlyph::CreateButtonGlyph(TfrGlyphState State) {
   if (!FOriginal || FOriginal->Empty() || FOriginal->Width() < FNumGlyphs) return -1;
   if (FIndexs[State] >= 0) return FIndexs[State];
   Integer W = FOriginal->Width() / FNumGlyphs, H = FOriginal->Height();
-  if (!GGlyphCache) GGlyphCache = std::make_unique<TGlyphCache>();
+  if (!GGlyphCache) GGlyphCache = new TGlyphCache;
   if (!FGlyphList) FGlyphList = GGlyphCache->GetList(W, H);
   TStateImage S;
   BuildStateImage(FOriginal, FNumGlyphs, FTransparentColor, State, S);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "platform/Dialogs.h"
 #include "platform/tests/CommonControlsTestKit.h"
 #include "report/FR_Color.h"
@@ -73,6 +75,23 @@ TEST_F(FrCtrlsTest, ButtonsOfOneGlyphSizeShareAListThatGoesWithThem) {
   EXPECT_EQ(B->ButtonGlyph()->List()->Count(), 2);
   delete B;
   EXPECT_EQ(frGlyphCache()->ListCount(), Before);
+}
+
+// The application keeps its forms to the end: a button still holding its glyph
+// when the program exits must not take the image lists down after the
+// window system's own tables are gone.
+TEST_F(FrCtrlsTest, AGlyphStillShownAtExitEndsCleanly) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        auto* B = make<TfrSpeedButton>(form(), 0, 0, 22, 22);
+        TBitmap G;
+        OliveGlyph(G, 11, 11);
+        B->SetGlyph(&G);
+        B->ButtonGlyph()->CreateButtonGlyph(gsUp);
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(FrCtrlsTest, GlyphListReusesFreedSlots) {
