@@ -84,7 +84,8 @@ Variant TfrMemoView::GetPropValue(const String& Index) {
 
 void TfrMemoView::DefineProperties() {
   TfrView::DefineProperties();
-  for (const char* N : {"Font.Name", "Font.Size", "Font.Style", "Font.Color"}) AddProperty(N, 0);
+  for (const char* N : {"Font.Name", "Font.Size", "Font.Style"}) AddProperty(N, 0);
+  AddProperty("Font.Color", frdtColor);
   AddProperty("Font", frdtHasEditor);
   AddProperty("Alignment", 0);
   AddProperty("DisplayFormat", frdtHasEditor);

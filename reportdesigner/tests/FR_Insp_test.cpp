@@ -233,6 +233,30 @@ TEST_F(FrInspBindingTest, ChangingThePageTypeAsksFirst) {
   EXPECT_EQ(D->Page()->PageType, ptDialog);
 }
 
+// The memo's font colour reads and edits by name, as the frame and fill colours do.
+TEST_F(FrInspBindingTest, TheFontColourIsAColourRow) {
+  auto* M = Add<TfrMemoView>(0, 36, 10, 96, 18);
+  Open();
+  const struct {
+    TColor Stored;
+    const char* Shown;
+  } Cases[] = {{clRed, "clRed"}, {clBlack, "clBlack"}, {clWindowText, "clWindowText"}, {TColor(0x123456), "$123456"}};
+  for (const auto& C : Cases) {
+    M->Font->SetColor(C.Stored);
+    Select({M});
+    EXPECT_EQ(Value("Font.Color"), C.Shown);
+  }
+  Type("Font.Color", "clBlue");
+  EXPECT_EQ(M->Font->Color(), clBlue);
+  EXPECT_EQ(Value("Font.Color"), "clBlue");
+  Type("Font.Color", "$00FF80");
+  EXPECT_EQ(M->Font->Color(), TColor(0x00FF80));
+  // The row offers the colour list.
+  for (Integer I = 0; I < D->Insp->Count(); ++I)
+    if (D->Insp->RowName(I) == "Font.Color") D->Insp->SetItemIndex(I);
+  EXPECT_TRUE(D->Insp->ComboPanel->Visible());
+}
+
 TEST_F(FrInspBindingTest, TheInspectorRendersItsRowsAndTheColourList) {
   auto* M = Add<TfrMemoView>(0, 36, 10, 96, 18);
   M->Memo->Add("Total");
