@@ -32,6 +32,14 @@ void ShowFontName(TComboBox* C, const String& Name) {
 }
 }  // namespace
 
+Integer frEditorFontSize(const String& Text) {
+  constexpr Integer Default = 10;
+  // Smaller cannot be read, larger leaves no room for a line: a damaged value, not a choice.
+  constexpr Integer Smallest = 4, Largest = 200;
+  const Integer Size = StrToIntDef(Trim(Text), Default);
+  return Size >= Smallest && Size <= Largest ? Size : Default;
+}
+
 IMPLEMENT_CLASS(TfrDesOptionsForm, p) {}
 
 String TfrDesOptionsForm::FontSection() {
@@ -113,9 +121,9 @@ TfrDesOptionsForm::TfrDesOptionsForm(TComponent* owner) : TForm(owner) {
   TRegIniFile R(frDesignerRegRoot);
   const String Section = FontSection();
   ShowFontName(TextFontNameCB, R.ReadString(Section, "TextFontName", "Arial"));
-  TextFontSizeCB->SetText(R.ReadString(Section, "TextFontSize", "10"));
+  TextFontSizeCB->SetText(IntToStr(frEditorFontSize(R.ReadString(Section, "TextFontSize", "10"))));
   ShowFontName(ScriptFontNameCB, R.ReadString(Section, "ScriptFontName", "Courier New"));
-  ScriptFontSizeCB->SetText(R.ReadString(Section, "ScriptFontSize", "10"));
+  ScriptFontSizeCB->SetText(IntToStr(frEditorFontSize(R.ReadString(Section, "ScriptFontSize", "10"))));
   const bool UseObjectFont = R.ReadBool(Section, "UseDefaultFont", true);
   ERB1->SetChecked(UseObjectFont);
   ERB2->SetChecked(!UseObjectFont);
@@ -139,7 +147,7 @@ void TfrDesOptionsForm::FontChange(TObject*) {
     TFont* F = Panel->Font();
     F->SetCharset(TFontCharset(frCharset));
     F->SetName(Boxes.first->Text());
-    F->SetSize(StrToInt(Boxes.second->Text()));
+    F->SetSize(frEditorFontSize(Boxes.second->Text()));
   }
 }
 
@@ -150,8 +158,8 @@ void TfrDesOptionsForm::FormHide(TObject*) {
   TRegIniFile R(frDesignerRegRoot);
   const String Section = FontSection();
   R.WriteString(Section, "TextFontName", TextFontNameCB->Text());
-  R.WriteString(Section, "TextFontSize", TextFontSizeCB->Text());
+  R.WriteString(Section, "TextFontSize", IntToStr(frEditorFontSize(TextFontSizeCB->Text())));
   R.WriteString(Section, "ScriptFontName", ScriptFontNameCB->Text());
-  R.WriteString(Section, "ScriptFontSize", ScriptFontSizeCB->Text());
+  R.WriteString(Section, "ScriptFontSize", IntToStr(frEditorFontSize(ScriptFontSizeCB->Text())));
   R.WriteBool(Section, "UseDefaultFont", ERB1->Checked());
 }

@@ -8,6 +8,9 @@
 #include "platform/Forms.h"
 #include "platform/StdCtrls.h"
 
+// An editor's font size from the text the options store; 10 when the text is no size an editor can show.
+Integer frEditorFontSize(const String& Text);
+
 class TfrDesOptionsForm : public TForm {
   DECLARE_CLASS(TfrDesOptionsForm, TForm)
   explicit TfrDesOptionsForm(TComponent* owner);

@@ -5,6 +5,7 @@
 #include "platform/Registry.h"
 #include "report/FR_Dock.h"
 #include "reportdesigner/FR_Desgn.h"
+#include "reportdesigner/FR_DsOpt.h"
 #include "report/FR_Intrp.h"
 #include "report/FR_Utils.h"
 
@@ -128,8 +129,8 @@ TModalResult TfrEditorForm::ShowEditor(TfrView* View) {
   const String Section = "Form\\" + (frDesigner ? frDesigner->Name() : String("TfrDesignerForm"));
   const String TextFont = Reg.ReadString(Section, "TextFontName", "Arial");
   const String ScriptFont = Reg.ReadString(Section, "ScriptFontName", "Courier New");
-  const Integer TextSize = Reg.ReadInteger(Section, "TextFontSize", 10);
-  const Integer ScriptSize = Reg.ReadInteger(Section, "ScriptFontSize", 10);
+  const Integer TextSize = frEditorFontSize(Reg.ReadString(Section, "TextFontSize", "10"));
+  const Integer ScriptSize = frEditorFontSize(Reg.ReadString(Section, "ScriptFontSize", "10"));
   const bool UseObjectFont = Reg.ReadBool(Section, "UseDefaultFont", true);
   M1->Lines()->Assign(View->Memo.get());
   if (View->Script->Count() == 0) M2->SetText(ScriptTemplate);

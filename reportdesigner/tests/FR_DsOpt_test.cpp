@@ -49,6 +49,30 @@ TEST_F(FrDsOptTest, TheEditorPageStartsFromDefaultsAndOnlyOkWritesIt) {
   EXPECT_FALSE(R.ReadBool(Section(), "UseDefaultFont", true));
 }
 
+// A damaged stored size opens as 10; a size typed that an editor cannot show is saved as 10.
+TEST_F(FrDsOptTest, EditorFontSizesOutOfReachShowAndSaveAsTen) {
+  Open();
+  {
+    TRegIniFile R(frDesignerRegRoot);
+    R.WriteString(Section(), "TextFontSize", "0");
+    R.WriteString(Section(), "ScriptFontSize", "big");
+  }
+  SetModalFormHook<TfrDesOptionsForm>([](TCustomForm* Form) {
+    auto* F = static_cast<TfrDesOptionsForm*>(Form);
+    EXPECT_EQ(F->TextFontSizeCB->Text(), "10");
+    EXPECT_EQ(F->ScriptFontSizeCB->Text(), "10");
+    F->ScriptFontSizeCB->SetText("9x");
+    F->FontChange(F->ScriptFontSizeCB);
+    EXPECT_EQ(F->SampleScriptPanel->Font()->Size(), 10);
+    F->TextFontSizeCB->SetText("5000");
+    return mrOk;
+  });
+  D->N14->Click();
+  TRegIniFile R(frDesignerRegRoot);
+  EXPECT_EQ(R.ReadString(Section(), "TextFontSize", ""), "10");
+  EXPECT_EQ(R.ReadString(Section(), "ScriptFontSize", ""), "10");
+}
+
 TEST_F(FrDsOptTest, TheDesignerPageLoadsAndAppliesTheWorkAreaSettings) {
   Open(-1);
   // A first start: the page at the right of the work area, with its margin.

@@ -141,6 +141,40 @@ TEST_F(FrEditTest, FontsComeFromTheDesignersSettings) {
   EXPECT_EQ(Fonts, "Times New Roman 14, Arial 10");
 }
 
+// A size nobody could read or fit on a line falls back to 10 rather than reaching the editor.
+TEST_F(FrEditTest, StoredFontSizesOutOfReachFallBack) {
+  auto* M = Add<TfrMemoView>(0, 10, 10, 96, 18);
+  Open();
+  const struct {
+    const char* Stored;  // nullptr: a registry integer of Number
+    Integer Number;
+    Integer Shown;
+  } Cases[] = {{"14", 0, 14}, {"0", 0, 10}, {"-12", 0, 10}, {"2147483647", 0, 10}, {"twelve", 0, 10},
+               {"", 0, 10},   {nullptr, 0, 10}, {nullptr, -8, 10}, {nullptr, 100000, 10}, {nullptr, 16, 16}};
+  for (const auto& C : Cases) {
+    {
+      TRegistry R;
+      ASSERT_TRUE(R.OpenKey(frDesignerRegRoot + "\\Form\\" + D->Name(), true));
+      R.WriteBool("UseDefaultFont", false);
+      for (const char* Name : {"TextFontSize", "ScriptFontSize"})
+        if (C.Stored) R.WriteString(Name, C.Stored);
+        else R.WriteInteger(Name, C.Number);
+    }
+    SelectOnly(M);
+    Integer Text = 0, Script = 0;
+    Edit([&](TfrEditorForm* F) {
+      Text = F->M1->Font()->Size();
+      Script = F->M2->Font()->Size();
+      return mrCancel;
+    });
+    const String Case = C.Stored ? String(C.Stored) : IntToStr(C.Number);
+    EXPECT_EQ(Text, C.Shown) << Case;
+    EXPECT_EQ(Script, C.Shown) << Case;
+  }
+  TRegistry R;
+  R.DeleteKey(frDesignerRegRoot + "\\Form\\" + D->Name());
+}
+
 TEST_F(FrEditTest, DoubleClicksOpenTheRightEditorOrNone) {
   auto* Footer = AddBand(btPageFooter, 300, 30);
   Report->Pages->Add();
