@@ -409,6 +409,7 @@ void TfrmMain::btnHelpClick(TObject* Sender) {
 }
 
 void TfrmMain::btnSaveClick(TObject* Sender) {
+  TRegistryBatch Batch;
   TRegistry Reg;
   Reg.SetRootKey(HKEY_CURRENT_USER);
   if (!Reg.OpenKey(VeltraneSettingsKey, true)) return;

@@ -143,6 +143,7 @@ void TfrmLogin::btnExitClick(TObject* Sender) { Close(); }
 
 void TfrmLogin::BtnSaveClick(TObject* Sender) {
   OraUserSession->SetConnected(false);
+  TRegistryBatch Batch;
   TRegistry Reg;
   Reg.SetRootKey(HKEY_CURRENT_USER);
   try {

@@ -74,6 +74,7 @@ bool IsLayoutSection(const String& name, const String& base) {
 }  // namespace
 
 void TCustomdxDBGrid::SaveToRegistry(const String& path) {
+  TRegistryBatch batch;  // the whole layout in one write
   std::unique_ptr<TRegIniFile> store(new TRegIniFile(String()));
   StoreLayout(store.get(), path);
 }

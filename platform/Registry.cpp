@@ -77,6 +77,7 @@ struct Hive {
   String FileName;  // below the registry directory
   RegKey Top;
   bool Loaded = false;
+  bool Dirty = false;  // changed in a batch and not yet written
   TFileStamp Stamp;
 };
 
@@ -463,7 +464,8 @@ Hive& HiveOf(HKEY root) {
     AdoptOldHiveFile(root, h);
   }
   TFileStamp now = GetFileStamp(HivePath(h));
-  if (!h.Loaded || !(now == h.Stamp)) {
+  // Changes waiting for their batch's end win over the file, as they would once written.
+  if (!h.Loaded || (!h.Dirty && !(now == h.Stamp))) {
     Load(h);
     h.Loaded = true;
     h.Stamp = now;
@@ -475,6 +477,7 @@ Hive& HiveOf(HKEY root) {
 // password.
 void Save(HKEY root, Hive& h) {
   Store& s = TheStore();
+  h.Dirty = false;
   String error = HivePath(h).empty() ? String("no directory for the registry files")
                                      : WriteFileAtomically(HivePath(h), Serialize(h, root), true, true);
   if (error.empty()) {
@@ -484,6 +487,20 @@ void Save(HKEY root, Hive& h) {
   }
   if (error != s.LastSaveError) Warn("cannot save the registry: " + error);
   s.LastSaveError = error;
+}
+
+// Registry batches open on this thread (TRegistryBatch).
+thread_local int BatchDepth = 0;
+
+// A change is written at once, or once when the thread's outermost batch ends.
+void Changed(HKEY root, Hive& h) {
+  if (BatchDepth > 0) h.Dirty = true;
+  else Save(root, h);
+}
+
+void SaveDirtyHives() {
+  for (auto& [root, h] : TheStore().Hives)
+    if (h.Dirty) Save(root, h);
 }
 
 std::vector<String> SplitPath(const char* path) {
@@ -568,7 +585,7 @@ LongInt OpenOrCreate(HKEY key, const char* subKey, REGSAM sam, bool create, HKEY
     h.Path.push_back(next->Name);
     k = next;
   }
-  if (created) Save(t.H.Root, *t.HivePtr);
+  if (created) Changed(t.H.Root, *t.HivePtr);
   if (disposition) *disposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
   *result = NewHandle(h);
   return ERROR_SUCCESS;
@@ -610,6 +627,7 @@ String RegistryDirectory() {
 void SetRegistryDirectory(const String& Dir) {
   Store& s = TheStore();
   std::lock_guard<std::recursive_mutex> g(s.Lock);
+  SaveDirtyHives();
   s.Dir = Dir;
   s.ResolvedDir.clear();
   s.Hives.clear();
@@ -620,6 +638,7 @@ void SetRegistryDirectory(const String& Dir) {
 void ResetRegistry() {
   Store& s = TheStore();
   std::lock_guard<std::recursive_mutex> g(s.Lock);
+  SaveDirtyHives();
   s.Hives.clear();
   s.Handles.clear();
 }
@@ -663,7 +682,18 @@ LongInt RegCloseKey(HKEY Key) {
 
 LongInt RegFlushKey(HKEY Key) {
   std::lock_guard<std::recursive_mutex> g(TheStore().Lock);
-  return Open(Key, 0).Error;
+  Target t = Open(Key, 0);
+  if (t.Error) return t.Error;
+  if (t.HivePtr->Dirty) Save(t.H.Root, *t.HivePtr);
+  return ERROR_SUCCESS;
+}
+
+TRegistryBatch::TRegistryBatch() { ++BatchDepth; }
+
+TRegistryBatch::~TRegistryBatch() {
+  if (--BatchDepth > 0) return;
+  std::lock_guard<std::recursive_mutex> g(TheStore().Lock);
+  SaveDirtyHives();
 }
 
 LongInt RegQueryValueEx(HKEY Key, const char* ValueName, DWORD*, DWORD* Type, Byte* Data,
@@ -685,7 +715,7 @@ LongInt RegSetValueEx(HKEY Key, const char* ValueName, DWORD, DWORD Type, const 
   if (t.Error) return t.Error;
   t.Key->SetValue(ValueName ? ValueName : "", Type,
                   Size ? std::string(reinterpret_cast<const char*>(Data), Size) : std::string());
-  Save(t.H.Root, *t.HivePtr);
+  Changed(t.H.Root, *t.HivePtr);
   return ERROR_SUCCESS;
 }
 
@@ -696,7 +726,7 @@ LongInt RegDeleteValue(HKEY Key, const char* ValueName) {
   RegValue* v = t.Key->Value(ValueName ? ValueName : "");
   if (!v) return ERROR_FILE_NOT_FOUND;
   t.Key->Values.erase(t.Key->Values.begin() + (v - t.Key->Values.data()));
-  Save(t.H.Root, *t.HivePtr);
+  Changed(t.H.Root, *t.HivePtr);
   return ERROR_SUCCESS;
 }
 
@@ -713,7 +743,7 @@ LongInt RegDeleteKey(HKEY Key, const char* SubKey) {
   if (!victim) return ERROR_FILE_NOT_FOUND;
   if (!victim->Subkeys.empty()) return ERROR_ACCESS_DENIED;
   parent->Subkeys.erase(Fold(last));
-  Save(t.H.Root, *t.HivePtr);
+  Changed(t.H.Root, *t.HivePtr);
   return ERROR_SUCCESS;
 }
 
@@ -919,6 +949,7 @@ bool TRegistry::DeleteKey(const String& Key) {
   String s = WithoutRoot(Key);
   // An empty path names the base key itself: refuse rather than empty it.
   if (SplitPath(s.c_str()).empty()) return false;
+  TRegistryBatch batch;  // the whole tree in one write
   return DeleteTree(GetBaseKey(IsRelative(Key)), s);
 }
 

@@ -97,6 +97,7 @@ LongInt RegOpenKeyEx(HKEY Key, const char* SubKey, DWORD Options, REGSAM Sam, HK
 LongInt RegCreateKeyEx(HKEY Key, const char* SubKey, DWORD Reserved, char* Class, DWORD Options,
                        REGSAM Sam, void* Security, HKEY* Result, DWORD* Disposition);
 LongInt RegCloseKey(HKEY Key);
+// Writes the key's hive now when it holds changes of an unfinished batch.
 LongInt RegFlushKey(HKEY Key);
 // Data and Size may be null to ask for the type or the size. A buffer too
 // small gives ERROR_MORE_DATA with *Size set to the size needed.
@@ -117,6 +118,17 @@ LongInt RegQueryInfoKey(HKEY Key, char* Class, DWORD* ClassSize, DWORD* Reserved
                         DWORD* MaxSubKeyLen, DWORD* MaxClassLen, DWORD* Values,
                         DWORD* MaxValueNameLen, DWORD* MaxValueLen, DWORD* SecurityDescriptor,
                         void* LastWriteTime);
+
+// A save of many settings in one rewrite of the file: changes this thread makes while a batch is open
+// stay in memory (this process reads them) and reach the file, synced, when its outermost batch ends, so
+// all of the save is on disk when it returns. Outside a batch every change is written at once.
+class TRegistryBatch {
+public:
+  TRegistryBatch();
+  ~TRegistryBatch();
+  TRegistryBatch(const TRegistryBatch&) = delete;
+  TRegistryBatch& operator=(const TRegistryBatch&) = delete;
+};
 
 // --- TRegistry -----------------------------------------------------------
 
@@ -147,7 +159,7 @@ class TRegistry : public TObject {
   void SetRootKey(HKEY Value);
   REGSAM Access() const { return FAccess; }
   void SetAccess(REGSAM Value) { FAccess = Value; }
-  // Accepted for compatibility: every change is written at once.
+  // Accepted for compatibility: every change is written at once (outside a TRegistryBatch).
   bool LazyWrite() const { return FLazyWrite; }
   void SetLazyWrite(bool Value) { FLazyWrite = Value; }
   HKEY CurrentKey() const { return FCurrentKey; }

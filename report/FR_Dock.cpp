@@ -594,6 +594,7 @@ Integer ReadExtent(TRegIniFile& Ini, const String& S, const String& Name, Intege
 }  // namespace
 
 void WriteToolBarSettings(TfrToolBar* ToolBar) {
+  TRegistryBatch Batch;
   TRegIniFile Ini(frRegRootKey);
   String S = ToolBarSection + ToolBar->Name();
   Ini.WriteBool(S, "isFloat", ToolBar->IsFloat());
@@ -636,6 +637,7 @@ void ReadToolBarSettings(TfrToolBar* ToolBar) {
 }
 
 void WriteFormSettings(TCustomForm* Form) {
+  TRegistryBatch Batch;
   TRegIniFile Ini(frRegRootKey);
   String S = FormSection + Form->ClassName();
   Ini.WriteInteger(S, "XPosition", Form->Left());

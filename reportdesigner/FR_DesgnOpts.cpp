@@ -61,6 +61,7 @@ void TfrDesignerForm::ReadDesignerOptions() {
 }
 
 void TfrDesignerForm::WriteDesignerOptions() {
+  TRegistryBatch Batch;  // the designer's and the inspector's settings in one write
   TRegIniFile Ini(frDesignerRegRoot);
   const String S = FormKey + ClassName();
   Ini.WriteBool(S, "GridShow", ShowGrid);

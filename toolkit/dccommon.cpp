@@ -178,6 +178,7 @@ void SaveFormPlacement(TWinControl* Control, const String& Key) {
   wp.length = sizeof(WINDOWPLACEMENT);
   GetWindowPlacement(Control->Handle(), &wp);
   const String path = PlacementKey(Key);
+  TRegistryBatch batch;
   WriteRegBinary(path + "WinPos", &wp, sizeof(wp));
   if (auto* form = dynamic_cast<TCustomForm*>(Control))
     WriteToRegistry(path + "WindowState", Variant(static_cast<Integer>(form->WindowState())));
@@ -660,6 +661,7 @@ void TDCPropStore::Save() {
   OnSaveChanges(this, handled);
   if (handled) return;
   const String key = EffectiveKey();
+  TRegistryBatch batch;
   TMemoryStream stream;
   SaveToStream(&stream);
   WriteLongRegBinary(key, stream.Memory(), static_cast<Integer>(stream.Size()));

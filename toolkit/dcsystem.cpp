@@ -846,6 +846,7 @@ Integer ReadRegBinary(const String& Name, void* Buffer, Integer Size) {
 }
 
 void WriteLongRegBinary(const String& Name, const void* Buffer, Integer Size) {
+  TRegistryBatch batch;  // the header and its chunks in one write
   if (NTPlatform) {
     WriteRegBinary(Name, Buffer, Size);
     return;
@@ -937,6 +938,7 @@ void ReadStringsFromRegistry(const String& Name, TStrings* Strings) {
 }
 
 void SaveComponentToRegistry(const String& Name, TPersistent* Instance, bool AsText) {
+  TRegistryBatch batch;
   TRegistryStream stream(Name, fmCreate);
   if (AsText) SaveComponentToTextStream(&stream, Instance);
   else WriteComponentToStream(&stream, Instance);
@@ -1038,7 +1040,11 @@ void TransferProperties(TPersistent* Instance, const String& Key, bool Reading) 
 
 void LoadPropertiesFromRegistry(TPersistent* Instance, const String& Key) { TransferProperties(Instance, Key, true); }
 
-void SavePropertiesToRegistry(TPersistent* Instance, const String& Key) { TransferProperties(Instance, Key, false); }
+void SavePropertiesToRegistry(TPersistent* Instance, const String& Key) {
+  // Every property in one rewrite of the settings file.
+  TRegistryBatch batch;
+  TransferProperties(Instance, Key, false);
+}
 
 void TOptionExt::AfterConstruction() {
   TPersistent::AfterConstruction();
@@ -1167,11 +1173,14 @@ void FinalizeDCSystem() {
 void SaveAndFreeOptionMasters() {
   auto& masters = Masters();
   std::exception_ptr first;
-  for (auto& [name, master] : masters) {
-    try {
-      master->Save();
-    } catch (...) {
-      if (!first) first = std::current_exception();
+  {
+    TRegistryBatch batch;
+    for (auto& [name, master] : masters) {
+      try {
+        master->Save();
+      } catch (...) {
+        if (!first) first = std::current_exception();
+      }
     }
   }
   while (!masters.empty()) {

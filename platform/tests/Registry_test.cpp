@@ -258,6 +258,61 @@ TEST_F(RegistryTest, TheFileIsReadableAndChangesOnDiskAreSeen) {
   EXPECT_EQ(reg.ReadInteger("Count"), 42);
 }
 
+// A save of many settings rewrites the file once, when its outermost batch ends, and all of it is on disk
+// then; meanwhile this process reads its own changes. Outside a batch each change is written at once.
+TEST_F(RegistryTest, ABatchWritesTheFileOnceWhenItEnds) {
+  const String Key = Base.substr(1);
+  {
+    TRegIniFile seed(Key);
+    seed.WriteInteger("Old", "V", 1);
+    seed.WriteInteger("Gone", "V", 1);
+  }
+  TFileWriteCounter writes(UserFile());
+  {
+    TRegistryBatch outer;
+    {
+      TRegistryBatch inner;
+      TRegIniFile ini(Key);
+      for (int i = 0; i < 40; ++i) ini.WriteInteger("S" + std::to_string(i % 4), "V" + std::to_string(i), i);
+      ini.EraseSection("Gone");
+      ini.DeleteKey("Old", "V");
+    }
+    EXPECT_EQ(writes.Count(), 0);
+    EXPECT_EQ(ReadTextFile(UserFile()).find("V39"), std::string::npos);
+    TRegIniFile mine(Key);
+    EXPECT_EQ(mine.ReadInteger("S3", "V39", -1), 39);
+    EXPECT_FALSE(mine.KeyExists("Gone"));
+  }
+  EXPECT_EQ(writes.Count(), 1);
+  // On disk as it stands, for a program started afresh.
+  ResetRegistry();
+  {
+    TRegIniFile fresh(Key);
+    EXPECT_EQ(fresh.ReadInteger("S0", "V36", -1), 36);
+    EXPECT_EQ(fresh.ReadInteger("S3", "V39", -1), 39);
+    EXPECT_FALSE(fresh.KeyExists("Gone"));
+    EXPECT_EQ(fresh.ReadInteger("Old", "V", -1), -1);
+  }
+  // A flush writes at once, inside a batch too; a tree deleted is one write.
+  {
+    TRegistryBatch batch;
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey(Base, false));
+    reg.WriteInteger("Flushed", 1);
+    EXPECT_EQ(RegFlushKey(reg.CurrentKey()), ERROR_SUCCESS);
+    EXPECT_EQ(writes.Count(), 2);
+    EXPECT_NE(ReadTextFile(UserFile()).find("Flushed"), std::string::npos);
+  }
+  EXPECT_EQ(writes.Count(), 2);
+  TRegistry reg;
+  ASSERT_TRUE(reg.DeleteKey(Base));
+  EXPECT_EQ(writes.Count(), 3);
+  ASSERT_TRUE(reg.OpenKey(Base, true));
+  reg.WriteInteger("A", 1);
+  reg.WriteInteger("B", 2);
+  EXPECT_EQ(writes.Count(), 6);
+}
+
 TEST_F(RegistryTest, ADamagedFileIsSetAsideAndTheStoreStartsEmpty) {
   {
     TRegistry reg;
@@ -322,17 +377,18 @@ TEST_F(RegistryTest, DeepKeyPathsSaveOnceAndTooDeepOnesAreSetAside) {
     reg.WriteInteger("W", 8);
     EXPECT_LT(fs::file_size(UserFile()), 2 * path(500).size());
   }
-  // Set aside, then saved afresh, in time linear in the depth: ten times as deep takes about ten times as
-  // long, not a hundred (a ratio, so a loaded machine does not fail it).
+  // Set aside, then saved afresh, in work linear in the depth: ten times as deep costs about ten times as
+  // much, not a hundred (a ratio of this thread's processor time, so neither a loaded machine nor a slow
+  // disk fails it).
   auto setAside = [&](int levels) {
     WriteTextFile(UserFile(), "[" + path(levels) + "]\n\"V\"=dword:7\n");
-    auto start = std::chrono::steady_clock::now();
+    auto start = ThreadCpuTime();
     ResetRegistry();
     TRegistry reg;
     EXPECT_FALSE(reg.KeyExists("\\Software"));
     EXPECT_TRUE(reg.OpenKey("\\Software", true));
     reg.WriteInteger("Fresh", 1);
-    return std::chrono::steady_clock::now() - start;
+    return ThreadCpuTime() - start;
   };
   const auto shallow = setAside(1000), deep = setAside(10000);
   EXPECT_LT(deep, 30 * shallow + std::chrono::milliseconds(200));

@@ -1,7 +1,13 @@
-// Temporary directories and whole-file reads and writes for tests.
+// Temporary directories, whole-file reads and writes, and what tests measure of the work on them.
 #pragma once
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdlib>
+#include <ctime>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -42,3 +48,42 @@ inline void WriteTextFile(const std::filesystem::path& p, const std::string& tex
   std::ofstream out(p, std::ios::binary | std::ios::trunc);
   out << text;
 }
+
+// Processor time of the calling thread: unlike the wall clock, other programs on a loaded machine and
+// waits for the disk do not stretch it, so a test may compare two sizes of one piece of work by it.
+inline std::chrono::nanoseconds ThreadCpuTime() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+}
+
+// Counts, from its making on, how often a file is written whole: replaced by a rename onto its name (as
+// files are saved safely) or written and closed in place.
+class TFileWriteCounter {
+public:
+  explicit TFileWriteCounter(const std::filesystem::path& file) : FName(file.filename().string()) {
+    FFd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (FFd < 0 || inotify_add_watch(FFd, file.parent_path().c_str(), IN_MOVED_TO | IN_CLOSE_WRITE) < 0)
+      throw std::runtime_error("cannot watch " + file.parent_path().string());
+  }
+  ~TFileWriteCounter() { close(FFd); }
+  TFileWriteCounter(const TFileWriteCounter&) = delete;
+  TFileWriteCounter& operator=(const TFileWriteCounter&) = delete;
+
+  int Count() {
+    alignas(inotify_event) char buffer[16384];
+    for (ssize_t n; (n = read(FFd, buffer, sizeof buffer)) > 0;)
+      for (ssize_t at = 0; at < n;) {
+        inotify_event event;
+        std::memcpy(&event, buffer + at, sizeof event);
+        if (event.len > 0 && FName == buffer + at + sizeof event) ++FCount;
+        at += static_cast<ssize_t>(sizeof event + event.len);
+      }
+    return FCount;
+  }
+
+private:
+  std::string FName;
+  int FFd = -1;
+  int FCount = 0;
+};

@@ -5,6 +5,7 @@
 
 #include "platform/Registry.h"
 #include "platform/ShellApi.h"
+#include "platform/tests/TestFiles.h"
 #include "report/FR_Dock.h"
 #include "report/FR_View.h"
 #include "reportdesigner/FR_About.h"
@@ -37,8 +38,13 @@ TEST_F(FrDesgnOptsTest, TheInspectorsSplitAndVisibilityOutliveTheWindow) {
   EXPECT_EQ(D->Insp->SplitPos, 75);
   D->Insp->SetSplitPos(110);
   D->Insp->Hide();
-  delete D;
-  D = nullptr;
+  {
+    // Closing writes the designer's and the inspector's settings in one rewrite of the file.
+    TFileWriteCounter Writes(RegistryFileName(HKEY_CURRENT_USER));
+    delete D;
+    D = nullptr;
+    EXPECT_EQ(Writes.Count(), 1);
+  }
   {
     TRegIniFile Ini(frDesignerRegRoot);
     EXPECT_EQ(Ini.ReadInteger("Form\\TfrInspForm", "SplitPos", 0), 110);

@@ -1,6 +1,7 @@
 #include "toolkit/dcsystem.h"
 
 #include "platform/Modules.h"
+#include "platform/tests/TestFiles.h"
 #include "toolkit/tests/TempRegistry.h"
 
 #include <gtest/gtest.h>
@@ -183,7 +184,12 @@ TEST_F(OptionsTest, CollectionsAndNestedObjectsAreStoredBelowTheKey) {
   item->Name = "Keyword";
   item->Color = 255;
   master->Margins->Left = 4;
-  master->Save();
+  {
+    // The whole of it in one rewrite of the settings file.
+    TFileWriteCounter writes(RegistryFileName(HKEY_CURRENT_USER));
+    master->Save();
+    EXPECT_EQ(writes.Count(), 1);
+  }
   {
     TRegistry reg;
     ASSERT_TRUE(reg.OpenKeyReadOnly(Base + "\\Editor\\Styles\\Margins"));
