@@ -109,27 +109,30 @@ TEST_F(IniFileTest, SectionsAreListedErasedAndDeleted) {
   EXPECT_EQ(Read(), "[Form_Grid]\nShowGrid=1\n[Form_Grid\\Columns\\Col2]\nWidth=20\n[Other]\nB=2\n");
 }
 
-// Linear, not quadratic: ten times the sections take about ten times as long, not a hundred (a ratio, so a
-// loaded machine does not fail it).
+// Linear, not quadratic: listing the sections of a large file costs at most about ten times what reading
+// the file costs, where a quadratic listing costs hundreds of times as much. Both are measured on the same
+// data in the same round, as this thread's processor time, so a machine busy with other programs slows
+// both alike; it would have to favour the reading in every round to fail the test.
 TEST_F(IniFileTest, ManySectionsListInLinearTime) {
-  auto listing = [this](int count) {
-    std::string text;
-    for (int i = 0; i < count; ++i) text += "[S" + std::to_string(i) + "]\nK=1\n";
-    text += "[s0]\n";
-    Write(text);
+  const int count = 32000;
+  std::string text;
+  for (int i = 0; i < count; ++i) text += "[S" + std::to_string(i) + "]\nK=1\n";
+  text += "[s0]\n";
+  Write(text);
+  std::chrono::nanoseconds reading{}, listing{};
+  for (int round = 0; round < 3; ++round) {
+    auto start = ThreadCpuTime();
     TMemIniFile ini(File);
-    auto best = std::chrono::steady_clock::duration::max();
-    for (int round = 0; round < 3; ++round) {
-      auto start = std::chrono::steady_clock::now();
-      std::vector<String> names = ini.SectionNames();
-      best = std::min(best, std::chrono::steady_clock::now() - start);
-      EXPECT_EQ(names.size(), static_cast<size_t>(count));
-      EXPECT_EQ(names.back(), "S" + std::to_string(count - 1));
-    }
-    return best;
-  };
-  const auto small = listing(6000), large = listing(60000);
-  EXPECT_LT(large, 30 * small + std::chrono::milliseconds(200));
+    reading = ThreadCpuTime() - start;
+    start = ThreadCpuTime();
+    std::vector<String> names = ini.SectionNames();
+    listing = ThreadCpuTime() - start;
+    ASSERT_EQ(names.size(), static_cast<size_t>(count));
+    EXPECT_EQ(names.back(), "S" + std::to_string(count - 1));
+    if (listing < 50 * reading) break;
+  }
+  EXPECT_LT(listing, 50 * reading) << "reading the file took " << reading.count() << " ns, listing its sections "
+                                   << listing.count() << " ns";
 }
 
 // The last value of a file without a final line end may end in CR; saving keeps it.
