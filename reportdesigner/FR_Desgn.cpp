@@ -6,6 +6,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Forms.h"
 #include "platform/Resources.h"
+#include "platform/Registry.h"
 #include "platform/WinGdi.h"
 #include "report/FR_Dock.h"
 #include "report/FR_Utils.h"
@@ -1024,6 +1025,7 @@ TfrDesignerForm::~TfrDesignerForm() {
   BindEditors(false);
   ClearUndoBuffer();
   ClearRedoBuffer();
+  TRegistryBatch Batch;  // the settings of every window of the designer in one write
   if (FShown) WriteDesignerOptions();
   ShowFieldsWindow(false);
   if (CurReport) CurReport->FileName = FileName;

@@ -142,6 +142,7 @@ void TfrInsFieldsForm::FieldsLBStartDrag(TObject*, TDragObject*&) { TakeChoice()
 void TfrInsFieldsForm::FieldsLBDblClick(TObject*) { SetModalResult(mrOk); }
 
 void TfrInsFieldsForm::FormHide(TObject*) {
+  TRegistryBatch Batch;
   WriteFormSettings(this);
   TRegIniFile(frDesignerRegRoot).WriteInteger(FieldsFormKey + ClassName(), "SplitterPos", DatasetsLB->Height());
   TakeChoice();

@@ -39,7 +39,7 @@ TEST_F(FrDesgnOptsTest, TheInspectorsSplitAndVisibilityOutliveTheWindow) {
   D->Insp->SetSplitPos(110);
   D->Insp->Hide();
   {
-    // Closing writes the designer's and the inspector's settings in one rewrite of the file.
+    // Closing writes the settings of the designer and its tool windows in one rewrite of the file.
     TFileWriteCounter Writes(RegistryFileName(HKEY_CURRENT_USER));
     delete D;
     D = nullptr;
