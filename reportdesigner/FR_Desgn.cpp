@@ -1002,6 +1002,11 @@ TfrDesignerForm::TfrDesignerForm(TComponent* owner) : TfrReportDesigner(owner) {
   ScrollBox1->SetAlign(alClient);
   ScrollBox1->SetColor(clGray);
   ScrollBox1->SetAutoScroll(false);
+  // The page's place follows the box's own width: the window's resize comes before the box is
+  // laid out anew, and docked tools narrow the box with no resize of the window at all.
+  ScrollBox1->OnResize = [this](TObject*) {
+    if (!FBusy && PageView) PageView->SetPage();
+  };
   PageView = new TfrDesignerPage(this);
   PageView->SetName("PageView");
   PageView->SetParent(ScrollBox1);

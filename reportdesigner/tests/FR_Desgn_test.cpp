@@ -827,3 +827,34 @@ TEST_F(FrDesgnTest, OutlineDisplayMovesOutlinesAndPaintsTheObjectsOnRelease) {
   EXPECT_EQ(cctest::pixel(D->PageView, 41, 56), cctest::sys(clWhite));
   EXPECT_EQ(cctest::pixel(D->PageView, 80, 56), cctest::sys(clBlack));
 }
+
+// The page keeps its place by the option whatever narrows or widens the scroll box: maximising, or
+// a tool docked beside it, which leaves the window as it was.
+TEST_F(FrDesgnTest, PageKeepsItsPlaceWhenTheScrollBoxChangesWidth) {
+  struct Case {
+    Integer Position;
+    const char* Place;
+  } Cases[] = {{3, "left"}, {5, "centre"}, {4, "right"}};
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Place);
+    Open(C.Position);
+    auto Placed = [&] {
+      Integer Free = D->ScrollBox1->ClientWidth() - D->PageView->Width();
+      ASSERT_GT(Free, 20);
+      Integer Expected = C.Position == 3 ? 10 : C.Position == 5 ? Free / 2 : Free - 11;
+      EXPECT_EQ(D->PageView->Left(), Expected);
+    };
+    D->SetWindowState(wsMaximized);
+    Application->ProcessMessages();
+    Placed();
+    auto* Docked = new TPanel(D);
+    Docked->SetWidth(60);
+    Docked->SetAlign(alRight);
+    Docked->SetParent(D);
+    Application->ProcessMessages();
+    Placed();
+    cctest::savePng(D, (String("designer-page-") + C.Place + ".png").c_str());
+    delete D;
+    D = nullptr;
+  }
+}
