@@ -148,7 +148,9 @@ void TInplaceEdit::Dispatch(TMessage& m) {
       if (FGrid && !FGrid->CanEditModify()) return;
       break;
     case WM_GETDLGCODE:
-      m.Result = DLGC_WANTARROWS | DLGC_WANTCHARS | DLGC_WANTALLKEYS;
+      // Not Enter and Esc: on a dialog they press its default and cancel buttons (the typed text
+      // is in the cell already); elsewhere they still come here.
+      m.Result = DLGC_WANTARROWS | DLGC_WANTCHARS;
       if (FGrid && FGrid->Options().Contains(goTabs)) m.Result |= DLGC_WANTTAB;
       return;
     default: break;
@@ -1192,7 +1194,6 @@ void TCustomGrid::Dispatch(TMessage& m) {
     case WM_GETDLGCODE:
       m.Result = DLGC_WANTARROWS | DLGC_WANTCHARS;
       if (FOptions.Contains(goTabs)) m.Result |= DLGC_WANTTAB;
-      if (FOptions.Contains(goEditing)) m.Result |= DLGC_WANTALLKEYS;
       return;
     case WM_ERASEBKGND: m.Result = 1; return;
     case WM_SIZE:

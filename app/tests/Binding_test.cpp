@@ -147,6 +147,38 @@ TEST_F(BindingTest, CancelLeavesTheDatesDeclaredAndReportsIt) {
   EXPECT_EQ(Variables(&D), (std::vector<String>{":START_DATE=05-Jan-2024 (5)", ":END_DATE=04-Apr-2024 (5)"}));
 }
 
+// Typed into the grid's editor, Enter presses OK with the text taken and Esc presses Cancel.
+TEST_F(BindingTest, EnterAndEscInTheGridAnswerTheDialog) {
+  struct Case {
+    BYTE Key;
+    TModalResult Pressed;
+    bool Bound;
+  } Cases[] = {{VK_RETURN, mrOk, true}, {VK_ESCAPE, mrCancel, false}};
+  Host.Like = false;
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Key == VK_RETURN ? "Enter" : "Esc");
+    TModalResult Seen = mrNone;
+    bool Editing = false;
+    Hook<TfrmQParams>([&](TfrmQParams* D) {
+      TRect R = D->SG->CellRect(2, 1);
+      cctest::click(D->SG, (R.Left + R.Right) / 2, (R.Top + R.Bottom) / 2);
+      Type("Arden");
+      Editing = D->SG->EditorMode();
+      Key(C.Key);
+      Seen = D->ModalResult();
+      // Not answered by the key: closed here rather than left waiting.
+      return Seen == mrNone ? mrCancel : mrNone;
+    });
+    TOracleQuery Q(nullptr);
+    EXPECT_EQ(BindVariables(Host, &Q, "select * from CUSTOMERS where NAME like :LIKE_NAME"), C.Bound);
+    EXPECT_TRUE(Editing);
+    EXPECT_EQ(Seen, C.Pressed);
+    if (C.Bound) {
+      EXPECT_EQ(Q.GetVariable("LIKE_NAME").AsString(), "Arden");
+    }
+  }
+}
+
 TEST_F(BindingTest, TheTypeMenuChoosesHowAValueBinds) {
   struct Case {
     void (TfrmQParams::*Item)(TObject*);
