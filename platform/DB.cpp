@@ -1645,6 +1645,11 @@ void TDataSet::DataEvent(TDataEvent Event, NativeInt Info) {
       break;
   }
   if (!ControlsDisabled() && FState != dsBlockRead) {
+    // Every move sends events: a lone source needs no copy of the list.
+    if (FDataSources.size() == 1) {
+      FDataSources.front()->DataEvent(Event, Info);
+      return;
+    }
     // A copy: a handler may attach or detach data sources.
     for (TDataSource* S : TSnapshot<TDataSource>(FDataSources))
       if (std::find(FDataSources.begin(), FDataSources.end(), S) != FDataSources.end()) S->DataEvent(Event, Info);
@@ -2502,6 +2507,7 @@ void TDataSource::UpdateState() {
 }
 
 void TDataSource::NotifyDataLinks(TDataEvent Event, NativeInt Info) {
+  if (FDataLinks.empty()) return;
   // Single-record links first, so that a grid sees the edits of the controls
   // beside it; a handler may remove links, hence the copies and checks.
   TSnapshot<TDataLink> Links(FDataLinks);

@@ -1466,6 +1466,13 @@ TDateTime TimeStampToDateTime(const TTimeStamp& TS) {
 double TimeStampToMSecs(const TTimeStamp& TS) { return double(TS.Date) * MSecsPerDay + TS.Time; }
 
 TTimeStamp MSecsToTimeStamp(double MSecs) {
+  // Stored dates are whole milliseconds: below 2^52 integer division gives what the
+  // floating division and floor give, for less.
+  if (MSecs >= 0 && MSecs < 0x1p52) {
+    auto whole = static_cast<std::int64_t>(MSecs);
+    if (double(whole) == MSecs)
+      return TTimeStamp{Integer(whole % MSecsPerDay), Integer(whole / MSecsPerDay)};
+  }
   double days = std::floor(MSecs / MSecsPerDay);
   return TTimeStamp{Integer(MSecs - days * MSecsPerDay), Integer(days)};
 }

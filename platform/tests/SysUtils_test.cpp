@@ -595,6 +595,20 @@ TEST(SysUtils, TimeStampsAcrossDayZero) {
   EXPECT_EQ(FormatDateTime("yyyy", 1e300), "0000");  // beyond the calendar: no crash
 }
 
+// Whole milliseconds take an integer way: it must split each stamp as the
+// floor of the day count does, at day edges, far out and for what it leaves alone.
+TEST(SysUtils, MSecsSplitIntoDayAndTime) {
+  const double Day = MSecsPerDay;
+  const double Last = 3652059.0 * Day;  // 9999-12-31
+  for (double ms : {0.0, 1.0, Day - 1, Day, Day + 1, Last - 1, Last, Last + Day - 1, 0x1p52 - 1, 0x1p52,
+                    0x1p52 + 2, 1.5, Day - 0.5, -1.0, -Day, -Day - 1, -0.25}) {
+    double days = std::floor(ms / Day);
+    TTimeStamp ts = MSecsToTimeStamp(ms);
+    EXPECT_EQ(ts.Date, Integer(days)) << ms;
+    EXPECT_EQ(ts.Time, Integer(ms - days * Day)) << ms;
+  }
+}
+
 // A date field formats its stored stamp straight: the text must be the one of
 // the same moment as a TDateTime, inside the calendar and at its edges.
 TEST(SysUtils, TimeStampsFormatAsTheirDateTimes) {
