@@ -124,25 +124,36 @@ uint32_t bigEndian32(const unsigned char* p) {
 // file for a new database and write one into it, and a cut-off file fails later without
 // saying which file is hurt. A file that does not exist yet passes.
 bool verifyDatabaseFile(const std::string& path, OraError& err) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return true;  // missing, or SQLite says why it cannot open it
-  struct stat st{};
+  // The file is read through SQLite's own file layer: closing a descriptor of our own
+  // would drop every lock this process holds on the file for its open sessions, and
+  // another program's session could then checkpoint the log away under them, which
+  // leaves them reading old pages.
+  sqlite3_vfs* vfs = sqlite3_vfs_find(nullptr);
+  if (!vfs) return true;
+  std::vector<char> space(static_cast<size_t>(vfs->szOsFile));
+  auto* file = reinterpret_cast<sqlite3_file*>(space.data());
+  int outFlags = 0;
+  if (vfs->xOpen(vfs, path.c_str(), file, SQLITE_OPEN_READONLY | SQLITE_OPEN_MAIN_DB, &outFlags) != SQLITE_OK) {
+    if (file->pMethods) file->pMethods->xClose(file);
+    return true;  // missing, or SQLite says why it cannot open it
+  }
   unsigned char h[100] = {};
-  bool statted = fstat(fd, &st) == 0;
-  ssize_t got = statted && st.st_size > 0 ? pread(fd, h, sizeof h, 0) : 0;
-  ::close(fd);
-  if (!statted) return true;
+  sqlite3_int64 size = 0;
+  bool sized = file->pMethods->xFileSize(file, &size) == SQLITE_OK;
+  bool whole = sized && size >= static_cast<sqlite3_int64>(sizeof h) &&
+               file->pMethods->xRead(file, h, sizeof h, 0) == SQLITE_OK;
+  file->pMethods->xClose(file);
+  if (!sized) return true;
   auto refuse = [&](const char* why) {
     err = ora(1122, "database file '" + path + "' failed verification check: " + why);
     return false;
   };
-  if (st.st_size == 0) return refuse("the file is empty");
-  if (got < static_cast<ssize_t>(sizeof h) || std::memcmp(h, "SQLite format 3", 16) != 0)
-    return refuse("the file is not a database");
+  if (size == 0) return refuse("the file is empty");
+  if (!whole || std::memcmp(h, "SQLite format 3", 16) != 0) return refuse("the file is not a database");
   uint64_t pageSize = uint64_t(h[16]) << 8 | h[17];
   if (pageSize == 1) pageSize = 65536;
   if (pageSize < 512 || pageSize > 65536 || (pageSize & (pageSize - 1)) != 0 ||
-      static_cast<uint64_t>(st.st_size) % pageSize != 0)
+      static_cast<uint64_t>(size) % pageSize != 0)
     return refuse("the file is damaged");
   // The page count in the header holds when the file was last written whole; while a
   // write-ahead log has content, a checkpoint may be growing the file just now.
@@ -150,7 +161,7 @@ bool verifyDatabaseFile(const std::string& path, OraError& err) {
   struct stat wal{};
   bool walContent = stat((path + "-wal").c_str(), &wal) == 0 && wal.st_size > 0;
   if (pages > 0 && bigEndian32(h + 24) == bigEndian32(h + 92) && !walContent &&
-      static_cast<uint64_t>(st.st_size) < pages * pageSize)
+      static_cast<uint64_t>(size) < pages * pageSize)
     return refuse("the file is damaged (cut off)");
   return true;
 }

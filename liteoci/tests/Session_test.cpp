@@ -359,6 +359,25 @@ TEST_F(Transactions, OpenCursorsDoNotBlockTheirOwnSessionsWrites) {
   EXPECT_EQ(b.value("select max(N) from T"), "1100");
 }
 
+// Another program's commits reach a session that is already open, each time:
+// a later logon in this process must not drop the file locks SQLite holds for
+// the first, or the other program takes the log away under it.
+TEST_F(Transactions, CommitsOfAnotherProgramReachOpenSessions) {
+  ASSERT_NO_FATAL_FAILURE(logonBoth());
+  ASSERT_EQ(a.exec("insert into T values (0)"), OCI_SUCCESS);
+  ASSERT_EQ(a.exec("commit"), OCI_SUCCESS);
+  EXPECT_EQ(a.value("select N from T"), "0");
+  Session late;  // logs on while A and B hold the file open
+  ASSERT_EQ(late.logon("scott", "tiger", db.dir), OCI_SUCCESS);
+  for (int n = 1; n <= 3; ++n) {
+    ocitest::Result r = ocitest::run("echo 'update T set N = " + std::to_string(n) + "; commit;' | " +
+                                     std::string(LITEOCI_SQL) + " scott/tiger@" + db.dir);
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(a.value("select N from T"), std::to_string(n));
+    EXPECT_EQ(late.value("select N from T"), std::to_string(n));
+  }
+}
+
 // Two threads run statements on one session at once (the access layer's
 // threaded queries do): every call that reaches the connection takes its turn.
 TEST(Threads, TwoThreadsShareOneSession) {
