@@ -25,6 +25,9 @@ using namespace winpriv;
 
 namespace {
 
+// Windows' code for a key that only carries a character.
+constexpr int kCharacterKey = 0xE7;
+
 int vkOfQtKey(int key, Qt::KeyboardModifiers mods) {
   if (key >= Qt::Key_A && key <= Qt::Key_Z) return key;
   if (key >= Qt::Key_0 && key <= Qt::Key_9) return (mods & Qt::KeypadModifier) ? VK_NUMPAD0 + (key - Qt::Key_0) : key;
@@ -196,13 +199,16 @@ private:
   }
   void key(QKeyEvent* e, bool down) {
     int vk = vkOfQtKey(e->key(), e->modifiers());
-    if (!vk) return;
     char ch = 0;
-    if (down && !e->text().isEmpty()) {
+    if (!e->text().isEmpty()) {
       String t = fromQt(e->text());
       if (!t.empty()) ch = t[0];
     }
-    inputKey(vk, down, ch, 0);
+    // A key we have no code for still types its character (é, € and the like
+    // of a national layout), as Windows' character-only key does.
+    if (!vk && static_cast<unsigned char>(ch) >= 0x80) vk = kCharacterKey;
+    if (!vk) return;
+    inputKey(vk, down, down ? ch : 0, 0);
   }
 };
 

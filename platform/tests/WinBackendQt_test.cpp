@@ -86,12 +86,15 @@ TEST_F(WinQtBackend, DesktopKeysBecomeVirtualKeysAndCharacters) {
       {Qt::Key_Plus, Qt::KeypadModifier, "+", VK_ADD, '+'},
       {Qt::Key_F5, Qt::NoModifier, "", VK_F5, -1},
       {Qt::Key_Left, Qt::NoModifier, "", VK_LEFT, -1},
+      // Keys of a national layout with no code of their own still type.
+      {Qt::Key_Eacute, Qt::NoModifier, "\u00e9", 0xE7, 0xE9},
+      {0x20AC, Qt::NoModifier, "\u20ac", 0xE7, 0x80},
   };
   for (auto& c : cases) {
     log.clear();
-    QKeyEvent press(QEvent::KeyPress, c.key, c.mods, QString::fromLatin1(c.text));
+    QKeyEvent press(QEvent::KeyPress, c.key, c.mods, QString::fromUtf8(c.text));
     QCoreApplication::sendEvent(q, &press);
-    QKeyEvent release(QEvent::KeyRelease, c.key, c.mods, QString::fromLatin1(c.text));
+    QKeyEvent release(QEvent::KeyRelease, c.key, c.mods, QString::fromUtf8(c.text));
     QCoreApplication::sendEvent(q, &release);
     ProcessPendingMessages();
     auto downs = messages(WM_KEYDOWN, h), chars = messages(WM_CHAR, h);
