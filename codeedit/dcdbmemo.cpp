@@ -63,23 +63,30 @@ bool TCustomDBMemoSource::PlainTextControl() const {
 
 bool TCustomDBMemoSource::GetReadOnly() {
   if (FImportingRtf) return false;
-  return ReadOnly() || FDataLink->ReadOnly() || !FDataLink->Editing() || !FLoaded;
+  if (ReadOnly() || FDataLink->ReadOnly() || !FLoaded) return true;
+  // A browsed record that the first change puts into edit state is open to
+  // pasting and replacing as it is to typing.
+  if (FDataLink->Editing()) return false;
+  TDataSource* ds = FDataLink->DataSource();
+  return !(ds && ds->AutoEdit() && FDataLink->CanModify());
 }
 
 bool TCustomDBMemoSource::CanEditField() const {
   return FLoaded && !FLoading && !FDataLink->ReadOnly() && !ReadOnly();
 }
 
-void TCustomDBMemoSource::StartEdit() {
-  if (!CanEditField()) return;
+bool TCustomDBMemoSource::StartEdit() {
+  if (!CanEditField()) return true;
   FStartingEdit = true;
+  bool editing;
   try {
-    FDataLink->Edit();
+    editing = FDataLink->Edit();
   } catch (...) {
     FStartingEdit = false;
     throw;
   }
   FStartingEdit = false;
+  return editing;
 }
 
 void TCustomDBMemoSource::MarkModified() {
@@ -89,22 +96,19 @@ void TCustomDBMemoSource::MarkModified() {
 }
 
 void TCustomDBMemoSource::BreakLine() {
-  if (!FLoaded && !FImportingRtf) return;
-  StartEdit();
+  if ((!FLoaded && !FImportingRtf) || !StartEdit()) return;
   TCustomMemoSource::BreakLine();
   MarkModified();
 }
 
 void TCustomDBMemoSource::JoinLines() {
-  if (!FLoaded && !FImportingRtf) return;
-  StartEdit();
+  if ((!FLoaded && !FImportingRtf) || !StartEdit()) return;
   TCustomMemoSource::JoinLines();
   MarkModified();
 }
 
 void TCustomDBMemoSource::DeleteChars(Integer Count) {
-  if (!FLoaded && !FImportingRtf) return;
-  StartEdit();
+  if ((!FLoaded && !FImportingRtf) || !StartEdit()) return;
   TCustomMemoSource::DeleteChars(Count);
   MarkModified();
 }
@@ -122,7 +126,7 @@ bool TCustomDBMemoSource::InsertText(const String& Text) {
     }
     if (static_cast<unsigned char>(c) < 32 && c != '\t') return false;
   }
-  StartEdit();
+  if (!StartEdit()) return false;
   bool result = TCustomMemoSource::InsertText(Text);
   MarkModified();
   return result;

@@ -51,7 +51,9 @@ private:
   void UpdateData(TObject* Sender);
   void SetFocused(bool Value);
   bool CanEditField() const;
-  void StartEdit();
+  // Puts the record into edit state for a change of the text; false when the
+  // record stays unedited, so the text must not change either.
+  bool StartEdit();
   void MarkModified();
   // Replaces the whole text (undo lists emptied) without counting as an edit.
   void PutText(const String& Text);

@@ -1,5 +1,7 @@
 #include "codeedit/dcdbmemo.h"
 #include "codeedit/dcmemo.h"
+#include "platform/Clipbrd.h"
+#include "platform/Dialogs.h"
 #include "platform/tests/ControlsTestKit.h"
 #include "platform/tests/TestDataSet.h"
 
@@ -121,6 +123,49 @@ TEST_F(DBMemoTest, AFieldRefusesCharactersWithABeep) {
   Char('7');
   EXPECT_EQ(Memo->GetText(), "57");
   SetMessageBeepHook(old);
+}
+
+// A browsed record is edited by pasting and replacing as by typing; without
+// AutoEdit, or when nothing matches, it stays browsed and the text unchanged.
+TEST_F(DBMemoTest, PastingAndReplacingEditABrowsedRecord) {
+  std::vector<String> boxes;
+  SetMessageBoxHook([&](TMessageBoxRequest& r) {
+    boxes.push_back(r.Text);
+    return mrOk;
+  });
+  auto replaceAll = [&](const String& Find, const String& With) {
+    TSearchOptions* o = GetSearchOptions();
+    o->CaseSensitive = o->WholeWordsOnly = o->RegularExpr = o->PromptOnReplace = false;
+    o->Direction = sdForward;
+    o->Scope = ssGlobal;
+    o->Origin = soEntireScope;
+    o->TextToFind = Find;
+    o->ReplaceWith = With;
+    o->ReplaceAll = true;
+    Source->Replace();
+  };
+  Attach("SQLTEXT");
+  Clipboard()->SetAsText("x ");
+  Memo->PasteFromClipboard();
+  EXPECT_EQ(Data->State(), dsEdit);
+  EXPECT_EQ(Memo->GetText(), "x select 1 from dual");
+  Data->Post();
+  replaceAll("zzz", "y");
+  EXPECT_EQ(Data->State(), dsBrowse);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0], "Search string 'zzz' not found");
+  replaceAll("dual", "DUAL");
+  EXPECT_EQ(Data->State(), dsEdit);
+  EXPECT_EQ(Memo->GetText(), "x select 1 from DUAL");
+  Data->Post();
+  EXPECT_EQ(Data->StoredValue(0, "SQLTEXT").AsString(), "x select 1 from DUAL");
+
+  Link->SetAutoEdit(false);
+  Memo->PasteFromClipboard();
+  replaceAll("DUAL", "dual");
+  EXPECT_EQ(Data->State(), dsBrowse);
+  EXPECT_EQ(Memo->GetText(), "x select 1 from DUAL");
+  SetMessageBoxHook(nullptr);
 }
 
 TEST_F(DBMemoTest, FreeingTheDataSourceForgetsIt) {
