@@ -351,7 +351,13 @@ void TfrmMain::AddNode(TTreeNode* Parent) {
     Dialog->edGroupName->SetEnabled(false);
     Dialog->edGroupName->SetColor(clBtnFace);
   }
-  if (Dialog->ShowModal() != mrOk) return;
+  // SQL too long for the repository is not cut: the dialog comes back with it.
+  for (;;) {
+    if (Dialog->ShowModal() != mrOk) return;
+    String TooLong = TextTooLongFor(qTree->FieldByName("SQLText"), Dialog->moSQLText->GetText());
+    if (TooLong.empty()) break;
+    MessageDlg(TooLong, mtError, TMsgDlgButtons{mbOK}, 0);
+  }
   TDCDataSetSource* Source = DCDBTreeView1->DataSetSource();
   Source->SetNextObjectIndex(GetNextRecordId());
   // The tree's source inserts and posts the row: id, parent and description.

@@ -5,6 +5,12 @@
 
 IMPLEMENT_CLASS(TCustomDBMemoSource, p) {}
 
+String TextTooLongFor(TField* Field, const String& Text) {
+  auto* s = dynamic_cast<TStringField*>(Field);
+  if (!s || Length(Text) <= s->Size()) return String();
+  return Format("%s holds at most %d characters; the text has %d.", s->DisplayLabel(), s->Size(), Length(Text));
+}
+
 IMPLEMENT_CLASS(TDBMemoSource, p) {
   using D = TDBMemoSource;
   p.Prop("AutoDisplay", &D::AutoDisplay, &D::SetAutoDisplay).Default(true);
@@ -158,8 +164,14 @@ bool TCustomDBMemoSource::ClientMessage(Integer Msg, NativeInt WParam, NativeInt
       break;
     case CM_ENTER: SetFocused(true); break;
     case CM_EXIT:
-      // The record gets the text before the focus flag drops.
-      FDataLink->UpdateRecord();
+      // The record gets the text before the focus flag drops; a text it
+      // refuses keeps the editor focused.
+      try {
+        FDataLink->UpdateRecord();
+      } catch (...) {
+        if (TCustomDCMemo* c = Control(); c && c->CanFocus()) c->SetFocus();
+        throw;
+      }
       SetFocused(false);
       break;
   }
@@ -238,7 +250,11 @@ void TCustomDBMemoSource::UpdateData(TObject*) {
     c->SaveToRtf(&rtf);
     Field()->SetAsString(String(static_cast<const char*>(rtf.Memory()), static_cast<size_t>(rtf.Size())));
   } else {
-    Field()->SetAsString(Lines()->Text());
+    String text = Lines()->Text();
+    // Refused whole, the text stays in the editor to be shortened.
+    String tooLong = TextTooLongFor(Field(), text);
+    if (!tooLong.empty()) DatabaseError(tooLong);
+    Field()->SetAsString(text);
   }
   SetModifiedState(false);
 }

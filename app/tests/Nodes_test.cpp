@@ -131,6 +131,32 @@ TEST_F(NodesTest, NewRootAndChildNodesAreStoredWithTheirDialogValues) {
   EXPECT_EQ(Count(), 11);
 }
 
+// SQL longer than the repository holds is not cut: the dialog says so and
+// comes back with the text, to be shortened or cancelled.
+TEST_F(NodesTest, ANewNodeWithTooLongSqlComesBackToTheDialog) {
+  const String Long = "select 1 from dual where " + String(4000, 'x');
+  std::vector<String> Shown;
+  Hook<TfrmNewNode>([&](TfrmNewNode* D) {
+    Shown.push_back(D->moSQLText->GetText());
+    if (Shown.size() == 1) {
+      D->edNodeName->SetText("Long");
+      D->moSQLText->SetText(Long);
+    } else {
+      D->moSQLText->SetText("select 3 from dual");
+    }
+    return mrOk;
+  });
+  AsUser("admin", [&](TfrmMain* M) {
+    Authoring(M);
+    Click(M->btnNewRoot);
+  });
+  ASSERT_EQ(Shown.size(), 2u);
+  EXPECT_EQ(Shown[1], Long);
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_EQ(Boxes[0].Text, "SQLTEXT holds at most 4000 characters; the text has 4025.");
+  EXPECT_EQ(Row(10), "10|-1|Long|||select 3 from dual|||100|0");
+}
+
 TEST_F(NodesTest, TheFirstNodeOfAnEmptyRepositoryGetsOne) {
   {
     auto S = Qorvex();

@@ -18,7 +18,8 @@ protected:
     Data->AddFieldDef("ID", ftInteger);
     Data->AddFieldDef("SQLTEXT", ftMemo);
     Data->AddFieldDef("N", ftInteger);
-    Data->AddRow({1, "select 1 from dual", 5});
+    Data->AddFieldDef("NOTE", ftString, 20);
+    Data->AddRow({1, "select 1 from dual", 5, "short"});
     Data->AddRow({2, "select 2\r\nfrom dual", 6});
     Data->Open();
     Link = new TDataSource(Form);
@@ -166,6 +167,32 @@ TEST_F(DBMemoTest, PastingAndReplacingEditABrowsedRecord) {
   EXPECT_EQ(Data->State(), dsBrowse);
   EXPECT_EQ(Memo->GetText(), "x select 1 from DUAL");
   SetMessageBoxHook(nullptr);
+}
+
+// A text longer than its string field is refused whole, on Post and on
+// leaving the editor; the editor keeps it and the field its old value.
+TEST_F(DBMemoTest, ATextTooLongForItsFieldIsNeitherCutNorLost) {
+  Attach("NOTE");
+  const String Long = "select 1 from dual where 1 = 1";
+  Clipboard()->SetAsText(Long);
+  Source->SelectAll();
+  Memo->PasteFromClipboard();
+  ASSERT_EQ(Memo->GetText(), Long);
+  try {
+    Data->Post();
+    FAIL() << "the post went through";
+  } catch (const EDatabaseError& E) {
+    EXPECT_EQ(String(E.what()), "NOTE holds at most 20 characters; the text has 30.");
+  }
+  EXPECT_EQ(Data->State(), dsEdit);
+  EXPECT_EQ(Memo->GetText(), Long);
+  EXPECT_THROW(Memo->Perform(CM_EXIT, 0, 0), EDatabaseError);
+  EXPECT_EQ(Memo->GetText(), Long);
+  EXPECT_EQ(Data->FieldByName("NOTE")->AsString(), "short");
+  Source->SetCaret(20, 0);
+  Source->DeleteChars(10);
+  Data->Post();
+  EXPECT_EQ(Data->StoredValue(0, "NOTE").AsString(), "select 1 from dual w");
 }
 
 TEST_F(DBMemoTest, FreeingTheDataSourceForgetsIt) {
