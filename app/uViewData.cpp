@@ -220,7 +220,9 @@ void TfrmChild::btnDesignReportClick(TObject* Sender) {
   // kept under its backup name rather than overwritten.
   bool Unreadable = false;
   try {
-    frReport1->LoadFromFileChecked(File);
+    // A new report is designed as this window's file, so the designer saves
+    // it there rather than asking where an untitled one goes.
+    if (!frReport1->LoadFromFileChecked(File)) frReport1->FileName = File;
   } catch (const Exception&) {
     Unreadable = true;
   }

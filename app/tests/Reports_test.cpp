@@ -49,6 +49,7 @@ protected:
       auto* W = static_cast<TfrDesignerForm*>(F);
       ++Designers;
       DesignedPages = CurReport ? CurReport->Pages->Count() : -1;
+      DesignedFile = CurReport ? CurReport->FileName : String();
       W->ExitB->Click();
       return mrNone;
     });
@@ -67,6 +68,7 @@ protected:
   }
   String Dir;
   Integer Previews = 0, Designers = 0, DesignedPages = 0;
+  String DesignedFile;
   std::vector<String> Found;
 };
 
@@ -92,13 +94,15 @@ TEST_F(ReportsTest, RunAndDesignWorkOnTheWindowsOwnFile) {
     EXPECT_EQ(Sales1->pnlErrorMsg->Caption(),
               "There is no report file " + Dir + "SALES1.frf; Design Report makes it.");
 
-    // Designed without a file: a report of one page, stored on closing.
+    // Designed without a file: a report of one page, stored on closing; the
+    // designer works on the window's file, not on an untitled one.
     ASSERT_TRUE(Sales2->btnDesignReport->Enabled());
     M->PageControl1->SetActivePage(static_cast<TTabSheet*>(Sales2->Parent()));
     Application->ProcessMessages();
     Click(Sales2->btnDesignReport);
     EXPECT_EQ(Designers, 1);
     EXPECT_EQ(DesignedPages, 1);
+    EXPECT_EQ(DesignedFile, Dir + "SALES2.frf");
     std::string Stored = FileText(Dir + "SALES2.frf");
     ASSERT_FALSE(Stored.empty());
     EXPECT_EQ(Stored[0], 24);
