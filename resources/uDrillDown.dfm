@@ -299,6 +299,7 @@ object frmMain: TfrmMain
               Height = 21
               DataField = 'DESCRIPTION'
               DataSource = dsTree
+              MaxLength = 50
               TabOrder = 0
             end
             object dbeGroupName: TDBEdit
@@ -309,6 +310,7 @@ object frmMain: TfrmMain
               CharCase = ecUpperCase
               DataField = 'GROUPNAME'
               DataSource = dsTree
+              MaxLength = 15
               TabOrder = 1
             end
             object dbeUGroup: TDBEdit

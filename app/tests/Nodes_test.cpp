@@ -91,6 +91,14 @@ TEST_F(NodesTest, TheTreeShowsTheRepositoryAndTheEditsTheCurrentNode) {
     EXPECT_EQ(M->dbeImgIndex->GetText(), "3");
     EXPECT_NE(M->moSQL->GetText().find(":START_DATE and :END_DATE and O.STATUS = :STATUS"), String::npos);
     EXPECT_EQ(M->msSqlText->SyntaxParser(), M->SqlParser1);
+    // The edits take no more than the repository's columns hold.
+    for (auto [Edit, Size] : {std::pair{M->dbeDescription, 50}, std::pair{M->dbeGroupName, 15}}) {
+      Edit->SetFocus();
+      Edit->SelectAll();
+      Type(String(60, 'D'));
+      EXPECT_EQ(Edit->GetText(), String(Size, 'D'));
+    }
+    M->qTree->Cancel();
     cctest::savePng(M, "main-tree.png");
   });
 }
