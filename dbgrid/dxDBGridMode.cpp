@@ -651,7 +651,11 @@ void TCustomdxDBGrid::GridRowsScrolled(Integer distance) {
   }
   HideDragFeedback();
   try {
-    ScrollRowsBy(distance * GridRowHeight());
+    // Only whole rows hold records: the strip below the last one must not move
+    // up into a row, nor a row down into it.
+    TRect rows = GetRowsRect();
+    rows.Bottom = std::min(rows.Bottom, rows.Top + FFullVisibleRowCount * GridRowHeight());
+    ScrollWindowEx(Handle(), 0, distance * GridRowHeight(), &rows, &rows, nullptr, nullptr, SW_INVALIDATE);
   } catch (...) {
     ShowDragFeedback();
     throw;

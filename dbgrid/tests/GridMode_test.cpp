@@ -303,6 +303,33 @@ TEST_F(GridModeTest, AScrollWithinThePageMovesThePixels) {
   for (HRGN r : {got, want, all}) DeleteObject(r);
 }
 
+// Below the last whole row lies a strip that holds no record; a scroll must
+// not carry it into a row, nor a row into it: what a scroll leaves on the
+// screen is what a full paint shows.
+TEST_F(GridModeTest, AScrollWithAPartRowBelowLeavesWhatAFullPaintShows) {
+  FitRows(21);
+  TRect rows = Grid->GetRowsRect();
+  HDC dc = GetDC(Grid->Handle());
+  auto screen = [&] {
+    std::vector<COLORREF> px;
+    for (Integer y = rows.Top; y < rows.Bottom; y++)
+      for (Integer x = rows.Left; x < rows.Left + 120; x++) px.push_back(GetPixel(dc, x, y));
+    return px;
+  };
+  DS->MoveBy(9);
+  for (Integer move : {3, -12, 2, 9, -1}) {
+    SCOPED_TRACE(move);
+    UpdateWindow(Grid->Handle());
+    DS->MoveBy(move);
+    UpdateWindow(Grid->Handle());
+    std::vector<COLORREF> scrolled = screen();
+    Grid->Invalidate();
+    UpdateWindow(Grid->Handle());
+    EXPECT_TRUE(scrolled == screen());
+  }
+  ReleaseDC(Grid->Handle(), dc);
+}
+
 TEST_F(GridModeTest, ChangeNodeExFiresOncePerRecord) {
   Grid->SetKeyField("ID");
   Grid->OnChangeNodeEx = TNotifyEvent(&Events, &TEvents::Changed);
