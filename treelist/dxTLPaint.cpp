@@ -211,8 +211,9 @@ void TCustomdxTreeList::DrawHeaders() {
   const bool flat = FMetrics.Flat;
   if (!IsRectEmpty(&info.HeaderIndicatorRect) && RectVisible(p.DC, &info.HeaderIndicatorRect))
     DrawButton(p.DC, info.HeaderIndicatorRect, p.HeaderBrush, flat, FHeaderButtonDown, 0);
-  if (IsRectEmpty(&info.HeadersRect) || !RectVisible(p.DC, &info.HeadersRect) || info.HeaderCells.empty()) return;
-  UsePaintFont(FHeaderFont);
+  if (IsRectEmpty(&info.HeadersRect) || !RectVisible(p.DC, &info.HeadersRect)) return;
+  // A band without columns (a grid whose dataset closed) is filled all the same.
+  if (!info.HeaderCells.empty()) UsePaintFont(FHeaderFont);
   for (const TdxTreeListHeaderInfo& cell : info.HeaderCells) {
     TAlignment alignment = GetHeaderAlignment(cell.Column);
     TBitmap* glyph = HasHeaderGlyph(cell.Column) ? GetHeaderGlyph(cell.Column) : nullptr;

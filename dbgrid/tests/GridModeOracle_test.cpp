@@ -95,3 +95,33 @@ TEST_F(GridModeOracleTest, ADoubleClickLeavesTheDatasetOnTheClickedRecord) {
   cctest::doubleClick(Grid, rows.Left + 40, rows.Top + 2 * h + h / 2);
   EXPECT_EQ(drill.Customer, Variant("Customer " + IntToStr(expected)));
 }
+
+// A query that fails to open (a bad value for a variable) leaves the grid of
+// the window it runs in without rows or columns, and the grid paints all of
+// itself: nothing of what stood on the screen before stays.
+TEST_F(GridModeOracleTest, AQueryThatFailsToOpenLeavesAnEmptyGridPaintedWhole) {
+  DS->MoveBy(30);
+  DS->Close();
+  DS->SQL()->SetText("select ID, AMOUNT from ORDERS where AMOUNT >= :A order by ID");
+  DS->DeclareVariable("A", otString);
+  DS->SetVariable("A", "abc");
+  EXPECT_EQ(oratest::ErrorOf([&] { DS->Open(); }).substr(0, 9), "ORA-01722");
+  EXPECT_FALSE(DS->Active());
+  Application->ProcessMessages();
+  EXPECT_EQ(Grid->ColumnCount(), 0);
+  EXPECT_EQ(Grid->Count(), 0);
+  // Red over the whole grid, then a paint: no red is left.
+  TRect client = Grid->ClientRect();
+  HDC dc = GetDC(Grid->Handle());
+  HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+  FillRect(dc, &client, red);
+  DeleteObject(red);
+  Grid->Invalidate();
+  UpdateWindow(Grid->Handle());
+  Integer left = 0;
+  for (Integer y = client.Top; y < client.Bottom; y += 2)
+    for (Integer x = client.Left; x < client.Right; x += 2)
+      if (GetPixel(dc, x, y) == RGB(255, 0, 0)) ++left;
+  ReleaseDC(Grid->Handle(), dc);
+  EXPECT_EQ(left, 0);
+}
