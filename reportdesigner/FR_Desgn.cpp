@@ -1143,6 +1143,11 @@ void TfrDesignerForm::DoShow(TObject*) {
   PaintColorButtons();
   ReadDesignerOptions();
   Resize();
+  // The tool windows' first places lie one over the other: stacked, both show.
+  if (FieldsWindow && Insp->Visible() && FieldsWindow->Visible()) {
+    TRect A = Insp->BoundsRect(), B = FieldsWindow->BoundsRect(), Common;
+    if (IntersectRect(&Common, &A, &B)) StackToolWindows(nullptr);
+  }
 }
 
 bool TfrDesignerForm::GetModified() { return CurReport && CurReport->Modified; }

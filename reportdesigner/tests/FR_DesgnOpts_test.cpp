@@ -121,6 +121,35 @@ TEST_F(FrDesgnOptsTest, RollingTheInspectorStacksItWithTheFieldsWindow) {
   D->FieldsWindow = nullptr;
 }
 
+// At their first places the two tool windows lie one over the other: showing
+// the designer stacks them so that both can be seen; placed apart, they stay.
+TEST_F(FrDesgnOptsTest, ToolWindowsShownOneOverTheOtherAreStacked) {
+  Open();
+  TfrInspForm* I = D->Insp;
+  TForm* F = D->FieldsWindow;
+  ASSERT_NE(F, nullptr);
+  const Integer Top = D->ScrollBox1->ClientToScreen(TPoint{0, 0}).Y - 1;
+  EXPECT_EQ(I->Top(), Top);
+  EXPECT_LE(I->Top() + I->Height(), F->Top());
+  EXPECT_EQ(F->Top() + F->Height(), Top + D->ScrollBox1->Height() - 2);
+  struct Case {
+    TRect Insp, Fields;
+    bool Stacked;
+  };
+  for (const Case& C : {Case{{200, 108, 335, 340}, {199, 110, 383, 343}, true},
+                        Case{{200, 108, 335, 340}, {400, 110, 584, 343}, false}}) {
+    D->Hide();
+    I->SetBoundsRect(C.Insp);
+    F->SetBoundsRect(C.Fields);
+    D->Show();
+    EXPECT_EQ(I->Top() == Top, C.Stacked);
+    if (!C.Stacked) {
+      EXPECT_EQ(I->BoundsRect(), C.Insp);
+      EXPECT_EQ(F->BoundsRect(), C.Fields);
+    }
+  }
+}
+
 TEST_F(FrDesgnOptsTest, TheToolbarsMenuShowsAndHidesToolbarsAndToolWindows) {
   TRegIniFile(frDesignerRegRoot).WriteBool("Form\\TfrInsFieldsForm", "isVisible", false);
   Open();
