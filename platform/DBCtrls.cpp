@@ -216,6 +216,10 @@ void TDBEdit::DataChange(TObject*) {
   String text;
   if (TField* f = FDataLink->Field()) {
     if (!f->EditMask().empty() && EditMask() != f->EditMask()) SetEditMask(f->EditMask());
+    // A string field keeps only Size characters: typing stops there rather
+    // than the post cutting the text.
+    if (MaxLength() == 0 && dynamic_cast<TStringField*>(f) && !ComponentState().Contains(csDesigning))
+      SetMaxLength(f->Size());
     text = FFocused && FDataLink->CanModify() ? f->Text() : f->DisplayText();
   } else if (ComponentState().Contains(csDesigning)) {
     text = Name();

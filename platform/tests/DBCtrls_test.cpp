@@ -120,6 +120,26 @@ TEST_F(DBCtrlsTest, TypingEditsTheRecordEnterWritesEscapeTakesTheFieldBack) {
   EXPECT_EQ(stored(0, "NAME"), "kim");
 }
 
+// A string field keeps only its Size characters: the edit takes no more,
+// unless its own MaxLength says otherwise.
+TEST_F(DBCtrlsTest, TypingStopsAtTheSizeOfAStringField) {
+  TForm* f = shown();
+  auto* e = make<TDBEdit>(f, 10, 10, 200, 24);
+  e->SetDataSource(source.get());
+  e->SetDataField("NAME");
+  e->SetFocus();
+  Application->ProcessMessages();
+  SendMessage(e->Handle(), EM_SETSEL, 0, -1);
+  type("abcdefghijklmnopqrstuvwxy");
+  EXPECT_EQ(e->GetText(), "abcdefghijklmnopqrst");
+  e->SetMaxLength(3);
+  e->SetDataField("ACTIVE");
+  SendMessage(e->Handle(), EM_SETSEL, 0, -1);
+  type("yes!");
+  EXPECT_EQ(e->GetText(), "yes");
+  emp->Cancel();
+}
+
 TEST_F(DBCtrlsTest, LeavingTheEditWritesItsText) {
   TForm* f = shown();
   auto* e = make<TDBEdit>(f, 10, 10, 120, 24);
