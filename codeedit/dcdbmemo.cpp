@@ -164,14 +164,14 @@ bool TCustomDBMemoSource::ClientMessage(Integer Msg, NativeInt WParam, NativeInt
       break;
     case CM_ENTER: SetFocused(true); break;
     case CM_EXIT:
-      // The record gets the text before the focus flag drops; a text it
-      // refuses keeps the editor focused.
-      try {
-        FDataLink->UpdateRecord();
-      } catch (...) {
-        if (TCustomDCMemo* c = Control(); c && c->CanFocus()) c->SetFocus();
-        throw;
+      // A text too long for its field is not written: it stays in the editor
+      // (no reload from the field), and posting says why.
+      if (Modified() && !TextTooLongFor(Field(), Lines()->Text()).empty()) {
+        FFocused = false;
+        break;
       }
+      // The record gets the text before the focus flag drops.
+      FDataLink->UpdateRecord();
       SetFocused(false);
       break;
   }

@@ -169,8 +169,8 @@ TEST_F(DBMemoTest, PastingAndReplacingEditABrowsedRecord) {
   SetMessageBoxHook(nullptr);
 }
 
-// A text longer than its string field is refused whole, on Post and on
-// leaving the editor; the editor keeps it and the field its old value.
+// A text longer than its string field is refused whole: leaving the editor
+// keeps it there unwritten, posting says why; the field keeps its old value.
 TEST_F(DBMemoTest, ATextTooLongForItsFieldIsNeitherCutNorLost) {
   Attach("NOTE");
   const String Long = "select 1 from dual where 1 = 1";
@@ -186,8 +186,10 @@ TEST_F(DBMemoTest, ATextTooLongForItsFieldIsNeitherCutNorLost) {
   }
   EXPECT_EQ(Data->State(), dsEdit);
   EXPECT_EQ(Memo->GetText(), Long);
-  EXPECT_THROW(Memo->Perform(CM_EXIT, 0, 0), EDatabaseError);
+  Memo->Perform(CM_EXIT, 0, 0);
+  EXPECT_FALSE(Source->Focused());
   EXPECT_EQ(Memo->GetText(), Long);
+  EXPECT_THROW(Data->Post(), EDatabaseError);
   EXPECT_EQ(Data->FieldByName("NOTE")->AsString(), "short");
   Source->SetCaret(20, 0);
   Source->DeleteChars(10);
