@@ -867,23 +867,56 @@ int nextRow(StmtH& s, Row& row, OraError& err) {
   return r;
 }
 
+// A define as one fetch call writes it: its buffers and strides taken once, so that each
+// row's columns cost only the reads and writes they need.
+struct DefinePlan {
+  ub4 pos = 0;
+  DefineH* d = nullptr;
+  const ColumnDesc* col = nullptr;
+  bool direct = false;  // the plain pairs below apply (no dynamic fetch, a value buffer)
+  ub2 dty = 0;
+  char* value = nullptr;
+  size_t valueSkip = 0, cap = 0;
+  char* ind = nullptr;
+  char* len = nullptr;
+  char* rcode = nullptr;
+  size_t indSkip = 0, lenSkip = 0, rcodeSkip = 0;
+};
+
+DefinePlan planDefine(ub4 pos, DefineH* d, const StmtH& s) {
+  DefinePlan p;
+  p.pos = pos;
+  p.d = d;
+  p.col = pos >= 1 && pos <= s.cols.size() ? &s.cols[pos - 1] : nullptr;
+  p.dty = d->dty;
+  p.cap = d->valueSz > 0 ? static_cast<size_t>(d->valueSz) : 0;
+  p.value = static_cast<char*>(d->valuep);
+  p.valueSkip = d->skipValue ? d->skipValue : p.cap;
+  p.direct = !(d->mode & OCI_DYNAMIC_FETCH) && p.value;
+  p.ind = static_cast<char*>(d->indp);
+  p.indSkip = d->skipInd;
+  p.len = reinterpret_cast<char*>(d->rlenp);
+  p.lenSkip = d->skipLen;
+  p.rcode = reinterpret_cast<char*>(d->rcodep);
+  p.rcodeSkip = d->skipRcode;
+  return p;
+}
+
 // Writes column i of the row in the statement straight into the define, for
 // the plain pairs of stored value and define type that every fetch meets:
 // 0 written, -1 left to defineValue (which reads it as a Value).
-int defineDirect(DefineH& d, ub4 row, sqlite3_stmt* st, int i, const ColumnDesc& col, const Connection* conn) {
-  if (d.mode & OCI_DYNAMIC_FETCH) return -1;
-  ub4 skip = d.skipValue ? d.skipValue : static_cast<ub4>(std::max<sb4>(d.valueSz, 0));
-  char* buf = at<char>(d.valuep, skip, row);
-  if (!buf) return -1;
-  const size_t cap = d.valueSz > 0 ? static_cast<size_t>(d.valueSz) : 0;
+int defineDirect(const DefinePlan& p, ub4 row, sqlite3_stmt* st, int i, const Connection* conn) {
+  if (!p.direct) return -1;
+  char* buf = p.value + p.valueSkip * row;
+  const size_t cap = p.cap;
   size_t len = 0;
   switch (sqlite3_column_type(st, i)) {
     case SQLITE_INTEGER: {
       sqlite3_int64 x = sqlite3_column_int64(st, i);
-      if (d.dty == SQLT_FLT && cap == 8) {
+      if (p.dty == SQLT_FLT && cap == 8) {
         double y = static_cast<double>(x);
         std::memcpy(buf, &y, 8);
-      } else if (d.dty == SQLT_INT && cap == 4 && x >= INT32_MIN && x <= INT32_MAX) {
+      } else if (p.dty == SQLT_INT && cap == 4 && x >= INT32_MIN && x <= INT32_MAX) {
         int32_t y = static_cast<int32_t>(x);
         std::memcpy(buf, &y, 4);
       } else {
@@ -893,23 +926,23 @@ int defineDirect(DefineH& d, ub4 row, sqlite3_stmt* st, int i, const ColumnDesc&
       break;
     }
     case SQLITE_FLOAT: {
-      if (d.dty != SQLT_FLT || cap != 8) return -1;
+      if (p.dty != SQLT_FLT || cap != 8) return -1;
       double y = sqlite3_column_double(st, i);
       std::memcpy(buf, &y, 8);
       len = 8;
       break;
     }
     case SQLITE_TEXT: {
-      const char* p = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+      const char* t = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
       size_t n = static_cast<size_t>(sqlite3_column_bytes(st, i));
-      if (!p) return -1;
-      if (col.isDate && conn) {
+      if (!t) return -1;
+      if (p.col->isDate && conn) {
         DateTime dt;
-        if (d.dty != SQLT_DAT || cap < 7 || !storedDateByPosition(p, n, dt)) return -1;
+        if (p.dty != SQLT_DAT || cap < 7 || !storedDateByPosition(t, n, dt)) return -1;
         dateToOci(dt, reinterpret_cast<ub1*>(buf));
         len = 7;
-      } else if ((d.dty == SQLT_STR || d.dty == SQLT_AVC) && n < cap && n <= 65535) {
-        std::memcpy(buf, p, n);
+      } else if ((p.dty == SQLT_STR || p.dty == SQLT_AVC) && n < cap && n <= 65535) {
+        std::memcpy(buf, t, n);
         buf[n] = 0;
         len = n;
       } else {
@@ -919,9 +952,11 @@ int defineDirect(DefineH& d, ub4 row, sqlite3_stmt* st, int i, const ColumnDesc&
     }
     default: return -1;  // NULL, blobs
   }
-  if (sb2* ind = at<sb2>(d.indp, d.skipInd, row)) *ind = 0;
-  if (ub2* rlen = at<ub2>(d.rlenp, d.skipLen, row)) *rlen = static_cast<ub2>(len);
-  if (ub2* rcode = at<ub2>(d.rcodep, d.skipRcode, row)) *rcode = 0;
+  const sb2 noIndicator = 0;
+  const ub2 length = static_cast<ub2>(len), noCode = 0;
+  if (p.ind) std::memcpy(p.ind + p.indSkip * row, &noIndicator, sizeof noIndicator);
+  if (p.len) std::memcpy(p.len + p.lenSkip * row, &length, sizeof length);
+  if (p.rcode) std::memcpy(p.rcode + p.rcodeSkip * row, &noCode, sizeof noCode);
   return 0;
 }
 
@@ -931,8 +966,12 @@ sword fetchRows(StmtH& s, ub4 nrows, OCIError* errhp) {
   bool truncated = false;
   ub4 got = 0;
   Row row;  // reused: its strings keep their room from row to row
+  // The defines in position order, planned once per call rather than once per row.
+  std::vector<DefinePlan> defines;
+  defines.reserve(s.defines.size());
+  for (auto& [pos, d] : s.defines) defines.push_back(planDefine(pos, d, s));
+  OraError err;  // written only on the way out
   for (; got < nrows; ++got) {
-    OraError err;
     size_t at = s.pendingPos < s.pending.size() ? s.pendingPos : SIZE_MAX;
     // A row straight from SQLite is read column by column as its defines need it.
     const bool stepped = at == SIZE_MAX && !s.hasDeferred && s.stepping && s.st;
@@ -944,14 +983,16 @@ sword fetchRows(StmtH& s, ub4 nrows, OCIError* errhp) {
       return fail(errhp, err);
     }
     if (r == 0) break;
-    for (auto& [pos, d] : s.defines) {
+    for (const DefinePlan& plan : defines) {
+      const ub4 pos = plan.pos;
+      DefineH* d = plan.d;
       if (pos < 1 || pos > row.size() || pos > s.cols.size()) {
         s.rowsFetched = got;
         s.rowCount += got;
         return fail(errhp, 1007);
       }
       if (stepped) {
-        if (defineDirect(*d, got, s.st, static_cast<int>(pos - 1), s.cols[pos - 1], s.conn) == 0) continue;
+        if (defineDirect(plan, got, s.st, static_cast<int>(pos - 1), s.conn) == 0) continue;
         readColumnInto(s.st, static_cast<int>(pos - 1), row[pos - 1]);
       }
       int w = defineValue(*d, got, row[pos - 1], s.cols[pos - 1], s.conn, err);

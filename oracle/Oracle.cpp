@@ -1848,16 +1848,11 @@ Integer TOracleQuery::FieldSize(Integer Index) const {
   return f->ExternalType == otString ? f->ElementSize - 1 : 0;
 }
 
-const Byte* TOracleQuery::Element(const TFieldData* F) const {
-  if (FEof) throw Exception("You cannot access field data beyond Eof");
-  return F->Buffer.data() + size_t(FRowIndex) * size_t(F->ElementSize);
-}
+void TOracleQuery::RaiseBeyondEof() { throw Exception("You cannot access field data beyond Eof"); }
 
-const Byte* TOracleQuery::FieldElement(const TFieldData* F, sb2& Indicator, Integer& Length) const {
-  const Byte* e = Element(F);
-  Indicator = F->Indicators[size_t(FRowIndex)];
-  Length = F->Lengths[size_t(FRowIndex)];
-  return e;
+const Byte* TOracleQuery::Element(const TFieldData* F) const {
+  if (FEof) RaiseBeyondEof();
+  return F->Buffer.data() + size_t(FRowIndex) * size_t(F->ElementSize);
 }
 
 Integer TOracleQuery::BufferInteger(const TFieldData* F) const {

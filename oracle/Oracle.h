@@ -377,7 +377,13 @@ class TOracleQuery : public TComponent {
   TFieldData* FieldData(Integer Index) const;
   // The current row's bytes of a column in its fetch buffer, with its indicator
   // (-1 NULL) and length: the dataset decodes every row from them.
-  const Byte* FieldElement(const TFieldData* F, sb2& Indicator, Integer& Length) const;
+  const Byte* FieldElement(const TFieldData* F, sb2& Indicator, Integer& Length) const {
+    if (FEof) RaiseBeyondEof();
+    const std::size_t Row = std::size_t(FRowIndex);
+    Indicator = F->Indicators[Row];
+    Length = F->Lengths[Row];
+    return F->Buffer.data() + Row * std::size_t(F->ElementSize);
+  }
   // Changes whenever the fields are made again (describe, parse, close): a
   // TFieldData taken from FieldData stays valid while it stands.
   Integer FieldsSet() const { return FFieldsSet; }
@@ -451,6 +457,7 @@ private:
   [[noreturn]] void RaiseStatementError();
   TFieldData* CheckField(Integer Index) const;
   const Byte* Element(const TFieldData* F) const;
+  [[noreturn]] static void RaiseBeyondEof();
   // The fetched integer or double of the current row, read in place.
   Integer BufferInteger(const TFieldData* F) const;
   double BufferFloat(const TFieldData* F) const;

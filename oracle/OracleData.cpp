@@ -276,7 +276,11 @@ void TRecordDataList::DeleteRecord(Integer Index, bool Visible) {
 }
 
 void TRecordDataList::ClearRecords() {
-  for (Integer I = 0; I < Count(); I++) FreeRecordBlobs(static_cast<TRecordBuffer>(Items(I)));
+  Pointer* Records = List();
+  for (Integer I = 0, N = Count(); I < N; I++) {
+    auto* H = RecordHeader(static_cast<TRecordBuffer>(Records[I]));
+    if (H->Blobs) FreeRecordBlobs(static_cast<TRecordBuffer>(Records[I]));
+  }
   Clear();
   for (Integer I = FChunks.Count() - 1; I >= 0; I--) {
     char* Block = static_cast<char*>(FChunks.Items(I));
@@ -1434,8 +1438,11 @@ void TOracleDataSet::ComputeRecordSize() {
     TExtraFieldInfo* Info = ExtraFieldInfo(F->FieldNo());
     if (Info) Info->DataOffset = Offset;
     if (Info) FDataOffsets[std::size_t(F->FieldNo())] = Offset;
-    if (Info && IsDataKind(F))
+    if (Info && IsDataKind(F)) {
       FDecodePlan.push_back({F, Info->ColumnIndex, Offset, F->DataSize(), F->DataType(), F->IsBlob(), nullptr});
+      // Browsing reads the slot in place; a blob's value lives in the record's blob list.
+      if (!F->IsBlob()) F->SetRecordOffset(RecordHeaderSize + Offset);
+    }
     if (IsDataKind(F)) Offset += F->DataSize() + 1;
   }
   FDataSize = Offset;

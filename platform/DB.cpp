@@ -354,6 +354,23 @@ void TField::SetLookupDataSet(TDataSet* Value) {
 }
 
 bool TField::GetData(void* Buffer) const {
+  // Every shown cell and exported value comes here: a placed field copies its value directly.
+  const char* Value;
+  switch (ReadInPlace(Value)) {
+    case TInPlace::Null:
+      return false;
+    case TInPlace::Value:
+      if (Buffer == nullptr) return true;
+      switch (Integer Size = DataSize()) {
+        case 8: std::memcpy(Buffer, Value, 8); break;
+        case 4: std::memcpy(Buffer, Value, 4); break;
+        case 2: std::memcpy(Buffer, Value, 2); break;
+        default: std::memcpy(Buffer, Value, std::size_t(Size)); break;
+      }
+      return true;
+    case TInPlace::Ask:
+      break;
+  }
   if (FDataSet == nullptr) DatabaseErrorFmt(SDataSetMissing, nullptr, DisplayName());
   if (FValidating) {
     // OnValidate reads the value being stored.
@@ -555,8 +572,19 @@ TStringField::TStringField(TComponent* AOwner) : TField(AOwner) {
 }
 
 bool TStringField::GetValue(String& Value) const {
-  // Every shown cell comes here: short fields are read without an allocation.
   const std::size_t Size = std::size_t(DataSize());
+  // The text straight from the browsed record into the string.
+  const char* Text;
+  switch (ReadInPlace(Text)) {
+    case TInPlace::Null:
+      return false;
+    case TInPlace::Value:
+      Value.assign(Text, strnlen(Text, Size));
+      return true;
+    case TInPlace::Ask:
+      break;
+  }
+  // Short fields are read without an allocation.
   char Small[256];
   std::vector<char> Large;
   char* Buffer = Small;
@@ -571,8 +599,18 @@ bool TStringField::GetValue(String& Value) const {
 }
 
 String TStringField::GetAsString() const {
+  // The browsed record's text makes the string at once.
+  const char* Text;
+  switch (ReadInPlace(Text)) {
+    case TInPlace::Null:
+      return String();
+    case TInPlace::Value:
+      return String(Text, strnlen(Text, std::size_t(DataSize())));
+    case TInPlace::Ask:
+      break;
+  }
   String S;
-  if (!GetValue(S)) return String();
+  GetValue(S);
   return S;
 }
 
@@ -1304,10 +1342,7 @@ void TBlobField::FreeBuffers() {
 
 TFields::~TFields() { Clear(); }
 
-TField* TFields::Fields(Integer Index) const {
-  if (Index < 0 || Index >= Count()) DatabaseError(SFieldIndexError, FDataSet);
-  return FList[std::size_t(Index)];
-}
+void TFields::RaiseIndexError() const { DatabaseError(SFieldIndexError, FDataSet); }
 
 void TFields::Changed() {
   if (FDataSet != nullptr && !FDataSet->ComponentState().Contains(csDestroying))
@@ -1317,6 +1352,7 @@ void TFields::Changed() {
 void TFields::Add(TField* Field) {
   FList.push_back(Field);
   Field->FDataSet = FDataSet;
+  Field->FRecordOffset = -1;
   Changed();
 }
 
@@ -1325,6 +1361,7 @@ void TFields::Remove(TField* Field) {
   if (It == FList.end()) return;
   FList.erase(It);
   Field->FDataSet = nullptr;
+  Field->FRecordOffset = -1;
   Changed();
 }
 
@@ -1496,6 +1533,7 @@ void TDataSet::BindFields(bool Binding) {
   FCalcFieldsSize = 0;
   FInternalCalcFields = false;
   for (TField* F : *FFields) {
+    F->FRecordOffset = -1;
     if (!Binding) {
       F->Bind(false);
       F->SetFieldNoInternal(0);
@@ -1645,7 +1683,9 @@ void TDataSet::DataEvent(TDataEvent Event, NativeInt Info) {
       break;
   }
   if (!ControlsDisabled() && FState != dsBlockRead) {
-    // Every move sends events: a lone source needs no copy of the list.
+    // Every move sends events: without sources there is nothing to tell, and a lone source
+    // needs no copy of the list.
+    if (FDataSources.empty()) return;
     if (FDataSources.size() == 1) {
       FDataSources.front()->DataEvent(Event, Info);
       return;
@@ -1742,9 +1782,10 @@ void TDataSet::UpdateBufferCount() {
 
 void TDataSet::MoveBuffer(Integer CurIndex, Integer NewIndex) {
   if (CurIndex == NewIndex) return;
-  TRecordBuffer B = FBuffers[std::size_t(CurIndex)];
-  FBuffers.erase(FBuffers.begin() + CurIndex);
-  FBuffers.insert(FBuffers.begin() + NewIndex, B);
+  // Every scroll past the ring's end comes here: a rotation moves no memory of the vector.
+  auto Begin = FBuffers.begin();
+  if (CurIndex < NewIndex) std::rotate(Begin + CurIndex, Begin + CurIndex + 1, Begin + NewIndex + 1);
+  else std::rotate(Begin + NewIndex, Begin + CurIndex, Begin + CurIndex + 1);
 }
 
 void TDataSet::ClearBuffers() {

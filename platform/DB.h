@@ -260,6 +260,11 @@ class TField : public TComponent {
   bool Calculated() const { return FFieldKind == fkCalculated; }
   bool Lookup() const { return FFieldKind == fkLookup; }
   virtual bool IsBlob() const { return false; }
+  // Where the record buffer holds this field's flag byte (0: a value) with the native value
+  // after it, for a dataset that keeps each stored field at a fixed place: reading the
+  // browsed record then takes no call into the dataset. -1 (the default, and after each
+  // binding): the dataset's GetFieldData is asked.
+  void SetRecordOffset(Integer Value) { FRecordOffset = Value; }
 
   bool Visible() const { return FVisible; }
   void SetVisible(bool Value);
@@ -390,6 +395,9 @@ protected:
 
   void Notification(TComponent* AComponent, TOperation Operation) override;
   [[noreturn]] void AccessError(const char* TypeName) const;
+  // The value of a placed field (SetRecordOffset) in the browsed record, read in place.
+  enum class TInPlace { Ask, Null, Value };
+  TInPlace ReadInPlace(const char*& Value) const;
   [[noreturn]] void RangeError(const String& Value, const String& Min, const String& Max) const;
   // Tells the dataset that a display property changed.
   void PropertyChanged(bool LayoutAffected);
@@ -425,6 +433,7 @@ private:
   // While OnValidate runs, the value being validated.
   mutable bool FValidating = false;
   const void* FValueBuffer = nullptr;
+  Integer FRecordOffset = -1;
 };
 
 class TStringField : public TField {
@@ -746,7 +755,11 @@ class TFields : public TObject {
 
   TDataSet* DataSet() const { return FDataSet; }
   Integer Count() const { return Integer(FList.size()); }
-  TField* Fields(Integer Index) const;
+  // Every cell of a grid and every exported value asks for its field here.
+  TField* Fields(Integer Index) const {
+    if (Index < 0 || Index >= Count()) RaiseIndexError();
+    return FList[std::size_t(Index)];
+  }
   TField* operator[](Integer Index) const { return Fields(Index); }
   void Add(TField* Field);
   void Remove(TField* Field);
@@ -766,6 +779,7 @@ class TFields : public TObject {
 
 private:
   void Changed();
+  [[noreturn]] void RaiseIndexError() const;
   TDataSet* FDataSet;
   std::vector<TField*> FList;
 };
@@ -1348,3 +1362,13 @@ protected:
   bool FModified = false;
   std::function<void(const String&)> FStore;
 };
+
+// Inline: every read of a browsed field starts here.
+inline TField::TInPlace TField::ReadInPlace(const char*& Value) const {
+  if (FRecordOffset < 0 || FValidating || FDataSet == nullptr || FDataSet->FState != dsBrowse) return TInPlace::Ask;
+  if (FDataSet->IsEmpty()) return TInPlace::Null;
+  const char* Slot = FDataSet->FBuffers[std::size_t(FDataSet->FActiveRecord)] + FRecordOffset;
+  if (Slot[0] != 0) return TInPlace::Null;
+  Value = Slot + 1;
+  return TInPlace::Value;
+}

@@ -106,6 +106,7 @@ TEST_F(TFetchText, TextsKeepTheirBytes) {
       "3, null, null",
       "4, '  lead', rpad('x', 300, 'y') || '  '",
       "5, chr(9) || 'tab' || chr(9), 'end '",
+      "6, 'abcdefghijkl', 'x'",  // the short column's full width
   };
   for (const char* R : Rows) S->ExecSQL(String("insert into w values (") + R + ")", false);
   S->Commit();
@@ -124,18 +125,18 @@ TEST_F(TFetchText, TextsKeepTheirBytes) {
   Open("select * from w order by k");
   EXPECT_EQ(DS->FieldByName("L")->DataType(), ftString);
   EXPECT_EQ(Texts(), "[abc||plain|5][a b||one\r\ntwo\r\nthree|15][|null||0][  lead||" + Long + "|300]" +
-                         "[\ttab||end|3]");
+                         "[\ttab||end|3][abcdefghijkl||x|1]");
   S->Preferences()->SetTrimStringFields(false);
   Open("select * from w order by k");
   EXPECT_EQ(Texts(), "[abc||plain|5][a b  ||one\r\ntwo\r\nthree\r\n|17][|null||0][  lead||" + Long + "  |302]" +
-                         "[\ttab\t||end |4]");
+                         "[\ttab\t||end |4][abcdefghijkl||x|1]");
   // A column longer than the longest string field is a memo, trimmed the same way.
   S->Preferences()->SetMaxStringFieldSize(100);
   S->Preferences()->SetTrimStringFields(true);
   Open("select * from w order by k");
   EXPECT_EQ(DS->FieldByName("L")->DataType(), ftMemo);
   EXPECT_EQ(Texts(), "[abc||plain|5][a b||one\r\ntwo\r\nthree|15][|null||0][  lead||" + Long + "|300]" +
-                         "[\ttab||end|3]");
+                         "[\ttab||end|3][abcdefghijkl||x|1]");
 }
 
 }  // namespace

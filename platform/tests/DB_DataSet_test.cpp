@@ -426,6 +426,27 @@ TEST(DataSetFields, PersistentFieldsBindByName) {
   EXPECT_TRUE(DS->Active());
 }
 
+// A dataset that keeps each field at a fixed place in its records lets fields read them in
+// place; a field it placed must not read another dataset's records by that place.
+TEST(DataSetFields, APlaceInTheRecordHoldsOnlyForTheDataSetThatGaveIt) {
+  auto DS = People();
+  auto Other = People();
+  TComponent Owner(nullptr);
+  auto* Name = new TStringField(&Owner);
+  Name->SetFieldName("NAME");
+  Name->SetSize(20);
+  Name->SetDataSet(DS.get());
+  Name->SetRecordOffset(0);  // the record header, whose first byte is not a NULL flag of 0
+  DS->Open();
+  EXPECT_EQ(Name->AsString(), Names[0]);
+  DS->Close();
+  Name->SetRecordOffset(0);
+  Name->SetDataSet(Other.get());
+  Other->Open();
+  EXPECT_EQ(Name->AsString(), Names[0]);
+  EXPECT_FALSE(Name->IsNull());
+}
+
 TEST(DataSetFields, FindingFields) {
   auto DS = std::make_unique<TTestDataSet>();
   DS->SetName("Tree");
