@@ -910,9 +910,12 @@ int defineDirect(const DefinePlan& p, ub4 row, sqlite3_stmt* st, int i, const Co
   char* buf = p.value + p.valueSkip * row;
   const size_t cap = p.cap;
   size_t len = 0;
-  switch (sqlite3_column_type(st, i)) {
+  // The column's value taken once: each column_* call looks the column up again. The
+  // connection is the session's own, used under its lock, so the unprotected value is safe.
+  sqlite3_value* v = sqlite3_column_value(st, i);
+  switch (sqlite3_value_type(v)) {
     case SQLITE_INTEGER: {
-      sqlite3_int64 x = sqlite3_column_int64(st, i);
+      sqlite3_int64 x = sqlite3_value_int64(v);
       if (p.dty == SQLT_FLT && cap == 8) {
         double y = static_cast<double>(x);
         std::memcpy(buf, &y, 8);
@@ -927,14 +930,14 @@ int defineDirect(const DefinePlan& p, ub4 row, sqlite3_stmt* st, int i, const Co
     }
     case SQLITE_FLOAT: {
       if (p.dty != SQLT_FLT || cap != 8) return -1;
-      double y = sqlite3_column_double(st, i);
+      double y = sqlite3_value_double(v);
       std::memcpy(buf, &y, 8);
       len = 8;
       break;
     }
     case SQLITE_TEXT: {
-      const char* t = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
-      size_t n = static_cast<size_t>(sqlite3_column_bytes(st, i));
+      const char* t = reinterpret_cast<const char*>(sqlite3_value_text(v));
+      size_t n = static_cast<size_t>(sqlite3_value_bytes(v));
       if (!t) return -1;
       if (p.col->isDate && conn) {
         DateTime dt;

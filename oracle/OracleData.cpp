@@ -187,8 +187,6 @@ TRecordDataList::TRecordDataList(TOracleDataSet* DataSet) : FDataSet(DataSet), F
 
 TRecordDataList::~TRecordDataList() { ClearRecords(); }
 
-bool TRecordDataList::Filtered() const { return FDataSet->IsFiltered(); }
-
 Integer TRecordDataList::ChunkCapacity(Integer Index) const {
   return ReadChunk(static_cast<const char*>(FChunks.Items(Index))).Capacity;
 }
@@ -199,8 +197,9 @@ Integer TRecordDataList::ChunkUsed(Integer Index) const {
 
 TRecordBuffer TRecordDataList::NextFreeSlot() {
   Integer Size = FDataSet->FullRecordSize();
-  char* Last = FChunks.Count() > 0 ? static_cast<char*>(FChunks.Last()) : nullptr;
-  if (Last == nullptr || ReadChunk(Last).Used >= ReadChunk(Last).Capacity) {
+  char* Last = FLastChunk;
+  TChunkHeader H = Last ? ReadChunk(Last) : TChunkHeader{};
+  if (Last == nullptr || H.Used >= H.Capacity) {
     // Chunks grow with the store; once one would pass half a large block the
     // store goes on in large blocks, which the next open reuses.
     Integer N = std::max(Count() / 2, FDataSet->ReadBuffer() + 1);
@@ -214,13 +213,14 @@ TRecordBuffer TRecordDataList::NextFreeSlot() {
       WriteChunk(Block, TChunkHeader{N, 0, 0});
     }
     FChunks.Add(Block);
-    Last = Block;
+    FLastChunk = Last = Block;
+    H = ReadChunk(Last);
   }
-  return Last + ChunkHeaderSize + std::size_t(ReadChunk(Last).Used) * std::size_t(Size);
+  return Last + ChunkHeaderSize + std::size_t(H.Used) * std::size_t(Size);
 }
 
 void TRecordDataList::AppendSlot(TRecordBuffer Record) {
-  char* Last = static_cast<char*>(FChunks.Last());
+  char* Last = FLastChunk;
   TChunkHeader H = ReadChunk(Last);
   H.Used++;
   WriteChunk(Last, H);
@@ -229,7 +229,7 @@ void TRecordDataList::AppendSlot(TRecordBuffer Record) {
 
 TRecordBuffer TRecordDataList::InsertRecord(Integer Index, bool Visible) {
   TRecordBuffer Record = NextFreeSlot();
-  char* Last = static_cast<char*>(FChunks.Last());
+  char* Last = FLastChunk;
   TChunkHeader H = ReadChunk(Last);
   H.Used++;
   WriteChunk(Last, H);
@@ -288,6 +288,7 @@ void TRecordDataList::ClearRecords() {
     else FreeAligned(Block - 4);
   }
   FChunks.Clear();
+  FLastChunk = nullptr;
   FAllAt = TPositions();
   ClearFiltered();
 }
@@ -297,16 +298,15 @@ void TRecordDataList::ClearFiltered() {
   FFilteredAt = TPositions();
 }
 
-TRecordBuffer TRecordDataList::RecordAt(Integer VisibleIndex) const {
+void TRecordDataList::RecordIndexError(Integer VisibleIndex) const {
   try {
-    return static_cast<TRecordBuffer>(Filtered() ? FFiltered->Items(VisibleIndex) : Items(VisibleIndex));
+    Filtered() ? FFiltered->Items(VisibleIndex) : Items(VisibleIndex);
   } catch (EListError& E) {
     OracleShowMessage(E.Message());
     throw;
   }
+  throw EListError("List index out of bounds (" + IntToStr(VisibleIndex) + ")");
 }
-
-Integer TRecordDataList::VisibleCount() const { return Filtered() ? FFiltered->Count() : Count(); }
 
 Integer TRecordDataList::ToAllIndex(Integer VisibleIndex) const {
   if (!Filtered() || VisibleIndex < 0) return VisibleIndex;
@@ -1821,8 +1821,9 @@ bool TOracleDataSet::StoreFetched(TRecordBuffer Record) {
   auto* H = RecordHeader(Record);
   H->RecordId = ++FRecordIdCounter;
   H->BookmarkFlag = bfCurrent;
-  bool Accept = !IsFiltered() || TestFilter(Record);
-  if (Accept && IsFiltered()) FRecords->AppendFiltered(Record);
+  const bool Filtering = IsFiltered();
+  bool Accept = !Filtering || TestFilter(Record);
+  if (Accept && Filtering) FRecords->AppendFiltered(Record);
   // The first row for the master's record: its keys are protected now.
   if (Accept && FRecords->VisibleCount() == 1) TellMaster();
   return Accept;
@@ -1837,7 +1838,7 @@ bool TOracleDataSet::FetchRecord() {
     H->Blobs = nullptr;
     std::memset(H->RowId, 0, sizeof H->RowId);
     H->DataLength = FRecordSize - RecordHeaderSize;
-    std::memset(Record + RecordHeaderSize + FDataSize, 1, std::size_t(CalcFieldsSize()));
+    if (CalcFieldsSize() > 0) std::memset(Record + RecordHeaderSize + FDataSize, 1, std::size_t(CalcFieldsSize()));
     if (CachedUpdates) {
       // Logged inserts go back where they were; the rest follow the last row.
       bool AtEnd = FQueryExhausted || FRowQuery->Eof();

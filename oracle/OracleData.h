@@ -164,6 +164,7 @@ class TRecordDataList : public TList {
   TRecordBuffer InsertRecord(Integer Index, bool Visible);
   void DeleteRecord(Integer Index, bool Visible);
   void ClearRecords();
+  // Every scroll asks for these: inline, the error case out of line.
   TRecordBuffer RecordAt(Integer VisibleIndex) const;
   Integer VisibleCount() const;
   Integer ToAllIndex(Integer VisibleIndex) const;
@@ -200,8 +201,10 @@ private:
   }
   static Integer RecordIdOf(TRecordBuffer Record);
   bool Filtered() const;
+  [[noreturn]] void RecordIndexError(Integer VisibleIndex) const;
   TOracleDataSet* FDataSet;
   TList FChunks;
+  char* FLastChunk = nullptr;  // the chunk the next slot comes from
   std::unique_ptr<TList> FFiltered;
   mutable TPositions FAllAt, FFilteredAt;
 };
@@ -883,5 +886,15 @@ private:
   Integer FFieldIndex = -1;
   String FFieldName;
 };
+
+inline bool TRecordDataList::Filtered() const { return FDataSet->IsFiltered(); }
+
+inline Integer TRecordDataList::VisibleCount() const { return Filtered() ? FFiltered->Count() : Count(); }
+
+inline TRecordBuffer TRecordDataList::RecordAt(Integer VisibleIndex) const {
+  TList& List = Filtered() ? *FFiltered : const_cast<TRecordDataList&>(*this);
+  if (VisibleIndex < 0 || VisibleIndex >= List.Count()) RecordIndexError(VisibleIndex);
+  return static_cast<TRecordBuffer>(List.List()[VisibleIndex]);
+}
 
 void RegisterOracleDataClasses();

@@ -353,24 +353,7 @@ void TField::SetLookupDataSet(TDataSet* Value) {
   if (Value != nullptr) Value->FreeNotification(this);
 }
 
-bool TField::GetData(void* Buffer) const {
-  // Every shown cell and exported value comes here: a placed field copies its value directly.
-  const char* Value;
-  switch (ReadInPlace(Value)) {
-    case TInPlace::Null:
-      return false;
-    case TInPlace::Value:
-      if (Buffer == nullptr) return true;
-      switch (Integer Size = DataSize()) {
-        case 8: std::memcpy(Buffer, Value, 8); break;
-        case 4: std::memcpy(Buffer, Value, 4); break;
-        case 2: std::memcpy(Buffer, Value, 2); break;
-        default: std::memcpy(Buffer, Value, std::size_t(Size)); break;
-      }
-      return true;
-    case TInPlace::Ask:
-      break;
-  }
+bool TField::GetDataFromDataSet(void* Buffer) const {
   if (FDataSet == nullptr) DatabaseErrorFmt(SDataSetMissing, nullptr, DisplayName());
   if (FValidating) {
     // OnValidate reads the value being stored.
@@ -2223,18 +2206,16 @@ void TDataSet::AppendRecord(const std::vector<Variant>& Values) {
 
 // --- calculated fields
 
-void TDataSet::GetCalcFields(TRecordBuffer Buffer) {
-  if (FCalcFieldsSize > 0 || FInternalCalcFields) {
-    TDataSetState SaveState = FState;
-    FState = dsCalcFields;
-    try {
-      CalculateFields(Buffer);
-    } catch (...) {
-      FState = SaveState;
-      throw;
-    }
+void TDataSet::CalculateInCalcState(TRecordBuffer Buffer) {
+  TDataSetState SaveState = FState;
+  FState = dsCalcFields;
+  try {
+    CalculateFields(Buffer);
+  } catch (...) {
     FState = SaveState;
+    throw;
   }
+  FState = SaveState;
 }
 
 void TDataSet::CalculateFields(TRecordBuffer Buffer) {
@@ -2565,7 +2546,7 @@ void TDataSource::DataEvent(TDataEvent Event, NativeInt Info) {
     return;
   }
   if (FState == dsInactive) return;
-  NotifyDataLinks(Event, Info);
+  if (!FDataLinks.empty()) NotifyDataLinks(Event, Info);
   switch (Event) {
     case deFieldChange:
       if (OnDataChange) OnDataChange(this, reinterpret_cast<TField*>(Info));

@@ -8,6 +8,7 @@
 // data events through every TDataSource to its TDataLinks.
 #pragma once
 
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -264,7 +265,10 @@ class TField : public TComponent {
   // after it, for a dataset that keeps each stored field at a fixed place: reading the
   // browsed record then takes no call into the dataset. -1 (the default, and after each
   // binding): the dataset's GetFieldData is asked.
-  void SetRecordOffset(Integer Value) { FRecordOffset = Value; }
+  void SetRecordOffset(Integer Value) {
+    FRecordOffset = Value;
+    FRecordValueSize = Value >= 0 ? DataSize() : 0;
+  }
 
   bool Visible() const { return FVisible; }
   void SetVisible(bool Value);
@@ -333,7 +337,8 @@ class TField : public TComponent {
   Variant NewValue() const;
   void SetNewValue(const Variant& Value);
 
-  // Native access to the record buffer: GetData returns false for NULL.
+  // Native access to the record buffer: GetData returns false for NULL. Inline: every shown
+  // cell and exported value reads here, a placed field straight from the browsed record.
   bool GetData(void* Buffer) const;
   void SetData(const void* Buffer);
 
@@ -398,6 +403,7 @@ protected:
   // The value of a placed field (SetRecordOffset) in the browsed record, read in place.
   enum class TInPlace { Ask, Null, Value };
   TInPlace ReadInPlace(const char*& Value) const;
+  bool GetDataFromDataSet(void* Buffer) const;
   [[noreturn]] void RangeError(const String& Value, const String& Min, const String& Max) const;
   // Tells the dataset that a display property changed.
   void PropertyChanged(bool LayoutAffected);
@@ -434,6 +440,7 @@ private:
   mutable bool FValidating = false;
   const void* FValueBuffer = nullptr;
   Integer FRecordOffset = -1;
+  Integer FRecordValueSize = 0;
 };
 
 class TStringField : public TField {
@@ -1076,13 +1083,17 @@ protected:
   void DestroyFields();
   void BindFields(bool Binding);
   void InitFieldDefs() { FFieldDefs->Update(); }
-  void GetCalcFields(TRecordBuffer Buffer);
+  // Every fetched record passes here: without calculated fields nothing is called.
+  void GetCalcFields(TRecordBuffer Buffer) {
+    if (FCalcFieldsSize > 0 || FInternalCalcFields) CalculateInCalcState(Buffer);
+  }
   void FreeFieldBuffers();
   void CheckRequiredFields();
   void SetModified(bool Value) { FModified = Value; }
   void SetState(TDataSetState Value);
   void SetBookmarkSize(Integer Value) { FBookmarkSize = Value; }
   bool InternalCalcFieldsPresent() const { return FInternalCalcFields; }
+  void CalculateInCalcState(TRecordBuffer Buffer);
   Variant GetStateFieldValue(TDataSetState State, const TField* Field) const;
   void SetStateFieldValue(TDataSetState State, TField* Field, const Variant& Value);
 
@@ -1371,4 +1382,24 @@ inline TField::TInPlace TField::ReadInPlace(const char*& Value) const {
   if (Slot[0] != 0) return TInPlace::Null;
   Value = Slot + 1;
   return TInPlace::Value;
+}
+
+inline bool TField::GetData(void* Buffer) const {
+  const char* Value;
+  switch (ReadInPlace(Value)) {
+    case TInPlace::Null:
+      return false;
+    case TInPlace::Value:
+      if (Buffer == nullptr) return true;
+      switch (FRecordValueSize) {
+        case 8: std::memcpy(Buffer, Value, 8); break;
+        case 4: std::memcpy(Buffer, Value, 4); break;
+        case 2: std::memcpy(Buffer, Value, 2); break;
+        default: std::memcpy(Buffer, Value, std::size_t(FRecordValueSize)); break;
+      }
+      return true;
+    case TInPlace::Ask:
+      break;
+  }
+  return GetDataFromDataSet(Buffer);
 }
