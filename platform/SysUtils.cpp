@@ -494,8 +494,47 @@ String Utf8ToAnsi(std::string_view Utf8) {
 // ---------------------------------------------------------------------------
 // Integers
 
-String IntToStr(Int64 Value) { return std::to_string(Value); }
-String UIntToStr(UInt64 Value) { return std::to_string(Value); }
+namespace {
+
+// "00" to "99": two digits per step when a number is written out.
+constexpr char DigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// Writes the decimal digits of v ending at end; returns where they start.
+char* DigitsBefore(char* end, UInt64 v) {
+  while (v >= 100) {
+    end -= 2;
+    std::memcpy(end, DigitPairs + 2 * (v % 100), 2);
+    v /= 100;
+  }
+  if (v >= 10) {
+    end -= 2;
+    std::memcpy(end, DigitPairs + 2 * v, 2);
+  } else {
+    *--end = char('0' + v);
+  }
+  return end;
+}
+
+// Every id, count and whole amount shown becomes text here: written once, into its final string.
+String SignedText(Int64 v) {
+  char buf[24];
+  char* end = buf + sizeof buf;
+  char* p = DigitsBefore(end, v < 0 ? 0 - UInt64(v) : UInt64(v));
+  if (v < 0) *--p = '-';
+  return String(p, end);
+}
+
+}  // namespace
+
+String IntToStr(Int64 Value) { return SignedText(Value); }
+String UIntToStr(UInt64 Value) {
+  char buf[24];
+  char* end = buf + sizeof buf;
+  return String(DigitsBefore(end, Value), end);
+}
 
 static String HexDigits(UInt64 v, Integer Digits) {
   char buf[32];
@@ -667,11 +706,14 @@ void StripTrailingZeros(TDecimal& d) {
 // which a * 10^k, rounded to a whole number n, reads back as a gives a's
 // shortest digits directly (below 1e9 with at most six decimals there is only
 // one such number per count, and a shorter one would have been found first).
-bool ShortDecimal(double a, long long& n, int& k) {
+bool ShortDecimal(double a, long long& n, int& k, int first = 0) {
   if (!(a < 1e9 && a >= 1e-6)) return false;
   static constexpr double Scale[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6};
-  for (k = 0; k <= 6; ++k) {
-    double x = std::nearbyint(a * Scale[k]);
+  for (k = first; k <= 6; ++k) {
+    // Below 2^52, adding and taking away 2^52 rounds to a whole number without a
+    // library call; the test below holds for one whole number only, however near
+    // the rounding came.
+    double x = (a * Scale[k] + 0x1p52) - 0x1p52;
     if (x / Scale[k] == a) {
       n = static_cast<long long>(x);
       return true;
@@ -796,29 +838,31 @@ String GeneralText(double v, Integer Precision, Integer Digits, const TFormatSet
   // Whole numbers that fit the precision print as they are: the common case of fetched ids.
   static constexpr double Powers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-  if (std::fabs(v) < Powers[std::clamp(Precision, 1, 15)] && v == std::trunc(v)) {
-    char buf[24];
-    auto res = std::to_chars(buf, buf + sizeof buf, static_cast<long long>(v));
-    return String(buf, res.ptr);
-  }
+  if (std::fabs(v) < Powers[std::clamp(Precision, 1, 15)] && v == std::trunc(v))
+    return SignedText(static_cast<long long>(v));
   long long n = 0;
   int k = 0;
-  if (Precision >= 15 && std::fabs(v) >= 1e-3 && ShortDecimal(std::fabs(v), n, k)) {
-    // At most fifteen digits, none to round, and the plain form: written
-    // straight from the whole number's digits.
-    char digits[24];
-    Integer count = Integer(std::to_chars(digits, digits + sizeof digits, n).ptr - digits);
-    char buf[48];
-    char* o = buf;
-    if (v < 0) *o++ = '-';
-    if (count <= k) *o++ = '0';
-    else o = std::copy(digits, digits + (count - k), o);
-    if (k > 0) {
-      *o++ = FS.DecimalSeparator;
-      for (Integer i = count; i < k; ++i) *o++ = '0';
-      o = std::copy(digits + std::max<Integer>(count - k, 0), digits + count, o);
+  // Whole numbers are done above: the decimals start at one.
+  if (Precision >= 15 && std::fabs(v) >= 1e-3 && ShortDecimal(std::fabs(v), n, k, 1)) {
+    // At most fifteen digits, none to round, and the plain form: written from
+    // the whole number's last digit back, the separator k digits in.
+    char buf[40];
+    char* end = buf + sizeof buf;
+    char* p = end;
+    auto u = static_cast<UInt64>(n);
+    int i = k;
+    for (; i >= 2; i -= 2, u /= 100) {
+      p -= 2;
+      std::memcpy(p, DigitPairs + 2 * (u % 100), 2);
     }
-    return String(buf, o);
+    if (i) {
+      *--p = char('0' + u % 10);
+      u /= 10;
+    }
+    *--p = FS.DecimalSeparator;
+    p = DigitsBefore(p, u);
+    if (v < 0) *--p = '-';
+    return String(p, end);
   }
   TDecimal d = ToDecimal(v);
   RoundDigits(d, std::clamp(Precision, 1, 15));
@@ -1490,23 +1534,32 @@ Integer DaysBetween(TDateTime A, TDateTime B) {
 namespace {
 
 // The calendar date of a day number (1 = 0001-01-01); zeros outside 1..9999.
-// Counted in years that begin on 1 March, so that the leap day ends a year and
-// the months follow from one multiplication (every shown date comes here).
+// Counted in years that begin on 1 March, so that the leap day ends a year, a
+// century and a four-year cycle: each of century, year, month and day is then
+// one division by a constant (every shown date comes here).
+struct TCalendarDate {
+  unsigned Year, Month, Day;
+};
+
+TCalendarDate CalendarDate(Integer t) {
+  if (t <= 0 || t > 3652059) return {0, 0, 0};
+  const unsigned n1 = 4 * (unsigned(t) + 305) + 3;  // four times the days since 0000-03-01, plus 3
+  const unsigned century = n1 / 146097;
+  const unsigned n2 = (n1 % 146097) | 3;             // four times the day of the century, plus 3
+  const unsigned yearOfCentury = n2 / 1461;
+  const unsigned dayOfYear = n2 % 1461 / 4;
+  const unsigned n3 = 5 * dayOfYear + 461;
+  const unsigned month = n3 / 153;                   // 3 (March) to 14 (February)
+  const unsigned day = n3 % 153 / 5 + 1;
+  const unsigned year = 100 * century + yearOfCentury;
+  return month > 12 ? TCalendarDate{year + 1, month - 12, day} : TCalendarDate{year, month, day};
+}
+
 void DecodeDayNumber(Integer t, Word& Year, Word& Month, Word& Day) {
-  if (t <= 0 || t > 3652059) {
-    Year = Month = Day = 0;
-    return;
-  }
-  const unsigned z = unsigned(t) + 305;  // days since 0000-03-01
-  const unsigned era = z / 146097;
-  const unsigned doe = z - era * 146097;
-  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const unsigned mp = (5 * doy + 2) / 153;
-  const unsigned m = mp < 10 ? mp + 3 : mp - 9;
-  Year = Word(era * 400 + yoe + (m <= 2 ? 1 : 0));
-  Month = Word(m);
-  Day = Word(doy - (153 * mp + 2) / 5 + 1);
+  const TCalendarDate d = CalendarDate(t);
+  Year = Word(d.Year);
+  Month = Word(d.Month);
+  Day = Word(d.Day);
 }
 
 void DecodeMSecs(Integer ms, Word& Hour, Word& Min, Word& Sec, Word& MSec) {
@@ -1628,60 +1681,6 @@ TDateTime TimeOf(TDateTime DT) { return std::fabs(Frac(DT)); }
 
 namespace {
 
-// A formatted date collects in a local buffer: the usual formats fit it whole,
-// so the text is written with one append.
-struct TDateText {
-  String& r;
-  char buf[64];
-  std::size_t n = 0;
-  explicit TDateText(String& Result) : r(Result) {}
-  ~TDateText() { Flush(); }
-  void Flush() {
-    r.append(buf, n);
-    n = 0;
-  }
-  void Put(char c) {
-    if (n == sizeof buf) Flush();
-    buf[n++] = c;
-  }
-  void Put(const char* s, std::size_t len) {
-    if (len > sizeof buf - n) {
-      Flush();
-      r.append(s, len);
-      return;
-    }
-    std::memcpy(buf + n, s, len);
-    n += len;
-  }
-  void Put(const String& s) { Put(s.data(), s.size()); }
-};
-
-// Appends v with at least width digits.
-void AppendPadded(TDateText& r, Integer v, Integer width) {
-  if (v >= 0 && v < 100 && width <= 2) {  // days, months, hours, minutes, seconds
-    if (v >= 10 || width == 2) r.Put(char('0' + v / 10));
-    r.Put(char('0' + v % 10));
-    return;
-  }
-  if (v >= 0 && v < 10000 && width <= 4) {  // years, milliseconds
-    Integer n = v >= 1000 ? 4 : v >= 100 ? 3 : v >= 10 ? 2 : 1;
-    char buf[4];
-    for (Integer i = 3; i >= 0; --i, v /= 10) buf[i] = char('0' + v % 10);
-    n = std::max(n, width);
-    r.Put(buf + 4 - n, std::size_t(n));
-    return;
-  }
-  if (v < 0) {
-    r.Put('-');
-    v = -v;
-  }
-  char buf[16];
-  auto res = std::to_chars(buf, buf + sizeof buf, v);
-  Integer n = Integer(res.ptr - buf);
-  for (Integer i = n; i < width; ++i) r.Put('0');
-  r.Put(buf, std::size_t(n));
-}
-
 bool StartsTextAt(const String& s, std::size_t i, const char* token) {
   std::size_t len = std::strlen(token);
   if (i + len > s.size()) return false;
@@ -1707,51 +1706,145 @@ bool HasAmPm(const String& f) {
   return false;
 }
 
+// Whether two strings hold the same bytes, without a call for the short ones
+// (a format is checked against its program for every date shown).
+inline __attribute__((always_inline)) bool SameBytes(const String& a, const String& b) {
+  const std::size_t n = a.size();
+  if (n != b.size()) return false;
+  const char* p = a.data();
+  const char* q = b.data();
+  auto same = [&](auto word) {
+    decltype(word) x0, y0, x1, y1;
+    std::memcpy(&x0, p, sizeof word);
+    std::memcpy(&y0, q, sizeof word);
+    std::memcpy(&x1, p + n - sizeof word, sizeof word);
+    std::memcpy(&y1, q + n - sizeof word, sizeof word);
+    return ((x0 ^ y0) | (x1 ^ y1)) == 0;
+  };
+  if (n >= 8 && n <= 16) return same(std::uint64_t());
+  if (n >= 4 && n < 8) return same(std::uint32_t());
+  if (n < 4) {
+    for (std::size_t i = 0; i < n; ++i)
+      if (p[i] != q[i]) return false;
+    return true;
+  }
+  return std::memcmp(p, q, n) == 0;
+}
+
 // The parts of a date, decoded once for a format and the formats it names.
 struct TDateParts {
-  Word year, month, day, hour, minute, sec, msec;
+  // Indexed by TDateStep::Part; each is below 10000.
+  unsigned part[9];
+  Integer date;
   bool hasTime;
-  Integer dow;
   explicit TDateParts(TDateTime DT) : TDateParts(DateTimeToTimeStamp(DT)) {}
   explicit TDateParts(const TTimeStamp& TS) {
-    DecodeDayNumber(TS.Date, year, month, day);
-    DecodeMSecs(TS.Time, hour, minute, sec, msec);
-    hasTime = TS.Time != 0;
-    dow = ((TS.Date % 7) + 7) % 7;
+    const TCalendarDate d = CalendarDate(TS.Date);
+    const auto ms = unsigned(TS.Time);  // 0 .. MSecsPerDay - 1
+    const unsigned hour = ms / 3600000;
+    part[0] = d.Year % 100;
+    part[1] = d.Year;
+    part[2] = d.Month;
+    part[3] = d.Day;
+    part[4] = hour;
+    part[5] = ms / 60000 % 60;
+    part[6] = ms / 1000 % 60;
+    part[7] = ms % 1000;
+    part[8] = hour == 0 ? 12 : hour > 12 ? hour - 12 : hour;
+    date = TS.Date;
+    hasTime = ms != 0;
   }
+  unsigned Month() const { return part[2]; }
+  Integer DayOfWeek() const { return ((date % 7) + 7) % 7; }  // 0 = Sunday
 };
 
 // A format with the settings' formats that its tokens name (c, t, tt, ddddd,
 // dddddd) written out in place, as a flat list of steps: every date of a grid
 // column or a report field runs the same steps, with no lookup or recursion
-// per date. The names, separators and am/pm words are read when it runs.
+// per date. Each step writes its part, then the literal text that follows it
+// (separators included), so "M/d/yyyy" is three steps. The names and am/pm
+// words are read when it runs.
 struct TDateStep {
-  enum Kind : char { Text, Number, MonthName, DayName, Hour12, AmPm, AP, AmPmWords, DateSep, TimeSep, TimeOnly } kind;
-  // Number: which part and its least digits; MonthName, DayName: long or short.
-  enum Part : char { Year2, Year4, Month, Day, Hour, Minute, Sec, MSec } part = Year4;
-  char width = 0;
-  bool isLong = false;
-  // TimeOnly: how many of the steps that follow only a time shows.
-  Integer skip = 0;
-  String text;  // Text; AmPm: the "am/pm" as written; AP: the "a/p" as written
+  enum Kind : std::uint8_t {
+    Text,                                      // only the literal
+    Digits1, Digits2, Digits3, Digits4,        // a part with at least that many digits
+    MonthName, DayName, AmPm, AP, AmPmWords,
+    TimeOnly                                   // skips `arg` steps when there is no time
+  } kind;
+  enum Part : std::uint8_t { Year2, Year4, Month, Day, Hour, Minute, Sec, MSec, Hour12 } part = Year4;
+  bool isLong = false;  // MonthName, DayName
+  // The literal after the part: its bytes in the program's pool, and here too
+  // when it is short.
+  std::uint32_t at = 0, len = 0;
+  char shortText[8] = {};
+  // AmPm, AP: where the "am/pm" or "a/p" as written sits in the pool;
+  // TimeOnly: how many steps follow only a time.
+  std::uint32_t arg = 0;
 };
 
 struct TDateProgram {
   String format;
   // The settings' formats it was written out with (short and long date, short
-  // and long time), and which of them it used: a program is rebuilt when one of
-  // those has changed.
+  // and long time) and the separators, and which of them it used: a program is
+  // rebuilt when one of those has changed.
   String named[4];
   bool uses[4] = {false, false, false, false};
+  std::uint8_t usedNames[4] = {};  // which of named[] are used, in usedCount entries
+  std::uint8_t usedCount = 0;
+  Char separators[2] = {0, 0};  // date, time
+  bool usesSeparator[2] = {false, false};
   std::vector<TDateStep> steps;
+  // The literal texts, followed by 16 spare bytes: a short literal is copied
+  // as one block of 16 whatever its length.
+  String pool;
   std::size_t mergeFrom = 0;
+  // The most that the steps write besides the names and am/pm words.
+  std::size_t fixedMax = 0;
 
   bool Fits(const String& f, const TFormatSettings& FS) const {
-    if (format != f) return false;
-    const String* now[4] = {&FS.ShortDateFormat, &FS.LongDateFormat, &FS.ShortTimeFormat, &FS.LongTimeFormat};
-    for (int i = 0; i < 4; ++i)
-      if (uses[i] && named[i] != *now[i]) return false;
+    if (!SameBytes(format, f)) return false;
+    if ((usesSeparator[0] && separators[0] != FS.DateSeparator) ||
+        (usesSeparator[1] && separators[1] != FS.TimeSeparator))
+      return false;
+    for (std::uint8_t i = 0; i < usedCount; ++i) {
+      const std::uint8_t which = usedNames[i];
+      if (!SameBytes(named[which], FS.*NamedFormats[which])) return false;
+    }
     return true;
+  }
+
+  static constexpr String TFormatSettings::*NamedFormats[4] = {
+      &TFormatSettings::ShortDateFormat, &TFormatSettings::LongDateFormat, &TFormatSettings::ShortTimeFormat,
+      &TFormatSettings::LongTimeFormat};
+
+  // Once built: the pool's spare bytes and the bound of the fixed parts.
+  void Finish() {
+    pool.append(16, '\0');
+    for (std::uint8_t i = 0; i < 4; ++i)
+      if (uses[i]) usedNames[usedCount++] = i;
+    for (TDateStep& s : steps) {
+      if (s.len <= sizeof s.shortText) std::memcpy(s.shortText, pool.data() + s.at, s.len);
+      fixedMax += s.len;
+      if (s.kind >= TDateStep::Digits1 && s.kind <= TDateStep::Digits4) fixedMax += 10;
+      else if (s.kind == TDateStep::AmPm) fixedMax += 2;
+      else if (s.kind == TDateStep::AP) fixedMax += 1;
+    }
+  }
+
+  // The longest that the names and am/pm words of these settings make the text.
+  std::size_t NamesMax(const TFormatSettings& FS) const {
+    auto longest = [](const String* names, int count) {
+      std::size_t n = 0;
+      for (int i = 0; i < count; ++i) n = std::max(n, names[i].size());
+      return n;
+    };
+    std::size_t n = 0;
+    for (const TDateStep& s : steps) {
+      if (s.kind == TDateStep::MonthName) n += longest(s.isLong ? FS.LongMonthNames : FS.ShortMonthNames, 12);
+      else if (s.kind == TDateStep::DayName) n += longest(s.isLong ? FS.LongDayNames : FS.ShortDayNames, 7);
+      else if (s.kind == TDateStep::AmPmWords) n += std::max(FS.TimeAMString.size(), FS.TimePMString.size());
+    }
+    return n;
   }
 };
 
@@ -1760,26 +1853,37 @@ void ExpandDateFormat(TDateProgram& Prog, const String& f, const TFormatSettings
   if (depth > 3) return;
   const bool twelve = HasAmPm(f);
   auto named = [&](int which) {
-    const String* now[4] = {&FS.ShortDateFormat, &FS.LongDateFormat, &FS.ShortTimeFormat, &FS.LongTimeFormat};
+    const String& now = FS.*TDateProgram::NamedFormats[which];
     if (!Prog.uses[which]) {
       Prog.uses[which] = true;
-      Prog.named[which] = *now[which];
+      Prog.named[which] = now;
     }
-    ExpandDateFormat(Prog, *now[which], FS, depth + 1);
+    ExpandDateFormat(Prog, now, FS, depth + 1);
   };
-  auto add = [&](TDateStep::Kind kind) -> TDateStep& {
-    Prog.steps.push_back(TDateStep{kind});
+  // A step's literal starts where the pool ends: what is pooled for the step itself goes first.
+  auto add = [&](TDateStep::Kind kind, const char* own = nullptr, std::size_t ownLen = 0) -> TDateStep& {
+    TDateStep s{kind};
+    s.arg = std::uint32_t(Prog.pool.size());
+    Prog.pool.append(own ? own : "", ownLen);
+    s.at = std::uint32_t(Prog.pool.size());
+    Prog.steps.push_back(s);
     return Prog.steps.back();
   };
   auto number = [&](TDateStep::Part part, Integer width) {
-    TDateStep& s = add(TDateStep::Number);
-    s.part = part;
-    s.width = char(width);
+    static constexpr TDateStep::Kind Kinds[] = {TDateStep::Digits1, TDateStep::Digits2, TDateStep::Digits3,
+                                                TDateStep::Digits4};
+    add(Kinds[width - 1]).part = part;
   };
   auto literal = [&](const char* text, std::size_t len) {
-    if (Prog.steps.size() > Prog.mergeFrom && Prog.steps.back().kind == TDateStep::Text)
-      Prog.steps.back().text.append(text, len);
-    else add(TDateStep::Text).text.assign(text, len);
+    // The last step's literal ends the pool: the text joins it.
+    if (Prog.steps.size() <= Prog.mergeFrom) add(TDateStep::Text);
+    Prog.steps.back().len += std::uint32_t(len);
+    Prog.pool.append(text, len);
+  };
+  auto separator = [&](int which, Char sep) {
+    Prog.usesSeparator[which] = true;
+    Prog.separators[which] = sep;
+    if (sep) literal(&sep, 1);
   };
   bool afterHour = false;
   std::size_t i = 0;
@@ -1832,8 +1936,7 @@ void ExpandDateFormat(TDateProgram& Prog, const String& f, const TFormatSettings
       }
       case 'H': {
         Integer count = run('H');
-        if (twelve) add(TDateStep::Hour12).width = char(count == 1 ? 1 : 2);
-        else number(TDateStep::Hour, count == 1 ? 1 : 2);
+        number(twelve ? TDateStep::Hour12 : TDateStep::Hour, count == 1 ? 1 : 2);
         break;
       }
       case 'N': number(TDateStep::Minute, run('N') == 1 ? 1 : 2); break;
@@ -1843,22 +1946,22 @@ void ExpandDateFormat(TDateProgram& Prog, const String& f, const TFormatSettings
       case 'C': {
         ++i;
         named(0);
-        // The time follows only when there is one.
+        // The time, and the blank before it, follow only when there is one.
         std::size_t at = Prog.steps.size();
         add(TDateStep::TimeOnly);
         literal(" ", 1);
         named(3);
-        Prog.steps[at].skip = Integer(Prog.steps.size() - at - 1);
-        // A literal after it must not join the time's last text.
+        Prog.steps[at].arg = std::uint32_t(Prog.steps.size() - at - 1);
+        // A literal after it must not join the time's last step.
         Prog.mergeFrom = Prog.steps.size();
         break;
       }
       case 'A':
         if (StartsTextAt(f, i, "am/pm")) {
-          add(TDateStep::AmPm).text = f.substr(i, 5);
+          add(TDateStep::AmPm, f.data() + i, 5);
           i += 5;
         } else if (StartsTextAt(f, i, "a/p")) {
-          add(TDateStep::AP).text = f.substr(i, 3);
+          add(TDateStep::AP, f.data() + i, 3);
           i += 3;
         } else if (StartsTextAt(f, i, "ampm")) {
           add(TDateStep::AmPmWords);
@@ -1868,8 +1971,8 @@ void ExpandDateFormat(TDateProgram& Prog, const String& f, const TFormatSettings
           ++i;
         }
         break;
-      case '/': add(TDateStep::DateSep); ++i; break;
-      case ':': add(TDateStep::TimeSep); ++i; break;
+      case '/': separator(0, FS.DateSeparator); ++i; break;
+      case ':': separator(1, FS.TimeSeparator); ++i; break;
       default: literal(&c, 1); ++i;
     }
   }
@@ -1896,6 +1999,7 @@ struct TDateProgramCache {
     auto Prog = std::make_unique<TDateProgram>();
     Prog->format = f;
     ExpandDateFormat(*Prog, f, FS, 0);
+    Prog->Finish();
     Entries[at] = std::move(Prog);
     Last = at;
     return *Entries[at];
@@ -1904,97 +2008,129 @@ struct TDateProgramCache {
 
 thread_local TDateProgramCache DatePrograms;
 
-// The text collects in a local buffer through a pointer the compiler can keep
-// in a register; what outgrows it goes to r.
-void RunDateProgram(String& r, const TDateProgram& Prog, const TDateParts& P, const TFormatSettings& FS) {
-  char buf[96];
-  char* o = buf;
-  auto put = [&](const char* text, std::size_t len) {
-    if (len > std::size_t(buf + sizeof buf - o)) {
-      r.append(buf, std::size_t(o - buf));
-      o = buf;
-      if (len > sizeof buf) {
-        r.append(text, len);
-        return;
-      }
+// Writes v with at least width digits at o; returns the end.
+char* PutDigits(char* o, unsigned v, int width) {
+  char buf[12];
+  char* end = buf + sizeof buf;
+  char* p = DigitsBefore(end, v);
+  for (auto n = end - p; n < width; ++n) *o++ = '0';
+  std::memcpy(o, p, std::size_t(end - p));
+  return o + (end - p);
+}
+
+// Writes the program's text at o and returns its end. The fixed parts of the
+// program always fit before lim; a name or an am/pm word is written only if it
+// leaves them room, else the result is null. 16 bytes after lim must be writable.
+char* RunDateProgram(char* o, char* const lim, const TDateProgram& Prog, const TDateParts& P,
+                     const TFormatSettings& FS) {
+  auto pair = [](char* at, unsigned v) { std::memcpy(at, DigitPairs + 2 * v, 2); };
+  // Below 100, a number of one digit or two written as two bytes (the second is
+  // overwritten by what follows when it has one digit).
+  auto oneOrTwo = [&](unsigned v) {
+    std::memcpy(o, DigitPairs + 2 * v + (v < 10 ? 1 : 0), 2);
+    o += 1 + (v >= 10);
+  };
+  auto word = [&](const String& w) {
+    const std::size_t len = w.size();
+    if (len > std::size_t(lim - o) || std::size_t(lim - o) - len < Prog.fixedMax) return false;
+    const char* p = w.data();
+    if (len <= 8) {
+      for (std::size_t k = 0; k < len; ++k) o[k] = p[k];
+    } else {
+      std::memcpy(o, p, len);
     }
-    std::memcpy(o, text, len);
     o += len;
+    return true;
   };
-  auto room = [&] {  // for a number or a separator
-    if (buf + sizeof buf - o < 16) {
-      r.append(buf, std::size_t(o - buf));
-      o = buf;
-    }
-  };
-  const Integer parts[] = {P.year % 100, P.year, P.month, P.day, P.hour, P.minute, P.sec, P.msec};
+  const char* const pool = Prog.pool.data();
+  const bool pm = P.part[TDateStep::Hour] >= 12;
   const TDateStep* s = Prog.steps.data();
-  const TDateStep* end = s + Prog.steps.size();
+  const TDateStep* const end = s + Prog.steps.size();
   for (; s < end; ++s) {
     switch (s->kind) {
-      case TDateStep::Text: put(s->text.data(), s->text.size()); break;
-      case TDateStep::Number:
-      case TDateStep::Hour12: {
-        Integer v = parts[s->part];
-        if (s->kind == TDateStep::Hour12) {
-          v = P.hour % 12;
-          if (v == 0) v = 12;
-        }
-        room();
-        if (v < 100 && s->width <= 2) {
-          if (v >= 10 || s->width == 2) *o++ = char('0' + v / 10);
-          *o++ = char('0' + v % 10);
-        } else if (v < 10000 && s->width <= 4) {
-          Integer n = std::max<Integer>(s->width, v >= 1000 ? 4 : v >= 100 ? 3 : v >= 10 ? 2 : 1);
-          for (Integer i = n - 1; i >= 0; --i, v /= 10) o[i] = char('0' + v % 10);
-          o += n;
+      case TDateStep::Text: break;
+      case TDateStep::Digits1: {
+        const unsigned v = P.part[s->part];
+        if (v < 100) oneOrTwo(v);
+        else o = PutDigits(o, v, 1);
+        break;
+      }
+      case TDateStep::Digits2: {
+        const unsigned v = P.part[s->part];
+        if (v < 100) {
+          pair(o, v);
+          o += 2;
         } else {
-          String digits;
-          {
-            TDateText Out(digits);
-            AppendPadded(Out, v, s->width);
-          }
-          put(digits.data(), digits.size());
+          o = PutDigits(o, v, 2);
+        }
+        break;
+      }
+      case TDateStep::Digits3: {
+        const unsigned v = P.part[s->part];
+        if (v < 1000) {
+          *o = char('0' + v / 100);
+          pair(o + 1, v % 100);
+          o += 3;
+        } else {
+          o = PutDigits(o, v, 3);
+        }
+        break;
+      }
+      case TDateStep::Digits4: {
+        const unsigned v = P.part[s->part];
+        if (v < 10000) {
+          pair(o, v / 100);
+          pair(o + 2, v % 100);
+          o += 4;
+        } else {
+          o = PutDigits(o, v, 4);
         }
         break;
       }
       case TDateStep::MonthName:
-        if (P.month >= 1) {
-          const String& name = s->isLong ? FS.LongMonthNames[P.month - 1] : FS.ShortMonthNames[P.month - 1];
-          put(name.data(), name.size());
+        if (P.Month() >= 1 &&
+            !word(s->isLong ? FS.LongMonthNames[P.Month() - 1] : FS.ShortMonthNames[P.Month() - 1]))
+          return nullptr;
+        break;
+      case TDateStep::DayName:
+        if (!word(s->isLong ? FS.LongDayNames[P.DayOfWeek()] : FS.ShortDayNames[P.DayOfWeek()])) return nullptr;
+        break;
+      case TDateStep::AmPm:
+        std::memcpy(o, pool + s->arg + (pm ? 3 : 0), 2);
+        o += 2;
+        break;
+      case TDateStep::AP: *o++ = pool[s->arg + (pm ? 2 : 0)]; break;
+      case TDateStep::AmPmWords:
+        if (!word(pm ? FS.TimePMString : FS.TimeAMString)) return nullptr;
+        break;
+      case TDateStep::TimeOnly:
+        if (!P.hasTime) {
+          s += s->arg;
+          continue;
         }
         break;
-      case TDateStep::DayName: {
-        const String& name = s->isLong ? FS.LongDayNames[P.dow] : FS.ShortDayNames[P.dow];
-        put(name.data(), name.size());
-        break;
-      }
-      case TDateStep::AmPm: put(s->text.data() + (P.hour >= 12 ? 3 : 0), 2); break;
-      case TDateStep::AP: put(&s->text[P.hour >= 12 ? 2 : 0], 1); break;
-      case TDateStep::AmPmWords: {
-        const String& word = P.hour >= 12 ? FS.TimePMString : FS.TimeAMString;
-        put(word.data(), word.size());
-        break;
-      }
-      case TDateStep::DateSep:
-      case TDateStep::TimeSep: {
-        char sep = s->kind == TDateStep::DateSep ? FS.DateSeparator : FS.TimeSeparator;
-        room();
-        if (sep) *o++ = sep;
-        break;
-      }
-      case TDateStep::TimeOnly:
-        if (!P.hasTime) s += s->skip;
-        break;
     }
+    const std::uint32_t len = s->len;
+    if (len <= sizeof s->shortText) std::memcpy(o, s->shortText, sizeof s->shortText);
+    else if (len <= 16) std::memcpy(o, pool + s->at, 16);
+    else std::memcpy(o, pool + s->at, len);
+    o += len;
   }
-  r.append(buf, std::size_t(o - buf));
+  return o;
 }
 
 String FormatDateParts(const String& Format, const TDateParts& P, const TFormatSettings& FS) {
   static const String Default("c");
-  String r;
-  RunDateProgram(r, DatePrograms.Get(Format.empty() ? Default : Format, FS), P, FS);
+  const TDateProgram& Prog = DatePrograms.Get(Format.empty() ? Default : Format, FS);
+  // The usual text is written on the stack and copied once into its string.
+  char buf[256];
+  if (Prog.fixedMax <= 128)
+    if (char* e = RunDateProgram(buf, buf + sizeof buf - 16, Prog, P, FS)) return String(buf, e);
+  // Long literals or names: room for the longest text these settings can give.
+  const std::size_t room = 2 * Prog.fixedMax + Prog.NamesMax(FS);
+  String r(room + 16, '\0');
+  char* e = RunDateProgram(r.data(), r.data() + room, Prog, P, FS);
+  r.resize(std::size_t(e - r.data()));
   return r;
 }
 

@@ -4,8 +4,11 @@
 
 #include "platform/tests/TestFiles.h"
 
+#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <random>
 #include <unistd.h>
@@ -177,6 +180,93 @@ TEST(SysUtils, FloatToStrWritesShortDecimalsAsWritten) {
   }
 }
 
+// The general float text holds the shortest digits that read back as the value when there
+// are at most fifteen, else the value rounded to fifteen as printf's "%.14e" rounds it (the
+// two differ only for denormals), trailing zeros dropped, written plainly from 1E-4 up to
+// below 1E15 and with an exponent outside. Checked over values of every kind: short
+// decimals (written from a scaled whole number), whole numbers, long fractions, the edges
+// of the plain form, huge, tiny and denormal ones, with either separator.
+TEST(SysUtils, FloatToStrWritesFifteenDigitsAtMost) {
+  auto Reference = [](double V, char Sep) -> String {
+    if (std::isnan(V)) return "NAN";
+    if (std::isinf(V)) return V < 0 ? "-INF" : "INF";
+    char Buf[64];
+    *std::to_chars(Buf, Buf + sizeof Buf - 1, std::fabs(V), std::chars_format::scientific).ptr = 0;
+    if (std::strchr(Buf, 'e') - Buf > 16) std::snprintf(Buf, sizeof Buf, "%.14e", std::fabs(V));
+    String Digits;
+    const char* P = Buf;
+    for (; *P != 'e'; ++P)
+      if (*P != '.') Digits += *P;
+    while (!Digits.empty() && Digits.back() == '0') Digits.pop_back();
+    if (Digits.empty()) return "0";
+    const int E = std::atoi(P + 1);
+    const int Count = int(Digits.size());
+    String R = V < 0 ? "-" : "";
+    if (E >= 15 || E < -4) {
+      R += Digits[0];
+      if (Count > 1) R += Sep + Digits.substr(1);
+      return R + "E" + std::to_string(E);
+    }
+    if (E < 0) return R + "0" + Sep + String(size_t(-E - 1), '0') + Digits;
+    R += Count > E + 1 ? Digits.substr(0, size_t(E + 1)) : Digits + String(size_t(E + 1 - Count), '0');
+    if (Count > E + 1) R += Sep + Digits.substr(size_t(E + 1));
+    return R;
+  };
+  static const double Powers[] = {1,    1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,
+                                  1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
+  std::mt19937_64 Rng(960);
+  TFormatSettings Comma;
+  Comma.DecimalSeparator = ',';
+  for (int I = 0; I < 300000; ++I) {
+    double V = 0;
+    switch (I % 6) {
+      case 0:
+      case 1: {  // a whole number of up to 17 digits over a power of ten
+        const int Digits = int(Rng() % 17) + 1;
+        V = double(Rng() % std::uint64_t(Powers[Digits])) / Powers[Rng() % 12];
+        break;
+      }
+      case 2:  // amounts as fetched: cents
+        V = double(std::int64_t(Rng() % 2000000000) - 1000000000) / 100;
+        break;
+      case 3:  // any magnitude, full precision
+        V = std::ldexp(double(Rng() >> 11), int(Rng() % 200) - 150);
+        break;
+      case 4: {  // a step or two either side of where the form or the digit count changes
+        static const double Edges[] = {1e15, 1e14, 1e9, 1e-3, 1e-4, 1e-5, 1e-6, 0.1, 1, 999999999.999999};
+        V = Edges[Rng() % 10];
+        for (int Step = int(Rng() % 5) - 2; Step != 0; Step += Step > 0 ? -1 : 1)
+          V = std::nextafter(V, Step > 0 ? HUGE_VAL : 0.0);
+        break;
+      }
+      default: {  // any bits at all: huge, tiny, denormal, NaN and infinite ones too
+        const std::uint64_t Bits = Rng();
+        std::memcpy(&V, &Bits, sizeof V);
+      }
+    }
+    if (Rng() % 2) V = -V;
+    ASSERT_EQ(FloatToStr(V), Reference(V, '.')) << std::hexfloat << V;
+    if (I % 4 == 0) ASSERT_EQ(FloatToStr(V, Comma), Reference(V, ',')) << std::hexfloat << V;
+  }
+  EXPECT_EQ(FloatToStr(-0.0), "0");
+}
+
+// Integers as printf writes them, of every length and at the ends of the range.
+TEST(SysUtils, IntegersAsPrintfWritesThem) {
+  std::mt19937_64 Rng(96);
+  for (int I = 0; I < 100000; ++I) {
+    const auto V = std::int64_t(Rng()) >> (Rng() % 64);
+    char Want[32];
+    std::snprintf(Want, sizeof Want, "%lld", static_cast<long long>(V));
+    ASSERT_EQ(IntToStr(V), Want);
+    std::snprintf(Want, sizeof Want, "%llu", static_cast<unsigned long long>(V));
+    ASSERT_EQ(UIntToStr(std::uint64_t(V)), Want);
+  }
+  EXPECT_EQ(IntToStr(INT64_MIN), "-9223372036854775808");
+  EXPECT_EQ(IntToStr(INT64_MAX), "9223372036854775807");
+  EXPECT_EQ(UIntToStr(UINT64_MAX), "18446744073709551615");
+}
+
 TEST(SysUtils, FormatDateTimeTable) {
   const TDateTime dt = EncodeDateTime(2024, 3, 5, 14, 7, 9, 45);
   RunTable({
@@ -272,6 +362,70 @@ TEST(SysUtils, DateNumbersPadLikePrintf) {
                   H, N, S, Z, Z, Y % 100, M, D, Y, H, N, S);
     ASSERT_EQ(FormatTimeStamp("yyyy-mm-dd hh:nn:ss.zzz|z|yy|m/d/yyy h:n:s", TS), Expected)
         << TS.Date << " " << TS.Time;
+  }
+}
+
+// "c" written out with the settings it names, for every day from 1800 to 2200 (either side
+// of day zero) at a time that walks through the day, midnights included, under settings
+// that move the order, the separators (none at all too), the padding, the 12-hour clock and
+// the milliseconds. The expected text is built with printf from a calendar counted here.
+TEST(SysUtils, DateTimeTextsFollowTheirSettingsEveryDay) {
+  struct Setting {
+    const char* ShortDate;
+    const char* LongTime;
+    char DateSep, TimeSep;
+  };
+  const Setting Settings[] = {{"M/d/yyyy", "h:mm:ss AMPM", '/', ':'},
+                              {"dd/mm/yyyy", "hh:nn:ss.zzz", '.', ':'},
+                              {"yyyy/mm/dd", "h:n:s a/p", '-', '.'},
+                              {"d/m/yy", "hh:mm:ss' Uhr'", 0, 0}};
+  TFormatSettings FS[4];
+  for (int K = 0; K < 4; ++K) {
+    FS[K].ShortDateFormat = Settings[K].ShortDate;
+    FS[K].LongTimeFormat = Settings[K].LongTime;
+    FS[K].DateSeparator = Settings[K].DateSep;
+    FS[K].TimeSeparator = Settings[K].TimeSep;
+  }
+  auto Sep = [](char C) { return C ? String(1, C) : String(); };
+  int Y = 1800, M = 1, D = 1;
+  Integer Time = 0;
+  for (Integer Day = DateDelta + Integer(EncodeDate(1800, 1, 1)); Y < 2200; ++Day) {
+    Time = (Time + 37 * 60000 + 7001) % MSecsPerDay;
+    const Integer T = Day % 5 == 0 ? 0 : Time;
+    const int H = T / 3600000, N = T / 60000 % 60, S = T / 1000 % 60, Z = T % 1000;
+    const int K = Day % 4;
+    const String DS = Sep(FS[K].DateSeparator), TS = Sep(FS[K].TimeSeparator);
+    char Date[64], Clock[64];
+    switch (K) {
+      case 0:
+        std::snprintf(Date, sizeof Date, "%d%s%d%s%04d", M, DS.c_str(), D, DS.c_str(), Y);
+        std::snprintf(Clock, sizeof Clock, " %d%s%02d%s%02d %s", H % 12 == 0 ? 12 : H % 12, TS.c_str(), N,
+                      TS.c_str(), S, H < 12 ? "AM" : "PM");
+        break;
+      case 1:
+        std::snprintf(Date, sizeof Date, "%02d%s%02d%s%04d", D, DS.c_str(), M, DS.c_str(), Y);
+        std::snprintf(Clock, sizeof Clock, " %02d%s%02d%s%02d.%03d", H, TS.c_str(), N, TS.c_str(), S, Z);
+        break;
+      case 2:
+        std::snprintf(Date, sizeof Date, "%04d%s%02d%s%02d", Y, DS.c_str(), M, DS.c_str(), D);
+        std::snprintf(Clock, sizeof Clock, " %d%s%d%s%d %c", H % 12 == 0 ? 12 : H % 12, TS.c_str(), N, TS.c_str(),
+                      S, H < 12 ? 'a' : 'p');
+        break;
+      default:
+        std::snprintf(Date, sizeof Date, "%d%s%d%s%02d", D, DS.c_str(), M, DS.c_str(), Y % 100);
+        std::snprintf(Clock, sizeof Clock, " %02d%s%02d%s%02d Uhr", H, TS.c_str(), N, TS.c_str(), S);
+    }
+    const String Want = String(Date) + (T ? Clock : "");
+    const TDateTime DT = TimeStampToDateTime({T, Day});
+    ASSERT_EQ(FormatDateTime("c", DT, FS[K]), Want) << Day << " " << T;
+    if (K == 0) ASSERT_EQ(FormatTimeStamp("", {T, Day}), Want) << Day << " " << T;
+    if (++D > DaysInMonth(Word(Y), Word(M))) {
+      D = 1;
+      if (++M > 12) {
+        M = 1;
+        ++Y;
+      }
+    }
   }
 }
 
