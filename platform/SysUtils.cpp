@@ -504,16 +504,22 @@ constexpr char DigitPairs[] =
 
 // Writes the decimal digits of v ending at end; returns where they start.
 char* DigitsBefore(char* end, UInt64 v) {
-  while (v >= 100) {
+  // Most numbers fit 32 bits, whose division by 100 is cheaper.
+  for (; v > 0xFFFFFFFF; v /= 100) {
     end -= 2;
     std::memcpy(end, DigitPairs + 2 * (v % 100), 2);
-    v /= 100;
   }
-  if (v >= 10) {
+  auto w = static_cast<std::uint32_t>(v);
+  while (w >= 100) {
     end -= 2;
-    std::memcpy(end, DigitPairs + 2 * v, 2);
+    std::memcpy(end, DigitPairs + 2 * (w % 100), 2);
+    w /= 100;
+  }
+  if (w >= 10) {
+    end -= 2;
+    std::memcpy(end, DigitPairs + 2 * w, 2);
   } else {
-    *--end = char('0' + v);
+    *--end = char('0' + w);
   }
   return end;
 }
@@ -832,23 +838,21 @@ String ExponentText(Integer e, Integer minDigits, bool plusSign) {
   return r + digits;
 }
 
-String GeneralText(double v, Integer Precision, Integer Digits, const TFormatSettings& FS) {
-  if (!std::isfinite(v)) return SpecialValue(v);
-  Integer threshold = std::clamp(Precision, 1, 18);
-  // Whole numbers that fit the precision print as they are: the common case of fetched ids.
-  static constexpr double Powers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                      1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-  if (std::fabs(v) < Powers[std::clamp(Precision, 1, 15)] && v == std::trunc(v))
-    return SignedText(static_cast<long long>(v));
-  long long n = 0;
-  int k = 0;
-  // Whole numbers are done above: the decimals start at one.
-  if (Precision >= 15 && std::fabs(v) >= 1e-3 && ShortDecimal(std::fabs(v), n, k, 1)) {
-    // At most fifteen digits, none to round, and the plain form: written from
-    // the whole number's last digit back, the separator k digits in.
-    char buf[40];
-    char* end = buf + sizeof buf;
-    char* p = end;
+// The fifteen-digit text of the usual values, written back from the end of a
+// buffer: whole numbers below 1E15 as they are, and from 0.001 up to below 1E9
+// values of at most six decimals, which have no digits to round, from their
+// scaled whole number. Null for the rest.
+char* PlainFloatText(double v, Char sep, char* end) {
+  const double a = std::fabs(v);
+  if (!(a < 1e15)) return nullptr;
+  const auto whole = static_cast<long long>(a);
+  char* p = end;
+  if (double(whole) == a) {
+    p = DigitsBefore(p, UInt64(whole));
+  } else {
+    long long n = 0;
+    int k = 0;
+    if (!(a >= 1e-3 && ShortDecimal(a, n, k, 1))) return nullptr;
     auto u = static_cast<UInt64>(n);
     int i = k;
     for (; i >= 2; i -= 2, u /= 100) {
@@ -859,10 +863,24 @@ String GeneralText(double v, Integer Precision, Integer Digits, const TFormatSet
       *--p = char('0' + u % 10);
       u /= 10;
     }
-    *--p = FS.DecimalSeparator;
+    *--p = sep;
     p = DigitsBefore(p, u);
-    if (v < 0) *--p = '-';
-    return String(p, end);
+  }
+  if (v < 0) *--p = '-';  // not for -0
+  return p;
+}
+
+String GeneralText(double v, Integer Precision, Integer Digits, const TFormatSettings& FS) {
+  if (!std::isfinite(v)) return SpecialValue(v);
+  Integer threshold = std::clamp(Precision, 1, 18);
+  // Whole numbers that fit the precision print as they are: the common case of fetched ids.
+  static constexpr double Powers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                      1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  if (Precision >= 15) {
+    char buf[40];
+    if (char* p = PlainFloatText(v, FS.DecimalSeparator, buf + sizeof buf)) return String(p, buf + sizeof buf);
+  } else if (std::fabs(v) < Powers[std::clamp(Precision, 1, 15)] && v == std::trunc(v)) {
+    return SignedText(static_cast<long long>(v));
   }
   TDecimal d = ToDecimal(v);
   RoundDigits(d, std::clamp(Precision, 1, 15));
@@ -997,7 +1015,11 @@ String FloatToStrF(Extended Value, TFloatFormat Format, Integer Precision, Integ
   return FloatToStrF(Value, Format, Precision, Digits, FormatSettings);
 }
 
-String FloatToStr(Extended Value, const TFormatSettings& FS) { return GeneralText(Value, 15, 0, FS); }
+String FloatToStr(Extended Value, const TFormatSettings& FS) {
+  char buf[40];
+  if (char* p = PlainFloatText(Value, FS.DecimalSeparator, buf + sizeof buf)) return String(p, buf + sizeof buf);
+  return GeneralText(Value, 15, 0, FS);
+}
 String FloatToStr(Extended Value) { return FloatToStr(Value, FormatSettings); }
 
 String CurrToStr(Currency Value) { return FloatToStrF(Value.ToDouble(), ffGeneral, 19, 0); }
@@ -1789,8 +1811,6 @@ struct TDateProgram {
   // rebuilt when one of those has changed.
   String named[4];
   bool uses[4] = {false, false, false, false};
-  std::uint8_t usedNames[4] = {};  // which of named[] are used, in usedCount entries
-  std::uint8_t usedCount = 0;
   Char separators[2] = {0, 0};  // date, time
   bool usesSeparator[2] = {false, false};
   std::vector<TDateStep> steps;
@@ -1806,11 +1826,8 @@ struct TDateProgram {
     if ((usesSeparator[0] && separators[0] != FS.DateSeparator) ||
         (usesSeparator[1] && separators[1] != FS.TimeSeparator))
       return false;
-    for (std::uint8_t i = 0; i < usedCount; ++i) {
-      const std::uint8_t which = usedNames[i];
-      if (!SameBytes(named[which], FS.*NamedFormats[which])) return false;
-    }
-    return true;
+    return (!uses[0] || SameBytes(named[0], FS.ShortDateFormat)) && (!uses[1] || SameBytes(named[1], FS.LongDateFormat)) &&
+           (!uses[2] || SameBytes(named[2], FS.ShortTimeFormat)) && (!uses[3] || SameBytes(named[3], FS.LongTimeFormat));
   }
 
   static constexpr String TFormatSettings::*NamedFormats[4] = {
@@ -1820,8 +1837,6 @@ struct TDateProgram {
   // Once built: the pool's spare bytes and the bound of the fixed parts.
   void Finish() {
     pool.append(16, '\0');
-    for (std::uint8_t i = 0; i < 4; ++i)
-      if (uses[i]) usedNames[usedCount++] = i;
     for (TDateStep& s : steps) {
       if (s.len <= sizeof s.shortText) std::memcpy(s.shortText, pool.data() + s.at, s.len);
       fixedMax += s.len;
@@ -2030,15 +2045,15 @@ char* RunDateProgram(char* o, char* const lim, const TDateProgram& Prog, const T
     std::memcpy(o, DigitPairs + 2 * v + (v < 10 ? 1 : 0), 2);
     o += 1 + (v >= 10);
   };
+  // A name or word may take what the fixed parts leave of the room.
+  const char* const wordLim = lim - Prog.fixedMax;
   auto word = [&](const String& w) {
     const std::size_t len = w.size();
-    if (len > std::size_t(lim - o) || std::size_t(lim - o) - len < Prog.fixedMax) return false;
-    const char* p = w.data();
-    if (len <= 8) {
-      for (std::size_t k = 0; k < len; ++k) o[k] = p[k];
-    } else {
-      std::memcpy(o, p, len);
-    }
+    if (std::ptrdiff_t(len) > wordLim - o) return false;
+    // A string holds at least its capacity and a terminator: a short word is
+    // copied as a block of eight.
+    if (len <= 8 && w.capacity() >= 7) std::memcpy(o, w.data(), 8);
+    else std::memcpy(o, w.data(), len);
     o += len;
     return true;
   };
@@ -2047,14 +2062,12 @@ char* RunDateProgram(char* o, char* const lim, const TDateProgram& Prog, const T
   const TDateStep* s = Prog.steps.data();
   const TDateStep* const end = s + Prog.steps.size();
   for (; s < end; ++s) {
-    switch (s->kind) {
+    // The commonest step first, without the jump through the table.
+    if (s->kind == TDateStep::Digits1 && P.part[s->part] < 100) {
+      oneOrTwo(P.part[s->part]);
+    } else switch (s->kind) {
       case TDateStep::Text: break;
-      case TDateStep::Digits1: {
-        const unsigned v = P.part[s->part];
-        if (v < 100) oneOrTwo(v);
-        else o = PutDigits(o, v, 1);
-        break;
-      }
+      case TDateStep::Digits1: o = PutDigits(o, P.part[s->part], 1); break;
       case TDateStep::Digits2: {
         const unsigned v = P.part[s->part];
         if (v < 100) {
