@@ -16,22 +16,9 @@ namespace {
 QString Q(const String& s) { return winpriv::toQt(s.c_str(), int(s.size())); }
 String A(const QString& s) { return winpriv::fromQt(s); }
 
-// "Text files|*.txt;*.log|All|*.*" as Qt's filters: "Text files (*.txt *.log)".
 QStringList Filters(const String& filter) {
   QStringList out;
-  std::vector<String> parts;
-  size_t start = 0;
-  for (;;) {
-    size_t bar = filter.find('|', start);
-    parts.push_back(filter.substr(start, bar == String::npos ? String::npos : bar - start));
-    if (bar == String::npos) break;
-    start = bar + 1;
-  }
-  for (size_t i = 0; i + 1 < parts.size(); i += 2) {
-    QString masks = Q(parts[i + 1]);
-    masks.replace(';', ' ');
-    out << Q(parts[i]) + " (" + masks + ")";
-  }
+  for (const String& f : DesktopNameFilters(filter)) out << Q(f);
   return out;
 }
 

@@ -461,6 +461,36 @@ Integer TApplication::MessageBox(const String& text, const String& caption, UINT
 #include "platform/Printers.h"
 #include "platform/ShellApi.h"
 
+std::vector<String> DesktopNameFilters(const String& Filter) {
+  std::vector<String> parts;
+  size_t start = 0;
+  for (;;) {
+    size_t bar = Filter.find('|', start);
+    parts.push_back(Filter.substr(start, bar == String::npos ? String::npos : bar - start));
+    if (bar == String::npos) break;
+    start = bar + 1;
+  }
+  // "*.a;*.b", "*.a *.b" and "*.a; *.b" name the same masks.
+  auto spaced = [](String masks) {
+    std::replace(masks.begin(), masks.end(), ';', ' ');
+    String out;
+    for (char c : masks)
+      if (c != ' ' || (!out.empty() && out.back() != ' ')) out += c;
+    while (!out.empty() && out.back() == ' ') out.pop_back();
+    return out;
+  };
+  std::vector<String> out;
+  for (size_t i = 0; i + 1 < parts.size(); i += 2) {
+    String description = parts[i], masks = spaced(parts[i + 1]);
+    size_t open = description.rfind('(');
+    if (!description.empty() && description.back() == ')' && open != String::npos &&
+        spaced(description.substr(open + 1, description.size() - open - 2)) == masks)
+      description = TrimRight(description.substr(0, open));
+    out.push_back(description + " (" + masks + ")");
+  }
+  return out;
+}
+
 // ===========================================================================
 // Help
 

@@ -1,4 +1,5 @@
 #include "platform/Dialogs.h"
+#include "platform/CommonDialogsPrivate.h"
 
 #include <gtest/gtest.h>
 
@@ -738,3 +739,21 @@ TEST_F(DialogsTest, HelpGoesToTheHookThenTheViewerThenTheShellAndSaysWhenThereIs
 }
 
 }  // namespace
+
+// The desktop's file dialog shows each name filter as given: the masks stand in
+// parentheses once, whether the description carries them or not.
+TEST(DesktopNameFilters, MasksStandOnceInParentheses) {
+  struct Case {
+    const char* Filter;
+    std::vector<String> Want;
+  } cases[] = {
+      {"Report file (*.frp)|*.frp", {"Report file (*.frp)"}},
+      {"Text files|*.txt;*.log|All|*.*", {"Text files (*.txt *.log)", "All (*.*)"}},
+      {"Reports (*.frf; *.fr3)|*.frf;*.fr3", {"Reports (*.frf *.fr3)"}},
+      {"Report file (old)|*.frp", {"Report file (old) (*.frp)"}},
+      {"Pictures (*.bmp)|*.bmp;*.ico", {"Pictures (*.bmp) (*.bmp *.ico)"}},
+      {"", {}},
+      {"Lonely description", {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(DesktopNameFilters(c.Filter), c.Want) << c.Filter;
+}
