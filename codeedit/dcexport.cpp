@@ -201,45 +201,57 @@ void TRTFWriterList::PopWriter() {
   if (FStack->Count()) FStack->Delete(FStack->Count() - 1);
 }
 
+void TRTFWriterList::AddTopic(const String& Name) {
+  String mark = "{\\_page\\" + Name + "}";
+  // Inside a table the mark is cell text like any other.
+  if (TWriterObject* top = TopWriter())
+    if (top->TakeText(mark)) return;
+  FTopicItems.push_back(Add(mark));
+}
+
+void TRTFWriterList::WriteTopic(TStream* Stream, const String& Piece) {
+  String name;
+  size_t page = Piece.find("_page");
+  for (char c : Piece.substr(std::min(Piece.size(), page + 6)))
+    if (c != '{' && c != '}') name += c;
+  auto footnote = [&](const String& Mark, const String& Text) {
+    Write(Stream, "\\super " + Mark + "{\\footnote {\\super " + Mark + " }" + Text + "}");
+  };
+  Write(Stream, "{\\page}");
+  footnote("#", name);
+  String noDigits;
+  for (char c : name)
+    if (c < '0' || c > '9') noDigits += c;
+  footnote("$", noDigits);
+  String keywords;
+  for (Integer k = 0; k < FKeywords->Count(); k++) {
+    const String& entry = FKeywords->Strings(k);
+    if (entry.rfind(name + "!", 0) != 0) continue;
+    if (!keywords.empty()) keywords += ";";
+    keywords += entry.substr(name.size() + 1);
+  }
+  if (!keywords.empty()) footnote("K", "{" + keywords + "}");
+  footnote("A", name);
+}
+
 void TRTFWriterList::WriteToStream(TStream* Stream) {
+  size_t topic = 0;
   for (Integer i = 0; i < Count(); i++) {
     if (auto* o = dynamic_cast<TWriterObject*>(Objects(i))) {
       o->WriteTo(Stream);
       continue;
     }
     const String& piece = Strings(i);
+    if (topic < FTopicItems.size() && FTopicItems[topic] == i) {
+      topic++;
+      WriteTopic(Stream, piece);
+      continue;
+    }
+    Write(Stream, piece);
     if (piece.find("rtf1\\ansi") != String::npos) {
-      Write(Stream, piece);
       FFonts->WriteTo(Stream);
       FColors->WriteTo(Stream);
-      continue;
     }
-    size_t page = piece.find("_page");
-    if (page == String::npos) {
-      Write(Stream, piece);
-      continue;
-    }
-    String name;
-    for (char c : piece.substr(std::min(piece.size(), page + 6)))
-      if (c != '{' && c != '}') name += c;
-    auto footnote = [&](const String& Mark, const String& Text) {
-      Write(Stream, "\\super " + Mark + "{\\footnote {\\super " + Mark + " }" + Text + "}");
-    };
-    Write(Stream, "{\\page}");
-    footnote("#", name);
-    String noDigits;
-    for (char c : name)
-      if (c < '0' || c > '9') noDigits += c;
-    footnote("$", noDigits);
-    String keywords;
-    for (Integer k = 0; k < FKeywords->Count(); k++) {
-      const String& entry = FKeywords->Strings(k);
-      if (entry.rfind(name + "!", 0) != 0) continue;
-      if (!keywords.empty()) keywords += ";";
-      keywords += entry.substr(name.size() + 1);
-    }
-    if (!keywords.empty()) footnote("K", "{" + keywords + "}");
-    footnote("A", name);
   }
 }
 
@@ -258,11 +270,20 @@ void TDCRTFExporter::Group(const String& Text) {
 void TDCRTFExporter::WriteText(const String& S) { FWriter->AddText(S); }
 
 String TDCRTFExporter::EscapeText(const String& S) {
+  static const char Hex[] = "0123456789abcdef";
   String out;
   out.reserve(S.size());
   for (char c : S) {
+    auto b = static_cast<unsigned char>(c);
     if (c == '\t') {
       out += "\\tab ";
+      continue;
+    }
+    // RTF is 7-bit: other bytes go as escapes of the document's code page, which strict readers need.
+    if (b < 32 || b >= 128) {
+      out += "\\'";
+      out += Hex[b >> 4];
+      out += Hex[b & 15];
       continue;
     }
     if (c == '\\' || c == '{' || c == '}') out += '\\';
@@ -397,7 +418,8 @@ void TDCRTFExporter::EndDocument() {
 }
 void TDCRTFExporter::BeginTopic(const String& Name) {
   FWriter->BeginControl(String());
-  Group("_page\\" + Name);
+  FWriter->AddTopic(Name);
+  FWriter->AddText(CRLF);
 }
 void TDCRTFExporter::EndTopic() { FWriter->EndControl(String()); }
 void TDCRTFExporter::WriteSpaces(Integer Count) {

@@ -90,6 +90,8 @@ class TRTFWriterList : public TStringList {
   void EndControl(const String& Word);
   void PushWriter(TWriterObject* Writer);
   void PopWriter();
+  // A help topic's mark: the only piece that becomes a page break and footnotes.
+  void AddTopic(const String& Name);
   void WriteToStream(TStream* Stream);
   Variant ControlValue;
   Byte Charset = 1;
@@ -98,6 +100,8 @@ class TRTFWriterList : public TStringList {
 
 private:
   TWriterObject* TopWriter() const;
+  // "{\page}" and the topic's footnotes in place of its mark.
+  void WriteTopic(TStream* Stream, const String& Piece);
   TStringList* FStack;
   TWriterFontObject* FFonts;
   TWriterColorObject* FColors;
@@ -105,6 +109,8 @@ private:
   TStringList* FKeywords;
   // Writer objects that are items of the list (owned).
   std::vector<TWriterObject*> FOwned;
+  // The items that are topic marks; text is never one, whatever it holds.
+  std::vector<Integer> FTopicItems;
 };
 
 class TDCRTFExporter : public TDCExporter {

@@ -15,6 +15,12 @@
 #include <algorithm>
 #include <climits>
 
+namespace {
+// The text is Windows-1252 whatever the font says: a font of the default
+// character set is written as ANSI, which readers decode the escapes by.
+Byte RtfCharset(TFont* F) { return F->Charset() == DEFAULT_CHARSET ? ANSI_CHARSET : static_cast<Byte>(F->Charset()); }
+}  // namespace
+
 bool TCustomDCMemo::TakesRtf() const { return SyntaxParser() == nullptr || AttributeParser(); }
 
 // ---------------------------------------------------------------------------
@@ -43,7 +49,7 @@ void TCustomDCMemo::ExportRtf(TStream* Stream, bool SelectionOnly) {
   TDCRTFExporter e(Stream);
   TFont* base = Font();
   e.BeginDocument();
-  e.BeginFontCharset(base->Name(), base->Charset());
+  e.BeginFontCharset(base->Name(), RtfCharset(base));
   e.BeginFontSize(base->Size());
   bool colouring = IsSyntaxColouring();
   for (Integer line = by; line <= ey; line++) {
@@ -86,8 +92,8 @@ void TCustomDCMemo::ExportRtf(TStream* Stream, bool SelectionOnly) {
         Begin();
         opened++;
       };
-      open(f->Name() != base->Name() || f->Charset() != base->Charset(),
-           [&] { e.BeginFontCharset(f->Name(), f->Charset()); });
+      open(f->Name() != base->Name() || RtfCharset(f) != RtfCharset(base),
+           [&] { e.BeginFontCharset(f->Name(), RtfCharset(f)); });
       open(f->Size() != base->Size(), [&] { e.BeginFontSize(f->Size()); });
       open(f->Style().Contains(fsBold), [&] { e.BeginBold(); });
       open(f->Style().Contains(fsItalic), [&] { e.BeginItalic(); });

@@ -5,7 +5,6 @@
 #include "platform/SysUtils.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
@@ -45,18 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       e.WriteLineBreak();
       continue;
     }
-    String escaped;
-    for (char c : e.EscapeText(p)) {
-      // Control characters travel as hexadecimal escapes.
-      if (static_cast<unsigned char>(c) < 32) {
-        char hex[8];
-        std::snprintf(hex, sizeof hex, "\\'%02x", static_cast<unsigned char>(c));
-        escaped += hex;
-      } else {
-        escaped += c;
-      }
-    }
-    e.WriteText(escaped);
+    e.WriteText(e.EscapeText(p));
   }
   e.EndFont();
   e.EndDocument();

@@ -42,26 +42,6 @@ TEST_F(MemoRtfTest, ExportImportAndStreams) {
   EXPECT_EQ(data.rfind("{\\rtf1\\ansi ", 0), 0u);
   EXPECT_NE(data.find("{\\b "), String::npos);  // the keyword's bold
 
-  // What an office suite makes of it.
-  String file = TempPath("sql.rtf");
-  {
-    std::ofstream out(file, std::ios::binary);
-    out << data;
-  }
-  String outDir = TempPath("txt");
-  String cmd = "soffice --headless --convert-to \"txt:Text (encoded):UTF8\" --outdir " + outDir + " " + file +
-               " > /dev/null 2>&1";
-  if (std::system("command -v soffice > /dev/null 2>&1") == 0 && std::system(cmd.c_str()) == 0) {
-    std::ifstream in(outDir + "/" + ExtractFileName(ChangeFileExt(file, ".txt")), std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    String got = text.str();
-    if (got.rfind("\xEF\xBB\xBF", 0) == 0) got = got.substr(3);
-    while (!got.empty() && (got.back() == '\n' || got.back() == '\r')) got.pop_back();
-    EXPECT_EQ(got, "select 'x' -- c");
-  }
-  std::remove(file.c_str());
-
   TDCMemo* plain = memo();
   rtf.SetPosition(0);
   plain->InsertRtf(&rtf);
@@ -86,6 +66,73 @@ TEST_F(MemoRtfTest, ExportImportAndStreams) {
   text.WriteBuffer("one\r\ntwo", 8);
   plain->LoadFromRtf(&text);
   EXPECT_EQ(lines(plain), (std::vector<String>{"one", "two"}));
+}
+
+TEST_F(MemoRtfTest, UserTextComesBackUnchanged) {
+  const String texts[] = {"select first_page, last_page\r\nfrom book_pages", "_page", "\xe9 \xef \x80 \x01"};
+  Word rtf = static_cast<Word>(CF_RTF());
+  for (const String& text : texts) {
+    TDCMemo* from = memo();
+    from->SetText(text);
+    std::vector<String> want = lines(from);
+    TMemoryStream saved;
+    from->SaveToRtf(&saved);
+    TDCMemo* to = memo();
+    to->LoadFromRtf(&saved);
+    EXPECT_EQ(lines(to), want) << text;
+
+    // Through the clipboard's RTF (no text beside it, so that the paste reads the RTF).
+    from->SetClipboardType(cbRtf);
+    from->Source()->SelectAll();
+    from->CopyToClipboard();
+    String data = Clipboard()->GetBuffer(rtf);
+    Clipboard()->SetBuffer(rtf, data.data(), static_cast<Integer>(data.size()));
+    ASSERT_FALSE(Clipboard()->HasFormat(CF_TEXT));
+    to->SetText(String());
+    to->SetClipboardType(cbRtf);
+    to->PasteFromClipboard();
+    EXPECT_EQ(lines(to), want) << text;
+  }
+}
+
+// What an independent reader makes of the export.
+TEST_F(MemoRtfTest, AnOfficeSuiteReadsTheExport) {
+  if (std::system("command -v soffice > /dev/null 2>&1") != 0)
+    GTEST_SKIP() << "soffice is not installed: no independent RTF reader to check the export with";
+  String profile = TempPath("profile");
+  struct {
+    bool Sql;
+    String Text, Utf8;
+  } cases[] = {{true, "select 'x' -- c", "select 'x' -- c"}, {false, "\xe9 \xef \x80", "\xC3\xA9 \xC3\xAF \xE2\x82\xAC"}};
+  for (auto& c : cases) {
+    TDCMemo* m = memo();
+    if (c.Sql) m->SetSyntaxParser(new TSqlParser(m->Owner()));
+    m->SetText(c.Text);
+    TMemoryStream rtf;
+    m->SaveToRtf(&rtf);
+    String file = TempPath(c.Sql ? "sql.rtf" : "accents.rtf");
+    {
+      std::ofstream out(file, std::ios::binary);
+      out.write(static_cast<const char*>(rtf.Memory()), rtf.Size());
+    }
+    String outDir = TempPath("txt");
+    String cmd = "soffice -env:UserInstallation=file://" + profile +
+                 " --headless --convert-to \"txt:Text (encoded):UTF8\" --outdir " + outDir + " " + file + " > /dev/null 2>&1";
+    int rc = std::system(cmd.c_str());
+    std::remove(file.c_str());
+    ASSERT_EQ(rc, 0) << "the conversion failed: " << cmd;
+    String txt = outDir + "/" + ExtractFileName(ChangeFileExt(file, ".txt"));
+    std::ifstream in(txt, std::ios::binary);
+    ASSERT_TRUE(in.good()) << "the conversion wrote nothing: " << txt;
+    std::stringstream text;
+    text << in.rdbuf();
+    std::remove(txt.c_str());
+    String got = text.str();
+    if (got.rfind("\xEF\xBB\xBF", 0) == 0) got = got.substr(3);
+    while (!got.empty() && (got.back() == '\n' || got.back() == '\r')) got.pop_back();
+    EXPECT_EQ(got, c.Utf8);
+  }
+  std::system(("rm -rf " + profile + " " + TempPath("txt")).c_str());
 }
 
 TEST_F(MemoRtfTest, TheClipboard) {

@@ -92,6 +92,37 @@ TEST(RtfExport, Rules) {
   EXPECT_EQ(rule, "\\par\\pard\\brdrt\\brdrs{\\f0\\fs2\\cf0  }\\par\\pard ");
 }
 
+TEST(RtfExport, TextIsAlwaysText) {
+  TDCRTFExporter e(nullptr);
+  // Bytes above 127 and controls as escapes of the code page; the tab stays a control word.
+  EXPECT_EQ(e.EscapeText("\xe9 \xef \x80\x01\t~"), "\\'e9 \\'ef \\'80\\'01\\tab ~");
+
+  // Text that holds "_page" is no help topic; only BeginTopic starts one.
+  String doc = Written([&](TDCRTFExporter& x) {
+    x.BeginDocument();
+    for (const char* text : {"_page", "select first_page, last_page", "{\\_page\\x}"}) {
+      x.WriteText(x.EscapeText(text));
+      x.WriteLineBreak();
+    }
+    x.EndDocument();
+  });
+  EXPECT_EQ(doc.find("\\page}"), String::npos) << doc;
+  EXPECT_EQ(doc.find("footnote"), String::npos) << doc;
+  EXPECT_NE(doc.find("select first_page, last_page"), String::npos);
+  String topic = Written([](TDCRTFExporter& x) {
+    x.BeginDocument();
+    x.Writer()->Keywords()->Add("Intro2!start");
+    x.BeginTopic("Intro2");
+    x.WriteText("body");
+    x.EndTopic();
+    x.EndDocument();
+  });
+  EXPECT_NE(topic.find("{\r\n{\\page}\\super #{\\footnote {\\super # }Intro2}\\super ${\\footnote {\\super $ }Intro}"
+                       "\\super K{\\footnote {\\super K }{start}}\\super A{\\footnote {\\super A }Intro2}\r\nbody}"),
+            String::npos)
+      << topic;
+}
+
 struct TPiece {
   String Text, Font;
   Integer Charset, Size;
@@ -138,6 +169,7 @@ TEST(RtfImport, PiecesWithTheirFonts) {
       {"no font table", "{\\rtf1\\ansi hello}", {}},
       {"skipped groups", head + " {\\*\\generator x}{\\stylesheet {\\s1 Normal;}}z}", {"z"}},
       {"hex and escapes", head + " \\'e9\\\\}", {"\xe9", "\\"}},
+      {"raw bytes and escapes", head + " \xe9 \\'ef\\'80 x}", {"\xe9 ", "\xef\x80", " x"}},
       {"a picture", head + " {\\pict 0123abcd}y}", {"y"}},
   };
   for (auto& c : cases) {
