@@ -50,14 +50,29 @@ std::string caseLike(const std::string& elem, std::string word) {
 
 // Splits a format model into elements; quoted text and punctuation stand as they are.
 struct Elem {
-  std::string text;   // as written
-  std::string key;    // upper case
+  std::string text;     // as written
+  std::string key;      // upper case
+  std::string suffix;   // SP, TH or SPTH after a number, as written
   bool literal = false;
 };
 
-const char* const kElems[] = {"HH24", "HH12", "YYYY", "RRRR", "MONTH", "MON", "DAY", "DDD", "DD", "DY", "D",
-                              "YYY",  "YY",   "Y",    "RR",   "MM",    "MI",  "SS",  "HH",  "AM", "PM",
-                              "A.M.", "P.M.", "FM",   "Q",    "WW",    "J",   "SSSSS"};
+// Longer elements before the shorter ones they begin with.
+const char* const kElems[] = {"HH24", "HH12", "SYYYY", "SYEAR", "YEAR", "Y,YYY", "YYYY", "RRRR", "MONTH", "MON",
+                              "DAY", "DDD", "DD", "DY", "DL", "DS", "D", "YYY", "YY", "Y", "RR", "RM", "MM", "MI", "SSSSS",
+                              "SS", "HH", "AM", "PM", "A.M.", "P.M.", "FM", "FX", "Q", "WW", "W", "J", "IYYY",
+                              "IYY", "IY", "IW", "I", "SCC", "CC", "FF9", "FF8", "FF7", "FF6", "FF5", "FF4", "FF3",
+                              "FF2", "FF1", "FF", "AD", "BC", "A.D.", "B.C.", "TS", "TZH", "TZM", "TZR", "TZD",
+                              "EE", "E", "X"};
+
+// Elements whose value is a number, which SP and TH may follow.
+bool numeric(const std::string& k) {
+  static const char* const kNumeric[] = {"DD", "D", "DDD", "MM", "YYYY", "SYYYY", "YYY", "YY", "Y", "RR",
+                                         "RRRR", "HH", "HH12", "HH24", "MI", "SS", "SSSSS", "Q", "WW", "W",
+                                         "IW", "IYYY", "IYY", "IY", "I", "J", "CC", "SCC", "Y,YYY"};
+  for (const char* n : kNumeric)
+    if (k == n) return true;
+  return false;
+}
 
 bool splitFormat(const std::string& fmt, std::vector<Elem>& out) {
   size_t i = 0;
@@ -66,28 +81,34 @@ bool splitFormat(const std::string& fmt, std::vector<Elem>& out) {
     if (c == '"') {
       size_t j = fmt.find('"', i + 1);
       if (j == std::string::npos) return false;
-      out.push_back({fmt.substr(i + 1, j - i - 1), "", true});
+      out.push_back({fmt.substr(i + 1, j - i - 1), "", "", true});
       i = j + 1;
       continue;
     }
     if (!std::isalpha(static_cast<unsigned char>(c))) {
-      out.push_back({std::string(1, c), "", true});
+      out.push_back({std::string(1, c), "", "", true});
       ++i;
       continue;
     }
     bool found = false;
     std::string rest = upper(fmt.substr(i, 6));
-    // SSSSS before SS
-    if (rest.compare(0, 5, "SSSSS") == 0) {
-      out.push_back({fmt.substr(i, 5), "SSSSS", false});
-      i += 5;
-      continue;
-    }
     for (const char* e : kElems) {
       size_t n = std::strlen(e);
       if (rest.compare(0, n, e) == 0) {
-        out.push_back({fmt.substr(i, n), e, false});
+        Elem el{fmt.substr(i, n), e, "", false};
         i += n;
+        if (numeric(el.key)) {
+          std::string after = upper(fmt.substr(i, 4));
+          for (const char* sfx : {"SPTH", "THSP", "SP", "TH"}) {
+            size_t m = std::strlen(sfx);
+            if (after.compare(0, m, sfx) == 0) {
+              el.suffix = fmt.substr(i, m);
+              i += m;
+              break;
+            }
+          }
+        }
+        out.push_back(std::move(el));
         found = true;
         break;
       }
@@ -95,6 +116,82 @@ bool splitFormat(const std::string& fmt, std::vector<Elem>& out) {
     if (!found) return false;
   }
   return true;
+}
+
+// A number in English words, upper case: 2026 is TWO THOUSAND TWENTY-SIX.
+std::string spell(int64_t n) {
+  static const char* const kOnes[] = {"ZERO",    "ONE",     "TWO",       "THREE",    "FOUR",
+                                      "FIVE",    "SIX",     "SEVEN",     "EIGHT",    "NINE",
+                                      "TEN",     "ELEVEN",  "TWELVE",    "THIRTEEN", "FOURTEEN",
+                                      "FIFTEEN", "SIXTEEN", "SEVENTEEN", "EIGHTEEN", "NINETEEN"};
+  static const char* const kTens[] = {"", "", "TWENTY", "THIRTY", "FORTY", "FIFTY", "SIXTY", "SEVENTY", "EIGHTY",
+                                      "NINETY"};
+  if (n < 0) return "MINUS " + spell(-n);
+  if (n < 20) return kOnes[n];
+  if (n < 100) return std::string(kTens[n / 10]) + (n % 10 ? std::string("-") + kOnes[n % 10] : "");
+  static const std::pair<int64_t, const char*> kScales[] = {
+      {1000000000, "BILLION"}, {1000000, "MILLION"}, {1000, "THOUSAND"}, {100, "HUNDRED"}};
+  for (const auto& [scale, name] : kScales)
+    if (n >= scale) return spell(n / scale) + " " + name + (n % scale ? " " + spell(n % scale) : "");
+  return {};
+}
+
+// The ordinal of spelled words: TWENTY-ONE is TWENTY-FIRST.
+std::string ordinalWords(std::string w) {
+  static const std::pair<const char*, const char*> kIrregular[] = {
+      {"ONE", "FIRST"}, {"TWO", "SECOND"}, {"THREE", "THIRD"}, {"FIVE", "FIFTH"},
+      {"EIGHT", "EIGHTH"}, {"NINE", "NINTH"}, {"TWELVE", "TWELFTH"}};
+  size_t start = w.find_last_of(" -");
+  start = start == std::string::npos ? 0 : start + 1;
+  std::string last = w.substr(start);
+  for (const auto& [card, ord] : kIrregular)
+    if (last == card) return w.substr(0, start) + ord;
+  if (!last.empty() && last.back() == 'Y') return w.substr(0, w.size() - 1) + "IETH";
+  return w + "TH";
+}
+
+// A year spelled as it is read: 2026 is TWENTY TWENTY-SIX, 2005 TWO THOUSAND FIVE.
+std::string spellYear(int y) {
+  y = y < 0 ? -y : y;
+  if (y < 100 || (y / 100 % 10 == 0 && y % 100 < 10)) return spell(y);
+  if (y % 100 == 0) return spell(y / 100) + " HUNDRED";
+  return spell(y / 100) + " " + spell(y % 100);
+}
+
+// Words in the case of the element as written: all upper (DDSP), each word capitalised
+// (Ddsp), or lower (ddsp).
+std::string wordsLike(const std::string& elem, std::string words) {
+  bool up0 = std::isupper(static_cast<unsigned char>(elem[0]));
+  bool up1 = elem.size() > 1 ? std::isupper(static_cast<unsigned char>(elem[1])) != 0 : up0;
+  bool startOfWord = true;
+  for (char& ch : words) {
+    unsigned char u = static_cast<unsigned char>(ch);
+    bool big = up0 && (up1 || startOfWord);
+    ch = static_cast<char>(big ? std::toupper(u) : std::tolower(u));
+    startOfWord = !std::isalpha(u);
+  }
+  return words;
+}
+
+int dayOfYear(int y, int m, int d) {
+  int doy = d;
+  for (int k = 1; k < m; ++k) doy += daysInMonth(y, k);
+  return doy;
+}
+
+// The ISO week and its year: weeks start on Monday, and week 1 holds the year's first Thursday.
+void isoWeek(int y, int m, int d, int& isoYear, int& week) {
+  int iso = (weekday(y, m, d) + 6) % 7 + 1;  // Monday 1 .. Sunday 7
+  int doy = dayOfYear(y, m, d) + 4 - iso;    // day of year of that week's Thursday
+  isoYear = y;
+  if (doy < 1) {
+    --isoYear;
+    doy += leap(isoYear) ? 366 : 365;
+  } else if (doy > (leap(y) ? 366 : 365)) {
+    doy -= leap(y) ? 366 : 365;
+    ++isoYear;
+  }
+  week = (doy - 1) / 7 + 1;
 }
 
 }  // namespace
@@ -190,17 +287,42 @@ bool ociToDate(const ub1 in[7], DateTime& d) {
 }
 
 std::string formatDate(const DateTime& d, const std::string& fmt) {
-  std::vector<Elem> elems;
-  if (!splitFormat(fmt, elems)) return dateToStored(d);
   std::string out;
+  OraError err;
+  if (!formatDateChecked(d, fmt, out, err)) return dateToStored(d);
+  return out;
+}
+
+bool formatDateChecked(const DateTime& d, const std::string& fmt, std::string& out, OraError& err) {
+  std::vector<Elem> elems;
+  out.clear();
+  if (!splitFormat(fmt, elems)) {
+    err = ora(1821);
+    return false;
+  }
   bool fm = false;
   char buf[32];
-  auto num = [&](int v, int width) {
-    if (fm)
-      std::snprintf(buf, sizeof buf, "%d", v);
-    else
-      std::snprintf(buf, sizeof buf, "%0*d", width, v);
+  int wd = weekday(d.year, d.month, d.day);
+  // A number as the element asks: digits in their width, spelled, or ordinal.
+  auto num = [&](const Elem& e, int64_t v, int width) {
+    std::string sfx = upper(e.suffix);
+    if (sfx.find("SP") != std::string::npos) {
+      std::string w = spell(v);
+      if (sfx.find("TH") != std::string::npos) w = ordinalWords(w);
+      out += wordsLike(e.text, w);
+      return;
+    }
+    if (fm || width == 0) std::snprintf(buf, sizeof buf, "%lld", static_cast<long long>(v));
+    else std::snprintf(buf, sizeof buf, "%0*lld", width, static_cast<long long>(v));
     out += buf;
+    if (sfx == "TH") {
+      int64_t a = v < 0 ? -v : v;
+      const char* th = a % 100 / 10 == 1 ? "TH" : a % 10 == 1 ? "ST" : a % 10 == 2 ? "ND" : a % 10 == 3 ? "RD" : "TH";
+      std::string t = th;
+      if (std::islower(static_cast<unsigned char>(e.suffix[0])))
+        for (char& ch : t) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+      out += t;
+    }
   };
   for (const Elem& e : elems) {
     if (e.literal) {
@@ -208,48 +330,76 @@ std::string formatDate(const DateTime& d, const std::string& fmt) {
       continue;
     }
     const std::string& k = e.key;
+    int isoYear = 0, isoWk = 0;
+    if (k[0] == 'I') isoWeek(d.year, d.month, d.day, isoYear, isoWk);
     if (k == "FM") fm = !fm;
-    else if (k == "DD") num(d.day, 2);
-    else if (k == "D") num(weekday(d.year, d.month, d.day) + 1, 1);
-    else if (k == "DDD") {
-      int doy = d.day;
-      for (int m = 1; m < d.month; ++m) doy += daysInMonth(d.year, m);
-      num(doy, 3);
-    } else if (k == "MM") num(d.month, 2);
+    else if (k == "FX") continue;
+    else if (k == "DD") num(e, d.day, 2);
+    else if (k == "D") num(e, wd + 1, 1);
+    else if (k == "DDD") num(e, dayOfYear(d.year, d.month, d.day), 3);
+    else if (k == "MM") num(e, d.month, 2);
     else if (k == "MON") out += caseLike(e.text, std::string(kMonths[d.month - 1]).substr(0, 3));
     else if (k == "MONTH") {
       std::string m = caseLike(e.text, kMonths[d.month - 1]);
       if (!fm) m.resize(9, ' ');
       out += m;
-    } else if (k == "DY") out += caseLike(e.text, std::string(kDays[weekday(d.year, d.month, d.day)]).substr(0, 3));
+    } else if (k == "DY") out += caseLike(e.text, std::string(kDays[wd]).substr(0, 3));
     else if (k == "DAY") {
-      std::string m = caseLike(e.text, kDays[weekday(d.year, d.month, d.day)]);
+      std::string m = caseLike(e.text, kDays[wd]);
       if (!fm) m.resize(9, ' ');
       out += m;
-    } else if (k == "YYYY" || k == "RRRR") num(d.year, 4);
-    else if (k == "YYY") num(d.year % 1000, 3);
-    else if (k == "YY" || k == "RR") num(d.year % 100, 2);
-    else if (k == "Y") num(d.year % 10, 1);
-    else if (k == "HH24") num(d.hour, 2);
-    else if (k == "HH" || k == "HH12") num(d.hour % 12 == 0 ? 12 : d.hour % 12, 2);
-    else if (k == "MI") num(d.minute, 2);
-    else if (k == "SS") num(d.second, 2);
-    else if (k == "SSSSS") num(d.hour * 3600 + d.minute * 60 + d.second, 5);
+    } else if (k == "YYYY" || k == "RRRR") num(e, d.year, 4);
+    else if (k == "SYYYY") {
+      if (d.year < 0) out += '-';
+      else if (!fm) out += ' ';
+      num(e, d.year < 0 ? -d.year : d.year, 4);
+    } else if (k == "Y,YYY") {
+      std::snprintf(buf, sizeof buf, "%d,%03d", d.year / 1000, d.year % 1000);
+      out += buf;
+    } else if (k == "YEAR" || k == "SYEAR") {
+      if (k == "SYEAR") out += d.year < 0 ? "-" : fm ? "" : " ";
+      out += wordsLike(e.text.substr(k == "SYEAR" ? 1 : 0), spellYear(d.year));
+    } else if (k == "YYY") num(e, d.year % 1000, 3);
+    else if (k == "YY" || k == "RR") num(e, d.year % 100, 2);
+    else if (k == "Y") num(e, d.year % 10, 1);
+    else if (k == "IYYY") num(e, isoYear, 4);
+    else if (k == "IYY") num(e, isoYear % 1000, 3);
+    else if (k == "IY") num(e, isoYear % 100, 2);
+    else if (k == "I") num(e, isoYear % 10, 1);
+    else if (k == "IW") num(e, isoWk, 2);
+    else if (k == "CC" || k == "SCC") {
+      if (k == "SCC" && !fm) out += d.year < 0 ? '-' : ' ';
+      num(e, (std::abs(d.year) + 99) / 100, 2);
+    } else if (k == "RM") {
+      static const char* const kRoman[] = {"I", "II", "III", "IV", "V", "VI", "VII", "VIII", "IX", "X", "XI", "XII"};
+      std::string r = kRoman[d.month - 1];
+      if (std::islower(static_cast<unsigned char>(e.text[0]))) r = wordsLike("rm", r);
+      if (!fm) r.resize(4, ' ');
+      out += r;
+    } else if (k == "HH24") num(e, d.hour, 2);
+    else if (k == "HH" || k == "HH12") num(e, d.hour % 12 == 0 ? 12 : d.hour % 12, 2);
+    else if (k == "MI") num(e, d.minute, 2);
+    else if (k == "SS") num(e, d.second, 2);
+    else if (k == "SSSSS") num(e, d.hour * 3600 + d.minute * 60 + d.second, 5);
     else if (k == "AM" || k == "PM") out += caseLike(e.text, d.hour < 12 ? "AM" : "PM");
     else if (k == "A.M." || k == "P.M.") out += caseLike(e.text, d.hour < 12 ? "A.M." : "P.M.");
-    else if (k == "Q") num((d.month - 1) / 3 + 1, 1);
-    else if (k == "WW") {
-      int doy = d.day;
-      for (int m = 1; m < d.month; ++m) doy += daysInMonth(d.year, m);
-      num((doy - 1) / 7 + 1, 2);
-    } else if (k == "J") {
+    else if (k == "AD" || k == "BC") out += caseLike(e.text, d.year < 0 ? "BC" : "AD");
+    else if (k == "A.D." || k == "B.C.") out += caseLike(e.text, d.year < 0 ? "B.C." : "A.D.");
+    else if (k == "Q") num(e, (d.month - 1) / 3 + 1, 1);
+    else if (k == "WW") num(e, (dayOfYear(d.year, d.month, d.day) - 1) / 7 + 1, 2);
+    else if (k == "W") num(e, (d.day - 1) / 7 + 1, 1);
+    else if (k == "J") {
       // Julian day: days since 1 January 4712 BC
       int a = (14 - d.month) / 12, y = d.year + 4800 - a, m = d.month + 12 * a - 3;
       long jd = d.day + (153 * m + 2) / 5 + 365L * y + y / 4 - y / 100 + y / 400 - 32045;
-      out += std::to_string(jd);
+      num(e, jd, 7);
+    } else {
+      // fractional seconds, time zones and the like: a DATE has none of them
+      err = ora(1821);
+      return false;
     }
   }
-  return out;
+  return true;
 }
 
 bool parseDateFormat(const std::string& text, const std::string& fmt, DateTime& d, OraError& err) {
@@ -328,7 +478,15 @@ bool parseDateFormat(const std::string& text, const std::string& fmt, DateTime& 
     }
     const std::string& k = e.key;
     int v = 0;
-    if (k == "FM") continue;
+    if (k == "FM" || k == "FX") continue;
+    static const char* const kOutputOnly[] = {"IW", "IYYY", "IYY", "IY", "I", "W", "CC", "SCC", "YEAR", "SYEAR",
+                                              "Y,YYY", "SYYYY", "RM", "DL", "DS", "TS", "E", "EE", "X"};
+    bool outputOnly = !e.suffix.empty() || k.rfind("FF", 0) == 0 || k.rfind("TZ", 0) == 0;
+    for (const char* o : kOutputOnly) outputOnly = outputOnly || k == o;
+    if (outputOnly) {
+      err = ora(1820, "format code cannot appear in date input format");
+      return false;
+    }
     if (k == "DD") {
       if (!readNum(2, v)) return false;
       r.day = v;

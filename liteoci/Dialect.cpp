@@ -182,7 +182,12 @@ size_t primaryEnd(const std::vector<Node>& L, size_t i) {
       size_t j = i + 1;
       while (j + 1 < L.size() && isOp(L[j], ".") && (isIdent(L[j + 1]) || isOp(L[j + 1], "*") || is(L[j + 1], "ROWID")))
         j += 2;
-      if (j < L.size() && L[j].group) ++j;  // function call
+      if (j < L.size() && L[j].group) {  // function call, with what may follow an aggregate
+        ++j;
+        if (j + 1 < L.size() && is(L[j], "KEEP") && L[j + 1].group) j += 2;
+        if (j + 2 < L.size() && is(L[j], "WITHIN") && is(L[j + 1], "GROUP") && L[j + 2].group) j += 3;
+        if (j + 1 < L.size() && is(L[j], "OVER") && (L[j + 1].group || isIdent(L[j + 1]))) j += 2;
+      }
       if (j < L.size() && isOp(L[j], "(+)")) ++j;
       return j;
     }
@@ -624,7 +629,8 @@ int callType(Ctx& ctx, const Scope* scope, const Node& fn, const Node& args) {
     if (f == x) return SQLT_DAT;
   // Type of the first argument: NVL, DECODE (its first result), GREATEST, TRUNC, ROUND, MIN, MAX ...
   const std::vector<Node>& k = args.kids;
-  size_t start = 0, idx = 0, want = f == "DECODE" ? 2 : (f == "NVL2" ? 1 : 0);
+  if (f == "ORA_KEEP" && !k.empty() && k[0].t.text == "'COUNT'") return SQLT_NUM;
+  size_t start = 0, idx = 0, want = f == "DECODE" ? 2 : (f == "NVL2" ? 1 : (f == "ORA_KEEP" ? 3 : 0));
   for (size_t i = 0; i <= k.size(); ++i) {
     if (i == k.size() || isOp(k[i], ",")) {
       if (idx == want) {
@@ -1284,7 +1290,7 @@ void rewriteOuterJoins(std::vector<Node>& L, size_t from, size_t end, Ctx& ctx, 
 // ---- Checks the server makes of a query level -------------------------------------------------
 
 bool isAggregateCall(const std::vector<Node>& L, size_t i) {
-  static const char* const kAggregates[] = {"COUNT", "SUM", "AVG", "MIN", "MAX", "STDDEV", "VARIANCE", "ORA_LISTAGG"};
+  static const char* const kAggregates[] = {"COUNT", "SUM", "AVG", "MIN", "MAX", "STDDEV", "VARIANCE", "ORA_LISTAGG", "ORA_KEEP"};
   if (L[i].group || L[i].t.type != Token::Word || i + 1 >= L.size() || !L[i + 1].group) return false;
   if (i + 2 < L.size() && is(L[i + 2], "OVER")) return false;  // analytic, one value per row
   for (const char* a : kAggregates)
@@ -1430,6 +1436,47 @@ bool checkSelectLevel(std::vector<Node>& L, size_t listA, size_t listB, size_t f
       }
     }
   }
+  return true;
+}
+
+// The server numbers rows before it groups them, takes DISTINCT or computes analytic functions:
+// on such a level the limit of ROWNUM applies to the rows of the FROM and WHERE clauses, which
+// become a limited query of their own, named as the table was. The limit is then used up.
+bool limitBeforeGrouping(std::vector<Node>& L, size_t sel, size_t listA, size_t listB, std::vector<Node>& limit,
+                         Ctx& ctx) {
+  size_t from, end;
+  bounds(L, sel, from, end);
+  bool grouped = listA > sel + 1 && is(L[listA - 1], "DISTINCT");
+  for (size_t i = listB; i < end && !grouped; ++i) grouped = is(L[i], "GROUP") || is(L[i], "HAVING");
+  for (size_t i = listA; i < listB && !grouped; ++i) grouped = isAggregateCall(L, i) || is(L[i], "OVER");
+  if (!grouped) return true;
+  size_t tableEnd = from + 1;
+  while (tableEnd < end && !is(L[tableEnd], "WHERE") && !is(L[tableEnd], "GROUP") && !is(L[tableEnd], "HAVING") &&
+         !is(L[tableEnd], "ORDER"))
+    ++tableEnd;
+  bool oneTable = sel == 0 && end == L.size() && from < end && tableEnd > from + 1;
+  for (size_t i = from + 1; i < tableEnd && oneTable; ++i) oneTable = !isOp(L[i], ",") && !is(L[i], "JOIN");
+  if (!oneTable) {
+    failWith(ctx, ora(3001, "unimplemented feature: ROWNUM with grouping over several tables"));
+    return false;
+  }
+  size_t whereEnd = tableEnd;
+  if (whereEnd < end && is(L[whereEnd], "WHERE"))
+    while (whereEnd < end && !is(L[whereEnd], "GROUP") && !is(L[whereEnd], "HAVING") && !is(L[whereEnd], "ORDER"))
+      ++whereEnd;
+  std::vector<Node> alias;
+  const Node& last = L[tableEnd - 1];
+  if (!last.group && isIdent(last)) alias.push_back(last);
+  std::vector<Node> inner{word("SELECT"), op("*"), word("FROM")};
+  moveRange(L, from + 1, whereEnd, inner);
+  inner.push_back(word("LIMIT"));
+  add(inner, std::move(limit));
+  limit.clear();
+  std::vector<Node> rows{group(std::move(inner), L[from].t.pos)};
+  add(rows, std::move(alias));
+  L.erase(L.begin() + static_cast<long>(from) + 1, L.begin() + static_cast<long>(whereEnd));
+  L.insert(L.begin() + static_cast<long>(from) + 1, std::make_move_iterator(rows.begin()),
+           std::make_move_iterator(rows.end()));
   return true;
 }
 
@@ -1632,6 +1679,7 @@ void processSelect(std::vector<Node>& L, size_t sel, Ctx& ctx, const Scope* oute
     }
     break;
   }
+  if (!limit.empty() && !limitBeforeGrouping(L, sel, listA, listB, limit, ctx)) return;
   if (!limit.empty()) {
     // The server numbers rows as it fetches them, before it sorts: a query with ROWNUM and
     // ORDER BY sorts the rows the limit let through. The sort moves to a query around it,
@@ -2384,13 +2432,97 @@ void rewriteExtract(std::vector<Node>& L) {
   }
 }
 
+// The keys of ORDER BY key [ASC|DESC] [NULLS FIRST|LAST], ... in order[from, end): each key
+// moved to keys after a comma, its direction added to directions as A or D and F or L.
+void orderKeys(std::vector<Node>& order, size_t from, std::string& directions, std::vector<Node>& keys) {
+  for (const Item& it : splitItems(order, from, order.size())) {
+    size_t b = it.b;
+    bool desc = false, nullsFirst = false, nullsGiven = false;
+    while (b > it.a + 1) {
+      if (is(order[b - 1], "ASC") || is(order[b - 1], "DESC")) desc = is(order[--b], "DESC");
+      else if (b > it.a + 2 && is(order[b - 2], "NULLS") && (is(order[b - 1], "FIRST") || is(order[b - 1], "LAST"))) {
+        nullsFirst = is(order[b - 1], "FIRST");
+        nullsGiven = true;
+        b -= 2;
+      } else {
+        break;
+      }
+    }
+    directions += desc ? 'D' : 'A';
+    directions += (nullsGiven ? nullsFirst : desc) ? 'F' : 'L';
+    keys.push_back(op(","));
+    moveRange(order, it.a, b, keys);
+  }
+}
+
 // LISTAGG(value [, delimiter]) WITHIN GROUP (ORDER BY key [ASC|DESC] [NULLS FIRST|LAST], ...)
 // becomes ORA_LISTAGG(value, delimiter, 'keys', key, ...), an aggregate (and window function)
 // that sorts the values by the keys; 'keys' holds A or D and F or L for each key. An OVER
 // clause after it stays.
-void rewriteListagg(std::vector<Node>& L) {
+// AGG(value) KEEP (DENSE_RANK FIRST|LAST ORDER BY key, ...) becomes
+// ORA_KEEP('AGG', 'F' or 'L', 'keys', value, key, ...) in the same way: the aggregate of the
+// values of the rows that rank first (or last) by the keys.
+// RATIO_TO_REPORT(x) OVER (...) is x divided by SUM(x) OVER (...), NULL where that is 0.
+void rewriteListagg(std::vector<Node>& L, Ctx& ctx) {
   for (size_t i = 0; i < L.size(); ++i) {
-    if (L[i].group) rewriteListagg(L[i].kids);
+    if (L[i].group) rewriteListagg(L[i].kids, ctx);
+    if (ctx.failed) return;
+    if (is(L[i], "RATIO_TO_REPORT") && i + 1 < L.size() && L[i + 1].group) {
+      if (!(i + 3 < L.size() && is(L[i + 2], "OVER") && L[i + 3].group)) {
+        failWith(ctx, ora(30484, "missing window specification for this function"));
+        return;
+      }
+      for (const Node& n : L[i + 3].kids)
+        if (is(n, "ORDER")) {
+          failWith(ctx, ora(30487, "ORDER BY not allowed here"));
+          return;
+        }
+      size_t pos = L[i].t.pos;
+      std::vector<Node> sum{word("SUM", pos), L[i + 1], word("OVER", pos), L[i + 3]};
+      std::vector<Node> kids{group(L[i + 1].kids, pos), op("/", pos)};
+      appendCall(kids, "NULLIF", {sum, {num(0, pos)}}, pos);
+      L[i] = group(std::move(kids), pos);
+      L[i].closePos = L[i + 3].closePos;
+      L.erase(L.begin() + static_cast<long>(i) + 1, L.begin() + static_cast<long>(i) + 4);
+      continue;
+    }
+    if (i + 3 < L.size() && L[i + 1].group && is(L[i + 2], "KEEP") && L[i + 3].group && !L[i].group &&
+        L[i].t.type == Token::Word) {
+      std::string fn = upper(L[i].t.text);
+      std::vector<Node>& spec = L[i + 3].kids;
+      bool known = fn == "MIN" || fn == "MAX" || fn == "SUM" || fn == "AVG" || fn == "COUNT" ||
+                   fn == "STDDEV" || fn == "VARIANCE";
+      if (!known) {
+        failWith(ctx, ora(3001, "unimplemented feature: KEEP with " + fn));
+        return;
+      }
+      if (!(spec.size() > 4 && is(spec[0], "DENSE_RANK") && (is(spec[1], "FIRST") || is(spec[1], "LAST")) &&
+            is(spec[2], "ORDER") && is(spec[3], "BY"))) {
+        failWith(ctx, ora(905, "missing keyword"));
+        return;
+      }
+      std::vector<Node>& args = L[i + 1].kids;
+      if (args.size() == 1 && isOp(args[0], "*")) args = {num(1)};  // COUNT(*)
+      if (!args.empty() && (is(args[0], "DISTINCT") || is(args[0], "ALL"))) {
+        failWith(ctx, ora(3001, "unimplemented feature: DISTINCT with KEEP"));
+        return;
+      }
+      std::string directions;
+      std::vector<Node> keys;
+      bool last = is(spec[1], "LAST");
+      orderKeys(spec, 4, directions, keys);
+      size_t pos = L[i].t.pos;
+      std::vector<Node> kids{strLit(fn, pos), op(","), strLit(last ? "L" : "F", pos), op(","),
+                             strLit(directions, pos), op(",")};
+      add(kids, std::move(args));
+      add(kids, std::move(keys));
+      Node call = group(std::move(kids), L[i + 1].t.pos);
+      call.closePos = L[i + 3].closePos;
+      L[i].t.text = "ORA_KEEP";
+      L[i + 1] = std::move(call);
+      L.erase(L.begin() + static_cast<long>(i) + 2, L.begin() + static_cast<long>(i) + 4);
+      continue;
+    }
     if (!is(L[i], "LISTAGG") || i + 1 >= L.size() || !L[i + 1].group) continue;
     std::vector<Item> args = splitItems(L[i + 1].kids, 0, L[i + 1].kids.size());
     if (args.empty() || args.size() > 2 || args[0].b == args[0].a) continue;
@@ -2403,26 +2535,7 @@ void rewriteListagg(std::vector<Node>& L) {
     if (end + 2 < L.size() + 0 && is(L[end], "WITHIN") && is(L[end + 1], "GROUP") && L[end + 2].group) {
       std::vector<Node>& order = L[end + 2].kids;
       closePos = L[end + 2].closePos;
-      if (order.size() > 2 && is(order[0], "ORDER") && is(order[1], "BY")) {
-        for (const Item& it : splitItems(order, 2, order.size())) {
-          size_t b = it.b;
-          bool desc = false, nullsFirst = false, nullsGiven = false;
-          while (b > it.a + 1) {
-            if (is(order[b - 1], "ASC") || is(order[b - 1], "DESC")) desc = is(order[--b], "DESC");
-            else if (b > it.a + 2 && is(order[b - 2], "NULLS") && (is(order[b - 1], "FIRST") || is(order[b - 1], "LAST"))) {
-              nullsFirst = is(order[b - 1], "FIRST");
-              nullsGiven = true;
-              b -= 2;
-            } else {
-              break;
-            }
-          }
-          directions += desc ? 'D' : 'A';
-          directions += (nullsGiven ? nullsFirst : desc) ? 'F' : 'L';
-          keys.push_back(op(","));
-          moveRange(order, it.a, b, keys);
-        }
-      }
+      if (order.size() > 2 && is(order[0], "ORDER") && is(order[1], "BY")) orderKeys(order, 2, directions, keys);
       end += 3;
     }
     add(kids, {op(","), strLit(directions, L[i].t.pos)});
@@ -3078,13 +3191,14 @@ bool rewriteOracle(std::vector<Token>& toks, TranslateContext& tctx, Translation
   if (!buildTree(toks, i, L, false, err)) return false;
   if (L.empty()) return true;
   rewriteExtract(L);
-  rewriteListagg(L);
-  wrapScalarSubqueries(L, false);
   Ctx ctx;
   ctx.conn = tctx.conn;
   ctx.src = tctx.source;
   ctx.out = &out;
   ctx.err = &err;
+  rewriteListagg(L, ctx);
+  if (ctx.failed) return false;
+  wrapScalarSubqueries(L, false);
   rewriteGroupingSets(L, ctx);
   if (out.kind == StmtKind::Select) rewriteHierarchy(L, ctx);
   if (ctx.failed) return false;

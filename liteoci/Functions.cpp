@@ -171,6 +171,33 @@ int compare(const Value& a, const Value& b) {
 
 // ---- Number format models ------------------------------------------------------------
 
+// The number format models formatNumber writes: FM, then digits 9 and 0, group separators
+// (, G), one decimal point (. D) and $. The server's other elements are refused by name,
+// anything else is no model at all (ORA-01481).
+bool checkNumberFormat(const std::string& fmtIn, OraError& e) {
+  std::string fmt = upper(fmtIn);
+  if (fmt.rfind("FM", 0) == 0) fmt = fmt.substr(2);
+  int points = 0;
+  for (size_t i = 0; i < fmt.size(); ++i) {
+    char c = fmt[i];
+    if (c == '.' || c == 'D') ++points;
+    else if (c == '9' || c == '0' || c == ',' || c == 'G' || c == '$') continue;
+    else {
+      static const char* const kOthers[] = {"EEEE", "MI", "PR", "RN", "TM9", "TME", "TM", "S", "L", "C", "U", "V",
+                                            "B", "X"};
+      for (const char* o : kOthers)
+        if (fmt.compare(i, std::strlen(o), o) == 0) {
+          e = ora(3001, std::string("unimplemented feature: number format element ") + o);
+          return false;
+        }
+      e = ora(1481, "invalid number format model");
+      return false;
+    }
+  }
+  if (points > 1) e = ora(1481, "invalid number format model");
+  return points <= 1;
+}
+
 std::string formatNumber(double x, const std::string& fmtIn, bool& ok) {
   std::string fmt = upper(fmtIn);
   ok = true;
@@ -671,20 +698,28 @@ void fnToChar(ARGS) {
   if (resultNull(ctx, v.isNull())) return;
   DateTime d;
   if (isDate(v, d)) {
-    result(ctx, Value::text(argc >= 2 ? formatDate(d, text(arg(argv[1]), c)) : dateText(d, c)));
+    if (argc < 2) {
+      result(ctx, Value::text(dateText(d, c)));
+      return;
+    }
+    std::string out;
+    OraError e;
+    if (formatDateChecked(d, text(arg(argv[1]), c), out, e)) result(ctx, Value::text(out));
+    else error(ctx, e);
     return;
   }
-  if (argc >= 2 && (v.kind == Value::Int || v.kind == Value::Real)) {
-    bool ok;
-    result(ctx, Value::text(formatNumber(v.kind == Value::Int ? static_cast<double>(v.i) : v.r,
-                                         text(arg(argv[1]), c), ok)));
-    return;
-  }
-  if (argc >= 2 && v.kind == Value::Text) {
+  if (argc >= 2 && (v.kind == Value::Int || v.kind == Value::Real || v.kind == Value::Text)) {
     double x;
-    if (!number(ctx, v, x)) return;
+    if (v.kind == Value::Text ? !number(ctx, v, x) : false) return;
+    if (v.kind != Value::Text) x = v.kind == Value::Int ? static_cast<double>(v.i) : v.r;
+    std::string fmt = text(arg(argv[1]), c);
+    OraError e;
+    if (!checkNumberFormat(fmt, e)) {
+      error(ctx, e);
+      return;
+    }
     bool ok;
-    result(ctx, Value::text(formatNumber(x, text(arg(argv[1]), c), ok)));
+    result(ctx, Value::text(formatNumber(x, fmt, ok)));
     return;
   }
   if (v.kind == Value::Int || v.kind == Value::Real) {
@@ -708,41 +743,79 @@ void fnToNumber(ARGS) {
   result(ctx, numberValue(x));
 }
 
+// TRUNC and ROUND of a date by a format model's unit. ROUND takes the next unit from its
+// middle on: noon for days, the 16th for months, July for years, Thursday noon for weeks.
 DateTime truncDate(const DateTime& d, const std::string& fmtIn, bool round, bool& ok) {
   std::string f = upper(fmtIn);
   ok = true;
   DateTime r = d;
-  auto days = [&](const DateTime& x) { return toDays(x); };
+  r.hour = r.minute = r.second = 0;
+  double at = toDays(d);
+  int64_t day = daysFromCivil(d.year, d.month, d.day);
+  // from a start (in days) a unit of the given length: the start, or the next one past half
+  auto byDays = [&](int64_t start, double length) {
+    double s = static_cast<double>(start);
+    return fromDays(round && at - s >= length / 2 ? s + length : s);
+  };
+  auto yearStart = [&](int y) {
+    DateTime x;
+    x.year = y;
+    return x;
+  };
+  // Monday of ISO week 1 of a year: the week that holds 4 January
+  auto isoYearStart = [&](int y) {
+    int64_t jan4 = daysFromCivil(y, 1, 4);
+    int wd = static_cast<int>(((jan4 % 7) + 10) % 7);  // 0 = Monday
+    return jan4 - wd;
+  };
   if (f.empty() || f == "DD" || f == "DDD" || f == "J") {
-    r.hour = r.minute = r.second = 0;
-    if (round && d.hour >= 12) r = fromDays(days(r) + 1);
+    r = byDays(day, 1);
   } else if (f == "MM" || f == "MON" || f == "MONTH" || f == "RM") {
     r.day = 1;
-    r.hour = r.minute = r.second = 0;
     if (round && d.day >= 16) {
       r.month = r.month == 12 ? 1 : r.month + 1;
       if (r.month == 1) ++r.year;
     }
   } else if (f == "YYYY" || f == "YEAR" || f == "YY" || f == "Y" || f == "YYY" || f == "SYYYY" || f == "RRRR" ||
-             f == "RR") {
-    r.month = r.day = 1;
-    r.hour = r.minute = r.second = 0;
-    if (round && d.month >= 7) ++r.year;
+             f == "RR" || f == "SYEAR" || f == "Y,YYY") {
+    r = yearStart(d.year + (round && d.month >= 7 ? 1 : 0));
+  } else if (f == "IYYY" || f == "IYY" || f == "IY" || f == "I") {
+    int y = day >= isoYearStart(d.year + 1) ? d.year + 1 : day < isoYearStart(d.year) ? d.year - 1 : d.year;
+    int64_t start = isoYearStart(y);
+    r = byDays(start, static_cast<double>(isoYearStart(y + 1) - start));
   } else if (f == "Q") {
     r.month = (d.month - 1) / 3 * 3 + 1;
     r.day = 1;
-    r.hour = r.minute = r.second = 0;
-  } else if (f == "HH" || f == "HH24" || f == "HH12") {
-    r.minute = r.second = 0;
-    if (round && d.minute >= 30) r = fromDays(days(r) + 1.0 / 24);
-  } else if (f == "MI") {
-    r.second = 0;
-    if (round && d.second >= 30) r = fromDays(days(r) + 1.0 / 1440);
+    if (round && (d.month > r.month + 1 || (d.month == r.month + 1 && d.day >= 16))) {
+      r.month += 3;
+      if (r.month > 12) {
+        r.month -= 12;
+        ++r.year;
+      }
+    }
+  } else if (f == "CC" || f == "SCC") {
+    int c = (d.year - 1) / 100;
+    r = yearStart(c * 100 + 1 + (round && (d.year - 1) % 100 >= 50 ? 100 : 0));
+  } else if (f == "IW") {
+    int wd = static_cast<int>(((day % 7) + 10) % 7);  // 0 = Monday
+    r = byDays(day - wd, 7);
+  } else if (f == "WW") {
+    int64_t jan1 = daysFromCivil(d.year, 1, 1);
+    r = byDays(jan1 + (day - jan1) / 7 * 7, 7);
+  } else if (f == "W") {
+    int64_t first = daysFromCivil(d.year, d.month, 1);
+    r = byDays(first + (day - first) / 7 * 7, 7);
   } else if (f == "D" || f == "DY" || f == "DAY") {
-    r.hour = r.minute = r.second = 0;
-    int64_t z = daysFromCivil(r.year, r.month, r.day);
-    int wd = static_cast<int>(((z % 7) + 11) % 7);  // 0 = Sunday
-    r = fromDays(static_cast<double>(z - wd));
+    int wd = static_cast<int>(((day % 7) + 11) % 7);  // 0 = Sunday
+    r = byDays(day - wd, 7);
+  } else if (f == "HH" || f == "HH24" || f == "HH12") {
+    r = d;
+    r.minute = r.second = 0;
+    if (round && d.minute >= 30) r = fromDays(toDays(r) + 1.0 / 24);
+  } else if (f == "MI") {
+    r = d;
+    r.second = 0;
+    if (round && d.second >= 30) r = fromDays(toDays(r) + 1.0 / 1440);
   } else {
     ok = false;
   }
@@ -1444,6 +1517,124 @@ void listAggResult(sqlite3_context* ctx, bool last) {
 void listAggValue(sqlite3_context* ctx) { listAggResult(ctx, false); }
 void listAggFinal(sqlite3_context* ctx) { listAggResult(ctx, true); }
 
+// ORA_KEEP(aggregate, 'F' or 'L', keys, value, key, ...): the aggregate (MIN, MAX, SUM, AVG,
+// COUNT, STDDEV, VARIANCE) of the values of the rows that rank first or last by the keys (keys
+// as for ORA_LISTAGG), rows with equal keys ranking together. As a window function the oldest
+// row leaves first; the answer is kept until the rows change.
+struct Keep {
+  std::deque<ListAgg::Entry> entries;
+  std::string fn, directions;
+  bool last = false;
+  bool cached = false;
+  Value answer;
+};
+
+Keep* keepOf(sqlite3_context* ctx, bool make) {
+  auto** slot = static_cast<Keep**>(sqlite3_aggregate_context(ctx, make ? sizeof(Keep*) : 0));
+  if (!slot) return nullptr;
+  if (!*slot && make) *slot = new Keep;
+  return *slot;
+}
+
+void keepStep(ARGS) {
+  Keep* k = keepOf(ctx, true);
+  if (!k || argc < 4) return;
+  Connection& c = connOf(ctx);
+  if (k->entries.empty()) {
+    k->fn = text(arg(argv[0]), c);
+    k->last = text(arg(argv[1]), c) == "L";
+    k->directions = text(arg(argv[2]), c);
+  }
+  ListAgg::Entry e;
+  e.value = arg(argv[3]);
+  for (int i = 4; i < argc; ++i) e.keys.push_back(arg(argv[i]));
+  k->entries.push_back(std::move(e));
+  k->cached = false;
+}
+
+void keepInverse(ARGS) {
+  (void)argc, (void)argv;
+  Keep* k = keepOf(ctx, false);
+  if (k && !k->entries.empty()) k->entries.pop_front();
+  if (k) k->cached = false;
+}
+
+// <0, 0 or >0 as the keys of x sort before, with or after those of y.
+int compareKeys(const std::vector<Value>& x, const std::vector<Value>& y, const std::string& directions) {
+  for (size_t k = 0; k < x.size() && k < y.size() && 2 * k + 1 < directions.size(); ++k) {
+    const Value &p = x[k], &q = y[k];
+    bool desc = directions[2 * k] == 'D', nullsFirst = directions[2 * k + 1] == 'F';
+    if (p.isNull() || q.isNull()) {
+      if (p.isNull() && q.isNull()) continue;
+      return p.isNull() == nullsFirst ? -1 : 1;
+    }
+    int r = compare(p, q);
+    if (r) return desc ? -r : r;
+  }
+  return 0;
+}
+
+bool keepAnswer(sqlite3_context* ctx, Keep& k, Value& out) {
+  const ListAgg::Entry* best = nullptr;
+  for (const ListAgg::Entry& e : k.entries) {
+    int r = best ? compareKeys(e.keys, best->keys, k.directions) : 0;
+    if (!best || (k.last ? r > 0 : r < 0)) best = &e;
+  }
+  out = Value();
+  if (!best) return true;
+  int64_t count = 0;
+  double sum = 0, sumSq = 0;
+  bool any = false;
+  Value extreme;
+  for (const ListAgg::Entry& e : k.entries) {
+    if (e.value.isNull() || compareKeys(e.keys, best->keys, k.directions) != 0) continue;
+    ++count;
+    if (k.fn == "MIN" || k.fn == "MAX") {
+      int r = any ? compare(e.value, extreme) : 0;
+      if (!any || (k.fn == "MIN" ? r < 0 : r > 0)) extreme = e.value;
+      any = true;
+      continue;
+    }
+    if (k.fn == "COUNT") continue;
+    double x;
+    if (!number(ctx, e.value, x)) return false;
+    sum += x;
+    sumSq += x * x;
+  }
+  if (k.fn == "COUNT") out = Value::integer(count);
+  else if (k.fn == "MIN" || k.fn == "MAX") out = extreme;
+  else if (count == 0) out = Value();
+  else if (k.fn == "SUM") out = numberValue(sum);
+  else if (k.fn == "AVG") out = numberValue(sum / static_cast<double>(count));
+  else {
+    double n = static_cast<double>(count);
+    double var = count < 2 ? 0 : std::max(0.0, (sumSq - sum * sum / n) / (n - 1));
+    out = numberValue(k.fn == "STDDEV" ? std::sqrt(var) : var);
+  }
+  return true;
+}
+
+void keepResult(sqlite3_context* ctx, bool last) {
+  Keep* k = keepOf(ctx, false);
+  if (!k) {
+    sqlite3_result_null(ctx);
+    return;
+  }
+  bool ok = true;
+  if (!k->cached) {
+    ok = keepAnswer(ctx, *k, k->answer);
+    k->cached = ok;
+  }
+  if (ok) result(ctx, k->answer);
+  if (last) {
+    delete k;
+    *static_cast<Keep**>(sqlite3_aggregate_context(ctx, 0)) = nullptr;
+  }
+}
+
+void keepValue(sqlite3_context* ctx) { keepResult(ctx, false); }
+void keepFinal(sqlite3_context* ctx) { keepResult(ctx, true); }
+
 // ROWIDTOCHAR and CHARTOROWID: a ROWID already reads as its text; a text that is no ROWID
 // is refused as the server refuses it.
 void fnRowidText(ARGS) {
@@ -1558,6 +1749,8 @@ void registerFunctions(Connection& c) {
   sqlite3_create_function_v2(c.h, "VARIANCE", 1, SQLITE_UTF8, &c, nullptr, momentsStep, varianceFinal, nullptr);
   sqlite3_create_window_function(c.h, "ORA_LISTAGG", -1, SQLITE_UTF8, &c, listAggStep, listAggFinal, listAggValue,
                                  listAggInverse, nullptr);
+  sqlite3_create_window_function(c.h, "ORA_KEEP", -1, SQLITE_UTF8, &c, keepStep, keepFinal, keepValue, keepInverse,
+                                 nullptr);
   sqlite3_create_window_function(c.h, "SUM", 1, SQLITE_UTF8, &c, totalStep, sumValue, sumValue, totalInverse, nullptr);
   sqlite3_create_window_function(c.h, "AVG", 1, SQLITE_UTF8, &c, totalStep, avgValue, avgValue, totalInverse, nullptr);
   // LIKE compares case-sensitively, as the server does.

@@ -59,6 +59,8 @@ bool ociToDate(const ub1 in[7], DateTime& d);
 // Oracle format models (DD-MON-RR ...): text -> date and date -> text.
 bool parseDateFormat(const std::string& text, const std::string& fmt, DateTime& d, OraError& err);
 std::string formatDate(const DateTime& d, const std::string& fmt);
+// As formatDate, but an element the format model has not (or a DATE has not) is ORA-01821.
+bool formatDateChecked(const DateTime& d, const std::string& fmt, std::string& out, OraError& err);
 
 // ---- Databases -------------------------------------------------------------------------
 struct Connection;
