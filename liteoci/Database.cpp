@@ -259,33 +259,46 @@ std::shared_ptr<Database> openDatabase(const std::string& dir, OraError& err) {
 namespace {
 
 // Looks up a user; returns false when absent.
-bool findUser(Database& db, const std::string& user, std::string& password, int64_t& id,
-              PasswordState* state = nullptr) {
+// The user's row of the catalogue. A catalogue that cannot be read is no unknown user: it
+// fails with the error that names its file.
+enum class Lookup { Found, Missing, Failed };
+
+Lookup findUser(Database& db, const std::string& user, std::string& password, int64_t& id, OraError& err,
+                PasswordState* state = nullptr) {
   sqlite3_stmt* st = nullptr;
-  if (sqlite3_prepare_v2(db.catalog, "SELECT password, user_id, password_state FROM users WHERE name = ?", -1, &st,
-                         nullptr) != SQLITE_OK)
-    return false;
+  int rc = sqlite3_prepare_v2(db.catalog, "SELECT password, user_id, password_state FROM users WHERE name = ?", -1,
+                              &st, nullptr);
+  if (rc != SQLITE_OK) {
+    err = sqliteError(db.catalog, rc, "");
+    return Lookup::Failed;
+  }
   sqlite3_bind_text(st, 1, user.c_str(), -1, SQLITE_TRANSIENT);
-  bool found = false;
-  if (sqlite3_step(st) == SQLITE_ROW) {
+  Lookup found = Lookup::Missing;
+  rc = sqlite3_step(st);
+  if (rc == SQLITE_ROW) {
     const unsigned char* p = sqlite3_column_text(st, 0);
     password = p ? reinterpret_cast<const char*>(p) : "";
     id = sqlite3_column_int64(st, 1);
     if (state) *state = static_cast<PasswordState>(sqlite3_column_int(st, 2));
-    found = true;
+    found = Lookup::Found;
+  } else if (rc != SQLITE_DONE) {
+    err = sqliteError(db.catalog, rc, "");
+    found = Lookup::Failed;
   }
   sqlite3_finalize(st);
   return found;
 }
 
-std::vector<std::string> allUsers(Database& db) {
-  std::vector<std::string> out;
+bool allUsers(Database& db, std::vector<std::string>& out, OraError& err) {
   sqlite3_stmt* st = nullptr;
-  if (sqlite3_prepare_v2(db.catalog, "SELECT name FROM users ORDER BY user_id", -1, &st, nullptr) != SQLITE_OK)
-    return out;
-  while (sqlite3_step(st) == SQLITE_ROW) out.push_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+  int rc = sqlite3_prepare_v2(db.catalog, "SELECT name FROM users ORDER BY user_id", -1, &st, nullptr);
+  if (rc == SQLITE_OK)
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+      out.push_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
   sqlite3_finalize(st);
-  return out;
+  if (rc == SQLITE_OK || rc == SQLITE_DONE) return true;
+  err = sqliteError(db.catalog, rc, "");
+  return false;
 }
 
 }  // namespace
@@ -300,7 +313,9 @@ std::unique_ptr<Connection> logon(const std::shared_ptr<Database>& db, const std
   {
     std::lock_guard<std::mutex> lock(db->mu);
     // Passwords compare without regard to case, as the server of this generation does.
-    if (!findUser(*db, user, stored, id, &state) || upper(stored) != upper(password)) {
+    Lookup found = findUser(*db, user, stored, id, err, &state);
+    if (found == Lookup::Failed) return nullptr;
+    if (found == Lookup::Missing || upper(stored) != upper(password)) {
       err = ora(1017);
       return nullptr;
     }
@@ -308,7 +323,7 @@ std::unique_ptr<Connection> logon(const std::shared_ptr<Database>& db, const std
       err = ora(28001);
       return nullptr;
     }
-    users = allUsers(*db);
+    if (!allUsers(*db, users, err)) return nullptr;
   }
   auto c = std::make_unique<Connection>();
   c->passwordGrace = state == PasswordState::Grace;
@@ -343,7 +358,9 @@ bool changePassword(const std::shared_ptr<Database>& db, const std::string& user
   std::lock_guard<std::mutex> lock(db->mu);
   std::string stored;
   int64_t id = 0;
-  if (!findUser(*db, user, stored, id) || upper(stored) != upper(oldPw)) {
+  Lookup found = findUser(*db, user, stored, id, err);
+  if (found == Lookup::Failed) return false;
+  if (found == Lookup::Missing || upper(stored) != upper(oldPw)) {
     err = ora(1017);
     return false;
   }
@@ -360,7 +377,9 @@ bool setPasswordState(const std::shared_ptr<Database>& db, const std::string& us
   std::string user = upper(trim(userIn));
   std::string stored;
   int64_t id = 0;
-  if (!findUser(*db, user, stored, id)) {
+  Lookup found = findUser(*db, user, stored, id, err);
+  if (found == Lookup::Failed) return false;
+  if (found == Lookup::Missing) {
     err = ora(1918, "user '" + user + "' does not exist");
     return false;
   }
@@ -389,7 +408,9 @@ bool createUser(const std::string& dirIn, const std::string& userIn, const std::
   std::lock_guard<std::mutex> lock(db->mu);
   std::string stored;
   int64_t id = 0;
-  if (!findUser(*db, user, stored, id) &&
+  Lookup found = findUser(*db, user, stored, id, err);
+  if (found == Lookup::Failed) return false;
+  if (found == Lookup::Missing &&
       !catalogExec(*db,
                    "INSERT INTO users(name, password, user_id, created)"
                    " VALUES(?, ?, (SELECT coalesce(max(user_id), 20) + 1 FROM users), ?)",

@@ -556,4 +556,29 @@ TEST(Logon, DamagedDatabaseFilesAreRefusedByNameAndLeftAlone) {
   }
 }
 
+// A catalogue whose users page is damaged is no wrong password: logon names the file, as a
+// damaged schema file is named, and writes nothing into it.
+TEST(Logon, DamagedCatalogueIsNamedNotTakenForAWrongPassword) {
+  auto read = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  TempDb db;
+  std::string file = db.dir + "/catalog.db";
+  std::string whole = read(file);
+  ASSERT_GE(whole.size(), 100u);
+  size_t page = (static_cast<unsigned char>(whole[16]) << 8) | static_cast<unsigned char>(whole[17]);
+  if (page == 1) page = 65536;
+  ASSERT_GE(whole.size(), 2 * page);
+  std::string damaged = whole.substr(0, page) + std::string(page, '\0') + whole.substr(2 * page);
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << damaged;
+  std::ofstream(db.root + "/one.sql") << "select 1 from DUAL;\n";
+  // a process of its own, as a user starts one: nothing of the catalogue is cached
+  ocitest::Result r = ocitest::run(std::string(LITEOCI_SQL) + " scott/tiger@" + db.dir + " " + db.root + "/one.sql");
+  EXPECT_NE(r.status, 0);
+  EXPECT_EQ(r.out, "ORA-01122: database file '" + file +
+                       "' failed verification check: database disk image is malformed\n");
+  EXPECT_EQ(read(file), damaged);
+}
+
 }  // namespace
