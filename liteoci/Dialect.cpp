@@ -629,6 +629,8 @@ int callType(Ctx& ctx, const Scope* scope, const Node& fn, const Node& args) {
     if (f == x) return SQLT_DAT;
   // Type of the first argument: NVL, DECODE (its first result), GREATEST, TRUNC, ROUND, MIN, MAX ...
   const std::vector<Node>& k = args.kids;
+  if (f == "ORA_DECODEN") return SQLT_NUM;
+  if (f == "ORA_DECODEC") return SQLT_CHR;
   if (f == "ORA_KEEP" && !k.empty() && k[0].t.text == "'COUNT'") return SQLT_NUM;
   size_t start = 0, idx = 0, want = f == "DECODE" ? 2 : (f == "NVL2" ? 1 : (f == "ORA_KEEP" ? 3 : 0));
   for (size_t i = 0; i <= k.size(); ++i) {
@@ -820,6 +822,102 @@ std::string quoteIdent(const std::string& n) {
     out += c;
   }
   return out + "\"";
+}
+
+void failWith(Ctx& ctx, OraError e);
+
+// ---- Result types of CASE and DECODE -----------------------------------------------------------
+
+// The type family of an expression when it is known here: N(umber), C(haracter) or D(ate), else 0.
+char typeClass(Ctx& ctx, const Scope* scope, const std::vector<Node>& L, size_t a, size_t b) {
+  if (b == a + 1 && is(L[a], "NULL")) return 0;
+  std::string ct = columnType(ctx, scope, L, a, b);
+  if (!ct.empty() && ct != "?") {
+    if (isDateType(ct)) return 'D';
+    if (isNumberType(ct)) return 'N';
+    if (ct.find("CHAR") != std::string::npos || ct.rfind("CLOB", 0) == 0) return 'C';
+    return 0;
+  }
+  switch (exprType(ctx, scope, L, a, b)) {
+    case SQLT_NUM: return 'N';
+    case SQLT_CHR: return 'C';
+    case SQLT_DAT: return 'D';
+    default: return 0;
+  }
+}
+
+const char* typeName(char c) { return c == 'N' ? "NUMBER" : c == 'D' ? "DATE" : "CHAR"; }
+
+// The server types CASE by its first result: every other result (and, in a simple CASE, every
+// value compared) must be of its family, else ORA-00932. DECODE converts its results to the
+// type of the first: a number where that is a number (ORA_DECODEN, ORA-01722 for other text),
+// text where that is text or NULL (ORA_DECODEC); a number beside a date is ORA-00932.
+void checkResultTypes(std::vector<Node>& L, Ctx& ctx, const Scope* scope) {
+  auto clash = [&](char want, char got, size_t pos) {
+    OraError e = ora(932, std::string("inconsistent datatypes: expected ") + typeName(want) + " got " + typeName(got));
+    e.offset = static_cast<int>(pos);
+    failWith(ctx, e);
+  };
+  for (size_t i = 0; i < L.size() && !ctx.failed; ++i) {
+    if (is(L[i], "DECODE") && i + 1 < L.size() && L[i + 1].group) {
+      std::vector<Node>& args = L[i + 1].kids;
+      std::vector<Item> items = splitItems(args, 0, args.size());
+      if (items.size() < 3) continue;
+      // results: the 3rd, 5th ... argument, and a last one of an even count (the default)
+      std::vector<size_t> results;
+      for (size_t k = 2; k < items.size(); k += 2) results.push_back(k);
+      if (items.size() % 2 == 0) results.push_back(items.size() - 1);
+      char first = typeClass(ctx, scope, args, items[2].a, items[2].b);
+      bool firstNull = items[2].b == items[2].a + 1 && is(args[items[2].a], "NULL");
+      for (size_t k : results) {
+        char t = typeClass(ctx, scope, args, items[k].a, items[k].b);
+        if ((first == 'N' && t == 'D') || (first == 'D' && t == 'N')) {
+          clash(first, t, items[k].a < args.size() ? args[items[k].a].t.pos : L[i].t.pos);
+          return;
+        }
+      }
+      if (first == 'N') L[i].t.text = "ORA_DECODEN";
+      else if (first == 'C' || firstNull) L[i].t.text = "ORA_DECODEC";
+      continue;
+    }
+    if (!is(L[i], "CASE")) continue;
+    size_t end = primaryEnd(L, i);
+    if (end <= i + 1 || !is(L[end - 1], "END")) continue;
+    // the parts of this CASE: the value after CASE, after each WHEN, after THEN and ELSE
+    struct Part {
+      size_t a, b;
+      bool result;
+    };
+    std::vector<Part> parts;
+    size_t start = i + 1;
+    bool result = false, simple = !is(L[i + 1], "WHEN");
+    for (size_t j = i + 1; j < end; ++j) {
+      bool boundary = is(L[j], "WHEN") || is(L[j], "THEN") || is(L[j], "ELSE") || j == end - 1;
+      if (is(L[j], "CASE")) {
+        j = primaryEnd(L, j) - 1;
+        continue;
+      }
+      if (!boundary) continue;
+      if (j > start) parts.push_back({start, j, result});
+      result = is(L[j], "THEN") || is(L[j], "ELSE");
+      start = j + 1;
+    }
+    char want = 0, cmp = 0;
+    for (size_t k = 0; k < parts.size(); ++k) {
+      const Part& p = parts[k];
+      bool compared = simple && !p.result;  // the CASE value and the values of its WHENs
+      if (!p.result && !compared) continue;
+      char t = typeClass(ctx, scope, L, p.a, p.b);
+      if (!t) continue;
+      char& w = p.result ? want : cmp;
+      if (!w) w = t;
+      else if (w != t) {
+        clash(w, t, L[p.a].t.pos);
+        return;
+      }
+    }
+    i = end - 1;
+  }
 }
 
 // ---- The level rewriter ------------------------------------------------------------------
@@ -1104,6 +1202,7 @@ void processLevel(std::vector<Node>& L, Ctx& ctx, const Scope* outer, bool top) 
   scope.outer = outer;
   processGroups(L, ctx, &scope);
   rewriteWords(L, ctx, &scope);
+  checkResultTypes(L, ctx, &scope);
   rewriteRowids(L, ctx, &scope, 0, 0);
   rewriteChains(L);
   rewriteDateComparisons(L, ctx, &scope);
@@ -1611,6 +1710,8 @@ void processSelect(std::vector<Node>& L, size_t sel, Ctx& ctx, const Scope* oute
 
   processGroups(L, ctx, &scope);
   rewriteWords(L, ctx, &scope);
+  checkResultTypes(L, ctx, &scope);
+  if (ctx.failed) return;
   // recompute list bounds after word rewriting (removed SYS. prefixes are outside the list)
   bounds(L, sel, from, end);
   listB = std::min(from, end);
@@ -1901,6 +2002,7 @@ void processDml(std::vector<Node>& L, Ctx& ctx) {
   }
   processGroups(L, ctx, &scope);
   rewriteWords(L, ctx, &scope);
+  checkResultTypes(L, ctx, &scope);
   size_t ret = find(L, "RETURNING");
   rewriteRowids(L, ctx, &scope, ret, L.size());
   rewriteChains(L);

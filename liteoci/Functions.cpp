@@ -1008,6 +1008,37 @@ void fnDecode(ARGS) {
   else sqlite3_result_null(ctx);
 }
 
+// DECODE whose results take the type of its first: a number (text converts, or ORA-01722)
+// or text (a number reads as TO_CHAR writes it).
+template <char Kind> void fnDecodeAs(ARGS) {
+  if (argc < 3) {
+    error(ctx, ora(938, "not enough arguments for function"));
+    return;
+  }
+  Value e = arg(argv[0]);
+  int i = 1;
+  for (; i + 1 < argc; i += 2) {
+    Value s = arg(argv[i]);
+    if (!e.isNull() && !likeFirst(ctx, e, s)) return;
+    if ((e.isNull() && s.isNull()) || (!e.isNull() && !s.isNull() && compare(e, s) == 0)) break;
+  }
+  int at = i + 1 < argc ? i + 1 : i;
+  if (at >= argc) {
+    sqlite3_result_null(ctx);
+    return;
+  }
+  Value r = arg(argv[at]);
+  if (Kind == 'N' && r.kind == Value::Text) {
+    double x;
+    if (!number(ctx, r, x)) return;
+    result(ctx, numberValue(x));
+  } else if (Kind == 'C' && (r.kind == Value::Int || r.kind == Value::Real)) {
+    result(ctx, Value::text(r.kind == Value::Int ? std::to_string(r.i) : numberText(r.r)));
+  } else {
+    sqlite3_result_value(ctx, argv[at]);
+  }
+}
+
 void greatestLeast(sqlite3_context* ctx, int argc, sqlite3_value** argv, int sign) {
   Value best;
   for (int i = 0; i < argc; ++i) {
@@ -1721,6 +1752,7 @@ const Fn kFunctions[] = {
     {"ADD_MONTHS", 2, fnAddMonths, true},   {"MONTHS_BETWEEN", 2, fnMonthsBetween, true},
     {"LAST_DAY", 1, fnLastDay, true},       {"NEXT_DAY", 2, fnNextDay, true},       {"NVL", 2, fnNvl, true},
     {"NVL2", 3, fnNvl2, true},              {"DECODE", -1, fnDecode, true},
+    {"ORA_DECODEN", -1, fnDecodeAs<'N'>, true}, {"ORA_DECODEC", -1, fnDecodeAs<'C'>, true},
     {"GREATEST", -1, fnGreatest, true},     {"LEAST", -1, fnLeast, true},
     {"SUBSTR", 2, fnSubstr, true},          {"SUBSTR", 3, fnSubstr, true},
     {"INSTR", 2, fnInstr, true},            {"INSTR", 3, fnInstr, true},

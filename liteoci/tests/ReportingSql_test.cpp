@@ -97,6 +97,26 @@ const Case DateMaskCases[] = {
 
 TEST(ReportingSql, DateMasks) { ExpectAnswers(DateMaskCases, std::size(DateMaskCases)); }
 
+// CASE is typed by its first result, DECODE converts its results to the type of the first.
+const Case ResultTypeCases[] = {
+    {"select case when 1 = 1 then 1 else 'a' end from DUAL",
+     "ORA-00932: inconsistent datatypes: expected NUMBER got CHAR\n"},
+    {"select case when SAL > 0 then SAL else ENAME end from EMP",
+     "ORA-00932: inconsistent datatypes: expected NUMBER got CHAR\n"},
+    {"select case when 1 = 1 then HIREDATE else 'never' end from EMP",
+     "ORA-00932: inconsistent datatypes: expected DATE got CHAR\n"},
+    {"select case DEPTNO when 'x' then 1 end from EMP", "ORA-00932: inconsistent datatypes: expected NUMBER got CHAR\n"},
+    {"select case when 1 = 0 then 1 when 1 = 1 then 2.5 else null end A, case when 1 = 1 then null else 'a' end B, "
+     "case when SAL > 2000 then to_char(SAL) else 'low' end C from EMP where EMPNO = 7839",
+     "A\tB\tC\n2.5\t\t5000\n"},
+    {"select decode(1, 2, 1, 'a') from DUAL", "ORA-01722: invalid number\n"},
+    {"select decode(2, 1, 1, '5') + 1 A, decode(2, 1, 'a', 2) B, decode(1, 1, null, 2) C from DUAL",
+     "A\tB\tC\n6\t2\t\n"},
+    {"select decode(1, 1, 1, HIREDATE) from EMP", "ORA-00932: inconsistent datatypes: expected NUMBER got DATE\n"},
+};
+
+TEST(ReportingSql, ResultTypesOfCaseAndDecode) { ExpectAnswers(ResultTypeCases, std::size(ResultTypeCases)); }
+
 // Analytic functions stand wherever a value may: as operands of arithmetic, as arguments of
 // functions and in the branches of CASE, each form answering without an internal error.
 TEST(ReportingSql, AnalyticFunctionsAsOperandsNeverFailInternally) {
