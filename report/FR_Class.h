@@ -185,6 +185,9 @@ public:
   Byte BandAlign = 0;
   // Set while a page is prepared: the data field the view shows.
   String DataField;
+  // The band the view lies in while a report is built; of a band view, the
+  // run-time band made from it, through which its script properties reach
+  // that band (cleared when the build ends).
   TfrBand* Parent = nullptr;
 
   // The stored value of a frame width, and back; both keep to 0 ..

@@ -51,8 +51,9 @@ bool RunPageScript(TStrings* Script) {
 
 bool IsCrossType(Integer T) { return T >= btCrossHeader && T <= btCrossFooter; }
 
-// Fills a run-time band from its view.
-void FillBand(TfrBand* B, TfrBandView* BV) {
+// Fills a run-time band from its view (the run-time copy of Design), and
+// links both views to the band.
+void FillBand(TfrBand* B, TfrBandView* BV, TfrView* Design) {
   B->Memo->Assign(BV->Memo.get());
   B->Script->Assign(BV->Script.get());
   B->x = BV->x;
@@ -60,6 +61,7 @@ void FillBand(TfrBand* B, TfrBandView* BV) {
   B->y = B->DesignY = BV->y;
   B->dy = BV->dy;
   B->View = BV;
+  BV->Parent = Design->Parent = B;
   B->Flags = BV->Flags;
   B->Stretched = BV->Flags & flStretched;
   B->PrintIfSubsetEmpty = BV->Flags & flBandPrintIfSubsetEmpty;
@@ -94,7 +96,7 @@ void TfrPage::InitReport() {
   DoneReport();
   for (Integer T = 0; T < frBandTypeCount; ++T) AllBands.push_back(Bands[T] = new TfrBand(T, this));
 
-  // Run-time copies of the design objects.
+  // Run-time copies of the design objects: RTObjects[K] copies Objects[K].
   std::vector<bool> Placed;
   for (TfrView* V : Objects) {
     TfrView* T = frCreateObject(V->Typ, V->ClassName());
@@ -113,11 +115,11 @@ void TfrPage::InitReport() {
   // Cross bands: what lies across one of them is its cell, and stays to be
   // listed in the band it lies in too.
   for (Integer Typ = btCrossHeader; Typ <= btCrossFooter; ++Typ)
-    for (TfrView* V : RTObjects) {
+    for (size_t K = 0; K < RTObjects.size(); ++K) {
+      TfrView* V = RTObjects[K];
       if (V->Typ != gtBand || static_cast<TfrBandView*>(V)->BandType() != Typ) continue;
       TfrBand* B = Bands[Typ];
-      FillBand(B, static_cast<TfrBandView*>(V));
-      V->Parent = B;
+      FillBand(B, static_cast<TfrBandView*>(V), Objects[K]);
       for (size_t I = 0; I < RTObjects.size(); ++I) {
         TfrView* O = RTObjects[I];
         if (Placed[I] || O->Parent || O->x < B->x || O->x + O->dx > B->x + B->dx) continue;
@@ -132,14 +134,15 @@ void TfrPage::InitReport() {
   for (Integer Typ = 0; Typ <= btChild; ++Typ) {
     if (IsCrossType(Typ)) continue;
     std::vector<TfrBand*> Chain;
-    for (TfrView* V : RTObjects) {
+    for (size_t K = 0; K < RTObjects.size(); ++K) {
+      TfrView* V = RTObjects[K];
       if (V->Typ != gtBand) continue;
       auto* BV = static_cast<TfrBandView*>(V);
       if (BV->BandType() != Typ) continue;
       TfrBand* B = Chain.empty() ? Bands[Typ] : new TfrBand(Typ, this);
       if (!Chain.empty()) AllBands.push_back(B);
       Chain.push_back(B);
-      FillBand(B, BV);
+      FillBand(B, BV, Objects[K]);
       Integer Top = BV->y, Bottom = BV->y + BV->dy;
       auto Attach = [&](auto Wanted) {
         for (size_t I = 0; I < RTObjects.size(); ++I) {
@@ -341,6 +344,9 @@ void TfrPage::InitDialog() {
 }
 
 void TfrPage::DoneReport() {
+  // No band view keeps a link to a band freed here.
+  for (TfrView* V : Objects)
+    if (V->Typ == gtBand) V->Parent = nullptr;
   for (TfrBand*& B : Bands) B = nullptr;
   for (TfrBand* B : AllBands) delete B;
   AllBands.clear();

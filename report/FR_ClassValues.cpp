@@ -222,6 +222,9 @@ void TfrReport::DoFunction(const String& Name, const Variant& p1, const Variant&
     // obj.prop[index]: the object's method of that name.
     TfrView* V = CurPage ? CurPage->FindObject(Trim(p1.AsString())) : nullptr;
     if (V) Val = V->DoMethod(N, p2, frParser.Calc(p3), Null());
+  } else if (auto Dot = N.find('.'); Dot != String::npos && CurPage) {
+    // "Band1.Next": a method of an object of the page.
+    if (TfrView* V = CurPage->FindObject(Name.substr(0, Dot))) Val = V->DoMethod(N.substr(Dot + 1), p1, p2, p3);
   }
 }
 

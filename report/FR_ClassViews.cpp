@@ -160,34 +160,71 @@ bool In(Integer T, std::initializer_list<Integer> L) { return std::find(L.begin(
 void TfrBandView::SetPropValue(const String& Index, const Variant& Value) {
   String S = UpperCase(Index);
   Word Bit = 0;
-  if (S == "CHILDBAND") ChildBand = Value.AsString();
-  else if (FlagProp(S, BandFlagNames, BandFlagBits, 7, Bit)) SetFlag(Flags, Bit, static_cast<bool>(Value));
+  TfrBand* B = Parent;  // the run-time band while a report is built
+  if (S == "CHILDBAND") {
+    ChildBand = Value.AsString();
+    if (B) {
+      B->ChildBand = nullptr;
+      for (TfrBand* C : B->Parent->AllBands)
+        if (C != B && C->View && SameText(C->Name, ChildBand)) {
+          B->ChildBand = C;
+          break;
+        }
+    }
+  } else if (FlagProp(S, BandFlagNames, BandFlagBits, 7, Bit)) SetFlag(Flags, Bit, static_cast<bool>(Value));
   else if (S == "CONDITION") FormatStr = Value.AsString();
   else if (S == "COLUMNS") Columns = static_cast<Integer>(Value);
   else if (S == "COLUMNGAP") ColumnGap = static_cast<Integer>(Value);
   else if (S == "COLUMNWIDTH") ColumnWidth = static_cast<Integer>(Value);
   else if (S == "NEWCOLUMNAFTER") NewColumnAfter = static_cast<Integer>(Value);
-  else if (S == "VISIBLE") return;  // only the run-time band's, while a report is built
-  else TfrView::SetPropValue(Index, Value);
+  else if (S == "VISIBLE") {
+    // Only the run-time band's: the design keeps what it says.
+    if (B) B->Visible = static_cast<bool>(Value);
+  } else {
+    TfrView::SetPropValue(Index, Value);
+    if (!B) return;
+    if (S == "LEFT") B->x = x;
+    else if (S == "TOP") B->y = B->DesignY = y;
+    else if (S == "WIDTH") B->dx = dx;
+    else if (S == "HEIGHT") B->dy = dy;
+  }
 }
 
 Variant TfrBandView::GetPropValue(const String& Index) {
   String S = UpperCase(Index);
   Word Bit = 0;
-  if (S == "CHILDBAND") return ChildBand;
+  TfrBand* B = Parent;
+  if (S == "CHILDBAND") return B ? (B->ChildBand ? B->ChildBand->Name : String()) : ChildBand;
   if (FlagProp(S, BandFlagNames, BandFlagBits, 7, Bit)) return (Flags & Bit) != 0;
   if (S == "CONDITION") return FormatStr;
   if (S == "COLUMNS") return Columns;
   if (S == "COLUMNGAP") return ColumnGap;
   if (S == "COLUMNWIDTH") return ColumnWidth;
   if (S == "NEWCOLUMNAFTER") return NewColumnAfter;
-  if (S == "EOF") return true;
+  // A band without a dataset has nothing to go on with.
+  if (S == "EOF") return !B || !B->DataSet || B->DataSet->AtLast();
+  if (B) {
+    if (S == "LEFT") return B->x;
+    if (S == "TOP") return B->y;
+    if (S == "WIDTH") return B->dx;
+    if (S == "HEIGHT") return B->dy;
+    if (S == "VISIBLE") return B->Visible;
+  }
   return TfrView::GetPropValue(Index);
 }
 
 Variant TfrBandView::DoMethod(const String& MethodName, const Variant& Par1, const Variant& Par2,
                               const Variant& Par3) {
-  return TfrView::DoMethod(MethodName, Par1, Par2, Par3);
+  String S = UpperCase(MethodName);
+  TfrBand* B = Parent;
+  if (!B) return TfrView::DoMethod(MethodName, Par1, Par2, Par3);
+  if (S == "HIDE" || S == "SHOW") B->Visible = S == "SHOW";
+  else if (TfrDataset* D = B->DataSet) {
+    if (S == "FIRST") D->First();
+    else if (S == "NEXT") D->Next();
+    else if (S == "PRIOR") D->Prior();
+  }
+  return Null();
 }
 
 void TfrBandView::DefineProperties() {

@@ -102,6 +102,24 @@ void TfrDBDataSet::Prior() {
 
 bool TfrDBDataSet::Eof() { return TfrDataset::Eof() || GetDataSet()->Eof() || FEof; }
 
+bool TfrDBDataSet::AtLast() {
+  if (Eof()) return true;
+  TDataSet* D = GetDataSet();
+  // A range that ends at the start record ends after it.
+  if (RangeEnd == reCurrent)
+    return RangeBegin == rbCurrent || (FHasBookmark && frIsBookmarksEqual(D, frGetBookmark(D), FBookmark));
+  // On its last record the platform's dataset stays put and says so, so it
+  // steps back only when it moved.
+  D->Next();
+  if (D->Eof()) return true;
+  D->Prior();
+  // A count or an end event may close the range earlier.
+  ++RecNo;
+  bool Result = TfrDataset::Eof();
+  --RecNo;
+  return Result;
+}
+
 TBookmark frGetBookmark(TDataSet* DataSet) { return DataSet->GetBookmark(); }
 
 void frGotoBookmark(TDataSet* DataSet, const TBookmark& Bookmark) {

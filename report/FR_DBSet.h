@@ -19,6 +19,7 @@ class TfrDBDataSet : public TfrDataset {
   void Next() override;
   void Prior() override;
   bool Eof() override;
+  bool AtLast() override;
 
   // The dataset walked: the data source's when it has one, else DataSet;
   // EDSError "Unable to open dataset " + Name without either.

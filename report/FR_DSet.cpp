@@ -39,6 +39,14 @@ bool TfrDataset::Eof() {
   return Result;
 }
 
+bool TfrDataset::AtLast() {
+  if (Eof()) return true;
+  Next();
+  bool Result = Eof();
+  Prior();
+  return Result;
+}
+
 TfrDataset* frGetDataSet(TComponent* Owner, const String& Text, bool& IsVirtual) {
   IsVirtual = false;
   TfrDataset* Result = nullptr;

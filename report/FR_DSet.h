@@ -18,6 +18,9 @@ class TfrDataset : public TComponent {
   virtual void Next();
   virtual void Prior();
   virtual bool Eof();
+  // Whether no record of the range follows the current one: the walk steps
+  // on to see and comes back (a walk past its end counts as at its last).
+  virtual bool AtLast();
 
   TRangeBegin RangeBegin = rbFirst;
   TRangeEnd RangeEnd = reLast;

@@ -261,6 +261,96 @@ TEST_F(FrBandTest, AFooterStartingAPageUnderAPageHeaderShowsItsTotals) {
   EXPECT_EQ(Texts(P, "n="), std::vector<String>{"n=10"});
 }
 
+// Band views reach the bands running from them while the report is built.
+TEST_F(FrBandTest, EofOfABandIsTrueOnItsLastRecord) {
+  Table({{"V", ftInteger}}, {{10}, {20}, {30}});
+  for (const char* Source : {"3", "dsT"}) {
+    SCOPED_TRACE(Source);
+    Page->Clear();
+    TfrBandView* D = Band(btMasterData, 100, 20, Source);
+    ASSERT_EQ(D->Name, "Band1");
+    Memo(0, 100, 200, 18, "[LINE#] eof=[Band1.EOF]" + String(Source[0] == 'd' ? " [T.\"V\"]" : ""));
+    auto P = Build();
+    if (Source[0] == 'd')
+      EXPECT_EQ(Texts(P), (std::vector<String>{"1 eof=False 10", "2 eof=False 20", "3 eof=True 30"}));
+    else
+      EXPECT_EQ(Texts(P), (std::vector<String>{"1 eof=False", "2 eof=False", "3 eof=True"}));
+  }
+}
+
+TEST_F(FrBandTest, VisibleSetInAScriptHidesTheRunningBandOnly) {
+  TfrBandView* D = Band(btMasterData, 100, 20, "3");
+  Memo(0, 100, 100, 18, "data [LINE#]");
+  TfrBandView* F = Band(btMasterFooter, 200, 20);
+  Memo(0, 200, 100, 18, "footer");
+  // Through the page's view by name, and through the band's own view.
+  D->Script->SetText("begin " + F->Name + ".Visible := 0; if [LINE#] = 2 then Visible := False else Visible := True end");
+  auto P = Build();
+  EXPECT_EQ(Texts(P), (std::vector<String>{"data 1", "data 3"}));
+  // The design keeps what it says.
+  EXPECT_TRUE(F->Visible);
+  EXPECT_TRUE(D->Visible);
+}
+
+TEST_F(FrBandTest, ChildBandSetInAScriptPrintsTheNamedChild) {
+  TfrBandView* D = Band(btMasterData, 100, 20, "3");
+  Memo(0, 100, 200, 18, "data [LINE#] [Band1.ChildBand]");
+  TfrBandView* C1 = Band(btChild, 200, 20);
+  Memo(0, 200, 100, 18, "one");
+  TfrBandView* C2 = Band(btChild, 300, 20);
+  Memo(0, 300, 100, 18, "two");
+  D->ChildBand = C1->Name;
+  D->Script->SetText("if [LINE#] = 2 then Band1.ChildBand := '" + C2->Name + "' else Band1.ChildBand := '" +
+                     C1->Name + "'");
+  auto P = Build();
+  EXPECT_EQ(Texts(P), (std::vector<String>{"data 1 Band2", "one", "data 2 Band3", "two", "data 3 Band2", "one"}));
+}
+
+TEST_F(FrBandTest, PositionAndSizeAreTheRunningBands) {
+  TfrBandView* D = Band(btMasterData, 100, 100, "3");
+  D->Script->SetText("Band1.Height := 50");
+  Memo(0, 100, 100, 18, "[Band1.Top] [Band1.Height]");
+  auto P = Build();
+  EXPECT_EQ(Texts(P), (std::vector<String>{"18 50", "68 50", "118 50"}));
+  // Outside the build the view answers for itself.
+  EXPECT_EQ(static_cast<Integer>(D->GetPropValue("Top")), 100);
+}
+
+TEST_F(FrBandTest, FirstAndNextMoveTheBandsDataset) {
+  Table({{"V", ftInteger}}, {{1}, {2}, {3}, {4}});
+  TfrBandView* D = Band(btMasterData, 100, 20, "dsT");
+  D->Script->SetText("if [LINE#] = 1 then Band1.Next");
+  Memo(0, 100, 100, 18, "D [T.\"V\"]");
+  TfrBandView* F = Band(btMasterFooter, 200, 20);
+  F->Script->SetText("Band1.First");
+  Memo(0, 200, 100, 18, "F [T.\"V\"]");
+  auto P = Build();
+  EXPECT_EQ(Texts(P), (std::vector<String>{"D 2", "D 3", "D 4", "F 1"}));
+}
+
+TEST_F(FrBandTest, NoBandViewKeepsALinkAfterTheBuildEvenOneThatRaised) {
+  TfrBandView* D = Band(btMasterData, 100, 20, "3");
+  TfrBandView* F = Band(btMasterFooter, 200, 20);
+  auto Linked = [&] { return D->Parent || F->Parent; };
+  bool SeenLinked = false;
+  Report->OnBeginBand = TBeginBandEvent([&](TfrBand*) { SeenLinked = SeenLinked || Linked(); });
+  Build();
+  EXPECT_TRUE(SeenLinked);
+  EXPECT_FALSE(Linked());
+
+  Report->OnBeginBand = TBeginBandEvent([&](TfrBand* B) {
+    if (B->Typ == btMasterFooter) throw Exception("stopped");
+  });
+  EXPECT_THROW(Report->PrepareReport(), Exception);
+  EXPECT_FALSE(Linked());
+  // What a freed band would answer through a dangling link.
+  F->SetPropValue("Visible", false);
+  F->SetPropValue("Height", 30);
+  EXPECT_TRUE(static_cast<bool>(F->GetPropValue("EOF")));
+  EXPECT_TRUE(VarIsNull(D->DoMethod("NEXT", 0, Null(), Null())));
+  Report.reset();
+}
+
 // A dialog control for the tests: a button on the dialog form.
 class TfrTestButtonView : public TfrControl {
 public:
