@@ -891,10 +891,13 @@ void TCustomDCMemo::SourceStateChanged(TObject* Sender, NativeInt FirstLine, Nat
     if (flags & cfColouringReset) {
       Invalidate();
     } else if (FirstLine <= LastLine) {
+      Integer first = static_cast<Integer>(std::max<NativeInt>(FirstLine, 0));
       Integer last = static_cast<Integer>(std::min<NativeInt>(LastLine, INT_MAX));
       if ((flags & cfLineCount) || s->LineCount() == 0 || FWordWrap) last = INT_MAX;
-      InvalidateLines(static_cast<Integer>(std::max<NativeInt>(FirstLine, 0)), last);
+      else if (!FUseMonoFont && RowHeightsChanged(first, last)) last = INT_MAX;
+      InvalidateLines(first, last);
     }
+    if (flags & cfLineCount) FShownHeights.clear();
     if ((flags & cfCaretMoved) && FLineHighlight->Visible() && oldCaretLine != s->CaretY()) {
       InvalidateLines(oldCaretLine, oldCaretLine);
       InvalidateCaretRow();
@@ -993,7 +996,102 @@ bool TCustomDCMemo::ProcessChar(char Ch) {
 
 Integer TCustomDCMemo::VisibleLineCount() {
   Integer h = GetLineHeight();
-  return std::max(1, h > 0 ? ClientHeight() / h : 1);
+  if (FUseMonoFont) return std::max(1, h > 0 ? ClientHeight() / h : 1);
+  Integer ch = ClientHeight(), y = 0, n = 0;
+  for (Integer row = FTopLine;; row++) {
+    y += RowHeight(row);
+    if (y > ch) break;
+    n++;
+  }
+  return std::max(n, 1);
+}
+
+Integer TCustomDCMemo::RowHeight(Integer Row, Integer* Ascent) {
+  if (Ascent) *Ascent = 0;
+  Integer lh = GetLineHeight();
+  if (FUseMonoFont) return lh;
+  TCustomMemoSource* s = Source();
+  Integer first = 0;
+  Integer line = FWordWrap && Row >= 0 ? RowLine(Row, first) : Row;
+  if (line < 0 || line >= s->LineCount()) return lh;
+  Integer h, ascent = 0;
+  if (FWordWrap) {
+    Integer c = first + 1;
+    h = GetWrappedRowHeight(line, c, true, true, ascent);
+  } else {
+    h = GetRowHeight(line);
+    if (TStringItem* item = s->GetLineItem(line)) ascent = item->Ascent;
+  }
+  if (Ascent) *Ascent = ascent;
+  return std::max(h, 1);
+}
+
+Integer TCustomDCMemo::RowTop(Integer Row) {
+  Integer lh = std::max(GetLineHeight(), 1);
+  Int64 y = 0;
+  if (FUseMonoFont) {
+    y = (static_cast<Int64>(Row) - FTopLine) * lh;
+  } else {
+    Integer limit = std::max(ClientHeight(), 0), r = FTopLine;
+    if (Row >= FTopLine) {
+      while (r < Row && y <= limit) y += RowHeight(r++);
+      y += (static_cast<Int64>(Row) - r) * lh;
+    } else {
+      while (r > Row && y >= -limit) y -= RowHeight(--r);
+      y -= (static_cast<Int64>(r) - Row) * lh;
+    }
+  }
+  return static_cast<Integer>(std::clamp<Int64>(y, INT_MIN / 2, INT_MAX / 2));
+}
+
+Integer TCustomDCMemo::RowAt(Integer Y, Integer* Top) {
+  Integer lh = std::max(GetLineHeight(), 1);
+  Integer row = FTopLine;
+  Int64 top = 0;
+  if (FUseMonoFont) {
+    Integer n = Y >= 0 ? Y / lh : -((-static_cast<Int64>(Y) + lh - 1) / lh);
+    row += n;
+    top = static_cast<Int64>(n) * lh;
+  } else {
+    Integer limit = std::max(ClientHeight(), 0);
+    if (Y >= 0) {
+      for (;;) {
+        if (top > limit) {
+          Int64 n = (Y - top) / lh;
+          row = static_cast<Integer>(std::min<Int64>(row + n, INT_MAX - 1));
+          top += n * lh;
+          break;
+        }
+        Integer h = RowHeight(row);
+        if (Y < top + h) break;
+        top += h;
+        row++;
+      }
+    } else {
+      while (top > Y) {
+        if (top < -limit) {
+          Int64 n = (top - Y + lh - 1) / lh;
+          row = static_cast<Integer>(std::max<Int64>(row - n, INT_MIN / 2));
+          top -= n * lh;
+          break;
+        }
+        top -= RowHeight(--row);
+      }
+    }
+  }
+  if (Top) *Top = static_cast<Integer>(std::clamp<Int64>(top, INT_MIN / 2, INT_MAX / 2));
+  return row;
+}
+
+Integer TCustomDCMemo::PageRows(bool Down) {
+  if (FUseMonoFont || Down) return VisibleLineCount();
+  Integer ch = ClientHeight(), y = 0, n = 0;
+  for (Integer row = FTopLine - 1;; row--) {
+    y += RowHeight(row);
+    if (y > ch) break;
+    n++;
+  }
+  return std::max(n, 1);
 }
 
 Integer TCustomDCMemo::VisibleColumnCount() {
@@ -1027,7 +1125,8 @@ void TCustomDCMemo::ScrollView(Integer LineDelta, Integer ColDelta) {
     // Over a picture every scroll repaints: the picture stays where it is.
     bool plain = IsWindowVisible(Handle()) && !FMemoBackground->HasBackground();
     if (plain && LineDelta != 0 && (LineDelta == 1 || LineDelta == -1) && ColDelta == 0) {
-      Integer h = GetLineHeight();
+      // The row that left the window at the top, or the one that came in.
+      Integer h = RowHeight(LineDelta > 0 ? FTopLine - 1 : FTopLine);
       ScrollWindowEx(Handle(), 0, -LineDelta * h, &client, &client, nullptr, nullptr, SW_INVALIDATE);
       UpdateLineNumDigits();
     } else if (plain && (ColDelta == 1 || ColDelta == -1) && LineDelta == 0) {
@@ -1056,8 +1155,23 @@ void TCustomDCMemo::MakeCaretVisible() {
   TPoint v = LogicalToVisual(TPoint{s->CaretX(), s->CaretY()});
   Integer y = v.Y;
   Integer top = FTopLine;
-  if (y < top) top = y;
-  else if (y >= top + vis) top = y - vis + 1;
+  if (y < top) {
+    top = y;
+  } else if (FUseMonoFont) {
+    if (y >= top + vis) top = y - vis + 1;
+  } else if (HandleAllocated()) {
+    // The caret's row wholly inside: as many rows above it as fit with it.
+    Integer ch = ClientHeight(), used = RowHeight(y);
+    if (RowTop(y) + used > ch) {
+      top = y;
+      while (top > 0) {
+        Integer h = RowHeight(top - 1);
+        if (used + h > ch) break;
+        used += h;
+        top--;
+      }
+    }
+  }
   Integer cols = VisibleColumnCount();
   Integer left = FLeftCol;
   if (FWordWrap) {
@@ -1136,7 +1250,7 @@ void TCustomDCMemo::MoveRight() {
 TPoint TCustomDCMemo::TextToClient(Integer Column, Integer Line) {
   Integer cw = GetCharWidth(), tl = GetTextLeft();
   TPoint v = LogicalToVisual(TPoint{Column, Line});
-  Integer y = (v.Y - FTopLine) * GetLineHeight();
+  Integer y = RowTop(v.Y);
   if (FUseMonoFont) return TPoint{(v.X - FLeftCol) * cw + tl, y};
   // The row's text up to the column, measured as painted; past its end in blanks.
   String text, kinds;
@@ -1150,9 +1264,9 @@ TPoint TCustomDCMemo::TextToClient(Integer Column, Integer Line) {
 }
 
 TPoint TCustomDCMemo::ClientToText(Integer X, Integer Y) {
-  Integer h = std::max(GetLineHeight(), 1), w = GetCharWidth();
+  Integer w = GetCharWidth();
   // Rows above the view count upwards from the top row.
-  Integer row = (Y >= 0 ? Y / h : -((-Y + h - 1) / h)) + FTopLine;
+  Integer row = RowAt(Y);
   if (FUseMonoFont && !FWordWrap) {
     Integer dx = X - GetTextLeft();
     Integer col = w > 0 ? dx / w : 0;
@@ -1383,8 +1497,8 @@ void TCustomDCMemo::WMVScroll(TMessage& M) {
   switch (LOWORD(M.WParam)) {
     case SB_LINEUP: ScrollLines(-1); break;
     case SB_LINEDOWN: ScrollLines(1); break;
-    case SB_PAGEUP: ScrollLines(-std::max(1, ClientHeight() / std::max(GetLineHeight(), 1))); break;
-    case SB_PAGEDOWN: ScrollLines(std::max(1, ClientHeight() / std::max(GetLineHeight(), 1))); break;
+    case SB_PAGEUP: ScrollLines(-PageRows(false)); break;
+    case SB_PAGEDOWN: ScrollLines(PageRows(true)); break;
     case SB_THUMBTRACK:
       if (!FOptions.Contains(moThumbTracking)) break;
       [[fallthrough]];
@@ -1788,13 +1902,29 @@ void TCustomDCMemo::InvalidateLines(Integer First, Integer Last) {
     First = LineRow(std::max(First, 0));
     if (Last != INT_MAX) Last = LineRow(Last) + WrapCountInRange(Last, 0, Last);
   }
-  Integer top = (First - FTopLine) * h;
-  Integer bottom = Last == INT_MAX ? ch : (Last - FTopLine + 1) * h;
+  Integer top, bottom;
+  if (FUseMonoFont) {
+    top = (First - FTopLine) * h;
+    bottom = Last == INT_MAX ? ch : (Last - FTopLine + 1) * h;
+  } else {
+    top = RowTop(First);
+    bottom = Last == INT_MAX ? ch : RowTop(Last) + RowHeight(Last);
+  }
   top = std::max(top, 0);
   bottom = std::min(bottom, ch);
   if (top >= bottom) return;
   TRect r{0, top, ClientWidth(), bottom};
   InvalidateRect(Handle(), &r, FALSE);
+}
+
+bool TCustomDCMemo::RowHeightsChanged(Integer First, Integer Last) {
+  // Rows above the top row move nothing; a row not shown with a known height may have.
+  Integer from = std::max(First, FTopLine), to = std::min(Last, RowAt(ClientHeight()));
+  for (Integer row = from; row <= to; row++) {
+    auto it = FShownHeights.find(row);
+    if (it == FShownHeights.end() || it->second != RowHeight(row)) return true;
+  }
+  return false;
 }
 
 void TCustomDCMemo::InvalidateCaretRow() {

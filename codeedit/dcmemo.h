@@ -12,6 +12,7 @@
 #include "toolkit/dccontrols.h"
 
 #include <array>
+#include <map>
 #include <vector>
 
 class TCustomDCMemo;
@@ -538,8 +539,22 @@ class TCustomDCMemo : public TDCCustomControl {
   // Scrolls by lines or columns, within the limits; answers the applied delta.
   Integer ScrollLines(Integer Delta);
   Integer ScrollColumns(Integer Delta);
-  // Lines that fit wholly in the window (at least 1).
+  // Rows that fit wholly in the window from the top row (at least 1).
   Integer VisibleLineCount();
+  // Rows of their own height without UseMonoFont (one height with it): the
+  // height of a visual row and its runs' baseline below its top (0 unmeasured).
+  Integer RowHeight(Integer Row, Integer* Ascent = nullptr);
+  // The client y of a row's top, the rows walked from the top row. Past the
+  // window's edges the walk stops and further rows count the line height, so
+  // that a row far away never walks the text; RowAt agrees with it there.
+  Integer RowTop(Integer Row);
+  // The row that holds the client y; Top gets the row's top.
+  Integer RowAt(Integer Y, Integer* Top = nullptr);
+  // The rows a page scrolls: down, those wholly in the window from the top;
+  // up, those above the top that fill the window (at least 1).
+  Integer PageRows(bool Down);
+  // The height of the caret's row: pop-ups open below it.
+  Integer CaretRowHeight() { return RowHeight(LogicalToVisual(TPoint{Source()->CaretX(), Source()->CaretY()}).Y); }
   Integer VisibleColumnCount();
   // Scrolls so that the caret is inside the view.
   void MakeCaretVisible();
@@ -554,6 +569,8 @@ class TCustomDCMemo : public TDCCustomControl {
   void MoveRight();
 
   // ---- keyboard commands
+  // The rows Page Down (Up) moves the caret by; without UseMonoFont the view scrolls by them first.
+  Integer PageDelta(bool Down);
   void PageUp();
   void PageDown();
   void PageTop();
@@ -913,6 +930,8 @@ private:
   void UpdateScrollBars();
   void UpdateCaret();
   void InvalidateLines(Integer First, Integer Last);
+  // A row of the lines First..Last in the window is not as tall as when it was painted.
+  bool RowHeightsChanged(Integer First, Integer Last);
   void ScrollView(Integer LineDelta, Integer ColDelta);
   Integer LastTopLine();
   void StylesChanged(TObject* Sender);
@@ -987,6 +1006,9 @@ private:
   TPoint FOwnCaret;
   Integer FWheelAccum = 0;
   Integer FSavedBlockOption = -1;
+  // The heights proportional rows were last painted with, by row: an edit
+  // that changes one moves the rows below it.
+  std::map<Integer, Integer> FShownHeights;
 
   TColor FDisabledColor = clGrayText;
   TDCPrintOptions FPrintOptions{poShowProgress};

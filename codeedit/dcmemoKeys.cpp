@@ -13,20 +13,31 @@
 // ---------------------------------------------------------------------------
 // Memo commands
 
-void TCustomDCMemo::PageUp() { Source()->MoveCaret(-VisibleLineCount(), 0); }
+Integer TCustomDCMemo::PageDelta(bool Down) {
+  if (FUseMonoFont) return Down ? VisibleLineCount() : -VisibleLineCount();
+  // Rows of their own heights: the row one window height below (above) the
+  // top is found, the view scrolls to the row before (after) it.
+  Integer ch = ClientHeight();
+  Integer delta = Down ? std::max(RowAt(ch) - 1 - FTopLine, 1) : std::min(RowAt(-ch) + 1 - FTopLine, -1);
+  ScrollLines(delta);
+  return delta;
+}
 
-void TCustomDCMemo::PageDown() { Source()->MoveCaret(VisibleLineCount(), 0); }
+void TCustomDCMemo::PageUp() { Source()->MoveCaret(PageDelta(false), 0); }
+
+void TCustomDCMemo::PageDown() { Source()->MoveCaret(PageDelta(true), 0); }
 
 void TCustomDCMemo::PageTop() {
   TCustomMemoSource* s = Source();
-  s->SetCaret(s->CaretX(), FTopLine);
+  s->SetCaret(s->CaretX(), VisualToLogical(TPoint{0, FTopLine}).Y);
 }
 
 void TCustomDCMemo::PageBottom() {
   TCustomMemoSource* s = Source();
-  Integer line = FTopLine + VisibleLineCount() - 1;
+  Integer top = VisualToLogical(TPoint{0, FTopLine}).Y;
+  Integer line = VisualToLogical(TPoint{0, FTopLine + VisibleLineCount() - 1}).Y;
   if (!s->Options().Contains(soBeyondFileEnd)) line = std::min(line, std::max(s->LineCount() - 1, 0));
-  s->SetCaret(s->CaretX(), std::max(line, FTopLine));
+  s->SetCaret(s->CaretX(), std::max(line, top));
 }
 
 void TCustomDCMemo::LineHome() {
@@ -50,7 +61,8 @@ void TCustomDCMemo::ScrollLineUp() { ScrollLines(-1); }
 void TCustomDCMemo::ScrollLineDown() { ScrollLines(1); }
 
 void TCustomDCMemo::CenterCaretLine() {
-  Integer top = Source()->CaretY() - VisibleLineCount() / 2;
+  TCustomMemoSource* s = Source();
+  Integer top = LogicalToVisual(TPoint{s->CaretX(), s->CaretY()}).Y - VisibleLineCount() / 2;
   SetTopLine(top < 1 ? 0 : top);
 }
 
@@ -145,8 +157,8 @@ public:
   std::function<void()> right() { return [s = S] { s->CharRight(); }; }
   std::function<void()> home() { return [s = S] { s->LineStart(); }; }
   std::function<void()> end() { return [s = S] { s->LineEnd(); }; }
-  std::function<void()> pageUp() { return [m = M, s = S] { s->MoveCaret(-m->VisibleLineCount(), 0); }; }
-  std::function<void()> pageDown() { return [m = M, s = S] { s->MoveCaret(m->VisibleLineCount(), 0); }; }
+  std::function<void()> pageUp() { return [m = M, s = S] { s->MoveCaret(m->PageDelta(false), 0); }; }
+  std::function<void()> pageDown() { return [m = M, s = S] { s->MoveCaret(m->PageDelta(true), 0); }; }
   std::function<void()> pageTop() { return [m = M] { m->PageTop(); }; }
   std::function<void()> pageBottom() { return [m = M] { m->PageBottom(); }; }
   std::function<void()> textBegin() { return [s = S] { s->TextStart(); }; }

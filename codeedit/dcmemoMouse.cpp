@@ -69,7 +69,7 @@ bool TCustomDCMemo::PopupListVisible() const { return FPopupList && FPopupList->
 TPoint TCustomDCMemo::MouseTextPos(Integer X, Integer Y) {
   TCustomMemoSource* s = Source();
   TPoint p = ClientToText(std::max(X, GetTextLeft()), Y);
-  if (Y < 0) p.Y = FTopLine + (Y - GetLineHeight() + 1) / std::max(GetLineHeight(), 1);
+  if (Y < 0 && FUseMonoFont) p.Y = FTopLine + (Y - GetLineHeight() + 1) / std::max(GetLineHeight(), 1);
   if (!s->Options().Contains(soBeyondFileEnd)) p.Y = std::min(p.Y, std::max(s->LineCount() - 1, 0));
   p.Y = std::max(p.Y, 0);
   if (s->Options().Contains(soLimitEOL)) p.X = std::min(p.X, s->LineLength(p.Y));
@@ -238,8 +238,8 @@ void TCustomDCMemo::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y
   TDCCustomControl::MouseUp(Button, Shift, X, Y);
   if (gutter && X >= 0 && X < GetGutterWidth()) {
     Shift.Include(Button == mbLeft ? ssLeft : Button == mbRight ? ssRight : ssMiddle);
-    Integer lh = std::max(GetLineHeight(), 1);
-    Integer line = FTopLine + (Y >= 0 ? Y / lh : -1);
+    Integer first = 0, row = Y >= 0 ? RowAt(Y) : FTopLine - 1;
+    Integer line = FWordWrap && row >= 0 ? RowLine(row, first) : row;
     DoClickGutter(line, GutterImageAt(line, X), Shift);
   }
 }
@@ -345,7 +345,7 @@ void TCustomDCMemo::ShowHintPopup() {
     return;
   }
   TPoint p = TextToClient(s->CaretX(), s->CaretY());
-  FHint->ShowHintAt(ClientToScreen(TPoint{p.X, p.Y + GetLineHeight()}), FHintList->Strings(0));
+  FHint->ShowHintAt(ClientToScreen(TPoint{p.X, p.Y + CaretRowHeight()}), FHintList->Strings(0));
 }
 
 void TCustomDCMemo::OpenPopupList(TStrings* Items, Byte Kind, const std::vector<TLeftRightAlign>& Columns) {
@@ -364,7 +364,7 @@ void TCustomDCMemo::OpenPopupList(TStrings* Items, Byte Kind, const std::vector<
   FPopupKind = Kind;
   TCustomMemoSource* s = Source();
   TPoint p = TextToClient(s->CaretX(), s->CaretY());
-  TPoint screen = ClientToScreen(TPoint{p.X, p.Y + GetLineHeight()});
+  TPoint screen = ClientToScreen(TPoint{p.X, p.Y + CaretRowHeight()});
   FPopupList->Open(screen.X, screen.Y);
 }
 

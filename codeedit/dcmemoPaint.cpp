@@ -276,8 +276,25 @@ void TCustomDCMemo::PaintRows(const TRect& Area) {
   r.Height = lh;
   r.DrawMargin = drawMargin;
   r.MarginX = marginX;
-  Integer row = Area.Top / lh + FTopLine;
-  for (Integer y = (row - FTopLine) * lh; y < Area.Bottom; y += lh, row++) {
+  Integer row, y;
+  if (FUseMonoFont) {
+    row = Area.Top / lh + FTopLine;
+    y = (row - FTopLine) * lh;
+  } else {
+    // Rows of their own heights, walked from the top row; those above the area are known as shown.
+    if (FShownHeights.size() > 4096) FShownHeights.clear();
+    row = FTopLine;
+    y = 0;
+    for (Integer h = RowHeight(row); y + h <= Area.Top; h = RowHeight(++row)) {
+      FShownHeights[row] = h;
+      y += h;
+    }
+  }
+  for (; y < Area.Bottom; y += r.Height, row++) {
+    if (!FUseMonoFont) {
+      r.Height = RowHeight(row);
+      FShownHeights[row] = r.Height;
+    }
     SetColors(defaultText, Color());
     Integer first = 0, line = row;
     if (FWordWrap) line = RowLine(row, first);
@@ -329,7 +346,7 @@ void TCustomDCMemo::PaintRows(const TRect& Area) {
     r.Highlight = CaretLineHighlighted(line);
     PaintRow(r);
     if (FLineSeparator->Options().Contains(moDrawLineSeparator) && line < count)
-      DrawLineSeparator(dc, y + lh - 1, tl, Area.Right);
+      DrawLineSeparator(dc, y + r.Height - 1, tl, Area.Right);
   }
 }
 
@@ -664,9 +681,12 @@ void TCustomDCMemo::PaintLineNumbers() {
   int mode = SetBkMode(dc, TRANSPARENT);
   HGDIOBJ oldFont = SelectObject(dc, Font()->Handle());
   Integer count = Source()->LineCount();
-  Integer row = FTopLine + FPaintRect.Top / lh;
-  for (Integer y = (row - FTopLine) * lh; y < FPaintRect.Bottom; y += lh, row++) {
-    if (FPaintLimit && y + lh > FPaintLimit) continue;
+  Integer y = 0, h = lh;
+  Integer row = FUseMonoFont ? FTopLine + FPaintRect.Top / lh : RowAt(FPaintRect.Top, &y);
+  if (FUseMonoFont) y = (row - FTopLine) * lh;
+  for (; y < FPaintRect.Bottom; y += h, row++) {
+    h = RowHeight(row);
+    if (FPaintLimit && y + h > FPaintLimit) continue;
     String label;
     // Only a line's first row is numbered.
     Integer first = 0;
@@ -678,12 +698,13 @@ void TCustomDCMemo::PaintLineNumbers() {
       else label.append(pad, ' ');
     }
     if (!onGutter) {
-      TRect cell{x, y, x + FLineNumWidth, y + lh};
+      TRect cell{x, y, x + FLineNumWidth, y + h};
       HBRUSH b = CreateSolidBrush(RGBOf(FLineNumBackColor));
       FillRect(dc, &cell, b);
       DeleteObject(b);
     }
-    if (!label.empty()) TextOut(dc, x, y, label.c_str(), static_cast<int>(label.size()));
+    // In the middle of a row taller than the line.
+    if (!label.empty()) TextOut(dc, x, y + std::max((h - lh) / 2, 0), label.c_str(), static_cast<int>(label.size()));
   }
   SelectObject(dc, oldFont);
   SetBkMode(dc, mode);
@@ -698,9 +719,12 @@ void TCustomDCMemo::PaintGutterImages() {
   Integer avail = GetGutterWidth() - 3;
   TCustomMemoSource* s = Source();
   Integer count = s->LineCount();
-  Integer row = FTopLine + FPaintRect.Top / lh;
-  for (Integer y = (row - FTopLine) * lh; y < FPaintRect.Bottom; y += lh, row++) {
-    if (FPaintLimit && y + lh > FPaintLimit) continue;
+  Integer y = 0, rh = lh;
+  Integer row = FUseMonoFont ? FTopLine + FPaintRect.Top / lh : RowAt(FPaintRect.Top, &y);
+  if (FUseMonoFont) y = (row - FTopLine) * lh;
+  for (; y < FPaintRect.Bottom; y += rh, row++) {
+    rh = RowHeight(row);
+    if (FPaintLimit && y + rh > FPaintLimit) continue;
     Integer first = 0;
     Integer line = FWordWrap ? RowLine(row, first) : row;
     if (line >= count) break;
@@ -726,7 +750,7 @@ void TCustomDCMemo::PaintGutterImages() {
         if (left < 0) return;
         x = left;
       }
-      Integer top = y + (lh - h) / 2;
+      Integer top = y + (rh - h) / 2;
       CopyRectTransparent(dc, TRect{left, top, left + w, top + h}, glyph->Handle(), TRect{0, 0, gwid, gh},
                           RGBOf(glyph->TransparentColor()));
     };

@@ -327,7 +327,7 @@ void TCustomDCMemo::WMContextMenu(TMessage& M) {
     if (!FHideCaret) {
       TPoint c = TextToClient(s->CaretX(), s->CaretY());
       TRect client = ClientRect();
-      if (PtInRect(&client, c)) p = TPoint{c.X, c.Y + GetLineHeight()};
+      if (PtInRect(&client, c)) p = TPoint{c.X, c.Y + CaretRowHeight()};
     }
     TPoint screen = ClientToScreen(p);
     M.LParam = PointToLParam(screen);

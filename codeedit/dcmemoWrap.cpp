@@ -464,11 +464,11 @@ Integer TCustomDCMemo::ColumnAtX(Integer Line, Integer S, Integer X) {
 void TCustomDCMemo::MoveVertically(Integer Delta) {
   TCustomMemoSource* s = Source();
   TPoint at = TextToClient(s->CaretX(), s->CaretY());
-  Integer lh = GetLineHeight();
   Integer row = (FWordWrap ? LogicalToVisual(TPoint{s->CaretX(), s->CaretY()}).Y : s->CaretY()) + Delta;
   Integer last = FWordWrap ? LastRowIndex() : s->LineCount() - 1;
   if (row < 0 || (row > last && !s->Options().Contains(soBeyondFileEnd))) return;
-  TPoint p = ClientToText(at.X, (row - FTopLine) * lh + lh / 2);
+  // A row's top maps back to the row, whatever its height and wherever it lies.
+  TPoint p = ClientToText(at.X, RowTop(row));
   s->BeginUpdate(urCaretMove);
   try {
     s->SetCaret(p.X, p.Y);
