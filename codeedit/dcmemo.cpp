@@ -1594,6 +1594,8 @@ void TCustomDCMemo::CreateParams(TCreateParams& Params) {
 void TCustomDCMemo::CreateHandle() {
   TDCCustomControl::CreateHandle();
   if (FUseMonoFont) ResetMetrics();
+  // Lines measured without a window measured nothing: they are measured again.
+  else if (FInternalSource) Source()->InvalidateAttributes();
   UpdateLineNumDigits();
   UpdateScrollBars();
   FMemoBackground->Resize();

@@ -119,6 +119,25 @@ TEST_F(MemoRowsTest, ARowWithALargeWordIsPaintedWholeAndMapsBothWays) {
   M->SetPaintLimit(0);
 }
 
+TEST_F(MemoRowsTest, TextFormattedBeforeTheWindowIsMeasuredOnceItShows) {
+  TForm* f = form(420, 220);
+  M = make<TDCMemo>(f, 0, 0, 400, 200);
+  M->SetBorderStyle(bsNone);
+  M->Font()->SetName("Arial");
+  M->Font()->SetSize(10);
+  M->SetUseMonoFont(false);
+  M->SetText("BIG word\r\nsmall");
+  resize(0, 0, 3, 28);
+  ASSERT_FALSE(M->HandleAllocated());
+  f->Show();
+  Application->ProcessMessages();
+  const TFontMetricsRec small = metrics(10), big = metrics(28);
+  EXPECT_EQ(M->RowHeight(0), big.Ascent + std::max(big.Descent, small.Descent));
+  EXPECT_EQ(M->RowTop(1), M->RowHeight(0));
+  std::vector<uint32_t> px = Capture(M);
+  EXPECT_GT(ink(M, px, TRect{M->GetTextLeft(), big.Ascent - 4, M->GetTextLeft() + width(28, "BIG"), big.Ascent}), 10);
+}
+
 TEST_F(MemoRowsTest, PagesTheScrollBarAndLineNumbersOverRowsOfThreeHeights) {
   String text;
   for (int i = 0; i < 40; i++) text += "line " + IntToStr(i + 1) + "\r\n";
