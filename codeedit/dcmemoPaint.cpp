@@ -682,9 +682,7 @@ void TCustomDCMemo::PaintLineNumbers() {
   HGDIOBJ oldFont = SelectObject(dc, Font()->Handle());
   Integer count = Source()->LineCount();
   Integer y = 0, h = lh;
-  Integer row = FUseMonoFont ? FTopLine + FPaintRect.Top / lh : RowAt(FPaintRect.Top, &y);
-  if (FUseMonoFont) y = (row - FTopLine) * lh;
-  for (; y < FPaintRect.Bottom; y += h, row++) {
+  for (Integer row = RowAt(FPaintRect.Top, &y); y < FPaintRect.Bottom; y += h, row++) {
     h = RowHeight(row);
     if (FPaintLimit && y + h > FPaintLimit) continue;
     String label;
@@ -720,9 +718,7 @@ void TCustomDCMemo::PaintGutterImages() {
   TCustomMemoSource* s = Source();
   Integer count = s->LineCount();
   Integer y = 0, rh = lh;
-  Integer row = FUseMonoFont ? FTopLine + FPaintRect.Top / lh : RowAt(FPaintRect.Top, &y);
-  if (FUseMonoFont) y = (row - FTopLine) * lh;
-  for (; y < FPaintRect.Bottom; y += rh, row++) {
+  for (Integer row = RowAt(FPaintRect.Top, &y); y < FPaintRect.Bottom; y += rh, row++) {
     rh = RowHeight(row);
     if (FPaintLimit && y + rh > FPaintLimit) continue;
     Integer first = 0;
