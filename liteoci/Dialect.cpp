@@ -1905,7 +1905,7 @@ void processDml(std::vector<Node>& L, Ctx& ctx) {
   // INSERT ... SELECT: the query is a level of its own, over its own tables
   std::vector<Node> query;
   if (is(L[0], "INSERT")) {
-    size_t sel = find(L, "SELECT");
+    size_t sel = std::min(find(L, "SELECT"), find(L, "WITH"));
     if (sel < L.size()) {
       query = slice(L, sel, L.size());
       L.erase(L.begin() + static_cast<long>(sel), L.end());
@@ -2726,13 +2726,13 @@ std::vector<Node> made(const std::string& text) {
 }
 
 // A condition or value of the table's rows read inside the recursive step: PRIOR col is the
-// parent's (the row found so far), every other column the child's, LEVEL the child's level.
-void qualifyForStep(std::vector<Node>& L, const std::string& alias) {
+// parent's (the row found so far, parent), every other column the child's, LEVEL the child's level.
+void qualifyForStep(std::vector<Node>& L, const std::string& alias, const std::string& parent = "ORA$H") {
   std::vector<Node> out;
   for (size_t i = 0; i < L.size(); ++i) {
     Node& n = L[i];
     if (n.group) {
-      if (!(!n.kids.empty() && is(n.kids[0], "SELECT"))) qualifyForStep(n.kids, alias);
+      if (!(!n.kids.empty() && is(n.kids[0], "SELECT"))) qualifyForStep(n.kids, alias, parent);
       out.push_back(std::move(n));
       continue;
     }
@@ -2741,14 +2741,14 @@ void qualifyForStep(std::vector<Node>& L, const std::string& alias) {
       size_t j = i + 1;
       if (j + 2 < L.size() + 0 && isIdent(L[j]) && j + 1 < L.size() && isOp(L[j + 1], ".")) j += 2;  // alias.col
       if (j < L.size() && isIdent(L[j])) {
-        add(out, made("ORA$H ."));
+        add(out, made(parent + " ."));
         out.push_back(std::move(L[j]));
         i = j;
         continue;
       }
     }
     if (is(n, "LEVEL") && !afterDot) {
-      add(out, made("(ORA$H.\"LEVEL\" + 1)"));
+      add(out, made("(" + parent + ".\"LEVEL\" + 1)"));
       continue;
     }
     bool call = i + 1 < L.size() && L[i + 1].group;
@@ -2759,9 +2759,13 @@ void qualifyForStep(std::vector<Node>& L, const std::string& alias) {
   L = std::move(out);
 }
 
-// START WITH ... CONNECT BY PRIOR ... over one table becomes a recursive WITH: each row
-// carries its LEVEL, its paths for SYS_CONNECT_BY_PATH and a key that orders the rows as the
-// server returns them, parents before their children and siblings by ORDER SIBLINGS BY.
+// START WITH ... CONNECT BY PRIOR ... over one table becomes a recursive WITH that SQLite walks
+// depth first: its queue is ordered by LEVEL, deepest first, then by a key of the row among its
+// siblings (ORDER SIBLINGS BY's values, else the order rows are met), so that rows come out as
+// the server returns them, parents before their children, each row carrying only its own key.
+// Each row carries its LEVEL, its paths for SYS_CONNECT_BY_PATH and its root's values for
+// CONNECT_BY_ROOT; CONNECT_BY_ISLEAF asks whether the row has a child. With PRIOR a row met
+// again on its own path is ORA-01436.
 void rewriteHierarchy(std::vector<Node>& L, Ctx& ctx) {
   for (Node& n : L)
     if (n.group) rewriteHierarchy(n.kids, ctx);
@@ -2811,7 +2815,10 @@ void rewriteHierarchy(std::vector<Node>& L, Ctx& ctx) {
       start = slice(L, i + 2, e);
     } else if (is(L[i], "CONNECT")) {
       size_t a = i + 2;
-      if (a < L.size() && is(L[a], "NOCYCLE")) ++a;
+      if (a < L.size() && is(L[a], "NOCYCLE")) {
+        failWith(ctx, ora(3001, "unimplemented feature: CONNECT BY NOCYCLE"));
+        return;
+      }
       e = clauseEnd(a);
       cond = slice(L, a, e);
     } else if (is(L[i], "GROUP")) {
@@ -2836,42 +2843,80 @@ void rewriteHierarchy(std::vector<Node>& L, Ctx& ctx) {
       failWith(ctx, ora(3001, "unimplemented feature: * in a hierarchical query"));
       return;
     }
-  // SYS_CONNECT_BY_PATH(value, separator): a path column each.
+  std::string h = quoteIdent(alias);
+  // Whether a row has a child: the CONNECT BY condition with the row as the parent.
+  auto leafTest = [&]() {
+    std::vector<Node> c = cond;
+    qualifyForStep(c, "ORA$C", h);
+    std::vector<Node> q = made("CASE WHEN EXISTS");
+    std::vector<Node> sub = made("SELECT 1 FROM");
+    add(sub, tableName);
+    add(sub, made("\"ORA$C\" WHERE"));
+    sub.push_back(group(std::move(c)));
+    q.push_back(group(std::move(sub)));
+    add(q, made("THEN 0 ELSE 1 END"));
+    return group(std::move(q));
+  };
+  // SYS_CONNECT_BY_PATH(value, separator): a path column each; CONNECT_BY_ROOT x: a column
+  // with the root's value each.
   std::vector<std::pair<std::vector<Node>, std::vector<Node>>> paths;  // value, separator
+  std::vector<std::vector<Node>> roots;
+  // V with its hierarchical operators read from the row's columns; true when it changed.
+  std::function<bool(std::vector<Node>&)> readSpecials = [&](std::vector<Node>& V) {
+    bool changed = false;
+    std::vector<Node> out;
+    for (size_t i = 0; i < V.size(); ++i) {
+      if (V[i].group && !isQuery(V[i])) changed = readSpecials(V[i].kids) || changed;
+      if (is(V[i], "SYS_CONNECT_BY_PATH") && i + 1 < V.size() && V[i + 1].group) {
+        std::vector<Node>& args = V[i + 1].kids;
+        size_t comma = 0;
+        while (comma < args.size() && !isOp(args[comma], ",")) ++comma;
+        if (comma < args.size()) {
+          paths.emplace_back(slice(args, 0, comma), slice(args, comma + 1, args.size()));
+          add(out, made(h + ".\"ORA$P" + std::to_string(paths.size()) + "\""));
+          ++i;
+          changed = true;
+          continue;
+        }
+      }
+      if (is(V[i], "CONNECT_BY_ROOT") && i + 1 < V.size()) {
+        size_t e = primaryEnd(V, i + 1);
+        if (e > i + 1) {
+          roots.push_back(slice(V, i + 1, e));
+          add(out, made(h + ".\"ORA$R" + std::to_string(roots.size()) + "\""));
+          i = e - 1;
+          changed = true;
+          continue;
+        }
+      }
+      if (is(V[i], "CONNECT_BY_ISLEAF")) {
+        out.push_back(leafTest());
+        changed = true;
+        continue;
+      }
+      out.push_back(std::move(V[i]));
+    }
+    V = std::move(out);
+    return changed;
+  };
   std::vector<Node> list;
   for (size_t k = 0; k < items.size(); ++k) {
     const Item& it = items[k];
     std::string name;
     bool hasAlias = false;
     itemName(L, it, *ctx.src, name, hasAlias);
-    bool changed = false;
-    std::vector<Node> item;
-    for (size_t i = it.a; i < it.b; ++i) {
-      if (is(L[i], "SYS_CONNECT_BY_PATH") && i + 1 < it.b && L[i + 1].group) {
-        std::vector<Node>& args = L[i + 1].kids;
-        size_t comma = 0;
-        while (comma < args.size() && !isOp(args[comma], ",")) ++comma;
-        if (comma >= args.size()) continue;
-        paths.emplace_back(slice(args, 0, comma), slice(args, comma + 1, args.size()));
-        add(item, made(quoteIdent(alias) + ".\"ORA$P" + std::to_string(paths.size()) + "\""));
-        ++i;
-        changed = true;
-        continue;
-      }
-      item.push_back(L[i]);
-    }
+    std::vector<Node> item = slice(L, it.a, it.b);
+    bool changed = readSpecials(item);
     if (k) list.push_back(op(","));
     add(list, std::move(item));
     if (changed && !hasAlias && !name.empty()) add(list, made("AS " + quoteIdent(name)));
   }
-  // The sibling key: ORDER SIBLINGS BY's values, else the order the rows were stored in.
+  readSpecials(where);
+  // The sibling key: ORDER SIBLINGS BY's values, else the order the rows are met.
   auto siblingKey = [&](bool step) {
     std::vector<Node> key;
     if (!siblings || order.empty()) {
-      // the order the rows come in (of a table, the order they were stored in; views have no ROWID)
-      std::vector<Node> arg;
-      appendCall(arg, "ORA_ROWSEQ", {}, kMadePos);
-      appendCall(key, "ORA_SORTKEY", {arg, {num(0)}}, kMadePos);
+      appendCall(key, "ORA_ROWSEQ", {}, kMadePos);
       return key;
     }
     for (const Item& it : splitItems(order, 0, order.size())) {
@@ -2894,7 +2939,6 @@ void rewriteHierarchy(std::vector<Node>& L, Ctx& ctx) {
     }
   };
   findPrior(cond);
-  std::string h = quoteIdent(alias);
   std::vector<Node> first = made("SELECT " + h + ".*, 1 AS \"LEVEL\"");
   std::vector<Node> next = made("SELECT " + h + ".*, ORA$H.\"LEVEL\" + 1");
   for (size_t k = 0; k < paths.size(); ++k) {
@@ -2912,38 +2956,52 @@ void rewriteHierarchy(std::vector<Node>& L, Ctx& ctx) {
     next.push_back(op("||"));
     next.push_back(group(std::move(value)));
   }
-  std::string rowid = prior ? h + ".ROWID" : std::string("0");
+  for (size_t k = 0; k < roots.size(); ++k) {
+    std::string col = "\"ORA$R" + std::to_string(k + 1) + "\"";
+    first.push_back(op(","));
+    first.push_back(group(roots[k]));
+    add(first, made("AS " + col));
+    add(next, made(", ORA$H." + col));
+  }
   first.push_back(op(","));
   add(first, siblingKey(false));
-  add(first, made("|| CHR(1) AS \"ORA$ORD\", '/' ||"));
-  first.push_back(tok(Token::Op, rowid));
-  add(first, made("|| '/' AS \"ORA$RIDS\" FROM"));
+  add(first, made("AS \"ORA$ORD\""));
+  next.push_back(op(","));
+  add(next, siblingKey(true));
+  if (prior) {
+    // The rows of the last steps of the path, where a loop shows at once, and the LEVEL: a
+    // path longer than the table has rows meets a row twice.
+    // the engine's own rowid, kept from the ROWID translation as an operator token
+    Node rowid = tok(Token::Op, h + ".ROWID");
+    add(first, made(", '/' ||"));
+    first.push_back(rowid);
+    add(first, made("|| '/' AS \"ORA$RIDS\""));
+    std::vector<Node> count = made("SELECT COUNT(*) FROM");
+    add(count, tableName);
+    next.push_back(op(","));
+    appendCall(next, "ORA_NOCYCLE",
+               {made("ORA$H.\"ORA$RIDS\""), {rowid}, made("ORA$H.\"LEVEL\""), {group(std::move(count))}},
+               kMadePos);
+  }
+  add(first, made("FROM"));
   add(first, tableName);
   first.push_back(tok(Token::QIdent, h));
   if (!start.empty()) {
     first.push_back(word("WHERE"));
     first.push_back(group(start));
   }
-  next.push_back(op(","));
-  add(next, made("ORA$H.\"ORA$ORD\" ||"));
-  add(next, siblingKey(true));
-  add(next, made("|| CHR(1), ORA$H.\"ORA$RIDS\" ||"));
-  next.push_back(tok(Token::Op, rowid));
-  add(next, made("|| '/' FROM"));
+  add(next, made("FROM"));
   add(next, tableName);
   next.push_back(tok(Token::QIdent, h));
   add(next, made(", ORA$H WHERE"));
   qualifyForStep(cond, alias);
   next.push_back(group(cond));
-  if (prior) {
-    next.push_back(word("AND"));
-    appendCall(next, "ORA_NOCYCLE", {made("ORA$H.\"ORA$RIDS\""), {tok(Token::Op, rowid)}}, kMadePos);
-    add(next, made("= 1"));
-  }
 
   std::vector<Node> body = std::move(first);
   add(body, made("UNION ALL"));
   add(body, std::move(next));
+  // (the LIMIT keeps SQLite from dropping the queue's order when the query around it sorts)
+  add(body, made("ORDER BY \"LEVEL\" DESC, \"ORA$ORD\" LIMIT -1"));
   std::vector<Node> q = made("WITH ORA$H AS");
   q.push_back(group(std::move(body)));
   q.push_back(word("SELECT", L[0].t.pos));
@@ -2955,11 +3013,14 @@ void rewriteHierarchy(std::vector<Node>& L, Ctx& ctx) {
     add(q, std::move(where));
   }
   add(q, std::move(groupBy));
+  // Without an ORDER BY of the query the rows keep the order the walk gives them; where a loop
+  // may be met (PRIOR), all of them are walked before the first is returned, so that the loop
+  // fails the query before any row.
   if (!siblings && !order.empty()) {
     add(q, made("ORDER BY"));
     add(q, std::move(order));
-  } else {
-    add(q, made("ORDER BY \"ORA$ORD\""));
+  } else if (groupBy.empty() && prior) {
+    add(q, made("ORDER BY ORA_ROWSEQ()"));
   }
   L = std::move(q);
 }
@@ -3303,6 +3364,16 @@ bool rewriteOracle(std::vector<Token>& toks, TranslateContext& tctx, Translation
   wrapScalarSubqueries(L, false);
   rewriteGroupingSets(L, ctx);
   if (out.kind == StmtKind::Select) rewriteHierarchy(L, ctx);
+  if (out.kind == StmtKind::Insert) {
+    // INSERT ... SELECT ... CONNECT BY: the query's own hierarchy
+    size_t sel = find(L, "SELECT");
+    if (sel < L.size()) {
+      std::vector<Node> query = slice(L, sel, L.size());
+      L.erase(L.begin() + static_cast<long>(sel), L.end());
+      rewriteHierarchy(query, ctx);
+      add(L, std::move(query));
+    }
+  }
   if (ctx.failed) return false;
   switch (out.kind) {
     case StmtKind::Select: processLevel(L, ctx, nullptr, true); break;

@@ -1713,16 +1713,24 @@ void fnRowSeq(ARGS) {
   sqlite3_result_int64(ctx, ++next);
 }
 
-// A row met again on its own path: the server stops with ORA-01436.
+// ORA_NOCYCLE(path, row, level, rows): the path of a hierarchical query's row extended by its
+// child. A child met on the path is a loop, where the server stops with ORA-01436. The path
+// keeps only the rows of its last steps, so that a deep hierarchy costs no more per row than
+// a shallow one; a longer loop shows as a path longer than the table has rows.
+constexpr int kLoopSteps = 64;
+
 void fnNoCycle(ARGS) {
   (void)argc;
   std::string path = arg(argv[0]).s;
-  std::string row = "/" + std::to_string(sqlite3_value_int64(argv[1])) + "/";
-  if (path.find(row) != std::string::npos) {
+  std::string row = std::to_string(sqlite3_value_int64(argv[1]));
+  if (path.find("/" + row + "/") != std::string::npos ||
+      sqlite3_value_int64(argv[2]) >= sqlite3_value_int64(argv[3])) {
     error(ctx, ora(1436, "CONNECT BY loop in user data"));
     return;
   }
-  sqlite3_result_int(ctx, 1);
+  if (std::count(path.begin(), path.end(), '/') > kLoopSteps) path.erase(0, path.find('/', 1));
+  path += row + "/";
+  sqlite3_result_text(ctx, path.data(), static_cast<int>(path.size()), SQLITE_TRANSIENT);
 }
 
 struct Fn {
@@ -1733,7 +1741,7 @@ struct Fn {
 };
 
 const Fn kFunctions[] = {
-{"ORA_EXTRACT", 2, fnExtract, true}, {"ORA_SORTKEY", 2, fnSortKey, true}, {"ORA_ROWSEQ", 0, fnRowSeq, false}, {"ORA_NOCYCLE", 2, fnNoCycle, true}, {"ROWIDTOCHAR", 1, fnRowidText, true}, {"CHARTOROWID", 1, fnRowidText, true}, {"ORA_LITDATE", 1, fnLiteralDate, true}, {"ORA_SYSDATE", 0, fnSysdate, false},  {"ORA_USER", 0, fnUser, true},
+{"ORA_EXTRACT", 2, fnExtract, true}, {"ORA_SORTKEY", 2, fnSortKey, true}, {"ORA_ROWSEQ", 0, fnRowSeq, false}, {"ORA_NOCYCLE", 4, fnNoCycle, true}, {"ROWIDTOCHAR", 1, fnRowidText, true}, {"CHARTOROWID", 1, fnRowidText, true}, {"ORA_LITDATE", 1, fnLiteralDate, true}, {"ORA_SYSDATE", 0, fnSysdate, false},  {"ORA_USER", 0, fnUser, true},
     {"ORA_UID", 0, fnUid, true},            {"ORA_ADD", 2, fnBinary<'+'>, true},
     {"ORA_SUB", 2, fnBinary<'-'>, true},            {"ORA_CAT", 2, fnBinary<'|'>, true},
     {"ORA_DIV", 2, fnBinary<'/'>, true},            {"ORA_FIT", 3, fnFit, true},

@@ -117,6 +117,32 @@ const Case ResultTypeCases[] = {
 
 TEST(ReportingSql, ResultTypesOfCaseAndDecode) { ExpectAnswers(ResultTypeCases, std::size(ResultTypeCases)); }
 
+// Hierarchies: leaves and roots, a loop, the row generator, and rows made by a hierarchy inserted.
+const Case HierarchyCases[] = {
+    {"select ENAME, LEVEL, connect_by_isleaf LEAF, connect_by_root ENAME ROOT from EMP start with MGR is null "
+     "connect by prior EMPNO = MGR order siblings by ENAME",
+     "ENAME\tLEVEL\tLEAF\tROOT\nKING\t1\t0\tKING\nBLAKE\t2\t0\tKING\nALLEN\t3\t1\tKING\nWARD\t3\t1\tKING\n"
+     "CLARK\t2\t1\tKING\nJONES\t2\t0\tKING\nFORD\t3\t0\tKING\nSMITH\t4\t1\tKING\nSCOTT\t3\t1\tKING\n"},
+    {"select ENAME, connect_by_root ENAME R, sys_connect_by_path(ENAME, '/') P from EMP where connect_by_isleaf = 1 "
+     "start with JOB = 'MANAGER' connect by prior EMPNO = MGR order siblings by ENAME",
+     "ENAME\tR\tP\nALLEN\tBLAKE\t/BLAKE/ALLEN\nWARD\tBLAKE\t/BLAKE/WARD\nCLARK\tCLARK\t/CLARK\n"
+     "SMITH\tJONES\t/JONES/FORD/SMITH\nSCOTT\tJONES\t/JONES/SCOTT\n"},
+    {"select LEVEL N, connect_by_isleaf L from DUAL connect by LEVEL <= 3", "N\tL\n1\t0\n2\t0\n3\t1\n"},
+    {"select ENAME from EMP start with ENAME = 'KING' connect by prior EMPNO = MGR or (prior ENAME = 'SMITH' and "
+     "ENAME = 'KING') order siblings by ENAME",
+     "ORA-01436: CONNECT BY loop in user data\n"},
+    {"select ENAME from EMP connect by nocycle prior EMPNO = MGR",
+     "ORA-03001: unimplemented feature: CONNECT BY NOCYCLE\n"},
+    {"create table DAYS (N number(4), D date)", ""},
+    {"insert into DAYS select LEVEL, date '2024-02-27' + LEVEL from DUAL connect by LEVEL <= 4", ""},
+    {"insert into DAYS (N) select EMPNO from EMP start with MGR is null connect by prior EMPNO = MGR and LEVEL <= 2",
+     ""},
+    {"select count(*) C, sum(N) S, to_char(max(D), 'YYYY-MM-DD') M from DAYS", "C\tS\tM\n8\t30895\t2024-03-02\n"},
+    {"select sum(N) from (select LEVEL N from DUAL connect by LEVEL <= 100000)", "SUM(N)\n5000050000\n"},
+};
+
+TEST(ReportingSql, Hierarchies) { ExpectAnswers(HierarchyCases, std::size(HierarchyCases)); }
+
 // Analytic functions stand wherever a value may: as operands of arithmetic, as arguments of
 // functions and in the branches of CASE, each form answering without an internal error.
 TEST(ReportingSql, AnalyticFunctionsAsOperandsNeverFailInternally) {
