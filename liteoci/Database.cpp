@@ -23,14 +23,14 @@ std::string upper(std::string s) {
   return s;
 }
 
-namespace {
-
 std::string trim(const std::string& s) {
   size_t a = s.find_first_not_of(" \t\r\n");
   if (a == std::string::npos) return {};
   size_t b = s.find_last_not_of(" \t\r\n");
   return s.substr(a, b - a + 1);
 }
+
+namespace {
 
 bool isDir(const std::string& p) {
   struct stat st{};

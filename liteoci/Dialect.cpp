@@ -131,6 +131,24 @@ void flatten(const std::vector<Node>& in, std::vector<Token>& out) {
   }
 }
 
+// Nodes of a piece of SQL this library writes itself; its positions lie past any statement.
+constexpr size_t kMadePos = size_t(1) << 30;
+
+std::vector<Node> made(const std::string& text) {
+  std::vector<Token> toks, sig;
+  OraError e;
+  tokenize(text, toks, e);
+  for (Token& t : toks)
+    if (t.type != Token::Space && t.type != Token::Comment) {
+      t.pos = kMadePos;
+      sig.push_back(std::move(t));
+    }
+  std::vector<Node> out;
+  size_t i = 0;
+  buildTree(sig, i, out, false, e);
+  return out;
+}
+
 const char* const kKeywords[] = {
     "SELECT", "FROM",   "WHERE",  "GROUP",   "ORDER",     "BY",      "HAVING", "UNION",   "ALL",     "INTERSECT",
     "MINUS",  "EXCEPT", "AND",    "OR",      "NOT",       "BETWEEN", "IN",     "LIKE",    "IS",      "AS",
@@ -615,12 +633,14 @@ int callType(Ctx& ctx, const Scope* scope, const Node& fn, const Node& args) {
   if (f == "ORA_CHAIN" || f == "ORA_CHAINL") return chainType(ctx, scope, args.kids);
   static const char* const kText[] = {"TO_CHAR", "SUBSTR", "LPAD",  "RPAD",    "LTRIM", "RTRIM", "TRIM",
                                       "UPPER",   "LOWER",  "INITCAP", "CHR",   "CONCAT", "REPLACE", "TRANSLATE",
-                                      "ORA_CAT", "USER",   "ORA_USER", "RAWTOHEX", "SOUNDEX", "ORA_LISTAGG"};
+                                      "ORA_CAT", "USER",   "ORA_USER", "RAWTOHEX", "SOUNDEX", "ORA_LISTAGG",
+                                      "ORA_INTERVAL", "ORA_TRIM", "REGEXP_SUBSTR", "REGEXP_REPLACE"};
   static const char* const kNum[] = {"COUNT", "SUM", "AVG", "LENGTH", "INSTR", "TO_NUMBER", "MOD", "POWER", "SIGN",
                                      "CEIL", "FLOOR", "ABS", "ASCII", "MONTHS_BETWEEN", "ORA_UID", "UID", "SQRT",
                                      "STDDEV", "VARIANCE", "EXP", "LN", "LOG", "ROWNUM", "ORA_NEXTVAL", "ORA_DIV", "ORA_MUL",
-                                     "ORA_CURRVAL", "ORA_EXTRACT"};
-  static const char* const kDate[] = {"TO_DATE", "ADD_MONTHS", "LAST_DAY", "NEXT_DAY", "ORA_SYSDATE", "ORA_LITDATE"};
+                                     "ORA_CURRVAL", "ORA_EXTRACT", "REGEXP_INSTR", "REGEXP_COUNT"};
+  static const char* const kDate[] = {"TO_DATE", "ADD_MONTHS", "LAST_DAY", "NEXT_DAY", "ORA_SYSDATE", "ORA_LITDATE",
+                                      "ORA_TIMESTAMP"};
   for (const char* x : kText)
     if (f == x) return SQLT_CHR;
   for (const char* x : kNum)
@@ -1579,9 +1599,141 @@ bool limitBeforeGrouping(std::vector<Node>& L, size_t sel, size_t listA, size_t 
   return true;
 }
 
+// OFFSET n ROWS and FETCH FIRST|NEXT [m] ROWS ONLY|WITH TIES at the end of a query level,
+// taken out of L: the number of rows to skip and to give (one when FETCH names none).
+struct RowLimit {
+  bool any = false, ties = false;
+  std::vector<Node> offset, count;
+};
+
+// The rows OFFSET and FETCH let through: LIMIT and OFFSET (a count below one gives no row);
+// WITH TIES also gives the rows that sort level with the last, numbered and ranked by the
+// ORDER BY in hidden columns of the level and chosen by a query around it.
+void applyRowLimit(std::vector<Node>& L, size_t sel, size_t listA, const std::vector<std::string>& names, bool star,
+                   RowLimit& r, Ctx& ctx) {
+  std::vector<Node> offset = r.offset.empty() ? std::vector<Node>{num(0)} : r.offset;
+  auto whole = [](std::vector<Node> v) {
+    std::vector<Node> out;
+    appendCall(out, "CAST", {{group(std::move(v)), word("AS"), word("INTEGER")}}, 0);
+    return out;
+  };
+  size_t from, end;
+  bounds(L, sel, from, end);
+  size_t order = end;
+  for (size_t i = from; i + 1 < end; ++i)
+    if (is(L[i], "ORDER") && is(L[i + 1], "BY")) order = i;
+  if (!r.ties || order == end) {
+    L.push_back(word("LIMIT"));
+    if (r.count.empty()) {
+      L.push_back(num(-1));
+    } else {
+      std::vector<Node> count;
+      appendCall(count, "MAX", {{num(0)}, whole(r.count)}, 0);
+      add(L, std::move(count));
+    }
+    L.push_back(word("OFFSET"));
+    add(L, whole(offset));
+    return;
+  }
+  if (star || names.empty() || sel != 0 || end != L.size()) {
+    failWith(ctx, ora(3001, "unimplemented feature: FETCH ... WITH TIES here"));
+    return;
+  }
+  // the sort keys, a select item's expression for its position
+  std::vector<Item> items = splitItems(L, listA, from);
+  std::vector<Node> keys;
+  for (const Item& it : splitItems(L, order + 2, end)) {
+    if (!keys.empty()) keys.push_back(op(","));
+    size_t a = it.a;
+    if (a < it.b && L[a].t.type == Token::Num && !L[a].group) {
+      size_t k = static_cast<size_t>(std::atoi(L[a].t.text.c_str()));
+      if (k >= 1 && k <= items.size()) {
+        size_t b = items[k - 1].b;
+        if (b >= items[k - 1].a + 2 && is(L[b - 2], "AS")) b -= 2;
+        add(keys, slice(L, items[k - 1].a, b));
+        ++a;
+      }
+    }
+    add(keys, slice(L, a, it.b));
+  }
+  std::vector<Node> hidden{op(",")};
+  std::vector<Node> over{word("ORDER"), word("BY")};
+  add(over, keys);
+  add(hidden, made("RANK() OVER"));
+  hidden.push_back(group(over));
+  add(hidden, made("AS \"ORA$RK\", ROW_NUMBER() OVER"));
+  hidden.push_back(group(over));
+  add(hidden, made("AS \"ORA$RN\""));
+  L.insert(L.begin() + static_cast<long>(from), std::make_move_iterator(hidden.begin()),
+           std::make_move_iterator(hidden.end()));
+  std::vector<Node> q{word("SELECT")};
+  for (size_t k = 0; k < names.size(); ++k) {
+    if (k) q.push_back(op(","));
+    q.push_back(tok(Token::QIdent, quoteIdent(names[k])));
+  }
+  q.push_back(word("FROM"));
+  q.push_back(group(std::move(L)));
+  add(q, made("WHERE \"ORA$RN\" >"));
+  add(q, whole(offset));
+  add(q, made("AND \"ORA$RK\" <="));
+  add(q, whole(offset));
+  q.push_back(op("+"));
+  add(q, whole(r.count));
+  add(q, made("ORDER BY \"ORA$RN\""));
+  L = std::move(q);
+}
+
+bool takeRowLimit(std::vector<Node>& L, size_t sel, RowLimit& r, Ctx& ctx) {
+  size_t at = L.size();
+  for (size_t i = sel + 1; i < L.size() && at == L.size(); ++i)
+    if (is(L[i], "OFFSET") || (is(L[i], "FETCH") && i + 1 < L.size() && (is(L[i + 1], "FIRST") || is(L[i + 1], "NEXT"))))
+      at = i;
+  if (at == L.size()) return true;
+  r.any = true;
+  size_t i = at;
+  auto rowsWord = [&](size_t k) { return k < L.size() && (is(L[k], "ROW") || is(L[k], "ROWS")); };
+  auto fail = [&](int code, const std::string& text) {
+    OraError e = text.empty() ? ora(code) : ora(code, text);
+    e.offset = static_cast<int>(i < L.size() ? L[i].t.pos : L.back().t.pos);
+    failWith(ctx, e);
+    return false;
+  };
+  if (is(L[i], "OFFSET")) {
+    size_t e = i + 1;
+    while (e < L.size() && !rowsWord(e)) ++e;
+    if (e == i + 1 || e == L.size()) return fail(933, "");
+    r.offset = slice(L, i + 1, e);
+    i = e + 1;
+  }
+  if (i < L.size() && is(L[i], "FETCH")) {
+    if (!(i + 1 < L.size() && (is(L[i + 1], "FIRST") || is(L[i + 1], "NEXT")))) return fail(933, "");
+    size_t e = i + 2;
+    while (e < L.size() && !rowsWord(e) && !is(L[e], "PERCENT")) ++e;
+    if (e < L.size() && is(L[e], "PERCENT")) {
+      i = e;
+      return fail(3001, "unimplemented feature: FETCH ... PERCENT");
+    }
+    if (e == L.size()) return fail(933, "");
+    r.count = e > i + 2 ? slice(L, i + 2, e) : std::vector<Node>{num(1)};
+    i = e + 1;
+    if (i < L.size() && is(L[i], "ONLY")) ++i;
+    else if (i + 1 < L.size() && is(L[i], "WITH") && is(L[i + 1], "TIES")) {
+      r.ties = true;
+      i += 2;
+    } else {
+      return fail(905, "missing keyword");
+    }
+  }
+  if (i < L.size()) return fail(933, "");
+  L.erase(L.begin() + static_cast<long>(at), L.end());
+  return true;
+}
+
 void processSelect(std::vector<Node>& L, size_t sel, Ctx& ctx, const Scope* outer, bool top) {
   Scope scope;
   scope.outer = outer;
+  RowLimit rowLimit;
+  if (!takeRowLimit(L, sel, rowLimit, ctx)) return;
   // Set operations: each SELECT of the level has its own list and FROM.
   size_t from, end;
   bounds(L, sel, from, end);
@@ -1781,6 +1933,10 @@ void processSelect(std::vector<Node>& L, size_t sel, Ctx& ctx, const Scope* oute
     break;
   }
   if (!limit.empty() && !limitBeforeGrouping(L, sel, listA, listB, limit, ctx)) return;
+  if (!limit.empty() && rowLimit.any) {
+    failWith(ctx, ora(3001, "unimplemented feature: ROWNUM with OFFSET or FETCH"));
+    return;
+  }
   if (!limit.empty()) {
     // The server numbers rows as it fetches them, before it sorts: a query with ROWNUM and
     // ORDER BY sorts the rows the limit let through. The sort moves to a query around it,
@@ -1855,6 +2011,7 @@ void processSelect(std::vector<Node>& L, size_t sel, Ctx& ctx, const Scope* oute
       for (Node& n : rest) L.push_back(std::move(n));
     }
   }
+  if (rowLimit.any && !ctx.failed) applyRowLimit(L, sel, listA, names, star, rowLimit, ctx);
 }
 
 // ---- DML and DDL ------------------------------------------------------------------------------
@@ -2557,6 +2714,68 @@ void orderKeys(std::vector<Node>& order, size_t from, std::string& directions, s
   }
 }
 
+// Literals and forms of the server's that read as calls: TIMESTAMP 'text' becomes
+// ORA_TIMESTAMP('text'); INTERVAL 'text' unit [(p)] [TO unit [(p)]] ORA_INTERVAL('text',
+// 'unit', 'unit'), an interval's text that date arithmetic knows; TRIM([LEADING | TRAILING |
+// BOTH] [c] FROM s) LTRIM, RTRIM or ORA_TRIM(s, c).
+void rewriteLiterals(std::vector<Node>& L) {
+  static const char* const kUnits[] = {"YEAR", "MONTH", "DAY", "HOUR", "MINUTE", "SECOND"};
+  auto unitAt = [&](size_t i) {
+    if (i >= L.size()) return false;
+    for (const char* u : kUnits)
+      if (is(L[i], u)) return true;
+    return false;
+  };
+  for (size_t i = 0; i < L.size(); ++i) {
+    if (L[i].group) rewriteLiterals(L[i].kids);
+    bool str = i + 1 < L.size() && !L[i + 1].group && L[i + 1].t.type == Token::Str;
+    if (is(L[i], "TIMESTAMP") && str) {
+      L[i].t.text = "ORA_TIMESTAMP";
+      L[i + 1] = group({L[i + 1]}, L[i + 1].t.pos);
+      continue;
+    }
+    if (is(L[i], "INTERVAL") && str && unitAt(i + 2)) {
+      size_t pos = L[i].t.pos;
+      std::string from = upper(L[i + 2].t.text), to = from;
+      size_t e = i + 3;
+      if (e < L.size() && L[e].group) ++e;  // precision
+      if (e + 1 < L.size() && is(L[e], "TO") && unitAt(e + 1)) {
+        to = upper(L[e + 1].t.text);
+        e += 2;
+        if (e < L.size() && L[e].group) ++e;
+      }
+      std::vector<Node> call;
+      appendCall(call, "ORA_INTERVAL", {{L[i + 1]}, {strLit(from, pos)}, {strLit(to, pos)}}, pos);
+      L.erase(L.begin() + static_cast<long>(i), L.begin() + static_cast<long>(e));
+      L.insert(L.begin() + static_cast<long>(i), std::make_move_iterator(call.begin()),
+               std::make_move_iterator(call.end()));
+      ++i;
+      continue;
+    }
+    if (is(L[i], "TRIM") && i + 1 < L.size() && L[i + 1].group) {
+      std::vector<Node>& k = L[i + 1].kids;
+      size_t from = 0;
+      while (from < k.size() && !is(k[from], "FROM")) ++from;
+      if (from == k.size()) continue;
+      size_t a = 0;
+      const char* fn = "ORA_TRIM";
+      if (a < from && (is(k[a], "LEADING") || is(k[a], "TRAILING") || is(k[a], "BOTH"))) {
+        fn = is(k[a], "LEADING") ? "LTRIM" : is(k[a], "TRAILING") ? "RTRIM" : "ORA_TRIM";
+        ++a;
+      }
+      std::vector<Node> c = a < from ? slice(k, a, from) : std::vector<Node>{strLit(" ", k[from].t.pos)};
+      std::vector<Node> args = slice(k, from + 1, k.size());
+      std::vector<Node> kids = std::move(args);
+      kids.push_back(op(","));
+      appendCall(kids, "ORA_TRIMCHAR", {std::move(c)}, k[from].t.pos);
+      L[i].t.text = fn;
+      size_t closePos = L[i + 1].closePos;
+      L[i + 1] = group(std::move(kids), L[i + 1].t.pos);
+      L[i + 1].closePos = closePos;
+    }
+  }
+}
+
 // LISTAGG(value [, delimiter]) WITHIN GROUP (ORDER BY key [ASC|DESC] [NULLS FIRST|LAST], ...)
 // becomes ORA_LISTAGG(value, delimiter, 'keys', key, ...), an aggregate (and window function)
 // that sorts the values by the keys; 'keys' holds A or D and F or L for each key. An OVER
@@ -2706,24 +2925,6 @@ void wrapScalarSubqueries(std::vector<Node>& L, bool argList) {
 }
 
 // ---- Hierarchical queries -----------------------------------------------------------------------
-
-// Nodes of a piece of SQL this library writes itself; its positions lie past any statement.
-constexpr size_t kMadePos = size_t(1) << 30;
-
-std::vector<Node> made(const std::string& text) {
-  std::vector<Token> toks, sig;
-  OraError e;
-  tokenize(text, toks, e);
-  for (Token& t : toks)
-    if (t.type != Token::Space && t.type != Token::Comment) {
-      t.pos = kMadePos;
-      sig.push_back(std::move(t));
-    }
-  std::vector<Node> out;
-  size_t i = 0;
-  buildTree(sig, i, out, false, e);
-  return out;
-}
 
 // A condition or value of the table's rows read inside the recursive step: PRIOR col is the
 // parent's (the row found so far, parent), every other column the child's, LEVEL the child's level.
@@ -3242,6 +3443,132 @@ bool translateMerge(std::vector<Node>& L, TranslateContext& tctx, Translation& o
   return true;
 }
 
+// ---- INSERT ALL and INSERT FIRST -------------------------------------------------------------
+
+// INSERT ALL|FIRST [WHEN condition THEN] INTO table [(columns)] [VALUES (values)] ... [ELSE INTO
+// ...] query becomes one INSERT ... SELECT per INTO clause over the query, each run as a step
+// of its own (as MERGE's are, in one savepoint). INSERT FIRST takes a row into the clauses of
+// the first WHEN it meets, ELSE of none; INSERT ALL into those of every WHEN it meets. The
+// query is read once per clause, so one that reads a target table or takes NEXTVAL is refused.
+bool translateInsertAll(std::vector<Node>& L, TranslateContext& tctx, Translation& out, OraError& err) {
+  bool firstOnly = is(L[1], "FIRST");
+  size_t query = 2;
+  while (query < L.size() && !is(L[query], "SELECT") && !is(L[query], "WITH")) ++query;
+  if (query == L.size()) {
+    err = ora(928, "missing SELECT keyword");
+    return false;
+  }
+  std::vector<Node> source = slice(L, query, L.size());
+  struct Into {
+    std::vector<Node> target, columns, values;
+    int when;  // the WHEN it belongs to, -1 for none, -2 for ELSE
+  };
+  std::vector<Into> intos;
+  std::vector<std::vector<Node>> whens;
+  int current = -1;
+  for (size_t i = 2; i < query;) {
+    if (is(L[i], "WHEN")) {
+      size_t t = i + 1;
+      while (t < query && !is(L[t], "THEN")) ++t;
+      if (t == query) {
+        err = ora(905, "missing keyword");
+        return false;
+      }
+      whens.push_back(slice(L, i + 1, t));
+      current = static_cast<int>(whens.size()) - 1;
+      i = t + 1;
+    } else if (is(L[i], "ELSE")) {
+      current = -2;
+      ++i;
+    } else if (is(L[i], "INTO")) {
+      Into in;
+      in.when = current;
+      size_t e = i + 1;
+      while (e < query && !L[e].group && !is(L[e], "VALUES") && !is(L[e], "INTO") && !is(L[e], "WHEN") &&
+             !is(L[e], "ELSE"))
+        ++e;
+      in.target = slice(L, i + 1, e);
+      if (e < query && L[e].group) in.columns.push_back(L[e++]);
+      if (e + 1 < query && is(L[e], "VALUES") && L[e + 1].group) {
+        in.values = L[e + 1].kids;
+        e += 2;
+      }
+      if (in.target.empty()) {
+        err = ora(903);
+        return false;
+      }
+      intos.push_back(std::move(in));
+      i = e;
+    } else {
+      err = ora(933);
+      err.offset = static_cast<int>(L[i].t.pos);
+      return false;
+    }
+  }
+  if (intos.empty()) {
+    err = ora(926, "missing VALUES keyword");
+    return false;
+  }
+  // the query read once per clause must not see the clauses' own rows
+  std::function<bool(const std::vector<Node>&, const std::string&)> reads = [&](const std::vector<Node>& V,
+                                                                               const std::string& name) {
+    for (const Node& n : V)
+      if ((n.group && reads(n.kids, name)) || (!n.group && isIdent(n) && identText(n) == name)) return true;
+    return false;
+  };
+  for (const Into& in : intos) {
+    size_t nameAt = in.target.size() >= 3 && isOp(in.target[1], ".") ? 2 : 0;
+    if (!isIdent(in.target[nameAt]) || reads(source, identText(in.target[nameAt])) || reads(source, "NEXTVAL") ||
+        reads(in.values, "NEXTVAL")) {
+      err = ora(3001, "unimplemented feature: INSERT ALL whose query reads a target table or a sequence");
+      return false;
+    }
+  }
+  for (const Into& in : intos) {
+    std::vector<Node> ins{word("INSERT"), word("INTO")};
+    add(ins, in.target);
+    add(ins, in.columns);
+    ins.push_back(word("SELECT"));
+    if (in.values.empty()) ins.push_back(op("*"));
+    else add(ins, in.values);
+    ins.push_back(word("FROM"));
+    ins.push_back(group(source));
+    ins.push_back(tok(Token::QIdent, "\"ORA$S\""));
+    // this clause's condition, and for INSERT FIRST (and ELSE) that no earlier WHEN held
+    int upTo = in.when == -2 ? static_cast<int>(whens.size()) : (firstOnly ? in.when : 0);
+    std::vector<Node> cond;
+    if (upTo > 0) {
+      cond.push_back(word("CASE"));
+      for (int k = 0; k < upTo; ++k) {
+        cond.push_back(word("WHEN"));
+        cond.push_back(group(whens[static_cast<size_t>(k)]));
+        add(cond, {word("THEN"), num(0)});
+      }
+      add(cond, {word("ELSE"), num(1), word("END"), op("="), num(1)});
+    }
+    if (in.when >= 0) {
+      if (!cond.empty()) cond.push_back(word("AND"));
+      cond.push_back(group(whens[static_cast<size_t>(in.when)]));
+    }
+    if (!cond.empty()) {
+      ins.push_back(word("WHERE"));
+      add(ins, std::move(cond));
+    }
+    std::vector<Token> toks;
+    flatten(ins, toks);
+    auto tr = std::make_shared<Translation>();
+    tr->kind = StmtKind::Insert;
+    if (!rewriteOracle(toks, tctx, *tr, err)) return false;
+    emitSql(toks, *tr);
+    if (!tr->dmlTable.empty()) {
+      out.dmlTable = tr->dmlTable;
+      out.dmlSchema = tr->dmlSchema;
+    }
+    out.mergeSteps.push_back({MergeStep::Insert, std::move(tr)});
+  }
+  return true;
+}
+
 // ---- Long runs of conditions ------------------------------------------------------------------
 
 // The engine nests a run of n conditions joined by AND or OR n levels deep and refuses more
@@ -3354,6 +3681,7 @@ bool rewriteOracle(std::vector<Token>& toks, TranslateContext& tctx, Translation
   if (!buildTree(toks, i, L, false, err)) return false;
   if (L.empty()) return true;
   rewriteExtract(L);
+  rewriteLiterals(L);
   Ctx ctx;
   ctx.conn = tctx.conn;
   ctx.src = tctx.source;
@@ -3364,6 +3692,13 @@ bool rewriteOracle(std::vector<Token>& toks, TranslateContext& tctx, Translation
   wrapScalarSubqueries(L, false);
   rewriteGroupingSets(L, ctx);
   if (out.kind == StmtKind::Select) rewriteHierarchy(L, ctx);
+  if (out.kind == StmtKind::Insert && L.size() > 2 && (is(L[1], "ALL") || is(L[1], "FIRST"))) {
+    // The statement itself is not run: its steps are.
+    if (!translateInsertAll(L, tctx, out, err)) return false;
+    toks.clear();
+    flatten(L, toks);
+    return true;
+  }
   if (out.kind == StmtKind::Insert) {
     // INSERT ... SELECT ... CONNECT BY: the query's own hierarchy
     size_t sel = find(L, "SELECT");

@@ -8,6 +8,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+
+#define PCRE2_CODE_UNIT_WIDTH 8
+#include <pcre2.h>
 #include <ctime>
 #include <deque>
 #include <vector>
@@ -308,6 +311,162 @@ bool finiteNumber(double x, Value& r, OraError& e) {
   return true;
 }
 
+// ---- Intervals --------------------------------------------------------------------------
+// An interval is carried as the text the server shows for it: "+01-06" (years and months) or
+// "+02 10:00:00.000000" (days to seconds). Date arithmetic knows these texts.
+
+bool digitsAt(const std::string& s, size_t& p, int64_t& v, size_t maxDigits = 9) {
+  size_t start = p;
+  v = 0;
+  while (p < s.size() && p - start < maxDigits && std::isdigit(static_cast<unsigned char>(s[p]))) v = v * 10 + (s[p++] - '0');
+  return p > start;
+}
+
+// The months of "+Y-MM", or the seconds of "+D HH:MI:SS.FFFFFF": which one it is, or neither.
+enum class IntervalKind { None, YearMonth, DaySecond };
+
+IntervalKind readInterval(const std::string& s, int64_t& months, double& seconds) {
+  if (s.size() < 4 || (s[0] != '+' && s[0] != '-')) return IntervalKind::None;
+  int sign = s[0] == '-' ? -1 : 1;
+  size_t p = 1;
+  int64_t a, b, h, m, sec;
+  if (!digitsAt(s, p, a)) return IntervalKind::None;
+  if (p < s.size() && s[p] == '-') {
+    ++p;
+    if (!digitsAt(s, p, b, 2) || p != s.size() || b > 11) return IntervalKind::None;
+    months = sign * (a * 12 + b);
+    return IntervalKind::YearMonth;
+  }
+  if (p >= s.size() || s[p] != ' ') return IntervalKind::None;
+  ++p;
+  if (!digitsAt(s, p, h, 2) || p >= s.size() || s[p++] != ':' || !digitsAt(s, p, m, 2) || p >= s.size() ||
+      s[p++] != ':' || !digitsAt(s, p, sec, 2))
+    return IntervalKind::None;
+  double frac = 0;
+  if (p < s.size() && s[p] == '.') {
+    size_t start = ++p;
+    int64_t f;
+    if (!digitsAt(s, p, f)) return IntervalKind::None;
+    frac = static_cast<double>(f) / std::pow(10.0, static_cast<double>(p - start));
+  }
+  if (p != s.size()) return IntervalKind::None;
+  seconds = sign * (a * 86400.0 + h * 3600.0 + m * 60.0 + static_cast<double>(sec) + frac);
+  return IntervalKind::DaySecond;
+}
+
+// ORA_INTERVAL(text, leading unit, trailing unit): the literal INTERVAL 'text' unit TO unit.
+void fnInterval(ARGS) {
+  (void)argc;
+  Connection& c = connOf(ctx);
+  Value v = arg(argv[0]);
+  if (resultNull(ctx, v.isNull())) return;
+  std::string t = trim(text(v, c)), from = text(arg(argv[1]), c), to = text(arg(argv[2]), c);
+  auto invalid = [&] { error(ctx, ora(1867, "the interval is invalid")); };
+  int sign = 1;
+  size_t p = 0;
+  if (p < t.size() && (t[p] == '-' || t[p] == '+')) sign = t[p++] == '-' ? -1 : 1;
+  char buf[64];
+  if (from == "YEAR" || from == "MONTH") {
+    int64_t y = 0, m = 0;
+    if (from == "YEAR") {
+      if (!digitsAt(t, p, y)) return invalid();
+      if (to == "MONTH") {
+        if (p >= t.size() || t[p++] != '-' || !digitsAt(t, p, m) || m > 11) return invalid();
+      } else if (to != "YEAR") {
+        return invalid();
+      }
+    } else {
+      if (to != "MONTH" || !digitsAt(t, p, m)) return invalid();
+      y = m / 12;
+      m %= 12;
+    }
+    if (p != t.size()) return invalid();
+    std::snprintf(buf, sizeof buf, "%c%02lld-%02lld", sign < 0 ? '-' : '+', static_cast<long long>(y),
+                  static_cast<long long>(m));
+    result(ctx, Value::text(buf));
+    return;
+  }
+  static const char* const kUnits[] = {"DAY", "HOUR", "MINUTE", "SECOND"};
+  int a = -1, b = -1;
+  for (int k = 0; k < 4; ++k) {
+    if (from == kUnits[k]) a = k;
+    if (to == kUnits[k]) b = k;
+  }
+  if (a < 0 || b < a) return invalid();
+  // the fields from the leading unit to the trailing one: D HH:MI:SS.F
+  int64_t field[4] = {0, 0, 0, 0};
+  double frac = 0;
+  for (int k = a; k <= b; ++k) {
+    if (k > a) {
+      char sep = k == 1 ? ' ' : ':';
+      if (p >= t.size() || t[p++] != sep) return invalid();
+    }
+    if (!digitsAt(t, p, field[k], k == a ? 9 : 2)) return invalid();
+    static const int64_t kMax[4] = {0, 23, 59, 59};
+    if (k > a && field[k] > kMax[k]) return invalid();
+  }
+  if (b == 3 && p < t.size() && t[p] == '.') {
+    size_t start = ++p;
+    int64_t f;
+    if (!digitsAt(t, p, f)) return invalid();
+    frac = static_cast<double>(f) / std::pow(10.0, static_cast<double>(p - start));
+  }
+  if (p != t.size()) return invalid();
+  double total = field[0] * 86400.0 + field[1] * 3600.0 + field[2] * 60.0 + static_cast<double>(field[3]) + frac;
+  int64_t whole = static_cast<int64_t>(total);
+  int64_t micros = std::llround((total - static_cast<double>(whole)) * 1e6);
+  std::snprintf(buf, sizeof buf, "%c%02lld %02lld:%02lld:%02lld.%06lld", sign < 0 ? '-' : '+',
+                static_cast<long long>(whole / 86400), static_cast<long long>(whole / 3600 % 24),
+                static_cast<long long>(whole / 60 % 60), static_cast<long long>(whole % 60),
+                static_cast<long long>(micros));
+  result(ctx, Value::text(buf));
+}
+
+// A date moved by an interval's text; false with e set when the day does not exist.
+bool dateByInterval(const DateTime& d, const std::string& interval, bool sub, Value& r, OraError& e, bool& was) {
+  int64_t months = 0;
+  double seconds = 0;
+  IntervalKind k = readInterval(interval, months, seconds);
+  was = k != IntervalKind::None;
+  if (k == IntervalKind::DaySecond) {
+    r = dateValue(fromDays(toDays(d) + (sub ? -seconds : seconds) / 86400.0));
+  } else if (k == IntervalKind::YearMonth) {
+    int64_t m = d.year * 12 + (d.month - 1) + (sub ? -months : months);
+    DateTime x = d;
+    x.year = static_cast<int>(m / 12);
+    x.month = static_cast<int>(m % 12) + 1;
+    if (x.day > daysIn(x.year, x.month)) {
+      e = ora(1839);
+      return false;
+    }
+    r = dateValue(x);
+  }
+  return true;
+}
+
+// ORA_TIMESTAMP(text): the literal TIMESTAMP 'YYYY-MM-DD HH24:MI:SS[.FF]', kept as a DATE (the
+// fraction of a second goes).
+void fnTimestamp(ARGS) {
+  (void)argc;
+  Connection& c = connOf(ctx);
+  Value v = arg(argv[0]);
+  if (resultNull(ctx, v.isNull())) return;
+  std::string t = trim(text(v, c));
+  size_t dot = t.find('.');
+  std::string whole = dot == std::string::npos ? t : t.substr(0, dot);
+  if (dot != std::string::npos && (dot + 1 == t.size() || t.find_first_not_of("0123456789", dot + 1) != std::string::npos)) {
+    error(ctx, ora(1861));
+    return;
+  }
+  DateTime d;
+  OraError e;
+  if (!parseDateFormat(whole, whole.size() > 10 ? "YYYY-MM-DD HH24:MI:SS" : "YYYY-MM-DD", d, e)) {
+    error(ctx, e);
+    return;
+  }
+  result(ctx, dateValue(d));
+}
+
 // The operators of arithmetic and concatenation on values, as the server applies them;
 // each gives false with e set when it fails.
 bool addSubValues(const Value& a, const Value& b, bool sub, Value& r, OraError& e) {
@@ -324,6 +483,17 @@ bool addSubValues(const Value& a, const Value& b, bool sub, Value& r, OraError& 
     }
     r = numberValue(std::round((toDays(da) - toDays(db)) * 86400.0) / 86400.0);
     return true;
+  }
+  if ((ad || bd) && (ad ? b : a).kind == Value::Text) {
+    bool was = false;
+    if (!dateByInterval(ad ? da : db, (ad ? b : a).s, sub, r, e, was)) return false;
+    if (was) {
+      if (bd && sub) {
+        e = ora(932, "inconsistent datatypes: expected DATE got INTERVAL");
+        return false;
+      }
+      return true;
+    }
   }
   if (ad || (bd && !sub)) {
     double n;
@@ -1162,6 +1332,19 @@ void fnLtrim(ARGS) { trimSet(ctx, argc, argv, true, false); }
 void fnRtrim(ARGS) { trimSet(ctx, argc, argv, false, true); }
 void fnTrim(ARGS) { trimSet(ctx, argc, argv, true, true); }
 
+// ORA_TRIMCHAR(c): the character TRIM(c FROM s) removes, which must be one.
+void fnTrimChar(ARGS) {
+  (void)argc;
+  Value v = arg(argv[0]);
+  if (resultNull(ctx, v.isNull())) return;
+  std::string t = anyText(v, connOf(ctx));
+  if (t.size() != 1) {
+    error(ctx, ora(30001, "trim set should have only one character"));
+    return;
+  }
+  result(ctx, Value::text(t));
+}
+
 void fnInitcap(ARGS) {
   (void)argc;
   Value v = arg(argv[0]);
@@ -1733,6 +1916,265 @@ void fnNoCycle(ARGS) {
   sqlite3_result_text(ctx, path.data(), static_cast<int>(path.size()), SQLITE_TRANSIENT);
 }
 
+// ---- Regular expressions ------------------------------------------------------------------
+// REGEXP_LIKE, REGEXP_SUBSTR, REGEXP_REPLACE, REGEXP_INSTR and REGEXP_COUNT match with PCRE2,
+// whose syntax holds the server's (POSIX classes, back references, \d \w \s, lazy
+// quantifiers). The match parameter: i and c case, n a dot matching a new line, m lines, x
+// blanks ignored. A pattern is compiled once per statement and argument.
+
+struct Regex {
+  std::string pattern;
+  uint32_t options = 0;
+  pcre2_code* code = nullptr;
+  pcre2_match_data* match = nullptr;
+  ~Regex() {
+    pcre2_match_data_free(match);
+    pcre2_code_free(code);
+  }
+};
+
+void freeRegex(void* p) { delete static_cast<Regex*>(p); }
+
+// The compiled pattern of argument at (the match parameter at flagsAt, when given), or null
+// with the error set: ORA-01760 for a match parameter it does not know, the server's codes
+// for a pattern it cannot read.
+Regex* regexArg(sqlite3_context* ctx, int argc, sqlite3_value** argv, int at, int flagsAt) {
+  uint32_t options = 0;
+  if (flagsAt < argc && sqlite3_value_type(argv[flagsAt]) != SQLITE_NULL) {
+    std::string f = anyText(arg(argv[flagsAt]), connOf(ctx));
+    for (char c : f) {
+      if (c == 'i') options |= PCRE2_CASELESS;
+      else if (c == 'c') options &= ~PCRE2_CASELESS;
+      else if (c == 'n') options |= PCRE2_DOTALL;
+      else if (c == 'm') options |= PCRE2_MULTILINE;
+      else if (c == 'x') options |= PCRE2_EXTENDED;
+      else {
+        error(ctx, ora(1760, "illegal argument for function"));
+        return nullptr;
+      }
+    }
+  }
+  std::string pattern = anyText(arg(argv[at]), connOf(ctx));
+  auto* cached = static_cast<Regex*>(sqlite3_get_auxdata(ctx, at));
+  if (cached && cached->pattern == pattern && cached->options == options) return cached;
+  auto r = std::make_unique<Regex>();
+  r->pattern = pattern;
+  r->options = options;
+  int code = 0;
+  PCRE2_SIZE offset = 0;
+  r->code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(), options, &code, &offset,
+                          nullptr);
+  if (!r->code) {
+    switch (code) {
+      case PCRE2_ERROR_MISSING_CLOSING_PARENTHESIS:
+      case PCRE2_ERROR_UNMATCHED_CLOSING_PARENTHESIS: error(ctx, ora(12725, "unmatched parentheses in regular expression")); break;
+      case PCRE2_ERROR_MISSING_SQUARE_BRACKET: error(ctx, ora(12726, "unmatched bracket in regular expression")); break;
+      case PCRE2_ERROR_CLASS_RANGE_ORDER: error(ctx, ora(12728, "invalid range in regular expression")); break;
+      case PCRE2_ERROR_UNKNOWN_POSIX_CLASS: error(ctx, ora(12729, "invalid character class in regular expression")); break;
+      case PCRE2_ERROR_BAD_SUBPATTERN_REFERENCE: error(ctx, ora(12727, "invalid back reference in regular expression")); break;
+      default: {
+        PCRE2_UCHAR buf[256];
+        pcre2_get_error_message(code, buf, sizeof buf);
+        error(ctx, ora(12722, std::string("regular expression internal error: ") + reinterpret_cast<char*>(buf)));
+      }
+    }
+    return nullptr;
+  }
+  r->match = pcre2_match_data_create_from_pattern(r->code, nullptr);
+  Regex* out = r.release();
+  sqlite3_set_auxdata(ctx, at, out, freeRegex);
+  // SQLite may drop the cache at once (a pattern that is no constant): ask for it again
+  auto* kept = static_cast<Regex*>(sqlite3_get_auxdata(ctx, at));
+  if (kept) return kept;
+  error(ctx, ora(12722, "regular expression internal error"));
+  return nullptr;
+}
+
+// Variadic functions check their count as the server does (ORA-00909).
+bool argCount(sqlite3_context* ctx, int argc, int least, int most) {
+  if (argc >= least && argc <= most) return true;
+  error(ctx, ora(909, "invalid number of arguments"));
+  return false;
+}
+
+// A whole-number argument, or the default when absent; false (with the result NULL) for NULL.
+bool intArg(sqlite3_context* ctx, int argc, sqlite3_value** argv, int at, int64_t def, int64_t& out) {
+  out = def;
+  if (at >= argc) return true;
+  if (sqlite3_value_type(argv[at]) == SQLITE_NULL) {
+    sqlite3_result_null(ctx);
+    return false;
+  }
+  double x;
+  if (!number(ctx, arg(argv[at]), x)) return false;
+  out = static_cast<int64_t>(x);
+  return true;
+}
+
+// The matches of r in s from byte start: each match's offsets (whole match, then groups).
+// Calls found(ovector) for each until it returns false.
+template <class F> bool eachMatch(sqlite3_context* ctx, Regex& r, const std::string& s, size_t start, F found) {
+  size_t at = start;
+  while (at <= s.size()) {
+    int rc = pcre2_match(r.code, reinterpret_cast<PCRE2_SPTR>(s.data()), s.size(), at, 0, r.match, nullptr);
+    if (rc == PCRE2_ERROR_NOMATCH) return true;
+    if (rc < 0) {
+      error(ctx, ora(12722, "regular expression internal error"));
+      return false;
+    }
+    PCRE2_SIZE* ov = pcre2_get_ovector_pointer(r.match);
+    if (!found(ov, rc)) return true;
+    at = ov[1] > ov[0] ? ov[1] : ov[1] + 1;  // an empty match moves on by one
+  }
+  return true;
+}
+
+// REGEXP_LIKE(s, pattern [, match]): 1 when the pattern matches anywhere in s.
+void fnRegexpLike(ARGS) {
+  if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
+    sqlite3_result_null(ctx);
+    return;
+  }
+  Regex* r = regexArg(ctx, argc, argv, 1, 2);
+  if (!r) return;
+  std::string s = anyText(arg(argv[0]), connOf(ctx));
+  bool any = false;
+  if (eachMatch(ctx, *r, s, 0, [&](PCRE2_SIZE*, int) { return !(any = true); })) sqlite3_result_int(ctx, any);
+}
+
+// REGEXP_SUBSTR(s, pattern [, position [, occurrence [, match [, group]]]])
+void fnRegexpSubstr(ARGS) {
+  if (!argCount(ctx, argc, 2, 6)) return;
+  if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
+    sqlite3_result_null(ctx);
+    return;
+  }
+  int64_t position, occurrence, sub;
+  if (!intArg(ctx, argc, argv, 2, 1, position) || !intArg(ctx, argc, argv, 3, 1, occurrence) ||
+      !intArg(ctx, argc, argv, 5, 0, sub))
+    return;
+  if (position < 1 || occurrence < 1 || sub < 0 || sub > 9) {
+    error(ctx, ora(1428, "argument '" + std::to_string(position < 1 ? position : occurrence < 1 ? occurrence : sub) +
+                             "' is out of range"));
+    return;
+  }
+  Regex* r = regexArg(ctx, argc, argv, 1, 4);
+  if (!r) return;
+  std::string s = anyText(arg(argv[0]), connOf(ctx));
+  int64_t n = 0;
+  Value out;
+  if (!eachMatch(ctx, *r, s, static_cast<size_t>(position - 1), [&](PCRE2_SIZE* ov, int groups) {
+        if (++n < occurrence) return true;
+        if (sub < groups && ov[2 * sub] != PCRE2_UNSET)
+          out = Value::text(s.substr(ov[2 * sub], ov[2 * sub + 1] - ov[2 * sub]));
+        return false;
+      }))
+    return;
+  result(ctx, out);
+}
+
+// REGEXP_INSTR(s, pattern [, position [, occurrence [, return end [, match [, group]]]]])
+void fnRegexpInstr(ARGS) {
+  if (!argCount(ctx, argc, 2, 7)) return;
+  if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
+    sqlite3_result_null(ctx);
+    return;
+  }
+  int64_t position, occurrence, after, sub;
+  if (!intArg(ctx, argc, argv, 2, 1, position) || !intArg(ctx, argc, argv, 3, 1, occurrence) ||
+      !intArg(ctx, argc, argv, 4, 0, after) || !intArg(ctx, argc, argv, 6, 0, sub))
+    return;
+  if (position < 1 || occurrence < 1 || (after != 0 && after != 1) || sub < 0 || sub > 9) {
+    error(ctx, ora(1428, "argument '" + std::to_string(position < 1 ? position : occurrence < 1 ? occurrence : after != 0 && after != 1 ? after : sub) +
+                             "' is out of range"));
+    return;
+  }
+  Regex* r = regexArg(ctx, argc, argv, 1, 5);
+  if (!r) return;
+  std::string s = anyText(arg(argv[0]), connOf(ctx));
+  int64_t n = 0, at = 0;
+  if (!eachMatch(ctx, *r, s, static_cast<size_t>(position - 1), [&](PCRE2_SIZE* ov, int groups) {
+        if (++n < occurrence) return true;
+        if (sub < groups && ov[2 * sub] != PCRE2_UNSET) at = static_cast<int64_t>(ov[2 * sub + after]) + 1;
+        return false;
+      }))
+    return;
+  sqlite3_result_int64(ctx, at);
+}
+
+// REGEXP_COUNT(s, pattern [, position [, match]])
+void fnRegexpCount(ARGS) {
+  if (!argCount(ctx, argc, 2, 4)) return;
+  if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
+    sqlite3_result_null(ctx);
+    return;
+  }
+  int64_t position;
+  if (!intArg(ctx, argc, argv, 2, 1, position)) return;
+  if (position < 1) {
+    error(ctx, ora(1428, "argument '" + std::to_string(position) + "' is out of range"));
+    return;
+  }
+  Regex* r = regexArg(ctx, argc, argv, 1, 3);
+  if (!r) return;
+  std::string s = anyText(arg(argv[0]), connOf(ctx));
+  int64_t n = 0;
+  if (eachMatch(ctx, *r, s, static_cast<size_t>(position - 1), [&](PCRE2_SIZE* ov, int) {
+        (void)ov;
+        ++n;
+        return true;
+      }))
+    sqlite3_result_int64(ctx, n);
+}
+
+// REGEXP_REPLACE(s, pattern [, replacement [, position [, occurrence [, match]]]]): occurrence
+// 0 replaces every match; \1 to \9 in the replacement stand for the groups.
+void fnRegexpReplace(ARGS) {
+  if (!argCount(ctx, argc, 2, 6)) return;
+  if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+    sqlite3_result_null(ctx);
+    return;
+  }
+  if (sqlite3_value_type(argv[1]) == SQLITE_NULL) {  // no pattern: the text as it is
+    sqlite3_result_value(ctx, argv[0]);
+    return;
+  }
+  int64_t position, occurrence;
+  if (!intArg(ctx, argc, argv, 3, 1, position) || !intArg(ctx, argc, argv, 4, 0, occurrence)) return;
+  if (position < 1 || occurrence < 0) {
+    error(ctx, ora(1428, "argument '" + std::to_string(position < 1 ? position : occurrence) + "' is out of range"));
+    return;
+  }
+  Regex* r = regexArg(ctx, argc, argv, 1, 5);
+  if (!r) return;
+  Connection& c = connOf(ctx);
+  std::string s = anyText(arg(argv[0]), c);
+  std::string with = argc > 2 && sqlite3_value_type(argv[2]) != SQLITE_NULL ? anyText(arg(argv[2]), c) : "";
+  std::string out;
+  size_t copied = 0;
+  int64_t n = 0;
+  if (!eachMatch(ctx, *r, s, static_cast<size_t>(position - 1), [&](PCRE2_SIZE* ov, int groups) {
+        ++n;
+        if (occurrence != 0 && n < occurrence) return true;
+        out.append(s, copied, ov[0] - copied);
+        for (size_t k = 0; k < with.size(); ++k) {
+          if (with[k] == '\\' && k + 1 < with.size() && with[k + 1] >= '1' && with[k + 1] <= '9') {
+            int g = with[++k] - '0';
+            if (g < groups && ov[2 * g] != PCRE2_UNSET) out.append(s, ov[2 * g], ov[2 * g + 1] - ov[2 * g]);
+          } else if (with[k] == '\\' && k + 1 < with.size() && with[k + 1] == '\\') {
+            out += with[++k];
+          } else {
+            out += with[k];
+          }
+        }
+        copied = ov[1];
+        return occurrence == 0;
+      }))
+    return;
+  out.append(s, copied, std::string::npos);
+  result(ctx, Value::text(out));
+}
+
 struct Fn {
   const char* name;
   int args;
@@ -1769,6 +2211,11 @@ const Fn kFunctions[] = {
     {"RPAD", 3, fnRpad, true},              {"LTRIM", 1, fnLtrim, true},
     {"LTRIM", 2, fnLtrim, true},            {"RTRIM", 1, fnRtrim, true},
     {"RTRIM", 2, fnRtrim, true},            {"TRIM", 1, fnTrim, true},
+    {"ORA_TRIM", 2, fnTrim, true},          {"ORA_TRIMCHAR", 1, fnTrimChar, true},
+    {"ORA_INTERVAL", 3, fnInterval, true},  {"ORA_TIMESTAMP", 1, fnTimestamp, true},
+    {"REGEXP_LIKE", 2, fnRegexpLike, true}, {"REGEXP_LIKE", 3, fnRegexpLike, true},
+    {"REGEXP_SUBSTR", -1, fnRegexpSubstr, true}, {"REGEXP_INSTR", -1, fnRegexpInstr, true},
+    {"REGEXP_COUNT", -1, fnRegexpCount, true},  {"REGEXP_REPLACE", -1, fnRegexpReplace, true},
     {"INITCAP", 1, fnInitcap, true},        {"CHR", 1, fnChr, true},
     {"ASCII", 1, fnAscii, true},            {"MOD", 2, fnMod, true},
     {"POWER", 2, fnPower, true},            {"SIGN", 1, fnSign, true},

@@ -126,6 +126,7 @@ bool setPasswordState(const std::shared_ptr<Database>& db, const std::string& us
                       OraError& err);
 bool createUser(const std::string& dir, const std::string& user, const std::string& password, OraError& err);
 std::string upper(std::string s);
+std::string trim(const std::string& s);  // without the blanks around it
 
 // Transaction helpers; each returns false with err set on failure.
 // beginTxn starts SQLite's write transaction (at the first write, so that no read snapshot

@@ -1201,7 +1201,8 @@ sword execute(StmtH& s, Connection& c, ub4 iters, ub4 rowoff, ub4 mode, OCIError
     return OCI_SUCCESS;
   }
 
-  if (tr.kind == StmtKind::Merge) return executeMerge(s, c, tr, iters, rowoff, mode, errhp);
+  // MERGE, INSERT ALL and INSERT FIRST run as the steps they were translated into
+  if (tr.kind == StmtKind::Merge || !tr.mergeSteps.empty()) return executeMerge(s, c, tr, iters, rowoff, mode, errhp);
   if (isDml(tr.kind)) {
     if (iters == 0) return fail(errhp, 24333);
     if (mode & OCI_DESCRIBE_ONLY) {

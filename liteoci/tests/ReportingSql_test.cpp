@@ -143,6 +143,95 @@ const Case HierarchyCases[] = {
 
 TEST(ReportingSql, Hierarchies) { ExpectAnswers(HierarchyCases, std::size(HierarchyCases)); }
 
+// Regular expressions with the server's match parameters and POSIX classes.
+const Case RegexCases[] = {
+    {"select ENAME from EMP where regexp_like(ENAME, '^[AS]') order by 1", "ENAME\nALLEN\nSCOTT\nSMITH\n"},
+    {"select ENAME from EMP where regexp_like(ENAME, '^s', 'i') and not regexp_like(ENAME, 'ith$') order by 1",
+     "ENAME\nSCOTT\nSMITH\n"},
+    {"select regexp_substr('abc123def45', '[0-9]+') A, regexp_substr('abc123def45', '[0-9]+', 1, 2) B, "
+     "regexp_substr('john.doe@x.com', '([a-z]+)\\.([a-z]+)', 1, 1, null, 2) C, regexp_substr('abc', 'x') D from DUAL",
+     "A\tB\tC\tD\n123\t45\tdoe\t\n"},
+    {"select regexp_instr('abc123', '[[:digit:]]') A, regexp_instr('abc123', '\\d+', 1, 1, 1) B, "
+     "regexp_instr('abc', 'x') C, regexp_count('banana', 'an') D, regexp_count('banana', 'a', 3) E from DUAL",
+     "A\tB\tC\tD\tE\n4\t7\t0\t2\t2\n"},
+    {"select regexp_replace('2024-01-05', '(\\d+)-(\\d+)-(\\d+)', '\\3.\\2.\\1') A, "
+     "regexp_replace('a  b   c', ' +', ' ') B, regexp_replace('aaa', 'a', 'b', 1, 2) C, "
+     "regexp_replace('Hello', '[[:upper:]]') D from DUAL",
+     "A\tB\tC\tD\n05.01.2024\ta b c\taba\tello\n"},
+    {"select regexp_count('AbA', 'a') C, regexp_count('AbA', 'a', 1, 'i') I, regexp_count('A b', 'a b', 1, 'ix') X, "
+     "regexp_count('a' || chr(10) || 'b', 'a.b') D, regexp_count('a' || chr(10) || 'b', 'a.b', 1, 'n') N, "
+     "regexp_count('a' || chr(10) || 'b', '^b', 1, 'm') M from DUAL",
+     "C\tI\tX\tD\tN\tM\n0\t2\t0\t0\t1\t1\n"},
+    {"select regexp_substr('x', '(a') from DUAL", "ORA-12725: unmatched parentheses in regular expression\n"},
+    {"select regexp_substr('x', '[a') from DUAL", "ORA-12726: unmatched bracket in regular expression\n"},
+    {"select regexp_like('a', 'a', 'z') from DUAL", "ORA-01760: illegal argument for function\n"},
+    {"select regexp_substr('a', 'a', 0) from DUAL", "ORA-01428: argument '0' is out of range\n"},
+};
+
+TEST(ReportingSql, RegularExpressions) { ExpectAnswers(RegexCases, std::size(RegexCases)); }
+
+// TRIM's own syntax, literals of timestamps and intervals, and dates moved by intervals.
+const Case LiteralCases[] = {
+    {"select trim(leading 'x' from 'xxaxx') A, trim(trailing 'x' from 'xxaxx') B, trim(both 'x' from 'xxaxx') C, "
+     "trim('x' from 'xxaxx') D, '[' || trim(from '  a  ') || ']' E, trim(null from 'a') F from DUAL",
+     "A\tB\tC\tD\tE\tF\naxx\txxa\ta\ta\t[a]\t\n"},
+    {"select trim('xy' from 'xxaxx') from DUAL", "ORA-30001: trim set should have only one character\n"},
+    {"select date '2024-01-05' + interval '1' day A, to_char(timestamp '2024-01-05 10:20:30.5' + "
+     "interval '2 01:30:00' day to second, 'YYYY-MM-DD HH24:MI:SS') B, date '2024-01-15' + interval '1' month C, "
+     "HIREDATE - interval '10' day D, date '2024-01-31' - interval '1-1' year to month E from EMP where EMPNO = 7839",
+     "A\tB\tC\tD\tE\n06-JAN-24\t2024-01-07 11:50:30\t15-FEB-24\t07-NOV-81\t31-DEC-22\n"},
+    {"select interval '1-6' year to month A, interval '90' minute B, interval '3' month C, "
+     "to_char(interval '5' hour + date '2024-01-01', 'HH24:MI') D from DUAL",
+     "A\tB\tC\tD\n+01-06\t+00 01:30:00.000000\t+00-03\t05:00\n"},
+    {"select date '2024-01-31' + interval '1' month from DUAL", "ORA-01839: date not valid for month specified\n"},
+    {"select interval '1-13' year to month from DUAL", "ORA-01867: the interval is invalid\n"},
+    {"select timestamp '2024-13-01 00:00:00' from DUAL", "ORA-01843: not a valid month\n"},
+};
+
+TEST(ReportingSql, TrimLiteralsAndIntervals) { ExpectAnswers(LiteralCases, std::size(LiteralCases)); }
+
+// OFFSET and FETCH, and inserts into several tables at once.
+const Case PagingAndInsertCases[] = {
+    {"select ENAME from EMP order by SAL desc, ENAME offset 2 rows fetch next 3 rows only",
+     "ENAME\nSCOTT\nJONES\nBLAKE\n"},
+    {"select ENAME from (select ENAME, SAL from EMP order by SAL desc fetch first 2 rows with ties) order by ENAME",
+     "ENAME\nFORD\nKING\nSCOTT\n"},
+    {"select SAL from EMP order by 1 desc offset 1 row fetch first 1 rows with ties", "SAL\n3000\n3000\n"},
+    {"select ENAME from EMP order by ENAME fetch first row only", "ENAME\nALLEN\n"},
+    {"select ENAME from EMP order by ENAME offset 7 rows", "ENAME\nSMITH\nWARD\n"},
+    {"select ENAME from EMP order by ENAME fetch first 0 rows only", "ENAME\n"},
+    {"select DEPTNO from EMP union select DEPTNO from DEPT order by 1 fetch first 2 rows only", "DEPTNO\n10\n20\n"},
+    {"select count(*) from (select ENAME from EMP order by ENAME fetch first 3 rows only)", "COUNT(*)\n3\n"},
+    {"select ENAME from EMP fetch first 10 percent rows only", "ORA-03001: unimplemented feature: FETCH ... PERCENT\n"},
+    {"select ENAME from EMP where rownum < 3 fetch first 1 rows only",
+     "ORA-03001: unimplemented feature: ROWNUM with OFFSET or FETCH\n"},
+    {"create table HI (ENAME varchar2(10), SAL number)", ""},
+    {"create table LO (ENAME varchar2(10), SAL number)", ""},
+    {"create table JOBS (J varchar2(10))", ""},
+    {"insert all into HI values (ENAME, SAL) into JOBS (J) values (JOB) select ENAME, SAL, JOB from EMP "
+     "where DEPTNO = 10",
+     ""},
+    {"select ENAME, SAL, (select count(*) from JOBS) J from HI order by 1", "ENAME\tSAL\tJ\nCLARK\t2450\t2\n"
+     "KING\t5000\t2\n"},
+    {"insert first when SAL >= 3000 then into HI values (ENAME, SAL) when SAL >= 2000 then into LO "
+     "values (ENAME, SAL) else into JOBS values (ENAME) select ENAME, SAL from EMP where DEPTNO <> 10",
+     ""},
+    {"select (select count(*) from HI) H, (select listagg(ENAME, ',') within group (order by ENAME) from LO) L, "
+     "(select listagg(J, ',') within group (order by J) from JOBS) J from DUAL",
+     "H\tL\tJ\n4\tBLAKE,JONES\tALLEN,MANAGER,PRESIDENT,SMITH,WARD\n"},
+    {"insert all when SAL > 2900 then into LO values (ENAME, SAL) when SAL > 2000 then into LO values (ENAME, 0) "
+     "select ENAME, SAL from EMP where DEPTNO = 20",
+     ""},
+    {"select ENAME, SAL from LO where ENAME <> 'BLAKE' order by 1, 2",
+     "ENAME\tSAL\nFORD\t0\nFORD\t3000\nJONES\t0\nJONES\t2975\nJONES\t2975\nSCOTT\t0\nSCOTT\t3000\n"},
+    {"insert all into HI values (ENAME, SAL) select ENAME, SAL from HI",
+     "ORA-03001: unimplemented feature: INSERT ALL whose query reads a target table or a sequence\n"},
+};
+
+TEST(ReportingSql, OffsetFetchAndMultiTableInserts) {
+  ExpectAnswers(PagingAndInsertCases, std::size(PagingAndInsertCases));
+}
+
 // Analytic functions stand wherever a value may: as operands of arithmetic, as arguments of
 // functions and in the branches of CASE, each form answering without an internal error.
 TEST(ReportingSql, AnalyticFunctionsAsOperandsNeverFailInternally) {
