@@ -5,11 +5,14 @@
 
 #include <cstdint>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -18,6 +21,27 @@ OCIEnv* Env = nullptr;
 OCIError* Err = nullptr;
 OCISvcCtx* Svc = nullptr;
 std::string Root;
+
+// A statement that runs for long (a row generator of a billion rows) is broken off, as a user
+// would cancel it: it then fails with ORA-01013 like any other error.
+std::atomic<int64_t> Deadline{0};
+OCIError* BreakErr = nullptr;
+
+int64_t NowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+void Watchdog() {
+  for (;;) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    int64_t d = Deadline.load();
+    if (d != 0 && NowMs() > d) {
+      Deadline = 0;
+      OCIBreak(Svc, BreakErr);
+    }
+  }
+}
 
 // In/out buffers of the binds: each placeholder gets a number, a float, text, a date (its seven bytes taken
 // from the input, so not always a valid one) or a null, chosen by the input.
@@ -72,6 +96,7 @@ void Run(const std::string& sql) {
   BindAll(st, sql, values);
   ub2 type = 0;
   OCIAttrGet(st, OCI_HTYPE_STMT, &type, nullptr, OCI_ATTR_STMT_TYPE, Err);
+  Deadline = NowMs() + 2000;
   sword rc = OCIStmtExecute(Svc, st, Err, type == OCI_STMT_SELECT ? 0 : 1, 0, nullptr, nullptr, OCI_DEFAULT);
   if (rc == OCI_SUCCESS && type == OCI_STMT_SELECT) {
     char buf[256];
@@ -80,6 +105,7 @@ void Run(const std::string& sql) {
     for (int i = 0; i < 20 && OCIStmtFetch(st, Err, 1, OCI_FETCH_NEXT, OCI_DEFAULT) == OCI_SUCCESS; ++i) {
     }
   }
+  Deadline = 0;
   if (rc == OCI_ERROR) {
     char text[1024] = {0};
     sb4 code = 0;
@@ -113,6 +139,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   OCIAttrSet(ses, OCI_HTYPE_SESSION, const_cast<char*>("TIGER"), 5, OCI_ATTR_PASSWORD, Err);
   if (OCISessionBegin(Svc, Err, ses, OCI_CRED_RDBMS, OCI_DEFAULT) != OCI_SUCCESS) std::abort();
   OCIAttrSet(Svc, OCI_HTYPE_SVCCTX, ses, 0, OCI_ATTR_SESSION, Err);
+  OCIHandleAlloc(Env, reinterpret_cast<dvoid**>(&BreakErr), OCI_HTYPE_ERROR, 0, nullptr);
+  std::thread(Watchdog).detach();
   Run("create table T (N number(5), NAME varchar2(10), D date)");
   Run("insert into T values (1, 'one', sysdate)");
   Run("commit");

@@ -1,0 +1,1 @@
+select N - lag(N) over (order by D) d, round(100 * N / sum(N) over (partition by NAME), 1) p, ratio_to_report(N) over () r, max(N) keep (dense_rank first order by D) over () k from T

@@ -1,0 +1,1 @@
+select * from (select a.*, rownum rn from (select * from T order by N desc) a where rownum <= 6) where rn > 3

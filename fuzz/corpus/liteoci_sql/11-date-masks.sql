@@ -1,0 +1,1 @@
+select to_char(D, 'fmDdspth "of" Month, YYYYsp') a, to_char(D, 'IYYY-IW W WW Q J SSSSS') b, trunc(D, 'IW') c, round(D, 'Q') e, to_char(N, 'FM9G999D00') f from T

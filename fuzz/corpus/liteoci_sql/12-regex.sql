@@ -1,0 +1,1 @@
+select regexp_substr(NAME, '([a-z])(\w+)', 1, 1, 'i', 2) a, regexp_replace(NAME, '(o)', '\1\1', 1, 0) b, regexp_count(NAME, '[[:alpha:]]') c, regexp_instr(NAME, 'n', 1, 1, 1) e from T where regexp_like(NAME, '^o', 'c')

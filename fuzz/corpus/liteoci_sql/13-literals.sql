@@ -1,0 +1,1 @@
+select trim(both 'o' from NAME) a, D + interval '2 10:30:00' day to second b, date '2024-01-31' - interval '1-1' year to month c, timestamp '2024-01-05 10:20:30.5' e from T

@@ -1,0 +1,1 @@
+select N, NAME from T order by N desc offset 1 rows fetch next 2 rows with ties

@@ -1,0 +1,1 @@
+select level l, connect_by_isleaf f, connect_by_root NAME r, sys_connect_by_path(NAME, '/') p from T start with N = 1 connect by prior N = N - 1 order siblings by NAME

@@ -1,0 +1,1 @@
+insert into T (N, NAME) select level, 'gen' || level from dual connect by level <= 50

@@ -1,0 +1,1 @@
+insert first when N > 0 then into T (N) values (N + 1) else into T (NAME) values (NAME) select level N, 'x' NAME from dual connect by level <= 3

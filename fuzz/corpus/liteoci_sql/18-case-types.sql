@@ -1,0 +1,1 @@
+select case when N > 0 then N else NAME end a, decode(N, 1, 'one', 2) b, count(*) from T where rownum > 1
