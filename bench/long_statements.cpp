@@ -7,8 +7,8 @@
 //   long_statements [--sql PATH] [--reps R]
 // --sql names the liteoci-sql to run (by default the one of this build); with the library of
 // another build first on LD_LIBRARY_PATH and its liteoci-sql the same program measures it.
+#include "BenchOci.h"
 #include "liteoci/liteoci.h"
-#include "liteoci/ociapi.h"
 
 #include <sqlite3.h>
 #include <sys/wait.h>
@@ -68,53 +68,6 @@ double SqliteSeconds(size_t Length) {
   return T;
 }
 
-struct Session {
-  OCIEnv* Env = nullptr;
-  OCIError* Err = nullptr;
-  OCISvcCtx* Svc = nullptr;
-
-  explicit Session(const std::string& Dir) {
-    OCIEnvInit(&Env, OCI_DEFAULT, 0, nullptr);
-    OCIHandleAlloc(Env, reinterpret_cast<dvoid**>(&Err), OCI_HTYPE_ERROR, 0, nullptr);
-    if (OCILogon(Env, Err, &Svc, reinterpret_cast<const OraText*>("scott"), 5,
-                 reinterpret_cast<const OraText*>("tiger"), 5, reinterpret_cast<const OraText*>(Dir.data()),
-                 ub4(Dir.size())) != OCI_SUCCESS) {
-      std::fprintf(stderr, "cannot log on: %s\n", Error().c_str());
-      std::exit(1);
-    }
-  }
-  ~Session() {
-    OCILogoff(Svc, Err);
-    OCIHandleFree(Env, OCI_HTYPE_ENV);
-  }
-  std::string Error() {
-    char Buf[512] = {};
-    sb4 Code = 0;
-    OCIErrorGet(Err, 1, nullptr, &Code, reinterpret_cast<OraText*>(Buf), sizeof Buf, OCI_HTYPE_ERROR);
-    return Buf;
-  }
-  // The first column of the first row as text, or the error.
-  std::string Value(const std::string& Sql) {
-    OCIStmt* St = nullptr;
-    OCIHandleAlloc(Env, reinterpret_cast<dvoid**>(&St), OCI_HTYPE_STMT, 0, nullptr);
-    OCIStmtPrepare(St, Err, reinterpret_cast<const OraText*>(Sql.data()), ub4(Sql.size()), OCI_NTV_SYNTAX,
-                   OCI_DEFAULT);
-    std::string Out;
-    static char Buf[8192];
-    sb2 Ind = 0;
-    OCIDefine* Def = nullptr;
-    if (OCIStmtExecute(Svc, St, Err, 0, 0, nullptr, nullptr, OCI_DEFAULT) != OCI_SUCCESS) {
-      Out = Error();
-    } else {
-      OCIDefineByPos(St, &Def, Err, 1, Buf, sizeof Buf, SQLT_STR, &Ind, nullptr, nullptr, OCI_DEFAULT);
-      sword Rc = OCIStmtFetch(St, Err, 1, OCI_FETCH_NEXT, OCI_DEFAULT);
-      Out = Rc == OCI_SUCCESS ? (Ind == -1 ? "<null>" : Buf) : Error();
-    }
-    OCIHandleFree(St, OCI_HTYPE_STMT);
-    return Out;
-  }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -122,15 +75,9 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[I], "--sql") == 0) SqlTool = argv[++I];
     else if (std::strcmp(argv[I], "--reps") == 0) Reps = std::max(1, std::atoi(argv[++I]));
   }
-  char Template[] = "/tmp/long-statements-XXXXXX";
-  std::string Root = mkdtemp(Template);
-  std::string Dir = Root + "/db";
-  char Message[256];
-  if (LiteOciCreateUser(Dir.c_str(), "SCOTT", "TIGER", Message, sizeof Message) != 0) {
-    std::fprintf(stderr, "%s\n", Message);
-    return 1;
-  }
-  Session S(Dir);
+  std::string Root;
+  std::string Dir = MakeScratchDatabase("long-statements", Root);
+  OciSession S(Dir);
   std::printf("long_statements: median of %d runs; SQLite = SQLite itself on a flat statement of the same length\n",
               Reps);
   std::printf("%-44s %10s %10s %9s  %s\n", "statement", "client", "SQLite", "ratio", "answer");

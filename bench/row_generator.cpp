@@ -4,8 +4,9 @@
 // running its own recursive WITH for the same rows in the same run, so the ratio shows what
 // the client adds, and the growth per tenfold N shows whether the cost stays linear.
 //   row_generator [--reps R] [--sizes N,N,...]
+#include "BenchMedian.h"
+#include "BenchOci.h"
 #include "liteoci/liteoci.h"
-#include "liteoci/ociapi.h"
 
 #include <sqlite3.h>
 
@@ -22,16 +23,7 @@ namespace {
 
 int Reps = 5;
 
-double Seconds(const std::function<void()>& Run) {
-  std::vector<double> Times;
-  for (int I = 0; I < Reps; ++I) {
-    auto Start = std::chrono::steady_clock::now();
-    Run();
-    Times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count());
-  }
-  std::sort(Times.begin(), Times.end());
-  return Times[Times.size() / 2];
-}
+double Seconds(const std::function<void()>& Run) { return Median(Reps, [] {}, Run) / 1000.0; }
 
 // SQLite's own recursive WITH for the same rows, each stepped and its value read.
 double SqliteSeconds(const std::string& Sql) {
@@ -47,69 +39,6 @@ double SqliteSeconds(const std::string& Sql) {
   return T;
 }
 
-struct Session {
-  OCIEnv* Env = nullptr;
-  OCIError* Err = nullptr;
-  OCISvcCtx* Svc = nullptr;
-
-  explicit Session(const std::string& Dir) {
-    OCIEnvInit(&Env, OCI_DEFAULT, 0, nullptr);
-    OCIHandleAlloc(Env, reinterpret_cast<dvoid**>(&Err), OCI_HTYPE_ERROR, 0, nullptr);
-    if (OCILogon(Env, Err, &Svc, reinterpret_cast<const OraText*>("scott"), 5,
-                 reinterpret_cast<const OraText*>("tiger"), 5, reinterpret_cast<const OraText*>(Dir.data()),
-                 ub4(Dir.size())) != OCI_SUCCESS) {
-      std::fprintf(stderr, "cannot log on: %s\n", Error().c_str());
-      std::exit(1);
-    }
-  }
-  ~Session() {
-    OCILogoff(Svc, Err);
-    OCIHandleFree(Env, OCI_HTYPE_ENV);
-  }
-  std::string Error() {
-    char Buf[512] = {};
-    sb4 Code = 0;
-    OCIErrorGet(Err, 1, nullptr, &Code, reinterpret_cast<OraText*>(Buf), sizeof Buf, OCI_HTYPE_ERROR);
-    return Buf;
-  }
-  bool Exec(const std::string& Sql) {
-    OCIStmt* St = nullptr;
-    OCIHandleAlloc(Env, reinterpret_cast<dvoid**>(&St), OCI_HTYPE_STMT, 0, nullptr);
-    OCIStmtPrepare(St, Err, reinterpret_cast<const OraText*>(Sql.data()), ub4(Sql.size()), OCI_NTV_SYNTAX,
-                   OCI_DEFAULT);
-    bool Ok = OCIStmtExecute(Svc, St, Err, 1, 0, nullptr, nullptr, OCI_DEFAULT) == OCI_SUCCESS;
-    OCIHandleFree(St, OCI_HTYPE_STMT);
-    return Ok;
-  }
-  // Fetches every row of the query 100 at a time; the number of rows, or -1 on an error.
-  long Rows(const std::string& Sql) {
-    OCIStmt* St = nullptr;
-    OCIHandleAlloc(Env, reinterpret_cast<dvoid**>(&St), OCI_HTYPE_STMT, 0, nullptr);
-    OCIStmtPrepare(St, Err, reinterpret_cast<const OraText*>(Sql.data()), ub4(Sql.size()), OCI_NTV_SYNTAX,
-                   OCI_DEFAULT);
-    long N = -1;
-    if (OCIStmtExecute(Svc, St, Err, 0, 0, nullptr, nullptr, OCI_DEFAULT) == OCI_SUCCESS) {
-      static int Values[100];
-      OCIDefine* Def = nullptr;
-      OCIDefineByPos(St, &Def, Err, 1, Values, sizeof Values[0], SQLT_INT, nullptr, nullptr, nullptr, OCI_DEFAULT);
-      N = 0;
-      for (;;) {
-        sword Rc = OCIStmtFetch(St, Err, 100, OCI_FETCH_NEXT, OCI_DEFAULT);
-        ub4 Got = 0;
-        OCIAttrGet(St, OCI_HTYPE_STMT, &Got, nullptr, OCI_ATTR_ROWS_FETCHED, Err);
-        N += Got;
-        if (Rc != OCI_SUCCESS) {
-          if (Rc != OCI_NO_DATA) N = -1;
-          break;
-        }
-      }
-    }
-    if (N < 0) std::fprintf(stderr, "%s\n", Error().c_str());
-    OCIHandleFree(St, OCI_HTYPE_STMT);
-    return N;
-  }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -124,15 +53,9 @@ int main(int argc, char** argv) {
       }
     }
   }
-  char Template[] = "/tmp/row-generator-XXXXXX";
-  std::string Root = mkdtemp(Template);
-  std::string Dir = Root + "/db";
-  char Message[256];
-  if (LiteOciCreateUser(Dir.c_str(), "SCOTT", "TIGER", Message, sizeof Message) != 0) {
-    std::fprintf(stderr, "%s\n", Message);
-    return 1;
-  }
-  Session S(Dir);
+  std::string Root;
+  std::string Dir = MakeScratchDatabase("row-generator", Root);
+  OciSession S(Dir);
   std::printf("row_generator: median of %d runs; SQLite = SQLite's own recursive WITH for the same rows\n", Reps);
   std::printf("%-40s %9s %10s %10s %8s %12s\n", "query", "rows", "client", "SQLite", "ratio", "growth/10x");
   double Previous = 0;

@@ -1158,41 +1158,35 @@ bool likeFirst(sqlite3_context* ctx, const Value& first, Value& v) {
   return true;
 }
 
-void fnDecode(ARGS) {
+// The argument DECODE answers with: the result after the first search value equal to the
+// expression (two NULLs are equal), else the default; argc when there is none, -1 on an error.
+int decodeChoice(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   if (argc < 3) {
     error(ctx, ora(938, "not enough arguments for function"));
-    return;
+    return -1;
   }
   Value e = arg(argv[0]);
   int i = 1;
   for (; i + 1 < argc; i += 2) {
     Value s = arg(argv[i]);
-    if (!e.isNull() && !likeFirst(ctx, e, s)) return;
-    // In DECODE two NULLs are equal.
-    if ((e.isNull() && s.isNull()) || (!e.isNull() && !s.isNull() && compare(e, s) == 0)) {
-      sqlite3_result_value(ctx, argv[i + 1]);
-      return;
-    }
+    if (!e.isNull() && !likeFirst(ctx, e, s)) return -1;
+    if ((e.isNull() && s.isNull()) || (!e.isNull() && !s.isNull() && compare(e, s) == 0)) return i + 1;
   }
-  if (i < argc) sqlite3_result_value(ctx, argv[i]);
+  return i;
+}
+
+void fnDecode(ARGS) {
+  int at = decodeChoice(ctx, argc, argv);
+  if (at < 0) return;
+  if (at < argc) sqlite3_result_value(ctx, argv[at]);
   else sqlite3_result_null(ctx);
 }
 
 // DECODE whose results take the type of its first: a number (text converts, or ORA-01722)
 // or text (a number reads as TO_CHAR writes it).
 template <char Kind> void fnDecodeAs(ARGS) {
-  if (argc < 3) {
-    error(ctx, ora(938, "not enough arguments for function"));
-    return;
-  }
-  Value e = arg(argv[0]);
-  int i = 1;
-  for (; i + 1 < argc; i += 2) {
-    Value s = arg(argv[i]);
-    if (!e.isNull() && !likeFirst(ctx, e, s)) return;
-    if ((e.isNull() && s.isNull()) || (!e.isNull() && !s.isNull() && compare(e, s) == 0)) break;
-  }
-  int at = i + 1 < argc ? i + 1 : i;
+  int at = decodeChoice(ctx, argc, argv);
+  if (at < 0) return;
   if (at >= argc) {
     sqlite3_result_null(ctx);
     return;
@@ -1649,6 +1643,21 @@ void singleFinal(sqlite3_context* ctx) {
   sqlite3_value_free(one->v);
 }
 
+// <0, 0 or >0 as the keys of x sort before, with or after those of y.
+int compareKeys(const std::vector<Value>& x, const std::vector<Value>& y, const std::string& directions) {
+  for (size_t k = 0; k < x.size() && k < y.size() && 2 * k + 1 < directions.size(); ++k) {
+    const Value &p = x[k], &q = y[k];
+    bool desc = directions[2 * k] == 'D', nullsFirst = directions[2 * k + 1] == 'F';
+    if (p.isNull() || q.isNull()) {
+      if (p.isNull() && q.isNull()) continue;
+      return p.isNull() == nullsFirst ? -1 : 1;
+    }
+    int r = compare(p, q);
+    if (r) return desc ? -r : r;
+  }
+  return 0;
+}
+
 // ORA_LISTAGG(value, delimiter, keys, key, ...): the values of the group in the order of the
 // keys (keys holds A or D and F or L, NULLs first or last, for each), joined by the delimiter;
 // NULL values are left out, and a text past the server's 4000 bytes is ORA-01489. As a window
@@ -1662,11 +1671,28 @@ struct ListAgg {
   std::string delimiter, directions;
 };
 
-ListAgg* listAggOf(sqlite3_context* ctx, bool make) {
-  auto** slot = static_cast<ListAgg**>(sqlite3_aggregate_context(ctx, make ? sizeof(ListAgg*) : 0));
+// The state of an aggregate kept beside SQLite's context (made on the first row when asked),
+// and its end once the final value is taken.
+template <class T> T* stateOf(sqlite3_context* ctx, bool make) {
+  auto** slot = static_cast<T**>(sqlite3_aggregate_context(ctx, make ? sizeof(T*) : 0));
   if (!slot) return nullptr;
-  if (!*slot && make) *slot = new ListAgg;
+  if (!*slot && make) *slot = new T;
   return *slot;
+}
+
+template <class T> void endState(sqlite3_context* ctx, T* state) {
+  delete state;
+  *static_cast<T**>(sqlite3_aggregate_context(ctx, 0)) = nullptr;
+}
+
+ListAgg* listAggOf(sqlite3_context* ctx, bool make) { return stateOf<ListAgg>(ctx, make); }
+
+// A row's value (argument at) and its sort keys (the arguments from keysFrom on).
+ListAgg::Entry entryOf(int argc, sqlite3_value** argv, int at, int keysFrom) {
+  ListAgg::Entry e;
+  e.value = arg(argv[at]);
+  for (int i = keysFrom; i < argc; ++i) e.keys.push_back(arg(argv[i]));
+  return e;
 }
 
 void listAggStep(ARGS) {
@@ -1678,10 +1704,7 @@ void listAggStep(ARGS) {
     a->delimiter = d.isNull() ? std::string() : anyText(d, c);
     a->directions = text(arg(argv[2]), c);
   }
-  ListAgg::Entry e;
-  e.value = arg(argv[0]);
-  for (int i = 3; i < argc; ++i) e.keys.push_back(arg(argv[i]));
-  a->entries.push_back(std::move(e));
+  a->entries.push_back(entryOf(argc, argv, 0, 3));
 }
 
 void listAggInverse(ARGS) {
@@ -1701,17 +1724,7 @@ void listAggResult(sqlite3_context* ctx, bool last) {
   for (const ListAgg::Entry& e : a->entries)
     if (!e.value.isNull()) order.push_back(&e);
   std::stable_sort(order.begin(), order.end(), [&](const ListAgg::Entry* x, const ListAgg::Entry* y) {
-    for (size_t k = 0; k < x->keys.size() && k < y->keys.size() && 2 * k + 1 < a->directions.size(); ++k) {
-      const Value &p = x->keys[k], &q = y->keys[k];
-      bool desc = a->directions[2 * k] == 'D', nullsFirst = a->directions[2 * k + 1] == 'F';
-      if (p.isNull() || q.isNull()) {
-        if (p.isNull() && q.isNull()) continue;
-        return p.isNull() == nullsFirst;
-      }
-      int r = compare(p, q);
-      if (r) return desc ? r > 0 : r < 0;
-    }
-    return false;
+    return compareKeys(x->keys, y->keys, a->directions) < 0;
   });
   std::string out;
   bool tooLong = false;
@@ -1720,10 +1733,7 @@ void listAggResult(sqlite3_context* ctx, bool last) {
     out += anyText(order[k]->value, c);
     tooLong = out.size() > 4000;
   }
-  if (last) {
-    delete a;
-    *static_cast<ListAgg**>(sqlite3_aggregate_context(ctx, 0)) = nullptr;
-  }
+  if (last) endState(ctx, a);
   if (tooLong) error(ctx, ora(1489, "result of string concatenation is too long"));
   else result(ctx, Value::text(out));
 }
@@ -1743,12 +1753,7 @@ struct Keep {
   Value answer;
 };
 
-Keep* keepOf(sqlite3_context* ctx, bool make) {
-  auto** slot = static_cast<Keep**>(sqlite3_aggregate_context(ctx, make ? sizeof(Keep*) : 0));
-  if (!slot) return nullptr;
-  if (!*slot && make) *slot = new Keep;
-  return *slot;
-}
+Keep* keepOf(sqlite3_context* ctx, bool make) { return stateOf<Keep>(ctx, make); }
 
 void keepStep(ARGS) {
   Keep* k = keepOf(ctx, true);
@@ -1759,10 +1764,7 @@ void keepStep(ARGS) {
     k->last = text(arg(argv[1]), c) == "L";
     k->directions = text(arg(argv[2]), c);
   }
-  ListAgg::Entry e;
-  e.value = arg(argv[3]);
-  for (int i = 4; i < argc; ++i) e.keys.push_back(arg(argv[i]));
-  k->entries.push_back(std::move(e));
+  k->entries.push_back(entryOf(argc, argv, 3, 4));
   k->cached = false;
 }
 
@@ -1771,21 +1773,6 @@ void keepInverse(ARGS) {
   Keep* k = keepOf(ctx, false);
   if (k && !k->entries.empty()) k->entries.pop_front();
   if (k) k->cached = false;
-}
-
-// <0, 0 or >0 as the keys of x sort before, with or after those of y.
-int compareKeys(const std::vector<Value>& x, const std::vector<Value>& y, const std::string& directions) {
-  for (size_t k = 0; k < x.size() && k < y.size() && 2 * k + 1 < directions.size(); ++k) {
-    const Value &p = x[k], &q = y[k];
-    bool desc = directions[2 * k] == 'D', nullsFirst = directions[2 * k + 1] == 'F';
-    if (p.isNull() || q.isNull()) {
-      if (p.isNull() && q.isNull()) continue;
-      return p.isNull() == nullsFirst ? -1 : 1;
-    }
-    int r = compare(p, q);
-    if (r) return desc ? -r : r;
-  }
-  return 0;
 }
 
 bool keepAnswer(sqlite3_context* ctx, Keep& k, Value& out) {
@@ -1840,10 +1827,7 @@ void keepResult(sqlite3_context* ctx, bool last) {
     k->cached = ok;
   }
   if (ok) result(ctx, k->answer);
-  if (last) {
-    delete k;
-    *static_cast<Keep**>(sqlite3_aggregate_context(ctx, 0)) = nullptr;
-  }
+  if (last) endState(ctx, k);
 }
 
 void keepValue(sqlite3_context* ctx) { keepResult(ctx, false); }
@@ -2042,64 +2026,61 @@ void fnRegexpLike(ARGS) {
   if (eachMatch(ctx, *r, s, 0, [&](PCRE2_SIZE*, int) { return !(any = true); })) sqlite3_result_int(ctx, any);
 }
 
-// REGEXP_SUBSTR(s, pattern [, position [, occurrence [, match [, group]]]])
-void fnRegexpSubstr(ARGS) {
-  if (!argCount(ctx, argc, 2, 6)) return;
+void outOfRange(sqlite3_context* ctx, int64_t v) {
+  error(ctx, ora(1428, "argument '" + std::to_string(v) + "' is out of range"));
+}
+
+// The common arguments of REGEXP_SUBSTR and REGEXP_INSTR: the text, the pattern, the position
+// and occurrence (arguments 2 and 3), the group (argument groupAt); then the byte offsets of that
+// group in the occurrence-th match. False when the call is answered already (NULL or an error).
+bool nthMatch(sqlite3_context* ctx, int argc, sqlite3_value** argv, int flagsAt, int groupAt, std::string& s,
+              bool& found, size_t& begin, size_t& end) {
   if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
     sqlite3_result_null(ctx);
-    return;
+    return false;
   }
   int64_t position, occurrence, sub;
   if (!intArg(ctx, argc, argv, 2, 1, position) || !intArg(ctx, argc, argv, 3, 1, occurrence) ||
-      !intArg(ctx, argc, argv, 5, 0, sub))
-    return;
+      !intArg(ctx, argc, argv, groupAt, 0, sub))
+    return false;
   if (position < 1 || occurrence < 1 || sub < 0 || sub > 9) {
-    error(ctx, ora(1428, "argument '" + std::to_string(position < 1 ? position : occurrence < 1 ? occurrence : sub) +
-                             "' is out of range"));
-    return;
+    outOfRange(ctx, position < 1 ? position : occurrence < 1 ? occurrence : sub);
+    return false;
   }
-  Regex* r = regexArg(ctx, argc, argv, 1, 4);
-  if (!r) return;
-  std::string s = anyText(arg(argv[0]), connOf(ctx));
+  Regex* r = regexArg(ctx, argc, argv, 1, flagsAt);
+  if (!r) return false;
+  s = anyText(arg(argv[0]), connOf(ctx));
   int64_t n = 0;
-  Value out;
-  if (!eachMatch(ctx, *r, s, static_cast<size_t>(position - 1), [&](PCRE2_SIZE* ov, int groups) {
-        if (++n < occurrence) return true;
-        if (sub < groups && ov[2 * sub] != PCRE2_UNSET)
-          out = Value::text(s.substr(ov[2 * sub], ov[2 * sub + 1] - ov[2 * sub]));
-        return false;
-      }))
-    return;
-  result(ctx, out);
+  found = false;
+  return eachMatch(ctx, *r, s, static_cast<size_t>(position - 1), [&](PCRE2_SIZE* ov, int groups) {
+    if (++n < occurrence) return true;
+    found = sub < groups && ov[2 * sub] != PCRE2_UNSET;
+    if (found) begin = ov[2 * sub], end = ov[2 * sub + 1];
+    return false;
+  });
+}
+
+// REGEXP_SUBSTR(s, pattern [, position [, occurrence [, match [, group]]]])
+void fnRegexpSubstr(ARGS) {
+  if (!argCount(ctx, argc, 2, 6)) return;
+  std::string s;
+  bool found;
+  size_t begin = 0, end = 0;
+  if (!nthMatch(ctx, argc, argv, 4, 5, s, found, begin, end)) return;
+  result(ctx, found ? Value::text(s.substr(begin, end - begin)) : Value());
 }
 
 // REGEXP_INSTR(s, pattern [, position [, occurrence [, return end [, match [, group]]]]])
 void fnRegexpInstr(ARGS) {
   if (!argCount(ctx, argc, 2, 7)) return;
-  if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
-    sqlite3_result_null(ctx);
-    return;
-  }
-  int64_t position, occurrence, after, sub;
-  if (!intArg(ctx, argc, argv, 2, 1, position) || !intArg(ctx, argc, argv, 3, 1, occurrence) ||
-      !intArg(ctx, argc, argv, 4, 0, after) || !intArg(ctx, argc, argv, 6, 0, sub))
-    return;
-  if (position < 1 || occurrence < 1 || (after != 0 && after != 1) || sub < 0 || sub > 9) {
-    error(ctx, ora(1428, "argument '" + std::to_string(position < 1 ? position : occurrence < 1 ? occurrence : after != 0 && after != 1 ? after : sub) +
-                             "' is out of range"));
-    return;
-  }
-  Regex* r = regexArg(ctx, argc, argv, 1, 5);
-  if (!r) return;
-  std::string s = anyText(arg(argv[0]), connOf(ctx));
-  int64_t n = 0, at = 0;
-  if (!eachMatch(ctx, *r, s, static_cast<size_t>(position - 1), [&](PCRE2_SIZE* ov, int groups) {
-        if (++n < occurrence) return true;
-        if (sub < groups && ov[2 * sub] != PCRE2_UNSET) at = static_cast<int64_t>(ov[2 * sub + after]) + 1;
-        return false;
-      }))
-    return;
-  sqlite3_result_int64(ctx, at);
+  int64_t after;
+  if (!intArg(ctx, argc, argv, 4, 0, after)) return;
+  if (after != 0 && after != 1) return outOfRange(ctx, after);
+  std::string s;
+  bool found;
+  size_t begin = 0, end = 0;
+  if (!nthMatch(ctx, argc, argv, 5, 6, s, found, begin, end)) return;
+  sqlite3_result_int64(ctx, found ? static_cast<int64_t>(after ? end : begin) + 1 : 0);
 }
 
 // REGEXP_COUNT(s, pattern [, position [, match]])
@@ -2111,10 +2092,7 @@ void fnRegexpCount(ARGS) {
   }
   int64_t position;
   if (!intArg(ctx, argc, argv, 2, 1, position)) return;
-  if (position < 1) {
-    error(ctx, ora(1428, "argument '" + std::to_string(position) + "' is out of range"));
-    return;
-  }
+  if (position < 1) return outOfRange(ctx, position);
   Regex* r = regexArg(ctx, argc, argv, 1, 3);
   if (!r) return;
   std::string s = anyText(arg(argv[0]), connOf(ctx));
@@ -2141,10 +2119,7 @@ void fnRegexpReplace(ARGS) {
   }
   int64_t position, occurrence;
   if (!intArg(ctx, argc, argv, 3, 1, position) || !intArg(ctx, argc, argv, 4, 0, occurrence)) return;
-  if (position < 1 || occurrence < 0) {
-    error(ctx, ora(1428, "argument '" + std::to_string(position < 1 ? position : occurrence) + "' is out of range"));
-    return;
-  }
+  if (position < 1 || occurrence < 0) return outOfRange(ctx, position < 1 ? position : occurrence);
   Regex* r = regexArg(ctx, argc, argv, 1, 5);
   if (!r) return;
   Connection& c = connOf(ctx);
