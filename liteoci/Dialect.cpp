@@ -2983,10 +2983,13 @@ void rewriteHierarchy(std::vector<Node>& L, Ctx& ctx) {
     if (is(L[i], "UNION") || is(L[i], "INTERSECT") || is(L[i], "MINUS")) return;  // left to refuse
   if (from >= connect) return;
   // The clauses after FROM, in any order the server allows.
+  auto rowLimitAt = [&](size_t i) {
+    return is(L[i], "OFFSET") || (is(L[i], "FETCH") && i + 1 < L.size() && (is(L[i + 1], "FIRST") || is(L[i + 1], "NEXT")));
+  };
   auto clauseEnd = [&](size_t i) {
     while (i < L.size() && !is(L[i], "WHERE") && !is(L[i], "GROUP") && !is(L[i], "ORDER") &&
            !(is(L[i], "START") && i + 1 < L.size() && is(L[i + 1], "WITH")) &&
-           !(is(L[i], "CONNECT") && i + 1 < L.size() && is(L[i + 1], "BY")))
+           !(is(L[i], "CONNECT") && i + 1 < L.size() && is(L[i + 1], "BY")) && !rowLimitAt(i))
       ++i;
     return i;
   };
@@ -3004,7 +3007,7 @@ void rewriteHierarchy(std::vector<Node>& L, Ctx& ctx) {
   }
   if (alias.empty()) return;
   std::vector<Node> tableName = slice(table, 0, nameEnd);
-  std::vector<Node> where, start, cond, groupBy, order;
+  std::vector<Node> where, start, cond, groupBy, order, rowLimit;
   bool siblings = false;
   for (size_t i = tableEnd; i < L.size();) {
     size_t e;
@@ -3031,8 +3034,12 @@ void rewriteHierarchy(std::vector<Node>& L, Ctx& ctx) {
         siblings = true;
         ++a;
       }
-      e = L.size();
+      e = a + 1;
+      while (e < L.size() && !rowLimitAt(e)) ++e;
       order = slice(L, a + 1, e);
+    } else if (rowLimitAt(i)) {
+      e = L.size();
+      rowLimit = slice(L, i, e);  // OFFSET and FETCH stay at the end of the query
     } else {
       return;
     }
@@ -3223,6 +3230,7 @@ void rewriteHierarchy(std::vector<Node>& L, Ctx& ctx) {
   } else if (groupBy.empty() && prior) {
     add(q, made("ORDER BY ORA_ROWSEQ()"));
   }
+  add(q, std::move(rowLimit));
   L = std::move(q);
 }
 

@@ -128,6 +128,10 @@ const Case HierarchyCases[] = {
      "ENAME\tR\tP\nALLEN\tBLAKE\t/BLAKE/ALLEN\nWARD\tBLAKE\t/BLAKE/WARD\nCLARK\tCLARK\t/CLARK\n"
      "SMITH\tJONES\t/JONES/FORD/SMITH\nSCOTT\tJONES\t/JONES/SCOTT\n"},
     {"select LEVEL N, connect_by_isleaf L from DUAL connect by LEVEL <= 3", "N\tL\n1\t0\n2\t0\n3\t1\n"},
+    {"select LEVEL from DUAL connect by LEVEL <= 10 fetch first 2 rows only", "LEVEL\n1\n2\n"},
+    {"select ENAME from EMP start with MGR is null connect by prior EMPNO = MGR order siblings by ENAME "
+     "offset 6 rows fetch next 2 rows only",
+     "ENAME\nFORD\nSMITH\n"},
     {"select ENAME from EMP start with ENAME = 'KING' connect by prior EMPNO = MGR or (prior ENAME = 'SMITH' and "
      "ENAME = 'KING') order siblings by ENAME",
      "ORA-01436: CONNECT BY loop in user data\n"},
