@@ -50,6 +50,24 @@ String TdxDBGridExport::FieldText(TField* field) {
   return IsMemoField(field) && !field->OnGetText.Assigned() ? field->AsString() : field->DisplayText();
 }
 
+bool TdxDBGridExport::MoveToRecordOf(TdxTreeListNode* Node) {
+  auto* row = dynamic_cast<TdxDBGridNode*>(Node);
+  if (!row || row->Bookmark.empty()) return false;
+  if (row->Bookmark == FRecordOf) return true;
+  TDataSet* ds = Grid->DataSource()->DataSet();
+  if (!ds->BookmarkValid(row->Bookmark)) return false;
+  // The controls are disabled and the driver puts the record back at the end.
+  ds->SetBookmark(row->Bookmark);
+  FRecordOf = row->Bookmark;
+  return true;
+}
+
+String TdxDBGridExport::CellText(TdxTreeListNode* Node, Integer column, TField* field) {
+  if (!Node) return field ? FieldText(field) : String();
+  if (field && IsMemoField(field) && MoveToRecordOf(Node)) return FieldText(field);
+  return Node->Strings(column);
+}
+
 void TdxDBGridExport::WriteBytes(const void* Data, size_t Count) {
   // Small writes gather in a buffer of fixed size, so that a row is not a system call per cell.
   constexpr size_t BufferSize = 64 * 1024;

@@ -54,6 +54,10 @@ protected:
   // (other blobs keep their "(BLOB)" names).
   static String FieldText(TField* field);
   static bool IsMemoField(TField* field);
+  // The text of a row's cell: a loaded row's own text, but a memo's read from
+  // its record (a row keeps only what the cell shows of it); the dataset's
+  // current record's for nullptr.
+  String CellText(TdxTreeListNode* Node, Integer column, TField* field);
   // Writes to the file through a small buffer that SaveToFile empties.
   void WriteBytes(const void* Data, size_t Count);
   void Flush();
@@ -63,6 +67,9 @@ protected:
 
 private:
   String FBuffer;
+  // The bookmark of the loaded row the dataset was last moved to.
+  String FRecordOf;
+  bool MoveToRecordOf(TdxTreeListNode* Node);
   void AddNodeWithChildren(std::vector<TdxTreeListNode*>& List, TdxTreeListNode* Node);
   void AddParents(std::vector<TdxTreeListNode*>& List, TdxTreeListNode* Node);
   void AddSelectedNode(std::vector<TdxTreeListNode*>& List, TdxTreeListNode* Node);

@@ -320,7 +320,7 @@ void TdxDBGridExportExcel::WriteCell(TdxTreeListNode* Node, Integer Index) {
       break;
     }
     default: {
-      String text = Node ? Node->Strings(column) : FieldText(field);
+      String text = CellText(Node, column, field);
       if (IsMemoField(field) && text.size() > 255) text.resize(255);
       WriteLabel(col, xf, text);
     }

@@ -172,11 +172,7 @@ void TdxDBGridExportHTML::WriteNode(TdxTreeListNode* Node) {
   String line = "<TR>";
   for (Integer l = 0; l < g; l++) line += IndentCell(Grid->GroupNodeColor());
   for (const DataCell& cell : FCells) {
-    String text;
-    if (Node)
-      text = Node->Strings(cell.Column);
-    else if (cell.Field)
-      text = FieldText(cell.Field);
+    const String text = CellText(Node, cell.Column, cell.Field);
     line += cell.Open;
     if (text.empty())
       line += "&nbsp;";

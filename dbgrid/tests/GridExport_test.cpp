@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "dbgrid/dxGrClms.h"
 #include "dbgrid/dxGrExpt.h"
 #include "oracle/tests/OracleTestEnv.h"
 #include "platform/Forms.h"
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <sstream>
 
 namespace {
 
@@ -982,4 +984,122 @@ TEST_F(GridExportMemoTest, MemoCellsHoldTheMemosTextNotItsKindsName) {
   EXPECT_EQ(page.find("(MEMO)"), std::string::npos);
   for (size_t r = 0; r < texts.size(); r++)
     EXPECT_NE(page.find(">" + EscapedForPage(texts[r]) + "</FONT>"), std::string::npos) << r;
+}
+
+// ---------------------------------------------------------------------------
+// Memo texts of loaded rows, read back as a spreadsheet program and a browser read them.
+
+namespace {
+
+// The non-empty cells of a file as (row, column) -> text, through python3 and
+// a reader script that prints "row column hex-of-the-text" per cell.
+std::map<std::pair<int, int>, std::string> ReadBack(const TTestDir& dir, const std::string& file,
+                                                    const std::string& script) {
+  const std::string path = dir.File("read_back.py");
+  {
+    std::FILE* f = std::fopen(path.c_str(), "w");
+    std::fputs(script.c_str(), f);
+    std::fclose(f);
+  }
+  std::string out;
+  if (std::FILE* p = popen(("/usr/bin/python3 " + path + " " + file + " 2>&1").c_str(), "r")) {
+    char buf[4096];
+    while (size_t n = std::fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+    EXPECT_EQ(pclose(p), 0) << out;
+  }
+  std::map<std::pair<int, int>, std::string> cells;
+  std::istringstream lines(out);
+  int r, c;
+  std::string hex;
+  while (lines >> r >> c >> hex) {
+    std::string text;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2) text += char(std::stoi(hex.substr(i, 2), nullptr, 16));
+    cells[{r, c}] = text;
+  }
+  return cells;
+}
+
+const char* const WorksheetReader = R"(import sys, xlrd
+s = xlrd.open_workbook(sys.argv[1], encoding_override='cp1252').sheet_by_index(0)
+for r in range(s.nrows):
+    for c in range(s.ncols):
+        v = s.cell_value(r, c)
+        if isinstance(v, str) and v:
+            print(r, c, v.encode('cp1252').hex())
+)";
+
+// Each table row's cells by their place in the row; a cell's text with its character references read.
+const char* const PageReader = R"(import sys
+from html.parser import HTMLParser
+class Cells(HTMLParser):
+    def __init__(self):
+        super().__init__(convert_charrefs=True)
+        self.row, self.col, self.text = -1, -1, None
+    def handle_starttag(self, tag, attrs):
+        if tag == 'tr': self.row, self.col = self.row + 1, -1
+        if tag == 'td': self.col, self.text = self.col + 1, ''
+    def handle_endtag(self, tag):
+        if tag == 'td' and self.text is not None:
+            t = self.text.replace('\xa0', '')
+            if t: print(self.row, self.col, t.encode('cp1252').hex())
+            self.text = None
+    def handle_data(self, data):
+        if self.text is not None: self.text += data
+p = Cells()
+p.feed(open(sys.argv[1], encoding='cp1252').read())
+)";
+
+}  // namespace
+
+TEST_F(GridExportTest, LoadedRowsExportAMemosTextUnderEveryColumnKindGroupedOrNot) {
+  DS->AddFieldDef("ID", ftInteger);
+  DS->AddFieldDef("GRP", ftString, 10);
+  DS->AddFieldDef("NOTE", ftMemo);
+  std::vector<std::string> memos;
+  for (int i = 1; i <= 3; i++) {
+    std::string memo = "Note " + std::to_string(i) + " <b>&\"x\"</b> ";
+    while (memo.size() < 318) memo += char('a' + (memo.size() + i) % 26);
+    memos.push_back(memo);
+    DS->AddRow({i, i == 2 ? "two" : "one", String(memo)});
+  }
+  ASSERT_EQ(memos[0].size(), 318u);
+  TdxDBGridColumn* group = AddColumn("GRP", 60, taLeftJustify);
+  AddColumn("NOTE", 100, taLeftJustify);
+  for (TClass kind : {TdxDBGridBlobColumn::StaticClass(), TdxDBGridMemoColumn::StaticClass()}) {
+    auto* column = static_cast<TdxDBTreeListColumn*>(Grid->CreateColumn(kind));
+    column->SetFieldName("NOTE");
+    column->SetWidth(100);
+  }
+  Grid->SetKeyField("ID");
+  Grid->SetOptions(Grid->Options() + TdxDBGridOptions{egoLoadAllRecords});
+  Bind();
+  ASSERT_TRUE(Grid->IsLoadAllMode());
+
+  for (bool grouped : {false, true}) {
+    SCOPED_TRACE(grouped ? "grouped" : "not grouped");
+    group->SetGroupIndex(grouped ? 0 : -1);
+    ASSERT_EQ(Grid->GroupColumnCount(), grouped ? 1 : 0);
+    ASSERT_EQ(Grid->LoadedRecordCount(), 3);
+    DS->First();
+    const Variant current = DS->FieldByName("ID")->Value();
+
+    Grid->SaveToXLS(Dir.File("memo.xls"), true);
+    Keep("memo.xls");
+    std::map<std::string, int> sheet;
+    for (const auto& [at, text] : ReadBack(Dir, Dir.File("memo.xls"), WorksheetReader)) sheet[text]++;
+    Grid->SaveToHTML(Dir.File("memo.htm"), true);
+    Keep("memo.htm");
+    std::map<std::string, int> page;
+    for (const auto& [at, text] : ReadBack(Dir, Dir.File("memo.htm"), PageReader)) page[text]++;
+
+    // Each record's memo under the plain, the blob and the memo column.
+    for (const std::string& memo : memos) {
+      EXPECT_EQ(sheet[memo.substr(0, 255)], 3) << memo;
+      EXPECT_EQ(page[memo], 3) << memo;
+    }
+    EXPECT_EQ(sheet.count("(MEMO)") + page.count("(MEMO)"), 0u);
+    EXPECT_EQ(DS->FieldByName("ID")->Value(), current);
+  }
+  // Escaped in the page's text, not taken for markup.
+  EXPECT_NE(ReadTextFile(Dir.File("memo.htm")).find("Note 1 &lt;b&gt;&amp;&quot;x&quot;&lt;/b&gt; "), std::string::npos);
 }
