@@ -11,6 +11,7 @@
 #include "app/uSetParams.h"
 #include "app/uValueList.h"
 #include "app/ufrmShowHideFields.h"
+#include "dbgrid/dxGrExptFile.h"
 #include "oracle/Oracle.h"
 #include "oracle/OracleData.h"
 #include "oracle/OracleLogOn.h"
@@ -72,6 +73,8 @@ void InstallVeltraneHooks() {
   };
   // A dataset that fails while it is being set up reports to the user's box.
   ApplicationHandleException = [](TObject* Sender) { Application->HandleException(Sender); };
+  // The data windows and the query builder save their exports where the last one went.
+  ExportFolderKey = VeltraneSettingsKey;
 }
 
 void TellDamagedSettings() {

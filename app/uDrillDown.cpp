@@ -405,7 +405,9 @@ void TfrmMain::btnReplaceClick(TObject* Sender) { ShownSource()->ShowReplaceDial
 
 void TfrmMain::btnBuildQueryClick(TObject* Sender) {
   String Sql;
-  if (!RunQueryBuilder(OracleSession1, Sql)) return;
+  // Its exports are offered under the node's description.
+  const String Title = qTree->Active() ? qTree->FieldByName("Description")->AsString() : String();
+  if (!RunQueryBuilder(OracleSession1, Sql, Title)) return;
   qTree->Edit();
   moSQL->SetText(Sql);
 }

@@ -40,7 +40,7 @@ TfrmNewNode::~TfrmNewNode() {
 
 void TfrmNewNode::ToolButton1Click(TObject* Sender) {
   String Sql;
-  if (RunQueryBuilder(QBSession, Sql)) moSQLText->SetText(Sql);
+  if (RunQueryBuilder(QBSession, Sql, edNodeName->GetText())) moSQLText->SetText(Sql);
 }
 
 void RegisterNewNodeClasses() {

@@ -6,6 +6,7 @@
 #include "app/AppImages.h"
 #include "dbgrid/dxDBGrid.h"
 #include "dbgrid/dxGrClms.h"
+#include "dbgrid/dxGrExptFile.h"
 #include "app/uMultiChoice.h"
 #include "app/uQParams.h"
 #include "app/ufrmFilter.h"
@@ -151,25 +152,7 @@ void TfrmChild::btnFilterClearClick(TObject* Sender) {
 }
 
 bool TfrmChild::AskExportFile(const String& Ext) {
-  String Folder;
-  {
-    TRegistry Reg;
-    Reg.SetRootKey(HKEY_CURRENT_USER);
-    if (Reg.OpenKeyReadOnly(VeltraneSettingsKey) && Reg.ValueExists("ExportDir")) Folder = Reg.ReadString("ExportDir");
-  }
-  if (Folder.empty() || !DirectoryExists(Folder)) {
-    Folder = GetSpecialFolderPath(CSIDL_PERSONAL);
-    ForceDirectories(Folder);
-  }
-  String Base = FileNameOfText(Description);
-  if (Base.empty()) Base = Name();
-  SaveDialog1->SetInitialDir(Folder);
-  SaveDialog1->SetFileName(IncludeTrailingPathDelimiter(Folder) + Base + Ext);
-  if (!SaveDialog1->Execute()) return false;
-  TRegistry Reg;
-  Reg.SetRootKey(HKEY_CURRENT_USER);
-  if (Reg.OpenKey(VeltraneSettingsKey, true)) Reg.WriteString("ExportDir", ExtractFileDir(SaveDialog1->FileName()));
-  return true;
+  return AskExportFileName(SaveDialog1, Trim(Description).empty() ? Name() : Description, Ext);
 }
 
 // Export errors reach the user as the box of the exception.

@@ -4,6 +4,7 @@
 
 #include "codeedit/dcmemo.h"
 #include "codeedit/dcparser.h"
+#include "dbgrid/dxGrExptFile.h"
 #include "platform/Resources.h"
 #include "querybuilder/uOraTableAdd2.h"
 #include "querybuilder/uTableList.h"
@@ -118,6 +119,8 @@ void TfrmVekORAQB::btnNewClick(TObject*) {
   qQBResQuery->Close();
   qQBResQuery->SQL()->Clear();
   Pages->SetActivePage(tsColumns);
+  // A new model has no file to name its exports yet.
+  FModelFile.clear();
 }
 
 void TfrmVekORAQB::btnPagesClick(TObject*) {
@@ -235,8 +238,13 @@ void TfrmVekORAQB::ExportResults(bool html) {
   }
   DlgSaveRes->SetFilter(html ? "WebPage|*.htm" : "SpreadSheet|*.xls");
   DlgSaveRes->SetDefaultExt(html ? "HTM" : "XLS");
-  if (!DlgSaveRes->Execute()) return;
+  if (!AskExportFileName(DlgSaveRes, QueryTitle(), html ? ".htm" : ".xls")) return;
   SaveResults(DlgSaveRes->FileName(), html);
+}
+
+String TfrmVekORAQB::QueryTitle() const {
+  if (!FModelFile.empty()) return ChangeFileExt(ExtractFileName(FModelFile), "");
+  return Trim(FQueryTitle).empty() ? String("Query") : FQueryTitle;
 }
 
 void TfrmVekORAQB::btnSaveHTMLClick(TObject*) { ExportResults(true); }
@@ -325,6 +333,7 @@ void TfrmVekORAQB::SaveModel(const String& fileName) {
     }
   lines.Add("[End]");
   lines.SaveToFile(fileName);
+  FModelFile = fileName;
 }
 
 void TfrmVekORAQB::LoadModel(const String& fileName) {
@@ -335,6 +344,7 @@ void TfrmVekORAQB::LoadModel(const String& fileName) {
     return;
   }
   btnNewClick(this);
+  FModelFile = fileName;
   Integer n = lines.Count();
   if (n > 3) {
     String rest = lines.Strings(3);
@@ -416,9 +426,10 @@ void TfrmVekORAQB::btnOpenClick(TObject*) {
 String TfrmVekORAQB::SQLText() const { return MemoSQL->GetText(); }
 void TfrmVekORAQB::SetSQLText(const String& text) { MemoSQL->SetText(text); }
 
-bool RunQueryBuilder(TOracleSession* session, String& sql) {
+bool RunQueryBuilder(TOracleSession* session, String& sql, const String& title) {
   std::unique_ptr<TfrmVekORAQB> builder(new TfrmVekORAQB(Application));
   builder->SetSession(session);
+  builder->SetQueryTitle(title);
   bool ok = builder->ShowModal() == mrOk;
   if (ok) sql = builder->MemoSQL->GetText();
   return ok;

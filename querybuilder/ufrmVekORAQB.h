@@ -89,6 +89,11 @@ class TfrmVekORAQB : public TForm {
   std::vector<String> ResultColumns() const;
   // The schema names, read at the first Add Table.
   TStringList* Schemas() const { return FSchemas; }
+  // The query's title, the name its results are exported under: the model
+  // file's name once one is saved or opened, else what the caller gave (the
+  // node's description), else "Query".
+  String QueryTitle() const;
+  void SetQueryTitle(const String& title) { FQueryTitle = title; }
 
   // Model files: the whole model in one write; reading clears the model first.
   void SaveModel(const String& fileName);
@@ -119,13 +124,15 @@ private:
   void ExportResults(bool html);
   void SaveResults(const String& fileName, bool html);
   TStringList* FSchemas = nullptr;
+  String FQueryTitle, FModelFile;
 };
 
 extern TfrmVekORAQB* frmVekORAQB;
 
-// Shows the builder modally over the session; on "Close and Return SQL" sql
-// gets the editor's whole text and the answer is true.
-bool RunQueryBuilder(TOracleSession* session, String& sql);
+// Shows the builder modally over the session, titled as the query it builds
+// (the node's description); on "Close and Return SQL" sql gets the editor's
+// whole text and the answer is true.
+bool RunQueryBuilder(TOracleSession* session, String& sql, const String& title = String());
 
 void RegisterVekORAQBClasses();
 // The result grid and its column kinds.

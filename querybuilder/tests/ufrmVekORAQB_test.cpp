@@ -1,5 +1,7 @@
 #include "querybuilder/ufrmVekORAQB.h"
 
+#include "dbgrid/dxGrExptFile.h"
+
 #include <filesystem>
 
 #include "platform/tests/CommonControlsTestKit.h"
@@ -247,6 +249,52 @@ TEST_F(BuilderTest, GenerateRunAndExport) {
   EXPECT_FALSE(W->qQBResQuery->Active());
   EXPECT_EQ(W->qQBResQuery->SQL()->Count(), 0);
   EXPECT_EQ(W->Pages->ActivePage(), W->tsColumns);
+}
+
+// The export dialog offers the query's title in the documents folder at
+// first, then in the folder the last export went to, also after a new start.
+TEST_F(BuilderTest, ExportsStartInTheDocumentsFolderThenWhereTheLastOneWent) {
+  oratest::TEnvGuard home{"HOME"}, xdgConfig{"XDG_CONFIG_HOME"};
+  setenv("HOME", (Root + "/home").c_str(), 1);
+  unsetenv("XDG_CONFIG_HOME");
+  ExportFolderKey = "\\Software\\Test\\Exports";
+  const String documents = Root + "/home/Documents", elsewhere = Root + "/exports";
+  ForceDirectories(elsewhere);
+  std::vector<String> offered;
+  String answer;
+  SetCommonDialogHook([&](TCommonDialogRequest& r) {
+    offered.push_back(r.InitialDir + " " + r.FileName);
+    r.FileName = answer;
+    return true;
+  });
+  AddTables({"CUSTOMERS"});
+  Tick("CUSTOMERS", "NAME");
+  W->btnSQLClick(nullptr);
+  W->btnResultsClick(nullptr);
+  W->SetQueryTitle("Customers: by name");
+  answer = elsewhere + "/first.xls";
+  W->BtnSaveXLSClick(nullptr);
+  // A model saved names the query.
+  W->SaveModel(Root + "/names.qb");
+  answer = elsewhere + "/second.htm";
+  W->btnSaveHTMLClick(nullptr);
+  // As a new start reads its settings.
+  ResetRegistry();
+  W->btnNewClick(nullptr);
+  W->SetQueryTitle("");
+  AddTables({"CUSTOMERS"});
+  Tick("CUSTOMERS", "NAME");
+  W->btnSQLClick(nullptr);
+  W->btnResultsClick(nullptr);
+  answer = elsewhere + "/third.xls";
+  W->BtnSaveXLSClick(nullptr);
+  ExportFolderKey.clear();
+  EXPECT_EQ(offered, (std::vector<String>{documents + " " + documents + "/Customers_ by name.xls",
+                                          elsewhere + " " + elsewhere + "/names.htm",
+                                          elsewhere + " " + elsewhere + "/Query.xls"}));
+  EXPECT_TRUE(DirectoryExists(documents));
+  for (const char* file : {"first.xls", "second.htm", "third.xls"}) EXPECT_TRUE(FileExists(elsewhere + "/" + file)) << file;
+  EXPECT_TRUE(Messages.empty());
 }
 
 TEST_F(BuilderTest, CreateView) {
