@@ -309,3 +309,30 @@ TEST_F(TrialTest, Pictures) {
 }
 
 }  // namespace
+
+// The trial's SQL has no ROWID: the dataset cannot check a record before an
+// edit, and says so at the first key typed into a cell and at the first press
+// of the navigator's Edit.
+TEST_F(TrialTest, AnEditTheDataSetRefusesSaysWhyAtTheFirstTry) {
+  AsUser("admin", [&](TfrmMain* M) {
+    OnNode(M, 1);
+    AnswerParams({"Arden", ""});
+    Click(M->btnRunQuery);
+    ASSERT_TRUE(M->qTrial->Active());
+    Boxes.clear();
+    for (const char* Way : {"key", "navigator"}) {
+      SCOPED_TRACE(Way);
+      if (String(Way) == "key") {
+        M->DBGrid2->SetFocus();
+        Application->ProcessMessages();
+        Type("1");
+      } else {
+        Click(M->DBNavigator2->Buttons(nbEdit));
+      }
+      ASSERT_EQ(Boxes.size(), 1u);
+      EXPECT_NE(Boxes[0].Text.find("cannot be performed without a rowid"), String::npos) << Boxes[0].Text;
+      EXPECT_EQ(M->qTrial->State(), dsBrowse);
+      Boxes.clear();
+    }
+  });
+}

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # An author's road on the real program under a virtual display, driven only with
 # xdotool: in "Create Drill Down", a trial run of "Orders of customer" with
-# CUST_ID given "abc" shows the database's error in a box; then the description
+# CUST_ID given "abc" shows the database's error in a box; a trial run of
+# "Customers" says at the first key typed into a cell why its records (read
+# without ROWID) cannot be edited; then the description
 # of "Customers", changed and not posted, makes closing the main window ask
 # "Save changes to the repository?": Cancel keeps the window, No drops the
 # change and Yes (after a new logon and the same change) posts it, each read
@@ -74,6 +76,28 @@ if [ "${1:-}" = "--inside" ]; then
   shot 2-trial-error.png
   xdotool key Return
   sleep 0.5
+
+  # 2b. "Customers" tried (its SQL has no ROWID): the first key typed into a
+  # cell already says why the record cannot be edited.
+  at "$main" 55 "$TREE_ROW"
+  at "$main" $((NODE_X + 11)) $((NODE_Y + 56 + 11))
+  params=$(window '^Query Parameters$' "the trial run of Customers")
+  at "$params" $((3 + 306 + 40)) $((22 + 150 + 12))
+  gone '^Query Parameters$' "OK in Query Parameters"
+  sleep 1
+  # The NAME cell of the first row of the trial grid.
+  at "$main" $((4 + 213 + 4 + 130)) $((23 + 40 + 23 + 360))
+  xdotool key z
+  for _ in $(seq 20); do
+    [ "$(xdotool search --onlyvisible --name '^Veltrane$' 2>/dev/null | wc -l)" -ge 2 ] && break
+    sleep 0.25
+  done
+  [ "$(xdotool search --onlyvisible --name '^Veltrane$' 2>/dev/null | wc -l)" -ge 2 ] ||
+    fail "the first key typed into the trial grid said nothing"
+  shot 2-edit-refused.png
+  xdotool key Return
+  sleep 0.5
+  xdotool key Escape
 
   # 3. The description changed: Cancel on the question keeps the window and the change.
   change_description " X"
