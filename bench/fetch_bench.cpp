@@ -1,26 +1,37 @@
-// The fetch path from the bundled engine to a field's text, over a six-column
-// report table: SQLite's own stepping of the rows (the baseline: on a new
-// connection each time, and on one kept open as the client keeps its own), the OCI
-// calls with arrays of 25 and 1000 rows, TOracleQuery reading every field as
-// text and TOracleDataSet (ReadBuffer 25) walking every field AsString.
-// Then a filtered dataset: open and Last under a filter that half the rows pass, at 100,000,
-// 200,000 and 400,000 rows, against the same without the filter.
-//   fetch_bench [--rows N] [--reps R] [--only n|a|b|c|d]   (--only: one path, R times, for a profiler)
+// The fetch path from the bundled engine to a field's text, over a six-column report table,
+// against SQLite stepping the same rows on a connection opened as the client opens its own
+// (kept open, without SQLite's per-call locking): the baseline of every ratio. A second line
+// steps them on a new connection with SQLite's default locking. The paths: the OCI calls with
+// arrays of 25 and 1000 rows, TOracleQuery reading every field as text and TOracleDataSet
+// (ReadBuffer 25) opened, taken to its last record and walked reading every field AsString.
+// Each line gives the median of the rounds with their spread, in milliseconds and as a ratio
+// to the baseline taken within each round; --instructions adds callgrind's instructions per
+// row, which a loaded machine does not disturb.
+// Then the growth of the same paths at 10,000, 100,000 and 1,000,000 rows, and a filtered
+// dataset (open and Last under a filter that half the rows pass) against the same unfiltered.
+//   fetch_bench [--rows N] [--reps R] [--sizes N,N,N] [--instructions]
+//   fetch_bench --only n|a|b|B|c|d [--reps R]    (one path, R times, for a profiler)
 // FETCH_BENCH_RESERVE=bytes sets the memory kept for reuse by the record stores.
 #include <malloc.h>
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <string>
 #include <vector>
 
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#define FETCH_BENCH_CALLGRIND 1
+#endif
+
 #include "bench/BenchDatabase.h"
+#include "bench/BenchRounds.h"
 #include "oracle/OracleData.h"
 #include "platform/Forms.h"
 #include "platform/LargeBlocks.h"
@@ -30,46 +41,12 @@ namespace {
 int Rows = 100000;
 int Reps = 5;
 char Only = 0;
-
-// The paths run in turn, Reps rounds, so that the load of a busy machine falls
-// on all of them alike; each path's median is reported, of the wall time and
-// of the processor time the process used (which a crowded machine disturbs less).
-struct TTimes {
-  std::vector<double> Wall, Cpu;
-};
-
-double CpuSeconds() {
-  timespec T{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &T);
-  return double(T.tv_sec) + double(T.tv_nsec) / 1e9;
-}
-
-TTimes Medians(const std::vector<std::function<void()>>& Paths) {
-  std::vector<std::vector<double>> Wall(Paths.size()), Cpu(Paths.size());
-  for (int I = 0; I < Reps; ++I)
-    for (size_t P = 0; P < Paths.size(); ++P) {
-      auto Start = std::chrono::steady_clock::now();
-      double CpuStart = CpuSeconds();
-      Paths[P]();
-      Cpu[P].push_back(CpuSeconds() - CpuStart);
-      Wall[P].push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count());
-    }
-  auto Median = [](std::vector<double>& T) {
-    std::sort(T.begin(), T.end());
-    return T[T.size() / 2];
-  };
-  TTimes Result;
-  for (size_t P = 0; P < Paths.size(); ++P) {
-    Result.Wall.push_back(Median(Wall[P]));
-    Result.Cpu.push_back(Median(Cpu[P]));
-  }
-  return Result;
-}
+std::vector<int> Sizes = {10000, 100000, 1000000};
 
 // Fills the table straight through SQLite in the stored form of the bundled
 // client (dates as 'YYYY-MM-DD HH:MM:SS' text), which is much quicker than
 // binding arrays for millions of rows.
-void Fill(const String& File, const char* Table, int Count) {
+void Fill(const String& File, const String& Table, int Count) {
   sqlite3* Db = nullptr;
   if (sqlite3_open(File.c_str(), &Db) != SQLITE_OK) {
     std::fprintf(stderr, "cannot open %s\n", File.c_str());
@@ -77,7 +54,7 @@ void Fill(const String& File, const char* Table, int Count) {
   }
   sqlite3_exec(Db, "begin", nullptr, nullptr, nullptr);
   sqlite3_stmt* St = nullptr;
-  sqlite3_prepare_v2(Db, (String("insert into ") + Table + " values (?, ?, ?, ?, ?, ?)").c_str(), -1, &St, nullptr);
+  sqlite3_prepare_v2(Db, ("insert into " + Table + " values (?, ?, ?, ?, ?, ?)").c_str(), -1, &St, nullptr);
   const char* Names[] = {"SMITH", "ALLEN", "SCOTT", "JONES", "STONE", "BLAKE", "SANDS", "KING"};
   char Text[160];
   for (int I = 0; I < Count; ++I) {
@@ -105,8 +82,8 @@ void Fill(const String& File, const char* Table, int Count) {
   sqlite3_close(Db);
 }
 
-// A connection opened as the bundled client opens a session's (without SQLite's per-call
-// locking), or SQLite's default one.
+// A connection opened as the bundled client opens a session's (read and write, without
+// SQLite's per-call locking, the file in WAL mode), or SQLite's default one.
 sqlite3* OpenBaseline(const String& File, bool AsClient) {
   sqlite3* Db = nullptr;
   int Flags = AsClient ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX : SQLITE_OPEN_READONLY;
@@ -114,12 +91,13 @@ sqlite3* OpenBaseline(const String& File, bool AsClient) {
     std::fprintf(stderr, "cannot open %s\n", File.c_str());
     std::exit(1);
   }
+  if (AsClient) sqlite3_exec(Db, "PRAGMA journal_mode=WAL; PRAGMA foreign_keys=ON;", nullptr, nullptr, nullptr);
   return Db;
 }
 
-size_t SqliteWalk(sqlite3* Db) {
+size_t SqliteWalk(sqlite3* Db, const String& Table) {
   sqlite3_stmt* St = nullptr;
-  sqlite3_prepare_v2(Db, "select * from T", -1, &St, nullptr);
+  sqlite3_prepare_v2(Db, ("select * from " + Table).c_str(), -1, &St, nullptr);
   size_t Sum = 0;
   while (sqlite3_step(St) == SQLITE_ROW) {
     for (int C = 0; C < 6; ++C) {
@@ -134,9 +112,9 @@ size_t SqliteWalk(sqlite3* Db) {
 }
 
 // On a new connection: its schema read and its page cache cold, with SQLite's locking.
-size_t SqliteWalkNew(const String& File) {
+size_t SqliteWalkNew(const String& File, const String& Table) {
   sqlite3* Db = OpenBaseline(File, false);
-  size_t Sum = SqliteWalk(Db);
+  size_t Sum = SqliteWalk(Db, Table);
   sqlite3_close(Db);
   return Sum;
 }
@@ -152,11 +130,12 @@ void Check(sword Status, OCIError* Err) {
 
 // The columns defined as the access layer defines them: numbers as integers or
 // doubles, the date in Oracle's seven bytes, text NUL-terminated.
-size_t OciWalk(TOracleSession& Session, ub4 Array) {
+size_t OciWalk(TOracleSession& Session, const String& Table, ub4 Array) {
   OCIError* Err = Session.ErrorHandle();
   OCIStmt* St = nullptr;
   OCI.OCIHandleAlloc(Session.EnvHandle(), reinterpret_cast<dvoid**>(&St), OCI_HTYPE_STMT, 0, nullptr);
-  const char* Sql = "select * from t";
+  String Text = "select * from " + Table;
+  const char* Sql = Text.c_str();
   Check(OCI.OCIStmtPrepare(St, Err, (OraText*)Sql, ub4(std::strlen(Sql)), OCI_NTV_SYNTAX, OCI_DEFAULT), Err);
   Check(OCI.OCIStmtExecute(Session.SvcHandle(), St, Err, 0, 0, nullptr, nullptr, OCI_DEFAULT), Err);
   struct Column {
@@ -191,11 +170,11 @@ size_t OciWalk(TOracleSession& Session, ub4 Array) {
   return Sum;
 }
 
-size_t QueryWalk(TOracleSession& Session) {
+size_t QueryWalk(TOracleSession& Session, const String& Table) {
   TOracleQuery Q(nullptr);
   Q.SetSession(&Session);
   Q.SetReadBuffer(25);
-  Q.SQL()->SetText("select * from t");
+  Q.SQL()->SetText("select * from " + Table);
   Q.Execute();
   size_t Sum = 0;
   for (; !Q.Eof(); Q.Next())
@@ -203,13 +182,34 @@ size_t QueryWalk(TOracleSession& Session) {
   return Sum;
 }
 
-// Open and Last of the first N rows of table F, under a filter that half the rows pass or
-// without one; the number of visible records.
-Integer FilteredOpenLast(TOracleSession& Session, int N, bool Filtered) {
+size_t DataSetWalk(TOracleSession& Session, const String& Table, double* BytesPerRow = nullptr) {
   TOracleDataSet Q(nullptr);
   Q.SetSession(&Session);
   Q.SetReadBuffer(25);
-  Q.SQL()->SetText("select * from f where id <= " + IntToStr(N));
+  Q.SQL()->SetText("select * from " + Table);
+  // The heap's bytes in use and the large blocks of the record store and its list.
+  auto InUse = [] {
+    struct mallinfo2 M = mallinfo2();
+    return double(M.uordblks + M.hblkhd) + double(LargeBlockBytesInUse());
+  };
+  double Before = InUse();
+  Q.Open();
+  Q.Last();
+  if (BytesPerRow) *BytesPerRow = (InUse() - Before) / Q.RecordCount();
+  size_t Sum = 0;
+  Integer Count = Q.FieldCount();
+  for (Q.First(); !Q.Eof(); Q.Next())
+    for (Integer C = 0; C < Count; ++C) Sum += Q.Fields()->Fields(C)->AsString().size();
+  return Sum;
+}
+
+// Open and Last of the table, under a filter that half the rows pass or without one; the
+// number of visible records.
+Integer FilteredOpenLast(TOracleSession& Session, const String& Table, bool Filtered) {
+  TOracleDataSet Q(nullptr);
+  Q.SetSession(&Session);
+  Q.SetReadBuffer(25);
+  Q.SQL()->SetText("select * from " + Table);
   if (Filtered) {
     Q.SetFilter("GRADE < 500");
     Q.SetFiltered(true);
@@ -219,108 +219,207 @@ Integer FilteredOpenLast(TOracleSession& Session, int N, bool Filtered) {
   return Q.RecordCount();
 }
 
-size_t DataSetWalk(TOracleSession& Session, double* BytesPerRow) {
-  TOracleDataSet Q(nullptr);
-  Q.SetSession(&Session);
-  Q.SetReadBuffer(25);
-  Q.SQL()->SetText("select * from t");
-  // The heap's bytes in use and the large blocks of the record store and its list.
-  auto InUse = [] {
-    struct mallinfo2 M = mallinfo2();
-    return double(M.uordblks + M.hblkhd) + double(LargeBlockBytesInUse());
-  };
-  double Before = InUse();
-  Q.Open();
-  Q.Last();
-  if (BytesPerRow) *BytesPerRow = (InUse() - Before) / Rows;
-  size_t Sum = 0;
-  Integer Count = Q.FieldCount();
-  for (Q.First(); !Q.Eof(); Q.Next())
-    for (Integer C = 0; C < Count; ++C) Sum += Q.Fields()->Fields(C)->AsString().size();
-  return Sum;
+// The paths over the main table, by the letter --only names them with.
+struct TPath {
+  char Letter;
+  const char* Name;
+};
+const TPath Paths[] = {
+    {'a', "(a) SQLite stepping, kept connection"}, {'n', "(a) SQLite stepping, new connection"},
+    {'b', "(b) OCI calls, arrays of 25"},           {'B', "(b) OCI calls, arrays of 1000"},
+    {'c', "(c) TOracleQuery, every field text"},    {'d', "(d) TOracleDataSet, AsString"},
+};
+
+struct TBench {
+  String Root, File;
+  TOracleSession* Session = nullptr;
+  sqlite3* Kept = nullptr;
+
+  size_t Run(char Letter, const String& Table) {
+    switch (Letter) {
+      case 'a': return SqliteWalk(Kept, Table);
+      case 'n': return SqliteWalkNew(File, Table);
+      case 'b': return OciWalk(*Session, Table, 25);
+      case 'B': return OciWalk(*Session, Table, 1000);
+      case 'c': return QueryWalk(*Session, Table);
+      default: return DataSetWalk(*Session, Table);
+    }
+  }
+};
+
+// Instructions per row of each path, each run alone under callgrind on the bench's own
+// database: one round to warm the caches, then Reps rounds counted.
+void PrintInstructions(const TBench& B) {
+#ifndef FETCH_BENCH_CALLGRIND
+  (void)B;
+  std::printf("instructions: built without valgrind's callgrind.h (tools/deps.sh installs it)\n");
+#else
+  std::vector<double> PerRow;
+  for (const TPath& P : Paths) {
+    String Out = B.Root + "/callgrind." + P.Letter;
+    String Command = "valgrind --tool=callgrind --collect-atstart=no --callgrind-out-file=" + Out +
+                     " /proc/" + std::to_string(getpid()) + "/exe --db " + B.Root + " --only " + P.Letter +
+                     " --reps " + std::to_string(Reps) + " > /dev/null 2>&1";
+    double Total = 0;
+    if (std::system(Command.c_str()) == 0) {
+      std::ifstream In(Out);
+      for (std::string Line; std::getline(In, Line);)
+        if (Line.rfind("totals: ", 0) == 0) Total = std::atof(Line.c_str() + 8);
+    }
+    if (Total == 0) {
+      std::printf("instructions: valgrind did not run (%s)\n", Command.c_str());
+      return;
+    }
+    PerRow.push_back(Total / Reps / Rows);
+  }
+  std::printf("\ninstructions per row (callgrind, %d rounds after one to warm up)\n", Reps);
+  for (size_t I = 0; I < PerRow.size(); ++I)
+    std::printf("%-38s %7.0f   %5.2f x\n", Paths[I].Name, PerRow[I], PerRow[I] / PerRow[0]);
+#endif
+}
+
+// One path Reps times after a round to warm up, counted by callgrind when it runs under it.
+void RunOnly(TBench& B) {
+  B.Run(Only, "t");
+#ifdef FETCH_BENCH_CALLGRIND
+  CALLGRIND_TOGGLE_COLLECT;
+#endif
+  for (int I = 0; I < Reps; ++I) B.Run(Only, "t");
+#ifdef FETCH_BENCH_CALLGRIND
+  CALLGRIND_TOGGLE_COLLECT;
+#endif
+}
+
+std::vector<int> ParseSizes(const char* Text) {
+  std::vector<int> Result;
+  for (const char* P = Text; *P;) {
+    Result.push_back(std::max(1, std::atoi(P)));
+    P = std::strchr(P, ',');
+    if (!P) break;
+    ++P;
+  }
+  return Result;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  for (int I = 1; I + 1 < argc; ++I) {
-    if (std::strcmp(argv[I], "--rows") == 0) Rows = std::max(1, std::atoi(argv[++I]));
+  bool Instructions = false;
+  const char* Db = nullptr;
+  for (int I = 1; I < argc; ++I) {
+    if (std::strcmp(argv[I], "--instructions") == 0) Instructions = true;
+    else if (I + 1 >= argc) break;
+    else if (std::strcmp(argv[I], "--rows") == 0) Rows = std::max(1, std::atoi(argv[++I]));
     else if (std::strcmp(argv[I], "--reps") == 0) Reps = std::max(1, std::atoi(argv[++I]));
     else if (std::strcmp(argv[I], "--only") == 0) Only = argv[++I][0];
+    else if (std::strcmp(argv[I], "--sizes") == 0) Sizes = ParseSizes(argv[++I]);
+    else if (std::strcmp(argv[I], "--db") == 0) Db = argv[++I];
   }
   InitApplication();
   if (const char* Reserve = getenv("FETCH_BENCH_RESERVE")) SetLargeBlockReserve(std::size_t(atol(Reserve)));
-  String Root = MakeBenchDatabase("fetch-bench");
+  TBench B;
+  if (Db) {
+    // A run under callgrind on the database of the run that started it.
+    B.Root = Db;
+    OCIDLL = LITEOCI_LIBRARY;
+  } else {
+    B.Root = MakeBenchDatabase("fetch-bench");
+  }
+  B.File = B.Root + "/db/SCOTT.db";
   TOracleSession Session(nullptr);
+  B.Session = &Session;
   Session.SetLogonUsername("scott/tiger@bench");
   Session.LogOn();
-  for (const char* Table : {"t", "f"})
-    Session.ExecSQL(String("create table ") + Table +
-                        " (id number, name varchar2(30), hired date, amount number(10,2), "
-                        "remark varchar2(100), grade number(5))",
-                    false);
-  Session.Commit();
-  Fill(Root + "/db/SCOTT.db", "t", Rows);
-  sqlite3* Baseline = OpenBaseline(Root + "/db/SCOTT.db", true);
-
-  if (Only) {
-    for (int I = 0; I < Reps; ++I) {
-      if (Only == 'a') SqliteWalk(Baseline);
-      else if (Only == 'n') SqliteWalkNew(Root + "/db/SCOTT.db");
-      else if (Only == 'b') OciWalk(Session, 25);
-      else if (Only == 'c') QueryWalk(Session);
-      else DataSetWalk(Session, nullptr);
-    }
-    sqlite3_close(Baseline);
+  std::vector<String> Scaled;
+  for (int N : Sizes) Scaled.push_back("s" + std::to_string(N));
+  if (!Db) {
+    std::vector<String> Tables = {"t"};
+    Tables.insert(Tables.end(), Scaled.begin(), Scaled.end());
+    for (const String& Table : Tables)
+      Session.ExecSQL("create table " + Table +
+                          " (id number, name varchar2(30), hired date, amount number(10,2), "
+                          "remark varchar2(100), grade number(5))",
+                      false);
+    Session.Commit();
+    Fill(B.File, "t", Rows);
+  }
+  B.Kept = OpenBaseline(B.File, true);
+  auto Finish = [&] {
+    sqlite3_close(B.Kept);
     Session.LogOff();
-    std::filesystem::remove_all(Root);
+    if (!Db) std::filesystem::remove_all(B.Root);
+  };
+  if (Only) {
+    RunOnly(B);
+    Finish();
     return 0;
   }
-  size_t Check0 = 0, TextQuery = 0, TextDataSet = 0;
-  TTimes T = Medians({[&] { Check0 = SqliteWalkNew(Root + "/db/SCOTT.db"); },
-                       [&] { SqliteWalk(Baseline); },
-                       [&] { OciWalk(Session, 25); },
-                       [&] { OciWalk(Session, 1000); },
-                       [&] { TextQuery = QueryWalk(Session); },
-                       [&] { TextDataSet = DataSetWalk(Session, nullptr); }});
-  if (Check0 == 0 || TextQuery != TextDataSet) std::fprintf(stderr, "the paths read different texts\n");
+
+  std::vector<size_t> Sums(std::size(Paths));
+  std::vector<std::function<void()>> Timed;
+  for (size_t P = 0; P < std::size(Paths); ++P) Timed.push_back([&, P] { Sums[P] = B.Run(Paths[P].Letter, "t"); });
+  TRounds T = RunRounds(Timed, Reps);
+  if (Sums[0] == 0 || Sums[0] != Sums[1] || Sums[4] != Sums[5])
+    std::fprintf(stderr, "the paths read different texts\n");
   // Measured after the timed runs, when the allocator has settled to its working sizes.
   double BytesPerRow = 0;
-  DataSetWalk(Session, &BytesPerRow);
+  DataSetWalk(Session, "t", &BytesPerRow);
 
-  // Ratios to both baselines: the new connection pays a cold page cache and SQLite's locking,
-  // which the client's kept connection does not.
-  auto Line = [&](const char* Name, size_t P) {
-    std::printf("%-36s %7.1f ms per 100,000 rows %6.2f x SQLite, %6.2f x kept connection"
-                "   (processor time %6.2f x, %6.2f x)\n",
-                Name, T.Wall[P] * 1000 * 100000 / Rows, T.Wall[P] / T.Wall[0], T.Wall[P] / T.Wall[1],
-                T.Cpu[P] / T.Cpu[0], T.Cpu[P] / T.Cpu[1]);
-  };
-  std::printf("fetch_bench: %d rows, median of %d interleaved runs\n", Rows, Reps);
-  Line("(a) SQLite stepping, new connection", 0);
-  Line("(a) SQLite stepping, kept connection", 1);
-  Line("(b) OCI calls, arrays of 25", 2);
-  Line("(b) OCI calls, arrays of 1000", 3);
-  Line("(c) TOracleQuery, every field text", 4);
-  Line("(d) TOracleDataSet, AsString", 5);
+  std::printf("fetch_bench: %d rows, %d interleaved rounds; the median of the rounds (lowest-highest);\n"
+              "ratios to SQLite stepping on a connection kept as the client keeps its own, taken per round\n",
+              Rows, Reps);
+  std::printf("%-38s %-32s %-26s %s\n", "", "wall per 100,000 rows", "wall ratio", "processor time ratio");
+  for (size_t P = 0; P < std::size(Paths); ++P)
+    std::printf("%-38s %-32s %-26s %s\n", Paths[P].Name, MsText(T.WallOf(P), 100000.0 / Rows).c_str(),
+                RatioText(T.WallRatio(P, 0)).c_str(), RatioText(T.CpuRatio(P, 0)).c_str());
   std::printf("dataset memory: %.0f bytes per row\n", BytesPerRow);
+  if (Instructions) PrintInstructions(B);
 
-  // Under a filter that half the rows pass, open and Last against the same without a filter.
-  const int Sizes[] = {100000, 200000, 400000};
-  Fill(Root + "/db/SCOTT.db", "f", Sizes[2]);
-  std::vector<std::function<void()>> Paths;
-  Integer Shown[3][2] = {};
-  for (int K = 0; K < 3; ++K)
+  // The same paths and the filtered dataset at each size: the ratio to SQLite at that size,
+  // and the growth of each path's time from one size to the next.
+  for (size_t K = 0; K < Sizes.size(); ++K) Fill(B.File, Scaled[K], Sizes[K]);
+  const char Scaling[] = {'a', 'b', 'c', 'd'};
+  std::printf("\ngrowth with the rows (wall medians of %d rounds; ratio to SQLite stepping at that size)\n", Reps);
+  std::vector<std::vector<double>> Median(std::size(Scaling) + 2);
+  for (size_t K = 0; K < Sizes.size(); ++K) {
+    // Small sizes run several times a round, so that each time covers as many rows as the
+    // largest and the clock's and the machine's jitter weigh alike on every size.
+    const int Times = std::max(1, Sizes.back() / Sizes[K] / 10);
+    std::vector<std::function<void()>> Sized;
+    for (char Letter : Scaling)
+      Sized.push_back([&, Letter, K, Times] {
+        for (int I = 0; I < Times; ++I) B.Run(Letter, Scaled[K]);
+      });
+    Integer Shown[2] = {};
     for (int Filtered = 0; Filtered < 2; ++Filtered)
-      Paths.push_back([&, K, Filtered] { Shown[K][Filtered] = FilteredOpenLast(Session, Sizes[K], Filtered); });
-  TTimes F = Medians(Paths);
-  for (int K = 0; K < 3; ++K) {
-    if (Shown[K][1] * 2 != Shown[K][0]) std::fprintf(stderr, "the filter let %d of %d rows pass\n", Shown[K][1], Shown[K][0]);
-    std::printf("(e) filtered open and Last, %7d rows %9.1f ms  %6.2f x unfiltered (%.1f ms)\n", Sizes[K],
-                F.Wall[2 * K + 1] * 1000, F.Wall[2 * K + 1] / F.Wall[2 * K], F.Wall[2 * K] * 1000);
+      Sized.push_back([&, K, Filtered, Times] {
+        for (int I = 0; I < Times; ++I) Shown[Filtered] = FilteredOpenLast(Session, Scaled[K], Filtered);
+      });
+    TRounds S = RunRounds(Sized, Reps);
+    for (auto* Each : {&S.Wall, &S.Cpu})
+      for (auto& Path : *Each)
+        for (double& Seconds : Path) Seconds /= Times;
+    if (Shown[1] * 2 != Shown[0]) std::fprintf(stderr, "the filter let %d of %d rows pass\n", Shown[1], Shown[0]);
+    for (size_t P = 0; P < Median.size(); ++P) Median[P].push_back(S.WallOf(P).Median);
+    for (size_t P = 0; P < std::size(Scaling); ++P) {
+      const char* Name = "";
+      for (const TPath& Path : Paths)
+        if (Path.Letter == Scaling[P]) Name = Path.Name;
+      std::printf("%-38s %8d rows %-32s %s\n", Name, Sizes[K], MsText(S.WallOf(P)).c_str(),
+                  RatioText(S.WallRatio(P, 0)).c_str());
+    }
+    std::printf("%-38s %8d rows %-32s %s to unfiltered (%.1f ms)\n", "(e) filtered open and Last", Sizes[K],
+                MsText(S.WallOf(std::size(Scaling) + 1)).c_str(),
+                RatioText(S.WallRatio(std::size(Scaling) + 1, std::size(Scaling))).c_str(),
+                S.WallOf(std::size(Scaling)).Median * 1000);
   }
-  sqlite3_close(Baseline);
-  Session.LogOff();
-  std::filesystem::remove_all(Root);
+  for (size_t K = 1; K < Sizes.size(); ++K) {
+    std::printf("growth from %d to %d rows (%.0fx the rows):", Sizes[K - 1], Sizes[K],
+                double(Sizes[K]) / Sizes[K - 1]);
+    const char* Names[] = {"a", "b", "c", "d", "e unfiltered", "e filtered"};
+    for (size_t P = 0; P < Median.size(); ++P) std::printf(" %s %.1fx", Names[P], Median[P][K] / Median[P][K - 1]);
+    std::printf("\n");
+  }
+  Finish();
   return 0;
 }

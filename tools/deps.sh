@@ -4,6 +4,8 @@ set -euo pipefail
 need=(g++ lld cmake ninja-build ccache pkg-config qt6-base-dev libsqlite3-dev libpcre2-dev libgtest-dev libgmock-dev
       fonts-liberation xvfb xauth xdg-utils poppler-utils xdotool x11-utils imagemagick python3-xlrd
       libreoffice-writer-nogui)
+# The benches count instructions under callgrind.
+need+=(valgrind)
 # A script with needs of its own adds them here (fuzz/run: clang and its fuzzer runtime).
 need+=(${VELTRANE_EXTRA_DEPS:-})
 missing=()

@@ -1,0 +1,80 @@
+// Several paths timed in interleaved rounds, so that the load of a busy machine falls on all
+// of them alike, and quoted against a baseline path of the same run: each round's ratio is
+// taken within the round, and a line gives the median of the rounds with their spread.
+#pragma once
+
+#include <time.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+// A median with the lowest and highest of the values it was taken from.
+struct TSpread {
+  double Median = 0, Low = 0, High = 0;
+};
+
+inline TSpread SpreadOf(std::vector<double> V) {
+  if (V.empty()) return {};
+  std::sort(V.begin(), V.end());
+  return {V[V.size() / 2], V.front(), V.back()};
+}
+
+inline double ProcessCpuSeconds() {
+  timespec T{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &T);
+  return double(T.tv_sec) + double(T.tv_nsec) / 1e9;
+}
+
+// Seconds of wall and processor time of each path in each round: Wall[path][round].
+struct TRounds {
+  std::vector<std::vector<double>> Wall, Cpu;
+
+  TSpread WallOf(size_t P) const { return SpreadOf(Wall[P]); }
+  TSpread CpuOf(size_t P) const { return SpreadOf(Cpu[P]); }
+  // The ratio of path P to path Base, round by round.
+  TSpread WallRatio(size_t P, size_t Base) const { return Ratio(Wall, P, Base); }
+  TSpread CpuRatio(size_t P, size_t Base) const { return Ratio(Cpu, P, Base); }
+
+ private:
+  static TSpread Ratio(const std::vector<std::vector<double>>& T, size_t P, size_t Base) {
+    std::vector<double> R;
+    for (size_t I = 0; I < T[P].size(); ++I) R.push_back(T[P][I] / T[Base][I]);
+    return SpreadOf(R);
+  }
+};
+
+// Rounds timed after one untimed round that warms caches and the allocator.
+inline TRounds RunRounds(const std::vector<std::function<void()>>& Paths, int Rounds) {
+  for (const auto& Path : Paths) Path();
+  TRounds Result;
+  Result.Wall.resize(Paths.size());
+  Result.Cpu.resize(Paths.size());
+  for (int I = 0; I < Rounds; ++I)
+    for (size_t P = 0; P < Paths.size(); ++P) {
+      auto Start = std::chrono::steady_clock::now();
+      double CpuStart = ProcessCpuSeconds();
+      Paths[P]();
+      Result.Cpu[P].push_back(ProcessCpuSeconds() - CpuStart);
+      Result.Wall[P].push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count());
+    }
+  return Result;
+}
+
+// "12.3 ms (11.9-13.0)": seconds scaled by Scale into milliseconds, median and spread.
+inline std::string MsText(const TSpread& S, double Scale = 1) {
+  char B[64];
+  std::snprintf(B, sizeof B, "%7.1f ms (%.1f-%.1f)", S.Median * Scale * 1000, S.Low * Scale * 1000,
+                S.High * Scale * 1000);
+  return B;
+}
+
+// "1.23 x (1.20-1.31)": a ratio's median and spread.
+inline std::string RatioText(const TSpread& S) {
+  char B[64];
+  std::snprintf(B, sizeof B, "%5.2f x (%.2f-%.2f)", S.Median, S.Low, S.High);
+  return B;
+}
