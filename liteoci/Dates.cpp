@@ -241,6 +241,61 @@ bool storedDateByPosition(const char* p, size_t size, DateTime& d) {
   return true;
 }
 
+bool storedDateToOci(const char* p, size_t size, ub1 out[7]) {
+  unsigned century, year, month, day, hour = 0, minute = 0, second = 0;
+  if (size == 19) {
+    // Eight bytes at a time, little end first: "YYYY-MM-", "DD HH:MM" and "HH:MM:SS" (from 11).
+    uint64_t a, b, c;
+    std::memcpy(&a, p, 8);
+    std::memcpy(&b, p + 8, 8);
+    std::memcpy(&c, p + 11, 8);
+    if ((a & 0xFF0000FF00000000u) != 0x2D00002D00000000u || (b & 0x0000FF0000FF0000u) != 0x00003A0000200000u ||
+        (c & 0x0000FF0000000000u) != 0x00003A0000000000u)
+      return false;
+    const uint64_t zeros = 0x3030303030303030u, high = 0x8080808080808080u, low = 0x7F7F7F7F7F7F7F7Fu;
+    const uint64_t ta = (a ^ zeros) & 0x00FFFF00FFFFFFFFu, tb = (b ^ zeros) & 0xFFFF00FFFF00FFFFu,
+                   tc = (c ^ zeros) & 0xFFFF000000000000u;
+    // A byte is a digit when its difference from '0' is below ten: adding 0x76 sets its top bit otherwise.
+    auto digitsOnly = [&](uint64_t t) { return ((((t & low) + 0x7676767676767676u) | t) & high) == 0; };
+    if (!digitsOnly(ta) || !digitsOnly(tb) || !digitsOnly(tc)) return false;
+    // Each digit times ten plus the next: a pair's value (at most 99) lands in its first byte.
+    const uint64_t pa = ta * 10 + (ta >> 8), pb = tb * 10 + (tb >> 8), pc = tc * 10 + (tc >> 8);
+    century = unsigned(pa & 0xFF);
+    year = unsigned(pa >> 16 & 0xFF);
+    month = unsigned(pa >> 40 & 0xFF);
+    day = unsigned(pb & 0xFF);
+    hour = unsigned(pb >> 24 & 0xFF);
+    minute = unsigned(pb >> 48 & 0xFF);
+    second = unsigned(pc >> 48 & 0xFF);
+  } else if (size == 10) {
+    bool ok = p[4] == '-' && p[7] == '-';
+    auto digit = [p, &ok](size_t at) {
+      const unsigned d = static_cast<unsigned>(static_cast<unsigned char>(p[at])) - '0';
+      ok &= d < 10;
+      return d;
+    };
+    century = digit(0) * 10 + digit(1);
+    year = digit(2) * 10 + digit(3);
+    month = digit(5) * 10 + digit(6);
+    day = digit(8) * 10 + digit(9);
+    if (!ok) return false;
+  } else {
+    return false;
+  }
+  if (century + year == 0 || month < 1 || month > 12 || day < 1 || hour > 23 || minute > 59 || second > 59)
+    return false;
+  if (day > 28 && static_cast<int>(day) > daysInMonth(static_cast<int>(century * 100 + year), static_cast<int>(month)))
+    return false;
+  out[0] = static_cast<ub1>(century + 100);
+  out[1] = static_cast<ub1>(year + 100);
+  out[2] = static_cast<ub1>(month);
+  out[3] = static_cast<ub1>(day);
+  out[4] = static_cast<ub1>(hour + 1);
+  out[5] = static_cast<ub1>(minute + 1);
+  out[6] = static_cast<ub1>(second + 1);
+  return true;
+}
+
 bool storedToDate(const std::string& s, DateTime& d) {
   DateTime r;
   if (storedByPosition(s.data(), s.size(), r)) {

@@ -53,6 +53,8 @@ std::string dateToStored(const DateTime& d);
 bool storedToDate(const std::string& s, DateTime& d);
 // Only the form the library stores, read by position: the quick check of a fetch.
 bool storedDateByPosition(const char* p, size_t size, DateTime& d);
+// The same form straight into the server's seven bytes; false where storedDateByPosition is.
+bool storedDateToOci(const char* p, size_t size, ub1 out[7]);
 bool validDate(const DateTime& d);
 void dateToOci(const DateTime& d, ub1 out[7]);
 bool ociToDate(const ub1 in[7], DateTime& d);

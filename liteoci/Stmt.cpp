@@ -837,7 +837,7 @@ namespace liteoci {
 namespace {
 
 // Steps the cursor's SQLite statement; 1 row (left in the statement), 0 end, -1 error.
-int stepRow(StmtH& s, OraError& err) {
+[[gnu::always_inline]] inline int stepRow(StmtH& s, OraError& err) {
   int rc = sqlite3_step(s.st);
   if (rc == SQLITE_ROW) return 1;
   s.stepping = false;
@@ -873,8 +873,9 @@ struct DefinePlan {
   ub4 pos = 0;
   DefineH* d = nullptr;
   const ColumnDesc* col = nullptr;
-  bool direct = false;  // the plain pairs below apply (no dynamic fetch, a value buffer)
-  ub2 dty = 0;
+  // The pairs of stored value and define type that every fetch meets, written here
+  // straight from the statement; the rest go through defineValue.
+  enum Direct : ub1 { None, Double, Int4, Text, Date } direct = None;
   char* value = nullptr;
   size_t valueSkip = 0, cap = 0;
   char* ind = nullptr;
@@ -888,25 +889,28 @@ DefinePlan planDefine(ub4 pos, DefineH* d, const StmtH& s) {
   p.pos = pos;
   p.d = d;
   p.col = pos >= 1 && pos <= s.cols.size() ? &s.cols[pos - 1] : nullptr;
-  p.dty = d->dty;
   p.cap = d->valueSz > 0 ? static_cast<size_t>(d->valueSz) : 0;
   p.value = static_cast<char*>(d->valuep);
   p.valueSkip = d->skipValue ? d->skipValue : p.cap;
-  p.direct = !(d->mode & OCI_DYNAMIC_FETCH) && p.value;
   p.ind = static_cast<char*>(d->indp);
   p.indSkip = d->skipInd;
   p.len = reinterpret_cast<char*>(d->rlenp);
   p.lenSkip = d->skipLen;
   p.rcode = reinterpret_cast<char*>(d->rcodep);
   p.rcodeSkip = d->skipRcode;
+  if ((d->mode & OCI_DYNAMIC_FETCH) || !p.value || !p.col) return p;
+  const bool isDate = p.col->isDate && s.conn;
+  if (d->dty == SQLT_FLT && p.cap == 8) p.direct = DefinePlan::Double;
+  else if (d->dty == SQLT_INT && p.cap == 4) p.direct = DefinePlan::Int4;
+  else if (isDate && d->dty == SQLT_DAT && p.cap >= 7) p.direct = DefinePlan::Date;
+  else if (!isDate && (d->dty == SQLT_STR || d->dty == SQLT_AVC)) p.direct = DefinePlan::Text;
   return p;
 }
 
-// Writes column i of the row in the statement straight into the define, for
-// the plain pairs of stored value and define type that every fetch meets:
-// 0 written, -1 left to defineValue (which reads it as a Value).
-int defineDirect(const DefinePlan& p, ub4 row, sqlite3_stmt* st, int i, const Connection* conn) {
-  if (!p.direct) return -1;
+// Writes column i of the row in the statement straight into the define: 0 written, -1 left
+// to defineValue (which reads it as a Value): conversions, truncation, blobs, damaged dates.
+[[gnu::always_inline]] inline int defineDirect(const DefinePlan& p, ub4 row, sqlite3_stmt* st, int i) {
+  if (p.direct == DefinePlan::None) return -1;
   char* buf = p.value + p.valueSkip * row;
   const size_t cap = p.cap;
   size_t len = 0;
@@ -916,10 +920,10 @@ int defineDirect(const DefinePlan& p, ub4 row, sqlite3_stmt* st, int i, const Co
   switch (sqlite3_value_type(v)) {
     case SQLITE_INTEGER: {
       sqlite3_int64 x = sqlite3_value_int64(v);
-      if (p.dty == SQLT_FLT && cap == 8) {
+      if (p.direct == DefinePlan::Double) {
         double y = static_cast<double>(x);
         std::memcpy(buf, &y, 8);
-      } else if (p.dty == SQLT_INT && cap == 4 && x >= INT32_MIN && x <= INT32_MAX) {
+      } else if (p.direct == DefinePlan::Int4 && x >= INT32_MIN && x <= INT32_MAX) {
         int32_t y = static_cast<int32_t>(x);
         std::memcpy(buf, &y, 4);
       } else {
@@ -929,31 +933,40 @@ int defineDirect(const DefinePlan& p, ub4 row, sqlite3_stmt* st, int i, const Co
       break;
     }
     case SQLITE_FLOAT: {
-      if (p.dty != SQLT_FLT || cap != 8) return -1;
+      if (p.direct != DefinePlan::Double) return -1;
       double y = sqlite3_value_double(v);
       std::memcpy(buf, &y, 8);
       len = 8;
       break;
     }
     case SQLITE_TEXT: {
+      if (p.direct != DefinePlan::Text && p.direct != DefinePlan::Date) return -1;
       const char* t = reinterpret_cast<const char*>(sqlite3_value_text(v));
       size_t n = static_cast<size_t>(sqlite3_value_bytes(v));
       if (!t) return -1;
-      if (p.col->isDate && conn) {
-        DateTime dt;
-        if (p.dty != SQLT_DAT || cap < 7 || !storedDateByPosition(t, n, dt)) return -1;
-        dateToOci(dt, reinterpret_cast<ub1*>(buf));
+      if (p.direct == DefinePlan::Date) {
+        if (!storedDateToOci(t, n, reinterpret_cast<ub1*>(buf))) return -1;
         len = 7;
-      } else if ((p.dty == SQLT_STR || p.dty == SQLT_AVC) && n < cap && n <= 65535) {
+      } else if (n < cap && n <= 65535) {
         std::memcpy(buf, t, n);
         buf[n] = 0;
         len = n;
       } else {
-        return -1;  // conversions, truncation
+        return -1;
       }
       break;
     }
-    default: return -1;  // NULL, blobs
+    case SQLITE_NULL: {
+      // Only indicated: a LOB's locator or a missing indicator go through defineValue.
+      if (!p.ind) return -1;
+      const sb2 nullIndicator = -1;
+      const ub2 noLength = 0, nullCode = 1405;
+      std::memcpy(p.ind + p.indSkip * row, &nullIndicator, sizeof nullIndicator);
+      if (p.len) std::memcpy(p.len + p.lenSkip * row, &noLength, sizeof noLength);
+      if (p.rcode) std::memcpy(p.rcode + p.rcodeSkip * row, &nullCode, sizeof nullCode);
+      return 0;
+    }
+    default: return -1;  // blobs
   }
   const sb2 noIndicator = 0;
   const ub2 length = static_cast<ub2>(len), noCode = 0;
@@ -969,41 +982,41 @@ sword fetchRows(StmtH& s, ub4 nrows, OCIError* errhp) {
   bool truncated = false;
   ub4 got = 0;
   Row row;  // reused: its strings keep their room from row to row
-  // The defines in position order, planned once per call rather than once per row.
+  // The defines in position order, planned once per call rather than once per row; a
+  // position beyond the select list fails at the first row.
   std::vector<DefinePlan> defines;
   defines.reserve(s.defines.size());
-  for (auto& [pos, d] : s.defines) defines.push_back(planDefine(pos, d, s));
+  ub4 lastPos = 0;
+  for (auto& [pos, d] : s.defines) {
+    defines.push_back(planDefine(pos, d, s));
+    lastPos = std::max(lastPos, pos);
+  }
+  const bool positionsFit = (defines.empty() || defines.front().pos >= 1) && lastPos <= s.cols.size();
+  const size_t stepColumns = s.st ? static_cast<size_t>(sqlite3_column_count(s.st)) : 0;
   OraError err;  // written only on the way out
+  auto failAt = [&](sword code, bool fromErr) {
+    s.rowsFetched = got;
+    s.rowCount += got;
+    return fromErr ? fail(errhp, err) : fail(errhp, code);
+  };
   for (; got < nrows; ++got) {
     size_t at = s.pendingPos < s.pending.size() ? s.pendingPos : SIZE_MAX;
     // A row straight from SQLite is read column by column as its defines need it.
     const bool stepped = at == SIZE_MAX && !s.hasDeferred && s.stepping && s.st;
     int r = stepped ? stepRow(s, err) : nextRow(s, row, err);
-    if (stepped && r == 1) row.resize(static_cast<size_t>(sqlite3_column_count(s.st)));
-    if (r < 0) {
-      s.rowsFetched = got;
-      s.rowCount += got;
-      return fail(errhp, err);
-    }
+    if (r < 0) return failAt(0, true);
     if (r == 0) break;
+    if (!positionsFit || lastPos > (stepped ? stepColumns : row.size())) return failAt(1007, false);
     for (const DefinePlan& plan : defines) {
       const ub4 pos = plan.pos;
       DefineH* d = plan.d;
-      if (pos < 1 || pos > row.size() || pos > s.cols.size()) {
-        s.rowsFetched = got;
-        s.rowCount += got;
-        return fail(errhp, 1007);
-      }
       if (stepped) {
-        if (defineDirect(plan, got, s.st, static_cast<int>(pos - 1), s.conn) == 0) continue;
+        if (defineDirect(plan, got, s.st, static_cast<int>(pos - 1)) == 0) continue;
+        if (row.size() < stepColumns) row.resize(stepColumns);
         readColumnInto(s.st, static_cast<int>(pos - 1), row[pos - 1]);
       }
       int w = defineValue(*d, got, row[pos - 1], s.cols[pos - 1], s.conn, err);
-      if (w < 0) {
-        s.rowsFetched = got;
-        s.rowCount += got;
-        return fail(errhp, err);
-      }
+      if (w < 0) return failAt(0, true);
       if (w > 0) truncated = true;
       if (at < s.lockRowids.size() && s.conn && (d->dty == SQLT_CLOB || d->dty == SQLT_BLOB))
         setFetchedLobOrigin(*d, got, *s.conn, s.lockSchema, s.lockTable, s.cols[pos - 1].name, s.lockRowids[at],

@@ -1,6 +1,8 @@
 // Describe, array DML, LONG pieces, truncation and conversions of the statement engine.
 #include "OciTest.h"
 
+#include <sqlite3.h>
+
 #include <cstring>
 
 using ocitest::Session;
@@ -300,6 +302,60 @@ TEST_F(StatementTest, FetchedValuesFillTheirDefinesExactly) {
   EXPECT_EQ(OCIStmtFetch(st, s.err, 2, OCI_FETCH_NEXT, 0), OCI_ERROR);
   EXPECT_EQ(s.code(), 1455);
   OCIHandleFree(st, OCI_HTYPE_STMT);
+}
+
+// Stored date texts read into the server's seven bytes, each row checked against bytes worked
+// out here from its numbers; a text that is no date in any form the library reads fails the
+// fetch, whether it breaks the stored form, the calendar or the clock.
+TEST_F(StatementTest, StoredDatesReadAsTheServersSevenBytes) {
+  struct Case {
+    const char* stored;
+    int year, month, day, hour, minute, second;  // year 0: the fetch fails
+  };
+  const Case cases[] = {
+      {"2024-03-05 14:30:00", 2024, 3, 5, 14, 30, 0},  {"0001-01-01 00:00:00", 1, 1, 1, 0, 0, 0},
+      {"9999-12-31 23:59:59", 9999, 12, 31, 23, 59, 59}, {"2024-02-29 12:00:01", 2024, 2, 29, 12, 0, 1},
+      {"2000-02-29 00:00:00", 2000, 2, 29, 0, 0, 0},    {"1999-04-30 09:08:07", 1999, 4, 30, 9, 8, 7},
+      {"2024-03-05", 2024, 3, 5, 0, 0, 0},              {"2024-3-5 1:02:03", 2024, 3, 5, 1, 2, 3},
+      {"2023-02-29 00:00:00", 0, 0, 0, 0, 0, 0},        {"1900-02-29 00:00:00", 0, 0, 0, 0, 0, 0},
+      {"2024-04-31 00:00:00", 0, 0, 0, 0, 0, 0},        {"2024-13-01 00:00:00", 0, 0, 0, 0, 0, 0},
+      {"2024-00-10 00:00:00", 0, 0, 0, 0, 0, 0},        {"2024-01-00 00:00:00", 0, 0, 0, 0, 0, 0},
+      {"0000-01-01 00:00:00", 0, 0, 0, 0, 0, 0},        {"2024-01-01 24:00:00", 0, 0, 0, 0, 0, 0},
+      {"2024-01-01 23:60:00", 0, 0, 0, 0, 0, 0},        {"2024-01-01 23:59:60", 0, 0, 0, 0, 0, 0},
+      {"2024-0a-01 00:00:00", 0, 0, 0, 0, 0, 0},        {"2024-01-01T00:00:00", 0, 0, 0, 0, 0, 0},
+      {"2024/01/01 00:00:00", 0, 0, 0, 0, 0, 0},        {"2024-01-01 00:00:0:", 0, 0, 0, 0, 0, 0},
+  };
+  sqlite3* raw = nullptr;
+  ASSERT_EQ(sqlite3_open((db.dir + "/SCOTT.db").c_str(), &raw), SQLITE_OK);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    std::string sql = "insert into T (NAME, HIRED, ID) values ('x', '" + std::string(cases[i].stored) + "', " +
+                      std::to_string(i) + ")";
+    ASSERT_EQ(sqlite3_exec(raw, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(raw);
+  }
+  sqlite3_close(raw);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.stored);
+    OCIStmt* st = s.prepare("select HIRED from T where ID = " + std::to_string(i));
+    ASSERT_EQ(OCIStmtExecute(s.svc, st, s.err, 0, 0, nullptr, nullptr, 0), OCI_SUCCESS) << s.error();
+    ub1 got[7] = {};
+    sb2 ind = 0;
+    ub2 len = 0;
+    OCIDefine* d = nullptr;
+    OCIDefineByPos(st, &d, s.err, 1, got, 7, SQLT_DAT, &ind, &len, nullptr, 0);
+    sword rc = OCIStmtFetch(st, s.err, 1, OCI_FETCH_NEXT, 0);
+    if (c.year == 0) {
+      EXPECT_EQ(rc, OCI_ERROR);
+    } else {
+      ASSERT_EQ(rc, OCI_SUCCESS) << s.error();
+      const ub1 want[7] = {ub1(c.year / 100 + 100), ub1(c.year % 100 + 100), ub1(c.month), ub1(c.day),
+                           ub1(c.hour + 1),         ub1(c.minute + 1),      ub1(c.second + 1)};
+      EXPECT_EQ(std::memcmp(got, want, 7), 0);
+      EXPECT_EQ(ind, 0);
+      EXPECT_EQ(len, 7);
+    }
+    OCIHandleFree(st, OCI_HTYPE_STMT);
+  }
 }
 
 }  // namespace
