@@ -125,6 +125,16 @@ TDateTime OracleDateToDateTime(const void* Buffer) {
   return date < 0 ? date - time : date + time;
 }
 
+bool OracleDateToTimeStamp(const void* Buffer, TTimeStamp& Stamp) {
+  const Byte* E = static_cast<const Byte*>(Buffer);
+  if (E[0] < 100 || E[1] < 100 || E[4] < 1 || E[4] > 24 || E[5] < 1 || E[5] > 60 || E[6] < 1 || E[6] > 60) return false;
+  TDateTime Day;
+  if (!TryEncodeDate(Word((Integer(E[0]) - 100) * 100 + (Integer(E[1]) - 100)), E[2], E[3], Day)) return false;
+  Stamp.Date = Integer(Day) + DateDelta;
+  Stamp.Time = ((Integer(E[4] - 1) * 60 + Integer(E[5] - 1)) * 60 + Integer(E[6] - 1)) * 1000;
+  return true;
+}
+
 String FetchedText(const String& Text, TOracleSession* Session) {
   if (!Session || Session->Preferences()->ConvertCRLF()) return AdjustLineBreaks(Text);
   return Text;
@@ -2032,13 +2042,20 @@ String TOracleQuery::FieldAsString(Integer Index) const {
       return FloatToStr(v);
     }
     case otString: {
+      // Measured once, and made a string once unless it has line breaks to convert.
       Integer length = f->Lengths[size_t(FRowIndex)];
       const char* p = reinterpret_cast<const char*>(e);
-      return Oracle::FetchedText(ZeroTerminated(p, length > 0 ? size_t(length) : strlen(p)), FSession);
+      size_t n = length > 0 ? strnlen(p, size_t(length)) : strlen(p);
+      if ((!FSession || FSession->Preferences()->ConvertCRLF()) && (std::memchr(p, '\r', n) || std::memchr(p, '\n', n)))
+        return AdjustLineBreaks(String(p, n));
+      return String(p, n);
     }
     case otDate: {
+      static const String DateOnly("ddddd"), DateAndTime("ddddd tt");
+      TTimeStamp Stamp;
+      if (Oracle::OracleDateToTimeStamp(e, Stamp)) return FormatTimeStamp(Stamp.Time == 0 ? DateOnly : DateAndTime, Stamp);
       TDateTime d = Oracle::OracleDateToDateTime(e);
-      return FormatDateTime(Frac(d) == 0 ? "ddddd" : "ddddd tt", d);
+      return FormatDateTime(Frac(d) == 0 ? DateOnly : DateAndTime, d);
     }
     default: throw Exception("Cannot convert field " + f->Name + " to a String");
   }

@@ -60,6 +60,9 @@ enum : Integer {
 namespace Oracle {
 void DateTimeToOracleDate(TDateTime Value, void* Buffer);
 TDateTime OracleDateToDateTime(const void* Buffer);
+// The usual date and time (years 1 to 9999, every byte in range) straight into a stamp,
+// without a TDateTime in between; false for the rest, which OracleDateToDateTime reads.
+bool OracleDateToTimeStamp(const void* Buffer, TTimeStamp& Stamp);
 // Session may be nil (then line breaks are converted).
 void BufferToVariant(const void* Buffer, Integer ExternalType, Integer Length, Variant& Value,
                      TOracleSession* Session);

@@ -1654,12 +1654,9 @@ void TOracleDataSet::DecodeRow(TRecordBuffer Record) {
         case otDate: {
           // The usual date and time go straight to milliseconds; the rest (years
           // outside 1..9999, damaged bytes) take the way through TDateTime.
-          Word Year = Word((Integer(E[0]) - 100) * 100 + (Integer(E[1]) - 100));
-          TDateTime Day;
-          if (Step.DataType == ftDateTime && E[0] >= 100 && E[1] >= 100 && Year >= 1 && E[4] >= 1 && E[4] <= 24 &&
-              E[5] >= 1 && E[5] <= 60 && E[6] >= 1 && E[6] <= 60 && TryEncodeDate(Year, E[2], E[3], Day)) {
-            Integer Time = ((Integer(E[4] - 1) * 60 + Integer(E[5] - 1)) * 60 + Integer(E[6] - 1)) * 1000;
-            double MSecs = (double(Integer(Day)) + DateDelta) * MSecsPerDay + Time;
+          TTimeStamp Stamp;
+          if (Step.DataType == ftDateTime && Oracle::OracleDateToTimeStamp(E, Stamp)) {
+            double MSecs = double(Stamp.Date) * MSecsPerDay + Stamp.Time;
             std::memcpy(P, &MSecs, 8);
             break;
           }
