@@ -128,9 +128,13 @@ TDateTime OracleDateToDateTime(const void* Buffer) {
 bool OracleDateToTimeStamp(const void* Buffer, TTimeStamp& Stamp) {
   const Byte* E = static_cast<const Byte*>(Buffer);
   if (E[0] < 100 || E[1] < 100 || E[4] < 1 || E[4] > 24 || E[5] < 1 || E[5] > 60 || E[6] < 1 || E[6] > 60) return false;
-  TDateTime Day;
-  if (!TryEncodeDate(Word((Integer(E[0]) - 100) * 100 + (Integer(E[1]) - 100)), E[2], E[3], Day)) return false;
-  Stamp.Date = Integer(Day) + DateDelta;
+  const Integer Year = (Integer(E[0]) - 100) * 100 + (Integer(E[1]) - 100), Month = E[2], Day = E[3];
+  if (Year < 1 || Year > 9999 || Month < 1 || Month > 12 || Day < 1) return false;
+  const bool Leap = Year % 4 == 0 && (Year % 100 != 0 || Year % 400 == 0);
+  if (Day > MonthDays[Leap][Month - 1]) return false;
+  // Days from 0001-01-01 counted from March, so that February's length comes last.
+  const Integer Y = Month <= 2 ? Year - 1 : Year, M = Month <= 2 ? Month + 9 : Month - 3;
+  Stamp.Date = Y * 365 + Y / 4 - Y / 100 + Y / 400 + (153 * M + 2) / 5 + Day - 306;
   Stamp.Time = ((Integer(E[4] - 1) * 60 + Integer(E[5] - 1)) * 60 + Integer(E[6] - 1)) * 1000;
   return true;
 }

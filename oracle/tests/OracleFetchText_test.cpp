@@ -96,6 +96,34 @@ TEST_F(TFetchText, NumbersAndDatesKeepTheirTexts) {
   }
 }
 
+// The server's date bytes read straight into a stamp give what the way through TDateTime
+// gives, for every day of years 1 to 9999 with times across the day; bytes out of range
+// (month 13, 31 April, 29 February of a common year, hour 24, year 0) are left to that way.
+TEST(FetchDates, BytesToStampMatchTheDateTimeRoute) {
+  const int Times[][3] = {{0, 0, 0}, {0, 0, 1}, {11, 59, 59}, {12, 0, 0}, {23, 59, 59}, {6, 30, 15}};
+  long Checked = 0;
+  for (int Year = 1; Year <= 9999; ++Year)
+    for (int Month = 1; Month <= 12; ++Month)
+      for (int Day = 1; Day <= DaysInMonth(Word(Year), Word(Month)); ++Day) {
+        const int* T = Times[(Year + Month + Day) % std::size(Times)];
+        const Byte E[7] = {Byte(Year / 100 + 100), Byte(Year % 100 + 100), Byte(Month), Byte(Day),
+                           Byte(T[0] + 1),         Byte(T[1] + 1),         Byte(T[2] + 1)};
+        TTimeStamp Got{}, Want = DateTimeToTimeStamp(Oracle::OracleDateToDateTime(E));
+        ASSERT_TRUE(Oracle::OracleDateToTimeStamp(E, Got)) << Year << "-" << Month << "-" << Day;
+        ASSERT_EQ(Got.Date, Want.Date) << Year << "-" << Month << "-" << Day;
+        ASSERT_EQ(Got.Time, Want.Time) << Year << "-" << Month << "-" << Day;
+        ++Checked;
+      }
+  EXPECT_EQ(Checked, 3652059);
+  const Byte Refused[][7] = {{120, 124, 13, 1, 1, 1, 1}, {120, 124, 4, 31, 1, 1, 1}, {120, 123, 2, 29, 1, 1, 1},
+                             {120, 124, 1, 1, 25, 1, 1}, {100, 100, 1, 1, 1, 1, 1},  {120, 124, 0, 1, 1, 1, 1},
+                             {120, 124, 1, 0, 1, 1, 1},  {99, 124, 1, 1, 1, 1, 1},   {120, 124, 1, 1, 1, 61, 1}};
+  for (const auto& E : Refused) {
+    TTimeStamp Stamp{};
+    EXPECT_FALSE(Oracle::OracleDateToTimeStamp(E, Stamp)) << int(E[0]) << " " << int(E[1]) << " " << int(E[2]);
+  }
+}
+
 // Text columns as the dataset stores them: line breaks as CR LF, trailing
 // blanks trimmed or kept, a long column as a memo, NULL and empty alike.
 TEST_F(TFetchText, TextsKeepTheirBytes) {
