@@ -260,13 +260,20 @@ bool storedDateToOci(const char* p, size_t size, ub1 out[7]) {
     if (!digitsOnly(ta) || !digitsOnly(tb) || !digitsOnly(tc)) return false;
     // Each digit times ten plus the next: a pair's value (at most 99) lands in its first byte.
     const uint64_t pa = ta * 10 + (ta >> 8), pb = tb * 10 + (tb >> 8), pc = tc * 10 + (tc >> 8);
-    century = unsigned(pa & 0xFF);
-    year = unsigned(pa >> 16 & 0xFF);
-    month = unsigned(pa >> 40 & 0xFF);
-    day = unsigned(pb & 0xFF);
-    hour = unsigned(pb >> 24 & 0xFF);
-    minute = unsigned(pb >> 48 & 0xFF);
-    second = unsigned(pc >> 48 & 0xFF);
+    // The seven values in the order of the server's bytes, checked together: a byte at or
+    // above its bound (month 13, day 32, hour 24, minute and second 60) sets its top bit.
+    const uint64_t v = (pa & 0xFF) | (pa >> 8 & 0xFF00) | (pa >> 24 & 0xFF0000) | (pb & 0xFF) << 24 |
+                       (pb >> 24 & 0xFF) << 32 | (pb >> 48 & 0xFF) << 40 | (pc >> 48 & 0xFF) << 48;
+    if (((v + 0x0044446860730000u) & 0x0080808080800000u) || !(v & 0xFFFF) || !(v & 0xFF0000) || !(v & 0xFF000000))
+      return false;
+    day = unsigned(v >> 24 & 0xFF);
+    if (day > 28 && static_cast<int>(day) > daysInMonth(static_cast<int>((v & 0xFF) * 100 + (v >> 8 & 0xFF)),
+                                                         static_cast<int>(v >> 16 & 0xFF)))
+      return false;
+    const uint64_t bytes = v + 0x0001010100006464u;  // years from 100, the time's parts from 1
+    std::memcpy(out, &bytes, 4);
+    std::memcpy(out + 4, reinterpret_cast<const char*>(&bytes) + 4, 3);
+    return true;
   } else if (size == 10) {
     bool ok = p[4] == '-' && p[7] == '-';
     auto digit = [p, &ok](size_t at) {

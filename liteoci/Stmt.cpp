@@ -999,6 +999,22 @@ sword fetchRows(StmtH& s, ub4 nrows, OCIError* errhp) {
     s.rowCount += got;
     return fromErr ? fail(errhp, err) : fail(errhp, code);
   };
+  // Rows straight from SQLite while nothing is pending or deferred: the usual fetch, its
+  // checks made once.
+  if (positionsFit && lastPos <= stepColumns && s.pendingPos >= s.pending.size() && !s.hasDeferred)
+    for (; got < nrows && s.stepping && s.st; ++got) {
+      int r = stepRow(s, err);
+      if (r < 0) return failAt(0, true);
+      if (r == 0) break;
+      for (const DefinePlan& plan : defines) {
+        if (defineDirect(plan, got, s.st, static_cast<int>(plan.pos - 1)) == 0) continue;
+        if (row.size() < stepColumns) row.resize(stepColumns);
+        readColumnInto(s.st, static_cast<int>(plan.pos - 1), row[plan.pos - 1]);
+        int w = defineValue(*plan.d, got, row[plan.pos - 1], s.cols[plan.pos - 1], s.conn, err);
+        if (w < 0) return failAt(0, true);
+        if (w > 0) truncated = true;
+      }
+    }
   for (; got < nrows; ++got) {
     size_t at = s.pendingPos < s.pending.size() ? s.pendingPos : SIZE_MAX;
     // A row straight from SQLite is read column by column as its defines need it.
