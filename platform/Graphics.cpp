@@ -6,6 +6,7 @@
 #include "platform/Clipbrd.h"
 #include "platform/Resources.h"
 #include "platform/SysUtils.h"
+#include "platform/WinMetafile.h"
 #include "platform/WinPrivate.h"
 
 #include <QBuffer>
@@ -1805,6 +1806,14 @@ void TIcon::LoadFromResourceName(NativeUInt instance, const String& name) {
   LoadFromStream(&s);
 }
 
+HBITMAP winpriv::bitmapFromDib(const unsigned char* data, size_t size, size_t bitsOffset) {
+  Dib dib;
+  if (!DecodeDib(data, size, false, dib, bitsOffset)) return nullptr;
+  HBITMAP b = CreateBitmap(dib.Image.width(), dib.Image.height(), 1, 32, nullptr);
+  *ImageOf(b) = dib.Image.convertToFormat(QImage::Format_RGB32);
+  return b;
+}
+
 bool winpriv::decodeDib(const unsigned char* data, size_t size, bool icon, QImage& image,
                         std::vector<bool>& andMask) {
   Dib dib;
@@ -1943,6 +1952,7 @@ struct Recorder {
     } kinds[] = {
         {"ExtTextOut", EMR_EXTTEXTOUTA}, {"LineTo", EMR_LINETO},
         {"Polyline", EMR_POLYLINE},      {"Polygon", EMR_POLYGON},
+        {"PolyPolygon", EMR_POLYPOLYGON},
         {"PolyBezier", EMR_POLYBEZIER},  {"Rectangle", EMR_RECTANGLE},
         {"RoundRect", EMR_ROUNDRECT},    {"Ellipse", EMR_ELLIPSE},
         {"Arc", EMR_ARC},                {"Chord", EMR_CHORD},
@@ -2003,6 +2013,23 @@ struct Recorder {
       case EMR_POLYGON:
       case EMR_POLYBEZIER: {
         r.Points = ParsePoints(c.extra);
+        TRect b{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+        for (TPoint p : r.Points) b = {std::min(b.Left, p.X), std::min(b.Top, p.Y), std::max(b.Right, p.X + 1),
+                                       std::max(b.Bottom, p.Y + 1)};
+        if (!r.Points.empty()) r.Bounds = Inflated(DeviceRect(dc, b.Left, b.Top, b.Right, b.Bottom), penHalf);
+        break;
+      }
+      case EMR_POLYPOLYGON: {
+        // "3 4|x:y,...": the counts, then the points.
+        size_t bar = c.extra.find('|');
+        if (bar == String::npos) return;
+        r.Params.clear();
+        for (size_t i = 0; i < bar;) {
+          size_t end = std::min(c.extra.find(' ', i), bar);
+          r.Params.push_back(LONG(std::stol(c.extra.substr(i, end - i))));
+          i = end + 1;
+        }
+        r.Points = ParsePoints(c.extra.substr(bar + 1));
         TRect b{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
         for (TPoint p : r.Points) b = {std::min(b.Left, p.X), std::min(b.Top, p.Y), std::max(b.Right, p.X + 1),
                                        std::max(b.Bottom, p.Y + 1)};
@@ -2289,6 +2316,14 @@ void PlayRecord(HDC dc, const TMetafileRecord& r, const Mapping& page) {
     case EMR_POLYLINE: Polyline(dc, r.Points.data(), int(r.Points.size())); break;
     case EMR_POLYGON: Polygon(dc, r.Points.data(), int(r.Points.size())); break;
     case EMR_POLYBEZIER: PolyBezier(dc, r.Points.data(), DWORD(r.Points.size())); break;
+    case EMR_POLYPOLYGON: {
+      // Counts that do not add up to the points (a damaged stream) draw nothing.
+      std::vector<int> counts(a.begin(), a.end());
+      Int64 total = 0;
+      for (int n : counts) total += n < 0 ? INT32_MIN : n;
+      if (total == Int64(r.Points.size())) PolyPolygon(dc, r.Points.data(), counts.data(), int(counts.size()));
+      break;
+    }
     case EMR_RECTANGLE:
       if (need(4)) Rectangle(dc, a[0], a[1], a[2], a[3]);
       break;
@@ -2385,6 +2420,7 @@ IMPLEMENT_CLASS(TMetafile, p) {}
 
 void TMetafile::Clear() {
   FRecords.clear();
+  FFileData.clear();
   FWidth = FHeight = 0;
   FCreatedBy.clear();
   FDescription.clear();
@@ -2444,6 +2480,7 @@ void TMetafile::Assign(TPersistent* source) {
     auto* m = static_cast<TMetafile*>(source);
     if (m == this) return;
     FRecords = m ? m->FRecords : std::vector<TMetafileRecord>();
+    FFileData = m ? m->FFileData : String();
     FWidth = m ? m->FWidth : 0;
     FHeight = m ? m->FHeight : 0;
     FEnhanced = m ? m->FEnhanced : true;
@@ -2464,6 +2501,10 @@ void TMetafile::Assign(TPersistent* source) {
 }
 
 void TMetafile::SaveToStream(TStream* stream) {
+  if (!FFileData.empty()) {
+    stream->WriteBuffer(FFileData.data(), Integer(FFileData.size()));
+    return;
+  }
   Out o;
   o.s.append(kMetafileMagic, 4);
   o.I(FWidth);
@@ -2478,6 +2519,26 @@ void TMetafile::SaveToStream(TStream* stream) {
 
 void TMetafile::LoadFromStream(TStream* stream) {
   String data = ReadAll(stream, stream->Size() - stream->Position());
+  if (winpriv::standardMetafileFormat(data) != winpriv::MetafileFormat::None) {
+    std::vector<TMetafileRecord> records;
+    winpriv::StandardMetafile info = winpriv::readStandardMetafile(data, records);
+    FRecords = std::move(records);
+    FFileData = std::move(data);
+    FWidth = info.Width;
+    FHeight = info.Height;
+    if (FWidth <= 0 || FHeight <= 0) {
+      // A file that names no size: the drawing's extent from the origin.
+      TRect all{};
+      for (const auto& r : FRecords) all = Union(all, r.Bounds);
+      FWidth = std::max<LONG>(0, all.Right);
+      FHeight = std::max<LONG>(0, all.Bottom);
+    }
+    FEnhanced = info.Enhanced;
+    FCreatedBy.clear();
+    FDescription = info.Description;
+    Changed(this);
+    return;
+  }
   bool v2 = data.size() >= 4 && data.compare(0, 4, kMetafileMagic, 4) == 0;
   if (!v2 && (data.size() < 4 || data.compare(0, 4, kMetafileMagic1, 4) != 0)) throw EInvalidGraphic(SInvalidMetafile);
   In in{data, 4};
@@ -2539,6 +2600,7 @@ TMetafileCanvas::~TMetafileCanvas() {
   DeleteDC(FDC);
   if (!FMetafile) return;
   FMetafile->FRecords = std::move(*FRecords);
+  FMetafile->FFileData.clear();
   if (FMetafile->FWidth <= 0 || FMetafile->FHeight <= 0) {
     // No size given: the drawing's extent from the origin.
     TRect all{};

@@ -595,13 +595,17 @@ private:
 // Metafiles: a recorded picture in our own format. A TMetafileCanvas writes
 // down every drawing call made on it (through its methods or raw calls on its
 // Handle) as one record that carries the drawing state it needs; the records
-// play back into any canvas and can be enumerated.
+// play back into any canvas and can be enumerated. The window system's own
+// formats (Windows metafiles, placeable or not, and enhanced metafiles) load
+// too: they are played into records once, and their bytes are kept to be
+// saved unchanged.
 //
 // Record kinds: the window system's enhanced-metafile numbers where one exists,
 // our own above 1000 for calls it records differently.
 inline constexpr DWORD EMR_POLYBEZIER = 2;
 inline constexpr DWORD EMR_POLYGON = 3;
 inline constexpr DWORD EMR_POLYLINE = 4;
+inline constexpr DWORD EMR_POLYPOLYGON = 8;  // Params: the point count of each polygon
 inline constexpr DWORD EMR_SETPIXELV = 15;
 inline constexpr DWORD EMR_ELLIPSE = 42;
 inline constexpr DWORD EMR_RECTANGLE = 43;
@@ -694,7 +698,9 @@ class TMetafile : public TGraphic {
   // Plays the records into dc so that the metafile's (0, 0, Width, Height) fills rect.
   void Play(HDC dc, const TRect& rect) const;
 
-  // Our own format; anything else raises EInvalidGraphic "Metafile is not valid".
+  // Our own format or a standard one; anything else, or a damaged file, raises
+  // EInvalidGraphic "Metafile is not valid". A standard file is saved as it
+  // was read until the picture is recorded anew or cleared.
   void LoadFromStream(TStream* stream) override;
   void SaveToStream(TStream* stream) override;
   // CF_ENHMETAFILE: a block holding the stream form.
@@ -707,6 +713,7 @@ protected:
 
 private:
   std::vector<TMetafileRecord> FRecords;
+  String FFileData;  // a standard file's bytes as read
   Integer FWidth = 0;
   Integer FHeight = 0;
   bool FEnhanced = true;

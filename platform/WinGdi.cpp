@@ -1935,7 +1935,15 @@ BOOL PolyPolygon(HDC dc, const TPoint* pts, const int* counts, int polygons) {
     path.closeSubpath();
     p0 += counts[i];
   }
-  rec(d, "PolyPolygon", {polygons});
+  // The counts, then every point: "3 4|x:y,...".
+  String shape;
+  int total = 0;
+  for (int i = 0; i < polygons; ++i) {
+    if (i) shape += ' ';
+    shape += std::to_string(counts[i]);
+    total += counts[i];
+  }
+  rec(d, "PolyPolygon", {polygons}, shape + '|' + pointsText(pts, total));
   figure(d, [&](QPainter& p) { p.drawPath(path); }, [&](QPainter& p) { p.drawPath(path); });
   return true;
 }

@@ -73,6 +73,9 @@ QImage* bitmapImage(HBITMAP bmp);
 // RGB32 and, for icons and cursors (icon), the AND mask that follows them
 // (true where transparent). False when the data are not one.
 bool decodeDib(const unsigned char* data, size_t size, bool icon, QImage& image, std::vector<bool>& andMask);
+// A bitmap of a DIB whose pixels start at bitsOffset (0: after the colours);
+// nullptr when the data are not one.
+HBITMAP bitmapFromDib(const unsigned char* data, size_t size, size_t bitsOffset);
 bool bitmapIsMono(HBITMAP bmp);
 
 // Qt itself: the application object, created on first need.

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Veltrane builds and runs with, when missing.
 set -euo pipefail
-need=(g++ lld cmake ninja-build ccache pkg-config qt6-base-dev libsqlite3-dev libpcre2-dev libgtest-dev libgmock-dev
-      fonts-liberation xvfb xauth xdg-utils poppler-utils xdotool x11-utils imagemagick python3-xlrd
+need=(g++ lld cmake ninja-build ccache pkg-config qt6-base-dev libsqlite3-dev libpcre2-dev libuemf-dev libgtest-dev
+      libgmock-dev fonts-liberation xvfb xauth xdg-utils poppler-utils xdotool x11-utils imagemagick python3-xlrd
       libreoffice-writer-nogui)
 # The benches count instructions under callgrind.
 need+=(valgrind)
