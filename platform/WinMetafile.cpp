@@ -354,7 +354,8 @@ class EmfPlayer : public Player {
         HGDIOBJ o = nullptr;
         if (i & 0x80000000u) {
           std::uint32_t stock = i & 0x7FFFFFFFu;
-          if (stock <= DC_PEN) o = GetStockObject(int(stock));
+          // Pens, brushes and fonts; the palette (15) is not one we select.
+          if (stock <= DC_PEN && stock != 9 && stock != 15) o = GetStockObject(int(stock));
         } else if (i < FObjects.size()) {
           o = FObjects[i];
         }
@@ -468,6 +469,8 @@ class EmfPlayer : public Player {
         if (!(options & U_ETO_NO_RECT)) r = Rc(f, t + 20);
         bool wide = type == U_EMR_EXTTEXTOUTW;
         f.NeedArray(off, count, wide ? 2 : 1);
+        // Glyph numbers of a font we do not have are no text.
+        if (options & ETO_GLYPH_INDEX) break;
         String s = wide ? FromUtf16(f.P + off, count) : String(reinterpret_cast<const char*>(f.P + off), count);
         Text(at.X, at.Y, options & U_ETO_NO_RECT ? 0 : options, &r, s);
         break;
@@ -724,6 +727,7 @@ class WmfPlayer : public Player {
         int y = f.S16(a), x = f.S16(a + 2), count = f.S16(a + 4);
         UINT options = f.U16(a + 6);
         if (count < 0) Damaged();
+        if (options & ETO_GLYPH_INDEX) break;
         size_t at = a + 8;
         TRect r{};
         if (options & (ETO_OPAQUE | ETO_CLIPPED)) {

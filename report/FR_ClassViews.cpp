@@ -504,16 +504,26 @@ void TfrPictureView::Draw(TCanvas* ACanvas) {
         if (Flags & flPictCenter) OffsetRect(&D, (W - D.Width()) / 2, (H - D.Height()) / 2);
       }
     }
-    // Through a bitmap of the graphic's size, stretched colour on colour.
-    TBitmap B;
-    B.SetSize(std::max(1, GW), std::max(1, GH));
-    B.Canvas()->Brush()->SetColor(FillColor == clTransparentFill ? clWhite : FillColor);
-    B.Canvas()->FillRect(TRect{0, 0, GW, GH});
-    B.Canvas()->Draw(0, 0, G);
-    HDC Dc = C->Handle();
-    Integer OldMode = SetStretchBltMode(Dc, COLORONCOLOR);
-    StretchBlt(Dc, D.Left, D.Top, D.Width(), D.Height(), B.Canvas()->Handle(), 0, 0, GW, GH, SRCCOPY);
-    SetStretchBltMode(Dc, OldMode);
+    if (dynamic_cast<TMetafile*>(G)) {
+      // A metafile plays straight onto the canvas, clipped to the view: its
+      // texts stay texts for the printer and for the preview's search.
+      HDC Dc = C->Handle();
+      Integer Saved = SaveDC(Dc);
+      IntersectClipRect(Dc, R.Left, R.Top, R.Right, R.Bottom);
+      C->StretchDraw(D, G);
+      RestoreDC(Dc, Saved);
+    } else {
+      // Through a bitmap of the graphic's size, stretched colour on colour.
+      TBitmap B;
+      B.SetSize(std::max(1, GW), std::max(1, GH));
+      B.Canvas()->Brush()->SetColor(FillColor == clTransparentFill ? clWhite : FillColor);
+      B.Canvas()->FillRect(TRect{0, 0, GW, GH});
+      B.Canvas()->Draw(0, 0, G);
+      HDC Dc = C->Handle();
+      Integer OldMode = SetStretchBltMode(Dc, COLORONCOLOR);
+      StretchBlt(Dc, D.Left, D.Top, D.Width(), D.Height(), B.Canvas()->Handle(), 0, 0, GW, GH, SRCCOPY);
+      SetStretchBltMode(Dc, OldMode);
+    }
   }
   DrawFrame();
   RestoreCoords();

@@ -23,7 +23,8 @@ inline void Put32(std::string& s, std::uint32_t v) {
   Put16(s, v >> 16);
 }
 
-// Where the parts of the sample land, in the picture's pixels.
+// Where the parts of the sample land, in the picture's pixels (the text at its
+// usual place, 50 pixels in).
 constexpr int kWidth = 96, kHeight = 48;
 struct Spot {
   int X, Y;
@@ -48,6 +49,7 @@ inline std::string SampleDib() {
 }
 constexpr int kDibHeader = 40;
 
+// The platform's face of boxes, whose pixels do not depend on installed fonts.
 constexpr const char* kFace = "Veltrane Fixed Metrics";
 
 // ---------------------------------------------------------------- enhanced
@@ -85,7 +87,8 @@ struct Emf {
 };
 
 // Logical units of a tenth of a pixel.
-inline std::string EnhancedSample(const std::u16string& text = u"H\u00e9") {
+inline std::string EnhancedSample(const std::u16string& text = u"H\u00e9", const char* faceName = kFace,
+                                  int textX = 50) {
   Emf e;
   e.Rec(17, {8});                 // anisotropic
   e.Rec(9, {960, 480});           // window extent
@@ -105,7 +108,7 @@ inline std::string EnhancedSample(const std::u16string& text = u"H\u00e9") {
     for (int v : {160, 0, 0, 0, 400}) Put32(f, std::uint32_t(v));
     Put32(f, 0), Put32(f, 0);
     std::string face(64, '\0');
-    for (size_t i = 0; kFace[i]; ++i) face[2 * i] = kFace[i];
+    for (size_t i = 0; faceName[i]; ++i) face[2 * i] = faceName[i];
     e.Raw(82, f + face);
   }
   e.Rec(37, {3});
@@ -117,7 +120,7 @@ inline std::string EnhancedSample(const std::u16string& text = u"H\u00e9") {
     std::string t;
     for (int v : {0, 0, 0, 0}) Put32(t, std::uint32_t(v));
     Put32(t, 1), Put32(t, 0), Put32(t, 0);  // graphics mode, scales
-    Put32(t, 500), Put32(t, 50), Put32(t, std::uint32_t(text.size()));
+    Put32(t, std::uint32_t(textX * 10)), Put32(t, 50), Put32(t, std::uint32_t(text.size()));
     Put32(t, 76), Put32(t, 0);                              // string offset, options
     for (int v : {0, 0, 0, 0}) Put32(t, std::uint32_t(v));  // rectangle
     Put32(t, 0);                                              // no spacing
@@ -176,7 +179,8 @@ struct Wmf {
 };
 
 // Twips in a placeable file (15 to the pixel), pixels in a bare one.
-inline std::string WindowsSample(bool placeable, const std::string& text = "Hi") {
+inline std::string WindowsSample(bool placeable, const std::string& text = "Hi", const char* faceName = kFace,
+                                 int textX = 50) {
   int k = placeable ? 15 : 1;
   Wmf w;
   w.Rec(0x020B, {0, 0});
@@ -187,7 +191,7 @@ inline std::string WindowsSample(bool placeable, const std::string& text = "Hi")
     std::string f;
     for (int v : {16 * k, 0, 0, 0, 400}) Put16(f, std::uint32_t(v));
     f += std::string(8, '\0');
-    f += kFace;
+    f += faceName;
     f += '\0';
     w.Raw(0x02FB, f);  // slot 2
   }
@@ -207,7 +211,7 @@ inline std::string WindowsSample(bool placeable, const std::string& text = "Hi")
     Put16(t, std::uint32_t(text.size()));
     t += text;
     if (text.size() % 2) t += '\0';
-    Put16(t, std::uint32_t(5 * k)), Put16(t, std::uint32_t(50 * k));
+    Put16(t, std::uint32_t(5 * k)), Put16(t, std::uint32_t(textX * k));
     w.Raw(0x0521, t);
   }
   {

@@ -7,6 +7,7 @@
 
 #include "platform/ShellApi.h"
 #include "platform/tests/CommonControlsTestKit.h"
+#include "platform/tests/MetafileTestKit.h"
 #include "report/FR_PrDlg.h"
 #include "report/FR_Srch.h"
 #include "report/tests/ReportTestKit.h"
@@ -317,6 +318,33 @@ TEST_F(FrPreviewTest, FindStopsAtEachHitThenMovesOn) {
   F->LastFoundPage = F->LastFoundObject = 0;
   F->FindInPages();
   EXPECT_FALSE(F->StrFound);
+}
+
+TEST_F(FrPreviewTest, FindReadsTheTextsOfAnEnhancedMetafileOnThePage) {
+  MakePages({{{40, "nothing here"}}});
+  auto* Pic = new TfrPictureView;
+  Pic->CreateUniqueName();
+  Pic->SetBounds(40, 300, 192, 96);
+  Pic->Flags |= flStretched;
+  TStringStream S(metafiletest::EnhancedSample(u"Total 42", metafiletest::kFace, 2));
+  TMetafile M;
+  M.LoadFromStream(&S);
+  Pic->Picture->SetGraphic(&M);
+  Page->Add(Pic);
+  AddPreparedPage({});
+  Pic->Print(Report->EMFPages->Pages(1)->Stream);
+  frPreviewLastZoom = 1;
+  Open(772, 800);
+  F->FindStr = "TOTAL 42";
+  F->CaseSensitive = false;
+  F->LastFoundPage = F->LastFoundObject = 0;
+  F->FindInPages();
+  ASSERT_TRUE(F->StrFound);
+  EXPECT_EQ(F->CurPage, 2);
+  // Where the text lies in the picture: two of its pixels in, scaled by two.
+  EXPECT_NEAR(F->StrBounds.Left, 40 + 2 * 2, 2);
+  EXPECT_GE(F->StrBounds.Top, 300);
+  EXPECT_LT(F->StrBounds.Bottom, 300 + 96);
 }
 
 // Pixels of a window (a part of its client, or all of it) as they stand,
