@@ -427,11 +427,19 @@ QTransform logicalToDevice(const DCState& st) {
   return t;
 }
 
+// Device coordinates far beyond any device (a metafile's mapping of huge
+// logical numbers) stop at a bound rather than wrap.
+int deviceCoord(double v) {
+  constexpr double bound = double(1 << 26);
+  return int(std::lround(std::clamp(v, -bound, bound)));
+}
+
 QPoint lpToDp(DCObj* d, int x, int y) {
   if (d->st.mapMode == MM_TEXT)
-    return QPoint(x - d->st.winOrg.X + d->st.vpOrg.X, y - d->st.winOrg.Y + d->st.vpOrg.Y);
+    return QPoint(deviceCoord(double(x) - d->st.winOrg.X + d->st.vpOrg.X),
+                  deviceCoord(double(y) - d->st.winOrg.Y + d->st.vpOrg.Y));
   QPointF p = logicalToDevice(d->st).map(QPointF(x, y));
-  return QPoint(qRound(p.x()), qRound(p.y()));
+  return QPoint(deviceCoord(p.x()), deviceCoord(p.y()));
 }
 
 QRect devRect(DCObj* d, int l, int t, int r, int b) {

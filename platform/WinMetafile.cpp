@@ -38,6 +38,8 @@ struct Fields {
            std::uint32_t(P[off + 3]) << 24;
   }
   std::int32_t S32(size_t off) const { return std::int32_t(U32(off)); }
+  // A coordinate: no drawing has any beyond this, and sums of two stay numbers.
+  std::int32_t Co(size_t off) const { return std::clamp<std::int32_t>(S32(off), -(1 << 27), 1 << 27); }
   // count items of size bytes at off, all inside the record.
   void NeedArray(size_t off, size_t count, size_t size) const {
     if (size && count > N / size) Damaged();
@@ -80,6 +82,9 @@ class Player {
   double Sx = 1, Sy = 1, Ox = 0, Oy = 0;
   double PxPerMmX = 96 / 25.4, PxPerMmY = 96 / 25.4;
   Mapping Map;
+  double Ky = 1;  // picture pixels per logical unit down the page
+  // The picture's size, where drawing can show.
+  double FrameW = 32767, FrameH = 32767;
 
   // Sets the DC's mapping to the file's, composed with the picture's.
   void Apply() {
@@ -101,6 +106,7 @@ class Player {
         break;
     }
     double kx = Sx * fx, ky = Sy * fy;
+    Ky = ky;
     int q = 1 << 16;
     while (q > 1 && (std::abs(kx) * q > 1e9 || std::abs(ky) * q > 1e9)) q >>= 1;
     int ex = Clamp(kx * q), ey = Clamp(ky * q);
@@ -111,6 +117,16 @@ class Player {
     SetViewportExtEx(FDC, ex, ey, nullptr);
     SetWindowOrgEx(FDC, Map.WinOrg.X, Map.WinOrg.Y, nullptr);
     SetViewportOrgEx(FDC, Clamp(Ox + Sx * Map.VpOrg.X), Clamp(Oy + Sy * Map.VpOrg.Y), nullptr);
+  }
+
+  // A font taller than any picture's text (a damaged or hostile file) is
+  // made smaller: glyphs of thousands of pixels cost seconds and gigabytes.
+  HFONT Font(LOGFONT lf) {
+    constexpr double most = 1024;
+    double px = std::abs(double(lf.lfHeight) * Ky), wide = std::abs(double(lf.lfWidth) * Ky);
+    if (px > most) lf.lfHeight = LONG(lf.lfHeight * (most / px));
+    if (wide > most) lf.lfWidth = LONG(lf.lfWidth * (most / wide));
+    return static_cast<HFONT>(Keep(CreateFontIndirect(&lf)));
   }
 
   void Save() {
@@ -147,16 +163,46 @@ class Player {
     return static_cast<HBITMAP>(Keep(b));
   }
 
+  // a0..a1 and b0..b1 run together; keeps the part where a lies in lo..hi.
+  static bool Within(double& a0, double& a1, double& b0, double& b1, double lo, double hi) {
+    double n0 = std::clamp(a0, lo, hi), n1 = std::clamp(a1, lo, hi);
+    if (n0 == n1 || a0 == a1) return false;
+    double k = (b1 - b0) / (a1 - a0);
+    double m0 = b0 + k * (n0 - a0), m1 = b0 + k * (n1 - a0);
+    a0 = n0, a1 = n1, b0 = m0, b1 = m1;
+    return true;
+  }
+
+  // Only the part of a transfer inside the picture and inside its bitmap is
+  // made: a huge target or source would otherwise be scaled whole.
   void Blt(int x, int y, int w, int h, HBITMAP src, int xs, int ys, int ws, int hs, DWORD rop) {
     if (!src) {
       PatBlt(FDC, x, y, w, h, rop);
       return;
     }
+    BITMAP bm{};
+    GetObject(src, sizeof bm, &bm);
+    TPoint c[2] = {{x, y}, {Clamp(double(x) + w), Clamp(double(y) + h)}};
+    LPtoDP(FDC, c, 2);
+    double dx0 = c[0].X, dx1 = c[1].X, dy0 = c[0].Y, dy1 = c[1].Y;
+    double sx0 = xs, sx1 = double(xs) + ws, sy0 = ys, sy1 = double(ys) + hs;
+    if (!Within(dx0, dx1, sx0, sx1, 0, FrameW) || !Within(sx0, sx1, dx0, dx1, 0, bm.bmWidth) ||
+        !Within(dy0, dy1, sy0, sy1, 0, FrameH) || !Within(sy0, sy1, dy0, dy1, 0, bm.bmHeight))
+      return;
+    int X = Clamp(dx0), Y = Clamp(dy0), W = Clamp(dx1) - X, H = Clamp(dy1) - Y;
+    int XS = Clamp(sx0), YS = Clamp(sy0), WS = Clamp(sx1) - XS, HS = Clamp(sy1) - YS;
+    if (!W || !H || !WS || !HS) return;
+    // In the picture's pixels.
+    SaveDC(FDC);
+    SetMapMode(FDC, MM_TEXT);
+    SetWindowOrgEx(FDC, 0, 0, nullptr);
+    SetViewportOrgEx(FDC, 0, 0, nullptr);
     HDC mem = CreateCompatibleDC(nullptr);
     HGDIOBJ old = SelectObject(mem, src);
-    StretchBlt(FDC, x, y, w, h, mem, xs, ys, ws, hs, rop);
+    StretchBlt(FDC, X, Y, W, H, mem, XS, YS, WS, HS, rop);
     SelectObject(mem, old);
     DeleteDC(mem);
+    RestoreDC(FDC, -1);
   }
 
   // The source row of a DIB call, which counts from the bottom of a DIB
@@ -166,7 +212,7 @@ class Player {
     if ((core ? f.S16(offBmi + 6) : f.S32(offBmi + 8)) < 0) return y;
     BITMAP bm{};
     GetObject(b, sizeof bm, &bm);
-    return bm.bmHeight - y - h;
+    return Clamp(double(bm.bmHeight) - y - h);
   }
 
   void Text(int x, int y, UINT options, const TRect* rect, const String& s) {
@@ -214,6 +260,7 @@ class EmfPlayer : public Player {
       double rx = fw / 100 * PxPerMmX, ry = fh / 100 * PxPerMmY;
       Sx = info.Width / rx, Sy = info.Height / ry;
       Ox = -Sx * frame.Left / 100 * PxPerMmX, Oy = -Sy * frame.Top / 100 * PxPerMmY;
+      FrameW = info.Width, FrameH = info.Height;
     }
     std::uint32_t nDesc = h.U32(offsetof(U_EMRHEADER, nDescription)), offDesc = h.U32(offsetof(U_EMRHEADER, offDescription));
     if (nDesc && offDesc) {
@@ -253,8 +300,8 @@ class EmfPlayer : public Player {
     if (!U_emf_record_safe(reinterpret_cast<const char*>(FAligned.data()))) Damaged();
   }
 
-  TPoint Pt(const Fields& f, size_t off) { return {f.S32(off), f.S32(off + 4)}; }
-  TRect Rc(const Fields& f, size_t off) { return {f.S32(off), f.S32(off + 4), f.S32(off + 8), f.S32(off + 12)}; }
+  TPoint Pt(const Fields& f, size_t off) { return {f.Co(off), f.Co(off + 4)}; }
+  TRect Rc(const Fields& f, size_t off) { return {f.Co(off), f.Co(off + 4), f.Co(off + 8), f.Co(off + 12)}; }
 
   std::vector<TPoint> Points(const Fields& f, size_t off, std::uint32_t count, bool small) {
     f.NeedArray(off, count, small ? 4 : 8);
@@ -329,7 +376,7 @@ class EmfPlayer : public Player {
         Apply();
         break;
       }
-      case U_EMR_SETPIXELV: SetPixelV(FDC, f.S32(body), f.S32(body + 4), f.U32(body + 8)); break;
+      case U_EMR_SETPIXELV: SetPixelV(FDC, f.Co(body), f.Co(body + 4), f.U32(body + 8) & 0xFFFFFF); break;
       case U_EMR_SETBKMODE: SetBkMode(FDC, int(f.U32(body))); break;
       case U_EMR_SETPOLYFILLMODE: SetPolyFillMode(FDC, int(f.U32(body))); break;
       case U_EMR_SETROP2: SetROP2(FDC, int(f.U32(body))); break;
@@ -337,8 +384,8 @@ class EmfPlayer : public Player {
       case U_EMR_SETTEXTALIGN: SetTextAlign(FDC, UINT(f.U32(body))); break;
       case U_EMR_SETTEXTCOLOR: SetTextColor(FDC, f.U32(body) & 0xFFFFFF); break;
       case U_EMR_SETBKCOLOR: SetBkColor(FDC, f.U32(body) & 0xFFFFFF); break;
-      case U_EMR_MOVETOEX: MoveToEx(FDC, f.S32(body), f.S32(body + 4), nullptr); break;
-      case U_EMR_LINETO: LineTo(FDC, f.S32(body), f.S32(body + 4)); break;
+      case U_EMR_MOVETOEX: MoveToEx(FDC, f.Co(body), f.Co(body + 4), nullptr); break;
+      case U_EMR_LINETO: LineTo(FDC, f.Co(body), f.Co(body + 4)); break;
       case U_EMR_EXCLUDECLIPRECT:
       case U_EMR_INTERSECTCLIPRECT: {
         TRect r = Rc(f, body);
@@ -366,7 +413,7 @@ class EmfPlayer : public Player {
       case U_EMR_CREATEPEN: {
         LOGPEN lp;
         lp.lopnStyle = UINT(f.U32(body + 4));
-        lp.lopnWidth = {f.S32(body + 8), 0};
+        lp.lopnWidth = {std::clamp<LONG>(f.S32(body + 8), 0, 1 << 20), 0};
         lp.lopnColor = f.U32(body + 16) & 0xFFFFFF;
         Store(f.U32(body), Keep(CreatePenIndirect(&lp)));
         break;
@@ -417,7 +464,7 @@ class EmfPlayer : public Player {
         while (len < LF_FACESIZE && f.U16(lf + 28 + 2 * len)) ++len;
         String face = FromUtf16(f.P + lf + 28, len).substr(0, LF_FACESIZE - 1);
         std::memcpy(font.lfFaceName, face.data(), face.size());
-        Store(f.U32(body), Keep(CreateFontIndirect(&font)));
+        Store(f.U32(body), Font(font));
         break;
       }
       case U_EMR_ELLIPSE: case U_EMR_RECTANGLE: {
@@ -428,7 +475,7 @@ class EmfPlayer : public Player {
       }
       case U_EMR_ROUNDRECT: {
         TRect r = Rc(f, body);
-        RoundRect(FDC, r.Left, r.Top, r.Right, r.Bottom, f.S32(body + 16), f.S32(body + 20));
+        RoundRect(FDC, r.Left, r.Top, r.Right, r.Bottom, f.Co(body + 16), f.Co(body + 20));
         break;
       }
       case U_EMR_ARC: case U_EMR_CHORD: case U_EMR_PIE: {
@@ -568,6 +615,7 @@ class WmfPlayer : public Player {
     Map.Mode = MM_ANISOTROPIC;
     Map.VpExt = {std::max<LONG>(1, info.Width), std::max<LONG>(1, info.Height)};
     if (!info.Width || !info.Height) Map.WinExt = Map.VpExt;
+    else FrameW = info.Width, FrameH = info.Height;
     return info;
   }
 
@@ -675,7 +723,11 @@ class WmfPlayer : public Player {
       case 0x020A: SetTextJustification(FDC, f.S16(a + 2), f.S16(a)); break;
       // The picture's frame holds the viewport: only the window is the file's.
       case 0x020B: Map.WinOrg = {f.S16(a + 2), f.S16(a)}, Apply(); break;
-      case 0x020F: Map.WinOrg = {Map.WinOrg.X + f.S16(a + 2), Map.WinOrg.Y + f.S16(a)}, Apply(); break;
+      case 0x020F:
+        Map.WinOrg = {std::clamp<LONG>(Map.WinOrg.X + f.S16(a + 2), -(1 << 27), 1 << 27),
+                      std::clamp<LONG>(Map.WinOrg.Y + f.S16(a), -(1 << 27), 1 << 27)};
+        Apply();
+        break;
       case 0x020C:
         if (f.S16(a) && f.S16(a + 2)) Map.WinExt = {f.S16(a + 2), f.S16(a)}, Apply();
         break;
@@ -769,7 +821,7 @@ class WmfPlayer : public Player {
       case 0x02FA: {
         LOGPEN lp;
         lp.lopnStyle = f.U16(a);
-        lp.lopnWidth = {f.S16(a + 2), 0};
+        lp.lopnWidth = {std::max<LONG>(0, f.S16(a + 2)), 0};
         lp.lopnColor = f.U32(a + 6) & 0xFFFFFF;
         Add(Keep(CreatePenIndirect(&lp)));
         break;
@@ -802,7 +854,7 @@ class WmfPlayer : public Player {
         size_t len = 0;
         while (len < LF_FACESIZE - 1 && f.Has(a + 18 + len, 1) && f.P[a + 18 + len]) ++len;
         std::memcpy(font.lfFaceName, f.P + a + 18, len);
-        Add(Keep(CreateFontIndirect(&font)));
+        Add(Font(font));
         break;
       }
       case 0x0142: {
