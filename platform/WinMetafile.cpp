@@ -5,6 +5,7 @@
 #include <uwmf.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -117,6 +118,28 @@ class Player {
     SetViewportExtEx(FDC, ex, ey, nullptr);
     SetWindowOrgEx(FDC, Map.WinOrg.X, Map.WinOrg.Y, nullptr);
     SetViewportOrgEx(FDC, Clamp(Ox + Sx * Map.VpOrg.X), Clamp(Oy + Sy * Map.VpOrg.Y), nullptr);
+  }
+
+  // Height, width, escapement, orientation and weight; then italic,
+  // underline, strike-out, charset, precisions, quality and pitch, a byte each.
+  static LOGFONT LogFont(const std::array<LONG, 5>& n, const Byte* bytes, const String& face) {
+    LOGFONT lf;
+    lf.lfHeight = n[0], lf.lfWidth = n[1], lf.lfEscapement = n[2], lf.lfOrientation = n[3], lf.lfWeight = n[4];
+    lf.lfItalic = bytes[0], lf.lfUnderline = bytes[1], lf.lfStrikeOut = bytes[2], lf.lfCharSet = bytes[3];
+    lf.lfOutPrecision = bytes[4], lf.lfClipPrecision = bytes[5], lf.lfQuality = bytes[6];
+    lf.lfPitchAndFamily = bytes[7];
+    String name = face.substr(0, LF_FACESIZE - 1);
+    std::memcpy(lf.lfFaceName, name.data(), name.size());
+    return lf;
+  }
+
+  // Solid, hatched or hollow; other kinds (patterns named by handle) paint solid.
+  HGDIOBJ Brush(UINT style, COLORREF color, ULONG_PTR hatch) {
+    LOGBRUSH lb;
+    lb.lbStyle = style == BS_NULL || style == BS_HATCHED ? style : BS_SOLID;
+    lb.lbColor = color & 0xFFFFFF;
+    lb.lbHatch = hatch;
+    return Keep(CreateBrushIndirect(&lb));
   }
 
   // A font taller than any picture's text (a damaged or hostile file) is
@@ -428,12 +451,7 @@ class EmfPlayer : public Player {
         break;
       }
       case U_EMR_CREATEBRUSHINDIRECT: {
-        LOGBRUSH lb;
-        lb.lbStyle = UINT(f.U32(body + 4));
-        lb.lbColor = f.U32(body + 8) & 0xFFFFFF;
-        lb.lbHatch = f.U32(body + 12);
-        if (lb.lbStyle != BS_SOLID && lb.lbStyle != BS_NULL && lb.lbStyle != BS_HATCHED) lb.lbStyle = BS_SOLID;
-        Store(f.U32(body), Keep(CreateBrushIndirect(&lb)));
+        Store(f.U32(body), Brush(UINT(f.U32(body + 4)), f.U32(body + 8), f.U32(body + 12)));
         break;
       }
       case U_EMR_CREATEDIBPATTERNBRUSHPT:
@@ -446,24 +464,10 @@ class EmfPlayer : public Player {
       case U_EMR_EXTCREATEFONTINDIRECTW: {
         size_t lf = body + 4;
         f.Need(lf, 28 + 2 * LF_FACESIZE);
-        LOGFONT font;
-        font.lfHeight = f.S32(lf);
-        font.lfWidth = f.S32(lf + 4);
-        font.lfEscapement = f.S32(lf + 8);
-        font.lfOrientation = f.S32(lf + 12);
-        font.lfWeight = f.S32(lf + 16);
-        font.lfItalic = f.P[lf + 20];
-        font.lfUnderline = f.P[lf + 21];
-        font.lfStrikeOut = f.P[lf + 22];
-        font.lfCharSet = f.P[lf + 23];
-        font.lfOutPrecision = f.P[lf + 24];
-        font.lfClipPrecision = f.P[lf + 25];
-        font.lfQuality = f.P[lf + 26];
-        font.lfPitchAndFamily = f.P[lf + 27];
         size_t len = 0;
         while (len < LF_FACESIZE && f.U16(lf + 28 + 2 * len)) ++len;
-        String face = FromUtf16(f.P + lf + 28, len).substr(0, LF_FACESIZE - 1);
-        std::memcpy(font.lfFaceName, face.data(), face.size());
+        LOGFONT font = LogFont({f.S32(lf), f.S32(lf + 4), f.S32(lf + 8), f.S32(lf + 12), f.S32(lf + 16)}, f.P + lf + 20,
+                               FromUtf16(f.P + lf + 28, len));
         Store(f.U32(body), Font(font));
         break;
       }
@@ -827,33 +831,15 @@ class WmfPlayer : public Player {
         break;
       }
       case 0x02FC: {
-        LOGBRUSH lb;
-        lb.lbStyle = f.U16(a);
-        lb.lbColor = f.U32(a + 2) & 0xFFFFFF;
-        lb.lbHatch = f.U16(a + 6);
-        if (lb.lbStyle != BS_SOLID && lb.lbStyle != BS_NULL && lb.lbStyle != BS_HATCHED) lb.lbStyle = BS_SOLID;
-        Add(Keep(CreateBrushIndirect(&lb)));
+        Add(Brush(f.U16(a), f.U32(a + 2), f.U16(a + 6)));
         break;
       }
       case 0x02FB: {
         f.Need(a, 18);
-        LOGFONT font;
-        font.lfHeight = f.S16(a);
-        font.lfWidth = f.S16(a + 2);
-        font.lfEscapement = f.S16(a + 4);
-        font.lfOrientation = f.S16(a + 6);
-        font.lfWeight = f.S16(a + 8);
-        font.lfItalic = f.P[a + 10];
-        font.lfUnderline = f.P[a + 11];
-        font.lfStrikeOut = f.P[a + 12];
-        font.lfCharSet = f.P[a + 13];
-        font.lfOutPrecision = f.P[a + 14];
-        font.lfClipPrecision = f.P[a + 15];
-        font.lfQuality = f.P[a + 16];
-        font.lfPitchAndFamily = f.P[a + 17];
         size_t len = 0;
         while (len < LF_FACESIZE - 1 && f.Has(a + 18 + len, 1) && f.P[a + 18 + len]) ++len;
-        std::memcpy(font.lfFaceName, f.P + a + 18, len);
+        LOGFONT font = LogFont({f.S16(a), f.S16(a + 2), f.S16(a + 4), f.S16(a + 6), f.S16(a + 8)}, f.P + a + 10,
+                               Chars(f, a + 18, len));
         Add(Font(font));
         break;
       }
