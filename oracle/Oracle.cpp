@@ -1830,10 +1830,7 @@ void TOracleQuery::Clear() {
 // ---------------------------------------------------------------------------
 // Fields
 
-TFieldData* TOracleQuery::CheckField(Integer Index) const {
-  if (Index < 0 || Index >= FieldCount()) throw Exception("Field " + IntToStr(Index) + " does not exist");
-  return static_cast<TFieldData*>(FFields->Items(Index));
-}
+void TOracleQuery::RaiseNoField(Integer Index) { throw Exception("Field " + IntToStr(Index) + " does not exist"); }
 
 TFieldData* TOracleQuery::FieldData(Integer Index) const { return CheckField(Index); }
 
@@ -1863,11 +1860,6 @@ Integer TOracleQuery::FieldSize(Integer Index) const {
 }
 
 void TOracleQuery::RaiseBeyondEof() { throw Exception("You cannot access field data beyond Eof"); }
-
-const Byte* TOracleQuery::Element(const TFieldData* F) const {
-  if (FEof) RaiseBeyondEof();
-  return F->Buffer.data() + size_t(FRowIndex) * size_t(F->ElementSize);
-}
 
 Integer TOracleQuery::BufferInteger(const TFieldData* F) const {
   Integer v;

@@ -458,9 +458,17 @@ private:
   [[noreturn]] void RaiseError();
   // A failed parse or execution: notes the error position and forgets the parse.
   [[noreturn]] void RaiseStatementError();
-  TFieldData* CheckField(Integer Index) const;
-  const Byte* Element(const TFieldData* F) const;
+  // Inline: every field read of every row starts here.
+  TFieldData* CheckField(Integer Index) const {
+    if (Index < 0 || Index >= FieldCount()) RaiseNoField(Index);
+    return static_cast<TFieldData*>(FFields->Items(Index));
+  }
+  const Byte* Element(const TFieldData* F) const {
+    if (FEof) RaiseBeyondEof();
+    return F->Buffer.data() + std::size_t(FRowIndex) * std::size_t(F->ElementSize);
+  }
   [[noreturn]] static void RaiseBeyondEof();
+  [[noreturn]] static void RaiseNoField(Integer Index);
   // The fetched integer or double of the current row, read in place.
   Integer BufferInteger(const TFieldData* F) const;
   double BufferFloat(const TFieldData* F) const;
