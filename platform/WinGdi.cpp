@@ -4,6 +4,7 @@
 #include <QFontMetricsF>
 #include <QGlyphRun>
 #include <QImage>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRawFont>
@@ -902,11 +903,25 @@ void drawGlyphs(QPainter& p, DCObj* d, const char* s, int len, const std::vector
     return;
   }
   if (!glyphs.isEmpty()) {
-    QGlyphRun run;
-    run.setRawFont(QRawFont::fromFont(fi.font));
-    run.setGlyphIndexes(glyphs);
-    run.setPositions(pos);
-    p.drawGlyphRun(QPointF(0, 0), run);
+    QRawFont raw = QRawFont::fromFont(fi.font);
+    // On pixels, glyphs that the transform makes huge or folds flat are filled as outlines:
+    // the glyph cache renders each one as a bitmap of that size, and fails (or crashes) doing
+    // so. A printer's engine keeps them as text.
+    const QTransform t = p.combinedTransform();
+    const double stretch = std::max(std::hypot(t.m11(), t.m12()), std::hypot(t.m21(), t.m22()));
+    const double size = stretch * std::max(1, fi.ascent + fi.descent);
+    const bool pixels = p.paintEngine() && p.paintEngine()->type() == QPaintEngine::Raster;
+    if (pixels && (!std::isfinite(size) || size > 512 || std::abs(t.determinant()) < 1e-6 * stretch * stretch)) {
+      QPainterPath outline;
+      for (qsizetype i = 0; i < glyphs.size(); ++i) outline.addPath(raw.pathForGlyph(glyphs[i]).translated(pos[i]));
+      p.fillPath(outline, QColor(toQRgb(plain(d->st.text))));
+    } else {
+      QGlyphRun run;
+      run.setRawFont(raw);
+      run.setGlyphIndexes(glyphs);
+      run.setPositions(pos);
+      p.drawGlyphRun(QPointF(0, 0), run);
+    }
   }
   if (fo && (fo->lf.lfUnderline || fo->lf.lfStrikeOut) && len > 0) {
     int x0 = xs[0], x1 = xs[len - 1] + fi.widths[(unsigned char)s[len - 1]];
