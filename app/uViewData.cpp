@@ -170,13 +170,26 @@ String TfrmChild::ReportFileName() const {
   return (DataWindowHost ? DataWindowHost->ReportDir() : String()) + Name() + ".frf";
 }
 
+namespace {
+String UnreadableText(const String& File, const String& Why) {
+  return "The report file " + File + " could not be read: " + Why;
+}
+}  // namespace
+
 void TfrmChild::btnRunReportClick(TObject* Sender) {
   pnlErrorMsg->SetCaption("");
+  const String File = ReportFileName();
   try {
     // Without a file nothing shows, even with an older report still loaded;
     // the status line says what was looked for.
-    if (!frReport1->LoadFromFileChecked(ReportFileName())) {
-      pnlErrorMsg->SetCaption("There is no report file " + ReportFileName() + "; Design Report makes it.");
+    bool Found = false;
+    try {
+      Found = frReport1->LoadFromFileChecked(File);
+    } catch (const Exception& E) {
+      throw Exception(UnreadableText(File, E.Message()));
+    }
+    if (!Found) {
+      pnlErrorMsg->SetCaption("There is no report file " + File + "; Design Report makes it.");
       return;
     }
     qRun->DisableControls();
@@ -199,21 +212,54 @@ void TfrmChild::btnRunReportClick(TObject* Sender) {
 
 void TfrmChild::btnDesignReportClick(TObject* Sender) {
   const String File = ReportFileName();
-  // A missing file leaves the report as it was; one that does not read is
-  // kept under its backup name rather than overwritten.
-  bool Unreadable = false;
+  // A missing file leaves the report as it was. Either way the designer works
+  // on this window's file, so its own save goes there rather than asking
+  // where an untitled report goes.
+  String ReadError;
   try {
-    // A new report is designed as this window's file, so the designer saves
-    // it there rather than asking where an untitled one goes.
-    if (!frReport1->LoadFromFileChecked(File)) frReport1->FileName = File;
-  } catch (const Exception&) {
-    Unreadable = true;
+    frReport1->LoadFromFileChecked(File);
+  } catch (const Exception& E) {
+    ReadError = E.Message();
+    frReport1->Clear();
+    frReport1->Pages->Add();
   }
-  frReport1->DesignReport();
-  if (Unreadable) {
+  frReport1->FileName = File;
+  if (!ReadError.empty()) {
+    // The file that does not read is copied aside before anything can write
+    // over it, and the author hears of it before the designer opens.
     const String Backup = GetBackupFileName(File);
-    if (FileExists(Backup)) DeleteFile(Backup);
-    if (!RenameFile(File, Backup)) throw Exception("Cannot rename " + File + " to " + Backup);
+    try {
+      TFileStream In(File, fmOpenRead | fmShareDenyWrite);
+      TFileStream Out(Backup, fmCreate);
+      if (In.Size() > 0) Out.CopyFrom(&In, In.Size());
+    } catch (const Exception& E) {
+      throw Exception("Cannot keep " + File + " as " + Backup + ": " + E.Message());
+    }
+    MessageDlg(UnreadableText(File, ReadError) + "\n\nThe designer opens an empty report. Saving it replaces the file; " +
+                   "the old one is kept as " + Backup + ".",
+               mtWarning, {mbOK});
+  }
+  // What the window prints when the author declines the designer's changes.
+  TMemoryStream Before;
+  frReport1->SaveToStream(&Before);
+  frReport1->DesignReport();
+  // Changes left unsaved when the designer asked about them were declined
+  // ("No"): the file stays as it is, and the report becomes what the file now
+  // holds (the designer may have saved on the way), else what it was.
+  if (frReport1->Modified && (!frDesignerComp || frDesignerComp->CloseQuery)) {
+    bool Reloaded = false;
+    try {
+      Reloaded = frReport1->LoadFromFileChecked(File);
+    } catch (const Exception&) {
+      Reloaded = false;
+    }
+    if (!Reloaded) {
+      Before.SetPosition(0);
+      frReport1->ReadFromStream(&Before);
+    }
+    frReport1->FileName = File;
+    frReport1->Modified = false;
+    return;
   }
   frReport1->SaveToFile(File);
 }

@@ -315,6 +315,9 @@ public:
 
   Integer BandType() const { return FrameTyp & 0x7F; }
   void SetBandType(Integer Value) { FrameTyp = Word(Value); }
+  // Where a band lies on the page whatever rectangle it was given: across the
+  // page's full width from its left, a cross band down its full height.
+  void SpanPage(const TfrPage* Page);
   String ChildBand;
   Integer Columns = 1, ColumnWidth = 200, ColumnGap = 20, NewColumnAfter = 1;
 

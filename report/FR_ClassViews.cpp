@@ -283,19 +283,22 @@ TRect TfrBandView::TitleRect() const {
   return {x, y - 18, x + Len, y};
 }
 
+void TfrBandView::SpanPage(const TfrPage* Page) {
+  Integer T = BandType();
+  if (T >= btCrossHeader && T <= btCrossFooter) {
+    y = 0;
+    dy = Page->PrnInfo.Pgh;
+  } else {
+    x = 0;
+    dx = Page->PrnInfo.Pgw;
+  }
+}
+
 void TfrBandView::Draw(TCanvas* ACanvas) {
   FrameWidth = 1.0f;
   Integer T = BandType();
   bool Cross = T >= btCrossHeader && T <= btCrossFooter;
-  if (CurPage) {
-    if (Cross) {
-      y = 0;
-      dy = CurPage->PrnInfo.Pgh;
-    } else {
-      x = 0;
-      dx = CurPage->PrnInfo.Pgw;
-    }
-  }
+  if (CurPage) SpanPage(CurPage);
   BeginDraw(ACanvas);
   ScaleCoords();
   TCanvas* C = Canvas;

@@ -9,6 +9,7 @@
 #include "platform/Resources.h"
 #include "platform/WinApi.h"
 #include "platform/SysUtils.h"
+#include "report/FR_DBSet.h"
 
 Integer frVersion = frCurrentVersion;
 
@@ -227,7 +228,16 @@ TComponent* frFindComponent(TComponent* Owner, const String& Path) {
 }
 
 TDataSet* frFindDataSet(TComponent* Owner, const String& Name) {
-  return dynamic_cast<TDataSet*>(frFindComponent(Owner, Name));
+  TComponent* C = frFindComponent(Owner, Name);
+  // A report dataset offers the fields of the dataset it walks.
+  if (auto* R = dynamic_cast<TfrDBDataSet*>(C)) {
+    try {
+      return R->GetDataSet();
+    } catch (const EDSError&) {
+      return nullptr;
+    }
+  }
+  return dynamic_cast<TDataSet*>(C);
 }
 
 bool frGetDataSetAndField(TComponent* Owner, const String& ComplexName, TDataSet*& DataSet,

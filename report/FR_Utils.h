@@ -76,7 +76,8 @@ void frSetListItems(const String& S, TStrings* List);
 // found by name (Owner itself when it is that form); nullptr when any part
 // is missing.
 TComponent* frFindComponent(TComponent* Owner, const String& Path);
-// A dataset named like frFindComponent's paths; nullptr when there is none.
+// A dataset named like frFindComponent's paths, or the one a report dataset
+// of that name walks; nullptr when there is none.
 TDataSet* frFindDataSet(TComponent* Owner, const String& Name);
 // Splits "DataSet.Field", "Form.DataSet.Field" or 'DataSet."Field name"'.
 // True when the dataset exists and has the field; FieldName is then the

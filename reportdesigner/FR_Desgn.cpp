@@ -821,6 +821,8 @@ void TfrDesignerPage::Insert() {
   V->SetBounds(R.Left, R.Top, R.Right - R.Left, R.Bottom - R.Top);
   if (Tag == 2 && V->FrameTyp >= btCrossHeader && V->FrameTyp <= btCrossFooter && V->dx > P->PrnInfo.Pgw - 10)
     V->dx = 40;
+  // The inspector shows the place the band takes, not the rectangle drawn.
+  if (auto* B = dynamic_cast<TfrBandView*>(V)) B->SpanPage(P);
   if (Tag < 10) V->FrameWidth = float(LastFrameWidth);
   V->FrameColor = LastFrameColor;
   V->FillColor = LastFillColor;
@@ -842,7 +844,11 @@ void TfrDesignerPage::Insert() {
   }
   Invalidate();
   bool Control = Tag >= 10 && frAddIn(Tag - 10).IsControl;
-  if (FDesigner->EditAfterInsert && !FieldDragged && !Control) V->ShowEditor();
+  if (!FDesigner->EditAfterInsert || FieldDragged || Control) return;
+  // A band's editor is the designer's (data source, group, cross sources), as
+  // a double click opens it.
+  if (V->Typ == gtBand) FDesigner->EditObject(false);
+  else V->ShowEditor();
 }
 
 void TfrDesignerPage::AddNew(TfrView* V) {

@@ -590,13 +590,15 @@ void TfrDesignerForm::InsertFieldsClick(TObject*) {
     return M;
   };
   std::vector<TfrView*> HeaderMemos, DataMemos;
-  const String DSName = DS->Name();
+  // The memos name the dataset as chosen (a report dataset by its own name);
+  // field aliases belong to the dataset itself.
+  const String DSName = F->DataSetName.empty() ? DS->Name() : F->DataSetName;
   for (Integer I = 0; I < F->FieldsL->Items()->Count(); ++I) {
     if (!F->FieldsL->Selected(I)) continue;
     const String Alias = F->FieldsL->Items()->Strings(I);
     // The list shows aliases; the memo names the field itself.
     String Field = Alias;
-    const String Prefix = DSName + ".";
+    const String Prefix = DS->Name() + ".";
     for (Integer A = 0; A < CurReport->Dictionary->FieldAliases.Count(); ++A) {
       const String Name = CurReport->Dictionary->FieldAliases.GetName(A);
       if (SameText(Name.substr(0, Prefix.size()), Prefix) &&

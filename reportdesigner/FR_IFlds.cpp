@@ -66,11 +66,13 @@ void TfrInsertFieldsForm::FormShow(TObject*) {
 
 void TfrInsertFieldsForm::DatasetCBChange(TObject*) {
   DataSet = nullptr;
+  DataSetName.clear();
   FieldsL->Items()->Clear();
   Integer I = DatasetCB->ItemIndex();
   if (I < 0 || !CurReport) return;
   const String& Alias = DatasetCB->Items()->Strings(I);
-  DataSet = frFindDataSet(CurReport->Owner(), CurReport->Dictionary->GetRealDataSourceName(Alias));
+  DataSetName = CurReport->Dictionary->GetRealDataSourceName(Alias);
+  DataSet = frFindDataSet(CurReport->Owner(), DataSetName);
   TStringList L;
   CurReport->Dictionary->GetFieldList(Alias, &L);
   FieldsL->Items()->Assign(&L);

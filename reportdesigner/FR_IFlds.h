@@ -13,6 +13,8 @@ class TfrInsertFieldsForm : public TForm {
 
   // The dataset chosen in DatasetCB; nullptr when the report's form holds none of that name.
   TDataSet* DataSet = nullptr;
+  // Its name as chosen: the dataset's own, or that of a report dataset walking it.
+  String DataSetName;
 
   TLabel* Label1 = nullptr;
   TComboBox* DatasetCB = nullptr;

@@ -37,7 +37,7 @@ protected:
       ++Previews;
       if (Previews == 1) cctest::savePng(P, "report-preview.png");
       Found.clear();
-      for (const char* Text : {"50001", "50002", "50003", "50004"}) {
+      for (const String& Text : Searched) {
         P->FindStr = Text;
         P->LastFoundPage = P->LastFoundObject = 0;
         P->FindInPages();
@@ -50,6 +50,7 @@ protected:
       ++Designers;
       DesignedPages = CurReport ? CurReport->Pages->Count() : -1;
       DesignedFile = CurReport ? CurReport->FileName : String();
+      if (Designing) Designing(W);
       W->ExitB->Click();
       return mrNone;
     });
@@ -69,7 +70,9 @@ protected:
   String Dir;
   Integer Previews = 0, Designers = 0, DesignedPages = 0;
   String DesignedFile;
-  std::vector<String> Found;
+  // What the author does in the designer before closing it.
+  std::function<void(TfrDesignerForm*)> Designing;
+  std::vector<String> Searched{"50001", "50002", "50003", "50004"}, Found;
 };
 
 TEST_F(ReportsTest, RunAndDesignWorkOnTheWindowsOwnFile) {
@@ -145,8 +148,23 @@ TEST_F(ReportsTest, ADamagedFileShowsItsErrorAndIsKeptWhenDesignedAgain) {
     for (const TBox& B : Boxes) ADD_FAILURE() << B.Text;
     Boxes.clear();
 
+    // The status line names the file.
+    EXPECT_EQ(Sales1->pnlErrorMsg->Caption(),
+              "The report file " + Dir + "SALES1.frf could not be read: Unsupported FRF format");
+
+    // The author is told before the designer opens, which works on the file.
+    Integer DesignersWhenTold = -1;
+    OnBox = [&](TMessageBoxRequest&) { DesignersWhenTold = Designers; };
     Click(Sales1->btnDesignReport);
+    OnBox = nullptr;
     EXPECT_EQ(Designers, 1);
+    EXPECT_EQ(DesignersWhenTold, 0);
+    ASSERT_EQ(Boxes.size(), 1u);
+    EXPECT_EQ(Boxes[0].Text, "The report file " + Dir + "SALES1.frf could not be read: Unsupported FRF format\n\n" +
+                                 "The designer opens an empty report. Saving it replaces the file; the old one is " +
+                                 "kept as " + Dir + "SALES1.~fr.");
+    Boxes.clear();
+    EXPECT_EQ(DesignedFile, Dir + "SALES1.frf");
     EXPECT_EQ(FileText(Dir + "SALES1.~fr"), Junk);
     std::string Stored = FileText(Dir + "SALES1.frf");
     ASSERT_FALSE(Stored.empty());
@@ -154,6 +172,90 @@ TEST_F(ReportsTest, ADamagedFileShowsItsErrorAndIsKeptWhenDesignedAgain) {
     // What the designer stored reads back.
     Click(Sales1->btnRunReport);
     EXPECT_EQ(Sales1->pnlErrorMsg->Caption(), "");
+  });
+  for (const TBox& B : Boxes) ADD_FAILURE() << B.Text;
+}
+
+// "No" to the designer's question stores nothing and the window prints the
+// report as it was; "Yes" stores the change.
+TEST_F(ReportsTest, ChangesDeclinedInTheDesignerAreNotStored) {
+  WriteListReport(Dir + "SALES2.frf", {"ORDER_ID"});
+  const std::string Before = FileText(Dir + "SALES2.frf");
+  Searched = {"50001", "ADDED"};
+  Designing = [](TfrDesignerForm* W) {
+    auto* M = new TfrMemoView;
+    M->SetBounds(400, 101, 160, 18);
+    M->Memo->SetText("ADDED");
+    W->Page()->Add(M);
+    M->CreateUniqueName();
+    W->SetModified(true);
+  };
+  AsUser("admin", [&](TfrmMain* M) {
+    OpenWindows(M);
+    TfrmChild* Sales2 = FindChildForm("SALES2");
+    M->PageControl1->SetActivePage(static_cast<TTabSheet*>(Sales2->Parent()));
+    Application->ProcessMessages();
+    struct Case {
+      TModalResult Answer;
+      bool Stored;
+    };
+    for (const Case& C : {Case{mrNo, false}, Case{mrYes, true}}) {
+      SCOPED_TRACE(C.Stored ? "Yes" : "No");
+      BoxAnswer = C.Answer;
+      Click(Sales2->btnDesignReport);
+      ASSERT_EQ(Boxes.size(), 1u);
+      EXPECT_EQ(Boxes[0].Text, "Save changes to SALES2.frf?");
+      Boxes.clear();
+      if (C.Stored) EXPECT_NE(FileText(Dir + "SALES2.frf"), Before);
+      else EXPECT_EQ(FileText(Dir + "SALES2.frf"), Before);
+      // The report the window holds, and the one it prints.
+      bool Held = false;
+      for (Integer I = 0; I < (*Sales2->frReport1->Pages)[0]->Count(); ++I)
+        Held = Held || (*Sales2->frReport1->Pages)[0]->Object(I)->Memo->Text().find("ADDED") != String::npos;
+      EXPECT_EQ(Held, C.Stored);
+      Click(Sales2->btnRunReport);
+      EXPECT_EQ(Found, C.Stored ? (std::vector<String>{"50001", "ADDED"}) : std::vector<String>{"50001"});
+    }
+  });
+  EXPECT_EQ(Designers, 2);
+  EXPECT_TRUE(Boxes.empty());
+}
+
+// The designer's field lists offer the window's report dataset with the rows'
+// fields, and such a field prints.
+TEST_F(ReportsTest, TheReportDatasetListsTheFieldsOfTheWindowsRows) {
+  AsUser("admin", [&](TfrmMain* M) {
+    OpenWindows(M);
+    TfrmChild* Sales2 = FindChildForm("SALES2");
+    TfrDataDictionary* Dict = Sales2->frReport1->Dictionary;
+    TStringList Sets, OfReportSet, OfRows;
+    Dict->GetDataSetList(&Sets);
+    EXPECT_GE(Sets.IndexOf("dsThisView"), 0);
+    Dict->GetFieldList("dsThisView", &OfReportSet);
+    Dict->GetFieldList("qRun", &OfRows);
+    EXPECT_GT(OfRows.Count(), 0);
+    EXPECT_EQ(OfReportSet.Text(), OfRows.Text());
+
+    TComponent Owner(nullptr);
+    TfrReport Report(&Owner);
+    CurReport = &Report;
+    Report.Pages->Add();
+    auto* Band = new TfrBandView;
+    Band->SetBandType(btMasterData);
+    Band->SetBounds(0, 100, 700, 20);
+    Band->FormatStr = "dsThisView";
+    (*Report.Pages)[0]->Add(Band);
+    Band->CreateUniqueName();
+    auto* Memo = new TfrMemoView;
+    Memo->SetBounds(20, 101, 160, 18);
+    Memo->Memo->SetText("[dsThisView.\"ORDER_ID\"]");
+    (*Report.Pages)[0]->Add(Memo);
+    Memo->CreateUniqueName();
+    CurReport = nullptr;
+    Report.SaveToFile(Dir + "SALES2.frf");
+    Click(Sales2->btnRunReport);
+    EXPECT_EQ(Sales2->pnlErrorMsg->Caption(), "");
+    EXPECT_EQ(Found, (std::vector<String>{"50001", "50002", "50003"}));
   });
   for (const TBox& B : Boxes) ADD_FAILURE() << B.Text;
 }

@@ -130,6 +130,24 @@ TEST_F(FrBuildTest, TotalsKeepTheirStartingValuesAndAnEmptyAverageIsZero) {
   EXPECT_EQ(D.GetAggregateValue(String("F\x01") + Char(frAggAvg) + "\x01" + "1\x01").AsDouble(), 1);
 }
 
+TEST_F(FrBuildTest, AReportDatasetNamesTheFieldsOfTheDatasetItWalks) {
+  Table({{"NAME", ftString}, {"AMOUNT", ftInteger}}, {{"A", 1}, {"B", 2}});
+  TStringList Over, Walked;
+  Report->Dictionary->GetFieldList("dsT", &Over);
+  Report->Dictionary->GetFieldList("T", &Walked);
+  EXPECT_EQ(Over.Text(), "AMOUNT\r\nNAME\r\n");
+  EXPECT_EQ(Over.Text(), Walked.Text());
+  Band(btMasterData, 100, 20, "dsT");
+  Memo(0, 100, 200, 18, "[dsT.\"NAME\"] [dsT.\"AMOUNT\"]");
+  auto P = Build();
+  EXPECT_EQ(Texts(P), (std::vector<String>{"A 1", "B 2"}));
+  // One over no dataset has none.
+  auto* Empty = new TfrDBDataSet(Owner.get());
+  Empty->SetName("dsEmpty");
+  Report->Dictionary->GetFieldList("dsEmpty", &Over);
+  EXPECT_EQ(Over.Count(), 0);
+}
+
 TEST_F(FrBuildTest, EmptyDatasetPrintsNeitherHeaderNorFooter) {
   Table({{"V", ftInteger}}, {});
   Band(btMasterHeader, 40, 20);

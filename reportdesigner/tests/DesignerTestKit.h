@@ -33,7 +33,8 @@ protected:
   }
   void TearDown() override {
     SetMessageBoxHook(nullptr);
-    SetModalFormHook("TfrEditorForm", TModalFormHook());
+    for (const char* Editor : {"TfrEditorForm", "TfrBandEditorForm", "TfrGroupEditorForm", "TfrVBandEditorForm"})
+      SetModalFormHook(Editor, TModalFormHook());
     SetModalFormHook("TfrPgoptForm", TModalFormHook());
     delete D;
     D = nullptr;
@@ -49,8 +50,9 @@ protected:
   }
   // A shown designer window over the report, not modal; a negative page position leaves the registry's.
   TfrDesignerForm* Open(Integer PagePosition = 3) {
-    // A memo inserted with the mouse opens the text editor: closed unchanged unless a test answers it.
-    SetModalFormHook("TfrEditorForm", [](TCustomForm*) { return mrCancel; });
+    // A memo or band inserted with the mouse opens its editor: closed unchanged unless a test answers it.
+    for (const char* Editor : {"TfrEditorForm", "TfrBandEditorForm", "TfrGroupEditorForm", "TfrVBandEditorForm"})
+      SetModalFormHook(Editor, [](TCustomForm*) { return mrCancel; });
     D = static_cast<TfrDesignerForm*>(TfrReportDesigner::CreateDesigner(TfrDesignerForm::StaticClass(), true));
     frDesigner = D;
     D->SetWindowState(wsNormal);

@@ -197,6 +197,62 @@ TEST_F(FrDesgnCmdsTest, BandsAreChosenNamedAndKeptBelowTheObjects) {
                                          btCrossData, -1}));
 }
 
+TEST_F(FrDesgnCmdsTest, ANewBandOpensItsEditorAsADoubleClickDoesAndShowsItsPlace) {
+  Open();
+  std::vector<String> Opened;
+  for (const char* Editor : {"TfrBandEditorForm", "TfrGroupEditorForm", "TfrVBandEditorForm"})
+    SetModalFormHook(Editor, [&Opened](TCustomForm* F) {
+      Opened.push_back(F->ClassName());
+      return mrCancel;
+    });
+  auto Row = [&](const String& Name) {
+    for (Integer I = 0; I < D->Insp->Count(); ++I)
+      if (D->Insp->RowName(I) == Name) return D->Insp->Row(I)->Text;
+    return String("(no row)");
+  };
+  struct Case {
+    Integer Type;
+    const char* Editor;  // nullptr: none
+  } Cases[] = {{btMasterData, "TfrBandEditorForm"}, {btDetailData, "TfrBandEditorForm"},
+               {btSubDetailData, "TfrBandEditorForm"}, {btGroupHeader, "TfrGroupEditorForm"},
+               {btCrossData, "TfrVBandEditorForm"}, {btReportTitle, nullptr}};
+  Integer Y = 100;
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(frBandName(C.Type));
+    Opened.clear();
+    ChooseBand(C.Type);
+    D->PressTool(2);
+    Move(184, Y);
+    Down(184, Y);
+    Up(184, Y);
+    EXPECT_EQ(Opened, C.Editor ? std::vector<String>{C.Editor} : std::vector<String>{});
+    auto* B = static_cast<TfrBandView*>(D->Page()->Object(D->Page()->Count() - 1));
+    for (TfrView* V : D->Page()->Objects)
+      if (V->Selected) B = static_cast<TfrBandView*>(V);
+    ASSERT_EQ(Integer(B->FrameTyp), C.Type);
+    // Cancel leaves it unbound.
+    EXPECT_EQ(B->FormatStr, "");
+    // The inspector shows the place the band takes, as the status bar does.
+    EXPECT_EQ(Row("Left"), IntToStr(B->x));
+    EXPECT_EQ(Row("Top"), IntToStr(B->y));
+    EXPECT_EQ(Row("Width"), IntToStr(B->dx));
+    EXPECT_EQ(Row("Height"), IntToStr(B->dy));
+    if (C.Type == btCrossData) EXPECT_EQ(B->y, 0);
+    else EXPECT_EQ(B->x, 0);
+    Y += 60;
+  }
+  // Off, a new band opens nothing.
+  D->EditAfterInsert = false;
+  Opened.clear();
+  ChooseBand(btMasterData);
+  D->PressTool(2);
+  Move(184, 500);
+  Down(184, 500);
+  Up(184, 500);
+  EXPECT_TRUE(Opened.empty());
+  EXPECT_NE(D->Page()->FindObject("MasterData2"), nullptr);
+}
+
 TEST_F(FrDesgnCmdsTest, TheChooserDisablesBandsOfASubreportsPage) {
   Report->Pages->Add();
   auto* S = Add<TfrSubReportView>(0, 10, 10, 50, 50);

@@ -66,6 +66,14 @@ TEST_F(FrFlds1Test, ListsTheEnabledDatasetsByAliasAndTheirShownFields) {
   // Nothing remembered: the first dataset, its fields without the hidden one.
   EXPECT_EQ(W->DatasetsLB->ItemIndex(), 0);
   EXPECT_EQ(Items(W->FieldsLB), (std::vector<String>{"Code", "Name"}));
+  // A report dataset offers the fields of the dataset it walks.
+  W->DatasetsLB->SetItemIndex(1);
+  W->DatasetsLBClick(W->DatasetsLB);
+  EXPECT_EQ(Items(W->FieldsLB), (std::vector<String>{"Code", "Name"}));
+  W->FieldsLB->SetItemIndex(1);
+  W->Hide();
+  EXPECT_EQ(W->DBField, "frDS.\"Name\"");
+  W->Show();
   // The alias leads to the dataset under it.
   W->DatasetsLB->SetItemIndex(2);
   W->DatasetsLBClick(W->DatasetsLB);

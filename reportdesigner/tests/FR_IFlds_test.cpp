@@ -32,13 +32,15 @@ protected:
   struct Choice {
     bool Horz = true, Headers = true, Bands = true;
     std::vector<String> Fields{"F1", "F2"};
+    String DataSet = "DS";
   };
-  // Answers the dialog with DS, the fields and the placement given.
+  // Answers the dialog with the dataset (DS or a report dataset over it), the
+  // fields and the placement given.
   void Answer(const Choice& C, TModalResult Result = mrOk) {
     SetModalFormHook<TfrInsertFieldsForm>([=, this](TCustomForm* Form) {
       auto* F = static_cast<TfrInsertFieldsForm*>(Form);
       ++Shown;
-      F->DatasetCB->SetItemIndex(F->DatasetCB->Items()->IndexOf("DS"));
+      F->DatasetCB->SetItemIndex(F->DatasetCB->Items()->IndexOf(C.DataSet));
       F->DatasetCB->OnChange(F->DatasetCB);
       EXPECT_EQ(F->DataSet, DS);
       for (const String& N : C.Fields) F->FieldsL->SetSelected(F->FieldsL->Items()->IndexOf(N), true);
@@ -135,6 +137,22 @@ TEST_F(FrInsertFieldsTest, HorizontalWithHeadersAndBands) {
   EXPECT_EQ(Bands(BandViews()), (std::vector<Integer>{btPageHeader, btMasterData, btMasterData}));
   EXPECT_EQ(Memos().size(), 8u);
   cctest::savePng(D, "designer-inserted-fields.png");
+}
+
+TEST_F(FrInsertFieldsTest, AReportDatasetOffersTheFieldsItWalksAndTheMemosNameIt) {
+  Open();
+  Choice C;
+  C.DataSet = "frDS";
+  C.Headers = false;
+  C.Fields = {"F1"};
+  Answer(C);
+  Insert();
+  ASSERT_EQ(Shown, 1);
+  std::vector<TfrView*> M = Memos(), B = BandViews();
+  ASSERT_EQ(M.size(), 1u);
+  EXPECT_EQ(M[0]->Memo->Strings(0), "[frDS.\"F1\"]");
+  ASSERT_EQ(B.size(), 1u);
+  EXPECT_EQ(B[0]->FormatStr, "frDS");
 }
 
 TEST_F(FrInsertFieldsTest, VerticalAndWithoutHeadersOrBands) {
