@@ -312,6 +312,9 @@ void TfrReport::InternalOnBeforePrint(TStrings* Memo, TfrView* View) {
 TModalResult TfrReport::DesignReport() {
   if (Pages->Count() == 0) Pages->Add();
   CurReport = this;
+  // A build or preview before leaves the printing mode, in which objects
+  // draw as printed (memos without their design frames).
+  DocMode = dmDesigning;
   String OldHelp = Application ? Application->HelpFile : String();
   if (Application) Application->HelpFile = "CVuser.hlp";
   TModalResult Result = mrCancel;

@@ -186,6 +186,7 @@ void TfrDesignerForm::FileBtn4Click(TObject*) {
   }
   R->ModalPreview = Modal;
   if (CanFocus()) SetFocus();
+  DocMode = dmDesigning;
   frFirstPassDraw = false;
   SetCurPage(0);
   BindEditors(true);

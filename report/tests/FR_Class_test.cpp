@@ -439,12 +439,15 @@ class TTestDesigner : public TfrReportDesigner {
   DECLARE_CLASS(TTestDesigner, TfrReportDesigner)
   explicit TTestDesigner(TComponent* owner) : TfrReportDesigner(owner) {}
   static String SeenHelp;
+  static Integer SeenMode;
   TModalResult ShowModal() override {
     SeenHelp = Application->HelpFile;
+    SeenMode = DocMode;
     return mrOk;
   }
 };
 String TTestDesigner::SeenHelp;
+Integer TTestDesigner::SeenMode = -1;
 IMPLEMENT_CLASS(TTestDesigner, p) {}
 
 TEST_F(FrClassTest, DesignReportNeedsARegisteredDesigner) {
@@ -457,7 +460,10 @@ TEST_F(FrClassTest, DesignReportNeedsARegisteredDesigner) {
   EXPECT_EQ((*R.Pages)[0]->pgOr, 0);
   EXPECT_EQ(CurReport, &R);
   frDesignerClass = TTestDesigner::StaticClass();
+  // After a build the designer draws objects as designed again.
+  DocMode = dmPrinting;
   EXPECT_EQ(R.DesignReport(), mrOk);
+  EXPECT_EQ(TTestDesigner::SeenMode, dmDesigning);
   EXPECT_EQ(TTestDesigner::SeenHelp, "CVuser.hlp");
   EXPECT_EQ(Application->HelpFile, "app.hlp");
   EXPECT_EQ(frDesigner, nullptr);

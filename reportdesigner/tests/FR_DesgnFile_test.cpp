@@ -277,6 +277,23 @@ TEST_F(FrDesgnFileTest, OpeningADictionaryReplacesOnlyTheDictionary) {
   EXPECT_EQ(D->Page()->Objects.size(), 1u);
 }
 
+// After the preview the designer draws its objects as designed again (a
+// memo with its design frame), not as printed.
+TEST_F(FrDesgnFileTest, ThePreviewLeavesTheDesignerDrawingAsDesigned) {
+  Add<TfrMemoView>(0, 10, 10, 96, 18)->Memo->SetText("text");
+  Open();
+  Report->ShowProgress = false;
+  Integer ModeInPreview = -1;
+  SetModalFormHook("TfrPreviewForm", [&](TCustomForm*) {
+    ModeInPreview = DocMode;
+    return mrCancel;
+  });
+  D->FileBtn4Click(nullptr);
+  SetModalFormHook("TfrPreviewForm", TModalFormHook());
+  EXPECT_EQ(ModeInPreview, dmPrinting);
+  EXPECT_EQ(DocMode, dmDesigning);
+}
+
 TEST_F(FrDesgnFileTest, ReportOptionsStoreTheirFlagsAsWords) {
   Open();
   SetModalFormHook<TfrDocOptForm>([](TCustomForm* F) {
