@@ -177,9 +177,6 @@ out="$scratch/out"
 mkdir -p "$out"
 fresh_home
 "${clean[@]}" "$bin/veltrane-sample" install >/dev/null
-reports=$(sed -n 's/^"ReportDir"=sz:"\(.*\)"$/\1/p' "$scratch/.config/veltrane/user.reg")
-[ -n "$reports" ] || { echo "FAIL: no ReportDir in the set-up's settings" >&2; exit 1; }
-mkdir -p "$reports"
-"${clean[@]}" QT_QPA_PLATFORM=offscreen "$bin/make_report" "${reports}ADM8.frf" UNAME UGROUP
+put_report ADM8 UNAME UGROUP
 on_display 1280x1024 "${clean[@]}" -- "$bin" "$shots" "$scratch/veltrane.log" "$out" "$reports"
 echo "Screenshots in $shots"

@@ -147,11 +147,8 @@ out="$scratch/out"
 mkdir -p "$out"
 fresh_home
 "${clean[@]}" "$bin/veltrane-sample" install >/dev/null
-# The report of the "Order lines" window (SALES6) in the folder the set-up stored.
-reports=$(sed -n 's/^"ReportDir"=sz:"\(.*\)"$/\1/p' "$scratch/.config/veltrane/user.reg")
-[ -n "$reports" ] || { echo "FAIL: no ReportDir in the set-up's settings" >&2; exit 1; }
-mkdir -p "$reports"
-"${clean[@]}" QT_QPA_PLATFORM=offscreen "$bin/make_report" "${reports}SALES6.frf" PRODUCT AMOUNT
+# The report of the "Order lines" window (SALES6).
+put_report SALES6 PRODUCT AMOUNT
 on_display 1280x1024 "${clean[@]}" -- "$bin" "$shots" "$scratch/veltrane.log" "$out"
 
 # What was saved, read back as other programs read it.

@@ -29,3 +29,13 @@ quit_program() {
   xdotool key Escape
   ended "Exit on the logon window"
 }
+
+# Outside, after the sample's set-up: put_report NAME FIELD... writes the list
+# report NAME.frf over the fields named (make_report) into the report folder the
+# set-up stored, which is then $reports.
+put_report() {
+  reports=$(sed -n 's/^"ReportDir"=sz:"\(.*\)"$/\1/p' "$scratch/.config/veltrane/user.reg")
+  [ -n "$reports" ] || { echo "FAIL: no ReportDir in the set-up's settings" >&2; exit 1; }
+  mkdir -p "$reports"
+  "${clean[@]}" QT_QPA_PLATFORM=offscreen "$bin/make_report" "${reports}$1.frf" "${@:2}"
+}
