@@ -20,6 +20,13 @@ void Edge(TCanvas* c, TRect r, UINT edge, UINT flags) {
 }
 }  // namespace
 
+void FitBarHeight(TWinControl* bar, Integer contentHeight) {
+  TAlign a = bar->Align();
+  if (contentHeight <= 0 || (a != alTop && a != alBottom && a != alNone)) return;
+  Integer frame = bar->Height() - bar->GetClientRect().Height();
+  if (contentHeight + frame != bar->Height()) bar->SetHeight(contentHeight + frame);
+}
+
 // ===========================================================================
 // TCustomTabControl
 
@@ -1248,12 +1255,7 @@ void TToolBar::AlignControls(TControl* control, TRect& rect) {
         rowH = 0;
       }
     }
-    if (FAutoSize && (FAlign == alTop || FAlign == alBottom || FAlign == alNone)) {
-      Integer want = y + rowH;
-      TRect cr = GetClientRect();
-      Integer frame = Height() - cr.Height();
-      if (want > 0 && want + frame != Height()) SetHeight(want + frame);
-    }
+    if (FAutoSize) FitBarHeight(this, y + rowH);
   } catch (...) {
     FLayingOut = false;
     throw;
@@ -1825,6 +1827,8 @@ void THeaderSection::SetStyle(THeaderSectionStyle v) {
   Changed(false);
 }
 
+String THeaderSection::DisplayName() { return FText.empty() ? TCollectionItem::DisplayName() : FText; }
+
 Integer THeaderSection::Left() {
   Integer x = 0;
   for (Integer i = 0; i < Index(); ++i) x += static_cast<THeaderSection*>(Collection()->Items(i))->FWidth;
@@ -1910,7 +1914,7 @@ void THeaderControl::Paint() {
 void THeaderControl::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
   TCustomControl::MouseDown(button, shift, x, y);
   if (button != mbLeft) return;
-  Integer d = DividerAt(x);
+  Integer d = CanSizeSections() ? DividerAt(x) : -1;
   if (d >= 0) {
     FSizing = d;
     FSizeStart = x;
@@ -1954,7 +1958,7 @@ void THeaderControl::Dispatch(TMessage& m) {
         TPoint p;
         GetCursorPos(&p);
         p = ScreenToClient(p);
-        if (DividerAt(p.X) >= 0 || FSizing >= 0) {
+        if ((CanSizeSections() && DividerAt(p.X) >= 0) || FSizing >= 0) {
           ::SetCursor(Screen->Cursors(crHSplit));
           m.Result = 1;
           return;
@@ -1966,10 +1970,61 @@ void THeaderControl::Dispatch(TMessage& m) {
   TCustomControl::Dispatch(m);
 }
 
+// ===========================================================================
+// THeader
+
+IMPLEMENT_CLASS(THeader, p) {
+  p.Prop("Align", &THeader::Align, &THeader::SetAlign).Default(alNone);
+  p.Prop("AllowResize", &THeader::AllowResize, &THeader::SetAllowResize).Default(true);
+  p.Prop("BorderStyle", &THeader::BorderStyle, &THeader::SetBorderStyle).Default(bsSingle);
+}
+
+THeader::THeader(TComponent* owner) : THeaderControl(owner) {
+  FHeight = 25;
+  FAlign = alNone;
+}
+
+void THeader::SetBorderStyle(TBorderStyle v) {
+  if (FBorderStyle == v) return;
+  FBorderStyle = v;
+  if (HandleAllocated()) RecreateWnd();
+}
+
+void THeader::CreateParams(TCreateParams& params) {
+  THeaderControl::CreateParams(params);
+  if (FBorderStyle == bsSingle) params.Style |= WS_BORDER;
+}
+
+void THeader::Paint() {
+  TCanvas* c = Canvas();
+  TRect client = ClientRect();
+  FillSolid(c, client, Color());
+  c->Font()->Assign(Font());
+  c->Pen()->SetWidth(1);
+  for (Integer i = 0; i < Sections()->Count(); ++i) {
+    THeaderSection* s = Sections()->Items(i);
+    TRect r{s->Left(), 0, s->Right(), client.Bottom};
+    if (s->Style() == hsOwnerDraw && OnDrawSection) {
+      OnDrawSection(this, s, r, i == Pressed());
+    } else {
+      TRect t = r;
+      InflateRect(&t, -4, 0);
+      c->Brush()->SetStyle(bsClear);
+      UINT fmt = DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS;
+      fmt |= s->Alignment() == taLeftJustify ? DT_LEFT : s->Alignment() == taRightJustify ? DT_RIGHT : DT_CENTER;
+      DrawCanvasText(c, s->Text(), t, fmt);
+    }
+    // The divider: a shadow and a light line at the section's right edge.
+    FillSolid(c, {r.Right - 2, 0, r.Right - 1, client.Bottom}, clBtnShadow);
+    FillSolid(c, {r.Right - 1, 0, r.Right, client.Bottom}, clBtnHighlight);
+  }
+}
+
 void RegisterComCtrlsClasses() {
-  RegisterClasses({THeaderControl::StaticClass(), TTabControl::StaticClass(), TPageControl::StaticClass(), TTabSheet::StaticClass(),
+  RegisterClasses({THeaderControl::StaticClass(), THeader::StaticClass(), TTabControl::StaticClass(), TPageControl::StaticClass(), TTabSheet::StaticClass(),
                    TStatusBar::StaticClass(), TToolBar::StaticClass(), TToolButton::StaticClass(),
                    TProgressBar::StaticClass(), TTrackBar::StaticClass(), TUpDown::StaticClass()});
   RegisterTreeViewClasses();
   RegisterCalendarsClasses();
+  RegisterCoolBarClasses();
 }

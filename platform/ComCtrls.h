@@ -1,7 +1,9 @@
 // The common controls of the class library, drawn by us in the classic look:
 // page and tab controls, the status bar, the tool bar and its buttons, the
-// progress bar, the track bar and the up-down buttons. Each also answers the
-// main messages of its window class (TCM_*, SB_*, PBM_*, TBM_*, UDM_*).
+// progress bar, the track bar, the up-down buttons and the header controls
+// (the old-style header among them). Each also answers the main messages of
+// its window class (TCM_*, SB_*, PBM_*, TBM_*, UDM_*, HDM_*). The list and
+// tree views, the calendars and the cool bar have units of their own.
 #pragma once
 
 #include <vector>
@@ -552,6 +554,9 @@ class THeaderSection : public TCollectionItem {
   void SetAllowClick(bool value) { FAllowClick = value; }
   THeaderSectionStyle Style() const { return FStyle; }
   void SetStyle(THeaderSectionStyle value);
+  // The text, else the class name.
+  String DisplayName() override;
+  void SetDisplayName(const String& value) override { SetText(value); }
   // Edges in the control's client coordinates.
   Integer Left();
   Integer Right() { return Left() + FWidth; }
@@ -601,6 +606,9 @@ protected:
   void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
   void MouseMove(TShiftState shift, int x, int y) override;
   void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
+  // Whether dragging a divider sizes its section.
+  virtual bool CanSizeSections() const { return true; }
+  Integer Pressed() const { return FPressed; }
 
 private:
   // The section whose right edge is within reach of x, or -1.
@@ -613,8 +621,33 @@ private:
   Integer FWidthStart = 0;
 };
 
+// The old-style header: flat sections with their captions, parted by divider
+// lines that the user drags to size the section on their left.
+class THeader : public THeaderControl {
+  DECLARE_CLASS(THeader, THeaderControl)
+  explicit THeader(TComponent* owner);
+  bool AllowResize() const { return FAllowResize; }
+  void SetAllowResize(bool value) { FAllowResize = value; }
+  TBorderStyle BorderStyle() const { return FBorderStyle; }
+  void SetBorderStyle(TBorderStyle value);
+
+protected:
+  void CreateParams(TCreateParams& params) override;
+  void Paint() override;
+  bool CanSizeSections() const override { return FAllowResize; }
+
+private:
+  bool FAllowResize = true;
+  TBorderStyle FBorderStyle = bsSingle;
+};
+
+// Gives an auto-sized bar (tool bar, cool bar) the height of its content, with
+// its frame, unless it is aligned to the left, the right or the client.
+void FitBarHeight(TWinControl* bar, Integer contentHeight);
+
 // Makes the classes of this unit known to form descriptions.
 void RegisterComCtrlsClasses();
 #include "platform/ListView.h"
 #include "platform/TreeView.h"
 #include "platform/Calendars.h"
+#include "platform/CoolBar.h"

@@ -480,7 +480,9 @@ void RegisterTreeEditors() {
     Integer text;
   };
   for (Caption c : {Caption{TDCMultiSource::StaticClass(), "Sources", SDCEditSources},
+                    Caption{TCoolBar::StaticClass(), "Bands", SDCBandsEditor},
                     Caption{TMenu::StaticClass(), "Items", SDCMenuDesigner},
+                    Caption{THeader::StaticClass(), "Sections", SDCSectionsEditor},
                     Caption{THeaderControl::StaticClass(), "Sections", SDCSectionsEditor},
                     Caption{TStatusBar::StaticClass(), "Panels", SDCPanelsEditor},
                     Caption{TListView::StaticClass(), "Columns", SDCColumnsEditor}})

@@ -534,6 +534,54 @@ TEST_F(ComCtrlsTest, HeaderSectionsAreClickedAndSizedByTheirEdges) {
   EXPECT_EQ(SendMessage(h->Handle(), HDM_GETITEMCOUNT, 0, 0), 3);
 }
 
+TEST_F(ComCtrlsTest, TheOldStyleHeaderDrawsItsDividersAndSizesSectionsUnlessTold) {
+  TForm* f = form(400, 300);
+  f->SetColor(clBtnFace);
+  auto* h = new THeader(f);
+  h->SetParent(f);
+  h->SetBounds(10, 10, 300, 22);
+  for (const char* t : {"Name", "Type", "Size"}) h->Sections()->Add()->SetText(t);
+  h->Sections()->Items(0)->SetWidth(100);
+  h->Sections()->Items(1)->SetAlignment(taRightJustify);
+  f->Show();
+  savePng(f, "old-style-header.png");
+  // A single border; a shadow and a light line close each section.
+  EXPECT_EQ(h->Width() - h->ClientWidth(), 2);
+  EXPECT_EQ(pixel(h, 98, 10), sys(clBtnShadow));
+  EXPECT_EQ(pixel(h, 99, 10), sys(clBtnHighlight));
+  EXPECT_EQ(pixel(h, 50, 1), sys(clBtnFace));  // flat, no button edges
+  EXPECT_EQ(h->Sections()->Items(0)->DisplayName(), "Name");
+
+  // Dragging the divider after Type sizes it; without AllowResize the divider stays put.
+  TPoint edge = h->ClientToScreen({150, 5});
+  press(edge, true);
+  moveTo({edge.X + 40, edge.Y});
+  press({edge.X + 40, edge.Y}, false);
+  EXPECT_EQ(h->Sections()->Items(1)->Width(), 90);
+  EXPECT_EQ(h->Sections()->Items(2)->Left(), 190);
+  h->SetAllowResize(false);
+  edge = h->ClientToScreen({190, 5});
+  press(edge, true);
+  moveTo({edge.X + 40, edge.Y});
+  press({edge.X + 40, edge.Y}, false);
+  EXPECT_EQ(h->Sections()->Items(1)->Width(), 90);
+
+  // Its sections travel in form descriptions like the header control's.
+  h->SetName("Header1");
+  f->SetName("Form1");
+  String written = ComponentToString(f);
+  EXPECT_NE(written.find("object Header1: THeader"), String::npos) << written;
+  EXPECT_NE(written.find("AllowResize = False"), String::npos);
+  EXPECT_NE(written.find("Alignment = taRightJustify"), String::npos);
+  auto* copy = dynamic_cast<THeader*>(described(written)->FindComponent("Header1"));
+  ASSERT_TRUE(copy);
+  ASSERT_EQ(copy->Sections()->Count(), 3);
+  EXPECT_EQ(copy->Sections()->Items(1)->Width(), 90);
+  EXPECT_EQ(copy->Sections()->Items(2)->Text(), "Size");
+  EXPECT_FALSE(copy->AllowResize());
+  EXPECT_EQ(ComponentToString(copy), ComponentToString(h));
+}
+
 // Each class read from a description keeps the properties it was given: written back, they are there.
 TEST_F(ComCtrlsTest, EveryControlKeepsItsDescribedProperties) {
   struct Case {
@@ -549,6 +597,8 @@ TEST_F(ComCtrlsTest, EveryControlKeepsItsDescribedProperties) {
       {"TScrollBox", {"BorderStyle = bsNone", "AutoScroll = False"}},
       {"TTabControl", {"Style = tsButtons", "TabHeight = 20"}},
       {"THeaderControl", {"HotTrack = True"}},
+      {"THeader", {"AllowResize = False", "BorderStyle = bsNone"}},
+      {"TCoolBar", {"AutoSize = True", "Align = alBottom"}},
       {"TSpeedButton", {"NumGlyphs = 2", "Flat = True"}},
       {"TBitBtn", {"Kind = bkCancel", "Spacing = 8"}},
       {"TProgressBar", {"Orientation = pbVertical", "Step = 5"}},

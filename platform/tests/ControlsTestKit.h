@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/Forms.h"
+#include "platform/Streaming.h"
 
 // A windowed control that holds others, like a panel.
 class TTestBox : public TCustomControl {
@@ -118,6 +120,18 @@ protected:
     f->SetBounds(x, y, w, h);
     owned.push_back(f);
     return f;
+  }
+  // A form read from a description, freed after the test.
+  TForm* described(const String& text) {
+    auto* f = new TForm(nullptr);
+    owned.push_back(f);
+    StringToComponent(text, f);
+    return f;
+  }
+  // Frees a form of the test before its end (a form read next may take its name).
+  void dispose(TComponent* f) {
+    owned.erase(std::find(owned.begin(), owned.end(), f));
+    delete f;
   }
   template <class T>
   T* make(TWinControl* parent, int l, int t, int w, int h) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 #include "platform/tests/CommonControlsTestKit.h"
@@ -231,7 +232,9 @@ TEST_F(TreeEditorTest, CollectionsAreOfferedUnderTheirEditorsCaptionsWithoutHidi
   };
   const auto& entries = TreeSourceClasses();
   for (Case c : {Case{TDCMultiSource::StaticClass(), "Sources", "Edit Sources..."},
+                 Case{TCoolBar::StaticClass(), "Bands", "Ban&ds Editor..."},
                  Case{TMenu::StaticClass(), "Items", "Menu Designer..."},
+                 Case{THeader::StaticClass(), "Sections", "Sectio&ns Editor..."},
                  Case{THeaderControl::StaticClass(), "Sections", "Sectio&ns Editor..."},
                  Case{TStatusBar::StaticClass(), "Panels", "&Panels Editor..."},
                  Case{TListView::StaticClass(), "Columns", "Co&lumns Editor..."}}) {
@@ -247,6 +250,93 @@ TEST_F(TreeEditorTest, CollectionsAreOfferedUnderTheirEditorsCaptionsWithoutHidi
   EXPECT_EQ(FindTreeSourceClass(TCustomTreeView::StaticClass(), "Items")->SourceClass,
             TDCTreeViewSource::StaticClass());
   EXPECT_EQ(FindTreeSourceClass(TCustomListView::StaticClass(), "")->SourceClass, TDCListViewSource::StaticClass());
+}
+
+// A cool bar's bands and an old-style header's sections are edited in the list
+// as a status bar's panels are; what the editor did is in the form's description.
+TEST_F(TreeEditorTest, BandsAndSectionsAreAddedDeletedAndMovedInTheEditor) {
+  struct Case {
+    const char* prop;
+    std::function<TControl*(TForm*)> make;
+  };
+  const Case cases[] = {
+      {"Bands",
+       [](TForm* f) -> TControl* {
+         auto* bar = new TCoolBar(f);
+         bar->SetName("CoolBar1");
+         bar->SetParent(f);
+         for (const char* t : {"first", "second", "third"}) bar->Bands()->Add()->SetText(t);
+         return bar;
+       }},
+      {"Sections",
+       [](TForm* f) -> TControl* {
+         auto* header = new THeader(f);
+         header->SetName("Header1");
+         header->SetParent(f);
+         for (const char* t : {"first", "second", "third"}) header->Sections()->Add()->SetText(t);
+         return header;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.prop);
+    TForm* f = form(300, 200, 10, 10);
+    f->SetName("Form1");
+    TControl* control = c.make(f);
+    f->Show();
+    auto ed = propertyEditor(control, c.prop);
+    ASSERT_NE(ed, nullptr);
+    ASSERT_EQ(ed->ClassType(), TCollectEdit::StaticClass());
+    ed->Edit();
+    ASSERT_EQ(editors().size(), 1u);
+    TTreeEditForm* e = editors()[0];
+    Application->ProcessMessages();
+    EXPECT_FALSE(e->TreeViewVisible());
+    ASSERT_TRUE(e->ListViewVisible());
+    auto* collection = dynamic_cast<TCollection*>(GetObjectProp(control, c.prop));
+    ASSERT_NE(collection, nullptr);
+    TDCListView* list = e->DCListView;
+    auto captions = [&] {
+      std::vector<String> r;
+      for (Integer i = 0; i < list->Items()->Count(); i++) r.push_back(list->Items()->Item(i)->Caption());
+      return r;
+    };
+    EXPECT_EQ(captions(), (std::vector<String>{"first", "second", "third"}));
+    if (String(c.prop) == "Bands")
+      ASSERT_TRUE(SaveWindowToPng(e->Handle(), (EditorPictureDir() + "/tree-editor-bands.png").c_str()));
+
+    // Add: a fourth item; delete the second; move the last before the first.
+    e->ToolButtonNewItemClick(e->NewBut);
+    ASSERT_EQ(collection->Count(), 4);
+    // renamed as in the list: the caption is the item's text
+    ASSERT_EQ(list->Items()->Count(), 4);
+    list->Source()->RenameNode(static_cast<TDCListItem*>(list->Items()->Item(3))->Key(), "added");
+    EXPECT_EQ(GetStrProp(collection->Items(3), "Text"), "added");
+    list->ClearSelection();
+    list->Items()->Item(1)->SetSelected(true);
+    list->SetFocus();
+    e->ToolButtonDeleteClick(e->DeleteButton);
+    ASSERT_EQ(collection->Count(), 3);
+    auto* last = static_cast<TDCListItem*>(list->Items()->Item(2));
+    last->MoveTo(list->Items()->Item(0), naInsert);
+    std::vector<String> texts;
+    for (Integer i = 0; i < collection->Count(); i++)
+      texts.push_back(GetStrProp(collection->Items(i), "Text"));
+    EXPECT_EQ(texts, (std::vector<String>{"added", "first", "third"}));
+    EXPECT_EQ(captions(), texts);
+
+    // The form's description holds the edited collection and reads back the same.
+    String written = ComponentToString(f), before = ComponentToString(control);
+    delete e;
+    dispose(f);
+    TComponent* copy = described(written)->FindComponent(String(c.prop) == "Bands" ? "CoolBar1" : "Header1");
+    ASSERT_NE(copy, nullptr);
+    auto* read = dynamic_cast<TCollection*>(GetObjectProp(copy, c.prop));
+    ASSERT_NE(read, nullptr);
+    ASSERT_EQ(read->Count(), 3);
+    for (Integer i = 0; i < 3; i++)
+      EXPECT_EQ(GetStrProp(read->Items(i), "Text"), texts[size_t(i)]);
+    EXPECT_EQ(ComponentToString(copy), before);
+  }
 }
 
 TEST_F(TreeEditorTest, TheToolkitsMessagesRenameAnswerAndCloseTheEditor) {
