@@ -490,6 +490,46 @@ void TListItems::EndUpdate() {
 }
 
 // ===========================================================================
+// Icon options
+
+IMPLEMENT_CLASS(TIconOptions, p) {
+  p.Prop("Arrangement", &TIconOptions::Arrangement, &TIconOptions::SetArrangement).Default(iaTop);
+  p.Prop("AutoArrange", &TIconOptions::AutoArrange, &TIconOptions::SetAutoArrange).Default(false);
+  p.Prop("WrapText", &TIconOptions::WrapText, &TIconOptions::SetWrapText).Default(true);
+}
+
+TIconOptions::TIconOptions(TCustomListView* owner) : FOwner(owner) {}
+
+TPersistent* TIconOptions::GetOwner() { return FOwner; }
+
+void TIconOptions::Assign(TPersistent* source) {
+  if (auto* s = dynamic_cast<TIconOptions*>(source)) {
+    FArrangement = s->FArrangement;
+    FAutoArrange = s->FAutoArrange;
+    FWrapText = s->FWrapText;
+    FOwner->IconOptionsChanged();
+    return;
+  }
+  TPersistent::Assign(source);
+}
+
+void TIconOptions::SetArrangement(TIconArrangement v) {
+  if (FArrangement == v) return;
+  FArrangement = v;
+  FOwner->IconOptionsChanged();
+}
+void TIconOptions::SetAutoArrange(bool v) {
+  if (FAutoArrange == v) return;
+  FAutoArrange = v;
+  FOwner->IconOptionsChanged();
+}
+void TIconOptions::SetWrapText(bool v) {
+  if (FWrapText == v) return;
+  FWrapText = v;
+  FOwner->IconOptionsChanged();
+}
+
+// ===========================================================================
 // The view
 
 IMPLEMENT_CLASS(TCustomListView, p) {}
@@ -502,11 +542,14 @@ IMPLEMENT_CLASS(TListView, p) {
   p.Prop("Checkboxes", &TListView::Checkboxes, &TListView::SetCheckboxes).Default(false);
   p.Prop("ColumnClick", &TListView::ColumnClick, &TListView::SetColumnClick).Default(true);
   p.Prop("Columns", &TListView::Columns, &TListView::SetColumns);
+  p.Prop("FlatScrollBars", &TListView::FlatScrollBars, &TListView::SetFlatScrollBars).Default(false);
+  p.Prop("FullDrag", &TListView::FullDrag, &TListView::SetFullDrag).Default(false);
   p.Prop("GridLines", &TListView::GridLines, &TListView::SetGridLines).Default(false);
   p.Prop("HideSelection", &TListView::HideSelection, &TListView::SetHideSelection).Default(true);
   p.Prop("HotTrack", &TListView::HotTrack, &TListView::SetHotTrack).Default(false);
+  p.Prop("HotTrackStyles", &TListView::HotTrackStyles, &TListView::SetHotTrackStyles).Default(THotTrackStyles());
+  p.Prop("IconOptions", &TListView::IconOptions, &TListView::SetIconOptions);
   p.Prop("Items", &TListView::Items, &TListView::SetItems);
-  p.Prop("IconArrangement", &TListView::IconArrangement, &TListView::SetIconArrangement).Default(iaTop);
   p.Prop("LargeImages", &TListView::LargeImages, &TListView::SetLargeImages);
   p.Prop("MultiSelect", &TListView::MultiSelect, &TListView::SetMultiSelect).Default(false);
   p.Prop("ReadOnly", &TListView::ReadOnly, &TListView::SetReadOnly).Default(false);
@@ -542,7 +585,10 @@ IMPLEMENT_CLASS(TListView, p) {
 #undef LV_EVENT
 
 TCustomListView::TCustomListView(TComponent* owner)
-    : TWinControl(owner), FItems(new TListItems(this)), FColumns(new TListColumns(this)) {
+    : TWinControl(owner),
+      FItems(new TListItems(this)),
+      FColumns(new TListColumns(this)),
+      FIconOptions(new TIconOptions(this)) {
   FControlStyle = TControlStyle{csClickEvents, csDoubleClicks, csDisplayDragImage};
   SetBounds(0, 0, 250, 150);
   FTabStop = true;
@@ -564,6 +610,7 @@ TCustomListView::~TCustomListView() {
   delete items;
   delete FColumns;
   FColumns = nullptr;
+  delete FIconOptions;
   delete FCanvas;
 }
 
@@ -588,7 +635,9 @@ void TCustomListView::CreateParams(TCreateParams& p) {
   if (!FReadOnly) p.Style |= LVS_EDITLABELS;
   if (!FColumnClick) p.Style |= LVS_NOSORTHEADER;
   if (!FShowColumnHeaders) p.Style |= LVS_NOCOLUMNHEADER;
-  if (FArrangement == iaLeft) p.Style |= LVS_ALIGNLEFT;
+  if (FIconOptions->Arrangement() == iaLeft) p.Style |= LVS_ALIGNLEFT;
+  if (FIconOptions->AutoArrange()) p.Style |= LVS_AUTOARRANGE;
+  if (!FIconOptions->WrapText()) p.Style |= LVS_NOLABELWRAP;
   if (FBorderStyle == bsSingle) {
     if (Ctl3D()) p.ExStyle |= WS_EX_CLIENTEDGE;
     else p.Style |= WS_BORDER;
@@ -601,6 +650,11 @@ DWORD TCustomListView::WantedExStyle() const {
   if (FGridLines) ex |= LVS_EX_GRIDLINES;
   if (FRowSelect) ex |= LVS_EX_FULLROWSELECT;
   if (FHotTrack) ex |= LVS_EX_TRACKSELECT;
+  if (FHotTrackStyles.Contains(htHandPoint)) ex |= LVS_EX_ONECLICKACTIVATE;
+  if (FHotTrackStyles.Contains(htUnderlineCold)) ex |= LVS_EX_UNDERLINECOLD;
+  if (FHotTrackStyles.Contains(htUnderlineHot)) ex |= LVS_EX_UNDERLINEHOT;
+  if (FFullDrag) ex |= LVS_EX_HEADERFULLDRAG;
+  if (FFlatScrollBars) ex |= LVS_EX_FLATSB;
   return ex;
 }
 
@@ -760,10 +814,10 @@ void TCustomListView::SetShowColumnHeaders(bool v) {
   SetWindowStyleBit(LVS_NOCOLUMNHEADER, !v);
   if (HandleAllocated()) InvalidateRect(FHandle, nullptr, TRUE);
 }
-void TCustomListView::SetIconArrangement(TIconArrangement v) {
-  if (FArrangement == v) return;
-  FArrangement = v;
-  SetWindowStyleBit(LVS_ALIGNLEFT, v == iaLeft);
+void TCustomListView::IconOptionsChanged() {
+  SetWindowStyleBit(LVS_ALIGNLEFT, FIconOptions->Arrangement() == iaLeft);
+  SetWindowStyleBit(LVS_AUTOARRANGE, FIconOptions->AutoArrange());
+  SetWindowStyleBit(LVS_NOLABELWRAP, !FIconOptions->WrapText());
   if (HandleAllocated()) InvalidateRect(FHandle, nullptr, TRUE);
 }
 void TCustomListView::SetBorderStyle(TBorderStyle v) {
@@ -780,7 +834,20 @@ void TCustomListView::SetExtendedStyle(DWORD mask, DWORD value) {
   apply(LVS_EX_GRIDLINES, FGridLines);
   apply(LVS_EX_FULLROWSELECT, FRowSelect);
   apply(LVS_EX_TRACKSELECT, FHotTrack);
-  const DWORD own = LVS_EX_CHECKBOXES | LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT | LVS_EX_TRACKSELECT;
+  apply(LVS_EX_HEADERFULLDRAG, FFullDrag);
+  apply(LVS_EX_FLATSB, FFlatScrollBars);
+  auto style = [&](DWORD bit, THotTrackStyle s) {
+    if (mask & bit) {
+      if (value & bit) FHotTrackStyles.Include(s);
+      else FHotTrackStyles.Exclude(s);
+    }
+  };
+  style(LVS_EX_ONECLICKACTIVATE, htHandPoint);
+  style(LVS_EX_UNDERLINECOLD, htUnderlineCold);
+  style(LVS_EX_UNDERLINEHOT, htUnderlineHot);
+  const DWORD own = LVS_EX_CHECKBOXES | LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT | LVS_EX_TRACKSELECT |
+                    LVS_EX_HEADERFULLDRAG | LVS_EX_FLATSB | LVS_EX_ONECLICKACTIVATE | LVS_EX_UNDERLINECOLD |
+                    LVS_EX_UNDERLINEHOT;
   FExtraExStyle = (FExtraExStyle & ~(mask & ~own)) | (value & mask & ~own);
   if (HandleAllocated()) SendMessage(FHandle, LVM_SETEXTENDEDLISTVIEWSTYLE, mask, LPARAM(value));
 }
@@ -805,6 +872,19 @@ void TCustomListView::SetRowSelect(bool v) {
 }
 void TCustomListView::SetHotTrack(bool v) {
   if (FHotTrack != v) SetExtendedStyle(LVS_EX_TRACKSELECT, v ? LVS_EX_TRACKSELECT : 0);
+}
+void TCustomListView::SetHotTrackStyles(THotTrackStyles v) {
+  const DWORD mask = LVS_EX_ONECLICKACTIVATE | LVS_EX_UNDERLINECOLD | LVS_EX_UNDERLINEHOT;
+  DWORD bits = (v.Contains(htHandPoint) ? LVS_EX_ONECLICKACTIVATE : 0) |
+               (v.Contains(htUnderlineCold) ? LVS_EX_UNDERLINECOLD : 0) |
+               (v.Contains(htUnderlineHot) ? LVS_EX_UNDERLINEHOT : 0);
+  if (FHotTrackStyles != v) SetExtendedStyle(mask, bits);
+}
+void TCustomListView::SetFullDrag(bool v) {
+  if (FFullDrag != v) SetExtendedStyle(LVS_EX_HEADERFULLDRAG, v ? LVS_EX_HEADERFULLDRAG : 0);
+}
+void TCustomListView::SetFlatScrollBars(bool v) {
+  if (FFlatScrollBars != v) SetExtendedStyle(LVS_EX_FLATSB, v ? LVS_EX_FLATSB : 0);
 }
 
 void TCustomListView::SetSortType(TSortType v) {

@@ -1,6 +1,7 @@
 // The list view of the class library over the window system's list view
-// (WC_LISTVIEW): items with sub-items, columns, four view styles, check boxes,
-// sorting, custom drawing and the item-change events.
+// (WC_LISTVIEW): items with sub-items, columns, four view styles, icon
+// options, check boxes, hot tracking, sorting, custom drawing and the
+// item-change events.
 #pragma once
 
 #include <vector>
@@ -14,9 +15,37 @@ using TItemStates = TSet<TItemState>;
 VELTRANE_ENUM(TDisplayCode, drBounds, drIcon, drLabel, drSelectBounds);
 VELTRANE_ENUM(TSearchDirection, sdLeft, sdRight, sdAbove, sdBelow, sdAll);
 VELTRANE_ENUM(TIconArrangement, iaTop, iaLeft);
+// While HotTrack follows the mouse: the hand over items (one click activates
+// one), the items away from the mouse underlined, the one under it underlined.
+VELTRANE_ENUM(THotTrackStyle, htHandPoint, htUnderlineCold, htUnderlineHot);
+using THotTrackStyles = TSet<THotTrackStyle>;
 
 class TCustomListView;
 class TListItems;
+
+// How the icon views lay their items out: in rows from the top or in columns
+// from the left; with AutoArrange always in that grid (no item placed apart);
+// labels wrapped onto a second line, or without WrapText cut short on one.
+class TIconOptions : public TPersistent {
+  DECLARE_CLASS(TIconOptions, TPersistent)
+  explicit TIconOptions(TCustomListView* owner);
+  void Assign(TPersistent* source) override;
+  TIconArrangement Arrangement() const { return FArrangement; }
+  void SetArrangement(TIconArrangement value);
+  bool AutoArrange() const { return FAutoArrange; }
+  void SetAutoArrange(bool value);
+  bool WrapText() const { return FWrapText; }
+  void SetWrapText(bool value);
+
+protected:
+  TPersistent* GetOwner() override;
+
+private:
+  TCustomListView* FOwner;
+  TIconArrangement FArrangement = iaTop;
+  bool FAutoArrange = false;
+  bool FWrapText = true;
+};
 
 // ---------------------------------------------------------------------------
 class TListColumn : public TCollectionItem {
@@ -227,10 +256,18 @@ class TCustomListView : public TWinControl {
   void SetShowColumnHeaders(bool value);
   bool HotTrack() const { return FHotTrack; }
   void SetHotTrack(bool value);
+  THotTrackStyles HotTrackStyles() const { return FHotTrackStyles; }
+  void SetHotTrackStyles(THotTrackStyles value);
+  // Columns redrawn while a header divider is dragged; else a line shows where it goes.
+  bool FullDrag() const { return FFullDrag; }
+  void SetFullDrag(bool value);
+  // Kept for the window's flat scroll-bar style; ours draws its scroll bars one way.
+  bool FlatScrollBars() const { return FFlatScrollBars; }
+  void SetFlatScrollBars(bool value);
   TBorderStyle BorderStyle() const { return FBorderStyle; }
   void SetBorderStyle(TBorderStyle value);
-  TIconArrangement IconArrangement() const { return FArrangement; }
-  void SetIconArrangement(TIconArrangement value);
+  TIconOptions* IconOptions() const { return FIconOptions; }
+  void SetIconOptions(TIconOptions* value) { FIconOptions->Assign(value); }
   Integer AllocBy() const { return FAllocBy; }
   void SetAllocBy(Integer value) { FAllocBy = value; }
   TCustomImageList* LargeImages() const { return FLargeImages; }
@@ -321,6 +358,9 @@ private:
   friend class TListItem;
   friend class TListColumns;
   friend class TListColumn;
+  friend class TIconOptions;
+  // The window styles of the icon options, after one changed.
+  void IconOptionsChanged();
   void SetImageList(TCustomImageList*& slot, TCustomImageList* value);
   // Delete(item) once per item, however its removal was reached.
   void TellDeletion(TListItem* item);
@@ -340,8 +380,11 @@ private:
   bool FColumnClick = true;
   bool FShowColumnHeaders = true;
   bool FHotTrack = false;
+  THotTrackStyles FHotTrackStyles;
+  bool FFullDrag = false;
+  bool FFlatScrollBars = false;
   TBorderStyle FBorderStyle = bsSingle;
-  TIconArrangement FArrangement = iaTop;
+  TIconOptions* FIconOptions;
   Integer FAllocBy = 0;
   TCustomImageList* FLargeImages = nullptr;
   TCustomImageList* FSmallImages = nullptr;

@@ -738,6 +738,9 @@ inline constexpr DWORD LVS_EX_REGIONAL = 0x0200;
 inline constexpr DWORD LVS_EX_INFOTIP = 0x0400;
 inline constexpr DWORD LVS_EX_UNDERLINEHOT = 0x0800;
 inline constexpr DWORD LVS_EX_UNDERLINECOLD = 0x1000;
+// Our list view draws its column header itself, so the header's full-drag style
+// (columns redrawn while a divider is dragged) is one of its extended styles.
+inline constexpr DWORD LVS_EX_HEADERFULLDRAG = 0x20000000;
 
 inline constexpr UINT LVM_FIRST = 0x1000;
 inline constexpr UINT LVM_GETBKCOLOR = LVM_FIRST + 0;

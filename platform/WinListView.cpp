@@ -58,6 +58,7 @@ struct LV {
   bool pressInside = false;
   int sizeCol = -1;
   int sizeStartX = 0, sizeStartW = 0;
+  int sizeW = 0;  // the width the divider stands at (shown on the header alone without full drag)
   // Item tracking.
   bool down = false;
   int downItem = -1;
@@ -67,6 +68,8 @@ struct LV {
   // Label editing.
   HWND edit = nullptr;
   int editItem = -1;
+  // The underlined face of the font the hot-tracking styles draw labels with.
+  HFONT underlineOf = nullptr, underline = nullptr;
 };
 
 StateMap<LV>& States() {
@@ -80,6 +83,9 @@ DWORD View(HWND h) { return Style(h) & LVS_TYPEMASK; }
 int Count(LV* l) { return int(l->items.size()); }
 bool Valid(LV* l, int i) { return i >= 0 && i < Count(l); }
 bool ShowHeader(HWND h) { return View(h) == LVS_REPORT && !(Style(h) & LVS_NOCOLUMNHEADER); }
+// Icon views keep every item in the grid: positions the program gives are not kept.
+bool AutoArranged(HWND h) { return Style(h) & LVS_AUTOARRANGE; }
+bool HotTracking(LV* l) { return l->ex & (LVS_EX_TRACKSELECT | LVS_EX_ONECLICKACTIVATE | LVS_EX_TWOCLICKACTIVATE); }
 
 HWND Parent(HWND h) { return GetParent(h); }
 
@@ -251,7 +257,8 @@ TRect Bounds(HWND h, LV* l, int i) {
     }
     default: {
       const Item& it = l->items[size_t(i)];
-      if (it.placed) return {it.pos.X, it.pos.Y - l->top, it.pos.X + c.cx, it.pos.Y - l->top + c.cy};
+      if (it.placed && !AutoArranged(h))
+        return {it.pos.X, it.pos.Y - l->top, it.pos.X + c.cx, it.pos.Y - l->top + c.cy};
       int x = a.Left + col * c.cx, y = a.Top + row * c.cy - l->top;
       return {x, y, x + c.cx, y + c.cy};
     }
@@ -276,7 +283,7 @@ Parts Layout(HWND h, LV* l, int i) {
     p.icon = {x, b.Top + 2, x + ic.cx, b.Top + 2 + ic.cy};
     if (st.cx) p.stateIcon = {x - st.cx, p.icon.Bottom - st.cy, x, p.icon.Bottom};
     int w = std::min(tw + 4, b.Width() - 2);
-    int lines = tw + 4 > b.Width() - 2 ? 2 : 1;
+    int lines = tw + 4 > b.Width() - 2 && !(Style(h) & LVS_NOLABELWRAP) ? 2 : 1;
     int lx = b.Left + (b.Width() - w) / 2;
     p.label = {b.Left + 1, p.icon.Bottom + 2, b.Right - 1, p.icon.Bottom + 2 + 2 * FontH(l) + 2};
     p.text = {lx, p.label.Top, lx + w, p.label.Top + lines * FontH(l) + 2};
@@ -314,7 +321,7 @@ int ContentHeight(HWND h, LV* l) {
   Grid(h, l, Count(l) - 1, row, col);
   if (Style(h) & LVS_ALIGNLEFT) row = std::min(Count(l), n) - 1;
   int bottom = (row + 1) * Cell(h, l).cy;
-  if (View(h) == LVS_ICON || View(h) == LVS_SMALLICON)
+  if ((View(h) == LVS_ICON || View(h) == LVS_SMALLICON) && !AutoArranged(h))
     for (const Item& it : l->items)
       if (it.placed) bottom = std::max(bottom, it.pos.Y + Cell(h, l).cy - ItemArea(h, l).Top);
   return bottom;
@@ -585,6 +592,24 @@ void DrawText1(HDC dc, const String& s, TRect r, UINT fmt) {
   DrawText(dc, s.c_str(), int(s.size()), &r, fmt | DT_NOPREFIX);
 }
 
+HFONT Underlined(LV* l, HFONT base) {
+  if (!l->underline || l->underlineOf != base) {
+    if (l->underline) DeleteObject(l->underline);
+    LOGFONT lf{};
+    GetObject(base, sizeof lf, &lf);
+    lf.lfUnderline = TRUE;
+    l->underline = CreateFontIndirect(&lf);
+    l->underlineOf = base;
+  }
+  return l->underline;
+}
+
+bool FullDrag(LV* l) { return l->ex & LVS_EX_HEADERFULLDRAG; }
+// A column's width on the header: the one being sized shows where its divider stands.
+int HeaderWidth(LV* l, int col) {
+  return col == l->sizeCol && !FullDrag(l) ? l->sizeW : l->cols[size_t(col)].width;
+}
+
 UINT AlignOf(int fmt) {
   switch (fmt & LVCFMT_JUSTIFYMASK) {
     case LVCFMT_RIGHT: return DT_RIGHT;
@@ -667,16 +692,27 @@ void PaintItem(HWND h, LV* l, HDC dc, int i, NMLVCUSTOMDRAW& cd, LRESULT prepain
         FillRect(dc, &hi, b);
         DeleteObject(b);
       }
-      SetTextColor(dc, !enabled ? GetSysColor(COLOR_GRAYTEXT) : shown ? selText : t);
+      // Hot tracking: the item under the mouse in the hot colour, underlined by the styles.
+      bool hot = HotTracking(l) && i == l->hot;
+      bool hotColour = hot && (l->ex & (LVS_EX_ONECLICKACTIVATE | LVS_EX_TWOCLICKACTIVATE | LVS_EX_UNDERLINEHOT)) &&
+                       t == Resolve(l->text, COLOR_WINDOWTEXT);
+      bool underlined = HotTracking(l) && (l->ex & (hot ? LVS_EX_UNDERLINEHOT : LVS_EX_UNDERLINECOLD));
+      HGDIOBJ plain = underlined ? SelectObject(dc, Underlined(l, HFONT(GetCurrentObject(dc, OBJ_FONT)))) : nullptr;
+      SetTextColor(dc, !enabled ? GetSysColor(COLOR_GRAYTEXT)
+                       : shown  ? selText
+                       : hotColour ? GetSysColor(COLOR_HOTLIGHT)
+                                   : t);
       if (View(h) == LVS_ICON) {
         TRect tr = shown || focusRect ? p.text : p.label;
         tr.Left += 2, tr.Right -= 2;
-        DrawText1(dc, s, tr, DT_CENTER | DT_WORDBREAK | DT_END_ELLIPSIS);
+        UINT wrap = Style(h) & LVS_NOLABELWRAP ? DT_SINGLELINE : DT_WORDBREAK;
+        DrawText1(dc, s, tr, DT_CENTER | wrap | DT_END_ELLIPSIS);
       } else {
         TRect tr = p.label;
         tr.Left += 2, tr.Right -= 2;
         DrawText1(dc, s, tr, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
       }
+      if (plain) SelectObject(dc, plain);
       if (focusRect && !fullRow) {
         SetTextColor(dc, RGB(0, 0, 0));
         SetBkColor(dc, RGB(255, 255, 255));
@@ -728,9 +764,10 @@ void PaintHeader(HWND h, LV* l, HDC dc, HFONT font) {
   int x = -l->scrollX;
   for (size_t k = 0; k < l->cols.size(); ++k) {
     const Column& col = l->cols[k];
-    TRect r{x, 0, x + col.width, hh};
-    x += col.width;
-    if (r.Right <= c.Left || col.width <= 0) continue;
+    int width = HeaderWidth(l, int(k));
+    TRect r{x, 0, x + width, hh};
+    x += width;
+    if (r.Right <= c.Left || width <= 0) continue;
     FillRect(dc, &r, GetSysColorBrush(COLOR_BTNFACE));
     bool pressed = int(k) == l->pressCol && l->pressInside;
     TRect e = r;
@@ -793,6 +830,12 @@ void Paint(HWND h, LV* l, HDC given) {
       }
       SelectObject(dc, op);
       DeleteObject(pen);
+    }
+    if (l->sizeCol >= 0 && !FullDrag(l)) {
+      // Without full drag the columns wait for the button's release; a line shows where the divider goes.
+      int x = -l->scrollX + ColumnLeft(l, l->sizeCol) + l->sizeW - 1;
+      TRect line{x, a.Top, x + 1, a.Bottom};
+      FillRect(dc, &line, GetSysColorBrush(COLOR_WINDOWTEXT));
     }
     RestoreDC(dc, saved);
     PaintHeader(h, l, dc, font);
@@ -1175,8 +1218,9 @@ void LButtonDown(HWND h, LV* l, WPARAM wp, LPARAM lp, bool dbl) {
     if (div >= 0) {
       l->sizeCol = div;
       l->sizeStartX = pt.X;
-      l->sizeStartW = l->cols[size_t(div)].width;
+      l->sizeStartW = l->sizeW = l->cols[size_t(div)].width;
       SetCapture(h);
+      if (!FullDrag(l)) InvalidateRect(h, nullptr, FALSE);
       return;
     }
     int col = ColumnAt(h, l, pt.X);
@@ -1236,12 +1280,39 @@ void LButtonDown(HWND h, LV* l, WPARAM wp, LPARAM lp, bool dbl) {
   SetCapture(h);
 }
 
+void SetHot(HWND h, LV* l, int i) {
+  if (l->hot == i) return;
+  InvalidateItem(h, l, l->hot);
+  l->hot = i;
+  InvalidateItem(h, l, i);
+}
+
+// The item under the mouse, while no button drags anything.
+void TrackHot(HWND h, LV* l, TPoint pt) {
+  if (!HotTracking(l) || l->sizeCol >= 0 || l->pressCol >= 0) return;
+  UINT flags = 0;
+  int i = HitTest(h, l, pt, flags, nullptr);
+  SetHot(h, l, i);
+  if (i >= 0) {
+    TRACKMOUSEEVENT tme;
+    tme.dwFlags = TME_LEAVE;
+    tme.hwndTrack = h;
+    TrackMouseEvent(&tme);
+  }
+}
+
 void MouseMove(HWND h, LV* l, WPARAM, LPARAM lp) {
   TPoint pt = PointOf(lp);
+  TrackHot(h, l, pt);
   if (l->sizeCol >= 0) {
-    l->cols[size_t(l->sizeCol)].width = std::max(0, l->sizeStartW + pt.X - l->sizeStartX);
-    Reclamp(h, l);
-    Redraw(h, l);
+    l->sizeW = std::max(0, l->sizeStartW + pt.X - l->sizeStartX);
+    if (FullDrag(l)) {
+      l->cols[size_t(l->sizeCol)].width = l->sizeW;
+      Reclamp(h, l);
+      Redraw(h, l);
+    } else {
+      InvalidateRect(h, nullptr, FALSE);
+    }
     return;
   }
   if (l->pressCol >= 0) {
@@ -1268,7 +1339,10 @@ void MouseMove(HWND h, LV* l, WPARAM, LPARAM lp) {
 void LButtonUp(HWND h, LV* l, LPARAM lp) {
   TPoint pt = PointOf(lp);
   if (l->sizeCol >= 0) {
+    l->cols[size_t(l->sizeCol)].width = std::max(0, l->sizeStartW + pt.X - l->sizeStartX);
     l->sizeCol = -1;
+    Reclamp(h, l);
+    Redraw(h, l);
     ReleaseCapture();
     return;
   }
@@ -1299,6 +1373,7 @@ void LButtonUp(HWND h, LV* l, LPARAM lp) {
     SetTimer(h, kEditTimer, GetDoubleClickTime(), nullptr);
   l->editArmed = false;
   NotifyActivate(h, l, NM_CLICK, i, sub, pt);
+  if (i >= 0 && (l->ex & LVS_EX_ONECLICKACTIVATE) && IsWindow(h)) NotifyActivate(h, l, LVN_ITEMACTIVATE, i, sub, pt);
 }
 
 int PageStep(HWND h, LV* l) {
@@ -1438,6 +1513,7 @@ LRESULT ListViewProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
     case WM_NCDESTROY:
       KillTimer(h, kEditTimer);
+      if (l->underline) DeleteObject(l->underline);
       States().Drop(h);
       return DefWindowProc(h, msg, wp, lp);
     // While a label is edited, Enter and Escape end the edit instead of pressing the form's buttons.
@@ -1461,6 +1537,9 @@ LRESULT ListViewProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
         l->top = l->scrollX = 0;
         l->maxLabel = -1;
       }
+      // Arranging automatically puts the placed items back in the grid for good.
+      if (wp == WPARAM(GWL_STYLE) && ss && (ss->styleNew & ~ss->styleOld & LVS_AUTOARRANGE))
+        for (auto& it : l->items) it.placed = false;
       Reclamp(h, l);
       Redraw(h, l);
       if (Valid(l, l->focus)) EnsureVisible(h, l, l->focus, false);
@@ -1486,6 +1565,20 @@ LRESULT ListViewProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_LBUTTONDOWN: LButtonDown(h, l, wp, lp, false); return 0;
     case WM_LBUTTONDBLCLK: LButtonDown(h, l, wp, lp, true); return 0;
     case WM_MOUSEMOVE: MouseMove(h, l, wp, lp); return 0;
+    case WM_MOUSELEAVE: SetHot(h, l, -1); return 0;
+    case WM_SETCURSOR:
+      // One-click activation shows the hand over an item.
+      if (LOWORD(std::uintptr_t(lp)) == HTCLIENT && (l->ex & LVS_EX_ONECLICKACTIVATE) && l->sizeCol < 0) {
+        TPoint pt;
+        GetCursorPos(&pt);
+        ScreenToClient(h, &pt);
+        UINT flags = 0;
+        if (HitTest(h, l, pt, flags, nullptr) >= 0) {
+          SetCursor(LoadCursor(nullptr, IDC_HAND));
+          return TRUE;
+        }
+      }
+      return DefWindowProc(h, msg, wp, lp);
     case WM_LBUTTONUP: LButtonUp(h, l, lp); return 0;
     case WM_RBUTTONDOWN: {
       if (GetFocus() != h) SetFocus(h);
@@ -1613,8 +1706,8 @@ LRESULT ListViewProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       return TRUE;
     }
     case LVM_SETITEMPOSITION: {
-      // Icon views only; the other views place by rows and columns.
-      if (!Valid(l, int(wp)) || (View(h) != LVS_ICON && View(h) != LVS_SMALLICON)) return FALSE;
+      // Icon views only, and not while they arrange themselves; the other views place by rows and columns.
+      if (!Valid(l, int(wp)) || (View(h) != LVS_ICON && View(h) != LVS_SMALLICON) || AutoArranged(h)) return FALSE;
       Item& it = l->items[size_t(wp)];
       InvalidateItem(h, l, int(wp));
       it.placed = true;
@@ -1777,7 +1870,7 @@ LRESULT ListViewProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case LVM_GETHOTITEM: return l->hot;
     case LVM_SETHOTITEM: {
       int old = l->hot;
-      l->hot = int(wp);
+      SetHot(h, l, Valid(l, int(wp)) ? int(wp) : -1);
       return old;
     }
     case LVM_GETSELECTIONMARK: return l->mark;

@@ -574,9 +574,13 @@ IMPLEMENT_CLASS(TDCListView, p) {
   p.Prop("Checkboxes", &L::Checkboxes, &L::SetCheckboxes).Default(false);
   p.Prop("ColumnClick", &L::ColumnClick, &L::SetColumnClick).Default(true);
   p.Prop("Columns", &L::Columns, &L::SetColumns);
+  p.Prop("FlatScrollBars", &L::FlatScrollBars, &L::SetFlatScrollBars).Default(false);
+  p.Prop("FullDrag", &L::FullDrag, &L::SetFullDrag).Default(false);
   p.Prop("GridLines", &L::GridLines, &L::SetGridLines).Default(false);
   p.Prop("HideSelection", &L::HideSelection, &L::SetHideSelection).Default(true);
   p.Prop("HotTrack", &L::HotTrack, &L::SetHotTrack).Default(false);
+  p.Prop("HotTrackStyles", &L::HotTrackStyles, &L::SetHotTrackStyles).Default(THotTrackStyles());
+  p.Prop("IconOptions", &L::IconOptions, &L::SetIconOptions);
   p.Prop("MultiSelect", &L::MultiSelect, &L::SetMultiSelect).Default(false);
   p.Prop("ReadOnly", &L::ReadOnly, &L::SetReadOnly).Default(false);
   p.Prop("RowSelect", &L::RowSelect, &L::SetRowSelect).Default(false);

@@ -74,9 +74,11 @@ class TRecordingListView : public TListView {
   DECLARE_CLASS(TRecordingListView, TListView)
   using TListView::TListView;
   std::vector<StateChange> changes;
+  int activations = 0;
   void Dispatch(TMessage& m) override {
     if (m.Msg == CN_NOTIFY) {
       auto* n = reinterpret_cast<NMLISTVIEW*>(m.LParam);
+      if (n->hdr.code == LVN_ITEMACTIVATE) ++activations;
       if ((n->hdr.code == LVN_ITEMCHANGING || n->hdr.code == LVN_ITEMCHANGED) && (n->uChanged & LVIF_STATE))
         changes.push_back({n->hdr.code, n->iItem, n->uOldState, n->uNewState});
     }
@@ -1042,4 +1044,186 @@ TEST_F(ListViewTest, AutoSizedColumnsShareTheWidthTheOthersLeave) {
   lv->SetWidth(380);
   EXPECT_EQ(lv->Column(1)->Width(), 140);
   EXPECT_EQ(lv->Column(0)->Width(), 100);
+}
+
+namespace {
+// Whether some pixel row of an item's label runs in the colour for most of the
+// text's width: the label is underlined.
+bool Underlined(TListView* lv, TListItem* item, COLORREF colour) {
+  Application->ProcessMessages();
+  UpdateWindow(lv->Handle());
+  TRect r = item->DisplayRect(drLabel);
+  int w = int(SendMessage(lv->Handle(), LVM_GETSTRINGWIDTH, 0, LPARAM(item->Caption().c_str())));
+  HDC dc = GetDC(lv->Handle());
+  bool found = false;
+  for (int y = r.Top; y < r.Bottom && !found; ++y) {
+    int run = 0;
+    for (int x = r.Left + 2; x < r.Left + 2 + w; ++x) run += GetPixel(dc, x, y) == colour;
+    found = run >= w * 9 / 10;
+  }
+  ReleaseDC(lv->Handle(), dc);
+  return found;
+}
+
+// Pixels of the colour inside a rectangle of a control.
+int CountColour(TWinControl* c, TRect r, COLORREF colour) {
+  Application->ProcessMessages();
+  UpdateWindow(c->Handle());
+  HDC dc = GetDC(c->Handle());
+  int n = 0;
+  for (int y = r.Top; y < r.Bottom; ++y)
+    for (int x = r.Left; x < r.Right; ++x) n += GetPixel(dc, x, y) == colour;
+  ReleaseDC(c->Handle(), dc);
+  return n;
+}
+}  // namespace
+
+TEST_F(ListViewTest, IconOptionsArrangeTheIconsAndWrapTheirLabels) {
+  TForm* f = form(420, 320);
+  auto* lv = make<TListView>(f, 10, 10, 320, 280);
+  for (const char* s : {"alpha", "beta", "gamma", "A label long enough for two lines"}) add(lv, s);
+  f->Show();
+  TListItem *alpha = lv->Items()->Item(0), *beta = lv->Items()->Item(1), *longOne = lv->Items()->Item(3);
+  // In rows from the top, or in columns from the left.
+  EXPECT_EQ(beta->Position().Y, alpha->Position().Y);
+  EXPECT_GT(beta->Position().X, alpha->Position().X);
+  lv->IconOptions()->SetArrangement(iaLeft);
+  EXPECT_EQ(beta->Position().X, alpha->Position().X);
+  EXPECT_GT(beta->Position().Y, alpha->Position().Y);
+  EXPECT_TRUE(GetWindowLong(lv->Handle(), GWL_STYLE) & LVS_ALIGNLEFT);
+
+  // A long label takes a second line unless WrapText is off; the second line shows text only then.
+  TRect twoLines = longOne->DisplayRect(drLabel);
+  int line = alpha->DisplayRect(drLabel).Height();
+  EXPECT_GT(twoLines.Height(), line);
+  TRect second{twoLines.Left, twoLines.Top + line, twoLines.Right, twoLines.Bottom};
+  EXPECT_GT(CountColour(lv, second, sys(clWindowText)), 0);
+  savePng(f, "listview-wrapped-labels.png");
+  lv->IconOptions()->SetWrapText(false);
+  EXPECT_EQ(longOne->DisplayRect(drLabel).Height(), line);
+  EXPECT_EQ(CountColour(lv, second, sys(clWindowText)), 0);
+  savePng(f, "listview-one-line-labels.png");
+
+  // Placed items stay until the view arranges itself; then it places nothing more.
+  TPoint grid = beta->Position();
+  ASSERT_TRUE(SendMessage(lv->Handle(), LVM_SETITEMPOSITION, 1, MAKELPARAM(WORD(200), WORD(150))));
+  EXPECT_EQ(beta->Position(), (TPoint{200, 150}));
+  lv->IconOptions()->SetAutoArrange(true);
+  EXPECT_EQ(beta->Position(), grid);
+  EXPECT_FALSE(SendMessage(lv->Handle(), LVM_SETITEMPOSITION, 1, MAKELPARAM(WORD(200), WORD(150))));
+  EXPECT_EQ(beta->Position(), grid);
+  // A new window takes the options again.
+  lv->RecreateWnd();
+  DWORD style = DWORD(GetWindowLong(lv->Handle(), GWL_STYLE));
+  EXPECT_TRUE(style & LVS_ALIGNLEFT);
+  EXPECT_TRUE(style & LVS_AUTOARRANGE);
+  EXPECT_TRUE(style & LVS_NOLABELWRAP);
+  EXPECT_EQ(beta->Position().X, alpha->Position().X);
+}
+
+TEST_F(ListViewTest, HotTrackStylesUnderlineAndPointAtItemsUnderTheMouse) {
+  TForm* f = form(300, 200);
+  auto* lv = make<TRecordingListView>(f, 10, 10, 260, 150);
+  lv->SetViewStyle(vsList);
+  for (const char* s : {"Queries", "Reports", "Tables"}) add(lv, s);
+  lv->SetHotTrack(true);
+  lv->SetHotTrackStyles({htUnderlineHot});
+  f->Show();
+  TListItem *queries = lv->Items()->Item(0), *reports = lv->Items()->Item(1);
+  moveTo(lv->ClientToScreen(centre(reports)));
+  EXPECT_EQ(SendMessage(lv->Handle(), LVM_GETHOTITEM, 0, 0), 1);
+  COLORREF hot = GetSysColor(COLOR_HOTLIGHT), text = sys(clWindowText);
+  EXPECT_TRUE(Underlined(lv, reports, hot));
+  EXPECT_FALSE(Underlined(lv, queries, text));
+  savePng(f, "listview-underline-hot.png");
+  // Cold: every item but the hot one.
+  lv->SetHotTrackStyles({htUnderlineCold});
+  EXPECT_FALSE(Underlined(lv, reports, text));
+  EXPECT_TRUE(Underlined(lv, queries, text));
+  // The mouse leaving ends the hot item.
+  moveTo(f->ClientToScreen({5, 5}));
+  EXPECT_EQ(SendMessage(lv->Handle(), LVM_GETHOTITEM, 0, 0), -1);
+  EXPECT_TRUE(Underlined(lv, reports, text));
+  // Without HotTrack the styles underline nothing.
+  lv->SetHotTrack(false);
+  EXPECT_FALSE(Underlined(lv, queries, text));
+
+  // The hand point: the hand over an item, the arrow elsewhere, and one click activates.
+  lv->SetHotTrack(true);
+  lv->SetHotTrackStyles({htHandPoint});
+  EXPECT_TRUE(lv->ExtendedStyle() & LVS_EX_ONECLICKACTIVATE);
+  auto cursorAt = [&](TPoint p) {
+    moveTo(lv->ClientToScreen(p));
+    SendMessage(lv->Handle(), WM_SETCURSOR, WPARAM(lv->Handle()), MAKELPARAM(WORD(HTCLIENT), WORD(WM_MOUSEMOVE)));
+    return GetCursor();
+  };
+  EXPECT_EQ(cursorAt(centre(reports)), LoadCursor(nullptr, IDC_HAND));
+  EXPECT_NE(cursorAt({250, 140}), LoadCursor(nullptr, IDC_HAND));
+  click(lv, centre(reports).X, centre(reports).Y);
+  EXPECT_EQ(lv->Selected(), reports);
+  EXPECT_EQ(lv->activations, 1);
+}
+
+TEST_F(ListViewTest, WithoutFullDragTheColumnsWaitForTheDividersRelease) {
+  for (bool full : {false, true}) {
+    SCOPED_TRACE(full ? "full drag" : "line");
+    TForm* f = form();
+    TListView* lv = report(f, 280, 100);
+    lv->SetFullDrag(full);
+    add(lv, "alpha", {"x", "y"});
+    f->Show();
+    TPoint p = lv->ClientToScreen({80, 5});
+    press(p, true);
+    moveTo({p.X + 30, p.Y});
+    // Mid-drag: the rows follow with full drag; else a line shows where the divider goes.
+    EXPECT_EQ(lv->Items()->Item(0)->DisplayRect(drBounds).Width(), full ? 270 : 240);
+    EXPECT_EQ(CountColour(lv, {109, 40, 110, 80}, sys(clWindowText)) == 40, !full);
+    if (!full) savePng(f, "listview-divider-line.png");
+    press({p.X + 30, p.Y}, false);
+    EXPECT_EQ(lv->Column(0)->Width(), 110);
+    EXPECT_EQ(lv->Items()->Item(0)->DisplayRect(drBounds).Width(), 270);
+    EXPECT_EQ(CountColour(lv, {109, 40, 110, 80}, sys(clWindowText)), 0);
+  }
+}
+
+TEST_F(ListViewTest, FlatScrollBarsFullDragHotTrackStylesAndIconOptionsTravelInDescriptions) {
+  const char* text =
+      "object Form1: TForm\n"
+      "  object Files: TListView\n"
+      "    FlatScrollBars = True\n"
+      "    FullDrag = True\n"
+      "    HotTrack = True\n"
+      "    HotTrackStyles = [htHandPoint, htUnderlineHot]\n"
+      "    IconOptions.Arrangement = iaLeft\n"
+      "    IconOptions.AutoArrange = True\n"
+      "    IconOptions.WrapText = False\n"
+      "  end\n"
+      "end\n";
+  TForm* f = described(text);
+  auto* lv = dynamic_cast<TListView*>(f->FindComponent("Files"));
+  ASSERT_TRUE(lv);
+  EXPECT_TRUE(lv->FlatScrollBars());
+  EXPECT_TRUE(lv->FullDrag());
+  EXPECT_EQ(lv->HotTrackStyles(), (THotTrackStyles{htHandPoint, htUnderlineHot}));
+  EXPECT_EQ(lv->IconOptions()->Arrangement(), iaLeft);
+  EXPECT_TRUE(lv->IconOptions()->AutoArrange());
+  EXPECT_FALSE(lv->IconOptions()->WrapText());
+  DWORD ex = lv->ExtendedStyle();
+  for (DWORD bit : {LVS_EX_FLATSB, LVS_EX_HEADERFULLDRAG, LVS_EX_TRACKSELECT, LVS_EX_ONECLICKACTIVATE, LVS_EX_UNDERLINEHOT})
+    EXPECT_TRUE(ex & bit) << bit;
+  EXPECT_FALSE(ex & LVS_EX_UNDERLINECOLD);
+  String written = ComponentToString(f);
+  for (const char* line : {"FlatScrollBars = True", "FullDrag = True", "HotTrackStyles = [htHandPoint, htUnderlineHot]",
+                           "IconOptions.Arrangement = iaLeft", "IconOptions.AutoArrange = True",
+                           "IconOptions.WrapText = False"})
+    EXPECT_NE(written.find(line), String::npos) << line << "\n" << written;
+  dispose(f);
+  EXPECT_EQ(ComponentToString(described(written)), written);
+  // At their defaults they are not written.
+  TForm* h = form();
+  h->SetName("Form3");
+  make<TListView>(h, 0, 0, 100, 100)->SetName("Plain");
+  String plain = ComponentToString(h);
+  for (const char* name : {"FlatScrollBars", "FullDrag", "HotTrackStyles", "IconOptions"})
+    EXPECT_EQ(plain.find(name), String::npos) << name;
 }

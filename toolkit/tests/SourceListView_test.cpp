@@ -344,3 +344,36 @@ TEST_F(ListViewsTest, ADeleteNotificationTakesOneItemOrTheWholeLevel) {
     EXPECT_EQ(captions(), c.left);
   }
 }
+
+TEST_F(ListViewsTest, FlatScrollBarsFullDragHotTrackStylesAndIconOptionsArePublished) {
+  const char* text =
+      "object Form1: TForm\n"
+      "  object Level: TDCListView\n"
+      "    FlatScrollBars = True\n"
+      "    FullDrag = True\n"
+      "    HotTrack = True\n"
+      "    HotTrackStyles = [htUnderlineCold, htUnderlineHot]\n"
+      "    IconOptions.Arrangement = iaLeft\n"
+      "    IconOptions.WrapText = False\n"
+      "    ViewStyle = vsSmallIcon\n"
+      "  end\n"
+      "end\n";
+  TForm* g = described(text);
+  auto* level = dynamic_cast<TDCListView*>(g->FindComponent("Level"));
+  ASSERT_NE(level, nullptr);
+  EXPECT_TRUE(level->FlatScrollBars());
+  EXPECT_TRUE(level->FullDrag());
+  EXPECT_EQ(level->HotTrackStyles(), (THotTrackStyles{htUnderlineCold, htUnderlineHot}));
+  EXPECT_EQ(level->IconOptions()->Arrangement(), iaLeft);
+  EXPECT_FALSE(level->IconOptions()->AutoArrange());
+  EXPECT_FALSE(level->IconOptions()->WrapText());
+  g->SetBounds(0, 0, 300, 200);
+  g->Show();
+  EXPECT_TRUE(GetWindowLong(level->Handle(), GWL_STYLE) & LVS_ALIGNLEFT);
+  EXPECT_TRUE(level->ExtendedStyle() & LVS_EX_UNDERLINECOLD);
+  String written = ComponentToString(level);
+  for (const char* line : {"FlatScrollBars = True", "FullDrag = True", "HotTrackStyles = [htUnderlineCold, htUnderlineHot]",
+                           "IconOptions.Arrangement = iaLeft", "IconOptions.WrapText = False"})
+    EXPECT_NE(written.find(line), String::npos) << line << "\n" << written;
+  EXPECT_EQ(written.find("AutoArrange"), String::npos);
+}
