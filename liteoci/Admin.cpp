@@ -3,6 +3,9 @@
 
 #include "liteoci/Internal.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
@@ -89,10 +92,13 @@ int LiteOciAddAlias(const char* alias, const char* dir, char* text, size_t textl
       std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
       needBreak = !all.empty() && all.back() != '\n';
     }
-    std::ofstream out(file, std::ios::binary | std::ios::app);
-    out << (needBreak ? "\n" : "") << name << " = " << target << "\n";
-    out.close();
-    if (!out) {
+    // A file made here is the user's alone, like the settings beside it; one already
+    // there keeps the mode it has.
+    std::string line = (needBreak ? "\n" : "") + name + " = " + target + "\n";
+    int fd = open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    bool ok = fd >= 0 && write(fd, line.data(), line.size()) == ssize_t(line.size());
+    if (fd >= 0 && close(fd) != 0) ok = false;
+    if (!ok) {
       copyOut("cannot write " + file, text, textlen);
       return -1;
     }

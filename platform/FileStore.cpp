@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -129,4 +130,17 @@ String WriteFileAtomically(const std::string& FileName, const std::string& Data,
     return ErrnoText(FileName, err);
   }
   return String();
+}
+
+std::string AsideFileName(const std::string& Prefix, std::int64_t When) {
+  std::time_t t = std::time_t(When);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
+  const std::string first = Prefix + stamp;
+  std::string name = first;
+  struct stat st;
+  for (int n = 2; lstat(name.c_str(), &st) == 0; ++n) name = first + "-" + std::to_string(n);
+  return name;
 }

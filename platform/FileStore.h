@@ -1,5 +1,6 @@
 // Small file services shared by the registry and the INI files: atomic
-// replacement of a file and a stamp that tells when a file changed on disk.
+// replacement of a file, a stamp that tells when a file changed on disk and
+// the name under which an old file is kept.
 #pragma once
 
 #include "platform/System.h"
@@ -31,3 +32,8 @@ bool ReadWholeFile(const std::string& FileName, std::string& Data, bool& Missing
 // write permission is not replaced (unless Private).
 String WriteFileAtomically(const std::string& FileName, const std::string& Data, bool CreateDirs,
                            bool Private = false);
+
+// A free name for keeping an old file or folder: Prefix followed by the local
+// date and time of When ("20261214-024622"), with "-2", "-3" ... added when
+// that name is taken, so that nothing kept earlier is replaced.
+std::string AsideFileName(const std::string& Prefix, std::int64_t When);

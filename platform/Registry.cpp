@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <filesystem>
 #include <dirent.h>
+#include <fcntl.h>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -417,6 +417,52 @@ bool Parse(const std::string& text, RegKey& top) {
 
 void Warn(const String& text) { std::fprintf(stderr, "veltrane: %s\n", text.c_str()); }
 
+// Damage found by one program (the sample tool, say) is told by the next one
+// that asks: each set-aside file is noted, one line of two quoted texts, in a
+// file beside the hives until TakeRegistryDamage reads it.
+const char DamageNoteFile[] = "damaged";
+
+std::string DamageNotePath() { return NativeDir().empty() ? std::string() : NativeDir() + "/" + DamageNoteFile; }
+
+bool NoteDamage(const TRegistryDamage& d) {
+  std::string path = DamageNotePath();
+  if (path.empty()) return false;
+  std::string line = Quote(d.File) + " " + Quote(d.Backup) + "\n";
+  int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  // One write, so that notes of programs appending at once do not mix.
+  bool ok = write(fd, line.data(), line.size()) == ssize_t(line.size());
+  return close(fd) == 0 && ok;
+}
+
+// The noted damage, the note removed. The note is renamed first so that a note
+// added meanwhile by another program waits for the next reader.
+std::vector<TRegistryDamage> TakeDamageNotes() {
+  std::vector<TRegistryDamage> out;
+  std::string path = DamageNotePath();
+  if (path.empty()) return out;
+  std::string taken = path + ".taken-" + std::to_string(getpid());
+  if (std::rename(path.c_str(), taken.c_str()) != 0) return out;
+  std::string data;
+  bool missing;
+  String error;
+  ReadWholeFile(taken, data, missing, error);
+  unlink(taken.c_str());
+  size_t pos = 0;
+  while (pos < data.size()) {
+    size_t end = data.find('\n', pos);
+    if (end == std::string::npos) end = data.size();
+    String line = data.substr(pos, end - pos);
+    pos = end + 1;
+    size_t p = 0;
+    std::string file, backup;
+    if (ParseQuoted(line, p, file) && p < line.size() && line[p] == ' ' && ParseQuoted(line, ++p, backup) &&
+        p == line.size() && !file.empty())
+      out.push_back({file, backup});
+  }
+  return out;
+}
+
 void Load(Hive& h) {
   h.Top = RegKey();
   std::string path = HivePath(h), data;
@@ -430,17 +476,14 @@ void Load(Hive& h) {
   if (Parse(data, h.Top)) return;
   // Keep the damaged file for inspection and go on with an empty hive.
   h.Top = RegKey();
-  // A second damaged file within the same second must not replace the first one kept.
-  const String stamp = path + ".corrupt-" + std::to_string(std::time(nullptr));
-  String backup = stamp;
-  for (int n = 1; std::filesystem::exists(std::filesystem::path(backup)); ++n) backup = stamp + "-" + std::to_string(n);
+  String backup = AsideFileName(path + ".corrupt-", std::time(nullptr));
   if (std::rename(path.c_str(), backup.c_str()) == 0) {
     Warn("the registry file " + path + " is damaged; it was moved to " + backup);
   } else {
     Warn("the registry file " + path + " is damaged and could not be moved aside");
     backup.clear();
   }
-  TheStore().Damaged.push_back({path, backup});
+  if (!NoteDamage({path, backup})) TheStore().Damaged.push_back({path, backup});
 }
 
 // A hive kept under its old name moves to the new one, so no stored setting is lost.
@@ -658,7 +701,9 @@ std::vector<TRegistryDamage> TakeRegistryDamage() {
   Store& s = TheStore();
   std::lock_guard<std::recursive_mutex> g(s.Lock);
   HiveOf(HKEY_CURRENT_USER);
-  return std::exchange(s.Damaged, {});
+  std::vector<TRegistryDamage> out = TakeDamageNotes();
+  for (TRegistryDamage& d : std::exchange(s.Damaged, {})) out.push_back(std::move(d));
+  return out;
 }
 
 // --- Raw key functions -----------------------------------------------------------

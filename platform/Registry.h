@@ -72,23 +72,25 @@ constexpr LongInt ERROR_KEY_DELETED = 1018;
 String RegistryDirectory();
 // Points the store at Dir (empty: back to the default) and resets it.
 void SetRegistryDirectory(const String& Dir);
-// Forgets everything held in memory (damage not yet taken too) and closes every
-// open key handle; the next access reads the files again.
+// Forgets everything held in memory and closes every open key handle; the
+// next access reads the files again.
 void ResetRegistry();
 // The file that holds a hive (HKEY_CURRENT_USER: "user.reg", HKEY_LOCAL_MACHINE:
 // "machine.reg", ...); empty for a handle that is not a root.
 String RegistryFileName(HKEY Root);
 // Text of the last failure to write a hive file; empty after a good write.
 String RegistryLastSaveError();
-// A hive file that could not be read: it was moved aside to Backup (empty
-// when it could not be moved) and the hive started empty.
+// A hive file that could not be read: it was moved aside to Backup (File
+// followed by ".corrupt-" and the local date and time; empty when it could not
+// be moved) and the hive started empty.
 struct TRegistryDamage {
   String File;
   String Backup;
 };
-// The hive files found damaged since the last call, the current user's hive
-// read first; a program tells its user, who would otherwise only see every
-// setting gone.
+// The hive files found damaged and not yet told, the current user's hive read
+// first; a program tells its user, who would otherwise only see every setting
+// gone. Damage found by any program using the same directory counts, until one
+// of them takes it: it is noted in the file "damaged" beside the hives.
 std::vector<TRegistryDamage> TakeRegistryDamage();
 
 // --- Raw key functions ---------------------------------------------------

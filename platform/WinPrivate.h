@@ -78,8 +78,14 @@ bool decodeDib(const unsigned char* data, size_t size, bool icon, QImage& image,
 HBITMAP bitmapFromDib(const unsigned char* data, size_t size, size_t bitsOffset);
 bool bitmapIsMono(HBITMAP bmp);
 
-// Qt itself: the application object, created on first need.
+// Qt itself: the application object, created on first need. Where the
+// session gives no XDG_RUNTIME_DIR, it gets runtimeDirectory's, rather than Qt
+// making its own with a warning on standard error.
 void ensureQt();
+// The user's private runtime folder below base, "veltrane-runtime-<uid>", made
+// (or taken back to mode 0700) when needed; when that name is taken by what is
+// not the user's own folder, a fresh one. Empty when none can be made.
+std::string runtimeDirectory(const std::string& base);
 // Windows-1252 to and from Qt's text.
 QString toQt(const char* s, int len);
 String fromQt(const QString& s);

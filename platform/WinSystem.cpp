@@ -5,10 +5,12 @@
 #include <QPainter>
 
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -665,9 +667,27 @@ Backend& winpriv::backend() {
   return *b;
 }
 
+std::string winpriv::runtimeDirectory(const std::string& base) {
+  const uid_t me = geteuid();
+  std::string dir = base + "/veltrane-runtime-" + std::to_string(me);
+  if (mkdir(dir.c_str(), 0700) == 0) return dir;
+  struct stat st;
+  if (errno == EEXIST && lstat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == me &&
+      ((st.st_mode & 07777) == 0700 || chmod(dir.c_str(), 0700) == 0))
+    return dir;
+  // Another user's folder, or a link, under our name: one of our own instead.
+  std::string fresh = base + "/veltrane-runtime-XXXXXX";
+  return mkdtemp(fresh.data()) ? fresh : std::string();
+}
+
 void winpriv::ensureQt() {
   if (QCoreApplication::instance()) return;
   if (chooseHeadless() && !std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  if (const char* r = std::getenv("XDG_RUNTIME_DIR"); !r || !*r) {
+    const char* t = std::getenv("TMPDIR");
+    std::string dir = runtimeDirectory(t && *t ? t : "/tmp");
+    if (!dir.empty()) setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+  }
   // The desktop names our windows' class (WM_CLASS) after the program.
   static std::string program = [] {
     char buf[4096];

@@ -2,12 +2,14 @@
 
 #include "liteoci/liteoci.h"
 #include "oracle/OracleCI.h"
+#include "platform/FileStore.h"
 #include "platform/Registry.h"
 #include "platform/SysUtils.h"
 #include "samples/SampleDatabase.h"
 
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <ostream>
 #include <system_error>
@@ -39,19 +41,11 @@ String Seconds(std::chrono::steady_clock::duration D) {
   return FormatFloat("0.0", std::chrono::duration<double>(D).count(), DefaultFormatSettings());
 }
 
-String Aside(const fs::path& Dir) {
-  String stamp = FormatDateTime("yyyymmdd-hhnnss", Now(), DefaultFormatSettings());
-  String name = Dir.string() + "." + stamp;
-  std::error_code ec;
-  for (Integer n = 2; fs::exists(name, ec); ++n) name = Dir.string() + "." + stamp + "-" + IntToStr(n);
-  return name;
-}
-
 void MakeSample(const TSampleInstallOptions& Options, std::ostream& Out) {
   fs::path dir = SampleDirectory();
   std::error_code ec;
   if (Options.Reset && fs::exists(dir, ec)) {
-    String aside = Aside(dir);
+    String aside = AsideFileName(dir.string() + ".", std::time(nullptr));
     fs::rename(dir, aside, ec);
     if (ec) throw Exception("Cannot move the old sample " + dir.string() + " aside: " + ec.message());
     Out << "Moved the old sample to " << aside << "\n";

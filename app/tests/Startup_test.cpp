@@ -70,30 +70,44 @@ TEST(Startup, ProgramWithoutADisplaySaysSoAndFails) {
 }
 
 // A settings file that does not read is set aside by the store; the user is
-// told which, where the old one went and that settings start afresh, once.
+// told which, where the old one went and that settings start afresh, once,
+// whether the program found it or another one before it (the sample tool).
 TEST(Startup, ADamagedSettingsFileIsToldOfOnce) {
-  char Template[] = "/tmp/startup-test-XXXXXX";
-  const String Dir = mkdtemp(Template);
-  SetRegistryDirectory(Dir);
-  const String File = RegistryFileName(HKEY_CURRENT_USER);
-  std::ofstream(File) << "not a settings file\n";
-  std::vector<TMessageBoxRequest> Shown;
-  SetMessageBoxHook([&](TMessageBoxRequest& R) {
-    Shown.push_back(R);
-    return mrOk;
-  });
-  TellDamagedSettings();
-  TellDamagedSettings();
-  SetMessageBoxHook(nullptr);
-  String Backup;
-  for (const auto& E : std::filesystem::directory_iterator(Dir))
-    if (E.path().filename().string().find(".corrupt-") != std::string::npos) Backup = E.path().string();
-  ASSERT_FALSE(Backup.empty());
-  ASSERT_EQ(Shown.size(), 1u);
-  EXPECT_EQ(Shown[0].Text, "The settings file " + File + " was damaged and could not be read. The old one was kept as " +
-                               Backup + ". Your settings start afresh.");
-  EXPECT_EQ(Shown[0].Type, mtWarning);
-  SetRegistryDirectory("");
-  std::error_code Ec;
-  std::filesystem::remove_all(Dir, Ec);
+  for (bool FoundBefore : {false, true}) {
+    SCOPED_TRACE(FoundBefore ? "found by another program" : "found by the program");
+    char Template[] = "/tmp/startup-test-XXXXXX";
+    const String Dir = mkdtemp(Template);
+    SetRegistryDirectory(Dir);
+    const String File = RegistryFileName(HKEY_CURRENT_USER);
+    std::ofstream(File) << "not a settings file\n";
+    if (FoundBefore) {
+      {
+        TRegistry Reg;
+        Reg.SetRootKey(HKEY_CURRENT_USER);
+        ASSERT_TRUE(Reg.OpenKey("\\Software\\Quillmar\\Veltrane\\Database", true));
+        Reg.WriteString("DatabaseName", "VELTRANE");
+      }
+      // The program starts with nothing in memory.
+      SetRegistryDirectory(Dir);
+    }
+    std::vector<TMessageBoxRequest> Shown;
+    SetMessageBoxHook([&](TMessageBoxRequest& R) {
+      Shown.push_back(R);
+      return mrOk;
+    });
+    TellDamagedSettings();
+    TellDamagedSettings();
+    SetMessageBoxHook(nullptr);
+    String Backup;
+    for (const auto& E : std::filesystem::directory_iterator(Dir))
+      if (E.path().filename().string().find(".corrupt-") != std::string::npos) Backup = E.path().string();
+    ASSERT_FALSE(Backup.empty());
+    ASSERT_EQ(Shown.size(), 1u);
+    EXPECT_EQ(Shown[0].Text, "The settings file " + File + " was damaged and could not be read. The old one was kept as " +
+                                 Backup + ". Your settings start afresh.");
+    EXPECT_EQ(Shown[0].Type, mtWarning);
+    SetRegistryDirectory("");
+    std::error_code Ec;
+    std::filesystem::remove_all(Dir, Ec);
+  }
 }

@@ -3,15 +3,22 @@
 # with xdotool: a fresh home, the sample set up as ./run sets it up, the logon
 # window, a login as ADMIN, the main window and its "Create Drill Down" group;
 # then three bad logins in a new run end the program; then a run with the
-# settings file damaged tells so in a box and starts as a first run.
+# settings file damaged tells so in a box and starts as a first run; then the
+# settings damaged again and ./run's set-up (the sample tool, then the program):
+# the program tells of what the sample tool set aside, once. The program prints
+# nothing on the way.
 #
 #   new_user.sh BIN_DIR SHOT_DIR     (BIN_DIR holds veltrane and veltrane-sample)
 #
 # The screenshots (1-logon.png, 2-main.png, 3-create.png, 4-bye.png,
-# 5-damaged.png, 6-first-run.png) are for a person to look at.
+# 5-damaged.png, 6-first-run.png, 7-damaged-by-run.png, 8-told-once.png) are for
+# a person to look at.
 set -euo pipefail
 
 source "$(dirname "$0")/program_kit.sh"
+
+# The program's run printed nothing.
+quiet() { [ ! -s "$log" ] || fail "the program printed what a user need not read"; }
 
 if [ "${1:-}" = "--inside" ]; then
   shift
@@ -29,6 +36,8 @@ if [ "${1:-}" = "--inside" ]; then
   shot 3-create.png
   # Closing the main window returns to the logon window; Escape there is Exit.
   quit_program
+  # Nothing a user need not read (the session set no XDG_RUNTIME_DIR).
+  quiet
 
   # Second run: three bad logins in a row end the program after its box.
   start_program 60
@@ -65,6 +74,41 @@ if [ "${1:-}" = "--inside" ]; then
   focus "$logon"
   xdotool key Escape
   ended "Exit after the damaged settings"
+
+  # Fourth run, as ./run makes it: the sample tool meets the damaged file first,
+  # sets it aside and stores the connection again; the program tells of it at
+  # start, naming the kept file, then logs on with the stored connection.
+  printf 'damaged again\n' >"$reg"
+  "$bin/veltrane-sample" install >"$HOME/sample.log" 2>&1 || { cat "$HOME/sample.log" >&2; fail "the sample tool failed"; }
+  kept=$(grep -l -x 'damaged again' "$reg".corrupt-* 2>/dev/null || true)
+  [ -n "$kept" ] || fail "the sample tool did not keep the damaged settings"
+  grep -qF "$kept" "$HOME/sample.log" || { cat "$HOME/sample.log" >&2; fail "the sample tool did not say where it kept them"; }
+  grep -qF "$kept" "$HOME/.config/veltrane/damaged" || fail "the sample tool left no note of $kept for the program"
+  "$bin/veltrane" >"$log" 2>&1 &
+  pid=$!
+  box=$(window '^Warning$' "the settings the sample tool set aside" 60)
+  shot 7-damaged-by-run.png
+  [ -z "$(xdotool search --onlyvisible --name '^Veltrane - Version 2.0 Beta$' 2>/dev/null || true)" ] ||
+    fail "the logon window came before the box"
+  focus "$box"
+  xdotool key Return
+  logon=$(window '^Veltrane - Version 2.0 Beta$' "OK on the box about the settings the sample tool set aside")
+  [ -z "$(xdotool search --name '^Oracle Logon$' 2>/dev/null || true)" ] || fail "the logon dialog opened"
+  [ ! -e "$HOME/.config/veltrane/damaged" ] || fail "the note of the damage stayed after the program told it"
+  focus "$logon"
+  xdotool key Escape
+  ended "Exit after the box about the settings the sample tool set aside"
+  quiet
+
+  # Fifth run: told once, so no box.
+  start_program 60
+  sleep 2
+  [ -z "$(xdotool search --onlyvisible --name '^Warning$' 2>/dev/null || true)" ] || fail "the box came again"
+  shot 8-told-once.png
+  focus "$logon"
+  xdotool key Escape
+  ended "Exit on the logon window told once"
+  quiet
   exit 0
 fi
 

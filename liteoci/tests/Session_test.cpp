@@ -60,6 +60,9 @@ TEST(Logon, AliasesAreAddedOnceAndKeepWhatTheFileHolds) {
   EXPECT_STREQ(file, (cfg + "/databases").c_str());
   EXPECT_EQ(LiteOciAddAlias("Sample", db.dir.c_str(), text, sizeof text), 0) << text;
   EXPECT_EQ(std::filesystem::status(cfg).permissions(), std::filesystem::perms::owner_all);
+  // the file is the user's alone, as the settings beside it
+  using std::filesystem::perms;
+  EXPECT_EQ(std::filesystem::status(cfg + "/databases").permissions(), perms::owner_read | perms::owner_write);
   Session s;
   EXPECT_EQ(s.logon("scott", "tiger", "SAMPLE"), OCI_SUCCESS) << s.error();
 
@@ -68,7 +71,11 @@ TEST(Logon, AliasesAreAddedOnceAndKeepWhatTheFileHolds) {
   EXPECT_EQ(std::string(text), db.dir);
   // a last line without its line break stays a line of its own
   std::ofstream(cfg + "/databases", std::ios::app) << "# mine\nPROD = /srv/prod";
+  // a mode the user chose stays
+  const perms shared = perms::owner_read | perms::owner_write | perms::group_read | perms::others_read;
+  std::filesystem::permissions(cfg + "/databases", shared);
   EXPECT_EQ(LiteOciAddAlias("test", "rel/dir", text, sizeof text), 0) << text;
+  EXPECT_EQ(std::filesystem::status(cfg + "/databases").permissions(), shared);
   std::ifstream in(cfg + "/databases");
   std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(all, "Sample = " + db.dir + "\n# mine\nPROD = /srv/prod\ntest = rel/dir\n");

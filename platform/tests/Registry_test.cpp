@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <regex>
 
 namespace fs = std::filesystem;
 
@@ -319,25 +321,43 @@ TEST_F(RegistryTest, ADamagedFileIsSetAsideAndTheStoreStartsEmpty) {
     ASSERT_TRUE(reg.OpenKey(Base, true));
     reg.WriteString("DatabaseName", "ORCL");
   }
-  ResetRegistry();
-  WriteTextFile(UserFile(), "[Software]\n\"Broken\"=sz:\"no end\n");
-  TRegistry reg;
-  EXPECT_FALSE(reg.KeyExists("\\Software"));
-  int backups = 0;
-  String backup;
-  for (const auto& e : fs::directory_iterator(Dir))
-    if (e.path().filename().string().find(".corrupt-") != std::string::npos) {
-      ++backups;
-      backup = e.path().string();
-      EXPECT_NE(ReadTextFile(e.path()).find("no end"), std::string::npos);
-    }
-  EXPECT_EQ(backups, 1);
-  // Told once, for the program to tell its user.
+  // Damaged twice: the second copy kept does not replace the first, whatever the clock says.
+  std::vector<String> backups;
+  for (const char* damage : {"[Software]\n\"Broken\"=sz:\"no end\n", "not a settings file\n"}) {
+    ResetRegistry();
+    WriteTextFile(UserFile(), damage);
+    TRegistry reg;
+    EXPECT_FALSE(reg.KeyExists("\\Software"));
+    backups.clear();
+    for (const auto& e : fs::directory_iterator(Dir))
+      if (e.path().filename().string().find(".corrupt-") != std::string::npos) backups.push_back(e.path().string());
+    std::sort(backups.begin(), backups.end());
+  }
+  ASSERT_EQ(backups.size(), 2u);
+  // Named by the local date and time, numbered when that name is taken.
+  const String prefix = UserFile().string() + ".corrupt-";
+  for (const String& b : backups) {
+    ASSERT_EQ(b.substr(0, prefix.size()), prefix);
+    EXPECT_TRUE(std::regex_match(b.substr(prefix.size()), std::regex(R"(20\d{6}-\d{6}(-\d+)?)"))) << b;
+  }
+  std::vector<std::string> kept{ReadTextFile(backups[0]), ReadTextFile(backups[1])};
+  std::sort(kept.begin(), kept.end());
+  EXPECT_EQ(kept, (std::vector<std::string>{"[Software]\n\"Broken\"=sz:\"no end\n", "not a settings file\n"}));
+  // Noted beside the hives, so that the program that starts next tells, even when another program (the
+  // sample tool) found it; told once.
+  SetRegistryDirectory(Dir.string());
   std::vector<TRegistryDamage> told = TakeRegistryDamage();
-  ASSERT_EQ(told.size(), 1u);
-  EXPECT_EQ(told[0].File, UserFile().string());
-  EXPECT_EQ(told[0].Backup, backup);
+  ASSERT_EQ(told.size(), 2u);
+  std::vector<String> toldBackups;
+  for (const TRegistryDamage& d : told) {
+    EXPECT_EQ(d.File, UserFile().string());
+    toldBackups.push_back(d.Backup);
+  }
+  std::sort(toldBackups.begin(), toldBackups.end());
+  EXPECT_EQ(toldBackups, backups);
   EXPECT_TRUE(TakeRegistryDamage().empty());
+  EXPECT_FALSE(fs::exists(Dir / "damaged"));
+  TRegistry reg;
   ASSERT_TRUE(reg.OpenKey(Base, true));
   reg.WriteString("DatabaseName", "NEW");
   ResetRegistry();
