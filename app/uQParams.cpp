@@ -38,8 +38,14 @@ TfrmQParams::~TfrmQParams() {
 
 void TfrmQParams::SGMouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
   if (Button != mbRight) return;
-  // The row the grid is on: a right click does not move it.
-  const String Name = SG->Cells[0][SG->Row()];
+  // The list is the clicked row's, and its value goes there: the row under the
+  // mouse becomes current first. The header and the space below the rows offer nothing.
+  Integer Col, Row;
+  SG->MouseToCell(X, Y, Col, Row);
+  if (Row < SG->FixedRows() || Row >= SG->RowCount()) return;
+  SG->SetRow(Row);
+  if (SG->Row() != Row) return;
+  const String Name = SG->Cells[0][Row];
   std::unique_ptr<TfrmValueList> List(new TfrmValueList(Application));
   List->ParamName = Name;
   struct TCloseLookup {
@@ -58,7 +64,7 @@ void TfrmQParams::SGMouseUp(TObject* Sender, TMouseButton Button, TShiftState Sh
   List->ListBox1->Items()->SetText(qLookup->FieldByName("USRVAL")->AsString());
   List->SysValues()->SetText(qLookup->FieldByName("SYSVAL")->AsString());
   if (List->ShowModal() == mrOk && List->ListBox1->ItemIndex() >= 0)
-    SG->Cells[2][SG->Row()] = List->SysValues()->Strings(List->ListBox1->ItemIndex());
+    SG->Cells[2][Row] = List->SysValues()->Strings(List->ListBox1->ItemIndex());
 }
 
 void TfrmQParams::SetType(const String& Name) { SG->Cells[1][SG->Row()] = Name; }

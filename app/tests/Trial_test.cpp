@@ -23,7 +23,10 @@ protected:
   // A cell of the parameter grid clicked, left or right button.
   static void ClickCell(TStringGrid* SG, Integer Col, Integer Row, bool Right = false) {
     TRect R = SG->CellRect(Col, Row);
-    TPoint P = SG->ClientToScreen({(R.Left + R.Right) / 2, (R.Top + R.Bottom) / 2});
+    ClickAt(SG, {(R.Left + R.Right) / 2, (R.Top + R.Bottom) / 2}, Right);
+  }
+  static void ClickAt(TStringGrid* SG, TPoint At, bool Right) {
+    TPoint P = SG->ClientToScreen(At);
     cctest::moveTo(P);
     mouse_event(Right ? MOUSEEVENTF_RIGHTDOWN : MOUSEEVENTF_LEFTDOWN, 0, 0, 0, 0);
     mouse_event(Right ? MOUSEEVENTF_RIGHTUP : MOUSEEVENTF_LEFTUP, 0, 0, 0, 0);
@@ -98,6 +101,62 @@ TEST_F(TrialTest, ATrialAsksThroughTheDialogAndItsLookups) {
     EXPECT_FALSE(M->qTrial->Active());
     EXPECT_FALSE(M->btnShowHide->Enabled());
     EXPECT_FALSE(M->btnDesignRep->Enabled());
+  });
+  EXPECT_TRUE(Boxes.empty());
+}
+
+// A right click opens the list of the row under the mouse, whichever row is
+// current, and the value chosen goes into that row; the header and the space
+// below the rows offer nothing.
+TEST_F(TrialTest, ARightClickOffersTheListOfTheRowClicked) {
+  std::vector<String> Offered;
+  Hook<TfrmValueList>([&](TfrmValueList* L) {
+    for (Integer I = 0; I < L->ListBox1->Items()->Count(); ++I) Offered.push_back(L->ListBox1->Items()->Strings(I));
+    L->ListBox1->SetItemIndex(1);
+    Click(L->btnOK);
+    return mrNone;
+  });
+  Hook<TfrmQParams>([&](TfrmQParams* D) {
+    TStringGrid* SG = D->SG;
+    ASSERT_EQ(SG->RowCount(), 3);
+    ASSERT_EQ(String(SG->Cells[0][2]), "LIKE_REGION");
+    // Typing in the name's row, then the region's grey cells right-clicked.
+    ClickCell(SG, 2, 1);
+    Type("Ard");
+    EXPECT_EQ(SG->Row(), 1);
+    const TRect Last = SG->CellRect(0, 2);
+    struct Case {
+      const char* Where;
+      TPoint At;
+      std::vector<String> Offered;
+      Integer Current;
+      const char* Box;
+    } Cases[] = {
+        {"row 2's name", {Last.Left + 5, (Last.Top + Last.Bottom) / 2}, {"North", "South", "East", "West"}, 2, nullptr},
+        {"row 1's type", {SG->CellRect(1, 1).Left + 5, SG->CellRect(1, 1).Top + 5}, {}, 1,
+         "No Lookup Values Available for:LIKE_NAME"},
+        {"the header", {SG->CellRect(0, 0).Left + 5, SG->CellRect(0, 0).Top + 5}, {}, 1, nullptr},
+        {"below the rows", {Last.Left + 5, Last.Bottom + 12}, {}, 1, nullptr},
+    };
+    for (const Case& C : Cases) {
+      SCOPED_TRACE(C.Where);
+      Offered.clear();
+      Boxes.clear();
+      ClickAt(SG, C.At, true);
+      EXPECT_EQ(Offered, C.Offered);
+      EXPECT_EQ(SG->Row(), C.Current);
+      ASSERT_EQ(Boxes.size(), C.Box ? 1u : 0u);
+      if (C.Box) EXPECT_EQ(Boxes[0].Text, C.Box);
+    }
+    Boxes.clear();
+    // The chosen value went into the region's row; the name's keeps what was typed.
+    EXPECT_EQ(String(SG->Cells[2][2]), "SOUTH");
+    EXPECT_EQ(String(SG->Cells[2][1]), "Ard");
+    return mrCancel;
+  });
+  AsUser("admin", [&](TfrmMain* M) {
+    OnNode(M, 1);
+    Click(M->btnRunQuery);
   });
   EXPECT_TRUE(Boxes.empty());
 }

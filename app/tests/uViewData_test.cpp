@@ -45,8 +45,8 @@ protected:
           continue;
         }
         Choose = V.substr(1);
-        D->SG->SetRow(R);
-        D->SGMouseUp(D->SG, mbRight, {}, 0, 0);
+        const TRect Cell = D->SG->CellRect(0, R);
+        D->SGMouseUp(D->SG, mbRight, {}, Cell.Left + 2, Cell.Top + 2);
       }
       return Result;
     });
