@@ -192,6 +192,8 @@ void TfrmChild::btnRunReportClick(TObject* Sender) {
       pnlErrorMsg->SetCaption("There is no report file " + File + "; Design Report makes it.");
       return;
     }
+    // Printed to a file, the report is offered under the node's name, as exports are.
+    frReport1->DocumentName = Description;
     qRun->DisableControls();
     // The grid follows its rows again whatever the report did.
     struct TEnable {
@@ -224,6 +226,7 @@ void TfrmChild::btnDesignReportClick(TObject* Sender) {
     frReport1->Pages->Add();
   }
   frReport1->FileName = File;
+  frReport1->DocumentName = Description;
   if (!ReadError.empty()) {
     // The file that does not read is copied aside before anything can write
     // over it, and the author hears of it before the designer opens.

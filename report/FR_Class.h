@@ -1041,6 +1041,9 @@ class TfrReport : public TComponent {
   bool ShowProgress = true;
   bool StoreInDFM = false;
   String Title;
+  // What a file the report is printed to is named after, as the user knows the
+  // report (made fit for a file name); empty: the report file's name.
+  String DocumentName;
 
   TEmptyEvent OnBeginDoc, OnEndDoc;
   TBeginPageEvent OnBeginPage;

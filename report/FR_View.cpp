@@ -797,7 +797,8 @@ void TfrPreviewForm::PrintBtnClick(TObject*) {
     const String Folder = GetSpecialFolderPath(CSIDL_PERSONAL);
     ForceDirectories(Folder);
     Ask->SetInitialDir(Folder);
-    String Base = ChangeFileExt(ExtractFileName(FDoc->FileName), "");
+    String Base = FileNameOfText(FDoc->DocumentName);
+    if (Base.empty()) Base = ChangeFileExt(ExtractFileName(FDoc->FileName), "");
     if (Base.empty()) Base = "Untitled";
     Ask->SetFileName(IncludeTrailingPathDelimiter(Folder) + Base + ".pdf");
     Ask->SetFilter("PDF file (*.pdf)|*.pdf");

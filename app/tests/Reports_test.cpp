@@ -260,8 +260,9 @@ TEST_F(ReportsTest, TheReportDatasetListsTheFieldsOfTheWindowsRows) {
   for (const TBox& B : Boxes) ADD_FAILURE() << B.Text;
 }
 
-// Printing to the PDF printer asks for the file (offering the report's name in
-// the documents folder), writes it there and says where it went.
+// Printing to the PDF printer asks for the file (offering the node's name, made
+// fit for a file name, in the documents folder, as exports do), writes it there
+// and says where it went.
 TEST_F(ReportsTest, PrintingToThePdfPrinterAsksForTheFileAndSaysWhereItWent) {
   oratest::TEnvGuard Home{"HOME"}, XdgConfig{"XDG_CONFIG_HOME"};
   setenv("HOME", (Root + "/home").c_str(), 1);
@@ -294,12 +295,13 @@ TEST_F(ReportsTest, PrintingToThePdfPrinterAsksForTheFileAndSaysWhereItWent) {
     EXPECT_FALSE(FileExists(Pdf));
     EXPECT_TRUE(Boxes.empty());
     Answer = mrOk;
+    Sales2->Description = "Orders: 12/2024";
     Click(Sales2->btnRunReport);
   });
   SetCommonDialogHook(nullptr);
   Prn->SetPrinterIndex(OldPrinter);
-  const String Offer = Documents + " " + Documents + "/SALES2.pdf";
-  EXPECT_EQ(Offered, (std::vector<String>{Offer, Offer}));
+  EXPECT_EQ(Offered, (std::vector<String>{Documents + " " + Documents + "/Orders of customer.pdf",
+                                          Documents + " " + Documents + "/Orders_ 12_2024.pdf"}));
   EXPECT_TRUE(FileExists(Pdf));
   EXPECT_EQ(Printer()->FileName(), "") << "the next job is asked for again";
   ASSERT_EQ(Boxes.size(), 1u);
