@@ -673,7 +673,7 @@ TIntegerField::TIntegerField(TComponent* AOwner) : TNumericField(AOwner) {
 
 bool TIntegerField::GetValue(Integer& Value) const {
   std::int32_t V = 0;
-  if (!GetData(&V)) return false;
+  if (!GetNative(V)) return false;
   Value = V;
   return true;
 }
@@ -741,7 +741,7 @@ TSmallintField::TSmallintField(TComponent* AOwner) : TIntegerField(AOwner) {
 
 bool TSmallintField::GetValue(Integer& Value) const {
   std::int16_t V = 0;
-  if (!GetData(&V)) return false;
+  if (!GetNative(V)) return false;
   Value = V;
   return true;
 }
@@ -759,7 +759,7 @@ TWordField::TWordField(TComponent* AOwner) : TIntegerField(AOwner) {
 
 bool TWordField::GetValue(Integer& Value) const {
   std::uint16_t V = 0;
-  if (!GetData(&V)) return false;
+  if (!GetNative(V)) return false;
   Value = V;
   return true;
 }
@@ -775,7 +775,7 @@ TLargeintField::TLargeintField(TComponent* AOwner) : TNumericField(AOwner) { FDa
 
 bool TLargeintField::GetValue(Int64& Value) const {
   std::int64_t V = 0;
-  if (!GetData(&V)) return false;
+  if (!GetNative(V)) return false;
   Value = V;
   return true;
 }
@@ -838,7 +838,7 @@ void TFloatField::SetPrecision(Integer Value) {
 
 bool TFloatField::GetValue(double& Value) const {
   double V = 0;
-  if (!GetData(&V)) return false;
+  if (!GetNative(V)) return false;
   Value = V;
   return true;
 }
@@ -901,7 +901,7 @@ TBCDField::TBCDField(TComponent* AOwner) : TNumericField(AOwner) {
 
 bool TBCDField::GetValue(Currency& Value) const {
   std::int64_t Scaled = 0;
-  if (!GetData(&Scaled)) return false;
+  if (!GetNative(Scaled)) return false;
   Value = Currency::FromScaled(Scaled);
   return true;
 }
@@ -969,7 +969,7 @@ void TBooleanField::SetDisplayValues(const String& Value) {
 
 bool TBooleanField::GetValue(bool& Value) const {
   std::int16_t V = 0;
-  if (!GetData(&V)) return false;
+  if (!GetNative(V)) return false;
   Value = V != 0;
   return true;
 }
@@ -1046,19 +1046,19 @@ bool TDateTimeField::GetValue(TDateTime& Value) const {
   switch (FDataType) {
     case ftDate: {
       std::int32_t D = 0;
-      if (!GetData(&D)) return false;
+      if (!GetNative(D)) return false;
       Value = NativeDateToDateTime(D);
       return true;
     }
     case ftTime: {
       std::int32_t T = 0;
-      if (!GetData(&T)) return false;
+      if (!GetNative(T)) return false;
       Value = NativeTimeToDateTime(T);
       return true;
     }
     default: {
       double MSecs = 0;
-      if (!GetData(&MSecs)) return false;
+      if (!GetNative(MSecs)) return false;
       Value = NativeMSecsToDateTime(MSecs);
       return true;
     }
@@ -1142,7 +1142,7 @@ void TDateTimeField::GetText(String& Text, bool DisplayText) const {
     // Every shown date and time cell comes here: formatted from the stored
     // milliseconds without a TDateTime in between.
     double MSecs = 0;
-    if (!GetData(&MSecs)) {
+    if (!GetNative(MSecs)) {
       Text.clear();
       return;
     }

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 #include "platform/Classes.h"
@@ -404,6 +405,10 @@ protected:
   enum class TInPlace { Ask, Null, Value };
   TInPlace ReadInPlace(const char*& Value) const;
   bool GetDataFromDataSet(void* Buffer) const;
+  // GetData into a value of the kind's native type: the bytes copied are the
+  // type's, which the compiler sees, rather than the placed size it does not.
+  template <class T>
+  bool GetNative(T& Value) const;
   [[noreturn]] void RangeError(const String& Value, const String& Min, const String& Max) const;
   // Tells the dataset that a display property changed.
   void PropertyChanged(bool LayoutAffected);
@@ -1402,4 +1407,22 @@ inline bool TField::GetData(void* Buffer) const {
       break;
   }
   return GetDataFromDataSet(Buffer);
+}
+
+template <class T>
+inline bool TField::GetNative(T& Value) const {
+  static_assert(std::is_trivially_copyable_v<T>);
+  const char* In;
+  switch (ReadInPlace(In)) {
+    case TInPlace::Null:
+      return false;
+    case TInPlace::Value:
+      // A kind's slot holds its DataSize() bytes, the size of its native type.
+      if (FRecordValueSize != Integer(sizeof(T))) break;
+      std::memcpy(&Value, In, sizeof(T));
+      return true;
+    case TInPlace::Ask:
+      break;
+  }
+  return GetDataFromDataSet(&Value);
 }
