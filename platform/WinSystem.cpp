@@ -743,4 +743,7 @@ BOOL SaveScreenToPng(LPCSTR fileName) {
 extern "C" const char* __lsan_default_suppressions() {
   return "leak:libfontconfig\nleak:libdbus\nleak:QApplicationPrivate::initialize\nleak:QColormap::initialize\n";
 }
+// They are known: a program's end lists them only when asked (LSAN_OPTIONS), so
+// that a run's output holds what it printed itself and the leaks found.
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
 #endif

@@ -118,8 +118,8 @@ TEST_F(TrialTest, ARightClickOffersTheListOfTheRowClicked) {
   });
   Hook<TfrmQParams>([&](TfrmQParams* D) {
     TStringGrid* SG = D->SG;
-    ASSERT_EQ(SG->RowCount(), 3);
-    ASSERT_EQ(String(SG->Cells[0][2]), "LIKE_REGION");
+    EXPECT_EQ(SG->RowCount(), 3);
+    EXPECT_EQ(String(SG->Cells[0][2]), "LIKE_REGION");
     // Typing in the name's row, then the region's grey cells right-clicked.
     ClickCell(SG, 2, 1);
     Type("Ard");
@@ -145,8 +145,10 @@ TEST_F(TrialTest, ARightClickOffersTheListOfTheRowClicked) {
       ClickAt(SG, C.At, true);
       EXPECT_EQ(Offered, C.Offered);
       EXPECT_EQ(SG->Row(), C.Current);
-      ASSERT_EQ(Boxes.size(), C.Box ? 1u : 0u);
-      if (C.Box) EXPECT_EQ(Boxes[0].Text, C.Box);
+      EXPECT_EQ(Boxes.size(), C.Box ? 1u : 0u);
+      if (C.Box && !Boxes.empty()) {
+        EXPECT_EQ(Boxes[0].Text, C.Box);
+      }
     }
     Boxes.clear();
     // The chosen value went into the region's row; the name's keeps what was typed.
