@@ -660,6 +660,24 @@ Variant& Variant::operator/=(const Variant& b) { return *this = *this / b; }
 // ---------------------------------------------------------------------------
 // Comparison
 
+namespace {
+
+// Two values that are numbers already.
+TVariantRelationship CompareNumbers(const Variant& a, const Variant& b) {
+  auto rel = [](int c) { return c < 0 ? vrLessThan : c > 0 ? vrGreaterThan : vrEqual; };
+  TOpKind ka = KindOf(a.VType()), kb = KindOf(b.VType());
+  if ((ka == TOpKind::Integer || ka == TOpKind::Int64) && (kb == TOpKind::Integer || kb == TOpKind::Int64)) {
+    Int64 x = a.AsInt64(), y = b.AsInt64();
+    return x < y ? vrLessThan : x > y ? vrGreaterThan : vrEqual;
+  }
+  if (ka == TOpKind::Currency && kb == TOpKind::Currency) return rel(a.AsCurrency() < b.AsCurrency() ? -1 : a.AsCurrency() > b.AsCurrency() ? 1 : 0);
+  double x = a.AsDouble(), y = b.AsDouble();
+  if (std::isnan(x) || std::isnan(y)) return vrNotEqual;
+  return x < y ? vrLessThan : x > y ? vrGreaterThan : vrEqual;
+}
+
+}  // namespace
+
 TVariantRelationship VarCompareValue(const Variant& A, const Variant& B) {
   if (A.IsArray() || B.IsArray()) InvalidOp();
   if (A.IsNull() || B.IsNull()) {
@@ -672,7 +690,10 @@ TVariantRelationship VarCompareValue(const Variant& A, const Variant& B) {
   // Ordinal order; locale order is the caller's choice (AnsiCompareStr).
   if (sa && sb) return rel(CompareStr(A.AsString(), B.AsString()));
   if (ta == varBoolean && tb == varBoolean) return rel(int(A.AsBoolean()) - int(B.AsBoolean()));
-  Variant a = A, b = B;
+  // Numbers compare as they are; only texts, Booleans and Empty are made numbers first (in copies).
+  auto isNumber = [](TVarType t) { return t != varEmpty && t != varBoolean && t != varString && t != varOleStr; };
+  if (isNumber(ta) && isNumber(tb)) return CompareNumbers(A, B);
+  Variant a, b;
   try {
     a = Numeric(A);
     b = Numeric(B);
@@ -680,15 +701,7 @@ TVariantRelationship VarCompareValue(const Variant& A, const Variant& B) {
     // Text that is no number: compare as text.
     return rel(CompareStr(A.AsString(), B.AsString()));
   }
-  TOpKind ka = KindOf(a.VType()), kb = KindOf(b.VType());
-  if ((ka == TOpKind::Integer || ka == TOpKind::Int64) && (kb == TOpKind::Integer || kb == TOpKind::Int64)) {
-    Int64 x = a.AsInt64(), y = b.AsInt64();
-    return x < y ? vrLessThan : x > y ? vrGreaterThan : vrEqual;
-  }
-  if (ka == TOpKind::Currency && kb == TOpKind::Currency) return rel(a.AsCurrency() < b.AsCurrency() ? -1 : a.AsCurrency() > b.AsCurrency() ? 1 : 0);
-  double x = a.AsDouble(), y = b.AsDouble();
-  if (std::isnan(x) || std::isnan(y)) return vrNotEqual;
-  return x < y ? vrLessThan : x > y ? vrGreaterThan : vrEqual;
+  return CompareNumbers(a, b);
 }
 
 bool VarSameValue(const Variant& A, const Variant& B) { return VarCompareValue(A, B) == vrEqual; }

@@ -4,7 +4,6 @@
 #include "platform/WinApi.h"
 
 #include <algorithm>
-#include <numeric>
 
 IMPLEMENT_CLASS(TCustomdxTreeList, p) {}
 
@@ -219,10 +218,7 @@ Integer TCustomdxTreeList::GetVisibleNodeCount() {
 
 Integer TCustomdxTreeList::GetVisibleIndex(const TdxTreeListNode* node) {
   if (!node) return -1;
-  if (IsNodeIndexCacheActive()) {
-    Integer pos = FindNodeInCache(node);
-    return pos < 0 ? -1 : FCacheIndexes[static_cast<size_t>(pos)];
-  }
+  if (IsNodeIndexCacheActive()) return FindNodeInCache(node);
   if (!IsNodeVisible(node)) return -1;
   Integer index = 0;
   for (TdxTreeListNode* n = GetFirstNode(); n; n = GetNextVisible(n), index++)
@@ -251,7 +247,7 @@ TdxTreeListNode* TCustomdxTreeList::GetNextVisible(const TdxTreeListNode* node) 
   if (IsNodeIndexCacheActive()) {
     Integer pos = FindNodeInCache(node);
     if (pos < 0) return nullptr;
-    size_t next = static_cast<size_t>(FCacheIndexes[static_cast<size_t>(pos)]) + 1;
+    size_t next = static_cast<size_t>(pos) + 1;
     return next < FDisplayList.size() ? FDisplayList[next] : nullptr;
   }
   if (node->Expanded() && node->Count() > 0) return node->GetFirstChild();
@@ -263,42 +259,26 @@ TdxTreeListNode* TCustomdxTreeList::GetNextVisible(const TdxTreeListNode* node) 
 // ---------------------------------------------------------------------------
 // Node-index cache.
 
-bool TCustomdxTreeList::IsNodeIndexCacheActive() const { return !FCacheNodes.empty() && !IsDestroying(); }
+bool TCustomdxTreeList::IsNodeIndexCacheActive() const { return !FDisplayList.empty() && !IsDestroying(); }
 
 Integer TCustomdxTreeList::FindNodeInCache(const TdxTreeListNode* node) const {
-  // Nodes are ordered by address compared three-way over the full pointer
-  // width: a difference cut to 32 bits would misorder 64-bit addresses.
-  Integer low = 0, high = static_cast<Integer>(FCacheNodes.size()) - 1;
-  while (low <= high) {
-    Integer middle = (low + high) / 2;
-    Integer c = ComparePointers(FCacheNodes[static_cast<size_t>(middle)], node);
-    if (c == 0) return middle;
-    if (c < 0) low = middle + 1;
-    else high = middle - 1;
-  }
-  return -1;
+  // A node keeps the index it was given; a node since hidden, moved or made anew does not sit there.
+  const Integer index = node->FCacheIndex;
+  return index >= 0 && index < static_cast<Integer>(FDisplayList.size()) && FDisplayList[static_cast<size_t>(index)] == node
+             ? index
+             : -1;
 }
 
 void TCustomdxTreeList::CollectDisplayOrder(TdxTreeListNode* node, std::vector<TdxTreeListNode*>& out) {
+  node->FCacheIndex = static_cast<Integer>(out.size());
   out.push_back(node);
   if (!node->Expanded()) return;
-  for (Integer i = 0; i < node->Count(); i++) CollectDisplayOrder(node->Items(i), out);
+  for (TdxTreeListNode* child : node->FChildren) CollectDisplayOrder(child, out);
 }
 
 void TCustomdxTreeList::UpdateNodeIndexCache() {
   FDisplayList.clear();
   for (TdxTreeListNode* root : FRoots) CollectDisplayOrder(root, FDisplayList);
-  std::vector<Integer> order(FDisplayList.size());
-  std::iota(order.begin(), order.end(), 0);
-  std::sort(order.begin(), order.end(), [this](Integer a, Integer b) {
-    return ComparePointers(FDisplayList[static_cast<size_t>(a)], FDisplayList[static_cast<size_t>(b)]) < 0;
-  });
-  FCacheNodes.resize(order.size());
-  FCacheIndexes.resize(order.size());
-  for (size_t i = 0; i < order.size(); i++) {
-    FCacheNodes[i] = FDisplayList[static_cast<size_t>(order[i])];
-    FCacheIndexes[i] = order[i];
-  }
   FCacheValid = true;
   if (!FCacheFrozen) ClearNodeHeights();
 }
@@ -307,19 +287,22 @@ void TCustomdxTreeList::ClearNodeIndexCache() {
   if (FCacheFrozen) return;
   FCacheValid = false;
   FDisplayList.clear();
-  FCacheNodes.clear();
-  FCacheIndexes.clear();
   FFocusedAbsoluteIndex = -1;
   ClearNodeHeights();
 }
 
+namespace {
+
+void ClearHeights(TdxTreeListNode* node) {
+  node->SetCachedHeight(0);
+  for (Integer i = 0; i < node->Count(); i++) ClearHeights(node->Items(i));
+}
+
+}  // namespace
+
 void TCustomdxTreeList::ClearNodeHeights() {
   if (IsDestroying()) return;
-  std::function<void(TdxTreeListNode*)> clear = [&clear](TdxTreeListNode* node) {
-    node->SetCachedHeight(0);
-    for (Integer i = 0; i < node->Count(); i++) clear(node->Items(i));
-  };
-  for (TdxTreeListNode* root : FRoots) clear(root);
+  for (TdxTreeListNode* root : FRoots) ClearHeights(root);
 }
 
 // ---------------------------------------------------------------------------

@@ -512,6 +512,9 @@ private:
   TCustomdxTreeList* FOwner;
   TdxTreeListNode* FParent = nullptr;
   Integer FHeight = 0;
+  // The node's place in the owner's display list when it was last built; it
+  // holds only while the list has this node there.
+  Integer FCacheIndex = -1;
 };
 
 // ---------------------------------------------------------------------------
@@ -592,7 +595,7 @@ class TCustomdxTreeList : public TCustomdxContainer {
 
   // Node-index cache.
   bool IsNodeIndexCacheActive() const;
-  // Position in the address-ordered list; -1 when the node is not displayed.
+  // The node's display index in the cache; -1 when the node is not displayed.
   Integer FindNodeInCache(const TdxTreeListNode* node) const;
 
   // Editing.
@@ -1402,11 +1405,9 @@ protected:
   bool FDragScrollRunning = false;
   bool FDragScrollUp = false;
 
-  // Node-index cache: the display list, the same nodes ordered by address
-  // with their display indexes alongside, and the valid flag.
+  // Node-index cache: the display list (each listed node keeps its index in
+  // it) and the valid flag.
   std::vector<TdxTreeListNode*> FDisplayList;
-  std::vector<TdxTreeListNode*> FCacheNodes;
-  std::vector<Integer> FCacheIndexes;
   bool FCacheValid = false;
 
   Integer FCustomizingRowCount = 11;

@@ -124,9 +124,7 @@ TdxTreeListNode* TdxTreeListNode::GetNextVisible() const { return FOwner->GetNex
 
 TdxTreeListNode* TdxTreeListNode::GetPriorVisible() const {
   if (FOwner->IsNodeIndexCacheActive()) {
-    Integer pos = FOwner->FindNodeInCache(this);
-    if (pos < 0) return nullptr;
-    Integer i = FOwner->FCacheIndexes[static_cast<size_t>(pos)];
+    Integer i = FOwner->FindNodeInCache(this);
     return i >= 1 ? FOwner->FDisplayList[static_cast<size_t>(i - 1)] : nullptr;
   }
   TdxTreeListNode* prev = GetPrevSibling();

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 TEST(Variants, TypeCodesOfConstructedValues) {
   struct Case {
     Variant v;
@@ -125,6 +127,14 @@ TEST(Variants, Comparison) {
   EXPECT_TRUE(Variant(false) < Variant(true));
   EXPECT_TRUE(Variant(Int64(1) << 60) > Variant((Int64(1) << 60) - 1));  // no loss through double
   EXPECT_TRUE(VarFromDateTime(EncodeDate(2024, 1, 1)) < VarFromDateTime(EncodeDate(2024, 1, 2)));
+  // Numbers of different kinds meet as numbers; a Boolean counts as -1 or 0 beside one.
+  EXPECT_TRUE(Variant(Currency::FromScaled(15000)) < Variant(Currency::FromScaled(25000)));
+  EXPECT_TRUE(Variant(Currency::FromScaled(15000)) > Variant(1));
+  EXPECT_TRUE(Variant(2.0f) == Variant(Currency::FromScaled(20000)));
+  EXPECT_TRUE(VarFromDateTime(2.5) > Variant(2));
+  EXPECT_TRUE(Variant(true) == Variant(-1));
+  EXPECT_TRUE(Variant(true) < Variant(0.5));
+  EXPECT_EQ(VarCompareValue(Variant(std::nan("")), Variant(1.0)), vrNotEqual);
 }
 
 TEST(Variants, Arrays) {

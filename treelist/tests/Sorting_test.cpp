@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <random>
 #include <set>
 
@@ -131,4 +132,67 @@ TEST_F(SortingTest, ARandomCompareEventNeitherLosesNorRepeatsNodes) {
   for (Integer i = 0; i < T->Count(); i++) after.insert(T->Items(i));
   EXPECT_EQ(after, before);
   EXPECT_EQ(T->GetVisibleNodeCount(), 10000);
+}
+
+namespace {
+
+// A tree whose sort values are Variants of any kind, one per node.
+class TValueTree : public TdxTreeList {
+public:
+  explicit TValueTree(TComponent* owner) : TdxTreeList(owner) {}
+  Variant GetNodeSortValue(TdxTreeListNode* node, Integer) override { return Values.at(node); }
+  std::map<TdxTreeListNode*, Variant> Values;
+};
+
+}  // namespace
+
+// Values are compared in place, each kind as Variants compare it: numbers of
+// every kind by value, texts byte by byte (beyond a shared beginning), Null first.
+TEST_F(SortingTest, ValuesOfEveryKindSortAsTheyCompare) {
+  struct Case {
+    const char* What;
+    std::vector<std::pair<const char*, Variant>> Values;
+    const char* Up;
+  } cases[] = {
+      {"numbers",
+       {{"3", Variant(3)},
+        {"2.5", Variant(2.5)},
+        {"cur1.25", Variant(Currency::FromScaled(12500))},
+        {"date4", Variant::FromDateTime(4.0)},
+        {"big", Variant(static_cast<long long>(1) << 60)},
+        {"big-1", Variant((static_cast<long long>(1) << 60) - 1)},
+        {"-7.5", Variant(-7.5)},
+        {"-1e300", Variant(-1e300)},
+        {"null", Null()},
+        {"true", Variant(true)}},
+       "null,-1e300,-7.5,true,cur1.25,2.5,3,date4,big-1,big"},
+      {"texts",
+       {{"Customer 9", Variant("Customer 9")},
+        {"Customer 100", Variant("Customer 100")},
+        {"Customer 10", Variant("Customer 10")},
+        {"Cust", Variant("Cust")},
+        {"empty", Variant("")},
+        {"accent", Variant("\xE9t\xE9")},
+        {"Z", Variant("Z")}},
+       "empty,Cust,Customer 10,Customer 100,Customer 9,Z,accent"},
+      {"numbers beside texts", {{"'10'", Variant("10")}, {"9", Variant(9)}, {"2.5", Variant(2.5)}}, "2.5,9,'10'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    auto* tree = new TValueTree(Form);
+    tree->SetParent(Form);
+    tree->CreateColumn(TdxTreeListColumn::StaticClass(), Form);
+    for (const auto& [label, value] : c.Values) {
+      TdxTreeListNode* n = tree->Add();
+      n->SetStrings(0, label);
+      tree->Values[n] = value;
+    }
+    tree->SortNodes(-1, 0, false);
+    EXPECT_EQ(Order(nullptr, tree), c.Up);
+    tree->SortNodes(-1, 0, true);
+    String down;
+    for (Integer i = tree->Count() - 1; i >= 0; i--) down += (down.empty() ? "" : ",") + tree->Items(i)->Strings(0);
+    EXPECT_EQ(down, c.Up);
+    delete tree;
+  }
 }
