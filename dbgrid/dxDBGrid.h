@@ -595,6 +595,20 @@ class TCustomdxDBGrid : public TCustomdxDBTreeListControl {
   Integer GetVisibleRowCapacity();
   bool CanHaveChildren() const { return !IsGridMode(); }
   bool IsGridLoading() const { return FLoading; }
+  // Runs Work with the grid's loading flag raised: what the dataset reports
+  // meanwhile is the caller's own doing, which the rows do not follow.
+  template <class F>
+  void WhileLoading(F&& Work) {
+    const bool saved = FLoading;
+    FLoading = true;
+    try {
+      Work();
+    } catch (...) {
+      FLoading = saved;
+      throw;
+    }
+    FLoading = saved;
+  }
   // Whether rows take the heights of their contents rather than one height.
   bool HasVariableRowHeights();
   // The field of the focused column; nullptr without one.

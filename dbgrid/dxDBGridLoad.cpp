@@ -40,6 +40,14 @@ public:
       }
       FPlans.push_back(plan);
     }
+    // What a row does not read stays as set here.
+    FTexts.resize(FPlans.size());
+    FCells.resize(FPlans.size());
+    for (size_t i = 0; i < FPlans.size(); i++) {
+      FCells[i].Flag = FPlans[i].KeepsValue ? 1 : 0;
+      FCells[i].Value = Null();
+      FCells[i].Key = Null();
+    }
   }
 
   void Read(TdxDBGridNode* node) {
@@ -47,24 +55,12 @@ public:
     TField* key = grid->KeyFieldRef();
     node->KeyValue = key ? key->Value() : Null();
     node->Bookmark = grid->DataLink()->DataSet()->GetBookmarkStr();
-    FTexts.resize(FPlans.size());
-    FCells.resize(FPlans.size());
     for (size_t i = 0; i < FPlans.size(); i++) {
       const TCellPlan& plan = FPlans[i];
-      TdxDBGridCellRecord& cell = FCells[i];
-      cell.Flag = 0;
-      cell.Value = Null();
-      cell.Key = Null();
-      if (!plan.Column) {
-        FTexts[i].clear();
-        continue;
-      }
+      if (!plan.Column) continue;
       FTexts[i] = plan.Column->VariantToText(Variant(plan.Column->GetFieldText()));
-      if (plan.KeepsValue) {
-        cell.Flag = 1;
-        cell.Value = plan.Column->Field()->Value();
-      }
-      if (plan.LookupKey) cell.Key = plan.LookupKey->Value();
+      if (plan.KeepsValue) FCells[i].Value = plan.Column->Field()->Value();
+      if (plan.LookupKey) FCells[i].Key = plan.LookupKey->Value();
     }
     node->SetCells(FTexts, FCells);
     if (TField* preview = grid->PreviewField()) {

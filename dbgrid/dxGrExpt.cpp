@@ -131,7 +131,12 @@ void TdxDBGridExport::ExportGrid() {
     } catch (...) {
       if (!error) error = std::current_exception();
     }
-    ds->EnableControls();
+    // Rows held by the grid did not move with the dataset, which is back where it was:
+    // its news of the walk are not worth reading every record again.
+    if (Grid->IsGridMode())
+      ds->EnableControls();
+    else
+      Grid->WhileLoading([&] { ds->EnableControls(); });
     Grid->SetTopIndex(top);
     if (error) std::rethrow_exception(error);
   };

@@ -1103,3 +1103,36 @@ TEST_F(GridExportTest, LoadedRowsExportAMemosTextUnderEveryColumnKindGroupedOrNo
   // Escaped in the page's text, not taken for markup.
   EXPECT_NE(ReadTextFile(Dir.File("memo.htm")).find("Note 1 &lt;b&gt;&amp;&quot;x&quot;&lt;/b&gt; "), std::string::npos);
 }
+
+// The rows of a load-all grid are what the export reads; the dataset it moves for memos
+// is put back, so the rows are not read again from the records afterwards.
+TEST_F(GridExportTest, ExportingLoadedRowsLeavesTheRowsAndTheFocusAsTheyWere) {
+  DS->AddFieldDef("ID", ftInteger);
+  DS->AddFieldDef("NAME", ftString, 20);
+  DS->AddFieldDef("NOTE", ftMemo);
+  for (int i = 1; i <= 3; i++) DS->AddRow({i, "name " + IntToStr(i), "note " + IntToStr(i)});
+  AddColumn("ID", 64, taRightJustify);
+  AddColumn("NAME", 100, taLeftJustify);
+  AddColumn("NOTE", 100, taLeftJustify);
+  Grid->SetKeyField("ID");
+  Grid->SetOptions(Grid->Options() + TdxDBGridOptions{egoLoadAllRecords});
+  Bind();
+  ASSERT_EQ(Grid->LoadedRecordCount(), 3);
+  DS->Locate("ID", 2, {});
+  TdxTreeListNode* focused = Grid->FocusedNode();
+  ASSERT_TRUE(focused);
+  ASSERT_EQ(focused->Strings(0), "2");
+  // A text no record holds: reading the rows again would replace it.
+  Grid->Items(0)->SetStrings(1, "kept");
+
+  for (bool xls : {true, false}) {
+    SCOPED_TRACE(xls ? "xls" : "htm");
+    if (xls) Grid->SaveToXLS(Dir.File("rows.xls"), true);
+    else Grid->SaveToHTML(Dir.File("rows.htm"), true);
+    EXPECT_EQ(Grid->Items(0)->Strings(1), "kept");
+    EXPECT_EQ(Grid->FocusedNode(), focused);
+    EXPECT_EQ(DS->FieldByName("ID")->AsInteger(), 2);
+  }
+  EXPECT_NE(ReadTextFile(Dir.File("rows.htm")).find("kept"), std::string::npos);
+  EXPECT_NE(ReadTextFile(Dir.File("rows.htm")).find("note 3"), std::string::npos);
+}
