@@ -47,21 +47,38 @@ struct TRounds {
   }
 };
 
+// A path whose Setup and Teardown run untimed around each timed Body: making
+// and freeing what the body works on.
+struct TStagedPath {
+  std::function<void()> Setup, Body, Teardown;
+};
+
 // Rounds timed after one untimed round that warms caches and the allocator.
-inline TRounds RunRounds(const std::vector<std::function<void()>>& Paths, int Rounds) {
-  for (const auto& Path : Paths) Path();
+inline TRounds RunRounds(const std::vector<TStagedPath>& Paths, int Rounds) {
+  auto Run = [](const TStagedPath& Path, TRounds* Into, size_t P) {
+    if (Path.Setup) Path.Setup();
+    auto Start = std::chrono::steady_clock::now();
+    double CpuStart = ProcessCpuSeconds();
+    Path.Body();
+    if (Into) {
+      Into->Cpu[P].push_back(ProcessCpuSeconds() - CpuStart);
+      Into->Wall[P].push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count());
+    }
+    if (Path.Teardown) Path.Teardown();
+  };
+  for (size_t P = 0; P < Paths.size(); ++P) Run(Paths[P], nullptr, P);
   TRounds Result;
   Result.Wall.resize(Paths.size());
   Result.Cpu.resize(Paths.size());
   for (int I = 0; I < Rounds; ++I)
-    for (size_t P = 0; P < Paths.size(); ++P) {
-      auto Start = std::chrono::steady_clock::now();
-      double CpuStart = ProcessCpuSeconds();
-      Paths[P]();
-      Result.Cpu[P].push_back(ProcessCpuSeconds() - CpuStart);
-      Result.Wall[P].push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count());
-    }
+    for (size_t P = 0; P < Paths.size(); ++P) Run(Paths[P], &Result, P);
   return Result;
+}
+
+inline TRounds RunRounds(const std::vector<std::function<void()>>& Paths, int Rounds) {
+  std::vector<TStagedPath> Staged;
+  for (const auto& Path : Paths) Staged.push_back({nullptr, Path, nullptr});
+  return RunRounds(Staged, Rounds);
 }
 
 // "12.3 ms (11.9-13.0)": seconds scaled by Scale into milliseconds, median and spread.

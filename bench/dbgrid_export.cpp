@@ -1,30 +1,38 @@
-// Exporting the database grid in grid mode with SaveAll: records of ten
-// columns (integers, floats, strings, dates) to a page, 100,000 and 200,000 of
-// them, and to a worksheet, 30,000 and 60,000 (a sheet holds 65,536 rows). The
-// baseline is one walk of the same dataset (First, then Next to EOF), measured
-// in the same run; an export walks it once and writes.
+// Exporting the database grid with SaveAll over records of ten columns
+// (integers, floats, strings, dates) of an in-memory dataset.
+//
+// Lines (medians of interleaved rounds with their spread, by wall and by
+// processor time; ratios taken within each round):
+//   (a) grid mode: a worksheet of 30,000 and 60,000 rows (a sheet holds
+//       65,536) and a page of 100,000 and 200,000, each against one walk of
+//       the same dataset (First, then Next to EOF); goals: twice the rows
+//       within 2.3 x the time, the smaller export under 3 s;
+//   (b) load-all mode (KeyField ID, egoLoadAllRecords) against grid mode, per
+//       row, the same worksheets and pages: goal within 1.5 x;
+//   (c) growth of the page from 10,000 to 100,000 and 1,000,000 rows in both
+//       modes: goal no more than 13 x the time for 10 x the rows.
+//
+//   dbgrid_export [ROUNDS]        ROUNDS (5) rounds of every line
+//   dbgrid_export --rows N        one export of N rows in each mode and each
+//                                 format (the worksheet up to 60,000 rows), for
+//                                 valgrind --tool=callgrind: the steps are
+//                                 the functions Step*
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
+#include <unistd.h>
 
+#include "bench/BenchRounds.h"
 #include "dbgrid/dxGrExpt.h"
 #include "platform/Forms.h"
 #include "platform/tests/TestDataSet.h"
 
 namespace {
 
-template <class F>
-double BestSeconds(F&& run, int times = 5) {
-  double best = 1e30;
-  for (int i = 0; i < times; i++) {
-    auto start = std::chrono::steady_clock::now();
-    run();
-    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-  }
-  return best;
-}
+TForm* Owner = nullptr;
+std::filesystem::path Dir;
 
 std::unique_ptr<TTestDataSet> MakeDataSet(int rows) {
   auto ds = std::make_unique<TTestDataSet>();
@@ -42,73 +50,164 @@ std::unique_ptr<TTestDataSet> MakeDataSet(int rows) {
   return ds;
 }
 
-struct Figures {
-  double Walk = 0, Seconds = 0;
+// A grid over the dataset: grid mode, or load-all mode with its rows loaded.
+struct TExportGrid {
+  TDataSource* Source;
+  TdxDBGrid* Grid;
+  TExportGrid(TDataSet* ds, bool loadAll) {
+    Source = new TDataSource(Owner);
+    Source->SetDataSet(ds);
+    Grid = new TdxDBGrid(Owner);
+    Grid->SetParent(Owner);
+    Grid->SetBounds(0, 0, 1200, 800);
+    Grid->SetShowSummaryFooter(true);
+    Grid->Updating([&] {
+      for (int i = 0; i < ds->FieldCount(); i++) {
+        auto* column = static_cast<TdxDBGridColumn*>(Grid->CreateColumn(TdxDBGridColumn::StaticClass()));
+        column->SetFieldName(ds->Fields()->Fields(i)->FieldName());
+        column->SetWidth(100);
+        if (i < 4) column->SetSummaryFooterType(cstSum);
+      }
+    });
+    if (loadAll) {
+      Grid->SetKeyField("ID");
+      Grid->SetOptions(Grid->Options() + TdxDBGridOptions{egoLoadAllRecords});
+    }
+    Grid->SetDataSource(Source);
+  }
+  ~TExportGrid() {
+    delete Grid;
+    delete Source;
+  }
 };
 
-// Times a walk and an export of rows records; xls: to a worksheet, else to a page.
-Figures Measure(TForm* form, int rows, bool xls, const std::filesystem::path& dir) {
-  std::unique_ptr<TTestDataSet> ds = MakeDataSet(rows);
-  auto* source = new TDataSource(form);
-  source->SetDataSet(ds.get());
-  auto* grid = new TdxDBGrid(form);
-  grid->SetParent(form);
-  grid->SetBounds(0, 0, 1200, 800);
-  grid->SetShowSummaryFooter(true);
-  grid->Updating([&] {
-    for (int i = 0; i < ds->FieldCount(); i++) {
-      auto* column = static_cast<TdxDBGridColumn*>(grid->CreateColumn(TdxDBGridColumn::StaticClass()));
-      column->SetFieldName(ds->Fields()->Fields(i)->FieldName());
-      column->SetWidth(100);
-      if (i < 4) column->SetSummaryFooterType(cstSum);
-    }
-  });
-  grid->SetDataSource(source);
-  Figures f;
-  f.Walk = BestSeconds([&] {
-    ds->DisableControls();
-    for (ds->First(); !ds->Eof(); ds->Next()) {
-    }
-    ds->EnableControls();
-  });
-  const String file = (dir / (xls ? "rows.xls" : "rows.htm")).string();
-  f.Seconds = BestSeconds([&] {
-    if (xls)
-      grid->SaveToXLS(file, true);
-    else
-      grid->SaveToHTML(file, true);
-  });
-  std::printf("%s %7d rows: walk %.3f s, export %.3f s = %.1f x walk, %ld KB\n", xls ? "xls" : "htm", rows, f.Walk,
-              f.Seconds, f.Seconds / f.Walk, long(std::filesystem::file_size(file) / 1024));
-  delete grid;
-  delete source;
-  return f;
+// The steps, kept apart so that a profile shows each one whole.
+[[gnu::noinline]] void StepWalk(TDataSet* ds) {
+  ds->DisableControls();
+  for (ds->First(); !ds->Eof(); ds->Next()) {
+  }
+  ds->EnableControls();
+}
+[[gnu::noinline]] void StepGridModeXLS(TdxDBGrid* grid, const String& file) { grid->SaveToXLS(file, true); }
+[[gnu::noinline]] void StepGridModeHTML(TdxDBGrid* grid, const String& file) { grid->SaveToHTML(file, true); }
+[[gnu::noinline]] void StepLoadAllXLS(TdxDBGrid* grid, const String& file) { grid->SaveToXLS(file, true); }
+[[gnu::noinline]] void StepLoadAllHTML(TdxDBGrid* grid, const String& file) { grid->SaveToHTML(file, true); }
+
+enum { Walk, GridMode, LoadAll, PathCount };
+const char* const PathNames[] = {"walk", "grid mode", "load-all"};
+
+// The paths at one size and format. The load-all grid has a dataset of its own:
+// the walk's and grid mode's news would otherwise reach it.
+TRounds Measure(int rows, bool xls, int rounds) {
+  std::unique_ptr<TTestDataSet> ds = MakeDataSet(rows), own = MakeDataSet(rows);
+  TExportGrid gridMode(ds.get(), false), loadAll(own.get(), true);
+  if (loadAll.Grid->LoadedRecordCount() != rows)
+    std::printf("the load-all grid holds %d rows of %d\n", loadAll.Grid->LoadedRecordCount(), rows);
+  const String file = (Dir / (xls ? "rows.xls" : "rows.htm")).string();
+  std::vector<std::function<void()>> paths(PathCount);
+  paths[Walk] = [&] { StepWalk(ds.get()); };
+  paths[GridMode] = [&] {
+    if (xls) StepGridModeXLS(gridMode.Grid, file);
+    else StepGridModeHTML(gridMode.Grid, file);
+  };
+  paths[LoadAll] = [&] {
+    if (xls) StepLoadAllXLS(loadAll.Grid, file);
+    else StepLoadAllHTML(loadAll.Grid, file);
+  };
+  return RunRounds(paths, rounds);
+}
+
+void PrintLine(const char* kind, int rows, const TRounds& t, int path, int base) {
+  const TSpread wall = t.WallOf(path);
+  std::printf("%-4s %-10s %8d %-30s %9.0f rows/s  %-26s %s\n", kind, PathNames[path], rows, MsText(wall).c_str(),
+              rows / wall.Median, RatioText(t.WallRatio(path, base)).c_str(), RatioText(t.CpuRatio(path, base)).c_str());
 }
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  int rounds = 5, onlyRows = 0;
+  for (int i = 1; i < argc; i++) {
+    if (std::strcmp(argv[i], "--rows") == 0 && i + 1 < argc) onlyRows = std::atoi(argv[++i]);
+    else rounds = std::max(1, std::atoi(argv[i]));
+  }
   InitApplication();
-  auto* form = new TForm(nullptr);
-  form->SetBounds(0, 0, 1200, 800);
+  Owner = new TForm(nullptr);
+  Owner->SetBounds(0, 0, 1200, 800);
   // A memory file system when there is one: the disk's write-back would time the machine, not the export.
   std::filesystem::path base = std::filesystem::is_directory("/dev/shm") ? std::filesystem::path("/dev/shm")
                                                                            : std::filesystem::temp_directory_path();
-  std::filesystem::path dir = base / "veltrane-dbgrid-export";
-  std::filesystem::create_directories(dir);
+  Dir = base / ("veltrane-dbgrid-export-" + std::to_string(getpid()));
+  std::filesystem::create_directories(Dir);
+  auto finish = [&] {
+    delete Owner;
+    std::filesystem::remove_all(Dir);
+  };
+
+  if (onlyRows > 0) {
+    for (bool xls : {true, false}) {
+      const int rows = xls ? std::min(onlyRows, 60000) : onlyRows;
+      std::unique_ptr<TTestDataSet> ds = MakeDataSet(rows), own = MakeDataSet(rows);
+      TExportGrid gridMode(ds.get(), false), loadAll(own.get(), true);
+      const String file = (Dir / (xls ? "rows.xls" : "rows.htm")).string();
+      StepWalk(ds.get());
+      if (xls) {
+        StepGridModeXLS(gridMode.Grid, file);
+        StepLoadAllXLS(loadAll.Grid, file);
+      } else {
+        StepGridModeHTML(gridMode.Grid, file);
+        StepLoadAllHTML(loadAll.Grid, file);
+      }
+      std::printf("%s: %d rows exported in both modes\n", xls ? "xls" : "htm", rows);
+    }
+    finish();
+    return 0;
+  }
+
+  std::printf("dbgrid_export: %d interleaved rounds; medians of the rounds (lowest-highest); ratios taken per round:\n"
+              "grid mode to the walk, load-all to grid mode\n",
+              rounds);
   bool ok = true;
   for (bool xls : {true, false}) {
+    const char* kind = xls ? "xls" : "htm";
     const int rows = xls ? 30000 : 100000;
-    Figures small = Measure(form, rows, xls, dir), large = Measure(form, 2 * rows, xls, dir);
-    const double growth = large.Seconds / small.Seconds, walkGrowth = large.Walk / small.Walk;
+    TRounds small = Measure(rows, xls, rounds), large = Measure(2 * rows, xls, rounds);
+    for (const auto& [n, t] : {std::pair<int, const TRounds*>{rows, &small}, {2 * rows, &large}}) {
+      PrintLine(kind, n, *t, Walk, Walk);
+      PrintLine(kind, n, *t, GridMode, Walk);
+      PrintLine(kind, n, *t, LoadAll, GridMode);
+      ok = ok && std::min(t->WallRatio(LoadAll, GridMode).Median, t->CpuRatio(LoadAll, GridMode).Median) <= 1.5;
+    }
+    const double growth = large.WallOf(GridMode).Median / small.WallOf(GridMode).Median;
+    const double walkGrowth = large.WallOf(Walk).Median / small.WallOf(Walk).Median;
     // On a shared machine the larger dataset alone may walk more than twice as slowly; the export
     // per walked row then shows whether the writer itself stays linear.
-    const double perWalk = (large.Seconds / large.Walk) / (small.Seconds / small.Walk);
-    std::printf("%s: twice the rows take %.2f x the time (limit 2.3 x); the walk %.2f x; export per walk %.2f x\n",
-                xls ? "xls" : "htm", growth, walkGrowth, perWalk);
-    ok = ok && small.Seconds < 3 && (growth <= 2.3 || (walkGrowth > 2.3 && perWalk <= 1.15));
+    const double perWalk = large.WallRatio(GridMode, Walk).Median / small.WallRatio(GridMode, Walk).Median;
+    std::printf("%s (a) twice the rows take %.2f x the time (goal: at most 2.3); the walk %.2f x; export per walk "
+                "%.2f x\n",
+                kind, growth, walkGrowth, perWalk);
+    ok = ok && small.WallOf(GridMode).Median < 3 && (growth <= 2.3 || (walkGrowth > 2.3 && perWalk <= 1.15));
   }
-  delete form;
-  std::filesystem::remove_all(dir);
+
+  std::printf("\n(c) the page at 10 x the rows (goal: at most 13 x the time):\n");
+  const int sizes[] = {10000, 100000, 1000000};
+  std::vector<TRounds> at;
+  for (int rows : sizes) {
+    at.push_back(Measure(rows, false, rounds));
+    PrintLine("htm", rows, at.back(), GridMode, Walk);
+    PrintLine("htm", rows, at.back(), LoadAll, GridMode);
+  }
+  for (int path : {GridMode, LoadAll}) {
+    std::printf("  %-10s", PathNames[path]);
+    for (size_t k = 1; k < at.size(); k++) {
+      const double wall = at[k].WallOf(path).Median / at[k - 1].WallOf(path).Median;
+      const double cpu = at[k].CpuOf(path).Median / at[k - 1].CpuOf(path).Median;
+      std::printf("  %d -> %d %5.2f x (processor %5.2f)", sizes[k - 1], sizes[k], wall, cpu);
+      ok = ok && std::min(wall, cpu) <= 13;
+    }
+    std::printf("\n");
+  }
+  std::printf("goals: %s\n", ok ? "kept" : "MISSED");
+  finish();
   return ok ? 0 : 1;
 }

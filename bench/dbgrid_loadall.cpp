@@ -1,147 +1,243 @@
 // The database grid's load-all mode over tables of the bundled client, read
-// through an Oracle dataset (ReadBuffer 25) opened afresh for every step:
-// (a) a walk of 100,000 rows of 10 columns (First, then Next to EOF), the
-// baseline; (b) the same rows loaded into a grid with egoLoadAllRecords and
-// KeyField ID, then walked once more; (c) a load of 100,000 and of 200,000
-// rows grouped by a column of 100 values. Load (b) should stay under 3 x the
-// mean of its two walks, and the larger grouped load under 2.3 x the smaller:
-// rows are read once and group rows are found by halving. Each ratio is taken
-// within one round and the best of three rounds counts: a round whose loads
-// find the memory of the one before pays fewer page faults (on a virtual
-// machine a fault costs more than reading a row); every round is printed.
+// through an Oracle dataset (ReadBuffer 25) opened afresh for every load. The
+// baseline is what the dataset itself does to hold every record: Open, then
+// Last, at the same number of rows, timed in the same rounds.
+//
+// Lines (medians of interleaved rounds with their spread, by wall and by
+// processor time; ratios taken within each round):
+//   (b) a grid with egoLoadAllRecords and KeyField ID loading the rows of 10
+//       columns, against open + Last: goal within 2 x at 100,000 rows;
+//   (c) grouped by a column of 100 values, 200,000 rows against 100,000: goal
+//       at most 2.3 x (group rows found by halving);
+//   (d) sorting the loaded rows by a number column and by a text column, each
+//       from the order the other left;
+//   (e) growth from 10,000 to 100,000 and 1,000,000 rows of open + Last, the
+//       load and both sorts: goal no more than 13 x the time for 10 x the rows.
+//
+//   dbgrid_loadall [ROUNDS]        ROUNDS (5) rounds of every line
+//   dbgrid_loadall --rows N        one load and both sorts at N rows, for
+//                                  valgrind --tool=callgrind: the steps are the
+//                                  functions Step* (inclusive counts per row)
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <memory>
 #include <vector>
 
 #include "bench/BenchDatabase.h"
 #include "bench/BenchOrders.h"
+#include "bench/BenchRounds.h"
 #include "dbgrid/dxDBGrid.h"
 #include "oracle/OracleData.h"
 #include "platform/Forms.h"
 
 namespace {
 
-template <class F>
-double Seconds(F&& step) {
-  auto start = std::chrono::steady_clock::now();
-  step();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+TOracleSession* Session = nullptr;
+TForm* Owner = nullptr;
+
+TOracleDataSet* Query(const String& table) {
+  auto* query = new TOracleDataSet(Owner);
+  query->SetSession(Session);
+  query->SetReadBuffer(25);
+  query->SQL()->SetText("select * from " + table + " order by id");
+  return query;
 }
 
-struct Bench {
-  TOracleSession* Session;
-  TForm* Form;
+// The steps, kept apart so that a profile shows each one whole.
+[[gnu::noinline]] void StepOpenLast(TOracleDataSet* query) {
+  query->Open();
+  query->Last();
+}
 
-  TOracleDataSet* Query(const char* table) {
-    auto* query = new TOracleDataSet(Form);
-    query->SetSession(Session);
-    query->SetReadBuffer(25);
-    query->SQL()->SetText(Format("select * from %s order by id", table));
-    return query;
-  }
+[[gnu::noinline]] void StepLoadAll(TOracleDataSet* query) { query->Open(); }
 
-  // Open, First, Next to EOF; the rows counted.
-  double Walk(const char* table, int& rows) {
-    TOracleDataSet* query = Query(table);
-    double s = Seconds([&] {
-      query->Open();
-      query->First();
-      rows = 0;
-      while (!query->Eof()) {
-        rows++;
-        query->Next();
+[[gnu::noinline]] void StepSortNumber(TdxDBTreeListColumn* column) { column->SetSorted(csUp); }
+
+[[gnu::noinline]] void StepSortText(TdxDBTreeListColumn* column) { column->SetSorted(csUp); }
+
+// A load-all grid over the table, its columns made; opening its query loads it.
+struct TLoadedGrid {
+  TOracleDataSet* Query = nullptr;
+  TDataSource* Source = nullptr;
+  TdxDBGrid* Grid = nullptr;
+
+  TLoadedGrid(const String& table, const char* groupBy) {
+    Query = ::Query(table);
+    Source = new TDataSource(Owner);
+    Source->SetDataSet(Query);
+    Grid = new TdxDBGrid(Owner);
+    Grid->SetParent(Owner);
+    Grid->SetBounds(0, 0, 1600, 900);
+    Query->Open();
+    Grid->Updating([&] {
+      for (int i = 0; i < Query->FieldCount(); i++) {
+        auto* column = static_cast<TdxDBGridColumn*>(Grid->CreateColumn(TdxDBGridColumn::StaticClass()));
+        column->SetFieldName(Query->Fields()->Fields(i)->FieldName());
       }
     });
-    delete query;
-    return s;
+    Query->Close();
+    Grid->SetKeyField("ID");
+    Grid->SetOptions(Grid->Options() + TdxDBGridOptions{egoLoadAllRecords});
+    if (groupBy) Grid->FindColumnByFieldName(groupBy)->SetGroupIndex(0);
+    Grid->SetDataSource(Source);
   }
-
-  // Open into a load-all grid; the rows it made counted.
-  double Load(const char* table, const char* groupBy, int& records, int& groups) {
-    TOracleDataSet* query = Query(table);
-    auto* source = new TDataSource(Form);
-    source->SetDataSet(query);
-    auto* grid = new TdxDBGrid(Form);
-    grid->SetParent(Form);
-    grid->SetBounds(0, 0, 1600, 900);
-    query->Open();
-    grid->Updating([&] {
-      for (int i = 0; i < query->FieldCount(); i++) {
-        auto* column = static_cast<TdxDBGridColumn*>(grid->CreateColumn(TdxDBGridColumn::StaticClass()));
-        column->SetFieldName(query->Fields()->Fields(i)->FieldName());
-      }
-    });
-    query->Close();
-    grid->SetKeyField("ID");
-    grid->SetOptions(grid->Options() + TdxDBGridOptions{egoLoadAllRecords});
-    if (groupBy) grid->FindColumnByFieldName(groupBy)->SetGroupIndex(0);
-    grid->SetDataSource(source);
-    double s = Seconds([&] { query->Open(); });
-    records = grid->LoadedRecordCount();
-    groups = groupBy ? grid->Count() : 0;
-    delete grid;
-    delete source;
-    delete query;
-    return s;
+  ~TLoadedGrid() {
+    delete Grid;
+    delete Source;
+    delete Query;
   }
+  TdxDBTreeListColumn* Column(const char* field) { return Grid->FindColumnByFieldName(field); }
 };
+
+// The paths of one size: 0 open + Last, 1 the load, 2 and 3 the sorts of a grid
+// loaded once before the rounds.
+enum { OpenLast, Load, SortNumber, SortText, PathCount };
+const char* const PathNames[] = {"(a) open + Last", "(b) load-all grid", "(d) sort by a number column",
+                                 "(d) sort by a text column"};
+
+struct TSizeFigures {
+  int Rows = 0, Loaded = 0;
+  bool SortsKept = true;
+  TRounds Rounds;
+};
+
+TSizeFigures Measure(const String& table, int rows, int rounds) {
+  TSizeFigures size;
+  size.Rows = rows;
+  std::unique_ptr<TOracleDataSet> query;
+  std::unique_ptr<TLoadedGrid> loading;
+  TLoadedGrid sorted(table, nullptr);
+  sorted.Query->Open();
+  TdxDBTreeListColumn* amount = sorted.Column("AMOUNT");
+  TdxDBTreeListColumn* customer = sorted.Column("CUSTOMER");
+  std::vector<TStagedPath> paths(PathCount);
+  paths[OpenLast] = {[&] { query.reset(Query(table)); }, [&] { StepOpenLast(query.get()); }, [&] { query.reset(); }};
+  paths[Load] = {[&] { loading = std::make_unique<TLoadedGrid>(table, nullptr); },
+                 [&] { StepLoadAll(loading->Query); },
+                 [&] {
+                   size.Loaded = loading->Grid->LoadedRecordCount();
+                   loading.reset();
+                 }};
+  // Each sort starts from the order the other left, both sorts cleared untimed.
+  auto unsort = [&] {
+    amount->SetSorted(csNone);
+    customer->SetSorted(csNone);
+  };
+  paths[SortNumber] = {unsort, [&] { StepSortNumber(amount); },
+                       [&] { size.SortsKept = size.SortsKept && amount->Sorted() == csUp; }};
+  paths[SortText] = {unsort, [&] { StepSortText(customer); },
+                     [&] { size.SortsKept = size.SortsKept && customer->Sorted() == csUp; }};
+  size.Rounds = RunRounds(paths, rounds);
+  return size;
+}
+
+// Seconds scaled to microseconds a row, median and spread.
+std::string PerRowText(const TSpread& s, int rows) {
+  char b[64];
+  std::snprintf(b, sizeof b, "%6.2f us a row (%.2f-%.2f)", s.Median * 1e6 / rows, s.Low * 1e6 / rows,
+                s.High * 1e6 / rows);
+  return b;
+}
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  int rounds = 5, onlyRows = 0;
+  for (int i = 1; i < argc; i++) {
+    if (std::strcmp(argv[i], "--rows") == 0 && i + 1 < argc) onlyRows = std::atoi(argv[++i]);
+    else rounds = std::max(1, std::atoi(argv[i]));
+  }
   InitApplication();
   String root = MakeBenchDatabase("dbgrid-loadall");
   TOracleSession session(nullptr);
   session.SetLogonUsername("scott/tiger@bench");
   session.LogOn();
+  Session = &session;
+  Owner = new TForm(nullptr);
+  Owner->SetBorderStyle(bsNone);
+  Owner->SetBounds(0, 0, 1600, 900);
+  auto finish = [&] {
+    delete Owner;
+    session.LogOff();
+    std::filesystem::remove_all(root);
+  };
+
+  if (onlyRows > 0) {
+    MakeOrdersTable(session, "orders", onlyRows, 100);
+    TOracleDataSet* query = Query("orders");
+    StepOpenLast(query);
+    delete query;
+    TLoadedGrid grid("orders", nullptr);
+    StepLoadAll(grid.Query);
+    StepSortNumber(grid.Column("AMOUNT"));
+    StepSortText(grid.Column("CUSTOMER"));
+    std::printf("%d rows loaded and sorted\n", grid.Grid->LoadedRecordCount());
+    finish();
+    return 0;
+  }
+
+  std::printf("dbgrid_loadall: %d interleaved rounds; medians of the rounds (lowest-highest); ratios to open + "
+              "Last of the same rows, taken per round\n",
+              rounds);
+  std::printf("%-30s %-32s %-32s %-26s %s\n", "", "rows", "wall", "wall ratio", "processor time ratio");
+  const int sizes[] = {10000, 100000, 1000000};
+  std::vector<TSizeFigures> bySize;
+  bool ok = true;
+  for (int rows : sizes) {
+    const String table = "orders" + IntToStr(rows);
+    MakeOrdersTable(session, table.c_str(), rows, 100);
+    bySize.push_back(Measure(table, rows, rounds));
+    session.ExecSQL("drop table " + table, false);
+    const TSizeFigures& s = bySize.back();
+    for (int p = 0; p < PathCount; p++)
+      std::printf("%-30s %8d %-32s %-26s %s\n", PathNames[p], rows, PerRowText(s.Rounds.WallOf(p), rows).c_str(),
+                  RatioText(s.Rounds.WallRatio(p, OpenLast)).c_str(), RatioText(s.Rounds.CpuRatio(p, OpenLast)).c_str());
+    if (s.Loaded != rows) std::printf("the grid loaded %d rows of %d\n", s.Loaded, rows);
+    if (!s.SortsKept) std::printf("a column did not take its sort\n");
+    ok = ok && s.Loaded == rows && s.SortsKept;
+  }
+  const TSizeFigures& at100k = bySize[1];
+  const TSpread loadWall = at100k.Rounds.WallRatio(Load, OpenLast), loadCpu = at100k.Rounds.CpuRatio(Load, OpenLast);
+  std::printf("\n(b) load-all at 100,000 rows: %s open + Last by wall, %s by processor time (goal: within 2)\n",
+              RatioText(loadWall).c_str(), RatioText(loadCpu).c_str());
+  ok = ok && std::min(loadWall.Median, loadCpu.Median) <= 2;
+
+  std::printf("(e) growth of the wall median (processor time) for 10 x the rows (goal: at most 13 x):\n");
+  for (int p = 0; p < PathCount; p++) {
+    std::printf("  %-28s", PathNames[p]);
+    for (size_t k = 1; k < bySize.size(); k++) {
+      const double wall = bySize[k].Rounds.WallOf(p).Median / bySize[k - 1].Rounds.WallOf(p).Median;
+      const double cpu = bySize[k].Rounds.CpuOf(p).Median / bySize[k - 1].Rounds.CpuOf(p).Median;
+      std::printf("  %d -> %d %5.2f x (%5.2f)", sizes[k - 1], sizes[k], wall, cpu);
+      ok = ok && std::min(wall, cpu) <= 13;
+    }
+    std::printf("\n");
+  }
+
+  // (c) grouped loads of 100,000 and 200,000 rows.
   MakeOrdersTable(session, "orders", 100000, 100);
   MakeOrdersTable(session, "orders2", 200000, 100);
-
-  auto* form = new TForm(nullptr);
-  form->SetBorderStyle(bsNone);
-  form->SetBounds(0, 0, 1600, 900);
-  Bench bench{&session, form};
-
-  constexpr int Rounds = 3;
-  int walked = 0, walkedAgain = 0, loaded = 0, none = 0;
-  double bestLoad = 0, bestWalks = 0;
-  for (int round = 1; round <= Rounds; round++) {
-    double walk = bench.Walk("orders", walked);
-    double load = bench.Load("orders", nullptr, loaded, none);
-    double walkAgain = bench.Walk("orders", walkedAgain);
-    double meanWalk = (walk + walkAgain) / 2;
-    std::printf("round %d: (a) walk of %d rows %.3f s, again after the load %.3f s; (b) load-all of %d rows %.3f s "
-                "= %.2f x the mean walk\n",
-                round, walked, walk, walkAgain, loaded, load, load / meanWalk);
-    if (round == 1 || load / meanWalk < bestLoad / bestWalks) {
-      bestLoad = load;
-      bestWalks = meanWalk;
-    }
-  }
-  std::printf("(b) best round: load %.3f s, mean walk %.3f s: %.2f x (goal: under 3)\n", bestLoad, bestWalks,
-              bestLoad / bestWalks);
-
-  int small = 0, large = 0, smallGroups = 0, largeGroups = 0;
-  double grouped100 = 0, grouped200 = 0;
-  for (int round = 1; round <= Rounds; round++) {
-    double s100 = bench.Load("orders", "CITY", small, smallGroups);
-    double s200 = bench.Load("orders2", "CITY", large, largeGroups);
-    std::printf("round %d: (c) grouped load of %d rows (%d groups) %.3f s, of %d rows (%d groups) %.3f s = %.2f x\n",
-                round, small, smallGroups, s100, large, largeGroups, s200, s200 / s100);
-    if (round == 1 || s200 / s100 < grouped200 / grouped100) {
-      grouped100 = s100;
-      grouped200 = s200;
-    }
-  }
-  std::printf("(c) best round: %.3f s and %.3f s: %.2f x (goal: at most 2.3)\n", grouped100, grouped200,
-              grouped200 / grouped100);
-  bool ok = bestLoad / bestWalks < 3 && grouped200 / grouped100 <= 2.3 && walked == 100000 && loaded == 100000 &&
-            small == 100000 && large == 200000 && smallGroups == 100 && largeGroups == 100;
+  std::unique_ptr<TLoadedGrid> grid;
+  int loaded[2] = {}, groups[2] = {};
+  std::vector<TStagedPath> grouped;
+  for (int i = 0; i < 2; i++)
+    grouped.push_back({[&, i] { grid = std::make_unique<TLoadedGrid>(i ? "orders2" : "orders", "CITY"); },
+                       [&] { StepLoadAll(grid->Query); },
+                       [&, i] {
+                         loaded[i] = grid->Grid->LoadedRecordCount();
+                         groups[i] = grid->Grid->Count();
+                         grid.reset();
+                       }});
+  TRounds g = RunRounds(grouped, rounds);
+  const TSpread growth = g.WallRatio(1, 0);
+  std::printf("(c) grouped load of %d rows (%d groups) %s, of %d rows (%d groups) %s: %s (goal: at most 2.3)\n",
+              loaded[0], groups[0], MsText(g.WallOf(0)).c_str(), loaded[1], groups[1], MsText(g.WallOf(1)).c_str(),
+              RatioText(growth).c_str());
+  ok = ok && growth.Median <= 2.3 && loaded[0] == 100000 && loaded[1] == 200000 && groups[0] == 100 &&
+       groups[1] == 100;
   std::printf("goals: %s\n", ok ? "kept" : "MISSED");
-  delete form;
-  session.LogOff();
-  std::filesystem::remove_all(root);
+  finish();
   return ok ? 0 : 1;
 }

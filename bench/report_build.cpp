@@ -1,15 +1,16 @@
 // Building a list report of 1,000 pages over a table of the bundled client,
 // read through an Oracle dataset under a report dataset: one pass and two
 // passes, against the baseline of walking the same dataset and reading the
-// same values as text.
+// same values as text; medians of interleaved rounds with their spread, the
+// ratios taken within each round: report_build [ROUNDS] (5).
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
 #include "bench/BenchDatabase.h"
+#include "bench/BenchRounds.h"
 #include "oracle/OracleData.h"
 #include "report/FR_Class.h"
 #include "report/FR_DBSet.h"
@@ -21,17 +22,6 @@ namespace {
 constexpr int RowsPerPage = 54;
 constexpr int Pages = 1000;
 constexpr int Rows = RowsPerPage * Pages;
-
-// The best of three runs: the machine may be busy with other work.
-double Seconds(const std::function<void()>& Work) {
-  double Best = 1e300;
-  for (int I = 0; I < 3; ++I) {
-    auto Start = std::chrono::steady_clock::now();
-    Work();
-    Best = std::min(Best, std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count());
-  }
-  return Best;
-}
 
 TfrBandView* Band(TfrPage* P, Integer Typ, Integer Top, Integer Height) {
   auto* B = new TfrBandView;
@@ -53,7 +43,8 @@ void Memo(TfrPage* P, Integer X, Integer Y, Integer W, const String& Text, Integ
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  const int Rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
   InitApplication();
   String Root = MakeBenchDatabase("report-build");
   TComponent Owner(nullptr);
@@ -94,7 +85,7 @@ int main() {
   DS->SetDataSet(Q);
 
   // The baseline: the same walk reading the same four values as text.
-  double Walk = Seconds([&] {
+  auto Walk = [&] {
     Q->Close();
     Q->Open();
     size_t Chars = 0;
@@ -104,7 +95,7 @@ int main() {
                FormatFloat("0.00", Q->FieldByName("AMOUNT")->AsFloat()).size() + IntToStr(++Line).size();
     }
     if (Chars == 0) std::fprintf(stderr, "nothing read\n");
-  });
+  };
 
   Prn->SetPrinterIndex(Prn->VirtualPrinterIndex());
   auto* R = new TfrReport(&Owner);
@@ -125,27 +116,31 @@ int main() {
   Band(P, btPageFooter, 1000, 20);
   Memo(P, 20, 1000, 300, "Page [PAGE#]");
 
+  Integer Count = 0;
   auto Build = [&](bool Two) {
     R->DoublePass = Two;
-    return Seconds([&] {
-      Q->Close();
-      R->PrepareReport();
-    });
+    Q->Close();
+    R->PrepareReport();
+    Count = R->EMFPages->Count();
   };
-  double One = Build(false);
-  Integer Count = R->EMFPages->Count();
+  TRounds T = RunRounds(std::vector<std::function<void()>>{Walk, [&] { Build(false); }, [&] { Build(true); }}, Rounds);
+  Build(false);
   R->EMFPages->PageToObjects(Count - 1);
   TfrPage* Last = R->EMFPages->Pages(Count - 1)->Page;
   String Sample = Last->Count() > 4 ? Last->Object(Last->Count() - 2)->Memo->Text() : String();
-  double Both = Build(true);
   if (ErrorFlag) std::fprintf(stderr, "%s\n", ErrorStr.c_str());
   std::printf("rows %d, prepared pages %d%s, a line of the last page: %s", Rows, Count,
               Count == Pages ? "" : " (expected 1000)", Sample.c_str());
-  std::printf("walk the dataset:   %7.3f s\n", Walk);
-  std::printf("build, one pass:    %7.3f s  (%.0f pages/s)\n", One, Count / One);
-  std::printf("build, two passes:  %7.3f s\n", Both);
-  std::printf("build / walk:       %7.2f\n", One / Walk);
-  std::printf("two / one pass:     %7.2f\n", Both / One);
+  std::printf("%d interleaved rounds; medians of the rounds (lowest-highest); ratios taken per round\n", Rounds);
+  const TSpread One = T.WallOf(1);
+  std::printf("walk the dataset:   %s\n", MsText(T.WallOf(0)).c_str());
+  std::printf("build, one pass:    %s  %.0f pages/s (%.0f-%.0f)\n", MsText(One).c_str(), Count / One.Median,
+              Count / One.High, Count / One.Low);
+  std::printf("build, two passes:  %s\n", MsText(T.WallOf(2)).c_str());
+  std::printf("build / walk:       %s, processor time %s\n", RatioText(T.WallRatio(1, 0)).c_str(),
+              RatioText(T.CpuRatio(1, 0)).c_str());
+  std::printf("two / one pass:     %s, processor time %s\n", RatioText(T.WallRatio(2, 1)).c_str(),
+              RatioText(T.CpuRatio(2, 1)).c_str());
   std::filesystem::remove_all(Root);
   return Count == Pages ? 0 : 1;
 }
