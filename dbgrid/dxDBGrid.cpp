@@ -323,7 +323,7 @@ IMPLEMENT_CLASS(TCustomdxDBTreeListControl, p) {}
 TCustomdxDBTreeListControl::TCustomdxDBTreeListControl(TComponent* owner) : TCustomdxTreeListControl(owner) {}
 
 void TCustomdxDBTreeListControl::SetGrIndicatorWidth(Integer value) {
-  value = std::max<Integer>(value, 12);
+  value = std::clamp<Integer>(value, 12, dxMaxItemWidth);
   if (value == FGrIndicatorWidth) return;
   FGrIndicatorWidth = value;
   ClearNodeHeights();

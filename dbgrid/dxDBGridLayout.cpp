@@ -176,8 +176,10 @@ void TCustomdxDBGrid::RestoreLayout(TObject* store, String section) {
     SetShowRowFooter(wrapper.ReadBool(section, "ShowRowFooter", ShowRowFooter()));
     SetShowSummaryFooter(wrapper.ReadBool(section, "ShowSummaryFooter", ShowSummaryFooter()));
     SetBandRowCount(wrapper.ReadInteger(section, "BandRowCount", BandRowCount()));
-    // The same height again would mark a height that follows the font as set.
-    if (Integer height = wrapper.ReadInteger(section, "DefaultRowHeight", DefaultRowHeight()); height != DefaultRowHeight())
+    // The same height again would mark a height that follows the font as set. A height no grid keeps is
+    // a damaged value: rows that high would leave no row to size back.
+    if (Integer height = wrapper.ReadInteger(section, "DefaultRowHeight", DefaultRowHeight());
+        height != DefaultRowHeight() && height >= 1 && height <= dxMaxRowHeight)
       SetDefaultRowHeight(height);
     // -1: the header panel was as high as its columns needed.
     if (Integer rows = wrapper.ReadInteger(section, "HeaderPanelRowCount", HeaderPanelRowCount()); rows != -1)

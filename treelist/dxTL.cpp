@@ -604,17 +604,19 @@ void TCustomdxTreeList::SetOptionsEx(Cardinal value) {
 // ---------------------------------------------------------------------------
 // Clamped properties.
 
-void TCustomdxTreeList::SetCustomizingRowCount(Integer value) { FCustomizingRowCount = std::max(value, 2); }
+void TCustomdxTreeList::SetCustomizingRowCount(Integer value) {
+  FCustomizingRowCount = std::clamp(value, 2, dxMaxRowCount);
+}
 
 void TCustomdxTreeList::SetFixedBandLineWidth(Integer value) {
-  value = std::max(value, 1);
+  value = std::clamp(value, 1, dxMaxItemWidth);
   if (value == FFixedBandLineWidth) return;
   FFixedBandLineWidth = value;
   RefreshLayout();
 }
 
 void TCustomdxTreeList::SetIndentDesc(Integer value) {
-  value = std::max(value, 0);
+  value = std::clamp(value, 0, dxMaxItemWidth);
   if (value == FIndentDesc) return;
   FIndentDesc = value;
   Invalidate();
@@ -647,7 +649,7 @@ void TCustomdxTreeList::InvalidateSelection() {
 }
 
 void TCustomdxTreeList::SetPreviewLines(Integer value) {
-  value = std::max(value, -1);
+  value = std::clamp(value, -1, dxMaxRowCount);
   if (value == FPreviewLines) return;
   FPreviewLines = value;
   RefreshLayout();
@@ -661,7 +663,7 @@ void TCustomdxTreeList::SetMaxRowLineCount(Integer value) {
 }
 
 void TCustomdxTreeList::SetRowSeparatorLineWidth(Integer value) {
-  value = std::max(value, 1);
+  value = std::clamp(value, 1, dxMaxItemWidth);
   if (value == FRowSeparatorLineWidth) return;
   FRowSeparatorLineWidth = value;
   RefreshLayout();

@@ -23,6 +23,12 @@ Integer ListIndexOf(const std::vector<T*>& list, const U* item) {
   return it == list.end() ? -1 : static_cast<Integer>(it - list.begin());
 }
 
+// What a form description, a stored layout or a caller may give as a size or a count is held within these,
+// so that the layout's sums and products of them stay far from overflowing.
+inline constexpr Integer dxMaxItemWidth = 100000;  // widths, indents and line widths, in pixels
+inline constexpr Integer dxMaxRowHeight = 1000;    // the height of a band row of cells, in pixels
+inline constexpr Integer dxMaxRowCount = 100;      // band rows, header rows, header lines and preview lines
+
 // A proportional share of a width (MulDiv); a zero sum gives no share
 // instead of MulDiv's -1, so empty layouts never yield negative widths.
 Integer WidthShare(Integer a, Integer b, Integer c);

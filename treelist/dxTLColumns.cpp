@@ -2,11 +2,6 @@
 
 #include <algorithm>
 
-namespace {
-// Far beyond any screen; what a stored form may hold past it would overflow the sums of widths.
-constexpr Integer MaxItemWidth = 100000;
-}  // namespace
-
 // ---------------------------------------------------------------------------
 // Columns.
 
@@ -197,7 +192,7 @@ bool TdxTreeListColumn::IsReadOnlyStored() {
 Integer TdxTreeListColumn::Width() { return (FAssignedValues & cpWidth) ? FWidth : GetDefaultWidth(); }
 
 void TdxTreeListColumn::SetWidth(Integer value) {
-  value = std::clamp(value, FMinWidth, MaxItemWidth);
+  value = std::clamp(value, FMinWidth, dxMaxItemWidth);
   if (!(FAssignedValues & cpWidth) && value == GetDefaultWidth()) return;
   if ((FAssignedValues & cpWidth) && value == FWidth) return;
   FWidth = value;
@@ -206,7 +201,7 @@ void TdxTreeListColumn::SetWidth(Integer value) {
 }
 
 void TdxTreeListColumn::SetMinWidth(Integer value) {
-  FMinWidth = std::clamp(value, 0, MaxItemWidth);
+  FMinWidth = std::clamp(value, 0, dxMaxItemWidth);
   SetWidth(Width());
 }
 
@@ -229,7 +224,7 @@ void TdxTreeListColumn::SetHeaderAlignment(TAlignment value) {
 }
 
 void TdxTreeListColumn::SetHeaderMaxLineCount(Integer value) {
-  value = std::max(value, 0);
+  value = std::clamp(value, 0, dxMaxRowCount);
   if (value == FHeaderMaxLineCount) return;
   FHeaderMaxLineCount = value;
   Changed(true);
@@ -492,7 +487,7 @@ void TdxTreeListBand::SetFixed(TdxGridBandFixed value) {
 }
 
 void TdxTreeListBand::SetMinWidth(Integer value) {
-  FMinWidth = std::clamp(value, 0, MaxItemWidth);
+  FMinWidth = std::clamp(value, 0, dxMaxItemWidth);
   SetWidth(FWidth);
 }
 
@@ -510,7 +505,7 @@ void TdxTreeListBand::SetVisible(bool value) {
 }
 
 void TdxTreeListBand::SetWidth(Integer value) {
-  value = std::clamp(value, FMinWidth, MaxItemWidth);
+  value = std::clamp(value, FMinWidth, dxMaxItemWidth);
   if (value == FWidth) {
     TCustomdxTreeListControl* tree = GetTreeList();
     if (!tree || !tree->IsBandHeaderWidth()) return;

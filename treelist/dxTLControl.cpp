@@ -241,7 +241,7 @@ void TCustomdxTreeListControl::HeaderRowsChanged() { RefreshLayout(); }
 void TCustomdxTreeListControl::SetBands(TdxTreeListBands* value) { FBands->Assign(value); }
 
 void TCustomdxTreeListControl::SetBandMaxRowCount(Integer value) {
-  FBandMaxRowCount = std::max(value, 1);
+  FBandMaxRowCount = std::clamp(value, 1, dxMaxRowCount);
   SetBandRowCount(FBandRowCount);
 }
 
@@ -253,14 +253,14 @@ void TCustomdxTreeListControl::SetBandRowCount(Integer value) {
 }
 
 void TCustomdxTreeListControl::SetHeaderMinRowCount(Integer value) {
-  value = std::max(value, 1);
+  value = std::clamp(value, 1, dxMaxRowCount);
   if (value == FHeaderMinRowCount) return;
   FHeaderMinRowCount = value;
   HeaderRowsChanged();
 }
 
 void TCustomdxTreeListControl::SetHeaderPanelMaxRowCount(Integer value) {
-  FHeaderPanelMaxRowCount = std::max(value, 1);
+  FHeaderPanelMaxRowCount = std::clamp(value, 1, dxMaxRowCount);
   SetHeaderPanelRowCount(FHeaderPanelRowCount);
 }
 

@@ -89,6 +89,8 @@ void TCustomdxTreeList::CalcMetrics() {
 }
 
 void TCustomdxTreeList::SetDefaultRowHeight(Integer value) {
+  // Below the fonts' minimum the layout raises it to that.
+  value = std::clamp(value, 1, dxMaxRowHeight);
   if (value == FDefaultRowHeight && FRowHeightAssigned) return;
   FDefaultRowHeight = value;
   FRowHeightAssigned = true;

@@ -9,6 +9,7 @@
 #include "platform/tests/TestDataSet.h"
 #include "platform/tests/TestFiles.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -353,4 +354,87 @@ TEST_F(GridLayoutTest, WithoutTheOptionTheFileIsNeitherReadNorWritten) {
   grid->Columns(0)->SetWidth(90);
   Free();
   EXPECT_EQ(ReadIniLines(), before);
+}
+
+// A damaged file: each number of the layout at either end of its type, or past any screen. The grid still
+// lays out, shows its rows and columns, hits and paints them, and writes back what it reads again.
+TEST_F(GridLayoutTest, ADamagedLayoutLeavesAUsableGrid) {
+  TTestDataSet ds;
+  ds.AddFieldDef("ID", ftInteger);
+  ds.AddFieldDef("NAME", ftString, 20);
+  for (Integer i = 1; i <= 40; i++) ds.AddRow({i, "Row " + IntToStr(i)});
+  ds.Open();
+  const std::pair<String, std::vector<String>> stored[] = {
+      {"", {"BandRowCount", "DefaultRowHeight", "HeaderPanelRowCount"}},
+      {"\\Band\\Band0", {"ID", "Index", "Width"}},
+      {"\\Columns\\A",
+       {"BandIndex", "RowIndex", "ColIndex", "Index", "GroupIndex", "Width", "Sorted", "SortedOrder",
+        "StoredRowIndex"}},
+  };
+  const String text = "object Form1: TForm\n  object Grid1: TdxDBGrid\n    Width = 500\n    Height = 600\n"
+                      "    DataSource = Source1\n    KeyField = 'ID'\n    ShowBands = True\n" +
+                      IniLines() +
+                      "    object A: TdxDBGridColumn\n      FieldName = 'ID'\n    end\n"
+                      "    object B: TdxDBGridColumn\n      FieldName = 'NAME'\n    end\n  end\nend\n";
+  for (const auto& [section, names] : stored)
+    for (const String& name : names)
+      for (const char* value : {"-2147483648", "2147483647", "100000"}) {
+        SCOPED_TRACE("[Form1_Grid1" + section + "] " + name + "=" + value);
+        WriteIni("[Form1_Grid1" + section + "]\n" + name + "=" + value + "\n");
+        delete Form;
+        Form = new TForm(nullptr);
+        auto* source = new TDataSource(Form);
+        source->SetName("Source1");
+        source->SetDataSet(&ds);
+        StringToComponent(text, Form);
+        auto* grid = dynamic_cast<TdxDBGrid*>(Form->FindComponent("Grid1"));
+        ASSERT_NE(grid, nullptr);
+        Form->SetClientWidth(grid->Width());
+        Form->SetClientHeight(grid->Height());
+        Form->Show();
+
+        EXPECT_GE(grid->DefaultRowHeight(), grid->MinRowHeight());
+        EXPECT_LE(grid->DefaultRowHeight(), dxMaxRowHeight);
+        TdxTreeListViewInfo info;
+        grid->CalcViewInfo(info);
+        EXPECT_GE(info.Rows.size(), 4u);
+        EXPECT_GE(grid->FullVisibleRowCount(), 4);
+        // Each column on view, scrolled to, shows its header (a column as wide as any is kept pushes the next
+        // out of view until then); one put in no band or grouped by has left the header, as the user can do.
+        EXPECT_GE(grid->GetVisibleColumnCount(), 1);
+        for (Integer v = grid->GetVisibleColumnCount() - 1; v >= 0; v--) {
+          const Integer column = grid->GetAbsoluteColumnIndex(v);
+          grid->MakeColumnVisible(column);
+          TdxTreeListViewInfo scrolled;
+          grid->CalcViewInfo(scrolled);
+          auto cell = std::find_if(scrolled.HeaderCells.begin(), scrolled.HeaderCells.end(),
+                                   [&](const TdxTreeListHeaderInfo& h) { return h.Column == column; });
+          ASSERT_NE(cell, scrolled.HeaderCells.end()) << "column " << column;
+          EXPECT_GT(cell->ClipRect.Width(), 0);
+          EXPECT_LE(cell->Rect.Width(), dxMaxItemWidth + 100);
+          EXPECT_GT(cell->Rect.Height(), 0);
+          EXPECT_LT(cell->Rect.Bottom, scrolled.RowsRect.Top + 1);
+        }
+        grid->CalcViewInfo(info);
+        // The third row on screen is there to click on.
+        ASSERT_FALSE(info.HeaderCells.empty());
+        const TRect& first = info.HeaderCells.front().ClipRect;
+        Integer y = info.RowsRect.Top;
+        for (size_t r = 0; r < 2 && r < info.Rows.size(); r++) y += info.Rows[r].Height;
+        TdxTreeListHitInfo hit = grid->GetHitInfo(TPoint{(first.Left + first.Right) / 2, y + 2});
+        EXPECT_TRUE(hit.Node != nullptr && hit.Row == 2) << "hit code " << int(hit.HitCode);
+        TBitmap bitmap;
+        bitmap.SetWidth(grid->Width());
+        bitmap.SetHeight(grid->Height());
+        grid->PaintTo(bitmap.Canvas()->Handle(), 0, 0);
+
+        Free();
+        TMemIniFile saved(Ini);
+        const Integer height = saved.ReadInteger("Form1_Grid1", "DefaultRowHeight", 0);
+        EXPECT_TRUE(height >= 1 && height <= dxMaxRowHeight) << height;
+        for (const String& column : {"A", "B"}) {
+          const Integer width = saved.ReadInteger("Form1_Grid1\\Columns\\" + column, "Width", 0);
+          EXPECT_TRUE(width >= 0 && width <= dxMaxItemWidth) << width;
+        }
+      }
 }

@@ -56,28 +56,49 @@ TEST(TreeOptions, SwitchingOnAutoSortOrOffMultiSortClearsTheSorting) {
   EXPECT_EQ(tree.SortedColumnCount(), 0);
 }
 
-TEST(TreeOptions, NumericPropertiesAreHeldAtTheirMinimum) {
+// Below their minimum and, for the sizes and counts the layout adds and multiplies, past their maximum; a
+// form description may hold any number.
+TEST(TreeOptions, NumericPropertiesAreHeldWithinTheirRange) {
+  constexpr Integer Huge = 2147483647, Least = -2147483647 - 1;
   struct Case {
     const char* Name;
     std::function<void(TdxTreeList&, Integer)> Set;
     std::function<Integer(TdxTreeList&)> Get;
-    Integer Default, Written, Read;
+    Integer Default, Written, Read, Max;
   };
   const Case cases[] = {
-      {"CustomizingRowCount", &TdxTreeList::SetCustomizingRowCount, &TdxTreeList::CustomizingRowCount, 11, 1, 2},
-      {"FixedBandLineWidth", &TdxTreeList::SetFixedBandLineWidth, &TdxTreeList::FixedBandLineWidth, 2, 0, 1},
-      {"IndentDesc", &TdxTreeList::SetIndentDesc, &TdxTreeList::IndentDesc, 20, -5, 0},
-      {"PreviewLines", &TdxTreeList::SetPreviewLines, &TdxTreeList::PreviewLines, 2, -3, -1},
-      {"MaxRowLineCount", &TdxTreeList::SetMaxRowLineCount, &TdxTreeList::MaxRowLineCount, -1, -9, -1},
+      {"CustomizingRowCount", &TdxTreeList::SetCustomizingRowCount, &TdxTreeList::CustomizingRowCount, 11, 1, 2,
+       dxMaxRowCount},
+      {"FixedBandLineWidth", &TdxTreeList::SetFixedBandLineWidth, &TdxTreeList::FixedBandLineWidth, 2, 0, 1,
+       dxMaxItemWidth},
+      {"IndentDesc", &TdxTreeList::SetIndentDesc, &TdxTreeList::IndentDesc, 20, -5, 0, dxMaxItemWidth},
+      {"PreviewLines", &TdxTreeList::SetPreviewLines, &TdxTreeList::PreviewLines, 2, -3, -1, dxMaxRowCount},
+      {"MaxRowLineCount", &TdxTreeList::SetMaxRowLineCount, &TdxTreeList::MaxRowLineCount, -1, -9, -1, Huge},
       {"RowSeparatorLineWidth", &TdxTreeList::SetRowSeparatorLineWidth, &TdxTreeList::RowSeparatorLineWidth, 1, -2,
-       1},
+       1, dxMaxItemWidth},
+      {"BandMaxRowCount", &TdxTreeList::SetBandMaxRowCount, &TdxTreeList::BandMaxRowCount, 5, 0, 1, dxMaxRowCount},
+      {"HeaderMinRowCount", &TdxTreeList::SetHeaderMinRowCount, &TdxTreeList::HeaderMinRowCount, 1, -4, 1,
+       dxMaxRowCount},
+      {"HeaderPanelMaxRowCount", &TdxTreeList::SetHeaderPanelMaxRowCount, &TdxTreeList::HeaderPanelMaxRowCount, 5,
+       Least, 1, dxMaxRowCount},
   };
   for (const Case& c : cases) {
     TdxTreeList tree(nullptr);
     EXPECT_EQ(c.Get(tree), c.Default) << c.Name;
     c.Set(tree, c.Written);
     EXPECT_EQ(c.Get(tree), c.Read) << c.Name;
+    c.Set(tree, Huge);
+    EXPECT_EQ(c.Get(tree), c.Max) << c.Name;
   }
+  // A row height below the fonts' least is raised to it; none is higher than the most a row is kept at.
+  TdxTreeList tree(nullptr);
+  tree.SetDefaultRowHeight(Least);
+  EXPECT_EQ(tree.DefaultRowHeight(), tree.MinRowHeight());
+  tree.SetDefaultRowHeight(Huge);
+  EXPECT_EQ(tree.DefaultRowHeight(), dxMaxRowHeight);
+  auto* column = tree.CreateColumn(TdxTreeListColumn::StaticClass(), nullptr);
+  column->SetHeaderMaxLineCount(Huge);
+  EXPECT_EQ(column->HeaderMaxLineCount(), dxMaxRowCount);
 }
 
 TEST(TreeOptions, CoreAnswersWithoutColumns) {
