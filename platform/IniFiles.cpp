@@ -5,7 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_set>
+#include <memory>
+#include <unordered_map>
 
 namespace {
 
@@ -26,17 +27,29 @@ bool Quoted(const String& s) {
 
 }  // namespace
 
-// The lines of an INI file and the lookups on them.
+// The lines of an INI file and the lookups on them. The lines are kept in
+// blocks, one per section (its header line, then its body up to the next
+// header) after the lines that come before any header, and the sections are
+// indexed by their names in upper case (names compare ignoring case), so a
+// lookup does not walk the file.
 class TIniDocument {
 public:
-  std::vector<String> Lines;
   bool CRLF = false;
   bool Loaded = false;
   TFileStamp Stamp;  // of the file when it was last read or written
 
+  TIniDocument() { Clear(); }
+
+  void Clear() {
+    Blocks.clear();
+    Blocks.emplace_back();
+    Index.clear();
+    Erased = 0;
+  }
+
   void Parse(const std::string& text) {
-    Lines.clear();
     CRLF = text.find("\r\n") != std::string::npos;
+    std::vector<String> lines;
     size_t pos = 0;
     while (pos < text.size()) {
       size_t nl = text.find('\n', pos);
@@ -44,17 +57,41 @@ public:
       String line = text.substr(pos, end - pos);
       // Only the CR of a CR LF ends the line; one before the end of the file belongs to the value.
       if (nl != std::string::npos && !line.empty() && line.back() == '\r') line.pop_back();
-      Lines.push_back(line);
+      lines.push_back(std::move(line));
       pos = nl == std::string::npos ? text.size() : nl + 1;
+    }
+    SetLines(std::move(lines));
+  }
+
+  void SetLines(std::vector<String> lines) {
+    Clear();
+    String name;
+    for (String& line : lines) {
+      if (Header(line, name)) AddBlock(name);
+      Blocks.back().Lines.push_back(std::move(line));
     }
   }
 
+  std::vector<String> AllLines() const {
+    std::vector<String> out;
+    for (const Block& b : Blocks) out.insert(out.end(), b.Lines.begin(), b.Lines.end());
+    return out;
+  }
+
   std::string Text() const {
-    std::string out;
     // A value ending in CR would lose it to an LF line end read back as CR LF.
-    bool crlf = CRLF || std::any_of(Lines.begin(), Lines.end(), [](const String& l) { return !l.empty() && l.back() == '\r'; });
+    bool crlf = CRLF;
+    size_t size = 0;
+    for (const Block& b : Blocks)
+      for (const String& l : b.Lines) {
+        crlf = crlf || (!l.empty() && l.back() == '\r');
+        size += l.size() + 2;
+      }
     const char* eol = crlf ? "\r\n" : "\n";
-    for (const String& l : Lines) out += l + eol;
+    std::string out;
+    out.reserve(size);
+    for (const Block& b : Blocks)
+      for (const String& l : b.Lines) out.append(l).append(eol);
     return out;
   }
 
@@ -80,35 +117,12 @@ public:
     return true;
   }
 
-  // [first, last) of a section's body (after its header); false when absent.
-  bool FindSection(const String& section, size_t& header, size_t& first, size_t& last) const {
-    String name;
-    for (size_t i = 0; i < Lines.size(); ++i) {
-      if (!Header(Lines[i], name) || !SameName(name, section)) continue;
-      header = i;
-      first = i + 1;
-      last = first;
-      while (last < Lines.size() && !Header(Lines[last], name)) ++last;
-      return true;
-    }
-    return false;
-  }
-
-  // Index of the value line, or npos.
-  size_t FindEntry(const String& section, const String& ident) const {
-    size_t header, first, last;
-    if (!FindSection(section, header, first, last)) return String::npos;
-    String name, value;
-    for (size_t i = first; i < last; ++i)
-      if (Entry(Lines[i], name, value) && SameName(name, ident)) return i;
-    return String::npos;
-  }
-
   bool Read(const String& section, const String& ident, String& value) const {
-    size_t i = FindEntry(section, ident);
+    const Block* b = Find(section);
+    size_t i = b ? b->FindEntry(ident) : String::npos;
     if (i == String::npos) return false;
     String name;
-    Entry(Lines[i], name, value);
+    Entry(b->Lines[i], name, value);
     if (Quoted(value)) value = value.substr(1, value.size() - 2);
     return true;
   }
@@ -123,57 +137,156 @@ public:
     // Reading trims and unquotes; quote what would not come back unchanged.
     if (!value.empty() && (IsBlank(value.front()) || IsBlank(value.back()) || Quoted(value)))
       stored = "\"" + value + "\"";
-    size_t i = FindEntry(section, ident);
-    if (i != String::npos) {
-      String name, old;
-      Entry(Lines[i], name, old);
-      Lines[i] = name + "=" + stored;
+    if (Block* b = Find(section)) {
+      size_t i = b->FindEntry(ident);
+      if (i != String::npos) {
+        String name, old;
+        Entry(b->Lines[i], name, old);
+        b->Lines[i] = name + "=" + stored;
+        return;
+      }
+      // After the section's last line that is not blank.
+      size_t at = b->Lines.size();
+      while (at > 1 && TrimBlanks(b->Lines[at - 1]).empty()) --at;
+      b->Lines.insert(b->Lines.begin() + at, ident + "=" + stored);
+      b->Added(ident, at);
       return;
     }
-    size_t header, first, last;
-    if (FindSection(section, header, first, last)) {
-      size_t at = last;
-      while (at > first && TrimBlanks(Lines[at - 1]).empty()) --at;
-      Lines.insert(Lines.begin() + at, ident + "=" + stored);
-      return;
-    }
-    if (!Lines.empty() && !TrimBlanks(Lines.back()).empty()) Lines.push_back(String());
-    Lines.push_back("[" + section + "]");
-    Lines.push_back(ident + "=" + stored);
+    // A new section at the end, after a blank line.
+    Block* last = &Blocks.back();
+    while (last != &Blocks.front() && last->Lines.empty()) --last;
+    if (!last->Lines.empty() && !TrimBlanks(last->Lines.back()).empty()) last->Lines.push_back(String());
+    // Indexed by the name the header reads back as.
+    String header = "[" + section + "]", name;
+    Header(header, name);
+    AddBlock(name);
+    Blocks.back().Lines.push_back(std::move(header));
+    Blocks.back().Lines.push_back(ident + "=" + stored);
   }
 
+  // Each name once, as the first section of that name spells it.
   std::vector<String> Sections() const {
     std::vector<String> out;
-    std::unordered_set<String> seen;
-    String name;
-    for (const String& l : Lines)
-      if (Header(l, name) && seen.insert(AnsiUpperCase(name)).second) out.push_back(name);
+    for (size_t k = 1; k < Blocks.size(); ++k) {
+      const Block& b = Blocks[k];
+      if (b.Live && Index.find(b.Key)->second.First == k) out.push_back(b.Name);
+    }
     return out;
   }
 
   std::vector<String> Idents(const String& section, bool withValues) const {
     std::vector<String> out;
-    size_t header, first, last;
-    if (!FindSection(section, header, first, last)) return out;
+    const Block* b = Find(section);
+    if (!b) return out;
     String name, value;
-    for (size_t i = first; i < last; ++i)
-      if (Entry(Lines[i], name, value)) out.push_back(withValues ? name + "=" + value : name);
+    for (size_t i = 1; i < b->Lines.size(); ++i)
+      if (Entry(b->Lines[i], name, value)) out.push_back(withValues ? name + "=" + value : name);
     return out;
   }
 
+  // The first section of the name goes; a later one of the same name, if any, takes its place.
   bool EraseSection(const String& section) {
-    size_t header, first, last;
-    if (!FindSection(section, header, first, last)) return false;
-    Lines.erase(Lines.begin() + header, Lines.begin() + last);
+    auto it = Index.find(AnsiUpperCase(section));
+    if (it == Index.end()) return false;
+    Named& named = it->second;
+    Block& b = Blocks[named.First];
+    b.Live = false;
+    b.Lines.clear();
+    b.Keys.reset();
+    ++Erased;
+    if (--named.Count == 0) {
+      Index.erase(it);
+    } else {
+      size_t k = named.First + 1;
+      while (!Blocks[k].Live || Blocks[k].Key != b.Key) ++k;
+      named.First = k;
+    }
+    // Erased blocks are dropped once they are most of the file.
+    if (Erased > 64 && Erased * 2 > Blocks.size()) Compact();
     return true;
   }
 
   bool DeleteEntry(const String& section, const String& ident) {
-    size_t i = FindEntry(section, ident);
+    Block* b = Find(section);
+    size_t i = b ? b->FindEntry(ident) : String::npos;
     if (i == String::npos) return false;
-    Lines.erase(Lines.begin() + i);
+    b->Lines.erase(b->Lines.begin() + i);
+    b->Keys.reset();
     return true;
   }
+
+private:
+  struct Block {
+    String Name, Key;  // the section's name as written and in upper case; empty before the first header
+    std::vector<String> Lines;
+    bool Live = true;
+    // The value lines by upper-case name, first of each, for a section of many lines; built when first asked.
+    mutable std::unique_ptr<std::unordered_map<String, size_t>> Keys;
+
+    static constexpr size_t KeyedFrom = 32;
+
+    // Index of the value line, or npos.
+    size_t FindEntry(const String& ident) const {
+      String name, value;
+      if (Lines.size() < KeyedFrom) {
+        for (size_t i = 1; i < Lines.size(); ++i)
+          if (Entry(Lines[i], name, value) && SameName(name, ident)) return i;
+        return String::npos;
+      }
+      if (!Keys) {
+        Keys = std::make_unique<std::unordered_map<String, size_t>>();
+        for (size_t i = 1; i < Lines.size(); ++i)
+          if (Entry(Lines[i], name, value)) Keys->try_emplace(AnsiUpperCase(name), i);
+      }
+      auto it = Keys->find(AnsiUpperCase(ident));
+      return it == Keys->end() ? String::npos : it->second;
+    }
+
+    // A value line inserted at a place with only blank lines after it.
+    void Added(const String& ident, size_t at) {
+      if (Keys) Keys->try_emplace(AnsiUpperCase(ident), at);
+    }
+  };
+
+  struct Named {
+    size_t First;  // the block that reads and writes the section
+    size_t Count;  // live blocks of the name
+  };
+
+  void AddBlock(const String& name) {
+    Block b;
+    b.Name = name;
+    b.Key = AnsiUpperCase(name);
+    auto [it, added] = Index.try_emplace(b.Key, Named{Blocks.size(), 0});
+    it->second.Count++;
+    Blocks.push_back(std::move(b));
+  }
+
+  const Block* Find(const String& section) const {
+    auto it = Index.find(AnsiUpperCase(section));
+    return it == Index.end() ? nullptr : &Blocks[it->second.First];
+  }
+  Block* Find(const String& section) {
+    return const_cast<Block*>(static_cast<const TIniDocument*>(this)->Find(section));
+  }
+
+  void Compact() {
+    std::vector<Block> live;
+    live.reserve(Blocks.size() - Erased);
+    for (Block& b : Blocks)
+      if (b.Live) live.push_back(std::move(b));
+    Blocks = std::move(live);
+    Index.clear();
+    for (size_t k = 1; k < Blocks.size(); ++k) {
+      auto [it, added] = Index.try_emplace(Blocks[k].Key, Named{k, 0});
+      it->second.Count++;
+    }
+    Erased = 0;
+  }
+
+  std::vector<Block> Blocks;  // [0]: the lines before the first header
+  std::unordered_map<String, Named> Index;
+  size_t Erased = 0;
 };
 
 // --- TCustomIniFile --------------------------------------------------------
@@ -299,7 +412,7 @@ void LoadDocument(const String& fileName, TIniDocument& doc) {
   if (ReadWholeFile(AnsiToUtf8(fileName), data, missing, error))
     doc.Parse(data);
   else if (missing)
-    doc.Lines.clear();
+    doc.Clear();
   else
     throw EIniFileException("Unable to read " + fileName + " (" + error + ")");
 }
@@ -356,11 +469,11 @@ void TMemIniFile::UpdateFile() {
   if (!FileName().empty()) SaveDocument(FileName(), *FDoc);
 }
 
-void TMemIniFile::Clear() { FDoc->Lines.clear(); }
+void TMemIniFile::Clear() { FDoc->Clear(); }
 
-std::vector<String> TMemIniFile::GetLines() const { return FDoc->Lines; }
+std::vector<String> TMemIniFile::GetLines() const { return FDoc->AllLines(); }
 
-void TMemIniFile::SetLines(const std::vector<String>& Lines) { FDoc->Lines = Lines; }
+void TMemIniFile::SetLines(const std::vector<String>& Lines) { FDoc->SetLines(Lines); }
 
 // --- TIniFile --------------------------------------------------------------
 

@@ -183,3 +183,54 @@ TEST_F(IniFileTest, FailuresAreReportedNotSwallowed) {
   ok.WriteString("S", "K", "4");
   EXPECT_EQ(ok.ReadString("S", "K", ""), "4");
 }
+
+// A name given twice: the first section of it is read and written, a later one takes its place once it is
+// erased; sections written anew go after everything else.
+TEST_F(IniFileTest, ARepeatedSectionIsReadAsTheFirstOfItsName) {
+  Write("; top\n[A]\nK=1\n[b]\nK=2\n[a]\nK=3\nL=4\n");
+  TMemIniFile ini(File);
+  EXPECT_EQ(ini.SectionNames(), (std::vector<String>{"A", "b"}));
+  EXPECT_EQ(ini.ReadString("a", "K", ""), "1");
+  EXPECT_EQ(ini.ReadString("A", "L", "none"), "none");
+  ini.WriteString("a", "M", "5");
+  ini.EraseSection("A");
+  EXPECT_EQ(ini.ReadString("A", "K", ""), "3");
+  EXPECT_EQ(ini.SectionNames(), (std::vector<String>{"b", "a"}));
+  ini.EraseSection("a");
+  EXPECT_FALSE(ini.SectionExists("A"));
+  ini.WriteString("A", "K", "6");
+  ini.WriteString("C", "K", "7");
+  EXPECT_EQ(ini.GetLines(), (std::vector<String>{"; top", "[b]", "K=2", "", "[A]", "K=6", "", "[C]", "K=7"}));
+  ini.SetLines({"[X]", "K=1", "[x]", "K=2"});
+  EXPECT_EQ(ini.ReadString("X", "K", ""), "1");
+  EXPECT_EQ(ini.SectionNames(), (std::vector<String>{"X"}));
+}
+
+// A section of many values: each is found by name (the first of a repeated one), changed in place,
+// deleted and added after the last, and the lines keep their order.
+TEST_F(IniFileTest, ASectionOfManyValuesKeepsItsOrder) {
+  std::string text = "[S]\n";
+  for (int i = 0; i < 100; ++i) text += "V" + std::to_string(i) + "=" + std::to_string(i) + "\n";
+  text += "v7=again\n\n[T]\nK=1\n";
+  Write(text);
+  TMemIniFile ini(File);
+  for (int i = 0; i < 100; ++i) ASSERT_EQ(ini.ReadInteger("s", "v" + std::to_string(i), -1), i);
+  ini.WriteString("S", "V50", "changed");
+  ini.DeleteKey("S", "V10");
+  ini.WriteString("S", "Added", "yes");
+  ini.DeleteKey("S", "V7");
+  EXPECT_EQ(ini.ReadString("S", "V7", ""), "again");
+  EXPECT_EQ(ini.ReadString("S", "V50", ""), "changed");
+  EXPECT_EQ(ini.ReadString("S", "V11", ""), "11");
+  EXPECT_EQ(ini.ReadString("S", "V10", "gone"), "gone");
+  std::vector<String> idents = ini.SectionIdents("S");
+  ASSERT_EQ(idents.size(), 100u);
+  EXPECT_EQ(idents[7], "V8");
+  EXPECT_EQ(idents[9], "V11");
+  EXPECT_EQ(idents[97], "V99");
+  EXPECT_EQ(idents[98], "v7");
+  EXPECT_EQ(idents[99], "Added");
+  ini.UpdateFile();
+  const std::string saved = Read();
+  EXPECT_NE(saved.find("V99=99\nv7=again\nAdded=yes\n\n[T]\nK=1\n"), std::string::npos) << saved;
+}
