@@ -129,6 +129,13 @@ String SampleDataDirectory() {
 String SampleDirectory() { return SampleDataDirectory() + "/sample"; }
 
 void InstallSample(const TSampleInstallOptions& Options, std::ostream& Out) {
+  // Settings are read first, so that a damaged file is told on a line of its own
+  // rather than inside the progress line below.
+  {
+    TRegistry reg;
+    reg.SetRootKey(HKEY_CURRENT_USER);
+    reg.KeyExists(kDatabaseKey);
+  }
   MakeSample(Options, Out);
   WriteConnection(Out);
   AddAlias(Out);
