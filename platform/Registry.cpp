@@ -75,6 +75,7 @@ struct RegKey {
 
 struct Hive {
   String FileName;  // below the registry directory
+  std::string Path;  // HivePath, once the file name is known: asked for at every call
   RegKey Top;
   bool Loaded = false;
   bool Dirty = false;  // changed in a batch and not yet written
@@ -85,6 +86,14 @@ struct Handle {
   HKEY Root = 0;
   std::vector<String> Path;
   REGSAM Sam = 0;
+  // The key the path led to, while the store's generation is the same.
+  RegKey* Key = nullptr;
+  unsigned long long Generation = 0;
+  // Where the last listing of the key's subkeys stopped, while no key was added or deleted: the next
+  // index goes on from there instead of walking from the first.
+  std::map<String, std::unique_ptr<RegKey>>::const_iterator Listed;
+  DWORD ListedIndex = 0;
+  unsigned long long ListedShape = 0;
 };
 
 struct Store {
@@ -97,6 +106,10 @@ struct Store {
   HKEY NextHandle = 0x1000;
   String LastSaveError;
   std::vector<TRegistryDamage> Damaged;  // not yet taken by TakeRegistryDamage
+  // Moves on whenever keys may have gone (a hive read again, a key deleted), so a handle finds its key
+  // again by its path; otherwise the key a handle found stays where it is.
+  unsigned long long Generation = 1;
+  unsigned long long Shape = 1;  // moves on whenever a key is added or deleted
 };
 
 Store& TheStore() {
@@ -252,7 +265,8 @@ bool IsText(const RegValue& v) {
          v.Data.find('\0') == v.Data.size() - 1;
 }
 
-void WriteKey(const RegKey& key, const String& path, bool isTop, String& out) {
+// Path is the key's path; it grows by each subkey's name in turn and is given back as it came.
+void WriteKey(const RegKey& key, String& path, bool isTop, String& out) {
   // The top key's values come first and need no header; a key with only subkeys is made by their headers,
   // so a deep path costs one line rather than one per level.
   if (!isTop && (!key.Values.empty() || key.Subkeys.empty())) out += "[" + path + "]\n";
@@ -271,15 +285,19 @@ void WriteKey(const RegKey& key, const String& path, bool isTop, String& out) {
     }
     out += "\n";
   }
+  const size_t length = path.size();
   for (const auto& [folded, sub] : key.Subkeys) {
-    String name = EscapeKeyName(sub->Name);
-    WriteKey(*sub, isTop ? name : path + "\\" + name, false, out);
+    if (!isTop) path += '\\';
+    path += EscapeKeyName(sub->Name);
+    WriteKey(*sub, path, false, out);
+    path.resize(length);
   }
 }
 
 String Serialize(const Hive& h, HKEY root) {
   String out = String("; Veltrane registry: ") + HiveName(root) + "\n";
-  WriteKey(h.Top, String(), true, out);
+  String path;
+  WriteKey(h.Top, path, true, out);
   return out;
 }
 
@@ -391,6 +409,7 @@ constexpr size_t MaxKeyDepth = 512;
 
 bool Parse(const std::string& text, RegKey& top) {
   RegKey* current = &top;
+  std::vector<String> path;  // of each header in turn
   size_t pos = 0;
   while (pos < text.size()) {
     size_t nl = text.find('\n', pos);
@@ -400,7 +419,6 @@ bool Parse(const std::string& text, RegKey& top) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.empty() || line[0] == ';') continue;
     if (line[0] == '[') {
-      std::vector<String> path;
       if (line.size() < 2 || line.back() != ']' ||
           !ParseKeyPath(line.substr(1, line.size() - 2), path) || path.size() > MaxKeyDepth)
         return false;
@@ -464,6 +482,8 @@ std::vector<TRegistryDamage> TakeDamageNotes() {
 }
 
 void Load(Hive& h) {
+  ++TheStore().Generation;
+  ++TheStore().Shape;
   h.Top = RegKey();
   std::string path = HivePath(h), data;
   if (path.empty()) return;
@@ -504,9 +524,10 @@ Hive& HiveOf(HKEY root) {
   Hive& h = s.Hives[root];
   if (h.FileName.empty()) {
     h.FileName = HiveFile(root);
+    h.Path = HivePath(h);
     AdoptOldHiveFile(root, h);
   }
-  TFileStamp now = GetFileStamp(HivePath(h));
+  TFileStamp now = GetFileStamp(h.Path);
   // Changes waiting for their batch's end win over the file, as they would once written.
   if (!h.Loaded || (!h.Dirty && !(now == h.Stamp))) {
     Load(h);
@@ -569,42 +590,62 @@ RegKey* Resolve(RegKey& top, const std::vector<String>& path) {
   return k;
 }
 
-// The handle's hive and key, checked against the access it needs.
+// The handle's hive and key, checked against the access it needs. Path is the handle's own, good for the
+// call that opened it.
 struct Target {
   LongInt Error = ERROR_SUCCESS;
-  Handle H;
+  HKEY Root = 0;
+  REGSAM Sam = 0;
+  const std::vector<String>* Path = nullptr;
+  Handle* Own = nullptr;  // the stored handle; none for a root key
   Hive* HivePtr = nullptr;
   RegKey* Key = nullptr;
 };
 
 Target Open(HKEY key, REGSAM need) {
+  static const std::vector<String> NoPath;
   Target t;
   Store& s = TheStore();
+  Handle* h = nullptr;
   if (IsRoot(key)) {
-    t.H = Handle{key, {}, KEY_ALL_ACCESS};
+    t.Root = key;
+    t.Sam = KEY_ALL_ACCESS;
+    t.Path = &NoPath;
   } else {
     auto it = s.Handles.find(key);
     if (it == s.Handles.end()) {
       t.Error = ERROR_INVALID_HANDLE;
       return t;
     }
-    t.H = it->second;
+    h = &it->second;
+    t.Own = h;
+    t.Root = h->Root;
+    t.Sam = h->Sam;
+    t.Path = &h->Path;
   }
-  if ((t.H.Sam & need) != need) {
+  if ((t.Sam & need) != need) {
     t.Error = ERROR_ACCESS_DENIED;
     return t;
   }
-  t.HivePtr = &HiveOf(t.H.Root);
-  t.Key = Resolve(t.HivePtr->Top, t.H.Path);
+  t.HivePtr = &HiveOf(t.Root);
+  if (h && h->Key && h->Generation == s.Generation) {
+    t.Key = h->Key;
+    return t;
+  }
+  t.Key = Resolve(t.HivePtr->Top, *t.Path);
   if (!t.Key) t.Error = ERROR_KEY_DELETED;
+  if (h) {
+    h->Key = t.Key;
+    h->Generation = s.Generation;
+  }
   return t;
 }
 
-HKEY NewHandle(const Handle& h) {
+HKEY NewHandle(Handle h) {
   Store& s = TheStore();
   HKEY id = s.NextHandle;
   s.NextHandle += 4;
-  s.Handles[id] = h;
+  s.Handles[id] = std::move(h);
   return id;
 }
 
@@ -615,22 +656,25 @@ LongInt OpenOrCreate(HKEY key, const char* subKey, REGSAM sam, bool create, HKEY
   Target t = Open(key, 0);
   if (t.Error) return t.Error;
   RegKey* k = t.Key;
-  Handle h{t.H.Root, t.H.Path, sam};
+  Handle h{t.Root, *t.Path, sam};
   bool created = false;
   for (const String& part : SplitPath(subKey)) {
     RegKey* next = k->Subkey(part);
     if (!next) {
       if (!create) return ERROR_FILE_NOT_FOUND;
-      if (!created && !(t.H.Sam & KEY_CREATE_SUB_KEY)) return ERROR_ACCESS_DENIED;
+      if (!created && !(t.Sam & KEY_CREATE_SUB_KEY)) return ERROR_ACCESS_DENIED;
       next = k->AddSubkey(part);
       created = true;
+      ++TheStore().Shape;
     }
     h.Path.push_back(next->Name);
     k = next;
   }
-  if (created) Changed(t.H.Root, *t.HivePtr);
+  if (created) Changed(t.Root, *t.HivePtr);
   if (disposition) *disposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
-  *result = NewHandle(h);
+  h.Key = k;
+  h.Generation = TheStore().Generation;
+  *result = NewHandle(std::move(h));
   return ERROR_SUCCESS;
 }
 
@@ -675,6 +719,8 @@ void SetRegistryDirectory(const String& Dir) {
   s.ResolvedDir.clear();
   s.Hives.clear();
   s.Handles.clear();
+  ++s.Generation;
+  ++s.Shape;
   s.Damaged.clear();
 }
 
@@ -684,6 +730,8 @@ void ResetRegistry() {
   SaveDirtyHives();
   s.Hives.clear();
   s.Handles.clear();
+  ++s.Generation;
+  ++s.Shape;
 }
 
 String RegistryFileName(HKEY Root) {
@@ -729,7 +777,7 @@ LongInt RegFlushKey(HKEY Key) {
   std::lock_guard<std::recursive_mutex> g(TheStore().Lock);
   Target t = Open(Key, 0);
   if (t.Error) return t.Error;
-  if (t.HivePtr->Dirty) Save(t.H.Root, *t.HivePtr);
+  if (t.HivePtr->Dirty) Save(t.Root, *t.HivePtr);
   return ERROR_SUCCESS;
 }
 
@@ -760,7 +808,7 @@ LongInt RegSetValueEx(HKEY Key, const char* ValueName, DWORD, DWORD Type, const 
   if (t.Error) return t.Error;
   t.Key->SetValue(ValueName ? ValueName : "", Type,
                   Size ? std::string(reinterpret_cast<const char*>(Data), Size) : std::string());
-  Changed(t.H.Root, *t.HivePtr);
+  Changed(t.Root, *t.HivePtr);
   return ERROR_SUCCESS;
 }
 
@@ -771,7 +819,7 @@ LongInt RegDeleteValue(HKEY Key, const char* ValueName) {
   RegValue* v = t.Key->Value(ValueName ? ValueName : "");
   if (!v) return ERROR_FILE_NOT_FOUND;
   t.Key->Values.erase(t.Key->Values.begin() + (v - t.Key->Values.data()));
-  Changed(t.H.Root, *t.HivePtr);
+  Changed(t.Root, *t.HivePtr);
   return ERROR_SUCCESS;
 }
 
@@ -788,7 +836,9 @@ LongInt RegDeleteKey(HKEY Key, const char* SubKey) {
   if (!victim) return ERROR_FILE_NOT_FOUND;
   if (!victim->Subkeys.empty()) return ERROR_ACCESS_DENIED;
   parent->Subkeys.erase(Fold(last));
-  Changed(t.H.Root, *t.HivePtr);
+  ++TheStore().Generation;
+  ++TheStore().Shape;
+  Changed(t.Root, *t.HivePtr);
   return ERROR_SUCCESS;
 }
 
@@ -798,8 +848,18 @@ LongInt RegEnumKeyEx(HKEY Key, DWORD Index, char* Name, DWORD* NameSize, DWORD*,
   Target t = Open(Key, KEY_ENUMERATE_SUB_KEYS);
   if (t.Error) return t.Error;
   if (Index >= t.Key->Subkeys.size()) return ERROR_NO_MORE_ITEMS;
-  auto it = t.Key->Subkeys.begin();
-  std::advance(it, Index);
+  Store& s = TheStore();
+  auto it = t.Key->Subkeys.cbegin();
+  Handle* h = t.Own;
+  if (h && h->ListedShape == s.Shape && h->ListedIndex <= Index)
+    std::advance(it = h->Listed, Index - h->ListedIndex);
+  else
+    std::advance(it, Index);
+  if (h) {
+    h->Listed = it;
+    h->ListedIndex = Index;
+    h->ListedShape = s.Shape;
+  }
   if (Class && ClassSize && *ClassSize) *Class = 0;
   if (ClassSize) *ClassSize = 0;
   return CopyName(it->second->Name, Name, NameSize);

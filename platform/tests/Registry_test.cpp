@@ -642,3 +642,52 @@ TEST_F(RegistryTest, AHiveUnderItsOldFileNameIsTakenOver) {
   EXPECT_FALSE(fs::exists(dir / "registry-user.txt"));
   EXPECT_EQ(RegistryFileName(HKEY_CURRENT_USER), (dir / "user.reg").string());
 }
+
+// An open key is found by its path whenever keys may have gone (a key deleted, the file read again), and
+// lists its subkeys in order also when one is added between two calls.
+TEST_F(RegistryTest, AnOpenKeyFollowsItsPathAndListsItsSubkeysInOrder) {
+  HKEY key = 0, sub = 0;
+  ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, "Software\\A", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  for (const char* name : {"c", "a", "b"}) {
+    ASSERT_EQ(RegCreateKeyEx(key, name, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &sub, nullptr), ERROR_SUCCESS);
+    RegCloseKey(sub);
+  }
+  auto nameAt = [&](DWORD index) {
+    char name[16];
+    DWORD size = sizeof name;
+    LongInt rc = RegEnumKeyEx(key, index, name, &size, nullptr, nullptr, nullptr, nullptr);
+    return rc == ERROR_SUCCESS ? std::string(name, size) : "#" + std::to_string(rc);
+  };
+  EXPECT_EQ(nameAt(0), "a");
+  EXPECT_EQ(nameAt(1), "b");
+  ASSERT_EQ(RegCreateKeyEx(key, "aa", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &sub, nullptr), ERROR_SUCCESS);
+  RegCloseKey(sub);
+  EXPECT_EQ(nameAt(2), "b");
+  EXPECT_EQ(nameAt(3), "c");
+  EXPECT_EQ(nameAt(4), "#" + std::to_string(ERROR_NO_MORE_ITEMS));
+  EXPECT_EQ(nameAt(1), "aa");
+
+  // Deleted and made again, the key is the one its path now leads to.
+  HKEY child = 0;
+  ASSERT_EQ(RegOpenKeyEx(key, "b", 0, KEY_ALL_ACCESS, &child), ERROR_SUCCESS);
+  const DWORD one = 1;
+  ASSERT_EQ(RegSetValueEx(child, "V", 0, REG_DWORD, reinterpret_cast<const Byte*>(&one), 4), ERROR_SUCCESS);
+  ASSERT_EQ(RegDeleteKey(key, "b"), ERROR_SUCCESS);
+  DWORD type = 0, value = 0, size = 4;
+  EXPECT_EQ(RegQueryValueEx(child, "V", nullptr, &type, reinterpret_cast<Byte*>(&value), &size), ERROR_KEY_DELETED);
+  ASSERT_EQ(RegCreateKeyEx(key, "b", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &sub, nullptr), ERROR_SUCCESS);
+  RegCloseKey(sub);
+  EXPECT_EQ(RegQueryValueEx(child, "V", nullptr, &type, reinterpret_cast<Byte*>(&value), &size), ERROR_FILE_NOT_FOUND);
+
+  // Another program instance rewrites the file: the open keys read the new tree.
+  WriteTextFile(UserFile().string() + ".new", "[Software\\A\\b]\n\"V\"=dword:7\n");
+  fs::rename(UserFile().string() + ".new", UserFile());
+  size = 4;
+  EXPECT_EQ(RegQueryValueEx(child, "V", nullptr, &type, reinterpret_cast<Byte*>(&value), &size), ERROR_SUCCESS);
+  EXPECT_EQ(value, 7u);
+  EXPECT_EQ(nameAt(0), "b");
+  EXPECT_EQ(nameAt(1), "#" + std::to_string(ERROR_NO_MORE_ITEMS));
+  RegCloseKey(child);
+  RegCloseKey(key);
+}
