@@ -273,8 +273,10 @@ void TFont::SetHandle(HFONT value) {
 }
 
 void TFont::SetName(const TFontName& value) {
-  if (value.empty() || value == FName) return;
-  FName = value;
+  // A face name is kept as a font description holds it: at most 31 characters.
+  const TFontName name = value.substr(0, LF_FACESIZE - 1);
+  if (name.empty() || name == FName) return;
+  FName = name;
   Changed();
 }
 

@@ -244,7 +244,13 @@ Integer AnsiCompareStr(const String& S1, const String& S2) { return AnsiCompare(
 Integer AnsiCompareText(const String& S1, const String& S2) { return AnsiCompare(S1, S2, true); }
 bool SameText(const String& S1, const String& S2) { return CompareText(S1, S2) == 0; }
 bool SameStr(const String& S1, const String& S2) { return S1 == S2; }
-bool AnsiSameText(const String& S1, const String& S2) { return AnsiUpperCase(S1) == AnsiUpperCase(S2); }
+bool AnsiSameText(const String& S1, const String& S2) {
+  // Character by character, without upper-case copies: name look-ups ask this of every name they pass.
+  if (S1.size() != S2.size()) return false;
+  for (size_t i = 0; i < S1.size(); ++i)
+    if (AnsiUpCase(S1[i]) != AnsiUpCase(S2[i])) return false;
+  return true;
+}
 bool AnsiSameStr(const String& S1, const String& S2) { return S1 == S2; }
 Integer AnsiPos(const String& Sub, const String& S) { return Pos(Sub, S); }
 

@@ -9,6 +9,7 @@
 #include <QPainterPath>
 #include <QRawFont>
 #include <QRegion>
+#include <QSet>
 #include <QtMath>
 
 #include <algorithm>
@@ -19,6 +20,7 @@
 #include <mutex>
 #include <optional>
 #include <string_view>
+#include <list>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -70,7 +72,7 @@ struct FontInfo {
 struct FontObj : GdiObj {
   FontObj() : GdiObj(OBJ_FONT) {}
   LOGFONT lf;
-  std::unique_ptr<FontInfo> info;
+  std::shared_ptr<FontInfo> info;  // as measured for every font of the same key
   // Equal logical fonts share one object: each CreateFontIndirect adds a
   // reference, each DeleteObject takes one.
   int refs = 1;
@@ -485,6 +487,18 @@ void withPainter(DCObj* d, F&& f) {
   }
 }
 
+// Fills a rectangle of a 32-bit image: row(line, y) writes the first `period` rows, from the rectangle's left
+// edge; each later row repeats the one `period` rows above it, and is copied from there whole.
+template <class Row>
+void fillRows(QImage& img, const QRect& r, int period, Row&& row) {
+  const size_t bytes = size_t(r.width()) * sizeof(QRgb);
+  for (int y = r.top(); y <= r.bottom(); ++y) {
+    auto* line = reinterpret_cast<QRgb*>(img.scanLine(y)) + r.left();
+    if (y - r.top() < period) row(line, y);
+    else std::memcpy(line, reinterpret_cast<const QRgb*>(img.constScanLine(y - period)) + r.left(), bytes);
+  }
+}
+
 // Pixel work: f(image, imageRectToTouch, surface) for every clip rectangle.
 template <class F>
 void forEachPixelRect(DCObj* d, const QRect& dev, F&& f) {
@@ -724,12 +738,13 @@ const char* const kFaceMap[][2] = {
 };
 
 bool familyInstalled(const QString& f) {
-  static std::map<QString, bool> cache;
-  auto it = cache.find(f);
-  if (it != cache.end()) return it->second;
-  bool ok = QFontDatabase::families().contains(f, Qt::CaseInsensitive);
-  cache[f] = ok;
-  return ok;
+  // The installed families, listed once: a face asked for by name is looked up, not the list made again.
+  static const auto* installed = [] {
+    auto* set = new QSet<QString>;
+    for (const QString& family : QFontDatabase::families()) set->insert(family.toCaseFolded());
+    return set;
+  }();
+  return installed->contains(f.toCaseFolded());
 }
 
 QString substituteFace(const char* face, BYTE pitchAndFamily) {
@@ -788,8 +803,29 @@ bool isFixedMetricsFace(const char* face) {
 
 FontInfo& fontInfo(FontObj* f) {
   if (f->info) return *f->info;
+  // Measured once for the run: canvases make and free the same fonts over and over. The fonts used last
+  // are kept, so a run that meets fonts without end (every size of every face) keeps no more of them.
+  // Never freed, as fonts still held at exit are not: their Qt fonts would outlive the font system.
+  constexpr size_t Kept = 64;
+  using Measured = std::list<std::pair<std::string, std::shared_ptr<FontInfo>>>;
+  static auto* recent = new Measured;  // the last used first
+  static auto* byKey = new std::unordered_map<std::string, Measured::iterator>;
+  std::lock_guard lock(gdiMutex);
+  if (auto it = byKey->find(f->key); it != byKey->end()) {
+    recent->splice(recent->begin(), *recent, it->second);
+    f->info = it->second->second;
+    return *f->info;
+  }
   ensureQt();
-  auto info = std::make_unique<FontInfo>();
+  auto info = std::make_shared<FontInfo>();
+  if (!f->key.empty()) {
+    if (recent->size() >= Kept) {
+      byKey->erase(recent->back().first);
+      recent->pop_back();
+    }
+    recent->emplace_front(f->key, info);
+    (*byKey)[f->key] = recent->begin();
+  }
   const LOGFONT& lf = f->lf;
   QFont q = qtFontFor(lf, 16, true);
   if (isFixedMetricsFace(lf.lfFaceName)) {
@@ -1011,6 +1047,14 @@ HWND dcWindow(HDC dc) {
 void fillRectColor(HDC dc, const TRect& r, COLORREF c) {
   DCObj* d = dcOf(dc);
   if (!d) return;
+  if (d->st.mapMode == MM_TEXT && r.Right > r.Left && r.Bottom > r.Top) {
+    // Unscaled, the painter would cover exactly these pixels: written straight, without one.
+    const QRgb q = toQRgb(c);
+    forEachPixelRect(d, devRect(d, r.Left, r.Top, r.Right, r.Bottom), [&](QImage& img, const QRect& rr, const Surface&) {
+      fillRows(img, rr, 1, [&](QRgb* line, int) { std::fill(line, line + rr.width(), q); });
+    });
+    return;
+  }
   withPainter(d, [&](QPainter& p, const Surface&) {
     p.setCompositionMode(QPainter::CompositionMode_Source);
     p.fillRect(QRect(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top), QColor(toQRgb(c)));
@@ -2104,7 +2148,26 @@ static HGDIOBJ realBrush(HBRUSH br) {
 static void patFill(DCObj* d, const QRect& dev, HGDIOBJ brush, uint8_t rop) {
   PatternSource ps = patternOf(d, brush);
   if (ps.hollow && ropUsesPattern(rop)) return;
+  constexpr uint8_t PatCopy = 0xF0;
   forEachPixelRect(d, dev, [&](QImage& img, const QRect& r, const Surface& s) {
+    if (rop == PatCopy && !ps.hollow && ps.solid) {
+      // The common erase: one colour over whole rows.
+      const QRgb c = 0xFF000000 | (ps.color & 0xFFFFFF);
+      fillRows(img, r, 1, [&](QRgb* line, int) { std::fill(line, line + r.width(), c); });
+      return;
+    }
+    if (rop == PatCopy && !ps.hollow) {
+      // A pattern copied: its rows stepped along once, then repeated.
+      const int w = ps.img.width(), h = ps.img.height();
+      fillRows(img, r, h, [&](QRgb* line, int y) {
+        const auto* pattern = reinterpret_cast<const QRgb*>(ps.img.constScanLine(((y - s.oy - ps.oy) % h + h) % h));
+        for (int x = 0, px = ((r.left() - s.ox - ps.ox) % w + w) % w; x < r.width(); ++x) {
+          line[x] = 0xFF000000 | (pattern[px] & 0xFFFFFF);
+          if (++px == w) px = 0;
+        }
+      });
+      return;
+    }
     for (int y = r.top(); y <= r.bottom(); ++y) {
       auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
       for (int x = r.left(); x <= r.right(); ++x) {

@@ -420,6 +420,11 @@ void makeImage(Wnd* w) {
   w->image = std::move(img);
 }
 
+bool imageFits(const Wnd* w) {
+  return w->image && w->image->width() == std::max(1, w->rect.Width()) &&
+         w->image->height() == std::max(1, w->rect.Height());
+}
+
 void invalidateTree(Wnd* w) {
   w->update = QRegion(qr(clientRectOf(w)));
   w->erase = true;
@@ -1100,7 +1105,8 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
   bool nowVisible = visibleChain(w);
   bool clientChanged = w->client != oldClient;
   if (!w->parent && !w->msgOnly) {
-    if (sized) makeImage(w);
+    // A hidden top-level takes its new size's pixels when it shows: nothing draws into it meanwhile.
+    if ((sized || show) && (w->style & WS_VISIBLE) && !imageFits(w)) makeImage(w);
     if (moved || sized) backend().windowGeometry(hwnd, w->rect);
     if (zChanged) backend().windowZOrder();
   }

@@ -129,6 +129,12 @@ TEST(GraphicsFont, HandleDescribesTheFontAndIsRemadeAfterAChange) {
   EXPECT_TRUE(g.Style() == (TFontStyles{fsBold, fsItalic}));
   EXPECT_EQ(g.Charset(), ANSI_CHARSET);
   EXPECT_EQ(g.Pitch(), fpFixed);
+
+  // A face name is kept as its description holds it: 31 characters at most, an empty one not taken.
+  f.SetName(String(40, 'x'));
+  EXPECT_EQ(f.Name(), String(31, 'x'));
+  f.SetName(String());
+  EXPECT_EQ(f.Name(), String(31, 'x'));
 }
 
 // A width given by handle reaches the copies that measure with the font, until

@@ -888,3 +888,58 @@ TEST_F(WinGdi, NearestColourIsTheColourItselfOnEveryDevice) {
   ReleaseDC(nullptr, screen);
   EXPECT_EQ(GetNearestColor(nullptr, RGB(1, 2, 3)), CLR_INVALID);
 }
+
+// A patterned and a solid fill through a clip of two rectangles: each pixel in both takes the brush's colour
+// there (the pattern from the brush origin), every other keeps its own.
+TEST_F(WinGdi, FillsCoverExactlyTheirPixelsFromTheBrushOrigin) {
+  HDC screen = GetDC(nullptr);
+  HDC dc = CreateCompatibleDC(screen), patDc = CreateCompatibleDC(screen);
+  HBITMAP bmp = CreateCompatibleBitmap(screen, 40, 30), pat = CreateCompatibleBitmap(screen, 8, 8);
+  ReleaseDC(nullptr, screen);
+  SelectObject(dc, bmp);
+  HGDIOBJ oldPat = SelectObject(patDc, pat);
+  auto patColour = [](int x, int y) { return RGB(x * 30, y * 30, 77); };
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) SetPixel(patDc, x, y, patColour(x, y));
+  SelectObject(patDc, oldPat);
+  HBRUSH patterned = CreatePatternBrush(pat), solid = CreateSolidBrush(RGB(10, 200, 30));
+  const COLORREF white = RGB(255, 255, 255);
+  auto fillAll = [&](COLORREF c) {
+    SelectClipRgn(dc, nullptr);
+    HBRUSH b = CreateSolidBrush(c);
+    TRect all{0, 0, 40, 30};
+    FillRect(dc, &all, b);
+    DeleteObject(b);
+  };
+  HRGN clip = CreateRectRgn(2, 1, 37, 28), hole = CreateRectRgn(10, 10, 20, 20);
+  CombineRgn(clip, clip, hole, RGN_DIFF);
+  const TRect area{1, 2, 39, 29};
+  auto inside = [&](int x, int y) {
+    return x >= area.Left && x < area.Right && y >= area.Top && y < area.Bottom && PtInRegion(clip, x, y);
+  };
+  for (bool patternBrush : {true, false}) {
+    SCOPED_TRACE(patternBrush ? "pattern" : "solid");
+    fillAll(white);
+    SetBrushOrgEx(dc, 3, 5, nullptr);
+    SelectClipRgn(dc, clip);
+    FillRect(dc, &area, patternBrush ? patterned : solid);
+    SelectClipRgn(dc, nullptr);
+    int wrong = 0;
+    for (int y = 0; y < 30; ++y)
+      for (int x = 0; x < 40; ++x) {
+        COLORREF want = !inside(x, y)     ? white
+                        : patternBrush ? patColour(((x - 3) % 8 + 8) % 8, ((y - 5) % 8 + 8) % 8)
+                                       : RGB(10, 200, 30);
+        if (GetPixel(dc, x, y) != want && wrong++ < 5) ADD_FAILURE() << "pixel " << x << "," << y;
+      }
+    EXPECT_EQ(wrong, 0);
+  }
+  DeleteObject(clip);
+  DeleteObject(hole);
+  DeleteObject(patterned);
+  DeleteObject(solid);
+  DeleteDC(dc);
+  DeleteDC(patDc);
+  DeleteObject(bmp);
+  DeleteObject(pat);
+}

@@ -791,3 +791,31 @@ TEST(WinChars, LetterTestsFollowTheWindows1252CodePage) {
     EXPECT_EQ(IsCharAlphaNumericA(c.ch), c.alnum) << int(static_cast<unsigned char>(c.ch));
   }
 }
+
+// Moved and sized while hidden, a window shows whole at its last place and size: its background, and a
+// child placed in the part it gained, painted.
+TEST_F(WinWindows, AWindowSizedWhileHiddenShowsWholeAtItsNewSize) {
+  HWND h = top(0, 0, 60, 40, WS_POPUP);
+  SetWindowPos(h, nullptr, 0, 0, 900, 700, SWP_NOZORDER | SWP_NOACTIVATE);
+  SetWindowPos(h, nullptr, 10, 20, 200, 150, SWP_NOZORDER | SWP_NOACTIVATE);
+  HWND c = child(h, 150, 100, 30, 30);
+  handler = [&](HWND w, UINT m, WPARAM, LPARAM, LRESULT*) {
+    if (w != c || m != WM_PAINT) return false;
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(w, &ps);
+    TRect all{0, 0, 30, 30};
+    FillRect(dc, &all, GetStockObject(BLACK_BRUSH));
+    EndPaint(w, &ps);
+    return true;
+  };
+  ShowWindow(h, SW_SHOWNA);
+  ProcessPendingMessages();
+  TRect r;
+  GetWindowRect(h, &r);
+  EXPECT_EQ(r, (TRect{10, 20, 210, 170}));
+  auto px = pixels(h);
+  ASSERT_EQ(px.size(), size_t(200 * 150));
+  EXPECT_EQ(px[120 * 200 + 160] & 0xFFFFFF, 0u);         // the child
+  EXPECT_EQ(px[140 * 200 + 190] & 0xFFFFFF, 0xFFFFFFu);  // the background, far corner
+  EXPECT_EQ(px[5 * 200 + 5] & 0xFFFFFF, 0xFFFFFFu);
+}
