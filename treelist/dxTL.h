@@ -686,6 +686,9 @@ class TCustomdxTreeList : public TCustomdxContainer {
   Integer GetBandsTotalWidth();
   Integer GetBandDisplayWidth(Integer visibleBand);
   virtual Integer GetColumnDisplayWidth(Integer column);
+  // The display widths of the columns of one band row, in their order; each is the share of the band
+  // that those before it left (the first column of the first band with the group indent).
+  std::vector<Integer> GetRowDisplayWidths(Integer visibleBand, Integer row);
   Integer GetRowWidthSum(Integer visibleBand, Integer row);
   Integer GetRowMinWidthSum(Integer visibleBand, Integer row);
   TRect GetBandsAreaRect();

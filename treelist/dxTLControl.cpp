@@ -611,9 +611,18 @@ Integer TCustomdxTreeListControl::GetColumnDisplayWidth(Integer column) {
     FColumnWidths.assign(FColumns.size(), -1);
     FColumnWidthsArea = area;
   }
-  Integer& cached = FColumnWidths[static_cast<size_t>(column)];
-  if (cached < 0) cached = TCustomdxTreeList::GetColumnDisplayWidth(column);
-  return cached;
+  if (Integer cached = FColumnWidths[static_cast<size_t>(column)]; cached >= 0) return cached;
+  // A row's widths come together, so a wide grid is measured once, not once per column.
+  Integer b = GetVisibleBandIndex(GetColumnBandIndex(column));
+  if (b < 0) return 0;
+  Integer r = GetColumnRowIndex(column), result = 0;
+  const std::vector<Integer> widths = GetRowDisplayWidths(b, r);
+  for (size_t k = 0; k < widths.size(); k++) {
+    Integer c = GetColumnAt(b, r, static_cast<Integer>(k));
+    if (c >= 0 && c < ColumnCount()) FColumnWidths[static_cast<size_t>(c)] = widths[k];
+    if (c == column) result = widths[k];
+  }
+  return result;
 }
 
 Integer TCustomdxTreeListControl::GetColumnRowHeight(TCanvas* canvas, Integer column) {

@@ -114,7 +114,15 @@ Integer TCustomdxTreeList::GetColumnDisplayWidth(Integer column) {
   Integer b = GetVisibleBandIndex(GetColumnBandIndex(column));
   if (b < 0) return 0;
   Integer r = GetColumnRowIndex(column);
+  const std::vector<Integer> widths = GetRowDisplayWidths(b, r);
+  for (size_t k = 0; k < widths.size(); k++)
+    if (GetColumnAt(b, r, static_cast<Integer>(k)) == column) return widths[k];
+  return 0;
+}
+
+std::vector<Integer> TCustomdxTreeList::GetRowDisplayWidths(Integer b, Integer r) {
   Integer n = GetRowColumnCount(b, r);
+  std::vector<Integer> widths(static_cast<size_t>(std::max<Integer>(n, 0)));
   Integer bandWidth = GetBandDisplayWidth(b);
   Integer a = bandWidth;
   Integer s = GetRowWidthSum(b, r), m = GetRowMinWidthSum(b, r), z = 0;
@@ -125,7 +133,7 @@ Integer TCustomdxTreeList::GetColumnDisplayWidth(Integer column) {
     if (WidthShare(a, GetColumnWidth(c), s) > GetColumnMinWidth(c)) z += GetColumnWidth(c);
     else pinned = true;
   }
-  Integer placed = 0, result = 0;
+  Integer placed = 0;
   for (Integer k = 0; k < n; k++) {
     Integer c = GetColumnAt(b, r, k);
     Integer w = GetColumnWidth(c), mn = GetColumnMinWidth(c);
@@ -145,13 +153,9 @@ Integer TCustomdxTreeList::GetColumnDisplayWidth(Integer column) {
       else share = p;
     }
     placed += share;
-    if (c == column) {
-      result = share;
-      if (b == 0 && k == 0) result += GetGroupIndentWidth();
-      break;
-    }
+    widths[static_cast<size_t>(k)] = share + (b == 0 && k == 0 ? GetGroupIndentWidth() : 0);
   }
-  return result;
+  return widths;
 }
 
 Integer TCustomdxTreeList::GetScrollableBandsWidth() {

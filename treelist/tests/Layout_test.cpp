@@ -531,3 +531,21 @@ TEST_F(Layout, BandPanelAndRowSizingPositions) {
 }
 
 }  // namespace
+
+// A row's widths are worked out together and kept: asked for in any order, each is what it is worked out
+// to be alone.
+TEST_F(ColumnWidths, KeptWidthsOfARowAreThoseWorkedOutAlone) {
+  C1->SetSizing(false);
+  C2->SetMinWidth(120);
+  Tree->SetOptions(Tree->Options() | tloAutoWidth);
+  for (Integer area : {400, 260, 90}) {
+    Resize(area, 200);
+    std::vector<Integer> alone;
+    for (Integer c = 0; c < 3; c++) alone.push_back(Tree->TCustomdxTreeList::GetColumnDisplayWidth(c));
+    EXPECT_EQ((std::vector<Integer>{Tree->GetColumnDisplayWidth(2), Tree->GetColumnDisplayWidth(1),
+                                    Tree->GetColumnDisplayWidth(0)}),
+              (std::vector<Integer>{alone[2], alone[1], alone[0]}))
+        << area;
+    EXPECT_EQ(alone[0] + alone[1] + alone[2], Tree->GetBandDisplayWidth(0)) << area;
+  }
+}
