@@ -2,6 +2,7 @@
 // area's grid, units and page place, the inspector's name column and window. The designer then draws its
 // page and the inspector, snaps a point to the grid and shows a position in its units; none of it may fail.
 #include "fuzz/registry_input.h"
+#include "fuzz/fuzz_kit.h"
 #include "platform/Forms.h"
 #include "platform/Graphics.h"
 #include "platform/Printers.h"
@@ -15,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -38,17 +40,40 @@ const Value Values[] = {{"Form\\TfrDesignerForm", "GridSize"},      {"Form\\TfrD
 TComponent* ReportOwner = nullptr;
 TfrReport* Report = nullptr;
 TfrDesignerForm* D = nullptr;
+
+// The designer and its windows as the first showing left them, put back before each input.
+struct Placed {
+  TControl* Control;
+  TRect Bounds;
+  bool Visible;
+};
+std::vector<Placed> Designed;
+Integer DesignedSplit = 0;
+TBitmap* Screenful = nullptr;  // drawn into; what lies beyond it is clipped away
+
+void Remember() {
+  std::vector<TControl*> Controls = {D, D->Insp};
+  if (D->FieldsWindow) Controls.push_back(D->FieldsWindow);
+  for (TfrToolBar* B : {D->Panel1, D->Panel2, D->Panel3, D->Panel4, D->Panel5, D->Panel6}) Controls.push_back(B);
+  for (TControl* C : Controls) Designed.push_back({C, C->BoundsRect(), C->Visible()});
+  DesignedSplit = D->Insp->SplitPos;
+}
+
+void PutBack() {
+  D->SetWindowState(wsNormal);
+  D->Insp->SetWindowState(wsNormal);
+  for (const Placed& P : Designed) {
+    P.Control->SetBoundsRect(P.Bounds);
+    P.Control->SetVisible(P.Visible);
+  }
+  D->Insp->SetSplitPos(DesignedSplit);
+}
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   InitApplication();
-  char Tmpl[] = "/tmp/veltrane-fuzz-designer-XXXXXX";
-  Dir = mkdtemp(Tmpl);
+  Dir = MakeScratchDir("designer");
   SetRegistryDirectory(Dir.string());
-  std::atexit([] {
-    std::error_code Ec;
-    fs::remove_all(Dir, Ec);
-  });
   Prn->SetPrinterIndex(Prn->VirtualPrinterIndex());
   Prn->SetPrinterInfo(9, 0, 0, 0, -1);
   DocMode = dmDesigning;
@@ -64,11 +89,20 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   D->SetBounds(0, 0, 900, 640);
   D->Show();
   Application->ProcessMessages();
+  // The settings are read while the designer is hidden, as it reads them while it is being shown: a
+  // hidden window is placed and sized without painting, and the input's drawing is the one asked for below.
+  D->Hide();
+  Application->ProcessMessages();
+  Remember();
+  Screenful = new TBitmap;
+  Screenful->SetWidth(GetSystemMetrics(SM_CXSCREEN));
+  Screenful->SetHeight(GetSystemMetrics(SM_CYSCREEN));
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 4096) return 0;
+  PutBack();
   ResetRegistry();
   {
     TRegIniFile Ini(frDesignerRegRoot);
@@ -79,11 +113,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   D->ReadDesignerOptions();
   Application->ProcessMessages();
-  TBitmap Bitmap;
-  Bitmap.SetWidth(D->Width());
-  Bitmap.SetHeight(D->Height());
-  D->PaintTo(Bitmap.Canvas()->Handle(), 0, 0);
-  if (D->Insp->Visible()) D->Insp->PaintTo(Bitmap.Canvas()->Handle(), 0, 0);
+  // What the settings change on screen: the work area with its page and grid, a toolbar's buttons (grey or
+  // not) and the inspector, each drawn as the screen would show it.
+  HDC Dc = Screenful->Canvas()->Handle();
+  D->ScrollBox1->PaintTo(Dc, 0, 0);
+  D->Panel1->PaintTo(Dc, 0, 0);
+  if (D->Insp->Visible()) D->Insp->PaintTo(Dc, 0, 0);
   for (Integer X : {-37, 0, 1, 59, 1000000}) {
     Integer Y = X;
     D->PageView->RoundCoord(X, Y);
@@ -98,5 +133,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                  D->GridSize, Units, D->Units, Split, D->Insp->SplitPos);
     std::abort();
   }
+  // Nothing of the input stays in the registry's memory.
+  TakeRegistryDamage();
+  ResetRegistry();
   return 0;
 }

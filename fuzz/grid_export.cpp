@@ -5,6 +5,7 @@
 // areas a formula can address, and a page whose texts are escaped, whose table rows each span the same
 // columns and sit on lines of their own.
 #include "dbgrid/dxGrExpt.h"
+#include "fuzz/fuzz_kit.h"
 #include "platform/Forms.h"
 #include "platform/tests/TestDataSet.h"
 
@@ -46,8 +47,9 @@ struct Input {
     std::memcpy(&v, b, sizeof v);
     return v;
   }
-  // Long texts of one input together; past it they are cut, so that an input stays quick to check.
-  size_t LongTexts = 1000000;
+  // Long texts of one input together, room for two past any 16-bit length; past it they are cut, so that
+  // an input stays quick to write and check.
+  size_t LongTexts = 150000;
   // A length byte and that many bytes; 255: a 16-bit length, a character and a count of it in thousands
   // added, so that a short input can make a text past any 16-bit length.
   String Text() {
@@ -142,7 +144,7 @@ private:
   Integer FShift;
 };
 
-std::string ReadFile(const fs::path& p) {
+FUZZ_CHECKER std::string ReadFile(const fs::path& p) {
   std::ifstream f(p, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
 }
@@ -168,9 +170,9 @@ Layout LayoutOf(TCustomdxDBGrid* grid) {
 // ---------------------------------------------------------------------------
 // The worksheet.
 
-unsigned U16(const std::string& s, size_t at) { return uint8_t(s[at]) | unsigned(uint8_t(s[at + 1])) << 8; }
+FUZZ_CHECKER unsigned U16(const std::string& s, size_t at) { return uint8_t(s[at]) | unsigned(uint8_t(s[at + 1])) << 8; }
 
-void CheckSheet(const std::string& file, TCustomdxDBGrid* grid, const Layout& l) {
+FUZZ_CHECKER void CheckSheet(const std::string& file, TCustomdxDBGrid* grid, const Layout& l) {
   struct Rec {
     unsigned Type;
     std::string Data;
@@ -251,7 +253,7 @@ void CheckSheet(const std::string& file, TCustomdxDBGrid* grid, const Layout& l)
 // ---------------------------------------------------------------------------
 // The page.
 
-bool IsEntity(const std::string& s, size_t at) {
+FUZZ_CHECKER bool IsEntity(const std::string& s, size_t at) {
   for (const char* e : {"&amp;", "&lt;", "&gt;", "&quot;", "&nbsp;"})
     if (s.compare(at, std::strlen(e), e) == 0) return true;
   // A character reference.
@@ -263,12 +265,12 @@ bool IsEntity(const std::string& s, size_t at) {
 }
 
 // A font family as written in a style: nothing that ends the declaration, the rule or the markup.
-void CheckFamily(const std::string& family) {
+FUZZ_CHECKER void CheckFamily(const std::string& family) {
   for (char c : family)
     if (strchr("<>\"&;{}", c) || uint8_t(c) < 0x20) Fail("page: a font family breaks its style", family);
 }
 
-void CheckStyleDeclaration(const std::string& s) {
+FUZZ_CHECKER void CheckStyleDeclaration(const std::string& s) {
   // font-family: X; font-size: Npt; color: #RRGGBB
   const std::string head = "font-family: ";
   size_t semi = s.find("; font-size: ");
@@ -277,14 +279,14 @@ void CheckStyleDeclaration(const std::string& s) {
 }
 
 // The value of NAME=value in a tag, unquoted; empty when the tag has none.
-std::string Attribute(const std::string& tag, const std::string& name) {
+FUZZ_CHECKER std::string Attribute(const std::string& tag, const std::string& name) {
   size_t at = tag.find(" " + name + "=");
   if (at == std::string::npos) return std::string();
   at += name.size() + 2;
   return tag.substr(at, tag.find_first_of(" >", at) - at);
 }
 
-void CheckNumber(const std::string& v, bool positive) {
+FUZZ_CHECKER void CheckNumber(const std::string& v, bool positive) {
   if (v.empty() || v.size() > 11) Fail("page: a number attribute", v);
   size_t from = !positive && v[0] == '-' ? 1 : 0;
   if (from == v.size()) Fail("page: a number attribute", v);
@@ -294,7 +296,7 @@ void CheckNumber(const std::string& v, bool positive) {
 }
 
 // framed: the table sits in the cell of an outer frame table, whose row spans the lines of the page.
-void CheckPage(const std::string& page, const Layout& l, bool framed) {
+FUZZ_CHECKER void CheckPage(const std::string& page, const Layout& l, bool framed) {
   // Lines end with CR LF, and nothing else breaks a line.
   for (size_t j = 0; j < page.size(); j++) {
     if (page[j] == '\r' && (j + 1 >= page.size() || page[j + 1] != '\n')) Fail("page: a lone CR");
@@ -392,14 +394,22 @@ void CheckPage(const std::string& page, const Layout& l, bool framed) {
 
 }  // namespace
 
+// One form with its grid and data source for the run. Each input sets every setting it reads and adds its
+// bands and columns; at its end the grid goes back to one band and no columns, so that no input leaves
+// anything to the next.
+TForm* Form = nullptr;
+TFuzzGrid* Grid = nullptr;
+TDataSource* Source = nullptr;
+
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   InitApplication();
-  char tmpl[] = "/tmp/veltrane-fuzz-export-XXXXXX";
-  Dir = mkdtemp(tmpl);
-  std::atexit([] {
-    std::error_code ec;
-    fs::remove_all(Dir, ec);
-  });
+  Dir = MakeScratchDir("export");
+  Form = new TForm(nullptr);
+  Grid = new TFuzzGrid(Form);
+  Grid->SetName("Grid1");
+  Grid->SetParent(Form);
+  Grid->SetBounds(0, 0, 600, 300);
+  Source = new TDataSource(Form);
   return 0;
 }
 
@@ -411,11 +421,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t flags = in.Byte(), more = in.Byte();
   const Integer shift = (more & 0x80) ? Integer(in.Raw<uint16_t>()) : 0;
 
-  TForm form(nullptr);
-  auto* grid = new TFuzzGrid(&form);
-  grid->SetName("Grid1");
-  grid->SetParent(&form);
-  grid->SetBounds(0, 0, 600, 300);
+  TFuzzGrid* grid = Grid;
   // One layout for all the settings below, not one per font and column.
   grid->BeginUpdate();
   grid->SetShowBands(flags & 1);
@@ -426,7 +432,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   grid->SetBorderStyle((flags & 32) ? bsSingle : bsNone);
   grid->SetShowRowFooter(flags & 64);
   const bool loadAll = flags & 128;
-  if (loadAll) grid->SetOptions(grid->Options() + TdxDBGridOptions{egoLoadAllRecords});
+  grid->SetOptions(loadAll ? grid->Options() + TdxDBGridOptions{egoLoadAllRecords}
+                           : grid->Options() - TdxDBGridOptions{egoLoadAllRecords});
   ReadFont(in, grid->Font());
   ReadFont(in, grid->HeaderFont());
   ReadFont(in, grid->BandFont());
@@ -448,10 +455,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     band->SetVisible(b == 0 || (in.Byte() & 1));
   }
 
-  // Columns described in the input, then copies of them cycled to the count asked for.
+  // Columns described in the input, then copies of them cycled to the count asked for. A wide grid (up to
+  // 300 columns, past what a worksheet holds) is asked for by the top four bits of that count; others take
+  // a few copies at most, so that most inputs are quick to write and check.
   TTestDataSet ds;
   const size_t described = 1 + in.Byte() % 12;
-  const size_t count = std::min<size_t>(described + in.Raw<uint16_t>() % 300, 300);
+  const uint16_t copies = in.Raw<uint16_t>();
+  const size_t count = std::min<size_t>(described + copies % ((copies >> 12) == 0xF ? 300 : 16), 300);
   std::vector<TFieldType> types;
   std::vector<TdxDBGridColumn*> columns;
   {
@@ -494,16 +504,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   grid->FooterColumns = in.Raw<uint32_t>();
   for (size_t f = in.Byte() % 4; f > 0; f--) grid->FooterTexts.push_back(in.Text());
 
-  const size_t rows = in.Raw<uint16_t>() % 600;
+  // Up to 600 rows when the top four bits ask for many, as for the columns; a few otherwise. A grid holds
+  // at most some thousands of cells, so that no input, nor any made from it, takes seconds.
+  constexpr size_t MaxCells = 6000;
+  const uint16_t many = in.Raw<uint16_t>();
+  const size_t rows = std::min<size_t>(many % ((many >> 12) == 0xF ? 600 : 16), MaxCells / count);
   for (size_t r = 0; r < rows; r++) {
     std::vector<Variant> values;
     for (size_t c = 0; c < count; c++) values.push_back(c < described ? ValueOf(in, types[c]) : Variant(Integer(r)));
     ds.AddRow(values);
   }
   ds.Open();
-  auto* source = new TDataSource(&form);
-  source->SetDataSet(&ds);
-  grid->SetDataSource(source);
+  Source->SetDataSet(&ds);
+  grid->SetDataSource(Source);
   const Layout layout = LayoutOf(grid);
 
   const bool sheet = !(more & 2) || (more & 1), page = !(more & 1) || (more & 2);
@@ -529,5 +542,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CheckPage(ReadFile(file), layout, grid->BorderStyle() == bsSingle);
   }
   grid->SetDataSource(nullptr);
+  Source->SetDataSet(nullptr);
+  grid->BeginUpdate();
+  grid->DestroyColumns();
+  while (grid->Bands()->Count() > 1) delete grid->Bands()->Items(grid->Bands()->Count() - 1);
+  grid->EndUpdate();
+  grid->FooterTexts.clear();
   return 0;
 }

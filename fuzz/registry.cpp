@@ -1,16 +1,24 @@
-// The registry file: any file loads or is moved aside; what loads is saved and loads back the same.
+// The registry file: any file loads or is moved aside; what loads is saved and loads back the same, as the
+// registry answers for it and as the file it saves again.
+#include "fuzz/fuzz_kit.h"
 #include "platform/Registry.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <string>
 
 namespace fs = std::filesystem;
 
 namespace {
 
 fs::path Dir;
+
+// Each key is opened by its whole path, so the walk stops at a depth that keeps an input quick; the saved
+// files compare whole.
+constexpr int DumpDepth = 40;
 
 void Dump(TRegistry& reg, const String& path, String& out, int depth) {
   if (!reg.OpenKey(path.empty() ? String("\\") : path, false)) return;
@@ -20,7 +28,7 @@ void Dump(TRegistry& reg, const String& path, String& out, int depth) {
     out += path + "\\" + k + "\n";
     // A name holding a backslash or a NUL cannot be opened by path (a NUL would
     // cut the path back to a parent and walk the same keys again and again).
-    if (k.find('\\') == String::npos && k.find('\0') == String::npos && depth < 600)
+    if (k.find('\\') == String::npos && k.find('\0') == String::npos && depth < DumpDepth)
       Dump(reg, path + "\\" + k, out, depth + 1);
   }
 }
@@ -32,16 +40,22 @@ String Snapshot() {
   return out;
 }
 
+// Any write saves the whole hive.
+void Save() {
+  TRegistry reg;
+  if (reg.OpenKey("\\Fuzz", true)) reg.WriteInteger("Saved", 1);
+}
+
+std::string Saved() {
+  std::ifstream in(RegistryFileName(HKEY_CURRENT_USER), std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  char tmpl[] = "/tmp/veltrane-fuzz-registry-XXXXXX";
-  Dir = mkdtemp(tmpl);
+  Dir = MakeScratchDir("registry");
   SetRegistryDirectory(Dir.string());
-  std::atexit([] {
-    std::error_code ec;
-    fs::remove_all(Dir, ec);
-  });
   return 0;
 }
 
@@ -50,14 +64,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const auto& e : fs::directory_iterator(Dir)) fs::remove(e.path(), ec);
   std::ofstream(RegistryFileName(HKEY_CURRENT_USER), std::ios::binary).write(reinterpret_cast<const char*>(data), size);
   ResetRegistry();
-  String before = Snapshot();
-  {
-    TRegistry reg;  // any write saves the whole hive
-    if (reg.OpenKey("\\Fuzz", true)) reg.WriteInteger("Saved", 1);
-  }
-  String expected = Snapshot();
+  Save();
+  const String expected = Snapshot();
+  const std::string saved = Saved();
   ResetRegistry();
   if (Snapshot() != expected) std::abort();
-  (void)before;
+  Save();
+  if (Saved() != saved) std::abort();
+  // Nothing of the input stays in memory, so the next one starts as this did.
+  TakeRegistryDamage();
+  ResetRegistry();
   return 0;
 }

@@ -9,9 +9,11 @@
 #include <utility>
 
 // Each value: a byte choosing section, name and kind, then four bytes (an integer) or a length byte and
-// that many characters. Pick gives the section and the name of a byte.
+// that many characters. Pick gives the section and the name of a byte. The registry file is written once,
+// when all are in.
 template <class Pick>
 void WriteRegistryInput(TRegIniFile& Ini, const uint8_t* data, size_t size, Pick pick) {
+  TRegistryBatch Batch;
   size_t I = 0;
   while (I < size) {
     const uint8_t Op = data[I++];

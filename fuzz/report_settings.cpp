@@ -2,6 +2,7 @@
 // values of any kind and size under "Software\Corvane". Reading places the toolbar and the window within
 // reach on the screen and never fails.
 #include "fuzz/registry_input.h"
+#include "fuzz/fuzz_kit.h"
 #include "platform/Forms.h"
 #include "platform/Registry.h"
 #include "report/FR_Ctrls.h"
@@ -18,6 +19,13 @@ namespace fs = std::filesystem;
 namespace {
 fs::path Dir;
 
+// One window for the run, put back as designed before each input. The settings are read while it is
+// hidden, as a form reads them while it is being shown; a hidden window is moved and sized without
+// painting, so that an input that asks for the largest window costs no more than any other.
+TForm* F = nullptr;
+TfrDock* D = nullptr;
+TfrToolBar* T = nullptr;
+
 const char* const Sections[] = {"ToolBar\\Bar", "Form\\TForm"};
 const char* const Names[] = {"isFloat", "isVisible", "XPosition", "YPosition", "Width", "Height", "DockName", "Maximized"};
 
@@ -32,13 +40,21 @@ bool Reachable(TControl* C) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   InitApplication();
-  char Tmpl[] = "/tmp/veltrane-fuzz-settings-XXXXXX";
-  Dir = mkdtemp(Tmpl);
+  Dir = MakeScratchDir("settings");
   SetRegistryDirectory(Dir.string());
-  std::atexit([] {
-    std::error_code Ec;
-    fs::remove_all(Dir, Ec);
-  });
+  F = new TForm(nullptr);
+  D = new TfrDock(F);
+  D->SetName("frDock1");
+  D->SetParent(F);
+  D->SetAlign(alTop);
+  T = new TfrToolBar(F);
+  T->SetName("Bar");
+  T->SetParent(D);
+  auto* B = new TfrTBButton(F);
+  B->SetParent(T);
+  T->AddToDock(D);
+  F->Show();
+  F->Hide();
   return 0;
 }
 
@@ -50,24 +66,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     WriteRegistryInput(Ini, data, size, [](uint8_t Op) {
       return std::pair<String, String>(Sections[Op & 1], Names[(Op >> 1) % 8]);
     });
-  }
-  // One window for the run, put back as designed before each input.
-  static TForm* F = nullptr;
-  static TfrDock* D = nullptr;
-  static TfrToolBar* T = nullptr;
-  if (!F) {
-    F = new TForm(nullptr);
-    D = new TfrDock(F);
-    D->SetName("frDock1");
-    D->SetParent(F);
-    D->SetAlign(alTop);
-    T = new TfrToolBar(F);
-    T->SetName("Bar");
-    T->SetParent(D);
-    auto* B = new TfrTBButton(F);
-    B->SetParent(T);
-    T->AddToDock(D);
-    F->Show();
   }
   F->SetWindowState(wsNormal);
   F->SetBounds(40, 40, 500, 300);
@@ -83,5 +81,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       std::fprintf(stderr, "%s out of reach: %d %d %d %d\n", C->ClassName().c_str(), R.Left, R.Top, R.Right, R.Bottom);
       std::abort();
     }
+  // Nothing of the input stays in the registry's memory.
+  TakeRegistryDamage();
+  ResetRegistry();
   return 0;
 }
