@@ -432,8 +432,8 @@ TEST_F(GridLayoutTest, ADamagedLayoutLeavesAUsableGrid) {
         TMemIniFile saved(Ini);
         const Integer height = saved.ReadInteger("Form1_Grid1", "DefaultRowHeight", 0);
         EXPECT_TRUE(height >= 1 && height <= dxMaxRowHeight) << height;
-        for (const String& column : {"A", "B"}) {
-          const Integer width = saved.ReadInteger("Form1_Grid1\\Columns\\" + column, "Width", 0);
+        for (const char* column : {"A", "B"}) {
+          const Integer width = saved.ReadInteger(String("Form1_Grid1\\Columns\\") + column, "Width", 0);
           EXPECT_TRUE(width >= 0 && width <= dxMaxItemWidth) << width;
         }
       }
