@@ -382,6 +382,9 @@ class TdxDBGridNode : public TdxTreeListTextNode {
   DECLARE_CLASS(TdxDBGridNode, TdxTreeListTextNode)
   explicit TdxDBGridNode(TCustomdxTreeList* owner);
   ~TdxDBGridNode() override;
+  // A row made in the grid's row store, which takes it back once it is destroyed.
+  static TdxDBGridNode* NewStored(TCustomdxTreeList* owner);
+  TInstanceRelease InstanceRelease() const override { return FStored ? &ReleaseNode : nullptr; }
   Variant KeyValue;
   Variant GroupValue;
   Integer RecordIndex = 0;
@@ -416,6 +419,8 @@ class TdxDBGridNode : public TdxTreeListTextNode {
   void ResetSummaries();
 
 private:
+  static void ReleaseNode(void* node);
+  bool FStored = false;
   struct Block;
   struct Extra;
   Block* FBlock = nullptr;

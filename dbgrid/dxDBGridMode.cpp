@@ -83,7 +83,7 @@ Integer TCustomdxDBGrid::GridRowHeight() { return GetNodeHeight(FocusedNode(), D
 // ---------------------------------------------------------------------------
 // Rows over the buffer.
 
-TdxTreeListNode* TCustomdxDBGrid::CreateNode() { return new TdxDBGridNode(this); }
+TdxTreeListNode* TCustomdxDBGrid::CreateNode() { return TdxDBGridNode::NewStored(this); }
 
 void TCustomdxDBGrid::SyncGridRows() {
   Integer want = IsGridMode() && FDataLink->Active() ? FDataLink->RecordCount() : Count();

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstring>
+#include <new>
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -173,6 +174,23 @@ struct TdxDBGridNode::Extra {
 };
 
 TdxDBGridNode::TdxDBGridNode(TCustomdxTreeList* owner) : TdxTreeListTextNode(owner) {}
+
+// Rows come by the hundred thousand: from the row store, a load takes them from
+// its large blocks instead of asking the heap for each.
+TdxDBGridNode* TdxDBGridNode::NewStored(TCustomdxTreeList* owner) {
+  void* memory = GridRowStore().Alloc(sizeof(TdxDBGridNode));
+  TdxDBGridNode* node;
+  try {
+    node = new (memory) TdxDBGridNode(owner);
+  } catch (...) {
+    GridRowStore().Free(memory, sizeof(TdxDBGridNode));
+    throw;
+  }
+  node->FStored = true;
+  return node;
+}
+
+void TdxDBGridNode::ReleaseNode(void* node) { GridRowStore().Free(node, sizeof(TdxDBGridNode)); }
 
 TdxDBGridNode::~TdxDBGridNode() { ClearCells(); }
 

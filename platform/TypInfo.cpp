@@ -290,6 +290,7 @@ void TObject::operator delete(TObject* obj, std::destroying_delete_t) {
     }
   }
   void* memory = dynamic_cast<void*>(obj);
+  const TInstanceRelease release = obj->InstanceRelease();
   obj->~TObject();
   if (TObjectFreedHook hook = gObjectFreedHook.load(std::memory_order_relaxed)) {
     try {
@@ -297,7 +298,10 @@ void TObject::operator delete(TObject* obj, std::destroying_delete_t) {
     } catch (...) {
     }
   }
-  ::operator delete(memory);
+  if (release)
+    release(memory);
+  else
+    ::operator delete(memory);
 }
 
 void SetObjectFreedHook(TObjectFreedHook hook) { gObjectFreedHook.store(hook); }

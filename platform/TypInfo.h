@@ -361,6 +361,11 @@ public:
   // destructor protocol does, so that what it tells others sees the complete
   // object; an exception from it there is dropped (nothing may leave a delete).
   void operator delete(TObject* obj, std::destroying_delete_t);
+  // How the memory of a destroyed object goes back: a class whose operator new
+  // takes instances from a store of its own names the function that returns
+  // them there; nullptr gives them to the heap.
+  using TInstanceRelease = void (*)(void* memory);
+  virtual TInstanceRelease InstanceRelease() const { return nullptr; }
   virtual void AfterConstruction() {}
   virtual void BeforeDestruction() {}
 

@@ -269,3 +269,40 @@ TEST(ObjectFreedHook, HearsEveryReleaseAfterTheDestructors) {
   EXPECT_EQ(gFreedSeen[0], std::make_pair(static_cast<TObject*>(a), false));
   EXPECT_EQ(gFreedSeen[1], std::make_pair(static_cast<TObject*>(b), false));
 }
+
+namespace {
+std::vector<void*> gReleased;
+// Instances made in memory of a store of the class's own: here the heap, with each
+// return counted.
+struct TStoredProbe : TObject {
+  template <class T>
+  static T* Make() {
+    return new (::operator new(sizeof(T))) T();
+  }
+  TInstanceRelease InstanceRelease() const override {
+    return [](void* memory) {
+      gReleased.push_back(memory);
+      ::operator delete(memory);
+    };
+  }
+};
+struct TStoredProbeChild : TStoredProbe {
+  String Name = "a name longer than a short string keeps";
+};
+}  // namespace
+
+// Memory goes back through the object's release, after the destructors, by delete
+// or Free, also from a derived class and through a pointer to the root.
+TEST(ObjectFreedHook, AClassWithAStoreOfItsOwnTakesItsMemoryBack) {
+  gReleased.clear();
+  auto* a = TStoredProbe::Make<TStoredProbe>();
+  delete a;
+  auto* b = TStoredProbe::Make<TStoredProbeChild>();
+  TObject* root = b;
+  root->Free();
+  auto* c = TStoredProbe::Make<TStoredProbeChild>();
+  delete static_cast<TObject*>(c);
+  EXPECT_EQ(gReleased, (std::vector<void*>{a, b, c}));
+  delete new TFreedProbe();
+  EXPECT_EQ(gReleased.size(), 3u);
+}
