@@ -147,9 +147,10 @@ Integer CompareKeys(const TSortKeys& keys, const TSortKey& a, const TSortKey& b,
 }
 
 // The key's value as an unsigned number of the same order, for kinds that have one:
-// 1 integers, 2 currency, 3 reals (not NaN), 4 the first eight bytes of a text
-// compared byte by byte (equal leading bytes say nothing).
-void MakeFast(const TSortKeys& keys, const TSortKey& key, bool ansi, TSortItem& item) {
+// 1 integers, 2 currency, 3 reals (not NaN), 4 eight bytes of a text past the
+// Shared bytes every text of the list begins with, compared byte by byte (equal
+// bytes say nothing).
+void MakeFast(const TSortKeys& keys, const TSortKey& key, bool ansi, size_t shared, TSortItem& item) {
   item.Key = const_cast<TSortKey*>(&key);
   switch (key.Kind) {
     case TKeyKind::Integer:
@@ -171,7 +172,7 @@ void MakeFast(const TSortKeys& keys, const TSortKey& key, bool ansi, TSortItem& 
       if (ansi) break;
       const String& text = keys.TextOf(key);
       std::uint64_t prefix = 0;
-      for (size_t i = 0; i < 8; i++)
+      for (size_t i = shared; i < shared + 8; i++)
         prefix = (prefix << 8) | (i < text.size() ? static_cast<unsigned char>(text[i]) : 0u);
       item.Fast = 4;
       item.Primary = prefix;
@@ -261,7 +262,25 @@ void TCustomdxTreeList::SortNodes(Integer level, Integer column, bool descending
         entry.Next = k + 1 < chain ? &key[k + 1] : nullptr;
       }
     }
-    for (size_t i = 0; i < list.size(); i++) MakeFast(keys, keys.Keys[i * static_cast<size_t>(chain)], ansi, items[i]);
+    // Texts of a column often begin alike ("Customer 1", "Customer 2"): their ordered numbers
+    // are taken past what all of them share, else most comparisons would read the texts.
+    const String* first = nullptr;
+    size_t shared = 0;
+    for (size_t i = 0; i < list.size(); i++) {
+      const TSortKey& key = keys.Keys[i * static_cast<size_t>(chain)];
+      if (key.Kind != TKeyKind::Text) continue;
+      const String& text = keys.TextOf(key);
+      if (!first) {
+        first = &text;
+        shared = text.size();
+        continue;
+      }
+      size_t n = 0;
+      while (n < shared && n < text.size() && text[n] == (*first)[n]) n++;
+      shared = n;
+    }
+    for (size_t i = 0; i < list.size(); i++)
+      MakeFast(keys, keys.Keys[i * static_cast<size_t>(chain)], ansi, shared, items[i]);
     MergeSort(items, compare);
     for (size_t i = 0; i < list.size(); i++) list[i] = items[i].Key->Node;
   };

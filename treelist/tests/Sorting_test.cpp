@@ -175,6 +175,15 @@ TEST_F(SortingTest, ValuesOfEveryKindSortAsTheyCompare) {
         {"accent", Variant("\xE9t\xE9")},
         {"Z", Variant("Z")}},
        "empty,Cust,Customer 10,Customer 100,Customer 9,Z,accent"},
+      {"texts that begin alike",
+       {{"n2", Variant("Order note number 2")},
+        {"n10", Variant("Order note number 10")},
+        {"accent", Variant("Order note number \xE9")},
+        {"n1", Variant("Order note number 1")},
+        {"bare", Variant("Order note number ")},
+        {"n1b", Variant("Order note number 1 and more")},
+        {"n1a", Variant("Order note number 1 and a few more")}},
+       "bare,n1,n1a,n1b,n10,n2,accent"},
       {"numbers beside texts", {{"'10'", Variant("10")}, {"9", Variant(9)}, {"2.5", Variant(2.5)}}, "2.5,9,'10'"},
   };
   for (const Case& c : cases) {
