@@ -38,6 +38,15 @@ struct TRounds {
   // The ratio of path P to path Base, round by round.
   TSpread WallRatio(size_t P, size_t Base) const { return Ratio(Wall, P, Base); }
   TSpread CpuRatio(size_t P, size_t Base) const { return Ratio(Cpu, P, Base); }
+  // Each timed run did the work Times times: the times of one.
+  void PerRun(int Times) {
+    for (auto* Each : {&Wall, &Cpu})
+      for (auto& Path : *Each)
+        for (double& Seconds : Path) Seconds /= Times;
+  }
+  // How often a size runs a round, so that each time covers about as many rows
+  // as the largest size's and the clock's and the machine's jitter weigh alike.
+  static int TimesFor(int Rows, int Largest) { return std::max(1, Largest / Rows / 10); }
 
  private:
   static TSpread Ratio(const std::vector<std::vector<double>>& T, size_t P, size_t Base) {

@@ -10,7 +10,8 @@
 //   (b) load-all mode (KeyField ID, egoLoadAllRecords) against grid mode, per
 //       row, the same worksheets and pages: goal within 1.5 x;
 //   (c) growth of the page from 10,000 to 100,000 and 1,000,000 rows in both
-//       modes: goal no more than 13 x the time for 10 x the rows.
+//       modes: goal no more than 13 x the time for 10 x the rows (10,000 rows
+//       run ten times a round).
 //
 //   dbgrid_export [ROUNDS]        ROUNDS (5) rounds of every line
 //   dbgrid_export --rows N        one export of N rows in each mode and each
@@ -88,33 +89,41 @@ struct TExportGrid {
   }
   ds->EnableControls();
 }
-[[gnu::noinline]] void StepGridModeXLS(TdxDBGrid* grid, const String& file) { grid->SaveToXLS(file, true); }
-[[gnu::noinline]] void StepGridModeHTML(TdxDBGrid* grid, const String& file) { grid->SaveToHTML(file, true); }
-[[gnu::noinline]] void StepLoadAllXLS(TdxDBGrid* grid, const String& file) { grid->SaveToXLS(file, true); }
-[[gnu::noinline]] void StepLoadAllHTML(TdxDBGrid* grid, const String& file) { grid->SaveToHTML(file, true); }
+// noipa: the modes' calls are alike, and folded into one a profile could not tell them apart.
+[[gnu::noipa]] void StepGridModeXLS(TdxDBGrid* grid, const String& file) { grid->SaveToXLS(file, true); }
+[[gnu::noipa]] void StepGridModeHTML(TdxDBGrid* grid, const String& file) { grid->SaveToHTML(file, true); }
+[[gnu::noipa]] void StepLoadAllXLS(TdxDBGrid* grid, const String& file) { grid->SaveToXLS(file, true); }
+[[gnu::noipa]] void StepLoadAllHTML(TdxDBGrid* grid, const String& file) { grid->SaveToHTML(file, true); }
 
 enum { Walk, GridMode, LoadAll, PathCount };
 const char* const PathNames[] = {"walk", "grid mode", "load-all"};
 
 // The paths at one size and format. The load-all grid has a dataset of its own:
 // the walk's and grid mode's news would otherwise reach it.
-TRounds Measure(int rows, bool xls, int rounds) {
+// Small sizes run Times a round (see TRounds::TimesFor).
+TRounds Measure(int rows, bool xls, int rounds, int times = 1) {
   std::unique_ptr<TTestDataSet> ds = MakeDataSet(rows), own = MakeDataSet(rows);
   TExportGrid gridMode(ds.get(), false), loadAll(own.get(), true);
   if (loadAll.Grid->LoadedRecordCount() != rows)
     std::printf("the load-all grid holds %d rows of %d\n", loadAll.Grid->LoadedRecordCount(), rows);
   const String file = (Dir / (xls ? "rows.xls" : "rows.htm")).string();
   std::vector<std::function<void()>> paths(PathCount);
-  paths[Walk] = [&] { StepWalk(ds.get()); };
+  paths[Walk] = [&] {
+    for (int k = 0; k < times; k++) StepWalk(ds.get());
+  };
   paths[GridMode] = [&] {
-    if (xls) StepGridModeXLS(gridMode.Grid, file);
-    else StepGridModeHTML(gridMode.Grid, file);
+    for (int k = 0; k < times; k++)
+      if (xls) StepGridModeXLS(gridMode.Grid, file);
+      else StepGridModeHTML(gridMode.Grid, file);
   };
   paths[LoadAll] = [&] {
-    if (xls) StepLoadAllXLS(loadAll.Grid, file);
-    else StepLoadAllHTML(loadAll.Grid, file);
+    for (int k = 0; k < times; k++)
+      if (xls) StepLoadAllXLS(loadAll.Grid, file);
+      else StepLoadAllHTML(loadAll.Grid, file);
   };
-  return RunRounds(paths, rounds);
+  TRounds t = RunRounds(paths, rounds);
+  t.PerRun(times);
+  return t;
 }
 
 void PrintLine(const char* kind, int rows, const TRounds& t, int path, int base) {
@@ -193,7 +202,7 @@ int main(int argc, char** argv) {
   const int sizes[] = {10000, 100000, 1000000};
   std::vector<TRounds> at;
   for (int rows : sizes) {
-    at.push_back(Measure(rows, false, rounds));
+    at.push_back(Measure(rows, false, rounds, TRounds::TimesFor(rows, sizes[std::size(sizes) - 1])));
     PrintLine("htm", rows, at.back(), GridMode, Walk);
     PrintLine("htm", rows, at.back(), LoadAll, GridMode);
   }

@@ -12,7 +12,8 @@
 //   (d) sorting the loaded rows by a number column and by a text column, each
 //       from the order the other left;
 //   (e) growth from 10,000 to 100,000 and 1,000,000 rows of open + Last, the
-//       load and both sorts: goal no more than 13 x the time for 10 x the rows.
+//       load and both sorts: goal no more than 13 x the time for 10 x the rows
+//       (10,000 rows run ten times a round).
 //
 //   dbgrid_loadall [ROUNDS]        ROUNDS (5) rounds of every line
 //   dbgrid_loadall --rows N        one load and both sorts at N rows, for
@@ -53,9 +54,10 @@ TOracleDataSet* Query(const String& table) {
 
 [[gnu::noinline]] void StepLoadAll(TOracleDataSet* query) { query->Open(); }
 
-[[gnu::noinline]] void StepSortNumber(TdxDBTreeListColumn* column) { column->SetSorted(csUp); }
+// noipa: the two sorts' code is alike, and folded into one a profile could not tell them apart.
+[[gnu::noipa]] void StepSortNumber(TdxDBTreeListColumn* column) { column->SetSorted(csUp); }
 
-[[gnu::noinline]] void StepSortText(TdxDBTreeListColumn* column) { column->SetSorted(csUp); }
+[[gnu::noipa]] void StepSortText(TdxDBTreeListColumn* column) { column->SetSorted(csUp); }
 
 // A load-all grid over the table, its columns made; opening its query loads it.
 struct TLoadedGrid {
@@ -103,33 +105,61 @@ struct TSizeFigures {
   TRounds Rounds;
 };
 
-TSizeFigures Measure(const String& table, int rows, int rounds) {
+// Small sizes run Times a round on as many datasets and grids (see TRounds::TimesFor).
+TSizeFigures Measure(const String& table, int rows, int rounds, int times) {
   TSizeFigures size;
   size.Rows = rows;
-  std::unique_ptr<TOracleDataSet> query;
-  std::unique_ptr<TLoadedGrid> loading;
-  TLoadedGrid sorted(table, nullptr);
-  sorted.Query->Open();
-  TdxDBTreeListColumn* amount = sorted.Column("AMOUNT");
-  TdxDBTreeListColumn* customer = sorted.Column("CUSTOMER");
+  std::vector<std::unique_ptr<TOracleDataSet>> queries(static_cast<size_t>(times));
+  std::vector<std::unique_ptr<TLoadedGrid>> loading(static_cast<size_t>(times)), sorted;
+  std::vector<TdxDBTreeListColumn*> amounts, customers;
+  for (int k = 0; k < times; k++) {
+    sorted.push_back(std::make_unique<TLoadedGrid>(table, nullptr));
+    sorted.back()->Query->Open();
+    amounts.push_back(sorted.back()->Column("AMOUNT"));
+    customers.push_back(sorted.back()->Column("CUSTOMER"));
+  }
   std::vector<TStagedPath> paths(PathCount);
-  paths[OpenLast] = {[&] { query.reset(Query(table)); }, [&] { StepOpenLast(query.get()); }, [&] { query.reset(); }};
-  paths[Load] = {[&] { loading = std::make_unique<TLoadedGrid>(table, nullptr); },
-                 [&] { StepLoadAll(loading->Query); },
+  paths[OpenLast] = {[&] {
+                       for (auto& query : queries) query.reset(Query(table));
+                     },
+                     [&] {
+                       for (auto& query : queries) StepOpenLast(query.get());
+                     },
+                     [&] {
+                       for (auto& query : queries) query.reset();
+                     }};
+  paths[Load] = {[&] {
+                   for (auto& grid : loading) grid = std::make_unique<TLoadedGrid>(table, nullptr);
+                 },
                  [&] {
-                   size.Loaded = loading->Grid->LoadedRecordCount();
-                   loading.reset();
+                   for (auto& grid : loading) StepLoadAll(grid->Query);
+                 },
+                 [&] {
+                   size.Loaded = loading[0]->Grid->LoadedRecordCount();
+                   for (auto& grid : loading) grid.reset();
                  }};
   // Each sort starts from the order the other left, both sorts cleared untimed.
   auto unsort = [&] {
-    amount->SetSorted(csNone);
-    customer->SetSorted(csNone);
+    for (int k = 0; k < times; k++) {
+      amounts[size_t(k)]->SetSorted(csNone);
+      customers[size_t(k)]->SetSorted(csNone);
+    }
   };
-  paths[SortNumber] = {unsort, [&] { StepSortNumber(amount); },
-                       [&] { size.SortsKept = size.SortsKept && amount->Sorted() == csUp; }};
-  paths[SortText] = {unsort, [&] { StepSortText(customer); },
-                     [&] { size.SortsKept = size.SortsKept && customer->Sorted() == csUp; }};
+  auto sortedBy = [&](std::vector<TdxDBTreeListColumn*>& columns) {
+    for (TdxDBTreeListColumn* column : columns) size.SortsKept = size.SortsKept && column->Sorted() == csUp;
+  };
+  paths[SortNumber] = {unsort,
+                       [&] {
+                         for (TdxDBTreeListColumn* column : amounts) StepSortNumber(column);
+                       },
+                       [&] { sortedBy(amounts); }};
+  paths[SortText] = {unsort,
+                     [&] {
+                       for (TdxDBTreeListColumn* column : customers) StepSortText(column);
+                     },
+                     [&] { sortedBy(customers); }};
   size.Rounds = RunRounds(paths, rounds);
+  size.Rounds.PerRun(times);
   return size;
 }
 
@@ -169,11 +199,13 @@ int main(int argc, char** argv) {
     TOracleDataSet* query = Query("orders");
     StepOpenLast(query);
     delete query;
-    TLoadedGrid grid("orders", nullptr);
-    StepLoadAll(grid.Query);
-    StepSortNumber(grid.Column("AMOUNT"));
-    StepSortText(grid.Column("CUSTOMER"));
-    std::printf("%d rows loaded and sorted\n", grid.Grid->LoadedRecordCount());
+    {
+      TLoadedGrid grid("orders", nullptr);
+      StepLoadAll(grid.Query);
+      StepSortNumber(grid.Column("AMOUNT"));
+      StepSortText(grid.Column("CUSTOMER"));
+      std::printf("%d rows loaded and sorted\n", grid.Grid->LoadedRecordCount());
+    }
     finish();
     return 0;
   }
@@ -188,7 +220,7 @@ int main(int argc, char** argv) {
   for (int rows : sizes) {
     const String table = "orders" + IntToStr(rows);
     MakeOrdersTable(session, table.c_str(), rows, 100);
-    bySize.push_back(Measure(table, rows, rounds));
+    bySize.push_back(Measure(table, rows, rounds, TRounds::TimesFor(rows, sizes[std::size(sizes) - 1])));
     session.ExecSQL("drop table " + table, false);
     const TSizeFigures& s = bySize.back();
     for (int p = 0; p < PathCount; p++)

@@ -384,7 +384,7 @@ int main(int argc, char** argv) {
   for (size_t K = 0; K < Sizes.size(); ++K) {
     // Small sizes run several times a round, so that each time covers as many rows as the
     // largest and the clock's and the machine's jitter weigh alike on every size.
-    const int Times = std::max(1, Sizes.back() / Sizes[K] / 10);
+    const int Times = TRounds::TimesFor(Sizes[K], Sizes.back());
     std::vector<std::function<void()>> Sized;
     for (char Letter : Scaling)
       Sized.push_back([&, Letter, K, Times] {
@@ -396,9 +396,7 @@ int main(int argc, char** argv) {
         for (int I = 0; I < Times; ++I) Shown[Filtered] = FilteredOpenLast(Session, Scaled[K], Filtered);
       });
     TRounds S = RunRounds(Sized, Reps);
-    for (auto* Each : {&S.Wall, &S.Cpu})
-      for (auto& Path : *Each)
-        for (double& Seconds : Path) Seconds /= Times;
+    S.PerRun(Times);
     if (Shown[1] * 2 != Shown[0]) std::fprintf(stderr, "the filter let %d of %d rows pass\n", Shown[1], Shown[0]);
     for (size_t P = 0; P < Median.size(); ++P) Median[P].push_back(S.WallOf(P).Median);
     for (size_t P = 0; P < std::size(Scaling); ++P) {
