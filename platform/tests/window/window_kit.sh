@@ -37,7 +37,9 @@ on_display() {
   shift
   while [ "$1" != "--" ]; do prefix+=("$1"); shift; done
   shift
-  ${prefix[@]+"${prefix[@]}"} xvfb-run -a -s "-screen 0 ${size}x24" "$0" --inside "$@"
+  # Scripts run side by side: each looks for a free display from a number of its own,
+  # so that two starting at once do not both take the first free one.
+  ${prefix[@]+"${prefix[@]}"} xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 ${size}x24" "$0" --inside "$@"
 }
 
 # scratch_database USER/PASSWORD: a new database of the bundled client library
