@@ -324,6 +324,8 @@ private:
       if (P.Kind == rtKeyword && (P.Text == "\\red" || P.Text == "\\green" || P.Text == "\\blue")) {
         Integer v = 0;
         TryStrToInt(P.Param, v);
+        // A component is a byte; a damaged table's larger numbers must not spill into the others.
+        v = std::clamp<Integer>(v, 0, 255);
         if (P.Text == "\\red") color = v;
         else if (P.Text == "\\green") color += v * 256;
         else {

@@ -189,6 +189,10 @@ TEST(RtfImport, HostileInput) {
   ASSERT_EQ(p.size(), 1u);
   EXPECT_EQ(p[0].Font, "Courier");
   EXPECT_THROW(Pieces("{\\rtf1{\\fonttbl{\\f0 Arial;}}\\f1.5 x}"), EConvertError);
+  // Colour components beyond a byte are held to one, not added into the next.
+  auto loud = Pieces("{\\rtf1{\\fonttbl{\\f0 Arial;}}{\\colortbl ;\\red300\\green-5\\blue44444;}\\highlight1 x}");
+  ASSERT_EQ(loud.size(), 1u);
+  EXPECT_EQ(loud[0].Back, 255 | (255 << 16));
   for (const char* junk : {"{\\rtf1{\\fonttbl", "{\\rtf1{\\fonttbl{\\f", "{\\rtf1\\'", "}}}{{{\\b\\", "{\\rtf1 \\fs-"})
     EXPECT_NO_THROW(Pieces(junk)) << junk;
 
