@@ -206,7 +206,8 @@ void TfrReport::ReadBody(TStream* Stream) {
   } catch (const EClassNotFound& E) {
     throw EReadError(frLoadStr(frMissingComponents) + "\r" + E.Message() + frLoadStr(frUseComponents));
   } catch (...) {
-    Pages->Clear();
+    // Nothing of a refused file stays, the dictionary read before the fault included.
+    Clear();
     Pages->Add();
     throw EReadError(frLoadStr(frUnsupportedFormat));
   }

@@ -544,6 +544,21 @@ TEST_F(FrReportFileTest, BrokenFilesAreReported) {
   EXPECT_EQ(Boxes[0], "Error|Unsupported FRF format");
   ASSERT_EQ(C.Pages->Count(), 1);
   EXPECT_EQ((*C.Pages)[0]->Count(), 0);
+  Boxes.clear();
+
+  // A file cut inside its dictionary leaves none of the variables read before the cut.
+  TfrReport WithVariables(nullptr);
+  WithVariables.Pages->Add();
+  WithVariables.Dictionary->Variables.SetVariable(" Totals", "");
+  WithVariables.Dictionary->Variables.SetVariable("Grand", "SUM([Amount])");
+  std::vector<Byte> Cut = Save(WithVariables);
+  Cut.resize(Cut.size() - 2);
+  TfrReport D(nullptr);
+  Load(D, Cut);
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_EQ(Boxes[0], "Error|Unsupported FRF format");
+  EXPECT_EQ(D.Dictionary->Variables.Count(), 0);
+  ASSERT_EQ(D.Pages->Count(), 1);
 }
 
 // The checked load says what the box would say, as an exception, and shows
