@@ -506,6 +506,8 @@ void TPrinter::BeginDoc() {
   FPrinting = true;
   FAborted = false;
   FPageNumber = 1;
+  // A job starts on a fresh device: a clip left by an earlier (perhaps aborted) job does not carry over.
+  SelectClipRgn(FDC, nullptr);
   StartPage();
 }
 

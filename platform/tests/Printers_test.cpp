@@ -437,15 +437,26 @@ TEST_F(PrintersTest, JobStateIsCheckedAndAnAbortedJobWritesNothing) {
   EXPECT_THROW(FPrinter->SetPrinterIndex(0), EPrinter);
   FPrinter->Canvas()->TextOut(10, 10, "never printed");
   FPrinter->NewPage();
+  TCanvas* Clipped = FPrinter->Canvas();
+  HRGN Small = CreateRectRgn(0, 0, 5, 5);
+  SelectClipRgn(Clipped->Handle(), Small);
+  DeleteObject(Small);
+  Clipped->TextOut(10, 10, "never printed either");
   FPrinter->Abort();
   EXPECT_TRUE(FPrinter->Aborted());
   EXPECT_FALSE(FPrinter->Printing());
   EXPECT_EQ(ReadTextFile(file), "earlier");
-  // The next job starts afresh.
+  // The next job starts afresh, without the clip the aborted one left.
   FPrinter->BeginDoc();
   EXPECT_FALSE(FPrinter->Aborted());
+  TRect Box{};
+  GetClipBox(FPrinter->Canvas()->Handle(), &Box);
+  EXPECT_EQ(Box.Right, FPrinter->PageWidth());
+  EXPECT_EQ(Box.Bottom, FPrinter->PageHeight());
+  FPrinter->Canvas()->TextOut(400, 400, "printed");
   FPrinter->EndDoc();
   EXPECT_EQ(ReadTextFile(file).substr(0, 5), "%PDF-");
+  if (HaveTool("pdftotext")) EXPECT_NE(Shell("pdftotext '" + file + "' -").find("printed"), std::string::npos);
 }
 
 TEST_F(PrintersTest, OutputNameIsWindows1252LikeEveryFileNameGiven) {
