@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <regex>
 #include <string>
@@ -115,6 +116,7 @@ class ReportTest : public ::testing::Test {
 protected:
   void SetUp() override {
     InitApplication();
+    WorkingDir = std::filesystem::current_path();
     Prn->SetPrinterIndex(Prn->VirtualPrinterIndex());
     Prn->SetPrinterInfo(9, 0, 0, 0, -1);
     DocMode = dmDesigning;
@@ -137,6 +139,10 @@ protected:
     DocMode = dmDesigning;
     ErrorFlag = false;
     ErrorStr.clear();
+    // An open dialog makes the chosen file's folder the working one, and a test's
+    // folder goes when it ends: the next test starts where this one did.
+    std::error_code Ignored;
+    std::filesystem::current_path(WorkingDir, Ignored);
   }
   TfrMemoView* Memo(Integer X, Integer Y, Integer W, Integer H, const String& Text) {
     auto* M = new TfrMemoView;
@@ -156,6 +162,7 @@ protected:
   }
   std::unique_ptr<TComponent> Owner;
   std::unique_ptr<TfrReport> Report;
+  std::filesystem::path WorkingDir;
   TfrPage* Page = nullptr;
 };
 
