@@ -758,6 +758,9 @@ QString substituteFace(const char* face, BYTE pitchAndFamily) {
   return "Liberation Sans";
 }
 
+// The largest font height in pixels, either sign: Qt's metrics overflow at twice that.
+constexpr int kMaxFontHeight = 16383;
+
 QFont qtFontFor(const LOGFONT& lf, int zeroHeightCell, bool screen) {
   QFont q(substituteFace(lf.lfFaceName, lf.lfPitchAndFamily));
   QFont::StyleStrategy strategy = QFont::NoFontMerging;
@@ -772,7 +775,8 @@ QFont qtFontFor(const LOGFONT& lf, int zeroHeightCell, bool screen) {
     q.setUnderline(lf.lfUnderline);
     q.setStrikeOut(lf.lfStrikeOut);
   }
-  int h = lf.lfHeight;
+  // Heights come from stored files too: beyond any page's text they are held, not negated past int.
+  int h = std::clamp<int>(lf.lfHeight, -kMaxFontHeight, kMaxFontHeight);
   int px;
   if (h < 0) {
     px = -h;
@@ -829,7 +833,7 @@ FontInfo& fontInfo(FontObj* f) {
   const LOGFONT& lf = f->lf;
   QFont q = qtFontFor(lf, 16, true);
   if (isFixedMetricsFace(lf.lfFaceName)) {
-    int h = lf.lfHeight == 0 ? 16 : std::abs(lf.lfHeight);
+    int h = lf.lfHeight == 0 ? 16 : std::abs(std::clamp<int>(lf.lfHeight, -kMaxFontHeight, kMaxFontHeight));
     int w = lf.lfWidth > 0 ? lf.lfWidth : std::max(1, h / 2);
     info->font = q;
     info->fixedMetrics = true;

@@ -1,5 +1,6 @@
 #include "platform/tests/WinTestKit.h"
 
+#include <climits>
 #include <cstring>
 #include <string>
 
@@ -98,6 +99,30 @@ TEST_F(WinGdi, DrawTextWrapsAndMeasuresLikeTheExtent) {
   EXPECT_EQ(s.cx, 58);
   SelectObject(dc, GetStockObject(SYSTEM_FONT));
   DeleteObject(f);
+  DeleteDC(dc);
+}
+
+// Heights read from a damaged file, at the ends of the range, measure and draw.
+TEST_F(WinGdi, FontHeightsAtTheEndsOfTheRangeMeasureAndDraw) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP bmp = CreateCompatibleBitmap(dc, 40, 20);
+  SelectObject(dc, bmp);
+  for (const char* face : {"Arial", FixedMetricsFontName})
+    for (int height : {INT_MIN, INT_MIN + 1, INT_MAX}) {
+      SCOPED_TRACE(std::string(face) + " " + std::to_string(height));
+      LOGFONT lf;
+      lf.lfHeight = height;
+      std::strcpy(lf.lfFaceName, face);
+      HFONT f = CreateFontIndirect(&lf);
+      HGDIOBJ old = SelectObject(dc, f);
+      TEXTMETRIC tm;
+      EXPECT_TRUE(GetTextMetrics(dc, &tm));
+      EXPECT_GT(tm.tmHeight, 0);
+      TextOut(dc, 0, 0, "Ag", 2);
+      SelectObject(dc, old);
+      DeleteObject(f);
+    }
+  DeleteObject(bmp);
   DeleteDC(dc);
 }
 
