@@ -2810,15 +2810,15 @@ void rewriteListagg(std::vector<Node>& L, Ctx& ctx) {
     if (i + 3 < L.size() && L[i + 1].group && is(L[i + 2], "KEEP") && L[i + 3].group && !L[i].group &&
         L[i].t.type == Token::Word) {
       std::string fn = upper(L[i].t.text);
-      std::vector<Node>& spec = L[i + 3].kids;
+      std::vector<Node>& keep = L[i + 3].kids;
       bool known = fn == "MIN" || fn == "MAX" || fn == "SUM" || fn == "AVG" || fn == "COUNT" ||
                    fn == "STDDEV" || fn == "VARIANCE";
       if (!known) {
         failWith(ctx, ora(3001, "unimplemented feature: KEEP with " + fn));
         return;
       }
-      if (!(spec.size() > 4 && is(spec[0], "DENSE_RANK") && (is(spec[1], "FIRST") || is(spec[1], "LAST")) &&
-            is(spec[2], "ORDER") && is(spec[3], "BY"))) {
+      if (!(keep.size() > 4 && is(keep[0], "DENSE_RANK") && (is(keep[1], "FIRST") || is(keep[1], "LAST")) &&
+            is(keep[2], "ORDER") && is(keep[3], "BY"))) {
         failWith(ctx, ora(905, "missing keyword"));
         return;
       }
@@ -2830,8 +2830,8 @@ void rewriteListagg(std::vector<Node>& L, Ctx& ctx) {
       }
       std::string directions;
       std::vector<Node> keys;
-      bool last = is(spec[1], "LAST");
-      orderKeys(spec, 4, directions, keys);
+      bool last = is(keep[1], "LAST");
+      orderKeys(keep, 4, directions, keys);
       size_t pos = L[i].t.pos;
       std::vector<Node> kids{strLit(fn, pos), op(","), strLit(last ? "L" : "F", pos), op(","),
                              strLit(directions, pos), op(",")};
