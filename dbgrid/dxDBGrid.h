@@ -392,6 +392,8 @@ class TdxDBGridNode : public TdxTreeListTextNode {
 
   // Cell texts by column; a missing one reads as empty.
   String Text(Integer column) const;
+  // The same bytes where the row keeps them, valid until the row's cells change.
+  std::string_view TextView(Integer column) const;
   void SetText(Integer column, const String& text);
   // Every cell at once (one block): texts and the cells with stored values.
   void SetCells(const std::vector<String>& texts, const std::vector<TdxDBGridCellRecord>& cells);
@@ -400,6 +402,12 @@ class TdxDBGridNode : public TdxTreeListTextNode {
   TdxDBGridCellRecord ReadCell(Integer column) const;
   void WriteCell(Integer column, const TdxDBGridCellRecord& cell);
   bool HasCellValue(Integer column) const;
+  // The cell's sort value without a Variant: its stored value, else (Text) its
+  // text; svUnread when neither is so read.
+  void ReadSortValue(Integer column, bool text, TdxSortValue& value) const;
+  // Asks the memory for the row, or for its block of cells, before a read of many rows.
+  void Prefetch() const;
+  void PrefetchCells() const;
   // The stored value of a cell, Null when none is stored.
   Variant CellValue(Integer column) const;
   // The cells follow their columns when a column moves or goes.
@@ -852,10 +860,12 @@ class TCustomdxDBGrid : public TCustomdxDBTreeListControl {
   void DoColumnClick(TdxTreeListColumn* column) override;
   bool IsGroupNode(TdxTreeListNode* node) override { return node && node->HasChildren(); }
   Variant GetNodeSortValue(TdxTreeListNode* node, Integer column) override;
+  void GetNodeSortValues(TdxTreeListNode* const* nodes, size_t count, Integer column, TdxSortValue* values) override;
   void ColumnSortedChanged(TdxTreeListColumn* column) override;
   void SortingChanged() override;
   void ClearSorting() override;
   Integer CompareNodesTieBreak(TdxTreeListNode* node1, TdxTreeListNode* node2) override;
+  void GetNodeTieKeys(TdxTreeListNode* const* nodes, size_t count, std::uint64_t* keys, Byte* kinds) override;
   // The first sorted column that is not grouped (with multi-sort the first of
   // the sorted list); nullptr when none.
   TdxDBTreeListColumn* SortColumn();

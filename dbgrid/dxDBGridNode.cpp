@@ -259,10 +259,12 @@ void TdxDBGridNode::SetCells(const std::vector<String>& texts, const std::vector
   Rebuild(texts, cells);
 }
 
-String TdxDBGridNode::Text(Integer column) const {
-  if (!FBlock || column < 0 || column >= FBlock->Count) return String();
+String TdxDBGridNode::Text(Integer column) const { return String(TextView(column)); }
+
+std::string_view TdxDBGridNode::TextView(Integer column) const {
+  if (!FBlock || column < 0 || column >= FBlock->Count) return {};
   const std::uint32_t* offsets = FBlock->Offsets();
-  return String(FBlock->Text() + offsets[column], offsets[column + 1] - offsets[column]);
+  return {FBlock->Text() + offsets[column], offsets[column + 1] - offsets[column]};
 }
 
 void TdxDBGridNode::SetText(Integer column, const String& text) {
@@ -277,6 +279,55 @@ void TdxDBGridNode::SetText(Integer column, const String& text) {
 
 bool TdxDBGridNode::HasCellValue(Integer column) const {
   return FBlock && column >= 0 && column < FBlock->Count && (FBlock->Cells()[column].Flag & 1);
+}
+
+void TdxDBGridNode::Prefetch() const {
+  const char* row = reinterpret_cast<const char*>(this);
+  for (size_t at = 0; at < sizeof(TdxDBGridNode); at += 64) __builtin_prefetch(row + at);
+}
+
+void TdxDBGridNode::PrefetchCells() const {
+  if (!FBlock) return;
+  const char* block = reinterpret_cast<const char*>(FBlock);
+  // Most rows' cells and texts fit in a few lines.
+  for (size_t at = 0; at < 384; at += 64) __builtin_prefetch(block + at);
+}
+
+void TdxDBGridNode::ReadSortValue(Integer column, bool text, TdxSortValue& value) const {
+  if (!HasCellValue(column)) {
+    if (!text) return;
+    value.Kind = TdxSortValue::svText;
+    value.Type = varString;
+    value.Text = TextView(column);
+    return;
+  }
+  // As dxUnpackCell makes the Variant.
+  const TPackedCell& cell = FBlock->Cells()[column];
+  if (cell.Boxed) return;
+  value.Type = cell.Type;
+  value.Int = cell.Int;
+  switch (cell.Type) {
+    case varEmpty: value.Kind = TdxSortValue::svUnread; break;
+    case varSmallint:
+    case varInteger:
+    case varShortInt:
+    case varByte:
+    case varWord:
+    case varLongWord:
+    case varInt64: value.Kind = TdxSortValue::svInteger; break;
+    case varBoolean: value.Kind = TdxSortValue::svBoolean; break;
+    case varCurrency: value.Kind = TdxSortValue::svCurrency; break;
+    case varSingle:
+      value.Kind = TdxSortValue::svReal;
+      value.Real = static_cast<float>(cell.Real);
+      break;
+    case varDouble:
+    case varDate: value.Kind = TdxSortValue::svReal; break;
+    default:
+      value.Kind = TdxSortValue::svNull;
+      value.Type = varNull;
+      break;
+  }
 }
 
 Variant TdxDBGridNode::CellValue(Integer column) const {

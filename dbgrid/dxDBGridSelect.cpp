@@ -4,6 +4,8 @@
 #include "dbgrid/dxDBGrid.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 
 // ---------------------------------------------------------------------------
 // Selection.
@@ -362,6 +364,23 @@ Variant TCustomdxDBGrid::GetNodeSortValue(TdxTreeListNode* node, Integer column)
   return Variant(IsCaseInsensitive() ? AnsiUpperCase(text) : text);
 }
 
+void TCustomdxDBGrid::GetNodeSortValues(TdxTreeListNode* const* nodes, size_t count, Integer column,
+                                        TdxSortValue* values) {
+  // What GetNodeSortValue reads of a record's row: its stored value, else its
+  // text when nothing rewrites it. Group rows and grid mode ask GetNodeSortValue.
+  if (IsGridMode()) return;
+  TdxDBTreeListColumn* c = DBColumns(column);
+  const bool text = !IsCaseInsensitive() && !(c && c->OnGetText.Assigned());
+  // The rows of a sorted list lie all over memory: rows a few places ahead are
+  // asked for, then their cells, so that the reads wait on many at once.
+  constexpr size_t Ahead = 8;
+  for (size_t i = 0; i < count; i++) {
+    if (i + 2 * Ahead < count) static_cast<TdxDBGridNode*>(nodes[i + 2 * Ahead])->Prefetch();
+    if (i + Ahead < count) static_cast<TdxDBGridNode*>(nodes[i + Ahead])->PrefetchCells();
+    if (nodes[i]->Count() == 0) static_cast<TdxDBGridNode*>(nodes[i])->ReadSortValue(column, text, values[i]);
+  }
+}
+
 Integer TCustomdxDBGrid::CompareNodesTieBreak(TdxTreeListNode* node1, TdxTreeListNode* node2) {
   const Variant& a = static_cast<TdxDBGridNode*>(node1)->KeyValue;
   const Variant& b = static_cast<TdxDBGridNode*>(node2)->KeyValue;
@@ -370,6 +389,40 @@ Integer TCustomdxDBGrid::CompareNodesTieBreak(TdxTreeListNode* node1, TdxTreeLis
     return dxCompareVariants(a, b);
   } catch (const Exception&) {
     return 0;
+  }
+}
+
+// dxCompareVariants' order of record keys: no key (Empty) ties with all, Null
+// comes first, numbers of one kind compare as numbers; integers, Currency and
+// reals are kinds apart, since across kinds numbers compare as doubles.
+void TCustomdxDBGrid::GetNodeTieKeys(TdxTreeListNode* const* nodes, size_t count, std::uint64_t* keys, Byte* kinds) {
+  constexpr std::uint64_t Top = std::uint64_t(1) << 63;
+  for (size_t i = 0; i < count; i++) {
+    const Variant& value = static_cast<TdxDBGridNode*>(nodes[i])->KeyValue;
+    const TVarType type = value.VType();
+    std::uint64_t& key = keys[i];
+    Byte& kind = kinds[i];
+    key = 0;
+    kind = tieNoKey;
+    if (type == varEmpty) {
+      kind = tieWithAll;
+    } else if (type == varNull) {
+      kind = tieBeforeAll;
+    } else if (type == varCurrency) {
+      key = static_cast<std::uint64_t>(value.AsCurrency().Scaled) ^ Top;
+      kind = tieNumbers + 1;
+    } else if (type == varDate || VarIsFloat(value)) {
+      double number = value.AsDouble();
+      if (std::isnan(number)) continue;
+      // -0 and 0 are equal.
+      if (number == 0) number = 0;
+      std::memcpy(&key, &number, sizeof key);
+      key = (key & Top) ? ~key : key | Top;
+      kind = tieNumbers + 2;
+    } else if (type != varBoolean && VarIsOrdinal(value)) {
+      key = static_cast<std::uint64_t>(value.AsInt64()) ^ Top;
+      kind = tieNumbers;
+    }
   }
 }
 

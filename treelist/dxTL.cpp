@@ -269,16 +269,35 @@ Integer TCustomdxTreeList::FindNodeInCache(const TdxTreeListNode* node) const {
              : -1;
 }
 
+namespace {
+
+// Nodes of a sorted list lie all over memory: the walk asks for the nodes a few
+// places ahead, so that a million of them are not read one wait at a time.
+template <class Collect>
+void CollectList(const std::vector<TdxTreeListNode*>& list, Collect collect) {
+  constexpr size_t Ahead = 8;
+  for (size_t i = 0; i < list.size(); i++) {
+    if (i + Ahead < list.size()) {
+      const char* ahead = reinterpret_cast<const char*>(list[i + Ahead]);
+      __builtin_prefetch(ahead, 1);
+      __builtin_prefetch(ahead + 64, 1);
+    }
+    collect(list[i]);
+  }
+}
+
+}  // namespace
+
 void TCustomdxTreeList::CollectDisplayOrder(TdxTreeListNode* node, std::vector<TdxTreeListNode*>& out) {
   node->FCacheIndex = static_cast<Integer>(out.size());
   out.push_back(node);
   if (!node->Expanded()) return;
-  for (TdxTreeListNode* child : node->FChildren) CollectDisplayOrder(child, out);
+  CollectList(node->FChildren, [&](TdxTreeListNode* child) { CollectDisplayOrder(child, out); });
 }
 
 void TCustomdxTreeList::UpdateNodeIndexCache() {
   FDisplayList.clear();
-  for (TdxTreeListNode* root : FRoots) CollectDisplayOrder(root, FDisplayList);
+  CollectList(FRoots, [&](TdxTreeListNode* root) { CollectDisplayOrder(root, FDisplayList); });
   FCacheValid = true;
   if (!FCacheFrozen) ClearNodeHeights();
 }
@@ -301,7 +320,10 @@ void ClearHeights(TdxTreeListNode* node) {
 }  // namespace
 
 void TCustomdxTreeList::ClearNodeHeights() {
-  if (IsDestroying()) return;
+  // Sorting and updating a million rows clear the heights several times; a walk
+  // that finds none to clear would read every row from memory for nothing.
+  if (IsDestroying() || !FHeightsCached) return;
+  FHeightsCached = false;
   for (TdxTreeListNode* root : FRoots) ClearHeights(root);
 }
 

@@ -14,6 +14,8 @@
 #include "treelist/dxEditor.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <string_view>
 #include <vector>
 
 // Where item stands in list, or -1.
@@ -309,6 +311,26 @@ struct TdxTreeListViewInfo {
   std::vector<TdxTreeListEmptyBandInfo> EmptyBands;
   std::vector<TdxTreeListRowInfo> Rows;
 };
+
+// A node's sort value read where the node keeps it (GetNodeSortValues): a number
+// (Int holds integers, Booleans as 0 and 1 and Currency's scaled value; Real holds
+// reals and dates), Null, or a text by bytes that stay put while its list sorts.
+// Type is the value's Variant type.
+struct TdxSortValue {
+  enum TKind : Byte { svUnread, svNull, svInteger, svCurrency, svReal, svBoolean, svText };
+  TKind Kind = svUnread;
+  TVarType Type = varEmpty;
+  union {
+    Int64 Int = 0;
+    double Real;
+  };
+  std::string_view Text;
+};
+
+// What a node's tie-break number is (GetNodeTieKeys): none, ties must be compared;
+// the node ties with every node; it comes before every number, tying with its like;
+// from tieNumbers on, a kind of number that compares only with its own kind.
+enum TdxTieKind : Byte { tieNoKey, tieWithAll, tieBeforeAll, tieNumbers };
 
 // Order of two nodes in tree order (ancestors first, then sibling index at
 // the first level where their paths part); A's index minus B's there.
@@ -1022,6 +1044,9 @@ class TCustomdxTreeList : public TCustomdxContainer {
   virtual Variant GetNodeValue(TdxTreeListNode* node, Integer column) = 0;
   virtual String GetNodeString(TdxTreeListNode* node, Integer column) = 0;
   virtual Variant GetNodeSortValue(TdxTreeListNode* node, Integer column) { return Variant(String()); }
+  // The sort values of a run of nodes of one list by a column, read where the nodes
+  // keep them, for a sort of the list; a value left svUnread is asked of GetNodeSortValue.
+  virtual void GetNodeSortValues(TdxTreeListNode* const* nodes, size_t count, Integer column, TdxSortValue* values);
   virtual void SetFocusedNodeAndColumn(TdxTreeListNode* node, Integer column, bool makeVisible);
   virtual void SetFocusedRowIndex(Integer index);
   virtual void SetNodeImageIndex(TdxTreeListNode* node, Integer value) = 0;
@@ -1214,6 +1239,11 @@ class TCustomdxTreeList : public TCustomdxContainer {
   virtual Integer CompareNodesTieBreak(TdxTreeListNode* node1, TdxTreeListNode* node2) {
     return ComparePointers(node1, node2);
   }
+  // CompareNodesTieBreak's order for a run of nodes as numbers, each of a kind
+  // (TdxTieKind): nodes whose numbers are of one kind break ties in the order of
+  // their numbers, equal numbers keeping the nodes' order. A tree that replaces
+  // CompareNodesTieBreak replaces this as well.
+  virtual void GetNodeTieKeys(TdxTreeListNode* const* nodes, size_t count, std::uint64_t* keys, Byte* kinds);
   virtual Integer GetSortedColumnCount() { return 0; }
   virtual bool IsSortedColumnDesc(Integer index) { return false; }
   virtual Integer GetSortedColumnIndex(Integer index) { return index; }
@@ -1418,6 +1448,8 @@ protected:
   // it) and the valid flag.
   std::vector<TdxTreeListNode*> FDisplayList;
   bool FCacheValid = false;
+  // Some node keeps a height: clearing them has to visit every node.
+  bool FHeightsCached = false;
 
   Integer FCustomizingRowCount = 11;
   Integer FFixedBandLineWidth = 2;

@@ -712,7 +712,10 @@ Integer TCustomdxTreeList::GetNodeHeight(TdxTreeListNode* node, Integer lineHeig
   if (p > 0 && !group) h += 2;
   if (FShowGrid && FShowPreviewGrid) h--;
   h += GetRowFooterCount(node) * m.RowFooterLineHeight;
-  if (!noCache && node) node->SetCachedHeight(h);
+  if (!noCache && node) {
+    node->SetCachedHeight(h);
+    FHeightsCached = true;
+  }
   return h;
 }
 

@@ -2,48 +2,77 @@
 #include "treelist/dxTL.h"
 
 #include "platform/Forms.h"
+#include "platform/LargeBlocks.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <memory>
+#include <deque>
+#include <functional>
+#include <string_view>
 
 namespace {
 
-// A sort value taken out of its Variant once: comparing two of them reads them
-// in place and copies nothing.
+// Scratch lists of a sort come from large blocks, kept between sorts: a list of a
+// million rows would else fault in fresh pages at every sort.
+template <class T>
+using TScratch = std::vector<T, TLargeBlockAllocator<T>>;
+
 enum class TKeyKind : Byte { Null, Integer, Currency, Real, Boolean, Text, Other };
 
+// One column's sort value of a node, taken out of its Variant once: comparing
+// two of them reads them in place and copies nothing.
 struct TSortKey {
-  TdxTreeListNode* Node = nullptr;
-  // The next sorted column's key of the same node.
-  TSortKey* Next = nullptr;
-  // Integer, Boolean: the value; Currency: the scaled value; Real: in Real.
+  // Integer, Boolean: the value; Currency: the scaled value; Real: in Real;
+  // Text: its ordered number (TextNumber).
   union {
     Int64 Int = 0;
     double Real;
   };
-  TKeyKind Kind = TKeyKind::Null;
+  // Text and Other: the value kept in the sort's side list.
+  std::uint32_t Slot = 0;
   // The Variant's type, which orders values that do not compare (NaN).
   TVarType Type = varNull;
-  bool Descending = false;
-  // Text and Other: the value kept in the sort's side list.
-  Integer Slot = -1;
+  TKeyKind Kind = TKeyKind::Null;
 };
 
-// A node in the list being sorted, with its first key's value in an unsigned
-// number whose order is the value's, when the value has one (Fast > 0).
+// A node in the list being sorted (by its place in the list before the sort),
+// with its first key's value in an unsigned number whose order is the value's,
+// when the value has one (Fast > 0).
 struct TSortItem {
   std::uint64_t Primary = 0;
-  TSortKey* Key = nullptr;
+  std::uint32_t Index = 0;
   Byte Fast = 0;
 };
 
-// The keys and the values they do not hold themselves.
+// The keys, a node's keys side by side, and the values they do not hold
+// themselves. Texts are read where they stand: in the node when it lends them,
+// else in a copy kept here.
 struct TSortKeys {
-  std::vector<TSortKey> Keys;
-  std::vector<String> Texts;
+  TScratch<TSortKey> Keys;
+  TScratch<std::string_view> Texts;
+  // The locale's order compares Strings: then every text is a copy, by Texts' slot.
+  bool KeepCopies = false;
+  std::vector<const String*> Copies;
+  // A deque keeps the copies in place as it grows.
+  std::deque<String> Owned;
   std::vector<Variant> Others;
+
+  void Clear() {
+    Texts.clear();
+    Copies.clear();
+    Owned.clear();
+    Others.clear();
+  }
+
+  void TakeText(TSortKey& key, std::string_view text, const String* copy) {
+    key.Kind = TKeyKind::Text;
+    key.Slot = static_cast<std::uint32_t>(Texts.size());
+    if (KeepCopies && !copy) copy = &Owned.emplace_back(text);
+    if (KeepCopies) Copies.push_back(copy);
+    Texts.push_back(copy ? std::string_view(*copy) : text);
+  }
 
   void Take(TSortKey& key, const Variant& v) {
     key.Type = v.VType();
@@ -62,13 +91,28 @@ struct TSortKeys {
       key.Kind = TKeyKind::Integer;
       key.Int = v.AsInt64();
     } else if (VarIsStr(v)) {
-      key.Kind = TKeyKind::Text;
-      key.Slot = static_cast<Integer>(Texts.size());
-      Texts.push_back(v.AsString());
+      TakeText(key, {}, &Owned.emplace_back(v.AsString()));
     } else {
       key.Kind = TKeyKind::Other;
-      key.Slot = static_cast<Integer>(Others.size());
+      key.Slot = static_cast<std::uint32_t>(Others.size());
       Others.push_back(v);
+    }
+  }
+
+  // A value the node read in place: the key Take would make of it as a Variant.
+  void TakeRead(TSortKey& key, const TdxSortValue& v) {
+    key.Type = v.Type;
+    key.Int = v.Int;
+    switch (v.Kind) {
+      case TdxSortValue::svNull: key.Kind = TKeyKind::Null; break;
+      case TdxSortValue::svInteger: key.Kind = TKeyKind::Integer; break;
+      case TdxSortValue::svCurrency: key.Kind = TKeyKind::Currency; break;
+      case TdxSortValue::svReal: key.Kind = TKeyKind::Real; break;
+      case TdxSortValue::svBoolean:
+        key.Kind = TKeyKind::Boolean;
+        key.Int = v.Int != 0;
+        break;
+      default: TakeText(key, v.Text, nullptr); break;
     }
   }
 
@@ -80,12 +124,13 @@ struct TSortKeys {
       case TKeyKind::Currency: return Variant(Currency::FromScaled(key.Int));
       case TKeyKind::Real: return key.Type == varDate ? Variant::FromDateTime(key.Real) : Variant(key.Real);
       case TKeyKind::Boolean: return Variant(key.Int != 0);
-      case TKeyKind::Text: return Variant(Texts[static_cast<size_t>(key.Slot)]);
-      default: return Others[static_cast<size_t>(key.Slot)];
+      case TKeyKind::Text: return Variant(String(TextOf(key)));
+      default: return Others[key.Slot];
     }
   }
 
-  const String& TextOf(const TSortKey& key) const { return Texts[static_cast<size_t>(key.Slot)]; }
+  std::string_view TextOf(const TSortKey& key) const { return Texts[key.Slot]; }
+  const String& CopyOf(const TSortKey& key) const { return *Copies[key.Slot]; }
 };
 
 Integer CompareValues(const Variant& a, const Variant& b) {
@@ -131,8 +176,8 @@ Integer CompareKeys(const TSortKeys& keys, const TSortKey& a, const TSortKey& b,
       case TKeyKind::Boolean: return Order(a.Int, b.Int);
       case TKeyKind::Real: return CompareReals(a.Real, b.Real, a, b);
       case TKeyKind::Text: {
-        if (!ansi) return CompareStr(keys.TextOf(a), keys.TextOf(b));
-        Integer c = AnsiCompareStr(keys.TextOf(a), keys.TextOf(b));
+        if (!ansi) return Order(keys.TextOf(a).compare(keys.TextOf(b)), 0);
+        Integer c = AnsiCompareStr(keys.CopyOf(a), keys.CopyOf(b));
         if (c == 0) stop = true;
         return c;
       }
@@ -146,49 +191,78 @@ Integer CompareKeys(const TSortKeys& keys, const TSortKey& a, const TSortKey& b,
   return CompareValues(keys.ValueOf(a), keys.ValueOf(b));
 }
 
-// The key's value as an unsigned number of the same order, for kinds that have one:
-// 1 integers, 2 currency, 3 reals (not NaN), 4 eight bytes of a text past the
-// Shared bytes every text of the list begins with, compared byte by byte (equal
-// bytes say nothing).
-void MakeFast(const TSortKeys& keys, const TSortKey& key, bool ansi, size_t shared, TSortItem& item) {
-  item.Key = const_cast<TSortKey*>(&key);
+// Eight bytes of a text from From on, as an unsigned number whose order is the
+// bytes' (a text that ends reads as zeros: equal numbers say nothing).
+std::uint64_t TextNumber(std::string_view text, size_t from) {
+  std::uint64_t number = 0;
+  for (size_t i = from; i < from + 8; i++)
+    number = (number << 8) | (i < text.size() ? static_cast<unsigned char>(text[i]) : 0u);
+  return number;
+}
+
+// The key's value as an unsigned number of the same order, for kinds that have one
+// (the kind's code, 0 for none): 1 integers, 2 currency, 3 reals (not NaN), 4 the
+// ordered number of a text, compared byte by byte.
+Byte OrderedNumber(const TSortKey& key, bool ansi, std::uint64_t& number) {
   switch (key.Kind) {
     case TKeyKind::Integer:
     case TKeyKind::Currency:
-      item.Fast = key.Kind == TKeyKind::Integer ? 1 : 2;
-      item.Primary = static_cast<std::uint64_t>(key.Int) ^ (std::uint64_t(1) << 63);
-      break;
+      number = static_cast<std::uint64_t>(key.Int) ^ (std::uint64_t(1) << 63);
+      return key.Kind == TKeyKind::Integer ? 1 : 2;
     case TKeyKind::Real: {
-      if (std::isnan(key.Real)) break;
+      if (std::isnan(key.Real)) return 0;
       // -0 and 0 are equal values.
       const double value = key.Real == 0 ? 0.0 : key.Real;
       std::uint64_t bits;
       std::memcpy(&bits, &value, sizeof bits);
-      item.Fast = 3;
-      item.Primary = (bits >> 63) ? ~bits : bits | (std::uint64_t(1) << 63);
-      break;
+      number = (bits >> 63) ? ~bits : bits | (std::uint64_t(1) << 63);
+      return 3;
     }
-    case TKeyKind::Text: {
-      if (ansi) break;
-      const String& text = keys.TextOf(key);
-      std::uint64_t prefix = 0;
-      for (size_t i = shared; i < shared + 8; i++)
-        prefix = (prefix << 8) | (i < text.size() ? static_cast<unsigned char>(text[i]) : 0u);
-      item.Fast = 4;
-      item.Primary = prefix;
-      break;
-    }
-    default: break;
+    case TKeyKind::Text:
+      if (ansi) return 0;
+      number = static_cast<std::uint64_t>(key.Int);
+      return 4;
+    default: return 0;
   }
 }
+
+// Whether the keys of one level of the chain are of one kind, Nulls aside, whose
+// comparison is a consistent order: then a sort of any kind finds the order the
+// merge sort finds.
+bool OneOrderedKind(const TSortKeys& keys, size_t count, size_t links, size_t level) {
+  TKeyKind kind = TKeyKind::Null;
+  for (size_t i = 0; i < count; i++) {
+    const TSortKey& key = keys.Keys[i * links + level];
+    if (key.Kind == TKeyKind::Null) continue;
+    if (key.Kind == TKeyKind::Other || (key.Kind == TKeyKind::Real && std::isnan(key.Real))) return false;
+    if (kind == TKeyKind::Null) kind = key.Kind;
+    else if (key.Kind != kind) return false;
+  }
+  return true;
+}
+
+// A node of the flat sort with what most comparisons read, side by side in one
+// array: a list of a million rows sorts without visiting the rows.
+struct TFlatItem {
+  // The first key's ordered number, turned over when that key sorts down.
+  std::uint64_t Primary = 0;
+  // The tie-break's number.
+  std::uint64_t Tie = 0;
+  // The node's place in the list before the sort: its keys, and the last word.
+  std::uint32_t Index = 0;
+  // Null before values going up, after them going down.
+  Byte Rank = 0;
+  // Texts: how many bytes follow the shared ones, 9 for more than the ordered number holds.
+  Byte Tail = 0;
+};
 
 // Merge sort by a three-way comparator. It only ever looks at positions of
 // the two runs it merges, so a comparator that is not a consistent order
 // can shuffle the result but never lose, repeat or overrun a node.
 template <class Compare>
-void MergeSort(std::vector<TSortItem>& items, Compare compare) {
+void MergeSort(TScratch<TSortItem>& items, Compare compare) {
   size_t n = items.size();
-  std::vector<TSortItem> buffer(n);
+  TScratch<TSortItem> buffer(n);
   for (size_t width = 1; width < n; width *= 2) {
     for (size_t left = 0; left < n; left += 2 * width) {
       size_t mid = std::min(left + width, n), right = std::min(left + 2 * width, n);
@@ -209,80 +283,198 @@ void TCustomdxTreeList::SortNodes(Integer level, Integer column, bool descending
   if (hourGlass) Screen->SetCursor(crHourGlass);
 
   bool multi = GetMultiSort(column) && GetSortedColumnCount() > 1;
-  Integer primary = column;
-  bool primaryDescending = descending;
-  if (multi) {
-    primary = GetSortedColumnIndex(0);
-    primaryDescending = IsSortedColumnDesc(0);
+  const size_t links = multi ? static_cast<size_t>(GetSortedColumnCount()) : 1;
+  // The chain of sorted columns and their directions; the first is the column asked for.
+  std::vector<Integer> columns(links);
+  std::vector<char> downs(links);
+  columns[0] = column;
+  downs[0] = descending;
+  for (size_t k = multi ? 0 : 1; k < links; k++) {
+    columns[k] = GetSortedColumnIndex(static_cast<Integer>(k));
+    downs[k] = IsSortedColumnDesc(static_cast<Integer>(k));
   }
-  Integer chain = multi ? GetSortedColumnCount() : 1;
-  bool ansi = IsAnsiSort();
+  const bool primaryDescending = downs[0];
+  const bool ansi = IsAnsiSort();
 
   TSortKeys keys;
-  auto compareKeys = [&](const TSortKey* a, const TSortKey* b) -> Integer {
-    if (OnCompare.Assigned()) {
-      Integer result = 0;
-      OnCompare(this, a->Node, b->Node, result);
-      return primaryDescending ? -result : result;
-    }
-    for (const TSortKey *x = a, *y = b; x && y; x = x->Next, y = y->Next) {
-      bool stop = false;
-      Integer c = CompareKeys(keys, *x, *y, ansi, stop);
-      if (stop) return 0;
-      if (c != 0) {
-        c = c < 0 ? -1 : 1;
-        return x->Descending ? -c : c;
-      }
-    }
-    return CompareNodesTieBreak(a->Node, b->Node);
-  };
-  // Most comparisons are decided by the first keys' numbers; the rest read the keys.
-  auto compare = [&](const TSortItem& a, const TSortItem& b) -> Integer {
-    if (a.Fast && a.Fast == b.Fast && a.Primary != b.Primary && !OnCompare.Assigned()) {
-      const Integer c = a.Primary < b.Primary ? -1 : 1;
-      return a.Key->Descending ? -c : c;
-    }
-    return compareKeys(a.Key, b.Key);
-  };
+  keys.KeepCopies = ansi;
+  // The bytes every first text of the list being sorted begins with.
+  size_t shared = 0;
+  TScratch<TdxTreeListNode*> before;
+  TScratch<std::uint64_t> ties;
+  TScratch<TFlatItem> flat;
+  // A run of nodes is read at a time: the tree lends what it can of the run, the
+  // nodes' memory still at hand when their ties are read.
+  constexpr size_t Run = 256;
+  std::vector<TdxSortValue> read(Run);
+  std::vector<Byte> tieKinds(Run);
 
   auto sortList = [&](std::vector<TdxTreeListNode*>& list) {
     if (list.size() < 2) return;
-    keys.Keys.assign(list.size() * static_cast<size_t>(chain), TSortKey());
-    keys.Texts.clear();
-    keys.Others.clear();
-    std::vector<TSortItem> items(list.size());
-    for (size_t i = 0; i < list.size(); i++) {
-      TSortKey* key = &keys.Keys[i * static_cast<size_t>(chain)];
-      for (Integer k = 0; k < chain; k++) {
-        TSortKey& entry = key[k];
-        entry.Node = list[i];
-        Integer c = k == 0 ? primary : GetSortedColumnIndex(k);
-        keys.Take(entry, GetNodeSortValue(list[i], c));
-        entry.Descending = k == 0 ? primaryDescending : IsSortedColumnDesc(k);
-        entry.Next = k + 1 < chain ? &key[k + 1] : nullptr;
-      }
-    }
+    const size_t n = list.size();
+    keys.Keys.assign(n * links, TSortKey());
+    keys.Clear();
+    ties.resize(n);
     // Texts of a column often begin alike ("Customer 1", "Customer 2"): their ordered numbers
     // are taken past what all of them share, else most comparisons would read the texts.
-    const String* first = nullptr;
-    size_t shared = 0;
-    for (size_t i = 0; i < list.size(); i++) {
-      const TSortKey& key = keys.Keys[i * static_cast<size_t>(chain)];
-      if (key.Kind != TKeyKind::Text) continue;
-      const String& text = keys.TextOf(key);
-      if (!first) {
-        first = &text;
-        shared = text.size();
-        continue;
+    // The numbers are taken in the pass that reads the texts, past what the first Probe
+    // of them share; a second pass mends them when a later text shares less.
+    constexpr size_t Probe = 64;
+    std::string_view first;
+    bool anyText = false;
+    size_t guess = 0;
+    shared = 0;
+    // What the ties' numbers are: the kind of the numbers (tieBeforeAll while none
+    // is met); whether a node ties with all, comes before all, has no number; whether
+    // a number is 0.
+    Byte tieKind = tieBeforeAll;
+    bool withAll = false, beforeAll = false, noKey = false, zero = false;
+    for (size_t from = 0; from < n; from += Run) {
+      const size_t m = std::min(Run, n - from);
+      TdxTreeListNode* const* nodes = list.data() + from;
+      for (size_t k = 0; k < links; k++) {
+        std::fill(read.begin(), read.begin() + static_cast<std::ptrdiff_t>(m), TdxSortValue());
+        GetNodeSortValues(nodes, m, columns[k], read.data());
+        for (size_t j = 0; j < m; j++) {
+          TSortKey& key = keys.Keys[(from + j) * links + k];
+          if (read[j].Kind == TdxSortValue::svUnread) keys.Take(key, GetNodeSortValue(nodes[j], columns[k]));
+          else keys.TakeRead(key, read[j]);
+        }
       }
-      size_t n = 0;
-      while (n < shared && n < text.size() && text[n] == (*first)[n]) n++;
-      shared = n;
+      GetNodeTieKeys(nodes, m, ties.data() + from, tieKinds.data());
+      for (size_t j = 0; j < m; j++) {
+        const size_t i = from + j;
+        const Byte kind = tieKinds[j];
+        if (kind == tieWithAll || kind == tieBeforeAll) {
+          (kind == tieWithAll ? withAll : beforeAll) = true;
+          ties[i] = 0;
+        } else if (kind == tieNoKey || (tieKind != tieBeforeAll && kind != tieKind)) {
+          noKey = true;
+        } else {
+          tieKind = kind;
+          zero = zero || ties[i] == 0;
+        }
+        TSortKey& key = keys.Keys[i * links];
+        if (key.Kind == TKeyKind::Text) {
+          const std::string_view text = keys.TextOf(key);
+          if (!anyText) {
+            anyText = true;
+            first = text;
+            shared = text.size();
+          } else {
+            size_t s = 0;
+            while (s < shared && s < text.size() && text[s] == first[s]) s++;
+            shared = s;
+          }
+          if (i >= Probe) key.Int = static_cast<Int64>(TextNumber(text, guess));
+        }
+        if (i + 1 == std::min(n, Probe)) {
+          guess = shared;
+          for (size_t p = 0; p <= i; p++)
+            if (TSortKey& early = keys.Keys[p * links]; early.Kind == TKeyKind::Text)
+              early.Int = static_cast<Int64>(TextNumber(keys.TextOf(early), guess));
+        }
+      }
     }
-    for (size_t i = 0; i < list.size(); i++)
-      MakeFast(keys, keys.Keys[i * static_cast<size_t>(chain)], ansi, shared, items[i]);
+    if (anyText && shared < guess)
+      for (size_t i = 0; i < n; i++)
+        if (TSortKey& key = keys.Keys[i * links]; key.Kind == TKeyKind::Text)
+          key.Int = static_cast<Int64>(TextNumber(keys.TextOf(key), shared));
+
+    // The flat sort: the first keys' numbers, then the rest of texts that share
+    // them, the next keys of the chain, the tie-break's numbers, the list's order.
+    // It orders every pair the merge sort's comparison orders as that does, and
+    // orders every pair: both sorts find one order.
+    auto flatLess = [&](const TFlatItem& a, const TFlatItem& b) {
+      if (a.Rank != b.Rank) return a.Rank < b.Rank;
+      if (a.Primary != b.Primary) return a.Primary < b.Primary;
+      if (a.Tail != b.Tail || a.Tail > 8) {
+        Integer c;
+        if (a.Tail <= 8 && b.Tail <= 8) {
+          c = Order(a.Tail, b.Tail);
+        } else {
+          const std::string_view x = keys.TextOf(keys.Keys[a.Index * links]);
+          const std::string_view y = keys.TextOf(keys.Keys[b.Index * links]);
+          // Equal numbers: the bytes up to Shared + 8 are equal, as far as both texts go.
+          const size_t from = std::min({x.size(), y.size(), shared + 8});
+          c = Order(x.substr(from).compare(y.substr(from)), 0);
+        }
+        if (c != 0) return (primaryDescending ? -c : c) < 0;
+      }
+      for (size_t k = 1; k < links; k++) {
+        bool stop = false;
+        const Integer c = CompareKeys(keys, keys.Keys[a.Index * links + k], keys.Keys[b.Index * links + k], ansi, stop);
+        if (stop) return a.Index < b.Index;
+        if (c != 0) return (downs[k] ? -c : c) < 0;
+      }
+      if (a.Tie != b.Tie) return a.Tie < b.Tie;
+      return a.Index < b.Index;
+    };
+    // Ties have numbers when they are of one kind. Nodes that tie with all leave no
+    // order but the list's: they go only beside their like and those before all.
+    // Those before all are 0: they go only beside numbers that are not.
+    const bool numbers = tieKind != tieBeforeAll;
+    bool flatSort = !OnCompare.Assigned() && n <= UINT32_MAX && !noKey && !(withAll && numbers) && !(beforeAll && zero);
+    for (size_t k = 0; flatSort && k < links; k++) flatSort = OneOrderedKind(keys, n, links, k);
+    if (flatSort) {
+      flat.resize(n);
+      for (size_t i = 0; i < n && flatSort; i++) {
+        const TSortKey& key = keys.Keys[i * links];
+        TFlatItem& item = flat[i];
+        item.Index = static_cast<std::uint32_t>(i);
+        item.Tie = ties[i];
+        item.Tail = 0;
+        item.Primary = 0;
+        if (key.Kind == TKeyKind::Null) {
+          item.Rank = primaryDescending ? 1 : 0;
+          continue;
+        }
+        item.Rank = primaryDescending ? 0 : 1;
+        if (!OrderedNumber(key, ansi, item.Primary)) flatSort = false;
+        if (primaryDescending) item.Primary = ~item.Primary;
+        if (key.Kind == TKeyKind::Text) item.Tail = static_cast<Byte>(std::min<size_t>(keys.TextOf(key).size() - shared, 9));
+      }
+    }
+    before.assign(list.begin(), list.end());
+    if (flatSort) {
+      std::sort(flat.begin(), flat.end(), flatLess);
+      for (size_t i = 0; i < n; i++) list[i] = before[flat[i].Index];
+      return;
+    }
+
+    // The merge sort, for lists of mixed kinds, a compare event or ties without numbers.
+    auto compareKeys = [&](std::uint32_t a, std::uint32_t b) -> Integer {
+      if (OnCompare.Assigned()) {
+        Integer result = 0;
+        OnCompare(this, before[a], before[b], result);
+        return primaryDescending ? -result : result;
+      }
+      for (size_t k = 0; k < links; k++) {
+        bool stop = false;
+        Integer c = CompareKeys(keys, keys.Keys[a * links + k], keys.Keys[b * links + k], ansi, stop);
+        if (stop) return 0;
+        if (c != 0) {
+          c = c < 0 ? -1 : 1;
+          return downs[k] ? -c : c;
+        }
+      }
+      return CompareNodesTieBreak(before[a], before[b]);
+    };
+    // Most comparisons are decided by the first keys' numbers; the rest read the keys.
+    auto compare = [&](const TSortItem& a, const TSortItem& b) -> Integer {
+      if (a.Fast && a.Fast == b.Fast && a.Primary != b.Primary && !OnCompare.Assigned()) {
+        const Integer c = a.Primary < b.Primary ? -1 : 1;
+        return primaryDescending ? -c : c;
+      }
+      return compareKeys(a.Index, b.Index);
+    };
+    TScratch<TSortItem> items(n);
+    for (size_t i = 0; i < n; i++) {
+      items[i].Index = static_cast<std::uint32_t>(i);
+      items[i].Fast = OrderedNumber(keys.Keys[i * links], ansi, items[i].Primary);
+    }
     MergeSort(items, compare);
-    for (size_t i = 0; i < list.size(); i++) list[i] = items[i].Key->Node;
+    for (size_t i = 0; i < n; i++) list[i] = before[items[i].Index];
   };
 
   std::function<void(std::vector<TdxTreeListNode*>&, Integer)> walk = [&](std::vector<TdxTreeListNode*>& list,
@@ -304,5 +496,16 @@ void TCustomdxTreeList::SortNodes(Integer level, Integer column, bool descending
   if (!IsUpdateLocked() && !IsDestroying() && !IsLoading()) {
     UpdateNodeIndexCache();
     Invalidate();
+  }
+}
+
+void TCustomdxTreeList::GetNodeSortValues(TdxTreeListNode* const* nodes, size_t count, Integer column,
+                                          TdxSortValue* values) {}
+
+void TCustomdxTreeList::GetNodeTieKeys(TdxTreeListNode* const* nodes, size_t count, std::uint64_t* keys,
+                                       Byte* kinds) {
+  for (size_t i = 0; i < count; i++) {
+    keys[i] = reinterpret_cast<NativeUInt>(nodes[i]);
+    kinds[i] = tieNumbers;
   }
 }

@@ -12,6 +12,7 @@
 #include "platform/tests/TestDataSet.h"
 #include "platform/tests/TestFiles.h"
 
+#include <algorithm>
 #include <memory>
 #include <set>
 
@@ -525,6 +526,100 @@ TEST_F(GridEditTest, AHeaderClickSortsOnlyWhenEveryRecordHasARow) {
   Grid->DoHeaderClick(name);
   EXPECT_EQ(NameColumn->Sorted(), csNone);
   EXPECT_EQ(Qty->Sorted(), csUp);
+}
+
+// Sorted rows follow their values as Variants compare them: Null first going
+// up and last going down, texts byte by byte (case and accented letters as
+// their bytes, upper-cased first when the grid ignores case), then the next
+// sorted column; equal rows follow their keys, whichever the direction. The
+// locale's order leaves equal texts where they stood.
+TEST_F(GridEditTest, SortedRowsFollowTheirValuesThenTheirKeys) {
+  struct TRow {
+    Integer Id;
+    String Name;
+    Variant Qty;
+  };
+  const std::vector<String> plainNames = {"", "adams", "Adams", "ADAMS", "\xC9mile", "\xE9mile", "emile", "zoe", "Zoe"};
+  // Texts past what all of them share, longer than a comparison's first eight bytes.
+  const std::vector<String> alikeNames = {"Order note number 12",          "Order note number 12 and more",
+                                          "Order note number 12 and mord", "Order note number 1",
+                                          "Order note number 12\xE9",      "Order note number ",
+                                          "Order note number 12 and more!"};
+  const Variant qtys[] = {Null(), Variant(-2.5), Variant(0.0), Variant(-0.0), Variant(1.0), Variant(1.5), Variant(1e9)};
+  enum TSort { ByName, ByQty, ByNameThenQtyDown };
+  struct TCase {
+    const char* What;
+    const std::vector<String>* Names;
+    TSort Sort;
+    bool Down;
+    TdxDBGridOptions Options;
+    TdxDBGridOptionsEx OptionsEx;
+  } cases[] = {
+      {"names up", &plainNames, ByName, false, {}, {}},
+      {"names down", &plainNames, ByName, true, {}, {}},
+      {"names that begin alike", &alikeNames, ByName, false, {}, {}},
+      {"names that begin alike, down", &alikeNames, ByName, true, {}, {}},
+      {"numbers up", &plainNames, ByQty, false, {}, {}},
+      {"numbers down", &plainNames, ByQty, true, {}, {}},
+      {"names ignoring case", &plainNames, ByName, false, {egoCaseInsensitive}, {}},
+      {"names in the locale's order", &plainNames, ByName, false, {}, {egoAnsiSort}},
+      {"names, then numbers down", &alikeNames, ByNameThenQtyDown, false, {}, {egoMultiSort}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    // Keys in a scattered order, so that the rows' order and the keys' differ.
+    std::vector<TRow> rows;
+    for (Integer i = 0; i < 300; i++)
+      rows.push_back({(i * 37) % 301 + 1, (*c.Names)[size_t(i * 7 + i / 5) % c.Names->size()], qtys[(i * 5 + i / 3) % 7]});
+    Source->SetDataSet(nullptr);
+    DS = std::make_unique<TTestDataSet>();
+    DS->AddFieldDef("ID", ftInteger);
+    DS->AddFieldDef("NAME", ftString, 40);
+    DS->AddFieldDef("QTY", ftFloat);
+    for (const TRow& row : rows) DS->AddRow({row.Id, row.Name, row.Qty});
+    Grid->SetOptions(Grid->Options() - TdxDBGridOptions{egoLoadAllRecords, egoCaseInsensitive});
+    Grid->SetOptionsEx(Grid->OptionsEx() - TdxDBGridOptionsEx{egoAnsiSort, egoMultiSort});
+    NameColumn->SetSorted(csNone);
+    Qty->SetSorted(csNone);
+    Grid->SetOptions(Grid->Options() + c.Options);
+    Grid->SetOptionsEx(Grid->OptionsEx() + c.OptionsEx);
+    Source->SetDataSet(DS.get());
+    DS->Open();
+    LoadAll();
+    ASSERT_EQ(Grid->Count(), 300);
+
+    const TdxTreeListColumnSort direction = c.Down ? csDown : csUp;
+    if (c.Sort == ByQty) {
+      Qty->SetSorted(direction);
+    } else {
+      NameColumn->SetSorted(direction);
+      if (c.Sort == ByNameThenQtyDown) Qty->SetSorted(csDown);
+    }
+
+    const bool ansi = c.OptionsEx.Contains(egoAnsiSort);
+    auto name = [&](const TRow& row) { return c.Options.Contains(egoCaseInsensitive) ? AnsiUpperCase(row.Name) : row.Name; };
+    auto qty = [](const TRow& a, const TRow& b) {
+      return VarCompareValue(a.Qty, b.Qty) == vrLessThan ? -1 : (VarCompareValue(a.Qty, b.Qty) == vrGreaterThan ? 1 : 0);
+    };
+    std::vector<TRow> expected = rows;
+    std::stable_sort(expected.begin(), expected.end(), [&](const TRow& a, const TRow& b) {
+      if (c.Sort == ByQty) {
+        if (Integer q = qty(a, b)) return (c.Down ? -q : q) < 0;
+        return a.Id < b.Id;
+      }
+      Integer n = ansi ? AnsiCompareStr(name(a), name(b)) : CompareStr(name(a), name(b));
+      if (n != 0) return (c.Down ? -n : n) < 0;
+      // Equal in the locale's order: the rows stay as they stood.
+      if (ansi) return false;
+      if (c.Sort == ByNameThenQtyDown)
+        if (Integer q = qty(a, b)) return q > 0;
+      return a.Id < b.Id;
+    });
+    String got, want;
+    for (Integer i = 0; i < Grid->Count(); i++) got += IntToStr(KeyOf(Grid->Items(i))) + " ";
+    for (const TRow& row : expected) want += IntToStr(row.Id) + " ";
+    EXPECT_EQ(got, want);
+  }
 }
 
 TEST_F(GridEditTest, GroupedColumnsKeepTheirSortAndTheirFieldsSortNothing) {

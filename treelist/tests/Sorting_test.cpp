@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <random>
 #include <set>
@@ -203,5 +204,40 @@ TEST_F(SortingTest, ValuesOfEveryKindSortAsTheyCompare) {
     for (Integer i = tree->Count() - 1; i >= 0; i--) down += (down.empty() ? "" : ",") + tree->Items(i)->Strings(0);
     EXPECT_EQ(down, c.Up);
     delete tree;
+  }
+}
+
+// Equal values follow the tree's tie-break, the nodes' addresses, whichever the
+// direction; Null comes first going up and last going down.
+TEST_F(SortingTest, EqualValuesFollowTheTieBreakInBothDirections) {
+  const std::vector<Variant> pools[] = {
+      {Null(), Variant(3), Variant(-1), Variant(7)},
+      {Null(), Variant(2.5), Variant(0.0), Variant(-0.0), Variant(-1e300)},
+      {Variant("Customer 10"), Variant("Customer 1"), Variant("Customer 100 and more"), Variant("Customer 100 and mord"),
+       Variant("Customer \xE9"), Variant("Customer ")},
+  };
+  for (const auto& pool : pools) {
+    for (bool down : {false, true}) {
+      SCOPED_TRACE(pool[1].AsString() + (down ? " down" : " up"));
+      auto* tree = new TValueTree(Form);
+      tree->SetParent(Form);
+      tree->CreateColumn(TdxTreeListColumn::StaticClass(), Form);
+      std::vector<TdxTreeListNode*> expected;
+      for (size_t i = 0; i < 200; i++) {
+        TdxTreeListNode* n = tree->Add();
+        tree->Values[n] = pool[(i * 7 + i / 3) % pool.size()];
+        expected.push_back(n);
+      }
+      tree->SortNodes(-1, 0, down);
+      std::stable_sort(expected.begin(), expected.end(), [&](TdxTreeListNode* a, TdxTreeListNode* b) {
+        const TVariantRelationship r = VarCompareValue(tree->Values[a], tree->Values[b]);
+        if (r != vrEqual) return (r == vrLessThan) != down;
+        return ComparePointers(a, b) < 0;
+      });
+      std::vector<TdxTreeListNode*> got;
+      for (Integer i = 0; i < tree->Count(); i++) got.push_back(tree->Items(i));
+      EXPECT_EQ(got, expected);
+      delete tree;
+    }
   }
 }
