@@ -405,9 +405,9 @@ class TdxDBGridNode : public TdxTreeListTextNode {
   // The cell's sort value without a Variant: its stored value, else (Text) its
   // text; svUnread when neither is so read.
   void ReadSortValue(Integer column, bool text, TdxSortValue& value) const;
-  // Asks the memory for the row, or for its block of cells, before a read of many rows.
+  // Asks the memory for the row, or for a cell (Text: and the texts), ahead of a read of many rows.
   void Prefetch() const;
-  void PrefetchCells() const;
+  void PrefetchCell(Integer column, bool text) const;
   // The stored value of a cell, Null when none is stored.
   Variant CellValue(Integer column) const;
   // The cells follow their columns when a column moves or goes.

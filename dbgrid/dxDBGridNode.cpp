@@ -282,15 +282,21 @@ bool TdxDBGridNode::HasCellValue(Integer column) const {
 }
 
 void TdxDBGridNode::Prefetch() const {
-  const char* row = reinterpret_cast<const char*>(this);
-  for (size_t at = 0; at < sizeof(TdxDBGridNode); at += 64) __builtin_prefetch(row + at);
+  __builtin_prefetch(this);
+  __builtin_prefetch(&KeyValue);
+  __builtin_prefetch(&FBlock);
 }
 
-void TdxDBGridNode::PrefetchCells() const {
+void TdxDBGridNode::PrefetchCell(Integer column, bool text) const {
   if (!FBlock) return;
   const char* block = reinterpret_cast<const char*>(FBlock);
-  // Most rows' cells and texts fit in a few lines.
-  for (size_t at = 0; at < 384; at += 64) __builtin_prefetch(block + at);
+  __builtin_prefetch(block);
+  // Only an address: the count of cells is not read yet.
+  __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(block) + sizeof(Block) +
+                                                   static_cast<std::uintptr_t>(column) * sizeof(TPackedCell)));
+  // A text lies behind the cells and their offsets: most rows' fit in a few lines.
+  if (text)
+    for (size_t at = 64; at < 384; at += 64) __builtin_prefetch(block + at);
 }
 
 void TdxDBGridNode::ReadSortValue(Integer column, bool text, TdxSortValue& value) const {

@@ -373,10 +373,12 @@ void TCustomdxDBGrid::GetNodeSortValues(TdxTreeListNode* const* nodes, size_t co
   const bool text = !IsCaseInsensitive() && !(c && c->OnGetText.Assigned());
   // The rows of a sorted list lie all over memory: rows a few places ahead are
   // asked for, then their cells, so that the reads wait on many at once.
+  // A column of stored values needs only their cells.
   constexpr size_t Ahead = 8;
+  const bool texts = text && count > 0 && !static_cast<TdxDBGridNode*>(nodes[0])->HasCellValue(column);
   for (size_t i = 0; i < count; i++) {
     if (i + 2 * Ahead < count) static_cast<TdxDBGridNode*>(nodes[i + 2 * Ahead])->Prefetch();
-    if (i + Ahead < count) static_cast<TdxDBGridNode*>(nodes[i + Ahead])->PrefetchCells();
+    if (i + Ahead < count) static_cast<TdxDBGridNode*>(nodes[i + Ahead])->PrefetchCell(column, texts);
     if (nodes[i]->Count() == 0) static_cast<TdxDBGridNode*>(nodes[i])->ReadSortValue(column, text, values[i]);
   }
 }
