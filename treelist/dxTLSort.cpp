@@ -416,6 +416,10 @@ void TCustomdxTreeList::SortNodes(Integer level, Integer column, bool descending
     const bool numbers = tieKind != tieBeforeAll;
     bool flatSort = !OnCompare.Assigned() && n <= UINT32_MAX && !noKey && !(withAll && numbers) && !(beforeAll && zero);
     for (size_t k = 0; flatSort && k < links; k++) flatSort = OneOrderedKind(keys, n, links, k);
+    // Plain: every pair is ordered by its numbers alone; no Null beside a value, no
+    // second key, and equal numbers are equal texts: none runs past its number,
+    // none has a zero byte in it (a text that ends reads as zeros).
+    bool plain = links == 1, nulls = false, values = false;
     if (flatSort) {
       flat.resize(n);
       for (size_t i = 0; i < n && flatSort; i++) {
@@ -427,15 +431,31 @@ void TCustomdxTreeList::SortNodes(Integer level, Integer column, bool descending
         item.Primary = 0;
         if (key.Kind == TKeyKind::Null) {
           item.Rank = primaryDescending ? 1 : 0;
+          nulls = true;
           continue;
         }
         item.Rank = primaryDescending ? 0 : 1;
+        values = true;
         if (!OrderedNumber(key, ansi, item.Primary)) flatSort = false;
+        if (key.Kind == TKeyKind::Text) {
+          item.Tail = static_cast<Byte>(std::min<size_t>(keys.TextOf(key).size() - shared, 9));
+          if (item.Tail > 8) plain = false;
+          for (unsigned b = 0; b < item.Tail && plain; b++)
+            if (((item.Primary >> (56 - 8 * b)) & 0xFF) == 0) plain = false;
+        }
         if (primaryDescending) item.Primary = ~item.Primary;
-        if (key.Kind == TKeyKind::Text) item.Tail = static_cast<Byte>(std::min<size_t>(keys.TextOf(key).size() - shared, 9));
       }
     }
     before.assign(list.begin(), list.end());
+    if (flatSort && plain && !(nulls && values)) {
+      std::sort(flat.begin(), flat.end(), [](const TFlatItem& a, const TFlatItem& b) {
+        if (a.Primary != b.Primary) return a.Primary < b.Primary;
+        if (a.Tie != b.Tie) return a.Tie < b.Tie;
+        return a.Index < b.Index;
+      });
+      for (size_t i = 0; i < n; i++) list[i] = before[flat[i].Index];
+      return;
+    }
     if (flatSort) {
       std::sort(flat.begin(), flat.end(), flatLess);
       for (size_t i = 0; i < n; i++) list[i] = before[flat[i].Index];

@@ -211,6 +211,8 @@ TEST_F(SortingTest, ValuesOfEveryKindSortAsTheyCompare) {
 // direction; Null comes first going up and last going down.
 TEST_F(SortingTest, EqualValuesFollowTheTieBreakInBothDirections) {
   const std::vector<Variant> pools[] = {
+      {Variant(5), Variant(-1), Variant(7)},
+      {Variant("b"), Variant("a"), Variant("A"), Variant("\xE9")},
       {Null(), Variant(3), Variant(-1), Variant(7)},
       {Null(), Variant(2.5), Variant(0.0), Variant(-0.0), Variant(-1e300)},
       {Variant("Customer 10"), Variant("Customer 1"), Variant("Customer 100 and more"), Variant("Customer 100 and mord"),
