@@ -63,6 +63,11 @@ TDateTime OracleDateToDateTime(const void* Buffer);
 // The usual date and time (years 1 to 9999, every byte in range) straight into a stamp,
 // without a TDateTime in between; false for the rest, which OracleDateToDateTime reads.
 bool OracleDateToTimeStamp(const void* Buffer, TTimeStamp& Stamp);
+struct TOracleDateFields {
+  Word Year, Month, Day, Hour, Minute, Second;
+};
+// The same dates as their fields, false for the same rest.
+bool OracleDateToFields(const void* Buffer, TOracleDateFields& Fields);
 // Session may be nil (then line breaks are converted).
 void BufferToVariant(const void* Buffer, Integer ExternalType, Integer Length, Variant& Value,
                      TOracleSession* Session);

@@ -298,11 +298,6 @@ TCollectionItem* TCollection::FindItemID(Integer id) const {
   return nullptr;
 }
 
-TCollectionItem* TCollection::Items(Integer index) const {
-  if (index < 0 || index >= Count()) TList::Error(SListIndexError, index);
-  return FItems[index];
-}
-
 void TCollection::SetItems(Integer index, TCollectionItem* value) { Items(index)->Assign(value); }
 
 String TCollection::GetItemAttr(Integer, Integer itemIndex) { return Items(itemIndex)->DisplayName(); }

@@ -181,7 +181,11 @@ class TCollection : public TPersistent {
 
   Integer Count() const { return static_cast<Integer>(FItems.size()); }
   TClass ItemClass() const { return FItemClass; }
-  TCollectionItem* Items(Integer index) const;
+  // Inline: a grid or a query reads an item for every cell.
+  TCollectionItem* Items(Integer index) const {
+    if (index < 0 || index >= Count()) TList::Error(SListIndexError, index);
+    return FItems[std::size_t(index)];
+  }
   void SetItems(Integer index, TCollectionItem* value);
   TCollectionItem* operator[](Integer index) const { return Items(index); }
   Integer UpdateCount() const { return FUpdateCount; }

@@ -1086,6 +1086,12 @@ void TDateTimeField::SetAsDateTimeValue(TDateTime V) {
 }
 
 String TDateTimeField::GetAsString() const {
+  if (FDataType != ftDate && FDataType != ftTime) {
+    // What GetText gives, made once: every exported or compared date cell reads it.
+    static const String Both("c");
+    double MSecs = 0;
+    return GetNative(MSecs) ? FormatTimeStamp(Both, MSecsToTimeStamp(MSecs)) : String();
+  }
   String Text;
   GetText(Text, false);
   return Text;

@@ -509,7 +509,7 @@ constexpr char DigitPairs[] =
     "8081828384858687888990919293949596979899";
 
 // Writes the decimal digits of v ending at end; returns where they start.
-char* DigitsBefore(char* end, UInt64 v) {
+inline __attribute__((always_inline)) char* DigitsBefore(char* end, UInt64 v) {
   // Most numbers fit 32 bits, whose division by 100 is cheaper.
   for (; v > 0xFFFFFFFF; v /= 100) {
     end -= 2;
@@ -1026,7 +1026,13 @@ String FloatToStr(Extended Value, const TFormatSettings& FS) {
   if (char* p = PlainFloatText(Value, FS.DecimalSeparator, buf + sizeof buf)) return String(p, buf + sizeof buf);
   return GeneralText(Value, 15, 0, FS);
 }
-String FloatToStr(Extended Value) { return FloatToStr(Value, FormatSettings); }
+String FloatToStr(Extended Value) {
+  // The settings' own call, without a second one in between: every shown number comes here.
+  char buf[40];
+  if (char* p = PlainFloatText(Value, FormatSettings.DecimalSeparator, buf + sizeof buf))
+    return String(p, buf + sizeof buf);
+  return GeneralText(Value, 15, 0, FormatSettings);
+}
 
 String CurrToStr(Currency Value) { return FloatToStrF(Value.ToDouble(), ffGeneral, 19, 0); }
 
@@ -1764,6 +1770,7 @@ struct TDateParts {
   // Indexed by TDateStep::Part; each is below 10000.
   unsigned part[9];
   Integer date;
+  bool counted = true;  // date holds the day number
   bool hasTime;
   explicit TDateParts(TDateTime DT) : TDateParts(DateTimeToTimeStamp(DT)) {}
   explicit TDateParts(const TTimeStamp& TS) {
@@ -1782,8 +1789,30 @@ struct TDateParts {
     date = TS.Date;
     hasTime = ms != 0;
   }
+  // A valid date and time as they stand: no day number to decode; the day of the
+  // week is counted when a format names the day.
+  TDateParts(unsigned Year, unsigned Month, unsigned Day, unsigned Hour, unsigned Min, unsigned Sec,
+             unsigned MSec) {
+    part[0] = Year % 100;
+    part[1] = Year;
+    part[2] = Month;
+    part[3] = Day;
+    part[4] = Hour;
+    part[5] = Min;
+    part[6] = Sec;
+    part[7] = MSec;
+    part[8] = Hour == 0 ? 12 : Hour > 12 ? Hour - 12 : Hour;
+    date = 0;
+    counted = false;
+    hasTime = (Hour | Min | Sec | MSec) != 0;
+  }
   unsigned Month() const { return part[2]; }
-  Integer DayOfWeek() const { return ((date % 7) + 7) % 7; }  // 0 = Sunday
+  Integer DayOfWeek() const {  // 0 = Sunday
+    if (counted) return ((date % 7) + 7) % 7;
+    // Days from 0001-01-01 counted from March, so that the leap day ends a year.
+    const unsigned y = part[2] <= 2 ? part[1] - 1 : part[1], m = part[2] <= 2 ? part[2] + 9 : part[2] - 3;
+    return Integer((y * 365 + y / 4 - y / 100 + y / 400 + (153 * m + 2) / 5 + part[3] - 306) % 7);
+  }
 };
 
 // A format with the settings' formats that its tokens name (c, t, tt, ddddd,
@@ -2167,6 +2196,15 @@ String FormatTimeStamp(const String& Format, const TTimeStamp& TS) {
   if (TS.Date < 1 || TS.Date > 3652059 || TS.Time < 0 || TS.Time >= MSecsPerDay)
     return FormatDateTime(Format, TimeStampToDateTime(TS));
   return FormatDateParts(Format, TDateParts(TS), FormatSettings);
+}
+
+String FormatDateFields(const String& Format, Word Year, Word Month, Word Day, Word Hour, Word Min, Word Sec,
+                        Word MSec) {
+  if (Year < 1 || Year > 9999 || Month < 1 || Month > 12 || Day < 1 ||
+      Day > MonthDays[Year % 4 == 0 && (Year % 100 != 0 || Year % 400 == 0)][Month - 1] ||
+      Hour > 23 || Min > 59 || Sec > 59 || MSec > 999)
+    return FormatDateTime(Format, EncodeDateTime(Year, Month, Day, Hour, Min, Sec, MSec));
+  return FormatDateParts(Format, TDateParts(Year, Month, Day, Hour, Min, Sec, MSec), FormatSettings);
 }
 
 String DateToStr(TDateTime DT, const TFormatSettings& FS) { return FormatDateTime("ddddd", DT, FS); }

@@ -434,6 +434,10 @@ String FormatDateTime(const String& Format, TDateTime DT, const TFormatSettings&
 // The text FormatDateTime gives for TimeStampToDateTime(TS), without the way
 // through TDateTime (a date field keeps its value as a time stamp).
 String FormatTimeStamp(const String& Format, const TTimeStamp& TS);
+// The text FormatDateTime gives for EncodeDateTime of these fields, without a day number in
+// between (a fetched date comes as its fields); raises as EncodeDateTime does.
+String FormatDateFields(const String& Format, Word Year, Word Month, Word Day, Word Hour, Word Min, Word Sec,
+                        Word MSec);
 String DateToStr(TDateTime DT);
 String TimeToStr(TDateTime DT);
 String DateTimeToStr(TDateTime DT);

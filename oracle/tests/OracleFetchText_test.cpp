@@ -96,8 +96,47 @@ TEST_F(TFetchText, NumbersAndDatesKeepTheirTexts) {
   }
 }
 
-// The server's date bytes read straight into a stamp give what the way through TDateTime
-// gives, for every day of years 1 to 9999 with times across the day; bytes out of range
+// Every day of three years (a common century year, a leap century year, a leap year) at
+// times that walk through the day, midnights among them: the query's text and the field's
+// are those of the fetched moment as a TDateTime, byte for byte.
+TEST_F(TFetchText, EveryDayKeepsItsText) {
+  S->ExecSQL("create table e (k number(6), d date)", false);
+  TOracleQuery Ins(nullptr);
+  Ins.SetSession(S.get());
+  Ins.SQL()->SetText("insert into e values (:k, :d)");
+  Ins.DeclareVariable("K", otInteger);
+  Ins.DeclareVariable("D", otDate);
+  Integer K = 0, Walk = 0;
+  for (Word Y : {1900, 2000, 2024})
+    for (Word M = 1; M <= 12; ++M)
+      for (Word D = 1; D <= DaysInMonth(Y, M); ++D) {
+        Walk = (Walk + 37 * 60 + 11) % 86400;
+        const Integer T = D % 5 == 0 ? 0 : Walk;
+        Ins.SetVariable("K", K++);
+        Ins.SetVariable("D", VarFromDateTime(EncodeDateTime(Y, M, D, Word(T / 3600), Word(T / 60 % 60),
+                                                             Word(T % 60), 0)));
+        Ins.Execute();
+      }
+  S->Commit();
+  TOracleQuery Q(nullptr);
+  Q.SetSession(S.get());
+  Q.SQL()->SetText("select d from e order by k");
+  Q.Execute();
+  Open("select k, d from e order by k");
+  TField* F = DS->FieldByName("D");
+  Integer Rows = 0;
+  for (DS->First(); !DS->Eof(); DS->Next(), Q.Next(), ++Rows) {
+    ASSERT_FALSE(Q.Eof());
+    const TDateTime DT = Q.FieldAsDate(0);
+    ASSERT_EQ(Q.FieldAsString(0), FormatDateTime(Frac(DT) == 0 ? "ddddd" : "ddddd tt", DT)) << Rows;
+    ASSERT_EQ(F->AsString(), FormatDateTime("c", DT)) << Rows;
+  }
+  EXPECT_EQ(Rows, K);
+  EXPECT_TRUE(Q.Eof());
+}
+
+// The server's date bytes read straight into a stamp or their fields give what the way
+// through TDateTime gives, for every day of years 1 to 9999 with times across the day; bytes out of range
 // (month 13, 31 April, 29 February of a common year, hour 24, year 0) are left to that way.
 TEST(FetchDates, BytesToStampMatchTheDateTimeRoute) {
   const int Times[][3] = {{0, 0, 0}, {0, 0, 1}, {11, 59, 59}, {12, 0, 0}, {23, 59, 59}, {6, 30, 15}};
@@ -112,6 +151,11 @@ TEST(FetchDates, BytesToStampMatchTheDateTimeRoute) {
         ASSERT_TRUE(Oracle::OracleDateToTimeStamp(E, Got)) << Year << "-" << Month << "-" << Day;
         ASSERT_EQ(Got.Date, Want.Date) << Year << "-" << Month << "-" << Day;
         ASSERT_EQ(Got.Time, Want.Time) << Year << "-" << Month << "-" << Day;
+        Oracle::TOracleDateFields F{};
+        ASSERT_TRUE(Oracle::OracleDateToFields(E, F)) << Year << "-" << Month << "-" << Day;
+        ASSERT_TRUE(F.Year == Year && F.Month == Month && F.Day == Day && F.Hour == T[0] && F.Minute == T[1] &&
+                    F.Second == T[2])
+            << Year << "-" << Month << "-" << Day;
         ++Checked;
       }
   EXPECT_EQ(Checked, 3652059);
@@ -120,7 +164,9 @@ TEST(FetchDates, BytesToStampMatchTheDateTimeRoute) {
                              {120, 124, 1, 0, 1, 1, 1},  {99, 124, 1, 1, 1, 1, 1},   {120, 124, 1, 1, 1, 61, 1}};
   for (const auto& E : Refused) {
     TTimeStamp Stamp{};
+    Oracle::TOracleDateFields F{};
     EXPECT_FALSE(Oracle::OracleDateToTimeStamp(E, Stamp)) << int(E[0]) << " " << int(E[1]) << " " << int(E[2]);
+    EXPECT_FALSE(Oracle::OracleDateToFields(E, F)) << int(E[0]) << " " << int(E[1]) << " " << int(E[2]);
   }
 }
 

@@ -249,6 +249,14 @@ TEST(SysUtils, FloatToStrWritesFifteenDigitsAtMost) {
     if (I % 4 == 0) ASSERT_EQ(FloatToStr(V, Comma), Reference(V, ',')) << std::hexfloat << V;
   }
   EXPECT_EQ(FloatToStr(-0.0), "0");
+  // The program's own settings are read by the call without settings.
+  struct TRestore {
+    Char Saved = FormatSettings.DecimalSeparator;
+    ~TRestore() { FormatSettings.DecimalSeparator = Saved; }
+  } Restore;
+  FormatSettings.DecimalSeparator = ',';
+  for (double V : {1234.5, -0.001, 99999999.99, 1e15, 0.1 + 0.2, 5e-324, 123456789012345.0})
+    EXPECT_EQ(FloatToStr(V), Reference(V, ',')) << std::hexfloat << V;
 }
 
 // Integers as printf writes them, of every length and at the ends of the range.
@@ -782,4 +790,47 @@ TEST(SysUtils, TimeStampsFormatAsTheirDateTimes) {
       ASSERT_EQ(FormatTimeStamp(F, {Time, Date}), FormatDateTime(F, TimeStampToDateTime({Time, Date})))
           << F << " " << Date << " " << Time;
   }
+}
+
+// A date given as its fields (a fetched date) formats as the same moment as a TDateTime:
+// every day of years either side of the leap rules and at the calendar's ends, day names
+// included, under the default settings and changed ones; fields out of range raise as
+// EncodeDateTime does.
+TEST(SysUtils, DateFieldsFormatAsTheirDateTimes) {
+  struct TRestore {
+    TFormatSettings Saved = FormatSettings;
+    ~TRestore() { FormatSettings = Saved; }
+  } Restore;
+  const char* Formats[] = {"",  "c", "ddddd", "ddddd tt", "dddd d mmmm yy h:n:s am/pm", "ddd dd/mmm/yyyy hh:nn:ss.zzz",
+                           "t"};
+  const int Ranges[][2] = {{1, 4}, {1899, 1901}, {1999, 2001}, {2099, 2101}, {9997, 9999}};
+  for (int Pass = 0; Pass < 2; ++Pass) {
+    if (Pass == 1) {
+      FormatSettings.ShortDateFormat = "dd/mm/yyyy";
+      FormatSettings.LongTimeFormat = "hh:nn:ss ampm";
+      FormatSettings.DateSeparator = '.';
+      FormatSettings.TimeAMString = "vorm.";
+      FormatSettings.TimePMString = "nachm.";
+    }
+    unsigned Walk = 0;
+    for (const auto& R : Ranges)
+      for (int Y = R[0]; Y <= R[1]; ++Y)
+        for (int M = 1; M <= 12; ++M)
+          for (int D = 1; D <= DaysInMonth(Word(Y), Word(M)); ++D) {
+            Walk = (Walk + 7 * 60000 + 13017) % MSecsPerDay;
+            const unsigned T = D % 7 == 0 ? 0 : Walk;  // every seventh day at midnight: the date alone
+            const Word H = Word(T / 3600000), N = Word(T / 60000 % 60), S = Word(T / 1000 % 60), Z = Word(T % 1000);
+            const TDateTime DT = EncodeDateTime(Word(Y), Word(M), Word(D), H, N, S, Z);
+            for (const char* F : Formats)
+              ASSERT_EQ(FormatDateFields(F, Word(Y), Word(M), Word(D), H, N, S, Z), FormatDateTime(F, DT))
+                  << Pass << " " << F << " " << Y << "-" << M << "-" << D << " " << T;
+          }
+  }
+  const Word Bad[][7] = {{0, 1, 1, 0, 0, 0, 0},    {10000, 1, 1, 0, 0, 0, 0}, {2023, 2, 29, 0, 0, 0, 0},
+                         {2024, 4, 31, 0, 0, 0, 0}, {2024, 13, 1, 0, 0, 0, 0}, {2024, 1, 0, 0, 0, 0, 0},
+                         {2024, 1, 1, 24, 0, 0, 0}, {2024, 1, 1, 0, 60, 0, 0}, {2024, 1, 1, 0, 0, 60, 0},
+                         {2024, 1, 1, 0, 0, 0, 1000}};
+  for (const auto& B : Bad)
+    EXPECT_THROW(FormatDateFields("c", B[0], B[1], B[2], B[3], B[4], B[5], B[6]), EConvertError)
+        << B[0] << "-" << B[1] << "-" << B[2] << " " << B[3] << ":" << B[4] << ":" << B[5] << "." << B[6];
 }
