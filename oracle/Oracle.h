@@ -68,6 +68,10 @@ struct TOracleDateFields {
 };
 // The same dates as their fields, false for the same rest.
 bool OracleDateToFields(const void* Buffer, TOracleDateFields& Fields);
+// The bytes of a fetched text before its terminator, at most Length of them (Length 0 or
+// less: a terminated text), and whether a CR or LF byte is among them. BufferEnd is where
+// the buffer that holds the text ends: bytes up to it may be read.
+std::size_t FetchedTextLength(const char* Text, Integer Length, const void* BufferEnd, bool& LineBreak);
 // Session may be nil (then line breaks are converted).
 void BufferToVariant(const void* Buffer, Integer ExternalType, Integer Length, Variant& Value,
                      TOracleSession* Session);

@@ -1702,9 +1702,11 @@ void TOracleDataSet::DecodeRow(TRecordBuffer Record) {
         }
         default: {
           const char* Text = reinterpret_cast<const char*>(E);
-          std::size_t N = Length > 0 ? strnlen(Text, std::size_t(Length)) : std::strlen(Text);
+          bool LineBreak = false;
+          std::size_t N =
+              Oracle::FetchedTextLength(Text, Length, Data->Buffer.data() + Data->Buffer.size(), LineBreak);
           String Converted;
-          if (ConvertCRLF && (std::memchr(Text, '\r', N) || std::memchr(Text, '\n', N))) {
+          if (ConvertCRLF && LineBreak) {
             Converted = AdjustLineBreaks(String(Text, N));
             Text = Converted.data();
             N = Converted.size();

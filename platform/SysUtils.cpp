@@ -2201,7 +2201,7 @@ String FormatTimeStamp(const String& Format, const TTimeStamp& TS) {
 String FormatDateFields(const String& Format, Word Year, Word Month, Word Day, Word Hour, Word Min, Word Sec,
                         Word MSec) {
   if (Year < 1 || Year > 9999 || Month < 1 || Month > 12 || Day < 1 ||
-      Day > MonthDays[Year % 4 == 0 && (Year % 100 != 0 || Year % 400 == 0)][Month - 1] ||
+      (Day > 28 && Day > MonthDays[Year % 4 == 0 && (Year % 100 != 0 || Year % 400 == 0)][Month - 1]) ||
       Hour > 23 || Min > 59 || Sec > 59 || MSec > 999)
     return FormatDateTime(Format, EncodeDateTime(Year, Month, Day, Hour, Min, Sec, MSec));
   return FormatDateParts(Format, TDateParts(Year, Month, Day, Hour, Min, Sec, MSec), FormatSettings);

@@ -5,6 +5,8 @@
 
 #include "OracleTestEnv.h"
 
+#include <cstring>
+
 using namespace oratest;
 
 namespace {
@@ -133,6 +135,35 @@ TEST_F(TFetchText, EveryDayKeepsItsText) {
   }
   EXPECT_EQ(Rows, K);
   EXPECT_TRUE(Q.Eof());
+}
+
+// A fetched text's length and line-break test, read sixteen bytes at a time, against a
+// plain count: every length up to 40 with a terminator and a CR or LF at each place (or
+// none), the text ending its buffer (nothing past it may be read) or followed by bytes
+// that must not count; and a terminated text without a length.
+TEST(FetchTexts, LengthsAndLineBreaksMatchAPlainCount) {
+  for (int Length = 1; Length <= 40; ++Length)
+    for (int Nul = -1; Nul < Length; ++Nul)
+      for (int Brk = -1; Brk < Length; ++Brk)
+        for (char BreakByte : {'\r', '\n'})
+          for (bool AtEnd : {false, true}) {
+            std::vector<char> Buffer(size_t(AtEnd ? Length : Length + 20), '\n');
+            char* Text = Buffer.data();
+            for (int I = 0; I < Length; ++I) Text[I] = char('a' + I % 26);
+            if (!AtEnd) Text[Length + 3] = 0;
+            if (Brk >= 0) Text[Brk] = BreakByte;
+            if (Nul >= 0) Text[Nul] = 0;
+            const size_t WantN = strnlen(Text, size_t(Length));
+            const bool WantBreak = std::memchr(Text, '\r', WantN) || std::memchr(Text, '\n', WantN);
+            bool Got = !WantBreak;
+            ASSERT_EQ(Oracle::FetchedTextLength(Text, Length, Buffer.data() + Buffer.size(), Got), WantN)
+                << Length << " " << Nul << " " << Brk << " " << AtEnd;
+            ASSERT_EQ(Got, WantBreak) << Length << " " << Nul << " " << Brk << " " << AtEnd;
+          }
+  const char Terminated[] = "one\r\ntwo";
+  bool Break = false;
+  EXPECT_EQ(Oracle::FetchedTextLength(Terminated, 0, Terminated + sizeof Terminated, Break), 8u);
+  EXPECT_TRUE(Break);
 }
 
 // The server's date bytes read straight into a stamp or their fields give what the way
