@@ -2030,9 +2030,16 @@ void ExpandDateFormat(TDateProgram& Prog, const String& f, const TFormatSettings
 
 struct TDateProgramCache {
   std::vector<std::unique_ptr<TDateProgram>> Entries;
-  std::size_t Last = 0;
+  // The last two programs run: a column of dates alternates between the format with the
+  // time and the one without it (midnights).
+  std::size_t Last = 0, Prior = 0;
   const TDateProgram& Get(const String& f, const TFormatSettings& FS) {
     if (Last < Entries.size() && Entries[Last]->Fits(f, FS)) return *Entries[Last];
+    if (Prior < Entries.size() && Entries[Prior]->Fits(f, FS)) {
+      std::swap(Last, Prior);
+      return *Entries[Last];
+    }
+    Prior = Last;
     std::size_t at = 0;
     while (at < Entries.size() && Entries[at]->format != f) ++at;
     if (at < Entries.size() && Entries[at]->Fits(f, FS)) {
