@@ -118,6 +118,10 @@ TAlignment AlignmentOf(uint8_t b) { return TAlignment(b % 3); }
 class TFuzzGrid : public TdxDBGrid {
 public:
   explicit TFuzzGrid(TComponent* owner) : TdxDBGrid(owner) {}
+  // Columns are set up as a stored layout loads them: one header change for all, as one per setting
+  // made a wide grid's setup quadratic.
+  using TdxDBGrid::LockColumnLayout;
+  using TdxDBGrid::UnlockColumnLayout;
   bool HasRowFooterAtLevel(Integer level) override { return level < 8 && (FooterLevels >> level) & 1; }
   bool IsExistRowFooter(TdxTreeListNode*, Integer column, Integer) override {
     return (FooterColumns >> (column % 32)) & 1;
@@ -464,6 +468,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t count = std::min<size_t>(described + copies % ((copies >> 12) == 0xF ? 300 : 16), 300);
   std::vector<TFieldType> types;
   std::vector<TdxDBGridColumn*> columns;
+  std::vector<Integer> widths;  // of the described columns, for their copies
+  grid->LockColumnLayout();
   {
     for (size_t c = 0; c < count; c++) {
       const String field = "F" + std::to_string(c);
@@ -488,16 +494,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const uint8_t over = in.Byte();
         column->SetSummaryFooterField(over & 0x80 ? in.Text() : "F" + std::to_string(over % count));
         if (loadAll && (place & 0x80)) column->SetGroupIndex(in.Byte() % 4);
+        widths.push_back(column->Width());
       } else {
         types.push_back(types[c % described]);
         ds.AddFieldDef(field, types.back(), types.back() == ftString ? 40 : types.back() == ftBytes ? 8 : 0);
         column->SetFieldName(field);
-        column->SetWidth(columns[c % described]->Width());
+        column->SetWidth(widths[c % described]);
         column->SetSummaryFooterType(columns[c % described]->SummaryFooterType());
       }
       columns.push_back(column);
     }
   }
+  grid->UnlockColumnLayout();
   grid->EndUpdate();
 
   grid->FooterLevels = in.Byte();

@@ -3,6 +3,7 @@
 #include "platform/FileStore.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -80,6 +81,7 @@ struct Hive {
   bool Loaded = false;
   bool Dirty = false;  // changed in a batch and not yet written
   TFileStamp Stamp;
+  unsigned long long LookedIn = 0;  // the TRegistryLook that last checked the file
 };
 
 struct Handle {
@@ -518,6 +520,26 @@ void AdoptOldHiveFile(HKEY root, Hive& h) {
       Warn("the registry file " + oldPath + " could not be renamed to " + path);
 }
 
+// This thread's outermost TRegistryLook; 0 outside one.
+thread_local int LookDepth = 0;
+thread_local unsigned long long ThisLook = 0;
+std::atomic<unsigned long long> Looks{0};
+
+// One call made of several raw ones (open the section, ask the type, read): within it each hive file is
+// checked for a change by another program once, when first used, not at every raw call. Another
+// program's change is seen by the next call as before.
+class TRegistryLook {
+public:
+  TRegistryLook() {
+    if (LookDepth++ == 0) ThisLook = ++Looks;
+  }
+  ~TRegistryLook() {
+    if (--LookDepth == 0) ThisLook = 0;
+  }
+  TRegistryLook(const TRegistryLook&) = delete;
+  TRegistryLook& operator=(const TRegistryLook&) = delete;
+};
+
 // The hive of a root key, brought up to date with its file.
 Hive& HiveOf(HKEY root) {
   Store& s = TheStore();
@@ -527,6 +549,8 @@ Hive& HiveOf(HKEY root) {
     h.Path = HivePath(h);
     AdoptOldHiveFile(root, h);
   }
+  if (h.Loaded && ThisLook != 0 && h.LookedIn == ThisLook) return h;
+  h.LookedIn = ThisLook;
   TFileStamp now = GetFileStamp(h.Path);
   // Changes waiting for their batch's end win over the file, as they would once written.
   if (!h.Loaded || (!h.Dirty && !(now == h.Stamp))) {
@@ -1128,6 +1152,7 @@ void TRegistry::PutData(const String& Name, const void* Buffer, Integer BufSize,
 }
 
 std::string TRegistry::GetData(const String& Name, DWORD& Type) {
+  TRegistryLook look;
   DWORD size = 0;
   std::string data;
   // Ask for the size, then read; another thread may change the value in between.
@@ -1145,6 +1170,7 @@ std::string TRegistry::GetData(const String& Name, DWORD& Type) {
 }
 
 String TRegistry::ReadString(const String& Name) {
+  TRegistryLook look;
   if (GetDataSize(Name) <= 0) return String();
   DWORD type;
   std::string data = GetData(Name, type);
@@ -1232,6 +1258,7 @@ TRegIniFile::TRegIniFile(const String& FileName, REGSAM AAccess)
 
 String TRegIniFile::ReadString(const String& Section, const String& Ident,
                                const String& Default) {
+  TRegistryLook look;
   String result = Default;
   InSection(Section, false, [&] {
     if (!ValueExists(Ident)) return;
@@ -1243,11 +1270,13 @@ String TRegIniFile::ReadString(const String& Section, const String& Ident,
 }
 
 void TRegIniFile::WriteString(const String& Section, const String& Ident, const String& Value) {
+  TRegistryLook look;
   if (!InSection(Section, true, [&] { TRegistry::WriteString(Ident, Value); }))
     throw ERegistryException("Failed to create key " + Section);
 }
 
 Integer TRegIniFile::ReadInteger(const String& Section, const String& Ident, Integer Default) {
+  TRegistryLook look;
   Integer result = Default;
   InSection(Section, false, [&] {
     if (!ValueExists(Ident)) return;
@@ -1285,6 +1314,7 @@ void TRegIniFile::ReadSectionValues(const String& Section, TStrings* Strings) {
 }
 
 std::vector<String> TRegIniFile::SectionIdents(const String& Section) {
+  TRegistryLook look;
   std::vector<String> out;
   InSection(Section, false, [&] { out = ValueNames(); });
   return out;
@@ -1322,6 +1352,7 @@ namespace {
 template <class W>
 void WriteTyped(TRegIniFile* reg, const String& section, const String& ident, const String& text,
                 W&& typed) {
+  TRegistryLook look;
   bool ok = reg->InSection(section, true, [&] {
     if (reg->ValueExists(ident) && reg->GetDataType(ident) == rdString)
       reg->TRegistry::WriteString(ident, text);
@@ -1334,6 +1365,7 @@ void WriteTyped(TRegIniFile* reg, const String& section, const String& ident, co
 template <class R, class P>
 auto ReadTyped(TRegIniFile* reg, const String& section, const String& ident, R deflt,
                P&& parse, R (TRegistry::*typed)(const String&)) {
+  TRegistryLook look;
   R result = deflt;
   reg->InSection(section, false, [&] {
     if (!reg->ValueExists(ident)) return;

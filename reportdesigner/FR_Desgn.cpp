@@ -265,27 +265,23 @@ void TfrDesignerPage::Draw(Integer Upto, HRGN ClipRgn) {
   C->FillRect(All);
   if (FDesigner->ShowGrid) {
     Integer G = FDesigner->GridSize;
-    if (G == 18) {
-      TRect Box;
-      GetClipBox(DC, &Box);
-      for (Integer Y = Box.Top / G * G; Y < Box.Bottom; Y += G)
-        for (Integer X = Box.Left / G * G; X < Box.Right; X += G)
-          if (PtVisible(DC, X, Y)) SetPixel(DC, X, Y, RGB(0, 0, 0));
-    } else {
-      // The 8 x 8 pattern repeats the grid of 4 and 8.
-      TCanvas* B = GridBitmap->Canvas();
-      B->Brush()->SetColor(Back);
-      B->FillRect(TRect{0, 0, 8, 8});
-      B->SetPixels(0, 0, clBlack);
-      if (G == 4) {
-        B->SetPixels(4, 0, clBlack);
-        B->SetPixels(0, 4, clBlack);
-        B->SetPixels(4, 4, clBlack);
-      }
-      HBRUSH Br = CreatePatternBrush(GridBitmap->Handle());
-      ::FillRect(DC, &All, Br);
-      DeleteObject(Br);
+    // A pattern of one grid cell, repeated: the 8 x 8 one holds the grid of 4 and 8; the grid of 18 has
+    // one of its own, filled at once instead of point by point.
+    const Integer Cell = G == 18 ? 18 : 8;
+    GridBitmap->SetWidth(Cell);
+    GridBitmap->SetHeight(Cell);
+    TCanvas* B = GridBitmap->Canvas();
+    B->Brush()->SetColor(Back);
+    B->FillRect(TRect{0, 0, Cell, Cell});
+    B->SetPixels(0, 0, clBlack);
+    if (G == 4) {
+      B->SetPixels(4, 0, clBlack);
+      B->SetPixels(0, 4, clBlack);
+      B->SetPixels(4, 4, clBlack);
     }
+    HBRUSH Br = CreatePatternBrush(GridBitmap->Handle());
+    ::FillRect(DC, &All, Br);
+    DeleteObject(Br);
   }
   for (Integer I = 0; I < P->Count(); ++I) {
     if (Upto >= 0 && I > Upto) break;

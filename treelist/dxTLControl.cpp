@@ -99,11 +99,20 @@ void TCustomdxTreeListControl::RemoveColumn(TdxTreeListColumn* column) {
 }
 
 void TCustomdxTreeListControl::DestroyColumns() {
-  while (!FColumns.empty()) {
-    TdxTreeListColumn* column = FColumns.back();
-    RemoveColumn(column);
-    delete column;
+  // One header change for them all: a change per column gone made clearing a wide grid quadratic.
+  const bool lock = !FColumns.empty() && !IsDestroying();
+  if (lock) LockColumnLayout();
+  try {
+    while (!FColumns.empty()) {
+      TdxTreeListColumn* column = FColumns.back();
+      RemoveColumn(column);
+      delete column;
+    }
+  } catch (...) {
+    if (lock) UnlockColumnLayout();
+    throw;
   }
+  if (lock) UnlockColumnLayout();
 }
 
 void TCustomdxTreeListControl::AssignColumns(TCustomdxTreeListControl* source) {

@@ -258,6 +258,18 @@ TEST_F(RegistryTest, TheFileIsReadableAndChangesOnDiskAreSeen) {
   fs::rename(UserFile().string() + ".new", UserFile());
   EXPECT_EQ(reg.ReadString("DatabaseName"), "PROD");
   EXPECT_EQ(reg.ReadInteger("Count"), 42);
+
+  // Seen by each call of a section reader that stays open.
+  TRegIniFile ini("Software\\Quillmar\\Veltrane");
+  EXPECT_EQ(ini.ReadString("Database", "DatabaseName", ""), "PROD");
+  EXPECT_EQ(ini.ReadInteger("Database", "Count", 0), 42);
+  text = ReadTextFile(UserFile());
+  text.replace(text.find("PROD"), 4, "TEST");
+  text.replace(text.find("dword:42"), 8, "sz:\"43\"");
+  WriteTextFile(UserFile().string() + ".new", text);
+  fs::rename(UserFile().string() + ".new", UserFile());
+  EXPECT_EQ(ini.ReadString("Database", "DatabaseName", ""), "TEST");
+  EXPECT_EQ(ini.ReadInteger("Database", "Count", 0), 43);
 }
 
 // A save of many settings rewrites the file once, when its outermost batch ends, and all of it is on disk

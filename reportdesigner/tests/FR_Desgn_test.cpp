@@ -205,6 +205,26 @@ TEST_F(FrDesgnTest, RubberBandPrefersObjectsOverBands) {
   EXPECT_EQ(Selected(), std::vector<String>{Band->Name});
 }
 
+// The page shows a dot at every grid step and nothing between, for each grid the options offer.
+TEST_F(FrDesgnTest, ThePageShowsItsGridDots) {
+  Open();
+  D->SetShowGrid(true);
+  for (Integer G : {4, 8, 18}) {
+    D->SetGridSize(G);
+    TBitmap Shot;
+    Shot.SetSize(D->PageView->Width(), D->PageView->Height());
+    D->PageView->PaintTo(Shot.Canvas()->Handle(), 0, 0);
+    Integer Dots = 0, Stray = 0;
+    for (Integer Y = 2 * G; Y < 6 * G; ++Y)
+      for (Integer X = 2 * G; X < 6 * G; ++X) {
+        const bool Dot = Shot.Canvas()->Pixels(X, Y) == clBlack;
+        (X % G == 0 && Y % G == 0 ? Dots : Stray) += Dot ? 1 : 0;
+      }
+    EXPECT_EQ(Dots, 16) << G;
+    EXPECT_EQ(Stray, 0) << G;
+  }
+}
+
 TEST_F(FrDesgnTest, MovingGoesInWholeGridSteps) {
   auto* A = Add<TfrMemoView>(0, 40, 40, 50, 20);
   auto* B = Add<TfrMemoView>(0, 120, 40, 50, 20);
