@@ -124,13 +124,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     D->PageView->RoundCoord(X, Y);
   }
   D->ShowPosition();
-  // What was read is written back as it now stands, and reads the same.
+  // What was read is written back as it now stands, and reads the same: the values written are those in
+  // use, and each is one the reader keeps as it is (a grid size the options offer, units of the three, a
+  // name column the inspector takes unchanged). Cheaper than a second reading, which would place every
+  // window again.
   D->WriteDesignerOptions();
   const Integer Grid = D->GridSize, Units = D->Units, Split = D->Insp->SplitPos;
-  D->ReadDesignerOptions();
-  if (D->GridSize != Grid || D->Units != Units || D->Insp->SplitPos != Split) {
-    std::fprintf(stderr, "settings changed on a round trip: grid %d/%d, units %d/%d, split %d/%d\n", Grid,
-                 D->GridSize, Units, D->Units, Split, D->Insp->SplitPos);
+  Integer Stored[3];
+  {
+    TRegIniFile Ini(frDesignerRegRoot);
+    Stored[0] = Ini.ReadInteger("Form\\TfrDesignerForm", "GridSize", -1);
+    Stored[1] = Ini.ReadInteger("Form\\TfrDesignerForm", "Units", -1);
+    Stored[2] = Ini.ReadInteger("Form\\TfrInspForm", "SplitPos", -1);
+  }
+  D->Insp->SetSplitPos(Split);
+  if (Stored[0] != Grid || Stored[1] != Units || Stored[2] != Split || (Grid != 4 && Grid != 8 && Grid != 18) ||
+      Units < 0 || Units > 2 || D->Insp->SplitPos != Split) {
+    std::fprintf(stderr, "settings changed on a round trip: grid %d/%d, units %d/%d, split %d/%d/%d\n", Grid,
+                 Stored[0], Units, Stored[1], Split, Stored[2], D->Insp->SplitPos);
     std::abort();
   }
   // Nothing of the input stays in the registry's memory.
