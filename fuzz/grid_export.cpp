@@ -494,8 +494,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const uint8_t over = in.Byte();
         column->SetSummaryFooterField(over & 0x80 ? in.Text() : "F" + std::to_string(over % count));
         if (loadAll && (place & 0x80)) column->SetGroupIndex(in.Byte() % 4);
-        widths.push_back(column->Width());
       } else {
+        // Measured once, when the first copy is made.
+        if (widths.empty())
+          for (size_t d = 0; d < described; d++) widths.push_back(columns[d]->Width());
         types.push_back(types[c % described]);
         ds.AddFieldDef(field, types.back(), types.back() == ftString ? 40 : types.back() == ftBytes ? 8 : 0);
         column->SetFieldName(field);
