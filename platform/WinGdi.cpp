@@ -876,9 +876,13 @@ FontInfo& dcFont(DCObj* d) {
   return fontInfo(f);
 }
 
+// Text extents, however large the spacing a metafile or caller asks for, stop at
+// a bound rather than wrap; sums are taken wide and then held.
+constexpr long long kMaxTextExtent = 1 << 29;
+int heldExtent(long long v) { return int(std::clamp(v, -kMaxTextExtent, kMaxTextExtent)); }
+
 int charAdvance(DCObj* d, FontInfo& fi, unsigned char c) {
-  int w = fi.widths[c] + d->st.charExtra;
-  return w;
+  return heldExtent((long long)fi.widths[c] + d->st.charExtra);
 }
 
 // Advances of each character, with the justification spread over break characters.
@@ -891,7 +895,7 @@ std::vector<int> advances(DCObj* d, const char* s, int len) {
     adv[i] = charAdvance(d, fi, c);
     if (c == ' ' && breaks > 0 && extra != 0 && seen < breaks) {
       // Cumulative shares: the breaks add up to exactly extra, shrinking as well as widening.
-      adv[i] += extra * (seen + 1) / breaks - extra * seen / breaks;
+      adv[i] = heldExtent(adv[i] + (long long)extra * (seen + 1) / breaks - (long long)extra * seen / breaks);
       ++seen;
     }
   }
@@ -899,9 +903,9 @@ std::vector<int> advances(DCObj* d, const char* s, int len) {
 }
 
 int textWidth(DCObj* d, const char* s, int len) {
-  int w = 0;
+  long long w = 0;
   for (int a : advances(d, s, len)) w += a;
-  return w;
+  return heldExtent(w);
 }
 
 // Draws glyphs at explicit x positions on a baseline (logical coordinates).
@@ -2836,14 +2840,15 @@ BOOL ExtTextOut(HDC dc, int x, int y, UINT options, const TRect* r, LPCSTR s, UI
   std::vector<int> adv = advances(d, s, int(len));
   if (dx)
     for (UINT i = 0; i < len; ++i) adv[i] = dx[i];
-  int total = 0;
-  for (int a : adv) total += a;
+  long long sum = 0;
+  for (int a : adv) sum += a;
+  int total = heldExtent(sum);
   UINT align = d->st.textAlign;
   if (align & TA_UPDATECP) x = d->st.cur.X, y = d->st.cur.Y;
   int left = x;
   switch (align & TA_CENTER) {
-    case TA_RIGHT: left = x - total; break;
-    case TA_CENTER: left = x - total / 2; break;
+    case TA_RIGHT: left = heldExtent((long long)x - total); break;
+    case TA_CENTER: left = heldExtent((long long)x - total / 2); break;
   }
   int baseline = y;
   switch (align & TA_BASELINE) {
@@ -2852,13 +2857,13 @@ BOOL ExtTextOut(HDC dc, int x, int y, UINT options, const TRect* r, LPCSTR s, UI
     case TA_BASELINE: baseline = y; break;
   }
   if (align & TA_UPDATECP) {
-    if ((align & TA_CENTER) == TA_LEFT) d->st.cur.X = x + total;
-    else if ((align & TA_CENTER) == TA_RIGHT) d->st.cur.X = x - total;
+    if ((align & TA_CENTER) == TA_LEFT) d->st.cur.X = heldExtent((long long)x + total);
+    else if ((align & TA_CENTER) == TA_RIGHT) d->st.cur.X = heldExtent((long long)x - total);
   }
   std::vector<int> xs(len);
-  int cx = left;
+  long long cx = left;
   for (UINT i = 0; i < len; ++i) {
-    xs[i] = cx;
+    xs[i] = heldExtent(cx);
     cx += adv[i];
   }
   FontObj* fo = fontOf(d->st.font);
@@ -2909,18 +2914,19 @@ BOOL GetTextExtentExPoint(HDC dc, LPCSTR s, int len, int maxExtent, int* fit, in
   DC_OR(false);
   if (len < 0) len = s ? int(std::strlen(s)) : 0;
   std::vector<int> adv = advances(d, s, len);
-  int sum = 0, n = 0;
+  long long sum = 0;
+  int n = 0;
   bool counting = true;
   for (int i = 0; i < len; ++i) {
     sum += adv[i];
-    if (dx) dx[i] = sum;
+    if (dx) dx[i] = heldExtent(sum);
     if (counting && sum <= maxExtent) n = i + 1;
     else counting = false;
   }
   if (fit) *fit = n;
   if (size) {
     FontInfo& fi = dcFont(d);
-    size->cx = sum;
+    size->cx = heldExtent(sum);
     size->cy = fi.ascent + fi.descent;
   }
   return true;
@@ -2994,21 +3000,22 @@ BOOL GrayString(HDC dc, HBRUSH br, void*, LPARAM data, int len, int x, int y, in
 static int tabbedWidth(DCObj* d, const char* s, int len, int tabCount, const int* tabs, int origin, std::vector<int>* xs) {
   FontInfo& fi = dcFont(d);
   int x = 0;
-  int defaultTab = 8 * fi.aveWidth;
+  int defaultTab = std::max(1, 8 * fi.aveWidth);
   int tabIdx = 0;
   for (int i = 0; i < len; ++i) {
     if (xs) xs->push_back(x);
     unsigned char c = s[i];
     if (c == '\t') {
       int next;
-      if (tabCount == 1 && tabs) next = ((x + origin) / tabs[0] + 1) * tabs[0] - origin;
+      if (tabCount == 1 && tabs && tabs[0] > 0)
+        next = heldExtent((((long long)x + origin) / tabs[0] + 1) * tabs[0] - origin);
       else if (tabCount > 1 && tabs) {
         while (tabIdx < tabCount && tabs[tabIdx] - origin <= x) ++tabIdx;
         next = tabIdx < tabCount ? tabs[tabIdx] - origin : ((x / defaultTab) + 1) * defaultTab;
       } else next = ((x / defaultTab) + 1) * defaultTab;
       x = std::max(next, x);
     } else {
-      x += charAdvance(d, fi, c);
+      x = heldExtent((long long)x + charAdvance(d, fi, c));
     }
   }
   return x;

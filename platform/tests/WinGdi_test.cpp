@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstring>
 #include <string>
+#include <vector>
 
 using WinGdi = WinTest;
 
@@ -122,6 +123,39 @@ TEST_F(WinGdi, FontHeightsAtTheEndsOfTheRangeMeasureAndDraw) {
       SelectObject(dc, old);
       DeleteObject(f);
     }
+  DeleteObject(bmp);
+  DeleteDC(dc);
+}
+
+// Spacing and advances from a damaged metafile, at the ends of the range, measure
+// and draw without wrapping: extents stop at a bound and keep their sign.
+TEST_F(WinGdi, HugeCharacterSpacingMeasuresAndDrawsWithoutWrapping) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP bmp = CreateCompatibleBitmap(dc, 40, 20);
+  SelectObject(dc, bmp);
+  const char* text = "A wide\ttext with words";
+  const int len = int(std::strlen(text));
+  for (int extra : {INT_MIN, INT_MAX, 1684360551}) {
+    SCOPED_TRACE(extra);
+    SetTextCharacterExtra(dc, extra);
+    SetTextJustification(dc, extra, 3);
+    TSize s{};
+    EXPECT_TRUE(GetTextExtentPoint32(dc, text, len, &s));
+    EXPECT_EQ(s.cx > 0, extra > 0);
+    int fit = -1;
+    std::vector<int> dx(len);
+    EXPECT_TRUE(GetTextExtentExPoint(dc, text, len, 100, &fit, dx.data(), &s));
+    for (int i = 1; i < len && extra > 0; ++i) EXPECT_GE(dx[i], dx[i - 1]);
+    TextOut(dc, 0, 0, text, len);
+    int tabs = 0;
+    TabbedTextOut(dc, 0, 0, text, len, 1, &tabs, 0);
+    std::vector<int> wide(len, extra);
+    SetTextAlign(dc, TA_RIGHT | TA_UPDATECP);
+    ExtTextOut(dc, INT_MIN, 0, 0, nullptr, text, UINT(len), wide.data());
+    SetTextAlign(dc, TA_LEFT);
+  }
+  SetTextCharacterExtra(dc, 0);
+  SetTextJustification(dc, 0, 0);
   DeleteObject(bmp);
   DeleteDC(dc);
 }
