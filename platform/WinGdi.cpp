@@ -834,7 +834,7 @@ FontInfo& fontInfo(FontObj* f) {
   QFont q = qtFontFor(lf, 16, true);
   if (isFixedMetricsFace(lf.lfFaceName)) {
     int h = lf.lfHeight == 0 ? 16 : std::abs(std::clamp<int>(lf.lfHeight, -kMaxFontHeight, kMaxFontHeight));
-    int w = lf.lfWidth > 0 ? lf.lfWidth : std::max(1, h / 2);
+    int w = lf.lfWidth > 0 ? std::min<int>(lf.lfWidth, kMaxFontHeight) : std::max(1, h / 2);
     info->font = q;
     info->fixedMetrics = true;
     info->descent = h / 4;
@@ -2850,11 +2850,10 @@ BOOL ExtTextOut(HDC dc, int x, int y, UINT options, const TRect* r, LPCSTR s, UI
     case TA_RIGHT: left = heldExtent((long long)x - total); break;
     case TA_CENTER: left = heldExtent((long long)x - total / 2); break;
   }
-  int baseline = y;
+  int baseline = heldExtent(y);
   switch (align & TA_BASELINE) {
-    case TA_TOP: baseline = y + fi.ascent; break;
-    case TA_BOTTOM: baseline = y - fi.descent; break;
-    case TA_BASELINE: baseline = y; break;
+    case TA_TOP: baseline = heldExtent((long long)y + fi.ascent); break;
+    case TA_BOTTOM: baseline = heldExtent((long long)y - fi.descent); break;
   }
   if (align & TA_UPDATECP) {
     if ((align & TA_CENTER) == TA_LEFT) d->st.cur.X = heldExtent((long long)x + total);

@@ -103,7 +103,7 @@ TEST_F(WinGdi, DrawTextWrapsAndMeasuresLikeTheExtent) {
   DeleteDC(dc);
 }
 
-// Heights read from a damaged file, at the ends of the range, measure and draw.
+// Heights and widths read from a damaged file, at the ends of the range, measure and draw.
 TEST_F(WinGdi, FontHeightsAtTheEndsOfTheRangeMeasureAndDraw) {
   HDC dc = CreateCompatibleDC(nullptr);
   HBITMAP bmp = CreateCompatibleBitmap(dc, 40, 20);
@@ -113,6 +113,7 @@ TEST_F(WinGdi, FontHeightsAtTheEndsOfTheRangeMeasureAndDraw) {
       SCOPED_TRACE(std::string(face) + " " + std::to_string(height));
       LOGFONT lf;
       lf.lfHeight = height;
+      lf.lfWidth = height == INT_MAX ? INT_MAX : 0;
       std::strcpy(lf.lfFaceName, face);
       HFONT f = CreateFontIndirect(&lf);
       HGDIOBJ old = SelectObject(dc, f);
