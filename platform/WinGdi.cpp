@@ -2271,9 +2271,19 @@ BOOL PatBlt(HDC dc, int x, int y, int w, int h, DWORD rop) {
   return true;
 }
 
+// The source pixels of a block copy at the destination's size (w by h). A destination
+// far beyond any surface (a damaged metafile's mapping) keeps the pixels unscaled and
+// samples them where it draws, instead of scaling them whole into memory it cannot have.
+struct SourcePixels {
+  QImage img;
+  int w = 0, h = 0;
+  int row(int y) const { return h == img.height() ? y : int((long long)y * img.height() / h); }
+  int col(int x) const { return w == img.width() ? x : int((long long)x * img.width() / w); }
+};
+
 // The source pixels of a block copy, sized to the destination and converted
 // between monochrome and colour the platform's way.
-static bool sourceImage(DCObj* src, DCObj* dst, int xs, int ys, int ws, int hs, int wd, int hd, QImage& out) {
+static bool sourceImage(DCObj* src, DCObj* dst, int xs, int ys, int ws, int hs, int wd, int hd, SourcePixels& out) {
   QRect sr = devRect(src, xs, ys, xs + ws, ys + hs);
   std::vector<Surface> ss;
   if (!resolveSurfaces(src, ss) || ss.empty()) return false;
@@ -2301,7 +2311,10 @@ static bool sourceImage(DCObj* src, DCObj* dst, int xs, int ys, int ws, int hs, 
   bool mirrorX = (ws < 0) != (wd < 0), mirrorY = (hs < 0) != (hd < 0);
   if (mirrorX || mirrorY) img = img.mirrored(mirrorX, mirrorY);
   int aw = std::abs(wd), ah = std::abs(hd);
-  if (img.width() != aw || img.height() != ah) img = img.scaled(aw, ah, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+  constexpr long long kMaxScaledPixels = 1LL << 26;
+  bool sampled = !img.isNull() && (long long)aw * ah > kMaxScaledPixels;
+  if (!sampled && (img.width() != aw || img.height() != ah))
+    img = img.scaled(aw, ah, Qt::IgnoreAspectRatio, Qt::FastTransformation);
   // Destination monochrome state.
   std::vector<Surface> ds;
   bool dstMono = resolveSurfaces(dst, ds) && !ds.empty() && ds[0].monochrome;
@@ -2318,7 +2331,9 @@ static bool sourceImage(DCObj* src, DCObj* dst, int xs, int ys, int ws, int hs, 
       for (int x = 0; x < img.width(); ++x) line[x] = ((line[x] & 0xFFFFFF) == bk) ? 0xFFFFFFFF : 0xFF000000;
     }
   }
-  out = img;
+  out.img = img;
+  out.w = sampled ? aw : img.width();
+  out.h = sampled ? ah : img.height();
   return true;
 }
 
@@ -2338,7 +2353,7 @@ static BOOL blt(HDC dst, int x, int y, int w, int h, HDC src, int xs, int ys, in
   // Destination extent in device pixels decides the scaled source size.
   QPoint p0 = lpToDp(d, x, y), p1 = lpToDp(d, x + w, y + h);
   int wd = p1.x() - p0.x(), hd = p1.y() - p0.y();
-  QImage simg;
+  SourcePixels simg;
   if (!sourceImage(s, d, xs, ys, ws, hs, wd, hd, simg)) return false;
   PatternSource ps = patternOf(d, d->st.brush);
   bool usesP = ropUsesPattern(idx);
@@ -2346,13 +2361,13 @@ static BOOL blt(HDC dst, int x, int y, int w, int h, HDC src, int xs, int ys, in
     for (int yy = r.top(); yy <= r.bottom(); ++yy) {
       auto* line = reinterpret_cast<QRgb*>(img.scanLine(yy));
       int sy = yy - sf.oy - dev.top();
-      if (sy < 0 || sy >= simg.height()) continue;
-      auto* sline = reinterpret_cast<const QRgb*>(simg.constScanLine(sy));
+      if (sy < 0 || sy >= simg.h) continue;
+      auto* sline = reinterpret_cast<const QRgb*>(simg.img.constScanLine(simg.row(sy)));
       for (int xx = r.left(); xx <= r.right(); ++xx) {
         int sx = xx - sf.ox - dev.left();
-        if (sx < 0 || sx >= simg.width()) continue;
+        if (sx < 0 || sx >= simg.w) continue;
         uint32_t P = usesP && !ps.hollow ? ps.at(xx - sf.ox, yy - sf.oy) : 0;
-        line[xx] = 0xFF000000 | (rop3(idx, P, sline[sx], line[xx]) & 0xFFFFFF);
+        line[xx] = 0xFF000000 | (rop3(idx, P, sline[simg.col(sx)], line[xx]) & 0xFFFFFF);
       }
     }
   });
@@ -2408,19 +2423,21 @@ BOOL TransparentBlt(HDC dst, int x, int y, int w, int h, HDC src, int xSrc, int 
   if (!d || !s) return false;
   rec(d, "TransparentBlt", {x, y, w, h, xSrc, ySrc, wSrc, hSrc, (long long)transparent}, String(), src);
   QPoint p0 = lpToDp(d, x, y), p1 = lpToDp(d, x + w, y + h);
-  QImage simg;
+  SourcePixels simg;
   if (!sourceImage(s, d, xSrc, ySrc, wSrc, hSrc, p1.x() - p0.x(), p1.y() - p0.y(), simg)) return false;
   QRect dev = devRect(d, x, y, x + w, y + h);
   QRgb key = toQRgb(plain(transparent)) & 0xFFFFFF;
   forEachPixelRect(d, dev, [&](QImage& img, const QRect& r, const Surface& sf) {
     for (int yy = r.top(); yy <= r.bottom(); ++yy) {
       int sy = yy - sf.oy - dev.top();
-      if (sy < 0 || sy >= simg.height()) continue;
+      if (sy < 0 || sy >= simg.h) continue;
       auto* line = reinterpret_cast<QRgb*>(img.scanLine(yy));
-      auto* sline = reinterpret_cast<const QRgb*>(simg.constScanLine(sy));
+      auto* sline = reinterpret_cast<const QRgb*>(simg.img.constScanLine(simg.row(sy)));
       for (int xx = r.left(); xx <= r.right(); ++xx) {
         int sx = xx - sf.ox - dev.left();
-        if (sx >= 0 && sx < simg.width() && (sline[sx] & 0xFFFFFF) != key) line[xx] = sline[sx];
+        if (sx < 0 || sx >= simg.w) continue;
+        QRgb px = sline[simg.col(sx)];
+        if ((px & 0xFFFFFF) != key) line[xx] = px;
       }
     }
   });

@@ -161,6 +161,36 @@ TEST_F(WinGdi, HugeCharacterSpacingMeasuresAndDrawsWithoutWrapping) {
   DeleteDC(dc);
 }
 
+// A stretch onto a destination far beyond any surface draws the part that shows,
+// sampling the source there, without scaling the source to the whole destination.
+TEST_F(WinGdi, StretchOntoAHugeDestinationSamplesWhatShows) {
+  HDC src = CreateCompatibleDC(nullptr);
+  HBITMAP sb = CreateBitmap(2, 2, 1, 32, nullptr);
+  SelectObject(src, sb);
+  SetPixel(src, 0, 0, RGB(255, 0, 0));
+  SetPixel(src, 1, 0, RGB(0, 255, 0));
+  SetPixel(src, 0, 1, RGB(0, 0, 255));
+  SetPixel(src, 1, 1, RGB(255, 255, 255));
+  HDC dst = CreateCompatibleDC(nullptr);
+  HBITMAP db = CreateBitmap(20, 20, 1, 32, nullptr);
+  SelectObject(dst, db);
+  const int huge = 1 << 25;
+  EXPECT_TRUE(StretchBlt(dst, 0, 0, huge, huge, src, 0, 0, 2, 2, SRCCOPY));
+  EXPECT_EQ(GetPixel(dst, 10, 10), RGB(255, 0, 0));
+  EXPECT_TRUE(StretchBlt(dst, -huge + 10, 0, huge, huge, src, 0, 0, 2, 2, SRCCOPY));
+  EXPECT_EQ(GetPixel(dst, 5, 5), RGB(0, 255, 0));
+  EXPECT_EQ(GetPixel(dst, 15, 5), RGB(255, 0, 0));
+  EXPECT_TRUE(TransparentBlt(dst, 0, -huge + 10, huge, huge, src, 0, 0, 2, 2, RGB(255, 255, 255)));
+  EXPECT_EQ(GetPixel(dst, 5, 5), RGB(0, 0, 255));
+  // A stretch that fits keeps the scaled path.
+  EXPECT_TRUE(StretchBlt(dst, 0, 0, 20, 20, src, 0, 0, 2, 2, SRCCOPY));
+  EXPECT_EQ(GetPixel(dst, 15, 15), RGB(255, 255, 255));
+  DeleteDC(dst);
+  DeleteObject(db);
+  DeleteDC(src);
+  DeleteObject(sb);
+}
+
 TEST_F(WinGdi, FontFacesMapToInstalledMetricCompatibleFamilies) {
   EXPECT_EQ(GetFontSubstitute("Arial"), "Liberation Sans");
   EXPECT_EQ(GetFontSubstitute("MS Sans Serif"), "Liberation Sans");
