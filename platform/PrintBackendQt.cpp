@@ -126,7 +126,7 @@ void PaintText(QPainter& p, const TMetafileRecord& r) {
     }
     if (r.Font.lfEscapement) {
       p.translate(x, y);
-      p.rotate(-r.Font.lfEscapement / 10.0);
+      p.rotate(-double(r.Font.lfEscapement) / 10.0);
       p.translate(-x, -y);
     } else if (r.BkMode == OPAQUE) {
       p.fillRect(QRect(left, baseline - tm.tmAscent, total, tm.tmAscent + tm.tmDescent), bk);

@@ -926,8 +926,8 @@ void drawGlyphs(QPainter& p, DCObj* d, const char* s, int len, const std::vector
   p.save();
   if (fo && fo->lf.lfEscapement) {
     p.translate(refX, refY);
-    p.rotate(-fo->lf.lfEscapement / 10.0);
-    p.translate(-refX, -refY);
+    p.rotate(-double(fo->lf.lfEscapement) / 10.0);
+    p.translate(-double(refX), -double(refY));
   }
   p.setPen(QColor(toQRgb(plain(d->st.text))));
   p.setCompositionMode(QPainter::CompositionMode_SourceOver);
