@@ -197,7 +197,7 @@ void isoWeek(int y, int m, int d, int& isoYear, int& week) {
 }  // namespace
 
 std::string dateToStored(const DateTime& d) {
-  char buf[32];
+  char buf[80];  // room for any int in each field: never cut
   std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", d.year, d.month, d.day, d.hour, d.minute,
                 d.second);
   return buf;

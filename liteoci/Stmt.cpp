@@ -3,6 +3,7 @@
 #include "liteoci/Sql.h"
 #include "liteoci/Stmt.h"
 
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -869,26 +870,27 @@ int nextRow(StmtH& s, Row& row, OraError& err) {
 
 // A define as one fetch call writes it: its buffers and strides taken once, so that each
 // row's columns cost only the reads and writes they need.
+// Every field is set by planDefine: a call's plans are not cleared first.
 struct DefinePlan {
-  ub4 pos = 0;
-  DefineH* d = nullptr;
-  const ColumnDesc* col = nullptr;
+  DefineH* d;
+  ub4 pos;
+  int column;  // pos - 1, as SQLite numbers columns
   // The pairs of stored value and define type that every fetch meets, written here
   // straight from the statement; the rest go through defineValue.
-  enum Direct : ub1 { None, Double, Int4, Text, Date } direct = None;
-  char* value = nullptr;
-  size_t valueSkip = 0, cap = 0;
-  char* ind = nullptr;
-  char* len = nullptr;
-  char* rcode = nullptr;
-  size_t indSkip = 0, lenSkip = 0, rcodeSkip = 0;
+  enum Direct : ub1 { None, Double, Int4, Text, Date } direct;
+  char* value;
+  size_t valueSkip, cap;
+  char* ind;
+  char* len;
+  char* rcode;
+  size_t indSkip, lenSkip, rcodeSkip;
 };
 
-DefinePlan planDefine(ub4 pos, DefineH* d, const StmtH& s) {
-  DefinePlan p;
-  p.pos = pos;
+void planDefine(DefinePlan& p, ub4 pos, DefineH* d, const StmtH& s) {
   p.d = d;
-  p.col = pos >= 1 && pos <= s.cols.size() ? &s.cols[pos - 1] : nullptr;
+  p.pos = pos;
+  p.column = static_cast<int>(pos) - 1;
+  p.direct = DefinePlan::None;
   p.cap = d->valueSz > 0 ? static_cast<size_t>(d->valueSz) : 0;
   p.value = static_cast<char*>(d->valuep);
   p.valueSkip = d->skipValue ? d->skipValue : p.cap;
@@ -898,83 +900,115 @@ DefinePlan planDefine(ub4 pos, DefineH* d, const StmtH& s) {
   p.lenSkip = d->skipLen;
   p.rcode = reinterpret_cast<char*>(d->rcodep);
   p.rcodeSkip = d->skipRcode;
-  if ((d->mode & OCI_DYNAMIC_FETCH) || !p.value || !p.col) return p;
-  const bool isDate = p.col->isDate && s.conn;
+  const ColumnDesc* col = pos >= 1 && pos <= s.cols.size() ? &s.cols[pos - 1] : nullptr;
+  if ((d->mode & OCI_DYNAMIC_FETCH) || !p.value || !col) return;
+  const bool isDate = col->isDate && s.conn;
   if (d->dty == SQLT_FLT && p.cap == 8) p.direct = DefinePlan::Double;
   else if (d->dty == SQLT_INT && p.cap == 4) p.direct = DefinePlan::Int4;
   else if (isDate && d->dty == SQLT_DAT && p.cap >= 7) p.direct = DefinePlan::Date;
   else if (!isDate && (d->dty == SQLT_STR || d->dty == SQLT_AVC)) p.direct = DefinePlan::Text;
-  return p;
 }
 
-// Writes column i of the row in the statement straight into the define: 0 written, -1 left
-// to defineValue (which reads it as a Value): conversions, truncation, blobs, damaged dates.
-[[gnu::always_inline]] inline int defineDirect(const DefinePlan& p, ub4 row, sqlite3_stmt* st, int i) {
-  if (p.direct == DefinePlan::None) return -1;
-  char* buf = p.value + p.valueSkip * row;
-  const size_t cap = p.cap;
-  size_t len = 0;
+template <class T> [[gnu::always_inline]] inline void put(char* at, T v) { std::memcpy(at, &v, sizeof v); }
+
+// Writes column p.column of the row in the statement straight into the define: 0 written,
+// -1 left to defineValue (which reads it as a Value): conversions, truncation, blobs,
+// damaged dates, NULLs without an indicator. Each address is worked out where it is
+// written, so that nothing waits across the calls into SQLite.
+[[gnu::always_inline]] inline int defineDirect(const DefinePlan& p, size_t row, sqlite3_stmt* st) {
   // The column's value taken once: each column_* call looks the column up again. The
   // connection is the session's own, used under its lock, so the unprotected value is safe.
-  sqlite3_value* v = sqlite3_column_value(st, i);
+  sqlite3_value* v = sqlite3_column_value(st, p.column);
+  ub2 length;
   switch (sqlite3_value_type(v)) {
     case SQLITE_INTEGER: {
-      sqlite3_int64 x = sqlite3_value_int64(v);
+      const sqlite3_int64 x = sqlite3_value_int64(v);
       if (p.direct == DefinePlan::Double) {
-        double y = static_cast<double>(x);
-        std::memcpy(buf, &y, 8);
+        put(p.value + p.valueSkip * row, static_cast<double>(x));
+        length = 8;
       } else if (p.direct == DefinePlan::Int4 && x >= INT32_MIN && x <= INT32_MAX) {
-        int32_t y = static_cast<int32_t>(x);
-        std::memcpy(buf, &y, 4);
+        put(p.value + p.valueSkip * row, static_cast<int32_t>(x));
+        length = 4;
+      } else if (p.direct == DefinePlan::Text) {
+        // As valueText writes an integer: its decimal digits.
+        char digits[24];
+        const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, x);
+        const size_t n = static_cast<size_t>(end - digits);
+        if (ec != std::errc() || n >= p.cap) return -1;
+        char* buf = p.value + p.valueSkip * row;
+        std::memcpy(buf, digits, n);
+        buf[n] = 0;
+        length = static_cast<ub2>(n);
       } else {
         return -1;
       }
-      len = cap;
       break;
     }
-    case SQLITE_FLOAT: {
+    case SQLITE_FLOAT:
       if (p.direct != DefinePlan::Double) return -1;
-      double y = sqlite3_value_double(v);
-      std::memcpy(buf, &y, 8);
-      len = 8;
+      put(p.value + p.valueSkip * row, sqlite3_value_double(v));
+      length = 8;
       break;
-    }
     case SQLITE_TEXT: {
       if (p.direct != DefinePlan::Text && p.direct != DefinePlan::Date) return -1;
       const char* t = reinterpret_cast<const char*>(sqlite3_value_text(v));
-      size_t n = static_cast<size_t>(sqlite3_value_bytes(v));
+      const size_t n = static_cast<size_t>(sqlite3_value_bytes(v));
       if (!t) return -1;
+      char* buf = p.value + p.valueSkip * row;
       if (p.direct == DefinePlan::Date) {
         if (!storedDateToOci(t, n, reinterpret_cast<ub1*>(buf))) return -1;
-        len = 7;
-      } else if (n < cap && n <= 65535) {
+        length = 7;
+      } else if (n < p.cap && n <= 65535) {
         std::memcpy(buf, t, n);
         buf[n] = 0;
-        len = n;
+        length = static_cast<ub2>(n);
       } else {
         return -1;
       }
       break;
     }
-    case SQLITE_NULL: {
+    case SQLITE_NULL:
       // Only indicated: a LOB's locator or a missing indicator go through defineValue.
       if (!p.ind) return -1;
-      const sb2 nullIndicator = -1;
-      const ub2 noLength = 0, nullCode = 1405;
-      std::memcpy(p.ind + p.indSkip * row, &nullIndicator, sizeof nullIndicator);
-      if (p.len) std::memcpy(p.len + p.lenSkip * row, &noLength, sizeof noLength);
-      if (p.rcode) std::memcpy(p.rcode + p.rcodeSkip * row, &nullCode, sizeof nullCode);
+      put<sb2>(p.ind + p.indSkip * row, -1);
+      if (p.len) put<ub2>(p.len + p.lenSkip * row, 0);
+      if (p.rcode) put<ub2>(p.rcode + p.rcodeSkip * row, 1405);
       return 0;
-    }
     default: return -1;  // blobs
   }
-  const sb2 noIndicator = 0;
-  const ub2 length = static_cast<ub2>(len), noCode = 0;
-  if (p.ind) std::memcpy(p.ind + p.indSkip * row, &noIndicator, sizeof noIndicator);
-  if (p.len) std::memcpy(p.len + p.lenSkip * row, &length, sizeof length);
-  if (p.rcode) std::memcpy(p.rcode + p.rcodeSkip * row, &noCode, sizeof noCode);
+  if (p.ind) put<sb2>(p.ind + p.indSkip * row, 0);
+  if (p.len) put<ub2>(p.len + p.lenSkip * row, length);
+  if (p.rcode) put<ub2>(p.rcode + p.rcodeSkip * row, 0);
   return 0;
 }
+
+// The defines of one fetch call in position order; a few live on the stack.
+class FetchPlan {
+public:
+  FetchPlan(const StmtH& s) {
+    if (s.defines.size() > std::size(local_)) {
+      more_.resize(s.defines.size());
+      plans_ = more_.data();
+    }
+    for (auto& [pos, d] : s.defines) {
+      planDefine(plans_[count_++], pos, d, s);
+      lastPos_ = std::max(lastPos_, pos);
+    }
+  }
+  FetchPlan(const FetchPlan&) = delete;
+  FetchPlan& operator=(const FetchPlan&) = delete;
+  const DefinePlan* begin() const { return plans_; }
+  const DefinePlan* end() const { return plans_ + count_; }
+  bool empty() const { return count_ == 0; }
+  ub4 lastPos() const { return lastPos_; }
+
+private:
+  DefinePlan local_[12];
+  std::vector<DefinePlan> more_;
+  DefinePlan* plans_ = local_;
+  size_t count_ = 0;
+  ub4 lastPos_ = 0;
+};
 
 }  // namespace
 
@@ -982,16 +1016,11 @@ sword fetchRows(StmtH& s, ub4 nrows, OCIError* errhp) {
   bool truncated = false;
   ub4 got = 0;
   Row row;  // reused: its strings keep their room from row to row
-  // The defines in position order, planned once per call rather than once per row; a
-  // position beyond the select list fails at the first row.
-  std::vector<DefinePlan> defines;
-  defines.reserve(s.defines.size());
-  ub4 lastPos = 0;
-  for (auto& [pos, d] : s.defines) {
-    defines.push_back(planDefine(pos, d, s));
-    lastPos = std::max(lastPos, pos);
-  }
-  const bool positionsFit = (defines.empty() || defines.front().pos >= 1) && lastPos <= s.cols.size();
+  // The defines planned once per call rather than once per row; a position beyond the
+  // select list fails at the first row.
+  const FetchPlan defines(s);
+  const ub4 lastPos = defines.lastPos();
+  const bool positionsFit = (defines.empty() || defines.begin()->pos >= 1) && lastPos <= s.cols.size();
   const size_t stepColumns = s.st ? static_cast<size_t>(sqlite3_column_count(s.st)) : 0;
   OraError err;  // written only on the way out
   auto failAt = [&](sword code, bool fromErr) {
@@ -1007,9 +1036,9 @@ sword fetchRows(StmtH& s, ub4 nrows, OCIError* errhp) {
       if (r < 0) return failAt(0, true);
       if (r == 0) break;
       for (const DefinePlan& plan : defines) {
-        if (defineDirect(plan, got, s.st, static_cast<int>(plan.pos - 1)) == 0) continue;
+        if (plan.direct != DefinePlan::None && defineDirect(plan, got, s.st) == 0) continue;
         if (row.size() < stepColumns) row.resize(stepColumns);
-        readColumnInto(s.st, static_cast<int>(plan.pos - 1), row[plan.pos - 1]);
+        readColumnInto(s.st, plan.column, row[plan.pos - 1]);
         int w = defineValue(*plan.d, got, row[plan.pos - 1], s.cols[plan.pos - 1], s.conn, err);
         if (w < 0) return failAt(0, true);
         if (w > 0) truncated = true;
@@ -1027,9 +1056,9 @@ sword fetchRows(StmtH& s, ub4 nrows, OCIError* errhp) {
       const ub4 pos = plan.pos;
       DefineH* d = plan.d;
       if (stepped) {
-        if (defineDirect(plan, got, s.st, static_cast<int>(pos - 1)) == 0) continue;
+        if (plan.direct != DefinePlan::None && defineDirect(plan, got, s.st) == 0) continue;
         if (row.size() < stepColumns) row.resize(stepColumns);
-        readColumnInto(s.st, static_cast<int>(pos - 1), row[pos - 1]);
+        readColumnInto(s.st, plan.column, row[pos - 1]);
       }
       int w = defineValue(*d, got, row[pos - 1], s.cols[pos - 1], s.conn, err);
       if (w < 0) return failAt(0, true);
