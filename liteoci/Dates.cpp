@@ -249,15 +249,15 @@ bool storedDateToOci(const char* p, size_t size, ub1 out[7]) {
     std::memcpy(&a, p, 8);
     std::memcpy(&b, p + 8, 8);
     std::memcpy(&c, p + 11, 8);
-    if ((a & 0xFF0000FF00000000u) != 0x2D00002D00000000u || (b & 0x0000FF0000FF0000u) != 0x00003A0000200000u ||
-        (c & 0x0000FF0000000000u) != 0x00003A0000000000u)
-      return false;
-    const uint64_t zeros = 0x3030303030303030u, high = 0x8080808080808080u, low = 0x7F7F7F7F7F7F7F7Fu;
-    const uint64_t ta = (a ^ zeros) & 0x00FFFF00FFFFFFFFu, tb = (b ^ zeros) & 0xFFFF00FFFF00FFFFu,
-                   tc = (c ^ zeros) & 0xFFFF000000000000u;
-    // A byte is a digit when its difference from '0' is below ten: adding 0x76 sets its top bit otherwise.
-    auto digitsOnly = [&](uint64_t t) { return ((((t & low) + 0x7676767676767676u) | t) & high) == 0; };
-    if (!digitsOnly(ta) || !digitsOnly(tb) || !digitsOnly(tc)) return false;
+    // Each byte less what the stored form has there ('0' at a digit): a digit's value (0 to 9),
+    // or 0 at a separator. Adding 0x76 to a digit's byte, or 0x7F to a separator's, sets its top
+    // bit when it is anything else, so that one test finds any byte out of place.
+    const uint64_t high = 0x8080808080808080u, low = 0x7F7F7F7F7F7F7F7Fu;
+    const uint64_t ta = a ^ 0x2D30302D30303030u, tb = b ^ 0x30303A3030203030u,
+                   tc = (c ^ 0x30303A0000000000u) & 0xFFFFFF0000000000u;
+    const uint64_t outOfPlace = (((ta & low) + 0x7F76767F76767676u) | ta) |
+                                (((tb & low) + 0x76767F76767F7676u) | tb) | (((tc & low) + 0x76767F7676767676u) | tc);
+    if (outOfPlace & high) return false;
     // Each digit times ten plus the next: a pair's value (at most 99) lands in its first byte.
     const uint64_t pa = ta * 10 + (ta >> 8), pb = tb * 10 + (tb >> 8), pc = tc * 10 + (tc >> 8);
     // The seven values in the order of the server's bytes, checked together: a byte at or

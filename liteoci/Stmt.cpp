@@ -1030,20 +1030,24 @@ sword fetchRows(StmtH& s, ub4 nrows, OCIError* errhp) {
   };
   // Rows straight from SQLite while nothing is pending or deferred: the usual fetch, its
   // checks made once.
-  if (positionsFit && lastPos <= stepColumns && s.pendingPos >= s.pending.size() && !s.hasDeferred)
-    for (; got < nrows && s.stepping && s.st; ++got) {
-      int r = stepRow(s, err);
+  if (positionsFit && lastPos <= stepColumns && s.pendingPos >= s.pending.size() && !s.hasDeferred && s.stepping &&
+      s.st) {
+    sqlite3_stmt* const st = s.st;
+    for (; got < nrows; ++got) {
+      int r = stepRow(s, err);  // at the end the cursor stops stepping: the loop below ends the call
       if (r < 0) return failAt(0, true);
       if (r == 0) break;
+      const size_t at = got;
       for (const DefinePlan& plan : defines) {
-        if (plan.direct != DefinePlan::None && defineDirect(plan, got, s.st) == 0) continue;
+        if (plan.direct != DefinePlan::None && defineDirect(plan, at, st) == 0) continue;
         if (row.size() < stepColumns) row.resize(stepColumns);
-        readColumnInto(s.st, plan.column, row[plan.pos - 1]);
+        readColumnInto(st, plan.column, row[plan.pos - 1]);
         int w = defineValue(*plan.d, got, row[plan.pos - 1], s.cols[plan.pos - 1], s.conn, err);
         if (w < 0) return failAt(0, true);
         if (w > 0) truncated = true;
       }
     }
+  }
   for (; got < nrows; ++got) {
     size_t at = s.pendingPos < s.pending.size() ? s.pendingPos : SIZE_MAX;
     // A row straight from SQLite is read column by column as its defines need it.

@@ -54,9 +54,10 @@ const std::vector<Stored>& mixedValues() {
 
 const std::vector<Stored>& dateValues() {
   static const std::vector<Stored> values = {
-      text("2024-03-05 14:30:00"), text("0001-01-01 00:00:00"), text("9999-12-31 23:59:59"), text("2024-02-29 00:00:00"),
-      text("2023-02-29 00:00:00"), text("2024-03-05"), text("2024-3-5 1:02:03"), text("2024-13-01 00:00:00"),
-      text("05-MAR-24"), text("abc"), text(""), nul(), num(5), real(1.5), blob("\x01\x02"),
+      text("2024-03-05 14:30:00"), text("0001-01-01 00:00:00"), text("9999-12-31 23:59:59"),
+      text("2024-02-29 00:00:00"), text("2023-02-29 00:00:00"), text("2024-03-05"), text("2024-3-5 1:02:03"),
+      text("2024-13-01 00:00:00"), text("2024-01-01 12:3a:00"), text("2024-01-01 12:30:0 "), text("05-MAR-24"),
+      text("abc"), text(""), nul(), num(5), real(1.5), blob("\x01\x02"),
   };
   return values;
 }
