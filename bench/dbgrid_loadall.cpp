@@ -16,9 +16,11 @@
 //       (10,000 rows run ten times a round).
 //
 //   dbgrid_loadall [ROUNDS]        ROUNDS (5) rounds of every line
-//   dbgrid_loadall --rows N        one load and both sorts at N rows, for
-//                                  valgrind --tool=callgrind: the steps are the
-//                                  functions Step* (inclusive counts per row)
+//   dbgrid_loadall --rows N [--sorts K]
+//                                  one load and K (1) of each sort at N rows, for
+//                                  valgrind --tool=callgrind or perf: the steps
+//                                  are the functions Step* (inclusive counts per
+//                                  row); prints the sorts' median wall times
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -174,9 +176,10 @@ std::string PerRowText(const TSpread& s, int rows) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  int rounds = 5, onlyRows = 0;
+  int rounds = 5, onlyRows = 0, sorts = 1;
   for (int i = 1; i < argc; i++) {
     if (std::strcmp(argv[i], "--rows") == 0 && i + 1 < argc) onlyRows = std::atoi(argv[++i]);
+    else if (std::strcmp(argv[i], "--sorts") == 0 && i + 1 < argc) sorts = std::max(1, std::atoi(argv[++i]));
     else rounds = std::max(1, std::atoi(argv[i]));
   }
   InitApplication();
@@ -202,8 +205,24 @@ int main(int argc, char** argv) {
     {
       TLoadedGrid grid("orders", nullptr);
       StepLoadAll(grid.Query);
-      StepSortNumber(grid.Column("AMOUNT"));
-      StepSortText(grid.Column("CUSTOMER"));
+      // Each sort from the order the other left, both cleared first, as in the rounds.
+      TdxDBTreeListColumn* amount = grid.Column("AMOUNT");
+      TdxDBTreeListColumn* customer = grid.Column("CUSTOMER");
+      std::vector<double> byNumber, byText;
+      auto timed = [](std::vector<double>& into, auto step) {
+        const auto start = std::chrono::steady_clock::now();
+        step();
+        into.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+      };
+      for (int k = 0; k < sorts; k++) {
+        amount->SetSorted(csNone);
+        customer->SetSorted(csNone);
+        timed(byNumber, [&] { StepSortNumber(amount); });
+        amount->SetSorted(csNone);
+        timed(byText, [&] { StepSortText(customer); });
+      }
+      std::printf("sort by a number column %s, by a text column %s\n", MsText(SpreadOf(byNumber)).c_str(),
+                  MsText(SpreadOf(byText)).c_str());
       std::printf("%d rows loaded and sorted\n", grid.Grid->LoadedRecordCount());
     }
     finish();

@@ -4,6 +4,7 @@
 #include "platform/WinApi.h"
 
 #include <algorithm>
+#include <limits>
 
 IMPLEMENT_CLASS(TCustomdxTreeList, p) {}
 
@@ -295,9 +296,29 @@ void TCustomdxTreeList::CollectDisplayOrder(TdxTreeListNode* node, std::vector<T
   CollectList(node->FChildren, [&](TdxTreeListNode* child) { CollectDisplayOrder(child, out); });
 }
 
+bool TCustomdxTreeList::IndexFlatRoots() {
+  // Roots none of which shows children are the display order themselves. A long
+  // list, sorted, lies all over memory: its nodes are given their places in the
+  // order of their addresses, a walk forward through memory.
+  const size_t count = FRoots.size();
+  if (count < dxAddressOrderFrom || count > size_t(std::numeric_limits<Integer>::max())) return false;
+  std::vector<std::uint32_t> order;
+  NodesInAddressOrder(FRoots.data(), count, order);
+  constexpr size_t Ahead = 8;
+  for (size_t i = 0; i < count; i++) {
+    if (i + Ahead < count) __builtin_prefetch(FRoots[order[i + Ahead]], 1);
+    TdxTreeListNode* node = FRoots[order[i]];
+    if (node->FExpanded && !node->FChildren.empty()) return false;
+    node->FCacheIndex = static_cast<Integer>(order[i]);
+  }
+  FDisplayList.assign(FRoots.begin(), FRoots.end());
+  return true;
+}
+
 void TCustomdxTreeList::UpdateNodeIndexCache() {
   FDisplayList.clear();
-  CollectList(FRoots, [&](TdxTreeListNode* root) { CollectDisplayOrder(root, FDisplayList); });
+  if (!IndexFlatRoots())
+    CollectList(FRoots, [&](TdxTreeListNode* root) { CollectDisplayOrder(root, FDisplayList); });
   FCacheValid = true;
   if (!FCacheFrozen) ClearNodeHeights();
 }

@@ -337,6 +337,12 @@ enum TdxTieKind : Byte { tieNoKey, tieWithAll, tieBeforeAll, tieNumbers };
 Integer CompareNodePositions(TdxTreeListNode* A, TdxTreeListNode* B);
 // Order by address, three-way over the full pointer width.
 Integer ComparePointers(const void* A, const void* B);
+// The places of Count nodes in the order of their addresses, to within a few hundred
+// bytes (nodes that close keep the order they came in). A pass over a long list's
+// nodes in that order reads memory forward instead of all over it.
+void NodesInAddressOrder(TdxTreeListNode* const* Nodes, size_t Count, std::vector<std::uint32_t>& Order);
+// From how many nodes such a pass pays for finding the order.
+inline constexpr size_t dxAddressOrderFrom = 4096;
 
 // ---------------------------------------------------------------------------
 // Resources every tree list shares, made by the unit's counted start and
@@ -1622,6 +1628,8 @@ private:
   void WithButtonClip(const TRect& rect, const TRect& clip, const std::function<void()>& event);
   void UsePaintFont(TFont* font);
   void CollectDisplayOrder(TdxTreeListNode* node, std::vector<TdxTreeListNode*>& out);
+  // The display order of a long list of roots that show no children; false for any other.
+  bool IndexFlatRoots();
   TdxTreeListNode* WalkToVisibleIndex(Integer index);
 };
 

@@ -1,8 +1,10 @@
 #include "treelist/dxTL.h"
 
+#include "platform/LargeBlocks.h"
 #include "platform/Resources.h"
 
 #include <algorithm>
+#include <bit>
 
 IMPLEMENT_CLASS(TdxTreeListNode, p) {}
 
@@ -13,6 +15,36 @@ String dxTLString(Integer ident) { return LoadStr(ident); }
 Integer ComparePointers(const void* A, const void* B) {
   auto a = reinterpret_cast<NativeUInt>(A), b = reinterpret_cast<NativeUInt>(B);
   return a < b ? -1 : (a > b ? 1 : 0);
+}
+
+void NodesInAddressOrder(TdxTreeListNode* const* Nodes, size_t Count, std::vector<std::uint32_t>& Order) {
+  Order.resize(Count);
+  if (Count == 0) return;
+  NativeUInt Low = ~NativeUInt(0), High = 0;
+  for (size_t I = 0; I < Count; I++) {
+    const auto A = reinterpret_cast<NativeUInt>(Nodes[I]);
+    Low = std::min(Low, A);
+    High = std::max(High, A);
+  }
+  // A radix sort of the addresses by two digits of 11 bits: the lowest bits go when
+  // the nodes spread wider, which only lets nodes that close keep their order.
+  constexpr int DigitBits = 11, Digits = 2;
+  const int Width = std::bit_width(High - Low);
+  const int Shift = std::max(0, Width - DigitBits * Digits);
+  // Each item is the address's digits above its place in the list.
+  std::vector<std::uint64_t, TLargeBlockAllocator<std::uint64_t>> Items(Count), Moved(Count);
+  for (size_t I = 0; I < Count; I++)
+    Items[I] = (std::uint64_t((reinterpret_cast<NativeUInt>(Nodes[I]) - Low) >> Shift) << 32) | I;
+  constexpr size_t Buckets = size_t(1) << DigitBits;
+  for (int D = 0; D < Digits && D * DigitBits < Width - Shift; D++) {
+    const int At = 32 + D * DigitBits;
+    std::vector<size_t> Start(Buckets + 1);
+    for (std::uint64_t Item : Items) Start[((Item >> At) & (Buckets - 1)) + 1]++;
+    for (size_t B = 1; B <= Buckets; B++) Start[B] += Start[B - 1];
+    for (std::uint64_t Item : Items) Moved[Start[(Item >> At) & (Buckets - 1)]++] = Item;
+    Items.swap(Moved);
+  }
+  for (size_t I = 0; I < Count; I++) Order[I] = static_cast<std::uint32_t>(Items[I]);
 }
 
 Integer CompareNodePositions(TdxTreeListNode* A, TdxTreeListNode* B) {

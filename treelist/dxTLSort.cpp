@@ -5,12 +5,14 @@
 #include "platform/LargeBlocks.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <deque>
 #include <functional>
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -256,6 +258,39 @@ struct TFlatItem {
   Byte Tail = 0;
 };
 
+// The byte a pass of the radix sort orders by: 0-7 the tie-break's number, 8-15
+// the first key's number, 16 the rank.
+inline Byte RadixByte(const TFlatItem& item, int digit) {
+  if (digit < 8) return static_cast<Byte>(item.Tie >> (8 * digit));
+  if (digit < 16) return static_cast<Byte>(item.Primary >> (8 * (digit - 8)));
+  return item.Rank;
+}
+
+// Orders a long flat list by rank, first key's number and (WithTies) tie-break's
+// number in time linear in its length: a stable radix sort, least significant byte
+// first, with a pass for each byte that is not alike in every item. Items alike in
+// all those keep the order they came in.
+void RadixSort(TScratch<TFlatItem>& items, TScratch<TFlatItem>& spare, bool withTies) {
+  const size_t n = items.size();
+  constexpr int Digits = 17;
+  std::vector<std::array<size_t, 256>> counts(Digits);
+  for (const TFlatItem& item : items) {
+    if (withTies)
+      for (int d = 0; d < 8; d++) counts[static_cast<size_t>(d)][static_cast<Byte>(item.Tie >> (8 * d))]++;
+    for (int d = 0; d < 8; d++) counts[static_cast<size_t>(8 + d)][static_cast<Byte>(item.Primary >> (8 * d))]++;
+    counts[16][item.Rank]++;
+  }
+  spare.resize(n);
+  for (int d = withTies ? 0 : 8; d < Digits; d++) {
+    std::array<size_t, 256>& count = counts[static_cast<size_t>(d)];
+    if (std::find(count.begin(), count.end(), n) != count.end()) continue;
+    size_t at = 0;
+    for (size_t& c : count) at += std::exchange(c, at);
+    for (const TFlatItem& item : items) spare[count[RadixByte(item, d)]++] = item;
+    items.swap(spare);
+  }
+}
+
 // Merge sort by a three-way comparator. It only ever looks at positions of
 // the two runs it merges, so a comparator that is not a consistent order
 // can shuffle the result but never lose, repeat or overrun a node.
@@ -302,12 +337,19 @@ void TCustomdxTreeList::SortNodes(Integer level, Integer column, bool descending
   size_t shared = 0;
   TScratch<TdxTreeListNode*> before;
   TScratch<std::uint64_t> ties;
-  TScratch<TFlatItem> flat;
+  TScratch<TFlatItem> flat, spare;
   // A run of nodes is read at a time: the tree lends what it can of the run, the
   // nodes' memory still at hand when their ties are read.
   constexpr size_t Run = 256;
   std::vector<TdxSortValue> read(Run);
   std::vector<Byte> tieKinds(Run);
+  std::vector<std::uint64_t> runTies(Run);
+  std::vector<TdxTreeListNode*> runNodes(Run);
+  // A long list is read in the order of its nodes' addresses, each node's keys put
+  // in its place: a sorted list's nodes lie all over memory.
+  std::vector<std::uint32_t> order;
+  // Lists from this long sort by radix.
+  constexpr size_t RadixFrom = 2048;
 
   auto sortList = [&](std::vector<TdxTreeListNode*>& list) {
     if (list.size() < 2) return;
@@ -329,32 +371,41 @@ void TCustomdxTreeList::SortNodes(Integer level, Integer column, bool descending
     // a number is 0.
     Byte tieKind = tieBeforeAll;
     bool withAll = false, beforeAll = false, noKey = false, zero = false;
+    const bool byAddress = n >= dxAddressOrderFrom && n <= UINT32_MAX;
+    if (byAddress) NodesInAddressOrder(list.data(), n, order);
+    // The place in the list of the I-th node read.
+    auto placeOf = [&](size_t i) { return byAddress ? static_cast<size_t>(order[i]) : i; };
     for (size_t from = 0; from < n; from += Run) {
       const size_t m = std::min(Run, n - from);
       TdxTreeListNode* const* nodes = list.data() + from;
+      if (byAddress) {
+        for (size_t j = 0; j < m; j++) runNodes[j] = list[order[from + j]];
+        nodes = runNodes.data();
+      }
       for (size_t k = 0; k < links; k++) {
         std::fill(read.begin(), read.begin() + static_cast<std::ptrdiff_t>(m), TdxSortValue());
         GetNodeSortValues(nodes, m, columns[k], read.data());
         for (size_t j = 0; j < m; j++) {
-          TSortKey& key = keys.Keys[(from + j) * links + k];
+          TSortKey& key = keys.Keys[placeOf(from + j) * links + k];
           if (read[j].Kind == TdxSortValue::svUnread) keys.Take(key, GetNodeSortValue(nodes[j], columns[k]));
           else keys.TakeRead(key, read[j]);
         }
       }
-      GetNodeTieKeys(nodes, m, ties.data() + from, tieKinds.data());
+      GetNodeTieKeys(nodes, m, runTies.data(), tieKinds.data());
       for (size_t j = 0; j < m; j++) {
-        const size_t i = from + j;
+        const size_t i = from + j, place = placeOf(i);
         const Byte kind = tieKinds[j];
+        ties[place] = runTies[j];
         if (kind == tieWithAll || kind == tieBeforeAll) {
           (kind == tieWithAll ? withAll : beforeAll) = true;
-          ties[i] = 0;
+          ties[place] = 0;
         } else if (kind == tieNoKey || (tieKind != tieBeforeAll && kind != tieKind)) {
           noKey = true;
         } else {
           tieKind = kind;
-          zero = zero || ties[i] == 0;
+          zero = zero || ties[place] == 0;
         }
-        TSortKey& key = keys.Keys[i * links];
+        TSortKey& key = keys.Keys[place * links];
         if (key.Kind == TKeyKind::Text) {
           const std::string_view text = keys.TextOf(key);
           if (!anyText) {
@@ -371,14 +422,15 @@ void TCustomdxTreeList::SortNodes(Integer level, Integer column, bool descending
         if (i + 1 == std::min(n, Probe)) {
           guess = shared;
           for (size_t p = 0; p <= i; p++)
-            if (TSortKey& early = keys.Keys[p * links]; early.Kind == TKeyKind::Text)
+            if (TSortKey& early = keys.Keys[placeOf(p) * links]; early.Kind == TKeyKind::Text)
               early.Int = static_cast<Int64>(TextNumber(keys.TextOf(early), guess));
         }
       }
     }
+    // In the order read: the texts lie in the nodes.
     if (anyText && shared < guess)
       for (size_t i = 0; i < n; i++)
-        if (TSortKey& key = keys.Keys[i * links]; key.Kind == TKeyKind::Text)
+        if (TSortKey& key = keys.Keys[placeOf(i) * links]; key.Kind == TKeyKind::Text)
           key.Int = static_cast<Int64>(TextNumber(keys.TextOf(key), shared));
 
     // The flat sort: the first keys' numbers, then the rest of texts that share
@@ -448,16 +500,34 @@ void TCustomdxTreeList::SortNodes(Integer level, Integer column, bool descending
     }
     before.assign(list.begin(), list.end());
     if (flatSort && plain && !(nulls && values)) {
-      std::sort(flat.begin(), flat.end(), [](const TFlatItem& a, const TFlatItem& b) {
-        if (a.Primary != b.Primary) return a.Primary < b.Primary;
-        if (a.Tie != b.Tie) return a.Tie < b.Tie;
-        return a.Index < b.Index;
-      });
+      // Items come in the list's order: a stable sort by first key and tie-break orders them by Index after those.
+      if (n >= RadixFrom) {
+        RadixSort(flat, spare, true);
+      } else {
+        std::sort(flat.begin(), flat.end(), [](const TFlatItem& a, const TFlatItem& b) {
+          if (a.Primary != b.Primary) return a.Primary < b.Primary;
+          if (a.Tie != b.Tie) return a.Tie < b.Tie;
+          return a.Index < b.Index;
+        });
+      }
       for (size_t i = 0; i < n; i++) list[i] = before[flat[i].Index];
       return;
     }
     if (flatSort) {
-      std::sort(flat.begin(), flat.end(), flatLess);
+      if (n >= RadixFrom) {
+        // By rank and first key's number at once, then each run alike in both by the rest.
+        RadixSort(flat, spare, false);
+        for (size_t from = 0; from < n;) {
+          size_t to = from + 1;
+          while (to < n && flat[to].Rank == flat[from].Rank && flat[to].Primary == flat[from].Primary) to++;
+          if (to - from > 1)
+            std::sort(flat.begin() + static_cast<std::ptrdiff_t>(from), flat.begin() + static_cast<std::ptrdiff_t>(to),
+                      flatLess);
+          from = to;
+        }
+      } else {
+        std::sort(flat.begin(), flat.end(), flatLess);
+      }
       for (size_t i = 0; i < n; i++) list[i] = before[flat[i].Index];
       return;
     }

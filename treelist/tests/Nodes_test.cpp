@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -348,31 +350,92 @@ TEST(Nodes, AddressOrderUsesTheFullPointerWidth) {
         << std::hex << c.A << " " << c.B;
 }
 
+// Long lists of roots that show no children are indexed in the order of the
+// nodes' addresses; a root far down that shows its children is not overlooked.
 TEST(Nodes, IndexCacheAgreesWithTheTreeWalkOnALargeTree) {
-  TdxTreeList tree(nullptr);
-  tree.BeginUpdate();
-  for (int r = 0; r < 30; r++) {
-    TdxTreeListNode* root = tree.Add();
-    for (int c = 0; c < 7; c++) {
-      TdxTreeListNode* child = root->AddChild();
-      if (c % 2) child->AddChild();
+  struct Case {
+    const char* What;
+    int Roots;
+    // Roots with children: every Every-th, the expanded ones every Expanded-th of those (0: none).
+    int Every, Expanded;
+  } cases[] = {
+      {"roots with children, some expanded", 30, 1, 3},
+      {"a long list of roots", 5000, 0, 0},
+      {"a long list with collapsed children", 5000, 7, 0},
+      {"a long list with one root expanded far down", 5000, 4500, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    TdxTreeList tree(nullptr);
+    tree.BeginUpdate();
+    std::vector<TdxTreeListNode*> made;
+    for (int r = 0; r < c.Roots; r++) made.push_back(tree.Add());
+    // Roots in an order their addresses do not follow.
+    for (int r = 0; r < c.Roots; r++) {
+      TdxTreeListNode* root = made[size_t((r * 37) % c.Roots)];
+      root->MoveTo(root, natAdd);
     }
-    if (r % 3) root->Expand(true);
-  }
-  std::vector<Integer> walked;
-  std::vector<TdxTreeListNode*> all;
-  for (TdxTreeListNode* n = tree.GetFirstNode(); n; n = n->GetNext()) {
-    all.push_back(n);
-    walked.push_back(tree.GetVisibleIndex(n));
-  }
-  tree.EndUpdate();
-  ASSERT_TRUE(tree.IsNodeIndexCacheActive());
-  for (size_t i = 0; i < all.size(); i++) {
-    EXPECT_EQ(tree.GetVisibleIndex(all[i]), walked[i]) << i;
-    if (walked[i] >= 0) {
-      EXPECT_EQ(tree.GetNodeAtVisibleIndex(walked[i]), all[i]);
+    for (int r = 1; c.Every && r < c.Roots; r++) {
+      if (r % c.Every) continue;
+      TdxTreeListNode* root = tree.Items(r);
+      for (int k = 0; k < 7; k++) {
+        TdxTreeListNode* child = root->AddChild();
+        if (k % 2) child->AddChild();
+      }
+      if (c.Expanded && (r / c.Every) % c.Expanded == 0) root->Expand(true);
+    }
+    std::vector<Integer> walked;
+    std::vector<TdxTreeListNode*> all;
+    for (TdxTreeListNode* n = tree.GetFirstNode(); n; n = n->GetNext()) {
+      all.push_back(n);
+      walked.push_back(tree.GetVisibleIndex(n));
+    }
+    tree.EndUpdate();
+    ASSERT_TRUE(tree.IsNodeIndexCacheActive());
+    for (size_t i = 0; i < all.size(); i++) {
+      ASSERT_EQ(tree.GetVisibleIndex(all[i]), walked[i]) << i;
+      if (walked[i] >= 0) {
+        ASSERT_EQ(tree.GetNodeAtVisibleIndex(walked[i]), all[i]);
+      }
     }
   }
+}
+
+// Nodes are never read: the order comes from their addresses alone.
+TEST(Nodes, NodesInAddressOrderGoForwardThroughMemory) {
+  struct Case {
+    const char* What;
+    std::vector<NativeUInt> Addresses;
+    std::vector<std::uint32_t> Order;
+  } cases[] = {
+      {"none", {}, {}},
+      {"close together", {0x1040, 0x1000, 0x1080, 0x1010}, {1, 3, 0, 2}},
+      {"all over the address space, the close ones in the order they came",
+       {0x7fff00000020ull, 0x100000000ull, 0x7fff00000010ull, 0x200000000ull, 0x100000010ull},
+       {1, 4, 3, 0, 2}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    std::vector<TdxTreeListNode*> nodes;
+    for (NativeUInt a : c.Addresses) nodes.push_back(reinterpret_cast<TdxTreeListNode*>(a));
+    std::vector<std::uint32_t> order = {99};
+    NodesInAddressOrder(nodes.data(), nodes.size(), order);
+    EXPECT_EQ(order, c.Order);
+  }
+  // Many at random: every place once, addresses never going back by more than the spread allows.
+  std::vector<TdxTreeListNode*> nodes;
+  std::uint64_t x = 88172645463325252ull;
+  for (int i = 0; i < 20000; i++) {
+    x ^= x << 13, x ^= x >> 7, x ^= x << 17;
+    nodes.push_back(reinterpret_cast<TdxTreeListNode*>(0x10000000ull + (x % (std::uint64_t(1) << 30)) / 16 * 16));
+  }
+  std::vector<std::uint32_t> order;
+  NodesInAddressOrder(nodes.data(), nodes.size(), order);
+  std::vector<std::uint32_t> sorted = order;
+  std::sort(sorted.begin(), sorted.end());
+  for (size_t i = 0; i < sorted.size(); i++) ASSERT_EQ(sorted[i], i);
+  for (size_t i = 1; i < order.size(); i++)
+    ASSERT_LE(reinterpret_cast<NativeUInt>(nodes[order[i - 1]]), reinterpret_cast<NativeUInt>(nodes[order[i]]) + 256);
 }
 
 TEST(Nodes, NodeAddedOutsideTheLockRelaysOutItsParent) {

@@ -4,6 +4,7 @@
 #include <map>
 #include <random>
 #include <set>
+#include <tuple>
 
 #include "treelist/tests/TreeListTestKit.h"
 
@@ -145,6 +146,17 @@ public:
   std::map<TdxTreeListNode*, Variant> Values;
 };
 
+// The same with no tie-break: equal values keep the list's order.
+class TUntiedValueTree : public TValueTree {
+public:
+  explicit TUntiedValueTree(TComponent* owner) : TValueTree(owner) {}
+  Integer CompareNodesTieBreak(TdxTreeListNode*, TdxTreeListNode*) override { return 0; }
+  void GetNodeTieKeys(TdxTreeListNode* const*, size_t count, std::uint64_t* keys, Byte* kinds) override {
+    std::fill(keys, keys + count, 0);
+    std::fill(kinds, kinds + count, Byte(tieWithAll));
+  }
+};
+
 }  // namespace
 
 // Values are compared in place, each kind as Variants compare it: numbers of
@@ -208,7 +220,9 @@ TEST_F(SortingTest, ValuesOfEveryKindSortAsTheyCompare) {
 }
 
 // Equal values follow the tree's tie-break, the nodes' addresses, whichever the
-// direction; Null comes first going up and last going down.
+// direction, or without one keep the list's order; Null comes first going up and
+// last going down. A long list is read in the order of its nodes' addresses and
+// sorted by radix: the same order.
 TEST_F(SortingTest, EqualValuesFollowTheTieBreakInBothDirections) {
   const std::vector<Variant> pools[] = {
       {Variant(5), Variant(-1), Variant(7)},
@@ -219,22 +233,25 @@ TEST_F(SortingTest, EqualValuesFollowTheTieBreakInBothDirections) {
        Variant("Customer \xE9"), Variant("Customer ")},
   };
   for (const auto& pool : pools) {
-    for (bool down : {false, true}) {
-      SCOPED_TRACE(pool[1].AsString() + (down ? " down" : " up"));
-      auto* tree = new TValueTree(Form);
+    for (auto [down, count, untied] : {std::tuple{false, 200, false}, {true, 200, false}, {false, 5000, false},
+                                       {true, 5000, false}, {false, 5000, true}, {true, 5000, true}}) {
+      SCOPED_TRACE(pool[1].AsString() + (down ? " down " : " up ") + std::to_string(count) + (untied ? " untied" : ""));
+      TValueTree* tree = untied ? new TUntiedValueTree(Form) : new TValueTree(Form);
       tree->SetParent(Form);
       tree->CreateColumn(TdxTreeListColumn::StaticClass(), Form);
       std::vector<TdxTreeListNode*> expected;
-      for (size_t i = 0; i < 200; i++) {
+      tree->BeginUpdate();
+      for (size_t i = 0; i < size_t(count); i++) {
         TdxTreeListNode* n = tree->Add();
         tree->Values[n] = pool[(i * 7 + i / 3) % pool.size()];
         expected.push_back(n);
       }
+      tree->EndUpdate();
       tree->SortNodes(-1, 0, down);
       std::stable_sort(expected.begin(), expected.end(), [&](TdxTreeListNode* a, TdxTreeListNode* b) {
         const TVariantRelationship r = VarCompareValue(tree->Values[a], tree->Values[b]);
         if (r != vrEqual) return (r == vrLessThan) != down;
-        return ComparePointers(a, b) < 0;
+        return !untied && ComparePointers(a, b) < 0;
       });
       std::vector<TdxTreeListNode*> got;
       for (Integer i = 0; i < tree->Count(); i++) got.push_back(tree->Items(i));
