@@ -16,11 +16,12 @@
 //       (10,000 rows run ten times a round).
 //
 //   dbgrid_loadall [ROUNDS]        ROUNDS (5) rounds of every line
-//   dbgrid_loadall --rows N [--sorts K]
+//   dbgrid_loadall --rows N [--sorts K] [--cold]
 //                                  one load and K (1) of each sort at N rows, for
 //                                  valgrind --tool=callgrind or perf: the steps
 //                                  are the functions Step* (inclusive counts per
-//                                  row); prints the sorts' median wall times
+//                                  row); prints the sorts' median wall times,
+//                                  each sort after other memory (--cold)
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -177,9 +178,11 @@ std::string PerRowText(const TSpread& s, int rows) {
 
 int main(int argc, char** argv) {
   int rounds = 5, onlyRows = 0, sorts = 1;
+  bool cold = false;
   for (int i = 1; i < argc; i++) {
     if (std::strcmp(argv[i], "--rows") == 0 && i + 1 < argc) onlyRows = std::atoi(argv[++i]);
     else if (std::strcmp(argv[i], "--sorts") == 0 && i + 1 < argc) sorts = std::max(1, std::atoi(argv[++i]));
+    else if (std::strcmp(argv[i], "--cold") == 0) cold = true;
     else rounds = std::max(1, std::atoi(argv[i]));
   }
   InitApplication();
@@ -209,7 +212,10 @@ int main(int argc, char** argv) {
       TdxDBTreeListColumn* amount = grid.Column("AMOUNT");
       TdxDBTreeListColumn* customer = grid.Column("CUSTOMER");
       std::vector<double> byNumber, byText;
-      auto timed = [](std::vector<double>& into, auto step) {
+      // Cold: the caches hold other memory when a sort starts, as in the rounds.
+      std::vector<char> other(cold ? size_t(512) << 20 : 0);
+      auto timed = [&](std::vector<double>& into, auto step) {
+        for (size_t at = 0; at < other.size(); at += 64) other[at]++;
         const auto start = std::chrono::steady_clock::now();
         step();
         into.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
