@@ -325,8 +325,10 @@ TWindowState TCustomForm::WindowState() {
 }
 
 void TCustomForm::SetWindowState(TWindowState value) {
+  // A window already in that state is left as it is: showing it again would activate it and redraw its frame.
+  const bool changes = WindowState() != value;
   FWindowState = value;
-  if (FHandle && !FParent && FShowing) {
+  if (changes && FHandle && !FParent && FShowing) {
     static const int cmd[] = {SW_SHOWNORMAL, SW_SHOWMINIMIZED, SW_SHOWMAXIMIZED};
     ShowWindow(FHandle, cmd[value]);
   }

@@ -119,6 +119,28 @@ TEST_F(FormsTest, FormEventsRunInOrder) {
   EXPECT_EQ(Screen->ActiveCustomForm(), other);
 }
 
+TEST_F(FormsTest, SettingTheStateAWindowIsInLeavesItInactive) {
+  TForm* a = form(100, 100, 0, 0);
+  TForm* b = form(100, 100, 200, 0);
+  a->SetBorderStyle(bsSizeable);
+  std::vector<String> events;
+  a->OnActivate = [&](TObject*) { events.push_back("activate"); };
+  a->Show();
+  b->Show();
+  b->SetFocus();
+  events.clear();
+  a->SetWindowState(wsNormal);
+  EXPECT_EQ(GetActiveWindow(), b->Handle());
+  EXPECT_TRUE(events.empty());
+  // A change still shows it so.
+  a->SetWindowState(wsMaximized);
+  EXPECT_TRUE(IsZoomed(a->Handle()));
+  EXPECT_EQ(a->WindowState(), wsMaximized);
+  a->SetWindowState(wsNormal);
+  EXPECT_FALSE(IsZoomed(a->Handle()));
+  EXPECT_EQ(a->WindowState(), wsNormal);
+}
+
 TEST_F(FormsTest, RunShowsTheMainFormAndEndsWhenItCloses) {
   ASSERT_EQ(Application->MainForm(), nullptr);
   TForm* main = nullptr;
