@@ -1,6 +1,7 @@
 // What the report designer keeps in the registry, read back after anyone may have changed it: the work
-// area's grid, units and page place, the inspector's name column and window. The designer then draws its
-// page and the inspector, snaps a point to the grid and shows a position in its units; none of it may fail.
+// area's grid, units and page place, the inspector's name column and whether it shows. The designer then
+// draws its page and the inspector, snaps a point to the grid and shows a position in its units; none of it
+// may fail.
 #include "fuzz/registry_input.h"
 #include "fuzz/fuzz_kit.h"
 #include "platform/Forms.h"
@@ -23,18 +24,17 @@ namespace fs = std::filesystem;
 namespace {
 fs::path Dir;
 
+// The designer's own values. The places of its windows are kept with the report's toolbars and windows and
+// read as theirs are, which the report settings target covers.
 struct Value {
   const char* Section;
   const char* Name;
 };
-const Value Values[] = {{"Form\\TfrDesignerForm", "GridSize"},      {"Form\\TfrDesignerForm", "GridAlign"},
-                        {"Form\\TfrDesignerForm", "GridShow"},      {"Form\\TfrDesignerForm", "Units"},
-                        {"Form\\TfrDesignerForm", "GrayButtons"},   {"Form\\TfrDesignerForm", "EditAfterInsert"},
-                        {"Form\\TfrDesignerForm", "Selection"},     {"Form\\TfrDesignerForm", "PagePosition"},
-                        {"Form\\TfrInspForm", "SplitPos"},          {"Form\\TfrInspForm", "isVisible"},
-                        {"Form\\TfrInspForm", "XPosition"},         {"Form\\TfrInspForm", "YPosition"},
-                        {"Form\\TfrInspForm", "Width"},             {"Form\\TfrInspForm", "Height"},
-                        {"Form\\TfrInspForm", "Maximized"},         {"Form\\TfrDesignerForm", "Maximized"}};
+const Value Values[] = {{"Form\\TfrDesignerForm", "GridSize"},    {"Form\\TfrDesignerForm", "GridAlign"},
+                        {"Form\\TfrDesignerForm", "GridShow"},    {"Form\\TfrDesignerForm", "Units"},
+                        {"Form\\TfrDesignerForm", "GrayButtons"}, {"Form\\TfrDesignerForm", "EditAfterInsert"},
+                        {"Form\\TfrDesignerForm", "Selection"},   {"Form\\TfrDesignerForm", "PagePosition"},
+                        {"Form\\TfrInspForm", "SplitPos"},        {"Form\\TfrInspForm", "isVisible"}};
 
 // Kept to the end, as the program keeps its report and designer.
 TComponent* ReportOwner = nullptr;
@@ -103,7 +103,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 4096) return 0;
   PutBack();
+  // Each input starts from no stored settings: what the last one wrote back is not read again.
   ResetRegistry();
+  std::error_code Gone;
+  fs::remove(RegistryFileName(HKEY_CURRENT_USER), Gone);
   {
     TRegIniFile Ini(frDesignerRegRoot);
     WriteRegistryInput(Ini, data, size, [](uint8_t Op) {
