@@ -262,8 +262,9 @@ void TfrDesignerPage::Draw(Integer Upto, HRGN ClipRgn) {
   TColor Back = FDesigner->PageType == 0 ? clWhite : P->Color;
   C->Brush()->SetStyle(bsSolid);
   C->Brush()->SetColor(Back);
-  C->FillRect(All);
-  if (FDesigner->ShowGrid) {
+  // The grid's pattern holds the paper's colour: it covers the page alone.
+  if (!FDesigner->ShowGrid) C->FillRect(All);
+  else {
     Integer G = FDesigner->GridSize;
     // A pattern of one grid cell, repeated: the 8 x 8 one holds the grid of 4 and 8; the grid of 18 has
     // one of its own, filled at once instead of point by point.

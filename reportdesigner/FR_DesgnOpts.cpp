@@ -25,6 +25,20 @@ Integer OfferedGridSize(Integer Stored) {
     if (std::abs(Int64(Stored) - G) < std::abs(Int64(Stored) - Best)) Best = G;
   return Best;
 }
+
+// The window is laid out once when F is done, not each time a toolbar shows or hides and its dock grows or
+// shrinks.
+template <class Step>
+void LaidOutOnce(TWinControl* Window, Step F) {
+  Window->DisableAlign();
+  try {
+    F();
+  } catch (...) {
+    Window->EnableAlign();
+    throw;
+  }
+  Window->EnableAlign();
+}
 }  // namespace
 
 void TfrDesignerForm::ReadDesignerOptions() {
@@ -49,14 +63,16 @@ void TfrDesignerForm::ReadDesignerOptions() {
   if (FullMode() && Ini.ReadBool(FormKey + TfrInsFieldsForm::StaticClass()->ClassName(), "isVisible", true))
     ShowFieldsWindow(true);
 
-  for (TfrToolBar* B : {Panel1, Panel2, Panel3, Panel4, Panel5, Panel6}) ReadToolBarSettings(B);
-  Panel6->SetBounds(Panel6->Left(), Panel6->Top(), std::max(Panel6->Width(), 26), std::max(Panel6->Height(), 26));
-  // Without registered tools the bar would show its grip alone.
-  bool HasTools = false;
-  for (Integer C = 0; C < Panel6->ControlCount(); ++C)
-    HasTools = HasTools || dynamic_cast<TfrDragBox*>(Panel6->Controls(C)) == nullptr;
-  if (!HasTools) Panel6->SetIsVisible(false);
-  for (TfrDock* K : {frDock1, frDock2, frDock3, frDock4}) K->AdjustBounds();
+  LaidOutOnce(this, [this] {
+    for (TfrToolBar* B : {Panel1, Panel2, Panel3, Panel4, Panel5, Panel6}) ReadToolBarSettings(B);
+    Panel6->SetBounds(Panel6->Left(), Panel6->Top(), std::max(Panel6->Width(), 26), std::max(Panel6->Height(), 26));
+    // Without registered tools the bar would show its grip alone.
+    bool HasTools = false;
+    for (Integer C = 0; C < Panel6->ControlCount(); ++C)
+      HasTools = HasTools || dynamic_cast<TfrDragBox*>(Panel6->Controls(C)) == nullptr;
+    if (!HasTools) Panel6->SetIsVisible(false);
+    for (TfrDock* K : {frDock1, frDock2, frDock3, frDock4}) K->AdjustBounds();
+  });
   ReadFormSettings(this);
 }
 
@@ -82,10 +98,12 @@ void TfrDesignerForm::WriteDesignerOptions() {
                   FieldsWindow && FieldsWindow->Visible());
 
   // A designer opened from the preview has no tools: its empty Tools bar is not kept.
-  for (TfrToolBar* B : {Panel1, Panel2, Panel3, Panel4, Panel5, Panel6}) {
-    if (B != Panel6 || FullMode()) WriteToolBarSettings(B);
-    B->SetIsVisible(false);
-  }
+  LaidOutOnce(this, [this] {
+    for (TfrToolBar* B : {Panel1, Panel2, Panel3, Panel4, Panel5, Panel6}) {
+      if (B != Panel6 || FullMode()) WriteToolBarSettings(B);
+      B->SetIsVisible(false);
+    }
+  });
   WriteFormSettings(Insp);
   WriteFormSettings(this);
 }

@@ -245,6 +245,17 @@ TEST_F(FrDesgnOptsTest, ToolbarsAndTheWindowComeBackAsTheyWereLeft) {
   EXPECT_EQ(D->Panel4->FloatWindow()->Top(), 300);
   EXPECT_EQ(D->BoundsRect(), (TRect{20, 30, 920, 680}));
   EXPECT_FALSE(ToolBarsOverlap(D));
+  // The window is laid out as its toolbars came back: laying it out again moves nothing.
+  EXPECT_FALSE(D->AlignDisabled());
+  auto Layout = [this] {
+    std::vector<TRect> Places;
+    for (TControl* C : std::initializer_list<TControl*>{D->frDock1, D->frDock2, D->frDock3, D->frDock4, D->ScrollBox1})
+      Places.push_back(C->BoundsRect());
+    return Places;
+  };
+  const std::vector<TRect> AsRead = Layout();
+  D->Realign();
+  EXPECT_EQ(Layout(), AsRead);
   // The tools bar holds the insert-fields tool.
   EXPECT_TRUE(D->Panel6->IsVisible());
 }

@@ -205,23 +205,35 @@ TEST_F(FrDesgnTest, RubberBandPrefersObjectsOverBands) {
   EXPECT_EQ(Selected(), std::vector<String>{Band->Name});
 }
 
-// The page shows a dot at every grid step and nothing between, for each grid the options offer.
+// The page shows a dot at every grid step and nothing between, for each grid the options offer; without the
+// grid, no dot. Drawn over red, so a pixel the page leaves unpainted shows.
 TEST_F(FrDesgnTest, ThePageShowsItsGridDots) {
   Open();
-  D->SetShowGrid(true);
-  for (Integer G : {4, 8, 18}) {
-    D->SetGridSize(G);
+  struct Case {
+    bool Show;
+    Integer Size;
+  } Cases[] = {{true, 4}, {true, 8}, {true, 18}, {false, 8}};
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(testing::Message() << C.Show << " " << C.Size);
+    D->SetShowGrid(C.Show);
+    D->SetGridSize(C.Size);
     TBitmap Shot;
     Shot.SetSize(D->PageView->Width(), D->PageView->Height());
+    Shot.Canvas()->Brush()->SetColor(clRed);
+    Shot.Canvas()->FillRect(TRect{0, 0, Shot.Width(), Shot.Height()});
     D->PageView->PaintTo(Shot.Canvas()->Handle(), 0, 0);
-    Integer Dots = 0, Stray = 0;
+    const Integer G = C.Size;
+    Integer Dots = 0, Stray = 0, Unpainted = 0;
     for (Integer Y = 2 * G; Y < 6 * G; ++Y)
       for (Integer X = 2 * G; X < 6 * G; ++X) {
-        const bool Dot = Shot.Canvas()->Pixels(X, Y) == clBlack;
-        (X % G == 0 && Y % G == 0 ? Dots : Stray) += Dot ? 1 : 0;
+        const TColor Pixel = Shot.Canvas()->Pixels(X, Y);
+        if (X % G == 0 && Y % G == 0) Dots += Pixel == clBlack;
+        else Stray += Pixel == clBlack;
+        Unpainted += Pixel == clRed;
       }
-    EXPECT_EQ(Dots, 16) << G;
-    EXPECT_EQ(Stray, 0) << G;
+    EXPECT_EQ(Dots, C.Show ? 16 : 0);
+    EXPECT_EQ(Stray, 0);
+    EXPECT_EQ(Unpainted, 0);
   }
 }
 
