@@ -49,7 +49,9 @@ struct Placed {
 };
 std::vector<Placed> Designed;
 Integer DesignedSplit = 0;
-TBitmap* Screenful = nullptr;  // drawn into; what lies beyond it is clipped away
+// Drawn into; what lies beyond it is clipped away. A quarter of the screen: every part of the drawing runs,
+// over a quarter of the pixels.
+TBitmap* Screenful = nullptr;
 
 void Remember() {
   std::vector<TControl*> Controls = {D, D->Insp};
@@ -95,8 +97,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   Application->ProcessMessages();
   Remember();
   Screenful = new TBitmap;
-  Screenful->SetWidth(GetSystemMetrics(SM_CXSCREEN));
-  Screenful->SetHeight(GetSystemMetrics(SM_CYSCREEN));
+  Screenful->SetWidth(GetSystemMetrics(SM_CXSCREEN) / 2);
+  Screenful->SetHeight(GetSystemMetrics(SM_CYSCREEN) / 2);
   return 0;
 }
 
