@@ -21,6 +21,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -257,7 +258,7 @@ FUZZ_CHECKER void CheckSheet(const std::string& file, TCustomdxDBGrid* grid, con
 // ---------------------------------------------------------------------------
 // The page.
 
-FUZZ_CHECKER bool IsEntity(const std::string& s, size_t at) {
+FUZZ_CHECKER bool IsEntity(std::string_view s, size_t at) {
   for (const char* e : {"&amp;", "&lt;", "&gt;", "&quot;", "&nbsp;"})
     if (s.compare(at, std::strlen(e), e) == 0) return true;
   // A character reference.
@@ -269,34 +270,35 @@ FUZZ_CHECKER bool IsEntity(const std::string& s, size_t at) {
 }
 
 // A font family as written in a style: nothing that ends the declaration, the rule or the markup.
-FUZZ_CHECKER void CheckFamily(const std::string& family) {
+FUZZ_CHECKER void CheckFamily(std::string_view family) {
   for (char c : family)
-    if (strchr("<>\"&;{}", c) || uint8_t(c) < 0x20) Fail("page: a font family breaks its style", family);
+    if (strchr("<>\"&;{}", c) || uint8_t(c) < 0x20) Fail("page: a font family breaks its style", std::string(family));
 }
 
-FUZZ_CHECKER void CheckStyleDeclaration(const std::string& s) {
+FUZZ_CHECKER void CheckStyleDeclaration(std::string_view s) {
   // font-family: X; font-size: Npt; color: #RRGGBB
-  const std::string head = "font-family: ";
+  constexpr std::string_view head = "font-family: ";
   size_t semi = s.find("; font-size: ");
-  if (s.compare(0, head.size(), head) != 0 || semi == std::string::npos) Fail("page: a style", s);
+  if (s.compare(0, head.size(), head) != 0 || semi == std::string::npos) Fail("page: a style", std::string(s));
   CheckFamily(s.substr(head.size(), semi - head.size()));
 }
 
 // The value of NAME=value in a tag, unquoted; empty when the tag has none.
-FUZZ_CHECKER std::string Attribute(const std::string& tag, const std::string& name) {
-  size_t at = tag.find(" " + name + "=");
-  if (at == std::string::npos) return std::string();
+FUZZ_CHECKER std::string_view Attribute(std::string_view tag, std::string_view name) {
+  const std::string needle = " " + std::string(name) + "=";
+  size_t at = tag.find(needle);
+  if (at == std::string::npos) return std::string_view();
   at += name.size() + 2;
   return tag.substr(at, tag.find_first_of(" >", at) - at);
 }
 
-FUZZ_CHECKER void CheckNumber(const std::string& v, bool positive) {
-  if (v.empty() || v.size() > 11) Fail("page: a number attribute", v);
+FUZZ_CHECKER void CheckNumber(std::string_view v, bool positive) {
+  if (v.empty() || v.size() > 11) Fail("page: a number attribute", std::string(v));
   size_t from = !positive && v[0] == '-' ? 1 : 0;
-  if (from == v.size()) Fail("page: a number attribute", v);
+  if (from == v.size()) Fail("page: a number attribute", std::string(v));
   for (size_t j = from; j < v.size(); j++)
-    if (!std::isdigit(uint8_t(v[j]))) Fail("page: a number attribute", v);
-  if (positive && std::stoll(v) < 1) Fail("page: a span below 1", v);
+    if (!std::isdigit(uint8_t(v[j]))) Fail("page: a number attribute", std::string(v));
+  if (positive && std::stoll(std::string(v)) < 1) Fail("page: a span below 1", std::string(v));
 }
 
 // framed: the table sits in the cell of an outer frame table, whose row spans the lines of the page.
@@ -309,13 +311,14 @@ FUZZ_CHECKER void CheckPage(const std::string& page, const Layout& l, bool frame
   if (page.size() < 2 || page.compare(page.size() - 2, 2, "\r\n") != 0) Fail("page: no line end at the end");
   const long span = long(l.Groups) + long(l.Columns.size());
   const int rowTable = framed ? 2 : 1;
-  std::vector<std::string> open;
+  // Views into the page, as every line, tag and text below: a copy of each set the pace.
+  std::vector<std::string_view> open;
   bool inStyle = false;
   int tables = 0;
   size_t at = 0;
   while (at < page.size()) {
     size_t eol = page.find("\r\n", at);
-    const std::string line = page.substr(at, eol - at);
+    const std::string_view line = std::string_view(page).substr(at, eol - at);
     at = eol + 2;
     if (inStyle) {
       if (line == "-->" || line == "<!--") continue;
@@ -327,7 +330,7 @@ FUZZ_CHECKER void CheckPage(const std::string& page, const Layout& l, bool frame
       size_t brace = line.find('{');
       if (line.empty() || line[0] != '.' || brace == std::string::npos || line.back() != '}' ||
           line.find('}') != line.size() - 1)
-        Fail("page: a style rule", line);
+        Fail("page: a style rule", std::string(line));
       CheckStyleDeclaration(line.substr(brace + 1, line.size() - brace - 2));
       continue;
     }
@@ -335,32 +338,32 @@ FUZZ_CHECKER void CheckPage(const std::string& page, const Layout& l, bool frame
     for (size_t j = 0; j < line.size();) {
       if (line[j] != '<') {
         size_t end = line.find('<', j);
-        const std::string text = line.substr(j, end == std::string::npos ? std::string::npos : end - j);
+        const std::string_view text = line.substr(j, end == std::string::npos ? std::string::npos : end - j);
         for (size_t t = 0; t < text.size(); t++) {
-          if (text[t] == '>' || text[t] == '"') Fail("page: markup in a text", text);
-          if (text[t] == '&' && !IsEntity(text, t)) Fail("page: a bare ampersand", text);
+          if (text[t] == '>' || text[t] == '"') Fail("page: markup in a text", std::string(text));
+          if (text[t] == '&' && !IsEntity(text, t)) Fail("page: a bare ampersand", std::string(text));
         }
         j = end == std::string::npos ? line.size() : end;
         continue;
       }
       size_t end = line.find('>', j);
-      if (end == std::string::npos) Fail("page: a tag runs past its line", line);
-      const std::string tag = line.substr(j, end - j + 1);
+      if (end == std::string::npos) Fail("page: a tag runs past its line", std::string(line));
+      const std::string_view tag = line.substr(j, end - j + 1);
       j = end + 1;
       // Quoted values hold no quote; no tag holds a '<'.
       if (tag.find('<', 1) != std::string::npos || std::count(tag.begin(), tag.end(), '"') % 2)
-        Fail("page: a broken tag", tag);
+        Fail("page: a broken tag", std::string(tag));
       if (tag.compare(0, 2, "<!") == 0) continue;
       const bool closing = tag[1] == '/';
-      std::string name = tag.substr(closing ? 2 : 1, tag.find_first_of(" >", 1) - (closing ? 2 : 1));
+      const std::string_view name = tag.substr(closing ? 2 : 1, tag.find_first_of(" >", 1) - (closing ? 2 : 1));
       static const char* const Paired[] = {"HTML", "HEAD", "TITLE", "STYLE", "BODY", "TABLE",
                                            "TR",   "TD",   "FONT",  "B",     "I",    "U", "STRIKE"};
       if (name == "META") continue;
       if (std::find_if(std::begin(Paired), std::end(Paired), [&](const char* p) { return name == p; }) ==
           std::end(Paired))
-        Fail("page: an unknown tag", tag);
+        Fail("page: an unknown tag", std::string(tag));
       if (closing) {
-        if (open.empty() || open.back() != name) Fail("page: tags out of order", tag);
+        if (open.empty() || open.back() != name) Fail("page: tags out of order", std::string(tag));
         open.pop_back();
         if (name == "TR" && tables == rowTable) {
           if (cells != span) Fail("page: a table row spans", std::to_string(cells) + " of " + std::to_string(span));
@@ -374,26 +377,26 @@ FUZZ_CHECKER void CheckPage(const std::string& page, const Layout& l, bool frame
       if (name == "TABLE") tables++;
       if (name == "TR" && tables == rowTable) cells = 0;
       for (const char* number : {"WIDTH", "HEIGHT"})
-        if (std::string v = Attribute(tag, number); !v.empty()) CheckNumber(v, false);
-      if (std::string v = Attribute(tag, "BGCOLOR"); !v.empty())
+        if (std::string_view v = Attribute(tag, number); !v.empty()) CheckNumber(v, false);
+      if (std::string_view v = Attribute(tag, "BGCOLOR"); !v.empty())
         if (v.size() != 7 || v[0] != '#' || v.find_first_not_of("0123456789ABCDEF", 1) != std::string::npos)
-          Fail("page: a colour", tag);
+          Fail("page: a colour", std::string(tag));
       if (name == "TD" && cells >= 0) {
-        std::string colspan = Attribute(tag, "COLSPAN");
+        const std::string_view colspan = Attribute(tag, "COLSPAN");
         if (!colspan.empty()) CheckNumber(colspan, true);
-        cells += colspan.empty() ? 1 : std::stol(colspan);
+        cells += colspan.empty() ? 1 : std::stol(std::string(colspan));
       }
       if (name == "FONT") {
         size_t q = tag.find("STYLE=\"");
-        if (q == std::string::npos) Fail("page: a font without style", tag);
+        if (q == std::string::npos) Fail("page: a font without style", std::string(tag));
         q += 7;
         CheckStyleDeclaration(tag.substr(q, tag.find('"', q) - q));
       }
     }
     // A table row is a line of its own.
-    if (cells >= 0) Fail("page: a table row runs past its line", line);
+    if (cells >= 0) Fail("page: a table row runs past its line", std::string(line));
   }
-  if (!open.empty()) Fail("page: tags left open", open.back());
+  if (!open.empty()) Fail("page: tags left open", std::string(open.back()));
 }
 
 }  // namespace
