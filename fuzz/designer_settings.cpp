@@ -118,11 +118,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   D->ReadDesignerOptions();
   Application->ProcessMessages();
-  // What the settings change on screen: the work area with its page and grid, a toolbar's buttons (grey or
-  // not) and the inspector, each drawn as the screen would show it.
+  // What the settings change on screen: the work area with its page and grid, toolbar buttons (grey or not)
+  // and the inspector, each drawn as the screen would show it.
   HDC Dc = Screenful->Canvas()->Handle();
   D->ScrollBox1->PaintTo(Dc, 0, 0);
-  D->Panel1->PaintTo(Dc, 0, 0);
+  // Buttons drawn grey or not: an object tool, up and enabled, and a frame button, disabled while nothing is
+  // selected. The other buttons of the toolbars draw the same way.
+  for (TControl* B : {static_cast<TControl*>(D->OB[1]), static_cast<TControl*>(D->FrB1)})
+    B->Perform(WM_PAINT, WPARAM(Dc), 0);
   if (D->Insp->Visible()) D->Insp->PaintTo(Dc, 0, 0);
   for (Integer X : {-37, 0, 1, 59, 1000000}) {
     Integer Y = X;
