@@ -1062,7 +1062,9 @@ bool TCustomdxDBGrid::UpdateAction(TBasicAction* action) { return FDataLink && F
 
 void TCustomdxDBGrid::Notification(TComponent* component, TOperation operation) {
   TCustomdxDBTreeListControl::Notification(component, operation);
-  if (operation != opRemove || !FDataLink) return;
+  // A column freed with all the others is no field of any column: clearing a wide grid walked every column
+  // for each.
+  if (operation != opRemove || !FDataLink || component == ColumnBeingFreed()) return;
   if (component == DataSource()) {
     FDataLink->SetDataSource(nullptr);
     return;

@@ -7,6 +7,7 @@
 #include "platform/Classes.h"
 
 #include <array>
+#include <unordered_map>
 #include <vector>
 
 // ---------------------------------------------------------------------------
@@ -91,8 +92,8 @@ class TdxDBGridExportExcel : public TdxDBGridExport {
   void WriteFooter() override;
   void WriteNode(TdxTreeListNode* Node) override;
   void CheckGrid() override;
-  // The first export column bound to the field name (AnsiCompareText); -1 when none.
-  Integer FindExportColumn(const String& Name) const;
+  // The first export column bound to each field name, upper-cased as AnsiCompareText compares them.
+  std::unordered_map<String, Integer> ExportColumnsByField() const;
 
 private:
   void Record(Word Type, const String& Data);

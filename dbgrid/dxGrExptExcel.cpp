@@ -162,12 +162,12 @@ void TdxDBGridExportExcel::WriteFont(TFont* Font, Word ColorIndex) {
   Record(rtFONT, s);
 }
 
-Integer TdxDBGridExportExcel::FindExportColumn(const String& Name) const {
-  for (Integer i = 0; i < ExportColumnCount; i++) {
-    auto* column = dynamic_cast<TdxDBTreeListColumn*>(Grid->Columns(ExportColumns[size_t(i)]));
-    if (column && AnsiCompareText(column->FieldName(), Name) == 0) return i;
-  }
-  return -1;
+std::unordered_map<String, Integer> TdxDBGridExportExcel::ExportColumnsByField() const {
+  std::unordered_map<String, Integer> result;
+  for (Integer i = 0; i < ExportColumnCount; i++)
+    if (auto* column = dynamic_cast<TdxDBTreeListColumn*>(Grid->Columns(ExportColumns[size_t(i)])))
+      result.try_emplace(AnsiUpperCase(column->FieldName()), i);
+  return result;
 }
 
 void TdxDBGridExportExcel::CheckGrid() {
@@ -360,13 +360,16 @@ void TdxDBGridExportExcel::WriteFooter() {
   const Integer g = GroupCount(), n = ExportColumnCount, r = CurrentRow;
   const Integer k = (Grid->ShowBands() ? 1 : 0) + (Grid->ShowHeader() ? 1 : 0);
   for (Integer c = 0; c < g; c++) WriteBlank(c, xfFooterBlank);
+  // Looked up by name, not by a walk of the columns per footer: a wide grid made that quadratic.
+  const std::unordered_map<String, Integer> byField = ExportColumnsByField();
   for (Integer i = 0; i < n; i++) {
     auto* column = dynamic_cast<TdxDBTreeListColumn*>(Grid->Columns(ExportColumns[size_t(i)]));
     TdxSummaryType type = column ? column->SummaryFooterType() : cstNone;
     // Without a footer field the summary is over the column's own field, as the grid's footer counts it.
     String field = column ? column->SummaryFooterField() : String();
     if (field.empty() && column) field = column->FieldName();
-    Integer p = type == cstCount ? i : FindExportColumn(field);
+    const auto found = type == cstCount ? byField.end() : byField.find(AnsiUpperCase(field));
+    Integer p = type == cstCount ? i : found == byField.end() ? -1 : found->second;
     // No rows below the titles, or rows past what a formula can address: a blank cell.
     if (type == cstNone || p < 0 || r - 1 < k || r - 1 > MaxFormulaRow) {
       WriteBlank(g + i, xfFooterBlank);

@@ -2026,6 +2026,7 @@ class TCustomdxTreeListControl : public TCustomdxTreeList {
   bool GetColumnSizing(Integer column) override;
   Integer GetColumnDisplayWidth(Integer column) override;
   Integer GetColumnRowHeight(TCanvas* canvas, Integer column) override;
+  Integer GetMaxColumnRowHeight(TCanvas* canvas) override;
   bool CalcRowLineHeight(TdxTreeListNode* node, Integer column, const String& text, Integer boundsWidth,
                          Integer textHeight, Integer maxLineCount, bool inflateFlag, bool gridFlag, Integer& lineCount,
                          Integer& lineHeight) override;
@@ -2144,6 +2145,8 @@ protected:
   // reports one change for all columns.
   void LockColumnLayout() { FColumnLayoutLock++; }
   void UnlockColumnLayout();
+  // The column DestroyColumns is freeing, while its owner tells of it: a column, never a field.
+  TComponent* ColumnBeingFreed() const { return FColumnBeingFreed; }
   // What a column keeps besides its settings: the row it asks for when the
   // header panel has rows enough, and its place among the sorted columns as read.
   static void SetColumnStoredRowIndex(TdxTreeListColumn* column, Integer value) { column->FStoredRowIndex = value; }
@@ -2170,6 +2173,7 @@ protected:
   bool FAutoHeaderChange = false;
   bool FAllColumnsAsChildren = false;
   bool FBuildingCaches = false;
+  TComponent* FColumnBeingFreed = nullptr;
   std::vector<Integer> FBandVisibleToAbsolute;
   std::vector<Integer> FBandAbsoluteToVisible;
   std::vector<std::vector<std::vector<Integer>>> FBandRows;

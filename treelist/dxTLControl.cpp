@@ -106,9 +106,12 @@ void TCustomdxTreeListControl::DestroyColumns() {
     while (!FColumns.empty()) {
       TdxTreeListColumn* column = FColumns.back();
       RemoveColumn(column);
+      FColumnBeingFreed = column;
       delete column;
+      FColumnBeingFreed = nullptr;
     }
   } catch (...) {
+    FColumnBeingFreed = nullptr;
     if (lock) UnlockColumnLayout();
     throw;
   }
@@ -638,6 +641,18 @@ Integer TCustomdxTreeListControl::GetColumnRowHeight(TCanvas* canvas, Integer co
   Integer height = TCustomdxTreeList::GetColumnRowHeight(canvas, column);
   if (TdxTreeListColumn* c = Columns(column)) height = std::max(height, c->GetMinRowHeight(canvas));
   return height;
+}
+
+Integer TCustomdxTreeListControl::GetMaxColumnRowHeight(TCanvas* canvas) {
+  // The shown columns of the shown bands in one walk of the list: the walk by band and row asks for each
+  // column by its place, itself a walk of the list before the layout caches exist.
+  Integer result = 0;
+  for (Integer i = 0; i < ColumnCount(); i++) {
+    TdxTreeListColumn* c = FColumns[static_cast<size_t>(i)];
+    TdxTreeListBand* band = c->FVisible ? BandAt(FBands, c->FBandIndex) : nullptr;
+    if (band && band->Visible()) result = std::max(result, GetColumnRowHeight(canvas, i));
+  }
+  return result;
 }
 
 bool TCustomdxTreeListControl::CalcRowLineHeight(TdxTreeListNode* node, Integer column, const String& text,

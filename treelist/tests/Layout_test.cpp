@@ -430,6 +430,19 @@ TEST_F(Layout, RowHeightsOfColumnFontsAutoHeightAndPreview) {
   TdxTreeListColumn* c1 = AddColumn(40);
   UseTestFont(c1->Font(), 20);
   EXPECT_EQ(Tree->DefaultRowHeight(), 23) << "a column font taller than the tree's";
+  // Only a shown column in a shown band counts.
+  c1->SetVisible(false);
+  EXPECT_EQ(Tree->DefaultRowHeight(), 16);
+  c1->SetVisible(true);
+  TdxTreeListBand* hidden = Tree->Bands()->Add();
+  c1->SetBandIndex(hidden->Index());
+  EXPECT_EQ(Tree->DefaultRowHeight(), 23);
+  hidden->SetVisible(false);
+  EXPECT_EQ(Tree->DefaultRowHeight(), 16);
+  hidden->SetVisible(true);
+  EXPECT_EQ(Tree->DefaultRowHeight(), 23);
+  c1->SetBandIndex(0);
+  delete hidden;
   c1->SetFont(Tree->Font());
   EXPECT_EQ(Tree->DefaultRowHeight(), 16);
 
