@@ -396,6 +396,11 @@ class TOracleQuery : public TComponent {
     Length = F->Lengths[Row];
     return F->Buffer.data() + Row * std::size_t(F->ElementSize);
   }
+  // The current row's place in the fetch buffers, as FieldElement reads it.
+  std::size_t RowInBlock() const {
+    if (FEof) RaiseBeyondEof();
+    return std::size_t(FRowIndex);
+  }
   // Changes whenever the fields are made again (describe, parse, close): a
   // TFieldData taken from FieldData stays valid while it stands.
   Integer FieldsSet() const { return FFieldsSet; }

@@ -224,7 +224,8 @@ void TRecordDataList::AppendSlot(TRecordBuffer Record) {
   TChunkHeader H = ReadChunk(Last);
   H.Used++;
   WriteChunk(Last, H);
-  Add(Record);
+  // Every fetched row comes here; the store has no use for the list's notification.
+  FList.push_back(Record);
 }
 
 TRecordBuffer TRecordDataList::InsertRecord(Integer Index, bool Visible) {
@@ -281,7 +282,9 @@ void TRecordDataList::ClearRecords() {
     auto* H = RecordHeader(static_cast<TRecordBuffer>(Records[I]));
     if (H->Blobs) FreeRecordBlobs(static_cast<TRecordBuffer>(Records[I]));
   }
-  Clear();
+  // At once rather than record by record: the store has no use for the list's notifications.
+  FList.clear();
+  FList.shrink_to_fit();
   for (Integer I = FChunks.Count() - 1; I >= 0; I--) {
     char* Block = static_cast<char*>(FChunks.Items(I));
     if (ReadChunk(Block).Large) FreeLargeBlock(Block - 4);
@@ -1616,145 +1619,225 @@ void TOracleDataSet::CompileFilter() {
 // ---------------------------------------------------------------------------
 // Fetching
 
+// How a fetched column goes into its slot: the usual pairings of the column's fetch type
+// and the field's type, settled once per set of fields; the rest take the general way.
+TOracleDataSet::TDecodeWay TOracleDataSet::DecodeWayOf(Integer Type, TFieldType DataType, Integer Size, bool Blob) {
+  using W = TDecodeWay;
+  const bool Float = DataType == ftFloat || DataType == ftCurrency;
+  if (Type == otFloat && Float) return W::Double;
+  if (Type == otInteger && !Float && Size == 4) return W::Int32;
+  if (Type == otDate && DataType == ftDateTime) return W::DateTime;
+  if (Type == otString && !Blob && Size > 0) return W::Text;
+  return W::General;
+}
+
 void TOracleDataSet::DecodeRow(TRecordBuffer Record) {
-  bool Trim = Session() && Session()->Preferences()->TrimStringFields();
-  TOracleSession* QuerySession = FRowQuery->Session();
-  bool ConvertCRLF = !QuerySession || QuerySession->Preferences()->ConvertCRLF();
   if (FPlanQuery != FRowQuery || FPlanFieldsSet != FRowQuery->FieldsSet()) {
     for (TDecodeStep& Step : FDecodePlan) Step.Data = nullptr;
     FPlanQuery = FRowQuery;
     FPlanFieldsSet = FRowQuery->FieldsSet();
   }
+  TDecodeText Text{Session() && Session()->Preferences()->TrimStringFields(), true};
+  TOracleSession* QuerySession = FRowQuery->Session();
+  Text.ConvertCRLF = !QuerySession || QuerySession->Preferences()->ConvertCRLF();
+  const std::size_t Row = FRowQuery->RowInBlock();
+  char* const Data = Record + RecordHeaderSize;
+  // Numbers, dates and short text of every row are read in place from the fetch buffers.
   for (TDecodeStep& Step : FDecodePlan) {
-    TField* F = Step.Field;
-    Integer Col = Step.Column;
-    char* Slot = Record + RecordHeaderSize + Step.Offset;
-    TOracleBlob* Blob = nullptr;
-    if (Step.Blob) {
-      auto* H = RecordHeader(Record);
-      if (H->Blobs == nullptr) H->Blobs = new TBlobList();
-      Blob = H->Blobs->Add(F);
+    if (Step.Data == nullptr) {
+      Step.Data = FRowQuery->FieldData(Step.Column);
+      Step.Way = DecodeWayOf(Step.Data->ExternalType, Step.DataType, Step.Size, Step.Blob);
     }
-    if (Step.Data == nullptr) Step.Data = FRowQuery->FieldData(Col);
-    const TFieldData* Data = Step.Data;
-    Integer Type = Data->ExternalType;
-    bool IsNull = false;
-    char* P = Slot + 1;
-    Integer Size = Step.Size;
-    // Numbers, dates and short text are read in place from the fetch buffer.
-    if (Type == otInteger || Type == otFloat || Type == otDate || Type == otString) {
-      sb2 Indicator = 0;
-      Integer Length = 0;
-      const Byte* E = FRowQuery->FieldElement(Data, Indicator, Length);
-      if (Indicator == -1) {
-        Slot[0] = 1;
-        continue;
-      }
-      switch (Type) {
-        case otDate: {
-          // The usual date and time go straight to milliseconds; the rest (years
-          // outside 1..9999, damaged bytes) take the way through TDateTime.
-          TTimeStamp Stamp;
-          if (Step.DataType == ftDateTime && Oracle::OracleDateToTimeStamp(E, Stamp)) {
-            double MSecs = double(Stamp.Date) * MSecsPerDay + Stamp.Time;
-            std::memcpy(P, &MSecs, 8);
-            break;
-          }
-          TDateTime Value = Oracle::OracleDateToDateTime(E);
-          if (Step.DataType == ftDateTime) {
-            double MSecs = DateTimeToNativeMSecs(Value);
-            std::memcpy(P, &MSecs, 8);
-          } else if (Step.DataType == ftDate) {
-            std::int32_t D = DateTimeToNativeDate(Value);
-            std::memcpy(P, &D, 4);
-          } else if (Step.DataType == ftTime) {
-            std::int32_t T = DateTimeToNativeTime(Value);
-            std::memcpy(P, &T, 4);
-          } else {
-            IsNull = true;
-          }
-          break;
-        }
-        case otInteger:
-        case otFloat: {
-          Integer I = 0;
-          double D = 0;
-          if (Type == otInteger) {
-            std::memcpy(&I, E, sizeof I);
-            D = I;
-          } else {
-            std::memcpy(&D, E, sizeof D);
-          }
-          auto AsInteger = [&] { return Type == otInteger ? I : Integer(Trunc(D)); };
-          if (Step.DataType == ftFloat || Step.DataType == ftCurrency) {
-            std::memcpy(P, &D, 8);
-          } else if (Size == 2) {
-            std::int16_t S = std::int16_t(AsInteger());
-            std::memcpy(P, &S, 2);
-          } else if (Size == 8) {
-            std::int64_t L = std::int64_t(D);
-            std::memcpy(P, &L, 8);
-          } else {
-            std::int32_t V = AsInteger();
-            std::memcpy(P, &V, 4);
-          }
-          break;
-        }
-        default: {
-          const char* Text = reinterpret_cast<const char*>(E);
-          bool LineBreak = false;
-          std::size_t N =
-              Oracle::FetchedTextLength(Text, Length, Data->Buffer.data() + Data->Buffer.size(), LineBreak);
-          String Converted;
-          if (ConvertCRLF && LineBreak) {
-            Converted = AdjustLineBreaks(String(Text, N));
-            Text = Converted.data();
-            N = Converted.size();
-          }
-          if (Trim)
-            while (N > 0 && static_cast<unsigned char>(Text[N - 1]) <= ' ') --N;
-          if (Blob) {
-            Blob->SetData(Text, Integer(N));
-            IsNull = N == 0;
-          } else if (Size > 0) {
-            // The text and its terminator only: what follows is copied along but never looked
-            // at, and clearing it touched memory that a row does not need.
-            std::size_t Kept = std::min<std::size_t>(N, std::size_t(Size - 1));
-            std::memcpy(P, Text, Kept);
-            P[Kept] = 0;
-          }
-          break;
-        }
-      }
-      Slot[0] = IsNull ? 1 : 0;
+    const TFieldData* D = Step.Data;
+    char* Slot = Data + Step.Offset;
+    if (Step.Way == TDecodeWay::General) {
+      DecodeField(Step, Record, Text);
       continue;
     }
-    if (FRowQuery->FieldIsNull(Col)) {
+    if (D->Indicators[Row] == -1) {
       Slot[0] = 1;
       continue;
     }
-    switch (Type) {
-      case otLong:
-      case otCLOB: {
-        String S = VarToStr(FRowQuery->Field(Col));
-        if (Blob) Blob->SetData(S.data(), Integer(S.size()));
-        IsNull = S.empty();
+    const Byte* E = D->Buffer.data() + Row * std::size_t(D->ElementSize);
+    switch (Step.Way) {
+      case TDecodeWay::Double:
+        std::memcpy(Slot + 1, E, 8);
         break;
-      }
-      case otLongRaw:
-      case otBLOB:
-      case otBFile: {
-        Variant V = FRowQuery->Field(Col);
-        String S = VarIsArray(V) ? VarArrayToBytes(V) : String();
-        if (Blob) Blob->SetData(S.data(), Integer(S.size()));
-        IsNull = S.empty();
+      case TDecodeWay::Int32:
+        std::memcpy(Slot + 1, E, 4);
+        break;
+      case TDecodeWay::DateTime: {
+        TTimeStamp Stamp;
+        if (!Oracle::OracleDateToTimeStamp(E, Stamp)) {
+          DecodeField(Step, Record, Text);
+          continue;
+        }
+        double MSecs = double(Stamp.Date) * MSecsPerDay + Stamp.Time;
+        std::memcpy(Slot + 1, &MSecs, 8);
         break;
       }
       default:
-        DatabaseError("Unexpected datatype: " + F->FieldName(), this);
+        DecodeText(Step, Slot, reinterpret_cast<const char*>(E), D->Lengths[Row], Text);
+        continue;
+    }
+    Slot[0] = 0;
+  }
+}
+
+namespace {
+
+// The text, trimmed when the session asks so, and its terminator only: what follows is
+// copied along but never looked at, and clearing it touched memory that a row does not need.
+inline void PutText(char* Slot, Integer Size, const char* Text, std::size_t N, bool Trim) {
+  if (Trim)
+    while (N > 0 && static_cast<unsigned char>(Text[N - 1]) <= ' ') --N;
+  std::size_t Kept = std::min<std::size_t>(N, std::size_t(Size - 1));
+  std::memcpy(Slot + 1, Text, Kept);
+  Slot[1 + Kept] = 0;
+  Slot[0] = 0;
+}
+
+[[gnu::noinline]] void PutConvertedText(char* Slot, Integer Size, const char* Text, std::size_t N, bool Trim) {
+  String Converted = AdjustLineBreaks(String(Text, N));
+  PutText(Slot, Size, Converted.data(), Converted.size(), Trim);
+}
+
+}  // namespace
+
+void TOracleDataSet::DecodeText(const TDecodeStep& Step, char* Slot, const char* Text, Integer Length,
+                                const TDecodeText& How) {
+  const TFieldData* Data = Step.Data;
+  bool LineBreak = false;
+  std::size_t N = Oracle::FetchedTextLength(Text, Length, Data->Buffer.data() + Data->Buffer.size(), LineBreak);
+  if (How.ConvertCRLF && LineBreak) PutConvertedText(Slot, Step.Size, Text, N, How.Trim);
+  else PutText(Slot, Step.Size, Text, N, How.Trim);
+}
+
+void TOracleDataSet::DecodeField(const TDecodeStep& Step, TRecordBuffer Record, const TDecodeText& How) {
+  TField* F = Step.Field;
+  Integer Col = Step.Column;
+  char* Slot = Record + RecordHeaderSize + Step.Offset;
+  TOracleBlob* Blob = nullptr;
+  if (Step.Blob) {
+    auto* H = RecordHeader(Record);
+    if (H->Blobs == nullptr) H->Blobs = new TBlobList();
+    Blob = H->Blobs->Add(F);
+  }
+  const TFieldData* Data = Step.Data;
+  Integer Type = Data->ExternalType;
+  bool IsNull = false;
+  char* P = Slot + 1;
+  Integer Size = Step.Size;
+  if (Type == otInteger || Type == otFloat || Type == otDate || Type == otString) {
+    sb2 Indicator = 0;
+    Integer Length = 0;
+    const Byte* E = FRowQuery->FieldElement(Data, Indicator, Length);
+    if (Indicator == -1) {
+      Slot[0] = 1;
+      return;
+    }
+    switch (Type) {
+      case otDate: {
+        // The usual date and time go straight to milliseconds; the rest (years
+        // outside 1..9999, damaged bytes) take the way through TDateTime.
+        TTimeStamp Stamp;
+        if (Step.DataType == ftDateTime && Oracle::OracleDateToTimeStamp(E, Stamp)) {
+          double MSecs = double(Stamp.Date) * MSecsPerDay + Stamp.Time;
+          std::memcpy(P, &MSecs, 8);
+          break;
+        }
+        TDateTime Value = Oracle::OracleDateToDateTime(E);
+        if (Step.DataType == ftDateTime) {
+          double MSecs = DateTimeToNativeMSecs(Value);
+          std::memcpy(P, &MSecs, 8);
+        } else if (Step.DataType == ftDate) {
+          std::int32_t D = DateTimeToNativeDate(Value);
+          std::memcpy(P, &D, 4);
+        } else if (Step.DataType == ftTime) {
+          std::int32_t T = DateTimeToNativeTime(Value);
+          std::memcpy(P, &T, 4);
+        } else {
+          IsNull = true;
+        }
+        break;
+      }
+      case otInteger:
+      case otFloat: {
+        Integer I = 0;
+        double D = 0;
+        if (Type == otInteger) {
+          std::memcpy(&I, E, sizeof I);
+          D = I;
+        } else {
+          std::memcpy(&D, E, sizeof D);
+        }
+        auto AsInteger = [&] { return Type == otInteger ? I : Integer(Trunc(D)); };
+        if (Step.DataType == ftFloat || Step.DataType == ftCurrency) {
+          std::memcpy(P, &D, 8);
+        } else if (Size == 2) {
+          std::int16_t S = std::int16_t(AsInteger());
+          std::memcpy(P, &S, 2);
+        } else if (Size == 8) {
+          std::int64_t L = std::int64_t(D);
+          std::memcpy(P, &L, 8);
+        } else {
+          std::int32_t V = AsInteger();
+          std::memcpy(P, &V, 4);
+        }
+        break;
+      }
+      default: {
+        if (!Blob && Size > 0) {
+          DecodeText(Step, Slot, reinterpret_cast<const char*>(E), Length, How);
+          return;
+        }
+        const char* Text = reinterpret_cast<const char*>(E);
+        bool LineBreak = false;
+        std::size_t N =
+            Oracle::FetchedTextLength(Text, Length, Data->Buffer.data() + Data->Buffer.size(), LineBreak);
+        String Converted;
+        if (How.ConvertCRLF && LineBreak) {
+          Converted = AdjustLineBreaks(String(Text, N));
+          Text = Converted.data();
+          N = Converted.size();
+        }
+        if (How.Trim)
+          while (N > 0 && static_cast<unsigned char>(Text[N - 1]) <= ' ') --N;
+        if (Blob) {
+          Blob->SetData(Text, Integer(N));
+          IsNull = N == 0;
+        }
+        break;
+      }
     }
     Slot[0] = IsNull ? 1 : 0;
+    return;
   }
+  if (FRowQuery->FieldIsNull(Col)) {
+    Slot[0] = 1;
+    return;
+  }
+  switch (Type) {
+    case otLong:
+    case otCLOB: {
+      String S = VarToStr(FRowQuery->Field(Col));
+      if (Blob) Blob->SetData(S.data(), Integer(S.size()));
+      IsNull = S.empty();
+      break;
+    }
+    case otLongRaw:
+    case otBLOB:
+    case otBFile: {
+      Variant V = FRowQuery->Field(Col);
+      String S = VarIsArray(V) ? VarArrayToBytes(V) : String();
+      if (Blob) Blob->SetData(S.data(), Integer(S.size()));
+      IsNull = S.empty();
+      break;
+    }
+    default:
+      DatabaseError("Unexpected datatype: " + F->FieldName(), this);
+  }
+  Slot[0] = IsNull ? 1 : 0;
 }
 
 bool TOracleDataSet::TestFilter(TRecordBuffer Record) {

@@ -734,6 +734,8 @@ private:
   void ExecuteQuery();
   void FetchAll();
   void DecodeRow(TRecordBuffer Record);
+  enum class TDecodeWay : std::uint8_t { General, Double, Int32, DateTime, Text };
+  static TDecodeWay DecodeWayOf(Integer Type, TFieldType DataType, Integer Size, bool Blob);
   // How each stored field is read from a fetched row; made at open.
   struct TDecodeStep {
     TField* Field;
@@ -743,7 +745,15 @@ private:
     TFieldType DataType;
     bool Blob;
     const TFieldData* Data;  // of the row query's fields FPlanFieldsSet, once read
+    TDecodeWay Way = TDecodeWay::General;  // settled with Data
   };
+  // The session's text preferences, read once a row.
+  struct TDecodeText {
+    bool Trim, ConvertCRLF;
+  };
+  void DecodeField(const TDecodeStep& Step, TRecordBuffer Record, const TDecodeText& How);
+  static void DecodeText(const TDecodeStep& Step, char* Slot, const char* Text, Integer Length,
+                         const TDecodeText& How);
   std::vector<TDecodeStep> FDecodePlan;
   const TOracleQuery* FPlanQuery = nullptr;
   Integer FPlanFieldsSet = 0;

@@ -1830,6 +1830,10 @@ struct TDateStep {
   } kind;
   enum Part : std::uint8_t { Year2, Year4, Month, Day, Hour, Minute, Sec, MSec, Hour12 } part = Year4;
   bool isLong = false;  // MonthName, DayName
+  // A part of one or two digits followed by a short literal: the commonest step, run
+  // without the switch while the part is below 100. Below `below` the first digit is dropped.
+  bool small = false;
+  std::uint8_t below = 0;
   // The literal after the part: its bytes in the program's pool, and here too
   // when it is short.
   std::uint32_t at = 0, len = 0;
@@ -1856,7 +1860,7 @@ struct TDateProgram {
   // The most that the steps write besides the names and am/pm words.
   std::size_t fixedMax = 0;
 
-  bool Fits(const String& f, const TFormatSettings& FS) const {
+  [[gnu::always_inline]] bool Fits(const String& f, const TFormatSettings& FS) const {
     if (!SameBytes(format, f)) return false;
     if ((usesSeparator[0] && separators[0] != FS.DateSeparator) ||
         (usesSeparator[1] && separators[1] != FS.TimeSeparator))
@@ -1874,6 +1878,8 @@ struct TDateProgram {
     pool.append(16, '\0');
     for (TDateStep& s : steps) {
       if (s.len <= sizeof s.shortText) std::memcpy(s.shortText, pool.data() + s.at, s.len);
+      s.small = (s.kind == TDateStep::Digits1 || s.kind == TDateStep::Digits2) && s.len <= sizeof s.shortText;
+      s.below = s.kind == TDateStep::Digits1 ? 10 : 0;
       fixedMax += s.len;
       if (s.kind >= TDateStep::Digits1 && s.kind <= TDateStep::Digits4) fixedMax += 10;
       else if (s.kind == TDateStep::AmPm) fixedMax += 2;
@@ -2032,34 +2038,42 @@ struct TDateProgramCache {
   std::vector<std::unique_ptr<TDateProgram>> Entries;
   // The last two programs run: a column of dates alternates between the format with the
   // time and the one without it (midnights).
-  std::size_t Last = 0, Prior = 0;
+  TDateProgram* Last = nullptr;
+  TDateProgram* Prior = nullptr;
   const TDateProgram& Get(const String& f, const TFormatSettings& FS) {
-    if (Last < Entries.size() && Entries[Last]->Fits(f, FS)) return *Entries[Last];
-    if (Prior < Entries.size() && Entries[Prior]->Fits(f, FS)) {
+    if (Last && Last->Fits(f, FS)) [[likely]]
+      return *Last;
+    return Find(f, FS);
+  }
+  [[gnu::noinline]] const TDateProgram& Find(const String& f, const TFormatSettings& FS) {
+    if (Prior && Prior->Fits(f, FS)) {
       std::swap(Last, Prior);
-      return *Entries[Last];
+      return *Last;
     }
     Prior = Last;
     std::size_t at = 0;
     while (at < Entries.size() && Entries[at]->format != f) ++at;
     if (at < Entries.size() && Entries[at]->Fits(f, FS)) {
-      Last = at;
-      return *Entries[at];
+      Last = Entries[at].get();
+      return *Last;
     }
     if (at == Entries.size()) {
       if (Entries.size() >= 64) {
         Entries.clear();
+        Prior = nullptr;
         at = 0;
       }
       Entries.push_back(nullptr);
+    } else if (Prior == Entries[at].get()) {
+      Prior = nullptr;  // rebuilt below
     }
     auto Prog = std::make_unique<TDateProgram>();
     Prog->format = f;
     ExpandDateFormat(*Prog, f, FS, 0);
     Prog->Finish();
     Entries[at] = std::move(Prog);
-    Last = at;
-    return *Entries[at];
+    Last = Entries[at].get();
+    return *Last;
   }
 };
 
@@ -2104,7 +2118,18 @@ char* RunDateProgram(char* o, char* const lim, const TDateProgram& Prog, const T
   const TDateStep* s = Prog.steps.data();
   const TDateStep* const end = s + Prog.steps.size();
   for (; s < end; ++s) {
-    // The commonest step first, without the jump through the table.
+    if (s->small) {
+      const unsigned v = P.part[s->part];
+      if (v < 100) {
+        const unsigned skip = v < s->below;
+        std::memcpy(o, DigitPairs + 2 * v + skip, 2);
+        o += 2 - skip;
+        std::memcpy(o, s->shortText, sizeof s->shortText);
+        o += s->len;
+        continue;
+      }
+    }
+    // Then a part of one digit or more, without the jump through the table.
     if (s->kind == TDateStep::Digits1 && P.part[s->part] < 100) {
       oneOrTwo(P.part[s->part]);
     } else switch (s->kind) {

@@ -201,6 +201,51 @@ TEST(FetchDates, BytesToStampMatchTheDateTimeRoute) {
   }
 }
 
+// Each kind of number and date field takes the fetched value, row by row against the
+// query's own values, nulls and the ends of the ranges among them: a small integer (read
+// the general way), an integer, a float and a date (read straight into their slots).
+TEST_F(TFetchText, NumberAndDateFieldsTakeTheFetchedValue) {
+  S->ExecSQL("create table p (k number(3), i number(8), s number(3), f number(12,2), d date)", false);
+  const char* Rows[] = {
+      "1, 1, 7, 12.75, to_date('2024-02-29 23:59:59', 'YYYY-MM-DD HH24:MI:SS')",
+      "2, -40000, -5, -0.5, to_date('1899-12-30', 'YYYY-MM-DD')",
+      "3, null, null, null, null",
+      "4, 99999999, 999, 9999999999.99, to_date('0001-01-01 00:00:01', 'YYYY-MM-DD HH24:MI:SS')",
+      "5, 0, -999, -1234567.89, to_date('9999-12-31 12:00:00', 'YYYY-MM-DD HH24:MI:SS')",
+  };
+  for (const char* R : Rows) S->ExecSQL(String("insert into p values (") + R + ")", false);
+  S->Commit();
+  S->Preferences()->SetSmallIntPrecision(4);
+  const char* Select = "select i, s, f, d from p order by k";
+  TOracleQuery Q(nullptr);
+  Q.SetSession(S.get());
+  Q.SQL()->SetText(Select);
+  Q.Execute();
+  Open(Select);
+  TField* I = DS->FieldByName("I");
+  TField* Small = DS->FieldByName("S");
+  TField* F = DS->FieldByName("F");
+  TField* D = DS->FieldByName("D");
+  ASSERT_EQ(I->DataType(), ftInteger);
+  ASSERT_EQ(Small->DataType(), ftSmallint);
+  ASSERT_EQ(F->DataType(), ftFloat);
+  ASSERT_EQ(D->DataType(), ftDateTime);
+  Integer Row = 0;
+  for (DS->First(); !DS->Eof(); DS->Next(), Q.Next(), ++Row) {
+    ASSERT_FALSE(Q.Eof());
+    for (Integer C = 0; C < 4; ++C) ASSERT_EQ(DS->Fields()->Fields(C)->IsNull(), Q.FieldIsNull(C)) << Row << " " << C;
+    for (Integer C = 0; C < 4; ++C)
+      EXPECT_EQ(DS->Fields()->Fields(C)->AsString(), Q.FieldAsString(C)) << Row << " " << C;
+    if (Q.FieldIsNull(0)) continue;
+    EXPECT_EQ(I->AsInteger(), Q.FieldAsInteger(0)) << Row;
+    EXPECT_EQ(Small->AsInteger(), Q.FieldAsInteger(1)) << Row;
+    EXPECT_EQ(F->AsFloat(), Q.FieldAsFloat(2)) << Row;
+    EXPECT_EQ(D->AsDateTime(), Q.FieldAsDate(3)) << Row;
+  }
+  EXPECT_EQ(Row, 5);
+  EXPECT_TRUE(Q.Eof());
+}
+
 // Text columns as the dataset stores them: line breaks as CR LF, trailing
 // blanks trimmed or kept, a long column as a memo, NULL and empty alike.
 TEST_F(TFetchText, TextsKeepTheirBytes) {
