@@ -10,13 +10,19 @@
 #include "platform/Threads.h"
 #include "platform/Variants.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 class TOracleSession;
 class TOracleQuery;
@@ -71,7 +77,54 @@ bool OracleDateToFields(const void* Buffer, TOracleDateFields& Fields);
 // The bytes of a fetched text before its terminator, at most Length of them (Length 0 or
 // less: a terminated text), and whether a CR or LF byte is among them. BufferEnd is where
 // the buffer that holds the text ends: bytes up to it may be read.
-std::size_t FetchedTextLength(const char* Text, Integer Length, const void* BufferEnd, bool& LineBreak);
+// Inline: every fetched text of every row is measured here.
+[[gnu::always_inline]] inline std::size_t FetchedTextLength(const char* Text, Integer Length, const void* BufferEnd, bool& LineBreak) {
+  auto plain = [&](std::size_t N) {
+    LineBreak = std::memchr(Text, '\r', N) || std::memchr(Text, '\n', N);
+    return N;
+  };
+  if (Length <= 0) return plain(std::strlen(Text));
+  const std::size_t Size = std::size_t(Length);
+#if defined(__SSE2__)
+  // Sixteen bytes a step for the terminator and both line-break bytes at once. A short text
+  // is read as sixteen bytes when its buffer holds them, its bytes past Length set aside;
+  // a longer one ends with the sixteen bytes before Length, again over what was read.
+  const __m128i Zero = _mm_setzero_si128(), Cr = _mm_set1_epi8('\r'), Lf = _mm_set1_epi8('\n');
+  unsigned End = 0, Break = 0;
+  auto read = [&](const char* At) {
+    const __m128i V = _mm_loadu_si128(reinterpret_cast<const __m128i*>(At));
+    End = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(V, Zero)));
+    Break = unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(V, Cr), _mm_cmpeq_epi8(V, Lf))));
+  };
+  std::size_t At = 0;
+  if (Size < 16) {
+    if (static_cast<std::size_t>(static_cast<const char*>(BufferEnd) - Text) < 16) return plain(strnlen(Text, Size));
+    read(Text);
+    End &= (1u << Size) - 1;
+    Break &= (1u << Size) - 1;
+  } else {
+    for (;;) {
+      read(Text + At);
+      if ((End | Break) != 0 || At + 16 == Size) break;
+      At = std::min(At + 16, Size - 16);
+    }
+  }
+  if (End != 0) {
+    const unsigned Before = (End & (0u - End)) - 1;  // the bits before the first terminator
+    LineBreak = (Break & Before) != 0;
+    return At + unsigned(__builtin_ctz(End));
+  }
+  if (Break == 0) {
+    LineBreak = false;
+    return Size;
+  }
+  LineBreak = true;
+  return At + strnlen(Text + At, Size - At);
+#else
+  (void)BufferEnd;
+  return plain(strnlen(Text, Size));
+#endif
+}
 // Session may be nil (then line breaks are converted).
 void BufferToVariant(const void* Buffer, Integer ExternalType, Integer Length, Variant& Value,
                      TOracleSession* Session);

@@ -844,8 +844,9 @@ bool TFloatField::GetValue(double& Value) const {
 }
 
 String TFloatField::GetAsString() const {
-  double V;
-  return GetValue(V) ? FloatToStr(V) : String();
+  // Read in place without the call: every shown or exported number comes here.
+  double V = 0;
+  return GetNative(V) ? FloatToStr(V) : String();
 }
 
 Integer TFloatField::GetAsInteger() const { return Integer(Round(GetAsFloat())); }
