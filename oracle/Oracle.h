@@ -66,14 +66,39 @@ enum : Integer {
 namespace Oracle {
 void DateTimeToOracleDate(TDateTime Value, void* Buffer);
 TDateTime OracleDateToDateTime(const void* Buffer);
+// The checks of both readers below, inline in each: each runs for every fetched date.
+[[gnu::always_inline]] inline bool UsualOracleDate(const Byte* E, unsigned& Year) {
+  if (E[0] < 100 || E[1] < 100 || E[4] < 1 || E[4] > 24 || E[5] < 1 || E[5] > 60 || E[6] < 1 || E[6] > 60) return false;
+  Year = (unsigned(E[0]) - 100) * 100 + (unsigned(E[1]) - 100);
+  const unsigned Month = E[2], Day = E[3];
+  if (Year < 1 || Year > 9999 || Month < 1 || Month > 12 || Day < 1) return false;
+  if (Day <= 28) return true;
+  const bool Leap = Year % 4 == 0 && (Year % 100 != 0 || Year % 400 == 0);
+  return Day <= unsigned(MonthDays[Leap][Month - 1]);
+}
 // The usual date and time (years 1 to 9999, every byte in range) straight into a stamp,
 // without a TDateTime in between; false for the rest, which OracleDateToDateTime reads.
-bool OracleDateToTimeStamp(const void* Buffer, TTimeStamp& Stamp);
+inline bool OracleDateToTimeStamp(const void* Buffer, TTimeStamp& Stamp) {
+  const Byte* E = static_cast<const Byte*>(Buffer);
+  unsigned Year = 0;
+  if (!UsualOracleDate(E, Year)) return false;
+  // Days from 0001-01-01 counted from March, so that February's length comes last.
+  const unsigned Month = E[2], Y = Month <= 2 ? Year - 1 : Year, M = Month <= 2 ? Month + 9 : Month - 3;
+  Stamp.Date = Integer(Y * 365 + Y / 4 - Y / 100 + Y / 400 + (153 * M + 2) / 5 + E[3] - 306);
+  Stamp.Time = ((Integer(E[4] - 1) * 60 + Integer(E[5] - 1)) * 60 + Integer(E[6] - 1)) * 1000;
+  return true;
+}
 struct TOracleDateFields {
   Word Year, Month, Day, Hour, Minute, Second;
 };
 // The same dates as their fields, false for the same rest.
-bool OracleDateToFields(const void* Buffer, TOracleDateFields& Fields);
+inline bool OracleDateToFields(const void* Buffer, TOracleDateFields& Fields) {
+  const Byte* E = static_cast<const Byte*>(Buffer);
+  unsigned Year = 0;
+  if (!UsualOracleDate(E, Year)) return false;
+  Fields = {Word(Year), E[2], E[3], Word(E[4] - 1), Word(E[5] - 1), Word(E[6] - 1)};
+  return true;
+}
 // The bytes of a fetched text before its terminator, at most Length of them (Length 0 or
 // less: a terminated text), and whether a CR or LF byte is among them. BufferEnd is where
 // the buffer that holds the text ends: bytes up to it may be read.

@@ -1652,6 +1652,12 @@ void TDataSet::EnableControls() {
   }
 }
 
+void TDataSet::TellEachSource(const std::vector<TDataSource*>& Sources, TDataEvent Event, NativeInt Info) {
+  // A copy: a handler may attach or detach data sources.
+  for (TDataSource* S : TSnapshot<TDataSource>(Sources))
+    if (std::find(Sources.begin(), Sources.end(), S) != Sources.end()) S->DataEvent(Event, Info);
+}
+
 void TDataSet::DataEvent(TDataEvent Event, NativeInt Info) {
   switch (Event) {
     case deFieldChange: {
@@ -1680,9 +1686,7 @@ void TDataSet::DataEvent(TDataEvent Event, NativeInt Info) {
       FDataSources.front()->DataEvent(Event, Info);
       return;
     }
-    // A copy: a handler may attach or detach data sources.
-    for (TDataSource* S : TSnapshot<TDataSource>(FDataSources))
-      if (std::find(FDataSources.begin(), FDataSources.end(), S) != FDataSources.end()) S->DataEvent(Event, Info);
+    TellEachSource(FDataSources, Event, Info);
   } else if ((Event == deUpdateState && FState == dsInactive) || Event == deLayoutChange) {
     // Re-enabling must then tell the links everything changed.
     FEnableEvent = deLayoutChange;

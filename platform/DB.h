@@ -1151,6 +1151,9 @@ private:
   void FireEvent(const TDataSetNotifyEvent& Event) {
     if (Event) Event(this);
   }
+  // An event for more than one data source, apart from the lone source's short way.
+  [[gnu::noinline]] static void TellEachSource(const std::vector<TDataSource*>& Sources, TDataEvent Event,
+                                               NativeInt Info);
 
   TFields* FFields;
   TFieldDefs* FFieldDefs;
