@@ -315,7 +315,31 @@ TEST(SysUtils, FormatDateTimeTable) {
          return FormatDateTime("'a long literal text that does not fit a short buffer at all' yyyy", dt);
        }, "a long literal text that does not fit a short buffer at all 2024"},
       {"zero padded year", [] { return FormatDateTime("yyyy", EncodeDate(12, 1, 1)); }, "0012"},
+      {"long literal after a day", [&] { return FormatDateTime("d' of the month, and'm", dt); },
+       "5 of the month, and3"},
+      {"milliseconds past 99", [] { return FormatDateTime("s.z|zz", EncodeTime(0, 0, 7, 999)); }, "7.999|999"},
   });
+}
+
+// Two formats in turn (a column of dates with and without a time) while the settings they
+// name change between the texts: each text follows the settings of its moment.
+TEST(SysUtils, AlternatingFormatsFollowChangedSettings) {
+  const TDateTime dt = EncodeDateTime(2024, 3, 5, 14, 7, 9, 0);
+  TFormatSettings fs;
+  const char* Dates[] = {"M/d/yyyy", "dd.MM.yyyy", "yyyy-MM-dd", "d/M/yy"};
+  const char* Want[][2] = {{"3/5/2024 2:07:09 PM", "3/5/2024"},
+                           {"05.03.2024 2:07:09 PM", "05.03.2024"},
+                           {"2024-03-05 2:07:09 PM", "2024-03-05"},
+                           {"5/3/24 2:07:09 PM", "5/3/24"}};
+  for (int Round = 0; Round < 3; ++Round)
+    for (int I = 0; I < 4; ++I) {
+      fs.ShortDateFormat = Dates[I];
+      EXPECT_EQ(FormatDateTime("ddddd tt", dt, fs), Want[I][0]) << Round << " " << I;
+      EXPECT_EQ(FormatDateTime("ddddd", dt, fs), Want[I][1]) << Round << " " << I;
+      fs.DateSeparator = I % 2 ? '-' : '/';
+      EXPECT_EQ(FormatDateTime("m/d", dt, fs), I % 2 ? "3-5" : "3/5") << Round << " " << I;
+      fs.DateSeparator = '/';
+    }
 }
 
 // A format is read once with the settings' formats it names written out: a change
