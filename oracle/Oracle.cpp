@@ -1,6 +1,7 @@
 #include "oracle/Oracle.h"
 
 #include "platform/DB.h"
+#include "platform/ShortStr.h"
 
 #include <algorithm>
 #include <atomic>
@@ -2029,19 +2030,18 @@ String TOracleQuery::FieldAsString(Integer Index) const {
       // Measured once, and made a string once unless it has line breaks to convert.
       const char* p = reinterpret_cast<const char*>(e);
       bool lineBreak = false;
-      const size_t n = Oracle::FetchedTextLength(p, f->Lengths[size_t(FRowIndex)],
-                                                 f->Buffer.data() + f->Buffer.size(), lineBreak);
+      const Byte* bufferEnd = f->Buffer.data() + f->Buffer.size();
+      const size_t n = Oracle::FetchedTextLength(p, f->Lengths[size_t(FRowIndex)], bufferEnd, lineBreak);
       if (lineBreak && (!FSession || FSession->Preferences()->ConvertCRLF())) return AdjustLineBreaks(String(p, n));
-      return String(p, n);
+      return bufferEnd - e >= 16 ? StrOfReadable(p, n) : String(p, n);
     }
     case otDate: {
-      static const String DateOnly("ddddd"), DateAndTime("ddddd tt");
+      // The date, and the time after it unless it is midnight: one format for every row.
+      static const String DateTime("c");
       Oracle::TOracleDateFields d;
       if (Oracle::OracleDateToFields(e, d))
-        return FormatDateFields((d.Hour | d.Minute | d.Second) == 0 ? DateOnly : DateAndTime, d.Year, d.Month, d.Day,
-                                d.Hour, d.Minute, d.Second, 0);
-      TDateTime t = Oracle::OracleDateToDateTime(e);
-      return FormatDateTime(Frac(t) == 0 ? DateOnly : DateAndTime, t);
+        return FormatDateFields(DateTime, d.Year, d.Month, d.Day, d.Hour, d.Minute, d.Second, 0);
+      return FormatDateTime(DateTime, Oracle::OracleDateToDateTime(e));
     }
     default: throw Exception("Cannot convert field " + f->Name + " to a String");
   }

@@ -1,4 +1,5 @@
 #include "platform/SysUtils.h"
+#include "platform/ShortStr.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -532,20 +533,22 @@ inline __attribute__((always_inline)) char* DigitsBefore(char* end, UInt64 v) {
 
 // Every id, count and whole amount shown becomes text here: written once, into its final string.
 String SignedText(Int64 v) {
-  char buf[24];
-  char* end = buf + sizeof buf;
+  // At most 20 bytes, with 16 spare after them to copy a short text as a block.
+  char buf[40];
+  char* end = buf + 24;
   char* p = DigitsBefore(end, v < 0 ? 0 - UInt64(v) : UInt64(v));
   if (v < 0) *--p = '-';
-  return String(p, end);
+  return StrOfReadable(p, std::size_t(end - p));
 }
 
 }  // namespace
 
 String IntToStr(Int64 Value) { return SignedText(Value); }
 String UIntToStr(UInt64 Value) {
-  char buf[24];
-  char* end = buf + sizeof buf;
-  return String(DigitsBefore(end, Value), end);
+  char buf[40];
+  char* end = buf + 24;
+  char* p = DigitsBefore(end, Value);
+  return StrOfReadable(p, std::size_t(end - p));
 }
 
 static String HexDigits(UInt64 v, Integer Digits) {
@@ -848,7 +851,7 @@ String ExponentText(Integer e, Integer minDigits, bool plusSign) {
 // buffer: whole numbers below 1E15 as they are, and from 0.001 up to below 1E9
 // values of at most six decimals, which have no digits to round, from their
 // scaled whole number. Null for the rest.
-char* PlainFloatText(double v, Char sep, char* end) {
+[[gnu::always_inline]] inline char* PlainFloatText(double v, Char sep, char* end) {
   const double a = std::fabs(v);
   if (!(a < 1e15)) return nullptr;
   const auto whole = static_cast<long long>(a);
@@ -1022,15 +1025,18 @@ String FloatToStrF(Extended Value, TFloatFormat Format, Integer Precision, Integ
 }
 
 String FloatToStr(Extended Value, const TFormatSettings& FS) {
-  char buf[40];
-  if (char* p = PlainFloatText(Value, FS.DecimalSeparator, buf + sizeof buf)) return String(p, buf + sizeof buf);
+  // The plain text takes at most 17 bytes; 16 spare after it let a short one be copied as a block.
+  char buf[48];
+  char* const end = buf + 32;
+  if (char* p = PlainFloatText(Value, FS.DecimalSeparator, end)) return StrOfReadable(p, std::size_t(end - p));
   return GeneralText(Value, 15, 0, FS);
 }
 String FloatToStr(Extended Value) {
   // The settings' own call, without a second one in between: every shown number comes here.
-  char buf[40];
-  if (char* p = PlainFloatText(Value, FormatSettings.DecimalSeparator, buf + sizeof buf))
-    return String(p, buf + sizeof buf);
+  char buf[48];
+  char* const end = buf + 32;
+  if (char* p = PlainFloatText(Value, FormatSettings.DecimalSeparator, end))
+    return StrOfReadable(p, std::size_t(end - p));
   return GeneralText(Value, 15, 0, FormatSettings);
 }
 
@@ -1859,6 +1865,15 @@ struct TDateProgram {
   std::size_t mergeFrom = 0;
   // The most that the steps write besides the names and am/pm words.
   std::size_t fixedMax = 0;
+  // The same steps in a short form when each is a number that can only have one to four
+  // digits, a day's time test or the am/pm word, followed by at most eight bytes of literal:
+  // the usual date and time formats, run without the general steps' switch. Empty otherwise.
+  struct TQuickStep {
+    enum Op : std::uint8_t { Two, Four, Words, TimeOnly, Text } op;
+    std::uint8_t part, below, len;
+    char text[8];
+  };
+  std::vector<TQuickStep> quick;
 
   [[gnu::always_inline]] bool Fits(const String& f, const TFormatSettings& FS) const {
     if (!SameBytes(format, f)) return false;
@@ -1884,6 +1899,32 @@ struct TDateProgram {
       if (s.kind >= TDateStep::Digits1 && s.kind <= TDateStep::Digits4) fixedMax += 10;
       else if (s.kind == TDateStep::AmPm) fixedMax += 2;
       else if (s.kind == TDateStep::AP) fixedMax += 1;
+    }
+    // The short form: parts below 100 (all but the year and the milliseconds) as one or two
+    // digits, the year as four; any other step leaves the program to the general steps.
+    for (const TDateStep& s : steps) {
+      TQuickStep q{TQuickStep::Text, s.part, s.below, std::uint8_t(s.len), {}};
+      bool fits = s.len <= sizeof q.text;
+      if (s.kind == TDateStep::Text) {
+      } else if ((s.kind == TDateStep::Digits1 || s.kind == TDateStep::Digits2) && s.part != TDateStep::Year4 &&
+                 s.part != TDateStep::MSec) {
+        q.op = TQuickStep::Two;
+      } else if (s.kind == TDateStep::Digits4 && s.part == TDateStep::Year4) {
+        q.op = TQuickStep::Four;
+      } else if (s.kind == TDateStep::TimeOnly && s.arg < 256) {
+        q.op = TQuickStep::TimeOnly;
+        q.part = std::uint8_t(s.arg);
+      } else if (s.kind == TDateStep::AmPmWords) {
+        q.op = TQuickStep::Words;
+      } else {
+        fits = false;
+      }
+      if (!fits) {
+        quick.clear();
+        return;
+      }
+      std::memcpy(q.text, s.shortText, sizeof q.text);
+      quick.push_back(q);
     }
   }
 
@@ -2040,7 +2081,7 @@ struct TDateProgramCache {
   // time and the one without it (midnights).
   TDateProgram* Last = nullptr;
   TDateProgram* Prior = nullptr;
-  const TDateProgram& Get(const String& f, const TFormatSettings& FS) {
+  [[gnu::always_inline]] const TDateProgram& Get(const String& f, const TFormatSettings& FS) {
     if (Last && Last->Fits(f, FS)) [[likely]]
       return *Last;
     return Find(f, FS);
@@ -2199,11 +2240,60 @@ char* RunDateProgram(char* o, char* const lim, const TDateProgram& Prog, const T
   return o;
 }
 
-String FormatDateParts(const String& Format, const TDateParts& P, const TFormatSettings& FS) {
+// Writes a program of the short form at o (at most 10 + 8 bytes a step, and 16 bytes beyond
+// may be written) and returns the end; null when a part or the am/pm word is out of its
+// form's bounds, for the general steps to write.
+[[gnu::always_inline]] inline char* RunQuickDateProgram(char* o, const TDateProgram& Prog, const TDateParts& P,
+                                                       const TFormatSettings& FS) {
+  using Q = TDateProgram::TQuickStep;
+  const unsigned* const part = P.part;
+  const Q* s = Prog.quick.data();
+  const Q* const end = s + Prog.quick.size();
+  for (; s < end; ++s) {
+    const unsigned v = part[s->part];
+    if (s->op == Q::Two) [[likely]] {
+      if (v >= 100) return nullptr;
+      const unsigned skip = v < s->below;
+      std::memcpy(o, DigitPairs + 2 * v + skip, 2);
+      o += 2 - skip;
+    } else switch (s->op) {
+      case Q::Two: break;
+      case Q::Four:
+        if (v >= 10000) return nullptr;
+        std::memcpy(o, DigitPairs + 2 * (v / 100), 2);
+        std::memcpy(o + 2, DigitPairs + 2 * (v % 100), 2);
+        o += 4;
+        break;
+      case Q::Words: {
+        const String& w = part[TDateStep::Hour] >= 12 ? FS.TimePMString : FS.TimeAMString;
+        // Copied as a block of eight: a string holds at least its capacity and a terminator.
+        if (w.size() > 8 || w.capacity() < 7) return nullptr;
+        std::memcpy(o, w.data(), 8);
+        o += w.size();
+        break;
+      }
+      case Q::TimeOnly:
+        if (!P.hasTime) {
+          s += s->part;
+          continue;
+        }
+        break;
+      case Q::Text: break;
+    }
+    std::memcpy(o, s->text, sizeof s->text);
+    o += s->len;
+  }
+  return o;
+}
+
+[[gnu::always_inline]] inline String FormatDateParts(const String& Format, const TDateParts& P,
+                                                     const TFormatSettings& FS) {
   static const String Default("c");
   const TDateProgram& Prog = DatePrograms.Get(Format.empty() ? Default : Format, FS);
   // The usual text is written on the stack and copied once into its string.
   char buf[256];
+  if (!Prog.quick.empty() && Prog.quick.size() <= 12)
+    if (char* e = RunQuickDateProgram(buf, Prog, P, FS)) return StrOfReadable(buf, std::size_t(e - buf));
   if (Prog.fixedMax <= 128)
     if (char* e = RunDateProgram(buf, buf + sizeof buf - 16, Prog, P, FS)) return String(buf, e);
   // Long literals or names: room for the longest text these settings can give.

@@ -6,6 +6,7 @@
 #include "OracleTestEnv.h"
 
 #include <cstring>
+#include <vector>
 
 using namespace oratest;
 
@@ -244,6 +245,34 @@ TEST_F(TFetchText, NumberAndDateFieldsTakeTheFetchedValue) {
   }
   EXPECT_EQ(Row, 5);
   EXPECT_TRUE(Q.Eof());
+}
+
+// Texts of every length up to a column's width, read in blocks whose last rows end near the
+// fetch buffer's end: each row's text through the query is its own bytes, whether it is copied
+// as a short block or as it stands.
+TEST_F(TFetchText, TextsNearTheBufferEndKeepTheirBytes) {
+  S->ExecSQL("create table n (k number(3), a varchar2(3), b varchar2(20))", false);
+  std::vector<String> Short, Long;
+  for (int I = 0; I < 42; ++I) {
+    Short.push_back(String("abc").substr(0, size_t(I % 4)));
+    Long.push_back(String("abcdefghijklmnopqrst").substr(0, size_t(I % 21)));
+    S->ExecSQL("insert into n values (" + IntToStr(I) + ", '" + Short.back() + "', '" + Long.back() + "')", false);
+  }
+  S->Commit();
+  for (Integer Buffer : {1, 5, 25}) {
+    TOracleQuery Q(nullptr);
+    Q.SetSession(S.get());
+    Q.SetReadBuffer(Buffer);
+    Q.SQL()->SetText("select a, b from n order by k");
+    Q.Execute();
+    size_t Row = 0;
+    for (; !Q.Eof(); Q.Next(), ++Row) {
+      ASSERT_LT(Row, Short.size());
+      EXPECT_EQ(Q.FieldAsString(0), Short[Row]) << Buffer << " " << Row;
+      EXPECT_EQ(Q.FieldAsString(1), Long[Row]) << Buffer << " " << Row;
+    }
+    EXPECT_EQ(Row, Short.size());
+  }
 }
 
 // Text columns as the dataset stores them: line breaks as CR LF, trailing

@@ -1,4 +1,5 @@
 #include "platform/SysUtils.h"
+#include "platform/ShortStr.h"
 
 #include <gtest/gtest.h>
 
@@ -797,6 +798,64 @@ TEST(SysUtils, MSecsSplitIntoDayAndTime) {
 
 // A date field formats its stored stamp straight: the text must be the one of
 // the same moment as a TDateTime, inside the calendar and at its edges.
+// A string made from a buffer that can be read past it holds just its bytes, short or long,
+// from anywhere in the buffer.
+TEST(SysUtils, StringsOfReadableBytesHoldTheirBytes) {
+  char Buf[64];
+  for (size_t I = 0; I < sizeof Buf; ++I) Buf[I] = char('A' + I % 26 + (I % 7 == 3 ? 32 : 0));
+  for (size_t At : {0, 5, 16})
+    for (size_t N = 0; N <= 40; ++N) {
+      const String S = StrOfReadable(Buf + At, N);
+      ASSERT_EQ(S, String(Buf + At, N)) << At << " " << N;
+      ASSERT_EQ(S.c_str()[N], '\0');
+    }
+}
+
+// The usual formats run in a short form of their steps; the same format with a literal too
+// long for that form runs the general steps. Both give the same text for every moment and
+// setting: numbers of one to four digits, the am/pm words short and long (which leave the
+// short form), no separators, the time left out at midnight, and settings changed between
+// one text and the next.
+TEST(SysUtils, UsualDateFormatsMatchTheGeneralSteps) {
+  struct TRestore {
+    TFormatSettings Saved = FormatSettings;
+    ~TRestore() { FormatSettings = Saved; }
+  } Restore;
+  const char* Formats[] = {"c",          "",           "ddddd",     "ddddd tt",    "t",         "tt",
+                           "yyyy-mm-dd", "d.m.yy h:n", "hh:nn:ss",  "ampm h:mm",   "m/d/yyyy c", "yy"};
+  struct TSettings {
+    const char *ShortDate, *LongTime, *Am, *Pm;
+    char DateSep, TimeSep;
+  };
+  const TSettings Settings[] = {{"M/d/yyyy", "h:mm:ss AMPM", "AM", "PM", '/', ':'},
+                                {"dd/mm/yyyy", "hh:nn:ss", "AM", "PM", '.', ':'},
+                                {"yyyy/m/d", "AMPM h:n:s", "vorm.", "nachmittags", '-', '.'},
+                                {"d/M/yy", "h:mm AMPM", "", "", 0, 0}};
+  const String Long = "'|long literal'";
+  std::mt19937 Rng(7);
+  for (int I = 0; I < 20000; ++I) {
+    const TSettings& T = Settings[I % 4];  // a change between one text and the next
+    FormatSettings.ShortDateFormat = T.ShortDate;
+    FormatSettings.LongTimeFormat = T.LongTime;
+    FormatSettings.TimeAMString = T.Am;
+    FormatSettings.TimePMString = T.Pm;
+    FormatSettings.DateSeparator = T.DateSep;
+    FormatSettings.TimeSeparator = T.TimeSep;
+    const Word Y = Word(1 + Rng() % 9999), M = Word(1 + Rng() % 12), D = Word(1 + Rng() % DaysInMonth(Y, M));
+    const bool Midnight = Rng() % 4 == 0;
+    const Word H = Midnight ? 0 : Word(Rng() % 24), N = Midnight ? 0 : Word(Rng() % 60),
+               S = Midnight ? 0 : Word(Rng() % 60);
+    const String F = Formats[Rng() % std::size(Formats)];
+    const String General = FormatDateFields((F.empty() ? String("c") : F) + Long, Y, M, D, H, N, S, 0);
+    ASSERT_EQ(General.substr(General.size() - 13), "|long literal");
+    const String Want = General.substr(0, General.size() - 13);
+    ASSERT_EQ(FormatDateFields(F, Y, M, D, H, N, S, 0), Want) << F << " " << Y << "-" << M << "-" << D;
+    const TDateTime DT = EncodeDateTime(Y, M, D, H, N, S, 0);
+    ASSERT_EQ(FormatDateTime(F, DT), Want) << F << " " << Y << "-" << M << "-" << D;
+    ASSERT_EQ(FormatTimeStamp(F, DateTimeToTimeStamp(DT)), Want) << F << " " << Y << "-" << M << "-" << D;
+  }
+}
+
 TEST(SysUtils, TimeStampsFormatAsTheirDateTimes) {
   const TTimeStamp Stamps[] = {{0, 1},         {86399999, 1},      {0, DateDelta},         {43200000, DateDelta - 1},
                                {1, DateDelta + 45351}, {86399999, 3652059}, {0, 3652060}, {5, 4000000},
