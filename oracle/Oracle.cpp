@@ -2010,10 +2010,39 @@ Variant TOracleQuery::Field(Integer Index) const {
   return v;
 }
 
+namespace {
+
+// A fetched text as a string: measured once, and made a string once unless it has line
+// breaks to convert. Apart from FieldAsString, whose common ways then need no frame.
+[[gnu::noinline]] String FetchedTextString(const Byte* E, Integer Length, const Byte* BufferEnd,
+                                           TOracleSession* Session) {
+  const char* p = reinterpret_cast<const char*>(E);
+  bool lineBreak = false;
+  const size_t n = Oracle::FetchedTextLength(p, Length, BufferEnd, lineBreak);
+  if (lineBreak && (!Session || Session->Preferences()->ConvertCRLF())) return AdjustLineBreaks(String(p, n));
+  return BufferEnd - E >= 16 ? StrOfReadable(p, n) : String(p, n);
+}
+
+// A fetched date as the date, and the time after it unless it is midnight.
+[[gnu::noinline]] String FetchedDateString(const Byte* E) {
+  static const String DateTime("c");
+  Oracle::TOracleDateFields d;
+  if (Oracle::OracleDateToFields(E, d))
+    return FormatDateFields(DateTime, d.Year, d.Month, d.Day, d.Hour, d.Minute, d.Second, 0);
+  return FormatDateTime(DateTime, Oracle::OracleDateToDateTime(E));
+}
+
+[[noreturn, gnu::noinline]] void RaiseNoText(const TFieldData* F) {
+  throw Exception("Cannot convert field " + F->Name + " to a String");
+}
+
+}  // namespace
+
 String TOracleQuery::FieldAsString(Integer Index) const {
   const TFieldData* f = CheckField(Index);
   const Byte* e = Element(f);
-  if (f->Indicators[size_t(FRowIndex)] == -1) return String();
+  const size_t row = size_t(FRowIndex);
+  if (f->Indicators[row] == -1) return String();
   // Read straight from the fetch buffer: this runs for every field of every row shown.
   switch (f->ExternalType) {
     case otInteger: {
@@ -2026,24 +2055,9 @@ String TOracleQuery::FieldAsString(Integer Index) const {
       std::memcpy(&v, e, sizeof v);
       return FloatToStr(v);
     }
-    case otString: {
-      // Measured once, and made a string once unless it has line breaks to convert.
-      const char* p = reinterpret_cast<const char*>(e);
-      bool lineBreak = false;
-      const Byte* bufferEnd = f->Buffer.data() + f->Buffer.size();
-      const size_t n = Oracle::FetchedTextLength(p, f->Lengths[size_t(FRowIndex)], bufferEnd, lineBreak);
-      if (lineBreak && (!FSession || FSession->Preferences()->ConvertCRLF())) return AdjustLineBreaks(String(p, n));
-      return bufferEnd - e >= 16 ? StrOfReadable(p, n) : String(p, n);
-    }
-    case otDate: {
-      // The date, and the time after it unless it is midnight: one format for every row.
-      static const String DateTime("c");
-      Oracle::TOracleDateFields d;
-      if (Oracle::OracleDateToFields(e, d))
-        return FormatDateFields(DateTime, d.Year, d.Month, d.Day, d.Hour, d.Minute, d.Second, 0);
-      return FormatDateTime(DateTime, Oracle::OracleDateToDateTime(e));
-    }
-    default: throw Exception("Cannot convert field " + f->Name + " to a String");
+    case otString: return FetchedTextString(e, f->Lengths[row], f->Buffer.data() + f->Buffer.size(), FSession);
+    case otDate: return FetchedDateString(e);
+    default: RaiseNoText(f);
   }
 }
 
