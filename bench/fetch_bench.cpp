@@ -1,7 +1,7 @@
 // The fetch path from the bundled engine to a field's text, over a six-column report table,
 // against SQLite stepping the same rows on a connection opened as the client opens its own
-// (kept open, without SQLite's per-call locking): the baseline of every ratio. A second line
-// steps them on a new connection with SQLite's default locking. The paths: the OCI calls with
+// (kept open, without SQLite's per-call locking, the file read through a map): the baseline
+// of every ratio. A second line steps them on a new connection with SQLite's defaults. The paths: the OCI calls with
 // arrays of 25 and 1000 rows, TOracleQuery reading every field as text and TOracleDataSet
 // (ReadBuffer 25) opened, taken to its last record and walked reading every field AsString.
 // Each line gives the median of the rounds with their spread, in milliseconds and as a ratio
@@ -83,7 +83,9 @@ void Fill(const String& File, const String& Table, int Count) {
 }
 
 // A connection opened as the bundled client opens a session's (read and write, without
-// SQLite's per-call locking, the file in WAL mode), or SQLite's default one.
+// SQLite's per-call locking, the file in WAL mode and read through a map of 1 GB), or
+// SQLite's default one. The client's settings are the baseline's, so that each ratio
+// compares like with like.
 sqlite3* OpenBaseline(const String& File, bool AsClient) {
   sqlite3* Db = nullptr;
   int Flags = AsClient ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX : SQLITE_OPEN_READONLY;
@@ -91,7 +93,9 @@ sqlite3* OpenBaseline(const String& File, bool AsClient) {
     std::fprintf(stderr, "cannot open %s\n", File.c_str());
     std::exit(1);
   }
-  if (AsClient) sqlite3_exec(Db, "PRAGMA journal_mode=WAL; PRAGMA foreign_keys=ON;", nullptr, nullptr, nullptr);
+  if (AsClient)
+    sqlite3_exec(Db, "PRAGMA mmap_size=1073741824; PRAGMA journal_mode=WAL; PRAGMA foreign_keys=ON;", nullptr,
+                 nullptr, nullptr);
   return Db;
 }
 

@@ -82,6 +82,10 @@ const char* const kCatalogSchema =
 // of a fetch); the catalogue, shared by the sessions, keeps SQLite's own locking.
 enum class Locking { Ours, Sqlite };
 
+// How much of a database file, from its start, a connection reads through a map (1 GB);
+// the rest, if any, is read as before.
+const char* const kMapPragma = "PRAGMA mmap_size=1073741824";
+
 sqlite3* openFile(const std::string& path, OraError& err, Locking locking) {
   if (!verifyDatabaseFile(path, err)) return nullptr;
   sqlite3* h = nullptr;
@@ -97,6 +101,12 @@ sqlite3* openFile(const std::string& path, OraError& err, Locking locking) {
   sqlite3_busy_timeout(h, busyTimeoutMs());
   sqlite3_db_config(h, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
   sqlite3_db_config(h, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+  // Pages are read in place from the file mapped into memory (the OS's own file
+  // cache, shared and given back under pressure) rather than copied into SQLite's
+  // page cache of 2 MB, which a table of a million rows passes through on every
+  // read: stepping through it would cost more a row than through a small one.
+  // The map takes address space, not memory of its own.
+  sqlite3_exec(h, kMapPragma, nullptr, nullptr, nullptr);
   return h;
 }
 
