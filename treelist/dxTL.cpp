@@ -296,27 +296,70 @@ void TCustomdxTreeList::CollectDisplayOrder(TdxTreeListNode* node, std::vector<T
   CollectList(node->FChildren, [&](TdxTreeListNode* child) { CollectDisplayOrder(child, out); });
 }
 
+const std::vector<std::uint32_t>& TCustomdxTreeList::RootsAddressOrder() {
+  const size_t count = FRoots.size();
+  std::vector<std::uint32_t>& order = FRootsAddressOrder;
+  bool holds = order.size() == count;
+  if (holds && count > 1) {
+    // Pairs spread over the list: in address order, few step back by more than a page.
+    constexpr size_t Probes = 512;
+    constexpr NativeUInt Slack = 4096;
+    size_t back = 0;
+    for (size_t k = 0; k < Probes; k++) {
+      const size_t i = k * (count - 1) / Probes;
+      const auto a = reinterpret_cast<NativeUInt>(FRoots[order[i]]);
+      const auto b = reinterpret_cast<NativeUInt>(FRoots[order[i + 1]]);
+      if (b + Slack < a) back++;
+    }
+    holds = back * 8 <= Probes;
+  }
+  if (!holds) NodesInAddressOrder(FRoots.data(), count, order);
+  return order;
+}
+
 bool TCustomdxTreeList::IndexFlatRoots() {
   // Roots none of which shows children are the display order themselves. A long
   // list, sorted, lies all over memory: its nodes are given their places in the
   // order of their addresses, a walk forward through memory.
   const size_t count = FRoots.size();
-  if (count < dxAddressOrderFrom || count > size_t(std::numeric_limits<Integer>::max())) return false;
-  std::vector<std::uint32_t> order;
-  NodesInAddressOrder(FRoots.data(), count, order);
+  if (count < dxAddressOrderFrom || count > size_t(std::numeric_limits<Integer>::max())) {
+    std::vector<std::uint32_t>().swap(FRootsAddressOrder);
+    std::vector<TdxTreeListNode*>().swap(FIndexedRoots);
+    return false;
+  }
+  // Every node a root (none shows children), no node made or freed since the roots
+  // were indexed, and the same roots in the same places: their indexes hold.
+  if (FNodeCount == count && FIndexedRootsAt == FNodeChanges && FIndexedRoots.size() == count &&
+      std::equal(FRoots.begin(), FRoots.end(), FIndexedRoots.begin())) {
+    FDisplayList.swap(FIndexedRoots);
+    FIndexedRoots.clear();
+    FDisplayFlat = true;
+    return true;
+  }
+  FIndexedRoots.clear();
+  const std::vector<std::uint32_t>& order = RootsAddressOrder();
   constexpr size_t Ahead = 8;
   for (size_t i = 0; i < count; i++) {
     if (i + Ahead < count) __builtin_prefetch(FRoots[order[i + Ahead]], 1);
     TdxTreeListNode* node = FRoots[order[i]];
     if (node->FExpanded && !node->FChildren.empty()) return false;
-    node->FCacheIndex = static_cast<Integer>(order[i]);
+    // A node that keeps its place is not written: its memory stays clean.
+    if (node->FCacheIndex != static_cast<Integer>(order[i])) node->FCacheIndex = static_cast<Integer>(order[i]);
   }
   FDisplayList.assign(FRoots.begin(), FRoots.end());
+  FDisplayFlat = true;
+  FIndexedRootsAt = FNodeChanges;
   return true;
 }
 
-void TCustomdxTreeList::UpdateNodeIndexCache() {
+void TCustomdxTreeList::DropDisplayList() {
+  if (FDisplayFlat) FIndexedRoots.swap(FDisplayList);
+  FDisplayFlat = false;
   FDisplayList.clear();
+}
+
+void TCustomdxTreeList::UpdateNodeIndexCache() {
+  DropDisplayList();
   if (!IndexFlatRoots())
     CollectList(FRoots, [&](TdxTreeListNode* root) { CollectDisplayOrder(root, FDisplayList); });
   FCacheValid = true;
@@ -326,7 +369,7 @@ void TCustomdxTreeList::UpdateNodeIndexCache() {
 void TCustomdxTreeList::ClearNodeIndexCache() {
   if (FCacheFrozen) return;
   FCacheValid = false;
-  FDisplayList.clear();
+  DropDisplayList();
   FFocusedAbsoluteIndex = -1;
   ClearNodeHeights();
 }

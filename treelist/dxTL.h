@@ -1454,6 +1454,19 @@ protected:
   // it) and the valid flag.
   std::vector<TdxTreeListNode*> FDisplayList;
   bool FCacheValid = false;
+  // The places of a long list of roots in the order of their nodes' addresses, as
+  // last found; a sort of the roots carries it along. Any order of all the places
+  // indexes the roots right: this one reads their memory forward.
+  std::vector<std::uint32_t> FRootsAddressOrder;
+  // The roots as they were when last indexed as the display list, kept while the
+  // index is cleared: when no node was made or freed since and the roots are the
+  // same, every root still keeps its index.
+  std::vector<TdxTreeListNode*> FIndexedRoots;
+  std::uint64_t FIndexedRootsAt = 0;
+  bool FDisplayFlat = false;
+  // Nodes alive, and nodes made or freed so far.
+  size_t FNodeCount = 0;
+  std::uint64_t FNodeChanges = 0;
   // Some node keeps a height: clearing them has to visit every node.
   bool FHeightsCached = false;
 
@@ -1630,6 +1643,11 @@ private:
   void CollectDisplayOrder(TdxTreeListNode* node, std::vector<TdxTreeListNode*>& out);
   // The display order of a long list of roots that show no children; false for any other.
   bool IndexFlatRoots();
+  // FRootsAddressOrder for the roots as they are: found again when their count
+  // changed or a sample of it no longer goes forward through memory.
+  const std::vector<std::uint32_t>& RootsAddressOrder();
+  // Empties the display list; the roots it indexed are kept for IndexFlatRoots.
+  void DropDisplayList();
   TdxTreeListNode* WalkToVisibleIndex(Integer index);
 };
 

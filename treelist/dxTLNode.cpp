@@ -69,9 +69,13 @@ Integer CompareNodePositions(TdxTreeListNode* A, TdxTreeListNode* B) {
 
 TdxTreeListNode::TdxTreeListNode(TCustomdxTreeList* owner) : FOwner(owner) {
   if (!owner) TreeListError(dxTLString(dxSInvalidOwner));
+  owner->FNodeCount++;
+  owner->FNodeChanges++;
 }
 
 TdxTreeListNode::~TdxTreeListNode() {
+  FOwner->FNodeCount--;
+  FOwner->FNodeChanges++;
   // A node deleted without BeforeDestruction (never through delete or Free)
   // still must not leak its children.
   for (TdxTreeListNode* child : FChildren) {

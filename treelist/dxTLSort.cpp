@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -291,6 +292,68 @@ void RadixSort(TScratch<TFlatItem>& items, TScratch<TFlatItem>& spare, bool with
   }
 }
 
+// A flat item narrowed for the radix sort: its rank, first key's number and
+// tie-break's number, each cut to the bits that are not alike in every item, in
+// one number of the same order; and its place.
+struct TNarrowItem {
+  std::uint64_t Key = 0;
+  std::uint32_t Index = 0;
+};
+
+// Orders a long flat list as RadixSort does with ties, when its rank, first keys
+// and tie-breaks differ in no more than 64 bits in all: then the radix sort moves
+// records of 16 bytes rather than 24, and takes digits of up to 11 bits, the fewest
+// passes over the bits that differ. Items gets the places in their new order;
+// false, and nothing done, when the bits are too many.
+bool NarrowRadixSort(const TScratch<TFlatItem>& flat, TScratch<TNarrowItem>& items, TScratch<TNarrowItem>& spare) {
+  const size_t n = flat.size();
+  if (n == 0) return true;
+  std::uint64_t rank = 0, primary = 0, tie = 0;
+  for (const TFlatItem& item : flat) {
+    rank |= item.Rank ^ flat[0].Rank;
+    primary |= item.Primary ^ flat[0].Primary;
+    tie |= item.Tie ^ flat[0].Tie;
+  }
+  // The lowest bit that differs and how many from it up to the highest.
+  struct TSpan {
+    int Low = 0, Bits = 0;
+  };
+  auto spanOf = [](std::uint64_t differ) {
+    return differ ? TSpan{std::countr_zero(differ), 64 - std::countl_zero(differ) - std::countr_zero(differ)} : TSpan{};
+  };
+  const TSpan r = spanOf(rank), p = spanOf(primary), t = spanOf(tie);
+  const int total = r.Bits + p.Bits + t.Bits;
+  if (total > 64) return false;
+  auto cut = [](std::uint64_t value, TSpan span) {
+    return span.Bits == 0 ? 0 : (value >> span.Low) & (~std::uint64_t(0) >> (64 - span.Bits));
+  };
+  auto shifted = [](std::uint64_t value, int by) { return by >= 64 ? 0 : value << by; };
+  items.resize(n);
+  for (size_t i = 0; i < n; i++) {
+    const TFlatItem& item = flat[i];
+    items[i].Key = shifted(cut(item.Rank, r), p.Bits + t.Bits) | shifted(cut(item.Primary, p), t.Bits) | cut(item.Tie, t);
+    items[i].Index = item.Index;
+  }
+  if (total == 0) return true;
+  const int passes = (total + 10) / 11;
+  const int width = (total + passes - 1) / passes;
+  const size_t buckets = size_t(1) << width;
+  const std::uint64_t mask = buckets - 1;
+  std::vector<size_t> counts(static_cast<size_t>(passes) * buckets);
+  for (const TNarrowItem& item : items)
+    for (int d = 0; d < passes; d++) counts[static_cast<size_t>(d) * buckets + ((item.Key >> (d * width)) & mask)]++;
+  spare.resize(n);
+  for (int d = 0; d < passes; d++) {
+    size_t* count = counts.data() + static_cast<size_t>(d) * buckets;
+    if (std::find(count, count + buckets, n) != count + buckets) continue;
+    size_t at = 0;
+    for (size_t b = 0; b < buckets; b++) at += std::exchange(count[b], at);
+    for (const TNarrowItem& item : items) spare[count[(item.Key >> (d * width)) & mask]++] = item;
+    items.swap(spare);
+  }
+  return true;
+}
+
 // Merge sort by a three-way comparator. It only ever looks at positions of
 // the two runs it merges, so a comparator that is not a consistent order
 // can shuffle the result but never lose, repeat or overrun a node.
@@ -338,6 +401,7 @@ void TCustomdxTreeList::SortNodes(Integer level, Integer column, bool descending
   TScratch<TdxTreeListNode*> before;
   TScratch<std::uint64_t> ties;
   TScratch<TFlatItem> flat, spare;
+  TScratch<TNarrowItem> narrow, narrowSpare;
   // A run of nodes is read at a time: the tree lends what it can of the run, the
   // nodes' memory still at hand when their ties are read.
   constexpr size_t Run = 256;
@@ -346,8 +410,10 @@ void TCustomdxTreeList::SortNodes(Integer level, Integer column, bool descending
   std::vector<std::uint64_t> runTies(Run);
   std::vector<TdxTreeListNode*> runNodes(Run);
   // A long list is read in the order of its nodes' addresses, each node's keys put
-  // in its place: a sorted list's nodes lie all over memory.
+  // in its place: a sorted list's nodes lie all over memory. The roots' order is
+  // the tree's own, carried along by their sort.
   std::vector<std::uint32_t> order;
+  TScratch<std::uint32_t> newPlace;
   // Lists from this long sort by radix.
   constexpr size_t RadixFrom = 2048;
 
@@ -372,9 +438,26 @@ void TCustomdxTreeList::SortNodes(Integer level, Integer column, bool descending
     Byte tieKind = tieBeforeAll;
     bool withAll = false, beforeAll = false, noKey = false, zero = false;
     const bool byAddress = n >= dxAddressOrderFrom && n <= UINT32_MAX;
-    if (byAddress) NodesInAddressOrder(list.data(), n, order);
+    const bool roots = &list == &FRoots;
+    // Taken from the tree while the sort runs: events it calls may index the roots.
+    if (byAddress && roots) {
+      RootsAddressOrder();
+      order.swap(FRootsAddressOrder);
+      FRootsAddressOrder.clear();
+    } else if (byAddress) {
+      NodesInAddressOrder(list.data(), n, order);
+    }
     // The place in the list of the I-th node read.
     auto placeOf = [&](size_t i) { return byAddress ? static_cast<size_t>(order[i]) : i; };
+    // The roots moved: node I of the list before the sort is at NewPlace[I]. Their
+    // address order follows them back to the tree.
+    auto carryOrder = [&](auto sourceOf) {
+      if (!byAddress || !roots || FRoots.size() != n) return;
+      newPlace.resize(n);
+      for (size_t i = 0; i < n; i++) newPlace[sourceOf(i)] = static_cast<std::uint32_t>(i);
+      for (std::uint32_t& place : order) place = newPlace[place];
+      order.swap(FRootsAddressOrder);
+    };
     for (size_t from = 0; from < n; from += Run) {
       const size_t m = std::min(Run, n - from);
       TdxTreeListNode* const* nodes = list.data() + from;
@@ -501,6 +584,11 @@ void TCustomdxTreeList::SortNodes(Integer level, Integer column, bool descending
     before.assign(list.begin(), list.end());
     if (flatSort && plain && !(nulls && values)) {
       // Items come in the list's order: a stable sort by first key and tie-break orders them by Index after those.
+      if (n >= RadixFrom && NarrowRadixSort(flat, narrow, narrowSpare)) {
+        for (size_t i = 0; i < n; i++) list[i] = before[narrow[i].Index];
+        carryOrder([&](size_t i) { return narrow[i].Index; });
+        return;
+      }
       if (n >= RadixFrom) {
         RadixSort(flat, spare, true);
       } else {
@@ -511,6 +599,7 @@ void TCustomdxTreeList::SortNodes(Integer level, Integer column, bool descending
         });
       }
       for (size_t i = 0; i < n; i++) list[i] = before[flat[i].Index];
+      carryOrder([&](size_t i) { return flat[i].Index; });
       return;
     }
     if (flatSort) {
@@ -529,6 +618,7 @@ void TCustomdxTreeList::SortNodes(Integer level, Integer column, bool descending
         std::sort(flat.begin(), flat.end(), flatLess);
       }
       for (size_t i = 0; i < n; i++) list[i] = before[flat[i].Index];
+      carryOrder([&](size_t i) { return flat[i].Index; });
       return;
     }
 
@@ -565,6 +655,7 @@ void TCustomdxTreeList::SortNodes(Integer level, Integer column, bool descending
     }
     MergeSort(items, compare);
     for (size_t i = 0; i < n; i++) list[i] = before[items[i].Index];
+    carryOrder([&](size_t i) { return items[i].Index; });
   };
 
   std::function<void(std::vector<TdxTreeListNode*>&, Integer)> walk = [&](std::vector<TdxTreeListNode*>& list,

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -397,6 +398,47 @@ TEST(Nodes, IndexCacheAgreesWithTheTreeWalkOnALargeTree) {
       if (walked[i] >= 0) {
         ASSERT_EQ(tree.GetNodeAtVisibleIndex(walked[i]), all[i]);
       }
+    }
+  }
+}
+
+// A long list of roots indexed again after changes made under the lock: each
+// node's display index is its place, also when nothing changed, when a node was
+// freed and another made (perhaps where it lay), when a root shows children.
+TEST(Nodes, ALongListOfRootsKeepsItsIndexThroughChanges) {
+  TdxTreeList tree(nullptr);
+  tree.BeginUpdate();
+  for (int r = 0; r < 5000; r++) tree.Add();
+  tree.EndUpdate();
+  TdxTreeListNode* parent = tree.Items(10);
+  const std::pair<const char*, std::function<void()>> steps[] = {
+      {"nothing", [] {}},
+      {"a root freed and one made in its place", [&] { tree.Items(100)->Free(), tree.Insert(tree.Items(100)); }},
+      {"roots moved", [&] { tree.Items(4000)->MoveTo(tree.Items(3), natInsert); }},
+      {"a root given children, shown", [&] { parent->AddChild(), parent->AddChild(), parent->Expand(false); }},
+      {"the children hidden", [&] { parent->Collapse(false); }},
+      {"the children shown again", [&] { parent->Expand(false); }},
+      {"the children freed", [&] { parent->DeleteChildren(); }},
+      {"nothing again", [] {}},
+      {"a root freed", [&] { tree.Items(7)->Free(); }},
+  };
+  for (const auto& [what, step] : steps) {
+    SCOPED_TRACE(what);
+    tree.BeginUpdate();
+    step();
+    tree.EndUpdate();
+    ASSERT_TRUE(tree.IsNodeIndexCacheActive());
+    // The display order by the structure alone (no child here has children).
+    std::vector<TdxTreeListNode*> shown;
+    for (Integer r = 0; r < tree.Count(); r++) {
+      shown.push_back(tree.Items(r));
+      for (Integer c = 0; tree.Items(r)->Expanded() && c < tree.Items(r)->Count(); c++)
+        shown.push_back(tree.Items(r)->Items(c));
+    }
+    ASSERT_EQ(tree.GetVisibleNodeCount(), static_cast<Integer>(shown.size()));
+    for (size_t i = 0; i < shown.size(); i++) {
+      ASSERT_EQ(tree.GetVisibleIndex(shown[i]), static_cast<Integer>(i));
+      ASSERT_EQ(tree.GetNodeAtVisibleIndex(static_cast<Integer>(i)), shown[i]);
     }
   }
 }

@@ -231,6 +231,12 @@ TEST_F(SortingTest, EqualValuesFollowTheTieBreakInBothDirections) {
       {Null(), Variant(2.5), Variant(0.0), Variant(-0.0), Variant(-1e300)},
       {Variant("Customer 10"), Variant("Customer 1"), Variant("Customer 100 and more"), Variant("Customer 100 and mord"),
        Variant("Customer \xE9"), Variant("Customer ")},
+      // Alike in the 8 and the 16 bytes past what all share, apart after them.
+      {Variant("Customer ABCDEFGH2"), Variant("Customer ABCDEFGH10"), Variant("Customer ABCDEFGH"),
+       Variant("Customer ABCDEFGHIJKLMNOP1"), Variant("Customer ABCDEFGHIJKLMNOP0"), Variant("Customer ABCDEFGHIJKLMNOP"),
+       Variant("Customer B"), Variant("Customer ABCDEFGHIJKLMNOP0z")},
+      {Null(), Variant("Customer ABCDEFGHIJKLMNOP1"), Variant("Customer ABCDEFGHIJKLMNOP0"),
+       Variant("Customer ABCDEFGH1"), Variant("Customer ABCDEFGH")},
   };
   for (const auto& pool : pools) {
     for (auto [down, count, untied] : {std::tuple{false, 200, false}, {true, 200, false}, {false, 5000, false},
@@ -247,15 +253,20 @@ TEST_F(SortingTest, EqualValuesFollowTheTieBreakInBothDirections) {
         expected.push_back(n);
       }
       tree->EndUpdate();
-      tree->SortNodes(-1, 0, down);
-      std::stable_sort(expected.begin(), expected.end(), [&](TdxTreeListNode* a, TdxTreeListNode* b) {
-        const TVariantRelationship r = VarCompareValue(tree->Values[a], tree->Values[b]);
-        if (r != vrEqual) return (r == vrLessThan) != down;
-        return !untied && ComparePointers(a, b) < 0;
-      });
-      std::vector<TdxTreeListNode*> got;
-      for (Integer i = 0; i < tree->Count(); i++) got.push_back(tree->Items(i));
-      EXPECT_EQ(got, expected);
+      // Sorted twice, the second time from the order the first left: each node's
+      // display index follows it.
+      for (bool way : {!down, down}) {
+        tree->SortNodes(-1, 0, way);
+        std::stable_sort(expected.begin(), expected.end(), [&](TdxTreeListNode* a, TdxTreeListNode* b) {
+          const TVariantRelationship r = VarCompareValue(tree->Values[a], tree->Values[b]);
+          if (r != vrEqual) return (r == vrLessThan) != way;
+          return !untied && ComparePointers(a, b) < 0;
+        });
+        std::vector<TdxTreeListNode*> got;
+        for (Integer i = 0; i < tree->Count(); i++) got.push_back(tree->Items(i));
+        EXPECT_EQ(got, expected);
+        for (Integer i = 0; i < tree->Count(); i++) ASSERT_EQ(tree->GetVisibleIndex(got[size_t(i)]), i);
+      }
       delete tree;
     }
   }
