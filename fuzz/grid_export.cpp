@@ -99,9 +99,17 @@ Variant ValueOf(Input& in, TFieldType type) {
   }
 }
 
+// Font sizes on each side of every bound the grid and the writers know: none, tiny, usual, the worksheet's
+// 16-bit twentieths of a point (3276), the largest pixel height measured (12287 points), both ends of 16 bits.
+// Every other size measures the same way as its neighbours here but makes a font the process has not met,
+// whose metrics the font system keeps for good: the input would look like a leak and run twice.
+constexpr int16_t FontSizes[32] = {0,   1,    2,     -1,    -2,    6,     8,      9,     10,   11,   12,
+                                   14,  18,   24,    36,    72,    -8,    -10,    -12,   100,  500,  1000,
+                                   3276, 3277, 12287, 12288, 32767, -3277, -12288, -32767, -32768, 200};
+
 void ReadFont(Input& in, TFont* font) {
   font->SetName(in.Text());
-  font->SetSize(in.Raw<int16_t>());
+  font->SetSize(FontSizes[in.Raw<uint16_t>() % 32]);
   uint8_t style = in.Byte();
   TFontStyles styles;
   if (style & 1) styles << fsBold;
@@ -149,9 +157,17 @@ private:
   Integer FShift;
 };
 
-FUZZ_CHECKER std::string ReadFile(const fs::path& p) {
+// Into one buffer for the run: a page of long texts runs to megabytes, and a fresh string grown to it per
+// input cost more in the allocator's page mapping than the checks.
+FUZZ_CHECKER const std::string& ReadFile(const fs::path& p) {
+  static std::string content;
   std::ifstream f(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+  f.seekg(0, std::ios::end);
+  content.resize(size_t(std::max<std::streamoff>(f.tellg(), 0)));
+  f.seekg(0);
+  f.read(content.data(), std::streamsize(content.size()));
+  if (size_t(f.gcount()) != content.size()) Fail("could not read back", p.string());
+  return content;
 }
 
 // What the grid shows, as the writers must lay it out.
@@ -401,6 +417,8 @@ FUZZ_CHECKER void CheckPage(const std::string& page, const Layout& l, bool frame
 
 }  // namespace
 
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+
 // One form with its grid and data source for the run. Each input sets every setting it reads and adds its
 // bands and columns; at its end the grid goes back to one band and no columns, so that no input leaves
 // anything to the next.
@@ -417,6 +435,26 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   Grid->SetParent(Form);
   Grid->SetBounds(0, 0, 600, 300);
   Source = new TDataSource(Form);
+  // What the process keeps once met is met here, so that an input's allocations balance its frees and
+  // the fuzzer does not run it again looking for a leak: the metrics of every font an input can ask for
+  // (faces it does not know measure as the default one), and a few whole inputs, a wide and long one too.
+  {
+    TdxScreenCanvas canvas;
+    TFont* font = canvas->Font();
+    for (int16_t size : FontSizes)
+      for (int style = 0; style < 4; style++) {
+        TFontStyles styles;
+        if (style & 1) styles << fsBold;
+        if (style & 2) styles << fsItalic;
+        font->SetSize(size);
+        font->SetStyle(styles);
+        canvas->TextWidth("Wg");
+      }
+  }
+  for (uint8_t fill : {0x00, 0x07, 0x5A, 0xFF}) {
+    const std::vector<uint8_t> warm(700, fill);
+    LLVMFuzzerTestOneInput(warm.data(), warm.size());
+  }
   return 0;
 }
 
