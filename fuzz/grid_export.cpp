@@ -122,6 +122,12 @@ void ReadFont(Input& in, TFont* font) {
 
 TAlignment AlignmentOf(uint8_t b) { return TAlignment(b % 3); }
 
+// A text field's size: up to 4096, or when the top four bits ask for it, as for wide grids, one of the
+// largest sizes, which hold a text past what a worksheet's record does. Every record buffer of the
+// dataset is as long as its fields together, and is cleared for each record read: fields of tens of
+// thousands of bytes in every input spent most of the time in clearing and mapping fresh memory.
+size_t StringSize(uint16_t raw) { return 1 + ((raw >> 12) == 0xF ? raw : raw & 0xFFF); }
+
 // Row footers where the input puts them: below the groups of the levels in a mask, with a text in the
 // columns of another mask.
 class TFuzzGrid : public TdxDBGrid {
@@ -519,7 +525,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const uint8_t kind = in.Byte();
         types.push_back(Types[kind % 16]);
         ds.AddFieldDef(field, types.back(),
-                       types.back() == ftString ? 1 + in.Raw<uint16_t>() % 70000 : types.back() == ftBytes ? 8 : 0);
+                       types.back() == ftString ? StringSize(in.Raw<uint16_t>()) : types.back() == ftBytes ? 8 : 0);
         column->SetFieldName(kind & 0x80 ? String() : field);
         column->SetWidth(in.Raw<int32_t>());
         column->SetAlignment(AlignmentOf(in.Byte()));
