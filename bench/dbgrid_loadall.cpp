@@ -12,8 +12,10 @@
 //   (d) sorting the loaded rows by a number column and by a text column, each
 //       from the order the other left;
 //   (e) growth from 10,000 to 100,000 and 1,000,000 rows of open + Last, the
-//       load and both sorts: goal no more than 13 x the time for 10 x the rows
-//       (10,000 rows run ten times a round).
+//       load and both sorts: goal no more than 13 x the time for 10 x the rows.
+//       Every size runs in the same rounds and the growth is taken within each
+//       round, so that a change of the machine's load while the sizes run does
+//       not pass for growth (10,000 rows run ten times a round).
 //
 //   dbgrid_loadall [ROUNDS]        ROUNDS (5) rounds of every line
 //   dbgrid_loadall --rows N [--sorts K] [--cold]
@@ -103,67 +105,85 @@ const char* const PathNames[] = {"(a) open + Last", "(b) load-all grid", "(d) so
                                  "(d) sort by a text column"};
 
 struct TSizeFigures {
-  int Rows = 0, Loaded = 0;
+  int Rows = 0, Times = 1, Loaded = 0;
   bool SortsKept = true;
-  TRounds Rounds;
+  String Table;
+  std::vector<std::unique_ptr<TOracleDataSet>> Queries;
+  std::vector<std::unique_ptr<TLoadedGrid>> Loading, Sorted;
+  std::vector<TdxDBTreeListColumn*> Amounts, Customers;
 };
 
-// Small sizes run Times a round on as many datasets and grids (see TRounds::TimesFor).
-TSizeFigures Measure(const String& table, int rows, int rounds, int times) {
-  TSizeFigures size;
-  size.Rows = rows;
-  std::vector<std::unique_ptr<TOracleDataSet>> queries(static_cast<size_t>(times));
-  std::vector<std::unique_ptr<TLoadedGrid>> loading(static_cast<size_t>(times)), sorted;
-  std::vector<TdxDBTreeListColumn*> amounts, customers;
-  for (int k = 0; k < times; k++) {
-    sorted.push_back(std::make_unique<TLoadedGrid>(table, nullptr));
-    sorted.back()->Query->Open();
-    amounts.push_back(sorted.back()->Column("AMOUNT"));
-    customers.push_back(sorted.back()->Column("CUSTOMER"));
-  }
-  std::vector<TStagedPath> paths(PathCount);
-  paths[OpenLast] = {[&] {
-                       for (auto& query : queries) query.reset(Query(table));
-                     },
-                     [&] {
-                       for (auto& query : queries) StepOpenLast(query.get());
-                     },
-                     [&] {
-                       for (auto& query : queries) query.reset();
-                     }};
-  paths[Load] = {[&] {
-                   for (auto& grid : loading) grid = std::make_unique<TLoadedGrid>(table, nullptr);
-                 },
-                 [&] {
-                   for (auto& grid : loading) StepLoadAll(grid->Query);
-                 },
-                 [&] {
-                   size.Loaded = loading[0]->Grid->LoadedRecordCount();
-                   for (auto& grid : loading) grid.reset();
-                 }};
-  // Each sort starts from the order the other left, both sorts cleared untimed.
-  auto unsort = [&] {
-    for (int k = 0; k < times; k++) {
-      amounts[size_t(k)]->SetSorted(csNone);
-      customers[size_t(k)]->SetSorted(csNone);
+// Every path of every size in the same rounds, so that a ratio between sizes is taken within
+// a round as a ratio to the baseline is: the load of a busy machine, which changes in the
+// minutes a size takes, falls on all sizes alike. Small sizes run Times a round on as many
+// datasets and grids (see TRounds::TimesFor); the rounds hold the time of one. Path P of
+// size K is K * PathCount + P.
+TRounds Measure(std::vector<TSizeFigures>& sizes, int rounds) {
+  std::vector<TStagedPath> paths;
+  for (TSizeFigures& size : sizes) {
+    const String table = size.Table;
+    size.Queries.resize(static_cast<size_t>(size.Times));
+    size.Loading.resize(static_cast<size_t>(size.Times));
+    for (int k = 0; k < size.Times; k++) {
+      size.Sorted.push_back(std::make_unique<TLoadedGrid>(table, nullptr));
+      size.Sorted.back()->Query->Open();
+      size.Amounts.push_back(size.Sorted.back()->Column("AMOUNT"));
+      size.Customers.push_back(size.Sorted.back()->Column("CUSTOMER"));
     }
-  };
-  auto sortedBy = [&](std::vector<TdxDBTreeListColumn*>& columns) {
-    for (TdxDBTreeListColumn* column : columns) size.SortsKept = size.SortsKept && column->Sorted() == csUp;
-  };
-  paths[SortNumber] = {unsort,
-                       [&] {
-                         for (TdxDBTreeListColumn* column : amounts) StepSortNumber(column);
-                       },
-                       [&] { sortedBy(amounts); }};
-  paths[SortText] = {unsort,
-                     [&] {
-                       for (TdxDBTreeListColumn* column : customers) StepSortText(column);
+    TSizeFigures* at = &size;
+    std::vector<TStagedPath> own(PathCount);
+    own[OpenLast] = {[=] {
+                       for (auto& query : at->Queries) query.reset(Query(table));
                      },
-                     [&] { sortedBy(customers); }};
-  size.Rounds = RunRounds(paths, rounds);
-  size.Rounds.PerRun(times);
-  return size;
+                     [=] {
+                       for (auto& query : at->Queries) StepOpenLast(query.get());
+                     },
+                     [=] {
+                       for (auto& query : at->Queries) query.reset();
+                     }};
+    own[Load] = {[=] {
+                   for (auto& grid : at->Loading) grid = std::make_unique<TLoadedGrid>(table, nullptr);
+                 },
+                 [=] {
+                   for (auto& grid : at->Loading) StepLoadAll(grid->Query);
+                 },
+                 [=] {
+                   at->Loaded = at->Loading[0]->Grid->LoadedRecordCount();
+                   for (auto& grid : at->Loading) grid.reset();
+                 }};
+    // Each sort starts from the order the other left, both sorts cleared untimed.
+    auto unsort = [=] {
+      for (size_t k = 0; k < at->Amounts.size(); k++) {
+        at->Amounts[k]->SetSorted(csNone);
+        at->Customers[k]->SetSorted(csNone);
+      }
+    };
+    auto sortedBy = [=](std::vector<TdxDBTreeListColumn*>& columns) {
+      for (TdxDBTreeListColumn* column : columns) at->SortsKept = at->SortsKept && column->Sorted() == csUp;
+    };
+    own[SortNumber] = {unsort,
+                       [=] {
+                         for (TdxDBTreeListColumn* column : at->Amounts) StepSortNumber(column);
+                       },
+                       [=] { sortedBy(at->Amounts); }};
+    own[SortText] = {unsort,
+                     [=] {
+                       for (TdxDBTreeListColumn* column : at->Customers) StepSortText(column);
+                     },
+                     [=] { sortedBy(at->Customers); }};
+    paths.insert(paths.end(), own.begin(), own.end());
+  }
+  TRounds result = RunRounds(paths, rounds);
+  for (size_t k = 0; k < sizes.size(); k++)
+    for (size_t p = 0; p < PathCount; p++)
+      for (auto* each : {&result.Wall, &result.Cpu})
+        for (double& seconds : (*each)[k * PathCount + p]) seconds /= sizes[k].Times;
+  for (TSizeFigures& size : sizes) {
+    size.Sorted.clear();
+    size.Amounts.clear();
+    size.Customers.clear();
+  }
+  return result;
 }
 
 // Seconds scaled to microseconds a row, median and spread.
@@ -239,36 +259,42 @@ int main(int argc, char** argv) {
               "Last of the same rows, taken per round\n",
               rounds);
   std::printf("%-30s %-32s %-32s %-26s %s\n", "", "rows", "wall", "wall ratio", "processor time ratio");
-  const int sizes[] = {10000, 100000, 1000000};
-  std::vector<TSizeFigures> bySize;
-  bool ok = true;
-  for (int rows : sizes) {
-    const String table = "orders" + IntToStr(rows);
-    MakeOrdersTable(session, table.c_str(), rows, 100);
-    bySize.push_back(Measure(table, rows, rounds, TRounds::TimesFor(rows, sizes[std::size(sizes) - 1])));
-    session.ExecSQL("drop table " + table, false);
-    const TSizeFigures& s = bySize.back();
-    for (int p = 0; p < PathCount; p++)
-      std::printf("%-30s %8d %-32s %-26s %s\n", PathNames[p], rows, PerRowText(s.Rounds.WallOf(p), rows).c_str(),
-                  RatioText(s.Rounds.WallRatio(p, OpenLast)).c_str(), RatioText(s.Rounds.CpuRatio(p, OpenLast)).c_str());
-    if (s.Loaded != rows) std::printf("the grid loaded %d rows of %d\n", s.Loaded, rows);
-    if (!s.SortsKept) std::printf("a column did not take its sort\n");
-    ok = ok && s.Loaded == rows && s.SortsKept;
+  const int rowsOf[] = {10000, 100000, 1000000};
+  std::vector<TSizeFigures> sizes(std::size(rowsOf));
+  for (size_t k = 0; k < sizes.size(); k++) {
+    sizes[k].Rows = rowsOf[k];
+    sizes[k].Times = TRounds::TimesFor(rowsOf[k], rowsOf[std::size(rowsOf) - 1]);
+    sizes[k].Table = "orders" + IntToStr(rowsOf[k]);
+    MakeOrdersTable(session, sizes[k].Table.c_str(), rowsOf[k], 100);
   }
-  const TSizeFigures& at100k = bySize[1];
-  const TSpread loadWall = at100k.Rounds.WallRatio(Load, OpenLast), loadCpu = at100k.Rounds.CpuRatio(Load, OpenLast);
+  const TRounds r = Measure(sizes, rounds);
+  for (const TSizeFigures& s : sizes) session.ExecSQL("drop table " + s.Table, false);
+  bool ok = true;
+  for (size_t k = 0; k < sizes.size(); k++) {
+    const TSizeFigures& s = sizes[k];
+    const size_t base = k * PathCount;
+    for (size_t p = 0; p < PathCount; p++)
+      std::printf("%-30s %8d %-32s %-26s %s\n", PathNames[p], s.Rows, PerRowText(r.WallOf(base + p), s.Rows).c_str(),
+                  RatioText(r.WallRatio(base + p, base + OpenLast)).c_str(),
+                  RatioText(r.CpuRatio(base + p, base + OpenLast)).c_str());
+    if (s.Loaded != s.Rows) std::printf("the grid loaded %d rows of %d\n", s.Loaded, s.Rows);
+    if (!s.SortsKept) std::printf("a column did not take its sort\n");
+    ok = ok && s.Loaded == s.Rows && s.SortsKept;
+  }
+  const TSpread loadWall = r.WallRatio(PathCount + Load, PathCount + OpenLast),
+                loadCpu = r.CpuRatio(PathCount + Load, PathCount + OpenLast);
   std::printf("\n(b) load-all at 100,000 rows: %s open + Last by wall, %s by processor time (goal: within 2)\n",
               RatioText(loadWall).c_str(), RatioText(loadCpu).c_str());
   ok = ok && std::min(loadWall.Median, loadCpu.Median) <= 2;
 
-  std::printf("(e) growth of the wall median (processor time) for 10 x the rows (goal: at most 13 x):\n");
-  for (int p = 0; p < PathCount; p++) {
+  std::printf("(e) growth for 10 x the rows, taken within each round, by wall (processor time) (goal: at most 13 x):\n");
+  for (size_t p = 0; p < PathCount; p++) {
     std::printf("  %-28s", PathNames[p]);
-    for (size_t k = 1; k < bySize.size(); k++) {
-      const double wall = bySize[k].Rounds.WallOf(p).Median / bySize[k - 1].Rounds.WallOf(p).Median;
-      const double cpu = bySize[k].Rounds.CpuOf(p).Median / bySize[k - 1].Rounds.CpuOf(p).Median;
-      std::printf("  %d -> %d %5.2f x (%5.2f)", sizes[k - 1], sizes[k], wall, cpu);
-      ok = ok && std::min(wall, cpu) <= 13;
+    for (size_t k = 1; k < sizes.size(); k++) {
+      const TSpread wall = r.WallRatio(k * PathCount + p, (k - 1) * PathCount + p);
+      const TSpread cpu = r.CpuRatio(k * PathCount + p, (k - 1) * PathCount + p);
+      std::printf("  %d -> %d %s (%5.2f)", rowsOf[k - 1], rowsOf[k], RatioText(wall).c_str(), cpu.Median);
+      ok = ok && std::min(wall.Median, cpu.Median) <= 13;
     }
     std::printf("\n");
   }
