@@ -354,6 +354,17 @@ bool NarrowRadixSort(const TScratch<TFlatItem>& flat, TScratch<TNarrowItem>& ite
   return true;
 }
 
+// The list in its new order: place I takes the node that stood at SourceOf(I).
+template <class Source>
+void Relink(std::vector<TdxTreeListNode*>& list, const TScratch<TdxTreeListNode*>& before, Source sourceOf) {
+  constexpr size_t Ahead = 16;
+  const size_t n = list.size();
+  for (size_t i = 0; i < n; i++) {
+    if (i + Ahead < n) __builtin_prefetch(&before[sourceOf(i + Ahead)]);
+    list[i] = before[sourceOf(i)];
+  }
+}
+
 // Merge sort by a three-way comparator. It only ever looks at positions of
 // the two runs it merges, so a comparator that is not a consistent order
 // can shuffle the result but never lose, repeat or overrun a node.
@@ -454,8 +465,15 @@ void TCustomdxTreeList::SortNodes(Integer level, Integer column, bool descending
     auto carryOrder = [&](auto sourceOf) {
       if (!byAddress || !roots || FRoots.size() != n) return;
       newPlace.resize(n);
-      for (size_t i = 0; i < n; i++) newPlace[sourceOf(i)] = static_cast<std::uint32_t>(i);
-      for (std::uint32_t& place : order) place = newPlace[place];
+      constexpr size_t Ahead = 16;
+      for (size_t i = 0; i < n; i++) {
+        if (i + Ahead < n) __builtin_prefetch(&newPlace[sourceOf(i + Ahead)], 1);
+        newPlace[sourceOf(i)] = static_cast<std::uint32_t>(i);
+      }
+      for (size_t i = 0; i < n; i++) {
+        if (i + Ahead < n) __builtin_prefetch(&newPlace[order[i + Ahead]]);
+        order[i] = newPlace[order[i]];
+      }
       order.swap(FRootsAddressOrder);
     };
     for (size_t from = 0; from < n; from += Run) {
@@ -464,6 +482,12 @@ void TCustomdxTreeList::SortNodes(Integer level, Integer column, bool descending
       if (byAddress) {
         for (size_t j = 0; j < m; j++) runNodes[j] = list[order[from + j]];
         nodes = runNodes.data();
+        // The next run's keys and ties go to places all over their lists: asked for
+        // now, they are at hand when that run is read.
+        for (size_t j = from + Run; j < std::min(n, from + 2 * Run); j++) {
+          __builtin_prefetch(&keys.Keys[order[j] * links], 1);
+          __builtin_prefetch(&ties[order[j]], 1);
+        }
       }
       for (size_t k = 0; k < links; k++) {
         std::fill(read.begin(), read.begin() + static_cast<std::ptrdiff_t>(m), TdxSortValue());
@@ -585,7 +609,7 @@ void TCustomdxTreeList::SortNodes(Integer level, Integer column, bool descending
     if (flatSort && plain && !(nulls && values)) {
       // Items come in the list's order: a stable sort by first key and tie-break orders them by Index after those.
       if (n >= RadixFrom && NarrowRadixSort(flat, narrow, narrowSpare)) {
-        for (size_t i = 0; i < n; i++) list[i] = before[narrow[i].Index];
+        Relink(list, before, [&](size_t i) { return narrow[i].Index; });
         carryOrder([&](size_t i) { return narrow[i].Index; });
         return;
       }
@@ -598,7 +622,7 @@ void TCustomdxTreeList::SortNodes(Integer level, Integer column, bool descending
           return a.Index < b.Index;
         });
       }
-      for (size_t i = 0; i < n; i++) list[i] = before[flat[i].Index];
+      Relink(list, before, [&](size_t i) { return flat[i].Index; });
       carryOrder([&](size_t i) { return flat[i].Index; });
       return;
     }
@@ -617,7 +641,7 @@ void TCustomdxTreeList::SortNodes(Integer level, Integer column, bool descending
       } else {
         std::sort(flat.begin(), flat.end(), flatLess);
       }
-      for (size_t i = 0; i < n; i++) list[i] = before[flat[i].Index];
+      Relink(list, before, [&](size_t i) { return flat[i].Index; });
       carryOrder([&](size_t i) { return flat[i].Index; });
       return;
     }
@@ -654,7 +678,7 @@ void TCustomdxTreeList::SortNodes(Integer level, Integer column, bool descending
       items[i].Fast = OrderedNumber(keys.Keys[i * links], ansi, items[i].Primary);
     }
     MergeSort(items, compare);
-    for (size_t i = 0; i < n; i++) list[i] = before[items[i].Index];
+    Relink(list, before, [&](size_t i) { return items[i].Index; });
     carryOrder([&](size_t i) { return items[i].Index; });
   };
 
