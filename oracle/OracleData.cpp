@@ -1559,7 +1559,7 @@ void TOracleDataSet::DataEvent(TDataEvent Event, NativeInt Info) {
 }
 
 void TOracleDataSet::DoBeforeScroll() {
-  PostDetails();
+  if (FDetails->Count() > 0) PostDetails();
   TDataSet::DoBeforeScroll();
 }
 
@@ -1601,6 +1601,7 @@ void TOracleDataSet::FetchAll() {
   bool Shown = Cursor() != 0 && OracleScreenCursorHook != nullptr;
   if (Shown) Saved = OracleScreenCursorHook(Cursor());
   try {
+    FetchPlainRows();
     while (FetchRecord()) {
     }
   } catch (...) {
@@ -1631,15 +1632,49 @@ TOracleDataSet::TDecodeWay TOracleDataSet::DecodeWayOf(Integer Type, TFieldType 
   return W::General;
 }
 
-void TOracleDataSet::DecodeRow(TRecordBuffer Record) {
+namespace {
+
+// The text, trimmed when the session asks so, and its terminator only: what follows is
+// copied along but never looked at, and clearing it touched memory that a row does not need.
+inline void PutText(char* Slot, Integer Size, const char* Text, std::size_t N, bool Trim) {
+  if (Trim)
+    while (N > 0 && static_cast<unsigned char>(Text[N - 1]) <= ' ') --N;
+  std::size_t Kept = std::min<std::size_t>(N, std::size_t(Size - 1));
+  std::memcpy(Slot + 1, Text, Kept);
+  Slot[1 + Kept] = 0;
+  Slot[0] = 0;
+}
+
+[[gnu::noinline]] void PutConvertedText(char* Slot, Integer Size, const char* Text, std::size_t N, bool Trim) {
+  String Converted = AdjustLineBreaks(String(Text, N));
+  PutText(Slot, Size, Converted.data(), Converted.size(), Trim);
+}
+
+}  // namespace
+
+// Inline: every row's texts come here.
+[[gnu::always_inline]] inline void TOracleDataSet::DecodeText(const TDecodeStep& Step, char* Slot, const char* Text,
+                                                              Integer Length, const TDecodeText& How) {
+  const TFieldData* Data = Step.Data;
+  bool LineBreak = false;
+  std::size_t N = Oracle::FetchedTextLength(Text, Length, Data->Buffer.data() + Data->Buffer.size(), LineBreak);
+  if (How.ConvertCRLF && LineBreak) PutConvertedText(Slot, Step.Size, Text, N, How.Trim);
+  else PutText(Slot, Step.Size, Text, N, How.Trim);
+}
+
+TOracleDataSet::TDecodeText TOracleDataSet::DecodeTextNow() const {
+  TDecodeText Text{Session() && Session()->Preferences()->TrimStringFields(), true};
+  TOracleSession* QuerySession = FRowQuery->Session();
+  Text.ConvertCRLF = !QuerySession || QuerySession->Preferences()->ConvertCRLF();
+  return Text;
+}
+
+void TOracleDataSet::DecodeRow(TRecordBuffer Record, const TDecodeText& Text) {
   if (FPlanQuery != FRowQuery || FPlanFieldsSet != FRowQuery->FieldsSet()) {
     for (TDecodeStep& Step : FDecodePlan) Step.Data = nullptr;
     FPlanQuery = FRowQuery;
     FPlanFieldsSet = FRowQuery->FieldsSet();
   }
-  TDecodeText Text{Session() && Session()->Preferences()->TrimStringFields(), true};
-  TOracleSession* QuerySession = FRowQuery->Session();
-  Text.ConvertCRLF = !QuerySession || QuerySession->Preferences()->ConvertCRLF();
   const std::size_t Row = FRowQuery->RowInBlock();
   char* const Data = Record + RecordHeaderSize;
   // Numbers, dates and short text of every row are read in place from the fetch buffers.
@@ -1682,35 +1717,6 @@ void TOracleDataSet::DecodeRow(TRecordBuffer Record) {
     }
     Slot[0] = 0;
   }
-}
-
-namespace {
-
-// The text, trimmed when the session asks so, and its terminator only: what follows is
-// copied along but never looked at, and clearing it touched memory that a row does not need.
-inline void PutText(char* Slot, Integer Size, const char* Text, std::size_t N, bool Trim) {
-  if (Trim)
-    while (N > 0 && static_cast<unsigned char>(Text[N - 1]) <= ' ') --N;
-  std::size_t Kept = std::min<std::size_t>(N, std::size_t(Size - 1));
-  std::memcpy(Slot + 1, Text, Kept);
-  Slot[1 + Kept] = 0;
-  Slot[0] = 0;
-}
-
-[[gnu::noinline]] void PutConvertedText(char* Slot, Integer Size, const char* Text, std::size_t N, bool Trim) {
-  String Converted = AdjustLineBreaks(String(Text, N));
-  PutText(Slot, Size, Converted.data(), Converted.size(), Trim);
-}
-
-}  // namespace
-
-void TOracleDataSet::DecodeText(const TDecodeStep& Step, char* Slot, const char* Text, Integer Length,
-                                const TDecodeText& How) {
-  const TFieldData* Data = Step.Data;
-  bool LineBreak = false;
-  std::size_t N = Oracle::FetchedTextLength(Text, Length, Data->Buffer.data() + Data->Buffer.size(), LineBreak);
-  if (How.ConvertCRLF && LineBreak) PutConvertedText(Slot, Step.Size, Text, N, How.Trim);
-  else PutText(Slot, Step.Size, Text, N, How.Trim);
 }
 
 void TOracleDataSet::DecodeField(const TDecodeStep& Step, TRecordBuffer Record, const TDecodeText& How) {
@@ -1911,6 +1917,40 @@ bool TOracleDataSet::StoreFetched(TRecordBuffer Record) {
   return Accept;
 }
 
+void TOracleDataSet::FetchPlainRows() {
+  // Without a filter, cached updates, AfterFetchRecord, a ROWID or a master to wait for, a
+  // fetched row goes into the store as it comes: nothing looks at it on the way.
+  if (FQBEMode || FRecords == nullptr || FQueryExhausted || CachedUpdates || IsFiltered() || AfterFetchRecord ||
+      FRowIdColumn >= 0 || MasterNotPositioned())
+    return;
+  const TDecodeText Text = DecodeTextNow();
+  const Integer DataLength = FRecordSize - RecordHeaderSize;
+  const std::size_t CalcSize = std::size_t(CalcFieldsSize());
+  for (;;) {
+    if (!FFirstRow) FRowQuery->Next();
+    FFirstRow = false;
+    if (FRowQuery->Eof()) return;
+    TRecordBuffer Record = FRecords->NextFreeSlot();
+    FFetchBuffer = Record;
+    auto* H = RecordHeader(Record);
+    H->Blobs = nullptr;
+    std::memset(H->RowId, 0, sizeof H->RowId);
+    H->DataLength = DataLength;
+    if (CalcSize > 0) std::memset(Record + RecordHeaderSize + FDataSize, 1, CalcSize);
+    try {
+      DecodeRow(Record, Text);
+    } catch (...) {
+      FRecords->FreeRecordBlobs(Record);
+      throw;
+    }
+    FRecords->AppendSlot(Record);
+    H->RecordId = ++FRecordIdCounter;
+    H->BookmarkFlag = bfCurrent;
+    // The first row for the master's record: its keys are protected now.
+    if (FRecords->Count() == 1) TellMaster();
+  }
+}
+
 bool TOracleDataSet::FetchRecord() {
   if (FQBEMode || FRecords == nullptr) return false;
   for (;;) {
@@ -1956,7 +1996,7 @@ bool TOracleDataSet::FetchRecord() {
     }
     if (Logged == nullptr) {
       try {
-        DecodeRow(Record);
+        DecodeRow(Record, DecodeTextNow());
       } catch (...) {
         FRecords->FreeRecordBlobs(Record);
         throw;

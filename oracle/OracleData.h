@@ -733,7 +733,8 @@ private:
   void ReopenIfActive();
   void ExecuteQuery();
   void FetchAll();
-  void DecodeRow(TRecordBuffer Record);
+  // The rows of the plain case, straight into the store, until the last.
+  void FetchPlainRows();
   enum class TDecodeWay : std::uint8_t { General, Double, Int32, DateTime, Text };
   static TDecodeWay DecodeWayOf(Integer Type, TFieldType DataType, Integer Size, bool Blob);
   // How each stored field is read from a fetched row; made at open.
@@ -751,6 +752,8 @@ private:
   struct TDecodeText {
     bool Trim, ConvertCRLF;
   };
+  TDecodeText DecodeTextNow() const;
+  void DecodeRow(TRecordBuffer Record, const TDecodeText& Text);
   void DecodeField(const TDecodeStep& Step, TRecordBuffer Record, const TDecodeText& How);
   static void DecodeText(const TDecodeStep& Step, char* Slot, const char* Text, Integer Length,
                          const TDecodeText& How);

@@ -1658,7 +1658,7 @@ void TDataSet::TellEachSource(const std::vector<TDataSource*>& Sources, TDataEve
     if (std::find(Sources.begin(), Sources.end(), S) != Sources.end()) S->DataEvent(Event, Info);
 }
 
-void TDataSet::DataEvent(TDataEvent Event, NativeInt Info) {
+void TDataSet::DataEventInFull(TDataEvent Event, NativeInt Info) {
   switch (Event) {
     case deFieldChange: {
       auto* Field = reinterpret_cast<TField*>(Info);
@@ -1679,8 +1679,7 @@ void TDataSet::DataEvent(TDataEvent Event, NativeInt Info) {
       break;
   }
   if (!ControlsDisabled() && FState != dsBlockRead) {
-    // Every move sends events: without sources there is nothing to tell, and a lone source
-    // needs no copy of the list.
+    // Without sources there is nothing to tell, and a lone source needs no copy of the list.
     if (FDataSources.empty()) return;
     if (FDataSources.size() == 1) {
       FDataSources.front()->DataEvent(Event, Info);
@@ -1701,7 +1700,6 @@ void TDataSet::DoAfterInsert() { FireEvent(AfterInsert); }
 void TDataSet::DoAfterOpen() { FireEvent(AfterOpen); }
 void TDataSet::DoAfterPost() { FireEvent(AfterPost); }
 void TDataSet::DoAfterRefresh() { FireEvent(AfterRefresh); }
-void TDataSet::DoAfterScroll() { FireEvent(AfterScroll); }
 void TDataSet::DoBeforeCancel() { FireEvent(BeforeCancel); }
 void TDataSet::DoBeforeClose() { FireEvent(BeforeClose); }
 void TDataSet::DoBeforeDelete() { FireEvent(BeforeDelete); }
@@ -1710,7 +1708,6 @@ void TDataSet::DoBeforeInsert() { FireEvent(BeforeInsert); }
 void TDataSet::DoBeforeOpen() { FireEvent(BeforeOpen); }
 void TDataSet::DoBeforePost() { FireEvent(BeforePost); }
 void TDataSet::DoBeforeRefresh() { FireEvent(BeforeRefresh); }
-void TDataSet::DoBeforeScroll() { FireEvent(BeforeScroll); }
 void TDataSet::DoOnCalcFields() { FireEvent(OnCalcFields); }
 void TDataSet::DoOnNewRecord() { FireEvent(OnNewRecord); }
 
@@ -1776,8 +1773,13 @@ void TDataSet::UpdateBufferCount() {
 
 void TDataSet::MoveBuffer(Integer CurIndex, Integer NewIndex) {
   if (CurIndex == NewIndex) return;
-  // Every scroll past the ring's end comes here: a rotation moves no memory of the vector.
+  // Every scroll past the ring's end comes here: a rotation moves no memory of the vector,
+  // and neighbours (a ring of one and its spare buffer) just swap.
   auto Begin = FBuffers.begin();
+  if (CurIndex - NewIndex == 1 || NewIndex - CurIndex == 1) {
+    std::swap(Begin[CurIndex], Begin[NewIndex]);
+    return;
+  }
   if (CurIndex < NewIndex) std::rotate(Begin + CurIndex, Begin + CurIndex + 1, Begin + NewIndex + 1);
   else std::rotate(Begin + NewIndex, Begin + CurIndex, Begin + CurIndex + 1);
 }
@@ -2151,9 +2153,7 @@ void TDataSet::Delete() {
   DoAfterScroll();
 }
 
-void TDataSet::CheckBrowseMode() {
-  CheckActive();
-  DataEvent(deCheckBrowseMode, 0);
+void TDataSet::EndEditForBrowse() {
   switch (FState) {
     case dsEdit:
     case dsInsert:
@@ -2551,7 +2551,7 @@ void TDataSource::NotifyDataLinks(TDataEvent Event, NativeInt Info) {
     if (Alive(L) && L->FBufferCount > 1) L->DataEvent(Event, Info);
 }
 
-void TDataSource::DataEvent(TDataEvent Event, NativeInt Info) {
+void TDataSource::DataEventInFull(TDataEvent Event, NativeInt Info) {
   if (Event == deUpdateState) {
     UpdateState();
     return;

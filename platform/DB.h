@@ -894,6 +894,7 @@ class TDataSet : public TComponent {
   virtual void Post();
   void Cancel();
   void Delete();
+  // Every move starts here: inline, the end of an edit out of line.
   void CheckBrowseMode();
   void UpdateRecord();
   void ClearFields();
@@ -1070,7 +1071,8 @@ protected:
   virtual void DoAfterOpen();
   virtual void DoAfterPost();
   virtual void DoAfterRefresh();
-  virtual void DoAfterScroll();
+  // Every move calls the scroll routers: inline, for a descendant's own to reach without a call.
+  virtual void DoAfterScroll() { FireEvent(AfterScroll); }
   virtual void DoBeforeCancel();
   virtual void DoBeforeClose();
   virtual void DoBeforeDelete();
@@ -1079,7 +1081,7 @@ protected:
   virtual void DoBeforeOpen();
   virtual void DoBeforePost();
   virtual void DoBeforeRefresh();
-  virtual void DoBeforeScroll();
+  virtual void DoBeforeScroll() { FireEvent(BeforeScroll); }
   virtual void DoOnCalcFields();
   virtual void DoOnNewRecord();
 
@@ -1154,6 +1156,10 @@ private:
   // An event for more than one data source, apart from the lone source's short way.
   [[gnu::noinline]] static void TellEachSource(const std::vector<TDataSource*>& Sources, TDataEvent Event,
                                                NativeInt Info);
+  // The events that need more than the lone source's short way.
+  [[gnu::noinline]] void DataEventInFull(TDataEvent Event, NativeInt Info);
+  // Posts or cancels the edit a move ends.
+  [[gnu::noinline]] void EndEditForBrowse();
 
   TFields* FFields;
   TFieldDefs* FFieldDefs;
@@ -1201,7 +1207,13 @@ private:
   friend class TDataLink;
   void AddDataLink(TDataLink* DataLink);
   void RemoveDataLink(TDataLink* DataLink);
-  void DataEvent(TDataEvent Event, NativeInt Info);
+  // Inline: a move of the dataset tells its sources, and most have nobody to tell.
+  void DataEvent(TDataEvent Event, NativeInt Info) {
+    if (Event != deUpdateState && (FState == dsInactive || (FDataLinks.empty() && !OnDataChange && !OnUpdateData)))
+      return;
+    DataEventInFull(Event, Info);
+  }
+  void DataEventInFull(TDataEvent Event, NativeInt Info);
   void NotifyDataLinks(TDataEvent Event, NativeInt Info);
   void SetState(TDataSetState Value);
   void UpdateState();
@@ -1428,4 +1440,21 @@ inline bool TField::GetNative(T& Value) const {
       break;
   }
   return GetDataFromDataSet(&Value);
+}
+
+// Inline, so that a descendant's DataEvent reaches it without a second call: every move
+// sends two events, most of them to no source or to a lone one.
+inline void TDataSet::DataEvent(TDataEvent Event, NativeInt Info) {
+  if (Event != deFieldChange && Event != dePropertyChange && FDisableCount == 0 && FState != dsBlockRead &&
+      FDataSources.size() <= 1) {
+    if (!FDataSources.empty()) FDataSources.front()->DataEvent(Event, Info);
+    return;
+  }
+  DataEventInFull(Event, Info);
+}
+
+inline void TDataSet::CheckBrowseMode() {
+  if (FState == dsInactive) CheckActive();
+  DataEvent(deCheckBrowseMode, 0);
+  if (FState == dsEdit || FState == dsInsert || FState == dsSetKey) EndEditForBrowse();
 }

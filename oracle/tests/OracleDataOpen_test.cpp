@@ -733,6 +733,58 @@ TEST_F(TDataSetTest, AllRowsAreFetchedUnderTheDataSetsCursor) {
   EXPECT_EQ(Shown.back(), 0);
 }
 
+// Rows go into the store straight from the fetch unless something looks at each one on the
+// way (a filter, AfterFetchRecord, fetching on demand): every way stores the same values.
+TEST_F(TDataSetTest, EveryWayOfFetchingStoresTheSameRecords) {
+  S->ExecSQL("create table m (id number, code number(5), name varchar2(30), born date, note varchar2(60))", false);
+  S->ExecSQL("insert into m values (1.5, 7, 'Plain', to_date('2001-02-03 04:05:06', 'YYYY-MM-DD HH24:MI:SS'), "
+             "'a note that is longer than sixteen bytes')",
+             false);
+  S->ExecSQL("insert into m values (-2, null, 'Two' || chr(13) || chr(10) || 'lines  ', null, null)", false);
+  S->ExecSQL("insert into m values (null, -32000, null, to_date('1999-12-31', 'YYYY-MM-DD'), 'x')", false);
+  InsertEach(S.get(), "insert into m values (:n * 1000, :n, 'Row ' || :n, date '2020-01-01' + :n, rpad('n', :n, 'x'))",
+             40);
+  S->Commit();
+  auto Walk = [&] {
+    String Text;
+    for (DS->First(); !DS->Eof(); DS->Next()) {
+      Text += IntToStr(DS->RecNo()) + "[";
+      for (TField* F : *DS->Fields()) Text += (F->IsNull() ? String("null") : F->AsString()) + "|";
+      Text += "]";
+    }
+    DS->Last();
+    return Text + IntToStr(DS->RecNo()) + " of " + IntToStr(DS->RecordCount());
+  };
+  Open("select * from m");
+  const String Straight = Walk();
+  EXPECT_NE(Straight.find("Two\r\nlines"), String::npos) << "the line break is kept as fetched";
+  struct {
+    const char* Way;
+    std::function<void()> Set, Reset;
+  } Ways[] = {
+      {"filter",
+       [&] {
+         DS->OnFilterRecord = [](TDataSet*, bool& Accept) { Accept = true; };
+         DS->SetFiltered(true);
+       },
+       [&] {
+         DS->SetFiltered(false);
+         DS->OnFilterRecord = nullptr;
+       }},
+      {"after fetch", [&] { DS->AfterFetchRecord = [](TOracleDataSet*, bool, TAfterFetchRecordAction&) {}; },
+       [&] { DS->AfterFetchRecord = nullptr; }},
+      {"on demand", [&] { DS->QueryAllRecords = false; }, [&] { DS->QueryAllRecords = true; }},
+  };
+  for (auto& W : Ways) {
+    SCOPED_TRACE(W.Way);
+    DS->Close();
+    W.Set();
+    Open("select * from m");
+    EXPECT_EQ(Walk(), Straight);
+    W.Reset();
+  }
+}
+
 TEST_F(TDataSetTest, LockSavepointAndCommitOnPostRules) {
   Rows(1);
   Open("select n from r");

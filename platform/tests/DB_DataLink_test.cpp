@@ -312,6 +312,70 @@ TEST(DataSourceTest, EventsEnabledAndAutoEdit) {
   Link.SetDataSource(nullptr);
 }
 
+// A move tells a source with nothing attached nothing at all; whatever is attached or
+// assigned later hears every move from then on, beside a silent source or a disabled one.
+TEST(DataSourceTest, WhatIsAttachedWhileBrowsingHearsEveryMove) {
+  auto DS = Numbers(6);
+  TDataSource Silent(nullptr), Heard(nullptr), Disabled(nullptr);
+  Silent.SetDataSet(DS.get());
+  DS->Open();
+  String Log;
+  auto Walk = [&](int Steps) {
+    for (int I = 0; I < Steps; I++) DS->Next();
+    return DS->FieldByName("ID")->AsInteger();
+  };
+  EXPECT_EQ(Walk(2), 3);
+  Silent.OnDataChange = [&](TObject*, TField*) { Log += "silent "; };
+  EXPECT_EQ(Walk(1), 4);
+  EXPECT_EQ(Log, "silent ");
+  Silent.OnDataChange = nullptr;
+  Log.clear();
+
+  Heard.SetDataSet(DS.get());
+  Disabled.SetDataSet(DS.get());
+  Disabled.SetEnabled(false);
+  Disabled.OnDataChange = [&](TObject*, TField*) { Log += "disabled "; };
+  TRecordingLink Link, Off;
+  Link.SetDataSource(&Heard);
+  Off.SetDataSource(&Disabled);
+  EXPECT_EQ(Walk(1), 5);
+  DS->Prior();
+  EXPECT_EQ(Link.Log, "active, scrolled 1, scrolled -1");
+  EXPECT_EQ(Off.Log, "");
+  EXPECT_EQ(Log, "");
+
+  // An edit a move ends is posted: the sources are asked for their pending values, by the
+  // move and by the post.
+  Link.Log.clear();
+  Heard.OnUpdateData = [&](TObject*) { Log += "update "; };
+  DS->Edit();
+  DS->FieldByName("NAME")->SetAsString("X");
+  DS->Next();
+  EXPECT_EQ(Log, "update update ");
+  EXPECT_EQ(DS->State(), dsBrowse);
+  DS->Prior();
+  EXPECT_EQ(DS->FieldByName("NAME")->AsString(), "X");
+  Link.SetDataSource(nullptr);
+  Off.SetDataSource(nullptr);
+}
+
+// A ring of one record and its spare buffer swap on every move: the values follow the moves
+// both ways, to either end and back.
+TEST(DataSourceTest, ARingOfOneFollowsMovesBothWays) {
+  auto DS = Numbers(4);
+  DS->Open();
+  String Seen;
+  for (DS->First(); !DS->Eof(); DS->Next()) Seen += DS->FieldByName("NAME")->AsString() + " ";
+  for (DS->Last(); !DS->Bof(); DS->Prior()) Seen += DS->FieldByName("NAME")->AsString() + " ";
+  EXPECT_EQ(Seen, "N1 N2 N3 N4 N4 N3 N2 N1 ");
+  EXPECT_EQ(DS->MoveBy(2), 2);
+  EXPECT_EQ(DS->FieldByName("ID")->AsInteger(), 3);
+  EXPECT_EQ(DS->MoveBy(5), 1);
+  EXPECT_TRUE(DS->Eof());
+  EXPECT_EQ(DS->MoveBy(-3), -3);
+  EXPECT_EQ(DS->FieldByName("ID")->AsInteger(), 1);
+}
+
 TEST(DataSourceTest, FreeingEitherEndClearsTheOther) {
   auto DS = Numbers(3);
   auto* Source = new TDataSource(nullptr);
