@@ -195,31 +195,37 @@ Integer TRecordDataList::ChunkUsed(Integer Index) const {
   return ReadChunk(static_cast<const char*>(FChunks.Items(Index))).Used;
 }
 
-TRecordBuffer TRecordDataList::NextFreeSlot() {
-  Integer Size = FDataSet->FullRecordSize();
+// Inline: every fetched row takes a slot here; a new chunk is made out of line.
+[[gnu::always_inline]] inline TRecordBuffer TRecordDataList::NextFreeSlot() {
+  const Integer Size = FDataSet->FullRecordSize();
   char* Last = FLastChunk;
-  TChunkHeader H = Last ? ReadChunk(Last) : TChunkHeader{};
-  if (Last == nullptr || H.Used >= H.Capacity) {
-    // Chunks grow with the store; once one would pass half a large block the
-    // store goes on in large blocks, which the next open reuses.
-    Integer N = std::max(Count() / 2, FDataSet->ReadBuffer() + 1);
-    Integer LargeN = LargeChunkCapacity(Size);
-    char* Block;
-    if (LargeN > 0 && N >= LargeN / 2) {
-      Block = static_cast<char*>(AllocLargeBlock()) + 4;
-      WriteChunk(Block, TChunkHeader{LargeN, 0, 1});
-    } else {
-      Block = AllocAligned(std::size_t(N) * std::size_t(Size) + ChunkHeaderSize + 4) + 4;
-      WriteChunk(Block, TChunkHeader{N, 0, 0});
-    }
-    FChunks.Add(Block);
-    FLastChunk = Last = Block;
-    H = ReadChunk(Last);
+  if (Last != nullptr) {
+    TChunkHeader H = ReadChunk(Last);
+    if (H.Used < H.Capacity) return Last + ChunkHeaderSize + std::size_t(H.Used) * std::size_t(Size);
   }
-  return Last + ChunkHeaderSize + std::size_t(H.Used) * std::size_t(Size);
+  Last = NewChunk(Size);
+  return Last + ChunkHeaderSize;
 }
 
-void TRecordDataList::AppendSlot(TRecordBuffer Record) {
+char* TRecordDataList::NewChunk(Integer Size) {
+  // Chunks grow with the store; once one would pass half a large block the
+  // store goes on in large blocks, which the next open reuses.
+  Integer N = std::max(Count() / 2, FDataSet->ReadBuffer() + 1);
+  Integer LargeN = LargeChunkCapacity(Size);
+  char* Block;
+  if (LargeN > 0 && N >= LargeN / 2) {
+    Block = static_cast<char*>(AllocLargeBlock()) + 4;
+    WriteChunk(Block, TChunkHeader{LargeN, 0, 1});
+  } else {
+    Block = AllocAligned(std::size_t(N) * std::size_t(Size) + ChunkHeaderSize + 4) + 4;
+    WriteChunk(Block, TChunkHeader{N, 0, 0});
+  }
+  FChunks.Add(Block);
+  FLastChunk = Block;
+  return Block;
+}
+
+[[gnu::always_inline]] inline void TRecordDataList::AppendSlot(TRecordBuffer Record) {
   char* Last = FLastChunk;
   TChunkHeader H = ReadChunk(Last);
   H.Used++;
@@ -1435,6 +1441,7 @@ void TOracleDataSet::PrepareColumns() {
 void TOracleDataSet::ComputeRecordSize() {
   Integer Offset = 0;
   FDecodePlan.clear();
+  FPlanQuery = nullptr;
   FDataOffsets.assign(std::size_t(FExtraFieldInfo->Count()), -1);
   for (TField* F : *Fields()) {
     if (F->FieldNo() < 1) continue;
@@ -1669,53 +1676,65 @@ TOracleDataSet::TDecodeText TOracleDataSet::DecodeTextNow() const {
   return Text;
 }
 
-void TOracleDataSet::DecodeRow(TRecordBuffer Record, const TDecodeText& Text) {
-  if (FPlanQuery != FRowQuery || FPlanFieldsSet != FRowQuery->FieldsSet()) {
-    for (TDecodeStep& Step : FDecodePlan) Step.Data = nullptr;
-    FPlanQuery = FRowQuery;
-    FPlanFieldsSet = FRowQuery->FieldsSet();
+void TOracleDataSet::ResolveDecodePlan() {
+  for (TDecodeStep& Step : FDecodePlan) {
+    Step.Data = FRowQuery->FieldData(Step.Column);
+    Step.Way = DecodeWayOf(Step.Data->ExternalType, Step.DataType, Step.Size, Step.Blob);
   }
+  // By way, so that each way runs as a loop of its own; the general steps keep their order.
+  std::stable_sort(FDecodePlan.begin(), FDecodePlan.end(),
+                   [](const TDecodeStep& A, const TDecodeStep& B) { return A.Way < B.Way; });
+  for (std::size_t W = 0; W < FWayEnd.size(); ++W)
+    FWayEnd[W] = FDecodePlan.data() + std::count_if(FDecodePlan.begin(), FDecodePlan.end(),
+                                                    [W](const TDecodeStep& S) { return std::size_t(S.Way) <= W; });
+  FPlanQuery = FRowQuery;
+  FPlanFieldsSet = FRowQuery->FieldsSet();
+}
+
+void TOracleDataSet::DecodeRow(TRecordBuffer Record, const TDecodeText& Text) {
+  if (FPlanQuery != FRowQuery || FPlanFieldsSet != FRowQuery->FieldsSet()) ResolveDecodePlan();
   const std::size_t Row = FRowQuery->RowInBlock();
   char* const Data = Record + RecordHeaderSize;
-  // Numbers, dates and short text of every row are read in place from the fetch buffers.
-  for (TDecodeStep& Step : FDecodePlan) {
-    if (Step.Data == nullptr) {
-      Step.Data = FRowQuery->FieldData(Step.Column);
-      Step.Way = DecodeWayOf(Step.Data->ExternalType, Step.DataType, Step.Size, Step.Blob);
-    }
-    const TFieldData* D = Step.Data;
-    char* Slot = Data + Step.Offset;
-    if (Step.Way == TDecodeWay::General) {
-      DecodeField(Step, Record, Text);
-      continue;
-    }
+  const TDecodeStep* Step = FDecodePlan.data();
+  // Read before the slots are written, which may alias anything.
+  const std::array<const TDecodeStep*, 5> Ends = FWayEnd;
+  auto Through = [&](TDecodeWay Way) { return Ends[std::size_t(Way)]; };
+  // A null value's flag; the element of the others.
+  auto Element = [&](const TDecodeStep& S, char* Slot) -> const Byte* {
+    const TFieldData* D = S.Data;
     if (D->Indicators[Row] == -1) {
       Slot[0] = 1;
-      continue;
-    }
-    const Byte* E = D->Buffer.data() + Row * std::size_t(D->ElementSize);
-    switch (Step.Way) {
-      case TDecodeWay::Double:
-        std::memcpy(Slot + 1, E, 8);
-        break;
-      case TDecodeWay::Int32:
-        std::memcpy(Slot + 1, E, 4);
-        break;
-      case TDecodeWay::DateTime: {
-        TTimeStamp Stamp;
-        if (!Oracle::OracleDateToTimeStamp(E, Stamp)) {
-          DecodeField(Step, Record, Text);
-          continue;
-        }
-        double MSecs = double(Stamp.Date) * MSecsPerDay + Stamp.Time;
-        std::memcpy(Slot + 1, &MSecs, 8);
-        break;
-      }
-      default:
-        DecodeText(Step, Slot, reinterpret_cast<const char*>(E), D->Lengths[Row], Text);
-        continue;
+      return nullptr;
     }
     Slot[0] = 0;
+    return D->Buffer.data() + Row * std::size_t(D->ElementSize);
+  };
+  for (const TDecodeStep* End = Through(TDecodeWay::General); Step < End; ++Step) DecodeField(*Step, Record, Text);
+  // Numbers, dates and short text of every row are read in place from the fetch buffers.
+  for (const TDecodeStep* End = Through(TDecodeWay::Double); Step < End; ++Step) {
+    char* Slot = Data + Step->Offset;
+    if (const Byte* E = Element(*Step, Slot)) std::memcpy(Slot + 1, E, 8);
+  }
+  for (const TDecodeStep* End = Through(TDecodeWay::Int32); Step < End; ++Step) {
+    char* Slot = Data + Step->Offset;
+    if (const Byte* E = Element(*Step, Slot)) std::memcpy(Slot + 1, E, 4);
+  }
+  for (const TDecodeStep* End = Through(TDecodeWay::DateTime); Step < End; ++Step) {
+    char* Slot = Data + Step->Offset;
+    const Byte* E = Element(*Step, Slot);
+    if (E == nullptr) continue;
+    TTimeStamp Stamp;
+    if (!Oracle::OracleDateToTimeStamp(E, Stamp)) {
+      DecodeField(*Step, Record, Text);
+      continue;
+    }
+    double MSecs = double(Stamp.Date) * MSecsPerDay + Stamp.Time;
+    std::memcpy(Slot + 1, &MSecs, 8);
+  }
+  for (const TDecodeStep* End = Through(TDecodeWay::Text); Step < End; ++Step) {
+    char* Slot = Data + Step->Offset;
+    if (const Byte* E = Element(*Step, Slot))
+      DecodeText(*Step, Slot, reinterpret_cast<const char*>(E), Step->Data->Lengths[Row], Text);
   }
 }
 
@@ -2054,8 +2073,16 @@ void TOracleDataSet::FreeRecordBuffer(TRecordBuffer& Buffer) {
 }
 
 TGetResult TOracleDataSet::GetRecord(TRecordBuffer Buffer, TGetMode GetMode, bool DoCheck) {
-  TGetResult Result = grOK;
   Integer Count = FRecords->VisibleCount();
+  if (GetMode == gmNext && FCurrent >= -1 && FCurrent < Count - 1) {
+    // A walk's next stored record, the commonest case.
+    ++FCurrent;
+    std::memcpy(Buffer, FRecords->RecordAt(FCurrent), std::size_t(FRecordSize));
+    RecordHeader(Buffer)->BookmarkFlag = bfCurrent;
+    GetCalcFields(Buffer);
+    return grOK;
+  }
+  TGetResult Result = grOK;
   switch (GetMode) {
     case gmNext:
       if (FCurrent < Count - 1)

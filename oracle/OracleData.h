@@ -19,6 +19,7 @@
 #include "platform/DB.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -202,6 +203,8 @@ private:
   static Integer RecordIdOf(TRecordBuffer Record);
   bool Filtered() const;
   [[noreturn]] void RecordIndexError(Integer VisibleIndex) const;
+  // A new last chunk for records of Size bytes, empty.
+  [[gnu::noinline]] char* NewChunk(Integer Size);
   TOracleDataSet* FDataSet;
   TList FChunks;
   char* FLastChunk = nullptr;  // the chunk the next slot comes from
@@ -757,7 +760,11 @@ private:
   void DecodeField(const TDecodeStep& Step, TRecordBuffer Record, const TDecodeText& How);
   static void DecodeText(const TDecodeStep& Step, char* Slot, const char* Text, Integer Length,
                          const TDecodeText& How);
+  // The plan's steps ordered by way, with where each way's steps end; settled once a set of
+  // fields of the row query.
+  void ResolveDecodePlan();
   std::vector<TDecodeStep> FDecodePlan;
+  std::array<const TDecodeStep*, 5> FWayEnd{};
   const TOracleQuery* FPlanQuery = nullptr;
   Integer FPlanFieldsSet = 0;
   // The slot offset of each field by field number (-1 none); made at open.

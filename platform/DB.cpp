@@ -1938,6 +1938,30 @@ Integer TDataSet::MoveBy(Integer Distance) {
   CheckBrowseMode();
   Integer Result = 0;
   DoBeforeScroll();
+  if (Distance == 1 && !FEOF && FRecordCount == 1 && FBufferCount == 1 && FState == dsBrowse) {
+    // A walk's step over a ring of one, the commonest move: the next record comes into the
+    // spare buffer, which then takes the ring's place (as the loop below does it).
+    FBOF = false;
+    Integer Shift = 0;
+    try {
+      SetCurrentRecord(0);
+      if (GetRecord(FBuffers[1], gmNext, true) == grOK) {
+        std::swap(FBuffers[0], FBuffers[1]);
+        FCurrentRecord = 0;
+        Shift = -1;
+        Result = 1;
+      } else {
+        CursorPosChanged();
+        FEOF = true;
+      }
+    } catch (...) {
+      DataEvent(deDataSetScroll, Shift);
+      throw;
+    }
+    DataEvent(deDataSetScroll, Shift);
+    DoAfterScroll();
+    return Result;
+  }
   if ((Distance > 0 && !FEOF) || (Distance < 0 && !FBOF)) {
     FBOF = false;
     FEOF = false;
