@@ -1938,12 +1938,18 @@ Integer TDataSet::MoveBy(Integer Distance) {
   CheckBrowseMode();
   Integer Result = 0;
   DoBeforeScroll();
-  if (Distance == 1 && !FEOF && FRecordCount == 1 && FBufferCount == 1 && FState == dsBrowse) {
-    // A walk's step over a ring of one, the commonest move: the next record comes into the
-    // spare buffer, which then takes the ring's place (as the loop below does it).
-    FBOF = false;
-    Integer Shift = 0;
-    try {
+  // A walk's step over a ring of one, the commonest move.
+  const bool Step = Distance == 1 && !FEOF && FRecordCount == 1 && FBufferCount == 1 && FState == dsBrowse;
+  if (!Step && !((Distance > 0 && !FEOF) || (Distance < 0 && !FBOF))) return Result;
+  FBOF = false;
+  FEOF = false;
+  // How far the buffered records moved within the ring: a link keeps its
+  // window on the same records by this much.
+  Integer Shift = 0;
+  try {
+    if (Step) {
+      // The next record comes into the spare buffer, which then takes the ring's place, as the
+      // loops below do it.
       SetCurrentRecord(0);
       if (GetRecord(FBuffers[1], gmNext, true) == grOK) {
         std::swap(FBuffers[0], FBuffers[1]);
@@ -1954,60 +1960,46 @@ Integer TDataSet::MoveBy(Integer Distance) {
         CursorPosChanged();
         FEOF = true;
       }
-    } catch (...) {
-      DataEvent(deDataSetScroll, Shift);
-      throw;
+      Distance = 0;
     }
-    DataEvent(deDataSetScroll, Shift);
-    DoAfterScroll();
-    return Result;
-  }
-  if ((Distance > 0 && !FEOF) || (Distance < 0 && !FBOF)) {
-    FBOF = false;
-    FEOF = false;
-    // How far the buffered records moved within the ring: a link keeps its
-    // window on the same records by this much.
-    Integer Shift = 0;
-    try {
-      while (Distance > 0) {
-        if (FActiveRecord < FRecordCount - 1) {
+    while (Distance > 0) {
+      if (FActiveRecord < FRecordCount - 1) {
+        FActiveRecord++;
+      } else {
+        bool Full = FRecordCount >= FBufferCount;
+        if (!GetNextRecord()) {
+          FEOF = true;
+          break;
+        }
+        if (Full)
+          Shift--;
+        else
           FActiveRecord++;
-        } else {
-          bool Full = FRecordCount >= FBufferCount;
-          if (!GetNextRecord()) {
-            FEOF = true;
-            break;
-          }
-          if (Full)
-            Shift--;
-          else
-            FActiveRecord++;
-        }
-        Distance--;
-        Result++;
       }
-      while (Distance < 0) {
-        if (FActiveRecord > 0) {
-          FActiveRecord--;
-        } else {
-          bool Full = FRecordCount >= FBufferCount;
-          if (!GetPriorRecord()) {
-            FBOF = true;
-            break;
-          }
-          Shift++;
-          if (!Full) FActiveRecord--;
-        }
-        Distance++;
-        Result--;
-      }
-    } catch (...) {
-      DataEvent(deDataSetScroll, Shift);
-      throw;
+      Distance--;
+      Result++;
     }
+    while (Distance < 0) {
+      if (FActiveRecord > 0) {
+        FActiveRecord--;
+      } else {
+        bool Full = FRecordCount >= FBufferCount;
+        if (!GetPriorRecord()) {
+          FBOF = true;
+          break;
+        }
+        Shift++;
+        if (!Full) FActiveRecord--;
+      }
+      Distance++;
+      Result--;
+    }
+  } catch (...) {
     DataEvent(deDataSetScroll, Shift);
-    DoAfterScroll();
+    throw;
   }
+  DataEvent(deDataSetScroll, Shift);
+  DoAfterScroll();
   return Result;
 }
 
