@@ -1874,6 +1874,19 @@ struct TDateProgram {
     char text[8];
   };
   std::vector<TQuickStep> quick;
+  // The commonest short forms, run without a loop (RunQuickShape): "c" with a 12-hour and a
+  // 24-hour time, the same with the year first, and the date alone. Text ends a shorter one.
+  static constexpr TQuickStep::Op QuickShapes[][8] = {
+      {TQuickStep::Two, TQuickStep::Two, TQuickStep::Four, TQuickStep::TimeOnly, TQuickStep::Two, TQuickStep::Two,
+       TQuickStep::Two, TQuickStep::Words},
+      {TQuickStep::Two, TQuickStep::Two, TQuickStep::Four, TQuickStep::TimeOnly, TQuickStep::Two, TQuickStep::Two,
+       TQuickStep::Two, TQuickStep::Text},
+      {TQuickStep::Four, TQuickStep::Two, TQuickStep::Two, TQuickStep::TimeOnly, TQuickStep::Two, TQuickStep::Two,
+       TQuickStep::Two, TQuickStep::Text},
+      {TQuickStep::Two, TQuickStep::Two, TQuickStep::Four, TQuickStep::Text},
+  };
+  // Which of them the steps have (its index plus one), or 0.
+  std::uint8_t shape = 0;
 
   [[gnu::always_inline]] bool Fits(const String& f, const TFormatSettings& FS) const {
     if (!SameBytes(format, f)) return false;
@@ -1925,6 +1938,17 @@ struct TDateProgram {
       }
       std::memcpy(q.text, s.shortText, sizeof q.text);
       quick.push_back(q);
+    }
+    for (std::size_t k = 0; k < std::size(QuickShapes) && !shape; ++k) {
+      const auto& ops = QuickShapes[k];
+      std::size_t n = 0;
+      while (n < std::size(ops) && ops[n] != TQuickStep::Text) ++n;
+      if (n != quick.size()) continue;
+      bool same = true;
+      for (std::size_t i = 0; i < n && same; ++i)
+        // A time test skips to the end.
+        same = quick[i].op == ops[i] && (ops[i] != TQuickStep::TimeOnly || quick[i].part == n - i - 1);
+      if (same) shape = std::uint8_t(k + 1);
     }
   }
 
@@ -2286,6 +2310,59 @@ char* RunDateProgram(char* o, char* const lim, const TDateProgram& Prog, const T
   return o;
 }
 
+// One step of a short form whose kind is known where it is written; false when the text ends
+// there (the time left out) or when a part is out of the form's bounds (Bail set).
+template <TDateProgram::TQuickStep::Op K>
+[[gnu::always_inline]] inline bool QuickStep(char*& o, const TDateProgram::TQuickStep*& s, const TDateParts& P,
+                                             const TFormatSettings& FS, bool& Bail) {
+  using Q = TDateProgram::TQuickStep;
+  const Q& q = *s++;
+  if constexpr (K == Q::Two) {
+    const unsigned v = P.part[q.part];
+    if (v >= 100) return !(Bail = true);
+    const unsigned skip = v < q.below;
+    std::memcpy(o, DigitPairs + 2 * v + skip, 2);
+    o += 2 - skip;
+  } else if constexpr (K == Q::Four) {
+    const unsigned v = P.part[q.part];
+    if (v >= 10000) return !(Bail = true);
+    std::memcpy(o, DigitPairs + 2 * (v / 100), 2);
+    std::memcpy(o + 2, DigitPairs + 2 * (v % 100), 2);
+    o += 4;
+  } else if constexpr (K == Q::Words) {
+    const String& w = P.part[TDateStep::Hour] >= 12 ? FS.TimePMString : FS.TimeAMString;
+    if (w.size() > 8 || w.capacity() < 7) return !(Bail = true);
+    std::memcpy(o, w.data(), 8);
+    o += w.size();
+  } else if constexpr (K == Q::TimeOnly) {
+    if (!P.hasTime) return false;
+  }
+  std::memcpy(o, q.text, sizeof q.text);
+  o += q.len;
+  return true;
+}
+
+template <TDateProgram::TQuickStep::Op... Ops>
+[[gnu::always_inline]] inline char* RunQuickShape(char* o, const TDateProgram& Prog, const TDateParts& P,
+                                                 const TFormatSettings& FS) {
+  const TDateProgram::TQuickStep* s = Prog.quick.data();
+  bool bail = false;
+  (void)(QuickStep<Ops>(o, s, P, FS, bail) && ...);
+  return bail ? nullptr : o;
+}
+
+[[gnu::always_inline]] inline char* RunQuick(char* o, const TDateProgram& Prog, const TDateParts& P,
+                                             const TFormatSettings& FS) {
+  using Q = TDateProgram::TQuickStep;
+  switch (Prog.shape) {
+    case 1: return RunQuickShape<Q::Two, Q::Two, Q::Four, Q::TimeOnly, Q::Two, Q::Two, Q::Two, Q::Words>(o, Prog, P, FS);
+    case 2: return RunQuickShape<Q::Two, Q::Two, Q::Four, Q::TimeOnly, Q::Two, Q::Two, Q::Two>(o, Prog, P, FS);
+    case 3: return RunQuickShape<Q::Four, Q::Two, Q::Two, Q::TimeOnly, Q::Two, Q::Two, Q::Two>(o, Prog, P, FS);
+    case 4: return RunQuickShape<Q::Two, Q::Two, Q::Four>(o, Prog, P, FS);
+    default: return RunQuickDateProgram(o, Prog, P, FS);
+  }
+}
+
 [[gnu::always_inline]] inline String FormatDateParts(const String& Format, const TDateParts& P,
                                                      const TFormatSettings& FS) {
   static const String Default("c");
@@ -2293,7 +2370,7 @@ char* RunDateProgram(char* o, char* const lim, const TDateProgram& Prog, const T
   // The usual text is written on the stack and copied once into its string.
   char buf[256];
   if (!Prog.quick.empty() && Prog.quick.size() <= 12)
-    if (char* e = RunQuickDateProgram(buf, Prog, P, FS)) return StrOfReadable(buf, std::size_t(e - buf));
+    if (char* e = RunQuick(buf, Prog, P, FS)) return StrOfReadable(buf, std::size_t(e - buf));
   if (Prog.fixedMax <= 128)
     if (char* e = RunDateProgram(buf, buf + sizeof buf - 16, Prog, P, FS)) return String(buf, e);
   // Long literals or names: room for the longest text these settings can give.

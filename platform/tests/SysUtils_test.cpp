@@ -830,11 +830,13 @@ TEST(SysUtils, UsualDateFormatsMatchTheGeneralSteps) {
   const TSettings Settings[] = {{"M/d/yyyy", "h:mm:ss AMPM", "AM", "PM", '/', ':'},
                                 {"dd/mm/yyyy", "hh:nn:ss", "AM", "PM", '.', ':'},
                                 {"yyyy/m/d", "AMPM h:n:s", "vorm.", "nachmittags", '-', '.'},
-                                {"d/M/yy", "h:mm AMPM", "", "", 0, 0}};
+                                {"d/M/yy", "h:mm AMPM", "", "", 0, 0},
+                                {"yyyy/mm/dd", "H:nn:ss", "AM", "PM", '-', ':'},
+                                {"M/d/yyyy", "h:mm:ss AMPM", "vormittags", "nachmittags", '/', ':'}};
   const String Long = "'|long literal'";
   std::mt19937 Rng(7);
   for (int I = 0; I < 20000; ++I) {
-    const TSettings& T = Settings[I % 4];  // a change between one text and the next
+    const TSettings& T = Settings[I % std::size(Settings)];  // a change between one text and the next
     FormatSettings.ShortDateFormat = T.ShortDate;
     FormatSettings.LongTimeFormat = T.LongTime;
     FormatSettings.TimeAMString = T.Am;
