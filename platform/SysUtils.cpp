@@ -532,7 +532,7 @@ inline __attribute__((always_inline)) char* DigitsBefore(char* end, UInt64 v) {
 }
 
 // Every id, count and whole amount shown becomes text here: written once, into its final string.
-String SignedText(Int64 v) {
+[[gnu::always_inline]] inline String SignedText(Int64 v) {
   // At most 20 bytes, with 16 spare after them to copy a short text as a block.
   char buf[40];
   char* end = buf + 24;
