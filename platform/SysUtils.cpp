@@ -2264,52 +2264,6 @@ char* RunDateProgram(char* o, char* const lim, const TDateProgram& Prog, const T
   return o;
 }
 
-// Writes a program of the short form at o (at most 10 + 8 bytes a step, and 16 bytes beyond
-// may be written) and returns the end; null when a part or the am/pm word is out of its
-// form's bounds, for the general steps to write.
-[[gnu::always_inline]] inline char* RunQuickDateProgram(char* o, const TDateProgram& Prog, const TDateParts& P,
-                                                       const TFormatSettings& FS) {
-  using Q = TDateProgram::TQuickStep;
-  const unsigned* const part = P.part;
-  const Q* s = Prog.quick.data();
-  const Q* const end = s + Prog.quick.size();
-  for (; s < end; ++s) {
-    const unsigned v = part[s->part];
-    if (s->op == Q::Two) [[likely]] {
-      if (v >= 100) return nullptr;
-      const unsigned skip = v < s->below;
-      std::memcpy(o, DigitPairs + 2 * v + skip, 2);
-      o += 2 - skip;
-    } else switch (s->op) {
-      case Q::Two: break;
-      case Q::Four:
-        if (v >= 10000) return nullptr;
-        std::memcpy(o, DigitPairs + 2 * (v / 100), 2);
-        std::memcpy(o + 2, DigitPairs + 2 * (v % 100), 2);
-        o += 4;
-        break;
-      case Q::Words: {
-        const String& w = part[TDateStep::Hour] >= 12 ? FS.TimePMString : FS.TimeAMString;
-        // Copied as a block of eight: a string holds at least its capacity and a terminator.
-        if (w.size() > 8 || w.capacity() < 7) return nullptr;
-        std::memcpy(o, w.data(), 8);
-        o += w.size();
-        break;
-      }
-      case Q::TimeOnly:
-        if (!P.hasTime) {
-          s += s->part;
-          continue;
-        }
-        break;
-      case Q::Text: break;
-    }
-    std::memcpy(o, s->text, sizeof s->text);
-    o += s->len;
-  }
-  return o;
-}
-
 // One step of a short form whose kind is known where it is written; false when the text ends
 // there (the time left out) or when a part is out of the form's bounds (Bail set).
 template <TDateProgram::TQuickStep::Op K>
@@ -2340,6 +2294,32 @@ template <TDateProgram::TQuickStep::Op K>
   std::memcpy(o, q.text, sizeof q.text);
   o += q.len;
   return true;
+}
+
+// Writes a program of the short form at o (at most 10 + 8 bytes a step, and 16 bytes beyond
+// may be written) and returns the end; null when a part or the am/pm word is out of its
+// form's bounds, for the general steps to write.
+[[gnu::always_inline]] inline char* RunQuickDateProgram(char* o, const TDateProgram& Prog, const TDateParts& P,
+                                                       const TFormatSettings& FS) {
+  using Q = TDateProgram::TQuickStep;
+  const Q* s = Prog.quick.data();
+  const Q* const end = s + Prog.quick.size();
+  bool bail = false;
+  while (s < end && !bail) {
+    switch (s->op) {
+      case Q::Two: QuickStep<Q::Two>(o, s, P, FS, bail); break;
+      case Q::Four: QuickStep<Q::Four>(o, s, P, FS, bail); break;
+      case Q::Words: QuickStep<Q::Words>(o, s, P, FS, bail); break;
+      case Q::Text: QuickStep<Q::Text>(o, s, P, FS, bail); break;
+      case Q::TimeOnly: {
+        // Without a time, the steps it covers are left out.
+        const Q* at = s;
+        if (!QuickStep<Q::TimeOnly>(o, s, P, FS, bail)) s = at + 1 + at->part;
+        break;
+      }
+    }
+  }
+  return bail ? nullptr : o;
 }
 
 template <TDateProgram::TQuickStep::Op... Ops>
