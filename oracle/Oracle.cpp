@@ -1660,9 +1660,11 @@ void TOracleQuery::ExecuteStatement(bool DescribeOnly, Integer Count, Integer Of
 // Fetches the next block of rows (the first comes with the execution when
 // the statement was described before).
 void TOracleQuery::FetchBlock(bool First) {
-  Integer before = First ? 0 : RowsProcessed();
+  // OCI8 tells the rows of the last fetch (or execution) itself; OCI7 only the running count.
+  const bool oci8 = OCI8();
+  Integer before = First || oci8 ? 0 : RowsProcessed();
   FSession->WaitLock();
-  if (OCI8()) {
+  if (oci8) {
     if (!(First && FFirstBlockFetched)) {
       ClearLongPieces();
       sword rc = OCI.OCIStmtFetch(FStmt, FErr, ub4(FFetchSize), OCI_FETCH_NEXT, OCI_DEFAULT);
@@ -1680,7 +1682,13 @@ void TOracleQuery::FetchBlock(bool First) {
   FFirstBlockFetched = false;
   FSession->ReleaseLock();
   FRowIndex = 0;
-  FRowCount = RowsProcessed() - before;
+  if (oci8) {
+    ub4 rows = 0;
+    OCI.OCIAttrGet(FStmt, OCI_HTYPE_STMT, &rows, nullptr, OCI_ATTR_ROWS_FETCHED, FErr2);
+    FRowCount = Integer(rows);
+  } else {
+    FRowCount = RowsProcessed() - before;
+  }
   FEof = FRowCount <= 0;
   // The row locators now hold other rows' values: their streams start over.
   for (Integer i = 0; i < FFields->Count(); ++i)
