@@ -12,6 +12,7 @@
 #include <cstring>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -40,7 +41,7 @@ struct TSortKey {
   TKeyKind Kind = TKeyKind::Null;
 };
 
-// A node in the list being sorted (by its place in the list before the sort),
+// A node in the list being sorted (by its place in the order the nodes were read),
 // with its first key's value in an unsigned number whose order is the value's,
 // when the value has one (Fast > 0).
 struct TSortItem {
@@ -251,7 +252,7 @@ struct TFlatItem {
   std::uint64_t Primary = 0;
   // The tie-break's number.
   std::uint64_t Tie = 0;
-  // The node's place in the list before the sort: its keys, and the last word.
+  // The node's place in the order read: its keys; its place in the list has the last word.
   std::uint32_t Index = 0;
   // Null before values going up, after them going down.
   Byte Rank = 0;
@@ -294,14 +295,18 @@ void RadixSort(TScratch<TFlatItem>& items, TScratch<TFlatItem>& spare, bool with
 
 // A flat item narrowed for the radix sort: its rank, first key's number and
 // tie-break's number, each cut to the bits that are not alike in every item, in
-// one number of the same order; and its place.
+// one number of 96 bits of the same order (High, then Low); and its place.
 struct TNarrowItem {
-  std::uint64_t Key = 0;
+  std::uint64_t High = 0;
+  std::uint32_t Low = 0;
   std::uint32_t Index = 0;
+  unsigned __int128 Key() const { return (static_cast<unsigned __int128>(High) << 32) | Low; }
+  bool SameKey(const TNarrowItem& other) const { return High == other.High && Low == other.Low; }
 };
+static_assert(sizeof(TNarrowItem) == 16);
 
 // Orders a long flat list as RadixSort does with ties, when its rank, first keys
-// and tie-breaks differ in no more than 64 bits in all: then the radix sort moves
+// and tie-breaks differ in no more than 96 bits in all: then the radix sort moves
 // records of 16 bytes rather than 24, and takes digits of up to 11 bits, the fewest
 // passes over the bits that differ. Items gets the places in their new order;
 // false, and nothing done, when the bits are too many.
@@ -323,15 +328,17 @@ bool NarrowRadixSort(const TScratch<TFlatItem>& flat, TScratch<TNarrowItem>& ite
   };
   const TSpan r = spanOf(rank), p = spanOf(primary), t = spanOf(tie);
   const int total = r.Bits + p.Bits + t.Bits;
-  if (total > 64) return false;
-  auto cut = [](std::uint64_t value, TSpan span) {
+  if (total > 96) return false;
+  using TWide = unsigned __int128;
+  auto cut = [](std::uint64_t value, TSpan span) -> TWide {
     return span.Bits == 0 ? 0 : (value >> span.Low) & (~std::uint64_t(0) >> (64 - span.Bits));
   };
-  auto shifted = [](std::uint64_t value, int by) { return by >= 64 ? 0 : value << by; };
   items.resize(n);
   for (size_t i = 0; i < n; i++) {
     const TFlatItem& item = flat[i];
-    items[i].Key = shifted(cut(item.Rank, r), p.Bits + t.Bits) | shifted(cut(item.Primary, p), t.Bits) | cut(item.Tie, t);
+    const TWide key = (cut(item.Rank, r) << (p.Bits + t.Bits)) | (cut(item.Primary, p) << t.Bits) | cut(item.Tie, t);
+    items[i].High = static_cast<std::uint64_t>(key >> 32);
+    items[i].Low = static_cast<std::uint32_t>(key);
     items[i].Index = item.Index;
   }
   if (total == 0) return true;
@@ -339,29 +346,49 @@ bool NarrowRadixSort(const TScratch<TFlatItem>& flat, TScratch<TNarrowItem>& ite
   const int width = (total + passes - 1) / passes;
   const size_t buckets = size_t(1) << width;
   const std::uint64_t mask = buckets - 1;
+  auto digit = [&](const TNarrowItem& item, int d) -> size_t {
+    // Digits in the low 64 bits read one word.
+    if ((d + 1) * width <= 64) return ((std::uint64_t(item.High) << 32 | item.Low) >> (d * width)) & mask;
+    return static_cast<size_t>(item.Key() >> (d * width)) & mask;
+  };
   std::vector<size_t> counts(static_cast<size_t>(passes) * buckets);
   for (const TNarrowItem& item : items)
-    for (int d = 0; d < passes; d++) counts[static_cast<size_t>(d) * buckets + ((item.Key >> (d * width)) & mask)]++;
+    for (int d = 0; d < passes; d++) counts[static_cast<size_t>(d) * buckets + digit(item, d)]++;
   spare.resize(n);
   for (int d = 0; d < passes; d++) {
     size_t* count = counts.data() + static_cast<size_t>(d) * buckets;
     if (std::find(count, count + buckets, n) != count + buckets) continue;
     size_t at = 0;
     for (size_t b = 0; b < buckets; b++) at += std::exchange(count[b], at);
-    for (const TNarrowItem& item : items) spare[count[(item.Key >> (d * width)) & mask]++] = item;
+    for (const TNarrowItem& item : items) spare[count[digit(item, d)]++] = item;
     items.swap(spare);
   }
   return true;
 }
 
-// The list in its new order: place I takes the node that stood at SourceOf(I).
+// Runs of items alike in their sort keys, in the order they came in, put in the
+// order of their places in the list: items came in the order the nodes were read.
+template <class Item, class Same, class PlaceOf>
+void OrderAlikeByPlace(TScratch<Item>& items, Same same, PlaceOf placeOf) {
+  const size_t n = items.size();
+  for (size_t from = 0; from + 1 < n;) {
+    size_t to = from + 1;
+    while (to < n && same(items[from], items[to])) to++;
+    if (to - from > 1)
+      std::sort(items.begin() + static_cast<std::ptrdiff_t>(from), items.begin() + static_cast<std::ptrdiff_t>(to),
+                [&](const Item& a, const Item& b) { return placeOf(a.Index) < placeOf(b.Index); });
+    from = to;
+  }
+}
+
+// The list in its new order: place I takes the SourceOf(I)-th of Nodes.
 template <class Source>
-void Relink(std::vector<TdxTreeListNode*>& list, const TScratch<TdxTreeListNode*>& before, Source sourceOf) {
+void Relink(std::vector<TdxTreeListNode*>& list, const TScratch<TdxTreeListNode*>& nodes, Source sourceOf) {
   constexpr size_t Ahead = 16;
   const size_t n = list.size();
   for (size_t i = 0; i < n; i++) {
-    if (i + Ahead < n) __builtin_prefetch(&before[sourceOf(i + Ahead)]);
-    list[i] = before[sourceOf(i)];
+    if (i + Ahead < n) __builtin_prefetch(&nodes[sourceOf(i + Ahead)]);
+    list[i] = nodes[sourceOf(i)];
   }
 }
 
@@ -409,7 +436,8 @@ void TCustomdxTreeList::SortNodes(Integer level, Integer column, bool descending
   keys.KeepCopies = ansi;
   // The bytes every first text of the list being sorted begins with.
   size_t shared = 0;
-  TScratch<TdxTreeListNode*> before;
+  // The nodes in the order read, their keys and ties side by side in the same order.
+  TScratch<TdxTreeListNode*> nodesRead;
   TScratch<std::uint64_t> ties;
   TScratch<TFlatItem> flat, spare;
   TScratch<TNarrowItem> narrow, narrowSpare;
@@ -419,12 +447,11 @@ void TCustomdxTreeList::SortNodes(Integer level, Integer column, bool descending
   std::vector<TdxSortValue> read(Run);
   std::vector<Byte> tieKinds(Run);
   std::vector<std::uint64_t> runTies(Run);
-  std::vector<TdxTreeListNode*> runNodes(Run);
-  // A long list is read in the order of its nodes' addresses, each node's keys put
-  // in its place: a sorted list's nodes lie all over memory. The roots' order is
-  // the tree's own, carried along by their sort.
+  // A long list is read in the order of its nodes' addresses: a sorted list's nodes
+  // lie all over memory. Keys are kept in the order read, so that no pass but the
+  // last writes all over a list. The roots' order is the tree's own, carried along
+  // by their sort.
   std::vector<std::uint32_t> order;
-  TScratch<std::uint32_t> newPlace;
   // Lists from this long sort by radix.
   constexpr size_t RadixFrom = 2048;
 
@@ -434,10 +461,11 @@ void TCustomdxTreeList::SortNodes(Integer level, Integer column, bool descending
     keys.Keys.assign(n * links, TSortKey());
     keys.Clear();
     ties.resize(n);
+    nodesRead.resize(n);
     // Texts of a column often begin alike ("Customer 1", "Customer 2"): their ordered numbers
     // are taken past what all of them share, else most comparisons would read the texts.
-    // The numbers are taken in the pass that reads the texts, past what the first Probe
-    // of them share; a second pass mends them when a later text shares less.
+    // The numbers are taken in the pass that reads the texts, past what Probe of them
+    // spread over the list share; a second pass mends them when a text shares less.
     constexpr size_t Probe = 64;
     std::string_view first;
     bool anyText = false;
@@ -458,49 +486,71 @@ void TCustomdxTreeList::SortNodes(Integer level, Integer column, bool descending
     } else if (byAddress) {
       NodesInAddressOrder(list.data(), n, order);
     }
-    // The place in the list of the I-th node read.
+    // The place in the list before the sort of the I-th node read.
     auto placeOf = [&](size_t i) { return byAddress ? static_cast<size_t>(order[i]) : i; };
-    // The roots moved: node I of the list before the sort is at NewPlace[I]. Their
-    // address order follows them back to the tree.
-    auto carryOrder = [&](auto sourceOf) {
+    {
+      const size_t m = std::min(n, Probe);
+      std::vector<TdxTreeListNode*> probes(m);
+      for (size_t j = 0; j < m; j++) probes[j] = list[j * n / m];
+      std::fill(read.begin(), read.begin() + static_cast<std::ptrdiff_t>(m), TdxSortValue());
+      GetNodeSortValues(probes.data(), m, columns[0], read.data());
+      std::optional<String> firstProbe;
+      for (size_t j = 0; j < m; j++) {
+        String copy;
+        std::string_view text = read[j].Text;
+        if (read[j].Kind == TdxSortValue::svUnread) {
+          const Variant v = GetNodeSortValue(probes[j], columns[0]);
+          if (!VarIsStr(v)) continue;
+          text = copy = v.AsString();
+        } else if (read[j].Kind != TdxSortValue::svText) {
+          continue;
+        }
+        if (!firstProbe) {
+          firstProbe = String(text);
+          guess = text.size();
+        }
+        size_t s = 0;
+        while (s < guess && s < text.size() && text[s] == (*firstProbe)[s]) s++;
+        guess = s;
+      }
+    }
+    // The list in its new order, place I taking the node read SourceOf(I)-th. The
+    // roots' address order, the order read, follows them back to the tree.
+    auto relink = [&](auto sourceOf) {
+      Relink(list, nodesRead, sourceOf);
       if (!byAddress || !roots || FRoots.size() != n) return;
-      newPlace.resize(n);
       constexpr size_t Ahead = 16;
       for (size_t i = 0; i < n; i++) {
-        if (i + Ahead < n) __builtin_prefetch(&newPlace[sourceOf(i + Ahead)], 1);
-        newPlace[sourceOf(i)] = static_cast<std::uint32_t>(i);
-      }
-      for (size_t i = 0; i < n; i++) {
-        if (i + Ahead < n) __builtin_prefetch(&newPlace[order[i + Ahead]]);
-        order[i] = newPlace[order[i]];
+        if (i + Ahead < n) __builtin_prefetch(&order[sourceOf(i + Ahead)], 1);
+        order[sourceOf(i)] = static_cast<std::uint32_t>(i);
       }
       order.swap(FRootsAddressOrder);
     };
     for (size_t from = 0; from < n; from += Run) {
       const size_t m = std::min(Run, n - from);
-      TdxTreeListNode* const* nodes = list.data() + from;
+      TdxTreeListNode** nodes = nodesRead.data() + from;
       if (byAddress) {
-        for (size_t j = 0; j < m; j++) runNodes[j] = list[order[from + j]];
-        nodes = runNodes.data();
-        // The next run's keys and ties go to places all over their lists: asked for
-        // now, they are at hand when that run is read.
-        for (size_t j = from + Run; j < std::min(n, from + 2 * Run); j++) {
-          __builtin_prefetch(&keys.Keys[order[j] * links], 1);
-          __builtin_prefetch(&ties[order[j]], 1);
+        // The places of the list are read all over it: asked for ahead.
+        constexpr size_t Ahead = 32;
+        for (size_t j = 0; j < m; j++) {
+          if (from + j + Ahead < n) __builtin_prefetch(&list[order[from + j + Ahead]]);
+          nodes[j] = list[order[from + j]];
         }
+      } else {
+        std::copy_n(list.data() + from, m, nodes);
       }
       for (size_t k = 0; k < links; k++) {
         std::fill(read.begin(), read.begin() + static_cast<std::ptrdiff_t>(m), TdxSortValue());
         GetNodeSortValues(nodes, m, columns[k], read.data());
         for (size_t j = 0; j < m; j++) {
-          TSortKey& key = keys.Keys[placeOf(from + j) * links + k];
+          TSortKey& key = keys.Keys[(from + j) * links + k];
           if (read[j].Kind == TdxSortValue::svUnread) keys.Take(key, GetNodeSortValue(nodes[j], columns[k]));
           else keys.TakeRead(key, read[j]);
         }
       }
       GetNodeTieKeys(nodes, m, runTies.data(), tieKinds.data());
       for (size_t j = 0; j < m; j++) {
-        const size_t i = from + j, place = placeOf(i);
+        const size_t i = from + j, place = i;
         const Byte kind = tieKinds[j];
         ties[place] = runTies[j];
         if (kind == tieWithAll || kind == tieBeforeAll) {
@@ -524,21 +574,21 @@ void TCustomdxTreeList::SortNodes(Integer level, Integer column, bool descending
             while (s < shared && s < text.size() && text[s] == first[s]) s++;
             shared = s;
           }
-          if (i >= Probe) key.Int = static_cast<Int64>(TextNumber(text, guess));
-        }
-        if (i + 1 == std::min(n, Probe)) {
-          guess = shared;
-          for (size_t p = 0; p <= i; p++)
-            if (TSortKey& early = keys.Keys[placeOf(p) * links]; early.Kind == TKeyKind::Text)
-              early.Int = static_cast<Int64>(TextNumber(keys.TextOf(early), guess));
+          key.Int = static_cast<Int64>(TextNumber(text, guess));
         }
       }
     }
-    // In the order read: the texts lie in the nodes.
-    if (anyText && shared < guess)
-      for (size_t i = 0; i < n; i++)
-        if (TSortKey& key = keys.Keys[placeOf(i) * links]; key.Kind == TKeyKind::Text)
+    // In the order read: the texts lie in the nodes, asked for ahead.
+    if (anyText && shared < guess) {
+      constexpr size_t Ahead = 16;
+      for (size_t i = 0; i < n; i++) {
+        if (i + Ahead < n)
+          if (const TSortKey& next = keys.Keys[(i + Ahead) * links]; next.Kind == TKeyKind::Text)
+            __builtin_prefetch(keys.TextOf(next).data() + shared);
+        if (TSortKey& key = keys.Keys[i * links]; key.Kind == TKeyKind::Text)
           key.Int = static_cast<Int64>(TextNumber(keys.TextOf(key), shared));
+      }
+    }
 
     // The flat sort: the first keys' numbers, then the rest of texts that share
     // them, the next keys of the chain, the tie-break's numbers, the list's order.
@@ -563,11 +613,11 @@ void TCustomdxTreeList::SortNodes(Integer level, Integer column, bool descending
       for (size_t k = 1; k < links; k++) {
         bool stop = false;
         const Integer c = CompareKeys(keys, keys.Keys[a.Index * links + k], keys.Keys[b.Index * links + k], ansi, stop);
-        if (stop) return a.Index < b.Index;
+        if (stop) return placeOf(a.Index) < placeOf(b.Index);
         if (c != 0) return (downs[k] ? -c : c) < 0;
       }
       if (a.Tie != b.Tie) return a.Tie < b.Tie;
-      return a.Index < b.Index;
+      return placeOf(a.Index) < placeOf(b.Index);
     };
     // Ties have numbers when they are of one kind. Nodes that tie with all leave no
     // order but the list's: they go only beside their like and those before all.
@@ -605,25 +655,29 @@ void TCustomdxTreeList::SortNodes(Integer level, Integer column, bool descending
         if (primaryDescending) item.Primary = ~item.Primary;
       }
     }
-    before.assign(list.begin(), list.end());
+    // Items alike in all the radix sort orders by come in the order read: put
+    // in the list's order, as the merge sort leaves them.
+    auto sameFlat = [](const TFlatItem& a, const TFlatItem& b) {
+      return a.Rank == b.Rank && a.Primary == b.Primary && a.Tie == b.Tie;
+    };
     if (flatSort && plain && !(nulls && values)) {
-      // Items come in the list's order: a stable sort by first key and tie-break orders them by Index after those.
       if (n >= RadixFrom && NarrowRadixSort(flat, narrow, narrowSpare)) {
-        Relink(list, before, [&](size_t i) { return narrow[i].Index; });
-        carryOrder([&](size_t i) { return narrow[i].Index; });
+        if (byAddress)
+          OrderAlikeByPlace(narrow, [](const TNarrowItem& a, const TNarrowItem& b) { return a.SameKey(b); }, placeOf);
+        relink([&](size_t i) { return narrow[i].Index; });
         return;
       }
       if (n >= RadixFrom) {
         RadixSort(flat, spare, true);
+        if (byAddress) OrderAlikeByPlace(flat, sameFlat, placeOf);
       } else {
-        std::sort(flat.begin(), flat.end(), [](const TFlatItem& a, const TFlatItem& b) {
+        std::sort(flat.begin(), flat.end(), [&](const TFlatItem& a, const TFlatItem& b) {
           if (a.Primary != b.Primary) return a.Primary < b.Primary;
           if (a.Tie != b.Tie) return a.Tie < b.Tie;
-          return a.Index < b.Index;
+          return placeOf(a.Index) < placeOf(b.Index);
         });
       }
-      Relink(list, before, [&](size_t i) { return flat[i].Index; });
-      carryOrder([&](size_t i) { return flat[i].Index; });
+      relink([&](size_t i) { return flat[i].Index; });
       return;
     }
     if (flatSort) {
@@ -641,8 +695,7 @@ void TCustomdxTreeList::SortNodes(Integer level, Integer column, bool descending
       } else {
         std::sort(flat.begin(), flat.end(), flatLess);
       }
-      Relink(list, before, [&](size_t i) { return flat[i].Index; });
-      carryOrder([&](size_t i) { return flat[i].Index; });
+      relink([&](size_t i) { return flat[i].Index; });
       return;
     }
 
@@ -650,7 +703,7 @@ void TCustomdxTreeList::SortNodes(Integer level, Integer column, bool descending
     auto compareKeys = [&](std::uint32_t a, std::uint32_t b) -> Integer {
       if (OnCompare.Assigned()) {
         Integer result = 0;
-        OnCompare(this, before[a], before[b], result);
+        OnCompare(this, nodesRead[a], nodesRead[b], result);
         return primaryDescending ? -result : result;
       }
       for (size_t k = 0; k < links; k++) {
@@ -662,7 +715,7 @@ void TCustomdxTreeList::SortNodes(Integer level, Integer column, bool descending
           return downs[k] ? -c : c;
         }
       }
-      return CompareNodesTieBreak(before[a], before[b]);
+      return CompareNodesTieBreak(nodesRead[a], nodesRead[b]);
     };
     // Most comparisons are decided by the first keys' numbers; the rest read the keys.
     auto compare = [&](const TSortItem& a, const TSortItem& b) -> Integer {
@@ -672,14 +725,15 @@ void TCustomdxTreeList::SortNodes(Integer level, Integer column, bool descending
       }
       return compareKeys(a.Index, b.Index);
     };
+    // The merge sort keeps the order of nodes it finds alike: its items go in the list's order.
     TScratch<TSortItem> items(n);
     for (size_t i = 0; i < n; i++) {
-      items[i].Index = static_cast<std::uint32_t>(i);
-      items[i].Fast = OrderedNumber(keys.Keys[i * links], ansi, items[i].Primary);
+      TSortItem& item = items[placeOf(i)];
+      item.Index = static_cast<std::uint32_t>(i);
+      item.Fast = OrderedNumber(keys.Keys[i * links], ansi, item.Primary);
     }
     MergeSort(items, compare);
-    Relink(list, before, [&](size_t i) { return items[i].Index; });
-    carryOrder([&](size_t i) { return items[i].Index; });
+    relink([&](size_t i) { return items[i].Index; });
   };
 
   std::function<void(std::vector<TdxTreeListNode*>&, Integer)> walk = [&](std::vector<TdxTreeListNode*>& list,

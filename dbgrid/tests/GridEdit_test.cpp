@@ -545,7 +545,22 @@ TEST_F(GridEditTest, SortedRowsFollowTheirValuesThenTheirKeys) {
                                           "Order note number 12 and mord", "Order note number 1",
                                           "Order note number 12\xE9",      "Order note number ",
                                           "Order note number 12 and more!"};
-  const Variant qtys[] = {Null(), Variant(-2.5), Variant(0.0), Variant(-0.0), Variant(1.0), Variant(1.5), Variant(1e9)};
+  const std::vector<Variant> qtys = {Null(),        Variant(-2.5), Variant(0.0), Variant(-0.0),
+                                     Variant(1.0), Variant(1.5),  Variant(1e9)};
+  // Long lists are read in the order of their rows' addresses and sorted by radix.
+  // Numbers whose bits differ in all 64 beside keys of 13 bits: too many bits for
+  // one word, each bit lost would change the order.
+  std::vector<Variant> wideQtys;
+  for (Integer i = 0; i < 997; i++) wideQtys.push_back(Variant((i * 389 % 997 - 498) / 3.0));
+  // Many names beyond a shared beginning; then a few that share less, on rows the
+  // sort does not probe for the beginning: it meets them after it took the
+  // numbers of many past the longer one.
+  std::vector<String> manyNames, fewShareLess;
+  for (Integer i = 0; i < 2000; i++) manyNames.push_back(Format("Customer %d", (i * 13) % 2000));
+  fewShareLess = manyNames;
+  fewShareLess[292] = "Cut";
+  fewShareLess[992] = "Cus";
+  fewShareLess[1692] = "Customer";
   enum TSort { ByName, ByQty, ByNameThenQtyDown };
   struct TCase {
     const char* What;
@@ -554,6 +569,8 @@ TEST_F(GridEditTest, SortedRowsFollowTheirValuesThenTheirKeys) {
     bool Down;
     TdxDBGridOptions Options;
     TdxDBGridOptionsEx OptionsEx;
+    Integer Rows = 300;
+    const std::vector<Variant>* Qtys = nullptr;
   } cases[] = {
       {"names up", &plainNames, ByName, false, {}, {}},
       {"names down", &plainNames, ByName, true, {}, {}},
@@ -564,13 +581,23 @@ TEST_F(GridEditTest, SortedRowsFollowTheirValuesThenTheirKeys) {
       {"names ignoring case", &plainNames, ByName, false, {egoCaseInsensitive}, {}},
       {"names in the locale's order", &plainNames, ByName, false, {}, {egoAnsiSort}},
       {"names, then numbers down", &alikeNames, ByNameThenQtyDown, false, {}, {egoMultiSort}},
+      {"many rows, numbers up", &plainNames, ByQty, false, {}, {}, 5000},
+      {"many rows, wide numbers up", &plainNames, ByQty, false, {}, {}, 5000, &wideQtys},
+      {"many rows, wide numbers down", &plainNames, ByQty, true, {}, {}, 5000, &wideQtys},
+      {"many names", &manyNames, ByName, false, {}, {}, 5000},
+      {"many names, down", &manyNames, ByName, true, {}, {}, 5000},
+      {"many names, a few sharing less", &fewShareLess, ByName, false, {}, {}, 5000},
+      {"many names ignoring case", &fewShareLess, ByName, true, {egoCaseInsensitive}, {}, 5000},
+      {"many names, then wide numbers down", &manyNames, ByNameThenQtyDown, false, {}, {egoMultiSort}, 5000, &wideQtys},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.What);
+    const std::vector<Variant>& qtyPool = c.Qtys ? *c.Qtys : qtys;
     // Keys in a scattered order, so that the rows' order and the keys' differ.
     std::vector<TRow> rows;
-    for (Integer i = 0; i < 300; i++)
-      rows.push_back({(i * 37) % 301 + 1, (*c.Names)[size_t(i * 7 + i / 5) % c.Names->size()], qtys[(i * 5 + i / 3) % 7]});
+    for (Integer i = 0; i < c.Rows; i++)
+      rows.push_back({(i * 37) % (c.Rows + 1) + 1, (*c.Names)[size_t(i * 7 + i / 5) % c.Names->size()],
+                      qtyPool[size_t(i * 5 + i / 3) % qtyPool.size()]});
     Source->SetDataSet(nullptr);
     DS = std::make_unique<TTestDataSet>();
     DS->AddFieldDef("ID", ftInteger);
@@ -586,7 +613,7 @@ TEST_F(GridEditTest, SortedRowsFollowTheirValuesThenTheirKeys) {
     Source->SetDataSet(DS.get());
     DS->Open();
     LoadAll();
-    ASSERT_EQ(Grid->Count(), 300);
+    ASSERT_EQ(Grid->Count(), c.Rows);
 
     const TdxTreeListColumnSort direction = c.Down ? csDown : csUp;
     if (c.Sort == ByQty) {
