@@ -11,7 +11,8 @@
 //       row, the same worksheets and pages: goal within 1.5 x;
 //   (c) growth of the page from 10,000 to 100,000 and 1,000,000 rows in both
 //       modes: goal no more than 13 x the time for 10 x the rows (10,000 rows
-//       run ten times a round).
+//       run ten times a round). The sizes of (a) and of (c) each run in the
+//       same rounds, and growth is taken within each round.
 //
 //   dbgrid_export [ROUNDS]        ROUNDS (5) rounds of every line
 //   dbgrid_export --rows N        one export of N rows in each mode and each
@@ -98,37 +99,57 @@ struct TExportGrid {
 enum { Walk, GridMode, LoadAll, PathCount };
 const char* const PathNames[] = {"walk", "grid mode", "load-all"};
 
-// The paths at one size and format. The load-all grid has a dataset of its own:
-// the walk's and grid mode's news would otherwise reach it.
-// Small sizes run Times a round (see TRounds::TimesFor).
-TRounds Measure(int rows, bool xls, int rounds, int times = 1) {
-  std::unique_ptr<TTestDataSet> ds = MakeDataSet(rows), own = MakeDataSet(rows);
-  TExportGrid gridMode(ds.get(), false), loadAll(own.get(), true);
-  if (loadAll.Grid->LoadedRecordCount() != rows)
-    std::printf("the load-all grid holds %d rows of %d\n", loadAll.Grid->LoadedRecordCount(), rows);
+// The paths at several sizes of one format, every size in the same rounds so that
+// growth is taken within a round, as a ratio to a baseline is: the load of a busy
+// machine, which changes in the minutes a size takes, falls on all sizes alike.
+// Each size has the walk's and grid mode's dataset and a load-all grid with a
+// dataset of its own: the walk's and grid mode's news would otherwise reach it.
+// Size K runs Times[K] a round (see TRounds::TimesFor); path P of size K is
+// K * PathCount + P, timed per run.
+TRounds Measure(const std::vector<int>& rows, bool xls, int rounds, const std::vector<int>& times = {}) {
+  struct TSize {
+    std::unique_ptr<TTestDataSet> Ds, Own;
+    std::unique_ptr<TExportGrid> GridMode, LoadAll;
+    int Times = 1;
+  };
+  std::vector<TSize> sizes(rows.size());
   const String file = (Dir / (xls ? "rows.xls" : "rows.htm")).string();
-  std::vector<std::function<void()>> paths(PathCount);
-  paths[Walk] = [&] {
-    for (int k = 0; k < times; k++) StepWalk(ds.get());
-  };
-  paths[GridMode] = [&] {
-    for (int k = 0; k < times; k++)
-      if (xls) StepGridModeXLS(gridMode.Grid, file);
-      else StepGridModeHTML(gridMode.Grid, file);
-  };
-  paths[LoadAll] = [&] {
-    for (int k = 0; k < times; k++)
-      if (xls) StepLoadAllXLS(loadAll.Grid, file);
-      else StepLoadAllHTML(loadAll.Grid, file);
-  };
+  std::vector<std::function<void()>> paths;
+  for (size_t k = 0; k < rows.size(); k++) {
+    TSize& size = sizes[k];
+    size.Ds = MakeDataSet(rows[k]);
+    size.Own = MakeDataSet(rows[k]);
+    size.GridMode = std::make_unique<TExportGrid>(size.Ds.get(), false);
+    size.LoadAll = std::make_unique<TExportGrid>(size.Own.get(), true);
+    size.Times = k < times.size() ? times[k] : 1;
+    if (size.LoadAll->Grid->LoadedRecordCount() != rows[k])
+      std::printf("the load-all grid holds %d rows of %d\n", size.LoadAll->Grid->LoadedRecordCount(), rows[k]);
+    TSize* at = &size;
+    paths.push_back([=] {
+      for (int n = 0; n < at->Times; n++) StepWalk(at->Ds.get());
+    });
+    paths.push_back([=] {
+      for (int n = 0; n < at->Times; n++)
+        if (xls) StepGridModeXLS(at->GridMode->Grid, file);
+        else StepGridModeHTML(at->GridMode->Grid, file);
+    });
+    paths.push_back([=] {
+      for (int n = 0; n < at->Times; n++)
+        if (xls) StepLoadAllXLS(at->LoadAll->Grid, file);
+        else StepLoadAllHTML(at->LoadAll->Grid, file);
+    });
+  }
   TRounds t = RunRounds(paths, rounds);
-  t.PerRun(times);
+  for (size_t k = 0; k < rows.size(); k++)
+    for (size_t p = 0; p < PathCount; p++)
+      for (auto* each : {&t.Wall, &t.Cpu})
+        for (double& seconds : (*each)[k * PathCount + p]) seconds /= sizes[k].Times;
   return t;
 }
 
 void PrintLine(const char* kind, int rows, const TRounds& t, int path, int base) {
   const TSpread wall = t.WallOf(path);
-  std::printf("%-4s %-10s %8d %-30s %9.0f rows/s  %-26s %s\n", kind, PathNames[path], rows, MsText(wall).c_str(),
+  std::printf("%-4s %-10s %8d %-30s %9.0f rows/s  %-26s %s\n", kind, PathNames[path % PathCount], rows, MsText(wall).c_str(),
               rows / wall.Median, RatioText(t.WallRatio(path, base)).c_str(), RatioText(t.CpuRatio(path, base)).c_str());
 }
 
@@ -180,39 +201,44 @@ int main(int argc, char** argv) {
   for (bool xls : {true, false}) {
     const char* kind = xls ? "xls" : "htm";
     const int rows = xls ? 30000 : 100000;
-    TRounds small = Measure(rows, xls, rounds), large = Measure(2 * rows, xls, rounds);
-    for (const auto& [n, t] : {std::pair<int, const TRounds*>{rows, &small}, {2 * rows, &large}}) {
-      PrintLine(kind, n, *t, Walk, Walk);
-      PrintLine(kind, n, *t, GridMode, Walk);
-      PrintLine(kind, n, *t, LoadAll, GridMode);
-      ok = ok && std::min(t->WallRatio(LoadAll, GridMode).Median, t->CpuRatio(LoadAll, GridMode).Median) <= 1.5;
+    const TRounds t = Measure({rows, 2 * rows}, xls, rounds);
+    for (int k : {0, 1}) {
+      const int base = k * PathCount;
+      PrintLine(kind, rows << k, t, base + Walk, base + Walk);
+      PrintLine(kind, rows << k, t, base + GridMode, base + Walk);
+      PrintLine(kind, rows << k, t, base + LoadAll, base + GridMode);
+      ok = ok && std::min(t.WallRatio(base + LoadAll, base + GridMode).Median,
+                          t.CpuRatio(base + LoadAll, base + GridMode).Median) <= 1.5;
     }
-    const double growth = large.WallOf(GridMode).Median / small.WallOf(GridMode).Median;
-    const double walkGrowth = large.WallOf(Walk).Median / small.WallOf(Walk).Median;
+    // Growth taken within each round.
+    const double growth = t.WallRatio(PathCount + GridMode, GridMode).Median;
+    const double walkGrowth = t.WallRatio(PathCount + Walk, Walk).Median;
     // On a shared machine the larger dataset alone may walk more than twice as slowly; the export
     // per walked row then shows whether the writer itself stays linear.
-    const double perWalk = large.WallRatio(GridMode, Walk).Median / small.WallRatio(GridMode, Walk).Median;
+    const double perWalk = t.WallRatio(PathCount + GridMode, GridMode).Median / walkGrowth;
     std::printf("%s (a) twice the rows take %.2f x the time (goal: at most 2.3); the walk %.2f x; export per walk "
                 "%.2f x\n",
                 kind, growth, walkGrowth, perWalk);
-    ok = ok && small.WallOf(GridMode).Median < 3 && (growth <= 2.3 || (walkGrowth > 2.3 && perWalk <= 1.15));
+    ok = ok && t.WallOf(GridMode).Median < 3 && (growth <= 2.3 || (walkGrowth > 2.3 && perWalk <= 1.15));
   }
 
   std::printf("\n(c) the page at 10 x the rows (goal: at most 13 x the time):\n");
-  const int sizes[] = {10000, 100000, 1000000};
-  std::vector<TRounds> at;
-  for (int rows : sizes) {
-    at.push_back(Measure(rows, false, rounds, TRounds::TimesFor(rows, sizes[std::size(sizes) - 1])));
-    PrintLine("htm", rows, at.back(), GridMode, Walk);
-    PrintLine("htm", rows, at.back(), LoadAll, GridMode);
+  const std::vector<int> sizes = {10000, 100000, 1000000};
+  std::vector<int> times;
+  for (int rows : sizes) times.push_back(TRounds::TimesFor(rows, sizes.back()));
+  const TRounds at = Measure(sizes, false, rounds, times);
+  for (size_t k = 0; k < sizes.size(); k++) {
+    PrintLine("htm", sizes[k], at, int(k) * PathCount + GridMode, int(k) * PathCount + Walk);
+    PrintLine("htm", sizes[k], at, int(k) * PathCount + LoadAll, int(k) * PathCount + GridMode);
   }
+  std::printf("  growth taken within each round, by wall (processor time):\n");
   for (int path : {GridMode, LoadAll}) {
     std::printf("  %-10s", PathNames[path]);
-    for (size_t k = 1; k < at.size(); k++) {
-      const double wall = at[k].WallOf(path).Median / at[k - 1].WallOf(path).Median;
-      const double cpu = at[k].CpuOf(path).Median / at[k - 1].CpuOf(path).Median;
-      std::printf("  %d -> %d %5.2f x (processor %5.2f)", sizes[k - 1], sizes[k], wall, cpu);
-      ok = ok && std::min(wall, cpu) <= 13;
+    for (size_t k = 1; k < sizes.size(); k++) {
+      const size_t p = k * PathCount + size_t(path), q = (k - 1) * PathCount + size_t(path);
+      const TSpread wall = at.WallRatio(p, q), cpu = at.CpuRatio(p, q);
+      std::printf("  %d -> %d %s (%5.2f)", sizes[k - 1], sizes[k], RatioText(wall).c_str(), cpu.Median);
+      ok = ok && std::min(wall.Median, cpu.Median) <= 13;
     }
     std::printf("\n");
   }
