@@ -26,6 +26,7 @@
 #include <memory>
 #include <unistd.h>
 
+#include "bench/BenchHeap.h"
 #include "bench/BenchRounds.h"
 #include "dbgrid/dxGrExpt.h"
 #include "platform/Forms.h"
@@ -161,6 +162,7 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[i], "--rows") == 0 && i + 1 < argc) onlyRows = std::atoi(argv[++i]);
     else rounds = std::max(1, std::atoi(argv[i]));
   }
+  SettleHeap();
   InitApplication();
   Owner = new TForm(nullptr);
   Owner->SetBounds(0, 0, 1200, 800);

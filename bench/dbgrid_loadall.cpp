@@ -31,6 +31,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/BenchHeap.h"
 #include "bench/BenchDatabase.h"
 #include "bench/BenchOrders.h"
 #include "bench/BenchRounds.h"
@@ -205,6 +206,7 @@ int main(int argc, char** argv) {
     else if (std::strcmp(argv[i], "--cold") == 0) cold = true;
     else rounds = std::max(1, std::atoi(argv[i]));
   }
+  SettleHeap();
   InitApplication();
   String root = MakeBenchDatabase("dbgrid-loadall");
   TOracleSession session(nullptr);
