@@ -1770,6 +1770,15 @@ void TOracleQuery::Next() {
   if (FEof) return;
   if (!FSession) throw Exception("Session undefined");
   if (!FSession->Connected()) throw Exception("Not logged on");
+  // Within the block nothing runs that could see the query busy.
+  if (FRowIndex + 1 < FRowCount) {
+    ++FRowIndex;
+    return;
+  }
+  NextBlock();
+}
+
+void TOracleQuery::NextBlock() {
   FExecuting = 2;
   struct TIdle {
     Integer& State;
@@ -2022,13 +2031,22 @@ namespace {
 
 // A fetched text as a string: measured once, and made a string once unless it has line
 // breaks to convert. Apart from FieldAsString, whose common ways then need no frame.
+// A text with line breaks: converted unless the session says not. Out of line, so that the
+// usual way keeps no registers.
+[[gnu::noinline]] String FetchedTextWithBreaks(const char* P, size_t N, TOracleSession* Session) {
+  if (!Session || Session->Preferences()->ConvertCRLF()) return AdjustLineBreaks(String(P, N));
+  return String(P, N);
+}
+
 [[gnu::noinline]] String FetchedTextString(const Byte* E, Integer Length, const Byte* BufferEnd,
                                            TOracleSession* Session) {
   const char* p = reinterpret_cast<const char*>(E);
   bool lineBreak = false;
   const size_t n = Oracle::FetchedTextLength(p, Length, BufferEnd, lineBreak);
-  if (lineBreak && (!Session || Session->Preferences()->ConvertCRLF())) return AdjustLineBreaks(String(p, n));
-  return BufferEnd - E >= 16 ? StrOfReadable(p, n) : String(p, n);
+  if (lineBreak) [[unlikely]]
+    return FetchedTextWithBreaks(p, n, Session);
+  if (n <= 15 && BufferEnd - E >= 16) return ShortStrOfReadable(p, n);
+  return String(p, n);
 }
 
 // A fetched date as the date, and the time after it unless it is midnight.

@@ -544,6 +544,8 @@ private:
   void DefineColumns();
   void ClearLongPieces();
   void FetchBlock(bool First);
+  // Next beyond the rows of the block: the next block, or the end.
+  void NextBlock();
   void ComputeErrorPosition();
   void FreeStatement();
   void Check(sword RC);
