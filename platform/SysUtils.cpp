@@ -2331,6 +2331,7 @@ template <TDateProgram::TQuickStep::Op... Ops>
   return bail ? nullptr : o;
 }
 
+// One of the commonest shapes (Prog.shape is not 0).
 [[gnu::always_inline]] inline char* RunQuick(char* o, const TDateProgram& Prog, const TDateParts& P,
                                              const TFormatSettings& FS) {
   using Q = TDateProgram::TQuickStep;
@@ -2338,19 +2339,17 @@ template <TDateProgram::TQuickStep::Op... Ops>
     case 1: return RunQuickShape<Q::Two, Q::Two, Q::Four, Q::TimeOnly, Q::Two, Q::Two, Q::Two, Q::Words>(o, Prog, P, FS);
     case 2: return RunQuickShape<Q::Two, Q::Two, Q::Four, Q::TimeOnly, Q::Two, Q::Two, Q::Two>(o, Prog, P, FS);
     case 3: return RunQuickShape<Q::Four, Q::Two, Q::Two, Q::TimeOnly, Q::Two, Q::Two, Q::Two>(o, Prog, P, FS);
-    case 4: return RunQuickShape<Q::Two, Q::Two, Q::Four>(o, Prog, P, FS);
-    default: return RunQuickDateProgram(o, Prog, P, FS);
+    default: return RunQuickShape<Q::Two, Q::Two, Q::Four>(o, Prog, P, FS);
   }
 }
 
-[[gnu::always_inline]] inline String FormatDateParts(const String& Format, const TDateParts& P,
-                                                     const TFormatSettings& FS) {
-  static const String Default("c");
-  const TDateProgram& Prog = DatePrograms.Get(Format.empty() ? Default : Format, FS);
+// A program without one of the commonest shapes, or a date they leave out: out of line, so
+// that the usual way below keeps a small frame.
+[[gnu::noinline]] String FormatDateProgram(const TDateProgram& Prog, const TDateParts& P, const TFormatSettings& FS) {
   // The usual text is written on the stack and copied once into its string.
   char buf[256];
   if (!Prog.quick.empty() && Prog.quick.size() <= 12)
-    if (char* e = RunQuick(buf, Prog, P, FS)) return StrOfReadable(buf, std::size_t(e - buf));
+    if (char* e = RunQuickDateProgram(buf, Prog, P, FS)) return StrOfReadable(buf, std::size_t(e - buf));
   if (Prog.fixedMax <= 128)
     if (char* e = RunDateProgram(buf, buf + sizeof buf - 16, Prog, P, FS)) return String(buf, e);
   // Long literals or names: room for the longest text these settings can give.
@@ -2359,6 +2358,18 @@ template <TDateProgram::TQuickStep::Op... Ops>
   char* e = RunDateProgram(r.data(), r.data() + room, Prog, P, FS);
   r.resize(std::size_t(e - r.data()));
   return r;
+}
+
+[[gnu::always_inline]] inline String FormatDateParts(const String& Format, const TDateParts& P,
+                                                     const TFormatSettings& FS) {
+  static const String Default("c");
+  const TDateProgram& Prog = DatePrograms.Get(Format.empty() ? Default : Format, FS);
+  // A shape's text is at most 86 bytes (eight steps of a part or a word and at most eight
+  // bytes of literal); 16 bytes past it may be written or read.
+  char buf[112];
+  if (Prog.shape)
+    if (char* e = RunQuick(buf, Prog, P, FS)) return StrOfReadable(buf, std::size_t(e - buf));
+  return FormatDateProgram(Prog, P, FS);
 }
 
 }  // namespace
