@@ -884,6 +884,7 @@ struct DefinePlan {
   char* len;
   char* rcode;
   size_t indSkip, lenSkip, rcodeSkip;
+  bool indAndLenOnly;  // an indicator and a length, no return code: the usual define
 };
 
 void planDefine(DefinePlan& p, ub4 pos, DefineH* d, const StmtH& s) {
@@ -900,6 +901,7 @@ void planDefine(DefinePlan& p, ub4 pos, DefineH* d, const StmtH& s) {
   p.lenSkip = d->skipLen;
   p.rcode = reinterpret_cast<char*>(d->rcodep);
   p.rcodeSkip = d->skipRcode;
+  p.indAndLenOnly = p.ind && p.len && !p.rcode;
   const ColumnDesc* col = pos >= 1 && pos <= s.cols.size() ? &s.cols[pos - 1] : nullptr;
   if ((d->mode & OCI_DYNAMIC_FETCH) || !p.value || !col) return;
   const bool isDate = col->isDate && s.conn;
@@ -975,6 +977,11 @@ template <class T> [[gnu::always_inline]] inline void put(char* at, T v) { std::
       if (p.rcode) put<ub2>(p.rcode + p.rcodeSkip * row, 1405);
       return 0;
     default: return -1;  // blobs
+  }
+  if (p.indAndLenOnly) {
+    put<sb2>(p.ind + p.indSkip * row, 0);
+    put<ub2>(p.len + p.lenSkip * row, length);
+    return 0;
   }
   if (p.ind) put<sb2>(p.ind + p.indSkip * row, 0);
   if (p.len) put<ub2>(p.len + p.lenSkip * row, length);

@@ -62,8 +62,9 @@ const std::vector<Stored>& dateValues() {
   return values;
 }
 
-// Where a define's bytes go: separate arrays (the default strides), or one struct per row.
-enum class Layout { Arrays, Structs, NoIndicator, IndicatorOnly };
+// Where a define's bytes go: separate arrays (the default strides), or one struct per row;
+// NoCode: an indicator and a length without return codes, as the access layer defines.
+enum class Layout { Arrays, Structs, NoIndicator, IndicatorOnly, NoCode };
 
 struct DefineCase {
   const char* column;
@@ -150,9 +151,10 @@ protected:
                 OCI_SUCCESS);
       EXPECT_EQ(OCIDefineArrayOfStruct(d, s.err, sizeof(Slot), sizeof(Slot), sizeof(Slot), sizeof(Slot)), OCI_SUCCESS);
     } else {
-      const bool ind = c.layout != Layout::NoIndicator, rest = c.layout != Layout::IndicatorOnly;
+      const bool ind = c.layout != Layout::NoIndicator, rest = c.layout != Layout::IndicatorOnly,
+                 code = rest && c.layout != Layout::NoCode;
       EXPECT_EQ(OCIDefineByPos(st, &d, s.err, 1, values.data(), c.size, c.type, ind ? inds.data() : nullptr,
-                               rest ? lens.data() : nullptr, rest ? codes.data() : nullptr, OCI_DEFAULT),
+                               rest ? lens.data() : nullptr, code ? codes.data() : nullptr, OCI_DEFAULT),
                 OCI_SUCCESS);
     }
     // Past row 0, read ahead by the execute.
@@ -210,6 +212,9 @@ TEST_F(FetchTest, RowsStraightFromSqliteMatchTheGeneralConversions) {
       {"D", SQLT_STR, 9, Layout::Arrays, 1},       {"D", SQLT_FLT, 8, Layout::Arrays, 1},
       {"D", SQLT_INT, 4, Layout::Arrays, 1},       {"ID", SQLT_STR, 3, Layout::Arrays, 1},
       {"ID", SQLT_STR, 2, Layout::Structs, 4},     {"ID * 100000000", SQLT_INT, 4, Layout::Arrays, 4},
+      {"V", SQLT_FLT, 8, Layout::NoCode, 3},       {"V", SQLT_INT, 4, Layout::NoCode, 1},
+      {"V", SQLT_STR, 8, Layout::NoCode, 2},       {"D", SQLT_DAT, 7, Layout::NoCode, 3},
+      {"V", SQLT_STR, 4001, Layout::NoCode, 4},
   };
   for (const DefineCase& c : cases) {
     SCOPED_TRACE(std::string(c.column) + " type " + std::to_string(c.type) + " size " + std::to_string(c.size) +
