@@ -857,6 +857,7 @@ TOracleDataSet::TOracleDataSet(TComponent* AOwner) : TDataSet(AOwner) {
   FOwnDataSource = std::make_unique<TDataSource>(nullptr);
   FOwnDataSource->SetDataSet(this);
   FMasterLink = std::make_unique<TMasterDataLink>(this);
+  FMovesReachOnlySources = true;
 }
 
 TOracleDataSet::~TOracleDataSet() {
@@ -870,7 +871,10 @@ TOracleDataSet::~TOracleDataSet() {
     Session()->Dependants(sdDataSets)->Remove(static_cast<TDataSet*>(this));
     Session()->RemoveFreeNotification(this);
   }
-  if (FMaster) FMaster->FDetails->Remove(this);
+  if (FMaster) {
+    FMaster->FDetails->Remove(this);
+    FMaster->DetailsChanged();
+  }
   for (Integer I = FDetails->Count() - 1; I >= 0; I--) static_cast<TOracleDataSet*>(FDetails->Items(I))->SetMaster(nullptr);
   FMasterLink.reset();
   FOwnDataSource.reset();
@@ -971,11 +975,13 @@ void TOracleDataSet::SetMaster(TOracleDataSet* Value) {
   SetActive(false);
   if (FMaster) {
     FMaster->FDetails->Remove(this);
+    FMaster->DetailsChanged();
     FMaster->RemoveFreeNotification(this);
   }
   FMaster = Value;
   if (FMaster) {
     FMaster->FDetails->Add(this);
+    FMaster->DetailsChanged();
     FMaster->FreeNotification(this);
     FMasterLink->SetDataSource(FMaster->FOwnDataSource.get());
   } else {
@@ -2073,15 +2079,16 @@ void TOracleDataSet::FreeRecordBuffer(TRecordBuffer& Buffer) {
 }
 
 TGetResult TOracleDataSet::GetRecord(TRecordBuffer Buffer, TGetMode GetMode, bool DoCheck) {
+  // A walk's next stored record, the commonest case.
+  if (GetMode == gmNext && FCurrent >= -1)
+    if (TRecordBuffer Next = FRecords->VisibleAfter(FCurrent)) {
+      ++FCurrent;
+      std::memcpy(Buffer, Next, std::size_t(FRecordSize));
+      RecordHeader(Buffer)->BookmarkFlag = bfCurrent;
+      GetCalcFields(Buffer);
+      return grOK;
+    }
   Integer Count = FRecords->VisibleCount();
-  if (GetMode == gmNext && FCurrent >= -1 && FCurrent < Count - 1) {
-    // A walk's next stored record, the commonest case.
-    ++FCurrent;
-    std::memcpy(Buffer, FRecords->RecordAt(FCurrent), std::size_t(FRecordSize));
-    RecordHeader(Buffer)->BookmarkFlag = bfCurrent;
-    GetCalcFields(Buffer);
-    return grOK;
-  }
   TGetResult Result = grOK;
   switch (GetMode) {
     case gmNext:

@@ -168,6 +168,8 @@ class TRecordDataList : public TList {
   // Every scroll asks for these: inline, the error case out of line.
   TRecordBuffer RecordAt(Integer VisibleIndex) const;
   Integer VisibleCount() const;
+  // The visible record after the one at VisibleIndex (-1: the first), nullptr when none is stored.
+  TRecordBuffer VisibleAfter(Integer VisibleIndex) const;
   Integer ToAllIndex(Integer VisibleIndex) const;
   Integer ToFilteredIndex(Integer AllIndex) const;
   // A fetched row that passes the filter: it is new, so it goes at the end without a search.
@@ -561,6 +563,8 @@ class TOracleDataSet : public TDataSet {
   void RefreshDetails(bool Reset);
   void PostDetails();
   void DataEvent(TDataEvent Event, NativeInt Info) override;
+  // A master's moves refresh its details through DataEvent; without details they need not call it.
+  void DetailsChanged() { FMovesReachOnlySources = FDetails->Count() == 0; }
   // Commit or savepoint rules around posts and locks.
   void PostCompletion(bool Force = false);
   void CancelCompletion();
@@ -910,6 +914,12 @@ private:
 inline bool TRecordDataList::Filtered() const { return FDataSet->IsFiltered(); }
 
 inline Integer TRecordDataList::VisibleCount() const { return Filtered() ? FFiltered->Count() : Count(); }
+
+inline TRecordBuffer TRecordDataList::VisibleAfter(Integer VisibleIndex) const {
+  TList& List = Filtered() ? *FFiltered : const_cast<TRecordDataList&>(*this);
+  const Integer Next = VisibleIndex + 1;
+  return Next >= 0 && Next < List.Count() ? static_cast<TRecordBuffer>(List.List()[Next]) : nullptr;
+}
 
 inline TRecordBuffer TRecordDataList::RecordAt(Integer VisibleIndex) const {
   TList& List = Filtered() ? *FFiltered : const_cast<TRecordDataList&>(*this);

@@ -1935,7 +1935,8 @@ void TDataSet::FillFromEnd(bool FromLast) {
 }
 
 Integer TDataSet::MoveBy(Integer Distance) {
-  CheckBrowseMode();
+  // Browsing, the check asks only the links, and a move nobody hears has none to ask.
+  if (FState != dsBrowse || !MoveUnheard()) CheckBrowseMode();
   Integer Result = 0;
   DoBeforeScroll();
   // A walk's step over a ring of one, the commonest move.
@@ -1998,7 +1999,8 @@ Integer TDataSet::MoveBy(Integer Distance) {
     DataEvent(deDataSetScroll, Shift);
     throw;
   }
-  DataEvent(deDataSetScroll, Shift);
+  // Asked again: the record's fetch or calculation may have attached a listener.
+  if (!MoveUnheard()) DataEvent(deDataSetScroll, Shift);
   DoAfterScroll();
   return Result;
 }

@@ -1062,6 +1062,13 @@ protected:
   virtual void InitRecord(TRecordBuffer Buffer);
   virtual void RefreshInternalCalcFields(TRecordBuffer Buffer) { (void)Buffer; }
 
+  // Whether the events of a move (deCheckBrowseMode, deDataSetScroll) would reach nobody: no
+  // data source with a link or a handler. Then a move makes no DataEvent call at all.
+  bool MoveUnheard() const;
+  // Set by a descendant whose DataEvent override does nothing with a move's events beyond
+  // passing them on (a master dataset without details); off, every move calls DataEvent.
+  bool FMovesReachOnlySources = false;
+
   // Routers of the events; a descendant adds its own work around them.
   virtual void DoAfterCancel();
   virtual void DoAfterClose();
@@ -1209,10 +1216,11 @@ private:
   void RemoveDataLink(TDataLink* DataLink);
   // Inline: a move of the dataset tells its sources, and most have nobody to tell.
   void DataEvent(TDataEvent Event, NativeInt Info) {
-    if (Event != deUpdateState && (FState == dsInactive || (FDataLinks.empty() && !OnDataChange && !OnUpdateData)))
-      return;
+    if (Event != deUpdateState && Unheard()) return;
     DataEventInFull(Event, Info);
   }
+  // Nobody hears an event other than deUpdateState.
+  bool Unheard() const { return FState == dsInactive || (FDataLinks.empty() && !OnDataChange && !OnUpdateData); }
   void DataEventInFull(TDataEvent Event, NativeInt Info);
   void NotifyDataLinks(TDataEvent Event, NativeInt Info);
   void SetState(TDataSetState Value);
@@ -1451,6 +1459,11 @@ inline void TDataSet::DataEvent(TDataEvent Event, NativeInt Info) {
     return;
   }
   DataEventInFull(Event, Info);
+}
+
+inline bool TDataSet::MoveUnheard() const {
+  return FMovesReachOnlySources &&
+         (FDataSources.empty() || (FDataSources.size() == 1 && FDataSources.front()->Unheard()));
 }
 
 inline void TDataSet::CheckBrowseMode() {

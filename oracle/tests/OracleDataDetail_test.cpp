@@ -192,6 +192,30 @@ TEST_F(TDeptEmpTest, TheMasterKeepsItsKeyWhileDetailsHoldRows) {
   EXPECT_EQ(Depts->Master(), nullptr);
 }
 
+// A master's moves refresh the details it has at the time: one linked while the master is
+// open follows it from the next move, one unlinked no longer does, and the master walks on.
+TEST_F(TDeptEmpTest, ADetailLinkedWhileTheMasterWalksFollowsItUntilUnlinked) {
+  Emps->SetMaster(nullptr);
+  Depts->Open();
+  Depts->Next();
+  Depts->Prior();
+  Link(Emps, Depts, "DEPTNO", "DEPTNO");
+  Emps->Open();
+  EXPECT_EQ(Column(Emps, "ENAME"), (std::vector<String>{"CLARK"}));
+  Depts->Next();
+  EXPECT_EQ(Column(Emps, "ENAME"), (std::vector<String>{"SMITH"}));
+  Depts->Prior();
+  EXPECT_EQ(Column(Emps, "ENAME"), (std::vector<String>{"CLARK"}));
+
+  // Unlinked, it keeps the last master key it was given.
+  Emps->SetMaster(nullptr);
+  EXPECT_FALSE(Emps->Active());
+  Emps->Open();
+  Depts->Next();
+  EXPECT_EQ(Depts->FieldByName("DNAME")->AsString(), "RESEARCH");
+  EXPECT_EQ(Column(Emps, "ENAME"), (std::vector<String>{"CLARK"}));
+}
+
 TEST_F(TDeptEmpTest, DesigningADetailTakesItsKeysFromTheForeignKey) {
   std::vector<String> Asked;
   SetMessageBoxHook([&](TMessageBoxRequest& R) {

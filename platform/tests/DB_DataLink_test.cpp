@@ -359,6 +359,43 @@ TEST(DataSourceTest, WhatIsAttachedWhileBrowsingHearsEveryMove) {
   Off.SetDataSource(nullptr);
 }
 
+// A move nobody hears makes no event call, and asks again after the record is read: a link
+// attached by the move's own BeforeScroll hears that move's scroll, one attached by AfterScroll
+// the next move's; a source's handler assigned mid-walk hears every move from then on.
+TEST(DataSourceTest, ListenersAttachedWithinAMoveHearIt) {
+  auto DS = Numbers(6);
+  TDataSource Source(nullptr);
+  Source.SetDataSet(DS.get());
+  DS->Open();
+  TRecordingLink Early, Late;
+  DS->BeforeScroll = [&](TDataSet*) {
+    if (DS->FieldByName("ID")->AsInteger() == 2 && !Early.DataSource()) Early.SetDataSource(&Source);
+  };
+  DS->AfterScroll = [&](TDataSet*) {
+    if (DS->FieldByName("ID")->AsInteger() == 4 && !Late.DataSource()) Late.SetDataSource(&Source);
+  };
+  DS->Next();
+  EXPECT_EQ(Early.Log, "");
+  DS->Next();
+  EXPECT_EQ(Early.Log, "active, scrolled 1");
+  DS->Next();
+  EXPECT_EQ(Late.Log, "active");
+  DS->Next();
+  EXPECT_EQ(Late.Log, "active, scrolled 1");
+  EXPECT_EQ(DS->FieldByName("ID")->AsInteger(), 5);
+  Early.SetDataSource(nullptr);
+  Late.SetDataSource(nullptr);
+
+  String Heard;
+  DS->First();
+  DS->AfterScroll = [&](TDataSet*) {
+    if (DS->FieldByName("ID")->AsInteger() == 3)
+      Source.OnDataChange = [&](TObject*, TField*) { Heard += DS->FieldByName("NAME")->AsString() + " "; };
+  };
+  while (!DS->Eof()) DS->Next();
+  EXPECT_EQ(Heard, "N4 N5 N6 N6 ");
+}
+
 // A ring of one record and its spare buffer swap on every move: the values follow the moves
 // both ways, to either end and back.
 TEST(DataSourceTest, ARingOfOneFollowsMovesBothWays) {

@@ -26,7 +26,8 @@
 
 class TTestDataSet : public TDataSet {
 public:
-  explicit TTestDataSet(TComponent* AOwner = nullptr) : TDataSet(AOwner) {}
+  // Its moves tell only its data sources: one nobody hears makes no DataEvent call.
+  explicit TTestDataSet(TComponent* AOwner = nullptr) : TDataSet(AOwner) { FMovesReachOnlySources = true; }
   ~TTestDataSet() override {
     Destroying();
     Close();
