@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -1458,6 +1459,14 @@ protected:
   // last found; a sort of the roots carries it along. Any order of all the places
   // indexes the roots right: this one reads their memory forward.
   std::vector<std::uint32_t> FRootsAddressOrder;
+  // The scratch lists of the last long sort (about 100 bytes a node of the longest
+  // list it sorted: keys, ties, texts' places and the records it ordered), kept for
+  // the next: fresh, a million rows' would fault in tens of megabytes at every sort.
+  struct TSortScratch;
+  struct TSortScratchFree {
+    void operator()(TSortScratch* scratch) const;
+  };
+  std::unique_ptr<TSortScratch, TSortScratchFree> FSortScratch;
   // The roots as they were when last indexed as the display list, kept while the
   // index is cleared: when no node was made or freed since and the roots are the
   // same, every root still keeps its index.

@@ -54,8 +54,8 @@ struct TSortItem {
 // themselves. Texts are read where they stand: in the node when it lends them,
 // else in a copy kept here.
 struct TSortKeys {
-  TScratch<TSortKey> Keys;
-  TScratch<std::string_view> Texts;
+  TScratch<TSortKey>& Keys;
+  TScratch<std::string_view>& Texts;
   // The locale's order compares Strings: then every text is a copy, by Texts' slot.
   bool KeepCopies = false;
   std::vector<const String*> Copies;
@@ -413,6 +413,17 @@ void MergeSort(TScratch<TSortItem>& items, Compare compare) {
 
 }  // namespace
 
+struct TCustomdxTreeList::TSortScratch {
+  TScratch<TSortKey> Keys;
+  TScratch<std::string_view> Texts;
+  TScratch<TdxTreeListNode*> NodesRead;
+  TScratch<std::uint64_t> Ties;
+  TScratch<TFlatItem> Flat, Spare;
+  TScratch<TNarrowItem> Narrow, NarrowSpare;
+};
+
+void TCustomdxTreeList::TSortScratchFree::operator()(TSortScratch* scratch) const { delete scratch; }
+
 void TCustomdxTreeList::SortNodes(Integer level, Integer column, bool descending) {
   TCursor savedCursor = Screen ? Screen->Cursor() : crDefault;
   bool hourGlass = IsShowHourGlass() && Screen;
@@ -432,15 +443,27 @@ void TCustomdxTreeList::SortNodes(Integer level, Integer column, bool descending
   const bool primaryDescending = downs[0];
   const bool ansi = IsAnsiSort();
 
-  TSortKeys keys;
+  // The tree's kept scratch, taken while the sort runs: a sort that events start
+  // meanwhile makes its own. Lists far shorter than it was made for let it go.
+  std::unique_ptr<TSortScratch, TSortScratchFree> scratch = std::move(FSortScratch);
+  if (scratch && scratch->Keys.capacity() / 4 > FNodeCount * links) scratch.reset();
+  if (!scratch) scratch.reset(new TSortScratch);
+  struct TGiveBack {
+    TCustomdxTreeList* Tree;
+    std::unique_ptr<TSortScratch, TSortScratchFree>& Scratch;
+    ~TGiveBack() {
+      if (!Tree->FSortScratch) Tree->FSortScratch = std::move(Scratch);
+    }
+  } giveBack{this, scratch};
+  TSortKeys keys{scratch->Keys, scratch->Texts};
   keys.KeepCopies = ansi;
   // The bytes every first text of the list being sorted begins with.
   size_t shared = 0;
   // The nodes in the order read, their keys and ties side by side in the same order.
-  TScratch<TdxTreeListNode*> nodesRead;
-  TScratch<std::uint64_t> ties;
-  TScratch<TFlatItem> flat, spare;
-  TScratch<TNarrowItem> narrow, narrowSpare;
+  TScratch<TdxTreeListNode*>& nodesRead = scratch->NodesRead;
+  TScratch<std::uint64_t>& ties = scratch->Ties;
+  TScratch<TFlatItem>&flat = scratch->Flat, &spare = scratch->Spare;
+  TScratch<TNarrowItem>&narrow = scratch->Narrow, &narrowSpare = scratch->NarrowSpare;
   // A run of nodes is read at a time: the tree lends what it can of the run, the
   // nodes' memory still at hand when their ties are read.
   constexpr size_t Run = 256;
@@ -458,7 +481,8 @@ void TCustomdxTreeList::SortNodes(Integer level, Integer column, bool descending
   auto sortList = [&](std::vector<TdxTreeListNode*>& list) {
     if (list.size() < 2) return;
     const size_t n = list.size();
-    keys.Keys.assign(n * links, TSortKey());
+    // Every key is written as its node is read.
+    keys.Keys.resize(n * links);
     keys.Clear();
     ties.resize(n);
     nodesRead.resize(n);
