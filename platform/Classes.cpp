@@ -1189,10 +1189,7 @@ void TComponent::DestroyComponents() {
     Remove(c);
     // The siblings still here hear of it, so that none is left holding a
     // pointer to it while the others are freed.
-    for (Integer i = ComponentCount() - 1; i >= 0; --i) {
-      FComponents[i]->Notification(c, opRemove);
-      if (i > ComponentCount()) i = ComponentCount();
-    }
+    NotifyOwned(c, opRemove);
     c->Free();
   }
 }
@@ -1213,23 +1210,139 @@ void TComponent::SetComponentIndex(Integer value) {
   if (value >= count) value = count - 1;
   if (cur < 0 || cur == value) return;
   MoveIn(list, cur, value);
+  FOwner->FListenersStale = true;
 }
+
+namespace {
+// An index pays for itself only past a few dozen names.
+constexpr size_t NameIndexFrom = 32;
+// Erases Item, looking from the back: the newest is the likeliest to go.
+template <class T>
+void EraseFromBack(std::vector<T*>& list, const T* item) {
+  for (size_t i = list.size(); i-- > 0;)
+    if (list[i] == item) {
+      list.erase(list.begin() + std::ptrdiff_t(i));
+      return;
+    }
+}
+}  // namespace
 
 TComponent* TComponent::FindComponent(const String& name) const {
   if (name.empty()) return nullptr;
+  if (!FNames && FComponents.size() >= NameIndexFrom) {
+    auto* self = const_cast<TComponent*>(this);
+    self->FNames = std::make_unique<std::unordered_multimap<String, TComponent*>>();
+    for (TComponent* c : FComponents) self->IndexName(c, true);
+  }
+  if (FNames) {
+    auto [first, last] = FNames->equal_range(UpperCase(name));
+    if (first == last) return nullptr;
+    // Names are unique within an owner, but a class may allow otherwise: the first in order wins.
+    if (std::next(first) == last) return first->second;
+  }
   for (TComponent* c : FComponents)
     if (SameText(c->FName, name)) return c;
   return nullptr;
 }
 
+void TComponent::IndexName(TComponent* component, bool add) {
+  if (!FNames || component->FName.empty()) return;
+  auto [first, last] = FNames->equal_range(UpperCase(component->FName));
+  for (auto it = first; it != last; ++it)
+    if (it->second == component) {
+      if (!add) FNames->erase(it);
+      return;
+    }
+  if (add) FNames->emplace(UpperCase(component->FName), component);
+}
+
 void TComponent::Insert(TComponent* component) {
   FComponents.push_back(component);
   component->FOwner = this;
+  component->FHearing = THearing::Unsettled;
+  FUnsettled.push_back(component);
+  IndexName(component, true);
+  // An owner's Notification tells its own components: it hears for them.
+  MarkHearing();
 }
 
 void TComponent::Remove(TComponent* component) {
-  std::erase(FComponents, component);
+  EraseFromBack(FComponents, component);
+  if (component->FHearing == THearing::Hears) EraseFromBack(FListeners, component);
+  else if (component->FHearing == THearing::Unsettled) EraseFromBack(FUnsettled, component);
+  component->FHearing = THearing::Unsettled;
+  IndexName(component, false);
   component->FOwner = nullptr;
+}
+
+namespace {
+std::vector<TClass>& QuietNotificationClasses() {
+  static std::vector<TClass> classes;
+  return classes;
+}
+}  // namespace
+
+void TComponent::DeclareQuietNotification(TClass cls) { QuietNotificationClasses().push_back(cls); }
+
+bool TComponent::HearsSiblings() {
+  if (FHearsAlways || !FComponents.empty() || !FFreeNotifies.empty()) return true;
+  TClass cls = ClassType();
+  // A class without its own description may have a Notification of its own.
+  if (typeid(*this) != cls->Type()) return true;
+  TClass declarer = cls->NotificationClass();
+  if (declarer == TComponent::StaticClass()) return false;
+  const auto& quiet = QuietNotificationClasses();
+  return std::find(quiet.begin(), quiet.end(), declarer) == quiet.end();
+}
+
+void TComponent::MarkHearing() {
+  if (FHearsAlways) return;
+  FHearsAlways = true;
+  if (FOwner && FHearing == THearing::Quiet) {
+    FHearing = THearing::Hears;
+    FOwner->FListenersStale = true;
+  }
+}
+
+void TComponent::SettleListeners(TComponent* pending) {
+  if (FListenersStale) {
+    FListenersStale = false;
+    for (TComponent* c : FUnsettled)
+      if (c != pending) c->FHearing = c->HearsSiblings() ? THearing::Hears : THearing::Quiet;
+    FUnsettled.clear();
+    FListeners.clear();
+    for (TComponent* c : FComponents) {
+      if (c->FHearing == THearing::Hears) FListeners.push_back(c);
+      else if (c->FHearing == THearing::Unsettled) FUnsettled.push_back(c);
+    }
+    return;
+  }
+  // The unsettled are the newest components: those that hear go after every listener.
+  size_t kept = 0;
+  for (TComponent* c : FUnsettled) {
+    if (c == pending) {
+      FUnsettled[kept++] = c;
+      continue;
+    }
+    c->FHearing = c->HearsSiblings() ? THearing::Hears : THearing::Quiet;
+    if (c->FHearing == THearing::Hears) FListeners.push_back(c);
+  }
+  FUnsettled.resize(kept);
+}
+
+void TComponent::NotifyOwned(TComponent* component, TOperation operation) {
+  SettleListeners(operation == opInsert ? component : nullptr);
+  // Newest first, as the components stand in FComponents; a Notification may free or add others.
+  auto tell = [&](std::vector<TComponent*>& list) {
+    Integer i = static_cast<Integer>(list.size()) - 1;
+    while (i >= 0) {
+      list[size_t(i)]->Notification(component, operation);
+      --i;
+      if (i >= static_cast<Integer>(list.size())) i = static_cast<Integer>(list.size()) - 1;
+    }
+  };
+  tell(FUnsettled);
+  tell(FListeners);
 }
 
 void TComponent::ValidateContainer(TComponent* component) { component->ValidateInsert(this); }
@@ -1264,7 +1377,15 @@ void TComponent::SetName(const String& newName) {
   if (FOwner) FOwner->ValidateRename(this, FName, newName);
   else ValidateRename(nullptr, FName, newName);
   SetReference(false);
-  ChangeName(newName);
+  TComponent* owner = FOwner;
+  if (owner) owner->IndexName(this, false);
+  try {
+    ChangeName(newName);
+  } catch (...) {
+    if (owner && FOwner == owner) owner->IndexName(this, true);
+    throw;
+  }
+  if (owner && FOwner == owner) owner->IndexName(this, true);
   SetReference(true);
 }
 
@@ -1279,16 +1400,13 @@ void TComponent::SetReference(bool enable) {
 void TComponent::Notification(TComponent* component, TOperation operation) {
   if (operation == opRemove && component) RemoveFreeNotification(component);
   // Owned components hear about their siblings coming and going.
-  Integer i = ComponentCount() - 1;
-  while (i >= 0) {
-    FComponents[i]->Notification(component, operation);
-    --i;
-    if (i >= ComponentCount()) i = ComponentCount() - 1;
-  }
+  NotifyOwned(component, operation);
 }
 
 void TComponent::FreeNotification(TComponent* component) {
   if (!component || component == this) return;
+  // It took a reference to this one, perhaps a sibling's: it hears of its siblings from now on.
+  component->MarkHearing();
   // Siblings hear of each other through their owner already.
   if (!FOwner || component->FOwner != FOwner) {
     if (std::find(FFreeNotifies.begin(), FFreeNotifies.end(), component) == FFreeNotifies.end()) {
@@ -1299,7 +1417,7 @@ void TComponent::FreeNotification(TComponent* component) {
   FComponentState.Include(csFreeNotification);
 }
 
-void TComponent::RemoveNotification(TComponent* component) { std::erase(FFreeNotifies, component); }
+void TComponent::RemoveNotification(TComponent* component) { EraseFromBack(FFreeNotifies, component); }
 
 void TComponent::RemoveFreeNotification(TComponent* component) {
   if (!component) return;

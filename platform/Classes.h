@@ -8,7 +8,9 @@
 #include "platform/TypInfo.h"
 
 #include <functional>
+#include <memory>
 #include <mutex>
+#include <unordered_map>
 #include <vector>
 
 // The exceptions raised here (EListError, EStreamError, EReadError,
@@ -592,6 +594,10 @@ class TComponent : public TPersistent {
   void IncludeState(TComponentStateItem s) { FComponentState.Include(s); }
   void ExcludeState(TComponentStateItem s) { FComponentState.Exclude(s); }
 
+  // A class whose Notification acts only on components it asked FreeNotification of says so once:
+  // its components are then told of their siblings coming and going only after they ask.
+  static void DeclareQuietNotification(TClass cls);
+
 protected:
   virtual void Notification(TComponent* component, TOperation operation);
   virtual void ChangeName(const String& newName) { FName = newName; }
@@ -606,6 +612,16 @@ private:
   void Remove(TComponent* component);
   void RemoveNotification(TComponent* component);
   void SendFreeNotifications();
+  // Tells the owned components that hear (see FListeners) of Component's coming or going.
+  void NotifyOwned(TComponent* component, TOperation operation);
+  // Sorts the owned components not yet sorted into those that hear and those that need not, all but
+  // Pending (a component being inserted may not be whole yet).
+  void SettleListeners(TComponent* pending);
+  // Whether this component's Notification could act on a sibling's coming or going.
+  bool HearsSiblings();
+  // From now on this component hears of its siblings, whatever its class.
+  void MarkHearing();
+  void IndexName(TComponent* component, bool add);
 
   TComponent* FOwner = nullptr;
   String FName;
@@ -614,6 +630,17 @@ private:
   std::vector<TComponent*> FComponents;
   std::vector<TComponent*> FFreeNotifies;
   TComponentState FComponentState;
+  // An owner of hundreds of components tells of each one coming and going only those owned components
+  // whose Notification could act on it: FListeners, in the order of FComponents. Components inserted
+  // since the last notification are in FUnsettled (newer than every listener) until sorted.
+  enum class THearing : unsigned char { Unsettled, Quiet, Hears };
+  THearing FHearing = THearing::Unsettled;
+  bool FHearsAlways = false;
+  bool FListenersStale = false;
+  std::vector<TComponent*> FListeners;
+  std::vector<TComponent*> FUnsettled;
+  // Owned components by upper-case name, kept once FindComponent meets many of them.
+  std::unique_ptr<std::unordered_multimap<String, TComponent*>> FNames;
 };
 
 // A non-visual container of components, built from its form description.

@@ -143,9 +143,23 @@ void SetCaptureControl(TControl* control) {
   SetCapture(static_cast<TWinControl*>(control)->Handle());
 }
 
+namespace {
+// Moves on whenever a control that has children leaves its parent: every top found before may be stale.
+unsigned long long TopStamp = 1;
+}  // namespace
+
+TControl* TControl::TopParent() {
+  TControl* top = FTopStamp == TopStamp && FTopCache ? FTopCache : this;
+  // Since the top was found, its tree may have been put into another control.
+  while (top->FParent) top = top->FParent;
+  FTopCache = top;
+  FTopStamp = TopStamp;
+  return top;
+}
+
 TCustomForm* GetParentForm(TControl* control) {
-  while (control && control->Parent()) control = control->Parent();
-  return dynamic_cast<TCustomForm*>(control);
+  // The form is asked for what it is now: a form being freed is no longer one.
+  return control ? dynamic_cast<TCustomForm*>(control->TopParent()) : nullptr;
 }
 
 TCustomForm* ValidParentForm(TControl* control) {
@@ -308,6 +322,9 @@ void FreeCanvasesOf(HWND wnd) {
 
 // ===========================================================================
 // TControl
+
+// A control's Notification clears only its popup menu, which it asks FreeNotification of.
+[[maybe_unused]] static const bool QuietControls = (TComponent::DeclareQuietNotification(TControl::StaticClass()), true);
 
 IMPLEMENT_CLASS(TControl, p) {
   p.Prop("PopupMenu", &TControl::PopupMenu, &TControl::SetPopupMenu);
@@ -550,6 +567,7 @@ void TControl::SetAlign(TAlign value) {
   TAlign old = FAlign;
   FAlign = value;
   FAnchors = AnchorAlign[value];
+  if (FParent) FParent->FAlignWork = -1;
   if (!ComponentState().Contains(csLoading) && (old == alNone || value == alNone || old == alCustom)) {
     // Leaving or entering the aligned set moves nothing by itself.
   }
@@ -560,6 +578,7 @@ void TControl::SetAlign(TAlign value) {
 void TControl::SetAnchors(TAnchors value) {
   if (FAnchors == value) return;
   FAnchors = value;
+  if (FParent) FParent->FAlignWork = -1;
   if (!ComponentState().Contains(csLoading)) UpdateAnchorRules();
 }
 
@@ -783,9 +802,7 @@ void TControl::SetMouseCapture(bool value) {
 }
 
 void TControl::SendCancelMode(TControl* sender) {
-  TControl* c = this;
-  while (c && c->FParent) c = c->FParent;
-  if (auto* f = dynamic_cast<TCustomForm*>(c))
+  if (auto* f = GetParentForm(this))
     if (f->ActiveControl()) f->ActiveControl()->Perform(CM_CANCELMODE, 0, LPARAM(sender));
 }
 
@@ -1862,6 +1879,7 @@ void TWinControl::InsertControl(TControl* control) {
     FControls.push_back(control);
   }
   control->FParent = this;
+  FAlignWork = -1;
   if (!control->ComponentState().Contains(csReading)) {
     control->Perform(CM_PARENTCOLORCHANGED, 0, 0);
     control->Perform(CM_PARENTFONTCHANGED, 0, 0);
@@ -1883,20 +1901,26 @@ void TWinControl::RemoveControl(TControl* control) {
   Perform(CM_CONTROLCHANGE, WPARAM(control), 0);
   if (auto* w = dynamic_cast<TWinControl*>(control)) {
     if (TCustomForm* f = GetParentForm(this)) f->DefocusControl(w, true);
-    auto it = std::find(FWinControls.begin(), FWinControls.end(), w);
-    if (it == FWinControls.end()) return;
-    FWinControls.erase(it);
-    FTabList.erase(std::remove(FTabList.begin(), FTabList.end(), w), FTabList.end());
+    // From the back: a parent freed takes its children off newest first.
+    auto it = std::find(FWinControls.rbegin(), FWinControls.rend(), w);
+    if (it == FWinControls.rend()) return;
+    FWinControls.erase(std::next(it).base());
+    auto tab = std::find(FTabList.rbegin(), FTabList.rend(), w);
+    if (tab != FTabList.rend()) FTabList.erase(std::next(tab).base());
     // A windowed control leaving its parent takes no window along.
     if (w->FHandle && !ComponentState().Contains(csDestroying)) w->DestroyHandle();
   } else {
-    auto it = std::find(FControls.begin(), FControls.end(), control);
-    if (it == FControls.end()) return;
+    auto it = std::find(FControls.rbegin(), FControls.rend(), control);
+    if (it == FControls.rend()) return;
     control->InvalidateControl(control->FVisible, false);
-    FControls.erase(it);
+    FControls.erase(std::next(it).base());
   }
   if (gCaptureControl == control) gCaptureControl = nullptr;
   control->FParent = nullptr;
+  FAlignWork = -1;
+  // Its own top is itself now; with children, theirs changed too.
+  control->FTopCache = nullptr;
+  if (auto* w = dynamic_cast<TWinControl*>(control); w && w->ControlCount() > 0) ++TopStamp;
   if (!ComponentState().Contains(csDestroying)) Realign();
 }
 
@@ -2003,6 +2027,14 @@ bool InsertBefore(TControl* c1, TControl* c2, TAlign align) {
 
 void TWinControl::AlignControls(TControl* aControl, TRect& rect) {
   AdjustClientRect(rect);
+  if (FAlignWork < 0) {
+    FAlignWork = 0;
+    for (Integer i = 0; i < ControlCount() && !FAlignWork; ++i) {
+      TControl* c = Controls(i);
+      if (c->FAlign != alNone || c->FAnchors != TAnchors{akLeft, akTop}) FAlignWork = 1;
+    }
+  }
+  if (!FAlignWork) return;
   TRect parentClient = GetClientRect();
   auto shown = [](TControl* c) {
     return c->Visible() || (c->ComponentState().Contains(csDesigning) && !c->ControlStyle().Contains(csNoDesignVisible));
@@ -2085,6 +2117,12 @@ void TWinControl::AlignControls(TControl* aControl, TRect& rect) {
       TControl* c = Controls(i);
       if (c == aControl || c->FAlign != align) continue;
       if (align != alNone && !shown(c)) continue;
+      if (align == alNone) {
+        // None goes before another: the order is the controls' own, and those anchored to the top
+        // left stay where they are.
+        if (c->FAnchors != TAnchors{akLeft, akTop}) list.push_back(c);
+        continue;
+      }
       size_t j = 0;
       while (j < list.size() && !InsertBefore(c, list[j], align)) ++j;
       list.insert(list.begin() + long(j), c);

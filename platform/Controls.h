@@ -551,6 +551,12 @@ protected:
   void AnchorsChanged();
 
   TWinControl* FParent = nullptr;
+  // The top of the parent chain as last found (GetParentForm asks it of every control in a deep nesting):
+  // good while no control with children left its parent since.
+  TControl* FTopCache = nullptr;
+  unsigned long long FTopStamp = 0;
+  TControl* TopParent();
+  friend TCustomForm* GetParentForm(TControl* control);
   Integer FLeft = 0, FTop = 0, FWidth = 0, FHeight = 0;
   TAlign FAlign = alNone;
   TAnchors FAnchors{akLeft, akTop};
@@ -763,6 +769,9 @@ protected:
   bool FShowing = false;
   bool FTabStop = false;
   Integer FAlignLevel = 0;
+  // Whether any child is aligned or anchored but to the top left (-1: not known since the children or
+  // their alignment changed): a form of many placed controls aligns nothing each time one loads.
+  signed char FAlignWork = -1;
   bool FRecreating = false;
   bool FAlignPending = false;
   TPoint FResizeSize{-1, -1};  // the size Resize last reported

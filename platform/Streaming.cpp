@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <unordered_set>
 
 namespace {
 
@@ -335,7 +336,18 @@ struct DepthGuard {
 // Components made by the readers of this thread while their root loads: freed by the reader when their load fails.
 thread_local std::vector<TComponent*> ReadCreated;
 void ForgetCreated(const std::vector<TComponent*>& loaded) {
-  std::erase_if(ReadCreated, [&](TComponent* c) { return std::find(loaded.begin(), loaded.end(), c) != loaded.end(); });
+  if (ReadCreated.empty()) return;
+  const std::unordered_set<TComponent*> done(loaded.begin(), loaded.end());
+  std::erase_if(ReadCreated, [&](TComponent* c) { return done.count(c) != 0; });
+}
+// Takes C off ReadCreated, answering whether it was there; the newest are at the back.
+bool ForgetOneCreated(TComponent* c) {
+  for (size_t i = ReadCreated.size(); i-- > 0;)
+    if (ReadCreated[i] == c) {
+      ReadCreated.erase(ReadCreated.begin() + std::ptrdiff_t(i));
+      return true;
+    }
+  return false;
 }
 }  // namespace
 
@@ -856,7 +868,8 @@ TComponent* TReader::ReadComponent(TComponent* component) {
       result->SetName(name);
       if (FParent && result->HasParent()) result->SetParentComponent(FParent);
     }
-    if (std::find(FLoaded.begin(), FLoaded.end(), result) == FLoaded.end()) FLoaded.push_back(result);
+    // One made here is new to the list; an inherited one may be there already.
+    if (created || std::find(FLoaded.begin(), FLoaded.end(), result) == FLoaded.end()) FLoaded.push_back(result);
     result->ReadState(this);
     result->ExcludeState(csReading);
   } catch (...) {
@@ -868,14 +881,14 @@ TComponent* TReader::ReadComponent(TComponent* component) {
       for (auto it = inner.rbegin(); it != inner.rend(); ++it) {
         TComponent* c = *it;
         if (c == result) continue;
-        if (std::erase(ReadCreated, c)) {
+        if (ForgetOneCreated(c)) {
           c->Free();
         } else {
           c->ExcludeState(csReading);
           c->ExcludeState(csLoading);
         }
       }
-      std::erase(ReadCreated, result);
+      ForgetOneCreated(result);
       result->Free();
     }
     throw;

@@ -293,6 +293,27 @@ struct TFieldInfo {
 template <class T>
 class TPublisher;
 
+namespace typinfo_detail {
+// The class that declares the Notification a component class T runs, its own or an ancestor's; nullptr
+// for a class that is not a component. The derived struct only names the protected member.
+template <class T>
+struct NotificationPeek : T {
+  using T::Notification;
+};
+template <class M>
+struct MemberClass;
+template <class R, class C, class... A>
+struct MemberClass<R (C::*)(A...)> {
+  using Type = C;
+};
+template <class T>
+TClass NotificationClassOf() {
+  if constexpr (requires { &T::FreeNotification; })
+    return MemberClass<decltype(&NotificationPeek<T>::Notification)>::Type::StaticClass();
+  else return nullptr;
+}
+}  // namespace typinfo_detail
+
 // The static description of a class; `TClass` points at one.
 struct TClassInfo {
   using PublishFn = void (*)(TClassInfo&);
@@ -322,7 +343,20 @@ struct TClassInfo {
   const TMethodInfo* FindMethod(const String& name) const;
   const TFieldInfo* FindField(const String& name) const;
 
+  // The C++ type described; for a component class, the class whose Notification its components run
+  // (the nearest that declares one).
+  const std::type_info& Type() const {
+    Ensure();
+    return *OwnType;
+  }
+  TClass NotificationClass() const {
+    Ensure();
+    return OwnNotificationClass;
+  }
+
   // Filled by the class's publisher.
+  const std::type_info* OwnType = &typeid(void);
+  TClass OwnNotificationClass = nullptr;
   std::vector<std::unique_ptr<TPropInfo>> OwnProps;
   std::vector<std::unique_ptr<TMethodInfo>> OwnMethods;
   std::vector<std::unique_ptr<TFieldInfo>> OwnFields;
@@ -531,7 +565,10 @@ private:
 template <class T>
 class TPublisher {
 public:
-  explicit TPublisher(TClassInfo& info) : FInfo(info) {}
+  explicit TPublisher(TClassInfo& info) : FInfo(info) {
+    info.OwnType = &typeid(T);
+    info.OwnNotificationClass = typinfo_detail::NotificationClassOf<T>();
+  }
 
   // Getter: member function, data member or callable taking T*. Setter: the
   // same, or nullptr for a read-only property.
