@@ -149,11 +149,19 @@ unsigned long long TopStamp = 1;
 }  // namespace
 
 TControl* TControl::TopParent() {
-  TControl* top = FTopStamp == TopStamp && FTopCache ? FTopCache : this;
+  auto known = [](TControl* c) { return c->FTopStamp == TopStamp && c->FTopCache; };
+  // Up to the first control whose top is known; every control passed learns the top too, so that
+  // a nesting freed from its deepest control up asks each level once.
+  TControl* c = this;
+  while (!known(c) && c->FParent) c = c->FParent;
+  TControl* top = known(c) ? c->FTopCache : c;
   // Since the top was found, its tree may have been put into another control.
   while (top->FParent) top = top->FParent;
-  FTopCache = top;
-  FTopStamp = TopStamp;
+  for (TControl* p = this;; p = p->FParent) {
+    p->FTopCache = top;
+    p->FTopStamp = TopStamp;
+    if (p == c) break;
+  }
   return top;
 }
 
@@ -1007,13 +1015,23 @@ void TControl::ReadState(TReader* reader) {
   auto* self = dynamic_cast<TWinControl*>(this);
   // Children read inside are aligned once, at the end.
   if (self) self->DisableAlign();
-  try {
-    TComponent::ReadState(reader);
-  } catch (...) {
-    FControlState >> csReadingState;
-    if (self) self->EnableAlign();
-    throw;
-  }
+  // Undone when the read fails: by a guard rather than a catch, so that an error deep in a nesting is
+  // not caught and thrown again at every level. The read's error is the one that goes on.
+  struct Undo {
+    TControl* Control;
+    TWinControl* Self;
+    bool Armed = true;
+    ~Undo() {
+      if (!Armed) return;
+      Control->FControlState >> csReadingState;
+      try {
+        if (Self) Self->EnableAlign();
+      } catch (...) {
+      }
+    }
+  } undo{this, self};
+  TComponent::ReadState(reader);
+  undo.Armed = false;
   FControlState >> csReadingState;
   if (self) self->EnableAlign();
 }

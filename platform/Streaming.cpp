@@ -340,6 +340,19 @@ void ForgetCreated(const std::vector<TComponent*>& loaded) {
   const std::unordered_set<TComponent*> done(loaded.begin(), loaded.end());
   std::erase_if(ReadCreated, [&](TComponent* c) { return done.count(c) != 0; });
 }
+// Runs Fn when the scope is left by an error (Armed) or always. A nesting a thousand levels deep that
+// fails in its innermost object unwinds through every level: a catch that throws again at each one
+// costs the sanitizers a pass over the whole stack per level.
+template <class F>
+struct OnExit {
+  F Fn;
+  bool Armed = true;
+  ~OnExit() {
+    if (Armed) Fn();
+  }
+};
+template <class F>
+OnExit(F) -> OnExit<F>;
 // Takes C off ReadCreated, answering whether it was there; the newest are at the back.
 bool ForgetOneCreated(TComponent* c) {
   for (size_t i = ReadCreated.size(); i-- > 0;)
@@ -777,22 +790,19 @@ void TReader::ReadData(TComponent* instance) {
     if (p.Token() == toEOF) p.Error("'end' expected");
     ReadProperty(instance);
   }
-  TComponent* savedOwner = FOwner;
-  TComponent* savedParent = FParent;
-  FParent = instance->GetChildParent();
-  FOwner = instance->GetChildOwner();
-  if (!FOwner) FOwner = FRoot;
-  try {
+  {
+    TComponent* savedOwner = FOwner;
+    TComponent* savedParent = FParent;
+    OnExit restore{[&] {
+      FOwner = savedOwner;
+      FParent = savedParent;
+      FInstanceName = savedName;
+    }};
+    FParent = instance->GetChildParent();
+    FOwner = instance->GetChildOwner();
+    if (!FOwner) FOwner = FRoot;
     while (IsObjectKeyword(p)) ReadComponent(nullptr);
-  } catch (...) {
-    FOwner = savedOwner;
-    FParent = savedParent;
-    FInstanceName = savedName;
-    throw;
   }
-  FOwner = savedOwner;
-  FParent = savedParent;
-  FInstanceName = savedName;
   p.CheckTokenSymbol("end");
   p.NextToken();
 }
@@ -858,41 +868,40 @@ TComponent* TReader::ReadComponent(TComponent* component) {
     }
   }
   size_t mark = FLoaded.size();
-  try {
-    result->IncludeState(csLoading);
-    result->IncludeState(csReading);
-    if (h.Inline) result->SetInline(true);
-    if (created) {
-      String name = h.Name;
-      OnSetName(this, result, name);
-      result->SetName(name);
-      if (FParent && result->HasParent()) result->SetParentComponent(FParent);
-    }
-    // One made here is new to the list; an inherited one may be there already.
-    if (created || std::find(FLoaded.begin(), FLoaded.end(), result) == FLoaded.end()) FLoaded.push_back(result);
-    result->ReadState(this);
-    result->ExcludeState(csReading);
-  } catch (...) {
-    if (created) {
-      // What was read inside it may be freed with it; take it all off the lists first, then free each once.
-      std::vector<TComponent*> inner(FLoaded.begin() + static_cast<std::ptrdiff_t>(std::min(mark, FLoaded.size())),
-                                     FLoaded.end());
-      FLoaded.resize(std::min(mark, FLoaded.size()));
-      for (auto it = inner.rbegin(); it != inner.rend(); ++it) {
-        TComponent* c = *it;
-        if (c == result) continue;
-        if (ForgetOneCreated(c)) {
-          c->Free();
-        } else {
-          c->ExcludeState(csReading);
-          c->ExcludeState(csLoading);
-        }
+  // A failed read frees what it made.
+  OnExit undo{[&] {
+    if (!created) return;
+    // What was read inside it may be freed with it; take it all off the lists first, then free each once.
+    std::vector<TComponent*> inner(FLoaded.begin() + static_cast<std::ptrdiff_t>(std::min(mark, FLoaded.size())),
+                                   FLoaded.end());
+    FLoaded.resize(std::min(mark, FLoaded.size()));
+    for (auto it = inner.rbegin(); it != inner.rend(); ++it) {
+      TComponent* c = *it;
+      if (c == result) continue;
+      if (ForgetOneCreated(c)) {
+        c->Free();
+      } else {
+        c->ExcludeState(csReading);
+        c->ExcludeState(csLoading);
       }
-      ForgetOneCreated(result);
-      result->Free();
     }
-    throw;
+    ForgetOneCreated(result);
+    result->Free();
+  }};
+  result->IncludeState(csLoading);
+  result->IncludeState(csReading);
+  if (h.Inline) result->SetInline(true);
+  if (created) {
+    String name = h.Name;
+    OnSetName(this, result, name);
+    result->SetName(name);
+    if (FParent && result->HasParent()) result->SetParentComponent(FParent);
   }
+  // One made here is new to the list; an inherited one may be there already.
+  if (created || std::find(FLoaded.begin(), FLoaded.end(), result) == FLoaded.end()) FLoaded.push_back(result);
+  result->ReadState(this);
+  result->ExcludeState(csReading);
+  undo.Armed = false;
   return result;
 }
 

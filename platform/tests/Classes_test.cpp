@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -574,6 +576,125 @@ TEST(Component, PublishedFieldsFollowTheComponentsOfThatName) {
   auto* c = new TComponent(&form);
   c->SetName("Button1");
   EXPECT_EQ(form.Button1, nullptr);
+}
+
+// ---- many components under one owner ----
+
+// Hears every sibling coming and going; a helper without a class description of its own.
+struct Listener : TComponent {
+  using TComponent::TComponent;
+  std::vector<std::pair<TComponent*, TOperation>> Heard;
+  std::vector<std::pair<TComponent*, TOperation>>* Out = &Heard;
+  void Notification(TComponent* c, TOperation op) override {
+    TComponent::Notification(c, op);
+    if (c != this) Out->push_back({c, op});
+  }
+};
+
+TEST(Component, EveryListenerHearsEverySiblingComeAndGoAmongMany) {
+  auto* owner = new TComponent(nullptr);
+  auto* early = new Listener(owner);
+  std::vector<std::pair<TComponent*, TOperation>> toEarly, toLate;
+  std::vector<TComponent*> plain;
+  for (int i = 0; i < 200; i++) {
+    plain.push_back(new TComponent(owner));
+    toEarly.push_back({plain.back(), opInsert});
+  }
+  auto* late = new Listener(owner);
+  toEarly.push_back({late, opInsert});
+  // A sibling of a described class that overrides Notification hears as well.
+  auto* button = new TTestButton(owner);
+  toEarly.push_back({button, opInsert});
+  toLate.push_back({button, opInsert});
+  button->SetPeer(nullptr);
+  auto* peer = new TTestButton(owner);
+  toEarly.push_back({peer, opInsert});
+  toLate.push_back({peer, opInsert});
+  button->SetPeer(peer);
+
+  struct Step {
+    const char* What;
+    std::function<TComponent*()> Do;  // answers the component both listeners hear of as removed
+  };
+  TComponent elsewhere(nullptr);
+  const Step steps[] = {
+      {"freed", [&] { delete plain[10]; return plain[10]; }},
+      {"freed with Free", [&] { plain[11]->Free(); return plain[11]; }},
+      {"taken by another owner", [&] { elsewhere.InsertComponent(plain[20]); return plain[20]; }},
+      {"removed", [&] { owner->RemoveComponent(plain[30]); return plain[30]; }},
+      {"moved before the others, then freed", [&] {
+         plain[40]->SetComponentIndex(0);
+         delete plain[40];
+         return plain[40];
+       }},
+      {"the peer a sibling holds", [&] { delete peer; return peer; }},
+  };
+  for (const Step& step : steps) {
+    TComponent* gone = step.Do();
+    toEarly.push_back({gone, opRemove});
+    toLate.push_back({gone, opRemove});
+    EXPECT_EQ(early->Heard, toEarly) << step.What;
+    EXPECT_EQ(late->Heard, toLate) << step.What;
+  }
+  EXPECT_EQ(button->Peer(), nullptr);
+  EXPECT_EQ(button->RemoveCount, 1);
+  delete plain[30];
+
+  // One inserted again hears and is heard as before.
+  owner->InsertComponent(plain[20]);
+  toEarly.push_back({plain[20], opInsert});
+  toLate.push_back({plain[20], opInsert});
+  EXPECT_EQ(early->Heard, toEarly);
+  EXPECT_EQ(late->Heard, toLate);
+
+  // Freeing the owner frees the newest first: the first listener hears of every other component.
+  std::vector<std::pair<TComponent*, TOperation>> last;
+  early->Out = &last;
+  const Integer others = owner->ComponentCount() - 1;
+  delete owner;
+  EXPECT_EQ(Integer(last.size()), others);
+  EXPECT_TRUE(std::all_of(last.begin(), last.end(), [](const auto& h) { return h.second == opRemove; }));
+}
+
+TEST(Component, NameLookupsFollowRenamesRemovalsAndFrees) {
+  TComponent owner(nullptr);
+  std::vector<TComponent*> c;
+  for (int i = 0; i < 100; i++) {
+    c.push_back(new TComponent(&owner));
+    c.back()->SetName("Item" + IntToStr(i));
+  }
+  EXPECT_EQ(owner.FindComponent("ITEM42"), c[42]);  // builds the index
+  c[5]->SetName("Renamed");
+  c[6]->SetName("ITEM6");  // a change of case only
+  owner.RemoveComponent(c[7]);
+  delete c[8];
+  TComponent other(nullptr);
+  other.InsertComponent(c[9]);
+  c[9]->SetName("Item8");  // the name freed by c[8], in another owner
+  auto* fresh = new TComponent(&owner);
+  fresh->SetName("item8");
+  c[10]->SetName("");
+  struct Case {
+    const char* Name;
+    TComponent* Found;
+  };
+  const Case cases[] = {
+      {"Item42", c[42]}, {"item99", c[99]}, {"Item5", nullptr}, {"renamed", c[5]}, {"Item6", c[6]},
+      {"Item7", nullptr}, {"Item8", fresh}, {"Item9", nullptr}, {"Item10", nullptr}, {"", nullptr},
+  };
+  for (const Case& k : cases) EXPECT_EQ(owner.FindComponent(k.Name), k.Found) << k.Name;
+  EXPECT_EQ(other.FindComponent("ITEM8"), c[9]);
+
+  // A clash is refused whatever the case, and a refused name leaves the old one found.
+  EXPECT_THROW(c[11]->SetName("RENAMED"), EComponentError);
+  c[7]->SetName("item42");
+  EXPECT_THROW(owner.InsertComponent(c[7]), EComponentError);
+  EXPECT_EQ(owner.FindComponent("Item42"), c[42]);
+  EXPECT_EQ(owner.FindComponent("Item11"), c[11]);
+  c[7]->SetName("Item7b");
+  owner.InsertComponent(c[7]);
+  EXPECT_EQ(owner.FindComponent("ITEM7B"), c[7]);
+  EXPECT_EQ(FindNestedComponent(&owner, "Item7b"), c[7]);
 }
 
 TEST(Component, StateAndInsertNotifications) {

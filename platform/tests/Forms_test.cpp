@@ -8,6 +8,7 @@
 #include "platform/Dialogs.h"
 #include "platform/ExtCtrls.h"
 #include "platform/Grids.h"
+#include "platform/Menus.h"
 #include "platform/StdCtrls.h"
 #include "platform/Streaming.h"
 #include "platform/Threads.h"
@@ -250,6 +251,82 @@ TEST_F(FormsTest, AFormCanBePutIntoAControlAndTakenOutAgain) {
   EXPECT_EQ(child->GetText(), "kept");
   EXPECT_EQ(GetParentForm(child), inner);
   EXPECT_EQ(panel->ControlCount(), 0);
+}
+
+// ---- many controls ----
+
+TEST_F(FormsTest, ReferencesToFreedSiblingsAreClearedAmongHundredsOfControls) {
+  TForm* f = form(300, 200);
+  auto* menu = new TPopupMenu(f);
+  auto* edit = make<TEdit>(f, 0, 0, 50, 20);
+  std::vector<TPanel*> panels;
+  for (int i = 0; i < 300; i++) panels.push_back(make<TPanel>(f, i % 250, i % 150, 40, 30));
+  // Controls placed long before they take a reference: the popup menu is a sibling they ask to hear of.
+  panels[5]->SetPopupMenu(menu);
+  panels[250]->SetPopupMenu(menu);
+  auto* label = make<TLabel>(f, 0, 180, 40, 15);
+  label->SetFocusControl(edit);
+  for (int i = 0; i < 50; i++) make<TPanel>(f, i, i, 10, 10);
+  delete menu;
+  EXPECT_EQ(panels[5]->PopupMenu(), nullptr);
+  EXPECT_EQ(panels[250]->PopupMenu(), nullptr);
+  delete edit;
+  EXPECT_EQ(label->FocusControl(), nullptr);
+
+  // The form hears of the control it keeps active going.
+  f->Show();
+  auto* focus = make<TEdit>(f, 100, 100, 50, 20);
+  f->SetActiveControl(focus);
+  ASSERT_EQ(f->ActiveControl(), focus);
+  delete focus;
+  EXPECT_EQ(f->ActiveControl(), nullptr);
+}
+
+TEST_F(FormsTest, AControlFindsItsFormAfterEveryMove) {
+  TForm* a = form(300, 200);
+  TForm* b = form(300, 200, 320, 0);
+  auto* outer = make<TPanel>(a, 0, 0, 200, 150);
+  auto* inner = new TPanel(a);  // the form keeps it when its parent goes
+  inner->SetParent(outer);
+  auto* leaf = make<TLogControl>(inner, 5, 5, 30, 20);
+  auto* lone = new TPanel(nullptr);  // a tree of its own, then put into a form
+  owned.push_back(lone);
+  auto* loneChild = make<TPanel>(lone, 0, 0, 10, 10);
+  auto* guest = new TForm(nullptr);  // a form put into another form's panel and taken out again
+  owned.push_back(guest);
+  auto* guestChild = make<TLogControl>(guest, 0, 0, 10, 10);
+  struct Step {
+    const char* What;
+    std::function<void()> Do;
+    TControl* Control;
+    TCustomForm* Form;
+  };
+  const Step steps[] = {
+      {"where it was made", [] {}, leaf, a},
+      {"its parent's parent moved to another form", [&] { outer->SetParent(b); }, leaf, b},
+      {"its parent moved out of every form", [&] { inner->SetParent(nullptr); }, leaf, nullptr},
+      {"its parent put back", [&] { inner->SetParent(outer); }, leaf, b},
+      {"moved itself", [&] { leaf->SetParent(a); }, leaf, a},
+      {"taken out", [&] { leaf->SetParent(nullptr); }, leaf, nullptr},
+      {"in a tree of its own", [] {}, loneChild, nullptr},
+      {"its tree put into a form", [&] { lone->SetParent(a); }, loneChild, a},
+      {"in a form of its own", [] {}, guestChild, guest},
+      {"its form put into another form", [&] { guest->SetParent(inner); }, guestChild, b},
+      {"its form taken out again", [&] { guest->SetParent(nullptr); }, guestChild, guest},
+      {"its old form freed", [&] {
+         ASSERT_EQ(GetParentForm(inner), b);
+         inner->SetParent(nullptr);
+         dispose(b);
+       }, inner, nullptr},
+  };
+  for (const Step& step : steps) {
+    step.Do();
+    EXPECT_EQ(GetParentForm(step.Control), step.Form) << step.What;
+    // Asked twice: the second answer comes from what the first found.
+    EXPECT_EQ(GetParentForm(step.Control), step.Form) << step.What;
+  }
+  inner->SetParent(a);
+  EXPECT_EQ(GetParentForm(inner), a);
 }
 
 // ---- screen ----
