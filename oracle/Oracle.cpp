@@ -2027,6 +2027,33 @@ Variant TOracleQuery::Field(Integer Index) const {
   return v;
 }
 
+#if defined(__SSE2__)
+std::size_t Oracle::FetchedTextStop(const char* Text, std::size_t Size, std::size_t At, unsigned Mask,
+                                    const void* BufferEnd, bool& LineBreak) {
+  const __m128i V = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Text + At));
+  const unsigned End = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(V, _mm_setzero_si128()))) & Mask;
+  const unsigned Break =
+      unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(V, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(V, _mm_set1_epi8('\n'))))) &
+      Mask;
+  if (End != 0) {
+    const unsigned Before = (End & (0u - End)) - 1;  // the bits before the first terminator
+    LineBreak = (Break & Before) != 0;
+    return At + unsigned(__builtin_ctz(End));
+  }
+  if (Break != 0) {
+    LineBreak = true;
+    return At + strnlen(Text + At, Size - At);
+  }
+  // Only other low bytes (a tab, say): the text goes on.
+  if (At + 16 >= Size) {
+    LineBreak = false;
+    return Size;
+  }
+  const std::size_t N = FetchedTextLength(Text + At + 16, Integer(Size - At - 16), BufferEnd, LineBreak);
+  return At + 16 + N;
+}
+#endif
+
 namespace {
 
 // A fetched text as a string: measured once, and made a string once unless it has line

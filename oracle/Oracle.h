@@ -99,6 +99,12 @@ inline bool OracleDateToFields(const void* Buffer, TOracleDateFields& Fields) {
   Fields = {Word(Year), E[2], E[3], Word(E[4] - 1), Word(E[5] - 1), Word(E[6] - 1)};
   return true;
 }
+#if defined(__SSE2__)
+// The rest of FetchedTextLength once the sixteen bytes at At (Mask of them) hold a byte below
+// 14: which it is, and the scan goes on past it when it is neither a terminator nor a line break.
+std::size_t FetchedTextStop(const char* Text, std::size_t Size, std::size_t At, unsigned Mask,
+                            const void* BufferEnd, bool& LineBreak);
+#endif
 // The bytes of a fetched text before its terminator, at most Length of them (Length 0 or
 // less: a terminated text), and whether a CR or LF byte is among them. BufferEnd is where
 // the buffer that holds the text ends: bytes up to it may be read.
@@ -111,40 +117,33 @@ inline bool OracleDateToFields(const void* Buffer, TOracleDateFields& Fields) {
   if (Length <= 0) return plain(std::strlen(Text));
   const std::size_t Size = std::size_t(Length);
 #if defined(__SSE2__)
-  // Sixteen bytes a step for the terminator and both line-break bytes at once. A short text
-  // is read as sixteen bytes when its buffer holds them, its bytes past Length set aside;
-  // a longer one ends with the sixteen bytes before Length, again over what was read.
-  const __m128i Zero = _mm_setzero_si128(), Cr = _mm_set1_epi8('\r'), Lf = _mm_set1_epi8('\n');
-  unsigned End = 0, Break = 0;
-  auto read = [&](const char* At) {
+  // Sixteen bytes a step. The terminator and both line-break bytes are all below 14, which
+  // text rarely has: one test finds any such byte, and only then are the three told apart.
+  // A short text is read as sixteen bytes when its buffer holds them, its bytes past Length
+  // set aside; a longer one ends with the sixteen bytes before Length, again over what was read.
+  auto low = [](const char* At) {
     const __m128i V = _mm_loadu_si128(reinterpret_cast<const __m128i*>(At));
-    End = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(V, Zero)));
-    Break = unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(V, Cr), _mm_cmpeq_epi8(V, Lf))));
+    return unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(V, _mm_set1_epi8(13)), V)));
   };
   std::size_t At = 0;
+  unsigned Mask = 0xFFFF;
   if (Size < 16) {
     if (static_cast<std::size_t>(static_cast<const char*>(BufferEnd) - Text) < 16) return plain(strnlen(Text, Size));
-    read(Text);
-    End &= (1u << Size) - 1;
-    Break &= (1u << Size) - 1;
+    Mask = (1u << Size) - 1;
+    if ((low(Text) & Mask) == 0) {
+      LineBreak = false;
+      return Size;
+    }
   } else {
-    for (;;) {
-      read(Text + At);
-      if ((End | Break) != 0 || At + 16 == Size) break;
+    while (low(Text + At) == 0) {
+      if (At + 16 == Size) {
+        LineBreak = false;
+        return Size;
+      }
       At = std::min(At + 16, Size - 16);
     }
   }
-  if (End != 0) {
-    const unsigned Before = (End & (0u - End)) - 1;  // the bits before the first terminator
-    LineBreak = (Break & Before) != 0;
-    return At + unsigned(__builtin_ctz(End));
-  }
-  if (Break == 0) {
-    LineBreak = false;
-    return Size;
-  }
-  LineBreak = true;
-  return At + strnlen(Text + At, Size - At);
+  return FetchedTextStop(Text, Size, At, Mask, BufferEnd, LineBreak);
 #else
   (void)BufferEnd;
   return plain(strnlen(Text, Size));

@@ -140,27 +140,32 @@ TEST_F(TFetchText, EveryDayKeepsItsText) {
 
 // A fetched text's length and line-break test, read sixteen bytes at a time, against a
 // plain count: every length up to 40 with a terminator and a CR or LF at each place (or
-// none), the text ending its buffer (nothing past it may be read) or followed by bytes
-// that must not count; and a terminated text without a length.
+// none), another byte below 14 (a tab, a form feed) at each place or none, the text ending
+// its buffer (nothing past it may be read) or followed by bytes that must not count; and a
+// terminated text without a length.
 TEST(FetchTexts, LengthsAndLineBreaksMatchAPlainCount) {
+  const char OtherBytes[] = {'\t', 1, 11, 12, 8};
   for (int Length = 1; Length <= 40; ++Length)
-    for (int Nul = -1; Nul < Length; ++Nul)
-      for (int Brk = -1; Brk < Length; ++Brk)
-        for (char BreakByte : {'\r', '\n'})
-          for (bool AtEnd : {false, true}) {
-            std::vector<char> Buffer(size_t(AtEnd ? Length : Length + 20), '\n');
+    for (bool AtEnd : {false, true}) {
+      std::vector<char> Buffer(size_t(AtEnd ? Length : Length + 20));
+      for (int Nul = -1; Nul < Length; ++Nul)
+        for (int Brk = -1; Brk < Length; ++Brk)
+          for (int Other = -1; Other < Length; ++Other) {
+            std::fill(Buffer.begin(), Buffer.end(), '\n');
             char* Text = Buffer.data();
             for (int I = 0; I < Length; ++I) Text[I] = char('a' + I % 26);
             if (!AtEnd) Text[Length + 3] = 0;
-            if (Brk >= 0) Text[Brk] = BreakByte;
+            if (Other >= 0) Text[Other] = OtherBytes[Other % 5];
+            if (Brk >= 0) Text[Brk] = (Brk + Other) % 2 ? '\r' : '\n';
             if (Nul >= 0) Text[Nul] = 0;
             const size_t WantN = strnlen(Text, size_t(Length));
             const bool WantBreak = std::memchr(Text, '\r', WantN) || std::memchr(Text, '\n', WantN);
             bool Got = !WantBreak;
             ASSERT_EQ(Oracle::FetchedTextLength(Text, Length, Buffer.data() + Buffer.size(), Got), WantN)
-                << Length << " " << Nul << " " << Brk << " " << AtEnd;
-            ASSERT_EQ(Got, WantBreak) << Length << " " << Nul << " " << Brk << " " << AtEnd;
+                << Length << " " << Nul << " " << Brk << " " << Other << " " << AtEnd;
+            ASSERT_EQ(Got, WantBreak) << Length << " " << Nul << " " << Brk << " " << Other << " " << AtEnd;
           }
+    }
   const char Terminated[] = "one\r\ntwo";
   bool Break = false;
   EXPECT_EQ(Oracle::FetchedTextLength(Terminated, 0, Terminated + sizeof Terminated, Break), 8u);
