@@ -588,7 +588,7 @@ String TStringField::GetAsString() const {
     case TInPlace::Null:
       return String();
     case TInPlace::Value:
-      return String(Text, strnlen(Text, std::size_t(DataSize())));
+      return String(Text, strnlen(Text, std::size_t(PlacedValueSize())));
     case TInPlace::Ask:
       break;
   }

@@ -404,6 +404,8 @@ protected:
   // The value of a placed field (SetRecordOffset) in the browsed record, read in place.
   enum class TInPlace { Ask, Null, Value };
   TInPlace ReadInPlace(const char*& Value) const;
+  // The size of the value in a placed field's slot: DataSize() when it was placed.
+  Integer PlacedValueSize() const { return FRecordValueSize; }
   bool GetDataFromDataSet(void* Buffer) const;
   // GetData into a value of the kind's native type: the bytes copied are the
   // type's, which the compiler sees, rather than the placed size it does not.

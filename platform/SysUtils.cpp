@@ -2390,11 +2390,16 @@ String FormatTimeStamp(const String& Format, const TTimeStamp& TS) {
 
 String FormatDateFields(const String& Format, Word Year, Word Month, Word Day, Word Hour, Word Min, Word Sec,
                         Word MSec) {
+  // Fields out of range raise there; milliseconds (a fetched date has none) take that way too.
   if (Year < 1 || Year > 9999 || Month < 1 || Month > 12 || Day < 1 ||
       (Day > 28 && Day > MonthDays[Year % 4 == 0 && (Year % 100 != 0 || Year % 400 == 0)][Month - 1]) ||
-      Hour > 23 || Min > 59 || Sec > 59 || MSec > 999)
+      Hour > 23 || Min > 59 || Sec > 59 || MSec != 0)
     return FormatDateTime(Format, EncodeDateTime(Year, Month, Day, Hour, Min, Sec, MSec));
-  return FormatDateParts(Format, TDateParts(Year, Month, Day, Hour, Min, Sec, MSec), FormatSettings);
+  return FormatValidDateFields(Format, Year, Month, Day, Hour, Min, Sec);
+}
+
+String FormatValidDateFields(const String& Format, Word Year, Word Month, Word Day, Word Hour, Word Min, Word Sec) {
+  return FormatDateParts(Format, TDateParts(Year, Month, Day, Hour, Min, Sec, 0), FormatSettings);
 }
 
 String DateToStr(TDateTime DT, const TFormatSettings& FS) { return FormatDateTime("ddddd", DT, FS); }

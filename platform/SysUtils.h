@@ -438,6 +438,10 @@ String FormatTimeStamp(const String& Format, const TTimeStamp& TS);
 // between (a fetched date comes as its fields); raises as EncodeDateTime does.
 String FormatDateFields(const String& Format, Word Year, Word Month, Word Day, Word Hour, Word Min, Word Sec,
                         Word MSec);
+// The same for fields already known to make a valid date and time (years 1 to 9999, a day
+// within its month, hours below 24, minutes and seconds below 60): a fetched date is checked
+// where its bytes are read, and is not checked twice.
+String FormatValidDateFields(const String& Format, Word Year, Word Month, Word Day, Word Hour, Word Min, Word Sec);
 String DateToStr(TDateTime DT);
 String TimeToStr(TDateTime DT);
 String DateTimeToStr(TDateTime DT);
