@@ -478,6 +478,13 @@ class TOracleQuery : public TComponent {
     if (FEof) RaiseBeyondEof();
     return std::size_t(FRowIndex);
   }
+  // The rows of the fetched block from the current one to its end, for a reader that takes
+  // them at once, and the move to the K-th of them on (K below that count) once it has.
+  Integer RowsLeftInBlock() const {
+    if (FEof) RaiseBeyondEof();
+    return FRowCount - FRowIndex;
+  }
+  void MoveInBlock(Integer K) { FRowIndex += K; }
   // Changes whenever the fields are made again (describe, parse, close): a
   // TFieldData taken from FieldData stays valid while it stands.
   Integer FieldsSet() const { return FFieldsSet; }

@@ -234,6 +234,24 @@ char* TRecordDataList::NewChunk(Integer Size) {
   FList.push_back(Record);
 }
 
+TRecordBuffer TRecordDataList::FreeSlots(Integer N, Integer& Count) {
+  const Integer Size = FDataSet->FullRecordSize();
+  char* Last = FLastChunk;
+  if (Last == nullptr || ReadChunk(Last).Used >= ReadChunk(Last).Capacity) Last = NewChunk(Size);
+  const TChunkHeader H = ReadChunk(Last);
+  Count = std::max(1, std::min(N, H.Capacity - H.Used));
+  return Last + ChunkHeaderSize + std::size_t(H.Used) * std::size_t(Size);
+}
+
+void TRecordDataList::AppendSlots(TRecordBuffer First, Integer K) {
+  char* Last = FLastChunk;
+  TChunkHeader H = ReadChunk(Last);
+  H.Used += K;
+  WriteChunk(Last, H);
+  const std::size_t Size = std::size_t(FDataSet->FullRecordSize());
+  for (Integer I = 0; I < K; ++I) FList.push_back(First + std::size_t(I) * Size);
+}
+
 TRecordBuffer TRecordDataList::InsertRecord(Integer Index, bool Visible) {
   TRecordBuffer Record = NextFreeSlot();
   char* Last = FLastChunk;
@@ -1744,6 +1762,49 @@ void TOracleDataSet::DecodeRow(TRecordBuffer Record, const TDecodeText& Text) {
   }
 }
 
+bool TOracleDataSet::DecodeBlock(TRecordBuffer First, Integer Count, std::size_t FirstRow, const TDecodeText& Text) {
+  const std::size_t Stride = std::size_t(FullRecordSize());
+  char* const Data = First + RecordHeaderSize;
+  const TDecodeStep* Step = FDecodePlan.data();
+  const std::array<const TDecodeStep*, 5> Ends = FWayEnd;
+  // Each column's values, indicators and lengths from the block's row FirstRow on, and its
+  // slot in each record; a null value's flag, or the value's.
+  auto Each = [&](const TDecodeStep& S, auto&& Value) {
+    const TFieldData* D = S.Data;
+    const std::size_t ElementSize = std::size_t(D->ElementSize);
+    const sb2* Ind = D->Indicators.data() + FirstRow;
+    const Byte* E = D->Buffer.data() + FirstRow * ElementSize;
+    char* Slot = Data + S.Offset;
+    for (Integer R = 0; R < Count; ++R, Slot += Stride, E += ElementSize) {
+      if (Ind[R] == -1) {
+        Slot[0] = 1;
+        continue;
+      }
+      Slot[0] = 0;
+      Value(Slot, E, FirstRow + std::size_t(R));
+    }
+  };
+  for (const TDecodeStep* End = Ends[std::size_t(TDecodeWay::Double)]; Step < End; ++Step)
+    Each(*Step, [](char* Slot, const Byte* E, std::size_t) { std::memcpy(Slot + 1, E, 8); });
+  for (const TDecodeStep* End = Ends[std::size_t(TDecodeWay::Int32)]; Step < End; ++Step)
+    Each(*Step, [](char* Slot, const Byte* E, std::size_t) { std::memcpy(Slot + 1, E, 4); });
+  // A date that only the general way reads sends the rows one at a time.
+  bool Usual = true;
+  for (const TDecodeStep* End = Ends[std::size_t(TDecodeWay::DateTime)]; Step < End && Usual; ++Step)
+    Each(*Step, [&](char* Slot, const Byte* E, std::size_t) {
+      TTimeStamp Stamp{};
+      Usual &= Oracle::OracleDateToTimeStamp(E, Stamp);
+      const double MSecs = double(Stamp.Date) * MSecsPerDay + Stamp.Time;
+      std::memcpy(Slot + 1, &MSecs, 8);
+    });
+  if (!Usual) return false;
+  for (const TDecodeStep* End = Ends[std::size_t(TDecodeWay::Text)]; Step < End; ++Step)
+    Each(*Step, [&](char* Slot, const Byte* E, std::size_t Row) {
+      DecodeText(*Step, Slot, reinterpret_cast<const char*>(E), Step->Data->Lengths[Row], Text);
+    });
+  return true;
+}
+
 void TOracleDataSet::DecodeField(const TDecodeStep& Step, TRecordBuffer Record, const TDecodeText& How) {
   TField* F = Step.Field;
   Integer Col = Step.Column;
@@ -1951,17 +2012,51 @@ void TOracleDataSet::FetchPlainRows() {
   const TDecodeText Text = DecodeTextNow();
   const Integer DataLength = FRecordSize - RecordHeaderSize;
   const std::size_t CalcSize = std::size_t(CalcFieldsSize());
-  for (;;) {
-    if (!FFirstRow) FRowQuery->Next();
-    FFirstRow = false;
-    if (FRowQuery->Eof()) return;
-    TRecordBuffer Record = FRecords->NextFreeSlot();
-    FFetchBuffer = Record;
+  auto Prepare = [&](TRecordBuffer Record) {
     auto* H = RecordHeader(Record);
     H->Blobs = nullptr;
     std::memset(H->RowId, 0, sizeof H->RowId);
     H->DataLength = DataLength;
     if (CalcSize > 0) std::memset(Record + RecordHeaderSize + FDataSize, 1, CalcSize);
+  };
+  // Rows of the block left to take one at a time (after a date only the general way reads).
+  Integer OneByOne = 0;
+  for (;;) {
+    if (!FFirstRow) FRowQuery->Next();
+    FFirstRow = false;
+    if (FRowQuery->Eof()) return;
+    // The rest of the block at once, a column at a time, when every stored field is read in
+    // place: the rows' loop and each column's setup are paid once a block.
+    if (OneByOne > 0) {
+      --OneByOne;
+    } else {
+      if (FPlanQuery != FRowQuery || FPlanFieldsSet != FRowQuery->FieldsSet()) ResolveDecodePlan();
+      if (FWayEnd[std::size_t(TDecodeWay::General)] == FDecodePlan.data()) {
+        Integer Count = 0;
+        TRecordBuffer First = FRecords->FreeSlots(FRowQuery->RowsLeftInBlock(), Count);
+        const std::size_t Stride = std::size_t(FRecordSize);
+        for (Integer R = 0; R < Count; ++R) Prepare(First + std::size_t(R) * Stride);
+        if (DecodeBlock(First, Count, FRowQuery->RowInBlock(), Text)) {
+          const bool WasEmpty = FRecords->Count() == 0;
+          FRecords->AppendSlots(First, Count);
+          for (Integer R = 0; R < Count; ++R) {
+            auto* H = RecordHeader(First + std::size_t(R) * Stride);
+            H->RecordId = ++FRecordIdCounter;
+            H->BookmarkFlag = bfCurrent;
+          }
+          FFetchBuffer = First + std::size_t(Count - 1) * Stride;
+          FRowQuery->MoveInBlock(Count - 1);
+          // The first row for the master's record: its keys are protected now.
+          if (WasEmpty) TellMaster();
+          continue;
+        }
+        OneByOne = FRowQuery->RowsLeftInBlock() - 1;
+      }
+    }
+    TRecordBuffer Record = FRecords->NextFreeSlot();
+    FFetchBuffer = Record;
+    Prepare(Record);
+    auto* H = RecordHeader(Record);
     try {
       DecodeRow(Record, Text);
     } catch (...) {

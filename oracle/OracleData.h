@@ -162,6 +162,10 @@ class TRecordDataList : public TList {
   TRecordBuffer NextFreeSlot();
   // Counts the slot NextFreeSlot gave, Record, and stores it after the last record.
   void AppendSlot(TRecordBuffer Record);
+  // Up to N free slots one after another (at least one; a new chunk when the last is full):
+  // the first, their number in Count. AppendSlots counts K of them and stores them in order.
+  TRecordBuffer FreeSlots(Integer N, Integer& Count);
+  void AppendSlots(TRecordBuffer First, Integer K);
   TRecordBuffer InsertRecord(Integer Index, bool Visible);
   void DeleteRecord(Integer Index, bool Visible);
   void ClearRecords();
@@ -761,6 +765,11 @@ private:
   };
   TDecodeText DecodeTextNow() const;
   void DecodeRow(TRecordBuffer Record, const TDecodeText& Text);
+  // Count rows of the block from its row FirstRow on into as many records one after another
+  // from First, a column at a time, when the plan has only the ways read in place; false, with
+  // nothing stored, when a date needs the general way (which may raise), so that the rows go
+  // one at a time.
+  bool DecodeBlock(TRecordBuffer First, Integer Count, std::size_t FirstRow, const TDecodeText& Text);
   void DecodeField(const TDecodeStep& Step, TRecordBuffer Record, const TDecodeText& How);
   static void DecodeText(const TDecodeStep& Step, char* Slot, const char* Text, Integer Length,
                          const TDecodeText& How);

@@ -5,6 +5,8 @@
 
 #include "OracleTestEnv.h"
 
+#include <sqlite3.h>
+
 #include <cstring>
 #include <vector>
 
@@ -324,3 +326,81 @@ TEST_F(TFetchText, TextsKeepTheirBytes) {
 }
 
 }  // namespace
+
+// Rows taken a block at a time, a column at a time, give the records the same rows give one
+// at a time (a LONG column sends every row that way): every kind of column null in turn,
+// texts with trailing blanks and line breaks, blocks of one to many rows, blocks that a chunk
+// of the record store cuts, and a bad date in a block, which stores the rows before it and
+// raises as the one-at-a-time way does.
+TEST_F(TFetchText, BlocksOfRowsStoreWhatSingleRowsStore) {
+  S->ExecSQL("create table b (o number(6), k number(9), n number, d date, s varchar2(12), t varchar2(60), l long)",
+             false);
+  TOracleQuery Ins(nullptr);
+  Ins.SetSession(S.get());
+  Ins.SQL()->SetText("insert into b values (:o, :k, :n, :d, :s, :t, 'x')");
+  Ins.DeclareVariable("O", otInteger);
+  Ins.DeclareVariable("K", otInteger);
+  Ins.DeclareVariable("N", otFloat);
+  Ins.DeclareVariable("D", otDate);
+  Ins.DeclareVariable("S", otString);
+  Ins.DeclareVariable("T", otString);
+  const Integer Total = 77;
+  for (Integer I = 0; I < Total; ++I) {
+    auto NullOr = [&](Integer Column, const Variant& V) { return (I + Column) % 5 == 0 ? Null() : V; };
+    Ins.SetVariable("O", Variant(I));
+    Ins.SetVariable("K", NullOr(0, Variant(I * 7 - 100)));
+    Ins.SetVariable("N", NullOr(1, Variant(I * 1.25 - 3)));
+    Ins.SetVariable("D", NullOr(2, VarFromDateTime(EncodeDateTime(Word(1990 + I % 40), Word(1 + I % 12), Word(1 + I % 28),
+                                                                   Word(I % 24), Word(I % 60), Word(I * 7 % 60), 0))));
+    const String Text[] = {"plain", "blanks  ", "one\ntwo", "one\r\ntwo  ", "a\tb", ""};
+    Ins.SetVariable("S", NullOr(3, Variant(Text[I % 6])));
+    Ins.SetVariable("T", NullOr(4, Variant(Text[(I + 2) % 6] + " and more of row " + IntToStr(I))));
+    Ins.Execute();
+  }
+  S->Commit();
+  const char* Fields[] = {"K", "N", "D", "S", "T"};
+  auto Records = [&](TOracleDataSet* D) {
+    std::vector<String> Result;
+    for (D->First(); !D->Eof(); D->Next()) {
+      String Row;
+      for (const char* F : Fields) Row += (D->FieldByName(F)->IsNull() ? String("<null>") : D->FieldByName(F)->AsString()) + "|";
+      Result.push_back(Row);
+    }
+    return Result;
+  };
+  auto OneByOne = NewDataSet("One");
+  OneByOne->SQL()->SetText("select k, n, d, s, t, l from b order by o");
+  OneByOne->Open();
+  const std::vector<String> Want = Records(OneByOne.get());
+  ASSERT_EQ(Integer(Want.size()), Total);
+  for (bool Trim : {false, true})
+    for (Integer ReadBuffer : {1, 3, 25, 26, 100}) {
+      SCOPED_TRACE(std::to_string(ReadBuffer) + (Trim ? " trimmed" : ""));
+      S->Preferences()->SetTrimStringFields(Trim);
+      OneByOne->Close();
+      OneByOne->Open();
+      const std::vector<String> Rows = Records(OneByOne.get());
+      // A new dataset: the read buffer counts from the statement's describe on.
+      auto Blocks = NewDataSet("Blocks");
+      Blocks->SetReadBuffer(ReadBuffer);
+      Blocks->SQL()->SetText("select k, n, d, s, t from b order by o");
+      Blocks->Open();
+      ASSERT_EQ(Blocks->RecordCount(), Total);
+      EXPECT_EQ(Records(Blocks.get()), Rows);
+    }
+  // A date before year 1 has no date-time: the rows before it are stored, then it raises.
+  // Written past the client, which stores no such date.
+  sqlite3* Db = nullptr;
+  ASSERT_EQ(sqlite3_open((DatabaseDir + "/SCOTT.db").c_str(), &Db), SQLITE_OK);
+  const int Updated = sqlite3_exec(Db, "update b set d = '-005-03-01 00:00:00' where o = 40", nullptr, nullptr, nullptr);
+  const int Changes = sqlite3_changes(Db);
+  sqlite3_close(Db);
+  ASSERT_EQ(Updated, SQLITE_OK);
+  ASSERT_EQ(Changes, 1);
+  DS->Close();
+  DS->SetReadBuffer(25);
+  DS->QueryAllRecords = false;
+  Open("select k, n, d, s, t from b order by o");
+  EXPECT_THROW(DS->Last(), EConvertError);
+  EXPECT_EQ(DS->RecordCount(), 40);
+}
