@@ -5,7 +5,12 @@
 #include <cstring>
 #include <iterator>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/DBConsts.h"
+#include "platform/ShortStr.h"
 
 using namespace DBConsts;
 
@@ -581,14 +586,37 @@ bool TStringField::GetValue(String& Value) const {
   return true;
 }
 
-String TStringField::GetAsString() const {
+namespace {
+
+// The text in a placed slot of Size bytes, up to its terminator or the slot's end: measured
+// sixteen bytes a step inside the slot when it holds that many, and a short one copied into
+// its string as one block, without a call.
+[[gnu::always_inline]] inline String SlotText(const char* Text, std::size_t Size) {
+#if defined(__SSE2__)
+  if (Size >= 16) {
+    for (std::size_t At = 0;;) {
+      const __m128i V = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Text + At));
+      const unsigned End = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(V, _mm_setzero_si128())));
+      if (End != 0) return StrOfReadable(Text, At + unsigned(__builtin_ctz(End)));
+      if (At + 16 >= Size) return String(Text, Size);
+      At = std::min(At + 16, Size - 16);
+    }
+  }
+#endif
+  return String(Text, strnlen(Text, Size));
+}
+
+}  // namespace
+
+// Flattened: the string is made here whatever the compiler's budget for the whole file.
+[[gnu::flatten]] String TStringField::GetAsString() const {
   // The browsed record's text makes the string at once.
   const char* Text;
   switch (ReadInPlace(Text)) {
     case TInPlace::Null:
       return String();
     case TInPlace::Value:
-      return String(Text, strnlen(Text, std::size_t(PlacedValueSize())));
+      return SlotText(Text, std::size_t(PlacedValueSize()));
     case TInPlace::Ask:
       break;
   }

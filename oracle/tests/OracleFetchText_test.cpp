@@ -404,3 +404,29 @@ TEST_F(TFetchText, BlocksOfRowsStoreWhatSingleRowsStore) {
   EXPECT_THROW(DS->Last(), EConvertError);
   EXPECT_EQ(DS->RecordCount(), 40);
 }
+
+// A browsed text field's text is its slot's text up to the terminator, for every length
+// that fits slots either side of sixteen bytes (read sixteen at a time) and below.
+TEST_F(TFetchText, TextFieldsReadEveryLengthFromTheirSlots) {
+  const Integer Sizes[] = {1, 14, 15, 16, 17, 31, 32, 33};
+  String Columns, Names;
+  for (Integer Size : Sizes) {
+    Columns += (Columns.empty() ? "" : ", ") + String("c") + IntToStr(Size) + " varchar2(" + IntToStr(Size) + ")";
+    Names += (Names.empty() ? "" : ", ") + String("c") + IntToStr(Size);
+  }
+  S->ExecSQL("create table w (o number(3), " + Columns + ")", false);
+  const String Letters = "abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJ";
+  for (Integer Length = 1; Length <= 33; ++Length) {
+    String Values;
+    for (Integer Size : Sizes) Values += ", '" + Letters.substr(0, std::size_t(std::min(Length, Size))) + "'";
+    S->ExecSQL("insert into w values (" + IntToStr(Length) + Values + ")", false);
+  }
+  S->Commit();
+  Open("select " + Names + " from w order by o");
+  Integer Length = 1;
+  for (DS->First(); !DS->Eof(); DS->Next(), ++Length)
+    for (Integer Size : Sizes)
+      ASSERT_EQ(DS->FieldByName("C" + IntToStr(Size))->AsString(), Letters.substr(0, std::size_t(std::min(Length, Size))))
+          << Size << " " << Length;
+  EXPECT_EQ(Length, 34);
+}
