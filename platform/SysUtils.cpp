@@ -2,6 +2,7 @@
 #include "platform/ShortStr.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <climits>
@@ -509,6 +510,18 @@ constexpr char DigitPairs[] =
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
+// A date's part below 100 as its digits (one or two bytes, the first lowest) with their count
+// above them: the first hundred always two digits, the second one digit below ten.
+constexpr std::array<std::uint32_t, 200> PartDigits = [] {
+  std::array<std::uint32_t, 200> t{};
+  for (unsigned v = 0; v < 100; ++v) {
+    const std::uint32_t two = std::uint32_t('0' + v / 10) | std::uint32_t('0' + v % 10) << 8 | 2u << 16;
+    t[v] = two;
+    t[100 + v] = v < 10 ? (std::uint32_t('0' + v) | 1u << 16) : two;
+  }
+  return t;
+}();
+
 // Writes the decimal digits of v ending at end; returns where they start.
 inline __attribute__((always_inline)) char* DigitsBefore(char* end, UInt64 v) {
   // Most numbers fit 32 bits, whose division by 100 is cheaper.
@@ -543,7 +556,9 @@ inline __attribute__((always_inline)) char* DigitsBefore(char* end, UInt64 v) {
 
 }  // namespace
 
-String IntToStr(Int64 Value) { return SignedText(Value); }
+// Flattened, as are the usual ways of FloatToStr and of the date texts below: their strings are
+// made in place however much of its budget the compiler spent elsewhere in this file.
+[[gnu::flatten]] String IntToStr(Int64 Value) { return SignedText(Value); }
 String UIntToStr(UInt64 Value) {
   char buf[40];
   char* end = buf + 24;
@@ -1024,20 +1039,27 @@ String FloatToStrF(Extended Value, TFloatFormat Format, Integer Precision, Integ
   return FloatToStrF(Value, Format, Precision, Digits, FormatSettings);
 }
 
-String FloatToStr(Extended Value, const TFormatSettings& FS) {
+namespace {
+// The values without a plain text, out of line: FloatToStr's usual way stays small.
+[[gnu::noinline]] String GeneralFloatText(Extended Value, const TFormatSettings& FS) {
+  return GeneralText(Value, 15, 0, FS);
+}
+}  // namespace
+
+[[gnu::flatten]] String FloatToStr(Extended Value, const TFormatSettings& FS) {
   // The plain text takes at most 17 bytes; 16 spare after it let a short one be copied as a block.
   char buf[48];
   char* const end = buf + 32;
   if (char* p = PlainFloatText(Value, FS.DecimalSeparator, end)) return StrOfReadable(p, std::size_t(end - p));
-  return GeneralText(Value, 15, 0, FS);
+  return GeneralFloatText(Value, FS);
 }
-String FloatToStr(Extended Value) {
+[[gnu::flatten]] String FloatToStr(Extended Value) {
   // The settings' own call, without a second one in between: every shown number comes here.
   char buf[48];
   char* const end = buf + 32;
   if (char* p = PlainFloatText(Value, FormatSettings.DecimalSeparator, end))
     return StrOfReadable(p, std::size_t(end - p));
-  return GeneralText(Value, 15, 0, FormatSettings);
+  return GeneralFloatText(Value, FormatSettings);
 }
 
 String CurrToStr(Currency Value) { return FloatToStrF(Value.ToDouble(), ffGeneral, 19, 0); }
@@ -1870,7 +1892,8 @@ struct TDateProgram {
   // the usual date and time formats, run without the general steps' switch. Empty otherwise.
   struct TQuickStep {
     enum Op : std::uint8_t { Two, Four, Words, TimeOnly, Text } op;
-    std::uint8_t part, below, len;
+    // Two: where the part's digits start in PartDigits (100: one digit below ten).
+    std::uint8_t part, form, len;
     char text[8];
   };
   std::vector<TQuickStep> quick;
@@ -1916,7 +1939,7 @@ struct TDateProgram {
     // The short form: parts below 100 (all but the year and the milliseconds) as one or two
     // digits, the year as four; any other step leaves the program to the general steps.
     for (const TDateStep& s : steps) {
-      TQuickStep q{TQuickStep::Text, s.part, s.below, std::uint8_t(s.len), {}};
+      TQuickStep q{TQuickStep::Text, s.part, std::uint8_t(s.below == 10 ? 100 : 0), std::uint8_t(s.len), {}};
       bool fits = s.len <= sizeof q.text;
       if (s.kind == TDateStep::Text) {
       } else if ((s.kind == TDateStep::Digits1 || s.kind == TDateStep::Digits2) && s.part != TDateStep::Year4 &&
@@ -2274,9 +2297,10 @@ template <TDateProgram::TQuickStep::Op K>
   if constexpr (K == Q::Two) {
     const unsigned v = P.part[q.part];
     if (v >= 100) return !(Bail = true);
-    const unsigned skip = v < q.below;
-    std::memcpy(o, DigitPairs + 2 * v + skip, 2);
-    o += 2 - skip;
+    // Two bytes whatever the count: the text after one digit writes over the second.
+    const std::uint32_t d = PartDigits[q.form + v];
+    std::memcpy(o, &d, 2);
+    o += d >> 16;
   } else if constexpr (K == Q::Four) {
     const unsigned v = P.part[q.part];
     if (v >= 10000) return !(Bail = true);
@@ -2380,11 +2404,17 @@ String FormatDateTime(const String& Format, TDateTime DT, const TFormatSettings&
 
 String FormatDateTime(const String& Format, TDateTime DT) { return FormatDateTime(Format, DT, FormatSettings); }
 
-String FormatTimeStamp(const String& Format, const TTimeStamp& TS) {
+namespace {
+// A stamp outside the usual days, out of line: FormatTimeStamp's usual way stays small.
+[[gnu::noinline]] String FormatStampAsDateTime(const String& Format, const TTimeStamp& TS) {
+  return FormatDateTime(Format, TimeStampToDateTime(TS));
+}
+}  // namespace
+
+[[gnu::flatten]] String FormatTimeStamp(const String& Format, const TTimeStamp& TS) {
   // Inside 0001-01-01 .. 9999-12-31 the stamp is what TDateTime would give
   // back; outside it, TDateTime's own rules (no day beyond 9999) decide.
-  if (TS.Date < 1 || TS.Date > 3652059 || TS.Time < 0 || TS.Time >= MSecsPerDay)
-    return FormatDateTime(Format, TimeStampToDateTime(TS));
+  if (TS.Date < 1 || TS.Date > 3652059 || TS.Time < 0 || TS.Time >= MSecsPerDay) return FormatStampAsDateTime(Format, TS);
   return FormatDateParts(Format, TDateParts(TS), FormatSettings);
 }
 
@@ -2398,7 +2428,8 @@ String FormatDateFields(const String& Format, Word Year, Word Month, Word Day, W
   return FormatValidDateFields(Format, Year, Month, Day, Hour, Min, Sec);
 }
 
-String FormatValidDateFields(const String& Format, Word Year, Word Month, Word Day, Word Hour, Word Min, Word Sec) {
+[[gnu::flatten]] String FormatValidDateFields(const String& Format, Word Year, Word Month, Word Day, Word Hour, Word Min,
+                                              Word Sec) {
   return FormatDateParts(Format, TDateParts(Year, Month, Day, Hour, Min, Sec, 0), FormatSettings);
 }
 
