@@ -249,7 +249,9 @@ void TRecordDataList::AppendSlots(TRecordBuffer First, Integer K) {
   H.Used += K;
   WriteChunk(Last, H);
   const std::size_t Size = std::size_t(FDataSet->FullRecordSize());
-  for (Integer I = 0; I < K; ++I) FList.push_back(First + std::size_t(I) * Size);
+  const std::size_t At = FList.size();
+  FList.resize(At + std::size_t(K));
+  for (Integer I = 0; I < K; ++I) FList[At + std::size_t(I)] = First + std::size_t(I) * Size;
 }
 
 TRecordBuffer TRecordDataList::InsertRecord(Integer Index, bool Visible) {
@@ -1681,16 +1683,22 @@ inline void PutText(char* Slot, Integer Size, const char* Text, std::size_t N, b
   PutText(Slot, Size, Converted.data(), Converted.size(), Trim);
 }
 
+// A fetched text into its slot of Size bytes; BufferEnd ends the fetch buffer that holds it.
+[[gnu::always_inline]] inline void PutFetchedText(char* Slot, Integer Size, const char* Text, Integer Length,
+                                                  const void* BufferEnd, bool Trim, bool ConvertCRLF) {
+  bool LineBreak = false;
+  std::size_t N = Oracle::FetchedTextLength(Text, Length, BufferEnd, LineBreak);
+  if (ConvertCRLF && LineBreak) PutConvertedText(Slot, Size, Text, N, Trim);
+  else PutText(Slot, Size, Text, N, Trim);
+}
+
 }  // namespace
 
 // Inline: every row's texts come here.
 [[gnu::always_inline]] inline void TOracleDataSet::DecodeText(const TDecodeStep& Step, char* Slot, const char* Text,
                                                               Integer Length, const TDecodeText& How) {
   const TFieldData* Data = Step.Data;
-  bool LineBreak = false;
-  std::size_t N = Oracle::FetchedTextLength(Text, Length, Data->Buffer.data() + Data->Buffer.size(), LineBreak);
-  if (How.ConvertCRLF && LineBreak) PutConvertedText(Slot, Step.Size, Text, N, How.Trim);
-  else PutText(Slot, Step.Size, Text, N, How.Trim);
+  PutFetchedText(Slot, Step.Size, Text, Length, Data->Buffer.data() + Data->Buffer.size(), How.Trim, How.ConvertCRLF);
 }
 
 TOracleDataSet::TDecodeText TOracleDataSet::DecodeTextNow() const {
@@ -1798,10 +1806,16 @@ bool TOracleDataSet::DecodeBlock(TRecordBuffer First, Integer Count, std::size_t
       std::memcpy(Slot + 1, &MSecs, 8);
     });
   if (!Usual) return false;
-  for (const TDecodeStep* End = Ends[std::size_t(TDecodeWay::Text)]; Step < End; ++Step)
-    Each(*Step, [&](char* Slot, const Byte* E, std::size_t Row) {
-      DecodeText(*Step, Slot, reinterpret_cast<const char*>(E), Step->Data->Lengths[Row], Text);
+  for (const TDecodeStep* End = Ends[std::size_t(TDecodeWay::Text)]; Step < End; ++Step) {
+    // Read before the slots are written, which may alias anything.
+    const ub2* const Lengths = Step->Data->Lengths.data();
+    const Byte* const BufferEnd = Step->Data->Buffer.data() + Step->Data->Buffer.size();
+    const Integer Size = Step->Size;
+    const TDecodeText How = Text;
+    Each(*Step, [=](char* Slot, const Byte* E, std::size_t Row) {
+      PutFetchedText(Slot, Size, reinterpret_cast<const char*>(E), Lengths[Row], BufferEnd, How.Trim, How.ConvertCRLF);
     });
+  }
   return true;
 }
 
@@ -2035,15 +2049,16 @@ void TOracleDataSet::FetchPlainRows() {
         Integer Count = 0;
         TRecordBuffer First = FRecords->FreeSlots(FRowQuery->RowsLeftInBlock(), Count);
         const std::size_t Stride = std::size_t(FRecordSize);
-        for (Integer R = 0; R < Count; ++R) Prepare(First + std::size_t(R) * Stride);
         if (DecodeBlock(First, Count, FRowQuery->RowInBlock(), Text)) {
           const bool WasEmpty = FRecords->Count() == 0;
-          FRecords->AppendSlots(First, Count);
           for (Integer R = 0; R < Count; ++R) {
-            auto* H = RecordHeader(First + std::size_t(R) * Stride);
+            TRecordBuffer Record = First + std::size_t(R) * Stride;
+            Prepare(Record);
+            auto* H = RecordHeader(Record);
             H->RecordId = ++FRecordIdCounter;
             H->BookmarkFlag = bfCurrent;
           }
+          FRecords->AppendSlots(First, Count);
           FFetchBuffer = First + std::size_t(Count - 1) * Stride;
           FRowQuery->MoveInBlock(Count - 1);
           // The first row for the master's record: its keys are protected now.
