@@ -1285,7 +1285,9 @@ std::vector<TClass>& QuietNotificationClasses() {
 void TComponent::DeclareQuietNotification(TClass cls) { QuietNotificationClasses().push_back(cls); }
 
 bool TComponent::HearsSiblings() {
-  if (FHearsAlways || !FComponents.empty() || !FFreeNotifies.empty()) return true;
+  // Partners in FFreeNotifies are not siblings, or were not when they asked: each tells the other
+  // itself as it goes.
+  if (FHearsAlways || !FComponents.empty()) return true;
   TClass cls = ClassType();
   // A class without its own description may have a Notification of its own.
   if (typeid(*this) != cls->Type()) return true;
@@ -1405,14 +1407,14 @@ void TComponent::Notification(TComponent* component, TOperation operation) {
 
 void TComponent::FreeNotification(TComponent* component) {
   if (!component || component == this) return;
-  // It took a reference to this one, perhaps a sibling's: it hears of its siblings from now on.
-  component->MarkHearing();
-  // Siblings hear of each other through their owner already.
-  if (!FOwner || component->FOwner != FOwner) {
-    if (std::find(FFreeNotifies.begin(), FFreeNotifies.end(), component) == FFreeNotifies.end()) {
-      FFreeNotifies.push_back(component);
-      component->FreeNotification(this);
-    }
+  if (FOwner && component->FOwner == FOwner) {
+    // A sibling took a reference to this one: it hears of its siblings, through their owner, from now on.
+    component->MarkHearing();
+  } else if (std::find(FFreeNotifies.begin(), FFreeNotifies.end(), component) == FFreeNotifies.end()) {
+    // Other partners tell each other as they go, and need not hear of their siblings for it: a grid
+    // asks this of each of a dataset's hundreds of fields.
+    FFreeNotifies.push_back(component);
+    component->FreeNotification(this);
   }
   FComponentState.Include(csFreeNotification);
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <iterator>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -97,6 +98,39 @@ Variant KeyValueAt(const Variant& KeyValues, Integer I, Integer Count) {
   return KeyValues[VarArrayLowBound(KeyValues, 1) + I];
 }
 
+// Field and definition names are compared regardless of case, as AnsiSameText does; a list of
+// fewer names than this is passed name by name, sooner than kept indexed.
+constexpr std::size_t NameIndexFrom = 32;
+
+template <class T>
+using TNameIndex = std::unordered_multimap<String, T*>;
+
+template <class T>
+void IndexByName(TNameIndex<T>* Names, const String& Name, T* Item, bool Add) {
+  if (Names == nullptr) return;
+  auto [First, Last] = Names->equal_range(AnsiUpperCase(Name));
+  for (auto It = First; It != Last; ++It)
+    if (It->second == Item) {
+      if (!Add) Names->erase(It);
+      return;
+    }
+  if (Add) Names->emplace(AnsiUpperCase(Name), Item);
+}
+
+// The first item of List named Name. Names are unique in a list but for what a caller put there
+// unchecked: when the index holds more than one, the list decides which comes first.
+template <class T, class ItemAt, class NameOf>
+T* FindByName(const TNameIndex<T>* Names, const String& Name, Integer Count, ItemAt Item, NameOf ItemName) {
+  if (Names != nullptr) {
+    auto [First, Last] = Names->equal_range(AnsiUpperCase(Name));
+    if (First == Last) return nullptr;
+    if (std::next(First) == Last) return First->second;
+  }
+  for (Integer I = 0; I < Count; I++)
+    if (T* Found = Item(I); AnsiSameText(ItemName(Found), Name)) return Found;
+  return nullptr;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -104,13 +138,17 @@ Variant KeyValueAt(const Variant& KeyValues, Integer I, Integer Count) {
 
 TFieldDef::TFieldDef(TCollection* Collection) : TCollectionItem(Collection) {}
 
+// Out of the definitions while its name is still whole, for their index to let go of it.
+TFieldDef::~TFieldDef() { SetCollection(nullptr); }
+
 void TFieldDef::SetName(const String& Value) {
   auto* Defs = static_cast<TFieldDefs*>(Collection());
   if (Defs != nullptr) {
     TFieldDef* Other = Defs->FindDef(Value);
     if (Other != nullptr && Other != this) DatabaseErrorFmt(SDuplicateFieldDef, Defs->DataSet(), Value);
   }
-  FName = Value;
+  String Old = std::exchange(FName, Value);
+  if (Defs != nullptr) Defs->Renamed(this, Old);
 }
 
 void TFieldDef::SetRequired(bool Value) {
@@ -124,7 +162,8 @@ Integer TFieldDef::FieldNo() const { return FFieldNo > 0 ? FFieldNo : Index() + 
 
 void TFieldDef::Assign(TPersistent* Source) {
   if (auto* S = dynamic_cast<TFieldDef*>(Source)) {
-    FName = S->FName;
+    String Old = std::exchange(FName, S->FName);
+    if (auto* Defs = static_cast<TFieldDefs*>(Collection())) Defs->Renamed(this, Old);
     FDataType = S->FDataType;
     FSize = S->FSize;
     FPrecision = S->FPrecision;
@@ -233,14 +272,42 @@ void TFieldDefs::Add(const String& Name, TFieldType DataType, Integer Size, bool
 }
 
 Integer TFieldDefs::IndexOf(const String& Name) const {
-  for (Integer I = 0; I < Count(); I++)
-    if (AnsiSameText(Items(I)->Name(), Name)) return I;
-  return -1;
+  TFieldDef* Def = FindDef(Name);
+  return Def != nullptr ? Def->Index() : -1;
 }
 
 TFieldDef* TFieldDefs::FindDef(const String& Name) const {
-  Integer I = IndexOf(Name);
-  return I >= 0 ? Items(I) : nullptr;
+  if (!FNames && std::size_t(Count()) >= NameIndexFrom) {
+    FNames = std::make_unique<TNameIndex<TFieldDef>>();
+    FUnindexed.clear();
+    for (Integer I = 0; I < Count(); I++) FUnindexed.push_back(TCollection::Items(I));
+  }
+  for (TCollectionItem* Item : FUnindexed) {
+    auto* Def = static_cast<TFieldDef*>(Item);
+    IndexByName(FNames.get(), Def->Name(), Def, true);
+  }
+  FUnindexed.clear();
+  return FindByName(
+      FNames.get(), Name, Count(), [this](Integer I) { return Items(I); },
+      [](TFieldDef* Def) -> const String& { return Def->Name(); });
+}
+
+void TFieldDefs::Notify(TCollectionItem* Item, TCollectionNotification Action) {
+  TOwnedCollection::Notify(Item, Action);
+  if (!FNames) return;
+  if (Action == cnAdded) {
+    FUnindexed.push_back(Item);
+  } else if (Action == cnExtracting) {
+    auto Waiting = std::find(FUnindexed.rbegin(), FUnindexed.rend(), Item);
+    if (Waiting != FUnindexed.rend()) FUnindexed.erase(std::next(Waiting).base());
+    else IndexByName(FNames.get(), static_cast<TFieldDef*>(Item)->Name(), static_cast<TFieldDef*>(Item), false);
+  }
+}
+
+void TFieldDefs::Renamed(TFieldDef* Def, const String& OldName) {
+  if (!FNames || std::find(FUnindexed.rbegin(), FUnindexed.rend(), Def) != FUnindexed.rend()) return;
+  IndexByName(FNames.get(), OldName, Def, false);
+  IndexByName(FNames.get(), Def->Name(), Def, true);
 }
 
 TFieldDef* TFieldDefs::Find(const String& Name) const {
@@ -288,8 +355,13 @@ void TField::SetFieldName(const String& Value) {
     FDataSet->CheckInactive();
     FDataSet->Fields()->CheckFieldName(Value);
   }
-  FFieldName = Value;
-  if (FDataSet != nullptr) FDataSet->DataEvent(deFieldListChange, 0);
+  String Old = std::exchange(FFieldName, Value);
+  if (FDataSet != nullptr) {
+    TNameIndex<TField>* Names = FDataSet->Fields()->FNames.get();
+    IndexByName(Names, Old, this, false);
+    IndexByName(Names, FFieldName, this, true);
+    FDataSet->DataEvent(deFieldListChange, 0);
+  }
 }
 
 void TField::SetFieldKind(TFieldKind Value) {
@@ -1369,6 +1441,7 @@ void TFields::Changed() {
 
 void TFields::Add(TField* Field) {
   FList.push_back(Field);
+  IndexByName(FNames.get(), Field->FFieldName, Field, true);
   Field->FDataSet = FDataSet;
   Field->FRecordOffset = -1;
   Changed();
@@ -1378,12 +1451,14 @@ void TFields::Remove(TField* Field) {
   auto It = std::find(FList.begin(), FList.end(), Field);
   if (It == FList.end()) return;
   FList.erase(It);
+  IndexByName(FNames.get(), Field->FFieldName, Field, false);
   Field->FDataSet = nullptr;
   Field->FRecordOffset = -1;
   Changed();
 }
 
 void TFields::Clear() {
+  FNames.reset();
   // Fields the dataset made are freed; persistent ones belong to their owner.
   while (!FList.empty()) {
     TField* F = FList.back();
@@ -1413,9 +1488,13 @@ void TFields::SetFieldIndex(TField* Field, Integer Value) {
 }
 
 TField* TFields::FindField(const String& FieldName) const {
-  for (TField* F : FList)
-    if (AnsiSameText(F->FieldName(), FieldName)) return F;
-  return nullptr;
+  if (!FNames && FList.size() >= NameIndexFrom) {
+    FNames = std::make_unique<TNameIndex<TField>>();
+    for (TField* F : FList) IndexByName(FNames.get(), F->FFieldName, F, true);
+  }
+  return FindByName(
+      FNames.get(), FieldName, Count(), [this](Integer I) { return FList[std::size_t(I)]; },
+      [](TField* F) -> const String& { return F->FieldName(); });
 }
 
 TField* TFields::FieldByName(const String& FieldName) const {
@@ -2500,6 +2579,10 @@ void TDataSet::RemoveDataSource(TDataSource* DataSource) {
   DataSource->DataEvent(deUpdateState, 0);
   UpdateBufferCount();
 }
+
+// A field's Notification clears only its lookup dataset, which it asks FreeNotification of: the
+// hundreds of fields of a wide dataset need not hear of each other coming and going.
+[[maybe_unused]] static const bool QuietFields = (TComponent::DeclareQuietNotification(TField::StaticClass()), true);
 
 void TField::Notification(TComponent* AComponent, TOperation Operation) {
   TComponent::Notification(AComponent, Operation);

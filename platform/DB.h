@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <type_traits>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/Classes.h"
@@ -175,6 +176,7 @@ using TDBNotifyEvent = TMethodEvent<void(TObject* Sender)>;
 class TFieldDef : public TCollectionItem {
   DECLARE_CLASS(TFieldDef, TCollectionItem)
   explicit TFieldDef(TCollection* Collection);
+  ~TFieldDef() override;
 
   const String& Name() const { return FName; }
   void SetName(const String& Value);
@@ -229,9 +231,20 @@ class TFieldDefs : public TOwnedCollection {
   bool Updated() const { return FUpdated; }
   void SetUpdated(bool Value) { FUpdated = Value; }
 
+protected:
+  void Notify(TCollectionItem* Item, TCollectionNotification Action) override;
+
 private:
+  friend class TFieldDef;
+  // Called as a definition's name changes.
+  void Renamed(TFieldDef* Def, const String& OldName);
   TDataSet* FDataSet;
   bool FUpdated = false;
+  // Definitions by upper-case name once there are many: a dataset of hundreds of fields looked each
+  // up by passing all the others. Definitions added since the last look-up wait in FUnindexed, as
+  // one being added is not whole yet.
+  mutable std::unique_ptr<std::unordered_multimap<String, TFieldDef*>> FNames;
+  mutable std::vector<TCollectionItem*> FUnindexed;
 };
 
 // ---------------------------------------------------------------------------
@@ -792,10 +805,13 @@ class TFields : public TObject {
   auto end() const { return FList.end(); }
 
 private:
+  friend class TField;
   void Changed();
   [[noreturn]] void RaiseIndexError() const;
   TDataSet* FDataSet;
   std::vector<TField*> FList;
+  // Fields by upper-case name once there are many (see TFieldDefs::FNames).
+  mutable std::unique_ptr<std::unordered_multimap<String, TField*>> FNames;
 };
 
 // ---------------------------------------------------------------------------

@@ -1,7 +1,12 @@
 // Field kinds: conversions, native buffer formats, texts and field events.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/tests/TestDataSet.h"
 
@@ -339,6 +344,192 @@ TEST(FieldLookup, ValueComesFromTheLookupDataSet) {
   People->Next();
   EXPECT_TRUE(City->IsNull());
   People->Close();
+}
+
+
+// ---- names, in datasets narrow and wide: past a few dozen names a dataset keeps them indexed ----
+
+const int Widths[] = {4, 40};
+
+std::vector<String> NamesC(int Width) {
+  std::vector<String> Names;
+  for (int I = 0; I < Width; I++) Names.push_back("C" + std::to_string(I));
+  return Names;
+}
+
+// Every name of the model is found where the model has it, written in either case; the names
+// Gone are not found at all.
+void ExpectDefs(TFieldDefs* Defs, const std::vector<String>& Model, const std::vector<String>& Gone) {
+  ASSERT_EQ(Defs->Count(), Integer(Model.size()));
+  for (size_t I = 0; I < Model.size(); I++) {
+    EXPECT_EQ(Defs->Items(Integer(I))->Name(), Model[I]);
+    EXPECT_EQ(Defs->IndexOf(AnsiLowerCase(Model[I])), Integer(I)) << Model[I];
+    EXPECT_EQ(Defs->FindDef(AnsiUpperCase(Model[I])), Defs->Items(Integer(I))) << Model[I];
+  }
+  for (const String& Name : Gone) EXPECT_EQ(Defs->IndexOf(Name), -1) << Name;
+}
+
+TEST(FieldDefNames, FoundAfterEveryChangeAndDuplicatesRefused) {
+  // "Gr\xF6\xDF" "e" is "Größe": its upper case has a capital O umlaut and keeps the sharp s.
+  const String Umlaut = "Gr\xF6\xDF" "e", UmlautUpper = "GR\xD6\xDF" "E";
+  struct Step {
+    const char* What;
+    std::function<void(TFieldDefs*)> Act;
+    std::function<void(std::vector<String>&)> Model;
+    std::vector<String> Gone;
+  };
+  const Step Steps[] = {
+      {"a new definition", [](TFieldDefs* D) { D->Add("New", ftInteger); },
+       [](std::vector<String>& M) { M.push_back("New"); }, {"Old"}},
+      {"renamed", [&](TFieldDefs* D) { D->Items(1)->SetName(Umlaut); },
+       [&](std::vector<String>& M) { M[1] = Umlaut; }, {"C1"}},
+      {"deleted in the middle", [](TFieldDefs* D) { D->Delete(2); },
+       [](std::vector<String>& M) { M.erase(M.begin() + 2); }, {"C2"}},
+      {"freed", [](TFieldDefs* D) { delete D->Items(0); },
+       [](std::vector<String>& M) { M.erase(M.begin()); }, {"C0"}},
+      {"moved to the front", [](TFieldDefs* D) { D->Items(D->Count() - 1)->SetIndex(0); },
+       [](std::vector<String>& M) { std::rotate(M.begin(), M.end() - 1, M.end()); }, {}},
+      {"renamed after a look-up, then added", [](TFieldDefs* D) {
+         D->Items(0)->SetName("Renamed");
+         D->Add("C0", ftInteger);
+       },
+       [](std::vector<String>& M) {
+         M[0] = "Renamed";
+         M.push_back("C0");
+       }, {"New"}},
+      {"taken over from other definitions", [](TFieldDefs* D) {
+         TTestDataSet Other;
+         for (const char* Name : {"X", "Y", "C3"}) Other.AddFieldDef(Name, ftString, 4);
+         D->Assign(Other.FieldDefs());
+       },
+       [](std::vector<String>& M) { M = {"X", "Y", "C3"}; }, {"C0", "Renamed"}},
+      {"cleared", [](TFieldDefs* D) { D->Clear(); }, [](std::vector<String>& M) { M.clear(); }, {"X", "C3"}},
+  };
+  for (int Width : Widths) {
+    SCOPED_TRACE(Width);
+    TTestDataSet DS;
+    std::vector<String> Model = NamesC(Width);
+    for (const String& Name : Model) DS.AddFieldDef(Name, ftInteger);
+    TFieldDefs* Defs = DS.FieldDefs();
+    ExpectDefs(Defs, Model, {"C" + std::to_string(Width)});
+    for (const Step& S : Steps) {
+      SCOPED_TRACE(S.What);
+      S.Act(Defs);
+      S.Model(Model);
+      ExpectDefs(Defs, Model, S.Gone);
+      if (!Model.empty()) {
+        // Another of a name there already, in any case, is refused and changes nothing.
+        EXPECT_THROW(Defs->Add(AnsiLowerCase(Model.back()), ftInteger), EDatabaseError);
+        if (Model.size() > 1) {
+          EXPECT_THROW(Defs->Items(0)->SetName(AnsiUpperCase(Model.back())), EDatabaseError);
+          EXPECT_THROW(Defs->Items(0)->SetName(AnsiLowerCase(Model.back())), EDatabaseError);
+        }
+        ExpectDefs(Defs, Model, {});
+      }
+    }
+    EXPECT_EQ(Defs->FindDef(UmlautUpper), nullptr);
+  }
+}
+
+// Fields that a caller made (owned elsewhere, so that the dataset only lists them) change name,
+// leave and come back; the dataset finds each by its name in any case, and no other.
+TEST(FieldNames, FoundAfterEveryChangeAndDuplicatesRefused) {
+  const String Umlaut = "Gr\xF6\xDF" "e", UmlautUpper = "GR\xD6\xDF" "E";
+  for (int Width : Widths) {
+    SCOPED_TRACE(Width);
+    TComponent Owner(nullptr);
+    TTestDataSet DS;
+    std::vector<TField*> Made;
+    for (const String& Name : NamesC(Width)) {
+      auto* F = new TIntegerField(&Owner);
+      F->SetFieldName(Name);
+      F->SetDataSet(&DS);
+      Made.push_back(F);
+    }
+    auto expectFound = [&](const std::vector<std::pair<String, TField*>>& Lookups) {
+      for (const auto& [Name, Want] : Lookups) {
+        EXPECT_EQ(DS.FindField(Name), Want) << Name;
+        EXPECT_EQ(DS.FindField(AnsiLowerCase(Name)), Want) << Name;
+      }
+    };
+    expectFound({{"C0", Made[0]}, {"c3", Made[3]}, {"C" + std::to_string(Width - 1), Made.back()}, {"C99", nullptr}});
+
+    Made[1]->SetFieldName(Umlaut);
+    expectFound({{"C1", nullptr}, {UmlautUpper, Made[1]}});
+    // A name another field has, in any case, is refused: the field keeps its own.
+    EXPECT_THROW(Made[2]->SetFieldName("c0"), EDatabaseError);
+    EXPECT_THROW(Made[2]->SetFieldName(AnsiLowerCase(Umlaut)), EDatabaseError);
+    auto* Twin = new TIntegerField(&Owner);
+    Twin->SetFieldName("c3");
+    EXPECT_THROW(Twin->SetDataSet(&DS), EDatabaseError);
+    expectFound({{"C2", Made[2]}, {"C0", Made[0]}, {"C3", Made[3]}});
+
+    // One leaves: its name is free for another; one is freed.
+    Made[3]->SetDataSet(nullptr);
+    expectFound({{"C3", nullptr}});
+    Twin->SetDataSet(&DS);
+    expectFound({{"C3", Twin}});
+    Made[3]->SetFieldName("Gone");
+    expectFound({{"Gone", nullptr}});
+    delete Made[2];
+    expectFound({{"C2", nullptr}, {"C3", Twin}});
+    // A case-only change keeps it found.
+    Made[0]->SetFieldName("c0");
+    expectFound({{"C0", Made[0]}});
+
+    DS.Fields()->Clear();
+    expectFound({{"C0", nullptr}, {"C3", nullptr}, {UmlautUpper, nullptr}});
+    Made[0]->SetDataSet(&DS);
+    expectFound({{"C0", Made[0]}, {"C1", nullptr}});
+  }
+}
+
+// Fields a dataset makes from its definitions go as it closes and come back, in order, as it opens.
+TEST(FieldNames, DefaultFieldsFoundOnlyWhileOpen) {
+  for (int Width : Widths) {
+    SCOPED_TRACE(Width);
+    TTestDataSet DS;
+    const std::vector<String> Names = NamesC(Width);
+    for (const String& Name : Names) DS.AddFieldDef(Name, ftInteger);
+    for (int Round = 0; Round < 2; Round++) {
+      DS.Open();
+      for (size_t I = 0; I < Names.size(); I++) {
+        TField* F = DS.FindField(AnsiLowerCase(Names[I]));
+        ASSERT_NE(F, nullptr) << Names[I];
+        EXPECT_EQ(F->Index(), Integer(I));
+        EXPECT_EQ(F->FieldNo(), Integer(I) + 1);
+      }
+      DS.Close();
+      EXPECT_EQ(DS.FindField("C0"), nullptr);
+    }
+  }
+}
+
+// Fields do not hear of each other coming and going; a field still lets go of its lookup dataset
+// when that one is freed, wherever it belongs, and whatever else the field is partnered with.
+TEST(FieldLookup, LookupDataSetForgottenWhenFreed) {
+  enum Place { Sibling, Elsewhere, Unowned };
+  for (Place Where : {Sibling, Elsewhere, Unowned}) {
+    SCOPED_TRACE(int(Where));
+    TComponent Owner(nullptr), Other(nullptr);
+    TTestDataSet DS;
+    std::vector<TField*> Fields;
+    for (int I = 0; I < 40; I++) {
+      auto* F = new TIntegerField(&Owner);
+      F->SetFieldName("F" + std::to_string(I));
+      F->SetDataSet(&DS);
+      Fields.push_back(F);
+    }
+    // A component elsewhere that asks to hear of a field going, as a grid does of each it shows.
+    TComponent Watcher(nullptr);
+    Fields[5]->FreeNotification(&Watcher);
+    auto* Lookup = new TTestDataSet(Where == Sibling ? &Owner : Where == Elsewhere ? &Other : nullptr);
+    Fields[5]->SetLookupDataSet(Lookup);
+    delete Fields[7];  // a sibling going is heard by none, and harms nothing
+    EXPECT_EQ(Fields[5]->LookupDataSet(), Lookup);
+    delete Lookup;
+    EXPECT_EQ(Fields[5]->LookupDataSet(), nullptr);
+  }
 }
 
 }  // namespace
