@@ -329,6 +329,8 @@ String fmtColor(COLORREF c) {
   return b;
 }
 
+// A call that describes an object in Extra checks for a recording DC first: the description is
+// built before the call, and a screen canvas selects a font for every text it measures.
 void rec(DCObj* d, const char* name, std::initializer_list<long long> args, const String& extra = String(),
          HDC source = nullptr) {
   if (d->kind != dkRecording) return;
@@ -1280,7 +1282,7 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ o) {
   }
   GdiObj* g = obj(o);
   if (!g) return nullptr;
-  rec(d, "SelectObject", {}, describeObj(o));
+  if (d->kind == dkRecording) rec(d, "SelectObject", {}, describeObj(o));
   HGDIOBJ* slot = nullptr;
   switch (g->type) {
     case OBJ_PEN: slot = &d->st.pen; break;
@@ -2190,7 +2192,7 @@ int FillRect(HDC dc, const TRect* r, HBRUSH br) {
   DC_OR(0);
   if (!r) return 0;
   HGDIOBJ b = realBrush(br);
-  rec(d, "FillRect", {r->Left, r->Top, r->Right, r->Bottom}, describeObj(b));
+  if (d->kind == dkRecording) rec(d, "FillRect", {r->Left, r->Top, r->Right, r->Bottom}, describeObj(b));
   if (r->Right <= r->Left || r->Bottom <= r->Top) return 1;
   patFill(d, devRect(d, r->Left, r->Top, r->Right, r->Bottom), b, 0xF0);
   return 1;
@@ -2200,7 +2202,7 @@ int FrameRect(HDC dc, const TRect* r, HBRUSH br) {
   DC_OR(0);
   if (!r) return 0;
   HGDIOBJ b = realBrush(br);
-  rec(d, "FrameRect", {r->Left, r->Top, r->Right, r->Bottom}, describeObj(b));
+  if (d->kind == dkRecording) rec(d, "FrameRect", {r->Left, r->Top, r->Right, r->Bottom}, describeObj(b));
   if (r->Right <= r->Left || r->Bottom <= r->Top) return 1;
   QRect o = devRect(d, r->Left, r->Top, r->Right, r->Bottom);
   QRegion frame = QRegion(o) - QRegion(o.adjusted(1, 1, -1, -1));
@@ -2226,7 +2228,7 @@ BOOL FillRgn(HDC dc, HRGN rgn, HBRUSH br) {
   DC_OR(false);
   const QRegion* r = regionOf(rgn);
   if (!r) return false;
-  rec(d, "FillRgn", {}, describeObj(realBrush(br)));
+  if (d->kind == dkRecording) rec(d, "FillRgn", {}, describeObj(realBrush(br)));
   regionFill(d, *r, realBrush(br), 0xF0);
   return true;
 }
@@ -2252,7 +2254,7 @@ BOOL FrameRgn(HDC dc, HRGN rgn, HBRUSH br, int w, int h) {
   DC_OR(false);
   const QRegion* r = regionOf(rgn);
   if (!r) return false;
-  rec(d, "FrameRgn", {w, h}, describeObj(realBrush(br)));
+  if (d->kind == dkRecording) rec(d, "FrameRgn", {w, h}, describeObj(realBrush(br)));
   // The frame is the region less the region shrunk by w and h on every side.
   QRegion inner = *r;
   inner &= r->translated(w, 0);
