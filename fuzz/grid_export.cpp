@@ -305,12 +305,11 @@ FUZZ_CHECKER void CheckStyleDeclaration(std::string_view s) {
   CheckFamily(s.substr(head.size(), semi - head.size()));
 }
 
-// The value of NAME=value in a tag, unquoted; empty when the tag has none.
-FUZZ_CHECKER std::string_view Attribute(std::string_view tag, std::string_view name) {
-  const std::string needle = " " + std::string(name) + "=";
+// The value of NAME=value in a tag, unquoted, asked for as " NAME="; empty when the tag has none.
+FUZZ_CHECKER std::string_view Attribute(std::string_view tag, std::string_view needle) {
   size_t at = tag.find(needle);
   if (at == std::string::npos) return std::string_view();
-  at += name.size() + 2;
+  at += needle.size();
   return tag.substr(at, tag.find_first_of(" >", at) - at);
 }
 
@@ -398,13 +397,13 @@ FUZZ_CHECKER void CheckPage(const std::string& page, const Layout& l, bool frame
       if (name == "STYLE") inStyle = true;
       if (name == "TABLE") tables++;
       if (name == "TR" && tables == rowTable) cells = 0;
-      for (const char* number : {"WIDTH", "HEIGHT"})
+      for (const char* number : {" WIDTH=", " HEIGHT="})
         if (std::string_view v = Attribute(tag, number); !v.empty()) CheckNumber(v, false);
-      if (std::string_view v = Attribute(tag, "BGCOLOR"); !v.empty())
+      if (std::string_view v = Attribute(tag, " BGCOLOR="); !v.empty())
         if (v.size() != 7 || v[0] != '#' || v.find_first_not_of("0123456789ABCDEF", 1) != std::string::npos)
           Fail("page: a colour", std::string(tag));
       if (name == "TD" && cells >= 0) {
-        const std::string_view colspan = Attribute(tag, "COLSPAN");
+        const std::string_view colspan = Attribute(tag, " COLSPAN=");
         if (!colspan.empty()) CheckNumber(colspan, true);
         cells += colspan.empty() ? 1 : std::stol(std::string(colspan));
       }
@@ -598,9 +597,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     exporter.SaveToFile();
     CheckPage(ReadFile(file), layout, grid->BorderStyle() == bsSingle);
   }
+  // One layout of the emptied grid, not one more of the columns as the data goes.
+  grid->BeginUpdate();
   grid->SetDataSource(nullptr);
   Source->SetDataSet(nullptr);
-  grid->BeginUpdate();
   grid->DestroyColumns();
   while (grid->Bands()->Count() > 1) delete grid->Bands()->Items(grid->Bands()->Count() - 1);
   grid->EndUpdate();
