@@ -807,6 +807,19 @@ bool isFixedMetricsFace(const char* face) {
   return !*face && !*want;
 }
 
+std::string fontKey(const LOGFONT& lf);
+
+// What a font is measured under: a face that is not installed measures as the face put in its place,
+// so one measurement serves every such name (files and settings name faces without end).
+std::string measureKey(const FontObj* f) {
+  if (f->key.empty() || isFixedMetricsFace(f->lf.lfFaceName)) return f->key;
+  LOGFONT lf = f->lf;
+  const QByteArray face = substituteFace(lf.lfFaceName, lf.lfPitchAndFamily).toLatin1();
+  std::memset(lf.lfFaceName, 0, sizeof lf.lfFaceName);
+  std::memcpy(lf.lfFaceName, face.constData(), std::min<size_t>(size_t(face.size()), LF_FACESIZE - 1));
+  return fontKey(lf);
+}
+
 FontInfo& fontInfo(FontObj* f) {
   if (f->info) return *f->info;
   // Measured once for the run: canvases make and free the same fonts over and over. The fonts used last
@@ -817,20 +830,21 @@ FontInfo& fontInfo(FontObj* f) {
   static auto* recent = new Measured;  // the last used first
   static auto* byKey = new std::unordered_map<std::string, Measured::iterator>;
   std::lock_guard lock(gdiMutex);
-  if (auto it = byKey->find(f->key); it != byKey->end()) {
+  const std::string key = measureKey(f);
+  if (auto it = byKey->find(key); it != byKey->end()) {
     recent->splice(recent->begin(), *recent, it->second);
     f->info = it->second->second;
     return *f->info;
   }
   ensureQt();
   auto info = std::make_shared<FontInfo>();
-  if (!f->key.empty()) {
+  if (!key.empty()) {
     if (recent->size() >= Kept) {
       byKey->erase(recent->back().first);
       recent->pop_back();
     }
-    recent->emplace_front(f->key, info);
-    (*byKey)[f->key] = recent->begin();
+    recent->emplace_front(key, info);
+    (*byKey)[key] = recent->begin();
   }
   const LOGFONT& lf = f->lf;
   QFont q = qtFontFor(lf, 16, true);

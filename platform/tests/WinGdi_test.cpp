@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 using WinGdi = WinTest;
@@ -199,6 +200,50 @@ TEST_F(WinGdi, FontFacesMapToInstalledMetricCompatibleFamilies) {
   auto fams = GetFontFamilies();
   for (const char* f : {"Arial", "Courier New", "Times New Roman", "MS Sans Serif"})
     EXPECT_NE(std::find(fams.begin(), fams.end(), String(f)), fams.end()) << f;
+}
+
+// A face that is not installed measures as the family put in its place, whatever fonts were measured
+// before it; the test face of fixed metrics keeps its own.
+TEST_F(WinGdi, FacesNotInstalledMeasureAsTheFamilyInTheirPlace) {
+  HDC dc = GetDC(nullptr);
+  auto measure = [&](const char* face, BYTE pitchAndFamily) {
+    LOGFONT lf;
+    lf.lfHeight = -20;
+    lf.lfPitchAndFamily = pitchAndFamily;
+    std::strcpy(lf.lfFaceName, face);
+    HFONT f = CreateFontIndirect(&lf);
+    HGDIOBJ old = SelectObject(dc, f);
+    TSize size;
+    GetTextExtentPoint32(dc, "Wide text 0123", 14, &size);
+    TEXTMETRIC tm;
+    GetTextMetrics(dc, &tm);
+    SelectObject(dc, old);
+    DeleteObject(f);
+    return std::pair(size.cx, tm.tmHeight);
+  };
+  struct Case {
+    const char* Face;
+    BYTE PitchAndFamily;
+    const char* MeasuresAs;
+  };
+  const Case Cases[] = {
+      {"No Such Face", 0, "Liberation Sans"},
+      {"No Such Face", FF_ROMAN, "Liberation Serif"},
+      {"Another Missing Face", FIXED_PITCH, "Liberation Mono"},
+      {FixedMetricsFontName, 0, nullptr},
+      {"Arial", 0, "Liberation Sans"},
+  };
+  const auto sans = measure("Liberation Sans", 0);
+  for (const Case& c : Cases) {
+    SCOPED_TRACE(std::string(c.Face) + " " + std::to_string(c.PitchAndFamily));
+    const auto got = measure(c.Face, c.PitchAndFamily);
+    // Every character of the fixed-metrics face is half its height wide.
+    const auto want = c.MeasuresAs ? measure(c.MeasuresAs, c.PitchAndFamily) : std::pair<LONG, LONG>(14 * 10, 20);
+    EXPECT_EQ(got, want);
+  }
+  EXPECT_NE(measure(FixedMetricsFontName, 0), sans);
+  EXPECT_NE(measure("No Such Face", FF_ROMAN), sans);
+  ReleaseDC(nullptr, dc);
 }
 
 TEST_F(WinGdi, EnumeratedFamiliesCarryTheTrueTypeBit) {
