@@ -35,10 +35,17 @@ String TdxDBGridExportHTML::AlignmentName(TAlignment Alignment) {
 }
 
 String TdxDBGridExportHTML::Escape(const String& S) {
+  // Plain runs go in whole, not a character at a time: a page of long texts is mostly runs.
   String out;
   out.reserve(S.size());
-  for (char ch : S) {
-    switch (ch) {
+  const char* text = S.c_str();
+  for (size_t from = 0; from < S.size();) {
+    // Stops at a character to replace, at a NUL inside the text, or at its end.
+    const size_t run = std::strcspn(text + from, "&<>\"\r\n");
+    out.append(text + from, run);
+    from += run;
+    if (from >= S.size()) break;
+    switch (text[from]) {
       case '&': out += "&amp;"; break;
       case '<': out += "&lt;"; break;
       case '>': out += "&gt;"; break;
@@ -46,8 +53,9 @@ String TdxDBGridExportHTML::Escape(const String& S) {
       // A row is one line of the page: line breaks in a text are written as references, which show the same.
       case '\r': out += "&#13;"; break;
       case '\n': out += "&#10;"; break;
-      default: out += ch;
+      default: out += text[from];
     }
+    from++;
   }
   return out;
 }

@@ -15,6 +15,8 @@
 #include <map>
 #include <memory>
 #include <sstream>
+#include <string>
+#include <utility>
 
 namespace {
 
@@ -593,6 +595,22 @@ TEST_F(GridPageTest, TextsFromTheGridAndTheDataAreEscaped) {
           << text;
     at = end;
   }
+}
+
+// Every character comes out once, in order: plain runs whole, NULs and bytes past ASCII as they are.
+TEST(GridPageEscape, EveryCharacterOnceInOrder) {
+  using namespace std::string_literals;
+  const std::pair<std::string, std::string> Cases[] = {
+      {"", ""},
+      {"plain text", "plain text"},
+      {"&<>\"\r\n", "&amp;&lt;&gt;&quot;&#13;&#10;"},
+      {"a&b", "a&amp;b"},
+      {"&&x<", "&amp;&amp;x&lt;"},
+      {"a\0b\0"s, "a\0b\0"s},
+      {"\0&\xE9\r"s, "\0&amp;\xE9&#13;"s},
+      {std::string(3000, 'w') + "\"" + std::string(5, '\0'), std::string(3000, 'w') + "&quot;" + std::string(5, '\0')},
+  };
+  for (const auto& [Text, Want] : Cases) EXPECT_EQ(TdxDBGridExportHTML::Escape(Text), Want) << Text.size();
 }
 
 TEST_F(GridPageTest, LineBreaksAndFontNamesKeepEveryRowOnALineOfItsOwn) {
