@@ -830,22 +830,33 @@ FontInfo& fontInfo(FontObj* f) {
   static auto* recent = new Measured;  // the last used first
   static auto* byKey = new std::unordered_map<std::string, Measured::iterator>;
   std::lock_guard lock(gdiMutex);
-  const std::string key = measureKey(f);
-  if (auto it = byKey->find(key); it != byKey->end()) {
-    recent->splice(recent->begin(), *recent, it->second);
-    f->info = it->second->second;
-    return *f->info;
-  }
-  ensureQt();
-  auto info = std::make_shared<FontInfo>();
-  if (!key.empty()) {
+  auto remember = [&](const std::string& key, const std::shared_ptr<FontInfo>& info) {
+    if (key.empty()) return;
     if (recent->size() >= Kept) {
       byKey->erase(recent->back().first);
       recent->pop_back();
     }
     recent->emplace_front(key, info);
     (*byKey)[key] = recent->begin();
+  };
+  auto known = [&](const std::string& key) {
+    auto it = byKey->find(key);
+    if (it == byKey->end()) return false;
+    recent->splice(recent->begin(), *recent, it->second);
+    f->info = it->second->second;
+    return true;
+  };
+  // A font met before under its own description is found without asking what face stands in for it.
+  if (known(f->key)) return *f->info;
+  const std::string key = measureKey(f);
+  if (key != f->key && known(key)) {
+    remember(f->key, f->info);
+    return *f->info;
   }
+  ensureQt();
+  auto info = std::make_shared<FontInfo>();
+  remember(key, info);
+  if (key != f->key) remember(f->key, info);
   const LOGFONT& lf = f->lf;
   QFont q = qtFontFor(lf, 16, true);
   if (isFixedMetricsFace(lf.lfFaceName)) {
@@ -1169,16 +1180,18 @@ HBRUSH CreateBrushIndirect(const LOGBRUSH* lb) {
 }
 
 namespace {
-// Equal descriptions give equal keys; face names are compared without regard to case.
+// Equal descriptions give equal keys; face names are compared without regard to case. The fields go in
+// as their bytes, a fixed length before the face: a key is made for every font a canvas selects.
 std::string fontKey(const LOGFONT& lf) {
-  char face[LF_FACESIZE] = {};
+  std::string key;
+  key.reserve(5 * sizeof(LONG) + 8 + LF_FACESIZE);
+  for (LONG v : {lf.lfHeight, lf.lfWidth, lf.lfEscapement, lf.lfOrientation, lf.lfWeight})
+    key.append(reinterpret_cast<const char*>(&v), sizeof v);
+  for (BYTE b : {lf.lfItalic, lf.lfUnderline, lf.lfStrikeOut, lf.lfCharSet, lf.lfOutPrecision, lf.lfClipPrecision,
+                 lf.lfQuality, lf.lfPitchAndFamily})
+    key += char(b);
   for (int i = 0; i < LF_FACESIZE - 1 && lf.lfFaceName[i]; ++i)
-    face[i] = char(std::toupper(static_cast<unsigned char>(lf.lfFaceName[i])));
-  char key[LF_FACESIZE + 128];
-  std::snprintf(key, sizeof key, "%ld/%ld/%ld/%ld/%ld/%u/%u/%u/%u/%u/%u/%u/%u/%s", long(lf.lfHeight), long(lf.lfWidth),
-                long(lf.lfEscapement), long(lf.lfOrientation), long(lf.lfWeight), lf.lfItalic, lf.lfUnderline,
-                lf.lfStrikeOut, lf.lfCharSet, lf.lfOutPrecision, lf.lfClipPrecision, lf.lfQuality,
-                lf.lfPitchAndFamily, face);
+    key += char(std::toupper(static_cast<unsigned char>(lf.lfFaceName[i])));
   return key;
 }
 }  // namespace
