@@ -268,7 +268,7 @@ TEST_F(ListViewTest, IconsThatTheProgramPlacesStayWhereTheyArePut) {
     EXPECT_EQ(moved.Top - after.Top, icon.Top - before.Top);
     EXPECT_EQ(lv->Items()->Item(0)->DisplayRect(drBounds), alpha);
     TPoint c = centre(beta, drIcon);
-    if (c.Y >= 0) EXPECT_EQ(lv->GetItemAt(c.X, c.Y), beta);
+    if (c.Y >= 0) { EXPECT_EQ(lv->GetItemAt(c.X, c.Y), beta); }
     // arranging puts every item back in the grid
     lv->Arrange();
     EXPECT_EQ(beta->DisplayRect(drBounds), before);

@@ -456,7 +456,7 @@ TEST_F(PrintersTest, JobStateIsCheckedAndAnAbortedJobWritesNothing) {
   FPrinter->Canvas()->TextOut(400, 400, "printed");
   FPrinter->EndDoc();
   EXPECT_EQ(ReadTextFile(file).substr(0, 5), "%PDF-");
-  if (HaveTool("pdftotext")) EXPECT_NE(Shell("pdftotext '" + file + "' -").find("printed"), std::string::npos);
+  if (HaveTool("pdftotext")) { EXPECT_NE(Shell("pdftotext '" + file + "' -").find("printed"), std::string::npos); }
 }
 
 TEST_F(PrintersTest, OutputNameIsWindows1252LikeEveryFileNameGiven) {

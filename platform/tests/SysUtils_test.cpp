@@ -247,7 +247,7 @@ TEST(SysUtils, FloatToStrWritesFifteenDigitsAtMost) {
     }
     if (Rng() % 2) V = -V;
     ASSERT_EQ(FloatToStr(V), Reference(V, '.')) << std::hexfloat << V;
-    if (I % 4 == 0) ASSERT_EQ(FloatToStr(V, Comma), Reference(V, ',')) << std::hexfloat << V;
+    if (I % 4 == 0) { ASSERT_EQ(FloatToStr(V, Comma), Reference(V, ',')) << std::hexfloat << V; }
   }
   EXPECT_EQ(FloatToStr(-0.0), "0");
   // The program's own settings are read by the call without settings.
@@ -451,7 +451,7 @@ TEST(SysUtils, DateTimeTextsFollowTheirSettingsEveryDay) {
     const String Want = String(Date) + (T ? Clock : "");
     const TDateTime DT = TimeStampToDateTime({T, Day});
     ASSERT_EQ(FormatDateTime("c", DT, FS[K]), Want) << Day << " " << T;
-    if (K == 0) ASSERT_EQ(FormatTimeStamp("", {T, Day}), Want) << Day << " " << T;
+    if (K == 0) { ASSERT_EQ(FormatTimeStamp("", {T, Day}), Want) << Day << " " << T; }
     if (++D > DaysInMonth(Word(Y), Word(M))) {
       D = 1;
       if (++M > 12) {

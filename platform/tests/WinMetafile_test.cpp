@@ -225,7 +225,7 @@ TEST(StandardMetafileRecords, EachKindDrawsWhereItShould) {
     MemCanvas canvas(96, 96);
     canvas.canvas.StretchDraw(TRect{0, 0, 96, 96}, &m);
     EXPECT_EQ(canvas.at(c.Drawn.X, c.Drawn.Y) & 0xFFFFFF, 0x00FF00u);
-    if (c.Blank.X >= 0) EXPECT_EQ(canvas.at(c.Blank.X, c.Blank.Y) & 0xFFFFFF, 0xFFFFFFu);
+    if (c.Blank.X >= 0) { EXPECT_EQ(canvas.at(c.Blank.X, c.Blank.Y) & 0xFFFFFF, 0xFFFFFFu); }
   }
 }
 
