@@ -55,6 +55,9 @@ bool ReadWholeFile(const std::string& FileName, std::string& Data, bool& Missing
     Error = ErrnoText(FileName, errno);
     return false;
   }
+  // Room for the whole file at once: growing by doubling would copy it several times over.
+  if (struct stat st; fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+    Data.reserve(static_cast<size_t>(st.st_size));
   char buf[65536];
   for (;;) {
     ssize_t n = read(fd, buf, sizeof buf);

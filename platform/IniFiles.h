@@ -84,6 +84,8 @@ class TLinesIniFile : public TCustomIniFile {
   std::vector<String> SectionValueLines(const String& Section) override;
   void EraseSection(const String& Section) override;
   void DeleteKey(const String& Section, const String& Ident) override;
+  bool SectionExists(const String& Section) override;
+  bool ValueExists(const String& Section, const String& Ident) override;
 
 protected:
   explicit TLinesIniFile(const String& FileName);

@@ -234,3 +234,69 @@ TEST_F(IniFileTest, ASectionOfManyValuesKeepsItsOrder) {
   const std::string saved = Read();
   EXPECT_NE(saved.find("V99=99\nv7=again\nAdded=yes\n\n[T]\nK=1\n"), std::string::npos) << saved;
 }
+
+// Saving writes every line back as it was read, each ending as the file's lines end (CR LF when any did);
+// setting the lines it gives back writes the same.
+TEST_F(IniFileTest, SavingWritesTheLinesBackAsRead) {
+  struct Case {
+    const char *Text, *Saved;
+  } cases[] = {
+      {"; c\r\n[A]\r\nK = 1 \r\n\r\n[B]\r\nL=2\r\n", "; c\r\n[A]\r\nK = 1 \r\n\r\n[B]\r\nL=2\r\n"},
+      {"[A]\nK=1\n\n", "[A]\nK=1\n\n"},
+      {"[A]\nK=1", "[A]\nK=1\n"},
+      {"[A]\r\nK=1\nL=2\n", "[A]\r\nK=1\r\nL=2\r\n"},
+      {"", ""},
+      {"\n", "\n"},
+      {"x\r", "x\r\r\n"},
+      {"A\r\r\nB\n", "A\r\r\nB\r\n"},
+      {"  [A]  \n\tK\t=\tv\t\n;[B]\n[]\nno value\n", "  [A]  \n\tK\t=\tv\t\n;[B]\n[]\nno value\n"},
+  };
+  for (const Case& c : cases) {
+    Write(c.Text);
+    TMemIniFile ini(File);
+    ini.UpdateFile();
+    EXPECT_EQ(Read(), c.Saved) << c.Text;
+    ini.SetLines(ini.GetLines());
+    ini.UpdateFile();
+    EXPECT_EQ(Read(), c.Saved) << c.Text;
+  }
+}
+
+// Many sections erased, values added to those left and one value written over many times: the lines
+// that stay keep their order and text, every section and value is still found, and a new section of
+// an erased name goes at the end.
+TEST_F(IniFileTest, ManyChangesKeepTheOtherLines) {
+  std::string text = "; head\n[Big]\n";
+  for (int k = 0; k < 40; ++k) text += "B" + std::to_string(k) + "=" + std::to_string(k) + "\n";
+  for (int i = 0; i < 200; ++i) text += "\n[S" + std::to_string(i) + "]\nK=" + std::to_string(i) + "\n";
+  Write(text);
+  TMemIniFile ini(File);
+  EXPECT_EQ(ini.ReadString("big", "b39", ""), "39");
+  for (int i = 0; i < 200; ++i)
+    if (i % 4 != 3) ini.EraseSection("s" + std::to_string(i));
+  for (int i = 3; i < 200; i += 4) ini.WriteString("S" + std::to_string(i), "N", "new" + std::to_string(i));
+  const String wide(400, 'w');
+  for (int round = 0; round < 400; ++round) ini.WriteString("S7", "k", round % 2 ? wide : "x");
+  ini.DeleteKey("Big", "B0");
+  ini.WriteString("S0", "K", "back");
+
+  std::vector<String> want{"; head", "[Big]"};
+  for (int k = 1; k < 40; ++k) want.push_back("B" + std::to_string(k) + "=" + std::to_string(k));
+  want.push_back("");
+  std::vector<String> sections{"Big"};
+  for (int i = 3; i < 200; i += 4) {
+    String n = std::to_string(i);
+    for (String line : {"[S" + n + "]", "K=" + (i == 7 ? wide : n), "N=new" + n, String()}) want.push_back(line);
+    sections.push_back("S" + n);
+  }
+  for (String line : {"[S0]", "K=back"}) want.push_back(line);
+  sections.push_back("S0");
+  EXPECT_EQ(ini.GetLines(), want);
+  EXPECT_EQ(ini.SectionNames(), sections);
+  EXPECT_EQ(ini.ReadString("BIG", "B39", ""), "39");
+  EXPECT_EQ(ini.ReadString("Big", "B0", "gone"), "gone");
+  EXPECT_EQ(ini.ReadString("s199", "n", ""), "new199");
+  EXPECT_FALSE(ini.SectionExists("S1"));
+  ini.UpdateFile();
+  EXPECT_EQ(TMemIniFile(File).GetLines(), want);
+}
