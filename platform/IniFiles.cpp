@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 
 namespace {
@@ -29,8 +30,9 @@ const unsigned char* UpperTable() {
 bool SameName(Chars a, Chars b) {
   if (a.size() != b.size()) return false;
   if (a == b) return true;  // callers mostly spell a name the same way each time
+  // From the end: names that differ, as numbered ones, mostly differ there.
   const unsigned char* up = UpperTable();
-  for (size_t i = 0; i < a.size(); ++i)
+  for (size_t i = a.size(); i-- > 0;)
     if (up[static_cast<unsigned char>(a[i])] != up[static_cast<unsigned char>(b[i])]) return false;
   return true;
 }
@@ -167,6 +169,7 @@ public:
     Blocks.clear();
     Blocks.emplace_back();
     Index.Clear(0);
+    Keys.clear();
     Recent = None;
     Erased = PoolWaste = StoreWaste = 0;
   }
@@ -276,7 +279,7 @@ public:
       while (at > 1 && TrimBlanks(LineAt(*b, at - 1)).empty()) --at;
       Insert(*b, at, Add({ident, "=", quote, value, quote}));
       // Only blank lines follow it: the value lines keep their places.
-      if (b->Keys) b->Keys->Add(NameHash(ident)) = at;
+      if (TNameTable* keys = KeysOf(*b)) keys->Add(NameHash(ident)) = at;
       Tidy();
       return;
     }
@@ -329,7 +332,7 @@ public:
     for (uint32_t i = 0; i < b.Count; ++i) PoolWaste += Store[b.Begin + i].Len;
     StoreWaste += b.Cap;
     b.Count = b.Cap = 0;
-    b.Keys.reset();
+    Keys.erase(Number(b));
     ++Erased;
     // The place keeps a gone block when no other has the name: the slot stays for the next of that name.
     if (b.Next != None) {
@@ -349,7 +352,7 @@ public:
     std::copy(lines + i + 1, lines + b->Count, lines + i);
     --b->Count;
     ++StoreWaste;
-    b->Keys.reset();
+    Keys.erase(Number(*b));
     Tidy();
     return true;
   }
@@ -362,12 +365,9 @@ private:
   struct Block {
     uint32_t Begin = 0, Count = 0, Cap = 0;  // its lines: Store[Begin, Begin + Count), room up to Cap
     Slice NameText{0, 0};                    // the name in the header line; empty before the first header
-    uint32_t Hash = 0;
-    uint32_t Next = None;  // the next live block of the same name
+    uint32_t Next = None;                    // the next live block of the same name
     bool Live = true;
     bool Later = false;  // an earlier block has the same name
-    // The value lines by name, first of each, for a section of many lines; built when first asked.
-    mutable std::unique_ptr<TNameTable> Keys;
   };
 
   static constexpr uint32_t KeyedFrom = 32;
@@ -401,7 +401,6 @@ private:
     Block& b = Blocks.emplace_back();
     b.Begin = at;
     b.NameText = Slice{uint32_t(name.data() - Pool.data()), uint32_t(name.size())};
-    b.Hash = NameHash(name);
   }
 
   // The blocks of lines just read, each a run of Store as it is, and their index.
@@ -454,10 +453,15 @@ private:
   }
 
   const Block* Find(Chars section) const {
-    // A reader asks for one section's values one after the other.
-    if (Recent < Blocks.size()) {
-      const Block& b = Blocks[Recent];
-      if (b.Live && !b.Later && SameName(Name(b), section)) return &b;
+    // A reader asks for one section's values one after the other, and mostly for the sections in the
+    // order of the file: the section found last and the one after it are tried first. A live block
+    // that is not a later one of its name is the one its name stands for.
+    for (size_t k = Recent; k < Blocks.size() && k <= size_t(Recent) + 1; ++k) {
+      const Block& b = Blocks[k];
+      if (b.Live && !b.Later && SameName(Name(b), section)) {
+        Recent = uint32_t(k);
+        return &b;
+      }
     }
     const uint32_t* k = FindName(NameHash(section), section);
     if (!k || !Blocks[*k].Live) return nullptr;
@@ -469,9 +473,10 @@ private:
   // Puts block k, the last one, in the index behind the live blocks of its name.
   void Link(uint32_t k) {
     Block& b = Blocks[k];
-    uint32_t* first = FindName(b.Hash, Name(b));
+    uint32_t hash = NameHash(Name(b));
+    uint32_t* first = FindName(hash, Name(b));
     if (!first || !Blocks[*first].Live) {
-      (first ? *first : Index.Add(b.Hash)) = k;
+      (first ? *first : Index.Add(hash)) = k;
       Recent = k;  // the values of a new section follow
     } else {
       b.Later = true;
@@ -489,12 +494,13 @@ private:
       Block& b = Blocks[k];
       b.Next = None;
       b.Later = false;
-      if (uint32_t* first = FindName(b.Hash, Name(b))) {
+      uint32_t hash = NameHash(Name(b));
+      if (uint32_t* first = FindName(hash, Name(b))) {
         b.Next = *first;
         Blocks[*first].Later = true;
         *first = uint32_t(k);
       } else {
-        Index.Add(b.Hash) = uint32_t(k);
+        Index.Add(hash) = uint32_t(k);
       }
     }
   }
@@ -507,21 +513,30 @@ private:
         if (EntryName(LineAt(b, i), name) != Chars::npos && SameName(name, ident)) return i;
       return None;
     }
-    if (!b.Keys) {
-      b.Keys = std::make_unique<TNameTable>();
-      b.Keys->Clear(b.Count);
+    TNameTable* keys = KeysOf(b);
+    if (!keys) {
+      keys = &Keys[Number(b)];
+      keys->Clear(b.Count);
       for (uint32_t i = 1; i < b.Count; ++i) {
         uint32_t hash;
-        if (EntryName(LineAt(b, i), name) != Chars::npos && !FindKey(b, hash = NameHash(name), name))
-          b.Keys->Add(hash) = i;
+        if (EntryName(LineAt(b, i), name) != Chars::npos && !FindKey(*keys, b, hash = NameHash(name), name))
+          keys->Add(hash) = i;
       }
     }
-    const uint32_t* at = FindKey(b, NameHash(ident), ident);
+    const uint32_t* at = FindKey(*keys, b, NameHash(ident), ident);
     return at ? *at : None;
   }
 
-  const uint32_t* FindKey(const Block& b, uint32_t hash, Chars ident) const {
-    return b.Keys->Find(hash, [&](uint32_t i) {
+  uint32_t Number(const Block& b) const { return uint32_t(&b - Blocks.data()); }
+
+  TNameTable* KeysOf(const Block& b) const {
+    if (b.Count < KeyedFrom || Keys.empty()) return nullptr;
+    auto it = Keys.find(Number(b));
+    return it == Keys.end() ? nullptr : &it->second;
+  }
+
+  const uint32_t* FindKey(const TNameTable& keys, const Block& b, uint32_t hash, Chars ident) const {
+    return keys.Find(hash, [&](uint32_t i) {
       Chars name;
       EntryName(LineAt(b, i), name);
       return SameName(name, ident);
@@ -559,6 +574,7 @@ private:
     Store = std::move(store);
     Blocks = std::move(blocks);
     Erased = PoolWaste = StoreWaste = 0;
+    Keys.clear();  // the blocks are numbered anew; their value names are indexed again when asked
     IndexSections();
   }
 
@@ -566,6 +582,8 @@ private:
   std::vector<Slice> Store;   // the lines, run by run
   std::vector<Block> Blocks;  // [0]: the lines before the first header
   TNameTable Index;           // a name's first block
+  // The value lines by name, first of each, of the sections of many lines by block; built when first asked.
+  mutable std::unordered_map<uint32_t, TNameTable> Keys;
   size_t Erased = 0;          // gone blocks
   size_t PoolWaste = 0;       // bytes of Pool no line uses
   size_t StoreWaste = 0;      // entries of Store no block uses

@@ -300,3 +300,19 @@ TEST_F(IniFileTest, ManyChangesKeepTheOtherLines) {
   ini.UpdateFile();
   EXPECT_EQ(TMemIniFile(File).GetLines(), want);
 }
+
+// Sections asked for in any order, the one after the last found among them, are found as their names
+// stand: a later section of a repeated name is read only once the first is erased.
+TEST_F(IniFileTest, SectionsAreFoundInAnyOrderAsked) {
+  Write("[A]\nK=1\n[B]\nK=2\n[a]\nK=3\n[C]\nK=4\n");
+  TMemIniFile ini(File);
+  struct Step {
+    const char *Erase, *Section, *Want;
+  } steps[] = {{nullptr, "B", "2"}, {nullptr, "a", "1"}, {nullptr, "C", "4"}, {nullptr, "b", "2"},
+               {nullptr, "D", "-"}, {nullptr, "A", "1"}, {"a", "B", "2"},     {nullptr, "A", "3"},
+               {nullptr, "c", "4"}, {"A", "B", "2"},     {nullptr, "a", "-"}, {nullptr, "C", "4"}};
+  for (const Step& s : steps) {
+    if (s.Erase) ini.EraseSection(s.Erase);
+    EXPECT_EQ(ini.ReadString(s.Section, "K", "-"), s.Want) << s.Section;
+  }
+}
