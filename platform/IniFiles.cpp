@@ -116,6 +116,8 @@ public:
     return const_cast<uint32_t*>(std::as_const(*this).Find(hash, same));
   }
 
+  size_t Bytes() const { return Slots.capacity() * sizeof(Slot); }
+
   // The place for a name not in the table.
   uint32_t& Add(uint32_t hash) {
     if ((Used + 1) * 2 > Slots.size()) Grow();
@@ -147,6 +149,40 @@ private:
   size_t Used = 0;
 };
 
+struct Slice {
+  uint32_t Off, Len;  // in the text
+};
+
+// A section's lines, or the lines before the first section.
+struct Block {
+  uint32_t Begin = 0, Count = 0, Cap = 0;  // its lines: Store[Begin, Begin + Count), room up to Cap
+  Slice NameText{0, 0};                    // the name in the header line; empty before the first header
+  uint32_t Next = None;                    // the next live block of the same name
+  bool Live = true;
+  bool Later = false;  // an earlier block has the same name
+};
+
+// What a document holds the file in.
+struct TIniArrays {
+  std::string Pool;           // the text of the lines
+  std::vector<Slice> Store;   // the lines, run by run
+  std::vector<Block> Blocks;  // [0]: the lines before the first header
+  TNameTable Index;           // a name's first block
+
+  size_t Bytes() const {
+    return Pool.capacity() + Store.capacity() * sizeof(Slice) + Blocks.capacity() * sizeof(Block) + Index.Bytes();
+  }
+};
+
+// The arrays of the largest document freed on this thread, for the next one to fill: reading a large
+// file again then takes no fresh memory from the system, which costs a fault for every page. At most a
+// few megabytes are kept.
+TIniArrays& Spare() {
+  thread_local TIniArrays spare;
+  return spare;
+}
+constexpr size_t KeepAtMost = size_t(4) << 20;
+
 }  // namespace
 
 // The lines of an INI file and the lookups on them. The text of every line is a slice of one buffer
@@ -155,13 +191,21 @@ private:
 // The lines are grouped in blocks, one per section (its header line, then its body up to the next
 // header) after the lines that come before any header. Sections are indexed by name ignoring case, so
 // a lookup does not walk the file; a lookup allocates nothing.
-class TIniDocument {
+class TIniDocument : TIniArrays {
 public:
   bool CRLF = false;
   bool Loaded = false;
   TFileStamp Stamp;  // of the file when it was last read or written
 
-  TIniDocument() { Clear(); }
+  TIniDocument() : TIniArrays(std::move(Spare())) { Clear(); }
+
+  ~TIniDocument() {
+    if (Bytes() <= KeepAtMost && Bytes() > Spare().Bytes()) Spare() = std::move(static_cast<TIniArrays&>(*this));
+  }
+
+  // A buffer to read a file into, with the room a freed document left: this one's while it holds no
+  // lines.
+  std::string Buffer() { return std::move(Store.empty() ? Pool : Spare().Pool); }
 
   void Clear() {
     Pool.clear();
@@ -178,6 +222,11 @@ public:
     Clear();
     CRLF = text.find("\r\n") != std::string::npos;
     Fits(text.size(), text.size());
+    // The text read before goes to the next reading.
+    if (Pool.capacity() > Spare().Pool.capacity() && Pool.capacity() <= KeepAtMost) {
+      Pool.clear();
+      Spare().Pool = std::move(Pool);
+    }
     Pool = std::move(text);
     Store.reserve(std::count(Pool.begin(), Pool.end(), '\n') + 1);
     size_t pos = 0, marks = 0;
@@ -358,18 +407,6 @@ public:
   }
 
 private:
-  struct Slice {
-    uint32_t Off, Len;  // in Pool
-  };
-
-  struct Block {
-    uint32_t Begin = 0, Count = 0, Cap = 0;  // its lines: Store[Begin, Begin + Count), room up to Cap
-    Slice NameText{0, 0};                    // the name in the header line; empty before the first header
-    uint32_t Next = None;                    // the next live block of the same name
-    bool Live = true;
-    bool Later = false;  // an earlier block has the same name
-  };
-
   static constexpr uint32_t KeyedFrom = 32;
 
   Chars View(Slice s) const { return Chars(Pool.data() + s.Off, s.Len); }
@@ -578,10 +615,6 @@ private:
     IndexSections();
   }
 
-  std::string Pool;           // the text of the lines
-  std::vector<Slice> Store;   // the lines, run by run
-  std::vector<Block> Blocks;  // [0]: the lines before the first header
-  TNameTable Index;           // a name's first block
   // The value lines by name, first of each, of the sections of many lines by block; built when first asked.
   mutable std::unordered_map<uint32_t, TNameTable> Keys;
   size_t Erased = 0;          // gone blocks
@@ -708,7 +741,7 @@ bool TCustomIniFile::ValueExists(const String& Section, const String& Ident) {
 namespace {
 
 void LoadDocument(const String& fileName, TIniDocument& doc) {
-  std::string data;
+  std::string data = doc.Buffer();
   bool missing;
   String error;
   if (ReadWholeFile(AnsiToUtf8(fileName), data, missing, error))
