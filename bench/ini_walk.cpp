@@ -1,7 +1,7 @@
 // Walking an INI file: every section's names and values read, and every section written, for files of 800
 // and 8,000 sections. Ten times the sections should cost about ten times as much. Figures are medians of
-// several rounds in the same run: ini_walk [--runs N].
-#include "bench/BenchMedian.h"
+// interleaved rounds in the same run: ini_walk [--runs N].
+#include "bench/BenchRounds.h"
 #include "platform/IniFiles.h"
 #include "platform/SysUtils.h"
 
@@ -10,7 +10,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -45,36 +47,49 @@ void WriteAll(int sections) {
   }
 }
 
+// "0.352 ms (0.331-0.493)": a path's median and spread in milliseconds.
+std::string Ms(const TSpread& s) {
+  char b[64];
+  std::snprintf(b, sizeof b, "%7.3f ms (%.3f-%.3f)", s.Median * 1000, s.Low * 1000, s.High * 1000);
+  return b;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  int runs = 5;
+  int rounds = 31;
   for (int i = 1; i + 1 < argc; i++)
-    if (!std::strcmp(argv[i], "--runs")) runs = std::max(5, std::atoi(argv[i + 1]));
+    if (!std::strcmp(argv[i], "--runs")) rounds = std::max(5, std::atoi(argv[i + 1]));
   char tmpl[] = "/tmp/veltrane-ini-walk-XXXXXX";
   const fs::path dir = mkdtemp(tmpl);
   const int counts[] = {800, 8000};
-  double walk[2], write[2];
+  std::string files[2];
+  std::vector<std::function<void()>> paths;
   for (int k = 0; k < 2; k++) {
-    const std::string file = (dir / ("walk" + std::to_string(counts[k]) + ".ini")).string();
-    std::ofstream(file, std::ios::binary) << FileText(counts[k]);
-    walk[k] = Median(runs, [] {}, [&] {
-      if (Walk(file) == 0) std::printf("nothing read\n");
+    files[k] = (dir / ("walk" + std::to_string(counts[k]) + ".ini")).string();
+    std::ofstream(files[k], std::ios::binary) << FileText(counts[k]);
+    paths.push_back([&, k] {
+      if (Walk(files[k]) == 0) std::printf("nothing read\n");
     });
-    write[k] = Median(runs, [] {}, [&] { WriteAll(counts[k]); });
   }
+  for (int k = 0; k < 2; k++) paths.push_back([&, k] { WriteAll(counts[k]); });
+  // The sizes take turns within each round, so a busy machine slows both alike.
+  const TRounds t = RunRounds(paths, rounds);
   fs::remove_all(dir);
-  const double budget = 12;
+  // Ten times the sections within about ten times the time; the half is for the write, which is about ten.
+  const double budget = 10.5;
   bool ok = true;
-  auto line = [&](const char* what, const double* t) {
-    double ratio = t[1] / t[0];
-    bool fits = ratio <= budget;
+  std::printf("%d interleaved rounds; medians of the rounds (lowest-highest); ratios taken per round\n", rounds);
+  auto line = [&](const char* what, size_t small) {
+    const TSpread ratio = t.WallRatio(small + 1, small);
+    bool fits = ratio.Median <= budget;
     ok = ok && fits;
-    std::printf("%-40s    800 sections %9.3f ms  (baseline)\n", what, t[0]);
-    std::printf("%-40s  8,000 sections %9.3f ms  %6.2f x  (budget %.0f) %s\n", what, t[1], ratio, budget,
-                fits ? "ok" : "FAIL");
+    std::printf("%-36s    800 sections %s  (baseline)\n", what, Ms(t.WallOf(small)).c_str());
+    std::printf("%-36s  8,000 sections %s  %s  (budget %.1f) %s\n", what, Ms(t.WallOf(small + 1)).c_str(),
+                RatioText(ratio).c_str(), budget, fits ? "ok" : "FAIL");
+    std::printf("%-36s  processor time ratio %s\n", "", RatioText(t.CpuRatio(small + 1, small)).c_str());
   };
-  line("read every section's values", walk);
-  line("write three values to every section", write);
+  line("read every section's values", 0);
+  line("write three values to every section", 2);
   return ok ? 0 : 1;
 }
