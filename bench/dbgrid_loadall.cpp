@@ -23,13 +23,19 @@
 //                                  valgrind --tool=callgrind or perf: the steps
 //                                  are the functions Step* (inclusive counts per
 //                                  row); prints the sorts' median wall times,
-//                                  each sort after other memory (--cold)
+//                                  each sort after other memory (--cold); under
+//                                  callgrind --instr-atstart=no only the sorts are
+//                                  simulated, the load runs at full speed
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <vector>
+
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#endif
 
 #include "bench/BenchHeap.h"
 #include "bench/BenchDatabase.h"
@@ -236,6 +242,9 @@ int main(int argc, char** argv) {
       std::vector<double> byNumber, byText;
       // Cold: the caches hold other memory when a sort starts, as in the rounds.
       std::vector<char> other(cold ? size_t(512) << 20 : 0);
+#ifdef CALLGRIND_START_INSTRUMENTATION
+      CALLGRIND_START_INSTRUMENTATION;
+#endif
       auto timed = [&](std::vector<double>& into, auto step) {
         for (size_t at = 0; at < other.size(); at += 64) other[at]++;
         const auto start = std::chrono::steady_clock::now();
