@@ -305,12 +305,40 @@ struct TNarrowItem {
 };
 static_assert(sizeof(TNarrowItem) == 16);
 
+// Ranges [first, second) of a list.
+using TRuns = std::vector<std::pair<size_t, size_t>>;
+
+// Whether a list's ties, in runs each rising strictly, hold every tie in order once
+// the runs are taken in the order of their first ties (Runs): the runs' ties do
+// not overlap. Rows loaded by their key lie so, a run to each block of memory they
+// were stored in, whatever order the blocks lie in.
+bool TiesInRuns(const TScratch<std::uint64_t>& ties, TRuns& runs) {
+  runs.clear();
+  const size_t n = ties.size();
+  for (size_t from = 0, i = 1; i <= n; i++) {
+    if (i < n && ties[i - 1] < ties[i]) continue;
+    // Runs of a few items would not pay for their sort.
+    if (runs.size() > n / 64) return false;
+    runs.emplace_back(from, i);
+    from = i;
+  }
+  std::sort(runs.begin(), runs.end(), [&](const auto& a, const auto& b) { return ties[a.first] < ties[b.first]; });
+  for (size_t k = 1; k < runs.size(); k++)
+    if (ties[runs[k - 1].second - 1] >= ties[runs[k].first]) return false;
+  return true;
+}
+
 // Orders a long flat list as RadixSort does with ties, when its rank, first keys
 // and tie-breaks differ in no more than 96 bits in all: then the radix sort moves
 // records of 16 bytes rather than 24, and takes digits of up to 11 bits, the fewest
 // passes over the bits that differ. Items gets the places in their new order;
 // false, and nothing done, when the bits are too many.
-bool NarrowRadixSort(const TScratch<TFlatItem>& flat, TScratch<TNarrowItem>& items, TScratch<TNarrowItem>& spare) {
+// TieOrder, when given, holds the items' ties in order (TiesInRuns): the items go
+// in that order and are sorted by rank and first key alone. Ties of rows loaded by
+// their key would else cost two passes, the slowest, each item to another bucket
+// than the one before.
+bool NarrowRadixSort(const TScratch<TFlatItem>& flat, const TRuns* tieOrder, TScratch<TNarrowItem>& items,
+                     TScratch<TNarrowItem>& spare) {
   const size_t n = flat.size();
   if (n == 0) return true;
   std::uint64_t rank = 0, primary = 0, tie = 0;
@@ -319,6 +347,7 @@ bool NarrowRadixSort(const TScratch<TFlatItem>& flat, TScratch<TNarrowItem>& ite
     primary |= item.Primary ^ flat[0].Primary;
     tie |= item.Tie ^ flat[0].Tie;
   }
+  if (tieOrder) tie = 0;
   // The lowest bit that differs and how many from it up to the highest.
   struct TSpan {
     int Low = 0, Bits = 0;
@@ -334,12 +363,18 @@ bool NarrowRadixSort(const TScratch<TFlatItem>& flat, TScratch<TNarrowItem>& ite
     return span.Bits == 0 ? 0 : (value >> span.Low) & (~std::uint64_t(0) >> (64 - span.Bits));
   };
   items.resize(n);
-  for (size_t i = 0; i < n; i++) {
-    const TFlatItem& item = flat[i];
+  size_t to = 0;
+  auto narrow = [&](const TFlatItem& item) {
     const TWide key = (cut(item.Rank, r) << (p.Bits + t.Bits)) | (cut(item.Primary, p) << t.Bits) | cut(item.Tie, t);
-    items[i].High = static_cast<std::uint64_t>(key >> 32);
-    items[i].Low = static_cast<std::uint32_t>(key);
-    items[i].Index = item.Index;
+    items[to].High = static_cast<std::uint64_t>(key >> 32);
+    items[to].Low = static_cast<std::uint32_t>(key);
+    items[to++].Index = item.Index;
+  };
+  if (tieOrder) {
+    for (const auto& [from, end] : *tieOrder)
+      for (size_t i = from; i < end; i++) narrow(flat[i]);
+  } else {
+    for (const TFlatItem& item : flat) narrow(item);
   }
   if (total == 0) return true;
   const int passes = (total + 10) / 11;
@@ -477,6 +512,7 @@ void TCustomdxTreeList::SortNodes(Integer level, Integer column, bool descending
   std::vector<std::uint32_t> order;
   // Lists from this long sort by radix.
   constexpr size_t RadixFrom = 2048;
+  TRuns tieRuns;
 
   auto sortList = [&](std::vector<TdxTreeListNode*>& list) {
     if (list.size() < 2) return;
@@ -685,8 +721,10 @@ void TCustomdxTreeList::SortNodes(Integer level, Integer column, bool descending
       return a.Rank == b.Rank && a.Primary == b.Primary && a.Tie == b.Tie;
     };
     if (flatSort && plain && !(nulls && values)) {
-      if (n >= RadixFrom && NarrowRadixSort(flat, narrow, narrowSpare)) {
-        if (byAddress)
+      // Ties in order leave no two items alike.
+      const bool tieOrder = n >= RadixFrom && TiesInRuns(ties, tieRuns);
+      if (n >= RadixFrom && NarrowRadixSort(flat, tieOrder ? &tieRuns : nullptr, narrow, narrowSpare)) {
+        if (byAddress && !tieOrder)
           OrderAlikeByPlace(narrow, [](const TNarrowItem& a, const TNarrowItem& b) { return a.SameKey(b); }, placeOf);
         relink([&](size_t i) { return narrow[i].Index; });
         return;

@@ -271,3 +271,80 @@ TEST_F(SortingTest, EqualValuesFollowTheTieBreakInBothDirections) {
     }
   }
 }
+
+namespace {
+
+// A tree whose tie-break is a number given to each node.
+class TNumberedTieTree : public TValueTree {
+public:
+  explicit TNumberedTieTree(TComponent* owner) : TValueTree(owner) {}
+  Integer CompareNodesTieBreak(TdxTreeListNode* a, TdxTreeListNode* b) override {
+    return Ties.at(a) < Ties.at(b) ? -1 : (Ties.at(a) > Ties.at(b) ? 1 : 0);
+  }
+  void GetNodeTieKeys(TdxTreeListNode* const* nodes, size_t count, std::uint64_t* keys, Byte* kinds) override {
+    for (size_t i = 0; i < count; i++) {
+      keys[i] = Ties.at(nodes[i]);
+      kinds[i] = tieNumbers;
+    }
+  }
+  std::map<TdxTreeListNode*, std::uint64_t> Ties;
+};
+
+}  // namespace
+
+// A long list is read in the order of its nodes' addresses; ties that rise along
+// it in runs (rows stored by their key, block by block) are in order once the runs
+// are. Runs whose ties overlap, or meet in one tie, are not: either way the order
+// is the tie-break's, and equal ties keep the list's order.
+TEST_F(SortingTest, TiesRisingInRunsOfTheNodesMemoryOrderTheEqualValues) {
+  constexpr size_t Count = 5000, Run = 100;
+  // The tie of the node at a place in the order of the nodes' addresses.
+  struct Case {
+    const char* What;
+    std::uint64_t (*TieAt)(size_t place);
+  } cases[] = {
+      {"one run", [](size_t place) -> std::uint64_t { return 10 + place; }},
+      {"runs taken backward", [](size_t place) -> std::uint64_t {
+         return (Count / Run - 1 - place / Run) * Run + place % Run;
+       }},
+      {"runs that meet in a tie", [](size_t place) -> std::uint64_t {
+         return (Count / Run - 1 - place / Run) * (Run - 1) + place % Run;
+       }},
+      {"runs that overlap", [](size_t place) -> std::uint64_t { return (place % Run) * 3 + place / Run % 2; }},
+  };
+  const std::vector<Variant> pools[] = {
+      {Variant("Customer 2"), Variant("Customer 10"), Variant("Customer 1"), Variant("Customer ")},
+      {Variant(7), Variant(-1), Variant(2.5)},
+  };
+  for (const Case& c : cases) {
+    for (const auto& pool : pools) {
+      for (bool down : {false, true}) {
+        SCOPED_TRACE(std::string(c.What) + " " + pool[0].AsString().c_str() + (down ? " down" : " up"));
+        auto* tree = new TNumberedTieTree(Form);
+        tree->SetParent(Form);
+        tree->CreateColumn(TdxTreeListColumn::StaticClass(), Form);
+        std::vector<TdxTreeListNode*> expected;
+        tree->BeginUpdate();
+        for (size_t i = 0; i < Count; i++) {
+          TdxTreeListNode* n = tree->Add();
+          tree->Values[n] = pool[(i * 7 + i / 3) % pool.size()];
+          expected.push_back(n);
+        }
+        tree->EndUpdate();
+        std::vector<TdxTreeListNode*> byAddress = expected;
+        std::sort(byAddress.begin(), byAddress.end(), [](auto* a, auto* b) { return ComparePointers(a, b) < 0; });
+        for (size_t place = 0; place < Count; place++) tree->Ties[byAddress[place]] = c.TieAt(place);
+        tree->SortNodes(-1, 0, down);
+        std::stable_sort(expected.begin(), expected.end(), [&](TdxTreeListNode* a, TdxTreeListNode* b) {
+          const TVariantRelationship r = VarCompareValue(tree->Values[a], tree->Values[b]);
+          if (r != vrEqual) return (r == vrLessThan) != down;
+          return tree->Ties[a] < tree->Ties[b];
+        });
+        std::vector<TdxTreeListNode*> got;
+        for (Integer i = 0; i < tree->Count(); i++) got.push_back(tree->Items(i));
+        EXPECT_EQ(got, expected);
+        delete tree;
+      }
+    }
+  }
+}
