@@ -2081,7 +2081,7 @@ namespace {
   static const String DateTime("c");
   Oracle::TOracleDateFields d;
   if (Oracle::OracleDateToFields(E, d))
-    return FormatValidDateFields(DateTime, d.Year, d.Month, d.Day, d.Hour, d.Minute, d.Second);
+    return DateTimeFieldsToStr(d.Year, d.Month, d.Day, d.Hour, d.Minute, d.Second);
   return FormatDateTime(DateTime, Oracle::OracleDateToDateTime(E));
 }
 

@@ -2433,6 +2433,178 @@ String FormatDateFields(const String& Format, Word Year, Word Month, Word Day, W
   return FormatDateParts(Format, TDateParts(Year, Month, Day, Hour, Min, Sec, 0), FormatSettings);
 }
 
+namespace {
+
+// "c" as the settings stand when its text is three numbers of a date, then the time as hours,
+// minutes and seconds, each number followed by one separator byte (the year by none when it
+// ends the date) and the time perhaps by the am/pm word: the usual national forms (M/d/yyyy,
+// dd.MM.yyyy, yyyy-MM-dd; h:mm:ss AMPM, HH:mm:ss). Kept with the formats and separators it was
+// made from, so that a few compares tell it still holds, and written without steps read from
+// a program: the dates a query shows by the thousand. Fixed arrays, so that the thread's copy
+// needs no guard or destructor.
+struct TDateTimePlan {
+  bool direct = false;  // of the form above; else the general way
+  std::uint8_t shortLen = 0, longLen = 0;
+  Char dateSep = 0, timeSep = 0;
+  char shortDate[16] = {}, longTime[16] = {};
+  // What the writer reads, in one block that it copies.
+  struct TLayout {
+    bool yearFirst, dayFirst, twelve;
+    // Where a part's digits start in PartDigits: 0 for two always, 100 for one below ten.
+    std::uint8_t firstForm, secondForm, hourForm, minForm, secForm;
+    // The byte after the date's first and second part, before the time, after its hours,
+    // minutes and (before the am/pm word) seconds.
+    char afterFirst, afterSecond, beforeTime, afterHour, afterMin, afterSec;
+  } layout = {};
+
+  // Whether the plan was made from these settings; formats of more than 16 bytes are never kept.
+  [[gnu::always_inline]] bool Holds(const TFormatSettings& FS) const {
+    const String& sd = FS.ShortDateFormat;
+    const String& lt = FS.LongTimeFormat;
+    if (sd.size() != shortLen || lt.size() != longLen || FS.DateSeparator != dateSep || FS.TimeSeparator != timeSep)
+      return false;
+    return SameBytesAt(sd.data(), shortDate, shortLen) && SameBytesAt(lt.data(), longTime, longLen);
+  }
+
+  [[gnu::always_inline]] static bool SameBytesAt(const char* p, const char* q, std::size_t n) {
+    if (n < 8) return std::memcmp(p, q, n) == 0;
+    std::uint64_t x0, y0, x1, y1;
+    std::memcpy(&x0, p, 8);
+    std::memcpy(&y0, q, 8);
+    std::memcpy(&x1, p + n - 8, 8);
+    std::memcpy(&y1, q + n - 8, 8);
+    return ((x0 ^ y0) | (x1 ^ y1)) == 0;
+  }
+
+  // Made again from the settings; false when they cannot be kept (a format too long).
+  [[gnu::noinline]] bool Make(const TFormatSettings& FS) {
+    *this = TDateTimePlan();
+    if (FS.ShortDateFormat.size() > sizeof shortDate || FS.LongTimeFormat.size() > sizeof longTime) return false;
+    shortLen = std::uint8_t(FS.ShortDateFormat.size());
+    longLen = std::uint8_t(FS.LongTimeFormat.size());
+    std::memcpy(shortDate, FS.ShortDateFormat.data(), shortLen);
+    std::memcpy(longTime, FS.LongTimeFormat.data(), longLen);
+    dateSep = FS.DateSeparator;
+    timeSep = FS.TimeSeparator;
+    TDateProgram Prog;
+    Prog.format = "c";
+    ExpandDateFormat(Prog, Prog.format, FS, 0);
+    Prog.Finish();
+    direct = Fit(Prog);
+    return true;
+  }
+
+  // Whether the program's short form has the form above, read into the plan.
+  bool Fit(const TDateProgram& Prog) {
+    TLayout& l = layout;
+    using Q = TDateProgram::TQuickStep;
+    using P = TDateStep;
+    if (Prog.shape < 1 || Prog.shape > 3 || Prog.uses[1] || Prog.uses[2]) return false;
+    const std::vector<Q>& q = Prog.quick;
+    l.yearFirst = Prog.shape == 3;
+    l.twelve = Prog.shape == 1;
+    // The date: the year (four digits) first or last, and the month and the day.
+    const Q& first = q[l.yearFirst ? 1 : 0];
+    const Q& second = q[l.yearFirst ? 2 : 1];
+    const Q& year = q[l.yearFirst ? 0 : 2];
+    if (!((first.part == P::Month && second.part == P::Day) || (first.part == P::Day && second.part == P::Month)) ||
+        year.part != P::Year4)
+      return false;
+    l.dayFirst = first.part == P::Day;
+    l.firstForm = first.form;
+    l.secondForm = second.form;
+    const Q& last = l.yearFirst ? second : year;
+    const Q& middle = l.yearFirst ? year : first;
+    const Q& next = l.yearFirst ? first : second;
+    if (middle.len != 1 || next.len != 1 || last.len != 0) return false;
+    l.afterFirst = middle.text[0];
+    l.afterSecond = next.text[0];
+    // The time: hours (of twelve with the am/pm word), minutes, seconds.
+    if (q[3].len != 1 || q[4].part != (l.twelve ? P::Hour12 : P::Hour) || q[5].part != P::Minute ||
+        q[6].part != P::Sec || q[4].len != 1 || q[5].len != 1 || q[6].len != (l.twelve ? 1 : 0) ||
+        (l.twelve && q[7].len != 0))
+      return false;
+    l.beforeTime = q[3].text[0];
+    l.hourForm = q[4].form;
+    l.minForm = q[5].form;
+    l.secForm = q[6].form;
+    l.afterHour = q[4].text[0];
+    l.afterMin = q[5].text[0];
+    l.afterSec = q[6].text[0];
+    return true;
+  }
+};
+
+thread_local TDateTimePlan DateTimePlan;
+
+// The way out of the usual one: the plan made again, or the general steps.
+[[gnu::noinline]] String DateTimeFieldsOtherwise(Word Year, Word Month, Word Day, Word Hour, Word Min, Word Sec);
+
+}  // namespace
+
+[[gnu::flatten]] String DateTimeFieldsToStr(Word Year, Word Month, Word Day, Word Hour, Word Min, Word Sec) {
+  const TFormatSettings& FS = FormatSettings;
+  if (!DateTimePlan.direct || !DateTimePlan.Holds(FS)) [[unlikely]]
+    return DateTimeFieldsOtherwise(Year, Month, Day, Hour, Min, Sec);
+  // A part's one or two digits: two bytes written, the byte after one digit written over.
+  auto part = [](char* o, unsigned v, unsigned form) {
+    const std::uint32_t d = PartDigits[form + v];
+    std::memcpy(o, &d, 2);
+    return o + (d >> 16);
+  };
+  auto year = [](char* o, unsigned v) {
+    std::memcpy(o, DigitPairs + 2 * (v / 100), 2);
+    std::memcpy(o + 2, DigitPairs + 2 * (v % 100), 2);
+    return o + 4;
+  };
+  const TDateTimePlan::TLayout& Plan = DateTimePlan.layout;
+  char buf[40];  // at most 10 + 1 + 8 + 8 + 1 + 8 bytes, and 7 written past them
+  char* o = buf;
+  const unsigned first = Plan.dayFirst ? Day : Month, second = Plan.dayFirst ? Month : Day;
+  if (Plan.yearFirst) {
+    o = year(o, Year);
+    *o++ = Plan.afterFirst;
+  }
+  o = part(o, first, Plan.firstForm);
+  *o++ = Plan.yearFirst ? Plan.afterSecond : Plan.afterFirst;
+  o = part(o, second, Plan.secondForm);
+  if (!Plan.yearFirst) {
+    *o++ = Plan.afterSecond;
+    o = year(o, Year);
+  }
+  if (Hour | Min | Sec) {
+    *o++ = Plan.beforeTime;
+    const unsigned hour = !Plan.twelve ? Hour : Hour == 0 ? 12 : Hour > 12 ? Hour - 12 : Hour;
+    o = part(o, hour, Plan.hourForm);
+    *o++ = Plan.afterHour;
+    o = part(o, Min, Plan.minForm);
+    *o++ = Plan.afterMin;
+    o = part(o, Sec, Plan.secForm);
+    if (Plan.twelve) {
+      *o++ = Plan.afterSec;
+      const String& w = Hour >= 12 ? FS.TimePMString : FS.TimeAMString;
+      // Eight bytes copied whatever its length (a string's own room holds 16).
+      if (w.size() > 8 || w.capacity() < 7) [[unlikely]]
+        return DateTimeFieldsOtherwise(Year, Month, Day, Hour, Min, Sec);
+      std::memcpy(o, w.data(), 8);
+      o += w.size();
+    }
+  }
+  return StrOfReadable(buf, std::size_t(o - buf));
+}
+
+namespace {
+
+String DateTimeFieldsOtherwise(Word Year, Word Month, Word Day, Word Hour, Word Min, Word Sec) {
+  static const String DateTime("c");
+  TDateTimePlan& Plan = DateTimePlan;
+  if (!Plan.Holds(FormatSettings) && Plan.Make(FormatSettings) && Plan.direct && Plan.Holds(FormatSettings))
+    return DateTimeFieldsToStr(Year, Month, Day, Hour, Min, Sec);
+  return FormatValidDateFields(DateTime, Year, Month, Day, Hour, Min, Sec);
+}
+
+}  // namespace
+
 String DateToStr(TDateTime DT, const TFormatSettings& FS) { return FormatDateTime("ddddd", DT, FS); }
 String TimeToStr(TDateTime DT, const TFormatSettings& FS) { return FormatDateTime("tt", DT, FS); }
 String DateTimeToStr(TDateTime DT, const TFormatSettings& FS) { return FormatDateTime("c", DT, FS); }

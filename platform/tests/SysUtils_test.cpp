@@ -815,7 +815,8 @@ TEST(SysUtils, StringsOfReadableBytesHoldTheirBytes) {
 // long for that form runs the general steps. Both give the same text for every moment and
 // setting: numbers of one to four digits, the am/pm words short and long (which leave the
 // short form), no separators, the time left out at midnight, and settings changed between
-// one text and the next.
+// one text and the next. DateTimeFieldsToStr, which writes "c" of the usual national forms
+// without the steps, gives the same text as they do for every one of these settings.
 TEST(SysUtils, UsualDateFormatsMatchTheGeneralSteps) {
   struct TRestore {
     TFormatSettings Saved = FormatSettings;
@@ -832,7 +833,15 @@ TEST(SysUtils, UsualDateFormatsMatchTheGeneralSteps) {
                                 {"yyyy/m/d", "AMPM h:n:s", "vorm.", "nachmittags", '-', '.'},
                                 {"d/M/yy", "h:mm AMPM", "", "", 0, 0},
                                 {"yyyy/mm/dd", "H:nn:ss", "AM", "PM", '-', ':'},
-                                {"M/d/yyyy", "h:mm:ss AMPM", "vormittags", "nachmittags", '/', ':'}};
+                                {"M/d/yyyy", "h:mm:ss AMPM", "vormittags", "nachmittags", '/', ':'},
+                                {"dd.MM.yyyy", "HH:mm:ss", "", "", '/', ':'},
+                                {"d/M/yyyy", "hh:mm:ss AMPM", "a.m.", "p.m.", '-', '.'},
+                                {"yyyy-MM-dd", "h:mm:ss AMPM", "morning!", "", '/', ':'},
+                                {"yyyy/M/d", "H:m:s", "AM", "PM", 0, ':'},
+                                {"M/d/yyyy", "h:mm:ss AMPM", "AM", "PM", '/', 0},
+                                {"d. M. yyyy", "H:mm:ss", "AM", "PM", '/', ':'},
+                                {"MM/dd/yyyy 'at'", "HH:mm:ss", "AM", "PM", '/', ':'},
+                                {"dd/MM/yyyy", "H:mm:ss 'Uhr'", "AM", "PM", '.', ':'}};
   const String Long = "'|long literal'";
   std::mt19937 Rng(7);
   for (int I = 0; I < 20000; ++I) {
@@ -852,6 +861,9 @@ TEST(SysUtils, UsualDateFormatsMatchTheGeneralSteps) {
     ASSERT_EQ(General.substr(General.size() - 13), "|long literal");
     const String Want = General.substr(0, General.size() - 13);
     ASSERT_EQ(FormatDateFields(F, Y, M, D, H, N, S, 0), Want) << F << " " << Y << "-" << M << "-" << D;
+    if (F == "c" || F.empty())
+      ASSERT_EQ(DateTimeFieldsToStr(Y, M, D, H, N, S), Want) << T.ShortDate << " " << T.LongTime << " " << Y << "-"
+                                                               << M << "-" << D << " " << H << ":" << N << ":" << S;
     const TDateTime DT = EncodeDateTime(Y, M, D, H, N, S, 0);
     ASSERT_EQ(FormatDateTime(F, DT), Want) << F << " " << Y << "-" << M << "-" << D;
     ASSERT_EQ(FormatTimeStamp(F, DateTimeToTimeStamp(DT)), Want) << F << " " << Y << "-" << M << "-" << D;
