@@ -2078,11 +2078,10 @@ namespace {
 
 // A fetched date as the date, and the time after it unless it is midnight.
 [[gnu::noinline]] String FetchedDateString(const Byte* E) {
-  static const String DateTime("c");
   Oracle::TOracleDateFields d;
   if (Oracle::OracleDateToFields(E, d))
     return DateTimeFieldsToStr(d.Year, d.Month, d.Day, d.Hour, d.Minute, d.Second);
-  return FormatDateTime(DateTime, Oracle::OracleDateToDateTime(E));
+  return DateTimeToStr(Oracle::OracleDateToDateTime(E));
 }
 
 [[noreturn, gnu::noinline]] void RaiseNoText(const TFieldData* F) {

@@ -2544,7 +2544,10 @@ thread_local TDateTimePlan DateTimePlan;
 
 [[gnu::flatten]] String DateTimeFieldsToStr(Word Year, Word Month, Word Day, Word Hour, Word Min, Word Sec) {
   const TFormatSettings& FS = FormatSettings;
-  if (!DateTimePlan.direct || !DateTimePlan.Holds(FS)) [[unlikely]]
+  // The am/pm word is copied as eight bytes whatever its length (a string's own room holds 16).
+  const String& Word12 = Hour >= 12 ? FS.TimePMString : FS.TimeAMString;
+  if (!DateTimePlan.direct || !DateTimePlan.Holds(FS) ||
+      (DateTimePlan.layout.twelve && (Word12.size() > 8 || Word12.capacity() < 7))) [[unlikely]]
     return DateTimeFieldsOtherwise(Year, Month, Day, Hour, Min, Sec);
   // A part's one or two digits: two bytes written, the byte after one digit written over.
   auto part = [](char* o, unsigned v, unsigned form) {
@@ -2574,7 +2577,7 @@ thread_local TDateTimePlan DateTimePlan;
   }
   if (Hour | Min | Sec) {
     *o++ = Plan.beforeTime;
-    const unsigned hour = !Plan.twelve ? Hour : Hour == 0 ? 12 : Hour > 12 ? Hour - 12 : Hour;
+    const unsigned hour = Plan.twelve ? (Hour + 11u) % 12u + 1u : Hour;  // 0 and 12 as 12
     o = part(o, hour, Plan.hourForm);
     *o++ = Plan.afterHour;
     o = part(o, Min, Plan.minForm);
@@ -2582,12 +2585,8 @@ thread_local TDateTimePlan DateTimePlan;
     o = part(o, Sec, Plan.secForm);
     if (Plan.twelve) {
       *o++ = Plan.afterSec;
-      const String& w = Hour >= 12 ? FS.TimePMString : FS.TimeAMString;
-      // Eight bytes copied whatever its length (a string's own room holds 16).
-      if (w.size() > 8 || w.capacity() < 7) [[unlikely]]
-        return DateTimeFieldsOtherwise(Year, Month, Day, Hour, Min, Sec);
-      std::memcpy(o, w.data(), 8);
-      o += w.size();
+      std::memcpy(o, Word12.data(), 8);
+      o += Word12.size();
     }
   }
   return StrOfReadable(buf, std::size_t(o - buf));
