@@ -2080,7 +2080,7 @@ namespace {
 [[gnu::noinline]] String FetchedDateString(const Byte* E) {
   Oracle::TOracleDateFields d;
   if (Oracle::OracleDateToFields(E, d))
-    return DateTimeFieldsToStr(d.Year, d.Month, d.Day, d.Hour, d.Minute, d.Second);
+    return DateTimeFieldsToStr(d);
   return DateTimeToStr(Oracle::OracleDateToDateTime(E));
 }
 

@@ -88,9 +88,7 @@ inline bool OracleDateToTimeStamp(const void* Buffer, TTimeStamp& Stamp) {
   Stamp.Time = ((Integer(E[4] - 1) * 60 + Integer(E[5] - 1)) * 60 + Integer(E[6] - 1)) * 1000;
   return true;
 }
-struct TOracleDateFields {
-  Word Year, Month, Day, Hour, Minute, Second;
-};
+using TOracleDateFields = TDateTimeFields;
 // The same dates as their fields, false for the same rest.
 inline bool OracleDateToFields(const void* Buffer, TOracleDateFields& Fields) {
   const Byte* E = static_cast<const Byte*>(Buffer);

@@ -2436,8 +2436,8 @@ String FormatDateFields(const String& Format, Word Year, Word Month, Word Day, W
 namespace {
 
 // "c" as the settings stand when its text is three numbers of a date, then the time as hours,
-// minutes and seconds, each number followed by one separator byte (the year by none when it
-// ends the date) and the time perhaps by the am/pm word: the usual national forms (M/d/yyyy,
+// minutes and seconds, each number followed by one separator byte (the last of the date and
+// of a 24-hour time by none) and the time perhaps by the am/pm word: the usual national forms (M/d/yyyy,
 // dd.MM.yyyy, yyyy-MM-dd; h:mm:ss AMPM, HH:mm:ss). Kept with the formats and separators it was
 // made from, so that a few compares tell it still holds, and written without steps read from
 // a program: the dates a query shows by the thousand. Fixed arrays, so that the thread's copy
@@ -2447,14 +2447,12 @@ struct TDateTimePlan {
   std::uint8_t shortLen = 0, longLen = 0;
   Char dateSep = 0, timeSep = 0;
   char shortDate[16] = {}, longTime[16] = {};
-  // What the writer reads, in one block that it copies.
+  // What the writer reads: the order of the date, and each part's text by its value, that is
+  // its one or two digits and the byte that follows it (if any), with their count above them.
   struct TLayout {
     bool yearFirst, dayFirst, twelve;
-    // Where a part's digits start in PartDigits: 0 for two always, 100 for one below ten.
-    std::uint8_t firstForm, secondForm, hourForm, minForm, secForm;
-    // The byte after the date's first and second part, before the time, after its hours,
-    // minutes and (before the am/pm word) seconds.
-    char afterFirst, afterSecond, beforeTime, afterHour, afterMin, afterSec;
+    char afterYear, beforeTime;  // the byte after a year that comes first, and before the time
+    std::uint32_t first[32], second[32], hour[24], minute[60], sec[60];
   } layout = {};
 
   // Whether the plan was made from these settings; formats of more than 16 bytes are never kept.
@@ -2496,11 +2494,11 @@ struct TDateTimePlan {
 
   // Whether the program's short form has the form above, read into the plan.
   bool Fit(const TDateProgram& Prog) {
-    TLayout& l = layout;
     using Q = TDateProgram::TQuickStep;
     using P = TDateStep;
     if (Prog.shape < 1 || Prog.shape > 3 || Prog.uses[1] || Prog.uses[2]) return false;
     const std::vector<Q>& q = Prog.quick;
+    TLayout& l = layout;
     l.yearFirst = Prog.shape == 3;
     l.twelve = Prog.shape == 1;
     // The date: the year (four digits) first or last, and the month and the day.
@@ -2508,29 +2506,30 @@ struct TDateTimePlan {
     const Q& second = q[l.yearFirst ? 2 : 1];
     const Q& year = q[l.yearFirst ? 0 : 2];
     if (!((first.part == P::Month && second.part == P::Day) || (first.part == P::Day && second.part == P::Month)) ||
-        year.part != P::Year4)
+        year.part != P::Year4 || first.len != 1 || second.len != (l.yearFirst ? 0 : 1) ||
+        year.len != (l.yearFirst ? 1 : 0))
       return false;
     l.dayFirst = first.part == P::Day;
-    l.firstForm = first.form;
-    l.secondForm = second.form;
-    const Q& last = l.yearFirst ? second : year;
-    const Q& middle = l.yearFirst ? year : first;
-    const Q& next = l.yearFirst ? first : second;
-    if (middle.len != 1 || next.len != 1 || last.len != 0) return false;
-    l.afterFirst = middle.text[0];
-    l.afterSecond = next.text[0];
+    l.afterYear = year.text[0];
     // The time: hours (of twelve with the am/pm word), minutes, seconds.
     if (q[3].len != 1 || q[4].part != (l.twelve ? P::Hour12 : P::Hour) || q[5].part != P::Minute ||
         q[6].part != P::Sec || q[4].len != 1 || q[5].len != 1 || q[6].len != (l.twelve ? 1 : 0) ||
         (l.twelve && q[7].len != 0))
       return false;
     l.beforeTime = q[3].text[0];
-    l.hourForm = q[4].form;
-    l.minForm = q[5].form;
-    l.secForm = q[6].form;
-    l.afterHour = q[4].text[0];
-    l.afterMin = q[5].text[0];
-    l.afterSec = q[6].text[0];
+    auto fill = [](std::uint32_t* table, unsigned count, const Q& step, bool twelve) {
+      for (unsigned v = 0; v < count; ++v) {
+        const std::uint32_t d = PartDigits[step.form + (twelve ? (v + 11) % 12 + 1 : v)];
+        const std::uint32_t n = d >> 16;
+        table[v] = (d & 0xFFFF) | (step.len ? std::uint32_t(std::uint8_t(step.text[0])) << (8 * n) : 0) |
+                   (n + step.len) << 24;
+      }
+    };
+    fill(l.first, 32, first, false);
+    fill(l.second, 32, second, false);
+    fill(l.hour, 24, q[4], l.twelve);
+    fill(l.minute, 60, q[5], false);
+    fill(l.sec, 60, q[6], false);
     return true;
   }
 };
@@ -2538,53 +2537,47 @@ struct TDateTimePlan {
 thread_local TDateTimePlan DateTimePlan;
 
 // The way out of the usual one: the plan made again, or the general steps.
-[[gnu::noinline]] String DateTimeFieldsOtherwise(Word Year, Word Month, Word Day, Word Hour, Word Min, Word Sec);
+[[gnu::noinline]] String DateTimeFieldsOtherwise(const TDateTimeFields& F);
 
 }  // namespace
 
-[[gnu::flatten]] String DateTimeFieldsToStr(Word Year, Word Month, Word Day, Word Hour, Word Min, Word Sec) {
+[[gnu::flatten]] String DateTimeFieldsToStr(const TDateTimeFields& F) {
   const TFormatSettings& FS = FormatSettings;
   // The am/pm word is copied as eight bytes whatever its length (a string's own room holds 16).
-  const String& Word12 = Hour >= 12 ? FS.TimePMString : FS.TimeAMString;
+  const String& Word12 = F.Hour >= 12 ? FS.TimePMString : FS.TimeAMString;
   if (!DateTimePlan.direct || !DateTimePlan.Holds(FS) ||
       (DateTimePlan.layout.twelve && (Word12.size() > 8 || Word12.capacity() < 7))) [[unlikely]]
-    return DateTimeFieldsOtherwise(Year, Month, Day, Hour, Min, Sec);
-  // A part's one or two digits: two bytes written, the byte after one digit written over.
-  auto part = [](char* o, unsigned v, unsigned form) {
-    const std::uint32_t d = PartDigits[form + v];
-    std::memcpy(o, &d, 2);
-    return o + (d >> 16);
+    return DateTimeFieldsOtherwise(F);
+  // A part's text: four bytes written, its count of them kept.
+  auto part = [](char* o, std::uint32_t d) {
+    std::memcpy(o, &d, 4);
+    return o + (d >> 24);
   };
   auto year = [](char* o, unsigned v) {
     std::memcpy(o, DigitPairs + 2 * (v / 100), 2);
     std::memcpy(o + 2, DigitPairs + 2 * (v % 100), 2);
-    return o + 4;
   };
   const TDateTimePlan::TLayout& Plan = DateTimePlan.layout;
   char buf[40];  // at most 10 + 1 + 8 + 8 + 1 + 8 bytes, and 7 written past them
   char* o = buf;
-  const unsigned first = Plan.dayFirst ? Day : Month, second = Plan.dayFirst ? Month : Day;
+  const unsigned first = Plan.dayFirst ? F.Day : F.Month, second = Plan.dayFirst ? F.Month : F.Day;
   if (Plan.yearFirst) {
-    o = year(o, Year);
-    *o++ = Plan.afterFirst;
+    year(o, F.Year);
+    o[4] = Plan.afterYear;
+    o = part(o + 5, Plan.first[first]);
+    o = part(o, Plan.second[second]);
+  } else {
+    o = part(o, Plan.first[first]);
+    o = part(o, Plan.second[second]);
+    year(o, F.Year);
+    o += 4;
   }
-  o = part(o, first, Plan.firstForm);
-  *o++ = Plan.yearFirst ? Plan.afterSecond : Plan.afterFirst;
-  o = part(o, second, Plan.secondForm);
-  if (!Plan.yearFirst) {
-    *o++ = Plan.afterSecond;
-    o = year(o, Year);
-  }
-  if (Hour | Min | Sec) {
+  if (F.Hour | F.Minute | F.Second) {
     *o++ = Plan.beforeTime;
-    const unsigned hour = Plan.twelve ? (Hour + 11u) % 12u + 1u : Hour;  // 0 and 12 as 12
-    o = part(o, hour, Plan.hourForm);
-    *o++ = Plan.afterHour;
-    o = part(o, Min, Plan.minForm);
-    *o++ = Plan.afterMin;
-    o = part(o, Sec, Plan.secForm);
+    o = part(o, Plan.hour[F.Hour]);
+    o = part(o, Plan.minute[F.Minute]);
+    o = part(o, Plan.sec[F.Second]);
     if (Plan.twelve) {
-      *o++ = Plan.afterSec;
       std::memcpy(o, Word12.data(), 8);
       o += Word12.size();
     }
@@ -2594,12 +2587,12 @@ thread_local TDateTimePlan DateTimePlan;
 
 namespace {
 
-String DateTimeFieldsOtherwise(Word Year, Word Month, Word Day, Word Hour, Word Min, Word Sec) {
+String DateTimeFieldsOtherwise(const TDateTimeFields& F) {
   static const String DateTime("c");
   TDateTimePlan& Plan = DateTimePlan;
   if (!Plan.Holds(FormatSettings) && Plan.Make(FormatSettings) && Plan.direct && Plan.Holds(FormatSettings))
-    return DateTimeFieldsToStr(Year, Month, Day, Hour, Min, Sec);
-  return FormatValidDateFields(DateTime, Year, Month, Day, Hour, Min, Sec);
+    return DateTimeFieldsToStr(F);
+  return FormatValidDateFields(DateTime, F.Year, F.Month, F.Day, F.Hour, F.Minute, F.Second);
 }
 
 }  // namespace

@@ -442,9 +442,14 @@ String FormatDateFields(const String& Format, Word Year, Word Month, Word Day, W
 // within its month, hours below 24, minutes and seconds below 60): a fetched date is checked
 // where its bytes are read, and is not checked twice.
 String FormatValidDateFields(const String& Format, Word Year, Word Month, Word Day, Word Hour, Word Min, Word Sec);
-// FormatValidDateFields("c", ...), the date and the time unless it is midnight, by a shorter
-// way while the settings' short date and long time formats have the usual forms.
-String DateTimeFieldsToStr(Word Year, Word Month, Word Day, Word Hour, Word Min, Word Sec);
+// A date and time as its fields.
+struct TDateTimeFields {
+  Word Year, Month, Day, Hour, Minute, Second;
+};
+// FormatValidDateFields("c", ...) of fields as valid as it takes them: the date, and the time
+// unless it is midnight, by a shorter way while the settings' short date and long time formats
+// have the usual forms.
+String DateTimeFieldsToStr(const TDateTimeFields& F);
 String DateToStr(TDateTime DT);
 String TimeToStr(TDateTime DT);
 String DateTimeToStr(TDateTime DT);
