@@ -305,23 +305,41 @@ struct TNarrowItem {
 };
 static_assert(sizeof(TNarrowItem) == 16);
 
+// The bits in which the items of a flat list differ from its first, found as the
+// list is made: the radix sort takes only those.
+struct TFlatBits {
+  std::uint64_t Rank = 0, Primary = 0, Tie = 0;
+  void Add(const TFlatItem& item, const TFlatItem& first) {
+    Rank |= item.Rank ^ first.Rank;
+    Primary |= item.Primary ^ first.Primary;
+    Tie |= item.Tie ^ first.Tie;
+  }
+};
+
 // Ranges [first, second) of a list.
 using TRuns = std::vector<std::pair<size_t, size_t>>;
 
-// Whether a list's ties, in runs each rising strictly, hold every tie in order once
-// the runs are taken in the order of their first ties (Runs): the runs' ties do
-// not overlap. Rows loaded by their key lie so, a run to each block of memory they
-// were stored in, whatever order the blocks lie in.
+// Runs of a few items would not pay for their sort: a list has at most this many.
+size_t MostTieRuns(size_t count) { return count / 64 + 1; }
+
+// Adds to Runs those of a list's runs of strictly rising ties that end before a
+// tie in [From, To): called as the ties are read, while they are at hand. Stops
+// one past the most runs.
+void AddTieRuns(const TScratch<std::uint64_t>& ties, size_t from, size_t to, TRuns& runs) {
+  const size_t most = MostTieRuns(ties.size());
+  for (size_t i = std::max<size_t>(from, 1); i < to && runs.size() <= most; i++)
+    if (ties[i - 1] >= ties[i]) runs.emplace_back(runs.empty() ? 0 : runs.back().second, i);
+}
+
+// Whether a list's ties, in runs each rising strictly (AddTieRuns, the last one
+// added here), hold every tie in order once the runs are taken in the order of
+// their first ties: the runs' ties do not overlap. Rows loaded by their key lie
+// so, a run to each block of memory they were stored in, whatever order the
+// blocks lie in.
 bool TiesInRuns(const TScratch<std::uint64_t>& ties, TRuns& runs) {
-  runs.clear();
   const size_t n = ties.size();
-  for (size_t from = 0, i = 1; i <= n; i++) {
-    if (i < n && ties[i - 1] < ties[i]) continue;
-    // Runs of a few items would not pay for their sort.
-    if (runs.size() > n / 64) return false;
-    runs.emplace_back(from, i);
-    from = i;
-  }
+  if (n == 0 || runs.size() >= MostTieRuns(n)) return false;
+  runs.emplace_back(runs.empty() ? 0 : runs.back().second, n);
   std::sort(runs.begin(), runs.end(), [&](const auto& a, const auto& b) { return ties[a.first] < ties[b.first]; });
   for (size_t k = 1; k < runs.size(); k++)
     if (ties[runs[k - 1].second - 1] >= ties[runs[k].first]) return false;
@@ -331,23 +349,17 @@ bool TiesInRuns(const TScratch<std::uint64_t>& ties, TRuns& runs) {
 // Orders a long flat list as RadixSort does with ties, when its rank, first keys
 // and tie-breaks differ in no more than 96 bits in all: then the radix sort moves
 // records of 16 bytes rather than 24, and takes digits of up to 11 bits, the fewest
-// passes over the bits that differ. Items gets the places in their new order;
-// false, and nothing done, when the bits are too many.
+// passes over the bits that differ (Bits). Items gets the places in their new
+// order; false, and nothing done, when the bits are too many.
 // TieOrder, when given, holds the items' ties in order (TiesInRuns): the items go
 // in that order and are sorted by rank and first key alone. Ties of rows loaded by
 // their key would else cost two passes, the slowest, each item to another bucket
 // than the one before.
-bool NarrowRadixSort(const TScratch<TFlatItem>& flat, const TRuns* tieOrder, TScratch<TNarrowItem>& items,
-                     TScratch<TNarrowItem>& spare) {
+bool NarrowRadixSort(const TScratch<TFlatItem>& flat, const TFlatBits& bits, const TRuns* tieOrder,
+                     TScratch<TNarrowItem>& items, TScratch<TNarrowItem>& spare) {
   const size_t n = flat.size();
   if (n == 0) return true;
-  std::uint64_t rank = 0, primary = 0, tie = 0;
-  for (const TFlatItem& item : flat) {
-    rank |= item.Rank ^ flat[0].Rank;
-    primary |= item.Primary ^ flat[0].Primary;
-    tie |= item.Tie ^ flat[0].Tie;
-  }
-  if (tieOrder) tie = 0;
+  const std::uint64_t rank = bits.Rank, primary = bits.Primary, tie = tieOrder ? 0 : bits.Tie;
   // The lowest bit that differs and how many from it up to the highest.
   struct TSpan {
     int Low = 0, Bits = 0;
@@ -413,17 +425,6 @@ void OrderAlikeByPlace(TScratch<Item>& items, Same same, PlaceOf placeOf) {
       std::sort(items.begin() + static_cast<std::ptrdiff_t>(from), items.begin() + static_cast<std::ptrdiff_t>(to),
                 [&](const Item& a, const Item& b) { return placeOf(a.Index) < placeOf(b.Index); });
     from = to;
-  }
-}
-
-// The list in its new order: place I takes the SourceOf(I)-th of Nodes.
-template <class Source>
-void Relink(std::vector<TdxTreeListNode*>& list, const TScratch<TdxTreeListNode*>& nodes, Source sourceOf) {
-  constexpr size_t Ahead = 16;
-  const size_t n = list.size();
-  for (size_t i = 0; i < n; i++) {
-    if (i + Ahead < n) __builtin_prefetch(&nodes[sourceOf(i + Ahead)]);
-    list[i] = nodes[sourceOf(i)];
   }
 }
 
@@ -522,6 +523,7 @@ void TCustomdxTreeList::SortNodes(Integer level, Integer column, bool descending
     keys.Clear();
     ties.resize(n);
     nodesRead.resize(n);
+    tieRuns.clear();
     // Texts of a column often begin alike ("Customer 1", "Customer 2"): their ordered numbers
     // are taken past what all of them share, else most comparisons would read the texts.
     // The numbers are taken in the pass that reads the texts, past what Probe of them
@@ -576,15 +578,22 @@ void TCustomdxTreeList::SortNodes(Integer level, Integer column, bool descending
     }
     // The list in its new order, place I taking the node read SourceOf(I)-th. The
     // roots' address order, the order read, follows them back to the tree.
+    // Both in one pass: a million rows' lists are read once.
     auto relink = [&](auto sourceOf) {
-      Relink(list, nodesRead, sourceOf);
-      if (!byAddress || !roots || FRoots.size() != n) return;
+      const size_t count = list.size();
+      const bool carry = byAddress && roots && count == n;
       constexpr size_t Ahead = 16;
-      for (size_t i = 0; i < n; i++) {
-        if (i + Ahead < n) __builtin_prefetch(&order[sourceOf(i + Ahead)], 1);
-        order[sourceOf(i)] = static_cast<std::uint32_t>(i);
+      for (size_t i = 0; i < count; i++) {
+        if (i + Ahead < count) {
+          const size_t ahead = sourceOf(i + Ahead);
+          __builtin_prefetch(&nodesRead[ahead]);
+          if (carry) __builtin_prefetch(&order[ahead], 1);
+        }
+        const size_t source = sourceOf(i);
+        list[i] = nodesRead[source];
+        if (carry) order[source] = static_cast<std::uint32_t>(i);
       }
-      order.swap(FRootsAddressOrder);
+      if (carry) order.swap(FRootsAddressOrder);
     };
     for (size_t from = 0; from < n; from += Run) {
       const size_t m = std::min(Run, n - from);
@@ -637,6 +646,7 @@ void TCustomdxTreeList::SortNodes(Integer level, Integer column, bool descending
           key.Int = static_cast<Int64>(TextNumber(text, guess));
         }
       }
+      AddTieRuns(ties, from, from + m, tieRuns);
     }
     // In the order read: the texts lie in the nodes, asked for ahead.
     if (anyText && shared < guess) {
@@ -689,6 +699,7 @@ void TCustomdxTreeList::SortNodes(Integer level, Integer column, bool descending
     // second key, and equal numbers are equal texts: none runs past its number,
     // none has a zero byte in it (a text that ends reads as zeros).
     bool plain = links == 1, nulls = false, values = false;
+    TFlatBits flatBits;
     if (flatSort) {
       flat.resize(n);
       for (size_t i = 0; i < n && flatSort; i++) {
@@ -701,18 +712,19 @@ void TCustomdxTreeList::SortNodes(Integer level, Integer column, bool descending
         if (key.Kind == TKeyKind::Null) {
           item.Rank = primaryDescending ? 1 : 0;
           nulls = true;
-          continue;
+        } else {
+          item.Rank = primaryDescending ? 0 : 1;
+          values = true;
+          if (!OrderedNumber(key, ansi, item.Primary)) flatSort = false;
+          if (key.Kind == TKeyKind::Text) {
+            item.Tail = static_cast<Byte>(std::min<size_t>(keys.TextOf(key).size() - shared, 9));
+            if (item.Tail > 8) plain = false;
+            for (unsigned b = 0; b < item.Tail && plain; b++)
+              if (((item.Primary >> (56 - 8 * b)) & 0xFF) == 0) plain = false;
+          }
+          if (primaryDescending) item.Primary = ~item.Primary;
         }
-        item.Rank = primaryDescending ? 0 : 1;
-        values = true;
-        if (!OrderedNumber(key, ansi, item.Primary)) flatSort = false;
-        if (key.Kind == TKeyKind::Text) {
-          item.Tail = static_cast<Byte>(std::min<size_t>(keys.TextOf(key).size() - shared, 9));
-          if (item.Tail > 8) plain = false;
-          for (unsigned b = 0; b < item.Tail && plain; b++)
-            if (((item.Primary >> (56 - 8 * b)) & 0xFF) == 0) plain = false;
-        }
-        if (primaryDescending) item.Primary = ~item.Primary;
+        flatBits.Add(item, flat[0]);
       }
     }
     // Items alike in all the radix sort orders by come in the order read: put
@@ -723,7 +735,7 @@ void TCustomdxTreeList::SortNodes(Integer level, Integer column, bool descending
     if (flatSort && plain && !(nulls && values)) {
       // Ties in order leave no two items alike.
       const bool tieOrder = n >= RadixFrom && TiesInRuns(ties, tieRuns);
-      if (n >= RadixFrom && NarrowRadixSort(flat, tieOrder ? &tieRuns : nullptr, narrow, narrowSpare)) {
+      if (n >= RadixFrom && NarrowRadixSort(flat, flatBits, tieOrder ? &tieRuns : nullptr, narrow, narrowSpare)) {
         if (byAddress && !tieOrder)
           OrderAlikeByPlace(narrow, [](const TNarrowItem& a, const TNarrowItem& b) { return a.SameKey(b); }, placeOf);
         relink([&](size_t i) { return narrow[i].Index; });

@@ -311,6 +311,7 @@ TEST_F(SortingTest, TiesRisingInRunsOfTheNodesMemoryOrderTheEqualValues) {
          return (Count / Run - 1 - place / Run) * (Run - 1) + place % Run;
        }},
       {"runs that overlap", [](size_t place) -> std::uint64_t { return (place % Run) * 3 + place / Run % 2; }},
+      {"equal ties side by side", [](size_t place) -> std::uint64_t { return place / 2; }},
   };
   const std::vector<Variant> pools[] = {
       {Variant("Customer 2"), Variant("Customer 10"), Variant("Customer 1"), Variant("Customer ")},
@@ -334,15 +335,19 @@ TEST_F(SortingTest, TiesRisingInRunsOfTheNodesMemoryOrderTheEqualValues) {
         std::vector<TdxTreeListNode*> byAddress = expected;
         std::sort(byAddress.begin(), byAddress.end(), [](auto* a, auto* b) { return ComparePointers(a, b) < 0; });
         for (size_t place = 0; place < Count; place++) tree->Ties[byAddress[place]] = c.TieAt(place);
-        tree->SortNodes(-1, 0, down);
-        std::stable_sort(expected.begin(), expected.end(), [&](TdxTreeListNode* a, TdxTreeListNode* b) {
-          const TVariantRelationship r = VarCompareValue(tree->Values[a], tree->Values[b]);
-          if (r != vrEqual) return (r == vrLessThan) != down;
-          return tree->Ties[a] < tree->Ties[b];
-        });
-        std::vector<TdxTreeListNode*> got;
-        for (Integer i = 0; i < tree->Count(); i++) got.push_back(tree->Items(i));
-        EXPECT_EQ(got, expected);
+        // Sorted twice, the second time from the order the first left, which the
+        // nodes' memory does not follow.
+        for (bool way : {!down, down}) {
+          tree->SortNodes(-1, 0, way);
+          std::stable_sort(expected.begin(), expected.end(), [&](TdxTreeListNode* a, TdxTreeListNode* b) {
+            const TVariantRelationship r = VarCompareValue(tree->Values[a], tree->Values[b]);
+            if (r != vrEqual) return (r == vrLessThan) != way;
+            return tree->Ties[a] < tree->Ties[b];
+          });
+          std::vector<TdxTreeListNode*> got;
+          for (Integer i = 0; i < tree->Count(); i++) got.push_back(tree->Items(i));
+          EXPECT_EQ(got, expected);
+        }
         delete tree;
       }
     }
