@@ -861,9 +861,10 @@ TEST(SysUtils, UsualDateFormatsMatchTheGeneralSteps) {
     ASSERT_EQ(General.substr(General.size() - 13), "|long literal");
     const String Want = General.substr(0, General.size() - 13);
     ASSERT_EQ(FormatDateFields(F, Y, M, D, H, N, S, 0), Want) << F << " " << Y << "-" << M << "-" << D;
-    if (F == "c" || F.empty())
+    if (F == "c" || F.empty()) {
       ASSERT_EQ(DateTimeFieldsToStr({Y, M, D, H, N, S}), Want) << T.ShortDate << " " << T.LongTime << " " << Y << "-"
                                                                << M << "-" << D << " " << H << ":" << N << ":" << S;
+    }
     const TDateTime DT = EncodeDateTime(Y, M, D, H, N, S, 0);
     ASSERT_EQ(FormatDateTime(F, DT), Want) << F << " " << Y << "-" << M << "-" << D;
     ASSERT_EQ(FormatTimeStamp(F, DateTimeToTimeStamp(DT)), Want) << F << " " << Y << "-" << M << "-" << D;
