@@ -2,7 +2,9 @@
 
 #include "app/AppImages.h"
 #include <cctype>
+#include <cmath>
 
+#include "platform/Dialogs.h"
 #include "platform/SysUtils.h"
 
 TfrmFilter* frmFilter = nullptr;
@@ -84,19 +86,76 @@ bool PlainName(const String& Name) {
 // Text in filter quotes, an embedded quote doubled.
 String Quoted(const String& Text) { return "'" + StringReplace(Text, "'", "''", rfReplaceAll) + "'"; }
 
+bool NumberType(TFieldType Type) {
+  switch (Type) {
+    case ftSmallint:
+    case ftInteger:
+    case ftWord:
+    case ftFloat:
+    case ftCurrency:
+    case ftBCD:
+    case ftAutoInc:
+    case ftLargeint: return true;
+    default: return false;
+  }
+}
+
+bool DateType(TFieldType Type) { return Type == ftDate || Type == ftTime || Type == ftDateTime; }
+
+// Whether the filter parser reads Text as a number as it stands: a sign, then
+// digits, perhaps the decimal separator and more, perhaps "E", "-" and digits.
+bool ParserNumber(const String& Text) {
+  size_t I = Text.empty() || (Text[0] != '-' && Text[0] != '+') ? 0 : 1;
+  auto Digits = [&] {
+    const size_t From = I;
+    while (I < Text.size() && std::isdigit(Byte(Text[I]))) ++I;
+    return I > From;
+  };
+  if (!Digits()) return false;
+  if (I < Text.size() && Text[I] == DecimalSeparator) {
+    ++I;
+    Digits();
+  }
+  if (I < Text.size() && (Text[I] == 'e' || Text[I] == 'E')) {
+    ++I;
+    if (I < Text.size() && Text[I] == '-') ++I;
+    if (!Digits()) return false;
+  }
+  return I == Text.size();
+}
+
+// A number typed for a number field as the filter parser reads it; an
+// EConvertError that says so for anything that is no number.
+String NumberLiteral(TField* Field, const String& Value) {
+  const String Text = Trim(Value);
+  Extended Number = 0;
+  if (!TryStrToFloat(Text, Number) || !std::isfinite(double(Number)))
+    throw EConvertError("\"" + Value + "\" is not a number, and " + Field->FieldName() +
+                        " holds numbers: type one such as 12 or -3" + String(1, DecimalSeparator) + "5.");
+  return ParserNumber(Text) ? Text : FloatToStr(Number);
+}
+
 }  // namespace
 
 String FilterRowText(TField* Field, const String& Condition, const String& Value) {
   const String Name = PlainName(Field->FieldName()) ? Field->FieldName() : "[" + Field->FieldName() + "]";
   const TFieldType Type = Field->DataType();
-  const bool Quote = Type == ftString || Type == ftDate || Type == ftDateTime;
-  auto Literal = [&](const String& V) { return Quote ? Quoted(V) : V; };
-  if (Condition == "IS NULL") return Name + "  = '' ";
-  if (Condition == "IS NOT NULL") return Name + "  <> '' ";
+  const bool Number = NumberType(Type), IsDate = DateType(Type);
+  // A number or a date compared with text is compared as its text: empty when
+  // there is none, and a LIKE finds the beginning of the text the grid shows.
+  const String Text = Number || IsDate ? "STRING(" + Name + ")" : Name;
+  if (Condition == "IS NULL") return Text + "  = '' ";
+  if (Condition == "IS NOT NULL") return Text + "  <> '' ";
   if (Value.empty()) return "";
-  if (Condition == "LIKE") return Name + "  =  " + Literal(Value + "*") + " ";
-  if (Condition == "NOT LIKE") return Name + "  <>  " + Literal(Value + "*") + " ";
-  return Name + Condition + Literal(Value) + " ";
+  if (Condition == "LIKE") return Text + "  =  " + Quoted(Value + "*") + " ";
+  if (Condition == "NOT LIKE") return Text + "  <>  " + Quoted(Value + "*") + " ";
+  if (Number) return Name + Condition + NumberLiteral(Field, Value) + " ";
+  if (!IsDate) return Name + Condition + Quoted(Value) + " ";
+  TDateTime When = 0;
+  if (!TryStrToDateTime(Trim(Value), When))
+    throw EConvertError("\"" + Value + "\" is not a date, and " + Field->FieldName() + " holds dates: type one such as " +
+                        DateToStr(Date()) + ".");
+  return Name + Condition + Quoted(Trim(Value)) + " ";
 }
 
 void TfrmFilter::sBtnAddClick(TObject* Sender) {
@@ -105,7 +164,15 @@ void TfrmFilter::sBtnAddClick(TObject* Sender) {
   const Integer R = sgFilter->RowCount() - 1;
   if (!F.empty() && !C.empty())
     if (TField* Field = FFilterDataSet->FindField(F)) {
-      const String Text = FilterRowText(Field, C, V);
+      String Text;
+      try {
+        Text = FilterRowText(Field, C, V);
+      } catch (const EConvertError& E) {
+        // A value the field cannot hold is said at once, and stays to be put right.
+        MessageDlg(E.Message(), mtError, TMsgDlgButtons{mbOK}, 0);
+        if (edValue->CanFocus()) edValue->SetFocus();
+        return;
+      }
       if (!Text.empty()) {
         sgFilter->Cells[0][R] = R > 0 ? "AND" : "";
         sgFilter->Cells[1][R] = Text;

@@ -571,6 +571,87 @@ TEST_F(ViewDataTest, FilterCases) {
   });
 }
 
+// Numbers and dates in the filter dialog: a value the field cannot hold is
+// said at once in words and stays to be put right; LIKE and IS NULL read them
+// as the text the grid shows.
+TEST_F(ViewDataTest, FilterOnNumbersAndDatesSaysWhatItCannotRead) {
+  AnswerParams({"OPEN"});
+  AsUser("admin", [&](TfrmMain* M) {
+    RunRoot(M, "Orders in period");
+    TfrmChild* Orders = FindChildForm("SALES5");
+    ASSERT_NE(Orders, nullptr);
+    ASSERT_FALSE(Orders->qRun->IsEmpty());
+    Click(Orders->btnFilter);
+    TfrmFilter* F = frmFilter;
+    ASSERT_NE(F, nullptr);
+    auto Add = [&](const String& Field, const String& Condition, const String& Value) {
+      F->sBtnClearClick(nullptr);
+      Boxes.clear();
+      F->cbFldName->SetText(Field);
+      F->cbCondition->SetText(Condition);
+      F->edValue->SetText(Value);
+      F->sBtnAddClick(nullptr);
+    };
+    auto Row = [&] { return F->sgFilter->RowCount() > 1 ? String(F->sgFilter->Cells[1][0]) : String(); };
+    struct Bad {
+      const char* Field;
+      const char* Value;
+      String Box;
+    } Bads[] = {
+        {"AMOUNT", "abc", "\"abc\" is not a number, and AMOUNT holds numbers: type one such as 12 or -3.5."},
+        {"ORDER_ID", "1,5", "\"1,5\" is not a number, and ORDER_ID holds numbers: type one such as 12 or -3.5."},
+        {"AMOUNT", "12)", "\"12)\" is not a number, and AMOUNT holds numbers: type one such as 12 or -3.5."},
+        {"ORDER_DATE", "xyz",
+         "\"xyz\" is not a date, and ORDER_DATE holds dates: type one such as " + DateToStr(Date()) + "."},
+    };
+    for (const Bad& B : Bads) {
+      SCOPED_TRACE(B.Value);
+      Add(B.Field, ">", B.Value);
+      EXPECT_EQ(F->sgFilter->RowCount(), 1);
+      ASSERT_EQ(Boxes.size(), 1u);
+      EXPECT_EQ(Boxes[0].Text, B.Box);
+      EXPECT_EQ(Boxes[0].Type, mtError);
+      EXPECT_EQ(F->cbFldName->GetText(), B.Field);
+      EXPECT_EQ(F->edValue->GetText(), B.Value);
+    }
+    auto Filter = [&] {
+      Boxes.clear();
+      F->sBtnFilterClick(nullptr);
+      EXPECT_TRUE(Boxes.empty()) << Boxes.back().Text;
+      EXPECT_TRUE(Orders->qRun->Filtered());
+    };
+    // LIKE on a number finds those whose text begins so.
+    Add("ORDER_ID", "LIKE", "39");
+    EXPECT_EQ(Row(), "STRING(ORDER_ID)  =  '39*' ");
+    Filter();
+    std::vector<String> Ids = Column(Orders->qRun, "ORDER_ID");
+    EXPECT_FALSE(Ids.empty());
+    for (const String& Id : Ids) EXPECT_EQ(Id.substr(0, 2), "39") << Id;
+    // Numbers as people type them.
+    Add("AMOUNT", ">=", " 1e+3 ");
+    EXPECT_EQ(Row(), "AMOUNT>=1000 ");
+    Filter();
+    std::vector<String> Amounts = Column(Orders->qRun, "AMOUNT");
+    EXPECT_FALSE(Amounts.empty());
+    for (const String& A : Amounts) EXPECT_GE(StrToFloat(A), 1000.0) << A;
+    Add("AMOUNT", "<", "-0.5");
+    EXPECT_EQ(Row(), "AMOUNT<-0.5 ");
+    Filter();
+    EXPECT_TRUE(Orders->qRun->IsEmpty());
+    // A date with no value; then one typed with blanks around it.
+    Add("ORDER_DATE", "IS NULL", "");
+    EXPECT_EQ(Row(), "STRING(ORDER_DATE)  = '' ");
+    Filter();
+    EXPECT_TRUE(Orders->qRun->IsEmpty());
+    Add("ORDER_DATE", "IS NOT NULL", "");
+    Filter();
+    EXPECT_FALSE(Orders->qRun->IsEmpty());
+    Add("ORDER_DATE", ">=", " " + DateToStr(Date() - 1) + " ");
+    EXPECT_EQ(Row(), "ORDER_DATE>='" + DateToStr(Date() - 1) + "' ");
+    Filter();
+  });
+}
+
 TEST_F(ViewDataTest, VisibleFieldsShowTheNamedFieldsOnly) {
   struct Case {
     const char* Text;
