@@ -271,7 +271,10 @@ void TfrmMain::DBGrid1DblClick(TObject* Sender) {
   if (!Before.empty()) RunScript(Before);
   const String Name = qPick->FieldByName("GroupName")->AsString() + IntToStr(Id);
   if (TfrmChild* Child = FindChildForm(Name)) {
-    // Reused: its dates, group and session stay.
+    // Reused: its group and session stay; its period is the one its rows are
+    // now read for, which drill-downs from them take too.
+    Child->StartDate = mcStart->Date();
+    Child->EndDate = mcEnd->Date();
     Child->pnlErrorMsg->SetCaption("");
     Child->lbParent->SetCaption(Description);
     Child->Description = Description;

@@ -304,8 +304,6 @@ void TfrmChild::dxDBGrid1DblClick(TObject* Sender) {
     Target = Fresh.get();
     Target->ConnectLike(DataWindowHost->MainSession());
     Target->SetName(Name);
-    Target->StartDate = StartDate;
-    Target->EndDate = EndDate;
     Target->ImgIndex = ImgIndex;
     Target->btnDesignReport->SetEnabled(DataWindowHost->MainUserGroup() == 100);
   } else {
@@ -314,6 +312,10 @@ void TfrmChild::dxDBGrid1DblClick(TObject* Sender) {
   Target->RecordID = IntToStr(ChildId);
   Target->Description = Description;
   Target->UserGroup = ChildGroup;
+  // The rows drilled into are of this window's period, a window drilled into
+  // before too, and so are those drilled into from them.
+  Target->StartDate = StartDate;
+  Target->EndDate = EndDate;
   if (SQL.empty()) return;
 
   // Every variable takes the row's column of that name; the rest are asked.
@@ -337,13 +339,12 @@ void TfrmChild::dxDBGrid1DblClick(TObject* Sender) {
     Run->DeclareVariable(Vars->Strings(I), otString);
     Run->SetVariable(Vars->Strings(I), Values[size_t(I)]);
   }
-  if (Fresh)
-    for (Integer I = 0; I < Vars->Count(); ++I) {
-      const String V = Vars->Strings(I);
-      if (Found[size_t(I)] || (V != "START_DATE" && V != "END_DATE")) continue;
-      Run->SetVariable(V, FormatDateParam(V == "START_DATE" ? StartDate : EndDate));
-      Found[size_t(I)] = true;
-    }
+  for (Integer I = 0; I < Vars->Count(); ++I) {
+    const String V = Vars->Strings(I);
+    if (Found[size_t(I)] || (V != "START_DATE" && V != "END_DATE")) continue;
+    Run->SetVariable(V, FormatDateParam(V == "START_DATE" ? StartDate : EndDate));
+    Found[size_t(I)] = true;
+  }
   std::vector<String> Ask;
   for (Integer I = 0; I < Vars->Count(); ++I)
     if (!Found[size_t(I)]) Ask.push_back(Vars->Strings(I));

@@ -225,6 +225,61 @@ TEST_F(ViewDataTest, TheMainRoadRunsDrillsDownFiltersAndCloses) {
   for (const TBox& B : Boxes) ADD_FAILURE() << B.Text;
 }
 
+// A drill-down reads the rows of the period its window was read for: a window
+// drilled into again is not asked for the dates, and a root window run again
+// for another period passes that one on.
+TEST_F(ViewDataTest, DrillDownsTakeThePeriodTheirRowsWereReadFor) {
+  {
+    auto S = Qorvex();
+    S->ExecSQL("insert into CUSTOMERS (CUST_ID, NAME, REGION) values (990, 'Period Test', 'NORTH')", false);
+    S->ExecSQL("insert into ORDERS (ORDER_ID, CUST_ID, ORDER_DATE, STATUS, AMOUNT) "
+               "values (99001, 990, trunc(sysdate) - 3, 'OPEN', 10)", false);
+    S->ExecSQL("insert into ORDERS (ORDER_ID, CUST_ID, ORDER_DATE, STATUS, AMOUNT) "
+               "values (99002, 990, trunc(sysdate) - 30, 'OPEN', 20)", false);
+    S->Commit();
+  }
+  Integer Dialogs = 0;
+  Hook<TfrmQParams>([&](TfrmQParams*) {
+    ++Dialogs;
+    return mrCancel;
+  });
+  AsUser("admin", [&](TfrmMain* M) {
+    M->mcStart->SetDate(Date() - 60);
+    M->mcEnd->SetDate(Date());
+    RunRoot(M, "Top customers in period");
+    TfrmChild* Top = FindChildForm("MGMT7");
+    ASSERT_NE(Top, nullptr);
+    DrillDown(Top, "CUST_ID", 990);
+    TfrmChild* Orders = FindChildForm("MGMT9");
+    ASSERT_NE(Orders, nullptr);
+    EXPECT_EQ(Column(Orders->qRun, "ORDER_ID"), (std::vector<String>{"99002", "99001"}));
+    // Into the same window again: the period is not asked for.
+    DrillDown(Top, "CUST_ID", 990);
+    EXPECT_EQ(FindChildForm("MGMT9"), Orders);
+    EXPECT_EQ(Dialogs, 0);
+    EXPECT_TRUE(Orders->qRun->Active());
+    EXPECT_EQ(Column(Orders->qRun, "ORDER_ID"), (std::vector<String>{"99002", "99001"}));
+
+    // The last ten days: the top list and its drill-down both hold the one order.
+    M->mcStart->SetDate(Date() - 10);
+    RunRoot(M, "Top customers in period");
+    EXPECT_EQ(FindChildForm("MGMT7"), Top);
+    ASSERT_TRUE(Top->qRun->Locate("CUST_ID", 990, {}));
+    EXPECT_EQ(Top->qRun->FieldByName("ORDERS")->AsString(), "1");
+    DrillDown(Top, "CUST_ID", 990);
+    EXPECT_EQ(Column(Orders->qRun, "ORDER_ID"), std::vector<String>{"99001"});
+    // A new window drilled into takes it too.
+    Orders->BtnCloseClick(Orders->BtnClose);
+    Application->ProcessMessages();
+    DrillDown(Top, "CUST_ID", 990);
+    Orders = FindChildForm("MGMT9");
+    ASSERT_NE(Orders, nullptr);
+    EXPECT_EQ(Column(Orders->qRun, "ORDER_ID"), std::vector<String>{"99001"});
+    EXPECT_EQ(Dialogs, 0);
+  });
+  for (const TBox& B : Boxes) ADD_FAILURE() << B.Text;
+}
+
 // Exit gives the page shown to the neighbouring tab, the one after it first,
 // as tabbed programs do; closing a tab not shown keeps the page shown.
 TEST_F(ViewDataTest, ExitShowsTheNeighbouringTab) {
