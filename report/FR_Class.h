@@ -447,6 +447,10 @@ extern bool frShowBandTitles;
 
 // Replaces every "[expression]" of S with the current report's value.
 void frExpandVariables(String& S);
+// The page-number text and odd/even mode of a print (as PrintPreparedReport
+// takes them) checked against a report of PageCount pages: an EConvertError
+// that says what is wrong with the text, or that it names none of the pages.
+void frCheckPagesToPrint(const String& PageNumbers, Integer Mode, Integer PageCount);
 // A copy of the font turned by 90 degrees; the caller deletes it.
 HFONT frCreateRotatedFont(TFont* Font);
 

@@ -18,7 +18,8 @@ enum : Integer {
 
 // The pages a page-number text names: blanks removed, empty for every page,
 // a trailing "-" running to the last page, numbers and "a-b" ranges between
-// commas. EConvertError for anything else.
+// commas. EConvertError, naming the item, for anything else: a number that is
+// no page (0), a range that ends before it begins, or text.
 std::set<Integer> PageList(const String& Text, Integer PageCount) {
   std::set<Integer> R;
   String S;
@@ -31,15 +32,46 @@ std::set<Integer> PageList(const String& Text, Integer PageCount) {
   for (size_t I = S.find(','); I != String::npos; From = I + 1, I = S.find(',', From)) {
     String Item = S.substr(From, I - From);
     if (Item.empty()) continue;
+    auto Page = [&](const String& Digits) {
+      Integer N = 0;
+      if (Digits.empty() || Digits.find_first_not_of("0123456789") != String::npos || !TryStrToInt(Digits, N) ||
+          N < 1)
+        throw EConvertError("\"" + Item + "\" is not a page number or a range of pages: give them as 1,3,5-12.");
+      return N;
+    };
     size_t Dash = Item.find('-');
     if (Dash == String::npos) {
-      R.insert(StrToInt(Item));
+      R.insert(Page(Item));
       continue;
     }
-    Integer A = StrToInt(Item.substr(0, Dash)), B = StrToInt(Item.substr(Dash + 1));
+    Integer A = Page(Item.substr(0, Dash)), B = Page(Item.substr(Dash + 1));
+    if (B < A) throw EConvertError("\"" + Item + "\" is no range of pages: it ends before it begins.");
     for (Integer P = A; P <= B && P <= PageCount; ++P) R.insert(P);
   }
   return R;
+}
+
+// Whether page Index (from 0) is among those List and Mode ask for.
+bool PageWanted(const std::set<Integer>& List, Integer Mode, Integer Index) {
+  if (!List.empty() && !List.count(Index + 1)) return false;
+  return Mode == 0 || (Mode == 1 && (Index + 1) % 2 == 1) || (Mode == 2 && (Index + 1) % 2 == 0);
+}
+
+// The pages to print, or an EConvertError saying why there is none: a print
+// that names no page of the report must not end as a blank sheet reported done.
+std::set<Integer> PagesToPrint(const String& PageNumbers, Integer Mode, Integer PageCount) {
+  std::set<Integer> List = PageList(PageNumbers, PageCount);
+  // An empty list stands for every page, unless the text named pages (past the last one).
+  const bool Named = !Trim(PageNumbers).empty();
+  if (PageCount <= 0 || (!Named && Mode == 0)) return List;
+  if (!Named || !List.empty())
+    for (Integer I = 0; I < PageCount; ++I)
+      if (PageWanted(List, Mode, I)) return List;
+  String Asked = Trim(PageNumbers).empty() ? String() : "pages \"" + Trim(PageNumbers) + "\"";
+  if (Mode == 1 || Mode == 2) Asked += String(Asked.empty() ? "" : ", ") + (Mode == 1 ? "odd" : "even") + " pages only";
+  throw EConvertError("Nothing was printed: the report has " +
+                      (PageCount == 1 ? String("1 page, and it is not") : IntToStr(PageCount) + " pages, and none of them is") +
+                      " among those asked for (" + Asked + ").");
 }
 
 bool HasGeometry(const TfrPrnInfo& P) { return P.Pgw > 0 && P.Pgh > 0; }
@@ -91,6 +123,10 @@ TModalResult TfrReport::RunWithProgress(const String& First, const String& Label
   return R;
 }
 
+void frCheckPagesToPrint(const String& PageNumbers, Integer Mode, Integer PageCount) {
+  PagesToPrint(PageNumbers, Mode, PageCount);
+}
+
 void TfrReport::PrintPreparedReport(const String& PageNumbers, Integer Copies, bool Collate, Integer Mode) {
   CurReport = MasterReport = this;
   Terminated = false;
@@ -135,12 +171,9 @@ void TfrReport::PrintPreparedReport(const String& PageNumbers, Integer Copies, b
 void TfrReport::PrintStep() {
   Prn->SetPrinter(Printer());
   Integer Count = EMFPages->Count();
-  std::set<Integer> List = PageList(FPageNumbers, Count);
+  std::set<Integer> List = PagesToPrint(FPageNumbers, FPrintMode, Count);
   Integer Copies = FCopies < 1 ? 1 : FCopies;
-  auto Wanted = [&](Integer I) {
-    if (!List.empty() && !List.count(I + 1)) return false;
-    return FPrintMode == 0 || (FPrintMode == 1 && (I + 1) % 2 == 1) || (FPrintMode == 2 && (I + 1) % 2 == 0);
-  };
+  auto Wanted = [&](Integer I) { return PageWanted(List, FPrintMode, I); };
   // The first sheet takes the paper of the first page that prints.
   Integer FirstIndex = 0;
   while (FirstIndex < Count && !Wanted(FirstIndex)) ++FirstIndex;

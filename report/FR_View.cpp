@@ -786,6 +786,8 @@ void TfrPreviewForm::PrintBtnClick(TObject*) {
   bool Collate = D->CollateCB->Checked();
   Integer OddEven = D->CB2->ItemIndex();
   D.reset();
+  // Pages that name nothing to print are told before a file is asked for.
+  frCheckPagesToPrint(Pages, OddEven, FEMFPages ? FEMFPages->Count() : 0);
   // The PDF printer writes a file: the user names it (unless the program did)
   // and is told where it went.
   TPrinter* P = Printer();

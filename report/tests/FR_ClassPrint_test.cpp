@@ -77,6 +77,56 @@ TEST_F(FrPrintTest, PageListsCopiesCollationAndOddEvenChooseThePrintedPages) {
   EXPECT_THROW(Report->PrintPreparedReport("1,x", 1, true, 0), EConvertError);
 }
 
+// A print that names no page of the report makes no file and says why; a page
+// text that is no list of pages says which part is wrong.
+TEST_F(FrPrintTest, PagesThatNameNoPageOfTheReportPrintNothingAndSaySo) {
+  MakePages(2);
+  Report->ShowProgress = false;
+  struct Case {
+    const char* Pages;
+    Integer Mode;
+    const char* Message;
+  } Cases[] = {
+      {"5", 0, "Nothing was printed: the report has 2 pages, and none of them is among those asked for (pages \"5\")."},
+      {"3-9", 0, "Nothing was printed: the report has 2 pages, and none of them is among those asked for (pages \"3-9\")."},
+      {"1", 2, "Nothing was printed: the report has 2 pages, and none of them is among those asked for (pages \"1\", even "
+               "pages only)."},
+      {"0", 0, "\"0\" is not a page number or a range of pages: give them as 1,3,5-12."},
+      {"1,abc", 0, "\"abc\" is not a page number or a range of pages: give them as 1,3,5-12."},
+      {"-2", 0, "\"-2\" is not a page number or a range of pages: give them as 1,3,5-12."},
+      {"2-1", 0, "\"2-1\" is no range of pages: it ends before it begins."},
+  };
+  for (const Case& C : Cases) {
+    std::remove(Pdf.c_str());
+    String Message;
+    try {
+      Report->PrintPreparedReport(C.Pages, 1, true, C.Mode);
+    } catch (const EConvertError& E) {
+      Message = E.Message();
+    }
+    EXPECT_EQ(Message, C.Message) << C.Pages;
+    EXPECT_FALSE(FileExists(Pdf)) << C.Pages;
+    String Checked;
+    try {
+      frCheckPagesToPrint(C.Pages, C.Mode, 2);
+    } catch (const EConvertError& E) {
+      Checked = E.Message();
+    }
+    EXPECT_EQ(Checked, C.Message) << C.Pages;
+  }
+  // A page past the end beside one that is there prints that one.
+  Report->PrintPreparedReport("2,5", 1, true, 0);
+  EXPECT_EQ(PrintedPages(), std::vector<Integer>{2});
+  try {
+    frCheckPagesToPrint("2", 0, 1);
+    ADD_FAILURE() << "page 2 of 1";
+  } catch (const EConvertError& E) {
+    EXPECT_EQ(E.Message(), "Nothing was printed: the report has 1 page, and it is not among those asked for (pages \"2\").");
+  }
+  EXPECT_NO_THROW(frCheckPagesToPrint("", 0, 2));
+  EXPECT_NO_THROW(frCheckPagesToPrint("", 2, 2));
+}
+
 TEST_F(FrPrintTest, JobIsTitledAfterTheReport) {
   MakePages(1);
   Report->ShowProgress = false;

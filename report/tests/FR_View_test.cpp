@@ -248,6 +248,43 @@ TEST_F(FrPreviewTest, PrintCommandPrintsTheCurrentPageAsTheDialogSays) {
   Prn->SetPrinterIndex(Prn->VirtualPrinterIndex());
 }
 
+// Pages that name nothing of the report are told before the PDF file is asked
+// for, and no box says that the report was printed.
+TEST_F(FrPreviewTest, PrintingPagesTheReportLacksAsksForNoFileAndSaysSo) {
+  MakePages(2);
+  Open(800, 600);
+  Prn->SetPrinterIndex(Prn->Printers()->IndexOf(SPdfPrinterName));
+  Printer()->SetFileName("");
+  Report->ShowProgress = false;
+  Integer Asked = 0;
+  SetCommonDialogHook([&](TCommonDialogRequest&) {
+    ++Asked;
+    return false;
+  });
+  std::vector<String> Boxes;
+  SetMessageBoxHook([&](TMessageBoxRequest& R) {
+    Boxes.push_back(R.Text);
+    return mrOk;
+  });
+  SetModalFormHook<TfrPrintForm>([](TfrPrintForm* D) {
+    D->RB3->SetChecked(true);
+    D->E2->SetText("5");
+    return mrOk;
+  });
+  String Message;
+  try {
+    F->PrintBtnClick(nullptr);
+  } catch (const EConvertError& E) {
+    Message = E.Message();
+  }
+  SetModalFormHook("TfrPrintForm", nullptr);
+  Prn->SetPrinterIndex(Prn->VirtualPrinterIndex());
+  EXPECT_EQ(Message, "Nothing was printed: the report has 2 pages, and none of them is among those asked for (pages \"5\").");
+  EXPECT_EQ(Asked, 0);
+  EXPECT_TRUE(Boxes.empty());
+  EXPECT_EQ(F->EMFPages()->Count(), 2);
+}
+
 TEST_F(FrPreviewTest, AnEmbeddedPreviewLendsItsPagesForPrinting) {
   if (!HaveTool("pdfinfo")) GTEST_SKIP() << "pdfinfo missing";
   MakePages(2);
