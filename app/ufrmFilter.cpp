@@ -1,8 +1,10 @@
 #include "app/ufrmFilter.h"
 
 #include "app/AppImages.h"
+#include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <iterator>
 
 #include "platform/Dialogs.h"
 #include "platform/SysUtils.h"
@@ -137,7 +139,14 @@ String NumberLiteral(TField* Field, const String& Value) {
 
 }  // namespace
 
-String FilterRowText(TField* Field, const String& Condition, const String& Value) {
+String FilterRowText(TField* Field, const String& Typed, const String& Value) {
+  // The condition box takes typing too: a condition of the list in any case
+  // and with blanks around it is that condition; anything else is said.
+  const String Condition = UpperCase(Trim(Typed));
+  static const char* const Known[] = {"=", ">", ">=", "<", "<=", "<>", "LIKE", "NOT LIKE", "IS NULL", "IS NOT NULL"};
+  if (std::none_of(std::begin(Known), std::end(Known), [&](const char* K) { return Condition == K; }))
+    throw EConvertError("\"" + Typed + "\" is not a condition the filter knows: choose one of the list (=, >, >=, <, <=, "
+                        "<>, LIKE, IS NULL, IS NOT NULL).");
   const String Name = PlainName(Field->FieldName()) ? Field->FieldName() : "[" + Field->FieldName() + "]";
   const TFieldType Type = Field->DataType();
   const bool Number = NumberType(Type), IsDate = DateType(Type);

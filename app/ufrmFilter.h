@@ -57,7 +57,8 @@ extern TfrmFilter* frmFilter;
 // The condition text of one filter row: Field, Condition and Value as typed,
 // the value quoted for text and date fields, numbers and dates taken as their
 // text for LIKE and IS NULL; empty when none is made. An EConvertError that
-// says so for a value a number or date field cannot hold.
+// says so for a condition not of the list or a value a number or date field
+// cannot hold.
 String FilterRowText(TField* Field, const String& Condition, const String& Value);
 
 void RegisterFilterClasses();

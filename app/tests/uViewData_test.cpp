@@ -553,6 +553,7 @@ TEST_F(ViewDataTest, FilterCases) {
       const char* Row;  // the row text, "" when nothing is added
     } Cases[] = {
         {"NAME", "LIKE", "Ard", "NAME  =  'Ard*' "},
+        {"NAME", " like ", "Ard", "NAME  =  'Ard*' "},
         {"CITY", "IS NULL", "", "CITY  = '' "},
         {"CITY", "IS NOT NULL", "", "CITY  <> '' "},
         {"NAME", "=", "", ""},
@@ -626,9 +627,9 @@ TEST_F(ViewDataTest, FilterCases) {
   });
 }
 
-// Numbers and dates in the filter dialog: a value the field cannot hold is
-// said at once in words and stays to be put right; LIKE and IS NULL read them
-// as the text the grid shows.
+// Numbers and dates in the filter dialog: a value the field cannot hold (or a
+// condition typed that is not of the list) is said at once in words and stays
+// to be put right; LIKE and IS NULL read them as the text the grid shows.
 TEST_F(ViewDataTest, FilterOnNumbersAndDatesSaysWhatItCannotRead) {
   AnswerParams({"OPEN"});
   AsUser("admin", [&](TfrmMain* M) {
@@ -650,18 +651,22 @@ TEST_F(ViewDataTest, FilterOnNumbersAndDatesSaysWhatItCannotRead) {
     auto Row = [&] { return F->sgFilter->RowCount() > 1 ? String(F->sgFilter->Cells[1][0]) : String(); };
     struct Bad {
       const char* Field;
+      const char* Condition;
       const char* Value;
       String Box;
     } Bads[] = {
-        {"AMOUNT", "abc", "\"abc\" is not a number, and AMOUNT holds numbers: type one such as 12 or -3.5."},
-        {"ORDER_ID", "1,5", "\"1,5\" is not a number, and ORDER_ID holds numbers: type one such as 12 or -3.5."},
-        {"AMOUNT", "12)", "\"12)\" is not a number, and AMOUNT holds numbers: type one such as 12 or -3.5."},
-        {"ORDER_DATE", "xyz",
+        {"AMOUNT", ">", "abc", "\"abc\" is not a number, and AMOUNT holds numbers: type one such as 12 or -3.5."},
+        {"ORDER_ID", ">", "1,5", "\"1,5\" is not a number, and ORDER_ID holds numbers: type one such as 12 or -3.5."},
+        {"AMOUNT", ">", "12)", "\"12)\" is not a number, and AMOUNT holds numbers: type one such as 12 or -3.5."},
+        {"ORDER_DATE", ">", "xyz",
          "\"xyz\" is not a date, and ORDER_DATE holds dates: type one such as " + DateToStr(Date()) + "."},
+        {"STATUS", "!=", "OPEN",
+         "\"!=\" is not a condition the filter knows: choose one of the list (=, >, >=, <, <=, <>, LIKE, IS NULL, "
+         "IS NOT NULL)."},
     };
     for (const Bad& B : Bads) {
       SCOPED_TRACE(B.Value);
-      Add(B.Field, ">", B.Value);
+      Add(B.Field, B.Condition, B.Value);
       EXPECT_EQ(F->sgFilter->RowCount(), 1);
       ASSERT_EQ(Boxes.size(), 1u);
       EXPECT_EQ(Boxes[0].Text, B.Box);
