@@ -391,7 +391,12 @@ void TfrReport::LoadPreparedReport(const String& FName) {
   TFileStream S(FName, fmOpenRead | fmShareDenyWrite);
   // A file that does not read leaves the pages as they were.
   auto Loaded = std::make_unique<TfrEMFPages>(this);
-  Loaded->LoadFromStream(&S);
+  try {
+    Loaded->LoadFromStream(&S);
+  } catch (const EReadError& E) {
+    // Said of the file, not only of the stream: the one opened may be no prepared report at all.
+    throw EReadError("The file " + FName + " could not be read as a prepared report (.frp): " + E.Message());
+  }
   delete EMFPages;
   EMFPages = Loaded.release();
   CanRebuild = false;

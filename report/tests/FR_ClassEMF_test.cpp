@@ -74,6 +74,16 @@ TEST_F(FrEMFPagesTest, BrokenFilesStopWithAReadError) {
     EXPECT_THROW(Report->LoadPreparedReport(Write(B)), EReadError) << C.Name;
     EXPECT_EQ(Report->EMFPages->Count(), 1) << "the pages shown stay: " << C.Name;
   }
+  // A file of another kind (the start of a worksheet) is named in the message.
+  const std::string Other = Write({0x09, 0x04, 0x06, 0x00, 0x00, 0x00, 0x10, 0x00, 0x00, 0x00}, "sheet.xls");
+  String Message;
+  try {
+    Report->LoadPreparedReport(Other);
+  } catch (const EReadError& E) {
+    Message = E.Message();
+  }
+  EXPECT_EQ(Message, "The file " + Other + " could not be read as a prepared report (.frp): Stream read error");
+  EXPECT_EQ(Report->EMFPages->Count(), 1);
 }
 
 TEST_F(FrEMFPagesTest, ClickGoesToTheLaterOfTwoObjectsUnderThePoint) {
