@@ -167,7 +167,10 @@ protected:
   }
   bool event(QEvent* e) override {
     if (e->type() == QEvent::Close) {
-      PostMessage(h_, WM_SYSCOMMAND, SC_CLOSE, 0);
+      // A window disabled under a modal one takes no close from the desktop, as it
+      // takes no click: closing the program's main form there would end it under
+      // the open window and its question.
+      if (IsWindowEnabled(h_)) PostMessage(h_, WM_SYSCOMMAND, SC_CLOSE, 0);
       e->ignore();
       return true;
     }
@@ -192,13 +195,22 @@ private:
   }
   std::deque<QRect> asked_;
 
+  // The modifiers as the desktop has them; those of the key itself (whose own
+  // press may not count it yet) are left to its press and release.
+  static void followModifiers(Qt::KeyboardModifiers m, int vk = 0) {
+    deviceModifiersHeld(vk == VK_SHIFT || (m & Qt::ShiftModifier), vk == VK_CONTROL || (m & Qt::ControlModifier),
+                        vk == VK_MENU || (m & (Qt::AltModifier | Qt::GroupSwitchModifier)));
+  }
+
   void button(QMouseEvent* e, bool down) {
+    followModifiers(e->modifiers());
     QPoint g = e->globalPosition().toPoint();
     UINT kind = e->button() == Qt::RightButton ? WM_RBUTTONDOWN : e->button() == Qt::MiddleButton ? WM_MBUTTONDOWN : WM_LBUTTONDOWN;
     inputMouse(down ? kind : kind + 1, g.x(), g.y(), 0, 0);
   }
   void key(QKeyEvent* e, bool down) {
     int vk = vkOfQtKey(e->key(), e->modifiers());
+    followModifiers(e->modifiers(), vk);
     char ch = 0;
     if (!e->text().isEmpty()) {
       String t = fromQt(e->text());

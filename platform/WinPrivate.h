@@ -207,6 +207,11 @@ void deviceMoved(HWND top, const TRect& screenRect);
 // The desktop maximised or restored a top-level (its geometry comes through
 // deviceMoved): the state follows; one maximised here restores to where it was.
 void deviceMaximized(HWND top, bool maximized);
+// The modifier keys the desktop says are held as one of its events reaches us: one
+// we still take as down was let go while the desktop had the keyboard (its own
+// Alt+F4 or Alt+Tab), so no release of it came; it is up now, without a message,
+// as the system's own key state would be.
+void deviceModifiersHeld(bool shift, bool ctrl, bool alt);
 // Sets style bits without the style-change messages (the system's own changes).
 void setStyleBits(HWND hwnd, DWORD bits, bool on);
 }  // namespace winpriv

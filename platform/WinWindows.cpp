@@ -2712,6 +2712,19 @@ void inputKey(int vk, bool down, char ch, DWORD time) {
   wakeQueue();
 }
 
+void deviceModifiersHeld(bool shift, bool ctrl, bool alt) {
+  auto release = [](bool held, std::initializer_list<int> keys) {
+    if (held) return;
+    for (int vk : keys) {
+      gAsyncKeys[vk] &= ~0x80;
+      gSyncKeys[vk] &= ~0x80;
+    }
+  };
+  release(shift, {VK_SHIFT, VK_LSHIFT, VK_RSHIFT});
+  release(ctrl, {VK_CONTROL, VK_LCONTROL, VK_RCONTROL});
+  release(alt, {VK_MENU, VK_LMENU, VK_RMENU});
+}
+
 }  // namespace winpriv
 
 void mouse_event(DWORD flags, int dx, int dy, DWORD data, ULONG_PTR) {

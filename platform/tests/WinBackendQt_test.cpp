@@ -1,5 +1,6 @@
 // What the Qt backend makes of Qt's own input events. Runs in the suite's pass
 // through the Qt backend on a virtual display; the headless pass skips it.
+#include <QCloseEvent>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QPixmap>
@@ -108,6 +109,85 @@ TEST_F(WinQtBackend, DesktopKeysBecomeVirtualKeysAndCharacters) {
     }
     EXPECT_EQ(messages(WM_KEYUP, h).size(), 1u) << c.text;
   }
+}
+
+// The desktop's own Alt+F4 (or Alt+Tab) keeps the release of Alt to itself: the
+// next key or click, which the desktop sends without Alt, finds Alt up, so that
+// the window it reaches takes typing again rather than Alt-keys.
+TEST_F(WinQtBackend, AModifierLetGoWhileTheDesktopHadTheKeyboardIsUpAtTheNextEvent) {
+  HWND h = top(40, 40, 100, 80, WS_POPUP | WS_VISIBLE);
+  SetWindowText(h, "stuck modifier target");
+  SetActiveWindow(h);
+  SetFocus(h);
+  ProcessPendingMessages();
+  QWindow* q = QtWindowOf(h);
+  ASSERT_NE(q, nullptr);
+  auto press = [&](int key, Qt::KeyboardModifiers mods, const char* text) {
+    QKeyEvent down(QEvent::KeyPress, key, mods, QString::fromUtf8(text));
+    QCoreApplication::sendEvent(q, &down);
+    QKeyEvent up(QEvent::KeyRelease, key, mods, QString::fromUtf8(text));
+    QCoreApplication::sendEvent(q, &up);
+    ProcessPendingMessages();
+  };
+  // Alt's press reaches us, its release does not.
+  QKeyEvent alt(QEvent::KeyPress, Qt::Key_Alt, Qt::NoModifier);
+  QCoreApplication::sendEvent(q, &alt);
+  ProcessPendingMessages();
+  ASSERT_LT(GetAsyncKeyState(VK_MENU), 0);
+  log.clear();
+  press(Qt::Key_Z, Qt::NoModifier, "z");
+  EXPECT_GE(GetAsyncKeyState(VK_MENU), 0);
+  EXPECT_GE(GetKeyState(VK_MENU), 0);
+  EXPECT_TRUE(messages(WM_SYSKEYDOWN, h).empty());
+  auto chars = messages(WM_CHAR, h);
+  ASSERT_EQ(chars.size(), 1u);
+  EXPECT_EQ(chars[0].wp, WPARAM('z'));
+  // A modifier the desktop says is held stays down, and Ctrl's own press counts it.
+  QKeyEvent ctrl(QEvent::KeyPress, Qt::Key_Control, Qt::NoModifier);
+  QCoreApplication::sendEvent(q, &ctrl);
+  ProcessPendingMessages();
+  EXPECT_LT(GetAsyncKeyState(VK_CONTROL), 0);
+  log.clear();
+  QKeyEvent a(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier, QString());
+  QCoreApplication::sendEvent(q, &a);
+  QKeyEvent aUp(QEvent::KeyRelease, Qt::Key_A, Qt::ControlModifier, QString());
+  QCoreApplication::sendEvent(q, &aUp);
+  ProcessPendingMessages();
+  EXPECT_LT(GetKeyState(VK_CONTROL), 0);
+  // A click without it, after the desktop took the release, finds it up.
+  QMouseEvent click(QEvent::MouseButtonPress, QPointF(10, 10), QPointF(50, 50), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+  QCoreApplication::sendEvent(q, &click);
+  QMouseEvent release(QEvent::MouseButtonRelease, QPointF(10, 10), QPointF(50, 50), Qt::LeftButton, Qt::NoButton,
+                      Qt::NoModifier);
+  QCoreApplication::sendEvent(q, &release);
+  ProcessPendingMessages();
+  EXPECT_GE(GetAsyncKeyState(VK_CONTROL), 0);
+  auto downs = messages(WM_LBUTTONDOWN, h);
+  ASSERT_EQ(downs.size(), 1u);
+  EXPECT_EQ(downs[0].wp & MK_CONTROL, 0u);
+}
+
+// The desktop's close of a window disabled under a modal one is refused, as a
+// click on it would be; enabled again, the window closes.
+TEST_F(WinQtBackend, TheDesktopClosesNoWindowDisabledUnderAModalOne) {
+  HWND h = top(40, 40, 100, 80, WS_POPUP | WS_VISIBLE);
+  SetWindowText(h, "disabled close target");
+  ProcessPendingMessages();
+  QWindow* q = QtWindowOf(h);
+  ASSERT_NE(q, nullptr);
+  EnableWindow(h, false);
+  log.clear();
+  QCloseEvent refused;
+  QCoreApplication::sendEvent(q, &refused);
+  ProcessPendingMessages();
+  EXPECT_TRUE(messages(WM_CLOSE, h).empty());
+  ASSERT_TRUE(IsWindow(h));  // its view goes with it
+  EnableWindow(h, true);
+  QCloseEvent taken;
+  QCoreApplication::sendEvent(q, &taken);
+  ProcessPendingMessages();
+  EXPECT_EQ(messages(WM_CLOSE, h).size(), 1u);
 }
 
 // A cursor of the program's resources is the desktop's pointer shape over
