@@ -491,18 +491,24 @@ void Load(Hive& h) {
   if (path.empty()) return;
   bool missing;
   String error;
+  String what = "is damaged";
   if (!ReadWholeFile(path, data, missing, error)) {
+    struct stat st;
     if (!missing) Warn("cannot read the registry file " + error);
+    // A file that is there but cannot be read would be replaced by the next save,
+    // every setting in it lost unasked: it is set aside as a damaged one is.
+    if (missing || lstat(path.c_str(), &st) != 0) return;
+    what = "cannot be read";
+  } else if (Parse(data, h.Top)) {
     return;
   }
-  if (Parse(data, h.Top)) return;
   // Keep the damaged file for inspection and go on with an empty hive.
   h.Top = RegKey();
   String backup = AsideFileName(path + ".corrupt-", std::time(nullptr));
   if (std::rename(path.c_str(), backup.c_str()) == 0) {
-    Warn("the registry file " + path + " is damaged; it was moved to " + backup);
+    Warn("the registry file " + path + " " + what + "; it was moved to " + backup);
   } else {
-    Warn("the registry file " + path + " is damaged and could not be moved aside");
+    Warn("the registry file " + path + " " + what + " and could not be moved aside");
     backup.clear();
   }
   if (!NoteDamage({path, backup})) TheStore().Damaged.push_back({path, backup});

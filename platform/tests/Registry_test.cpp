@@ -327,6 +327,36 @@ TEST_F(RegistryTest, ABatchWritesTheFileOnceWhenItEnds) {
   EXPECT_EQ(writes.Count(), 6);
 }
 
+// A file that is there but cannot be read is set aside and told as a damaged
+// one, not replaced by the next save with every setting it held lost.
+TEST_F(RegistryTest, AFileThatCannotBeReadIsSetAsideRatherThanReplaced) {
+  {
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey(Base, true));
+    reg.WriteString("DatabaseName", "ORCL");
+  }
+  ResetRegistry();
+  // A folder where the file was, its settings inside: it opens but does not read
+  // (permissions would not stop a test run as root).
+  fs::rename(UserFile(), Dir / "held");
+  fs::create_directory(UserFile());
+  fs::rename(Dir / "held", UserFile() / "held");
+  TRegistry reg;
+  EXPECT_FALSE(reg.KeyExists(Base));
+  std::vector<TRegistryDamage> told = TakeRegistryDamage();
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0].File, UserFile().string());
+  ASSERT_FALSE(told[0].Backup.empty());
+  EXPECT_NE(ReadTextFile((fs::path(told[0].Backup) / "held").string()).find("ORCL"), std::string::npos);
+  ASSERT_TRUE(reg.OpenKey(Base, true));
+  reg.WriteString("DatabaseName", "NEW");
+  EXPECT_EQ(RegistryLastSaveError(), "");
+  ResetRegistry();
+  TRegistry fresh;
+  ASSERT_TRUE(fresh.OpenKey(Base, false));
+  EXPECT_EQ(fresh.ReadString("DatabaseName"), "NEW");
+}
+
 TEST_F(RegistryTest, ADamagedFileIsSetAsideAndTheStoreStartsEmpty) {
   {
     TRegistry reg;
