@@ -85,6 +85,15 @@ void TellDamagedSettings() {
                mtWarning, {mbOK});
 }
 
+bool TellSettingsNotSaved(const String& What) {
+  const String Error = RegistryLastSaveError();
+  if (Error.empty()) return false;
+  MessageDlg(What + " could not be saved: " + Error + ". Veltrane uses it until it ends, but will not have it at its " +
+                 "next start. To keep it, make the folder " + RegistryDirectory() + " writable and save it again.",
+             mtWarning, {mbOK});
+  return true;
+}
+
 int RunVeltrane() {
   InitApplication();
   Application->SetTitle("Veltrane");

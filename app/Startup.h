@@ -2,6 +2,8 @@
 // lower layers leave to the program, and the run of the logon window.
 #pragma once
 
+#include "platform/System.h"
+
 // Makes the classes of every unit whose forms the program builds known to
 // form descriptions.
 void RegisterVeltraneClasses();
@@ -11,6 +13,10 @@ void InstallVeltraneHooks();
 // Tells the user, one box each, of a settings file found damaged: which file,
 // where the old one was kept, and that settings start afresh.
 void TellDamagedSettings();
+// Tells the user, in a box, when the settings just written (What: "The
+// connection", say) could not be saved: they last until the program ends, and
+// the box names the folder to mend. Answers whether it told.
+bool TellSettingsNotSaved(const String& What);
 // Sets the application title, tells of damaged settings, creates the logon
 // window as the main form and runs the message loop until it ends; answers
 // the exit code.

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/AppImages.h"
+#include "app/Startup.h"
 #include "app/uNewNode.h"
 #include "platform/Dialogs.h"
 #include "app/uSetParams.h"
@@ -420,13 +421,17 @@ void TfrmMain::btnHelpClick(TObject* Sender) {
 }
 
 void TfrmMain::btnSaveClick(TObject* Sender) {
-  TRegistryBatch Batch;
-  TRegistry Reg;
-  Reg.SetRootKey(HKEY_CURRENT_USER);
-  if (!Reg.OpenKey(VeltraneSettingsKey, true)) return;
-  Reg.WriteString("ReportDir", edReportDir->GetText());
-  Reg.WriteString("HelpURL", edHelpURL->GetText());
-  Reg.CloseKey();
+  {
+    TRegistryBatch Batch;
+    TRegistry Reg;
+    Reg.SetRootKey(HKEY_CURRENT_USER);
+    if (!Reg.OpenKey(VeltraneSettingsKey, true)) return;
+    Reg.WriteString("ReportDir", edReportDir->GetText());
+    Reg.WriteString("HelpURL", edHelpURL->GetText());
+    Reg.CloseKey();
+  }
+  // The batch is written as it ends.
+  TellSettingsNotSaved("The report folder and help address");
 }
 
 bool TfrmMain::BindVariables(TBindTarget Target, const String& SQL) { return ::BindVariables(*FBinding, Target, SQL); }

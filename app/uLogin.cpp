@@ -1,5 +1,6 @@
 #include "app/uLogin.h"
 
+#include "app/Startup.h"
 #include "app/uDrillDown.h"
 #include "platform/Dialogs.h"
 #include "platform/Registry.h"
@@ -72,6 +73,7 @@ void TfrmLogin::FormCreate(TObject* Sender) {
         Reg.WriteString("DatabaseName", OraUserSession->LogonDatabase());
         Reg.WriteString("UserName", OraUserSession->LogonUsername());
         Reg.WriteString("Password", OraUserSession->LogonPassword());
+        TellSettingsNotSaved("The connection");
         edDatabaseName->SetText(OraUserSession->LogonDatabase());
         edDBUser->SetText(OraUserSession->LogonUsername());
         edDBPassword->SetText(OraUserSession->LogonPassword());
@@ -98,6 +100,15 @@ bool TfrmLogin::CheckUser() {
 }
 
 void TfrmLogin::btnLoginClick(TObject* Sender) {
+  if (!OraUserSession->Connected()) {
+    // No user can be checked without the database; this is no bad login.
+    MessageDlg("Veltrane is not connected to its database, so no user can log in yet. Enter the database name, "
+               "user name and password of the database on the Configuration tab and press Save.",
+               mtWarning, {mbOK});
+    PageControl1->SetActivePage(tsConfiguration);
+    if (edDatabaseName->CanFocus()) edDatabaseName->SetFocus();
+    return;
+  }
   if (!CheckUser()) {
     edUserName->SetText("");
     edPassword->SetText("");
@@ -143,26 +154,32 @@ void TfrmLogin::btnExitClick(TObject* Sender) { Close(); }
 
 void TfrmLogin::BtnSaveClick(TObject* Sender) {
   OraUserSession->SetConnected(false);
-  TRegistryBatch Batch;
-  TRegistry Reg;
-  Reg.SetRootKey(HKEY_CURRENT_USER);
-  try {
-    if (Reg.OpenKey(VeltraneDatabaseKey, true)) {
-      OraUserSession->SetLogonDatabase(edDatabaseName->GetText());
-      OraUserSession->SetLogonUsername(edDBUser->GetText());
-      OraUserSession->SetLogonPassword(edDBPassword->GetText());
-      OraUserSession->SetConnected(true);
-      if (OraUserSession->Connected()) {
-        Reg.WriteString("DatabaseName", OraUserSession->LogonDatabase());
-        Reg.WriteString("UserName", OraUserSession->LogonUsername());
-        Reg.WriteString("Password", OraUserSession->LogonPassword());
+  bool Stored = false;
+  {
+    TRegistryBatch Batch;
+    TRegistry Reg;
+    Reg.SetRootKey(HKEY_CURRENT_USER);
+    try {
+      if (Reg.OpenKey(VeltraneDatabaseKey, true)) {
+        OraUserSession->SetLogonDatabase(edDatabaseName->GetText());
+        OraUserSession->SetLogonUsername(edDBUser->GetText());
+        OraUserSession->SetLogonPassword(edDBPassword->GetText());
+        OraUserSession->SetConnected(true);
+        if (OraUserSession->Connected()) {
+          Reg.WriteString("DatabaseName", OraUserSession->LogonDatabase());
+          Reg.WriteString("UserName", OraUserSession->LogonUsername());
+          Reg.WriteString("Password", OraUserSession->LogonPassword());
+          Stored = true;
+        }
       }
+    } catch (...) {
+      Reg.CloseKey();
+      throw;
     }
-  } catch (...) {
     Reg.CloseKey();
-    throw;
   }
-  Reg.CloseKey();
+  // The batch is written as it ends.
+  if (Stored) TellSettingsNotSaved("The connection");
 }
 
 void TfrmLogin::DrawPicture() {

@@ -129,6 +129,70 @@ TEST_F(FirstRunTest, WrongPasswordsStoreNothingAndTheWindowOpensUnconnected) {
   EXPECT_TRUE(F->Visible());
 }
 
+// Left unconnected, the window says where the database is given rather than
+// failing each Login with "Not logged on"; that counts as no bad login.
+TEST_F(FirstRunTest, LoginWithoutADatabaseSendsTheUserToTheConfigurationTab) {
+  Hook<TLogOnForm>([&](TLogOnForm*) { return mrCancel; });
+  TfrmLogin* F = Start();
+  ASSERT_FALSE(F->OraUserSession->Connected());
+  Integer Shown = 0;
+  Hook<TfrmMain>([&](TfrmMain*) {
+    ++Shown;
+    return mrCancel;
+  });
+  for (int I = 1; I <= 3; ++I) {
+    SCOPED_TRACE(I);
+    F->PageControl1->SetActivePage(F->tsLogin);
+    LogIn("admin", "admin", I == 2);
+    ASSERT_EQ(Boxes.size(), size_t(I));
+    EXPECT_NE(Boxes.back().Text.find("not connected to its database"), String::npos) << Boxes.back().Text;
+    EXPECT_NE(Boxes.back().Text.find("Configuration tab"), String::npos) << Boxes.back().Text;
+    EXPECT_EQ(F->PageControl1->ActivePage(), F->tsConfiguration);
+    EXPECT_EQ(Screen->ActiveControl(), F->edDatabaseName);
+  }
+  Application->ProcessMessages();
+  EXPECT_FALSE(Application->Terminated());
+  // Mended there, the same user logs in.
+  F->edDatabaseName->SetText("VELTRANE");
+  F->edDBUser->SetText("QORVEX");
+  F->edDBPassword->SetText("QORVEX");
+  Click(F->BtnSave);
+  ASSERT_TRUE(F->OraUserSession->Connected());
+  F->PageControl1->SetActivePage(F->tsLogin);
+  LogIn("admin", "admin");
+  EXPECT_EQ(Shown, 1);
+  EXPECT_EQ(Boxes.size(), 3u);
+}
+
+// A connection that the settings folder would not take is not passed over in
+// silence: the box names the folder, and the program goes on with it.
+TEST_F(FirstRunTest, AConnectionThatCannotBeStoredIsToldWithItsFolder) {
+  oratest::WriteFile(Root + "/blocker", "a file where the settings folder should be");
+  const String Folder = Root + "/blocker/veltrane";
+  SetRegistryDirectory(Folder);
+  Hook<TLogOnForm>([&](TLogOnForm* D) {
+    D->UsernameEdit->SetText("QORVEX");
+    D->PasswordEdit->SetText("QORVEX");
+    D->SetDatabaseText("VELTRANE");
+    return mrOk;
+  });
+  TfrmLogin* F = Start();
+  EXPECT_TRUE(F->OraUserSession->Connected());
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_EQ(Boxes[0].Type, mtWarning);
+  EXPECT_EQ(Boxes[0].Text.rfind("The connection could not be saved: ", 0), 0u) << Boxes[0].Text;
+  EXPECT_NE(Boxes[0].Text.find(Folder), String::npos) << Boxes[0].Text;
+  // Save on the Configuration tab tells the same; a good one tells nothing.
+  F->PageControl1->SetActivePage(F->tsConfiguration);
+  Click(F->BtnSave);
+  ASSERT_EQ(Boxes.size(), 2u);
+  EXPECT_EQ(Boxes[1].Text.rfind("The connection could not be saved: ", 0), 0u) << Boxes[1].Text;
+  SetRegistryDirectory(Config);
+  Click(F->BtnSave);
+  EXPECT_EQ(Boxes.size(), 2u);
+  for (const TBox& B : Boxes) EXPECT_NE(B.Text.find(Folder), String::npos) << B.Text;
+}
+
 TEST_F(LoginTest, AStoredWrongPasswordShowsTheErrorAndSaveMendsIt) {
   {
     TRegistry Reg;
