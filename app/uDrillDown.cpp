@@ -182,6 +182,14 @@ void TfrmMain::FormCreate(TObject* Sender) {
   AddToolImages(ImageList2);
   mcStart->SetDate(Date() - 90);
   mcEnd->SetDate(Date());
+  // Keys alone run a root node as a double click does, and Tab goes on to the
+  // calendars: stepping the rows, it kept the keyboard in the list for good.
+  DBGrid1->SetOptions(DBGrid1->Options() - TDBGridOptions{dgTabs});
+  DBGrid1->OnKeyDown = [this](TObject* Sender, Word& Key, TShiftState Shift) {
+    if (Key != VK_RETURN || !Shift.Empty()) return;
+    Key = 0;
+    DBGrid1DblClick(Sender);
+  };
   // The help address defaults to the README of the tree the program was built from.
   edHelpURL->SetText(VELTRANE_HELP_URL);
   TRegistry Reg;

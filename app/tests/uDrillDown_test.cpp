@@ -153,6 +153,27 @@ TEST_F(MainTest, HelpHandsTheAddressToTheShell) {
   EXPECT_EQ(Started, (std::vector<std::string>{"xdg-open", "https://example.org/help page"}));
 }
 
+// Keys alone: Return on a root node runs it as a double click does, and Tab
+// leaves the list for the calendars rather than stepping through its rows.
+TEST_F(MainTest, KeysAloneRunARootNodeAndTabLeavesTheList) {
+  AsUser("admin", [&](TfrmMain* M) {
+    M->Show();
+    Application->ProcessMessages();
+    ASSERT_TRUE(M->qPick->Locate("DESCRIPTION", "Top customers in period", {}));
+    M->DBGrid1->SetFocus();
+    Key(VK_RETURN);
+    ASSERT_EQ(M->PageControl1->PageCount(), 2);
+    EXPECT_EQ(M->PageControl1->ActivePage()->Caption(), "Top customers in period");
+    M->PageControl1->SetActivePage(M->tsVeltrane);
+    ASSERT_TRUE(M->qPick->Locate("DESCRIPTION", "Customers", {}));
+    M->DBGrid1->SetFocus();
+    Key(VK_TAB);
+    EXPECT_NE(Screen->ActiveControl(), M->DBGrid1);
+    EXPECT_EQ(M->qPick->FieldByName("DESCRIPTION")->AsString(), "Customers");
+    for (const TBox& B : Boxes) ADD_FAILURE() << B.Text;
+  });
+}
+
 // A form docked in a page, as a data window is.
 class TDocked : public TForm {
 public:
