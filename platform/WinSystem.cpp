@@ -4,6 +4,8 @@
 #include <QImage>
 #include <QPainter>
 
+#include <dlfcn.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -636,8 +638,43 @@ bool unixSocketAnswers(const String& path, bool abstractName) {
   return ok;
 }
 
+// A display whose socket answers may still refuse us (no key to it in the
+// user's XAUTHORITY, say), which would make Qt abort as well: the X library Qt
+// connects with is asked first, when it can be found.
+bool xServerTakesUs(const char* display) {
+  void* lib = dlopen("libxcb.so.1", RTLD_NOW | RTLD_LOCAL);
+  if (!lib) return true;
+  auto connect = reinterpret_cast<void* (*)(const char*, int*)>(dlsym(lib, "xcb_connect"));
+  auto hasError = reinterpret_cast<int (*)(void*)>(dlsym(lib, "xcb_connection_has_error"));
+  auto disconnect = reinterpret_cast<void (*)(void*)>(dlsym(lib, "xcb_disconnect"));
+  if (!connect || !hasError || !disconnect) return true;
+  // A server that hangs up on us must not end the program with SIGPIPE.
+  struct sigaction ignore {}, old {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGPIPE, &ignore, &old);
+  // A bare server (a test's) resets as its last client leaves, dropping a
+  // connection it had just taken: asked again, it answers.
+  bool takes = false;
+  for (int attempt = 0; attempt < 3 && !takes; ++attempt) {
+    if (attempt > 0) usleep(100000);
+    void* c = connect(display, nullptr);
+    takes = c && hasError(c) == 0;
+    if (takes) {
+      // Held for the program's run: leaving now would reset such a server just
+      // as Qt connects.
+      static void* held = c;
+      (void)held;
+    } else {
+      disconnect(c);  // a failed connection too
+    }
+  }
+  sigaction(SIGPIPE, &old, nullptr);
+  return takes;
+}
+
 // A display set but gone (a closed desktop session, say) would make Qt abort:
-// a local X display must answer on its socket. Remote displays are left to Qt.
+// a local X display must answer on its socket and take us. Remote displays are
+// left to Qt.
 bool displayAnswers() {
   const char* w = std::getenv("WAYLAND_DISPLAY");
   if (w && *w) return true;
@@ -647,7 +684,7 @@ bool displayAnswers() {
   if (s[0] != ':') return true;
   String number = s.substr(1, s.find('.') == String::npos ? String::npos : s.find('.') - 1);
   String path = "/tmp/.X11-unix/X" + number;
-  return unixSocketAnswers(path, true) || unixSocketAnswers(path, false);
+  return (unixSocketAnswers(path, true) || unixSocketAnswers(path, false)) && xServerTakesUs(d);
 }
 
 bool chooseHeadless() {

@@ -1,10 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstddef>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <thread>
 
 #include "app/Startup.h"
 #include "oracle/Oracle.h"
@@ -47,13 +55,60 @@ TEST(Startup, ClassesAreRegisteredAndHooksReachTheScreen) {
 
 // The program itself, started as a user would without a usable display: it says
 // so and fails (a script can tell that nothing started) rather than crashing in the toolkit.
+namespace {
+
+// A local X display whose socket answers and then hangs up, as a server does on
+// a client it will not take (no key to it in XAUTHORITY, say). It listens in the
+// abstract namespace, where the X library looks first, so it leaves no file.
+class TRefusingDisplay {
+public:
+  TRefusingDisplay() {
+    for (int N = 900; N < 1000 && Fd < 0; ++N) {
+      int S = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      sockaddr_un A{};
+      A.sun_family = AF_UNIX;
+      const String Path = "/tmp/.X11-unix/X" + std::to_string(N);
+      std::memcpy(A.sun_path + 1, Path.data(), Path.size());
+      socklen_t Len = socklen_t(offsetof(sockaddr_un, sun_path) + 1 + Path.size());
+      struct stat St;
+      if (stat(Path.c_str(), &St) != 0 && bind(S, reinterpret_cast<sockaddr*>(&A), Len) == 0 && listen(S, 8) == 0) {
+        Fd = S;
+        Name = ":" + std::to_string(N);
+      } else {
+        close(S);
+      }
+    }
+    if (Fd >= 0)
+      Server = std::thread([this] {
+        for (int C; (C = accept(Fd, nullptr, nullptr)) >= 0;) close(C);
+      });
+  }
+  ~TRefusingDisplay() {
+    if (Fd < 0) return;
+    shutdown(Fd, SHUT_RDWR);
+    Server.join();
+    close(Fd);
+  }
+  String Name;
+
+private:
+  int Fd = -1;
+  std::thread Server;
+};
+
+}  // namespace
+
 TEST(Startup, ProgramWithoutADisplaySaysSoAndFails) {
+  TRefusingDisplay Refusing;
+  ASSERT_FALSE(Refusing.Name.empty());
+  const String RefusingEnv = "-u WAYLAND_DISPLAY DISPLAY=" + Refusing.Name;
   struct Case {
     const char* name;
     const char* env;
   } cases[] = {
       {"no display set", "-u DISPLAY -u WAYLAND_DISPLAY"},
       {"display gone", "-u WAYLAND_DISPLAY DISPLAY=:987"},
+      {"display refusing the program", RefusingEnv.c_str()},
   };
   for (const Case& c : cases) {
     String cmd = String("env -u QT_QPA_PLATFORM -u VELTRANE_HEADLESS -u VELTRANE_BACKEND ") + c.env + " '" +
