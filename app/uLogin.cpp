@@ -1,6 +1,7 @@
 #include "app/uLogin.h"
 
 #include "app/Startup.h"
+#include "app/uDBA.h"
 #include "app/uDrillDown.h"
 #include "platform/Dialogs.h"
 #include "platform/Registry.h"
@@ -141,6 +142,10 @@ void TfrmLogin::btnLoginClick(TObject* Sender) {
     throw;
   }
   Main->Free();
+  // The database window read through the main window's session: it goes with
+  // the log-off rather than answer "Session undefined", and the next main
+  // window shows it again through its own.
+  if (frmDBA) frmDBA->Hide();
   // Whoever comes to the desk next gives a password of their own; the name
   // stays, selected, so that typing replaces it.
   edPassword->SetText("");

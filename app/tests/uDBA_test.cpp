@@ -103,9 +103,11 @@ TEST_F(DBATest, SchemasTablesAndColumnsOfTheSample) {
     EXPECT_EQ(W->SchemaList->Items()->Count(), 2);
   });
   // After the main window went and a new login, the same window reads
-  // through the new main window's session.
+  // through the new main window's session; meanwhile, logged off, it is out of
+  // sight, as it has no session to read through.
   TfrmDBA* W = frmDBA;
   ASSERT_NE(W, nullptr);
+  EXPECT_FALSE(W->Visible());
   AsUser("admin", [&](TfrmMain* M) {
     OpenLookup(M);
     EXPECT_EQ(frmDBA, W);
