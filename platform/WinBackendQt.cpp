@@ -256,8 +256,9 @@ public:
     else f |= Qt::Window;
     if (ex & WS_EX_TOPMOST) f |= Qt::WindowStaysOnTopHint;
     v->setFlags(f);
-    // Maximised or restored by the desktop; its geometry follows as a move.
+    // Minimised, maximised or restored by the desktop; its geometry follows as a move.
     QObject::connect(v, &QWindow::windowStateChanged, [top](Qt::WindowState state) {
+      deviceMinimized(top, state == Qt::WindowMinimized);
       if (state != Qt::WindowMinimized) deviceMaximized(top, state == Qt::WindowMaximized || state == Qt::WindowFullScreen);
     });
     views_[top] = v;
@@ -298,6 +299,10 @@ public:
       pending_.insert(a);
       a->requestActivate();
     }
+  }
+  void windowMinimized(HWND top, bool minimized) override {
+    if (TopView* v = view(top)) v->setWindowStates(minimized ? v->windowStates() | Qt::WindowMinimized
+                                                             : v->windowStates() & ~Qt::WindowMinimized);
   }
   void windowTitle(HWND top, const String& text) override {
     if (TopView* v = view(top)) v->setTitle(toQt(text.c_str(), int(text.size())));

@@ -144,6 +144,12 @@ public:
   virtual void windowShown(HWND top, bool visible, bool activate) = 0;
   virtual void windowZOrder() = 0;
   virtual void windowTitle(HWND top, const String& text) = 0;
+  // A top-level minimised by the program, or restored from it: the desktop shows
+  // it as its icon (a task bar button), or again.
+  virtual void windowMinimized(HWND top, bool minimized) {
+    (void)top;
+    (void)minimized;
+  }
   virtual void imageChanged(HWND top, const TRect& r) = 0;
   virtual void cursorChanged(HCURSOR c) = 0;
   virtual void setCursorPos(int x, int y) = 0;
@@ -207,6 +213,8 @@ void deviceMoved(HWND top, const TRect& screenRect);
 // The desktop maximised or restored a top-level (its geometry comes through
 // deviceMoved): the state follows; one maximised here restores to where it was.
 void deviceMaximized(HWND top, bool maximized);
+// The desktop minimised a top-level or restored it from its icon: the state follows.
+void deviceMinimized(HWND top, bool minimized);
 // The modifier keys the desktop says are held as one of its events reaches us: one
 // we still take as down was let go while the desktop had the keyboard (its own
 // Alt+F4 or Alt+Tab), so no release of it came; it is up now, without a message,

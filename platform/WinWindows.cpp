@@ -1223,11 +1223,13 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
   } else {
     st = w->style;
   }
+  const bool minimizing = (st & WS_MINIMIZE) != (w->style & WS_MINIMIZE);
   if (st != w->style) {
     w->style = st;
     f |= SWP_FRAMECHANGED;
   }
   SetWindowPos(hwnd, HWND_TOP, r.Left, r.Top, r.Width(), r.Height(), f);
+  if (minimizing && (w = W(hwnd)) && !w->parent) backend().windowMinimized(hwnd, w->style & WS_MINIMIZE);
   if ((w = W(hwnd)) && showIt && !noAct && !w->parent && canActivate(w) && gActive != hwnd)
     activate(w, WA_ACTIVE);
   return was;
@@ -1820,6 +1822,15 @@ void deviceMaximized(HWND top, bool maximized) {
     w->style &= ~WS_MAXIMIZE;
   }
   // A maximised window has no sizing border.
+  SetWindowPos(top, nullptr, 0, 0, 0, 0, SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOMOVE | SWP_NOSIZE | SWP_FRAMECHANGED);
+}
+
+void deviceMinimized(HWND top, bool minimized) {
+  Wnd* w = W(top);
+  if (!w || w->parent || bool(w->style & WS_MINIMIZE) == minimized) return;
+  if (minimized && !(w->style & WS_MAXIMIZE)) w->normal = w->rect;
+  if (minimized) w->style |= WS_MINIMIZE;
+  else w->style &= ~WS_MINIMIZE;
   SetWindowPos(top, nullptr, 0, 0, 0, 0, SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOMOVE | SWP_NOSIZE | SWP_FRAMECHANGED);
 }
 

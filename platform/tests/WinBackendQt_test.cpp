@@ -190,6 +190,32 @@ TEST_F(WinQtBackend, TheDesktopClosesNoWindowDisabledUnderAModalOne) {
   EXPECT_EQ(messages(WM_CLOSE, h).size(), 1u);
 }
 
+// Minimised by its caption button, a window becomes the desktop's icon; the
+// desktop's restore (its task bar button) makes it a window again here too.
+TEST_F(WinQtBackend, AMinimisedWindowIsTheDesktopsIconUntilTheDesktopRestoresIt) {
+  HWND h = top(40, 40, 200, 120, WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+  SetWindowText(h, "minimise target");
+  ProcessPendingMessages();
+  QWindow* q = QtWindowOf(h);
+  ASSERT_NE(q, nullptr);
+  SendMessage(h, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+  ProcessPendingMessages();
+  EXPECT_TRUE(IsIconic(h));
+  EXPECT_TRUE(q->windowStates().testFlag(Qt::WindowMinimized));
+  q->setWindowStates(Qt::WindowNoState);
+  ProcessPendingMessages();
+  EXPECT_FALSE(IsIconic(h));
+  // Restored by the program, the desktop's icon goes as well.
+  ShowWindow(h, SW_MINIMIZE);
+  ShowWindow(h, SW_RESTORE);
+  ProcessPendingMessages();
+  EXPECT_FALSE(IsIconic(h));
+  EXPECT_FALSE(q->windowStates().testFlag(Qt::WindowMinimized));
+  TRect r;
+  GetWindowRect(h, &r);
+  EXPECT_EQ(r, (TRect{40, 40, 240, 160}));
+}
+
 // A cursor of the program's resources is the desktop's pointer shape over
 // our windows, with its own pixels and hot spot.
 TEST_F(WinQtBackend, ACursorFromTheResourcesIsTheDesktopsPointerShape) {
