@@ -27,6 +27,23 @@ protected:
       if (w->title() == QString::fromLatin1(title)) return w;
     return nullptr;
   }
+  // A top-level given the keyboard, and the Qt window showing it.
+  QWindow* KeyTarget(const char* Title, HWND* H) {
+    *H = top(40, 40, 100, 80, WS_POPUP | WS_VISIBLE);
+    SetWindowText(*H, Title);
+    SetActiveWindow(*H);
+    SetFocus(*H);
+    ProcessPendingMessages();
+    return QtWindowOf(*H);
+  }
+  // A key pressed and let go on the Qt window, as the desktop sends it.
+  static void Stroke(QWindow* Q, int Key, Qt::KeyboardModifiers Mods, const char* Text) {
+    QKeyEvent Press(QEvent::KeyPress, Key, Mods, QString::fromUtf8(Text));
+    QCoreApplication::sendEvent(Q, &Press);
+    QKeyEvent Release(QEvent::KeyRelease, Key, Mods, QString::fromUtf8(Text));
+    QCoreApplication::sendEvent(Q, &Release);
+    ProcessPendingMessages();
+  }
 };
 
 TEST_F(WinQtBackend, ATopLevelCarriesItsCaptionFromCreation) {
@@ -67,12 +84,8 @@ TEST_F(WinQtBackend, DesktopDoubleClickIsOneDownThenOneDoubleClick) {
 }
 
 TEST_F(WinQtBackend, DesktopKeysBecomeVirtualKeysAndCharacters) {
-  HWND h = top(40, 40, 100, 80, WS_POPUP | WS_VISIBLE);
-  SetWindowText(h, "key target");
-  SetActiveWindow(h);
-  SetFocus(h);
-  ProcessPendingMessages();
-  QWindow* q = QtWindowOf(h);
+  HWND h;
+  QWindow* q = KeyTarget("key target", &h);
   ASSERT_NE(q, nullptr);
   struct Case {
     int key;
@@ -93,11 +106,7 @@ TEST_F(WinQtBackend, DesktopKeysBecomeVirtualKeysAndCharacters) {
   };
   for (auto& c : cases) {
     log.clear();
-    QKeyEvent press(QEvent::KeyPress, c.key, c.mods, QString::fromUtf8(c.text));
-    QCoreApplication::sendEvent(q, &press);
-    QKeyEvent release(QEvent::KeyRelease, c.key, c.mods, QString::fromUtf8(c.text));
-    QCoreApplication::sendEvent(q, &release);
-    ProcessPendingMessages();
+    Stroke(q, c.key, c.mods, c.text);
     auto downs = messages(WM_KEYDOWN, h), chars = messages(WM_CHAR, h);
     ASSERT_EQ(downs.size(), 1u) << c.text;
     EXPECT_EQ(downs[0].wp, c.vk) << c.text;
@@ -115,27 +124,16 @@ TEST_F(WinQtBackend, DesktopKeysBecomeVirtualKeysAndCharacters) {
 // next key or click, which the desktop sends without Alt, finds Alt up, so that
 // the window it reaches takes typing again rather than Alt-keys.
 TEST_F(WinQtBackend, AModifierLetGoWhileTheDesktopHadTheKeyboardIsUpAtTheNextEvent) {
-  HWND h = top(40, 40, 100, 80, WS_POPUP | WS_VISIBLE);
-  SetWindowText(h, "stuck modifier target");
-  SetActiveWindow(h);
-  SetFocus(h);
-  ProcessPendingMessages();
-  QWindow* q = QtWindowOf(h);
+  HWND h;
+  QWindow* q = KeyTarget("stuck modifier target", &h);
   ASSERT_NE(q, nullptr);
-  auto press = [&](int key, Qt::KeyboardModifiers mods, const char* text) {
-    QKeyEvent down(QEvent::KeyPress, key, mods, QString::fromUtf8(text));
-    QCoreApplication::sendEvent(q, &down);
-    QKeyEvent up(QEvent::KeyRelease, key, mods, QString::fromUtf8(text));
-    QCoreApplication::sendEvent(q, &up);
-    ProcessPendingMessages();
-  };
   // Alt's press reaches us, its release does not.
   QKeyEvent alt(QEvent::KeyPress, Qt::Key_Alt, Qt::NoModifier);
   QCoreApplication::sendEvent(q, &alt);
   ProcessPendingMessages();
   ASSERT_LT(GetAsyncKeyState(VK_MENU), 0);
   log.clear();
-  press(Qt::Key_Z, Qt::NoModifier, "z");
+  Stroke(q, Qt::Key_Z, Qt::NoModifier, "z");
   EXPECT_GE(GetAsyncKeyState(VK_MENU), 0);
   EXPECT_GE(GetKeyState(VK_MENU), 0);
   EXPECT_TRUE(messages(WM_SYSKEYDOWN, h).empty());
@@ -148,11 +146,7 @@ TEST_F(WinQtBackend, AModifierLetGoWhileTheDesktopHadTheKeyboardIsUpAtTheNextEve
   ProcessPendingMessages();
   EXPECT_LT(GetAsyncKeyState(VK_CONTROL), 0);
   log.clear();
-  QKeyEvent a(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier, QString());
-  QCoreApplication::sendEvent(q, &a);
-  QKeyEvent aUp(QEvent::KeyRelease, Qt::Key_A, Qt::ControlModifier, QString());
-  QCoreApplication::sendEvent(q, &aUp);
-  ProcessPendingMessages();
+  Stroke(q, Qt::Key_A, Qt::ControlModifier, "");
   EXPECT_LT(GetKeyState(VK_CONTROL), 0);
   // A click without it, after the desktop took the release, finds it up.
   QMouseEvent click(QEvent::MouseButtonPress, QPointF(10, 10), QPointF(50, 50), Qt::LeftButton, Qt::LeftButton,
