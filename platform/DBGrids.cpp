@@ -1012,10 +1012,11 @@ void TCustomDBGrid::DrawColumnCell(const TRect& rect, Integer dataCol, TColumn* 
 
 // ---- Scroll bar ----
 
-void TCustomDBGrid::UpdateScrollBars() {
-  TCustomGrid::UpdateScrollBars();
-  if (!HandleAllocated() || FSyncing) return;
-  if (FScrollBars != ssVertical && FScrollBars != ssBoth) return;
+// The bar stands for the dataset's records, not for the grid's rows (the records
+// the buffer holds). The grid's own update asks for it, so that the bar it shows
+// is the one set here, also after showing it resized the grid.
+void TCustomDBGrid::UpdateVertScrollBar() {
+  if (FSyncing) return;
   FSyncing = true;
   try {
     SCROLLINFO si{};

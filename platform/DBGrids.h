@@ -256,7 +256,7 @@ protected:
   String GetEditText(Integer aCol, Integer aRow) override;
   void SetEditText(Integer aCol, Integer aRow, const String& value) override;
   Integer GetEditLimit() override;
-  void UpdateScrollBars() override;
+  void UpdateVertScrollBar() override;
   void KeyDown(Word& key, TShiftState shift) override;
   void KeyPress(char& key) override;
   void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;

@@ -646,18 +646,7 @@ void TCustomGrid::UpdateScrollBars() {
   try {
     // A bar that comes or goes changes the other direction's room: settle twice.
     for (int pass = 0; pass < 2; ++pass) {
-      if (FScrollBars == ssVertical || FScrollBars == ssBoth) {
-        SCROLLINFO si{};
-        si.cbSize = sizeof(si);
-        si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
-        Integer total = FRowCount - FFixedRows;
-        Integer maxTop = MaxTopRow() - FFixedRows;
-        si.nMin = 0;
-        si.nMax = maxTop > 0 ? total - 1 : 0;
-        si.nPage = UINT(maxTop > 0 ? std::max<Integer>(1, total - maxTop) : 0);
-        si.nPos = FTopLeft.Y - FFixedRows;
-        SetScrollInfo(FHandle, SB_VERT, &si, true);
-      }
+      if (FScrollBars == ssVertical || FScrollBars == ssBoth) UpdateVertScrollBar();
       if (FScrollBars == ssHorizontal || FScrollBars == ssBoth) {
         SCROLLINFO si{};
         si.cbSize = sizeof(si);
@@ -680,6 +669,19 @@ void TCustomGrid::UpdateScrollBars() {
   Integer t = std::clamp(FTopLeft.Y, FFixedRows, std::max(FFixedRows, MaxTopRow()));
   Integer l = std::clamp(FTopLeft.X, FFixedCols, std::max(FFixedCols, MaxLeftCol()));
   if (t != FTopLeft.Y || l != FTopLeft.X) MoveTopLeft(l, t);
+}
+
+void TCustomGrid::UpdateVertScrollBar() {
+  SCROLLINFO si{};
+  si.cbSize = sizeof(si);
+  si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+  Integer total = FRowCount - FFixedRows;
+  Integer maxTop = MaxTopRow() - FFixedRows;
+  si.nMin = 0;
+  si.nMax = maxTop > 0 ? total - 1 : 0;
+  si.nPage = UINT(maxTop > 0 ? std::max<Integer>(1, total - maxTop) : 0);
+  si.nPos = FTopLeft.Y - FFixedRows;
+  SetScrollInfo(FHandle, SB_VERT, &si, true);
 }
 
 // ---- Invalidation ----

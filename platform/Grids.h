@@ -212,6 +212,8 @@ protected:
   void MoveTopLeft(Integer aCol, Integer aRow);
   void ScrollToCurrent();
   virtual void UpdateScrollBars();
+  // The vertical bar's range, page and position (of the rows; a data grid's of its records).
+  virtual void UpdateVertScrollBar();
   // Paints the default look of a cell (background, for descendants).
   bool IsActiveControl();
   virtual Integer MaxTopRow();

@@ -599,3 +599,26 @@ TEST_F(DBGridsTest, DraggingTheThumbMovesToTheRecordLetGoAt) {
   Application->ProcessMessages();
   EXPECT_GT(ds->RecNo(), 10);
 }
+
+// A dataset of more records than the grid shows gives the grid its vertical bar,
+// also when the dataset opens after the grid stands.
+TEST_F(DBGridsTest, MoreRecordsThanRowsShowTheVerticalScrollBar) {
+  TForm* f = form(420, 280);
+  TDBGrid* g = grid(f);
+  f->Show();
+  Application->ProcessMessages();
+  EXPECT_FALSE(GetWindowLong(g->Handle(), GWL_STYLE) & WS_VSCROLL);
+  ds->Open();
+  Application->ProcessMessages();
+  EXPECT_TRUE(GetWindowLong(g->Handle(), GWL_STYLE) & WS_VSCROLL);
+  SCROLLINFO si{};
+  si.cbSize = sizeof(si);
+  si.fMask = SIF_RANGE | SIF_PAGE;
+  GetScrollInfo(g->Handle(), SB_VERT, &si);
+  EXPECT_EQ(si.nMax, 99);
+  EXPECT_EQ(Integer(si.nPage), g->VisibleDataRowCount());
+  // Closed, the bar goes again.
+  ds->Close();
+  Application->ProcessMessages();
+  EXPECT_FALSE(GetWindowLong(g->Handle(), GWL_STYLE) & WS_VSCROLL);
+}
