@@ -927,7 +927,12 @@ void TVekOraQBLink::DrawLink(TCanvas* canvas) {
   if (Parent()) canvas->Brush()->SetColor(Parent()->Color());
   canvas->Polyline(p.data(), 4);
   TPoint p1 = p[1], p2 = p[2];
-  if (firstForm)
+  if (p1.Y == p2.Y) {
+    // Both ends on one row: the middle segment lies flat (a mere point across a gap of
+    // twice the step's end), so the band is taken straight around it, 5 pixels each way.
+    const Integer l = std::min(p1.X, p2.X), r = std::max(p1.X, p2.X);
+    SetHitRegion({TPoint{l - 5, p1.Y - 5}, TPoint{r + 5, p1.Y - 5}, TPoint{r + 5, p1.Y + 5}, TPoint{l - 5, p1.Y + 5}});
+  } else if (firstForm)
     SetHitRegion({TPoint{p1.X + 5, p1.Y - 5}, TPoint{p1.X - 5, p1.Y + 5}, TPoint{p2.X - 5, p2.Y + 5},
                   TPoint{p2.X + 5, p2.Y - 5}});
   else

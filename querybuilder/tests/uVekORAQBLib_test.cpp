@@ -260,6 +260,37 @@ TEST_F(QBModelTest, LinkAcrossANarrowGapIsSeenWhole) {
   }
 }
 
+// Two columns on the same row of boxes that stand side by side (Add Table puts
+// them 10 pixels apart): the link is a flat line across the gap, and the middle
+// of the gap takes a click on it and opens its menu, whatever the gap.
+TEST_F(QBModelTest, AFlatLinkAcrossTheGapTakesAClickOnItsLine) {
+  TVekOraQBTable* emp = Box("EMP", 10, 10);
+  for (Integer gap : {10, 11, 20, 29, 40}) {
+    SCOPED_TRACE("gap " + IntToStr(gap));
+    TVekOraQBTable* dept = Box("DEPT", 10, emp->Left() + emp->Width() + gap);
+    TVekOraQBLink* l = Area->CreateLink(emp, dept, 1, 1, true);
+    ASSERT_NE(l, nullptr);
+    ASSERT_EQ(l->Width(), gap);
+    Area->Invalidate();
+    Application->ProcessMessages();
+    UpdateWindow(Area->Handle());
+    const Integer y = emp->ColumnY(1) - l->Top();
+    for (Integer x : {gap / 2 - 3, gap / 2, gap / 2 + 3}) EXPECT_TRUE(l->InHitRegion(x, y)) << "at x " << x;
+    EXPECT_FALSE(l->InHitRegion(gap / 2, y + 8));
+    String seen;
+    menutest::whenOpen([&] {
+      seen = l->Popup()->Items()->Items(0)->Caption();
+      SimulateKey(VK_ESCAPE, true);
+      SimulateKey(VK_ESCAPE, false);
+    });
+    cctest::click(Area, l->Left() + gap / 2, l->Top() + y);
+    EXPECT_EQ(seen, "SCOTT.EMP :: SCOTT.DEPT");
+    menutest::cancelWhenOpen();
+    Area->RemoveLink(l);
+    delete dept;
+  }
+}
+
 TEST_F(QBModelTest, ItemMidYAttachesScrolledOutItemsAboveTheList) {
   auto* lbx = new TVekOraQBLbx(Form);
   lbx->SetParent(Form);
