@@ -395,7 +395,17 @@ void TfrmMain::btnDeleteChildClick(TObject* Sender) {
   // Deleting the row removes its node through the tree's source and moves the
   // selection: the node captured before goes only if it is still there, never
   // the node selected now.
+  const Integer Id = qTree->FieldByName("RecordID")->AsInteger();
   qTree->Delete();
+  // Its lookup lists go with it: a node added later may be given its id again
+  // and would offer them as its own.
+  TOracleQuery Lookups(nullptr);
+  Lookups.SetSession(OracleSession1);
+  Lookups.SQL()->Add("delete from UDDLKUP where RECORDID = :RECORDID");
+  Lookups.DeclareVariable("RECORDID", otInteger);
+  Lookups.SetVariable("RECORDID", Id);
+  Lookups.Execute();
+  OracleSession1->Commit();
   TTreeNodes* Items = DCDBTreeView1->Items();
   for (TTreeNode* N = Items->GetFirstNode(); N; N = N->GetNext())
     if (N == Node) {

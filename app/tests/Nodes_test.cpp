@@ -195,8 +195,13 @@ TEST_F(NodesTest, DeleteRemovesOneNodeWithoutChildren) {
     S->ExecSQL("insert into UDDSQL (RECORDID, PARENTID, DESCRIPTION, GROUPNAME, UGROUP, IMGINDEX) values "
                "(11, 10, 'Child', 'TST', 100, -1)",
                false);
+    // Lookup lists of both: the child's go with it.
+    S->ExecSQL("insert into UDDLKUP (RECORDID, PARAMNAME, USRVAL, SYSVAL) values (10, 'P', 'a', 'A')", false);
+    S->ExecSQL("insert into UDDLKUP (RECORDID, PARAMNAME, USRVAL, SYSVAL) values (11, 'P', 'b', 'B')", false);
+    S->ExecSQL("insert into UDDLKUP (RECORDID, PARAMNAME, USRVAL, SYSVAL) values (11, 'Q', 'c', 'C')", false);
     S->Commit();
   }
+  auto Lookups = [&] { return Rows("select RECORDID, PARAMNAME from UDDLKUP where RECORDID >= 10 order by 1, 2"); };
   AsUser("admin", [&](TfrmMain* M) {
     Authoring(M);
     Select(M, Find(M, "Customers"), 1);
@@ -215,6 +220,7 @@ TEST_F(NodesTest, DeleteRemovesOneNodeWithoutChildren) {
     EXPECT_EQ(Boxes[0].Buttons, mbOKCancel);
     EXPECT_EQ(Count(), 11);
     EXPECT_NE(Find(M, "Child"), nullptr);
+    EXPECT_EQ(Lookups(), (std::vector<String>{"10|P", "11|P", "11|Q"}));
 
     BoxAnswer = mrOk;
     Click(M->btnDeleteChild);
@@ -225,6 +231,7 @@ TEST_F(NodesTest, DeleteRemovesOneNodeWithoutChildren) {
   EXPECT_EQ(Row(11), "(none)");
   EXPECT_EQ(Row(10), "10|-1|Test node|TST|||||100|-1");
   EXPECT_EQ(Count(), 10);
+  EXPECT_EQ(Lookups(), std::vector<String>{"10|P"});
 }
 
 // A node changed and not posted is not lost with the window: closing asks to
