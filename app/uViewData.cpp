@@ -247,9 +247,12 @@ void TfrmChild::btnDesignReportClick(TObject* Sender) {
   frReport1->SaveToStream(&Before);
   frReport1->DesignReport();
   // Changes left unsaved when the designer asked about them were declined
-  // ("No"): the file stays as it is, and the report becomes what the file now
-  // holds (the designer may have saved on the way), else what it was.
-  if (frReport1->Modified && (!frDesignerComp || frDesignerComp->CloseQuery)) {
+  // ("No"), or the designer ended on another report (one opened from another
+  // file, saved under another name, or a new untitled one), which is not this
+  // window's: the file stays as it is, and the report becomes what the file
+  // now holds (the designer may have saved on the way), else what it was.
+  const bool Declined = frReport1->Modified && (!frDesignerComp || frDesignerComp->CloseQuery);
+  if (Declined || ExpandFileName(frReport1->FileName) != ExpandFileName(File)) {
     bool Reloaded = false;
     try {
       Reloaded = frReport1->LoadFromFileChecked(File);

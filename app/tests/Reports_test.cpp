@@ -221,6 +221,60 @@ TEST_F(ReportsTest, ChangesDeclinedInTheDesignerAreNotStored) {
   EXPECT_TRUE(Boxes.empty());
 }
 
+// A report the author opens in the designer, saves under another name or
+// starts anew is not the window's: closing the designer leaves the window's
+// file as it was, and the window holds and prints what that file holds.
+TEST_F(ReportsTest, AnotherReportInTheDesignerLeavesTheWindowsFileAlone) {
+  WriteListReport(Dir + "SALES2.frf", {"ORDER_ID"});
+  WriteListReport(Dir + "OTHER.frf", {"STATUS"});
+  const std::string Own = FileText(Dir + "SALES2.frf"), Other = FileText(Dir + "OTHER.frf");
+  ASSERT_NE(Own, Other);
+  const String Copy = Root + "/copy.frf";
+  String Answer;
+  SetCommonDialogHook([&](TCommonDialogRequest& R) {
+    R.FileName = Answer;
+    return true;
+  });
+  struct Case {
+    const char* What;
+    String File;  // the file dialog's answer
+    std::function<void(TfrDesignerForm*)> Do;
+  } Cases[] = {
+      {"Open", Dir + "OTHER.frf", [](TfrDesignerForm* W) { W->FileBtn2Click(nullptr); }},
+      {"New", "", [](TfrDesignerForm* W) { W->FileBtn1Click(nullptr); }},
+      {"Save as", Copy,
+       [](TfrDesignerForm* W) {
+         W->FileBtn1Click(nullptr);
+         W->N20Click(nullptr);
+       }},
+  };
+  AsUser("admin", [&](TfrmMain* M) {
+    OpenWindows(M);
+    TfrmChild* Sales2 = FindChildForm("SALES2");
+    M->PageControl1->SetActivePage(static_cast<TTabSheet*>(Sales2->Parent()));
+    Application->ProcessMessages();
+    for (const Case& C : Cases) {
+      SCOPED_TRACE(C.What);
+      Answer = C.File;
+      Designing = C.Do;
+      Click(Sales2->btnDesignReport);
+      EXPECT_TRUE(FileText(Dir + "SALES2.frf") == Own) << "the window's file changed";
+      EXPECT_TRUE(FileText(Dir + "OTHER.frf") == Other) << "the other file changed";
+      EXPECT_EQ(Sales2->frReport1->FileName, Dir + "SALES2.frf");
+      bool Held = false;
+      for (Integer I = 0; I < (*Sales2->frReport1->Pages)[0]->Count(); ++I)
+        Held = Held || (*Sales2->frReport1->Pages)[0]->Object(I)->Memo->Text().find("[ORDER_ID]") != String::npos;
+      EXPECT_TRUE(Held);
+      Click(Sales2->btnRunReport);
+      EXPECT_EQ(Found, (std::vector<String>{"50001", "50002", "50003"}));
+    }
+  });
+  SetCommonDialogHook(nullptr);
+  EXPECT_EQ(Designers, 3);
+  EXPECT_TRUE(FileExists(Copy));
+  for (const TBox& B : Boxes) ADD_FAILURE() << B.Text;
+}
+
 // The designer's field lists offer the window's report dataset with the rows'
 // fields, and such a field prints.
 TEST_F(ReportsTest, TheReportDatasetListsTheFieldsOfTheWindowsRows) {
