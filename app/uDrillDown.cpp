@@ -350,7 +350,15 @@ void TfrmMain::PageControl1Change(TObject* Sender) {
 void TfrmMain::btnNewRootClick(TObject* Sender) { AddNode(nullptr); }
 
 void TfrmMain::btnNewChildNodeClick(TObject* Sender) {
-  if (TTreeNode* Parent = DCDBTreeView1->Selected()) AddNode(Parent);
+  if (TTreeNode* Parent = DCDBTreeView1->Selected())
+    if (GoToNode(Parent)) AddNode(Parent);
+}
+
+bool TfrmMain::GoToNode(TTreeNode* Node) {
+  // The repository may stand on another row than the tree's selection: the
+  // navigator moves the rows without it.
+  const auto* Key = reinterpret_cast<const TBookRec*>(TDCTreeNodes::KeyOf(Node));
+  return Key && !Key->Dead && qTree->Locate("RecordID", Key->Id, {});
 }
 
 void TfrmMain::AddNode(TTreeNode* Parent) {
@@ -392,10 +400,11 @@ void TfrmMain::btnDeleteChildClick(TObject* Sender) {
     return;
   }
   if (MessageDlg("Are you sure you wish to delete this node?", mtConfirmation, mbOKCancel) != mrOk) return;
+  if (!GoToNode(Node)) return;
+  const Integer Id = qTree->FieldByName("RecordID")->AsInteger();
   // Deleting the row removes its node through the tree's source and moves the
   // selection: the node captured before goes only if it is still there, never
   // the node selected now.
-  const Integer Id = qTree->FieldByName("RecordID")->AsInteger();
   qTree->Delete();
   // Its lookup lists go with it: a node added later may be given its id again
   // and would offer them as its own.

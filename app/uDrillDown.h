@@ -183,6 +183,8 @@ class TfrmMain : public TForm, public TDataWindowHost {
 private:
   // Adds a node through the node dialog: at the top, or as the last child of Parent.
   void AddNode(TTreeNode* Parent);
+  // Makes the repository's current row the node's; false when it has none.
+  bool GoToNode(TTreeNode* Node);
   std::unique_ptr<TBindingHost> FBinding;
 };
 

@@ -234,6 +234,52 @@ TEST_F(NodesTest, DeleteRemovesOneNodeWithoutChildren) {
   EXPECT_EQ(Lookups(), std::vector<String>{"10|P"});
 }
 
+// Delete and New Child act on the node selected in the tree, wherever the
+// repository stands: the navigator moves the rows without the tree's selection.
+TEST_F(NodesTest, NodeButtonsTakeTheSelectedNodeWhereverTheRepositoryStands) {
+  {
+    auto S = Qorvex();
+    S->ExecSQL("insert into UDDSQL (RECORDID, PARENTID, DESCRIPTION, GROUPNAME, UGROUP, IMGINDEX) values "
+               "(10, -1, 'Test node', 'TST', 100, -1)",
+               false);
+    S->Commit();
+  }
+  // Selected, then First and Last of the navigator: "Customers" (SALES, with children).
+  auto Astray = [&](TfrmMain* M) {
+    Authoring(M);
+    Select(M, Find(M, "Test node"), 10);
+    for (TNavigateBtn Button : {nbFirst, nbLast, nbFirst}) M->DBNavigator1->BtnClick(Button);
+    ASSERT_EQ(M->qTree->FieldByName("RECORDID")->AsInteger(), 1);
+    ASSERT_EQ(M->DCDBTreeView1->Selected(), Find(M, "Test node"));
+  };
+  String Group;
+  AnswerNode("Child", "", "5", "2", "select 2 from dual", [&](TfrmNewNode* D) { Group = D->edGroupName->GetText(); });
+  AsUser("admin", [&](TfrmMain* M) {
+    Astray(M);
+    Click(M->btnNewChildNode);
+  });
+  EXPECT_EQ(Group, "TST");
+  EXPECT_EQ(Row(11), "11|10|Child|TST||select 2 from dual|||5|2");
+  {
+    auto S = Qorvex();
+    S->ExecSQL("delete from UDDSQL where RECORDID = 11", false);
+    S->Commit();
+  }
+  AsUser("admin", [&](TfrmMain* M) {
+    Astray(M);
+    BoxAnswer = mrOk;
+    Click(M->btnDeleteChild);
+    Application->ProcessMessages();
+    ASSERT_EQ(Boxes.size(), 1u);
+    EXPECT_EQ(Boxes[0].Text, "Are you sure you wish to delete this node?");
+    EXPECT_EQ(Find(M, "Test node"), nullptr);
+    EXPECT_NE(Find(M, "Customers"), nullptr);
+  });
+  EXPECT_EQ(Row(10), "(none)");
+  EXPECT_NE(Row(1), "(none)");
+  EXPECT_EQ(Count(), 9);
+}
+
 // A node changed and not posted is not lost with the window: closing asks to
 // save it. Yes posts, No drops the change, Cancel keeps the window (which the
 // close then finds again, the change still there).
