@@ -421,6 +421,8 @@ void TfrmMain::btnDeleteChildClick(TObject* Sender) {
       Items->Delete(Node);
       break;
     }
+  // The page shows the node the tree selects now.
+  if (TTreeNode* Now = DCDBTreeView1->Selected()) GoToNode(Now);
 }
 
 TDBMemoSource* TfrmMain::ShownSource() {

@@ -274,6 +274,9 @@ TEST_F(NodesTest, NodeButtonsTakeTheSelectedNodeWhereverTheRepositoryStands) {
     EXPECT_EQ(Boxes[0].Text, "Are you sure you wish to delete this node?");
     EXPECT_EQ(Find(M, "Test node"), nullptr);
     EXPECT_NE(Find(M, "Customers"), nullptr);
+    // The page shows the node selected now.
+    ASSERT_NE(M->DCDBTreeView1->Selected(), nullptr);
+    EXPECT_EQ(M->qTree->FieldByName("DESCRIPTION")->AsString(), M->DCDBTreeView1->Selected()->Text());
   });
   EXPECT_EQ(Row(10), "(none)");
   EXPECT_NE(Row(1), "(none)");
