@@ -640,6 +640,21 @@ void TCustomGrid::SetLeftCol(Integer v) { MoveTopLeft(v, FTopLeft.Y); }
 
 void TCustomGrid::TopLeftChanged() { UpdateEdit(); }
 
+namespace {
+// A bar over Total scrolling cells whose first shown may be up to MaxFirst (none
+// when all fit, and the bar goes), standing at Pos.
+void SetGridCellScrollBar(HWND Handle, int Bar, Integer Total, Integer MaxFirst, Integer Pos) {
+  SCROLLINFO si{};
+  si.cbSize = sizeof(si);
+  si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+  si.nMin = 0;
+  si.nMax = MaxFirst > 0 ? Total - 1 : 0;
+  si.nPage = UINT(MaxFirst > 0 ? std::max<Integer>(1, Total - MaxFirst) : 0);
+  si.nPos = Pos;
+  SetScrollInfo(Handle, Bar, &si, true);
+}
+}  // namespace
+
 void TCustomGrid::UpdateScrollBars() {
   if (!HandleAllocated() || FUpdatingScroll || ComponentState().Contains(csLoading)) return;
   FUpdatingScroll = true;
@@ -647,18 +662,9 @@ void TCustomGrid::UpdateScrollBars() {
     // A bar that comes or goes changes the other direction's room: settle twice.
     for (int pass = 0; pass < 2; ++pass) {
       if (FScrollBars == ssVertical || FScrollBars == ssBoth) UpdateVertScrollBar();
-      if (FScrollBars == ssHorizontal || FScrollBars == ssBoth) {
-        SCROLLINFO si{};
-        si.cbSize = sizeof(si);
-        si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
-        Integer total = FColCount - FFixedCols;
-        Integer maxLeft = MaxLeftCol() - FFixedCols;
-        si.nMin = 0;
-        si.nMax = maxLeft > 0 ? total - 1 : 0;
-        si.nPage = UINT(maxLeft > 0 ? std::max<Integer>(1, total - maxLeft) : 0);
-        si.nPos = FTopLeft.X - FFixedCols;
-        SetScrollInfo(FHandle, SB_HORZ, &si, true);
-      }
+      if (FScrollBars == ssHorizontal || FScrollBars == ssBoth)
+        SetGridCellScrollBar(FHandle, SB_HORZ, FColCount - FFixedCols, MaxLeftCol() - FFixedCols,
+                             FTopLeft.X - FFixedCols);
     }
   } catch (...) {
     FUpdatingScroll = false;
@@ -672,16 +678,7 @@ void TCustomGrid::UpdateScrollBars() {
 }
 
 void TCustomGrid::UpdateVertScrollBar() {
-  SCROLLINFO si{};
-  si.cbSize = sizeof(si);
-  si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
-  Integer total = FRowCount - FFixedRows;
-  Integer maxTop = MaxTopRow() - FFixedRows;
-  si.nMin = 0;
-  si.nMax = maxTop > 0 ? total - 1 : 0;
-  si.nPage = UINT(maxTop > 0 ? std::max<Integer>(1, total - maxTop) : 0);
-  si.nPos = FTopLeft.Y - FFixedRows;
-  SetScrollInfo(FHandle, SB_VERT, &si, true);
+  SetGridCellScrollBar(FHandle, SB_VERT, FRowCount - FFixedRows, MaxTopRow() - FFixedRows, FTopLeft.Y - FFixedRows);
 }
 
 // ---- Invalidation ----
