@@ -493,6 +493,17 @@ const std::vector<std::pair<std::string, std::string>>& columnsOf(Connection* c,
   return c->columnCache[key] = std::move(cols);
 }
 
+}  // namespace
+
+const std::vector<std::pair<std::string, std::string>>& declaredColumns(Connection* c, const std::string& db,
+                                                                        const std::string& name) {
+  return columnsOf(c, db, name);
+}
+std::string schemaDatabase(Connection* c, const std::string& owner) { return dbOf(c, owner); }
+bool isDictionaryView(const std::string& name) { return isDictView(name); }
+
+namespace {
+
 std::string quoteIdent(const std::string& n);
 
 // Reads "[schema.]name [alias]" at i; rewrites the schema prefix and a synonym.
@@ -752,51 +763,6 @@ int chainType(Ctx& ctx, const Scope* scope, const std::vector<Node>& args) {
     else t = t == SQLT_DAT && u == SQLT_DAT ? SQLT_NUM : t == SQLT_DAT ? SQLT_DAT : SQLT_NUM;
   }
   return t;
-}
-
-// The size the server describes for a text expression: the column's for the functions that
-// keep it, the width of a date's format for TO_CHAR; 0 when not known here.
-int exprSize(Ctx& ctx, const Scope* scope, const std::vector<Node>& L, size_t a, size_t b) {
-  if (a >= b) return 0;
-  if (b - a == 1 && !L[a].group && L[a].t.type == Token::Str) return static_cast<int>(L[a].t.text.size()) - 2;
-  if (b - a == 1 && L[a].group) return exprSize(ctx, scope, L[a].kids, 0, L[a].kids.size());
-  if (b - a == 2 && !L[a].group && L[a].t.type == Token::Word && L[a + 1].group) {
-    std::string f = upper(L[a].t.text);
-    const std::vector<Node>& k = L[a + 1].kids;
-    std::vector<Item> args = splitItems(k, 0, k.size());
-    if (args.empty()) return 0;
-    if (f == "TO_CHAR") {
-      int type = exprType(ctx, scope, k, args[0].a, args[0].b);
-      if (type == 0) {
-        std::string t = columnType(ctx, scope, k, args[0].a, args[0].b);
-        type = isDateType(t) ? SQLT_DAT : isNumberType(t) ? SQLT_NUM : 0;
-      }
-      if (type == SQLT_NUM && args.size() == 1) return 40;
-      if (type != SQLT_DAT) return 0;
-      std::string fmt = ctx.conn ? ctx.conn->dateFormat : std::string("DD-MON-RR");
-      if (args.size() >= 2) {
-        if (args[1].b != args[1].a + 1 || k[args[1].a].group || k[args[1].a].t.type != Token::Str) return 0;
-        const std::string& q = k[args[1].a].t.text;
-        fmt.clear();
-        for (size_t i = 1; i + 1 < q.size(); ++i) {
-          fmt += q[i];
-          if (q[i] == '\'' && q[i + 1] == '\'') ++i;
-        }
-      }
-      DateTime wide;  // the longest month and day names: Wednesday, 27 September
-      wide.year = 2000, wide.month = 9, wide.day = 27, wide.hour = 23, wide.minute = 59, wide.second = 59;
-      return static_cast<int>(formatDate(wide, fmt).size());
-    }
-    static const char* const kKeep[] = {"MIN", "MAX", "NVL", "UPPER", "LOWER", "TRIM", "LTRIM", "RTRIM", "INITCAP"};
-    for (const char* x : kKeep)
-      if (f == x) return exprSize(ctx, scope, k, args[0].a, args[0].b);
-    return 0;
-  }
-  std::string t = columnType(ctx, scope, L, a, b);
-  if (t.empty()) return 0;
-  ColumnDesc col;
-  parseDeclType(t, col);
-  return col.type == SQLT_CHR || col.type == SQLT_AFC ? col.size : 0;
 }
 
 size_t endPos(const Node& n) { return n.group ? n.closePos + 1 : n.t.pos + n.t.text.size() + (n.t.type == Token::Bind ? 1 : 0); }
@@ -1758,7 +1724,7 @@ void processSelect(std::vector<Node>& L, size_t sel, Ctx& ctx, const Scope* oute
   // Names and types of the items, from the text as written.
   std::vector<std::string> names;
   std::vector<bool> named;
-  std::vector<int> hints, tail, sizes;
+  std::vector<int> hints, tail;
   bool star = false;
   for (const Item& it : splitItems(L, listA, listB)) {
     std::string name;
@@ -1773,12 +1739,9 @@ void processSelect(std::vector<Node>& L, size_t sel, Ctx& ctx, const Scope* oute
     // a "*" stands for columns not known here: the items after the last one count from the end
     if (!ok) tail.clear();
     else (star ? tail : hints).push_back(h);
-    if (ok && !star)
-      sizes.push_back(exprSize(ctx, &scope, L, it.a, alias ? it.b - 1 - (is(L[it.b - 2], "AS") ? 1 : 0) : it.b));
   }
   if (top && !ctx.topDone) {
     ctx.out->colHints = hints;
-    ctx.out->colSizes = sizes;
     ctx.out->colHintsTail = tail;
     ctx.topDone = true;
   }
