@@ -145,6 +145,8 @@ public:
   }
 
   bool balanced() const { return balanced_; }
+  // Whether plain columns carry their NOT NULL, as CREATE TABLE ... AS SELECT keeps it.
+  void askNullability() { nullability_ = true; }
 
   // The columns of a view, described from the text it was made with (in its owner's schema).
   bool view(const std::string& owner, const std::string& name, std::vector<Described>& out) {
@@ -301,6 +303,7 @@ private:
         }
       }
       Described d = expr(it.a, end, level);
+      if (!plainColumn(it.a, end)) d.col.nullable = 1;  // an expression may be NULL whatever it reads
       if (!alias.empty()) d.name = alias;
       else if (plainColumn(it.a, end)) d.name = nameOf(t_[end - 1]);
       else d.name.clear();
@@ -430,6 +433,11 @@ private:
       if (engineWord && viewKnown) d = viewCols[k];
       else if (!decl.empty()) d = declared(decl);
       d.name = cols[k].first;
+      int notNull = 0;
+      if (nullability_ && db != "temp" &&
+          sqlite3_table_column_metadata(c_->h, db.c_str(), name.c_str(), d.name.c_str(), nullptr, nullptr, &notNull,
+                                        nullptr, nullptr) == SQLITE_OK)
+        d.col.nullable = notNull ? 0 : 1;
       s.cols.push_back(std::move(d));
     }
     s.known = true;
@@ -803,7 +811,7 @@ private:
   std::string owner_;  // whose schema unqualified names are found in
   int depth_;
   std::vector<size_t> close_;
-  bool balanced_ = true;
+  bool balanced_ = true, nullability_ = false;
   struct Cte {
     std::string name;
     bool known;
@@ -820,11 +828,22 @@ struct NamedColumn {
 }  // namespace
 }  // namespace describing
 
-bool describeQuery(const std::vector<Token>& sig, size_t a, size_t b, const std::string& src, Connection* c,
-                   std::vector<Described>& out) {
+namespace {
+
+// Each plain column with its NOT NULL too, where asked.
+bool describeItems(const std::vector<Token>& sig, size_t a, size_t b, const std::string& src, Connection* c,
+                   std::vector<Described>& out, bool nullability) {
   describing::Describer d(sig, src, c, c ? c->user : std::string(), 0);
+  if (nullability) d.askNullability();
   out.clear();
   return d.balanced() && d.query(a, b, nullptr, out);
+}
+
+}  // namespace
+
+bool describeQuery(const std::vector<Token>& sig, size_t a, size_t b, const std::string& src, Connection* c,
+                   std::vector<Described>& out) {
+  return describeItems(sig, a, b, src, c, out, false);
 }
 
 bool engineTypeWord(const std::string& type) {
@@ -891,7 +910,7 @@ bool describeStatement(const std::vector<Token>& sig, const std::string& src, Tr
   if (as == kNone) return true;
   std::vector<Described> items;
   // A list this library cannot see into keeps the engine's own types.
-  if (!describeQuery(sig, as + 1, n, src, ctx.conn, items)) return true;
+  if (!describeItems(sig, as + 1, n, src, ctx.conn, items, true)) return true;
   auto textOf = [&](size_t a, size_t b) {
     size_t from = sig[a].pos, to = sig[b - 1].pos + sig[b - 1].text.size();
     return src.substr(from, to - from);
@@ -927,12 +946,16 @@ bool describeStatement(const std::vector<Token>& sig, const std::string& src, Tr
     std::string type = d.known ? oracleTypeName(d) : "VARCHAR2(4000)";
     std::string quoted = "\"";
     for (char ch : name) quoted += ch == '"' ? std::string("\"\"") : std::string(1, ch);
-    defs += (k ? ", " : "") + quoted + "\" " + type + (named.empty() || named[k].rest.empty() ? "" : " " + named[k].rest);
+    // a column selected as it is keeps its NOT NULL
+    std::string rest = named.empty() ? std::string() : named[k].rest;
+    if (d.known && !d.col.nullable) rest += rest.empty() ? "NOT NULL" : " NOT NULL";
+    defs += (k ? ", " : "") + quoted + "\" " + type + (rest.empty() ? "" : " " + rest);
   }
   std::string table = textOf(i + 1, nameEnd);
   std::string attributes = afterNames < as ? " " + textOf(afterNames, as) : std::string();
   ctasCreate = src.substr(0, sig[nameEnd - 1].pos + sig[nameEnd - 1].text.size()) + " (" + defs + ")" + attributes;
-  t.ctasFill = "INSERT INTO " + table + " ";
+  // a query in parentheses is read as a list of columns after INSERT INTO t
+  t.ctasFill = "INSERT INTO " + table + (isOp(sig[as + 1], "(") ? " SELECT * FROM " : " ");
   t.ctasFillQuery = t.ctasFill.size();
   t.ctasSourceQuery = sig[as + 1].pos;
   t.ctasFill += src.substr(sig[as + 1].pos);

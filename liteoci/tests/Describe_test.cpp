@@ -201,8 +201,9 @@ TEST_F(DescribeTest, TypesPassThroughViewsInlineViewsWithQueriesAndUnions) {
   EXPECT_EQ(Dictionary(S, "W"), (std::vector<Column>{Text(14), Text(12)}));
 }
 
-// A CREATE TABLE ... AS SELECT that the server refuses leaves no table behind.
-TEST_F(DescribeTest, CreateTableAsSelectRefusesWhatTheServerRefuses) {
+// A CREATE TABLE ... AS SELECT that the server refuses leaves no table behind; one with names
+// given keeps what follows each.
+TEST_F(DescribeTest, CreateTableAsSelectRefusesWhatTheServerRefusesAndTakesNamesGiven) {
   struct {
     const char* Sql;
     int Code;
@@ -218,6 +219,17 @@ TEST_F(DescribeTest, CreateTableAsSelectRefusesWhatTheServerRefuses) {
     EXPECT_EQ(S.code(), C.Code) << C.Sql << ": " << S.error();
     EXPECT_EQ(S.value("select count(*) from USER_TABLES where TABLE_NAME = 'F'"), "0") << C.Sql;
   }
+  // An error in the query points where the statement has it.
+  const std::string Bad = "create table F as select ENAME, NOSUCH from EMP";
+  OCIStmt* St = S.prepare(Bad);
+  EXPECT_EQ(OCIStmtExecute(S.svc, St, S.err, 1, 0, nullptr, nullptr, OCI_DEFAULT), OCI_ERROR);
+  ub2 Offset = 0;
+  OCIAttrGet(St, OCI_HTYPE_STMT, &Offset, nullptr, OCI_ATTR_PARSE_ERROR_OFFSET, S.err);
+  EXPECT_EQ(Offset, Bad.find("NOSUCH"));
+  OCIHandleFree(St, OCI_HTYPE_STMT);
+  // A query in parentheses.
+  ASSERT_EQ(S.exec("create table H as (select ENAME from EMP where DEPTNO = 10)"), OCI_SUCCESS) << S.error();
+  EXPECT_EQ(S.value("select count(*) from H"), "2");
   // Names given in a list, with what follows each; the rows arrive.
   ASSERT_EQ(S.exec("create table F (NAME not null, PAY) as select ENAME, SAL from EMP where DEPTNO = 10"),
             OCI_SUCCESS)
@@ -225,6 +237,11 @@ TEST_F(DescribeTest, CreateTableAsSelectRefusesWhatTheServerRefuses) {
   EXPECT_EQ(Dictionary(S, "F"), (std::vector<Column>{Text(10), Decimal(7, 2)}));
   EXPECT_EQ(S.value("select NULLABLE from USER_TAB_COLUMNS where TABLE_NAME = 'F' and COLUMN_NAME = 'NAME'"), "N");
   EXPECT_EQ(S.value("select sum(PAY) from F"), "7450");
+  // A column selected as it is keeps its NOT NULL; an expression over it does not.
+  ASSERT_EQ(S.exec("create table G as select NAME, upper(NAME) U from F"), OCI_SUCCESS) << S.error();
+  EXPECT_EQ(S.value("select listagg(NULLABLE) within group (order by COLUMN_ID) from USER_TAB_COLUMNS "
+                    "where TABLE_NAME = 'G'"),
+            "NY");
 }
 
 // A date's text is never longer than its description, whatever the mask spells.
