@@ -418,7 +418,19 @@ void rewriteChains(std::vector<Node>& L) {
       appendProduct(src, i, e, out);
     } else {
       std::vector<std::vector<Node>> operands(terms.size());
-      for (size_t k = 0; k < terms.size(); ++k) appendProduct(src, terms[k].first, terms[k].second, operands[k]);
+      for (size_t k = 0; k < terms.size(); ++k) {
+        appendProduct(src, terms[k].first, terms[k].second, operands[k]);
+        // text added or subtracted is a number to the server ('2024-01-01' - 1 is ORA-01722),
+        // never a date
+        char o = ops[k ? k - 1 : 0];
+        std::vector<Node>& v = operands[k];
+        if ((o == '+' || o == '-') && v.size() == 1 && !v[0].group && v[0].t.type == Token::Str) {
+          std::vector<Node> call;
+          size_t at = v[0].t.pos;
+          appendCall(call, "ORA_TONUM", {std::move(v)}, at);
+          v = std::move(call);
+        }
+      }
       appendChain(out, ops, std::move(operands), src[e].t.pos);
     }
     i = j;
@@ -447,6 +459,9 @@ struct Ctx {
   bool topDone = false;
   OraError* err = nullptr;
   bool failed = false;
+  // The type families of the items of a set operation's first query, for the next to match.
+  const std::string* setTypes = nullptr;
+  bool setBranch = false;  // the query processed next follows a set operator
 };
 
 const char* const kDictViews[] = {"ALL_USERS",       "ALL_OBJECTS",      "ALL_TABLES",      "ALL_VIEWS",
@@ -475,7 +490,7 @@ std::string dbOf(Connection* c, const std::string& owner) {
 const std::vector<std::pair<std::string, std::string>>& columnsOf(Connection* c, const std::string& db,
                                                                    const std::string& name) {
   static const std::vector<std::pair<std::string, std::string>> kNone;
-  if (!c) return kNone;
+  if (!c || name.empty()) return kNone;
   std::string key = db + "." + name;
   auto it = c->columnCache.find(key);
   if (it != c->columnCache.end()) return it->second;
@@ -503,7 +518,13 @@ size_t readTableRef(std::vector<Node>& L, size_t i, Ctx& ctx, Scope& scope, bool
   if (L[i].group) {
     size_t j = i + 1;
     if (j < L.size() && is(L[j], "AS")) ++j;
-    if (j < L.size() && isIdent(L[j])) ++j;
+    if (j < L.size() && isIdent(L[j])) {
+      // An inline view's alias is found before a schema of the same name (A.ENAME logged on as A).
+      TableRef view;
+      view.alias = identText(L[j]);
+      scope.tables.push_back(view);
+      ++j;
+    }
     return j;
   }
   if (!isIdent(L[i]) && !is(L[i], "DUAL")) return i + 1;
@@ -953,6 +974,52 @@ void processGroups(std::vector<Node>& L, Ctx& ctx, const Scope* scope) {
     }
 }
 
+// The arguments of CAST(x AS type) as ORA_CAST's: x, 'TYPE(p,s)'. The types carried are
+// those of dates, numbers and text; text types need their length, as on the server.
+bool rewriteCast(Node& args, Ctx& ctx) {
+  std::vector<Node>& k = args.kids;
+  size_t as = k.size();
+  for (size_t j = 0; j < k.size(); ++j)
+    if (is(k[j], "AS")) as = j;
+  if (as == 0 || as + 1 >= k.size() || k[as + 1].group || k[as + 1].t.type != Token::Word) {
+    OraError e = ora(936, "missing expression");
+    e.offset = static_cast<int>(args.t.pos);
+    failWith(ctx, e);
+    return false;
+  }
+  std::string type;
+  size_t j = as + 1;
+  for (; j < k.size() && !k[j].group; ++j) type += (type.empty() ? "" : " ") + upper(k[j].t.text);
+  bool sized = j < k.size() && k[j].group;
+  if (sized) {
+    type += "(";
+    for (const Node& p : k[j].kids)  // VARCHAR2(10 CHAR) is VARCHAR2(10) in a single-byte character set
+      if (!is(p, "CHAR") && !is(p, "BYTE")) type += p.group ? "?" : upper(p.t.text);
+    type += ")";
+  }
+  auto head = [&](const char* w) { return type.rfind(w, 0) == 0 && (type.size() == std::strlen(w) ||
+                                                                    type[std::strlen(w)] == '(' ||
+                                                                    type[std::strlen(w)] == ' '); };
+  static const char* const kCarried[] = {"DATE", "TIMESTAMP", "NUMBER", "NUMERIC", "DECIMAL", "DEC", "INTEGER",
+                                         "INT", "SMALLINT", "FLOAT", "REAL", "DOUBLE PRECISION", "BINARY_DOUBLE",
+                                         "BINARY_FLOAT", "VARCHAR2", "VARCHAR", "NVARCHAR2", "CHAR", "NCHAR",
+                                         "CHARACTER", "CLOB", "NCLOB"};
+  bool carried = false;
+  for (const char* w : kCarried) carried = carried || head(w);
+  if (type.find("TIME ZONE") != std::string::npos) carried = false;
+  OraError e;
+  if (!carried) e = ora(3001, "unimplemented feature: CAST to " + type);
+  else if (!sized && (head("VARCHAR2") || head("VARCHAR") || head("NVARCHAR2"))) e = ora(906);
+  if (e.code) {
+    e.offset = static_cast<int>(k[as + 1].t.pos);
+    failWith(ctx, e);
+    return false;
+  }
+  k.erase(k.begin() + static_cast<long>(as), k.end());
+  add(k, {op(","), strLit(type, args.t.pos)});
+  return true;
+}
+
 // Pseudo columns, functions without parentheses, sequence references, schema prefixes.
 void rewriteWords(std::vector<Node>& L, Ctx& ctx, const Scope* scope) {
   std::vector<Node> out;
@@ -974,6 +1041,16 @@ void rewriteWords(std::vector<Node>& L, Ctx& ctx, const Scope* scope) {
         appendCall(out, "ORA_UID", {}, n.t.pos);
         continue;
       }
+    }
+    // CAST(x AS type) becomes ORA_CAST(x, 'type'), which converts, rounds and checks as the
+    // server does; SQLite's own CAST would read a DATE as a number.
+    if (is(n, "CAST") && call && !afterDot) {
+      if (rewriteCast(L[i + 1], ctx)) n.t.text = "ORA_CAST";
+    }
+    // EXTRACT(HOUR FROM a TIMESTAMP column): the column has a time of day to give
+    if (is(n, "ORA_EXTRACT") && call && L[i + 1].kids.size() > 2 && isOp(L[i + 1].kids[1], ",")) {
+      std::vector<Node>& k = L[i + 1].kids;
+      if (columnType(ctx, scope, k, 2, k.size()).rfind("TIMESTAMP", 0) == 0) add(k, {op(","), strLit("T")});
     }
     // DATE 'YYYY-MM-DD'
     if (!n.group && n.t.isWord("DATE") && !afterDot && i + 1 < L.size() && !L[i + 1].group &&
@@ -1056,7 +1133,7 @@ void rewriteRowids(std::vector<Node>& L, Ctx& ctx, const Scope* scope, size_t li
     size_t count = level ? level->tables.size() : 0;
     std::string qual = !alias.empty() ? quoteIdent(alias) : (count > 1 && t ? quoteIdent(t->alias) : std::string());
     Node ref = tok(Token::Op, (qual.empty() ? std::string() : qual + ".") + "ROWID", L[start].t.pos);
-    int64_t obj = t && ctx.conn ? objectNumber(*ctx.conn, t->owner, t->name) : 0;
+    int64_t obj = t && ctx.conn && !t->name.empty() ? objectNumber(*ctx.conn, t->owner, t->name) : 0;
     bool inList = start >= listA && start < listB;
     // Compared with a value: the value is decoded to the row number.
     bool compared = false;
@@ -1591,6 +1668,9 @@ bool limitBeforeGrouping(std::vector<Node>& L, size_t sel, size_t listA, size_t 
   inner.push_back(word("LIMIT"));
   add(inner, std::move(limit));
   limit.clear();
+  // An OFFSET keeps SQLite from folding the limited rows into the window's sort, which would
+  // rank the whole table and keep the first rows of that order.
+  add(inner, {word("OFFSET"), num(0)});
   std::vector<Node> rows{group(std::move(inner), L[from].t.pos)};
   add(rows, std::move(alias));
   L.erase(L.begin() + static_cast<long>(from) + 1, L.begin() + static_cast<long>(whereEnd));
@@ -1732,6 +1812,10 @@ bool takeRowLimit(std::vector<Node>& L, size_t sel, RowLimit& r, Ctx& ctx) {
 void processSelect(std::vector<Node>& L, size_t sel, Ctx& ctx, const Scope* outer, bool top) {
   Scope scope;
   scope.outer = outer;
+  const std::string* setTypes = ctx.setTypes;
+  bool setBranch = ctx.setBranch;
+  ctx.setTypes = nullptr;
+  ctx.setBranch = false;
   RowLimit rowLimit;
   if (!takeRowLimit(L, sel, rowLimit, ctx)) return;
   // Set operations: each SELECT of the level has its own list and FROM.
@@ -1759,11 +1843,13 @@ void processSelect(std::vector<Node>& L, size_t sel, Ctx& ctx, const Scope* oute
   std::vector<std::string> names;
   std::vector<bool> named;
   std::vector<int> hints, tail, sizes;
+  std::string families;  // N, C, D or 0 for each item
   bool star = false;
   for (const Item& it : splitItems(L, listA, listB)) {
     std::string name;
     bool alias = false;
     bool ok = itemName(L, it, *ctx.src, name, alias);
+    if (ok) families += typeClass(ctx, &scope, L, it.a, alias ? it.b - 1 - (is(L[it.b - 2], "AS") ? 1 : 0) : it.b);
     names.push_back(ok ? name : std::string());
     named.push_back(ok && !name.empty());
     if (!ok) star = true;
@@ -1775,6 +1861,18 @@ void processSelect(std::vector<Node>& L, size_t sel, Ctx& ctx, const Scope* oute
     else (star ? tail : hints).push_back(h);
     if (ok && !star)
       sizes.push_back(exprSize(ctx, &scope, L, it.a, alias ? it.b - 1 - (is(L[it.b - 2], "AS") ? 1 : 0) : it.b));
+  }
+  // The queries of a set operation give each column one type family (NUMBER, text, DATE).
+  if (star) families.clear();
+  for (size_t k = 0; setTypes && k < std::min(families.size(), setTypes->size()); ++k) {
+    char a = (*setTypes)[k], b = families[k];
+    if (a && b && a != b) {
+      OraError e = ora(1790);
+      e.offset = static_cast<int>(L[sel].t.pos);
+      failWith(ctx, e);
+      return;
+    }
+    if (!b) families[k] = a;
   }
   if (top && !ctx.topDone) {
     ctx.out->colHints = hints;
@@ -1868,11 +1966,9 @@ void processSelect(std::vector<Node>& L, size_t sel, Ctx& ctx, const Scope* oute
   bounds(L, sel, from, end);
   listB = std::min(from, end);
   rewriteRowids(L, ctx, &scope, listA, listB);
-  for (Node& n : L)
-    if (is(n, "ROWNUM")) {
-      std::vector<Node> rn;
-      n = word("ROW_NUMBER", n.t.pos);
-    }
+  bounds(L, sel, from, end);
+  for (size_t i = 0; i < end; ++i)  // the queries after a set operator count their own rows
+    if (is(L[i], "ROWNUM")) L[i] = word("ROW_NUMBER", L[i].t.pos);
   // ROW_NUMBER needs "() OVER ()"
   for (size_t i = 0; i < L.size(); ++i)
     if (is(L[i], "ROW_NUMBER") && !(i + 1 < L.size() && L[i + 1].group)) {
@@ -1937,6 +2033,23 @@ void processSelect(std::vector<Node>& L, size_t sel, Ctx& ctx, const Scope* oute
     failWith(ctx, ora(3001, "unimplemented feature: ROWNUM with OFFSET or FETCH"));
     return;
   }
+  bounds(L, sel, from, end);
+  if (!limit.empty() && (setBranch || end < L.size())) {
+    // One query of a set operation: its limit holds for its own rows, not for the whole, and
+    // an ORDER BY at its end sorts the whole.
+    size_t stop = end;
+    if (setBranch && end == L.size())
+      for (size_t i = from; i + 1 < end; ++i)
+        if (is(L[i], "ORDER") && is(L[i + 1], "BY")) stop = i;
+    std::vector<Node> inner = slice(L, sel, stop);
+    inner.push_back(word("LIMIT"));
+    add(inner, std::move(limit));
+    limit.clear();
+    std::vector<Node> q{word("SELECT"), op("*"), word("FROM"), group(std::move(inner), L[sel].t.pos)};
+    L.erase(L.begin() + static_cast<long>(sel), L.begin() + static_cast<long>(stop));
+    L.insert(L.begin() + static_cast<long>(sel), std::make_move_iterator(q.begin()), std::make_move_iterator(q.end()));
+    end = end - (stop - sel) + 4;
+  }
   if (!limit.empty()) {
     // The server numbers rows as it fetches them, before it sorts: a query with ROWNUM and
     // ORDER BY sorts the rows the limit let through. The sort moves to a query around it,
@@ -1957,8 +2070,14 @@ void processSelect(std::vector<Node>& L, size_t sel, Ctx& ctx, const Scope* oute
                             is(L[e - 1], "FIRST") || is(L[e - 1], "LAST")))
           --e;
         if (sort.size() > 2) sort.push_back(op(","));
+        // a select item's name (its alias first) sorts by that item, as the server reads it
+        auto named = e == it.a + 1 && (L[it.a].t.type == Token::Word || L[it.a].t.type == Token::QIdent) && isIdent(L[it.a])
+                         ? std::find(names.begin(), names.end(), identText(L[it.a]))
+                         : names.end();
         if (e == it.a + 1 && L[it.a].t.type == Token::Num) {
           sort.push_back(L[it.a]);
+        } else if (named != names.end()) {
+          sort.push_back(tok(Token::QIdent, quoteIdent(*named), L[it.a].t.pos));
         } else {
           std::string col = "\"ORA$O" + std::to_string(++k) + "\"";
           hidden.push_back(op(","));
@@ -2007,6 +2126,8 @@ void processSelect(std::vector<Node>& L, size_t sel, Ctx& ctx, const Scope* oute
     if (nextSel < L.size()) {
       std::vector<Node> rest = slice(L, nextSel, L.size());
       L.erase(L.begin() + static_cast<long>(nextSel), L.end());
+      ctx.setTypes = star ? nullptr : &families;
+      ctx.setBranch = true;
       processSelect(rest, 0, ctx, outer, false);
       for (Node& n : rest) L.push_back(std::move(n));
     }
@@ -2685,7 +2806,16 @@ void rewriteExtract(std::vector<Node>& L) {
       L[i].t.text = "ORA_EXTRACT";
       Node field = strLit(upper(kids[0].t.text), kids[0].t.pos);
       kids.erase(kids.begin(), kids.begin() + 2);
+      // A TIMESTAMP has hours, minutes and seconds to extract; a DATE has not (ORA-30076).
+      bool stamp = kids.size() == 1 && (is(kids[0], "SYSTIMESTAMP") || is(kids[0], "LOCALTIMESTAMP") ||
+                                        is(kids[0], "CURRENT_TIMESTAMP"));
+      stamp = stamp || (kids.size() == 2 && is(kids[0], "TIMESTAMP") && kids[1].t.type == Token::Str);
+      if (kids.size() == 2 && is(kids[0], "CAST") && kids[1].group) {
+        const std::vector<Node>& c = kids[1].kids;
+        for (size_t k = 0; k + 1 < c.size(); ++k) stamp = stamp || (is(c[k], "AS") && is(c[k + 1], "TIMESTAMP"));
+      }
       kids.insert(kids.begin(), {field, op(",")});
+      if (stamp) add(kids, {op(","), strLit("T")});
       rewriteExtract(kids);
     }
   }
@@ -3683,11 +3813,32 @@ void balanceConditions(std::vector<Node>& L) {
   L = std::move(out);
 }
 
+// PIVOT and UNPIVOT are not carried: refused by name at any level rather than taken for an
+// alias and a malformed rest.
+bool refusePivot(const std::vector<Node>& L, OraError& err) {
+  for (size_t i = 0; i < L.size(); ++i) {
+    if (L[i].group) {
+      if (!refusePivot(L[i].kids, err)) return false;
+      continue;
+    }
+    if (!is(L[i], "PIVOT") && !is(L[i], "UNPIVOT")) continue;
+    size_t j = i + 1;
+    while (j < L.size() && (is(L[j], "XML") || is(L[j], "INCLUDE") || is(L[j], "EXCLUDE") || is(L[j], "NULLS"))) ++j;
+    if (j < L.size() && L[j].group) {
+      err = ora(3001, "unimplemented feature: " + upper(L[i].t.text));
+      err.offset = static_cast<int>(L[i].t.pos);
+      return false;
+    }
+  }
+  return true;
+}
+
 bool rewriteOracle(std::vector<Token>& toks, TranslateContext& tctx, Translation& out, OraError& err) {
   std::vector<Node> L;
   size_t i = 0;
   if (!buildTree(toks, i, L, false, err)) return false;
   if (L.empty()) return true;
+  if (!refusePivot(L, err)) return false;
   rewriteExtract(L);
   rewriteLiterals(L);
   Ctx ctx;

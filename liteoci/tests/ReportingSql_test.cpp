@@ -7,7 +7,10 @@
 namespace {
 
 using answers::Case;
-using answers::ExpectAnswers;
+
+// The cases run logged on as A, a name their inline views also take as alias: an alias of
+// the FROM clause is found before the schema of the same name.
+void Expect(const Case* Cases, size_t Count) { answers::ExpectAnswers(Cases, Count, "A"); }
 
 const Case AnalyticCases[] = {
     // Analytic functions as operands: change from the previous row, percent of total.
@@ -58,7 +61,7 @@ const Case AnalyticCases[] = {
      "ORA-03001: unimplemented feature: ROWNUM with grouping over several tables\n"},
 };
 
-TEST(ReportingSql, AnalyticOperandsKeepAndRownumPaging) { ExpectAnswers(AnalyticCases, std::size(AnalyticCases)); }
+TEST(ReportingSql, AnalyticOperandsKeepAndRownumPaging) { Expect(AnalyticCases, std::size(AnalyticCases)); }
 
 const Case DateMaskCases[] = {
     // Spelled and ordinal numbers in the case of the element as written.
@@ -95,7 +98,7 @@ const Case DateMaskCases[] = {
      "A\tB\tC\tD\n01-JUL-26\t01-OCT-26\t2001-01-01\t20-DEC-26\n"},
 };
 
-TEST(ReportingSql, DateMasks) { ExpectAnswers(DateMaskCases, std::size(DateMaskCases)); }
+TEST(ReportingSql, DateMasks) { Expect(DateMaskCases, std::size(DateMaskCases)); }
 
 // CASE is typed by its first result, DECODE converts its results to the type of the first.
 const Case ResultTypeCases[] = {
@@ -115,7 +118,7 @@ const Case ResultTypeCases[] = {
     {"select decode(1, 1, 1, HIREDATE) from EMP", "ORA-00932: inconsistent datatypes: expected NUMBER got DATE\n"},
 };
 
-TEST(ReportingSql, ResultTypesOfCaseAndDecode) { ExpectAnswers(ResultTypeCases, std::size(ResultTypeCases)); }
+TEST(ReportingSql, ResultTypesOfCaseAndDecode) { Expect(ResultTypeCases, std::size(ResultTypeCases)); }
 
 // Hierarchies: leaves and roots, a loop, the row generator, and rows made by a hierarchy inserted.
 const Case HierarchyCases[] = {
@@ -145,7 +148,7 @@ const Case HierarchyCases[] = {
     {"select sum(N) from (select LEVEL N from DUAL connect by LEVEL <= 100000)", "SUM(N)\n5000050000\n"},
 };
 
-TEST(ReportingSql, Hierarchies) { ExpectAnswers(HierarchyCases, std::size(HierarchyCases)); }
+TEST(ReportingSql, Hierarchies) { Expect(HierarchyCases, std::size(HierarchyCases)); }
 
 // Regular expressions with the server's match parameters and POSIX classes.
 const Case RegexCases[] = {
@@ -172,7 +175,7 @@ const Case RegexCases[] = {
     {"select regexp_substr('a', 'a', 0) from DUAL", "ORA-01428: argument '0' is out of range\n"},
 };
 
-TEST(ReportingSql, RegularExpressions) { ExpectAnswers(RegexCases, std::size(RegexCases)); }
+TEST(ReportingSql, RegularExpressions) { Expect(RegexCases, std::size(RegexCases)); }
 
 // TRIM's own syntax, literals of timestamps and intervals, and dates moved by intervals.
 const Case LiteralCases[] = {
@@ -192,7 +195,7 @@ const Case LiteralCases[] = {
     {"select timestamp '2024-13-01 00:00:00' from DUAL", "ORA-01843: not a valid month\n"},
 };
 
-TEST(ReportingSql, TrimLiteralsAndIntervals) { ExpectAnswers(LiteralCases, std::size(LiteralCases)); }
+TEST(ReportingSql, TrimLiteralsAndIntervals) { Expect(LiteralCases, std::size(LiteralCases)); }
 
 // OFFSET and FETCH, and inserts into several tables at once.
 const Case PagingAndInsertCases[] = {
@@ -232,8 +235,61 @@ const Case PagingAndInsertCases[] = {
      "ORA-03001: unimplemented feature: INSERT ALL whose query reads a target table or a sequence\n"},
 };
 
+// Answers that once came back wrong without an error, and statements once refused that the
+// server answers.
+const Case WrongAnswerCases[] = {
+    // ROWNUM numbers the rows as they leave WHERE, before any analytic function ranks them.
+    {"select ENAME, rank() over (order by SAL desc) R, row_number() over (order by SAL) N from EMP "
+     "where rownum <= 3",
+     "ENAME\tR\tN\nKING\t1\t3\nJONES\t2\t2\nBLAKE\t3\t1\n"},
+    // In a set operation each query counts its own rows.
+    {"select ENAME from EMP where rownum < 2 union select DNAME from DEPT",
+     "ENAME\nACCOUNTING\nKING\nRESEARCH\nSALES\n"},
+    {"select DNAME from DEPT where DEPTNO = 10 union all select ENAME from EMP where rownum < 3 order by 1",
+     "DNAME\nACCOUNTING\nJONES\nKING\n"},
+    // Text in arithmetic is a number to the server, never a date.
+    {"select '2024-01-01' - 1 from DUAL", "ORA-01722: invalid number\n"},
+    {"select '5' + 1 A, 2 - '1' B, HIREDATE + '1' C from EMP where EMPNO = 7839", "A\tB\tC\n6\t1\t18-NOV-81\n"},
+    // The queries of a set operation agree in each column's type.
+    {"select 1 from DUAL union select 'a' from DUAL",
+     "ORA-01790: expression must have same datatype as corresponding expression\n"},
+    {"select ENAME, SAL from EMP union all select DNAME, LOC from DEPT",
+     "ORA-01790: expression must have same datatype as corresponding expression\n"},
+    {"select HIREDATE from EMP where EMPNO = 7839 union all select null from DUAL union all select sysdate - 1 "
+     "from DUAL where 1 = 0 order by 1",
+     "HIREDATE\n17-NOV-81\n\n"},
+    // FX: the text exactly as the format has it.
+    {"select to_date('2024-5-6', 'FXYYYY-MM-DD') from DUAL",
+     "ORA-01862: the numeric value does not match the length of the format item\n"},
+    {"select to_date('06/05/24', 'FXDD-MM-RR') from DUAL", "ORA-01861: literal does not match format string\n"},
+    {"select to_date('2024-05', 'FXYYYY-MM-DD') from DUAL", "ORA-01840: input value not long enough for date format\n"},
+    {"select to_date('2024-05-06', 'FXYYYY-MM-DD') A, to_date('2024-5-6', 'FXFMYYYY-MM-DD') B from DUAL",
+     "A\tB\n06-MAY-24\t06-MAY-24\n"},
+    // An inline view's alias is found before the schema of the same name, here the user's own.
+    {"select A.ENAME from (select ENAME from EMP order by SAL desc, ENAME) A where rownum <= 2", "ENAME\nKING\nFORD\n"},
+    {"select A.* from (select ENAME, SAL from EMP order by SAL desc, ENAME) A where rownum <= 2",
+     "ENAME\tSAL\nKING\t5000\nFORD\t3000\n"},
+    {"select count(*) from EMP A where A.DEPTNO = 10", "COUNT(*)\n2\n"},
+    // ORDER BY a select item's alias beside ROWNUM sorts the rows the limit let through.
+    {"select ENAME, SAL S from EMP where rownum <= 3 order by S", "ENAME\tS\nBLAKE\t2850\nJONES\t2975\nKING\t5000\n"},
+    {"select ENAME SAL, SAL X from EMP where rownum <= 3 order by SAL desc", "SAL\tX\nKING\t5000\nJONES\t2975\nBLAKE\t2850\n"},
+    // A TIMESTAMP has a time of day to extract; a DATE has not.
+    {"select extract(hour from timestamp '2024-01-01 10:11:12') H, extract(minute from timestamp '2024-01-01 "
+     "10:11:12') M, extract(second from timestamp '2024-01-01 10:11:12') S, extract(year from systimestamp) - "
+     "extract(year from sysdate) Y from DUAL",
+     "H\tM\tS\tY\n10\t11\t12\t0\n"},
+    {"select extract(hour from cast(HIREDATE as timestamp)) H from EMP where EMPNO = 7839", "H\n0\n"},
+    {"select extract(hour from sysdate) from DUAL", "ORA-30076: invalid extract field for extract source\n"},
+    // PIVOT and UNPIVOT are refused by name.
+    {"select * from (select DEPTNO, SAL from EMP) pivot (sum(SAL) for DEPTNO in (10, 20))",
+     "ORA-03001: unimplemented feature: PIVOT\n"},
+    {"select * from EMP unpivot include nulls (V for C in (SAL, COMM))", "ORA-03001: unimplemented feature: UNPIVOT\n"},
+};
+
+TEST(ReportingSql, NoWrongAnswersAndNoNeedlessRefusals) { Expect(WrongAnswerCases, std::size(WrongAnswerCases)); }
+
 TEST(ReportingSql, OffsetFetchAndMultiTableInserts) {
-  ExpectAnswers(PagingAndInsertCases, std::size(PagingAndInsertCases));
+  Expect(PagingAndInsertCases, std::size(PagingAndInsertCases));
 }
 
 // Analytic functions stand wherever a value may: as operands of arithmetic, as arguments of
