@@ -462,6 +462,7 @@ struct Ctx {
   // The type families of the items of a set operation's first query, for the next to match.
   const std::string* setTypes = nullptr;
   bool setBranch = false;  // the query processed next follows a set operator
+  bool seqAllowed = false;  // the query processed next may take sequence values in its select list
 };
 
 const char* const kDictViews[] = {"ALL_USERS",       "ALL_OBJECTS",      "ALL_TABLES",      "ALL_VIEWS",
@@ -1287,6 +1288,67 @@ size_t find(const std::vector<Node>& L, const char* w, size_t from = 0) {
 
 void processSelect(std::vector<Node>& L, size_t sel, Ctx& ctx, const Scope* outer, bool top);
 
+// ---- Sequence values of a row ------------------------------------------------------------------
+
+bool isSubquery(const Node& n) { return n.group && !n.kids.empty() && (is(n.kids[0], "SELECT") || is(n.kids[0], "WITH")); }
+
+// The position of the first NEXTVAL or CURRVAL in L[a, b), sub-queries aside; npos when none.
+size_t sequenceRef(const std::vector<Node>& L, size_t a, size_t b) {
+  for (size_t i = a; i < b && i < L.size(); ++i) {
+    if ((is(L[i], "ORA_NEXTVAL") || is(L[i], "ORA_CURRVAL")) && i + 1 < L.size() && L[i + 1].group) return L[i].t.pos;
+    if (L[i].group && !isSubquery(L[i]) && sequenceRef(L[i].kids, 0, L[i].kids.size()) != std::string::npos)
+      return sequenceRef(L[i].kids, 0, L[i].kids.size());
+  }
+  return std::string::npos;
+}
+
+bool refuseSequence(Ctx& ctx, size_t pos) {
+  if (pos == std::string::npos) return false;
+  OraError e = ora(2287);
+  e.offset = static_cast<int>(pos);
+  failWith(ctx, e);
+  return true;
+}
+
+// The server takes one value of a sequence per row: every NEXTVAL of the row steps it once and
+// reads the new value, as does every CURRVAL of it there. The references of each stepped sequence
+// in the ranges become CURRVAL, and the expression the row evaluates first, V[a, b), steps the
+// sequences before it is read: ORA_LAST(ORA_NEXTVAL('OWNER', 'SEQ'), ..., expression).
+void stepSequencesOnce(std::vector<std::pair<std::vector<Node>*, Item>> ranges, std::vector<Node>& V, size_t a,
+                       size_t b) {
+  std::vector<std::string> stepped;  // the argument text of each stepped sequence
+  auto key = [](const Node& args) {
+    std::string k;
+    for (const Node& n : args.kids) k += n.group ? "(" : n.t.text;
+    return k;
+  };
+  std::function<void(std::vector<Node>&, size_t, size_t, bool)> walk = [&](std::vector<Node>& L, size_t x, size_t y,
+                                                                            bool rename) {
+    for (size_t i = x; i < y && i < L.size(); ++i) {
+      bool ref = (is(L[i], "ORA_NEXTVAL") || is(L[i], "ORA_CURRVAL")) && i + 1 < L.size() && L[i + 1].group;
+      if (ref && !rename && is(L[i], "ORA_NEXTVAL") &&
+          std::find(stepped.begin(), stepped.end(), key(L[i + 1])) == stepped.end())
+        stepped.push_back(key(L[i + 1]));
+      if (ref && rename && std::find(stepped.begin(), stepped.end(), key(L[i + 1])) != stepped.end())
+        L[i].t.text = "ORA_CURRVAL";
+      if (!ref && L[i].group && !isSubquery(L[i])) walk(L[i].kids, 0, L[i].kids.size(), rename);
+    }
+  };
+  for (auto& r : ranges) walk(*r.first, r.second.a, r.second.b, false);
+  if (stepped.empty() || b <= a) return;
+  for (auto& r : ranges) walk(*r.first, r.second.a, r.second.b, true);
+  std::vector<std::vector<Node>> args;
+  for (const std::string& k : stepped) {
+    args.emplace_back();
+    appendCall(args.back(), "ORA_NEXTVAL", {made(k)}, V[a].t.pos);
+  }
+  args.push_back(slice(V, a, b));
+  std::vector<Node> call;
+  appendCall(call, "ORA_LAST", std::move(args), V[a].t.pos);
+  V.erase(V.begin() + static_cast<long>(a), V.begin() + static_cast<long>(b));
+  V.insert(V.begin() + static_cast<long>(a), std::make_move_iterator(call.begin()), std::make_move_iterator(call.end()));
+}
+
 void processLevel(std::vector<Node>& L, Ctx& ctx, const Scope* outer, bool top) {
   if (ctx.failed) return;
   size_t sel = find(L, "SELECT");
@@ -1813,9 +1875,10 @@ void processSelect(std::vector<Node>& L, size_t sel, Ctx& ctx, const Scope* oute
   Scope scope;
   scope.outer = outer;
   const std::string* setTypes = ctx.setTypes;
-  bool setBranch = ctx.setBranch;
+  bool setBranch = ctx.setBranch, seqAllowed = ctx.seqAllowed;
   ctx.setTypes = nullptr;
   ctx.setBranch = false;
+  ctx.seqAllowed = false;
   RowLimit rowLimit;
   if (!takeRowLimit(L, sel, rowLimit, ctx)) return;
   // Set operations: each SELECT of the level has its own list and FROM.
@@ -1965,6 +2028,15 @@ void processSelect(std::vector<Node>& L, size_t sel, Ctx& ctx, const Scope* oute
   // recompute list bounds after word rewriting (removed SYS. prefixes are outside the list)
   bounds(L, sel, from, end);
   listB = std::min(from, end);
+  // NEXTVAL and CURRVAL stand only in the select list of a statement's own query, one that
+  // neither sorts, groups, takes DISTINCT nor meets another by a set operator (ORA-02287).
+  {
+    bool plain = seqAllowed && !setBranch && end == L.size() && !(listA > sel + 1 && is(L[listA - 1], "DISTINCT"));
+    for (size_t i = listB; i + 1 < end && plain; ++i)
+      plain = !((is(L[i], "GROUP") || is(L[i], "ORDER")) && is(L[i + 1], "BY"));
+    for (size_t i = listA; i < listB && plain; ++i) plain = !isAggregateCall(L, i);
+    if (refuseSequence(ctx, sequenceRef(L, plain ? listB : listA, end))) return;
+  }
   rewriteRowids(L, ctx, &scope, listA, listB);
   bounds(L, sel, from, end);
   for (size_t i = 0; i < end; ++i)  // the queries after a set operator count their own rows
@@ -1997,6 +2069,17 @@ void processSelect(std::vector<Node>& L, size_t sel, Ctx& ctx, const Scope* oute
         L.erase(L.begin() + static_cast<long>(b), L.begin() + static_cast<long>(it.b));
       }
       L.insert(L.begin() + static_cast<long>(b), {word("AS"), tok(Token::QIdent, quoteIdent(names[k]))});
+    }
+  }
+  // One value of each sequence per row: the first item the row evaluates steps it.
+  if (seqAllowed && !ctx.failed) {
+    bounds(L, sel, from, end);
+    listB = std::min(from, end);
+    for (const Item& it : splitItems(L, listA, listB)) {
+      if (it.b <= it.a || isOp(L[it.b - 1], "*")) continue;
+      size_t b = it.b >= it.a + 3 && is(L[it.b - 2], "AS") && L[it.b - 1].t.type == Token::QIdent ? it.b - 2 : it.b;
+      stepSequencesOnce({{&L, Item{listA, listB}}}, L, it.a, b);
+      break;
     }
   }
   // The locked rows' row numbers ride along in a last column.
@@ -2187,6 +2270,7 @@ void processDml(std::vector<Node>& L, Ctx& ctx) {
     if (sel < L.size()) {
       query = slice(L, sel, L.size());
       L.erase(L.begin() + static_cast<long>(sel), L.end());
+      ctx.seqAllowed = true;
       processLevel(query, ctx, nullptr, false);
     }
   }
@@ -2285,6 +2369,50 @@ void processDml(std::vector<Node>& L, Ctx& ctx) {
   rewriteRowids(L, ctx, &scope, ret, L.size());
   rewriteChains(L);
   rewriteDateComparisons(L, ctx, &scope);
+  // One value of each sequence per row: the row's values are computed in the table's column
+  // order, so the value of the first column there steps the sequences.
+  if (t && (is(L[0], "INSERT") || is(L[0], "UPDATE"))) {
+    const auto& tableCols = columnsOf(ctx.conn, t->db, t->name);
+    auto order = [&](const std::string& col) {
+      for (size_t k = 0; k < tableCols.size(); ++k)
+        if (tableCols[k].first == col) return k;
+      return tableCols.size();
+    };
+    std::vector<Node>* V = nullptr;
+    std::vector<std::pair<std::string, Item>> values;  // column and value
+    if (is(L[0], "INSERT")) {
+      size_t v = find(L, "VALUES", targetAt);
+      std::vector<std::string> cols;
+      for (size_t j = targetAt + 1; j < v && cols.empty(); ++j)
+        if (L[j].group)
+          for (const Node& n : L[j].kids)
+            if (isIdent(n)) cols.push_back(identText(n));
+      if (cols.empty())
+        for (auto& [n, ty] : tableCols) cols.push_back(n);
+      if (v + 1 < L.size() && L[v + 1].group) {
+        V = &L[v + 1].kids;
+        std::vector<Item> items = splitItems(*V, 0, V->size());
+        for (size_t c = 0; c < items.size() && c < cols.size(); ++c) values.emplace_back(cols[c], items[c]);
+      }
+    } else {
+      size_t set = find(L, "SET");
+      size_t stop = std::min({find(L, "WHERE"), find(L, "RETURNING"), set < L.size() ? find(L, "FROM", set) : L.size()});
+      V = &L;
+      if (set < L.size())
+        for (const Item& it : splitItems(L, set + 1, std::min(stop, L.size())))
+          if (it.b >= it.a + 3 && isIdent(L[it.a]) && isOp(L[it.a + 1], "="))
+            values.emplace_back(identText(L[it.a]), Item{it.a + 2, it.b});
+    }
+    if (V && !values.empty()) {
+      size_t first = 0;
+      std::vector<std::pair<std::vector<Node>*, Item>> ranges;
+      for (size_t k = 0; k < values.size(); ++k) {
+        ranges.emplace_back(V, values[k].second);
+        if (order(values[k].first) < order(values[first].first)) first = k;
+      }
+      stepSequencesOnce(ranges, *V, values[first].second.a, values[first].second.b);
+    }
+  }
   for (Node& n : query) L.push_back(std::move(n));
   // SELECT ROWID FROM <target> WHERE <condition>: the rows an UPDATE or DELETE will touch
   if (is(L[0], "UPDATE") || is(L[0], "DELETE")) {
@@ -3870,7 +3998,10 @@ bool rewriteOracle(std::vector<Token>& toks, TranslateContext& tctx, Translation
   }
   if (ctx.failed) return false;
   switch (out.kind) {
-    case StmtKind::Select: processLevel(L, ctx, nullptr, true); break;
+    case StmtKind::Select:
+      ctx.seqAllowed = true;
+      processLevel(L, ctx, nullptr, true);
+      break;
     case StmtKind::Insert:
     case StmtKind::Update:
     case StmtKind::Delete: processDml(L, ctx); break;
@@ -3890,6 +4021,7 @@ bool rewriteOracle(std::vector<Token>& toks, TranslateContext& tctx, Translation
         std::vector<Node> body = slice(L, as + 1, L.size());
         L.erase(L.begin() + static_cast<long>(as) + 1, L.end());
         ctx.topDone = true;
+        ctx.seqAllowed = !view;
         processLevel(body, ctx, nullptr, false);
         for (Node& n : body) L.push_back(std::move(n));
       }

@@ -1522,6 +1522,9 @@ void fnRownum(ARGS) {
   sqlite3_result_int64(ctx, row);
 }
 
+// ORA_LAST(a, ..., z): z, once a ... have been evaluated (sequences stepped for the row).
+void fnLast(ARGS) { sqlite3_result_value(ctx, argv[argc - 1]); }
+
 void fnNextval(ARGS) {
   (void)argc;
   Connection& c = connOf(ctx);
@@ -2256,7 +2259,7 @@ const Fn kFunctions[] = {
     {"CEIL", 1, fnCeil, true},              {"FLOOR", 1, fnFloor, true},
     {"REPLACE", 2, fnReplace, true},        {"REPLACE", 3, fnReplace, true},
     {"ORA_ROWID", 2, fnRowid, true},        {"ORA_ROWNUM", 2, fnRownum, true},
-    {"ORA_NEXTVAL", 2, fnNextval, false},   {"ORA_CURRVAL", 2, fnCurrval, false},
+    {"ORA_NEXTVAL", 2, fnNextval, false},   {"ORA_LAST", -1, fnLast, false},   {"ORA_CURRVAL", 2, fnCurrval, false},
 };
 
 }  // namespace

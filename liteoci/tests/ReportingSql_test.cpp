@@ -286,6 +286,71 @@ const Case WrongAnswerCases[] = {
     {"select * from EMP unpivot include nulls (V for C in (SAL, COMM))", "ORA-03001: unimplemented feature: UNPIVOT\n"},
 };
 
+// CAST to dates, numbers and text converts, rounds and checks as the server does; what it does
+// not carry is refused by name.
+const Case CastCases[] = {
+    {"select cast(HIREDATE as date) A, cast(date '2024-05-06' as timestamp) B, cast(timestamp '2024-05-06 07:08:09' "
+     "as date) + 1 C, cast('06-MAY-24' as date) D, cast(null as date) E from EMP where EMPNO = 7839",
+     "A\tB\tC\tD\tE\n17-NOV-81\t06-MAY-24\t07-MAY-24\t06-MAY-24\t\n"},
+    {"select to_char(cast(timestamp '2024-05-06 07:08:09' as date), 'HH24:MI:SS') T from DUAL", "T\n07:08:09\n"},
+    {"select cast(12.7 as number(3)) A, cast(12.345 as number(5,2)) B, cast(-2.5 as number(2)) C, "
+     "cast('7.5' as number) D, cast(2.5 as integer) E, cast(SAL * 1.5 as number(7,1)) F, cast(.5 as float) G "
+     "from EMP where EMPNO = 7521",
+     "A\tB\tC\tD\tE\tF\tG\n13\t12.35\t-3\t7.5\t3\t1875\t.5\n"},
+    {"select cast(1234 as number(3)) from DUAL",
+     "ORA-01438: value larger than specified precision allowed for this column\n"},
+    {"select cast(9.995 as number(3,2)) from DUAL",
+     "ORA-01438: value larger than specified precision allowed for this column\n"},
+    {"select cast('x' as number) from DUAL", "ORA-01722: invalid number\n"},
+    // Text: a date by the session's format, a CHAR padded to its length, nothing cut.
+    {"select cast(HIREDATE as varchar2(9)) A, cast(SAL as varchar2(10)) B, '[' || cast(ENAME as char(6)) || ']' C, "
+     "cast(COMM as varchar2(5)) D, cast(ENAME as varchar2(10 char)) E from EMP where EMPNO = 7839",
+     "A\tB\tC\tD\tE\n17-NOV-81\t5000\t[KING  ]\t\tKING\n"},
+    {"select cast('abcdef' as varchar2(3)) from DUAL", "ORA-25137: Data value out of range\n"},
+    {"select cast(HIREDATE as char(5)) from EMP", "ORA-25137: Data value out of range\n"},
+    {"select cast('2024-05-06' as date) from DUAL", "ORA-01861: literal does not match format string\n"},
+    {"select cast(HIREDATE as number) from EMP", "ORA-00932: inconsistent datatypes: expected NUMBER got DATE\n"},
+    {"select cast(5 as date) from DUAL", "ORA-00932: inconsistent datatypes: expected DATE got NUMBER\n"},
+    {"select cast(SAL as varchar2) from EMP", "ORA-00906: missing left parenthesis\n"},
+    {"select cast(SAL as raw(10)) from EMP", "ORA-03001: unimplemented feature: CAST to RAW(10)\n"},
+    {"select cast(sysdate as timestamp with time zone) from DUAL",
+     "ORA-03001: unimplemented feature: CAST to TIMESTAMP WITH TIME ZONE\n"},
+};
+
+TEST(ReportingSql, CastToDatesNumbersAndText) { Expect(CastCases, std::size(CastCases)); }
+
+// A row takes one value of a sequence, whatever number of NEXTVAL and CURRVAL it holds; a
+// sequence stands only where the server lets it.
+const Case SequenceCases[] = {
+    {"create sequence SQ start with 100 increment by 10", ""},
+    {"select SQ.nextval A, SQ.nextval B, SQ.currval C from DUAL", "A\tB\tC\n100\t100\t100\n"},
+    {"select SQ.currval C, SQ.nextval N, 'no ' || SQ.nextval T from DUAL", "C\tN\tT\n110\t110\tno 110\n"},
+    {"select ENAME, SQ.nextval N, case when SAL > 3000 then SQ.currval end C from EMP where DEPTNO = 10",
+     "ENAME\tN\tC\nKING\t120\t120\nCLARK\t130\t\n"},
+    {"select LEVEL, A.SQ.nextval from DUAL connect by LEVEL <= 2", "LEVEL\tNEXTVAL\n1\t140\n2\t150\n"},
+    {"create table T (A number, B number, C varchar2(20))", ""},
+    {"insert into T (B, A, C) values (SQ.currval, SQ.nextval, 'x' || SQ.nextval)", ""},
+    {"insert into T select SQ.nextval, SQ.currval, 'y' || SQ.nextval from EMP where DEPTNO = 10", ""},
+    {"select A, B, C from T order by A", "A\tB\tC\n160\t160\tx160\n170\t170\ty170\n180\t180\ty180\n"},
+    {"update T set C = 'z' || SQ.currval, B = SQ.nextval, A = SQ.nextval where A > 160", ""},
+    {"select A, B, C from T order by A", "A\tB\tC\n160\t160\tx160\n190\t190\tz190\n200\t200\tz200\n"},
+    // In a sub-query, beside ORDER BY, DISTINCT, GROUP BY or an aggregate, in a set operation or
+    // a condition, the server refuses it.
+    {"select * from (select SQ.nextval from DUAL)", "ORA-02287: sequence number not allowed here\n"},
+    {"select (select SQ.nextval from DUAL) from DUAL", "ORA-02287: sequence number not allowed here\n"},
+    {"select SQ.nextval from EMP order by 1", "ORA-02287: sequence number not allowed here\n"},
+    {"select distinct SQ.nextval from EMP", "ORA-02287: sequence number not allowed here\n"},
+    {"select count(SQ.nextval) from EMP", "ORA-02287: sequence number not allowed here\n"},
+    {"select count(*) from EMP group by SQ.currval", "ORA-02287: sequence number not allowed here\n"},
+    {"select SQ.nextval from DUAL union select 1 from DUAL", "ORA-02287: sequence number not allowed here\n"},
+    {"select 1 from DUAL union all select SQ.nextval from DUAL", "ORA-02287: sequence number not allowed here\n"},
+    {"select ENAME from EMP where EMPNO = SQ.currval", "ORA-02287: sequence number not allowed here\n"},
+    {"update T set A = (select SQ.nextval from DUAL)", "ORA-02287: sequence number not allowed here\n"},
+    {"select SQ.currval from DUAL", "CURRVAL\n200\n"},
+};
+
+TEST(ReportingSql, SequencesTakeOneValueARow) { Expect(SequenceCases, std::size(SequenceCases)); }
+
 TEST(ReportingSql, NoWrongAnswersAndNoNeedlessRefusals) { Expect(WrongAnswerCases, std::size(WrongAnswerCases)); }
 
 TEST(ReportingSql, OffsetFetchAndMultiTableInserts) {
