@@ -2989,7 +2989,9 @@ void rewriteLiterals(std::vector<Node>& L) {
     bool str = i + 1 < L.size() && !L[i + 1].group && L[i + 1].t.type == Token::Str;
     if (is(L[i], "TIMESTAMP") && str) {
       L[i].t.text = "ORA_TIMESTAMP";
+      size_t last = L[i + 1].t.pos + L[i + 1].t.text.size() - 1;  // the item is named up to here
       L[i + 1] = group({L[i + 1]}, L[i + 1].t.pos);
+      L[i + 1].closePos = last;
       continue;
     }
     if (is(L[i], "INTERVAL") && str && unitAt(i + 2)) {
@@ -3004,6 +3006,8 @@ void rewriteLiterals(std::vector<Node>& L) {
       }
       std::vector<Node> call;
       appendCall(call, "ORA_INTERVAL", {{L[i + 1]}, {strLit(from, pos)}, {strLit(to, pos)}}, pos);
+      const Node& last = L[e - 1];  // the item is named up to here
+      call.back().closePos = last.group ? last.closePos : last.t.pos + last.t.text.size() - 1;
       L.erase(L.begin() + static_cast<long>(i), L.begin() + static_cast<long>(e));
       L.insert(L.begin() + static_cast<long>(i), std::make_move_iterator(call.begin()),
                std::make_move_iterator(call.end()));
@@ -3941,6 +3945,102 @@ void balanceConditions(std::vector<Node>& L) {
   L = std::move(out);
 }
 
+// x op ANY|SOME|ALL (sub-query or list), which SQLite has not, becomes a sub-query over the
+// values that counts the comparisons that hold and fail, with the server's three values:
+// ANY holds when one holds, is unknown when none holds but one is unknown, else fails (no
+// values: fails); ALL fails when one fails, is unknown when one is unknown, else holds (no
+// values: holds).
+void rewriteQuantified(std::vector<Node>& L, Ctx& ctx) {
+  for (size_t i = 0; i < L.size() && !ctx.failed; ++i) {
+    if (L[i].group) {
+      rewriteQuantified(L[i].kids, ctx);
+      continue;
+    }
+    bool any = is(L[i], "ANY") || is(L[i], "SOME");
+    if (!(any || is(L[i], "ALL")) || i < 2 || i + 1 >= L.size() || !L[i + 1].group) continue;
+    const Node& o = L[i - 1];
+    static const char* const kOps[] = {"=", "<>", "!=", "^=", "<", "<=", ">", ">="};
+    bool cmp = false;
+    for (const char* k : kOps) cmp = cmp || isOp(o, k);
+    if (!cmp) continue;
+    // the compared value: back to the start of its condition
+    size_t a = i - 1;
+    while (a > 0) {
+      const Node& n = L[a - 1];
+      if (is(n, "END")) {
+        int depth = 0;
+        size_t k = a - 1;
+        for (;; --k) {
+          if (is(L[k], "END")) ++depth;
+          if (is(L[k], "CASE") && --depth == 0) break;
+          if (k == 0) break;
+        }
+        a = k;
+        continue;
+      }
+      if (isOp(n, ",") || is(n, "WHERE") || is(n, "AND") || is(n, "OR") || is(n, "NOT") || is(n, "WHEN") ||
+          is(n, "THEN") || is(n, "ELSE") || is(n, "ON") || is(n, "HAVING") || is(n, "SELECT") || is(n, "CASE"))
+        break;
+      --a;
+    }
+    if (a + 1 >= i) continue;
+    std::vector<Node> x = slice(L, a, i - 1);
+    Node values = L[i + 1];
+    std::string column;
+    if (isSubquery(values)) {
+      const std::vector<Node>& k = values.kids;
+      size_t sel = find(k, "SELECT"), listA = sel + 1, from, end;
+      while (listA < k.size() && (is(k[listA], "DISTINCT") || is(k[listA], "UNIQUE") || is(k[listA], "ALL"))) ++listA;
+      bounds(k, sel, from, end);
+      std::vector<Item> items = listA < from ? splitItems(k, listA, std::min(from, end)) : std::vector<Item>{};
+      bool alias = false;
+      if (items.size() != 1 || !itemName(k, items[0], *ctx.src, column, alias) || column.empty()) {
+        OraError e = ora(3001, "unimplemented feature: ANY or ALL over this sub-query");
+        e.offset = static_cast<int>(L[i].t.pos);
+        failWith(ctx, e);
+        return;
+      }
+      // its one column renamed, so that the compared value's columns are the query's around
+      std::vector<Node> rows = made("SELECT " + quoteIdent(column) + " \"ORA$C\" FROM");
+      rows.push_back(std::move(values));
+      values = group(std::move(rows), L[i + 1].t.pos);
+    } else {
+      // a list: the rows of a union of its values
+      std::vector<Node> rows;
+      for (const Item& it : splitItems(values.kids, 0, values.kids.size())) {
+        if (!rows.empty()) add(rows, made("UNION ALL"));
+        rows.push_back(word("SELECT"));
+        add(rows, slice(values.kids, it.a, it.b));
+        add(rows, made(rows.size() <= 1 + it.b - it.a ? "\"ORA$C\" FROM DUAL" : "FROM DUAL"));
+      }
+      values = group(std::move(rows), values.t.pos);
+    }
+    auto compare = [&](bool holds) {
+      std::vector<Node> c = made("CASE WHEN");
+      if (!holds) c.push_back(word("NOT"));
+      std::vector<Node> test = x;
+      test.push_back(o);
+      add(test, made("\"ORA$Q\".\"ORA$C\""));
+      c.push_back(group(std::move(test)));
+      add(c, made("THEN 1 ELSE 0 END"));
+      std::vector<Node> sum{word("SUM")};
+      sum.push_back(group(std::move(c)));
+      return sum;
+    };
+    std::vector<Node> q = made("SELECT CASE WHEN");
+    add(q, compare(any));
+    add(q, made(any ? "> 0 THEN 1 WHEN COUNT(*) >" : "> 0 THEN 0 WHEN COUNT(*) >"));
+    add(q, compare(!any));
+    add(q, made(any ? "THEN NULL ELSE 0 END FROM" : "THEN NULL ELSE 1 END FROM"));
+    q.push_back(std::move(values));
+    add(q, made("\"ORA$Q\""));
+    std::vector<Node> repl{group(std::move(q), L[a].t.pos), op("="), num(1)};
+    L.erase(L.begin() + static_cast<long>(a), L.begin() + static_cast<long>(i) + 2);
+    L.insert(L.begin() + static_cast<long>(a), std::make_move_iterator(repl.begin()), std::make_move_iterator(repl.end()));
+    i = a + 2;
+  }
+}
+
 // PIVOT and UNPIVOT are not carried: refused by name at any level rather than taken for an
 // alias and a malformed rest.
 bool refusePivot(const std::vector<Node>& L, OraError& err) {
@@ -3975,6 +4075,7 @@ bool rewriteOracle(std::vector<Token>& toks, TranslateContext& tctx, Translation
   ctx.out = &out;
   ctx.err = &err;
   rewriteListagg(L, ctx);
+  rewriteQuantified(L, ctx);
   if (ctx.failed) return false;
   wrapScalarSubqueries(L, false);
   rewriteGroupingSets(L, ctx);

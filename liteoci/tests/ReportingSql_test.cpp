@@ -280,6 +280,23 @@ const Case WrongAnswerCases[] = {
      "H\tM\tS\tY\n10\t11\t12\t0\n"},
     {"select extract(hour from cast(HIREDATE as timestamp)) H from EMP where EMPNO = 7839", "H\n0\n"},
     {"select extract(hour from sysdate) from DUAL", "ORA-30076: invalid extract field for extract source\n"},
+    // Comparisons with ANY, SOME and ALL, the server's three values kept (no value: ANY fails, ALL
+    // holds; a NULL among them leaves the comparison unknown where no other value decides it).
+    {"select ENAME from EMP where SAL > all (select SAL from EMP where DEPTNO = 30) order by 1",
+     "ENAME\nFORD\nJONES\nKING\nSCOTT\n"},
+    {"select ENAME from EMP E where SAL > some (select SAL from EMP where DEPTNO = E.DEPTNO) and HIREDATE < any "
+     "(date '1981-03-01', date '1981-01-01') order by 1",
+     "ENAME\nALLEN\n"},
+    {"select ENAME from EMP where ENAME = any ('KING', 'FORD') or SAL >= all (select max(SAL) from EMP group by "
+     "DEPTNO) order by 1",
+     "ENAME\nFORD\nKING\n"},
+    {"select count(*) A, (select count(*) from EMP where DEPTNO = 10 and SAL > all (select SAL from EMP where "
+     "DEPTNO = 99)) B, (select count(*) from EMP where not (SAL > any (select COMM from EMP))) C, (select count(*) "
+     "from EMP where COMM <> all (select COMM from EMP where COMM is not null)) D from EMP where SAL > all "
+     "(select COMM from EMP)",
+     "A\tB\tC\tD\n0\t2\t0\t0\n"},
+    // An interval literal names its item as written.
+    {"select HIREDATE + interval '1' year from EMP where EMPNO = 7369", "HIREDATE+INTERVAL'1'YEAR\n17-DEC-81\n"},
     // PIVOT and UNPIVOT are refused by name.
     {"select * from (select DEPTNO, SAL from EMP) pivot (sum(SAL) for DEPTNO in (10, 20))",
      "ORA-03001: unimplemented feature: PIVOT\n"},
