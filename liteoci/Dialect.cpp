@@ -1990,6 +1990,19 @@ void processSelect(std::vector<Node>& L, size_t sel, Ctx& ctx, const Scope* oute
       std::vector<std::vector<Node>> limits;
       for (size_t i = where + 1; i < whereEnd; ++i) {
         if (!is(L[i], "ROWNUM")) continue;
+        // ROWNUM BETWEEN a AND b: ROWNUM >= a AND ROWNUM <= b
+        if (i + 4 < whereEnd && is(L[i + 1], "BETWEEN") && primaryEnd(L, i + 2) == i + 3 && is(L[i + 3], "AND") &&
+            primaryEnd(L, i + 4) == i + 5 && (is(L[i - 1], "WHERE") || is(L[i - 1], "AND"))) {
+          Node a = L[i + 2], b = L[i + 4];
+          size_t pos = L[i].t.pos;
+          std::vector<Node> both{L[i], op(">=", pos), std::move(a), word("AND"), word("ROWNUM", pos), op("<=", pos),
+                                 std::move(b)};
+          L.erase(L.begin() + static_cast<long>(i), L.begin() + static_cast<long>(i) + 5);
+          L.insert(L.begin() + static_cast<long>(i), std::make_move_iterator(both.begin()),
+                   std::make_move_iterator(both.end()));
+          whereEnd += 2;
+          end += 2;
+        }
         std::string opText;
         size_t a = i, valueAt = 0;
         if (i + 2 < whereEnd && cmpOp(L[i + 1]) && primaryEnd(L, i + 2) == i + 3) {

@@ -242,6 +242,8 @@ const Case WrongAnswerCases[] = {
     {"select ENAME, rank() over (order by SAL desc) R, row_number() over (order by SAL) N from EMP "
      "where rownum <= 3",
      "ENAME\tR\tN\nKING\t1\t3\nJONES\t2\t2\nBLAKE\t3\t1\n"},
+    {"select ENAME from EMP where DEPTNO = 20 and rownum between 1 and 2 order by ENAME", "ENAME\nJONES\nSCOTT\n"},
+    {"select count(*) from EMP where rownum between 2 and 3", "COUNT(*)\n0\n"},
     // In a set operation each query counts its own rows.
     {"select ENAME from EMP where rownum < 2 union select DNAME from DEPT",
      "ENAME\nACCOUNTING\nKING\nRESEARCH\nSALES\n"},
