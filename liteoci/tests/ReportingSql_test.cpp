@@ -278,8 +278,8 @@ const Case WrongAnswerCases[] = {
     // A TIMESTAMP has a time of day to extract; a DATE has not.
     {"select extract(hour from timestamp '2024-01-01 10:11:12') H, extract(minute from timestamp '2024-01-01 "
      "10:11:12') M, extract(second from timestamp '2024-01-01 10:11:12') S, extract(year from systimestamp) - "
-     "extract(year from sysdate) Y from DUAL",
-     "H\tM\tS\tY\n10\t11\t12\t0\n"},
+     "extract(year from sysdate) Y, sign(extract(hour from systimestamp) + 1) Z from DUAL",
+     "H\tM\tS\tY\tZ\n10\t11\t12\t0\t1\n"},
     {"select extract(hour from cast(HIREDATE as timestamp)) H from EMP where EMPNO = 7839", "H\n0\n"},
     {"select extract(hour from sysdate) from DUAL", "ORA-30076: invalid extract field for extract source\n"},
     // Comparisons with ANY, SOME and ALL, the server's three values kept (no value: ANY fails, ALL
