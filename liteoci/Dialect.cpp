@@ -4054,6 +4054,31 @@ void rewriteQuantified(std::vector<Node>& L, Ctx& ctx) {
   }
 }
 
+// The ORDER BY of an analytic function sorts NULLs as the server does, last ascending and first
+// descending; SQLite does the opposite.
+void windowNulls(std::vector<Node>& L) {
+  for (size_t i = 0; i < L.size(); ++i) {
+    if (!L[i].group) continue;
+    std::vector<Node>& k = L[i].kids;
+    for (size_t j = 0; i > 0 && is(L[i - 1], "OVER") && j + 1 < k.size(); ++j) {
+      if (!is(k[j], "ORDER") || !is(k[j + 1], "BY")) continue;
+      size_t stop = j + 2;
+      while (stop < k.size() && !is(k[stop], "ROWS") && !is(k[stop], "RANGE") && !is(k[stop], "GROUPS")) ++stop;
+      std::vector<Item> items = splitItems(k, j + 2, stop);
+      for (size_t n = items.size(); n-- > 0;) {
+        const Item& it = items[n];
+        bool has = false;
+        for (size_t x = it.a; x < it.b; ++x) has = has || is(k[x], "NULLS");
+        if (has || it.b <= it.a) continue;
+        bool desc = is(k[it.b - 1], "DESC");
+        k.insert(k.begin() + static_cast<long>(it.b), {word("NULLS"), word(desc ? "FIRST" : "LAST")});
+      }
+      break;
+    }
+    windowNulls(k);
+  }
+}
+
 // PIVOT and UNPIVOT are not carried: refused by name at any level rather than taken for an
 // alias and a malformed rest.
 bool refusePivot(const std::vector<Node>& L, OraError& err) {
@@ -4088,6 +4113,7 @@ bool rewriteOracle(std::vector<Token>& toks, TranslateContext& tctx, Translation
   ctx.out = &out;
   ctx.err = &err;
   rewriteListagg(L, ctx);
+  windowNulls(L);
   rewriteQuantified(L, ctx);
   if (ctx.failed) return false;
   wrapScalarSubqueries(L, false);

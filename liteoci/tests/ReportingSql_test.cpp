@@ -244,6 +244,11 @@ const Case WrongAnswerCases[] = {
      "ENAME\tR\tN\nKING\t1\t3\nJONES\t2\t2\nBLAKE\t3\t1\n"},
     {"select ENAME from EMP where DEPTNO = 20 and rownum between 1 and 2 order by ENAME", "ENAME\nJONES\nSCOTT\n"},
     {"select count(*) from EMP where rownum between 2 and 3", "COUNT(*)\n0\n"},
+    // An analytic function's ORDER BY sorts NULLs last ascending and first descending.
+    {"select ENAME, row_number() over (order by COMM) R, rank() over (order by COMM desc) D, first_value(COMM) over "
+     "(order by COMM) F, sum(COMM) over (order by COMM desc) S, lag(ENAME) over (order by COMM nulls first, ENAME) G "
+     "from EMP where DEPTNO = 30 order by ENAME",
+     "ENAME\tR\tD\tF\tS\tG\nALLEN\t1\t3\t300\t800\tBLAKE\nBLAKE\t3\t1\t300\t\t\nWARD\t2\t2\t300\t500\tALLEN\n"},
     // In a set operation each query counts its own rows.
     {"select ENAME from EMP where rownum < 2 union select DNAME from DEPT",
      "ENAME\nACCOUNTING\nKING\nRESEARCH\nSALES\n"},
