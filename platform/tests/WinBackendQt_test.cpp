@@ -120,6 +120,81 @@ TEST_F(WinQtBackend, DesktopKeysBecomeVirtualKeysAndCharacters) {
   }
 }
 
+// With Ctrl held a key types only a control code, as on Windows: Ctrl+1 is a
+// command, not a "1". AltGr is Windows' Ctrl+Alt and types the layout's characters.
+TEST_F(WinQtBackend, CtrlTypesOnlyControlCodesAndAltGrTypesTheLayoutsCharacters) {
+  HWND h;
+  QWindow* q = KeyTarget("ctrl key target", &h);
+  ASSERT_NE(q, nullptr);
+  auto press = [&](int Key, Qt::KeyboardModifiers Mods, bool Down) {
+    QKeyEvent e(Down ? QEvent::KeyPress : QEvent::KeyRelease, Key, Mods);
+    QCoreApplication::sendEvent(q, &e);
+    ProcessPendingMessages();
+  };
+  struct Case {
+    int key;
+    Qt::KeyboardModifiers mods;
+    const char* text;  // as the desktop gives it
+    WPARAM vk;
+    int ch;  // -1: no WM_CHAR
+  } const withCtrl[] = {
+      {Qt::Key_1, Qt::ControlModifier, "1", '1', -1},
+      {Qt::Key_Exclam, Qt::ControlModifier | Qt::ShiftModifier, "!", '1', -1},
+      {Qt::Key_0, Qt::ControlModifier, "0", '0', -1},
+      {Qt::Key_Percent, Qt::ControlModifier | Qt::ShiftModifier, "%", '5', -1},
+      {Qt::Key_Period, Qt::ControlModifier, ".", VK_OEM_PERIOD, -1},
+      {Qt::Key_Eacute, Qt::ControlModifier, "\u00e9", 0xE7, -1},
+      {Qt::Key_A, Qt::ControlModifier, "\x01", 'A', 1},
+      {Qt::Key_BracketLeft, Qt::ControlModifier, "\x1b", VK_OEM_4, 27},
+  };
+  press(Qt::Key_Control, Qt::NoModifier, true);
+  for (const Case& c : withCtrl) {
+    log.clear();
+    Stroke(q, c.key, c.mods, c.text);
+    auto downs = messages(WM_KEYDOWN, h), chars = messages(WM_CHAR, h);
+    ASSERT_EQ(downs.size(), 1u) << c.text;
+    EXPECT_EQ(downs[0].wp, c.vk) << c.text;
+    if (c.ch < 0) {
+      EXPECT_TRUE(chars.empty()) << c.text;
+    } else {
+      ASSERT_EQ(chars.size(), 1u) << c.text;
+      EXPECT_EQ(chars[0].wp, WPARAM(c.ch)) << c.text;
+    }
+  }
+  press(Qt::Key_Control, Qt::NoModifier, false);
+  EXPECT_GE(GetAsyncKeyState(VK_CONTROL), 0);
+
+  // AltGr holds Ctrl and Alt; its characters come as keys and characters, not system keys.
+  press(Qt::Key_AltGr, Qt::GroupSwitchModifier, true);
+  EXPECT_LT(GetAsyncKeyState(VK_CONTROL), 0);
+  EXPECT_LT(GetAsyncKeyState(VK_MENU), 0);
+  struct Typed {
+    int key;
+    const char* text;
+    unsigned char ch;
+  } const withAltGr[] = {{Qt::Key_At, "@", '@'}, {Qt::Key_BraceLeft, "{", '{'}, {0x20AC, "\u20ac", 0x80}};
+  for (const Typed& t : withAltGr) {
+    log.clear();
+    Stroke(q, t.key, Qt::GroupSwitchModifier, t.text);
+    EXPECT_TRUE(messages(WM_SYSKEYDOWN, h).empty()) << t.text;
+    EXPECT_TRUE(messages(WM_SYSCHAR, h).empty()) << t.text;
+    auto chars = messages(WM_CHAR, h);
+    ASSERT_EQ(chars.size(), 1u) << t.text;
+    EXPECT_EQ(chars[0].wp, WPARAM(t.ch)) << t.text;
+    EXPECT_LT(GetKeyState(VK_CONTROL), 0) << t.text;
+    EXPECT_LT(GetKeyState(VK_MENU), 0) << t.text;
+  }
+  log.clear();
+  press(Qt::Key_AltGr, Qt::NoModifier, false);
+  EXPECT_GE(GetAsyncKeyState(VK_CONTROL), 0);
+  EXPECT_GE(GetAsyncKeyState(VK_MENU), 0);
+  // Let go, the next key types plainly.
+  Stroke(q, Qt::Key_A, Qt::NoModifier, "a");
+  auto chars = messages(WM_CHAR, h);
+  ASSERT_EQ(chars.size(), 1u);
+  EXPECT_EQ(chars[0].wp, WPARAM('a'));
+}
+
 // The desktop's own Alt+F4 (or Alt+Tab) keeps the release of Alt to itself: the
 // next key or click, which the desktop sends without Alt, finds Alt up, so that
 // the window it reaches takes typing again rather than Alt-keys.
