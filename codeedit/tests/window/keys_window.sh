@@ -18,9 +18,7 @@ source "$(dirname "$0")/../../../platform/tests/window/window_kit.sh"
 if [ "${1:-}" = "--inside" ]; then
   shift
   program="$1" shots="$2" log="$3"
-  "$program" >"$log" 2>&1 &
-  pid=$!
-  trap 'kill $pid 2>/dev/null || true' EXIT
+  start_check "$program"
   rect_shown Row.0
   line1='BIG Medium line 1 and some plain words'
   line4='BIG Medium line 4 and some plain words'
