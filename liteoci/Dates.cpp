@@ -575,12 +575,16 @@ bool parseDateFormat(const std::string& text, const std::string& fmt, DateTime& 
   r.month = cm;
   r.day = 1;
   bool pm = false, hasAmPm = false;
+  // FX asks for the text exactly as the format has it: every number at its full width (unless
+  // FM is also on), punctuation as written, no blanks of its own; each toggles.
+  bool fx = false, fm = false;
   size_t p = 0;
   auto skipSpaces = [&] {
-    while (p < text.size() && text[p] == ' ') ++p;
+    while (!fx && p < text.size() && text[p] == ' ') ++p;
   };
   auto readNum = [&](int maxDigits, int& v) -> bool {
     skipSpaces();
+    size_t at = p;
     bool neg = false;
     if (p < text.size() && (text[p] == '-' || text[p] == '+') && maxDigits >= 4) {
       neg = text[p] == '-';
@@ -593,6 +597,10 @@ bool parseDateFormat(const std::string& text, const std::string& fmt, DateTime& 
       v = v * 10 + (text[p++] - '0');
     if (p == start) {
       err = ora(1858);
+      return false;
+    }
+    if (fx && !fm && p - at < static_cast<size_t>(maxDigits)) {
+      err = ora(1862, "the numeric value does not match the length of the format item");
       return false;
     }
     if (neg) v = -v;
@@ -620,7 +628,23 @@ bool parseDateFormat(const std::string& text, const std::string& fmt, DateTime& 
     return false;
   };
   for (const Elem& e : elems) {
-    if (p >= text.size()) break;  // a shorter text leaves the rest at its defaults
+    if (!e.literal && e.key == "FX") fx = !fx;
+    if (!e.literal && e.key == "FM") fm = !fm;
+    if (p >= text.size()) {
+      if (fx && !(!e.literal && (e.key == "FX" || e.key == "FM"))) {
+        err = ora(1840);
+        return false;
+      }
+      break;  // a shorter text leaves the rest at its defaults
+    }
+    if (e.literal && fx) {
+      if (upper(text.substr(p, e.text.size())) != upper(e.text)) {
+        err = ora(1861);
+        return false;
+      }
+      p += e.text.size();
+      continue;
+    }
     if (e.literal) {
       // Punctuation in the text need not match the format's exactly.
       if (std::isalnum(static_cast<unsigned char>(text[p]))) {
@@ -669,7 +693,7 @@ bool parseDateFormat(const std::string& text, const std::string& fmt, DateTime& 
       size_t start = p;
       skipSpaces();
       size_t digitsStart = p;
-      if (!readNum(4, v)) return false;
+      if (!readNum(fx ? 2 : 4, v)) return false;
       size_t digits = p - digitsStart;
       (void)start;
       if (digits <= 2) {
