@@ -351,14 +351,19 @@ TEST_F(ReportsTest, PrintingToThePdfPrinterAsksForTheFileAndSaysWhereItWent) {
     Answer = mrOk;
     Sales2->Description = "Orders: 12/2024";
     Click(Sales2->btnRunReport);
+    // A description longer than a file name may be is offered cut.
+    DeleteFile(Pdf);
+    Sales2->Description = String(300, 'd');
+    Click(Sales2->btnRunReport);
   });
   SetCommonDialogHook(nullptr);
   Prn->SetPrinterIndex(OldPrinter);
   EXPECT_EQ(Offered, (std::vector<String>{Documents + " " + Documents + "/Orders of customer.pdf",
-                                          Documents + " " + Documents + "/Orders_ 12_2024.pdf"}));
+                                          Documents + " " + Documents + "/Orders_ 12_2024.pdf",
+                                          Documents + " " + Documents + "/" + String(80, 'd') + ".pdf"}));
   EXPECT_TRUE(FileExists(Pdf));
   EXPECT_EQ(Printer()->FileName(), "") << "the next job is asked for again";
-  ASSERT_EQ(Boxes.size(), 1u);
+  ASSERT_EQ(Boxes.size(), 2u);
   EXPECT_EQ(Boxes[0].Text, "The report was printed to the file " + Pdf + ".");
   if (reporttest::HaveTool("pdftotext")) {
     EXPECT_NE(reporttest::Shell("pdftotext '" + Pdf + "' -").find("50002"), std::string::npos);
