@@ -510,10 +510,18 @@ void TfrmMain::btnShowHideClick(TObject* Sender) {
       for (Integer I = 0; I < List->Items()->Count(); ++I)
         if (SameText(List->Items()->Strings(I), Lines.Strings(L))) List->SetChecked(I, true);
   }
-  if (Dialog->ShowModal() != mrOk) return;
+  // A list too long for the repository is not cut: the dialog comes back
+  // with its checks, for some to be taken off.
   String Checked;
-  for (Integer I = 0; I < List->Items()->Count(); ++I)
-    if (List->Checked(I)) Checked += (Checked.empty() ? "" : "\r\n") + List->Items()->Strings(I);
+  for (;;) {
+    if (Dialog->ShowModal() != mrOk) return;
+    Checked.clear();
+    for (Integer I = 0; I < List->Items()->Count(); ++I)
+      if (List->Checked(I)) Checked += (Checked.empty() ? "" : "\r\n") + List->Items()->Strings(I);
+    const String TooLong = TextTooLongFor(Visible, Checked);
+    if (TooLong.empty()) break;
+    MessageDlg("Too many fields are checked. " + TooLong, mtError, {mbOK});
+  }
   qTree->Edit();
   Visible->SetAsString(Checked);
 }

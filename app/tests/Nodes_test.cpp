@@ -2,6 +2,7 @@
 // child nodes through the node dialog, and deleting a node.
 #include "AppTestEnv.h"
 #include "app/uNewNode.h"
+#include "platform/Clipbrd.h"
 
 using namespace apptest;
 
@@ -161,8 +162,41 @@ TEST_F(NodesTest, ANewNodeWithTooLongSqlComesBackToTheDialog) {
   ASSERT_EQ(Shown.size(), 2u);
   EXPECT_EQ(Shown[1], Long);
   ASSERT_EQ(Boxes.size(), 1u);
-  EXPECT_EQ(Boxes[0].Text, "SQLTEXT holds at most 4000 characters; the text has 4025.");
+  EXPECT_EQ(Boxes[0].Text, "The text for SQLTEXT is 25 characters too long: its column holds 4000 characters and the "
+                           "text has 4025; nothing was stored.");
   EXPECT_EQ(Row(10), "10|-1|Long|||select 3 from dual|||100|0");
+}
+
+// SQL pasted into the node's editor longer than its column holds is not cut:
+// the post is refused with the reason, the repository keeps its text and the
+// editor the new one, to be shortened or the change cancelled.
+TEST_F(NodesTest, TooLongSqlInTheNodesEditorIsRefusedAndKeptThere) {
+  const String Long = "select 1 from dual where " + String(4975, 'x');
+  std::vector<String> Before;
+  AsUser("admin", [&](TfrmMain* M) {
+    Authoring(M);
+    Select(M, Find(M, "Users"), 8);
+    Before = Rows("select SQLTEXT from UDDSQL where RECORDID = 8");
+    M->PageControl2->SetActivePage(M->tsSQL);
+    M->moSQL->SetFocus();
+    Clipboard()->SetAsText(Long);
+    M->msSqlText->SelectAll();
+    M->moSQL->PasteFromClipboard();
+    ASSERT_EQ(M->moSQL->GetText(), Long);
+    String Error;
+    try {
+      M->DBNavigator1->BtnClick(nbPost);
+    } catch (const EDatabaseError& E) {
+      Error = E.Message();
+    }
+    EXPECT_EQ(Error, "The text for SQLTEXT is 1000 characters too long: its column holds 4000 characters and the text "
+                     "has 5000; nothing was stored.");
+    EXPECT_EQ(M->qTree->State(), dsEdit);
+    EXPECT_EQ(M->moSQL->GetText(), Long);
+    M->DBNavigator1->BtnClick(nbCancel);
+  });
+  EXPECT_EQ(Rows("select SQLTEXT from UDDSQL where RECORDID = 8"), Before);
+  EXPECT_TRUE(Boxes.empty());
 }
 
 TEST_F(NodesTest, TheFirstNodeOfAnEmptyRepositoryGetsOne) {
