@@ -67,6 +67,13 @@ protected:
     ASSERT_NE(FindChildForm("SALES2"), nullptr);
     Application->ProcessMessages();
   }
+  // The data window of that name, its tab shown.
+  static TfrmChild* ShowChild(TfrmMain* M, const String& Name) {
+    TfrmChild* W = FindChildForm(Name);
+    M->PageControl1->SetActivePage(static_cast<TTabSheet*>(W->Parent()));
+    Application->ProcessMessages();
+    return W;
+  }
   String Dir;
   Integer Previews = 0, Designers = 0, DesignedPages = 0;
   String DesignedFile;
@@ -142,9 +149,7 @@ TEST_F(ReportsTest, ADamagedFileShowsItsErrorAndIsKeptWhenDesignedAgain) {
   const String Unreadable = "The report file " + Dir + "SALES1.frf could not be read: Unsupported FRF format";
   AsUser("admin", [&](TfrmMain* M) {
     OpenWindows(M);
-    TfrmChild* Sales1 = FindChildForm("SALES1");
-    M->PageControl1->SetActivePage(static_cast<TTabSheet*>(Sales1->Parent()));
-    Application->ProcessMessages();
+    TfrmChild* Sales1 = ShowChild(M, "SALES1");
     Click(Sales1->btnRunReport);
     EXPECT_EQ(Previews, 0);
     EXPECT_FALSE(Sales1->qRun->ControlsDisabled());
@@ -199,9 +204,7 @@ TEST_F(ReportsTest, AFileCutShortIsToldWithWhatWasKept) {
   };
   AsUser("admin", [&](TfrmMain* M) {
     OpenWindows(M);
-    TfrmChild* Sales2 = FindChildForm("SALES2");
-    M->PageControl1->SetActivePage(static_cast<TTabSheet*>(Sales2->Parent()));
-    Application->ProcessMessages();
+    TfrmChild* Sales2 = ShowChild(M, "SALES2");
     for (const Case& C : Cases) {
       SCOPED_TRACE(C.Input);
       const std::string Cut = FileText(VELTRANE_SOURCE_DIR "/fuzz/regressions/report_file/" + String(C.Input));
@@ -243,9 +246,7 @@ TEST_F(ReportsTest, AFolderInPlaceOfTheReportFileIsNamed) {
                       "make room for the report file.";
   AsUser("admin", [&](TfrmMain* M) {
     OpenWindows(M);
-    TfrmChild* Sales1 = FindChildForm("SALES1");
-    M->PageControl1->SetActivePage(static_cast<TTabSheet*>(Sales1->Parent()));
-    Application->ProcessMessages();
+    TfrmChild* Sales1 = ShowChild(M, "SALES1");
     for (TToolButton* Button : {Sales1->btnRunReport, Sales1->btnDesignReport}) {
       Click(Button);
       ASSERT_EQ(Boxes.size(), 1u);
@@ -276,9 +277,7 @@ TEST_F(ReportsTest, ChangesDeclinedInTheDesignerAreNotStored) {
   };
   AsUser("admin", [&](TfrmMain* M) {
     OpenWindows(M);
-    TfrmChild* Sales2 = FindChildForm("SALES2");
-    M->PageControl1->SetActivePage(static_cast<TTabSheet*>(Sales2->Parent()));
-    Application->ProcessMessages();
+    TfrmChild* Sales2 = ShowChild(M, "SALES2");
     struct Case {
       TModalResult Answer;
       bool Stored;
@@ -334,9 +333,7 @@ TEST_F(ReportsTest, AnotherReportInTheDesignerLeavesTheWindowsFileAlone) {
   };
   AsUser("admin", [&](TfrmMain* M) {
     OpenWindows(M);
-    TfrmChild* Sales2 = FindChildForm("SALES2");
-    M->PageControl1->SetActivePage(static_cast<TTabSheet*>(Sales2->Parent()));
-    Application->ProcessMessages();
+    TfrmChild* Sales2 = ShowChild(M, "SALES2");
     for (const Case& C : Cases) {
       SCOPED_TRACE(C.What);
       Answer = C.File;
