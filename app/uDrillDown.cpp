@@ -371,10 +371,14 @@ void TfrmMain::AddNode(TTreeNode* Parent) {
     Dialog->edGroupName->SetEnabled(false);
     Dialog->edGroupName->SetColor(clBtnFace);
   }
-  // SQL too long for the repository is not cut: the dialog comes back with it.
+  // A text too long for the repository is not cut: the dialog comes back with it.
   for (;;) {
     if (Dialog->ShowModal() != mrOk) return;
-    String TooLong = TextTooLongFor(qTree->FieldByName("SQLText"), Dialog->moSQLText->GetText());
+    String TooLong;
+    for (const auto& [Field, Text] : {std::pair{"DESCRIPTION", Dialog->edNodeName->GetText()},
+                                      {"GROUPNAME", Dialog->edGroupName->GetText()},
+                                      {"SQLTEXT", Dialog->moSQLText->GetText()}})
+      if (TooLong.empty()) TooLong = TextTooLongFor(qTree->FieldByName(Field), Text);
     if (TooLong.empty()) break;
     MessageDlg(TooLong, mtError, TMsgDlgButtons{mbOK}, 0);
   }
