@@ -176,6 +176,10 @@ public:
     }
     FShown = true;
     FHost.ShowStatus("Reading the rows to export: " + FormatFloat("#,##0", Rows) + " ...");
+    // The count runs outside the message loop: a peek lets the desktop take the new pixels and
+    // the busy cursor, and hands no input to any window.
+    MSG Pending;
+    PeekMessage(&Pending, nullptr, 0, 0, PM_NOREMOVE);
   }
 
 private:
