@@ -1,7 +1,6 @@
 #include "platform/Classes.h"
 
 #include "platform/FileStore.h"
-
 #include "platform/Resources.h"
 #include "platform/SysUtils.h"
 
@@ -1007,9 +1006,11 @@ TFileStream::~TFileStream() {
 
 IMPLEMENT_CLASS(TSafeFileStream, p) {}
 
+static String ErrorText(int err) { return String(std::strerror(err)); }
+
 TSafeFileStream::TSafeFileStream(const String& fileName)
     : TFileStream(-1, fileName), FFile(std::make_unique<TFileReplacement>()) {
-  if (int err = FFile->Open(AnsiToUtf8(fileName))) throw EFCreateError(Format(SFCreateError, fileName, String(std::strerror(err))));
+  if (int err = FFile->Open(AnsiToUtf8(fileName))) throw EFCreateError(Format(SFCreateError, fileName, ErrorText(err)));
   FHandle = FFile->Handle();
 }
 
@@ -1021,15 +1022,15 @@ TSafeFileStream::~TSafeFileStream() {
 
 Integer TSafeFileStream::Write(const void* buffer, Integer count) {
   if (count <= 0) return 0;
-  if (FHandle < 0) throw EWriteError(Format(SFWriteError, FileName(), String(std::strerror(EBADF))));
   // A short write to a file is a full disk or a broken one: said at once, with its reason.
-  if (int err = FFile->Write(buffer, size_t(count))) throw EWriteError(Format(SFWriteError, FileName(), String(std::strerror(err))));
+  int err = FHandle < 0 ? EBADF : FFile->Write(buffer, size_t(count));
+  if (err) throw EWriteError(Format(SFWriteError, FileName(), ErrorText(err)));
   return count;
 }
 
 void TSafeFileStream::Commit() {
   FHandle = -1;
-  if (int err = FFile->Commit()) throw EWriteError(Format(SFWriteError, FileName(), String(std::strerror(err))));
+  if (int err = FFile->Commit()) throw EWriteError(Format(SFWriteError, FileName(), ErrorText(err)));
   FCommitted = true;
 }
 

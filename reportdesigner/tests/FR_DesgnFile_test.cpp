@@ -225,7 +225,7 @@ TEST_F(FrDesgnFileTest, SaveAsWritesDictionariesAndTemplatesWithoutTakingTheirNa
 // Save and Save As on a disk that fills up: the report file keeps its bytes and the report stays
 // modified, so that closing still asks.
 TEST_F(FrDesgnFileTest, ASaveThatCannotWriteTheWholeFileKeepsTheOldOneAndTheChanges) {
-  for (Integer Text = 0; Text < 40; ++Text) Add<TfrMemoView>(0, 10, 30 + Text * 20, 300, 18)->Memo->Add(String(80, 'm'));
+  for (Integer I = 0; I < 40; ++I) Add<TfrMemoView>(0, 10, 30 + I * 20, 300, 18)->Memo->Add(String(80, 'm'));
   OpenModifiedSales();
   FileDialogAnswers(SalesName);
   for (const char* Command : {"Save", "Save As"}) {
