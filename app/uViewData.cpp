@@ -156,9 +156,46 @@ bool TfrmChild::AskExportFile(const String& Ext) {
   return AskExportFileName(SaveDialog1, Trim(Description).empty() ? Name() : Description, Ext);
 }
 
+namespace {
+// While a worksheet export reads the rows the window has not fetched yet (to know they fit before it
+// writes), the status panel counts them; afterwards it shows what it showed before.
+class TExportProgress : public TObject {
+public:
+  TExportProgress(TdxDBGrid* Grid, TBindingHost& Host) : FGrid(Grid), FHost(Host) {
+    FBefore = Host.StatusPanel()->Caption();
+    Grid->OnExportProgress = TdxExportProgressEvent(this, &TExportProgress::Tell);
+  }
+  ~TExportProgress() override {
+    FGrid->OnExportProgress = {};
+    Tell(nullptr, 0, true);
+  }
+  void Tell(TObject*, Integer Rows, bool Done) {
+    if (Done) {
+      if (FShown) FHost.ShowStatus(FBefore);
+      FShown = false;
+      return;
+    }
+    FShown = true;
+    FHost.ShowStatus("Reading the rows to export: " + FormatFloat("#,##0", Rows) + " ...");
+    // The count runs outside the message loop: a peek lets the desktop take the new pixels and
+    // the busy cursor, and hands no input to any window.
+    MSG Pending;
+    PeekMessage(&Pending, nullptr, 0, 0, PM_NOREMOVE);
+  }
+
+private:
+  TdxDBGrid* FGrid;
+  TBindingHost& FHost;
+  String FBefore;
+  bool FShown = false;
+};
+}  // namespace
+
 // Export errors reach the user as the box of the exception.
 void TfrmChild::btnSaveXLSClick(TObject* Sender) {
-  if (AskExportFile(".xls")) dxDBGrid1->SaveToXLS(SaveDialog1->FileName(), true);
+  if (!AskExportFile(".xls")) return;
+  TExportProgress Progress(dxDBGrid1, *FBinding);
+  dxDBGrid1->SaveToXLS(SaveDialog1->FileName(), true);
 }
 
 void TfrmChild::btnSaveHTMClick(TObject* Sender) {
@@ -261,8 +298,9 @@ void TfrmChild::btnDesignReportClick(TObject* Sender) {
     const String Backup = GetBackupFileName(File);
     try {
       TFileStream In(File, fmOpenRead | fmShareDenyWrite);
-      TFileStream Out(Backup, fmCreate);
-      if (In.Size() > 0) Out.CopyFrom(&In, In.Size());
+      SaveFileSafely(Backup, [&](TStream* Out) {
+        if (In.Size() > 0) Out->CopyFrom(&In, In.Size());
+      });
     } catch (const Exception& E) {
       throw Exception("Cannot keep " + File + " as " + Backup + ": " + E.Message());
     }

@@ -1424,8 +1424,7 @@ void TBlobField::LoadFromFile(const String& FileName) {
 }
 
 void TBlobField::SaveToFile(const String& FileName) const {
-  TFileStream Stream(FileName, fmCreate);
-  SaveToStream(&Stream);
+  SaveFileSafely(FileName, [this](TStream* Stream) { SaveToStream(Stream); });
 }
 
 void TBlobField::FreeBuffers() {

@@ -493,9 +493,9 @@ void TPrinter::BeginDoc() {
   const PrinterInfo& info = Info();
   String file;
   if (info.Pdf) {
-    // Names are Windows-1252 like every file name in the program.
+    // Names are Windows-1252 like every file name in the program; the job's file stream converts it.
     file = FFileName.empty() ? DefaultFileName() : FFileName;
-    FJob = printpriv::OpenPdfJob(AnsiToUtf8(file), FTitle);
+    FJob = printpriv::OpenPdfJob(file, FTitle);
   } else {
     FJob = printpriv::OpenSystemJob(info, FTitle, FApplied);
   }

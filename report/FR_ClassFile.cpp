@@ -298,9 +298,7 @@ bool TfrReport::LoadFromFileChecked(const String& FName) {
 void TfrReport::SaveToFile(const String& FName) {
   TMemoryStream M;
   SaveToStream(&M);
-  TFileStream F(FName, fmCreate);
-  M.SetPosition(0);
-  F.CopyFrom(&M, M.Size());
+  M.SaveToFile(FName);
 }
 
 void TfrReport::SaveTemplate(const String& FName, TStrings* Desc, TBitmap* Bmp) {
@@ -321,9 +319,7 @@ void TfrReport::SaveTemplate(const String& FName, TStrings* Desc, TBitmap* Bmp) 
   frWriteInteger(&S, Integer(End));
   S.SetPosition(End);
   SaveBody(&S);
-  TFileStream F(FName, fmCreate);
-  S.SetPosition(0);
-  F.CopyFrom(&S, S.Size());
+  S.SaveToFile(FName);
 }
 
 void TfrReport::LoadTemplate(const String& FName, TStrings* Desc, TBitmap* Bmp, bool Load) {

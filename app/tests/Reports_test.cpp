@@ -464,6 +464,34 @@ TEST_F(ReportsTest, AFailedSaveIsShownInABox) {
   });
 }
 
+// A disk that fills up while Design Report stores the designed report: the box says why, and the
+// window's report file keeps its bytes.
+TEST_F(ReportsTest, AStoreThatCannotWriteTheWholeFileKeepsTheOldOne) {
+  WriteListReport(Dir + "SALES2.frf", {"ORDER_ID"});
+  const std::string Before = FileText(Dir + "SALES2.frf");
+  std::unique_ptr<TFullDisk> Full;
+  Designing = [&](TfrDesignerForm* W) {
+    for (Integer I = 0; I < 20; ++I) {
+      auto* M = new TfrMemoView;
+      M->SetBounds(10, 200 + I * 20, 400, 18);
+      M->Memo->SetText(String(100, 'x'));
+      W->Page()->Add(M);
+      M->CreateUniqueName();
+    }
+    Full = std::make_unique<TFullDisk>(Before.size());
+  };
+  AsUser("admin", [&](TfrmMain* M) {
+    OpenWindows(M);
+    Click(FindChildForm("SALES2")->btnDesignReport);
+    Full.reset();
+    EXPECT_EQ(Designers, 1);
+    ASSERT_EQ(Boxes.size(), 1u);
+    EXPECT_EQ(Boxes[0].Text, "Cannot write file \"" + Dir + "SALES2.frf\". File too large.");
+  });
+  EXPECT_EQ(FileText(Dir + "SALES2.frf"), Before);
+  EXPECT_TRUE(LeftTemporaryFiles(std::string(Dir)).empty());
+}
+
 // The author's test window: the trial's node in a modal data window with its
 // own report buttons.
 TEST_F(ReportsTest, TheReportDesignTestShowsTheTrialInAModalWindow) {

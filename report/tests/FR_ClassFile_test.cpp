@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstring>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <filesystem>
 #include <memory>
@@ -13,6 +14,7 @@
 #include "platform/Streaming.h"
 #include "platform/SysUtils.h"
 #include "platform/tests/TestDataSet.h"
+#include "platform/tests/TestFiles.h"
 #include "report/FR_Class.h"
 #include "report/tests/ReportTestKit.h"
 
@@ -719,6 +721,40 @@ TEST_F(FrReportFileTest, TemplatesAndTheFormDescriptionCopy) {
   for (size_t I = At + 14; I < Text.size() && Text[I] != '}'; ++I)
     if (!std::isspace(static_cast<unsigned char>(Text[I]))) Data += Text[I];
   EXPECT_EQ(Data, "18000000");
+}
+
+// The report's files are written whole or not at all: a disk that fills up leaves the old bytes.
+TEST_F(FrReportFileTest, AReportFileThatCannotBeWrittenWholeKeepsItsOldBytes) {
+  TfrReport R(nullptr);
+  Build(R);
+  TStringList Desc;
+  Desc.Add("Sales report");
+  const String Target = Path("target");
+  struct Writer {
+    const char* Name;
+    std::function<void(const String&)> Save;
+  } Writers[] = {
+      {"report file", [&](const String& F) { R.SaveToFile(F); }},
+      {"template", [&](const String& F) { R.SaveTemplate(F, &Desc, nullptr); }},
+      {"dictionary", [&](const String& F) { R.Dictionary->SaveToFile(F); }},
+  };
+  for (const Writer& W : Writers) {
+    SCOPED_TRACE(W.Name);
+    W.Save(Path("whole"));
+    const size_t Whole = ReadTextFile(Path("whole")).size();
+    ASSERT_GT(Whole, 8u);
+    WriteTextFile(Target, "kept");
+    String Error;
+    try {
+      TFullDisk Full(Whole / 2);
+      W.Save(Target);
+    } catch (const EWriteError& E) {
+      Error = E.Message();
+    }
+    EXPECT_EQ(Error, "Cannot write file \"" + Target + "\". File too large");
+    EXPECT_EQ(ReadTextFile(Target), "kept");
+    EXPECT_TRUE(LeftTemporaryFiles(Dir).empty());
+  }
 }
 
 // ------------------------------------------------------------------- values
