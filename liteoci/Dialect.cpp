@@ -2422,6 +2422,12 @@ void rewriteColumnTypes(std::vector<Node>& L, Ctx& ctx) {
       } else {
         L[i].t = Token{Token::Op, "LONG TEXT", L[i].t.pos};
       }
+    } else if (is(L[i], "NUMBER") && i + 1 < L.size() && L[i + 1].group && !L[i + 1].kids.empty() &&
+               isOp(L[i + 1].kids[0], "*")) {
+      // NUMBER(*,s): the largest precision with that scale; NUMBER(*) is NUMBER
+      auto& k = L[i + 1].kids;
+      if (k.size() == 1) L.erase(L.begin() + static_cast<long>(i) + 1);
+      else k[0].t = Token{Token::Num, "38", k[0].t.pos};
     } else if ((is(L[i], "BYTE") || is(L[i], "CHAR")) && i > 0 && L[i - 1].t.type == Token::Num && i + 1 == L.size()) {
       L.erase(L.begin() + static_cast<long>(i));  // VARCHAR2(30 BYTE)
       --i;

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <limits>
 
 namespace liteoci {
 
@@ -38,11 +39,14 @@ std::string json(const std::string& s) {
 
 // ---- Column types as the dictionary shows them ------------------------------------
 
+// A scale may be negative (NUMBER(5,-2)): an unknown one has a mark of its own.
+constexpr int kNoScale = std::numeric_limits<int>::min();
+
 void typeParts(const std::string& decl, std::string& name, int& len, int& prec, int& scale) {
   ColumnDesc c;
   parseDeclType(decl, c);
   prec = -1;
-  scale = -1;
+  scale = kNoScale;
   len = c.size;
   switch (c.type) {
     case SQLT_CHR: name = upper(decl).rfind("NVARCHAR", 0) == 0 ? "NVARCHAR2" : "VARCHAR2"; break;
@@ -81,7 +85,7 @@ void fnTypePart(sqlite3_context* ctx, int, sqlite3_value** argv) {
   typeParts(argText(argv[0]), n, l, p, s);
   std::string what = argText(argv[1]);
   int v = what == "L" ? l : what == "P" ? p : s;
-  if (v < 0) sqlite3_result_null(ctx);
+  if (what == "S" ? v == kNoScale : v < 0) sqlite3_result_null(ctx);
   else sqlite3_result_int(ctx, v);
 }
 

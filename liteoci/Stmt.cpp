@@ -517,9 +517,17 @@ void parseDeclType(const std::string& declIn, ColumnDesc& c) {
   size_t paren = decl.find('(');
   std::string head = decl.substr(0, paren);
   while (!head.empty() && head.back() == ' ') head.pop_back();
-  int p = -1, s = -1;
+  // A scale may be negative (NUMBER(5,-2) rounds to hundreds), so "no scale" has its own mark;
+  // NUMBER(*,s) is the largest precision with that scale.
+  const int noScale = std::numeric_limits<int>::min();
+  int p = -1, s = noScale;
   if (paren != std::string::npos) {
-    if (std::sscanf(decl.c_str() + paren, "(%d , %d", &p, &s) < 1) p = -1;
+    // stored DDL is respaced: "NUMBER (7, - 2)"
+    std::string args;
+    for (char ch : decl.substr(paren))
+      if (ch != ' ') args += ch;
+    if (std::sscanf(args.c_str(), "(*,%d", &s) == 1) p = 38;
+    else if (std::sscanf(args.c_str(), "(%d,%d", &p, &s) < 1) p = -1;
   }
   auto starts = [&](const char* w) { return head.rfind(w, 0) == 0; };
   c.size = 0;
@@ -539,7 +547,7 @@ void parseDeclType(const std::string& declIn, ColumnDesc& c) {
     c.size = 22;
     if (p > 0) {
       c.precision = static_cast<sb2>(p);
-      c.scale = static_cast<sb1>(s >= 0 ? s : 0);
+      c.scale = static_cast<sb1>(s != noScale && s >= -84 && s <= 127 ? s : 0);
     } else {
       c.scale = -127;
     }

@@ -131,6 +131,8 @@ const struct {
     {"to_char(SAL) TS", Text(40)},
     {"to_char(SAL, '99,990.00') TF", Text(10)},
     {"cast(SAL as number(9, 1)) CN", Decimal(9, 1)},
+    {"cast(SAL as number(5,-2)) CH", Decimal(5, -2)},
+    {"cast(SAL as number(*,1)) CP", Decimal(38, 1)},
     {"cast(ENAME as varchar2(25)) CV", Text(25)},
     {"cast(EMPNO as char(6)) CC", Fixed(6)},
     {"count(*) over () CT", Number},

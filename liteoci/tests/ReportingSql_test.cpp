@@ -321,6 +321,21 @@ const Case CastCases[] = {
      "cast('7.5' as number) D, cast(2.5 as integer) E, cast(SAL * 1.5 as number(7,1)) F, cast(.5 as float) G "
      "from EMP where EMPNO = 7521",
      "A\tB\tC\tD\tE\tF\tG\n13\t12.35\t-3\t7.5\t3\t1875\t.5\n"},
+    // A negative scale rounds to the left of the point; NUMBER(*,s) has the largest precision.
+    {"select cast(108049 as number(5,-2)) A, cast(-1250 as number(2,-2)) B, cast(1234.56 as number(*,1)) C, "
+     "cast(.000123 as number(2,5)) D from DUAL",
+     "A\tB\tC\tD\n108000\t-1300\t1234.6\t.00012\n"},
+    {"select cast(12345678 as number(5,-2)) from DUAL",
+     "ORA-01438: value larger than specified precision allowed for this column\n"},
+    // Columns so declared keep the same values, and the dictionary shows the scale.
+    {"create table ROUNDED (H number(5, -2), P number(*,1), N number(*))", ""},
+    {"insert into ROUNDED values (108049, 1234.56, 1234.56)", ""},
+    {"select H, P, N from ROUNDED", "H\tP\tN\n108000\t1234.6\t1234.56\n"},
+    {"select COLUMN_NAME, DATA_PRECISION, DATA_SCALE from USER_TAB_COLUMNS where TABLE_NAME = 'ROUNDED' "
+     "order by COLUMN_ID",
+     "COLUMN_NAME\tDATA_PRECISION\tDATA_SCALE\nH\t5\t-2\nP\t38\t1\nN\t\t\n"},
+    {"insert into ROUNDED (H) values (10000000)",
+     "ORA-01438: value larger than specified precision allowed for this column\n"},
     {"select cast(1234 as number(3)) from DUAL",
      "ORA-01438: value larger than specified precision allowed for this column\n"},
     {"select cast(9.995 as number(3,2)) from DUAL",
