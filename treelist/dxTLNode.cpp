@@ -100,14 +100,20 @@ Integer TdxTreeListNode::PlaceIn(const std::vector<TdxTreeListNode*>& list, cons
   // A few nodes made or freed before it move a node a few places.
   constexpr Integer Near = 16;
   const Integer from = std::clamp<Integer>(kept, 0, count);
+  auto at = [&](Integer i) { return i >= 0 && i < count && list[static_cast<size_t>(i)] == node; };
   for (Integer d = 0; d <= Near; d++) {
-    if (from - d >= 0 && from - d < count && list[static_cast<size_t>(from - d)] == node) return node->FIndex = from - d;
-    if (d > 0 && from + d < count && list[static_cast<size_t>(from + d)] == node) return node->FIndex = from + d;
+    if (at(from - d)) return node->FIndex = from - d;
+    if (d > 0 && at(from + d)) return node->FIndex = from + d;
   }
-  // A list sorted or changed all over: the search reads only the list, and only a
-  // node found in it has the list numbered again.
+  // A list sorted or changed all over: the search reads only the list. A node found
+  // far into it has the whole list numbered again, so that its neighbours are not
+  // searched for one by one; one near the front (a list freed from the front) only
+  // takes its own place.
   const Integer found = ListIndexOf(list, node);
-  if (found < 0) return -1;
+  if (found < 4 * Near) {
+    if (found >= 0) node->FIndex = found;
+    return found;
+  }
   constexpr size_t Ahead = 8;
   for (size_t i = 0; i < list.size(); i++) {
     if (i + Ahead < list.size()) __builtin_prefetch(list[i + Ahead], 1);
