@@ -400,7 +400,9 @@ TEST(Nodes, IndexCacheAgreesWithTheTreeWalkOnALargeTree) {
       all.push_back(n);
       const auto at = shownAt.find(n);
       walked.push_back(at == shownAt.end() ? -1 : at->second);
-      if (all.size() % 61 == 1 || !n->GetNext()) ASSERT_EQ(tree.GetVisibleIndex(n), walked.back()) << all.size();
+      if (all.size() % 61 == 1 || !n->GetNext()) {
+        ASSERT_EQ(tree.GetVisibleIndex(n), walked.back()) << all.size();
+      }
     }
     tree.EndUpdate();
     ASSERT_TRUE(tree.IsNodeIndexCacheActive());
@@ -513,7 +515,9 @@ TEST(Nodes, IndexAndSiblingsHoldThroughEveryChangeOfTheLists) {
         ASSERT_EQ(root->IndexOf(child), c);
         ASSERT_EQ(child->GetNextSibling(), root->Items(c + 1));
         ASSERT_EQ(tree.IndexOfRoot(child), -1);
-        if (r > 0) ASSERT_EQ(tree.Items(r - 1)->IndexOf(child), -1);
+        if (r > 0) {
+          ASSERT_EQ(tree.Items(r - 1)->IndexOf(child), -1);
+        }
       }
     }
   }
