@@ -400,9 +400,7 @@ TEST(Nodes, IndexCacheAgreesWithTheTreeWalkOnALargeTree) {
       all.push_back(n);
       const auto at = shownAt.find(n);
       walked.push_back(at == shownAt.end() ? -1 : at->second);
-      if (all.size() % 61 == 1 || !n->GetNext()) {
-        ASSERT_EQ(tree.GetVisibleIndex(n), walked.back()) << all.size();
-      }
+      ASSERT_EQ(tree.GetVisibleIndex(n), walked.back()) << all.size();
     }
     tree.EndUpdate();
     ASSERT_TRUE(tree.IsNodeIndexCacheActive());
