@@ -256,7 +256,7 @@ struct TBench {
 void PrintInstructions(const TBench& B) {
 #ifndef FETCH_BENCH_CALLGRIND
   (void)B;
-  std::printf("instructions: built without valgrind's callgrind.h (tools/deps.sh installs it)\n");
+  std::printf("instructions: built without valgrind's callgrind.h (tools/deps.sh bench installs it)\n");
 #else
   std::vector<double> PerRow;
   for (const TPath& P : Paths) {

@@ -104,3 +104,22 @@ function(veltrane_tests name)
     "set(PROGRAM \"$<TARGET_FILE:${name}_tests>\")\nset(NAME ${name})\nset(LIST \"${CMAKE_CURRENT_BINARY_DIR}/${name}_tests_suites.cmake\")\ninclude(\"${VELTRANE_CMAKE_DIR}/TestSuites.cmake\")\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include})
 endfunction()
+
+# veltrane_display_test(NAME COST SECONDS TIMEOUT SECONDS [LANE NAME] [LABELS ...] COMMAND ...): a test that
+# drives a program on a virtual display of its own (xvfb-run), where the program and its X server work at once:
+# it counts as two of ./test's jobs. COST, its seconds alone under the sanitizers, starts it before the test
+# suites: a fresh clone has no times of an earlier run, and CTest would start these, the longest, last and all
+# side by side. Tests of one LANE run one after the other (the runs of the whole program over the sample take
+# two lanes: five side by side under the sanitizers each took three times as long, and a busy machine let
+# their waits for a window run out).
+function(veltrane_display_test name)
+  cmake_parse_arguments(A "" "COST;TIMEOUT;LANE" "LABELS;COMMAND" ${ARGN})
+  add_test(NAME ${name} COMMAND ${A_COMMAND})
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${A_TIMEOUT} COST ${A_COST} PROCESSORS 2)
+  if(A_LABELS)
+    set_tests_properties(${name} PROPERTIES LABELS "${A_LABELS}")
+  endif()
+  if(A_LANE)
+    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK ${A_LANE})
+  endif()
+endfunction()

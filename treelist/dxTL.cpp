@@ -144,14 +144,15 @@ TdxTreeListNode* TCustomdxTreeList::Add() { return Insert(nullptr); }
 TdxTreeListNode* TCustomdxTreeList::Insert(TdxTreeListNode* beforeNode) {
   TdxTreeListNode* node = CreateNode();
   Integer at = beforeNode && !beforeNode->Parent() ? IndexOfRoot(beforeNode) : -1;
-  if (at < 0) FRoots.push_back(node);
-  else FRoots.insert(FRoots.begin() + at, node);
+  if (at < 0) at = static_cast<Integer>(FRoots.size());
+  FRoots.insert(FRoots.begin() + at, node);
+  node->FIndex = at;
   NodeAdded(node);
   return node;
 }
 
 Integer TCustomdxTreeList::IndexOfRoot(const TdxTreeListNode* node) const {
-  return ListIndexOf(FRoots, node);
+  return node ? TdxTreeListNode::PlaceIn(FRoots, node) : -1;
 }
 
 void TCustomdxTreeList::ClearNodes() {

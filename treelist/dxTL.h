@@ -535,6 +535,11 @@ private:
   friend class TCustomdxTreeList;
   // The list this node sits in: the parent's children or the tree's roots.
   std::vector<TdxTreeListNode*>& Siblings() const;
+  // Where node stands in list, or -1: its kept index while the list still has it
+  // there, else found near it or by one search, after which the whole list is
+  // numbered again, so that a walk after a change costs one numbering, not a
+  // search a node.
+  static Integer PlaceIn(const std::vector<TdxTreeListNode*>& list, const TdxTreeListNode* node);
   // Takes the node out of its parent's (or the root) list; an emptied parent
   // loses HasChildren and Expanded.
   void Unlink();
@@ -543,6 +548,9 @@ private:
   bool FDeleting = false;
   bool FExpanded = false;
   bool FHasChildren = false;
+  // The node's place in its list when it was last numbered (PlaceIn); checked
+  // against the list before it is believed.
+  mutable Integer FIndex = -1;
   std::vector<TdxTreeListNode*> FChildren;
   TCustomdxTreeList* FOwner;
   TdxTreeListNode* FParent = nullptr;

@@ -93,12 +93,40 @@ TdxTreeListNode* TdxTreeListNode::Items(Integer index) const {
   return FChildren[static_cast<size_t>(index)];
 }
 
-Integer TdxTreeListNode::Index() const {
-  return ListIndexOf(Siblings(), this);
+Integer TdxTreeListNode::PlaceIn(const std::vector<TdxTreeListNode*>& list, const TdxTreeListNode* node) {
+  const Integer count = static_cast<Integer>(list.size());
+  const Integer kept = node->FIndex;
+  if (kept >= 0 && kept < count && list[static_cast<size_t>(kept)] == node) return kept;
+  // A few nodes made or freed before it move a node a few places.
+  constexpr Integer Near = 16;
+  const Integer from = std::clamp<Integer>(kept, 0, count);
+  auto at = [&](Integer i) { return i >= 0 && i < count && list[static_cast<size_t>(i)] == node; };
+  for (Integer d = 0; d <= Near; d++) {
+    if (at(from - d)) return node->FIndex = from - d;
+    if (d > 0 && at(from + d)) return node->FIndex = from + d;
+  }
+  // A list sorted or changed all over: the search reads only the list. A node found
+  // far into it has the whole list numbered again, so that its neighbours are not
+  // searched for one by one; one near the front (a list freed from the front) only
+  // takes its own place.
+  const Integer found = ListIndexOf(list, node);
+  if (found < 4 * Near) {
+    if (found >= 0) node->FIndex = found;
+    return found;
+  }
+  constexpr size_t Ahead = 8;
+  for (size_t i = 0; i < list.size(); i++) {
+    if (i + Ahead < list.size()) __builtin_prefetch(list[i + Ahead], 1);
+    // A node that keeps its place is not written: its memory stays clean.
+    if (list[i]->FIndex != static_cast<Integer>(i)) list[i]->FIndex = static_cast<Integer>(i);
+  }
+  return found;
 }
 
+Integer TdxTreeListNode::Index() const { return PlaceIn(Siblings(), this); }
+
 Integer TdxTreeListNode::IndexOf(const TdxTreeListNode* child) const {
-  return ListIndexOf(FChildren, child);
+  return child ? PlaceIn(FChildren, child) : -1;
 }
 
 Integer TdxTreeListNode::Level() const {
@@ -201,8 +229,9 @@ TdxTreeListNode* TdxTreeListNode::InsertChild(TdxTreeListNode* beforeNode) {
   TdxTreeListNode* node = FOwner->CreateNode();
   node->FParent = this;
   Integer at = beforeNode && beforeNode->FParent == this ? IndexOf(beforeNode) : -1;
-  if (FChildren.empty() || at < 0) FChildren.push_back(node);
-  else FChildren.insert(FChildren.begin() + at, node);
+  if (FChildren.empty() || at < 0) at = static_cast<Integer>(FChildren.size());
+  FChildren.insert(FChildren.begin() + at, node);
+  node->FIndex = at;
   SetHasChildren(true);
   FOwner->NodeAdded(node);
   return node;
@@ -252,8 +281,7 @@ void TdxTreeListNode::MakeVisible() { FOwner->MakeNodeVisible(this); }
 
 void TdxTreeListNode::Unlink() {
   auto& list = Siblings();
-  auto it = std::find(list.begin(), list.end(), this);
-  if (it != list.end()) list.erase(it);
+  if (const Integer at = Index(); at >= 0) list.erase(list.begin() + at);
   if (TdxTreeListNode* parent = FParent) {
     if (parent->FChildren.empty()) {
       parent->FChildren.shrink_to_fit();
@@ -268,32 +296,36 @@ void TdxTreeListNode::MoveTo(TdxTreeListNode* destination, TdxNodeAttachMode mod
   if (destination == this && (mode == natAddChild || mode == natAddChildFirst || mode == natInsert)) return;
   TCustomdxTreeList* tree = FOwner;
   tree->Updating([&] {
+    TdxTreeListNode* const oldParent = FParent;
     Unlink();
     FParent = nullptr;
     switch (mode) {
       case natAdd:
       case natAddFirst:
       case natInsert: {
-        TdxTreeListNode* parent = destination->FParent;
+        // The destination may be the node itself (natAdd/natAddFirst only): it
+        // stays among its siblings, and its parent, emptied by the unlink when it
+        // was the only child, has a child again.
+        TdxTreeListNode* parent = destination == this ? oldParent : destination->FParent;
         auto& list = parent ? parent->FChildren : tree->FRoots;
         FParent = parent;
-        if (mode == natAdd) list.push_back(this);
-        else if (mode == natAddFirst) list.insert(list.begin(), this);
-        else {
-          // The destination may be the node itself (natAdd/natAddFirst only
-          // reach here then), so its index is looked up after the unlink.
-          Integer at = destination->Index();
-          list.insert(list.begin() + (at < 0 ? static_cast<Integer>(list.size()) : at), this);
-        }
+        if (parent) parent->FHasChildren = true;
+        Integer at = mode == natAddFirst ? 0 : mode == natInsert ? destination->Index() : -1;
+        if (at < 0) at = static_cast<Integer>(list.size());
+        list.insert(list.begin() + at, this);
+        FIndex = at;
         break;
       }
       case natAddChild:
-      case natAddChildFirst:
+      case natAddChildFirst: {
         FParent = destination;
-        if (mode == natAddChild) destination->FChildren.push_back(this);
-        else destination->FChildren.insert(destination->FChildren.begin(), this);
+        auto& list = destination->FChildren;
+        const Integer at = mode == natAddChild ? static_cast<Integer>(list.size()) : 0;
+        list.insert(list.begin() + at, this);
+        FIndex = at;
         destination->FHasChildren = true;
         break;
+      }
     }
     tree->FFocusedNode = this;
     tree->UpdateNodeIndexCache();
@@ -306,6 +338,7 @@ void TdxTreeListNode::AttachRootNodeTo(TdxTreeListNode* destination, Integer roo
   if (!destination || rootIndex < 0 || rootIndex >= static_cast<Integer>(roots.size())) return;
   TdxTreeListNode* node = roots[static_cast<size_t>(rootIndex)];
   roots.erase(roots.begin() + rootIndex);
+  node->FIndex = static_cast<Integer>(destination->FChildren.size());
   destination->FChildren.push_back(node);
   node->FParent = destination;
   destination->FHasChildren = true;
@@ -315,6 +348,7 @@ void TdxTreeListNode::MoveChildrenToRoot() {
   auto& roots = FOwner->FRoots;
   for (TdxTreeListNode* child : FChildren) {
     child->FParent = nullptr;
+    child->FIndex = static_cast<Integer>(roots.size());
     roots.push_back(child);
   }
   FChildren.clear();

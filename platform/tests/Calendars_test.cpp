@@ -47,17 +47,26 @@ protected:
     ADD_FAILURE() << "nothing there";
     return info;
   }
-  // The middle of the day cell that shows day d of the shown month.
+  // A point 4 pixels inside the top left corner (on a 2-pixel grid) of the day cell
+  // that shows day d of the shown month. Each hit test lays the calendar out: the
+  // cell is met on a coarser grid, then followed up and left to its corner.
   static TPoint DayPoint(HWND cal, TDateTime d) {
     TRect r;
     GetClientRect(cal, &r);
-    for (int y = r.Top; y < r.Bottom; y += 2)
-      for (int x = r.Left; x < r.Right; x += 2) {
-        MCHITTESTINFO info;
-        info.pt = {x, y};
-        SendMessage(cal, MCM_HITTEST, 0, LPARAM(&info));
-        if (info.uHit == MCHT_CALENDARDATE && SameDate(SystemTimeToDateTime(info.st), d)) return {x + 4, y + 4};
-      }
+    auto shows = [&](int x, int y) {
+      if (x < r.Left || y < r.Top) return false;
+      MCHITTESTINFO info;
+      info.pt = {x, y};
+      SendMessage(cal, MCM_HITTEST, 0, LPARAM(&info));
+      return info.uHit == MCHT_CALENDARDATE && SameDate(SystemTimeToDateTime(info.st), d);
+    };
+    for (int y = r.Top; y < r.Bottom; y += 6)
+      for (int x = r.Left; x < r.Right; x += 6)
+        if (shows(x, y)) {
+          while (shows(x, y - 2)) y -= 2;
+          while (shows(x - 2, y)) x -= 2;
+          return {x + 4, y + 4};
+        }
     ADD_FAILURE() << "day not shown";
     return {0, 0};
   }

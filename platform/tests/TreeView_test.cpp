@@ -747,9 +747,13 @@ TEST_F(TreeViewTest, DamagedNodeRecordsInFormDescriptionsAreRefusedOrTamed) {
     for (int k = 0; k < 4; ++k) block += char((std::uint32_t(v) >> (8 * k)) & 0xFF);
   };
   auto load = [&](const char* name) {
-    String hex;
-    hex.reserve(block.size() * 2);
-    for (char c : block) hex += IntToHex(std::uint8_t(c), 2);
+    // Megabytes of it: written by table, not a call a byte.
+    static const char digits[] = "0123456789ABCDEF";
+    String hex(block.size() * 2, '0');
+    for (size_t i = 0; i < block.size(); ++i) {
+      hex[2 * i] = digits[std::uint8_t(block[i]) >> 4];
+      hex[2 * i + 1] = digits[std::uint8_t(block[i]) & 15];
+    }
     auto* g = new TForm(nullptr);
     owned.push_back(g);
     StringToComponent("object Form1: TForm\n  object " + String(name) + ": TTreeView\n    Items.Data = {\n" + hex +
@@ -759,7 +763,10 @@ TEST_F(TreeViewTest, DamagedNodeRecordsInFormDescriptionsAreRefusedOrTamed) {
   };
   // Each record says it has one child: a short description nests deeper than the stack goes.
   i32(1);
-  for (int d = 0; d < 200000; ++d) i32(25), i32(0), i32(0), i32(-1), i32(-1), i32(0), i32(1), block += char(0);
+  i32(25), i32(0), i32(0), i32(-1), i32(-1), i32(0), i32(1), block += char(0);
+  const String record = block.substr(4);
+  block.reserve(4 + record.size() * 200000);
+  for (int d = 1; d < 200000; ++d) block += record;
   EXPECT_ANY_THROW(load("Deep"));
   // Indexes past what the state bits hold.
   block.clear();

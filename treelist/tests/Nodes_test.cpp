@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -369,12 +370,11 @@ TEST(Nodes, IndexCacheAgreesWithTheTreeWalkOnALargeTree) {
     SCOPED_TRACE(c.What);
     TdxTreeList tree(nullptr);
     tree.BeginUpdate();
-    std::vector<TdxTreeListNode*> made;
-    for (int r = 0; r < c.Roots; r++) made.push_back(tree.Add());
-    // Roots in an order their addresses do not follow.
+    // Roots in an order their addresses do not follow: each made before a root anywhere.
+    std::uint32_t x = 2463534242u;
     for (int r = 0; r < c.Roots; r++) {
-      TdxTreeListNode* root = made[size_t((r * 37) % c.Roots)];
-      root->MoveTo(root, natAdd);
+      x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+      tree.Insert(tree.Items(static_cast<Integer>(x % std::uint32_t(r + 1))));
     }
     for (int r = 1; c.Every && r < c.Roots; r++) {
       if (r % c.Every) continue;
@@ -385,11 +385,22 @@ TEST(Nodes, IndexCacheAgreesWithTheTreeWalkOnALargeTree) {
       }
       if (c.Expanded && (r / c.Every) % c.Expanded == 0) root->Expand(true);
     }
+    // The display order as the tree walks it without its cache: one walk in display
+    // order, and the walk's own answer for nodes spread over the tree.
+    ASSERT_FALSE(tree.IsNodeIndexCacheActive());
+    std::unordered_map<const TdxTreeListNode*, Integer> shownAt;
+    for (TdxTreeListNode* n = tree.GetFirstNode(); n; n = n->GetNextVisible()) {
+      const Integer at = static_cast<Integer>(shownAt.size());
+      shownAt[n] = at;
+    }
+    ASSERT_EQ(tree.GetVisibleNodeCount(), static_cast<Integer>(shownAt.size()));
     std::vector<Integer> walked;
     std::vector<TdxTreeListNode*> all;
     for (TdxTreeListNode* n = tree.GetFirstNode(); n; n = n->GetNext()) {
       all.push_back(n);
-      walked.push_back(tree.GetVisibleIndex(n));
+      const auto at = shownAt.find(n);
+      walked.push_back(at == shownAt.end() ? -1 : at->second);
+      ASSERT_EQ(tree.GetVisibleIndex(n), walked.back()) << all.size();
     }
     tree.EndUpdate();
     ASSERT_TRUE(tree.IsNodeIndexCacheActive());
@@ -441,6 +452,91 @@ TEST(Nodes, ALongListOfRootsKeepsItsIndexThroughChanges) {
       ASSERT_EQ(tree.GetNodeAtVisibleIndex(static_cast<Integer>(i)), shown[i]);
     }
   }
+}
+
+// A node keeps its place among its siblings instead of searching for it; whatever
+// changed the lists, every answer is the node's place, and a node taken out of
+// its list has none.
+TEST(Nodes, IndexAndSiblingsHoldThroughEveryChangeOfTheLists) {
+  std::vector<Integer> deletedAt;
+  TdxTreeList tree(nullptr);
+  tree.CreateColumn(TdxTreeListColumn::StaticClass(), nullptr);
+  tree.OnDeletion = [&](TObject*, TdxTreeListNode* node) { deletedAt.push_back(node->Index()); };
+  tree.BeginUpdate();
+  for (int r = 0; r < 40; r++) tree.Add()->SetStrings(0, String(1, char('A' + r % 26)) + IntToStr(r));
+  TdxTreeListNode* parent = tree.Items(5);
+  for (int c = 0; c < 30; c++) parent->AddChild();
+  tree.EndUpdate();
+  auto madeFirst = [&](int n) {
+    for (int i = 0; i < n; i++) tree.Insert(tree.Items(0));
+  };
+  auto freedFirst = [&](int n) {
+    for (int i = 0; i < n; i++) tree.Items(0)->Free();
+  };
+  const std::pair<const char*, std::function<void()>> steps[] = {
+      {"nothing", [] {}},
+      {"a root made first", [&] { madeFirst(1); }},
+      {"20 roots made first", [&] { madeFirst(20); }},
+      {"the first root freed", [&] { freedFirst(1); }},
+      {"25 first roots freed", [&] { freedFirst(25); }},
+      {"the last root moved first", [&] { tree.Items(tree.Count() - 1)->MoveTo(tree.Items(0), natInsert); }},
+      {"the first root moved last", [&] { tree.Items(0)->MoveTo(tree.Items(1), natAdd); }},
+      {"the roots sorted", [&] { tree.SortNodes(0, 0, true); }},
+      {"a child made before the first", [&] { parent->InsertChild(parent->Items(0)); }},
+      {"the first children freed", [&] {
+         for (int c = 0; c < 18; c++) parent->Items(0)->Free();
+       }},
+      {"a child moved to the roots", [&] { parent->Items(3)->MoveTo(tree.Items(2), natInsert); }},
+      {"roots attached to a node", [&] {
+         for (int c = 0; c < 20; c++) tree.Items(0)->AttachRootNodeTo(parent, 0);
+       }},
+      {"its children moved to the roots", [&] { parent->MoveChildrenToRoot(); }},
+      {"a root given children first", [&] {
+         for (int c = 0; c < 20; c++) tree.Items(tree.Count() - 1)->MoveTo(parent, natAddChildFirst);
+       }},
+  };
+  for (const auto& [what, step] : steps) {
+    SCOPED_TRACE(what);
+    deletedAt.clear();
+    step();
+    for (Integer at : deletedAt) EXPECT_EQ(at, -1);
+    // Asked from the last node back, so that the first answer is the one furthest off.
+    for (Integer r = tree.Count() - 1; r >= 0; r--) {
+      TdxTreeListNode* root = tree.Items(r);
+      ASSERT_EQ(root->Index(), r);
+      ASSERT_EQ(tree.IndexOfRoot(root), r);
+      ASSERT_EQ(root->GetPrevSibling(), tree.Items(r - 1));
+      ASSERT_EQ(root->GetNextSibling(), tree.Items(r + 1));
+      for (Integer c = root->Count() - 1; c >= 0; c--) {
+        TdxTreeListNode* child = root->Items(c);
+        ASSERT_EQ(child->Index(), c);
+        ASSERT_EQ(root->IndexOf(child), c);
+        ASSERT_EQ(child->GetNextSibling(), root->Items(c + 1));
+        ASSERT_EQ(tree.IndexOfRoot(child), -1);
+        if (r > 0) {
+          ASSERT_EQ(tree.Items(r - 1)->IndexOf(child), -1);
+        }
+      }
+    }
+  }
+}
+
+// A child moved onto itself by natAdd or natAddFirst stays among its siblings
+// (last or first), also when it is the only one.
+TEST(Nodes, AChildMovedOntoItselfStaysWithItsParent) {
+  TdxTreeList tree(nullptr);
+  TSmallTree t(&tree);
+  t.A->MoveTo(t.A, natAdd);
+  EXPECT_EQ(t.A->Parent(), t.R0);
+  EXPECT_EQ(t.R0->Items(1), t.A);
+  EXPECT_EQ(tree.Count(), 2);
+  t.A->MoveTo(t.A, natAddFirst);
+  EXPECT_EQ(t.R0->Items(0), t.A);
+  t.C->MoveTo(t.C, natAdd);
+  EXPECT_EQ(t.C->Parent(), t.B);
+  EXPECT_EQ(t.B->Count(), 1);
+  EXPECT_TRUE(t.B->HasChildren());
+  EXPECT_EQ(tree.Count(), 2);
 }
 
 // Nodes are never read: the order comes from their addresses alone.

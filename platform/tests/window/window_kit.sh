@@ -29,6 +29,11 @@ fresh_home() {
   return 0
 }
 
+# The display number from which xvfb-run -a looks for a free one. Tests run side
+# by side (and other trees' tests beside them): each looks from a number of its
+# own, so that two starting at once do not both take the first free one.
+first_display() { echo $((100 + RANDOM % 800)); }
+
 # on_display WIDTHxHEIGHT [env ...] -- ARG...: runs this script with --inside
 # ARG... on a fresh virtual screen. The environment goes before xvfb-run, so
 # that it keeps the display it sets.
@@ -37,9 +42,7 @@ on_display() {
   shift
   while [ "$1" != "--" ]; do prefix+=("$1"); shift; done
   shift
-  # Scripts run side by side: each looks for a free display from a number of its own,
-  # so that two starting at once do not both take the first free one.
-  ${prefix[@]+"${prefix[@]}"} xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 ${size}x24" "$0" --inside "$@"
+  ${prefix[@]+"${prefix[@]}"} xvfb-run -a -n "$(first_display)" -s "-screen 0 ${size}x24" "$0" --inside "$@"
 }
 
 # scratch_database USER/PASSWORD: a new database of the bundled client library
