@@ -371,8 +371,7 @@ void TMemoEnvOptions::SaveColorStylesToFile(const String& FileName) {
   TColorSchemeFile file;
   file.TextStyles()->Assign(FTextStyles);
   String text = ComponentToString(&file);
-  TFileStream f(FileName, fmCreate);
-  f.WriteBuffer(text.data(), static_cast<Integer>(text.size()));
+  SaveFileSafely(FileName, [&](TStream* f) { f->WriteString(text); });
 }
 
 void TMemoEnvOptions::LoadColorStylesFromFile(const String& FileName) {

@@ -2515,7 +2515,8 @@ void TCustomMemoSource::ApplyUndoStep(const TUndoRecord& R) {
           FRestoringAttrs = true;
           ParseLines(R.Value1, R.Value1, false);
           FRestoringAttrs = false;
-          LinesChanged(R.Value1, R.Value1, 0);
+          // Reported as the change itself was, so that views measure and wrap the line again.
+          LinesChanged(R.Value1, R.Value1);
         }
       }
       break;
@@ -2683,21 +2684,6 @@ void ReportSearch(TCustomMemoSource* Source, const String& Message) {
 
 String Quoted(const String& Text) { return MultiplyChar(Text, '&', 1); }
 
-// The hourglass for the duration, unless it shows already.
-class TBusyCursor {
-public:
-  TBusyCursor() : FSaved(Screen ? Screen->Cursor() : crDefault) {
-    if (Screen && FSaved != crHourGlass) Screen->SetCursor(crHourGlass);
-  }
-  ~TBusyCursor() {
-    if (Screen && FSaved != crHourGlass) Screen->SetCursor(FSaved);
-  }
-  TBusyCursor(const TBusyCursor&) = delete;
-  TBusyCursor& operator=(const TBusyCursor&) = delete;
-
-private:
-  TCursor FSaved;
-};
 }  // namespace
 
 void TCustomMemoSource::ShowSearchDialog() {

@@ -90,6 +90,8 @@ using TEndDragGroupColumn =
     TMethodEvent<void(TObject* Sender, TdxDBTreeListColumn* Column, Integer Index, bool& Allow)>;
 using TdxGetPreviewTextEvent = TMethodEvent<void(TObject* Sender, TdxTreeListNode* ANode, String& AText)>;
 using TShowColumnEvent = TMethodEvent<void(TObject* Sender, TdxTreeListColumn* Column)>;
+// Rows an export has read so far while it makes sure they fit before writing; Done at the end.
+using TdxExportProgressEvent = TMethodEvent<void(TObject* Sender, Integer Rows, bool Done)>;
 using THideColumnEvent = TMethodEvent<void(TObject* Sender, TdxTreeListColumn* Column)>;
 
 // ---------------------------------------------------------------------------
@@ -892,6 +894,9 @@ class TCustomdxDBGrid : public TCustomdxDBTreeListControl {
   TdxGetPreviewTextEvent OnGetGroupText;
   TShowColumnEvent OnShowColumn;
   THideColumnEvent OnHideColumn;
+  // Told while a worksheet export fetches the rows of a grid-mode dataset to count them before it
+  // writes (every thousand rows), and once with Done when the count ends, fitting or not.
+  TdxExportProgressEvent OnExportProgress;
 
 protected:
   void Notification(TComponent* component, TOperation operation) override;

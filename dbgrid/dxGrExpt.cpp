@@ -1,5 +1,7 @@
 #include "dbgrid/dxGrExpt.h"
 
+#include "platform/Forms.h"
+
 #include <algorithm>
 #include <exception>
 #include <memory>
@@ -90,17 +92,16 @@ void TdxDBGridExport::Flush() {
 // The driver.
 
 void TdxDBGridExport::SaveToFile() {
+  TBusyCursor busy;
   if (Grid) CheckGrid();
-  Stream = new TFileStream(FileName, fmCreate);
+  auto* file = new TSafeFileStream(FileName);
+  Stream = file;
   try {
     ExportGrid();
     Flush();
+    file->Commit();
   } catch (...) {
-    // The file keeps what was written up to the failure.
-    try {
-      Flush();
-    } catch (...) {
-    }
+    // The new file goes; a file of that name stays as it was.
     FBuffer.clear();
     delete Stream;
     Stream = nullptr;
@@ -119,6 +120,7 @@ void TdxDBGridExport::ExportGrid() {
   Grid->WalkDataSet([&] {
     bool headerWritten = false;
     try {
+      CheckRows();
       WriteHeader();
       headerWritten = true;
       CurrentRow = 0;

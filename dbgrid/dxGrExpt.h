@@ -21,6 +21,7 @@ class TdxDBGridExport : public TObject {
   TCustomdxDBGrid* Grid = nullptr;
   bool SaveAll = true;
   Integer CurrentRow = 0;
+  // A TSafeFileStream: the file is put in place only once the export is whole.
   TFileStream* Stream = nullptr;
 
   // Writer operations, in their order.
@@ -30,11 +31,15 @@ class TdxDBGridExport : public TObject {
   virtual void WriteFooter() {}
   // One row and the row footers below it; nullptr: the dataset's current record.
   virtual void WriteNode(TdxTreeListNode* Node) {}
-  // Creates (or empties) the file and runs the export; the stream is freed whatever happens.
+  // Writes the file beside the old one and puts it in place when the export succeeded; on a failure
+  // the old file stays as it was. The stream is freed whatever happens.
   virtual void SaveToFile();
   virtual void ExportGrid();
   // Raises when the writer's format cannot hold the grid; runs before the file is opened.
   virtual void CheckGrid() {}
+  // Raises when the rows to export do not fit the format; runs before the first byte is written,
+  // with the dataset's controls disabled and its position put back afterwards.
+  virtual void CheckRows() {}
 
   // The rows of load-all mode or the selected nodes, in tree order.
   void CollectNodes(std::vector<TdxTreeListNode*>& List);
@@ -92,6 +97,9 @@ class TdxDBGridExportExcel : public TdxDBGridExport {
   void WriteFooter() override;
   void WriteNode(TdxTreeListNode* Node) override;
   void CheckGrid() override;
+  // Reads a dataset walk's rows (fetching them, with the grid's OnExportProgress told) until they
+  // are known to fit the sheet or not; counts the nodes of the other modes.
+  void CheckRows() override;
   // The first export column bound to each field name, upper-cased as AnsiCompareText compares them.
   std::unordered_map<String, Integer> ExportColumnsByField() const;
 

@@ -90,6 +90,11 @@ namespace {
       Format("The worksheet is full: it holds at most %d rows, and the grid has more to export.", {MaxRow + 1}));
 }
 
+// The sheet's rows that hold no row of the grid: the band, header and footer rows.
+Int64 TitleAndFooterRows(TCustomdxDBGrid* grid) {
+  return Int64(grid->ShowBands()) + Int64(grid->ShowHeader()) + Int64(grid->ShowSummaryFooter());
+}
+
 }  // namespace
 
 void TdxDBGridExportExcel::CheckRow() const {
@@ -176,14 +181,50 @@ void TdxDBGridExportExcel::CheckGrid() {
     throw Exception(Format("The grid shows %d columns (%d of them for groups); a worksheet can hold only %d "
                            "columns, %d of them for data. Hide some columns and export again.",
                            {g + n, g, MaxColumns, MaxExportColumns}));
-  // A walk of a dataset known to be too long fails now rather than after a sheet's worth of rows,
-  // so that a file of that name is not replaced by a cut one. RecordCount may know only the
-  // records fetched so far: then the walk itself stops at the last row.
+  // A walk of a dataset known to be too long fails at once. RecordCount may know only the records
+  // fetched so far: CheckRows then fetches to count them.
   TDataSet* ds = Grid->DataSource() ? Grid->DataSource()->DataSet() : nullptr;
   if (!ds || !ds->Active() || !(Grid->IsGridMode() || Grid->IsPartialLoadMode()) || !ExportsAll()) return;
-  const Int64 rows = Int64(Grid->ShowBands()) + Int64(Grid->ShowHeader()) + Int64(Grid->ShowSummaryFooter()) +
-                     std::max<Int64>(ds->RecordCount(), 0);
-  if (rows > MaxRow + 1) SheetFull();
+  if (TitleAndFooterRows(Grid) + std::max<Int64>(ds->RecordCount(), 0) > MaxRow + 1) SheetFull();
+}
+
+void TdxDBGridExportExcel::CheckRows() {
+  TDataSet* ds = Grid->DataSource()->DataSet();
+  const Int64 room = Int64(MaxRow) + 1 - TitleAndFooterRows(Grid);
+  const bool all = ExportsAll();
+  if (!(Grid->IsGridMode() || (Grid->IsPartialLoadMode() && all))) {
+    // Loaded rows: their nodes are at hand (row footers may still pass the last row while writing).
+    std::vector<TdxTreeListNode*> list;
+    CollectNodes(list);
+    if (Int64(list.size()) > room) SheetFull();
+    return;
+  }
+  if (!all) {
+    if (Grid->GetSelectedCount() > room) SheetFull();
+    return;
+  }
+  // A grid-mode dataset has fetched only what the grid showed: the rows are fetched now, up to one
+  // past the sheet's room, so that "full" is said before a byte is written.
+  constexpr Integer Step = 1000;
+  Int64 rows = 0;
+  auto tell = [&](bool done) {
+    if (Grid->OnExportProgress.Assigned()) Grid->OnExportProgress(Grid, Integer(rows), done);
+  };
+  try {
+    ds->First();
+    rows = ds->Eof() ? 0 : 1;
+    while (rows <= room) {
+      Integer moved = ds->MoveBy(Step);
+      rows += moved;
+      if (moved < Step) break;
+      tell(false);
+    }
+  } catch (...) {
+    tell(true);
+    throw;
+  }
+  tell(true);
+  if (rows > room) SheetFull();
 }
 
 // ---------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 #include "platform/Classes.h"
 
+#include "platform/FileStore.h"
 #include "platform/Resources.h"
 #include "platform/SysUtils.h"
 
@@ -513,8 +514,7 @@ void TStrings::LoadFromStream(TStream* stream) {
 }
 
 void TStrings::SaveToFile(const String& fileName) {
-  TFileStream stream(fileName, fmCreate);
-  SaveToStream(&stream);
+  SaveFileSafely(fileName, [this](TStream* stream) { SaveToStream(stream); });
 }
 
 void TStrings::SaveToStream(TStream* stream) { stream->WriteString(Text()); }
@@ -1004,6 +1004,42 @@ TFileStream::~TFileStream() {
   if (FHandle >= 0) ::close(FHandle);
 }
 
+IMPLEMENT_CLASS(TSafeFileStream, p) {}
+
+static String ErrorText(int err) { return String(std::strerror(err)); }
+
+TSafeFileStream::TSafeFileStream(const String& fileName)
+    : TFileStream(-1, fileName), FFile(std::make_unique<TFileReplacement>()) {
+  if (int err = FFile->Open(AnsiToUtf8(fileName))) throw EFCreateError(Format(SFCreateError, fileName, ErrorText(err)));
+  FHandle = FFile->Handle();
+}
+
+TSafeFileStream::~TSafeFileStream() {
+  // The replacement owns the descriptor; without a commit the new file goes.
+  FFile->Discard();
+  FHandle = -1;
+}
+
+Integer TSafeFileStream::Write(const void* buffer, Integer count) {
+  if (count <= 0) return 0;
+  // A short write to a file is a full disk or a broken one: said at once, with its reason.
+  int err = FHandle < 0 ? EBADF : FFile->Write(buffer, size_t(count));
+  if (err) throw EWriteError(Format(SFWriteError, FileName(), ErrorText(err)));
+  return count;
+}
+
+void TSafeFileStream::Commit() {
+  FHandle = -1;
+  if (int err = FFile->Commit()) throw EWriteError(Format(SFWriteError, FileName(), ErrorText(err)));
+  FCommitted = true;
+}
+
+void SaveFileSafely(const String& fileName, const std::function<void(TStream*)>& write) {
+  TSafeFileStream stream(fileName);
+  write(&stream);
+  stream.Commit();
+}
+
 // ---------------------------------------------------------------------------
 // Memory streams
 
@@ -1033,8 +1069,7 @@ void TCustomMemoryStream::SaveToStream(TStream* stream) {
 }
 
 void TCustomMemoryStream::SaveToFile(const String& fileName) {
-  TFileStream stream(fileName, fmCreate);
-  SaveToStream(&stream);
+  SaveFileSafely(fileName, [this](TStream* stream) { SaveToStream(stream); });
 }
 
 IMPLEMENT_CLASS(TMemoryStream, p) {}

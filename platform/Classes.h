@@ -28,6 +28,7 @@ inline constexpr const char* SReadError = "Stream read error";
 inline constexpr const char* SWriteError = "Stream write error";
 inline constexpr const char* SFCreateError = "Cannot create file \"%s\". %s";
 inline constexpr const char* SFOpenError = "Cannot open file \"%s\". %s";
+inline constexpr const char* SFWriteError = "Cannot write file \"%s\". %s";
 inline constexpr const char* SAssignError = "Cannot assign a %s to a %s";
 inline constexpr const char* SBitsIndexError = "Bits index out of range";
 inline constexpr const char* SInvalidPropertyValue = "Invalid property value";
@@ -36,6 +37,7 @@ inline constexpr const char* SClassNotFound = "Class %s not found";
 inline constexpr const char* SResNotFound = "Resource %s not found";
 
 class TStream;
+class TFileReplacement;
 class TFiler;
 class TReader;
 class TWriter;
@@ -458,9 +460,39 @@ class TFileStream : public THandleStream {
   ~TFileStream() override;
   const String& FileName() const { return FFileName; }
 
+protected:
+  // Over a descriptor opened by a derived class, which owns it.
+  TFileStream(int handle, const String& fileName) : THandleStream(handle), FFileName(fileName) {}
+
 private:
   String FFileName;
 };
+
+// A file written whole or not at all, for every file the user names or owns:
+// the bytes go to a new file beside FileName, which Commit puts in its place.
+// Freed without Commit (a failure on the way), the new file goes and the old
+// one stays as it was. The new file keeps the old one's permissions; a device
+// or a pipe is written in place (TFileReplacement of platform/FileStore.h).
+// Raises EFCreateError when the file cannot be made (a folder or a read-only
+// file of that name, a missing folder, no rights) and EWriteError naming the
+// file and the reason when a write or the commit fails.
+class TSafeFileStream : public TFileStream {
+  DECLARE_CLASS(TSafeFileStream, TFileStream)
+  explicit TSafeFileStream(const String& fileName);
+  ~TSafeFileStream() override;
+  Integer Write(const void* buffer, Integer count) override;
+  // Puts the written file in place; the stream is closed afterwards.
+  void Commit();
+  bool Committed() const { return FCommitted; }
+
+private:
+  std::unique_ptr<TFileReplacement> FFile;
+  bool FCommitted = false;
+};
+
+// Writes a whole file through a TSafeFileStream: Write fills the stream, and
+// the file is put in place only when it returns.
+void SaveFileSafely(const String& fileName, const std::function<void(TStream*)>& write);
 
 class TCustomMemoryStream : public TStream {
   DECLARE_CLASS(TCustomMemoryStream, TStream)

@@ -3,7 +3,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <cstdlib>
 #include <ctime>
+#include <random>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -74,6 +76,86 @@ bool ReadWholeFile(const std::string& FileName, std::string& Data, bool& Missing
   return true;
 }
 
+int TFileReplacement::Open(const std::string& FileName, bool Private) {
+  Discard();
+  FTarget = FileName;
+  struct stat st;
+  bool exists = lstat(FileName.c_str(), &st) == 0;
+  if (exists && S_ISLNK(st.st_mode) && !Private) {
+    // The link stays; the file it names is the one replaced.
+    if (char* real = realpath(FileName.c_str(), nullptr)) {
+      FTarget = real;
+      std::free(real);
+    }
+    exists = stat(FTarget.c_str(), &st) == 0;
+  }
+  if (exists && S_ISDIR(st.st_mode)) return EISDIR;
+  if (exists && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
+    // Nothing to put in place of a device or a pipe: it is written as it is.
+    FHandle = open(FTarget.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (FHandle < 0) return errno;
+    FInPlace = true;
+    return 0;
+  }
+  // A file marked read-only is kept as the system keeps it, also for a user
+  // whom the file system would let replace it.
+  if (exists && S_ISREG(st.st_mode) && !Private && ((st.st_mode & 0222) == 0 || access(FTarget.c_str(), W_OK) != 0))
+    return EACCES;
+  // A name of our own beside the file, made with the mode a new file of the
+  // process gets (mkstemp would give 0600 to every file).
+  static thread_local std::mt19937 pick(std::random_device{}() ^ unsigned(getpid()));
+  static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  for (int tries = 0; FHandle < 0; ++tries) {
+    std::string name = FTarget + ".tmp-";
+    for (int i = 0; i < 6; ++i) name += letters[pick() % (sizeof letters - 1)];
+    FHandle = open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, Private ? 0600 : 0666);
+    if (FHandle >= 0) FTemp = name;
+    else if (errno != EEXIST || tries == 100) return errno;
+  }
+  if (Private || (exists && S_ISREG(st.st_mode))) {
+    if (fchmod(FHandle, Private ? 0600 : st.st_mode & 07777) != 0 && Private) {
+      int err = errno;
+      Discard();
+      return err;
+    }
+  }
+  return 0;
+}
+
+int TFileReplacement::Write(const void* Data, size_t Count) {
+  const char* p = static_cast<const char*>(Data);
+  while (Count > 0) {
+    ssize_t n = write(FHandle, p, Count);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    if (n == 0) return ENOSPC;
+    p += n;
+    Count -= static_cast<size_t>(n);
+  }
+  return 0;
+}
+
+int TFileReplacement::Commit() {
+  if (FHandle < 0) return EBADF;
+  int err = 0;
+  if (!FInPlace && fsync(FHandle) != 0) err = errno;
+  if (close(FHandle) != 0 && err == 0) err = errno;
+  FHandle = -1;
+  if (err == 0 && !FInPlace && rename(FTemp.c_str(), FTarget.c_str()) != 0) err = errno;
+  if (err != 0 && !FInPlace) unlink(FTemp.c_str());
+  FTemp.clear();
+  FInPlace = false;
+  return err;
+}
+
+void TFileReplacement::Discard() {
+  if (FHandle >= 0) close(FHandle);
+  FHandle = -1;
+  if (!FTemp.empty()) unlink(FTemp.c_str());
+  FTemp.clear();
+  FInPlace = false;
+}
+
 String WriteFileAtomically(const std::string& FileName, const std::string& Data, bool CreateDirs,
                            bool Private) {
   auto slash = FileName.find_last_of('/');
@@ -83,56 +165,11 @@ String WriteFileAtomically(const std::string& FileName, const std::string& Data,
     if (String error = MakePrivateDir(dir.empty() ? std::string(".") : dir); !error.empty())
       return error;
   }
-  // A file marked read-only is kept as the system keeps it, also for a user
-  // whom the file system would let replace it.
-  if (struct stat old; !Private && stat(FileName.c_str(), &old) == 0 && S_ISREG(old.st_mode) &&
-                       (old.st_mode & 0222) == 0)
-    return ErrnoText(FileName, EACCES);
-  std::string tmp = FileName + ".tmp-XXXXXX";
-  int fd = mkstemp(tmp.data());
-  if (fd < 0) return ErrnoText(tmp, errno);
-  // Keep the permissions of the file being replaced (mkstemp made it 0600).
-  struct stat st;
-  if (Private) {
-    if (fchmod(fd, 0600) != 0) {
-      int err = errno;
-      close(fd);
-      unlink(tmp.c_str());
-      return ErrnoText(tmp, err);
-    }
-  } else if (stat(FileName.c_str(), &st) == 0) {
-    fchmod(fd, st.st_mode & 07777);
-  }
-  const char* p = Data.data();
-  size_t left = Data.size();
-  while (left > 0) {
-    ssize_t n = write(fd, p, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int err = errno;
-      close(fd);
-      unlink(tmp.c_str());
-      return ErrnoText(FileName, err);
-    }
-    p += n;
-    left -= static_cast<size_t>(n);
-  }
-  int synced = fsync(fd);
-  int err = errno;
-  if (close(fd) != 0 && synced == 0) {
-    synced = -1;
-    err = errno;
-  }
-  if (synced != 0) {
-    unlink(tmp.c_str());
-    return ErrnoText(FileName, err);
-  }
-  if (rename(tmp.c_str(), FileName.c_str()) != 0) {
-    int err = errno;
-    unlink(tmp.c_str());
-    return ErrnoText(FileName, err);
-  }
-  return String();
+  TFileReplacement file;
+  int err = file.Open(FileName, Private);
+  if (err == 0) err = file.Write(Data.data(), Data.size());
+  if (err == 0) err = file.Commit();
+  return err == 0 ? String() : ErrnoText(FileName, err);
 }
 
 std::string AsideFileName(const std::string& Prefix, std::int64_t When) {

@@ -388,5 +388,21 @@ private:
 
 extern TApplication* Application;
 extern TScreen* Screen;
+
+// The hourglass for the duration of a scope, unless it shows already.
+class TBusyCursor {
+public:
+  TBusyCursor() : FSaved(Screen ? Screen->Cursor() : crDefault) {
+    if (Screen && FSaved != crHourGlass) Screen->SetCursor(crHourGlass);
+  }
+  ~TBusyCursor() {
+    if (Screen && FSaved != crHourGlass) Screen->SetCursor(FSaved);
+  }
+  TBusyCursor(const TBusyCursor&) = delete;
+  TBusyCursor& operator=(const TBusyCursor&) = delete;
+
+private:
+  TCursor FSaved;
+};
 // Makes Application and Screen when they are not there yet (tests, the program's start).
 void InitApplication();

@@ -870,8 +870,7 @@ void TGraphic::LoadFromFile(const String& fileName) {
 }
 
 void TGraphic::SaveToFile(const String& fileName) {
-  TFileStream stream(fileName, fmCreate);
-  SaveToStream(&stream);
+  SaveFileSafely(fileName, [this](TStream* stream) { SaveToStream(stream); });
 }
 
 void TGraphic::LoadFromClipboardFormat(Word, HANDLE, HPALETTE) {

@@ -13,21 +13,19 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QRawFont>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <algorithm>
 #include <cmath>
 #include <set>
 
+#include "platform/Classes.h"
 #include "platform/PrintPrivate.h"
 #include "platform/SysUtils.h"
 #include "platform/WinPrivate.h"
 
 namespace printpriv {
 namespace {
-
-QString PathOf(const String& fileName) { return QFile::decodeName(QByteArray(fileName.data(), int(fileName.size()))); }
 
 // Paper sources of Qt and the device mode's bin codes.
 struct SourceName {
@@ -334,11 +332,59 @@ void PaintPage(QPainter& p, const std::vector<TMetafileRecord>& records, const P
 
 String CannotWrite(const String& fileName) { return Format(SCannotWritePrintFile, {fileName}); }
 
+// The print file as the PDF writer sees it: a device over a safe file stream,
+// so that the file is put in place only when the job ends whole. What the
+// stream raises stays here (Qt does not pass exceptions) until the job asks.
+class SafeFileDevice : public QIODevice {
+public:
+  explicit SafeFileDevice(const String& fileName) : FStream(fileName) { open(QIODevice::WriteOnly); }
+  bool Failed() const { return !FError.empty(); }
+  const String& Error() const { return FError; }
+  void Commit() {
+    close();
+    FStream.Commit();
+  }
+  qint64 size() const override { return FWritten; }
+  bool seek(qint64 pos) override {
+    try {
+      FStream.Seek(pos, soBeginning);
+    } catch (const Exception& e) {
+      FError = e.Message();
+      return false;
+    }
+    return QIODevice::seek(pos);
+  }
+
+protected:
+  qint64 readData(char*, qint64) override { return -1; }
+  qint64 writeData(const char* data, qint64 len) override {
+    if (Failed()) return -1;
+    try {
+      FStream.WriteBuffer(data, Integer(len));
+    } catch (const Exception& e) {
+      FError = e.Message();
+      setErrorString(QString::fromLatin1(FError.c_str()));
+      return -1;
+    }
+    FWritten = std::max<qint64>(FWritten, pos() + len);
+    return len;
+  }
+
+private:
+  TSafeFileStream FStream;
+  String FError;
+  qint64 FWritten = 0;
+};
+
 class PdfJob : public Job {
 public:
-  PdfJob(const String& fileName, const String& title) : FName(fileName), FFile(PathOf(fileName)) {
-    if (!FFile.open(QIODevice::WriteOnly)) throw EPrinter(CannotWrite(fileName));
-    FWriter = std::make_unique<QPdfWriter>(&FFile);
+  PdfJob(const String& fileName, const String& title) : FName(fileName) {
+    try {
+      FFile = std::make_unique<SafeFileDevice>(fileName);
+    } catch (const Exception& e) {
+      throw EPrinter(CannotWrite(fileName) + ": " + e.Message());
+    }
+    FWriter = std::make_unique<QPdfWriter>(FFile.get());
     FWriter->setTitle(winpriv::toQt(title.c_str(), int(title.size())));
     FWriter->setCreator(QStringLiteral("Veltrane"));
   }
@@ -348,28 +394,39 @@ public:
     FWriter->setPageLayout(LayoutOf(setup));
     if (!FPainter.isActive()) {
       FWriter->setResolution(setup.Dpi);
-      if (!FPainter.begin(FWriter.get())) throw EPrinter(CannotWrite(FName));
+      if (!FPainter.begin(FWriter.get())) Fail();
     } else if (!FWriter->newPage()) {
-      throw EPrinter(CannotWrite(FName));
+      Fail();
     }
     PaintPage(FPainter, records, setup, double(FWriter->resolution()) / setup.Dpi);
+    if (FFile->Failed()) Fail();
   }
 
   void Finish() override {
-    if (FPainter.isActive() && !FPainter.end()) throw EPrinter(CannotWrite(FName));
+    if (FPainter.isActive() && !FPainter.end()) Fail();
     FWriter.reset();
-    if (!FFile.commit()) throw EPrinter(CannotWrite(FName));
+    if (FFile->Failed()) Fail();
+    try {
+      FFile->Commit();
+    } catch (const Exception& e) {
+      throw EPrinter(CannotWrite(FName) + ": " + e.Message());
+    }
+    FFile.reset();
   }
 
   void Cancel() override {
     if (FPainter.isActive()) FPainter.end();
     FWriter.reset();
-    if (FFile.isOpen()) FFile.cancelWriting();
+    // Freed without a commit, the stream leaves the old file as it was.
+    FFile.reset();
   }
 
 private:
+  [[noreturn]] void Fail() {
+    throw EPrinter(FFile && FFile->Failed() ? CannotWrite(FName) + ": " + FFile->Error() : CannotWrite(FName));
+  }
   String FName;
-  QSaveFile FFile;
+  std::unique_ptr<SafeFileDevice> FFile;
   std::unique_ptr<QPdfWriter> FWriter;
   QPainter FPainter;
 };

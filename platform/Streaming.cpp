@@ -1413,8 +1413,7 @@ TComponent* ReadComponentResFile(const String& fileName, TComponent* instance) {
 }
 
 void WriteComponentResFile(const String& fileName, TComponent* instance) {
-  TFileStream stream(fileName, fmCreate);
-  stream.WriteComponent(instance);
+  SaveFileSafely(fileName, [instance](TStream* stream) { stream->WriteComponent(instance); });
 }
 
 String ComponentToString(TComponent* component) {

@@ -151,9 +151,10 @@ void TfrDataDictionary::LoadFromStream(TStream* Stream) {
 }
 
 void TfrDataDictionary::SaveToFile(const String& FileName) {
-  TFileStream F(FileName, fmCreate);
-  frWriteByte(&F, Byte(frCurrentVersion));
-  SaveToStream(&F);
+  SaveFileSafely(FileName, [this](TStream* F) {
+    frWriteByte(F, Byte(frCurrentVersion));
+    SaveToStream(F);
+  });
 }
 
 void TfrDataDictionary::LoadFromFile(const String& FileName) {

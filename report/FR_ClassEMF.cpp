@@ -403,8 +403,7 @@ void TfrReport::LoadPreparedReport(const String& FName) {
 }
 
 void TfrReport::SavePreparedReport(const String& FName) {
-  TFileStream S(FName, fmCreate);
-  EMFPages->SaveToStream(&S);
+  SaveFileSafely(FName, [this](TStream* S) { EMFPages->SaveToStream(S); });
 }
 
 void TfrReport::InternalOnExportData(TfrView* View) {

@@ -472,7 +472,9 @@ void TfrReport::ShowPreparedReport() {
 void TfrReport::ExportTo(TfrExportFilterClass FilterClass, const String& FName) {
   if (!FilterClass || !FilterClass->InheritsFrom(TfrExportFilter::StaticClass()))
     throw Exception((FilterClass ? FilterClass->ClassName() : String("nil")) + " is not export filter");
-  TFileStream Stream(FName, fmCreate);
+  // The file is put in place only when the export ends whole: a cancelled dialog or export, or a
+  // failure, leaves a file of that name as it was.
+  TSafeFileStream Stream(FName);
   std::unique_ptr<TfrExportFilter> F(dynamic_cast<TfrExportFilter*>(FilterClass->NewInstance()));
   if (!F) throw Exception(FilterClass->ClassName() + " is not export filter");
   F->Stream = &Stream;
@@ -506,8 +508,10 @@ void TfrReport::ExportTo(TfrExportFilterClass FilterClass, const String& FName) 
     Terminated = false;
     throw;
   }
+  const bool Cancelled = Terminated;
   CurrentFilter = nullptr;
   Terminated = false;
+  if (!Cancelled) Stream.Commit();
 }
 
 bool TfrReport::ChangePrinter(Integer OldIndex, Integer NewIndex) {

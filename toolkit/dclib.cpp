@@ -50,8 +50,7 @@ void FreeObjectListItems(TList* List) { FreeItems(List); }
 void FreeObjectList(TList*& List) { FreeListAndItems(List); }
 
 void SaveComponentToTextFile(TPersistent* Instance, const String& FileName) {
-  TFileStream stream(FileName, fmCreate);
-  SaveComponentToTextStream(&stream, Instance);
+  SaveFileSafely(FileName, [Instance](TStream* stream) { SaveComponentToTextStream(stream, Instance); });
 }
 
 void LoadComponentFromTextFile(TPersistent* Instance, const String& FileName) {

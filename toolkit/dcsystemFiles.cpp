@@ -270,25 +270,9 @@ void TResourceWriter::UpdateResource(const String& FileName, const TResourceId& 
   size_t dir = image.ResourceDirAt();
   Put32(b, dir + 4, Get32(b, dir + 4) + grow);
 
-  // Written beside the file, then put in its place: a failure leaves the file as it was.
-  String temp = CreateTempFile(ExtractFilePath(ExpandFileName(FileName)), ".res");
-  if (temp.empty()) ErrorFmt(DCMessage(SDCCantOpenForWriting) + DCMessage(SDCErrorCode), {Integer(errno)});
-  String old = temp + ".old";
-  try {
-    {
-      TFileStream out(temp, fmCreate);
-      out.WriteBuffer(b.data(), static_cast<Integer>(b.size()));
-    }
-    if (!::RenameFile(FileName, old)) ResError(SDCErrorUpdatingResource);
-    if (!::RenameFile(temp, FileName)) {
-      ::RenameFile(old, FileName);
-      ResError(SDCErrorUpdatingResource);
-    }
-  } catch (...) {
-    ::DeleteFile(temp);
-    throw;
-  }
-  ::DeleteFile(old);
+  // Written beside the file, then put in its place with the file's permissions: a failure leaves the
+  // file as it was.
+  SaveFileSafely(FileName, [&](TStream* out) { out->WriteBuffer(b.data(), static_cast<Integer>(b.size())); });
 }
 
 // ---------------------------------------------------------------------------

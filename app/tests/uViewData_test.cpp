@@ -357,6 +357,36 @@ TEST_F(ViewDataTest, ExportsStartInTheDocumentsFolderThenWhereTheLastOneWent) {
   for (const TBox& B : Boxes) ADD_FAILURE() << B.Text;
 }
 
+// A node of more rows than a worksheet holds, in a window that fetched 25 rows at a time as its grid
+// asked: Save XLS onto an existing file says the sheet is full before it writes, and the file keeps
+// its bytes.
+TEST_F(ViewDataTest, SaveXLSOfMoreRowsThanASheetHoldsSaysSoAndKeepsTheFile) {
+  {
+    auto S = Qorvex();
+    S->ExecSQL("update UDDSQL set SQLTEXT = 'select level N from dual connect by level <= 70000', "
+               "VISIBLEFIELDS = null where RECORDID = 8", false);
+    S->Commit();
+  }
+  const String Path = Root + "/Many rows.xls";
+  oratest::WriteFile(Path, "the user's sheet");
+  AsUser("admin", [&](TfrmMain* M) {
+    RunRoot(M, "Users");
+    TfrmChild* Users = FindChildForm("ADM8");
+    ASSERT_NE(Users, nullptr);
+    EXPECT_EQ(Users->qRun->ReadBuffer(), 25);
+    EXPECT_LT(Users->qRun->RecordCount(), 100);
+    Users->pnlErrorMsg->SetCaption("as it was");
+    SaveAs(Path);
+    Click(Users->btnSaveXLS);
+    SetCommonDialogHook(nullptr);
+    ASSERT_EQ(Boxes.size(), 1u);
+    EXPECT_EQ(Boxes[0].Text, "The worksheet is full: it holds at most 65536 rows, and the grid has more to export.");
+    EXPECT_EQ(Users->pnlErrorMsg->Caption(), "as it was");
+    EXPECT_EQ(Users->qRun->RecNo(), 1);
+  });
+  EXPECT_EQ(FileText(Path), "the user's sheet");
+}
+
 TEST_F(ViewDataTest, RootRunsReuseTheirWindowAndLeaveNoneBehindOnCancelOrError) {
   AsUser("admin", [&](TfrmMain* M) {
     AnswerParams({"Arden", "@North"});

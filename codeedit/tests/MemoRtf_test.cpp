@@ -7,6 +7,7 @@
 #include "platform/Menus.h"
 #include "platform/SysUtils.h"
 #include "platform/tests/CommonControlsTestKit.h"
+#include "platform/tests/TestFiles.h"
 #include "codeedit/tests/MemoTestKit.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 namespace memo_rtf {
@@ -318,6 +320,42 @@ TEST_F(MemoRtfTest, ColourSchemeFiles) {
   SetCommonDialogHook(old);
   std::remove(saved.c_str());
   o->Free();
+}
+
+// The editor's files (its text, its text as RTF, a colour scheme) are written whole or not at all.
+TEST_F(MemoRtfTest, AFileThatCannotBeWrittenWholeKeepsItsOldBytes) {
+  TTestDir Dir;
+  const String Path = Dir.File("saved");
+  TDCMemo* M = memo();
+  M->SetSyntaxParser(new TSqlParser(M->Owner()));
+  for (int I = 0; I < 200; I++) M->Lines()->Add("select " + IntToStr(I) + " from dual -- a line of the script");
+  TMemoEnvOptions* O = NewOptions<TMemoEnvOptions>();
+  O->SetDefaults();
+  struct Writer {
+    const char* Name;
+    std::function<void()> Save;
+  } Writers[] = {
+      {"the text", [&] { M->Lines()->SaveToFile(Path); }},
+      {"the text as RTF", [&] { SaveFileSafely(Path, [&](TStream* S) { M->SaveToRtf(S); }); }},
+      {"a colour scheme", [&] { O->SaveColorStylesToFile(Path); }},
+  };
+  for (const Writer& W : Writers) {
+    SCOPED_TRACE(W.Name);
+    WriteTextFile(Path, "kept");
+    String Error;
+    try {
+      TFullDisk Full(1000);
+      W.Save();
+    } catch (const EWriteError& E) {
+      Error = E.Message();
+    }
+    EXPECT_EQ(Error, "Cannot write file \"" + Path + "\". File too large");
+    EXPECT_EQ(ReadTextFile(Path), "kept");
+    EXPECT_TRUE(LeftTemporaryFiles(Dir.Path()).empty());
+    W.Save();
+    EXPECT_GT(ReadTextFile(Path).size(), 1000u);
+  }
+  O->Free();
 }
 
 }  // namespace memo_rtf

@@ -435,9 +435,9 @@ TEST_F(GridExportTest, ARowPastTheLastRowOfASheetFails) {
   } catch (const Exception& e) {
     EXPECT_NE(e.Message().find("65536 rows"), String::npos) << e.Message();
   }
-  // The first row still fitted; the dataset is back where it was.
-  CellMap cells = ReadCells(ReadRecords(ReadTextFile(Dir.File("full.xls"))));
-  EXPECT_EQ(At(cells, 65535, 0).Number, 1);
+  // No cut sheet is left; the dataset is back where it was.
+  EXPECT_FALSE(std::filesystem::exists(Dir.File("full.xls")));
+  EXPECT_TRUE(LeftTemporaryFiles(Dir.Path()).empty());
   EXPECT_FALSE(DS->ControlsDisabled());
   EXPECT_EQ(DS->RecNo(), 2);
 }
@@ -695,6 +695,40 @@ TEST_F(GridExportTest, AWriteErrorReachesTheCallerAndLeavesTheDataSetAsItWas) {
   EXPECT_THROW(Grid->SaveToHTML("/dev/full", true), EWriteError);
   EXPECT_EQ(DS->RecNo(), 2);
   EXPECT_FALSE(DS->ControlsDisabled());
+}
+
+// A disk that fills up in the middle of an export: the user's file of that name keeps its bytes.
+TEST_F(GridExportTest, AWriteThatFailsMidwayLeavesTheOldFileAsItWas) {
+  DS->AddFieldDef("ID", ftInteger);
+  DS->AddFieldDef("NAME", ftString, 40);
+  for (int i = 0; i < 3000; i++) DS->AddRow({i, "a name long enough to fill the disk " + IntToStr(i)});
+  AddColumn("ID", 64, taRightJustify);
+  AddColumn("NAME", 200, taLeftJustify);
+  Bind();
+  DS->MoveBy(10);
+  const Integer recNo = DS->RecNo(), top = Grid->TopIndex();
+  for (const char* name : {"grid.htm", "grid.xls"}) {
+    SCOPED_TRACE(name);
+    const std::string path = Dir.File(name);
+    WriteTextFile(path, "the user's old file");
+    String error;
+    try {
+      TFullDisk full(100000);
+      if (std::string(name) == "grid.htm") Grid->SaveToHTML(path, true);
+      else Grid->SaveToXLS(path, true);
+    } catch (const EWriteError& e) {
+      error = e.Message();
+    }
+    EXPECT_EQ(error, "Cannot write file \"" + path + "\". File too large");
+    EXPECT_EQ(ReadTextFile(path), "the user's old file");
+    EXPECT_TRUE(LeftTemporaryFiles(Dir.Path()).empty());
+    EXPECT_EQ(DS->RecNo(), recNo);
+    EXPECT_EQ(Grid->TopIndex(), top);
+    EXPECT_FALSE(DS->ControlsDisabled());
+  }
+  // With room on the disk the same exports replace the file.
+  Grid->SaveToHTML(Dir.File("grid.htm"), true);
+  EXPECT_GT(ReadTextFile(Dir.File("grid.htm")).size(), 100000u);
 }
 
 TEST_F(GridExportTest, AFailingHeaderStillRestoresTheDataSet) {

@@ -345,6 +345,39 @@ TEST_F(GridLayoutTest, AFailedSaveIsReportedAndTheGridStillFreed) {
   fs::permissions(Ini, fs::perms::owner_write, fs::perm_options::add);
 }
 
+// A disk that fills up while the layout is stored: the INI file or the settings file keeps its bytes.
+TEST_F(GridLayoutTest, ALayoutThatCannotBeWrittenWholeLeavesTheOldFile) {
+  const String regPath = "Software\\Veltrane Test\\Grid1";
+  const struct Case {
+    const char* Name;
+    String Lines;
+    std::string File;
+  } cases[] = {
+      {"INI file", IniLines(), Ini},
+      {"registry",
+       "    RegistryPath = '" + regPath + "'\n    Options = [egoColumnSizing, egoCanNavigation, egoStoreToRegistry]\n",
+       Dir.File("registry/user.reg")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const String text = Description({"Grid1Column1", "Grid1Column2"}, c.Lines);
+    Create(text)->Columns(0)->SetWidth(120);
+    Free();
+    const std::string before = ReadTextFile(c.File);
+    ASSERT_NE(before.find("120"), std::string::npos);
+    TExceptionLog log;
+    Application->OnException = TExceptionEvent(&log, &TExceptionLog::Handle);
+    {
+      TFullDisk full(before.size() / 2);
+      Create(text)->Columns(0)->SetWidth(150);
+      Free();
+      EXPECT_EQ(ReadTextFile(c.File), before);
+    }
+    Application->OnException = nullptr;
+    EXPECT_TRUE(LeftTemporaryFiles(fs::path(c.File).parent_path()).empty());
+  }
+}
+
 TEST_F(GridLayoutTest, WithoutTheOptionTheFileIsNeitherReadNorWritten) {
   WriteIni("[Form1_Grid1\\Columns\\A]\nWidth=70\n");
   const auto before = ReadIniLines();

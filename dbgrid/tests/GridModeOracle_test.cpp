@@ -6,6 +6,10 @@
 #include "dbgrid/dxDBGrid.h"
 #include "oracle/tests/OracleTestEnv.h"
 #include "platform/tests/CommonControlsTestKit.h"
+#include "platform/tests/TestFiles.h"
+#include "dbgrid/tests/BiffReader.h"
+
+#include <filesystem>
 
 using namespace oratest;
 
@@ -124,4 +128,70 @@ TEST_F(GridModeOracleTest, AQueryThatFailsToOpenLeavesAnEmptyGridPaintedWhole) {
       if (GetPixel(dc, x, y) == RGB(255, 0, 0)) ++left;
   ReleaseDC(Grid->Handle(), dc);
   EXPECT_EQ(left, 0);
+}
+
+// A node of more rows than a worksheet holds, in a window that has fetched only what it showed: the
+// export fetches the rest to count them, says so, and fails before it writes a byte, so that the
+// user's file of that name keeps its bytes.
+TEST_F(GridModeOracleTest, AWorksheetExportOfMoreRowsThanFitFailsBeforeWritingAndKeepsTheFile) {
+  S->ExecSQL("create table MANY (ID number(6))", false);
+  InsertEach(S.get(), "insert into MANY values (:N)", 70000);
+  S->Commit();
+  DS->Close();
+  DS->QueryAllRecords = false;
+  DS->SQL()->SetText("select ID from MANY");
+  DS->Open();
+  Application->ProcessMessages();
+  ASSERT_TRUE(Grid->IsGridMode());
+  DS->MoveBy(5);
+  const Integer recNo = DS->RecNo();
+  ASSERT_LT(DS->RecordCount(), 100);
+
+  TTestDir Dir;
+  const std::string Path = Dir.File("Many rows.xls");
+  WriteTextFile(Path, "the user's sheet");
+  struct Progress : TObject {
+    TTestDir* Dir = nullptr;
+    std::vector<Integer> Told;
+    bool Done = false;
+    std::uintmax_t Written = 0;
+    void Tell(TObject*, Integer Rows, bool AtEnd) {
+      Told.push_back(Rows);
+      if (!AtEnd) return;
+      Done = true;
+      for (const std::string& F : LeftTemporaryFiles(Dir->Path())) Written += std::filesystem::file_size(F);
+    }
+  } progress;
+  progress.Dir = &Dir;
+  Grid->OnExportProgress = TdxExportProgressEvent(&progress, &Progress::Tell);
+  String Error;
+  try {
+    Grid->SaveToXLS(Path, true);
+  } catch (const Exception& E) {
+    Error = E.Message();
+  }
+  EXPECT_EQ(Error, "The worksheet is full: it holds at most 65536 rows, and the grid has more to export.");
+  EXPECT_EQ(ReadTextFile(Path), "the user's sheet");
+  EXPECT_TRUE(LeftTemporaryFiles(Dir.Path()).empty());
+  // Told as the rows came, and once more at the end, before anything was written.
+  ASSERT_GT(progress.Told.size(), 60u);
+  EXPECT_EQ(progress.Told[0], 1001);
+  EXPECT_GT(progress.Told.back(), 65535);
+  EXPECT_TRUE(progress.Done);
+  EXPECT_EQ(progress.Written, 0u);
+  EXPECT_EQ(DS->RecNo(), recNo);
+  EXPECT_FALSE(DS->ControlsDisabled());
+
+  // Rows that fit are all written, those fetched for the count and those fetched before.
+  progress.Told.clear();
+  DS->Close();
+  DS->SQL()->SetText("select ID from MANY where ID <= 2500 order by ID");
+  DS->Open();
+  ASSERT_LT(DS->RecordCount(), 100);
+  Grid->SaveToXLS(Path, true);
+  CellMap Cells = ReadCells(ReadRecords(ReadTextFile(Path)));
+  EXPECT_EQ(At(Cells, 1, 0).Number, 1);
+  EXPECT_EQ(At(Cells, 2500, 0).Number, 2500);
+  EXPECT_EQ(Cells.count({2501, 0}), 0u);
+  EXPECT_EQ(progress.Told, (std::vector<Integer>{1001, 2001, 2500}));
 }

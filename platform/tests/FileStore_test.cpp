@@ -1,10 +1,16 @@
 #include "platform/FileStore.h"
 
+#include "platform/Classes.h"
+#include "platform/Graphics.h"
+#include "platform/IniFiles.h"
+#include "platform/Streaming.h"
 #include "platform/tests/TestFiles.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <ctime>
+#include <functional>
 
 namespace {
 
@@ -49,6 +55,167 @@ TEST(FileStore, AnAsideNameTellsTheLocalTimeAndReplacesNothingKept) {
     else WriteTextFile(Name, "kept " + std::to_string(I));
   }
   EXPECT_EQ(ReadTextFile(First), "kept 0");
+}
+
+unsigned ModeOf(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 ? unsigned(st.st_mode & 07777) : 0u;
+}
+
+unsigned NewFileMode() {
+  mode_t mask = umask(0);
+  umask(mask);
+  return 0666u & ~unsigned(mask);
+}
+
+std::string Message(const std::function<void()>& fn) {
+  try {
+    fn();
+  } catch (const Exception& e) {
+    return e.Message();
+  }
+  return "no error";
+}
+
+TEST(SafeFileStream, ACommitPutsTheWholeFileInPlaceWithTheOldOnesPermissions) {
+  TTestDir Dir;
+  const std::string Old = Dir.File("old.txt"), New = Dir.File("new.txt");
+  WriteTextFile(Old, "old bytes");
+  chmod(Old.c_str(), 0640);
+  {
+    TSafeFileStream S(Old);
+    S.WriteString("new");
+    S.WriteString(" bytes");
+    // Until the commit the old file is what a reader finds.
+    EXPECT_EQ(ReadTextFile(Old), "old bytes");
+    EXPECT_EQ(LeftTemporaryFiles(Dir.Path()).size(), 1u);
+    S.SetPosition(0);
+    EXPECT_EQ(S.ReadString(3), "new");
+    S.Commit();
+    EXPECT_TRUE(S.Committed());
+  }
+  EXPECT_EQ(ReadTextFile(Old), "new bytes");
+  EXPECT_EQ(ModeOf(Old), 0640u);
+  SaveFileSafely(New, [](TStream* S) { S->WriteString("made"); });
+  EXPECT_EQ(ReadTextFile(New), "made");
+  EXPECT_EQ(ModeOf(New), NewFileMode());
+  EXPECT_TRUE(LeftTemporaryFiles(Dir.Path()).empty());
+}
+
+TEST(SafeFileStream, AFailureOrNoCommitLeavesTheOldFileAsItWas) {
+  TTestDir Dir;
+  const std::string Path = Dir.File("kept.txt");
+  const std::string Big(100000, 'x');
+  struct Case {
+    const char* Name;
+    std::function<void()> Write;
+    std::string Error;  // empty: no error
+  } Cases[] = {
+      {"freed without a commit", [&] { TSafeFileStream(Path).WriteString(Big); }, ""},
+      {"an error while writing", [&] { SaveFileSafely(Path, [](TStream*) { throw EWriteError("broken"); }); },
+       "broken"},
+      {"a disk that fills up",
+       [&] {
+         TFullDisk Full(4096);
+         SaveFileSafely(Path, [&](TStream* S) { S->WriteString(Big); });
+       },
+       "Cannot write file \"" + Path + "\". File too large"},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    WriteTextFile(Path, "kept");
+    EXPECT_EQ(Message(C.Write), C.Error.empty() ? "no error" : C.Error);
+    EXPECT_EQ(ReadTextFile(Path), "kept");
+    EXPECT_TRUE(LeftTemporaryFiles(Dir.Path()).empty());
+  }
+}
+
+TEST(SafeFileStream, WhatCannotBeReplacedIsRefusedBeforeAByteIsWritten) {
+  TTestDir Dir;
+  const std::string ReadOnly = Dir.File("read-only.txt"), Folder = Dir.File("folder");
+  WriteTextFile(ReadOnly, "kept");
+  chmod(ReadOnly.c_str(), 0444);
+  std::filesystem::create_directory(Folder);
+  for (const std::string& Path : {ReadOnly, Folder, Dir.File("missing/file.txt")}) {
+    SCOPED_TRACE(Path);
+    EXPECT_THROW(TSafeFileStream{Path}, EFCreateError);
+  }
+  EXPECT_EQ(Message([&] { TSafeFileStream S(Folder); }),
+            "Cannot create file \"" + Folder + "\". " + std::strerror(EISDIR));
+  EXPECT_EQ(ReadTextFile(ReadOnly), "kept");
+  EXPECT_TRUE(std::filesystem::is_directory(Folder));
+  EXPECT_TRUE(LeftTemporaryFiles(Dir.Path()).empty());
+}
+
+TEST(SafeFileStream, ALinkStaysAndADeviceIsWrittenInPlace) {
+  TTestDir Dir;
+  std::filesystem::create_directory(Dir.File("real"));
+  const std::string Target = Dir.File("real/report.frf"), Link = Dir.File("report.frf");
+  WriteTextFile(Target, "old");
+  std::filesystem::create_symlink(Target, Link);
+  SaveFileSafely(Link, [](TStream* S) { S->WriteString("new"); });
+  EXPECT_TRUE(std::filesystem::is_symlink(Link));
+  EXPECT_EQ(ReadTextFile(Target), "new");
+  SaveFileSafely("/dev/null", [](TStream* S) { S->WriteString("gone"); });
+  if (std::filesystem::exists("/dev/full")) {
+    EXPECT_EQ(Message([] { SaveFileSafely("/dev/full", [](TStream* S) { S->WriteString("x"); }); }),
+              std::string("Cannot write file \"/dev/full\". ") + std::strerror(ENOSPC));
+  }
+}
+
+// Every writer of a whole file in the class library goes through the safe stream or the atomic write.
+TEST(SafeFileStream, TheClassLibrarysFileWritersLeaveTheOldFileOnAFullDisk) {
+  TTestDir Dir;
+  const std::string Path = Dir.File("file");
+  const String Long(5000, 'x');
+  struct Writer {
+    const char* Name;
+    std::function<void()> Save;
+  } Writers[] = {
+      {"TStrings::SaveToFile",
+       [&] {
+         TStringList L;
+         for (int I = 0; I < 100; I++) L.Add(Long);
+         L.SaveToFile(Path);
+       }},
+      {"TMemoryStream::SaveToFile",
+       [&] {
+         TMemoryStream M;
+         M.WriteString(Long);
+         M.SaveToFile(Path);
+       }},
+      {"TGraphic::SaveToFile",
+       [&] {
+         TBitmap B;
+         B.SetWidth(200);
+         B.SetHeight(200);
+         B.SaveToFile(Path);
+       }},
+      {"WriteComponentResFile",
+       [&] {
+         TComponent C(nullptr);
+         C.SetName("Component1");
+         WriteComponentResFile(Path, &C);
+       }},
+      {"TMemIniFile::UpdateFile",
+       [&] {
+         TMemIniFile Ini(Path);
+         Ini.WriteString("S", "K", Long);
+         Ini.UpdateFile();
+       }},
+  };
+  for (const Writer& W : Writers) {
+    SCOPED_TRACE(W.Name);
+    WriteTextFile(Path, "kept");
+    {
+      TFullDisk Full(16);
+      EXPECT_NE(Message(W.Save), "no error");
+    }
+    EXPECT_EQ(ReadTextFile(Path), "kept");
+    EXPECT_TRUE(LeftTemporaryFiles(Dir.Path()).empty());
+    W.Save();
+    EXPECT_GT(ReadTextFile(Path).size(), 16u);
+  }
 }
 
 }  // namespace

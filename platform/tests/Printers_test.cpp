@@ -535,6 +535,37 @@ TEST_F(PrintersTest, OutputThatCannotBeWrittenFailsTheJob) {
   EXPECT_FALSE(FPrinter->Printing());
 }
 
+TEST_F(PrintersTest, APrintFileThatCannotBeWrittenWholeLeavesTheOldFile) {
+  const std::string Path = FDir.File("out.pdf");
+  WriteTextFile(Path, "kept");
+  FPrinter->SetFileName(Path);
+  for (int Pages : {1, 2}) {
+    SCOPED_TRACE(Pages);
+    String Error;
+    {
+      TFullDisk Full(2000);
+      FPrinter->BeginDoc();
+      try {
+        for (int I = 0; I < Pages; ++I) {
+          if (I > 0) FPrinter->NewPage();
+          FPrinter->Canvas()->TextOut(100, 100, String(200, 'x'));
+        }
+        FPrinter->EndDoc();
+      } catch (const EPrinter& E) {
+        Error = E.Message();
+      }
+    }
+    EXPECT_EQ(Error.rfind("Cannot write the print file " + Path + ": Cannot write file", 0), 0u) << Error;
+    EXPECT_NE(Error.find("File too large"), String::npos) << Error;
+    EXPECT_FALSE(FPrinter->Printing());
+    EXPECT_EQ(ReadTextFile(Path), "kept");
+    EXPECT_TRUE(LeftTemporaryFiles(FDir.Path()).empty());
+  }
+  FPrinter->BeginDoc();
+  FPrinter->EndDoc();
+  EXPECT_EQ(ReadTextFile(Path).rfind("%PDF", 0), 0u);
+}
+
 TEST_F(PrintersTest, DefaultFileIsNamedAfterTheTitleAndNeverReplacesOne) {
   // The documents folder lies below the home folder.
   struct Env {

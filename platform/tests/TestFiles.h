@@ -2,7 +2,10 @@
 #pragma once
 
 #include <sys/inotify.h>
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <chrono>
 #include <cstdlib>
@@ -13,6 +16,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 // A fresh directory below the system's temporary one, removed with its
 // contents at the end.
@@ -87,3 +91,34 @@ private:
   int FFd = -1;
   int FCount = 0;
 };
+
+// A full disk while it lives: a write that takes any file of the process past Limit bytes fails (the
+// process's file-size limit, with its signal ignored, makes such a write answer EFBIG), as the writes
+// of a disk that fills up do, whichever layer makes them.
+class TFullDisk {
+public:
+  explicit TFullDisk(rlim_t Limit) {
+    if (getrlimit(RLIMIT_FSIZE, &FOld) != 0) throw std::runtime_error("cannot read the file-size limit");
+    FOldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{Limit, FOld.rlim_max};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) throw std::runtime_error("cannot limit file sizes");
+  }
+  ~TFullDisk() {
+    setrlimit(RLIMIT_FSIZE, &FOld);
+    std::signal(SIGXFSZ, FOldHandler);
+  }
+  TFullDisk(const TFullDisk&) = delete;
+  TFullDisk& operator=(const TFullDisk&) = delete;
+
+private:
+  rlimit FOld{};
+  void (*FOldHandler)(int) = SIG_DFL;
+};
+
+// The names in a directory that a safe save left behind: its temporary files.
+inline std::vector<std::string> LeftTemporaryFiles(const std::filesystem::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir))
+    if (entry.path().filename().string().find(".tmp-") != std::string::npos) names.push_back(entry.path().string());
+  return names;
+}

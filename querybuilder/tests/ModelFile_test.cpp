@@ -1,5 +1,6 @@
 #include "querybuilder/tests/QBTestEnv.h"
 #include "querybuilder/ufrmVekORAQB.h"
+#include "platform/tests/TestFiles.h"
 
 using qbtest::QBFixture;
 
@@ -95,6 +96,23 @@ TEST_F(ModelFileTest, SavedModelReadsBackTheSame) {
   again->SaveModel(File("again.qb"));
   EXPECT_EQ(ModelBytes(File("again.qb")), kSavedModel);
   EXPECT_TRUE(Messages.empty());
+}
+
+TEST_F(ModelFileTest, AModelThatCannotBeWrittenWholeLeavesTheOldFile) {
+  BuildModel(W);
+  oratest::WriteFile(File("model.qb"), "the old model");
+  String Error;
+  try {
+    TFullDisk Full(100);
+    W->SaveModel(File("model.qb"));
+  } catch (const EWriteError& E) {
+    Error = E.Message();
+  }
+  EXPECT_EQ(Error, "Cannot write file \"" + File("model.qb") + "\". File too large");
+  EXPECT_EQ(ModelBytes(File("model.qb")), "the old model");
+  EXPECT_TRUE(LeftTemporaryFiles(std::string(Root)).empty());
+  W->SaveModel(File("model.qb"));
+  EXPECT_EQ(ModelBytes(File("model.qb")), kSavedModel);
 }
 
 TEST_F(ModelFileTest, AnotherFileIsRefusedAndTheModelStays) {

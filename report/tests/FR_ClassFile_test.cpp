@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstring>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <filesystem>
 #include <memory>
@@ -13,6 +14,7 @@
 #include "platform/Streaming.h"
 #include "platform/SysUtils.h"
 #include "platform/tests/TestDataSet.h"
+#include "platform/tests/TestFiles.h"
 #include "report/FR_Class.h"
 #include "report/tests/ReportTestKit.h"
 
@@ -348,6 +350,8 @@ TEST_F(FrReportFileTest, DamagedFilesAreRefusedOrLoadOnlyWhatReadsWhole) {
       ASSERT_EQ(R.Pages->Count(), 1);
       EXPECT_EQ((*R.Pages)[0]->Count(), 0);
     }
+    // A cut file that loads says it ended early; a damaged whole one does not.
+    EXPECT_EQ(R.EndedEarly, !Refused && C.Name.rfind("cut at", 0) == 0);
     if (C.Refused) {
       EXPECT_TRUE(Refused);
     }
@@ -375,6 +379,7 @@ TEST_F(FrReportFileTest, DamagedFilesAreRefusedOrLoadOnlyWhatReadsWhole) {
     Boxes.clear();
     Load(Again, First);
     EXPECT_TRUE(Boxes.empty());
+    EXPECT_FALSE(Again.EndedEarly);
     EXPECT_EQ(Save(Again), First) << FirstDiff(Save(Again), First);
   }
   // A frame too wide for any designer is stored as the widest one.
@@ -605,6 +610,71 @@ TEST_F(FrReportFileTest, ACheckedLoadRaisesWhatTheBoxWouldShow) {
   std::filesystem::remove_all(Dir);
 }
 
+// A file cut short loads what came before the cut, without a box, and says
+// that it ended early; what it then saves is whole again. The inputs a user
+// met, and a version 24 file cut inside each object record.
+TEST_F(FrReportFileTest, AFileCutShortKeepsWhatCameBeforeAndSaysItEndedEarly) {
+  struct TCase {
+    String Name;
+    std::vector<Byte> File;
+    std::vector<String> Kept;  // the names of the objects kept, one text a page
+  };
+  auto Read = [](const char* Name) {
+    TMemoryStream S;
+    S.LoadFromFile(VELTRANE_SOURCE_DIR "/fuzz/regressions/report_file/" + String(Name));
+    return Bytes(S);
+  };
+  std::vector<TCase> Cases = {
+      {"a list report cut after its page", Read("list-report-cut-after-its-page.frf"), {""}},
+      {"version 21 cut in its second object", Read("version-21-cut-inside-its-second-object.frf"), {"Memo1", ""}},
+  };
+  TfrReport A(nullptr);
+  Build(A);
+  const std::vector<Byte> Valid = Save(A);
+  // The object records follow the pages, in page and list order, each with
+  // its end position after its type and page bytes; the first is Memo1's.
+  const std::vector<Byte> Name = Hex("05 00 4d 65 6d 6f 31 00");
+  size_t Start = size_t(std::search(Valid.begin(), Valid.end(), Name.begin(), Name.end()) - Valid.begin()) - 6;
+  std::vector<String> Kept(size_t(A.Pages->Count()));
+  for (Integer P = 0; P < A.Pages->Count(); ++P)
+    for (TfrView* V : (*A.Pages)[P]->Objects) {
+      ASSERT_EQ(Valid[Start], V->Typ);
+      Integer End;
+      std::memcpy(&End, &Valid[Start + 2], 4);
+      Cases.push_back({"cut inside " + V->Name,
+                       std::vector<Byte>(Valid.begin(), Valid.begin() + (Start + size_t(End)) / 2), Kept});
+      Kept[size_t(P)] += (Kept[size_t(P)].empty() ? "" : " ") + V->Name;
+      Start = size_t(End);
+    }
+  ASSERT_EQ(Valid[Start], 0xFE);
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    Boxes.clear();
+    const String File = Path("cut.frf");
+    {
+      TFileStream F(File, fmCreate);
+      F.WriteBuffer(C.File.data(), Integer(C.File.size()));
+    }
+    TfrReport R(nullptr);
+    ASSERT_TRUE(R.LoadFromFileChecked(File));
+    EXPECT_TRUE(R.EndedEarly);
+    std::vector<String> Kept;
+    for (Integer P = 0; P < R.Pages->Count(); ++P) {
+      String Names;
+      for (TfrView* V : (*R.Pages)[P]->Objects) Names += (Names.empty() ? "" : " ") + V->Name;
+      Kept.push_back(Names);
+    }
+    EXPECT_EQ(Kept, C.Kept);
+    TfrReport Again(nullptr);
+    Load(Again, Save(R));
+    EXPECT_FALSE(Again.EndedEarly);
+    EXPECT_TRUE(Boxes.empty());
+  }
+  TfrReport Whole(nullptr);
+  Load(Whole, Valid);
+  EXPECT_FALSE(Whole.EndedEarly);
+}
+
 TEST_F(FrReportFileTest, ObjectsPastThe256thPageAreRefused) {
   TfrReport R(nullptr);
   CurReport = &R;
@@ -651,6 +721,40 @@ TEST_F(FrReportFileTest, TemplatesAndTheFormDescriptionCopy) {
   for (size_t I = At + 14; I < Text.size() && Text[I] != '}'; ++I)
     if (!std::isspace(static_cast<unsigned char>(Text[I]))) Data += Text[I];
   EXPECT_EQ(Data, "18000000");
+}
+
+// The report's files are written whole or not at all: a disk that fills up leaves the old bytes.
+TEST_F(FrReportFileTest, AReportFileThatCannotBeWrittenWholeKeepsItsOldBytes) {
+  TfrReport R(nullptr);
+  Build(R);
+  TStringList Desc;
+  Desc.Add("Sales report");
+  const String Target = Path("target");
+  struct Writer {
+    const char* Name;
+    std::function<void(const String&)> Save;
+  } Writers[] = {
+      {"report file", [&](const String& F) { R.SaveToFile(F); }},
+      {"template", [&](const String& F) { R.SaveTemplate(F, &Desc, nullptr); }},
+      {"dictionary", [&](const String& F) { R.Dictionary->SaveToFile(F); }},
+  };
+  for (const Writer& W : Writers) {
+    SCOPED_TRACE(W.Name);
+    W.Save(Path("whole"));
+    const size_t Whole = ReadTextFile(Path("whole")).size();
+    ASSERT_GT(Whole, 8u);
+    WriteTextFile(Target, "kept");
+    String Error;
+    try {
+      TFullDisk Full(Whole / 2);
+      W.Save(Target);
+    } catch (const EWriteError& E) {
+      Error = E.Message();
+    }
+    EXPECT_EQ(Error, "Cannot write file \"" + Target + "\". File too large");
+    EXPECT_EQ(ReadTextFile(Target), "kept");
+    EXPECT_TRUE(LeftTemporaryFiles(Dir).empty());
+  }
 }
 
 // ------------------------------------------------------------------- values

@@ -564,6 +564,22 @@ class TCountingFilter : public TfrExportFilter {
 };
 IMPLEMENT_CLASS(TCountingFilter, p) {}
 
+// A filter that writes a hundred bytes a page.
+class TTextPerPageFilter : public TfrExportFilter {
+  DECLARE_CLASS(TTextPerPageFilter, TfrExportFilter)
+  TTextPerPageFilter() = default;
+  void OnEndPage() override { Stream->WriteString(String(100, 'p')); }
+};
+IMPLEMENT_CLASS(TTextPerPageFilter, p) {}
+
+// A filter whose settings dialog the user cancels.
+class TCancelledFilter : public TfrExportFilter {
+  DECLARE_CLASS(TCancelledFilter, TfrExportFilter)
+  TCancelledFilter() = default;
+  Word ShowModal() override { return 2; }
+};
+IMPLEMENT_CLASS(TCancelledFilter, p) {}
+
 class TFoo : public TObject {
   DECLARE_CLASS(TFoo, TObject)
   TFoo() = default;
@@ -589,6 +605,39 @@ TEST_F(FrPreviewTest, ExportGoesPageByPageThroughTheFilter) {
   } catch (const Exception& E) {
     EXPECT_EQ(E.Message(), "TFoo is not export filter");
   }
+}
+
+// An export to a file or a prepared report that does not end whole leaves a file of that name as it
+// was: a disk that fills up, a cancelled filter dialog, a filter that is none.
+TEST_F(FrPreviewTest, ASaveOrExportThatDoesNotEndWholeKeepsTheOldFile) {
+  MakePages(40);
+  Report->ShowProgress = false;
+  TTestDir Dir;
+  const String Target = Dir.File("target");
+  auto Kept = [&](const char* Why, const std::function<void()>& Save) {
+    SCOPED_TRACE(Why);
+    WriteTextFile(Target, "kept");
+    try {
+      Save();
+    } catch (const Exception&) {
+    }
+    EXPECT_EQ(ReadTextFile(Target), "kept");
+    EXPECT_TRUE(LeftTemporaryFiles(Dir.Path()).empty());
+  };
+  Report->SavePreparedReport(Dir.File("whole.frp"));
+  const size_t Whole = ReadTextFile(Dir.File("whole.frp")).size();
+  Kept("a prepared report on a full disk", [&] {
+    TFullDisk Full(Whole / 2);
+    Report->SavePreparedReport(Target);
+  });
+  Kept("an export on a full disk", [&] {
+    TFullDisk Full(100);
+    Report->ExportTo(TTextPerPageFilter::StaticClass(), Target);
+  });
+  Kept("a filter dialog cancelled", [&] { Report->ExportTo(TCancelledFilter::StaticClass(), Target); });
+  Kept("no filter", [&] { Report->ExportTo(TFoo::StaticClass(), Target); });
+  Report->ExportTo(TTextPerPageFilter::StaticClass(), Target);
+  EXPECT_EQ(ReadTextFile(Target).size(), 40u * 100);
 }
 
 TEST_F(FrPreviewTest, AFailingPrinterChangeKeepsTheOldPrinterAndPaper) {

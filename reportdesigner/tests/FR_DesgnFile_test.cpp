@@ -222,6 +222,33 @@ TEST_F(FrDesgnFileTest, SaveAsWritesDictionariesAndTemplatesWithoutTakingTheirNa
   EXPECT_TRUE(FileExists(Dir.File("mytempl.frt")));
 }
 
+// Save and Save As on a disk that fills up: the report file keeps its bytes and the report stays
+// modified, so that closing still asks.
+TEST_F(FrDesgnFileTest, ASaveThatCannotWriteTheWholeFileKeepsTheOldOneAndTheChanges) {
+  for (Integer I = 0; I < 40; ++I) Add<TfrMemoView>(0, 10, 30 + I * 20, 300, 18)->Memo->Add(String(80, 'm'));
+  OpenModifiedSales();
+  FileDialogAnswers(SalesName);
+  for (const char* Command : {"Save", "Save As"}) {
+    SCOPED_TRACE(Command);
+    WriteTextFile(SalesName, "the old report");
+    String Error;
+    try {
+      TFullDisk Full(1000);
+      if (String(Command) == "Save") D->FileBtn3Click(nullptr);
+      else D->N20Click(nullptr);
+    } catch (const EWriteError& E) {
+      Error = E.Message();
+    }
+    EXPECT_EQ(Error, "Cannot write file \"" + SalesName + "\". File too large");
+    EXPECT_EQ(ReadTextFile(SalesName), "the old report");
+    EXPECT_TRUE(D->GetModified());
+    EXPECT_TRUE(LeftTemporaryFiles(Dir.Path() / "reports").empty());
+  }
+  D->FileBtn3Click(nullptr);
+  EXPECT_FALSE(D->GetModified());
+  EXPECT_GT(ReadTextFile(SalesName).size(), 1000u);
+}
+
 TEST_F(FrDesgnFileTest, HandlersOfTheDesignerComponentTakeOverOpeningAndSaving) {
   OpenModifiedSales();
   TfrDesigner Comp(nullptr);

@@ -2,6 +2,7 @@
 #include "toolkit/dcsystem.h"
 
 #include "platform/tests/ControlsTestKit.h"
+#include "platform/tests/TestFiles.h"
 
 #include <filesystem>
 #include <fstream>
@@ -314,6 +315,30 @@ TEST_F(FileSystemTest, ARewriteThatCannotBeDoneLeavesTheFileAsItWas) {
   missing->WriteBuffer("x", 1);
   EXPECT_EQ(ErrorOf([&] { missing->Free(); }), "Resource not found");
   delete missing;
+}
+
+// A program rewritten stays a program (its permissions kept), and a disk that fills up while its new
+// bytes go out leaves it as it was.
+TEST_F(FileSystemTest, ARewrittenFileKeepsItsPermissionsOrItsOldBytes) {
+  const std::string original = BuildPE(true);
+  WriteAll(Dir / "app.exe", original);
+  std::filesystem::permissions(Dir / "app.exe", std::filesystem::perms(0750));
+  TResFileSystem fs(nullptr);
+  fs.SetFileName(In("app.exe"));
+  TStream* write = fs.OpenFileStream("RCDATA\\MYTEXT.txt", fmCreate);
+  write->WriteBuffer("hello, world", 12);
+  {
+    TFullDisk full(original.size() / 2);
+    EXPECT_EQ(ErrorOf([&] { write->Free(); }), "Cannot write file \"" + In("app.exe") + "\". File too large");
+  }
+  delete write;
+  EXPECT_EQ(ReadAll(Dir / "app.exe"), original);
+  EXPECT_TRUE(LeftTemporaryFiles(Dir).empty());
+  write = fs.OpenFileStream("RCDATA\\MYTEXT.txt", fmCreate);
+  write->WriteBuffer("hello, world", 12);
+  write->Free();
+  EXPECT_EQ(ReadAll(Dir / "app.exe").size(), original.size() + 4096);
+  EXPECT_EQ(std::filesystem::status(Dir / "app.exe").permissions(), std::filesystem::perms(0750));
 }
 
 TEST(ResourceNames, TypesComeFromTheStandardNames) {

@@ -2,6 +2,7 @@
 #include "toolkit/dcsystem.h"
 #include "platform/WinApi.h"
 #include "toolkit/tests/CountedObject.h"
+#include "platform/tests/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -342,6 +343,20 @@ TEST(Helpers, PersistentsGoThroughTextFilesInAHolder) {
   EXPECT_EQ(back.Count, 7);
   EXPECT_EQ(back.Caption, "it's");
   EXPECT_TRUE(back.Flag);
+}
+
+TEST(Helpers, ATextFileThatCannotBeWrittenWholeKeepsItsOldBytes) {
+  TTestDir dir;
+  const String file = dir.File("sample.txt");
+  WriteTextFile(file, "kept");
+  TSample s;
+  s.Caption = String(500, 'x');
+  {
+    TFullDisk full(100);
+    EXPECT_THROW(SaveComponentToTextFile(&s, file), EWriteError);
+  }
+  EXPECT_EQ(ReadTextFile(file), "kept");
+  EXPECT_TRUE(LeftTemporaryFiles(dir.Path()).empty());
 }
 
 TEST(Helpers, TheHolderIsNamedPersHolderAndReadsEitherName) {
