@@ -4,7 +4,8 @@
 # CUST_ID given "abc" shows the database's error in a box; a trial run of
 # "Customers" says at the first key typed into a cell why its records (read
 # without ROWID) cannot be edited; in the users' grid a click into another
-# user's name followed by typing changes that name; then the description
+# user's name followed by typing changes that name, and so it does in the trial
+# grid of "Users" (read with ROWID); then the description
 # of "Customers", changed and not posted, makes closing the main window ask
 # "Save changes to the repository?": Cancel keeps the window, No drops the
 # change and Yes (after a new logon and the same change) posts it, each read
@@ -124,6 +125,23 @@ if [ "${1:-}" = "--inside" ]; then
   at "$main" $((NODE_X + 50)) $((23 + 40 + 10))
   sleep 0.5
 
+  # 2d. "Users" tried (its SQL, changed before the start, reads ROWID, so its
+  # records can be edited): a click into ADMIN's group and 100 typed there (its
+  # editor open), then a click into CLERKX's name in the next row; what is typed
+  # next replaces that name, as typing into a cell of the current row does, and
+  # Up stores it.
+  at "$main" 55 $((TREE_ROW + 5 * 16))
+  at "$main" $((NODE_X + 11)) $((NODE_Y + 56 + 11))
+  sleep 1.5
+  at "$main" $((NODE_X + 224)) $((NODE_Y + 360))
+  type_text 100
+  at "$main" $((NODE_X + 97)) $((NODE_Y + 360 + 18))
+  type_text CLERK
+  shot 2d-trial-typed.png
+  xdotool key Up
+  sleep 1
+  [ "$(user_names)" = "ADMIN CLERK" ] || fail "the name typed after the click into the trial grid went elsewhere: $(user_names)"
+
   # 3. The description changed: Cancel on the question keeps the window and the change.
   change_description " X"
   shot 3-changed.png
@@ -156,5 +174,7 @@ bin="$(cd "$1" && pwd)"
 window_setup "$2"
 fresh_home
 "${clean[@]}" "$bin/veltrane-sample" install >/dev/null
+"${clean[@]}" "$bin/liteoci-sql" QORVEX/QORVEX@VELTRANE >/dev/null <<<"update UDDSQL set SQLTEXT =
+'select ROWID, UNAME, UGROUP from VTUSER order by UNAME' where RECORDID = 8; commit;"
 on_display 1280x1024 "${clean[@]}" -- "$bin" "$shots" "$scratch/veltrane.log"
 echo "Screenshots in $shots"
