@@ -252,13 +252,9 @@ void TfrmChild::btnRunReportClick(TObject* Sender) {
                                           mtWarning, {mbOK});
     // Printed to a file, the report is offered under the node's name, as exports are.
     frReport1->DocumentName = Description;
-    qRun->DisableControls();
-    // The grid follows its rows again whatever the report did.
-    struct TEnable {
-      TDataSet* D;
-      ~TEnable() { D->EnableControls(); }
-    } Enable{qRun};
-    frReport1->PrepareReport();
+    // The report walks the rows: the user's row and the grid come back as they were, whatever
+    // the report did, before the preview shows.
+    dxDBGrid1->WalkDataSet([this] { frReport1->PrepareReport(); });
     if (ErrorFlag) {
       frReport1->EMFPages->Clear();
       throw Exception(ErrorStr);

@@ -624,6 +624,11 @@ class TCustomdxDBGrid : public TCustomdxDBTreeListControl {
     }
     FLoading = saved;
   }
+  // Runs Walk, which may move the dataset at will, with the dataset's controls disabled; then the
+  // dataset's current record (a bookmark) and the top row are put back and the controls enabled,
+  // also when Walk fails. Rows held by the grid did not move with the dataset: they are not read
+  // again. Exports and reports walk the rows through it.
+  void WalkDataSet(const std::function<void()>& Walk);
   // Whether rows take the heights of their contents rather than one height.
   bool HasVariableRowHeights();
   // The field of the focused column; nullptr without one.

@@ -7,6 +7,7 @@
 #include "platform/Forms.h"
 
 #include <algorithm>
+#include <exception>
 
 // ---------------------------------------------------------------------------
 // Reading a record into a row.
@@ -78,6 +79,39 @@ private:
   std::vector<String> FTexts;
   std::vector<TdxDBGridCellRecord> FCells;
 };
+
+void TCustomdxDBGrid::WalkDataSet(const std::function<void()>& Walk) {
+  TDataSet* ds = DataSource() ? DataSource()->DataSet() : nullptr;
+  if (!ds) return Walk();
+  ds->DisableControls();
+  const TBookmark mark = ds->Bookmark();
+  const Integer top = TopIndex();
+  auto putBack = [&] {
+    std::exception_ptr error;
+    try {
+      if (!mark.empty() && ds->BookmarkValid(mark)) ds->SetBookmark(mark);
+    } catch (...) {
+      error = std::current_exception();
+    }
+    // The dataset is back where it was: its news of the walk are not worth reading every record again.
+    if (IsGridMode())
+      ds->EnableControls();
+    else
+      WhileLoading([&] { ds->EnableControls(); });
+    SetTopIndex(top);
+    if (error) std::rethrow_exception(error);
+  };
+  try {
+    Walk();
+  } catch (...) {
+    try {
+      putBack();
+    } catch (...) {
+    }
+    throw;
+  }
+  putBack();
+}
 
 void TCustomdxDBGrid::InitRecordNode(TdxDBGridNode* node) {
   if (!node || !FDataLink->Active()) return;

@@ -115,69 +115,47 @@ void TdxDBGridExport::ExportGrid() {
   if (!Grid || !Grid->DataSource() || !Grid->DataSource()->DataSet()) return;
   TDataSet* ds = Grid->DataSource()->DataSet();
   const bool all = ExportsAll();
-  ds->DisableControls();
-  TBookmark mark = ds->Bookmark();
-  Integer top = Grid->TopIndex();
-  // Ends the file (once the header is out) and puts the dataset and the grid
-  // back as they were, also when writing failed.
-  auto finish = [&](bool writeEnd) {
-    std::exception_ptr error;
-    if (writeEnd) try {
-        WriteEnd();
-      } catch (...) {
-        error = std::current_exception();
-      }
+  // The dataset and the grid are put back as they were, also when writing failed; the file is
+  // ended once its header is out.
+  Grid->WalkDataSet([&] {
+    bool headerWritten = false;
     try {
-      if (!mark.empty() && ds->BookmarkValid(mark)) ds->SetBookmark(mark);
-    } catch (...) {
-      if (!error) error = std::current_exception();
-    }
-    // Rows held by the grid did not move with the dataset, which is back where it was:
-    // its news of the walk are not worth reading every record again.
-    if (Grid->IsGridMode())
-      ds->EnableControls();
-    else
-      Grid->WhileLoading([&] { ds->EnableControls(); });
-    Grid->SetTopIndex(top);
-    if (error) std::rethrow_exception(error);
-  };
-  bool headerWritten = false;
-  try {
-    CheckRows();
-    WriteHeader();
-    headerWritten = true;
-    CurrentRow = 0;
-    WriteBandAndHeaderRows();
-    if (Grid->IsGridMode() || (Grid->IsPartialLoadMode() && all)) {
-      if (all) {
-        for (ds->First(); !ds->Eof(); ds->Next()) {
-          WriteNode(nullptr);
-          CurrentRow++;
+      CheckRows();
+      WriteHeader();
+      headerWritten = true;
+      CurrentRow = 0;
+      WriteBandAndHeaderRows();
+      if (Grid->IsGridMode() || (Grid->IsPartialLoadMode() && all)) {
+        if (all) {
+          for (ds->First(); !ds->Eof(); ds->Next()) {
+            WriteNode(nullptr);
+            CurrentRow++;
+          }
+        } else {
+          for (Integer i = 0; i < Grid->GetSelectedCount(); i++) {
+            ds->SetBookmark(Grid->SelectedBookmark(i));
+            WriteNode(nullptr);
+            CurrentRow++;
+          }
         }
       } else {
-        for (Integer i = 0; i < Grid->GetSelectedCount(); i++) {
-          ds->SetBookmark(Grid->SelectedBookmark(i));
-          WriteNode(nullptr);
+        std::vector<TdxTreeListNode*> list;
+        CollectNodes(list);
+        for (TdxTreeListNode* node : list) {
+          WriteNode(node);
           CurrentRow++;
         }
       }
-    } else {
-      std::vector<TdxTreeListNode*> list;
-      CollectNodes(list);
-      for (TdxTreeListNode* node : list) {
-        WriteNode(node);
-        CurrentRow++;
-      }
-    }
-    WriteFooter();
-  } catch (...) {
-    try {
-      finish(headerWritten);
+      WriteFooter();
     } catch (...) {
+      if (headerWritten) try {
+          WriteEnd();
+        } catch (...) {
+        }
+      throw;
     }
-    throw;
-  }
-  finish(true);
+    WriteEnd();
+  });
 }
 
 void TdxDBGridExport::CollectNodes(std::vector<TdxTreeListNode*>& List) {

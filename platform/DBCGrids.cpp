@@ -436,9 +436,26 @@ void TDBCtrlGrid::KeyDown(Word& key, TShiftState shift) {
 void TDBCtrlGrid::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
   if (button == mbLeft) {
     if (CanFocus() && !Focused() && !IsChild(Handle(), GetFocus())) SetFocus();
-    SelectPanel(PanelAt(x, y));
+    const Integer before = FPanelIndex, at = PanelAt(x, y);
+    SelectPanel(at);
+    if (at >= 0 && FPanelIndex == at && at != before) PressPanelControl(x, y, shift);
   }
   TCustomControl::MouseDown(button, shift, x, y);
+}
+
+void TDBCtrlGrid::PressPanelControl(Integer x, Integer y, TShiftState shift) {
+  // The live panel now lies under the pointer: the control there takes the press, as it does on
+  // the current record, so that the focus and what is typed next go to the one clicked.
+  const TPoint onPanel = FPanel->ScreenToClient(ClientToScreen(TPoint{x, y}));
+  auto* target = dynamic_cast<TWinControl*>(FPanel->ControlAtPos(onPanel, false, true));
+  if (!target || !target->HandleAllocated() || !target->CanFocus()) return;
+  const TPoint at = target->ScreenToClient(ClientToScreen(TPoint{x, y}));
+  WPARAM keys = MK_LBUTTON;
+  if (shift.Contains(ssShift)) keys |= MK_SHIFT;
+  if (shift.Contains(ssCtrl)) keys |= MK_CONTROL;
+  // The button's release goes to it, not to the grid.
+  SetMouseCapture(false);
+  SendMessage(target->Handle(), WM_LBUTTONDOWN, keys, MAKELPARAM(at.X, at.Y));
 }
 
 void TDBCtrlGrid::Dispatch(TMessage& m) {

@@ -115,6 +115,8 @@ protected:
   void UpdateScrollBar();
   void Scroll(Integer distance);
   void SelectPanel(Integer index);
+  // Passes a left press at (x, y), which moved the live panel there, to the control under it.
+  void PressPanelControl(Integer x, Integer y, TShiftState shift);
 
 private:
   TDBCtrlGridLink* FDataLink;

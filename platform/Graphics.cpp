@@ -2493,12 +2493,36 @@ void TMetafile::Assign(TPersistent* source) {
   if (dynamic_cast<TClipboard*>(source)) {
     auto* cb = static_cast<TClipboard*>(source);
     String bytes = cb->GetBuffer(CF_ENHMETAFILE);
+    if (bytes.empty()) bytes = cb->GetBuffer(CF_METAFILEPICT);
     if (bytes.empty()) throw EInvalidGraphic(SUnknownClipboardFormat);
     TStringStream s(bytes);
     LoadFromStream(&s);
     return;
   }
   TGraphic::Assign(source);
+}
+
+void TMetafile::AssignTo(TPersistent* dest) {
+  auto* cb = dynamic_cast<TClipboard*>(dest);
+  if (!cb) return TGraphic::AssignTo(dest);
+  constexpr Integer kMaxSide = 2048;
+  cb->Open();
+  try {
+    TGraphic::AssignTo(dest);
+    if (FWidth > 0 && FHeight > 0) {
+      const double scale = std::min(1.0, double(kMaxSide) / std::max(FWidth, FHeight));
+      TBitmap picture;
+      picture.SetSize(std::max(1, Integer(FWidth * scale)), std::max(1, Integer(FHeight * scale)));
+      picture.Canvas()->Brush()->SetColor(clWhite);
+      picture.Canvas()->FillRect(TRect{0, 0, picture.Width(), picture.Height()});
+      picture.Canvas()->StretchDraw(TRect{0, 0, picture.Width(), picture.Height()}, this);
+      cb->Assign(&picture);
+    }
+  } catch (...) {
+    cb->Close();
+    throw;
+  }
+  cb->Close();
 }
 
 void TMetafile::SaveToStream(TStream* stream) {
@@ -2559,7 +2583,8 @@ void TMetafile::LoadFromStream(TStream* stream) {
 }
 
 void TMetafile::LoadFromClipboardFormat(Word format, HANDLE data, HPALETTE) {
-  if (format != CF_ENHMETAFILE || !data) throw EInvalidGraphic(SUnknownClipboardFormat);
+  if ((format != CF_ENHMETAFILE && format != CF_METAFILEPICT) || !data)
+    throw EInvalidGraphic(SUnknownClipboardFormat);
   auto* p = static_cast<const char*>(GlobalLock(data));
   String bytes(p ? p : "", p ? GlobalSize(data) : 0);
   GlobalUnlock(data);
@@ -2570,7 +2595,7 @@ void TMetafile::LoadFromClipboardFormat(Word format, HANDLE data, HPALETTE) {
 void TMetafile::SaveToClipboardFormat(Word& format, HANDLE& data, HPALETTE& palette) {
   TMemoryStream m;
   SaveToStream(&m);
-  format = CF_ENHMETAFILE;
+  format = !FFileData.empty() && !FEnhanced ? CF_METAFILEPICT : CF_ENHMETAFILE;
   palette = nullptr;
   data = GlobalAlloc(GHND, size_t(m.Size()));
   if (void* p = GlobalLock(data)) std::memcpy(p, m.Memory(), size_t(m.Size()));
@@ -2642,10 +2667,12 @@ std::vector<FileFormat>& FileFormats() {
   return f;
 }
 std::vector<ClipFormat>& ClipFormats() {
+  // Metafiles first: a metafile copied comes with a bitmap of it, which pasting passes over.
   static std::vector<ClipFormat> f = {
+      {CF_ENHMETAFILE, TMetafile::StaticClass()},
+      {CF_METAFILEPICT, TMetafile::StaticClass()},
       {CF_BITMAP, TBitmap::StaticClass()},
       {CF_DIB, TBitmap::StaticClass()},
-      {CF_ENHMETAFILE, TMetafile::StaticClass()},
   };
   return f;
 }
@@ -2756,6 +2783,13 @@ void TPicture::SaveToFile(const String& fileName) {
 bool TPicture::SupportsClipboardFormat(Word format) {
   for (const ClipFormat& f : ClipFormats())
     if (f.Format == format) return true;
+  return false;
+}
+
+bool ClipboardHasPicture() {
+  TClipboard* clipboard = Clipboard();
+  for (Integer i = 0, n = clipboard->FormatCount(); i < n; ++i)
+    if (TPicture::SupportsClipboardFormat(clipboard->Formats(i))) return true;
   return false;
 }
 

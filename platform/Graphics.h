@@ -703,13 +703,19 @@ class TMetafile : public TGraphic {
   // was read until the picture is recorded anew or cleared.
   void LoadFromStream(TStream* stream) override;
   void SaveToStream(TStream* stream) override;
-  // CF_ENHMETAFILE: a block holding the stream form.
+  // CF_ENHMETAFILE: a block holding the stream form (an enhanced metafile's
+  // bytes as read, or our own format); CF_METAFILEPICT: a block holding a
+  // Windows metafile's bytes, placeable or not. Saving gives the format of the
+  // bytes kept.
   void LoadFromClipboardFormat(Word format, HANDLE data, HPALETTE palette) override;
   void SaveToClipboardFormat(Word& format, HANDLE& data, HPALETTE& palette) override;
 
 protected:
   friend class TMetafileCanvas;
   void Draw(TCanvas* canvas, const TRect& rect) override;
+  // The clipboard takes the metafile in its format and, for programs that
+  // take only pictures, a bitmap of it (at most 2048 pixels a side).
+  void AssignTo(TPersistent* dest) override;
 
 private:
   std::vector<TMetafileRecord> FRecords;
@@ -800,4 +806,7 @@ private:
   void WriteData(TStream* stream);
   TGraphic* FGraphic = nullptr;
 };
+
+// True when the clipboard offers a format that a picture can load.
+bool ClipboardHasPicture();
 

@@ -647,15 +647,21 @@ void WriteFormSettings(TCustomForm* Form) {
   Ini.WriteBool(S, "Maximized", Form->WindowState() == wsMaximized);
 }
 
-void ReadFormSettings(TCustomForm* Form) {
+bool ReadFormSettings(TCustomForm* Form) {
   TRegIniFile Ini(frRegRootKey);
   String S = FormSection + Form->ClassName();
   std::vector<String> Stored = Ini.SectionIdents(S);
-  if (Stored.empty()) return;  // nothing kept: the designed state and bounds stay
+  if (Stored.empty()) return false;  // nothing kept: the designed state and bounds stay
   if (!Ini.ReadBool(S, "Maximized", true)) Form->SetWindowState(wsNormal);
-  Form->SetBounds(ReadPosition(Ini, S, "XPosition", Form->Left()), ReadPosition(Ini, S, "YPosition", Form->Top()),
-                  ReadExtent(Ini, S, "Width", Form->Width()), ReadExtent(Ini, S, "Height", Form->Height()));
+  // Within the work area: a place kept from a larger screen would leave the window out of reach.
+  const TRect Area = GetWorkArea();
+  const Integer X = ReadPosition(Ini, S, "XPosition", Form->Left()), Y = ReadPosition(Ini, S, "YPosition", Form->Top());
+  const Integer W = std::min(ReadExtent(Ini, S, "Width", Form->Width()), Area.Width());
+  const Integer H = std::min(ReadExtent(Ini, S, "Height", Form->Height()), Area.Height());
+  const TRect R = FitIntoWorkArea(TRect{X, Y, X + W, Y + H});
+  Form->SetBounds(R.Left, R.Top, R.Width(), R.Height());
   if (Ini.ReadBool(S, "Maximized", true)) Form->SetWindowState(wsMaximized);
+  return true;
 }
 
 void RegisterDockClasses() {

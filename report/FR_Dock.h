@@ -138,6 +138,7 @@ constexpr Integer frMaxWindowSize = 4096;
 void WriteToolBarSettings(TfrToolBar* ToolBar);
 void ReadToolBarSettings(TfrToolBar* ToolBar);
 void WriteFormSettings(TCustomForm* Form);
-void ReadFormSettings(TCustomForm* Form);
+// Whether a place was kept for the form (then it is back there, within the work area).
+bool ReadFormSettings(TCustomForm* Form);
 
 void RegisterDockClasses();

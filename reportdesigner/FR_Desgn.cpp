@@ -1033,11 +1033,18 @@ TfrDesignerForm::~TfrDesignerForm() {
   BindEditors(false);
   ClearUndoBuffer();
   ClearRedoBuffer();
-  TRegistryBatch Batch;  // the settings of every window of the designer in one write
-  if (FShown) WriteDesignerOptions();
   ShowFieldsWindow(false);
   if (CurReport) CurReport->FileName = FileName;
   FreeDialogForm();
+}
+
+void TfrDesignerForm::DoDestroy() {
+  {
+    TRegistryBatch Batch;  // the settings of every window of the designer in one write
+    if (FShown) WriteDesignerOptions();
+    ShowFieldsWindow(false);
+  }
+  TfrReportDesigner::DoDestroy();
 }
 
 void TfrDesignerForm::FreeDialogForm() {
@@ -1146,8 +1153,9 @@ void TfrDesignerForm::DoShow(TObject*) {
   PaintColorButtons();
   ReadDesignerOptions();
   Resize();
-  // The tool windows' first places lie one over the other: stacked, both show.
-  if (FieldsWindow && Insp->Visible() && FieldsWindow->Visible()) {
+  // The tool windows' first places lie one over the other: stacked, both show. Places the
+  // author left them at come back as they were.
+  if (!FToolsPlaced && FieldsWindow && Insp->Visible() && FieldsWindow->Visible()) {
     TRect A = Insp->BoundsRect(), B = FieldsWindow->BoundsRect(), Common;
     if (IntersectRect(&Common, &A, &B)) StackToolWindows(nullptr);
   }

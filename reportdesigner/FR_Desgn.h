@@ -446,6 +446,9 @@ class TfrDesignerForm : public TfrReportDesigner {
 protected:
   // Forgets the fields window when it frees itself.
   void Notification(TComponent* Component, TOperation Operation) override;
+  // Writes the settings and closes the fields window while the windows still stand: once the
+  // designer's window goes, so do the tool windows it owns, and a window gone hides no more.
+  void DoDestroy() override;
   // The wheel scrolls the work area 8 pixels a notch.
   bool DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePos) override;
 
@@ -523,6 +526,7 @@ private:
   Integer FCurPage = 0;
   bool FBusy = false;
   bool FShown = false;
+  bool FToolsPlaced = false;  // the inspector's place was read from the settings
 };
 
 // The name a band gives as the data source of DataSet: its first TfrDBDataSet on the screen's forms, then

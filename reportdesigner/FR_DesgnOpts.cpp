@@ -55,7 +55,7 @@ void TfrDesignerForm::ReadDesignerOptions() {
   ShapeMode = Byte(Ini.ReadInteger(S, "Selection", 1));
   PagePosition = Byte(Ini.ReadInteger(S, "PagePosition", 1));
 
-  ReadFormSettings(Insp);
+  FToolsPlaced = ReadFormSettings(Insp);
   const String I = FormKey + Insp->ClassName();
   Insp->SetSplitPos(Ini.ReadInteger(I, "SplitPos", 75));
   Insp->SetVisible(Ini.ReadBool(I, "isVisible", true));
@@ -97,12 +97,12 @@ void TfrDesignerForm::WriteDesignerOptions() {
     Ini.WriteBool(FormKey + TfrInsFieldsForm::StaticClass()->ClassName(), "isVisible",
                   FieldsWindow && FieldsWindow->Visible());
 
-  // A designer opened from the preview has no tools: its empty Tools bar is not kept.
+  // A designer opened from the preview has no tools: its empty Tools bar is not kept. All are
+  // stored before any hides: a bar hidden closes its row, which would move the bars below it.
   LaidOutOnce(this, [this] {
-    for (TfrToolBar* B : {Panel1, Panel2, Panel3, Panel4, Panel5, Panel6}) {
+    for (TfrToolBar* B : {Panel1, Panel2, Panel3, Panel4, Panel5, Panel6})
       if (B != Panel6 || FullMode()) WriteToolBarSettings(B);
-      B->SetIsVisible(false);
-    }
+    for (TfrToolBar* B : {Panel1, Panel2, Panel3, Panel4, Panel5, Panel6}) B->SetIsVisible(false);
   });
   WriteFormSettings(Insp);
   WriteFormSettings(this);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <type_traits>
 
 #include "platform/Graphics.h"
 #include "platform/StdCtrls.h"
@@ -31,11 +32,14 @@ TBitmap* frListPicture(TfrListPicture Kind);
 // An owner-drawn list item: filled, the picture (none when nullptr) at (left + 2, top), the text at left + 20.
 void frDrawListItem(TCanvas* C, const TRect& R, TBitmap* Picture, const String& Text);
 
-// A control owned by Owner, placed on Parent with a name and bounds.
+// A control owned by Owner, placed on Parent with a name and bounds. Its text starts empty, as
+// a form description without one leaves it: the name it was given is no caption.
 template <class T>
 T* frAddControl(TComponent* Owner, TWinControl* Parent, const char* Name, Integer L, Integer T_, Integer W, Integer H) {
   auto* C = new T(Owner);
   if (Name && *Name) C->SetName(Name);
+  if constexpr (std::is_base_of_v<TControl, T>)
+    if (C->GetText() == C->Name()) C->SetText(String());
   C->SetParent(Parent);
   C->SetBounds(L, T_, W, H);
   return C;

@@ -76,10 +76,17 @@ void TfrGEditorForm::Button4Click(TObject*) {
 }
 
 void TfrGEditorForm::PasteFromClipboard() {
-  TClipboard* C = Clipboard();
-  if (!C->HasFormat(CF_BITMAP) && !C->HasFormat(CF_DIB)) return;
-  Image1->Picture()->Assign(C);
-  FChanged = true;
+  if (!ClipboardHasPicture()) return;
+  try {
+    // A metafile keeps the bytes it was copied as, as a loaded file's are; one that cannot be
+    // read leaves the working copy as it was.
+    TPicture P;
+    P.Assign(Clipboard());
+    Image1->Picture()->Assign(&P);
+    FChanged = true;
+  } catch (const Exception& E) {
+    Application->ShowException(E);
+  }
 }
 
 void TfrGEditorForm::FormKeyDown(TObject*, Word& Key, TShiftState Shift) {

@@ -169,7 +169,7 @@ TfrInspForm::TfrInspForm(TComponent* owner) : TForm(owner) {
 }
 
 TfrInspForm::~TfrInspForm() {
-  ClearProperties();
+  for (Integer I = 0; I < FItems->Count(); ++I) delete Row(I);
   delete FItems;
 }
 
@@ -213,6 +213,13 @@ void TfrInspForm::ShowInspector() {
 }
 
 void TfrInspForm::ClearProperties() {
+  // The rows as they stand, for the same rows filled in again.
+  if (FItems->Count() > 0) {
+    FShownRows.clear();
+    for (Integer I = 0; I < FItems->Count(); ++I) FShownRows.push_back(FItems->Strings(I));
+    FShownIndex = FItemIndex;
+    FShownTop = Box->VertScrollBar()->Position();
+  }
   for (Integer I = 0; I < FItems->Count(); ++I) delete Row(I);
   FItems->Clear();
 }
@@ -275,7 +282,19 @@ void TfrInspForm::ItemsChanged() {
   FBusy = true;
   LayoutGrid();
   FBusy = false;
-  SetItemIndex(0);
+  // Filled again with the rows it showed (an edit of the same object, another of its kind): they stay
+  // where the author saw them, so the next click lands on the row aimed at.
+  bool Same = FShownIndex >= 0 && Integer(FShownRows.size()) == FItems->Count();
+  for (Integer I = 0; Same && I < FItems->Count(); ++I) Same = FShownRows[size_t(I)] == FItems->Strings(I);
+  const Integer Shown = FShownIndex;
+  FShownIndex = -1;
+  if (Same) {
+    Box->VertScrollBar()->SetPosition(FShownTop);
+    SetItemIndex(Shown);
+  } else {
+    Box->VertScrollBar()->SetPosition(0);
+    SetItemIndex(0);
+  }
   Integer Sel = CB1->ItemIndex();
   if (Sel >= 0 && CB1->Items()->Strings(Sel) == CurObjectName) return;
   CB1DropDown(CB1);

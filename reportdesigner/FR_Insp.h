@@ -2,6 +2,8 @@
 // designer fills with the selection's properties and whose edits it applies.
 #pragma once
 
+#include <vector>
+
 #include "platform/ExtCtrls.h"
 #include "platform/Forms.h"
 #include "platform/StdCtrls.h"
@@ -124,6 +126,10 @@ private:
   void ChangeValue(const String& Text);
   TStringList* FItems = nullptr;
   Integer FItemIndex = -1;
+  // The rows last cleared, with the current one and the scroll position then, for the next fill.
+  std::vector<String> FShownRows;
+  Integer FShownIndex = -1;
+  Integer FShownTop = 0;
   Integer FRowHeight = 16;
   Integer FGridWidth = 0;
   std::unique_ptr<TBitmap> FBmp;

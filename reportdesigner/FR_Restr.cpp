@@ -2,6 +2,7 @@
 
 #include "report/FR_Class.h"
 #include "report/FR_Utils.h"
+#include "reportdesigner/FR_DlgKit.h"
 
 namespace {
 enum : Integer { frRestrCaption = 53260, frRestrFirstBox = 53261, frRestrOk = 55000, frRestrCancel = 55001 };
@@ -16,10 +17,7 @@ TfrRestrictionsForm::TfrRestrictionsForm(TComponent* owner) : TForm(owner) {
   SetClientWidth(237);
   SetClientHeight(224);
   SetCaption(frLoadStr(frRestrCaption));
-  GroupBox1 = new TGroupBox(this);
-  GroupBox1->SetName("GroupBox1");
-  GroupBox1->SetParent(this);
-  GroupBox1->SetBounds(8, 4, 221, 177);
+  GroupBox1 = frAddControl<TGroupBox>(this, this, "GroupBox1", 8, 4, 221, 177);
   TCheckBox** Fields[] = {&CB1, &CB2, &Cb3, &CB4, &CB5, &CB6, &CB7};
   const char* Names[] = {"CB1", "CB2", "Cb3", "CB4", "CB5", "CB6", "CB7"};
   for (Integer I = 0; I < 7; ++I) {

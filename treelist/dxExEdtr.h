@@ -430,9 +430,6 @@ private:
   TPoint FLastToolBarPos{dxNoToolBarPos, dxNoToolBarPos};
 };
 
-// True when the clipboard offers a format that a picture can load.
-bool ClipboardHasPicture();
-
 // ---- Time editor --------------------------------------------------------------------
 
 // A spin editor on the mask "00:00:00" whose steps are an hour, a minute or a

@@ -22,13 +22,6 @@ const TPoint kNoPos{dxNoToolBarPos, dxNoToolBarPos};
 
 }  // namespace
 
-bool ClipboardHasPicture() {
-  TClipboard* clipboard = Clipboard();
-  for (Integer i = 0, n = clipboard->FormatCount(); i < n; ++i)
-    if (TPicture::SupportsClipboardFormat(clipboard->Formats(i))) return true;
-  return false;
-}
-
 // ---- The popup toolbar ------------------------------------------------------
 
 IMPLEMENT_CLASS(TdxPopupToolBar, p) {}

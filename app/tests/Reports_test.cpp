@@ -395,6 +395,34 @@ TEST_F(ReportsTest, TheReportDatasetListsTheFieldsOfTheWindowsRows) {
   for (const TBox& B : Boxes) ADD_FAILURE() << B.Text;
 }
 
+// Run Report walks the window's rows; the row the user had chosen is current again after it, and
+// after Escape in the preview.
+TEST_F(ReportsTest, RunReportLeavesTheWindowOnTheRowTheUserChose) {
+  Hook<TfrPreviewForm>([this](TfrPreviewForm* P) {
+    ++Previews;
+    Word Escape = VK_ESCAPE;
+    P->FormKeyDown(P, Escape, {});
+    return P->ModalResult();
+  });
+  AsUser("admin", [&](TfrmMain* M) {
+    OpenWindows(M);
+    TfrmChild* Sales2 = FindChildForm("SALES2");
+    M->PageControl1->SetActivePage(static_cast<TTabSheet*>(Sales2->Parent()));
+    Application->ProcessMessages();
+    WriteListReport(Dir + "SALES2.frf", {"ORDER_ID"});
+    for (Integer Order : {50002, 50001}) {
+      ASSERT_TRUE(Sales2->qRun->Locate("ORDER_ID", Order, {}));
+      Application->ProcessMessages();
+      Click(Sales2->btnRunReport);
+      EXPECT_EQ(Sales2->pnlErrorMsg->Caption(), "");
+      EXPECT_EQ(Sales2->qRun->FieldByName("ORDER_ID")->AsInteger(), Order);
+      EXPECT_FALSE(Sales2->qRun->ControlsDisabled());
+    }
+    EXPECT_EQ(Previews, 2);
+  });
+  for (const TBox& B : Boxes) ADD_FAILURE() << B.Text;
+}
+
 // Printing to the PDF printer asks for the file (offering the node's name, made
 // fit for a file name, in the documents folder, as exports do), writes it there
 // and says where it went.

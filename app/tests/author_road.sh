@@ -3,7 +3,9 @@
 # xdotool: in "Create Drill Down", a trial run of "Orders of customer" with
 # CUST_ID given "abc" shows the database's error in a box; a trial run of
 # "Customers" says at the first key typed into a cell why its records (read
-# without ROWID) cannot be edited; then the description
+# without ROWID) cannot be edited; in the users' grid a click into another
+# user's name followed by typing changes that name, and so it does in the trial
+# grid of "Users" (read with ROWID); then the description
 # of "Customers", changed and not posted, makes closing the main window ask
 # "Save changes to the repository?": Cancel keeps the window, No drops the
 # change and Yes (after a new logon and the same change) posts it, each read
@@ -23,6 +25,9 @@ source "$(dirname "$0")/program_kit.sh"
 # captions (20 each): the tree's tool bar (26), then the tree, rows 16 high; the
 # node page right of the tree (210) and the splitter (3), below its tabs (23).
 TREE_ROW=$((23 + 40 + 26 + 14)) NODE_X=$((4 + 213 + 4)) NODE_Y=$((23 + 40 + 23))
+# The users' grid on the Configuration tab (the third), in its "User Maintenance"
+# box (8, 112), at (8, 66) in it: a panel 61 high per user, its three edits 24 down.
+USERS_X=$((NODE_X + 4 + 8 + 8)) USERS_Y=$((NODE_Y + 4 + 112 + 66)) PANEL=61
 
 if [ "${1:-}" = "--inside" ]; then
   shift
@@ -30,6 +35,11 @@ if [ "${1:-}" = "--inside" ]; then
   # The description of node 1 as the database holds it now.
   description() {
     "$bin/liteoci-sql" QORVEX/QORVEX@VELTRANE <<<"select DESCRIPTION from UDDSQL where RECORDID = 1;" | tail -n +2
+  }
+  # The users' names as the database holds them now, on one line.
+  user_names() {
+    "$bin/liteoci-sql" QORVEX/QORVEX@VELTRANE <<<"select UNAME from VTUSER order by UNAME;" | tail -n +2 |
+      paste -sd' '
   }
   # Its caption lies at the bottom of the side bar while "Run Drill Down" shows.
   create_group() { at "$main" $((818 / 2)) $((572 - 16)); sleep 0.5; }
@@ -99,6 +109,39 @@ if [ "${1:-}" = "--inside" ]; then
   sleep 0.5
   xdotool key Escape
 
+  # 2c. The users, on the Configuration tab: a click into ADMIN's password, then
+  # one into CLERK's user name, on the panel of a user not current; what is typed
+  # next goes into that name, and Up stores it.
+  at "$main" $((NODE_X + 200)) $((23 + 40 + 10))
+  sleep 1
+  at "$main" $((USERS_X + 150 + 60)) $((USERS_Y + 24 + 10))
+  at "$main" $((USERS_X + 8 + 100)) $((USERS_Y + PANEL + 24 + 10))
+  type_text X
+  shot 2c-user-typed.png
+  xdotool key Up
+  sleep 1
+  [ "$(user_names)" = "ADMIN CLERKX" ] || fail "the name typed after the click went elsewhere: $(user_names)"
+  # Back on "Design Drill Down".
+  at "$main" $((NODE_X + 50)) $((23 + 40 + 10))
+  sleep 0.5
+
+  # 2d. "Users" tried (its SQL, changed before the start, reads ROWID, so its
+  # records can be edited): a click into ADMIN's group and 100 typed there (its
+  # editor open), then a click into CLERKX's name in the next row; what is typed
+  # next replaces that name, as typing into a cell of the current row does, and
+  # Up stores it.
+  at "$main" 55 $((TREE_ROW + 5 * 16))
+  at "$main" $((NODE_X + 11)) $((NODE_Y + 56 + 11))
+  sleep 1.5
+  at "$main" $((NODE_X + 224)) $((NODE_Y + 360))
+  type_text 100
+  at "$main" $((NODE_X + 97)) $((NODE_Y + 360 + 18))
+  type_text CLERK
+  shot 2d-trial-typed.png
+  xdotool key Up
+  sleep 1
+  [ "$(user_names)" = "ADMIN CLERK" ] || fail "the name typed after the click into the trial grid went elsewhere: $(user_names)"
+
   # 3. The description changed: Cancel on the question keeps the window and the change.
   change_description " X"
   shot 3-changed.png
@@ -131,5 +174,7 @@ bin="$(cd "$1" && pwd)"
 window_setup "$2"
 fresh_home
 "${clean[@]}" "$bin/veltrane-sample" install >/dev/null
+"${clean[@]}" "$bin/liteoci-sql" QORVEX/QORVEX@VELTRANE >/dev/null <<<"update UDDSQL set SQLTEXT =
+'select ROWID, UNAME, UGROUP from VTUSER order by UNAME' where RECORDID = 8; commit;"
 on_display 1280x1024 "${clean[@]}" -- "$bin" "$shots" "$scratch/veltrane.log"
 echo "Screenshots in $shots"

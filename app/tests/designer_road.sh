@@ -6,11 +6,12 @@
 # opens its data-source editor and, cancelled, the inspector shows the band's
 # place; a text object typed in and "No" to "Save changes" leave the file's
 # bytes as they were and Run Report prints the report without it; the same with
-# "Yes" (and a field dragged from the field list) stores and prints them. Then
-# the file is damaged: Run Report says in a box which file could not be read
-# and why, Design Report says so before the designer opens and keeps the
-# damaged file as ADM8.~fr, and closing the designer at once leaves the file as
-# it was.
+# "Yes" (and a field dragged from the field list, and the text renamed in the
+# inspector by a click after an edit there) stores and prints them; the tool
+# windows come back where they were left. Then the file is damaged: Run Report
+# says in a box which file could not be read and why, Design Report says so
+# before the designer opens and keeps the damaged file as ADM8.~fr, and closing
+# the designer at once leaves the file as it was.
 #
 #   designer_road.sh BIN_DIR SHOT_DIR   (BIN_DIR holds veltrane, veltrane-sample and make_report)
 #
@@ -132,10 +133,33 @@ if [ "${1:-}" = "--inside" ]; then
   printed "$out/no.pdf" | grep -q ADMIN || fail "the report printed no rows: $(printed "$out/no.pdf")"
   printed "$out/no.pdf" | grep -q NOTSAVED && fail "No printed the declined text"
 
-  # 6. Again, with a text and the field UNAME dragged from the field list onto
-  # the band; Yes stores both and the report prints them.
+  # 6. Again: the tool windows are where step 1 left them. A text, then in the
+  # inspector its Width set (the grid scrolled to it) and a second click on the
+  # row of Name seen above it, which renames the text; the field UNAME dragged
+  # from the field list onto the band; Yes stores them and the report prints them.
   design_report "Design Report again"
+  insp=$(window '^Object inspector$' "the designer again")
+  place=$(xdotool getwindowgeometry "$insp")
+  [[ "$place" == *"Geometry: 260x560"* ]] || fail "the inspector came back at another size: $place"
+  place=$(xdotool getwindowgeometry "$(window '^Insert data field$' "the designer again")")
+  [[ "$place" == *"Position: 200,720 "* ]] || fail "the field list came back at another place: $place"
   add_text SAVEDMEMO
+  # Fifteen rows shown: the first at 57 from the window's top, 16 apart.
+  xdotool windowsize "$insp" 260 300
+  xdotool windowmove "$insp" 1000 450
+  sleep 0.5
+  at "$insp" 40 57
+  xdotool key --repeat 32 --delay 30 Down
+  # Width, the 33rd row, now the lowest shown; Name lies 8 rows above it.
+  type_text 150
+  xdotool key Return
+  sleep 0.5
+  shot 6-inspector-after-edit.png
+  at "$insp" 40 $((282 - 8 * 16))
+  type_text KEPTNAME
+  xdotool key Return
+  sleep 0.5
+  shot 6-inspector-renamed.png
   fields=$(window '^Insert data field$' "the designer")
   eval "$(xdotool getwindowgeometry --shell "$fields")"
   read -r x y <<<"$IN_BAND"
@@ -145,6 +169,7 @@ if [ "${1:-}" = "--inside" ]; then
   close_and_answer 6-ask-yes.png y
   [ "$(md5sum <"$file")" != "$before" ] || fail "Yes did not store $file"
   grep -aq 'dsThisView."UNAME"' "$file" || fail "the dragged field is not in $file"
+  grep -aq 'KEPTNAME' "$file" || fail "the second click in the inspector did not rename the text"
   run_report_to "$out/yes.pdf" 7-preview-after-yes.png
   printed "$out/yes.pdf" | grep -q SAVEDMEMO || fail "Yes did not print the text: $(printed "$out/yes.pdf")"
   [ "$(printed "$out/yes.pdf" | grep -o ADMIN | wc -l)" -ge 2 ] || fail "the dragged field did not print: $(printed "$out/yes.pdf")"

@@ -161,6 +161,40 @@ TEST_F(DBCGridsTest, ClickingTheThirdRowMakesItsRecordCurrent) {
   EXPECT_EQ(emp->RecNo(), 10);
 }
 
+// A click into an edit of another record's panel makes that record current and the keys typed next
+// go into the edit clicked, at the place clicked, wherever the focus was before.
+TEST_F(DBCGridsTest, TypingAfterAClickIntoAnotherRecordsEditGoesIntoThatEdit) {
+  TForm* f = form(300, 200);
+  TDBCtrlGrid* g = grid(f);
+  f->Show();
+  Application->ProcessMessages();
+  struct Case {
+    const char* FocusBefore;
+    Integer Panel;
+  };
+  for (const Case& C : {Case{"grid", 2}, Case{"edit", 1}, Case{"check box", 3}}) {
+    SCOPED_TRACE(C.FocusBefore);
+    emp->First();
+    if (String(C.FocusBefore) == "grid") g->SetFocus();
+    else if (String(C.FocusBefore) == "edit") edit->SetFocus();
+    else check->SetFocus();
+    Application->ProcessMessages();
+    // Right of the text "NAME n" in the edit of that panel.
+    click(g, 90 + 110, C.Panel * 40 + 8 + 12);
+    EXPECT_EQ(emp->RecNo(), C.Panel + 1);
+    EXPECT_EQ(GetFocus(), edit->Handle());
+    for (char Ch : String("XY")) {
+      PostMessage(GetFocus(), WM_CHAR, WPARAM(static_cast<unsigned char>(Ch)), 1);
+      Application->ProcessMessages();
+    }
+    EXPECT_EQ(edit->GetText(), "NAME " + IntToStr(C.Panel + 1) + "XY");
+    key(VK_DOWN);  // leaving the record posts it
+    EXPECT_EQ(emp->StoredValue(C.Panel, "NAME").AsString(), "NAME " + IntToStr(C.Panel + 1) + "XY");
+    EXPECT_EQ(emp->StoredValue(0, "NAME").AsString(), "NAME 1");
+    EXPECT_EQ(emp->StoredValue(0, "FLAG").AsString(), "Y");
+  }
+}
+
 TEST_F(DBCGridsTest, UpAndDownMoveTheRecordAndScrollThePanels) {
   TForm* f = form(300, 200);
   TDBCtrlGrid* g = grid(f);

@@ -240,6 +240,50 @@ TEST_F(DBGridsTest, MouseClicksMoveTheRecordAndTellTitleAndCellClicks) {
   EXPECT_EQ(g->InplaceEditor()->Text(), "MARTIN5");
 }
 
+// A click into a cell of a record that is not current makes it current, and the keys typed next
+// edit the cell clicked, as they do a cell of the current record: whether the grid had the focus,
+// its editor stood open on another cell, or another control had the focus.
+TEST_F(DBGridsTest, TypingAfterAClickIntoAnotherRecordsCellEditsThatCell) {
+  ds->Open();
+  TForm* f = form(420, 320);
+  TDBGrid* g = grid(f);
+  auto* other = make<TEdit>(f, 0, 260, 100, 24);
+  f->Show();
+  struct Case {
+    const char* Before;
+    Integer Col, Row;  // the cell clicked (data column, grid row)
+    const char* Field;
+  };
+  for (const Case& C : {Case{"grid", 1, 5, "NAME"}, Case{"editor", 2, 4, "DEPTNO"}, Case{"other", 1, 3, "NAME"},
+                        Case{"typed", 2, 6, "DEPTNO"}}) {
+    SCOPED_TRACE(C.Before);
+    ds->First();
+    g->SetFocus();
+    const String Before = C.Before;
+    if (Before == "editor" || Before == "typed") {
+      g->SetSelectedIndex(1);
+      key(VK_F2);
+      ASSERT_TRUE(g->EditorMode());
+      if (Before == "typed") type("Q");
+    } else if (Before == "other") {
+      other->SetFocus();
+    }
+    Application->ProcessMessages();
+    const TRect r = g->CellRect(C.Col + 1, C.Row);
+    click(g, r.Left + 5, r.Top + 3);
+    EXPECT_EQ(ds->RecNo(), C.Row);
+    EXPECT_EQ(g->SelectedField(), ds->FieldByName(C.Field));
+    type("77");
+    ASSERT_TRUE(g->EditorMode());
+    EXPECT_EQ(g->InplaceEditor()->Text(), "77");
+    key(VK_RETURN);
+    EXPECT_EQ(ds->State(), dsBrowse);
+    EXPECT_EQ(ds->StoredValue(C.Row - 1, C.Field).AsString(), "77");
+    // The record left behind keeps its own, or what was typed into it (the last case).
+    EXPECT_EQ(ds->StoredValue(0, "NAME").AsString(), Before == "typed" ? "Q" : "SMITH1");
+  }
+}
+
 TEST_F(DBGridsTest, TabWalksTheColumnsThenTheRecords) {
   ds->Open();
   TForm* f = form(420, 280);

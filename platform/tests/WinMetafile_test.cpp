@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "platform/Clipbrd.h"
 #include "platform/Graphics.h"
 #include "platform/tests/GraphicsTestKit.h"
 #include "platform/tests/MetafileTestKit.h"
@@ -86,6 +87,39 @@ TEST_P(StandardMetafile, SavesTheBytesItReadUntilDrawnAnew) {
   TMetafile back;
   Load(back, Saved(m));
   EXPECT_EQ(back.RecordCount(), 1);
+}
+
+// Copied: the bytes read, in their own format (an enhanced or a Windows metafile), and a bitmap of
+// the drawing for programs that take only pictures. Pasted, the metafile comes back before the bitmap,
+// also from a clipboard that offers the metafile alone.
+TEST_P(StandardMetafile, TheClipboardCarriesTheBytesInTheirFormatBesideABitmap) {
+  const std::string bytes = Sample(GetParam());
+  const Word own = GetParam() == Kind::Enhanced ? CF_ENHMETAFILE : CF_METAFILEPICT;
+  const Word other = own == CF_ENHMETAFILE ? CF_METAFILEPICT : CF_ENHMETAFILE;
+  TPicture copied;
+  Load(*copied.Metafile(), bytes);
+  Clipboard()->Assign(&copied);
+  EXPECT_EQ(Clipboard()->GetBuffer(own), bytes);
+  EXPECT_FALSE(Clipboard()->HasFormat(other));
+  ASSERT_TRUE(Clipboard()->HasFormat(CF_BITMAP));
+  TBitmap bitmap;
+  bitmap.Assign(Clipboard());
+  ASSERT_EQ(bitmap.Width(), kWidth);
+  ASSERT_EQ(bitmap.Height(), kHeight);
+  EXPECT_EQ(bitmap.Canvas()->Pixels(kRectangle.X, kRectangle.Y), TColor(kRectangle.Color));
+  EXPECT_EQ(bitmap.Canvas()->Pixels(2, 2), clWhite);
+  for (bool alone : {false, true}) {
+    SCOPED_TRACE(alone);
+    if (alone) Clipboard()->SetBuffer(own, bytes.data(), Integer(bytes.size()));
+    EXPECT_EQ(Clipboard()->HasFormat(CF_DIB), !alone);
+    TPicture pasted;
+    pasted.Assign(Clipboard());
+    auto* m = dynamic_cast<TMetafile*>(pasted.Graphic());
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(Saved(*m), bytes);
+    EXPECT_EQ(m->Width(), kWidth);
+  }
+  Clipboard()->Clear();
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, StandardMetafile, ::testing::Values(Kind::Enhanced, Kind::Placeable, Kind::Bare),

@@ -306,6 +306,22 @@ TEST_F(FrDockTest, FormSettings) {
   F->SetBounds(0, 0, 100, 100);
   ReadFormSettings(F);
   EXPECT_EQ(F->BoundsRect(), (TRect{15, 25, 365, 275}));
+  // A place beyond the work area (a larger screen's) is brought into it, a size larger than it cut to it.
+  const TRect Area = GetWorkArea();
+  struct Case {
+    TRect Stored, Read;
+  };
+  for (const Case& C : {Case{{Area.Right - 50, Area.Bottom + 10, Area.Right + 150, Area.Bottom + 110},
+                             {Area.Right - 200, Area.Bottom - 100, Area.Right, Area.Bottom}},
+                        Case{{Area.Left - 300, Area.Top - 20, Area.Left - 100, Area.Top + 80},
+                             {Area.Left, Area.Top, Area.Left + 200, Area.Top + 100}},
+                        Case{{Area.Left + 40, Area.Top, Area.Right + 500, Area.Bottom + 500}, Area}}) {
+    F->SetBoundsRect(C.Stored);
+    WriteFormSettings(F);
+    F->SetBounds(0, 0, 100, 100);
+    ReadFormSettings(F);
+    EXPECT_EQ(F->BoundsRect(), C.Read);
+  }
 }
 
 // The widgets together, rendered for a look.

@@ -260,6 +260,48 @@ TEST_F(FrDesgnOptsTest, ToolbarsAndTheWindowComeBackAsTheyWereLeft) {
   EXPECT_TRUE(D->Panel6->IsVisible());
 }
 
+// The designer is closed as its modal loop ends it: hidden, then freed. The tool windows come back
+// where the author left them, brought back onto the screen when they were left beyond it.
+TEST_F(FrDesgnOptsTest, TheToolWindowsComeBackWhereTheyWereLeftWithinTheScreen) {
+  const TRect Screen = GetWorkArea();
+  ASSERT_EQ(Screen.TopLeft(), (TPoint{0, 0}));
+  struct Case {
+    TRect Insp, Fields, InspBack, FieldsBack;
+  };
+  const Integer W = Screen.Right, H = Screen.Bottom;
+  for (const Case& C : {Case{{700, 150, 960, 710}, {200, 420, 420, 720}, {700, 150, 960, 710}, {200, 420, 420, 720}},
+                        // One over the other, as the author left them: not stacked.
+                        Case{{300, 100, 500, 500}, {350, 200, 534, 433}, {300, 100, 500, 500}, {350, 200, 534, 433}},
+                        // Beyond the right and bottom edges, and above and left of the screen.
+                        Case{{W + 300, H + 40, W + 430, H + 300}, {-900, -500, -716, -267},
+                             {W - 130, H - 260, W, H}, {0, 0, 184, 233}},
+                        // Larger than the screen: as large as it.
+                        Case{{-10, 20, W + 90, H + 400}, {100, 100, 284, 333}, Screen, {100, 100, 284, 333}}}) {
+    Open();
+    ASSERT_NE(D->FieldsWindow, nullptr);
+    D->Insp->SetBoundsRect(C.Insp);
+    D->FieldsWindow->SetBoundsRect(C.Fields);
+    D->Hide();
+    delete D;
+    D = nullptr;
+    frDesigner = nullptr;
+    TRegIniFile Ini(frRegRootKey);
+    EXPECT_EQ(Ini.ReadInteger("Form\\TfrInsFieldsForm", "XPosition", -1), C.Fields.Left);
+    EXPECT_EQ(Ini.ReadInteger("Form\\TfrInsFieldsForm", "Height", -1), C.Fields.Height());
+    D = static_cast<TfrDesignerForm*>(TfrReportDesigner::CreateDesigner(TfrDesignerForm::StaticClass(), true));
+    frDesigner = D;
+    D->SetWindowState(wsNormal);
+    D->SetBounds(0, 0, 1000, 700);
+    D->Show();
+    ASSERT_NE(D->FieldsWindow, nullptr);
+    EXPECT_EQ(D->Insp->BoundsRect(), C.InspBack);
+    EXPECT_EQ(D->FieldsWindow->BoundsRect(), C.FieldsBack);
+    delete D;
+    D = nullptr;
+    frDesigner = nullptr;
+  }
+}
+
 TEST_F(FrDesgnOptsTest, ADesignerWithoutToolsNeitherShowsNorKeepsTheToolsBar) {
   D = static_cast<TfrDesignerForm*>(TfrReportDesigner::CreateDesigner(TfrDesignerForm::StaticClass(), false));
   frDesigner = D;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/Clipbrd.h"
+#include "platform/tests/MetafileTestKit.h"
 #include "reportdesigner/FR_AttrE.h"
 #include "reportdesigner/FR_Expr.h"
 #include "reportdesigner/FR_Hilit.h"
@@ -113,6 +115,48 @@ TEST_F(FrObjEditorsTest, ALoadedFileThatCannotBeReadLeavesTheWorkingCopy) {
   EXPECT_FALSE(Shown.empty());
   EXPECT_EQ(Width, 20);
   EXPECT_EQ(P->Picture->Width(), 20);
+}
+
+// Ctrl+V with a metafile on the clipboard, offered in its format alone: the editor shows it and OK
+// gives the view its bytes as they came, as a loaded file's are kept.
+TEST_F(FrObjEditorsTest, PastingAnEnhancedOrWindowsMetafileKeepsItsBytesAndShowsIt) {
+  using metafiletest::Kind;
+  auto* P = Add<TfrPictureView>(0, 10, 10, 100, 100);
+  Open();
+  SelectOnly(P);
+  for (Kind K : {Kind::Enhanced, Kind::Placeable, Kind::Bare}) {
+    SCOPED_TRACE(metafiletest::Name(K));
+    const std::string Bytes = metafiletest::Sample(K);
+    const Word Format = K == Kind::Enhanced ? CF_ENHMETAFILE : CF_METAFILEPICT;
+    Clipboard()->SetBuffer(Format, Bytes.data(), Integer(Bytes.size()));
+    ASSERT_EQ(Clipboard()->FormatCount(), 1);
+    COLORREF Rectangle = 0, Corner = 0;
+    SetModalFormHook<TfrGEditorForm>([&](TCustomForm* F) {
+      auto* G = static_cast<TfrGEditorForm*>(F);
+      SetForegroundWindow(G->Handle());
+      SimulateKey(VK_CONTROL, true);
+      SimulateKey('V', true);
+      SimulateKey('V', false);
+      SimulateKey(VK_CONTROL, false);
+      Application->ProcessMessages();
+      // Smaller than the box: centred at its own size.
+      const Integer L = (G->PB1->Width() - metafiletest::kWidth) / 2, T = (G->PB1->Height() - metafiletest::kHeight) / 2;
+      Rectangle = cctest::pixel(G->ScrollBox1, L + metafiletest::kRectangle.X, T + metafiletest::kRectangle.Y);
+      Corner = cctest::pixel(G->ScrollBox1, 2, 2);
+      if (K == Kind::Enhanced) cctest::savePng(F, "designer-picture-editor-metafile.png");
+      return mrOk;
+    });
+    frPictureEditor(nullptr);
+    EXPECT_EQ(Rectangle & 0xFFFFFF, metafiletest::kRectangle.Color);
+    EXPECT_EQ(Corner, cctest::sys(clWindow));
+    auto* M = dynamic_cast<TMetafile*>(P->Picture->Graphic());
+    ASSERT_NE(M, nullptr);
+    TStringStream Saved{String()};
+    M->SaveToStream(&Saved);
+    EXPECT_EQ(Saved.DataString(), Bytes);
+    EXPECT_EQ(M->Enhanced(), K == Kind::Enhanced);
+  }
+  Clipboard()->Clear();
 }
 
 TEST_F(FrObjEditorsTest, TheTagEditorWritesOnlyOnOk) {

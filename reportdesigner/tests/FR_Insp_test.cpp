@@ -257,6 +257,55 @@ TEST_F(FrInspBindingTest, TheFontColourIsAColourRow) {
   EXPECT_TRUE(D->Insp->ComboPanel->Visible());
 }
 
+// An edit fills the inspector again: for the same object, or another of its kind, the rows stay
+// where the author saw them, so the next click lands on the row aimed at.
+TEST_F(FrInspBindingTest, AnEditKeepsTheTopRowAndTheCurrentRowForTheNextClick) {
+  auto* A = Add<TfrMemoView>(0, 36, 10, 50, 20);
+  auto* B = Add<TfrMemoView>(0, 36, 40, 50, 20);
+  A->Font->SetColor(clBlack);
+  Open();
+  Select({A});
+  TfrInspForm* I = D->Insp;
+  // Fewer rows shown than the memo has: the last one scrolled into view.
+  I->SetBounds(600, 120, 200, 240);
+  I->SetItemIndex(I->Count() - 1);
+  TControlScrollBar* Bar = I->Box->VertScrollBar();
+  const Integer Top = Bar->Position();
+  ASSERT_GT(Top, 0);
+  auto RowOf = [&](const String& Name) {
+    for (Integer R = 0; R < I->Count(); ++R)
+      if (I->RowName(R) == Name) return R;
+    return -1;
+  };
+  // A click into a row's name, a value typed, Enter.
+  auto Edit = [&](const String& Name, const String& Text) {
+    const Integer R = RowOf(Name);
+    cctest::click(I->PaintBox1, 10, R * I->RowHeight() + I->RowHeight() / 2);
+    ASSERT_EQ(I->ItemIndex(), R) << Name;
+    I->Edit1->SetText(Text);
+    I->Edit1->SetModified(true);
+    char Enter = '\r';
+    I->Edit1->OnKeyPress(I->Edit1, Enter);
+  };
+  Edit("Top", "44");
+  EXPECT_EQ(A->y, 44);
+  EXPECT_EQ(I->RowName(I->ItemIndex()), "Top");
+  EXPECT_EQ(Bar->Position(), Top);
+  // The second click, where Width was seen: Width, not a row the grid scrolled there.
+  Edit("Width", "70");
+  EXPECT_EQ(A->dx, 70);
+  EXPECT_EQ(A->Font->Color(), clBlack);
+  EXPECT_EQ(I->RowName(I->ItemIndex()), "Width");
+  EXPECT_EQ(Bar->Position(), Top);
+  // Another memo: the same rows, kept. The page: its own rows, from the first.
+  Select({B});
+  EXPECT_EQ(I->RowName(I->ItemIndex()), "Width");
+  EXPECT_EQ(Bar->Position(), Top);
+  Select({});
+  EXPECT_EQ(I->ItemIndex(), 0);
+  EXPECT_EQ(Bar->Position(), 0);
+}
+
 TEST_F(FrInspBindingTest, TheInspectorRendersItsRowsAndTheColourList) {
   auto* M = Add<TfrMemoView>(0, 36, 10, 96, 18);
   M->Memo->Add("Total");
