@@ -2642,10 +2642,8 @@ thread_local TDateTimePlan DateTimePlan;
 char* DateTimeFieldsToStrBuf(char* Buffer, const TDateTimeFields& F) {
   const TFormatSettings& FS = FormatSettings;
   if (!DateTimePlanHolds(FS, F.Hour)) return nullptr;
-  char buf[40];
-  const std::size_t n = std::size_t(WriteDateTimeFields(buf, F, FS) - buf);
-  std::memcpy(Buffer, buf, n);
-  return Buffer + n;
+  // At most 36 bytes and 7 written past them: the buffer's 48 hold them.
+  return WriteDateTimeFields(Buffer, F, FS);
 }
 
 char* TimeStampToStrBuf(char* Buffer, const TTimeStamp& TS) {
