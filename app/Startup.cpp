@@ -79,7 +79,9 @@ void InstallVeltraneHooks() {
 
 void TellDamagedSettings() {
   for (const TRegistryDamage& D : TakeRegistryDamage())
-    MessageDlg("The settings file " + D.File + " was damaged and could not be read. " +
+    MessageDlg("The settings file " + D.File +
+                   (D.Reason.empty() ? String(" was damaged and could not be read. ")
+                                     : " could not be read: " + D.Reason + ". ") +
                    (D.Backup.empty() ? String("It could not be kept aside.") : "The old one was kept as " + D.Backup + ".") +
                    " Your settings start afresh.",
                mtWarning, {mbOK});

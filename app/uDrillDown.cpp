@@ -371,10 +371,14 @@ void TfrmMain::AddNode(TTreeNode* Parent) {
     Dialog->edGroupName->SetEnabled(false);
     Dialog->edGroupName->SetColor(clBtnFace);
   }
-  // SQL too long for the repository is not cut: the dialog comes back with it.
+  // A text too long for the repository is not cut: the dialog comes back with it.
   for (;;) {
     if (Dialog->ShowModal() != mrOk) return;
-    String TooLong = TextTooLongFor(qTree->FieldByName("SQLText"), Dialog->moSQLText->GetText());
+    String TooLong;
+    for (const auto& [Field, Text] : {std::pair{"DESCRIPTION", Dialog->edNodeName->GetText()},
+                                      {"GROUPNAME", Dialog->edGroupName->GetText()},
+                                      {"SQLTEXT", Dialog->moSQLText->GetText()}})
+      if (TooLong.empty()) TooLong = TextTooLongFor(qTree->FieldByName(Field), Text);
     if (TooLong.empty()) break;
     MessageDlg(TooLong, mtError, TMsgDlgButtons{mbOK}, 0);
   }
@@ -510,10 +514,18 @@ void TfrmMain::btnShowHideClick(TObject* Sender) {
       for (Integer I = 0; I < List->Items()->Count(); ++I)
         if (SameText(List->Items()->Strings(I), Lines.Strings(L))) List->SetChecked(I, true);
   }
-  if (Dialog->ShowModal() != mrOk) return;
+  // A list too long for the repository is not cut: the dialog comes back
+  // with its checks, for some to be taken off.
   String Checked;
-  for (Integer I = 0; I < List->Items()->Count(); ++I)
-    if (List->Checked(I)) Checked += (Checked.empty() ? "" : "\r\n") + List->Items()->Strings(I);
+  for (;;) {
+    if (Dialog->ShowModal() != mrOk) return;
+    Checked.clear();
+    for (Integer I = 0; I < List->Items()->Count(); ++I)
+      if (List->Checked(I)) Checked += (Checked.empty() ? "" : "\r\n") + List->Items()->Strings(I);
+    const String TooLong = TextTooLongFor(Visible, Checked);
+    if (TooLong.empty()) break;
+    MessageDlg("Too many fields are checked. " + TooLong, mtError, {mbOK});
+  }
   qTree->Edit();
   Visible->SetAsString(Checked);
 }

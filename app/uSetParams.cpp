@@ -1,5 +1,7 @@
 #include "app/uSetParams.h"
 
+#include "platform/Dialogs.h"
+
 TfrmSetParams* frmSetParams = nullptr;
 
 IMPLEMENT_CLASS(TfrmSetParams, p) {
@@ -20,6 +22,7 @@ IMPLEMENT_CLASS(TfrmSetParams, p) {
   p.Field("DataSource1", &T::DataSource1);
   p.Method("Button1Click", &T::Button1Click);
   p.Method("qSetParamsNewRecord", &T::qSetParamsNewRecord);
+  p.Method("FormCloseQuery", &T::FormCloseQuery);
 }
 
 TfrmSetParams::TfrmSetParams(TComponent* Owner) : TForm(Owner) {
@@ -36,6 +39,16 @@ void TfrmSetParams::Button1Click(TObject* Sender) {
   if (cbParams->GetText().empty()) return;
   if (qSetParams->State() != dsEdit && qSetParams->State() != dsInsert) qSetParams->Edit();
   DBEdit1->SetText(cbParams->GetText());
+}
+
+void TfrmSetParams::FormCloseQuery(TObject* Sender, bool& CanClose) {
+  if (ModalResult() != mrOk || (qSetParams->State() != dsEdit && qSetParams->State() != dsInsert)) return;
+  try {
+    qSetParams->Post();
+  } catch (const Exception& E) {
+    MessageDlg(E.Message(), mtError, {mbOK});
+    CanClose = false;
+  }
 }
 
 void TfrmSetParams::qSetParamsNewRecord(TDataSet* DataSet) {

@@ -32,6 +32,9 @@ class TfrmSetParams : public TForm {
   Integer NodeId = 0;
 
   void Button1Click(TObject* Sender);
+  // OK posts the list while its texts are still in the editors: a post that
+  // fails (a text too long for its column) keeps the dialog open and says why.
+  void FormCloseQuery(TObject* Sender, bool& CanClose);
   void qSetParamsNewRecord(TDataSet* DataSet);
 };
 

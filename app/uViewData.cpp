@@ -1,5 +1,6 @@
 #include "app/uViewData.h"
 
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -174,12 +175,30 @@ namespace {
 String UnreadableText(const String& File, const String& Why) {
   return "The report file " + File + " could not be read: " + Why;
 }
+
+// Nothing can be read from it nor saved in its place.
+String FolderText(const String& File) {
+  return "The report file " + File + " is a folder, not a file. Move or rename the folder to make room for the " +
+         "report file.";
+}
+
+String Counted(Integer N, const String& One) { return IntToStr(N) + " " + One + (N == 1 ? "" : "s"); }
+
+// What a report file cut short still gave.
+String EndedEarlyText(const String& File, const TfrReport* Report) {
+  Integer Objects = 0;
+  for (Integer I = 0; I < Report->Pages->Count(); ++I) Objects += (*Report->Pages)[I]->Count();
+  return "The report file " + File + " ends early: it was cut short. What came before the cut was kept (" +
+         Counted(Report->Pages->Count(), "page") + " and " + Counted(Objects, "object") +
+         "); the rest of the report, its variables among it, is missing.";
+}
 }  // namespace
 
 void TfrmChild::btnRunReportClick(TObject* Sender) {
   pnlErrorMsg->SetCaption("");
   const String File = ReportFileName();
   try {
+    if (DirectoryExists(File)) throw Exception(FolderText(File));
     // Without a file nothing shows, even with an older report still loaded;
     // the status line says what was looked for.
     bool Found = false;
@@ -192,6 +211,8 @@ void TfrmChild::btnRunReportClick(TObject* Sender) {
       pnlErrorMsg->SetCaption("There is no report file " + File + "; Design Report makes it.");
       return;
     }
+    if (frReport1->EndedEarly) MessageDlg(EndedEarlyText(File, frReport1) + "\n\nThe report shows what was kept.",
+                                          mtWarning, {mbOK});
     // Printed to a file, the report is offered under the node's name, as exports are.
     frReport1->DocumentName = Description;
     qRun->DisableControls();
@@ -207,19 +228,25 @@ void TfrmChild::btnRunReportClick(TObject* Sender) {
     }
     if (!frStopped) frReport1->ShowPreparedReport();
   } catch (const Exception& E) {
-    // No box, but not silent either: the status line says what failed.
-    pnlErrorMsg->SetCaption(E.Message());
+    // A box, as Design Report's: the status line would cut a long reason.
+    MessageDlg(E.Message(), mtError, {mbOK});
   }
 }
 
 void TfrmChild::btnDesignReportClick(TObject* Sender) {
   const String File = ReportFileName();
+  // Nothing designed could be saved there: said before any work is done.
+  if (DirectoryExists(File)) {
+    MessageDlg(FolderText(File), mtError, {mbOK});
+    return;
+  }
   // A missing file leaves the report as it was. Either way the designer works
   // on this window's file, so its own save goes there rather than asking
   // where an untitled report goes.
   String ReadError;
+  bool Cut = false;
   try {
-    frReport1->LoadFromFileChecked(File);
+    Cut = frReport1->LoadFromFileChecked(File) && frReport1->EndedEarly;
   } catch (const Exception& E) {
     ReadError = E.Message();
     frReport1->Clear();
@@ -227,9 +254,10 @@ void TfrmChild::btnDesignReportClick(TObject* Sender) {
   }
   frReport1->FileName = File;
   frReport1->DocumentName = Description;
-  if (!ReadError.empty()) {
-    // The file that does not read is copied aside before anything can write
-    // over it, and the author hears of it before the designer opens.
+  if (!ReadError.empty() || Cut) {
+    // The file that does not read (or not whole) is copied aside before
+    // anything can write over it, and the author hears of it before the
+    // designer opens.
     const String Backup = GetBackupFileName(File);
     try {
       TFileStream In(File, fmOpenRead | fmShareDenyWrite);
@@ -238,9 +266,9 @@ void TfrmChild::btnDesignReportClick(TObject* Sender) {
     } catch (const Exception& E) {
       throw Exception("Cannot keep " + File + " as " + Backup + ": " + E.Message());
     }
-    MessageDlg(UnreadableText(File, ReadError) + "\n\nThe designer opens an empty report. Saving it replaces the file; " +
-                   "the old one is kept as " + Backup + ".",
-               mtWarning, {mbOK});
+    const String What = ReadError.empty() ? EndedEarlyText(File, frReport1) + "\n\nThe designer opens what was kept."
+                                          : UnreadableText(File, ReadError) + "\n\nThe designer opens an empty report.";
+    MessageDlg(What + " Saving it replaces the file; the old one is kept as " + Backup + ".", mtWarning, {mbOK});
   }
   // What the window prints when the author declines the designer's changes.
   TMemoryStream Before;
@@ -266,6 +294,14 @@ void TfrmChild::btnDesignReportClick(TObject* Sender) {
     frReport1->FileName = File;
     frReport1->Modified = false;
     return;
+  }
+  // Nothing changed, nothing saved: the file stays as it is, also one that
+  // did not read (whole), which the report as it stands would replace.
+  if (FileExists(File)) {
+    TMemoryStream After;
+    frReport1->SaveToStream(&After);
+    if (After.Size() == Before.Size() && std::memcmp(After.Memory(), Before.Memory(), size_t(After.Size())) == 0)
+      return;
   }
   frReport1->SaveToFile(File);
 }

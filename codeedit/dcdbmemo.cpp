@@ -5,12 +5,6 @@
 
 IMPLEMENT_CLASS(TCustomDBMemoSource, p) {}
 
-String TextTooLongFor(TField* Field, const String& Text) {
-  auto* s = dynamic_cast<TStringField*>(Field);
-  if (!s || Length(Text) <= s->Size()) return String();
-  return Format("%s holds at most %d characters; the text has %d.", s->DisplayLabel(), s->Size(), Length(Text));
-}
-
 IMPLEMENT_CLASS(TDBMemoSource, p) {
   using D = TDBMemoSource;
   p.Prop("AutoDisplay", &D::AutoDisplay, &D::SetAutoDisplay).Default(true);

@@ -8,10 +8,6 @@
 
 class TCustomDCMemo;
 
-// A string field keeps only its first Size characters: the message saying the
-// text does not fit, empty when it does (or the field is no string field).
-String TextTooLongFor(TField* Field, const String& Text);
-
 class TCustomDBMemoSource : public TCustomMemoSource {
   DECLARE_CLASS(TCustomDBMemoSource, TCustomMemoSource)
   explicit TCustomDBMemoSource(TComponent* AOwner);

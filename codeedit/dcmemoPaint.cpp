@@ -345,7 +345,10 @@ void TCustomDCMemo::PaintRows(const TRect& Area) {
     if (showSel && line < count) s->GetSelectionOnLine(line, r.SelFrom, r.SelTo);
     r.Highlight = CaretLineHighlighted(line);
     PaintRow(r);
-    if (FLineSeparator->Options().Contains(moDrawLineSeparator) && line < count)
+    // Under a line's last row, or under every row when asked.
+    TSeparatorOptions separators = FLineSeparator->Options();
+    if (separators.Contains(moDrawLineSeparator) && line < count &&
+        (r.RowEnd == INT_MAX || separators.Contains(moWrappedLineSeparator)))
       DrawLineSeparator(dc, y + r.Height - 1, tl, Area.Right);
   }
 }

@@ -2515,7 +2515,8 @@ void TCustomMemoSource::ApplyUndoStep(const TUndoRecord& R) {
           FRestoringAttrs = true;
           ParseLines(R.Value1, R.Value1, false);
           FRestoringAttrs = false;
-          LinesChanged(R.Value1, R.Value1, 0);
+          // Reported as the change itself was, so that views measure and wrap the line again.
+          LinesChanged(R.Value1, R.Value1);
         }
       }
       break;

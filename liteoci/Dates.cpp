@@ -1,10 +1,14 @@
 // DATE values: the stored text form, the 7-byte external form and Oracle's format models.
 #include "liteoci/Internal.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <functional>
+#include <tuple>
 
 namespace liteoci {
 
@@ -25,7 +29,7 @@ int daysInMonth(int y, int m) {
 int weekday(int y, int m, int d) {
   static const int t[] = {0, 3, 2, 5, 0, 3, 5, 1, 4, 6, 2, 4};
   if (m < 3) y -= 1;
-  return (y + y / 4 - y / 100 + y / 400 + t[m - 1] + d) % 7;
+  return ((y + y / 4 - y / 100 + y / 400 + t[m - 1] + d) % 7 + 7) % 7;
 }
 
 void currentYearMonth(int& y, int& m) {
@@ -355,6 +359,100 @@ std::string formatDate(const DateTime& d, const std::string& fmt) {
   return out;
 }
 
+namespace {
+
+// The longest spelling (or ordinal spelling) of a number of lo..hi. Past a hundred thousand
+// only numbers of the digits that spell longest are tried (3 777 777 beats 5 000 000).
+size_t longestSpelled(int64_t lo, int64_t hi, bool ordinal) {
+  static std::mutex mu;
+  static std::map<std::tuple<int64_t, int64_t, bool>, size_t> known;
+  std::lock_guard<std::mutex> lock(mu);
+  auto key = std::make_tuple(lo, hi, ordinal);
+  auto it = known.find(key);
+  if (it != known.end()) return it->second;
+  size_t best = 0;
+  auto take = [&](int64_t v) {
+    std::string w = spell(v);
+    best = std::max(best, (ordinal ? ordinalWords(w) : w).size());
+  };
+  if (hi - lo <= 100000) {
+    for (int64_t v = lo; v <= hi; ++v) take(v);
+  } else {
+    std::function<void(int64_t)> grow = [&](int64_t v) {
+      if (v > hi) return;
+      if (v >= lo) take(v);
+      if (v > hi / 10) return;
+      for (int digit : {0, 2, 3, 7, 8})
+        if (v || digit) grow(v * 10 + digit);
+    };
+    grow(0);
+  }
+  return known[key] = best;
+}
+
+}  // namespace
+
+size_t dateFormatWidth(const std::string& fmt) {
+  std::vector<Elem> elems;
+  if (!splitFormat(fmt, elems)) return 0;
+  // Dates that reach every element's widest text: each month and weekday, and the last moment
+  // of the last day (a year BC is written without its sign but by SYYYY, SYEAR and SCC).
+  std::vector<DateTime> samples;
+  for (int m = 1; m <= 12; ++m) samples.push_back({2000, m, 1, 0, 0, 0});
+  for (int d = 24; d <= 30; ++d) samples.push_back({2000, 9, d, 12, 0, 0});
+  samples.push_back({9999, 12, 31, 23, 59, 59});
+  samples.push_back({-4712, 1, 1, 0, 0, 0});
+  struct Range {
+    const char* key;
+    int64_t lo, hi;
+  };
+  static const Range kRanges[] = {
+      {"DD", 1, 31},     {"D", 1, 7},        {"DDD", 1, 366},   {"MM", 1, 12},       {"YYYY", 0, 9999},
+      {"RRRR", 0, 9999}, {"SYYYY", 0, 9999}, {"YYY", 0, 999},   {"YY", 0, 99},       {"RR", 0, 99},
+      {"Y", 0, 9},       {"IYYY", 0, 9999},  {"IYY", 0, 999},   {"IY", 0, 99},       {"I", 0, 9},
+      {"HH", 1, 12},     {"HH12", 1, 12},    {"HH24", 0, 23},   {"MI", 0, 59},       {"SS", 0, 59},
+      {"SSSSS", 0, 86399}, {"Q", 1, 4},      {"WW", 1, 53},     {"W", 1, 5},         {"IW", 1, 53},
+      {"J", 0, 5373484}, {"CC", 1, 100},     {"SCC", 1, 100}};
+  size_t width = 0;
+  bool fm = false;
+  for (const Elem& e : elems) {
+    if (e.literal) {
+      width += e.text.size();
+      continue;
+    }
+    if (e.key == "FM") {
+      fm = !fm;
+      continue;
+    }
+    std::string sfx = upper(e.suffix);
+    const Range* range = nullptr;
+    for (const Range& r : kRanges)
+      if (e.key == r.key) range = &r;
+    if (range && sfx.find("SP") != std::string::npos) {
+      width += longestSpelled(range->lo, range->hi, sfx.find("TH") != std::string::npos);
+      continue;
+    }
+    if (e.key == "YEAR" || e.key == "SYEAR") {
+      static const size_t kLongestYear = [] {
+        size_t n = 0;
+        for (int y = 1; y <= 9999; ++y) n = std::max(n, spellYear(y).size());
+        return n;
+      }();
+      width += kLongestYear + (e.key == "SYEAR" ? 1 : 0);
+      continue;
+    }
+    std::string one = (fm ? "FM" : "") + e.text + e.suffix, out;
+    size_t most = 0;
+    OraError err;
+    for (const DateTime& d : samples) {
+      if (!formatDateChecked(d, one, out, err)) return 0;
+      most = std::max(most, out.size());
+    }
+    width += most;
+  }
+  return width;
+}
+
 bool formatDateChecked(const DateTime& d, const std::string& fmt, std::string& out, OraError& err) {
   std::vector<Elem> elems;
   out.clear();
@@ -410,24 +508,24 @@ bool formatDateChecked(const DateTime& d, const std::string& fmt, std::string& o
       std::string m = caseLike(e.text, kDays[wd]);
       if (!fm) m.resize(9, ' ');
       out += m;
-    } else if (k == "YYYY" || k == "RRRR") num(e, d.year, 4);
+    } else if (k == "YYYY" || k == "RRRR") num(e, std::abs(d.year), 4);
     else if (k == "SYYYY") {
       if (d.year < 0) out += '-';
       else if (!fm) out += ' ';
       num(e, d.year < 0 ? -d.year : d.year, 4);
     } else if (k == "Y,YYY") {
-      std::snprintf(buf, sizeof buf, "%d,%03d", d.year / 1000, d.year % 1000);
+      std::snprintf(buf, sizeof buf, "%d,%03d", std::abs(d.year) / 1000, std::abs(d.year) % 1000);
       out += buf;
     } else if (k == "YEAR" || k == "SYEAR") {
       if (k == "SYEAR") out += d.year < 0 ? "-" : fm ? "" : " ";
       out += wordsLike(e.text.substr(k == "SYEAR" ? 1 : 0), spellYear(d.year));
-    } else if (k == "YYY") num(e, d.year % 1000, 3);
-    else if (k == "YY" || k == "RR") num(e, d.year % 100, 2);
-    else if (k == "Y") num(e, d.year % 10, 1);
-    else if (k == "IYYY") num(e, isoYear, 4);
-    else if (k == "IYY") num(e, isoYear % 1000, 3);
-    else if (k == "IY") num(e, isoYear % 100, 2);
-    else if (k == "I") num(e, isoYear % 10, 1);
+    } else if (k == "YYY") num(e, std::abs(d.year) % 1000, 3);
+    else if (k == "YY" || k == "RR") num(e, std::abs(d.year) % 100, 2);
+    else if (k == "Y") num(e, std::abs(d.year) % 10, 1);
+    else if (k == "IYYY") num(e, std::abs(isoYear), 4);
+    else if (k == "IYY") num(e, std::abs(isoYear) % 1000, 3);
+    else if (k == "IY") num(e, std::abs(isoYear) % 100, 2);
+    else if (k == "I") num(e, std::abs(isoYear) % 10, 1);
     else if (k == "IW") num(e, isoWk, 2);
     else if (k == "CC" || k == "SCC") {
       if (k == "SCC" && !fm) out += d.year < 0 ? '-' : ' ';
@@ -477,12 +575,16 @@ bool parseDateFormat(const std::string& text, const std::string& fmt, DateTime& 
   r.month = cm;
   r.day = 1;
   bool pm = false, hasAmPm = false;
+  // FX asks for the text exactly as the format has it: every number at its full width (unless
+  // FM is also on), punctuation as written, no blanks of its own; each toggles.
+  bool fx = false, fm = false;
   size_t p = 0;
   auto skipSpaces = [&] {
-    while (p < text.size() && text[p] == ' ') ++p;
+    while (!fx && p < text.size() && text[p] == ' ') ++p;
   };
   auto readNum = [&](int maxDigits, int& v) -> bool {
     skipSpaces();
+    size_t at = p;
     bool neg = false;
     if (p < text.size() && (text[p] == '-' || text[p] == '+') && maxDigits >= 4) {
       neg = text[p] == '-';
@@ -495,6 +597,10 @@ bool parseDateFormat(const std::string& text, const std::string& fmt, DateTime& 
       v = v * 10 + (text[p++] - '0');
     if (p == start) {
       err = ora(1858);
+      return false;
+    }
+    if (fx && !fm && p - at < static_cast<size_t>(maxDigits)) {
+      err = ora(1862, "the numeric value does not match the length of the format item");
       return false;
     }
     if (neg) v = -v;
@@ -522,7 +628,23 @@ bool parseDateFormat(const std::string& text, const std::string& fmt, DateTime& 
     return false;
   };
   for (const Elem& e : elems) {
-    if (p >= text.size()) break;  // a shorter text leaves the rest at its defaults
+    if (!e.literal && e.key == "FX") fx = !fx;
+    if (!e.literal && e.key == "FM") fm = !fm;
+    if (p >= text.size()) {
+      if (fx && !(!e.literal && (e.key == "FX" || e.key == "FM"))) {
+        err = ora(1840);
+        return false;
+      }
+      break;  // a shorter text leaves the rest at its defaults
+    }
+    if (e.literal && fx) {
+      if (upper(text.substr(p, e.text.size())) != upper(e.text)) {
+        err = ora(1861);
+        return false;
+      }
+      p += e.text.size();
+      continue;
+    }
     if (e.literal) {
       // Punctuation in the text need not match the format's exactly.
       if (std::isalnum(static_cast<unsigned char>(text[p]))) {
@@ -571,7 +693,7 @@ bool parseDateFormat(const std::string& text, const std::string& fmt, DateTime& 
       size_t start = p;
       skipSpaces();
       size_t digitsStart = p;
-      if (!readNum(4, v)) return false;
+      if (!readNum(fx ? 2 : 4, v)) return false;
       size_t digits = p - digitsStart;
       (void)start;
       if (digits <= 2) {

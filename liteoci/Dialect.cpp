@@ -418,7 +418,19 @@ void rewriteChains(std::vector<Node>& L) {
       appendProduct(src, i, e, out);
     } else {
       std::vector<std::vector<Node>> operands(terms.size());
-      for (size_t k = 0; k < terms.size(); ++k) appendProduct(src, terms[k].first, terms[k].second, operands[k]);
+      for (size_t k = 0; k < terms.size(); ++k) {
+        appendProduct(src, terms[k].first, terms[k].second, operands[k]);
+        // text added or subtracted is a number to the server ('2024-01-01' - 1 is ORA-01722),
+        // never a date
+        char o = ops[k ? k - 1 : 0];
+        std::vector<Node>& v = operands[k];
+        if ((o == '+' || o == '-') && v.size() == 1 && !v[0].group && v[0].t.type == Token::Str) {
+          std::vector<Node> call;
+          size_t at = v[0].t.pos;
+          appendCall(call, "ORA_TONUM", {std::move(v)}, at);
+          v = std::move(call);
+        }
+      }
       appendChain(out, ops, std::move(operands), src[e].t.pos);
     }
     i = j;
@@ -447,6 +459,10 @@ struct Ctx {
   bool topDone = false;
   OraError* err = nullptr;
   bool failed = false;
+  // The type families of the items of a set operation's first query, for the next to match.
+  const std::string* setTypes = nullptr;
+  bool setBranch = false;  // the query processed next follows a set operator
+  bool seqAllowed = false;  // the query processed next may take sequence values in its select list
 };
 
 const char* const kDictViews[] = {"ALL_USERS",       "ALL_OBJECTS",      "ALL_TABLES",      "ALL_VIEWS",
@@ -475,7 +491,7 @@ std::string dbOf(Connection* c, const std::string& owner) {
 const std::vector<std::pair<std::string, std::string>>& columnsOf(Connection* c, const std::string& db,
                                                                    const std::string& name) {
   static const std::vector<std::pair<std::string, std::string>> kNone;
-  if (!c) return kNone;
+  if (!c || name.empty()) return kNone;
   std::string key = db + "." + name;
   auto it = c->columnCache.find(key);
   if (it != c->columnCache.end()) return it->second;
@@ -493,6 +509,17 @@ const std::vector<std::pair<std::string, std::string>>& columnsOf(Connection* c,
   return c->columnCache[key] = std::move(cols);
 }
 
+}  // namespace
+
+const std::vector<std::pair<std::string, std::string>>& declaredColumns(Connection* c, const std::string& db,
+                                                                        const std::string& name) {
+  return columnsOf(c, db, name);
+}
+std::string schemaDatabase(Connection* c, const std::string& owner) { return dbOf(c, owner); }
+bool isDictionaryView(const std::string& name) { return isDictView(name); }
+
+namespace {
+
 std::string quoteIdent(const std::string& n);
 
 // Reads "[schema.]name [alias]" at i; rewrites the schema prefix and a synonym.
@@ -503,7 +530,13 @@ size_t readTableRef(std::vector<Node>& L, size_t i, Ctx& ctx, Scope& scope, bool
   if (L[i].group) {
     size_t j = i + 1;
     if (j < L.size() && is(L[j], "AS")) ++j;
-    if (j < L.size() && isIdent(L[j])) ++j;
+    if (j < L.size() && isIdent(L[j])) {
+      // An inline view's alias is found before a schema of the same name (A.ENAME logged on as A).
+      TableRef view;
+      view.alias = identText(L[j]);
+      scope.tables.push_back(view);
+      ++j;
+    }
     return j;
   }
   if (!isIdent(L[i]) && !is(L[i], "DUAL")) return i + 1;
@@ -754,51 +787,6 @@ int chainType(Ctx& ctx, const Scope* scope, const std::vector<Node>& args) {
   return t;
 }
 
-// The size the server describes for a text expression: the column's for the functions that
-// keep it, the width of a date's format for TO_CHAR; 0 when not known here.
-int exprSize(Ctx& ctx, const Scope* scope, const std::vector<Node>& L, size_t a, size_t b) {
-  if (a >= b) return 0;
-  if (b - a == 1 && !L[a].group && L[a].t.type == Token::Str) return static_cast<int>(L[a].t.text.size()) - 2;
-  if (b - a == 1 && L[a].group) return exprSize(ctx, scope, L[a].kids, 0, L[a].kids.size());
-  if (b - a == 2 && !L[a].group && L[a].t.type == Token::Word && L[a + 1].group) {
-    std::string f = upper(L[a].t.text);
-    const std::vector<Node>& k = L[a + 1].kids;
-    std::vector<Item> args = splitItems(k, 0, k.size());
-    if (args.empty()) return 0;
-    if (f == "TO_CHAR") {
-      int type = exprType(ctx, scope, k, args[0].a, args[0].b);
-      if (type == 0) {
-        std::string t = columnType(ctx, scope, k, args[0].a, args[0].b);
-        type = isDateType(t) ? SQLT_DAT : isNumberType(t) ? SQLT_NUM : 0;
-      }
-      if (type == SQLT_NUM && args.size() == 1) return 40;
-      if (type != SQLT_DAT) return 0;
-      std::string fmt = ctx.conn ? ctx.conn->dateFormat : std::string("DD-MON-RR");
-      if (args.size() >= 2) {
-        if (args[1].b != args[1].a + 1 || k[args[1].a].group || k[args[1].a].t.type != Token::Str) return 0;
-        const std::string& q = k[args[1].a].t.text;
-        fmt.clear();
-        for (size_t i = 1; i + 1 < q.size(); ++i) {
-          fmt += q[i];
-          if (q[i] == '\'' && q[i + 1] == '\'') ++i;
-        }
-      }
-      DateTime wide;  // the longest month and day names: Wednesday, 27 September
-      wide.year = 2000, wide.month = 9, wide.day = 27, wide.hour = 23, wide.minute = 59, wide.second = 59;
-      return static_cast<int>(formatDate(wide, fmt).size());
-    }
-    static const char* const kKeep[] = {"MIN", "MAX", "NVL", "UPPER", "LOWER", "TRIM", "LTRIM", "RTRIM", "INITCAP"};
-    for (const char* x : kKeep)
-      if (f == x) return exprSize(ctx, scope, k, args[0].a, args[0].b);
-    return 0;
-  }
-  std::string t = columnType(ctx, scope, L, a, b);
-  if (t.empty()) return 0;
-  ColumnDesc col;
-  parseDeclType(t, col);
-  return col.type == SQLT_CHR || col.type == SQLT_AFC ? col.size : 0;
-}
-
 size_t endPos(const Node& n) { return n.group ? n.closePos + 1 : n.t.pos + n.t.text.size() + (n.t.type == Token::Bind ? 1 : 0); }
 
 // Names an item as the server does: its alias, the column's name, or the expression's text.
@@ -953,6 +941,52 @@ void processGroups(std::vector<Node>& L, Ctx& ctx, const Scope* scope) {
     }
 }
 
+// The arguments of CAST(x AS type) as ORA_CAST's: x, 'TYPE(p,s)'. The types carried are
+// those of dates, numbers and text; text types need their length, as on the server.
+bool rewriteCast(Node& args, Ctx& ctx) {
+  std::vector<Node>& k = args.kids;
+  size_t as = k.size();
+  for (size_t j = 0; j < k.size(); ++j)
+    if (is(k[j], "AS")) as = j;
+  if (as == 0 || as + 1 >= k.size() || k[as + 1].group || k[as + 1].t.type != Token::Word) {
+    OraError e = ora(936, "missing expression");
+    e.offset = static_cast<int>(args.t.pos);
+    failWith(ctx, e);
+    return false;
+  }
+  std::string type;
+  size_t j = as + 1;
+  for (; j < k.size() && !k[j].group; ++j) type += (type.empty() ? "" : " ") + upper(k[j].t.text);
+  bool sized = j < k.size() && k[j].group;
+  if (sized) {
+    type += "(";
+    for (const Node& p : k[j].kids)  // VARCHAR2(10 CHAR) is VARCHAR2(10) in a single-byte character set
+      if (!is(p, "CHAR") && !is(p, "BYTE")) type += p.group ? "?" : upper(p.t.text);
+    type += ")";
+  }
+  auto head = [&](const char* w) { return type.rfind(w, 0) == 0 && (type.size() == std::strlen(w) ||
+                                                                    type[std::strlen(w)] == '(' ||
+                                                                    type[std::strlen(w)] == ' '); };
+  static const char* const kCarried[] = {"DATE", "TIMESTAMP", "NUMBER", "NUMERIC", "DECIMAL", "DEC", "INTEGER",
+                                         "INT", "SMALLINT", "FLOAT", "REAL", "DOUBLE PRECISION", "BINARY_DOUBLE",
+                                         "BINARY_FLOAT", "VARCHAR2", "VARCHAR", "NVARCHAR2", "CHAR", "NCHAR",
+                                         "CHARACTER", "CLOB", "NCLOB"};
+  bool carried = false;
+  for (const char* w : kCarried) carried = carried || head(w);
+  if (type.find("TIME ZONE") != std::string::npos) carried = false;
+  OraError e;
+  if (!carried) e = ora(3001, "unimplemented feature: CAST to " + type);
+  else if (!sized && (head("VARCHAR2") || head("VARCHAR") || head("NVARCHAR2"))) e = ora(906);
+  if (e.code) {
+    e.offset = static_cast<int>(k[as + 1].t.pos);
+    failWith(ctx, e);
+    return false;
+  }
+  k.erase(k.begin() + static_cast<long>(as), k.end());
+  add(k, {op(","), strLit(type, args.t.pos)});
+  return true;
+}
+
 // Pseudo columns, functions without parentheses, sequence references, schema prefixes.
 void rewriteWords(std::vector<Node>& L, Ctx& ctx, const Scope* scope) {
   std::vector<Node> out;
@@ -974,6 +1008,16 @@ void rewriteWords(std::vector<Node>& L, Ctx& ctx, const Scope* scope) {
         appendCall(out, "ORA_UID", {}, n.t.pos);
         continue;
       }
+    }
+    // CAST(x AS type) becomes ORA_CAST(x, 'type'), which converts, rounds and checks as the
+    // server does; SQLite's own CAST would read a DATE as a number.
+    if (is(n, "CAST") && call && !afterDot) {
+      if (rewriteCast(L[i + 1], ctx)) n.t.text = "ORA_CAST";
+    }
+    // EXTRACT(HOUR FROM a TIMESTAMP column): the column has a time of day to give
+    if (is(n, "ORA_EXTRACT") && call && L[i + 1].kids.size() > 2 && isOp(L[i + 1].kids[1], ",")) {
+      std::vector<Node>& k = L[i + 1].kids;
+      if (columnType(ctx, scope, k, 2, k.size()).rfind("TIMESTAMP", 0) == 0) add(k, {op(","), strLit("T")});
     }
     // DATE 'YYYY-MM-DD'
     if (!n.group && n.t.isWord("DATE") && !afterDot && i + 1 < L.size() && !L[i + 1].group &&
@@ -1056,7 +1100,7 @@ void rewriteRowids(std::vector<Node>& L, Ctx& ctx, const Scope* scope, size_t li
     size_t count = level ? level->tables.size() : 0;
     std::string qual = !alias.empty() ? quoteIdent(alias) : (count > 1 && t ? quoteIdent(t->alias) : std::string());
     Node ref = tok(Token::Op, (qual.empty() ? std::string() : qual + ".") + "ROWID", L[start].t.pos);
-    int64_t obj = t && ctx.conn ? objectNumber(*ctx.conn, t->owner, t->name) : 0;
+    int64_t obj = t && ctx.conn && !t->name.empty() ? objectNumber(*ctx.conn, t->owner, t->name) : 0;
     bool inList = start >= listA && start < listB;
     // Compared with a value: the value is decoded to the row number.
     bool compared = false;
@@ -1209,6 +1253,67 @@ size_t find(const std::vector<Node>& L, const char* w, size_t from = 0) {
 }
 
 void processSelect(std::vector<Node>& L, size_t sel, Ctx& ctx, const Scope* outer, bool top);
+
+// ---- Sequence values of a row ------------------------------------------------------------------
+
+bool isSubquery(const Node& n) { return n.group && !n.kids.empty() && (is(n.kids[0], "SELECT") || is(n.kids[0], "WITH")); }
+
+// The position of the first NEXTVAL or CURRVAL in L[a, b), sub-queries aside; npos when none.
+size_t sequenceRef(const std::vector<Node>& L, size_t a, size_t b) {
+  for (size_t i = a; i < b && i < L.size(); ++i) {
+    if ((is(L[i], "ORA_NEXTVAL") || is(L[i], "ORA_CURRVAL")) && i + 1 < L.size() && L[i + 1].group) return L[i].t.pos;
+    if (L[i].group && !isSubquery(L[i]) && sequenceRef(L[i].kids, 0, L[i].kids.size()) != std::string::npos)
+      return sequenceRef(L[i].kids, 0, L[i].kids.size());
+  }
+  return std::string::npos;
+}
+
+bool refuseSequence(Ctx& ctx, size_t pos) {
+  if (pos == std::string::npos) return false;
+  OraError e = ora(2287);
+  e.offset = static_cast<int>(pos);
+  failWith(ctx, e);
+  return true;
+}
+
+// The server takes one value of a sequence per row: every NEXTVAL of the row steps it once and
+// reads the new value, as does every CURRVAL of it there. The references of each stepped sequence
+// in the ranges become CURRVAL, and the expression the row evaluates first, V[a, b), steps the
+// sequences before it is read: ORA_LAST(ORA_NEXTVAL('OWNER', 'SEQ'), ..., expression).
+void stepSequencesOnce(std::vector<std::pair<std::vector<Node>*, Item>> ranges, std::vector<Node>& V, size_t a,
+                       size_t b) {
+  std::vector<std::string> stepped;  // the argument text of each stepped sequence
+  auto key = [](const Node& args) {
+    std::string k;
+    for (const Node& n : args.kids) k += n.group ? "(" : n.t.text;
+    return k;
+  };
+  std::function<void(std::vector<Node>&, size_t, size_t, bool)> walk = [&](std::vector<Node>& L, size_t x, size_t y,
+                                                                            bool rename) {
+    for (size_t i = x; i < y && i < L.size(); ++i) {
+      bool ref = (is(L[i], "ORA_NEXTVAL") || is(L[i], "ORA_CURRVAL")) && i + 1 < L.size() && L[i + 1].group;
+      if (ref && !rename && is(L[i], "ORA_NEXTVAL") &&
+          std::find(stepped.begin(), stepped.end(), key(L[i + 1])) == stepped.end())
+        stepped.push_back(key(L[i + 1]));
+      if (ref && rename && std::find(stepped.begin(), stepped.end(), key(L[i + 1])) != stepped.end())
+        L[i].t.text = "ORA_CURRVAL";
+      if (!ref && L[i].group && !isSubquery(L[i])) walk(L[i].kids, 0, L[i].kids.size(), rename);
+    }
+  };
+  for (auto& r : ranges) walk(*r.first, r.second.a, r.second.b, false);
+  if (stepped.empty() || b <= a) return;
+  for (auto& r : ranges) walk(*r.first, r.second.a, r.second.b, true);
+  std::vector<std::vector<Node>> args;
+  for (const std::string& k : stepped) {
+    args.emplace_back();
+    appendCall(args.back(), "ORA_NEXTVAL", {made(k)}, V[a].t.pos);
+  }
+  args.push_back(slice(V, a, b));
+  std::vector<Node> call;
+  appendCall(call, "ORA_LAST", std::move(args), V[a].t.pos);
+  V.erase(V.begin() + static_cast<long>(a), V.begin() + static_cast<long>(b));
+  V.insert(V.begin() + static_cast<long>(a), std::make_move_iterator(call.begin()), std::make_move_iterator(call.end()));
+}
 
 void processLevel(std::vector<Node>& L, Ctx& ctx, const Scope* outer, bool top) {
   if (ctx.failed) return;
@@ -1591,6 +1696,9 @@ bool limitBeforeGrouping(std::vector<Node>& L, size_t sel, size_t listA, size_t 
   inner.push_back(word("LIMIT"));
   add(inner, std::move(limit));
   limit.clear();
+  // An OFFSET keeps SQLite from folding the limited rows into the window's sort, which would
+  // rank the whole table and keep the first rows of that order.
+  add(inner, {word("OFFSET"), num(0)});
   std::vector<Node> rows{group(std::move(inner), L[from].t.pos)};
   add(rows, std::move(alias));
   L.erase(L.begin() + static_cast<long>(from) + 1, L.begin() + static_cast<long>(whereEnd));
@@ -1732,6 +1840,11 @@ bool takeRowLimit(std::vector<Node>& L, size_t sel, RowLimit& r, Ctx& ctx) {
 void processSelect(std::vector<Node>& L, size_t sel, Ctx& ctx, const Scope* outer, bool top) {
   Scope scope;
   scope.outer = outer;
+  const std::string* setTypes = ctx.setTypes;
+  bool setBranch = ctx.setBranch, seqAllowed = ctx.seqAllowed;
+  ctx.setTypes = nullptr;
+  ctx.setBranch = false;
+  ctx.seqAllowed = false;
   RowLimit rowLimit;
   if (!takeRowLimit(L, sel, rowLimit, ctx)) return;
   // Set operations: each SELECT of the level has its own list and FROM.
@@ -1758,12 +1871,14 @@ void processSelect(std::vector<Node>& L, size_t sel, Ctx& ctx, const Scope* oute
   // Names and types of the items, from the text as written.
   std::vector<std::string> names;
   std::vector<bool> named;
-  std::vector<int> hints, tail, sizes;
+  std::vector<int> hints, tail;
+  std::string families;  // N, C, D or 0 for each item
   bool star = false;
   for (const Item& it : splitItems(L, listA, listB)) {
     std::string name;
     bool alias = false;
     bool ok = itemName(L, it, *ctx.src, name, alias);
+    if (ok) families += typeClass(ctx, &scope, L, it.a, alias ? it.b - 1 - (is(L[it.b - 2], "AS") ? 1 : 0) : it.b);
     names.push_back(ok ? name : std::string());
     named.push_back(ok && !name.empty());
     if (!ok) star = true;
@@ -1773,12 +1888,21 @@ void processSelect(std::vector<Node>& L, size_t sel, Ctx& ctx, const Scope* oute
     // a "*" stands for columns not known here: the items after the last one count from the end
     if (!ok) tail.clear();
     else (star ? tail : hints).push_back(h);
-    if (ok && !star)
-      sizes.push_back(exprSize(ctx, &scope, L, it.a, alias ? it.b - 1 - (is(L[it.b - 2], "AS") ? 1 : 0) : it.b));
+  }
+  // The queries of a set operation give each column one type family (NUMBER, text, DATE).
+  if (star) families.clear();
+  for (size_t k = 0; setTypes && k < std::min(families.size(), setTypes->size()); ++k) {
+    char a = (*setTypes)[k], b = families[k];
+    if (a && b && a != b) {
+      OraError e = ora(1790);
+      e.offset = static_cast<int>(L[sel].t.pos);
+      failWith(ctx, e);
+      return;
+    }
+    if (!b) families[k] = a;
   }
   if (top && !ctx.topDone) {
     ctx.out->colHints = hints;
-    ctx.out->colSizes = sizes;
     ctx.out->colHintsTail = tail;
     ctx.topDone = true;
   }
@@ -1829,6 +1953,19 @@ void processSelect(std::vector<Node>& L, size_t sel, Ctx& ctx, const Scope* oute
       std::vector<std::vector<Node>> limits;
       for (size_t i = where + 1; i < whereEnd; ++i) {
         if (!is(L[i], "ROWNUM")) continue;
+        // ROWNUM BETWEEN a AND b: ROWNUM >= a AND ROWNUM <= b
+        if (i + 4 < whereEnd && is(L[i + 1], "BETWEEN") && primaryEnd(L, i + 2) == i + 3 && is(L[i + 3], "AND") &&
+            primaryEnd(L, i + 4) == i + 5 && (is(L[i - 1], "WHERE") || is(L[i - 1], "AND"))) {
+          Node a = L[i + 2], b = L[i + 4];
+          size_t pos = L[i].t.pos;
+          std::vector<Node> both{L[i], op(">=", pos), std::move(a), word("AND"), word("ROWNUM", pos), op("<=", pos),
+                                 std::move(b)};
+          L.erase(L.begin() + static_cast<long>(i), L.begin() + static_cast<long>(i) + 5);
+          L.insert(L.begin() + static_cast<long>(i), std::make_move_iterator(both.begin()),
+                   std::make_move_iterator(both.end()));
+          whereEnd += 2;
+          end += 2;
+        }
         std::string opText;
         size_t a = i, valueAt = 0;
         if (i + 2 < whereEnd && cmpOp(L[i + 1]) && primaryEnd(L, i + 2) == i + 3) {
@@ -1867,12 +2004,19 @@ void processSelect(std::vector<Node>& L, size_t sel, Ctx& ctx, const Scope* oute
   // recompute list bounds after word rewriting (removed SYS. prefixes are outside the list)
   bounds(L, sel, from, end);
   listB = std::min(from, end);
+  // NEXTVAL and CURRVAL stand only in the select list of a statement's own query, one that
+  // neither sorts, groups, takes DISTINCT nor meets another by a set operator (ORA-02287).
+  {
+    bool plain = seqAllowed && !setBranch && end == L.size() && !(listA > sel + 1 && is(L[listA - 1], "DISTINCT"));
+    for (size_t i = listB; i + 1 < end && plain; ++i)
+      plain = !((is(L[i], "GROUP") || is(L[i], "ORDER")) && is(L[i + 1], "BY"));
+    for (size_t i = listA; i < listB && plain; ++i) plain = !isAggregateCall(L, i);
+    if (refuseSequence(ctx, sequenceRef(L, plain ? listB : listA, end))) return;
+  }
   rewriteRowids(L, ctx, &scope, listA, listB);
-  for (Node& n : L)
-    if (is(n, "ROWNUM")) {
-      std::vector<Node> rn;
-      n = word("ROW_NUMBER", n.t.pos);
-    }
+  bounds(L, sel, from, end);
+  for (size_t i = 0; i < end; ++i)  // the queries after a set operator count their own rows
+    if (is(L[i], "ROWNUM")) L[i] = word("ROW_NUMBER", L[i].t.pos);
   // ROW_NUMBER needs "() OVER ()"
   for (size_t i = 0; i < L.size(); ++i)
     if (is(L[i], "ROW_NUMBER") && !(i + 1 < L.size() && L[i + 1].group)) {
@@ -1901,6 +2045,17 @@ void processSelect(std::vector<Node>& L, size_t sel, Ctx& ctx, const Scope* oute
         L.erase(L.begin() + static_cast<long>(b), L.begin() + static_cast<long>(it.b));
       }
       L.insert(L.begin() + static_cast<long>(b), {word("AS"), tok(Token::QIdent, quoteIdent(names[k]))});
+    }
+  }
+  // One value of each sequence per row: the first item the row evaluates steps it.
+  if (seqAllowed && !ctx.failed) {
+    bounds(L, sel, from, end);
+    listB = std::min(from, end);
+    for (const Item& it : splitItems(L, listA, listB)) {
+      if (it.b <= it.a || isOp(L[it.b - 1], "*")) continue;
+      size_t b = it.b >= it.a + 3 && is(L[it.b - 2], "AS") && L[it.b - 1].t.type == Token::QIdent ? it.b - 2 : it.b;
+      stepSequencesOnce({{&L, Item{listA, listB}}}, L, it.a, b);
+      break;
     }
   }
   // The locked rows' row numbers ride along in a last column.
@@ -1937,6 +2092,23 @@ void processSelect(std::vector<Node>& L, size_t sel, Ctx& ctx, const Scope* oute
     failWith(ctx, ora(3001, "unimplemented feature: ROWNUM with OFFSET or FETCH"));
     return;
   }
+  bounds(L, sel, from, end);
+  if (!limit.empty() && (setBranch || end < L.size())) {
+    // One query of a set operation: its limit holds for its own rows, not for the whole, and
+    // an ORDER BY at its end sorts the whole.
+    size_t stop = end;
+    if (setBranch && end == L.size())
+      for (size_t i = from; i + 1 < end; ++i)
+        if (is(L[i], "ORDER") && is(L[i + 1], "BY")) stop = i;
+    std::vector<Node> inner = slice(L, sel, stop);
+    inner.push_back(word("LIMIT"));
+    add(inner, std::move(limit));
+    limit.clear();
+    std::vector<Node> q{word("SELECT"), op("*"), word("FROM"), group(std::move(inner), L[sel].t.pos)};
+    L.erase(L.begin() + static_cast<long>(sel), L.begin() + static_cast<long>(stop));
+    L.insert(L.begin() + static_cast<long>(sel), std::make_move_iterator(q.begin()), std::make_move_iterator(q.end()));
+    end = end - (stop - sel) + 4;
+  }
   if (!limit.empty()) {
     // The server numbers rows as it fetches them, before it sorts: a query with ROWNUM and
     // ORDER BY sorts the rows the limit let through. The sort moves to a query around it,
@@ -1957,8 +2129,14 @@ void processSelect(std::vector<Node>& L, size_t sel, Ctx& ctx, const Scope* oute
                             is(L[e - 1], "FIRST") || is(L[e - 1], "LAST")))
           --e;
         if (sort.size() > 2) sort.push_back(op(","));
+        // a select item's name (its alias first) sorts by that item, as the server reads it
+        auto named = e == it.a + 1 && (L[it.a].t.type == Token::Word || L[it.a].t.type == Token::QIdent) && isIdent(L[it.a])
+                         ? std::find(names.begin(), names.end(), identText(L[it.a]))
+                         : names.end();
         if (e == it.a + 1 && L[it.a].t.type == Token::Num) {
           sort.push_back(L[it.a]);
+        } else if (named != names.end()) {
+          sort.push_back(tok(Token::QIdent, quoteIdent(*named), L[it.a].t.pos));
         } else {
           std::string col = "\"ORA$O" + std::to_string(++k) + "\"";
           hidden.push_back(op(","));
@@ -2007,6 +2185,8 @@ void processSelect(std::vector<Node>& L, size_t sel, Ctx& ctx, const Scope* oute
     if (nextSel < L.size()) {
       std::vector<Node> rest = slice(L, nextSel, L.size());
       L.erase(L.begin() + static_cast<long>(nextSel), L.end());
+      ctx.setTypes = star ? nullptr : &families;
+      ctx.setBranch = true;
       processSelect(rest, 0, ctx, outer, false);
       for (Node& n : rest) L.push_back(std::move(n));
     }
@@ -2066,6 +2246,7 @@ void processDml(std::vector<Node>& L, Ctx& ctx) {
     if (sel < L.size()) {
       query = slice(L, sel, L.size());
       L.erase(L.begin() + static_cast<long>(sel), L.end());
+      ctx.seqAllowed = true;
       processLevel(query, ctx, nullptr, false);
     }
   }
@@ -2164,6 +2345,50 @@ void processDml(std::vector<Node>& L, Ctx& ctx) {
   rewriteRowids(L, ctx, &scope, ret, L.size());
   rewriteChains(L);
   rewriteDateComparisons(L, ctx, &scope);
+  // One value of each sequence per row: the row's values are computed in the table's column
+  // order, so the value of the first column there steps the sequences.
+  if (t && (is(L[0], "INSERT") || is(L[0], "UPDATE"))) {
+    const auto& tableCols = columnsOf(ctx.conn, t->db, t->name);
+    auto order = [&](const std::string& col) {
+      for (size_t k = 0; k < tableCols.size(); ++k)
+        if (tableCols[k].first == col) return k;
+      return tableCols.size();
+    };
+    std::vector<Node>* V = nullptr;
+    std::vector<std::pair<std::string, Item>> values;  // column and value
+    if (is(L[0], "INSERT")) {
+      size_t v = find(L, "VALUES", targetAt);
+      std::vector<std::string> cols;
+      for (size_t j = targetAt + 1; j < v && cols.empty(); ++j)
+        if (L[j].group)
+          for (const Node& n : L[j].kids)
+            if (isIdent(n)) cols.push_back(identText(n));
+      if (cols.empty())
+        for (auto& [n, ty] : tableCols) cols.push_back(n);
+      if (v + 1 < L.size() && L[v + 1].group) {
+        V = &L[v + 1].kids;
+        std::vector<Item> items = splitItems(*V, 0, V->size());
+        for (size_t c = 0; c < items.size() && c < cols.size(); ++c) values.emplace_back(cols[c], items[c]);
+      }
+    } else {
+      size_t set = find(L, "SET");
+      size_t stop = std::min({find(L, "WHERE"), find(L, "RETURNING"), set < L.size() ? find(L, "FROM", set) : L.size()});
+      V = &L;
+      if (set < L.size())
+        for (const Item& it : splitItems(L, set + 1, std::min(stop, L.size())))
+          if (it.b >= it.a + 3 && isIdent(L[it.a]) && isOp(L[it.a + 1], "="))
+            values.emplace_back(identText(L[it.a]), Item{it.a + 2, it.b});
+    }
+    if (V && !values.empty()) {
+      size_t first = 0;
+      std::vector<std::pair<std::vector<Node>*, Item>> ranges;
+      for (size_t k = 0; k < values.size(); ++k) {
+        ranges.emplace_back(V, values[k].second);
+        if (order(values[k].first) < order(values[first].first)) first = k;
+      }
+      stepSequencesOnce(ranges, *V, values[first].second.a, values[first].second.b);
+    }
+  }
   for (Node& n : query) L.push_back(std::move(n));
   // SELECT ROWID FROM <target> WHERE <condition>: the rows an UPDATE or DELETE will touch
   if (is(L[0], "UPDATE") || is(L[0], "DELETE")) {
@@ -2685,7 +2910,16 @@ void rewriteExtract(std::vector<Node>& L) {
       L[i].t.text = "ORA_EXTRACT";
       Node field = strLit(upper(kids[0].t.text), kids[0].t.pos);
       kids.erase(kids.begin(), kids.begin() + 2);
+      // A TIMESTAMP has hours, minutes and seconds to extract; a DATE has not (ORA-30076).
+      bool stamp = kids.size() == 1 && (is(kids[0], "SYSTIMESTAMP") || is(kids[0], "LOCALTIMESTAMP") ||
+                                        is(kids[0], "CURRENT_TIMESTAMP"));
+      stamp = stamp || (kids.size() == 2 && is(kids[0], "TIMESTAMP") && kids[1].t.type == Token::Str);
+      if (kids.size() == 2 && is(kids[0], "CAST") && kids[1].group) {
+        const std::vector<Node>& c = kids[1].kids;
+        for (size_t k = 0; k + 1 < c.size(); ++k) stamp = stamp || (is(c[k], "AS") && is(c[k + 1], "TIMESTAMP"));
+      }
       kids.insert(kids.begin(), {field, op(",")});
+      if (stamp) add(kids, {op(","), strLit("T")});
       rewriteExtract(kids);
     }
   }
@@ -2731,7 +2965,9 @@ void rewriteLiterals(std::vector<Node>& L) {
     bool str = i + 1 < L.size() && !L[i + 1].group && L[i + 1].t.type == Token::Str;
     if (is(L[i], "TIMESTAMP") && str) {
       L[i].t.text = "ORA_TIMESTAMP";
+      size_t last = L[i + 1].t.pos + L[i + 1].t.text.size() - 1;  // the item is named up to here
       L[i + 1] = group({L[i + 1]}, L[i + 1].t.pos);
+      L[i + 1].closePos = last;
       continue;
     }
     if (is(L[i], "INTERVAL") && str && unitAt(i + 2)) {
@@ -2746,6 +2982,8 @@ void rewriteLiterals(std::vector<Node>& L) {
       }
       std::vector<Node> call;
       appendCall(call, "ORA_INTERVAL", {{L[i + 1]}, {strLit(from, pos)}, {strLit(to, pos)}}, pos);
+      const Node& last = L[e - 1];  // the item is named up to here
+      call.back().closePos = last.group ? last.closePos : last.t.pos + last.t.text.size() - 1;
       L.erase(L.begin() + static_cast<long>(i), L.begin() + static_cast<long>(e));
       L.insert(L.begin() + static_cast<long>(i), std::make_move_iterator(call.begin()),
                std::make_move_iterator(call.end()));
@@ -3683,11 +3921,153 @@ void balanceConditions(std::vector<Node>& L) {
   L = std::move(out);
 }
 
+// x op ANY|SOME|ALL (sub-query or list), which SQLite has not, becomes a sub-query over the
+// values that counts the comparisons that hold and fail, with the server's three values:
+// ANY holds when one holds, is unknown when none holds but one is unknown, else fails (no
+// values: fails); ALL fails when one fails, is unknown when one is unknown, else holds (no
+// values: holds).
+void rewriteQuantified(std::vector<Node>& L, Ctx& ctx) {
+  for (size_t i = 0; i < L.size() && !ctx.failed; ++i) {
+    if (L[i].group) {
+      rewriteQuantified(L[i].kids, ctx);
+      continue;
+    }
+    bool any = is(L[i], "ANY") || is(L[i], "SOME");
+    if (!(any || is(L[i], "ALL")) || i < 2 || i + 1 >= L.size() || !L[i + 1].group) continue;
+    const Node& o = L[i - 1];
+    static const char* const kOps[] = {"=", "<>", "!=", "^=", "<", "<=", ">", ">="};
+    bool cmp = false;
+    for (const char* k : kOps) cmp = cmp || isOp(o, k);
+    if (!cmp) continue;
+    // the compared value: back to the start of its condition
+    size_t a = i - 1;
+    while (a > 0) {
+      const Node& n = L[a - 1];
+      if (is(n, "END")) {
+        int depth = 0;
+        size_t k = a - 1;
+        for (;; --k) {
+          if (is(L[k], "END")) ++depth;
+          if (is(L[k], "CASE") && --depth == 0) break;
+          if (k == 0) break;
+        }
+        a = k;
+        continue;
+      }
+      if (isOp(n, ",") || is(n, "WHERE") || is(n, "AND") || is(n, "OR") || is(n, "NOT") || is(n, "WHEN") ||
+          is(n, "THEN") || is(n, "ELSE") || is(n, "ON") || is(n, "HAVING") || is(n, "SELECT") || is(n, "CASE"))
+        break;
+      --a;
+    }
+    if (a + 1 >= i) continue;
+    std::vector<Node> x = slice(L, a, i - 1);
+    Node values = L[i + 1];
+    std::string column;
+    if (isSubquery(values)) {
+      const std::vector<Node>& k = values.kids;
+      size_t sel = find(k, "SELECT"), listA = sel + 1, from, end;
+      while (listA < k.size() && (is(k[listA], "DISTINCT") || is(k[listA], "UNIQUE") || is(k[listA], "ALL"))) ++listA;
+      bounds(k, sel, from, end);
+      std::vector<Item> items = listA < from ? splitItems(k, listA, std::min(from, end)) : std::vector<Item>{};
+      bool alias = false;
+      if (items.size() != 1 || !itemName(k, items[0], *ctx.src, column, alias) || column.empty()) {
+        OraError e = ora(3001, "unimplemented feature: ANY or ALL over this sub-query");
+        e.offset = static_cast<int>(L[i].t.pos);
+        failWith(ctx, e);
+        return;
+      }
+      // its one column renamed, so that the compared value's columns are the query's around
+      std::vector<Node> rows = made("SELECT " + quoteIdent(column) + " \"ORA$C\" FROM");
+      rows.push_back(std::move(values));
+      values = group(std::move(rows), L[i + 1].t.pos);
+    } else {
+      // a list: the rows of a union of its values
+      std::vector<Node> rows;
+      for (const Item& it : splitItems(values.kids, 0, values.kids.size())) {
+        if (!rows.empty()) add(rows, made("UNION ALL"));
+        rows.push_back(word("SELECT"));
+        add(rows, slice(values.kids, it.a, it.b));
+        add(rows, made(rows.size() <= 1 + it.b - it.a ? "\"ORA$C\" FROM DUAL" : "FROM DUAL"));
+      }
+      values = group(std::move(rows), values.t.pos);
+    }
+    auto compare = [&](bool holds) {
+      std::vector<Node> c = made("CASE WHEN");
+      if (!holds) c.push_back(word("NOT"));
+      std::vector<Node> test = x;
+      test.push_back(o);
+      add(test, made("\"ORA$Q\".\"ORA$C\""));
+      c.push_back(group(std::move(test)));
+      add(c, made("THEN 1 ELSE 0 END"));
+      std::vector<Node> sum{word("SUM")};
+      sum.push_back(group(std::move(c)));
+      return sum;
+    };
+    std::vector<Node> q = made("SELECT CASE WHEN");
+    add(q, compare(any));
+    add(q, made(any ? "> 0 THEN 1 WHEN COUNT(*) >" : "> 0 THEN 0 WHEN COUNT(*) >"));
+    add(q, compare(!any));
+    add(q, made(any ? "THEN NULL ELSE 0 END FROM" : "THEN NULL ELSE 1 END FROM"));
+    q.push_back(std::move(values));
+    add(q, made("\"ORA$Q\""));
+    std::vector<Node> repl{group(std::move(q), L[a].t.pos), op("="), num(1)};
+    L.erase(L.begin() + static_cast<long>(a), L.begin() + static_cast<long>(i) + 2);
+    L.insert(L.begin() + static_cast<long>(a), std::make_move_iterator(repl.begin()), std::make_move_iterator(repl.end()));
+    i = a + 2;
+  }
+}
+
+// The ORDER BY of an analytic function sorts NULLs as the server does, last ascending and first
+// descending; SQLite does the opposite.
+void windowNulls(std::vector<Node>& L) {
+  for (size_t i = 0; i < L.size(); ++i) {
+    if (!L[i].group) continue;
+    std::vector<Node>& k = L[i].kids;
+    for (size_t j = 0; i > 0 && is(L[i - 1], "OVER") && j + 1 < k.size(); ++j) {
+      if (!is(k[j], "ORDER") || !is(k[j + 1], "BY")) continue;
+      size_t stop = j + 2;
+      while (stop < k.size() && !is(k[stop], "ROWS") && !is(k[stop], "RANGE") && !is(k[stop], "GROUPS")) ++stop;
+      std::vector<Item> items = splitItems(k, j + 2, stop);
+      for (size_t n = items.size(); n-- > 0;) {
+        const Item& it = items[n];
+        bool has = false;
+        for (size_t x = it.a; x < it.b; ++x) has = has || is(k[x], "NULLS");
+        if (has || it.b <= it.a) continue;
+        bool desc = is(k[it.b - 1], "DESC");
+        k.insert(k.begin() + static_cast<long>(it.b), {word("NULLS"), word(desc ? "FIRST" : "LAST")});
+      }
+      break;
+    }
+    windowNulls(k);
+  }
+}
+
+// PIVOT and UNPIVOT are not carried: refused by name at any level rather than taken for an
+// alias and a malformed rest.
+bool refusePivot(const std::vector<Node>& L, OraError& err) {
+  for (size_t i = 0; i < L.size(); ++i) {
+    if (L[i].group) {
+      if (!refusePivot(L[i].kids, err)) return false;
+      continue;
+    }
+    if (!is(L[i], "PIVOT") && !is(L[i], "UNPIVOT")) continue;
+    size_t j = i + 1;
+    while (j < L.size() && (is(L[j], "XML") || is(L[j], "INCLUDE") || is(L[j], "EXCLUDE") || is(L[j], "NULLS"))) ++j;
+    if (j < L.size() && L[j].group) {
+      err = ora(3001, "unimplemented feature: " + upper(L[i].t.text));
+      err.offset = static_cast<int>(L[i].t.pos);
+      return false;
+    }
+  }
+  return true;
+}
+
 bool rewriteOracle(std::vector<Token>& toks, TranslateContext& tctx, Translation& out, OraError& err) {
   std::vector<Node> L;
   size_t i = 0;
   if (!buildTree(toks, i, L, false, err)) return false;
   if (L.empty()) return true;
+  if (!refusePivot(L, err)) return false;
   rewriteExtract(L);
   rewriteLiterals(L);
   Ctx ctx;
@@ -3696,6 +4076,8 @@ bool rewriteOracle(std::vector<Token>& toks, TranslateContext& tctx, Translation
   ctx.out = &out;
   ctx.err = &err;
   rewriteListagg(L, ctx);
+  windowNulls(L);
+  rewriteQuantified(L, ctx);
   if (ctx.failed) return false;
   wrapScalarSubqueries(L, false);
   rewriteGroupingSets(L, ctx);
@@ -3719,7 +4101,10 @@ bool rewriteOracle(std::vector<Token>& toks, TranslateContext& tctx, Translation
   }
   if (ctx.failed) return false;
   switch (out.kind) {
-    case StmtKind::Select: processLevel(L, ctx, nullptr, true); break;
+    case StmtKind::Select:
+      ctx.seqAllowed = true;
+      processLevel(L, ctx, nullptr, true);
+      break;
     case StmtKind::Insert:
     case StmtKind::Update:
     case StmtKind::Delete: processDml(L, ctx); break;
@@ -3739,6 +4124,7 @@ bool rewriteOracle(std::vector<Token>& toks, TranslateContext& tctx, Translation
         std::vector<Node> body = slice(L, as + 1, L.size());
         L.erase(L.begin() + static_cast<long>(as) + 1, L.end());
         ctx.topDone = true;
+        ctx.seqAllowed = !view;
         processLevel(body, ctx, nullptr, false);
         for (Node& n : body) L.push_back(std::move(n));
       }

@@ -85,6 +85,19 @@ void fnTypePart(sqlite3_context* ctx, int, sqlite3_value** argv) {
   else sqlite3_result_int(ctx, v);
 }
 
+// ORA_COLTYPE(owner, table, 'table' | 'view', cid, type): the declared type, or for a view's
+// computed column, which SQLite keeps without a type of the server's, the type its text describes.
+void fnColType(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  std::string type = argText(argv[4]);
+  std::vector<Described> cols;
+  int cid = sqlite3_value_int(argv[3]);
+  if (engineTypeWord(type) && argText(argv[2]) == "view" &&
+      describeView(connOf(ctx), argText(argv[0]), argText(argv[1]), cols) && cid >= 0 &&
+      static_cast<size_t>(cid) < cols.size() && cols[static_cast<size_t>(cid)].known)
+    type = oracleTypeName(cols[static_cast<size_t>(cid)]);
+  sqlite3_result_text(ctx, type.c_str(), -1, SQLITE_TRANSIENT);
+}
+
 // SQLite keeps defaults as written in the rewritten DDL; show the Oracle text.
 void fnDefault(sqlite3_context* ctx, int, sqlite3_value** argv) {
   if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
@@ -545,6 +558,7 @@ void createDictionary(Connection& c) {
     int args;
     void (*fn)(sqlite3_context*, int, sqlite3_value**);
   } fns[] = {{"ORA_TYPENAME", 1, fnTypeName},         {"ORA_TYPEPART", 2, fnTypePart},
+             {"ORA_COLTYPE", 5, fnColType},
              {"ORA_DEFAULT", 1, fnDefault},           {"ORA_USERS_JSON", 0, fnUsersJson},
              {"ORA_SEQUENCES_JSON", 0, fnSequencesJson}, {"ORA_OBJINFO", 4, fnObjInfo},
              {"ORA_SYNONYMS_JSON", 0, fnSynonymsJson},
@@ -581,12 +595,13 @@ void createDictionary(Connection& c) {
           " NULL, 'SEQUENCE', json_extract(value, '$.cr'), json_extract(value, '$.dd'), 'VALID', 'N', 'N'"
           " FROM json_each(ORA_SEQUENCES_JSON())");
   views.emplace_back("ALL_TAB_COLUMNS", unionOf(c, [](const std::string& db, const std::string& o) {
+                       std::string type = "ORA_COLTYPE(" + q(o) + ", m.name, m.type, p.cid, p.type)";
                        return "SELECT " + q(o) + " AS OWNER, m.name AS TABLE_NAME, p.name AS COLUMN_NAME,"
-                              " ORA_TYPENAME(p.type) AS DATA_TYPE, ORA_TYPEPART(p.type, 'L') AS DATA_LENGTH,"
-                              " ORA_TYPEPART(p.type, 'P') AS DATA_PRECISION, ORA_TYPEPART(p.type, 'S') AS DATA_SCALE,"
-                              " CASE WHEN p.\"notnull\" OR p.pk THEN 'N' ELSE 'Y' END AS NULLABLE,"
+                              " ORA_TYPENAME(" + type + ") AS DATA_TYPE, ORA_TYPEPART(" + type + ", 'L') AS DATA_LENGTH,"
+                              " ORA_TYPEPART(" + type + ", 'P') AS DATA_PRECISION, ORA_TYPEPART(" + type +
+                              ", 'S') AS DATA_SCALE, CASE WHEN p.\"notnull\" OR p.pk THEN 'N' ELSE 'Y' END AS NULLABLE,"
                               " p.cid + 1 AS COLUMN_ID, ORA_DEFAULT(p.dflt_value) AS DATA_DEFAULT,"
-                              " ORA_TYPEPART(p.type, 'L') AS CHAR_LENGTH FROM \"" +
+                              " ORA_TYPEPART(" + type + ", 'L') AS CHAR_LENGTH FROM \"" +
                               db + "\".sqlite_master m, pragma_table_info(m.name, '" + db +
                               "') p WHERE m.type IN ('table', 'view') AND m.name" + kNotInternal;
                      }));

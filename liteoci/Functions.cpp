@@ -757,6 +757,31 @@ void fnRownumLimit(ARGS) {
 }
 
 // ORA_FIT(value, declared type, "OWNER"."TABLE"."COLUMN"): what a sized column keeps.
+// A number rounded to the scale of NUMBER(p,s), or ORA-01438 past its precision.
+bool fitNumber(sqlite3_context* ctx, const Value& v, const ColumnDesc& col, Value& out) {
+  int p = col.precision, sc = col.scale;
+  double limit = std::pow(10.0, p - sc);
+  if (v.kind == Value::Int && sc >= 0) {
+    if (static_cast<long double>(v.i < 0 ? -static_cast<long double>(v.i) : v.i) >= static_cast<long double>(limit)) {
+      error(ctx, ora(1438));
+      return false;
+    }
+    out = v;
+    return true;
+  }
+  double x;
+  if (!number(ctx, v, x)) return false;
+  // decimal rounding of a binary value: 1.005 is meant, though the double lies just below it
+  double f = std::pow(10.0, sc), y = x * f;
+  double r = std::round(y + std::copysign(4 * DBL_EPSILON * std::fabs(y), y)) / f;
+  if (std::fabs(r) >= limit) {
+    error(ctx, ora(1438));
+    return false;
+  }
+  out = numberValue(r);
+  return true;
+}
+
 void fnFit(ARGS) {
   (void)argc;
   Connection& c = connOf(ctx);
@@ -787,26 +812,8 @@ void fnFit(ARGS) {
     return;
   }
   if (col.type == SQLT_NUM && col.precision > 0 && col.scale != -127) {
-    int p = col.precision, sc = col.scale;
-    double limit = std::pow(10.0, p - sc);
-    if (v.kind == Value::Int && sc >= 0) {
-      if (static_cast<long double>(v.i < 0 ? -static_cast<long double>(v.i) : v.i) >= static_cast<long double>(limit)) {
-        error(ctx, ora(1438));
-        return;
-      }
-      result(ctx, v);
-      return;
-    }
-    double x;
-    if (!number(ctx, v, x)) return;
-    // decimal rounding of a binary value: 1.005 is meant, though the double lies just below it
-    double f = std::pow(10.0, sc), y = x * f;
-    double r = std::round(y + std::copysign(4 * DBL_EPSILON * std::fabs(y), y)) / f;
-    if (std::fabs(r) >= limit) {
-      error(ctx, ora(1438));
-      return;
-    }
-    result(ctx, numberValue(r));
+    Value r;
+    if (fitNumber(ctx, v, col, r)) result(ctx, r);
     return;
   }
   if (col.type == SQLT_NUM && v.kind == Value::Text) {  // text into NUMBER: a number or ORA-01722
@@ -818,6 +825,54 @@ void fnFit(ARGS) {
   result(ctx, v);
 }
 
+
+// CAST(x AS type) for dates, numbers and text: text becomes a DATE by the session's format and
+// a DATE text by it; numbers round to the scale (ORA-01438 past the precision); text longer
+// than the length is ORA-25137, never cut; a DATE is no number, nor a number a DATE (ORA-00932).
+// A TIMESTAMP is held as a DATE.
+void fnCast(ARGS) {
+  (void)argc;
+  Connection& c = connOf(ctx);
+  Value v = arg(argv[0]);
+  if (resultNull(ctx, v.isNull())) return;
+  std::string type = text(arg(argv[1]), c);
+  ColumnDesc col;
+  parseDeclType(type, col);
+  if (type.rfind("BINARY_", 0) == 0) col.type = SQLT_NUM, col.precision = 0, col.scale = -127;
+  // only the stored form with its time is a DATE: '2024-05-06' is text to convert
+  DateTime d;
+  bool date = v.kind == Value::Text && v.s.size() == 19 && storedDateByPosition(v.s.data(), v.s.size(), d);
+  if (col.isDate) {
+    OraError e;
+    if (date) result(ctx, dateValue(d));
+    else if (v.kind != Value::Text) error(ctx, ora(932, "inconsistent datatypes: expected DATE got NUMBER"));
+    else if (parseDateFormat(v.s, c.dateFormat, d, e)) result(ctx, dateValue(d));
+    else error(ctx, e);
+    return;
+  }
+  if (col.type == SQLT_NUM) {
+    if (date) {
+      error(ctx, ora(932, "inconsistent datatypes: expected NUMBER got DATE"));
+      return;
+    }
+    double x;
+    if (v.kind == Value::Text || v.kind == Value::Blob) {
+      if (!number(ctx, v, x)) return;
+      v = numberValue(x);
+    }
+    Value r = v;
+    if (col.precision > 0 && col.scale != -127 && !fitNumber(ctx, v, col, r)) return;
+    result(ctx, r);
+    return;
+  }
+  std::string out = date ? dateText(d, c) : text(v, c);
+  if ((col.type == SQLT_CHR || col.type == SQLT_AFC) && out.size() > col.size) {
+    error(ctx, ora(25137));
+    return;
+  }
+  if (col.type == SQLT_AFC) out.resize(col.size, ' ');
+  result(ctx, Value::text(out));
+}
 
 void fnToDate(ARGS) {
   Connection& c = connOf(ctx);
@@ -1115,7 +1170,9 @@ void fnExtract(ARGS) {
   std::string field = upper(text(arg(argv[0]), connOf(ctx)));
   DateTime d;
   bool null;
-  if (field != "YEAR" && field != "MONTH" && field != "DAY") {
+  // a third argument marks a TIMESTAMP source, which also has a time of day
+  bool time = argc > 2 && (field == "HOUR" || field == "MINUTE" || field == "SECOND");
+  if (field != "YEAR" && field != "MONTH" && field != "DAY" && !time) {
     error(ctx, ora(30076, "invalid extract field for extract source"));
     return;
   }
@@ -1123,7 +1180,9 @@ void fnExtract(ARGS) {
     if (null) sqlite3_result_null(ctx);
     return;
   }
-  result(ctx, Value::integer(field == "YEAR" ? d.year : field == "MONTH" ? d.month : d.day));
+  int v = field == "YEAR" ? d.year : field == "MONTH" ? d.month : field == "DAY" ? d.day
+          : field == "HOUR" ? d.hour : field == "MINUTE" ? d.minute : d.second;
+  result(ctx, Value::integer(v));
 }
 
 void fnNvl(ARGS) {
@@ -1462,6 +1521,9 @@ void fnRownum(ARGS) {
   if (resultNull(ctx, v.kind != Value::Text || !rowidDecode(v.s, obj, row) || (want && obj != want))) return;
   sqlite3_result_int64(ctx, row);
 }
+
+// ORA_LAST(a, ..., z): z, once a ... have been evaluated (sequences stepped for the row).
+void fnLast(ARGS) { sqlite3_result_value(ctx, argv[argc - 1]); }
 
 void fnNextval(ARGS) {
   (void)argc;
@@ -2158,7 +2220,7 @@ struct Fn {
 };
 
 const Fn kFunctions[] = {
-{"ORA_EXTRACT", 2, fnExtract, true}, {"ORA_SORTKEY", 2, fnSortKey, true}, {"ORA_ROWSEQ", 0, fnRowSeq, false}, {"ORA_NOCYCLE", 4, fnNoCycle, true}, {"ROWIDTOCHAR", 1, fnRowidText, true}, {"CHARTOROWID", 1, fnRowidText, true}, {"ORA_LITDATE", 1, fnLiteralDate, true}, {"ORA_SYSDATE", 0, fnSysdate, false},  {"ORA_USER", 0, fnUser, true},
+{"ORA_EXTRACT", 2, fnExtract, true}, {"ORA_CAST", 2, fnCast, true}, {"ORA_EXTRACT", 3, fnExtract, true}, {"ORA_SORTKEY", 2, fnSortKey, true}, {"ORA_ROWSEQ", 0, fnRowSeq, false}, {"ORA_NOCYCLE", 4, fnNoCycle, true}, {"ROWIDTOCHAR", 1, fnRowidText, true}, {"CHARTOROWID", 1, fnRowidText, true}, {"ORA_LITDATE", 1, fnLiteralDate, true}, {"ORA_SYSDATE", 0, fnSysdate, false},  {"ORA_USER", 0, fnUser, true},
     {"ORA_UID", 0, fnUid, true},            {"ORA_ADD", 2, fnBinary<'+'>, true},
     {"ORA_SUB", 2, fnBinary<'-'>, true},            {"ORA_CAT", 2, fnBinary<'|'>, true},
     {"ORA_DIV", 2, fnBinary<'/'>, true},            {"ORA_FIT", 3, fnFit, true},
@@ -2197,7 +2259,7 @@ const Fn kFunctions[] = {
     {"CEIL", 1, fnCeil, true},              {"FLOOR", 1, fnFloor, true},
     {"REPLACE", 2, fnReplace, true},        {"REPLACE", 3, fnReplace, true},
     {"ORA_ROWID", 2, fnRowid, true},        {"ORA_ROWNUM", 2, fnRownum, true},
-    {"ORA_NEXTVAL", 2, fnNextval, false},   {"ORA_CURRVAL", 2, fnCurrval, false},
+    {"ORA_NEXTVAL", 2, fnNextval, false},   {"ORA_LAST", -1, fnLast, false},   {"ORA_CURRVAL", 2, fnCurrval, false},
 };
 
 }  // namespace

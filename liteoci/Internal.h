@@ -63,6 +63,8 @@ bool parseDateFormat(const std::string& text, const std::string& fmt, DateTime& 
 std::string formatDate(const DateTime& d, const std::string& fmt);
 // As formatDate, but an element the format model has not (or a DATE has not) is ORA-01821.
 bool formatDateChecked(const DateTime& d, const std::string& fmt, std::string& out, OraError& err);
+// The most characters formatDate writes with the format for any DATE; 0 for a format it refuses.
+size_t dateFormatWidth(const std::string& fmt);
 
 // ---- Databases -------------------------------------------------------------------------
 struct Connection;

@@ -381,6 +381,19 @@ bool translate(const std::string& src, TranslateContext& ctx, Translation& out, 
   for (Token& t : toks)
     if (t.type != Token::Space && t.type != Token::Comment) sig.push_back(std::move(t));
   ctx.source = &src;
+  std::string ctasCreate;
+  if (!describeStatement(sig, src, ctx, out, ctasCreate, err)) return false;
+  if (!ctasCreate.empty()) {
+    // CREATE TABLE ... AS SELECT: the table with the query's types, filled afterwards
+    Translation made;
+    TranslateContext inner = ctx;
+    if (!translate(ctasCreate, inner, made, err)) return false;
+    made.ctasFill = std::move(out.ctasFill);
+    made.ctasFillQuery = out.ctasFillQuery;
+    made.ctasSourceQuery = out.ctasSourceQuery;
+    out = std::move(made);
+    return true;
+  }
   if (!rewriteOracle(sig, ctx, out, err)) return false;
   emitSql(sig, out);
   if (!out.lockCheckTokens.empty()) {

@@ -27,6 +27,15 @@ ub2 functionCodeOf(StmtKind k, const std::vector<Token>& toks);
 
 struct Translation;
 
+// A select item, or a column of a view or table, as the server describes it.
+struct Described {
+  std::string name;  // its column name; empty for an expression without an alias
+  ColumnDesc col;    // type, size, precision and scale
+  std::string decl;  // a column's declared type, which plain references keep
+  bool known = false;
+  bool null = false;  // the NULL literal, typed by what stands beside it
+};
+
 // One statement a MERGE runs, in this order: the check that no target row meets two source
 // rows, the capture of the rows to update, the insert of the source rows without a match,
 // the update and the delete of the captured rows (their rowids bound as a JSON array to the
@@ -45,7 +54,6 @@ struct Translation {
   std::vector<std::string> colNames;    // Oracle names of the select items, when known
   std::vector<int> colHints;            // per select item: 0 unknown, SQLT_DAT, SQLT_NUM, SQLT_CHR, SQLT_RDD
   std::vector<int> colHintsTail;        // the items after the last "*", counted from the end
-  std::vector<int> colSizes;            // per item before any "*": the size of a text item, 0 unknown
   // RETURNING ... INTO: the returned expressions and their bind names
   std::vector<std::string> returningExprs, returningBinds;
   std::string dmlTable, dmlSchema;      // target of INSERT/UPDATE/DELETE
@@ -55,6 +63,14 @@ struct Translation {
   std::shared_ptr<Translation> lockCheck;
   std::vector<Token> lockCheckTokens;
   std::vector<MergeStep> mergeSteps;
+  // Each select item as the server describes it, when the whole list is known here.
+  std::vector<Described> described;
+  bool describedAll = false;
+  // CREATE TABLE ... AS SELECT: the table is made with the query's types, then filled by
+  // this INSERT (Oracle text, translated once the table exists); the query's offset in it
+  // and in the statement, so that an error in the query points where it was written.
+  std::string ctasFill;
+  size_t ctasFillQuery = 0, ctasSourceQuery = 0;
 };
 
 struct TranslateContext {
@@ -71,5 +87,29 @@ inline constexpr const char* kCheckTextMark = "/*ORA_CHECK:";
 size_t sourceOffset(const Translation& t, size_t outOffset);
 // Oracle's column name for an expression: upper case outside quotes, blanks removed.
 std::string expressionName(const std::string& text);
+
+// The declared column types of a table or view as SQLite keeps them (cached per connection),
+// the SQLite database of an Oracle owner ("main" for the session's own), and whether a name is
+// one of the dictionary views made at logon.
+const std::vector<std::pair<std::string, std::string>>& declaredColumns(Connection* c, const std::string& db,
+                                                                        const std::string& name);
+std::string schemaDatabase(Connection* c, const std::string& owner);
+bool isDictionaryView(const std::string& name);
+
+// Describes the items of the query sig[a, b) as the server would; false when the list itself
+// is not known here (a "*" over a source this library cannot see into).
+bool describeQuery(const std::vector<Token>& sig, size_t a, size_t b, const std::string& src, Connection* c,
+                   std::vector<Described>& out);
+// Fills t's description for a SELECT. For CREATE TABLE ... AS SELECT gives the CREATE with the
+// query's types to run instead, and sets the INSERT that fills it; false with err on failure.
+bool describeStatement(const std::vector<Token>& sig, const std::string& src, TranslateContext& ctx, Translation& t,
+                       std::string& ctasCreate, OraError& err);
+// The columns of a view described from the text it was made with; false when no text is kept.
+bool describeView(Connection& c, const std::string& owner, const std::string& name, std::vector<Described>& out);
+// Whether a column's type is none of the server's: empty, or a word SQLite gives a view's or a
+// CREATE TABLE ... AS column for its affinity (NUM, TEXT ...).
+bool engineTypeWord(const std::string& type);
+// The Oracle column type of a description: VARCHAR2(14), CHAR(4), NUMBER(7,2), NUMBER, DATE ...
+std::string oracleTypeName(const Described& d);
 
 }  // namespace liteoci

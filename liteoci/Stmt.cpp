@@ -534,7 +534,7 @@ void parseDeclType(const std::string& declIn, ColumnDesc& c) {
   } else if (starts("CHAR") || starts("NCHAR") || starts("CHARACTER")) {
     c.type = SQLT_AFC;
     c.size = static_cast<ub2>(p > 0 ? p : 1);
-  } else if (starts("NUMBER") || starts("NUMERIC") || starts("DECIMAL") || starts("DEC")) {
+  } else if (starts("NUMBER") || starts("NUMERIC") || starts("DECIMAL") || starts("DEC") || head == "NUM") {
     c.type = SQLT_NUM;
     c.size = 22;
     if (p > 0) {
@@ -615,6 +615,10 @@ void typeFromValue(const Value* v, int hint, ColumnDesc& c) {
 void describe(StmtH& s, const Translation& tr, const Row* first) {
   s.cols.clear();
   int n = sqlite3_column_count(s.st);
+  // The server's description of each item, where the statement told it: the locked rows'
+  // numbers may ride along after the items.
+  const size_t items = tr.described.size();
+  const bool told = tr.describedAll && (static_cast<size_t>(n) == items || (tr.forUpdate && static_cast<size_t>(n) == items + 1));
   for (int i = 0; i < n; ++i) {
     ColumnDesc c;
     const char* name = sqlite3_column_name(s.st, i);
@@ -625,10 +629,15 @@ void describe(StmtH& s, const Translation& tr, const Row* first) {
       hint = tr.colHintsTail[tr.colHintsTail.size() - 1 - static_cast<size_t>(fromEnd)];
     c.name = name ? name : "";
     if (c.name.size() > 30) c.name.resize(30);
-    if (decl && hint != SQLT_RDD) parseDeclType(decl, c);
-    else typeFromValue(first && i < static_cast<int>(first->size()) ? &(*first)[i] : nullptr, hint, c);
-    if (!decl && c.type == SQLT_CHR && i < static_cast<int>(tr.colSizes.size()) && tr.colSizes[i] > 0)
-      c.size = static_cast<ub2>(tr.colSizes[i]);
+    if (told && static_cast<size_t>(i) < items && tr.described[i].known && hint != SQLT_RDD) {
+      std::string name = std::move(c.name);
+      c = tr.described[i].col;
+      c.name = std::move(name);
+    } else if (decl && hint != SQLT_RDD) {
+      parseDeclType(decl, c);
+    } else {
+      typeFromValue(first && i < static_cast<int>(first->size()) ? &(*first)[i] : nullptr, hint, c);
+    }
     c.nullable = 1;
     const char* dbn = sqlite3_column_database_name(s.st, i);
     const char* tab = sqlite3_column_table_name(s.st, i);
@@ -1019,6 +1028,21 @@ private:
 
 }  // namespace
 
+namespace {
+
+// A text cut short by a buffer of its described size: the server's values never outgrow their
+// description, so this would be a value lost without a word. It fails the fetch instead.
+bool outgrowsDescription(const Value& v, const ColumnDesc& col, const Connection* conn, OraError& err) {
+  if (col.type != SQLT_CHR && col.type != SQLT_AFC) return false;
+  size_t length = v.kind == Value::Text ? v.s.size() : valueText(v, &col, conn).size();
+  if (length <= col.size) return false;
+  err = ora(1406, "fetched column value was truncated: " + std::to_string(length) +
+                      " characters in a column described as " + std::to_string(col.size));
+  return true;
+}
+
+}  // namespace
+
 sword fetchRows(StmtH& s, ub4 nrows, OCIError* errhp) {
   bool truncated = false;
   ub4 got = 0;
@@ -1050,7 +1074,8 @@ sword fetchRows(StmtH& s, ub4 nrows, OCIError* errhp) {
         if (row.size() < stepColumns) row.resize(stepColumns);
         readColumnInto(st, plan.column, row[plan.pos - 1]);
         int w = defineValue(*plan.d, got, row[plan.pos - 1], s.cols[plan.pos - 1], s.conn, err);
-        if (w < 0) return failAt(0, true);
+        if (w < 0 || (w > 0 && outgrowsDescription(row[plan.pos - 1], s.cols[plan.pos - 1], s.conn, err)))
+          return failAt(0, true);
         if (w > 0) truncated = true;
       }
     }
@@ -1072,7 +1097,7 @@ sword fetchRows(StmtH& s, ub4 nrows, OCIError* errhp) {
         readColumnInto(s.st, plan.column, row[pos - 1]);
       }
       int w = defineValue(*d, got, row[pos - 1], s.cols[pos - 1], s.conn, err);
-      if (w < 0) return failAt(0, true);
+      if (w < 0 || (w > 0 && outgrowsDescription(row[pos - 1], s.cols[pos - 1], s.conn, err))) return failAt(0, true);
       if (w > 0) truncated = true;
       if (at < s.lockRowids.size() && s.conn && (d->dty == SQLT_CLOB || d->dty == SQLT_BLOB))
         setFetchedLobOrigin(*d, got, *s.conn, s.lockSchema, s.lockTable, s.cols[pos - 1].name, s.lockRowids[at],
@@ -1356,10 +1381,18 @@ sword execute(StmtH& s, Connection& c, ub4 iters, ub4 rowoff, ub4 mode, OCIError
     drainCursors(c);
     if (!compile(s, c, tr, err)) return failAt(s, errhp, err);
     if (!bindSlots(s, tr, 0, err)) return fail(errhp, err);
+    // CREATE TABLE ... AS SELECT makes the table and fills it, or leaves nothing behind.
+    const bool fill = !tr.ctasFill.empty();
+    if (fill) sqlite3_exec(c.h, "SAVEPOINT \"LITEOCI$CTAS\"", nullptr, nullptr, nullptr);
+    auto undoFill = [&] {
+      if (fill) sqlite3_exec(c.h, "ROLLBACK TO \"LITEOCI$CTAS\"; RELEASE \"LITEOCI$CTAS\"", nullptr, nullptr, nullptr);
+      c.columnCache.clear();
+    };
     int r = sqlite3_step(s.st);
     if (r != SQLITE_DONE && r != SQLITE_ROW) {
       err = sqliteError(c.h, r, tr.sql);
       sqlite3_reset(s.st);
+      undoFill();
       return failAt(s, errhp, err);
     }
     sqlite3_reset(s.st);
@@ -1367,6 +1400,13 @@ sword execute(StmtH& s, Connection& c, ub4 iters, ub4 rowoff, ub4 mode, OCIError
     sqlite3_finalize(s.st);
     s.st = nullptr;
     s.translated.clear();
+    if (fill) {
+      if (!fillCreatedTable(s, c, tr, err)) {
+        undoFill();
+        return failAt(s, errhp, err);
+      }
+      sqlite3_exec(c.h, "RELEASE \"LITEOCI$CTAS\"", nullptr, nullptr, nullptr);
+    }
     sword a = afterDdl(s, c, tr, errhp);
     if (a != OCI_SUCCESS) return a;
     s.executed = true;

@@ -44,6 +44,8 @@ bool checkRowLocksWith(Connection& c, const Translation& tr, OraError& err,
 // up to the busy timeout; then ORA-00054.
 bool waitForRowLocks(Connection& c, int64_t obj, const std::vector<int64_t>& rowids, OraError& err);
 bool bindSlotsTo(StmtH& s, sqlite3_stmt* st, const Translation& tr, ub4 iter, OraError& err);
+// CREATE TABLE ... AS SELECT, once the table is made: the INSERT that fills it (Describe.cpp).
+bool fillCreatedTable(StmtH& s, Connection& c, const Translation& tr, OraError& err);
 // MERGE: its steps in one savepoint (Merge.cpp).
 sword executeMerge(StmtH& s, Connection& c, const Translation& tr, ub4 iters, ub4 rowoff, ub4 mode, OCIError* errhp);
 

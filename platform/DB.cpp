@@ -724,6 +724,14 @@ void TStringField::SetVarValue(const Variant& V) { SetAsStringValue(VarToStr(V))
 
 void TStringField::GetText(String& Text, bool) const { Text = GetAsString(); }
 
+String TextTooLongFor(TField* Field, const String& Text) {
+  auto* S = dynamic_cast<TStringField*>(Field);
+  if (!S || Length(Text) <= S->Size()) return String();
+  return Format("The text for %s is %d characters too long: its column holds %d characters and the text has %d; "
+                "nothing was stored.",
+                {S->DisplayLabel(), Length(Text) - S->Size(), S->Size(), Length(Text)});
+}
+
 // ---------------------------------------------------------------------------
 // Numbers
 

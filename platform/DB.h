@@ -490,6 +490,12 @@ protected:
   bool GetValue(String& Value) const;
 };
 
+// A string field keeps only its first Size characters (its assignment cuts the
+// rest): the message that a text meant for it is too long, naming the field,
+// how much too long and what its column holds; empty when it fits, or the field
+// is no string field. Editors refuse such a text rather than have it cut.
+String TextTooLongFor(TField* Field, const String& Text);
+
 // Numbers: display and edit formats, right alignment.
 class TNumericField : public TField {
   DECLARE_CLASS(TNumericField, TField)

@@ -237,7 +237,11 @@ void TDBEdit::DataChange(TObject*) {
 
 void TDBEdit::UpdateData(TObject*) {
   ValidateEdit();
-  if (TField* f = FDataLink->Field()) f->SetText(GetText());
+  if (TField* f = FDataLink->Field()) {
+    // Refused whole rather than cut: the text stays in the edit to be shortened.
+    if (String tooLong = TextTooLongFor(f, GetText()); !tooLong.empty()) DatabaseError(tooLong);
+    f->SetText(GetText());
+  }
 }
 
 void TDBEdit::KeyPress(char& key) {
@@ -282,6 +286,12 @@ void TDBEdit::Dispatch(TMessage& m) {
       if (FDataLink->CanModify()) DataChange(this);
       break;
     case CM_EXIT:
+      // A text too long for its field is not written on the way out (which
+      // would keep the focus from the navigator's Cancel): posting says why.
+      if (TField* f = FDataLink->Field(); f && FDataLink->Editing() && !TextTooLongFor(f, GetText()).empty()) {
+        FFocused = false;
+        break;
+      }
       try {
         FDataLink->UpdateRecord();
       } catch (...) {
@@ -373,10 +383,12 @@ void TDBMemo::DataChange(TObject*) {
 
 void TDBMemo::UpdateData(TObject*) {
   if (TField* f = FDataLink->Field()) {
-    if (f->IsBlob())
+    if (f->IsBlob()) {
       f->SetAsString(GetText());
-    else
+    } else {
+      if (String tooLong = TextTooLongFor(f, GetText()); !tooLong.empty()) DatabaseError(tooLong);
       f->SetText(GetText());
+    }
   }
 }
 
@@ -399,6 +411,12 @@ void TDBMemo::Dispatch(TMessage& m) {
     return;
   }
   if (m.Msg == CM_EXIT) {
+    // As the edit's: a text too long is left unwritten on the way out.
+    TField* f = FDataLink->Field();
+    if (f && FDataLink->Editing() && !TextTooLongFor(f, GetText()).empty()) {
+      TFieldEdit::Dispatch(m);
+      return;
+    }
     try {
       FDataLink->UpdateRecord();
     } catch (...) {

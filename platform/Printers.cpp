@@ -481,9 +481,6 @@ void TPrinter::SetPrinter(const char* device, const char* driver, const char* po
 
 String TPrinter::DefaultFileName() const {
   String base = FileNameOfText(FTitle);
-  // A file name holds 255 bytes: a long title is cut, leaving room for the
-  // UTF-8 form (up to three bytes a character), the number and the extension.
-  if (base.size() > 80) base = TrimRight(base.substr(0, 80));
   if (base.empty()) base = "Untitled";
   String dir = IncludeTrailingPathDelimiter(Utf8ToAnsi(printpriv::DocumentsFolder()));
   String name = dir + base + ".pdf";

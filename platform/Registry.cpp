@@ -438,8 +438,9 @@ bool Parse(const std::string& text, RegKey& top) {
 void Warn(const String& text) { std::fprintf(stderr, "veltrane: %s\n", text.c_str()); }
 
 // Damage found by one program (the sample tool, say) is told by the next one
-// that asks: each set-aside file is noted, one line of two quoted texts, in a
-// file beside the hives until TakeRegistryDamage reads it.
+// that asks: each set-aside file is noted, one line of quoted texts (the file,
+// where it went, and why it did not read when it could not be), in a file
+// beside the hives until TakeRegistryDamage reads it.
 const char DamageNoteFile[] = "damaged";
 
 std::string DamageNotePath() { return NativeDir().empty() ? std::string() : NativeDir() + "/" + DamageNoteFile; }
@@ -447,7 +448,7 @@ std::string DamageNotePath() { return NativeDir().empty() ? std::string() : Nati
 bool NoteDamage(const TRegistryDamage& d) {
   std::string path = DamageNotePath();
   if (path.empty()) return false;
-  std::string line = Quote(d.File) + " " + Quote(d.Backup) + "\n";
+  std::string line = Quote(d.File) + " " + Quote(d.Backup) + (d.Reason.empty() ? "" : " " + Quote(d.Reason)) + "\n";
   int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
   if (fd < 0) return false;
   // One write, so that notes of programs appending at once do not mix.
@@ -475,10 +476,11 @@ std::vector<TRegistryDamage> TakeDamageNotes() {
     String line = data.substr(pos, end - pos);
     pos = end + 1;
     size_t p = 0;
-    std::string file, backup;
-    if (ParseQuoted(line, p, file) && p < line.size() && line[p] == ' ' && ParseQuoted(line, ++p, backup) &&
-        p == line.size() && !file.empty())
-      out.push_back({file, backup});
+    std::string file, backup, reason;
+    if (!ParseQuoted(line, p, file) || p >= line.size() || line[p] != ' ' || !ParseQuoted(line, ++p, backup))
+      continue;
+    if (p < line.size() && (line[p] != ' ' || !ParseQuoted(line, ++p, reason))) continue;
+    if (p == line.size() && !file.empty()) out.push_back({file, backup, reason});
   }
   return out;
 }
@@ -491,7 +493,7 @@ void Load(Hive& h) {
   if (path.empty()) return;
   bool missing;
   String error;
-  String what = "is damaged";
+  String what = "is damaged", reason;
   if (!ReadWholeFile(path, data, missing, error)) {
     struct stat st;
     if (!missing) Warn("cannot read the registry file " + error);
@@ -499,6 +501,8 @@ void Load(Hive& h) {
     // every setting in it lost unasked: it is set aside as a damaged one is.
     if (missing || lstat(path.c_str(), &st) != 0) return;
     what = "cannot be read";
+    // The error names the file first; the user is told the file apart.
+    reason = error.compare(0, path.size() + 2, path + ": ") == 0 ? error.substr(path.size() + 2) : error;
   } else if (Parse(data, h.Top)) {
     return;
   }
@@ -511,7 +515,7 @@ void Load(Hive& h) {
     Warn("the registry file " + path + " " + what + " and could not be moved aside");
     backup.clear();
   }
-  if (!NoteDamage({path, backup})) TheStore().Damaged.push_back({path, backup});
+  if (!NoteDamage({path, backup, reason})) TheStore().Damaged.push_back({path, backup, reason});
 }
 
 // A hive kept under its old name moves to the new one, so no stored setting is lost.

@@ -82,10 +82,13 @@ String RegistryFileName(HKEY Root);
 String RegistryLastSaveError();
 // A hive file that could not be read: it was moved aside to Backup (File
 // followed by ".corrupt-" and the local date and time; empty when it could not
-// be moved) and the hive started empty.
+// be moved) and the hive started empty. Reason is the system's word for a file
+// that could not be opened or read ("Permission denied"); empty when it read
+// but its contents are damaged.
 struct TRegistryDamage {
   String File;
   String Backup;
+  String Reason;
 };
 // The hive files found damaged and not yet told, the current user's hive read
 // first; a program tells its user, who would otherwise only see every setting

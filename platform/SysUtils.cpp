@@ -2953,6 +2953,9 @@ String FileNameOfText(const String& Text) {
     if (c == '/' || c == '\\' || c == ':' || c == '*' || c == '?' || c == '"' || c == '<' || c == '>' || c == '|' ||
         static_cast<unsigned char>(c) < 32)
       c = '_';
+  // A file name holds 255 bytes: a long text is cut, leaving room for the
+  // UTF-8 form (up to three bytes a character), a number and the extension.
+  if (Name.size() > 80) Name = TrimRight(Name.substr(0, 80));
   return Name;
 }
 

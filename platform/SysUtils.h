@@ -501,7 +501,9 @@ String ExtractFileExt(const String& FileName);   // with the dot
 String ChangeFileExt(const String& FileName, const String& Extension);
 // A text (a title, a description) made fit to name a file: blanks at the ends
 // go, and the characters a file name cannot hold here or on the systems files
-// travel to ("/\\:*?\"<>|" and control characters) become '_'.
+// travel to ("/\\:*?\"<>|" and control characters) become '_'; a text past 80
+// characters is cut there, so that the name with a number and an extension
+// added still fits every file system.
 String FileNameOfText(const String& Text);
 String IncludeTrailingPathDelimiter(const String& S);
 String ExcludeTrailingPathDelimiter(const String& S);

@@ -196,9 +196,11 @@ private:
   std::deque<QRect> asked_;
 
   // The modifiers as the desktop has them; those of the key itself (whose own
-  // press may not count it yet) are left to its press and release.
+  // press may not count it yet) are left to its press and release. AltGr holds
+  // Ctrl and Alt, as on Windows.
   static void followModifiers(Qt::KeyboardModifiers m, int vk = 0) {
-    deviceModifiersHeld(vk == VK_SHIFT || (m & Qt::ShiftModifier), vk == VK_CONTROL || (m & Qt::ControlModifier),
+    deviceModifiersHeld(vk == VK_SHIFT || (m & Qt::ShiftModifier),
+                        vk == VK_CONTROL || (m & (Qt::ControlModifier | Qt::GroupSwitchModifier)),
                         vk == VK_MENU || (m & (Qt::AltModifier | Qt::GroupSwitchModifier)));
   }
 
@@ -209,8 +211,17 @@ private:
     inputMouse(down ? kind : kind + 1, g.x(), g.y(), 0, 0);
   }
   void key(QKeyEvent* e, bool down) {
-    int vk = vkOfQtKey(e->key(), e->modifiers());
-    followModifiers(e->modifiers(), vk);
+    Qt::KeyboardModifiers mods = e->modifiers();
+    if (e->key() == Qt::Key_AltGr) {
+      // Windows' AltGr is Ctrl+Alt; Alt first, so that Ctrl's press keeps the
+      // menu bar from taking Alt's release. A Ctrl or Alt held as well stays down.
+      followModifiers(mods, VK_MENU);
+      if (down || !(mods & Qt::AltModifier)) inputKey(VK_MENU, down, 0, 0);
+      if (down || !(mods & Qt::ControlModifier)) inputKey(VK_CONTROL, down, 0, 0);
+      return;
+    }
+    int vk = vkOfQtKey(e->key(), mods);
+    followModifiers(mods, vk);
     char ch = 0;
     if (!e->text().isEmpty()) {
       String t = fromQt(e->text());
@@ -220,6 +231,10 @@ private:
     // of a national layout), as Windows' character-only key does.
     if (!vk && static_cast<unsigned char>(ch) >= 0x80) vk = kCharacterKey;
     if (!vk) return;
+    // With Ctrl a key types at most a control code (Ctrl+A is 1): Ctrl+1 or
+    // Ctrl+% is a command and types nothing. AltGr types its characters.
+    if ((mods & Qt::ControlModifier) && !(mods & Qt::GroupSwitchModifier) && static_cast<unsigned char>(ch) >= 32)
+      ch = 0;
     inputKey(vk, down, down ? ch : 0, 0);
   }
 };

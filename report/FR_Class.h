@@ -1024,6 +1024,9 @@ class TfrReport : public TComponent {
   TfrDataDictionary* Dictionary;
   TfrEMFPages* EMFPages;
   String FileName = "Untitled";
+  // The last report body read stopped at the end of its stream before its
+  // records did (a file cut short): the report holds what came before the cut.
+  bool EndedEarly = false;
   // Changed in the designer since it opened, and ever changed by a designer.
   bool Modified = false;
   bool ComponentModified = false;

@@ -105,11 +105,14 @@ void TfrReport::LoadPage(TfrPage* P, TStream* S) {
 
 void TfrReport::LoadBody(TStream* Stream) {
   Clear();
+  EndedEarly = false;
   PrintToDefault = frReadWord(Stream);
   DoublePass = frReadWord(Stream);
   String Printer = frReadStringByVersion(Stream);
   if (Printer == "\x01") Printer = SVirtualPrinterName;
   SelectPrinter(Printer);
+  // Our files end with the dictionary: one without it was cut short.
+  bool Complete = frVersion < frCurrentVersion;
   while (Stream->Position() < Stream->Size()) {
     Byte Marker = frReadByte(Stream);
     if (Marker == PageMarker) {
@@ -118,7 +121,9 @@ void TfrReport::LoadBody(TStream* Stream) {
       LoadPage(P, Stream);
     } else if (Marker == DictMarker) {
       Dictionary->LoadFromStream(Stream);
+      Complete = true;
     } else if (Marker == AddOnMarker) {
+      Complete = true;
       break;
     } else if (Marker > gtAddIn) {
       throw EBadReport();
@@ -127,20 +132,30 @@ void TfrReport::LoadBody(TStream* Stream) {
       Byte Typ = Marker;
       String ClassName;
       bool Framed = false;
-      if (Typ == gtAddIn) {
-        ClassName = frReadStringByVersion(Stream);
-        if (UpperCase(ClassName) == "TFRFRAMEDMEMOVIEW") {
-          Typ = gtMemo;
-          Framed = true;
-        }
-      }
-      Byte PageIndex = frReadByte(Stream);
+      Byte PageIndex = 0;
       Int64 End = -1;
-      if (frVersion >= 24) {
-        End = frReadInteger(Stream);
-        // An end that is not past the record's start, or past the stream,
-        // would loop or jump anywhere.
-        if (End <= Start || End > Stream->Size()) throw EBadReport();
+      try {
+        if (Typ == gtAddIn) {
+          ClassName = frReadStringByVersion(Stream);
+          if (UpperCase(ClassName) == "TFRFRAMEDMEMOVIEW") {
+            Typ = gtMemo;
+            Framed = true;
+          }
+        }
+        PageIndex = frReadByte(Stream);
+        if (frVersion >= 24) End = frReadInteger(Stream);
+      } catch (const EReadError&) {
+        // The file ends inside the record's head.
+        if (Stream->Position() < Stream->Size()) throw;
+        EndedEarly = true;
+        break;
+      }
+      // An end that is not past the record's start would loop. One past the
+      // stream is a record the file's end cut: left out, and reading ends.
+      if (End >= 0 && End <= Start) throw EBadReport();
+      if (End > Stream->Size()) {
+        EndedEarly = true;
+        break;
       }
       try {
         // Placed on its page only once it has read whole.
@@ -157,10 +172,13 @@ void TfrReport::LoadBody(TStream* Stream) {
         }
       } catch (...) {
         // A failing object is left out; the rest of the report still loads.
+        // Without an end position, one that failed at the stream's end was cut.
+        if (End < 0 && Stream->Position() >= Stream->Size()) EndedEarly = true;
       }
       if (End >= 0) Stream->SetPosition(End);
     }
   }
+  if (!Complete) EndedEarly = true;
   if (frMissingObjects) throw EClassNotFound(frMissingText);
   for (Integer I = 0; I < Pages->Count(); ++I)
     for (TfrView* V : (*Pages)[I]->Objects) V->Loaded();
@@ -209,6 +227,7 @@ void TfrReport::ReadBody(TStream* Stream) {
     // Nothing of a refused file stays, the dictionary read before the fault included.
     Clear();
     Pages->Add();
+    EndedEarly = false;
     throw EReadError(frLoadStr(frUnsupportedFormat));
   }
 }

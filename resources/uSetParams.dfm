@@ -8,6 +8,7 @@ object frmSetParams: TfrmSetParams
   Color = clBtnFace
   Position = poScreenCenter
   ShowHint = True
+  OnCloseQuery = FormCloseQuery
   object Label1: TLabel
     Left = 8
     Top = 40

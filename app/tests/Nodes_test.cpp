@@ -2,6 +2,7 @@
 // child nodes through the node dialog, and deleting a node.
 #include "AppTestEnv.h"
 #include "app/uNewNode.h"
+#include "platform/Clipbrd.h"
 
 using namespace apptest;
 
@@ -139,18 +140,22 @@ TEST_F(NodesTest, NewRootAndChildNodesAreStoredWithTheirDialogValues) {
   EXPECT_EQ(Count(), 11);
 }
 
-// SQL longer than the repository holds is not cut: the dialog says so and
-// comes back with the text, to be shortened or cancelled.
+// SQL or a description (set past the edit's limit) longer than the repository
+// holds is not cut: the dialog says so and comes back with the text, to be
+// shortened or cancelled.
 TEST_F(NodesTest, ANewNodeWithTooLongSqlComesBackToTheDialog) {
   const String Long = "select 1 from dual where " + String(4000, 'x');
   std::vector<String> Shown;
   Hook<TfrmNewNode>([&](TfrmNewNode* D) {
-    Shown.push_back(D->moSQLText->GetText());
+    Shown.push_back(D->edNodeName->GetText() + "|" + D->moSQLText->GetText());
     if (Shown.size() == 1) {
       D->edNodeName->SetText("Long");
       D->moSQLText->SetText(Long);
-    } else {
+    } else if (Shown.size() == 2) {
+      D->edNodeName->SetText(String(60, 'D'));
       D->moSQLText->SetText("select 3 from dual");
+    } else {
+      D->edNodeName->SetText("Long");
     }
     return mrOk;
   });
@@ -158,11 +163,47 @@ TEST_F(NodesTest, ANewNodeWithTooLongSqlComesBackToTheDialog) {
     Authoring(M);
     Click(M->btnNewRoot);
   });
-  ASSERT_EQ(Shown.size(), 2u);
-  EXPECT_EQ(Shown[1], Long);
-  ASSERT_EQ(Boxes.size(), 1u);
-  EXPECT_EQ(Boxes[0].Text, "SQLTEXT holds at most 4000 characters; the text has 4025.");
+  ASSERT_EQ(Shown.size(), 3u);
+  EXPECT_EQ(Shown[1], "Long|" + Long);
+  EXPECT_EQ(Shown[2], String(60, 'D') + "|select 3 from dual");
+  ASSERT_EQ(Boxes.size(), 2u);
+  EXPECT_EQ(Boxes[0].Text, "The text for SQLTEXT is 25 characters too long: its column holds 4000 characters and the "
+                           "text has 4025; nothing was stored.");
+  EXPECT_EQ(Boxes[1].Text, "The text for DESCRIPTION is 10 characters too long: its column holds 50 characters and "
+                           "the text has 60; nothing was stored.");
   EXPECT_EQ(Row(10), "10|-1|Long|||select 3 from dual|||100|0");
+}
+
+// SQL pasted into the node's editor longer than its column holds is not cut:
+// the post is refused with the reason, the repository keeps its text and the
+// editor the new one, to be shortened or the change cancelled.
+TEST_F(NodesTest, TooLongSqlInTheNodesEditorIsRefusedAndKeptThere) {
+  const String Long = "select 1 from dual where " + String(4975, 'x');
+  std::vector<String> Before;
+  AsUser("admin", [&](TfrmMain* M) {
+    Authoring(M);
+    Select(M, Find(M, "Users"), 8);
+    Before = Rows("select SQLTEXT from UDDSQL where RECORDID = 8");
+    M->PageControl2->SetActivePage(M->tsSQL);
+    M->moSQL->SetFocus();
+    Clipboard()->SetAsText(Long);
+    M->msSqlText->SelectAll();
+    M->moSQL->PasteFromClipboard();
+    ASSERT_EQ(M->moSQL->GetText(), Long);
+    String Error;
+    try {
+      M->DBNavigator1->BtnClick(nbPost);
+    } catch (const EDatabaseError& E) {
+      Error = E.Message();
+    }
+    EXPECT_EQ(Error, "The text for SQLTEXT is 1000 characters too long: its column holds 4000 characters and the text "
+                     "has 5000; nothing was stored.");
+    EXPECT_EQ(M->qTree->State(), dsEdit);
+    EXPECT_EQ(M->moSQL->GetText(), Long);
+    M->DBNavigator1->BtnClick(nbCancel);
+  });
+  EXPECT_EQ(Rows("select SQLTEXT from UDDSQL where RECORDID = 8"), Before);
+  EXPECT_TRUE(Boxes.empty());
 }
 
 TEST_F(NodesTest, TheFirstNodeOfAnEmptyRepositoryGetsOne) {

@@ -67,6 +67,13 @@ protected:
     ASSERT_NE(FindChildForm("SALES2"), nullptr);
     Application->ProcessMessages();
   }
+  // The data window of that name, its tab shown.
+  static TfrmChild* ShowChild(TfrmMain* M, const String& Name) {
+    TfrmChild* W = FindChildForm(Name);
+    M->PageControl1->SetActivePage(static_cast<TTabSheet*>(W->Parent()));
+    Application->ProcessMessages();
+    return W;
+  }
   String Dir;
   Integer Previews = 0, Designers = 0, DesignedPages = 0;
   String DesignedFile;
@@ -133,47 +140,125 @@ TEST_F(ReportsTest, RunAndDesignWorkOnTheWindowsOwnFile) {
   for (const TBox& B : Boxes) ADD_FAILURE() << B.Text;
 }
 
+// Run Report on a damaged file says why in a box, whole; Design Report says so
+// before the designer opens, and closed at once, with nothing changed and
+// nothing saved, leaves the file as it is; the designer's Save replaces it.
 TEST_F(ReportsTest, ADamagedFileShowsItsErrorAndIsKeptWhenDesignedAgain) {
   const std::string Junk("\x07\xff\x13\x00\x42\x99\x01\xfe\x10\x55", 10);
   oratest::WriteFile(Dir + "SALES1.frf", Junk);
+  const String Unreadable = "The report file " + Dir + "SALES1.frf could not be read: Unsupported FRF format";
   AsUser("admin", [&](TfrmMain* M) {
     OpenWindows(M);
-    TfrmChild* Sales1 = FindChildForm("SALES1");
-    M->PageControl1->SetActivePage(static_cast<TTabSheet*>(Sales1->Parent()));
-    Application->ProcessMessages();
+    TfrmChild* Sales1 = ShowChild(M, "SALES1");
     Click(Sales1->btnRunReport);
     EXPECT_EQ(Previews, 0);
-    EXPECT_NE(Sales1->pnlErrorMsg->Caption(), "");
     EXPECT_FALSE(Sales1->qRun->ControlsDisabled());
-    for (const TBox& B : Boxes) ADD_FAILURE() << B.Text;
+    ASSERT_EQ(Boxes.size(), 1u);
+    EXPECT_EQ(Boxes[0].Text, Unreadable);
+    EXPECT_EQ(Boxes[0].Type, mtError);
+    EXPECT_EQ(Sales1->pnlErrorMsg->Caption(), "");
     Boxes.clear();
-
-    // The status line names the file.
-    EXPECT_EQ(Sales1->pnlErrorMsg->Caption(),
-              "The report file " + Dir + "SALES1.frf could not be read: Unsupported FRF format");
 
     // The author is told before the designer opens, which works on the file.
-    Integer DesignersWhenTold = -1;
-    OnBox = [&](TMessageBoxRequest&) { DesignersWhenTold = Designers; };
-    Click(Sales1->btnDesignReport);
-    OnBox = nullptr;
-    EXPECT_EQ(Designers, 1);
-    EXPECT_EQ(DesignersWhenTold, 0);
-    ASSERT_EQ(Boxes.size(), 1u);
-    EXPECT_EQ(Boxes[0].Text, "The report file " + Dir + "SALES1.frf could not be read: Unsupported FRF format\n\n" +
-                                 "The designer opens an empty report. Saving it replaces the file; the old one is " +
-                                 "kept as " + Dir + "SALES1.~fr.");
-    Boxes.clear();
-    EXPECT_EQ(DesignedFile, Dir + "SALES1.frf");
-    EXPECT_EQ(FileText(Dir + "SALES1.~fr"), Junk);
-    std::string Stored = FileText(Dir + "SALES1.frf");
-    ASSERT_FALSE(Stored.empty());
-    EXPECT_EQ(Stored[0], 24);
+    for (bool Saved : {false, true}) {
+      SCOPED_TRACE(Saved ? "saved in the designer" : "closed at once");
+      Integer DesignersWhenTold = -1;
+      OnBox = [&](TMessageBoxRequest&) { DesignersWhenTold = Designers; };
+      if (Saved) Designing = [](TfrDesignerForm* W) { W->FileBtn3Click(nullptr); };
+      Click(Sales1->btnDesignReport);
+      OnBox = nullptr;
+      EXPECT_EQ(DesignersWhenTold, Designers - 1);
+      ASSERT_EQ(Boxes.size(), 1u);
+      EXPECT_EQ(Boxes[0].Text, Unreadable + "\n\nThe designer opens an empty report. Saving it replaces the file; the " +
+                                   "old one is kept as " + Dir + "SALES1.~fr.");
+      Boxes.clear();
+      EXPECT_EQ(DesignedFile, Dir + "SALES1.frf");
+      EXPECT_EQ(FileText(Dir + "SALES1.~fr"), Junk);
+      std::string Stored = FileText(Dir + "SALES1.frf");
+      if (Saved) {
+        ASSERT_FALSE(Stored.empty());
+        EXPECT_EQ(Stored[0], 24);
+      } else {
+        EXPECT_TRUE(Stored == Junk);
+      }
+    }
     // What the designer stored reads back.
     Click(Sales1->btnRunReport);
     EXPECT_EQ(Sales1->pnlErrorMsg->Caption(), "");
   });
+  EXPECT_EQ(Designers, 2);
   for (const TBox& B : Boxes) ADD_FAILURE() << B.Text;
+}
+
+// A report file cut short shows what it kept, once the user is told so and
+// what that is; the author is told before the designer opens on it, and the
+// file stays as it is when nothing was changed.
+TEST_F(ReportsTest, AFileCutShortIsToldWithWhatWasKept) {
+  struct Case {
+    const char* Input;
+    Integer Pages;
+    const char* Kept;
+  } Cases[] = {
+      {"list-report-cut-after-its-page.frf", 1, "1 page and 0 objects"},
+      {"version-21-cut-inside-its-second-object.frf", 2, "2 pages and 1 object"},
+  };
+  AsUser("admin", [&](TfrmMain* M) {
+    OpenWindows(M);
+    TfrmChild* Sales2 = ShowChild(M, "SALES2");
+    for (const Case& C : Cases) {
+      SCOPED_TRACE(C.Input);
+      const std::string Cut = FileText(VELTRANE_SOURCE_DIR "/fuzz/regressions/report_file/" + String(C.Input));
+      ASSERT_FALSE(Cut.empty());
+      oratest::WriteFile(Dir + "SALES2.frf", Cut);
+      const String Told = "The report file " + Dir + "SALES2.frf ends early: it was cut short. What came before the " +
+                          "cut was kept (" + C.Kept + "); the rest of the report, its variables among it, is missing.";
+      const Integer PreviewsBefore = Previews;
+      Click(Sales2->btnRunReport);
+      ASSERT_EQ(Boxes.size(), 1u);
+      EXPECT_EQ(Boxes[0].Text, Told + "\n\nThe report shows what was kept.");
+      EXPECT_EQ(Boxes[0].Type, mtWarning);
+      Boxes.clear();
+      EXPECT_EQ(Previews, PreviewsBefore + 1);
+      Integer DesignersWhenTold = -1;
+      OnBox = [&](TMessageBoxRequest&) { DesignersWhenTold = Designers; };
+      const Integer DesignersBefore = Designers;
+      Click(Sales2->btnDesignReport);
+      OnBox = nullptr;
+      EXPECT_EQ(DesignersWhenTold, DesignersBefore);
+      EXPECT_EQ(DesignedPages, C.Pages);
+      ASSERT_EQ(Boxes.size(), 1u);
+      EXPECT_EQ(Boxes[0].Text, Told + "\n\nThe designer opens what was kept. Saving it replaces the file; the old " +
+                                   "one is kept as " + Dir + "SALES2.~fr.");
+      Boxes.clear();
+      EXPECT_TRUE(FileText(Dir + "SALES2.frf") == Cut);
+      EXPECT_TRUE(FileText(Dir + "SALES2.~fr") == Cut);
+    }
+  });
+  for (const TBox& B : Boxes) ADD_FAILURE() << B.Text;
+}
+
+// A folder where the report file should be is named as such, at Run Report
+// and before the designer opens (which does not then open: nothing could be
+// saved there); the folder stays.
+TEST_F(ReportsTest, AFolderInPlaceOfTheReportFileIsNamed) {
+  std::filesystem::create_directories(Dir + "SALES1.frf/inside");
+  const String Told = "The report file " + Dir + "SALES1.frf is a folder, not a file. Move or rename the folder to " +
+                      "make room for the report file.";
+  AsUser("admin", [&](TfrmMain* M) {
+    OpenWindows(M);
+    TfrmChild* Sales1 = ShowChild(M, "SALES1");
+    for (TToolButton* Button : {Sales1->btnRunReport, Sales1->btnDesignReport}) {
+      Click(Button);
+      ASSERT_EQ(Boxes.size(), 1u);
+      EXPECT_EQ(Boxes[0].Text, Told);
+      EXPECT_EQ(Boxes[0].Type, mtError);
+      Boxes.clear();
+    }
+    EXPECT_EQ(Sales1->pnlErrorMsg->Caption(), "");
+  });
+  EXPECT_EQ(Previews, 0);
+  EXPECT_EQ(Designers, 0);
+  EXPECT_TRUE(DirectoryExists(Dir + "SALES1.frf/inside"));
 }
 
 // "No" to the designer's question stores nothing and the window prints the
@@ -192,9 +277,7 @@ TEST_F(ReportsTest, ChangesDeclinedInTheDesignerAreNotStored) {
   };
   AsUser("admin", [&](TfrmMain* M) {
     OpenWindows(M);
-    TfrmChild* Sales2 = FindChildForm("SALES2");
-    M->PageControl1->SetActivePage(static_cast<TTabSheet*>(Sales2->Parent()));
-    Application->ProcessMessages();
+    TfrmChild* Sales2 = ShowChild(M, "SALES2");
     struct Case {
       TModalResult Answer;
       bool Stored;
@@ -250,9 +333,7 @@ TEST_F(ReportsTest, AnotherReportInTheDesignerLeavesTheWindowsFileAlone) {
   };
   AsUser("admin", [&](TfrmMain* M) {
     OpenWindows(M);
-    TfrmChild* Sales2 = FindChildForm("SALES2");
-    M->PageControl1->SetActivePage(static_cast<TTabSheet*>(Sales2->Parent()));
-    Application->ProcessMessages();
+    TfrmChild* Sales2 = ShowChild(M, "SALES2");
     for (const Case& C : Cases) {
       SCOPED_TRACE(C.What);
       Answer = C.File;
@@ -351,14 +432,19 @@ TEST_F(ReportsTest, PrintingToThePdfPrinterAsksForTheFileAndSaysWhereItWent) {
     Answer = mrOk;
     Sales2->Description = "Orders: 12/2024";
     Click(Sales2->btnRunReport);
+    // A description longer than a file name may be is offered cut.
+    DeleteFile(Pdf);
+    Sales2->Description = String(300, 'd');
+    Click(Sales2->btnRunReport);
   });
   SetCommonDialogHook(nullptr);
   Prn->SetPrinterIndex(OldPrinter);
   EXPECT_EQ(Offered, (std::vector<String>{Documents + " " + Documents + "/Orders of customer.pdf",
-                                          Documents + " " + Documents + "/Orders_ 12_2024.pdf"}));
+                                          Documents + " " + Documents + "/Orders_ 12_2024.pdf",
+                                          Documents + " " + Documents + "/" + String(80, 'd') + ".pdf"}));
   EXPECT_TRUE(FileExists(Pdf));
   EXPECT_EQ(Printer()->FileName(), "") << "the next job is asked for again";
-  ASSERT_EQ(Boxes.size(), 1u);
+  ASSERT_EQ(Boxes.size(), 2u);
   EXPECT_EQ(Boxes[0].Text, "The report was printed to the file " + Pdf + ".");
   if (reporttest::HaveTool("pdftotext")) {
     EXPECT_NE(reporttest::Shell("pdftotext '" + Pdf + "' -").find("50002"), std::string::npos);

@@ -125,16 +125,21 @@ TEST(Startup, ProgramWithoutADisplaySaysSoAndFails) {
 }
 
 // A settings file that does not read is set aside by the store; the user is
-// told which, where the old one went and that settings start afresh, once,
-// whether the program found it or another one before it (the sample tool).
+// told which, why when the file could not be read at all, where the old one
+// went and that settings start afresh, once, whether the program found it or
+// another one before it (the sample tool).
 TEST(Startup, ADamagedSettingsFileIsToldOfOnce) {
-  for (bool FoundBefore : {false, true}) {
-    SCOPED_TRACE(FoundBefore ? "found by another program" : "found by the program");
+  for (auto [Unreadable, FoundBefore] : {std::pair{false, false}, {false, true}, {true, false}, {true, true}}) {
+    SCOPED_TRACE(String(Unreadable ? "unreadable, " : "damaged, ") +
+                 (FoundBefore ? "found by another program" : "found by the program"));
     char Template[] = "/tmp/startup-test-XXXXXX";
     const String Dir = mkdtemp(Template);
     SetRegistryDirectory(Dir);
     const String File = RegistryFileName(HKEY_CURRENT_USER);
-    std::ofstream(File) << "not a settings file\n";
+    // A folder in its place opens but does not read (permissions would not
+    // stop a test run as root).
+    if (Unreadable) std::filesystem::create_directory(File);
+    else std::ofstream(File) << "not a settings file\n";
     if (FoundBefore) {
       {
         TRegistry Reg;
@@ -158,8 +163,9 @@ TEST(Startup, ADamagedSettingsFileIsToldOfOnce) {
       if (E.path().filename().string().find(".corrupt-") != std::string::npos) Backup = E.path().string();
     ASSERT_FALSE(Backup.empty());
     ASSERT_EQ(Shown.size(), 1u);
-    EXPECT_EQ(Shown[0].Text, "The settings file " + File + " was damaged and could not be read. The old one was kept as " +
-                                 Backup + ". Your settings start afresh.");
+    EXPECT_EQ(Shown[0].Text, "The settings file " + File +
+                                 (Unreadable ? " could not be read: Is a directory." : " was damaged and could not be read.") +
+                                 " The old one was kept as " + Backup + ". Your settings start afresh.");
     EXPECT_EQ(Shown[0].Type, mtWarning);
     SetRegistryDirectory("");
     std::error_code Ec;

@@ -226,6 +226,41 @@ TEST_F(TrialTest, TheScriptPagesRunTheirScripts) {
             (std::vector<String>{"1|CUSTOMERS OPENED", "2|ORDERS SHOWN"}));
 }
 
+// OK on a lookup list whose values are longer than their column holds keeps
+// the editor open with the reason and the text; nothing is stored until the
+// values fit.
+TEST_F(TrialTest, TheLookupEditorRefusesValuesTooLongForTheirColumn) {
+  const String Long(2100, 'v');
+  Integer Shown = 0;
+  Hook<TfrmSetParams>([&](TfrmSetParams* D) {
+    if (++Shown == 1) {
+      D->qSetParams->Append();
+      D->cbParams->SetItemIndex(0);
+      Click(D->Button1);
+      D->DBMemo1->SetFocus();
+      D->DBMemo1->SetText(Long);
+      D->DBMemo2->SetFocus();
+      D->DBMemo2->SetText("A");
+      return mrOk;
+    }
+    // Back with the text, the record still being edited.
+    EXPECT_EQ(D->DBMemo1->GetText(), Long);
+    EXPECT_EQ(D->qSetParams->State(), dsInsert);
+    D->DBMemo1->SetText("a");
+    return mrOk;
+  });
+  AsUser("admin", [&](TfrmMain* M) {
+    OnNode(M, 1);
+    Click(M->BtnParamSet);
+  });
+  EXPECT_EQ(Shown, 2);
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_EQ(Boxes[0].Text, "The text for USRVAL is 100 characters too long: its column holds 2000 characters and the "
+                           "text has 2100; nothing was stored.");
+  EXPECT_EQ(Rows("select PARAMNAME, USRVAL, SYSVAL from UDDLKUP where PARAMNAME = 'LIKE_NAME'"),
+            std::vector<String>{"LIKE_NAME|a|A"});
+}
+
 TEST_F(TrialTest, TheLookupEditorKeepsTheListsOfTheNode) {
   Hook<TfrmSetParams>([&](TfrmSetParams* D) {
     EXPECT_EQ(D->Caption(), "frmSetParams");
@@ -341,6 +376,55 @@ TEST_F(TrialTest, TheVisibleFieldsDialogListsTheTrialsFields) {
     EXPECT_EQ(Listed, (std::vector<String>{"CUST_ID", "NAME", "CITY", "REGION", "SEGMENT"}));
     EXPECT_EQ(Shown, C.Shown);
   }
+}
+
+// Fields checked whose names, one a line, are more than the repository's
+// column holds: the dialog says so and comes back with its checks, and the
+// list is set only once it fits.
+TEST_F(TrialTest, VisibleFieldsTooLongForTheirColumnComeBackToTheDialog) {
+  // Seventy names of 28 characters: 2098 with the line breaks.
+  String Sql = "select ";
+  std::vector<String> Names;
+  for (Integer I = 0; I < 70; ++I) {
+    Names.push_back("F" + IntToStr(100 + I) + String(24, 'X'));
+    Sql += (I ? ", " : "") + IntToStr(I) + " as " + Names.back();
+  }
+  Sql += " from dual";
+  {
+    auto S = Qorvex();
+    S->ExecSQL("insert into UDDSQL (RECORDID, PARENTID, DESCRIPTION, GROUPNAME, SQLTEXT, UGROUP, IMGINDEX) values "
+               "(20, -1, 'Wide', 'WIDE', '" + Sql + "', 100, -1)",
+               false);
+    S->Commit();
+  }
+  Integer Shown = 0;
+  Hook<TfrmShowHideFields>([&](TfrmShowHideFields* D) {
+    TCheckListBox* L = D->clbShowHide;
+    EXPECT_EQ(L->Items()->Count(), 70);
+    for (Integer I = 0; I < L->Items()->Count(); ++I) {
+      if (++Shown > 70) {
+        EXPECT_TRUE(L->Checked(I)) << "the checks came back";
+      }
+      L->SetChecked(I, Shown <= 70 || I < 60);
+    }
+    return mrOk;
+  });
+  String Stored;
+  AsUser("admin", [&](TfrmMain* M) {
+    OnNode(M, 20);
+    Click(M->btnRunQuery);
+    ASSERT_TRUE(M->btnShowHide->Enabled());
+    Click(M->btnShowHide);
+    Stored = M->qTree->FieldByName("VISIBLEFIELDS")->AsString();
+    M->qTree->Cancel();
+  });
+  EXPECT_EQ(Shown, 140);
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_EQ(Boxes[0].Text, "Too many fields are checked. The text for VISIBLEFIELDS is 98 characters too long: its "
+                           "column holds 2000 characters and the text has 2098; nothing was stored.");
+  String Expected;
+  for (Integer I = 0; I < 60; ++I) Expected += (I ? "\r\n" : "") + Names[size_t(I)];
+  EXPECT_EQ(Stored, Expected);
 }
 
 // The parameter dialog of node 1 with "Arden" typed, and the value list open

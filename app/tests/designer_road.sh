@@ -7,9 +7,10 @@
 # place; a text object typed in and "No" to "Save changes" leave the file's
 # bytes as they were and Run Report prints the report without it; the same with
 # "Yes" (and a field dragged from the field list) stores and prints them. Then
-# the file is damaged: Run Report names it in the status line, Design Report
-# says which file could not be read before the designer opens, and closing the
-# designer keeps the damaged file as ADM8.~fr.
+# the file is damaged: Run Report says in a box which file could not be read
+# and why, Design Report says so before the designer opens and keeps the
+# damaged file as ADM8.~fr, and closing the designer at once leaves the file as
+# it was.
 #
 #   designer_road.sh BIN_DIR SHOT_DIR   (BIN_DIR holds veltrane, veltrane-sample and make_report)
 #
@@ -151,8 +152,12 @@ if [ "${1:-}" = "--inside" ]; then
   # 8. The file damaged: Run Report names it; Design Report says so first.
   printf '\x07\xff\x13\x00\x42\x99\x01\xfe\x10\x55' >"$file"
   at "$main" $((DATA_X + 75)) $((DATA_Y + 17))
-  sleep 1
+  error=$(window '^Error$' "Run Report on a damaged file")
+  sleep 0.5
   shot 8-run-damaged.png
+  focus "$error"
+  xdotool key Return
+  gone '^Error$' "OK on the error"
   at "$main" $((DATA_X + 105)) $((DATA_Y + 17))
   warning=$(window '^Warning$' "Design Report on a damaged file")
   shot 9-warning.png
@@ -165,7 +170,7 @@ if [ "${1:-}" = "--inside" ]; then
   click_at "$CLOSE"
   gone '^Designer - ' "Close on an unchanged report"
   cmp -s "${reports}ADM8.~fr" <(printf '\x07\xff\x13\x00\x42\x99\x01\xfe\x10\x55') || fail "the damaged file was not kept as ADM8.~fr"
-  [ "$(head -c 1 "$file" | od -An -tu1 | tr -d ' ')" = 24 ] || fail "$file was not stored anew"
+  cmp -s "$file" "${reports}ADM8.~fr" || fail "closing the designer at once changed $file"
 
   quit_program
   exit 0

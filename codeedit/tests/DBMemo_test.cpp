@@ -182,7 +182,8 @@ TEST_F(DBMemoTest, ATextTooLongForItsFieldIsNeitherCutNorLost) {
     Data->Post();
     FAIL() << "the post went through";
   } catch (const EDatabaseError& E) {
-    EXPECT_EQ(String(E.what()), "NOTE holds at most 20 characters; the text has 30.");
+    EXPECT_EQ(String(E.what()), "The text for NOTE is 10 characters too long: its column holds 20 characters and the "
+                                "text has 30; nothing was stored.");
   }
   EXPECT_EQ(Data->State(), dsEdit);
   EXPECT_EQ(Memo->GetText(), Long);

@@ -305,4 +305,52 @@ TEST_F(MemoRowsTest, WrappedRowsEachHaveTheirHeight) {
   }
 }
 
+TEST_F(MemoRowsTest, UndoAndRedoOfASizeChangeGiveBackTheRowsOfTheirState) {
+  for (bool wrap : {false, true}) {
+    SCOPED_TRACE(wrap ? "wrapped" : "one row a line");
+    proportional("first line\r\nsecond BIG word here and then a long continuation of plain words that goes on "
+                 "past the edge of the window\r\nthird line");
+    resize(1, 7, 10, 28);
+    M->SetWordWrap(wrap);
+    M->SetFocus();
+    // Each row's height, top and first column.
+    auto layout = [&] {
+      Application->ProcessMessages();
+      String out;
+      for (Integer row = 0; row <= M->LastRowIndex(); row++)
+        out += IntToStr(M->RowHeight(row)) + "@" + IntToStr(M->RowTop(row)) + " from " +
+               IntToStr(M->VisualToLogical(TPoint{0, row}).X) + "; ";
+      return out;
+    };
+    const String large = layout();
+    resize(1, 7, 10, 12);
+    const String small = layout();
+    ASSERT_NE(large, small);
+    if (wrap) {
+      ASSERT_GE(M->LastRowIndex(), 3);
+    }
+    for (int round = 0; round < 2; round++) {
+      M->Source()->Undo();
+      EXPECT_EQ(layout(), large) << round;
+      EXPECT_EQ(StalePixels(M), 0) << round;
+      M->Source()->Redo();
+      EXPECT_EQ(layout(), small) << round;
+      EXPECT_EQ(StalePixels(M), 0) << round;
+    }
+    M->Source()->Undo();
+    ASSERT_EQ(layout(), large);
+
+    // "BIG" back at 28 points, the words around it on its baseline, the row below under it.
+    const TFontMetricsRec big = metrics(28), plain = metrics(10);
+    std::vector<uint32_t> px = Capture(M);
+    Integer tl = M->GetTextLeft(), base = M->RowTop(1) + big.Ascent;
+    Integer xBig = tl + width(10, "second "), xWord = xBig + width(28, "BIG");
+    auto justAbove = [&](Integer Left, Integer Right, Integer Depth) { return TRect{Left, base - Depth, Right, base}; };
+    EXPECT_GT(ink(M, px, justAbove(tl, xBig - 2, plain.Ascent / 3)), 10) << "second";
+    EXPECT_GT(ink(M, px, justAbove(xWord + 2, xWord + width(10, " word here"), plain.Ascent / 3)), 10) << "word here";
+    EXPECT_GT(ink(M, px, justAbove(xBig, xWord, 4)), 10) << "the foot of BIG";
+    if (wrap) cctest::savePng(M->Parent(), "memo-rows-undone-size.png");
+  }
+}
+
 }  // namespace memo_rows

@@ -334,4 +334,47 @@ TEST_F(MemoWrapTest, RenderedProportionalWrappedSql) {
   EXPECT_EQ(M->LastRowIndex(), 4);
 }
 
+TEST_F(MemoWrapTest, LineSeparatorsUnderLastRowsOrUnderEveryRow) {
+  // Rows of line 0: 3, line 1: 1, line 2: 2.
+  wrapped("alpha beta gamma delta epsilon zeta eta\r\nshort\r\ntheta iota kappa lambda", 16);
+  M->LineSeparator()->Pen()->SetColor(clRed);
+  ASSERT_EQ(M->LastRowIndex(), 5);
+  Integer lh = M->GetLineHeight(), tl = M->GetTextLeft();
+  // Whether a red line runs along the bottom of each row.
+  auto underlined = [&] {
+    std::vector<uint32_t> px = Capture(M);
+    std::vector<bool> out;
+    for (Integer row = 0; row <= M->LastRowIndex(); row++) {
+      Integer y = (row + 1) * lh - 1, red = 0;
+      for (Integer x = tl; x < M->ClientWidth(); x++) {
+        uint32_t p = px[static_cast<size_t>(y * M->ClientWidth() + x)];
+        red += ((p >> 16) & 0xFF) > 200 && ((p >> 8) & 0xFF) < 60 && (p & 0xFF) < 60;
+      }
+      out.push_back(red > (M->ClientWidth() - tl) * 9 / 10);
+    }
+    return out;
+  };
+  struct {
+    TSeparatorOptions Options;
+    std::vector<bool> Rows;
+  } const cases[] = {
+      {{}, {false, false, false, false, false, false}},
+      {{moDrawLineSeparator}, {false, false, true, true, false, true}},
+      {{moDrawLineSeparator, moWrappedLineSeparator}, {true, true, true, true, true, true}},
+      {{moWrappedLineSeparator}, {false, false, false, false, false, false}},
+  };
+  for (const auto& c : cases) {
+    M->LineSeparator()->SetOptions(c.Options);
+    EXPECT_EQ(underlined(), c.Rows) << c.Options.Contains(moDrawLineSeparator) << c.Options.Contains(moWrappedLineSeparator);
+    if (c.Options.Contains(moDrawLineSeparator)) {
+      String name = c.Options.Contains(moWrappedLineSeparator) ? "memo-separators-every-row.png" : "memo-separators.png";
+      cctest::savePng(M->Parent(), name.c_str());
+    }
+  }
+  // Without wrapping each line is one row, underlined either way.
+  M->SetWordWrap(false);
+  M->LineSeparator()->SetOptions(TSeparatorOptions{moDrawLineSeparator});
+  EXPECT_EQ(underlined(), (std::vector<bool>{true, true, true}));
+}
+
 }  // namespace memo_wrap

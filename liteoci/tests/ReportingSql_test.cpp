@@ -7,7 +7,10 @@
 namespace {
 
 using answers::Case;
-using answers::ExpectAnswers;
+
+// The cases run logged on as A, a name their inline views also take as alias: an alias of
+// the FROM clause is found before the schema of the same name.
+void Expect(const Case* Cases, size_t Count) { answers::ExpectAnswers(Cases, Count, "A"); }
 
 const Case AnalyticCases[] = {
     // Analytic functions as operands: change from the previous row, percent of total.
@@ -58,7 +61,7 @@ const Case AnalyticCases[] = {
      "ORA-03001: unimplemented feature: ROWNUM with grouping over several tables\n"},
 };
 
-TEST(ReportingSql, AnalyticOperandsKeepAndRownumPaging) { ExpectAnswers(AnalyticCases, std::size(AnalyticCases)); }
+TEST(ReportingSql, AnalyticOperandsKeepAndRownumPaging) { Expect(AnalyticCases, std::size(AnalyticCases)); }
 
 const Case DateMaskCases[] = {
     // Spelled and ordinal numbers in the case of the element as written.
@@ -95,7 +98,7 @@ const Case DateMaskCases[] = {
      "A\tB\tC\tD\n01-JUL-26\t01-OCT-26\t2001-01-01\t20-DEC-26\n"},
 };
 
-TEST(ReportingSql, DateMasks) { ExpectAnswers(DateMaskCases, std::size(DateMaskCases)); }
+TEST(ReportingSql, DateMasks) { Expect(DateMaskCases, std::size(DateMaskCases)); }
 
 // CASE is typed by its first result, DECODE converts its results to the type of the first.
 const Case ResultTypeCases[] = {
@@ -115,7 +118,7 @@ const Case ResultTypeCases[] = {
     {"select decode(1, 1, 1, HIREDATE) from EMP", "ORA-00932: inconsistent datatypes: expected NUMBER got DATE\n"},
 };
 
-TEST(ReportingSql, ResultTypesOfCaseAndDecode) { ExpectAnswers(ResultTypeCases, std::size(ResultTypeCases)); }
+TEST(ReportingSql, ResultTypesOfCaseAndDecode) { Expect(ResultTypeCases, std::size(ResultTypeCases)); }
 
 // Hierarchies: leaves and roots, a loop, the row generator, and rows made by a hierarchy inserted.
 const Case HierarchyCases[] = {
@@ -145,7 +148,7 @@ const Case HierarchyCases[] = {
     {"select sum(N) from (select LEVEL N from DUAL connect by LEVEL <= 100000)", "SUM(N)\n5000050000\n"},
 };
 
-TEST(ReportingSql, Hierarchies) { ExpectAnswers(HierarchyCases, std::size(HierarchyCases)); }
+TEST(ReportingSql, Hierarchies) { Expect(HierarchyCases, std::size(HierarchyCases)); }
 
 // Regular expressions with the server's match parameters and POSIX classes.
 const Case RegexCases[] = {
@@ -172,7 +175,7 @@ const Case RegexCases[] = {
     {"select regexp_substr('a', 'a', 0) from DUAL", "ORA-01428: argument '0' is out of range\n"},
 };
 
-TEST(ReportingSql, RegularExpressions) { ExpectAnswers(RegexCases, std::size(RegexCases)); }
+TEST(ReportingSql, RegularExpressions) { Expect(RegexCases, std::size(RegexCases)); }
 
 // TRIM's own syntax, literals of timestamps and intervals, and dates moved by intervals.
 const Case LiteralCases[] = {
@@ -192,7 +195,7 @@ const Case LiteralCases[] = {
     {"select timestamp '2024-13-01 00:00:00' from DUAL", "ORA-01843: not a valid month\n"},
 };
 
-TEST(ReportingSql, TrimLiteralsAndIntervals) { ExpectAnswers(LiteralCases, std::size(LiteralCases)); }
+TEST(ReportingSql, TrimLiteralsAndIntervals) { Expect(LiteralCases, std::size(LiteralCases)); }
 
 // OFFSET and FETCH, and inserts into several tables at once.
 const Case PagingAndInsertCases[] = {
@@ -232,8 +235,150 @@ const Case PagingAndInsertCases[] = {
      "ORA-03001: unimplemented feature: INSERT ALL whose query reads a target table or a sequence\n"},
 };
 
+// Answers that once came back wrong without an error, and statements once refused that the
+// server answers.
+const Case WrongAnswerCases[] = {
+    // ROWNUM numbers the rows as they leave WHERE, before any analytic function ranks them.
+    {"select ENAME, rank() over (order by SAL desc) R, row_number() over (order by SAL) N from EMP "
+     "where rownum <= 3",
+     "ENAME\tR\tN\nKING\t1\t3\nJONES\t2\t2\nBLAKE\t3\t1\n"},
+    {"select ENAME from EMP where DEPTNO = 20 and rownum between 1 and 2 order by ENAME", "ENAME\nJONES\nSCOTT\n"},
+    {"select count(*) from EMP where rownum between 2 and 3", "COUNT(*)\n0\n"},
+    // An analytic function's ORDER BY sorts NULLs last ascending and first descending.
+    {"select ENAME, row_number() over (order by COMM) R, rank() over (order by COMM desc) D, first_value(COMM) over "
+     "(order by COMM) F, sum(COMM) over (order by COMM desc) S, lag(ENAME) over (order by COMM nulls first, ENAME) G "
+     "from EMP where DEPTNO = 30 order by ENAME",
+     "ENAME\tR\tD\tF\tS\tG\nALLEN\t1\t3\t300\t800\tBLAKE\nBLAKE\t3\t1\t300\t\t\nWARD\t2\t2\t300\t500\tALLEN\n"},
+    // In a set operation each query counts its own rows.
+    {"select ENAME from EMP where rownum < 2 union select DNAME from DEPT",
+     "ENAME\nACCOUNTING\nKING\nRESEARCH\nSALES\n"},
+    {"select DNAME from DEPT where DEPTNO = 10 union all select ENAME from EMP where rownum < 3 order by 1",
+     "DNAME\nACCOUNTING\nJONES\nKING\n"},
+    // Text in arithmetic is a number to the server, never a date.
+    {"select '2024-01-01' - 1 from DUAL", "ORA-01722: invalid number\n"},
+    {"select '5' + 1 A, 2 - '1' B, HIREDATE + '1' C from EMP where EMPNO = 7839", "A\tB\tC\n6\t1\t18-NOV-81\n"},
+    // The queries of a set operation agree in each column's type.
+    {"select 1 from DUAL union select 'a' from DUAL",
+     "ORA-01790: expression must have same datatype as corresponding expression\n"},
+    {"select ENAME, SAL from EMP union all select DNAME, LOC from DEPT",
+     "ORA-01790: expression must have same datatype as corresponding expression\n"},
+    {"select HIREDATE from EMP where EMPNO = 7839 union all select null from DUAL union all select sysdate - 1 "
+     "from DUAL where 1 = 0 order by 1",
+     "HIREDATE\n17-NOV-81\n\n"},
+    // FX: the text exactly as the format has it.
+    {"select to_date('2024-5-6', 'FXYYYY-MM-DD') from DUAL",
+     "ORA-01862: the numeric value does not match the length of the format item\n"},
+    {"select to_date('06/05/24', 'FXDD-MM-RR') from DUAL", "ORA-01861: literal does not match format string\n"},
+    {"select to_date('2024-05', 'FXYYYY-MM-DD') from DUAL", "ORA-01840: input value not long enough for date format\n"},
+    {"select to_date('2024-05-06', 'FXYYYY-MM-DD') A, to_date('2024-5-6', 'FXFMYYYY-MM-DD') B from DUAL",
+     "A\tB\n06-MAY-24\t06-MAY-24\n"},
+    // An inline view's alias is found before the schema of the same name, here the user's own.
+    {"select A.ENAME from (select ENAME from EMP order by SAL desc, ENAME) A where rownum <= 2", "ENAME\nKING\nFORD\n"},
+    {"select A.* from (select ENAME, SAL from EMP order by SAL desc, ENAME) A where rownum <= 2",
+     "ENAME\tSAL\nKING\t5000\nFORD\t3000\n"},
+    {"select count(*) from EMP A where A.DEPTNO = 10", "COUNT(*)\n2\n"},
+    // ORDER BY a select item's alias beside ROWNUM sorts the rows the limit let through.
+    {"select ENAME, SAL S from EMP where rownum <= 3 order by S", "ENAME\tS\nBLAKE\t2850\nJONES\t2975\nKING\t5000\n"},
+    {"select ENAME SAL, SAL X from EMP where rownum <= 3 order by SAL desc", "SAL\tX\nKING\t5000\nJONES\t2975\nBLAKE\t2850\n"},
+    // A TIMESTAMP has a time of day to extract; a DATE has not.
+    {"select extract(hour from timestamp '2024-01-01 10:11:12') H, extract(minute from timestamp '2024-01-01 "
+     "10:11:12') M, extract(second from timestamp '2024-01-01 10:11:12') S, extract(year from systimestamp) - "
+     "extract(year from sysdate) Y, sign(extract(hour from systimestamp) + 1) Z from DUAL",
+     "H\tM\tS\tY\tZ\n10\t11\t12\t0\t1\n"},
+    {"select extract(hour from cast(HIREDATE as timestamp)) H from EMP where EMPNO = 7839", "H\n0\n"},
+    {"select extract(hour from sysdate) from DUAL", "ORA-30076: invalid extract field for extract source\n"},
+    // Comparisons with ANY, SOME and ALL, the server's three values kept (no value: ANY fails, ALL
+    // holds; a NULL among them leaves the comparison unknown where no other value decides it).
+    {"select ENAME from EMP where SAL > all (select SAL from EMP where DEPTNO = 30) order by 1",
+     "ENAME\nFORD\nJONES\nKING\nSCOTT\n"},
+    {"select ENAME from EMP E where SAL > some (select SAL from EMP where DEPTNO = E.DEPTNO) and HIREDATE < any "
+     "(date '1981-03-01', date '1981-01-01') order by 1",
+     "ENAME\nALLEN\n"},
+    {"select ENAME from EMP where ENAME = any ('KING', 'FORD') or SAL >= all (select max(SAL) from EMP group by "
+     "DEPTNO) order by 1",
+     "ENAME\nFORD\nKING\n"},
+    {"select count(*) A, (select count(*) from EMP where DEPTNO = 10 and SAL > all (select SAL from EMP where "
+     "DEPTNO = 99)) B, (select count(*) from EMP where not (SAL > any (select COMM from EMP))) C, (select count(*) "
+     "from EMP where COMM <> all (select COMM from EMP where COMM is not null)) D from EMP where SAL > all "
+     "(select COMM from EMP)",
+     "A\tB\tC\tD\n0\t2\t0\t0\n"},
+    // An interval literal names its item as written.
+    {"select HIREDATE + interval '1' year from EMP where EMPNO = 7369", "HIREDATE+INTERVAL'1'YEAR\n17-DEC-81\n"},
+    // PIVOT and UNPIVOT are refused by name.
+    {"select * from (select DEPTNO, SAL from EMP) pivot (sum(SAL) for DEPTNO in (10, 20))",
+     "ORA-03001: unimplemented feature: PIVOT\n"},
+    {"select * from EMP unpivot include nulls (V for C in (SAL, COMM))", "ORA-03001: unimplemented feature: UNPIVOT\n"},
+};
+
+// CAST to dates, numbers and text converts, rounds and checks as the server does; what it does
+// not carry is refused by name.
+const Case CastCases[] = {
+    {"select cast(HIREDATE as date) A, cast(date '2024-05-06' as timestamp) B, cast(timestamp '2024-05-06 07:08:09' "
+     "as date) + 1 C, cast('06-MAY-24' as date) D, cast(null as date) E from EMP where EMPNO = 7839",
+     "A\tB\tC\tD\tE\n17-NOV-81\t06-MAY-24\t07-MAY-24\t06-MAY-24\t\n"},
+    {"select to_char(cast(timestamp '2024-05-06 07:08:09' as date), 'HH24:MI:SS') T from DUAL", "T\n07:08:09\n"},
+    {"select cast(12.7 as number(3)) A, cast(12.345 as number(5,2)) B, cast(-2.5 as number(2)) C, "
+     "cast('7.5' as number) D, cast(2.5 as integer) E, cast(SAL * 1.5 as number(7,1)) F, cast(.5 as float) G "
+     "from EMP where EMPNO = 7521",
+     "A\tB\tC\tD\tE\tF\tG\n13\t12.35\t-3\t7.5\t3\t1875\t.5\n"},
+    {"select cast(1234 as number(3)) from DUAL",
+     "ORA-01438: value larger than specified precision allowed for this column\n"},
+    {"select cast(9.995 as number(3,2)) from DUAL",
+     "ORA-01438: value larger than specified precision allowed for this column\n"},
+    {"select cast('x' as number) from DUAL", "ORA-01722: invalid number\n"},
+    // Text: a date by the session's format, a CHAR padded to its length, nothing cut.
+    {"select cast(HIREDATE as varchar2(9)) A, cast(SAL as varchar2(10)) B, '[' || cast(ENAME as char(6)) || ']' C, "
+     "cast(COMM as varchar2(5)) D, cast(ENAME as varchar2(10 char)) E from EMP where EMPNO = 7839",
+     "A\tB\tC\tD\tE\n17-NOV-81\t5000\t[KING  ]\t\tKING\n"},
+    {"select cast('abcdef' as varchar2(3)) from DUAL", "ORA-25137: Data value out of range\n"},
+    {"select cast(HIREDATE as char(5)) from EMP", "ORA-25137: Data value out of range\n"},
+    {"select cast('2024-05-06' as date) from DUAL", "ORA-01861: literal does not match format string\n"},
+    {"select cast(HIREDATE as number) from EMP", "ORA-00932: inconsistent datatypes: expected NUMBER got DATE\n"},
+    {"select cast(5 as date) from DUAL", "ORA-00932: inconsistent datatypes: expected DATE got NUMBER\n"},
+    {"select cast(SAL as varchar2) from EMP", "ORA-00906: missing left parenthesis\n"},
+    {"select cast(SAL as raw(10)) from EMP", "ORA-03001: unimplemented feature: CAST to RAW(10)\n"},
+    {"select cast(sysdate as timestamp with time zone) from DUAL",
+     "ORA-03001: unimplemented feature: CAST to TIMESTAMP WITH TIME ZONE\n"},
+};
+
+TEST(ReportingSql, CastToDatesNumbersAndText) { Expect(CastCases, std::size(CastCases)); }
+
+// A row takes one value of a sequence, whatever number of NEXTVAL and CURRVAL it holds; a
+// sequence stands only where the server lets it.
+const Case SequenceCases[] = {
+    {"create sequence SQ start with 100 increment by 10", ""},
+    {"select SQ.nextval A, SQ.nextval B, SQ.currval C from DUAL", "A\tB\tC\n100\t100\t100\n"},
+    {"select SQ.currval C, SQ.nextval N, 'no ' || SQ.nextval T from DUAL", "C\tN\tT\n110\t110\tno 110\n"},
+    {"select ENAME, SQ.nextval N, case when SAL > 3000 then SQ.currval end C from EMP where DEPTNO = 10",
+     "ENAME\tN\tC\nKING\t120\t120\nCLARK\t130\t\n"},
+    {"select LEVEL, A.SQ.nextval from DUAL connect by LEVEL <= 2", "LEVEL\tNEXTVAL\n1\t140\n2\t150\n"},
+    {"create table T (A number, B number, C varchar2(20))", ""},
+    {"insert into T (B, A, C) values (SQ.currval, SQ.nextval, 'x' || SQ.nextval)", ""},
+    {"insert into T select SQ.nextval, SQ.currval, 'y' || SQ.nextval from EMP where DEPTNO = 10", ""},
+    {"select A, B, C from T order by A", "A\tB\tC\n160\t160\tx160\n170\t170\ty170\n180\t180\ty180\n"},
+    {"update T set C = 'z' || SQ.currval, B = SQ.nextval, A = SQ.nextval where A > 160", ""},
+    {"select A, B, C from T order by A", "A\tB\tC\n160\t160\tx160\n190\t190\tz190\n200\t200\tz200\n"},
+    // In a sub-query, beside ORDER BY, DISTINCT, GROUP BY or an aggregate, in a set operation or
+    // a condition, the server refuses it.
+    {"select * from (select SQ.nextval from DUAL)", "ORA-02287: sequence number not allowed here\n"},
+    {"select (select SQ.nextval from DUAL) from DUAL", "ORA-02287: sequence number not allowed here\n"},
+    {"select SQ.nextval from EMP order by 1", "ORA-02287: sequence number not allowed here\n"},
+    {"select distinct SQ.nextval from EMP", "ORA-02287: sequence number not allowed here\n"},
+    {"select count(SQ.nextval) from EMP", "ORA-02287: sequence number not allowed here\n"},
+    {"select count(*) from EMP group by SQ.currval", "ORA-02287: sequence number not allowed here\n"},
+    {"select SQ.nextval from DUAL union select 1 from DUAL", "ORA-02287: sequence number not allowed here\n"},
+    {"select 1 from DUAL union all select SQ.nextval from DUAL", "ORA-02287: sequence number not allowed here\n"},
+    {"select ENAME from EMP where EMPNO = SQ.currval", "ORA-02287: sequence number not allowed here\n"},
+    {"update T set A = (select SQ.nextval from DUAL)", "ORA-02287: sequence number not allowed here\n"},
+    {"select SQ.currval from DUAL", "CURRVAL\n200\n"},
+};
+
+TEST(ReportingSql, SequencesTakeOneValueARow) { Expect(SequenceCases, std::size(SequenceCases)); }
+
+TEST(ReportingSql, NoWrongAnswersAndNoNeedlessRefusals) { Expect(WrongAnswerCases, std::size(WrongAnswerCases)); }
+
 TEST(ReportingSql, OffsetFetchAndMultiTableInserts) {
-  ExpectAnswers(PagingAndInsertCases, std::size(PagingAndInsertCases));
+  Expect(PagingAndInsertCases, std::size(PagingAndInsertCases));
 }
 
 // Analytic functions stand wherever a value may: as operands of arithmetic, as arguments of

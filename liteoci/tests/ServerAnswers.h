@@ -34,12 +34,15 @@ struct Case {
   const char* Answer;    // what the tool prints for it: the rows, or the error line
 };
 
-// Runs the cases as one script through the tool over the fixture and compares what it prints.
-inline void ExpectAnswers(const Case* Cases, size_t Count) {
+// Runs the cases as one script through the tool over the fixture and compares what it prints,
+// logged on as User (password the same), who owns the fixture.
+inline void ExpectAnswers(const Case* Cases, size_t Count, const std::string& User = "scott") {
   ocitest::TempDb db;
+  std::string logon = User == "scott" ? std::string("scott/tiger") : User + "/" + User;
+  if (User != "scott") db.addUser(User.c_str(), User.c_str());
   std::string tool = LITEOCI_SQL;
   std::ofstream(db.root + "/fixture.sql") << Fixture;
-  ocitest::Result made = ocitest::run(tool + " scott/tiger@" + db.dir + " " + db.root + "/fixture.sql");
+  ocitest::Result made = ocitest::run(tool + " " + logon + "@" + db.dir + " " + db.root + "/fixture.sql");
   ASSERT_EQ(made.status, 0) << made.out;
   ASSERT_EQ(made.out, "");
 
@@ -51,7 +54,7 @@ inline void ExpectAnswers(const Case* Cases, size_t Count) {
     script << "PROMPT ~ " << I << "\n" << Sql << (Block ? "\n/\n" : ";\n");
   }
   std::ofstream(db.root + "/cases.sql") << script.str();
-  ocitest::Result r = ocitest::run(tool + " scott/tiger@" + db.dir + " " + db.root + "/cases.sql");
+  ocitest::Result r = ocitest::run(tool + " " + logon + "@" + db.dir + " " + db.root + "/cases.sql");
   std::vector<std::string> Answers;
   std::istringstream out(r.out);
   for (std::string Line; std::getline(out, Line);) {

@@ -76,7 +76,7 @@ TEST_F(StatementTest, DescribeReportsOracleTypesSizesPrecisionAndScale) {
         {"HIRED", SQLT_DAT, 7, 0, 0, 1},      {"N", SQLT_NUM, 22, 0, -127, 1},
         {"NOTE", SQLT_LNG, 0, 0, 0, 1},       {"CODE", SQLT_AFC, 3, 0, 0, 1},
         {"ID", SQLT_NUM, 22, 38, 0, 1},       {"CNT", SQLT_NUM, 22, 0, -127, 1},
-        {"NAME||'X'", SQLT_CHR, 4000, 0, 0, 1}, {"AMOUNT*2", SQLT_NUM, 22, 0, -127, 1},
+        {"NAME||'X'", SQLT_CHR, 31, 0, 0, 1}, {"AMOUNT*2", SQLT_NUM, 22, 0, -127, 1},
     };
     for (size_t i = 0; i < cols.size(); ++i) {
       SCOPED_TRACE(expect[i].name);

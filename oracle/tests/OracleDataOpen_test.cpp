@@ -237,6 +237,27 @@ TEST_F(TDataSetTest, LargeStoreGoesOnInLargeBlocksThatTheNextOpenReuses) {
   Check("reopened", [](Integer N) { return N <= 750 ? String("S") : String(); });
 }
 
+// The reports' row generator over 70,000 rows: each row takes slots of the sizes the query
+// describes (a number, and 'row ' || level as 44 characters), under a hundred bytes a row where
+// two texts described as 4000 characters took 8 KB; the whole store stays far below 25 MB.
+TEST_F(TDataSetTest, GeneratedRowsTakeSlotsOfTheirDescribedSizes) {
+  const std::size_t Empty = LargeBlockBytesInUse();
+  Open("select level n, 'row ' || level txt from dual connect by level <= 70000");
+  ASSERT_EQ(DS->RecordCount(), 70000);
+  EXPECT_EQ(DS->FieldByName("N")->DataType(), ftFloat);
+  EXPECT_EQ(DS->FieldByName("TXT")->DataType(), ftString);
+  EXPECT_EQ(DS->FieldByName("TXT")->Size(), 44);
+  const Integer BytesPerRow = DS->FullRecordSize();
+  EXPECT_LE(BytesPerRow, 96);
+  std::size_t Store = LargeBlockBytesInUse() - Empty;
+  for (Integer I = 0; I < DS->Records()->ChunkCount(); I++)
+    if (DS->Records()->ChunkCapacity(I) < 1000) Store += std::size_t(DS->Records()->ChunkCapacity(I) * BytesPerRow);
+  EXPECT_LT(Store, std::size_t(25) << 20) << BytesPerRow << " bytes a row";
+  DS->Last();
+  EXPECT_EQ(DS->FieldByName("TXT")->AsString(), "row 70000");
+  EXPECT_EQ(DS->FieldByName("N")->AsInteger(), 70000);
+}
+
 TEST_F(TDataSetTest, EmptyStringMakesTheFieldNull) {
   Rows(1);
   Open("select n, name, rowid from r");

@@ -154,6 +154,57 @@ TEST_F(DBCtrlsTest, LeavingTheEditWritesItsText) {
   EXPECT_EQ(emp->FieldByName("NAME")->AsString(), "ford");
 }
 
+// A text longer than its string field (set by the program, or pasted into a
+// memo) is refused whole when the record is posted, not cut: it stays in the
+// control and nothing is stored. Leaving the control does not write it, nor
+// hold the focus there (the way to the navigator's Cancel).
+TEST_F(DBCtrlsTest, ATextTooLongForItsFieldIsRefusedNotCut) {
+  const String Long(25, 'x');  // NAME holds 20
+  for (bool Memo : {false, true}) {
+    SCOPED_TRACE(Memo ? "memo" : "edit");
+    TForm* f = shown();
+    TCustomEdit* c = Memo ? static_cast<TCustomEdit*>(make<TDBMemo>(f, 10, 10, 200, 60))
+                          : static_cast<TCustomEdit*>(make<TDBEdit>(f, 10, 10, 200, 24));
+    auto* other = make<TEdit>(f, 10, 100, 120, 24);
+    if (auto* e = dynamic_cast<TDBEdit*>(c)) {
+      e->SetDataSource(source.get());
+      e->SetDataField("NAME");
+    } else {
+      auto* m = dynamic_cast<TDBMemo*>(c);
+      m->SetDataSource(source.get());
+      m->SetDataField("NAME");
+    }
+    c->SetFocus();
+    Application->ProcessMessages();
+    emp->Edit();
+    c->SetText(Long);
+    other->SetFocus();
+    Application->ProcessMessages();
+    EXPECT_TRUE(other->Focused());
+    EXPECT_EQ(c->GetText(), Long);
+    EXPECT_EQ(emp->FieldByName("NAME")->AsString(), "SMITH");
+    String Error;
+    try {
+      emp->Post();
+    } catch (const EDatabaseError& E) {
+      Error = E.Message();
+    }
+    EXPECT_EQ(Error, "The text for NAME is 5 characters too long: its column holds 20 characters and the text has 25; "
+                     "nothing was stored.");
+    EXPECT_EQ(emp->State(), dsEdit);
+    EXPECT_EQ(c->GetText(), Long);
+    EXPECT_EQ(stored(0, "NAME"), "SMITH");
+    // Shortened, it posts.
+    c->SetText(Long.substr(0, 20));
+    emp->Post();
+    EXPECT_EQ(stored(0, "NAME"), Long.substr(0, 20));
+    emp->Edit();
+    emp->FieldByName("NAME")->SetAsString("SMITH");
+    emp->Post();
+    f->Hide();
+  }
+}
+
 TEST_F(DBCtrlsTest, TypingIsRefusedWhereTheRecordCannotBeEdited) {
   struct Case {
     const char* what;

@@ -346,6 +346,7 @@ TEST_F(RegistryTest, AFileThatCannotBeReadIsSetAsideRatherThanReplaced) {
   std::vector<TRegistryDamage> told = TakeRegistryDamage();
   ASSERT_EQ(told.size(), 1u);
   EXPECT_EQ(told[0].File, UserFile().string());
+  EXPECT_EQ(told[0].Reason, "Is a directory");
   ASSERT_FALSE(told[0].Backup.empty());
   EXPECT_NE(ReadTextFile((fs::path(told[0].Backup) / "held").string()).find("ORCL"), std::string::npos);
   ASSERT_TRUE(reg.OpenKey(Base, true));
@@ -393,6 +394,7 @@ TEST_F(RegistryTest, ADamagedFileIsSetAsideAndTheStoreStartsEmpty) {
   std::vector<String> toldBackups;
   for (const TRegistryDamage& d : told) {
     EXPECT_EQ(d.File, UserFile().string());
+    EXPECT_EQ(d.Reason, "") << "it read, but is damaged";
     toldBackups.push_back(d.Backup);
   }
   std::sort(toldBackups.begin(), toldBackups.end());

@@ -696,6 +696,9 @@ TEST(SysUtils, FileNames) {
   EXPECT_EQ(FileNameOfText("Corvane: a/b\\c*?\"<>|"), "Corvane_ a_b_c______");
   EXPECT_EQ(FileNameOfText("Tab\there"), "Tab_here");
   EXPECT_EQ(FileNameOfText("Caf\xe9 r\xe9sum\xe9"), "Caf\xe9 r\xe9sum\xe9");
+  // A long one is cut to 80, with no blank left at the cut.
+  EXPECT_EQ(FileNameOfText(String(79, 'a') + " " + String(220, 'b')), String(79, 'a'));
+  EXPECT_EQ(FileNameOfText(String(300, '\xe9')), String(80, '\xe9'));
 }
 
 TEST(SysUtils, FilesOnDisk) {

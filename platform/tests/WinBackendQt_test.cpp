@@ -44,6 +44,28 @@ protected:
     QCoreApplication::sendEvent(Q, &Release);
     ProcessPendingMessages();
   }
+  struct KeyCase {
+    int key;
+    Qt::KeyboardModifiers mods;
+    const char* text;  // as the desktop gives it
+    WPARAM vk;
+    int ch;  // -1: no WM_CHAR
+  };
+  // A stroke makes one key down with the code, the character (or none) and one key up.
+  void ExpectStroke(QWindow* Q, HWND H, const KeyCase& C) {
+    log.clear();
+    Stroke(Q, C.key, C.mods, C.text);
+    auto downs = messages(WM_KEYDOWN, H), chars = messages(WM_CHAR, H);
+    ASSERT_EQ(downs.size(), 1u) << C.text;
+    EXPECT_EQ(downs[0].wp, C.vk) << C.text;
+    if (C.ch < 0) {
+      EXPECT_TRUE(chars.empty()) << C.text;
+    } else {
+      ASSERT_EQ(chars.size(), 1u) << C.text;
+      EXPECT_EQ(chars[0].wp, WPARAM(C.ch)) << C.text;
+    }
+    EXPECT_EQ(messages(WM_KEYUP, H).size(), 1u) << C.text;
+  }
 };
 
 TEST_F(WinQtBackend, ATopLevelCarriesItsCaptionFromCreation) {
@@ -87,13 +109,7 @@ TEST_F(WinQtBackend, DesktopKeysBecomeVirtualKeysAndCharacters) {
   HWND h;
   QWindow* q = KeyTarget("key target", &h);
   ASSERT_NE(q, nullptr);
-  struct Case {
-    int key;
-    Qt::KeyboardModifiers mods;
-    const char* text;
-    WPARAM vk;
-    int ch;  // -1: no WM_CHAR
-  } cases[] = {
+  const KeyCase cases[] = {
       {Qt::Key_A, Qt::NoModifier, "a", 'A', 'a'},
       {Qt::Key_Exclam, Qt::ShiftModifier, "!", '1', '!'},
       {Qt::Key_Return, Qt::NoModifier, "\r", VK_RETURN, '\r'},
@@ -104,20 +120,59 @@ TEST_F(WinQtBackend, DesktopKeysBecomeVirtualKeysAndCharacters) {
       {Qt::Key_Eacute, Qt::NoModifier, "\u00e9", 0xE7, 0xE9},
       {0x20AC, Qt::NoModifier, "\u20ac", 0xE7, 0x80},
   };
-  for (auto& c : cases) {
-    log.clear();
-    Stroke(q, c.key, c.mods, c.text);
-    auto downs = messages(WM_KEYDOWN, h), chars = messages(WM_CHAR, h);
-    ASSERT_EQ(downs.size(), 1u) << c.text;
-    EXPECT_EQ(downs[0].wp, c.vk) << c.text;
-    if (c.ch < 0) {
-      EXPECT_TRUE(chars.empty()) << c.vk;
-    } else {
-      ASSERT_EQ(chars.size(), 1u) << c.text;
-      EXPECT_EQ(chars[0].wp, WPARAM(c.ch)) << c.text;
-    }
-    EXPECT_EQ(messages(WM_KEYUP, h).size(), 1u) << c.text;
+  for (const KeyCase& c : cases) ExpectStroke(q, h, c);
+}
+
+// With Ctrl held a key types only a control code, as on Windows: Ctrl+1 is a
+// command, not a "1". AltGr is Windows' Ctrl+Alt and types the layout's characters.
+TEST_F(WinQtBackend, CtrlTypesOnlyControlCodesAndAltGrTypesTheLayoutsCharacters) {
+  HWND h;
+  QWindow* q = KeyTarget("ctrl key target", &h);
+  ASSERT_NE(q, nullptr);
+  auto press = [&](int Key, Qt::KeyboardModifiers Mods, bool Down) {
+    QKeyEvent e(Down ? QEvent::KeyPress : QEvent::KeyRelease, Key, Mods);
+    QCoreApplication::sendEvent(q, &e);
+    ProcessPendingMessages();
+  };
+  const KeyCase withCtrl[] = {
+      {Qt::Key_1, Qt::ControlModifier, "1", '1', -1},
+      {Qt::Key_Exclam, Qt::ControlModifier | Qt::ShiftModifier, "!", '1', -1},
+      {Qt::Key_0, Qt::ControlModifier, "0", '0', -1},
+      {Qt::Key_Percent, Qt::ControlModifier | Qt::ShiftModifier, "%", '5', -1},
+      {Qt::Key_Period, Qt::ControlModifier, ".", VK_OEM_PERIOD, -1},
+      {Qt::Key_Eacute, Qt::ControlModifier, "\u00e9", 0xE7, -1},
+      {Qt::Key_A, Qt::ControlModifier, "\x01", 'A', 1},
+      {Qt::Key_BracketLeft, Qt::ControlModifier, "\x1b", VK_OEM_4, 27},
+  };
+  press(Qt::Key_Control, Qt::NoModifier, true);
+  for (const KeyCase& c : withCtrl) ExpectStroke(q, h, c);
+  press(Qt::Key_Control, Qt::NoModifier, false);
+  EXPECT_GE(GetAsyncKeyState(VK_CONTROL), 0);
+
+  // AltGr holds Ctrl and Alt; its characters come as keys and characters, not system keys.
+  press(Qt::Key_AltGr, Qt::GroupSwitchModifier, true);
+  EXPECT_LT(GetAsyncKeyState(VK_CONTROL), 0);
+  EXPECT_LT(GetAsyncKeyState(VK_MENU), 0);
+  const KeyCase withAltGr[] = {
+      {Qt::Key_At, Qt::GroupSwitchModifier, "@", '2', '@'},
+      {Qt::Key_BraceLeft, Qt::GroupSwitchModifier, "{", VK_OEM_4, '{'},
+      {0x20AC, Qt::GroupSwitchModifier, "\u20ac", 0xE7, 0x80},
+  };
+  for (const KeyCase& c : withAltGr) {
+    ExpectStroke(q, h, c);
+    EXPECT_TRUE(messages(WM_SYSCHAR, h).empty()) << c.text;
+    EXPECT_LT(GetKeyState(VK_CONTROL), 0) << c.text;
+    EXPECT_LT(GetKeyState(VK_MENU), 0) << c.text;
   }
+  log.clear();
+  press(Qt::Key_AltGr, Qt::NoModifier, false);
+  EXPECT_GE(GetAsyncKeyState(VK_CONTROL), 0);
+  EXPECT_GE(GetAsyncKeyState(VK_MENU), 0);
+  // Let go, the next key types plainly.
+  Stroke(q, Qt::Key_A, Qt::NoModifier, "a");
+  auto chars = messages(WM_CHAR, h);
+  ASSERT_EQ(chars.size(), 1u);
+  EXPECT_EQ(chars[0].wp, WPARAM('a'));
 }
 
 // The desktop's own Alt+F4 (or Alt+Tab) keeps the release of Alt to itself: the

@@ -348,6 +348,8 @@ TEST_F(FrReportFileTest, DamagedFilesAreRefusedOrLoadOnlyWhatReadsWhole) {
       ASSERT_EQ(R.Pages->Count(), 1);
       EXPECT_EQ((*R.Pages)[0]->Count(), 0);
     }
+    // A cut file that loads says it ended early; a damaged whole one does not.
+    EXPECT_EQ(R.EndedEarly, !Refused && C.Name.rfind("cut at", 0) == 0);
     if (C.Refused) {
       EXPECT_TRUE(Refused);
     }
@@ -375,6 +377,7 @@ TEST_F(FrReportFileTest, DamagedFilesAreRefusedOrLoadOnlyWhatReadsWhole) {
     Boxes.clear();
     Load(Again, First);
     EXPECT_TRUE(Boxes.empty());
+    EXPECT_FALSE(Again.EndedEarly);
     EXPECT_EQ(Save(Again), First) << FirstDiff(Save(Again), First);
   }
   // A frame too wide for any designer is stored as the widest one.
@@ -603,6 +606,71 @@ TEST_F(FrReportFileTest, ACheckedLoadRaisesWhatTheBoxWouldShow) {
   TfrReport Missing(nullptr);
   EXPECT_FALSE(Missing.LoadFromFileChecked(Dir + "/none.frf"));
   std::filesystem::remove_all(Dir);
+}
+
+// A file cut short loads what came before the cut, without a box, and says
+// that it ended early; what it then saves is whole again. The inputs a user
+// met, and a version 24 file cut inside each object record.
+TEST_F(FrReportFileTest, AFileCutShortKeepsWhatCameBeforeAndSaysItEndedEarly) {
+  struct TCase {
+    String Name;
+    std::vector<Byte> File;
+    std::vector<String> Kept;  // the names of the objects kept, one text a page
+  };
+  auto Read = [](const char* Name) {
+    TMemoryStream S;
+    S.LoadFromFile(VELTRANE_SOURCE_DIR "/fuzz/regressions/report_file/" + String(Name));
+    return Bytes(S);
+  };
+  std::vector<TCase> Cases = {
+      {"a list report cut after its page", Read("list-report-cut-after-its-page.frf"), {""}},
+      {"version 21 cut in its second object", Read("version-21-cut-inside-its-second-object.frf"), {"Memo1", ""}},
+  };
+  TfrReport A(nullptr);
+  Build(A);
+  const std::vector<Byte> Valid = Save(A);
+  // The object records follow the pages, in page and list order, each with
+  // its end position after its type and page bytes; the first is Memo1's.
+  const std::vector<Byte> Name = Hex("05 00 4d 65 6d 6f 31 00");
+  size_t Start = size_t(std::search(Valid.begin(), Valid.end(), Name.begin(), Name.end()) - Valid.begin()) - 6;
+  std::vector<String> Kept(size_t(A.Pages->Count()));
+  for (Integer P = 0; P < A.Pages->Count(); ++P)
+    for (TfrView* V : (*A.Pages)[P]->Objects) {
+      ASSERT_EQ(Valid[Start], V->Typ);
+      Integer End;
+      std::memcpy(&End, &Valid[Start + 2], 4);
+      Cases.push_back({"cut inside " + V->Name,
+                       std::vector<Byte>(Valid.begin(), Valid.begin() + (Start + size_t(End)) / 2), Kept});
+      Kept[size_t(P)] += (Kept[size_t(P)].empty() ? "" : " ") + V->Name;
+      Start = size_t(End);
+    }
+  ASSERT_EQ(Valid[Start], 0xFE);
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    Boxes.clear();
+    const String File = Path("cut.frf");
+    {
+      TFileStream F(File, fmCreate);
+      F.WriteBuffer(C.File.data(), Integer(C.File.size()));
+    }
+    TfrReport R(nullptr);
+    ASSERT_TRUE(R.LoadFromFileChecked(File));
+    EXPECT_TRUE(R.EndedEarly);
+    std::vector<String> Kept;
+    for (Integer P = 0; P < R.Pages->Count(); ++P) {
+      String Names;
+      for (TfrView* V : (*R.Pages)[P]->Objects) Names += (Names.empty() ? "" : " ") + V->Name;
+      Kept.push_back(Names);
+    }
+    EXPECT_EQ(Kept, C.Kept);
+    TfrReport Again(nullptr);
+    Load(Again, Save(R));
+    EXPECT_FALSE(Again.EndedEarly);
+    EXPECT_TRUE(Boxes.empty());
+  }
+  TfrReport Whole(nullptr);
+  Load(Whole, Valid);
+  EXPECT_FALSE(Whole.EndedEarly);
 }
 
 TEST_F(FrReportFileTest, ObjectsPastThe256thPageAreRefused) {

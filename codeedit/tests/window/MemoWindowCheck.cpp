@@ -4,7 +4,8 @@
 // numbers and a vertical scroll bar. At the start it prints the screen
 // rectangle of the editor's client area ("rect Memo left top width height",
 // the text starting at "rect Text") and of every row shown ("rect Row.LINE ..."), then one
-// line per change: "state caret=COLUMN,LINE top=ROW lines=COUNT". On SIGUSR1
+// line per change: "state caret=COLUMN,LINE top=ROW lines=COUNT marks=N@COLUMN,LINE;...
+// text=CARET LINE" (bytes outside ASCII written \xHH). On SIGUSR1
 // it repaints the whole window and prints "repainted N", so that a screenshot
 // of what the edits and scrolls left can be compared with a full repaint.
 #include <csignal>
@@ -80,7 +81,16 @@ private:
     }
     TCustomMemoSource* s = Memo->Source();
     String state = "state caret=" + IntToStr(s->CaretX()) + "," + IntToStr(s->CaretY()) +
-                   " top=" + IntToStr(Memo->TopLine()) + " lines=" + IntToStr(s->LineCount());
+                   " top=" + IntToStr(Memo->TopLine()) + " lines=" + IntToStr(s->LineCount()) + " marks=";
+    for (Integer i = 0; i < s->Bookmarks()->Count(); i++) {
+      const TMemoBookmark* b = s->Bookmarks()->Bookmark(i);
+      state += IntToStr(b->Number) + "@" + IntToStr(b->X) + "," + IntToStr(b->Y) + ";";
+    }
+    state += " text=";
+    for (char c : s->LineText(s->CaretY())) {
+      auto b = static_cast<unsigned char>(c);
+      state += b >= 32 && b < 127 ? String(1, c) : "\\x" + IntToHex(static_cast<Integer>(b), 2);
+    }
     if (state == Last) return;
     Last = state;
     std::printf("%s\n", state.c_str());

@@ -14,9 +14,7 @@ source "$(dirname "$0")/../../../platform/tests/window/window_kit.sh"
 if [ "${1:-}" = "--inside" ]; then
   shift
   program="$1" shots="$2" log="$3"
-  "$program" >"$log" 2>&1 &
-  pid=$!
-  trap 'kill $pid 2>/dev/null || true' EXIT
+  start_check "$program"
   rect_shown Row.0
   expect '^state caret=0,0 top=0 '
   w=$(window '^Memo Check$' "the check program")

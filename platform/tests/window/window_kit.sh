@@ -114,6 +114,14 @@ ended() {
 
 # --- Check programs that print their state and rectangles to $log ----------
 
+# start_check PROGRAM [ARG...]: runs a check program, its output in $log, as $pid
+# (ended when the script ends).
+start_check() {
+  "$@" >"$log" 2>&1 &
+  pid=$!
+  trap 'kill $pid 2>/dev/null || true' EXIT
+}
+
 last_state() { grep '^state ' "$log" | tail -1 || true; }
 # Waits (15 s at most) for the program's last state line to match.
 expect() {

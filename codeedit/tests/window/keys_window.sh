@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# The code editor's keys in a real window, on the Qt backend under a virtual
+# display, driven only with xdotool: Shift+Ctrl+digit sets a bookmark and
+# Ctrl+digit goes to it, Ctrl with punctuation is no key of the editor, and
+# none of them types its character; AltGr still types the character of a
+# national layout.
+#
+#   keys_window.sh CHECK_PROGRAM SHOT_DIR
+#
+# The virtual display takes no other keyboard layout (setxkbmap and xkbcomp
+# leave its map as it was), but its own map has AltGr (the level-three shift)
+# and one key that answers it as a German keyboard does: the key left of Z
+# (keycode 94) gives "|" with AltGr and "¦" with AltGr and Shift. The
+# screenshot (keys.png) stays for a person to look at.
+set -euo pipefail
+source "$(dirname "$0")/../../../platform/tests/window/window_kit.sh"
+
+if [ "${1:-}" = "--inside" ]; then
+  shift
+  program="$1" shots="$2" log="$3"
+  start_check "$program"
+  rect_shown Row.0
+  line1='BIG Medium line 1 and some plain words'
+  line4='BIG Medium line 4 and some plain words'
+  expect "^state caret=0,0 .* marks= text=$line1\$"
+  w=$(window '^Memo Check$' "the check program")
+  focus "$w"
+  # chord MODIFIERS KEY...: the modifiers held a moment before the keys, as a hand
+  # holds them (pressed at once, the display may report a key without them).
+  chord() {
+    xdotool keydown "$1"
+    sleep 0.2
+    xdotool key --delay 100 "${@:2}"
+    sleep 0.1
+    xdotool keyup "$1"
+  }
+
+  chord ctrl+shift 1
+  expect "^state caret=0,0 .* marks=1@0,0; text=$line1\$"
+  xdotool key Down Down Down End
+  expect "^state caret=38,3 .* text=$line4\$"
+  chord ctrl+shift 0
+  expect "^state caret=38,3 .* marks=1@0,0;10@38,3; text=$line4\$"
+  chord ctrl 1
+  expect "^state caret=0,0 .* marks=1@0,0;10@38,3; text=$line1\$"
+  chord ctrl 0
+  expect "^state caret=38,3 .* text=$line4\$"
+  # Shift+Ctrl+5 is a bookmark too, not "%"; Ctrl with "." or "-" does nothing.
+  chord ctrl+shift 5
+  chord ctrl period minus
+  expect "^state caret=38,3 .* marks=1@0,0;5@38,3;10@38,3; text=$line4\$"
+  type_text "x"
+  expect "^state caret=39,3 .* text=${line4}x\$"
+  chord ISO_Level3_Shift 94
+  chord ISO_Level3_Shift+shift 94
+  expect "^state caret=41,3 .* text=${line4}x\\|\\\\xA6\$"
+  shot keys.png
+  chord ctrl 1
+  expect "^state caret=0,0 .* text=$line1\$"
+  kill $pid 2>/dev/null || true
+  exit 0
+fi
+
+program="$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"
+window_setup "$2"
+export scratch
+on_display 800x600 "${check_program_env[@]}" -- "$program" "$shots" "$scratch/log"
+echo "Screenshot in $shots"

@@ -1,0 +1,1 @@
+select cast(N as number(3,1)) a, cast(D as varchar2(9)) b, cast(NAME as char(4)) c, cast('06-MAY-24' as date) + 1 d, extract(hour from cast(D as timestamp)) e, to_date(NAME, 'FXDD-MM-YYYY') f from T

@@ -1,0 +1,1 @@
+select S.nextval a, S.nextval b, S.currval c, N - '1' d from T where rownum between 1 and 3

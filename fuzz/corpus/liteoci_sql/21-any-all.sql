@@ -1,0 +1,1 @@
+select NAME, row_number() over (order by N desc) r from T where N > all (select N from T where D > sysdate) or N = any (1, 2) or D < some (select D from T)

@@ -1,0 +1,1 @@
+select N from T where rownum < 2 union select length(NAME) from T minus select 1 from dual order by 1

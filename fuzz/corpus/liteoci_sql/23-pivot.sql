@@ -1,0 +1,1 @@
+select * from (select N, NAME from T) pivot (sum(N) for NAME in ('a', 'b'))
