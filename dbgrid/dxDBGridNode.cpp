@@ -241,25 +241,30 @@ char* TdxDBGridNode::TCellWriter::NextCell() {
   return FCells.data() + FCount++ * sizeof(TPackedCell);
 }
 
-void TdxDBGridNode::TCellWriter::EndCell(Byte flag) {
+namespace {
+
+TPackedCell dxUnboxedCell(Byte flag, TVarType type) {
   TPackedCell cell{};
-  cell.Type = varNull;
+  cell.Type = type;
   cell.Flag = flag;
+  return cell;
+}
+
+}  // namespace
+
+void TdxDBGridNode::TCellWriter::EndCell(Byte flag) {
+  const TPackedCell cell = dxUnboxedCell(flag, varNull);
   std::memcpy(NextCell(), &cell, sizeof cell);
 }
 
 void TdxDBGridNode::TCellWriter::EndCell(Byte flag, TVarType type, Int64 value) {
-  TPackedCell cell{};
-  cell.Type = type;
-  cell.Flag = flag;
+  TPackedCell cell = dxUnboxedCell(flag, type);
   cell.Int = value;
   std::memcpy(NextCell(), &cell, sizeof cell);
 }
 
 void TdxDBGridNode::TCellWriter::EndCell(Byte flag, TVarType type, double value) {
-  TPackedCell cell{};
-  cell.Type = type;
-  cell.Flag = flag;
+  TPackedCell cell = dxUnboxedCell(flag, type);
   cell.Real = value;
   std::memcpy(NextCell(), &cell, sizeof cell);
 }

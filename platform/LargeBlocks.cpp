@@ -65,9 +65,34 @@ struct TKeptList {
   }
 };
 
-struct TLargeBlockPool {
+// A pool's lock and kept blocks, and what its setting and reading of the reserve share.
+struct TKeptPoolBase {
   std::mutex Lock;
-  TKeptList Kept{std::size_t(256) << 20};
+  TKeptList Kept;
+
+  explicit TKeptPoolBase(std::size_t Reserve) : Kept(Reserve) {}
+  // The blocks above the new reserve go back through Release, outside the lock.
+  template <class F>
+  void SetReserve(std::size_t Bytes, F Release) {
+    std::vector<TKeptBlock> Surplus;
+    {
+      std::lock_guard<std::mutex> Guard(Lock);
+      Surplus = Kept.SetReserve(Bytes);
+    }
+    for (const TKeptBlock& K : Surplus) Release(K.Block, K.Bytes);
+  }
+  std::size_t Reserve() {
+    std::lock_guard<std::mutex> Guard(Lock);
+    return Kept.Reserve;
+  }
+  std::size_t KeptBytes() {
+    std::lock_guard<std::mutex> Guard(Lock);
+    return Kept.KeptBytes;
+  }
+};
+
+struct TLargeBlockPool : TKeptPoolBase {
+  TLargeBlockPool() : TKeptPoolBase(std::size_t(256) << 20) {}
   std::size_t InUse = 0;
 };
 
@@ -178,25 +203,11 @@ void FreeLargeBlock(void* Block, std::size_t Bytes) {
   UnmapKept(Block, Size);
 }
 
-void SetLargeBlockReserve(std::size_t Bytes) {
-  TLargeBlockPool& P = Pool();
-  std::vector<TKeptBlock> Surplus;
-  {
-    std::lock_guard<std::mutex> Guard(P.Lock);
-    Surplus = P.Kept.SetReserve(Bytes);
-  }
-  for (const TKeptBlock& K : Surplus) UnmapKept(K.Block, K.Bytes);
-}
+void SetLargeBlockReserve(std::size_t Bytes) { Pool().SetReserve(Bytes, UnmapKept); }
 
-std::size_t LargeBlockReserve() {
-  std::lock_guard<std::mutex> Guard(Pool().Lock);
-  return Pool().Kept.Reserve;
-}
+std::size_t LargeBlockReserve() { return Pool().Reserve(); }
 
-std::size_t LargeBlockBytesKept() {
-  std::lock_guard<std::mutex> Guard(Pool().Lock);
-  return Pool().Kept.KeptBytes;
-}
+std::size_t LargeBlockBytesKept() { return Pool().KeptBytes(); }
 
 std::size_t LargeBlockBytesInUse() {
   std::lock_guard<std::mutex> Guard(Pool().Lock);
@@ -210,9 +221,8 @@ namespace {
 
 constexpr std::size_t KeptAlignment = 64;
 
-struct TKeptPool {
-  std::mutex Lock;
-  TKeptList Kept{std::size_t(16) << 20};
+struct TKeptPool : TKeptPoolBase {
+  TKeptPool() : TKeptPoolBase(std::size_t(16) << 20) {}
 };
 
 TKeptPool& KeptPool() {
@@ -263,22 +273,8 @@ void FreeKeptBlock(void* Block, std::size_t Bytes) {
   DeleteKept(Block, Size);
 }
 
-void SetKeptBlockReserve(std::size_t Bytes) {
-  TKeptPool& P = KeptPool();
-  std::vector<TKeptBlock> Surplus;
-  {
-    std::lock_guard<std::mutex> Guard(P.Lock);
-    Surplus = P.Kept.SetReserve(Bytes);
-  }
-  for (const TKeptBlock& K : Surplus) DeleteKept(K.Block, K.Bytes);
-}
+void SetKeptBlockReserve(std::size_t Bytes) { KeptPool().SetReserve(Bytes, DeleteKept); }
 
-std::size_t KeptBlockReserve() {
-  std::lock_guard<std::mutex> Guard(KeptPool().Lock);
-  return KeptPool().Kept.Reserve;
-}
+std::size_t KeptBlockReserve() { return KeptPool().Reserve(); }
 
-std::size_t KeptBlockBytesKept() {
-  std::lock_guard<std::mutex> Guard(KeptPool().Lock);
-  return KeptPool().Kept.KeptBytes;
-}
+std::size_t KeptBlockBytesKept() { return KeptPool().KeptBytes(); }
