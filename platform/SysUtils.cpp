@@ -2568,25 +2568,29 @@ struct TDateTimePlan {
 
 thread_local TDateTimePlan DateTimePlan;
 
-// Whether the plan writes "c" for the settings as they stand, made again when they changed;
-// Hour tells which am/pm word a twelve-hour time takes, copied as eight bytes whatever its
-// length (a string's own room holds 16).
-[[gnu::noinline]] bool DateTimePlanRemade(const TFormatSettings& FS) {
-  TDateTimePlan& Plan = DateTimePlan;
-  return Plan.Make(FS) && Plan.Holds(FS);
+// Whether the plan writes "c" for the settings as they stand, made again when they changed.
+// Word12 is the am/pm word a twelve-hour time takes, copied as eight bytes whatever its length
+// (a string's own room holds 16).
+[[gnu::always_inline]] inline bool DateTimePlanFits(const TFormatSettings& FS, const String& Word12) {
+  const TDateTimePlan& Plan = DateTimePlan;
+  return Plan.direct && Plan.Holds(FS) && !(Plan.layout.twelve && (Word12.size() > 8 || Word12.capacity() < 7));
 }
 
-[[gnu::always_inline]] inline bool DateTimePlanHolds(const TFormatSettings& FS, Word Hour) {
-  if (!DateTimePlan.Holds(FS) && !DateTimePlanRemade(FS)) [[unlikely]]
-    return false;
-  if (!DateTimePlan.direct) return false;
-  const String& Word12 = Hour >= 12 ? FS.TimePMString : FS.TimeAMString;
-  return !DateTimePlan.layout.twelve || (Word12.size() <= 8 && Word12.capacity() >= 7);
+[[gnu::noinline]] bool DateTimePlanRemade(const TFormatSettings& FS, const String& Word12) {
+  TDateTimePlan& Plan = DateTimePlan;
+  if (Plan.Holds(FS) || !Plan.Make(FS)) return false;
+  return DateTimePlanFits(FS, Word12);
+}
+
+[[gnu::always_inline]] inline bool DateTimePlanHolds(const TFormatSettings& FS, const String& Word12) {
+  if (!DateTimePlanFits(FS, Word12)) [[unlikely]]
+    return DateTimePlanRemade(FS, Word12);
+  return true;
 }
 
 // The text of fields as valid as DateTimeFieldsToStr takes them, by a plan that holds:
 // at most 10 + 1 + 8 + 8 + 1 + 8 bytes, and 7 written past them.
-[[gnu::always_inline]] inline char* WriteDateTimeFields(char* o, const TDateTimeFields& F, const TFormatSettings& FS) {
+[[gnu::always_inline]] inline char* WriteDateTimeFields(char* o, const TDateTimeFields& F, const String& Word12) {
   // A part's text: four bytes written, its count of them kept.
   auto part = [](char* at, std::uint32_t d) {
     std::memcpy(at, &d, 4);
@@ -2615,7 +2619,6 @@ thread_local TDateTimePlan DateTimePlan;
     o = part(o, Plan.minute[F.Minute]);
     o = part(o, Plan.sec[F.Second]);
     if (Plan.twelve) {
-      const String& Word12 = F.Hour >= 12 ? FS.TimePMString : FS.TimeAMString;
       std::memcpy(o, Word12.data(), 8);
       o += Word12.size();
     }
@@ -2633,17 +2636,19 @@ thread_local TDateTimePlan DateTimePlan;
 
 [[gnu::flatten]] String DateTimeFieldsToStr(const TDateTimeFields& F) {
   const TFormatSettings& FS = FormatSettings;
-  if (!DateTimePlanHolds(FS, F.Hour)) [[unlikely]]
+  const String& Word12 = F.Hour >= 12 ? FS.TimePMString : FS.TimeAMString;
+  if (!DateTimePlanHolds(FS, Word12)) [[unlikely]]
     return DateTimeFieldsOtherwise(F);
   char buf[40];
-  return StrOfReadable(buf, std::size_t(WriteDateTimeFields(buf, F, FS) - buf));
+  return StrOfReadable(buf, std::size_t(WriteDateTimeFields(buf, F, Word12) - buf));
 }
 
 char* DateTimeFieldsToStrBuf(char* Buffer, const TDateTimeFields& F) {
   const TFormatSettings& FS = FormatSettings;
-  if (!DateTimePlanHolds(FS, F.Hour)) return nullptr;
+  const String& Word12 = F.Hour >= 12 ? FS.TimePMString : FS.TimeAMString;
+  if (!DateTimePlanHolds(FS, Word12)) return nullptr;
   // At most 36 bytes and 7 written past them: the buffer's 48 hold them.
-  return WriteDateTimeFields(Buffer, F, FS);
+  return WriteDateTimeFields(Buffer, F, Word12);
 }
 
 char* TimeStampToStrBuf(char* Buffer, const TTimeStamp& TS) {
