@@ -2,7 +2,9 @@
 // (integers, floats, strings, dates) of an in-memory dataset.
 //
 // Lines (medians of interleaved rounds with their spread, by wall and by
-// processor time; ratios taken within each round):
+// processor time; ratios taken within each round). The goals are held against
+// the processor time, which the machine's load does not move; the wall time
+// stands beside it. The heap is the program's own: nothing here sets it.
 //   (a) grid mode: a worksheet of 30,000 and 60,000 rows (a sheet holds
 //       65,536) and a page of 100,000 and 200,000, each against one walk of
 //       the same dataset (First, then Next to EOF); goals: twice the rows
@@ -26,7 +28,6 @@
 #include <memory>
 #include <unistd.h>
 
-#include "bench/BenchHeap.h"
 #include "bench/BenchRounds.h"
 #include "dbgrid/dxGrExpt.h"
 #include "platform/Forms.h"
@@ -162,7 +163,6 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[i], "--rows") == 0 && i + 1 < argc) onlyRows = std::atoi(argv[++i]);
     else rounds = std::max(1, std::atoi(argv[i]));
   }
-  SettleHeap();
   InitApplication();
   Owner = new TForm(nullptr);
   Owner->SetBounds(0, 0, 1200, 800);
@@ -209,22 +209,21 @@ int main(int argc, char** argv) {
       PrintLine(kind, rows << k, t, base + Walk, base + Walk);
       PrintLine(kind, rows << k, t, base + GridMode, base + Walk);
       PrintLine(kind, rows << k, t, base + LoadAll, base + GridMode);
-      ok = ok && std::min(t.WallRatio(base + LoadAll, base + GridMode).Median,
-                          t.CpuRatio(base + LoadAll, base + GridMode).Median) <= 1.5;
+      ok = ok && t.CpuRatio(base + LoadAll, base + GridMode).Median <= 1.5;
     }
     // Growth taken within each round.
-    const double growth = t.WallRatio(PathCount + GridMode, GridMode).Median;
-    const double walkGrowth = t.WallRatio(PathCount + Walk, Walk).Median;
-    // On a shared machine the larger dataset alone may walk more than twice as slowly; the export
-    // per walked row then shows whether the writer itself stays linear.
-    const double perWalk = t.WallRatio(PathCount + GridMode, GridMode).Median / walkGrowth;
-    std::printf("%s (a) twice the rows take %.2f x the time (goal: at most 2.3); the walk %.2f x; export per walk "
-                "%.2f x\n",
-                kind, growth, walkGrowth, perWalk);
-    ok = ok && t.WallOf(GridMode).Median < 3 && (growth <= 2.3 || (walkGrowth > 2.3 && perWalk <= 1.15));
+    const double growth = t.CpuRatio(PathCount + GridMode, GridMode).Median;
+    const double walkGrowth = t.CpuRatio(PathCount + Walk, Walk).Median;
+    // The larger dataset alone may walk more than twice as slowly (its caches); the export per
+    // walked row then shows whether the writer itself stays linear.
+    const double perWalk = growth / walkGrowth;
+    std::printf("%s (a) twice the rows take %.2f x the processor time (goal: at most 2.3), %.2f x the wall time; "
+                "the walk %.2f x; export per walk %.2f x\n",
+                kind, growth, t.WallRatio(PathCount + GridMode, GridMode).Median, walkGrowth, perWalk);
+    ok = ok && t.CpuOf(GridMode).Median < 3 && (growth <= 2.3 || (walkGrowth > 2.3 && perWalk <= 1.15));
   }
 
-  std::printf("\n(c) the page at 10 x the rows (goal: at most 13 x the time):\n");
+  std::printf("\n(c) the page at 10 x the rows (goal: at most 13 x the processor time):\n");
   const std::vector<int> sizes = {10000, 100000, 1000000};
   std::vector<int> times;
   for (int rows : sizes) times.push_back(TRounds::TimesFor(rows, sizes.back()));
@@ -233,14 +232,14 @@ int main(int argc, char** argv) {
     PrintLine("htm", sizes[k], at, int(k) * PathCount + GridMode, int(k) * PathCount + Walk);
     PrintLine("htm", sizes[k], at, int(k) * PathCount + LoadAll, int(k) * PathCount + GridMode);
   }
-  std::printf("  growth taken within each round, by wall (processor time):\n");
+  std::printf("  growth taken within each round, by wall (processor time, the goal's):\n");
   for (int path : {GridMode, LoadAll}) {
     std::printf("  %-10s", PathNames[path]);
     for (size_t k = 1; k < sizes.size(); k++) {
       const size_t p = k * PathCount + size_t(path), q = (k - 1) * PathCount + size_t(path);
       const TSpread wall = at.WallRatio(p, q), cpu = at.CpuRatio(p, q);
       std::printf("  %d -> %d %s (%5.2f)", sizes[k - 1], sizes[k], RatioText(wall).c_str(), cpu.Median);
-      ok = ok && std::min(wall.Median, cpu.Median) <= 13;
+      ok = ok && cpu.Median <= 13;
     }
     std::printf("\n");
   }

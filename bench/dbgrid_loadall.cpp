@@ -4,20 +4,25 @@
 // Last, at the same number of rows, timed in the same rounds.
 //
 // Lines (medians of interleaved rounds with their spread, by wall and by
-// processor time; ratios taken within each round):
+// processor time; ratios taken within each round), and the instructions of
+// each step counted by callgrind at each size. The goals are held against what
+// the machine's load does not move, the instructions and the processor time;
+// the wall time stands beside them. The heap is the program's own: nothing
+// here sets it.
 //   (b) a grid with egoLoadAllRecords and KeyField ID loading the rows of 10
-//       columns, against open + Last: goal within 2 x at 100,000 rows;
+//       columns, against open + Last: goal within 2 x at 100,000 rows by
+//       instructions and by processor time;
 //   (c) grouped by a column of 100 values, 200,000 rows against 100,000: goal
-//       at most 2.3 x (group rows found by halving);
+//       at most 2.3 x by processor time (group rows found by halving);
 //   (d) sorting the loaded rows by a number column and by a text column, each
 //       from the order the other left;
 //   (e) growth from 10,000 to 100,000 and 1,000,000 rows of open + Last, the
-//       load and both sorts: goal no more than 13 x the time for 10 x the rows.
-//       Every size runs in the same rounds and the growth is taken within each
-//       round, so that a change of the machine's load while the sizes run does
-//       not pass for growth (10,000 rows run ten times a round).
+//       load and both sorts: goal instructions per row flat within 1.3 x of
+//       the 10,000 rows'; the growth of the wall and processor time beside.
+//       Every size runs in the same rounds and the growth is taken within
+//       each round (10,000 rows run ten times a round).
 //
-//   dbgrid_loadall [ROUNDS]        ROUNDS (5) rounds of every line
+//   dbgrid_loadall [ROUNDS]        ROUNDS (5) rounds of every line, and the counts
 //   dbgrid_loadall --rows N [--sorts K] [--cold]
 //                                  one load and K (1) of each sort at N rows, for
 //                                  valgrind --tool=callgrind or perf: the steps
@@ -26,6 +31,9 @@
 //                                  each sort after other memory (--cold); under
 //                                  callgrind --instr-atstart=no only the sorts are
 //                                  simulated, the load runs at full speed
+//   dbgrid_loadall --db ROOT --count TABLE
+//                                  (run by the bench under callgrind) each step
+//                                  once over the table of an earlier run's database
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -33,11 +41,7 @@
 #include <memory>
 #include <vector>
 
-#if __has_include(<valgrind/callgrind.h>)
-#include <valgrind/callgrind.h>
-#endif
-
-#include "bench/BenchHeap.h"
+#include "bench/BenchCallgrind.h"
 #include "bench/BenchDatabase.h"
 #include "bench/BenchOrders.h"
 #include "bench/BenchRounds.h"
@@ -201,20 +205,50 @@ std::string PerRowText(const TSpread& s, int rows) {
   return b;
 }
 
+// One step of each path over the table, each counted apart when the run is under
+// callgrind, in the order of the paths: open + Last, the load, the sort by a number column and
+// the one by a text column (each from the load's order). One untimed open + Last first warms
+// the caches and the kept memory, as the rounds' first round does.
+void CountEachStep(const String& table) {
+  std::unique_ptr<TOracleDataSet> warm(Query(table));
+  StepOpenLast(warm.get());
+  warm.reset();
+  std::unique_ptr<TOracleDataSet> query(Query(table));
+  CountedStep([&] { StepOpenLast(query.get()); });
+  query.reset();
+  TLoadedGrid grid(table, nullptr);
+  CountedStep([&] { StepLoadAll(grid.Query); });
+  TdxDBTreeListColumn* amount = grid.Column("AMOUNT");
+  TdxDBTreeListColumn* customer = grid.Column("CUSTOMER");
+  CountedStep([&] { StepSortNumber(amount); });
+  amount->SetSorted(csNone);
+  CountedStep([&] { StepSortText(customer); });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   int rounds = 5, onlyRows = 0, sorts = 1;
   bool cold = false;
+  const char* db = nullptr;
+  const char* countTable = nullptr;
   for (int i = 1; i < argc; i++) {
     if (std::strcmp(argv[i], "--rows") == 0 && i + 1 < argc) onlyRows = std::atoi(argv[++i]);
     else if (std::strcmp(argv[i], "--sorts") == 0 && i + 1 < argc) sorts = std::max(1, std::atoi(argv[++i]));
+    else if (std::strcmp(argv[i], "--db") == 0 && i + 1 < argc) db = argv[++i];
+    else if (std::strcmp(argv[i], "--count") == 0 && i + 1 < argc) countTable = argv[++i];
     else if (std::strcmp(argv[i], "--cold") == 0) cold = true;
     else rounds = std::max(1, std::atoi(argv[i]));
   }
-  SettleHeap();
   InitApplication();
-  String root = MakeBenchDatabase("dbgrid-loadall");
+  // A run under callgrind works on the database of the run that started it.
+  String root;
+  if (db) {
+    root = db;
+    OCIDLL = LITEOCI_LIBRARY;
+  } else {
+    root = MakeBenchDatabase("dbgrid-loadall");
+  }
   TOracleSession session(nullptr);
   session.SetLogonUsername("scott/tiger@bench");
   session.LogOn();
@@ -225,8 +259,14 @@ int main(int argc, char** argv) {
   auto finish = [&] {
     delete Owner;
     session.LogOff();
-    std::filesystem::remove_all(root);
+    if (!db) std::filesystem::remove_all(root);
   };
+
+  if (countTable) {
+    CountEachStep(countTable);
+    finish();
+    return 0;
+  }
 
   if (onlyRows > 0) {
     MakeOrdersTable(session, "orders", onlyRows, 100);
@@ -279,7 +319,6 @@ int main(int argc, char** argv) {
     MakeOrdersTable(session, sizes[k].Table.c_str(), rowsOf[k], 100);
   }
   const TRounds r = Measure(sizes, rounds);
-  for (const TSizeFigures& s : sizes) session.ExecSQL("drop table " + s.Table, false);
   bool ok = true;
   for (size_t k = 0; k < sizes.size(); k++) {
     const TSizeFigures& s = sizes[k];
@@ -292,20 +331,47 @@ int main(int argc, char** argv) {
     if (!s.SortsKept) std::printf("a column did not take its sort\n");
     ok = ok && s.Loaded == s.Rows && s.SortsKept;
   }
+
+  // The instructions of each step at each size, each size counted in a run of its own.
+  std::vector<std::vector<double>> perRow(sizes.size());
+  bool counted = CanCountInstructions();
+  for (size_t k = 0; k < sizes.size() && counted; k++) {
+    const std::vector<double> counts = CountSteps("--db " + root + " --count " + sizes[k].Table, root);
+    counted = counts.size() == PathCount;
+    for (double c : counts) perRow[k].push_back(c / sizes[k].Rows);
+  }
+  for (const TSizeFigures& s : sizes) session.ExecSQL("drop table " + s.Table, false);
+  if (counted) {
+    std::printf("\ninstructions per row (callgrind, one step of each after a warming open + Last)\n");
+    for (size_t p = 0; p < PathCount; p++) {
+      std::printf("  %-28s", PathNames[p]);
+      for (size_t k = 0; k < sizes.size(); k++) std::printf("  %8d rows %8.0f", sizes[k].Rows, perRow[k][p]);
+      std::printf("\n");
+    }
+  } else {
+    std::printf("\ninstructions: not counted (valgrind did not run, or this build lacks callgrind.h)\n");
+    ok = false;
+  }
+
   const TSpread loadWall = r.WallRatio(PathCount + Load, PathCount + OpenLast),
                 loadCpu = r.CpuRatio(PathCount + Load, PathCount + OpenLast);
-  std::printf("\n(b) load-all at 100,000 rows: %s open + Last by wall, %s by processor time (goal: within 2)\n",
-              RatioText(loadWall).c_str(), RatioText(loadCpu).c_str());
-  ok = ok && std::min(loadWall.Median, loadCpu.Median) <= 2;
+  const double loadInstructions = counted ? perRow[1][Load] / perRow[1][OpenLast] : 0;
+  std::printf("\n(b) load-all at 100,000 rows: %.2f x open + Last by instructions, %s by processor time "
+              "(goal: within 2); %s by wall\n",
+              loadInstructions, RatioText(loadCpu).c_str(), RatioText(loadWall).c_str());
+  ok = ok && loadInstructions <= 2 && loadCpu.Median <= 2;
 
-  std::printf("(e) growth for 10 x the rows, taken within each round, by wall (processor time) (goal: at most 13 x):\n");
+  std::printf("(e) growth of the instructions per row from 10,000 rows (goal: at most 1.3 x); of the time for 10 x "
+              "the rows, taken within each round, by wall (processor time) beside:\n");
   for (size_t p = 0; p < PathCount; p++) {
     std::printf("  %-28s", PathNames[p]);
     for (size_t k = 1; k < sizes.size(); k++) {
+      const double growth = counted ? perRow[k][p] / perRow[0][p] : 0;
       const TSpread wall = r.WallRatio(k * PathCount + p, (k - 1) * PathCount + p);
       const TSpread cpu = r.CpuRatio(k * PathCount + p, (k - 1) * PathCount + p);
-      std::printf("  %d -> %d %s (%5.2f)", rowsOf[k - 1], rowsOf[k], RatioText(wall).c_str(), cpu.Median);
-      ok = ok && std::min(wall.Median, cpu.Median) <= 13;
+      std::printf("  %d: %4.2f x  (%d -> %d %5.2f x (%5.2f))", rowsOf[k], growth, rowsOf[k - 1], rowsOf[k],
+                  wall.Median, cpu.Median);
+      ok = ok && growth <= 1.3;
     }
     std::printf("\n");
   }
@@ -325,10 +391,11 @@ int main(int argc, char** argv) {
                          grid.reset();
                        }});
   TRounds g = RunRounds(grouped, rounds);
-  const TSpread growth = g.WallRatio(1, 0);
-  std::printf("(c) grouped load of %d rows (%d groups) %s, of %d rows (%d groups) %s: %s (goal: at most 2.3)\n",
+  const TSpread growth = g.CpuRatio(1, 0);
+  std::printf("(c) grouped load of %d rows (%d groups) %s, of %d rows (%d groups) %s: %s by processor time "
+              "(goal: at most 2.3), %s by wall\n",
               loaded[0], groups[0], MsText(g.WallOf(0)).c_str(), loaded[1], groups[1], MsText(g.WallOf(1)).c_str(),
-              RatioText(growth).c_str());
+              RatioText(growth).c_str(), RatioText(g.WallRatio(1, 0)).c_str());
   ok = ok && growth.Median <= 2.3 && loaded[0] == 100000 && loaded[1] == 200000 && groups[0] == 100 &&
        groups[1] == 100;
   std::printf("goals: %s\n", ok ? "kept" : "MISSED");

@@ -9,10 +9,14 @@
 // row, which a loaded machine does not disturb.
 // Then the growth of the same paths at 10,000, 100,000 and 1,000,000 rows, and a filtered
 // dataset (open and Last under a filter that half the rows pass) against the same unfiltered.
+// The record store's bytes per row of the main table, of a column of texts and of the same
+// texts computed by the query ('row ' || id): the computed column's slot is as wide as its
+// described size. The goals are held against what the machine's load does not move: the
+// processor time, and the instructions when they are counted; the wall time stands beside.
+// The heap is the program's own: nothing here sets it.
 //   fetch_bench [--rows N] [--reps R] [--sizes N,N,N] [--instructions]
 //   fetch_bench --only n|a|b|B|c|d [--reps R]    (one path, R times, for a profiler)
 // FETCH_BENCH_RESERVE=bytes sets the memory kept for reuse by the record stores.
-#include <malloc.h>
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -25,11 +29,7 @@
 #include <string>
 #include <vector>
 
-#if __has_include(<valgrind/callgrind.h>)
-#include <valgrind/callgrind.h>
-#define FETCH_BENCH_CALLGRIND 1
-#endif
-
+#include "bench/BenchCallgrind.h"
 #include "bench/BenchDatabase.h"
 #include "bench/BenchRounds.h"
 #include "oracle/OracleData.h"
@@ -186,25 +186,34 @@ size_t QueryWalk(TOracleSession& Session, const String& Table) {
   return Sum;
 }
 
-size_t DataSetWalk(TOracleSession& Session, const String& Table, double* BytesPerRow = nullptr) {
+size_t DataSetWalk(TOracleSession& Session, const String& Table) {
   TOracleDataSet Q(nullptr);
   Q.SetSession(&Session);
   Q.SetReadBuffer(25);
   Q.SQL()->SetText("select * from " + Table);
-  // The heap's bytes in use and the large blocks of the record store and its list.
-  auto InUse = [] {
-    struct mallinfo2 M = mallinfo2();
-    return double(M.uordblks + M.hblkhd) + double(LargeBlockBytesInUse());
-  };
-  double Before = InUse();
   Q.Open();
   Q.Last();
-  if (BytesPerRow) *BytesPerRow = (InUse() - Before) / Q.RecordCount();
   size_t Sum = 0;
   Integer Count = Q.FieldCount();
   for (Q.First(); !Q.Eof(); Q.Next())
     for (Integer C = 0; C < Count; ++C) Sum += Q.Fields()->Fields(C)->AsString().size();
   return Sum;
+}
+
+// The record store's bytes per row of a query taken to its last record: its chunks and its
+// list of records (a blob's bytes, which these queries have none of, live beside).
+double StoreBytesPerRow(TOracleSession& Session, const String& SQL) {
+  TOracleDataSet Q(nullptr);
+  Q.SetSession(&Session);
+  Q.SetReadBuffer(25);
+  Q.SQL()->SetText(SQL);
+  Q.Open();
+  Q.Last();
+  const TRecordDataList* Store = Q.Records();
+  double Bytes = double(Store->Count()) * sizeof(Pointer);
+  for (Integer I = 0; I < Store->ChunkCount(); ++I)
+    Bytes += double(Store->ChunkCapacity(I)) * Q.FullRecordSize() + 16;
+  return Bytes / std::max<Integer>(1, Store->Count());
 }
 
 // Open and Last of the table, under a filter that half the rows pass or without one; the
@@ -252,46 +261,30 @@ struct TBench {
 };
 
 // Instructions per row of each path, each run alone under callgrind on the bench's own
-// database: one round to warm the caches, then Reps rounds counted.
-void PrintInstructions(const TBench& B) {
-#ifndef FETCH_BENCH_CALLGRIND
-  (void)B;
-  std::printf("instructions: built without valgrind's callgrind.h (tools/deps.sh bench installs it)\n");
-#else
+// database: one round to warm the caches, then Reps rounds counted. Empty when valgrind did not run.
+std::vector<double> CountInstructions(const TBench& B) {
   std::vector<double> PerRow;
   for (const TPath& P : Paths) {
-    String Out = B.Root + "/callgrind." + P.Letter;
-    String Command = "valgrind --tool=callgrind --collect-atstart=no --callgrind-out-file=" + Out +
-                     " /proc/" + std::to_string(getpid()) + "/exe --db " + B.Root + " --only " + P.Letter +
-                     " --reps " + std::to_string(Reps) + " > /dev/null 2>&1";
-    double Total = 0;
-    if (std::system(Command.c_str()) == 0) {
-      std::ifstream In(Out);
-      for (std::string Line; std::getline(In, Line);)
-        if (Line.rfind("totals: ", 0) == 0) Total = std::atof(Line.c_str() + 8);
+    const std::vector<double> Counts = CountSteps(
+        "--db " + B.Root + " --only " + P.Letter + " --reps " + std::to_string(Reps), B.Root);
+    if (Counts.empty() || Counts[0] <= 0) {
+      std::printf("instructions: valgrind did not run\n");
+      return {};
     }
-    if (Total == 0) {
-      std::printf("instructions: valgrind did not run (%s)\n", Command.c_str());
-      return;
-    }
-    PerRow.push_back(Total / Reps / Rows);
+    PerRow.push_back(Counts[0] / Reps / Rows);
   }
   std::printf("\ninstructions per row (callgrind, %d rounds after one to warm up)\n", Reps);
   for (size_t I = 0; I < PerRow.size(); ++I)
     std::printf("%-38s %7.0f   %5.2f x\n", Paths[I].Name, PerRow[I], PerRow[I] / PerRow[0]);
-#endif
+  return PerRow;
 }
 
 // One path Reps times after a round to warm up, counted by callgrind when it runs under it.
 void RunOnly(TBench& B) {
   B.Run(Only, "t");
-#ifdef FETCH_BENCH_CALLGRIND
-  CALLGRIND_TOGGLE_COLLECT;
-#endif
-  for (int I = 0; I < Reps; ++I) B.Run(Only, "t");
-#ifdef FETCH_BENCH_CALLGRIND
-  CALLGRIND_TOGGLE_COLLECT;
-#endif
+  CountedStep([&] {
+    for (int I = 0; I < Reps; ++I) B.Run(Only, "t");
+  });
 }
 
 std::vector<int> ParseSizes(const char* Text) {
@@ -344,8 +337,11 @@ int main(int argc, char** argv) {
                           " (id number, name varchar2(30), hired date, amount number(10,2), "
                           "remark varchar2(100), grade number(5))",
                       false);
+    Session.ExecSQL("create table texts (id number, txt varchar2(20))", false);
     Session.Commit();
     Fill(B.File, "t", Rows);
+    Session.ExecSQL("insert into texts select id, 'row ' || id from t", false);
+    Session.Commit();
   }
   B.Kept = OpenBaseline(B.File, true);
   auto Finish = [&] {
@@ -365,9 +361,9 @@ int main(int argc, char** argv) {
   TRounds T = RunRounds(Timed, Reps);
   if (Sums[0] == 0 || Sums[0] != Sums[1] || Sums[4] != Sums[5])
     std::fprintf(stderr, "the paths read different texts\n");
-  // Measured after the timed runs, when the allocator has settled to its working sizes.
-  double BytesPerRow = 0;
-  DataSetWalk(Session, "t", &BytesPerRow);
+  const double TableBytes = StoreBytesPerRow(Session, "select * from t");
+  const double PlainBytes = StoreBytesPerRow(Session, "select txt from texts");
+  const double ComputedBytes = StoreBytesPerRow(Session, "select 'row ' || id from texts");
 
   std::printf("fetch_bench: %d rows, %d interleaved rounds; the median of the rounds (lowest-highest);\n"
               "ratios to SQLite stepping on a connection kept as the client keeps its own, taken per round\n",
@@ -376,15 +372,24 @@ int main(int argc, char** argv) {
   for (size_t P = 0; P < std::size(Paths); ++P)
     std::printf("%-38s %-32s %-26s %s\n", Paths[P].Name, MsText(T.WallOf(P), 100000.0 / Rows).c_str(),
                 RatioText(T.WallRatio(P, 0)).c_str(), RatioText(T.CpuRatio(P, 0)).c_str());
-  std::printf("dataset memory: %.0f bytes per row\n", BytesPerRow);
-  if (Instructions) PrintInstructions(B);
+  std::printf("\nthe record store's bytes per row: the table %.0f; a column of texts ('row 1' ...) %.0f, the same "
+              "texts computed ('row ' || id) %.0f: %.2f x\n",
+              TableBytes, PlainBytes, ComputedBytes, ComputedBytes / PlainBytes);
+  bool Ok = ComputedBytes <= 2 * PlainBytes;
+  std::vector<double> PerRow;
+  if (Instructions) PerRow = CountInstructions(B);
+  if (!PerRow.empty()) Ok = Ok && PerRow[4] / PerRow[0] <= 1.6;
 
   // The same paths and the filtered dataset at each size: the ratio to SQLite at that size,
   // and the growth of each path's time from one size to the next.
   for (size_t K = 0; K < Sizes.size(); ++K) Fill(B.File, Scaled[K], Sizes[K]);
   const char Scaling[] = {'a', 'b', 'c', 'd'};
-  std::printf("\ngrowth with the rows (wall medians of %d rounds; ratio to SQLite stepping at that size)\n", Reps);
+  std::printf("\ngrowth with the rows (wall medians of %d rounds; ratios to SQLite stepping at that size by wall "
+              "and by processor time)\n",
+              Reps);
   std::vector<std::vector<double>> Median(std::size(Scaling) + 2);
+  // (d) at 10,000 and 100,000 rows: its ratios by processor time and by wall.
+  std::vector<std::pair<int, std::pair<TSpread, TSpread>>> DataSetRatios;
   for (size_t K = 0; K < Sizes.size(); ++K) {
     // Small sizes run several times a round, so that each time covers as many rows as the
     // largest and the clock's and the machine's jitter weigh alike on every size.
@@ -407,8 +412,10 @@ int main(int argc, char** argv) {
       const char* Name = "";
       for (const TPath& Path : Paths)
         if (Path.Letter == Scaling[P]) Name = Path.Name;
-      std::printf("%-38s %8d rows %-32s %s\n", Name, Sizes[K], MsText(S.WallOf(P)).c_str(),
-                  RatioText(S.WallRatio(P, 0)).c_str());
+      std::printf("%-38s %8d rows %-32s %-26s %s\n", Name, Sizes[K], MsText(S.WallOf(P)).c_str(),
+                  RatioText(S.WallRatio(P, 0)).c_str(), RatioText(S.CpuRatio(P, 0)).c_str());
+      if (Scaling[P] == 'd' && (Sizes[K] == 10000 || Sizes[K] == 100000))
+        DataSetRatios.push_back({Sizes[K], {S.CpuRatio(P, 0), S.WallRatio(P, 0)}});
     }
     std::printf("%-38s %8d rows %-32s %s to unfiltered (%.1f ms)\n", "(e) filtered open and Last", Sizes[K],
                 MsText(S.WallOf(std::size(Scaling) + 1)).c_str(),
@@ -422,6 +429,17 @@ int main(int argc, char** argv) {
     for (size_t P = 0; P < Median.size(); ++P) std::printf(" %s %.1fx", Names[P], Median[P][K] / Median[P][K - 1]);
     std::printf("\n");
   }
+
+  std::printf("\ngoals, held against processor time and instructions (the wall time beside):\n");
+  std::printf("  the computed texts' store within 2 x the column's: %.2f x\n", ComputedBytes / PlainBytes);
+  if (PerRow.empty()) std::printf("  (c) within 1.6 x SQLite stepping by instructions: not counted (--instructions)\n");
+  else std::printf("  (c) within 1.6 x SQLite stepping by instructions: %.2f x\n", PerRow[4] / PerRow[0]);
+  for (const auto& [N, Ratios] : DataSetRatios) {
+    std::printf("  (d) within 2 x SQLite stepping at %d rows: processor time %.2f x, wall %.2f x\n", N,
+                Ratios.first.Median, Ratios.second.Median);
+    Ok = Ok && Ratios.first.Median <= 2;
+  }
+  std::printf("goals: %s\n", Ok ? "kept" : "MISSED");
   Finish();
-  return 0;
+  return Ok ? 0 : 1;
 }

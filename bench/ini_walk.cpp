@@ -1,5 +1,6 @@
 // Walking an INI file: every section's names and values read, and every section written, for files of 800
-// and 8,000 sections. Ten times the sections should cost about ten times as much. Figures are medians of
+// and 8,000 sections. Ten times the sections should cost about ten times as much processor time (the
+// verdict: the machine's load does not move it), the wall time beside it. Figures are medians of
 // interleaved rounds in the same run: ini_walk [--runs N].
 #include "bench/BenchRounds.h"
 #include "platform/IniFiles.h"
@@ -81,13 +82,13 @@ int main(int argc, char** argv) {
   bool ok = true;
   std::printf("%d interleaved rounds; medians of the rounds (lowest-highest); ratios taken per round\n", rounds);
   auto line = [&](const char* what, size_t small) {
-    const TSpread ratio = t.WallRatio(small + 1, small);
+    const TSpread ratio = t.CpuRatio(small + 1, small);
     bool fits = ratio.Median <= budget;
     ok = ok && fits;
     std::printf("%-36s    800 sections %s  (baseline)\n", what, Ms(t.WallOf(small)).c_str());
-    std::printf("%-36s  8,000 sections %s  %s  (budget %.1f) %s\n", what, Ms(t.WallOf(small + 1)).c_str(),
-                RatioText(ratio).c_str(), budget, fits ? "ok" : "FAIL");
-    std::printf("%-36s  processor time ratio %s\n", "", RatioText(t.CpuRatio(small + 1, small)).c_str());
+    std::printf("%-36s  8,000 sections %s  processor time %s  (budget %.1f) %s\n", what,
+                Ms(t.WallOf(small + 1)).c_str(), RatioText(ratio).c_str(), budget, fits ? "ok" : "FAIL");
+    std::printf("%-36s  wall time ratio %s\n", "", RatioText(t.WallRatio(small + 1, small)).c_str());
   };
   line("read every section's values", 0);
   line("write three values to every section", 2);

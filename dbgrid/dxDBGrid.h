@@ -6,6 +6,7 @@
 #include "platform/DB.h"
 #include "treelist/dxTL.h"
 
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -266,6 +267,10 @@ class TdxDBTreeListColumn : public TdxTreeListColumn {
   virtual String GetDisplayText(const String& text) { return text; }
   virtual String GetSummaryFooterText();
   virtual String VariantToText(const Variant& value) { return VarToStr(value); }
+  // Whether a record's text is the field's display text as GetFieldText and VariantToText
+  // above give it, so that a load may write it from the field's value in place: a kind that
+  // overrides either of them answers false.
+  virtual bool PlainFieldText() { return true; }
   virtual TVarType GetValueVarType();
   virtual bool IsBlobValue() { return false; }
   virtual void SetFieldValue(TField* field, const String& text);
@@ -399,6 +404,40 @@ class TdxDBGridNode : public TdxTreeListTextNode {
   void SetText(Integer column, const String& text);
   // Every cell at once (one block): texts and the cells with stored values.
   void SetCells(const std::vector<String>& texts, const std::vector<TdxDBGridCellRecord>& cells);
+
+  // A row's cells as a load reads its record: each column in turn appends its text and ends
+  // its cell with its value (none, unboxed, or the general way's record); Store puts them
+  // into the row as one block. Kept from row to row, so that reading a row allocates nothing.
+  class TCellWriter {
+  public:
+    void Start();
+    // Room for bytes more of the current cell's text (48 at least for a number or a date);
+    // Wrote takes the end of what was written there.
+    char* Room(std::size_t bytes) {
+      if (FText.size() < FTextSize + bytes) FText.resize(2 * (FTextSize + bytes));
+      return FText.data() + FTextSize;
+    }
+    void Wrote(const char* end) { FTextSize = static_cast<std::size_t>(end - FText.data()); }
+    void Append(const char* text, std::size_t bytes) {
+      if (bytes > 0) std::memcpy(Room(bytes), text, bytes);
+      FTextSize += bytes;
+    }
+    // The cell's flag and stored value: Null, an unboxed number, date or Boolean, or a record.
+    void EndCell(Byte flag);
+    void EndCell(Byte flag, TVarType type, Int64 value);
+    void EndCell(Byte flag, TVarType type, double value);
+    void EndCell(const TdxDBGridCellRecord& record);
+    void Store(TdxDBGridNode* node);
+
+  private:
+    // The next cell's bytes, and where its text ends.
+    char* NextCell();
+    // Grown, never shrunk: Count cells, each a packed cell, and FTextSize bytes of text.
+    std::vector<char> FCells, FText;
+    std::vector<std::uint32_t> FEnds;
+    std::size_t FCount = 0, FTextSize = 0;
+    std::vector<std::pair<Integer, Variant>> FBoxed, FKeys;
+  };
   Integer CellCount() const;
   // A missing cell reads as flag 0 and two Nulls.
   TdxDBGridCellRecord ReadCell(Integer column) const;

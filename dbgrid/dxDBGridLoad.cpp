@@ -14,14 +14,50 @@
 
 namespace {
 
+// How a column's cell is read from its field: the general way (the column's text of the
+// field's display text, the field's Variant value), or straight from the field's value in
+// place for the kinds whose display text is the value's plain text.
+enum class TCellWay { General, Text, Integer, Smallint, Word, Float, DateTime };
+
 // How each column's cell is read: resolved once for a whole load.
 struct TCellPlan {
   TdxDBTreeListColumn* Column = nullptr;
   bool KeepsValue = false;
   TField* LookupKey = nullptr;
+  TCellWay Way = TCellWay::General;
 };
 
 TdxDBGridNode* GridNode(TdxTreeListNode* node) { return static_cast<TdxDBGridNode*>(node); }
+
+// The way a column's field is read: in place when the column shows the field's own display
+// text, no event or display format changes it, and the field's class writes it as IntToStr,
+// FloatToStr or a date's "c" do.
+TCellWay dxCellWayOf(TdxDBTreeListColumn* column, TField* field) {
+  if (!column->PlainFieldText() || column->IsGraphicValue() || field->FieldKind() != fkData ||
+      field->OnGetText.Assigned())
+    return TCellWay::General;
+  const TClass cls = field->ClassType();
+  if (cls == TStringField::StaticClass()) return TCellWay::Text;
+  if (cls == TIntegerField::StaticClass() || cls == TSmallintField::StaticClass() ||
+      cls == TWordField::StaticClass() || cls == TAutoIncField::StaticClass()) {
+    if (!static_cast<TNumericField*>(field)->DisplayFormat().empty()) return TCellWay::General;
+    switch (field->DataSize()) {
+      case 4: return TCellWay::Integer;
+      case 2: return cls == TWordField::StaticClass() ? TCellWay::Word : TCellWay::Smallint;
+      default: return TCellWay::General;
+    }
+  }
+  if (cls == TFloatField::StaticClass()) {
+    auto* f = static_cast<TFloatField*>(field);
+    // FloatToStrF's general form of fifteen digits is FloatToStr's text.
+    return f->DisplayFormat().empty() && !f->IsCurrency() && f->Precision() == 15 ? TCellWay::Float
+                                                                                  : TCellWay::General;
+  }
+  if (cls == TDateTimeField::StaticClass() && field->DataType() == ftDateTime &&
+      static_cast<TDateTimeField*>(field)->DisplayFormat().empty())
+    return TCellWay::DateTime;
+  return TCellWay::General;
+}
 
 }  // namespace
 
@@ -38,17 +74,14 @@ public:
         // Numbers and dates keep their values for sorting and summaries; texts are their own values.
         plan.KeepsValue = plan.Column->GetValueVarType() != varString || plan.Column->IsGraphicValue();
         if (field->Lookup() && ds && !field->KeyFields().empty()) plan.LookupKey = ds->FindField(field->KeyFields());
+        plan.Way = dxCellWayOf(plan.Column, field);
+        // A text kept as a value is boxed: the general way keeps it.
+        if (plan.Way == TCellWay::Text && plan.KeepsValue) plan.Way = TCellWay::General;
       }
       FPlans.push_back(plan);
     }
-    // What a row does not read stays as set here.
-    FTexts.resize(FPlans.size());
-    FCells.resize(FPlans.size());
-    for (size_t i = 0; i < FPlans.size(); i++) {
-      FCells[i].Flag = FPlans[i].KeepsValue ? 1 : 0;
-      FCells[i].Value = Null();
-      FCells[i].Key = Null();
-    }
+    FGeneral.Value = Null();
+    FGeneral.Key = Null();
   }
 
   void Read(TdxDBGridNode* node) {
@@ -56,14 +89,17 @@ public:
     TField* key = grid->KeyFieldRef();
     node->KeyValue = key ? key->Value() : Null();
     node->Bookmark = grid->DataLink()->DataSet()->GetBookmarkStr();
-    for (size_t i = 0; i < FPlans.size(); i++) {
-      const TCellPlan& plan = FPlans[i];
-      if (!plan.Column) continue;
-      FTexts[i] = plan.Column->VariantToText(Variant(plan.Column->GetFieldText()));
-      if (plan.KeepsValue) FCells[i].Value = plan.Column->Field()->Value();
-      if (plan.LookupKey) FCells[i].Key = plan.LookupKey->Value();
+    TdxDBGridNode::TCellWriter& w = FWriter;
+    w.Start();
+    for (const TCellPlan& plan : FPlans) {
+      // What a row does not read: no text, no value.
+      if (!plan.Column) {
+        w.EndCell(plan.KeepsValue ? 1 : 0);
+        continue;
+      }
+      if (plan.Way == TCellWay::General || !ReadInPlace(plan, w)) ReadGeneral(plan, w);
     }
-    node->SetCells(FTexts, FCells);
+    w.Store(node);
     if (TField* preview = grid->PreviewField()) {
       String text = preview->OnGetText.Assigned() ? preview->DisplayText() : preview->AsString();
       Integer limit = grid->PreviewMaxLength();
@@ -73,11 +109,91 @@ public:
   }
 
 private:
+  // The cell from the field's value where the record keeps it, its text written as the field's
+  // display text gives it and its value as the field's Variant holds it; false when the value
+  // is not in place (then the general way reads it).
+  static bool ReadInPlace(const TCellPlan& plan, TdxDBGridNode::TCellWriter& w) {
+    const char* v;
+    if (!plan.Column->Field()->ValueInPlace(v)) return false;
+    const Byte flag = plan.KeepsValue ? 1 : 0;
+    if (!v) {
+      w.EndCell(flag);
+      return true;
+    }
+    switch (plan.Way) {
+      case TCellWay::Text: {
+        // A text slot holds the text and its terminator, or fills the field's bytes.
+        const std::size_t size = static_cast<std::size_t>(plan.Column->Field()->DataSize());
+        w.Append(v, strnlen(v, size));
+        w.EndCell(0);
+        return true;
+      }
+      case TCellWay::Integer:
+      case TCellWay::Smallint:
+      case TCellWay::Word: {
+        Integer n;
+        if (plan.Way == TCellWay::Integer) {
+          std::int32_t i;
+          std::memcpy(&i, v, 4);
+          n = i;
+        } else if (plan.Way == TCellWay::Smallint) {
+          std::int16_t i;
+          std::memcpy(&i, v, 2);
+          n = i;
+        } else {
+          std::uint16_t i;
+          std::memcpy(&i, v, 2);
+          n = i;
+        }
+        w.Wrote(IntToStrBuf(w.Room(48), n));
+        if (plan.KeepsValue) w.EndCell(flag, varInteger, Int64(n));
+        else w.EndCell(0);
+        return true;
+      }
+      case TCellWay::Float: {
+        double d;
+        std::memcpy(&d, v, 8);
+        w.Wrote(FloatToStrBuf(w.Room(48), d));
+        if (plan.KeepsValue) w.EndCell(flag, varDouble, d);
+        else w.EndCell(0);
+        return true;
+      }
+      case TCellWay::DateTime: {
+        double msecs;
+        std::memcpy(&msecs, v, 8);
+        const TTimeStamp stamp = MSecsToTimeStamp(msecs);
+        char* room = w.Room(48);
+        if (char* end = TimeStampToStrBuf(room, stamp)) {
+          w.Wrote(end);
+        } else {
+          w.Wrote(room);
+          static const String both("c");
+          const String text = FormatTimeStamp(both, stamp);
+          w.Append(text.data(), text.size());
+        }
+        if (plan.KeepsValue) w.EndCell(flag, varDate, double(NativeMSecsToDateTime(msecs)));
+        else w.EndCell(0);
+        return true;
+      }
+      case TCellWay::General: break;
+    }
+    return false;
+  }
+
+  void ReadGeneral(const TCellPlan& plan, TdxDBGridNode::TCellWriter& w) {
+    const String text = plan.Column->VariantToText(Variant(plan.Column->GetFieldText()));
+    w.Append(text.data(), text.size());
+    FGeneral.Flag = plan.KeepsValue ? 1 : 0;
+    FGeneral.Value = plan.KeepsValue ? plan.Column->Field()->Value() : Null();
+    FGeneral.Key = plan.LookupKey ? plan.LookupKey->Value() : Null();
+    w.EndCell(FGeneral);
+  }
+
   TCustomdxDBGrid* FGrid;
   std::vector<TCellPlan> FPlans;
   // Kept from row to row, so that reading a row allocates little.
-  std::vector<String> FTexts;
-  std::vector<TdxDBGridCellRecord> FCells;
+  TdxDBGridNode::TCellWriter FWriter;
+  TdxDBGridCellRecord FGeneral;
 };
 
 void TCustomdxDBGrid::WalkDataSet(const std::function<void()>& Walk) {

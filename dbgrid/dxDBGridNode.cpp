@@ -211,38 +211,95 @@ void TdxDBGridNode::ClearCells() {
 Integer TdxDBGridNode::CellCount() const { return FBlock ? FBlock->Count : 0; }
 
 void TdxDBGridNode::Rebuild(const std::vector<String>& texts, const std::vector<TdxDBGridCellRecord>& cells) {
-  const Integer count = static_cast<Integer>(std::max(texts.size(), cells.size()));
-  std::size_t textBytes = 0;
-  for (const String& t : texts) textBytes += t.size();
-  const std::size_t bytes = sizeof(Block) + count * sizeof(TPackedCell) + (count + 1) * sizeof(std::uint32_t) + textBytes;
+  TCellWriter writer;
+  writer.Start();
+  const size_t count = std::max(texts.size(), cells.size());
+  for (size_t c = 0; c < count; c++) {
+    if (c < texts.size()) writer.Append(texts[c].data(), texts[c].size());
+    if (c < cells.size()) writer.EndCell(cells[c]);
+    else writer.EndCell(0);
+  }
+  writer.Store(this);
+}
+
+// ---------------------------------------------------------------------------
+// Writing a row's cells.
+
+void TdxDBGridNode::TCellWriter::Start() {
+  FCount = 0;
+  FTextSize = 0;
+  FBoxed.clear();
+  FKeys.clear();
+}
+
+char* TdxDBGridNode::TCellWriter::NextCell() {
+  if (FEnds.size() <= FCount) {
+    FEnds.resize(2 * FCount + 8);
+    FCells.resize(FEnds.size() * sizeof(TPackedCell));
+  }
+  FEnds[FCount] = static_cast<std::uint32_t>(FTextSize);
+  return FCells.data() + FCount++ * sizeof(TPackedCell);
+}
+
+namespace {
+
+TPackedCell dxUnboxedCell(Byte flag, TVarType type) {
+  TPackedCell cell{};
+  cell.Type = type;
+  cell.Flag = flag;
+  return cell;
+}
+
+}  // namespace
+
+void TdxDBGridNode::TCellWriter::EndCell(Byte flag) {
+  const TPackedCell cell = dxUnboxedCell(flag, varNull);
+  std::memcpy(NextCell(), &cell, sizeof cell);
+}
+
+void TdxDBGridNode::TCellWriter::EndCell(Byte flag, TVarType type, Int64 value) {
+  TPackedCell cell = dxUnboxedCell(flag, type);
+  cell.Int = value;
+  std::memcpy(NextCell(), &cell, sizeof cell);
+}
+
+void TdxDBGridNode::TCellWriter::EndCell(Byte flag, TVarType type, double value) {
+  TPackedCell cell = dxUnboxedCell(flag, type);
+  cell.Real = value;
+  std::memcpy(NextCell(), &cell, sizeof cell);
+}
+
+void TdxDBGridNode::TCellWriter::EndCell(const TdxDBGridCellRecord& record) {
+  const auto column = static_cast<Integer>(FCount);
+  const TPackedCell cell = dxPackCell(record.Value, record.Flag);
+  if (cell.Boxed) FBoxed.emplace_back(column, record.Value);
+  if (!record.Key.IsNull() && !record.Key.IsEmpty()) FKeys.emplace_back(column, record.Key);
+  std::memcpy(NextCell(), &cell, sizeof cell);
+}
+
+void TdxDBGridNode::TCellWriter::Store(TdxDBGridNode* node) {
+  // The block's offsets are where each cell's text begins, and where the last one ends.
+  const std::size_t count = FCount;
+  const std::size_t bytes =
+      sizeof(Block) + count * sizeof(TPackedCell) + (count + 1) * sizeof(std::uint32_t) + FTextSize;
   auto* block = static_cast<Block*>(GridRowStore().Alloc(bytes));
-  block->Count = count;
+  block->Count = static_cast<Integer>(count);
   block->Bytes = static_cast<std::uint32_t>(bytes);
-  if (FExtra) {
-    FExtra->Boxed.clear();
-    FExtra->Keys.clear();
+  std::uint32_t* offsets = block->Offsets();
+  offsets[0] = 0;
+  if (count > 0) {
+    std::memcpy(block->Cells(), FCells.data(), count * sizeof(TPackedCell));
+    std::memcpy(offsets + 1, FEnds.data(), count * sizeof(std::uint32_t));
   }
-  std::uint32_t at = 0;
-  for (Integer i = 0; i < count; i++) {
-    const size_t c = static_cast<size_t>(i);
-    TPackedCell cell{};
-    cell.Type = varNull;
-    if (c < cells.size()) {
-      const TdxDBGridCellRecord& r = cells[c];
-      cell = dxPackCell(r.Value, r.Flag);
-      if (cell.Boxed) Extras().Boxed.emplace_back(i, r.Value);
-      if (!r.Key.IsNull() && !r.Key.IsEmpty()) Extras().Keys.emplace_back(i, r.Key);
-    }
-    block->Cells()[c] = cell;
-    block->Offsets()[c] = at;
-    if (c < texts.size()) {
-      std::memcpy(block->Text() + at, texts[c].data(), texts[c].size());
-      at += static_cast<std::uint32_t>(texts[c].size());
-    }
+  if (FTextSize > 0) std::memcpy(block->Text(), FText.data(), FTextSize);
+  if (node->FExtra) {
+    node->FExtra->Boxed.clear();
+    node->FExtra->Keys.clear();
   }
-  block->Offsets()[count] = at;
-  if (FBlock) GridRowStore().Free(FBlock, FBlock->Bytes);
-  FBlock = block;
+  if (!FBoxed.empty()) node->Extras().Boxed = FBoxed;
+  if (!FKeys.empty()) node->Extras().Keys = FKeys;
+  if (node->FBlock) GridRowStore().Free(node->FBlock, node->FBlock->Bytes);
+  node->FBlock = block;
 }
 
 void TdxDBGridNode::Unpack(std::vector<String>& texts, std::vector<TdxDBGridCellRecord>& cells) const {

@@ -321,6 +321,7 @@ class TdxDBTreeListMemoColumn : public TdxDBTreeListColumn {
   bool IsMultiLine() override { return true; }
   bool IsBlobValue() override { return true; }
   String GetFieldText() override;
+  bool PlainFieldText() override { return false; }
   String GetFieldEditText(TField* field) override;
   void SetFieldValue(TField* field, const String& text) override;
 
@@ -838,6 +839,7 @@ class TdxDBTreeListBlobColumn : public TdxDBTreeListDropDownColumn {
                         bool& done) override;
   bool IsBlobValue() override { return true; }
   String GetFieldText() override;
+  bool PlainFieldText() override { return false; }
   String GetFieldEditText(TField* field) override;
   // The blob editor writes the field itself.
   void SetFieldValue(TField* field, const String& text) override {}

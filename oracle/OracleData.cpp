@@ -34,7 +34,8 @@ constexpr Integer ChunkHeaderSize = 12;
 struct TChunkHeader {
   std::int32_t Capacity;
   std::int32_t Used;
-  std::int32_t Large;  // 1: a large block (platform/LargeBlocks.h)
+  // The block's bytes: a large block's (platform/LargeBlocks.h), or a kept block's step.
+  std::int32_t Bytes;
 };
 
 // Records that fit a large block after its chunk header.
@@ -209,16 +210,18 @@ Integer TRecordDataList::ChunkUsed(Integer Index) const {
 
 char* TRecordDataList::NewChunk(Integer Size) {
   // Chunks grow with the store; once one would pass half a large block the
-  // store goes on in large blocks, which the next open reuses.
+  // store goes on in large blocks. Both kinds are kept when the store is
+  // cleared, so that the next open writes into memory already in place.
   Integer N = std::max(Count() / 2, FDataSet->ReadBuffer() + 1);
   Integer LargeN = LargeChunkCapacity(Size);
   char* Block;
   if (LargeN > 0 && N >= LargeN / 2) {
     Block = static_cast<char*>(AllocLargeBlock()) + 4;
-    WriteChunk(Block, TChunkHeader{LargeN, 0, 1});
+    WriteChunk(Block, TChunkHeader{LargeN, 0, std::int32_t(LargeBlockSize)});
   } else {
-    Block = AllocAligned(std::size_t(N) * std::size_t(Size) + ChunkHeaderSize + 4) + 4;
-    WriteChunk(Block, TChunkHeader{N, 0, 0});
+    const std::size_t Bytes = std::size_t(N) * std::size_t(Size) + ChunkHeaderSize + 4;
+    Block = static_cast<char*>(AllocKeptBlock(Bytes)) + 4;
+    WriteChunk(Block, TChunkHeader{N, 0, std::int32_t(KeptBlockStep(Bytes))});
   }
   FChunks.Add(Block);
   FLastChunk = Block;
@@ -313,8 +316,9 @@ void TRecordDataList::ClearRecords() {
   FList.shrink_to_fit();
   for (Integer I = FChunks.Count() - 1; I >= 0; I--) {
     char* Block = static_cast<char*>(FChunks.Items(I));
-    if (ReadChunk(Block).Large) FreeLargeBlock(Block - 4);
-    else FreeAligned(Block - 4);
+    const std::size_t Bytes = std::size_t(ReadChunk(Block).Bytes);
+    if (Bytes == LargeBlockSize) FreeLargeBlock(Block - 4);
+    else FreeKeptBlock(Block - 4, Bytes);
   }
   FChunks.Clear();
   FLastChunk = nullptr;

@@ -1194,12 +1194,24 @@ void TDateTimeField::SetAsDateTimeValue(TDateTime V) {
   }
 }
 
+namespace {
+
+// A stored date and time as "c" shows it: the settings' usual forms written at once, the
+// general steps otherwise.
+String DateTimeStampText(const TTimeStamp& TS) {
+  char Buffer[48];
+  if (char* End = TimeStampToStrBuf(Buffer, TS)) return StrOfReadable(Buffer, std::size_t(End - Buffer));
+  static const String Both("c");
+  return FormatTimeStamp(Both, TS);
+}
+
+}  // namespace
+
 String TDateTimeField::GetAsString() const {
   if (FDataType != ftDate && FDataType != ftTime) {
-    // What GetText gives, made once: every exported or compared date cell reads it.
-    static const String Both("c");
+    // What GetText gives: every exported or compared date cell reads it.
     double MSecs = 0;
-    return GetNative(MSecs) ? FormatTimeStamp(Both, MSecsToTimeStamp(MSecs)) : String();
+    return GetNative(MSecs) ? DateTimeStampText(MSecsToTimeStamp(MSecs)) : String();
   }
   String Text;
   GetText(Text, false);
@@ -1261,7 +1273,7 @@ void TDateTimeField::GetText(String& Text, bool DisplayText) const {
       Text.clear();
       return;
     }
-    Text = FormatTimeStamp(*Fmt, MSecsToTimeStamp(MSecs));
+    Text = Fmt == &Both ? DateTimeStampText(MSecsToTimeStamp(MSecs)) : FormatTimeStamp(*Fmt, MSecsToTimeStamp(MSecs));
     return;
   }
   TDateTime V;

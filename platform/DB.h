@@ -355,6 +355,9 @@ class TField : public TComponent {
   // cell and exported value reads here, a placed field straight from the browsed record.
   bool GetData(void* Buffer) const;
   void SetData(const void* Buffer);
+  // The browsed record's value where a placed field keeps it: its DataSize() native bytes,
+  // or nullptr for NULL. False when the value is not read in place now (GetData is asked).
+  bool ValueInPlace(const char*& Value) const;
 
   // Runs OnValidate with the value about to be stored; a descendant's
   // SetFieldData calls it.
@@ -1434,6 +1437,19 @@ inline TField::TInPlace TField::ReadInPlace(const char*& Value) const {
   if (Slot[0] != 0) return TInPlace::Null;
   Value = Slot + 1;
   return TInPlace::Value;
+}
+
+inline bool TField::ValueInPlace(const char*& Value) const {
+  switch (ReadInPlace(Value)) {
+    case TInPlace::Null:
+      Value = nullptr;
+      return true;
+    case TInPlace::Value:
+      return true;
+    case TInPlace::Ask:
+      break;
+  }
+  return false;
 }
 
 inline bool TField::GetData(void* Buffer) const {

@@ -28,12 +28,72 @@ struct TKeptBlock {
   std::size_t Bytes;
 };
 
-struct TLargeBlockPool {
-  std::mutex Lock;
+// Freed blocks kept for the next of their size, newest last, within a reserve. The
+// caller holds its pool's lock.
+struct TKeptList {
   std::vector<TKeptBlock> Kept;
   std::size_t KeptBytes = 0;
+  std::size_t Reserve;
+
+  explicit TKeptList(std::size_t Reserve) : Reserve(Reserve) {}
+  // The latest kept block of the size, the most likely still in the caches; null when none.
+  void* Take(std::size_t Size) {
+    for (std::size_t I = Kept.size(); I-- > 0;)
+      if (Kept[I].Bytes == Size) {
+        void* Block = Kept[I].Block;
+        Kept.erase(Kept.begin() + std::ptrdiff_t(I));
+        KeptBytes -= Size;
+        return Block;
+      }
+    return nullptr;
+  }
+  // Whether the reserve had room for the block.
+  bool Keep(void* Block, std::size_t Size) {
+    if (KeptBytes + Size > Reserve) return false;
+    Kept.push_back({Block, Size});
+    KeptBytes += Size;
+    return true;
+  }
+  // The blocks above a new reserve, the oldest first, for the caller to give back.
+  std::vector<TKeptBlock> SetReserve(std::size_t Bytes) {
+    Reserve = Bytes;
+    std::size_t N = 0;
+    while (N < Kept.size() && KeptBytes > Bytes) KeptBytes -= Kept[N++].Bytes;
+    std::vector<TKeptBlock> Surplus(Kept.begin(), Kept.begin() + std::ptrdiff_t(N));
+    Kept.erase(Kept.begin(), Kept.begin() + std::ptrdiff_t(N));
+    return Surplus;
+  }
+};
+
+// A pool's lock and kept blocks, and what its setting and reading of the reserve share.
+struct TKeptPoolBase {
+  std::mutex Lock;
+  TKeptList Kept;
+
+  explicit TKeptPoolBase(std::size_t Reserve) : Kept(Reserve) {}
+  // The blocks above the new reserve go back through Release, outside the lock.
+  template <class F>
+  void SetReserve(std::size_t Bytes, F Release) {
+    std::vector<TKeptBlock> Surplus;
+    {
+      std::lock_guard<std::mutex> Guard(Lock);
+      Surplus = Kept.SetReserve(Bytes);
+    }
+    for (const TKeptBlock& K : Surplus) Release(K.Block, K.Bytes);
+  }
+  std::size_t Reserve() {
+    std::lock_guard<std::mutex> Guard(Lock);
+    return Kept.Reserve;
+  }
+  std::size_t KeptBytes() {
+    std::lock_guard<std::mutex> Guard(Lock);
+    return Kept.KeptBytes;
+  }
+};
+
+struct TLargeBlockPool : TKeptPoolBase {
+  TLargeBlockPool() : TKeptPoolBase(std::size_t(256) << 20) {}
   std::size_t InUse = 0;
-  std::size_t Reserve = std::size_t(256) << 20;
 };
 
 TLargeBlockPool& Pool() {
@@ -67,23 +127,8 @@ void* MapBlock(std::size_t Size) {
   return Block;
 }
 
-// Under the sanitizers: a kept block belongs to no store, so touching it is a
-// use after free; a block in use is searched for pointers by the leak check
-// (records hold their blob lists, lists their items), which does not see
-// mapped memory of its own accord.
-void MarkInUse(void* Block, std::size_t Size) {
+void Poison(void* Block, std::size_t Size) {
 #ifdef VELTRANE_ASAN
-  ASAN_UNPOISON_MEMORY_REGION(Block, Size);
-  __lsan_register_root_region(Block, Size);
-#else
-  (void)Block;
-  (void)Size;
-#endif
-}
-
-void MarkKept(void* Block, std::size_t Size) {
-#ifdef VELTRANE_ASAN
-  __lsan_unregister_root_region(Block, Size);
   ASAN_POISON_MEMORY_REGION(Block, Size);
 #else
   (void)Block;
@@ -91,12 +136,37 @@ void MarkKept(void* Block, std::size_t Size) {
 #endif
 }
 
+void Unpoison(void* Block, std::size_t Size) {
+#ifdef VELTRANE_ASAN
+  ASAN_UNPOISON_MEMORY_REGION(Block, Size);
+#else
+  (void)Block;
+  (void)Size;
+#endif
+}
+
+// Under the sanitizers: a kept block belongs to no store, so touching it is a
+// use after free; a block in use is searched for pointers by the leak check
+// (records hold their blob lists, lists their items), which does not see
+// mapped memory of its own accord.
+void MarkInUse(void* Block, std::size_t Size) {
+  Unpoison(Block, Size);
+#ifdef VELTRANE_ASAN
+  __lsan_register_root_region(Block, Size);
+#endif
+}
+
+void MarkKept(void* Block, std::size_t Size) {
+#ifdef VELTRANE_ASAN
+  __lsan_unregister_root_region(Block, Size);
+#endif
+  Poison(Block, Size);
+}
+
 // A kept block goes back to the system (it is unpoisoned first: the address
 // may be mapped again for something else).
 void UnmapKept(void* Block, std::size_t Size) {
-#ifdef VELTRANE_ASAN
-  ASAN_UNPOISON_MEMORY_REGION(Block, Size);
-#endif
+  Unpoison(Block, Size);
   munmap(Block, Size);
 }
 
@@ -107,16 +177,11 @@ void* AllocLargeBlock(std::size_t Bytes) {
   TLargeBlockPool& P = Pool();
   {
     std::lock_guard<std::mutex> Guard(P.Lock);
-    // The latest kept block of the size: the most likely still in the caches.
-    for (std::size_t I = P.Kept.size(); I-- > 0;)
-      if (P.Kept[I].Bytes == Size) {
-        void* Block = P.Kept[I].Block;
-        P.Kept.erase(P.Kept.begin() + std::ptrdiff_t(I));
-        P.KeptBytes -= Size;
-        P.InUse += Size;
-        MarkInUse(Block, Size);
-        return Block;
-      }
+    if (void* Block = P.Kept.Take(Size)) {
+      P.InUse += Size;
+      MarkInUse(Block, Size);
+      return Block;
+    }
   }
   void* Block = MapBlock(Size);
   MarkInUse(Block, Size);
@@ -129,48 +194,87 @@ void FreeLargeBlock(void* Block, std::size_t Bytes) {
   if (Block == nullptr) return;
   const std::size_t Size = WholeBlocks(Bytes);
   TLargeBlockPool& P = Pool();
+  MarkKept(Block, Size);
   {
     std::lock_guard<std::mutex> Guard(P.Lock);
     P.InUse -= Size;
-    if (P.KeptBytes + Size <= P.Reserve) {
-      MarkKept(Block, Size);
-      P.Kept.push_back({Block, Size});
-      P.KeptBytes += Size;
-      return;
-    }
+    if (P.Kept.Keep(Block, Size)) return;
   }
-  MarkKept(Block, Size);
   UnmapKept(Block, Size);
 }
 
-void SetLargeBlockReserve(std::size_t Bytes) {
-  TLargeBlockPool& P = Pool();
-  std::vector<TKeptBlock> Surplus;
-  {
-    std::lock_guard<std::mutex> Guard(P.Lock);
-    P.Reserve = Bytes;
-    // The oldest go first.
-    std::size_t N = 0;
-    while (N < P.Kept.size() && P.KeptBytes > Bytes) {
-      P.KeptBytes -= P.Kept[N].Bytes;
-      Surplus.push_back(P.Kept[N++]);
-    }
-    P.Kept.erase(P.Kept.begin(), P.Kept.begin() + std::ptrdiff_t(N));
-  }
-  for (const TKeptBlock& K : Surplus) UnmapKept(K.Block, K.Bytes);
-}
+void SetLargeBlockReserve(std::size_t Bytes) { Pool().SetReserve(Bytes, UnmapKept); }
 
-std::size_t LargeBlockReserve() {
-  std::lock_guard<std::mutex> Guard(Pool().Lock);
-  return Pool().Reserve;
-}
+std::size_t LargeBlockReserve() { return Pool().Reserve(); }
 
-std::size_t LargeBlockBytesKept() {
-  std::lock_guard<std::mutex> Guard(Pool().Lock);
-  return Pool().KeptBytes;
-}
+std::size_t LargeBlockBytesKept() { return Pool().KeptBytes(); }
 
 std::size_t LargeBlockBytesInUse() {
   std::lock_guard<std::mutex> Guard(Pool().Lock);
   return Pool().InUse;
 }
+
+// ---------------------------------------------------------------------------
+// Kept blocks
+
+namespace {
+
+constexpr std::size_t KeptAlignment = 64;
+
+struct TKeptPool : TKeptPoolBase {
+  TKeptPool() : TKeptPoolBase(std::size_t(16) << 20) {}
+};
+
+TKeptPool& KeptPool() {
+  // Never destroyed, as the large blocks' pool.
+  static auto* P = new TKeptPool;
+  return *P;
+}
+
+void DeleteKept(void* Block, std::size_t Size) {
+  Unpoison(Block, Size);
+  ::operator delete(Block, std::align_val_t(KeptAlignment));
+}
+
+}  // namespace
+
+std::size_t KeptBlockStep(std::size_t Bytes) {
+  constexpr std::size_t Least = 4096;
+  if (Bytes <= Least) return Least;
+  if (Bytes > std::numeric_limits<std::size_t>::max() / 2) throw std::bad_alloc();
+  // 2^Log < Bytes <= 2^(Log + 1): steps of a quarter of 2^Log.
+  const unsigned Log = 63u - unsigned(__builtin_clzll(static_cast<unsigned long long>(Bytes - 1)));
+  const std::size_t Quarter = std::size_t(1) << (Log - 2);
+  return (Bytes + Quarter - 1) / Quarter * Quarter;
+}
+
+void* AllocKeptBlock(std::size_t Bytes) {
+  const std::size_t Size = KeptBlockStep(Bytes);
+  TKeptPool& P = KeptPool();
+  {
+    std::lock_guard<std::mutex> Guard(P.Lock);
+    if (void* Block = P.Kept.Take(Size)) {
+      Unpoison(Block, Size);
+      return Block;
+    }
+  }
+  return ::operator new(Size, std::align_val_t(KeptAlignment));
+}
+
+void FreeKeptBlock(void* Block, std::size_t Bytes) {
+  if (Block == nullptr) return;
+  const std::size_t Size = KeptBlockStep(Bytes);
+  TKeptPool& P = KeptPool();
+  Poison(Block, Size);
+  {
+    std::lock_guard<std::mutex> Guard(P.Lock);
+    if (P.Kept.Keep(Block, Size)) return;
+  }
+  DeleteKept(Block, Size);
+}
+
+void SetKeptBlockReserve(std::size_t Bytes) { KeptPool().SetReserve(Bytes, DeleteKept); }
+
+std::size_t KeptBlockReserve() { return KeptPool().Reserve(); }
+
+std::size_t KeptBlockBytesKept() { return KeptPool().KeptBytes(); }

@@ -35,6 +35,22 @@ std::size_t LargeBlockReserve();
 std::size_t LargeBlockBytesKept();
 std::size_t LargeBlockBytesInUse();
 
+// Blocks below a large block for stores that grow in steps and are made again
+// and again (a record store's first chunks, the list of its records): a size is
+// rounded up to its step, a quarter of its power of two (4 KB at least), and a
+// freed block is kept for the next block of its step while the kept ones take
+// no more than the reserve (16 MB unless set), so that the next store writes
+// into memory already in place instead of memory the heap gave back to the
+// system and faults in again. Aligned to 64 bytes. Throws std::bad_alloc.
+void* AllocKeptBlock(std::size_t Bytes);
+// Gives the block back (Bytes as allocated). Safe from any thread.
+void FreeKeptBlock(void* Block, std::size_t Bytes);
+// The bytes a block of Bytes takes: its step.
+std::size_t KeptBlockStep(std::size_t Bytes);
+void SetKeptBlockReserve(std::size_t Bytes);
+std::size_t KeptBlockReserve();
+std::size_t KeptBlockBytesKept();
+
 // An allocator for containers that may grow to megabytes (a list of a million
 // records): storage from a quarter of a large block up comes from large blocks,
 // smaller storage from the heap.

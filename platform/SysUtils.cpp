@@ -559,6 +559,15 @@ inline __attribute__((always_inline)) char* DigitsBefore(char* end, UInt64 v) {
 // Flattened, as are the usual ways of FloatToStr and of the date texts below: their strings are
 // made in place however much of its budget the compiler spent elsewhere in this file.
 [[gnu::flatten]] String IntToStr(Int64 Value) { return SignedText(Value); }
+
+char* IntToStrBuf(char* Buffer, Int64 Value) {
+  char buf[24];
+  char* const end = buf + sizeof buf;
+  char* p = DigitsBefore(end, Value < 0 ? 0 - UInt64(Value) : UInt64(Value));
+  if (Value < 0) *--p = '-';
+  std::memcpy(Buffer, p, std::size_t(end - p));
+  return Buffer + (end - p);
+}
 String UIntToStr(UInt64 Value) {
   char buf[40];
   char* end = buf + 24;
@@ -894,9 +903,52 @@ String ExponentText(Integer e, Integer minDigits, bool plusSign) {
   return p;
 }
 
+// The general form of digits rounded to the precision (Threshold 1 to 18), written from o
+// on (at most 48 bytes): plain while the exponent is from -3 to Threshold, else the digits
+// with an exponent of at least MinDigits digits.
+char* GeneralLayout(const TDecimal& d, Integer Threshold, Integer MinDigits, Char Sep, char* o) {
+  if (d.IsZero()) {
+    *o++ = '0';
+    return o;
+  }
+  const Integer count = Integer(d.Digits.size());
+  if (d.Negative) *o++ = '-';
+  if (d.Exp <= Threshold && d.Exp >= -3) {
+    // The integer digits ("0" when none, zeros after the digits), then the fraction.
+    if (d.Exp <= 0) *o++ = '0';
+    for (Integer i = 0; i < d.Exp; ++i) *o++ = i < count ? d.Digits[std::size_t(i)] : '0';
+    if (count > d.Exp) {
+      *o++ = Sep;
+      for (Integer i = d.Exp; i < count; ++i) *o++ = i < 0 ? '0' : d.Digits[std::size_t(i)];
+    }
+    return o;
+  }
+  *o++ = d.Digits[0];
+  if (count > 1) {
+    *o++ = Sep;
+    std::memcpy(o, d.Digits.data() + 1, std::size_t(count - 1));
+    o += count - 1;
+  }
+  *o++ = 'E';
+  const String e = ExponentText(d.Exp - 1, MinDigits, false);
+  std::memcpy(o, e.data(), e.size());
+  return o + e.size();
+}
+
+// FloatToStr's text of a value without a plain one (see PlainFloatText), written from o on.
+char* GeneralFloatBuf(double v, Char Sep, char* o) {
+  if (!std::isfinite(v)) {
+    const String t = SpecialValue(v);
+    std::memcpy(o, t.data(), t.size());
+    return o + t.size();
+  }
+  TDecimal d = ToDecimal(v);
+  RoundDigits(d, 15);
+  return GeneralLayout(d, 15, 0, Sep, o);
+}
+
 String GeneralText(double v, Integer Precision, Integer Digits, const TFormatSettings& FS) {
   if (!std::isfinite(v)) return SpecialValue(v);
-  Integer threshold = std::clamp(Precision, 1, 18);
   // Whole numbers that fit the precision print as they are: the common case of fetched ids.
   static constexpr double Powers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
@@ -908,40 +960,8 @@ String GeneralText(double v, Integer Precision, Integer Digits, const TFormatSet
   }
   TDecimal d = ToDecimal(v);
   RoundDigits(d, std::clamp(Precision, 1, 15));
-  if (d.IsZero()) return "0";
-  const Integer count = Integer(d.Digits.size());
-  if (d.Exp <= threshold && d.Exp >= -3 && d.Exp <= 18) {
-    // The plain form, written into one buffer: the integer digits ("0" when
-    // none, zeros after the digits), then the fraction.
-    char buf[48];
-    char* o = buf;
-    if (d.Negative) *o++ = '-';
-    if (d.Exp <= 0) *o++ = '0';
-    for (Integer i = 0; i < d.Exp; ++i) *o++ = i < count ? d.Digits[std::size_t(i)] : '0';
-    if (count > d.Exp) {
-      *o++ = FS.DecimalSeparator;
-      for (Integer i = d.Exp; i < count; ++i) *o++ = i < 0 ? '0' : d.Digits[std::size_t(i)];
-    }
-    return String(buf, o);
-  }
-  String r = d.Negative ? "-" : "";
-  if (d.Exp > threshold || d.Exp < -3) {
-    r += d.Digits[0];
-    if (d.Digits.size() > 1) {
-      r += FS.DecimalSeparator;
-      r += d.Digits.substr(1);
-    }
-    r += 'E';
-    r += ExponentText(d.Exp - 1, std::clamp(Digits, 0, 4), false);
-    return r;
-  }
-  r += IntDigits(d);
-  Integer fracCount = Integer(d.Digits.size()) - d.Exp;
-  if (fracCount > 0) {
-    r += FS.DecimalSeparator;
-    r += FracDigits(d, fracCount);
-  }
-  return r;
+  char buf[48];
+  return String(buf, GeneralLayout(d, std::clamp(Precision, 1, 18), std::clamp(Digits, 0, 4), FS.DecimalSeparator, buf));
 }
 
 String ExponentFormText(double v, Integer Precision, Integer Digits, const TFormatSettings& FS) {
@@ -1042,9 +1062,21 @@ String FloatToStrF(Extended Value, TFloatFormat Format, Integer Precision, Integ
 namespace {
 // The values without a plain text, out of line: FloatToStr's usual way stays small.
 [[gnu::noinline]] String GeneralFloatText(Extended Value, const TFormatSettings& FS) {
-  return GeneralText(Value, 15, 0, FS);
+  char buf[48];
+  return String(buf, GeneralFloatBuf(Value, FS.DecimalSeparator, buf));
 }
 }  // namespace
+
+char* FloatToStrBuf(char* Buffer, Extended Value) {
+  char buf[48];
+  char* const end = buf + 32;
+  const Char Sep = FormatSettings.DecimalSeparator;
+  if (char* p = PlainFloatText(Value, Sep, end)) {
+    std::memcpy(Buffer, p, std::size_t(end - p));
+    return Buffer + (end - p);
+  }
+  return GeneralFloatBuf(Value, Sep, Buffer);
+}
 
 [[gnu::flatten]] String FloatToStr(Extended Value, const TFormatSettings& FS) {
   // The plain text takes at most 17 bytes; 16 spare after it let a short one be copied as a block.
@@ -2536,30 +2568,39 @@ struct TDateTimePlan {
 
 thread_local TDateTimePlan DateTimePlan;
 
-// The way out of the usual one: the plan made again, or the general steps.
-[[gnu::noinline]] String DateTimeFieldsOtherwise(const TDateTimeFields& F);
+// Whether the plan writes "c" for the settings as they stand, made again when they changed.
+// Word12 is the am/pm word a twelve-hour time takes, copied as eight bytes whatever its length
+// (a string's own room holds 16).
+[[gnu::always_inline]] inline bool DateTimePlanFits(const TFormatSettings& FS, const String& Word12) {
+  const TDateTimePlan& Plan = DateTimePlan;
+  return Plan.direct && Plan.Holds(FS) && !(Plan.layout.twelve && (Word12.size() > 8 || Word12.capacity() < 7));
+}
 
-}  // namespace
+[[gnu::noinline]] bool DateTimePlanRemade(const TFormatSettings& FS, const String& Word12) {
+  TDateTimePlan& Plan = DateTimePlan;
+  if (Plan.Holds(FS) || !Plan.Make(FS)) return false;
+  return DateTimePlanFits(FS, Word12);
+}
 
-[[gnu::flatten]] String DateTimeFieldsToStr(const TDateTimeFields& F) {
-  const TFormatSettings& FS = FormatSettings;
-  // The am/pm word is copied as eight bytes whatever its length (a string's own room holds 16).
-  const String& Word12 = F.Hour >= 12 ? FS.TimePMString : FS.TimeAMString;
-  if (!DateTimePlan.direct || !DateTimePlan.Holds(FS) ||
-      (DateTimePlan.layout.twelve && (Word12.size() > 8 || Word12.capacity() < 7))) [[unlikely]]
-    return DateTimeFieldsOtherwise(F);
+[[gnu::always_inline]] inline bool DateTimePlanHolds(const TFormatSettings& FS, const String& Word12) {
+  if (!DateTimePlanFits(FS, Word12)) [[unlikely]]
+    return DateTimePlanRemade(FS, Word12);
+  return true;
+}
+
+// The text of fields as valid as DateTimeFieldsToStr takes them, by a plan that holds:
+// at most 10 + 1 + 8 + 8 + 1 + 8 bytes, and 7 written past them.
+[[gnu::always_inline]] inline char* WriteDateTimeFields(char* o, const TDateTimeFields& F, const String& Word12) {
   // A part's text: four bytes written, its count of them kept.
-  auto part = [](char* o, std::uint32_t d) {
-    std::memcpy(o, &d, 4);
-    return o + (d >> 24);
+  auto part = [](char* at, std::uint32_t d) {
+    std::memcpy(at, &d, 4);
+    return at + (d >> 24);
   };
-  auto year = [](char* o, unsigned v) {
-    std::memcpy(o, DigitPairs + 2 * (v / 100), 2);
-    std::memcpy(o + 2, DigitPairs + 2 * (v % 100), 2);
+  auto year = [](char* at, unsigned v) {
+    std::memcpy(at, DigitPairs + 2 * (v / 100), 2);
+    std::memcpy(at + 2, DigitPairs + 2 * (v % 100), 2);
   };
   const TDateTimePlan::TLayout& Plan = DateTimePlan.layout;
-  char buf[40];  // at most 10 + 1 + 8 + 8 + 1 + 8 bytes, and 7 written past them
-  char* o = buf;
   const unsigned first = Plan.dayFirst ? F.Day : F.Month, second = Plan.dayFirst ? F.Month : F.Day;
   if (Plan.yearFirst) {
     year(o, F.Year);
@@ -2582,20 +2623,44 @@ thread_local TDateTimePlan DateTimePlan;
       o += Word12.size();
     }
   }
-  return StrOfReadable(buf, std::size_t(o - buf));
+  return o;
 }
 
-namespace {
-
-String DateTimeFieldsOtherwise(const TDateTimeFields& F) {
+// The way out of the usual one: the general steps.
+[[gnu::noinline]] String DateTimeFieldsOtherwise(const TDateTimeFields& F) {
   static const String DateTime("c");
-  TDateTimePlan& Plan = DateTimePlan;
-  if (!Plan.Holds(FormatSettings) && Plan.Make(FormatSettings) && Plan.direct && Plan.Holds(FormatSettings))
-    return DateTimeFieldsToStr(F);
   return FormatValidDateFields(DateTime, F.Year, F.Month, F.Day, F.Hour, F.Minute, F.Second);
 }
 
 }  // namespace
+
+[[gnu::flatten]] String DateTimeFieldsToStr(const TDateTimeFields& F) {
+  const TFormatSettings& FS = FormatSettings;
+  const String& Word12 = F.Hour >= 12 ? FS.TimePMString : FS.TimeAMString;
+  if (!DateTimePlanHolds(FS, Word12)) [[unlikely]]
+    return DateTimeFieldsOtherwise(F);
+  char buf[40];
+  return StrOfReadable(buf, std::size_t(WriteDateTimeFields(buf, F, Word12) - buf));
+}
+
+char* DateTimeFieldsToStrBuf(char* Buffer, const TDateTimeFields& F) {
+  const TFormatSettings& FS = FormatSettings;
+  const String& Word12 = F.Hour >= 12 ? FS.TimePMString : FS.TimeAMString;
+  if (!DateTimePlanHolds(FS, Word12)) return nullptr;
+  // At most 36 bytes and 7 written past them: the buffer's 48 hold them.
+  return WriteDateTimeFields(Buffer, F, Word12);
+}
+
+char* TimeStampToStrBuf(char* Buffer, const TTimeStamp& TS) {
+  // Milliseconds and days outside 0001..9999 take FormatTimeStamp's own rules.
+  if (TS.Date < 1 || TS.Date > 3652059 || TS.Time < 0 || TS.Time >= MSecsPerDay || TS.Time % 1000 != 0)
+    return nullptr;
+  const TCalendarDate d = CalendarDate(TS.Date);
+  const auto secs = unsigned(TS.Time / 1000);
+  const TDateTimeFields F{Word(d.Year), Word(d.Month), Word(d.Day), Word(secs / 3600), Word(secs / 60 % 60),
+                          Word(secs % 60)};
+  return DateTimeFieldsToStrBuf(Buffer, F);
+}
 
 String DateToStr(TDateTime DT, const TFormatSettings& FS) { return FormatDateTime("ddddd", DT, FS); }
 String TimeToStr(TDateTime DT, const TFormatSettings& FS) { return FormatDateTime("tt", DT, FS); }

@@ -271,6 +271,10 @@ enum TFloatFormat { ffGeneral, ffExponent, ffFixed, ffNumber, ffCurrency };
 // 15 significant digits, shortest form: FloatToStr(12.0) == "12".
 String FloatToStr(Extended Value);
 String FloatToStr(Extended Value, const TFormatSettings& FS);
+// The texts of IntToStr and FloatToStr written into Buffer (48 bytes at least) rather than
+// made strings, for a store that keeps many texts side by side: each returns the text's end.
+char* IntToStrBuf(char* Buffer, Int64 Value);
+char* FloatToStrBuf(char* Buffer, Extended Value);
 String FloatToStrF(Extended Value, TFloatFormat Format, Integer Precision, Integer Digits);
 String FloatToStrF(Extended Value, TFloatFormat Format, Integer Precision, Integer Digits,
                    const TFormatSettings& FS);
@@ -450,6 +454,12 @@ struct TDateTimeFields {
 // unless it is midnight, by a shorter way while the settings' short date and long time formats
 // have the usual forms.
 String DateTimeFieldsToStr(const TDateTimeFields& F);
+// The same text written into Buffer (48 bytes at least) while the formats have the usual
+// forms: its end; else nullptr, and DateTimeFieldsToStr takes the general way.
+char* DateTimeFieldsToStrBuf(char* Buffer, const TDateTimeFields& F);
+// FormatTimeStamp("c", TS) so written; nullptr also for a stamp with milliseconds or
+// outside 0001-01-01 .. 9999-12-31.
+char* TimeStampToStrBuf(char* Buffer, const TTimeStamp& TS);
 String DateToStr(TDateTime DT);
 String TimeToStr(TDateTime DT);
 String DateTimeToStr(TDateTime DT);

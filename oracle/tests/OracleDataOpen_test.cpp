@@ -187,13 +187,18 @@ TEST_F(TDataSetTest, ChunksGrowWithTheStore) {
 }
 
 // Wide records reach large blocks after a few hundred rows. A reopened store
-// takes the blocks its last open left, whose bytes still hold the old rows:
-// shorter texts and NULLs must read as themselves.
+// takes the blocks its last open left, the large ones and the smaller first
+// chunks alike, whose bytes still hold the old rows: shorter texts and NULLs
+// must read as themselves.
 TEST_F(TDataSetTest, LargeStoreGoesOnInLargeBlocksThatTheNextOpenReuses) {
   S->ExecSQL("create table w (n number(9), txt varchar2(4000))", false);
   InsertEach(S.get(), "insert into w values (:n, 'W' || :n || '-' || :n)", 1500);
   S->Commit();
   std::size_t InUse = LargeBlockBytesInUse();
+  // Nothing kept from earlier tests: the first chunks are what the close keeps.
+  const std::size_t Reserve = KeptBlockReserve();
+  SetKeptBlockReserve(0);
+  SetKeptBlockReserve(Reserve);
   auto Check = [&](const char* Case, auto Text) {
     SCOPED_TRACE(Case);
     ASSERT_EQ(DS->Records()->Count(), 1500);
@@ -213,16 +218,22 @@ TEST_F(TDataSetTest, LargeStoreGoesOnInLargeBlocksThatTheNextOpenReuses) {
   };
   Open("select n, txt from w order by n");
   Check("first open", [](Integer N) { return "W" + IntToStr(N) + "-" + IntToStr(N); });
+  std::size_t FirstChunks = 0;
+  for (Integer I = 0; I < DS->Records()->ChunkCount() - 2; I++)
+    FirstChunks += KeptBlockStep(std::size_t(DS->Records()->ChunkCapacity(I)) * std::size_t(DS->FullRecordSize()) + 16);
   DS->Close();
   EXPECT_EQ(LargeBlockBytesInUse(), InUse);
   ASSERT_GE(LargeBlockBytesKept(), 2 * LargeBlockSize);
   std::size_t Kept = LargeBlockBytesKept();
+  EXPECT_GT(FirstChunks, 0u);
+  EXPECT_EQ(KeptBlockBytesKept(), FirstChunks);
 
   S->ExecSQL("update w set txt = 'S' where n <= 750", false);
   S->ExecSQL("update w set txt = null where n > 750", false);
   S->Commit();
   DS->Open();
   EXPECT_EQ(LargeBlockBytesKept(), Kept - 2 * LargeBlockSize);
+  EXPECT_EQ(KeptBlockBytesKept(), 0u);
   Check("reopened", [](Integer N) { return N <= 750 ? String("S") : String(); });
 }
 

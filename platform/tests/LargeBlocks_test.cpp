@@ -112,6 +112,41 @@ TEST(LargeBlocks, ThreadsTakeAndGiveBackBlocksAtOnce) {
   EXPECT_LE(LargeBlockBytesKept(), 4 * LargeBlockSize);
 }
 
+TEST(KeptBlocks, SizesRoundUpToQuarterStepsAndFreedBlocksServeTheNextOfTheirStep) {
+  struct {
+    std::size_t Asked, Step;
+  } Steps[] = {{0, 4096},          {1, 4096},           {4096, 4096},        {4097, 5120},
+               {6144, 6144},       {6145, 7168},        {8193, 10240},       {MB - 1, MB},
+               {MB + 1, MB + MB / 4}, {3 * MB + 1, 3 * MB + MB / 2}};
+  for (auto C : Steps) EXPECT_EQ(KeptBlockStep(C.Asked), C.Step) << C.Asked;
+  EXPECT_THROW(KeptBlockStep(std::numeric_limits<std::size_t>::max()), std::bad_alloc);
+
+  const std::size_t Saved = KeptBlockReserve();
+  SetKeptBlockReserve(0);
+  SetKeptBlockReserve(48 * 1024);
+  auto* A = static_cast<unsigned char*>(AllocKeptBlock(5000));
+  auto* B = static_cast<unsigned char*>(AllocKeptBlock(40000));
+  EXPECT_EQ(reinterpret_cast<std::uintptr_t>(A) % 64, 0u);
+  A[0] = A[5119] = 1;
+  B[0] = B[40959] = 2;
+  FreeKeptBlock(A, 5000);
+  FreeKeptBlock(B, 40000);
+  EXPECT_EQ(KeptBlockBytesKept(), 5120u + 40960u);
+  // Any size of the step takes the kept block; another step does not.
+  void* C = AllocKeptBlock(7000);
+  EXPECT_NE(C, A);
+  EXPECT_EQ(AllocKeptBlock(4500), A);
+  EXPECT_EQ(KeptBlockBytesKept(), 40960u);
+  // The reserve holds no more than its bytes: the third block goes back to the heap.
+  FreeKeptBlock(A, 4500);
+  FreeKeptBlock(C, 7000);
+  EXPECT_EQ(KeptBlockBytesKept(), 5120u + 40960u);
+  SetKeptBlockReserve(8192);
+  EXPECT_EQ(KeptBlockBytesKept(), 5120u);
+  SetKeptBlockReserve(Saved);
+  FreeKeptBlock(nullptr, 10);
+}
+
 // A list that grows past a quarter of a block moves into large blocks and
 // keeps its items through the moves, inserts and deletes.
 TEST(LargeBlocks, ListGrowsIntoLargeBlocksKeepingItsItems) {

@@ -22,6 +22,14 @@ struct TextCase {
   const char* expected;
 };
 
+// The text a writer into a buffer gave, or "<none>" when it declined.
+template <class Write>
+String BufText(Write write) {
+  char buf[48];
+  const char* end = write(buf);
+  return end ? String(buf, std::size_t(end - buf)) : String("<none>");
+}
+
 void RunTable(const std::vector<TextCase>& cases) {
   for (const auto& c : cases) {
     String got;
@@ -247,6 +255,7 @@ TEST(SysUtils, FloatToStrWritesFifteenDigitsAtMost) {
     }
     if (Rng() % 2) V = -V;
     ASSERT_EQ(FloatToStr(V), Reference(V, '.')) << std::hexfloat << V;
+    ASSERT_EQ(BufText([&](char* B) { return FloatToStrBuf(B, V); }), Reference(V, '.')) << std::hexfloat << V;
     if (I % 4 == 0) { ASSERT_EQ(FloatToStr(V, Comma), Reference(V, ',')) << std::hexfloat << V; }
   }
   EXPECT_EQ(FloatToStr(-0.0), "0");
@@ -256,8 +265,42 @@ TEST(SysUtils, FloatToStrWritesFifteenDigitsAtMost) {
     ~TRestore() { FormatSettings.DecimalSeparator = Saved; }
   } Restore;
   FormatSettings.DecimalSeparator = ',';
-  for (double V : {1234.5, -0.001, 99999999.99, 1e15, 0.1 + 0.2, 5e-324, 123456789012345.0})
+  for (double V : {1234.5, -0.001, 99999999.99, 1e15, 0.1 + 0.2, 5e-324, 123456789012345.0}) {
     EXPECT_EQ(FloatToStr(V), Reference(V, ',')) << std::hexfloat << V;
+    EXPECT_EQ(BufText([&](char* B) { return FloatToStrBuf(B, V); }), Reference(V, ',')) << std::hexfloat << V;
+  }
+}
+
+// The texts a grid keeps of awkward values, written into its buffer as FloatToStr and the
+// general format give them.
+TEST(SysUtils, FloatTextsOfAwkwardValues) {
+  const struct {
+    double Value;
+    const char* Text;
+  } Cases[] = {{0.0, "0"},
+               {-0.0, "0"},
+               {-1.5, "-1.5"},
+               {1e15, "1E15"},
+               {999999999999999.0, "999999999999999"},
+               {1e-4, "0.0001"},
+               {1e-5, "1E-5"},
+               {-2.5e-300, "-2.5E-300"},
+               {1.7976931348623157e308, "1.79769313486232E308"},
+               {5e-324, "5E-324"},
+               {0.1 + 0.2, "0.3"},
+               {1.0 / 3, "0.333333333333333"},
+               {2.0 / 3, "0.666666666666667"},
+               {123456789.123456789, "123456789.123457"},
+               {9.999999999999999, "10"},
+               {0.30000000000000004, "0.3"},
+               {1234567890123456789.0, "1.23456789012346E18"},
+               {std::nan(""), "NAN"},
+               {-HUGE_VAL, "-INF"}};
+  for (const auto& C : Cases) {
+    EXPECT_EQ(FloatToStr(C.Value), C.Text) << std::hexfloat << C.Value;
+    EXPECT_EQ(FloatToStrF(C.Value, ffGeneral, 15, 0), C.Text) << std::hexfloat << C.Value;
+    EXPECT_EQ(BufText([&](char* B) { return FloatToStrBuf(B, C.Value); }), C.Text) << std::hexfloat << C.Value;
+  }
 }
 
 // Integers as printf writes them, of every length and at the ends of the range.
@@ -268,10 +311,12 @@ TEST(SysUtils, IntegersAsPrintfWritesThem) {
     char Want[32];
     std::snprintf(Want, sizeof Want, "%lld", static_cast<long long>(V));
     ASSERT_EQ(IntToStr(V), Want);
+    ASSERT_EQ(BufText([&](char* B) { return IntToStrBuf(B, V); }), Want);
     std::snprintf(Want, sizeof Want, "%llu", static_cast<unsigned long long>(V));
     ASSERT_EQ(UIntToStr(std::uint64_t(V)), Want);
   }
   EXPECT_EQ(IntToStr(INT64_MIN), "-9223372036854775808");
+  EXPECT_EQ(BufText([](char* B) { return IntToStrBuf(B, INT64_MIN); }), "-9223372036854775808");
   EXPECT_EQ(IntToStr(INT64_MAX), "9223372036854775807");
   EXPECT_EQ(UIntToStr(UINT64_MAX), "18446744073709551615");
 }
@@ -847,6 +892,7 @@ TEST(SysUtils, UsualDateFormatsMatchTheGeneralSteps) {
                                 {"dd/MM/yyyy", "H:mm:ss 'Uhr'", "AM", "PM", '.', ':'}};
   const String Long = "'|long literal'";
   std::mt19937 Rng(7);
+  int Written = 0;
   for (int I = 0; I < 20000; ++I) {
     const TSettings& T = Settings[I % std::size(Settings)];  // a change between one text and the next
     FormatSettings.ShortDateFormat = T.ShortDate;
@@ -867,11 +913,22 @@ TEST(SysUtils, UsualDateFormatsMatchTheGeneralSteps) {
     if (F == "c" || F.empty()) {
       ASSERT_EQ(DateTimeFieldsToStr({Y, M, D, H, N, S}), Want) << T.ShortDate << " " << T.LongTime << " " << Y << "-"
                                                                << M << "-" << D << " " << H << ":" << N << ":" << S;
+      // Written into a buffer, or left to the general way when the settings are not the usual ones.
+      const String Buffered = BufText([&](char* B) { return DateTimeFieldsToStrBuf(B, {Y, M, D, H, N, S}); });
+      const String Stamped = BufText([&](char* B) {
+        return TimeStampToStrBuf(B, DateTimeToTimeStamp(EncodeDateTime(Y, M, D, H, N, S, 0)));
+      });
+      ASSERT_EQ(Stamped, Buffered);
+      if (Buffered != "<none>") {
+        ASSERT_EQ(Buffered, Want) << T.ShortDate << " " << T.LongTime;
+        ++Written;
+      }
     }
     const TDateTime DT = EncodeDateTime(Y, M, D, H, N, S, 0);
     ASSERT_EQ(FormatDateTime(F, DT), Want) << F << " " << Y << "-" << M << "-" << D;
     ASSERT_EQ(FormatTimeStamp(F, DateTimeToTimeStamp(DT)), Want) << F << " " << Y << "-" << M << "-" << D;
   }
+  EXPECT_GT(Written, 1000);
 }
 
 TEST(SysUtils, TimeStampsFormatAsTheirDateTimes) {
@@ -883,6 +940,12 @@ TEST(SysUtils, TimeStampsFormatAsTheirDateTimes) {
     for (const char* F : Formats)
       EXPECT_EQ(FormatTimeStamp(F, TS), FormatDateTime(F, TimeStampToDateTime(TS)))
           << F << " " << TS.Date << " " << TS.Time;
+  // Written into a buffer: the days 0001..9999 in whole seconds; the rest left to the general way.
+  for (const TTimeStamp& TS : Stamps) {
+    const String Buffered = BufText([&](char* B) { return TimeStampToStrBuf(B, TS); });
+    const bool Usual = TS.Date >= 1 && TS.Date <= 3652059 && TS.Time % 1000 == 0;
+    EXPECT_EQ(Buffered, Usual ? FormatTimeStamp("c", TS) : String("<none>")) << TS.Date << " " << TS.Time;
+  }
   // Every day either side of day zero, at a time of day that walks through the day.
   Integer Time = 0;
   for (Integer Date = DateDelta - 3700; Date < DateDelta + 3700; ++Date) {
