@@ -15,6 +15,7 @@
 // processor time. A walk of many roots outgrows the processor's caches, which
 // the baseline meets alike: the ratio to it shows what the steps add.
 //   treelist_walk [ROUNDS] [--sizes N,N,...] [--instructions]
+#include "bench/BenchCallgrind.h"
 #include "bench/BenchRounds.h"
 #include "platform/Forms.h"
 #include "treelist/dxTL.h"
@@ -25,15 +26,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
-#if __has_include(<valgrind/callgrind.h>)
-#include <valgrind/callgrind.h>
-#define TREELIST_WALK_CALLGRIND 1
-#endif
 
 namespace {
 
@@ -121,7 +117,7 @@ std::string SizesText(const std::vector<int>& rowsOf) {
 }
 
 // Under callgrind (started by CountInstructions): each path of each size once to
-// warm up, then once counted, its count dumped under the label "K P".
+// warm up, then once counted apart, in the order of sizes and paths.
 void CountUnderCallgrind(const std::vector<int>& rowsOf) {
   std::vector<TWalkSize> sizes = MakeSizes(rowsOf);
   for (size_t k = 0; k < sizes.size(); k++)
@@ -129,16 +125,8 @@ void CountUnderCallgrind(const std::vector<int>& rowsOf) {
       TStagedPath path = PathOf(sizes[k], p);
       for (int counted = 0; counted < 2; counted++) {
         if (path.Setup) path.Setup();
-#ifdef TREELIST_WALK_CALLGRIND
-        if (counted) CALLGRIND_TOGGLE_COLLECT;
-#endif
-        path.Body();
-#ifdef TREELIST_WALK_CALLGRIND
-        if (counted) {
-          CALLGRIND_TOGGLE_COLLECT;
-          CALLGRIND_DUMP_STATS_AT((std::to_string(k) + " " + std::to_string(p)).c_str());
-        }
-#endif
+        if (counted) CountedStep(path.Body);
+        else path.Body();
         if (path.Teardown) path.Teardown();
       }
     }
@@ -147,40 +135,18 @@ void CountUnderCallgrind(const std::vector<int>& rowsOf) {
 
 // Instructions of one walk of one tree, [size][path]; empty when valgrind did not run.
 std::vector<std::vector<double>> CountInstructions(const std::vector<int>& rowsOf) {
-  std::vector<std::vector<double>> counts;
-#ifdef TREELIST_WALK_CALLGRIND
   namespace fs = std::filesystem;
   const fs::path dir = fs::temp_directory_path() / ("treelist_walk." + std::to_string(getpid()));
   fs::create_directories(dir);
-  const std::string command = "valgrind --tool=callgrind --collect-atstart=no --callgrind-out-file=" +
-                              (dir / "out").string() + " /proc/" + std::to_string(getpid()) +
-                              "/exe --count --sizes " + SizesText(rowsOf) + " > /dev/null 2>&1";
-  if (std::system(command.c_str()) == 0) {
-    counts.assign(rowsOf.size(), std::vector<double>(PathCount, -1));
-    for (const auto& entry : fs::directory_iterator(dir)) {
-      std::ifstream in(entry.path());
-      int k = -1, p = -1;
-      double total = -1;
-      for (std::string line; std::getline(in, line);) {
-        if (line.rfind("desc: Trigger: Client Request: ", 0) == 0)
-          std::sscanf(line.c_str() + 31, "%d %d", &k, &p);
-        else if (line.rfind("totals: ", 0) == 0 || line.rfind("summary: ", 0) == 0)
-          total = std::atof(line.c_str() + line.find(' ') + 1);
-      }
-      if (k >= 0 && k < int(rowsOf.size()) && p >= 0 && p < PathCount && total >= 0) {
-        const int trees = TRounds::TimesFor(rowsOf[size_t(k)], rowsOf.back());
-        counts[size_t(k)][size_t(p)] = total / trees;
-      }
-    }
-    for (const auto& size : counts)
-      for (double count : size)
-        if (count < 0) counts.clear();
-  }
+  const std::vector<double> steps = CountSteps("--count --sizes " + SizesText(rowsOf), dir.string());
   std::error_code ignored;
   fs::remove_all(dir, ignored);
-#else
-  (void)rowsOf;
-#endif
+  std::vector<std::vector<double>> counts;
+  if (steps.size() != rowsOf.size() * PathCount) return counts;
+  counts.assign(rowsOf.size(), std::vector<double>(PathCount));
+  for (size_t k = 0; k < rowsOf.size(); k++)
+    for (size_t p = 0; p < PathCount; p++)
+      counts[k][p] = steps[k * PathCount + p] / TRounds::TimesFor(rowsOf[k], rowsOf.back());
   return counts;
 }
 
