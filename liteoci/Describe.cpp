@@ -683,7 +683,8 @@ private:
             "LENGTHB", "LENGTHC", "INSTR", "INSTRB", "INSTRC", "TO_NUMBER", "MOD", "REMAINDER", "POWER", "SIGN",
             "CEIL", "FLOOR", "ABS", "ASCII", "MONTHS_BETWEEN", "SQRT", "EXP", "LN", "LOG", "BITAND", "ROW_NUMBER",
             "RANK", "DENSE_RANK", "PERCENT_RANK", "CUME_DIST", "NTILE", "RATIO_TO_REPORT", "CORR", "COVAR_POP",
-            "COVAR_SAMP", "REGEXP_INSTR", "REGEXP_COUNT", "VSIZE", "ORA_HASH", "GROUPING", "GROUPING_ID",
+            "COVAR_SAMP", "REGR_SLOPE", "REGR_INTERCEPT", "REGR_COUNT", "REGR_R2", "REGR_AVGX", "REGR_AVGY",
+            "REGR_SXX", "REGR_SYY", "REGR_SXY", "REGEXP_INSTR", "REGEXP_COUNT", "VSIZE", "ORA_HASH", "GROUPING", "GROUPING_ID",
             "WIDTH_BUCKET", "SIN", "COS", "TAN", "ASIN", "ACOS", "ATAN", "ATAN2", "SINH", "COSH", "TANH", "EXTRACT"}))
       return number();
     if (is({"TO_DATE", "ADD_MONTHS", "LAST_DAY", "NEXT_DAY", "NEW_TIME", "TO_TIMESTAMP"})) return date();
@@ -692,6 +693,18 @@ private:
       return isDate(d) ? date() : d.known || d.null ? number() : Described{};
     }
     if (is({"MEDIAN"})) return isDate(arg(0)) ? date() : number();
+    if (is({"PERCENTILE_CONT", "PERCENTILE_DISC"})) {
+      // the type of the key of WITHIN GROUP (ORDER BY key [ASC | DESC] [NULLS ...])
+      size_t k = close + 1;
+      if (!(word(k, "WITHIN") && word(k + 1, "GROUP") && k + 2 < b && isOp(t_[k + 2], "(") && word(k + 3, "ORDER") &&
+            word(k + 4, "BY") && close_[k + 2] != kNone))
+        return {};
+      size_t from = k + 5, to = close_[k + 2];
+      while (to > from + 1 && oneOf(t_[to - 1], {"ASC", "DESC", "FIRST", "LAST", "NULLS"})) --to;
+      Described d = expr(from, to, level);
+      d.name.clear();
+      return f == "PERCENTILE_DISC" ? d : isDate(d) ? date() : number();
+    }
     if (is({"MIN", "MAX", "FIRST_VALUE", "LAST_VALUE", "NTH_VALUE", "ANY_VALUE"})) {
       Described d = arg(0);
       d.name.clear();

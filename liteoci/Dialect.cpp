@@ -670,7 +670,10 @@ int callType(Ctx& ctx, const Scope* scope, const Node& fn, const Node& args) {
                                       "ORA_INTERVAL", "ORA_TRIM", "REGEXP_SUBSTR", "REGEXP_REPLACE"};
   static const char* const kNum[] = {"COUNT", "SUM", "AVG", "LENGTH", "INSTR", "TO_NUMBER", "MOD", "POWER", "SIGN",
                                      "CEIL", "FLOOR", "ABS", "ASCII", "MONTHS_BETWEEN", "ORA_UID", "UID", "SQRT",
-                                     "STDDEV", "VARIANCE", "EXP", "LN", "LOG", "ROWNUM", "ORA_NEXTVAL", "ORA_DIV", "ORA_MUL",
+                                     "STDDEV", "VARIANCE", "STDDEV_POP", "STDDEV_SAMP", "VAR_POP", "VAR_SAMP",
+                                     "COVAR_POP", "COVAR_SAMP", "CORR", "REGR_SLOPE", "REGR_INTERCEPT", "REGR_COUNT",
+                                     "REGR_R2", "REGR_AVGX", "REGR_AVGY", "REGR_SXX", "REGR_SYY", "REGR_SXY",
+                                     "EXP", "LN", "LOG", "ROWNUM", "ORA_NEXTVAL", "ORA_DIV", "ORA_MUL",
                                      "ORA_CURRVAL", "ORA_EXTRACT", "REGEXP_INSTR", "REGEXP_COUNT"};
   static const char* const kDate[] = {"TO_DATE", "ADD_MONTHS", "LAST_DAY", "NEXT_DAY", "ORA_SYSDATE", "ORA_LITDATE",
                                       "ORA_TIMESTAMP"};
@@ -685,7 +688,10 @@ int callType(Ctx& ctx, const Scope* scope, const Node& fn, const Node& args) {
   if (f == "ORA_DECODEN") return SQLT_NUM;
   if (f == "ORA_DECODEC") return SQLT_CHR;
   if (f == "ORA_KEEP" && !k.empty() && k[0].t.text == "'COUNT'") return SQLT_NUM;
-  size_t start = 0, idx = 0, want = f == "DECODE" ? 2 : (f == "NVL2" ? 1 : (f == "ORA_KEEP" ? 3 : 0));
+  size_t start = 0, idx = 0,
+         want = f == "DECODE" ? 2 : (f == "NVL2" ? 1 : (f == "ORA_KEEP" || f == "ORA_PERCENTILE" ? 3 : 0));
+  if (f == "ORA_LAST")  // the type of its last argument
+    for (const Node& n : k) want += isOp(n, ",");
   for (size_t i = 0; i <= k.size(); ++i) {
     if (i == k.size() || isOp(k[i], ",")) {
       if (idx == want) {
@@ -996,7 +1002,8 @@ void rewriteWords(std::vector<Node>& L, Ctx& ctx, const Scope* scope) {
     bool beforeDot = i + 1 < L.size() && isOp(L[i + 1], ".");
     bool call = i + 1 < L.size() && L[i + 1].group;
     if (!n.group && n.t.type == Token::Word && !afterDot && !beforeDot && !call) {
-      if (n.t.isWord("SYSDATE") || n.t.isWord("SYSTIMESTAMP") || n.t.isWord("CURRENT_DATE")) {
+      if (n.t.isWord("SYSDATE") || n.t.isWord("SYSTIMESTAMP") || n.t.isWord("CURRENT_DATE") ||
+          n.t.isWord("CURRENT_TIMESTAMP") || n.t.isWord("LOCALTIMESTAMP")) {
         appendCall(out, "ORA_SYSDATE", {}, n.t.pos);
         continue;
       }
@@ -1514,7 +1521,11 @@ void rewriteOuterJoins(std::vector<Node>& L, size_t from, size_t end, Ctx& ctx, 
 // ---- Checks the server makes of a query level -------------------------------------------------
 
 bool isAggregateCall(const std::vector<Node>& L, size_t i) {
-  static const char* const kAggregates[] = {"COUNT", "SUM", "AVG", "MIN", "MAX", "STDDEV", "VARIANCE", "ORA_LISTAGG", "ORA_KEEP"};
+  static const char* const kAggregates[] = {
+      "COUNT",      "SUM",       "AVG",        "MIN",       "MAX",          "STDDEV",     "VARIANCE",
+      "STDDEV_POP", "STDDEV_SAMP", "VAR_POP",  "VAR_SAMP",  "COVAR_POP",    "COVAR_SAMP", "CORR",
+      "REGR_SLOPE", "REGR_INTERCEPT", "REGR_COUNT", "REGR_R2", "REGR_AVGX", "REGR_AVGY",  "REGR_SXX",
+      "REGR_SYY",   "REGR_SXY",  "ORA_LISTAGG", "ORA_KEEP", "ORA_PERCENTILE"};
   if (L[i].group || L[i].t.type != Token::Word || i + 1 >= L.size() || !L[i + 1].group) return false;
   if (i + 2 < L.size() && is(L[i + 2], "OVER")) return false;  // analytic, one value per row
   for (const char* a : kAggregates)
@@ -1525,7 +1536,8 @@ bool isAggregateCall(const std::vector<Node>& L, size_t i) {
 // Words that read like column names but are not: pseudo columns and the like.
 bool isPseudoWord(const Node& n) {
   static const char* const kWords[] = {"ROWNUM", "ROWID", "SYSDATE", "SYSTIMESTAMP", "USER", "UID", "LEVEL",
-                                       "NULL", "CURRENT_DATE", "TRUE", "FALSE", "DATE", "INTERVAL", "TIMESTAMP"};
+                                       "NULL", "CURRENT_DATE", "CURRENT_TIMESTAMP", "LOCALTIMESTAMP", "TRUE",
+                                       "FALSE", "DATE", "INTERVAL", "TIMESTAMP"};
   for (const char* w : kWords)
     if (is(n, w)) return true;
   return false;
@@ -2842,7 +2854,15 @@ void rewriteGroupingSets(std::vector<Node>& L, Ctx& ctx) {
     add(out, slice(L, 1, listA));
     for (size_t k = 0; k < list.size(); ++k) {
       if (k) out.push_back(op(","));
-      add(out, set.apply(L, list[k].a, list[k].b));
+      if (k == 0 && sets[s].empty()) {
+        // the grand total is one row, whether the items aggregate or not
+        std::vector<Node> count = made("COUNT(*) ,");
+        add(count, set.apply(L, list[k].a, list[k].b));
+        out.push_back(word("ORA_LAST"));
+        out.push_back(group(std::move(count)));
+      } else {
+        add(out, set.apply(L, list[k].a, list[k].b));
+      }
       std::string alias = hidden ? "ORA$C" + std::to_string(k + 1) : list[k].name;
       if (!hidden && !list[k].alias.empty()) add(out, list[k].alias);
       else if (!alias.empty()) add(out, {word("AS"), tok(Token::QIdent, quoteIdent(alias))});
@@ -3014,10 +3034,156 @@ void rewriteLiterals(std::vector<Node>& L) {
   }
 }
 
-// LISTAGG(value [, delimiter]) WITHIN GROUP (ORDER BY key [ASC|DESC] [NULLS FIRST|LAST], ...)
-// becomes ORA_LISTAGG(value, delimiter, 'keys', key, ...), an aggregate (and window function)
-// that sorts the values by the keys; 'keys' holds A or D and F or L for each key. An OVER
-// clause after it stays.
+// Whether an OVER clause follows at L[i] and orders its rows (fails the statement then: the
+// function takes a partition, never an order).
+bool overOrders(std::vector<Node>& L, size_t i, Ctx& ctx) {
+  if (!(i + 1 < L.size() && is(L[i], "OVER") && L[i + 1].group)) return false;
+  for (const Node& n : L[i + 1].kids)
+    if (is(n, "ORDER")) {
+      failWith(ctx, ora(30487, "ORDER BY not allowed here"));
+      return true;
+    }
+  return false;
+}
+
+bool constantNodes(const std::vector<Node>& L) {
+  for (const Node& n : L)
+    if (n.group ? !constantNodes(n.kids) : n.t.type == Token::Word && !is(n, "NULL")) return false;
+  return true;
+}
+
+// MEDIAN(x) and PERCENTILE_CONT|DISC(p) WITHIN GROUP (ORDER BY key [ASC|DESC] [NULLS ...])
+// become ORA_PERCENTILE('C' or 'D', p, 'keys', key): MEDIAN is PERCENTILE_CONT(0.5). An OVER
+// clause after them stays; it may only partition. False where L[i] is none of them.
+bool rewritePercentile(std::vector<Node>& L, size_t i, Ctx& ctx) {
+  if (L[i].group || i + 1 >= L.size() || !L[i + 1].group) return false;
+  bool median = is(L[i], "MEDIAN"), cont = median || is(L[i], "PERCENTILE_CONT");
+  if (!cont && !is(L[i], "PERCENTILE_DISC")) return false;
+  size_t pos = L[i].t.pos, end = i + 2, closePos = L[i + 1].closePos;
+  std::vector<Item> args = splitItems(L[i + 1].kids, 0, L[i + 1].kids.size());
+  if (args.size() != 1 || args[0].a == args[0].b) {
+    failWith(ctx, ora(909, "invalid number of arguments"));
+    return true;
+  }
+  std::string directions = "AL";
+  std::vector<Node> p{tok(Token::Num, "0.5", pos)}, keys{op(",")};
+  if (median) {
+    add(keys, std::move(L[i + 1].kids));
+  } else {
+    if (!(end + 2 < L.size() && is(L[end], "WITHIN") && is(L[end + 1], "GROUP") && L[end + 2].group)) {
+      failWith(ctx, ora(2000, "missing WITHIN keyword"));
+      return true;
+    }
+    std::vector<Node>& order = L[end + 2].kids;
+    if (!(order.size() > 2 && is(order[0], "ORDER") && is(order[1], "BY"))) {
+      failWith(ctx, ora(30491, "missing ORDER BY clause"));
+      return true;
+    }
+    directions.clear();
+    keys.clear();
+    orderKeys(order, 2, directions, keys);
+    if (directions.size() != 2) {
+      failWith(ctx, ora(907, "missing right parenthesis"));
+      return true;
+    }
+    p = std::move(L[i + 1].kids);
+    if (!constantNodes(p)) {
+      failWith(ctx, ora(30496, "Argument should be a constant."));
+      return true;
+    }
+    closePos = L[end + 2].closePos;
+    end += 3;
+  }
+  if (overOrders(L, end, ctx)) return true;
+  std::vector<Node> kids{strLit(cont ? "C" : "D", pos), op(",")};
+  add(kids, std::move(p));
+  add(kids, {op(","), strLit(directions, pos)});
+  add(kids, std::move(keys));
+  L[i].t.text = "ORA_PERCENTILE";
+  L[i + 1] = group(std::move(kids), L[i + 1].t.pos);
+  L[i + 1].closePos = closePos;
+  L.erase(L.begin() + static_cast<long>(i) + 2, L.begin() + static_cast<long>(end));
+  return true;
+}
+
+// Where a null treatment (RESPECT NULLS, IGNORE NULLS) stands at L[k]: true, and whether it
+// ignores them.
+bool nullTreatment(const std::vector<Node>& L, size_t k, bool& ignore) {
+  if (!(k + 1 < L.size() && (is(L[k], "IGNORE") || is(L[k], "RESPECT")) && is(L[k + 1], "NULLS"))) return false;
+  ignore = is(L[k], "IGNORE");
+  return true;
+}
+
+// FIRST_VALUE, LAST_VALUE and NTH_VALUE(x[, n]) with IGNORE NULLS (inside the parentheses or
+// after them) or FROM LAST become ORA_NTH(x, n, 'F' or 'L', 0 or 1) over the same window: the
+// nth value of the frame from its first or last row, NULLs skipped or not. LAG and LEAD (x [, n
+// [, default]]) IGNORE NULLS become NVL(ORA_NTH(x, n, 'L' or 'F', 1) over the rows before (after)
+// the row, default). RESPECT NULLS and FROM FIRST, the defaults, go. False where L[i] is none.
+bool rewriteNullTreatment(std::vector<Node>& L, size_t i, Ctx& ctx) {
+  if (L[i].group || i + 1 >= L.size() || !L[i + 1].group) return false;
+  bool lag = is(L[i], "LAG"), lead = is(L[i], "LEAD"), nth = is(L[i], "NTH_VALUE");
+  bool last = is(L[i], "LAST_VALUE");
+  if (!lag && !lead && !nth && !last && !is(L[i], "FIRST_VALUE")) return false;
+  std::vector<Node>& inner = L[i + 1].kids;
+  bool ignore = false, given = false, fromLast = false;
+  for (size_t k = 0; k < inner.size(); ++k)
+    if (nullTreatment(inner, k, ignore)) {
+      inner.erase(inner.begin() + static_cast<long>(k), inner.begin() + static_cast<long>(k) + 2);
+      given = true;
+      break;
+    }
+  size_t j = i + 2;
+  if (nth && j + 1 < L.size() && is(L[j], "FROM") && (is(L[j + 1], "FIRST") || is(L[j + 1], "LAST"))) {
+    fromLast = is(L[j + 1], "LAST");
+    j += 2;
+  }
+  if (nullTreatment(L, j, ignore)) {
+    given = true;
+    j += 2;
+  }
+  if (j == i + 2 && !given) return false;
+  L.erase(L.begin() + static_cast<long>(i) + 2, L.begin() + static_cast<long>(j));
+  if (!ignore && !fromLast) return true;
+  if (!(i + 3 < L.size() && is(L[i + 2], "OVER") && L[i + 3].group)) {
+    failWith(ctx, ora(30484, "missing window specification for this function"));
+    return true;
+  }
+  size_t pos = L[i].t.pos;
+  std::vector<Item> args = splitItems(inner, 0, inner.size());
+  if (args.empty() || args.size() > (lag || lead ? 3u : nth ? 2u : 1u) || (nth && args.size() < 2)) {
+    failWith(ctx, ora(909, "invalid number of arguments"));
+    return true;
+  }
+  std::vector<Node> value = slice(inner, args[0].a, args[0].b);
+  std::vector<Node> n = args.size() > 1 ? slice(inner, args[1].a, args[1].b) : std::vector<Node>{num(1, pos)};
+  bool back = last || fromLast || lag;
+  std::vector<Node> call;
+  appendCall(call, "ORA_NTH", {std::move(value), std::move(n), {strLit(back ? "L" : "F", pos)},
+                               {num(ignore ? 1 : 0, pos)}}, pos);
+  Node over = L[i + 3];
+  if (lag || lead) add(over.kids, made(lag ? "ROWS BETWEEN UNBOUNDED PRECEDING AND 1 PRECEDING"
+                                           : "ROWS BETWEEN 1 FOLLOWING AND UNBOUNDED FOLLOWING"));
+  add(call, {word("OVER", pos), std::move(over)});
+  size_t closePos = L[i + 3].closePos;
+  if (args.size() == 3) {
+    call.push_back(op(","));
+    add(call, slice(inner, args[2].a, args[2].b));
+    L[i] = word("NVL", pos);
+    L[i + 1] = group(std::move(call), L[i + 1].t.pos);
+    L[i + 1].closePos = closePos;
+    L.erase(L.begin() + static_cast<long>(i) + 2, L.begin() + static_cast<long>(i) + 4);
+    return true;
+  }
+  L[i] = group(std::move(call), pos);
+  L[i].closePos = closePos;
+  L.erase(L.begin() + static_cast<long>(i) + 1, L.begin() + static_cast<long>(i) + 4);
+  return true;
+}
+
+// LISTAGG([DISTINCT] value [, delimiter] [ON OVERFLOW ERROR]) WITHIN GROUP (ORDER BY key
+// [ASC|DESC] [NULLS FIRST|LAST], ...) becomes ORA_LISTAGG(value, delimiter, 'keys', key, ...),
+// an aggregate (and window function) that sorts the values by the keys; 'keys' holds A or D and
+// F or L for each key, after a U for DISTINCT. An OVER clause after it stays.
 // AGG(value) KEEP (DENSE_RANK FIRST|LAST ORDER BY key, ...) becomes
 // ORA_KEEP('AGG', 'F' or 'L', 'keys', value, key, ...) in the same way: the aggregate of the
 // values of the rows that rank first (or last) by the keys.
@@ -3026,6 +3192,11 @@ void rewriteListagg(std::vector<Node>& L, Ctx& ctx) {
   for (size_t i = 0; i < L.size(); ++i) {
     if (L[i].group) rewriteListagg(L[i].kids, ctx);
     if (ctx.failed) return;
+    if (rewritePercentile(L, i, ctx) || rewriteNullTreatment(L, i, ctx)) {
+      if (ctx.failed) return;
+      --i;  // the call as rewritten, its arguments too
+      continue;
+    }
     if (is(L[i], "RATIO_TO_REPORT") && i + 1 < L.size() && L[i + 1].group) {
       if (!(i + 3 < L.size() && is(L[i + 2], "OVER") && L[i + 3].group)) {
         failWith(ctx, ora(30484, "missing window specification for this function"));
@@ -3082,13 +3253,31 @@ void rewriteListagg(std::vector<Node>& L, Ctx& ctx) {
       L.erase(L.begin() + static_cast<long>(i) + 2, L.begin() + static_cast<long>(i) + 4);
       continue;
     }
+    if (i + 3 < L.size() && L[i + 1].group && is(L[i + 2], "WITHIN") && is(L[i + 3], "GROUP") &&
+        !is(L[i], "LISTAGG") && L[i].t.type == Token::Word) {
+      // the hypothetical forms of RANK, DENSE_RANK, PERCENT_RANK and CUME_DIST
+      failWith(ctx, ora(3001, "unimplemented feature: " + upper(L[i].t.text) + " ... WITHIN GROUP"));
+      return;
+    }
     if (!is(L[i], "LISTAGG") || i + 1 >= L.size() || !L[i + 1].group) continue;
+    std::vector<Node>& inner = L[i + 1].kids;
+    for (size_t k = 0; k + 2 < inner.size(); ++k) {
+      if (!is(inner[k], "ON") || !is(inner[k + 1], "OVERFLOW")) continue;
+      if (!is(inner[k + 2], "ERROR")) {  // the default is ORA-01489, as without the clause
+        failWith(ctx, ora(3001, "unimplemented feature: LISTAGG ... ON OVERFLOW TRUNCATE"));
+        return;
+      }
+      inner.erase(inner.begin() + static_cast<long>(k), inner.begin() + static_cast<long>(k) + 3);
+      break;
+    }
+    bool distinct = !inner.empty() && is(inner[0], "DISTINCT");
+    if (distinct || (!inner.empty() && is(inner[0], "ALL"))) inner.erase(inner.begin());
     std::vector<Item> args = splitItems(L[i + 1].kids, 0, L[i + 1].kids.size());
     if (args.empty() || args.size() > 2 || args[0].b == args[0].a) continue;
     std::vector<Node> kids = std::move(L[i + 1].kids);
     size_t closePos = L[i + 1].closePos;
     if (args.size() == 1) add(kids, {op(","), word("NULL")});
-    std::string directions;
+    std::string directions = distinct ? "U" : "";
     std::vector<Node> keys;
     size_t end = i + 2;
     if (end + 2 < L.size() + 0 && is(L[end], "WITHIN") && is(L[end + 1], "GROUP") && L[end + 2].group) {

@@ -1479,6 +1479,92 @@ void fnFloor(ARGS) {
   unary(ctx, argv[0], [](double x) { return std::floor(x); });
 }
 
+// The mathematical functions whose argument the server checks: ORA-01428 outside their domain.
+bool inDomain(sqlite3_context* ctx, const Value& v, bool ok) {
+  if (!ok) error(ctx, ora(1428, "argument '" + valueText(v, nullptr, nullptr) + "' is out of range"));
+  return ok;
+}
+
+template <double (*F)(double), int Domain> void fnChecked(ARGS) {
+  (void)argc;
+  Value v = arg(argv[0]);
+  double x;
+  if (resultNull(ctx, v.isNull()) || !number(ctx, v, x)) return;
+  bool ok = Domain == 0 ? x >= 0 : Domain == 1 ? x > 0 : x >= -1 && x <= 1;  // sqrt, ln, asin/acos
+  if (inDomain(ctx, v, ok)) result(ctx, numberValue(F(x)));
+}
+double squareRoot(double x) { return std::sqrt(x); }
+double naturalLog(double x) { return std::log(x); }
+double arcSine(double x) { return std::asin(x); }
+double arcCosine(double x) { return std::acos(x); }
+
+// LOG(base, x); the server has no LOG of one argument.
+void fnLog(ARGS) {
+  if (argc != 2) return error(ctx, ora(909));
+  Value b = arg(argv[0]), v = arg(argv[1]);
+  double x, y;
+  if (resultNull(ctx, b.isNull() || v.isNull()) || !number(ctx, b, x) || !number(ctx, v, y)) return;
+  if (inDomain(ctx, b, x > 0 && x != 1) && inDomain(ctx, v, y > 0)) result(ctx, numberValue(std::log(y) / std::log(x)));
+}
+
+void fnBitand(ARGS) {
+  (void)argc;
+  Value a = arg(argv[0]), b = arg(argv[1]);
+  double x, y;
+  if (resultNull(ctx, a.isNull() || b.isNull()) || !number(ctx, a, x) || !number(ctx, b, y)) return;
+  if (!inDomain(ctx, a, std::fabs(x) < 9e18) || !inDomain(ctx, b, std::fabs(y) < 9e18)) return;
+  sqlite3_result_int64(ctx, static_cast<int64_t>(x) & static_cast<int64_t>(y));
+}
+
+// WIDTH_BUCKET(x, low, high, n): the bucket of x among n equal ones from low to high (or down
+// from low to high), 0 below them and n + 1 above.
+void fnWidthBucket(ARGS) {
+  (void)argc;
+  double v[4];
+  for (int k = 1; k < 4; ++k) {
+    Value a = arg(argv[k]);
+    if (a.isNull() || !number(ctx, a, v[k]) || (k == 3 && !(std::floor(v[k]) >= 1)) || (k == 2 && v[1] == v[2])) {
+      if (a.isNull() || k >= 2)
+        error(ctx, ora(30494, "The argument [" + std::to_string(k + 1) + "] of WIDTH_BUCKET function is NULL or "
+                              "invalid."));
+      return;
+    }
+  }
+  Value x = arg(argv[0]);
+  if (resultNull(ctx, x.isNull()) || !number(ctx, x, v[0])) return;
+  double n = std::floor(v[3]), low = v[1], high = v[2], at = v[0];
+  bool up = low < high;
+  double b = (up ? at < low : at > low) ? 0
+             : (up ? at >= high : at <= high)
+                 ? n + 1
+                 : std::floor((at - low) * n / (high - low)) + 1;
+  result(ctx, numberValue(b));
+}
+
+// LENGTH (LENGTHC) counts characters, LENGTHB bytes, of the text the server would see: a date
+// by the session's format, a number as TO_CHAR writes it. UPPER and LOWER change that text.
+template <bool Bytes> void fnLength(ARGS) {
+  (void)argc;
+  Value v = arg(argv[0]);
+  if (resultNull(ctx, v.isNull())) return;
+  std::string s = anyText(v, connOf(ctx));
+  int64_t n = 0;
+  for (char ch : s) n += Bytes || (static_cast<unsigned char>(ch) & 0xC0) != 0x80;
+  if (!resultNull(ctx, n == 0)) sqlite3_result_int64(ctx, n);
+}
+
+int upperChar(int c) { return std::toupper(c); }
+int lowerChar(int c) { return std::tolower(c); }
+
+template <int (*F)(int)> void fnCase(ARGS) {
+  (void)argc;
+  Value v = arg(argv[0]);
+  if (resultNull(ctx, v.isNull())) return;
+  std::string s = anyText(v, connOf(ctx));
+  for (char& ch : s) ch = static_cast<char>(F(static_cast<unsigned char>(ch)));
+  result(ctx, Value::text(s));
+}
+
 void fnReplace(ARGS) {
   Value s = arg(argv[0]);
   if (resultNull(ctx, s.isNull())) return;
@@ -1565,39 +1651,119 @@ void fnTranslate(ARGS) {
   result(ctx, out.empty() ? Value::null() : Value::text(out));
 }
 
-// STDDEV and VARIANCE: the sample statistics, 0 for a single row, NULL for none.
+// The statistics of one value or of pairs (y, x): STDDEV and VARIANCE (sample statistics, 0
+// for a single row), their _POP and _SAMP forms (_SAMP NULL for a single row), COVAR_POP,
+// COVAR_SAMP, CORR and the REGR_ functions. NULLs are left out (for pairs, a row where either
+// is NULL); no row is NULL (REGR_COUNT 0). The moments are kept by Welford's updates, which a
+// window function also runs backwards as its oldest row leaves.
+enum class Stat { Stddev, Variance, StddevPop, StddevSamp, VarPop, VarSamp, CovarPop, CovarSamp, Corr, Slope,
+                  Intercept, Count, R2, AvgX, AvgY, Sxx, Syy, Sxy };
+
 struct Moments {
   int64_t n = 0;
-  double mean = 0, m2 = 0;
+  double meanY = 0, meanX = 0, m2y = 0, m2x = 0, cxy = 0;
   bool failed = false;
+
+  void add(double y, double x) {
+    ++n;
+    double dy = y - meanY, dx = x - meanX;
+    meanY += dy / static_cast<double>(n);
+    meanX += dx / static_cast<double>(n);
+    m2y += dy * (y - meanY);
+    m2x += dx * (x - meanX);
+    cxy += dx * (y - meanY);
+  }
+  void remove(double y, double x) {
+    if (n <= 1) {
+      *this = Moments{};
+      return;
+    }
+    --n;
+    double oldY = meanY, oldX = meanX;
+    meanY -= (y - meanY) / static_cast<double>(n);
+    meanX -= (x - meanX) / static_cast<double>(n);
+    m2y = std::max(0.0, m2y - (y - meanY) * (y - oldY));
+    m2x = std::max(0.0, m2x - (x - meanX) * (x - oldX));
+    cxy -= (x - meanX) * (y - oldY);
+  }
 };
 
-void momentsStep(ARGS) {
-  (void)argc;
-  auto* m = static_cast<Moments*>(sqlite3_aggregate_context(ctx, sizeof(Moments)));
-  if (!m || m->failed) return;
-  Value v = arg(argv[0]);
-  if (v.isNull()) return;
-  double x;
-  if (!number(ctx, v, x)) {
-    m->failed = true;
-    return;
+// A row's value, or pair: false where it is left out or failed (the error then reported).
+bool momentsRow(sqlite3_context* ctx, Moments& m, int argc, sqlite3_value** argv, double& y, double& x) {
+  if (m.failed) return false;
+  Value a = arg(argv[0]), b = argc > 1 ? arg(argv[1]) : Value();
+  if (a.isNull() || (argc > 1 && b.isNull())) return false;
+  if (!number(ctx, a, y) || (argc > 1 && !number(ctx, b, x))) {
+    m.failed = true;
+    return false;
   }
-  ++m->n;
-  double d = x - m->mean;
-  m->mean += d / static_cast<double>(m->n);
-  m->m2 += d * (x - m->mean);
+  if (argc == 1) x = y;
+  return true;
 }
 
-void momentsFinal(sqlite3_context* ctx, bool root) {
+void momentsStep(ARGS) {
+  auto* m = static_cast<Moments*>(sqlite3_aggregate_context(ctx, sizeof(Moments)));
+  double y, x;
+  if (m && momentsRow(ctx, *m, argc, argv, y, x)) m->add(y, x);
+}
+
+void momentsInverse(ARGS) {
+  auto* m = static_cast<Moments*>(sqlite3_aggregate_context(ctx, sizeof(Moments)));
+  double y, x;
+  if (m && momentsRow(ctx, *m, argc, argv, y, x)) m->remove(y, x);
+}
+
+// The statistic of the moments; NULL where the server gives none.
+bool statistic(Stat s, const Moments& m, double& out) {
+  double n = static_cast<double>(m.n);
+  if (m.n == 0) {
+    out = 0;
+    return s == Stat::Count;
+  }
+  double varY = m.m2y / n, varX = m.m2x / n, covar = m.cxy / n;
+  switch (s) {
+    case Stat::Stddev:
+    case Stat::Variance: out = m.n == 1 ? 0 : m.m2y / (n - 1); break;
+    case Stat::StddevSamp:
+    case Stat::VarSamp:
+    case Stat::CovarSamp:
+      if (m.n == 1) return false;
+      out = (s == Stat::CovarSamp ? m.cxy : m.m2y) / (n - 1);
+      break;
+    case Stat::StddevPop:
+    case Stat::VarPop: out = varY; break;
+    case Stat::CovarPop: out = covar; break;
+    case Stat::Corr:
+      if (varY == 0 || varX == 0) return false;
+      out = std::clamp(covar / std::sqrt(varY * varX), -1.0, 1.0);
+      break;
+    case Stat::Slope:
+    case Stat::Intercept:
+      if (varX == 0) return false;
+      out = s == Stat::Slope ? covar / varX : m.meanY - covar / varX * m.meanX;
+      break;
+    case Stat::R2:
+      if (varX == 0) return false;
+      out = varY == 0 ? 1 : std::min(1.0, covar * covar / (varY * varX));
+      break;
+    case Stat::Count: out = n; break;
+    case Stat::AvgX: out = m.meanX; break;
+    case Stat::AvgY: out = m.meanY; break;
+    case Stat::Sxx: out = m.m2x; break;
+    case Stat::Syy: out = m.m2y; break;
+    case Stat::Sxy: out = m.cxy; break;
+  }
+  if (s == Stat::Stddev || s == Stat::StddevSamp || s == Stat::StddevPop) out = std::sqrt(out);
+  return true;
+}
+
+template <Stat S> void momentsValue(sqlite3_context* ctx) {
   auto* m = static_cast<Moments*>(sqlite3_aggregate_context(ctx, 0));
   if (m && m->failed) return;  // the step reported the error
-  if (resultNull(ctx, !m || m->n == 0)) return;
-  double var = m->n == 1 ? 0 : m->m2 / static_cast<double>(m->n - 1);
-  result(ctx, numberValue(root ? std::sqrt(var) : var));
+  double out;
+  if (resultNull(ctx, !statistic(S, m ? *m : Moments{}, out))) return;
+  result(ctx, numberValue(out));
 }
-void stddevFinal(sqlite3_context* ctx) { momentsFinal(ctx, true); }
-void varianceFinal(sqlite3_context* ctx) { momentsFinal(ctx, false); }
 
 // SUM and AVG in place of SQLite's: whole numbers add exactly while they fit,
 // others with a compensated sum whose result is taken to the decimal it stands
@@ -1731,6 +1897,7 @@ struct ListAgg {
   };
   std::deque<Entry> entries;
   std::string delimiter, directions;
+  bool distinct = false;
 };
 
 // The state of an aggregate kept beside SQLite's context (made on the first row when asked),
@@ -1765,6 +1932,8 @@ void listAggStep(ARGS) {
     Value d = arg(argv[1]);
     a->delimiter = d.isNull() ? std::string() : anyText(d, c);
     a->directions = text(arg(argv[2]), c);
+    a->distinct = a->directions.rfind('U', 0) == 0;
+    if (a->distinct) a->directions.erase(0, 1);
   }
   a->entries.push_back(entryOf(argc, argv, 0, 3));
 }
@@ -1789,10 +1958,14 @@ void listAggResult(sqlite3_context* ctx, bool last) {
     return compareKeys(x->keys, y->keys, a->directions) < 0;
   });
   std::string out;
-  bool tooLong = false;
+  std::set<std::string> seen;
+  bool tooLong = false, first = true;
   for (size_t k = 0; k < order.size() && !tooLong; ++k) {
-    if (k) out += a->delimiter;
-    out += anyText(order[k]->value, c);
+    std::string value = anyText(order[k]->value, c);
+    if (a->distinct && !seen.insert(value).second) continue;
+    if (!first) out += a->delimiter;
+    out += value;
+    first = false;
     tooLong = out.size() > 4000;
   }
   if (last) endState(ctx, a);
@@ -1894,6 +2067,142 @@ void keepResult(sqlite3_context* ctx, bool last) {
 
 void keepValue(sqlite3_context* ctx) { keepResult(ctx, false); }
 void keepFinal(sqlite3_context* ctx) { keepResult(ctx, true); }
+
+// ORA_PERCENTILE('C' or 'D', p, keys, key): PERCENTILE_CONT (and MEDIAN, its p of 0.5) or
+// PERCENTILE_DISC of the group's keys in the order keys gives (A or D, then F or L), NULLs
+// left out. CONT interpolates between the two rows about row 1 + p * (n - 1), numbers or dates;
+// DISC takes the first value whose cumulative share reaches p. As a window function the
+// oldest row leaves first.
+struct Percentile {
+  std::deque<Value> values;
+  bool continuous = false, descending = false;
+  double p = 0;
+};
+
+Percentile* percentileOf(sqlite3_context* ctx, bool make) { return stateOf<Percentile>(ctx, make); }
+
+void percentileStep(ARGS) {
+  if (argc != 4) return;
+  Percentile* pc = percentileOf(ctx, true);
+  if (!pc) return;
+  Connection& c = connOf(ctx);
+  Value key = arg(argv[3]);
+  if (pc->values.empty()) {
+    Value p = arg(argv[1]);
+    double x = -1;
+    OraError e;
+    if (!p.isNull() && !valueNumber(p, x, e)) return error(ctx, e);
+    if (p.isNull() || x < 0 || x > 1)
+      return error(ctx, ora(30493, "The percentile value should be a number between 0 and 1."));
+    pc->p = x;
+    pc->continuous = text(arg(argv[0]), c) == "C";
+    pc->descending = text(arg(argv[2]), c).rfind('D', 0) == 0;
+  }
+  DateTime d;
+  double x;
+  if (!key.isNull() && pc->continuous && !isDate(key, d) && !number(ctx, key, x)) return;
+  pc->values.push_back(std::move(key));
+}
+
+void percentileInverse(ARGS) {
+  (void)argc, (void)argv;
+  Percentile* pc = percentileOf(ctx, false);
+  if (pc && !pc->values.empty()) pc->values.pop_front();
+}
+
+void percentileResult(sqlite3_context* ctx, bool last) {
+  Percentile* pc = percentileOf(ctx, false);
+  std::vector<const Value*> order;
+  if (pc)
+    for (const Value& v : pc->values)
+      if (!v.isNull()) order.push_back(&v);
+  std::stable_sort(order.begin(), order.end(), [&](const Value* x, const Value* y) {
+    int r = compare(*x, *y);
+    return pc->descending ? r > 0 : r < 0;
+  });
+  Value out;
+  if (!order.empty() && !pc->continuous) {
+    double n = static_cast<double>(order.size());
+    size_t k = 0;
+    while (k + 1 < order.size() && static_cast<double>(k + 1) / n < pc->p) ++k;
+    out = *order[k];
+  } else if (!order.empty()) {
+    double rn = pc->p * static_cast<double>(order.size() - 1);
+    size_t lo = static_cast<size_t>(std::floor(rn)), hi = static_cast<size_t>(std::ceil(rn));
+    DateTime a, b;
+    if (isDate(*order[lo], a) && isDate(*order[hi], b)) {
+      out = dateValue(fromDays(toDays(a) + (rn - static_cast<double>(lo)) * (toDays(b) - toDays(a))));
+    } else {
+      double x = 0, y = 0;
+      OraError e;
+      valueNumber(*order[lo], x, e);
+      valueNumber(*order[hi], y, e);
+      out = numberValue(lo == hi ? x : x + (rn - static_cast<double>(lo)) * (y - x));
+    }
+  }
+  if (last && pc) endState(ctx, pc);
+  result(ctx, out);
+}
+
+void percentileValue(sqlite3_context* ctx) { percentileResult(ctx, false); }
+void percentileFinal(sqlite3_context* ctx) { percentileResult(ctx, true); }
+
+// ORA_NTH(x, n, 'F' or 'L', ignore): the nth value of the window's frame counted from its
+// first (F) or last (L) row, NULLs skipped where ignore is 1; NULL where the frame has fewer.
+void outOfRange(sqlite3_context* ctx, int64_t v);
+
+struct Nth {
+  std::deque<Value> values;
+  int64_t n = 1;
+  bool fromLast = false, ignoreNulls = false;
+};
+
+Nth* nthOf(sqlite3_context* ctx, bool make) { return stateOf<Nth>(ctx, make); }
+
+void nthStep(ARGS) {
+  (void)argc;
+  Nth* t = nthOf(ctx, true);
+  if (!t) return;
+  if (t->values.empty()) {
+    Value n = arg(argv[1]);
+    double x = 0;
+    OraError e;
+    if (!n.isNull() && !valueNumber(n, x, e)) return error(ctx, e);
+    if (!(x >= 1)) return outOfRange(ctx, x > -1e18 ? static_cast<int64_t>(std::floor(x)) : 0);
+    t->n = static_cast<int64_t>(std::min(x, 1e18));
+    t->fromLast = text(arg(argv[2]), connOf(ctx)) == "L";
+    t->ignoreNulls = sqlite3_value_int(argv[3]) != 0;
+  }
+  t->values.push_back(arg(argv[0]));
+}
+
+void nthInverse(ARGS) {
+  (void)argc, (void)argv;
+  Nth* t = nthOf(ctx, false);
+  if (t && !t->values.empty()) t->values.pop_front();
+}
+
+void nthResult(sqlite3_context* ctx, bool last) {
+  Nth* t = nthOf(ctx, false);
+  Value out;
+  if (t) {
+    int64_t left = t->n;
+    size_t size = t->values.size();
+    for (size_t k = 0; k < size; ++k) {
+      const Value& v = t->values[t->fromLast ? size - 1 - k : k];
+      if (t->ignoreNulls && v.isNull()) continue;
+      if (--left == 0) {
+        out = v;
+        break;
+      }
+    }
+    if (last) endState(ctx, t);
+  }
+  result(ctx, out);
+}
+
+void nthValue(sqlite3_context* ctx) { nthResult(ctx, false); }
+void nthFinal(sqlite3_context* ctx) { nthResult(ctx, true); }
 
 // ROWIDTOCHAR and CHARTOROWID: a ROWID already reads as its text; a text that is no ROWID
 // is refused as the server refuses it.
@@ -2254,6 +2563,17 @@ const Fn kFunctions[] = {
     {"REGEXP_SUBSTR", -1, fnRegexpSubstr, true}, {"REGEXP_INSTR", -1, fnRegexpInstr, true},
     {"REGEXP_COUNT", -1, fnRegexpCount, true},  {"REGEXP_REPLACE", -1, fnRegexpReplace, true},
     {"INITCAP", 1, fnInitcap, true},        {"CHR", 1, fnChr, true},
+    {"NLS_INITCAP", 1, fnInitcap, true},    {"NCHR", 1, fnChr, true},
+    {"LENGTH", 1, fnLength<false>, true},   {"LENGTHC", 1, fnLength<false>, true},
+    {"LENGTHB", 1, fnLength<true>, true},   {"UPPER", 1, fnCase<upperChar>, true},
+    {"LOWER", 1, fnCase<lowerChar>, true}, {"NLS_UPPER", 1, fnCase<upperChar>, true},
+    {"NLS_LOWER", 1, fnCase<lowerChar>, true}, {"TO_NCHAR", 1, fnToChar, true},
+    {"TO_NCHAR", 2, fnToChar, true},        {"TO_NCHAR", 3, fnToChar, true},
+    {"TO_TIMESTAMP", 1, fnToDate, true},    {"TO_TIMESTAMP", 2, fnToDate, true},
+    {"TO_TIMESTAMP", 3, fnToDate, true},    {"BITAND", 2, fnBitand, true},
+    {"WIDTH_BUCKET", 4, fnWidthBucket, true}, {"SQRT", 1, fnChecked<squareRoot, 0>, true},
+    {"LN", 1, fnChecked<naturalLog, 1>, true}, {"ASIN", 1, fnChecked<arcSine, 2>, true},
+    {"ACOS", 1, fnChecked<arcCosine, 2>, true}, {"LOG", 1, fnLog, true}, {"LOG", 2, fnLog, true},
     {"ASCII", 1, fnAscii, true},            {"MOD", 2, fnMod, true},
     {"POWER", 2, fnPower, true},            {"SIGN", 1, fnSign, true},
     {"CEIL", 1, fnCeil, true},              {"FLOOR", 1, fnFloor, true},
@@ -2262,17 +2582,40 @@ const Fn kFunctions[] = {
     {"ORA_NEXTVAL", 2, fnNextval, false},   {"ORA_LAST", -1, fnLast, false},   {"ORA_CURRVAL", 2, fnCurrval, false},
 };
 
+struct Statistic {
+  const char* name;
+  int args;
+  void (*value)(sqlite3_context*);
+};
+
+const Statistic kStatistics[] = {
+    {"STDDEV", 1, momentsValue<Stat::Stddev>},           {"VARIANCE", 1, momentsValue<Stat::Variance>},
+    {"STDDEV_POP", 1, momentsValue<Stat::StddevPop>},    {"STDDEV_SAMP", 1, momentsValue<Stat::StddevSamp>},
+    {"VAR_POP", 1, momentsValue<Stat::VarPop>},          {"VAR_SAMP", 1, momentsValue<Stat::VarSamp>},
+    {"COVAR_POP", 2, momentsValue<Stat::CovarPop>},      {"COVAR_SAMP", 2, momentsValue<Stat::CovarSamp>},
+    {"CORR", 2, momentsValue<Stat::Corr>},               {"REGR_SLOPE", 2, momentsValue<Stat::Slope>},
+    {"REGR_INTERCEPT", 2, momentsValue<Stat::Intercept>}, {"REGR_COUNT", 2, momentsValue<Stat::Count>},
+    {"REGR_R2", 2, momentsValue<Stat::R2>},              {"REGR_AVGX", 2, momentsValue<Stat::AvgX>},
+    {"REGR_AVGY", 2, momentsValue<Stat::AvgY>},          {"REGR_SXX", 2, momentsValue<Stat::Sxx>},
+    {"REGR_SYY", 2, momentsValue<Stat::Syy>},            {"REGR_SXY", 2, momentsValue<Stat::Sxy>},
+};
+
 }  // namespace
 
 void registerFunctions(Connection& c) {
   for (const Fn& f : kFunctions)
     sqlite3_create_function_v2(c.h, f.name, f.args, SQLITE_UTF8 | (f.deterministic ? SQLITE_DETERMINISTIC : 0), &c,
                                f.fn, nullptr, nullptr, nullptr);
-  sqlite3_create_function_v2(c.h, "STDDEV", 1, SQLITE_UTF8, &c, nullptr, momentsStep, stddevFinal, nullptr);
   sqlite3_create_function_v2(c.h, "ORA_SINGLE", 1, SQLITE_UTF8, &c, nullptr, singleStep, singleFinal, nullptr);
-  sqlite3_create_function_v2(c.h, "VARIANCE", 1, SQLITE_UTF8, &c, nullptr, momentsStep, varianceFinal, nullptr);
+  for (const Statistic& f : kStatistics)
+    sqlite3_create_window_function(c.h, f.name, f.args, SQLITE_UTF8, &c, momentsStep, f.value, f.value,
+                                   momentsInverse, nullptr);
   sqlite3_create_window_function(c.h, "ORA_LISTAGG", -1, SQLITE_UTF8, &c, listAggStep, listAggFinal, listAggValue,
                                  listAggInverse, nullptr);
+  sqlite3_create_window_function(c.h, "ORA_PERCENTILE", 4, SQLITE_UTF8, &c, percentileStep, percentileFinal,
+                                 percentileValue, percentileInverse, nullptr);
+  sqlite3_create_window_function(c.h, "ORA_NTH", 4, SQLITE_UTF8, &c, nthStep, nthFinal, nthValue, nthInverse,
+                                 nullptr);
   sqlite3_create_window_function(c.h, "ORA_KEEP", -1, SQLITE_UTF8, &c, keepStep, keepFinal, keepValue, keepInverse,
                                  nullptr);
   sqlite3_create_window_function(c.h, "SUM", 1, SQLITE_UTF8, &c, totalStep, sumValue, sumValue, totalInverse, nullptr);

@@ -310,6 +310,110 @@ const Case WrongAnswerCases[] = {
     {"select * from EMP unpivot include nulls (V for C in (SAL, COMM))", "ORA-03001: unimplemented feature: UNPIVOT\n"},
 };
 
+// The statistics of reporting, as aggregates and as analytic functions: NULLs are left out (for
+// pairs, a row where either is NULL); the sample statistics of one row are NULL, STDDEV and
+// VARIANCE of one row 0.
+const Case StatisticCases[] = {
+    {"select median(SAL) M, percentile_cont(0.5) within group (order by SAL) C, percentile_disc(0.5) within group "
+     "(order by SAL) D, percentile_cont(0.25) within group (order by SAL desc) P, percentile_cont(0.3) within group "
+     "(order by SAL) Q, percentile_disc(0.3) within group (order by SAL desc nulls last) R from EMP",
+     "M\tC\tD\tP\tQ\tR\n2850\t2850\t2850\t3000\t1940\t3000\n"},
+    {"select DEPTNO, median(SAL) M, round(var_pop(SAL), 2) VP, round(stddev_pop(SAL), 2) SP, round(var_samp(SAL), 2) VS, "
+     "round(stddev_samp(SAL), 2) SS, round(variance(SAL), 2) V from EMP group by DEPTNO order by DEPTNO",
+     "DEPTNO\tM\tVP\tSP\tVS\tSS\tV\n10\t3725\t1625625\t1275\t3251250\t1803.12\t3251250\n"
+     "20\t2987.5\t900742.19\t949.07\t1200989.58\t1095.9\t1200989.58\n30\t1600\t471666.67\t686.78\t707500\t841.13\t707500\n"},
+    {"select stddev(SAL) A, variance(SAL) B, stddev_samp(SAL) C, var_samp(SAL) D, stddev_pop(SAL) E, var_pop(SAL) F, "
+     "covar_samp(SAL, SAL) G, covar_pop(SAL, SAL) H, corr(SAL, SAL) I, median(SAL) J from EMP where EMPNO = 7839",
+     "A\tB\tC\tD\tE\tF\tG\tH\tI\tJ\n0\t0\t\t\t0\t0\t\t0\t\t5000\n"},
+    {"select count(*) N, stddev(SAL) A, var_pop(SAL) B, median(SAL) C, regr_count(SAL, COMM) D, regr_slope(SAL, COMM) E "
+     "from EMP where 1 = 0",
+     "N\tA\tB\tC\tD\tE\n0\t\t\t\t0\t\n"},
+    {"select covar_pop(SAL, COMM) A, covar_samp(SAL, COMM) B, corr(SAL, COMM) C, regr_slope(SAL, COMM) D, "
+     "regr_intercept(SAL, COMM) E, regr_count(SAL, COMM) F, regr_r2(SAL, COMM) G, regr_avgx(SAL, COMM) H, "
+     "regr_avgy(SAL, COMM) I, regr_sxx(SAL, COMM) J, regr_syy(SAL, COMM) K, regr_sxy(SAL, COMM) L from EMP",
+     "A\tB\tC\tD\tE\tF\tG\tH\tI\tJ\tK\tL\n-17500\t-35000\t-1\t-1.75\t2125\t2\t1\t400\t1425\t20000\t61250\t-35000\n"},
+    {"select ENAME, median(SAL) over (partition by DEPTNO) M, round(stddev(SAL) over (partition by DEPTNO), 2) S, "
+     "var_samp(SAL) over (order by EMPNO rows between 1 preceding and current row) V, percentile_disc(0.5) within "
+     "group (order by SAL) over (partition by DEPTNO) D, regr_count(SAL, COMM) over () R from EMP where DEPTNO = 20 "
+     "order by EMPNO",
+     "ENAME\tM\tS\tV\tD\tR\nSMITH\t2987.5\t1095.9\t\t2975\t0\nJONES\t2987.5\t1095.9\t2365312.5\t2975\t0\n"
+     "SCOTT\t2987.5\t1095.9\t312.5\t2975\t0\nFORD\t2987.5\t1095.9\t0\t2975\t0\n"},
+    {"select to_char(median(HIREDATE), 'YYYY-MM-DD') A, to_char(percentile_cont(0.5) within group (order by "
+     "HIREDATE), 'YYYY-MM-DD HH24:MI') B, percentile_disc(0.5) within group (order by ENAME desc) C from EMP "
+     "where DEPTNO = 10",
+     "A\tB\tC\n1981-08-28\t1981-08-28 12:00\tKING\n"},
+    {"select ENAME, median(SAL) from EMP group by DEPTNO", "ORA-00979: not a GROUP BY expression\n"},
+    {"select median(SAL) over (order by SAL) from EMP", "ORA-30487: ORDER BY not allowed here\n"},
+    {"select percentile_cont(1.5) within group (order by SAL) from EMP",
+     "ORA-30493: The percentile value should be a number between 0 and 1.\n"},
+    {"select percentile_cont(0.5) from EMP", "ORA-02000: missing WITHIN keyword\n"},
+    {"select median(ENAME) from EMP", "ORA-01722: invalid number\n"},
+};
+
+TEST(ReportingSql, StatisticsAsAggregatesAndAnalytics) { Expect(StatisticCases, std::size(StatisticCases)); }
+
+// Analytic functions that skip NULLs or count from the last row, ranks, and the forms of LISTAGG.
+const Case AnalyticFormCases[] = {
+    {"select ENAME, first_value(COMM ignore nulls) over (order by EMPNO) F, last_value(COMM) ignore nulls over "
+     "(order by EMPNO) L, lag(COMM, 1, -1) ignore nulls over (order by EMPNO) G, lead(COMM) ignore nulls over "
+     "(order by EMPNO) D, nth_value(COMM, 2) from last ignore nulls over (order by EMPNO rows between unbounded "
+     "preceding and unbounded following) N from EMP where EMPNO < 7600 order by EMPNO",
+     "ENAME\tF\tL\tG\tD\tN\nSMITH\t\t\t-1\t300\t300\nALLEN\t300\t300\t-1\t500\t300\nWARD\t300\t500\t300\t\t300\n"
+     "JONES\t300\t500\t500\t\t300\n"},
+    {"select ENAME, first_value(COMM) respect nulls over (order by EMPNO) F, nth_value(COMM, 2) from first over "
+     "(order by EMPNO) N, lag(COMM, 2) respect nulls over (order by EMPNO) G from EMP where EMPNO < 7600 order by EMPNO",
+     "ENAME\tF\tN\tG\nSMITH\t\t\t\nALLEN\t\t300\t\nWARD\t\t300\t\nJONES\t\t300\t300\n"},
+    {"select ENAME, ntile(3) over (order by SAL, ENAME) T, round(cume_dist() over (order by SAL), 3) C, "
+     "round(percent_rank() over (order by SAL), 3) P from EMP where DEPTNO = 20 order by SAL, ENAME",
+     "ENAME\tT\tC\tP\nSMITH\t1\t.25\t0\nJONES\t1\t.5\t.333\nFORD\t2\t1\t.667\nSCOTT\t3\t1\t.667\n"},
+    {"select listagg(distinct JOB, ',') within group (order by JOB) A, listagg(JOB, ',' on overflow error) within "
+     "group (order by JOB desc) B from EMP where DEPTNO = 20",
+     "A\tB\nANALYST,CLERK,MANAGER\tMANAGER,CLERK,ANALYST,ANALYST\n"},
+    {"select listagg(ENAME, ',' on overflow truncate) within group (order by ENAME) from EMP",
+     "ORA-03001: unimplemented feature: LISTAGG ... ON OVERFLOW TRUNCATE\n"},
+    {"select rank(3000) within group (order by SAL desc) from EMP",
+     "ORA-03001: unimplemented feature: RANK ... WITHIN GROUP\n"},
+    // The grand total of ROLLUP is one row, whether the items aggregate or not.
+    {"select DEPTNO, grouping(DEPTNO) G from EMP group by rollup(DEPTNO) order by 1",
+     "DEPTNO\tG\n10\t0\n20\t0\n30\t0\n\t1\n"},
+};
+
+TEST(ReportingSql, NullTreatmentRanksAndListagg) { Expect(AnalyticFormCases, std::size(AnalyticFormCases)); }
+
+// Functions of a value: the text the server would see (a date by the session's format, a number
+// as TO_CHAR writes it), arguments outside their domain refused, functions not carried named.
+const Case FunctionCases[] = {
+    {"select length(HIREDATE) A, length(SAL / 8) B, length(.5) C, lengthb('abc') D, lengthc('abc') E, "
+     "upper(HIREDATE) F, lower(HIREDATE) G, nls_upper('x') H, upper(.5) I from EMP where EMPNO = 7839",
+     "A\tB\tC\tD\tE\tF\tG\tH\tI\n9\t3\t2\t3\t3\t17-NOV-81\t17-nov-81\tX\t.5\n"},
+    {"select bitand(6, 3) A, width_bucket(2500, 0, 5000, 5) B, width_bucket(-1, 0, 5000, 5) C, "
+     "width_bucket(5000, 0, 5000, 5) D, sqrt(16) E, ln(1) F, log(10, 100) G from DUAL",
+     "A\tB\tC\tD\tE\tF\tG\n2\t3\t0\t6\t4\t0\t2\n"},
+    {"select sqrt(-1) from DUAL", "ORA-01428: argument '-1' is out of range\n"},
+    {"select ln(0) from DUAL", "ORA-01428: argument '0' is out of range\n"},
+    {"select log(100) from DUAL", "ORA-00909: invalid number of arguments\n"},
+    {"select width_bucket(1, 0, 5, 0) from DUAL",
+     "ORA-30494: The argument [4] of WIDTH_BUCKET function is NULL or invalid.\n"},
+    {"select vsize(ENAME) from EMP", "ORA-03001: unimplemented feature: VSIZE\n"},
+    {"select sys_context('USERENV', 'SESSION_USER') from DUAL", "ORA-03001: unimplemented feature: SYS_CONTEXT\n"},
+    {"select no_such_function(1) from DUAL", "ORA-00904: \"NO_SUCH_FUNCTION\": invalid identifier\n"},
+};
+
+TEST(ReportingSql, FunctionsOfAValue) { Expect(FunctionCases, std::size(FunctionCases)); }
+
+// CURRENT_TIMESTAMP and LOCALTIMESTAMP are the session's local time, as SYSDATE is.
+TEST(ReportingSql, TimestampsOfNowAreLocal) {
+  const char* Old = std::getenv("TZ");
+  std::string Saved = Old ? Old : "";
+  setenv("TZ", "Asia/Kolkata", 1);
+  const Case Cases[] = {{"select round((current_timestamp - sysdate) * 24) H, round((localtimestamp - sysdate) * 24) L "
+                         "from DUAL",
+                         "H\tL\n0\t0\n"}};
+  Expect(Cases, std::size(Cases));
+  if (Old) setenv("TZ", Saved.c_str(), 1);
+  else unsetenv("TZ");
+}
+
 // CAST to dates, numbers and text converts, rounds and checks as the server does; what it does
 // not carry is refused by name.
 const Case CastCases[] = {
