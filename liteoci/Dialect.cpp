@@ -1543,17 +1543,28 @@ bool isPseudoWord(const Node& n) {
   return false;
 }
 
+// The words of an analytic function's window that read like column names.
+bool isWindowWord(const Node& n) {
+  static const char* const kWords[] = {"PARTITION", "RANGE",     "GROUPS", "UNBOUNDED", "PRECEDING", "FOLLOWING",
+                                       "CURRENT",   "FIRST",     "LAST",   "EXCLUDE",   "TIES",      "OTHERS",
+                                       "NO"};
+  for (const char* w : kWords)
+    if (is(n, w)) return true;
+  return false;
+}
+
 // The column references of L[a, b) outside aggregate calls and sub-queries, as written
 // ("E.SAL" or "SAL"), with the position of each.
 void columnRefs(const std::vector<Node>& L, size_t a, size_t b, std::vector<std::pair<std::string, size_t>>& out,
-                bool& aggregate) {
+                bool& aggregate, bool window = false) {
   for (size_t i = a; i < b; ++i) {
     const Node& n = L[i];
     if (n.group) {
       if (!n.kids.empty() && (is(n.kids[0], "SELECT") || is(n.kids[0], "WITH"))) continue;
-      columnRefs(n.kids, 0, n.kids.size(), out, aggregate);
+      columnRefs(n.kids, 0, n.kids.size(), out, aggregate, i > 0 && is(L[i - 1], "OVER"));
       continue;
     }
+    if (window && isWindowWord(n)) continue;
     if (isAggregateCall(L, i)) {
       aggregate = true;
       ++i;  // its arguments
@@ -3059,6 +3070,7 @@ bool rewritePercentile(std::vector<Node>& L, size_t i, Ctx& ctx) {
   if (L[i].group || i + 1 >= L.size() || !L[i + 1].group) return false;
   bool median = is(L[i], "MEDIAN"), cont = median || is(L[i], "PERCENTILE_CONT");
   if (!cont && !is(L[i], "PERCENTILE_DISC")) return false;
+  if (median && i + 2 < L.size() && is(L[i + 2], "KEEP")) return false;  // refused by name as KEEP's
   size_t pos = L[i].t.pos, end = i + 2, closePos = L[i + 1].closePos;
   std::vector<Item> args = splitItems(L[i + 1].kids, 0, L[i + 1].kids.size());
   if (args.size() != 1 || args[0].a == args[0].b) {
@@ -3196,6 +3208,15 @@ void rewriteListagg(std::vector<Node>& L, Ctx& ctx) {
       if (ctx.failed) return;
       --i;  // the call as rewritten, its arguments too
       continue;
+    }
+    if (i + 2 < L.size() && L[i + 1].group && is(L[i + 2], "OVER") && !L[i + 1].kids.empty() &&
+        is(L[i + 1].kids[0], "DISTINCT") && L[i].t.type == Token::Word && !L[i].group) {
+      // the smallest or largest of the distinct values is that of all of them
+      if (!is(L[i], "MIN") && !is(L[i], "MAX")) {
+        failWith(ctx, ora(3001, "unimplemented feature: DISTINCT in analytic function " + upper(L[i].t.text)));
+        return;
+      }
+      L[i + 1].kids.erase(L[i + 1].kids.begin());
     }
     if (is(L[i], "RATIO_TO_REPORT") && i + 1 < L.size() && L[i + 1].group) {
       if (!(i + 3 < L.size() && is(L[i + 2], "OVER") && L[i + 3].group)) {
@@ -4208,8 +4229,59 @@ void rewriteQuantified(std::vector<Node>& L, Ctx& ctx) {
 
 // The ORDER BY of an analytic function sorts NULLs as the server does, last ascending and first
 // descending; SQLite does the opposite.
-void windowNulls(std::vector<Node>& L) {
-  for (size_t i = 0; i < L.size(); ++i) {
+// The days of INTERVAL 'n' DAY (HOUR, MINUTE, SECOND) as ORA_INTERVAL holds it: false for
+// anything else.
+bool intervalDays(const std::vector<Node>& k, size_t a, size_t b, std::string& days) {
+  if (b != a + 2 || !is(k[a], "ORA_INTERVAL") || !k[a + 1].group) return false;
+  const std::vector<Node>& x = k[a + 1].kids;
+  if (x.size() != 5 || x[0].t.type != Token::Str || x[2].t.type != Token::Str || x[4].t.type != Token::Str ||
+      x[2].t.text != x[4].t.text)
+    return false;
+  std::string n = x[0].t.text.substr(1, x[0].t.text.size() - 2), unit = x[2].t.text;
+  if (n.empty() || n.find_first_not_of("0123456789.") != std::string::npos) return false;
+  double per = unit == "'DAY'" ? 1 : unit == "'HOUR'" ? 24 : unit == "'MINUTE'" ? 1440 : unit == "'SECOND'" ? 86400 : 0;
+  if (per == 0) return false;
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%.17g", std::strtod(n.c_str(), nullptr) / per);
+  days = buf;
+  return true;
+}
+
+// A RANGE frame with offsets (n PRECEDING, INTERVAL 'n' DAY FOLLOWING) measures its ORDER BY
+// key, a date, in days: the key passes ORA_RANGEKEY (dates become days, numbers stay) and an
+// interval becomes its days. The engine takes only a literal number for an offset.
+bool rangeKeys(std::vector<Node>& k, size_t keyA, size_t keyB, size_t range, Ctx& ctx) {
+  bool offsets = false;
+  for (size_t x = range + 1, start = x; x < k.size(); ++x) {
+    if (is(k[x], "BETWEEN") || is(k[x], "AND")) start = x + 1;
+    if (!(is(k[x], "PRECEDING") || is(k[x], "FOLLOWING")) || x <= start || is(k[start], "UNBOUNDED")) continue;
+    offsets = true;
+    if (k[start].t.type == Token::Num && x == start + 1) continue;
+    std::string days;
+    if (!intervalDays(k, start, x, days)) {
+      failWith(ctx, ora(3001, "unimplemented feature: RANGE offset other than a number or an interval of days"));
+      return false;
+    }
+    k.erase(k.begin() + static_cast<long>(start) + 1, k.begin() + static_cast<long>(x));
+    k[start] = tok(Token::Num, days, k[start].t.pos);
+    x = start + 1;
+  }
+  if (!offsets) return false;
+  for (;;) {
+    if (keyB > keyA + 1 && (is(k[keyB - 1], "ASC") || is(k[keyB - 1], "DESC"))) --keyB;
+    else if (keyB > keyA + 2 && is(k[keyB - 2], "NULLS")) keyB -= 2;
+    else break;
+  }
+  std::vector<Node> call;
+  appendCall(call, "ORA_RANGEKEY", {slice(k, keyA, keyB)}, k[keyA].t.pos);
+  k.erase(k.begin() + static_cast<long>(keyA), k.begin() + static_cast<long>(keyB));
+  k.insert(k.begin() + static_cast<long>(keyA), std::make_move_iterator(call.begin()),
+           std::make_move_iterator(call.end()));
+  return true;
+}
+
+void windowNulls(std::vector<Node>& L, Ctx& ctx) {
+  for (size_t i = 0; i < L.size() && !ctx.failed; ++i) {
     if (!L[i].group) continue;
     std::vector<Node>& k = L[i].kids;
     for (size_t j = 0; i > 0 && is(L[i - 1], "OVER") && j + 1 < k.size(); ++j) {
@@ -4217,6 +4289,11 @@ void windowNulls(std::vector<Node>& L) {
       size_t stop = j + 2;
       while (stop < k.size() && !is(k[stop], "ROWS") && !is(k[stop], "RANGE") && !is(k[stop], "GROUPS")) ++stop;
       std::vector<Item> items = splitItems(k, j + 2, stop);
+      if (items.size() == 1 && stop < k.size() && is(k[stop], "RANGE") && rangeKeys(k, items[0].a, items[0].b, stop, ctx)) {
+        stop = j + 2;
+        while (stop < k.size() && !is(k[stop], "RANGE")) ++stop;
+        items = splitItems(k, j + 2, stop);
+      }
       for (size_t n = items.size(); n-- > 0;) {
         const Item& it = items[n];
         bool has = false;
@@ -4227,7 +4304,7 @@ void windowNulls(std::vector<Node>& L) {
       }
       break;
     }
-    windowNulls(k);
+    windowNulls(k, ctx);
   }
 }
 
@@ -4265,7 +4342,7 @@ bool rewriteOracle(std::vector<Token>& toks, TranslateContext& tctx, Translation
   ctx.out = &out;
   ctx.err = &err;
   rewriteListagg(L, ctx);
-  windowNulls(L);
+  windowNulls(L, ctx);
   rewriteQuantified(L, ctx);
   if (ctx.failed) return false;
   wrapScalarSubqueries(L, false);

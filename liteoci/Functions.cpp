@@ -467,6 +467,15 @@ void fnTimestamp(ARGS) {
   result(ctx, dateValue(d));
 }
 
+// ORA_RANGEKEY(v): the measure of a RANGE frame's key: a date in days, a number as it is.
+void fnRangeKey(ARGS) {
+  (void)argc;
+  Value v = arg(argv[0]);
+  DateTime d;
+  if (isDate(v, d)) return result(ctx, Value::real(toDays(d)));
+  sqlite3_result_value(ctx, argv[0]);
+}
+
 // The operators of arithmetic and concatenation on values, as the server applies them;
 // each gives false with e set when it fails.
 bool addSubValues(const Value& a, const Value& b, bool sub, Value& r, OraError& e) {
@@ -2019,7 +2028,8 @@ bool keepAnswer(sqlite3_context* ctx, Keep& k, Value& out) {
   out = Value();
   if (!best) return true;
   int64_t count = 0;
-  double sum = 0, sumSq = 0;
+  double sum = 0;
+  Moments moments;
   bool any = false;
   Value extreme;
   for (const ListAgg::Entry& e : k.entries) {
@@ -2035,7 +2045,7 @@ bool keepAnswer(sqlite3_context* ctx, Keep& k, Value& out) {
     double x;
     if (!number(ctx, e.value, x)) return false;
     sum += x;
-    sumSq += x * x;
+    moments.add(x, x);
   }
   if (k.fn == "COUNT") out = Value::integer(count);
   else if (k.fn == "MIN" || k.fn == "MAX") out = extreme;
@@ -2043,9 +2053,9 @@ bool keepAnswer(sqlite3_context* ctx, Keep& k, Value& out) {
   else if (k.fn == "SUM") out = numberValue(sum);
   else if (k.fn == "AVG") out = numberValue(sum / static_cast<double>(count));
   else {
-    double n = static_cast<double>(count);
-    double var = count < 2 ? 0 : std::max(0.0, (sumSq - sum * sum / n) / (n - 1));
-    out = numberValue(k.fn == "STDDEV" ? std::sqrt(var) : var);
+    double x = 0;
+    statistic(k.fn == "STDDEV" ? Stat::Stddev : Stat::Variance, moments, x);
+    out = numberValue(x);
   }
   return true;
 }
@@ -2529,7 +2539,7 @@ struct Fn {
 };
 
 const Fn kFunctions[] = {
-{"ORA_EXTRACT", 2, fnExtract, true}, {"ORA_CAST", 2, fnCast, true}, {"ORA_EXTRACT", 3, fnExtract, true}, {"ORA_SORTKEY", 2, fnSortKey, true}, {"ORA_ROWSEQ", 0, fnRowSeq, false}, {"ORA_NOCYCLE", 4, fnNoCycle, true}, {"ROWIDTOCHAR", 1, fnRowidText, true}, {"CHARTOROWID", 1, fnRowidText, true}, {"ORA_LITDATE", 1, fnLiteralDate, true}, {"ORA_SYSDATE", 0, fnSysdate, false},  {"ORA_USER", 0, fnUser, true},
+{"ORA_RANGEKEY", 1, fnRangeKey, true}, {"ORA_EXTRACT", 2, fnExtract, true}, {"ORA_CAST", 2, fnCast, true}, {"ORA_EXTRACT", 3, fnExtract, true}, {"ORA_SORTKEY", 2, fnSortKey, true}, {"ORA_ROWSEQ", 0, fnRowSeq, false}, {"ORA_NOCYCLE", 4, fnNoCycle, true}, {"ROWIDTOCHAR", 1, fnRowidText, true}, {"CHARTOROWID", 1, fnRowidText, true}, {"ORA_LITDATE", 1, fnLiteralDate, true}, {"ORA_SYSDATE", 0, fnSysdate, false},  {"ORA_USER", 0, fnUser, true},
     {"ORA_UID", 0, fnUid, true},            {"ORA_ADD", 2, fnBinary<'+'>, true},
     {"ORA_SUB", 2, fnBinary<'-'>, true},            {"ORA_CAT", 2, fnBinary<'|'>, true},
     {"ORA_DIV", 2, fnBinary<'/'>, true},            {"ORA_FIT", 3, fnFit, true},

@@ -373,6 +373,21 @@ const Case AnalyticFormCases[] = {
      "ORA-03001: unimplemented feature: LISTAGG ... ON OVERFLOW TRUNCATE\n"},
     {"select rank(3000) within group (order by SAL desc) from EMP",
      "ORA-03001: unimplemented feature: RANK ... WITHIN GROUP\n"},
+    // Analytic functions over the groups of a grouped query.
+    {"select DEPTNO, count(*) N, rank() over (order by count(*) desc) R, sum(count(*)) over (partition by 1 order by "
+     "DEPTNO rows unbounded preceding) T from EMP group by DEPTNO order by DEPTNO",
+     "DEPTNO\tN\tR\tT\n10\t2\t3\t2\n20\t4\t1\t6\n30\t3\t2\t9\n"},
+    // A RANGE frame over dates measures days, an interval of days too.
+    {"select ENAME, count(*) over (order by HIREDATE range between 30 preceding and current row) C, count(*) over "
+     "(order by HIREDATE desc range 30 preceding) D, count(*) over (order by HIREDATE range between interval '48' "
+     "hour preceding and interval '1' day following) E from EMP where HIREDATE < date '1981-06-01' order by HIREDATE",
+     "ENAME\tC\tD\tE\nSMITH\t1\t1\t1\nALLEN\t1\t2\t1\nWARD\t2\t1\t2\nJONES\t1\t2\t1\nBLAKE\t2\t1\t1\n"},
+    {"select count(*) over (order by HIREDATE range interval '1' month preceding) from EMP",
+     "ORA-03001: unimplemented feature: RANGE offset other than a number or an interval of days\n"},
+    {"select ENAME, max(distinct SAL) over (partition by DEPTNO) M from EMP where DEPTNO = 10 order by ENAME",
+     "ENAME\tM\nCLARK\t5000\nKING\t5000\n"},
+    {"select count(distinct SAL) over (partition by DEPTNO) from EMP",
+     "ORA-03001: unimplemented feature: DISTINCT in analytic function COUNT\n"},
     // The grand total of ROLLUP is one row, whether the items aggregate or not.
     {"select DEPTNO, grouping(DEPTNO) G from EMP group by rollup(DEPTNO) order by 1",
      "DEPTNO\tG\n10\t0\n20\t0\n30\t0\n\t1\n"},
