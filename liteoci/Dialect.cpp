@@ -1588,6 +1588,23 @@ void columnRefs(const std::vector<Node>& L, size_t a, size_t b, std::vector<std:
   }
 }
 
+// Whether an aggregate call stands in L (outside sub-queries and analytic calls), and whether
+// one holds another in its arguments.
+void aggregateCalls(const std::vector<Node>& L, bool inside, bool& any, bool& nested) {
+  for (size_t i = 0; i < L.size(); ++i) {
+    if (L[i].group) {
+      if (L[i].kids.empty() || !(is(L[i].kids[0], "SELECT") || is(L[i].kids[0], "WITH")))
+        aggregateCalls(L[i].kids, inside, any, nested);
+      continue;
+    }
+    if (!isAggregateCall(L, i)) continue;
+    any = true;
+    nested = nested || inside;
+    aggregateCalls(L[i + 1].kids, true, any, nested);
+    ++i;
+  }
+}
+
 std::string exprKey(const std::vector<Node>& L, size_t a, size_t b) {
   std::string k;
   for (size_t i = a; i < b; ++i) {
@@ -1641,7 +1658,13 @@ bool checkSelectLevel(std::vector<Node>& L, size_t listA, size_t listB, size_t f
       if (refs.size() == 1 && g.b - g.a <= 3) groupColumns.push_back(refs[0].first);
     }
   }
-  bool aggregateLevel = groupBy < end;
+  bool aggregateLevel = groupBy < end, anyAggregate = false, nested = false;
+  aggregateCalls(slice(L, listA, listB), false, anyAggregate, nested);
+  if (nested) {
+    failWith(ctx, groupBy < end ? ora(3001, "unimplemented feature: nested aggregate functions")
+                                : ora(978, "nested group function without GROUP BY"));
+    return false;
+  }
   // Each item without its alias.
   std::vector<size_t> itemEnds;
   for (const Item& it : items) {

@@ -386,6 +386,8 @@ const Case AnalyticFormCases[] = {
      "ORA-03001: unimplemented feature: RANGE offset other than a number or an interval of days\n"},
     {"select ENAME, max(distinct SAL) over (partition by DEPTNO) M from EMP where DEPTNO = 10 order by ENAME",
      "ENAME\tM\nCLARK\t5000\nKING\t5000\n"},
+    {"select max(count(*)) from EMP group by DEPTNO", "ORA-03001: unimplemented feature: nested aggregate functions\n"},
+    {"select max(count(*)) from EMP", "ORA-00978: nested group function without GROUP BY\n"},
     {"select count(distinct SAL) over (partition by DEPTNO) from EMP",
      "ORA-03001: unimplemented feature: DISTINCT in analytic function COUNT\n"},
     // The grand total of ROLLUP is one row, whether the items aggregate or not.
