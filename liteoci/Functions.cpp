@@ -1494,18 +1494,40 @@ bool inDomain(sqlite3_context* ctx, const Value& v, bool ok) {
   return ok;
 }
 
+// Domain: 0 any number, 1 not negative (SQRT), 2 positive (LN), 3 from -1 to 1 (ASIN, ACOS). Text
+// converts or fails (ORA-01722), a result past the numbers is ORA-01426.
 template <double (*F)(double), int Domain> void fnChecked(ARGS) {
   (void)argc;
-  Value v = arg(argv[0]);
+  Value v = arg(argv[0]), r;
   double x;
+  OraError e;
   if (resultNull(ctx, v.isNull()) || !number(ctx, v, x)) return;
-  bool ok = Domain == 0 ? x >= 0 : Domain == 1 ? x > 0 : x >= -1 && x <= 1;  // sqrt, ln, asin/acos
-  if (inDomain(ctx, v, ok)) result(ctx, numberValue(F(x)));
+  bool ok = Domain == 0 || (Domain == 1 ? x >= 0 : Domain == 2 ? x > 0 : x >= -1 && x <= 1);
+  if (!inDomain(ctx, v, ok)) return;
+  if (finiteNumber(F(x), r, e)) result(ctx, r);
+  else error(ctx, e);
 }
 double squareRoot(double x) { return std::sqrt(x); }
 double naturalLog(double x) { return std::log(x); }
 double arcSine(double x) { return std::asin(x); }
 double arcCosine(double x) { return std::acos(x); }
+double arcTangent(double x) { return std::atan(x); }
+double sine(double x) { return std::sin(x); }
+double cosine(double x) { return std::cos(x); }
+double tangent(double x) { return std::tan(x); }
+double sineH(double x) { return std::sinh(x); }
+double cosineH(double x) { return std::cosh(x); }
+double tangentH(double x) { return std::tanh(x); }
+double exponent(double x) { return std::exp(x); }
+double absolute(double x) { return std::fabs(x); }
+
+void fnAtan2(ARGS) {
+  (void)argc;
+  Value a = arg(argv[0]), b = arg(argv[1]);
+  double y, x;
+  if (resultNull(ctx, a.isNull() || b.isNull()) || !number(ctx, a, y) || !number(ctx, b, x)) return;
+  result(ctx, numberValue(std::atan2(y, x)));
+}
 
 // LOG(base, x); the server has no LOG of one argument.
 void fnLog(ARGS) {
@@ -2581,9 +2603,14 @@ const Fn kFunctions[] = {
     {"TO_NCHAR", 2, fnToChar, true},        {"TO_NCHAR", 3, fnToChar, true},
     {"TO_TIMESTAMP", 1, fnToDate, true},    {"TO_TIMESTAMP", 2, fnToDate, true},
     {"TO_TIMESTAMP", 3, fnToDate, true},    {"BITAND", 2, fnBitand, true},
-    {"WIDTH_BUCKET", 4, fnWidthBucket, true}, {"SQRT", 1, fnChecked<squareRoot, 0>, true},
-    {"LN", 1, fnChecked<naturalLog, 1>, true}, {"ASIN", 1, fnChecked<arcSine, 2>, true},
-    {"ACOS", 1, fnChecked<arcCosine, 2>, true}, {"LOG", 1, fnLog, true}, {"LOG", 2, fnLog, true},
+    {"WIDTH_BUCKET", 4, fnWidthBucket, true}, {"SQRT", 1, fnChecked<squareRoot, 1>, true},
+    {"LN", 1, fnChecked<naturalLog, 2>, true}, {"ASIN", 1, fnChecked<arcSine, 3>, true},
+    {"ACOS", 1, fnChecked<arcCosine, 3>, true}, {"ATAN", 1, fnChecked<arcTangent, 0>, true},
+    {"SIN", 1, fnChecked<sine, 0>, true},   {"COS", 1, fnChecked<cosine, 0>, true},
+    {"TAN", 1, fnChecked<tangent, 0>, true}, {"SINH", 1, fnChecked<sineH, 0>, true},
+    {"COSH", 1, fnChecked<cosineH, 0>, true}, {"TANH", 1, fnChecked<tangentH, 0>, true},
+    {"EXP", 1, fnChecked<exponent, 0>, true}, {"ABS", 1, fnChecked<absolute, 0>, true},
+    {"ATAN2", 2, fnAtan2, true}, {"LOG", 1, fnLog, true}, {"LOG", 2, fnLog, true},
     {"ASCII", 1, fnAscii, true},            {"MOD", 2, fnMod, true},
     {"POWER", 2, fnPower, true},            {"SIGN", 1, fnSign, true},
     {"CEIL", 1, fnCeil, true},              {"FLOOR", 1, fnFloor, true},
