@@ -2780,6 +2780,93 @@ private:
 // UNION ALL, the largest set first (its columns name and type the result). An ORDER BY sorts
 // the union: by position where a term is a select item, else through hidden columns of a
 // query around the union. GROUPING() beside a plain GROUP BY is 0.
+// The outer aggregates of L (those not inside another): each one's arguments, which hold the
+// inner aggregates, become a column of the grouped query ("ORA$Nk", in inner) and the aggregate
+// takes that column. False, with the server's error, where something else than an aggregate of
+// aggregates reads a column or an outer aggregate holds none.
+bool liftInnerAggregates(std::vector<Node>& L, std::vector<Node>& inner, size_t& count, Ctx& ctx) {
+  for (size_t i = 0; i < L.size(); ++i) {
+    if (L[i].group) {
+      if (!L[i].kids.empty() && (is(L[i].kids[0], "SELECT") || is(L[i].kids[0], "WITH"))) continue;
+      if (!liftInnerAggregates(L[i].kids, inner, count, ctx)) return false;
+      continue;
+    }
+    if (!isAggregateCall(L, i)) continue;
+    std::vector<Node>& args = L[i + 1].kids;
+    bool any = false, nested = false;
+    aggregateCalls(args, false, any, nested);
+    if (!any) {
+      failWith(ctx, ora(937));
+      return false;
+    }
+    size_t a = !args.empty() && (is(args[0], "DISTINCT") || is(args[0], "ALL") || is(args[0], "UNIQUE")) ? 1 : 0;
+    std::string name = "\"ORA$N" + std::to_string(++count) + "\"";
+    if (inner.size() > 1) inner.push_back(op(","));  // after SELECT
+    add(inner, slice(args, a, args.size()));
+    add(inner, {word("AS"), tok(Token::QIdent, name)});
+    args.erase(args.begin() + static_cast<long>(a), args.end());
+    args.push_back(tok(Token::QIdent, name));
+    ++i;
+  }
+  return true;
+}
+
+// A level whose aggregates nest (MAX(COUNT(*)) ... GROUP BY ...) aggregates the groups: it
+// becomes a query of one row over the grouped query, which computes the inner aggregates.
+void rewriteNestedAggregates(std::vector<Node>& L, Ctx& ctx) {
+  for (Node& n : L)
+    if (n.group) rewriteNestedAggregates(n.kids, ctx);
+  if (ctx.failed || L.empty()) return;
+  if (!is(L[0], "SELECT")) {  // the query of CREATE ... AS, INSERT ... or WITH ...
+    size_t sel = find(L, "SELECT");
+    if (sel == L.size()) return;
+    std::vector<Node> query = slice(L, sel, L.size());
+    rewriteNestedAggregates(query, ctx);
+    L.erase(L.begin() + static_cast<long>(sel), L.end());
+    add(L, std::move(query));
+    return;
+  }
+  size_t from = L.size(), groupAt = L.size(), orderAt = L.size();
+  for (size_t i = 1; i < L.size(); ++i) {
+    if (is(L[i], "UNION") || is(L[i], "INTERSECT") || is(L[i], "MINUS") || is(L[i], "EXCEPT")) return;
+    if (is(L[i], "FROM") && from == L.size()) from = i;
+    if (i + 1 < L.size() && is(L[i], "GROUP") && is(L[i + 1], "BY")) groupAt = i;
+    if (i + 1 < L.size() && is(L[i], "ORDER") && is(L[i + 1], "BY")) orderAt = i;
+  }
+  size_t listA = 1 + (L.size() > 1 && (is(L[1], "DISTINCT") || is(L[1], "UNIQUE") || is(L[1], "ALL")));
+  if (from == L.size() || groupAt == L.size() || groupAt < from || listA >= from) return;
+  bool any = false, nested = false;
+  aggregateCalls(slice(L, listA, from), false, any, nested);
+  if (!nested) return;
+  std::vector<Node> outer = slice(L, 0, listA), inner{word("SELECT", L[0].t.pos)};
+  size_t count = 0;
+  std::vector<Item> items = splitItems(L, listA, from);
+  for (size_t k = 0; k < items.size(); ++k) {
+    bool hasAlias = false;
+    std::string name;
+    itemName(L, items[k], ctx.src ? *ctx.src : std::string(), name, hasAlias);
+    size_t b = hasAlias ? items[k].b - 1 - (items[k].b >= items[k].a + 3 && is(L[items[k].b - 2], "AS") ? 1 : 0)
+                        : items[k].b;
+    std::vector<Node> item = slice(L, items[k].a, b);
+    std::vector<std::pair<std::string, size_t>> refs;
+    bool agg = false;
+    columnRefs(item, 0, item.size(), refs, agg);
+    if (!refs.empty()) {
+      failWith(ctx, ora(937));
+      return;
+    }
+    if (!liftInnerAggregates(item, inner, count, ctx)) return;
+    if (k) outer.push_back(op(","));
+    add(outer, std::move(item));
+    if (!name.empty()) add(outer, {word("AS"), tok(Token::QIdent, quoteIdent(name))});
+  }
+  // one row: its order is no matter
+  add(inner, slice(L, from, orderAt));
+  outer.push_back(word("FROM"));
+  outer.push_back(group(std::move(inner), L[from].t.pos));
+  L = std::move(outer);
+}
+
 void rewriteGroupingSets(std::vector<Node>& L, Ctx& ctx) {
   for (Node& n : L)
     if (n.group) rewriteGroupingSets(n.kids, ctx);
@@ -4370,6 +4457,7 @@ bool rewriteOracle(std::vector<Token>& toks, TranslateContext& tctx, Translation
   if (ctx.failed) return false;
   wrapScalarSubqueries(L, false);
   rewriteGroupingSets(L, ctx);
+  rewriteNestedAggregates(L, ctx);
   if (out.kind == StmtKind::Select) rewriteHierarchy(L, ctx);
   if (out.kind == StmtKind::Insert && L.size() > 2 && (is(L[1], "ALL") || is(L[1], "FIRST"))) {
     // The statement itself is not run: its steps are.

@@ -386,8 +386,18 @@ const Case AnalyticFormCases[] = {
      "ORA-03001: unimplemented feature: RANGE offset other than a number or an interval of days\n"},
     {"select ENAME, max(distinct SAL) over (partition by DEPTNO) M from EMP where DEPTNO = 10 order by ENAME",
      "ENAME\tM\nCLARK\t5000\nKING\t5000\n"},
-    {"select max(count(*)) from EMP group by DEPTNO", "ORA-03001: unimplemented feature: nested aggregate functions\n"},
+    // Aggregates of the groups' aggregates: one row.
+    {"select max(count(*)) M, round(avg(sum(SAL)), 2) A, count(count(*)) + 1 C, sum(distinct count(*)) D, "
+     "max(DEPTNO * count(*)) X from EMP where SAL > 1000 group by DEPTNO having count(*) > 1 order by 1",
+     "M\tA\tC\tD\tX\n3\t7375\t4\t5\t90\n"},
+    {"select DEPTNO from EMP group by DEPTNO having count(*) = (select max(count(*)) from EMP group by DEPTNO)",
+     "DEPTNO\n20\n"},
+    {"create table MOST as select max(count(*)) N from EMP group by JOB", ""},
+    {"select N from MOST", "N\n3\n"},
+    {"select DEPTNO, max(count(*)) from EMP group by DEPTNO", "ORA-00937: not a single-group group function\n"},
     {"select max(count(*)) from EMP", "ORA-00978: nested group function without GROUP BY\n"},
+    {"select max(count(*)) from EMP group by DEPTNO union select 1 from DUAL",
+     "ORA-03001: unimplemented feature: nested aggregate functions\n"},
     {"select count(distinct SAL) over (partition by DEPTNO) from EMP",
      "ORA-03001: unimplemented feature: DISTINCT in analytic function COUNT\n"},
     // The grand total of ROLLUP is one row, whether the items aggregate or not.
