@@ -40,6 +40,15 @@ Node strLit(const std::string& s, size_t pos = 0) {
   }
   return tok(Token::Str, q + "'", pos);
 }
+// The text of a quoted literal, its doubled quotes single.
+std::string literalValue(const std::string& quoted) {
+  std::string s;
+  for (size_t k = 1; k + 1 < quoted.size(); ++k) {
+    s += quoted[k];
+    if (quoted[k] == '\'' && quoted[k + 1] == '\'') ++k;
+  }
+  return s;
+}
 Node num(int64_t v, size_t pos = 0) { return tok(Token::Num, std::to_string(v), pos); }
 Node group(std::vector<Node> kids, size_t pos = 0) {
   Node n = op("(", pos);
@@ -1177,14 +1186,27 @@ void rewriteDateComparisons(std::vector<Node>& L, Ctx& ctx, const Scope* scope) 
     ColumnDesc col;
     parseDeclType(t, col);
     if (col.type != SQLT_AFC) return;
-    std::string s;
-    for (size_t k = 1; k + 1 < value.t.text.size(); ++k) {
-      s += value.t.text[k];
-      if (value.t.text[k] == '\'' && value.t.text[k + 1] == '\'') ++k;
-    }
+    std::string s = literalValue(value.t.text);
     if (s.size() >= col.size) return;
     s.append(col.size - s.size(), ' ');
     value = strLit(s, value.t.pos);
+  };
+  // Two text literals (both CHAR) compare blank-padded: the shorter is padded to the longer. An
+  // empty one is NULL and stays; so do literals that are operands of something else.
+  auto padLiterals = [&](size_t a, size_t b) {
+    auto operatorAt = [&](size_t k) {
+      return k < L.size() && (isOp(L[k], "||") || isOp(L[k], "+") || isOp(L[k], "-") || isOp(L[k], "*") ||
+                              isOp(L[k], "/"));
+    };
+    if (L[a].group || L[b].group || L[a].t.type != Token::Str || L[b].t.type != Token::Str ||
+        (a > 0 && operatorAt(a - 1)) || operatorAt(b + 1))
+      return;
+    std::string x = literalValue(L[a].t.text), y = literalValue(L[b].t.text);
+    if (x.empty() || y.empty() || x.size() == y.size()) return;
+    Node& shorter = x.size() < y.size() ? L[a] : L[b];
+    std::string& text = x.size() < y.size() ? x : y;
+    text.append(std::max(x.size(), y.size()) - text.size(), ' ');
+    shorter = strLit(text, shorter.t.pos);
   };
   for (size_t i = 0; i < L.size(); ++i) {
     // NVL(date, 'text') and NVL(number, 'text'): the text takes the first value's type
@@ -1205,6 +1227,7 @@ void rewriteDateComparisons(std::vector<Node>& L, Ctx& ctx, const Scope* scope) 
       size_t re = primaryEnd(L, i + 1);
       if (ls < i && i + 1 < L.size() && re == i + 2) padForChar(ls, i, L[i + 1]);
       if (ls + 1 == i && re > i + 1) padForChar(i + 1, re, L[ls]);
+      if (ls + 1 == i && re == i + 2) padLiterals(ls, i + 1);
       const char* fn = nullptr;
       if (ls < i && i + 1 < L.size() && isValue(L[i + 1]) && re == i + 2 && (fn = convSide(ls, i)))
         wrapWith(L, i + 1, fn);

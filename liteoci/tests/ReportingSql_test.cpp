@@ -304,6 +304,12 @@ const Case WrongAnswerCases[] = {
      "A\tB\tC\tD\n0\t2\t0\t0\n"},
     // An interval literal names its item as written.
     {"select HIREDATE + interval '1' year from EMP where EMPNO = 7369", "HIREDATE+INTERVAL'1'YEAR\n17-DEC-81\n"},
+    // Text literals are CHAR: they compare blank-padded; an empty one is NULL.
+    {"select 'r' R from DUAL where 'a' = 'a  ' and 'a ' >= 'a' and not 'a ' <> 'a' and 'ab' > 'a ' and 'it''s ' = "
+     "'it''s'",
+     "R\nr\n"},
+    {"select 'r' R from DUAL where ' ' = ''", "R\n"},
+    {"select case when 'a ' = 'a' then 'eq' else 'ne' end R from DUAL", "R\neq\n"},
     // PIVOT and UNPIVOT are refused by name.
     {"select * from (select DEPTNO, SAL from EMP) pivot (sum(SAL) for DEPTNO in (10, 20))",
      "ORA-03001: unimplemented feature: PIVOT\n"},
