@@ -422,6 +422,35 @@ void fnInterval(ARGS) {
   result(ctx, Value::text(buf));
 }
 
+// NUMTODSINTERVAL(n, 'DAY' | 'HOUR' | 'MINUTE' | 'SECOND') and NUMTOYMINTERVAL(n, 'YEAR' |
+// 'MONTH'): the interval's text as the server shows it (nine digits of days or years, nine of a
+// second's fraction); a fraction of a month goes.
+template <bool DaySecond> void fnNumToInterval(ARGS) {
+  (void)argc;
+  Value v = arg(argv[0]), u = arg(argv[1]);
+  double n;
+  if (resultNull(ctx, v.isNull() || u.isNull()) || !number(ctx, v, n)) return;
+  std::string unit = upper(trim(text(u, connOf(ctx))));
+  double per = DaySecond ? (unit == "DAY" ? 86400 : unit == "HOUR" ? 3600 : unit == "MINUTE" ? 60 : unit == "SECOND")
+                         : (unit == "YEAR" ? 12 : unit == "MONTH");
+  if (per == 0) return error(ctx, ora(1760, "illegal argument for function"));
+  double total = std::fabs(n) * per;
+  if (!(total < 1e15)) return error(ctx, ora(1873, "the leading precision of the interval is too small"));
+  char buf[64];
+  if (DaySecond) {
+    int64_t whole = static_cast<int64_t>(total), nanos = std::llround((total - static_cast<double>(whole)) * 1e9);
+    if (nanos >= 1000000000) ++whole, nanos = 0;
+    std::snprintf(buf, sizeof buf, "%c%09lld %02lld:%02lld:%02lld.%09lld", n < 0 ? '-' : '+',
+                  static_cast<long long>(whole / 86400), static_cast<long long>(whole / 3600 % 24),
+                  static_cast<long long>(whole / 60 % 60), static_cast<long long>(whole % 60),
+                  static_cast<long long>(nanos));
+  } else {
+    auto months = static_cast<long long>(total);
+    std::snprintf(buf, sizeof buf, "%c%09lld-%02lld", n < 0 ? '-' : '+', months / 12, months % 12);
+  }
+  result(ctx, Value::text(buf));
+}
+
 // A date moved by an interval's text; false with e set when the day does not exist.
 bool dateByInterval(const DateTime& d, const std::string& interval, bool sub, Value& r, OraError& e, bool& was) {
   int64_t months = 0;
@@ -2610,7 +2639,8 @@ const Fn kFunctions[] = {
     {"TAN", 1, fnChecked<tangent, 0>, true}, {"SINH", 1, fnChecked<sineH, 0>, true},
     {"COSH", 1, fnChecked<cosineH, 0>, true}, {"TANH", 1, fnChecked<tangentH, 0>, true},
     {"EXP", 1, fnChecked<exponent, 0>, true}, {"ABS", 1, fnChecked<absolute, 0>, true},
-    {"ATAN2", 2, fnAtan2, true}, {"LOG", 1, fnLog, true}, {"LOG", 2, fnLog, true},
+    {"ATAN2", 2, fnAtan2, true},            {"NUMTODSINTERVAL", 2, fnNumToInterval<true>, true},
+    {"NUMTOYMINTERVAL", 2, fnNumToInterval<false>, true}, {"LOG", 1, fnLog, true}, {"LOG", 2, fnLog, true},
     {"ASCII", 1, fnAscii, true},            {"MOD", 2, fnMod, true},
     {"POWER", 2, fnPower, true},            {"SIGN", 1, fnSign, true},
     {"CEIL", 1, fnCeil, true},              {"FLOOR", 1, fnFloor, true},

@@ -348,6 +348,13 @@ const Case StatisticCases[] = {
      "HIREDATE), 'YYYY-MM-DD HH24:MI') B, percentile_disc(0.5) within group (order by ENAME desc) C from EMP "
      "where DEPTNO = 10",
      "A\tB\tC\n1981-08-28\t1981-08-28 12:00\tKING\n"},
+    {"create table ST as select DEPTNO, median(SAL) M, percentile_disc(0.5) within group (order by ENAME) P, "
+     "percentile_cont(0.5) within group (order by HIREDATE) H, regr_slope(SAL, COMM) R, stddev_pop(SAL) S from EMP "
+     "group by DEPTNO",
+     ""},
+    {"select COLUMN_NAME, DATA_TYPE, DATA_LENGTH from USER_TAB_COLUMNS where TABLE_NAME = 'ST' order by COLUMN_ID",
+     "COLUMN_NAME\tDATA_TYPE\tDATA_LENGTH\nDEPTNO\tNUMBER\t22\nM\tNUMBER\t22\nP\tVARCHAR2\t10\nH\tDATE\t7\n"
+     "R\tNUMBER\t22\nS\tNUMBER\t22\n"},
     {"select ENAME, median(SAL) from EMP group by DEPTNO", "ORA-00979: not a GROUP BY expression\n"},
     {"select median(SAL) over (order by SAL) from EMP", "ORA-30487: ORDER BY not allowed here\n"},
     {"select percentile_cont(1.5) within group (order by SAL) from EMP",
@@ -432,6 +439,11 @@ const Case FunctionCases[] = {
      "A\tB\tC\tD\n5\t2.5\t3.1416\t3.7183\n"},
     {"select width_bucket(1, 0, 5, 0) from DUAL",
      "ORA-30494: The argument [4] of WIDTH_BUCKET function is NULL or invalid.\n"},
+    {"select numtodsinterval(1.5, 'day') A, numtoyminterval(18, 'MONTH') B, to_char(date '2024-01-01' + "
+     "numtodsinterval(90, 'minute'), 'YYYY-MM-DD HH24:MI') C, date '2024-01-31' - numtoyminterval(1, 'year') D "
+     "from DUAL",
+     "A\tB\tC\tD\n+000000001 12:00:00.000000000\t+000000001-06\t2024-01-01 01:30\t31-JAN-23\n"},
+    {"select numtodsinterval(1, 'WEEK') from DUAL", "ORA-01760: illegal argument for function\n"},
     {"select vsize(ENAME) from EMP", "ORA-03001: unimplemented feature: VSIZE\n"},
     {"select sys_context('USERENV', 'SESSION_USER') from DUAL", "ORA-03001: unimplemented feature: SYS_CONTEXT\n"},
     {"select no_such_function(1) from DUAL", "ORA-00904: \"NO_SUCH_FUNCTION\": invalid identifier\n"},
