@@ -103,14 +103,6 @@ long literalLength(const std::string& quoted) {
   }
   return n;
 }
-std::string literalText(const std::string& quoted) {
-  std::string s;
-  for (size_t i = 1; i + 1 < quoted.size(); ++i) {
-    s += quoted[i];
-    if (quoted[i] == '\'' && quoted[i + 1] == '\'') ++i;
-  }
-  return s;
-}
 
 struct Range {
   size_t a, b;

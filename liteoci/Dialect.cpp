@@ -40,15 +40,6 @@ Node strLit(const std::string& s, size_t pos = 0) {
   }
   return tok(Token::Str, q + "'", pos);
 }
-// The text of a quoted literal, its doubled quotes single.
-std::string literalValue(const std::string& quoted) {
-  std::string s;
-  for (size_t k = 1; k + 1 < quoted.size(); ++k) {
-    s += quoted[k];
-    if (quoted[k] == '\'' && quoted[k + 1] == '\'') ++k;
-  }
-  return s;
-}
 Node num(int64_t v, size_t pos = 0) { return tok(Token::Num, std::to_string(v), pos); }
 Node group(std::vector<Node> kids, size_t pos = 0) {
   Node n = op("(", pos);
@@ -1186,7 +1177,7 @@ void rewriteDateComparisons(std::vector<Node>& L, Ctx& ctx, const Scope* scope) 
     ColumnDesc col;
     parseDeclType(t, col);
     if (col.type != SQLT_AFC) return;
-    std::string s = literalValue(value.t.text);
+    std::string s = literalText(value.t.text);
     if (s.size() >= col.size) return;
     s.append(col.size - s.size(), ' ');
     value = strLit(s, value.t.pos);
@@ -1201,7 +1192,7 @@ void rewriteDateComparisons(std::vector<Node>& L, Ctx& ctx, const Scope* scope) 
     if (L[a].group || L[b].group || L[a].t.type != Token::Str || L[b].t.type != Token::Str ||
         (a > 0 && operatorAt(a - 1)) || operatorAt(b + 1))
       return;
-    std::string x = literalValue(L[a].t.text), y = literalValue(L[b].t.text);
+    std::string x = literalText(L[a].t.text), y = literalText(L[b].t.text);
     if (x.empty() || y.empty() || x.size() == y.size()) return;
     Node& shorter = x.size() < y.size() ? L[a] : L[b];
     std::string& text = x.size() < y.size() ? x : y;

@@ -1974,6 +1974,18 @@ template <class T> void endState(sqlite3_context* ctx, T* state) {
   *static_cast<T**>(sqlite3_aggregate_context(ctx, 0)) = nullptr;
 }
 
+// A window function whose state keeps the frame's rows: the oldest leaves as the frame moves on;
+// the value is taken as the frame stands (Last false) or for the last time (Last true).
+template <class T> void popOldest(ARGS) {
+  (void)argc, (void)argv;
+  T* state = stateOf<T>(ctx, false);
+  if (state && !state->entries.empty()) state->entries.pop_front();
+}
+
+template <void (*Result)(sqlite3_context*, bool), bool Last> void windowValue(sqlite3_context* ctx) {
+  Result(ctx, Last);
+}
+
 ListAgg* listAggOf(sqlite3_context* ctx, bool make) { return stateOf<ListAgg>(ctx, make); }
 
 // A row's value (argument at) and its sort keys (the arguments from keysFrom on).
@@ -1996,12 +2008,6 @@ void listAggStep(ARGS) {
     if (a->distinct) a->directions.erase(0, 1);
   }
   a->entries.push_back(entryOf(argc, argv, 0, 3));
-}
-
-void listAggInverse(ARGS) {
-  (void)argc, (void)argv;
-  ListAgg* a = listAggOf(ctx, false);
-  if (a && !a->entries.empty()) a->entries.pop_front();
 }
 
 void listAggResult(sqlite3_context* ctx, bool last) {
@@ -2033,8 +2039,6 @@ void listAggResult(sqlite3_context* ctx, bool last) {
   else result(ctx, Value::text(out));
 }
 
-void listAggValue(sqlite3_context* ctx) { listAggResult(ctx, false); }
-void listAggFinal(sqlite3_context* ctx) { listAggResult(ctx, true); }
 
 // ORA_KEEP(aggregate, 'F' or 'L', keys, value, key, ...): the aggregate (MIN, MAX, SUM, AVG,
 // COUNT, STDDEV, VARIANCE) of the values of the rows that rank first or last by the keys (keys
@@ -2126,8 +2130,6 @@ void keepResult(sqlite3_context* ctx, bool last) {
   if (last) endState(ctx, k);
 }
 
-void keepValue(sqlite3_context* ctx) { keepResult(ctx, false); }
-void keepFinal(sqlite3_context* ctx) { keepResult(ctx, true); }
 
 // ORA_PERCENTILE('C' or 'D', p, keys, key): PERCENTILE_CONT (and MEDIAN, its p of 0.5) or
 // PERCENTILE_DISC of the group's keys in the order keys gives (A or D, then F or L), NULLs
@@ -2135,7 +2137,7 @@ void keepFinal(sqlite3_context* ctx) { keepResult(ctx, true); }
 // DISC takes the first value whose cumulative share reaches p. As a window function the
 // oldest row leaves first.
 struct Percentile {
-  std::deque<Value> values;
+  std::deque<Value> entries;
   bool continuous = false, descending = false;
   double p = 0;
 };
@@ -2148,7 +2150,7 @@ void percentileStep(ARGS) {
   if (!pc) return;
   Connection& c = connOf(ctx);
   Value key = arg(argv[3]);
-  if (pc->values.empty()) {
+  if (pc->entries.empty()) {
     Value p = arg(argv[1]);
     double x = -1;
     OraError e;
@@ -2162,20 +2164,14 @@ void percentileStep(ARGS) {
   DateTime d;
   double x;
   if (!key.isNull() && pc->continuous && !isDate(key, d) && !number(ctx, key, x)) return;
-  pc->values.push_back(std::move(key));
-}
-
-void percentileInverse(ARGS) {
-  (void)argc, (void)argv;
-  Percentile* pc = percentileOf(ctx, false);
-  if (pc && !pc->values.empty()) pc->values.pop_front();
+  pc->entries.push_back(std::move(key));
 }
 
 void percentileResult(sqlite3_context* ctx, bool last) {
   Percentile* pc = percentileOf(ctx, false);
   std::vector<const Value*> order;
   if (pc)
-    for (const Value& v : pc->values)
+    for (const Value& v : pc->entries)
       if (!v.isNull()) order.push_back(&v);
   std::stable_sort(order.begin(), order.end(), [&](const Value* x, const Value* y) {
     int r = compare(*x, *y);
@@ -2205,15 +2201,13 @@ void percentileResult(sqlite3_context* ctx, bool last) {
   result(ctx, out);
 }
 
-void percentileValue(sqlite3_context* ctx) { percentileResult(ctx, false); }
-void percentileFinal(sqlite3_context* ctx) { percentileResult(ctx, true); }
 
 // ORA_NTH(x, n, 'F' or 'L', ignore): the nth value of the window's frame counted from its
 // first (F) or last (L) row, NULLs skipped where ignore is 1; NULL where the frame has fewer.
 void outOfRange(sqlite3_context* ctx, int64_t v);
 
 struct Nth {
-  std::deque<Value> values;
+  std::deque<Value> entries;
   int64_t n = 1;
   bool fromLast = false, ignoreNulls = false;
 };
@@ -2224,7 +2218,7 @@ void nthStep(ARGS) {
   (void)argc;
   Nth* t = nthOf(ctx, true);
   if (!t) return;
-  if (t->values.empty()) {
+  if (t->entries.empty()) {
     Value n = arg(argv[1]);
     double x = 0;
     OraError e;
@@ -2234,13 +2228,7 @@ void nthStep(ARGS) {
     t->fromLast = text(arg(argv[2]), connOf(ctx)) == "L";
     t->ignoreNulls = sqlite3_value_int(argv[3]) != 0;
   }
-  t->values.push_back(arg(argv[0]));
-}
-
-void nthInverse(ARGS) {
-  (void)argc, (void)argv;
-  Nth* t = nthOf(ctx, false);
-  if (t && !t->values.empty()) t->values.pop_front();
+  t->entries.push_back(arg(argv[0]));
 }
 
 void nthResult(sqlite3_context* ctx, bool last) {
@@ -2248,9 +2236,9 @@ void nthResult(sqlite3_context* ctx, bool last) {
   Value out;
   if (t) {
     int64_t left = t->n;
-    size_t size = t->values.size();
+    size_t size = t->entries.size();
     for (size_t k = 0; k < size; ++k) {
-      const Value& v = t->values[t->fromLast ? size - 1 - k : k];
+      const Value& v = t->entries[t->fromLast ? size - 1 - k : k];
       if (t->ignoreNulls && v.isNull()) continue;
       if (--left == 0) {
         out = v;
@@ -2262,8 +2250,6 @@ void nthResult(sqlite3_context* ctx, bool last) {
   result(ctx, out);
 }
 
-void nthValue(sqlite3_context* ctx) { nthResult(ctx, false); }
-void nthFinal(sqlite3_context* ctx) { nthResult(ctx, true); }
 
 // ROWIDTOCHAR and CHARTOROWID: a ROWID already reads as its text; a text that is no ROWID
 // is refused as the server refuses it.
@@ -2677,14 +2663,16 @@ void registerFunctions(Connection& c) {
   for (const Statistic& f : kStatistics)
     sqlite3_create_window_function(c.h, f.name, f.args, SQLITE_UTF8, &c, momentsStep, f.value, f.value,
                                    momentsInverse, nullptr);
-  sqlite3_create_window_function(c.h, "ORA_LISTAGG", -1, SQLITE_UTF8, &c, listAggStep, listAggFinal, listAggValue,
-                                 listAggInverse, nullptr);
-  sqlite3_create_window_function(c.h, "ORA_PERCENTILE", 4, SQLITE_UTF8, &c, percentileStep, percentileFinal,
-                                 percentileValue, percentileInverse, nullptr);
-  sqlite3_create_window_function(c.h, "ORA_NTH", 4, SQLITE_UTF8, &c, nthStep, nthFinal, nthValue, nthInverse,
-                                 nullptr);
-  sqlite3_create_window_function(c.h, "ORA_KEEP", -1, SQLITE_UTF8, &c, keepStep, keepFinal, keepValue, keepInverse,
-                                 nullptr);
+  sqlite3_create_window_function(c.h, "ORA_LISTAGG", -1, SQLITE_UTF8, &c, listAggStep,
+                                 windowValue<listAggResult, true>, windowValue<listAggResult, false>,
+                                 popOldest<ListAgg>, nullptr);
+  sqlite3_create_window_function(c.h, "ORA_PERCENTILE", 4, SQLITE_UTF8, &c, percentileStep,
+                                 windowValue<percentileResult, true>, windowValue<percentileResult, false>,
+                                 popOldest<Percentile>, nullptr);
+  sqlite3_create_window_function(c.h, "ORA_NTH", 4, SQLITE_UTF8, &c, nthStep, windowValue<nthResult, true>,
+                                 windowValue<nthResult, false>, popOldest<Nth>, nullptr);
+  sqlite3_create_window_function(c.h, "ORA_KEEP", -1, SQLITE_UTF8, &c, keepStep, windowValue<keepResult, true>,
+                                 windowValue<keepResult, false>, keepInverse, nullptr);
   sqlite3_create_window_function(c.h, "SUM", 1, SQLITE_UTF8, &c, totalStep, sumValue, sumValue, totalInverse, nullptr);
   sqlite3_create_window_function(c.h, "AVG", 1, SQLITE_UTF8, &c, totalStep, avgValue, avgValue, totalInverse, nullptr);
   // LIKE compares case-sensitively, as the server does.
