@@ -248,8 +248,13 @@ private:
     size_t listA = s + 1;
     while (listA < b && oneOf(t_[listA], {"DISTINCT", "ALL", "UNIQUE"})) ++listA;
     size_t from = b, listB = b;
+    // NTH_VALUE(...) FROM FIRST|LAST [IGNORE|RESPECT NULLS] OVER (...) is no FROM clause
+    auto nthFrom = [&](size_t i) {
+      return (word(i + 1, "FIRST") || word(i + 1, "LAST")) &&
+             (word(i + 2, "IGNORE") || word(i + 2, "RESPECT") || word(i + 2, "OVER"));
+    };
     for (size_t i = listA; i < b; i = next(i))
-      if (word(i, "FROM") || word(i, "INTO")) {
+      if ((word(i, "FROM") && !nthFrom(i)) || word(i, "INTO")) {
         listB = i;
         break;
       }
@@ -641,10 +646,15 @@ private:
     size_t open = a + 1, close = close_[open];
     // Only an analytic or aggregate clause may follow: OVER (...), KEEP (...), WITHIN GROUP (...).
     for (size_t k = close + 1; k < b; k = next(k))
-      if (!isOp(t_[k], "(") && !oneOf(t_[k], {"OVER", "KEEP", "WITHIN", "GROUP", "IGNORE", "RESPECT", "NULLS"}))
+      if (!isOp(t_[k], "(") && !oneOf(t_[k], {"OVER", "KEEP", "WITHIN", "GROUP", "IGNORE", "RESPECT", "NULLS", "FROM",
+                                               "FIRST", "LAST"}))
         return {};
     std::vector<Range> args = split(open + 1, close);
     if (!args.empty() && args[0].a < args[0].b && oneOf(t_[args[0].a], {"DISTINCT", "ALL", "UNIQUE"})) ++args[0].a;
+    // FIRST_VALUE(x IGNORE NULLS), LAG(x RESPECT NULLS, 1)
+    if (!args.empty() && args[0].b >= args[0].a + 3 && word(args[0].b - 1, "NULLS") &&
+        (word(args[0].b - 2, "IGNORE") || word(args[0].b - 2, "RESPECT")))
+      args[0].b -= 2;
     auto arg = [&](size_t k) -> Described { return k < args.size() ? expr(args[k].a, args[k].b, level) : Described{}; };
     auto all = [&](size_t from, size_t step) {
       std::vector<Described> rs;
@@ -705,7 +715,7 @@ private:
     if (is({"NVL", "COALESCE", "GREATEST", "LEAST"})) return results(all(0, 1), false);
     if (is({"NVL2"})) return results(all(1, 1), false);
     if (is({"NULLIF"})) return results({arg(0)}, false);
-    if (is({"LAG", "LEAD"})) return results({arg(0), arg(2)}, false);
+    if (is({"LAG", "LEAD"})) return args.size() > 2 ? results({arg(0), arg(2)}, false) : results({arg(0)}, false);
     if (is({"DECODE"})) {
       std::vector<Described> rs = all(2, 2);
       if (args.size() >= 4 && args.size() % 2 == 0) rs.push_back(arg(args.size() - 1));

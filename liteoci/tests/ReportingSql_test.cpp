@@ -376,6 +376,12 @@ const Case AnalyticFormCases[] = {
     {"select ENAME, first_value(COMM) respect nulls over (order by EMPNO) F, nth_value(COMM, 2) from first over "
      "(order by EMPNO) N, lag(COMM, 2) respect nulls over (order by EMPNO) G from EMP where EMPNO < 7600 order by EMPNO",
      "ENAME\tF\tN\tG\nSMITH\t\t\t\nALLEN\t\t300\t\nWARD\t\t300\t\nJONES\t\t300\t300\n"},
+    {"create table NT as select nth_value(SAL, 2) from last ignore nulls over (order by EMPNO) A, first_value(HIREDATE "
+     "ignore nulls) over (order by EMPNO) B, lag(ENAME) ignore nulls over (order by EMPNO) C, lead(ENAME, 1, 'none') "
+     "over (order by EMPNO) D from EMP",
+     ""},
+    {"select COLUMN_NAME, DATA_TYPE, DATA_LENGTH from USER_TAB_COLUMNS where TABLE_NAME = 'NT' order by COLUMN_ID",
+     "COLUMN_NAME\tDATA_TYPE\tDATA_LENGTH\nA\tNUMBER\t22\nB\tDATE\t7\nC\tVARCHAR2\t10\nD\tVARCHAR2\t10\n"},
     {"select ENAME, ntile(3) over (order by SAL, ENAME) T, round(cume_dist() over (order by SAL), 3) C, "
      "round(percent_rank() over (order by SAL), 3) P from EMP where DEPTNO = 20 order by SAL, ENAME",
      "ENAME\tT\tC\tP\nSMITH\t1\t.25\t0\nJONES\t1\t.5\t.333\nFORD\t2\t1\t.667\nSCOTT\t3\t1\t.667\n"},
