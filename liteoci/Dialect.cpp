@@ -672,7 +672,8 @@ int callType(Ctx& ctx, const Scope* scope, const Node& fn, const Node& args) {
                                      "CEIL", "FLOOR", "ABS", "ASCII", "MONTHS_BETWEEN", "ORA_UID", "UID", "SQRT",
                                      "STDDEV", "VARIANCE", "STDDEV_POP", "STDDEV_SAMP", "VAR_POP", "VAR_SAMP",
                                      "COVAR_POP", "COVAR_SAMP", "CORR", "REGR_SLOPE", "REGR_INTERCEPT", "REGR_COUNT",
-                                     "REGR_R2", "REGR_AVGX", "REGR_AVGY", "REGR_SXX", "REGR_SYY", "REGR_SXY",
+                                     "REGR_R2", "REGR_AVGX", "REGR_AVGY", "REGR_SXX", "REGR_SYY", "REGR_SXY", "ORA_HYPO_RANK",
+                                     "ORA_HYPO_DENSE_RANK", "ORA_HYPO_PERCENT_RANK", "ORA_HYPO_CUME_DIST",
                                      "EXP", "LN", "LOG", "ROWNUM", "ORA_NEXTVAL", "ORA_DIV", "ORA_MUL",
                                      "ORA_CURRVAL", "ORA_EXTRACT", "REGEXP_INSTR", "REGEXP_COUNT"};
   static const char* const kDate[] = {"TO_DATE", "ADD_MONTHS", "LAST_DAY", "NEXT_DAY", "ORA_SYSDATE", "ORA_LITDATE",
@@ -1539,7 +1540,8 @@ bool isAggregateCall(const std::vector<Node>& L, size_t i) {
       "COUNT",      "SUM",       "AVG",        "MIN",       "MAX",          "STDDEV",     "VARIANCE",
       "STDDEV_POP", "STDDEV_SAMP", "VAR_POP",  "VAR_SAMP",  "COVAR_POP",    "COVAR_SAMP", "CORR",
       "REGR_SLOPE", "REGR_INTERCEPT", "REGR_COUNT", "REGR_R2", "REGR_AVGX", "REGR_AVGY",  "REGR_SXX",
-      "REGR_SYY",   "REGR_SXY",  "ORA_LISTAGG", "ORA_KEEP", "ORA_PERCENTILE"};
+      "REGR_SYY",   "REGR_SXY",  "ORA_LISTAGG", "ORA_KEEP", "ORA_PERCENTILE",
+      "ORA_HYPO_RANK", "ORA_HYPO_DENSE_RANK", "ORA_HYPO_PERCENT_RANK", "ORA_HYPO_CUME_DIST"};
   if (L[i].group || L[i].t.type != Token::Word || i + 1 >= L.size() || !L[i + 1].group) return false;
   if (i + 2 < L.size() && is(L[i + 2], "OVER")) return false;  // analytic, one value per row
   for (const char* a : kAggregates)
@@ -3242,6 +3244,40 @@ bool rewritePercentile(std::vector<Node>& L, size_t i, Ctx& ctx) {
   return true;
 }
 
+// The hypothetical RANK, DENSE_RANK, PERCENT_RANK and CUME_DIST(v, ...) WITHIN GROUP (ORDER BY
+// key, ...) become the aggregate ORA_HYPO_fn('keys', v, ..., key, ...): the rank the row of
+// values would take among the group's rows. Any other function before WITHIN GROUP is refused.
+void rewriteHypothetical(std::vector<Node>& L, size_t i, Ctx& ctx) {
+  std::string fn = upper(L[i].t.text);
+  bool known = fn == "RANK" || fn == "DENSE_RANK" || fn == "PERCENT_RANK" || fn == "CUME_DIST";
+  bool over = i + 5 < L.size() && is(L[i + 5], "OVER");
+  if (!known || over || i + 4 >= L.size() || !L[i + 4].group) {
+    failWith(ctx, ora(3001, "unimplemented feature: " + fn + " ... WITHIN GROUP" + (over ? " ... OVER" : "")));
+    return;
+  }
+  std::vector<Node>& order = L[i + 4].kids;
+  if (!(order.size() > 2 && is(order[0], "ORDER") && is(order[1], "BY"))) {
+    failWith(ctx, ora(30491, "missing ORDER BY clause"));
+    return;
+  }
+  std::string directions;
+  std::vector<Node> keys;
+  orderKeys(order, 2, directions, keys);
+  std::vector<Item> values = splitItems(L[i + 1].kids, 0, L[i + 1].kids.size());
+  if (values.size() != directions.size() / 2) {
+    failWith(ctx, ora(909, "invalid number of arguments"));
+    return;
+  }
+  size_t pos = L[i].t.pos, closePos = L[i + 4].closePos;
+  std::vector<Node> kids{strLit(directions, pos), op(",")};
+  add(kids, std::move(L[i + 1].kids));
+  add(kids, std::move(keys));
+  L[i].t.text = "ORA_HYPO_" + fn;
+  L[i + 1] = group(std::move(kids), L[i + 1].t.pos);
+  L[i + 1].closePos = closePos;
+  L.erase(L.begin() + static_cast<long>(i) + 2, L.begin() + static_cast<long>(i) + 5);
+}
+
 // Where a null treatment (RESPECT NULLS, IGNORE NULLS) stands at L[k]: true, and whether it
 // ignores them.
 bool nullTreatment(const std::vector<Node>& L, size_t k, bool& ignore) {
@@ -3400,9 +3436,9 @@ void rewriteListagg(std::vector<Node>& L, Ctx& ctx) {
     }
     if (i + 3 < L.size() && L[i + 1].group && is(L[i + 2], "WITHIN") && is(L[i + 3], "GROUP") &&
         !is(L[i], "LISTAGG") && L[i].t.type == Token::Word) {
-      // the hypothetical forms of RANK, DENSE_RANK, PERCENT_RANK and CUME_DIST
-      failWith(ctx, ora(3001, "unimplemented feature: " + upper(L[i].t.text) + " ... WITHIN GROUP"));
-      return;
+      rewriteHypothetical(L, i, ctx);
+      if (ctx.failed) return;
+      continue;
     }
     if (!is(L[i], "LISTAGG") || i + 1 >= L.size() || !L[i + 1].group) continue;
     std::vector<Node>& inner = L[i + 1].kids;

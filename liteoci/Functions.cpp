@@ -2131,6 +2131,55 @@ void keepResult(sqlite3_context* ctx, bool last) {
 }
 
 
+// ORA_HYPO_RANK, _DENSE_RANK, _PERCENT_RANK and _CUME_DIST(keys, v, ..., key, ...): where the
+// row of values v would rank among the group's rows, ordered by the keys (as for ORA_LISTAGG).
+// Without rows the row ranks first: 1, 1, 0 and 1.
+enum class Hypo { Rank, DenseRank, PercentRank, CumeDist };
+
+struct Hypothetical {
+  std::vector<std::vector<Value>> rows;
+  std::vector<Value> probe;
+  std::string directions;
+};
+
+void hypotheticalStep(ARGS) {
+  Hypothetical* h = stateOf<Hypothetical>(ctx, true);
+  if (!h || argc < 3 || argc % 2 == 0) return;
+  int n = (argc - 1) / 2;
+  if (h->probe.empty()) {
+    h->directions = text(arg(argv[0]), connOf(ctx));
+    for (int k = 0; k < n; ++k) h->probe.push_back(arg(argv[1 + k]));
+  }
+  std::vector<Value> row;
+  for (int k = 0; k < n; ++k) row.push_back(arg(argv[1 + n + k]));
+  h->rows.push_back(std::move(row));
+}
+
+template <Hypo H> void hypotheticalFinal(sqlite3_context* ctx) {
+  Hypothetical* h = stateOf<Hypothetical>(ctx, false);
+  int64_t before = 0, atOrBefore = 0, distinctBefore = 0, rows = h ? static_cast<int64_t>(h->rows.size()) : 0;
+  if (h) {
+    std::vector<const std::vector<Value>*> earlier;
+    for (const std::vector<Value>& r : h->rows) {
+      int c = compareKeys(r, h->probe, h->directions);
+      before += c < 0;
+      atOrBefore += c <= 0;
+      if (c < 0) earlier.push_back(&r);
+    }
+    std::sort(earlier.begin(), earlier.end(), [&](const std::vector<Value>* x, const std::vector<Value>* y) {
+      return compareKeys(*x, *y, h->directions) < 0;
+    });
+    for (size_t k = 0; k < earlier.size(); ++k)
+      distinctBefore += k == 0 || compareKeys(*earlier[k - 1], *earlier[k], h->directions) != 0;
+    endState(ctx, h);
+  }
+  double out = H == Hypo::DenseRank     ? static_cast<double>(distinctBefore + 1)
+               : H == Hypo::PercentRank ? (rows ? static_cast<double>(before) / static_cast<double>(rows) : 0)
+               : H == Hypo::CumeDist    ? static_cast<double>(atOrBefore + 1) / static_cast<double>(rows + 1)
+                                        : static_cast<double>(before + 1);
+  result(ctx, numberValue(out));
+}
+
 // ORA_PERCENTILE('C' or 'D', p, keys, key): PERCENTILE_CONT (and MEDIAN, its p of 0.5) or
 // PERCENTILE_DISC of the group's keys in the order keys gives (A or D, then F or L), NULLs
 // left out. CONT interpolates between the two rows about row 1 + p * (n - 1), numbers or dates;
@@ -2660,6 +2709,13 @@ void registerFunctions(Connection& c) {
     sqlite3_create_function_v2(c.h, f.name, f.args, SQLITE_UTF8 | (f.deterministic ? SQLITE_DETERMINISTIC : 0), &c,
                                f.fn, nullptr, nullptr, nullptr);
   sqlite3_create_function_v2(c.h, "ORA_SINGLE", 1, SQLITE_UTF8, &c, nullptr, singleStep, singleFinal, nullptr);
+  const std::pair<const char*, void (*)(sqlite3_context*)> hypotheticals[] = {
+      {"ORA_HYPO_RANK", hypotheticalFinal<Hypo::Rank>},
+      {"ORA_HYPO_DENSE_RANK", hypotheticalFinal<Hypo::DenseRank>},
+      {"ORA_HYPO_PERCENT_RANK", hypotheticalFinal<Hypo::PercentRank>},
+      {"ORA_HYPO_CUME_DIST", hypotheticalFinal<Hypo::CumeDist>}};
+  for (const auto& [name, final] : hypotheticals)
+    sqlite3_create_function_v2(c.h, name, -1, SQLITE_UTF8, &c, nullptr, hypotheticalStep, final, nullptr);
   for (const Statistic& f : kStatistics)
     sqlite3_create_window_function(c.h, f.name, f.args, SQLITE_UTF8, &c, momentsStep, f.value, f.value,
                                    momentsInverse, nullptr);

@@ -390,8 +390,17 @@ const Case AnalyticFormCases[] = {
      "A\tB\nANALYST,CLERK,MANAGER\tMANAGER,CLERK,ANALYST,ANALYST\n"},
     {"select listagg(ENAME, ',' on overflow truncate) within group (order by ENAME) from EMP",
      "ORA-03001: unimplemented feature: LISTAGG ... ON OVERFLOW TRUNCATE\n"},
-    {"select rank(3000) within group (order by SAL desc) from EMP",
-     "ORA-03001: unimplemented feature: RANK ... WITHIN GROUP\n"},
+    // Hypothetical ranks: where a row of the values would stand among the group's rows.
+    {"select rank(3000) within group (order by SAL desc) R, dense_rank(3000) within group (order by SAL desc) D, "
+     "round(percent_rank(3000) within group (order by SAL desc), 4) P, cume_dist(3000) within group (order by SAL "
+     "desc) C from EMP",
+     "R\tD\tP\tC\n2\t2\t.1111\t.4\n"},
+    {"select DEPTNO, rank(2000) within group (order by SAL) R, cume_dist(2000) within group (order by SAL) C, "
+     "rank(20, 'KING') within group (order by DEPTNO, ENAME desc) K from EMP group by DEPTNO order by 1",
+     "DEPTNO\tR\tC\tK\n10\t1\t.333333333333333\t3\n20\t2\t.4\t3\n30\t3\t.75\t1\n"},
+    {"select rank(1) within group (order by SAL) R, percent_rank(1) within group (order by SAL) P from EMP "
+     "where 1 = 0",
+     "R\tP\n1\t0\n"},
     // Analytic functions over the groups of a grouped query.
     {"select DEPTNO, count(*) N, rank() over (order by count(*) desc) R, sum(count(*)) over (partition by 1 order by "
      "DEPTNO rows unbounded preceding) T from EMP group by DEPTNO order by DEPTNO",
