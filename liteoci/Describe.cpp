@@ -103,14 +103,6 @@ long literalLength(const std::string& quoted) {
   }
   return n;
 }
-std::string literalText(const std::string& quoted) {
-  std::string s;
-  for (size_t i = 1; i + 1 < quoted.size(); ++i) {
-    s += quoted[i];
-    if (quoted[i] == '\'' && quoted[i + 1] == '\'') ++i;
-  }
-  return s;
-}
 
 struct Range {
   size_t a, b;
@@ -256,8 +248,13 @@ private:
     size_t listA = s + 1;
     while (listA < b && oneOf(t_[listA], {"DISTINCT", "ALL", "UNIQUE"})) ++listA;
     size_t from = b, listB = b;
+    // NTH_VALUE(...) FROM FIRST|LAST [IGNORE|RESPECT NULLS] OVER (...) is no FROM clause
+    auto nthFrom = [&](size_t i) {
+      return (word(i + 1, "FIRST") || word(i + 1, "LAST")) &&
+             (word(i + 2, "IGNORE") || word(i + 2, "RESPECT") || word(i + 2, "OVER"));
+    };
     for (size_t i = listA; i < b; i = next(i))
-      if (word(i, "FROM") || word(i, "INTO")) {
+      if ((word(i, "FROM") && !nthFrom(i)) || word(i, "INTO")) {
         listB = i;
         break;
       }
@@ -649,10 +646,15 @@ private:
     size_t open = a + 1, close = close_[open];
     // Only an analytic or aggregate clause may follow: OVER (...), KEEP (...), WITHIN GROUP (...).
     for (size_t k = close + 1; k < b; k = next(k))
-      if (!isOp(t_[k], "(") && !oneOf(t_[k], {"OVER", "KEEP", "WITHIN", "GROUP", "IGNORE", "RESPECT", "NULLS"}))
+      if (!isOp(t_[k], "(") && !oneOf(t_[k], {"OVER", "KEEP", "WITHIN", "GROUP", "IGNORE", "RESPECT", "NULLS", "FROM",
+                                               "FIRST", "LAST"}))
         return {};
     std::vector<Range> args = split(open + 1, close);
     if (!args.empty() && args[0].a < args[0].b && oneOf(t_[args[0].a], {"DISTINCT", "ALL", "UNIQUE"})) ++args[0].a;
+    // FIRST_VALUE(x IGNORE NULLS), LAG(x RESPECT NULLS, 1)
+    if (!args.empty() && args[0].b >= args[0].a + 3 && word(args[0].b - 1, "NULLS") &&
+        (word(args[0].b - 2, "IGNORE") || word(args[0].b - 2, "RESPECT")))
+      args[0].b -= 2;
     auto arg = [&](size_t k) -> Described { return k < args.size() ? expr(args[k].a, args[k].b, level) : Described{}; };
     auto all = [&](size_t from, size_t step) {
       std::vector<Described> rs;
@@ -683,7 +685,8 @@ private:
             "LENGTHB", "LENGTHC", "INSTR", "INSTRB", "INSTRC", "TO_NUMBER", "MOD", "REMAINDER", "POWER", "SIGN",
             "CEIL", "FLOOR", "ABS", "ASCII", "MONTHS_BETWEEN", "SQRT", "EXP", "LN", "LOG", "BITAND", "ROW_NUMBER",
             "RANK", "DENSE_RANK", "PERCENT_RANK", "CUME_DIST", "NTILE", "RATIO_TO_REPORT", "CORR", "COVAR_POP",
-            "COVAR_SAMP", "REGEXP_INSTR", "REGEXP_COUNT", "VSIZE", "ORA_HASH", "GROUPING", "GROUPING_ID",
+            "COVAR_SAMP", "REGR_SLOPE", "REGR_INTERCEPT", "REGR_COUNT", "REGR_R2", "REGR_AVGX", "REGR_AVGY",
+            "REGR_SXX", "REGR_SYY", "REGR_SXY", "REGEXP_INSTR", "REGEXP_COUNT", "VSIZE", "ORA_HASH", "GROUPING", "GROUPING_ID",
             "WIDTH_BUCKET", "SIN", "COS", "TAN", "ASIN", "ACOS", "ATAN", "ATAN2", "SINH", "COSH", "TANH", "EXTRACT"}))
       return number();
     if (is({"TO_DATE", "ADD_MONTHS", "LAST_DAY", "NEXT_DAY", "NEW_TIME", "TO_TIMESTAMP"})) return date();
@@ -692,6 +695,18 @@ private:
       return isDate(d) ? date() : d.known || d.null ? number() : Described{};
     }
     if (is({"MEDIAN"})) return isDate(arg(0)) ? date() : number();
+    if (is({"PERCENTILE_CONT", "PERCENTILE_DISC"})) {
+      // the type of the key of WITHIN GROUP (ORDER BY key [ASC | DESC] [NULLS ...])
+      size_t k = close + 1;
+      if (!(word(k, "WITHIN") && word(k + 1, "GROUP") && k + 2 < b && isOp(t_[k + 2], "(") && word(k + 3, "ORDER") &&
+            word(k + 4, "BY") && close_[k + 2] != kNone))
+        return {};
+      size_t from = k + 5, to = close_[k + 2];
+      while (to > from + 1 && oneOf(t_[to - 1], {"ASC", "DESC", "FIRST", "LAST", "NULLS"})) --to;
+      Described d = expr(from, to, level);
+      d.name.clear();
+      return f == "PERCENTILE_DISC" ? d : isDate(d) ? date() : number();
+    }
     if (is({"MIN", "MAX", "FIRST_VALUE", "LAST_VALUE", "NTH_VALUE", "ANY_VALUE"})) {
       Described d = arg(0);
       d.name.clear();
@@ -700,7 +715,7 @@ private:
     if (is({"NVL", "COALESCE", "GREATEST", "LEAST"})) return results(all(0, 1), false);
     if (is({"NVL2"})) return results(all(1, 1), false);
     if (is({"NULLIF"})) return results({arg(0)}, false);
-    if (is({"LAG", "LEAD"})) return results({arg(0), arg(2)}, false);
+    if (is({"LAG", "LEAD"})) return args.size() > 2 ? results({arg(0), arg(2)}, false) : results({arg(0)}, false);
     if (is({"DECODE"})) {
       std::vector<Described> rs = all(2, 2);
       if (args.size() >= 4 && args.size() % 2 == 0) rs.push_back(arg(args.size() - 1));

@@ -670,7 +670,11 @@ int callType(Ctx& ctx, const Scope* scope, const Node& fn, const Node& args) {
                                       "ORA_INTERVAL", "ORA_TRIM", "REGEXP_SUBSTR", "REGEXP_REPLACE"};
   static const char* const kNum[] = {"COUNT", "SUM", "AVG", "LENGTH", "INSTR", "TO_NUMBER", "MOD", "POWER", "SIGN",
                                      "CEIL", "FLOOR", "ABS", "ASCII", "MONTHS_BETWEEN", "ORA_UID", "UID", "SQRT",
-                                     "STDDEV", "VARIANCE", "EXP", "LN", "LOG", "ROWNUM", "ORA_NEXTVAL", "ORA_DIV", "ORA_MUL",
+                                     "STDDEV", "VARIANCE", "STDDEV_POP", "STDDEV_SAMP", "VAR_POP", "VAR_SAMP",
+                                     "COVAR_POP", "COVAR_SAMP", "CORR", "REGR_SLOPE", "REGR_INTERCEPT", "REGR_COUNT",
+                                     "REGR_R2", "REGR_AVGX", "REGR_AVGY", "REGR_SXX", "REGR_SYY", "REGR_SXY", "ORA_HYPO_RANK",
+                                     "ORA_HYPO_DENSE_RANK", "ORA_HYPO_PERCENT_RANK", "ORA_HYPO_CUME_DIST",
+                                     "EXP", "LN", "LOG", "ROWNUM", "ORA_NEXTVAL", "ORA_DIV", "ORA_MUL",
                                      "ORA_CURRVAL", "ORA_EXTRACT", "REGEXP_INSTR", "REGEXP_COUNT"};
   static const char* const kDate[] = {"TO_DATE", "ADD_MONTHS", "LAST_DAY", "NEXT_DAY", "ORA_SYSDATE", "ORA_LITDATE",
                                       "ORA_TIMESTAMP"};
@@ -685,7 +689,10 @@ int callType(Ctx& ctx, const Scope* scope, const Node& fn, const Node& args) {
   if (f == "ORA_DECODEN") return SQLT_NUM;
   if (f == "ORA_DECODEC") return SQLT_CHR;
   if (f == "ORA_KEEP" && !k.empty() && k[0].t.text == "'COUNT'") return SQLT_NUM;
-  size_t start = 0, idx = 0, want = f == "DECODE" ? 2 : (f == "NVL2" ? 1 : (f == "ORA_KEEP" ? 3 : 0));
+  size_t start = 0, idx = 0,
+         want = f == "DECODE" ? 2 : (f == "NVL2" ? 1 : (f == "ORA_KEEP" || f == "ORA_PERCENTILE" ? 3 : 0));
+  if (f == "ORA_LAST")  // the type of its last argument
+    for (const Node& n : k) want += isOp(n, ",");
   for (size_t i = 0; i <= k.size(); ++i) {
     if (i == k.size() || isOp(k[i], ",")) {
       if (idx == want) {
@@ -996,7 +1003,8 @@ void rewriteWords(std::vector<Node>& L, Ctx& ctx, const Scope* scope) {
     bool beforeDot = i + 1 < L.size() && isOp(L[i + 1], ".");
     bool call = i + 1 < L.size() && L[i + 1].group;
     if (!n.group && n.t.type == Token::Word && !afterDot && !beforeDot && !call) {
-      if (n.t.isWord("SYSDATE") || n.t.isWord("SYSTIMESTAMP") || n.t.isWord("CURRENT_DATE")) {
+      if (n.t.isWord("SYSDATE") || n.t.isWord("SYSTIMESTAMP") || n.t.isWord("CURRENT_DATE") ||
+          n.t.isWord("CURRENT_TIMESTAMP") || n.t.isWord("LOCALTIMESTAMP")) {
         appendCall(out, "ORA_SYSDATE", {}, n.t.pos);
         continue;
       }
@@ -1170,14 +1178,27 @@ void rewriteDateComparisons(std::vector<Node>& L, Ctx& ctx, const Scope* scope) 
     ColumnDesc col;
     parseDeclType(t, col);
     if (col.type != SQLT_AFC) return;
-    std::string s;
-    for (size_t k = 1; k + 1 < value.t.text.size(); ++k) {
-      s += value.t.text[k];
-      if (value.t.text[k] == '\'' && value.t.text[k + 1] == '\'') ++k;
-    }
+    std::string s = literalText(value.t.text);
     if (s.size() >= col.size) return;
     s.append(col.size - s.size(), ' ');
     value = strLit(s, value.t.pos);
+  };
+  // Two text literals (both CHAR) compare blank-padded: the shorter is padded to the longer. An
+  // empty one is NULL and stays; so do literals that are operands of something else.
+  auto padLiterals = [&](size_t a, size_t b) {
+    auto operatorAt = [&](size_t k) {
+      return k < L.size() && (isOp(L[k], "||") || isOp(L[k], "+") || isOp(L[k], "-") || isOp(L[k], "*") ||
+                              isOp(L[k], "/"));
+    };
+    if (L[a].group || L[b].group || L[a].t.type != Token::Str || L[b].t.type != Token::Str ||
+        (a > 0 && operatorAt(a - 1)) || operatorAt(b + 1))
+      return;
+    std::string x = literalText(L[a].t.text), y = literalText(L[b].t.text);
+    if (x.empty() || y.empty() || x.size() == y.size()) return;
+    Node& shorter = x.size() < y.size() ? L[a] : L[b];
+    std::string& text = x.size() < y.size() ? x : y;
+    text.append(std::max(x.size(), y.size()) - text.size(), ' ');
+    shorter = strLit(text, shorter.t.pos);
   };
   for (size_t i = 0; i < L.size(); ++i) {
     // NVL(date, 'text') and NVL(number, 'text'): the text takes the first value's type
@@ -1198,6 +1219,7 @@ void rewriteDateComparisons(std::vector<Node>& L, Ctx& ctx, const Scope* scope) 
       size_t re = primaryEnd(L, i + 1);
       if (ls < i && i + 1 < L.size() && re == i + 2) padForChar(ls, i, L[i + 1]);
       if (ls + 1 == i && re > i + 1) padForChar(i + 1, re, L[ls]);
+      if (ls + 1 == i && re == i + 2) padLiterals(ls, i + 1);
       const char* fn = nullptr;
       if (ls < i && i + 1 < L.size() && isValue(L[i + 1]) && re == i + 2 && (fn = convSide(ls, i)))
         wrapWith(L, i + 1, fn);
@@ -1514,7 +1536,12 @@ void rewriteOuterJoins(std::vector<Node>& L, size_t from, size_t end, Ctx& ctx, 
 // ---- Checks the server makes of a query level -------------------------------------------------
 
 bool isAggregateCall(const std::vector<Node>& L, size_t i) {
-  static const char* const kAggregates[] = {"COUNT", "SUM", "AVG", "MIN", "MAX", "STDDEV", "VARIANCE", "ORA_LISTAGG", "ORA_KEEP"};
+  static const char* const kAggregates[] = {
+      "COUNT",      "SUM",       "AVG",        "MIN",       "MAX",          "STDDEV",     "VARIANCE",
+      "STDDEV_POP", "STDDEV_SAMP", "VAR_POP",  "VAR_SAMP",  "COVAR_POP",    "COVAR_SAMP", "CORR",
+      "REGR_SLOPE", "REGR_INTERCEPT", "REGR_COUNT", "REGR_R2", "REGR_AVGX", "REGR_AVGY",  "REGR_SXX",
+      "REGR_SYY",   "REGR_SXY",  "ORA_LISTAGG", "ORA_KEEP", "ORA_PERCENTILE",
+      "ORA_HYPO_RANK", "ORA_HYPO_DENSE_RANK", "ORA_HYPO_PERCENT_RANK", "ORA_HYPO_CUME_DIST"};
   if (L[i].group || L[i].t.type != Token::Word || i + 1 >= L.size() || !L[i + 1].group) return false;
   if (i + 2 < L.size() && is(L[i + 2], "OVER")) return false;  // analytic, one value per row
   for (const char* a : kAggregates)
@@ -1525,7 +1552,18 @@ bool isAggregateCall(const std::vector<Node>& L, size_t i) {
 // Words that read like column names but are not: pseudo columns and the like.
 bool isPseudoWord(const Node& n) {
   static const char* const kWords[] = {"ROWNUM", "ROWID", "SYSDATE", "SYSTIMESTAMP", "USER", "UID", "LEVEL",
-                                       "NULL", "CURRENT_DATE", "TRUE", "FALSE", "DATE", "INTERVAL", "TIMESTAMP"};
+                                       "NULL", "CURRENT_DATE", "CURRENT_TIMESTAMP", "LOCALTIMESTAMP", "TRUE",
+                                       "FALSE", "DATE", "INTERVAL", "TIMESTAMP"};
+  for (const char* w : kWords)
+    if (is(n, w)) return true;
+  return false;
+}
+
+// The words of an analytic function's window that read like column names.
+bool isWindowWord(const Node& n) {
+  static const char* const kWords[] = {"PARTITION", "RANGE",     "GROUPS", "UNBOUNDED", "PRECEDING", "FOLLOWING",
+                                       "CURRENT",   "FIRST",     "LAST",   "EXCLUDE",   "TIES",      "OTHERS",
+                                       "NO"};
   for (const char* w : kWords)
     if (is(n, w)) return true;
   return false;
@@ -1534,14 +1572,15 @@ bool isPseudoWord(const Node& n) {
 // The column references of L[a, b) outside aggregate calls and sub-queries, as written
 // ("E.SAL" or "SAL"), with the position of each.
 void columnRefs(const std::vector<Node>& L, size_t a, size_t b, std::vector<std::pair<std::string, size_t>>& out,
-                bool& aggregate) {
+                bool& aggregate, bool window = false) {
   for (size_t i = a; i < b; ++i) {
     const Node& n = L[i];
     if (n.group) {
       if (!n.kids.empty() && (is(n.kids[0], "SELECT") || is(n.kids[0], "WITH"))) continue;
-      columnRefs(n.kids, 0, n.kids.size(), out, aggregate);
+      columnRefs(n.kids, 0, n.kids.size(), out, aggregate, i > 0 && is(L[i - 1], "OVER"));
       continue;
     }
+    if (window && isWindowWord(n)) continue;
     if (isAggregateCall(L, i)) {
       aggregate = true;
       ++i;  // its arguments
@@ -1562,6 +1601,23 @@ void columnRefs(const std::vector<Node>& L, size_t a, size_t b, std::vector<std:
     }
     out.emplace_back(name, n.t.pos);
     i = j;
+  }
+}
+
+// Whether an aggregate call stands in L (outside sub-queries and analytic calls), and whether
+// one holds another in its arguments.
+void aggregateCalls(const std::vector<Node>& L, bool inside, bool& any, bool& nested) {
+  for (size_t i = 0; i < L.size(); ++i) {
+    if (L[i].group) {
+      if (L[i].kids.empty() || !(is(L[i].kids[0], "SELECT") || is(L[i].kids[0], "WITH")))
+        aggregateCalls(L[i].kids, inside, any, nested);
+      continue;
+    }
+    if (!isAggregateCall(L, i)) continue;
+    any = true;
+    nested = nested || inside;
+    aggregateCalls(L[i + 1].kids, true, any, nested);
+    ++i;
   }
 }
 
@@ -1618,7 +1674,13 @@ bool checkSelectLevel(std::vector<Node>& L, size_t listA, size_t listB, size_t f
       if (refs.size() == 1 && g.b - g.a <= 3) groupColumns.push_back(refs[0].first);
     }
   }
-  bool aggregateLevel = groupBy < end;
+  bool aggregateLevel = groupBy < end, anyAggregate = false, nested = false;
+  aggregateCalls(slice(L, listA, listB), false, anyAggregate, nested);
+  if (nested) {
+    failWith(ctx, groupBy < end ? ora(3001, "unimplemented feature: nested aggregate functions")
+                                : ora(978, "nested group function without GROUP BY"));
+    return false;
+  }
   // Each item without its alias.
   std::vector<size_t> itemEnds;
   for (const Item& it : items) {
@@ -2740,6 +2802,93 @@ private:
 // UNION ALL, the largest set first (its columns name and type the result). An ORDER BY sorts
 // the union: by position where a term is a select item, else through hidden columns of a
 // query around the union. GROUPING() beside a plain GROUP BY is 0.
+// The outer aggregates of L (those not inside another): each one's arguments, which hold the
+// inner aggregates, become a column of the grouped query ("ORA$Nk", in inner) and the aggregate
+// takes that column. False, with the server's error, where something else than an aggregate of
+// aggregates reads a column or an outer aggregate holds none.
+bool liftInnerAggregates(std::vector<Node>& L, std::vector<Node>& inner, size_t& count, Ctx& ctx) {
+  for (size_t i = 0; i < L.size(); ++i) {
+    if (L[i].group) {
+      if (!L[i].kids.empty() && (is(L[i].kids[0], "SELECT") || is(L[i].kids[0], "WITH"))) continue;
+      if (!liftInnerAggregates(L[i].kids, inner, count, ctx)) return false;
+      continue;
+    }
+    if (!isAggregateCall(L, i)) continue;
+    std::vector<Node>& args = L[i + 1].kids;
+    bool any = false, nested = false;
+    aggregateCalls(args, false, any, nested);
+    if (!any) {
+      failWith(ctx, ora(937));
+      return false;
+    }
+    size_t a = !args.empty() && (is(args[0], "DISTINCT") || is(args[0], "ALL") || is(args[0], "UNIQUE")) ? 1 : 0;
+    std::string name = "\"ORA$N" + std::to_string(++count) + "\"";
+    if (inner.size() > 1) inner.push_back(op(","));  // after SELECT
+    add(inner, slice(args, a, args.size()));
+    add(inner, {word("AS"), tok(Token::QIdent, name)});
+    args.erase(args.begin() + static_cast<long>(a), args.end());
+    args.push_back(tok(Token::QIdent, name));
+    ++i;
+  }
+  return true;
+}
+
+// A level whose aggregates nest (MAX(COUNT(*)) ... GROUP BY ...) aggregates the groups: it
+// becomes a query of one row over the grouped query, which computes the inner aggregates.
+void rewriteNestedAggregates(std::vector<Node>& L, Ctx& ctx) {
+  for (Node& n : L)
+    if (n.group) rewriteNestedAggregates(n.kids, ctx);
+  if (ctx.failed || L.empty()) return;
+  if (!is(L[0], "SELECT")) {  // the query of CREATE ... AS, INSERT ... or WITH ...
+    size_t sel = find(L, "SELECT");
+    if (sel == L.size()) return;
+    std::vector<Node> query = slice(L, sel, L.size());
+    rewriteNestedAggregates(query, ctx);
+    L.erase(L.begin() + static_cast<long>(sel), L.end());
+    add(L, std::move(query));
+    return;
+  }
+  size_t from = L.size(), groupAt = L.size(), orderAt = L.size();
+  for (size_t i = 1; i < L.size(); ++i) {
+    if (is(L[i], "UNION") || is(L[i], "INTERSECT") || is(L[i], "MINUS") || is(L[i], "EXCEPT")) return;
+    if (is(L[i], "FROM") && from == L.size()) from = i;
+    if (i + 1 < L.size() && is(L[i], "GROUP") && is(L[i + 1], "BY")) groupAt = i;
+    if (i + 1 < L.size() && is(L[i], "ORDER") && is(L[i + 1], "BY")) orderAt = i;
+  }
+  size_t listA = 1 + (L.size() > 1 && (is(L[1], "DISTINCT") || is(L[1], "UNIQUE") || is(L[1], "ALL")));
+  if (from == L.size() || groupAt == L.size() || groupAt < from || listA >= from) return;
+  bool any = false, nested = false;
+  aggregateCalls(slice(L, listA, from), false, any, nested);
+  if (!nested) return;
+  std::vector<Node> outer = slice(L, 0, listA), inner{word("SELECT", L[0].t.pos)};
+  size_t count = 0;
+  std::vector<Item> items = splitItems(L, listA, from);
+  for (size_t k = 0; k < items.size(); ++k) {
+    bool hasAlias = false;
+    std::string name;
+    itemName(L, items[k], ctx.src ? *ctx.src : std::string(), name, hasAlias);
+    size_t b = hasAlias ? items[k].b - 1 - (items[k].b >= items[k].a + 3 && is(L[items[k].b - 2], "AS") ? 1 : 0)
+                        : items[k].b;
+    std::vector<Node> item = slice(L, items[k].a, b);
+    std::vector<std::pair<std::string, size_t>> refs;
+    bool agg = false;
+    columnRefs(item, 0, item.size(), refs, agg);
+    if (!refs.empty()) {
+      failWith(ctx, ora(937));
+      return;
+    }
+    if (!liftInnerAggregates(item, inner, count, ctx)) return;
+    if (k) outer.push_back(op(","));
+    add(outer, std::move(item));
+    if (!name.empty()) add(outer, {word("AS"), tok(Token::QIdent, quoteIdent(name))});
+  }
+  // one row: its order is no matter
+  add(inner, slice(L, from, orderAt));
+  outer.push_back(word("FROM"));
+  outer.push_back(group(std::move(inner), L[from].t.pos));
+  L = std::move(outer);
+}
+
 void rewriteGroupingSets(std::vector<Node>& L, Ctx& ctx) {
   for (Node& n : L)
     if (n.group) rewriteGroupingSets(n.kids, ctx);
@@ -2848,7 +2997,15 @@ void rewriteGroupingSets(std::vector<Node>& L, Ctx& ctx) {
     add(out, slice(L, 1, listA));
     for (size_t k = 0; k < list.size(); ++k) {
       if (k) out.push_back(op(","));
-      add(out, set.apply(L, list[k].a, list[k].b));
+      if (k == 0 && sets[s].empty()) {
+        // the grand total is one row, whether the items aggregate or not
+        std::vector<Node> count = made("COUNT(*) ,");
+        add(count, set.apply(L, list[k].a, list[k].b));
+        out.push_back(word("ORA_LAST"));
+        out.push_back(group(std::move(count)));
+      } else {
+        add(out, set.apply(L, list[k].a, list[k].b));
+      }
       std::string alias = hidden ? "ORA$C" + std::to_string(k + 1) : list[k].name;
       if (!hidden && !list[k].alias.empty()) add(out, list[k].alias);
       else if (!alias.empty()) add(out, {word("AS"), tok(Token::QIdent, quoteIdent(alias))});
@@ -3020,10 +3177,191 @@ void rewriteLiterals(std::vector<Node>& L) {
   }
 }
 
-// LISTAGG(value [, delimiter]) WITHIN GROUP (ORDER BY key [ASC|DESC] [NULLS FIRST|LAST], ...)
-// becomes ORA_LISTAGG(value, delimiter, 'keys', key, ...), an aggregate (and window function)
-// that sorts the values by the keys; 'keys' holds A or D and F or L for each key. An OVER
-// clause after it stays.
+// Whether an OVER clause follows at L[i] and orders its rows (fails the statement then: the
+// function takes a partition, never an order).
+bool overOrders(std::vector<Node>& L, size_t i, Ctx& ctx) {
+  if (!(i + 1 < L.size() && is(L[i], "OVER") && L[i + 1].group)) return false;
+  for (const Node& n : L[i + 1].kids)
+    if (is(n, "ORDER")) {
+      failWith(ctx, ora(30487, "ORDER BY not allowed here"));
+      return true;
+    }
+  return false;
+}
+
+bool constantNodes(const std::vector<Node>& L) {
+  for (const Node& n : L)
+    if (n.group ? !constantNodes(n.kids) : n.t.type == Token::Word && !is(n, "NULL")) return false;
+  return true;
+}
+
+// MEDIAN(x) and PERCENTILE_CONT|DISC(p) WITHIN GROUP (ORDER BY key [ASC|DESC] [NULLS ...])
+// become ORA_PERCENTILE('C' or 'D', p, 'keys', key): MEDIAN is PERCENTILE_CONT(0.5). An OVER
+// clause after them stays; it may only partition. False where L[i] is none of them.
+bool rewritePercentile(std::vector<Node>& L, size_t i, Ctx& ctx) {
+  if (L[i].group || i + 1 >= L.size() || !L[i + 1].group) return false;
+  bool median = is(L[i], "MEDIAN"), cont = median || is(L[i], "PERCENTILE_CONT");
+  if (!cont && !is(L[i], "PERCENTILE_DISC")) return false;
+  if (median && i + 2 < L.size() && is(L[i + 2], "KEEP")) return false;  // refused by name as KEEP's
+  size_t pos = L[i].t.pos, end = i + 2, closePos = L[i + 1].closePos;
+  std::vector<Item> args = splitItems(L[i + 1].kids, 0, L[i + 1].kids.size());
+  if (args.size() != 1 || args[0].a == args[0].b) {
+    failWith(ctx, ora(909, "invalid number of arguments"));
+    return true;
+  }
+  std::string directions = "AL";
+  std::vector<Node> p{tok(Token::Num, "0.5", pos)}, keys{op(",")};
+  if (median) {
+    add(keys, std::move(L[i + 1].kids));
+  } else {
+    if (!(end + 2 < L.size() && is(L[end], "WITHIN") && is(L[end + 1], "GROUP") && L[end + 2].group)) {
+      failWith(ctx, ora(2000, "missing WITHIN keyword"));
+      return true;
+    }
+    std::vector<Node>& order = L[end + 2].kids;
+    if (!(order.size() > 2 && is(order[0], "ORDER") && is(order[1], "BY"))) {
+      failWith(ctx, ora(30491, "missing ORDER BY clause"));
+      return true;
+    }
+    directions.clear();
+    keys.clear();
+    orderKeys(order, 2, directions, keys);
+    if (directions.size() != 2) {
+      failWith(ctx, ora(907, "missing right parenthesis"));
+      return true;
+    }
+    p = std::move(L[i + 1].kids);
+    if (!constantNodes(p)) {
+      failWith(ctx, ora(30496, "Argument should be a constant."));
+      return true;
+    }
+    closePos = L[end + 2].closePos;
+    end += 3;
+  }
+  if (overOrders(L, end, ctx)) return true;
+  std::vector<Node> kids{strLit(cont ? "C" : "D", pos), op(",")};
+  add(kids, std::move(p));
+  add(kids, {op(","), strLit(directions, pos)});
+  add(kids, std::move(keys));
+  L[i].t.text = "ORA_PERCENTILE";
+  L[i + 1] = group(std::move(kids), L[i + 1].t.pos);
+  L[i + 1].closePos = closePos;
+  L.erase(L.begin() + static_cast<long>(i) + 2, L.begin() + static_cast<long>(end));
+  return true;
+}
+
+// The hypothetical RANK, DENSE_RANK, PERCENT_RANK and CUME_DIST(v, ...) WITHIN GROUP (ORDER BY
+// key, ...) become the aggregate ORA_HYPO_fn('keys', v, ..., key, ...): the rank the row of
+// values would take among the group's rows. Any other function before WITHIN GROUP is refused.
+void rewriteHypothetical(std::vector<Node>& L, size_t i, Ctx& ctx) {
+  std::string fn = upper(L[i].t.text);
+  bool known = fn == "RANK" || fn == "DENSE_RANK" || fn == "PERCENT_RANK" || fn == "CUME_DIST";
+  bool over = i + 5 < L.size() && is(L[i + 5], "OVER");
+  if (!known || over || i + 4 >= L.size() || !L[i + 4].group) {
+    failWith(ctx, ora(3001, "unimplemented feature: " + fn + " ... WITHIN GROUP" + (over ? " ... OVER" : "")));
+    return;
+  }
+  std::vector<Node>& order = L[i + 4].kids;
+  if (!(order.size() > 2 && is(order[0], "ORDER") && is(order[1], "BY"))) {
+    failWith(ctx, ora(30491, "missing ORDER BY clause"));
+    return;
+  }
+  std::string directions;
+  std::vector<Node> keys;
+  orderKeys(order, 2, directions, keys);
+  std::vector<Item> values = splitItems(L[i + 1].kids, 0, L[i + 1].kids.size());
+  if (values.size() != directions.size() / 2) {
+    failWith(ctx, ora(909, "invalid number of arguments"));
+    return;
+  }
+  size_t pos = L[i].t.pos, closePos = L[i + 4].closePos;
+  std::vector<Node> kids{strLit(directions, pos), op(",")};
+  add(kids, std::move(L[i + 1].kids));
+  add(kids, std::move(keys));
+  L[i].t.text = "ORA_HYPO_" + fn;
+  L[i + 1] = group(std::move(kids), L[i + 1].t.pos);
+  L[i + 1].closePos = closePos;
+  L.erase(L.begin() + static_cast<long>(i) + 2, L.begin() + static_cast<long>(i) + 5);
+}
+
+// Where a null treatment (RESPECT NULLS, IGNORE NULLS) stands at L[k]: true, and whether it
+// ignores them.
+bool nullTreatment(const std::vector<Node>& L, size_t k, bool& ignore) {
+  if (!(k + 1 < L.size() && (is(L[k], "IGNORE") || is(L[k], "RESPECT")) && is(L[k + 1], "NULLS"))) return false;
+  ignore = is(L[k], "IGNORE");
+  return true;
+}
+
+// FIRST_VALUE, LAST_VALUE and NTH_VALUE(x[, n]) with IGNORE NULLS (inside the parentheses or
+// after them) or FROM LAST become ORA_NTH(x, n, 'F' or 'L', 0 or 1) over the same window: the
+// nth value of the frame from its first or last row, NULLs skipped or not. LAG and LEAD (x [, n
+// [, default]]) IGNORE NULLS become NVL(ORA_NTH(x, n, 'L' or 'F', 1) over the rows before (after)
+// the row, default). RESPECT NULLS and FROM FIRST, the defaults, go. False where L[i] is none.
+bool rewriteNullTreatment(std::vector<Node>& L, size_t i, Ctx& ctx) {
+  if (L[i].group || i + 1 >= L.size() || !L[i + 1].group) return false;
+  bool lag = is(L[i], "LAG"), lead = is(L[i], "LEAD"), nth = is(L[i], "NTH_VALUE");
+  bool last = is(L[i], "LAST_VALUE");
+  if (!lag && !lead && !nth && !last && !is(L[i], "FIRST_VALUE")) return false;
+  std::vector<Node>& inner = L[i + 1].kids;
+  bool ignore = false, given = false, fromLast = false;
+  for (size_t k = 0; k < inner.size(); ++k)
+    if (nullTreatment(inner, k, ignore)) {
+      inner.erase(inner.begin() + static_cast<long>(k), inner.begin() + static_cast<long>(k) + 2);
+      given = true;
+      break;
+    }
+  size_t j = i + 2;
+  if (nth && j + 1 < L.size() && is(L[j], "FROM") && (is(L[j + 1], "FIRST") || is(L[j + 1], "LAST"))) {
+    fromLast = is(L[j + 1], "LAST");
+    j += 2;
+  }
+  if (nullTreatment(L, j, ignore)) {
+    given = true;
+    j += 2;
+  }
+  if (j == i + 2 && !given) return false;
+  L.erase(L.begin() + static_cast<long>(i) + 2, L.begin() + static_cast<long>(j));
+  if (!ignore && !fromLast) return true;
+  if (!(i + 3 < L.size() && is(L[i + 2], "OVER") && L[i + 3].group)) {
+    failWith(ctx, ora(30484, "missing window specification for this function"));
+    return true;
+  }
+  size_t pos = L[i].t.pos;
+  std::vector<Item> args = splitItems(inner, 0, inner.size());
+  if (args.empty() || args.size() > (lag || lead ? 3u : nth ? 2u : 1u) || (nth && args.size() < 2)) {
+    failWith(ctx, ora(909, "invalid number of arguments"));
+    return true;
+  }
+  std::vector<Node> value = slice(inner, args[0].a, args[0].b);
+  std::vector<Node> n = args.size() > 1 ? slice(inner, args[1].a, args[1].b) : std::vector<Node>{num(1, pos)};
+  bool back = last || fromLast || lag;
+  std::vector<Node> call;
+  appendCall(call, "ORA_NTH", {std::move(value), std::move(n), {strLit(back ? "L" : "F", pos)},
+                               {num(ignore ? 1 : 0, pos)}}, pos);
+  Node over = L[i + 3];
+  if (lag || lead) add(over.kids, made(lag ? "ROWS BETWEEN UNBOUNDED PRECEDING AND 1 PRECEDING"
+                                           : "ROWS BETWEEN 1 FOLLOWING AND UNBOUNDED FOLLOWING"));
+  add(call, {word("OVER", pos), std::move(over)});
+  size_t closePos = L[i + 3].closePos;
+  if (args.size() == 3) {
+    call.push_back(op(","));
+    add(call, slice(inner, args[2].a, args[2].b));
+    L[i] = word("NVL", pos);
+    L[i + 1] = group(std::move(call), L[i + 1].t.pos);
+    L[i + 1].closePos = closePos;
+    L.erase(L.begin() + static_cast<long>(i) + 2, L.begin() + static_cast<long>(i) + 4);
+    return true;
+  }
+  L[i] = group(std::move(call), pos);
+  L[i].closePos = closePos;
+  L.erase(L.begin() + static_cast<long>(i) + 1, L.begin() + static_cast<long>(i) + 4);
+  return true;
+}
+
+// LISTAGG([DISTINCT] value [, delimiter] [ON OVERFLOW ERROR]) WITHIN GROUP (ORDER BY key
+// [ASC|DESC] [NULLS FIRST|LAST], ...) becomes ORA_LISTAGG(value, delimiter, 'keys', key, ...),
+// an aggregate (and window function) that sorts the values by the keys; 'keys' holds A or D and
+// F or L for each key, after a U for DISTINCT. An OVER clause after it stays.
 // AGG(value) KEEP (DENSE_RANK FIRST|LAST ORDER BY key, ...) becomes
 // ORA_KEEP('AGG', 'F' or 'L', 'keys', value, key, ...) in the same way: the aggregate of the
 // values of the rows that rank first (or last) by the keys.
@@ -3032,6 +3370,20 @@ void rewriteListagg(std::vector<Node>& L, Ctx& ctx) {
   for (size_t i = 0; i < L.size(); ++i) {
     if (L[i].group) rewriteListagg(L[i].kids, ctx);
     if (ctx.failed) return;
+    if (rewritePercentile(L, i, ctx) || rewriteNullTreatment(L, i, ctx)) {
+      if (ctx.failed) return;
+      --i;  // the call as rewritten, its arguments too
+      continue;
+    }
+    if (i + 2 < L.size() && L[i + 1].group && is(L[i + 2], "OVER") && !L[i + 1].kids.empty() &&
+        is(L[i + 1].kids[0], "DISTINCT") && L[i].t.type == Token::Word && !L[i].group) {
+      // the smallest or largest of the distinct values is that of all of them
+      if (!is(L[i], "MIN") && !is(L[i], "MAX")) {
+        failWith(ctx, ora(3001, "unimplemented feature: DISTINCT in analytic function " + upper(L[i].t.text)));
+        return;
+      }
+      L[i + 1].kids.erase(L[i + 1].kids.begin());
+    }
     if (is(L[i], "RATIO_TO_REPORT") && i + 1 < L.size() && L[i + 1].group) {
       if (!(i + 3 < L.size() && is(L[i + 2], "OVER") && L[i + 3].group)) {
         failWith(ctx, ora(30484, "missing window specification for this function"));
@@ -3088,13 +3440,31 @@ void rewriteListagg(std::vector<Node>& L, Ctx& ctx) {
       L.erase(L.begin() + static_cast<long>(i) + 2, L.begin() + static_cast<long>(i) + 4);
       continue;
     }
+    if (i + 3 < L.size() && L[i + 1].group && is(L[i + 2], "WITHIN") && is(L[i + 3], "GROUP") &&
+        !is(L[i], "LISTAGG") && L[i].t.type == Token::Word) {
+      rewriteHypothetical(L, i, ctx);
+      if (ctx.failed) return;
+      continue;
+    }
     if (!is(L[i], "LISTAGG") || i + 1 >= L.size() || !L[i + 1].group) continue;
+    std::vector<Node>& inner = L[i + 1].kids;
+    for (size_t k = 0; k + 2 < inner.size(); ++k) {
+      if (!is(inner[k], "ON") || !is(inner[k + 1], "OVERFLOW")) continue;
+      if (!is(inner[k + 2], "ERROR")) {  // the default is ORA-01489, as without the clause
+        failWith(ctx, ora(3001, "unimplemented feature: LISTAGG ... ON OVERFLOW TRUNCATE"));
+        return;
+      }
+      inner.erase(inner.begin() + static_cast<long>(k), inner.begin() + static_cast<long>(k) + 3);
+      break;
+    }
+    bool distinct = !inner.empty() && is(inner[0], "DISTINCT");
+    if (distinct || (!inner.empty() && is(inner[0], "ALL"))) inner.erase(inner.begin());
     std::vector<Item> args = splitItems(L[i + 1].kids, 0, L[i + 1].kids.size());
     if (args.empty() || args.size() > 2 || args[0].b == args[0].a) continue;
     std::vector<Node> kids = std::move(L[i + 1].kids);
     size_t closePos = L[i + 1].closePos;
     if (args.size() == 1) add(kids, {op(","), word("NULL")});
-    std::string directions;
+    std::string directions = distinct ? "U" : "";
     std::vector<Node> keys;
     size_t end = i + 2;
     if (end + 2 < L.size() + 0 && is(L[end], "WITHIN") && is(L[end + 1], "GROUP") && L[end + 2].group) {
@@ -4025,8 +4395,59 @@ void rewriteQuantified(std::vector<Node>& L, Ctx& ctx) {
 
 // The ORDER BY of an analytic function sorts NULLs as the server does, last ascending and first
 // descending; SQLite does the opposite.
-void windowNulls(std::vector<Node>& L) {
-  for (size_t i = 0; i < L.size(); ++i) {
+// The days of INTERVAL 'n' DAY (HOUR, MINUTE, SECOND) as ORA_INTERVAL holds it: false for
+// anything else.
+bool intervalDays(const std::vector<Node>& k, size_t a, size_t b, std::string& days) {
+  if (b != a + 2 || !is(k[a], "ORA_INTERVAL") || !k[a + 1].group) return false;
+  const std::vector<Node>& x = k[a + 1].kids;
+  if (x.size() != 5 || x[0].t.type != Token::Str || x[2].t.type != Token::Str || x[4].t.type != Token::Str ||
+      x[2].t.text != x[4].t.text)
+    return false;
+  std::string n = x[0].t.text.substr(1, x[0].t.text.size() - 2), unit = x[2].t.text;
+  if (n.empty() || n.find_first_not_of("0123456789.") != std::string::npos) return false;
+  double per = unit == "'DAY'" ? 1 : unit == "'HOUR'" ? 24 : unit == "'MINUTE'" ? 1440 : unit == "'SECOND'" ? 86400 : 0;
+  if (per == 0) return false;
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%.17g", std::strtod(n.c_str(), nullptr) / per);
+  days = buf;
+  return true;
+}
+
+// A RANGE frame with offsets (n PRECEDING, INTERVAL 'n' DAY FOLLOWING) measures its ORDER BY
+// key, a date, in days: the key passes ORA_RANGEKEY (dates become days, numbers stay) and an
+// interval becomes its days. The engine takes only a literal number for an offset.
+bool rangeKeys(std::vector<Node>& k, size_t keyA, size_t keyB, size_t range, Ctx& ctx) {
+  bool offsets = false;
+  for (size_t x = range + 1, start = x; x < k.size(); ++x) {
+    if (is(k[x], "BETWEEN") || is(k[x], "AND")) start = x + 1;
+    if (!(is(k[x], "PRECEDING") || is(k[x], "FOLLOWING")) || x <= start || is(k[start], "UNBOUNDED")) continue;
+    offsets = true;
+    if (k[start].t.type == Token::Num && x == start + 1) continue;
+    std::string days;
+    if (!intervalDays(k, start, x, days)) {
+      failWith(ctx, ora(3001, "unimplemented feature: RANGE offset other than a number or an interval of days"));
+      return false;
+    }
+    k.erase(k.begin() + static_cast<long>(start) + 1, k.begin() + static_cast<long>(x));
+    k[start] = tok(Token::Num, days, k[start].t.pos);
+    x = start + 1;
+  }
+  if (!offsets) return false;
+  for (;;) {
+    if (keyB > keyA + 1 && (is(k[keyB - 1], "ASC") || is(k[keyB - 1], "DESC"))) --keyB;
+    else if (keyB > keyA + 2 && is(k[keyB - 2], "NULLS")) keyB -= 2;
+    else break;
+  }
+  std::vector<Node> call;
+  appendCall(call, "ORA_RANGEKEY", {slice(k, keyA, keyB)}, k[keyA].t.pos);
+  k.erase(k.begin() + static_cast<long>(keyA), k.begin() + static_cast<long>(keyB));
+  k.insert(k.begin() + static_cast<long>(keyA), std::make_move_iterator(call.begin()),
+           std::make_move_iterator(call.end()));
+  return true;
+}
+
+void windowNulls(std::vector<Node>& L, Ctx& ctx) {
+  for (size_t i = 0; i < L.size() && !ctx.failed; ++i) {
     if (!L[i].group) continue;
     std::vector<Node>& k = L[i].kids;
     for (size_t j = 0; i > 0 && is(L[i - 1], "OVER") && j + 1 < k.size(); ++j) {
@@ -4034,6 +4455,11 @@ void windowNulls(std::vector<Node>& L) {
       size_t stop = j + 2;
       while (stop < k.size() && !is(k[stop], "ROWS") && !is(k[stop], "RANGE") && !is(k[stop], "GROUPS")) ++stop;
       std::vector<Item> items = splitItems(k, j + 2, stop);
+      if (items.size() == 1 && stop < k.size() && is(k[stop], "RANGE") && rangeKeys(k, items[0].a, items[0].b, stop, ctx)) {
+        stop = j + 2;
+        while (stop < k.size() && !is(k[stop], "RANGE")) ++stop;
+        items = splitItems(k, j + 2, stop);
+      }
       for (size_t n = items.size(); n-- > 0;) {
         const Item& it = items[n];
         bool has = false;
@@ -4044,7 +4470,7 @@ void windowNulls(std::vector<Node>& L) {
       }
       break;
     }
-    windowNulls(k);
+    windowNulls(k, ctx);
   }
 }
 
@@ -4082,11 +4508,12 @@ bool rewriteOracle(std::vector<Token>& toks, TranslateContext& tctx, Translation
   ctx.out = &out;
   ctx.err = &err;
   rewriteListagg(L, ctx);
-  windowNulls(L);
+  windowNulls(L, ctx);
   rewriteQuantified(L, ctx);
   if (ctx.failed) return false;
   wrapScalarSubqueries(L, false);
   rewriteGroupingSets(L, ctx);
+  rewriteNestedAggregates(L, ctx);
   if (out.kind == StmtKind::Select) rewriteHierarchy(L, ctx);
   if (out.kind == StmtKind::Insert && L.size() > 2 && (is(L[1], "ALL") || is(L[1], "FIRST"))) {
     // The statement itself is not run: its steps are.

@@ -207,6 +207,27 @@ OraError damagedFileError(sqlite3* h, const std::string& msg) {
   return ora(1122, "database file '" + file + "' failed verification check: " + msg);
 }
 
+// The server's own functions that the library does not carry: a call to one is refused by
+// name, never taken for an unknown identifier.
+bool serverFunction(const std::string& name) {
+  static const char* const kNames[] = {
+      "ANY_VALUE", "APPROX_COUNT", "APPROX_COUNT_DISTINCT", "APPROX_MEDIAN", "APPROX_PERCENTILE", "APPROX_RANK",
+      "APPROX_SUM", "ASCIISTR", "BIN_TO_NUM", "CARDINALITY", "COLLECT", "COMPOSE", "CONVERT", "CORR_K", "CORR_S",
+      "DBTIMEZONE", "DECOMPOSE", "DUMP", "FROM_TZ", "GROUP_ID", "INSTRB", "JSON_ARRAY", "JSON_ARRAYAGG",
+      "JSON_OBJECT", "JSON_OBJECTAGG", "JSON_QUERY", "JSON_VALUE", "LNNVL", "NANVL", "NEW_TIME", "NLSSORT",
+      "NLS_CHARSET_ID", "NLS_CHARSET_NAME", "ORA_HASH", "RAWTONHEX", "REMAINDER", "REVERSE", "ROUND_TIES_TO_EVEN",
+      "SCN_TO_TIMESTAMP", "SESSIONTIMEZONE", "STANDARD_HASH", "STATS_BINOMIAL_TEST", "STATS_CROSSTAB",
+      "STATS_F_TEST", "STATS_KS_TEST", "STATS_MODE", "STATS_MW_TEST", "STATS_ONE_WAY_ANOVA", "STATS_T_TEST_INDEP",
+      "STATS_T_TEST_INDEPU", "STATS_T_TEST_ONE", "STATS_T_TEST_PAIRED", "STATS_WSR_TEST", "SUBSTRB",
+      "SYS_CONTEXT", "SYS_EXTRACT_UTC", "SYS_GUID", "SYS_TYPEID", "SYS_XMLAGG", "TIMESTAMP_TO_SCN",
+      "TO_BINARY_DOUBLE", "TO_BINARY_FLOAT", "TO_BLOB", "TO_CLOB", "TO_DSINTERVAL", "TO_LOB", "TO_MULTI_BYTE",
+      "TO_NCLOB", "TO_SINGLE_BYTE", "TO_TIMESTAMP_TZ", "TO_YMINTERVAL", "TZ_OFFSET", "UNISTR", "USERENV", "VSIZE",
+      "XMLAGG", "XMLELEMENT", "XMLFOREST"};
+  for (const char* n : kNames)
+    if (name == n) return true;
+  return false;
+}
+
 }  // namespace
 
 OraError sqliteError(sqlite3* h, int rc, const std::string& sql) {
@@ -247,7 +268,9 @@ OraError sqliteError(sqlite3* h, int rc, const std::string& sql) {
       name.replace(dot, 1, "\".\"");
     e = ora(904, "\"" + name + "\": invalid identifier");
   } else if (msg.rfind("no such function: ", 0) == 0) {
-    e = ora(904, "\"" + upper(msg.substr(18)) + "\": invalid identifier");
+    std::string name = upper(msg.substr(18));
+    e = serverFunction(name) ? ora(3001, "unimplemented feature: " + name)
+                             : ora(904, "\"" + name + "\": invalid identifier");
   } else if (msg.find("ambiguous column name") != std::string::npos) {
     e = ora(918);
   } else if (msg.find("already exists") != std::string::npos) {

@@ -422,6 +422,35 @@ void fnInterval(ARGS) {
   result(ctx, Value::text(buf));
 }
 
+// NUMTODSINTERVAL(n, 'DAY' | 'HOUR' | 'MINUTE' | 'SECOND') and NUMTOYMINTERVAL(n, 'YEAR' |
+// 'MONTH'): the interval's text as the server shows it (nine digits of days or years, nine of a
+// second's fraction); a fraction of a month goes.
+template <bool DaySecond> void fnNumToInterval(ARGS) {
+  (void)argc;
+  Value v = arg(argv[0]), u = arg(argv[1]);
+  double n;
+  if (resultNull(ctx, v.isNull() || u.isNull()) || !number(ctx, v, n)) return;
+  std::string unit = upper(trim(text(u, connOf(ctx))));
+  double per = DaySecond ? (unit == "DAY" ? 86400 : unit == "HOUR" ? 3600 : unit == "MINUTE" ? 60 : unit == "SECOND")
+                         : (unit == "YEAR" ? 12 : unit == "MONTH");
+  if (per == 0) return error(ctx, ora(1760, "illegal argument for function"));
+  double total = std::fabs(n) * per;
+  if (!(total < 1e15)) return error(ctx, ora(1873, "the leading precision of the interval is too small"));
+  char buf[64];
+  if (DaySecond) {
+    int64_t whole = static_cast<int64_t>(total), nanos = std::llround((total - static_cast<double>(whole)) * 1e9);
+    if (nanos >= 1000000000) ++whole, nanos = 0;
+    std::snprintf(buf, sizeof buf, "%c%09lld %02lld:%02lld:%02lld.%09lld", n < 0 ? '-' : '+',
+                  static_cast<long long>(whole / 86400), static_cast<long long>(whole / 3600 % 24),
+                  static_cast<long long>(whole / 60 % 60), static_cast<long long>(whole % 60),
+                  static_cast<long long>(nanos));
+  } else {
+    auto months = static_cast<long long>(total);
+    std::snprintf(buf, sizeof buf, "%c%09lld-%02lld", n < 0 ? '-' : '+', months / 12, months % 12);
+  }
+  result(ctx, Value::text(buf));
+}
+
 // A date moved by an interval's text; false with e set when the day does not exist.
 bool dateByInterval(const DateTime& d, const std::string& interval, bool sub, Value& r, OraError& e, bool& was) {
   int64_t months = 0;
@@ -465,6 +494,15 @@ void fnTimestamp(ARGS) {
     return;
   }
   result(ctx, dateValue(d));
+}
+
+// ORA_RANGEKEY(v): the measure of a RANGE frame's key: a date in days, a number as it is.
+void fnRangeKey(ARGS) {
+  (void)argc;
+  Value v = arg(argv[0]);
+  DateTime d;
+  if (isDate(v, d)) return result(ctx, Value::real(toDays(d)));
+  sqlite3_result_value(ctx, argv[0]);
 }
 
 // The operators of arithmetic and concatenation on values, as the server applies them;
@@ -1479,6 +1517,114 @@ void fnFloor(ARGS) {
   unary(ctx, argv[0], [](double x) { return std::floor(x); });
 }
 
+// The mathematical functions whose argument the server checks: ORA-01428 outside their domain.
+bool inDomain(sqlite3_context* ctx, const Value& v, bool ok) {
+  if (!ok) error(ctx, ora(1428, "argument '" + valueText(v, nullptr, nullptr) + "' is out of range"));
+  return ok;
+}
+
+// Domain: 0 any number, 1 not negative (SQRT), 2 positive (LN), 3 from -1 to 1 (ASIN, ACOS). Text
+// converts or fails (ORA-01722), a result past the numbers is ORA-01426.
+template <double (*F)(double), int Domain> void fnChecked(ARGS) {
+  (void)argc;
+  Value v = arg(argv[0]), r;
+  double x;
+  OraError e;
+  if (resultNull(ctx, v.isNull()) || !number(ctx, v, x)) return;
+  bool ok = Domain == 0 || (Domain == 1 ? x >= 0 : Domain == 2 ? x > 0 : x >= -1 && x <= 1);
+  if (!inDomain(ctx, v, ok)) return;
+  if (finiteNumber(F(x), r, e)) result(ctx, r);
+  else error(ctx, e);
+}
+double squareRoot(double x) { return std::sqrt(x); }
+double naturalLog(double x) { return std::log(x); }
+double arcSine(double x) { return std::asin(x); }
+double arcCosine(double x) { return std::acos(x); }
+double arcTangent(double x) { return std::atan(x); }
+double sine(double x) { return std::sin(x); }
+double cosine(double x) { return std::cos(x); }
+double tangent(double x) { return std::tan(x); }
+double sineH(double x) { return std::sinh(x); }
+double cosineH(double x) { return std::cosh(x); }
+double tangentH(double x) { return std::tanh(x); }
+double exponent(double x) { return std::exp(x); }
+double absolute(double x) { return std::fabs(x); }
+
+void fnAtan2(ARGS) {
+  (void)argc;
+  Value a = arg(argv[0]), b = arg(argv[1]);
+  double y, x;
+  if (resultNull(ctx, a.isNull() || b.isNull()) || !number(ctx, a, y) || !number(ctx, b, x)) return;
+  result(ctx, numberValue(std::atan2(y, x)));
+}
+
+// LOG(base, x); the server has no LOG of one argument.
+void fnLog(ARGS) {
+  if (argc != 2) return error(ctx, ora(909));
+  Value b = arg(argv[0]), v = arg(argv[1]);
+  double x, y;
+  if (resultNull(ctx, b.isNull() || v.isNull()) || !number(ctx, b, x) || !number(ctx, v, y)) return;
+  if (inDomain(ctx, b, x > 0 && x != 1) && inDomain(ctx, v, y > 0)) result(ctx, numberValue(std::log(y) / std::log(x)));
+}
+
+void fnBitand(ARGS) {
+  (void)argc;
+  Value a = arg(argv[0]), b = arg(argv[1]);
+  double x, y;
+  if (resultNull(ctx, a.isNull() || b.isNull()) || !number(ctx, a, x) || !number(ctx, b, y)) return;
+  if (!inDomain(ctx, a, std::fabs(x) < 9e18) || !inDomain(ctx, b, std::fabs(y) < 9e18)) return;
+  sqlite3_result_int64(ctx, static_cast<int64_t>(x) & static_cast<int64_t>(y));
+}
+
+// WIDTH_BUCKET(x, low, high, n): the bucket of x among n equal ones from low to high (or down
+// from low to high), 0 below them and n + 1 above.
+void fnWidthBucket(ARGS) {
+  (void)argc;
+  double v[4];
+  for (int k = 1; k < 4; ++k) {
+    Value a = arg(argv[k]);
+    if (a.isNull() || !number(ctx, a, v[k]) || (k == 3 && !(std::floor(v[k]) >= 1)) || (k == 2 && v[1] == v[2])) {
+      if (a.isNull() || k >= 2)
+        error(ctx, ora(30494, "The argument [" + std::to_string(k + 1) + "] of WIDTH_BUCKET function is NULL or "
+                              "invalid."));
+      return;
+    }
+  }
+  Value x = arg(argv[0]);
+  if (resultNull(ctx, x.isNull()) || !number(ctx, x, v[0])) return;
+  double n = std::floor(v[3]), low = v[1], high = v[2], at = v[0];
+  bool up = low < high;
+  double b = (up ? at < low : at > low) ? 0
+             : (up ? at >= high : at <= high)
+                 ? n + 1
+                 : std::floor((at - low) * n / (high - low)) + 1;
+  result(ctx, numberValue(b));
+}
+
+// LENGTH (LENGTHC) counts characters, LENGTHB bytes, of the text the server would see: a date
+// by the session's format, a number as TO_CHAR writes it. UPPER and LOWER change that text.
+template <bool Bytes> void fnLength(ARGS) {
+  (void)argc;
+  Value v = arg(argv[0]);
+  if (resultNull(ctx, v.isNull())) return;
+  std::string s = anyText(v, connOf(ctx));
+  int64_t n = 0;
+  for (char ch : s) n += Bytes || (static_cast<unsigned char>(ch) & 0xC0) != 0x80;
+  if (!resultNull(ctx, n == 0)) sqlite3_result_int64(ctx, n);
+}
+
+int upperChar(int c) { return std::toupper(c); }
+int lowerChar(int c) { return std::tolower(c); }
+
+template <int (*F)(int)> void fnCase(ARGS) {
+  (void)argc;
+  Value v = arg(argv[0]);
+  if (resultNull(ctx, v.isNull())) return;
+  std::string s = anyText(v, connOf(ctx));
+  for (char& ch : s) ch = static_cast<char>(F(static_cast<unsigned char>(ch)));
+  result(ctx, Value::text(s));
+}
+
 void fnReplace(ARGS) {
   Value s = arg(argv[0]);
   if (resultNull(ctx, s.isNull())) return;
@@ -1565,39 +1711,119 @@ void fnTranslate(ARGS) {
   result(ctx, out.empty() ? Value::null() : Value::text(out));
 }
 
-// STDDEV and VARIANCE: the sample statistics, 0 for a single row, NULL for none.
+// The statistics of one value or of pairs (y, x): STDDEV and VARIANCE (sample statistics, 0
+// for a single row), their _POP and _SAMP forms (_SAMP NULL for a single row), COVAR_POP,
+// COVAR_SAMP, CORR and the REGR_ functions. NULLs are left out (for pairs, a row where either
+// is NULL); no row is NULL (REGR_COUNT 0). The moments are kept by Welford's updates, which a
+// window function also runs backwards as its oldest row leaves.
+enum class Stat { Stddev, Variance, StddevPop, StddevSamp, VarPop, VarSamp, CovarPop, CovarSamp, Corr, Slope,
+                  Intercept, Count, R2, AvgX, AvgY, Sxx, Syy, Sxy };
+
 struct Moments {
   int64_t n = 0;
-  double mean = 0, m2 = 0;
+  double meanY = 0, meanX = 0, m2y = 0, m2x = 0, cxy = 0;
   bool failed = false;
+
+  void add(double y, double x) {
+    ++n;
+    double dy = y - meanY, dx = x - meanX;
+    meanY += dy / static_cast<double>(n);
+    meanX += dx / static_cast<double>(n);
+    m2y += dy * (y - meanY);
+    m2x += dx * (x - meanX);
+    cxy += dx * (y - meanY);
+  }
+  void remove(double y, double x) {
+    if (n <= 1) {
+      *this = Moments{};
+      return;
+    }
+    --n;
+    double oldY = meanY, oldX = meanX;
+    meanY -= (y - meanY) / static_cast<double>(n);
+    meanX -= (x - meanX) / static_cast<double>(n);
+    m2y = std::max(0.0, m2y - (y - meanY) * (y - oldY));
+    m2x = std::max(0.0, m2x - (x - meanX) * (x - oldX));
+    cxy -= (x - meanX) * (y - oldY);
+  }
 };
 
-void momentsStep(ARGS) {
-  (void)argc;
-  auto* m = static_cast<Moments*>(sqlite3_aggregate_context(ctx, sizeof(Moments)));
-  if (!m || m->failed) return;
-  Value v = arg(argv[0]);
-  if (v.isNull()) return;
-  double x;
-  if (!number(ctx, v, x)) {
-    m->failed = true;
-    return;
+// A row's value, or pair: false where it is left out or failed (the error then reported).
+bool momentsRow(sqlite3_context* ctx, Moments& m, int argc, sqlite3_value** argv, double& y, double& x) {
+  if (m.failed) return false;
+  Value a = arg(argv[0]), b = argc > 1 ? arg(argv[1]) : Value();
+  if (a.isNull() || (argc > 1 && b.isNull())) return false;
+  if (!number(ctx, a, y) || (argc > 1 && !number(ctx, b, x))) {
+    m.failed = true;
+    return false;
   }
-  ++m->n;
-  double d = x - m->mean;
-  m->mean += d / static_cast<double>(m->n);
-  m->m2 += d * (x - m->mean);
+  if (argc == 1) x = y;
+  return true;
 }
 
-void momentsFinal(sqlite3_context* ctx, bool root) {
+void momentsStep(ARGS) {
+  auto* m = static_cast<Moments*>(sqlite3_aggregate_context(ctx, sizeof(Moments)));
+  double y, x;
+  if (m && momentsRow(ctx, *m, argc, argv, y, x)) m->add(y, x);
+}
+
+void momentsInverse(ARGS) {
+  auto* m = static_cast<Moments*>(sqlite3_aggregate_context(ctx, sizeof(Moments)));
+  double y, x;
+  if (m && momentsRow(ctx, *m, argc, argv, y, x)) m->remove(y, x);
+}
+
+// The statistic of the moments; NULL where the server gives none.
+bool statistic(Stat s, const Moments& m, double& out) {
+  double n = static_cast<double>(m.n);
+  if (m.n == 0) {
+    out = 0;
+    return s == Stat::Count;
+  }
+  double varY = m.m2y / n, varX = m.m2x / n, covar = m.cxy / n;
+  switch (s) {
+    case Stat::Stddev:
+    case Stat::Variance: out = m.n == 1 ? 0 : m.m2y / (n - 1); break;
+    case Stat::StddevSamp:
+    case Stat::VarSamp:
+    case Stat::CovarSamp:
+      if (m.n == 1) return false;
+      out = (s == Stat::CovarSamp ? m.cxy : m.m2y) / (n - 1);
+      break;
+    case Stat::StddevPop:
+    case Stat::VarPop: out = varY; break;
+    case Stat::CovarPop: out = covar; break;
+    case Stat::Corr:
+      if (varY == 0 || varX == 0) return false;
+      out = std::clamp(covar / std::sqrt(varY * varX), -1.0, 1.0);
+      break;
+    case Stat::Slope:
+    case Stat::Intercept:
+      if (varX == 0) return false;
+      out = s == Stat::Slope ? covar / varX : m.meanY - covar / varX * m.meanX;
+      break;
+    case Stat::R2:
+      if (varX == 0) return false;
+      out = varY == 0 ? 1 : std::min(1.0, covar * covar / (varY * varX));
+      break;
+    case Stat::Count: out = n; break;
+    case Stat::AvgX: out = m.meanX; break;
+    case Stat::AvgY: out = m.meanY; break;
+    case Stat::Sxx: out = m.m2x; break;
+    case Stat::Syy: out = m.m2y; break;
+    case Stat::Sxy: out = m.cxy; break;
+  }
+  if (s == Stat::Stddev || s == Stat::StddevSamp || s == Stat::StddevPop) out = std::sqrt(out);
+  return true;
+}
+
+template <Stat S> void momentsValue(sqlite3_context* ctx) {
   auto* m = static_cast<Moments*>(sqlite3_aggregate_context(ctx, 0));
   if (m && m->failed) return;  // the step reported the error
-  if (resultNull(ctx, !m || m->n == 0)) return;
-  double var = m->n == 1 ? 0 : m->m2 / static_cast<double>(m->n - 1);
-  result(ctx, numberValue(root ? std::sqrt(var) : var));
+  double out;
+  if (resultNull(ctx, !statistic(S, m ? *m : Moments{}, out))) return;
+  result(ctx, numberValue(out));
 }
-void stddevFinal(sqlite3_context* ctx) { momentsFinal(ctx, true); }
-void varianceFinal(sqlite3_context* ctx) { momentsFinal(ctx, false); }
 
 // SUM and AVG in place of SQLite's: whole numbers add exactly while they fit,
 // others with a compensated sum whose result is taken to the decimal it stands
@@ -1731,6 +1957,7 @@ struct ListAgg {
   };
   std::deque<Entry> entries;
   std::string delimiter, directions;
+  bool distinct = false;
 };
 
 // The state of an aggregate kept beside SQLite's context (made on the first row when asked),
@@ -1745,6 +1972,18 @@ template <class T> T* stateOf(sqlite3_context* ctx, bool make) {
 template <class T> void endState(sqlite3_context* ctx, T* state) {
   delete state;
   *static_cast<T**>(sqlite3_aggregate_context(ctx, 0)) = nullptr;
+}
+
+// A window function whose state keeps the frame's rows: the oldest leaves as the frame moves on;
+// the value is taken as the frame stands (Last false) or for the last time (Last true).
+template <class T> void popOldest(ARGS) {
+  (void)argc, (void)argv;
+  T* state = stateOf<T>(ctx, false);
+  if (state && !state->entries.empty()) state->entries.pop_front();
+}
+
+template <void (*Result)(sqlite3_context*, bool), bool Last> void windowValue(sqlite3_context* ctx) {
+  Result(ctx, Last);
 }
 
 ListAgg* listAggOf(sqlite3_context* ctx, bool make) { return stateOf<ListAgg>(ctx, make); }
@@ -1765,14 +2004,10 @@ void listAggStep(ARGS) {
     Value d = arg(argv[1]);
     a->delimiter = d.isNull() ? std::string() : anyText(d, c);
     a->directions = text(arg(argv[2]), c);
+    a->distinct = a->directions.rfind('U', 0) == 0;
+    if (a->distinct) a->directions.erase(0, 1);
   }
   a->entries.push_back(entryOf(argc, argv, 0, 3));
-}
-
-void listAggInverse(ARGS) {
-  (void)argc, (void)argv;
-  ListAgg* a = listAggOf(ctx, false);
-  if (a && !a->entries.empty()) a->entries.pop_front();
 }
 
 void listAggResult(sqlite3_context* ctx, bool last) {
@@ -1789,10 +2024,14 @@ void listAggResult(sqlite3_context* ctx, bool last) {
     return compareKeys(x->keys, y->keys, a->directions) < 0;
   });
   std::string out;
-  bool tooLong = false;
+  std::set<std::string> seen;
+  bool tooLong = false, first = true;
   for (size_t k = 0; k < order.size() && !tooLong; ++k) {
-    if (k) out += a->delimiter;
-    out += anyText(order[k]->value, c);
+    std::string value = anyText(order[k]->value, c);
+    if (a->distinct && !seen.insert(value).second) continue;
+    if (!first) out += a->delimiter;
+    out += value;
+    first = false;
     tooLong = out.size() > 4000;
   }
   if (last) endState(ctx, a);
@@ -1800,8 +2039,6 @@ void listAggResult(sqlite3_context* ctx, bool last) {
   else result(ctx, Value::text(out));
 }
 
-void listAggValue(sqlite3_context* ctx) { listAggResult(ctx, false); }
-void listAggFinal(sqlite3_context* ctx) { listAggResult(ctx, true); }
 
 // ORA_KEEP(aggregate, 'F' or 'L', keys, value, key, ...): the aggregate (MIN, MAX, SUM, AVG,
 // COUNT, STDDEV, VARIANCE) of the values of the rows that rank first or last by the keys (keys
@@ -1846,7 +2083,8 @@ bool keepAnswer(sqlite3_context* ctx, Keep& k, Value& out) {
   out = Value();
   if (!best) return true;
   int64_t count = 0;
-  double sum = 0, sumSq = 0;
+  double sum = 0;
+  Moments moments;
   bool any = false;
   Value extreme;
   for (const ListAgg::Entry& e : k.entries) {
@@ -1862,7 +2100,7 @@ bool keepAnswer(sqlite3_context* ctx, Keep& k, Value& out) {
     double x;
     if (!number(ctx, e.value, x)) return false;
     sum += x;
-    sumSq += x * x;
+    moments.add(x, x);
   }
   if (k.fn == "COUNT") out = Value::integer(count);
   else if (k.fn == "MIN" || k.fn == "MAX") out = extreme;
@@ -1870,9 +2108,9 @@ bool keepAnswer(sqlite3_context* ctx, Keep& k, Value& out) {
   else if (k.fn == "SUM") out = numberValue(sum);
   else if (k.fn == "AVG") out = numberValue(sum / static_cast<double>(count));
   else {
-    double n = static_cast<double>(count);
-    double var = count < 2 ? 0 : std::max(0.0, (sumSq - sum * sum / n) / (n - 1));
-    out = numberValue(k.fn == "STDDEV" ? std::sqrt(var) : var);
+    double x = 0;
+    statistic(k.fn == "STDDEV" ? Stat::Stddev : Stat::Variance, moments, x);
+    out = numberValue(x);
   }
   return true;
 }
@@ -1892,8 +2130,175 @@ void keepResult(sqlite3_context* ctx, bool last) {
   if (last) endState(ctx, k);
 }
 
-void keepValue(sqlite3_context* ctx) { keepResult(ctx, false); }
-void keepFinal(sqlite3_context* ctx) { keepResult(ctx, true); }
+
+// ORA_HYPO_RANK, _DENSE_RANK, _PERCENT_RANK and _CUME_DIST(keys, v, ..., key, ...): where the
+// row of values v would rank among the group's rows, ordered by the keys (as for ORA_LISTAGG).
+// Without rows the row ranks first: 1, 1, 0 and 1.
+enum class Hypo { Rank, DenseRank, PercentRank, CumeDist };
+
+struct Hypothetical {
+  std::vector<std::vector<Value>> rows;
+  std::vector<Value> probe;
+  std::string directions;
+};
+
+void hypotheticalStep(ARGS) {
+  Hypothetical* h = stateOf<Hypothetical>(ctx, true);
+  if (!h || argc < 3 || argc % 2 == 0) return;
+  int n = (argc - 1) / 2;
+  if (h->probe.empty()) {
+    h->directions = text(arg(argv[0]), connOf(ctx));
+    for (int k = 0; k < n; ++k) h->probe.push_back(arg(argv[1 + k]));
+  }
+  std::vector<Value> row;
+  for (int k = 0; k < n; ++k) row.push_back(arg(argv[1 + n + k]));
+  h->rows.push_back(std::move(row));
+}
+
+template <Hypo H> void hypotheticalFinal(sqlite3_context* ctx) {
+  Hypothetical* h = stateOf<Hypothetical>(ctx, false);
+  int64_t before = 0, atOrBefore = 0, distinctBefore = 0, rows = h ? static_cast<int64_t>(h->rows.size()) : 0;
+  if (h) {
+    std::vector<const std::vector<Value>*> earlier;
+    for (const std::vector<Value>& r : h->rows) {
+      int c = compareKeys(r, h->probe, h->directions);
+      before += c < 0;
+      atOrBefore += c <= 0;
+      if (c < 0) earlier.push_back(&r);
+    }
+    std::sort(earlier.begin(), earlier.end(), [&](const std::vector<Value>* x, const std::vector<Value>* y) {
+      return compareKeys(*x, *y, h->directions) < 0;
+    });
+    for (size_t k = 0; k < earlier.size(); ++k)
+      distinctBefore += k == 0 || compareKeys(*earlier[k - 1], *earlier[k], h->directions) != 0;
+    endState(ctx, h);
+  }
+  double out = H == Hypo::DenseRank     ? static_cast<double>(distinctBefore + 1)
+               : H == Hypo::PercentRank ? (rows ? static_cast<double>(before) / static_cast<double>(rows) : 0)
+               : H == Hypo::CumeDist    ? static_cast<double>(atOrBefore + 1) / static_cast<double>(rows + 1)
+                                        : static_cast<double>(before + 1);
+  result(ctx, numberValue(out));
+}
+
+// ORA_PERCENTILE('C' or 'D', p, keys, key): PERCENTILE_CONT (and MEDIAN, its p of 0.5) or
+// PERCENTILE_DISC of the group's keys in the order keys gives (A or D, then F or L), NULLs
+// left out. CONT interpolates between the two rows about row 1 + p * (n - 1), numbers or dates;
+// DISC takes the first value whose cumulative share reaches p. As a window function the
+// oldest row leaves first.
+struct Percentile {
+  std::deque<Value> entries;
+  bool continuous = false, descending = false;
+  double p = 0;
+};
+
+Percentile* percentileOf(sqlite3_context* ctx, bool make) { return stateOf<Percentile>(ctx, make); }
+
+void percentileStep(ARGS) {
+  if (argc != 4) return;
+  Percentile* pc = percentileOf(ctx, true);
+  if (!pc) return;
+  Connection& c = connOf(ctx);
+  Value key = arg(argv[3]);
+  if (pc->entries.empty()) {
+    Value p = arg(argv[1]);
+    double x = -1;
+    OraError e;
+    if (!p.isNull() && !valueNumber(p, x, e)) return error(ctx, e);
+    if (p.isNull() || x < 0 || x > 1)
+      return error(ctx, ora(30493, "The percentile value should be a number between 0 and 1."));
+    pc->p = x;
+    pc->continuous = text(arg(argv[0]), c) == "C";
+    pc->descending = text(arg(argv[2]), c).rfind('D', 0) == 0;
+  }
+  DateTime d;
+  double x;
+  if (!key.isNull() && pc->continuous && !isDate(key, d) && !number(ctx, key, x)) return;
+  pc->entries.push_back(std::move(key));
+}
+
+void percentileResult(sqlite3_context* ctx, bool last) {
+  Percentile* pc = percentileOf(ctx, false);
+  std::vector<const Value*> order;
+  if (pc)
+    for (const Value& v : pc->entries)
+      if (!v.isNull()) order.push_back(&v);
+  std::stable_sort(order.begin(), order.end(), [&](const Value* x, const Value* y) {
+    int r = compare(*x, *y);
+    return pc->descending ? r > 0 : r < 0;
+  });
+  Value out;
+  if (!order.empty() && !pc->continuous) {
+    double n = static_cast<double>(order.size());
+    size_t k = 0;
+    while (k + 1 < order.size() && static_cast<double>(k + 1) / n < pc->p) ++k;
+    out = *order[k];
+  } else if (!order.empty()) {
+    double rn = pc->p * static_cast<double>(order.size() - 1);
+    size_t lo = static_cast<size_t>(std::floor(rn)), hi = static_cast<size_t>(std::ceil(rn));
+    DateTime a, b;
+    if (isDate(*order[lo], a) && isDate(*order[hi], b)) {
+      out = dateValue(fromDays(toDays(a) + (rn - static_cast<double>(lo)) * (toDays(b) - toDays(a))));
+    } else {
+      double x = 0, y = 0;
+      OraError e;
+      valueNumber(*order[lo], x, e);
+      valueNumber(*order[hi], y, e);
+      out = numberValue(lo == hi ? x : x + (rn - static_cast<double>(lo)) * (y - x));
+    }
+  }
+  if (last && pc) endState(ctx, pc);
+  result(ctx, out);
+}
+
+
+// ORA_NTH(x, n, 'F' or 'L', ignore): the nth value of the window's frame counted from its
+// first (F) or last (L) row, NULLs skipped where ignore is 1; NULL where the frame has fewer.
+void outOfRange(sqlite3_context* ctx, int64_t v);
+
+struct Nth {
+  std::deque<Value> entries;
+  int64_t n = 1;
+  bool fromLast = false, ignoreNulls = false;
+};
+
+Nth* nthOf(sqlite3_context* ctx, bool make) { return stateOf<Nth>(ctx, make); }
+
+void nthStep(ARGS) {
+  (void)argc;
+  Nth* t = nthOf(ctx, true);
+  if (!t) return;
+  if (t->entries.empty()) {
+    Value n = arg(argv[1]);
+    double x = 0;
+    OraError e;
+    if (!n.isNull() && !valueNumber(n, x, e)) return error(ctx, e);
+    if (!(x >= 1)) return outOfRange(ctx, x > -1e18 ? static_cast<int64_t>(std::floor(x)) : 0);
+    t->n = static_cast<int64_t>(std::min(x, 1e18));
+    t->fromLast = text(arg(argv[2]), connOf(ctx)) == "L";
+    t->ignoreNulls = sqlite3_value_int(argv[3]) != 0;
+  }
+  t->entries.push_back(arg(argv[0]));
+}
+
+void nthResult(sqlite3_context* ctx, bool last) {
+  Nth* t = nthOf(ctx, false);
+  Value out;
+  if (t) {
+    int64_t left = t->n;
+    size_t size = t->entries.size();
+    for (size_t k = 0; k < size; ++k) {
+      const Value& v = t->entries[t->fromLast ? size - 1 - k : k];
+      if (t->ignoreNulls && v.isNull()) continue;
+      if (--left == 0) {
+        out = v;
+        break;
+      }
+    }
+    if (last) endState(ctx, t);
+  }
+  result(ctx, out);
+}
+
 
 // ROWIDTOCHAR and CHARTOROWID: a ROWID already reads as its text; a text that is no ROWID
 // is refused as the server refuses it.
@@ -2220,7 +2625,7 @@ struct Fn {
 };
 
 const Fn kFunctions[] = {
-{"ORA_EXTRACT", 2, fnExtract, true}, {"ORA_CAST", 2, fnCast, true}, {"ORA_EXTRACT", 3, fnExtract, true}, {"ORA_SORTKEY", 2, fnSortKey, true}, {"ORA_ROWSEQ", 0, fnRowSeq, false}, {"ORA_NOCYCLE", 4, fnNoCycle, true}, {"ROWIDTOCHAR", 1, fnRowidText, true}, {"CHARTOROWID", 1, fnRowidText, true}, {"ORA_LITDATE", 1, fnLiteralDate, true}, {"ORA_SYSDATE", 0, fnSysdate, false},  {"ORA_USER", 0, fnUser, true},
+{"ORA_RANGEKEY", 1, fnRangeKey, true}, {"ORA_EXTRACT", 2, fnExtract, true}, {"ORA_CAST", 2, fnCast, true}, {"ORA_EXTRACT", 3, fnExtract, true}, {"ORA_SORTKEY", 2, fnSortKey, true}, {"ORA_ROWSEQ", 0, fnRowSeq, false}, {"ORA_NOCYCLE", 4, fnNoCycle, true}, {"ROWIDTOCHAR", 1, fnRowidText, true}, {"CHARTOROWID", 1, fnRowidText, true}, {"ORA_LITDATE", 1, fnLiteralDate, true}, {"ORA_SYSDATE", 0, fnSysdate, false},  {"ORA_USER", 0, fnUser, true},
     {"ORA_UID", 0, fnUid, true},            {"ORA_ADD", 2, fnBinary<'+'>, true},
     {"ORA_SUB", 2, fnBinary<'-'>, true},            {"ORA_CAT", 2, fnBinary<'|'>, true},
     {"ORA_DIV", 2, fnBinary<'/'>, true},            {"ORA_FIT", 3, fnFit, true},
@@ -2254,6 +2659,23 @@ const Fn kFunctions[] = {
     {"REGEXP_SUBSTR", -1, fnRegexpSubstr, true}, {"REGEXP_INSTR", -1, fnRegexpInstr, true},
     {"REGEXP_COUNT", -1, fnRegexpCount, true},  {"REGEXP_REPLACE", -1, fnRegexpReplace, true},
     {"INITCAP", 1, fnInitcap, true},        {"CHR", 1, fnChr, true},
+    {"NLS_INITCAP", 1, fnInitcap, true},    {"NCHR", 1, fnChr, true},
+    {"LENGTH", 1, fnLength<false>, true},   {"LENGTHC", 1, fnLength<false>, true},
+    {"LENGTHB", 1, fnLength<true>, true},   {"UPPER", 1, fnCase<upperChar>, true},
+    {"LOWER", 1, fnCase<lowerChar>, true}, {"NLS_UPPER", 1, fnCase<upperChar>, true},
+    {"NLS_LOWER", 1, fnCase<lowerChar>, true}, {"TO_NCHAR", 1, fnToChar, true},
+    {"TO_NCHAR", 2, fnToChar, true},        {"TO_NCHAR", 3, fnToChar, true},
+    {"TO_TIMESTAMP", 1, fnToDate, true},    {"TO_TIMESTAMP", 2, fnToDate, true},
+    {"TO_TIMESTAMP", 3, fnToDate, true},    {"BITAND", 2, fnBitand, true},
+    {"WIDTH_BUCKET", 4, fnWidthBucket, true}, {"SQRT", 1, fnChecked<squareRoot, 1>, true},
+    {"LN", 1, fnChecked<naturalLog, 2>, true}, {"ASIN", 1, fnChecked<arcSine, 3>, true},
+    {"ACOS", 1, fnChecked<arcCosine, 3>, true}, {"ATAN", 1, fnChecked<arcTangent, 0>, true},
+    {"SIN", 1, fnChecked<sine, 0>, true},   {"COS", 1, fnChecked<cosine, 0>, true},
+    {"TAN", 1, fnChecked<tangent, 0>, true}, {"SINH", 1, fnChecked<sineH, 0>, true},
+    {"COSH", 1, fnChecked<cosineH, 0>, true}, {"TANH", 1, fnChecked<tangentH, 0>, true},
+    {"EXP", 1, fnChecked<exponent, 0>, true}, {"ABS", 1, fnChecked<absolute, 0>, true},
+    {"ATAN2", 2, fnAtan2, true},            {"NUMTODSINTERVAL", 2, fnNumToInterval<true>, true},
+    {"NUMTOYMINTERVAL", 2, fnNumToInterval<false>, true}, {"LOG", 1, fnLog, true}, {"LOG", 2, fnLog, true},
     {"ASCII", 1, fnAscii, true},            {"MOD", 2, fnMod, true},
     {"POWER", 2, fnPower, true},            {"SIGN", 1, fnSign, true},
     {"CEIL", 1, fnCeil, true},              {"FLOOR", 1, fnFloor, true},
@@ -2262,19 +2684,51 @@ const Fn kFunctions[] = {
     {"ORA_NEXTVAL", 2, fnNextval, false},   {"ORA_LAST", -1, fnLast, false},   {"ORA_CURRVAL", 2, fnCurrval, false},
 };
 
+struct Statistic {
+  const char* name;
+  int args;
+  void (*value)(sqlite3_context*);
+};
+
+const Statistic kStatistics[] = {
+    {"STDDEV", 1, momentsValue<Stat::Stddev>},           {"VARIANCE", 1, momentsValue<Stat::Variance>},
+    {"STDDEV_POP", 1, momentsValue<Stat::StddevPop>},    {"STDDEV_SAMP", 1, momentsValue<Stat::StddevSamp>},
+    {"VAR_POP", 1, momentsValue<Stat::VarPop>},          {"VAR_SAMP", 1, momentsValue<Stat::VarSamp>},
+    {"COVAR_POP", 2, momentsValue<Stat::CovarPop>},      {"COVAR_SAMP", 2, momentsValue<Stat::CovarSamp>},
+    {"CORR", 2, momentsValue<Stat::Corr>},               {"REGR_SLOPE", 2, momentsValue<Stat::Slope>},
+    {"REGR_INTERCEPT", 2, momentsValue<Stat::Intercept>}, {"REGR_COUNT", 2, momentsValue<Stat::Count>},
+    {"REGR_R2", 2, momentsValue<Stat::R2>},              {"REGR_AVGX", 2, momentsValue<Stat::AvgX>},
+    {"REGR_AVGY", 2, momentsValue<Stat::AvgY>},          {"REGR_SXX", 2, momentsValue<Stat::Sxx>},
+    {"REGR_SYY", 2, momentsValue<Stat::Syy>},            {"REGR_SXY", 2, momentsValue<Stat::Sxy>},
+};
+
 }  // namespace
 
 void registerFunctions(Connection& c) {
   for (const Fn& f : kFunctions)
     sqlite3_create_function_v2(c.h, f.name, f.args, SQLITE_UTF8 | (f.deterministic ? SQLITE_DETERMINISTIC : 0), &c,
                                f.fn, nullptr, nullptr, nullptr);
-  sqlite3_create_function_v2(c.h, "STDDEV", 1, SQLITE_UTF8, &c, nullptr, momentsStep, stddevFinal, nullptr);
   sqlite3_create_function_v2(c.h, "ORA_SINGLE", 1, SQLITE_UTF8, &c, nullptr, singleStep, singleFinal, nullptr);
-  sqlite3_create_function_v2(c.h, "VARIANCE", 1, SQLITE_UTF8, &c, nullptr, momentsStep, varianceFinal, nullptr);
-  sqlite3_create_window_function(c.h, "ORA_LISTAGG", -1, SQLITE_UTF8, &c, listAggStep, listAggFinal, listAggValue,
-                                 listAggInverse, nullptr);
-  sqlite3_create_window_function(c.h, "ORA_KEEP", -1, SQLITE_UTF8, &c, keepStep, keepFinal, keepValue, keepInverse,
-                                 nullptr);
+  const std::pair<const char*, void (*)(sqlite3_context*)> hypotheticals[] = {
+      {"ORA_HYPO_RANK", hypotheticalFinal<Hypo::Rank>},
+      {"ORA_HYPO_DENSE_RANK", hypotheticalFinal<Hypo::DenseRank>},
+      {"ORA_HYPO_PERCENT_RANK", hypotheticalFinal<Hypo::PercentRank>},
+      {"ORA_HYPO_CUME_DIST", hypotheticalFinal<Hypo::CumeDist>}};
+  for (const auto& [name, final] : hypotheticals)
+    sqlite3_create_function_v2(c.h, name, -1, SQLITE_UTF8, &c, nullptr, hypotheticalStep, final, nullptr);
+  for (const Statistic& f : kStatistics)
+    sqlite3_create_window_function(c.h, f.name, f.args, SQLITE_UTF8, &c, momentsStep, f.value, f.value,
+                                   momentsInverse, nullptr);
+  sqlite3_create_window_function(c.h, "ORA_LISTAGG", -1, SQLITE_UTF8, &c, listAggStep,
+                                 windowValue<listAggResult, true>, windowValue<listAggResult, false>,
+                                 popOldest<ListAgg>, nullptr);
+  sqlite3_create_window_function(c.h, "ORA_PERCENTILE", 4, SQLITE_UTF8, &c, percentileStep,
+                                 windowValue<percentileResult, true>, windowValue<percentileResult, false>,
+                                 popOldest<Percentile>, nullptr);
+  sqlite3_create_window_function(c.h, "ORA_NTH", 4, SQLITE_UTF8, &c, nthStep, windowValue<nthResult, true>,
+                                 windowValue<nthResult, false>, popOldest<Nth>, nullptr);
+  sqlite3_create_window_function(c.h, "ORA_KEEP", -1, SQLITE_UTF8, &c, keepStep, windowValue<keepResult, true>,
+                                 windowValue<keepResult, false>, keepInverse, nullptr);
   sqlite3_create_window_function(c.h, "SUM", 1, SQLITE_UTF8, &c, totalStep, sumValue, sumValue, totalInverse, nullptr);
   sqlite3_create_window_function(c.h, "AVG", 1, SQLITE_UTF8, &c, totalStep, avgValue, avgValue, totalInverse, nullptr);
   // LIKE compares case-sensitively, as the server does.

@@ -304,6 +304,15 @@ ub2 functionCodeOf(StmtKind k, const std::vector<Token>& toks) {
   }
 }
 
+std::string literalText(const std::string& quoted) {
+  std::string s;
+  for (size_t i = 1; i + 1 < quoted.size(); ++i) {
+    s += quoted[i];
+    if (quoted[i] == '\'' && quoted[i + 1] == '\'') ++i;
+  }
+  return s;
+}
+
 std::string expressionName(const std::string& text) {
   std::string out;
   bool inStr = false, inId = false;

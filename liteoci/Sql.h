@@ -87,6 +87,8 @@ inline constexpr const char* kCheckTextMark = "/*ORA_CHECK:";
 size_t sourceOffset(const Translation& t, size_t outOffset);
 // Oracle's column name for an expression: upper case outside quotes, blanks removed.
 std::string expressionName(const std::string& text);
+// The text of a quoted literal, its doubled quotes single.
+std::string literalText(const std::string& quoted);
 
 // The declared column types of a table or view as SQLite keeps them (cached per connection),
 // the SQLite database of an Oracle owner ("main" for the session's own), and whether a name is

@@ -304,11 +304,180 @@ const Case WrongAnswerCases[] = {
      "A\tB\tC\tD\n0\t2\t0\t0\n"},
     // An interval literal names its item as written.
     {"select HIREDATE + interval '1' year from EMP where EMPNO = 7369", "HIREDATE+INTERVAL'1'YEAR\n17-DEC-81\n"},
+    // Text literals are CHAR: they compare blank-padded; an empty one is NULL.
+    {"select 'r' R from DUAL where 'a' = 'a  ' and 'a ' >= 'a' and not 'a ' <> 'a' and 'ab' > 'a ' and 'it''s ' = "
+     "'it''s'",
+     "R\nr\n"},
+    {"select 'r' R from DUAL where ' ' = ''", "R\n"},
+    {"select case when 'a ' = 'a' then 'eq' else 'ne' end R from DUAL", "R\neq\n"},
     // PIVOT and UNPIVOT are refused by name.
     {"select * from (select DEPTNO, SAL from EMP) pivot (sum(SAL) for DEPTNO in (10, 20))",
      "ORA-03001: unimplemented feature: PIVOT\n"},
     {"select * from EMP unpivot include nulls (V for C in (SAL, COMM))", "ORA-03001: unimplemented feature: UNPIVOT\n"},
 };
+
+// The statistics of reporting, as aggregates and as analytic functions: NULLs are left out (for
+// pairs, a row where either is NULL); the sample statistics of one row are NULL, STDDEV and
+// VARIANCE of one row 0.
+const Case StatisticCases[] = {
+    {"select median(SAL) M, percentile_cont(0.5) within group (order by SAL) C, percentile_disc(0.5) within group "
+     "(order by SAL) D, percentile_cont(0.25) within group (order by SAL desc) P, percentile_cont(0.3) within group "
+     "(order by SAL) Q, percentile_disc(0.3) within group (order by SAL desc nulls last) R from EMP",
+     "M\tC\tD\tP\tQ\tR\n2850\t2850\t2850\t3000\t1940\t3000\n"},
+    {"select DEPTNO, median(SAL) M, round(var_pop(SAL), 2) VP, round(stddev_pop(SAL), 2) SP, round(var_samp(SAL), 2) VS, "
+     "round(stddev_samp(SAL), 2) SS, round(variance(SAL), 2) V from EMP group by DEPTNO order by DEPTNO",
+     "DEPTNO\tM\tVP\tSP\tVS\tSS\tV\n10\t3725\t1625625\t1275\t3251250\t1803.12\t3251250\n"
+     "20\t2987.5\t900742.19\t949.07\t1200989.58\t1095.9\t1200989.58\n30\t1600\t471666.67\t686.78\t707500\t841.13\t707500\n"},
+    {"select stddev(SAL) A, variance(SAL) B, stddev_samp(SAL) C, var_samp(SAL) D, stddev_pop(SAL) E, var_pop(SAL) F, "
+     "covar_samp(SAL, SAL) G, covar_pop(SAL, SAL) H, corr(SAL, SAL) I, median(SAL) J from EMP where EMPNO = 7839",
+     "A\tB\tC\tD\tE\tF\tG\tH\tI\tJ\n0\t0\t\t\t0\t0\t\t0\t\t5000\n"},
+    {"select count(*) N, stddev(SAL) A, var_pop(SAL) B, median(SAL) C, regr_count(SAL, COMM) D, regr_slope(SAL, COMM) E "
+     "from EMP where 1 = 0",
+     "N\tA\tB\tC\tD\tE\n0\t\t\t\t0\t\n"},
+    {"select covar_pop(SAL, COMM) A, covar_samp(SAL, COMM) B, corr(SAL, COMM) C, regr_slope(SAL, COMM) D, "
+     "regr_intercept(SAL, COMM) E, regr_count(SAL, COMM) F, regr_r2(SAL, COMM) G, regr_avgx(SAL, COMM) H, "
+     "regr_avgy(SAL, COMM) I, regr_sxx(SAL, COMM) J, regr_syy(SAL, COMM) K, regr_sxy(SAL, COMM) L from EMP",
+     "A\tB\tC\tD\tE\tF\tG\tH\tI\tJ\tK\tL\n-17500\t-35000\t-1\t-1.75\t2125\t2\t1\t400\t1425\t20000\t61250\t-35000\n"},
+    {"select ENAME, median(SAL) over (partition by DEPTNO) M, round(stddev(SAL) over (partition by DEPTNO), 2) S, "
+     "var_samp(SAL) over (order by EMPNO rows between 1 preceding and current row) V, percentile_disc(0.5) within "
+     "group (order by SAL) over (partition by DEPTNO) D, regr_count(SAL, COMM) over () R from EMP where DEPTNO = 20 "
+     "order by EMPNO",
+     "ENAME\tM\tS\tV\tD\tR\nSMITH\t2987.5\t1095.9\t\t2975\t0\nJONES\t2987.5\t1095.9\t2365312.5\t2975\t0\n"
+     "SCOTT\t2987.5\t1095.9\t312.5\t2975\t0\nFORD\t2987.5\t1095.9\t0\t2975\t0\n"},
+    {"select to_char(median(HIREDATE), 'YYYY-MM-DD') A, to_char(percentile_cont(0.5) within group (order by "
+     "HIREDATE), 'YYYY-MM-DD HH24:MI') B, percentile_disc(0.5) within group (order by ENAME desc) C from EMP "
+     "where DEPTNO = 10",
+     "A\tB\tC\n1981-08-28\t1981-08-28 12:00\tKING\n"},
+    {"create table ST as select DEPTNO, median(SAL) M, percentile_disc(0.5) within group (order by ENAME) P, "
+     "percentile_cont(0.5) within group (order by HIREDATE) H, regr_slope(SAL, COMM) R, stddev_pop(SAL) S from EMP "
+     "group by DEPTNO",
+     ""},
+    {"select COLUMN_NAME, DATA_TYPE, DATA_LENGTH from USER_TAB_COLUMNS where TABLE_NAME = 'ST' order by COLUMN_ID",
+     "COLUMN_NAME\tDATA_TYPE\tDATA_LENGTH\nDEPTNO\tNUMBER\t22\nM\tNUMBER\t22\nP\tVARCHAR2\t10\nH\tDATE\t7\n"
+     "R\tNUMBER\t22\nS\tNUMBER\t22\n"},
+    {"select ENAME, median(SAL) from EMP group by DEPTNO", "ORA-00979: not a GROUP BY expression\n"},
+    {"select median(SAL) over (order by SAL) from EMP", "ORA-30487: ORDER BY not allowed here\n"},
+    {"select percentile_cont(1.5) within group (order by SAL) from EMP",
+     "ORA-30493: The percentile value should be a number between 0 and 1.\n"},
+    {"select percentile_cont(0.5) from EMP", "ORA-02000: missing WITHIN keyword\n"},
+    {"select median(ENAME) from EMP", "ORA-01722: invalid number\n"},
+};
+
+TEST(ReportingSql, StatisticsAsAggregatesAndAnalytics) { Expect(StatisticCases, std::size(StatisticCases)); }
+
+// Analytic functions that skip NULLs or count from the last row, ranks, and the forms of LISTAGG.
+const Case AnalyticFormCases[] = {
+    {"select ENAME, first_value(COMM ignore nulls) over (order by EMPNO) F, last_value(COMM) ignore nulls over "
+     "(order by EMPNO) L, lag(COMM, 1, -1) ignore nulls over (order by EMPNO) G, lead(COMM) ignore nulls over "
+     "(order by EMPNO) D, nth_value(COMM, 2) from last ignore nulls over (order by EMPNO rows between unbounded "
+     "preceding and unbounded following) N from EMP where EMPNO < 7600 order by EMPNO",
+     "ENAME\tF\tL\tG\tD\tN\nSMITH\t\t\t-1\t300\t300\nALLEN\t300\t300\t-1\t500\t300\nWARD\t300\t500\t300\t\t300\n"
+     "JONES\t300\t500\t500\t\t300\n"},
+    {"select ENAME, first_value(COMM) respect nulls over (order by EMPNO) F, nth_value(COMM, 2) from first over "
+     "(order by EMPNO) N, lag(COMM, 2) respect nulls over (order by EMPNO) G from EMP where EMPNO < 7600 order by EMPNO",
+     "ENAME\tF\tN\tG\nSMITH\t\t\t\nALLEN\t\t300\t\nWARD\t\t300\t\nJONES\t\t300\t300\n"},
+    {"create table NT as select nth_value(SAL, 2) from last ignore nulls over (order by EMPNO) A, first_value(HIREDATE "
+     "ignore nulls) over (order by EMPNO) B, lag(ENAME) ignore nulls over (order by EMPNO) C, lead(ENAME, 1, 'none') "
+     "over (order by EMPNO) D from EMP",
+     ""},
+    {"select COLUMN_NAME, DATA_TYPE, DATA_LENGTH from USER_TAB_COLUMNS where TABLE_NAME = 'NT' order by COLUMN_ID",
+     "COLUMN_NAME\tDATA_TYPE\tDATA_LENGTH\nA\tNUMBER\t22\nB\tDATE\t7\nC\tVARCHAR2\t10\nD\tVARCHAR2\t10\n"},
+    {"select ENAME, ntile(3) over (order by SAL, ENAME) T, round(cume_dist() over (order by SAL), 3) C, "
+     "round(percent_rank() over (order by SAL), 3) P from EMP where DEPTNO = 20 order by SAL, ENAME",
+     "ENAME\tT\tC\tP\nSMITH\t1\t.25\t0\nJONES\t1\t.5\t.333\nFORD\t2\t1\t.667\nSCOTT\t3\t1\t.667\n"},
+    {"select listagg(distinct JOB, ',') within group (order by JOB) A, listagg(JOB, ',' on overflow error) within "
+     "group (order by JOB desc) B from EMP where DEPTNO = 20",
+     "A\tB\nANALYST,CLERK,MANAGER\tMANAGER,CLERK,ANALYST,ANALYST\n"},
+    {"select listagg(ENAME, ',' on overflow truncate) within group (order by ENAME) from EMP",
+     "ORA-03001: unimplemented feature: LISTAGG ... ON OVERFLOW TRUNCATE\n"},
+    // Hypothetical ranks: where a row of the values would stand among the group's rows.
+    {"select rank(3000) within group (order by SAL desc) R, dense_rank(3000) within group (order by SAL desc) D, "
+     "round(percent_rank(3000) within group (order by SAL desc), 4) P, cume_dist(3000) within group (order by SAL "
+     "desc) C from EMP",
+     "R\tD\tP\tC\n2\t2\t.1111\t.4\n"},
+    {"select DEPTNO, rank(2000) within group (order by SAL) R, cume_dist(2000) within group (order by SAL) C, "
+     "rank(20, 'KING') within group (order by DEPTNO, ENAME desc) K from EMP group by DEPTNO order by 1",
+     "DEPTNO\tR\tC\tK\n10\t1\t.333333333333333\t3\n20\t2\t.4\t3\n30\t3\t.75\t1\n"},
+    {"select rank(1) within group (order by SAL) R, percent_rank(1) within group (order by SAL) P from EMP "
+     "where 1 = 0",
+     "R\tP\n1\t0\n"},
+    // Analytic functions over the groups of a grouped query.
+    {"select DEPTNO, count(*) N, rank() over (order by count(*) desc) R, sum(count(*)) over (partition by 1 order by "
+     "DEPTNO rows unbounded preceding) T from EMP group by DEPTNO order by DEPTNO",
+     "DEPTNO\tN\tR\tT\n10\t2\t3\t2\n20\t4\t1\t6\n30\t3\t2\t9\n"},
+    // A RANGE frame over dates measures days, an interval of days too.
+    {"select ENAME, count(*) over (order by HIREDATE range between 30 preceding and current row) C, count(*) over "
+     "(order by HIREDATE desc range 30 preceding) D, count(*) over (order by HIREDATE range between interval '48' "
+     "hour preceding and interval '1' day following) E from EMP where HIREDATE < date '1981-06-01' order by HIREDATE",
+     "ENAME\tC\tD\tE\nSMITH\t1\t1\t1\nALLEN\t1\t2\t1\nWARD\t2\t1\t2\nJONES\t1\t2\t1\nBLAKE\t2\t1\t1\n"},
+    {"select count(*) over (order by HIREDATE range interval '1' month preceding) from EMP",
+     "ORA-03001: unimplemented feature: RANGE offset other than a number or an interval of days\n"},
+    {"select ENAME, max(distinct SAL) over (partition by DEPTNO) M from EMP where DEPTNO = 10 order by ENAME",
+     "ENAME\tM\nCLARK\t5000\nKING\t5000\n"},
+    // Aggregates of the groups' aggregates: one row.
+    {"select max(count(*)) M, round(avg(sum(SAL)), 2) A, count(count(*)) + 1 C, sum(distinct count(*)) D, "
+     "max(DEPTNO * count(*)) X from EMP where SAL > 1000 group by DEPTNO having count(*) > 1 order by 1",
+     "M\tA\tC\tD\tX\n3\t7375\t4\t5\t90\n"},
+    {"select DEPTNO from EMP group by DEPTNO having count(*) = (select max(count(*)) from EMP group by DEPTNO)",
+     "DEPTNO\n20\n"},
+    {"create table MOST as select max(count(*)) N from EMP group by JOB", ""},
+    {"select N from MOST", "N\n3\n"},
+    {"select DEPTNO, max(count(*)) from EMP group by DEPTNO", "ORA-00937: not a single-group group function\n"},
+    {"select max(count(*)) from EMP", "ORA-00978: nested group function without GROUP BY\n"},
+    {"select max(count(*)) from EMP group by DEPTNO union select 1 from DUAL",
+     "ORA-03001: unimplemented feature: nested aggregate functions\n"},
+    {"select count(distinct SAL) over (partition by DEPTNO) from EMP",
+     "ORA-03001: unimplemented feature: DISTINCT in analytic function COUNT\n"},
+    // The grand total of ROLLUP is one row, whether the items aggregate or not.
+    {"select DEPTNO, grouping(DEPTNO) G from EMP group by rollup(DEPTNO) order by 1",
+     "DEPTNO\tG\n10\t0\n20\t0\n30\t0\n\t1\n"},
+};
+
+TEST(ReportingSql, NullTreatmentRanksAndListagg) { Expect(AnalyticFormCases, std::size(AnalyticFormCases)); }
+
+// Functions of a value: the text the server would see (a date by the session's format, a number
+// as TO_CHAR writes it), arguments outside their domain refused, functions not carried named.
+const Case FunctionCases[] = {
+    {"select length(HIREDATE) A, length(SAL / 8) B, length(.5) C, lengthb('abc') D, lengthc('abc') E, "
+     "upper(HIREDATE) F, lower(HIREDATE) G, nls_upper('x') H, upper(.5) I from EMP where EMPNO = 7839",
+     "A\tB\tC\tD\tE\tF\tG\tH\tI\n9\t3\t2\t3\t3\t17-NOV-81\t17-nov-81\tX\t.5\n"},
+    {"select bitand(6, 3) A, width_bucket(2500, 0, 5000, 5) B, width_bucket(-1, 0, 5000, 5) C, "
+     "width_bucket(5000, 0, 5000, 5) D, sqrt(16) E, ln(1) F, log(10, 100) G from DUAL",
+     "A\tB\tC\tD\tE\tF\tG\n2\t3\t0\t6\t4\t0\t2\n"},
+    {"select sqrt(-1) from DUAL", "ORA-01428: argument '-1' is out of range\n"},
+    {"select ln(0) from DUAL", "ORA-01428: argument '0' is out of range\n"},
+    {"select log(100) from DUAL", "ORA-00909: invalid number of arguments\n"},
+    {"select abs(ENAME) from EMP", "ORA-01722: invalid number\n"},
+    {"select sin('x') from DUAL", "ORA-01722: invalid number\n"},
+    {"select exp(1000) from DUAL", "ORA-01426: numeric overflow\n"},
+    {"select abs('-5') A, abs(-2.5) B, round(atan2(1, 0) * 2, 4) C, round(cos(0) + exp(1), 4) D from DUAL",
+     "A\tB\tC\tD\n5\t2.5\t3.1416\t3.7183\n"},
+    {"select width_bucket(1, 0, 5, 0) from DUAL",
+     "ORA-30494: The argument [4] of WIDTH_BUCKET function is NULL or invalid.\n"},
+    {"select numtodsinterval(1.5, 'day') A, numtoyminterval(18, 'MONTH') B, to_char(date '2024-01-01' + "
+     "numtodsinterval(90, 'minute'), 'YYYY-MM-DD HH24:MI') C, date '2024-01-31' - numtoyminterval(1, 'year') D "
+     "from DUAL",
+     "A\tB\tC\tD\n+000000001 12:00:00.000000000\t+000000001-06\t2024-01-01 01:30\t31-JAN-23\n"},
+    {"select numtodsinterval(1, 'WEEK') from DUAL", "ORA-01760: illegal argument for function\n"},
+    {"select vsize(ENAME) from EMP", "ORA-03001: unimplemented feature: VSIZE\n"},
+    {"select sys_context('USERENV', 'SESSION_USER') from DUAL", "ORA-03001: unimplemented feature: SYS_CONTEXT\n"},
+    {"select no_such_function(1) from DUAL", "ORA-00904: \"NO_SUCH_FUNCTION\": invalid identifier\n"},
+};
+
+TEST(ReportingSql, FunctionsOfAValue) { Expect(FunctionCases, std::size(FunctionCases)); }
+
+// CURRENT_TIMESTAMP and LOCALTIMESTAMP are the session's local time, as SYSDATE is.
+TEST(ReportingSql, TimestampsOfNowAreLocal) {
+  const char* Old = std::getenv("TZ");
+  std::string Saved = Old ? Old : "";
+  setenv("TZ", "Asia/Kolkata", 1);
+  const Case Cases[] = {{"select round((current_timestamp - sysdate) * 24) H, round((localtimestamp - sysdate) * 24) L "
+                         "from DUAL",
+                         "H\tL\n0\t0\n"}};
+  Expect(Cases, std::size(Cases));
+  if (Old) setenv("TZ", Saved.c_str(), 1);
+  else unsetenv("TZ");
+}
 
 // CAST to dates, numbers and text converts, rounds and checks as the server does; what it does
 // not carry is refused by name.

@@ -1,0 +1,1 @@
+select median(N), percentile_cont(0.25) within group (order by N desc), percentile_disc(0.5) within group (order by D), stddev_samp(N) over (order by D rows between 1 preceding and current row), regr_slope(N, N * 2) over (partition by NAME), corr(N, length(NAME)) from T group by NAME, N, D

@@ -1,0 +1,1 @@
+select first_value(N ignore nulls) over (order by D), lag(N, 2, 0) ignore nulls over (order by N), nth_value(NAME, 2) from last ignore nulls over (order by D range between 30 preceding and interval '2' day following), listagg(distinct NAME, ',' on overflow error) within group (order by NAME) over () from T
