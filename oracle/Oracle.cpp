@@ -1339,11 +1339,23 @@ void TOracleQuery::ClearFields() {
   // Numbered across all queries, so that a number names one set of fields.
   static std::atomic<Integer> Sets{0};
   FFields->Clear();
+  NoteFields();
   FFieldsSet = ++Sets;
+}
+
+void TOracleQuery::NoteFields() {
+  FFieldList.clear();
+  for (Integer i = 0; i < FFields->Count(); ++i) FFieldList.push_back(static_cast<TFieldData*>(FFields->Items(i)));
+  FFieldCount = FFields->Count();
 }
 
 void TOracleQuery::Describe() {
   ClearFields();
+  // Noted however the describe ends, a failed one included.
+  struct TNote {
+    TOracleQuery* Q;
+    ~TNote() { Q->NoteFields(); }
+  } Note{this};
   if (OCI8()) {
     ub4 count = 0;
     OCI.OCIAttrGet(FStmt, OCI_HTYPE_STMT, &count, nullptr, OCI_ATTR_PARAM_COUNT, FErr);
@@ -1399,6 +1411,7 @@ void TOracleQuery::Describe() {
       f->Optional = nullOk != 0;
     }
   }
+  NoteFields();
   FFetchSize = FReadBuffer;
   for (Integer i = 0; i < FFields->Count(); ++i) {
     TFieldData* f = static_cast<TFieldData*>(FFields->Items(i));

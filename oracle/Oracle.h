@@ -460,7 +460,7 @@ class TOracleQuery : public TComponent {
   bool ThreadRunning() const;
 
   // Fields of the current row.
-  Integer FieldCount() const { return FFields->Count(); }
+  Integer FieldCount() const { return FFieldCount; }
   TFieldData* FieldData(Integer Index) const;
   // The current row's bytes of a column in its fetch buffer, with its indicator
   // (-1 NULL) and length: the dataset decodes every row from them.
@@ -558,8 +558,8 @@ private:
   [[noreturn]] void RaiseStatementError();
   // Inline: every field read of every row starts here.
   TFieldData* CheckField(Integer Index) const {
-    if (Index < 0 || Index >= FieldCount()) RaiseNoField(Index);
-    return static_cast<TFieldData*>(FFields->Items(Index));
+    if (unsigned(Index) >= unsigned(FFieldCount)) RaiseNoField(Index);
+    return FFieldList[std::size_t(Index)];
   }
   const Byte* Element(const TFieldData* F) const {
     if (FEof) RaiseBeyondEof();
@@ -592,8 +592,13 @@ private:
   Integer FInstanceNumber = 0;
   Integer FSessionInstance = 0;
   std::unique_ptr<TCollection> FFields;
+  // The fields' items and their count as the collection holds them, kept beside it after each
+  // describe and clear: every field read of every row finds its field here.
+  std::vector<TFieldData*> FFieldList;
+  Integer FFieldCount = 0;
   Integer FFieldsSet = 0;
   void ClearFields();
+  void NoteFields();
   OCIError* FErr = nullptr;
   OCIError* FErr2 = nullptr;
   OCIRowid* FRowid = nullptr;

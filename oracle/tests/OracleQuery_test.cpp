@@ -363,6 +363,29 @@ TEST_F(TQuery, FieldAccessRefusals) {
   EXPECT_TRUE(VarIsNull(Q->Field(2)));
 }
 
+// A query's fields are those of its last describe: more of them, fewer, or none after a
+// statement that failed to parse.
+TEST_F(TQuery, FieldsFollowEachDescribe) {
+  struct {
+    const char* SQL;
+    Integer Count;
+    const char* Last;
+  } cases[] = {
+      {"select 1 a, 'x' b, 'y' c from dual", 3, "y"},
+      {"select 'z' z from dual", 1, "z"},
+      {"select 1, 2, 3, 4, 'w' from dual", 5, "w"},
+  };
+  for (auto& c : cases) {
+    Run(c.SQL);
+    ASSERT_EQ(Q->FieldCount(), c.Count) << c.SQL;
+    EXPECT_EQ(Q->FieldAsString(c.Count - 1), c.Last) << c.SQL;
+    EXPECT_EQ(ErrorOf([&] { Q->FieldAsString(c.Count); }), "Field " + IntToStr(c.Count) + " does not exist");
+  }
+  EXPECT_NE(ErrorOf([&] { Run("select from where"); }), "(no error)");
+  EXPECT_EQ(Q->FieldCount(), 0);
+  EXPECT_EQ(ErrorOf([&] { Q->FieldAsString(0); }), "Field 0 does not exist");
+}
+
 TEST_F(TQuery, BindVariablesInAndOut) {
   S->ExecSQL("create table t (n number(9), s varchar2(20), d date)", false);
   Q->SQL()->SetText("insert into t values (:n, :s, :d)");
