@@ -1227,6 +1227,28 @@ void rewriteDateComparisons(std::vector<Node>& L, Ctx& ctx, const Scope* scope) 
         wrapWith(L, ls, fn);
       continue;
     }
+    // 'a ' IN ('a', 'b'): a literal against a list of literals compares blank-padded too, so all
+    // are padded to the longest (none of them empty, which is NULL).
+    if (is(L[i], "IN") && i + 1 < L.size() && L[i + 1].group && !L[i + 1].kids.empty()) {
+      size_t left = i > 0 && is(L[i - 1], "NOT") ? i - 1 : i;
+      bool literals = left > 0 && !L[left - 1].group && L[left - 1].t.type == Token::Str &&
+                      (left < 2 || !(isOp(L[left - 2], "||") || isOp(L[left - 2], "+") || isOp(L[left - 2], "-")));
+      size_t longest = literals ? literalText(L[left - 1].t.text).size() : 0;
+      for (size_t k = 0; literals && k < L[i + 1].kids.size(); ++k) {
+        const Node& n = L[i + 1].kids[k];
+        if (k % 2) literals = isOp(n, ",");
+        else literals = !n.group && n.t.type == Token::Str && !literalText(n.t.text).empty();
+        if (literals && k % 2 == 0) longest = std::max(longest, literalText(n.t.text).size());
+      }
+      if (literals && L[i + 1].kids.size() % 2 == 1 && !literalText(L[left - 1].t.text).empty()) {
+        auto pad = [&](Node& n) {
+          std::string v = literalText(n.t.text);
+          if (v.size() < longest) n = strLit(v + std::string(longest - v.size(), ' '), n.t.pos);
+        };
+        pad(L[left - 1]);
+        for (size_t k = 0; k < L[i + 1].kids.size(); k += 2) pad(L[i + 1].kids[k]);
+      }
+    }
     if (is(L[i], "BETWEEN")) {
       size_t ls = leftStart(i);
       const char* fn = ls < i ? convSide(ls, i) : nullptr;

@@ -310,6 +310,10 @@ const Case WrongAnswerCases[] = {
      "R\nr\n"},
     {"select 'r' R from DUAL where ' ' = ''", "R\n"},
     {"select case when 'a ' = 'a' then 'eq' else 'ne' end R from DUAL", "R\neq\n"},
+    {"select 'r' R from DUAL where 'a ' in ('b', 'a') and 'a' in ('a  ') and 'a ' not in ('b') and "
+     "not 'a ' not in ('a')",
+     "R\nr\n"},
+    {"select 'r' R from DUAL where 'a' in ('b', '') or ' ' in ('')", "R\n"},
     // PIVOT and UNPIVOT are refused by name.
     {"select * from (select DEPTNO, SAL from EMP) pivot (sum(SAL) for DEPTNO in (10, 20))",
      "ORA-03001: unimplemented feature: PIVOT\n"},
