@@ -7,6 +7,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <iterator>
 #include <cstring>
 #include <unordered_map>
 
@@ -127,24 +130,51 @@ std::unordered_map<const void*, Entry>& registry() {
   return *r;
 }
 
+// Each call checks its handles, and a fetch loop makes several calls per block of rows: the
+// handles a thread found last are kept with the registry's generation, which every change
+// of the registry moves on, so that a handle freed since is looked up again (and refused).
+std::atomic<std::uint64_t> registryGeneration{1};
+struct SeenHandle {
+  const void* p = nullptr;
+  ub4 type = 0;
+  std::uint64_t generation = 0;
+};
+struct SeenHandles {
+  SeenHandle last[4];
+  unsigned next = 0;
+};
+thread_local SeenHandles seenHandles;
+
+void registryChanged() { registryGeneration.fetch_add(1, std::memory_order_release); }
+
 }  // namespace
 
 void registerHandle(void* p, ub4 type, EnvH* env) {
   std::lock_guard<std::mutex> lock(registryMutex());
   if (type != OCI_DTYPE_ROWID) env = static_cast<Obj*>(p)->env;
   registry()[p] = Entry{type, env};
+  registryChanged();
 }
 
 void unregisterHandle(void* p) {
   std::lock_guard<std::mutex> lock(registryMutex());
   registry().erase(p);
+  registryChanged();
 }
 
 bool isHandle(const void* p, ub4 type) {
   if (!p) return false;
+  const std::uint64_t now = registryGeneration.load(std::memory_order_acquire);
+  SeenHandles& seen = seenHandles;
+  for (const SeenHandle& s : seen.last)
+    if (s.p == p && s.type == type && s.generation == now) return true;
   std::lock_guard<std::mutex> lock(registryMutex());
   auto it = registry().find(p);
-  return it != registry().end() && it->second.type == type;
+  if (it == registry().end() || it->second.type != type) return false;
+  // The generation read under the lock: no change can fall between it and the lookup.
+  seen.last[seen.next++ % std::size(seen.last)] =
+      SeenHandle{p, type, registryGeneration.load(std::memory_order_relaxed)};
+  return true;
 }
 
 namespace {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <functional>
 #include <random>
+#include <thread>
 
 using ocitest::Session;
 using ocitest::TempDb;
@@ -182,6 +183,26 @@ TEST(Robustness, FreeingTheEnvironmentFreesEverythingInIt) {
   EXPECT_EQ(OCIHandleFree(st, OCI_HTYPE_STMT), OCI_INVALID_HANDLE);
   EXPECT_EQ(OCIStmtFetch(st, err, 1, OCI_FETCH_NEXT, 0), OCI_INVALID_HANDLE);
   EXPECT_EQ(OCILogoff(svc, err), OCI_INVALID_HANDLE);
+}
+
+// A handle this thread used a moment ago and another thread freed since is refused here; a
+// handle is taken only as the type it was made as, however often it was just used.
+TEST(Robustness, AHandleFreedOnAnotherThreadIsRefused) {
+  TempDb db;
+  Session s;
+  ASSERT_EQ(s.logon("scott", "tiger", db.dir), OCI_SUCCESS);
+  OCIStmt* st = s.prepare("select 1 from dual");
+  ASSERT_EQ(OCIStmtExecute(s.svc, st, s.err, 0, 0, nullptr, nullptr, 0), OCI_SUCCESS);
+  std::thread([st] { EXPECT_EQ(OCIHandleFree(st, OCI_HTYPE_STMT), OCI_SUCCESS); }).join();
+  EXPECT_EQ(OCIStmtFetch(st, s.err, 1, OCI_FETCH_NEXT, 0), OCI_INVALID_HANDLE);
+  ub4 rows = 0;
+  EXPECT_EQ(OCIAttrGet(st, OCI_HTYPE_STMT, &rows, nullptr, OCI_ATTR_ROWS_FETCHED, s.err), OCI_INVALID_HANDLE);
+  // A new statement, wherever it is made (the freed one's place, likely), is one.
+  OCIStmt* again = nullptr;
+  ASSERT_EQ(OCIHandleAlloc(s.env, reinterpret_cast<dvoid**>(&again), OCI_HTYPE_STMT, 0, nullptr), OCI_SUCCESS);
+  EXPECT_EQ(OCIStmtFetch(again, s.err, 1, OCI_FETCH_NEXT, 0), OCI_ERROR);  // not executed
+  EXPECT_EQ(OCIStmtFetch(reinterpret_cast<OCIStmt*>(s.err), s.err, 1, OCI_FETCH_NEXT, 0), OCI_INVALID_HANDLE);
+  OCIHandleFree(again, OCI_HTYPE_STMT);
 }
 
 // Statements made of random fragments of the dialect: each one runs or fails with an
