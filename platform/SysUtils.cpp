@@ -17,6 +17,9 @@
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 TFormatSettings FormatSettings;
 
@@ -2493,7 +2496,17 @@ struct TDateTimePlan {
     const String& lt = FS.LongTimeFormat;
     if (sd.size() != shortLen || lt.size() != longLen || FS.DateSeparator != dateSep || FS.TimeSeparator != timeSep)
       return false;
+#if defined(__SSE2__)
+    // Sixteen bytes of each as they lie, what follows the text too: a string's room holds 16
+    // however short it is. Bytes past the text that differ only make the plan again.
+    const __m128i s = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(sd.data())),
+                                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(shortDate)));
+    const __m128i l = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(lt.data())),
+                                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(longTime)));
+    return _mm_movemask_epi8(_mm_and_si128(s, l)) == 0xFFFF;
+#else
     return SameBytesAt(sd.data(), shortDate, shortLen) && SameBytesAt(lt.data(), longTime, longLen);
+#endif
   }
 
   [[gnu::always_inline]] static bool SameBytesAt(const char* p, const char* q, std::size_t n) {
@@ -2512,8 +2525,13 @@ struct TDateTimePlan {
     if (FS.ShortDateFormat.size() > sizeof shortDate || FS.LongTimeFormat.size() > sizeof longTime) return false;
     shortLen = std::uint8_t(FS.ShortDateFormat.size());
     longLen = std::uint8_t(FS.LongTimeFormat.size());
+#if defined(__SSE2__)
+    std::memcpy(shortDate, FS.ShortDateFormat.data(), sizeof shortDate);
+    std::memcpy(longTime, FS.LongTimeFormat.data(), sizeof longTime);
+#else
     std::memcpy(shortDate, FS.ShortDateFormat.data(), shortLen);
     std::memcpy(longTime, FS.LongTimeFormat.data(), longLen);
+#endif
     dateSep = FS.DateSeparator;
     timeSep = FS.TimeSeparator;
     TDateProgram Prog;

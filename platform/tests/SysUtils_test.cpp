@@ -889,7 +889,11 @@ TEST(SysUtils, UsualDateFormatsMatchTheGeneralSteps) {
                                 {"M/d/yyyy", "h:mm:ss AMPM", "AM", "PM", '/', 0},
                                 {"d. M. yyyy", "H:mm:ss", "AM", "PM", '/', ':'},
                                 {"MM/dd/yyyy 'at'", "HH:mm:ss", "AM", "PM", '/', ':'},
-                                {"dd/MM/yyyy", "H:mm:ss 'Uhr'", "AM", "PM", '.', ':'}};
+                                {"dd/MM/yyyy", "H:mm:ss 'Uhr'", "AM", "PM", '.', ':'},
+                                // Formats of the same lengths and separators as the one before.
+                                {"d/M/yyyy", "H:mm:ss", "AM", "PM", '.', ':'},
+                                {"M/d/yyyy", "H:mm:ss", "AM", "PM", '.', ':'},
+                                {"M/d/yyyy", "H:ss:mm", "AM", "PM", '.', ':'}};
   const String Long = "'|long literal'";
   std::mt19937 Rng(7);
   int Written = 0;
