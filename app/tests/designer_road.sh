@@ -55,8 +55,11 @@ if [ "${1:-}" = "--inside" ]; then
   add_text() {
     click_at "$TEXT_TOOL"
     click_at "$IN_BAND"
-    window '^Text editor$' "a text object inserted" >/dev/null
+    local editor
+    editor=$(window '^Text editor$' "a text object inserted")
     sleep 0.5
+    # The keys to the editor even when another of the designer's windows took them.
+    focus "$editor"
     type_text "$1"
     xdotool key ctrl+Return
     gone '^Text editor$' "OK in the text editor"
