@@ -197,7 +197,7 @@ TEST(Robustness, AHandleFreedOnAnotherThreadIsRefused) {
   EXPECT_EQ(OCIStmtFetch(st, s.err, 1, OCI_FETCH_NEXT, 0), OCI_INVALID_HANDLE);
   ub4 rows = 0;
   EXPECT_EQ(OCIAttrGet(st, OCI_HTYPE_STMT, &rows, nullptr, OCI_ATTR_ROWS_FETCHED, s.err), OCI_INVALID_HANDLE);
-  // A new statement, wherever it is made (the freed one's place, likely), is one.
+  // A statement made since is one.
   OCIStmt* again = nullptr;
   ASSERT_EQ(OCIHandleAlloc(s.env, reinterpret_cast<dvoid**>(&again), OCI_HTYPE_STMT, 0, nullptr), OCI_SUCCESS);
   EXPECT_EQ(OCIStmtFetch(again, s.err, 1, OCI_FETCH_NEXT, 0), OCI_ERROR);  // not executed
