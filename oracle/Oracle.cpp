@@ -1677,12 +1677,15 @@ void TOracleQuery::FetchBlock(bool First) {
   const bool oci8 = OCI8();
   Integer before = First || oci8 ? 0 : RowsProcessed();
   FSession->WaitLock();
+  // A fetch that succeeded without a word filled every row it was asked for.
+  bool fullBlock = false;
   if (oci8) {
     if (!(First && FFirstBlockFetched)) {
       ClearLongPieces();
       sword rc = OCI.OCIStmtFetch(FStmt, FErr, ub4(FFetchSize), OCI_FETCH_NEXT, OCI_DEFAULT);
       FRC = rc;
       if (rc != OCI_SUCCESS && rc != OCI_SUCCESS_WITH_INFO && rc != OCI_NO_DATA) RaiseError();
+      fullBlock = rc == OCI_SUCCESS;
     }
   } else {
     if (First && !FBoundAsCursor)
@@ -1695,7 +1698,9 @@ void TOracleQuery::FetchBlock(bool First) {
   FFirstBlockFetched = false;
   FSession->ReleaseLock();
   FRowIndex = 0;
-  if (oci8) {
+  if (fullBlock) {
+    FRowCount = FFetchSize;
+  } else if (oci8) {
     ub4 rows = 0;
     OCI.OCIAttrGet(FStmt, OCI_HTYPE_STMT, &rows, nullptr, OCI_ATTR_ROWS_FETCHED, FErr2);
     FRowCount = Integer(rows);

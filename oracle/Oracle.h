@@ -68,10 +68,27 @@ void DateTimeToOracleDate(TDateTime Value, void* Buffer);
 TDateTime OracleDateToDateTime(const void* Buffer);
 // The checks of both readers below, inline in each: each runs for every fetched date.
 [[gnu::always_inline]] inline bool UsualOracleDate(const Byte* E, unsigned& Year) {
-  if (E[0] < 100 || E[1] < 100 || E[4] < 1 || E[4] > 24 || E[5] < 1 || E[5] > 60 || E[6] < 1 || E[6] > 60) return false;
+#if defined(__SSE2__)
+  // The seven bytes against their ranges at once: century and year of it 100..199, month
+  // 1..12, day 1..31, hour, minute and second (each one up) 1..24, 1..60, 1..60.
+  std::uint32_t Low, High;
+  std::memcpy(&Low, E, 4);
+  std::memcpy(&High, E + 3, 4);
+  const __m128i X = _mm_cvtsi64_si128(static_cast<long long>(Low | std::uint64_t(High) << 24));
+  const __m128i From = _mm_cvtsi64_si128(0x0001010101016464), To = _mm_cvtsi64_si128(0x003C3C181F0CC7C7);
+  const __m128i In = _mm_and_si128(_mm_cmpeq_epi8(_mm_max_epu8(X, From), X), _mm_cmpeq_epi8(_mm_min_epu8(X, To), X));
+  if ((_mm_movemask_epi8(In) & 0xFF) != 0xFF) return false;
   Year = (unsigned(E[0]) - 100) * 100 + (unsigned(E[1]) - 100);
   const unsigned Month = E[2], Day = E[3];
-  if (Year < 1 || Year > 9999 || Month < 1 || Month > 12 || Day < 1) return false;
+  if (Year < 1) return false;
+#else
+  if (E[0] < 100 || E[0] > 199 || E[1] < 100 || E[1] > 199 || E[4] < 1 || E[4] > 24 || E[5] < 1 || E[5] > 60 ||
+      E[6] < 1 || E[6] > 60)
+    return false;
+  Year = (unsigned(E[0]) - 100) * 100 + (unsigned(E[1]) - 100);
+  const unsigned Month = E[2], Day = E[3];
+  if (Year < 1 || Month < 1 || Month > 12 || Day < 1) return false;
+#endif
   if (Day <= 28) return true;
   const bool Leap = Year % 4 == 0 && (Year % 100 != 0 || Year % 400 == 0);
   return Day <= unsigned(MonthDays[Leap][Month - 1]);
