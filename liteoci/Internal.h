@@ -277,6 +277,24 @@ struct DescribeH : Obj {};
 enum class StmtKind { Unknown, Select, Insert, Update, Delete, Merge, Create, Drop, Alter, Truncate, Begin,
                       Declare, Commit, Rollback, Savepoint, SetTransaction, AlterSession, Lock, Other };
 
+// A define as a fetch writes it: its buffers and strides taken once, so that each row's
+// columns cost only the reads and writes they need.
+struct DefinePlan {
+  DefineH* d;
+  ub4 pos;
+  int column;  // pos - 1, as SQLite numbers columns
+  // The pairs of stored value and define type that every fetch meets, written straight
+  // from the statement; the rest go through defineValue.
+  enum Direct : ub1 { None, Double, Int4, Text, Date } direct;
+  char* value;
+  size_t valueSkip, cap;
+  char* ind;
+  char* len;
+  char* rcode;
+  size_t indSkip, lenSkip, rcodeSkip;
+  bool indAndLenOnly;  // an indicator and a length, no return code: the usual define
+};
+
 struct StmtH : Obj {
   std::string sql;             // as prepared
   StmtKind kind = StmtKind::Unknown;
@@ -313,6 +331,11 @@ struct StmtH : Obj {
   std::vector<std::string> placeholders;  // bind occurrences in order, upper case
   bool unreadable = false;     // the text could not be read into tokens: readError says why
   OraError readError;
+  // The defines in position order as fetches read them, kept from one fetch call to the
+  // next: every call that changes a define, the columns or the connection marks them stale.
+  std::vector<DefinePlan> fetchPlan;
+  ub4 fetchPlanLastPos = 0;
+  bool fetchPlanStale = true;
 };
 
 // Registry of live handles: every pointer the library hands out, with its type.

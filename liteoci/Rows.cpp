@@ -624,6 +624,7 @@ bool beforeSelect(StmtH& s, Connection& c, const Translation& tr, OraError& err)
 void afterSelectRow(StmtH& s, Connection& c, const Translation& tr) {
   if (s.cols.empty() || s.cols.back().name != "LITEOCI$LOCK") return;
   s.cols.pop_back();
+  s.fetchPlanStale = true;
   int64_t obj = objectNumber(c, tr.lockSchema, tr.lockTable);
   std::vector<int64_t> rowids;
   for (Row& r : s.pending) {

@@ -58,6 +58,7 @@ void finishCursor(StmtH& s) {
 
 void detachStatement(StmtH& s) {
   finishCursor(s);
+  s.fetchPlanStale = true;
   if (s.st) sqlite3_finalize(s.st);
   s.st = nullptr;
   s.translated.clear();
@@ -66,6 +67,7 @@ void detachStatement(StmtH& s) {
 }
 
 void freeStatementChildren(StmtH& s) {
+  s.fetchPlanStale = true;
   for (BindH* b : s.binds) {
     unregisterHandle(b);
     delete b;
@@ -621,6 +623,7 @@ void typeFromValue(const Value* v, int hint, ColumnDesc& c) {
 }  // namespace
 
 void describe(StmtH& s, const Translation& tr, const Row* first) {
+  s.fetchPlanStale = true;
   s.cols.clear();
   int n = sqlite3_column_count(s.st);
   // The server's description of each item, where the statement told it: the locked rows'
@@ -818,6 +821,7 @@ sword OCIDefineByPos(OCIStmt* stmtp, OCIDefine** defnp, OCIError* errhp, ub4 pos
     d = newHandle<DefineH>(s->env, OCI_HTYPE_DEFINE);
     d->stmt = s;
   }
+  s->fetchPlanStale = true;
   d->setBuffer(position, valuep, value_sz, dty, indp, rcodep);
   d->rlenp = rlenp;
   d->mode = mode;
@@ -829,6 +833,7 @@ sword OCIDefineByPos(OCIStmt* stmtp, OCIDefine** defnp, OCIError* errhp, ub4 pos
 }
 
 sword OCIDefineArrayOfStruct(OCIDefine* defnp, OCIError* errhp, ub4 pvskip, ub4 indskip, ub4 rlskip, ub4 rcskip) {
+  if (auto* d = as<DefineH>(defnp, OCI_HTYPE_DEFINE); d && d->stmt) d->stmt->fetchPlanStale = true;
   return setArraySkips<DefineH>(defnp, OCI_HTYPE_DEFINE, errhp, pvskip, indskip, rlskip, rcskip);
 }
 
@@ -836,6 +841,7 @@ sword OCIDefineDynamic(OCIDefine* defnp, OCIError* errhp, dvoid* octxp, OCICallb
   auto* d = as<DefineH>(defnp, OCI_HTYPE_DEFINE);
   if (!d) return OCI_INVALID_HANDLE;
   clearErrors(errhp);
+  if (d->stmt) d->stmt->fetchPlanStale = true;
   d->octx = octxp;
   d->ocb = ocbfp;
   d->mode |= OCI_DYNAMIC_FETCH;
@@ -885,25 +891,7 @@ int nextRow(StmtH& s, Row& row, OraError& err) {
   return r;
 }
 
-// A define as one fetch call writes it: its buffers and strides taken once, so that each
-// row's columns cost only the reads and writes they need.
-// Every field is set by planDefine: a call's plans are not cleared first.
-struct DefinePlan {
-  DefineH* d;
-  ub4 pos;
-  int column;  // pos - 1, as SQLite numbers columns
-  // The pairs of stored value and define type that every fetch meets, written here
-  // straight from the statement; the rest go through defineValue.
-  enum Direct : ub1 { None, Double, Int4, Text, Date } direct;
-  char* value;
-  size_t valueSkip, cap;
-  char* ind;
-  char* len;
-  char* rcode;
-  size_t indSkip, lenSkip, rcodeSkip;
-  bool indAndLenOnly;  // an indicator and a length, no return code: the usual define
-};
-
+// Every field is set by planDefine.
 void planDefine(DefinePlan& p, ub4 pos, DefineH* d, const StmtH& s) {
   p.d = d;
   p.pos = pos;
@@ -1006,33 +994,20 @@ template <class T> [[gnu::always_inline]] inline void put(char* at, T v) { std::
   return 0;
 }
 
-// The defines of one fetch call in position order; a few live on the stack.
-class FetchPlan {
-public:
-  FetchPlan(const StmtH& s) {
-    if (s.defines.size() > std::size(local_)) {
-      more_.resize(s.defines.size());
-      plans_ = more_.data();
-    }
+// The statement's defines in position order, planned again only when something changed them.
+const std::vector<DefinePlan>& fetchPlanOf(StmtH& s) {
+  if (s.fetchPlanStale) {
+    s.fetchPlan.resize(s.defines.size());
+    size_t count = 0;
+    s.fetchPlanLastPos = 0;
     for (auto& [pos, d] : s.defines) {
-      planDefine(plans_[count_++], pos, d, s);
-      lastPos_ = std::max(lastPos_, pos);
+      planDefine(s.fetchPlan[count++], pos, d, s);
+      s.fetchPlanLastPos = std::max(s.fetchPlanLastPos, pos);
     }
+    s.fetchPlanStale = false;
   }
-  FetchPlan(const FetchPlan&) = delete;
-  FetchPlan& operator=(const FetchPlan&) = delete;
-  const DefinePlan* begin() const { return plans_; }
-  const DefinePlan* end() const { return plans_ + count_; }
-  bool empty() const { return count_ == 0; }
-  ub4 lastPos() const { return lastPos_; }
-
-private:
-  DefinePlan local_[12];
-  std::vector<DefinePlan> more_;
-  DefinePlan* plans_ = local_;
-  size_t count_ = 0;
-  ub4 lastPos_ = 0;
-};
+  return s.fetchPlan;
+}
 
 }  // namespace
 
@@ -1055,10 +1030,10 @@ sword fetchRows(StmtH& s, ub4 nrows, OCIError* errhp) {
   bool truncated = false;
   ub4 got = 0;
   Row row;  // reused: its strings keep their room from row to row
-  // The defines planned once per call rather than once per row; a position beyond the
-  // select list fails at the first row.
-  const FetchPlan defines(s);
-  const ub4 lastPos = defines.lastPos();
+  // The defines planned once rather than once per row; a position beyond the select list
+  // fails at the first row.
+  const std::vector<DefinePlan>& defines = fetchPlanOf(s);
+  const ub4 lastPos = s.fetchPlanLastPos;
   const bool positionsFit = (defines.empty() || defines.begin()->pos >= 1) && lastPos <= s.cols.size();
   const size_t stepColumns = s.st ? static_cast<size_t>(sqlite3_column_count(s.st)) : 0;
   OraError err;  // written only on the way out
@@ -1227,6 +1202,7 @@ void afterSelectRow(StmtH& s, Connection& c, const Translation& tr);
 sword execute(StmtH& s, Connection& c, ub4 iters, ub4 rowoff, ub4 mode, OCIError* errhp) {
   if (s.conn && s.conn != &c) detachStatement(s);
   s.conn = &c;
+  s.fetchPlanStale = true;
   c.cursors.insert(&s);
   finishCursor(s);
   s.rowCount = 0;

@@ -1546,10 +1546,8 @@ void TOracleQuery::DefineColumns() {
 }
 
 void TOracleQuery::ClearLongPieces() {
-  for (Integer i = 0; i < FFields->Count(); ++i) {
-    TFieldData* f = static_cast<TFieldData*>(FFields->Items(i));
+  for (TFieldData* f : FFieldList)
     if (IsLongType(f->ExternalType)) f->Pieces->Clear();
-  }
 }
 
 void TOracleQuery::LoadClient() {
@@ -1709,8 +1707,8 @@ void TOracleQuery::FetchBlock(bool First) {
   }
   FEof = FRowCount <= 0;
   // The row locators now hold other rows' values: their streams start over.
-  for (Integer i = 0; i < FFields->Count(); ++i)
-    for (TObject* o : static_cast<TFieldData*>(FFields->Items(i))->RowObjects)
+  for (TFieldData* f : FFieldList)
+    for (TObject* o : f->RowObjects)
       if (auto* lob = dynamic_cast<TLOBLocator*>(o)) lob->Seek(0, soBeginning);
 }
 
@@ -1784,10 +1782,17 @@ Integer TOracleQuery::RowsProcessed() {
   return Integer(rows);
 }
 
+namespace {
+// Out of line, so that a step within the block takes no frame.
+[[noreturn, gnu::noinline, gnu::cold]] void RaiseNotReady(bool HasSession) {
+  throw Exception(HasSession ? "Not logged on" : "Session undefined");
+}
+}  // namespace
+
 void TOracleQuery::Next() {
   if (FEof) return;
-  if (!FSession) throw Exception("Session undefined");
-  if (!FSession->Connected()) throw Exception("Not logged on");
+  if (!FSession || !FSession->Connected()) [[unlikely]]
+    RaiseNotReady(FSession != nullptr);
   // Within the block nothing runs that could see the query busy.
   if (FRowIndex + 1 < FRowCount) {
     ++FRowIndex;
@@ -2094,6 +2099,10 @@ namespace {
   return String(p, n);
 }
 
+// A text of 16 bytes or more as it was fetched. Out of line, so that FieldAsString keeps no
+// registers for it.
+[[gnu::noinline]] String LongFetchedText(const char* P, size_t N) { return String(P, N); }
+
 // A fetched date as the date, and the time after it unless it is midnight.
 [[gnu::noinline]] String FetchedDateString(const Byte* E) {
   Oracle::TOracleDateFields d;
@@ -2108,7 +2117,7 @@ namespace {
 
 }  // namespace
 
-String TOracleQuery::FieldAsString(Integer Index) const {
+[[gnu::flatten]] String TOracleQuery::FieldAsString(Integer Index) const {
   const TFieldData* f = CheckField(Index);
   const Byte* e = Element(f);
   const size_t row = size_t(FRowIndex);
@@ -2125,7 +2134,20 @@ String TOracleQuery::FieldAsString(Integer Index) const {
       std::memcpy(&v, e, sizeof v);
       return FloatToStr(v);
     }
-    case otString: return FetchedTextString(e, f->Lengths[row], f->Buffer.data() + f->Buffer.size(), FSession);
+    case otString: {
+      const Integer n = f->Lengths[row];
+      const Byte* end = f->Buffer.data() + f->Buffer.size();
+#if defined(__SSE2__)
+      // The usual text, without a byte to look at twice, made here; the rest measured there.
+      const char* p = reinterpret_cast<const char*>(e);
+      if (n > 0 && n < 16) {
+        if (end - e >= 16 && (Oracle::LowTextBytes(p) & ((1u << n) - 1)) == 0) return ShortStrOfReadable(p, size_t(n));
+      } else if (n >= 16 && Oracle::NoLowTextBytes(p, size_t(n))) {
+        return LongFetchedText(p, size_t(n));
+      }
+#endif
+      return FetchedTextString(e, n, end, FSession);
+    }
     case otDate: return FetchedDateString(e);
     default: RaiseNoText(f);
   }

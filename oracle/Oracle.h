@@ -119,6 +119,20 @@ inline bool OracleDateToFields(const void* Buffer, TOracleDateFields& Fields) {
 // 14: which it is, and the scan goes on past it when it is neither a terminator nor a line break.
 std::size_t FetchedTextStop(const char* Text, std::size_t Size, std::size_t At, unsigned Mask,
                             const void* BufferEnd, bool& LineBreak);
+// Which of the sixteen bytes at At are below 14. The terminator and both line-break bytes are
+// all below 14, which text rarely has: one test finds any such byte.
+[[gnu::always_inline]] inline unsigned LowTextBytes(const char* At) {
+  const __m128i V = _mm_loadu_si128(reinterpret_cast<const __m128i*>(At));
+  return unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(V, _mm_set1_epi8(13)), V)));
+}
+// Whether the Size bytes at Text (16 or more) are all 14 and up: the usual fetched text, its
+// length as fetched, with nothing to convert.
+[[gnu::always_inline]] inline bool NoLowTextBytes(const char* Text, std::size_t Size) {
+  for (std::size_t At = 0;; At = std::min(At + 16, Size - 16)) {
+    if (LowTextBytes(Text + At) != 0) return false;
+    if (At + 16 == Size) return true;
+  }
+}
 #endif
 // The bytes of a fetched text before its terminator, at most Length of them (Length 0 or
 // less: a terminated text), and whether a CR or LF byte is among them. BufferEnd is where
@@ -132,14 +146,10 @@ std::size_t FetchedTextStop(const char* Text, std::size_t Size, std::size_t At, 
   if (Length <= 0) return plain(std::strlen(Text));
   const std::size_t Size = std::size_t(Length);
 #if defined(__SSE2__)
-  // Sixteen bytes a step. The terminator and both line-break bytes are all below 14, which
-  // text rarely has: one test finds any such byte, and only then are the three told apart.
+  // Sixteen bytes a step, the low bytes found at once and only then told apart.
   // A short text is read as sixteen bytes when its buffer holds them, its bytes past Length
   // set aside; a longer one ends with the sixteen bytes before Length, again over what was read.
-  auto low = [](const char* At) {
-    const __m128i V = _mm_loadu_si128(reinterpret_cast<const __m128i*>(At));
-    return unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(V, _mm_set1_epi8(13)), V)));
-  };
+  auto low = LowTextBytes;
   std::size_t At = 0;
   unsigned Mask = 0xFFFF;
   if (Size < 16) {

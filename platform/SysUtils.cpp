@@ -533,7 +533,16 @@ inline __attribute__((always_inline)) char* DigitsBefore(char* end, UInt64 v) {
     std::memcpy(end, DigitPairs + 2 * (v % 100), 2);
   }
   auto w = static_cast<std::uint32_t>(v);
-  while (w >= 100) {
+  // Four digits a step while there are more than four: one division by 10000, then two pairs
+  // from a number below 10000, whose division by 100 is cheaper still.
+  while (w >= 10000) {
+    const std::uint32_t four = w % 10000;
+    w /= 10000;
+    end -= 4;
+    std::memcpy(end, DigitPairs + 2 * (four / 100), 2);
+    std::memcpy(end + 2, DigitPairs + 2 * (four % 100), 2);
+  }
+  if (w >= 100) {
     end -= 2;
     std::memcpy(end, DigitPairs + 2 * (w % 100), 2);
     w /= 100;

@@ -304,6 +304,116 @@ TEST_F(StatementTest, FetchedValuesFillTheirDefinesExactly) {
   OCIHandleFree(st, OCI_HTYPE_STMT);
 }
 
+// A define changed between two fetches of one cursor takes effect at the next fetch: a new
+// type and buffer, new strides, a dynamic define; and the same handle prepared again with
+// other columns fetches those.
+TEST_F(StatementTest, DefinesChangedBetweenFetchesTakeEffect) {
+  for (int i = 1; i <= 8; ++i)
+    ASSERT_EQ(s.exec("insert into T (NAME, N, ID) values ('n" + std::to_string(i) + "', " + std::to_string(i * 10) +
+                     ", " + std::to_string(i) + ")"),
+              OCI_SUCCESS);
+  OCIStmt* st = s.prepare("select NAME, N from T order by ID");
+  ASSERT_EQ(OCIStmtExecute(s.svc, st, s.err, 0, 0, nullptr, nullptr, 0), OCI_SUCCESS);
+  char name[2][8] = {};
+  int n[2] = {};
+  sb2 ind[2][2] = {};
+  ub2 rlen[2][2] = {};
+  OCIDefine* dName = nullptr;
+  OCIDefine* dN = nullptr;
+  OCIDefineByPos(st, &dName, s.err, 1, name, 8, SQLT_STR, ind[0], rlen[0], nullptr, 0);
+  OCIDefineByPos(st, &dN, s.err, 2, n, 4, SQLT_INT, ind[1], rlen[1], nullptr, 0);
+  ASSERT_EQ(OCIStmtFetch(st, s.err, 2, OCI_FETCH_NEXT, 0), OCI_SUCCESS) << s.error();
+  EXPECT_STREQ(name[1], "n2");
+  EXPECT_EQ(n[1], 20);
+  // The number as text, into another buffer.
+  char text[2][6] = {};
+  OCIDefineByPos(st, &dN, s.err, 2, text, 6, SQLT_STR, ind[1], rlen[1], nullptr, 0);
+  ASSERT_EQ(OCIStmtFetch(st, s.err, 2, OCI_FETCH_NEXT, 0), OCI_SUCCESS) << s.error();
+  EXPECT_STREQ(name[0], "n3");
+  EXPECT_STREQ(text[0], "30");
+  EXPECT_STREQ(text[1], "40");
+  EXPECT_EQ(n[1], 20);  // the old buffer is left alone
+  // The name through the callback, the define changed by that call alone.
+  struct Given {
+    char buf[8];
+    ub4 len;
+    sb2 ind;
+    ub2 rcode;
+    int calls;
+  } given = {};
+  auto call = [](dvoid* ctx, OCIDefine*, ub4, dvoid** bufp, ub4** alenp, ub1* piece, dvoid** indp,
+                 ub2** rcodep) -> sb4 {
+    auto* g = static_cast<Given*>(ctx);
+    ++g->calls;
+    g->len = sizeof g->buf;
+    *bufp = g->buf;
+    *alenp = &g->len;
+    *piece = OCI_ONE_PIECE;
+    *indp = &g->ind;
+    *rcodep = &g->rcode;
+    return OCI_CONTINUE;
+  };
+  OCIDefineDynamic(dName, s.err, &given, call);
+  ASSERT_EQ(OCIStmtFetch(st, s.err, 1, OCI_FETCH_NEXT, 0), OCI_SUCCESS) << s.error();
+  EXPECT_EQ(given.calls, 1);
+  EXPECT_EQ(std::string(given.buf, given.len), "n5");
+  EXPECT_STREQ(name[0], "n3");  // left alone
+  // Both columns into the first of two records, then their strides alone set to a record's.
+  struct Record {
+    char name[8];
+    int n;
+    sb2 ind[2];
+  } rec[2] = {};
+  OCIDefineByPos(st, &dName, s.err, 1, rec[0].name, 8, SQLT_STR, &rec[0].ind[0], nullptr, nullptr, 0);
+  OCIDefineByPos(st, &dN, s.err, 2, &rec[0].n, 4, SQLT_INT, &rec[0].ind[1], nullptr, nullptr, 0);
+  ASSERT_EQ(OCIStmtFetch(st, s.err, 1, OCI_FETCH_NEXT, 0), OCI_SUCCESS) << s.error();
+  EXPECT_STREQ(rec[0].name, "n6");
+  OCIDefineArrayOfStruct(dName, s.err, sizeof(Record), sizeof(Record), 0, 0);
+  OCIDefineArrayOfStruct(dN, s.err, sizeof(Record), sizeof(Record), 0, 0);
+  ASSERT_EQ(OCIStmtFetch(st, s.err, 2, OCI_FETCH_NEXT, 0), OCI_SUCCESS) << s.error();
+  EXPECT_STREQ(rec[0].name, "n7");
+  EXPECT_STREQ(rec[1].name, "n8");
+  EXPECT_EQ(rec[0].n, 70);
+  EXPECT_EQ(rec[1].n, 80);
+  // The handle prepared again: one column of another type.
+  OCIStmtPrepare(st, s.err, reinterpret_cast<const OraText*>("select ID from T where ID = 8"), 29, OCI_NTV_SYNTAX, 0);
+  ASSERT_EQ(OCIStmtExecute(s.svc, st, s.err, 0, 0, nullptr, nullptr, 0), OCI_SUCCESS);
+  double id = 0;
+  OCIDefine* dId = nullptr;
+  OCIDefineByPos(st, &dId, s.err, 1, &id, 8, SQLT_FLT, nullptr, nullptr, nullptr, 0);
+  ASSERT_EQ(OCIStmtFetch(st, s.err, 1, OCI_FETCH_NEXT, 0), OCI_SUCCESS) << s.error();
+  EXPECT_EQ(id, 8.0);
+  OCIHandleFree(st, OCI_HTYPE_STMT);
+  // Executed again, its defines as they were, after its table was made again with dates
+  // where the texts were: the column is read as the dates it now holds, in the rows read
+  // ahead and in those stepped to.
+  ASSERT_EQ(s.exec("create table D (X varchar2(20))"), OCI_SUCCESS);
+  for (int day = 1; day <= 3; ++day)
+    ASSERT_EQ(s.exec("insert into D values ('2024-03-0" + std::to_string(day) + " 14:30:00')"), OCI_SUCCESS);
+  st = s.prepare("select X from D order by X");
+  char x[3][32] = {};
+  OCIDefine* dX = nullptr;
+  ASSERT_EQ(OCIStmtExecute(s.svc, st, s.err, 0, 0, nullptr, nullptr, 0), OCI_SUCCESS);
+  OCIDefineByPos(st, &dX, s.err, 1, x, sizeof x[0], SQLT_STR, nullptr, nullptr, nullptr, 0);
+  ASSERT_EQ(OCIStmtFetch(st, s.err, 3, OCI_FETCH_NEXT, 0), OCI_SUCCESS) << s.error();
+  EXPECT_STREQ(x[2], "2024-03-03 14:30:00");
+  ASSERT_EQ(s.exec("drop table D"), OCI_SUCCESS);
+  ASSERT_EQ(s.exec("create table D (X date)"), OCI_SUCCESS);
+  for (int day = 1; day <= 3; ++day)
+    ASSERT_EQ(s.exec("insert into D values (to_date('2024-03-0" + std::to_string(day) +
+                     " 14:30:00', 'YYYY-MM-DD HH24:MI:SS'))"),
+              OCI_SUCCESS);
+  ASSERT_EQ(OCIStmtExecute(s.svc, st, s.err, 0, 0, nullptr, nullptr, 0), OCI_SUCCESS) << s.error();
+  ASSERT_EQ(OCIStmtFetch(st, s.err, 3, OCI_FETCH_NEXT, 0), OCI_SUCCESS) << s.error();
+  const auto dates = s.query("select X from D order by X");
+  ASSERT_EQ(dates.size(), 3u);
+  for (int row = 0; row < 3; ++row) {
+    EXPECT_EQ(std::string(x[row]), dates[row].at(0)) << row;
+    EXPECT_STRNE(x[row], ("2024-03-0" + std::to_string(row + 1) + " 14:30:00").c_str()) << row;
+  }
+  OCIHandleFree(st, OCI_HTYPE_STMT);
+}
+
 // Stored date texts read into the server's seven bytes, each row checked against bytes worked
 // out here from its numbers; a text that is no date in any form the library reads fails the
 // fetch, whether it breaks the stored form, the calendar or the clock.
