@@ -282,6 +282,38 @@ TEST_F(TFetchText, TextsNearTheBufferEndKeepTheirBytes) {
   }
 }
 
+// Texts of every length to 40 through FieldAsString, plain or with a tab, a line break or a
+// CR LF at a place that moves along them: each as fetched, its line breaks as CR LF.
+TEST_F(TFetchText, TextsOfEveryLengthWithOrWithoutControlBytes) {
+  S->ExecSQL("create table c (k number(4), t varchar2(60))", false);
+  const char* Inserted[] = {"", "chr(9)", "chr(10)", "chr(13) || chr(10)"};
+  const char* Fetched[] = {"", "\t", "\r\n", "\r\n"};
+  std::vector<String> Want;
+  for (int Len = 1; Len <= 40; ++Len)
+    for (int Kind = 0; Kind < 4; ++Kind) {
+      const String Text = String("abcdefghijklmnopqrstuvwxyz0123456789ABCD").substr(0, size_t(Len));
+      const size_t At = size_t((Len * 7 + Kind) % Len);
+      const String Sql = Kind == 0 ? "'" + Text + "'"
+                                   : "'" + Text.substr(0, At) + "' || " + Inserted[Kind] + " || '" + Text.substr(At) + "'";
+      S->ExecSQL("insert into c values (" + IntToStr(Integer(Want.size())) + ", " + Sql + ")", false);
+      Want.push_back(Kind == 0 ? Text : Text.substr(0, At) + Fetched[Kind] + Text.substr(At));
+    }
+  S->Commit();
+  for (Integer Buffer : {1, 25}) {
+    TOracleQuery Q(nullptr);
+    Q.SetSession(S.get());
+    Q.SetReadBuffer(Buffer);
+    Q.SQL()->SetText("select t from c order by k");
+    Q.Execute();
+    size_t Row = 0;
+    for (; !Q.Eof(); Q.Next(), ++Row) {
+      ASSERT_LT(Row, Want.size());
+      EXPECT_EQ(Q.FieldAsString(0), Want[Row]) << Buffer << " " << Row;
+    }
+    EXPECT_EQ(Row, Want.size());
+  }
+}
+
 // Text columns as the dataset stores them: line breaks as CR LF, trailing
 // blanks trimmed or kept, a long column as a memo, NULL and empty alike.
 TEST_F(TFetchText, TextsKeepTheirBytes) {
