@@ -16,6 +16,21 @@ namespace {
 
 class TFetchText : public TDataSetFixture {};
 
+// Every row's texts of the query's columns through FieldAsString, read in blocks of Buffer rows.
+std::vector<std::vector<String>> QueryTexts(TOracleSession* Session, const String& SQL, Integer Buffer) {
+  TOracleQuery Q(nullptr);
+  Q.SetSession(Session);
+  Q.SetReadBuffer(Buffer);
+  Q.SQL()->SetText(SQL);
+  Q.Execute();
+  std::vector<std::vector<String>> Rows;
+  for (; !Q.Eof(); Q.Next()) {
+    Rows.emplace_back();
+    for (Integer C = 0; C < Q.FieldCount(); ++C) Rows.back().push_back(Q.FieldAsString(C));
+  }
+  return Rows;
+}
+
 // The number's texts: query text, field text, then FormatFloat with the
 // dictionary's money format and the report's two formats, then FloatToStr of
 // the fetched value.
@@ -267,18 +282,12 @@ TEST_F(TFetchText, TextsNearTheBufferEndKeepTheirBytes) {
   }
   S->Commit();
   for (Integer Buffer : {1, 5, 25}) {
-    TOracleQuery Q(nullptr);
-    Q.SetSession(S.get());
-    Q.SetReadBuffer(Buffer);
-    Q.SQL()->SetText("select a, b from n order by k");
-    Q.Execute();
-    size_t Row = 0;
-    for (; !Q.Eof(); Q.Next(), ++Row) {
-      ASSERT_LT(Row, Short.size());
-      EXPECT_EQ(Q.FieldAsString(0), Short[Row]) << Buffer << " " << Row;
-      EXPECT_EQ(Q.FieldAsString(1), Long[Row]) << Buffer << " " << Row;
+    const auto Rows = QueryTexts(S.get(), "select a, b from n order by k", Buffer);
+    ASSERT_EQ(Rows.size(), Short.size()) << Buffer;
+    for (size_t Row = 0; Row < Rows.size(); ++Row) {
+      EXPECT_EQ(Rows[Row].at(0), Short[Row]) << Buffer << " " << Row;
+      EXPECT_EQ(Rows[Row].at(1), Long[Row]) << Buffer << " " << Row;
     }
-    EXPECT_EQ(Row, Short.size());
   }
 }
 
@@ -300,17 +309,9 @@ TEST_F(TFetchText, TextsOfEveryLengthWithOrWithoutControlBytes) {
     }
   S->Commit();
   for (Integer Buffer : {1, 25}) {
-    TOracleQuery Q(nullptr);
-    Q.SetSession(S.get());
-    Q.SetReadBuffer(Buffer);
-    Q.SQL()->SetText("select t from c order by k");
-    Q.Execute();
-    size_t Row = 0;
-    for (; !Q.Eof(); Q.Next(), ++Row) {
-      ASSERT_LT(Row, Want.size());
-      EXPECT_EQ(Q.FieldAsString(0), Want[Row]) << Buffer << " " << Row;
-    }
-    EXPECT_EQ(Row, Want.size());
+    const auto Rows = QueryTexts(S.get(), "select t from c order by k", Buffer);
+    ASSERT_EQ(Rows.size(), Want.size()) << Buffer;
+    for (size_t Row = 0; Row < Rows.size(); ++Row) EXPECT_EQ(Rows[Row].at(0), Want[Row]) << Buffer << " " << Row;
   }
 }
 
