@@ -9,8 +9,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
-#include <iterator>
 #include <cstring>
+#include <iterator>
 #include <unordered_map>
 
 #if defined(__SANITIZE_ADDRESS__)
