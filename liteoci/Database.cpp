@@ -91,9 +91,11 @@ sqlite3* openFile(const std::string& path, OraError& err, Locking locking) {
   sqlite3* h = nullptr;
   int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE |
               (locking == Locking::Ours ? SQLITE_OPEN_NOMUTEX : SQLITE_OPEN_FULLMUTEX);
-  int rc = sqlite3_open_v2(path.c_str(), &h, flags, nullptr);
+  int rc = sqlite3_open_v2(path.c_str(), &h, flags, fileLayerName());
   if (rc != SQLITE_OK) {
-    err = ora(12154, "TNS:could not open database file " + path);
+    // A file the disk refuses is no unknown database: the error says why, and which file.
+    if (!fileFailureError(h, sqlite3_extended_errcode(h), err))
+      err = ora(12154, "TNS:could not open database file " + path);
     if (h) sqlite3_close(h);
     return nullptr;
   }
@@ -513,26 +515,50 @@ bool rollbackToSavepoint(Connection& c, const std::string& name, OraError& err) 
 
 namespace {
 
-// Ends the transaction either way; row locks and savepoints go with it.
-bool endTxn(Connection& c, bool commit, OraError& err) {
-  if (c.sqlTxn) {
-    // a rollback would abort open cursors, which Oracle's keep reading
-    if (!commit) drainCursors(c);
-    const char* sql = commit ? "COMMIT" : "ROLLBACK";
-    int rc = sqlite3_exec(c.h, sql, nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK && !sqlite3_get_autocommit(c.h)) {
-      err = sqliteError(c.h, rc, sql);
-      return false;
-    }
-  }
+void forgetTxn(Connection& c) {
   c.sqlTxn = false;
   c.inTxn = false;
   c.pendingSavepoints.clear();
   releaseRowLocks(c);
+}
+
+// Ends the transaction either way; row locks and savepoints go with it.
+bool endTxn(Connection& c, bool commit, OraError& err) {
+  if (c.sqlTxn) {
+    // A transaction SQLite rolled back after a failed statement has nothing left to commit.
+    if (commit && transactionLost(c)) {
+      err = ora(2091);
+      return false;
+    }
+    // a rollback would abort open cursors, which Oracle's keep reading
+    if (!commit) drainCursors(c);
+    const char* sql = commit ? "COMMIT" : "ROLLBACK";
+    int rc = sqlite3_exec(c.h, sql, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+      err = sqliteError(c.h, rc, sql);
+      // SQLite keeps a transaction it could not end, to be ended again; one it rolled back
+      // itself is gone, and a commit that lost it stored nothing.
+      if (!sqlite3_get_autocommit(c.h)) return false;
+      if (commit) {
+        forgetTxn(c);
+        sayTransactionLost(err);
+        return false;
+      }
+    }
+  }
+  forgetTxn(c);
   return true;
 }
 
 }  // namespace
+
+bool transactionLost(Connection& c) {
+  if (!c.sqlTxn || !sqlite3_get_autocommit(c.h)) return false;
+  forgetTxn(c);
+  return true;
+}
+
+void sayTransactionLost(OraError& err) { err.text += "\n" + oraFormat(2091, oraMessage(2091)); }
 
 bool commitTxn(Connection& c, OraError& err) { return endTxn(c, true, err); }
 bool rollbackTxn(Connection& c, OraError& err) { return endTxn(c, false, err); }

@@ -97,6 +97,7 @@ const Msg kMessages[] = {
     {1858, "a non-numeric character was found where a numeric was expected"},
     {1861, "literal does not match format string"},
     {1862, "the numeric value does not match the length of the format item"},
+    {2091, "transaction rolled back"},
     {2289, "sequence does not exist"},
     {2291, "integrity constraint (.) violated - parent key not found"},
     {2292, "integrity constraint (.) violated - child record found"},
@@ -204,6 +205,8 @@ OraError damagedFileError(sqlite3* h, const std::string& msg) {
     }
   }
   sqlite3_finalize(st);
+  std::string damaged = damagedSchemaFile(h);
+  if (!damaged.empty()) file = damaged;
   return ora(1122, "database file '" + file + "' failed verification check: " + msg);
 }
 
@@ -235,7 +238,8 @@ OraError sqliteError(sqlite3* h, int rc, const std::string& sql) {
   int offset = h ? sqlite3_error_offset(h) : -1;
   int prim = rc & 0xff;
   OraError e;
-  if (prim == SQLITE_BUSY || prim == SQLITE_LOCKED) {
+  if (fileFailureError(h, rc, e)) {
+  } else if (prim == SQLITE_BUSY || prim == SQLITE_LOCKED) {
     e = ora(54);
   } else if (prim == SQLITE_INTERRUPT) {
     e = ora(1013);

@@ -211,6 +211,8 @@ sword fail(OCIError* errhp, int code, const std::string& text) {
 
 void clearErrors(OCIError* errhp) {
   if (auto* e = as<ErrorH>(errhp, OCI_HTYPE_ERROR)) e->recs.clear();
+  // A failed file call of an earlier call is not this call's cause.
+  forgetFileFailure();
 }
 
 sword unsupported(OCIError* errhp, const char* call) {

@@ -147,6 +147,32 @@ void releaseRowLocks(Connection& c);
 // SQLite read transaction outlives the statement that started it.
 void drainCursors(Connection& c);
 OraError sqliteError(sqlite3* h, int rc, const std::string& sql);
+// After a statement or commit failed: true when SQLite rolled the whole transaction back on its
+// own (a full disk, an I/O error), which then ends here too, its row locks and savepoints with it.
+bool transactionLost(Connection& c);
+// The line a failure adds when it took the transaction with it.
+void sayTransactionLost(OraError& err);
+
+// ---- Files (Files.cpp) ---------------------------------------------------------------------
+// The name of the file layer the sessions open their files through: the system's own, noting on
+// each thread the last call that failed, so that the error can name the file and the cause.
+const char* fileLayerName();
+struct FileFailure {
+  std::string path;
+  bool temporary = false;  // a temporary file of SQLite's, which has no name
+  char call = 0;           // 'o'pen, 'r'ead, 'w'rite, 's'ync, 'l'ock
+  int code = 0;            // SQLite's result
+  int sysErrno = 0;        // the system's
+};
+// This thread's last failure, taken; false when there was none since the last take.
+bool takeFileFailure(FileFailure& out);
+void forgetFileFailure();
+// The Oracle error for SQLite's results of a full disk, an I/O error, a file that cannot be opened
+// or written, and a file damaged where the layer read it: the cause and the file named. False for
+// every other result.
+bool fileFailureError(sqlite3* h, int rc, OraError& e);
+// The file of the first schema of the connection whose pages fail SQLite's quick check, or empty.
+std::string damagedSchemaFile(sqlite3* h);
 
 // ---- Handles -----------------------------------------------------------------------------
 struct EnvH;

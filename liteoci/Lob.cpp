@@ -115,6 +115,7 @@ bool store(LobH& l, Connection& c, OraError& err) {
   if (st) sqlite3_finalize(st);
   if (rc != SQLITE_DONE) {
     err = sqliteError(c.h, rc, sql);
+    if (transactionLost(c)) sayTransactionLost(err);
     return false;
   }
   l.initialized = true;

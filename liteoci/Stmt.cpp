@@ -1415,7 +1415,11 @@ sword OCIStmtExecute(OCISvcCtx* svchp, OCIStmt* stmtp, OCIError* errhp, ub4 iter
   if (static_cast<uint64_t>(iters) + rowoff > 0x7fffffffu) return fail(errhp, 1460);
   Connection& c = *svc->session->conn;
   std::lock_guard<std::recursive_mutex> lock(c.mu);
-  return execute(*s, c, iters, rowoff, mode, errhp);
+  sword rc = execute(*s, c, iters, rowoff, mode, errhp);
+  // A failure that took the whole transaction with it says so: its earlier changes are gone too.
+  if (rc == OCI_ERROR && transactionLost(c))
+    if (auto* e = as<ErrorH>(errhp, OCI_HTYPE_ERROR); e && !e->recs.empty()) sayTransactionLost(e->recs.back());
+  return rc;
   GUARD_END(errhp)
 }
 

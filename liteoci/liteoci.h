@@ -26,6 +26,12 @@ int LiteOciAddAlias(const char* alias, const char* dir, char* text, size_t textl
 // The path of the alias file into `buf`; returns its length.
 size_t LiteOciAliasFile(char* buf, size_t buflen);
 
+// For tests: every call of the kind `call` ('o' open, 'r' read, 'w' write, 's' sync) on a
+// file of a session whose path holds `pathPart` fails with SQLite's result `code` and the
+// system's error number `sysErrno`, as a full or failing disk would, until a call with a code of
+// 0 ends it. Returns 0.
+int LiteOciFailFileCalls(const char* pathPart, char call, int code, int sysErrno);
+
 #ifdef __cplusplus
 }
 #endif

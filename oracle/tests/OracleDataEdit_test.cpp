@@ -174,6 +174,31 @@ TEST_F(TEditTest, AFailedPostUndoesOnlyItsOwnStep) {
   EXPECT_EQ(VarToStr(Seen("select description from t where id = 1")), "one");
 }
 
+// A commit that stores nothing is a failed post: the dataset keeps the user's change in its edit,
+// nothing stays locked, and the same post succeeds once the disk has room again.
+TEST_F(TEditTest, APostWhoseCommitFindsTheDiskFullStaysInItsEdit) {
+  Open("select a.*, a.rowid from T a order by id");
+  DS->Edit();
+  DS->FieldByName("DESCRIPTION")->SetAsString("uno");
+  {
+    TFailingDisk Full(DatabaseDir + "/SCOTT.db");
+    EXPECT_EQ(DatabaseErrorOf([&] { DS->Post(); }), "ORA-01114: IO error writing block to file " + DatabaseDir +
+                                                         "/SCOTT.db-wal: the disk is full\n"
+                                                         "ORA-02091: transaction rolled back");
+  }
+  EXPECT_EQ(DS->State(), dsEdit);
+  EXPECT_EQ(DS->FieldByName("DESCRIPTION")->AsString(), "uno");
+  EXPECT_EQ(VarToStr(Seen("select description from t where id = 1")), "one");
+  EXPECT_EQ(LockedByB(1), 0);
+  B->Rollback();
+  DS->Post();
+  EXPECT_EQ(DS->State(), dsBrowse);
+  EXPECT_EQ(VarToStr(Seen("select description from t where id = 1")), "uno");
+  // The whole table read again holds it too.
+  DS->Refresh();
+  EXPECT_EQ(Column(DS.get(), "DESCRIPTION"), "uno,two");
+}
+
 TEST_F(TEditTest, InsertsLeaveNullColumnsToTheServer) {
   DS->RefreshOptions = {roAfterInsert};
   Open("select a.*, a.rowid from T a");

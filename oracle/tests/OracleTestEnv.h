@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -84,6 +87,30 @@ struct TFetchCalls {
     };
   }
   ~TFetchCalls() { OCI.OCIStmtFetch = Real; }
+};
+
+// While it lives, calls of one kind ('o'pen, 'r'ead, 'w'rite, 's'ync) on the bundled client's files
+// whose path holds Part fail as a full or failing disk answers them: by default a full disk on writes.
+class TFailingDisk {
+public:
+  static constexpr int Full = 13, IOError = 10;  // the client's engine's results
+  explicit TFailingDisk(const String& Part, char Call = 'w', int Code = Full, int SysErrno = ENOSPC) {
+    FLibrary = dlopen(LiteOCIPath.c_str(), RTLD_NOW);
+    if (FLibrary) FFail = reinterpret_cast<TFail>(dlsym(FLibrary, "LiteOciFailFileCalls"));
+    EXPECT_NE(FFail, nullptr) << "the bundled client stands in no failing disk";
+    if (FFail) FFail(Part.c_str(), Call, Code, SysErrno);
+  }
+  ~TFailingDisk() {
+    if (FFail) FFail("", 0, 0, 0);
+    if (FLibrary) dlclose(FLibrary);
+  }
+  TFailingDisk(const TFailingDisk&) = delete;
+  TFailingDisk& operator=(const TFailingDisk&) = delete;
+
+private:
+  using TFail = int (*)(const char*, char, int, int);
+  void* FLibrary = nullptr;
+  TFail FFail = nullptr;
 };
 
 // Saves and restores an environment variable.
