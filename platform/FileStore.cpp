@@ -6,7 +6,9 @@
 #include <cstdlib>
 #include <ctime>
 #include <random>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,6 +34,44 @@ String MakePrivateDir(const std::string& dir) {
   if ((st.st_mode & 077) == 0 || (st.st_mode & S_ISVTX) || st.st_uid != geteuid()) return String();
   if (chmod(dir.c_str(), st.st_mode & 07700) != 0) return ErrnoText(dir, errno);
   return String();
+}
+
+// The letters of the names our replacement files take: the file's name, ".tmp-" and six of them.
+const char ReplacementLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+constexpr size_t ReplacementSuffix = 6;
+// A replacement file untouched for this long whose lock nobody holds was left by a writer that died.
+constexpr std::int64_t LeftoverAgeSeconds = 60;
+
+bool IsReplacementName(const std::string& Name, const std::string& Base) {
+  const std::string Prefix = Base + ".tmp-";
+  if (Name.size() != Prefix.size() + ReplacementSuffix || Name.compare(0, Prefix.size(), Prefix) != 0) return false;
+  for (size_t I = Prefix.size(); I < Name.size(); ++I)
+    if (Name[I] == 0 || !std::strchr(ReplacementLetters, Name[I])) return false;
+  return true;
+}
+
+// Removes the replacement files of Target left by a program killed while it wrote them: only our own
+// names beside it, only plain files of ours, and only when no writer holds them (a live one keeps its
+// file locked) and they have not been written to for a while.
+void RemoveLeftoverReplacements(const std::string& Target) {
+  auto Slash = Target.find_last_of('/');
+  const std::string Dir = Slash == std::string::npos ? std::string(".") : Target.substr(0, Slash);
+  const std::string Base = Slash == std::string::npos ? Target : Target.substr(Slash + 1);
+  DIR* D = opendir(Dir.c_str());
+  if (!D) return;
+  const std::time_t Now = std::time(nullptr);
+  while (dirent* E = readdir(D)) {
+    if (!IsReplacementName(E->d_name, Base)) continue;
+    const std::string Path = Dir + "/" + E->d_name;
+    int Fd = open(Path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (Fd < 0) continue;
+    struct stat St;
+    if (fstat(Fd, &St) == 0 && S_ISREG(St.st_mode) && St.st_uid == geteuid() &&
+        Now - St.st_mtime >= LeftoverAgeSeconds && flock(Fd, LOCK_EX | LOCK_NB) == 0)
+      unlink(Path.c_str());
+    close(Fd);
+  }
+  closedir(D);
 }
 
 }  // namespace
@@ -101,17 +141,20 @@ int TFileReplacement::Open(const std::string& FileName, bool Private) {
   // whom the file system would let replace it.
   if (exists && S_ISREG(st.st_mode) && !Private && ((st.st_mode & 0222) == 0 || access(FTarget.c_str(), W_OK) != 0))
     return EACCES;
+  RemoveLeftoverReplacements(FTarget);
   // A name of our own beside the file, made with the mode a new file of the
   // process gets (mkstemp would give 0600 to every file).
   static thread_local std::mt19937 pick(std::random_device{}() ^ unsigned(getpid()));
-  static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   for (int tries = 0; FHandle < 0; ++tries) {
     std::string name = FTarget + ".tmp-";
-    for (int i = 0; i < 6; ++i) name += letters[pick() % (sizeof letters - 1)];
+    for (size_t i = 0; i < ReplacementSuffix; ++i)
+      name += ReplacementLetters[pick() % (sizeof ReplacementLetters - 1)];
     FHandle = open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, Private ? 0600 : 0666);
     if (FHandle >= 0) FTemp = name;
     else if (errno != EEXIST || tries == 100) return errno;
   }
+  // Held while it lives: a writer that dies lets go of it, and its file is then a leftover.
+  flock(FHandle, LOCK_EX | LOCK_NB);
   if (Private || (exists && S_ISREG(st.st_mode))) {
     if (fchmod(FHandle, Private ? 0600 : st.st_mode & 07777) != 0 && Private) {
       int err = errno;

@@ -7,7 +7,12 @@
 #include "platform/tests/TestFiles.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <csignal>
 
 #include <ctime>
 #include <functional>
@@ -161,6 +166,77 @@ TEST(SafeFileStream, ALinkStaysAndADeviceIsWrittenInPlace) {
     EXPECT_EQ(Message([] { SaveFileSafely("/dev/full", [](TStream* S) { S->WriteString("x"); }); }),
               std::string("Cannot write file \"/dev/full\". ") + std::strerror(ENOSPC));
   }
+}
+
+// A program killed while it saved leaves its new file's temporary beside the file; the next save of the
+// file removes it, and nothing else: not another file's, not a name of another making, not a folder or a
+// link, not one a live writer holds, nor one written to a moment ago.
+TEST(SafeFileStream, TheNextSaveRemovesWhatAKilledSaveLeftAndNothingElse) {
+  TTestDir Dir;
+  const std::string Path = Dir.File("SALES20.frf");
+  WriteTextFile(Path, "kept");
+  auto Age = [](const std::string& Name, std::time_t Seconds) {
+    timespec Times[2] = {{std::time(nullptr) - Seconds, 0}, {std::time(nullptr) - Seconds, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, Name.c_str(), Times, AT_SYMLINK_NOFOLLOW), 0) << Name;
+  };
+  // A writer killed halfway.
+  pid_t Child = fork();
+  ASSERT_GE(Child, 0);
+  if (Child == 0) {
+    TSafeFileStream S(Path);
+    S.WriteString("half of the new");
+    kill(getpid(), SIGKILL);
+  }
+  int Status = 0;
+  ASSERT_EQ(waitpid(Child, &Status, 0), Child);
+  ASSERT_TRUE(WIFSIGNALED(Status));
+  std::vector<std::string> Killed = LeftTemporaryFiles(Dir.Path());
+  ASSERT_EQ(Killed.size(), 1u);
+  Age(Killed[0], 3600);
+  const std::string Made = Path + ".tmp-kc2KUC";
+  WriteTextFile(Made, "left by an earlier run");
+  Age(Made, 3600);
+  // Names and things that are not such leftovers.
+  std::vector<std::string> Others;
+  for (const char* Name : {"SALES20.frf.tmp-kc2KU", "SALES20.frf.tmp-kc2KUC7", "SALES20.frf.tmp-kc2KU_",
+                           "OTHER.frf.tmp-kc2KUC", "xSALES20.frf.tmp-kc2KUC", "SALES20.frf.tmp-Fresh1"}) {
+    Others.push_back(Dir.File(Name));
+    WriteTextFile(Others.back(), "not ours to remove");
+    if (Others.back().find("Fresh") == std::string::npos) Age(Others.back(), 3600);
+  }
+  Others.push_back(Dir.File("SALES20.frf.tmp-Folder"));
+  std::filesystem::create_directory(Others.back());
+  Age(Others.back(), 3600);
+  Others.push_back(Dir.File("SALES20.frf.tmp-LinkTo"));
+  std::filesystem::create_symlink(Made, Others.back());
+  Age(Others.back(), 3600);
+  std::filesystem::create_directory(Dir.File("sub"));
+  Others.push_back(Dir.File("sub/SALES20.frf.tmp-kc2KUC"));
+  WriteTextFile(Others.back(), "another folder's");
+  Age(Others.back(), 3600);
+  SaveFileSafely(Path, [](TStream* S) { S->WriteString("saved"); });
+  EXPECT_EQ(ReadTextFile(Path), "saved");
+  EXPECT_FALSE(std::filesystem::exists(Killed[0]));
+  EXPECT_FALSE(std::filesystem::exists(Made));
+  for (const std::string& Name : Others)
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(Name))) << Name;
+  // A writer still at work, whose file has not changed for a while, keeps it.
+  auto Live = std::make_unique<TSafeFileStream>(Path);
+  Live->WriteString("still writing");
+  std::vector<std::string> Mine = LeftTemporaryFiles(Dir.Path());
+  std::erase_if(Mine, [&](const std::string& N) { return std::find(Others.begin(), Others.end(), N) != Others.end(); });
+  ASSERT_EQ(Mine.size(), 1u);
+  Age(Mine[0], 3600);
+  SaveFileSafely(Path, [](TStream* S) { S->WriteString("saved again"); });
+  EXPECT_TRUE(std::filesystem::exists(Mine[0]));
+  Live->Commit();
+  EXPECT_EQ(ReadTextFile(Path), "still writing");
+  // The settings' private files take the same care.
+  const std::string Settings = Dir.File("user.reg"), Left = Settings + ".tmp-luPPhA";
+  WriteTextFile(Left, "left");
+  Age(Left, 3600);
+  EXPECT_EQ(WriteFileAtomically(Settings, "[settings]", false, true), "");
+  EXPECT_FALSE(std::filesystem::exists(Left));
 }
 
 // Every writer of a whole file in the class library goes through the safe stream or the atomic write.
