@@ -45,6 +45,19 @@ TEST(Tool, CreatesDatabasesAndRunsScriptsGoingOnAfterErrors) {
   EXPECT_EQ(run("echo 'select 1 from dual;' | " + tool + " viewer/v@" + dir).status, 0);
 }
 
+TEST(Tool, TakesCommentsAfterTheLastStatementForNoStatement) {
+  ocitest::TempDb db;
+  std::string tool = LITEOCI_SQL;
+  const char* const scripts[] = {"select 1 x from dual;\n-- the end\n", "select 1 x from dual;\n-- a\n-- b",
+                                 "select 1 x from dual;\n/* the\n end */\n", "select 1 x from dual;\n/* open"};
+  for (const char* script : scripts) {
+    std::ofstream(db.root + "/s.sql") << script;
+    Result r = run(tool + " scott/tiger@" + db.dir + " " + db.root + "/s.sql");
+    EXPECT_EQ(r.status, 0) << script;
+    EXPECT_EQ(r.out, "X\n1\n") << script;
+  }
+}
+
 TEST(Tool, PutsPasswordsIntoTheirGracePeriod) {
   ocitest::TempDb db;
   std::string tool = LITEOCI_SQL;

@@ -109,6 +109,25 @@ private:
   bool inWord_ = false;
 };
 
+// Whether a piece of script holds nothing but comments and white space: comment lines after
+// the last statement are no statement.
+bool onlyComments(const std::string& s) {
+  size_t i = 0;
+  while (i < s.size()) {
+    if (s.compare(i, 2, "--") == 0) {
+      i = s.find('\n', i);
+    } else if (s.compare(i, 2, "/*") == 0) {
+      i = s.find("*/", i + 2);
+      if (i != std::string::npos) i += 2;
+    } else if (std::isspace(static_cast<unsigned char>(s[i]))) {
+      ++i;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
 // Splits a script into statements.
 std::vector<std::string> splitScript(const std::string& script) {
   std::vector<std::string> out;
@@ -123,7 +142,7 @@ std::vector<std::string> splitScript(const std::string& script) {
   };
   auto flush = [&] {
     std::string t = trim(cur);
-    if (!t.empty()) out.push_back(t);
+    if (!onlyComments(t)) out.push_back(t);
     cur.clear();
     blank = true;
     words = FirstWords();
