@@ -111,6 +111,7 @@ void Run(const std::string& sql) {
     sb4 code = 0;
     OCIErrorGet(Err, 1, nullptr, &code, reinterpret_cast<OraText*>(text), sizeof text, OCI_HTYPE_ERROR);
     if (std::string(text).rfind("ORA-", 0) != 0) std::abort();  // every failure is an Oracle-style error
+    if (code == 600) std::abort();  // a message of the engine's that reached the user untranslated
   }
   OCIHandleFree(st, OCI_HTYPE_STMT);
 }

@@ -460,6 +460,23 @@ bool formatDateChecked(const DateTime& d, const std::string& fmt, std::string& o
     err = ora(1821);
     return false;
   }
+  // DL and DS, the territory's long and short dates, stand alone in a format model; the time
+  // that the server lets follow them (TS) is not carried.
+  for (const Elem& e : elems)
+    if (!e.literal && e.key == "TS") {
+      err = ora(3001, "unimplemented feature: date format element TS");
+      return false;
+    }
+  for (const Elem& e : elems) {
+    if (e.literal || (e.key != "DL" && e.key != "DS")) continue;
+    for (const Elem& other : elems)
+      if (&other != &e && (other.literal ? other.text.find_first_not_of(' ') != std::string::npos
+                                         : other.key != "FM" && other.key != "FX")) {
+        err = ora(1821);
+        return false;
+      }
+    return formatDateChecked(d, e.key == "DL" ? "fmDay, Month dd, yyyy" : "MM/DD/RRRR", out, err);
+  }
   bool fm = false;
   char buf[32];
   int wd = weekday(d.year, d.month, d.day);

@@ -7,6 +7,8 @@
 #include "liteoci/Stmt.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 
@@ -863,6 +865,49 @@ char typeClass(Ctx& ctx, const Scope* scope, const std::vector<Node>& L, size_t 
 
 const char* typeName(char c) { return c == 'N' ? "NUMBER" : c == 'D' ? "DATE" : "CHAR"; }
 
+// The type family of a value compared with another, as typeClass gives it, also through the
+// functions that take the type of an argument (NVL(CODE, '0') is text where CODE is) and the one
+// item of a sub-query over known tables: N, C, D, or 0 where it is not known here.
+char valueFamily(Ctx& ctx, const Scope* scope, const std::vector<Node>& L, size_t a, size_t b) {
+  if (b == a + 1 && L[a].group) {
+    const std::vector<Node>& k = L[a].kids;
+    if (k.empty() || !is(k[0], "SELECT")) return valueFamily(ctx, scope, k, 0, k.size());
+    std::vector<Node> q = k;  // a copy: reading its FROM rewrites names
+    size_t from = 0;
+    while (from < q.size() && !is(q[from], "FROM")) ++from;
+    if (from >= q.size()) return 0;
+    for (size_t i = from; i < q.size(); ++i)
+      if (is(q[i], "UNION") || is(q[i], "INTERSECT") || is(q[i], "MINUS") || is(q[i], "EXCEPT")) return 0;
+    std::vector<Item> items = splitItems(q, 1, from);
+    if (items.size() != 1) return 0;
+    Scope inner;
+    inner.outer = scope;
+    readFrom(q, from, ctx, inner);
+    std::string name;
+    bool alias = false;
+    if (!itemName(q, items[0], std::string(), name, alias)) return 0;
+    size_t e = alias ? items[0].b - 1 - (is(q[items[0].b - 2], "AS") ? 1 : 0) : items[0].b;
+    return valueFamily(ctx, &inner, q, items[0].a, e);
+  }
+  if (b == a + 2 && !L[a].group && L[a].t.type == Token::Word && L[a + 1].group) {
+    // the argument whose type the function takes: NVL's first, DECODE's first result ...
+    static const struct {
+      const char* name;
+      size_t arg;
+    } kLike[] = {{"NVL", 0}, {"COALESCE", 0}, {"NULLIF", 0}, {"GREATEST", 0}, {"LEAST", 0}, {"MIN", 0},
+                 {"MAX", 0},  {"NVL2", 1},     {"DECODE", 2}, {"TRIM", 0},     {"LTRIM", 0}, {"RTRIM", 0}};
+    const std::vector<Node>& k = L[a + 1].kids;
+    for (const auto& f : kLike) {
+      if (!is(L[a], f.name)) continue;
+      std::vector<Item> args = splitItems(k, 0, k.size());
+      if (f.arg >= args.size() || (b + 1 < L.size() && is(L[b], "OVER"))) return 0;
+      return valueFamily(ctx, scope, k, args[f.arg].a, args[f.arg].b);
+    }
+    if (is(L[a], "ORA_TONUM") || is(L[a], "TO_NUMBER")) return 'N';
+  }
+  return typeClass(ctx, scope, L, a, b);
+}
+
 // The server types CASE by its first result: every other result (and, in a simple CASE, every
 // value compared) must be of its family, else ORA-00932. DECODE converts its results to the
 // type of the first: a number where that is a number (ORA_DECODEN, ORA-01722 for other text),
@@ -948,6 +993,31 @@ void processGroups(std::vector<Node>& L, Ctx& ctx, const Scope* scope) {
     }
 }
 
+// The precision and scale of NUMBER(p, s) (also DECIMAL, NUMERIC, DEC) at L[i], L[i + 1]: p from
+// 1 to 38 or *, s from -84 to 127, else ORA-01727 or ORA-01728 as on the server.
+bool numberSizeInRange(const std::vector<Node>& L, size_t i, OraError& e) {
+  if (!(is(L[i], "NUMBER") || is(L[i], "DECIMAL") || is(L[i], "NUMERIC") || is(L[i], "DEC")) || i + 1 >= L.size() ||
+      !L[i + 1].group)
+    return true;
+  const std::vector<Node>& k = L[i + 1].kids;
+  auto valueAt = [&](size_t at, double& v) {
+    bool minus = at < k.size() && isOp(k[at], "-");
+    if (minus) ++at;
+    if (at >= k.size() || k[at].group || k[at].t.type != Token::Num) return false;
+    v = std::strtod(k[at].t.text.c_str(), nullptr) * (minus ? -1 : 1);
+    return true;
+  };
+  double p = 0, sc = 0;
+  size_t comma = 0;
+  while (comma < k.size() && !isOp(k[comma], ",")) ++comma;
+  bool star = !k.empty() && isOp(k[0], "*");
+  if (!star && valueAt(0, p) && (p < 1 || p > 38 || p != std::floor(p))) e = ora(1727);
+  else if (comma < k.size() && valueAt(comma + 1, sc) && (sc < -84 || sc > 127 || sc != std::floor(sc))) e = ora(1728);
+  if (!e.code) return true;
+  e.offset = static_cast<int>(L[i + 1].t.pos);
+  return false;
+}
+
 // The arguments of CAST(x AS type) as ORA_CAST's: x, 'TYPE(p,s)'. The types carried are
 // those of dates, numbers and text; text types need their length, as on the server.
 bool rewriteCast(Node& args, Ctx& ctx) {
@@ -984,6 +1054,7 @@ bool rewriteCast(Node& args, Ctx& ctx) {
   OraError e;
   if (!carried) e = ora(3001, "unimplemented feature: CAST to " + type);
   else if (!sized && (head("VARCHAR2") || head("VARCHAR") || head("NVARCHAR2"))) e = ora(906);
+  else if (sized && j == as + 2) numberSizeInRange(k, as + 1, e);
   if (e.code) {
     e.offset = static_cast<int>(k[as + 1].t.pos);
     failWith(ctx, e);
@@ -1149,6 +1220,16 @@ void rewriteDateComparisons(std::vector<Node>& L, Ctx& ctx, const Scope* scope) 
                                                                                            : 0;
     return type == SQLT_DAT ? "ORA_TODATE" : type == SQLT_NUM ? "ORA_TONUM" : nullptr;
   };
+  // Text meeting a number converts to a number, as on the server (ORA-01722 where it is none):
+  // L[a, b) becomes fn(L[a, b)), one node.
+  auto wrapRange = [&](size_t a, size_t b, const char* fn) {
+    size_t pos = L[a].t.pos;
+    std::vector<Node> call;
+    appendCall(call, fn, {slice(L, a, b)}, pos);
+    L.erase(L.begin() + static_cast<long>(a) + 1, L.begin() + static_cast<long>(b));
+    L[a] = group(std::move(call), pos);
+  };
+  auto family = [&](size_t a, size_t b) { return b > a ? valueFamily(ctx, scope, L, a, b) : 0; };
   auto wrapWith = [&](std::vector<Node>& V, size_t i, const char* fn) {
     // A literal of the statement reads by the session's format alone.
     if (std::strcmp(fn, "ORA_TODATE") == 0 && !V[i].group && V[i].t.type == Token::Str) fn = "ORA_LITDATE";
@@ -1164,7 +1245,7 @@ void rewriteDateComparisons(std::vector<Node>& L, Ctx& ctx, const Scope* scope) 
     if (i == 0) return i;
     size_t j = i - 1;
     if (L[j].group && j > 0 && !L[j - 1].group && L[j - 1].t.type == Token::Word && !isKeyword(L[j - 1])) return j - 1;
-    if (isValue(L[j]) && (j == 0 || !isOp(L[j - 1], "."))) return j;
+    if ((isValue(L[j]) || (!L[j].group && L[j].t.type == Token::Num)) && (j == 0 || !isOp(L[j - 1], "."))) return j;
     if (!isIdent(L[j])) return i;
     while (j >= 2 && isOp(L[j - 1], ".") && isIdent(L[j - 2])) j -= 2;
     return j;
@@ -1221,10 +1302,18 @@ void rewriteDateComparisons(std::vector<Node>& L, Ctx& ctx, const Scope* scope) 
       if (ls + 1 == i && re > i + 1) padForChar(i + 1, re, L[ls]);
       if (ls + 1 == i && re == i + 2) padLiterals(ls, i + 1);
       const char* fn = nullptr;
-      if (ls < i && i + 1 < L.size() && isValue(L[i + 1]) && re == i + 2 && (fn = convSide(ls, i)))
+      if (ls < i && i + 1 < L.size() && isValue(L[i + 1]) && re == i + 2 && (fn = convSide(ls, i))) {
         wrapWith(L, i + 1, fn);
-      else if (ls + 1 == i && isValue(L[ls]) && re > i + 1 && (fn = convSide(i + 1, re)))
+      } else if (ls + 1 == i && isValue(L[ls]) && re > i + 1 && (fn = convSide(i + 1, re))) {
         wrapWith(L, ls, fn);
+      } else if (ls < i && re > i + 1) {
+        char left = family(ls, i), right = family(i + 1, re);
+        if (left == 'N' && right == 'C') wrapRange(i + 1, re, "ORA_TONUM");
+        if (left == 'C' && right == 'N') {
+          wrapRange(ls, i, "ORA_TONUM");
+          i = ls + 1;
+        }
+      }
       continue;
     }
     // 'a ' IN ('a', 'b'): a literal against a list of literals compares blank-padded too, so all
@@ -1250,28 +1339,64 @@ void rewriteDateComparisons(std::vector<Node>& L, Ctx& ctx, const Scope* scope) 
       }
     }
     if (is(L[i], "BETWEEN")) {
-      size_t ls = leftStart(i);
-      const char* fn = ls < i ? convSide(ls, i) : nullptr;
+      size_t le = i > 0 && is(L[i - 1], "NOT") ? i - 1 : i;  // the end of the left operand
+      size_t ls = leftStart(le);
+      const char* fn = ls < le ? convSide(ls, le) : nullptr;
       size_t e1 = primaryEnd(L, i + 1);
+      bool second = e1 + 1 < L.size() && is(L[e1], "AND");
+      size_t e2 = second ? primaryEnd(L, e1 + 1) : e1;
+      if (ls < le) {  // a CHAR column compares blank-padded with its bounds
+        if (e1 == i + 2) padForChar(ls, le, L[i + 1]);
+        if (second && e2 == e1 + 2) padForChar(ls, le, L[e1 + 1]);
+      }
+      // CODE BETWEEN 5 AND 50: the text converts to a number
+      if (!fn && ls < le && family(ls, le) == 'C' &&
+          (family(i + 1, e1) == 'N' || (second && family(e1 + 1, e2) == 'N'))) {
+        wrapRange(ls, le, "ORA_TONUM");
+        i -= le - ls - 1;
+        continue;
+      }
       // :X BETWEEN 0 AND 100: the text converts to a number
-      if (!fn && ls + 1 == i && isValue(L[ls]) && e1 == i + 2 && (fn = convSide(i + 1, e1)) &&
+      if (!fn && ls + 1 == le && isValue(L[ls]) && e1 == i + 2 && (fn = convSide(i + 1, e1)) &&
           std::strcmp(fn, "ORA_TONUM") == 0) {
         wrapWith(L, ls, fn);
         continue;
       }
       if (fn) {
         // the second operand first, so that the first's index stays put
-        if (e1 + 1 < L.size() && is(L[e1], "AND") && isValue(L[e1 + 1]) && primaryEnd(L, e1 + 1) == e1 + 2)
-          wrapWith(L, e1 + 1, fn);
+        if (second && isValue(L[e1 + 1]) && e2 == e1 + 2) wrapWith(L, e1 + 1, fn);
         if (i + 1 < L.size() && isValue(L[i + 1]) && e1 == i + 2) wrapWith(L, i + 1, fn);
       }
       continue;
     }
     if (is(L[i], "IN") && i + 1 < L.size() && L[i + 1].group) {
-      size_t ls = leftStart(i);
-      if (ls < i)
-        for (Node& k : L[i + 1].kids) padForChar(ls, i, k);
-      const char* fn = ls < i ? convSide(ls, i) : nullptr;
+      size_t le = i > 0 && is(L[i - 1], "NOT") ? i - 1 : i;
+      size_t ls = leftStart(le);
+      if (ls < le)
+        for (Node& k : L[i + 1].kids) padForChar(ls, le, k);
+      const char* fn = ls < le ? convSide(ls, le) : nullptr;
+      // CODE IN (7, 42) and CODE IN (SELECT DEPTNO ...): the text converts to a number where every
+      // value of the list is one
+      if (!fn && ls < le && family(ls, le) == 'C') {
+        auto& k = L[i + 1].kids;
+        bool numbers = false;
+        if (!k.empty() && is(k[0], "SELECT")) {
+          numbers = family(i + 1, i + 2) == 'N';
+        } else {
+          bool others = false;  // NULL stands beside numbers
+          for (const Item& it : splitItems(k, 0, k.size())) {
+            bool number = valueFamily(ctx, scope, k, it.a, it.b) == 'N';
+            numbers = numbers || number;
+            others = others || !(number || (it.b == it.a + 1 && is(k[it.a], "NULL")));
+          }
+          numbers = numbers && !others;
+        }
+        if (numbers) {
+          wrapRange(ls, le, "ORA_TONUM");
+          i -= le - ls - 1;
+          continue;
+        }
+      }
       if (fn) {
         auto& k = L[i + 1].kids;
         for (size_t j = 0; j < k.size(); ++j)
@@ -1591,15 +1716,29 @@ bool isWindowWord(const Node& n) {
   return false;
 }
 
+std::string exprKey(const std::vector<Node>& L, size_t a, size_t b);
+
+// Expressions (their exprKey and length in nodes) whose column references count as one value.
+using Covered = std::vector<std::pair<std::string, size_t>>;
+
 // The column references of L[a, b) outside aggregate calls and sub-queries, as written
-// ("E.SAL" or "SAL"), with the position of each.
+// ("E.SAL" or "SAL"), with the position of each; those inside an expression of covered are none.
 void columnRefs(const std::vector<Node>& L, size_t a, size_t b, std::vector<std::pair<std::string, size_t>>& out,
-                bool& aggregate, bool window = false) {
+                bool& aggregate, bool window = false, const Covered* covered = nullptr) {
   for (size_t i = a; i < b; ++i) {
     const Node& n = L[i];
+    bool inCovered = false;
+    for (size_t k = 0; covered && k < covered->size() && !inCovered; ++k) {
+      const auto& [key, length] = (*covered)[k];
+      if (i + length <= b && exprKey(L, i, i + length) == key) {
+        inCovered = true;
+        i += length - 1;
+      }
+    }
+    if (inCovered) continue;
     if (n.group) {
       if (!n.kids.empty() && (is(n.kids[0], "SELECT") || is(n.kids[0], "WITH"))) continue;
-      columnRefs(n.kids, 0, n.kids.size(), out, aggregate, i > 0 && is(L[i - 1], "OVER"));
+      columnRefs(n.kids, 0, n.kids.size(), out, aggregate, i > 0 && is(L[i - 1], "OVER"), covered);
       continue;
     }
     if (window && isWindowWord(n)) continue;
@@ -1685,18 +1824,33 @@ bool checkSelectLevel(std::vector<Node>& L, size_t listA, size_t listB, size_t f
       break;
     }
   std::vector<std::string> groupKeys, groupColumns;
+  Covered grouped;  // the grouped expressions, whose columns HAVING and ORDER BY may read
   if (groupBy < end) {
     for (const Item& g : splitItems(L, groupBy, groupEnd)) {
       if (g.b == g.a + 1 && L[g.a].t.type == Token::Num && !L[g.a].group)
         L[g.a] = strLit(L[g.a].t.text, L[g.a].t.pos);  // a constant, not a position
       groupKeys.push_back(exprKey(L, g.a, g.b));
+      if (g.b > g.a) grouped.emplace_back(groupKeys.back(), g.b - g.a);
       std::vector<std::pair<std::string, size_t>> refs;
       bool agg = false;
       columnRefs(L, g.a, g.b, refs, agg);
       if (refs.size() == 1 && g.b - g.a <= 3) groupColumns.push_back(refs[0].first);
     }
   }
-  bool aggregateLevel = groupBy < end, anyAggregate = false, nested = false;
+  // HAVING, and ORDER BY where no set operator sorts the rows of several queries
+  size_t having = end, havingEnd = end, order = end, orderEnd = end;
+  bool setOperation = false;
+  for (size_t i = from; i < L.size(); ++i)
+    setOperation = setOperation || is(L[i], "UNION") || is(L[i], "INTERSECT") || is(L[i], "MINUS") ||
+                   is(L[i], "EXCEPT");
+  for (size_t i = from; i < end; ++i) {
+    if (is(L[i], "HAVING") && having == end) having = i + 1;
+    if (is(L[i], "ORDER") && i + 1 < end && is(L[i + 1], "BY") && order == end && !setOperation) order = i + 2;
+    if (is(L[i], "FOR") && i + 1 < end && is(L[i + 1], "UPDATE")) orderEnd = std::min(orderEnd, i);
+  }
+  for (size_t i = having; i < end && havingEnd == end; ++i)
+    if (is(L[i], "ORDER") || is(L[i], "FOR") || is(L[i], "GROUP")) havingEnd = i;
+  bool aggregateLevel = groupBy < end || having < end, anyAggregate = false, nested = false;
   aggregateCalls(slice(L, listA, listB), false, anyAggregate, nested);
   if (nested) {
     failWith(ctx, groupBy < end ? ora(3001, "unimplemented feature: nested aggregate functions")
@@ -1720,6 +1874,46 @@ bool checkSelectLevel(std::vector<Node>& L, size_t listA, size_t listB, size_t f
   }
   if (!aggregateLevel) return true;
   auto lastName = [](const std::string& n) { return n.substr(n.rfind('.') == std::string::npos ? 0 : n.rfind('.') + 1); };
+  auto groupedColumn = [&](const std::string& ref) {
+    for (const std::string& g : groupColumns)
+      if (g == ref || (lastName(g) == lastName(ref) && (g.find('.') == std::string::npos ||
+                                                       ref.find('.') == std::string::npos)))
+        return true;
+    return false;
+  };
+  auto notGrouped = [&](size_t pos, int code) {
+    OraError e = ora(code);
+    e.offset = static_cast<int>(pos);
+    failWith(ctx, e);
+    return false;
+  };
+  if (having < end) {
+    std::vector<std::pair<std::string, size_t>> refs;
+    bool agg = false;
+    columnRefs(L, having, havingEnd, refs, agg, false, &grouped);
+    for (const auto& [ref, pos] : refs)
+      if (!groupedColumn(ref)) return notGrouped(pos, 979);
+  }
+  if (order < end) {
+    std::vector<std::string> aliases;
+    for (const Item& it : items) {
+      std::string name;
+      bool hasAlias = false;
+      if (itemName(L, it, std::string(), name, hasAlias) && hasAlias) aliases.push_back(name);
+    }
+    for (const Item& key : splitItems(L, order, orderEnd)) {
+      size_t b = key.b;  // without ASC, DESC and NULLS FIRST|LAST
+      while (b > key.a && (is(L[b - 1], "ASC") || is(L[b - 1], "DESC") || is(L[b - 1], "FIRST") ||
+                           is(L[b - 1], "LAST") || is(L[b - 1], "NULLS")))
+        --b;
+      std::vector<std::pair<std::string, size_t>> refs;
+      bool agg = false;
+      columnRefs(L, key.a, b, refs, agg, false, &grouped);
+      for (const auto& [ref, pos] : refs)
+        if (!groupedColumn(ref) && std::find(aliases.begin(), aliases.end(), ref) == aliases.end())
+          return notGrouped(pos, groupBy < end ? 979 : 937);
+    }
+  }
   for (size_t k = 0; k < items.size(); ++k) {
     const Item& it = items[k];
     if (it.b > it.a && isOp(L[it.b - 1], "*")) {  // "*" beside an aggregate
@@ -1743,6 +1937,51 @@ bool checkSelectLevel(std::vector<Node>& L, size_t listA, size_t listB, size_t f
         return false;
       }
     }
+  }
+  return true;
+}
+
+// A select-list alias names its item in ORDER BY alone: in WHERE, GROUP BY, HAVING, START WITH
+// and CONNECT BY the server reads the name as a column of the level's tables (ORA-00904 where
+// none has it), where the engine would take the item. Decided only where every table's columns
+// are known here.
+bool checkAliasUse(const std::vector<Node>& L, size_t listA, size_t listB, size_t from, size_t end, Ctx& ctx,
+                   const Scope& scope) {
+  if (from >= end || !ctx.src) return true;
+  std::vector<std::string> aliases;
+  for (const Item& it : splitItems(L, listA, listB)) {
+    std::string name;
+    bool hasAlias = false;
+    if (itemName(L, it, std::string(), name, hasAlias) && hasAlias && L[it.b - 1].t.pos < ctx.src->size())
+      aliases.push_back(name);
+  }
+  if (aliases.empty()) return true;
+  for (const Scope* sc = &scope; sc; sc = sc->outer)
+    for (const TableRef& t : sc->tables)
+      if (columnsOf(ctx.conn, t.db, t.name).empty()) return true;
+  auto isColumn = [&](const std::string& name) {
+    for (const Scope* sc = &scope; sc; sc = sc->outer)
+      for (const TableRef& t : sc->tables)
+        for (const auto& col : columnsOf(ctx.conn, t.db, t.name))
+          if (col.first == name) return true;
+    return false;
+  };
+  size_t clause = end, stop = end;
+  for (size_t i = from; i < end && clause == end; ++i)
+    if (is(L[i], "WHERE") || is(L[i], "GROUP") || is(L[i], "HAVING") || is(L[i], "START") || is(L[i], "CONNECT"))
+      clause = i;
+  for (size_t i = clause; i + 1 < end && stop == end; ++i)
+    if (is(L[i], "ORDER") && is(L[i + 1], "BY")) stop = i;
+  std::vector<std::pair<std::string, size_t>> refs;
+  bool agg = false;
+  columnRefs(L, clause, stop, refs, agg);
+  for (const auto& [ref, pos] : refs) {
+    if (pos >= ctx.src->size() || std::find(aliases.begin(), aliases.end(), ref) == aliases.end() || isColumn(ref))
+      continue;
+    OraError e = ora(904, quoteIdent(ref) + ": invalid identifier");
+    e.offset = static_cast<int>(pos);
+    failWith(ctx, e);
+    return false;
   }
   return true;
 }
@@ -1951,7 +2190,8 @@ void processSelect(std::vector<Node>& L, size_t sel, Ctx& ctx, const Scope* oute
     ++listA;
   }
   size_t listB = std::min(from, end);
-  if (!checkSelectLevel(L, listA, listB, from, end, ctx)) return;
+  if (!checkAliasUse(L, listA, listB, from, end, ctx, scope) || !checkSelectLevel(L, listA, listB, from, end, ctx))
+    return;
   // Names and types of the items, from the text as written.
   std::vector<std::string> names;
   std::vector<bool> named;
@@ -2298,6 +2538,35 @@ void splitReturning(std::vector<Node>& L, Ctx& ctx) {
   L.push_back(tok(Token::Op, "ROWID"));
 }
 
+// A column named twice in an INSERT's column list or an UPDATE's SET list is ORA-00957. The
+// columns are the names of L[a, b) (a column list), or those before "=" in each item of a SET list.
+bool columnNamedTwice(const std::vector<Node>& L, size_t a, size_t b, bool setList, Ctx& ctx) {
+  std::vector<std::pair<std::string, size_t>> names;
+  auto take = [&](const std::vector<Node>& V, size_t x, size_t y) {
+    for (size_t k = x; k < y; ++k)
+      if (isIdent(V[k]) && !(k + 1 < y && isOp(V[k + 1], "."))) names.emplace_back(identText(V[k]), V[k].t.pos);
+  };
+  if (!setList) {
+    take(L, a, b);
+  } else {
+    for (const Item& it : splitItems(L, a, b)) {
+      size_t eq = it.a;
+      while (eq < it.b && !isOp(L[eq], "=")) ++eq;
+      if (eq == it.a + 1 && L[it.a].group) take(L[it.a].kids, 0, L[it.a].kids.size());
+      else take(L, it.a, eq);
+    }
+  }
+  for (size_t k = 1; k < names.size(); ++k)
+    for (size_t j = 0; j < k; ++j)
+      if (names[j].first == names[k].first) {
+        OraError e = ora(957);
+        e.offset = static_cast<int>(names[k].second);
+        failWith(ctx, e);
+        return true;
+      }
+  return false;
+}
+
 void processDml(std::vector<Node>& L, Ctx& ctx) {
   Scope scope;
   size_t i = 1;
@@ -2305,6 +2574,17 @@ void processDml(std::vector<Node>& L, Ctx& ctx) {
     while (i < L.size() && (is(L[i], "INTO") || is(L[i], "FROM"))) ++i;
   }
   size_t targetAt = i;
+  if (is(L[0], "UPDATE")) {
+    size_t set = find(L, "SET");
+    size_t stop = std::min({find(L, "WHERE", set), find(L, "RETURNING", set), find(L, "FROM", set)});
+    if (set < L.size() && columnNamedTwice(L, set + 1, stop, true, ctx)) return;
+  } else if (is(L[0], "INSERT")) {
+    size_t list = targetAt + 1;
+    while (list < L.size() && !L[list].group && !is(L[list], "VALUES") && !is(L[list], "SELECT")) ++list;
+    if (list < L.size() && L[list].group && !L[list].kids.empty() && !is(L[list].kids[0], "SELECT") &&
+        !is(L[list].kids[0], "WITH") && columnNamedTwice(L[list].kids, 0, L[list].kids.size(), false, ctx))
+      return;
+  }
   readTableRef(L, i, ctx, scope);
   // UPDATE ... SET ... FROM source: the source's columns are known to the level too
   size_t setAt = is(L[0], "UPDATE") ? find(L, "SET") : L.size();
@@ -2499,6 +2779,11 @@ void rewriteColumnTypes(std::vector<Node>& L, Ctx& ctx) {
     if (L[i].group) {
       rewriteColumnTypes(L[i].kids, ctx);
       continue;
+    }
+    OraError size;
+    if (!numberSizeInRange(L, i, size)) {
+      failWith(ctx, size);
+      return;
     }
     if (is(L[i], "LONG")) {
       if (i + 1 < L.size() && is(L[i + 1], "RAW")) {

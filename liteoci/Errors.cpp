@@ -1,6 +1,7 @@
 // Oracle error codes and texts, and the translation of SQLite's errors into them.
 #include "liteoci/Internal.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -126,6 +127,32 @@ const Msg kMessages[] = {
     {24374, "define not done before fetch or execute and fetch"},
     {24801, "illegal parameter value in OCI lob function"},
     {28000, "the account is locked"},
+    {934, "group function is not allowed here"},
+    {939, "too many arguments for function"},
+    {984, "column not allowed here"},
+    {1027, "bind variables not allowed for data definition operations"},
+    {1418, "specified index does not exist"},
+    {1425, "escape character must be character string of length 1"},
+    {1428, "argument is out of range"},
+    {1489, "result of string concatenation is too long"},
+    {1727, "numeric precision specifier is out of range (1 to 38)"},
+    {1728, "numeric scale specifier is out of range (-84 to 127)"},
+    {1731, "circular view definition encountered"},
+    {1732, "data manipulation operation not legal on this view"},
+    {1743, "only pure functions can be indexed"},
+    {1785, "ORDER BY item must be the number of a SELECT-list expression"},
+    {1789, "query block has incorrect number of result columns"},
+    {1792, "maximum number of columns in a table or view is 1000"},
+    {1873, "the leading precision of the interval is too small"},
+    {2251, "subquery not allowed here"},
+    {2256, "number of referencing columns must match referenced columns"},
+    {2260, "table can have only one primary key"},
+    {2270, "no matching unique or primary key for this column-list"},
+    {4063, "view has errors"},
+    {12983, "cannot drop all columns in a table"},
+    {30483, "window  functions are not allowed here"},
+    {30486, "invalid window aggregation group in the window specification"},
+    {32031, "illegal reference of a query name in WITH clause"},
 };
 
 }  // namespace
@@ -210,25 +237,118 @@ OraError damagedFileError(sqlite3* h, const std::string& msg) {
   return ora(1122, "database file '" + file + "' failed verification check: " + msg);
 }
 
-// The server's own functions that the library does not carry: a call to one is refused by
-// name, never taken for an unknown identifier.
-bool serverFunction(const std::string& name) {
-  static const char* const kNames[] = {
-      "ANY_VALUE", "APPROX_COUNT", "APPROX_COUNT_DISTINCT", "APPROX_MEDIAN", "APPROX_PERCENTILE", "APPROX_RANK",
-      "APPROX_SUM", "ASCIISTR", "BIN_TO_NUM", "CARDINALITY", "COLLECT", "COMPOSE", "CONVERT", "CORR_K", "CORR_S",
-      "DBTIMEZONE", "DECOMPOSE", "DUMP", "FROM_TZ", "GROUP_ID", "INSTRB", "JSON_ARRAY", "JSON_ARRAYAGG",
-      "JSON_OBJECT", "JSON_OBJECTAGG", "JSON_QUERY", "JSON_VALUE", "LNNVL", "NANVL", "NEW_TIME", "NLSSORT",
-      "NLS_CHARSET_ID", "NLS_CHARSET_NAME", "ORA_HASH", "RAWTONHEX", "REMAINDER", "REVERSE", "ROUND_TIES_TO_EVEN",
-      "SCN_TO_TIMESTAMP", "SESSIONTIMEZONE", "STANDARD_HASH", "STATS_BINOMIAL_TEST", "STATS_CROSSTAB",
-      "STATS_F_TEST", "STATS_KS_TEST", "STATS_MODE", "STATS_MW_TEST", "STATS_ONE_WAY_ANOVA", "STATS_T_TEST_INDEP",
-      "STATS_T_TEST_INDEPU", "STATS_T_TEST_ONE", "STATS_T_TEST_PAIRED", "STATS_WSR_TEST", "SUBSTRB",
-      "SYS_CONTEXT", "SYS_EXTRACT_UTC", "SYS_GUID", "SYS_TYPEID", "SYS_XMLAGG", "TIMESTAMP_TO_SCN",
-      "TO_BINARY_DOUBLE", "TO_BINARY_FLOAT", "TO_BLOB", "TO_CLOB", "TO_DSINTERVAL", "TO_LOB", "TO_MULTI_BYTE",
-      "TO_NCLOB", "TO_SINGLE_BYTE", "TO_TIMESTAMP_TZ", "TO_YMINTERVAL", "TZ_OFFSET", "UNISTR", "USERENV", "VSIZE",
-      "XMLAGG", "XMLELEMENT", "XMLFOREST"};
-  for (const char* n : kNames)
-    if (name == n) return true;
-  return false;
+// The engine's word for a name it quotes or not, as the server names it: "X" for x, "X"."Y" for x.y.
+std::string quotedName(std::string name) {
+  name.erase(std::remove(name.begin(), name.end(), '"'), name.end());
+  name = upper(name);
+  for (size_t dot = name.find('.'); dot != std::string::npos; dot = name.find('.', dot + 3))
+    name.replace(dot, 1, "\".\"");
+  return "\"" + name + "\"";
+}
+
+bool startsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
+
+// The engine's messages for mistakes in a user's SQL that reach it past the checks the
+// rewriting makes, each as the server's error for the mistake; false for any other message.
+bool userMistake(const std::string& msg, OraError& e) {
+  auto has = [&](const char* part) { return msg.find(part) != std::string::npos; };
+  auto tail = [&](const char* prefix) { return msg.substr(msg.find(prefix) + std::strlen(prefix)); };
+  if (startsWith(msg, "misuse of aggregate") || has("aggregate functions are not allowed")) {
+    e = ora(934);
+  } else if (startsWith(msg, "misuse of window function") || startsWith(msg, "misuse of aliased window")) {
+    e = ora(30483);
+  } else if (startsWith(msg, "SELECTs to the left and right of")) {
+    e = ora(1789);
+  } else if (startsWith(msg, "table ") && has(" has no column named ")) {
+    e = ora(904, quotedName(tail(" has no column named ")) + ": invalid identifier");
+  } else if (startsWith(msg, "cannot join using column ")) {
+    std::string name = tail("cannot join using column ");
+    e = ora(904, quotedName(name.substr(0, name.find(' '))) + ": invalid identifier");
+  } else if (startsWith(msg, "sub-select returns ")) {
+    int got = 0, want = 0;
+    e = ora(std::sscanf(msg.c_str(), "sub-select returns %d columns - expected %d", &got, &want) == 2 && got < want
+                ? 947
+                : 913);
+  } else if (startsWith(msg, "no such index: ")) {
+    e = ora(1418);
+  } else if (has("has more than one primary key")) {
+    e = ora(2260);
+  } else if (startsWith(msg, "duplicate WITH table name: ")) {
+    std::string name = quotedName(tail("duplicate WITH table name: "));
+    e = ora(955, "name " + name + " is given to two queries of the WITH clause");
+  } else if (msg == "no tables specified") {
+    e = ora(923);
+  } else if (msg == "row value misused") {
+    e = ora(920);
+  } else if (has("ORDER BY term does not match any column in the result set")) {
+    e = ora(1785);
+  } else if (has("GROUP BY term out of range")) {
+    e = ora(979);
+  } else if (msg == "parameters are not allowed in views") {
+    e = ora(1027);
+  } else if (startsWith(msg, "subqueries prohibited in")) {
+    e = ora(2251);
+  } else if (has("may not have an ON or USING clause") || has("cannot have both ON and USING") ||
+             msg == "all VALUES must have the same number of terms") {
+    e = ora(933);
+  } else if (startsWith(msg, "no such window: ")) {
+    e = ora(906);
+  } else if (startsWith(msg, "Cannot add a ")) {
+    e = ora(3001, "unimplemented feature: ALTER TABLE ADD of a " + tail("Cannot add a "));
+  } else if (startsWith(msg, "object name reserved for internal use: ")) {
+    e = ora(3001, "unimplemented feature: names beginning with SQLITE_ (" + upper(tail("internal use: ")) + ")");
+  } else if (has(" may not be dropped") || startsWith(msg, "unknown database ")) {
+    e = ora(942);
+  } else if (has("requires one ORDER BY expression") || startsWith(msg, "unsupported frame specification")) {
+    e = ora(30486);
+  } else if (has("must be a non-negative") || has("must be a positive integer")) {
+    e = ora(1428);
+  } else if (msg == "integer overflow") {
+    e = ora(1426);
+  } else if (msg == "string or blob too big") {
+    e = ora(1489);
+  } else if (startsWith(msg, "non-deterministic functions prohibited in index")) {
+    e = ora(1743);
+  } else if (startsWith(msg, "non-deterministic") || startsWith(msg, "unable to use function")) {
+    e = ora(2436, "date or system variable wrongly specified in CHECK constraint");
+  } else if (startsWith(msg, "too many columns")) {
+    e = ora(1792);
+  } else if (startsWith(msg, "too many arguments on function")) {
+    e = ora(939);
+  } else if (startsWith(msg, "too many terms in compound SELECT") || startsWith(msg, "at most ") ||
+             startsWith(msg, "too many FROM clause terms") || startsWith(msg, "too many SQL variables")) {
+    e = ora(3001, "unimplemented feature: a statement this large (" + msg + ")");
+  } else if (startsWith(msg, "ESCAPE expression must be")) {
+    e = ora(1425);
+  } else if (startsWith(msg, "LIKE or GLOB pattern too complex")) {
+    e = ora(3001, "unimplemented feature: a LIKE pattern this long");
+  } else if (startsWith(msg, "cannot modify ") && has("because it is a view")) {
+    e = ora(1732);
+  } else if (has("is circularly defined")) {
+    e = ora(1731);
+  } else if (startsWith(msg, "circular reference: ") || startsWith(msg, "recursive reference in a subquery") ||
+             startsWith(msg, "multiple references to recursive table")) {
+    e = ora(32031);
+  } else if (startsWith(msg, "error in view ")) {
+    std::string view = tail("error in view ");
+    e = ora(4063, "view " + quotedName(view.substr(0, view.find(':'))) + " has errors");
+  } else if (startsWith(msg, "default value of column")) {
+    e = ora(984);
+  } else if (startsWith(msg, "foreign key mismatch")) {
+    e = ora(2270);
+  } else if (startsWith(msg, "number of columns in foreign key")) {
+    e = ora(2256);
+  } else if (startsWith(msg, "unknown column ") && has("in foreign key definition")) {
+    std::string name = tail("unknown column ");
+    e = ora(904, quotedName(name.substr(0, name.find(" in foreign key"))) + ": invalid identifier");
+  } else if (startsWith(msg, "cannot drop column ") && has("no other columns exist")) {
+    e = ora(12983);
+  } else if (startsWith(msg, "cannot drop ")) {
+    e = ora(3001, "unimplemented feature: ALTER TABLE DROP of a column in a key or an index");
+  } else {
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -267,17 +387,14 @@ OraError sqliteError(sqlite3* h, int rc, const std::string& sql) {
     e = ora(942);
   } else if (msg.rfind("no such column: ", 0) == 0) {
     // Oracle quotes each part of a qualified name: "E"."NOSUCH".
-    std::string name = upper(msg.substr(16));
-    for (size_t dot = name.find('.'); dot != std::string::npos; dot = name.find('.', dot + 3))
-      name.replace(dot, 1, "\".\"");
-    e = ora(904, "\"" + name + "\": invalid identifier");
+    e = ora(904, quotedName(msg.substr(16)) + ": invalid identifier");
   } else if (msg.rfind("no such function: ", 0) == 0) {
     std::string name = upper(msg.substr(18));
     e = serverFunction(name) ? ora(3001, "unimplemented feature: " + name)
                              : ora(904, "\"" + name + "\": invalid identifier");
   } else if (msg.find("ambiguous column name") != std::string::npos) {
     e = ora(918);
-  } else if (msg.find("already exists") != std::string::npos) {
+  } else if (msg.find("already exists") != std::string::npos || msg.rfind("there is already ", 0) == 0) {
     e = ora(955);
   } else if (msg.find("duplicate column name") != std::string::npos) {
     e = ora(957);
@@ -314,6 +431,9 @@ OraError sqliteError(sqlite3* h, int rc, const std::string& sql) {
     // raised by one of our SQL functions: "ORA-nnnnn: text"
     e.code = std::atoi(msg.c_str() + 4);
     e.text = msg.substr(11);
+  } else if (prim == SQLITE_NOMEM) {
+    e = ora(4030);
+  } else if (userMistake(msg, e)) {
   } else {
     e = ora(600, "internal error code, arguments: [liteoci], [" + msg + "]");
   }

@@ -70,6 +70,24 @@ bool isDate(const Value& v, DateTime& d) { return v.kind == Value::Text && v.s.s
 
 Value dateValue(const DateTime& d) { return Value::text(dateToStored(d)); }
 
+// A computed DATE as a value: a year past 9999, or before the first (which the stored form
+// cannot hold), is ORA-01841 rather than a text that no longer reads as a date.
+bool dateInRange(const DateTime& d, Value& r, OraError& e) {
+  if (d.year < 1 || d.year > 9999) {
+    e = ora(1841);
+    return false;
+  }
+  r = dateValue(d);
+  return true;
+}
+
+void dateResult(sqlite3_context* ctx, const DateTime& d) {
+  Value r;
+  OraError e;
+  if (dateInRange(d, r, e)) result(ctx, r);
+  else error(ctx, e);
+}
+
 // Days since 1 January 1 (proleptic) for arithmetic.
 int64_t daysFromCivil(int y, int m, int d) {
   y -= m <= 2;
@@ -95,6 +113,19 @@ void civilFromDays(int64_t z, int& y, int& m, int& d) {
 
 double toDays(const DateTime& d) {
   return static_cast<double>(daysFromCivil(d.year, d.month, d.day)) + (d.hour * 3600 + d.minute * 60 + d.second) / 86400.0;
+}
+
+DateTime fromDays(double days);
+
+// The DATE a count of days stands for, within the years a DATE has (ORA-01841 past them).
+bool daysInRange(double days, Value& r, OraError& e) {
+  static const double first = static_cast<double>(daysFromCivil(1, 1, 1)),
+                      past = static_cast<double>(daysFromCivil(10000, 1, 1));
+  if (!(days >= first && days < past)) {
+    e = ora(1841);
+    return false;
+  }
+  return dateInRange(fromDays(days), r, e);
 }
 
 DateTime fromDays(double days) {
@@ -435,7 +466,8 @@ template <bool DaySecond> void fnNumToInterval(ARGS) {
                          : (unit == "YEAR" ? 12 : unit == "MONTH");
   if (per == 0) return error(ctx, ora(1760, "illegal argument for function"));
   double total = std::fabs(n) * per;
-  if (!(total < 1e15)) return error(ctx, ora(1873, "the leading precision of the interval is too small"));
+  // nine digits of days, or of years
+  if (!(total < (DaySecond ? 86400 : 12) * 1e9)) return error(ctx, ora(1873));
   char buf[64];
   if (DaySecond) {
     int64_t whole = static_cast<int64_t>(total), nanos = std::llround((total - static_cast<double>(whole)) * 1e9);
@@ -458,9 +490,13 @@ bool dateByInterval(const DateTime& d, const std::string& interval, bool sub, Va
   IntervalKind k = readInterval(interval, months, seconds);
   was = k != IntervalKind::None;
   if (k == IntervalKind::DaySecond) {
-    r = dateValue(fromDays(toDays(d) + (sub ? -seconds : seconds) / 86400.0));
+    return daysInRange(toDays(d) + (sub ? -seconds : seconds) / 86400.0, r, e);
   } else if (k == IntervalKind::YearMonth) {
     int64_t m = d.year * 12 + (d.month - 1) + (sub ? -months : months);
+    if (m < 12 || m >= 10000 * 12) {
+      e = ora(1841);
+      return false;
+    }
     DateTime x = d;
     x.year = static_cast<int>(m / 12);
     x.month = static_cast<int>(m % 12) + 1;
@@ -468,7 +504,7 @@ bool dateByInterval(const DateTime& d, const std::string& interval, bool sub, Va
       e = ora(1839);
       return false;
     }
-    r = dateValue(x);
+    return dateInRange(x, r, e);
   }
   return true;
 }
@@ -536,8 +572,7 @@ bool addSubValues(const Value& a, const Value& b, bool sub, Value& r, OraError& 
   if (ad || (bd && !sub)) {
     double n;
     if (!valueNumber(ad ? b : a, n, e)) return false;
-    r = dateValue(fromDays(toDays(ad ? da : db) + (sub ? -n : n)));
-    return true;
+    return daysInRange(toDays(ad ? da : db) + (sub ? -n : n), r, e);
   }
   if (bd) {
     e = ora(932, "inconsistent datatypes: expected NUMBER got DATE");
@@ -1097,7 +1132,7 @@ void truncRound(sqlite3_context* ctx, int argc, sqlite3_value** argv, bool round
       error(ctx, ora(1898, "too many precision specifiers"));
       return;
     }
-    result(ctx, dateValue(r));
+    dateResult(ctx, r);
     return;
   }
   double x, places = 0;
@@ -1134,13 +1169,15 @@ void fnAddMonths(ARGS) {
   }
   if (resultNull(ctx, sqlite3_value_type(argv[1]) == SQLITE_NULL)) return;
   if (!number(ctx, arg(argv[1]), n)) return;
+  if (!(std::fabs(n) < 12 * 10000)) return error(ctx, ora(1841));
   bool last = d.day == daysIn(d.year, d.month);
   int total = d.year * 12 + (d.month - 1) + static_cast<int>(std::trunc(n));
+  if (total < 12 || total >= 12 * 10000) return error(ctx, ora(1841));
   d.year = total / 12;
   d.month = total % 12 + 1;
   int dim = daysIn(d.year, d.month);
   if (last || d.day > dim) d.day = dim;
-  result(ctx, dateValue(d));
+  dateResult(ctx, d);
 }
 
 void fnMonthsBetween(ARGS) {
@@ -1198,7 +1235,7 @@ void fnNextDay(ARGS) {
   int weekday = static_cast<int>(((z % 7) + 11) % 7);  // 0 = Sunday
   int ahead = (want - weekday + 7) % 7;
   civilFromDays(z + (ahead ? ahead : 7), d.year, d.month, d.day);
-  result(ctx, dateValue(d));
+  dateResult(ctx, d);
 }
 
 // EXTRACT(field FROM d): a DATE has a year, a month and a day; the time fields
@@ -1262,11 +1299,24 @@ int decodeChoice(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     error(ctx, ora(938, "not enough arguments for function"));
     return -1;
   }
-  Value e = arg(argv[0]);
+  // The expression and every search compare as the type of the first search: a number (text
+  // converts, or ORA-01722), a date, or text (a number or a date reads as TO_CHAR writes it).
+  Value e = arg(argv[0]), first = arg(argv[1]);
+  Connection& c = connOf(ctx);
+  auto asFirst = [&](Value& v) {
+    if (first.isNull() || v.isNull()) return true;
+    DateTime d;
+    if (first.kind == Value::Text && !isDate(first, d)) {
+      if (v.kind != Value::Blob) v = Value::text(anyText(v, c));
+      return true;
+    }
+    return likeFirst(ctx, first, v);
+  };
+  if (!asFirst(e)) return -1;
   int i = 1;
   for (; i + 1 < argc; i += 2) {
     Value s = arg(argv[i]);
-    if (!e.isNull() && !likeFirst(ctx, e, s)) return -1;
+    if (!e.isNull() && !(first.isNull() ? likeFirst(ctx, e, s) : asFirst(s))) return -1;
     if ((e.isNull() && s.isNull()) || (!e.isNull() && !s.isNull() && compare(e, s) == 0)) return i + 1;
   }
   return i;
@@ -1295,6 +1345,8 @@ template <char Kind> void fnDecodeAs(ARGS) {
     result(ctx, numberValue(x));
   } else if (Kind == 'C' && (r.kind == Value::Int || r.kind == Value::Real)) {
     result(ctx, Value::text(r.kind == Value::Int ? std::to_string(r.i) : numberText(r.r)));
+  } else if (Kind == 'C' && r.kind == Value::Text) {
+    result(ctx, Value::text(anyText(r, connOf(ctx))));  // a date by the session's format
   } else {
     sqlite3_result_value(ctx, argv[at]);
   }

@@ -43,6 +43,8 @@ std::string oraMessage(int code);                 // standard text of a code
 std::string oraFormat(int code, const std::string& text);  // "ORA-nnnnn: text"
 OraError ora(int code);                           // error with its standard text
 OraError ora(int code, std::string text);
+// The server's own functions that the library does not carry, refused by name (ORA-03001).
+bool serverFunction(const std::string& upperName);
 
 // ---- Dates ---------------------------------------------------------------------------
 struct DateTime {

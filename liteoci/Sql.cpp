@@ -389,6 +389,7 @@ bool translate(const std::string& src, TranslateContext& ctx, Translation& out, 
   std::vector<Token> sig;
   for (Token& t : toks)
     if (t.type != Token::Space && t.type != Token::Comment) sig.push_back(std::move(t));
+  if (!refuseUncarried(sig, ctx.conn, err)) return false;
   ctx.source = &src;
   std::string ctasCreate;
   if (!describeStatement(sig, src, ctx, out, ctasCreate, err)) return false;

@@ -80,6 +80,9 @@ struct TranslateContext {
 };
 
 bool translate(const std::string& src, TranslateContext& ctx, Translation& out, OraError& err);
+// What the server's dialect has not, or the library does not carry, among a statement's
+// significant tokens: its functions, operators and clauses, refused by name (Refused.cpp).
+bool refuseUncarried(const std::vector<Token>& sig, Connection* c, OraError& err);
 // The SQLite text of rewritten tokens, their binds numbered.
 void emitSql(const std::vector<Token>& sig, Translation& out);
 // The comment that carries a check condition as written in stored DDL: mark, text, "*/".

@@ -128,8 +128,9 @@ TEST_F(DialectTest, FunctionsAnswerAsTheServerDoes) {
       {"translate('CLARK', 'AE', 'ae')", "CLaRK"},
       {"translate('a-b-c', 'a-', 'A')", "Abc"},
       {"rawtohex(hextoraw('00aBFf'))", "00ABFF"},
-      // DECODE, GREATEST and LEAST compare as the type of their first value
-      {"decode(to_date('17-12-1980', 'DD-MM-YYYY'), '17-DEC-1980', 'first', 'other')", "first"},
+      // GREATEST and LEAST compare as the type of their first value, DECODE as its first search's
+      {"decode(to_date('17-12-1980', 'DD-MM-YYYY'), '17-DEC-80', 'first', 'other')", "first"},
+      {"decode(to_date('17-12-1980', 'DD-MM-YYYY'), '17-DEC-1980', 'first', 'other')", "other"},
       {"to_char(greatest(to_date('17-12-1980', 'DD-MM-YYYY'), '01-JAN-1981'), 'YYYY-MM-DD')", "1981-01-01"},
       {"greatest(5, '10')", "10"},
       {"least(5, '10')", "5"},

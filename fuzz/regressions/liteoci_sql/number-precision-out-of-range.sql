@@ -1,0 +1,5 @@
+select cast(7 as number(0,-5)) from dual;                               -- ORA-01727: numeric precision specifier is out of range (1 to 38)
+select cast(7 as number(39)) from dual;                                 -- ORA-01727: numeric precision specifier is out of range (1 to 38)
+select cast(7 as number(3,-85)) from dual;                              -- ORA-01728: numeric scale specifier is out of range (-84 to 127)
+select cast(7 as number(3,128)) from dual;                              -- ORA-01728: numeric scale specifier is out of range (-84 to 127)
+create table tq39 (a number(39));                                       -- ORA-01727: numeric precision specifier is out of range (1 to 38)

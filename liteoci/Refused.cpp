@@ -1,0 +1,294 @@
+// What the server's dialect has not, or this library does not carry, refused by name before a
+// statement is read any further. The engine's own functions, operators and quoting would
+// otherwise answer where the server refuses (JSON_ARRAY(1, 2), PRINTF, 5 % 3, [NAME]), and the
+// server's own forms that the rewriting cannot read (JSON_OBJECT(KEY 'a' VALUE 1),
+// MATCH_RECOGNIZE) would fail as malformed SQL, which tells the user the wrong thing.
+#include "liteoci/Sql.h"
+
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <set>
+
+namespace liteoci {
+
+namespace {
+
+bool refusedIs(const Token& t, const char* w) { return t.isWord(w); }
+
+bool refusedOp(const Token& t, const char* o) { return t.type == Token::Op && t.text == o; }
+
+// The engine's functions as it lists them: the argument counts of its own (-1: any) and of
+// those this library registers, by upper-case name. Read once: every session registers the same.
+struct EngineFunctions {
+  std::map<std::string, std::set<int>> builtin, registered;
+};
+
+const EngineFunctions& engineFunctions(sqlite3* h) {
+  static EngineFunctions f;
+  static std::once_flag once;
+  std::call_once(once, [h] {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(h, "SELECT name, builtin, narg FROM pragma_function_list", -1, &st, nullptr) != SQLITE_OK)
+      return;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+      const unsigned char* name = sqlite3_column_text(st, 0);
+      if (!name) continue;
+      auto& to = sqlite3_column_int(st, 1) ? f.builtin : f.registered;
+      to[upper(reinterpret_cast<const char*>(name))].insert(sqlite3_column_int(st, 2));
+    }
+    sqlite3_finalize(st);
+  });
+  return f;
+}
+
+// The engine's functions that are the server's too, with the same meaning: they answer as
+// they are. MAX and MIN only with one argument (the engine's take several).
+bool serverHasEngineFunction(const std::string& name) {
+  static const char* const kNames[] = {"AVG",       "COUNT",        "MAX",       "MIN",        "SUM",
+                                       "COALESCE",  "NULLIF",       "ROW_NUMBER", "RANK",      "DENSE_RANK",
+                                       "PERCENT_RANK", "CUME_DIST", "NTILE",     "LAG",        "LEAD",
+                                       "FIRST_VALUE", "LAST_VALUE", "NTH_VALUE", "SOUNDEX"};
+  for (const char* n : kNames)
+    if (name == n) return true;
+  return false;
+}
+
+// The server's XML and JSON functions: none is carried, whatever its arguments look like.
+bool xmlOrJsonFunction(const std::string& name) {
+  static const char* const kNames[] = {
+      "APPENDCHILDXML", "DELETEXML", "DEPTH", "EXISTSNODE", "EXTRACTVALUE", "INSERTCHILDXML",
+      "INSERTCHILDXMLAFTER", "INSERTCHILDXMLBEFORE", "INSERTXMLAFTER", "INSERTXMLBEFORE", "JSON",
+      "JSON_ARRAY", "JSON_ARRAYAGG", "JSON_DATAGUIDE", "JSON_EQUAL", "JSON_EXISTS", "JSON_MERGEPATCH",
+      "JSON_OBJECT", "JSON_OBJECTAGG", "JSON_QUERY", "JSON_SCALAR", "JSON_SERIALIZE", "JSON_TABLE",
+      "JSON_TRANSFORM", "JSON_VALUE", "SYS_DBURIGEN", "SYS_XMLAGG", "SYS_XMLGEN", "UPDATEXML", "XMLAGG",
+      "XMLATTRIBUTES", "XMLCAST", "XMLCDATA", "XMLCOLATTVAL", "XMLCOMMENT", "XMLCONCAT", "XMLDIFF",
+      "XMLELEMENT", "XMLEXISTS", "XMLFOREST", "XMLISVALID", "XMLNAMESPACES", "XMLPARSE", "XMLPATCH", "XMLPI",
+      "XMLQUERY", "XMLROOT", "XMLSEQUENCE", "XMLSERIALIZE", "XMLTABLE", "XMLTRANSFORM", "XMLTYPE"};
+  for (const char* n : kNames)
+    if (name == n) return true;
+  return false;
+}
+
+// Index of the ")" that closes the "(" at i, or sig.size().
+size_t closingParen(const std::vector<Token>& sig, size_t i) {
+  int depth = 0;
+  for (size_t k = i; k < sig.size(); ++k) {
+    if (refusedOp(sig[k], "(")) ++depth;
+    else if (refusedOp(sig[k], ")") && --depth == 0) return k;
+  }
+  return sig.size();
+}
+
+// The arguments between the "(" at i and its ")": commas at their own level, plus one.
+int argumentCount(const std::vector<Token>& sig, size_t i, size_t close) {
+  if (close == i + 1) return 0;
+  int depth = 0, count = 1;
+  for (size_t k = i + 1; k < close; ++k) {
+    if (refusedOp(sig[k], "(")) ++depth;
+    else if (refusedOp(sig[k], ")")) --depth;
+    else if (depth == 0 && refusedOp(sig[k], ",")) ++count;
+  }
+  return count;
+}
+
+// Words after which an expression begins: a word after one of these is no value.
+bool leadsExpression(const Token& t) {
+  static const char* const kWords[] = {"SELECT", "WHERE", "AND", "OR", "NOT", "THEN", "ELSE", "WHEN", "CASE",
+                                       "BY", "HAVING", "SET", "RETURN", "RETURNING", "IN", "LIKE", "BETWEEN",
+                                       "IS", "DISTINCT", "ON", "VALUES", "FROM", "INTO", "AS", "ALL", "ANY",
+                                       "SOME", "EXISTS", "PRIOR", "UNION", "MINUS", "INTERSECT", "USING", "JOIN",
+                                       "DEFAULT", "CHECK", "START", "CONNECT", "WITH", "TABLE", "ESCAPE"};
+  for (const char* w : kWords)
+    if (refusedIs(t, w)) return true;
+  return false;
+}
+
+// Whether the token ends a value, so that a word after it is an operator or an alias.
+bool endsValue(const Token& t) {
+  return t.type == Token::Str || t.type == Token::Num || t.type == Token::Bind || t.type == Token::QIdent ||
+         refusedOp(t, ")") || (t.type == Token::Word && !leadsExpression(t));
+}
+
+bool startsValue(const Token& t) {
+  return t.type == Token::Str || t.type == Token::Num || t.type == Token::Bind || refusedOp(t, "(");
+}
+
+// Whether the name at i, followed by "(", names a table, a query or a type (INSERT INTO T (...),
+// WITH Q (A) AS (...), CREATE INDEX I ON T (...), CAST(X AS CHAR(3))) rather than calls a function.
+bool namesTable(const std::vector<Token>& sig, size_t i, size_t close) {
+  if (i > 0) {
+    const Token& before = sig[i - 1];
+    static const char* const kBefore[] = {"TABLE", "INTO", "VIEW", "REFERENCES", "UPDATE"};
+    for (const char* w : kBefore)
+      if (refusedIs(before, w)) return true;
+    if (refusedIs(before, "ON") && (refusedIs(sig[0], "CREATE") || refusedIs(sig[0], "ALTER"))) return true;
+    // a type after a column's name or AS: C CHAR(3), CAST(X AS DATE)
+    bool type = refusedIs(sig[i], "CHAR") || refusedIs(sig[i], "DATE");
+    if (type && (refusedIs(before, "AS") || (endsValue(before) && !refusedOp(before, ")")))) return true;
+  }
+  return close + 2 < sig.size() && refusedIs(sig[close + 1], "AS") && refusedOp(sig[close + 2], "(");
+}
+
+OraError refusedAt(const Token& t, OraError e) {
+  e.offset = static_cast<int>(t.pos);
+  return e;
+}
+
+OraError unimplemented(const Token& t, const std::string& what) {
+  return refusedAt(t, ora(3001, "unimplemented feature: " + what));
+}
+
+using Arities = std::map<std::string, std::set<int>>;
+
+// A call of name at i: the server's function not carried (ORA-03001), an engine function the
+// server has not (ORA-00904), or one of its argument counts the server's has not (ORA-00909).
+bool checkCall(const std::vector<Token>& sig, size_t i, Connection* c, OraError& err) {
+  const Token& t = sig[i];
+  std::string name = t.type == Token::QIdent ? t.text.substr(1, t.text.size() - 2) : upper(t.text);
+  std::string key = upper(name);
+  if (key == "LIKE") return true;  // X LIKE ('A%')
+  size_t close = closingParen(sig, i + 1);
+  if (namesTable(sig, i, close)) return true;
+  if (key == "CHAR" || key == "DATE") {  // the types, which are no functions
+    err = refusedAt(t, ora(936));
+    return false;
+  }
+  bool server = xmlOrJsonFunction(key) || serverFunction(key);
+  if (server && key == name) {
+    err = unimplemented(t, name);
+    return false;
+  }
+  const EngineFunctions* f = c && c->h ? &engineFunctions(c->h) : nullptr;
+  Arities::const_iterator b, r;
+  bool engine = f && (b = f->builtin.find(key)) != f->builtin.end();
+  bool registered = f && (r = f->registered.find(key)) != f->registered.end();
+  // "json_object" and "nvl" are names the server does not know: it calls only upper-case names
+  if (key != name) {
+    if (!server && !engine && !registered) return true;
+    err = refusedAt(t, ora(904, "\"" + name + "\": invalid identifier"));
+    return false;
+  }
+  int args = argumentCount(sig, i + 1, close);
+  if ((key == "MAX" || key == "MIN") && args > 1) {
+    err = refusedAt(t, ora(909));
+    return false;
+  }
+  if (!engine || serverHasEngineFunction(key)) return true;
+  if (!registered) {
+    err = refusedAt(t, ora(904, "\"" + name + "\": invalid identifier"));
+    return false;
+  }
+  if (r->second.count(args) || r->second.count(-1) || !(b->second.count(args) || b->second.count(-1))) return true;
+  err = refusedAt(t, ora(909));
+  return false;
+}
+
+// The server's clauses the library does not carry, by the words that begin them.
+bool checkClause(const std::vector<Token>& sig, size_t i, OraError& err) {
+  const Token& t = sig[i];
+  auto next = [&](size_t k) -> const Token* { return i + k < sig.size() ? &sig[i + k] : nullptr; };
+  auto nextIs = [&](size_t k, const char* w) { return next(k) && refusedIs(*next(k), w); };
+  auto nextOpen = [&](size_t k) { return next(k) && refusedOp(*next(k), "("); };
+  if ((refusedIs(t, "MATCH_RECOGNIZE") || refusedIs(t, "LATERAL")) && nextOpen(1)) {
+    err = unimplemented(t, upper(t.text));
+    return false;
+  }
+  if ((refusedIs(t, "CROSS") || refusedIs(t, "OUTER")) && nextIs(1, "APPLY")) {
+    err = unimplemented(t, upper(t.text) + " APPLY");
+    return false;
+  }
+  if (refusedIs(t, "MODEL") && i > 0) {
+    static const char* const kAfter[] = {"PARTITION", "DIMENSION", "RETURN", "IGNORE", "KEEP", "UNIQUE", "MAIN",
+                                         "REFERENCE"};
+    for (const char* w : kAfter)
+      if (nextIs(1, w)) {
+        err = unimplemented(t, "MODEL");
+        return false;
+      }
+  }
+  if (refusedIs(t, "SAMPLE") && i > 0 && (nextOpen(1) || (nextIs(1, "BLOCK") && nextOpen(2)))) {
+    err = unimplemented(t, "SAMPLE");
+    return false;
+  }
+  if (refusedIs(t, "AS") && nextIs(1, "OF") && (nextIs(2, "TIMESTAMP") || nextIs(2, "SCN") || nextIs(2, "PERIOD"))) {
+    err = unimplemented(t, "AS OF (flashback query)");
+    return false;
+  }
+  if (refusedIs(t, "VERSIONS") && (nextIs(1, "BETWEEN") || nextIs(1, "PERIOD"))) {
+    err = unimplemented(t, "VERSIONS BETWEEN (flashback query)");
+    return false;
+  }
+  // the engine's clock in its own zone; the server has no such function
+  if (refusedIs(t, "CURRENT_TIME") && !(next(1) && refusedOp(*next(1), "("))) {
+    err = refusedAt(t, ora(904, "\"CURRENT_TIME\": invalid identifier"));
+    return false;
+  }
+  if (refusedIs(t, "IS") && (nextIs(1, "JSON") || (nextIs(1, "NOT") && nextIs(2, "JSON")))) {
+    err = unimplemented(t, "IS JSON");
+    return false;
+  }
+  if (refusedIs(t, "COLLATE") && i > 0 && endsValue(sig[i - 1]) && next(1) &&
+      (next(1)->type == Token::QIdent || (next(1)->type == Token::Word && !leadsExpression(*next(1))))) {
+    err = unimplemented(t, "COLLATE");
+    return false;
+  }
+  // The engine's operators that read as words: where one stands between two values.
+  if (i > 0 && endsValue(sig[i - 1]) && next(1) && startsValue(*next(1))) {
+    if (refusedIs(t, "GLOB") || refusedIs(t, "REGEXP") || refusedIs(t, "MATCH")) {
+      err = refusedAt(t, ora(920));
+      return false;
+    }
+    if (refusedIs(t, "LIMIT")) {
+      err = refusedAt(t, ora(933));
+      return false;
+    }
+  }
+  return true;
+}
+
+// Characters the server's SQL has no use for, which the engine reads as operators, quotes or
+// parameters: ? $NAME [NAME] `NAME` ~ & | % { } \.
+bool checkCharacter(const Token& t, OraError& err) {
+  bool bad = false;
+  if (t.type == Token::Op && t.text.size() == 1) bad = std::strchr("?[]`~&|%{}\\", t.text[0]) != nullptr;
+  if (t.type == Token::Word && (t.text[0] == '$' || t.text[0] == '_')) bad = true;
+  if (bad) err = refusedAt(t, ora(911));
+  return !bad;
+}
+
+}  // namespace
+
+bool refuseUncarried(const std::vector<Token>& sig, Connection* c, OraError& err) {
+  for (size_t i = 0; i < sig.size(); ++i) {
+    const Token& t = sig[i];
+    if (!checkCharacter(t, err)) return false;
+    if (t.type != Token::Word && t.type != Token::QIdent) continue;
+    if (t.type == Token::Word && !checkClause(sig, i, err)) return false;
+    if (i + 1 < sig.size() && refusedOp(sig[i + 1], "(") && !(i > 0 && refusedOp(sig[i - 1], ".")) &&
+        !checkCall(sig, i, c, err))
+      return false;
+  }
+  return true;
+}
+
+// The server's own functions that the library does not carry: a call to one is refused by
+// name, never taken for an unknown identifier.
+bool serverFunction(const std::string& name) {
+  static const char* const kNames[] = {
+      "ANY_VALUE", "APPROX_COUNT", "APPROX_COUNT_DISTINCT", "APPROX_MEDIAN", "APPROX_PERCENTILE", "APPROX_RANK",
+      "APPROX_SUM", "ASCIISTR", "BIN_TO_NUM", "CARDINALITY", "COLLECT", "COMPOSE", "CONVERT", "CORR_K", "CORR_S",
+      "DBTIMEZONE", "DECOMPOSE", "DUMP", "FROM_TZ", "GROUP_ID", "INSTRB", "LNNVL", "NANVL", "NEW_TIME", "NLSSORT",
+      "NLS_CHARSET_ID", "NLS_CHARSET_NAME", "ORA_HASH", "RAWTONHEX", "REMAINDER", "REVERSE", "ROUND_TIES_TO_EVEN",
+      "SCN_TO_TIMESTAMP", "SESSIONTIMEZONE", "STANDARD_HASH", "STATS_BINOMIAL_TEST", "STATS_CROSSTAB",
+      "STATS_F_TEST", "STATS_KS_TEST", "STATS_MODE", "STATS_MW_TEST", "STATS_ONE_WAY_ANOVA", "STATS_T_TEST_INDEP",
+      "STATS_T_TEST_INDEPU", "STATS_T_TEST_ONE", "STATS_T_TEST_PAIRED", "STATS_WSR_TEST", "SUBSTRB",
+      "SYS_CONTEXT", "SYS_EXTRACT_UTC", "SYS_GUID", "SYS_TYPEID", "TIMESTAMP_TO_SCN", "TO_BINARY_DOUBLE",
+      "TO_BINARY_FLOAT", "TO_BLOB", "TO_CLOB", "TO_DSINTERVAL", "TO_LOB", "TO_MULTI_BYTE", "TO_NCLOB",
+      "TO_SINGLE_BYTE", "TO_TIMESTAMP_TZ", "TO_YMINTERVAL", "TZ_OFFSET", "UNISTR", "USERENV", "VSIZE"};
+  for (const char* n : kNames)
+    if (name == n) return true;
+  return xmlOrJsonFunction(name);
+}
+
+}  // namespace liteoci

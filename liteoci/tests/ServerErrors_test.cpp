@@ -1,0 +1,88 @@
+// SQL the server refuses fails here with the server's error, never with an answer the server
+// would not give or with the engine's own message behind ORA-00600.
+#include "ServerAnswers.h"
+
+namespace {
+
+using answers::Case;
+using answers::ExpectAnswers;
+
+const Case ServerErrorCases[] = {
+    // What a grouped level may read in HAVING and ORDER BY.
+    {"select DEPTNO from EMP group by DEPTNO order by SAL", "ORA-00979: not a GROUP BY expression\n"},
+    {"select DEPTNO from EMP group by DEPTNO having SAL > 1000", "ORA-00979: not a GROUP BY expression\n"},
+    {"select count(*) from EMP having SAL > 1000", "ORA-00979: not a GROUP BY expression\n"},
+    {"select count(*) from EMP order by SAL", "ORA-00937: not a single-group group function\n"},
+    {"select DEPTNO D, count(*) C from EMP group by DEPTNO having count(*) > 2 and DEPTNO > 10 order by C desc, D",
+     "D\tC\n20\t4\n30\t3\n"},
+    {"select to_char(HIREDATE, 'YYYY') Y, count(*) N from EMP group by to_char(HIREDATE, 'YYYY') "
+     "having to_char(HIREDATE, 'YYYY') < '1985' order by to_char(HIREDATE, 'YYYY') nulls last",
+     "Y\tN\n1980\t1\n1981\t7\n"},
+    // A select-list alias is known to ORDER BY only.
+    {"select SAL * 12 ANNUAL from EMP where ANNUAL > 1000", "ORA-00904: \"ANNUAL\": invalid identifier\n"},
+    {"select SAL * 12 ANNUAL, count(*) from EMP group by ANNUAL", "ORA-00904: \"ANNUAL\": invalid identifier\n"},
+    {"select SAL * 12 ANNUAL from EMP where EMPNO = 7839 order by ANNUAL", "ANNUAL\n60000\n"},
+    {"select SAL * 2 SAL from EMP where SAL = 5000", "SAL\n10000\n"},
+    // A column named twice.
+    {"update EMP set SAL = 1, SAL = 2", "ORA-00957: duplicate column name\n"},
+    {"update EMP E set (E.SAL, COMM) = (select 1, 2 from DUAL), SAL = 3", "ORA-00957: duplicate column name\n"},
+    {"insert into DEPT (DEPTNO, DNAME, DEPTNO) values (50, 'X', 60)", "ORA-00957: duplicate column name\n"},
+    // NUMBER's precision and scale.
+    {"select cast(7 as number(0, -5)) from DUAL",
+     "ORA-01727: numeric precision specifier is out of range (1 to 38)\n"},
+    {"select cast(7 as number(39)) from DUAL", "ORA-01727: numeric precision specifier is out of range (1 to 38)\n"},
+    {"select cast(7 as number(3, -85)) from DUAL", "ORA-01728: numeric scale specifier is out of range (-84 to 127)\n"},
+    {"select cast(7 as number(3, 128)) from DUAL", "ORA-01728: numeric scale specifier is out of range (-84 to 127)\n"},
+    {"create table TQ (A number(39))", "ORA-01727: numeric precision specifier is out of range (1 to 38)\n"},
+    {"create table TQ (A number, B decimal(5, 128))",
+     "ORA-01728: numeric scale specifier is out of range (-84 to 127)\n"},
+    {"select cast(7.25 as number(3, 1)) A, cast(1234 as number(*, -2)) B from DUAL", "A\tB\n7.3\t1200\n"},
+    // The years a DATE has.
+    {"select date '9999-12-31' + 1 from DUAL",
+     "ORA-01841: (full) year must be between -4713 and +9999, and not be 0\n"},
+    {"select date '9999-12-31' + numtodsinterval(1, 'DAY') from DUAL",
+     "ORA-01841: (full) year must be between -4713 and +9999, and not be 0\n"},
+    {"select date '2024-01-01' + numtoyminterval(100000, 'YEAR') from DUAL",
+     "ORA-01841: (full) year must be between -4713 and +9999, and not be 0\n"},
+    {"select date '0001-01-01' - 1 from DUAL",
+     "ORA-01841: (full) year must be between -4713 and +9999, and not be 0\n"},
+    {"select add_months(date '9999-12-01', 1) from DUAL",
+     "ORA-01841: (full) year must be between -4713 and +9999, and not be 0\n"},
+    {"select next_day(date '9999-12-31', 'MON') from DUAL",
+     "ORA-01841: (full) year must be between -4713 and +9999, and not be 0\n"},
+    {"select round(date '9999-12-31', 'YYYY') from DUAL",
+     "ORA-01841: (full) year must be between -4713 and +9999, and not be 0\n"},
+    {"select HIREDATE + 1e300 from EMP", "ORA-01841: (full) year must be between -4713 and +9999, and not be 0\n"},
+    {"select numtodsinterval(1000000000, 'DAY') from DUAL",
+     "ORA-01873: the leading precision of the interval is too small\n"},
+    {"select numtoyminterval(1000000000, 'YEAR') from DUAL",
+     "ORA-01873: the leading precision of the interval is too small\n"},
+    {"select to_char(date '9999-12-30' + 1, 'YYYY-MM-DD') A, to_char(date '0001-01-02' - 1, 'YYYY-MM-DD') B "
+     "from DUAL",
+     "A\tB\n9999-12-31\t0001-01-01\n"},
+    // The engine's messages for the user's mistakes, as the server's errors.
+    {"select ENAME from EMP where SAL = max(SAL)", "ORA-00934: group function is not allowed here\n"},
+    {"select ENAME from EMP union select ENAME, JOB from EMP",
+     "ORA-01789: query block has incorrect number of result columns\n"},
+    {"insert into EMP (EMPNO, NMAE) values (1, 'x')", "ORA-00904: \"NMAE\": invalid identifier\n"},
+    {"select * from EMP where EMPNO in (select 1, 2 from DUAL)", "ORA-00913: too many values\n"},
+    {"drop index NOSUCH", "ORA-01418: specified index does not exist\n"},
+    {"create table T12 (A number primary key, B number primary key)",
+     "ORA-02260: table can have only one primary key\n"},
+    {"with W as (select 1 A from DUAL), W as (select 2 A from DUAL) select * from W",
+     "ORA-00955: name \"W\" is given to two queries of the WITH clause\n"},
+    {"select *", "ORA-00923: FROM keyword not found where expected\n"},
+    {"select ENAME from EMP where rank() over (order by SAL) = 1",
+     "ORA-30483: window  functions are not allowed here\n"},
+    // The territory's dates in a format.
+    {"select to_char(date '2024-09-30', 'DL') L, to_char(date '2024-09-03', 'DS') S from DUAL",
+     "L\tS\nMonday, September 30, 2024\t09/03/2024\n"},
+    {"select to_char(sysdate, 'DL TS') from DUAL", "ORA-03001: unimplemented feature: date format element TS\n"},
+    {"select to_char(sysdate, 'DL YYYY') from DUAL", "ORA-01821: date format not recognized\n"},
+};
+
+TEST(ServerErrors, AreTheServersErrors) {
+  ExpectAnswers(ServerErrorCases, sizeof ServerErrorCases / sizeof *ServerErrorCases);
+}
+
+}  // namespace

@@ -1,0 +1,56 @@
+// Text meeting a number converts to a number, as on the server: codes kept in VARCHAR2 columns
+// compare as the numbers they hold, and text that holds none fails with ORA-01722 rather than
+// comparing as text. DECODE compares as its first search's type; CHAR compares blank-padded.
+#include "ServerAnswers.h"
+
+namespace {
+
+using answers::Case;
+using answers::ExpectAnswers;
+
+const Case TextNumberCases[] = {
+    {"create table CODES (CODE varchar2(10), FIXED char(3), N number)", ""},
+    {"insert into CODES values ('1001', 'A', 1)", ""},
+    {"insert into CODES values ('0042', 'B', 2)", ""},
+    {"insert into CODES values ('7', 'AB', 7)", ""},
+    // A text column against numbers.
+    {"select CODE from CODES where CODE = 42", "CODE\n0042\n"},
+    {"select CODE from CODES where 42 = CODE", "CODE\n0042\n"},
+    {"select CODE from CODES where CODE > 100", "CODE\n1001\n"},
+    {"select CODE from CODES where CODE in (7, 42) order by N", "CODE\n0042\n7\n"},
+    {"select CODE from CODES where CODE not in (7, 42)", "CODE\n1001\n"},
+    {"select CODE from CODES where CODE between 5 and 50 order by N", "CODE\n0042\n7\n"},
+    {"select CODE from CODES where nvl(CODE, '0') = 7", "CODE\n7\n"},
+    {"select count(*) from EMP where to_char(EMPNO) = 7839", "COUNT(*)\n1\n"},
+    {"select count(*) from EMP where ENAME > 0", "ORA-01722: invalid number\n"},
+    {"select count(*) from EMP where ENAME in (1, 2)", "ORA-01722: invalid number\n"},
+    // A text column against a number column, in a join and against a sub-query.
+    {"select C.CODE, D.DNAME from CODES C, DEPT D where C.CODE = D.DEPTNO - 3", "CODE\tDNAME\n7\tACCOUNTING\n"},
+    {"select C.CODE from CODES C join EMP E on (E.EMPNO - 7797 = C.CODE)", "CODE\n0042\n"},
+    {"select CODE from CODES where CODE in (select EMPNO - 7797 from EMP)", "CODE\n0042\n"},
+    // Text against text stays text; a text literal against a number column converts as before.
+    {"select CODE from CODES where CODE = '42'", "CODE\n"},
+    {"select CODE from CODES where CODE > '100' order by N", "CODE\n1001\n7\n"},
+    {"select CODE from CODES where N = '07'", "CODE\n7\n"},
+    // DECODE compares as the type of its first search, and its result takes its first result's.
+    {"select CODE, decode(CODE, 42, 'yes', 'no') D from CODES order by N", "CODE\tD\n1001\tno\n0042\tyes\n7\tno\n"},
+    {"select decode(7, '7', 'y', 'n') A, decode(7, '07', 'y', 'n') B, decode('07', 7, 'y', 'n') C from DUAL",
+     "A\tB\tC\ny\tn\ty\n"},
+    {"select decode(ENAME, 1, 'x', 'y') from EMP", "ORA-01722: invalid number\n"},
+    {"select decode(1, 2, 'x', date '2024-09-30') D from DUAL", "D\n30-SEP-24\n"},
+    // A simple CASE and a set operation that mix them are refused.
+    {"select case CODE when 42 then 1 end from CODES",
+     "ORA-00932: inconsistent datatypes: expected CHAR got NUMBER\n"},
+    {"select CODE from CODES union select N from CODES",
+     "ORA-01790: expression must have same datatype as corresponding expression\n"},
+    // CHAR compares blank-padded in BETWEEN too; DECODE compares without padding.
+    {"select FIXED || '|' F from CODES where FIXED between 'A' and 'A'", "F\nA  |\n"},
+    {"select count(*) from CODES where FIXED between 'AA' and 'B'", "COUNT(*)\n2\n"},
+    {"select decode(FIXED, 'A', 'padded', 'not padded') D from CODES where N = 1", "D\nnot padded\n"},
+};
+
+TEST(TextAgainstNumber, ConvertsTheTextAsTheServerDoes) {
+  ExpectAnswers(TextNumberCases, sizeof TextNumberCases / sizeof *TextNumberCases);
+}
+
+}  // namespace
