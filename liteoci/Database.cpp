@@ -243,6 +243,7 @@ std::string resolveDatabase(const std::string& nameIn) {
 }
 
 Database::~Database() {
+  closeLockFile(*this);
   if (catalog) sqlite3_close(catalog);
 }
 
@@ -250,7 +251,7 @@ std::shared_ptr<Database> openDatabase(const std::string& dir, OraError& err) {
   std::lock_guard<std::mutex> lock(gDbMutex);
   auto it = gDatabases.find(dir);
   if (it != gDatabases.end())
-    if (auto db = it->second.lock()) return db;
+    if (auto db = it->second.lock(); db && db->pid == getpid()) return db;
   sqlite3* cat = openFile(catalogPath(dir), err, Locking::Sqlite);
   if (!cat) return nullptr;
   if (!exec(cat, kCatalogSchema, err)) {
@@ -263,7 +264,9 @@ std::shared_ptr<Database> openDatabase(const std::string& dir, OraError& err) {
   exec(cat, "ALTER TABLE users ADD COLUMN password_state INTEGER NOT NULL DEFAULT 0", ignored);
   auto db = std::make_shared<Database>();
   db->dir = dir;
+  db->pid = getpid();
   db->catalog = cat;
+  openLockFile(*db);
   gDatabases[dir] = db;
   return db;
 }
@@ -359,6 +362,7 @@ std::unique_ptr<Connection> logon(const std::shared_ptr<Database>& db, const std
     if (exec(c->h, sql, ignored)) c->schemas.push_back(u);
   }
   exec(c->h, "CREATE TEMP VIEW DUAL AS SELECT 'X' AS DUMMY", err);
+  watchRowChanges(*c);
   registerFunctions(*c);
   createDictionary(*c);
   return c;
@@ -442,14 +446,6 @@ Connection::~Connection() {
   if (h) sqlite3_close_v2(h);
 }
 
-void releaseRowLocks(Connection& c) {
-  if (!c.db) return;
-  std::lock_guard<std::mutex> lock(c.db->mu);
-  for (auto it = c.db->rowLocks.begin(); it != c.db->rowLocks.end();)
-    if (it->second == &c) it = c.db->rowLocks.erase(it);
-    else ++it;
-}
-
 namespace {
 
 std::string quoteName(const std::string& n) {
@@ -485,9 +481,12 @@ bool savepoint(Connection& c, const std::string& name, OraError& err) {
   c.inTxn = true;
   if (!c.sqlTxn) {
     c.pendingSavepoints.push_back(name);
+    markRowLocks(c, name);
     return true;
   }
-  return exec(c.h, "SAVEPOINT " + quoteName(name), err);
+  if (!exec(c.h, "SAVEPOINT " + quoteName(name), err)) return false;
+  markRowLocks(c, name);
+  return true;
 }
 
 bool rollbackToSavepoint(Connection& c, const std::string& name, OraError& err) {
@@ -495,10 +494,12 @@ bool rollbackToSavepoint(Connection& c, const std::string& name, OraError& err) 
     err = ora(1086, "savepoint '" + name + "' never established");
     return false;
   };
+  // The row locks taken since the savepoint go with the changes.
   if (!c.sqlTxn) {
     for (size_t i = c.pendingSavepoints.size(); i-- > 0;)
       if (c.pendingSavepoints[i] == name) {
         c.pendingSavepoints.resize(i + 1);
+        releaseRowLocksAfter(c, name);
         return true;
       }
     return never();
@@ -510,6 +511,7 @@ bool rollbackToSavepoint(Connection& c, const std::string& name, OraError& err) 
     err = sqliteError(c.h, rc, "ROLLBACK TO");
     return false;
   }
+  releaseRowLocksAfter(c, name);
   return true;
 }
 

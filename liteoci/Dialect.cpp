@@ -2241,6 +2241,17 @@ void processSelect(std::vector<Node>& L, size_t sel, Ctx& ctx, const Scope* oute
       std::string alias;
       for (size_t i = fu + 2; i < L.size(); ++i) {
         if (is(L[i], "NOWAIT")) ctx.out->nowait = true;
+        if (is(L[i], "WAIT")) {
+          const Token* n = i + 1 < L.size() && !L[i + 1].group ? &L[i + 1].t : nullptr;
+          if (!n || n->type != Token::Num || n->text.find_first_not_of("0123456789") != std::string::npos ||
+              n->text.size() > 9) {
+            OraError e = ora(30005, "missing or invalid WAIT interval");
+            e.offset = static_cast<int>(L[i].t.pos);
+            failWith(ctx, e);
+            return;
+          }
+          ctx.out->waitSeconds = std::stoi(n->text);
+        }
         if (is(L[i], "OF") && i + 1 < L.size() && isIdent(L[i + 1]) && i + 2 < L.size() && isOp(L[i + 2], "."))
           alias = identText(L[i + 1]);
       }

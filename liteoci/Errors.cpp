@@ -17,7 +17,8 @@ struct Msg {
 
 const Msg kMessages[] = {
     {1, "unique constraint (.) violated"},
-    {54, "resource busy and acquire with NOWAIT specified"},
+    {51, "timeout occurred while waiting for a resource"},
+    {54, "resource busy and acquire with NOWAIT specified or timeout expired"},
     {60, "deadlock detected while waiting for resource"},
     {600, "internal error code"},
     {900, "invalid SQL statement"},
@@ -62,6 +63,8 @@ const Msg kMessages[] = {
     {1935, "missing user or role name"},
     {3001, "unimplemented feature"},
     {4030, "out of process memory"},
+    {30005, "missing or invalid WAIT interval"},
+    {30006, "resource busy; acquire with WAIT timeout expired"},
     {28001, "the password has expired"},
     {28002, "the password will expire within 7 days"},
     {24334, "no descriptor for this position"},
@@ -359,7 +362,10 @@ OraError sqliteError(sqlite3* h, int rc, const std::string& sql) {
   int prim = rc & 0xff;
   OraError e;
   if (fileFailureError(h, rc, e)) {
-  } else if (prim == SQLITE_BUSY || prim == SQLITE_LOCKED) {
+  } else if (prim == SQLITE_BUSY) {
+    // The database takes one writing transaction at a time: the wait for it ran out.
+    e = ora(51, "timeout occurred while waiting for a resource: the database is busy with another session's change");
+  } else if (prim == SQLITE_LOCKED) {
     e = ora(54);
   } else if (prim == SQLITE_INTERRUPT) {
     e = ora(1013);

@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -13,6 +14,7 @@
 #include <new>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace liteoci {
@@ -71,13 +73,28 @@ size_t dateFormatWidth(const std::string& fmt);
 // ---- Databases -------------------------------------------------------------------------
 struct Connection;
 
+// Row ids as sorted runs [first, last] that neither overlap nor touch.
+using RowRuns = std::vector<std::pair<int64_t, int64_t>>;
+
 // One database directory, shared by every session of the process that uses it.
 struct Database {
   std::string dir;
+  int pid = 0;  // of the process that opened it: a child made by fork opens its own
   std::mutex mu;
   sqlite3* catalog = nullptr;  // users, objects, sequences; guarded by mu
-  // Row locks held by sessions: (object number, row id) -> holder.
-  std::map<std::pair<int64_t, int64_t>, Connection*> rowLocks;
+  // The sessions of this process that hold rows of a table (object number), with the number
+  // of entries of their lockLog for it.
+  std::map<int64_t, std::map<Connection*, int>> rowLocks;
+  // UPDATE, DELETE and MERGE statements running now: (table, session).
+  std::multiset<std::pair<int64_t, Connection*>> changing;
+  // Other programs see the row locks in the lock file of the directory (RowLocks.cpp).
+  int lockFd = -1;
+  bool locksPublished = false;  // every row lock is in the file too
+  bool locksPrivate = false;    // some may be in memory only, and the file says so
+  std::set<int64_t> interestShown, changeShown;
+  std::thread watcher;  // writes private locks into the file once another program comes
+  std::condition_variable watch;
+  bool closing = false;
   ~Database();
 };
 
@@ -110,6 +127,23 @@ struct Connection {
   bool inTxn = false;   // a transaction in Oracle's sense: DML, locks or savepoints since the last end
   bool sqlTxn = false;  // SQLite's write transaction, begun at the first write
   std::vector<std::string> pendingSavepoints;  // savepoints set before the first write
+  // The row locks this session holds, as it took them (table, rows), and where each savepoint
+  // began in that list: a rollback to a savepoint gives back what was taken after it. Changed
+  // under the database's mu, so that other sessions read it there.
+  std::vector<std::pair<int64_t, RowRuns>> lockLog;
+  std::vector<std::pair<std::string, size_t>> lockMarks;
+  size_t lockLogFloor = 0;  // later locks join no entry below it: a running change may give them back
+  // The rows the running UPDATE, DELETE or MERGE changed, as SQLite's update hook tells them.
+  struct ChangedRows {
+    std::string db, table;      // SQLite's names
+    const char* dbSeen = nullptr;  // the names as the hook passed them last, to compare cheaply
+    const char* tableSeen = nullptr;
+    RowRuns runs;
+    bool sorted = true;  // the rows came in ascending order
+  };
+  bool recordingChanges = false;
+  std::vector<ChangedRows> changed;
+  size_t lastChanged = 0;
   std::string dateFormat = "DD-MON-RR";
   std::recursive_mutex mu;
   std::atomic<bool> breakRequested{false};  // OCIBreak from another thread, for loops without SQL
@@ -144,7 +178,46 @@ bool savepoint(Connection& c, const std::string& name, OraError& err);
 bool rollbackToSavepoint(Connection& c, const std::string& name, OraError& err);
 bool commitTxn(Connection& c, OraError& err);
 bool rollbackTxn(Connection& c, OraError& err);
-void releaseRowLocks(Connection& c);
+
+// ---- Row locks (RowLocks.cpp) --------------------------------------------------------------
+// A row locked by SELECT ... FOR UPDATE or changed by UPDATE, DELETE or MERGE is the session's
+// until its transaction ends, for the other sessions of this process and of every program on
+// the database.
+void openLockFile(Database& db);   // as the database opens
+void closeLockFile(Database& db);  // as it closes
+void watchRowChanges(Connection& c);  // at logon: the update hook that tells RowChange its rows
+struct LockWait {
+  bool nowait = false;   // a row another session holds fails at once
+  int timeoutMs = 0;     // else the wait for it ends after this long, with timeoutCode; with
+  int timeoutCode = 54;  // nowait, the wait for another session's running change of the table
+};
+// Takes the rows of the table for the session, all or none; false with err when another
+// session holds one of them (ORA-00054 or the wait's code) or the wait was broken off.
+bool lockRows(Connection& c, int64_t object, const std::vector<int64_t>& rowids, const LockWait& wait,
+              OraError& err);
+void releaseRowLocks(Connection& c);  // every lock of the session
+void markRowLocks(Connection& c, const std::string& savepoint);
+void releaseRowLocksAfter(Connection& c, const std::string& savepoint);  // those taken since it
+// An UPDATE, DELETE or MERGE of a table while it runs: no other session takes rows of the table
+// meanwhile, and the rows it changes become the session's locks. When contended(), another
+// session may hold rows of the table: the statement locks the rows it will change first.
+class RowChange {
+public:
+  RowChange(Connection& c, int64_t object);
+  ~RowChange();
+  RowChange(const RowChange&) = delete;
+  RowChange& operator=(const RowChange&) = delete;
+  bool contended() const { return contended_; }
+  int64_t object() const { return object_; }
+  void keep();     // the rows changed so far are the session's locks
+  void discard();  // an execution failed: what it changed or locked since the last keep goes
+
+private:
+  Connection& c_;
+  int64_t object_;
+  bool contended_ = false;
+  size_t logMark_ = 0;
+};
 // Materialises the pending rows of every open cursor of the connection, so that no
 // SQLite read transaction outlives the statement that started it.
 void drainCursors(Connection& c);

@@ -3,6 +3,7 @@
 #include "liteoci/Stmt.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace liteoci {
 
@@ -53,8 +54,13 @@ sword executeMerge(StmtH& s, Connection& c, const Translation& tr, ub4 iters, ub
   std::vector<std::string> savepoints = c.pendingSavepoints;
   bool wasInTxn = c.inTxn;
   if (!beginTxn(c, err)) return fail(errhp, err);
+  // The rows a MERGE updates or deletes are the session's locks until its transaction ends.
+  std::optional<RowChange> change;
+  if (tr.kind == StmtKind::Merge)
+    change.emplace(c, tr.dmlTable.empty() ? 0 : objectNumber(c, tr.dmlSchema, tr.dmlTable));
   sqlite3_exec(c.h, "SAVEPOINT \"LITEOCI$MERGE\"", nullptr, nullptr, nullptr);
   auto undo = [&](const OraError& e) {
+    if (change) change->discard();
     sqlite3_exec(c.h, "ROLLBACK TO \"LITEOCI$MERGE\"; RELEASE \"LITEOCI$MERGE\"", nullptr, nullptr, nullptr);
     s.rowCount = 0;
     if (fresh) {
@@ -84,12 +90,13 @@ sword executeMerge(StmtH& s, Connection& c, const Translation& tr, ub4 iters, ub
           ids.push_back(id);
         }
         rowids += "]";
-        if (!waitForRowLocks(c, object, ids, err)) return undo(err);
+        if (change && change->contended() && !lockRows(c, object, ids, dmlLockWait(), err)) return undo(err);
       }
       if (step.role == MergeStep::Insert || step.role == MergeStep::Update) s.rowCount += static_cast<ub4>(changes);
     }
   }
   sqlite3_exec(c.h, "RELEASE \"LITEOCI$MERGE\"", nullptr, nullptr, nullptr);
+  if (change) change->keep();
   s.executed = true;
   if (!tr.dmlTable.empty()) afterDml(s, c, tr, errhp);
   if (fresh && s.rowCount == 0) {  // wrote nothing: no transaction to keep

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <optional>
 
 namespace liteoci {
 
@@ -653,7 +654,11 @@ private:
       }
       return true;
     };
-    if (dml && !carry(checkRowLocksWith(c_, tr, e, bindCheck), e, err)) return false;
+    // The rows an UPDATE or DELETE changes are the session's locks until its transaction ends.
+    std::optional<RowChange> change;
+    if (tr.kind == StmtKind::Update || tr.kind == StmtKind::Delete)
+      change.emplace(c_, tr.dmlTable.empty() ? 0 : objectNumber(c_, tr.dmlSchema, tr.dmlTable));
+    if (change && !carry(checkRowLocksWith(c_, tr, *change, e, bindCheck), e, err)) return false;
     sqlite3_stmt* st = nullptr;
     int rc = sqlite3_prepare_v2(c_.h, tr.sql.c_str(), -1, &st, nullptr);
     if (rc != SQLITE_OK || !st) {
@@ -681,6 +686,7 @@ private:
     if (dml && rc == SQLITE_DONE) {
       lastCount_ = sqlite3_changes(c_.h);
       rowCount_ += static_cast<ub4>(lastCount_);
+      if (change) change->keep();
     }
     sqlite3_finalize(st);
     return rc == SQLITE_DONE;

@@ -2,10 +2,8 @@
 // bookkeeping around DML: ROWIDs, row locks, the dictionary's object list.
 #include "liteoci/Stmt.h"
 
-#include <chrono>
 #include <cstring>
 #include <ctime>
-#include <thread>
 
 namespace liteoci {
 
@@ -561,25 +559,24 @@ sword afterDdl(StmtH& s, Connection& c, const Translation& tr, OCIError* errhp) 
 
 bool bindSlotsTo(StmtH& s, sqlite3_stmt* st, const Translation& tr, ub4 iter, OraError& err);  // Stmt.cpp
 
-// An UPDATE or DELETE waits for rows that other sessions hold locked, as the server
-// would, but only up to the busy timeout; then it fails with ORA-00054.
-bool checkRowLocks(StmtH& s, Connection& c, const Translation& tr, ub4 iter, OraError& err) {
-  return checkRowLocksWith(c, tr, err, [&](sqlite3_stmt* st, const Translation& check, OraError& e) {
+bool checkRowLocks(StmtH& s, Connection& c, const Translation& tr, RowChange& change, ub4 iter, OraError& err) {
+  return checkRowLocksWith(c, tr, change, err, [&](sqlite3_stmt* st, const Translation& check, OraError& e) {
     return bindSlotsTo(s, st, check, iter, e);
   });
 }
 
-bool checkRowLocksWith(Connection& c, const Translation& tr, OraError& err,
+LockWait dmlLockWait() {
+  LockWait w;
+  w.timeoutMs = busyTimeoutMs();
+  return w;
+}
+
+// Where another session may hold rows of the table, the rows an UPDATE or DELETE will change
+// are locked before it changes them, as the server does: it waits for them up to the busy
+// timeout, then fails with ORA-00054.
+bool checkRowLocksWith(Connection& c, const Translation& tr, RowChange& change, OraError& err,
                        const std::function<bool(sqlite3_stmt*, const Translation&, OraError&)>& bind) {
-  if (!tr.lockCheck || tr.dmlTable.empty()) return true;
-  int64_t obj = objectNumber(c, tr.dmlSchema, tr.dmlTable);
-  {
-    std::lock_guard<std::mutex> lock(c.db->mu);
-    bool any = false;
-    for (auto& [key, holder] : c.db->rowLocks)
-      if (key.first == obj && holder != &c) any = true;
-    if (!any) return true;
-  }
+  if (!change.contended() || !tr.lockCheck) return true;
   sqlite3_stmt* st = nullptr;
   int rc = sqlite3_prepare_v2(c.h, tr.lockCheck->sql.c_str(), -1, &st, nullptr);
   if (rc != SQLITE_OK) {
@@ -592,26 +589,7 @@ bool checkRowLocksWith(Connection& c, const Translation& tr, OraError& err,
   }
   sqlite3_finalize(st);
   if (err.code) return false;
-  return waitForRowLocks(c, obj, rowids, err);
-}
-
-bool waitForRowLocks(Connection& c, int64_t obj, const std::vector<int64_t>& rowids, OraError& err) {
-  auto lockedByOthers = [&](int64_t rowid) {
-    std::lock_guard<std::mutex> lock(c.db->mu);
-    auto it = c.db->rowLocks.find({obj, rowid});
-    return it != c.db->rowLocks.end() && it->second != &c;
-  };
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(busyTimeoutMs());
-  for (int64_t id : rowids) {
-    while (lockedByOthers(id)) {
-      if (std::chrono::steady_clock::now() >= deadline) {
-        err = ora(54);
-        return false;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-  }
-  return true;
+  return lockRows(c, change.object(), rowids, dmlLockWait(), err);
 }
 
 bool beforeSelect(StmtH& s, Connection& c, const Translation& tr, OraError& err) {
@@ -619,8 +597,9 @@ bool beforeSelect(StmtH& s, Connection& c, const Translation& tr, OraError& err)
   return true;
 }
 
-// SELECT ... FOR UPDATE: every row read is locked for the session until its transaction
-// ends; a row another session holds fails at once with NOWAIT, else after the busy timeout.
+// SELECT ... FOR UPDATE: every row read is locked for the session until its transaction ends.
+// A row another session holds fails at once with NOWAIT; WAIT n waits n seconds, then fails
+// with ORA-30006; else the wait ends after the busy timeout with ORA-00054.
 void afterSelectRow(StmtH& s, Connection& c, const Translation& tr) {
   if (s.cols.empty() || s.cols.back().name != "LITEOCI$LOCK") return;
   s.cols.pop_back();
@@ -633,31 +612,18 @@ void afterSelectRow(StmtH& s, Connection& c, const Translation& tr) {
       r.pop_back();
     }
   }
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(busyTimeoutMs());
-  std::vector<std::pair<int64_t, int64_t>> taken;
-  for (int64_t id : rowids) {
-    auto key = std::make_pair(obj, id);
-    for (;;) {
-      {
-        std::lock_guard<std::mutex> lock(c.db->mu);
-        auto it = c.db->rowLocks.find(key);
-        if (it == c.db->rowLocks.end()) {
-          c.db->rowLocks[key] = &c;
-          taken.push_back(key);
-          break;
-        }
-        if (it->second == &c) break;
-      }
-      if (tr.nowait || std::chrono::steady_clock::now() >= deadline) {
-        std::lock_guard<std::mutex> lock(c.db->mu);
-        for (auto& k : taken) c.db->rowLocks.erase(k);
-        s.deferred = ora(54);
-        s.hasDeferred = true;
-        s.pending.clear();
-        return;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+  LockWait wait = dmlLockWait();
+  wait.nowait = tr.nowait;
+  if (tr.waitSeconds >= 0) {
+    wait.timeoutMs = tr.waitSeconds > INT32_MAX / 1000 ? INT32_MAX : tr.waitSeconds * 1000;
+    wait.timeoutCode = 30006;
+  }
+  OraError err;
+  if (!lockRows(c, obj, rowids, wait, err)) {
+    s.deferred = err;
+    s.hasDeferred = true;
+    s.pending.clear();
+    return;
   }
   if (rowids.size() == s.pending.size()) {
     s.lockRowids = rowids;

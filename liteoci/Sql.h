@@ -58,6 +58,7 @@ struct Translation {
   std::vector<std::string> returningExprs, returningBinds;
   std::string dmlTable, dmlSchema;      // target of INSERT/UPDATE/DELETE
   bool forUpdate = false, nowait = false;
+  int waitSeconds = -1;                 // FOR UPDATE WAIT n
   std::string lockTable, lockSchema, lockAlias;  // SELECT ... FOR UPDATE target
   // UPDATE/DELETE: the rows they touch, to respect other sessions' row locks
   std::shared_ptr<Translation> lockCheck;

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 using namespace liteoci;
 
@@ -1193,7 +1194,7 @@ bool isDdl(StmtKind k) {
 }  // namespace
 
 sword afterDml(StmtH& s, Connection& c, const Translation& tr, OCIError* errhp);  // Rows.cpp
-bool checkRowLocks(StmtH& s, Connection& c, const Translation& tr, ub4 iter, OraError& err);
+bool checkRowLocks(StmtH& s, Connection& c, const Translation& tr, RowChange& change, ub4 iter, OraError& err);
 sword writeReturning(StmtH& s, Connection& c, const Translation& tr, const Row& row, ub4 iter, OCIError* errhp);
 sword afterDdl(StmtH& s, Connection& c, const Translation& tr, OCIError* errhp);
 bool beforeSelect(StmtH& s, Connection& c, const Translation& tr, OraError& err);
@@ -1304,9 +1305,14 @@ sword execute(StmtH& s, Connection& c, ub4 iters, ub4 rowoff, ub4 mode, OCIError
       return failAt(s, errhp, err);
     }
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(busyTimeoutMs());
+    // The rows an UPDATE or DELETE changes are the session's locks until its transaction ends.
+    std::optional<RowChange> change;
+    if (tr.kind == StmtKind::Update || tr.kind == StmtKind::Delete)
+      change.emplace(c, tr.dmlTable.empty() ? 0 : objectNumber(c, tr.dmlSchema, tr.dmlTable));
     for (ub4 i = rowoff; i < rowoff + iters; ++i) {
       sqlite3_reset(s.st);
-      if (!bindSlots(s, tr, i, err) || !checkRowLocks(s, c, tr, i, err)) {
+      if (!bindSlots(s, tr, i, err) || (change && !checkRowLocks(s, c, tr, *change, i, err))) {
+        if (change) change->discard();
         abandon();
         return fail(errhp, err);
       }
@@ -1340,6 +1346,7 @@ sword execute(StmtH& s, Connection& c, ub4 iters, ub4 rowoff, ub4 mode, OCIError
       s.rowCount += static_cast<ub4>(sqlite3_changes(c.h));
       s.lastRowid = sqlite3_last_insert_rowid(c.h);
       sqlite3_reset(s.st);
+      if (change) change->keep();
       sword a = afterDml(s, c, tr, errhp);
       if (a != OCI_SUCCESS) return a;
       for (const Row& row : returned) {

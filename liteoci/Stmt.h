@@ -28,6 +28,8 @@ bool compile(StmtH& s, Connection& c, const Translation& tr, OraError& err);
 void bindSqlite(sqlite3_stmt* st, int idx, const Value& v);
 bool bindSlots(StmtH& s, const Translation& tr, ub4 iter, OraError& err);
 sword fetchRows(StmtH& s, ub4 nrows, OCIError* errhp);
+// The table's object number, kept in the catalogue (ROWIDs and row locks carry it).
+int64_t objectNumber(Connection& c, const std::string& owner, const std::string& name);
 // The table a synonym of the session's user, else a public one, stands for.
 bool synonymTarget(Connection& c, const std::string& name, std::string& owner, std::string& table);
 // The locator a fetched LOB value went into points at its row (owner.table.column at rowid).
@@ -36,13 +38,13 @@ void setFetchedLobOrigin(DefineH& d, ub4 row, Connection& c, const std::string& 
 bool bindValue(BindH& b, ub4 iter, const Connection* conn, Value& v, OraError& err);
 bool writeOut(BindH& b, ub4 iter, const Value& v, const ColumnDesc& col, Connection& c, OraError& err);
 sword execute(StmtH& s, Connection& c, ub4 iters, ub4 rowoff, ub4 mode, OCIError* errhp);
-// An UPDATE or DELETE waits for the rows other sessions hold locked (up to the busy timeout,
-// then ORA-00054); bind fills the parameters of the statement that finds those rows.
-bool checkRowLocksWith(Connection& c, const Translation& tr, OraError& err,
+// Where another session may hold rows of the table, an UPDATE or DELETE locks the rows it will
+// change first, waiting for them up to the busy timeout (then ORA-00054); bind fills the
+// parameters of the statement that finds those rows.
+bool checkRowLocksWith(Connection& c, const Translation& tr, RowChange& change, OraError& err,
                        const std::function<bool(sqlite3_stmt*, const Translation&, OraError&)>& bind);
-// Waits until no other session holds one of the rows (of the table with the object number),
-// up to the busy timeout; then ORA-00054.
-bool waitForRowLocks(Connection& c, int64_t obj, const std::vector<int64_t>& rowids, OraError& err);
+// How DML waits for rows other sessions hold: up to the busy timeout, then ORA-00054.
+LockWait dmlLockWait();
 bool bindSlotsTo(StmtH& s, sqlite3_stmt* st, const Translation& tr, ub4 iter, OraError& err);
 // CREATE TABLE ... AS SELECT, once the table is made: the INSERT that fills it (Describe.cpp).
 bool fillCreatedTable(StmtH& s, Connection& c, const Translation& tr, OraError& err);

@@ -151,7 +151,7 @@ TEST_F(EditingTest, RowLocksAreSharedBySessionsAndEndWithTheTransaction) {
   const char* lock = "select * from EMP where rowid = :zor__rowid for update nowait";
   ASSERT_EQ(withRowid(a, lock, smith, 0), OCI_SUCCESS) << a.error();
   EXPECT_EQ(withRowid(b, lock, smith, 0), OCI_ERROR);
-  EXPECT_EQ(b.error(), "ORA-00054: resource busy and acquire with NOWAIT specified");
+  EXPECT_EQ(b.error(), "ORA-00054: resource busy and acquire with NOWAIT specified or timeout expired");
   // Another row is free; the lock of the same session is no conflict.
   EXPECT_EQ(withRowid(b, "select * from EMP e where e.rowid = :zor__rowid for update of e.ENAME nowait",
                       b.value("select rowid from EMP where EMPNO = 7499"), 0),

@@ -313,20 +313,29 @@ TEST_F(Transactions, NormalSessionEndCommitsAndDdlCommitsFirst) {
   EXPECT_EQ(b.value("select sum(N) from T"), "4");
 }
 
-TEST_F(Transactions, AWriterWaitsForTheLockThenFailsWithResourceBusy) {
+// The database takes one writing transaction at a time: a change waits for another session's
+// change to other rows, and when the wait runs out it is told why.
+TEST_F(Transactions, AWriterWaitsForAnotherSessionsChangeThenIsToldTheDatabaseIsBusy) {
   ASSERT_NO_FATAL_FAILURE(logonBoth());
   ASSERT_EQ(a.exec("insert into T values (1)"), OCI_SUCCESS);
-  auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(b.exec("insert into T values (2)"), OCI_ERROR);
-  auto waited = std::chrono::steady_clock::now() - start;
-  EXPECT_EQ(b.code(), 54) << b.error();
-  EXPECT_LT(waited, std::chrono::seconds(5));
-  // Readers are not blocked, and once A commits B writes.
-  EXPECT_EQ(b.value("select count(*) from T"), "0");
   ASSERT_EQ(a.exec("commit"), OCI_SUCCESS);
-  EXPECT_EQ(b.exec("insert into T values (2)"), OCI_SUCCESS) << b.error();
+  ASSERT_EQ(a.exec("insert into T values (2)"), OCI_SUCCESS);
+  for (const char* change : {"insert into T values (3)", "update T set N = 10 where N = 1"}) {
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(b.exec(change), OCI_ERROR) << change;
+    auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(b.error(), "ORA-00051: timeout occurred while waiting for a resource: the database is busy with "
+                         "another session's change")
+        << change;
+    EXPECT_LT(waited, std::chrono::seconds(5));
+  }
+  // Readers are not blocked, and once A commits B writes.
+  EXPECT_EQ(b.value("select count(*) from T"), "1");
+  ASSERT_EQ(a.exec("commit"), OCI_SUCCESS);
+  EXPECT_EQ(b.exec("insert into T values (3)"), OCI_SUCCESS) << b.error();
+  EXPECT_EQ(b.exec("update T set N = 10 where N = 1"), OCI_SUCCESS) << b.error();
   EXPECT_EQ(b.exec("commit"), OCI_SUCCESS);
-  EXPECT_EQ(a.value("select count(*) from T"), "2");
+  EXPECT_EQ(a.value("select sum(N) from T"), "15");
 }
 
 TEST_F(Transactions, AWriterThatWaitedSucceedsWhenTheOtherCommitsInTime) {

@@ -11,6 +11,9 @@
 
 #include <cstdlib>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 using namespace oratest;
 
 namespace {
@@ -114,6 +117,7 @@ TEST_F(TEditTest, AnotherSessionsChangesDeletesAndLocksStopTheEdit) {
       {lmCheckImmediate, "update t set note = 'changed' where id = 1", true, "Record has been changed by another user"},
       {lmCheckImmediate, "delete from t where id = 1", true, "Record has been deleted by another user"},
       {lmLockImmediate, "select * from t where id = 1 for update", false, "Record is locked by another user"},
+      {lmLockImmediate, "update t set note = 'changed' where id = 1", false, "Record is locked by another user"},
       {lmLockImmediate, "update t set note = 'changed' where id = 1", true, "Record has been changed by another user"},
   };
   for (auto& C : Cases) {
@@ -130,6 +134,68 @@ TEST_F(TEditTest, AnotherSessionsChangesDeletesAndLocksStopTheEdit) {
     S->ExecSQL("insert into t values (2, 'two', 'b')", false);
     S->Commit();
   }
+}
+
+// Two programs' data windows edit the same record. The first has posted its change but not
+// committed it: the second to post is told the record is locked, keeps its edit, and once the
+// first commits is told the record changed; the first one's change stays.
+TEST_F(TEditTest, TwoProgramsEditingOneRecordLoseNothing) {
+  int Up[2], Down[2];
+  ASSERT_EQ(pipe(Up), 0);
+  ASSERT_EQ(pipe(Down), 0);
+  pid_t First = fork();
+  if (First == 0) {
+    close(Up[0]);
+    close(Down[1]);
+    auto Say = [&](const String& Line) { (void)!write(Up[1], (Line + "\n").data(), Line.size() + 1); };
+    try {
+      auto S1 = Connect();
+      TOracleDataSet D(nullptr);
+      D.SetSession(S1.get());
+      D.LockingMode = lmCheckImmediate;
+      D.CommitOnPost = false;
+      D.SQL()->SetText("select a.*, a.rowid from T a order by id");
+      D.Open();
+      D.Edit();
+      D.FieldByName("NOTE")->SetAsString("first");
+      D.Post();
+      Say("posted");
+      char Go;
+      (void)!read(Down[0], &Go, 1);
+      S1->Commit();
+      Say("committed");
+    } catch (const Exception& E) {
+      Say(E.Message());
+    }
+    _exit(0);
+  }
+  close(Up[1]);
+  close(Down[0]);
+  ASSERT_GT(First, 0);
+  auto Heard = [&] {
+    String Line;
+    char C;
+    while (read(Up[0], &C, 1) == 1 && C != '\n') Line += C;
+    return Line;
+  };
+  ASSERT_EQ(Heard(), "posted");
+  DS->LockingMode = lmCheckImmediate;
+  Open("select a.*, a.rowid from T a order by id");
+  DS->Edit();
+  DS->FieldByName("NOTE")->SetAsString("second");
+  EXPECT_EQ(DatabaseErrorOf([&] { DS->Post(); }), "Record is locked by another user");
+  EXPECT_EQ(DS->State(), dsEdit);
+  EXPECT_EQ(DS->FieldByName("NOTE")->AsString(), "second");
+  ASSERT_EQ(write(Down[1], "g", 1), 1);
+  EXPECT_EQ(Heard(), "committed");
+  int Status = -1;
+  waitpid(First, &Status, 0);
+  EXPECT_EQ(VarToStr(Seen("select note from t where id = 1")), "first");
+  EXPECT_EQ(DatabaseErrorOf([&] { DS->Post(); }), "Record has been changed by another user");
+  DS->Cancel();
+  EXPECT_EQ(VarToStr(Seen("select note from t where id = 1")), "first");
+  close(Up[0]);
+  close(Down[1]);
 }
 
 TEST_F(TEditTest, LockImmediateHoldsTheRowFromEditUntilCancel) {
