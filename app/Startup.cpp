@@ -96,6 +96,22 @@ bool TellSettingsNotSaved(const String& What) {
   return true;
 }
 
+void SaveSettingsAtExit() {
+  for (;;) {
+    const String Error = SaveUnsavedRegistry();
+    if (Error.empty()) return;
+    // The message loop has ended: a box shows only while the program counts as running.
+    Application->SetTerminated(false);
+    const Integer Answer =
+        MessageDlg("Veltrane's settings could not be saved: " + Error + ". To keep them, make room on the disk " +
+                       "or make the folder " + RegistryDirectory() + " writable, then press Retry; Cancel ends " +
+                       "Veltrane without them.",
+                   mtWarning, {mbRetry, mbCancel});
+    Application->SetTerminated(true);
+    if (Answer != mrRetry) return;
+  }
+}
+
 int RunVeltrane() {
   InitApplication();
   Application->SetTitle("Veltrane");
@@ -103,5 +119,6 @@ int RunVeltrane() {
   TellDamagedSettings();
   Application->CreateForm(frmLogin);
   Application->Run();
+  SaveSettingsAtExit();
   return 0;
 }

@@ -17,7 +17,10 @@ void TellDamagedSettings();
 // connection", say) could not be saved: they last until the program ends, and
 // the box names the folder to mend. Answers whether it told.
 bool TellSettingsNotSaved(const String& What);
+// As the program ends: writes the settings a full disk kept from their file,
+// and tells the user when that still fails, with Retry and Cancel.
+void SaveSettingsAtExit();
 // Sets the application title, tells of damaged settings, creates the logon
-// window as the main form and runs the message loop until it ends; answers
-// the exit code.
+// window as the main form, runs the message loop until it ends and saves the
+// settings not yet saved; answers the exit code.
 int RunVeltrane();

@@ -6,6 +6,8 @@
 #include "platform/Dialogs.h"
 #include "platform/Registry.h"
 
+#include <exception>
+
 TfrmLogin* frmLogin = nullptr;
 
 namespace {
@@ -42,6 +44,21 @@ IMPLEMENT_CLASS(TfrmLogin, p) {
   p.Method("BtnSaveClick", &T::BtnSaveClick);
 }
 
+namespace {
+
+// The server's error code an exception carries; 0 for any other.
+Integer ConnectErrorOf(std::exception_ptr Error) {
+  try {
+    std::rethrow_exception(Error);
+  } catch (const EOracleError& E) {
+    return E.ErrorCode;
+  } catch (...) {
+  }
+  return 0;
+}
+
+}  // namespace
+
 TfrmLogin::TfrmLogin(TComponent* Owner) : TForm(Owner) {
   RegisterLoginClasses();
   frmLogin = this;
@@ -65,10 +82,11 @@ void TfrmLogin::FormCreate(TObject* Sender) {
         OraUserSession->SetLogonDatabase(Reg.ReadString("DatabaseName"));
         OraUserSession->SetLogonUsername(Reg.ReadString("UserName"));
         OraUserSession->SetLogonPassword(Reg.ReadString("Password"));
-        OraUserSession->SetConnected(true);
+        // Shown also when it does not connect: the Configuration tab holds the stored connection.
         edDatabaseName->SetText(OraUserSession->LogonDatabase());
         edDBUser->SetText(OraUserSession->LogonUsername());
         edDBPassword->SetText(OraUserSession->LogonPassword());
+        OraUserSession->SetConnected(true);
       } else if (OracleLogon1->Execute() && OraUserSession->Connected()) {
         // Values of a logon that did not connect are never stored.
         Reg.WriteString("DatabaseName", OraUserSession->LogonDatabase());
@@ -81,6 +99,7 @@ void TfrmLogin::FormCreate(TObject* Sender) {
       }
     }
   } catch (...) {
+    FConnectError = ConnectErrorOf(std::current_exception());
     Reg.CloseKey();
     SetCaption("Veltrane - Version 2.0 Beta");
     if (Application) Application->HandleException(this);
@@ -100,7 +119,38 @@ bool TfrmLogin::CheckUser() {
   return true;
 }
 
+namespace {
+
+// Errors that say the connection's own values are wrong, which only the Configuration tab mends; any
+// other failure to connect (a full disk, a damaged file, a server out of reach) is of the moment.
+bool ConnectionValuesWrong(Integer Code) {
+  for (Integer Wrong : {1005, 1017, 1045, 12154, 12162, 28000, 28001})
+    if (Code == Wrong) return true;
+  return false;
+}
+
+}  // namespace
+
+bool TfrmLogin::ConnectAgain() {
+  // Values the server refused are not tried again: each try would count against the account.
+  if (ConnectionValuesWrong(FConnectError)) return true;
+  try {
+    OraUserSession->SetConnected(true);
+  } catch (const EOracleError& E) {
+    FConnectError = E.ErrorCode;
+    if (ConnectionValuesWrong(E.ErrorCode)) return true;
+    MessageDlg("Veltrane cannot reach its database: " + E.Message() +
+                   "\n\nThe connection is kept: press Login again once this is put right.",
+               mtError, {mbOK});
+    return false;
+  }
+  return true;
+}
+
 void TfrmLogin::btnLoginClick(TObject* Sender) {
+  // A stored connection that failed at the start for a reason of the moment is tried again, rather
+  // than the user sent to enter again a connection that is fine.
+  if (!OraUserSession->Connected() && !OraUserSession->LogonDatabase().empty() && !ConnectAgain()) return;
   if (!OraUserSession->Connected()) {
     // No user can be checked without the database; this is no bad login.
     MessageDlg("Veltrane is not connected to its database, so no user can log in yet. Enter the database name, "
@@ -178,6 +228,7 @@ void TfrmLogin::BtnSaveClick(TObject* Sender) {
         }
       }
     } catch (...) {
+      FConnectError = ConnectErrorOf(std::current_exception());
       Reg.CloseKey();
       throw;
     }

@@ -53,6 +53,10 @@ class TfrmLogin : public TForm {
 
 private:
   bool CheckUser();
+  // Connects the session with its values again; false when that failed for a reason the values do not
+  // give, which the user has been told.
+  bool ConnectAgain();
+  Integer FConnectError = 0;  // the server's error of the session's last failed connect
   void DrawPicture();
   Integer FUserGroup = 0;
 };

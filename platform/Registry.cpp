@@ -80,6 +80,7 @@ struct Hive {
   RegKey Top;
   bool Loaded = false;
   bool Dirty = false;  // changed in a batch and not yet written
+  bool Unsaved = false;  // its last write failed: the file lacks changes held here
   TFileStamp Stamp;
   unsigned long long LookedIn = 0;  // the TRegistryLook that last checked the file
 };
@@ -562,8 +563,9 @@ Hive& HiveOf(HKEY root) {
   if (h.Loaded && ThisLook != 0 && h.LookedIn == ThisLook) return h;
   h.LookedIn = ThisLook;
   TFileStamp now = GetFileStamp(h.Path);
-  // Changes waiting for their batch's end win over the file, as they would once written.
-  if (!h.Loaded || (!h.Dirty && !(now == h.Stamp))) {
+  // Changes waiting for their batch's end, or for a write that failed to be tried again, win over the
+  // file, as they would once written.
+  if (!h.Loaded || (!h.Dirty && !h.Unsaved && !(now == h.Stamp))) {
     Load(h);
     h.Loaded = true;
     h.Stamp = now;
@@ -578,6 +580,7 @@ void Save(HKEY root, Hive& h) {
   h.Dirty = false;
   String error = HivePath(h).empty() ? String("no directory for the registry files")
                                      : WriteFileAtomically(HivePath(h), Serialize(h, root), true, true);
+  h.Unsaved = !error.empty();
   if (error.empty()) {
     h.Stamp = GetFileStamp(HivePath(h));
     s.LastSaveError.clear();
@@ -777,6 +780,18 @@ String RegistryFileName(HKEY Root) {
 String RegistryLastSaveError() {
   std::lock_guard<std::recursive_mutex> g(TheStore().Lock);
   return TheStore().LastSaveError;
+}
+
+String SaveUnsavedRegistry() {
+  Store& s = TheStore();
+  std::lock_guard<std::recursive_mutex> g(s.Lock);
+  String error;
+  for (auto& [root, h] : s.Hives)
+    if (h.Unsaved || h.Dirty) {
+      Save(root, h);
+      if (h.Unsaved) error = s.LastSaveError;
+    }
+  return error;
 }
 
 std::vector<TRegistryDamage> TakeRegistryDamage() {

@@ -80,6 +80,10 @@ void ResetRegistry();
 String RegistryFileName(HKEY Root);
 // Text of the last failure to write a hive file; empty after a good write.
 String RegistryLastSaveError();
+// Writes again every hive whose last write failed (a full disk, a folder that cannot be made), so that
+// the file holds what this process changed; answers why one still could not be written, empty when
+// every change is on disk. A program calls it as it ends, while it can still tell its user.
+String SaveUnsavedRegistry();
 // A hive file that could not be read: it was moved aside to Backup (File
 // followed by ".corrupt-" and the local date and time; empty when it could not
 // be moved) and the hive started empty. Reason is the system's word for a file

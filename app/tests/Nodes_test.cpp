@@ -206,6 +206,36 @@ TEST_F(NodesTest, TooLongSqlInTheNodesEditorIsRefusedAndKeptThere) {
   EXPECT_TRUE(Boxes.empty());
 }
 
+// A rename whose commit finds the disk full is not taken for stored: the error names the cause and the
+// file, the node stays in its edit with the new name, and a post once the disk has room stores it.
+TEST_F(NodesTest, ANodeRenamedOnAFullDiskStaysInItsEditUntilItIsStored) {
+  AsUser("admin", [&](TfrmMain* M) {
+    Authoring(M);
+    Select(M, Find(M, "Customers"), 1);
+    M->dbeDescription->SetFocus();
+    M->dbeDescription->SelectAll();
+    Type("Clients");
+    String Error;
+    {
+      oratest::TFailingDisk Full(Sample + "/QORVEX.db");
+      try {
+        M->DBNavigator1->BtnClick(nbPost);
+      } catch (const EDatabaseError& E) {
+        Error = E.Message();
+      }
+    }
+    EXPECT_EQ(Error, "ORA-01114: IO error writing block to file " + Sample +
+                         "/QORVEX.db-wal: the disk is full\nORA-02091: transaction rolled back");
+    EXPECT_EQ(M->qTree->State(), dsEdit);
+    EXPECT_EQ(M->dbeDescription->GetText(), "Clients");
+    EXPECT_EQ(Rows("select DESCRIPTION from UDDSQL where RECORDID = 1"), std::vector<String>{"Customers"});
+    M->DBNavigator1->BtnClick(nbPost);
+    EXPECT_EQ(M->qTree->State(), dsBrowse);
+    EXPECT_NE(Find(M, "Clients"), nullptr);
+  });
+  EXPECT_EQ(Rows("select DESCRIPTION from UDDSQL where RECORDID = 1"), std::vector<String>{"Clients"});
+}
+
 TEST_F(NodesTest, TheFirstNodeOfAnEmptyRepositoryGetsOne) {
   {
     auto S = Qorvex();

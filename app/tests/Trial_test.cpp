@@ -226,6 +226,21 @@ TEST_F(TrialTest, TheScriptPagesRunTheirScripts) {
             (std::vector<String>{"1|CUSTOMERS OPENED", "2|ORDERS SHOWN"}));
 }
 
+// A script's commit that finds the disk full is not passed over: its step asks whether to go on, and
+// the run log holds no row that was not stored.
+TEST_F(TrialTest, AScriptsCommitOnAFullDiskIsToldAndStoresNothing) {
+  BoxAnswer = mrNo;
+  AsUser("admin", [&](TfrmMain* M) {
+    OnNode(M, 1);
+    M->PageControl2->SetActivePage(M->tsBeforeScript);
+    oratest::TFailingDisk Full(Sample + "/QORVEX.db");
+    Click(M->btnRunQuery);
+  });
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_EQ(Boxes[0].Text, "Failed on \r\nCOMMIT\r\n - Continue ?");
+  EXPECT_TRUE(Rows("select NODE_ID, MSG from RUNLOG").empty());
+}
+
 // OK on a lookup list whose values are longer than their column holds keeps
 // the editor open with the reason and the text; nothing is stored until the
 // values fit.

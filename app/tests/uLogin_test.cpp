@@ -193,6 +193,55 @@ TEST_F(FirstRunTest, AConnectionThatCannotBeStoredIsToldWithItsFolder) {
   for (const TBox& B : Boxes) EXPECT_NE(B.Text.find(Folder), String::npos) << B.Text;
 }
 
+// Settings a full disk kept from their file while the program ran are written as it ends; when that
+// still fails the user is told, with the folder: Retry tries again (once room is made, they are saved),
+// Cancel ends the program without them.
+TEST_F(FirstRunTest, SettingsNotSavedWhenTheProgramEndsAreToldWithRetry) {
+  Hook<TLogOnForm>([](TLogOnForm*) { return mrCancel; });
+  const String Folder = Root + "/blocker/veltrane";
+  for (bool Mended : {true, false}) {
+    SCOPED_TRACE(Mended ? "room made" : "cancelled");
+    std::filesystem::remove_all(Root + "/blocker");
+    oratest::WriteFile(Root + "/blocker", "a file where the settings folder should be");
+    SetRegistryDirectory(Folder);
+    {
+      TRegistry Reg;
+      ASSERT_TRUE(Reg.OpenKey(SettingsKey, true));
+      Reg.WriteString("HelpURL", "http://help.example/");
+    }
+    ASSERT_NE(RegistryLastSaveError(), "");
+    Boxes.clear();
+    BoxAnswer = Mended ? mrRetry : mrCancel;
+    OnBox = [&](TMessageBoxRequest&) {
+      if (Mended && Boxes.size() == 2) {
+        std::filesystem::remove(Root + "/blocker");
+        std::filesystem::create_directories(Folder);
+      }
+    };
+    PostQuitMessage(0);
+    EXPECT_EQ(RunVeltrane(), 0);
+    ASSERT_EQ(Boxes.size(), Mended ? 2u : 1u);
+    for (const TBox& B : Boxes) {
+      EXPECT_EQ(B.Type, mtWarning);
+      EXPECT_EQ(B.Buttons, (TMsgDlgButtons{mbRetry, mbCancel}));
+      EXPECT_EQ(B.Text.rfind("Veltrane's settings could not be saved: ", 0), 0u) << B.Text;
+      EXPECT_NE(B.Text.find(Folder), String::npos) << B.Text;
+    }
+    EXPECT_EQ(FileText(Folder + "/user.reg").find("http://help.example/") != String::npos, Mended);
+    OnBox = nullptr;
+    delete frmLogin;
+    Application->SetTerminated(false);
+  }
+  // Room made while the program ran: the settings are saved as it ends, and nothing is told.
+  std::filesystem::remove(Root + "/blocker");
+  std::filesystem::create_directories(Folder);
+  Boxes.clear();
+  PostQuitMessage(0);
+  EXPECT_EQ(RunVeltrane(), 0);
+  EXPECT_TRUE(Boxes.empty());
+  EXPECT_NE(FileText(Folder + "/user.reg").find("http://help.example/"), String::npos);
+}
+
 TEST_F(LoginTest, AStoredWrongPasswordShowsTheErrorAndSaveMendsIt) {
   {
     TRegistry Reg;
@@ -204,6 +253,11 @@ TEST_F(LoginTest, AStoredWrongPasswordShowsTheErrorAndSaveMendsIt) {
   EXPECT_NE(Boxes[0].Text.find("ORA-01017"), String::npos) << Boxes[0].Text;
   EXPECT_FALSE(F->OraUserSession->Connected());
   EXPECT_EQ(F->Caption(), "Veltrane - Version 2.0 Beta");
+  // Values the server refused are for the user to mend: Login sends them there.
+  LogIn("admin", "admin");
+  ASSERT_EQ(Boxes.size(), 2u);
+  EXPECT_NE(Boxes[1].Text.find("Configuration tab"), String::npos) << Boxes[1].Text;
+  Boxes.erase(Boxes.begin() + 1);
   // The Configuration tab repairs it.
   F->PageControl1->SetActivePage(F->tsConfiguration);
   F->edDatabaseName->SetText("VELTRANE");
@@ -225,6 +279,43 @@ TEST_F(LoginTest, AStoredWrongPasswordShowsTheErrorAndSaveMendsIt) {
   TRegistry Again;
   ASSERT_TRUE(Again.OpenKeyReadOnly(DatabaseKey));
   EXPECT_EQ(Again.ReadString("Password"), "QORVEX");
+}
+
+// A full disk at the start is told by its cause and file, and the stored connection stays: Login tries
+// it again and tells the same while the disk is full, never sending the user to enter a connection that
+// is fine; once the disk has room it logs in.
+TEST_F(LoginTest, AFullDiskAtTheStartKeepsTheConnectionAndLoginTriesItAgain) {
+  Integer Shown = 0;
+  Hook<TfrmMain>([&](TfrmMain*) {
+    ++Shown;
+    return mrCancel;
+  });
+  TfrmLogin* F = nullptr;
+  {
+    oratest::TFailingDisk Full(Sample + "/");
+    F = Start();
+    ASSERT_FALSE(F->OraUserSession->Connected());
+    ASSERT_EQ(Boxes.size(), 1u);
+    EXPECT_EQ(Boxes[0].Text.rfind("ORA-01114: IO error writing block to file " + Sample + "/", 0), 0u)
+        << Boxes[0].Text;
+    EXPECT_NE(Boxes[0].Text.find(": the disk is full"), String::npos) << Boxes[0].Text;
+    // The Configuration tab shows the connection stored.
+    EXPECT_EQ(F->edDatabaseName->GetText(), "VELTRANE");
+    EXPECT_EQ(F->edDBUser->GetText(), "QORVEX");
+    LogIn("admin", "admin");
+    ASSERT_EQ(Boxes.size(), 2u);
+    EXPECT_EQ(Boxes[1].Type, mtError);
+    EXPECT_EQ(Boxes[1].Text.rfind("Veltrane cannot reach its database: ORA-01114", 0), 0u) << Boxes[1].Text;
+    EXPECT_NE(Boxes[1].Text.find("the disk is full"), String::npos) << Boxes[1].Text;
+    EXPECT_EQ(F->PageControl1->ActivePage(), F->tsLogin);
+    EXPECT_EQ(Shown, 0);
+  }
+  F->edUserName->SetText("");
+  F->edPassword->SetText("");
+  LogIn("admin", "admin");
+  EXPECT_TRUE(F->OraUserSession->Connected());
+  EXPECT_EQ(Shown, 1);
+  EXPECT_EQ(Boxes.size(), 2u);
 }
 
 TEST_F(LoginTest, UsersSeeTheRootNodesOfTheirGroup) {

@@ -622,6 +622,36 @@ TEST_F(RegistryTest, AFailedSaveIsReportedAndRetried) {
   EXPECT_EQ(fresh.ReadString("DatabaseName"), "ORCL");
 }
 
+// Changes whose write failed are written on demand once it can be done, also when no change follows,
+// and kept over a file another program changed meanwhile.
+TEST_F(RegistryTest, ChangesAFailedSaveLeftAreWrittenOnDemand) {
+  WriteTextFile(Dir / "blocker", "a file where the directory should be");
+  SetRegistryDirectory((Dir / "blocker" / "veltrane").string());
+  EXPECT_EQ(SaveUnsavedRegistry(), "");  // nothing held
+  TRegistry reg;
+  ASSERT_TRUE(reg.OpenKey(Base, true));
+  reg.WriteString("DatabaseName", "ORCL");
+  reg.CloseKey();
+  const String Error = SaveUnsavedRegistry();
+  EXPECT_NE(Error, "");
+  EXPECT_EQ(Error, RegistryLastSaveError());
+  fs::remove(Dir / "blocker");
+  fs::create_directories(Dir / "blocker" / "veltrane");
+  WriteTextFile(RegistryFileName(HKEY_CURRENT_USER), "; Veltrane registry: HKEY_CURRENT_USER\n");
+  {
+    TRegistry meanwhile;
+    ASSERT_TRUE(meanwhile.OpenKey(Base, false));
+    EXPECT_EQ(meanwhile.ReadString("DatabaseName"), "ORCL");
+  }
+  EXPECT_EQ(SaveUnsavedRegistry(), "");
+  EXPECT_EQ(RegistryLastSaveError(), "");
+  EXPECT_EQ(SaveUnsavedRegistry(), "");
+  ResetRegistry();
+  TRegistry fresh;
+  ASSERT_TRUE(fresh.OpenKey(Base, false));
+  EXPECT_EQ(fresh.ReadString("DatabaseName"), "ORCL");
+}
+
 // The hives hold the stored logon password: whatever the directory and the
 // files were, a write leaves them to the user alone.
 TEST_F(RegistryTest, FilesArePrivateToTheUserAfterAnyWrite) {
