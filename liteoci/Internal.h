@@ -193,8 +193,9 @@ struct LockWait {
 };
 // Takes the rows of the table for the session, all or none; false with err when another
 // session holds one of them (ORA-00054 or the wait's code) or the wait was broken off.
+// waited, when given, tells whether it had to wait for another session.
 bool lockRows(Connection& c, int64_t object, const std::vector<int64_t>& rowids, const LockWait& wait,
-              OraError& err);
+              OraError& err, bool* waited = nullptr);
 void releaseRowLocks(Connection& c);  // every lock of the session
 void markRowLocks(Connection& c, const std::string& savepoint);
 void releaseRowLocksAfter(Connection& c, const std::string& savepoint);  // those taken since it

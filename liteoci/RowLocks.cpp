@@ -340,7 +340,8 @@ void closeLockFile(Database& db) {
   db.lockFd = -1;
 }
 
-bool lockRows(Connection& c, int64_t obj, const std::vector<int64_t>& rowids, const LockWait& wait, OraError& err) {
+bool lockRows(Connection& c, int64_t obj, const std::vector<int64_t>& rowids, const LockWait& wait, OraError& err,
+              bool* waited) {
   RowRuns want = runsOf(rowids);
   if (want.empty()) return true;
   Database& db = *c.db;
@@ -379,6 +380,7 @@ bool lockRows(Connection& c, int64_t obj, const std::vector<int64_t>& rowids, co
       err = ora(wait.nowait ? 54 : wait.timeoutCode);
       return false;
     }
+    if (waited) *waited = true;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
 }

@@ -592,6 +592,22 @@ bool checkRowLocksWith(Connection& c, const Translation& tr, RowChange& change, 
   return lockRows(c, change.object(), rowids, dmlLockWait(), err);
 }
 
+namespace {
+
+// The row ids a FOR UPDATE query read ride along in its last column: taken out of each row.
+std::vector<int64_t> takeLockColumn(StmtH& s) {
+  std::vector<int64_t> rowids;
+  for (Row& r : s.pending) {
+    if (!r.empty()) {
+      if (r.back().kind == Value::Int) rowids.push_back(r.back().i);
+      r.pop_back();
+    }
+  }
+  return rowids;
+}
+
+}  // namespace
+
 bool beforeSelect(StmtH& s, Connection& c, const Translation& tr, OraError& err) {
   (void)s, (void)c, (void)tr, (void)err;
   return true;
@@ -605,25 +621,39 @@ void afterSelectRow(StmtH& s, Connection& c, const Translation& tr) {
   s.cols.pop_back();
   s.fetchPlanStale = true;
   int64_t obj = objectNumber(c, tr.lockSchema, tr.lockTable);
-  std::vector<int64_t> rowids;
-  for (Row& r : s.pending) {
-    if (!r.empty()) {
-      if (r.back().kind == Value::Int) rowids.push_back(r.back().i);
-      r.pop_back();
-    }
-  }
   LockWait wait = dmlLockWait();
   wait.nowait = tr.nowait;
   if (tr.waitSeconds >= 0) {
     wait.timeoutMs = tr.waitSeconds > INT32_MAX / 1000 ? INT32_MAX : tr.waitSeconds * 1000;
     wait.timeoutCode = 30006;
   }
-  OraError err;
-  if (!lockRows(c, obj, rowids, wait, err)) {
-    s.deferred = err;
-    s.hasDeferred = true;
+  std::vector<int64_t> rowids = takeLockColumn(s);
+  for (int round = 0;; ++round) {
+    OraError err;
+    bool waited = false;
+    if (!lockRows(c, obj, rowids, wait, err, &waited)) {
+      s.deferred = err;
+      s.hasDeferred = true;
+      s.pending.clear();
+      return;
+    }
+    // Rows this session had to wait for may have changed meanwhile: they are read again, now
+    // that they are locked, so that the session goes on from the values the other session
+    // committed, not from those before. New rows the query meets then are locked too.
+    if (!waited || round == 100) break;
     s.pending.clear();
-    return;
+    s.pendingPos = 0;
+    sqlite3_reset(s.st);
+    int rc;
+    while ((rc = sqlite3_step(s.st)) == SQLITE_ROW) s.pending.push_back(readRow(s.st));
+    sqlite3_reset(s.st);
+    if (rc != SQLITE_DONE) {
+      s.deferred = sqliteError(c.h, rc, s.translated);
+      s.hasDeferred = true;
+      s.pending.clear();
+      return;
+    }
+    rowids = takeLockColumn(s);
   }
   if (rowids.size() == s.pending.size()) {
     s.lockRowids = rowids;

@@ -146,14 +146,16 @@ TEST_F(RowLocks, WaitGivesUpAfterItsSecondsAndItsIntervalMustBeANumber) {
   EXPECT_EQ(codeOf(b, lockRow(2, "wait 1")), 0) << b.error();
   for (const char* how : {"wait", "wait x", "wait -1", "wait 1.5", "wait :n"})
     EXPECT_EQ(codeOf(b, lockRow(3, how)), 30005) << how;
-  // A row that comes free while the session waits is its own.
-  ASSERT_EQ(a.exec(lockRow(3, "")), OCI_SUCCESS);
+  // A row that comes free while the session waits is its own, with the change that the
+  // holder committed: the session goes on from the row as it is now.
+  ASSERT_EQ(a.exec("update T set V = 'while B waits' where ID = 3"), OCI_SUCCESS);
   std::thread ender([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    OCITransRollback(a.svc, a.err, 0);
+    OCITransCommit(a.svc, a.err, 0);
   });
-  EXPECT_EQ(codeOf(b, lockRow(3, "wait 30")), 0) << b.error();
+  EXPECT_EQ(b.value(lockRow(3, "wait 30")), "while B waits");
   ender.join();
+  EXPECT_EQ(codeOf(a, lockRow(3)), 54);
 }
 
 // The data window takes its lock under a savepoint that a failed check rolls back to: the
