@@ -237,8 +237,26 @@ private:
       bool known = query(i + 2, close_[i + 1], outer, items);
       if (!known) items.clear();
       for (size_t k = 0; k < names.size() && k < items.size(); ++k) items[k].name = names[k];
-      ctes_.push_back({name, known, std::move(items)});
       i = close_[i + 1] + 1;
+      // SEARCH ... SET name adds the row's number in that order, CYCLE ... SET name TO 'Y'
+      // DEFAULT 'N' the mark.
+      if (word(i, "SEARCH")) {
+        while (i < b && !word(i, "SET")) ++i;
+        if (i + 1 >= b) return kNone;
+        if (known) items.push_back(number());
+        if (known) items.back().name = nameOf(t_[i + 1]);
+        i += 2;
+      }
+      if (word(i, "CYCLE")) {
+        while (i < b && !word(i, "SET")) ++i;
+        if (i + 5 >= b || t_[i + 3].type != Token::Str || t_[i + 5].type != Token::Str) return kNone;
+        if (known) {
+          items.push_back(text(std::max(literalLength(t_[i + 3].text), literalLength(t_[i + 5].text))));
+          items.back().name = nameOf(t_[i + 1]);
+        }
+        i += 6;
+      }
+      ctes_.push_back({name, known, std::move(items)});
       if (i < b && isOp(t_[i], ",")) ++i;
       else return i;
     }

@@ -4166,6 +4166,302 @@ void rewriteHierarchy(std::vector<Node>& L, Ctx& ctx) {
   L = std::move(q);
 }
 
+// ---- Recursive WITH ---------------------------------------------------------------------------
+
+// Where the branch [a, b) of a query reads the query name in its FROM clause, or b.
+size_t nameReadAt(const std::vector<Node>& L, size_t a, size_t b, const std::string& name) {
+  size_t from = a;
+  while (from < b && !is(L[from], "FROM")) ++from;
+  for (size_t i = from + 1; i < b; ++i) {
+    const Node& n = L[i];
+    if (is(n, "WHERE") || is(n, "GROUP") || is(n, "ORDER") || is(n, "HAVING") || is(n, "CONNECT") || is(n, "START"))
+      break;
+    bool tablePlace = is(L[i - 1], "FROM") || is(L[i - 1], "JOIN") || isOp(L[i - 1], ",");
+    if (tablePlace && isIdent(n) && identText(n) == name && !(i + 1 < b && isOp(L[i + 1], "."))) return i;
+  }
+  return b;
+}
+
+struct SearchBy {
+  size_t column;   // its place in the column list
+  bool desc = false;
+  bool nullsFirst = false;
+};
+
+// A recursive WITH query runs as the engine's own, which has no end on a cycle. Each row carries
+// a state of its path in a hidden column (ORA_RCYCLE): without a CYCLE clause a row of the
+// path kept at each power of two of the depth, which a repeated row meets within twice the
+// loop's length (ORA-32044), at no cost growing with the depth; with CYCLE the values of the
+// cycle columns of the whole path, so that the row that repeats one is marked and not followed.
+// SEARCH numbers the rows in the order asked for: by the key of the path (depth first) or by
+// the level (breadth first). A query of the same name around it shows only the named columns.
+void rewriteRecursiveWith(std::vector<Node>& L, Ctx& ctx) {
+  for (Node& n : L)
+    if (n.group) rewriteRecursiveWith(n.kids, ctx);
+  for (size_t w = 0; w + 2 < L.size() && !ctx.failed; ++w) {
+    if (!is(L[w], "WITH") || !isIdent(L[w + 1])) continue;
+    if (!(is(L[w + 2], "AS") || (L[w + 2].group && w + 3 < L.size() && is(L[w + 3], "AS")))) continue;
+    for (size_t q = w + 1; q < L.size() && !ctx.failed;) {
+      // name [(columns)] AS (query) [SEARCH ...] [CYCLE ...] [, ...]
+      if (!isIdent(L[q])) break;
+      std::string name = identText(L[q]);
+      size_t cols = L.size(), as = q + 1;
+      if (as < L.size() && L[as].group) cols = as++;
+      if (as + 1 >= L.size() || !is(L[as], "AS") || !isQuery(L[as + 1])) break;
+      size_t bodyAt = as + 1;
+      std::vector<Node>& body = L[bodyAt].kids;
+      size_t end = bodyAt + 1;
+      // The branches of the query and the operators between them.
+      std::vector<std::pair<size_t, size_t>> branches;
+      bool onlyUnionAll = true;
+      for (size_t i = 0, start = 0; i <= body.size(); ++i) {
+        if (i < body.size() && !is(body[i], "UNION") && !is(body[i], "INTERSECT") && !is(body[i], "MINUS") &&
+            !is(body[i], "EXCEPT"))
+          continue;
+        branches.emplace_back(start, i);
+        if (i == body.size()) break;
+        bool all = is(body[i], "UNION") && i + 1 < body.size() && is(body[i + 1], "ALL");
+        onlyUnionAll = onlyUnionAll && all;
+        start = i + (all ? 2 : 1);
+        i = start - 1;
+      }
+      bool recursive = false;
+      for (auto [a, b] : branches) recursive = recursive || nameReadAt(body, a, b, name) < b;
+      // The clauses after the query.
+      size_t searchAt = L.size(), cycleAt = L.size();
+      bool depthFirst = true;
+      std::vector<SearchBy> by;
+      std::vector<size_t> cycleCols;
+      std::string orderName, markName;
+      Node cycleValue, noCycleValue;
+      std::vector<std::string> names;
+      if (cols < L.size())
+        for (const Item& it : splitItems(L[cols].kids, 0, L[cols].kids.size()))
+          names.push_back(it.b == it.a + 1 && isIdent(L[cols].kids[it.a]) ? identText(L[cols].kids[it.a]) : "");
+      auto columnAt = [&](const Node& n, size_t& at) {
+        for (at = 0; at < names.size(); ++at)
+          if (isIdent(n) && names[at] == identText(n)) return true;
+        OraError e = ora(904, quoteIdent(identText(n)) + ": invalid identifier");
+        e.offset = static_cast<int>(n.t.pos);
+        failWith(ctx, e);
+        return false;
+      };
+      auto malformed = [&](size_t at) {
+        OraError e = ora(at < L.size() ? 933 : 921);
+        e.offset = static_cast<int>(at < L.size() ? L[at].t.pos : ctx.src->size());
+        failWith(ctx, e);
+      };
+      if (end < L.size() && is(L[end], "SEARCH")) {
+        searchAt = end;
+        size_t i = end + 1;
+        if (i + 2 >= L.size() || !(is(L[i], "DEPTH") || is(L[i], "BREADTH")) || !is(L[i + 1], "FIRST") ||
+            !is(L[i + 2], "BY"))
+          return malformed(std::min(i + 2, L.size()));
+        depthFirst = is(L[i], "DEPTH");
+        for (i += 3; i < L.size() && !ctx.failed;) {
+          SearchBy s;
+          if (!columnAt(L[i], s.column)) return;
+          ++i;
+          if (i < L.size() && (is(L[i], "ASC") || is(L[i], "DESC"))) s.desc = is(L[i++], "DESC");
+          s.nullsFirst = s.desc;
+          if (i + 1 < L.size() && is(L[i], "NULLS") && (is(L[i + 1], "FIRST") || is(L[i + 1], "LAST"))) {
+            s.nullsFirst = is(L[i + 1], "FIRST");
+            i += 2;
+          }
+          by.push_back(s);
+          if (i < L.size() && isOp(L[i], ",")) {
+            ++i;
+            continue;
+          }
+          break;
+        }
+        if (i + 1 >= L.size() || !is(L[i], "SET") || !isIdent(L[i + 1])) return malformed(i);
+        orderName = identText(L[i + 1]);
+        end = i + 2;
+      }
+      if (end < L.size() && is(L[end], "CYCLE")) {
+        cycleAt = end;
+        size_t i = end + 1;
+        for (; i < L.size() && !ctx.failed;) {
+          size_t at;
+          if (!columnAt(L[i], at)) return;
+          cycleCols.push_back(at);
+          if (++i < L.size() && isOp(L[i], ",")) {
+            ++i;
+            continue;
+          }
+          break;
+        }
+        if (i + 5 >= L.size() || !is(L[i], "SET") || !isIdent(L[i + 1]) || !is(L[i + 2], "TO") ||
+            L[i + 3].t.type != Token::Str || !is(L[i + 4], "DEFAULT") || L[i + 5].t.type != Token::Str || L[i + 5].group)
+          return malformed(i);
+        markName = identText(L[i + 1]);
+        cycleValue = L[i + 3];
+        noCycleValue = L[i + 5];
+        end = i + 6;
+      }
+      if (ctx.failed) return;
+      if (!recursive) {
+        if (searchAt < L.size() || cycleAt < L.size()) return malformed(std::min(searchAt, cycleAt));
+        q = end + 1;
+        if (end >= L.size() || !isOp(L[end], ",")) break;
+        continue;
+      }
+      auto fail = [&](int code, size_t at) {
+        OraError e = ora(code);
+        e.offset = static_cast<int>(L[at].t.pos);
+        failWith(ctx, e);
+      };
+      if (cols == L.size()) return fail(32039, q);
+      if (!onlyUnionAll) return fail(32040, bodyAt);
+      for (const std::string& n : names)
+        if (n.empty()) return malformed(cols);
+      std::string walk = quoteIdent("ORA$W" + name);
+      std::string markCol = markName.empty() ? "" : quoteIdent(markName);
+      // Each branch with the hidden columns after its items.
+      std::vector<Node> rebuilt;
+      for (size_t k = 0; k < branches.size(); ++k) {
+        auto [a, b] = branches[k];
+        std::vector<Node> B = slice(body, a, b);
+        if (k) add(rebuilt, made("UNION ALL"));
+        size_t sel = 0;
+        size_t from = find(B, "FROM");
+        if (B.empty() || !is(B[0], "SELECT") || from == B.size()) {
+          failWith(ctx, ora(3001, "unimplemented feature: a recursive WITH query of other than SELECT ... FROM"));
+          return;
+        }
+        size_t listA = sel + 1;
+        if (listA < B.size() && is(B[listA], "ALL")) ++listA;
+        std::vector<Item> items = splitItems(B, listA, from);
+        if (items.size() != names.size()) {
+          OraError e = ora(1789);
+          e.offset = static_cast<int>(B[0].t.pos);
+          return failWith(ctx, e);
+        }
+        std::vector<std::vector<Node>> values;
+        for (const Item& it : items) {
+          std::string itemName_;
+          bool alias = false;
+          if (!itemName(B, it, *ctx.src, itemName_, alias) || is(B[listA], "DISTINCT")) {
+            failWith(ctx, ora(3001, "unimplemented feature: * or DISTINCT in a recursive WITH query"));
+            return;
+          }
+          size_t e = alias ? it.b - 1 - (is(B[it.b - 2], "AS") ? 1 : 0) : it.b;
+          values.push_back(slice(B, it.a, e));
+        }
+        size_t ref = nameReadAt(B, 0, B.size(), name);
+        bool step = ref < B.size();
+        std::string parent;
+        if (step) {
+          if (ref + 1 < B.size() && isIdent(B[ref + 1])) {
+            parent = quoteIdent(identText(B[ref + 1]));
+            B[ref] = tok(Token::QIdent, walk, B[ref].t.pos);
+          } else {
+            parent = quoteIdent(name);
+            B[ref] = tok(Token::QIdent, walk, B[ref].t.pos);
+            B.insert(B.begin() + static_cast<long>(ref) + 1, tok(Token::QIdent, parent));
+          }
+        }
+        std::string state = step ? parent + ".\"ORA$CYC\"" : "NULL";
+        std::vector<Node> extra;
+        auto call = [&](const std::string& fn, std::vector<Node> first, std::vector<Node> second,
+                        const std::vector<size_t>& of) {
+          std::vector<std::vector<Node>> args{std::move(first), std::move(second)};
+          for (size_t c : of) args.push_back(values[c]);
+          std::vector<Node> out;
+          appendCall(out, fn, std::move(args), kMadePos);
+          return out;
+        };
+        std::vector<size_t> all(names.size());
+        for (size_t c = 0; c < all.size(); ++c) all[c] = c;
+        if (!markName.empty()) {
+          extra.push_back(op(","));
+          if (step) {
+            add(extra, made("CASE WHEN"));
+            add(extra, call("ORA_RCYCLE", {num(2)}, made(state), cycleCols));
+            add(extra, made("= 1 THEN"));
+            extra.push_back(cycleValue);
+            extra.push_back(word("ELSE"));
+            extra.push_back(noCycleValue);
+            extra.push_back(word("END"));
+          } else {
+            extra.push_back(noCycleValue);
+          }
+        }
+        extra.push_back(op(","));
+        add(extra, markName.empty() ? call("ORA_RCYCLE", {num(0)}, made(state), all)
+                                    : call("ORA_RCYCLE", {num(1)}, made(state), cycleCols));
+        if (!orderName.empty()) {
+          add(extra, made(step ? ", " + parent + ".\"ORA$LVL\" + 1" : ", 1"));
+          std::string flags;
+          std::vector<size_t> of;
+          for (const SearchBy& s : by) {
+            flags += s.desc ? 'D' : 'A';
+            flags += s.nullsFirst ? 'F' : 'L';
+            of.push_back(s.column);
+          }
+          extra.push_back(op(","));
+          add(extra, call("ORA_SEARCHKEY", made(step ? parent + ".\"ORA$KEY\"" : "NULL"), {strLit(flags)}, of));
+        }
+        B.insert(B.begin() + static_cast<long>(from), extra.begin(), extra.end());
+        if (step && !markName.empty()) {
+          // A row marked as a cycle is not followed.
+          size_t where = find(B, "WHERE"), stop = B.size();
+          for (size_t i = std::min(where, B.size()); i < B.size(); ++i)
+            if (is(B[i], "GROUP") || is(B[i], "ORDER") || is(B[i], "HAVING")) {
+              stop = i;
+              break;
+            }
+          std::vector<Node> cond = made(parent + "." + markCol + " =");
+          cond.push_back(noCycleValue);
+          if (where < B.size()) {
+            std::vector<Node> own = slice(B, where + 1, stop);
+            B.erase(B.begin() + static_cast<long>(where) + 1, B.begin() + static_cast<long>(stop));
+            cond.push_back(word("AND"));
+            cond.push_back(group(std::move(own)));
+            B.insert(B.begin() + static_cast<long>(where) + 1, cond.begin(), cond.end());
+          } else {
+            cond.insert(cond.begin(), word("WHERE"));
+            B.insert(B.begin() + static_cast<long>(stop), cond.begin(), cond.end());
+          }
+        }
+        add(rebuilt, std::move(B));
+      }
+      body = std::move(rebuilt);
+      // The columns: the named ones, then the order and the mark as the server adds them.
+      std::vector<Node> shown = L[cols].kids;
+      std::vector<Node> hidden = shown;
+      if (!markName.empty()) add(hidden, made(", " + markCol));
+      add(hidden, made(", \"ORA$CYC\""));
+      if (!orderName.empty()) add(hidden, made(", \"ORA$LVL\", \"ORA$KEY\""));
+      std::vector<Node> outer = made("SELECT");
+      add(outer, shown);
+      if (!orderName.empty()) {
+        add(shown, made(", " + quoteIdent(orderName)));
+        std::string order = depthFirst ? "\"ORA$KEY\"" : "\"ORA$LVL\"";
+        for (const SearchBy& s : by)
+          if (!depthFirst)
+            order += ", " + quoteIdent(names[s.column]) + (s.desc ? " DESC" : " ASC") +
+                     (s.nullsFirst ? " NULLS FIRST" : " NULLS LAST");
+        add(outer, made(", ROW_NUMBER() OVER (ORDER BY " + order + ")"));
+      }
+      if (!markName.empty()) {
+        add(shown, made(", " + markCol));
+        add(outer, made(", " + markCol));
+      }
+      add(outer, made("FROM " + walk));
+      std::vector<Node> around{op(","), L[q], group(std::move(shown)), word("AS"), group(std::move(outer))};
+      L[q] = tok(Token::QIdent, walk, L[q].t.pos);
+      L[cols].kids = std::move(hidden);
+      L.erase(L.begin() + static_cast<long>(bodyAt) + 1, L.begin() + static_cast<long>(end));
+      L.insert(L.begin() + static_cast<long>(bodyAt) + 1, around.begin(), around.end());
+      end = bodyAt + 1 + around.size();
+      if (end >= L.size() || !isOp(L[end], ",")) break;
+      q = end + 1;
+    }
+  }
+}
+
 // ---- MERGE -----------------------------------------------------------------------------------
 
 bool rewriteOracle(std::vector<Token>& toks, TranslateContext& tctx, Translation& out, OraError& err);
@@ -4825,6 +5121,8 @@ bool rewriteOracle(std::vector<Token>& toks, TranslateContext& tctx, Translation
   ctx.src = tctx.source;
   ctx.out = &out;
   ctx.err = &err;
+  rewriteRecursiveWith(L, ctx);
+  if (ctx.failed) return false;
   rewriteListagg(L, ctx);
   windowNulls(L, ctx);
   rewriteQuantified(L, ctx);

@@ -156,6 +156,9 @@ const Msg kMessages[] = {
     {30483, "window  functions are not allowed here"},
     {30486, "invalid window aggregation group in the window specification"},
     {32031, "illegal reference of a query name in WITH clause"},
+    {32039, "recursive WITH clause must have column alias list"},
+    {32040, "recursive WITH clause must use a UNION ALL operation"},
+    {32044, "cycle detected while executing recursive WITH query"},
 };
 
 }  // namespace

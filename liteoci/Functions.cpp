@@ -2419,6 +2419,114 @@ void fnNoCycle(ARGS) {
   sqlite3_result_text(ctx, path.data(), static_cast<int>(path.size()), SQLITE_TRANSIENT);
 }
 
+// A row's values as bytes that are equal exactly when the server finds the values equal:
+// a number as its double (1 and 1.0 alike), NULL equal to NULL as cycles compare them.
+void appendRowValue(std::string& out, sqlite3_value* v) {
+  auto append = [&](char tag, const void* p, size_t n) {
+    out += tag;
+    uint32_t len = static_cast<uint32_t>(n);
+    out.append(reinterpret_cast<const char*>(&len), sizeof len);
+    out.append(static_cast<const char*>(p), n);
+  };
+  switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER: {
+      int64_t i = sqlite3_value_int64(v);
+      double d = static_cast<double>(i);
+      if (d >= -9007199254740992.0 && d <= 9007199254740992.0) append('N', &d, sizeof d);
+      else append('I', &i, sizeof i);
+      break;
+    }
+    case SQLITE_FLOAT: {
+      double d = sqlite3_value_double(v);
+      if (d == 0) d = 0;  // -0 is 0
+      append('N', &d, sizeof d);
+      break;
+    }
+    case SQLITE_NULL: append('Z', "", 0); break;
+    default: append('T', sqlite3_value_blob(v), static_cast<size_t>(sqlite3_value_bytes(v))); break;
+  }
+}
+
+// ORA_RCYCLE(mode, state, values...): the state of a recursive WITH row's path, from its
+// parent's (NULL for a first row). Mode 0: a row of the path kept at each power of two of the
+// depth; a row equal to it is a cycle, ORA-32044. Mode 1: the rows of the whole path; mode 2
+// whether the row is one of them (1 or 0).
+void fnRecursiveCycle(ARGS) {
+  int mode = sqlite3_value_int(argv[0]);
+  std::string row;
+  for (int k = 2; k < argc; ++k) appendRowValue(row, argv[k]);
+  uint32_t len = static_cast<uint32_t>(row.size());
+  std::string entry(reinterpret_cast<const char*>(&len), sizeof len);
+  entry += row;
+  const char* p = static_cast<const char*>(sqlite3_value_blob(argv[1]));
+  std::string state(p ? p : "", p ? static_cast<size_t>(sqlite3_value_bytes(argv[1])) : 0);
+  if (mode == 0) {
+    uint64_t depth = 0;
+    if (state.size() >= sizeof depth) std::memcpy(&depth, state.data(), sizeof depth);
+    if (state.size() > sizeof depth && state.compare(sizeof depth, std::string::npos, entry) == 0) {
+      error(ctx, ora(32044));
+      return;
+    }
+    ++depth;
+    std::string next(reinterpret_cast<const char*>(&depth), sizeof depth);
+    next += (depth & (depth - 1)) == 0 ? entry : state.substr(sizeof depth);
+    sqlite3_result_blob(ctx, next.data(), static_cast<int>(next.size()), SQLITE_TRANSIENT);
+    return;
+  }
+  bool seen = false;
+  for (size_t at = 0; !seen && at + sizeof len <= state.size();) {
+    uint32_t n;
+    std::memcpy(&n, state.data() + at, sizeof n);
+    seen = state.compare(at, sizeof n + n, entry) == 0;
+    at += sizeof n + n;
+  }
+  if (mode == 2) {
+    sqlite3_result_int(ctx, seen ? 1 : 0);
+    return;
+  }
+  state += entry;
+  sqlite3_result_blob(ctx, state.data(), static_cast<int>(state.size()), SQLITE_TRANSIENT);
+}
+
+// ORA_SEARCHKEY(parent key, flags, values...): the key that sorts a recursive WITH query's rows
+// depth first: the parent's key, then the row's values, each as fnSortKey writes it, with
+// NULLs first or last as the flags say (two letters a value: A or D, F or L). A level ends
+// lower than any value's byte, so that a row comes before its children and they before its
+// next sibling.
+void fnSearchKey(ARGS) {
+  std::string key;
+  if (sqlite3_value_type(argv[0]) != SQLITE_NULL) {
+    const char* p = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+    key.assign(p ? p : "", static_cast<size_t>(sqlite3_value_bytes(argv[0])));
+  }
+  std::string flags = arg(argv[1]).s;
+  for (int k = 2; k < argc; ++k) {
+    size_t f = static_cast<size_t>(k - 2) * 2;
+    bool desc = f < flags.size() && flags[f] == 'D';
+    bool nullsFirst = f + 1 < flags.size() && flags[f + 1] == 'F';
+    Value v = arg(argv[k]);
+    std::string part;
+    if (v.kind == Value::Null) {
+      part = nullsFirst != desc ? "0" : "2";
+    } else if (v.kind == Value::Int || v.kind == Value::Real) {
+      double x = v.kind == Value::Int ? static_cast<double>(v.i) : v.r;
+      char buf[64];
+      std::snprintf(buf, sizeof buf, "%032.6f", x + 1e15);
+      part = std::string("1") + buf;
+    } else {
+      part = "1" + v.s;
+    }
+    if (desc) {
+      for (char& c : part) c = static_cast<char>(255 - static_cast<unsigned char>(c));
+      part += '\xff';
+    }
+    key += part;
+    key += '\x02';
+  }
+  key += '\x01';
+  sqlite3_result_text(ctx, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+}
+
 // ---- Regular expressions ------------------------------------------------------------------
 // REGEXP_LIKE, REGEXP_SUBSTR, REGEXP_REPLACE, REGEXP_INSTR and REGEXP_COUNT match with PCRE2,
 // whose syntax holds the server's (POSIX classes, back references, \d \w \s, lazy
@@ -2677,7 +2785,7 @@ struct Fn {
 };
 
 const Fn kFunctions[] = {
-{"ORA_RANGEKEY", 1, fnRangeKey, true}, {"ORA_EXTRACT", 2, fnExtract, true}, {"ORA_CAST", 2, fnCast, true}, {"ORA_EXTRACT", 3, fnExtract, true}, {"ORA_SORTKEY", 2, fnSortKey, true}, {"ORA_ROWSEQ", 0, fnRowSeq, false}, {"ORA_NOCYCLE", 4, fnNoCycle, true}, {"ROWIDTOCHAR", 1, fnRowidText, true}, {"CHARTOROWID", 1, fnRowidText, true}, {"ORA_LITDATE", 1, fnLiteralDate, true}, {"ORA_SYSDATE", 0, fnSysdate, false},  {"ORA_USER", 0, fnUser, true},
+{"ORA_RANGEKEY", 1, fnRangeKey, true}, {"ORA_EXTRACT", 2, fnExtract, true}, {"ORA_CAST", 2, fnCast, true}, {"ORA_EXTRACT", 3, fnExtract, true}, {"ORA_SORTKEY", 2, fnSortKey, true}, {"ORA_ROWSEQ", 0, fnRowSeq, false}, {"ORA_NOCYCLE", 4, fnNoCycle, true}, {"ORA_RCYCLE", -1, fnRecursiveCycle, true}, {"ORA_SEARCHKEY", -1, fnSearchKey, true}, {"ROWIDTOCHAR", 1, fnRowidText, true}, {"CHARTOROWID", 1, fnRowidText, true}, {"ORA_LITDATE", 1, fnLiteralDate, true}, {"ORA_SYSDATE", 0, fnSysdate, false},  {"ORA_USER", 0, fnUser, true},
     {"ORA_UID", 0, fnUid, true},            {"ORA_ADD", 2, fnBinary<'+'>, true},
     {"ORA_SUB", 2, fnBinary<'-'>, true},            {"ORA_CAT", 2, fnBinary<'|'>, true},
     {"ORA_DIV", 2, fnBinary<'/'>, true},            {"ORA_FIT", 3, fnFit, true},

@@ -197,6 +197,10 @@ TEST_F(DescribeTest, TypesPassThroughViewsInlineViewsWithQueriesAndUnions) {
       {"select 'A' from DUAL union all select 'BCD' from DUAL", {Fixed(3)}},
       {"select null, EMPNO from EMP union all select JOB, DEPTNO from EMP", {Text(9), Number}},
       {"select * from DUAL", {Text(1)}},
+      {"with T (EMPNO, ENAME) as (select EMPNO, ENAME from EMP where MGR is null union all select E.EMPNO, E.ENAME "
+       "from EMP E join T on E.MGR = T.EMPNO) search depth first by ENAME set S cycle EMPNO set C to 'Y' default 'N' "
+       "select * from T",
+       {Decimal(4, 0), Text(10), Number, Text(1)}},
   };
   for (const auto& C : Cases) EXPECT_EQ(Describe(S, C.Sql), C.Expected) << C.Sql;
   EXPECT_EQ(Dictionary(S, "V"), (std::vector<Column>{Text(10), Text(14), Number, Text(12)}));

@@ -4,6 +4,10 @@
 // with an ORA error that names it.
 #include "ServerAnswers.h"
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 namespace {
 
 using answers::Case;
@@ -149,6 +153,76 @@ const Case HierarchyCases[] = {
 };
 
 TEST(ReportingSql, Hierarchies) { Expect(HierarchyCases, std::size(HierarchyCases)); }
+
+// Recursive WITH: the orders SEARCH asks for, a cycle marked by CYCLE or refused without it, a
+// row that differs in any column from its ancestors being no cycle, and a deep walk.
+const Case RecursiveWithCases[] = {
+    {"with T (EMPNO, ENAME, LVL) as (select EMPNO, ENAME, 1 from EMP where MGR is null union all "
+     "select E.EMPNO, E.ENAME, T.LVL + 1 from EMP E join T on E.MGR = T.EMPNO) "
+     "search depth first by ENAME set ORD select ENAME, LVL, ORD from T order by ORD",
+     "ENAME\tLVL\tORD\nKING\t1\t1\nBLAKE\t2\t2\nALLEN\t3\t3\nWARD\t3\t4\nCLARK\t2\t5\nJONES\t2\t6\n"
+     "FORD\t3\t7\nSMITH\t4\t8\nSCOTT\t3\t9\n"},
+    {"with T (EMPNO, ENAME) as (select EMPNO, ENAME from EMP where MGR is null union all "
+     "select E.EMPNO, E.ENAME from EMP E, T where E.MGR = T.EMPNO) "
+     "search depth first by ENAME desc set ORD select ENAME from T order by ORD",
+     "ENAME\nKING\nJONES\nSCOTT\nFORD\nSMITH\nCLARK\nBLAKE\nWARD\nALLEN\n"},
+    {"with T (EMPNO, ENAME) as (select EMPNO, ENAME from EMP where MGR is null union all "
+     "select E.EMPNO, E.ENAME from EMP E, T where E.MGR = T.EMPNO) "
+     "search breadth first by ENAME desc set ORD select ENAME from T order by ORD",
+     "ENAME\nKING\nJONES\nCLARK\nBLAKE\nWARD\nSCOTT\nFORD\nALLEN\nSMITH\n"},
+    // Up from SMITH, KING leading back to him.
+    {"with T (EMPNO, MGR) as (select EMPNO, MGR from EMP where ENAME = 'SMITH' union all "
+     "select E.EMPNO, nvl(E.MGR, 7369) from EMP E join T on E.EMPNO = T.MGR) "
+     "search depth first by EMPNO set S cycle EMPNO set C to 'Y' default 'N' select * from T order by S",
+     "EMPNO\tMGR\tS\tC\n7369\t7902\t1\tN\n7902\t7566\t2\tN\n7566\t7839\t3\tN\n7839\t7369\t4\tN\n"
+     "7369\t7902\t5\tY\n"},
+    {"with T (EMPNO, MGR) as (select EMPNO, MGR from EMP where ENAME = 'SMITH' union all "
+     "select E.EMPNO, nvl(E.MGR, 7369) from EMP E join T on E.EMPNO = T.MGR where E.SAL > 0) "
+     "cycle MGR set C to '*' default ' ' select count(*), count(nullif(C, '*')) from T",
+     "COUNT(*)\tCOUNT(NULLIF(C,'*'))\n5\t4\n"},
+    {"with T (EMPNO, MGR) as (select EMPNO, MGR from EMP where ENAME = 'SMITH' union all "
+     "select E.EMPNO, nvl(E.MGR, 7369) from EMP E join T on E.EMPNO = T.MGR) select count(*) from T",
+     "ORA-32044: cycle detected while executing recursive WITH query\n"},
+    {"with T (EMPNO, MGR, N) as (select EMPNO, MGR, 1 from EMP where ENAME = 'SMITH' union all "
+     "select E.EMPNO, nvl(E.MGR, 7369), N + 1 from EMP E join T on E.EMPNO = T.MGR where N < 7) "
+     "select count(*) from T",
+     "COUNT(*)\n7\n"},
+    {"with N (X) as (select 1 from DUAL union all select X + 1 from N where X < 10000) select count(*), sum(X) from N",
+     "COUNT(*)\tSUM(X)\n10000\t50005000\n"},
+    {"with N as (select 1 X from DUAL union all select X + 1 from N where X < 3) select count(*) from N",
+     "ORA-32039: recursive WITH clause must have column alias list\n"},
+    {"with N (X) as (select 1 from DUAL union select X + 1 from N where X < 3) select count(*) from N",
+     "ORA-32040: recursive WITH clause must use a UNION ALL operation\n"},
+    {"with N (X) as (select 1 from DUAL union all select X + 1 from N where X < 3) search depth first by Y set S "
+     "select X from N",
+     "ORA-00904: \"Y\": invalid identifier\n"},
+};
+
+TEST(ReportingSql, RecursiveWith) { Expect(RecursiveWithCases, std::size(RecursiveWithCases)); }
+
+// The query of a cycle without a guard ends at once with its error, never running on.
+TEST(ReportingSql, ARecursiveWithOverACycleEndsWithItsError) {
+  ocitest::TempDb Db;
+  ocitest::Session S;
+  ASSERT_EQ(S.logon("scott", "tiger", Db.dir), OCI_SUCCESS);
+  ASSERT_EQ(S.exec("create table LP (ID number, PARENT number)"), OCI_SUCCESS);
+  ASSERT_EQ(S.exec("insert into LP values (1, 2)"), OCI_SUCCESS);
+  ASSERT_EQ(S.exec("insert into LP values (2, 1)"), OCI_SUCCESS);
+  // Should it run on, the break ends it with another error and the test fails all the same.
+  std::atomic<bool> Done{false};
+  std::thread Watch([&] {
+    for (int I = 0; I < 300 && !Done; ++I) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (!Done) OCIBreak(S.svc, nullptr);
+  });
+  auto Start = std::chrono::steady_clock::now();
+  EXPECT_EQ(S.exec("with C (ID) as (select ID from LP where ID = 1 union all "
+                   "select L.ID from LP L join C on L.PARENT = C.ID) select count(*) from C"),
+            OCI_ERROR);
+  Done = true;
+  Watch.join();
+  EXPECT_EQ(S.error(), "ORA-32044: cycle detected while executing recursive WITH query");
+  EXPECT_LT(std::chrono::steady_clock::now() - Start, std::chrono::seconds(5));
+}
 
 // Regular expressions with the server's match parameters and POSIX classes.
 const Case RegexCases[] = {
