@@ -41,9 +41,12 @@ void currentYearMonth(int& y, int& m) {
 }
 
 // Applies the case of the format element to a word: "MON" upper, "Mon" capitalised, "mon" lower.
+// The letters count, not the points: "A.D." is upper case.
 std::string caseLike(const std::string& elem, std::string word) {
   bool up0 = std::isupper(static_cast<unsigned char>(elem[0]));
-  bool up1 = elem.size() > 1 && std::isupper(static_cast<unsigned char>(elem[1]));
+  size_t second = 1;
+  while (second < elem.size() && !std::isalpha(static_cast<unsigned char>(elem[second]))) ++second;
+  bool up1 = second < elem.size() && std::isupper(static_cast<unsigned char>(elem[second]));
   for (size_t i = 0; i < word.size(); ++i) {
     unsigned char c = static_cast<unsigned char>(word[i]);
     bool u = i == 0 ? up0 : (up0 && up1);
@@ -591,7 +594,8 @@ bool parseDateFormat(const std::string& text, const std::string& fmt, DateTime& 
   r.year = cy;
   r.month = cm;
   r.day = 1;
-  bool pm = false, hasAmPm = false;
+  bool pm = false, hasAmPm = false, bc = false;
+  int dayOfYearRead = -1;
   // FX asks for the text exactly as the format has it: every number at its full width (unless
   // FM is also on), punctuation as written, no blanks of its own; each toggles.
   bool fx = false, fm = false;
@@ -681,7 +685,7 @@ bool parseDateFormat(const std::string& text, const std::string& fmt, DateTime& 
     int v = 0;
     if (k == "FM" || k == "FX") continue;
     static const char* const kOutputOnly[] = {"IW", "IYYY", "IYY", "IY", "I", "W", "CC", "SCC", "YEAR", "SYEAR",
-                                              "Y,YYY", "SYYYY", "RM", "DL", "DS", "TS", "E", "EE", "X"};
+                                              "DL", "DS", "TS", "E", "EE", "X"};
     bool outputOnly = !e.suffix.empty() || k.rfind("FF", 0) == 0 || k.rfind("TZ", 0) == 0;
     for (const char* o : kOutputOnly) outputOnly = outputOnly || k == o;
     if (outputOnly) {
@@ -702,7 +706,34 @@ bool parseDateFormat(const std::string& text, const std::string& fmt, DateTime& 
     } else if (k == "DY" || k == "DAY") {
       int idx;
       if (!readWord(kDays, 7, 3, idx)) { err = ora(1846); return false; }
-    } else if (k == "YYYY" || k == "RRRR") {
+    } else if (k == "RM") {
+      // I to XII, the longest that matches
+      static const char* const kRoman[] = {"I", "II", "III", "IV", "V", "VI", "VII", "VIII", "IX", "X", "XI", "XII"};
+      skipSpaces();
+      std::string rest = upper(text.substr(p, 4));
+      size_t best = 0;
+      for (int m = 0; m < 12; ++m) {
+        size_t n = std::strlen(kRoman[m]);
+        if (n > best && rest.compare(0, n, kRoman[m]) == 0) {
+          best = n;
+          r.month = m + 1;
+        }
+      }
+      if (!best) { err = ora(1843); return false; }
+      p += best;
+    } else if (k == "AD" || k == "BC" || k == "A.D." || k == "B.C.") {
+      skipSpaces();
+      std::string w = upper(text.substr(p, 4));
+      if (w.compare(0, 4, "A.D.") == 0 || w.compare(0, 4, "B.C.") == 0) { bc = w[0] == 'B'; p += 4; }
+      else if (w.compare(0, 2, "AD") == 0 || w.compare(0, 2, "BC") == 0) { bc = w[0] == 'B'; p += 2; }
+      else { err = ora(1856); return false; }
+    } else if (k == "Y,YYY") {
+      int thousands = 0;
+      if (!readNum(1, thousands)) return false;
+      if (p < text.size() && text[p] == ',') ++p;
+      if (!readNum(3, v)) return false;
+      r.year = thousands * 1000 + v;
+    } else if (k == "YYYY" || k == "RRRR" || k == "SYYYY") {
       if (!readNum(4, v)) return false;
       if (k == "RRRR" && p >= 2 && v < 100 && v >= 0) v = v < 50 ? 2000 + v : 1900 + v;
       r.year = v;
@@ -753,8 +784,10 @@ bool parseDateFormat(const std::string& text, const std::string& fmt, DateTime& 
       if (w.compare(0, 4, "A.M.") == 0 || w.compare(0, 4, "P.M.") == 0) { pm = w[0] == 'P'; p += 4; }
       else if (w.compare(0, 2, "AM") == 0 || w.compare(0, 2, "PM") == 0) { pm = w[0] == 'P'; p += 2; }
       else { err = ora(1855); return false; }
-    } else if (k == "D" || k == "DDD" || k == "Q" || k == "WW") {
-      if (!readNum(k == "DDD" ? 3 : (k == "WW" ? 2 : 1), v)) return false;
+    } else if (k == "DDD") {
+      if (!readNum(3, dayOfYearRead)) return false;
+    } else if (k == "D" || k == "Q" || k == "WW") {
+      if (!readNum(k == "WW" ? 2 : 1, v)) return false;
     } else if (k == "J") {
       if (!readNum(7, v)) return false;
       long l = v + 68569, n = 4 * l / 146097;
@@ -774,7 +807,16 @@ bool parseDateFormat(const std::string& text, const std::string& fmt, DateTime& 
     return false;
   }
   if (hasAmPm && pm) r.hour += 12;
+  if (bc) r.year = -r.year;
   if (r.year == 0 || r.year < -4712 || r.year > 9999) { err = ora(1841); return false; }
+  if (dayOfYearRead >= 0) {
+    // The day of the year gives the month and the day.
+    int last = daysInMonth(r.year, 2) == 29 ? 366 : 365;
+    if (dayOfYearRead < 1 || dayOfYearRead > last) { err = ora(1848); return false; }
+    r.month = 1;
+    r.day = dayOfYearRead;
+    while (r.day > daysInMonth(r.year, r.month)) r.day -= daysInMonth(r.year, r.month++);
+  }
   if (r.day < 1 || r.day > 31) { err = ora(1847); return false; }
   if (r.day > daysInMonth(r.year, r.month)) { err = ora(1839); return false; }
   d = r;

@@ -92,6 +92,20 @@ const Case DateMaskCases[] = {
     {"select to_char(5, '9.9.9') from DUAL", "ORA-01481: invalid number format model\n"},
     {"select to_char(-5, 'S99') from DUAL", "ORA-03001: unimplemented feature: number format element S\n"},
     {"select to_date('2024 05', 'IYYY IW') from DUAL", "ORA-01820: format code cannot appear in date input format\n"},
+    // Dates read by the day of the year, a signed or grouped year, a Roman month and an era;
+    // the points of an era or a time of day keep the case of its letters.
+    {"select to_char(to_date('2024-060', 'YYYY-DDD'), 'YYYY-MM-DD') A, to_char(to_date('2024-366', 'YYYY-DDD'), "
+     "'YYYY-MM-DD') B, to_char(to_date('2023-001', 'YYYY-DDD'), 'YYYY-MM-DD') C from DUAL",
+     "A\tB\tC\n2024-02-29\t2024-12-31\t2023-01-01\n"},
+    {"select to_date('2023-366', 'YYYY-DDD') from DUAL",
+     "ORA-01848: day of year must be between 1 and 365 (366 for leap year)\n"},
+    {"select to_char(to_date('2024 xii 05', 'SYYYY RM DD'), 'YYYY-MM-DD') A, "
+     "to_char(to_date('2,024-IV-05', 'Y,YYY-RM-DD'), 'YYYY-MM-DD') B, "
+     "to_char(to_date('05.06.2024 A.D.', 'DD.MM.YYYY AD'), 'YYYY-MM-DD') C from DUAL",
+     "A\tB\tC\n2024-12-05\t2024-04-05\t2024-06-05\n"},
+    {"select to_date('05.06.2024 XY', 'DD.MM.YYYY AD') from DUAL", "ORA-01856: BC/B.C. or AD/A.D. required\n"},
+    {"select to_char(to_date('2024-05-06 15', 'YYYY-MM-DD HH24'), 'B.C. b.c. P.M. p.m. Ad') A from DUAL",
+     "A\nA.D. a.d. P.M. p.m. Ad\n"},
     // TRUNC and ROUND by ISO weeks and years, weeks, quarters and centuries.
     {"select trunc(date '2026-12-17', 'IW') A, round(date '2026-12-17', 'IW') B, round(to_date('2026-12-17 13:00', "
      "'YYYY-MM-DD HH24:MI'), 'IW') C, trunc(date '2021-01-02', 'IYYY') D, trunc(date '2026-12-17', 'WW') E, "
