@@ -462,7 +462,8 @@ void TfrView::SaveToStream(TStream* Stream) {
     frWriteMemo(Stream, Script.get());
     frWriteWord(Stream, Visible ? 0xFFFF : 0);
   } else {
-    frWriteMemo(Stream, Memo1.get());
+    // Prepared pages live in memory and hold the whole text; a file of them is checked as it is saved.
+    frWriteMemo(Stream, Memo1.get(), true);
   }
   frWriteWord(Stream, Restrictions);
   frWriteString(Stream, Tag);

@@ -244,7 +244,24 @@ bool TfrEMFPages::DoClick(Integer Index, TPoint Pos, bool Click, TCursor& Cursor
 
 // ------------------------------------------------------------------- files
 
+namespace {
+// A prepared-report file holds lines of at most 65535 characters, which the pages in memory may pass:
+// such pages are refused before a byte of the file is written.
+void CheckFileTexts(TfrPageInfo* P) {
+  struct TCurrentAfter {
+    ~TCurrentAfter() { frVersion = frCurrentVersion; }
+  } Restore;
+  P->Stream->SetPosition(0);
+  frVersion = frReadByte(P->Stream);
+  while (P->Stream->Position() < P->Stream->Size()) {
+    std::unique_ptr<TfrView> V(ReadObject(P->Stream));
+    for (Integer I = 0; I < V->Memo->Count(); ++I) frCheckFileText(V->Memo->Strings(I));
+  }
+}
+}  // namespace
+
 void TfrEMFPages::SaveToStream(TStream* Stream) {
+  for (TfrPageInfo* P : FPages) CheckFileTexts(P);
   frWriteByte(Stream, Byte(frCurrentVersion));
   frWriteByte(Stream, frCompressor->Enabled ? 1 : 0);
   frWriteString(Stream, Prn->Printers()->Strings(Prn->PrinterIndex()));

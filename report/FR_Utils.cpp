@@ -52,13 +52,6 @@ namespace {
 
 constexpr String::size_type MaxWordLength = 0xFFFF;
 
-void CheckLength(const String& S) {
-  // A longer text would be written with a wrapped length and corrupt the
-  // rest of the file.
-  if (S.size() > MaxWordLength)
-    throw EWriteError("Text of " + IntToStr(static_cast<Int64>(S.size())) +
-                      " characters is too long for a report file (65535 at most)");
-}
 
 String ReadChars(TStream* Stream, Word Length) {
   String S(Length, '\0');
@@ -67,6 +60,14 @@ String ReadChars(TStream* Stream, Word Length) {
 }
 
 }  // namespace
+
+void frCheckFileText(const String& S) {
+  // A longer text would be written with a wrapped length and corrupt the
+  // rest of the file.
+  if (S.size() > MaxWordLength)
+    throw EWriteError("Text of " + IntToStr(static_cast<Int64>(S.size())) +
+                      " characters is too long for a report file (65535 at most)");
+}
 
 Integer frReadIntegerIn(TStream* Stream, Integer Lo, Integer Hi) {
   Integer V = frReadInteger(Stream);
@@ -77,7 +78,7 @@ Integer frReadIntegerIn(TStream* Stream, Integer Lo, Integer Hi) {
 Integer frReadCoordinate(TStream* Stream) { return frReadIntegerIn(Stream, -frMaxCoordinate, frMaxCoordinate); }
 
 void frWriteString(TStream* Stream, const String& S) {
-  CheckLength(S);
+  frCheckFileText(S);
   frWriteWord(Stream, static_cast<Word>(S.size()));
   if (!S.empty()) Stream->WriteBuffer(S.data(), static_cast<Integer>(S.size()));
   frWriteByte(Stream, 0);
@@ -100,15 +101,27 @@ String frReadString22(TStream* Stream) {
   return S;
 }
 
-void frWriteMemo(TStream* Stream, TStrings* Memo) {
+namespace {
+// After a piece of a line: the line goes on in the next piece.
+constexpr Byte LineGoesOn = 0x0C;
+}  // namespace
+
+void frWriteMemo(TStream* Stream, TStrings* Memo, bool LongLines) {
   const Integer Count = Memo->Count();
-  for (Integer I = 0; I < Count; ++I) CheckLength(Memo->Strings(I));
+  if (!LongLines)
+    for (Integer I = 0; I < Count; ++I) frCheckFileText(Memo->Strings(I));
   // Readers test the count only for zero, so a huge memo stays readable.
   frWriteWord(Stream, static_cast<Word>(std::min<Integer>(Count, 0xFFFF)));
   for (Integer I = 0; I < Count; ++I) {
     const String S = Memo->Strings(I);
-    frWriteWord(Stream, static_cast<Word>(S.size()));
-    if (!S.empty()) Stream->WriteBuffer(S.data(), static_cast<Integer>(S.size()));
+    String::size_type At = 0;
+    do {
+      const String::size_type Piece = std::min(S.size() - At, MaxWordLength);
+      frWriteWord(Stream, static_cast<Word>(Piece));
+      if (Piece) Stream->WriteBuffer(S.data() + At, static_cast<Integer>(Piece));
+      At += Piece;
+      if (At < S.size()) frWriteByte(Stream, LineGoesOn);
+    } while (At < S.size());
     if (I + 1 < Count) frWriteByte(Stream, 0x0D);
   }
   frWriteByte(Stream, 0);
@@ -120,9 +133,14 @@ void frReadMemo(TStream* Stream, TStrings* Memo) {
     frReadByte(Stream);
     return;
   }
+  String Line;
   for (;;) {
-    Memo->Add(ReadChars(Stream, frReadWord(Stream)));
-    if (frReadByte(Stream) == 0) break;
+    Line += ReadChars(Stream, frReadWord(Stream));
+    const Byte After = frReadByte(Stream);
+    if (After == LineGoesOn) continue;
+    Memo->Add(Line);
+    Line.clear();
+    if (After == 0) break;
   }
 }
 

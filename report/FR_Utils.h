@@ -42,9 +42,14 @@ String frReadString(TStream* Stream);
 String frReadString22(TStream* Stream);
 
 // Word line count; per line word length and bytes, 0x0D after every line
-// but the last; finally one 0x00 byte.
-void frWriteMemo(TStream* Stream, TStrings* Memo);
+// but the last; finally one 0x00 byte. A line longer than 65535 characters
+// cannot be stored in a file (EWriteError, nothing written); prepared pages,
+// which are held in memory, take it (LongLines) as pieces of at most 65535
+// joined by 0x0C, which the reader joins again.
+void frWriteMemo(TStream* Stream, TStrings* Memo, bool LongLines = false);
 void frReadMemo(TStream* Stream, TStrings* Memo);
+// EWriteError unless a report file can hold the text: 65535 characters at most.
+void frCheckFileText(const String& S);
 // Before format 23: 0x0D ends a line, 0x00 the memo.
 void frReadMemo22(TStream* Stream, TStrings* Memo);
 

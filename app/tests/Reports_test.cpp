@@ -520,6 +520,52 @@ TEST_F(ReportsTest, AStoreThatCannotWriteTheWholeFileKeepsTheOldOne) {
   EXPECT_TRUE(LeftTemporaryFiles(std::string(Dir)).empty());
 }
 
+// A text column longer than a line of a report file (a large CLOB) is previewed whole; the preview's save
+// as a prepared-report file says why it cannot, and writes nothing.
+TEST_F(ReportsTest, ALongTextColumnIsPreviewedWholeAndOnlyItsPreparedFileIsRefused) {
+  {
+    auto S = Qorvex();
+    S->ExecSQL("create table NOTES (ID number, BODY clob)", false);
+    S->ExecSQL("insert into NOTES values (1, rpad('n', 4000, 'o'))", false);
+    for (int I = 0; I < 5; ++I) S->ExecSQL("update NOTES set BODY = BODY || BODY", false);
+    S->ExecSQL("insert into UDDSQL (RECORDID, PARENTID, DESCRIPTION, GROUPNAME, UGROUP, IMGINDEX, SQLTEXT) "
+               "values (20, -1, 'Notes', 'NOTES', 0, 0, 'select ID, BODY from NOTES')",
+               false);
+    S->Commit();
+  }
+  const size_t Length = 4000u << 5;
+  WriteListReport(Dir + "NOTES20.frf", {"BODY"});
+  std::vector<size_t> Shown;
+  String SaveError = "(saved)";
+  Hook<TfrPreviewForm>([&](TfrPreviewForm* P) {
+    TfrEMFPages* E = P->EMFPages();
+    for (Integer I = 0; I < E->Count(); ++I) {
+      E->PageToObjects(I);
+      for (TfrView* V : E->Pages(I)->Page->Objects)
+        for (Integer L = 0; L < V->Memo->Count(); ++L) Shown.push_back(V->Memo->Strings(L).size());
+    }
+    try {
+      P->SaveToFile(Dir + "notes.frp");
+    } catch (const Exception& E) {
+      SaveError = E.Message();
+    }
+    return mrOk;
+  });
+  AsUser("admin", [&](TfrmMain* M) {
+    M->edReportDir->SetText(Dir);
+    ASSERT_TRUE(M->qPick->Locate("DESCRIPTION", "Notes", {}));
+    M->DBGrid1DblClick(M->DBGrid1);
+    TfrmChild* Notes = FindChildForm("NOTES20");
+    ASSERT_NE(Notes, nullptr);
+    Click(Notes->btnRunReport);
+  });
+  ASSERT_FALSE(Shown.empty());
+  EXPECT_EQ(*std::max_element(Shown.begin(), Shown.end()), Length);
+  EXPECT_EQ(SaveError, "Text of " + IntToStr(Int64(Length)) + " characters is too long for a report file (65535 at most)");
+  EXPECT_FALSE(std::filesystem::exists(Dir + "notes.frp"));
+  for (const TBox& B : Boxes) ADD_FAILURE() << B.Text;
+}
+
 // The author's test window: the trial's node in a modal data window with its
 // own report buttons.
 TEST_F(ReportsTest, TheReportDesignTestShowsTheTrialInAModalWindow) {

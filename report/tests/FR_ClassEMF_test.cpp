@@ -183,4 +183,41 @@ TEST_F(FrEMFPagesTest, AddingAPageFiresOnBeginPageWithThePageNumber) {
   PageNo = 0;
 }
 
+// A field longer than a report file's line (a large text column) goes into the prepared pages whole and
+// is drawn from them, as the preview and the printer draw it; only a save of the pages as a
+// prepared-report file is refused, with the reason, and leaves no file.
+class FrLongTextTest : public BuildTest {
+protected:
+  TTestDir Dir;
+};
+
+TEST_F(FrLongTextTest, AFieldLongerThanAFileLineIsPreparedWholeAndOnlyTheFileRefusesIt) {
+  String Text(70000, ' ');
+  for (size_t I = 0; I < Text.size(); ++I) Text[I] = char('a' + I % 26);
+  Table({{"TEXT", ftMemo}}, {{Text}});
+  Band(btMasterData, 80, 20, "dsT");
+  Memo(0, 80, 300, 18, "[T.\"TEXT\"]");
+  auto P = Build();
+  ASSERT_EQ(P.size(), 1u);
+  EXPECT_EQ(P[0].Text.size(), Text.size());
+  EXPECT_TRUE(P[0].Text == Text);
+  TfrPageInfo* Page0 = Report->EMFPages->Pages(0);
+  Page0->Visible = true;
+  TBitmap Sheet;
+  Sheet.SetSize(800, 1100);
+  Report->EMFPages->Draw(0, Sheet.Canvas(), TRect{0, 0, 800, 1100});
+  ASSERT_NE(Page0->Page, nullptr);
+  EXPECT_EQ(Page0->Page->Object(0)->Canvas, Sheet.Canvas());
+  const std::string File = Dir.File("long.frp");
+  String Error = "(saved)";
+  try {
+    Report->SavePreparedReport(File);
+  } catch (const EWriteError& E) {
+    Error = E.Message();
+  }
+  EXPECT_EQ(Error, "Text of 70000 characters is too long for a report file (65535 at most)");
+  EXPECT_FALSE(std::filesystem::exists(File));
+  EXPECT_TRUE(LeftTemporaryFiles(Dir.Path()).empty());
+}
+
 }  // namespace

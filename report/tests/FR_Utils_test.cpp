@@ -151,6 +151,35 @@ TEST(FrStreams, OversizedTextsAreNotWrittenCorrupt) {
   EXPECT_EQ(Back.Strings(69999), String("a"));
 }
 
+// Prepared pages, held in memory, keep lines of any length: a line longer than a file's length word is
+// written in pieces that the reader joins again, and a line that fits is written as in a file.
+TEST(FrStreams, PreparedPagesKeepLinesOfAnyLength) {
+  String Long(200000, ' ');
+  for (size_t I = 0; I < Long.size(); ++I) Long[I] = char('a' + I % 26);
+  for (size_t Length : {size_t(0), size_t(65535), size_t(65536), size_t(131070), size_t(131071), size_t(200000)}) {
+    SCOPED_TRACE(Length);
+    TStringList M, Back;
+    M.Add("before");
+    M.Add(Long.substr(0, Length));
+    M.Add("after");
+    TMemoryStream S;
+    frWriteMemo(&S, &M, true);
+    S.SetPosition(0);
+    frReadMemo(&S, &Back);
+    EXPECT_EQ(S.Position(), S.Size());
+    ASSERT_EQ(Back.Count(), 3);
+    EXPECT_EQ(Back.Strings(1).size(), Length);
+    EXPECT_TRUE(Lines(Back) == Lines(M));
+    TMemoryStream File;
+    if (Length <= 65535) {
+      frWriteMemo(&File, &M);
+      EXPECT_TRUE(Bytes(File) == Bytes(S));
+    } else {
+      EXPECT_THROW(frWriteMemo(&File, &M), EWriteError);
+    }
+  }
+}
+
 TEST(FrUtils, FontStylesAsStoredInReportFiles) {
   struct Case {
     Integer Code;
