@@ -28,6 +28,9 @@ struct List {
   bool tracking = false;
   bool hovered = false;  // a combo's list: the mouse went over it since it opened
   bool sizing = false;
+  // Made with WS_VSCROLL: the bar shows whenever the items do not fit. The style bit itself
+  // follows the bar's visibility, so it cannot tell.
+  bool vbar = false;
   HWND combo = nullptr;
   // The parent at creation: notifications and item drawing go there, also
   // after the window was moved under another parent (a pop-up list).
@@ -108,7 +111,7 @@ int ItemAt(HWND h, List* l, int y, bool& outside) {
 }
 
 void UpdateScroll(HWND h, List* l) {
-  if (!(Style(h) & WS_VSCROLL)) return;
+  if (!l->vbar) return;
   SCROLLINFO si;
   si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS | ((Style(h) & LBS_DISABLENOSCROLL) ? SIF_DISABLENOSCROLL : 0);
   si.nMin = 0;
@@ -314,6 +317,7 @@ LRESULT ListBoxProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     if (msg != WM_NCCREATE) return DefWindowProc(h, msg, wp, lp);
     l = States().Make(h);
     l->itemHeight = FontHeight(nullptr) + 1;
+    l->vbar = Style(h) & WS_VSCROLL;
     return DefWindowProc(h, msg, wp, lp);
   }
   switch (msg) {

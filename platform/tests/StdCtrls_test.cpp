@@ -464,6 +464,44 @@ TEST_F(StdCtrlsTest, ListBoxTopIndexAndMultiSelect) {
   EXPECT_EQ(SendMessage(lb->Handle(), LB_SETCURSEL, 1, 0), LB_ERR);
 }
 
+// A list shows its bar while its items do not fit and hides it when they do, also after it
+// was made empty (the bar's style bit follows what shows).
+TEST_F(StdCtrlsTest, ListsShowTheirBarWhileTheItemsDoNotFit) {
+  TForm* f = form();
+  struct Case {
+    const char* kind;
+    TCustomListBox* list;
+  };
+  for (Case c : {Case{"list box", make<TListBox>(f, 10, 10, 120, 60)},
+                 Case{"check list box", make<TCheckListBox>(f, 140, 10, 120, 60)}}) {
+    SCOPED_TRACE(c.kind);
+    f->Show();
+    HWND h = c.list->Handle();
+    auto bar = [&] { return (GetWindowLong(h, GWL_STYLE) & WS_VSCROLL) != 0; };
+    EXPECT_FALSE(bar());
+    for (int i = 0; i < 30; ++i) c.list->Items()->Add(Format("item %d", {i}));
+    EXPECT_TRUE(bar());
+    SCROLLINFO si;
+    si.fMask = SIF_RANGE | SIF_PAGE;
+    GetScrollInfo(h, SB_VERT, &si);
+    EXPECT_EQ(si.nMin, 0);
+    EXPECT_EQ(si.nMax, 29);
+    EXPECT_GT(si.nPage, 0u);
+    EXPECT_LT(si.nPage, 30u);
+    c.list->SetTopIndex(29);
+    EXPECT_EQ(GetScrollPos(h, SB_VERT), c.list->TopIndex());
+    EXPECT_GT(c.list->TopIndex(), 0);
+    c.list->Items()->Clear();
+    EXPECT_FALSE(bar());
+    c.list->Items()->Add("one");
+    EXPECT_FALSE(bar());
+    for (int i = 0; i < 30; ++i) c.list->Items()->Add("more");
+    EXPECT_TRUE(bar());  // back after it was hidden
+    while (c.list->Items()->Count() > 1) c.list->Items()->Delete(0);
+    EXPECT_FALSE(bar());
+  }
+}
+
 // ---- COMBOBOX ----
 
 TEST_F(StdCtrlsTest, DropDownListIsAPopupThatLeavesTheFormActive) {

@@ -305,6 +305,25 @@ TEST_F(QBModelTest, ItemMidYAttachesScrolledOutItemsAboveTheList) {
   EXPECT_EQ(lbx->ItemMidY(1), -6);
 }
 
+TEST_F(QBModelTest, ABoxOfMoreColumnsThanShowHasItsScrollBar) {
+  String cols;
+  for (int i = 1; i <= 30; ++i) cols += Format("%sC%.3d NUMBER", {i > 1 ? ", " : "", i});
+  S->ExecSQL("create table WIDE (" + cols + ")", false);
+  TVekOraQBTable* wide = Box("WIDE", 10, 20);
+  TVekOraQBTable* dept = Box("DEPT", 10, 200);
+  HWND h = wide->Lbx()->Handle();
+  ASSERT_EQ(wide->Lbx()->Items()->Count(), 30);
+  EXPECT_TRUE(GetWindowLong(h, GWL_STYLE) & WS_VSCROLL);
+  SCROLLINFO si;
+  si.fMask = SIF_RANGE | SIF_PAGE;
+  GetScrollInfo(h, SB_VERT, &si);
+  EXPECT_EQ(si.nMax, 29);
+  EXPECT_GT(si.nPage, 0u);
+  EXPECT_LT(si.nPage, 30u);
+  EXPECT_FALSE(GetWindowLong(dept->Lbx()->Handle(), GWL_STYLE) & WS_VSCROLL);  // its three fit
+  cctest::savePng(Form, "qb-box-of-thirty-columns.png");
+}
+
 TEST_F(QBModelTest, LinkDrawsItsStepAndTakesClicksOnlyOnIt) {
   TVekOraQBTable* emp = Box("EMP", 10, 20);
   TVekOraQBTable* dept = Box("DEPT", 10, 190);

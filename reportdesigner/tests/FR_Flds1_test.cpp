@@ -6,6 +6,8 @@
 #include "platform/tests/TestDataSet.h"
 #include "report/FR_DBSet.h"
 #include "reportdesigner/FR_Dict.h"
+#include "reportdesigner/FR_Flds.h"
+#include "reportdesigner/FR_IFlds.h"
 #include "reportdesigner/tests/DesignerTestKit.h"
 
 namespace {
@@ -256,6 +258,43 @@ TEST_F(FrFlds1Test, TheDictionarysOkRefillsTheLists) {
   D->N42Click(nullptr);
   SetModalFormHook("TfrDictForm", TModalFormHook());
   EXPECT_EQ(Items(Window()->DatasetsLB), (std::vector<String>{"DS", "DS4", "frDS", "Orders"}));
+}
+
+// Each field list of the designer, given more fields than it shows, has its scroll bar.
+TEST_F(FrFlds1Test, FieldListsOfMoreFieldsThanShowHaveTheirScrollBar) {
+  auto* Many = new TTestDataSet(ReportOwner.get());
+  Many->SetName("MANY");
+  for (Integer I = 1; I <= 40; ++I) Many->AddFieldDef(Format("F%.2d", {I}), ftString, 10);
+  Many->Open();
+  frInsFieldsLastDataSet = "MANY";
+  frLastDataSet = "MANY";
+  Open();
+  TfrFieldsForm Chooser(nullptr);
+  Chooser.Show();
+  TfrInsertFieldsForm Insert(nullptr);
+  Insert.Show();
+  Insert.DatasetCB->SetItemIndex(Insert.DatasetCB->Items()->IndexOf("MANY"));
+  Insert.DatasetCB->OnChange(Insert.DatasetCB);
+  struct Case {
+    const char* Window;
+    TListBox* List;
+  };
+  for (Case C : {Case{"Insert data field", Window()->FieldsLB}, Case{"field chooser", Chooser.FieldsLB},
+                 Case{"Insert fields", Insert.FieldsL}}) {
+    SCOPED_TRACE(C.Window);
+    ASSERT_EQ(C.List->Items()->Count(), 40);
+    EXPECT_TRUE(GetWindowLong(C.List->Handle(), GWL_STYLE) & WS_VSCROLL);
+    SCROLLINFO Si;
+    Si.fMask = SIF_RANGE | SIF_PAGE;
+    GetScrollInfo(C.List->Handle(), SB_VERT, &Si);
+    EXPECT_EQ(Si.nMax, 39);
+    EXPECT_GT(Si.nPage, 0u);
+    EXPECT_LT(Si.nPage, 40u);
+  }
+  cctest::savePng(Window(), "designer-insert-data-field-many.png");
+  cctest::savePng(&Insert, "designer-insert-fields-many.png");
+  Chooser.Hide();
+  Insert.Hide();
 }
 
 TEST_F(FrFlds1Test, TheWindowShowsItsListsWithPictures) {
