@@ -357,7 +357,8 @@ void emitSql(const std::vector<Token>& sig, Translation& out) {
     switch (t.type) {
       case Token::Word: {
         std::string w = upper(t.text);
-        o += w == "MINUS" ? "EXCEPT" : w;  // MINUS is reserved, never a name
+        if (w.find('#') != std::string::npos) o += '"' + w + '"';  // SQLite takes "#" only in quotes
+        else o += w == "MINUS" ? "EXCEPT" : w;  // MINUS is reserved, never a name
         break;
       }
       case Token::Op: o += t.text == "^=" ? "<>" : t.text; break;

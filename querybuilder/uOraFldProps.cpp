@@ -1,6 +1,7 @@
 #include "querybuilder/uOraFldProps.h"
 
 #include "platform/Dialogs.h"
+#include "querybuilder/uVekORAQBLib.h"
 
 TfrmOraFldProps* frmOraFldProps = nullptr;
 
@@ -111,7 +112,7 @@ String QuotedValue(const String& v, const String& quote) {
 
 void TfrmOraFldProps::BtnBuildClick(TObject*) {
   edConstraint->SetText("");
-  String alias = edTableAlias->Text(), field = pFieldName->Caption();
+  String alias = edTableAlias->Text(), field = QBSqlName(pFieldName->Caption());
   String type = pDataType->Caption();
   static const char* const quoted[] = {"ftString", "ftDateTime", "ftDate", "ftTime",
                                        "VARCHAR2", "DATETIME",   "DATE",   "TIME"};

@@ -1,6 +1,8 @@
 #include "querybuilder/uVekORAQBLib.h"
 
 #include <algorithm>
+#include <cctype>
+#include <iterator>
 
 #include "oracle/OracleData.h"
 #include "platform/Dialogs.h"
@@ -202,14 +204,67 @@ String QBAliasOf(const String& cell) {
   auto dot = cell.find('.');
   return dot == String::npos ? cell : cell.substr(0, dot);
 }
+
+// Words Oracle reserves: a column or table spelled like one is only reached in quotes.
+const char* const kQBReservedWords[] = {
+    "ACCESS",   "ADD",      "ALL",       "ALTER",      "AND",       "ANY",       "AS",        "ASC",
+    "AUDIT",    "BETWEEN",  "BY",        "CHAR",       "CHECK",     "CLUSTER",   "COLUMN",    "COMMENT",
+    "COMPRESS", "CONNECT",  "CREATE",    "CURRENT",    "DATE",      "DECIMAL",   "DEFAULT",   "DELETE",
+    "DESC",     "DISTINCT", "DROP",      "ELSE",       "EXCLUSIVE", "EXISTS",    "FILE",      "FLOAT",
+    "FOR",      "FROM",     "GRANT",     "GROUP",      "HAVING",    "IDENTIFIED", "IMMEDIATE", "IN",
+    "INCREMENT", "INDEX",   "INITIAL",   "INSERT",     "INTEGER",   "INTERSECT", "INTO",      "IS",
+    "LEVEL",    "LIKE",     "LOCK",      "LONG",       "MAXEXTENTS", "MINUS",    "MLSLABEL",  "MODE",
+    "MODIFY",   "NOAUDIT",  "NOCOMPRESS", "NOT",       "NOWAIT",    "NULL",      "NUMBER",    "OF",
+    "OFFLINE",  "ON",       "ONLINE",    "OPTION",     "OR",        "ORDER",     "PCTFREE",   "PRIOR",
+    "PRIVILEGES", "PUBLIC", "RAW",       "RENAME",     "RESOURCE",  "REVOKE",    "ROW",       "ROWID",
+    "ROWNUM",   "ROWS",     "SELECT",    "SESSION",    "SET",       "SHARE",     "SIZE",      "SMALLINT",
+    "START",    "SUCCESSFUL", "SYNONYM", "SYSDATE",    "TABLE",     "THEN",      "TO",        "TRIGGER",
+    "UID",      "UNION",    "UNIQUE",    "UPDATE",     "USER",      "VALIDATE",  "VALUES",    "VARCHAR",
+    "VARCHAR2", "VIEW",     "WHENEVER",  "WHERE",      "WITH"};
+
+// Oracle upper-cases a bare name: it reads back as this one only when it is upper case already.
+bool QBBareName(const String& name) {
+  if (name.empty() || name[0] < 'A' || name[0] > 'Z') return false;
+  for (char c : name)
+    if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$' || c == '#')) return false;
+  return std::none_of(std::begin(kQBReservedWords), std::end(kQBReservedWords),
+                      [&](const char* w) { return name == w; });
+}
 }  // namespace
+
+String QBSqlName(const String& name) { return QBBareName(name) ? name : "\"" + name + "\""; }
+
+String QBSqlTableName(const String& tableName) {
+  auto dot = tableName.find('.');
+  if (dot == String::npos) return QBSqlName(tableName);
+  return QBSqlName(tableName.substr(0, dot)) + "." + QBSqlName(tableName.substr(dot + 1));
+}
+
+String QBPlainName(const String& text) {
+  if (text.size() >= 2 && text.front() == '"' && text.back() == '"') return text.substr(1, text.size() - 2);
+  return text;
+}
+
+String QBPlainTableName(const String& text) {
+  size_t dot = String::npos;
+  if (!text.empty() && text[0] == '"') {
+    auto close = text.find('"', 1);
+    if (close != String::npos && close + 1 < text.size() && text[close + 1] == '.') dot = close + 1;
+  } else {
+    dot = text.find('.');
+  }
+  if (dot == String::npos) return QBPlainName(text);
+  return QBPlainName(text.substr(0, dot)) + "." + QBPlainName(text.substr(dot + 1));
+}
 
 bool GenerateQBSQL(TVekOraQBArea* area, TVekOraQBGrid* grid, TStrings* target) {
   if (!grid || grid->isEmpty()) {
     ShowMessage("Columns are not selected.");
     return false;
   }
-  auto column = [&](Integer c) { return QBAliasOf(grid->Cell(c, qbrAlias)) + "." + grid->Cell(c, qbrField); };
+  auto column = [&](Integer c) {
+    return QBAliasOf(grid->Cell(c, qbrAlias)) + "." + QBSqlName(grid->Cell(c, qbrField));
+  };
   std::vector<String> select;
   for (Integer c = 1; c < grid->ColCount(); ++c) {
     if (grid->Cell(c, qbrShow) != "Show") continue;
@@ -233,20 +288,21 @@ bool GenerateQBSQL(TVekOraQBArea* area, TVekOraQBGrid* grid, TStrings* target) {
     return QBLinkOperators[std::clamp<Integer>(l->LinkOpt(), 0, 5)];
   };
   auto condition = [&](TVekOraQBLink* l) {
-    return l->Tbl1()->Alias() + "." + l->FldNam1() + operatorOf(l) + l->Tbl2()->Alias() + "." + l->FldNam2();
+    return l->Tbl1()->Alias() + "." + QBSqlName(l->FldNam1()) + operatorOf(l) + l->Tbl2()->Alias() + "." +
+           QBSqlName(l->FldNam2());
   };
   auto has = [](const std::vector<String>& v, const String& s) { return std::find(v.begin(), v.end(), s) != v.end(); };
   for (TVekOraQBLink* l : links) {
     if (l->LinkType() <= 0 || !l->Tbl1() || !l->Tbl2()) continue;
-    String t1 = l->Tbl1()->TableName() + " " + l->Tbl1()->Alias();
-    String t2 = l->Tbl2()->TableName() + " " + l->Tbl2()->Alias();
+    String t1 = QBSqlTableName(l->Tbl1()->TableName()) + " " + l->Tbl1()->Alias();
+    String t2 = QBSqlTableName(l->Tbl2()->TableName()) + " " + l->Tbl2()->Alias();
     if (!has(joined, t1)) joined.push_back(t1);
     if (!has(joined, t2)) joined.push_back(t2);
     joins.push_back(t1 + QBJoinTexts[std::min<Integer>(l->LinkType(), 3)] + t2 + " ON " + condition(l));
   }
   if (area)
     for (TVekOraQBTable* t : area->Tables()) {
-      String entry = t->TableName() + " " + t->Alias();
+      String entry = QBSqlTableName(t->TableName()) + " " + t->Alias();
       if (!has(plain, entry) && !has(joined, entry)) plain.push_back(entry);
     }
   String line = "FROM  ";
@@ -593,20 +649,26 @@ IMPLEMENT_CLASS(TVekOraQBTable, p) {
 }
 
 namespace {
-// The component name of a box: no "$", and only what follows the owner.
-String BoxComponentName(String name) {
+// The component name of a box: what follows the owner without "$", every other character a
+// name cannot hold made "_" ("My Table", EMP#X), and, as aliases are, the first of NAME,
+// NAME_2, NAME_3... no other component of the area has.
+String BoxComponentName(TComponent* area, String name) {
   name.erase(std::remove(name.begin(), name.end(), '$'), name.end());
   auto dot = name.find('.');
   if (dot != String::npos) name = name.substr(dot + 1);
-  return name;
+  for (char& c : name)
+    if (!(std::isalnum(static_cast<unsigned char>(c)) && static_cast<unsigned char>(c) < 128) && c != '_') c = '_';
+  if (name.empty() || std::isdigit(static_cast<unsigned char>(name[0]))) name = "_" + name;
+  String unique = name;
+  for (Integer n = 2; area && area->FindComponent(unique); ++n) unique = name + "_" + IntToStr(n);
+  return unique;
 }
 }  // namespace
 
 TVekOraQBTable::TVekOraQBTable(TVekOraQBArea* area, Integer top, Integer left, const String& objectName,
                                const String& databaseName, const String& ownerName)
     : TCustomPanel(area), FQBArea(area) {
-  // A duplicate name raises before anything else is made.
-  SetName(BoxComponentName(objectName));
+  SetName(BoxComponentName(area, objectName));
   SetCaption("");
   FFldTypes = new TStringList;
   SetParent(area);

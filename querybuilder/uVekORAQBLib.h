@@ -289,6 +289,16 @@ TQBLinkPlace QBLinkPlacement(bool sameBox, Integer la, Integer wa, Integer lb, I
 extern const char* const QBLinkOperators[6];
 extern const char* const QBJoinTexts[4];
 
+// A dictionary name as SQL writes it: bare when Oracle reads the bare name back as this one (an
+// upper-case identifier that is no reserved word), else in double quotes.
+String QBSqlName(const String& name);
+// A box's TableName ("OWNER.OBJECT", split at its first ".") as SQL writes it.
+String QBSqlTableName(const String& tableName);
+// A name written either way, without its quotes; a bare one as it stands.
+String QBPlainName(const String& text);
+// OWNER.OBJECT written either way (a "." inside quotes belongs to the name), as TableName.
+String QBPlainTableName(const String& text);
+
 // The SELECT statement of the model, as lines into target. Without a shown
 // field it says "Columns are not selected.", leaves target as it was and
 // answers false.

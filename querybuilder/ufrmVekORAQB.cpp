@@ -157,8 +157,16 @@ void TfrmVekORAQB::BtnAddTableClick(TObject*) {
                  {dlg->clbViewList, dlg->cbSchema->Text()},
                  {dlg->clbDefinedViewList, DefinedViewsOwner}};
   for (const Source& s : sources)
-    for (Integer i = 0; i < s.list->Items()->Count(); ++i)
-      if (s.list->Checked(i)) AddTable(s.owner, s.list->Items()->Strings(i));
+    for (Integer i = 0; i < s.list->Items()->Count(); ++i) {
+      if (!s.list->Checked(i)) continue;
+      // A table that cannot be added is named; the others ticked are still added.
+      String object = s.list->Items()->Strings(i);
+      try {
+        AddTable(s.owner, object);
+      } catch (const Exception& e) {
+        Application->ShowException(Exception(object + " cannot be added: " + e.Message()));
+      }
+    }
 }
 
 void TfrmVekORAQB::BtnDeleteTableClick(TObject*) {
@@ -305,6 +313,20 @@ String GetToken(String& rest) {
   rest.erase(0, end + 1);
   return field;
 }
+
+// The next field that holds a name: a "," or ";" inside its double quotes is the name's.
+String GetNameToken(String& rest) {
+  bool quoted = false;
+  for (size_t i = 0; i < rest.size(); ++i) {
+    if (rest[i] == '"') quoted = !quoted;
+    else if (!quoted && (rest[i] == ',' || rest[i] == ';')) {
+      String field = rest.substr(0, i);
+      rest.erase(0, i + 1);
+      return field;
+    }
+  }
+  return GetToken(rest);
+}
 }  // namespace
 
 void TfrmVekORAQB::SaveModel(const String& fileName) {
@@ -315,20 +337,27 @@ void TfrmVekORAQB::SaveModel(const String& fileName) {
   lines.Add(edDatabase->Text() + ",1;");
   lines.Add("[Tables]");
   for (TVekOraQBTable* t : QBArea->Tables()) {
-    String line = t->TableName() + "," + t->Alias() + "," + IntToStr(t->Top() + QBArea->VertScrollBar()->Position()) +
-                  "," + IntToStr(t->Left() + QBArea->HorzScrollBar()->Position());
+    String line = QBSqlTableName(t->TableName()) + "," + t->Alias() + "," +
+                  IntToStr(t->Top() + QBArea->VertScrollBar()->Position()) + "," +
+                  IntToStr(t->Left() + QBArea->HorzScrollBar()->Position());
     for (Integer i = 0; i < t->Lbx()->Items()->Count(); ++i) line += t->Lbx()->Checked(i) ? ",1" : ",0";
     lines.Add(line + ";");
   }
   lines.Add("[Links]");
   for (TVekOraQBLink* l : QBArea->Links())
-    lines.Add(l->Tbl1()->TableName() + "," + IntToStr(l->FldN1()) + "," + l->Tbl2()->TableName() + "," +
-              IntToStr(l->FldN2()) + "," + IntToStr(l->LinkOpt()) + "," + IntToStr(l->LinkType()) + ";");
+    lines.Add(QBSqlTableName(l->Tbl1()->TableName()) + "," + IntToStr(l->FldN1()) + "," +
+              QBSqlTableName(l->Tbl2()->TableName()) + "," + IntToStr(l->FldN2()) + "," + IntToStr(l->LinkOpt()) +
+              "," + IntToStr(l->LinkType()) + ";");
   lines.Add("[Columns]");
   if (!QBGrid->isEmpty())
     for (Integer c = 1; c < QBGrid->ColCount(); ++c) {
       String line = IntToStr(c);
-      for (Integer r = 0; r < qbrCount; ++r) line += "," + QBGrid->Cell(c, TQBGridRow(r));
+      for (Integer r = 0; r < qbrCount; ++r) {
+        String cell = QBGrid->Cell(c, TQBGridRow(r));
+        if (r == qbrField) cell = QBSqlName(cell);
+        if (r == qbrTable) cell = QBSqlTableName(cell);
+        line += "," + cell;
+      }
       lines.Add(line + ";");
     }
   lines.Add("[End]");
@@ -354,7 +383,8 @@ void TfrmVekORAQB::LoadModel(const String& fileName) {
   Integer i = 5;
   for (; i < n && lines.Strings(i) != "[Links]"; ++i) {
     String rest = lines.Strings(i);
-    String table = GetToken(rest);
+    // Names as SQL writes them; a file of names written bare is read as it stands.
+    String table = QBPlainTableName(GetNameToken(rest));
     auto dot = table.find('.');
     String owner = dot == String::npos ? String() : table.substr(0, dot);
     String object = dot == String::npos ? table : table.substr(dot + 1);
@@ -373,9 +403,9 @@ void TfrmVekORAQB::LoadModel(const String& fileName) {
   if (i >= n) return;
   for (++i; i < n && lines.Strings(i) != "[Columns]"; ++i) {
     String rest = lines.Strings(i);
-    TVekOraQBTable* a = QBArea->FindTable(GetToken(rest));
+    TVekOraQBTable* a = QBArea->FindTable(QBPlainTableName(GetNameToken(rest)));
     Integer fld1 = StrToInt(GetToken(rest));
-    TVekOraQBTable* b = QBArea->FindTable(GetToken(rest));
+    TVekOraQBTable* b = QBArea->FindTable(QBPlainTableName(GetNameToken(rest)));
     Integer fld2 = StrToInt(GetToken(rest));
     Integer opt = StrToInt(GetToken(rest));
     Integer type = StrToInt(GetToken(rest));
@@ -389,7 +419,9 @@ void TfrmVekORAQB::LoadModel(const String& fileName) {
   for (++i; i < n && lines.Strings(i) != "[End]"; ++i) {
     String rest = lines.Strings(i);
     Integer col = StrToInt(GetToken(rest));
-    String field = GetToken(rest), table = GetToken(rest), alias = GetToken(rest);
+    String field = QBPlainName(GetNameToken(rest));
+    String table = QBPlainTableName(GetNameToken(rest));
+    String alias = GetToken(rest);
     String fieldAlias = GetToken(rest), type = GetToken(rest), show = GetToken(rest);
     String constraint;
     // A condition holding "," (an IN set) keeps the last three fields after it.

@@ -473,6 +473,23 @@ TEST_F(DialectTest, TableDdlRunsOrFailsClearly) {
   EXPECT_EQ(s.query("select * from B")[0][0].substr(0, 9), "ORA-00942");
 }
 
+// "#" and "$" stand in bare names as the server takes them, in every kind of statement.
+TEST_F(DialectTest, BareNamesTakeHashAndDollar) {
+  for (const char* sql : {"create table EMP#X (EMP#NO number, PAY$ number, \"lower#\" varchar2(5))",
+                          "insert into emp#x (emp#no, pay$, \"lower#\") values (1, 10, 'a')",
+                          "update EMP#X set PAY$ = PAY$ * 2 where EMP#NO = 1",
+                          "create index EMP#X_I# on EMP#X (EMP#NO)", "create view V#1 as select E.EMP#NO from EMP#X E"})
+    ASSERT_EQ(s.exec(sql), OCI_SUCCESS) << sql << ": " << s.error();
+  EXPECT_EQ(s.query("select X.PAY$, X.\"lower#\", V#1.EMP#NO from SCOTT.EMP#X X, V#1")[0],
+            (std::vector<std::string>{"20", "a", "1"}));
+  EXPECT_EQ(s.value("select count(*) from ALL_TAB_COLUMNS where TABLE_NAME = 'EMP#X' and COLUMN_NAME in "
+                    "('EMP#NO', 'PAY$', 'lower#')"),
+            "3");
+  EXPECT_EQ(s.value("select NOPE#1 from EMP#X").substr(0, 10), "ORA-00904:");
+  ASSERT_EQ(s.exec("delete from EMP#X where EMP#NO = 1"), OCI_SUCCESS) << s.error();
+  EXPECT_EQ(s.value("select count(*) from EMP#X"), "0");
+}
+
 TEST_F(DialectTest, QueryByExampleRewritesRunWithTypedBinds) {
   ASSERT_EQ(s.exec("create table EMP (ENAME varchar2(10), SAL number(7,2), HIRED date)"), OCI_SUCCESS);
   for (const char* v : {"('Smith', 800, '17-DEC-1980')", "('SMITHERS', 950.5, '18-DEC-1980')",

@@ -1,6 +1,7 @@
 #include <functional>
 
 #include "querybuilder/tests/QBTestEnv.h"
+#include "querybuilder/uOraFldProps.h"
 #include "querybuilder/uVekORAQBLib.h"
 
 using qbtest::QBFixture;
@@ -171,6 +172,79 @@ TEST_F(QBGenerateTest, GeneratedStatementsRunOnTheDatabase) {
     EXPECT_EQ(DS->RecordCount(), 1);
   }
   EXPECT_EQ(DS->FieldByName("AVG_SAL")->AsFloat(), 2450);
+}
+
+// A name Oracle would read otherwise when bare (lower case, a blank, a reserved word, a character
+// outside letters, digits, "_", "$" and "#", a first character that is no letter) is quoted.
+TEST_F(QBGenerateTest, NamesAreQuotedWhereOracleNeedsIt) {
+  const std::pair<String, String> names[] = {
+      {"EMP", "EMP"},          {"EMP#X", "EMP#X"},       {"T$1_A", "T$1_A"},   {"items", "\"items\""},
+      {"Cust Name", "\"Cust Name\""}, {"DATE", "\"DATE\""}, {"1ST", "\"1ST\""},   {"_X", "\"_X\""},
+      {"A-B", "\"A-B\""},      {"\xC4PFEL", "\"\xC4PFEL\""}};
+  for (const auto& [name, sql] : names) {
+    EXPECT_EQ(QBSqlName(name), sql);
+    EXPECT_EQ(QBPlainName(sql), name);
+  }
+  EXPECT_EQ(QBSqlTableName("SCOTT.My Table"), "SCOTT.\"My Table\"");
+  EXPECT_EQ(QBSqlTableName("app user.a.b"), "\"app user\".\"a.b\"");
+  for (const char* written : {"\"app user\".\"a.b\"", "app user.a.b"})
+    EXPECT_EQ(QBPlainTableName(written), "app user.a.b") << written;
+}
+
+// The statement of a model over such names runs: select items, joins, conditions built by the
+// field properties dialog, sorts.
+TEST_F(QBGenerateTest, StatementsOverNamesInQuotesRunOnTheDatabase) {
+  S->ExecSQL("create table \"items\" (ID NUMBER, \"Cust Name\" VARCHAR2(20), \"DATE\" DATE)", false);
+  S->ExecSQL("create table \"My Table\" (\"id\" NUMBER, \"Order#\" NUMBER)", false);
+  S->ExecSQL("create table EMP#X (EMP#NO NUMBER, \"lower\" VARCHAR2(5))", false);
+  S->ExecSQL("insert into \"items\" values (1, 'Smith', sysdate)", false);
+  S->ExecSQL("insert into \"items\" values (2, 'Jones', sysdate)", false);
+  S->ExecSQL("insert into \"My Table\" values (1, 10)", false);
+  S->ExecSQL("insert into \"My Table\" values (2, 20)", false);
+  S->ExecSQL("insert into EMP#X values (1, 'x')", false);
+  Area->ClearArea();
+  TVekOraQBTable* items = Box("items", 10, 10);
+  TVekOraQBTable* mine = Box("My Table", 10, 200);
+  TVekOraQBTable* x = Box("EMP#X", 10, 400);
+  Add(items, "ID");
+  Add(items, "Cust Name");
+  Add(items, "DATE");
+  Add(mine, "Order#");
+  Add(x, "lower");
+  Set("DATE", qbrShow, "");
+  Set("Cust Name", qbrSort, "DESC");
+  Area->CreateLink(items, mine, 0, 0, true);
+  Area->CreateLink(items, x, 0, 0, true)->SetLinkType(1);
+  std::unique_ptr<TfrmOraFldProps> props(new TfrmOraFldProps(nullptr));
+  props->edTableAlias->SetText("A");
+  props->pFieldName->SetCaption("DATE");
+  props->pDataType->SetCaption("DATE");
+  props->Conditions->SetItemIndex(props->Conditions->Items()->IndexOf("<="));
+  props->ConditionsClick(nullptr);
+  props->edLowFieldValue->SetText("2999-01-01");
+  props->BtnBuildClick(nullptr);
+  Set("DATE", qbrConstraint, props->edConstraint->Text());
+  std::vector<String> lines = Generate();
+  EXPECT_EQ(lines, (std::vector<String>{
+                       "SELECT  A.ID, A.\"Cust Name\", B.\"Order#\", C.\"lower\"",
+                       "FROM  SCOTT.\"items\" A LEFT OUTER JOIN SCOTT.EMP#X C ON A.ID=C.EMP#NO, ",
+                       "  SCOTT.\"My Table\" B",
+                       "WHERE  A.ID=B.\"id\" AND A.\"DATE\" <= '2999-01-01'",
+                       "ORDER BY  A.\"Cust Name\" DESC",
+                   }));
+  String sql;
+  for (const String& l : lines) sql += l + "\n";
+  SCOPED_TRACE(sql);
+  S->ExecSQL("alter session set NLS_DATE_FORMAT = 'YYYY-MM-DD'", false);
+  Open(sql);
+  ASSERT_EQ(DS->RecordCount(), 2);
+  EXPECT_EQ(DS->Fields()->Fields(1)->AsString(), "Smith");
+  EXPECT_EQ(DS->Fields()->Fields(2)->AsInteger(), 10);
+  EXPECT_EQ(DS->Fields()->Fields(3)->AsString(), "x");
+  DS->Next();
+  EXPECT_EQ(DS->Fields()->Fields(1)->AsString(), "Jones");
+  EXPECT_TRUE(DS->Fields()->Fields(3)->IsNull());
+  EXPECT_TRUE(Messages.empty());
 }
 
 }  // namespace

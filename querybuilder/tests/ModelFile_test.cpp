@@ -136,6 +136,50 @@ TEST_F(ModelFileTest, AnInSetConstraintRoundTrips) {
   EXPECT_EQ(Describe(again), Describe(W));
 }
 
+// Names that need quotes are written as SQL writes them, a "," or ";" in quotes kept; names a
+// file holds bare, as older files do, are read as they stand.
+TEST_F(ModelFileTest, NamesInQuotesRoundTrip) {
+  S->ExecSQL("create table \"My Table\" (ID NUMBER, \"Cust Name\" VARCHAR2(20), \"a,b;c\" NUMBER)", false);
+  S->ExecSQL("create table EMP#X (EMP#NO NUMBER, \"lower\" VARCHAR2(5))", false);
+  auto* mine = new TVekOraQBTable(W->QBArea, 10, 20, "My Table", "PRODUCTION", "SCOTT");
+  auto* x = new TVekOraQBTable(W->QBArea, 10, 190, "EMP#X", "PRODUCTION", "SCOTT");
+  TickItem(mine, "Cust Name");
+  TickItem(mine, "a,b;c");
+  TickItem(x, "lower");
+  W->QBArea->CreateLink(mine, x, 2, 0, true);
+  const char* const saved =
+      "# ROverive\r\n# Don't change this file !\r\n[Database]\r\nPRODUCTION,1;\r\n[Tables]\r\n"
+      "SCOTT.\"My Table\",A,10,20,0,1,1;\r\n"
+      "SCOTT.EMP#X,B,10,190,0,1;\r\n"
+      "[Links]\r\n"
+      "SCOTT.\"My Table\",2,SCOTT.EMP#X,0,0,0;\r\n"
+      "[Columns]\r\n"
+      "1,\"Cust Name\",SCOTT.\"My Table\",A,,VARCHAR2,Show,,,,;\r\n"
+      "2,\"a,b;c\",SCOTT.\"My Table\",A,,NUMBER,Show,,,,;\r\n"
+      "3,\"lower\",SCOTT.EMP#X,B,,VARCHAR2,Show,,,,;\r\n"
+      "[End]\r\n";
+  W->SaveModel(File("names.qb"));
+  EXPECT_EQ(ModelBytes(File("names.qb")), saved);
+  TfrmVekORAQB* again = NewWindow();
+  again->LoadModel(File("names.qb"));
+  EXPECT_EQ(Describe(again), Describe(W));
+  EXPECT_EQ(again->QBGrid->Cell(1, qbrTable), "SCOTT.My Table");
+
+  oratest::WriteFile(File("bare.qb"),
+                     "# ROverive\r\n# Don't change this file !\r\n[Database]\r\nPRODUCTION,1;\r\n[Tables]\r\n"
+                     "SCOTT.My Table,A,10,20,0,1,0;\r\nSCOTT.EMP#X,B,10,190,0,1;\r\n[Links]\r\n"
+                     "SCOTT.My Table,0,SCOTT.EMP#X,0,0,0;\r\n[Columns]\r\n"
+                     "1,Cust Name,SCOTT.My Table,A,,VARCHAR2,Show,,,,;\r\n[End]\r\n");
+  TfrmVekORAQB* old = NewWindow();
+  old->LoadModel(File("bare.qb"));
+  ASSERT_EQ(old->QBArea->Tables().size(), 2u);
+  EXPECT_EQ(old->QBArea->Tables()[0]->TableName(), "SCOTT.My Table");
+  EXPECT_EQ(old->QBArea->Links().size(), 1u);
+  EXPECT_EQ(old->QBGrid->Cell(1, qbrField), "Cust Name");
+  EXPECT_EQ(old->QBGrid->Cell(1, qbrTable), "SCOTT.My Table");
+  EXPECT_TRUE(Messages.empty());
+}
+
 TEST_F(ModelFileTest, PartialAndDamagedFiles) {
   String head = "# ROverive\r\n# Don't change this file !\r\n[Database]\r\nPRODUCTION,1;\r\n[Tables]\r\n"
                 "SCOTT.EMP,A,10,20,1,1,0,0,0,0,0,0;\r\nSCOTT.DEPT,B,10,190,0,1,0;\r\n";

@@ -70,15 +70,22 @@ TEST_F(QBModelTest, ALongObjectNameWidensTheBox) {
   EXPECT_EQ(t->Width(), t->Canvas()->TextWidth("A_TABLE_WITH_A_RATHER_LONG_NAME_X") + 34);
 }
 
-TEST_F(QBModelTest, ASecondBoxOfTheSameObjectIsRefusedCleanly) {
+// A box is named after its object as a component can be, by the first name no other box has:
+// EMP of another owner is a box of its own.
+TEST_F(QBModelTest, BoxesTakeTheFirstFreeNameMadeFromTheirObject) {
+  Connect("hr/hr@db")->ExecSQL("create table EMP (ID NUMBER)", false);
   TVekOraQBTable* emp = Box("EMP", 10, 20);
   TVekOraQBTable* dept = Box("DEPT", 10, 190);
-  String error = oratest::ErrorOf([&] { Box("EMP", 40, 300); });
-  EXPECT_EQ(error, "A component named EMP already exists");
-  EXPECT_EQ(Area->Tables(), (std::vector<TVekOraQBTable*>{emp, dept}));
-  EXPECT_EQ(Area->ComponentCount(), 2);
-  // The next free letter is still C.
-  EXPECT_EQ(Box("BONUS", 10, 400)->Alias(), "C");
+  TVekOraQBTable* hrEmp = Box("EMP", 40, 300, "HR");
+  EXPECT_EQ(Area->Tables(), (std::vector<TVekOraQBTable*>{emp, dept, hrEmp}));
+  EXPECT_EQ(emp->Name(), "EMP");
+  EXPECT_EQ(hrEmp->Name(), "EMP_2");
+  EXPECT_EQ(hrEmp->TableName(), "HR.EMP");
+  EXPECT_EQ(hrEmp->Alias(), "C");
+  EXPECT_EQ(Area->FindTable("HR.EMP"), hrEmp);
+  EXPECT_EQ(Area->FindTable("SCOTT.EMP"), emp);
+  delete emp;
+  EXPECT_EQ(Box("EMP", 10, 400)->Name(), "EMP");
 }
 
 TEST_F(QBModelTest, ColumnQueryWithoutBindVariablesIsRefused) {

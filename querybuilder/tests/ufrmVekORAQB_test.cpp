@@ -187,6 +187,59 @@ TEST_F(BuilderTest, AddTableListsSchemasAndPlacesBoxesInARow) {
   EXPECT_EQ(W->QBGrid->Cell(1, qbrField), "NAME");
 }
 
+// A table of any name can be added, its box named after it as a component can be; a table that
+// cannot be added is named and the tables ticked after it are still added. The statement over
+// such names runs.
+TEST_F(BuilderTest, AddTableTakesAnyNameAndNeverDropsTheOthersTicked) {
+  S->ExecSQL("create table \"My Table\" (CUST_ID NUMBER, \"Cust Name\" VARCHAR2(20))", false);
+  S->ExecSQL("create table EMP#X (EMP#NO NUMBER, \"lower\" VARCHAR2(5))", false);
+  S->ExecSQL("insert into \"My Table\" values (1, 'Smith')", false);
+  S->ExecSQL("insert into EMP#X values (1, 'x')", false);
+  // The columns of ORDERS cannot be read.
+  W->qQBTableFields->SQL()->SetText(
+      "select COLUMN_NAME Name, DATA_TYPE Type from SYS.ALL_TAB_COLUMNS where OWNER = :OwnerName and "
+      "TABLE_NAME = :ObjName and 1 / decode(:ObjName, 'ORDERS', 0, 1) = 1 order by COLUMN_ID");
+  std::vector<String> ticked;
+  SetModalFormHook<TfrmOraAddTable>([&](TfrmOraAddTable* f) {
+    f->cbSchema->SetItemIndex(f->cbSchema->Items()->IndexOf("QORVEX"));
+    f->cbSchemaChange(nullptr);
+    for (const char* n : {"ORDERS", "My Table", "EMP#X", "CUSTOMERS"})
+      f->clbTableList->SetChecked(f->clbTableList->Items()->IndexOf(n), true);
+    TCheckListBox* l = f->clbTableList;
+    for (Integer i = 0; i < l->Items()->Count(); ++i)
+      if (l->Checked(i) && l->Items()->Strings(i) != "ORDERS") ticked.push_back("QORVEX." + l->Items()->Strings(i));
+    // ORDERS before the others, so that they come after the one refused.
+    EXPECT_LT(l->Items()->IndexOf("ORDERS"), l->Items()->IndexOf("My Table"));
+    return mrOk;
+  });
+  W->BtnAddTableClick(nullptr);
+  ASSERT_EQ(Messages.size(), 1u);
+  EXPECT_EQ(Messages[0].substr(0, 39), "ORDERS cannot be added: ORA-01476: divi") << Messages[0];
+  std::vector<String> added, names;
+  for (TVekOraQBTable* t : W->QBArea->Tables()) {
+    added.push_back(t->TableName());
+    names.push_back(t->Name());
+  }
+  EXPECT_EQ(added, ticked);
+  for (const char* n : {"My_Table", "EMP_X", "CUSTOMERS"})
+    EXPECT_NE(std::find(names.begin(), names.end(), n), names.end()) << n;
+
+  delete Table("CUSTOMERS");  // not joined: the statement would cross it
+  Tick("My Table", "Cust Name");
+  Tick("EMP#X", "lower");
+  TVekOraQBTable* mine = Table("My Table");
+  W->QBArea->CreateLink(mine, Table("EMP#X"), 0, 0, true);
+  W->btnSQLClick(nullptr);
+  String a = mine->Alias(), b = Table("EMP#X")->Alias();
+  EXPECT_EQ(Lines(W->SQLText())[0], "SELECT  " + a + ".\"Cust Name\", " + b + ".\"lower\"");
+  W->btnResultsClick(nullptr);
+  ASSERT_TRUE(W->qQBResQuery->Active());
+  EXPECT_EQ(W->qQBResQuery->RecordCount(), 1);
+  EXPECT_EQ(W->qQBResQuery->Fields()->Fields(0)->AsString(), "Smith");
+  EXPECT_EQ(W->qQBResQuery->Fields()->Fields(1)->AsString(), "x");
+  EXPECT_EQ(Messages.size(), 1u);
+}
+
 TEST_F(BuilderTest, AutoLinkJoinsIndexedColumnsOnce) {
   AddTables({"CUSTOMERS", "ORDERS", "ORDER_LINES", "PRODUCTS"});
   W->BtnAutoJoinClick(nullptr);
