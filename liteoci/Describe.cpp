@@ -156,6 +156,8 @@ public:
     if (!tokenize(body, toks, err)) return false;
     for (Token& x : toks)
       if (x.type != Token::Space && x.type != Token::Comment && !isOp(x, ";")) sig.push_back(std::move(x));
+    char option;
+    sig.resize(viewOptionAt(sig, option));
     Describer inner(sig, body, c_, owner, depth_ + 1);
     return inner.balanced() && inner.query(0, sig.size(), nullptr, out);
   }
@@ -217,7 +219,7 @@ private:
   }
   std::string textOf(size_t a, size_t b) const {
     if (a >= b) return {};
-    size_t from = t_[a].pos, to = t_[b - 1].pos + t_[b - 1].text.size();
+    size_t from = t_[a].pos, to = t_[b - 1].end();
     return to <= src_.size() && from < to ? src_.substr(from, to - from) : std::string();
   }
 
@@ -945,7 +947,7 @@ bool describeStatement(const std::vector<Token>& sig, const std::string& src, Tr
   // A list this library cannot see into keeps the engine's own types.
   if (!describeItems(sig, as + 1, n, src, ctx.conn, items, true)) return true;
   auto textOf = [&](size_t a, size_t b) {
-    size_t from = sig[a].pos, to = sig[b - 1].pos + sig[b - 1].text.size();
+    size_t from = sig[a].pos, to = sig[b - 1].end();
     return src.substr(from, to - from);
   };
   std::vector<describing::NamedColumn> named;

@@ -796,7 +796,7 @@ int chainType(Ctx& ctx, const Scope* scope, const std::vector<Node>& args) {
   return t;
 }
 
-size_t endPos(const Node& n) { return n.group ? n.closePos + 1 : n.t.pos + n.t.text.size() + (n.t.type == Token::Bind ? 1 : 0); }
+size_t endPos(const Node& n) { return n.group ? n.closePos + 1 : n.t.end() + (n.t.type == Token::Bind ? 1 : 0); }
 
 // Names an item as the server does: its alias, the column's name, or the expression's text.
 // Returns false for "*" items.
@@ -2929,7 +2929,22 @@ bool checkDdl(std::vector<Node>& L, Ctx& ctx, bool create) {
                                          "DECIMAL",  "NUMERIC",  "DATE",      "TIMESTAMP", "LONG",  "RAW",
                                          "CLOB",     "NCLOB",    "BLOB",      "ROWID",   "UROWID",  "BINARY_FLOAT",
                                          "BINARY_DOUBLE"};
-    const std::vector<Node>& kids = L[g].kids;
+    std::vector<Node>& kids = L[g].kids;
+    // A constraint checked at the end of the transaction is not carried; the words that say
+    // what holds anyway go.
+    for (size_t j = 0; j < kids.size(); ++j) {
+      bool notDeferrable = j + 1 < kids.size() && is(kids[j], "NOT") && is(kids[j + 1], "DEFERRABLE");
+      bool immediate = j + 1 < kids.size() && is(kids[j], "INITIALLY") && is(kids[j + 1], "IMMEDIATE");
+      if (notDeferrable || immediate) {
+        kids.erase(kids.begin() + static_cast<long>(j), kids.begin() + static_cast<long>(j) + 2);
+        --j;
+      } else if (is(kids[j], "DEFERRABLE") || (is(kids[j], "INITIALLY") && j + 1 < kids.size() &&
+                                                is(kids[j + 1], "DEFERRED"))) {
+        OraError e = ora(3001, "unimplemented feature: DEFERRABLE constraints");
+        e.offset = static_cast<int>(kids[j].t.pos);
+        return refuse(e);
+      }
+    }
     for (size_t j = 0; j + 2 < kids.size(); ++j)
       if (is(kids[j], "REFERENCES") && isOp(kids[j + 2], "."))
         return refuse(ora(3001, "unimplemented feature: foreign keys to a table of another schema"));
@@ -4001,6 +4016,7 @@ void rewriteHierarchy(std::vector<Node>& L, Ctx& ctx) {
   // with the root's value each.
   std::vector<std::pair<std::vector<Node>, std::vector<Node>>> paths;  // value, separator
   std::vector<std::vector<Node>> roots;
+  std::vector<Node> priors;  // PRIOR col: the columns
   // V with its hierarchical operators read from the row's columns; true when it changed.
   std::function<bool(std::vector<Node>&)> readSpecials = [&](std::vector<Node>& V) {
     bool changed = false;
@@ -4031,6 +4047,16 @@ void rewriteHierarchy(std::vector<Node>& L, Ctx& ctx) {
       }
       if (is(V[i], "CONNECT_BY_ISLEAF")) {
         out.push_back(leafTest());
+        changed = true;
+        continue;
+      }
+      // PRIOR col outside CONNECT BY: the parent's value, NULL for a root
+      if (is(V[i], "PRIOR") && i + 1 < V.size() && isIdent(V[i + 1])) {
+        size_t col = i + 1;
+        if (col + 2 < V.size() && isOp(V[col + 1], ".") && isIdent(V[col + 2])) col += 2;
+        priors.push_back(V[col]);
+        add(out, made(h + ".\"ORA$Q" + std::to_string(priors.size()) + "\""));
+        i = col;
         changed = true;
         continue;
       }
@@ -4102,6 +4128,12 @@ void rewriteHierarchy(std::vector<Node>& L, Ctx& ctx) {
     first.push_back(group(roots[k]));
     add(first, made("AS " + col));
     add(next, made(", ORA$H." + col));
+  }
+  for (size_t k = 0; k < priors.size(); ++k) {
+    std::string col = "\"ORA$Q" + std::to_string(k + 1) + "\"";
+    add(first, made(", NULL AS " + col));
+    add(next, made(", ORA$H ."));
+    next.push_back(priors[k]);
   }
   first.push_back(op(","));
   add(first, siblingKey(false));
@@ -5172,6 +5204,18 @@ bool rewriteOracle(std::vector<Token>& toks, TranslateContext& tctx, Translation
       if ((view || query) && as < L.size()) {
         std::vector<Node> body = slice(L, as + 1, L.size());
         L.erase(L.begin() + static_cast<long>(as) + 1, L.end());
+        // WITH READ ONLY and WITH CHECK OPTION [CONSTRAINT name] end a view's query: they only
+        // bear on changes through the view, which are refused (the text keeps them for that).
+        if (view) {
+          size_t n = body.size();
+          if (n >= 3 && is(body[n - 3], "WITH") && is(body[n - 2], "READ") && is(body[n - 1], "ONLY")) {
+            body.resize(n - 3);
+          } else {
+            size_t w = n >= 5 && is(body[n - 2], "CONSTRAINT") ? n - 5 : n - 3;
+            if (n >= 3 && w + 2 < n && is(body[w], "WITH") && is(body[w + 1], "CHECK") && is(body[w + 2], "OPTION"))
+              body.resize(w);
+          }
+        }
         ctx.topDone = true;
         ctx.seqAllowed = !view;
         processLevel(body, ctx, nullptr, false);

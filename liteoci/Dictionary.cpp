@@ -486,6 +486,47 @@ const char* const kNotInternal = " NOT LIKE 'sqlite%'";
 
 }  // namespace
 
+// A UNIQUE key of several columns takes on the server any number of rows whose key is all NULL,
+// but only one of each other key, NULLs compared as equal: (1, NULL) twice is refused. The
+// engine's own index takes rows with any NULL: a trigger refuses those that repeat a key, with
+// the engine's message of a unique key, which then names the constraint.
+void guardUniqueKeys(Connection& c, const std::string& owner, const std::string& table) {
+  std::string db = owner == c.user ? "main" : owner;
+  auto quote = [](const std::string& n, char q) {
+    std::string out(1, q);
+    for (char ch : n) {
+      if (ch == q) out += q;
+      out += ch;
+    }
+    return out + q;
+  };
+  std::vector<Constraint> cs = constraintsOf(c.h, db, owner, table);
+  for (size_t k = 0; k < cs.size(); ++k) {
+    const Constraint& u = cs[k];
+    if (u.type != "U" || u.cols.size() < 2) continue;
+    std::string anyNull, anyValue, same, names;
+    for (size_t i = 0; i < u.cols.size(); ++i) {
+      std::string col = quote(u.cols[i], '"');
+      anyNull += (i ? " OR NEW." : "NEW.") + col + " IS NULL";
+      anyValue += (i ? " OR NEW." : "NEW.") + col + " IS NOT NULL";
+      same += (i ? " AND " : "") + col + " IS NEW." + col;
+      names += (i ? ", " : "") + table + "." + u.cols[i];
+    }
+    std::string raise = "SELECT RAISE(ABORT, " + quote("UNIQUE constraint failed: " + names, '\'') + ") WHERE EXISTS "
+                        "(SELECT 1 FROM " + quote(table, '"') + " WHERE " + same;
+    std::string when = " WHEN (" + anyNull + ") AND (" + anyValue + ") BEGIN " + raise;
+    auto trigger = [&](const char* suffix) {
+      return "CREATE TRIGGER IF NOT EXISTS " + quote(db, '"') + "." +
+             quote("ORA$UK_" + table + "_" + std::to_string(k) + suffix, '"');
+    };
+    std::string cols;
+    for (size_t i = 0; i < u.cols.size(); ++i) cols += (i ? ", " : "") + quote(u.cols[i], '"');
+    std::string sql = trigger("_I") + " BEFORE INSERT ON " + quote(table, '"') + when + "); END; " + trigger("_U") +
+                      " BEFORE UPDATE OF " + cols + " ON " + quote(table, '"') + when + " AND ROWID <> OLD.ROWID); END;";
+    sqlite3_exec(c.h, sql.c_str(), nullptr, nullptr, nullptr);
+  }
+}
+
 // Names the constraint a DML statement violated, as the server's messages do:
 // "unique constraint (SCOTT.PK_EMP) violated".
 void refineConstraintError(Connection& c, const Translation& tr, OraError& e) {
@@ -497,7 +538,19 @@ void refineConstraintError(Connection& c, const Translation& tr, OraError& e) {
       if (k.type == type && (cols.empty() || k.cols == cols)) return k.name;
     return {};
   };
-  if (e.code == 1) {
+  if (e.code == 1732) {
+    // a view made WITH READ ONLY refuses every change as the server does
+    auto rows = catalogRows(c, "SELECT text FROM view_texts WHERE owner = ? AND name = ?", {owner, tr.dmlTable});
+    std::vector<Token> toks, sig;
+    OraError ignored;
+    if (!rows.empty() && rows[0][0].kind == Value::Text && tokenize(rows[0][0].s, toks, ignored)) {
+      for (Token& t : toks)
+        if (t.type != Token::Space && t.type != Token::Comment && t.text != ";") sig.push_back(std::move(t));
+      char option;
+      viewOptionAt(sig, option);
+      if (option == 'R') e = ora(42399, "cannot perform a DML operation on a read-only view");
+    }
+  } else if (e.code == 1) {
     // the text holds "(T.A, T.B)" from SQLite's message
     std::vector<std::string> cols;
     size_t open = e.text.find('('), close = e.text.rfind(')');

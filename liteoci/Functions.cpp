@@ -313,6 +313,122 @@ std::string formatNumber(double x, const std::string& fmtIn, bool& ok) {
   return out;
 }
 
+// The NLS argument of TO_CHAR, TO_DATE and TO_NUMBER: 'NAME = value ...', a value in quotes or
+// a word. Each function takes only its own names (ORA-12702 for others); a date language
+// other than English is refused by name, never read as English.
+struct NlsArgs {
+  char decimal = '.', group = ',';
+};
+
+bool readNlsArgs(const std::string& text, bool forDate, NlsArgs& out, OraError& e) {
+  auto invalid = [&] {
+    e = ora(12702, "invalid NLS parameter string used in SQL function");
+    return false;
+  };
+  size_t p = 0;
+  auto blanks = [&] {
+    while (p < text.size() && std::isspace(static_cast<unsigned char>(text[p]))) ++p;
+  };
+  blanks();
+  if (p == text.size()) return invalid();
+  while (p < text.size()) {
+    size_t start = p;
+    while (p < text.size() && (std::isalpha(static_cast<unsigned char>(text[p])) || text[p] == '_')) ++p;
+    std::string name = upper(text.substr(start, p - start));
+    blanks();
+    if (name.empty() || p >= text.size() || text[p] != '=') return invalid();
+    ++p;
+    blanks();
+    std::string value;
+    if (p < text.size() && (text[p] == '\'' || text[p] == '"')) {
+      size_t close = text.find(text[p], p + 1);
+      if (close == std::string::npos) return invalid();
+      value = text.substr(p + 1, close - p - 1);
+      p = close + 1;
+    } else {
+      start = p;
+      while (p < text.size() && !std::isspace(static_cast<unsigned char>(text[p]))) ++p;
+      value = text.substr(start, p - start);
+    }
+    blanks();
+    if (forDate && name == "NLS_DATE_LANGUAGE") {
+      std::string language = upper(value);
+      static const char* const kLanguages[] = {
+          "GERMAN", "GERMAN DIN", "FRENCH", "CANADIAN FRENCH", "SPANISH", "LATIN AMERICAN SPANISH", "MEXICAN SPANISH",
+          "ITALIAN", "DUTCH", "PORTUGUESE", "BRAZILIAN PORTUGUESE", "DANISH", "SWEDISH", "NORWEGIAN", "FINNISH",
+          "ICELANDIC", "CATALAN", "JAPANESE", "KOREAN", "SIMPLIFIED CHINESE", "TRADITIONAL CHINESE", "RUSSIAN",
+          "POLISH", "CZECH", "HUNGARIAN", "GREEK", "TURKISH", "ARABIC", "HEBREW"};
+      if (language != "AMERICAN" && language != "ENGLISH") {
+        bool known = false;
+        for (const char* l : kLanguages) known = known || language == l;
+        if (!known) return invalid();
+        e = ora(3001, "unimplemented feature: NLS_DATE_LANGUAGE " + language);
+        return false;
+      }
+    } else if (!forDate && name == "NLS_NUMERIC_CHARACTERS") {
+      if (value.size() != 2 || value[0] == value[1] || std::isdigit(static_cast<unsigned char>(value[0])) ||
+          std::isdigit(static_cast<unsigned char>(value[1])))
+        return invalid();
+      out.decimal = value[0];
+      out.group = value[1];
+    } else if (!forDate && (name == "NLS_CURRENCY" || name == "NLS_ISO_CURRENCY" || name == "NLS_DUAL_CURRENCY")) {
+      // only the currency elements L, C and U, which are not carried, would write them
+    } else {
+      return invalid();
+    }
+  }
+  return true;
+}
+
+// TO_NUMBER's text against its model: a sign, then as many digits before and after the
+// decimal character as the model has places for (ORA-01722 past them), group characters where
+// the model has any, $ where it has one. The number is read from the digits alone.
+bool numberByModel(const std::string& in, const std::string& fmtIn, const NlsArgs& nls, double& out, OraError& e) {
+  std::string fmt = upper(fmtIn);
+  if (fmt.rfind("FM", 0) == 0) fmt = fmt.substr(2);
+  int intSlots = 0, decSlots = 0;
+  bool afterPoint = false, groups = false, dollar = false;
+  char point = 0;
+  for (char c : fmt) {
+    if (c == '9' || c == '0') (afterPoint ? decSlots : intSlots)++;
+    else if (c == '.' || c == 'D') {
+      afterPoint = true;
+      point = c == 'D' ? nls.decimal : '.';
+    } else if (c == ',' || c == 'G') groups = true;
+    else if (c == '$') dollar = true;
+  }
+  char group = fmt.find('G') != std::string::npos ? nls.group : ',';
+  size_t a = in.find_first_not_of(' '), b = in.find_last_not_of(' ');
+  std::string t = a == std::string::npos ? std::string() : in.substr(a, b - a + 1);
+  size_t p = 0;
+  std::string digits;
+  if (p < t.size() && (t[p] == '-' || t[p] == '+')) digits += t[p++];
+  if (dollar && p < t.size() && t[p] == '$') ++p;
+  int whole = 0, frac = 0;
+  bool inFrac = false, any = false;
+  for (; p < t.size(); ++p) {
+    char c = t[p];
+    if (std::isdigit(static_cast<unsigned char>(c))) {
+      digits += c;
+      any = true;
+      if (inFrac ? ++frac > decSlots : ++whole > intSlots) break;
+    } else if (point && c == point && !inFrac) {
+      digits += '.';
+      inFrac = true;
+    } else if (groups && c == group && !inFrac) {
+      continue;
+    } else {
+      break;
+    }
+  }
+  if (p < t.size() || !any) {
+    e = ora(1722);
+    return false;
+  }
+  out = std::strtod(digits.c_str(), nullptr);
+  return true;
+}
+
 // ---- Registered functions -----------------------------------------------------------------
 
 #define ARGS sqlite3_context *ctx, int argc, sqlite3_value **argv
@@ -965,6 +1081,11 @@ void fnToDate(ARGS) {
   }
   std::string fmt = argc >= 2 ? text(arg(argv[1]), c) : c.dateFormat;
   OraError e;
+  NlsArgs nls;
+  if (argc >= 3 && sqlite3_value_type(argv[2]) != SQLITE_NULL && !readNlsArgs(text(arg(argv[2]), c), true, nls, e)) {
+    error(ctx, e);
+    return;
+  }
   if (parseDateFormat(v.s, fmt, d, e)) {
     result(ctx, dateValue(d));
     return;
@@ -1002,6 +1123,11 @@ void fnToChar(ARGS) {
     }
     std::string out;
     OraError e;
+    NlsArgs nls;
+    if (argc >= 3 && sqlite3_value_type(argv[2]) != SQLITE_NULL && !readNlsArgs(text(arg(argv[2]), c), true, nls, e)) {
+      error(ctx, e);
+      return;
+    }
     if (formatDateChecked(d, text(arg(argv[1]), c), out, e)) result(ctx, Value::text(out));
     else error(ctx, e);
     return;
@@ -1012,12 +1138,26 @@ void fnToChar(ARGS) {
     if (v.kind != Value::Text) x = v.kind == Value::Int ? static_cast<double>(v.i) : v.r;
     std::string fmt = text(arg(argv[1]), c);
     OraError e;
-    if (!checkNumberFormat(fmt, e)) {
+    NlsArgs nls;
+    if (!checkNumberFormat(fmt, e) ||
+        (argc >= 3 && sqlite3_value_type(argv[2]) != SQLITE_NULL && !readNlsArgs(text(arg(argv[2]), c), false, nls, e))) {
       error(ctx, e);
       return;
     }
     bool ok;
-    result(ctx, Value::text(formatNumber(x, fmt, ok)));
+    std::string out = formatNumber(x, fmt, ok);
+    // D and G write the characters the NLS argument names
+    std::string f = upper(fmt);
+    if (ok && f.find('D') != std::string::npos && nls.decimal != '.') {
+      size_t at = out.rfind('.');
+      if (at != std::string::npos) out[at] = '\x01';
+    }
+    if (ok && f.find('G') != std::string::npos)
+      for (char& ch : out)
+        if (ch == ',') ch = nls.group;
+    for (char& ch : out)
+      if (ch == '\x01') ch = nls.decimal;
+    result(ctx, Value::text(out));
     return;
   }
   if (v.kind == Value::Int || v.kind == Value::Real) {
@@ -1030,11 +1170,25 @@ void fnToChar(ARGS) {
 void fnToNumber(ARGS) {
   Value v = arg(argv[0]);
   if (resultNull(ctx, v.isNull())) return;
-  if (v.kind == Value::Text && argc >= 2) {
-    std::string s;
-    for (char ch : v.s)
-      if (ch != ',' && ch != '$' && ch != ' ') s += ch;
-    v = Value::text(s);
+  if (argc >= 2) {
+    Connection& c = connOf(ctx);
+    if (resultNull(ctx, sqlite3_value_type(argv[1]) == SQLITE_NULL)) return;
+    std::string fmt = text(arg(argv[1]), c);
+    NlsArgs nls;
+    OraError e;
+    if (!checkNumberFormat(fmt, e) ||
+        (argc >= 3 && sqlite3_value_type(argv[2]) != SQLITE_NULL && !readNlsArgs(text(arg(argv[2]), c), false, nls, e))) {
+      error(ctx, e);
+      return;
+    }
+    double x;
+    if (v.kind == Value::Int || v.kind == Value::Real) v = Value::text(text(v, c));
+    if (!numberByModel(v.kind == Value::Text ? v.s : text(v, c), fmt, nls, x, e)) {
+      error(ctx, e);
+      return;
+    }
+    result(ctx, numberValue(x));
+    return;
   }
   double x;
   if (!number(ctx, v, x)) return;
@@ -2797,7 +2951,7 @@ const Fn kFunctions[] = {
     {"TO_DATE", 1, fnToDate, true},         {"TO_DATE", 2, fnToDate, true},
     {"TO_DATE", 3, fnToDate, true},         {"TO_CHAR", 1, fnToChar, true},
     {"TO_CHAR", 2, fnToChar, true},         {"TO_CHAR", 3, fnToChar, true},
-    {"TO_NUMBER", 1, fnToNumber, true},     {"TO_NUMBER", 2, fnToNumber, true},
+    {"TO_NUMBER", 1, fnToNumber, true},     {"TO_NUMBER", 2, fnToNumber, true}, {"TO_NUMBER", 3, fnToNumber, true},
     {"ORA_TONUM", 1, fnToNumber, true},
     {"TRUNC", 1, fnTrunc, true},            {"TRUNC", 2, fnTrunc, true},
     {"ROUND", 1, fnRound, true},            {"ROUND", 2, fnRound, true},

@@ -509,7 +509,7 @@ private:
     // the source text of the tokens, without the INTO lists of SELECT ... INTO
     std::string out;
     size_t from = t_[r.a].pos;
-    size_t end = t_[r.b - 1].pos + t_[r.b - 1].text.size() + (t_[r.b - 1].type == Token::Bind ? 1 : 0);
+    size_t end = t_[r.b - 1].end() + (t_[r.b - 1].type == Token::Bind ? 1 : 0);
     for (const Range& in : into_) {
       if (in.a >= r.a && in.b <= r.b) {
         out += src_.substr(from, t_[in.a].pos - from) + " ";

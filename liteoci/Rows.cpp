@@ -523,6 +523,7 @@ sword afterDdl(StmtH& s, Connection& c, const Translation& tr, OCIError* errhp) 
     name = identName(t[i + 3]);
     after = i + 4;
   }
+  if (tr.kind == StmtKind::Create && kind == "TABLE") guardUniqueKeys(c, owner, name);
   std::string now = nowStored();
   OraError err;
   std::lock_guard<std::mutex> lock(c.db->mu);

@@ -156,6 +156,30 @@ bool tokenize(const std::string& s, std::vector<Token>& out, OraError& err, size
       t.type = Token::Num;
       t.text = s.substr(i, j - i);
       i = j;
+    } else if (size_t q = (c == 'q' || c == 'Q') ? i + 1
+                          : (c == 'n' || c == 'N') && i + 1 < n && (s[i + 1] == 'q' || s[i + 1] == 'Q') ? i + 2
+                                                                                                     : 0;
+               q && q + 1 < n && s[q] == '\'' && !std::isspace(static_cast<unsigned char>(s[q + 1]))) {
+      // q'[...]' (also with (), {}, <> or any other character on both sides): the text between
+      // them, quotes included, written as an ordinary literal.
+      char open = s[q + 1];
+      char close = open == '[' ? ']' : open == '(' ? ')' : open == '{' ? '}' : open == '<' ? '>' : open;
+      size_t j = q + 2;
+      while (j + 1 < n && !(s[j] == close && s[j + 1] == '\'')) ++j;
+      if (j + 1 >= n) {
+        err = ora(1756);
+        err.offset = static_cast<int>(i);
+        return false;
+      }
+      t.type = Token::Str;
+      t.text = "'";
+      for (size_t k = q + 2; k < j; ++k) {
+        if (s[k] == '\'') t.text += '\'';
+        t.text += s[k];
+      }
+      t.text += '\'';
+      t.srcLen = j + 2 - i;
+      i = j + 2;
     } else if (nameChar(c)) {
       size_t j = i;
       while (j < n && nameChar(static_cast<unsigned char>(s[j]))) ++j;
@@ -195,6 +219,21 @@ int significant(const std::vector<Token>& t, int k) {
 }
 
 }  // namespace
+
+size_t viewOptionAt(const std::vector<Token>& sig, char& kind) {
+  size_t n = sig.size();
+  kind = 0;
+  if (n >= 3 && sig[n - 3].isWord("WITH") && sig[n - 2].isWord("READ") && sig[n - 1].isWord("ONLY")) {
+    kind = 'R';
+    return n - 3;
+  }
+  size_t w = n >= 5 && sig[n - 2].isWord("CONSTRAINT") ? n - 5 : n - 3;
+  if (n >= 3 && sig[w].isWord("WITH") && sig[w + 1].isWord("CHECK") && sig[w + 2].isWord("OPTION")) {
+    kind = 'C';
+    return w;
+  }
+  return n;
+}
 
 StmtKind classify(const std::vector<Token>& toks) {
   int i = significant(toks, 0);

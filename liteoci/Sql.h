@@ -15,13 +15,18 @@ struct Token {
   std::string text;  // as emitted; for Bind the upper-case name without colon
   size_t pos = 0;    // offset in the source text
   int occ = -1;      // for Bind: index of the occurrence among the statement's binds
+  size_t srcLen = 0;  // its length in the source where that differs from text (q'[...]' literals)
   bool isWord(const char* w) const;  // unquoted word, compared without regard to case
+  size_t end() const { return pos + (srcLen ? srcLen : text.size()); }  // past it in the source
 };
 
 // Splits SQL into tokens; returns false on an unterminated string or comment, or text past
 // the limits of nesting and length. With a limit, stops after that many significant tokens.
 bool tokenize(const std::string& sql, std::vector<Token>& out, OraError& err, size_t significantLimit = SIZE_MAX);
 StmtKind classify(const std::vector<Token>& toks);
+// Where WITH READ ONLY ('R') or WITH CHECK OPTION [CONSTRAINT name] ('C') ends a view's query
+// of significant tokens, with its kind; sig.size() when none does.
+size_t viewOptionAt(const std::vector<Token>& sig, char& kind);
 ub2 stmtTypeOf(StmtKind k);
 ub2 functionCodeOf(StmtKind k, const std::vector<Token>& toks);
 

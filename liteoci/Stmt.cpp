@@ -1301,6 +1301,7 @@ sword execute(StmtH& s, Connection& c, ub4 iters, ub4 rowoff, ub4 mode, OCIError
       }
     };
     if (!compile(s, c, tr, err)) {
+      refineConstraintError(c, tr, err);
       abandon();
       return failAt(s, errhp, err);
     }

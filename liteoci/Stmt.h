@@ -30,6 +30,8 @@ bool bindSlots(StmtH& s, const Translation& tr, ub4 iter, OraError& err);
 sword fetchRows(StmtH& s, ub4 nrows, OCIError* errhp);
 // The table's object number, kept in the catalogue (ROWIDs and row locks carry it).
 int64_t objectNumber(Connection& c, const std::string& owner, const std::string& name);
+// After CREATE TABLE: the checks a UNIQUE key of several columns needs beside the engine's index.
+void guardUniqueKeys(Connection& c, const std::string& owner, const std::string& table);  // Dictionary.cpp
 // The table a synonym of the session's user, else a public one, stands for.
 bool synonymTarget(Connection& c, const std::string& name, std::string& owner, std::string& table);
 // The locator a fetched LOB value went into points at its row (owner.table.column at rowid).

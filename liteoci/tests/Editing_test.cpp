@@ -573,4 +573,35 @@ TEST(ConstraintMessages, NameTheOwnerAndConstraintAsTheServerDoes) {
   }
 }
 
+// A UNIQUE key of several columns repeats only when all of it is NULL; a NULL in part of it
+// compares as equal. A constraint checked only at COMMIT is refused, not checked at once.
+TEST(ConstraintMessages, AKeyOfSeveralColumnsComparesItsNullsAndNoneIsDeferred) {
+  TempDb db;
+  Session s;
+  ASSERT_EQ(s.logon("scott", "tiger", db.dir), OCI_SUCCESS);
+  ASSERT_EQ(s.exec("create table UQ (A number, B varchar2(5), C number, constraint UQ_AB unique (A, B))"),
+            OCI_SUCCESS)
+      << s.error();
+  for (const char* sql : {"insert into UQ values (1, null, 1)", "insert into UQ values (null, null, 2)",
+                          "insert into UQ values (null, null, 3)", "insert into UQ values (null, 'x', 4)",
+                          "insert into UQ values (2, null, 5)", "update UQ set C = 6 where C = 5"})
+    EXPECT_EQ(s.exec(sql), OCI_SUCCESS) << sql << ": " << s.error();
+  for (const char* sql : {"insert into UQ values (1, null, 7)", "insert into UQ values (null, 'x', 8)",
+                          "update UQ set A = 1 where C = 6", "update UQ set B = 'x', A = null where C = 6"}) {
+    EXPECT_EQ(s.exec(sql), OCI_ERROR) << sql;
+    EXPECT_EQ(s.error(), "ORA-00001: unique constraint (SCOTT.UQ_AB) violated") << sql;
+  }
+  EXPECT_EQ(s.value("select count(*) from UQ"), "5");
+  ASSERT_EQ(s.exec("create table KEPT (A number primary key not deferrable, B number references KEPT (A) "
+                   "initially immediate)"),
+            OCI_SUCCESS)
+      << s.error();
+  for (const char* sql : {"create table DF (A number primary key deferrable initially deferred)",
+                          "create table DF (A number references KEPT (A) deferrable)",
+                          "create table DF (A number, constraint DF_U unique (A) initially deferred)"}) {
+    EXPECT_EQ(s.exec(sql), OCI_ERROR) << sql;
+    EXPECT_EQ(s.error(), "ORA-03001: unimplemented feature: DEFERRABLE constraints") << sql;
+  }
+}
+
 }  // namespace

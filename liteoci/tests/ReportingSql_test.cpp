@@ -118,6 +118,35 @@ const Case DateMaskCases[] = {
 
 TEST(ReportingSql, DateMasks) { Expect(DateMaskCases, std::size(DateMaskCases)); }
 
+// The NLS argument of TO_CHAR, TO_NUMBER and TO_DATE is read, or refused by name; TO_NUMBER
+// takes no more digits than its model has places for.
+const Case NlsArgumentCases[] = {
+    {"select to_char(1234567.891, '9G999G999D99', 'NLS_NUMERIC_CHARACTERS='',.''') A, "
+     "to_char(1234567.891, '9,999,999.99', 'NLS_NUMERIC_CHARACTERS = '',.''') B, "
+     "to_char(-0.5, 'FM990D00', 'nls_numeric_characters = '', '' nls_currency = ''EUR''') C from DUAL",
+     "A\tB\tC\n 1.234.567,89\t 1,234,567.89\t-0,50\n"},
+    {"select to_number('1.234.567,89', '9G999G999D99', 'NLS_NUMERIC_CHARACTERS='',.''') A, "
+     "to_number('123.4', '999.9') B, to_number('-$1,234.50', '$9,999.99') C, to_number(' 42 ', '999') D from DUAL",
+     "A\tB\tC\tD\n1234567.89\t123.4\t-1234.5\t42\n"},
+    {"select to_char(date '2024-05-06', 'DD Mon YYYY', 'NLS_DATE_LANGUAGE=American') A, "
+     "to_char(to_date('06-MAY-2024', 'DD-MON-YYYY', 'NLS_DATE_LANGUAGE = ENGLISH'), 'YYYY-MM-DD') B from DUAL",
+     "A\tB\n06 May 2024\t2024-05-06\n"},
+    {"select to_number('12345', '999') from DUAL", "ORA-01722: invalid number\n"},
+    {"select to_number('123.456', '999.9') from DUAL", "ORA-01722: invalid number\n"},
+    {"select to_number('1,234', '9999') from DUAL", "ORA-01722: invalid number\n"},
+    {"select to_number('1A', 'XX') from DUAL", "ORA-03001: unimplemented feature: number format element X\n"},
+    {"select to_number('1', '9', 'NLS_DATE_LANGUAGE = ENGLISH') from DUAL",
+     "ORA-12702: invalid NLS parameter string used in SQL function\n"},
+    {"select to_char(5, '9', 'NLS_NUMERIC_CHARACTERS = ''..''') from DUAL",
+     "ORA-12702: invalid NLS parameter string used in SQL function\n"},
+    {"select to_char(date '2024-05-06', 'DD Month YYYY', 'NLS_DATE_LANGUAGE=KLINGON') from DUAL",
+     "ORA-12702: invalid NLS parameter string used in SQL function\n"},
+    {"select to_date('06 Mai 2024', 'DD Month YYYY', 'NLS_DATE_LANGUAGE=German') from DUAL",
+     "ORA-03001: unimplemented feature: NLS_DATE_LANGUAGE GERMAN\n"},
+};
+
+TEST(ReportingSql, NlsArgumentsAndNumberModels) { Expect(NlsArgumentCases, std::size(NlsArgumentCases)); }
+
 // CASE is typed by its first result, DECODE converts its results to the type of the first.
 const Case ResultTypeCases[] = {
     {"select case when 1 = 1 then 1 else 'a' end from DUAL",
@@ -213,6 +242,28 @@ const Case RecursiveWithCases[] = {
 };
 
 TEST(ReportingSql, RecursiveWith) { Expect(RecursiveWithCases, std::size(RecursiveWithCases)); }
+
+// SQL the server takes that was refused as malformed: PRIOR in the select list, alternative
+// quoting (a ; inside it ends no statement of a script), and views made WITH READ ONLY or WITH
+// CHECK OPTION, whose changes are refused.
+const Case ValidSqlCases[] = {
+    {"select ENAME, prior ENAME BOSS, LEVEL from EMP where LEVEL <= 2 start with MGR is null "
+     "connect by prior EMPNO = MGR order siblings by ENAME",
+     "ENAME\tBOSS\tLEVEL\nKING\t\t1\nBLAKE\tKING\t2\nCLARK\tKING\t2\nJONES\tKING\t2\n"},
+    {"select q'[KING]' A, q'{it's; fine}' B, nq'<x>' C, Q'!a'b!' D, length(q'(;)') E from DUAL",
+     "A\tB\tC\tD\tE\nKING\tit's; fine\tx\ta'b\t1\n"},
+    {"select ENAME from EMP where ENAME = q'[KING]'", "ENAME\nKING\n"},
+    {"select q'[KING]' from DUAL", "Q'[KING]'\nKING\n"},
+    {"create view V20 as select EMPNO, ENAME from EMP where DEPTNO = 20 with check option constraint V20_CK", ""},
+    {"create view VR as select ENAME, SAL * 2 S2 from EMP with read only", ""},
+    {"select count(*) from V20", "COUNT(*)\n4\n"},
+    {"select S2 from VR where ENAME = 'KING'", "S2\n10000\n"},
+    {"update VR set ENAME = 'X'", "ORA-42399: cannot perform a DML operation on a read-only view\n"},
+    {"insert into VR (ENAME) values ('X')", "ORA-42399: cannot perform a DML operation on a read-only view\n"},
+    {"delete from VR", "ORA-42399: cannot perform a DML operation on a read-only view\n"},
+};
+
+TEST(ReportingSql, ValidSqlIsNotTakenForMalformed) { Expect(ValidSqlCases, std::size(ValidSqlCases)); }
 
 // The query of a cycle without a guard ends at once with its error, never running on.
 TEST(ReportingSql, ARecursiveWithOverACycleEndsWithItsError) {

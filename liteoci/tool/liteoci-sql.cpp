@@ -135,6 +135,7 @@ std::vector<std::string> splitScript(const std::string& script) {
   bool blank = true;  // cur holds no more than white space
   FirstWords words;   // of cur
   bool inStr = false, inComment = false;
+  char qClose = 0;  // the closing character of a q'[...]' literal, before its quote
   auto append = [&](const std::string& text) {
     cur += text;
     words.feed(text);
@@ -188,7 +189,27 @@ std::vector<std::string> splitScript(const std::string& script) {
       }
       if (inStr) {
         piece += c;
-        if (c == '\'') inStr = false;
+        if (qClose ? c == qClose && i + 1 < line.size() && line[i + 1] == '\'' : c == '\'') {
+          if (qClose) piece += line[++i];
+          inStr = false;
+          qClose = 0;
+        }
+        continue;
+      }
+      auto nameChar = [&](size_t k) {
+        unsigned char ch = static_cast<unsigned char>(line[k]);
+        return std::isalnum(ch) || ch == '_' || ch == '$' || ch == '#';
+      };
+      bool quoteStart = (c == 'q' || c == 'Q') && i + 2 < line.size() && line[i + 1] == '\'';
+      if (quoteStart && i > 0 && nameChar(i - 1))  // only nq'...' has a letter before it
+        quoteStart = (line[i - 1] == 'n' || line[i - 1] == 'N') && (i == 1 || !nameChar(i - 2));
+      if (quoteStart) {
+        // q'[...]': the text runs to the closing character before a quote, ; and ' included
+        char open = line[i + 2];
+        qClose = open == '[' ? ']' : open == '(' ? ')' : open == '{' ? '}' : open == '<' ? '>' : open;
+        inStr = true;
+        piece += line.substr(i, 3);
+        i += 2;
         continue;
       }
       if (c == '\'') inStr = true;
