@@ -363,6 +363,10 @@ std::unique_ptr<Connection> logon(const std::shared_ptr<Database>& db, const std
   }
   exec(c->h, "CREATE TEMP VIEW DUAL AS SELECT 'X' AS DUMMY", err);
   watchRowChanges(*c);
+  // A break that came while the statement was made ready stops it once it runs: the engine's
+  // own interrupt reaches only a statement already running.
+  sqlite3_progress_handler(
+      c->h, 1000, [](void* conn) { return static_cast<Connection*>(conn)->breakRequested.load() ? 1 : 0; }, c.get());
   registerFunctions(*c);
   createDictionary(*c);
   return c;

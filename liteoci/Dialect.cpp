@@ -2514,6 +2514,23 @@ void processSelect(std::vector<Node>& L, size_t sel, Ctx& ctx, const Scope* oute
       L = std::move(outerQuery);
     }
   }
+  // The ORDER BY of a set operation names the first query's columns, or gives their numbers.
+  if (!setBranch && !star && end < L.size()) {
+    size_t order = L.size();
+    for (size_t i = end; i + 1 < L.size(); ++i)
+      if (is(L[i], "ORDER") && is(L[i + 1], "BY")) order = i;
+    for (const Item& it : splitItems(L, std::min(order + 2, L.size()), L.size())) {
+      if (order == L.size() || it.b <= it.a || !isIdent(L[it.a]) || L[it.a].t.type != Token::Word) continue;
+      size_t b = it.a + 1;
+      if (!(b == it.b || is(L[b], "ASC") || is(L[b], "DESC") || is(L[b], "NULLS"))) continue;
+      std::string name = identText(L[it.a]);
+      if (std::find(names.begin(), names.end(), name) != names.end()) continue;
+      OraError e = ora(904, quoteIdent(name) + ": invalid identifier");
+      e.offset = static_cast<int>(L[it.a].t.pos);
+      failWith(ctx, e);
+      return;
+    }
+  }
   // Further SELECTs of a set operation
   if (end < L.size()) {
     size_t nextSel = find(L, "SELECT", end);
@@ -2913,6 +2930,30 @@ bool checkDdl(std::vector<Node>& L, Ctx& ctx, bool create) {
     ++k;
   if (k >= L.size()) return true;
   std::string kind = upper(L[k].t.text);
+  // The engine finds names without regard to case: a table, view or column named in quotes with
+  // small letters would answer to its name unquoted, which the server refuses, and could not
+  // stand beside the same name in capitals, which the server takes.
+  if (kind == "TABLE" || kind == "VIEW") {
+    std::function<const Node*(const std::vector<Node>&)> smallLetters = [&](const std::vector<Node>& V) -> const Node* {
+      for (const Node& n : V) {
+        if (n.group) {
+          if (const Node* f = smallLetters(n.kids)) return f;
+          continue;
+        }
+        if (n.t.type != Token::QIdent) continue;
+        for (char ch : n.t.text) {
+          unsigned char u = static_cast<unsigned char>(ch);
+          if ((u >= 'a' && u <= 'z') || (u >= 0xDF && u != 0xF7)) return &n;
+        }
+      }
+      return nullptr;
+    };
+    if (const Node* n = smallLetters(L)) {
+      OraError e = ora(3001, "unimplemented feature: a name in quotes with small letters");
+      e.offset = static_cast<int>(n->t.pos);
+      return refuse(e);
+    }
+  }
   if (create) {
     static const char* const kKinds[] = {"TABLE", "VIEW", "INDEX", "SEQUENCE", "USER", "SYNONYM"};
     bool known = false;

@@ -264,6 +264,10 @@ bool refuseUncarried(const std::vector<Token>& sig, Connection* c, OraError& err
     const Token& t = sig[i];
     if (!checkCharacter(t, err)) return false;
     if (t.type != Token::Word && t.type != Token::QIdent) continue;
+    if (t.text.size() - (t.type == Token::QIdent ? 2 : 0) > 128) {
+      err = refusedAt(t, ora(972, "identifier is too long"));
+      return false;
+    }
     if (t.type == Token::Word && !checkClause(sig, i, err)) return false;
     if (i + 1 < sig.size() && refusedOp(sig[i + 1], "(") && !(i > 0 && refusedOp(sig[i - 1], ".")) &&
         !checkCall(sig, i, c, err))

@@ -1423,6 +1423,7 @@ sword OCIStmtExecute(OCISvcCtx* svchp, OCIStmt* stmtp, OCIError* errhp, ub4 iter
   if (static_cast<uint64_t>(iters) + rowoff > 0x7fffffffu) return fail(errhp, 1460);
   Connection& c = *svc->session->conn;
   std::lock_guard<std::recursive_mutex> lock(c.mu);
+  c.breakRequested = false;  // a break before this call is not for it
   sword rc = execute(*s, c, iters, rowoff, mode, errhp);
   // A failure that took the whole transaction with it says so: its earlier changes are gone too.
   if (rc == OCI_ERROR && transactionLost(c))
@@ -1451,6 +1452,7 @@ sword OCIStmtFetch(OCIStmt* stmtp, OCIError* errhp, ub4 nrows, ub2 orientation, 
     fail(errhp, 1403);
     return OCI_NO_DATA;
   }
+  s->conn->breakRequested = false;
   return fetchRows(*s, nrows, errhp);
   GUARD_END(errhp)
 }

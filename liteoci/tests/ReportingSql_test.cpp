@@ -265,6 +265,40 @@ const Case ValidSqlCases[] = {
 
 TEST(ReportingSql, ValidSqlIsNotTakenForMalformed) { Expect(ValidSqlCases, std::size(ValidSqlCases)); }
 
+// SQL the server refuses must not pass here first.
+const Case ServerRefusesCases[] = {
+    {"select ENAME N from EMP where DEPTNO = 10 union select DNAME D from DEPT order by D",
+     "ORA-00904: \"D\": invalid identifier\n"},
+    {"select ENAME N from EMP where DEPTNO = 10 union select DNAME D from DEPT order by N desc",
+     "N\nSALES\nRESEARCH\nKING\nCLARK\nACCOUNTING\n"},
+    {"select ENAME from EMP where DEPTNO = 10 union all select DNAME from DEPT where DEPTNO = 10 order by 1",
+     "ENAME\nACCOUNTING\nCLARK\nKING\n"},
+    // Quoted names are case-sensitive on the server; here names in small letters are refused.
+    {"create table QQ (\"a\" number, \"A\" number)",
+     "ORA-03001: unimplemented feature: a name in quotes with small letters\n"},
+    {"create table \"qq\" (A number)", "ORA-03001: unimplemented feature: a name in quotes with small letters\n"},
+    {"create view VQ as select ENAME \"Name\" from EMP",
+     "ORA-03001: unimplemented feature: a name in quotes with small letters\n"},
+    {"create table QQ (\"A\" number, \"B C\" number)", ""},
+    {"select \"B C\" from QQ", "B C\n"},
+};
+
+TEST(ReportingSql, WhatTheServerRefusesIsRefused) { Expect(ServerRefusesCases, std::size(ServerRefusesCases)); }
+
+// Names are at most 128 characters long, quoted or not.
+TEST(ReportingSql, NamesPastTheirLengthAreRefused) {
+  ocitest::TempDb Db;
+  ocitest::Session S;
+  ASSERT_EQ(S.logon("scott", "tiger", Db.dir), OCI_SUCCESS);
+  std::string Longest(128, 'N');
+  EXPECT_EQ(S.exec("create table " + Longest + " (C number)"), OCI_SUCCESS) << S.error();
+  for (const std::string& Sql : {"create table " + Longest + "X (C number)", "select 1 \"" + Longest + "x\" from DUAL",
+                                 "select " + Longest + "X from DUAL"}) {
+    EXPECT_EQ(S.exec(Sql), OCI_ERROR) << Sql;
+    EXPECT_EQ(S.error(), "ORA-00972: identifier is too long") << Sql;
+  }
+}
+
 // The query of a cycle without a guard ends at once with its error, never running on.
 TEST(ReportingSql, ARecursiveWithOverACycleEndsWithItsError) {
   ocitest::TempDb Db;

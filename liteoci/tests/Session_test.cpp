@@ -484,6 +484,9 @@ TEST(Break, InterruptsARunningStatement) {
   EXPECT_EQ(a.code(), 1013);
   OCIHandleFree(loop, OCI_HTYPE_STMT);
   EXPECT_EQ(a.value("select 2 from dual"), "2");
+  // A break sent while no call runs stops none that comes later.
+  OCIBreak(a.svc, nullptr);
+  EXPECT_EQ(a.value("select count(*) from (select level from dual connect by level <= 5000)"), "5000");
 }
 
 }  // namespace

@@ -1,0 +1,1 @@
+with C (N, NAME, L) as (select N, NAME, 1 from T where N = 1 union all select T.N, T.NAME, C.L + 1 from T join C on T.N = C.N + 1) search depth first by NAME set S cycle N set Y to 'Y' default 'N' select C.* from C order by S

@@ -1,0 +1,1 @@
+select to_char(to_date('2024-060', 'YYYY-DDD'), 'B.C. Y,YYY RM', 'NLS_DATE_LANGUAGE = ENGLISH'), to_number('1.234,5', '9G999D9', 'NLS_NUMERIC_CHARACTERS='',.'''), q'[a;'b]' from T
