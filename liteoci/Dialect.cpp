@@ -2930,30 +2930,6 @@ bool checkDdl(std::vector<Node>& L, Ctx& ctx, bool create) {
     ++k;
   if (k >= L.size()) return true;
   std::string kind = upper(L[k].t.text);
-  // The engine finds names without regard to case: a table, view or column named in quotes with
-  // small letters would answer to its name unquoted, which the server refuses, and could not
-  // stand beside the same name in capitals, which the server takes.
-  if (kind == "TABLE" || kind == "VIEW") {
-    std::function<const Node*(const std::vector<Node>&)> smallLetters = [&](const std::vector<Node>& V) -> const Node* {
-      for (const Node& n : V) {
-        if (n.group) {
-          if (const Node* f = smallLetters(n.kids)) return f;
-          continue;
-        }
-        if (n.t.type != Token::QIdent) continue;
-        for (char ch : n.t.text) {
-          unsigned char u = static_cast<unsigned char>(ch);
-          if ((u >= 'a' && u <= 'z') || (u >= 0xDF && u != 0xF7)) return &n;
-        }
-      }
-      return nullptr;
-    };
-    if (const Node* n = smallLetters(L)) {
-      OraError e = ora(3001, "unimplemented feature: a name in quotes with small letters");
-      e.offset = static_cast<int>(n->t.pos);
-      return refuse(e);
-    }
-  }
   if (create) {
     static const char* const kKinds[] = {"TABLE", "VIEW", "INDEX", "SEQUENCE", "USER", "SYNONYM"};
     bool known = false;
@@ -2971,6 +2947,19 @@ bool checkDdl(std::vector<Node>& L, Ctx& ctx, bool create) {
                                          "CLOB",     "NCLOB",    "BLOB",      "ROWID",   "UROWID",  "BINARY_FLOAT",
                                          "BINARY_DOUBLE"};
     std::vector<Node>& kids = L[g].kids;
+    // The engine finds names without regard to case: columns "a" and "A", two on the server,
+    // would be one name here.
+    std::vector<std::string> seen;
+    for (const Item& it : splitItems(kids, 0, kids.size())) {
+      if (it.b <= it.a || !isIdent(kids[it.a]) || is(kids[it.a], "CONSTRAINT")) continue;
+      std::string name = identText(kids[it.a]);
+      if (std::any_of(seen.begin(), seen.end(), [&](const std::string& o) { return o != name && upper(o) == upper(name); })) {
+        OraError e = ora(3001, "unimplemented feature: column names that differ only in case");
+        e.offset = static_cast<int>(kids[it.a].t.pos);
+        return refuse(e);
+      }
+      seen.push_back(name);
+    }
     // A constraint checked at the end of the transaction is not carried; the words that say
     // what holds anyway go.
     for (size_t j = 0; j < kids.size(); ++j) {

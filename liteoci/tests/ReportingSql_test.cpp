@@ -273,14 +273,17 @@ const Case ServerRefusesCases[] = {
      "N\nSALES\nRESEARCH\nKING\nCLARK\nACCOUNTING\n"},
     {"select ENAME from EMP where DEPTNO = 10 union all select DNAME from DEPT where DEPTNO = 10 order by 1",
      "ENAME\nACCOUNTING\nCLARK\nKING\n"},
-    // Quoted names are case-sensitive on the server; here names in small letters are refused.
+    // Quoted names are case-sensitive on the server: two columns that differ only in case are
+    // refused by name, not as the same name twice.
     {"create table QQ (\"a\" number, \"A\" number)",
-     "ORA-03001: unimplemented feature: a name in quotes with small letters\n"},
-    {"create table \"qq\" (A number)", "ORA-03001: unimplemented feature: a name in quotes with small letters\n"},
-    {"create view VQ as select ENAME \"Name\" from EMP",
-     "ORA-03001: unimplemented feature: a name in quotes with small letters\n"},
-    {"create table QQ (\"A\" number, \"B C\" number)", ""},
-    {"select \"B C\" from QQ", "B C\n"},
+     "ORA-03001: unimplemented feature: column names that differ only in case\n"},
+    {"create table QQ (A number, \"a\" number)",
+     "ORA-03001: unimplemented feature: column names that differ only in case\n"},
+    {"create table QQ (\"a\" number, a number)",
+     "ORA-03001: unimplemented feature: column names that differ only in case\n"},
+    {"create table QQ (A number, a number)", "ORA-00957: duplicate column name\n"},
+    {"create table \"Qq\" (\"a b\" number, \"A\" number)", ""},
+    {"select \"a b\" from \"Qq\"", "a b\n"},
 };
 
 TEST(ReportingSql, WhatTheServerRefusesIsRefused) { Expect(ServerRefusesCases, std::size(ServerRefusesCases)); }
