@@ -92,7 +92,7 @@ struct TKeptPoolBase {
 };
 
 struct TLargeBlockPool : TKeptPoolBase {
-  TLargeBlockPool() : TKeptPoolBase(std::size_t(256) << 20) {}
+  TLargeBlockPool() : TKeptPoolBase(std::size_t(32) << 20) {}
   std::size_t InUse = 0;
 };
 

@@ -24,10 +24,10 @@ void* AllocLargeBlock(std::size_t Bytes = LargeBlockSize);
 // else returned to the system. Safe from any thread.
 void FreeLargeBlock(void* Block, std::size_t Bytes = LargeBlockSize);
 
-// The most bytes of freed blocks kept for reuse (256 MB unless set: enough for
-// a million-row store to open again without fresh memory, little enough that a
-// closed one does not keep a large share of the machine); a smaller reserve
-// unmaps the blocks above it at once.
+// The most bytes of freed blocks kept for reuse (32 MB unless set: enough for
+// the rows of a window of ordinary size, a hundred thousand records, to open
+// again without fresh memory; a closed window of a million gives the rest back
+// to the system at once); a smaller reserve unmaps the blocks above it at once.
 void SetLargeBlockReserve(std::size_t Bytes);
 std::size_t LargeBlockReserve();
 // The bytes of the freed blocks kept now, and of the blocks handed out and not

@@ -195,10 +195,12 @@ TEST_F(TDataSetTest, LargeStoreGoesOnInLargeBlocksThatTheNextOpenReuses) {
   InsertEach(S.get(), "insert into w values (:n, 'W' || :n || '-' || :n)", 1500);
   S->Commit();
   std::size_t InUse = LargeBlockBytesInUse();
-  // Nothing kept from earlier tests: the first chunks are what the close keeps.
-  const std::size_t Reserve = KeptBlockReserve();
+  // Nothing kept from earlier tests: the blocks are what the close keeps, with room in the reserves.
+  const std::size_t Reserve = KeptBlockReserve(), LargeReserve = LargeBlockReserve();
   SetKeptBlockReserve(0);
   SetKeptBlockReserve(Reserve);
+  SetLargeBlockReserve(0);
+  SetLargeBlockReserve(LargeReserve);
   auto Check = [&](const char* Case, auto Text) {
     SCOPED_TRACE(Case);
     ASSERT_EQ(DS->Records()->Count(), 1500);
