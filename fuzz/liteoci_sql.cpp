@@ -1,5 +1,7 @@
 // SQL and PL/SQL with binds through the bundled library's calls, against a small table: each statement runs or
-// fails with an ORA error, and the session stays usable.
+// fails with an ORA error, and the session stays usable. A statement holding bytes past ASCII runs again
+// through a client speaking UTF-8, whose fetched texts must be UTF-8 whole characters.
+#include "fuzz/fuzz_kit.h"
 #include "liteoci/liteoci.h"
 #include "liteoci/ociapi.h"
 
@@ -17,14 +19,20 @@
 
 namespace {
 
-OCIEnv* Env = nullptr;
-OCIError* Err = nullptr;
-OCISvcCtx* Svc = nullptr;
+// A session and the character set its client speaks.
+struct TClient {
+  OCIEnv* Env = nullptr;
+  OCIError* Err = nullptr;
+  OCISvcCtx* Svc = nullptr;
+  bool Utf8 = false;
+};
+TClient Win, Utf8;
 std::string Root;
 
 // A statement that runs for long (a row generator of a billion rows) is broken off, as a user
 // would cancel it: it then fails with ORA-01013 like any other error.
 std::atomic<int64_t> Deadline{0};
+std::atomic<OCISvcCtx*> Running{nullptr};
 OCIError* BreakErr = nullptr;
 
 int64_t NowMs() {
@@ -38,7 +46,7 @@ void Watchdog() {
     int64_t d = Deadline.load();
     if (d != 0 && NowMs() > d) {
       Deadline = 0;
-      OCIBreak(Svc, BreakErr);
+      OCIBreak(Running.load(), BreakErr);
     }
   }
 }
@@ -54,7 +62,8 @@ struct TBindValue {
   ub2 Len = 0;
 };
 
-void BindAll(OCIStmt* st, const std::string& sql, std::vector<TBindValue>& values) {
+void BindAll(const TClient& c, OCIStmt* st, const std::string& sql, std::vector<TBindValue>& values) {
+  OCIError* Err = c.Err;
   OraText* names[8];
   ub1 lens[8];
   OraText* ind[8];
@@ -87,13 +96,30 @@ void BindAll(OCIStmt* st, const std::string& sql, std::vector<TBindValue>& value
   }
 }
 
-void Run(const std::string& sql) {
+// Whole characters of UTF-8, as a client of that set must receive them.
+FUZZ_CHECKER bool WholeUtf8(const char* p) {
+  const auto* u = reinterpret_cast<const unsigned char*>(p);
+  while (*u) {
+    const int len = *u < 0x80 ? 1 : (*u >> 5) == 6 ? 2 : (*u >> 4) == 14 ? 3 : 0;
+    if (len == 0) return false;
+    for (int k = 1; k < len; ++k)
+      if ((u[k] & 0xC0) != 0x80) return false;
+    u += len;
+  }
+  return true;
+}
+
+void Run(const TClient& c, const std::string& sql) {
+  OCIEnv* Env = c.Env;
+  OCIError* Err = c.Err;
+  OCISvcCtx* Svc = c.Svc;
+  Running = Svc;
   OCIStmt* st = nullptr;
   OCIHandleAlloc(Env, reinterpret_cast<dvoid**>(&st), OCI_HTYPE_STMT, 0, nullptr);
   OCIStmtPrepare(st, Err, reinterpret_cast<const OraText*>(sql.data()), static_cast<ub4>(sql.size()), OCI_NTV_SYNTAX,
                  OCI_DEFAULT);
   std::vector<TBindValue> values;
-  BindAll(st, sql, values);
+  BindAll(c, st, sql, values);
   ub2 type = 0;
   OCIAttrGet(st, OCI_HTYPE_STMT, &type, nullptr, OCI_ATTR_STMT_TYPE, Err);
   Deadline = NowMs() + 2000;
@@ -101,8 +127,12 @@ void Run(const std::string& sql) {
   if (rc == OCI_SUCCESS && type == OCI_STMT_SELECT) {
     char buf[256];
     OCIDefine* d = nullptr;
-    OCIDefineByPos(st, &d, Err, 1, buf, sizeof buf, SQLT_STR, nullptr, nullptr, nullptr, OCI_DEFAULT);
-    for (int i = 0; i < 20 && OCIStmtFetch(st, Err, 1, OCI_FETCH_NEXT, OCI_DEFAULT) == OCI_SUCCESS; ++i) {
+    sb2 ind = 0;
+    OCIDefineByPos(st, &d, Err, 1, buf, sizeof buf, SQLT_STR, &ind, nullptr, nullptr, OCI_DEFAULT);
+    for (int i = 0; i < 20; ++i) {
+      sword f = OCIStmtFetch(st, Err, 1, OCI_FETCH_NEXT, OCI_DEFAULT);
+      if (f != OCI_SUCCESS && f != OCI_SUCCESS_WITH_INFO) break;
+      if (c.Utf8 && ind != -1 && !WholeUtf8(buf)) std::abort();
     }
   }
   Deadline = 0;
@@ -116,6 +146,25 @@ void Run(const std::string& sql) {
   OCIHandleFree(st, OCI_HTYPE_STMT);
 }
 
+// A session of SCOTT on the database whose client speaks the character set NLS_LANG names.
+void Logon(TClient& c, const std::string& db, const char* nlsLang) {
+  setenv("NLS_LANG", nlsLang, 1);
+  c.Utf8 = std::strstr(nlsLang, "UTF8") != nullptr;
+  OCIServer* srv = nullptr;
+  OCISession* ses = nullptr;
+  OCIEnvInit(&c.Env, OCI_DEFAULT, 0, nullptr);
+  OCIHandleAlloc(c.Env, reinterpret_cast<dvoid**>(&c.Err), OCI_HTYPE_ERROR, 0, nullptr);
+  OCIHandleAlloc(c.Env, reinterpret_cast<dvoid**>(&srv), OCI_HTYPE_SERVER, 0, nullptr);
+  OCIHandleAlloc(c.Env, reinterpret_cast<dvoid**>(&c.Svc), OCI_HTYPE_SVCCTX, 0, nullptr);
+  OCIHandleAlloc(c.Env, reinterpret_cast<dvoid**>(&ses), OCI_HTYPE_SESSION, 0, nullptr);
+  OCIServerAttach(srv, c.Err, reinterpret_cast<const OraText*>(db.data()), static_cast<sb4>(db.size()), 0);
+  OCIAttrSet(c.Svc, OCI_HTYPE_SVCCTX, srv, 0, OCI_ATTR_SERVER, c.Err);
+  OCIAttrSet(ses, OCI_HTYPE_SESSION, const_cast<char*>("SCOTT"), 5, OCI_ATTR_USERNAME, c.Err);
+  OCIAttrSet(ses, OCI_HTYPE_SESSION, const_cast<char*>("TIGER"), 5, OCI_ATTR_PASSWORD, c.Err);
+  if (OCISessionBegin(c.Svc, c.Err, ses, OCI_CRED_RDBMS, OCI_DEFAULT) != OCI_SUCCESS) std::abort();
+  OCIAttrSet(c.Svc, OCI_HTYPE_SVCCTX, ses, 0, OCI_ATTR_SESSION, c.Err);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -127,26 +176,17 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   setenv("LITEOCI_BUSY_TIMEOUT", "300", 1);
   char errbuf[256];
   if (LiteOciCreateUser(db.c_str(), "SCOTT", "TIGER", errbuf, sizeof errbuf) != 0) std::abort();
-  OCIServer* srv = nullptr;
-  OCISession* ses = nullptr;
-  OCIEnvInit(&Env, OCI_DEFAULT, 0, nullptr);
-  OCIHandleAlloc(Env, reinterpret_cast<dvoid**>(&Err), OCI_HTYPE_ERROR, 0, nullptr);
-  OCIHandleAlloc(Env, reinterpret_cast<dvoid**>(&srv), OCI_HTYPE_SERVER, 0, nullptr);
-  OCIHandleAlloc(Env, reinterpret_cast<dvoid**>(&Svc), OCI_HTYPE_SVCCTX, 0, nullptr);
-  OCIHandleAlloc(Env, reinterpret_cast<dvoid**>(&ses), OCI_HTYPE_SESSION, 0, nullptr);
-  OCIServerAttach(srv, Err, reinterpret_cast<const OraText*>(db.data()), static_cast<sb4>(db.size()), 0);
-  OCIAttrSet(Svc, OCI_HTYPE_SVCCTX, srv, 0, OCI_ATTR_SERVER, Err);
-  OCIAttrSet(ses, OCI_HTYPE_SESSION, const_cast<char*>("SCOTT"), 5, OCI_ATTR_USERNAME, Err);
-  OCIAttrSet(ses, OCI_HTYPE_SESSION, const_cast<char*>("TIGER"), 5, OCI_ATTR_PASSWORD, Err);
-  if (OCISessionBegin(Svc, Err, ses, OCI_CRED_RDBMS, OCI_DEFAULT) != OCI_SUCCESS) std::abort();
-  OCIAttrSet(Svc, OCI_HTYPE_SVCCTX, ses, 0, OCI_ATTR_SESSION, Err);
-  OCIHandleAlloc(Env, reinterpret_cast<dvoid**>(&BreakErr), OCI_HTYPE_ERROR, 0, nullptr);
+  Logon(Win, db, "AMERICAN_AMERICA.WE8MSWIN1252");
+  Logon(Utf8, db, "AMERICAN_AMERICA.AL32UTF8");
+  OCIHandleAlloc(Win.Env, reinterpret_cast<dvoid**>(&BreakErr), OCI_HTYPE_ERROR, 0, nullptr);
   std::thread(Watchdog).detach();
-  Run("create table T (N number(5), NAME varchar2(10), D date)");
-  Run("insert into T values (1, 'one', sysdate)");
-  Run("commit");
+  Run(Win, "create table T (N number(5), NAME varchar2(10), D date)");
+  Run(Win, "insert into T values (1, 'one', sysdate)");
+  Run(Win, "insert into T values (2, 'M\xFCller \x80', sysdate)");
+  Run(Win, "commit");
   std::atexit([] {
-    OCIHandleFree(Env, OCI_HTYPE_ENV);
+    OCIHandleFree(Utf8.Env, OCI_HTYPE_ENV);
+    OCIHandleFree(Win.Env, OCI_HTYPE_ENV);
     std::error_code ec;
     std::filesystem::remove_all(Root, ec);
   });
@@ -155,7 +195,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 512 * 1024) return 0;
-  Run(std::string(reinterpret_cast<const char*>(data), size));
-  Run("rollback");
+  const std::string sql(reinterpret_cast<const char*>(data), size);
+  Run(Win, sql);
+  Run(Win, "rollback");
+  if (std::any_of(sql.begin(), sql.end(), [](char ch) { return static_cast<unsigned char>(ch) >= 0x80; })) {
+    Run(Utf8, sql);
+    Run(Utf8, "rollback");
+  }
   return 0;
 }

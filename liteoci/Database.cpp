@@ -1,4 +1,5 @@
 // Databases as directories: the alias file, the user catalogue, one SQLite file per schema.
+#include "liteoci/CodePage.h"
 #include "liteoci/Internal.h"
 #include "liteoci/Stmt.h"
 
@@ -19,7 +20,7 @@ void registerFunctions(Connection& c);  // Functions.cpp
 void createDictionary(Connection& c);   // Dictionary.cpp
 
 std::string upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  for (char& c : s) c = codepage::upperOf(c);
   return s;
 }
 

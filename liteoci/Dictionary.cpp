@@ -710,6 +710,16 @@ void createDictionary(Connection& c) {
                      " json_extract(value, '$.inc') AS INCREMENT_BY, json_extract(value, '$.cy') AS CYCLE_FLAG,"
                      " 'N' AS ORDER_FLAG, json_extract(value, '$.cache') AS CACHE_SIZE,"
                      " json_extract(value, '$.last') AS LAST_NUMBER FROM json_each(ORA_SEQUENCES_JSON())");
+  // The database's settings: its character set is the code page the text functions work by.
+  views.emplace_back("NLS_DATABASE_PARAMETERS",
+                     "SELECT column1 AS PARAMETER, column2 AS VALUE FROM (VALUES ('NLS_LANGUAGE', 'AMERICAN'),"
+                     " ('NLS_TERRITORY', 'AMERICA'), ('NLS_CURRENCY', '$'), ('NLS_ISO_CURRENCY', 'AMERICA'),"
+                     " ('NLS_NUMERIC_CHARACTERS', '.,'), ('NLS_CHARACTERSET', '" +
+                         std::string(charsetName(kDatabaseCharset)) +
+                         "'), ('NLS_CALENDAR', 'GREGORIAN'), ('NLS_DATE_FORMAT', 'DD-MON-RR'),"
+                         " ('NLS_DATE_LANGUAGE', 'AMERICAN'), ('NLS_SORT', 'BINARY'), ('NLS_COMP', 'BINARY'),"
+                         " ('NLS_LENGTH_SEMANTICS', 'BYTE'), ('NLS_NCHAR_CHARACTERSET', 'AL16UTF16'),"
+                         " ('NLS_NCHAR_CONV_EXCP', 'FALSE'))");
   struct UserView {
     const char* name;
     const char* from;

@@ -2,6 +2,8 @@
 // stored as "YYYY-MM-DD HH:MM:SS" text, which the functions recognise at run time.
 #include "liteoci/Stmt.h"
 
+#include "liteoci/CodePage.h"
+
 #include <algorithm>
 #include <cfloat>
 #include <atomic>
@@ -13,6 +15,7 @@
 #include <pcre2.h>
 #include <ctime>
 #include <deque>
+#include <string_view>
 #include <vector>
 
 namespace liteoci {
@@ -1642,16 +1645,37 @@ void fnTrimChar(ARGS) {
   result(ctx, Value::text(t));
 }
 
+// The sort a second argument of NLS_UPPER, NLS_LOWER or NLS_INITCAP names ('NLS_SORT =
+// XGERMAN'); false, the call answered, for NULL or a text that names none (ORA-12702).
+bool nlsSortArg(sqlite3_context* ctx, int argc, sqlite3_value** argv, std::string& sort) {
+  sort = "BINARY";
+  if (argc < 2) return true;
+  Value p = arg(argv[1]);
+  if (resultNull(ctx, p.isNull())) return false;
+  std::string words;
+  for (char ch : upper(anyText(p, connOf(ctx))))
+    if (ch != ' ') words += ch;
+  const std::string key = "NLS_SORT=";
+  bool named = words.size() > key.size() && words.compare(0, key.size(), key) == 0;
+  for (size_t i = key.size(); named && i < words.size(); ++i)
+    named = codepage::isAlnum(static_cast<unsigned char>(words[i])) || words[i] == '_';
+  if (!named) {
+    error(ctx, ora(12702, "invalid NLS parameter string used in SQL function"));
+    return false;
+  }
+  sort = words.substr(key.size());
+  return true;
+}
+
 void fnInitcap(ARGS) {
-  (void)argc;
   Value v = arg(argv[0]);
-  if (resultNull(ctx, v.isNull())) return;
+  std::string sort;
+  if (!nlsSortArg(ctx, argc, argv, sort) || resultNull(ctx, v.isNull())) return;
   std::string s = anyText(v, connOf(ctx));
   bool start = true;
   for (char& ch : s) {
-    unsigned char u = static_cast<unsigned char>(ch);
-    if (std::isalnum(u)) {
-      ch = static_cast<char>(start ? std::toupper(u) : std::tolower(u));
+    if (codepage::isAlnum(static_cast<unsigned char>(ch))) {
+      ch = start ? codepage::upperOf(ch) : codepage::lowerOf(ch);
       start = false;
     } else {
       start = true;
@@ -1808,26 +1832,25 @@ void fnWidthBucket(ARGS) {
 }
 
 // LENGTH (LENGTHC) counts characters, LENGTHB bytes, of the text the server would see: a date
-// by the session's format, a number as TO_CHAR writes it. UPPER and LOWER change that text.
-template <bool Bytes> void fnLength(ARGS) {
+// by the session's format, a number as TO_CHAR writes it. The code page holds a character in
+// a byte, so the two agree. UPPER and LOWER change that text by the code page's letters.
+void fnLength(ARGS) {
   (void)argc;
   Value v = arg(argv[0]);
   if (resultNull(ctx, v.isNull())) return;
-  std::string s = anyText(v, connOf(ctx));
-  int64_t n = 0;
-  for (char ch : s) n += Bytes || (static_cast<unsigned char>(ch) & 0xC0) != 0x80;
+  const int64_t n = static_cast<int64_t>(anyText(v, connOf(ctx)).size());
   if (!resultNull(ctx, n == 0)) sqlite3_result_int64(ctx, n);
 }
 
-int upperChar(int c) { return std::toupper(c); }
-int lowerChar(int c) { return std::tolower(c); }
-
-template <int (*F)(int)> void fnCase(ARGS) {
-  (void)argc;
+template <char (*F)(char)> void fnCase(ARGS) {
   Value v = arg(argv[0]);
-  if (resultNull(ctx, v.isNull())) return;
+  std::string sort;
+  if (!nlsSortArg(ctx, argc, argv, sort) || resultNull(ctx, v.isNull())) return;
   std::string s = anyText(v, connOf(ctx));
-  for (char& ch : s) ch = static_cast<char>(F(static_cast<unsigned char>(ch)));
+  for (char& ch : s) ch = F(ch);
+  // the German sorts write ß's capital as SS
+  if (F == codepage::upperOf && sort.rfind("XGERMAN", 0) == 0)
+    for (size_t at = s.find('\xDF'); at != std::string::npos; at = s.find('\xDF', at + 2)) s.replace(at, 1, "SS");
   result(ctx, Value::text(s));
 }
 
@@ -1915,6 +1938,74 @@ void fnTranslate(ARGS) {
     else if (k < t.size()) out += t[k];  // characters without a partner are removed
   }
   result(ctx, out.empty() ? Value::null() : Value::text(out));
+}
+
+// ---- LIKE ------------------------------------------------------------------------------------
+// x LIKE p [ESCAPE e] reaches SQLite as like(p, x [, e]): case-sensitive, '%' and '_' standing
+// for any run of characters and for one character of the code page; the text of a date is
+// its text in the session's format, as the server compares it.
+
+enum LikeKind : char { kLikeChar, kLikeOne, kLikeAny };
+
+// s against the pattern p, whose kinds k gives; with k empty, '%' and '_' are the wildcards.
+bool likeMatch(std::string_view s, std::string_view p, std::string_view k) {
+  auto kind = [&](size_t i) -> char {
+    if (!k.empty()) return k[i];
+    return p[i] == '%' ? kLikeAny : p[i] == '_' ? kLikeOne : kLikeChar;
+  };
+  size_t si = 0, pi = 0, star = std::string_view::npos, mark = 0;
+  while (si < s.size()) {
+    if (pi < p.size()) {
+      const char kd = kind(pi);
+      if (kd == kLikeAny) {
+        star = ++pi;
+        mark = si;
+        continue;
+      }
+      if (kd == kLikeOne || p[pi] == s[si]) {
+        ++pi, ++si;
+        continue;
+      }
+    }
+    // back to the last '%', which takes one character more
+    if (star == std::string_view::npos) return false;
+    pi = star;
+    si = ++mark;
+  }
+  while (pi < p.size() && kind(pi) == kLikeAny) ++pi;
+  return pi == p.size();
+}
+
+void fnLike(ARGS) {
+  for (int i = 0; i < argc; ++i)
+    if (resultNull(ctx, sqlite3_value_type(argv[i]) == SQLITE_NULL)) return;
+  Connection& c = connOf(ctx);
+  const std::string pattern = anyText(arg(argv[0]), c), s = anyText(arg(argv[1]), c);
+  if (argc < 3) {
+    sqlite3_result_int(ctx, likeMatch(s, pattern, {}));
+    return;
+  }
+  const std::string escape = anyText(arg(argv[2]), c);
+  if (escape.size() != 1) {
+    error(ctx, ora(1425, "escape character must be character string of length 1"));
+    return;
+  }
+  std::string p, k;
+  for (size_t i = 0; i < pattern.size(); ++i) {
+    char ch = pattern[i];
+    LikeKind kd = ch == '%' ? kLikeAny : ch == '_' ? kLikeOne : kLikeChar;
+    if (ch == escape[0]) {
+      if (i + 1 == pattern.size() || (pattern[i + 1] != '%' && pattern[i + 1] != '_' && pattern[i + 1] != ch)) {
+        error(ctx, ora(1424, "missing or illegal character following the escape character"));
+        return;
+      }
+      ch = pattern[++i];
+      kd = kLikeChar;
+    }
+    p += ch;
+    k += kd;
+  }
+  sqlite3_result_int(ctx, likeMatch(s, p, k));
 }
 
 // The statistics of one value or of pairs (y, x): STDDEV and VARIANCE (sample statistics, 0
@@ -2684,8 +2775,9 @@ void fnSearchKey(ARGS) {
 // ---- Regular expressions ------------------------------------------------------------------
 // REGEXP_LIKE, REGEXP_SUBSTR, REGEXP_REPLACE, REGEXP_INSTR and REGEXP_COUNT match with PCRE2,
 // whose syntax holds the server's (POSIX classes, back references, \d \w \s, lazy
-// quantifiers). The match parameter: i and c case, n a dot matching a new line, m lines, x
-// blanks ignored. A pattern is compiled once per statement and argument.
+// quantifiers), a byte a character by the code page's tables. The match parameter: i and c
+// case, n a dot matching a new line, m lines, x blanks ignored. A pattern is compiled once per
+// statement and argument.
 
 struct Regex {
   std::string pattern;
@@ -2699,6 +2791,58 @@ struct Regex {
 };
 
 void freeRegex(void* p) { delete static_cast<Regex*>(p); }
+
+// Patterns read bytes of the code page (never UTF-8): its letters, cases and classes.
+pcre2_compile_context* regexContext() {
+  static pcre2_compile_context* const context = [] {
+    pcre2_compile_context* cc = pcre2_compile_context_create(nullptr);
+    if (cc && codepage::regexTables()) pcre2_set_character_tables(cc, codepage::regexTables());
+    return cc;
+  }();
+  return context;
+}
+
+// The engine takes the other case of ÿ from Unicode, where Ÿ lies beyond a byte: a caseless
+// pattern names both of the code page's bytes for it. Ÿ comes first in a class, which keeps the
+// engine from reading the class as the single character ÿ; after a range's '-', last.
+std::string caselessPattern(const std::string& pattern) {
+  if (pattern.find('\xFF') == std::string::npos) return pattern;
+  std::string out;
+  bool inClass = false;
+  size_t members = 0;  // where the members of the class begin in out
+  for (size_t i = 0; i < pattern.size(); ++i) {
+    const char c = pattern[i];
+    if (c == '\xFF') {
+      if (!inClass) out += "[\x9F\xFF]";
+      else if (out.size() > members && out.back() == '-') out += "\xFF\x9F";
+      else out += "\x9F\xFF";
+      continue;
+    }
+    if (c == '\\' && i + 1 < pattern.size() && pattern[i + 1] != '\xFF') {
+      out += c;
+      out += pattern[++i];
+      continue;
+    }
+    if (c == '\\') continue;  // an escaped ÿ is ÿ
+    out += c;
+    if (!inClass && c == '[') {
+      inClass = true;
+      if (i + 1 < pattern.size() && pattern[i + 1] == '^') out += pattern[++i];
+      members = out.size();
+      if (i + 1 < pattern.size() && pattern[i + 1] == ']') out += pattern[++i];  // a member, not the end
+    } else if (inClass && c == '[' && i + 1 < pattern.size() &&
+               (pattern[i + 1] == ':' || pattern[i + 1] == '.' || pattern[i + 1] == '=')) {
+      const size_t end = pattern.find(std::string(1, pattern[i + 1]) + "]", i + 2);
+      if (end != std::string::npos) {
+        out.append(pattern, i + 1, end + 1 - i);
+        i = end + 1;
+      }
+    } else if (inClass && c == ']') {
+      inClass = false;
+    }
+  }
+  return out;
+}
 
 // The compiled pattern of argument at (the match parameter at flagsAt, when given), or null
 // with the error set: ORA-01760 for a match parameter it does not know, the server's codes
@@ -2727,8 +2871,9 @@ Regex* regexArg(sqlite3_context* ctx, int argc, sqlite3_value** argv, int at, in
   r->options = options;
   int code = 0;
   PCRE2_SIZE offset = 0;
-  r->code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(), options, &code, &offset,
-                          nullptr);
+  const std::string compiled = options & PCRE2_CASELESS ? caselessPattern(pattern) : pattern;
+  r->code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(compiled.data()), compiled.size(), options, &code, &offset,
+                          regexContext());
   if (!r->code) {
     switch (code) {
       case PCRE2_ERROR_MISSING_CLOSING_PARENTHESIS:
@@ -2973,11 +3118,13 @@ const Fn kFunctions[] = {
     {"REGEXP_SUBSTR", -1, fnRegexpSubstr, true}, {"REGEXP_INSTR", -1, fnRegexpInstr, true},
     {"REGEXP_COUNT", -1, fnRegexpCount, true},  {"REGEXP_REPLACE", -1, fnRegexpReplace, true},
     {"INITCAP", 1, fnInitcap, true},        {"CHR", 1, fnChr, true},
-    {"NLS_INITCAP", 1, fnInitcap, true},    {"NCHR", 1, fnChr, true},
-    {"LENGTH", 1, fnLength<false>, true},   {"LENGTHC", 1, fnLength<false>, true},
-    {"LENGTHB", 1, fnLength<true>, true},   {"UPPER", 1, fnCase<upperChar>, true},
-    {"LOWER", 1, fnCase<lowerChar>, true}, {"NLS_UPPER", 1, fnCase<upperChar>, true},
-    {"NLS_LOWER", 1, fnCase<lowerChar>, true}, {"TO_NCHAR", 1, fnToChar, true},
+    {"NLS_INITCAP", 1, fnInitcap, true},    {"NLS_INITCAP", 2, fnInitcap, true},  {"NCHR", 1, fnChr, true},
+    {"LENGTH", 1, fnLength, true},   {"LENGTHC", 1, fnLength, true},
+    {"LENGTHB", 1, fnLength, true},   {"UPPER", 1, fnCase<codepage::upperOf>, true},
+    {"LOWER", 1, fnCase<codepage::lowerOf>, true}, {"NLS_UPPER", 1, fnCase<codepage::upperOf>, true},
+    {"NLS_LOWER", 1, fnCase<codepage::lowerOf>, true}, {"TO_NCHAR", 1, fnToChar, true},
+    {"NLS_UPPER", 2, fnCase<codepage::upperOf>, true}, {"NLS_LOWER", 2, fnCase<codepage::lowerOf>, true},
+    {"LIKE", 2, fnLike, true},              {"LIKE", 3, fnLike, true},
     {"TO_NCHAR", 2, fnToChar, true},        {"TO_NCHAR", 3, fnToChar, true},
     {"TO_TIMESTAMP", 1, fnToDate, true},    {"TO_TIMESTAMP", 2, fnToDate, true},
     {"TO_TIMESTAMP", 3, fnToDate, true},    {"BITAND", 2, fnBitand, true},
@@ -3045,8 +3192,6 @@ void registerFunctions(Connection& c) {
                                  windowValue<keepResult, false>, keepInverse, nullptr);
   sqlite3_create_window_function(c.h, "SUM", 1, SQLITE_UTF8, &c, totalStep, sumValue, sumValue, totalInverse, nullptr);
   sqlite3_create_window_function(c.h, "AVG", 1, SQLITE_UTF8, &c, totalStep, avgValue, avgValue, totalInverse, nullptr);
-  // LIKE compares case-sensitively, as the server does.
-  sqlite3_exec(c.h, "PRAGMA case_sensitive_like = ON", nullptr, nullptr, nullptr);
 }
 
 }  // namespace liteoci

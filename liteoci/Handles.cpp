@@ -343,6 +343,7 @@ sword OCIEnvInit(OCIEnv** envp, ub4 mode, size_t xtramem_sz, dvoid** usrmempp) {
   env->type = OCI_HTYPE_ENV;
   env->env = env;
   env->mode = mode;
+  env->charsetKnown = clientCharset(env->charset);
   registerHandle(env, OCI_HTYPE_ENV);
   // Extra user memory is not offered; callers that ask get none.
   if (usrmempp) *usrmempp = nullptr;
@@ -443,7 +444,7 @@ sword OCIErrorGet(dvoid* hndlp, ub4 recordno, OraText* sqlstate, sb4* errcodep, 
   if (errcodep) *errcodep = r.code;
   if (sqlstate) std::memcpy(sqlstate, "HY000", 6);
   if (bufp && bufsiz > 0) {
-    std::string msg = oraFormat(r.code, r.text);
+    std::string msg = forClient(*e, oraFormat(r.code, r.text));
     size_t n = std::min<size_t>(msg.size(), bufsiz - 1);
     std::memcpy(bufp, msg.data(), n);
     bufp[n] = 0;
@@ -470,19 +471,29 @@ sword OCIAttrGet(const dvoid* trgthndlp, ub4 trghndltyp, dvoid* attributep, ub4*
   switch (trghndltyp) {
     case OCI_HTYPE_STMT: return stmtAttrGet(*static_cast<StmtH*>(h), attributep, sizep, attrtype, errhp);
     case OCI_DTYPE_PARAM: {
-      const ColumnDesc& c = static_cast<ParamH*>(h)->col;
+      auto* param = static_cast<ParamH*>(h);
+      const ColumnDesc& c = param->col;
+      // Names go out in the client's character set, kept on the descriptor as the call hands
+      // out a pointer to them.
+      auto name = [&](std::string& shown, const std::string& text) {
+        shown = forClient(*param, text);
+        return giveText(attributep, sizep, shown);
+      };
+      const bool text = c.type == SQLT_CHR || c.type == SQLT_AFC || c.type == SQLT_LNG || c.type == SQLT_CLOB;
       switch (attrtype) {
         case OCI_ATTR_DATA_SIZE: *static_cast<ub2*>(attributep) = c.size; break;
         case OCI_ATTR_DATA_TYPE: *static_cast<ub2*>(attributep) = c.type; break;
         case OCI_ATTR_DISP_SIZE: *static_cast<ub2*>(attributep) = c.size; break;
-        case OCI_ATTR_NAME: return giveText(attributep, sizep, c.name);
+        case OCI_ATTR_NAME: return name(param->shownName, c.name);
         case OCI_ATTR_PRECISION: *static_cast<sb2*>(attributep) = c.precision; break;
         case OCI_ATTR_SCALE: *static_cast<sb1*>(attributep) = c.scale; break;
         case OCI_ATTR_IS_NULL: *static_cast<ub1*>(attributep) = c.nullable; break;
-        case OCI_ATTR_TYPE_NAME: return giveText(attributep, sizep, c.typeName);
-        case OCI_ATTR_SCHEMA_NAME: return giveText(attributep, sizep, c.schemaName);
-        case OCI_ATTR_CHARSET_FORM: *static_cast<ub1*>(attributep) = SQLCS_IMPLICIT; break;
-        case OCI_ATTR_CHARSET_ID: *static_cast<ub2*>(attributep) = 0; break;
+        case OCI_ATTR_TYPE_NAME: return name(param->shownType, c.typeName);
+        case OCI_ATTR_SCHEMA_NAME: return name(param->shownSchema, c.schemaName);
+        case OCI_ATTR_CHARSET_FORM: *static_cast<ub1*>(attributep) = text ? SQLCS_IMPLICIT : 0; break;
+        case OCI_ATTR_CHARSET_ID:
+          *static_cast<ub2*>(attributep) = text ? static_cast<ub2>(kDatabaseCharset) : 0;
+          break;
         default: return fail(errhp, 24315);
       }
       return OCI_SUCCESS;
@@ -516,6 +527,11 @@ sword OCIAttrGet(const dvoid* trgthndlp, ub4 trghndltyp, dvoid* attributep, ub4*
     case OCI_HTYPE_ENV:
       if (attrtype == OCI_ATTR_ENV) {
         *static_cast<void**>(attributep) = h;
+        return OCI_SUCCESS;
+      }
+      if (attrtype == OCI_ATTR_ENV_CHARSET_ID) {
+        *static_cast<ub2*>(attributep) = static_cast<ub2>(static_cast<EnvH*>(h)->charset);
+        if (sizep) *sizep = sizeof(ub2);
         return OCI_SUCCESS;
       }
       return fail(errhp, 24315);
@@ -608,8 +624,15 @@ sword OCISessionBegin(OCISvcCtx* svchp, OCIError* errhp, OCISession* usrhp, ub4 
     return fail(errhp, 24327);
   if (ses->conn) return fail(errhp, 24313);
   if (credt != OCI_CRED_RDBMS) return fail(errhp, 1017);
+  if (ses->env && !ses->env->charsetKnown)
+    return fail(errhp, 12705, "Cannot access NLS data files or invalid environment specified: NLS_LANG names a "
+                              "character set this client does not know");
   OraError err;
-  auto conn = logon(svc->server->db, ses->user, ses->password, err);
+  std::string user, password;
+  if (!fromClient(*ses, ses->user.data(), ses->user.size(), user, err) ||
+      !fromClient(*ses, ses->password.data(), ses->password.size(), password, err))
+    return fail(errhp, err);
+  auto conn = logon(svc->server->db, user, password, err);
   if (!conn) return fail(errhp, err);
   ses->user = conn->user;
   bool grace = conn->passwordGrace;
@@ -694,14 +717,18 @@ sword OCIPasswordChange(OCISvcCtx* svchp, OCIError* errhp, const OraText* user_n
   clearErrors(errhp);
   if (!svc->server || !isHandle(svc->server, OCI_HTYPE_SERVER) || !svc->server->attached)
     return fail(errhp, 24327);
-  std::string user = argText(user_name, static_cast<sb4>(usernm_len));
-  if (user.empty() && svc->session) user = svc->session->user;
   OraError err;
-  if (!changePassword(svc->server->db, user, argText(opasswd, static_cast<sb4>(opasswd_len)),
-                      argText(npasswd, static_cast<sb4>(npasswd_len)), err))
+  std::string user, oldPw, newPw;
+  const std::string userIn = argText(user_name, static_cast<sb4>(usernm_len)),
+                    oldIn = argText(opasswd, static_cast<sb4>(opasswd_len)),
+                    newIn = argText(npasswd, static_cast<sb4>(npasswd_len));
+  if (!fromClient(*svc, userIn.data(), userIn.size(), user, err) ||
+      !fromClient(*svc, oldIn.data(), oldIn.size(), oldPw, err) ||
+      !fromClient(*svc, newIn.data(), newIn.size(), newPw, err))
     return fail(errhp, err);
-  if (svc->session && upper(svc->session->user) == upper(user))
-    svc->session->password = argText(npasswd, static_cast<sb4>(npasswd_len));
+  if (user.empty() && svc->session) user = svc->session->user;
+  if (!changePassword(svc->server->db, user, oldPw, newPw, err)) return fail(errhp, err);
+  if (svc->session && upper(svc->session->user) == upper(user)) svc->session->password = newIn;
   return OCI_SUCCESS;
   GUARD_END(errhp)
 }

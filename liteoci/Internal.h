@@ -1,6 +1,7 @@
 // Internal structures of the client library stand-in: handles, databases, sessions.
 #pragma once
 
+#include "liteoci/CodePage.h"
 #include "liteoci/ociapi.h"
 
 #include <sqlite3.h>
@@ -269,7 +270,18 @@ struct Obj {
 
 struct EnvH : Obj {
   ub4 mode = 0;
+  // The client's character set, read from NLS_LANG (or the locale) when the environment is
+  // made; a set NLS_LANG names that is not known fails the logon.
+  Charset charset = kDatabaseCharset;
+  bool charsetKnown = true;
+  bool converts() const { return charset != kDatabaseCharset; }
 };
+
+// The client character set of a handle's environment (the database's for none).
+inline Charset clientSetOf(const Obj& h) { return h.env ? h.env->charset : kDatabaseCharset; }
+// Text of the database for the client of the handle, and the client's text for the database.
+std::string forClient(const Obj& h, const std::string& text);
+bool fromClient(const Obj& h, const char* p, size_t n, std::string& out, OraError& err);
 
 struct ErrorH : Obj {
   std::vector<OraError> recs;
@@ -356,6 +368,7 @@ struct ColumnDesc {
 
 struct ParamH : Obj {
   ColumnDesc col;
+  std::string shownName, shownType, shownSchema;  // the names in the client's character set
 };
 
 struct RowidH {  // the image must stay first: the access layer reads it directly
@@ -395,6 +408,7 @@ struct DefinePlan {
   char* rcode;
   size_t indSkip, lenSkip, rcodeSkip;
   bool indAndLenOnly;  // an indicator and a length, no return code: the usual define
+  bool asciiOnly;      // the client's character set differs: only ASCII text goes straight
 };
 
 struct StmtH : Obj {
@@ -431,6 +445,7 @@ struct StmtH : Obj {
   OraError deferred;           // an error met while draining the cursor
   bool hasDeferred = false;
   std::vector<std::string> placeholders;  // bind occurrences in order, upper case
+  std::vector<std::string> shownPlaceholders;  // the same in the client's character set, once asked
   bool unreadable = false;     // the text could not be read into tokens: readError says why
   OraError readError;
   // The defines in position order as fetches read them, kept from one fetch call to the

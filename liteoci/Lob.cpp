@@ -144,6 +144,39 @@ sword open(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* locp, LobCall& out)
   return OCI_SUCCESS;
 }
 
+// A CLOB read for a client of another character set: characters from..from+want of the value,
+// converted, in pieces of whole characters that fit the buffer. The amount returned counts the
+// client's bytes where its characters differ in width, else characters.
+sword readConverted(LobH& l, OCIError* errhp, ub4* amtp, size_t from, size_t want, dvoid* bufp, ub4 bufl,
+                    dvoid* ctxp, OCICallbackLobRead cbfp) {
+  const Charset client = clientSetOf(l);
+  std::string text;
+  textToClient(client, l.content.data() + from, want, text);
+  auto piece = [&](size_t at) {
+    size_t n = std::min<size_t>(bufl, text.size() - at);
+    if (at + n < text.size() && charsetMaxBytes(client) > 1)
+      while (n > 0 && (static_cast<unsigned char>(text[at + n]) & 0xC0) == 0x80) --n;
+    return n;
+  };
+  if (bufl == 0 && !text.empty()) return fail(errhp, 24801);
+  size_t done = 0;
+  if (cbfp) {
+    while (done < text.size()) {
+      const size_t n = piece(done);
+      if (n == 0) return fail(errhp, 24801);  // a buffer too small for one character
+      std::memcpy(bufp, text.data() + done, n);
+      done += n;
+      const ub1 step = done == n ? OCI_FIRST_PIECE : (done >= text.size() ? OCI_LAST_PIECE : OCI_NEXT_PIECE);
+      if (cbfp(ctxp, bufp, static_cast<ub4>(n), step) != OCI_CONTINUE) break;
+    }
+  } else {
+    done = piece(0);
+    if (done) std::memcpy(bufp, text.data(), done);
+  }
+  *amtp = static_cast<ub4>(done);  // in a set of one byte a character, also the characters
+  return OCI_SUCCESS;
+}
+
 #define REFUSE_FILE(name) return fail(errhp, 22285, name ": BFILE locators are not supported by liteoci")
 
 }  // namespace
@@ -171,6 +204,8 @@ sword OCILobRead(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* locp, ub4* am
   }
   size_t from = offset - 1;
   size_t want = *amtp ? std::min<size_t>(*amtp, v.size() - from) : v.size() - from;
+  if (k.l->lobType == SQLT_CLOB && k.l->env && k.l->env->converts())
+    return readConverted(*k.l, errhp, amtp, from, want, bufp, bufl, ctxp, cbfp);
   if (cbfp) {
     // streaming: the callback takes each buffer-full
     size_t done = 0;
@@ -198,12 +233,18 @@ sword OCILobWrite(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* locp, ub4* a
   if (rc != OCI_SUCCESS) return rc;
   if (!amtp || offset < 1 || (!bufp && buflen)) return fail(errhp, 24801);
   size_t n = *amtp ? std::min<size_t>(*amtp, buflen) : buflen;
+  OraError err;
+  // a CLOB's text from the client's character set: the amount stays in the client's bytes
+  std::string held;
+  const bool convert = k.l->lobType == SQLT_CLOB && k.l->env && k.l->env->converts();
+  if (convert && !fromClient(*k.l, static_cast<const char*>(bufp), n, held, err)) return fail(errhp, err);
+  const char* data = convert ? held.data() : static_cast<const char*>(bufp);
+  const size_t size = convert ? held.size() : n;
   std::string& v = k.l->content;
   size_t from = offset - 1;
   if (v.size() < from) v.resize(from, k.l->lobType == SQLT_BLOB ? '\0' : ' ');
-  if (v.size() < from + n) v.resize(from + n);
-  if (n) std::memcpy(&v[from], bufp, n);
-  OraError err;
+  if (v.size() < from + size) v.resize(from + size);
+  if (size) std::memcpy(&v[from], data, size);
   if (!store(*k.l, *k.c, err)) return fail(errhp, err);
   *amtp = static_cast<ub4>(n);
   return OCI_SUCCESS;
@@ -308,7 +349,7 @@ sword OCILobCharSetForm(OCIEnv* envhp, OCIError* errhp, const OCILobLocator* loc
 sword OCILobCharSetId(OCIEnv* envhp, OCIError* errhp, const OCILobLocator* locp, ub2* csid) {
   if (!isHandle(envhp, OCI_HTYPE_ENV) || !as<LobH>(locp, OCI_DTYPE_LOB) || !csid) return OCI_INVALID_HANDLE;
   clearErrors(errhp);
-  *csid = 0;
+  *csid = static_cast<ub2>(kDatabaseCharset);
   return OCI_SUCCESS;
 }
 

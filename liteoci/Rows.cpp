@@ -447,6 +447,7 @@ bool writeOut(BindH& b, ub4 iter, const Value& v, const ColumnDesc& colIn, Conne
       return false;
     }
     DefineH d;
+    d.env = b.env;
     d.valuep = buf;
     d.valueSz = alen ? static_cast<sb4>(*alen) : 0;
     d.dty = b.dty;
@@ -459,6 +460,7 @@ bool writeOut(BindH& b, ub4 iter, const Value& v, const ColumnDesc& colIn, Conne
     return r >= 0;
   }
   DefineH d;
+  d.env = b.env;
   d.valuep = b.valuep;
   d.valueSz = b.valueSz;
   d.dty = b.dty;

@@ -1,6 +1,8 @@
 // Tokens of Oracle SQL and the rewriting of a statement for SQLite.
 #include "liteoci/Sql.h"
 
+#include "liteoci/CodePage.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -17,7 +19,8 @@ bool Token::isWord(const char* w) const {
 
 namespace {
 
-bool nameChar(unsigned char c) { return std::isalnum(c) || c == '_' || c == '$' || c == '#' || c >= 128; }
+// Names hold the code page's letters and digits, as the server's unquoted identifiers do.
+bool nameChar(unsigned char c) { return codepage::isAlnum(c) || c == '_' || c == '$' || c == '#'; }
 
 }  // namespace
 
@@ -366,7 +369,7 @@ std::string expressionName(const std::string& text) {
       continue;
     }
     if (!inStr && std::isspace(static_cast<unsigned char>(c))) continue;
-    out += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    out += codepage::upperOf(c);
   }
   return out;
 }

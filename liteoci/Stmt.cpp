@@ -263,21 +263,29 @@ bool bindValue(BindH& b, ub4 iter, const Connection* conn, Value& v, OraError& e
       buf = "";
     }
   }
-  switch (b.dty) {
-    case SQLT_STR:
-    case SQLT_AVC: {
-      size_t n = b.dynamic ? len : strnlen(buf, len);
-      // An empty string is NULL.
-      v = n == 0 ? Value::null() : Value::text(std::string(buf, n));
+  // Text in the client's character set goes into the database's.
+  auto text = [&](size_t n) {
+    if (n == 0) {
+      v = Value::null();
       return true;
     }
+    if (!b.env || !b.env->converts()) {
+      v = Value::text(std::string(buf, n));
+      return true;
+    }
+    v = Value::text({});
+    return fromClient(b, buf, n, v.s, err);
+  };
+  switch (b.dty) {
+    case SQLT_STR:
+    case SQLT_AVC:
+      // An empty string is NULL.
+      return text(b.dynamic ? len : strnlen(buf, len));
     case SQLT_CHR:
     case SQLT_AFC:
     case SQLT_LNG:
     case SQLT_VCS:
-    case SQLT_RID:
-      v = len == 0 ? Value::null() : Value::text(std::string(buf, len));
-      return true;
+    case SQLT_RID: return text(len);
     case SQLT_BIN:
     case SQLT_LBI:
       v = len == 0 ? Value::null() : Value::blob(std::string(buf, len));
@@ -356,7 +364,7 @@ int defineValue(DefineH& d, ub4 row, const Value& v, const ColumnDesc& col, cons
       err = ora(24374);
       return -1;
     }
-    std::string data = v.kind == Value::Blob || v.kind == Value::Text ? v.s : valueText(v, &col, conn);
+    std::string data = v.kind == Value::Blob ? v.s : forClient(d, v.kind == Value::Text ? v.s : valueText(v, &col, conn));
     size_t off = 0;
     ub1 piece = OCI_FIRST_PIECE;
     int idle = 0;
@@ -412,9 +420,13 @@ int defineValue(DefineH& d, ub4 row, const Value& v, const ColumnDesc& col, cons
     return 0;
   }
   if (ind) *ind = 0;
+  const Charset client = clientSetOf(d);
   auto putBytes = [&](const std::string& s, bool terminate, bool pad) -> int {
     size_t room = terminate ? (cap ? cap - 1 : 0) : cap;
     size_t n = std::min(room, s.size());
+    // a text cut short keeps whole characters
+    if (n < s.size() && charsetMaxBytes(client) > 1)
+      while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
     if (buf && n) std::memcpy(buf, s.data(), n);
     if (buf && pad && n < cap) std::memset(buf + n, ' ', cap - n);
     if (buf && terminate && cap) buf[n] = 0;
@@ -429,9 +441,13 @@ int defineValue(DefineH& d, ub4 row, const Value& v, const ColumnDesc& col, cons
   // Stored text that needs no conversion goes straight into the buffer.
   std::string converted;
   auto text = [&]() -> const std::string& {
-    if (v.kind == Value::Text && !(col.isDate && conn)) return v.s;
-    converted = valueText(v, &col, conn);
-    return converted;
+    if (v.kind == Value::Text && !(col.isDate && conn)) {
+      if (client == kDatabaseCharset) return v.s;
+      textToClient(client, v.s.data(), v.s.size(), converted);
+      return converted;
+    }
+    converted = valueText(v, &col, conn);  // digits and the date format's words: ASCII
+    return client == kDatabaseCharset ? converted : converted = forClient(d, converted);
   };
   switch (d.dty) {
     case SQLT_STR:
@@ -682,11 +698,14 @@ sword OCIStmtPrepare(OCIStmt* stmtp, OCIError* errhp, const OraText* stmt, ub4 s
     detachStatement(*s);
   }
   freeStatementChildren(*s);
-  s->sql.assign(stmt ? reinterpret_cast<const char*>(stmt) : "", stmt ? stmt_len : 0);
   std::vector<Token> toks;
   OraError err;
   s->placeholders.clear();
-  s->unreadable = !tokenize(s->sql, toks, err);
+  s->shownPlaceholders.clear();
+  // The text in the database's character set; one it cannot hold fails the execute, as
+  // text the tokens cannot read does.
+  s->unreadable = !fromClient(*s, stmt ? reinterpret_cast<const char*>(stmt) : "", stmt ? stmt_len : 0, s->sql, err) ||
+                  !tokenize(s->sql, toks, err);
   s->readError = err;
   if (!s->unreadable) {
     for (const Token& t : toks)
@@ -765,7 +784,10 @@ sword OCIBindByName(OCIStmt* stmtp, OCIBind** bindp, OCIError* errhp, const OraT
                                     : std::string(reinterpret_cast<const char*>(placeholder),
                                                   static_cast<size_t>(placeh_len));
   if (!name.empty() && name[0] == ':') name.erase(0, 1);
-  name = upper(name);
+  OraError err;
+  std::string held;
+  if (!fromClient(*s, name.data(), name.size(), held, err)) return fail(errhp, err);
+  name = upper(held);
   if (name.empty()) return fail(errhp, 1036);
   return doBind(*s, bindp, errhp, name, 0, valuep, value_sz, dty, indp, alenp, rcodep, maxarr_len, curelep, mode);
   GUARD_END(errhp)
@@ -908,6 +930,7 @@ void planDefine(DefinePlan& p, ub4 pos, DefineH* d, const StmtH& s) {
   p.rcode = reinterpret_cast<char*>(d->rcodep);
   p.rcodeSkip = d->skipRcode;
   p.indAndLenOnly = p.ind && p.len && !p.rcode;
+  p.asciiOnly = d->env && d->env->converts();
   const ColumnDesc* col = pos >= 1 && pos <= s.cols.size() ? &s.cols[pos - 1] : nullptr;
   if ((d->mode & OCI_DYNAMIC_FETCH) || !p.value || !col) return;
   const bool isDate = col->isDate && s.conn;
@@ -966,7 +989,7 @@ template <class T> [[gnu::always_inline]] inline void put(char* at, T v) { std::
       if (p.direct == DefinePlan::Date) {
         if (!storedDateToOci(t, n, reinterpret_cast<ub1*>(buf))) return -1;
         length = 7;
-      } else if (n < p.cap && n <= 65535) {
+      } else if (n < p.cap && n <= 65535 && !(p.asciiOnly && !plainAscii(t, n))) {
         std::memcpy(buf, t, n);
         buf[n] = 0;
         length = static_cast<ub2>(n);
@@ -1505,8 +1528,12 @@ sword OCIStmtGetBindInfo(OCIStmt* stmtp, OCIError* errhp, ub4 size, ub4 startloc
     return OCI_NO_DATA;
   }
   if (startloc < 1) startloc = 1;
+  if (s->shownPlaceholders.size() != s->placeholders.size()) {
+    s->shownPlaceholders.clear();
+    for (const std::string& p : s->placeholders) s->shownPlaceholders.push_back(forClient(*s, p));
+  }
   for (ub4 k = 0; k < size && startloc - 1 + k < idx.size(); ++k) {
-    const std::string& n = s->placeholders[idx[startloc - 1 + k]];
+    const std::string& n = s->shownPlaceholders[idx[startloc - 1 + k]];
     if (bvnp) bvnp[k] = reinterpret_cast<OraText*>(const_cast<char*>(n.c_str()));
     if (bvnl) bvnl[k] = static_cast<ub1>(std::min<size_t>(n.size(), 255));
     if (invp) invp[k] = nullptr;
@@ -1560,7 +1587,11 @@ sword stmtAttrGet(StmtH& s, dvoid* attributep, ub4* sizep, ub4 attrtype, OCIErro
     case OCI_ATTR_SQLFNCODE: return put2(s.fnCode);
     case OCI_ATTR_STMT_TYPE: return put2(stmtTypeOf(s.kind));
     case OCI_ATTR_PARAM_COUNT: return put4(static_cast<ub4>(s.cols.size()));
-    case OCI_ATTR_PARSE_ERROR_OFFSET: return put2(s.parseErrorOffset);
+    case OCI_ATTR_PARSE_ERROR_OFFSET: {
+      // counted in the text as the client gave it
+      const size_t at = std::min<size_t>(s.parseErrorOffset, s.sql.size());
+      return put2(static_cast<ub2>(std::min<size_t>(forClient(s, s.sql.substr(0, at)).size(), 65535)));
+    }
     case OCI_ATTR_PREFETCH_ROWS: return put4(s.prefetchRows);
     case OCI_ATTR_PREFETCH_MEMORY: return put4(s.prefetchMemory);
     case OCI_ATTR_ENV: *static_cast<void**>(attributep) = s.env; return OCI_SUCCESS;

@@ -328,6 +328,7 @@ typedef sb4 (*OCICallbackLobWrite)(dvoid *ctxp, dvoid *bufp, ub4 *lenp, ub1 *pie
 #define OCI_ATTR_SERVER_STATUS 143
 #define OCI_ATTR_CURRENT_POSITION 164
 #define OCI_ATTR_ROWS_FETCHED 197
+#define OCI_ATTR_ENV_CHARSET_ID 207   // the environment's (client's) character set id
 
 // Parameter (describe) attributes
 #define OCI_ATTR_DATA_SIZE 1

@@ -482,6 +482,7 @@ void TOracleSession::RaiseError() { throw EOracleError(this, ErrorSource()); }
 void TOracleSession::AttachServer() {
   if (!FEnv) {
     ub4 mode = FThreadSafe || OCI81Available ? OCI_DEFAULT : OCI_ENV_NO_MUTEX;
+    AskForProgramCharset();
     Check(OCI.OCIEnvInit(&FEnv, mode, 0, nullptr));
     OCI.OCIHandleAlloc(FEnv, reinterpret_cast<dvoid**>(&FSvc), OCI_HTYPE_SVCCTX, 0, nullptr);
     OCI.OCIHandleAlloc(FEnv, reinterpret_cast<dvoid**>(&FErr), OCI_HTYPE_ERROR, 0, nullptr);

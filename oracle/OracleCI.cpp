@@ -298,11 +298,21 @@ Integer FindOCIDll() {
   return 0;
 }
 
+String ProgramNlsLang(const String& NlsLang) {
+  String head = NlsLang.substr(0, NlsLang.find('.'));
+  return (head.empty() ? String("AMERICAN_AMERICA") : head) + "." + ProgramCharset;
+}
+
+void AskForProgramCharset() {
+  SetEnvironmentVariable("NLS_LANG", ProgramNlsLang(GetEnvironmentVariable("NLS_LANG")).c_str());
+}
+
 Integer LoadOCIFunctions() {
   if (OCILoaded()) return 0;
   InitLog.clear();
   Integer rc = FindOCIDll();
   if (rc != 0) return rc;
+  AskForProgramCharset();
   OCIHandle = LoadLibrary(OCIDLL);
   if (!OCIHandle) {
     // The client's own libraries may sit beside it: retry from its folder.

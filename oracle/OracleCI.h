@@ -71,6 +71,13 @@ Integer FindOCIDll();
 // 0 loaded; 1 not found or not loadable; 2 loaded but neither call set is
 // complete; 3 no Oracle home.
 Integer LoadOCIFunctions();
+// The program's text is Windows-1252, so it asks the client for that character set whatever
+// NLS_LANG says, keeping the language and territory it names (AMERICAN_AMERICA when it names
+// none): a server then converts its text to ours, as the client reads NLS_LANG when it loads
+// and when it makes an environment.
+constexpr const char* ProgramCharset = "WE8MSWIN1252";
+String ProgramNlsLang(const String& NlsLang);
+void AskForProgramCharset();
 // Loads once; raises a general exception carrying the search log on failure.
 void InitOCI();
 void FreeOCI();

@@ -59,7 +59,28 @@ public:
   std::string root, dir, cfg;
 };
 
-// One session: environment, error, server, service context and user session handles.
+// NLS_LANG set for the life of the object, as it was afterwards.
+class NlsLang {
+public:
+  explicit NlsLang(const char* value) {
+    if (const char* old = std::getenv("NLS_LANG")) saved_ = old, had_ = true;
+    if (value) setenv("NLS_LANG", value, 1);
+    else unsetenv("NLS_LANG");
+  }
+  ~NlsLang() {
+    if (had_) setenv("NLS_LANG", saved_.c_str(), 1);
+    else unsetenv("NLS_LANG");
+  }
+  NlsLang(const NlsLang&) = delete;
+  NlsLang& operator=(const NlsLang&) = delete;
+
+private:
+  std::string saved_;
+  bool had_ = false;
+};
+
+// One session: environment, error, server, service context and user session handles. The
+// environment takes its character set from NLS_LANG (when given, else the process's).
 class Session {
 public:
   OCIEnv* env = nullptr;
@@ -68,8 +89,13 @@ public:
   OCISvcCtx* svc = nullptr;
   OCISession* ses = nullptr;
 
-  Session() {
-    OCIEnvInit(&env, OCI_DEFAULT, 0, nullptr);
+  explicit Session(const char* nlsLang = nullptr) {
+    if (nlsLang) {
+      NlsLang lang(nlsLang);
+      OCIEnvInit(&env, OCI_DEFAULT, 0, nullptr);
+    } else {
+      OCIEnvInit(&env, OCI_DEFAULT, 0, nullptr);
+    }
     OCIHandleAlloc(env, reinterpret_cast<dvoid**>(&err), OCI_HTYPE_ERROR, 0, nullptr);
     OCIHandleAlloc(env, reinterpret_cast<dvoid**>(&srv), OCI_HTYPE_SERVER, 0, nullptr);
     OCIHandleAlloc(env, reinterpret_cast<dvoid**>(&svc), OCI_HTYPE_SVCCTX, 0, nullptr);

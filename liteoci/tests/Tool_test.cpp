@@ -71,4 +71,25 @@ TEST(Tool, PutsPasswordsIntoTheirGracePeriod) {
   EXPECT_EQ(r.out, "ORA-28002: the password will expire within 7 days\nX\n1\n");
 }
 
+// The terminal's text, UTF-8 or Windows-1252 as NLS_LANG names it (else as the locale does), is
+// kept in the database's code page, a byte a character, and printed back the same way.
+TEST(Tool, TakesAndPrintsTextInTheCharacterSetNlsLangNames) {
+  ocitest::TempDb db;
+  std::string tool = LITEOCI_SQL, logon = " scott/tiger@" + db.dir;
+  std::ofstream(db.root + "/text.sql") << "create table T (S varchar2(5));\n"
+                                          "insert into T values ('Grüße');\n"
+                                          "select S, length(S), lengthb(S), upper(S) from T;\n";
+  Result r = run("NLS_LANG=AMERICAN_AMERICA.AL32UTF8 " + tool + logon + " " + db.root + "/text.sql");
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out, "S\tLENGTH(S)\tLENGTHB(S)\tUPPER(S)\nGrüße\t5\t5\tGRÜßE\n");
+  EXPECT_EQ(run("echo 'select S from T;' | NLS_LANG=GERMAN_GERMANY.WE8MSWIN1252 " + tool + logon).out,
+            "S\nGr\xFC\xDF" "e\n");
+  EXPECT_EQ(run("echo 'select S from T;' | env -u NLS_LANG LC_ALL=C.UTF-8 " + tool + logon).out, "S\nGrüße\n");
+  Result refused = run("echo \"insert into T values ('中');\" | NLS_LANG=AMERICAN_AMERICA.AL32UTF8 " + tool + logon);
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.out,
+            "ORA-12713: Character data loss in NCHAR/CHAR conversion: U+4E2D is not in the database character set "
+            "WE8MSWIN1252\n");
+}
+
 }  // namespace

@@ -279,7 +279,8 @@ bool run(Oci& o, const std::string& sql) {
       if (i) header += '\t';
       header.append(reinterpret_cast<const char*>(name), len);
       bool big = dtype == SQLT_LNG || dtype == SQLT_LBI || dtype == SQLT_CLOB || dtype == SQLT_BLOB;
-      bufs[i].resize(big ? 1 << 20 : 8001);
+      // room for the longest text in the client's character set (three bytes a character)
+      bufs[i].resize(big ? 1 << 20 : 3 * 4000 + 1);
       OCIDefine* d = nullptr;
       OCIDefineByPos(st, &d, o.err, i + 1, bufs[i].data(), static_cast<sb4>(bufs[i].size()), SQLT_STR, &inds[i],
                      nullptr, nullptr, OCI_DEFAULT);

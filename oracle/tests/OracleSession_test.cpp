@@ -6,7 +6,9 @@
 #include <chrono>
 #include <atomic>
 #include <cstring>
+#include <cstdio>
 #include <future>
+#include <vector>
 
 using namespace oratest;
 
@@ -182,6 +184,50 @@ TEST_F(TSession, CharacterWidthAndDateText) {
   s.LogOff();
   s.SetBytesPerCharacter(bc3Bytes);
   EXPECT_EQ(s.BytesPerChar(), 3);
+}
+
+// The program's text is Windows-1252: it asks the client for that character set whatever NLS_LANG
+// names, keeping its language and territory, so its text is stored and fetched a byte a character.
+TEST_F(TSession, ProgramTextStaysWindows1252WhateverNlsLangNames) {
+  const struct {
+    const char* NlsLang;
+    const char* Asked;
+  } cases[] = {{"", "AMERICAN_AMERICA.WE8MSWIN1252"},
+               {"GERMAN_GERMANY.AL32UTF8", "GERMAN_GERMANY.WE8MSWIN1252"},
+               {"FRENCH_FRANCE", "FRENCH_FRANCE.WE8MSWIN1252"},
+               {"_GERMANY.UTF8", "_GERMANY.WE8MSWIN1252"}};
+  for (const auto& c : cases) EXPECT_EQ(ProgramNlsLang(c.NlsLang), c.Asked) << c.NlsLang;
+
+  TEnvGuard lang("NLS_LANG");
+  setenv("NLS_LANG", "AMERICAN_AMERICA.AL32UTF8", 1);
+  auto s = Open();
+  EXPECT_EQ(GetEnvironmentVariable("NLS_LANG"), "AMERICAN_AMERICA.WE8MSWIN1252");
+  s->ExecSQL("create table t (s varchar2(5))", false);
+  TOracleQuery q(nullptr);
+  q.SetSession(s.get());
+  q.SQL()->SetText("insert into t values (:s)");
+  q.DeclareVariable("s", otString);
+  q.SetVariable("s", String("Gr\xFC\xDF" "e"));
+  q.Execute();
+  s->ExecSQL("insert into t values ('\xC6r\xF8 \x80')", false);
+  s->Commit();
+  TOracleQuery r(nullptr);
+  r.SetSession(s.get());
+  r.SQL()->SetText("select s, length(s), lengthb(s), upper(s) from t order by s");
+  r.Execute();
+  std::vector<String> rows;
+  for (; !r.Eof(); r.Next())
+    rows.push_back(r.FieldAsString(0) + "|" + r.FieldAsString(1) + "|" + r.FieldAsString(2) + "|" + r.FieldAsString(3));
+  EXPECT_EQ(rows, (std::vector<String>{"Gr\xFC\xDF" "e|5|5|GR\xDC\xDF" "E", "\xC6r\xF8 \x80|5|5|\xC6R\xD8 \x80"}));
+  // A client of UTF-8 reads the same characters.
+  String command = "echo 'select s from t order by s;' | NLS_LANG=AMERICAN_AMERICA.AL32UTF8 " + String(LITEOCI_SQL) +
+                   " scott/tiger@" + DatabaseDir;
+  FILE* p = popen(command.c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  char buf[256] = {};
+  size_t n = fread(buf, 1, sizeof buf - 1, p);
+  pclose(p);
+  EXPECT_EQ(String(buf, n), "S\nGrüße\nÆrø €\n");
 }
 
 // An ODBC alias runs the OCI7 call set; a server older than Oracle8 turns

@@ -1,0 +1,1 @@
+select upper(name), initcap('åsa öberg'), length('25°C'), substr('Müller', 2, 2) from T where name like 'Mül%' or lower(name) like '%œ%'

@@ -1,0 +1,1 @@
+select regexp_replace('Müller €', '(.)', '\1.'), regexp_count('ŠŽŸ', 'šžÿ', 1, 'i'), rpad('Zoë', 5, 'ß'), translate(name, 'üö€', 'uoE') from T where name like 'M_ller %' escape '\'
