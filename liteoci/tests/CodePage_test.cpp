@@ -199,6 +199,19 @@ TEST_F(CodePageTest, AsciiAndChrAreTheCodePagesNumbers) {
   });
 }
 
+// SQLite's own functions and operators read text as UTF-8: none answers.
+TEST_F(CodePageTest, EngineFunctionsReadingUtf8AreRefused) {
+  expectBothWays({
+      {"select unicode('é') from dual", "ORA-00904: \"UNICODE\": invalid identifier"},
+      {"select substring('éa', 2) from dual", "ORA-00904: \"SUBSTRING\": invalid identifier"},
+      {"select printf('%5s', 'é') from dual", "ORA-00904: \"PRINTF\": invalid identifier"},
+      {"select glob('?', 'é') from dual", "ORA-00904: \"GLOB\": invalid identifier"},
+      {"select count(*) from dual where 'é' glob '?'", "ORA-00920: invalid relational operator"},
+      {"select trim('éx', 'é') from dual", "ORA-00909: invalid number of arguments"},
+      {"select char(233) from dual", "ORA-00936: missing expression"},
+  });
+}
+
 // Binds, defines and the statement's text convert; what one client stores the other reads.
 TEST_F(CodePageTest, EitherClientStoresOneByteACharacter) {
   auto insertBound = [](Session& s, const std::string& value) {

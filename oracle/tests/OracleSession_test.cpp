@@ -219,15 +219,22 @@ TEST_F(TSession, ProgramTextStaysWindows1252WhateverNlsLangNames) {
   for (; !r.Eof(); r.Next())
     rows.push_back(r.FieldAsString(0) + "|" + r.FieldAsString(1) + "|" + r.FieldAsString(2) + "|" + r.FieldAsString(3));
   EXPECT_EQ(rows, (std::vector<String>{"Gr\xFC\xDF" "e|5|5|GR\xDC\xDF" "E", "\xC6r\xF8 \x80|5|5|\xC6R\xD8 \x80"}));
-  // A client of UTF-8 reads the same characters.
-  String command = "echo 'select s from t order by s;' | NLS_LANG=AMERICAN_AMERICA.AL32UTF8 " + String(LITEOCI_SQL) +
-                   " scott/tiger@" + DatabaseDir;
+  // A client of UTF-8 reads the same characters, and what it stores the program reads in its own.
+  String command = "printf \"insert into t values ('Zoë €');\\ncommit;\\nselect s from t order by s;\\n\" | "
+                   "NLS_LANG=AMERICAN_AMERICA.AL32UTF8 " + String(LITEOCI_SQL) + " scott/tiger@" + DatabaseDir;
   FILE* p = popen(command.c_str(), "r");
   ASSERT_NE(p, nullptr);
   char buf[256] = {};
   size_t n = fread(buf, 1, sizeof buf - 1, p);
   pclose(p);
-  EXPECT_EQ(String(buf, n), "S\nGrüße\nÆrø €\n");
+  EXPECT_EQ(String(buf, n), "S\nGrüße\nZoë €\nÆrø €\n");
+  TOracleQuery z(nullptr);
+  z.SetSession(s.get());
+  z.SQL()->SetText("select s, length(s) from t where s like 'Zo%'");
+  z.Execute();
+  ASSERT_FALSE(z.Eof());
+  EXPECT_EQ(z.FieldAsString(0), "Zo\xEB \x80");
+  EXPECT_EQ(Length(z.FieldAsString(0)), z.FieldAsInteger(1));
 }
 
 // An ODBC alias runs the OCI7 call set; a server older than Oracle8 turns
