@@ -25,9 +25,9 @@ deps_run=(
   xdg-utils
 )
 # The tests: GoogleTest; the real program and windows on a virtual display, driven
-# with xdotool and photographed with ImageMagick (import); printed pages read back
-# (poppler-utils); exported worksheets read back (python3-xlrd); the editor's RTF
-# read back by a word processor (libreoffice-writer-nogui).
+# with xdotool (xclip: another program's clipboard) and photographed with ImageMagick
+# (import); printed pages read back (poppler-utils); exported worksheets read back
+# (python3-xlrd); the editor's RTF read back by a word processor (libreoffice-writer-nogui).
 deps_test=(
   libgtest-dev
   libgmock-dev
@@ -35,6 +35,7 @@ deps_test=(
   xauth
   x11-utils
   xdotool
+  xclip
   imagemagick
   poppler-utils
   python3-xlrd

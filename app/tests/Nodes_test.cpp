@@ -206,6 +206,30 @@ TEST_F(NodesTest, TooLongSqlInTheNodesEditorIsRefusedAndKeptThere) {
   EXPECT_TRUE(Boxes.empty());
 }
 
+// Text pasted from another program reaches the editor a byte a character, and the program keeps it so
+// through its client when NLS_LANG asks for UTF-8: 2,119 characters fit a column of 4,000.
+TEST_F(NodesTest, PastedLettersPastAsciiAreOneCharacterEachWhateverNlsLangNames) {
+  oratest::TEnvGuard Lang("NLS_LANG");
+  setenv("NLS_LANG", "AMERICAN_AMERICA.AL32UTF8", 1);
+  const String Long = "select '" + String(2100, '\xE9') + "' from dual";
+  AsUser("admin", [&](TfrmMain* M) {
+    Authoring(M);
+    Select(M, Find(M, "Users"), 8);
+    M->PageControl2->SetActivePage(M->tsSQL);
+    M->moSQL->SetFocus();
+    Clipboard()->SetAsText(Long);
+    M->msSqlText->SelectAll();
+    M->moSQL->PasteFromClipboard();
+    ASSERT_EQ(Length(M->moSQL->GetText()), 2119);
+    M->DBNavigator1->BtnClick(nbPost);
+    EXPECT_EQ(M->qTree->State(), dsBrowse);
+    EXPECT_EQ(M->qTree->FieldByName("SQLTEXT")->AsString(), Long);
+  });
+  EXPECT_EQ(Rows("select length(SQLTEXT), lengthb(SQLTEXT), substr(SQLTEXT, 9, 2) from UDDSQL where RECORDID = 8"),
+            std::vector<String>{"2119|2119|\xE9\xE9"});
+  EXPECT_TRUE(Boxes.empty());
+}
+
 // A rename whose commit finds the disk full is not taken for stored: the error names the cause and the
 // file, the node stays in its edit with the new name, and a post once the disk has room stores it.
 TEST_F(NodesTest, ANodeRenamedOnAFullDiskStaysInItsEditUntilItIsStored) {

@@ -8,8 +8,9 @@
 # grid of "Users" (read with ROWID); then the description
 # of "Customers", changed and not posted, makes closing the main window ask
 # "Save changes to the repository?": Cancel keeps the window, No drops the
-# change and Yes (after a new logon and the same change) posts it, each read
-# back from the database with a fresh query.
+# change and Yes (after a new logon and a change typed and pasted from another
+# program with letters past ASCII, the client asked for UTF-8 by NLS_LANG) posts
+# it, each read back from the database with a fresh query: a byte a character.
 #
 #   author_road.sh BIN_DIR SHOT_DIR     (BIN_DIR holds veltrane, veltrane-sample, liteoci-sql)
 #
@@ -156,13 +157,19 @@ if [ "${1:-}" = "--inside" ]; then
   gone '^Veltrane$' "No on the question"
   [ "$(description)" = "Customers" ] || fail "No posted: $(description)"
 
-  # 5. A new logon, the same change, Yes posts it.
+  # 5. A new logon, letters past ASCII typed and pasted from another program, Yes posts them.
   log_on admin admin
   create_group
-  change_description " X"
+  printf ' Zoë €' | xclip -selection clipboard
+  change_description " Müller"
+  xdotool key ctrl+v
+  shot 5-typed.png
   close_and_answer 5-ask.png y
   gone '^Veltrane$' "Yes on the question"
-  [ "$(description)" = "Customers X" ] || fail "Yes did not post: $(description)"
+  [ "$(description)" = "Customers Müller Zoë €" ] || fail "Yes did not post: $(description)"
+  stored=$("$bin/liteoci-sql" QORVEX/QORVEX@VELTRANE <<<"select length(DESCRIPTION) || ' ' ||
+lengthb(DESCRIPTION) from UDDSQL where RECORDID = 1;" | tail -n +2)
+  [ "$stored" = "22 22" ] || fail "the description is not stored a byte a character: $stored"
   shot 5-posted.png
   focus "$logon"
   xdotool key Escape
@@ -171,10 +178,11 @@ if [ "${1:-}" = "--inside" ]; then
 fi
 
 bin="$(cd "$1" && pwd)"
-window_setup "$2"
+window_setup "$2" xclip
 fresh_home
 "${clean[@]}" "$bin/veltrane-sample" install >/dev/null
 "${clean[@]}" "$bin/liteoci-sql" QORVEX/QORVEX@VELTRANE >/dev/null <<<"update UDDSQL set SQLTEXT =
 'select ROWID, UNAME, UGROUP from VTUSER order by UNAME' where RECORDID = 8; commit;"
-on_display 1280x1024 "${clean[@]}" -- "$bin" "$shots" "$scratch/veltrane.log"
+on_display 1280x1024 "${clean[@]}" NLS_LANG=AMERICAN_AMERICA.AL32UTF8 -- \
+  "$bin" "$shots" "$scratch/veltrane.log"
 echo "Screenshots in $shots"
