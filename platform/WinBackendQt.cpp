@@ -86,6 +86,20 @@ int vkOfQtKey(int key, Qt::KeyboardModifiers mods) {
   return 0;
 }
 
+// Whether a key types on Windows: letters, digits, the space, punctuation (the OEM keys), the
+// number pad's digits and operators, Backspace, Tab, Enter and Escape. The others (Delete,
+// Insert, the arrows, Home, End, the page and function keys) type nothing, whatever text the
+// desktop gives with them: X11's for Delete is DEL (0x7F).
+bool keyTypes(int vk) {
+  if ((vk >= '0' && vk <= '9') || (vk >= 'A' && vk <= 'Z')) return true;
+  if (vk >= VK_NUMPAD0 && vk <= VK_DIVIDE) return vk != VK_SEPARATOR;
+  if ((vk >= 0xBA && vk <= 0xC0) || (vk >= 0xDB && vk <= 0xDF) || (vk >= 0xE1 && vk <= 0xE4)) return true;
+  switch (vk) {
+    case VK_SPACE: case VK_BACK: case VK_TAB: case VK_RETURN: case VK_ESCAPE: case kCharacterKey: return true;
+  }
+  return false;
+}
+
 Qt::CursorShape shapeOf(int id) {
   switch (id) {
     case 32513: return Qt::IBeamCursor;
@@ -231,6 +245,7 @@ private:
     // of a national layout), as Windows' character-only key does.
     if (!vk && static_cast<unsigned char>(ch) >= 0x80) vk = kCharacterKey;
     if (!vk) return;
+    if (!keyTypes(vk)) ch = 0;
     // With Ctrl a key types at most a control code (Ctrl+A is 1): Ctrl+1 or
     // Ctrl+% is a command and types nothing. AltGr types its characters.
     if ((mods & Qt::ControlModifier) && !(mods & Qt::GroupSwitchModifier) && static_cast<unsigned char>(ch) >= 32)

@@ -123,6 +123,43 @@ TEST_F(WinQtBackend, DesktopKeysBecomeVirtualKeysAndCharacters) {
   for (const KeyCase& c : cases) ExpectStroke(q, h, c);
 }
 
+// Only keys that type on Windows give a character. X11 gives Delete the text DEL (0x7F), and a
+// desktop may give others a text of their own: none of it reaches the window. Escape types its
+// control code as on Windows; an edit ignores it.
+TEST_F(WinQtBackend, KeysThatTypeNothingOnWindowsGiveNoCharacter) {
+  HWND h;
+  QWindow* q = KeyTarget("silent key target", &h);
+  ASSERT_NE(q, nullptr);
+  const KeyCase silent[] = {
+      {Qt::Key_Delete, Qt::NoModifier, "\x7f", VK_DELETE, -1},
+      {Qt::Key_Delete, Qt::KeypadModifier, "\x7f", VK_DELETE, -1},
+      {Qt::Key_Insert, Qt::NoModifier, "\x10", VK_INSERT, -1},
+      {Qt::Key_Left, Qt::NoModifier, "\x10", VK_LEFT, -1},
+      {Qt::Key_Right, Qt::NoModifier, "\x10", VK_RIGHT, -1},
+      {Qt::Key_Up, Qt::NoModifier, "\x10", VK_UP, -1},
+      {Qt::Key_Down, Qt::NoModifier, "\x10", VK_DOWN, -1},
+      {Qt::Key_Home, Qt::NoModifier, "\x10", VK_HOME, -1},
+      {Qt::Key_End, Qt::KeypadModifier, "\x10", VK_END, -1},
+      {Qt::Key_PageUp, Qt::NoModifier, "\x10", VK_PRIOR, -1},
+      {Qt::Key_PageDown, Qt::NoModifier, "\x10", VK_NEXT, -1},
+      {Qt::Key_F1, Qt::NoModifier, "\x10", VK_F1, -1},
+      {Qt::Key_F12, Qt::NoModifier, "\x10", VK_F12, -1},
+      {Qt::Key_Pause, Qt::NoModifier, "\x10", VK_PAUSE, -1},
+      {Qt::Key_Menu, Qt::NoModifier, "\x10", VK_APPS, -1},
+  };
+  for (const KeyCase& c : silent) ExpectStroke(q, h, c);
+  const KeyCase typing[] = {
+      {Qt::Key_Escape, Qt::NoModifier, "\x1b", VK_ESCAPE, 27},
+      {Qt::Key_Backspace, Qt::NoModifier, "\b", VK_BACK, 8},
+      {Qt::Key_Tab, Qt::NoModifier, "\t", VK_TAB, 9},
+      {Qt::Key_Space, Qt::NoModifier, " ", VK_SPACE, ' '},
+      {Qt::Key_5, Qt::KeypadModifier, "5", VK_NUMPAD0 + 5, '5'},
+      {Qt::Key_Period, Qt::KeypadModifier, ".", VK_DECIMAL, '.'},
+      {Qt::Key_Semicolon, Qt::NoModifier, ";", VK_OEM_1, ';'},
+  };
+  for (const KeyCase& c : typing) ExpectStroke(q, h, c);
+}
+
 // With Ctrl held a key types only a control code, as on Windows: Ctrl+1 is a
 // command, not a "1". AltGr is Windows' Ctrl+Alt and types the layout's characters.
 TEST_F(WinQtBackend, CtrlTypesOnlyControlCodesAndAltGrTypesTheLayoutsCharacters) {

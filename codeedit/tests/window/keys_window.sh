@@ -3,7 +3,9 @@
 # display, driven only with xdotool: Shift+Ctrl+digit sets a bookmark and
 # Ctrl+digit goes to it, Ctrl with punctuation is no key of the editor, and
 # none of them types its character; AltGr still types the character of a
-# national layout.
+# national layout. Delete takes a character and types none, and the keys that
+# type nothing on Windows (Insert, the arrows, Home, End, the page and
+# function keys, Escape) leave the text alone.
 #
 #   keys_window.sh CHECK_PROGRAM SHOT_DIR
 #
@@ -23,6 +25,7 @@ if [ "${1:-}" = "--inside" ]; then
   line1='BIG Medium line 1 and some plain words'
   line4='BIG Medium line 4 and some plain words'
   expect "^state caret=0,0 .* marks= text=$line1\$"
+  lines=$(last_state | sed 's/.* lines=\([0-9]*\) .*/\1/')
   w=$(window '^Memo Check$' "the check program")
   focus "$w"
   # chord MODIFIERS KEY...: the modifiers held a moment before the keys, as a hand
@@ -57,6 +60,20 @@ if [ "${1:-}" = "--inside" ]; then
   shot keys.png
   chord ctrl 1
   expect "^state caret=0,0 .* text=$line1\$"
+  # X11's text for Delete is DEL (0x7F): it types nothing here.
+  xdotool key Delete
+  expect "^state caret=0,0 .* text=${line1#B}\$"
+  xdotool key --delay 50 Insert Insert Right Left Down Up End Home Next Prior Escape F1 F2 F4 F7 F8 F11 F12
+  xdotool key ctrl+Home
+  sleep 0.5
+  expect "^state caret=0,0 .* text=${line1#B}\$"
+  xdotool key ctrl+End
+  sleep 0.5
+  at_end=$(last_state)
+  xdotool key Delete KP_Delete
+  sleep 0.5
+  [ "$(last_state)" = "$at_end" ] || fail "Delete at the end changed $at_end to $(last_state)"
+  [[ "$at_end" == *" lines=$lines "* ]] || fail "the text has other lines: $at_end"
   kill $pid 2>/dev/null || true
   exit 0
 fi

@@ -1,12 +1,14 @@
 // A form of the standard controls for a person (or a script with xdotool) to
 // try in a real window. It prints what it sees on standard output, one line
-// per change: "state copies=N auto=0|1 dropped=0|1 menu=0|1 popup=0|1 sel=S,L
-// focus=NAME", and at the start the screen rectangles of the controls as
-// "rect NAME left top width height".
+// per change: "state edit=[TEXT] combo=[TEXT] bars=LIST,CHECKLIST top=N copies=N auto=0|1
+// dropped=0|1 menu=0|1 popup=0|1 sel=S,L focus=NAME" (bytes outside ASCII in the texts
+// written \xHH, a bar 1 while the list shows it, top the index of its first item shown), and
+// at the start the screen rectangles of the controls as "rect NAME left top width height".
 #include <cstdio>
 
 #include "platform/ExtCtrls.h"
 #include "platform/Forms.h"
+#include "platform/CheckLst.h"
 #include "platform/Menus.h"
 #include "platform/Modules.h"
 #include "platform/StdCtrls.h"
@@ -18,7 +20,7 @@ class TCheckForm : public TForm {
 public:
   explicit TCheckForm(TComponent* owner) : TForm(owner) {
     SetCaption("Platform Check");
-    SetBounds(40, 40, 420, 260);
+    SetBounds(40, 40, 560, 260);
     auto* menu = new TMainMenu(this);
     auto* file = new TMenuItem(menu);
     file->SetCaption("&File");
@@ -45,6 +47,13 @@ public:
     second->SetCaption("&Blue");
     auto* memo = place(new TMemo(this), "Memo", 10, 120, 290, 70);
     memo->SetText("a memo");
+    // Lists of more items than fit.
+    List = place(new TListBox(this), "List", 400, 10, 130, 90);
+    CheckList = place(new TCheckListBox(this), "CheckList", 400, 110, 130, 90);
+    for (int i = 1; i <= 30; ++i) {
+      List->Items()->Add("Item " + IntToStr(i));
+      CheckList->Items()->Add("Column " + IntToStr(i));
+    }
     auto* timer = new TTimer(this);
     timer->SetInterval(50);
     timer->SetOnTimer([this](TObject*) { Report(); });
@@ -77,7 +86,17 @@ private:
 
   void Report() {
     TWinControl* focus = Screen->ActiveControl();
-    String line = "state copies=" + IntToStr(Copies) + " auto=" + (AutoCommit->Checked() ? "1" : "0") +
+    auto shown = [](const String& text) {
+      String r = "[";
+      for (char c : text) {
+        auto b = static_cast<unsigned char>(c);
+        r += b >= 32 && b < 127 ? String(1, c) : "\\x" + IntToHex(static_cast<Integer>(b), 2);
+      }
+      return r + "]";
+    };
+    auto bar = [](TWinControl* c) { return (GetWindowLong(c->Handle(), GWL_STYLE) & WS_VSCROLL) ? "1" : "0"; };
+    String line = "state edit=" + shown(Edit->Text()) + " combo=" + shown(Combo->Text()) + " bars=" + bar(List) + "," +
+                  bar(CheckList) + " top=" + IntToStr(List->TopIndex()) + " copies=" + IntToStr(Copies) + " auto=" + (AutoCommit->Checked() ? "1" : "0") +
                   " dropped=" + (Combo->DroppedDown() ? "1" : "0") + " menu=" + (InMenu ? "1" : "0") +
                   " popup=" + (GetOpenMenuWindow() ? "1" : "0") + " sel=" + IntToStr(Edit->SelStart()) + "," +
                   IntToStr(Edit->SelLength()) + " focus=" + (focus ? focus->Name() : String("-"));
@@ -89,6 +108,8 @@ private:
 
   TEdit* Edit = nullptr;
   TComboBox* Combo = nullptr;
+  TListBox* List = nullptr;
+  TCheckListBox* CheckList = nullptr;
   TCheckBox* AutoCommit = nullptr;
   int Copies = 0;
   bool InMenu = false;

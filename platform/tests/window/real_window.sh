@@ -4,12 +4,15 @@
 # and a caption's letter press a button and toggle a box, Alt+Down leaves a
 # combo's list open and the menu bar alone, a right click in an edit opens its
 # menu and "Select All" selects the text, the desktop knows the window by its
-# caption from the first paint.
+# caption from the first paint. Delete takes a character and types none in the
+# edit and the combo box's edit, and the keys that type nothing on Windows
+# (Insert, the arrows, Home, End, the page and function keys, Escape) leave
+# their text alone; the two lists of 30 items show their scroll bars.
 #
 #   real_window.sh PROGRAM SHOT_DIR
 #
 # The screenshots (1-window.png, 2-dropped.png, 3-context.png, 4-check-4x.png,
-# 5-radio-4x.png) are for a person to look at.
+# 5-radio-4x.png, 6-lists.png) are for a person to look at.
 set -euo pipefail
 source "$(dirname "$0")/window_kit.sh"
 
@@ -35,6 +38,14 @@ if [ "${1:-}" = "--inside" ]; then
   shot 1-window.png
   zoom AutoCommit 4-check-4x.png
   zoom First 5-radio-4x.png
+  expect ' bars=1,1 top=0 '
+  # The wheel scrolls the list that has the focus.
+  click List
+  expect 'focus=List$'
+  xdotool click --repeat 3 5
+  expect ' bars=1,1 top=[1-9][0-9]* '
+  sleep 0.3
+  shot 6-lists.png
 
   # Alt+C presses "&Copy" and leaves the focus in the edit; Alt+A toggles "&Auto commit".
   click Edit 60 1
@@ -65,6 +76,28 @@ if [ "${1:-}" = "--inside" ]; then
   shot 3-context.png
   xdotool key a
   expect 'popup=0 sel=0,18 focus=Edit$'
+
+  # Keys that type nothing on Windows type nothing here, whatever text the desktop gives them
+  # (X11's for Delete is DEL).
+  click Edit 60 1
+  expect 'focus=Edit$'
+  xdotool key Home Delete
+  expect '^state edit=\[elect 1 from dual\] '
+  xdotool key --delay 50 Insert Left Right Up Down Home End Prior Next Escape F1 F2 F3 F4 F5 F6 F7 F8 F9 F11 F12 \
+    KP_Delete Delete
+  sleep 0.5
+  expect '^state edit=\[elect 1 from dual\] .*focus=Edit$'
+  click Combo 20 1
+  expect 'focus=Combo$'
+  xdotool key Home Delete
+  expect ' combo=\[cott\] '
+  xdotool key --delay 50 Insert Left Right Home End Escape F1 F2 F5 F12 End Delete
+  sleep 0.5
+  expect ' combo=\[cott\] .*dropped=0 .*focus=Combo$'
+  # The arrows and page keys pick an item whole.
+  xdotool key --delay 50 Down Up Next Prior
+  sleep 0.5
+  expect ' combo=\[(Scott|Tiger|Dept|Emp)\] '
 
   # File, Exit ends the program.
   xdotool key alt+f
