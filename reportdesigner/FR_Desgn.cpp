@@ -833,7 +833,10 @@ void TfrDesignerPage::Insert() {
   }
   AddNew(V);
   if (Tag == 2) FDesigner->SendBandsToBack();
-  if (Tag == 3) FDesigner->SetPageTitles();
+  if (Tag == 3) {
+    if (!FDesigner->UndoBuffer.empty()) FDesigner->UndoBuffer.back().MadePage = static_cast<TfrSubReportView*>(V)->SubPage;
+    FDesigner->SetPageTitles();
+  }
   if (!FDesigner->ToolLocked) {
     FDesigner->PressTool(-1);
     FCross = false;

@@ -177,6 +177,10 @@ struct TfrUndoRec {
   std::vector<TfrUndoObj> Objects;
   // Deleting a child band clears the reference of the band it followed: that band's ID and the name.
   std::vector<std::pair<Integer, String>> ChildLinks;
+  // The page a subreport's insertion made, taken back with it: its index, and while the
+  // insertion is undone the page itself.
+  Integer MadePage = -1;
+  std::unique_ptr<TfrPage> KeptPage;
 };
 // Oldest first; at most frUndoLimit entries.
 using TfrUndoBuffer = std::deque<TfrUndoRec>;
@@ -519,6 +523,7 @@ private:
   // Undo and redo commands enabled while their buffer holds entries.
   void UpdateUndoButtons();
   void ReplayBuffer(TfrUndoBuffer& From, TfrUndoBuffer& To);
+  void TakeBackMadePage(Integer Index, TfrUndoRec& Inverse);
   void FillInspector();
   void InspectorSelect(const String& Name);
   bool FInspBusy = false;  // an inspector edit is being applied

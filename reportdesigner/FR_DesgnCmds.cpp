@@ -83,9 +83,11 @@ void TfrDesignerForm::ReplayBuffer(TfrUndoBuffer& From, TfrUndoBuffer& To) {
         break;
       }
     }
+  TfrUndoRec* InverseRec = nullptr;
   if (!List.empty()) {
     AddAction(To, Inverse, List);
-    To.back().ChildLinks = Rec.ChildLinks;
+    InverseRec = &To.back();
+    InverseRec->ChildLinks = Rec.ChildLinks;
   }
   auto LinkedBand = [this](Integer ID) {
     Integer I = FPage->FindObjectByID(ID);
@@ -99,8 +101,18 @@ void TfrDesignerForm::ReplayBuffer(TfrUndoBuffer& From, TfrUndoBuffer& To) {
       }
       for (auto& [ID, Name] : Rec.ChildLinks)
         if (TfrBandView* B = LinkedBand(ID); B && B->ChildBand == Name) B->ChildBand.clear();
+      if (InverseRec) TakeBackMadePage(Rec.MadePage, *InverseRec);
       break;
     case acDelete:
+      if (Rec.KeptPage) {
+        // The subreport's page goes back where it was before its view does.
+        Integer At = std::clamp(Rec.MadePage, 0, CurReport->Pages->Count());
+        for (Integer P = CurReport->Pages->Count() - 1; P >= At; --P) MoveSubReportReferences(P, P + 1);
+        CurReport->Pages->Insert(At, Rec.KeptPage.release());
+        if (InverseRec) InverseRec->MadePage = At;
+        for (TfrUndoObj& O : Rec.Objects)
+          if (auto* S = dynamic_cast<TfrSubReportView*>(O.Copy.get()); S && S->SubPage == Rec.MadePage) S->SubPage = At;
+      }
       // In list order, so every copy lands at its old index.
       for (TfrUndoObj& O : Rec.Objects)
         if (O.Copy) {
@@ -128,12 +140,23 @@ void TfrDesignerForm::ReplayBuffer(TfrUndoBuffer& From, TfrUndoBuffer& To) {
       break;
     }
   }
+  if (Rec.MadePage >= 0) SetPageTitles();
   ResetSelection();
   PageView->GetMultipleSelected();
   RedrawPage();
   UpdateUndoButtons();
   RefillInspector();
   SelectionChanged();
+}
+
+// Undoing a subreport's insertion takes back the page it made, kept in the inverse entry for a
+// redo. A page another subreport shows as well (a pasted copy) stays.
+void TfrDesignerForm::TakeBackMadePage(Integer Index, TfrUndoRec& Inverse) {
+  TfrPages* Pages = CurReport->Pages;
+  if (Index <= FCurPage || Index >= Pages->Count() || IsSubReportPage(Index)) return;
+  Inverse.KeptPage.reset(Pages->Extract(Index));
+  Inverse.MadePage = Index;
+  for (Integer P = Index + 1; P <= Pages->Count(); ++P) MoveSubReportReferences(P, P - 1);
 }
 
 // ------------------------------------------------------ selection and enabling

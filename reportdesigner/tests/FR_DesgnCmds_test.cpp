@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/Registry.h"
+#include "platform/tests/TestFiles.h"
 #include "report/FR_Utils.h"
 #include "reportdesigner/FR_BTyp.h"
 #include "reportdesigner/FR_Desgn.h"
@@ -267,6 +268,71 @@ TEST_F(FrDesgnCmdsTest, TheChooserDisablesBandsOfASubreportsPage) {
   ASSERT_EQ(Shown.size(), 22u);
   for (Integer T = 0; T < 22; ++T)
     EXPECT_EQ(Shown[size_t(T)], !(T <= 3 || (T >= 14 && T <= 17))) << frBandName(T);
+}
+
+// A subreport inserted with the mouse makes its page: Undo takes back both, Redo brings back both,
+// and the saved report has no page the author cannot see.
+TEST_F(FrDesgnCmdsTest, UndoOfASubreportTakesBackItsPage) {
+  Open();
+  TTestDir Dir;
+  auto SavedPages = [&] {
+    Report->SaveToFile(Dir.File("saved.frf"));
+    TfrReport Saved(ReportOwner.get());
+    Saved.LoadFromFile(Dir.File("saved.frf"));
+    CurReport = Report.get();
+    return Saved.Pages->Count();
+  };
+  auto Tabs = [&] {
+    std::vector<String> R;
+    for (Integer I = 0; I < D->Tab1->Tabs()->Count(); ++I) R.push_back(D->Tab1->Tabs()->Strings(I));
+    return R;
+  };
+  D->PressTool(3);
+  Move(300, 300);
+  Down(300, 300);
+  Up(300, 300);
+  ASSERT_EQ(Report->Pages->Count(), 2);
+  auto* S = dynamic_cast<TfrSubReportView*>(D->Page()->FindObject("SubReport1"));
+  ASSERT_NE(S, nullptr);
+  EXPECT_EQ(S->SubPage, 1);
+  const Integer Id = S->ID;
+  EXPECT_EQ(Tabs(), (std::vector<String>{"Page1", "SubReport1"}));
+
+  Key('Z', TShiftState{ssCtrl});
+  EXPECT_EQ(D->Page()->FindObject("SubReport1"), nullptr);
+  EXPECT_EQ(Report->Pages->Count(), 1);
+  EXPECT_EQ(Tabs(), std::vector<String>{"Page1"});
+  EXPECT_EQ(SavedPages(), 1);
+
+  Key('Y', TShiftState{ssCtrl});
+  ASSERT_EQ(Report->Pages->Count(), 2);
+  S = dynamic_cast<TfrSubReportView*>(D->Page()->FindObject("SubReport1"));
+  ASSERT_NE(S, nullptr);
+  EXPECT_EQ(S->ID, Id);
+  EXPECT_EQ(S->SubPage, 1);
+  EXPECT_EQ(Tabs(), (std::vector<String>{"Page1", "SubReport1"}));
+  EXPECT_EQ(SavedPages(), 2);
+  Key('Z', TShiftState{ssCtrl});
+  EXPECT_EQ(SavedPages(), 1);
+}
+
+// A pasted subreport shows the page of the one copied: undoing the paste leaves that page.
+TEST_F(FrDesgnCmdsTest, UndoOfAPastedSubreportLeavesThePageItShares) {
+  Open();
+  D->PressTool(3);
+  Move(300, 300);
+  Down(300, 300);
+  Up(300, 300);
+  ASSERT_EQ(Report->Pages->Count(), 2);
+  D->CopyB->Click();
+  D->PstB->Click();
+  ASSERT_EQ(D->Page()->Count(), 2);
+  D->UndoB->Click();
+  EXPECT_EQ(D->Page()->Count(), 1);
+  EXPECT_EQ(Report->Pages->Count(), 2);
+  D->UndoB->Click();
+  EXPECT_EQ(D->Page()->Count(), 0);
+  EXPECT_EQ(Report->Pages->Count(), 1);
 }
 
 TEST_F(FrDesgnCmdsTest, FormattingAppliesToModifiableNonBandObjects) {
