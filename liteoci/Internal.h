@@ -197,6 +197,9 @@ struct LockWait {
 // waited, when given, tells whether it had to wait for another session.
 bool lockRows(Connection& c, int64_t object, const std::vector<int64_t>& rowids, const LockWait& wait,
               OraError& err, bool* waited = nullptr);
+// Of the rows of the table the session took from its lock list's entry `from` on, only those
+// in keep stay locked.
+void keepRowsTakenSince(Connection& c, size_t from, int64_t object, const std::vector<int64_t>& keep);
 void releaseRowLocks(Connection& c);  // every lock of the session
 void markRowLocks(Connection& c, const std::string& savepoint);
 void releaseRowLocksAfter(Connection& c, const std::string& savepoint);  // those taken since it

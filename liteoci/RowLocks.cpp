@@ -385,6 +385,20 @@ bool lockRows(Connection& c, int64_t obj, const std::vector<int64_t>& rowids, co
   }
 }
 
+void keepRowsTakenSince(Connection& c, size_t from, int64_t obj, const std::vector<int64_t>& keep) {
+  RowRuns kept = runsOf(keep);
+  Database& db = *c.db;
+  std::lock_guard<std::mutex> lock(db.mu);
+  for (size_t i = from; i < c.lockLog.size(); ++i) {
+    auto& [table, runs] = c.lockLog[i];
+    if (table != obj) continue;
+    RowRuns drop = runsWithout(runs, kept);
+    if (drop.empty()) continue;
+    runs = runsWithout(runs, drop);
+    if (db.locksPublished) freeRows(db, obj, drop);
+  }
+}
+
 void releaseRowLocks(Connection& c) {
   if (!c.db) return;
   std::lock_guard<std::mutex> lock(c.db->mu);

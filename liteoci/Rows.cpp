@@ -631,6 +631,9 @@ void afterSelectRow(StmtH& s, Connection& c, const Translation& tr) {
     wait.timeoutCode = 30006;
   }
   std::vector<int64_t> rowids = takeLockColumn(s);
+  // The rows this statement takes get entries of their own in the session's list.
+  size_t taken = c.lockLogFloor = c.lockLog.size();
+  bool reread = false;
   for (int round = 0;; ++round) {
     OraError err;
     bool waited = false;
@@ -644,6 +647,7 @@ void afterSelectRow(StmtH& s, Connection& c, const Translation& tr) {
     // that they are locked, so that the session goes on from the values the other session
     // committed, not from those before. New rows the query meets then are locked too.
     if (!waited || round == 100) break;
+    reread = true;
     s.pending.clear();
     s.pendingPos = 0;
     sqlite3_reset(s.st);
@@ -658,6 +662,8 @@ void afterSelectRow(StmtH& s, Connection& c, const Translation& tr) {
     }
     rowids = takeLockColumn(s);
   }
+  // A row the query no longer meets once read again is not locked by it.
+  if (reread) keepRowsTakenSince(c, taken, obj, rowids);
   if (rowids.size() == s.pending.size()) {
     s.lockRowids = rowids;
     s.lockSchema = tr.lockSchema;

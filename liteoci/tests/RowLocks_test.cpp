@@ -156,6 +156,17 @@ TEST_F(RowLocks, WaitGivesUpAfterItsSecondsAndItsIntervalMustBeANumber) {
   EXPECT_EQ(b.value(lockRow(3, "wait 30")), "while B waits");
   ender.join();
   EXPECT_EQ(codeOf(a, lockRow(3)), 54);
+  // A row that the committed change takes out of the query is neither returned nor locked.
+  ASSERT_EQ(b.exec("rollback"), OCI_SUCCESS);
+  ASSERT_EQ(a.exec("update T set V = 'gone' where ID = 2"), OCI_SUCCESS);
+  std::thread committer([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    OCITransCommit(a.svc, a.err, 0);
+  });
+  EXPECT_EQ(b.value("select V from T where V in ('two', 'one') for update wait 30"), "one");
+  committer.join();
+  EXPECT_EQ(codeOf(a, lockRow(2)), 0) << a.error();
+  EXPECT_EQ(codeOf(a, lockRow(1)), 54);
 }
 
 // The data window takes its lock under a savepoint that a failed check rolls back to: the
