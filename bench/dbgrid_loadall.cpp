@@ -19,6 +19,9 @@
 //   (e) growth from 10,000 to 100,000 and 1,000,000 rows of open + Last, the
 //       load and both sorts: goal instructions per row flat within 1.3 x of
 //       the 10,000 rows'; the growth of the wall and processor time beside.
+//       Each sort of 1,000,000 rows also within 13 x the processor time of
+//       100,000: instructions alone miss the cache and TLB misses of rows
+//       spread over the heap, which a loss of locality brings.
 //       Every size runs in the same rounds and the growth is taken within
 //       each round (10,000 rows run ten times a round).
 //
@@ -375,6 +378,17 @@ int main(int argc, char** argv) {
     }
     std::printf("\n");
   }
+  const size_t last = sizes.size() - 1;
+  std::printf("(e) the sorts' growth from %d to %d rows by processor time (goal: within 13 x):", rowsOf[last - 1],
+              rowsOf[last]);
+  for (size_t p : {size_t(SortNumber), size_t(SortText)}) {
+    const TSpread cpu = r.CpuRatio(last * PathCount + p, (last - 1) * PathCount + p);
+    std::printf("%s %s %s, %s by wall", p == SortNumber ? "" : ";", p == SortNumber ? "number column" : "text column",
+                RatioText(cpu).c_str(),
+                RatioText(r.WallRatio(last * PathCount + p, (last - 1) * PathCount + p)).c_str());
+    ok = ok && cpu.Median <= 13;
+  }
+  std::printf("\n");
 
   // (c) grouped loads of 100,000 and 200,000 rows.
   MakeOrdersTable(session, "orders", 100000, 100);
