@@ -367,6 +367,12 @@ void TCustomdxTreeList::UpdateNodeIndexCache() {
   if (!FCacheFrozen) ClearNodeHeights();
 }
 
+void TCustomdxTreeList::ForgetStaleNodeIndexCache() {
+  // A cache built under the lock (a node moved there) must not answer for nodes
+  // added, expanded or moved after it.
+  if (IsNodeIndexCacheActive()) ClearNodeIndexCache();
+}
+
 void TCustomdxTreeList::ClearNodeIndexCache() {
   if (FCacheFrozen) return;
   FCacheValid = false;
@@ -805,10 +811,14 @@ void TCustomdxTreeList::NodeAdded(TdxTreeListNode* node) {
   FEditedNode = nullptr;
   if (!FTopNode) FTopNode = node;
   if (!FFocusedNode) FFocusedNode = node;
-  if (IsUpdateLocked()) return;
+  if (IsUpdateLocked()) {
+    ForgetStaleNodeIndexCache();
+    return;
+  }
   // The first node brings the new-item row, which takes room of its own.
   if (FShowNewItemRow && FRoots.size() == 1 && !node->Parent()) RefreshLayout();
   if (!IsLoading() && !IsDestroying()) UpdateNodeIndexCache();
+  else ForgetStaleNodeIndexCache();
   NodeChanged(node->Parent() ? node->Parent() : node, true);
 }
 

@@ -1665,6 +1665,9 @@ private:
   const std::vector<std::uint32_t>& RootsAddressOrder();
   // Empties the display list; the roots it indexed are kept for IndexFlatRoots.
   void DropDisplayList();
+  // After a change of the tree that builds no cache (under the update lock, or
+  // while loading): a cache built before it no longer holds, and goes.
+  void ForgetStaleNodeIndexCache();
   TdxTreeListNode* WalkToVisibleIndex(Integer index);
 };
 

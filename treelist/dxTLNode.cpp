@@ -255,6 +255,7 @@ void TdxTreeListNode::SetExpanded(bool value) {
   }
   FExpanded = value;
   if (!FOwner->IsUpdateLocked() && !FOwner->IsDestroying()) FOwner->UpdateNodeIndexCache();
+  else FOwner->ForgetStaleNodeIndexCache();
   FOwner->NodeChanged(this, true);
   if (value) FOwner->DoExpanded(this);
   else FOwner->DoCollapsed(this);
@@ -336,6 +337,7 @@ void TdxTreeListNode::MoveTo(TdxTreeListNode* destination, TdxNodeAttachMode mod
 void TdxTreeListNode::AttachRootNodeTo(TdxTreeListNode* destination, Integer rootIndex) {
   auto& roots = FOwner->FRoots;
   if (!destination || rootIndex < 0 || rootIndex >= static_cast<Integer>(roots.size())) return;
+  FOwner->ForgetStaleNodeIndexCache();
   TdxTreeListNode* node = roots[static_cast<size_t>(rootIndex)];
   roots.erase(roots.begin() + rootIndex);
   node->FIndex = static_cast<Integer>(destination->FChildren.size());
@@ -345,6 +347,7 @@ void TdxTreeListNode::AttachRootNodeTo(TdxTreeListNode* destination, Integer roo
 }
 
 void TdxTreeListNode::MoveChildrenToRoot() {
+  FOwner->ForgetStaleNodeIndexCache();
   auto& roots = FOwner->FRoots;
   for (TdxTreeListNode* child : FChildren) {
     child->FParent = nullptr;

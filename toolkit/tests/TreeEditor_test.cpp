@@ -301,8 +301,9 @@ TEST_F(TreeEditorTest, BandsAndSectionsAreAddedDeletedAndMovedInTheEditor) {
       return r;
     };
     EXPECT_EQ(captions(), (std::vector<String>{"first", "second", "third"}));
-    if (String(c.prop) == "Bands")
+    if (String(c.prop) == "Bands") {
       ASSERT_TRUE(SaveWindowToPng(e->Handle(), (EditorPictureDir() + "/tree-editor-bands.png").c_str()));
+    }
 
     // Add: a fourth item; delete the second; move the last before the first.
     e->ToolButtonNewItemClick(e->NewBut);

@@ -576,6 +576,65 @@ TEST(Nodes, NodesInAddressOrderGoForwardThroughMemory) {
     ASSERT_LE(reinterpret_cast<NativeUInt>(nodes[order[i - 1]]), reinterpret_cast<NativeUInt>(nodes[order[i]]) + 256);
 }
 
+// Under the update lock a move indexes the tree; the nodes added, expanded, moved
+// and freed after it are walked where they are at every moment, in tree order and
+// in display order, and the display index agrees with the display walk.
+TEST(Nodes, WalksUnderTheUpdateLockFollowEveryChange) {
+  TdxTreeList tree(nullptr);
+  TSmallTree t(&tree);  // R0 (expanded: A, B (collapsed: C)), R1
+  std::unordered_map<const TdxTreeListNode*, std::string> names{
+      {t.R0, "R0"}, {t.R1, "R1"}, {t.A, "A"}, {t.B, "B"}, {t.C, "C"}};
+  TdxTreeListNode *D = nullptr, *E = nullptr, *F = nullptr, *G = nullptr;
+  auto named = [&](TdxTreeListNode* node, const char* name) { names[node] = name; };
+  auto walk = [&](TdxTreeListNode* (TdxTreeListNode::*step)() const) {
+    std::string order;
+    for (TdxTreeListNode* n = tree.GetFirstNode(); n; n = (n->*step)()) order += (order.empty() ? "" : " ") + names[n];
+    return order;
+  };
+  auto expectWalks = [&](const char* all, const char* shown) {
+    EXPECT_EQ(walk(&TdxTreeListNode::GetNext), all);
+    EXPECT_EQ(walk(&TdxTreeListNode::GetNextVisible), shown);
+    Integer index = 0;
+    TdxTreeListNode* prior = nullptr;
+    for (TdxTreeListNode* n = tree.GetFirstNode(); n; prior = n, n = n->GetNextVisible(), index++) {
+      EXPECT_EQ(n->GetVisibleIndex(), index) << names[n];
+      EXPECT_EQ(tree.GetNodeAtVisibleIndex(index), n) << index;
+      EXPECT_EQ(n->GetPriorVisible(), prior) << names[n];
+    }
+    EXPECT_EQ(tree.GetVisibleNodeCount(), index);
+  };
+  struct Step {
+    const char* What;
+    std::function<void()> Change;
+    const char* All;    // every node in tree order, counted by hand
+    const char* Shown;  // the nodes shown, in display order
+  };
+  const Step steps[] = {
+      {"A moved after B", [&] { t.A->MoveTo(t.B, natAdd); }, "R0 B C A R1", "R0 B A R1"},
+      {"a root before R1", [&] { named(D = tree.Insert(t.R1), "D"); }, "R0 B C A D R1", "R0 B A D R1"},
+      {"a child of collapsed A", [&] { named(E = t.A->AddChild(), "E"); }, "R0 B C A E D R1", "R0 B A D R1"},
+      {"A expanded", [&] { t.A->SetExpanded(true); }, "R0 B C A E D R1", "R0 B A E D R1"},
+      {"B moved under R1", [&] { t.B->MoveTo(t.R1, natAddChild); }, "R0 A E D R1 B C", "R0 A E D R1 B"},
+      {"a root first", [&] { named(F = tree.Insert(t.R0), "F"); }, "F R0 A E D R1 B C", "F R0 A E D R1 B"},
+      {"E freed", [&] { delete E; }, "F R0 A D R1 B C", "F R0 A D R1 B"},
+      {"C moved first", [&] { t.C->MoveTo(F, natAddFirst); }, "C F R0 A D R1 B", "C F R0 A D R1 B"},
+      {"a child of C, shown", [&] {
+         named(G = t.C->AddChild(), "G");
+         t.C->SetExpanded(true);
+       }, "C G F R0 A D R1 B", "C G F R0 A D R1 B"},
+      {"D freed", [&] { delete D; }, "C G F R0 A R1 B", "C G F R0 A R1 B"},
+  };
+  tree.BeginUpdate();
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.What);
+    step.Change();
+    expectWalks(step.All, step.Shown);
+  }
+  tree.EndUpdate();
+  EXPECT_TRUE(tree.IsNodeIndexCacheActive());
+  expectWalks("C G F R0 A R1 B", "C G F R0 A R1 B");
+}
+
 TEST(Nodes, NodeAddedOutsideTheLockRelaysOutItsParent) {
   TCountingTreeList tree;
   TSmallTree t(&tree);
