@@ -1043,6 +1043,9 @@ protected:
   void ReselectNode(TdxDBGridNode* node, bool atFront);
   void LoadAllRecords(std::vector<TdxDBGridNode*>* expandList);
   void RestorePartialPosition(const String& bookmark, bool bof, bool eof, Integer activeRow);
+  // After a walk with the controls disabled: the record of mark made current again at
+  // place of the dataset's ring, where it was before, so that grid mode keeps its top row.
+  static void PutRecordBackInPlace(TDataSet* ds, const TBookmark& mark, Integer place);
   // Each group row stands for its first record.
   void TakeFirstChildKeys();
   // Selected rows are remembered by bookmark (else by key).

@@ -196,16 +196,35 @@ private:
   TdxDBGridCellRecord FGeneral;
 };
 
+void TCustomdxDBGrid::PutRecordBackInPlace(TDataSet* ds, const TBookmark& mark, Integer place) {
+  ds->SetBookmark(mark);
+  // Found by its bookmark a record comes to the ring's middle. Moved past the
+  // ring's nearer end and back, it returns to its place with the records that
+  // were before and after it (the rows of grid mode).
+  const Integer now = ds->ActiveRecord();
+  if (now < place) {
+    ds->MoveBy(-ds->MoveBy(-place));
+  } else if (now > place) {
+    ds->MoveBy(-ds->MoveBy(ds->BufferCount() - 1 - place));
+  }
+  // Records gone meanwhile leave the moves short: the record itself comes first.
+  if (ds->CompareBookmarks(ds->Bookmark(), mark) != 0) ds->SetBookmark(mark);
+}
+
 void TCustomdxDBGrid::WalkDataSet(const std::function<void()>& Walk) {
   TDataSet* ds = DataSource() ? DataSource()->DataSet() : nullptr;
   if (!ds) return Walk();
   ds->DisableControls();
   const TBookmark mark = ds->Bookmark();
-  const Integer top = TopIndex();
+  const Integer top = TopIndex(), place = ds->ActiveRecord();
   auto putBack = [&] {
     std::exception_ptr error;
     try {
-      if (!mark.empty() && ds->BookmarkValid(mark)) ds->SetBookmark(mark);
+      if (!mark.empty() && ds->BookmarkValid(mark)) {
+        // Grid mode's rows are the ring's records: the top row stays when the record goes back to its place.
+        if (IsGridMode()) PutRecordBackInPlace(ds, mark, place);
+        else ds->SetBookmark(mark);
+      }
     } catch (...) {
       error = std::current_exception();
     }

@@ -251,10 +251,11 @@ String TCustomdxDBGrid::CurrentRecordText() {
 void TCustomdxDBGrid::WalkDataSet(const std::function<void(TDataSet*)>& walk) {
   TDataSet* ds = FDataLink->DataSet();
   const String current = ds->GetBookmarkStr();
+  const Integer place = ds->ActiveRecord();
   ds->DisableControls();
   try {
     walk(ds);
-    if (!current.empty() && ds->BookmarkValid(current)) ds->GotoBookmark(current);
+    if (!current.empty() && ds->BookmarkValid(current)) PutRecordBackInPlace(ds, current, place);
   } catch (...) {
     ds->EnableControls();
     throw;

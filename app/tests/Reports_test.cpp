@@ -647,4 +647,60 @@ TEST_F(ReportsTest, TheReportDesignTestShowsTheTrialInAModalWindow) {
   });
 }
 
+// Run Report and the exports walk the window's rows. With the user far down a long
+// list in grid mode, on the last row shown, the user's row and the grid's top row
+// are those of before.
+TEST_F(ReportsTest, RunReportAndExportsLeaveTheUsersRowAndTheTopRowAsTheyWere) {
+  {
+    auto S = Qorvex();
+    S->ExecSQL("update UDDSQL set SQLTEXT = 'select level N from dual connect by level <= 600', "
+               "VISIBLEFIELDS = null where RECORDID = 8", false);
+    S->Commit();
+  }
+  WriteListReport(Dir + "ADM8.frf", {"N"});
+  String Answer;
+  SetCommonDialogHook([&](TCommonDialogRequest& R) {
+    R.FileName = Answer;
+    return true;
+  });
+  AsUser("admin", [&](TfrmMain* M) {
+    M->edReportDir->SetText(Dir);
+    ASSERT_TRUE(M->qPick->Locate("DESCRIPTION", "Users", {}));
+    M->DBGrid1DblClick(M->DBGrid1);
+    ASSERT_NE(FindChildForm("ADM8"), nullptr);
+    TfrmChild* Users = ShowChild(M, "ADM8");
+    Users->qRun->MoveBy(421);
+    Application->ProcessMessages();
+    // The grid's rows are the dataset's buffered records (grid mode): the top row's
+    // record is the first of them, as a link of as many records sees it.
+    auto TopRow = [&] {
+      TDataLink Link;
+      Link.SetBufferCount(Users->qRun->BufferCount());
+      Link.SetDataSource(Users->dsRun);
+      const Integer Saved = Link.ActiveRecord();
+      Link.SetActiveRecord(0);
+      const Integer N = Users->qRun->FieldByName("N")->AsInteger();
+      Link.SetActiveRecord(Saved);
+      return N;
+    };
+    ASSERT_GT(Users->qRun->BufferCount(), 10);
+    const Integer Top = TopRow();
+    ASSERT_EQ(Top, 422 - Users->qRun->BufferCount() + 1);
+    const std::pair<TToolButton*, String> Steps[] = {
+        {Users->btnRunReport, ""}, {Users->btnSaveXLS, Root + "/rows.xls"}, {Users->btnSaveHTM, Root + "/rows.htm"}};
+    for (const auto& [Button, File] : Steps) {
+      SCOPED_TRACE(Button->Name());
+      Answer = File;
+      Click(Button);
+      Application->ProcessMessages();
+      EXPECT_EQ(Users->qRun->FieldByName("N")->AsInteger(), 422);
+      EXPECT_EQ(TopRow(), Top);
+    }
+    EXPECT_EQ(Previews, 1);
+    EXPECT_TRUE(FileExists(Root + "/rows.xls"));
+  });
+  SetCommonDialogHook(nullptr);
+  for (const TBox& B : Boxes) ADD_FAILURE() << B.Text;
+}
+
 }  // namespace

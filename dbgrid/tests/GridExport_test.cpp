@@ -158,6 +158,11 @@ protected:
     return ReadTextFile(Dir.File("grid.htm"));
   }
   void Keep(const std::string& name) { KeepExport(Dir.File(name)); }
+  // The first column's text in the grid's top row: which record the top row shows.
+  String TopRecord() {
+    TdxTreeListNode* top = Grid->TopNode();
+    return top ? top->Strings(0) : String();
+  }
   TTestDir Dir;
   TForm* Form = nullptr;
   TSelectingGrid* Grid = nullptr;
@@ -677,13 +682,14 @@ TEST_F(GridExportTest, SelectedRecordsAreExportedInTheOrderOfTheSelection) {
 TEST_F(GridExportTest, AFileThatCannotBeMadeRaisesAndLeavesTheDataSetAsItWas) {
   Canonical();
   DS->Next();
-  const Integer recNo = DS->RecNo(), top = Grid->TopIndex();
+  const Integer recNo = DS->RecNo();
+  const String top = TopRecord();
   const std::string path = Dir.File("missing/grid.xls");
   EXPECT_THROW(SaveToXLS(Grid, path, true), EFCreateError);
   EXPECT_THROW(SaveToHTML(Grid, path, true), EFCreateError);
   EXPECT_FALSE(std::filesystem::exists(path));
   EXPECT_EQ(DS->RecNo(), recNo);
-  EXPECT_EQ(Grid->TopIndex(), top);
+  EXPECT_EQ(TopRecord(), top);
   EXPECT_FALSE(DS->ControlsDisabled());
 }
 
@@ -706,7 +712,8 @@ TEST_F(GridExportTest, AWriteThatFailsMidwayLeavesTheOldFileAsItWas) {
   AddColumn("NAME", 200, taLeftJustify);
   Bind();
   DS->MoveBy(10);
-  const Integer recNo = DS->RecNo(), top = Grid->TopIndex();
+  const Integer recNo = DS->RecNo();
+  const String top = TopRecord();
   for (const char* name : {"grid.htm", "grid.xls"}) {
     SCOPED_TRACE(name);
     const std::string path = Dir.File(name);
@@ -723,7 +730,7 @@ TEST_F(GridExportTest, AWriteThatFailsMidwayLeavesTheOldFileAsItWas) {
     EXPECT_EQ(ReadTextFile(path), "the user's old file");
     EXPECT_TRUE(LeftTemporaryFiles(Dir.Path()).empty());
     EXPECT_EQ(DS->RecNo(), recNo);
-    EXPECT_EQ(Grid->TopIndex(), top);
+    EXPECT_EQ(TopRecord(), top);
     EXPECT_FALSE(DS->ControlsDisabled());
   }
   // With room on the disk the same exports replace the file.
@@ -731,17 +738,60 @@ TEST_F(GridExportTest, AWriteThatFailsMidwayLeavesTheOldFileAsItWas) {
   EXPECT_GT(ReadTextFile(Dir.File("grid.htm")).size(), 100000u);
 }
 
+// After an export, a copy of every row or another walk of the dataset (a report's),
+// the current record and the top row's record are those of before: in grid mode,
+// whose rows are the dataset's buffered records, as in load-all mode.
+TEST_F(GridExportTest, WalksOfTheDataSetKeepTheCurrentRecordAndTheTopRow) {
+  DS->AddFieldDef("ID", ftInteger);
+  for (int i = 1; i <= 400; i++) DS->AddRow({i});
+  AddColumn("ID", 64, taRightJustify);
+  Grid->SetKeyField("ID");
+  Bind();
+  const std::pair<const char*, std::function<void()>> walks[] = {
+      {"Save XLS", [&] { Grid->SaveToXLS(Dir.File("grid.xls"), true); }},
+      {"Save HTML", [&] { Grid->SaveToHTML(Dir.File("grid.htm"), true); }},
+      {"Save XLS of the selection", [&] { Grid->SaveToXLS(Dir.File("selected.xls"), false); }},
+      {"a report's walk", [&] { Grid->WalkDataSet([&] { for (DS->First(); !DS->Eof(); DS->Next()) {} }); }},
+      {"copy of every row", [&] {
+         TStringList rows;
+         Grid->CopyAllToStrings(&rows);
+       }},
+  };
+  for (bool loadAll : {false, true}) {
+    SCOPED_TRACE(loadAll ? "load-all mode" : "grid mode");
+    if (loadAll) Grid->SetOptions(Grid->Options() + TdxDBGridOptions{egoLoadAllRecords});
+    ASSERT_EQ(Grid->IsGridMode(), !loadAll);
+    // Down to record 300, which is then the last row shown.
+    DS->First();
+    DS->MoveBy(299);
+    Application->ProcessMessages();
+    const String top = TopRecord();
+    ASSERT_GT(StrToInt(top), 250);
+    ASSERT_LT(StrToInt(top), 300);
+    if (loadAll) Grid->SelectedNodes = {Grid->FocusedNode()};
+    else Grid->SelectBookmark(DS->Bookmark());
+    for (const auto& [what, walk] : walks) {
+      SCOPED_TRACE(what);
+      walk();
+      Application->ProcessMessages();
+      EXPECT_EQ(DS->FieldByName("ID")->AsInteger(), 300);
+      EXPECT_EQ(TopRecord(), top);
+    }
+  }
+}
+
 TEST_F(GridExportTest, AFailingHeaderStillRestoresTheDataSet) {
   Canonical();
   DS->Next();
-  const Integer recNo = DS->RecNo(), top = Grid->TopIndex();
+  const Integer recNo = DS->RecNo();
+  const String top = TopRecord();
   TFailingHeaderExport exporter;
   exporter.Grid = Grid;
   exporter.FileName = Dir.File("grid.xls");
   EXPECT_THROW(exporter.SaveToFile(), EWriteError);
   EXPECT_EQ(exporter.Stream, nullptr);
   EXPECT_EQ(DS->RecNo(), recNo);
-  EXPECT_EQ(Grid->TopIndex(), top);
+  EXPECT_EQ(TopRecord(), top);
   EXPECT_FALSE(DS->ControlsDisabled());
   // A later export of the same grid works.
   EXPECT_EQ(ReadCells(ExportXLS()).size(), 8u);
