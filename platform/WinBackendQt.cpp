@@ -14,6 +14,9 @@
 #include <QTimer>
 #include <QWheelEvent>
 
+#include <xcb/xcb.h>
+
+#include <cstdlib>
 #include <deque>
 #include <map>
 #include <set>
@@ -98,6 +101,61 @@ bool keyTypes(int vk) {
     case VK_SPACE: case VK_BACK: case VK_TAB: case VK_RETURN: case VK_ESCAPE: case kCharacterKey: return true;
   }
   return false;
+}
+
+// The code of a key that types sym on its first level: letters and the
+// punctuation that has a code of its own; 0 for any other symbol.
+int vkOfKeysym(quint32 sym) {
+  if (sym >= 'a' && sym <= 'z') return int(sym) - 32;
+  if (sym >= 'A' && sym <= 'Z') return int(sym);
+  switch (sym) {
+    case ';': return VK_OEM_1;
+    case '=': return VK_OEM_PLUS;
+    case ',': return VK_OEM_COMMA;
+    case '-': return VK_OEM_MINUS;
+    case '.': return VK_OEM_PERIOD;
+    case '/': return VK_OEM_2;
+    case '`': return VK_OEM_3;
+    case '[': return VK_OEM_4;
+    case '\\': return VK_OEM_5;
+    case ']': return VK_OEM_6;
+    case '\'': return VK_OEM_7;
+  }
+  return 0;
+}
+
+// The symbols of a key's first two levels in the keyboard group of state, as the
+// display maps them now (the layout may change while we run); none without an X
+// display.
+std::pair<quint32, quint32> keyLevels(quint32 keycode, quint32 state) {
+  auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+  if (!c || keycode < 8 || keycode > 255) return {0, 0};
+  xcb_get_keyboard_mapping_reply_t* r =
+      xcb_get_keyboard_mapping_reply(c, xcb_get_keyboard_mapping(c, xcb_keycode_t(keycode), 1), nullptr);
+  if (!r) return {0, 0};
+  const int n = xcb_get_keyboard_mapping_keysyms_length(r);
+  const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(r);
+  // The core map lists a key's symbols group 1 level 1, level 2, then group 2's.
+  int at = ((state >> 13) & 3) == 1 && n >= 4 && syms[2] ? 2 : 0;
+  std::pair<quint32, quint32> levels{at < n ? syms[at] : 0, at + 1 < n ? syms[at + 1] : 0};
+  std::free(r);
+  return levels;
+}
+
+// A key's code comes from the key, not from the character it types with Shift or
+// the layout's other levels: a key of the digit row is its digit, unshifted or
+// shifted (a French keyboard types "&" unshifted on its "1"), a letter or
+// punctuation key what it types unshifted. Keys without a symbol of that kind
+// take Qt's name for them.
+int vkOfKey(const QKeyEvent* e) {
+  if (!(e->modifiers() & Qt::KeypadModifier) && e->nativeScanCode()) {
+    auto [plain, shifted] = keyLevels(e->nativeScanCode(), e->nativeModifiers());
+    for (quint32 sym : {plain, shifted})
+      if (sym >= '0' && sym <= '9') return int(sym);
+    if (int vk = vkOfKeysym(plain)) return vk;
+  }
+  return vkOfQtKey(e->key(), e->modifiers());
 }
 
 Qt::CursorShape shapeOf(int id) {
@@ -208,6 +266,11 @@ private:
     deviceMoved(h_, TRect{g.x(), g.y(), g.x() + g.width(), g.y() + g.height()});
   }
   std::deque<QRect> asked_;
+  // One keyboard for all the views: the codes of the keys down, by their scan
+  // codes, and whether AltGr is down (the display may not say so in a key's
+  // modifiers).
+  static inline std::map<quint32, int> pressed_;
+  static inline bool altGrHeld_ = false;
 
   // The modifiers as the desktop has them; those of the key itself (whose own
   // press may not count it yet) are left to its press and release. AltGr holds
@@ -227,6 +290,7 @@ private:
   void key(QKeyEvent* e, bool down) {
     Qt::KeyboardModifiers mods = e->modifiers();
     if (e->key() == Qt::Key_AltGr) {
+      altGrHeld_ = down;
       // Windows' AltGr is Ctrl+Alt; Alt first, so that Ctrl's press keeps the
       // menu bar from taking Alt's release. A Ctrl or Alt held as well stays down.
       followModifiers(mods, VK_MENU);
@@ -234,16 +298,28 @@ private:
       if (down || !(mods & Qt::ControlModifier)) inputKey(VK_CONTROL, down, 0, 0);
       return;
     }
-    int vk = vkOfQtKey(e->key(), mods);
-    followModifiers(mods, vk);
+    int vk = vkOfKey(e);
     char ch = 0;
     if (!e->text().isEmpty()) {
       String t = fromQt(e->text());
       if (!t.empty()) ch = t[0];
     }
     // A key we have no code for still types its character (é, € and the like
-    // of a national layout), as Windows' character-only key does.
-    if (!vk && static_cast<unsigned char>(ch) >= 0x80) vk = kCharacterKey;
+    // of a national layout), as Windows' character-only key does. So does a key
+    // that types with AltGr: its own code would hold Ctrl and Alt and make it a
+    // command (AltGr+Q is "@" on a German keyboard, Ctrl+Alt+Q a command).
+    const bool altGr = (mods & Qt::GroupSwitchModifier) || altGrHeld_;
+    if ((!vk || altGr) && static_cast<unsigned char>(ch) >= (altGr ? 0x20 : 0x80)) vk = kCharacterKey;
+    // The release gives the code of the press, whatever was let go between.
+    if (const quint32 scan = e->nativeScanCode()) {
+      if (down) {
+        pressed_[scan] = vk;
+      } else if (auto it = pressed_.find(scan); it != pressed_.end()) {
+        vk = it->second;
+        pressed_.erase(it);
+      }
+    }
+    followModifiers(mods, vk);
     if (!vk) return;
     if (!keyTypes(vk)) ch = 0;
     // With Ctrl a key types at most a control code (Ctrl+A is 1): Ctrl+1 or

@@ -16,6 +16,8 @@ deps_run=(
   ccache
   pkg-config
   qt6-base-dev
+  # A key's symbols from the X display's keyboard map.
+  libxcb1-dev
   libsqlite3-dev
   libpcre2-dev
   libuemf-dev
@@ -25,17 +27,20 @@ deps_run=(
   xdg-utils
 )
 # The tests: GoogleTest; the real program and windows on a virtual display, driven
-# with xdotool (xclip: another program's clipboard) and photographed with ImageMagick
-# (import); printed pages read back (poppler-utils); exported worksheets read back
-# (python3-xlrd); the editor's RTF read back by a word processor (libreoffice-writer-nogui).
+# with xdotool and photographed with ImageMagick (import), other programs' copies
+# made with xclip, national keyboard layouts set with setxkbmap (x11-xkb-utils);
+# printed pages read back (poppler-utils); exported worksheets read back
+# (python3-xlrd); the editor's RTF read back by a word processor
+# (libreoffice-writer-nogui).
 deps_test=(
   libgtest-dev
   libgmock-dev
   xvfb
   xauth
   x11-utils
-  xdotool
+  x11-xkb-utils
   xclip
+  xdotool
   imagemagick
   poppler-utils
   python3-xlrd

@@ -186,14 +186,16 @@ TEST_F(WinQtBackend, CtrlTypesOnlyControlCodesAndAltGrTypesTheLayoutsCharacters)
   press(Qt::Key_Control, Qt::NoModifier, false);
   EXPECT_GE(GetAsyncKeyState(VK_CONTROL), 0);
 
-  // AltGr holds Ctrl and Alt; its characters come as keys and characters, not system keys.
+  // AltGr holds Ctrl and Alt; its characters come as keys and characters, not system keys,
+  // from a key that only carries a character: Ctrl+Alt with the key's own code would be a command.
   press(Qt::Key_AltGr, Qt::GroupSwitchModifier, true);
   EXPECT_LT(GetAsyncKeyState(VK_CONTROL), 0);
   EXPECT_LT(GetAsyncKeyState(VK_MENU), 0);
   const KeyCase withAltGr[] = {
-      {Qt::Key_At, Qt::GroupSwitchModifier, "@", '2', '@'},
-      {Qt::Key_BraceLeft, Qt::GroupSwitchModifier, "{", VK_OEM_4, '{'},
+      {Qt::Key_At, Qt::GroupSwitchModifier, "@", 0xE7, '@'},
+      {Qt::Key_BraceLeft, Qt::GroupSwitchModifier, "{", 0xE7, '{'},
       {0x20AC, Qt::GroupSwitchModifier, "\u20ac", 0xE7, 0x80},
+      {Qt::Key_Left, Qt::GroupSwitchModifier, "", VK_LEFT, -1},
   };
   for (const KeyCase& c : withAltGr) {
     ExpectStroke(q, h, c);
@@ -210,6 +212,67 @@ TEST_F(WinQtBackend, CtrlTypesOnlyControlCodesAndAltGrTypesTheLayoutsCharacters)
   auto chars = messages(WM_CHAR, h);
   ASSERT_EQ(chars.size(), 1u);
   EXPECT_EQ(chars[0].wp, WPARAM('a'));
+}
+
+// A key's code is the key's own, as the display's keyboard map names it, whatever
+// character it types: a German keyboard's Shift+6 types "&" and its Shift+0 "=",
+// yet they are the keys 6 and 0. The cases give what such a layout's Qt events say
+// (key, character) over a key of the virtual display's own map (its scan code).
+TEST_F(WinQtBackend, AKeysCodeComesFromTheKeyNotFromTheCharacterItTypes) {
+  HWND h;
+  QWindow* q = KeyTarget("scan code target", &h);
+  ASSERT_NE(q, nullptr);
+  struct ScanCase {
+    quint32 scan;  // the display's keys: 15 "6", 19 "0", 20 "-", 38 "a"
+    int key;
+    Qt::KeyboardModifiers mods;
+    const char* text;
+    WPARAM vk;
+    int ch;  // -1: no WM_CHAR
+  };
+  const Qt::KeyboardModifiers ctrlShift = Qt::ControlModifier | Qt::ShiftModifier;
+  const ScanCase cases[] = {
+      {15, Qt::Key_Ampersand, ctrlShift, "&", '6', -1},
+      {19, Qt::Key_Equal, ctrlShift, "=", '0', -1},
+      {15, Qt::Key_Ampersand, Qt::ShiftModifier, "&", '6', '&'},
+      {19, Qt::Key_0, Qt::ControlModifier, "0", '0', -1},
+      {38, Qt::Key_Q, Qt::NoModifier, "q", 'A', 'q'},
+      {20, Qt::Key_ssharp, Qt::NoModifier, "\u00df", VK_OEM_MINUS, 0xDF},
+  };
+  for (const ScanCase& c : cases) {
+    SCOPED_TRACE(c.text);
+    // The modifiers go down before the key and up after it, as a hand holds them.
+    std::vector<int> held;
+    if (c.mods & Qt::ControlModifier) held.push_back(Qt::Key_Control);
+    if (c.mods & Qt::ShiftModifier) held.push_back(Qt::Key_Shift);
+    for (int key : held) {
+      QKeyEvent e(QEvent::KeyPress, key, c.mods);
+      QCoreApplication::sendEvent(q, &e);
+    }
+    ProcessPendingMessages();
+    log.clear();
+    for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+      QKeyEvent e(type, c.key, c.mods, c.scan, 0, 0, QString::fromUtf8(c.text));
+      QCoreApplication::sendEvent(q, &e);
+    }
+    ProcessPendingMessages();
+    auto downs = messages(WM_KEYDOWN, h), ups = messages(WM_KEYUP, h), chars = messages(WM_CHAR, h);
+    for (int key : held) {
+      QKeyEvent e(QEvent::KeyRelease, key, Qt::NoModifier);
+      QCoreApplication::sendEvent(q, &e);
+    }
+    ProcessPendingMessages();
+    ASSERT_EQ(downs.size(), 1u);
+    EXPECT_EQ(downs[0].wp, c.vk);
+    ASSERT_EQ(ups.size(), 1u);
+    EXPECT_EQ(ups[0].wp, c.vk);
+    if (c.ch < 0) {
+      EXPECT_TRUE(chars.empty());
+    } else {
+      ASSERT_EQ(chars.size(), 1u);
+      EXPECT_EQ(chars[0].wp, WPARAM(c.ch));
+    }
+  }
 }
 
 // The desktop's own Alt+F4 (or Alt+Tab) keeps the release of Alt to itself: the

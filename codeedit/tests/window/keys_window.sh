@@ -6,14 +6,18 @@
 # national layout. Delete takes a character and types none, and the keys that
 # type nothing on Windows (Insert, the arrows, Home, End, the page and
 # function keys, Escape) leave the text alone.
+# Then the same on a German and a French keyboard, for every key of the digit
+# row: the key is its digit whatever it types (a German Shift+6 is "&", a French
+# 1 is "&" unshifted), and AltGr types "€" and "@".
 #
 #   keys_window.sh CHECK_PROGRAM SHOT_DIR
 #
-# The virtual display takes no other keyboard layout (setxkbmap and xkbcomp
-# leave its map as it was), but its own map has AltGr (the level-three shift)
-# and one key that answers it as a German keyboard does: the key left of Z
-# (keycode 94) gives "|" with AltGr and "¦" with AltGr and Shift. The
-# screenshot (keys.png) stays for a person to look at.
+# The display's own map has AltGr (the level-three shift) and one key that
+# answers it as a German keyboard does: the key left of Z (keycode 94) gives "|"
+# with AltGr and "¦" with AltGr and Shift. The other layouts are set with
+# setxkbmap while the program holds the display: a virtual display left by its
+# last client takes its own map again. The screenshots (keys.png, keys-de.png,
+# keys-fr.png) stay for a person to look at.
 set -euo pipefail
 source "$(dirname "$0")/../../../platform/tests/window/window_kit.sh"
 
@@ -74,12 +78,49 @@ if [ "${1:-}" = "--inside" ]; then
   sleep 0.5
   [ "$(last_state)" = "$at_end" ] || fail "Delete at the end changed $at_end to $(last_state)"
   [[ "$at_end" == *" lines=$lines "* ]] || fail "the text has other lines: $at_end"
+
+  # The digit row is keycodes 10 ("1") to 19 ("0"); bookmark 10 is the 0 key's.
+  text_of() { echo "BIG Medium line $(($1 + 1)) and some plain words"; }
+  to_line() {
+    xdotool key ctrl+Home
+    [ "$1" -gt 0 ] && xdotool key --delay 20 --repeat "$1" Down
+    expect "^state caret=0,$1 .* text=$(text_of "$1")\$"
+  }
+  # layout_keys LAYOUT FIRST_LINE TYPED_LINE EURO_KEY AT_KEY: bookmarks 1 to 10 on
+  # lines FIRST_LINE on, then AltGr with the keys of "€" and "@" on TYPED_LINE.
+  layout_keys() {
+    local layout="$1" first="$2" typed="$3" i n line
+    setxkbmap "$layout" || fail "setxkbmap $layout"
+    [ "$(setxkbmap -query | awk '/^layout/ {print $2}')" = "$layout" ] || fail "the display kept its layout"
+    sleep 0.5
+    to_line "$first"
+    for i in $(seq 10); do
+      line=$((first + i - 1))
+      chord ctrl+shift $((9 + i))
+      expect "^state caret=0,$line .* marks=([^ ]*;)?$i@0,$line; text=$(text_of "$line")\$"
+      xdotool key Down
+    done
+    xdotool key ctrl+Home
+    for i in $(seq 10); do
+      line=$((first + i - 1))
+      chord ctrl $((9 + i))
+      expect "^state caret=0,$line .* text=$(text_of "$line")\$"
+    done
+    to_line "$typed"
+    xdotool key End
+    chord ISO_Level3_Shift "$4"
+    chord ISO_Level3_Shift "$5"
+    expect "^state caret=41,$typed .* text=$(text_of "$typed")\\\\x80@\$"
+    shot "keys-$layout.png"
+  }
+  layout_keys de 5 25 26 24   # AltGr+E is "€", AltGr+Q "@"
+  layout_keys fr 15 26 26 19  # AltGr+E is "€", AltGr+à (the 0 key) "@"
   kill $pid 2>/dev/null || true
   exit 0
 fi
 
 program="$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"
-window_setup "$2"
+window_setup "$2" setxkbmap
 export scratch
 on_display 800x600 "${check_program_env[@]}" -- "$program" "$shots" "$scratch/log"
 echo "Screenshot in $shots"
