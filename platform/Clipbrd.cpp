@@ -2,6 +2,7 @@
 
 #include "platform/WinApi.h"
 #include "platform/WinGdi.h"
+#include "platform/WinMetafile.h"
 #include "platform/WinPrivate.h"
 
 #include <QBuffer>
@@ -10,8 +11,11 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QMimeData>
+#include <QPointer>
 #include <QString>
 #include <QThread>
+
+#include <atomic>
 
 #include <cstring>
 #include <map>
@@ -106,7 +110,11 @@ struct ClipStore {
   bool Changed = false;  // during the current open bracket
   DWORD Sequence = 0;
   HWND Viewer = nullptr;  // first window of the clipboard viewer chain
-  const QMimeData* Mirrored = nullptr;  // what we last gave to or took from Qt
+  // The desktop's side, on the main thread: the clipboard whose changes we hear,
+  // whether it changed since we last read or wrote it, and whether we are writing.
+  QPointer<QClipboard> Watched;
+  std::atomic<bool> DesktopChanged{true};
+  bool Giving = false;
 };
 
 ClipStore& Store() {
@@ -252,10 +260,75 @@ void ClearData(ClipStore& s) {
 }
 
 // The desktop's clipboard, when a GUI application runs and this is its thread.
-QClipboard* DesktopClipboard() {
+// Its changes are heard from then on: under X11 Qt answers one owner after
+// another with the same object, so what it offers is read again when it says it
+// changed, not when its address differs.
+QClipboard* DesktopClipboard(ClipStore& s) {
   auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
   if (!app || QThread::currentThread() != app->thread()) return nullptr;
-  return QGuiApplication::clipboard();
+  QClipboard* clip = QGuiApplication::clipboard();
+  if (clip && s.Watched != clip) {
+    s.Watched = clip;
+    s.DesktopChanged = true;
+    QObject::connect(clip, &QClipboard::changed, clip, [](QClipboard::Mode mode) {
+      ClipStore& st = Store();
+      if (mode == QClipboard::Clipboard && !st.Giving) st.DesktopChanged = true;
+    });
+  }
+  return clip;
+}
+
+// --- Metafiles on the desktop: the bytes of a standard file under the names
+// programs give them; our own format only under a name of ours.
+
+const char* const EnhancedMetafileTypes[] = {"image/x-emf", "image/emf"};
+const char* const WindowsMetafileTypes[] = {"image/x-wmf", "image/wmf"};
+const char OwnMetafileType[] = "image/x-veltrane-metafile";
+
+// Which standard metafile a desktop type names, by the names programs use for
+// them (parameters and case aside); None for any other type.
+winpriv::MetafileFormat MetafileTypeOf(const QString& type) {
+  const QString t = type.section(';', 0, 0).trimmed().toLower();
+  for (const char* name : {"image/x-emf", "image/emf", "application/x-emf", "application/emf", "image/x-mgx-emf",
+                           "application/x-openoffice-emf"})
+    if (t == QLatin1String(name)) return winpriv::MetafileFormat::Enhanced;
+  for (const char* name : {"image/x-wmf", "image/wmf", "application/x-wmf", "application/wmf", "windows/metafile",
+                           "application/x-msmetafile", "image/x-win-metafile", "application/x-openoffice-wmf"})
+    if (t == QLatin1String(name)) return winpriv::MetafileFormat::Windows;
+  return winpriv::MetafileFormat::None;
+}
+
+void OfferMetafile(QMimeData* mime, const std::string& bytes) {
+  QByteArray data(bytes.data(), qsizetype(bytes.size()));
+  switch (winpriv::standardMetafileFormat(bytes)) {
+    case winpriv::MetafileFormat::Enhanced:
+      for (const char* t : EnhancedMetafileTypes) mime->setData(t, data);
+      break;
+    case winpriv::MetafileFormat::Windows:
+      for (const char* t : WindowsMetafileTypes) mime->setData(t, data);
+      break;
+    case winpriv::MetafileFormat::None:
+      mime->setData(OwnMetafileType, data);
+      break;
+  }
+}
+
+// Another program's metafiles: what the bytes are decides the format, whatever
+// the name said; bytes of neither kind are left.
+void TakeMetafiles(ClipStore& s, const QMimeData* mime) {
+  for (const QString& type : mime->formats()) {
+    const bool own = type == QLatin1String(OwnMetafileType);
+    if (!own && MetafileTypeOf(type) == winpriv::MetafileFormat::None) continue;
+    QByteArray data = mime->data(type);
+    std::string bytes(data.constData(), size_t(data.size()));
+    UINT format = 0;
+    switch (winpriv::standardMetafileFormat(bytes)) {
+      case winpriv::MetafileFormat::Enhanced: format = CF_ENHMETAFILE; break;
+      case winpriv::MetafileFormat::Windows: format = CF_METAFILEPICT; break;
+      case winpriv::MetafileFormat::None: format = own && !bytes.empty() ? CF_ENHMETAFILE : 0; break;
+    }
+    if (format && !s.Data.count(format)) s.Data[format] = NewBlock(bytes);
+  }
 }
 
 std::string TextToDesktop(const std::string& text) {
@@ -276,13 +349,15 @@ std::string TextFromDesktop(const QString& text) {
 }
 
 void MirrorToDesktop(ClipStore& s) {
-  QClipboard* clip = DesktopClipboard();
+  QClipboard* clip = DesktopClipboard(s);
   if (!clip) return;
   auto* mime = new QMimeData;
   if (HasPicture(s)) mime->setImageData(Picture(s));
   for (const auto& [format, mem] : s.Data) {
     std::string bytes = BlockBytes(mem);
-    if (format == CF_TEXT) {
+    if (format == CF_ENHMETAFILE || format == CF_METAFILEPICT) {
+      OfferMetafile(mime, bytes);
+    } else if (format == CF_TEXT) {
       std::string text = bytes.substr(0, bytes.find('\0'));
       mime->setText(QString::fromStdString(TextToDesktop(text)));
     } else if (s.FormatNames.count(format)) {
@@ -296,21 +371,25 @@ void MirrorToDesktop(ClipStore& s) {
       }
     }
   }
+  // Qt tells of this change while it makes it.
+  s.Giving = true;
   clip->setMimeData(mime);
-  s.Mirrored = clip->mimeData();
+  s.Giving = false;
+  s.DesktopChanged = false;
 }
 
-// Takes what another program put on the desktop's clipboard.
+// Takes what another program put on the desktop's clipboard since we last read
+// or wrote it.
 void SyncFromDesktop(ClipStore& s) {
   if (s.IsOpen) return;
-  QClipboard* clip = DesktopClipboard();
-  if (!clip) return;
+  QClipboard* clip = DesktopClipboard(s);
+  if (!clip || !s.DesktopChanged) return;
+  s.DesktopChanged = false;
   const QMimeData* mime = clip->mimeData();
-  if (!mime || mime == s.Mirrored) return;
-  s.Mirrored = mime;
   ClearData(s);
   s.Changed = false;
   s.Owner = nullptr;
+  if (!mime) return;
   if (mime->hasImage()) {
     std::string dib = DibFromImage(qvariant_cast<QImage>(mime->imageData()));
     if (!dib.empty()) s.Data[CF_DIB] = NewBlock(dib);
@@ -329,6 +408,7 @@ void SyncFromDesktop(ClipStore& s) {
     UINT id = RegisterFormat(s, Utf8ToAnsi(t.substr(sizeof MimePrefix - 1)));
     s.Data[id] = NewBlock(std::string(data.constData(), size_t(data.size())));
   }
+  TakeMetafiles(s, mime);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "platform/Clipbrd.h"
 
+#include "platform/Graphics.h"
 #include "platform/WinGdi.h"
 #include "platform/WinPrivate.h"
 
@@ -10,8 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/tests/MetafileTestKit.h"
 #include "platform/tests/WinTestKit.h"
 
+#include <chrono>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -164,6 +167,113 @@ TEST(Clipboard, MirrorsTheDesktopClipboard) {
   EXPECT_EQ(Clipboard()->AsText(), "na\xEFve\r\nZ\x80R");
   EXPECT_EQ(Clipboard()->GetBuffer(CF_RTF), "{\\rtf1 other}");
   EXPECT_FALSE(Clipboard()->HasFormat(RegisterClipboardFormat("Veltrane Nodes")));
+}
+
+// Under X11 Qt answers one owner of the desktop's clipboard after another with
+// the same object, holding the new owner's offer: what the desktop offers is read
+// again whenever it says that it changed, whatever object it comes in.
+TEST(Clipboard, EveryCopyOfAnotherProgramIsReadWhenTheDesktopSaysItChanged) {
+  winpriv::ensureQt();
+  QClipboard* desktop = QGuiApplication::clipboard();
+  auto* other = new QMimeData;
+  other->setText(" AAA");
+  desktop->setMimeData(other);
+  EXPECT_EQ(Clipboard()->AsText(), " AAA");
+  EXPECT_EQ(Clipboard()->AsText(), " AAA");
+
+  other->setText(QString::fromUtf8(" BBB \u00fc"));
+  emit desktop->changed(QClipboard::Clipboard);
+  EXPECT_EQ(Clipboard()->AsText(), " BBB \xFC");
+
+  // Then a picture alone: the text is gone.
+  QImage picture(3, 2, QImage::Format_RGB32);
+  picture.fill(0xFF336699);
+  other->clear();
+  other->setImageData(picture);
+  emit desktop->changed(QClipboard::Clipboard);
+  EXPECT_FALSE(Clipboard()->HasFormat(CF_TEXT));
+  ASSERT_TRUE(Clipboard()->HasFormat(CF_BITMAP));
+  EXPECT_EQ(Pixels(static_cast<HBITMAP>(Clipboard()->GetAsHandle(CF_BITMAP))), std::vector<DWORD>(6, 0x336699));
+
+  // What the program copies itself stays its own, also once the desktop has told of it.
+  Clipboard()->SetAsText("mine");
+  for (int i = 0; i < 10; ++i) {
+    QCoreApplication::processEvents();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(GetClipboardOwner(), TClipboard::Window());
+  EXPECT_EQ(desktop->text(), "mine");
+}
+
+// Metafiles offered by another program are taken by what their bytes are, under
+// the names programs give them; a metafile the program copies is offered with
+// its bytes under the usual names, beside a picture of it.
+TEST(Clipboard, MetafilesCrossTheDesktopClipboardWithTheirBytes) {
+  using metafiletest::Kind;
+  winpriv::ensureQt();
+  QClipboard* desktop = QGuiApplication::clipboard();
+  const std::string emf = metafiletest::Sample(Kind::Enhanced), wmf = metafiletest::Sample(Kind::Placeable),
+                    bare = metafiletest::Sample(Kind::Bare);
+  struct Case {
+    const char* type;
+    std::string bytes;
+    UINT format;  // 0: nothing taken
+  };
+  const Case offers[] = {
+      {"image/x-emf", emf, CF_ENHMETAFILE},
+      {"application/x-openoffice-emf;windows_formatname=\"Image EMF\"", emf, CF_ENHMETAFILE},
+      {"image/x-wmf", wmf, CF_METAFILEPICT},
+      {"Windows/Metafile", bare, CF_METAFILEPICT},
+      {"image/x-wmf", emf, CF_ENHMETAFILE},
+      {"image/x-emf", "not a metafile at all", 0},
+      {"image/x-veltrane-metafile", "", 0},
+  };
+  for (const Case& c : offers) {
+    SCOPED_TRACE(c.type);
+    auto* mime = new QMimeData;
+    mime->setData(c.type, QByteArray(c.bytes.data(), qsizetype(c.bytes.size())));
+    desktop->setMimeData(mime);
+    EXPECT_EQ(Clipboard()->HasFormat(CF_ENHMETAFILE), c.format == CF_ENHMETAFILE);
+    EXPECT_EQ(Clipboard()->HasFormat(CF_METAFILEPICT), c.format == CF_METAFILEPICT);
+    if (!c.format) continue;
+    EXPECT_EQ(Clipboard()->GetBuffer(Word(c.format)), c.bytes);
+    TPicture pasted;
+    pasted.Assign(Clipboard());
+    ASSERT_NE(dynamic_cast<TMetafile*>(pasted.Graphic()), nullptr);
+    EXPECT_EQ(pasted.Width(), metafiletest::kWidth);
+  }
+
+  for (const auto& [bytes, type] : {std::pair{emf, "image/x-emf"}, std::pair{wmf, "image/x-wmf"}}) {
+    SCOPED_TRACE(type);
+    TPicture copied;
+    TStringStream in(bytes);
+    copied.Metafile()->LoadFromStream(&in);
+    Clipboard()->Assign(&copied);
+    const QMimeData* offered = desktop->mimeData();
+    ASSERT_NE(offered, nullptr);
+    EXPECT_EQ(offered->data(type), QByteArray(bytes.data(), qsizetype(bytes.size())));
+    EXPECT_TRUE(offered->hasImage());
+  }
+  // A metafile drawn here has no standard bytes: it goes under a name of ours
+  // only, and another of our programs takes it back.
+  TMetafile drawn;
+  drawn.SetWidth(20);
+  drawn.SetHeight(10);
+  {
+    TMetafileCanvas canvas(&drawn, nullptr);
+    canvas.Rectangle(2, 2, 18, 8);
+  }
+  Clipboard()->Assign(&drawn);
+  const QMimeData* offered = desktop->mimeData();
+  ASSERT_NE(offered, nullptr);
+  EXPECT_FALSE(offered->hasFormat("image/x-emf"));
+  const QByteArray own = offered->data("image/x-veltrane-metafile");
+  ASSERT_FALSE(own.isEmpty());
+  auto* again = new QMimeData;
+  again->setData("image/x-veltrane-metafile", own);
+  desktop->setMimeData(again);
+  EXPECT_EQ(Clipboard()->GetBuffer(CF_ENHMETAFILE), own.toStdString());
+  Clipboard()->Clear();
 }
 
 // A picture put as one format is offered as the other.
