@@ -168,16 +168,19 @@ TEST(FieldNative, DateAndTimeBufferFormats) {
   DS->FieldByName("T")->SetAsDateTime(Moment);
   DS->FieldByName("DT")->SetAsDateTime(Moment);
 
-  std::int32_t Days = 0, MSecs = 0;
+  // A date or a time fills four bytes: the word after each stays as it was.
+  std::int32_t Days[2] = {0, -7}, MSecs[2] = {0, -7};
   double Stamp = 0;
-  ASSERT_TRUE(DS->FieldByName("D")->GetData(&Days));
-  ASSERT_TRUE(DS->FieldByName("T")->GetData(&MSecs));
+  ASSERT_TRUE(DS->FieldByName("D")->GetData(Days));
+  ASSERT_TRUE(DS->FieldByName("T")->GetData(MSecs));
   ASSERT_TRUE(DS->FieldByName("DT")->GetData(&Stamp));
   // Day numbers count from 0001-01-01 as day 1; 1899-12-30 is day 693594.
   Integer DayNo = 693594 + Integer(EncodeDate(2024, 3, 5));
-  EXPECT_EQ(Days, DayNo);
-  EXPECT_EQ(MSecs, ((13 * 60 + 45) * 60 + 30) * 1000 + 250);
-  EXPECT_DOUBLE_EQ(Stamp, double(DayNo) * 86400000.0 + MSecs);
+  EXPECT_EQ(Days[0], DayNo);
+  EXPECT_EQ(MSecs[0], ((13 * 60 + 45) * 60 + 30) * 1000 + 250);
+  EXPECT_EQ(Days[1], -7);
+  EXPECT_EQ(MSecs[1], -7);
+  EXPECT_DOUBLE_EQ(Stamp, double(DayNo) * 86400000.0 + MSecs[0]);
 
   DS->Post();
   EXPECT_DOUBLE_EQ(DS->FieldByName("D")->AsDateTime(), EncodeDate(2024, 3, 5));
