@@ -3192,6 +3192,7 @@ void registerFunctions(Connection& c) {
                                  windowValue<keepResult, false>, keepInverse, nullptr);
   sqlite3_create_window_function(c.h, "SUM", 1, SQLITE_UTF8, &c, totalStep, sumValue, sumValue, totalInverse, nullptr);
   sqlite3_create_window_function(c.h, "AVG", 1, SQLITE_UTF8, &c, totalStep, avgValue, avgValue, totalInverse, nullptr);
+  registerExpressionParts(c.h);
 }
 
 }  // namespace liteoci

@@ -449,6 +449,12 @@ bool translate(const std::string& src, TranslateContext& ctx, Translation& out, 
   }
   if (!rewriteOracle(sig, ctx, out, err)) return false;
   emitSql(sig, out);
+  if (nestingDepth(sig) > kMayNestTooDeeply) {
+    out.deepTokens = sig;
+    size_t bind = 0;
+    for (Token& t : out.deepTokens)
+      if (t.type == Token::Bind) t = Token{Token::Word, "?" + std::to_string(++bind), t.pos};
+  }
   if (!out.lockCheckTokens.empty()) {
     out.lockCheck = std::make_shared<Translation>();
     emitSql(out.lockCheckTokens, *out.lockCheck);

@@ -77,6 +77,9 @@ struct Translation {
   // and in the statement, so that an error in the query points where it was written.
   std::string ctasFill;
   size_t ctasFillQuery = 0, ctasSourceQuery = 0;
+  // A statement nested deeply enough that the engine may refuse it: its rewritten tokens, binds
+  // as their numbered parameters, for flattenNesting to write again.
+  std::vector<Token> deepTokens;
 };
 
 struct TranslateContext {
@@ -91,6 +94,12 @@ bool translate(const std::string& src, TranslateContext& ctx, Translation& out, 
 bool refuseUncarried(const std::vector<Token>& sig, Connection* c, OraError& err);
 // The SQLite text of rewritten tokens, their binds numbered.
 void emitSql(const std::vector<Token>& sig, Translation& out);
+// Levels of parentheses and CASE of a statement (Nesting.cpp); past kMayNestTooDeeply the engine
+// may refuse it, and flattenNesting writes it with less nesting (false where it cannot).
+inline constexpr int kMayNestTooDeeply = 8;
+int nestingDepth(const std::vector<Token>& toks);
+bool flattenNesting(const std::vector<Token>& toks, sqlite3* h, Translation& out);
+void registerExpressionParts(sqlite3* h);
 // The comment that carries a check condition as written in stored DDL: mark, text, "*/".
 inline constexpr const char* kCheckTextMark = "/*ORA_CHECK:";
 size_t sourceOffset(const Translation& t, size_t outOffset);

@@ -1125,6 +1125,26 @@ sword fetchRows(StmtH& s, ub4 nrows, OCIError* errhp) {
 }
 
 // Prepares the SQLite statement for the translated text; false with err on failure.
+// A statement the engine refused as nested too deeply, written again with less nesting; where
+// that too is refused, the error says how deep the statement goes.
+bool compileFlatter(StmtH& s, Connection& c, const Translation& tr, OraError& err) {
+  if (err.text.rfind("statement nested too deeply", 0) != 0) return false;
+  Translation flat;
+  if (!tr.deepTokens.empty() && flattenNesting(tr.deepTokens, c.h, flat) &&
+      sqlite3_prepare_v2(c.h, flat.sql.c_str(), static_cast<int>(flat.sql.size()), &s.st, nullptr) == SQLITE_OK &&
+      s.st)
+    return true;
+  if (s.st) sqlite3_finalize(s.st);
+  s.st = nullptr;
+  std::vector<Token> toks;
+  OraError ignored;
+  tokenize(s.sql, toks, ignored);
+  err = ora(900, "statement nested too deeply: its sub-queries, calls, CASE expressions and parentheses go " +
+                     std::to_string(nestingDepth(toks)) + " levels deep, more than can be run");
+  err.offset = -1;
+  return false;
+}
+
 bool compile(StmtH& s, Connection& c, const Translation& tr, OraError& err) {
   if (s.st && s.conn == &c && s.translated == tr.sql) {
     sqlite3_reset(s.st);
@@ -1141,6 +1161,7 @@ bool compile(StmtH& s, Connection& c, const Translation& tr, OraError& err) {
     if (err.offset >= 0) err.offset = static_cast<int>(sourceOffset(tr, static_cast<size_t>(err.offset)));
     if (s.st) sqlite3_finalize(s.st);
     s.st = nullptr;
+    if (err.code == 900 && compileFlatter(s, c, tr, err)) return true;
     return false;
   }
   if (!s.st) {

@@ -97,13 +97,14 @@ TEST_F(LongStatements, NestingRunsUpToItsLimitAndIsRefusedPastIt) {
   EXPECT_EQ(s.value("select " + repeat("(1 + ", 100) + "1" + repeat(")", 100) + " from dual"), "101");
   EXPECT_EQ(s.value("select " + repeat("(1 || ", 100) + "1" + repeat(")", 100) + " from dual"),
             repeat("1", 101));
-  // Past what can run, the error says the statement is nested too deeply, never ORA-00600.
+  EXPECT_EQ(s.value("select " + repeat("abs(", 200) + "-1" + repeat(")", 200) + " from dual"), "1");
+  EXPECT_EQ(s.value("select " + repeat("(2 * (1 + ", 20) + "1" + repeat("))", 20) + " from dual"), "3145726");
+  // Past what can run, the error says how deeply the statement is nested, never ORA-00600.
   const std::string deep[] = {
       "select " + repeat("(", 100000) + "1" + repeat(")", 100000) + " from dual",
-      "select " + repeat("abs(", 200) + "1" + repeat(")", 200) + " from dual",
+      "select " + repeat("abs(", 300) + "1" + repeat(")", 300) + " from dual",
       "select * from dual where exists " + repeat("(select 1 from dual where exists ", 60) + "(select 1 from dual)" +
           repeat(")", 60),
-      "select " + repeat("(2 * (1 + ", 100) + "1" + repeat("))", 100) + " from dual",
   };
   for (const std::string& sql : deep) {
     int code = 0;
@@ -112,7 +113,36 @@ TEST_F(LongStatements, NestingRunsUpToItsLimitAndIsRefusedPastIt) {
     EXPECT_EQ(code, 900) << answer;
     EXPECT_NE(answer.find("nested"), std::string::npos) << answer;
   }
+  EXPECT_NE(s.value(deep[2]).find("61 levels deep"), std::string::npos);
   EXPECT_EQ(s.value("select 1 from dual"), "1");
+}
+
+// What generated SQL reaches, up to the server's 255 levels of CASE, runs with the answers of the
+// same SQL written flat: nested CASE, calls and sub-queries in FROM over a table's columns.
+TEST_F(LongStatements, NestingOfGeneratedSqlRuns) {
+  ASSERT_EQ(s.exec("create table T (N number, NAME varchar2(10))"), OCI_SUCCESS);
+  ASSERT_EQ(s.exec("insert into T values (1, 'one')"), OCI_SUCCESS);
+  ASSERT_EQ(s.exec("insert into T values (2, 'two')"), OCI_SUCCESS);
+  ASSERT_EQ(s.exec("insert into T values (3, null)"), OCI_SUCCESS);
+  auto column = [&](const std::string& expr) {
+    std::string out;
+    for (const auto& row : s.query("select " + expr + " from T order by N")) out += row[0] + ";";
+    return out;
+  };
+  // CASE in THEN, in ELSE and in WHEN, 255 levels deep.
+  EXPECT_EQ(column(repeat("case when N > 0 then ", 255) + "NAME" + repeat(" end", 255)), "one;two;<null>;");
+  EXPECT_EQ(column(repeat("case when N = 9 then 'x' else ", 255) + "N * 10" + repeat(" end", 255)), "10;20;30;");
+  EXPECT_EQ(column("case when " + repeat("case when N < 3 then ", 40) + "1" + repeat(" end", 40) +
+                   " = 1 then 'low' else 'high' end"),
+            "low;low;high;");
+  // Calls inside calls, reading columns and literals at every level.
+  EXPECT_EQ(column(repeat("replace(", 60) + "NAME" + repeat(", 'o', 'o')", 60)), "one;two;<null>;");
+  EXPECT_EQ(column(repeat("nvl(", 100) + "NAME" + repeat(", 'n' || N)", 100)), "one;two;n3;");
+  EXPECT_EQ(column(repeat("round(", 40) + "N / 3" + repeat(", 2)", 40)), ".33;.67;1;");
+  // Queries in FROM, each with its own condition.
+  std::string from = "T";
+  for (int level = 0; level < 60; ++level) from = "(select * from " + from + " where N > 0)";
+  EXPECT_EQ(s.value("select count(*) from " + from + " Q where Q.N < 3"), "2");
 }
 
 TEST_F(LongStatements, LongRunsOfConditionsRunAndOversizedStatementsAreRefused) {
