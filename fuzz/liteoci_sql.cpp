@@ -140,8 +140,11 @@ void Run(const TClient& c, const std::string& sql) {
     char text[1024] = {0};
     sb4 code = 0;
     OCIErrorGet(Err, 1, nullptr, &code, reinterpret_cast<OraText*>(text), sizeof text, OCI_HTYPE_ERROR);
-    if (std::string(text).rfind("ORA-", 0) != 0) std::abort();  // every failure is an Oracle-style error
-    if (code == 600) std::abort();  // a message of the engine's that reached the user untranslated
+    // Every failure is an Oracle-style error, and no message of the engine's reaches the user untranslated.
+    if (std::string(text).rfind("ORA-", 0) != 0 || code == 600) {
+      std::fprintf(stderr, "%s\n", text);
+      std::abort();
+    }
   }
   OCIHandleFree(st, OCI_HTYPE_STMT);
 }

@@ -161,6 +161,7 @@ const Msg kMessages[] = {
     {32039, "recursive WITH clause must have column alias list"},
     {32040, "recursive WITH clause must use a UNION ALL operation"},
     {32044, "cycle detected while executing recursive WITH query"},
+    {922, "missing or invalid option"},
 };
 
 }  // namespace
@@ -351,6 +352,8 @@ bool userMistake(const std::string& msg, OraError& e) {
     e = ora(904, quotedName(name.substr(0, name.find(" in foreign key"))) + ": invalid identifier");
   } else if (startsWith(msg, "cannot drop column ") && has("no other columns exist")) {
     e = ora(12983);
+  } else if (startsWith(msg, "unknown table option")) {
+    e = ora(922);
   } else if (startsWith(msg, "cannot drop ")) {
     e = ora(3001, "unimplemented feature: ALTER TABLE DROP of a column in a key or an index");
   } else {

@@ -233,6 +233,14 @@ bool checkClause(const std::vector<Token>& sig, size_t i, OraError& err) {
     err = unimplemented(t, "COLLATE");
     return false;
   }
+  // VALUES (...), (...): the server's INSERT takes one row of values
+  if (refusedIs(t, "VALUES") && nextOpen(1)) {
+    size_t close = closingParen(sig, i + 1);
+    if (close + 1 < sig.size() && refusedOp(sig[close + 1], ",")) {
+      err = refusedAt(sig[close + 1], ora(933));
+      return false;
+    }
+  }
   // The engine's operators that read as words: where one stands between two values.
   if (i > 0 && endsValue(sig[i - 1]) && next(1) && startsValue(*next(1))) {
     if (refusedIs(t, "GLOB") || refusedIs(t, "REGEXP") || refusedIs(t, "MATCH")) {

@@ -75,6 +75,7 @@ const Case RefusedCases[] = {
     {"select $X from DUAL", "ORA-00911: invalid character\n"},
     {"select [DNAME] from DEPT", "ORA-00911: invalid character\n"},
     {"select DNAME from DEPT limit 1", "ORA-00933: SQL command not properly ended\n"},
+    {"insert into DEPT (DEPTNO) values (50), (60)", "ORA-00933: SQL command not properly ended\n"},
     {"select DNAME from DEPT where DNAME glob 'S*'", "ORA-00920: invalid relational operator\n"},
     {"select DNAME from DEPT where DNAME regexp ('S.*')", "ORA-00920: invalid relational operator\n"},
     // The same words as names, and the types in their places, answer.

@@ -74,6 +74,12 @@ const Case ServerErrorCases[] = {
     {"select *", "ORA-00923: FROM keyword not found where expected\n"},
     {"select ENAME from EMP where rank() over (order by SAL) = 1",
      "ORA-30483: window  functions are not allowed here\n"},
+    {"create view V as select :X A from DUAL",
+     "ORA-01027: bind variables not allowed for data definition operations\n"},
+    {"create table TC (A number check (A in (select 1 from DUAL)))", "ORA-02251: subquery not allowed here\n"},
+    {"select ntile(0) over (order by SAL) from EMP", "ORA-01428: argument is out of range\n"},
+    {"select sum(SAL) over (order by SAL, EMPNO range between 1 preceding and current row) from EMP",
+     "ORA-30486: invalid window aggregation group in the window specification\n"},
     // The territory's dates in a format.
     {"select to_char(date '2024-09-30', 'DL') L, to_char(date '2024-09-03', 'DS') S from DUAL",
      "L\tS\nMonday, September 30, 2024\t09/03/2024\n"},
