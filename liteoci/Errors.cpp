@@ -162,6 +162,14 @@ const Msg kMessages[] = {
     {32040, "recursive WITH clause must use a UNION ALL operation"},
     {32044, "cycle detected while executing recursive WITH query"},
     {922, "missing or invalid option"},
+    {908, "missing NULL keyword"},
+    {925, "missing INTO keyword"},
+    {928, "missing SELECT keyword"},
+    {1430, "column being added already exists in table"},
+    {1452, "cannot CREATE UNIQUE INDEX; duplicate keys found"},
+    {1730, "invalid number of column names specified"},
+    {32038, "number of WITH clause column names does not match number of elements in select list"},
+    {32486, "unsupported operation in recursive branch of recursive WITH clause"},
 };
 
 }  // namespace
@@ -213,6 +221,8 @@ bool valueCountError(const std::string& msg, OraError& e) {
   if (has != std::string::npos && msg.find("values were supplied") != std::string::npos &&
       std::sscanf(msg.c_str() + has, " has %d columns but %d values", &columns, &values) == 2) {
   } else if (std::sscanf(msg.c_str(), "%d values for %d columns", &values, &columns) == 2) {
+  } else if (std::sscanf(msg.c_str(), "%d columns assigned %d values", &columns, &values) == 2) {
+  } else if (std::sscanf(msg.c_str(), "IN(...) element has %d term%*[s ]- expected %d", &values, &columns) == 2) {
   } else {
     return false;
   }
@@ -354,6 +364,19 @@ bool userMistake(const std::string& msg, OraError& e) {
     e = ora(12983);
   } else if (startsWith(msg, "unknown table option")) {
     e = ora(922);
+  } else if (startsWith(msg, "recursive aggregate queries") || startsWith(msg, "multiple recursive references") ||
+             startsWith(msg, "cannot use window functions in recursive")) {
+    e = ora(32486);
+  } else if (startsWith(msg, "table ") && has(" values for ") && has(" columns")) {
+    // "table W has 1 values for 2 columns": a WITH query's column names against its select list
+    e = ora(32038);
+  } else if (startsWith(msg, "expected ") && has(" columns for '")) {
+    // a view whose column names do not match its query, met when it is read
+    e = ora(1730);
+  } else if (startsWith(msg, "ON clause references tables to its right")) {
+    e = ora(904, "invalid identifier: a condition of a join reads a table joined after it");
+  } else if (startsWith(msg, "too many references to ") || startsWith(msg, "too many terms in ")) {
+    e = ora(3001, "unimplemented feature: a statement this large (" + msg + ")");
   } else if (startsWith(msg, "cannot drop ")) {
     e = ora(3001, "unimplemented feature: ALTER TABLE DROP of a column in a key or an index");
   } else {
@@ -389,7 +412,8 @@ OraError sqliteError(sqlite3* h, int rc, const std::string& sql) {
     } else if (rc == SQLITE_CONSTRAINT_UNIQUE || rc == SQLITE_CONSTRAINT_PRIMARYKEY ||
                msg.rfind("UNIQUE constraint failed", 0) == 0) {
       std::string what = after(msg, "failed: ");
-      e = ora(1, "unique constraint (" + upper(what) + ") violated");
+      if (startsWith(upper(sql), "CREATE UNIQUE INDEX")) e = ora(1452);
+      else e = ora(1, "unique constraint (" + upper(what) + ") violated");
     } else if (rc == SQLITE_CONSTRAINT_FOREIGNKEY || msg.rfind("FOREIGN KEY constraint failed", 0) == 0) {
       e = ora(2291, "integrity constraint violated - parent key not found");
     } else if (rc == SQLITE_CONSTRAINT_CHECK || msg.rfind("CHECK constraint failed", 0) == 0) {
@@ -411,7 +435,7 @@ OraError sqliteError(sqlite3* h, int rc, const std::string& sql) {
   } else if (msg.find("already exists") != std::string::npos || msg.rfind("there is already ", 0) == 0) {
     e = ora(955);
   } else if (msg.find("duplicate column name") != std::string::npos) {
-    e = ora(957);
+    e = ora(startsWith(upper(sql), "ALTER TABLE") ? 1430 : 957);
   } else if (msg.find("parser stack overflow") != std::string::npos ||
              msg.rfind("Expression tree is too large", 0) == 0) {
     // The engine nests less than the limit checked while reading allows.

@@ -5,6 +5,8 @@
 // MATCH_RECOGNIZE) would fail as malformed SQL, which tells the user the wrong thing.
 #include "liteoci/Sql.h"
 
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -255,6 +257,282 @@ bool checkClause(const std::vector<Token>& sig, size_t i, OraError& err) {
   return true;
 }
 
+// A JOIN that is neither CROSS nor NATURAL needs its ON or USING before the clause or join that
+// follows; the engine would take it for a cross join.
+bool joinHasCondition(const std::vector<Token>& sig, size_t i) {
+  size_t k = i;
+  while (k > 0 && (refusedIs(sig[k - 1], "INNER") || refusedIs(sig[k - 1], "LEFT") ||
+                   refusedIs(sig[k - 1], "RIGHT") || refusedIs(sig[k - 1], "FULL") || refusedIs(sig[k - 1], "OUTER")))
+    --k;
+  if (k > 0 && (refusedIs(sig[k - 1], "CROSS") || refusedIs(sig[k - 1], "NATURAL"))) return true;
+  static const char* const kEnds[] = {"JOIN",  "WHERE", "GROUP", "ORDER",     "CONNECT", "START", "UNION",
+                                      "MINUS", "INTERSECT", "EXCEPT", "LEFT", "RIGHT",  "FULL",  "INNER",
+                                      "CROSS", "NATURAL", "HAVING", "FOR",   "OFFSET",    "FETCH", "MODEL"};
+  int depth = 0;
+  for (k = i + 1; k < sig.size(); ++k) {
+    const Token& t = sig[k];
+    if (refusedOp(t, "(")) ++depth;
+    else if (refusedOp(t, ")") && --depth < 0) return false;
+    if (depth > 0) continue;
+    if (refusedIs(t, "ON") || refusedIs(t, "USING")) return true;
+    if (refusedOp(t, ",") || refusedOp(t, ";")) return false;
+    for (const char* w : kEnds)
+      if (refusedIs(t, w)) return false;
+  }
+  return false;
+}
+
+// The engine's own forms of statements and conditions, which the server's SQL has not and
+// which would otherwise run: INSERT OR REPLACE, ON CONFLICT, RETURNING without INTO, FILTER,
+// a VALUES list as a query, X IS 1, X ISNULL, X NOT NULL, a JOIN without its condition.
+bool checkEngineForm(const std::vector<Token>& sig, size_t i, OraError& err) {
+  const Token& t = sig[i];
+  auto next = [&](size_t k) -> const Token* { return i + k < sig.size() ? &sig[i + k] : nullptr; };
+  auto nextIs = [&](size_t k, const char* w) { return next(k) && refusedIs(*next(k), w); };
+  auto fail = [&](const Token& at, int code) {
+    err = refusedAt(at, ora(code));
+    return false;
+  };
+  const bool plsql = refusedIs(sig[0], "BEGIN") || refusedIs(sig[0], "DECLARE");
+  const bool ddl = refusedIs(sig[0], "CREATE") || refusedIs(sig[0], "ALTER");
+  const Token* before = i > 0 ? &sig[i - 1] : nullptr;
+  if (refusedIs(t, "INSERT") && nextIs(1, "OR")) return fail(*next(1), 925);
+  if (refusedIs(t, "ON") && nextIs(1, "CONFLICT") && next(2) &&
+      (refusedOp(*next(2), "(") || refusedIs(*next(2), "DO") || refusedIs(*next(2), "REPLACE") ||
+       refusedIs(*next(2), "IGNORE") || refusedIs(*next(2), "ABORT") || refusedIs(*next(2), "FAIL") ||
+       refusedIs(*next(2), "ROLLBACK")))
+    return fail(t, 933);
+  if (ddl && refusedIs(t, "WITHOUT") && nextIs(1, "ROWID")) return fail(t, 922);
+  if (ddl && refusedIs(t, "STRICT") && before && refusedOp(*before, ")") && (!next(1) || refusedOp(*next(1), ",")))
+    return fail(t, 922);
+  if (refusedIs(t, "FILTER") && before && refusedOp(*before, ")") && next(1) && refusedOp(*next(1), "(") &&
+      nextIs(2, "WHERE"))
+    return fail(t, 923);
+  if (refusedIs(t, "VALUES") && before &&
+      (refusedOp(*before, "(") || refusedIs(*before, "UNION") || refusedIs(*before, "ALL") ||
+       refusedIs(*before, "MINUS") || refusedIs(*before, "INTERSECT") || refusedIs(*before, "EXCEPT")))
+    return fail(t, 928);
+  if (i == 0 && refusedIs(t, "EXPLAIN") && !nextIs(1, "PLAN")) return fail(next(1) ? *next(1) : t, 905);
+  if ((refusedIs(t, "INDEXED") && nextIs(1, "BY")) || (refusedIs(t, "NOT") && nextIs(1, "INDEXED")))
+    return fail(t, 933);
+  if (plsql) return true;
+  if (refusedIs(t, "RETURNING") && (refusedIs(sig[0], "INSERT") || refusedIs(sig[0], "UPDATE") ||
+                                    refusedIs(sig[0], "DELETE"))) {
+    bool into = false;
+    for (size_t k = i + 1; k < sig.size() && !into; ++k) into = refusedIs(sig[k], "INTO");
+    if (!into) return fail(t, 925);
+  }
+  // X IS 1, X IS DISTINCT FROM Y, X IS TRUE: the server's IS takes NULL and a few words only.
+  if (refusedIs(t, "IS")) {
+    const Token* what = nextIs(1, "NOT") ? next(2) : next(1);
+    if (what && (what->type == Token::Str || what->type == Token::Num || what->type == Token::Bind ||
+                 refusedIs(*what, "DISTINCT") || refusedIs(*what, "TRUE") || refusedIs(*what, "FALSE")))
+      return fail(*what, 908);
+  }
+  if (before && endsValue(*before) && !refusedIs(*before, "NULL")) {
+    if (refusedIs(t, "ISNULL") || refusedIs(t, "NOTNULL")) return fail(t, 920);
+    if (!ddl && refusedIs(t, "NOT") && nextIs(1, "NULL")) return fail(t, 920);
+  }
+  if (refusedIs(t, "JOIN") && !joinHasCondition(sig, i)) return fail(t, 905);
+  return true;
+}
+
+// Operators in places the server's SQL has them not: SELECT N, *; SELECT *, N; X IN ().
+bool checkOperatorPlace(const std::vector<Token>& sig, size_t i, OraError& err) {
+  const Token& t = sig[i];
+  const Token* before = i > 0 ? &sig[i - 1] : nullptr;
+  const Token* after = i + 1 < sig.size() ? &sig[i + 1] : nullptr;
+  // a literal past NUMBER's range, which the engine would carry as infinity (1E300D is a double)
+  const bool binary = after && after->type == Token::Word && after->pos == t.pos + t.text.size() &&
+                      (refusedIs(*after, "D") || refusedIs(*after, "F"));
+  if (t.type == Token::Num && !binary && !(std::fabs(std::strtod(t.text.c_str(), nullptr)) < 1e126)) {
+    err = refusedAt(t, ora(1426));
+    return false;
+  }
+  if (t.type != Token::Op) return true;
+  int code = 0;
+  if (t.text == "*" && before && refusedOp(*before, ",")) code = 936;
+  else if (t.text == "*" && before && after && refusedOp(*after, ",") &&
+           (refusedIs(*before, "SELECT") || refusedIs(*before, "DISTINCT") || refusedIs(*before, "UNIQUE") ||
+            refusedIs(*before, "ALL")))
+    code = 923;
+  else if (t.text == "(" && before && after && refusedOp(*after, ")") &&
+           (refusedIs(*before, "IN") || refusedIs(*before, "ANY") || refusedIs(*before, "SOME") ||
+            refusedIs(*before, "ALL")))
+    code = 936;
+  if (code == 0) return true;
+  err = refusedAt(code == 936 && t.text == "(" ? *after : t, ora(code));
+  return false;
+}
+
+// CREATE VIEW V (A, B) AS SELECT X FROM ...: the names must match the query's columns, which
+// the engine checks only when the view is read.
+bool checkViewColumns(const std::vector<Token>& sig, OraError& err) {
+  if (sig.empty() || !refusedIs(sig[0], "CREATE")) return true;
+  size_t i = 1;
+  while (i < sig.size() && !refusedIs(sig[i], "VIEW")) {
+    if (!(refusedIs(sig[i], "OR") || refusedIs(sig[i], "REPLACE") || refusedIs(sig[i], "FORCE") ||
+          refusedIs(sig[i], "NOFORCE") || refusedIs(sig[i], "EDITIONABLE") || refusedIs(sig[i], "NONEDITIONABLE")))
+      return true;
+    ++i;
+  }
+  i += 2;  // VIEW and its name
+  if (i + 1 < sig.size() && refusedOp(sig[i], ".")) i += 2;
+  if (i >= sig.size() || !refusedOp(sig[i], "(")) return true;
+  const size_t open = i, close = closingParen(sig, open);
+  if (close + 1 >= sig.size() || !refusedIs(sig[close + 1], "AS")) return true;
+  for (size_t c = open; c < close; ++c)
+    if (refusedIs(sig[c], "CONSTRAINT") || refusedIs(sig[c], "PRIMARY") || refusedIs(sig[c], "UNIQUE")) return true;
+  // the query's select list: after the first SELECT at its own level (a WITH's queries are in parentheses)
+  size_t k = close + 2;
+  int depth = 0;
+  for (; k < sig.size(); ++k) {
+    if (refusedOp(sig[k], "(")) ++depth;
+    else if (refusedOp(sig[k], ")")) --depth;
+    else if (depth == 0 && refusedIs(sig[k], "SELECT")) break;
+  }
+  if (k >= sig.size()) return true;
+  int columns = 1;
+  depth = 0;
+  for (++k; k < sig.size(); ++k) {
+    const Token& t = sig[k];
+    if (refusedOp(t, "(")) ++depth;
+    else if (refusedOp(t, ")")) --depth;
+    else if (depth == 0 && refusedOp(t, "*") &&
+             (refusedOp(sig[k - 1], ".") || refusedOp(sig[k - 1], ",") || refusedIs(sig[k - 1], "SELECT") ||
+              refusedIs(sig[k - 1], "DISTINCT") || refusedIs(sig[k - 1], "UNIQUE") || refusedIs(sig[k - 1], "ALL")))
+      return true;  // SELECT *, T.*: known when it runs
+    else if (depth == 0 && refusedOp(t, ",")) ++columns;
+    else if (depth == 0 && refusedIs(t, "FROM")) break;
+  }
+  if (argumentCount(sig, open, close) == columns) return true;
+  err = refusedAt(sig[open], ora(1730));
+  return false;
+}
+
+// A condition in [b, e): its parts joined by AND and OR (the AND of a BETWEEN aside), each after
+// its NOTs a condition in parentheses or a comparison or predicate. The engine takes any value
+// for a condition (WHERE N, CASE WHEN 1); the server says ORA-00920. Returns the part that is
+// no condition, or e.
+size_t notACondition(const std::vector<Token>& sig, size_t b, size_t e) {
+  auto depthStep = [&](const Token& t, int& depth) {
+    if (refusedOp(t, "(") || refusedIs(t, "CASE")) ++depth;
+    else if (refusedOp(t, ")") || refusedIs(t, "END")) --depth;
+  };
+  size_t part = b;
+  int depth = 0;
+  bool between = false;
+  for (size_t k = b; k <= e; ++k) {
+    bool split = k == e;
+    if (!split) {
+      const Token& t = sig[k];
+      if (depth == 0 && refusedIs(t, "BETWEEN")) between = true;
+      else if (depth == 0 && refusedIs(t, "AND") && between) between = false;
+      else if (depth == 0 && (refusedIs(t, "AND") || refusedIs(t, "OR"))) split = true;
+      depthStep(t, depth);
+    }
+    if (!split) continue;
+    size_t p = part;
+    while (p < k && refusedIs(sig[p], "NOT")) ++p;
+    part = k + 1;
+    if (p == k) continue;  // nothing there: the engine says what is missing
+    if (refusedOp(sig[p], "(") && closingParen(sig, p) + 1 == k) {
+      if (p + 1 < k && (refusedIs(sig[p + 1], "SELECT") || refusedIs(sig[p + 1], "WITH"))) return p;
+      size_t inner = notACondition(sig, p + 1, k - 1);
+      if (inner != k - 1) return inner;
+      continue;
+    }
+    bool predicate = false;
+    int d = 0;
+    for (size_t q = p; q < k && !predicate; ++q) {
+      const Token& t = sig[q];
+      if (d == 0)
+        predicate = (t.type == Token::Op && t.text.find_first_of("=<>") != std::string::npos && t.text != "=>") ||
+                    refusedIs(t, "LIKE") || refusedIs(t, "LIKEC") || refusedIs(t, "LIKE2") || refusedIs(t, "LIKE4") ||
+                    refusedIs(t, "IN") || refusedIs(t, "BETWEEN") || refusedIs(t, "IS") || refusedIs(t, "EXISTS") ||
+                    refusedIs(t, "MEMBER") || refusedIs(t, "SUBMULTISET") || refusedIs(t, "REGEXP_LIKE") ||
+                    refusedIs(t, "OF");
+      depthStep(t, d);
+    }
+    if (!predicate) return p;
+  }
+  return e;
+}
+
+// Where the statement's conditions begin and end: after WHERE, HAVING, a join's ON, START WITH,
+// CONNECT BY and a searched CASE's WHEN, up to the clause that follows at their level.
+bool checkConditions(const std::vector<Token>& sig, OraError& err) {
+  if (sig.empty()) return true;
+  static const char* const kStatements[] = {"SELECT", "WITH", "INSERT", "UPDATE", "DELETE", "MERGE"};
+  bool dml = false;
+  for (const char* w : kStatements) dml = dml || refusedIs(sig[0], w);
+  if (!dml) return true;
+  static const char* const kEnds[] = {
+      "GROUP", "ORDER",  "HAVING", "CONNECT", "START", "UNION", "INTERSECT", "MINUS",  "EXCEPT", "WINDOW",
+      "FOR",   "FETCH",  "OFFSET", "RETURNING", "RETURN", "LOG", "MODEL",  "WHERE",  "JOIN",   "LEFT",
+      "RIGHT", "FULL",   "INNER",  "CROSS",  "NATURAL", "WHEN", "DELETE", "INSERT", "THEN",   "SEARCH", "CYCLE"};
+  for (size_t i = 0; i < sig.size(); ++i) {
+    const Token& t = sig[i];
+    size_t b = sig.size();
+    bool searchedWhen = false;
+    if (refusedIs(t, "WHERE") || refusedIs(t, "HAVING")) b = i + 1;
+    else if (refusedIs(t, "ON") && i + 1 < sig.size() && !refusedIs(sig[i + 1], "OVERFLOW") &&
+             !refusedIs(sig[i + 1], "CONVERSION") && !refusedIs(sig[i + 1], "NULL") &&
+             !refusedIs(sig[i + 1], "ERROR") && !refusedIs(sig[i + 1], "EMPTY"))
+      b = i + 1;
+    else if (refusedIs(t, "WITH") && i > 0 && refusedIs(sig[i - 1], "START")) b = i + 1;
+    else if (refusedIs(t, "BY") && i > 0 && refusedIs(sig[i - 1], "CONNECT"))
+      b = i + 1 < sig.size() && refusedIs(sig[i + 1], "NOCYCLE") ? i + 2 : i + 1;
+    else if (refusedIs(t, "CASE") && i + 1 < sig.size() && refusedIs(sig[i + 1], "WHEN")) {
+      // every WHEN of this CASE: at its own level up to its END
+      int depth = 0;
+      for (size_t k = i + 1; k < sig.size(); ++k) {
+        if (refusedOp(sig[k], "(") || refusedIs(sig[k], "CASE")) ++depth;
+        else if (refusedOp(sig[k], ")") || refusedIs(sig[k], "END")) {
+          if (--depth < 0) break;
+        } else if (depth == 0 && refusedIs(sig[k], "WHEN")) {
+          size_t then = k + 1;
+          int d = 0;
+          for (; then < sig.size(); ++then) {
+            if (refusedOp(sig[then], "(") || refusedIs(sig[then], "CASE")) ++d;
+            else if (refusedOp(sig[then], ")") || refusedIs(sig[then], "END")) --d;
+            else if (d == 0 && refusedIs(sig[then], "THEN")) break;
+            if (d < 0) break;
+          }
+          if (then >= sig.size() || !refusedIs(sig[then], "THEN")) return true;  // malformed: the engine says so
+          size_t bad = notACondition(sig, k + 1, then);
+          if (bad != then) {
+            err = refusedAt(sig[bad], ora(920));
+            return false;
+          }
+        }
+      }
+      searchedWhen = true;
+    }
+    if (searchedWhen || b >= sig.size()) continue;
+    size_t e = b;
+    int depth = 0;
+    for (; e < sig.size(); ++e) {
+      const Token& u = sig[e];
+      if (refusedOp(u, "(") || refusedIs(u, "CASE")) ++depth;
+      else if (refusedOp(u, ")") || refusedIs(u, "END")) {
+        if (--depth < 0) break;
+      } else if (depth == 0) {
+        bool end = refusedOp(u, ",") || refusedOp(u, ";");
+        for (const char* w : kEnds) end = end || refusedIs(u, w);
+        if (end) break;
+      }
+    }
+    if (e == b) continue;  // nothing there: the engine says what is missing
+    size_t bad = notACondition(sig, b, e);
+    if (bad != e) {
+      err = refusedAt(sig[bad < e ? bad : b], ora(920));
+      return false;
+    }
+  }
+  return true;
+}
+
 // Characters the server's SQL has no use for, which the engine reads as operators, quotes or
 // parameters: ? $NAME [NAME] `NAME` ~ & | % { } \.
 bool checkCharacter(const Token& t, OraError& err) {
@@ -268,20 +546,21 @@ bool checkCharacter(const Token& t, OraError& err) {
 }  // namespace
 
 bool refuseUncarried(const std::vector<Token>& sig, Connection* c, OraError& err) {
+  if (!checkViewColumns(sig, err)) return false;
   for (size_t i = 0; i < sig.size(); ++i) {
     const Token& t = sig[i];
-    if (!checkCharacter(t, err)) return false;
+    if (!checkCharacter(t, err) || !checkOperatorPlace(sig, i, err)) return false;
     if (t.type != Token::Word && t.type != Token::QIdent) continue;
     if (t.text.size() - (t.type == Token::QIdent ? 2 : 0) > 128) {
       err = refusedAt(t, ora(972, "identifier is too long"));
       return false;
     }
-    if (t.type == Token::Word && !checkClause(sig, i, err)) return false;
+    if (t.type == Token::Word && (!checkClause(sig, i, err) || !checkEngineForm(sig, i, err))) return false;
     if (i + 1 < sig.size() && refusedOp(sig[i + 1], "(") && !(i > 0 && refusedOp(sig[i - 1], ".")) &&
         !checkCall(sig, i, c, err))
       return false;
   }
-  return true;
+  return checkConditions(sig, err);
 }
 
 // The server's own functions that the library does not carry: a call to one is refused by

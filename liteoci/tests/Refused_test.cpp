@@ -78,6 +78,48 @@ const Case RefusedCases[] = {
     {"insert into DEPT (DEPTNO) values (50), (60)", "ORA-00933: SQL command not properly ended\n"},
     {"select DNAME from DEPT where DNAME glob 'S*'", "ORA-00920: invalid relational operator\n"},
     {"select DNAME from DEPT where DNAME regexp ('S.*')", "ORA-00920: invalid relational operator\n"},
+    // The engine's forms of statements and conditions.
+    {"insert or replace into DEPT values (10, 'X', 'Y')", "ORA-00925: missing INTO keyword\n"},
+    {"insert into DEPT values (10, 'X', 'Y') on conflict do nothing", "ORA-00933: SQL command not properly ended\n"},
+    {"insert into DEPT values (50, 'X', 'Y') returning DEPTNO", "ORA-00925: missing INTO keyword\n"},
+    {"update DEPT set LOC = 'X' returning DEPTNO", "ORA-00925: missing INTO keyword\n"},
+    {"create table TS (N number) strict", "ORA-00922: missing or invalid option\n"},
+    {"create table TW (N number primary key) without rowid", "ORA-00922: missing or invalid option\n"},
+    {"select count(*) filter (where SAL > 0) from EMP", "ORA-00923: FROM keyword not found where expected\n"},
+    {"select * from (values (1))", "ORA-00928: missing SELECT keyword\n"},
+    {"select 1 from DUAL union all values (2)", "ORA-00928: missing SELECT keyword\n"},
+    {"explain select 1 from DUAL", "ORA-00905: missing keyword\n"},
+    {"select count(*) from EMP indexed by EMP_PK", "ORA-00933: SQL command not properly ended\n"},
+    {"select count(*) from EMP where COMM is 300", "ORA-00908: missing NULL keyword\n"},
+    {"select count(*) from EMP where COMM is not distinct from 300", "ORA-00908: missing NULL keyword\n"},
+    {"select count(*) from EMP where ENAME is 'KING'", "ORA-00908: missing NULL keyword\n"},
+    {"select count(*) from EMP where COMM isnull", "ORA-00920: invalid relational operator\n"},
+    {"select count(*) from EMP where COMM not null", "ORA-00920: invalid relational operator\n"},
+    {"select EMPNO, * from EMP", "ORA-00936: missing expression\n"},
+    {"select *, EMPNO from EMP", "ORA-00923: FROM keyword not found where expected\n"},
+    {"select count(*) from EMP where EMPNO in ()", "ORA-00936: missing expression\n"},
+    {"select count(*) from EMP where EMPNO <> all ()", "ORA-00936: missing expression\n"},
+    {"select count(*) from EMP E join DEPT D where E.DEPTNO = D.DEPTNO", "ORA-00905: missing keyword\n"},
+    {"select count(*) from EMP E left join DEPT D", "ORA-00905: missing keyword\n"},
+    // A value where a condition belongs.
+    {"select count(*) from EMP where COMM", "ORA-00920: invalid relational operator\n"},
+    {"select count(*) from EMP where 1", "ORA-00920: invalid relational operator\n"},
+    {"select count(*) from EMP where SAL > 0 and (COMM or SAL < 0)", "ORA-00920: invalid relational operator\n"},
+    {"select case when COMM then 1 end from EMP", "ORA-00920: invalid relational operator\n"},
+    {"select DEPTNO from EMP group by DEPTNO having 1", "ORA-00920: invalid relational operator\n"},
+    {"select count(*) from EMP E join DEPT D on E.DEPTNO", "ORA-00920: invalid relational operator\n"},
+    {"select count(*) C from EMP where not (SAL between 1000 and 3000 and COMM is null) "
+     "and case when SAL > 1000 then 1 end = 1 and regexp_like(ENAME, '^[A-W]') "
+     "and not exists (select 1 from DUAL where 1 = 0) and (EMPNO, DEPTNO) in (select EMPNO, DEPTNO from EMP)",
+     "C\n3\n"},
+    // ... and the server's forms beside them answer.
+    {"select count(*) C from EMP E join (DEPT D join EMP M on M.DEPTNO = D.DEPTNO) on E.EMPNO = M.EMPNO "
+     "cross join DUAL where E.COMM is not null and E.MGR is not null",
+     "C\n2\n"},
+    {"select count(*) C from EMP join DEPT using (DEPTNO) left outer join EMP M on M.EMPNO = EMP.MGR", "C\n9\n"},
+    {"select E.*, D.DNAME from EMP E, DEPT D where E.DEPTNO = D.DEPTNO and E.EMPNO = 7839",
+     "EMPNO\tENAME\tJOB\tMGR\tHIREDATE\tSAL\tCOMM\tDEPTNO\tDNAME\n7839\tKING\tPRESIDENT\t\t17-NOV-81\t5000\t\t10"
+     "\tACCOUNTING\n"},
     // The same words as names, and the types in their places, answer.
     {"create table JSON_VALUE (MODEL varchar2(5), SAMPLE number, CODE char(2), HEX date)", ""},
     {"insert into JSON_VALUE (MODEL, SAMPLE, CODE) values ('m', 1, 'x')", ""},

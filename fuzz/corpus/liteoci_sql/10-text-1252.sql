@@ -1,0 +1,1 @@
+select upper(NAME), length('€100'), substr('Müller', 2, 2), rpad('Zoë', 5, '.'), instr('Ørsted', 's'), regexp_replace('Müller', '(.)', '\1.') from T where NAME like 'Mül%' escape '\' or lower('ÉCOLE') = 'école' or initcap('åsa öberg') = translate(NAME, 'ü', 'u')

@@ -1,0 +1,1 @@
+update T set NAME = trim('ü' from 'üRohr ½" 90°ü') || chr(128) where upper(NAME) like upper(:p) and ascii('é') > 0 and NAME between 'Å' and 'ÿ'
