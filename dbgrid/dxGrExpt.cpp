@@ -92,6 +92,21 @@ void TdxDBGridExport::Flush() {
 // The driver.
 
 void TdxDBGridExport::SaveToFile() {
+  // A failed export says so beside its reason (the grid's, the disk's or the database's), and
+  // that the user's file of that name is still there.
+  const bool existed = FileExists(FileName);
+  try {
+    WriteWholeFile();
+  } catch (const EAbort&) {
+    throw;
+  } catch (Exception& e) {
+    e.SetMessage("The export to " + FileName + " was abandoned" + (existed ? " and the old file kept" : "") + ": " +
+                 e.Message());
+    throw;
+  }
+}
+
+void TdxDBGridExport::WriteWholeFile() {
   TBusyCursor busy;
   if (Grid) CheckGrid();
   auto* file = new TSafeFileStream(FileName);

@@ -32,7 +32,8 @@ class TdxDBGridExport : public TObject {
   // One row and the row footers below it; nullptr: the dataset's current record.
   virtual void WriteNode(TdxTreeListNode* Node) {}
   // Writes the file beside the old one and puts it in place when the export succeeded; on a failure
-  // the old file stays as it was. The stream is freed whatever happens.
+  // the old file stays as it was, and the error says the export was abandoned. The stream is freed
+  // whatever happens.
   virtual void SaveToFile();
   virtual void ExportGrid();
   // Raises when the writer's format cannot hold the grid; runs before the file is opened.
@@ -64,6 +65,8 @@ protected:
   // its record (a row keeps only what the cell shows of it); the dataset's
   // current record's for nullptr.
   String CellText(TdxTreeListNode* Node, Integer column, TField* field);
+  // SaveToFile's work: the checks, the file beside the old one, the rows, the commit.
+  void WriteWholeFile();
   // Writes to the file through a small buffer that SaveToFile empties.
   void WriteBytes(const void* Data, size_t Count);
   void Flush();

@@ -436,6 +436,7 @@ struct StmtH : Obj {
   std::vector<int64_t> lockRowids;
   std::string lockSchema, lockTable;
   bool eof = true;
+  bool fetchFailed = false;    // a fetch met an error: the cursor gives no more rows until run again
   ub4 rowCount = 0;
   ub4 rowsFetched = 0;
   ub2 fnCode = 0;

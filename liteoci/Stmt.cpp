@@ -1061,6 +1061,14 @@ sword fetchRows(StmtH& s, ub4 nrows, OCIError* errhp) {
   const bool positionsFit = (defines.empty() || defines.begin()->pos >= 1) && lastPos <= s.cols.size();
   const size_t stepColumns = s.st ? static_cast<size_t>(sqlite3_column_count(s.st)) : 0;
   OraError err;  // written only on the way out
+  // A row the statement itself failed to make ends the cursor; a value that does not fit its
+  // define fails only its call.
+  auto rowFailed = [&] {
+    s.fetchFailed = true;
+    s.rowsFetched = got;
+    s.rowCount += got;
+    return fail(errhp, err);
+  };
   auto failAt = [&](sword code, bool fromErr) {
     s.rowsFetched = got;
     s.rowCount += got;
@@ -1073,7 +1081,7 @@ sword fetchRows(StmtH& s, ub4 nrows, OCIError* errhp) {
     sqlite3_stmt* const st = s.st;
     for (; got < nrows; ++got) {
       int r = stepRow(s, err);  // at the end the cursor stops stepping: the loop below ends the call
-      if (r < 0) return failAt(0, true);
+      if (r < 0) return rowFailed();
       if (r == 0) break;
       const size_t at = got;
       for (const DefinePlan& plan : defines) {
@@ -1092,7 +1100,7 @@ sword fetchRows(StmtH& s, ub4 nrows, OCIError* errhp) {
     // A row straight from SQLite is read column by column as its defines need it.
     const bool stepped = at == SIZE_MAX && !s.hasDeferred && s.stepping && s.st;
     int r = stepped ? stepRow(s, err) : nextRow(s, row, err);
-    if (r < 0) return failAt(0, true);
+    if (r < 0) return rowFailed();
     if (r == 0) break;
     if (!positionsFit || lastPos > (stepped ? stepColumns : row.size())) return failAt(1007, false);
     for (const DefinePlan& plan : defines) {
@@ -1250,6 +1258,7 @@ sword execute(StmtH& s, Connection& c, ub4 iters, ub4 rowoff, ub4 mode, OCIError
   s.fetchPlanStale = true;
   c.cursors.insert(&s);
   finishCursor(s);
+  s.fetchFailed = false;
   s.rowCount = 0;
   s.rowsFetched = 0;
   s.parseErrorOffset = 0;
@@ -1492,6 +1501,8 @@ sword OCIStmtFetch(OCIStmt* stmtp, OCIError* errhp, ub4 nrows, ub2 orientation, 
     return OCI_SUCCESS;
   }
   s->rowsFetched = 0;
+  // As the server: a cursor whose fetch failed is out of sequence, never at its end.
+  if (s->fetchFailed) return fail(errhp, 1002);
   if (s->eof && s->pendingPos >= s->pending.size() && !s->stepping) {
     fail(errhp, 1403);
     return OCI_NO_DATA;

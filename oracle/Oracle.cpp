@@ -1093,6 +1093,15 @@ void TOracleQuery::RaiseError() {
   throw EOracleError(FSession, ErrorSource());
 }
 
+void TOracleQuery::RaiseFetchError() {
+  try {
+    RaiseError();
+  } catch (const EOracleError& E) {
+    FFetchError = E;
+    throw;
+  }
+}
+
 Integer TOracleQuery::LastErrorCode() {
   if (!OCI8()) return FCDA.rc;
   switch (FRC) {
@@ -1596,6 +1605,7 @@ void TOracleQuery::NoteReturnedNulls() {
 void TOracleQuery::ExecuteStatement(bool DescribeOnly, Integer Count, Integer Offset) {
   if (!FSession) throw Exception("Session undefined");
   FEof = true;
+  FFetchError.reset();
   FArrayRows = 0;
   LoadClient();
   if (!FSession->Connected()) throw Exception("Not logged on");
@@ -1683,7 +1693,7 @@ void TOracleQuery::FetchBlock(bool First) {
       ClearLongPieces();
       sword rc = OCI.OCIStmtFetch(FStmt, FErr, ub4(FFetchSize), OCI_FETCH_NEXT, OCI_DEFAULT);
       FRC = rc;
-      if (rc != OCI_SUCCESS && rc != OCI_SUCCESS_WITH_INFO && rc != OCI_NO_DATA) RaiseError();
+      if (rc != OCI_SUCCESS && rc != OCI_SUCCESS_WITH_INFO && rc != OCI_NO_DATA) RaiseFetchError();
       fullBlock = rc == OCI_SUCCESS;
     }
   } else {
@@ -1691,7 +1701,7 @@ void TOracleQuery::FetchBlock(bool First) {
       OCI.oexfet(&FCDA, ub4(FFetchSize), 0, 0);
     else
       OCI.ofen(&FCDA, FFetchSize);
-    if (FCDA.rc != 0 && FCDA.rc != 1403) RaiseError();
+    if (FCDA.rc != 0 && FCDA.rc != 1403) RaiseFetchError();
   }
   FBoundAsCursor = false;
   FFirstBlockFetched = false;
@@ -1803,6 +1813,9 @@ void TOracleQuery::Next() {
 }
 
 void TOracleQuery::NextBlock() {
+  // Whatever the client would answer now (a server: fetch out of sequence), the rows ended with
+  // this error, not at their end.
+  if (FFetchError) throw EOracleError(*FFetchError);
   FExecuting = 2;
   struct TIdle {
     Integer& State;
@@ -1830,6 +1843,7 @@ void TOracleQuery::Close() {
   ClearFields();
   FParsedText.clear();
   FEof = true;
+  FFetchError.reset();
   FSession->WaitLock();
   if (OCI8()) {
     if (FErr) OCI.OCIHandleFree(FErr, OCI_HTYPE_ERROR);

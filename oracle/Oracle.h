@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -581,6 +582,8 @@ private:
   void FreeStatement();
   void Check(sword RC);
   [[noreturn]] void RaiseError();
+  // A failed fetch: its error is kept as the answer to every later fetch (RaiseError).
+  [[noreturn]] void RaiseFetchError();
   // A failed parse or execution: notes the error position and forgets the parse.
   [[noreturn]] void RaiseStatementError();
   // Inline: every field read of every row starts here.
@@ -640,6 +643,9 @@ private:
   Integer FArrayRows = 0;
   bool FOpened = false, FDescribed = false, FBoundAsCursor = false, FInQuery = false;
   bool FFirstBlockFetched = false;
+  // The error of a fetch that failed: the cursor holds no more rows, and no fetch may take that
+  // for their end. Kept until the query runs again or closes.
+  std::optional<EOracleError> FFetchError;
   Integer FExecuting = 0;
   TQueryThread* FThread = nullptr;
 };

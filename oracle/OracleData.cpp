@@ -2236,7 +2236,13 @@ TGetResult TOracleDataSet::GetRecord(TRecordBuffer Buffer, TGetMode GetMode, boo
 }
 
 void TOracleDataSet::InternalLast() {
-  FetchAll();
+  // Past the last record read, also when a fetch failed on the way: the records read stay in view.
+  try {
+    FetchAll();
+  } catch (...) {
+    FCurrent = FRecords->VisibleCount();
+    throw;
+  }
   FCurrent = FRecords->VisibleCount();
 }
 

@@ -2053,6 +2053,16 @@ void TDataSet::FillFromEnd(bool FromLast) {
       GetNextRecords();
     }
   } catch (...) {
+    // A Last that failed on its way shows the records it reached, and is not at the end: the next
+    // move asks for more again.
+    if (FromLast && FRecordCount == 0) {
+      try {
+        if (GetPriorRecord()) GetPriorRecords();
+      } catch (...) {
+      }
+      DataEvent(deDataSetChange, 0);
+      throw;
+    }
     Finish();
     throw;
   }

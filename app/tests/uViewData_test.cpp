@@ -8,6 +8,8 @@
 #include "app/uQParams.h"
 #include "app/uValueList.h"
 #include "app/ufrmFilter.h"
+#include "ReportFiles.h"
+#include "report/FR_View.h"
 
 using namespace apptest;
 
@@ -380,11 +382,60 @@ TEST_F(ViewDataTest, SaveXLSOfMoreRowsThanASheetHoldsSaysSoAndKeepsTheFile) {
     Click(Users->btnSaveXLS);
     SetCommonDialogHook(nullptr);
     ASSERT_EQ(Boxes.size(), 1u);
-    EXPECT_EQ(Boxes[0].Text, "The worksheet is full: it holds at most 65536 rows, and the grid has more to export.");
+    EXPECT_EQ(Boxes[0].Text, "The export to " + Path + " was abandoned and the old file kept: The worksheet is full: "
+                             "it holds at most 65536 rows, and the grid has more to export.");
     EXPECT_EQ(Users->pnlErrorMsg->Caption(), "as it was");
     EXPECT_EQ(Users->qRun->RecNo(), 1);
   });
   EXPECT_EQ(FileText(Path), "the user's sheet");
+}
+
+// A node whose fetch fails part way: every export and report of it says why, as often as it is asked,
+// and the user's file stays; none of them takes the failure for the end of the rows.
+TEST_F(ViewDataTest, ANodeWhoseFetchFailedRaisesAtEveryExportAndReport) {
+  {
+    auto S = Qorvex();
+    S->ExecSQL("update UDDSQL set SQLTEXT = 'select level N, 1 / (level - 300) X from dual connect by level <= 700', "
+               "VISIBLEFIELDS = null where RECORDID = 8", false);
+    S->Commit();
+  }
+  const String Reports = Root + "/reports/";
+  std::filesystem::create_directories(Reports);
+  WriteListReport(Reports + "ADM8.frf", {"N"});
+  Integer Previews = 0;
+  Hook<TfrPreviewForm>([&](TfrPreviewForm*) {
+    ++Previews;
+    return mrOk;
+  });
+  const String Divisor = "ORA-01476: divisor is equal to zero";
+  const String Xls = Root + "/Users.xls", Htm = Root + "/Users.htm";
+  oratest::WriteFile(Xls, "the user's sheet");
+  oratest::WriteFile(Htm, "the user's page");
+  AsUser("admin", [&](TfrmMain* M) {
+    M->edReportDir->SetText(Reports);
+    RunRoot(M, "Users");
+    TfrmChild* Users = FindChildForm("ADM8");
+    ASSERT_NE(Users, nullptr);
+    for (int Round = 0; Round < 2; ++Round) {
+      SaveAs(Xls);
+      Click(Users->btnSaveXLS);
+      SaveAs(Htm);
+      Click(Users->btnSaveHTM);
+      Click(Users->btnRunReport);
+    }
+    SetCommonDialogHook(nullptr);
+    // The application's box ends the sentence.
+    const String Sheet = "The export to " + Xls + " was abandoned and the old file kept: " + Divisor + ".";
+    const String Page = "The export to " + Htm + " was abandoned and the old file kept: " + Divisor + ".";
+    std::vector<String> Texts;
+    for (const TBox& B : Boxes) Texts.push_back(B.Text);
+    EXPECT_EQ(Texts, (std::vector<String>{Sheet, Page, Divisor, Sheet, Page, Divisor}));
+    EXPECT_EQ(Previews, 0);
+    EXPECT_GT(Users->qRun->RecordCount(), 0);
+  });
+  Boxes.clear();
+  EXPECT_EQ(FileText(Xls), "the user's sheet");
+  EXPECT_EQ(FileText(Htm), "the user's page");
 }
 
 TEST_F(ViewDataTest, RootRunsReuseTheirWindowAndLeaveNoneBehindOnCancelOrError) {

@@ -726,7 +726,8 @@ TEST_F(GridExportTest, AWriteThatFailsMidwayLeavesTheOldFileAsItWas) {
     } catch (const EWriteError& e) {
       error = e.Message();
     }
-    EXPECT_EQ(error, "Cannot write file \"" + path + "\". File too large");
+    EXPECT_EQ(error, "The export to " + path + " was abandoned and the old file kept: Cannot write file \"" + path +
+                         "\". File too large");
     EXPECT_EQ(ReadTextFile(path), "the user's old file");
     EXPECT_TRUE(LeftTemporaryFiles(Dir.Path()).empty());
     EXPECT_EQ(DS->RecNo(), recNo);

@@ -170,7 +170,8 @@ TEST_F(GridModeOracleTest, AWorksheetExportOfMoreRowsThanFitFailsBeforeWritingAn
   } catch (const Exception& E) {
     Error = E.Message();
   }
-  EXPECT_EQ(Error, "The worksheet is full: it holds at most 65536 rows, and the grid has more to export.");
+  EXPECT_EQ(Error, "The export to " + Path + " was abandoned and the old file kept: The worksheet is full: it holds "
+                   "at most 65536 rows, and the grid has more to export.");
   EXPECT_EQ(ReadTextFile(Path), "the user's sheet");
   EXPECT_TRUE(LeftTemporaryFiles(Dir.Path()).empty());
   // Told as the rows came, and once more at the end, before anything was written.
@@ -194,4 +195,52 @@ TEST_F(GridModeOracleTest, AWorksheetExportOfMoreRowsThanFitFailsBeforeWritingAn
   EXPECT_EQ(At(Cells, 2500, 0).Number, 2500);
   EXPECT_EQ(Cells.count({2501, 0}), 0u);
   EXPECT_EQ(progress.Told, (std::vector<Integer>{1001, 2001, 2500}));
+}
+
+// A query whose fetch fails part way: the rows it gave stay, and every later fetch, Last and export
+// raises the error it met rather than taking it for the end of the rows, whatever the client answers
+// afterwards, until the query runs again.
+TEST_F(GridModeOracleTest, AFetchThatFailedIsNeverTakenForTheEndOfTheRows) {
+  DS->Close();
+  DS->QueryAllRecords = false;
+  DS->SQL()->SetText("select level N, 1 / (level - 300) X from dual connect by level <= 700");
+  DS->Open();
+  Application->ProcessMessages();
+  ASSERT_TRUE(Grid->IsGridMode());
+  const String Divisor = "ORA-01476: divisor is equal to zero";
+  EXPECT_EQ(ErrorOf([&] { DS->Last(); }), Divisor);
+  const Integer Fetched = DS->RecordCount();
+  EXPECT_EQ(Fetched, 275);
+  // The server would say the cursor is out of sequence, the bundled client too; one that answers
+  // "no more rows" changes nothing either.
+  TFetchCalls Calls;
+  OCI.OCIStmtFetch = [](OCIStmt*, OCIError*, ub4, ub2, ub4) -> sword { return OCI_NO_DATA; };
+  EXPECT_EQ(ErrorOf([&] { DS->Last(); }), Divisor);
+  EXPECT_EQ(ErrorOf([&] { DS->MoveBy(1000); }), Divisor);
+  EXPECT_EQ(DS->RecordCount(), Fetched);
+  Application->ProcessMessages();
+  EXPECT_GT(Grid->Count(), 0);
+
+  TTestDir Dir;
+  for (const char* Name : {"Failing.xls", "Failing.htm"}) {
+    SCOPED_TRACE(Name);
+    const std::string Path = Dir.File(Name);
+    WriteTextFile(Path, "the user's file");
+    const String Error = ErrorOf([&] {
+      if (std::string(Name).ends_with(".xls")) Grid->SaveToXLS(Path, true);
+      else Grid->SaveToHTML(Path, true);
+    });
+    EXPECT_EQ(Error, "The export to " + Path + " was abandoned and the old file kept: " + Divisor);
+    EXPECT_EQ(ReadTextFile(Path), "the user's file");
+    EXPECT_TRUE(LeftTemporaryFiles(Dir.Path()).empty());
+  }
+  EXPECT_FALSE(DS->ControlsDisabled());
+
+  // Run again, the query fetches anew.
+  OCI.OCIStmtFetch = TFetchCalls::Real;
+  DS->Close();
+  DS->SQL()->SetText("select level N from dual connect by level <= 700");
+  DS->Open();
+  DS->Last();
+  EXPECT_EQ(DS->FieldByName("N")->AsInteger(), 700);
 }

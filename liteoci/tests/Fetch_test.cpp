@@ -226,4 +226,35 @@ TEST_F(FetchTest, RowsStraightFromSqliteMatchTheGeneralConversions) {
   }
 }
 
+// A row the query fails to make ends the cursor: every fetch after it is out of sequence, never
+// "no more rows", until the statement runs again.
+TEST(FetchFailure, AFetchAfterAFailedFetchIsOutOfSequence) {
+  TempDb db;
+  Session s;
+  ASSERT_EQ(s.logon("scott", "tiger", db.dir), OCI_SUCCESS) << s.error();
+  OCIStmt* st = s.prepare("select level n, 1 / (level - 300) x from dual connect by level <= 700");
+  int n[100];
+  OCIDefine* d = nullptr;
+  ASSERT_EQ(OCIDefineByPos(st, &d, s.err, 1, n, sizeof n[0], SQLT_INT, nullptr, nullptr, nullptr, OCI_DEFAULT),
+            OCI_SUCCESS);
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    ASSERT_EQ(OCIStmtExecute(s.svc, st, s.err, 0, 0, nullptr, nullptr, OCI_DEFAULT), OCI_SUCCESS) << s.error();
+    std::vector<std::string> calls;
+    for (int call = 0; call < 6; ++call) {
+      sword rc = OCIStmtFetch(st, s.err, 100, OCI_FETCH_NEXT, OCI_DEFAULT);
+      const std::string error = rc == OCI_SUCCESS ? std::string() : " " + s.error();
+      ub4 got = 0;
+      OCIAttrGet(st, OCI_HTYPE_STMT, &got, nullptr, OCI_ATTR_ROWS_FETCHED, s.err);
+      calls.push_back(std::to_string(got) + error);
+    }
+    EXPECT_EQ(calls, (std::vector<std::string>{"100", "100", "99 ORA-01476: divisor is equal to zero",
+                                                "0 ORA-01002: fetch out of sequence",
+                                                "0 ORA-01002: fetch out of sequence",
+                                                "0 ORA-01002: fetch out of sequence"}));
+    EXPECT_EQ(n[98], 299);
+  }
+  OCIHandleFree(st, OCI_HTYPE_STMT);
+}
+
 }  // namespace fetchpaths
