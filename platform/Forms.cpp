@@ -457,7 +457,15 @@ TModalResult TCustomForm::ShowModal() {
 
 void TCustomForm::CloseModal() {
   TCloseAction action = caNone;
-  if (CloseQuery()) {
+  // A close query that fails (a save that could not be written) is said as any error is, and the
+  // form stays with its work.
+  bool canClose = false;
+  try {
+    canClose = CloseQuery();
+  } catch (...) {
+    Application->HandleException(this);
+  }
+  if (canClose) {
     action = caHide;
     DoClose(action);
   }

@@ -105,15 +105,19 @@ void TfrDesignerForm::FileBtn3Click(TObject*) {
     N20Click(nullptr);
     return;
   }
-  frSaveDone = true;
+  // Done only once the report is stored: a save that fails leaves the flag clear, so that a close
+  // or a new report that asked for it stops, and the work stays.
+  frSaveDone = false;
   if (frDesignerComp && frDesignerComp->OnSaveReport) {
     bool Saved = true;
     String ReportName = FileName;
     frDesignerComp->OnSaveReport(CurReport, ReportName, false, Saved);
+    frSaveDone = true;
     if (Saved) SetModified(false);
     return;
   }
   CurReport->SaveToFile(FileName);
+  frSaveDone = true;
   SetModified(false);
 }
 

@@ -505,6 +505,31 @@ TEST_F(FormsTest, AnExceptionInAHandlerShowsAMessageBox) {
   EXPECT_EQ(seen.size(), 1u);
 }
 
+// A modal form whose close query fails (its save could not be written) stays up with the error shown
+// as any other; the next close that succeeds ends it.
+TEST_F(FormsTest, AModalFormWhoseCloseQueryRaisesStaysOpenAndShowsTheError) {
+  TForm* dlg = form(200, 100, 0, 0);
+  int queries = 0;
+  dlg->OnCloseQuery = [&](TObject*, bool&) {
+    if (++queries == 1) throw EFCreateError("Cannot create file \"/tmp/x/r.frf\". Not a directory");
+  };
+  dlg->OnShow = [&](TObject*) {
+    PostMessage(dlg->Handle(), WM_CLOSE, 0, 0);
+    PostMessage(dlg->Handle(), WM_CLOSE, 0, 0);
+  };
+  Application->SetTitle("Veltrane");
+  std::vector<String> seen;
+  SetMessageBoxHook([&](TMessageBoxRequest& r) {
+    seen.push_back(r.Caption + ": " + r.Text + (dlg->Visible() && dlg->FormState().Contains(fsModal) ? " (open)" : ""));
+    return mrOk;
+  });
+  EXPECT_EQ(dlg->ShowModal(), mrCancel);
+  SetMessageBoxHook(nullptr);
+  EXPECT_EQ(seen, (std::vector<String>{"Veltrane: Cannot create file \"/tmp/x/r.frf\". Not a directory. (open)"}));
+  EXPECT_EQ(queries, 2);
+  EXPECT_FALSE(dlg->Visible());
+}
+
 // ---- the modal-form hook of tests ----
 
 // A dialog as the program writes them: OK reads the edit in OnClose, and a

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "platform/tests/TestFiles.h"
 #include "report/FR_Prntr.h"
@@ -184,6 +185,36 @@ TEST_F(FrDesgnFileTest, SaveOnAnUntitledReportRunsSaveAsAndCancellingKeepsTheWin
   D->FormCloseQuery(D, CanClose);
   EXPECT_TRUE(CanClose);
   EXPECT_EQ(Asked, "");
+}
+
+// A save that fails (the report's folder is a file) leaves the done flag clear: the close or the new
+// report that asked for it does not go on, and the work stays as it was.
+TEST_F(FrDesgnFileTest, ASaveThatFailsLeavesTheDoneFlagClearAndTheWorkAsItWas) {
+  WriteTextFile(Dir.File("afile"), "a file, not a folder");
+  SalesName = Dir.File("afile/sales.frf");
+  OpenModifiedSales();
+  Answer(mrYes);
+  struct Case {
+    const char* What;
+    std::function<void()> Do;
+  } Cases[] = {
+      {"close", [&] {
+         bool CanClose = true;
+         D->FormCloseQuery(D, CanClose);
+       }},
+      {"new", [&] { D->FileBtn1Click(nullptr); }},
+      {"save", [&] { D->FileBtn3Click(nullptr); }},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.What);
+    frSaveDone = true;
+    EXPECT_THROW(C.Do(), EFCreateError);
+    EXPECT_FALSE(frSaveDone);
+    EXPECT_TRUE(D->GetModified());
+    EXPECT_EQ(D->FileName, SalesName);
+    ASSERT_EQ(D->Page()->Objects.size(), 1u);
+    EXPECT_EQ(D->Page()->Objects[0], Memo);
+  }
 }
 
 TEST_F(FrDesgnFileTest, SaveAsWritesDictionariesAndTemplatesWithoutTakingTheirNames) {
