@@ -222,12 +222,27 @@ String FolderText(const String& File) {
 String Counted(Integer N, const String& One) { return IntToStr(N) + " " + One + (N == 1 ? "" : "s"); }
 
 // What a report file cut short still gave.
-String EndedEarlyText(const String& File, const TfrReport* Report) {
+Integer ObjectCount(const TfrReport* Report) {
   Integer Objects = 0;
   for (Integer I = 0; I < Report->Pages->Count(); ++I) Objects += (*Report->Pages)[I]->Count();
+  return Objects;
+}
+
+String EndedEarlyText(const String& File, const TfrReport* Report) {
+  // The dictionary's variables come last but one: a cut in its later lists keeps them.
+  const bool Variables = Report->Dictionary->Variables.Count() > 0;
   return "The report file " + File + " ends early: it was cut short. What came before the cut was kept (" +
-         Counted(Report->Pages->Count(), "page") + " and " + Counted(Objects, "object") +
-         "); the rest of the report, its variables among it, is missing.";
+         Counted(Report->Pages->Count(), "page") + " and " + Counted(ObjectCount(Report), "object") +
+         (Variables ? String(", and the variables") : String()) + "); the rest of the report" +
+         (Variables ? String() : String(", its variables among it,")) + " is missing.";
+}
+
+// What a damaged report file still gave, or one cut short.
+String KeptText(const String& File, const TfrReport* Report) {
+  if (!Report->Damaged) return EndedEarlyText(File, Report);
+  return "The report file " + File + " is damaged. What of it could be read whole was kept (" +
+         Counted(Report->Pages->Count(), "page") + " and " + Counted(ObjectCount(Report), "object") +
+         "); what could not be read is missing.";
 }
 }  // namespace
 
@@ -248,8 +263,8 @@ void TfrmChild::btnRunReportClick(TObject* Sender) {
       pnlErrorMsg->SetCaption("There is no report file " + File + "; Design Report makes it.");
       return;
     }
-    if (frReport1->EndedEarly) MessageDlg(EndedEarlyText(File, frReport1) + "\n\nThe report shows what was kept.",
-                                          mtWarning, {mbOK});
+    if (frReport1->EndedEarly || frReport1->Damaged)
+      MessageDlg(KeptText(File, frReport1) + "\n\nThe report shows what was kept.", mtWarning, {mbOK});
     // Printed to a file, the report is offered under the node's name, as exports are.
     frReport1->DocumentName = Description;
     // The report walks the rows: the user's row and the grid come back as they were, whatever
@@ -279,7 +294,11 @@ void TfrmChild::btnDesignReportClick(TObject* Sender) {
   String ReadError;
   bool Cut = false;
   try {
-    Cut = frReport1->LoadFromFileChecked(File) && frReport1->EndedEarly;
+    Cut = frReport1->LoadFromFileChecked(File) && (frReport1->EndedEarly || frReport1->Damaged);
+  } catch (const EFOpenError& E) {
+    // Not a byte of it could be read (nor kept aside): the designer does not open on it.
+    MessageDlg(UnreadableText(File, E.Message()), mtError, {mbOK});
+    return;
   } catch (const Exception& E) {
     ReadError = E.Message();
     frReport1->Clear();
@@ -300,7 +319,7 @@ void TfrmChild::btnDesignReportClick(TObject* Sender) {
     } catch (const Exception& E) {
       throw Exception("Cannot keep " + File + " as " + Backup + ": " + E.Message());
     }
-    const String What = ReadError.empty() ? EndedEarlyText(File, frReport1) + "\n\nThe designer opens what was kept."
+    const String What = ReadError.empty() ? KeptText(File, frReport1) + "\n\nThe designer opens what was kept."
                                           : UnreadableText(File, ReadError) + "\n\nThe designer opens an empty report.";
     MessageDlg(What + " Saving it replaces the file; the old one is kept as " + Backup + ".", mtWarning, {mbOK});
   }
@@ -329,9 +348,11 @@ void TfrmChild::btnDesignReportClick(TObject* Sender) {
     frReport1->Modified = false;
     return;
   }
-  // Nothing changed, nothing saved: the file stays as it is, also one that
-  // did not read (whole), which the report as it stands would replace.
+  // Nothing changed, nothing saved: the file stays as it is. One that did not read whole stays
+  // unless the author changed something (the designer's own tidying, a band drawn to the page's
+  // width, is no change), since what was kept of it would replace it.
   if (FileExists(File)) {
+    if ((Cut || !ReadError.empty()) && !frReport1->Modified) return;
     TMemoryStream After;
     frReport1->SaveToStream(&After);
     if (After.Size() == Before.Size() && std::memcmp(After.Memory(), Before.Memory(), size_t(After.Size())) == 0)

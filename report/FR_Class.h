@@ -775,7 +775,10 @@ private:
     String FieldName;
   };
   TComponent* Owner() const;
+  void ReadLists(TStream* Stream);
   void ReadOldLayout(TStream* Stream);
+  // Older files marked the variables with a leading blank, ours the headings.
+  void MarkHeadings();
   TfrReport* FReport;
   std::map<String, TCacheEntry> FCache;
 };
@@ -1027,6 +1030,9 @@ class TfrReport : public TComponent {
   // The last report body read stopped at the end of its stream before its
   // records did (a file cut short): the report holds what came before the cut.
   bool EndedEarly = false;
+  // The last report body read had a record that did not read whole with bytes behind it (a
+  // damaged file): the report holds what read whole, before it or past a record left out.
+  bool Damaged = false;
   // Changed in the designer since it opened, and ever changed by a designer.
   bool Modified = false;
   bool ComponentModified = false;
@@ -1089,6 +1095,8 @@ private:
   void ReadBinaryData(TStream* Stream);
   void WriteBinaryData(TStream* Stream);
   void LoadPage(TfrPage* Page, TStream* Stream);
+  // One object record of LoadBody, its type byte read; false when reading ends at it.
+  bool LoadObject(Byte Typ, TStream* Stream);
   void SavePage(TfrPage* Page, TStream* Stream);
   TfrDataset* FDataset = nullptr;
   TComponent* FPreview = nullptr;

@@ -33,11 +33,16 @@ void WriteList(TStream* Stream, const TfrVariables& L) {
   }
 }
 
-// A count that the rest of the stream can hold (an entry takes at least 6 bytes).
+// A count that the rest of the stream can hold (an entry takes at least MinEntry bytes). One that
+// needs more ends the reading at the stream's end, as reading its entries would (a stream cut
+// short); one that no report file could hold is damage, and reading stops where it is.
 Integer CheckedCount(TStream* Stream, Integer Count, Integer MinEntry) {
-  Int64 Left = Stream->Size() - Stream->Position();
-  if (Count < 0 || Int64(Count) * MinEntry > Left) throw EReadError("Stream read error");
-  return Count;
+  constexpr Int64 MaxDictionaryBytes = Int64(1) << 30;
+  const Int64 Left = Stream->Size() - Stream->Position();
+  const Int64 Needs = Int64(Count) * MinEntry;
+  if (Count >= 0 && Needs <= Left) return Count;
+  if (Count >= 0 && Needs <= MaxDictionaryBytes) Stream->SetPosition(Stream->Size());
+  throw EReadError("Stream read error");
 }
 
 void ReadList(TStream* Stream, TfrVariables& L) {
@@ -117,6 +122,18 @@ void TfrDataDictionary::ReadOldLayout(TStream* Stream) {
 
 void TfrDataDictionary::LoadFromStream(TStream* Stream) {
   Clear();
+  // Also when a later list fails (a stream cut short), the variables read stay as a whole read
+  // leaves them.
+  try {
+    ReadLists(Stream);
+  } catch (...) {
+    MarkHeadings();
+    throw;
+  }
+  MarkHeadings();
+}
+
+void TfrDataDictionary::ReadLists(TStream* Stream) {
   Word Mark = frReadWord(Stream);
   if (Mark == DictMark || Mark == OldDictMark) {
     ReadList(Stream, Variables);
@@ -137,6 +154,9 @@ void TfrDataDictionary::LoadFromStream(TStream* Stream) {
     Stream->Seek(-2, soCurrent);
     ReadOldLayout(Stream);
   }
+}
+
+void TfrDataDictionary::MarkHeadings() {
   // Older files marked the variables with the blank; headings carry it now.
   // Two names may become one: the list is set again as a load would set it.
   if (Variables.Count() > 0 && (Variables.GetName(0).empty() || Variables.GetName(0)[0] != ' ')) {

@@ -1,4 +1,5 @@
 // Report files, templates and the form description's copy of a report.
+#include <exception>
 #include <memory>
 
 #include "platform/Dialogs.h"
@@ -103,9 +104,24 @@ void TfrReport::LoadPage(TfrPage* P, TStream* S) {
     throw EBadReport();
 }
 
+namespace {
+// Whether a record that failed to read was cut by the stream's end (a read short at the end) rather
+// than damaged with bytes behind what failed.
+bool CutByTheEnd(TStream* Stream, std::exception_ptr Failure) {
+  try {
+    std::rethrow_exception(Failure);
+  } catch (const EReadError&) {
+    return Stream->Position() >= Stream->Size();
+  } catch (...) {
+    return false;
+  }
+}
+}  // namespace
+
 void TfrReport::LoadBody(TStream* Stream) {
   Clear();
   EndedEarly = false;
+  Damaged = false;
   PrintToDefault = frReadWord(Stream);
   DoublePass = frReadWord(Stream);
   String Printer = frReadStringByVersion(Stream);
@@ -113,75 +129,117 @@ void TfrReport::LoadBody(TStream* Stream) {
   SelectPrinter(Printer);
   // Our files end with the dictionary: one without it was cut short.
   bool Complete = frVersion < frCurrentVersion;
+  // A record that does not read whole ends the reading; what was read whole before it stays, and
+  // the report says why it stopped. With nothing whole read (no page) the file is refused.
+  auto Stop = [&](std::exception_ptr Failure) {
+    if (Pages->Count() == 0) std::rethrow_exception(Failure);
+    if (CutByTheEnd(Stream, Failure)) EndedEarly = true;
+    else Damaged = true;
+  };
   while (Stream->Position() < Stream->Size()) {
     Byte Marker = frReadByte(Stream);
     if (Marker == PageMarker) {
       auto* P = new TfrPage(9, 0, 0, -1, 0);
       Pages->Insert(Pages->Count(), P);
-      LoadPage(P, Stream);
+      try {
+        LoadPage(P, Stream);
+      } catch (...) {
+        Pages->Delete(Pages->Count() - 1);
+        Stop(std::current_exception());
+        break;
+      }
     } else if (Marker == DictMarker) {
-      Dictionary->LoadFromStream(Stream);
+      try {
+        Dictionary->LoadFromStream(Stream);
+      } catch (...) {
+        // Its lists read whole stay (the variables come first).
+        Stop(std::current_exception());
+        break;
+      }
       Complete = true;
     } else if (Marker == AddOnMarker) {
       Complete = true;
       break;
     } else if (Marker > gtAddIn) {
-      throw EBadReport();
-    } else {
-      Int64 Start = Stream->Position() - 1;
-      Byte Typ = Marker;
-      String ClassName;
-      bool Framed = false;
-      Byte PageIndex = 0;
-      Int64 End = -1;
-      try {
-        if (Typ == gtAddIn) {
-          ClassName = frReadStringByVersion(Stream);
-          if (UpperCase(ClassName) == "TFRFRAMEDMEMOVIEW") {
-            Typ = gtMemo;
-            Framed = true;
-          }
-        }
-        PageIndex = frReadByte(Stream);
-        if (frVersion >= 24) End = frReadInteger(Stream);
-      } catch (const EReadError&) {
-        // The file ends inside the record's head.
-        if (Stream->Position() < Stream->Size()) throw;
-        EndedEarly = true;
-        break;
-      }
-      // An end that is not past the record's start would loop. One past the
-      // stream is a record the file's end cut: left out, and reading ends.
-      if (End >= 0 && End <= Start) throw EBadReport();
-      if (End > Stream->Size()) {
-        EndedEarly = true;
-        break;
-      }
-      try {
-        // Placed on its page only once it has read whole.
-        std::unique_ptr<TfrView> V(frCreateObject(Typ, ClassName));
-        if (V) {
-          if (PageIndex >= Pages->Count()) throw EBadReport();
-          V->StreamMode = 0;
-          V->LoadFromStream(Stream);
-          // Data read past the record's end belonged to the next record.
-          if (End >= 0 && Stream->Position() > End) throw EBadReport();
-          V->SetPropValue("Name", V->Name);
-          if (Framed) Stream->Seek(8, soCurrent);
-          (*Pages)[PageIndex]->Add(V.release());
-        }
-      } catch (...) {
-        // A failing object is left out; the rest of the report still loads.
-        // Without an end position, one that failed at the stream's end was cut.
-        if (End < 0 && Stream->Position() >= Stream->Size()) EndedEarly = true;
-      }
-      if (End >= 0) Stream->SetPosition(End);
+      Stop(std::make_exception_ptr(EBadReport()));
+      break;
+    } else if (!LoadObject(Marker, Stream)) {
+      break;
     }
   }
-  if (!Complete) EndedEarly = true;
+  if (!Complete && !Damaged) EndedEarly = true;
+  // Nothing whole was read: refused.
+  if (Pages->Count() == 0 && (EndedEarly || Damaged)) throw EBadReport();
   if (frMissingObjects) throw EClassNotFound(frMissingText);
   for (Integer I = 0; I < Pages->Count(); ++I)
     for (TfrView* V : (*Pages)[I]->Objects) V->Loaded();
+}
+
+bool TfrReport::LoadObject(Byte Typ, TStream* Stream) {
+  const Int64 Start = Stream->Position() - 1;
+  String ClassName;
+  bool Framed = false;
+  Byte PageIndex = 0;
+  Int64 End = -1;
+  try {
+    if (Typ == gtAddIn) {
+      ClassName = frReadStringByVersion(Stream);
+      if (UpperCase(ClassName) == "TFRFRAMEDMEMOVIEW") {
+        Typ = gtMemo;
+        Framed = true;
+      }
+    }
+    PageIndex = frReadByte(Stream);
+    if (frVersion >= 24) End = frReadInteger(Stream);
+  } catch (const EReadError&) {
+    // The file ends inside the record's head, or the head is damaged.
+    (Stream->Position() < Stream->Size() ? Damaged : EndedEarly) = true;
+    return false;
+  }
+  // An end that is not past the record's start would loop: the record is damaged, and so is where
+  // the next one starts.
+  if (End >= 0 && End <= Start) {
+    Damaged = true;
+    return false;
+  }
+  // An end past the stream: the file's end cut the record, or its end position is damaged. The
+  // record tells which: cut, it does not read whole; damaged, it reads whole before the stream ends.
+  const bool EndBeyond = End > Stream->Size();
+  try {
+    // Placed on its page only once it has read whole.
+    std::unique_ptr<TfrView> V(frCreateObject(Typ, ClassName));
+    if (!V) {
+      // A class not plugged in, said at the end: its record is passed over, unless the file's end
+      // cut it.
+      if (EndBeyond) {
+        EndedEarly = true;
+        return false;
+      }
+    } else {
+      if (PageIndex >= Pages->Count()) throw EBadReport();
+      V->StreamMode = 0;
+      V->LoadFromStream(Stream);
+      // Data read past the record's end belonged to the next record.
+      if (End >= 0 && Stream->Position() > End) throw EBadReport();
+      V->SetPropValue("Name", V->Name);
+      if (Framed) Stream->Seek(8, soCurrent);
+      if (EndBeyond) {
+        Damaged = true;
+        return false;
+      }
+      (*Pages)[PageIndex]->Add(V.release());
+    }
+  } catch (...) {
+    // A failing object is left out. One that goes past the stream was cut; so was an older file's
+    // record (without an end) that failed at the stream's end, else reading goes on where it stopped.
+    if (EndBeyond || (End < 0 && Stream->Position() >= Stream->Size())) {
+      EndedEarly = true;
+      return false;
+    }
+    Damaged = true;
+  }
+  if (End >= 0) Stream->SetPosition(End);
+  return true;
 }
 
 bool TfrReport::ReadVersion(TStream* Stream) {

@@ -14,6 +14,12 @@
 #include "report/tests/ReportTestKit.h"
 #include "reportdesigner/FR_Desgn.h"
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
+
 using namespace apptest;
 
 namespace {
@@ -190,28 +196,50 @@ TEST_F(ReportsTest, ADamagedFileShowsItsErrorAndIsKeptWhenDesignedAgain) {
   for (const TBox& B : Boxes) ADD_FAILURE() << B.Text;
 }
 
-// A report file cut short shows what it kept, once the user is told so and
-// what that is; the author is told before the designer opens on it, and the
-// file stays as it is when nothing was changed.
-TEST_F(ReportsTest, AFileCutShortIsToldWithWhatWasKept) {
+// A report file cut short, or damaged, shows what it kept, once the user is told so and what that
+// is; the author is told before the designer opens on it, and the file stays as it is, byte for byte,
+// when nothing was changed.
+TEST_F(ReportsTest, AFileCutShortOrDamagedIsToldWithWhatWasKept) {
+  auto Regression = [](const char* Name) {
+    return FileText(VELTRANE_SOURCE_DIR "/fuzz/regressions/report_file/" + String(Name));
+  };
+  // A list report of two fields whose second memo names a page the report does not have.
+  WriteListReport(Dir + "DAMAGED.frf", {"ORDER_ID", "STATUS"});
+  std::string Damaged = FileText(Dir + "DAMAGED.frf");
+  // The last memo's record: its page, its end position, then its name.
+  const size_t At = Damaged.rfind(std::string("\x05\x00Memo", 6));
+  ASSERT_NE(At, std::string::npos);
+  Damaged[At - 5] = 7;
+  WriteListReport(Dir + "CUT.frf", {"ORDER_ID"});
+  std::string CutByOne = FileText(Dir + "CUT.frf");
+  CutByOne.pop_back();
   struct Case {
-    const char* Input;
+    const char* Name;
+    std::string File;
     Integer Pages;
     const char* Kept;
+    bool Cut;
   } Cases[] = {
-      {"list-report-cut-after-its-page.frf", 1, "1 page and 0 objects"},
-      {"version-21-cut-inside-its-second-object.frf", 2, "2 pages and 1 object"},
+      {"cut after its page", Regression("list-report-cut-after-its-page.frf"), 1, "1 page and 0 objects", true},
+      {"version 21 cut inside its second object", Regression("version-21-cut-inside-its-second-object.frf"), 2,
+       "2 pages and 1 object", true},
+      {"cut by its last byte", CutByOne, 1, "1 page and 2 objects, and the variables", true},
+      {"damaged", Damaged, 1, "1 page and 2 objects", false},
   };
   AsUser("admin", [&](TfrmMain* M) {
     OpenWindows(M);
     TfrmChild* Sales2 = ShowChild(M, "SALES2");
     for (const Case& C : Cases) {
-      SCOPED_TRACE(C.Input);
-      const std::string Cut = FileText(VELTRANE_SOURCE_DIR "/fuzz/regressions/report_file/" + String(C.Input));
-      ASSERT_FALSE(Cut.empty());
-      oratest::WriteFile(Dir + "SALES2.frf", Cut);
-      const String Told = "The report file " + Dir + "SALES2.frf ends early: it was cut short. What came before the " +
-                          "cut was kept (" + C.Kept + "); the rest of the report, its variables among it, is missing.";
+      SCOPED_TRACE(C.Name);
+      ASSERT_FALSE(C.File.empty());
+      oratest::WriteFile(Dir + "SALES2.frf", C.File);
+      const String File = Dir + "SALES2.frf";
+      const String Told =
+          C.Cut ? "The report file " + File + " ends early: it was cut short. What came before the cut was kept (" +
+                      C.Kept + "); the rest of the report" +
+                      (String(C.Kept).ends_with("variables") ? "" : ", its variables among it,") + " is missing."
+                : "The report file " + File + " is damaged. What of it could be read whole was kept (" + C.Kept +
+                      "); what could not be read is missing.";
       const Integer PreviewsBefore = Previews;
       Click(Sales2->btnRunReport);
       ASSERT_EQ(Boxes.size(), 1u);
@@ -230,11 +258,41 @@ TEST_F(ReportsTest, AFileCutShortIsToldWithWhatWasKept) {
       EXPECT_EQ(Boxes[0].Text, Told + "\n\nThe designer opens what was kept. Saving it replaces the file; the old " +
                                    "one is kept as " + Dir + "SALES2.~fr.");
       Boxes.clear();
-      EXPECT_TRUE(FileText(Dir + "SALES2.frf") == Cut);
-      EXPECT_TRUE(FileText(Dir + "SALES2.~fr") == Cut);
+      EXPECT_TRUE(FileText(File) == C.File);
+      EXPECT_TRUE(FileText(Dir + "SALES2.~fr") == C.File);
     }
   });
   for (const TBox& B : Boxes) ADD_FAILURE() << B.Text;
+}
+
+// A report file that cannot be opened is named with the reason, at Run Report and at Design Report,
+// whose designer does not open on it: nothing of it could be kept aside.
+TEST_F(ReportsTest, AReportFileThatCannotBeOpenedIsNamedWithTheReason) {
+  // What no user can open, root included: a socket where the report file should be.
+  const std::string Path = Dir + "SALES2.frf";
+  const int Socket = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un Address{};
+  Address.sun_family = AF_UNIX;
+  ASSERT_LT(Path.size(), sizeof Address.sun_path);
+  std::memcpy(Address.sun_path, Path.c_str(), Path.size() + 1);
+  ASSERT_EQ(bind(Socket, reinterpret_cast<sockaddr*>(&Address), sizeof Address), 0);
+  const String Told = "The report file " + Path + " could not be read: Cannot open file \"" + Path +
+                      "\". No such device or address";
+  AsUser("admin", [&](TfrmMain* M) {
+    OpenWindows(M);
+    TfrmChild* Sales2 = ShowChild(M, "SALES2");
+    for (TToolButton* Button : {Sales2->btnRunReport, Sales2->btnDesignReport}) {
+      Click(Button);
+      ASSERT_EQ(Boxes.size(), 1u);
+      EXPECT_EQ(Boxes[0].Text, Told);
+      EXPECT_EQ(Boxes[0].Type, mtError);
+      Boxes.clear();
+    }
+  });
+  close(Socket);
+  EXPECT_EQ(Designers, 0);
+  EXPECT_EQ(Previews, 0);
+  EXPECT_FALSE(FileExists(Dir + "SALES2.~fr"));
 }
 
 // A folder where the report file should be is named as such, at Run Report
@@ -564,6 +622,61 @@ TEST_F(ReportsTest, ALongTextColumnIsPreviewedWholeAndOnlyItsPreparedFileIsRefus
   EXPECT_EQ(SaveError, "Text of " + IntToStr(Int64(Length)) + " characters is too long for a report file (65535 at most)");
   EXPECT_FALSE(std::filesystem::exists(Dir + "notes.frp"));
   for (const TBox& B : Boxes) ADD_FAILURE() << B.Text;
+}
+
+// Close, Yes to saving, and the file cannot be written (the disk is full): the box says why over the
+// designer, which stays open with the work, so that it can be saved elsewhere; the window's file
+// keeps its bytes.
+TEST_F(ReportsTest, AFailedSaveAtTheDesignersCloseKeepsTheDesignerOpenWithTheWork) {
+  WriteListReport(Dir + "SALES2.frf", {"ORDER_ID"});
+  const std::string Before = FileText(Dir + "SALES2.frf");
+  const String Elsewhere = Root + "/elsewhere.frf";
+  std::unique_ptr<TFullDisk> Full;
+  bool HeldAfterTheFailure = false;
+  Designing = [&](TfrDesignerForm* W) {
+    if (Designers == 1) {
+      auto* Memo = new TfrMemoView;
+      Memo->SetBounds(10, 200, 400, 18);
+      Memo->Memo->SetText(String(Before.size(), 'x'));
+      W->Page()->Add(Memo);
+      Memo->CreateUniqueName();
+      W->SetModified(true);
+      Full = std::make_unique<TFullDisk>(Before.size());
+      return;
+    }
+    // Shown again after the box: the work is there, the file as it was.
+    Full.reset();
+    for (TfrView* V : W->Page()->Objects) HeldAfterTheFailure = HeldAfterTheFailure || V->Memo->Text().size() > 100;
+    EXPECT_TRUE(W->GetModified());
+    EXPECT_EQ(FileText(Dir + "SALES2.frf"), Before);
+    SetCommonDialogHook([&](TCommonDialogRequest& R) {
+      R.FileName = Elsewhere;
+      return true;
+    });
+    W->N20Click(nullptr);
+    SetCommonDialogHook(nullptr);
+  };
+  BoxAnswer = mrYes;
+  AsUser("admin", [&](TfrmMain* M) {
+    OpenWindows(M);
+    Click(ShowChild(M, "SALES2")->btnDesignReport);
+    Full.reset();
+  });
+  EXPECT_EQ(Designers, 2);
+  EXPECT_TRUE(HeldAfterTheFailure);
+  std::vector<String> Texts;
+  for (const TBox& B : Boxes) Texts.push_back(B.Text);
+  ASSERT_GE(Texts.size(), 2u);
+  EXPECT_EQ(Texts[0], "Save changes to SALES2.frf?");
+  EXPECT_EQ(Texts[1], "Cannot write file \"" + Dir + "SALES2.frf\". File too large.");
+  EXPECT_EQ(Texts.size(), 2u);
+  EXPECT_EQ(FileText(Dir + "SALES2.frf"), Before);
+  EXPECT_TRUE(LeftTemporaryFiles(std::string(Dir)).empty());
+  // Saved elsewhere whole.
+  TComponent Owner(nullptr);
+  TfrReport Saved(&Owner);
+  Saved.LoadFromFile(Elsewhere);
+  EXPECT_EQ((*Saved.Pages)[0]->Count(), 3);
 }
 
 // The author's test window: the trial's node in a modal data window with its

@@ -323,6 +323,7 @@ TEST_F(FrReportFileTest, DamagedFilesAreRefusedOrLoadOnlyWhatReadsWhole) {
     String Name;
     std::vector<Byte> File;
     bool Refused;  // else a partial load
+    bool Damaged = false;  // and said to be damaged
   };
   std::vector<TCase> Cases;
   for (size_t L = 1; L < Valid.size(); L += 15)
@@ -332,12 +333,12 @@ TEST_F(FrReportFileTest, DamagedFilesAreRefusedOrLoadOnlyWhatReadsWhole) {
   Cases.push_back({"paper code -1", Patched(PageAt + 4, -1), true});
   Cases.push_back({"left margin -5", Patched(PageAt + 16, -5), true});
   Cases.push_back({"right margin 2^31-1", Patched(PageAt + 24, 2147483647), true});
-  Cases.push_back({"variables 2^31-1", Patched(DictCount, 2147483647), true});
-  Cases.push_back({"memo left 2^31-1", Patched(MemoAt, 2147483647), false});
+  Cases.push_back({"variables 2^31-1", Patched(DictCount, 2147483647), false, true});
+  Cases.push_back({"memo left 2^31-1", Patched(MemoAt, 2147483647), false, true});
   Cases.push_back({"frame width -5", Patched(MemoAt + 20, -5), false});
   std::vector<Byte> Long = Valid;
   Long[TextLength] = Long[TextLength + 1] = 0xFF;
-  Cases.push_back({"memo length past the end", Long, false});
+  Cases.push_back({"memo length past the end", Long, false, true});
 
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Name);
@@ -350,8 +351,10 @@ TEST_F(FrReportFileTest, DamagedFilesAreRefusedOrLoadOnlyWhatReadsWhole) {
       ASSERT_EQ(R.Pages->Count(), 1);
       EXPECT_EQ((*R.Pages)[0]->Count(), 0);
     }
-    // A cut file that loads says it ended early; a damaged whole one does not.
+    // A cut file that loads says it ended early; a damaged whole one does not, but that it is damaged
+    // where a record was left out.
     EXPECT_EQ(R.EndedEarly, !Refused && C.Name.rfind("cut at", 0) == 0);
+    EXPECT_EQ(R.Damaged, C.Damaged);
     if (C.Refused) {
       EXPECT_TRUE(Refused);
     }
@@ -539,29 +542,30 @@ TEST_F(FrReportFileTest, BrokenFilesAreReported) {
   EXPECT_EQ((*B.Pages)[0]->Object(1)->Name, "Last");
   Boxes.clear();
 
-  // An end position pointing back to the start of the file.
+  // An end position pointing back to the start of the file: the page read before it stays, and the
+  // report says it is damaged.
   std::vector<Byte> Loop = Body;
   Integer Zero = 0;
   std::memcpy(&Loop[ObjStart + 2], &Zero, 4);
   TfrReport C(nullptr);
   Load(C, Loop);
-  ASSERT_EQ(Boxes.size(), 1u);
-  EXPECT_EQ(Boxes[0], "Error|Unsupported FRF format");
+  EXPECT_TRUE(Boxes.empty());
+  EXPECT_TRUE(C.Damaged);
   ASSERT_EQ(C.Pages->Count(), 1);
   EXPECT_EQ((*C.Pages)[0]->Count(), 0);
-  Boxes.clear();
 
-  // A file cut inside its dictionary leaves none of the variables read before the cut.
+  // A file cut inside its dictionary's variables keeps its page and none of the variables read
+  // before the cut.
   TfrReport WithVariables(nullptr);
   WithVariables.Pages->Add();
   WithVariables.Dictionary->Variables.SetVariable(" Totals", "");
   WithVariables.Dictionary->Variables.SetVariable("Grand", "SUM([Amount])");
   std::vector<Byte> Cut = Save(WithVariables);
-  Cut.resize(Cut.size() - 2);
+  Cut.resize(Cut.size() - 10);
   TfrReport D(nullptr);
   Load(D, Cut);
-  ASSERT_EQ(Boxes.size(), 1u);
-  EXPECT_EQ(Boxes[0], "Error|Unsupported FRF format");
+  EXPECT_TRUE(Boxes.empty());
+  EXPECT_TRUE(D.EndedEarly);
   EXPECT_EQ(D.Dictionary->Variables.Count(), 0);
   ASSERT_EQ(D.Pages->Count(), 1);
 }
@@ -627,6 +631,8 @@ TEST_F(FrReportFileTest, AFileCutShortKeepsWhatCameBeforeAndSaysItEndedEarly) {
   std::vector<TCase> Cases = {
       {"a list report cut after its page", Read("list-report-cut-after-its-page.frf"), {""}},
       {"version 21 cut in its second object", Read("version-21-cut-inside-its-second-object.frf"), {"Memo1", ""}},
+      {"one page of eight objects cut by its last byte", Read("one-page-eight-objects-cut-by-its-last-byte.frf"),
+       {"Band1 Memo1 Band2 Memo2 Memo3 Memo4 Band3 Line1"}},
   };
   TfrReport A(nullptr);
   Build(A);
@@ -673,6 +679,161 @@ TEST_F(FrReportFileTest, AFileCutShortKeepsWhatCameBeforeAndSaysItEndedEarly) {
   TfrReport Whole(nullptr);
   Load(Whole, Valid);
   EXPECT_FALSE(Whole.EndedEarly);
+}
+
+// Two pages, three memos and three variables: where the records of its file end.
+struct TSmallReport {
+  std::vector<Byte> File;
+  std::vector<size_t> PageEnds;                         // each page record's end
+  std::vector<std::pair<size_t, String>> ObjectEnds;   // each object record's end, and its name
+  size_t DictionaryAt = 0;                             // the dictionary's marker
+};
+
+TSmallReport SmallReport() {
+  TSmallReport Made;
+  TfrReport R(nullptr);
+  CurReport = &R;
+  R.Pages->Add();
+  R.Pages->Add();
+  const char* Names[] = {"Memo1", "Memo2", "Memo3"};
+  for (Integer I = 0; I < 3; ++I) {
+    auto* M = new TfrMemoView;
+    M->Name = Names[I];
+    M->SetBounds(20, 30 + 20 * I, 200, 18);
+    M->Memo->Add("[Total" + IntToStr(I) + "]");
+    (*R.Pages)[I < 2 ? 0 : 1]->Add(M);
+  }
+  R.Dictionary->Variables.SetVariable(" Totals", "");
+  for (Integer I = 0; I < 3; ++I) R.Dictionary->Variables.SetVariable("Total" + IntToStr(I), IntToStr(I * 100));
+  TMemoryStream S;
+  R.SaveToStream(&S);
+  Made.File = Bytes(S);
+  // The pages' ends from the same file without objects and dictionary, one page and two.
+  TMemoryStream Empty;
+  TfrDataDictionary().SaveToStream(&Empty);
+  for (Integer Keep : {1, 2}) {
+    TfrReport Pages(nullptr);
+    CurReport = &Pages;
+    for (Integer I = 0; I < Keep; ++I) Pages.Pages->Add();
+    TMemoryStream P;
+    Pages.SaveToStream(&P);
+    Made.PageEnds.push_back(size_t(P.Size() - 1 - Empty.Size()));
+  }
+  size_t At = Made.PageEnds.back();
+  for (const char* Name : Names) {
+    Integer End;
+    std::memcpy(&End, &Made.File[At + 2], 4);
+    Made.ObjectEnds.push_back({size_t(End), Name});
+    At = size_t(End);
+  }
+  Made.DictionaryAt = At;
+  CurReport = nullptr;
+  return Made;
+}
+
+// The names of the objects of each page.
+std::vector<String> Kept(const TfrReport& R) {
+  std::vector<String> Names;
+  for (Integer P = 0; P < R.Pages->Count(); ++P) {
+    String N;
+    for (TfrView* V : (*R.Pages)[P]->Objects) N += (N.empty() ? "" : " ") + V->Name;
+    Names.push_back(N);
+  }
+  return Names;
+}
+
+// Cut at every length, a file keeps every page and object it holds whole and says it ended early;
+// only a cut before the first page ends is refused.
+TEST_F(FrReportFileTest, AFileCutAtAnyLengthKeepsEveryRecordReadWhole) {
+  const TSmallReport Small = SmallReport();
+  ASSERT_EQ(Small.File[Small.DictionaryAt], 0xFE);
+  for (size_t L = 0; L < Small.File.size(); ++L) {
+    SCOPED_TRACE("cut at " + IntToStr(Integer(L)));
+    TMemoryStream S;
+    Fill(S, std::vector<Byte>(Small.File.begin(), Small.File.begin() + L));
+    TfrReport R(nullptr);
+    bool Refused = false;
+    try {
+      R.ReadFromStream(&S);
+    } catch (const EReadError&) {
+      Refused = true;
+    }
+    EXPECT_EQ(Refused, L < Small.PageEnds[0]);
+    if (Refused) continue;
+    EXPECT_TRUE(R.EndedEarly);
+    EXPECT_FALSE(R.Damaged);
+    std::vector<String> Expected(L < Small.PageEnds[1] ? 1 : 2);
+    for (const auto& [End, Name] : Small.ObjectEnds)
+      if (End <= L) {
+        String& Page = Expected[Name == String("Memo3") ? 1 : 0];
+        Page += (Page.empty() ? "" : " ") + Name;
+      }
+    EXPECT_EQ(Kept(R), Expected);
+    // The variables' list read whole stays; the two empty lists after it take 8 bytes.
+    EXPECT_EQ(R.Dictionary->Variables.Count(), L >= Small.File.size() - 8 ? 4 : 0);
+    // What was kept saves whole.
+    TfrReport Again(nullptr);
+    Load(Again, Save(R));
+    EXPECT_FALSE(Again.EndedEarly);
+    EXPECT_EQ(Kept(Again), Expected);
+  }
+  EXPECT_TRUE(Boxes.empty());
+  TfrReport Whole(nullptr);
+  Load(Whole, Small.File);
+  EXPECT_FALSE(Whole.EndedEarly);
+  EXPECT_FALSE(Whole.Damaged);
+  EXPECT_EQ(Kept(Whole), (std::vector<String>{"Memo1 Memo2", "Memo3"}));
+  EXPECT_EQ(Whole.Dictionary->Variables.Count(), 4);
+}
+
+// A whole file with a damaged record keeps what read whole before it (and, past an object whose end is
+// sound, what follows) and says it is damaged, not cut short.
+TEST_F(FrReportFileTest, ADamagedRecordInAWholeFileIsToldAsDamaged) {
+  const TSmallReport Small = SmallReport();
+  auto Patched = [&](size_t At, Integer V) {
+    std::vector<Byte> B = Small.File;
+    std::memcpy(&B[At], &V, 4);
+    return B;
+  };
+  // An object record: type, page, end position.
+  auto EndOf = [&](Integer Object) {
+    return (Object == 0 ? Small.PageEnds[1] : Small.ObjectEnds[size_t(Object - 1)].first) + 2;
+  };
+  struct TCase {
+    String Name;
+    std::vector<Byte> File;
+    std::vector<String> Kept;
+    Integer Variables;
+  } Cases[] = {
+      {"Memo1 ends far past the file", Patched(EndOf(0), 0x7FFF0000), {"", ""}, 0},
+      {"Memo2 ends far past the file", Patched(EndOf(1), 0x7FFF0000), {"Memo1", ""}, 0},
+      {"Memo3 ends far past the file", Patched(EndOf(2), 0x7FFF0000), {"Memo1 Memo2", ""}, 0},
+      {"Memo2 ends before it starts", Patched(EndOf(1), 3), {"Memo1", ""}, 0},
+      {"Memo2 on a page that is not there", [&] {
+         std::vector<Byte> B = Small.File;
+         B[EndOf(1) - 1] = 7;
+         return B;
+       }(), {"Memo1", "Memo3"}, 4},
+      {"the second page's paper code -1", Patched(Small.PageEnds[0] + 5, -1), {""}, 0},
+      {"a marker no record has", [&] {
+         std::vector<Byte> B = Small.File;
+         B[Small.DictionaryAt] = 0x40;
+         return B;
+       }(), {"Memo1 Memo2", "Memo3"}, 0},
+      {"two billion variables", Patched(Small.DictionaryAt + 3, 0x7FFFFFFF), {"Memo1 Memo2", "Memo3"}, 0},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TMemoryStream S;
+    Fill(S, C.File);
+    TfrReport R(nullptr);
+    R.ReadFromStream(&S);
+    EXPECT_TRUE(R.Damaged);
+    EXPECT_FALSE(R.EndedEarly);
+    EXPECT_EQ(Kept(R), C.Kept);
+    EXPECT_EQ(R.Dictionary->Variables.Count(), C.Variables);
+  }
+  EXPECT_TRUE(Boxes.empty());
 }
 
 TEST_F(FrReportFileTest, ObjectsPastThe256thPageAreRefused) {
