@@ -115,7 +115,17 @@ private:
   void WriteFont(TFont* Font, Word ColorIndex);
   void WriteCell(TdxTreeListNode* Node, Integer Index);
   void CheckRow() const;
+  // What the footer's formulas would compute over a sheet column's cells below the titles.
+  struct TFooterTally {
+    long double Sum = 0;
+    double Min = 0, Max = 0;
+    Int64 Numbers = 0, Filled = 0;
+  };
+  // A cell written in Col: a number, or a text (nullptr).
+  void Tally(Integer Col, const double* Number);
   String FData;
+  std::vector<TFooterTally> FTallies;
+  Integer FTallyFrom = 0;
 };
 
 // ---------------------------------------------------------------------------

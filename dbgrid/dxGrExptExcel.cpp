@@ -110,8 +110,21 @@ void TdxDBGridExportExcel::WriteBlank(Integer Col, Word XF) {
   Record(rtBLANK, FData);
 }
 
+void TdxDBGridExportExcel::Tally(Integer Col, const double* Number) {
+  if (size_t(Col) >= FTallies.size() || CurrentRow < FTallyFrom) return;
+  TFooterTally& t = FTallies[size_t(Col)];
+  t.Filled++;
+  if (!Number) return;
+  const double v = *Number;
+  t.Sum += v;
+  t.Min = t.Numbers == 0 ? v : std::min(t.Min, v);
+  t.Max = t.Numbers == 0 ? v : std::max(t.Max, v);
+  t.Numbers++;
+}
+
 void TdxDBGridExportExcel::WriteLabel(Integer Col, Word XF, const String& Text) {
   CheckRow();
+  Tally(Col, nullptr);
   size_t n = std::min(Text.size(), MaxLabel);
   FData.clear();
   Put16(FData, CurrentRow);
@@ -124,6 +137,7 @@ void TdxDBGridExportExcel::WriteLabel(Integer Col, Word XF, const String& Text) 
 
 void TdxDBGridExportExcel::WriteNumber(Integer Col, Word XF, double Value) {
   CheckRow();
+  Tally(Col, &Value);
   FData.clear();
   Put16(FData, CurrentRow);
   Put16(FData, Col);
@@ -142,6 +156,8 @@ void TdxDBGridExportExcel::WriteInteger(Integer Col, Word XF, Int64 Value) {
     return;
   }
   CheckRow();
+  const double number = double(Value);
+  Tally(Col, &number);
   FData.clear();
   Put16(FData, CurrentRow);
   Put16(FData, Col);
@@ -235,6 +251,10 @@ void TdxDBGridExportExcel::WriteHeader() {
   for (Integer c : shown)
     if (ExportColumnCount < Integer(ExportColumns.size())) ExportColumns[size_t(ExportColumnCount++)] = c;
   const Integer g = GroupCount(), n = ExportColumnCount;
+  // The footer's summaries are tallied as the cells below the titles are written, for a footer past
+  // the rows a formula can reach.
+  FTallies.assign(Grid->ShowSummaryFooter() ? size_t(g + n) : 0, TFooterTally());
+  FTallyFrom = (Grid->ShowBands() ? 1 : 0) + (Grid->ShowHeader() ? 1 : 0);
 
   String s;
   Put16(s, 0x0000);
@@ -398,6 +418,9 @@ void TdxDBGridExportExcel::WriteNode(TdxTreeListNode* Node) {
 
 void TdxDBGridExportExcel::WriteFooter() {
   if (!Grid->ShowSummaryFooter()) return;
+  // The tallies end with the rows: the footer's own cells are none of them.
+  const std::vector<TFooterTally> tallies = std::move(FTallies);
+  FTallies.clear();
   const Integer g = GroupCount(), n = ExportColumnCount, r = CurrentRow;
   const Integer k = (Grid->ShowBands() ? 1 : 0) + (Grid->ShowHeader() ? 1 : 0);
   for (Integer c = 0; c < g; c++) WriteBlank(c, xfFooterBlank);
@@ -411,9 +434,19 @@ void TdxDBGridExportExcel::WriteFooter() {
     if (field.empty() && column) field = column->FieldName();
     const auto found = type == cstCount ? byField.end() : byField.find(AnsiUpperCase(field));
     Integer p = type == cstCount ? i : found == byField.end() ? -1 : found->second;
-    // No rows below the titles, or rows past what a formula can address: a blank cell.
-    if (type == cstNone || p < 0 || r - 1 < k || r - 1 > MaxFormulaRow) {
+    // No rows below the titles: a blank cell.
+    if (type == cstNone || p < 0 || r - 1 < k) {
       WriteBlank(g + i, xfFooterBlank);
+      continue;
+    }
+    // Rows past what a formula can address: the value the formula would give, as a number (none for
+    // the average of no numbers).
+    if (r - 1 > MaxFormulaRow) {
+      const TFooterTally& t = tallies[size_t(g + p)];
+      const double values[] = {double(t.Sum), t.Numbers ? t.Min : 0, t.Numbers ? t.Max : 0, double(t.Filled),
+                               t.Numbers ? double(t.Sum / t.Numbers) : 0};
+      if (type == cstAvg && t.Numbers == 0) WriteBlank(g + i, xfFooterBlank);
+      else WriteNumber(g + i, xfFooter, values[type - cstSum]);
       continue;
     }
     CheckRow();

@@ -138,9 +138,12 @@ int TFileReplacement::Open(const std::string& FileName, bool Private) {
     return 0;
   }
   // A file marked read-only is kept as the system keeps it, also for a user
-  // whom the file system would let replace it.
-  if (exists && S_ISREG(st.st_mode) && !Private && ((st.st_mode & 0222) == 0 || access(FTarget.c_str(), W_OK) != 0))
-    return EACCES;
+  // whom the file system would let replace it. The system's own refusal says
+  // why (a read-only file system is not a permission).
+  if (exists && S_ISREG(st.st_mode) && !Private) {
+    if (access(FTarget.c_str(), W_OK) != 0) return errno;
+    if ((st.st_mode & 0222) == 0) return EACCES;
+  }
   RemoveLeftoverReplacements(FTarget);
   // A name of our own beside the file, made with the mode a new file of the
   // process gets (mkstemp would give 0600 to every file).

@@ -318,6 +318,38 @@ TEST_F(LoginTest, AFullDiskAtTheStartKeepsTheConnectionAndLoginTriesItAgain) {
   EXPECT_EQ(Boxes.size(), 2u);
 }
 
+// A damaged database file is named at the start and again at each Login, which tries the database
+// again (the file mended, the user logs in), never taken for a missing configuration.
+TEST_F(LoginTest, ADamagedDatabaseIsNamedAgainAtLogin) {
+  const String File = Sample + "/QORVEX.db";
+  const std::string Whole = FileText(File);
+  ASSERT_GT(Whole.size(), 4096u);
+  // Cut inside a page: the file is damaged.
+  oratest::WriteFile(File, Whole.substr(0, Whole.size() - 100));
+  const String Damaged = "ORA-01122: database file '" + File + "' failed verification check: the file is damaged";
+  TfrmLogin* F = Start();
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_EQ(Boxes[0].Text.rfind(Damaged, 0), 0u) << Boxes[0].Text;
+  EXPECT_FALSE(F->OraUserSession->Connected());
+  Integer Shown = 0;
+  Hook<TfrmMain>([&](TfrmMain*) {
+    ++Shown;
+    return mrCancel;
+  });
+  LogIn("admin", "admin");
+  ASSERT_EQ(Boxes.size(), 2u);
+  EXPECT_EQ(Boxes[1].Text.rfind("Veltrane cannot reach its database: " + Damaged, 0), 0u) << Boxes[1].Text;
+  EXPECT_EQ(Boxes[1].Text.find("Configuration tab"), String::npos) << Boxes[1].Text;
+  EXPECT_EQ(Boxes[1].Type, mtError);
+  EXPECT_EQ(F->PageControl1->ActivePage(), F->tsLogin);
+  EXPECT_EQ(Shown, 0);
+  // Mended, the next Login connects and logs the user in.
+  oratest::WriteFile(File, Whole);
+  LogIn("admin", "admin");
+  EXPECT_EQ(Shown, 1);
+  EXPECT_EQ(Boxes.size(), 2u);
+}
+
 TEST_F(LoginTest, UsersSeeTheRootNodesOfTheirGroup) {
   struct Case {
     const char* User;

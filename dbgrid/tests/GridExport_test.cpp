@@ -409,21 +409,27 @@ TEST_F(GridExportTest, AFooterWithoutRowsIsBlank) {
   EXPECT_EQ(At(cells, 1, 0).XF, 25);
 }
 
-TEST_F(GridExportTest, AFooterBeyondTheRowsAFormulaReachesIsBlank) {
+// Below the rows a formula can reach (16383), a footer is the value its formula would compute, as a
+// number: the sum of ID and the count of NAME's texts.
+TEST_F(GridExportTest, AFooterBeyondTheRowsAFormulaReachesIsItsComputedValue) {
   Canonical();
-  // The last row a formula can reach is 16383; the two rows here end at 16383 and 16384.
+  // The two rows here end at 16383 and 16384.
   for (Integer firstRow : {16382, 16383}) {
     TFarDownExport exporter(firstRow);
     exporter.Grid = Grid;
     exporter.FileName = Dir.File("far.xls");
     exporter.SaveToFile();
     CellMap far = ReadCells(ReadRecords(ReadTextFile(Dir.File("far.xls"))));
-    BiffCell footer = At(far, firstRow + 2, 0);
+    BiffCell sum = At(far, firstRow + 2, 0), count = At(far, firstRow + 2, 1);
     if (firstRow == 16382) {
-      EXPECT_EQ(footer.Type, 0x0406);
-      EXPECT_EQ(Hex(footer.Text.substr(0, 5)), "25 01 C0 FF FF");
+      EXPECT_EQ(sum.Type, 0x0406);
+      EXPECT_EQ(Hex(sum.Text.substr(0, 5)), "25 01 C0 FF FF");
     } else {
-      EXPECT_EQ(footer.Type, 0x0201);
+      EXPECT_EQ(sum.Type, 0x0203);
+      EXPECT_EQ(sum.Number, 3);
+      EXPECT_EQ(sum.XF, 24);
+      EXPECT_EQ(count.Type, 0x0203);
+      EXPECT_EQ(count.Number, 2);
     }
   }
 }
@@ -1153,6 +1159,46 @@ p.feed(open(sys.argv[1], encoding='cp1252').read())
 )";
 
 }  // namespace
+
+// A footer over more rows than a formula reaches: each summary is written as the number it comes to,
+// as a spreadsheet program reads it.
+TEST_F(GridExportTest, AFooterOverMoreRowsThanAFormulaReachesReadsAsItsNumbers) {
+  constexpr int Rows = 16400;
+  DS->AddFieldDef("N", ftInteger);
+  DS->AddFieldDef("F", ftFloat);
+  for (int i = 1; i <= Rows; i++) DS->AddRow({i, i % 3 ? Variant(i / 2.0) : Variant(Null())});
+  for (TdxSummaryType type : {cstSum, cstMin, cstMax}) AddColumn("N", 40, taRightJustify, type);
+  for (TdxSummaryType type : {cstAvg, cstCount}) AddColumn("F", 40, taRightJustify, type);
+  Grid->SetShowSummaryFooter(true);
+  Bind();
+  Grid->SaveToXLS(Dir.File("long.xls"), true);
+  // xlrd holds a sheet of this format to the 16,384 rows of its first reader, as it does not the later
+  // ones (or this program): its row limit is lifted, the records are read as ever.
+  const std::string script = R"(import sys, xlrd, xlrd.sheet
+init = xlrd.sheet.Sheet.__init__
+def lifted(self, *args, **kwargs):
+    init(self, *args, **kwargs)
+    self.utter_max_rows = 65536
+xlrd.sheet.Sheet.__init__ = lifted
+s = xlrd.open_workbook(sys.argv[1], encoding_override='cp1252').sheet_by_index(0)
+print(s.nrows, ' '.join(repr(v) for v in s.row_values(s.nrows - 1)))
+)";
+  const std::string path = Dir.File("footer.py");
+  {
+    std::FILE* f = std::fopen(path.c_str(), "w");
+    std::fputs(script.c_str(), f);
+    std::fclose(f);
+  }
+  std::string out;
+  if (std::FILE* p = popen(("/usr/bin/python3 " + path + " " + Dir.File("long.xls") + " 2>&1").c_str(), "r")) {
+    char buf[4096];
+    while (size_t n = std::fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+    EXPECT_EQ(pclose(p), 0) << out;
+  }
+  // The header, the rows, the footer: sum, min, max of N, the average and the count of F's values (a
+  // third of its rows hold none).
+  EXPECT_EQ(out, "16402 134488200.0 1.0 16400.0 4100.25 10934.0\n");
+}
 
 TEST_F(GridExportTest, LoadedRowsExportAMemosTextUnderEveryColumnKindGroupedOrNot) {
   DS->AddFieldDef("ID", ftInteger);

@@ -8,8 +8,11 @@
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
@@ -150,6 +153,73 @@ TEST(SafeFileStream, WhatCannotBeReplacedIsRefusedBeforeAByteIsWritten) {
   EXPECT_EQ(ReadTextFile(ReadOnly), "kept");
   EXPECT_TRUE(std::filesystem::is_directory(Folder));
   EXPECT_TRUE(LeftTemporaryFiles(Dir.Path()).empty());
+}
+
+// The reason a file cannot be written is the system's own: a read-only file system, a full one, and a
+// file marked read-only, which is refused also where the system would let it be replaced (root).
+// File systems of their own are mounted in a child with a mount namespace of its own; without the
+// right to make one, only the file marked read-only is tried.
+TEST(SafeFileStream, TheReasonAFileCannotBeWrittenIsTheSystems) {
+  TTestDir Dir;
+  const std::string ReadOnlyFs = Dir.File("read-only-fs"), SmallFs = Dir.File("small-fs");
+  std::filesystem::create_directory(ReadOnlyFs);
+  std::filesystem::create_directory(SmallFs);
+  const std::string Marked = Dir.File("marked.txt");
+  WriteTextFile(Marked, "kept");
+  chmod(Marked.c_str(), 0444);
+  struct Case {
+    const char* Name;
+    std::string Path;
+    bool OwnFileSystem;
+    std::string Error;
+  } Cases[] = {
+      {"a file marked read-only", Marked, false, "Cannot create file \"" + Marked + "\". Permission denied"},
+      {"a file on a read-only file system", ReadOnlyFs + "/old.txt", true,
+       "Cannot create file \"" + ReadOnlyFs + "/old.txt\". Read-only file system"},
+      {"a new file on a read-only file system", ReadOnlyFs + "/new.txt", true,
+       "Cannot create file \"" + ReadOnlyFs + "/new.txt\". Read-only file system"},
+      {"a file system that fills up", SmallFs + "/big.txt", true,
+       "Cannot write file \"" + SmallFs + "/big.txt\". No space left on device"},
+  };
+  auto Write = [](const std::string& Path) {
+    return Message([&] { SaveFileSafely(Path, [](TStream* S) { S->WriteString(std::string(64 * 1024, 'x')); }); });
+  };
+  EXPECT_EQ(Write(Marked), Cases[0].Error);
+  EXPECT_EQ(ReadTextFile(Marked), "kept");
+  int Pipe[2];
+  ASSERT_EQ(pipe(Pipe), 0);
+  const pid_t Child = fork();
+  ASSERT_GE(Child, 0);
+  if (Child == 0) {
+    close(Pipe[0]);
+    std::string Out;
+    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount("tmpfs", ReadOnlyFs.c_str(), "tmpfs", 0, "size=64k") != 0 ||
+        mount("tmpfs", SmallFs.c_str(), "tmpfs", 0, "size=16k") != 0) {
+      Out = "cannot mount";
+    } else {
+      std::FILE* F = std::fopen((ReadOnlyFs + "/old.txt").c_str(), "w");
+      std::fputs("kept", F);
+      std::fclose(F);
+      mount(nullptr, ReadOnlyFs.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr);
+      for (const Case& C : Cases)
+        if (C.OwnFileSystem) Out += Write(C.Path) + "\n";
+    }
+    if (write(Pipe[1], Out.data(), Out.size()) < 0) _exit(2);
+    _exit(0);
+  }
+  close(Pipe[1]);
+  std::string Got;
+  char Buf[512];
+  for (ssize_t N; (N = read(Pipe[0], Buf, sizeof Buf)) > 0;) Got.append(Buf, size_t(N));
+  close(Pipe[0]);
+  int Status = 0;
+  waitpid(Child, &Status, 0);
+  if (Got == "cannot mount") GTEST_SKIP() << "no file systems of our own here";
+  std::string Expected;
+  for (const Case& C : Cases)
+    if (C.OwnFileSystem) Expected += C.Error + "\n";
+  EXPECT_EQ(Got, Expected);
 }
 
 TEST(SafeFileStream, ALinkStaysAndADeviceIsWrittenInPlace) {
