@@ -285,7 +285,7 @@ void TfrReport::ReadBody(TStream* Stream) {
     // Nothing of a refused file stays, the dictionary read before the fault included.
     Clear();
     Pages->Add();
-    EndedEarly = false;
+    EndedEarly = Damaged = false;
     throw EReadError(frLoadStr(frUnsupportedFormat));
   }
 }
