@@ -283,9 +283,10 @@ public:
 
 private:
   void ExpandMemo();
-  // Memo1 wrapped into WrapList(); sets LineHeight and TextHeight.
-  void WrapMemo();
-  void WrapLine(const String& S, Integer MaxWidth);
+  // Memo1 wrapped into WrapList(); sets LineHeight and TextHeight. OnlyShown stops after the lines the
+  // box can show (TextHeight is then theirs), so that drawing a huge text costs what is shown of it.
+  void WrapMemo(bool OnlyShown = false);
+  void WrapLine(const String& S, Integer MaxWidth, Integer MaxLines);
   void OutLine(const String& S);
   void ShowMemo();
   void DrawLine(const String& Line, Integer& CurY, Integer LineH, const TRect& Clip, Integer Index, Integer Count);

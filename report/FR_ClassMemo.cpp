@@ -3,6 +3,7 @@
 // into prepared pages, and the designer's popup items.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <optional>
 
@@ -104,8 +105,9 @@ void TfrMemoView::ExpandMemo() {
 
 void TfrMemoView::OutLine(const String& S) { WrapList()->Add(S); }
 
-void TfrMemoView::WrapLine(const String& S, Integer MaxWidth) {
+void TfrMemoView::WrapLine(const String& S, Integer MaxWidth, Integer MaxLines) {
   TCanvas* C = MeasureCanvas();
+  TStringList* Out = WrapList();
   auto Width = [C](const String& T) { return C->TextWidth(T); };
   size_t N = S.size();
   bool HasBreak = S.find_first_of("\r\n") != String::npos;
@@ -122,6 +124,7 @@ void TfrMemoView::WrapLine(const String& S, Integer MaxWidth) {
   };
   auto UpToCandidate = [&]() { return S.substr(Beg, (S[Cand] == ' ' ? Cand : Cand + 1) - Beg); };
   while (I < N) {
+    if (Out->Count() >= MaxLines) return;
     char Ch = S[I];
     if (IsLineBreak(Ch)) {
       OutLine(S.substr(Beg, I - Beg) + frParagraphMark);
@@ -177,7 +180,7 @@ void TfrMemoView::WrapLine(const String& S, Integer MaxWidth) {
   if (Beg < N) OutLine(S.substr(Beg) + frParagraphMark);
 }
 
-void TfrMemoView::WrapMemo() {
+void TfrMemoView::WrapMemo(bool OnlyShown) {
   TCanvas* C = MeasureCanvas();
   SetCanvasFont(C, 1.0);
   SetTextCharacterExtra(C->Handle(), CharSpacing);
@@ -186,10 +189,14 @@ void TfrMemoView::WrapMemo() {
   bool Turned = (Alignment & frtaVertical) != 0;
   LineHeight = frRound(Font->Size() * 96 / 72.0) + LineSpacing;
   Integer MaxWidth = Turned ? dy - 2 * GapY : dx - 2 * GapX;
-  for (Integer I = 0; I < Memo1->Count(); ++I) {
+  // Lines below the box are clipped away; one more is partly shown.
+  const Integer MaxLines =
+      OnlyShown && LineHeight > 0 ? std::max(0, Turned ? dx - GapX : dy - GapY) / LineHeight + 2
+                                  : std::numeric_limits<Integer>::max();
+  for (Integer I = 0; I < Memo1->Count() && L->Count() < MaxLines; ++I) {
     const String S = Memo1->Strings(I);
     if (PreWrapped) OutLine(S);
-    else if (Flags & flWordWrap) WrapLine(S, MaxWidth);
+    else if (Flags & flWordWrap) WrapLine(S, MaxWidth, MaxLines);
     else OutLine(Turned ? S : S + frParagraphMark);
   }
   TextHeight = L->Count() * LineHeight + 2 * GapY;
@@ -231,7 +238,9 @@ void TfrMemoView::Draw(TCanvas* ACanvas) {
     ScaleX = ScaleY = 1.0;
     ScaleCoords();
     if ((Flags & flAutoSize) && Printing) dx += 100;
-    WrapMemo();
+    // Text placed from the top or left edge shows only its first lines; centred or bottom text and an
+    // export need them all.
+    WrapMemo(!Exporting && !(Alignment & (frtaMiddle | frtaDown)));
     RestoreCoords();
     ScaleX = Sx;
     ScaleY = Sy;

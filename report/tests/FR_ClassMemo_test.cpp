@@ -131,6 +131,34 @@ TEST_F(FrMemoTest, LinesStartWhereTheirAlignmentPutsThem) {
   }
 }
 
+// A box shows a few lines of a long text: drawing from the top wraps only those (a large text column
+// is drawn as fast as a short one), while text placed at the bottom still ends with its own last line.
+TEST_F(FrMemoTest, DrawingWrapsAsFarAsTheBoxShows) {
+  String Text = "w0";
+  for (int I = 1; I < 3000; ++I) Text += " w" + IntToStr(I);
+  struct Case {
+    Integer Alignment;
+    size_t MostLines;
+    const char* Last;
+  } Cases[] = {{frtaLeft, 5, nullptr}, {frtaLeft | frtaDown, 3000, "w2999"}};
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Alignment);
+    // Room for three lines of 15 pixels.
+    TfrMemoView* M = Memo(0, 0, Width("w2998 w2999") + 4, 46, Text);
+    M->Alignment = C.Alignment;
+    std::vector<TOut> O = DrawRecorded(M);
+    ASSERT_GE(O.size(), 3u);
+    EXPECT_LE(O.size(), C.MostLines);
+    String Shown;
+    for (const TOut& L : O) Shown += (Shown.empty() ? "" : " ") + L.Text;
+    if (C.Last) {
+      EXPECT_EQ(O.back().Text.substr(O.back().Text.size() - 5), C.Last);
+    } else {
+      EXPECT_EQ(Text.compare(0, Shown.size(), Shown), 0) << Shown;
+    }
+  }
+}
+
 TEST_F(FrMemoTest, JustificationSpreadsEveryLineButTheParagraphsLast) {
   TfrMemoView* M = Memo(0, 0, Width("aaa bbb") + 4, 100, "aaa bbb ccc ddd eee");
   M->Alignment = frtaJustify;
