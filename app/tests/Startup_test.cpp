@@ -172,3 +172,55 @@ TEST(Startup, ADamagedSettingsFileIsToldOfOnce) {
     std::filesystem::remove_all(Dir, Ec);
   }
 }
+
+// Settings whose write failed while the program ran (a full disk) are written as it ends; when that
+// fails too, a box says why and where, Retry tries again (here after room was made) and Cancel ends
+// without them.
+TEST(Startup, SettingsKeptFromTheirFileAreSavedAtTheEndOrTheUserIsTold) {
+  InitApplication();
+  for (TModalResult Answer : {mrRetry, mrCancel}) {
+    SCOPED_TRACE(Answer == mrRetry ? "Retry" : "Cancel");
+    char Template[] = "/tmp/startup-test-XXXXXX";
+    const std::string Dir = mkdtemp(Template);
+    // A file where the settings folder should be: no write can succeed.
+    const std::string Blocker = Dir + "/blocker";
+    std::ofstream(Blocker) << "in the way\n";
+    SetRegistryDirectory(Blocker + "/veltrane");
+    {
+      TRegistry Reg;
+      Reg.SetRootKey(HKEY_CURRENT_USER);
+      ASSERT_TRUE(Reg.OpenKey("\\Software\\Quillmar\\Veltrane\\Settings", true));
+      Reg.WriteString("ReportDir", "/reports/");
+    }
+    ASSERT_NE(RegistryLastSaveError(), "");
+    std::vector<TMessageBoxRequest> Shown;
+    SetMessageBoxHook([&](TMessageBoxRequest& R) {
+      Shown.push_back(R);
+      if (Answer == mrRetry) std::filesystem::remove(Blocker);
+      return Answer;
+    });
+    SaveSettingsAtExit();
+    SetMessageBoxHook(nullptr);
+    Application->SetTerminated(false);
+    ASSERT_EQ(Shown.size(), 1u);
+    EXPECT_EQ(Shown[0].Type, mtWarning);
+    EXPECT_TRUE(Shown[0].Buttons == (TMsgDlgButtons{mbRetry, mbCancel}));
+    EXPECT_EQ(Shown[0].Text.rfind("Veltrane's settings could not be saved: " + Blocker + "/veltrane", 0), 0u)
+        << Shown[0].Text;
+    EXPECT_NE(Shown[0].Text.find("make the folder " + Blocker + "/veltrane writable, then press Retry"),
+              String::npos)
+        << Shown[0].Text;
+    // What the file holds, read afresh.
+    SetRegistryDirectory(Blocker + "/veltrane");
+    {
+      TRegistry Reg;
+      Reg.SetRootKey(HKEY_CURRENT_USER);
+      const bool Kept = Reg.OpenKey("\\Software\\Quillmar\\Veltrane\\Settings", false) &&
+                        Reg.ReadString("ReportDir") == "/reports/";
+      EXPECT_EQ(Kept, Answer == mrRetry);
+    }
+    SetRegistryDirectory("");
+    std::error_code Ec;
+    std::filesystem::remove_all(Dir, Ec);
+  }
+}
