@@ -90,8 +90,9 @@ void TellDamagedSettings() {
 bool TellSettingsNotSaved(const String& What) {
   const String Error = RegistryLastSaveError();
   if (Error.empty()) return false;
-  MessageDlg(What + " could not be saved: " + Error + ". Veltrane uses it until it ends, but will not have it at its " +
-                 "next start. To keep it, make the folder " + RegistryDirectory() + " writable and save it again.",
+  // The write is tried again as the program ends (SaveSettingsAtExit).
+  MessageDlg(What + " could not be saved: " + Error + ". Veltrane uses it and saves it again as it ends. To keep it, " +
+                 "make room on the disk or make the folder " + RegistryDirectory() + " writable by then.",
              mtWarning, {mbOK});
   return true;
 }

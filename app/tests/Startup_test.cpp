@@ -193,6 +193,17 @@ TEST(Startup, SettingsKeptFromTheirFileAreSavedAtTheEndOrTheUserIsTold) {
       Reg.WriteString("ReportDir", "/reports/");
     }
     ASSERT_NE(RegistryLastSaveError(), "");
+    // As the change is made the user is told that the end of the program tries again.
+    String Told;
+    SetMessageBoxHook([&](TMessageBoxRequest& R) {
+      Told = R.Text;
+      return mrOk;
+    });
+    EXPECT_TRUE(TellSettingsNotSaved("The report folder"));
+    EXPECT_NE(Told.find(". Veltrane uses it and saves it again as it ends. To keep it, make room on the disk or "
+                        "make the folder " + Blocker + "/veltrane writable by then."),
+              String::npos)
+        << Told;
     std::vector<TMessageBoxRequest> Shown;
     SetMessageBoxHook([&](TMessageBoxRequest& R) {
       Shown.push_back(R);
