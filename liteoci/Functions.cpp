@@ -1114,6 +1114,20 @@ void fnLiteralDate(ARGS) {
   else error(ctx, e);
 }
 
+// A number's format (second argument) and NLS settings (third) of TO_CHAR and TO_NUMBER; false
+// when one is refused, the error given.
+bool numberFormatArgs(sqlite3_context* ctx, int argc, sqlite3_value** argv, Connection& c, std::string& fmt,
+                      NlsArgs& nls) {
+  fmt = text(arg(argv[1]), c);
+  OraError e;
+  if (!checkNumberFormat(fmt, e) ||
+      (argc >= 3 && sqlite3_value_type(argv[2]) != SQLITE_NULL && !readNlsArgs(text(arg(argv[2]), c), false, nls, e))) {
+    error(ctx, e);
+    return false;
+  }
+  return true;
+}
+
 void fnToChar(ARGS) {
   Connection& c = connOf(ctx);
   Value v = arg(argv[0]);
@@ -1139,14 +1153,9 @@ void fnToChar(ARGS) {
     double x;
     if (v.kind == Value::Text ? !number(ctx, v, x) : false) return;
     if (v.kind != Value::Text) x = v.kind == Value::Int ? static_cast<double>(v.i) : v.r;
-    std::string fmt = text(arg(argv[1]), c);
-    OraError e;
+    std::string fmt;
     NlsArgs nls;
-    if (!checkNumberFormat(fmt, e) ||
-        (argc >= 3 && sqlite3_value_type(argv[2]) != SQLITE_NULL && !readNlsArgs(text(arg(argv[2]), c), false, nls, e))) {
-      error(ctx, e);
-      return;
-    }
+    if (!numberFormatArgs(ctx, argc, argv, c, fmt, nls)) return;
     bool ok;
     std::string out = formatNumber(x, fmt, ok);
     // D and G write the characters the NLS argument names
@@ -1176,14 +1185,10 @@ void fnToNumber(ARGS) {
   if (argc >= 2) {
     Connection& c = connOf(ctx);
     if (resultNull(ctx, sqlite3_value_type(argv[1]) == SQLITE_NULL)) return;
-    std::string fmt = text(arg(argv[1]), c);
+    std::string fmt;
     NlsArgs nls;
+    if (!numberFormatArgs(ctx, argc, argv, c, fmt, nls)) return;
     OraError e;
-    if (!checkNumberFormat(fmt, e) ||
-        (argc >= 3 && sqlite3_value_type(argv[2]) != SQLITE_NULL && !readNlsArgs(text(arg(argv[2]), c), false, nls, e))) {
-      error(ctx, e);
-      return;
-    }
     double x;
     if (v.kind == Value::Int || v.kind == Value::Real) v = Value::text(text(v, c));
     if (!numberByModel(v.kind == Value::Text ? v.s : text(v, c), fmt, nls, x, e)) {
