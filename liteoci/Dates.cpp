@@ -14,9 +14,77 @@ namespace liteoci {
 
 namespace {
 
-const char* const kMonths[12] = {"JANUARY", "FEBRUARY", "MARCH",     "APRIL",   "MAY",      "JUNE",
-                                 "JULY",    "AUGUST",   "SEPTEMBER", "OCTOBER", "NOVEMBER", "DECEMBER"};
-const char* const kDays[7] = {"SUNDAY", "MONDAY", "TUESDAY", "WEDNESDAY", "THURSDAY", "FRIDAY", "SATURDAY"};
+}  // namespace
+
+// The names a language gives months and days, upper case in the code page, the days from
+// Sunday; null names stand for English.
+struct DateLanguage {
+  const char* name;
+  const char* months[12];
+  const char* monthsShort[12];
+  const char* days[7];
+  const char* daysShort[7];
+};
+
+namespace {
+
+const DateLanguage kEnglish = {
+    "AMERICAN",
+    {"JANUARY", "FEBRUARY", "MARCH", "APRIL", "MAY", "JUNE", "JULY", "AUGUST", "SEPTEMBER", "OCTOBER", "NOVEMBER",
+     "DECEMBER"},
+    {"JAN", "FEB", "MAR", "APR", "MAY", "JUN", "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"},
+    {"SUNDAY", "MONDAY", "TUESDAY", "WEDNESDAY", "THURSDAY", "FRIDAY", "SATURDAY"},
+    {"SUN", "MON", "TUE", "WED", "THU", "FRI", "SAT"}};
+
+// Letters past ASCII are their bytes in the code page. The server spells numbers (SP, TH, YEAR)
+// in English whatever the language.
+const DateLanguage kLanguages[] = {
+    {"GERMAN",
+     {"JANUAR", "FEBRUAR", "M\xC4RZ", "APRIL", "MAI", "JUNI", "JULI", "AUGUST", "SEPTEMBER", "OKTOBER", "NOVEMBER",
+      "DEZEMBER"},
+     {"JAN", "FEB", "M\xC4R", "APR", "MAI", "JUN", "JUL", "AUG", "SEP", "OKT", "NOV", "DEZ"},
+     {"SONNTAG", "MONTAG", "DIENSTAG", "MITTWOCH", "DONNERSTAG", "FREITAG", "SAMSTAG"},
+     {"SO", "MO", "DI", "MI", "DO", "FR", "SA"}},
+    {"FRENCH",
+     {"JANVIER", "F\xC9VRIER", "MARS", "AVRIL", "MAI", "JUIN", "JUILLET", "AO\xDBT", "SEPTEMBRE", "OCTOBRE",
+      "NOVEMBRE", "D\xC9" "CEMBRE"},
+     {"JANV.", "F\xC9VR.", "MARS", "AVR.", "MAI", "JUIN", "JUIL.", "AO\xDBT", "SEPT.", "OCT.", "NOV.", "D\xC9" "C."},
+     {"DIMANCHE", "LUNDI", "MARDI", "MERCREDI", "JEUDI", "VENDREDI", "SAMEDI"},
+     {"DIM.", "LUN.", "MAR.", "MER.", "JEU.", "VEN.", "SAM."}},
+    {"SPANISH",
+     {"ENERO", "FEBRERO", "MARZO", "ABRIL", "MAYO", "JUNIO", "JULIO", "AGOSTO", "SEPTIEMBRE", "OCTUBRE", "NOVIEMBRE",
+      "DICIEMBRE"},
+     {"ENE", "FEB", "MAR", "ABR", "MAY", "JUN", "JUL", "AGO", "SEP", "OCT", "NOV", "DIC"},
+     {"DOMINGO", "LUNES", "MARTES", "MI\xC9RCOLES", "JUEVES", "VIERNES", "S\xC1" "BADO"},
+     {"DOM", "LUN", "MAR", "MI\xC9", "JUE", "VIE", "S\xC1" "B"}},
+    {"ITALIAN",
+     {"GENNAIO", "FEBBRAIO", "MARZO", "APRILE", "MAGGIO", "GIUGNO", "LUGLIO", "AGOSTO", "SETTEMBRE", "OTTOBRE",
+      "NOVEMBRE", "DICEMBRE"},
+     {"GEN", "FEB", "MAR", "APR", "MAG", "GIU", "LUG", "AGO", "SET", "OTT", "NOV", "DIC"},
+     {"DOMENICA", "LUNED\xCC", "MARTED\xCC", "MERCOLED\xCC", "GIOVED\xCC", "VENERD\xCC", "SABATO"},
+     {"DOM", "LUN", "MAR", "MER", "GIO", "VEN", "SAB"}},
+    {"DUTCH",
+     {"JANUARI", "FEBRUARI", "MAART", "APRIL", "MEI", "JUNI", "JULI", "AUGUSTUS", "SEPTEMBER", "OKTOBER", "NOVEMBER",
+      "DECEMBER"},
+     {"JAN", "FEB", "MRT", "APR", "MEI", "JUN", "JUL", "AUG", "SEP", "OKT", "NOV", "DEC"},
+     {"ZONDAG", "MAANDAG", "DINSDAG", "WOENSDAG", "DONDERDAG", "VRIJDAG", "ZATERDAG"},
+     {"ZO", "MA", "DI", "WO", "DO", "VR", "ZA"}},
+    {"PORTUGUESE",
+     {"JANEIRO", "FEVEREIRO", "MAR\xC7O", "ABRIL", "MAIO", "JUNHO", "JULHO", "AGOSTO", "SETEMBRO", "OUTUBRO",
+      "NOVEMBRO", "DEZEMBRO"},
+     {"JAN", "FEV", "MAR", "ABR", "MAI", "JUN", "JUL", "AGO", "SET", "OUT", "NOV", "DEZ"},
+     {"DOMINGO", "SEGUNDA-FEIRA", "TER\xC7" "A-FEIRA", "QUARTA-FEIRA", "QUINTA-FEIRA", "SEXTA-FEIRA", "S\xC1" "BADO"},
+     {"DOM", "SEG", "TER", "QUA", "QUI", "SEX", "S\xC1" "B"}},
+};
+
+const DateLanguage& languageOf(const DateLanguage* lang) { return lang ? *lang : kEnglish; }
+
+// The width the server pads a spelled element to: the longest of its names in the language.
+size_t longestName(const char* const* names, int n) {
+  size_t most = 0;
+  for (int i = 0; i < n; ++i) most = std::max(most, std::strlen(names[i]));
+  return most;
+}
 
 bool leap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
 
@@ -48,9 +116,8 @@ std::string caseLike(const std::string& elem, std::string word) {
   while (second < elem.size() && !std::isalpha(static_cast<unsigned char>(elem[second]))) ++second;
   bool up1 = second < elem.size() && std::isupper(static_cast<unsigned char>(elem[second]));
   for (size_t i = 0; i < word.size(); ++i) {
-    unsigned char c = static_cast<unsigned char>(word[i]);
     bool u = i == 0 ? up0 : (up0 && up1);
-    word[i] = static_cast<char>(u ? std::toupper(c) : std::tolower(c));
+    word[i] = u ? codepage::upperOf(word[i]) : codepage::lowerOf(word[i]);
   }
   return word;
 }
@@ -355,10 +422,10 @@ bool ociToDate(const ub1 in[7], DateTime& d) {
   return true;
 }
 
-std::string formatDate(const DateTime& d, const std::string& fmt) {
+std::string formatDate(const DateTime& d, const std::string& fmt, const DateLanguage* lang) {
   std::string out;
   OraError err;
-  if (!formatDateChecked(d, fmt, out, err)) return dateToStored(d);
+  if (!formatDateChecked(d, fmt, out, err, lang)) return dateToStored(d);
   return out;
 }
 
@@ -395,7 +462,7 @@ size_t longestSpelled(int64_t lo, int64_t hi, bool ordinal) {
 
 }  // namespace
 
-size_t dateFormatWidth(const std::string& fmt) {
+size_t dateFormatWidth(const std::string& fmt, const DateLanguage* lang) {
   std::vector<Elem> elems;
   if (!splitFormat(fmt, elems)) return 0;
   // Dates that reach every element's widest text: each month and weekday, and the last moment
@@ -448,7 +515,7 @@ size_t dateFormatWidth(const std::string& fmt) {
     size_t most = 0;
     OraError err;
     for (const DateTime& d : samples) {
-      if (!formatDateChecked(d, one, out, err)) return 0;
+      if (!formatDateChecked(d, one, out, err, lang)) return 0;
       most = std::max(most, out.size());
     }
     width += most;
@@ -456,7 +523,9 @@ size_t dateFormatWidth(const std::string& fmt) {
   return width;
 }
 
-bool formatDateChecked(const DateTime& d, const std::string& fmt, std::string& out, OraError& err) {
+bool formatDateChecked(const DateTime& d, const std::string& fmt, std::string& out, OraError& err,
+                       const DateLanguage* lang) {
+  const DateLanguage& names = languageOf(lang);
   std::vector<Elem> elems;
   out.clear();
   if (!splitFormat(fmt, elems)) {
@@ -478,7 +547,7 @@ bool formatDateChecked(const DateTime& d, const std::string& fmt, std::string& o
         err = ora(1821);
         return false;
       }
-    return formatDateChecked(d, e.key == "DL" ? "fmDay, Month dd, yyyy" : "MM/DD/RRRR", out, err);
+    return formatDateChecked(d, e.key == "DL" ? "fmDay, Month dd, yyyy" : "MM/DD/RRRR", out, err, lang);
   }
   bool fm = false;
   char buf[32];
@@ -518,15 +587,12 @@ bool formatDateChecked(const DateTime& d, const std::string& fmt, std::string& o
     else if (k == "D") num(e, wd + 1, 1);
     else if (k == "DDD") num(e, dayOfYear(d.year, d.month, d.day), 3);
     else if (k == "MM") num(e, d.month, 2);
-    else if (k == "MON") out += caseLike(e.text, std::string(kMonths[d.month - 1]).substr(0, 3));
-    else if (k == "MONTH") {
-      std::string m = caseLike(e.text, kMonths[d.month - 1]);
-      if (!fm) m.resize(9, ' ');
-      out += m;
-    } else if (k == "DY") out += caseLike(e.text, std::string(kDays[wd]).substr(0, 3));
-    else if (k == "DAY") {
-      std::string m = caseLike(e.text, kDays[wd]);
-      if (!fm) m.resize(9, ' ');
+    else if (k == "MON" || k == "MONTH" || k == "DY" || k == "DAY") {
+      // padded to the language's longest name of the kind unless FM
+      bool month = k[0] == 'M', full = k == "MONTH" || k == "DAY";
+      const char* const* list = month ? (full ? names.months : names.monthsShort) : (full ? names.days : names.daysShort);
+      std::string m = caseLike(e.text, list[month ? d.month - 1 : wd]);
+      if (!fm) m.resize(std::max(m.size(), longestName(list, month ? 12 : 7)), ' ');
       out += m;
     } else if (k == "YYYY" || k == "RRRR") num(e, std::abs(d.year), 4);
     else if (k == "SYYYY") {
@@ -561,7 +627,11 @@ bool formatDateChecked(const DateTime& d, const std::string& fmt, std::string& o
     else if (k == "MI") num(e, d.minute, 2);
     else if (k == "SS") num(e, d.second, 2);
     else if (k == "SSSSS") num(e, d.hour * 3600 + d.minute * 60 + d.second, 5);
-    else if (k == "AM" || k == "PM") out += caseLike(e.text, d.hour < 12 ? "AM" : "PM");
+    else if (lang && (k == "AM" || k == "PM" || k == "A.M." || k == "P.M." || k == "AD" || k == "BC" ||
+                      k == "A.D." || k == "B.C.")) {
+      err = ora(3001, "unimplemented feature: date format element " + k + " in NLS_DATE_LANGUAGE " + lang->name);
+      return false;
+    } else if (k == "AM" || k == "PM") out += caseLike(e.text, d.hour < 12 ? "AM" : "PM");
     else if (k == "A.M." || k == "P.M.") out += caseLike(e.text, d.hour < 12 ? "A.M." : "P.M.");
     else if (k == "AD" || k == "BC") out += caseLike(e.text, d.year < 0 ? "BC" : "AD");
     else if (k == "A.D." || k == "B.C.") out += caseLike(e.text, d.year < 0 ? "B.C." : "A.D.");
@@ -582,7 +652,9 @@ bool formatDateChecked(const DateTime& d, const std::string& fmt, std::string& o
   return true;
 }
 
-bool parseDateFormat(const std::string& text, const std::string& fmt, DateTime& d, OraError& err) {
+bool parseDateFormat(const std::string& text, const std::string& fmt, DateTime& d, OraError& err,
+                     const DateLanguage* lang) {
+  const DateLanguage& names = languageOf(lang);
   std::vector<Elem> elems;
   if (!splitFormat(fmt, elems)) {
     err = ora(1821);
@@ -627,26 +699,21 @@ bool parseDateFormat(const std::string& text, const std::string& fmt, DateTime& 
     if (neg) v = -v;
     return true;
   };
-  auto readWord = [&](const char* const* words, int n, int minLen, int& idx) -> bool {
+  // The longest full or short name the text begins with, in any case.
+  auto readWord = [&](const char* const* full, const char* const* shortNames, int n, int& idx) -> bool {
     skipSpaces();
-    std::string rest = upper(text.substr(p, 9));
-    for (int i = 0; i < n; ++i) {
-      std::string w = words[i];
-      if (rest.compare(0, w.size(), w) == 0) {
-        idx = i;
-        p += w.size();
-        return true;
+    std::string rest = upper(text.substr(p, 16));
+    size_t best = 0;
+    for (const char* const* list : {full, shortNames})
+      for (int i = 0; i < n; ++i) {
+        size_t len = std::strlen(list[i]);
+        if (len > best && rest.compare(0, len, list[i]) == 0) {
+          best = len;
+          idx = i;
+        }
       }
-    }
-    for (int i = 0; i < n; ++i) {
-      std::string w = std::string(words[i]).substr(0, minLen);
-      if (rest.compare(0, w.size(), w) == 0) {
-        idx = i;
-        p += w.size();
-        return true;
-      }
-    }
-    return false;
+    p += best;
+    return best > 0;
   };
   for (const Elem& e : elems) {
     if (!e.literal && e.key == "FX") fx = !fx;
@@ -692,6 +759,11 @@ bool parseDateFormat(const std::string& text, const std::string& fmt, DateTime& 
       err = ora(1820, "format code cannot appear in date input format");
       return false;
     }
+    if (lang && (k == "AM" || k == "PM" || k == "A.M." || k == "P.M." || k == "AD" || k == "BC" || k == "A.D." ||
+                 k == "B.C.")) {
+      err = ora(3001, "unimplemented feature: date format element " + k + " in NLS_DATE_LANGUAGE " + lang->name);
+      return false;
+    }
     if (k == "DD") {
       if (!readNum(2, v)) return false;
       r.day = v;
@@ -701,11 +773,11 @@ bool parseDateFormat(const std::string& text, const std::string& fmt, DateTime& 
       r.month = v;
     } else if (k == "MON" || k == "MONTH") {
       int idx;
-      if (!readWord(kMonths, 12, 3, idx)) { err = ora(1843); return false; }
+      if (!readWord(names.months, names.monthsShort, 12, idx)) { err = ora(1843); return false; }
       r.month = idx + 1;
     } else if (k == "DY" || k == "DAY") {
       int idx;
-      if (!readWord(kDays, 7, 3, idx)) { err = ora(1846); return false; }
+      if (!readWord(names.days, names.daysShort, 7, idx)) { err = ora(1846); return false; }
     } else if (k == "RM") {
       // I to XII, the longest that matches
       static const char* const kRoman[] = {"I", "II", "III", "IV", "V", "VI", "VII", "VIII", "IX", "X", "XI", "XII"};
@@ -821,6 +893,36 @@ bool parseDateFormat(const std::string& text, const std::string& fmt, DateTime& 
   if (r.day > daysInMonth(r.year, r.month)) { err = ora(1839); return false; }
   d = r;
   return true;
+}
+
+bool dateLanguageNamed(const std::string& name, const DateLanguage*& out, OraError& err) {
+  std::string n = upper(name);
+  if (n == "AMERICAN" || n == "ENGLISH") {
+    out = nullptr;
+    return true;
+  }
+  for (const DateLanguage& l : kLanguages)
+    if (n == l.name) {
+      out = &l;
+      return true;
+    }
+  static const char* const kKnown[] = {
+      "GERMAN DIN", "CANADIAN FRENCH", "LATIN AMERICAN SPANISH", "MEXICAN SPANISH", "BRAZILIAN PORTUGUESE", "DANISH",
+      "SWEDISH", "NORWEGIAN", "FINNISH", "ICELANDIC", "CATALAN", "JAPANESE", "KOREAN", "SIMPLIFIED CHINESE",
+      "TRADITIONAL CHINESE", "RUSSIAN", "POLISH", "CZECH", "HUNGARIAN", "GREEK", "TURKISH", "ARABIC", "HEBREW"};
+  for (const char* k : kKnown)
+    if (n == k) {
+      err = ora(3001, "unimplemented feature: NLS_DATE_LANGUAGE " + n);
+      return false;
+    }
+  err = ora(12705, "Cannot access NLS data files or invalid environment specified");
+  return false;
+}
+
+std::vector<const DateLanguage*> dateLanguages() {
+  std::vector<const DateLanguage*> all{nullptr};
+  for (const DateLanguage& l : kLanguages) all.push_back(&l);
+  return all;
 }
 
 }  // namespace liteoci

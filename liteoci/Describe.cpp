@@ -463,7 +463,7 @@ private:
   // ---- Expressions -------------------------------------------------------------------------
 
   long dateText() const {
-    size_t w = dateFormatWidth(c_ ? c_->dateFormat : std::string("DD-MON-RR"));
+    size_t w = c_ ? dateFormatWidth(c_->dateFormat, c_->dateLanguage) : dateFormatWidth("DD-MON-RR");
     return w ? static_cast<long>(w) : kTextLimit;
   }
 
@@ -800,7 +800,11 @@ private:
     if (constMask) mask = literalText(t_[args[1].a].text);
     if (isDate(d)) {
       if (args.size() < 2) return text(dateText());
-      size_t w = constMask ? dateFormatWidth(mask) : 0;
+      // an NLS argument may name any language: the widest of them
+      size_t w = 0;
+      if (constMask && args.size() >= 3)
+        for (const DateLanguage* lang : dateLanguages()) w = std::max(w, dateFormatWidth(mask, lang));
+      else if (constMask) w = dateFormatWidth(mask, c_ ? c_->dateLanguage : nullptr);
       return text(w ? static_cast<long>(w) : kTextLimit);
     }
     if (isNumber(d)) {

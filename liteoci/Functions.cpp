@@ -182,7 +182,7 @@ Value numberValue(double x) {
 std::string text(const Value& v, Connection& c) { return valueText(v, nullptr, &c); }
 
 // A date's text by the session's format when no format is given.
-std::string dateText(const DateTime& d, Connection& c) { return formatDate(d, c.dateFormat); }
+std::string dateText(const DateTime& d, Connection& c) { return formatDate(d, c.dateFormat, c.dateLanguage); }
 
 // A value as text: a DATE by the session's format. Only the stored form of a DATE, with its
 // time of day, counts as one here, so that text that merely reads like a date ('2024-01-01', TO_CHAR(d, 'YYYY-MM-DD'))
@@ -318,9 +318,11 @@ std::string formatNumber(double x, const std::string& fmtIn, bool& ok) {
 
 // The NLS argument of TO_CHAR, TO_DATE and TO_NUMBER: 'NAME = value ...', a value in quotes or
 // a word. Each function takes only its own names (ORA-12702 for others); a date language
-// other than English is refused by name, never read as English.
+// the library does not carry is refused by name, never read as English.
 struct NlsArgs {
   char decimal = '.', group = ',';
+  bool hasLanguage = false;
+  const DateLanguage* language = nullptr;
 };
 
 bool readNlsArgs(const std::string& text, bool forDate, NlsArgs& out, OraError& e) {
@@ -355,19 +357,8 @@ bool readNlsArgs(const std::string& text, bool forDate, NlsArgs& out, OraError& 
     }
     blanks();
     if (forDate && name == "NLS_DATE_LANGUAGE") {
-      std::string language = upper(value);
-      static const char* const kLanguages[] = {
-          "GERMAN", "GERMAN DIN", "FRENCH", "CANADIAN FRENCH", "SPANISH", "LATIN AMERICAN SPANISH", "MEXICAN SPANISH",
-          "ITALIAN", "DUTCH", "PORTUGUESE", "BRAZILIAN PORTUGUESE", "DANISH", "SWEDISH", "NORWEGIAN", "FINNISH",
-          "ICELANDIC", "CATALAN", "JAPANESE", "KOREAN", "SIMPLIFIED CHINESE", "TRADITIONAL CHINESE", "RUSSIAN",
-          "POLISH", "CZECH", "HUNGARIAN", "GREEK", "TURKISH", "ARABIC", "HEBREW"};
-      if (language != "AMERICAN" && language != "ENGLISH") {
-        bool known = false;
-        for (const char* l : kLanguages) known = known || language == l;
-        if (!known) return invalid();
-        e = ora(3001, "unimplemented feature: NLS_DATE_LANGUAGE " + language);
-        return false;
-      }
+      if (!dateLanguageNamed(value, out.language, e)) return e.code == 3001 ? false : invalid();
+      out.hasLanguage = true;
     } else if (!forDate && name == "NLS_NUMERIC_CHARACTERS") {
       if (value.size() != 2 || value[0] == value[1] || std::isdigit(static_cast<unsigned char>(value[0])) ||
           std::isdigit(static_cast<unsigned char>(value[1])))
@@ -1038,7 +1029,7 @@ void fnCast(ARGS) {
     OraError e;
     if (date) result(ctx, dateValue(d));
     else if (v.kind != Value::Text) error(ctx, ora(932, "inconsistent datatypes: expected DATE got NUMBER"));
-    else if (parseDateFormat(v.s, c.dateFormat, d, e)) result(ctx, dateValue(d));
+    else if (parseDateFormat(v.s, c.dateFormat, d, e, c.dateLanguage)) result(ctx, dateValue(d));
     else error(ctx, e);
     return;
   }
@@ -1089,7 +1080,7 @@ void fnToDate(ARGS) {
     error(ctx, e);
     return;
   }
-  if (parseDateFormat(v.s, fmt, d, e)) {
+  if (parseDateFormat(v.s, fmt, d, e, nls.hasLanguage ? nls.language : c.dateLanguage)) {
     result(ctx, dateValue(d));
     return;
   }
@@ -1110,7 +1101,7 @@ void fnLiteralDate(ARGS) {
   if (resultNull(ctx, v.isNull())) return;
   DateTime d;
   OraError e;
-  if (parseDateFormat(text(v, c), c.dateFormat, d, e)) result(ctx, dateValue(d));
+  if (parseDateFormat(text(v, c), c.dateFormat, d, e, c.dateLanguage)) result(ctx, dateValue(d));
   else error(ctx, e);
 }
 
@@ -1145,7 +1136,8 @@ void fnToChar(ARGS) {
       error(ctx, e);
       return;
     }
-    if (formatDateChecked(d, text(arg(argv[1]), c), out, e)) result(ctx, Value::text(out));
+    if (formatDateChecked(d, text(arg(argv[1]), c), out, e, nls.hasLanguage ? nls.language : c.dateLanguage))
+      result(ctx, Value::text(out));
     else error(ctx, e);
     return;
   }
@@ -1439,7 +1431,7 @@ bool likeFirst(sqlite3_context* ctx, const Value& first, Value& v) {
   if (v.kind != Value::Text || v.isNull()) return true;
   if (isDate(first, d) && !isDate(v, d)) {
     OraError e;
-    if (!parseDateFormat(v.s, connOf(ctx).dateFormat, d, e)) {
+    if (!parseDateFormat(v.s, connOf(ctx).dateFormat, d, e, connOf(ctx).dateLanguage)) {
       error(ctx, e);
       return false;
     }

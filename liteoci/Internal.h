@@ -63,13 +63,22 @@ bool storedDateToOci(const char* p, size_t size, ub1 out[7]);
 bool validDate(const DateTime& d);
 void dateToOci(const DateTime& d, ub1 out[7]);
 bool ociToDate(const ub1 in[7], DateTime& d);
+// The names of months and days of one language (NLS_DATE_LANGUAGE); null is English.
+struct DateLanguage;
+// A language by its name in any case: AMERICAN and ENGLISH are null. One the library does not
+// carry is ORA-03001 naming it when the server knows it, else ORA-12705.
+bool dateLanguageNamed(const std::string& name, const DateLanguage*& out, OraError& err);
+// Every language carried, English (null) first.
+std::vector<const DateLanguage*> dateLanguages();
 // Oracle format models (DD-MON-RR ...): text -> date and date -> text.
-bool parseDateFormat(const std::string& text, const std::string& fmt, DateTime& d, OraError& err);
-std::string formatDate(const DateTime& d, const std::string& fmt);
+bool parseDateFormat(const std::string& text, const std::string& fmt, DateTime& d, OraError& err,
+                     const DateLanguage* lang = nullptr);
+std::string formatDate(const DateTime& d, const std::string& fmt, const DateLanguage* lang = nullptr);
 // As formatDate, but an element the format model has not (or a DATE has not) is ORA-01821.
-bool formatDateChecked(const DateTime& d, const std::string& fmt, std::string& out, OraError& err);
+bool formatDateChecked(const DateTime& d, const std::string& fmt, std::string& out, OraError& err,
+                       const DateLanguage* lang = nullptr);
 // The most characters formatDate writes with the format for any DATE; 0 for a format it refuses.
-size_t dateFormatWidth(const std::string& fmt);
+size_t dateFormatWidth(const std::string& fmt, const DateLanguage* lang = nullptr);
 
 // ---- Databases -------------------------------------------------------------------------
 struct Connection;
@@ -146,6 +155,7 @@ struct Connection {
   std::vector<ChangedRows> changed;
   size_t lastChanged = 0;
   std::string dateFormat = "DD-MON-RR";
+  const DateLanguage* dateLanguage = nullptr;  // ALTER SESSION SET NLS_DATE_LANGUAGE; null: English
   std::recursive_mutex mu;
   std::atomic<bool> breakRequested{false};  // OCIBreak from another thread, for loops without SQL
   std::set<struct StmtH*> cursors;  // statements that use this connection

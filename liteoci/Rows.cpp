@@ -231,24 +231,32 @@ sword executeSpecial(StmtH& s, Connection& c, const Translation& tr, OCIError* e
       c.inTxn = true;
       return OCI_SUCCESS;
     case StmtKind::AlterSession: {
-      // ALTER SESSION SET name = value ...; only the date format changes anything here.
+      // ALTER SESSION SET name = value ...; only the date format and language change anything
+      // here. Both are checked together before either is taken.
+      std::string format = c.dateFormat;
+      const DateLanguage* language = c.dateLanguage;
       for (size_t i = 2; i + 2 < t.size(); ++i) {
         if (t[i].isWord("NLS_DATE_FORMAT") && t[i + 1].text == "=" && t[i + 2].type == Token::Str) {
           std::string v = t[i + 2].text.substr(1, t[i + 2].text.size() - 2);
-          std::string f;
+          format.clear();
           for (size_t k = 0; k < v.size(); ++k) {
-            f += v[k];
+            format += v[k];
             if (v[k] == '\'' && k + 1 < v.size() && v[k + 1] == '\'') ++k;
           }
-          DateTime probe{2000, 1, 1, 0, 0, 0};
-          OraError e2;
-          std::vector<Token> dummy;
-          (void)dummy;
-          DateTime back;
-          if (!parseDateFormat(formatDate(probe, f), f, back, e2)) return fail(errhp, 1821);
-          c.dateFormat = f;
+        } else if (t[i].isWord("NLS_DATE_LANGUAGE") && t[i + 1].text == "=" &&
+                   t[i + 2].type != Token::Op) {
+          // a word, or a name of two words in quotes
+          std::string v = t[i + 2].type == Token::Str ? t[i + 2].text.substr(1, t[i + 2].text.size() - 2)
+                                                      : identName(t[i + 2]);
+          if (!dateLanguageNamed(v, language, err)) return fail(errhp, err);
         }
       }
+      DateTime probe{2000, 1, 1, 0, 0, 0}, back;
+      std::string written;
+      if (!formatDateChecked(probe, format, written, err, language)) return fail(errhp, err.code == 3001 ? err : ora(1821));
+      if (!parseDateFormat(written, format, back, err, language)) return fail(errhp, 1821);
+      c.dateFormat = format;
+      c.dateLanguage = language;
       return OCI_SUCCESS;
     }
     case StmtKind::Create:

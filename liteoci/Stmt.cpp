@@ -177,7 +177,7 @@ std::string valueText(const Value& v, const ColumnDesc* col, const Connection* c
     case Value::Text:
       if (col && col->isDate && conn) {
         DateTime d;
-        if (storedToDate(v.s, d)) return formatDate(d, conn->dateFormat);
+        if (storedToDate(v.s, d)) return formatDate(d, conn->dateFormat, conn->dateLanguage);
       }
       return v.s;
   }
@@ -202,7 +202,7 @@ bool valueDate(const Value& v, const Connection* conn, DateTime& d, OraError& er
     return false;
   }
   if (storedToDate(v.s, d)) return true;
-  return parseDateFormat(v.s, conn ? conn->dateFormat : "DD-MON-RR", d, err);
+  return parseDateFormat(v.s, conn ? conn->dateFormat : "DD-MON-RR", d, err, conn ? conn->dateLanguage : nullptr);
 }
 
 namespace {

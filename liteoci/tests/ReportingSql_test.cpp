@@ -141,11 +141,63 @@ const Case NlsArgumentCases[] = {
      "ORA-12702: invalid NLS parameter string used in SQL function\n"},
     {"select to_char(date '2024-05-06', 'DD Month YYYY', 'NLS_DATE_LANGUAGE=KLINGON') from DUAL",
      "ORA-12702: invalid NLS parameter string used in SQL function\n"},
-    {"select to_date('06 Mai 2024', 'DD Month YYYY', 'NLS_DATE_LANGUAGE=German') from DUAL",
-     "ORA-03001: unimplemented feature: NLS_DATE_LANGUAGE GERMAN\n"},
+    {"select to_date('06 Mai 2024', 'DD Month YYYY', 'NLS_DATE_LANGUAGE=Danish') from DUAL",
+     "ORA-03001: unimplemented feature: NLS_DATE_LANGUAGE DANISH\n"},
 };
 
 TEST(ReportingSql, NlsArgumentsAndNumberModels) { Expect(NlsArgumentCases, std::size(NlsArgumentCases)); }
+
+// Months and days in the languages of the code page's countries: written in the element's case,
+// padded to the language's longest name, read back in full or short and in any case; what the
+// library does not write in a language is refused by name.
+const Case DateLanguageCases[] = {
+    {"select to_char(date '2024-03-06', 'Day|Month|Mon|Dy|DAY|mon|fmMonth', 'NLS_DATE_LANGUAGE=GERMAN') G, "
+     "to_char(date '2024-05-06', 'DD Month YYYY', 'nls_date_language = german') M from DUAL",
+     "G\tM\nMittwoch  |März     |Mär|Mi|MITTWOCH  |mär|März\t06 Mai       2024\n"},
+    {"select to_char(date '2024-02-06', 'fmDay Month Dy Mon', 'NLS_DATE_LANGUAGE=French') F, "
+     "to_char(date '2024-02-06', 'fmDay Month Dy Mon', 'NLS_DATE_LANGUAGE=Spanish') S, "
+     "to_char(date '2024-02-06', 'fmDay Month Dy Mon', 'NLS_DATE_LANGUAGE=Italian') I, "
+     "to_char(date '2024-02-06', 'fmDay Month Dy Mon', 'NLS_DATE_LANGUAGE=Dutch') D, "
+     "to_char(date '2024-02-06', 'fmDay Month Dy Mon', 'NLS_DATE_LANGUAGE=Portuguese') P from DUAL",
+     "F\tS\tI\tD\tP\nMardi Février Mar. Févr.\tMartes Febrero Mar Feb\tMartedì Febbraio Mar Feb\t"
+     "Dinsdag Februari Di Feb\tTerça-feira Fevereiro Ter Fev\n"},
+    {"select to_char(date '2024-12-07', 'DY MON', 'NLS_DATE_LANGUAGE=French') F, "
+     "to_char(date '2024-08-03', 'Mon|Dy|Month', 'NLS_DATE_LANGUAGE=French') G from DUAL",
+     "F\tG\nSAM. DÉC. \tAoût |Sam.|Août     \n"},
+    {"select to_char(to_date('6 März 2024', 'DD Month YYYY', 'NLS_DATE_LANGUAGE=German'), 'YYYY-MM-DD') A, "
+     "to_char(to_date('06-dez-24', 'DD-MON-RR', 'NLS_DATE_LANGUAGE=German'), 'YYYY-MM-DD') B, "
+     "to_char(to_date('06 FÉVR. 2024', 'DD MON YYYY', 'NLS_DATE_LANGUAGE=French'), 'YYYY-MM-DD') C, "
+     "to_char(to_date('miércoles 6 marzo 2024', 'Day DD Month YYYY', 'NLS_DATE_LANGUAGE=Spanish'), 'YYYY-MM-DD') D, "
+     "to_char(to_date('juil. 2024', 'Month YYYY', 'NLS_DATE_LANGUAGE=French'), 'YYYY-MM') E from DUAL",
+     "A\tB\tC\tD\tE\n2024-03-06\t2024-12-06\t2024-02-06\t2024-03-06\t2024-07\n"},
+    {"select to_date('06 May 2024', 'DD Month YYYY', 'NLS_DATE_LANGUAGE=German') from DUAL",
+     "ORA-01843: not a valid month\n"},
+    {"select to_char(date '2024-03-06', 'HH:MI AM', 'NLS_DATE_LANGUAGE=German') from DUAL",
+     "ORA-03001: unimplemented feature: date format element AM in NLS_DATE_LANGUAGE GERMAN\n"},
+    {"select to_date('2024 AD', 'YYYY AD', 'NLS_DATE_LANGUAGE=Dutch') from DUAL",
+     "ORA-03001: unimplemented feature: date format element AD in NLS_DATE_LANGUAGE DUTCH\n"},
+    // The session's language: the default format, text read as a date, the NLS argument above it.
+    {"alter session set NLS_DATE_LANGUAGE = German", ""},
+    {"select date '2024-03-06' D, to_char(date '2024-10-06', 'Month Day') M, "
+     "to_char(date '2024-10-06', 'Mon', 'NLS_DATE_LANGUAGE=American') E, "
+     "case when date '2024-05-01' = '01-MAI-24' then 'Y' end C from DUAL",
+     "D\tM\tE\tC\n06-MÄR-24\tOktober   Sonntag   \tOct\tY\n"},
+    {"select to_date('01-MAY-24') from DUAL", "ORA-01843: not a valid month\n"},
+    {"alter session set NLS_DATE_FORMAT = 'DD-MON-YYYY HH:MI PM'",
+     "ORA-03001: unimplemented feature: date format element PM in NLS_DATE_LANGUAGE GERMAN\n"},
+    {"alter session set NLS_DATE_LANGUAGE = 'PORTUGUESE'", ""},
+    {"select to_char(date '2024-02-06', 'Day') || '|' D from DUAL", "D\nTerça-feira  |\n"},
+    {"alter session set NLS_DATE_LANGUAGE = Danish", "ORA-03001: unimplemented feature: NLS_DATE_LANGUAGE DANISH\n"},
+    {"alter session set NLS_DATE_LANGUAGE = Klingon",
+     "ORA-12705: Cannot access NLS data files or invalid environment specified\n"},
+    {"alter session set NLS_DATE_LANGUAGE = AMERICAN", ""},
+    {"select date '2024-03-06' D from DUAL", "D\n06-MAR-24\n"},
+};
+
+TEST(ReportingSql, DateLanguages) {
+  ocitest::NlsLang utf8("AMERICAN_AMERICA.AL32UTF8");
+  Expect(DateLanguageCases, std::size(DateLanguageCases));
+}
 
 // CASE is typed by its first result, DECODE converts its results to the type of the first.
 const Case ResultTypeCases[] = {
