@@ -490,6 +490,44 @@ TEST_F(TQuery, ThreadedRun) {
   EXPECT_EQ(code, 942);
 }
 
+// A statement that would never end (a recursive WITH without a last row) stops with ORA-01013
+// when another thread breaks the session, run in the caller's thread or in the query's own,
+// and the session serves the next statement. The break is sent again until the run ends, so
+// that one sent before the statement reached the library cannot leave it running.
+TEST_F(TQuery, ABreakStopsAStatementThatNeverEnds) {
+  const char* Endless = "with c (n) as (select 1 from dual union all select n + 1 from c) select count(*) from c";
+  auto BreakUntil = [this](std::atomic<bool>& Done) {
+    return std::thread([this, &Done] {
+      while (!Done) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        if (!Done) S->BreakExecution();
+      }
+    });
+  };
+  std::atomic<bool> Done{false};
+  std::thread Breaker = BreakUntil(Done);
+  String Error = ErrorOf([&] { Run(Endless); });
+  Done = true;
+  Breaker.join();
+  EXPECT_EQ(Error, "ORA 1013");
+  EXPECT_EQ(Scalar("select 7 from dual"), 7);
+
+  Q->Clear();
+  Q->SQL()->SetText(Endless);
+  Q->SetThreaded(true);
+  Q->SetThreadSynchronized(false);
+  std::atomic<int> Code{-1};
+  std::atomic<bool> Finished{false};
+  Q->OnThreadError = [&](TOracleQuery*, Integer C, const String&) { Code = C; };
+  Q->OnThreadFinished = [&](TOracleQuery*) { Finished = true; };
+  Q->Execute();
+  Breaker = BreakUntil(Finished);
+  Breaker.join();
+  EXPECT_EQ(Code, 1013);
+  for (int I = 0; I < 5000 && Q->ThreadRunning(); ++I) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  EXPECT_EQ(Scalar("select 8 from dual"), 8);
+}
+
 TEST_F(TQuery, ThreadEventsRunInTheMainThread) {
   Rows(3);
   Q->SQL()->SetText("select n from r");
