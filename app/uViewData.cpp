@@ -157,8 +157,8 @@ bool TfrmChild::AskExportFile(const String& Ext) {
 }
 
 namespace {
-// While a worksheet export reads the rows the window has not fetched yet (to know they fit before it
-// writes), the status panel counts them; afterwards it shows what it showed before.
+// While an export walks the rows, fetching those the window has not read yet, the status panel
+// counts them; afterwards it shows what it showed before.
 class TExportProgress : public TObject {
 public:
   TExportProgress(TdxDBGrid* Grid, TBindingHost& Host) : FGrid(Grid), FHost(Host) {
@@ -176,7 +176,7 @@ public:
       return;
     }
     FShown = true;
-    FHost.ShowStatus("Reading the rows to export: " + FormatFloat("#,##0", Rows) + " ...");
+    FHost.ShowStatus("Exporting the rows: " + FormatFloat("#,##0", Rows) + " ...");
     // The count runs outside the message loop: a peek lets the desktop take the new pixels and
     // the busy cursor, and hands no input to any window.
     MSG Pending;
@@ -199,7 +199,9 @@ void TfrmChild::btnSaveXLSClick(TObject* Sender) {
 }
 
 void TfrmChild::btnSaveHTMClick(TObject* Sender) {
-  if (AskExportFile(".htm")) dxDBGrid1->SaveToHTML(SaveDialog1->FileName(), true);
+  if (!AskExportFile(".htm")) return;
+  TExportProgress Progress(dxDBGrid1, *FBinding);
+  dxDBGrid1->SaveToHTML(SaveDialog1->FileName(), true);
 }
 
 void TfrmChild::btnCustomizeClick(TObject* Sender) { dxDBGrid1->ColumnsCustomize(); }

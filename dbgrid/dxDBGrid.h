@@ -91,7 +91,7 @@ using TEndDragGroupColumn =
     TMethodEvent<void(TObject* Sender, TdxDBTreeListColumn* Column, Integer Index, bool& Allow)>;
 using TdxGetPreviewTextEvent = TMethodEvent<void(TObject* Sender, TdxTreeListNode* ANode, String& AText)>;
 using TShowColumnEvent = TMethodEvent<void(TObject* Sender, TdxTreeListColumn* Column)>;
-// Rows an export has read so far while it makes sure they fit before writing; Done at the end.
+// Rows an export of the dataset's records has written so far; Done at the end.
 using TdxExportProgressEvent = TMethodEvent<void(TObject* Sender, Integer Rows, bool Done)>;
 using THideColumnEvent = TMethodEvent<void(TObject* Sender, TdxTreeListColumn* Column)>;
 
@@ -933,8 +933,8 @@ class TCustomdxDBGrid : public TCustomdxDBTreeListControl {
   TdxGetPreviewTextEvent OnGetGroupText;
   TShowColumnEvent OnShowColumn;
   THideColumnEvent OnHideColumn;
-  // Told while a worksheet export fetches the rows of a grid-mode dataset to count them before it
-  // writes (every thousand rows), and once with Done when the count ends, fitting or not.
+  // Told while an export walks the dataset (grid mode: it fetches the records the grid has not
+  // read), every thousand rows, and once with Done when the walk ends, whole or not.
   TdxExportProgressEvent OnExportProgress;
 
 protected:

@@ -142,10 +142,7 @@ void TdxDBGridExport::ExportGrid() {
       WriteBandAndHeaderRows();
       if (Grid->IsGridMode() || (Grid->IsPartialLoadMode() && all)) {
         if (all) {
-          for (ds->First(); !ds->Eof(); ds->Next()) {
-            WriteNode(nullptr);
-            CurrentRow++;
-          }
+          WalkRows(ds);
         } else {
           for (Integer i = 0; i < Grid->GetSelectedCount(); i++) {
             ds->SetBookmark(Grid->SelectedBookmark(i));
@@ -171,6 +168,27 @@ void TdxDBGridExport::ExportGrid() {
     }
     WriteEnd();
   });
+}
+
+void TdxDBGridExport::WalkRows(TDataSet* ds) {
+  // A grid-mode dataset holds only the records the grid showed: the walk fetches the rest, so the
+  // grid is told how far it has come, and that it ended, whole or not.
+  constexpr Integer Step = 1000;
+  Integer rows = 0;
+  auto tell = [&](bool done) {
+    if (Grid->OnExportProgress.Assigned()) Grid->OnExportProgress(Grid, rows, done);
+  };
+  try {
+    for (ds->First(); !ds->Eof(); ds->Next()) {
+      WriteNode(nullptr);
+      CurrentRow++;
+      if (++rows % Step == 0) tell(false);
+    }
+  } catch (...) {
+    tell(true);
+    throw;
+  }
+  tell(true);
 }
 
 void TdxDBGridExport::CollectNodes(std::vector<TdxTreeListNode*>& List) {

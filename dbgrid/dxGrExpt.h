@@ -38,8 +38,9 @@ class TdxDBGridExport : public TObject {
   virtual void ExportGrid();
   // Raises when the writer's format cannot hold the grid; runs before the file is opened.
   virtual void CheckGrid() {}
-  // Raises when the rows to export do not fit the format; runs before the first byte is written,
-  // with the dataset's controls disabled and its position put back afterwards.
+  // Raises when rows already known do not fit the format; runs before the first byte is written,
+  // with the dataset's controls disabled and its position put back afterwards. Rows a dataset walk
+  // has yet to fetch are checked as they are written.
   virtual void CheckRows() {}
 
   // The rows of load-all mode or the selected nodes, in tree order.
@@ -71,6 +72,8 @@ protected:
   void WriteBytes(const void* Data, size_t Count);
   void Flush();
 
+  // Writes every record of the dataset, from the first, telling the grid's OnExportProgress.
+  void WalkRows(TDataSet* ds);
   // Every row, or only the selected ones when there are any and SaveAll is off.
   bool ExportsAll() const { return SaveAll || Grid->GetSelectedCount() == 0; }
 
@@ -100,8 +103,7 @@ class TdxDBGridExportExcel : public TdxDBGridExport {
   void WriteFooter() override;
   void WriteNode(TdxTreeListNode* Node) override;
   void CheckGrid() override;
-  // Reads a dataset walk's rows (fetching them, with the grid's OnExportProgress told) until they
-  // are known to fit the sheet or not; counts the nodes of the other modes.
+  // Counts the loaded nodes or the selected records against the sheet's rows.
   void CheckRows() override;
   // The first export column bound to each field name, upper-cased as AnsiCompareText compares them.
   std::unordered_map<String, Integer> ExportColumnsByField() const;

@@ -205,7 +205,6 @@ void TdxDBGridExportExcel::CheckGrid() {
 }
 
 void TdxDBGridExportExcel::CheckRows() {
-  TDataSet* ds = Grid->DataSource()->DataSet();
   const Int64 room = Int64(MaxRow) + 1 - TitleAndFooterRows(Grid);
   const bool all = ExportsAll();
   if (!(Grid->IsGridMode() || (Grid->IsPartialLoadMode() && all))) {
@@ -215,32 +214,9 @@ void TdxDBGridExportExcel::CheckRows() {
     if (Int64(list.size()) > room) SheetFull();
     return;
   }
-  if (!all) {
-    if (Grid->GetSelectedCount() > room) SheetFull();
-    return;
-  }
-  // A grid-mode dataset has fetched only what the grid showed: the rows are fetched now, up to one
-  // past the sheet's room, so that "full" is said before a byte is written.
-  constexpr Integer Step = 1000;
-  Int64 rows = 0;
-  auto tell = [&](bool done) {
-    if (Grid->OnExportProgress.Assigned()) Grid->OnExportProgress(Grid, Integer(rows), done);
-  };
-  try {
-    ds->First();
-    rows = ds->Eof() ? 0 : 1;
-    while (rows <= room) {
-      Integer moved = ds->MoveBy(Step);
-      rows += moved;
-      if (moved < Step) break;
-      tell(false);
-    }
-  } catch (...) {
-    tell(true);
-    throw;
-  }
-  tell(true);
-  if (rows > room) SheetFull();
+  if (!all && Grid->GetSelectedCount() > room) SheetFull();
+  // A walk of the whole dataset fetches what the grid has not read as it writes, and a row past the
+  // sheet's last fails there: the new file is dropped and the user's file stays as it was.
 }
 
 // ---------------------------------------------------------------------------
@@ -389,6 +365,8 @@ void TdxDBGridExportExcel::WriteCell(TdxTreeListNode* Node, Integer Index) {
 }
 
 void TdxDBGridExportExcel::WriteNode(TdxTreeListNode* Node) {
+  // Also when no cell is written: the rows of a grid without columns still have to fit.
+  CheckRow();
   const Integer g = GroupCount(), n = ExportColumnCount;
   if (g > 0 && Node) {
     const Integer level = Node->Level();

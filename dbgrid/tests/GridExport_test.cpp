@@ -453,6 +453,54 @@ TEST_F(GridExportTest, ARowPastTheLastRowOfASheetFails) {
   EXPECT_EQ(DS->RecNo(), 2);
 }
 
+// The rows of a dataset walk are checked as they are written: the record or the footer that passes
+// the sheet's last row drops the new file, and the user's file of that name keeps its bytes.
+TEST_F(GridExportTest, PassingTheLastRowWhileWritingKeepsTheOldFile) {
+  Canonical();
+  DS->Next();
+  struct Progress : TObject {
+    std::vector<std::pair<Integer, bool>> Told;
+    void Tell(TObject*, Integer rows, bool done) { Told.emplace_back(rows, done); }
+  } progress;
+  Grid->OnExportProgress = TdxExportProgressEvent(&progress, &Progress::Tell);
+  const std::string path = Dir.File("full.xls");
+  const String full = "The export to " + path + " was abandoned and the old file kept: The worksheet is full: it "
+                      "holds at most 65536 rows, and the grid has more to export.";
+  // The two records start at firstRow, the footer follows them.
+  const struct {
+    Integer FirstRow;
+    bool Fits;
+    Integer Written;
+  } cases[] = {{65533, true, 2}, {65534, false, 2}, {65535, false, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.FirstRow);
+    WriteTextFile(path, "the user's sheet");
+    progress.Told.clear();
+    TFarDownExport exporter(c.FirstRow);
+    exporter.Grid = Grid;
+    exporter.FileName = path;
+    String error;
+    try {
+      exporter.SaveToFile();
+    } catch (const Exception& e) {
+      error = e.Message();
+    }
+    if (c.Fits) {
+      EXPECT_EQ(error, "");
+      CellMap cells = ReadCells(ReadRecords(ReadTextFile(path)));
+      EXPECT_EQ(At(cells, 65534, 1).Text, "b");
+      EXPECT_EQ(At(cells, 65535, 0).Number, 3);
+    } else {
+      EXPECT_EQ(error, full);
+      EXPECT_EQ(ReadTextFile(path), "the user's sheet");
+    }
+    EXPECT_TRUE(LeftTemporaryFiles(Dir.Path()).empty());
+    EXPECT_EQ(progress.Told, (std::vector<std::pair<Integer, bool>>{{c.Written, true}}));
+    EXPECT_EQ(DS->RecNo(), 2);
+    EXPECT_FALSE(DS->ControlsDisabled());
+  }
+}
+
 TEST_F(GridExportTest, ADataSetLongerThanASheetFailsBeforeTheFileIsTouched) {
   DS->AddFieldDef("ID", ftInteger);
   // With the header and the footer, one record too many.

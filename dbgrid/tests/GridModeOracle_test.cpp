@@ -9,8 +9,6 @@
 #include "platform/tests/TestFiles.h"
 #include "dbgrid/tests/BiffReader.h"
 
-#include <filesystem>
-
 using namespace oratest;
 
 namespace {
@@ -131,9 +129,9 @@ TEST_F(GridModeOracleTest, AQueryThatFailsToOpenLeavesAnEmptyGridPaintedWhole) {
 }
 
 // A node of more rows than a worksheet holds, in a window that has fetched only what it showed: the
-// export fetches the rest to count them, says so, and fails before it writes a byte, so that the
-// user's file of that name keeps its bytes.
-TEST_F(GridModeOracleTest, AWorksheetExportOfMoreRowsThanFitFailsBeforeWritingAndKeepsTheFile) {
+// export fetches the rest as it writes them, says how far it has come, and fails on the row past the
+// sheet's last, dropping what it wrote: the user's file of that name keeps its bytes.
+TEST_F(GridModeOracleTest, AWorksheetExportOfMoreRowsThanFitFailsAndKeepsTheFile) {
   S->ExecSQL("create table MANY (ID number(6))", false);
   InsertEach(S.get(), "insert into MANY values (:N)", 70000);
   S->Commit();
@@ -147,22 +145,17 @@ TEST_F(GridModeOracleTest, AWorksheetExportOfMoreRowsThanFitFailsBeforeWritingAn
   const Integer recNo = DS->RecNo();
   ASSERT_LT(DS->RecordCount(), 100);
 
-  TTestDir Dir;
+TTestDir Dir;
   const std::string Path = Dir.File("Many rows.xls");
   WriteTextFile(Path, "the user's sheet");
   struct Progress : TObject {
-    TTestDir* Dir = nullptr;
     std::vector<Integer> Told;
-    bool Done = false;
-    std::uintmax_t Written = 0;
+    Integer Done = 0;
     void Tell(TObject*, Integer Rows, bool AtEnd) {
       Told.push_back(Rows);
-      if (!AtEnd) return;
-      Done = true;
-      for (const std::string& F : LeftTemporaryFiles(Dir->Path())) Written += std::filesystem::file_size(F);
+      Done += AtEnd ? 1 : 0;
     }
   } progress;
-  progress.Dir = &Dir;
   Grid->OnExportProgress = TdxExportProgressEvent(&progress, &Progress::Tell);
   String Error;
   try {
@@ -174,12 +167,13 @@ TEST_F(GridModeOracleTest, AWorksheetExportOfMoreRowsThanFitFailsBeforeWritingAn
                    "at most 65536 rows, and the grid has more to export.");
   EXPECT_EQ(ReadTextFile(Path), "the user's sheet");
   EXPECT_TRUE(LeftTemporaryFiles(Dir.Path()).empty());
-  // Told as the rows came, and once more at the end, before anything was written.
-  ASSERT_GT(progress.Told.size(), 60u);
-  EXPECT_EQ(progress.Told[0], 1001);
-  EXPECT_GT(progress.Told.back(), 65535);
-  EXPECT_TRUE(progress.Done);
-  EXPECT_EQ(progress.Written, 0u);
+  // Told every thousand rows written, and once more when the sheet was full: the header row and
+  // 65,535 records.
+  ASSERT_EQ(progress.Told.size(), 66u);
+  EXPECT_EQ(progress.Told[0], 1000);
+  EXPECT_EQ(progress.Told[64], 65000);
+  EXPECT_EQ(progress.Told.back(), 65535);
+  EXPECT_EQ(progress.Done, 1);
   EXPECT_EQ(DS->RecNo(), recNo);
   EXPECT_FALSE(DS->ControlsDisabled());
 
@@ -194,7 +188,7 @@ TEST_F(GridModeOracleTest, AWorksheetExportOfMoreRowsThanFitFailsBeforeWritingAn
   EXPECT_EQ(At(Cells, 1, 0).Number, 1);
   EXPECT_EQ(At(Cells, 2500, 0).Number, 2500);
   EXPECT_EQ(Cells.count({2501, 0}), 0u);
-  EXPECT_EQ(progress.Told, (std::vector<Integer>{1001, 2001, 2500}));
+  EXPECT_EQ(progress.Told, (std::vector<Integer>{1000, 2000, 2500}));
 }
 
 // A query whose fetch fails part way: the rows it gave stay, and every later fetch, Last and export
