@@ -452,6 +452,9 @@ struct TableRef {
 struct Scope {
   std::vector<TableRef> tables;
   const Scope* outer = nullptr;
+  // Inline views of the level that name a column twice: their alias (or none) and that name.
+  std::vector<std::pair<std::string, std::string>> twiceNamed;
+  bool unnamedGroup = false;  // a parenthesised FROM item without alias: its tables are not read here
 };
 
 struct Ctx {
@@ -465,6 +468,9 @@ struct Ctx {
   const std::string* setTypes = nullptr;
   bool setBranch = false;  // the query processed next follows a set operator
   bool seqAllowed = false;  // the query processed next may take sequence values in its select list
+  bool view = false;  // the query of a CREATE VIEW, kept and read again in another session
+  // Queries of WITH clauses that name a column twice, by their name, and that name.
+  std::vector<std::pair<std::string, std::string>> withTwice;
 };
 
 const char* const kDictViews[] = {"ALL_USERS",       "ALL_OBJECTS",      "ALL_TABLES",      "ALL_VIEWS",
@@ -511,6 +517,22 @@ const std::vector<std::pair<std::string, std::string>>& columnsOf(Connection* c,
   return c->columnCache[key] = std::move(cols);
 }
 
+// A column's default as the engine keeps it (already in its dialect), or "NULL" where it has none.
+std::string columnDefault(Connection* c, const std::string& db, const std::string& table, const std::string& col) {
+  std::string out = "NULL";
+  sqlite3_stmt* st = nullptr;
+  std::string sql = "PRAGMA \"" + db + "\".table_info(\"" + table + "\")";
+  if (c && sqlite3_prepare_v2(c->h, sql.c_str(), -1, &st, nullptr) == SQLITE_OK) {
+    while (sqlite3_step(st) == SQLITE_ROW) {
+      const char* n = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
+      const char* d = reinterpret_cast<const char*>(sqlite3_column_text(st, 4));
+      if (n && upper(n) == col && d && *d) out = std::string("(") + d + ")";
+    }
+  }
+  sqlite3_finalize(st);
+  return out;
+}
+
 }  // namespace
 
 const std::vector<std::pair<std::string, std::string>>& declaredColumns(Connection* c, const std::string& db,
@@ -523,6 +545,8 @@ bool isDictionaryView(const std::string& name) { return isDictView(name); }
 namespace {
 
 std::string quoteIdent(const std::string& n);
+std::string nameGivenTwice(const std::vector<Node>& q, const std::string& src);
+void failWith(Ctx& ctx, OraError e);
 
 // Reads "[schema.]name [alias]" at i; rewrites the schema prefix and a synonym.
 // In a FROM list a synonym stays the name its columns are qualified with.
@@ -532,6 +556,9 @@ size_t readTableRef(std::vector<Node>& L, size_t i, Ctx& ctx, Scope& scope, bool
   if (L[i].group) {
     size_t j = i + 1;
     if (j < L.size() && is(L[j], "AS")) ++j;
+    std::string twice = ctx.src ? nameGivenTwice(L[i].kids, *ctx.src) : std::string();
+    if (!twice.empty()) scope.twiceNamed.emplace_back(j < L.size() && isIdent(L[j]) ? identText(L[j]) : "", twice);
+    if (!(j < L.size() && isIdent(L[j]))) scope.unnamedGroup = true;
     if (j < L.size() && isIdent(L[j])) {
       // An inline view's alias is found before a schema of the same name (A.ENAME logged on as A).
       TableRef view;
@@ -579,14 +606,33 @@ size_t readTableRef(std::vector<Node>& L, size_t i, Ctx& ctx, Scope& scope, bool
     }
   }
   r.alias = synonym.empty() ? r.name : synonym;
+  size_t at = i;
   if (j < L.size() && is(L[j], "AS")) ++j;
-  if (j < L.size() && isIdent(L[j]) && !is(L[j], "WHERE")) {
+  bool aliased = j < L.size() && isIdent(L[j]) && !is(L[j], "WHERE");
+  if (aliased) {
     r.alias = identText(L[j]);
     ++j;
   } else if (!synonym.empty() && fromList) {
     L.insert(L.begin() + static_cast<long>(j), {word("AS"), tok(Token::QIdent, quoteIdent(synonym))});
     j += 2;
   }
+  // The dictionary views are made for each session apart from the schemas: a view kept in a
+  // schema cannot read them, so DUAL becomes its one row and the others are refused.
+  if (ctx.view && r.db == "temp") {
+    if (r.name != "DUAL") {
+      OraError e = ora(3001, "unimplemented feature: a view over the dictionary view " + r.name);
+      e.offset = static_cast<int>(L[at].t.pos);
+      failWith(ctx, e);
+      return j;
+    }
+    L[at] = group(made("SELECT 'X' AS \"DUMMY\""), L[at].t.pos);
+    if (!aliased) {
+      L.insert(L.begin() + static_cast<long>(at) + 1, word("DUAL"));
+      ++j;
+    }
+  }
+  for (const auto& [query, twice] : ctx.withTwice)
+    if (synonym.empty() && r.db == "main" && query == r.name) scope.twiceNamed.emplace_back(r.alias, twice);
   scope.tables.push_back(r);
   return j;
 }
@@ -669,7 +715,8 @@ int callType(Ctx& ctx, const Scope* scope, const Node& fn, const Node& args) {
   static const char* const kText[] = {"TO_CHAR", "SUBSTR", "LPAD",  "RPAD",    "LTRIM", "RTRIM", "TRIM",
                                       "UPPER",   "LOWER",  "INITCAP", "CHR",   "CONCAT", "REPLACE", "TRANSLATE",
                                       "ORA_CAT", "USER",   "ORA_USER", "RAWTOHEX", "SOUNDEX", "ORA_LISTAGG",
-                                      "ORA_INTERVAL", "ORA_TRIM", "REGEXP_SUBSTR", "REGEXP_REPLACE"};
+                                      "ORA_INTERVAL", "ORA_TRIM", "REGEXP_SUBSTR", "REGEXP_REPLACE", "ORA_ROWID",
+                                      "ROWIDTOCHAR"};
   static const char* const kNum[] = {"COUNT", "SUM", "AVG", "LENGTH", "INSTR", "TO_NUMBER", "MOD", "POWER", "SIGN",
                                      "CEIL", "FLOOR", "ABS", "ASCII", "MONTHS_BETWEEN", "ORA_UID", "UID", "SQRT",
                                      "STDDEV", "VARIANCE", "STDDEV_POP", "STDDEV_SAMP", "VAR_POP", "VAR_SAMP",
@@ -839,6 +886,26 @@ std::string quoteIdent(const std::string& n) {
     out += c;
   }
   return out + "\"";
+}
+
+// A name the select list of query q gives two of its items, or empty: read as an inline view,
+// such a column is ambiguous.
+std::string nameGivenTwice(const std::vector<Node>& q, const std::string& src) {
+  if (q.empty() || !is(q[0], "SELECT")) return {};
+  size_t a = 1, b = q.size();
+  while (a < q.size() && (is(q[a], "DISTINCT") || is(q[a], "ALL") || is(q[a], "UNIQUE"))) ++a;
+  for (size_t i = a; i < q.size() && b == q.size(); ++i)
+    if (is(q[i], "FROM") || is(q[i], "UNION") || is(q[i], "INTERSECT") || is(q[i], "MINUS")) b = i;
+  std::vector<std::string> names;
+  for (const Item& it : splitItems(q, a, b)) {
+    std::string name;
+    bool alias = false;
+    if (!itemName(q, it, src, name, alias)) return {};  // "*": the columns are not known here
+    if (name.empty()) continue;
+    if (std::find(names.begin(), names.end(), name) != names.end()) return name;
+    names.push_back(name);
+  }
+  return {};
 }
 
 void failWith(Ctx& ctx, OraError e);
@@ -1190,12 +1257,30 @@ void rewriteRowids(std::vector<Node>& L, Ctx& ctx, const Scope* scope, size_t li
       if (e > k + 1) {
         out.push_back(ref);
         out.push_back(std::move(L[k]));
-        appendCall(out, "ORA_ROWNUM", {slice(L, k + 1, e), {num(obj)}}, L[k].t.pos);
+        // Another ROWID gives its row number as it is; any other value is read as a ROWID's text.
+        std::vector<Node> value = slice(L, k + 1, e);
+        bool rowid = is(value.back(), "ROWID") && (value.size() == 1 || (value.size() == 3 && isOp(value[1], ".")));
+        if (!rowid) {
+          add(value, {word("AS"), word("TEXT")});
+          value = {word("CAST"), group(std::move(value))};
+        }
+        appendCall(out, "ORA_ROWNUM", {std::move(value), {num(obj)}}, L[k].t.pos);
         i = e - 1;
         compared = true;
       }
     }
     if (compared) continue;
+    // ROWID IN (values): each value must be a ROWID's text (ORA-01410).
+    size_t in = i + 1 + (i + 1 < L.size() && is(L[i + 1], "NOT") ? 1 : 0);
+    if (in + 1 < L.size() && is(L[in], "IN") && L[in + 1].group && !L[in + 1].kids.empty() &&
+        !is(L[in + 1].kids[0], "SELECT") && !is(L[in + 1].kids[0], "WITH")) {
+      std::vector<Node> values;
+      for (const Item& it : splitItems(L[in + 1].kids, 0, L[in + 1].kids.size())) {
+        if (!values.empty()) values.push_back(op(","));
+        appendCall(values, "CHARTOROWID", {slice(L[in + 1].kids, it.a, it.b)}, L[in + 1].t.pos);
+      }
+      L[in + 1].kids = std::move(values);
+    }
     // Anywhere else ROWID is its 18-character text, as on the server: length(ROWID) is
     // 18 and ROWIDs sort as their texts.
     appendCall(out, "ORA_ROWID", {{num(obj)}, {ref}}, L[start].t.pos);
@@ -1379,21 +1464,39 @@ void rewriteDateComparisons(std::vector<Node>& L, Ctx& ctx, const Scope* scope) 
       // value of the list is one
       if (!fn && ls < le && family(ls, le) == 'C') {
         auto& k = L[i + 1].kids;
-        bool numbers = false;
+        bool numbers = false, others = false;  // NULL stands beside either
+        std::vector<Node> texts, values;
         if (!k.empty() && is(k[0], "SELECT")) {
           numbers = family(i + 1, i + 2) == 'N';
         } else {
-          bool others = false;  // NULL stands beside numbers
           for (const Item& it : splitItems(k, 0, k.size())) {
             bool number = valueFamily(ctx, scope, k, it.a, it.b) == 'N';
             numbers = numbers || number;
             others = others || !(number || (it.b == it.a + 1 && is(k[it.a], "NULL")));
+            std::vector<Node>& to = number ? values : texts;
+            if (!to.empty()) to.push_back(op(","));
+            add(to, slice(k, it.a, it.b));
           }
-          numbers = numbers && !others;
         }
-        if (numbers) {
+        if (numbers && !others) {
           wrapRange(ls, le, "ORA_TONUM");
           i -= le - ls - 1;
+          continue;
+        }
+        if (numbers) {
+          // CODE IN ('A1', 42) is CODE = 'A1' OR CODE = 42: the text meets the numbers as a number
+          size_t pos = L[ls].t.pos;
+          std::vector<Node> left = slice(L, ls, le), either = left;
+          add(either, {word("IN"), group(std::move(texts), pos), word("OR")});
+          appendCall(either, "ORA_TONUM", {std::move(left)}, pos);
+          add(either, {word("IN"), group(std::move(values), pos)});
+          std::vector<Node> with;
+          if (le < i) with.push_back(word("NOT", pos));
+          with.push_back(group(std::move(either), pos));
+          L.erase(L.begin() + static_cast<long>(ls), L.begin() + static_cast<long>(i) + 2);
+          L.insert(L.begin() + static_cast<long>(ls), std::make_move_iterator(with.begin()),
+                   std::make_move_iterator(with.end()));
+          i = ls + with.size() - 1;
           continue;
         }
       }
@@ -1986,6 +2089,79 @@ bool checkAliasUse(const std::vector<Node>& L, size_t listA, size_t listB, size_
   return true;
 }
 
+// A column of FOR UPDATE OF at i is one of the level's tables' (ORA-00904 where it is not);
+// a table whose columns are not known here takes any.
+bool lockedColumnKnown(const std::vector<Node>& L, size_t i, Ctx& ctx, const Scope& scope) {
+  if (i >= L.size() || !isIdent(L[i])) return true;
+  std::string qual, col = identText(L[i]);
+  if (i + 2 < L.size() && isOp(L[i + 1], ".") && isIdent(L[i + 2])) {
+    qual = col;
+    col = identText(L[i + 2]);
+  }
+  bool known = false, unsure = scope.unnamedGroup;
+  for (const TableRef& t : scope.tables) {
+    if (!qual.empty() && t.alias != qual) continue;
+    const auto& cols = columnsOf(ctx.conn, t.db, t.name);
+    unsure = unsure || cols.empty();
+    for (const auto& c : cols) known = known || c.first == col;
+  }
+  if (known || unsure) return true;
+  OraError e = ora(904, (qual.empty() ? "" : quoteIdent(qual) + ".") + quoteIdent(col) + ": invalid identifier");
+  e.offset = static_cast<int>(L[i].t.pos);
+  failWith(ctx, e);
+  return false;
+}
+
+// What a level's select list and clauses name that its FROM list does not give: "A.*" of no
+// table of the level (ORA-00904), a column an inline view names twice (ORA-00918).
+bool checkLevelNames(const std::vector<Node>& L, size_t listA, size_t listB, size_t from, size_t end, Ctx& ctx,
+                     const Scope& scope) {
+  std::vector<Item> items = splitItems(L, listA, listB);
+  auto starOf = [&](const Item& it) {
+    return it.b == it.a + 3 && isIdent(L[it.a]) && isOp(L[it.a + 1], ".") && isOp(L[it.a + 2], "*");
+  };
+  for (const Item& it : items) {
+    if (!starOf(it) || scope.unnamedGroup || from >= end) continue;
+    std::string q = identText(L[it.a]);
+    bool known = false;
+    for (const TableRef& t : scope.tables) known = known || t.alias == q;
+    if (known) continue;
+    OraError e = ora(904, quoteIdent(q) + ": invalid identifier");
+    e.offset = static_cast<int>(L[it.a].t.pos);
+    failWith(ctx, e);
+    return false;
+  }
+  if (scope.twiceNamed.empty()) return true;
+  std::vector<std::pair<std::string, size_t>> refs;
+  bool aggregate = false;
+  for (const Item& it : items) {
+    std::string name;
+    bool alias = false;
+    itemName(L, it, std::string(), name, alias);
+    size_t b = alias ? it.b - 1 : it.b;
+    if (alias && b > it.a && is(L[b - 1], "AS")) --b;
+    columnRefs(L, it.a, b, refs, aggregate);
+    if (it.b == it.a + 1 && isOp(L[it.a], "*")) refs.emplace_back("*", L[it.a].t.pos);
+    if (starOf(it)) refs.emplace_back(identText(L[it.a]) + ".*", L[it.a].t.pos);
+  }
+  size_t clause = end;
+  for (size_t i = from; i < end && clause == end; ++i)
+    if (is(L[i], "WHERE") || is(L[i], "GROUP") || is(L[i], "HAVING") || is(L[i], "ORDER") || is(L[i], "START") ||
+        is(L[i], "CONNECT"))
+      clause = i;
+  columnRefs(L, clause, end, refs, aggregate);
+  for (const auto& [alias, name] : scope.twiceNamed)
+    for (const auto& [ref, pos] : refs) {
+      if (ref != "*" && ref != name && (alias.empty() || (ref != alias + ".*" && ref != alias + "." + name)))
+        continue;
+      OraError e = ora(918);
+      e.offset = static_cast<int>(pos);
+      failWith(ctx, e);
+      return false;
+    }
+  return true;
+}
+
 // The server numbers rows before it groups them, takes DISTINCT or computes analytic functions:
 // on such a level the limit of ROWNUM applies to the rows of the FROM and WHERE clauses, which
 // become a limited query of their own, named as the table was. The limit is then used up.
@@ -2170,6 +2346,12 @@ void processSelect(std::vector<Node>& L, size_t sel, Ctx& ctx, const Scope* oute
   ctx.seqAllowed = false;
   RowLimit rowLimit;
   if (!takeRowLimit(L, sel, rowLimit, ctx)) return;
+  // WITH name AS (query), ...: a query without a column list that names a column twice
+  for (size_t i = 1; ctx.src && !L.empty() && is(L[0], "WITH") && i + 2 < sel; ++i)
+    if (isIdent(L[i]) && is(L[i + 1], "AS") && L[i + 2].group) {
+      std::string twice = nameGivenTwice(L[i + 2].kids, *ctx.src);
+      if (!twice.empty()) ctx.withTwice.emplace_back(identText(L[i]), twice);
+    }
   // Set operations: each SELECT of the level has its own list and FROM.
   size_t from, end;
   bounds(L, sel, from, end);
@@ -2190,7 +2372,8 @@ void processSelect(std::vector<Node>& L, size_t sel, Ctx& ctx, const Scope* oute
     ++listA;
   }
   size_t listB = std::min(from, end);
-  if (!checkAliasUse(L, listA, listB, from, end, ctx, scope) || !checkSelectLevel(L, listA, listB, from, end, ctx))
+  if (!checkAliasUse(L, listA, listB, from, end, ctx, scope) || !checkSelectLevel(L, listA, listB, from, end, ctx) ||
+      !checkLevelNames(L, listA, listB, from, end, ctx, scope))
     return;
   // Names and types of the items, from the text as written.
   std::vector<std::string> names;
@@ -2254,6 +2437,7 @@ void processSelect(std::vector<Node>& L, size_t sel, Ctx& ctx, const Scope* oute
         }
         if (is(L[i], "OF") && i + 1 < L.size() && isIdent(L[i + 1]) && i + 2 < L.size() && isOp(L[i + 2], "."))
           alias = identText(L[i + 1]);
+        if ((is(L[i], "OF") || isOp(L[i], ",")) && !lockedColumnKnown(L, i + 1, ctx, scope)) return;
       }
       L.erase(L.begin() + static_cast<long>(fu), L.end());
       const TableRef* t = alias.empty() ? (scope.tables.empty() ? nullptr : &scope.tables[0]) : findTable(&scope, alias);
@@ -2710,6 +2894,14 @@ void processDml(std::vector<Node>& L, Ctx& ctx) {
       auto& k = L[j + 1].kids;
       std::vector<Item> items = splitItems(k, 0, k.size());
       for (size_t c = items.size(); c-- > 0;) {
+        if (items[c].b == items[c].a + 1 && is(k[items[c].a], "DEFAULT")) {
+          // DEFAULT: what the column takes when the INSERT leaves it out
+          k[items[c].a] = c < cols.size() ? tok(Token::Op, columnDefault(ctx.conn, t->db, t->name, cols[c]),
+                                                k[items[c].a].t.pos)
+                                          : word("NULL", k[items[c].a].t.pos);
+          if (c < cols.size()) fitValue(k, items[c].a, items[c].b, cols[c]);
+          continue;
+        }
         if (c >= cols.size() || items[c].b <= items[c].a) continue;
         if (dateCol(cols[c])) wrapDateValue(k, items[c].a, items[c].b);
         else fitValue(k, items[c].a, items[c].b, cols[c]);
@@ -2723,7 +2915,10 @@ void processDml(std::vector<Node>& L, Ctx& ctx) {
       std::vector<Item> items = splitItems(L, set + 1, std::min(stop, L.size()));
       for (size_t c = items.size(); c-- > 0;) {
         const Item& it = items[c];
-        if (it.b >= it.a + 3 && isIdent(L[it.a]) && isOp(L[it.a + 1], "=")) {
+        if (it.b == it.a + 3 && isIdent(L[it.a]) && isOp(L[it.a + 1], "=") && is(L[it.a + 2], "DEFAULT")) {
+          L[it.a + 2] = tok(Token::Op, columnDefault(ctx.conn, t->db, t->name, identText(L[it.a])), L[it.a + 2].t.pos);
+          fitValue(L, it.a + 2, it.b, identText(L[it.a]));
+        } else if (it.b >= it.a + 3 && isIdent(L[it.a]) && isOp(L[it.a + 1], "=")) {
           if (dateCol(identText(L[it.a]))) wrapDateValue(L, it.a + 2, it.b);
           else fitValue(L, it.a + 2, it.b, identText(L[it.a]));
         }
@@ -3876,7 +4071,38 @@ void singleRow(std::vector<Node>& K) {
   K.insert(K.begin() + static_cast<long>(a - (distinct ? 1 : 0)), call.begin(), call.end());
 }
 
-void wrapScalarSubqueries(std::vector<Node>& L, bool argList) {
+bool isComparison(const Node& n) {
+  return isOp(n, "=") || isOp(n, "<>") || isOp(n, "!=") || isOp(n, "^=") || isOp(n, "<") || isOp(n, ">") ||
+         isOp(n, "<=") || isOp(n, ">=");
+}
+
+// A sub-query of more than one item compared with one value: the server finds too many values
+// where the engine would call it a misused row value.
+bool comparedWithTooMany(const std::vector<Node>& L, size_t i, Ctx& ctx) {
+  const std::vector<Node>& k = L[i].kids;
+  auto manyItems = [](const std::vector<Node>& q) {
+    for (size_t j = 1; j < q.size() && !is(q[j], "FROM"); ++j)
+      if (isOp(q[j], ",")) return true;
+    return false;
+  };
+  auto rowValue = [&](size_t j) {
+    if (j >= L.size() || !L[j].group) return false;
+    const auto& r = L[j].kids;
+    if (!r.empty() && (is(r[0], "SELECT") || is(r[0], "WITH"))) return manyItems(r);
+    for (const Node& x : r)
+      if (isOp(x, ",")) return true;
+    return false;
+  };
+  if (!manyItems(k)) return false;
+  bool left = i >= 1 && isComparison(L[i - 1]), right = i + 1 < L.size() && isComparison(L[i + 1]);
+  if ((left && (i < 2 || rowValue(i - 2))) || (right && rowValue(i + 2)) || (!left && !right)) return false;
+  OraError e = ora(913);
+  e.offset = static_cast<int>(L[i].t.pos);
+  failWith(ctx, e);
+  return true;
+}
+
+void wrapScalarSubqueries(std::vector<Node>& L, bool argList, Ctx& ctx) {
   bool inList = false;  // between SELECT and FROM of this level
   for (size_t i = 0; i < L.size(); ++i) {
     Node& n = L[i];
@@ -3884,6 +4110,7 @@ void wrapScalarSubqueries(std::vector<Node>& L, bool argList) {
     else if (is(n, "FROM")) inList = false;
     if (!n.group) continue;
     const Node* prev = i ? &L[i - 1] : nullptr;
+    if (!n.kids.empty() && is(n.kids[0], "SELECT") && comparedWithTooMany(L, i, ctx)) return;
     if (!n.kids.empty() && is(n.kids[0], "SELECT")) {
       bool value = false;
       if (!prev) value = argList;
@@ -3897,7 +4124,8 @@ void wrapScalarSubqueries(std::vector<Node>& L, bool argList) {
       if (value) singleRow(n.kids);
     }
     bool call = prev && isIdent(*prev) && !is(*prev, "ANY") && !is(*prev, "SOME");
-    wrapScalarSubqueries(n.kids, call);
+    wrapScalarSubqueries(n.kids, call, ctx);
+    if (ctx.failed) return;
   }
 }
 
@@ -5189,7 +5417,8 @@ bool rewriteOracle(std::vector<Token>& toks, TranslateContext& tctx, Translation
   windowNulls(L, ctx);
   rewriteQuantified(L, ctx);
   if (ctx.failed) return false;
-  wrapScalarSubqueries(L, false);
+  wrapScalarSubqueries(L, false, ctx);
+  if (ctx.failed) return false;
   rewriteGroupingSets(L, ctx);
   rewriteNestedAggregates(L, ctx);
   if (out.kind == StmtKind::Select) rewriteHierarchy(L, ctx);
@@ -5246,8 +5475,15 @@ bool rewriteOracle(std::vector<Token>& toks, TranslateContext& tctx, Translation
               body.resize(w);
           }
         }
+        // Without a list of their own, the columns take the query's names, each once.
+        if (tctx.source && !L[as - 1].group && !nameGivenTwice(body, *tctx.source).empty()) {
+          err = ora(957);
+          err.offset = static_cast<int>(body[0].t.pos);
+          return false;
+        }
         ctx.topDone = true;
         ctx.seqAllowed = !view;
+        ctx.view = view;
         processLevel(body, ctx, nullptr, false);
         for (Node& n : body) L.push_back(std::move(n));
       }

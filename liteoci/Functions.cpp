@@ -1446,6 +1446,18 @@ bool likeFirst(sqlite3_context* ctx, const Value& first, Value& v) {
   return true;
 }
 
+// v as the type of first: likeFirst, and where first is text, a number or a date as TO_CHAR
+// writes it.
+bool asFirstType(sqlite3_context* ctx, const Value& first, Value& v) {
+  if (first.isNull() || v.isNull()) return true;
+  DateTime d;
+  if (first.kind == Value::Text && !isDate(first, d)) {
+    if (v.kind != Value::Blob) v = Value::text(anyText(v, connOf(ctx)));
+    return true;
+  }
+  return likeFirst(ctx, first, v);
+}
+
 // The argument DECODE answers with: the result after the first search value equal to the
 // expression (two NULLs are equal), else the default; argc when there is none, -1 on an error.
 int decodeChoice(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
@@ -1456,16 +1468,7 @@ int decodeChoice(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   // The expression and every search compare as the type of the first search: a number (text
   // converts, or ORA-01722), a date, or text (a number or a date reads as TO_CHAR writes it).
   Value e = arg(argv[0]), first = arg(argv[1]);
-  Connection& c = connOf(ctx);
-  auto asFirst = [&](Value& v) {
-    if (first.isNull() || v.isNull()) return true;
-    DateTime d;
-    if (first.kind == Value::Text && !isDate(first, d)) {
-      if (v.kind != Value::Blob) v = Value::text(anyText(v, c));
-      return true;
-    }
-    return likeFirst(ctx, first, v);
-  };
+  auto asFirst = [&](Value& v) { return asFirstType(ctx, first, v); };
   if (!asFirst(e)) return -1;
   int i = 1;
   for (; i + 1 < argc; i += 2) {
@@ -1507,11 +1510,12 @@ template <char Kind> void fnDecodeAs(ARGS) {
 }
 
 void greatestLeast(sqlite3_context* ctx, int argc, sqlite3_value** argv, int sign) {
-  Value best;
+  Value best, first;
   for (int i = 0; i < argc; ++i) {
     Value v = arg(argv[i]);
     if (resultNull(ctx, v.isNull())) return;
-    if (i > 0 && !likeFirst(ctx, best, v)) return;
+    if (i == 0) first = v;
+    else if (!asFirstType(ctx, first, v)) return;
     if (i == 0 || compare(v, best) * sign > 0) best = v;
   }
   if (argc > 0) result(ctx, best);
@@ -1890,7 +1894,12 @@ void fnRownum(ARGS) {
     sqlite3_result_int64(ctx, v.i);
     return;
   }
-  if (resultNull(ctx, v.kind != Value::Text || !rowidDecode(v.s, obj, row) || (want && obj != want))) return;
+  if (resultNull(ctx, v.isNull())) return;
+  if (v.kind != Value::Text || !rowidDecode(v.s, obj, row)) {
+    error(ctx, ora(1410, "invalid ROWID"));
+    return;
+  }
+  if (resultNull(ctx, want && obj != want)) return;  // another table's row
   sqlite3_result_int64(ctx, row);
 }
 

@@ -74,10 +74,10 @@ TEST_F(EditingTest, RowidsReadAsOracleTextAndFindTheirRows) {
   OCIAttrGet(p, OCI_DTYPE_PARAM, &type, nullptr, OCI_ATTR_DATA_TYPE, a.err);
   EXPECT_EQ(type, SQLT_RID);
   OCIHandleFree(st, OCI_HTYPE_STMT);
-  // "rowid <> :x" and a ROWID of another table find nothing wrong.
+  // "rowid <> :x" and a ROWID of another table find nothing wrong; a text that is no ROWID fails.
   EXPECT_EQ(a.value("select ENAME from EMP where rowid <> '" + smith + "'"), "ALLEN");
   EXPECT_EQ(a.query("select ENAME from EMP where rowid = 'AAAAAAAAAAAAAAAAAA'").size(), 0u);
-  EXPECT_EQ(a.query("select ENAME from EMP where rowid = 'not a rowid'").size(), 0u);
+  EXPECT_EQ(a.value("select ENAME from EMP where rowid = 'not a rowid'").substr(0, 9), "ORA-01410");
 }
 
 TEST_F(EditingTest, GeneratedInsertUpdateDeleteRunAsTheLayerSendsThem) {

@@ -204,6 +204,23 @@ const Case MoreCases[] = {
 TEST(ServerAnswers, SubtotalsListsMergesWeekdaysAndNumberTexts) { ExpectAnswers(MoreCases, std::size(MoreCases)); }
 
 // Text expressions are described with the sizes the server gives them, not 4000 each.
+// DEFAULT in VALUES and SET gives the column's default, NULL where it has none; a view may read DUAL.
+const Case DefaultCases[] = {
+    {"create table TD (A number(3) default 7, B varchar2(5) default 'x', C number not null, D date)", ""},
+    {"insert into TD values (default, default, 1, default)", ""},
+    {"insert into TD (C, B) values (2, default)", ""},
+    {"insert into TD values (5, 'y', 3, sysdate)", ""},
+    {"update TD set A = default, B = default, D = default where C = 3", ""},
+    {"select A, B, C, nvl(to_char(D), '-') D from TD order by C", "A\tB\tC\tD\n7\tx\t1\t-\n7\tx\t2\t-\n7\tx\t3\t-\n"},
+    {"insert into TD (C) values (default)", "ORA-01400: cannot insert NULL into (\"SCOTT\".\"TD\".\"C\")\n"},
+    {"create view VD as select 1 A, D.DUMMY from DUAL D where exists (select 1 from DUAL)", ""},
+    {"select * from VD", "A\tDUMMY\n1\tX\n"},
+    {"create view VU as select TABLE_NAME from USER_TABLES",
+     "ORA-03001: unimplemented feature: a view over the dictionary view USER_TABLES\n"},
+};
+
+TEST(ServerAnswers, DefaultValuesAndViewsOverDual) { ExpectAnswers(DefaultCases, std::size(DefaultCases)); }
+
 TEST(ServerAnswers, TextExpressionsHaveTheServersSizes) {
   ocitest::TempDb db;
   ocitest::Session s;

@@ -24,6 +24,15 @@ const Case TextNumberCases[] = {
     {"select count(*) from EMP where to_char(EMPNO) = 7839", "COUNT(*)\n1\n"},
     {"select count(*) from EMP where ENAME > 0", "ORA-01722: invalid number\n"},
     {"select count(*) from EMP where ENAME in (1, 2)", "ORA-01722: invalid number\n"},
+    // A list of texts and numbers: each compares as its own type, as CODE = '7' OR CODE = 42 would.
+    {"select CODE from CODES where CODE in ('7', 42) order by N", "CODE\n0042\n7\n"},
+    {"select CODE from CODES where CODE in ('42', 7, null) order by N", "CODE\n7\n"},
+    {"select CODE from CODES where CODE not in ('7', 42) order by N", "CODE\n1001\n"},
+    {"select count(*) from EMP where ENAME in ('KING', 1)", "ORA-01722: invalid number\n"},
+    // GREATEST and LEAST take the first value's type: after a text, a number is its text.
+    {"select greatest(CODE, 5) G, least(CODE, 5) L, greatest(5, CODE) N from CODES where N = 2",
+     "G\tL\tN\n5\t0042\t42\n"},
+    {"select greatest('10', 9) A, greatest(10, '9') B from DUAL", "A\tB\n9\t10\n"},
     // A text column against a number column, in a join and against a sub-query.
     {"select C.CODE, D.DNAME from CODES C, DEPT D where C.CODE = D.DEPTNO - 3", "CODE\tDNAME\n7\tACCOUNTING\n"},
     {"select C.CODE from CODES C join EMP E on (E.EMPNO - 7797 = C.CODE)", "CODE\n0042\n"},
