@@ -971,6 +971,16 @@ char valueFamily(Ctx& ctx, const Scope* scope, const std::vector<Node>& L, size_
       return valueFamily(ctx, scope, k, args[f.arg].a, args[f.arg].b);
     }
     if (is(L[a], "ORA_TONUM") || is(L[a], "TO_NUMBER")) return 'N';
+    if ((is(L[a], "ORA_CAST") || is(L[a], "CAST")) && !k.empty()) {
+      // the type it casts to: ORA_CAST(value, 'TYPE') once rewritten, CAST(value AS TYPE) before
+      std::string type;
+      if (k.back().t.type == Token::Str) type = upper(literalText(k.back().t.text));
+      for (size_t j = 0; j + 1 < k.size(); ++j)
+        if (is(k[j], "AS") && !k[j + 1].group) type = upper(k[j + 1].t.text);
+      if (isDateType(type)) return 'D';
+      if (isNumberType(type) || type.rfind("DEC", 0) == 0 || type.rfind("BINARY_", 0) == 0) return 'N';
+      if (type.find("CHAR") != std::string::npos || type.find("CLOB") != std::string::npos) return 'C';
+    }
   }
   return typeClass(ctx, scope, L, a, b);
 }
@@ -1005,6 +1015,22 @@ void checkResultTypes(std::vector<Node>& L, Ctx& ctx, const Scope* scope) {
       }
       if (first == 'N') L[i].t.text = "ORA_DECODEN";
       else if (first == 'C' || firstNull) L[i].t.text = "ORA_DECODEC";
+      continue;
+    }
+    if ((is(L[i], "COALESCE") || is(L[i], "NULLIF")) && i + 1 < L.size() && L[i + 1].group &&
+        !(i > 0 && isOp(L[i - 1], "."))) {
+      // Unlike NVL, these convert nothing: every value is of the first's family.
+      std::vector<Node>& args = L[i + 1].kids;
+      char want = 0;
+      for (const Item& it : splitItems(args, 0, args.size())) {
+        char t = it.b > it.a ? typeClass(ctx, scope, args, it.a, it.b) : 0;
+        if (!t) continue;
+        if (!want) want = t;
+        else if (t != want) {
+          clash(want, t, args[it.a].t.pos);
+          return;
+        }
+      }
       continue;
     }
     if (!is(L[i], "CASE")) continue;
@@ -1393,6 +1419,20 @@ void rewriteDateComparisons(std::vector<Node>& L, Ctx& ctx, const Scope* scope) 
         wrapWith(L, ls, fn);
       } else if (ls < i && re > i + 1) {
         char left = family(ls, i), right = family(i + 1, re);
+        // A number is never read as a date: a literal or a NUMBER column compared with a date fails.
+        auto plainNumber = [&](size_t a, size_t b) {
+          if (b == a + 1 && !L[a].group && L[a].t.type == Token::Num) return true;
+          std::string t = columnType(ctx, scope, L, a, b);
+          return !t.empty() && isNumberType(t);
+        };
+        if ((left == 'D' && right == 'N' && plainNumber(i + 1, re)) ||
+            (left == 'N' && right == 'D' && plainNumber(ls, i))) {
+          OraError e = ora(932, std::string("inconsistent datatypes: expected ") + typeName(left) + " got " +
+                                    typeName(right));
+          e.offset = static_cast<int>(L[i + 1].t.pos);
+          failWith(ctx, e);
+          return;
+        }
         if (left == 'N' && right == 'C') wrapRange(i + 1, re, "ORA_TONUM");
         if (left == 'C' && right == 'N') {
           wrapRange(ls, i, "ORA_TONUM");

@@ -129,6 +129,13 @@ const Case ServerErrorCases[] = {
     {"select ENAME from EMP where SAL = (select 1, 2 from DUAL)", "ORA-00913: too many values\n"},
     {"select ENAME from EMP where (select 1, 2 from DUAL) < SAL", "ORA-00913: too many values\n"},
     {"select ENAME from EMP where (EMPNO, SAL) = (select 7839, 5000 from DUAL)", "ENAME\nKING\n"},
+    // COALESCE and NULLIF convert nothing; a DATE never meets a number.
+    {"select coalesce(COMM, 'none') from EMP", "ORA-00932: inconsistent datatypes: expected NUMBER got CHAR\n"},
+    {"select nullif(DEPTNO, '10') from DEPT", "ORA-00932: inconsistent datatypes: expected NUMBER got CHAR\n"},
+    {"select coalesce(COMM, SAL, 0) C, nullif(JOB, 'CLERK') J from EMP where EMPNO = 7839", "C\tJ\n5000\tPRESIDENT\n"},
+    {"select ENAME from EMP where HIREDATE > 0", "ORA-00932: inconsistent datatypes: expected DATE got NUMBER\n"},
+    {"select ENAME from EMP where 0 < HIREDATE + 1", "ORA-00932: inconsistent datatypes: expected NUMBER got DATE\n"},
+    {"select ENAME from EMP where HIREDATE - date '1981-01-01' < 40", "ENAME\nSMITH\n"},
     // The territory's dates in a format.
     {"select to_char(date '2024-09-30', 'DL') L, to_char(date '2024-09-03', 'DS') S from DUAL",
      "L\tS\nMonday, September 30, 2024\t09/03/2024\n"},

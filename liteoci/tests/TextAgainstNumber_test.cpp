@@ -22,6 +22,7 @@ const Case TextNumberCases[] = {
     {"select CODE from CODES where CODE between 5 and 50 order by N", "CODE\n0042\n7\n"},
     {"select CODE from CODES where nvl(CODE, '0') = 7", "CODE\n7\n"},
     {"select count(*) from EMP where to_char(EMPNO) = 7839", "COUNT(*)\n1\n"},
+    {"select count(*) from EMP where cast(EMPNO as varchar2(4)) = 7839.0", "COUNT(*)\n1\n"},
     {"select count(*) from EMP where ENAME > 0", "ORA-01722: invalid number\n"},
     {"select count(*) from EMP where ENAME in (1, 2)", "ORA-01722: invalid number\n"},
     // A list of texts and numbers: each compares as its own type, as CODE = '7' OR CODE = 42 would.
