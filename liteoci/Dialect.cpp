@@ -2821,6 +2821,8 @@ bool columnNamedTwice(const std::vector<Node>& L, size_t a, size_t b, bool setLi
 
 void processDml(std::vector<Node>& L, Ctx& ctx) {
   Scope scope;
+  // DELETE table: the server takes it without FROM, the engine does not
+  if (is(L[0], "DELETE") && L.size() > 1 && !is(L[1], "FROM")) L.insert(L.begin() + 1, word("FROM"));
   size_t i = 1;
   if (is(L[0], "INSERT") || is(L[0], "DELETE")) {
     while (i < L.size() && (is(L[i], "INTO") || is(L[i], "FROM"))) ++i;
@@ -2852,6 +2854,18 @@ void processDml(std::vector<Node>& L, Ctx& ctx) {
       if (j + 1 < L.size() && isOp(L[j], ".")) j += 2;
       if (j < L.size() && !is(L[j], "AS") && isIdent(L[j]) && identText(L[j]) == t.alias)
         L.insert(L.begin() + static_cast<long>(j), word("AS"));
+    }
+    // SET alias.column = ...: the engine takes no qualifier on a column it sets
+    size_t set = is(L[0], "UPDATE") ? find(L, "SET") : L.size();  // past the AS added above
+    if (set < L.size()) {
+      size_t stop = std::min({find(L, "WHERE", set), find(L, "RETURNING", set), find(L, "RETURN", set),
+                              find(L, "FROM", set)});
+      for (size_t k = set + 1; k + 3 < stop; ++k)
+        if ((k == set + 1 || isOp(L[k - 1], ",")) && isIdent(L[k]) && isOp(L[k + 1], ".") && isIdent(L[k + 2]) &&
+            isOp(L[k + 3], "=") && (identText(L[k]) == t.alias || identText(L[k]) == t.name)) {
+          L.erase(L.begin() + static_cast<long>(k), L.begin() + static_cast<long>(k) + 2);
+          stop -= 2;
+        }
     }
   }
   splitReturning(L, ctx);

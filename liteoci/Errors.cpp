@@ -403,7 +403,11 @@ OraError sqliteError(sqlite3* h, int rc, const std::string& sql) {
   } else if (prim == SQLITE_CORRUPT || prim == SQLITE_NOTADB) {
     e = damagedFileError(h, msg);
   } else if (prim == SQLITE_CONSTRAINT) {
-    if (rc == SQLITE_CONSTRAINT_NOTNULL || msg.find("NOT NULL") != std::string::npos) {
+    if (rc == SQLITE_CONSTRAINT_TRIGGER && msg.rfind("ORA-", 0) == 0 && msg.size() > 11) {
+      // raised by one of our triggers: "ORA-nnnnn: text"
+      e.code = std::atoi(msg.c_str() + 4);
+      e.text = msg.substr(11);
+    } else if (rc == SQLITE_CONSTRAINT_NOTNULL || msg.find("NOT NULL") != std::string::npos) {
       // "NOT NULL constraint failed: T.C"
       std::string col = after(msg, "failed: ");
       size_t dot = col.find('.');

@@ -659,6 +659,11 @@ private:
     if (tr.kind == StmtKind::Update || tr.kind == StmtKind::Delete)
       change.emplace(c_, tr.dmlTable.empty() ? 0 : objectNumber(c_, tr.dmlSchema, tr.dmlTable));
     if (change && !carry(checkRowLocksWith(c_, tr, *change, e, bindCheck), e, err)) return false;
+    ViewCheck viewCheck(c_.h, tr);
+    if (viewCheck.error().code) {
+      err = {viewCheck.error().code, viewCheck.error().text};
+      return false;
+    }
     sqlite3_stmt* st = nullptr;
     int rc = sqlite3_prepare_v2(c_.h, tr.sql.c_str(), -1, &st, nullptr);
     if (rc != SQLITE_OK || !st) {

@@ -545,8 +545,111 @@ bool checkCharacter(const Token& t, OraError& err) {
 
 }  // namespace
 
+// The columns of a table or view by the names they were made with, in quotes or not; none for a
+// name that is no table. Kept beside the declared types (under a key no table has), which DDL
+// clears.
+const std::vector<std::pair<std::string, std::string>>& madeColumns(Connection* c, const std::string& db,
+                                                                    const std::string& name) {
+  std::string key = "\x01" + db + "." + name;
+  auto it = c->columnCache.find(key);
+  if (it != c->columnCache.end()) return it->second;
+  std::vector<std::pair<std::string, std::string>> cols;
+  if (name.find('"') == std::string::npos && db.find('"') == std::string::npos) {
+    sqlite3_stmt* st = nullptr;
+    std::string sql = "PRAGMA \"" + db + "\".table_info(\"" + name + "\")";
+    if (sqlite3_prepare_v2(c->h, sql.c_str(), -1, &st, nullptr) == SQLITE_OK)
+      while (sqlite3_step(st) == SQLITE_ROW)
+        if (const unsigned char* n = sqlite3_column_text(st, 1)) cols.emplace_back(reinterpret_cast<const char*>(n), "");
+    sqlite3_finalize(st);
+  }
+  return c->columnCache[key] = std::move(cols);
+}
+
+// Words after which a name is read as a column or a table, never as an alias it defines.
+bool namesFollow(const Token& t) {
+  static const char* const kWords[] = {
+      "SELECT", "FROM", "WHERE", "AND", "OR", "NOT", "BY", "ON", "SET", "INTO", "VALUES", "HAVING", "WHEN",
+      "THEN", "ELSE", "CASE", "IN", "IS", "LIKE", "BETWEEN", "DISTINCT", "UNIQUE", "ALL", "ANY", "SOME", "UNION",
+      "MINUS", "INTERSECT", "JOIN", "USING", "PRIOR", "RETURNING", "RETURN", "UPDATE", "DELETE", "INSERT",
+      "TABLE", "WITH", "EXISTS", "ESCAPE", "OF", "NOCYCLE", "OVER", "CYCLE", "TO", "DEFAULT", "MERGE"};
+  if (t.type != Token::Word) return false;
+  for (const char* w : kWords)
+    if (t.isWord(w)) return true;
+  return false;
+}
+
+// Quoted names keep their case on the server: "Val" is found only as "Val", never as VAL, val or
+// "VAL". The engine finds names without regard to case, so a name of a statement that would
+// reach a column of its tables only that way is refused as the server refuses it (ORA-00904).
+bool checkNameCase(const std::vector<Token>& sig, Connection* c, OraError& err) {
+  if (!c || !c->h || sig.empty()) return true;
+  const Token& first = sig[0];
+  if (!(first.isWord("SELECT") || first.isWord("WITH") || first.isWord("INSERT") || first.isWord("UPDATE") ||
+        first.isWord("DELETE") || first.isWord("MERGE") || refusedOp(first, "(")))
+    return true;
+  auto ident = [&](size_t i) { return i < sig.size() && (sig[i].type == Token::Word || sig[i].type == Token::QIdent); };
+  auto nameAt = [&](size_t i) {
+    const Token& t = sig[i];
+    return t.type == Token::QIdent ? t.text.substr(1, t.text.size() - 2) : upper(t.text);
+  };
+  auto opAt = [&](size_t i, const char* o) { return i < sig.size() && refusedOp(sig[i], o); };
+  // The tables the statement names, in the own schema or another's (OWNER.TABLE).
+  std::vector<const std::vector<std::pair<std::string, std::string>>*> tables;
+  std::set<std::string> tableNames;
+  bool someMadeInQuotes = false;
+  for (size_t i = 0; i < sig.size(); ++i) {
+    if (!ident(i)) continue;  // INTO T (COLS): a table followed by "("
+    std::string db = "main";
+    if (i >= 2 && opAt(i - 1, ".")) db = ident(i - 2) ? schemaDatabase(c, nameAt(i - 2)) : "";
+    if (db.empty()) continue;
+    const auto& cols = madeColumns(c, db, nameAt(i));
+    if (cols.empty()) continue;
+    tables.push_back(&cols);
+    tableNames.insert(nameAt(i));
+    for (const auto& col : cols)
+      someMadeInQuotes = someMadeInQuotes || col.first != upper(col.first);
+  }
+  if (!someMadeInQuotes) return true;
+  // Names the statement defines: aliases, and the column lists of WITH queries and views.
+  auto definesAlias = [&](size_t i) {
+    if (i == 0) return false;
+    const Token& p = sig[i - 1];
+    if (p.isWord("AS") || p.type == Token::Str || p.type == Token::Num || p.type == Token::QIdent) return true;
+    if (refusedOp(p, ")")) return true;
+    return p.type == Token::Word && !namesFollow(p);
+  };
+  std::set<std::string> defined;
+  for (size_t i = 0; i < sig.size(); ++i) {
+    if (ident(i) && !opAt(i + 1, ".") && !opAt(i + 1, "(") && definesAlias(i)) defined.insert(nameAt(i));
+    if (ident(i) && opAt(i + 1, "(")) {
+      size_t close = closingParen(sig, i + 1);
+      if (close + 1 < sig.size() && sig[close + 1].isWord("AS"))
+        for (size_t k = i + 2; k < close; ++k)
+          if (ident(k)) defined.insert(nameAt(k));
+    }
+  }
+  for (size_t i = 0; i < sig.size(); ++i) {
+    if (!ident(i) || opAt(i + 1, "(") || opAt(i + 1, ".") || definesAlias(i)) continue;
+    std::string name = nameAt(i);
+    if (defined.count(name) || tableNames.count(name)) continue;
+    bool exact = false, byCase = false;
+    for (const auto* cols : tables)
+      for (const auto& col : *cols) {
+        if (col.first == name) exact = true;
+        else if (upper(col.first) == upper(name)) byCase = true;
+      }
+    if (!byCase || exact) continue;
+    std::string shown = "\"" + name + "\"";
+    if (i >= 2 && opAt(i - 1, ".") && ident(i - 2)) shown = "\"" + nameAt(i - 2) + "\"." + shown;
+    err = refusedAt(sig[i], ora(904, shown + ": invalid identifier"));
+    return false;
+  }
+  return true;
+}
+
 bool refuseUncarried(const std::vector<Token>& sig, Connection* c, OraError& err) {
   if (!checkViewColumns(sig, err)) return false;
+  if (!checkNameCase(sig, c, err)) return false;
   for (size_t i = 0; i < sig.size(); ++i) {
     const Token& t = sig[i];
     if (!checkCharacter(t, err) || !checkOperatorPlace(sig, i, err)) return false;

@@ -432,6 +432,9 @@ bool translate(const std::string& src, TranslateContext& ctx, Translation& out, 
   std::vector<Token> sig;
   for (Token& t : toks)
     if (t.type != Token::Space && t.type != Token::Comment) sig.push_back(std::move(t));
+  bool throughView = false;
+  if (!translateViewChange(sig, src, ctx, out, err, throughView)) return false;
+  if (throughView) return true;
   if (!refuseUncarried(sig, ctx.conn, err)) return false;
   ctx.source = &src;
   std::string ctasCreate;

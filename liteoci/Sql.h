@@ -80,6 +80,9 @@ struct Translation {
   // A statement nested deeply enough that the engine may refuse it: its rewritten tokens, binds
   // as their numbered parameters, for flattenNesting to write again.
   std::vector<Token> deepTokens;
+  // A change through a view WITH CHECK OPTION: the temporary trigger that refuses a row the view
+  // would not show, made for the statement's run and dropped after it.
+  std::string viewCheck;
 };
 
 struct TranslateContext {
@@ -89,6 +92,26 @@ struct TranslateContext {
 };
 
 bool translate(const std::string& src, TranslateContext& ctx, Translation& out, OraError& err);
+// INSERT, UPDATE or DELETE through a view of one table's columns, translated as the statement on
+// the table (Views.cpp); handled is false for any other statement or view.
+bool translateViewChange(const std::vector<Token>& sig, const std::string& src, TranslateContext& ctx,
+                         Translation& out, OraError& err, bool& handled);
+// The trigger of a change through a view WITH CHECK OPTION, on the connection while this lives;
+// nothing for other statements. A trigger that could not be made leaves its error.
+class ViewCheck {
+public:
+  ViewCheck(sqlite3* h, const Translation& tr);
+  ~ViewCheck();
+  ViewCheck(const ViewCheck&) = delete;
+  ViewCheck& operator=(const ViewCheck&) = delete;
+  const OraError& error() const { return err_; }
+
+private:
+  static constexpr const char* kDrop = "DROP TRIGGER IF EXISTS temp.\"LITEOCI$VIEWCHECK\"";
+  sqlite3* h_;
+  bool made_;
+  OraError err_;
+};
 // What the server's dialect has not, or the library does not carry, among a statement's
 // significant tokens: its functions, operators and clauses, refused by name (Refused.cpp).
 bool refuseUncarried(const std::vector<Token>& sig, Connection* c, OraError& err);

@@ -1353,6 +1353,12 @@ sword execute(StmtH& s, Connection& c, ub4 iters, ub4 rowoff, ub4 mode, OCIError
         c.inTxn = wasInTxn;
       }
     };
+    // A change through a view WITH CHECK OPTION runs under the trigger that checks its rows.
+    ViewCheck viewCheck(c.h, tr);
+    if (viewCheck.error().code) {
+      abandon();
+      return fail(errhp, viewCheck.error());
+    }
     if (!compile(s, c, tr, err)) {
       refineConstraintError(c, tr, err);
       abandon();

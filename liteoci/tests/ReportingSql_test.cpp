@@ -297,7 +297,7 @@ TEST(ReportingSql, RecursiveWith) { Expect(RecursiveWithCases, std::size(Recursi
 
 // SQL the server takes that was refused as malformed: PRIOR in the select list, alternative
 // quoting (a ; inside it ends no statement of a script), and views made WITH READ ONLY or WITH
-// CHECK OPTION, whose changes are refused.
+// CHECK OPTION.
 const Case ValidSqlCases[] = {
     {"select ENAME, prior ENAME BOSS, LEVEL from EMP where LEVEL <= 2 start with MGR is null "
      "connect by prior EMPNO = MGR order siblings by ENAME",
@@ -316,6 +316,38 @@ const Case ValidSqlCases[] = {
 };
 
 TEST(ReportingSql, ValidSqlIsNotTakenForMalformed) { Expect(ValidSqlCases, std::size(ValidSqlCases)); }
+
+// Changes through a view of one table reach the table's rows the view shows; WITH CHECK OPTION
+// refuses a row written outside the view's condition and keeps nothing of that statement.
+const Case ViewChangeCases[] = {
+    {"create view E10 as select * from EMP where DEPTNO = 10 with check option", ""},
+    {"create view RICH as select E.EMPNO, E.ENAME, E.DEPTNO from EMP E where E.SAL > 2500", ""},
+    {"insert into E10 (EMPNO, ENAME, DEPTNO) values (9001, 'NEW10', 10)", ""},
+    {"insert into E10 (EMPNO, ENAME, DEPTNO) values (9002, 'NEW20', 20)",
+     "ORA-01402: view WITH CHECK OPTION where-clause violation\n"},
+    {"insert into E10 (EMPNO, ENAME, DEPTNO) select EMPNO + 1000, ENAME, DEPTNO from EMP where DEPTNO = 20",
+     "ORA-01402: view WITH CHECK OPTION where-clause violation\n"},
+    {"update E10 set DEPTNO = 20 where ENAME = 'CLARK'", "ORA-01402: view WITH CHECK OPTION where-clause violation\n"},
+    {"update E10 set DEPTNO = case ENAME when 'KING' then 20 else 10 end",
+     "ORA-01402: view WITH CHECK OPTION where-clause violation\n"},
+    {"update E10 set SAL = SAL + 1 where ENAME = 'CLARK'", ""},
+    {"select ENAME, DEPTNO, SAL from EMP where DEPTNO = 10 or EMPNO > 9000 order by ENAME",
+     "ENAME\tDEPTNO\tSAL\nCLARK\t10\t2451\nKING\t10\t5000\nNEW10\t10\t\n"},
+    // Without the option a row may leave the view; a change reaches only the rows it shows.
+    {"insert into RICH values (9003, 'POOR', 10)", ""},
+    {"select (select count(*) from RICH where EMPNO = 9003) V, (select count(*) from EMP where EMPNO = 9003) T "
+     "from DUAL",
+     "V\tT\n0\t1\n"},
+    {"update RICH X set X.ENAME = lower(X.ENAME) where X.DEPTNO = 10", ""},
+    {"delete RICH where DEPTNO = 20", ""},
+    {"select ENAME from EMP where DEPTNO in (10, 20) order by ENAME",
+     "ENAME\nCLARK\nNEW10\nPOOR\nSMITH\nking\n"},
+    {"begin update E10 set DEPTNO = 30 where ENAME = 'CLARK'; end;",
+     "ORA-01402: view WITH CHECK OPTION where-clause violation\nORA-06512: at line 1\n"},
+    {"select DEPTNO from EMP where ENAME = 'CLARK'", "DEPTNO\n10\n"},
+};
+
+TEST(ReportingSql, ChangesThroughAViewOfOneTable) { Expect(ViewChangeCases, std::size(ViewChangeCases)); }
 
 // SQL the server refuses must not pass here first.
 const Case ServerRefusesCases[] = {
@@ -336,6 +368,22 @@ const Case ServerRefusesCases[] = {
     {"create table QQ (A number, a number)", "ORA-00957: duplicate column name\n"},
     {"create table \"Qq\" (\"a b\" number, \"A\" number)", ""},
     {"select \"a b\" from \"Qq\"", "a b\n"},
+    // A column named in quotes with small letters is found only as written; aliases, the column
+    // lists of WITH queries and other tables' columns of the name in capitals still are.
+    {"create table QC (\"Val\" number, ID number)", ""},
+    {"insert into QC values (1, 10)", ""},
+    {"select VAL from QC", "ORA-00904: \"VAL\": invalid identifier\n"},
+    {"select Q.val from QC Q", "ORA-00904: \"Q\".\"VAL\": invalid identifier\n"},
+    {"select \"VAL\" from QC", "ORA-00904: \"VAL\": invalid identifier\n"},
+    {"update QC set val = 2", "ORA-00904: \"VAL\": invalid identifier\n"},
+    {"insert into QC (val, ID) values (3, 30)", "ORA-00904: \"VAL\": invalid identifier\n"},
+    {"select ID from QC where val = 1 or \"Val\" = 1", "ORA-00904: \"VAL\": invalid identifier\n"},
+    {"select \"Val\", ID from QC where \"Val\" = 1", "Val\tID\n1\t10\n"},
+    {"select \"Val\" val from QC order by val", "VAL\n1\n"},
+    {"with W (val) as (select \"Val\" from QC) select val from W", "VAL\n1\n"},
+    {"create table QD (VAL number)", ""},
+    {"insert into QD values (5)", ""},
+    {"select QD.val, QC.\"Val\" from QC, QD", "VAL\tVal\n5\t1\n"},
 };
 
 TEST(ReportingSql, WhatTheServerRefusesIsRefused) { Expect(ServerRefusesCases, std::size(ServerRefusesCases)); }
