@@ -2202,6 +2202,97 @@ bool checkLevelNames(const std::vector<Node>& L, size_t listA, size_t listB, siz
   return true;
 }
 
+// Joins by USING (cols) and NATURAL joins of a level: the columns they join on belong to no one
+// table, so a qualifier on them is refused (ORA-25154, ORA-25155), and "*" lists them first, then
+// the other columns of each table in turn, as the server does.
+bool checkJoinedColumns(std::vector<Node>& L, size_t listA, size_t listB, size_t from, size_t end, Ctx& ctx,
+                        const Scope& scope) {
+  if (from >= end || scope.unnamedGroup) return true;
+  struct Join {
+    size_t table;                    // index of the table joined
+    std::vector<std::string> names;  // the columns it joins on
+    bool natural;
+  };
+  std::vector<Join> joins;
+  size_t tables = 0;
+  bool natural = false;
+  for (size_t i = from + 1; i < end; ++i) {
+    if (is(L[i], "WHERE") || is(L[i], "GROUP") || is(L[i], "ORDER") || is(L[i], "HAVING") || is(L[i], "CONNECT") ||
+        is(L[i], "START") || is(L[i], "FOR"))
+      break;
+    if (is(L[i], "NATURAL")) natural = true;
+    if (isOp(L[i], ",") || is(L[i], "JOIN")) {
+      ++tables;
+      if (natural && tables < scope.tables.size()) {
+        // the columns the joined table has in common with the tables before it
+        Join j{tables, {}, true};
+        for (const auto& c : columnsOf(ctx.conn, scope.tables[tables].db, scope.tables[tables].name))
+          for (size_t t = 0; t < tables; ++t)
+            for (const auto& d : columnsOf(ctx.conn, scope.tables[t].db, scope.tables[t].name))
+              if (c.first == d.first && std::find(j.names.begin(), j.names.end(), c.first) == j.names.end())
+                j.names.push_back(c.first);
+        joins.push_back(j);
+      }
+      natural = false;
+    }
+    if (is(L[i], "USING") && i + 1 < end && L[i + 1].group) {
+      Join j{tables, {}, false};
+      for (const Node& n : L[i + 1].kids)
+        if (isIdent(n)) j.names.push_back(identText(n));
+      joins.push_back(j);
+    }
+  }
+  if (joins.empty()) return true;
+  std::vector<std::pair<std::string, size_t>> refs;
+  bool aggregate = false;
+  columnRefs(L, listA, listB, refs, aggregate);
+  size_t clause = end;
+  for (size_t i = from; i < end && clause == end; ++i)
+    if (is(L[i], "WHERE") || is(L[i], "GROUP") || is(L[i], "HAVING") || is(L[i], "ORDER")) clause = i;
+  columnRefs(L, clause, end, refs, aggregate);
+  for (const Join& j : joins)
+    for (const auto& [ref, pos] : refs) {
+      size_t dot = ref.rfind('.');
+      if (dot == std::string::npos || std::find(j.names.begin(), j.names.end(), ref.substr(dot + 1)) == j.names.end())
+        continue;
+      OraError e = j.natural ? ora(25155, "column used in NATURAL join cannot have qualifier")
+                             : ora(25154, "column part of USING clause cannot have qualifier");
+      e.offset = static_cast<int>(pos);
+      failWith(ctx, e);
+      return false;
+    }
+  // "*" alone: the joined columns first, where every table's columns are known here
+  if (!(listB == listA + 1 && isOp(L[listA], "*")) || tables + 1 != scope.tables.size()) return true;
+  std::vector<std::pair<std::string, std::string>> list;  // qualifier (none for a joined column), column
+  for (size_t t = 0; t < scope.tables.size(); ++t) {
+    const TableRef& r = scope.tables[t];
+    const auto& cols = columnsOf(ctx.conn, r.db, r.name);
+    if (cols.empty()) return true;
+    const Join* j = nullptr;
+    for (const Join& x : joins)
+      if (x.table == t) j = &x;
+    std::vector<std::pair<std::string, std::string>> next;
+    if (j)
+      for (const std::string& n : j->names) next.emplace_back("", n);
+    auto joined = [&](const std::string& n) { return j && std::find(j->names.begin(), j->names.end(), n) != j->names.end(); };
+    for (const auto& c : list)
+      if (!joined(c.second)) next.push_back(c);
+    for (const auto& c : cols)
+      if (!joined(c.first)) next.emplace_back(r.alias, c.first);
+    list = std::move(next);
+  }
+  std::vector<Node> items;
+  for (const auto& [qual, col] : list) {
+    if (!items.empty()) items.push_back(op(",", L[listA].t.pos));
+    if (!qual.empty()) add(items, {tok(Token::QIdent, quoteIdent(qual), L[listA].t.pos), op(".", L[listA].t.pos)});
+    items.push_back(tok(Token::QIdent, quoteIdent(col), L[listA].t.pos));
+  }
+  L.erase(L.begin() + static_cast<long>(listA));
+  L.insert(L.begin() + static_cast<long>(listA), std::make_move_iterator(items.begin()),
+           std::make_move_iterator(items.end()));
+  return true;
+}
+
 // The server numbers rows before it groups them, takes DISTINCT or computes analytic functions:
 // on such a level the limit of ROWNUM applies to the rows of the FROM and WHERE clauses, which
 // become a limited query of their own, named as the table was. The limit is then used up.
@@ -2413,8 +2504,11 @@ void processSelect(std::vector<Node>& L, size_t sel, Ctx& ctx, const Scope* oute
   }
   size_t listB = std::min(from, end);
   if (!checkAliasUse(L, listA, listB, from, end, ctx, scope) || !checkSelectLevel(L, listA, listB, from, end, ctx) ||
-      !checkLevelNames(L, listA, listB, from, end, ctx, scope))
+      !checkLevelNames(L, listA, listB, from, end, ctx, scope) ||
+      !checkJoinedColumns(L, listA, listB, from, end, ctx, scope))
     return;
+  bounds(L, sel, from, end);
+  listB = std::min(from, end);
   // Names and types of the items, from the text as written.
   std::vector<std::string> names;
   std::vector<bool> named;

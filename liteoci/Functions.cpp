@@ -1721,6 +1721,10 @@ void fnPower(ARGS) {
   (void)argc;
   double a, b;
   if (!twoNumbers(ctx, argv, a, b)) return;
+  if (a < 0 && b != std::trunc(b)) {  // no real root of a negative number
+    error(ctx, ora(1428, "argument '" + valueText(arg(argv[0]), nullptr, nullptr) + "' is out of range"));
+    return;
+  }
   double r = std::pow(a, b);
   if (!std::isfinite(r)) {
     error(ctx, ora(1426));

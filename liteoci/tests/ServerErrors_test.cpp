@@ -129,6 +129,19 @@ const Case ServerErrorCases[] = {
     {"select ENAME from EMP where SAL = (select 1, 2 from DUAL)", "ORA-00913: too many values\n"},
     {"select ENAME from EMP where (select 1, 2 from DUAL) < SAL", "ORA-00913: too many values\n"},
     {"select ENAME from EMP where (EMPNO, SAL) = (select 7839, 5000 from DUAL)", "ENAME\nKING\n"},
+    // The columns of a join by USING or a NATURAL join take no qualifier and come first in "*".
+    {"select E.DEPTNO from EMP E join DEPT D using (DEPTNO)",
+     "ORA-25154: column part of USING clause cannot have qualifier\n"},
+    {"select ENAME from EMP natural join DEPT where DEPT.DEPTNO = 10",
+     "ORA-25155: column used in NATURAL join cannot have qualifier\n"},
+    {"select * from EMP E join DEPT D using (DEPTNO) where EMPNO = 7839",
+     "DEPTNO\tEMPNO\tENAME\tJOB\tMGR\tHIREDATE\tSAL\tCOMM\tDNAME\tLOC\n"
+     "10\t7839\tKING\tPRESIDENT\t\t17-NOV-81\t5000\t\tACCOUNTING\tNEW YORK\n"},
+    {"select * from DEPT natural left join EMP where LOC = 'NEW YORK' order by EMPNO",
+     "DEPTNO\tDNAME\tLOC\tEMPNO\tENAME\tJOB\tMGR\tHIREDATE\tSAL\tCOMM\n"
+     "10\tACCOUNTING\tNEW YORK\t7782\tCLARK\tMANAGER\t7839\t09-JUN-81\t2450\t\n"
+     "10\tACCOUNTING\tNEW YORK\t7839\tKING\tPRESIDENT\t\t17-NOV-81\t5000\t\n"},
+    {"select power(-8, 1 / 3) from DUAL", "ORA-01428: argument '-8' is out of range\n"},
     // COALESCE and NULLIF convert nothing; a DATE never meets a number.
     {"select coalesce(COMM, 'none') from EMP", "ORA-00932: inconsistent datatypes: expected NUMBER got CHAR\n"},
     {"select nullif(DEPTNO, '10') from DEPT", "ORA-00932: inconsistent datatypes: expected NUMBER got CHAR\n"},
