@@ -2,13 +2,14 @@
 // (integers, floats, strings, dates) of an in-memory dataset.
 //
 // Lines (medians of interleaved rounds with their spread, by wall and by
-// processor time; ratios taken within each round). The goals are held against
+// processor time, rows a second by both; ratios taken within each round). The goals are held against
 // the processor time, which the machine's load does not move; the wall time
 // stands beside it. The heap is the program's own: nothing here sets it.
 //   (a) grid mode: a worksheet of 30,000 and 60,000 rows (a sheet holds
 //       65,536) and a page of 100,000 and 200,000, each against one walk of
 //       the same dataset (First, then Next to EOF); goals: twice the rows
-//       within 2.3 x the time, the smaller export under 3 s;
+//       within 2.3 x the time, the smaller export under 3 s, the worksheet
+//       at least 500,000 rows a second at both sizes;
 //   (b) load-all mode (KeyField ID, egoLoadAllRecords) against grid mode, per
 //       row, the same worksheets and pages: goal within 1.5 x;
 //   (c) growth of the page from 10,000 to 100,000 and 1,000,000 rows in both
@@ -149,10 +150,13 @@ TRounds Measure(const std::vector<int>& rows, bool xls, int rounds, const std::v
   return t;
 }
 
+// Rows a second by wall, then by processor time, beside the ratios to the baseline by wall and by
+// processor time.
 void PrintLine(const char* kind, int rows, const TRounds& t, int path, int base) {
   const TSpread wall = t.WallOf(path);
-  std::printf("%-4s %-10s %8d %-30s %9.0f rows/s  %-26s %s\n", kind, PathNames[path % PathCount], rows, MsText(wall).c_str(),
-              rows / wall.Median, RatioText(t.WallRatio(path, base)).c_str(), RatioText(t.CpuRatio(path, base)).c_str());
+  std::printf("%-4s %-10s %8d %-30s %9.0f %9.0f rows/s  %-26s %s\n", kind, PathNames[path % PathCount], rows,
+              MsText(wall).c_str(), rows / wall.Median, rows / t.CpuOf(path).Median,
+              RatioText(t.WallRatio(path, base)).c_str(), RatioText(t.CpuRatio(path, base)).c_str());
 }
 
 }  // namespace
@@ -221,6 +225,14 @@ int main(int argc, char** argv) {
                 "the walk %.2f x; export per walk %.2f x\n",
                 kind, growth, t.WallRatio(PathCount + GridMode, GridMode).Median, walkGrowth, perWalk);
     ok = ok && t.CpuOf(GridMode).Median < 3 && (growth <= 2.3 || (walkGrowth > 2.3 && perWalk <= 1.15));
+    if (xls) {
+      // The worksheet of a grid-mode window, written as its rows are fetched.
+      const double slower = std::min(rows / t.CpuOf(GridMode).Median, 2 * rows / t.CpuOf(PathCount + GridMode).Median);
+      std::printf("xls (a) grid mode writes %.0f rows a second by processor time at the slower size (goal: at least "
+                  "500,000)\n",
+                  slower);
+      ok = ok && slower >= 500000;
+    }
   }
 
   std::printf("\n(c) the page at 10 x the rows (goal: at most 13 x the processor time):\n");

@@ -82,10 +82,15 @@ void TdxDBGridExport::WriteBytes(const void* Data, size_t Count) {
 
 void TdxDBGridExport::Flush() {
   if (FBuffer.empty()) return;
-  // Emptied first: after a write error the next flush does not write the same bytes again.
-  String pending;
-  pending.swap(FBuffer);
-  Stream->WriteBuffer(pending.data(), static_cast<Integer>(pending.size()));
+  // Emptied also after a write error, so that the next flush does not write the same bytes again;
+  // its room stays for the next rows.
+  try {
+    Stream->WriteBuffer(FBuffer.data(), static_cast<Integer>(FBuffer.size()));
+  } catch (...) {
+    FBuffer.clear();
+    throw;
+  }
+  FBuffer.clear();
 }
 
 // ---------------------------------------------------------------------------

@@ -109,9 +109,23 @@ class TdxDBGridExportExcel : public TdxDBGridExport {
   std::unordered_map<String, Integer> ExportColumnsByField() const;
 
 private:
+  // How a cell of a column's field is read, worked out once per export: a number or a text straight
+  // from the record where the field's class reads it so (its display text with no event or format),
+  // else through the field's AsInteger, AsFloat or display text.
+  enum class TCellRead : Byte { None, Int32, Int16, UInt16, Integer, Double, Float, Text, DateTime, Label };
+  struct TColumnPlan {
+    TField* Field = nullptr;
+    TCellRead Read = TCellRead::None;
+  };
+  // A string field's bytes read from a record that does not hold them in place.
+  using TTextRoom = std::array<char, 257>;
+  static TCellRead CellReadOf(TField* Field);
+  // A cell of the dataset's current record.
+  void WriteRecordCell(const TColumnPlan& Plan, Integer Col, Word XF);
   void Record(Word Type, const String& Data);
   void WriteBlank(Integer Col, Word XF);
   void WriteLabel(Integer Col, Word XF, const String& Text);
+  void WriteLabel(Integer Col, Word XF, const char* Text, size_t Size);
   void WriteNumber(Integer Col, Word XF, double Value);
   void WriteInteger(Integer Col, Word XF, Int64 Value);
   void WriteFont(TFont* Font, Word ColorIndex);
@@ -125,7 +139,7 @@ private:
   };
   // A cell written in Col: a number, or a text (nullptr).
   void Tally(Integer Col, const double* Number);
-  String FData;
+  std::vector<TColumnPlan> FPlans;
   std::vector<TFooterTally> FTallies;
   Integer FTallyFrom = 0;
 };

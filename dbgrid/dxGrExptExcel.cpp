@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 IMPLEMENT_CLASS(TdxDBGridExportExcel, p) {}
@@ -33,8 +34,18 @@ void Put16(String& s, Integer v) {
   s += char((v >> 8) & 0xFF);
 }
 
-void Put32(String& s, Cardinal v) {
-  for (int i = 0; i < 4; i++) s += char((v >> (8 * i)) & 0xFF);
+// A cell record's head at p: type, length, row, column and XF; the value's bytes follow.
+char* CellHead(char* p, Word type, Integer length, Integer row, Integer col, Word xf) {
+  for (Integer v : {Integer(type), length, row, col, Integer(xf)}) {
+    *p++ = char(v & 0xFF);
+    *p++ = char((v >> 8) & 0xFF);
+  }
+  return p;
+}
+
+char* Store32(char* p, Cardinal v) {
+  for (int i = 0; i < 4; i++) *p++ = char((v >> (8 * i)) & 0xFF);
+  return p;
 }
 
 void PutColour(String& s, TColor color) {
@@ -101,13 +112,12 @@ void TdxDBGridExportExcel::CheckRow() const {
   if (CurrentRow > MaxRow) SheetFull();
 }
 
+// The cells are written without a string between: an export writes some ten of them a row.
 void TdxDBGridExportExcel::WriteBlank(Integer Col, Word XF) {
   CheckRow();
-  FData.clear();
-  Put16(FData, CurrentRow);
-  Put16(FData, Col);
-  Put16(FData, XF);
-  Record(rtBLANK, FData);
+  char r[10];
+  CellHead(r, rtBLANK, 6, CurrentRow, Col, XF);
+  WriteBytes(r, sizeof r);
 }
 
 void TdxDBGridExportExcel::Tally(Integer Col, const double* Number) {
@@ -123,30 +133,29 @@ void TdxDBGridExportExcel::Tally(Integer Col, const double* Number) {
 }
 
 void TdxDBGridExportExcel::WriteLabel(Integer Col, Word XF, const String& Text) {
+  WriteLabel(Col, XF, Text.data(), Text.size());
+}
+
+void TdxDBGridExportExcel::WriteLabel(Integer Col, Word XF, const char* Text, size_t Size) {
   CheckRow();
   Tally(Col, nullptr);
-  size_t n = std::min(Text.size(), MaxLabel);
-  FData.clear();
-  Put16(FData, CurrentRow);
-  Put16(FData, Col);
-  Put16(FData, XF);
-  Put16(FData, Integer(n));
-  FData.append(Text, 0, n);
-  Record(rtLABEL, FData);
+  const size_t n = std::min(Size, MaxLabel);
+  char r[12];
+  char* p = CellHead(r, rtLABEL, Integer(8 + n), CurrentRow, Col, XF);
+  p[0] = char(n & 0xFF);
+  p[1] = char((n >> 8) & 0xFF);
+  WriteBytes(r, sizeof r);
+  WriteBytes(Text, n);
 }
 
 void TdxDBGridExportExcel::WriteNumber(Integer Col, Word XF, double Value) {
   CheckRow();
   Tally(Col, &Value);
-  FData.clear();
-  Put16(FData, CurrentRow);
-  Put16(FData, Col);
-  Put16(FData, XF);
   UInt64 bits;
   std::memcpy(&bits, &Value, sizeof bits);
-  Put32(FData, Cardinal(bits));
-  Put32(FData, Cardinal(bits >> 32));
-  Record(rtNUMBER, FData);
+  char r[18];
+  Store32(Store32(CellHead(r, rtNUMBER, 14, CurrentRow, Col, XF), Cardinal(bits)), Cardinal(bits >> 32));
+  WriteBytes(r, sizeof r);
 }
 
 void TdxDBGridExportExcel::WriteInteger(Integer Col, Word XF, Int64 Value) {
@@ -158,12 +167,9 @@ void TdxDBGridExportExcel::WriteInteger(Integer Col, Word XF, Int64 Value) {
   CheckRow();
   const double number = double(Value);
   Tally(Col, &number);
-  FData.clear();
-  Put16(FData, CurrentRow);
-  Put16(FData, Col);
-  Put16(FData, XF);
-  Put32(FData, Cardinal(Value) * 4u + 2u);
-  Record(rtRK, FData);
+  char r[14];
+  Store32(CellHead(r, rtRK, 10, CurrentRow, Col, XF), Cardinal(Value) * 4u + 2u);
+  WriteBytes(r, sizeof r);
 }
 
 void TdxDBGridExportExcel::WriteFont(TFont* Font, Word ColorIndex) {
@@ -230,6 +236,11 @@ void TdxDBGridExportExcel::WriteHeader() {
   // The footer's summaries are tallied as the cells below the titles are written, for a footer past
   // the rows a formula can reach.
   FTallies.assign(Grid->ShowSummaryFooter() ? size_t(g + n) : 0, TFooterTally());
+  FPlans.clear();
+  for (Integer i = 0; i < n; i++) {
+    TField* field = ColumnField(ExportColumns[size_t(i)]);
+    FPlans.push_back({field, CellReadOf(field)});
+  }
   FTallyFrom = (Grid->ShowBands() ? 1 : 0) + (Grid->ShowHeader() ? 1 : 0);
 
   String s;
@@ -317,49 +328,173 @@ void TdxDBGridExportExcel::WriteBandAndHeaderRows() {
   }
 }
 
-void TdxDBGridExportExcel::WriteCell(TdxTreeListNode* Node, Integer Index) {
-  const Integer col = GroupCount() + Index, column = ExportColumns[size_t(Index)];
-  const Word xf = Word(xfFirstColumn + Index);
-  if (Node && Node->HasChildren()) {
-    WriteBlank(col, xfGroup);
-    return;
-  }
-  TField* field = ColumnField(column);
-  if (!field) {
-    WriteLabel(col, xf, String());
-    return;
-  }
-  switch (field->DataType()) {
+TdxDBGridExportExcel::TCellRead TdxDBGridExportExcel::CellReadOf(TField* Field) {
+  if (!Field) return TCellRead::None;
+  const TClass cls = Field->ClassType();
+  switch (Field->DataType()) {
     case ftSmallint:
     case ftInteger:
     case ftWord:
     case ftBytes:
     case ftAutoInc:
+      if (cls == TIntegerField::StaticClass() || cls == TAutoIncField::StaticClass()) return TCellRead::Int32;
+      if (cls == TSmallintField::StaticClass()) return TCellRead::Int16;
+      if (cls == TWordField::StaticClass()) return TCellRead::UInt16;
+      return TCellRead::Integer;
     case ftFloat:
     case ftCurrency:
-    case ftBCD: {
-      bool isInteger = field->DataType() != ftFloat && field->DataType() != ftCurrency && field->DataType() != ftBCD;
-      // A missing value stays empty: a 0 would count in the footer's averages and counts.
-      // A text node holds its values as text, an empty one for none.
-      Variant value = Node ? Node->Values(column) : Variant();
-      if (Node ? VarToStr(value).empty() : field->IsNull()) {
-        WriteBlank(col, xf);
-      } else if (isInteger) {
-        WriteInteger(col, xf, Node ? static_cast<Int64>(value) : Int64(field->AsInteger()));
+    case ftBCD:
+      return cls == TFloatField::StaticClass() || cls == TCurrencyField::StaticClass() ? TCellRead::Double
+                                                                                         : TCellRead::Float;
+    default: break;
+  }
+  // A text read in place must be the field's display text: no event, no display format, no memo.
+  if (Field->OnGetText.Assigned() || IsMemoField(Field)) return TCellRead::Label;
+  if (cls == TStringField::StaticClass() && size_t(Field->DataSize()) < sizeof(TTextRoom)) return TCellRead::Text;
+  if (cls == TDateTimeField::StaticClass() && Field->DataType() == ftDateTime &&
+      static_cast<TDateTimeField*>(Field)->DisplayFormat().empty())
+    return TCellRead::DateTime;
+  return TCellRead::Label;
+}
+
+namespace {
+
+// The browsed record's value of a field whose native value is a T, as its GetValue reads it; false
+// for NULL.
+template <class T>
+bool ReadFieldNative(TField* field, T& value) {
+  const char* v;
+  if (field->ValueInPlace(v)) {
+    if (!v) return false;
+    std::memcpy(&value, v, sizeof value);
+    return true;
+  }
+  return field->GetData(&value);
+}
+
+}  // namespace
+
+void TdxDBGridExportExcel::WriteRecordCell(const TColumnPlan& Plan, Integer Col, Word XF) {
+  TField* field = Plan.Field;
+  switch (Plan.Read) {
+    case TCellRead::None: WriteLabel(Col, XF, String()); return;
+    case TCellRead::Int32:
+    case TCellRead::Int16:
+    case TCellRead::UInt16: {
+      Int64 value;
+      bool filled;
+      if (Plan.Read == TCellRead::Int32) {
+        std::int32_t v = 0;
+        filled = ReadFieldNative(field, v);
+        value = v;
+      } else if (Plan.Read == TCellRead::Int16) {
+        std::int16_t v = 0;
+        filled = ReadFieldNative(field, v);
+        value = v;
       } else {
-        const double number = Node ? static_cast<double>(value) : field->AsFloat();
-        // A sheet's number holds no NaN or infinity: the text the grid shows instead.
-        if (std::isfinite(number))
-          WriteNumber(col, xf, number);
-        else
-          WriteLabel(col, xf, Node ? Node->Strings(column) : field->DisplayText());
+        std::uint16_t v = 0;
+        filled = ReadFieldNative(field, v);
+        value = v;
       }
-      break;
+      // A missing value stays empty: a 0 would count in the footer's averages and counts.
+      if (filled) WriteInteger(Col, XF, value);
+      else WriteBlank(Col, XF);
+      return;
     }
-    default: {
+    case TCellRead::Integer:
+      if (field->IsNull()) WriteBlank(Col, XF);
+      else WriteInteger(Col, XF, Int64(field->AsInteger()));
+      return;
+    case TCellRead::Double:
+    case TCellRead::Float: {
+      double number = 0;
+      if (Plan.Read == TCellRead::Double ? !ReadFieldNative(field, number) : field->IsNull()) {
+        WriteBlank(Col, XF);
+        return;
+      }
+      if (Plan.Read == TCellRead::Float) number = field->AsFloat();
+      // A sheet's number holds no NaN or infinity: the text the grid shows instead.
+      if (std::isfinite(number)) WriteNumber(Col, XF, number);
+      else WriteLabel(Col, XF, field->DisplayText());
+      return;
+    }
+    case TCellRead::Text: {
+      // The text up to its terminator, as the field's value reads it.
+      const size_t size = size_t(field->DataSize());
+      const char* v;
+      if (field->ValueInPlace(v)) {
+        WriteLabel(Col, XF, v ? v : "", v ? strnlen(v, size) : 0);
+        return;
+      }
+      TTextRoom room;
+      std::memset(room.data(), 0, size + 1);
+      WriteLabel(Col, XF, room.data(), field->GetData(room.data()) ? strnlen(room.data(), size) : 0);
+      return;
+    }
+    case TCellRead::DateTime: {
+      // The field's display text of its stored milliseconds, written as a date's "c" does.
+      double msecs = 0;
+      if (!ReadFieldNative(field, msecs)) {
+        WriteLabel(Col, XF, String());
+        return;
+      }
+      char text[48];
+      if (const char* end = TimeStampToStrBuf(text, MSecsToTimeStamp(msecs)))
+        WriteLabel(Col, XF, text, size_t(end - text));
+      else
+        WriteLabel(Col, XF, field->DisplayText());
+      return;
+    }
+    case TCellRead::Label: {
+      String text = FieldText(field);
+      if (IsMemoField(field) && text.size() > 255) text.resize(255);
+      WriteLabel(Col, XF, text);
+      return;
+    }
+  }
+}
+
+void TdxDBGridExportExcel::WriteCell(TdxTreeListNode* Node, Integer Index) {
+  const Integer col = GroupCount() + Index, column = ExportColumns[size_t(Index)];
+  const Word xf = Word(xfFirstColumn + Index);
+  const TColumnPlan& plan = FPlans[size_t(Index)];
+  if (!Node) {
+    WriteRecordCell(plan, col, xf);
+    return;
+  }
+  if (Node->HasChildren()) {
+    WriteBlank(col, xfGroup);
+    return;
+  }
+  TField* field = plan.Field;
+  switch (plan.Read) {
+    case TCellRead::None: WriteLabel(col, xf, String()); return;
+    case TCellRead::Int32:
+    case TCellRead::Int16:
+    case TCellRead::UInt16:
+    case TCellRead::Integer:
+    case TCellRead::Double:
+    case TCellRead::Float: {
+      // A text node holds its values as text, an empty one for none.
+      Variant value = Node->Values(column);
+      if (VarToStr(value).empty()) {
+        WriteBlank(col, xf);
+      } else if (plan.Read != TCellRead::Double && plan.Read != TCellRead::Float) {
+        WriteInteger(col, xf, static_cast<Int64>(value));
+      } else {
+        const double number = static_cast<double>(value);
+        if (std::isfinite(number)) WriteNumber(col, xf, number);
+        else WriteLabel(col, xf, Node->Strings(column));
+      }
+      return;
+    }
+    case TCellRead::Text:
+    case TCellRead::DateTime:
+    case TCellRead::Label: {
       String text = CellText(Node, column, field);
       if (IsMemoField(field) && text.size() > 255) text.resize(255);
       WriteLabel(col, xf, text);
+      return;
     }
   }
 }

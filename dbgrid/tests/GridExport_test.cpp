@@ -300,6 +300,54 @@ TEST_F(GridExportTest, NumbersDatesAndTextsReadBackCellByCell) {
   for (int c = 0; c < 4; c++) EXPECT_EQ(At(cells, 5, c).Type, 0x0406);
 }
 
+// Every kind of field gives the cell its own reading gives: a number of its AsInteger or AsFloat, a
+// blank for none, else a text of its display text, with the field's event or display format.
+TEST_F(GridExportTest, EveryKindOfFieldWritesWhatTheFieldReads) {
+  const std::pair<const char*, TFieldType> fields[] = {
+      {"SMALL", ftSmallint}, {"WORD", ftWord},   {"AUTO", ftAutoInc},    {"MONEY", ftCurrency}, {"FIXED", ftFixedChar},
+      {"TEXT", ftString},    {"SHOWN", ftString}, {"DAY", ftDateTime},   {"FORMATTED", ftDateTime},
+      {"DATE", ftDate},      {"FLAG", ftBoolean}};
+  for (const auto& [name, type] : fields) DS->AddFieldDef(name, type, type == ftString || type == ftFixedChar ? 5 : 0);
+  const TDateTime day = EncodeDate(2024, 3, 5) + EncodeTime(14, 30, 0, 0);
+  // Texts that fill their fields, with no terminator in the record.
+  DS->AddRow({-32768, 65535, 7, 12.5, "ABCDE", "Zz\xFCrich", "fgh", day, day, day, true});
+  DS->AddRow({Null(), Null(), Null(), Null(), Null(), Null(), Null(), Null(), Null(), Null(), Null()});
+  DS->AddRow({32767, 0, -1, -0.25, "a", "", "x", EncodeDate(1899, 12, 30), EncodeDate(2000, 1, 1),
+              EncodeDate(1999, 2, 3), false});
+  for (const auto& field : fields) AddColumn(field.first, 60, taLeftJustify);
+  Bind();
+  DS->FieldByName("SHOWN")->OnGetText = [](TField* f, String& text, bool) { text = "<" + f->AsString() + ">"; };
+  static_cast<TDateTimeField*>(DS->FieldByName("FORMATTED"))->SetDisplayFormat("yyyy-mm-dd hh:nn");
+  CellMap cells = ReadCells(ExportXLS());
+  Integer row = 1;
+  for (DS->First(); !DS->Eof(); DS->Next(), row++) {
+    for (Integer c = 0; c < Integer(std::size(fields)); c++) {
+      TField* f = DS->Fields()->Fields(c);
+      SCOPED_TRACE(f->FieldName() + " of row " + IntToStr(row));
+      const BiffCell cell = At(cells, row, c);
+      const bool number = c < 4;
+      if (number && f->IsNull()) {
+        EXPECT_EQ(cell.Type, 0x0201);
+      } else if (number) {
+        EXPECT_EQ(cell.Type, c == 3 ? 0x0203 : 0x027E);
+        EXPECT_EQ(cell.Number, c == 3 ? f->AsFloat() : f->AsInteger());
+      } else {
+        EXPECT_EQ(cell.Type, 0x0204);
+        EXPECT_EQ(cell.Text, f->DisplayText());
+      }
+      EXPECT_EQ(cell.XF, 29 + c);
+    }
+  }
+  EXPECT_EQ(row, 4);
+  // The texts that show what was read.
+  EXPECT_EQ(At(cells, 1, 0).Number, -32768);
+  EXPECT_EQ(At(cells, 1, 1).Number, 65535);
+  EXPECT_EQ(At(cells, 1, 5).Text, "Zz\xFCri");
+  EXPECT_EQ(At(cells, 1, 6).Text, "<fgh>");
+  EXPECT_EQ(At(cells, 1, 8).Text, "2024-03-05 14:30");
+  EXPECT_EQ(At(cells, 2, 5).Text, "");
+}
+
 TEST_F(GridExportTest, OnlyAMemoIsCutTo255Characters) {
   DS->AddFieldDef("NOTE", ftMemo);
   DS->AddFieldDef("NAME", ftString, 400);

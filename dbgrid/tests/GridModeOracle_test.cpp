@@ -191,6 +191,50 @@ TTestDir Dir;
   EXPECT_EQ(progress.Told, (std::vector<Integer>{1000, 2000, 2500}));
 }
 
+// The records' values are read in place, straight from the fetched rows: each cell is what its field
+// reads, a null a blank number or an empty text, a text as long as its column whole.
+TEST_F(GridModeOracleTest, AWorksheetExportWritesWhatTheFieldsRead) {
+  DS->Close();
+  DS->SQL()->SetText("select ID, case when mod(ID, 3) = 0 then null else ID * 7 end N, "
+                     "case when mod(ID, 4) = 0 then null else AMOUNT end AMOUNT, "
+                     "case when mod(ID, 5) = 0 then null else rpad(CUSTOMER, 20, 'x') end CUSTOMER, "
+                     "case when mod(ID, 6) = 0 then null else SHIPPED end SHIPPED from ORDERS order by ID");
+  DS->Open();
+  Application->ProcessMessages();
+  ASSERT_TRUE(Grid->IsGridMode());
+  ASSERT_EQ(Grid->ColumnCount(), 5);
+  const char* inPlace;
+  ASSERT_TRUE(DS->FieldByName("CUSTOMER")->ValueInPlace(inPlace));
+  TTestDir Dir;
+  const std::string Path = Dir.File("Orders.xls");
+  Grid->SaveToXLS(Path, true);
+  CellMap Cells = ReadCells(ReadRecords(ReadTextFile(Path)));
+  Integer Row = 1;
+  DS->DisableControls();
+  for (DS->First(); !DS->Eof(); DS->Next(), Row++)
+    for (Integer C = 0; C < 5; C++) {
+      TField* F = DS->Fields()->Fields(C);
+      SCOPED_TRACE(F->FieldName() + " of row " + IntToStr(Row));
+      const BiffCell Cell = At(Cells, Row, C);
+      const TFieldType Type = F->DataType();
+      const bool Integral = Type == ftInteger || Type == ftSmallint || Type == ftWord;
+      if ((Integral || Type == ftFloat) && F->IsNull()) {
+        EXPECT_EQ(Cell.Type, 0x0201);
+      } else if (Integral || Type == ftFloat) {
+        EXPECT_EQ(Cell.Type, Integral ? 0x027E : 0x0203);
+        EXPECT_EQ(Cell.Number, Integral ? F->AsInteger() : F->AsFloat());
+      } else {
+        EXPECT_EQ(Cell.Type, 0x0204);
+        EXPECT_EQ(Cell.Text, F->DisplayText());
+      }
+    }
+  DS->EnableControls();
+  EXPECT_EQ(Row, Rows + 1);
+  EXPECT_EQ(At(Cells, 1, 3).Text, "Customer 1xxxxxxxxxx");
+  EXPECT_EQ(At(Cells, 5, 3).Text, "");
+  EXPECT_EQ(At(Cells, 4, 2).Type, 0x0201);
+}
+
 // A query whose fetch fails part way: the rows it gave stay, and every later fetch, Last and export
 // raises the error it met rather than taking it for the end of the rows, whatever the client answers
 // afterwards, until the query runs again.
