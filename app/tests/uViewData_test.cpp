@@ -360,8 +360,7 @@ TEST_F(ViewDataTest, ExportsStartInTheDocumentsFolderThenWhereTheLastOneWent) {
 }
 
 // A node of more rows than a worksheet holds, in a window that fetched 25 rows at a time as its grid
-// asked: Save XLS onto an existing file says the sheet is full before it writes, and the file keeps
-// its bytes.
+// asked: Save XLS onto an existing file says the sheet is full, and the file keeps its bytes.
 TEST_F(ViewDataTest, SaveXLSOfMoreRowsThanASheetHoldsSaysSoAndKeepsTheFile) {
   {
     auto S = Qorvex();
@@ -388,6 +387,42 @@ TEST_F(ViewDataTest, SaveXLSOfMoreRowsThanASheetHoldsSaysSoAndKeepsTheFile) {
     EXPECT_EQ(Users->qRun->RecNo(), 1);
   });
   EXPECT_EQ(FileText(Path), "the user's sheet");
+}
+
+// While Save XLS or Save HTM walks a node's rows, fetching those the window has not read, the status
+// panel counts them; afterwards it says what it said before.
+TEST_F(ViewDataTest, ExportsCountTheirRowsInTheStatusPanel) {
+  {
+    auto S = Qorvex();
+    S->ExecSQL("update UDDSQL set SQLTEXT = 'select level N from dual connect by level <= 2500', "
+               "VISIBLEFIELDS = null where RECORDID = 8", false);
+    S->Commit();
+  }
+  AsUser("admin", [&](TfrmMain* M) {
+    RunRoot(M, "Users");
+    TfrmChild* Users = FindChildForm("ADM8");
+    ASSERT_NE(Users, nullptr);
+    ASSERT_LT(Users->qRun->RecordCount(), 100);
+    std::vector<String> Shown;
+    Users->qRun->AfterScroll = [&](TDataSet*) {
+      const String Text = Users->pnlErrorMsg->Caption();
+      if (Shown.empty() || Shown.back() != Text) Shown.push_back(Text);
+    };
+    for (const char* Ext : {".xls", ".htm"}) {
+      SCOPED_TRACE(Ext);
+      Users->pnlErrorMsg->SetCaption("as it was");
+      Shown.clear();
+      SaveAs(Root + "/Users" + Ext);
+      Click(std::string(Ext) == ".xls" ? Users->btnSaveXLS : Users->btnSaveHTM);
+      SetCommonDialogHook(nullptr);
+      EXPECT_EQ(Shown, (std::vector<String>{"as it was", "Exporting the rows: 1,000 ...",
+                                             "Exporting the rows: 2,000 ...", "as it was"}));
+      EXPECT_EQ(Users->pnlErrorMsg->Caption(), "as it was");
+      EXPECT_TRUE(FileExists(Root + "/Users" + Ext));
+    }
+    Users->qRun->AfterScroll = {};
+  });
+  for (const TBox& B : Boxes) ADD_FAILURE() << B.Text;
 }
 
 // A node whose fetch fails part way: every export and report of it says why, as often as it is asked,
