@@ -249,6 +249,14 @@ sword executeSpecial(StmtH& s, Connection& c, const Translation& tr, OCIError* e
           std::string v = t[i + 2].type == Token::Str ? t[i + 2].text.substr(1, t[i + 2].text.size() - 2)
                                                       : identName(t[i + 2]);
           if (!dateLanguageNamed(v, language, err)) return fail(errhp, err);
+        } else if (t[i].isWord("NLS_LANGUAGE") && t[i + 1].text == "=" && t[i + 2].type != Token::Op) {
+          // The language names the dates too, and the messages, which are English only here.
+          std::string v = upper(t[i + 2].type == Token::Str ? t[i + 2].text.substr(1, t[i + 2].text.size() - 2)
+                                                            : identName(t[i + 2]));
+          const DateLanguage* named = nullptr;
+          if (!dateLanguageNamed(v, named, err) && err.code != 3001) return fail(errhp, err);
+          if (v != "AMERICAN" && v != "ENGLISH") return fail(errhp, ora(3001, "unimplemented feature: NLS_LANGUAGE " + v));
+          language = nullptr;
         }
       }
       DateTime probe{2000, 1, 1, 0, 0, 0}, back;

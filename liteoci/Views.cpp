@@ -39,9 +39,26 @@ struct SimpleView {
   bool checkOption = false;
 };
 
+// Whether db holds a table (or a view) of the name.
+bool viewSchemaHas(Connection& c, const std::string& db, const std::string& name, const char* type) {
+  sqlite3_stmt* st = nullptr;
+  std::string sql = "SELECT type FROM \"" + db + "\".sqlite_master WHERE name = ?";
+  bool found = false;
+  if (db.find('"') == std::string::npos && sqlite3_prepare_v2(c.h, sql.c_str(), -1, &st, nullptr) == SQLITE_OK) {
+    sqlite3_bind_text(st, 1, name.c_str(), -1, SQLITE_TRANSIENT);
+    if (sqlite3_step(st) == SQLITE_ROW)
+      if (const unsigned char* t = sqlite3_column_text(st, 0))
+        found = std::string(reinterpret_cast<const char*>(t)) == type;
+  }
+  sqlite3_finalize(st);
+  return found;
+}
+
 bool readSimpleView(Connection& c, const std::string& viewOwner, const std::string& view, SimpleView& v,
                     bool& readOnly) {
   readOnly = false;
+  // most changes are of tables: the catalogue is asked only for a view
+  if (!viewSchemaHas(c, schemaDatabase(&c, viewOwner), view, "view")) return false;
   std::vector<Row> rows;
   OraError err;
   {
@@ -127,19 +144,7 @@ bool readSimpleView(Connection& c, const std::string& viewOwner, const std::stri
   // a table of a schema of the session, whose columns the view shows under their own names
   v.db = schemaDatabase(&c, v.owner);
   if (v.db.empty()) return false;
-  {
-    sqlite3_stmt* st = nullptr;
-    std::string sql = "SELECT type FROM \"" + v.db + "\".sqlite_master WHERE name = ?";
-    bool table = false;
-    if (sqlite3_prepare_v2(c.h, sql.c_str(), -1, &st, nullptr) == SQLITE_OK) {
-      sqlite3_bind_text(st, 1, v.table.c_str(), -1, SQLITE_TRANSIENT);
-      if (sqlite3_step(st) == SQLITE_ROW)
-        if (const unsigned char* type = sqlite3_column_text(st, 0))
-          table = std::string(reinterpret_cast<const char*>(type)) == "table";
-    }
-    sqlite3_finalize(st);
-    if (!table) return false;
-  }
+  if (!viewSchemaHas(c, v.db, v.table, "table")) return false;
   const auto& tableCols = declaredColumns(&c, v.db, v.table);
   if (star) {
     for (const auto& col : tableCols) v.cols.push_back(col.first);

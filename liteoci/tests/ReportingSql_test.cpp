@@ -192,6 +192,14 @@ const Case DateLanguageCases[] = {
      "ORA-12705: Cannot access NLS data files or invalid environment specified\n"},
     {"alter session set NLS_DATE_LANGUAGE = AMERICAN", ""},
     {"select date '2024-03-06' D from DUAL", "D\n06-MAR-24\n"},
+    // The session's language names the dates too; messages in another are not carried.
+    {"alter session set NLS_DATE_LANGUAGE = Italian", ""},
+    {"alter session set NLS_LANGUAGE = German", "ORA-03001: unimplemented feature: NLS_LANGUAGE GERMAN\n"},
+    {"alter session set NLS_LANGUAGE = Klingon",
+     "ORA-12705: Cannot access NLS data files or invalid environment specified\n"},
+    {"select to_char(date '2024-06-06', 'Mon') M from DUAL", "M\nGiu\n"},
+    {"alter session set NLS_LANGUAGE = 'AMERICAN'", ""},
+    {"select to_char(date '2024-06-06', 'Mon') M from DUAL", "M\nJun\n"},
 };
 
 TEST(ReportingSql, DateLanguages) {
