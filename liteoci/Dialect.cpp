@@ -3262,6 +3262,52 @@ bool stripStorage(std::vector<Node>& L, Ctx& ctx) {
 }
 
 // What CREATE and ALTER this library can carry; the rest fails clearly instead of half-working.
+// CREATE INDEX over a list of columns that an index of the table (a key's too) already has in
+// that order is ORA-01408; false then.
+bool indexedAlready(const std::vector<Node>& L, size_t k, Ctx& ctx) {
+  size_t on = find(L, "ON", k);
+  if (!ctx.conn || on + 2 >= L.size()) return true;
+  size_t t = on + 1;
+  std::string owner = ctx.conn->user;
+  if (t + 2 < L.size() && isIdent(L[t]) && isOp(L[t + 1], ".")) {
+    owner = identText(L[t]);
+    t += 2;
+  }
+  if (!isIdent(L[t]) || t + 1 >= L.size() || !L[t + 1].group) return true;
+  std::string table = identText(L[t]), db = dbOf(ctx.conn, owner);
+  std::vector<std::string> cols;
+  for (const Item& it : splitItems(L[t + 1].kids, 0, L[t + 1].kids.size())) {
+    const auto& kids = L[t + 1].kids;
+    if (it.b == it.a + 1 && isIdent(kids[it.a])) cols.push_back(identText(kids[it.a]));
+    else return true;  // an expression or an order: not compared here
+  }
+  if (db.empty() || cols.empty()) return true;
+  auto column = [](sqlite3_stmt* st, int i) {
+    const char* v = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+    return v ? upper(v) : std::string();
+  };
+  std::vector<std::string> indexes;
+  sqlite3_stmt* st = nullptr;
+  std::string sql = "PRAGMA \"" + db + "\".index_list(\"" + table + "\")";
+  if (sqlite3_prepare_v2(ctx.conn->h, sql.c_str(), -1, &st, nullptr) == SQLITE_OK)
+    while (sqlite3_step(st) == SQLITE_ROW) indexes.push_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)));
+  sqlite3_finalize(st);
+  for (const std::string& index : indexes) {
+    std::vector<std::string> has;
+    sql = "PRAGMA \"" + db + "\".index_info(\"" + index + "\")";
+    if (sqlite3_prepare_v2(ctx.conn->h, sql.c_str(), -1, &st, nullptr) == SQLITE_OK)
+      while (sqlite3_step(st) == SQLITE_ROW) has.push_back(column(st, 2));
+    sqlite3_finalize(st);
+    if (has == cols) {
+      OraError e = ora(1408, "such column list already indexed");
+      e.offset = static_cast<int>(L[t + 1].t.pos);
+      failWith(ctx, e);
+      return false;
+    }
+  }
+  return true;
+}
+
 bool checkDdl(std::vector<Node>& L, Ctx& ctx, bool create) {
   auto refuse = [&](OraError e) {
     failWith(ctx, std::move(e));
@@ -3279,6 +3325,7 @@ bool checkDdl(std::vector<Node>& L, Ctx& ctx, bool create) {
     for (const char* x : kKinds) known = known || kind == x;
     if (!known) return refuse(ora(3001, "unimplemented feature: CREATE " + kind));
     if ((kind == "TABLE" || kind == "INDEX") && !stripStorage(L, ctx)) return false;
+    if (kind == "INDEX") return indexedAlready(L, k, ctx);
     if (kind != "TABLE" || k + 2 >= L.size()) return true;
     // The column list: every column's type must be one of the server's.
     size_t g = k + 2;
@@ -3337,6 +3384,26 @@ bool checkDdl(std::vector<Node>& L, Ctx& ctx, bool create) {
         e.offset = static_cast<int>(type.t.pos);
         return refuse(e);
       }
+    }
+    // A primary key holds no NULL, which the engine lets into a key of any but an integer column.
+    std::vector<std::string> keyColumns;
+    for (const Item& it : splitItems(kids, 0, kids.size()))
+      for (size_t j = it.a; j + 2 < it.b; ++j)
+        if (is(kids[j], "PRIMARY") && is(kids[j + 1], "KEY") && kids[j + 2].group)
+          for (const Node& n : kids[j + 2].kids)
+            if (isIdent(n)) keyColumns.push_back(identText(n));
+    std::vector<Item> items = splitItems(kids, 0, kids.size());
+    for (size_t c = items.size(); c-- > 0;) {
+      const Item& it = items[c];
+      if (it.b <= it.a || !isIdent(kids[it.a]) || is(kids[it.a], "CONSTRAINT")) continue;
+      bool key = std::find(keyColumns.begin(), keyColumns.end(), identText(kids[it.a])) != keyColumns.end(),
+           notNull = false;
+      for (size_t j = it.a + 1; j + 1 < it.b; ++j) {
+        key = key || (is(kids[j], "PRIMARY") && is(kids[j + 1], "KEY"));
+        notNull = notNull || (is(kids[j], "NOT") && is(kids[j + 1], "NULL"));
+      }
+      if (key && !notNull)
+        kids.insert(kids.begin() + static_cast<long>(it.b), {word("NOT", kMadePos), word("NULL", kMadePos)});
     }
     return true;
   }

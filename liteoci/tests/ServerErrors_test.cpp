@@ -129,6 +129,16 @@ const Case ServerErrorCases[] = {
     {"select ENAME from EMP where SAL = (select 1, 2 from DUAL)", "ORA-00913: too many values\n"},
     {"select ENAME from EMP where (select 1, 2 from DUAL) < SAL", "ORA-00913: too many values\n"},
     {"select ENAME from EMP where (EMPNO, SAL) = (select 7839, 5000 from DUAL)", "ENAME\nKING\n"},
+    // A primary key holds no NULL; an index over a list of columns already indexed is refused.
+    {"update EMP set EMPNO = null where EMPNO = 7839",
+     "ORA-01407: cannot update (\"SCOTT\".\"EMP\".\"EMPNO\") to NULL\n"},
+    {"insert into EMP (ENAME) values ('X')", "ORA-01400: cannot insert NULL into (\"SCOTT\".\"EMP\".\"EMPNO\")\n"},
+    {"create table TK (A number, B varchar2(3) default 'x', primary key (A, B))", ""},
+    {"insert into TK (B) values ('y')", "ORA-01400: cannot insert NULL into (\"SCOTT\".\"TK\".\"A\")\n"},
+    {"create index EMP_I on EMP (EMPNO)", "ORA-01408: such column list already indexed\n"},
+    {"create index EMP_J on EMP (ENAME, JOB)", ""},
+    {"create index EMP_K on EMP (ENAME, JOB)", "ORA-01408: such column list already indexed\n"},
+    {"create index EMP_L on EMP (JOB, ENAME)", ""},
     // The columns of a join by USING or a NATURAL join take no qualifier and come first in "*".
     {"select E.DEPTNO from EMP E join DEPT D using (DEPTNO)",
      "ORA-25154: column part of USING clause cannot have qualifier\n"},
