@@ -2202,6 +2202,43 @@ bool checkLevelNames(const std::vector<Node>& L, size_t listA, size_t listB, siz
   return true;
 }
 
+// A query that takes DISTINCT sorts by what it selects only: an item, its alias or its number
+// (ORA-01791 for anything else).
+bool checkDistinctOrder(const std::vector<Node>& L, size_t listA, size_t listB, size_t from, size_t end, Ctx& ctx) {
+  if (listA == 0 || !is(L[listA - 1], "DISTINCT") || from >= end) return true;
+  size_t order = end;
+  for (size_t i = from; i + 1 < end && order == end; ++i)
+    if (is(L[i], "ORDER") && is(L[i + 1], "BY")) order = i + 2;
+  if (order >= end) return true;
+  std::vector<std::string> names, keys;
+  for (const Item& it : splitItems(L, listA, listB)) {
+    std::string name;
+    bool alias = false;
+    if (!itemName(L, it, std::string(), name, alias)) return true;  // "*": not known here
+    size_t b = alias ? it.b - 1 : it.b;
+    if (alias && b > it.a && is(L[b - 1], "AS")) --b;
+    names.push_back(name);
+    keys.push_back(exprKey(L, it.a, b));
+  }
+  for (const Item& it : splitItems(L, order, end)) {
+    size_t b = it.b;
+    while (b > it.a && (is(L[b - 1], "ASC") || is(L[b - 1], "DESC") || is(L[b - 1], "FIRST") ||
+                        is(L[b - 1], "LAST") || is(L[b - 1], "NULLS")))
+      --b;
+    if (b <= it.a || (b == it.a + 1 && !L[it.a].group && L[it.a].t.type == Token::Num)) continue;
+    if (std::find(keys.begin(), keys.end(), exprKey(L, it.a, b)) != keys.end()) continue;
+    bool chain = isIdent(L[it.a]);
+    for (size_t i = it.a + 1; i < b && chain; ++i) chain = (i - it.a) % 2 ? isOp(L[i], ".") : isIdent(L[i]);
+    if (chain && (b - it.a) % 2 == 1 && std::find(names.begin(), names.end(), identText(L[b - 1])) != names.end())
+      continue;
+    OraError e = ora(1791, "not a SELECTed expression");
+    e.offset = static_cast<int>(L[it.a].t.pos);
+    failWith(ctx, e);
+    return false;
+  }
+  return true;
+}
+
 // Joins by USING (cols) and NATURAL joins of a level: the columns they join on belong to no one
 // table, so a qualifier on them is refused (ORA-25154, ORA-25155), and "*" lists them first, then
 // the other columns of each table in turn, as the server does.
@@ -2505,7 +2542,8 @@ void processSelect(std::vector<Node>& L, size_t sel, Ctx& ctx, const Scope* oute
   size_t listB = std::min(from, end);
   if (!checkAliasUse(L, listA, listB, from, end, ctx, scope) || !checkSelectLevel(L, listA, listB, from, end, ctx) ||
       !checkLevelNames(L, listA, listB, from, end, ctx, scope) ||
-      !checkJoinedColumns(L, listA, listB, from, end, ctx, scope))
+      !checkJoinedColumns(L, listA, listB, from, end, ctx, scope) ||
+      (!setBranch && end == L.size() && !checkDistinctOrder(L, listA, listB, from, end, ctx)))
     return;
   bounds(L, sel, from, end);
   listB = std::min(from, end);

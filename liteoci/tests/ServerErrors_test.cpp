@@ -129,6 +129,11 @@ const Case ServerErrorCases[] = {
     {"select ENAME from EMP where SAL = (select 1, 2 from DUAL)", "ORA-00913: too many values\n"},
     {"select ENAME from EMP where (select 1, 2 from DUAL) < SAL", "ORA-00913: too many values\n"},
     {"select ENAME from EMP where (EMPNO, SAL) = (select 7839, 5000 from DUAL)", "ENAME\nKING\n"},
+    // DISTINCT sorts by what it selects.
+    {"select distinct DEPTNO from EMP order by ENAME", "ORA-01791: not a SELECTed expression\n"},
+    {"select distinct JOB from EMP order by upper(JOB)", "ORA-01791: not a SELECTed expression\n"},
+    {"select distinct E.DEPTNO D, SAL * 0 Z from EMP E where SAL > 2900 order by E.DEPTNO desc, SAL * 0, 2",
+     "D\tZ\n20\t0\n10\t0\n"},
     // A primary key holds no NULL; an index over a list of columns already indexed is refused.
     {"update EMP set EMPNO = null where EMPNO = 7839",
      "ORA-01407: cannot update (\"SCOTT\".\"EMP\".\"EMPNO\") to NULL\n"},
