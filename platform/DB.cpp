@@ -1196,13 +1196,27 @@ void TDateTimeField::SetAsDateTimeValue(TDateTime V) {
 
 namespace {
 
+// Stored milliseconds as a time stamp: whole ones, which every stored value is, by one
+// integer division without the call.
+[[gnu::always_inline]] inline TTimeStamp StampOfMSecs(double MSecs) {
+  if (MSecs >= 0 && MSecs < 0x1p52) {
+    const auto Whole = static_cast<std::int64_t>(MSecs);
+    if (double(Whole) == MSecs) return TTimeStamp{Integer(Whole % MSecsPerDay), Integer(Whole / MSecsPerDay)};
+  }
+  return MSecsToTimeStamp(MSecs);
+}
+
 // A stored date and time as "c" shows it: the settings' usual forms written at once, the
 // general steps otherwise.
-String DateTimeStampText(const TTimeStamp& TS) {
-  char Buffer[48];
-  if (char* End = TimeStampToStrBuf(Buffer, TS)) return StrOfReadable(Buffer, std::size_t(End - Buffer));
+[[gnu::noinline]] String DateTimeStampGeneral(const TTimeStamp& TS) {
   static const String Both("c");
   return FormatTimeStamp(Both, TS);
+}
+
+[[gnu::always_inline]] inline String DateTimeStampText(const TTimeStamp& TS) {
+  char Buffer[48];
+  if (char* End = TimeStampToStrBuf(Buffer, TS)) return StrOfReadable(Buffer, std::size_t(End - Buffer));
+  return DateTimeStampGeneral(TS);
 }
 
 }  // namespace
@@ -1211,7 +1225,7 @@ String TDateTimeField::GetAsString() const {
   if (FDataType != ftDate && FDataType != ftTime) {
     // What GetText gives: every exported or compared date cell reads it.
     double MSecs = 0;
-    return GetNative(MSecs) ? DateTimeStampText(MSecsToTimeStamp(MSecs)) : String();
+    return GetNative(MSecs) ? DateTimeStampText(StampOfMSecs(MSecs)) : String();
   }
   String Text;
   GetText(Text, false);
@@ -1273,7 +1287,7 @@ void TDateTimeField::GetText(String& Text, bool DisplayText) const {
       Text.clear();
       return;
     }
-    Text = Fmt == &Both ? DateTimeStampText(MSecsToTimeStamp(MSecs)) : FormatTimeStamp(*Fmt, MSecsToTimeStamp(MSecs));
+    Text = Fmt == &Both ? DateTimeStampText(StampOfMSecs(MSecs)) : FormatTimeStamp(*Fmt, StampOfMSecs(MSecs));
     return;
   }
   TDateTime V;

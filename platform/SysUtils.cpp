@@ -2678,15 +2678,20 @@ char* DateTimeFieldsToStrBuf(char* Buffer, const TDateTimeFields& F) {
   return WriteDateTimeFields(Buffer, F, Word12);
 }
 
-char* TimeStampToStrBuf(char* Buffer, const TTimeStamp& TS) {
+// Flattened: every stored date shown as text comes here, and the calendar and the writer
+// cost less than the calls between them.
+[[gnu::flatten]] char* TimeStampToStrBuf(char* Buffer, const TTimeStamp& TS) {
   // Milliseconds and days outside 0001..9999 take FormatTimeStamp's own rules.
-  if (TS.Date < 1 || TS.Date > 3652059 || TS.Time < 0 || TS.Time >= MSecsPerDay || TS.Time % 1000 != 0)
+  if (unsigned(TS.Date) - 1u >= 3652059u || unsigned(TS.Time) >= unsigned(MSecsPerDay) || TS.Time % 1000 != 0)
     return nullptr;
   const TCalendarDate d = CalendarDate(TS.Date);
-  const auto secs = unsigned(TS.Time / 1000);
+  const auto secs = unsigned(TS.Time) / 1000;
   const TDateTimeFields F{Word(d.Year), Word(d.Month), Word(d.Day), Word(secs / 3600), Word(secs / 60 % 60),
                           Word(secs % 60)};
-  return DateTimeFieldsToStrBuf(Buffer, F);
+  const TFormatSettings& FS = FormatSettings;
+  const String& Word12 = F.Hour >= 12 ? FS.TimePMString : FS.TimeAMString;
+  if (!DateTimePlanHolds(FS, Word12)) return nullptr;
+  return WriteDateTimeFields(Buffer, F, Word12);
 }
 
 String DateToStr(TDateTime DT, const TFormatSettings& FS) { return FormatDateTime("ddddd", DT, FS); }
