@@ -13,11 +13,15 @@
 // texts computed by the query ('row ' || id): the computed column's slot is as wide as its
 // described size. The goals are held against what the machine's load does not move: the
 // processor time, and the instructions when they are counted; the wall time stands beside.
+// (d) at 10,000 and 100,000 rows is judged again over several process starts (--starts),
+// by wall and processor time: where a process's memory lies moves its times from one start
+// to the next, which the rounds of one start do not show.
 // The heap is the program's own: nothing here sets it.
-//   fetch_bench [--rows N] [--reps R] [--sizes N,N,N] [--instructions]
+//   fetch_bench [--rows N] [--reps R] [--sizes N,N,N] [--starts S] [--instructions]
 //   fetch_bench --only n|a|b|B|c|d [--reps R]    (one path, R times, for a profiler)
 // FETCH_BENCH_RESERVE=bytes sets the memory kept for reuse by the record stores.
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -26,6 +30,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -40,6 +45,7 @@ namespace {
 
 int Rows = 100000;
 int Reps = 5;
+int Starts = 5;
 char Only = 0;
 std::vector<int> Sizes = {10000, 100000, 1000000};
 
@@ -287,6 +293,47 @@ void RunOnly(TBench& B) {
   });
 }
 
+// (d) against SQLite stepping at the sizes of 10,000 and 100,000 rows, in rounds: one line a
+// size, "<rows> <processor time ratio> <wall ratio>" (the medians of the rounds), for the run
+// that started this one.
+void PrintDataSetRatios(TBench& B) {
+  for (int N : Sizes) {
+    if (N != 10000 && N != 100000) continue;
+    const String Table = "s" + std::to_string(N);
+    const int Times = TRounds::TimesFor(N, Sizes.back());
+    std::vector<std::function<void()>> Sized;
+    for (char Letter : {'a', 'd'})
+      Sized.push_back([&, Letter] {
+        for (int I = 0; I < Times; ++I) B.Run(Letter, Table);
+      });
+    const TRounds S = RunRounds(Sized, Reps);
+    std::printf("%d %.4f %.4f\n", N, S.CpuRatio(1, 0).Median, S.WallRatio(1, 0).Median);
+  }
+}
+
+// The ratios of (d) in Count new processes on this run's database: by size, each start's
+// processor time and wall ratio.
+std::map<int, std::pair<std::vector<double>, std::vector<double>>> DataSetRatiosOverStarts(const TBench& B,
+                                                                                            int Count) {
+  std::map<int, std::pair<std::vector<double>, std::vector<double>>> Result;
+  String SizeList;
+  for (int N : Sizes) SizeList += (SizeList.empty() ? "" : ",") + std::to_string(N);
+  const String Command = "/proc/" + std::to_string(getpid()) + "/exe --db " + B.Root + " --dataset-ratios --sizes " +
+                         SizeList + " --reps " + std::to_string(Reps);
+  for (int Start = 0; Start < Count; ++Start) {
+    FILE* Out = popen(Command.c_str(), "r");
+    if (!Out) break;
+    int N = 0;
+    double Cpu = 0, Wall = 0;
+    while (std::fscanf(Out, "%d %lf %lf", &N, &Cpu, &Wall) == 3) {
+      Result[N].first.push_back(Cpu);
+      Result[N].second.push_back(Wall);
+    }
+    pclose(Out);
+  }
+  return Result;
+}
+
 std::vector<int> ParseSizes(const char* Text) {
   std::vector<int> Result;
   for (const char* P = Text; *P;) {
@@ -301,22 +348,24 @@ std::vector<int> ParseSizes(const char* Text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool Instructions = false;
+  bool Instructions = false, DataSetRatiosOnly = false;
   const char* Db = nullptr;
   for (int I = 1; I < argc; ++I) {
     if (std::strcmp(argv[I], "--instructions") == 0) Instructions = true;
+    else if (std::strcmp(argv[I], "--dataset-ratios") == 0) DataSetRatiosOnly = true;
     else if (I + 1 >= argc) break;
     else if (std::strcmp(argv[I], "--rows") == 0) Rows = std::max(1, std::atoi(argv[++I]));
     else if (std::strcmp(argv[I], "--reps") == 0) Reps = std::max(1, std::atoi(argv[++I]));
     else if (std::strcmp(argv[I], "--only") == 0) Only = argv[++I][0];
     else if (std::strcmp(argv[I], "--sizes") == 0) Sizes = ParseSizes(argv[++I]);
+    else if (std::strcmp(argv[I], "--starts") == 0) Starts = std::max(0, std::atoi(argv[++I]));
     else if (std::strcmp(argv[I], "--db") == 0) Db = argv[++I];
   }
   InitApplication();
   if (const char* Reserve = getenv("FETCH_BENCH_RESERVE")) SetLargeBlockReserve(std::size_t(atol(Reserve)));
   TBench B;
   if (Db) {
-    // A run under callgrind on the database of the run that started it.
+    // A run under callgrind, or a start of its own, on the database of the run that started it.
     B.Root = Db;
     OCIDLL = LITEOCI_LIBRARY;
   } else {
@@ -349,8 +398,9 @@ int main(int argc, char** argv) {
     Session.LogOff();
     if (!Db) std::filesystem::remove_all(B.Root);
   };
-  if (Only) {
-    RunOnly(B);
+  if (Only || DataSetRatiosOnly) {
+    if (Only) RunOnly(B);
+    else PrintDataSetRatios(B);
     Finish();
     return 0;
   }
@@ -430,7 +480,8 @@ int main(int argc, char** argv) {
     std::printf("\n");
   }
 
-  std::printf("\ngoals, held against processor time and instructions (the wall time beside):\n");
+  std::printf("\ngoals, held against processor time and instructions (the wall time beside), and (d) over "
+              "process starts by wall as well:\n");
   std::printf("  the computed texts' store within 2 x the column's: %.2f x\n", ComputedBytes / PlainBytes);
   if (PerRow.empty()) std::printf("  (c) within 1.6 x SQLite stepping by instructions: not counted (--instructions)\n");
   else std::printf("  (c) within 1.6 x SQLite stepping by instructions: %.2f x\n", PerRow[4] / PerRow[0]);
@@ -438,6 +489,13 @@ int main(int argc, char** argv) {
     std::printf("  (d) within 2 x SQLite stepping at %d rows: processor time %.2f x, wall %.2f x\n", N,
                 Ratios.first.Median, Ratios.second.Median);
     Ok = Ok && Ratios.first.Median <= 2;
+  }
+  // Each start's median of its rounds; the median of the starts and their spread.
+  for (const auto& [N, Ratios] : DataSetRatiosOverStarts(B, Starts)) {
+    const TSpread Cpu = SpreadOf(Ratios.first), Wall = SpreadOf(Ratios.second);
+    std::printf("  (d) within 2 x SQLite stepping at %d rows over %zu process starts: processor time %s, wall %s\n",
+                N, Ratios.first.size(), RatioText(Cpu).c_str(), RatioText(Wall).c_str());
+    Ok = Ok && Cpu.Median <= 2 && Wall.Median <= 2;
   }
   std::printf("goals: %s\n", Ok ? "kept" : "MISSED");
   Finish();
