@@ -166,7 +166,7 @@ void TCustomdxTreeList::ClearNodes() {
     try {
       ClearSelection();
       ResetNodeRefs();
-      std::vector<TdxTreeListNode*> roots;
+      TdxNodeList roots;
       roots.swap(FRoots);
       for (TdxTreeListNode* node : roots) delete node;
     } catch (...) {
@@ -276,7 +276,7 @@ namespace {
 // Nodes of a sorted list lie all over memory: the walk asks for the nodes a few
 // places ahead, so that a million of them are not read one wait at a time.
 template <class Collect>
-void CollectList(const std::vector<TdxTreeListNode*>& list, Collect collect) {
+void CollectList(const TdxNodeList& list, Collect collect) {
   constexpr size_t Ahead = 8;
   for (size_t i = 0; i < list.size(); i++) {
     if (i + Ahead < list.size()) {
@@ -290,16 +290,16 @@ void CollectList(const std::vector<TdxTreeListNode*>& list, Collect collect) {
 
 }  // namespace
 
-void TCustomdxTreeList::CollectDisplayOrder(TdxTreeListNode* node, std::vector<TdxTreeListNode*>& out) {
+void TCustomdxTreeList::CollectDisplayOrder(TdxTreeListNode* node, TdxNodeList& out) {
   node->FCacheIndex = static_cast<Integer>(out.size());
   out.push_back(node);
   if (!node->Expanded()) return;
   CollectList(node->FChildren, [&](TdxTreeListNode* child) { CollectDisplayOrder(child, out); });
 }
 
-const std::vector<std::uint32_t>& TCustomdxTreeList::RootsAddressOrder() {
+const TdxPlaceList& TCustomdxTreeList::RootsAddressOrder() {
   const size_t count = FRoots.size();
-  std::vector<std::uint32_t>& order = FRootsAddressOrder;
+  TdxPlaceList& order = FRootsAddressOrder;
   bool holds = order.size() == count;
   if (holds && count > 1) {
     // Pairs spread over the list: in address order, few step back by more than a page.
@@ -324,8 +324,8 @@ bool TCustomdxTreeList::IndexFlatRoots() {
   // order of their addresses, a walk forward through memory.
   const size_t count = FRoots.size();
   if (count < dxAddressOrderFrom || count > size_t(std::numeric_limits<Integer>::max())) {
-    std::vector<std::uint32_t>().swap(FRootsAddressOrder);
-    std::vector<TdxTreeListNode*>().swap(FIndexedRoots);
+    TdxPlaceList().swap(FRootsAddressOrder);
+    TdxNodeList().swap(FIndexedRoots);
     return false;
   }
   // Every node a root (none shows children), no node made or freed since the roots
@@ -338,7 +338,7 @@ bool TCustomdxTreeList::IndexFlatRoots() {
     return true;
   }
   FIndexedRoots.clear();
-  const std::vector<std::uint32_t>& order = RootsAddressOrder();
+  const TdxPlaceList& order = RootsAddressOrder();
   constexpr size_t Ahead = 8;
   for (size_t i = 0; i < count; i++) {
     if (i + Ahead < count) __builtin_prefetch(FRoots[order[i + Ahead]], 1);

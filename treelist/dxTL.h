@@ -7,6 +7,7 @@
 #include "platform/Classes.h"
 #include "platform/Forms.h"
 #include "platform/ImgList.h"
+#include "platform/LargeBlocks.h"
 #include "platform/StdCtrls.h"
 #include "platform/WinApi.h"
 #include "platform/WinGdi.h"
@@ -20,8 +21,8 @@
 #include <vector>
 
 // Where item stands in list, or -1.
-template <class T, class U>
-Integer ListIndexOf(const std::vector<T*>& list, const U* item) {
+template <class T, class A, class U>
+Integer ListIndexOf(const std::vector<T*, A>& list, const U* item) {
   auto it = std::find(list.begin(), list.end(), item);
   return it == list.end() ? -1 : static_cast<Integer>(it - list.begin());
 }
@@ -44,6 +45,12 @@ class TdxTreeListBands;
 class TCustomdxTreeListControl;
 class TdxBandsListBox;
 class TdxHeadersListBox;
+
+// Lists of nodes and of places in one. A long one (a million rows) lies in large
+// blocks, wherever the heap's thresholds stand: sorts and indexing read it all over,
+// and in the heap's small pages each read would miss the address cache.
+using TdxNodeList = std::vector<TdxTreeListNode*, TLargeBlockAllocator<TdxTreeListNode*>>;
+using TdxPlaceList = std::vector<std::uint32_t, TLargeBlockAllocator<std::uint32_t>>;
 
 VELTRANE_EXCEPTION(EInvaliddxTreeListOperation, Exception);
 [[noreturn]] void TreeListError(const String& message);
@@ -341,7 +348,7 @@ Integer ComparePointers(const void* A, const void* B);
 // The places of Count nodes in the order of their addresses, to within a few hundred
 // bytes (nodes that close keep the order they came in). A pass over a long list's
 // nodes in that order reads memory forward instead of all over it.
-void NodesInAddressOrder(TdxTreeListNode* const* Nodes, size_t Count, std::vector<std::uint32_t>& Order);
+void NodesInAddressOrder(TdxTreeListNode* const* Nodes, size_t Count, TdxPlaceList& Order);
 // From how many nodes such a pass pays for finding the order.
 inline constexpr size_t dxAddressOrderFrom = 4096;
 
@@ -534,12 +541,12 @@ class TdxTreeListNode : public TObject {
 private:
   friend class TCustomdxTreeList;
   // The list this node sits in: the parent's children or the tree's roots.
-  std::vector<TdxTreeListNode*>& Siblings() const;
+  TdxNodeList& Siblings() const;
   // Where node stands in list, or -1: its kept index while the list still has it
   // there, else found near it or by one search, after which the whole list is
   // numbered again, so that a walk after a change costs one numbering, not a
   // search a node.
-  static Integer PlaceIn(const std::vector<TdxTreeListNode*>& list, const TdxTreeListNode* node);
+  static Integer PlaceIn(const TdxNodeList& list, const TdxTreeListNode* node);
   // Takes the node out of its parent's (or the root) list; an emptied parent
   // loses HasChildren and Expanded.
   void Unlink();
@@ -551,7 +558,7 @@ private:
   // The node's place in its list when it was last numbered (PlaceIn); checked
   // against the list before it is believed.
   mutable Integer FIndex = -1;
-  std::vector<TdxTreeListNode*> FChildren;
+  TdxNodeList FChildren;
   TCustomdxTreeList* FOwner;
   TdxTreeListNode* FParent = nullptr;
   Integer FHeight = 0;
@@ -1408,7 +1415,7 @@ private:
 
 protected:
 
-  std::vector<TdxTreeListNode*> FRoots;
+  TdxNodeList FRoots;
   Integer FLockUpdate = 0;
   Integer FSelectionLock = 0;
   Integer FSavedSelectedCount = 0;
@@ -1461,12 +1468,12 @@ protected:
 
   // Node-index cache: the display list (each listed node keeps its index in
   // it) and the valid flag.
-  std::vector<TdxTreeListNode*> FDisplayList;
+  TdxNodeList FDisplayList;
   bool FCacheValid = false;
   // The places of a long list of roots in the order of their nodes' addresses, as
   // last found; a sort of the roots carries it along. Any order of all the places
   // indexes the roots right: this one reads their memory forward.
-  std::vector<std::uint32_t> FRootsAddressOrder;
+  TdxPlaceList FRootsAddressOrder;
   // The scratch lists of the last long sort (about 100 bytes a node of the longest
   // list it sorted: keys, ties, texts' places and the records it ordered), kept for
   // the next: fresh, a million rows' would fault in tens of megabytes at every sort.
@@ -1478,7 +1485,7 @@ protected:
   // The roots as they were when last indexed as the display list, kept while the
   // index is cleared: when no node was made or freed since and the roots are the
   // same, every root still keeps its index.
-  std::vector<TdxTreeListNode*> FIndexedRoots;
+  TdxNodeList FIndexedRoots;
   std::uint64_t FIndexedRootsAt = 0;
   bool FDisplayFlat = false;
   // Nodes alive, and nodes made or freed so far.
@@ -1657,12 +1664,12 @@ private:
                       bool leftMost, bool rightMost);
   void WithButtonClip(const TRect& rect, const TRect& clip, const std::function<void()>& event);
   void UsePaintFont(TFont* font);
-  void CollectDisplayOrder(TdxTreeListNode* node, std::vector<TdxTreeListNode*>& out);
+  void CollectDisplayOrder(TdxTreeListNode* node, TdxNodeList& out);
   // The display order of a long list of roots that show no children; false for any other.
   bool IndexFlatRoots();
   // FRootsAddressOrder for the roots as they are: found again when their count
   // changed or a sample of it no longer goes forward through memory.
-  const std::vector<std::uint32_t>& RootsAddressOrder();
+  const TdxPlaceList& RootsAddressOrder();
   // Empties the display list; the roots it indexed are kept for IndexFlatRoots.
   void DropDisplayList();
   // After a change of the tree that builds no cache (under the update lock, or

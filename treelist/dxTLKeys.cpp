@@ -573,7 +573,7 @@ bool TCustomdxTreeList::FindNodeByText(Integer column, const String& text, TdxTr
   const bool all = FAutoExpandOnSearch;
   // The walk keeps the sibling list and index of every level, so that a step
   // does not look a node up in its sibling list.
-  using Level = std::pair<const std::vector<TdxTreeListNode*>*, size_t>;
+  using Level = std::pair<const TdxNodeList*, size_t>;
   std::vector<Level> path;
   auto pathTo = [&](TdxTreeListNode* n) {
     path.clear();

@@ -17,7 +17,7 @@ Integer ComparePointers(const void* A, const void* B) {
   return a < b ? -1 : (a > b ? 1 : 0);
 }
 
-void NodesInAddressOrder(TdxTreeListNode* const* Nodes, size_t Count, std::vector<std::uint32_t>& Order) {
+void NodesInAddressOrder(TdxTreeListNode* const* Nodes, size_t Count, TdxPlaceList& Order) {
   Order.resize(Count);
   if (Count == 0) return;
   NativeUInt Low = ~NativeUInt(0), High = 0;
@@ -84,7 +84,7 @@ TdxTreeListNode::~TdxTreeListNode() {
   }
 }
 
-std::vector<TdxTreeListNode*>& TdxTreeListNode::Siblings() const {
+TdxNodeList& TdxTreeListNode::Siblings() const {
   return FParent ? FParent->FChildren : FOwner->FRoots;
 }
 
@@ -93,7 +93,7 @@ TdxTreeListNode* TdxTreeListNode::Items(Integer index) const {
   return FChildren[static_cast<size_t>(index)];
 }
 
-Integer TdxTreeListNode::PlaceIn(const std::vector<TdxTreeListNode*>& list, const TdxTreeListNode* node) {
+Integer TdxTreeListNode::PlaceIn(const TdxNodeList& list, const TdxTreeListNode* node) {
   const Integer count = static_cast<Integer>(list.size());
   const Integer kept = node->FIndex;
   if (kept >= 0 && kept < count && list[static_cast<size_t>(kept)] == node) return kept;
@@ -379,7 +379,7 @@ void TdxTreeListNode::FreeChildren() {
     while (!FChildren.empty()) delete FChildren.front();
     return;
   }
-  std::vector<TdxTreeListNode*> children;
+  TdxNodeList children;
   children.swap(FChildren);
   for (TdxTreeListNode* child : children) {
     child->FParent = nullptr;

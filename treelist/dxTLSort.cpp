@@ -346,6 +346,65 @@ bool TiesInRuns(const TScratch<std::uint64_t>& ties, TRuns& runs) {
   return true;
 }
 
+// Width bits of a narrow item's key from bit At on (Width at most 16).
+inline size_t NarrowKeyBits(const TNarrowItem& item, int at, int width) {
+  const std::uint64_t mask = (std::uint64_t(1) << width) - 1;
+  if (at + width <= 64) return static_cast<size_t>((((item.High << 32) | item.Low) >> at) & mask);
+  return static_cast<size_t>(item.Key() >> at) & mask;
+}
+
+// From how many items a radix sort splits the list by its highest bits first.
+constexpr size_t SplitRadixFrom = 32768;
+
+// A stable sort of a long list by its keys' Total bits (more than 11), into Items. Passes
+// from the lowest digit up would each read and write the whole list, which past the
+// processor's caches waits on memory at every pass; so one pass by the highest bits
+// (Spare) splits it into runs of a few hundred items, and each run is sorted by the
+// bits below where it lies, in the caches, back into Items.
+void SplitRadixSort(TScratch<TNarrowItem>& items, TScratch<TNarrowItem>& spare, int total) {
+  const size_t n = items.size();
+  const int topBits = std::min(11, static_cast<int>(std::bit_width(n / 512)));
+  const int top = total - topBits;
+  const size_t topBuckets = size_t(1) << topBits;
+  std::vector<size_t> start(topBuckets + 1);
+  for (const TNarrowItem& item : items) start[NarrowKeyBits(item, top, topBits) + 1]++;
+  for (size_t b = 1; b <= topBuckets; b++) start[b] += start[b - 1];
+  std::vector<size_t> next(start.begin(), start.end() - 1);
+  spare.resize(n);
+  for (const TNarrowItem& item : items) spare[next[NarrowKeyBits(item, top, topBits)]++] = item;
+  // The bits below the highest, a byte a pass from the lowest; a pass's byte may
+  // reach into the highest bits, which are alike within a run.
+  const int passes = (top + 7) / 8;
+  std::vector<size_t> counts(static_cast<size_t>(passes) * 256);
+  for (size_t b = 0; b < topBuckets; b++) {
+    const size_t from = start[b], m = start[b + 1] - from;
+    TNarrowItem* source = spare.data() + from;
+    TNarrowItem* target = items.data() + from;
+    if (m <= 32) {
+      // Insertion keeps equal keys in the order they came in.
+      for (size_t i = 0; i < m; i++) {
+        const TNarrowItem item = source[i];
+        size_t j = i;
+        for (; j > 0 && target[j - 1].Key() > item.Key(); j--) target[j] = target[j - 1];
+        target[j] = item;
+      }
+      continue;
+    }
+    std::fill(counts.begin(), counts.end(), 0);
+    for (size_t i = 0; i < m; i++)
+      for (int d = 0; d < passes; d++) counts[static_cast<size_t>(d) * 256 + NarrowKeyBits(source[i], 8 * d, 8)]++;
+    for (int d = 0; d < passes; d++) {
+      size_t* count = counts.data() + static_cast<size_t>(d) * 256;
+      if (std::find(count, count + 256, m) != count + 256) continue;
+      size_t at = 0;
+      for (size_t k = 0; k < 256; k++) at += std::exchange(count[k], at);
+      for (size_t i = 0; i < m; i++) target[count[NarrowKeyBits(source[i], 8 * d, 8)]++] = source[i];
+      std::swap(source, target);
+    }
+    if (source != items.data() + from) std::copy_n(source, m, items.data() + from);
+  }
+}
+
 // Orders a long flat list as RadixSort does with ties, when its rank, first keys
 // and tie-breaks differ in no more than 96 bits in all: then the radix sort moves
 // records of 16 bytes rather than 24, and takes digits of up to 11 bits, the fewest
@@ -389,6 +448,10 @@ bool NarrowRadixSort(const TScratch<TFlatItem>& flat, const TFlatBits& bits, con
     for (const TFlatItem& item : flat) narrow(item);
   }
   if (total == 0) return true;
+  if (n >= SplitRadixFrom && total > 11) {
+    SplitRadixSort(items, spare, total);
+    return true;
+  }
   const int passes = (total + 10) / 11;
   const int width = (total + passes - 1) / passes;
   const size_t buckets = size_t(1) << width;
@@ -510,12 +573,12 @@ void TCustomdxTreeList::SortNodes(Integer level, Integer column, bool descending
   // lie all over memory. Keys are kept in the order read, so that no pass but the
   // last writes all over a list. The roots' order is the tree's own, carried along
   // by their sort.
-  std::vector<std::uint32_t> order;
+  TdxPlaceList order;
   // Lists from this long sort by radix.
   constexpr size_t RadixFrom = 2048;
   TRuns tieRuns;
 
-  auto sortList = [&](std::vector<TdxTreeListNode*>& list) {
+  auto sortList = [&](TdxNodeList& list) {
     if (list.size() < 2) return;
     const size_t n = list.size();
     // Every key is written as its node is read.
@@ -810,8 +873,7 @@ void TCustomdxTreeList::SortNodes(Integer level, Integer column, bool descending
     relink([&](size_t i) { return items[i].Index; });
   };
 
-  std::function<void(std::vector<TdxTreeListNode*>&, Integer)> walk = [&](std::vector<TdxTreeListNode*>& list,
-                                                                          Integer depth) {
+  std::function<void(TdxNodeList&, Integer)> walk = [&](TdxNodeList& list, Integer depth) {
     if (level == -1 || depth == level) sortList(list);
     if (level != -1 && depth >= level) return;
     for (TdxTreeListNode* node : list) walk(node->FChildren, depth + 1);

@@ -556,9 +556,9 @@ TEST(Nodes, NodesInAddressOrderGoForwardThroughMemory) {
     SCOPED_TRACE(c.What);
     std::vector<TdxTreeListNode*> nodes;
     for (NativeUInt a : c.Addresses) nodes.push_back(reinterpret_cast<TdxTreeListNode*>(a));
-    std::vector<std::uint32_t> order = {99};
+    TdxPlaceList order = {99};
     NodesInAddressOrder(nodes.data(), nodes.size(), order);
-    EXPECT_EQ(order, c.Order);
+    EXPECT_EQ(std::vector<std::uint32_t>(order.begin(), order.end()), c.Order);
   }
   // Many at random: every place once, addresses never going back by more than the spread allows.
   std::vector<TdxTreeListNode*> nodes;
@@ -567,9 +567,9 @@ TEST(Nodes, NodesInAddressOrderGoForwardThroughMemory) {
     x ^= x << 13, x ^= x >> 7, x ^= x << 17;
     nodes.push_back(reinterpret_cast<TdxTreeListNode*>(0x10000000ull + (x % (std::uint64_t(1) << 30)) / 16 * 16));
   }
-  std::vector<std::uint32_t> order;
+  TdxPlaceList order;
   NodesInAddressOrder(nodes.data(), nodes.size(), order);
-  std::vector<std::uint32_t> sorted = order;
+  std::vector<std::uint32_t> sorted(order.begin(), order.end());
   std::sort(sorted.begin(), sorted.end());
   for (size_t i = 0; i < sorted.size(); i++) ASSERT_EQ(sorted[i], i);
   for (size_t i = 1; i < order.size(); i++)

@@ -272,6 +272,55 @@ TEST_F(SortingTest, EqualValuesFollowTheTieBreakInBothDirections) {
   }
 }
 
+// A list long enough to be split by its values' highest bits before the rest are
+// sorted orders as a short one: values bunched in a few splits (most of them small,
+// a few far) and spread over all, equal values by the tie-break or in the list's order.
+TEST_F(SortingTest, LongListsSplitByTheirHighestBitsSortAsShortOnes) {
+  constexpr size_t Count = 40000;
+  struct Case {
+    const char* What;
+    Variant (*Value)(std::uint64_t random, size_t i);
+  } cases[] = {
+      {"integers mostly small, a few far", [](std::uint64_t r, size_t i) {
+         return Variant(static_cast<long long>(i % 10 == 0 ? r % (std::uint64_t(1) << 40) : r % 500));
+       }},
+      {"reals of both signs", [](std::uint64_t r, size_t) {
+         return Variant((static_cast<double>(r % 2000000) - 1000000) / 7);
+       }},
+      {"texts", [](std::uint64_t r, size_t) { return Variant("Customer " + std::to_string(r % 30000)); }},
+  };
+  for (const Case& c : cases) {
+    for (bool untied : {false, true}) {
+      SCOPED_TRACE(std::string(c.What) + (untied ? " untied" : ""));
+      TValueTree* tree = untied ? new TUntiedValueTree(Form) : new TValueTree(Form);
+      tree->SetParent(Form);
+      tree->CreateColumn(TdxTreeListColumn::StaticClass(), Form);
+      std::vector<std::pair<TdxTreeListNode*, Variant>> expected;
+      std::uint64_t x = 88172645463325252ull;
+      tree->BeginUpdate();
+      for (size_t i = 0; i < Count; i++) {
+        x ^= x << 13, x ^= x >> 7, x ^= x << 17;
+        TdxTreeListNode* n = tree->Add();
+        expected.emplace_back(n, tree->Values[n] = c.Value(x, i));
+      }
+      tree->EndUpdate();
+      for (bool down : {false, true}) {
+        tree->SortNodes(-1, 0, down);
+        std::stable_sort(expected.begin(), expected.end(), [&](const auto& a, const auto& b) {
+          const TVariantRelationship r = VarCompareValue(a.second, b.second);
+          if (r != vrEqual) return (r == vrLessThan) != down;
+          return !untied && ComparePointers(a.first, b.first) < 0;
+        });
+        Integer wrong = -1;
+        for (Integer i = 0; i < tree->Count() && wrong < 0; i++)
+          if (tree->Items(i) != expected[size_t(i)].first) wrong = i;
+        EXPECT_EQ(wrong, -1) << (down ? "down" : "up");
+      }
+      delete tree;
+    }
+  }
+}
+
 namespace {
 
 // A tree whose tie-break is a number given to each node.
