@@ -5514,15 +5514,26 @@ void rewriteQuantified(std::vector<Node>& L, Ctx& ctx) {
       rows.push_back(std::move(values));
       values = group(std::move(rows), L[i + 1].t.pos);
     } else {
-      // a list: the rows of a union of its values
-      std::vector<Node> rows;
+      // a list: each value compared in turn, as the server reads it (a text meeting a number
+      // converts in each comparison), joined by OR for ANY and by AND for ALL
+      bool chain = isIdent(x[0]);
+      for (size_t j = 1; j < x.size() && chain; ++j) chain = j % 2 ? isOp(x[j], ".") : isIdent(x[j]);
+      std::vector<Node> left = x.size() == 1 || (chain && x.size() % 2 == 1) ? x : std::vector<Node>{group(x)};
+      std::vector<Node> each;
       for (const Item& it : splitItems(values.kids, 0, values.kids.size())) {
-        if (!rows.empty()) add(rows, made("UNION ALL"));
-        rows.push_back(word("SELECT"));
-        add(rows, slice(values.kids, it.a, it.b));
-        add(rows, made(rows.size() <= 1 + it.b - it.a ? "\"ORA$C\" FROM DUAL" : "FROM DUAL"));
+        if (!each.empty()) each.push_back(word(any ? "OR" : "AND"));
+        std::vector<Node> value = slice(values.kids, it.a, it.b);
+        add(each, left);
+        each.push_back(o);
+        if (value.size() == 1) each.push_back(std::move(value[0]));
+        else each.push_back(group(std::move(value)));
       }
-      values = group(std::move(rows), values.t.pos);
+      std::vector<Node> repl{group(std::move(each), L[a].t.pos)};
+      L.erase(L.begin() + static_cast<long>(a), L.begin() + static_cast<long>(i) + 2);
+      L.insert(L.begin() + static_cast<long>(a), std::make_move_iterator(repl.begin()),
+               std::make_move_iterator(repl.end()));
+      i = a;
+      continue;
     }
     auto compare = [&](bool holds) {
       std::vector<Node> c = made("CASE WHEN");

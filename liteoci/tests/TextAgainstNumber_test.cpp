@@ -30,6 +30,8 @@ const Case TextNumberCases[] = {
     {"select CODE from CODES where CODE in ('42', 7, null) order by N", "CODE\n7\n"},
     {"select CODE from CODES where CODE not in ('7', 42) order by N", "CODE\n1001\n"},
     {"select count(*) from EMP where ENAME in ('KING', 1)", "ORA-01722: invalid number\n"},
+    {"select CODE from CODES where CODE = any (42, 7) order by N", "CODE\n0042\n7\n"},
+    {"select CODE from CODES where CODE <> all (7, 42)", "CODE\n1001\n"},
     // GREATEST and LEAST take the first value's type: after a text, a number is its text.
     {"select greatest(CODE, 5) G, least(CODE, 5) L, greatest(5, CODE) N from CODES where N = 2",
      "G\tL\tN\n5\t0042\t42\n"},
