@@ -1,5 +1,6 @@
 #include "app/Startup.h"
 
+#include "app/QueryWait.h"
 #include "app/uDrillDown.h"
 #include "app/uLogin.h"
 #include "app/uMultiChoice.h"
@@ -71,6 +72,8 @@ void InstallVeltraneHooks() {
     Screen->SetCursor(NewCursor);
     return Old;
   };
+  // A statement that runs long leaves the windows painting and can be stopped.
+  OracleLongCallHook = RunLongClientCall;
   // A dataset that fails while it is being set up reports to the user's box.
   ApplicationHandleException = [](TObject* Sender) { Application->HandleException(Sender); };
   // The data windows and the query builder save their exports where the last one went.

@@ -786,13 +786,13 @@ sword OCITransForget(OCISvcCtx* svchp, OCIError* errhp, ub4 flags) {
 sword OCIBreak(dvoid* hndlp, OCIError* errhp) {
   clearErrors(errhp);
   if (isHandle(hndlp, OCI_HTYPE_SVCCTX)) {
-    // Only the interrupt flag is touched: this call comes from another thread.
+    // Only the flag is touched: this call comes from another thread. The engine's progress
+    // handler reads it within the running statement; the engine's own interrupt would stay on
+    // the connection, failing every later statement, while any other cursor of it is open.
     auto* svc = static_cast<SvcCtxH*>(hndlp);
     if (svc->session && isHandle(svc->session, OCI_HTYPE_SESSION) && svc->session->conn &&
-        svc->session->conn->h) {
+        svc->session->conn->h)
       svc->session->conn->breakRequested = true;
-      sqlite3_interrupt(svc->session->conn->h);
-    }
     return OCI_SUCCESS;
   }
   if (isHandle(hndlp, OCI_HTYPE_SERVER)) return OCI_SUCCESS;

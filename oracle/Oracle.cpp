@@ -9,6 +9,7 @@
 
 Integer MaxErrorMessageLength = 1023;
 TScreenCursorHook OracleScreenCursorHook = nullptr;
+TLongCallHook OracleLongCallHook = nullptr;
 
 namespace {
 
@@ -30,6 +31,23 @@ TUnitState& Unit() {
 bool IsNameChar(unsigned char c) {
   return c == '#' || c == '$' || c == '_' || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') ||
          (c >= 'a' && c <= 'z') || c >= 128;
+}
+
+// A statement's execution or fetch through the program's long-call hook, when it has one.
+template <class F>
+sword LongClientCall(TOracleSession* Session, F&& Call) {
+  if (!OracleLongCallHook) return Call();
+  struct TCallState {
+    F& Call;
+    sword Result = 0;
+  } State{Call};
+  OracleLongCallHook(
+      Session, [](void* Context) {
+        auto* S = static_cast<TCallState*>(Context);
+        S->Result = S->Call();
+      },
+      &State);
+  return State.Result;
 }
 
 TObject* NumberObject(Integer n) { return reinterpret_cast<TObject*>(static_cast<NativeInt>(n)); }
@@ -1626,8 +1644,11 @@ void TOracleQuery::ExecuteStatement(bool DescribeOnly, Integer Count, Integer Of
       if (OCI8()) {
         ub4 mode = FSession->AutoCommit() ? OCI_COMMIT_ON_SUCCESS : OCI_DEFAULT;
         // The client counts iterations from the offset on.
-        rc = OCI.OCIStmtExecute(FSession->SvcHandle(), FStmt, FErr, ub4(std::max(Count - Offset, 0)), ub4(Offset),
-                                nullptr, nullptr, mode);
+        const ub4 iterations = ub4(std::max(Count - Offset, 0));
+        rc = LongClientCall(FSession, [&] {
+          return OCI.OCIStmtExecute(FSession->SvcHandle(), FStmt, FErr, iterations, ub4(Offset), nullptr, nullptr,
+                                    mode);
+        });
         FRC = rc;
         if (rc == OCI_SUCCESS || rc == OCI_SUCCESS_WITH_INFO) {
           ub2 code = 0;
@@ -1654,11 +1675,16 @@ void TOracleQuery::ExecuteStatement(bool DescribeOnly, Integer Count, Integer Of
     sword rc;
     if (FDescribed && !DescribeOnly) {
       ClearLongPieces();
-      rc = OCI.OCIStmtExecute(FSession->SvcHandle(), FStmt, FErr, ub4(FFetchSize), 0, nullptr, nullptr, OCI_DEFAULT);
+      rc = LongClientCall(FSession, [&] {
+        return OCI.OCIStmtExecute(FSession->SvcHandle(), FStmt, FErr, ub4(FFetchSize), 0, nullptr, nullptr,
+                                  OCI_DEFAULT);
+      });
       FFirstBlockFetched = true;
     } else {
-      rc = OCI.OCIStmtExecute(FSession->SvcHandle(), FStmt, FErr, 0, 0, nullptr, nullptr,
-                              DescribeOnly ? OCI_DESCRIBE_ONLY : OCI_DEFAULT);
+      const ub4 mode = DescribeOnly ? OCI_DESCRIBE_ONLY : OCI_DEFAULT;
+      rc = LongClientCall(FSession, [&] {
+        return OCI.OCIStmtExecute(FSession->SvcHandle(), FStmt, FErr, 0, 0, nullptr, nullptr, mode);
+      });
     }
     FRC = rc;
     if (rc != OCI_SUCCESS && rc != OCI_SUCCESS_WITH_INFO && rc != OCI_NO_DATA) {
@@ -1691,7 +1717,8 @@ void TOracleQuery::FetchBlock(bool First) {
   if (oci8) {
     if (!(First && FFirstBlockFetched)) {
       ClearLongPieces();
-      sword rc = OCI.OCIStmtFetch(FStmt, FErr, ub4(FFetchSize), OCI_FETCH_NEXT, OCI_DEFAULT);
+      sword rc = LongClientCall(
+          FSession, [&] { return OCI.OCIStmtFetch(FStmt, FErr, ub4(FFetchSize), OCI_FETCH_NEXT, OCI_DEFAULT); });
       FRC = rc;
       if (rc != OCI_SUCCESS && rc != OCI_SUCCESS_WITH_INFO && rc != OCI_NO_DATA) RaiseFetchError();
       fullBlock = rc == OCI_SUCCESS;

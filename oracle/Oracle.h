@@ -217,6 +217,15 @@ constexpr TCursor OracleDefaultCursor = -11;
 using TScreenCursorHook = TCursor (*)(TCursor NewCursor);
 extern TScreenCursorHook OracleScreenCursorHook;
 
+class TOracleSession;
+// Runs a client call that may take long (a statement's execution, a fetch) of
+// Session: the forms layer installs one that keeps the screen alive meanwhile
+// and lets the user break the statement (TOracleSession::BreakExecution). It
+// must call Call(Context) exactly once before it returns. Without it the call
+// runs in place.
+using TLongCallHook = void (*)(TOracleSession* Session, void (*Call)(void* Context), void* Context);
+extern TLongCallHook OracleLongCallHook;
+
 class TSessionPreferences : public TPersistent {
   DECLARE_CLASS(TSessionPreferences, TPersistent)
   explicit TSessionPreferences(TOracleSession* Session);

@@ -459,6 +459,9 @@ TEST(Break, InterruptsARunningStatement) {
   TempDb db;
   Session a;
   ASSERT_EQ(a.logon("scott", "tiger", db.dir), OCI_SUCCESS);
+  // A cursor of the session left open in the middle of its rows, as a program's lists are.
+  OCIStmt* open = a.prepare("select level from dual connect by level <= 100");
+  ASSERT_EQ(OCIStmtExecute(a.svc, open, a.err, 1, 0, nullptr, nullptr, 0), OCI_SUCCESS);
   OCIStmt* st = a.prepare(
       "select count(*) from (with recursive r(x) as (select 1 from dual union all select x + 1 from r) "
       "select x from r)");
@@ -487,6 +490,8 @@ TEST(Break, InterruptsARunningStatement) {
   // A break sent while no call runs stops none that comes later.
   OCIBreak(a.svc, nullptr);
   EXPECT_EQ(a.value("select count(*) from (select level from dual connect by level <= 5000)"), "5000");
+  EXPECT_EQ(OCIStmtFetch(open, a.err, 1, OCI_FETCH_NEXT, OCI_DEFAULT), OCI_SUCCESS);
+  OCIHandleFree(open, OCI_HTYPE_STMT);
 }
 
 }  // namespace
