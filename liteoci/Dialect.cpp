@@ -5503,6 +5503,13 @@ void rewriteQuantified(std::vector<Node>& L, Ctx& ctx) {
       bounds(k, sel, from, end);
       std::vector<Item> items = listA < from ? splitItems(k, listA, std::min(from, end)) : std::vector<Item>{};
       bool alias = false;
+      bool row = x.size() == 1 && x[0].group && !isSubquery(x[0]);
+      if (items.size() > 1 && !row) {  // two items against one value
+        OraError e = ora(913);
+        e.offset = static_cast<int>(L[i + 1].t.pos);
+        failWith(ctx, e);
+        return;
+      }
       if (items.size() != 1 || !itemName(k, items[0], *ctx.src, column, alias) || column.empty()) {
         OraError e = ora(3001, "unimplemented feature: ANY or ALL over this sub-query");
         e.offset = static_cast<int>(L[i].t.pos);

@@ -128,6 +128,7 @@ const Case ServerErrorCases[] = {
     // A sub-query of two items where one value is compared.
     {"select ENAME from EMP where SAL = (select 1, 2 from DUAL)", "ORA-00913: too many values\n"},
     {"select ENAME from EMP where (select 1, 2 from DUAL) < SAL", "ORA-00913: too many values\n"},
+    {"select ENAME from EMP where SAL > all (select 1, 2 from DUAL)", "ORA-00913: too many values\n"},
     {"select ENAME from EMP where (EMPNO, SAL) = (select 7839, 5000 from DUAL)", "ENAME\nKING\n"},
     // DISTINCT sorts by what it selects.
     {"select distinct DEPTNO from EMP order by ENAME", "ORA-01791: not a SELECTed expression\n"},
