@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/SysUtils.h"
 #include "platform/WinControlsPrivate.h"
 
 namespace winctl {
@@ -435,8 +436,17 @@ LRESULT ComboBoxProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_UNDO:
       return c->edit ? SendMessage(c->edit, msg, wp, lp) : 0;
 
-    case CB_ADDSTRING: return SendMessage(c->list, LB_ADDSTRING, wp, lp);
-    case CB_INSERTSTRING: return SendMessage(c->list, LB_INSERTSTRING, wp, lp);
+    case CB_ADDSTRING:
+    case CB_INSERTSTRING: {
+      UINT to = msg == CB_ADDSTRING ? LB_ADDSTRING : LB_INSERTSTRING;
+      DWORD st = Style(h);
+      // A case-forced combo box keeps its list in that case as well, by the code page.
+      if (!(st & (CBS_UPPERCASE | CBS_LOWERCASE)) || !lp || (OwnerDraw(h) && !(st & CBS_HASSTRINGS)))
+        return SendMessage(c->list, to, wp, lp);
+      String s = reinterpret_cast<const char*>(lp);
+      s = (st & CBS_UPPERCASE) ? AnsiUpperCase(s) : AnsiLowerCase(s);
+      return SendMessage(c->list, to, wp, reinterpret_cast<LPARAM>(s.c_str()));
+    }
     case CB_DELETESTRING: {
       LRESULT r = SendMessage(c->list, LB_DELETESTRING, wp, lp);
       InvalidateRect(h, nullptr, FALSE);

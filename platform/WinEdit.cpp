@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/Clipbrd.h"
+#include "platform/SysUtils.h"
 #include "platform/WinMenus.h"
 #include "platform/WinControlsPrivate.h"
 
@@ -211,10 +212,11 @@ void Refresh(HWND h, Edit* e) {
 int SelStart(Edit* e) { return std::min(e->anchor, e->caret); }
 int SelEnd(Edit* e) { return std::max(e->anchor, e->caret); }
 
+// The code page's letters change case too: typed müller shows MÜLLER.
 char CaseOf(HWND h, char c) {
   DWORD st = Style(h);
-  if (st & ES_UPPERCASE) return char(std::toupper(static_cast<unsigned char>(c)));
-  if (st & ES_LOWERCASE) return char(std::tolower(static_cast<unsigned char>(c)));
+  if (st & ES_UPPERCASE) return AnsiUpCase(c);
+  if (st & ES_LOWERCASE) return AnsiLoCase(c);
   return c;
 }
 

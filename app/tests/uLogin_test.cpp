@@ -402,6 +402,32 @@ TEST_F(LoginTest, ThreeBadLoginsInARowEndTheProgram) {
   EXPECT_EQ(Boxes[0].Text, "Terminating Application due to Consecutive Bad Logins - Bye Bye!");
 }
 
+// The edits force upper case by the code page: a user whose name and password
+// hold umlauts logs on typing them in lower case (sharp s has no capital).
+TEST_F(LoginTest, AUserTypedInLowerCaseFindsTheCapitalsOfTheCodePage) {
+  {
+    auto S = Qorvex();
+    S->ExecSQL("insert into VTUSER (UNAME, PWORD, UGROUP) values ('M\xDCLLER', 'GR\xD6\xDF""E', 10)", false);
+    S->Commit();
+  }
+  Start();
+  std::vector<Integer> Groups;
+  Hook<TfrmMain>([&](TfrmMain* M) {
+    Groups.push_back(M->UserGroup);
+    return mrCancel;
+  });
+  frmLogin->edUserName->SetFocus();
+  Type("m\xFCller");
+  EXPECT_EQ(frmLogin->edUserName->GetText(), "M\xDCLLER");
+  Key(VK_TAB);
+  Type("gr\xF6\xDF""e");
+  EXPECT_EQ(frmLogin->edPassword->GetText(), "GR\xD6\xDF""E");
+  Click(frmLogin->btnLogin);
+  Application->ProcessMessages();
+  EXPECT_EQ(Groups, std::vector<Integer>{10});
+  EXPECT_TRUE(Boxes.empty());
+}
+
 TEST_F(LoginTest, AGoodLoginStartsTheCountAgainAndTheNextLoginGetsAFreshMainWindow) {
   Start();
   std::vector<TfrmMain*> Mains;

@@ -108,6 +108,9 @@ TEST_F(StdCtrlsTest, TypingFollowsTheCaseAndLimitAndReadOnlyStyles) {
   } const cases[] = {
       {ecUpperCase, 0, false, "abc", "ABC"},
       {ecLowerCase, 0, false, "ABC", "abc"},
+      // The code page's letters too (Windows-1252); sharp s has no capital there.
+      {ecUpperCase, 0, false, "m\xFCller gr\xF6\xDF""e \xE9\x9A\xFF", "M\xDCLLER GR\xD6\xDF""E \xC9\x8A\x9F"},
+      {ecLowerCase, 0, false, "M\xDCLLER \xC9\x8A\x9F", "m\xFCller \xE9\x9A\xFF"},
       {ecNormal, 2, false, "abc", "ab"},
       {ecNormal, 0, true, "abc", "x"},
   };
@@ -592,6 +595,31 @@ TEST_F(StdCtrlsTest, ComboBoxKeysAndEditField) {
   EXPECT_EQ(SendMessage(cb->Handle(), CB_FINDSTRINGEXACT, WPARAM(-1), LPARAM("BLUE")), 2);
   cb->SetItemIndex(2);
   EXPECT_EQ(cb->GetText(), "blue");
+}
+
+// A case-forced combo box maps what is typed into it and its list by the code page.
+TEST_F(StdCtrlsTest, ACaseForcedComboBoxMapsItsFieldAndListByTheCodePage) {
+  for (TComboBoxStyle style : {csDropDown, csDropDownList}) {
+    TForm* f = form(300, 200, 50, 50);
+    auto* cb = make<TComboBox>(f, 10, 10, 120, 24);
+    cb->SetStyle(style);
+    cb->SetCharCase(ecUpperCase);
+    cb->Items()->Add("stra\xDF""e");
+    cb->Items()->Add("m\xFCller");
+    showAndFocus(f, cb);
+    cb->Items()->Add("\xE9t\xE9");
+    EXPECT_EQ(cb->Items()->Strings(0), "STRA\xDF""E");
+    EXPECT_EQ(cb->Items()->Strings(1), "M\xDCLLER");
+    EXPECT_EQ(cb->Items()->Strings(2), "\xC9T\xC9");
+    if (style == csDropDown) {
+      type("\xFC\xF6");
+      EXPECT_EQ(cb->GetText(), "\xDC\xD6");
+    } else {
+      cb->SetItemIndex(1);
+      EXPECT_EQ(cb->GetText(), "M\xDCLLER");
+    }
+    f->Hide();
+  }
 }
 
 TEST_F(StdCtrlsTest, AClickInAComboBoxsEditFieldMakesTheComboTheActiveControl) {
