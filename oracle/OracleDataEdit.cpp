@@ -301,6 +301,9 @@ void TOracleDataSet::PostRecordSQL() {
     }
     if (Anything) break;
   }
+  // A new record without any value would be kept as stored although the server
+  // never had it (and every later lock or refresh of it fail).
+  if (!Update && !Anything && !CachedUpdates) throw EDatabaseError("The new record holds no value: nothing was stored.");
   bool Ran = false;
   String NewRowId;
   if (Anything && !CachedUpdates) {

@@ -470,6 +470,30 @@ TEST_F(TrialTest, Pictures) {
 
 }  // namespace
 
+// + then the check mark with nothing typed: the post says at once that there
+// is nothing to store, the row stays new, and nothing reaches the table.
+TEST_F(TrialTest, ABlankRowPostedSaysSoAtOnceAndStoresNothing) {
+  AsUser("admin", [&](TfrmMain* M) {
+    OnNode(M, 8);
+    Click(M->btnRunQuery);
+    ASSERT_TRUE(M->qTrial->Active());
+    Boxes.clear();
+    Click(M->DBNavigator2->Buttons(nbInsert));
+    ASSERT_EQ(M->qTrial->State(), dsInsert);
+    Click(M->DBNavigator2->Buttons(nbPost));
+    ASSERT_EQ(Boxes.size(), 1u);
+    EXPECT_EQ(Boxes[0].Text, "The new record holds no value: nothing was stored.");
+    EXPECT_EQ(M->qTrial->State(), dsInsert);
+    Click(M->DBNavigator2->Buttons(nbCancel));
+    EXPECT_EQ(M->qTrial->RecordCount(), 2);
+    // Nothing is left over to fail later.
+    M->PageControl3->SetActivePage(M->tsConfigure);
+    Application->ProcessMessages();
+    EXPECT_EQ(Boxes.size(), 1u);
+  });
+  EXPECT_EQ(Rows("select count(*) from VTUSER"), std::vector<String>{"2"});
+}
+
 // The trial's SQL has no ROWID: the dataset cannot check a record before an
 // edit, and says so at the first key typed into a cell and at the first press
 // of the navigator's Edit.

@@ -295,11 +295,16 @@ TEST_F(TEditTest, InsertsLeaveNullColumnsToTheServer) {
   EXPECT_EQ(Log.Matching("select * from T where rowid").size(), 1u);
   EXPECT_EQ(DS->FieldByName("NOTE")->AsString(), "y");
 
-  // Nothing at all: nothing is sent.
+  // Nothing at all: nothing is sent, and the post says so rather than keep a
+  // row the server never had; the record stays to be filled in or cancelled.
   Log.Clear();
   DS->Append();
-  DS->Post();
+  DS->FieldByName("DESCRIPTION")->SetAsString("");
+  EXPECT_EQ(DatabaseErrorOf([&] { DS->Post(); }), "The new record holds no value: nothing was stored.");
+  EXPECT_EQ(DS->State(), dsInsert);
   EXPECT_TRUE(Log.Matching("INSERT").empty());
+  DS->Cancel();
+  EXPECT_EQ(DS->RecordCount(), 4);
   EXPECT_EQ(static_cast<Integer>(Seen("select count(*) from t")), 4);
 }
 
