@@ -190,6 +190,23 @@ void TfrmMain::FormCreate(TObject* Sender) {
     Key = 0;
     DBGrid1DblClick(Sender);
   };
+  // The tree's selection and the node edited are one: the tree follows the
+  // repository's row (the navigator, Cancel, Refresh), and a node is left only
+  // once its changes are posted or dropped.
+  DCDBTreeView1->SetOptions(DCDBTreeView1->Options() + TtreeViewOptions{toCanNavigate});
+  // The tree catching up with the row (a posted navigation) leaves the edit alone.
+  DCDBTreeView1->OnChanging = [this](TObject*, TTreeNode* Node, bool& AllowChange) {
+    AllowChange = (Node && ShowsNode(Node)) || SettleEdits({qTree});
+  };
+  // Children are read by filtering the repository, which takes a pending change
+  // along unasked (or drops what is still in an editor).
+  DCDBTreeView1->OnExpanding = [this](TObject*, TTreeNode* Node, bool& AllowExpansion) {
+    auto* Unread = dynamic_cast<TDCTreeNode*>(Node);
+    if (Unread && Unread->HoldsOnlyPlaceholder()) AllowExpansion = SettleEdits({qTree});
+  };
+  DCDBTreeView1->OnChange = [this](TObject*, TTreeNode* Node) {
+    if (Node && DCDBTreeView1->UpdateCount() == 0) GoToNode(Node);
+  };
   // The help address defaults to the README of the tree the program was built from.
   edHelpURL->SetText(VELTRANE_HELP_URL);
   TRegistry Reg;
@@ -201,30 +218,43 @@ void TfrmMain::FormCreate(TObject* Sender) {
 }
 
 void TfrmMain::FormCloseQuery(TObject* Sender, bool& CanClose) {
-  CanClose = true;
   // A node or user changed and not posted would go with the window unasked.
+  CanClose = SettleEdits({qTree, qUser});
+}
+
+bool TfrmMain::SettleEdits(std::initializer_list<TDataSet*> DataSets) {
   std::vector<TDataSet*> Pending;
-  for (TDataSet* D : {static_cast<TDataSet*>(qTree), static_cast<TDataSet*>(qUser)})
-    if (D->Active() && (D->State() == dsEdit || D->State() == dsInsert)) Pending.push_back(D);
-  if (Pending.empty()) return;
+  for (TDataSet* D : DataSets) {
+    if (!D->Active() || (D->State() != dsEdit && D->State() != dsInsert)) continue;
+    try {
+      // Text still in an editor counts as a change.
+      D->UpdateRecord();
+    } catch (const Exception& E) {
+      Application->ShowException(E);
+      return false;
+    }
+    // An edit begun and given up (Escape in a field) has nothing to keep.
+    if (D->Modified()) Pending.push_back(D);
+    else D->Cancel();
+  }
+  if (Pending.empty()) return true;
   switch (MessageDlg("Save changes to the repository?", mtConfirmation, mbYesNoCancel)) {
     case mrYes:
       for (TDataSet* D : Pending) {
         try {
           D->Post();
         } catch (const Exception& E) {
-          // The window stays with the change, so that it can be put right.
-          CanClose = false;
+          // The change stays where it is, so that it can be put right.
           Application->ShowException(E);
-          return;
+          return false;
         }
       }
-      return;
+      return true;
     case mrNo:
       for (TDataSet* D : Pending) D->Cancel();
-      return;
+      return true;
     default:
-      CanClose = false;
+      return false;
   }
 }
 
@@ -347,18 +377,30 @@ void TfrmMain::PageControl1Change(TObject* Sender) {
       if (auto* Child = dynamic_cast<TfrmChild*>(Page->Controls(I))) Child->FormActivate(Child);
 }
 
-void TfrmMain::btnNewRootClick(TObject* Sender) { AddNode(nullptr); }
+// A node is added only once the change of the node shown is settled: the tree's
+// own insert would post it unasked.
+void TfrmMain::btnNewRootClick(TObject* Sender) {
+  if (SettleEdits({qTree})) AddNode(nullptr);
+}
 
 void TfrmMain::btnNewChildNodeClick(TObject* Sender) {
   if (TTreeNode* Parent = DCDBTreeView1->Selected())
-    if (GoToNode(Parent)) AddNode(Parent);
+    if (SettleEdits({qTree}) && GoToNode(Parent)) AddNode(Parent);
+}
+
+bool TfrmMain::ShowsNode(TTreeNode* Node) {
+  const auto* Key = reinterpret_cast<const TBookRec*>(TDCTreeNodes::KeyOf(Node));
+  return Key && !Key->Dead && qTree->Active() && !qTree->IsEmpty() &&
+         qTree->FieldByName("RecordID")->AsInteger() == Key->Id;
 }
 
 bool TfrmMain::GoToNode(TTreeNode* Node) {
   // The repository may stand on another row than the tree's selection: the
   // navigator moves the rows without it.
   const auto* Key = reinterpret_cast<const TBookRec*>(TDCTreeNodes::KeyOf(Node));
-  return Key && !Key->Dead && qTree->Locate("RecordID", Key->Id, {});
+  if (!Key || Key->Dead) return false;
+  if (ShowsNode(Node)) return true;
+  return qTree->Locate("RecordID", Key->Id, {});
 }
 
 void TfrmMain::AddNode(TTreeNode* Parent) {
@@ -404,6 +446,8 @@ void TfrmMain::btnDeleteChildClick(TObject* Sender) {
     return;
   }
   if (MessageDlg("Are you sure you wish to delete this node?", mtConfirmation, mbOKCancel) != mrOk) return;
+  // The node edited is the one selected: its changes go with it.
+  if (qTree->State() == dsEdit || qTree->State() == dsInsert) qTree->Cancel();
   if (!GoToNode(Node)) return;
   const Integer Id = qTree->FieldByName("RecordID")->AsInteger();
   // Deleting the row removes its node through the tree's source and moves the

@@ -3,6 +3,7 @@
 // nodes with its editors, trial runs and the users table.
 #pragma once
 
+#include <initializer_list>
 #include <memory>
 
 #include "app/Binding.h"
@@ -180,11 +181,18 @@ class TfrmMain : public TForm, public TDataWindowHost {
   // The memo source of the editor page shown in PageControl2.
   TDBMemoSource* ShownSource();
 
+  // The question for changes not posted of the datasets given: Yes posts them, No
+  // drops them, Cancel keeps them; true when none is left pending. A change
+  // that is none (an edit given up) goes unasked.
+  bool SettleEdits(std::initializer_list<TDataSet*> DataSets);
+
 private:
   // Adds a node through the node dialog: at the top, or as the last child of Parent.
   void AddNode(TTreeNode* Parent);
   // Makes the repository's current row the node's; false when it has none.
   bool GoToNode(TTreeNode* Node);
+  // The repository's current row is the node's.
+  bool ShowsNode(TTreeNode* Node);
   std::unique_ptr<TBindingHost> FBinding;
 };
 

@@ -303,7 +303,20 @@ void TDCDataSetSource::EndUpdate() {
     FDisabled--;
     if (FDataSet && FDataSet->ControlsDisabled()) FDataSet->EnableControls();
   }
-  if (--FUpdateCount <= 0) DropCensus();
+  if (--FUpdateCount <= 0) {
+    DropCensus();
+    // An edit that ended inside the update was not heard by the views.
+    if (FUpdateCount == 0 && FEdited && Ready() && FDataSet->State() == dsBrowse) {
+      FUpdateCount++;
+      try {
+        TakeEdit();
+      } catch (...) {
+        FUpdateCount--;
+        throw;
+      }
+      FUpdateCount--;
+    }
+  }
 }
 
 // ---- the source interface ----
@@ -754,7 +767,33 @@ bool TDCDataSetSource::LastSeenDeleted() {
 void TDCDataSetSource::LinkEditingChange(TObject*) {
   if (!Ready()) return;
   TDataSetState st = FDataSet->State();
-  if (st != dsEdit && st != dsInsert && !FInserting) FEdited = true;
+  if (st == dsEdit) {
+    FEditBookmark = FDataSet->GetBookmark();
+    FEditId = CurrentId();
+  } else if (st != dsInsert && !FInserting) {
+    FEdited = true;
+  }
+}
+
+void TDCDataSetSource::TakeEdit() {
+  FEdited = false;
+  TBookRec* k = FKeys->Find(FEditId);
+  bool here = !FDataSet->IsEmpty() && !FEditBookmark.empty() && FDataSet->BookmarkValid(FEditBookmark) &&
+              FDataSet->CompareBookmarks(FEditBookmark, FDataSet->GetBookmark()) == 0;
+  if (here) {
+    NotifyChanged(k ? k : FindOrCreateKey(CurrentId()));
+    return;
+  }
+  // The edit ended while the source itself moved the dataset (a load or a
+  // search posts a pending edit): the record edited is not the current one,
+  // whose text and id its node must not take. It shows its own text again.
+  if (k && !k->Dead && IdExists(k->Id)) {
+    String text;
+    GetItemTexts(AsKey(k), text);
+    TNodeRecList list{MakeNodeRec(AsKey(k), 0, nullptr, text)};
+    SourceViews()->Notify(this, reinterpret_cast<NativeInt>(&list), tnItemsChanged);
+  }
+  if (!FDataSet->IsEmpty() && (!FLastSeenValid || CurrentId() != FLastSeen.Id)) NavigateToId(CurrentId());
 }
 
 void TDCDataSetSource::LinkDataChange(TObject*) {
@@ -778,8 +817,7 @@ void TDCDataSetSource::LinkDataChange(TObject*) {
       } else if (FInserting) {
         NotifyInserted(CurrentId());
       } else if (FEdited) {
-        TBookRec* k = FLastSeenValid ? FKeys->Find(FLastSeen.Id) : nullptr;
-        NotifyChanged(k ? k : FindOrCreateKey(CurrentId()));
+        TakeEdit();
       } else if (LastSeenDeleted()) {
         if (TBookRec* k = FKeys->Find(FLastSeen.Id)) {
           TNodeRec r;

@@ -153,6 +153,8 @@ private:
     FParents.clear();
   }
   void NotifyChanged(TBookRec* Key);
+  // An edit has ended: the node of the record edited is brought up to date.
+  void TakeEdit();
   void NotifyInserted(Integer Id);
   void NavigateToId(Integer Id);
   bool LastSeenDeleted();
@@ -177,6 +179,10 @@ private:
   Integer FDisabled = 0;  // DisableControls of BeginUpdate still to undo
   bool FInserting = false;
   bool FEdited = false;
+  // The record whose edit is under way or ended last: the dataset may have
+  // moved on before the edit's end is heard.
+  TBookmark FEditBookmark;
+  Integer FEditId = 0;
   Integer FNextObjectIndex = 0;
   TNodeRec FInsertRec;
   TNodeRec FNavRec;

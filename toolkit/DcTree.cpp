@@ -561,9 +561,15 @@ void TCustomDcTreeView::HandleNotification(TObject* Sender, TNodeRec* Rec, Integ
       DoSelectionChanged();
       return;
     }
-    case tnNavigate:
-      if (own && FOptions.Contains(toCanNavigate)) NavigateTo(Rec->Key);
+    case tnNavigate: {
+      if (!own || !FOptions.Contains(toCanNavigate)) return;
+      // A navigation the source has moved past since it was posted is not
+      // replayed: it would move the source back. Without a key it names the
+      // source's current item.
+      NativeInt now = FSource->GetCurrent();
+      if (!Rec->Key || !now || now == Rec->Key) NavigateTo(Rec->Key);
       return;
+    }
     case tnExpandSelect:
       if (!own) return;
       if (TTreeNode* n = nodes->FindNode(Rec->Key)) {

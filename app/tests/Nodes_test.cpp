@@ -78,7 +78,8 @@ TEST_F(NodesTest, TheTreeShowsTheRepositoryAndTheEditsTheCurrentNode) {
     EXPECT_EQ(T->RootIndexField(), "ParentId");
     EXPECT_EQ(T->ObjectIndexField(), "RecordID");
     EXPECT_TRUE(T->ReadOnly());
-    EXPECT_EQ(T->Options(), (TtreeViewOptions{toTrackInsert, toConfirmDelete, toCheckChild}));
+    // It follows the repository's row as well.
+    EXPECT_EQ(T->Options(), (TtreeViewOptions{toTrackInsert, toConfirmDelete, toCheckChild, toCanNavigate}));
     EXPECT_EQ(T->SelectDelay(), 100);
     EXPECT_TRUE(T->ExpandOnDrag());
     EXPECT_EQ(T->DragExpandDelay(), 100);
@@ -329,9 +330,9 @@ TEST_F(NodesTest, DeleteRemovesOneNodeWithoutChildren) {
   EXPECT_EQ(Lookups(), std::vector<String>{"10|P"});
 }
 
-// Delete and New Child act on the node selected in the tree, wherever the
-// repository stands: the navigator moves the rows without the tree's selection.
-TEST_F(NodesTest, NodeButtonsTakeTheSelectedNodeWhereverTheRepositoryStands) {
+// The navigator moves the tree's selection with the row, and Delete and New
+// Child act on the node selected.
+TEST_F(NodesTest, TheNavigatorMovesTheTreeAndTheNodeButtonsTakeItsNode) {
   {
     auto S = Qorvex();
     S->ExecSQL("insert into UDDSQL (RECORDID, PARENTID, DESCRIPTION, GROUPNAME, UGROUP, IMGINDEX) values "
@@ -339,12 +340,16 @@ TEST_F(NodesTest, NodeButtonsTakeTheSelectedNodeWhereverTheRepositoryStands) {
                false);
     S->Commit();
   }
-  // Selected, then First and Last of the navigator: "Customers" (SALES, with children).
+  // Selected "Users", then First and Last of the navigator: "Test node", the last row.
   auto Astray = [&](TfrmMain* M) {
     Authoring(M);
-    Select(M, Find(M, "Test node"), 10);
-    for (TNavigateBtn Button : {nbFirst, nbLast, nbFirst}) M->DBNavigator1->BtnClick(Button);
-    ASSERT_EQ(M->qTree->FieldByName("RECORDID")->AsInteger(), 1);
+    Select(M, Find(M, "Users"), 8);
+    M->DBNavigator1->BtnClick(nbFirst);
+    Application->ProcessMessages();
+    ASSERT_EQ(M->DCDBTreeView1->Selected(), Find(M, "Customers"));
+    M->DBNavigator1->BtnClick(nbLast);
+    Application->ProcessMessages();
+    ASSERT_EQ(M->qTree->FieldByName("RECORDID")->AsInteger(), 10);
     ASSERT_EQ(M->DCDBTreeView1->Selected(), Find(M, "Test node"));
   };
   String Group;
@@ -376,6 +381,104 @@ TEST_F(NodesTest, NodeButtonsTakeTheSelectedNodeWhereverTheRepositoryStands) {
   EXPECT_EQ(Row(10), "(none)");
   EXPECT_NE(Row(1), "(none)");
   EXPECT_EQ(Count(), 9);
+}
+
+// The fields always show the node the tree selects. Leaving a node with a
+// change pending asks: Yes posts it, No drops it, Cancel stays on the node
+// with the change; the navigator moves the tree's selection with the row.
+TEST_F(NodesTest, TheTreeAndTheFieldsShowOneNodeAndLeavingAChangeAsks) {
+  struct Case {
+    const char* Name;
+    TModalResult Answer;
+    const char* Tree;    // the node selected afterwards
+    const char* Fields;  // its description as the fields show it
+    const char* Stored;
+  } Cases[] = {
+      {"yes", mrYes, "Customers", "Customers", "Top customers in periodQ"},
+      {"no", mrNo, "Customers", "Customers", "Top customers in period"},
+      {"cancel", mrCancel, "Top customers in period", "Top customers in periodQ", "Top customers in period"},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    Boxes.clear();
+    BoxAnswer = C.Answer;
+    AsUser("admin", [&](TfrmMain* M) {
+      Authoring(M);
+      Select(M, Find(M, "Top customers in period"), 7);
+      M->dbeDescription->SetFocus();
+      Key(VK_END);
+      Type("Q");
+      // A click below the rows selects nothing and asks nothing.
+      cctest::click(M->DCDBTreeView1, 40, M->DCDBTreeView1->ClientHeight() - 10);
+      EXPECT_TRUE(Boxes.empty());
+      TRect Row = Find(M, "Customers")->DisplayRect(true);
+      cctest::click(M->DCDBTreeView1, Row.Left + 4, Row.Top + 4);
+      Application->ProcessMessages();
+      ASSERT_EQ(Boxes.size(), 1u);
+      EXPECT_EQ(Boxes[0].Text, "Save changes to the repository?");
+      EXPECT_EQ(Boxes[0].Buttons, mbYesNoCancel);
+      ASSERT_NE(M->DCDBTreeView1->Selected(), nullptr);
+      EXPECT_EQ(M->DCDBTreeView1->Selected()->Text(), C.Tree);
+      EXPECT_EQ(M->dbeDescription->GetText(), C.Fields);
+      EXPECT_EQ(M->qTree->State(), C.Answer == mrCancel ? dsEdit : dsBrowse);
+      if (C.Answer == mrCancel) M->qTree->Cancel();
+    });
+    EXPECT_EQ(Rows("select DESCRIPTION from UDDSQL where RECORDID = 7"), std::vector<String>{C.Stored});
+    auto S = Qorvex();
+    S->ExecSQL("update UDDSQL set DESCRIPTION = 'Top customers in period' where RECORDID = 7", false);
+    S->Commit();
+  }
+  // An edit given up (Escape) asks nothing; the navigator's moves, Cancel and
+  // Refresh take the tree along.
+  Boxes.clear();
+  AsUser("admin", [&](TfrmMain* M) {
+    Authoring(M);
+    TDCDBTreeView* T = M->DCDBTreeView1;
+    auto Together = [&](const char* Where) {
+      SCOPED_TRACE(Where);
+      Application->ProcessMessages();
+      ASSERT_NE(T->Selected(), nullptr);
+      EXPECT_EQ(T->Selected()->Text(), M->qTree->FieldByName("DESCRIPTION")->AsString());
+      EXPECT_EQ(M->dbeDescription->GetText(), T->Selected()->Text());
+    };
+    Select(M, Find(M, "Orders in period"), 5);
+    M->dbeDescription->SetFocus();
+    Type("Z");
+    Key(VK_ESCAPE, '\x1b');
+    Select(M, Find(M, "Users"), 8);
+    EXPECT_TRUE(Boxes.empty());
+    M->DBNavigator1->BtnClick(nbLast);
+    Together("last");
+    EXPECT_EQ(T->Selected()->Text(), "Orders in period of customer");
+    M->DBNavigator1->BtnClick(nbEdit);
+    M->qTree->FieldByName("DESCRIPTION")->SetAsString("Changed");
+    M->DBNavigator1->BtnClick(nbCancel);
+    Together("cancel");
+    M->DBNavigator1->BtnClick(nbRefresh);
+    Together("refresh");
+  });
+  EXPECT_TRUE(Boxes.empty());
+  EXPECT_EQ(Rows("select DESCRIPTION from UDDSQL where RECORDID = 5"), std::vector<String>{"Orders in period"});
+}
+
+// Expanding a node while another is being edited keeps the edit's text and
+// every node in the tree under its own name.
+TEST_F(NodesTest, ExpandingANodeWhileEditingLosesNoTextAndNoNode) {
+  BoxAnswer = mrYes;
+  AsUser("admin", [&](TfrmMain* M) {
+    Authoring(M);
+    Select(M, Find(M, "Users"), 8);
+    M->dbeDescription->SetFocus();
+    Key(VK_END);
+    Type("X");
+    Find(M, "Customers")->Expand(false);
+    Application->ProcessMessages();
+    ASSERT_EQ(Boxes.size(), 1u);
+    EXPECT_EQ(Boxes[0].Text, "Save changes to the repository?");
+    Select(M, Find(M, "Customers"), 1);
+    EXPECT_EQ(Shown(M), (std::vector<String>{"Customers", "Orders in period", "Top customers in period", "UsersX"}));
+  });
+  EXPECT_EQ(Rows("select DESCRIPTION from UDDSQL where RECORDID = 8"), std::vector<String>{"UsersX"});
 }
 
 // A node changed and not posted is not lost with the window: closing asks to

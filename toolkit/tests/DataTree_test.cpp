@@ -259,3 +259,53 @@ TEST_F(DataTreeTest, ARefreshThatRenumbersTheBookmarksLosesNothing) {
   EXPECT_EQ(rows(), (std::vector<String>{"1:-1:Sales", "2:-1:Stock", "3:1:Daily", "4:1:Weekly2", "5:3:Detail"}));
   EXPECT_NE(node("Weekly2"), nullptr);
 }
+
+// A pending edit that a load of children posts is heard once the load is over,
+// for its own record: the record current later does not give its text and id
+// to the node of the record edited.
+TEST_F(DataTreeTest, AnEditPostedByALoadRenamesOnlyItsOwnNode) {
+  build();
+  ds->Locate("RecordID", 2, {});
+  Application->ProcessMessages();
+  ds->Edit();
+  ds->FieldByName("DESCRIPTION")->SetAsString("Stock2");
+  node("Sales")->Expand(false);
+  Application->ProcessMessages();
+  EXPECT_EQ(ds->State(), dsBrowse);
+  EXPECT_EQ(row(2), "2:-1:Stock2");
+  EXPECT_EQ(Texts(tv), (std::vector<String>{"Sales", "  Daily", "    <placeholder>", "  Weekly", "Stock2"}));
+  ds->Locate("RecordID", 1, {});
+  Application->ProcessMessages();
+  EXPECT_EQ(Texts(tv), (std::vector<String>{"Sales", "  Daily", "    <placeholder>", "  Weekly", "Stock2"}));
+  for (Integer id : {1, 2}) {
+    ASSERT_NE(source()->Keys()->Find(id), nullptr) << id;
+    EXPECT_EQ(source()->Keys()->Find(id)->Id, id);
+  }
+}
+
+// With navigation on, the tree follows the dataset's moves to where it stands
+// last; a navigation the dataset has moved past is not replayed (replayed, it
+// moved the dataset back, whose move was posted again, for good).
+TEST_F(DataTreeTest, ANavigationTheDatasetMovedPastIsNotReplayed) {
+  build();
+  tv->SetOptions(tv->Options() + TtreeViewOptions{toCanNavigate});
+  node("Sales")->Expand(false);
+  tv->SetFocus();
+  Application->ProcessMessages();
+  ASSERT_TRUE(tv->Focused());
+  for (Integer id : {1, 4, 2}) ds->Locate("RecordID", id, {});
+  MSG msg;
+  // The view only follows: the dataset is not moved again.
+  int moves = 0;
+  ds->AfterScroll = TDataSetNotifyEvent([&](TDataSet*) { ++moves; });
+  for (int i = 0; i < 200 && PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE); ++i) {
+    TranslateMessage(&msg);
+    DispatchMessage(&msg);
+  }
+  ds->AfterScroll = nullptr;
+  EXPECT_EQ(moves, 0);
+  EXPECT_EQ(currentId(), 2);
+  EXPECT_EQ(tv->Selected(), node("Stock"));
+  // Left over on a failure, moves would go on without it.
+  tv->SetOptions(tv->Options() - TtreeViewOptions{toCanNavigate});
+}
