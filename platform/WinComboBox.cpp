@@ -482,6 +482,10 @@ LRESULT ComboBoxProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       if (wp) DropDown(h, c);
       else CloseUp(h, c, false);
       return TRUE;
+    case WM_MOUSEWHEEL:
+      // While dropped, the wheel scrolls the list wherever the pointer is.
+      if (c->dropped) return SendMessage(c->list, msg, wp, lp);
+      break;
     case CB_GETDROPPEDSTATE: return c->dropped;
     case CB_LIMITTEXT: return c->edit ? SendMessage(c->edit, EM_LIMITTEXT, wp, 0) : CB_ERR;
     case CB_SETEDITSEL:

@@ -770,7 +770,9 @@ LRESULT EditProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       }
       return 0;
     case WM_MOUSEWHEEL:
-      if (Multi(h)) SendMessage(h, EM_LINESCROLL, 0, -3 * GET_WHEEL_DELTA_WPARAM(wp) / WHEEL_DELTA);
+      // A single line has nothing to scroll: what is around it may.
+      if (!Multi(h)) break;
+      SendMessage(h, EM_LINESCROLL, 0, -3 * GET_WHEEL_DELTA_WPARAM(wp) / WHEEL_DELTA);
       return 0;
   }
   return DefWindowProc(h, msg, wp, lp);

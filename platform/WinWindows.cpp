@@ -68,6 +68,7 @@ std::uintptr_t gNextHandle = 0x10000;
 unsigned gGeneration = 1;
 HWND gFocus = nullptr, gActive = nullptr, gCapture = nullptr;
 HWND gLocked = nullptr;  // LockWindowUpdate: it may still be drawn on, but is not painted
+bool gWheelUntaken = false;  // a wheel message reached a top-level window's default handling
 bool gAppActive = false;
 
 String lower(const char* s) {
@@ -2345,12 +2346,23 @@ bool route(InputEv& ev) {
   }
   if (ev.kind != WM_MOUSEWHEEL && ncTrackInput(ev.kind, ev.pt)) return false;
   if (ev.kind == WM_MOUSEWHEEL) {
-    HWND to = W(gFocus) ? gFocus : gActive;
+    // The wheel scrolls what is under the pointer, as on this desktop (while a
+    // window holds the capture, only inside it); what nothing there takes (a
+    // label, a panel) the focused control keeps, at dispatch.
+    HWND focus = W(gFocus) ? gFocus : gActive;
+    HWND to = hitWindow(ev.pt, nullptr);
+    if (Wnd* under = W(to)) {
+      Wnd* top = rootOf(under);
+      if (!top || (top->style & WS_DISABLED) || (W(gCapture) && under != W(gCapture) && !isDescendant(W(gCapture), under)))
+        to = nullptr;
+    }
+    if (!W(to)) to = focus;
     if (!W(to)) return false;
     m.hwnd = to;
     m.message = WM_MOUSEWHEEL;
     m.wParam = MAKEWPARAM(ev.mk, WORD(SHORT(ev.wheel)));
     m.lParam = MAKELPARAM(WORD(ev.pt.X), WORD(ev.pt.Y));
+    m.lPrivate = to != focus ? 1 : 0;
     return true;
   }
   HWND to;
@@ -2665,6 +2677,16 @@ LRESULT DispatchMessage(const MSG* msg) {
   Wnd* w = W(msg->hwnd);
   if (!w) return 0;
   HWND h = msg->hwnd;
+  if (msg->message == WM_MOUSEWHEEL && msg->lPrivate) {
+    // Routed under the pointer: when it went up to its top-level window untaken,
+    // the focused control has it.
+    gWheelUntaken = false;
+    LRESULT r = callProc(w, msg->message, msg->wParam, msg->lParam);
+    HWND focus = W(gFocus) ? gFocus : gActive;
+    if (gWheelUntaken && W(focus) && focus != h) r = SendMessage(focus, msg->message, msg->wParam, msg->lParam);
+    gWheelUntaken = false;
+    return r;
+  }
   QRegion before = w->update;
   LRESULT r = callProc(w, msg->message, msg->wParam, msg->lParam);
   // A window that paints without BeginPaint would be asked again for ever.
@@ -3138,6 +3160,7 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     }
     case WM_MOUSEWHEEL:
       if (w->parent) return SendMessage(w->parent->h, msg, wp, lp);
+      gWheelUntaken = true;
       return 0;
     case WM_ACTIVATE:
       if (LOWORD(wp) != WA_INACTIVE && !HIWORD(wp)) {

@@ -119,6 +119,7 @@ TfrInspForm::TfrInspForm(TComponent* owner) : TForm(owner) {
   Box->SetParent(this);
   Box->SetBounds(0, 28, ClientWidth(), ClientHeight() - 28);
   Box->HorzScrollBar()->SetVisible(false);
+  Box->OnMouseWheel = TMouseWheelEvent(this, &TfrInspForm::BoxMouseWheel);
   Panel = new TInspPanel(this);
   Panel->SetParent(Box);
   PaintBox1 = new TPaintBox(this);
@@ -337,6 +338,17 @@ void TfrInspForm::SetItemIndex(Integer Value) {
   if (Y + FRowHeight > Bar->Position() + Box->ClientHeight()) Bar->SetPosition(Y + FRowHeight - Box->ClientHeight());
   else if (Y < Bar->Position()) Bar->SetPosition(std::max(0, Y - 1));
   PaintBox1->Invalidate();
+}
+
+// The wheel over the rows scrolls them, three a notch, as lists scroll; it
+// stays here rather than scroll the designer's page.
+void TfrInspForm::BoxMouseWheel(TObject*, TShiftState, int WheelDelta, TPoint, bool& Handled) {
+  Handled = true;
+  TControlScrollBar* Bar = Box->VertScrollBar();
+  Integer Steps = WheelDelta / WHEEL_DELTA;
+  if (Steps == 0) Steps = WheelDelta > 0 ? 1 : -1;
+  Integer Top = std::max(0, Panel->Height() - Box->ClientHeight());
+  Bar->SetPosition(std::clamp(Bar->Position() - Steps * 3 * FRowHeight, 0, Top));
 }
 
 void TfrInspForm::SetItemValue(const String& Text) {

@@ -112,6 +112,7 @@ private:
   void PaintBox1MouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
   void PaintBox1MouseMove(TObject* Sender, TShiftState Shift, int X, int Y);
   void PaintBox1MouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+  void BoxMouseWheel(TObject* Sender, TShiftState Shift, int WheelDelta, TPoint MousePos, bool& Handled);
   void Edit1KeyDown(TObject* Sender, Word& Key, TShiftState Shift);
   void Edit1KeyPress(TObject* Sender, char& Key);
   void Edit1MouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);

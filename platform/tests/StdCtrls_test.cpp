@@ -551,6 +551,45 @@ TEST_F(StdCtrlsTest, DropDownListIsAPopupThatLeavesTheFormActive) {
   EXPECT_EQ(changes, 1);
 }
 
+// A dropped list of more items than it shows has its scroll bar; the wheel
+// scrolls it, over the list or over the field, and leaves the selection; the
+// last item is then reached with the mouse.
+TEST_F(StdCtrlsTest, ADroppedListThatHoldsMoreThanItShowsScrollsWithTheWheel) {
+  TForm* f = form(300, 300, 50, 50);
+  auto* cb = make<TComboBox>(f, 10, 10, 120, 24);
+  cb->SetStyle(csDropDownList);
+  for (const char* s : {"=", "<>", "<", ">", "<=", ">=", "LIKE", "IS NULL", "IS NOT NULL"}) cb->Items()->Add(s);
+  cb->SetItemIndex(0);
+  showAndFocus(f, cb);
+  click(cb, 5, 5);
+  ASSERT_TRUE(cb->DroppedDown());
+  COMBOBOXINFO info;
+  ASSERT_TRUE(GetComboBoxInfo(cb->Handle(), &info));
+  HWND list = info.hwndList;
+  EXPECT_TRUE(GetWindowLong(list, GWL_STYLE) & WS_VSCROLL);
+  TRect dropped;
+  SendMessage(cb->Handle(), CB_GETDROPPEDCONTROLRECT, 0, LPARAM(&dropped));
+  auto wheel = [](TPoint At, int Delta) {
+    SetCursorPos(At.X, At.Y);
+    Application->ProcessMessages();
+    mouse_event(MOUSEEVENTF_WHEEL, 0, 0, DWORD(Delta), 0);
+    Application->ProcessMessages();
+  };
+  wheel({dropped.Left + 5, dropped.Top + 5}, -WHEEL_DELTA);
+  EXPECT_EQ(SendMessage(list, LB_GETTOPINDEX, 0, 0), 1);
+  EXPECT_EQ(cb->ItemIndex(), 0);
+  TPoint field = cb->ClientToScreen(TPoint{5, 5});
+  wheel(field, WHEEL_DELTA);
+  EXPECT_EQ(SendMessage(list, LB_GETTOPINDEX, 0, 0), 0);
+  wheel(field, -WHEEL_DELTA);
+  ASSERT_TRUE(cb->DroppedDown());
+  int ih = int(SendMessage(cb->Handle(), CB_GETITEMHEIGHT, 0, 0));
+  SimulateClick(dropped.Left + 5, dropped.Top + 1 + 7 * ih + ih / 2);
+  Application->ProcessMessages();
+  EXPECT_FALSE(cb->DroppedDown());
+  EXPECT_EQ(cb->GetText(), "IS NOT NULL");
+}
+
 TEST_F(StdCtrlsTest, ComboBoxInfoNamesTheEditPartAndTheListWindow) {
   TForm* f = form(300, 200, 50, 50);
   auto* cb = make<TComboBox>(f, 10, 10, 120, 24);

@@ -294,19 +294,48 @@ TEST_F(WinInput, WindowsShownWithoutActivationLeaveTheActiveOne) {
   EXPECT_FALSE(IsWindow(pop));
 }
 
-TEST_F(WinInput, WheelGoesToTheFocusAndBubblesToParents) {
-  HWND p = top(0, 0, 100, 100);
-  HWND c = child(p, 0, 0, 50, 50);
-  SetFocus(c);
+// The wheel goes to the window under the pointer and up its parents; what
+// reaches a top-level window untaken, or what points at no window of ours or at
+// a disabled one, the focus gets.
+TEST_F(WinInput, TheWheelGoesUnderThePointerAndWhatNothingTakesToTheFocus) {
+  HWND p = top(0, 0, 200, 100);
+  HWND focused = child(p, 0, 0, 50, 50);
+  HWND taker = child(p, 60, 0, 50, 50);
+  HWND plain = child(p, 120, 0, 50, 50);
+  HWND blocked = top(300, 0, 50, 50, WS_POPUP | WS_VISIBLE | WS_DISABLED);
+  handler = [&](HWND h, UINT m, WPARAM, LPARAM, LRESULT* r) {
+    if (m != WM_MOUSEWHEEL || h != taker) return false;
+    *r = 0;
+    return true;
+  };
+  SetFocus(focused);
   ProcessPendingMessages();
-  log.clear();
-  mouse_event(MOUSEEVENTF_WHEEL, 0, 0, DWORD(-120), 0);
-  ProcessPendingMessages();
-  auto w = messages(WM_MOUSEWHEEL);
-  ASSERT_EQ(w.size(), 2u);
-  EXPECT_EQ(w[0].h, c);
-  EXPECT_EQ(w[1].h, p);
-  EXPECT_EQ(GET_WHEEL_DELTA_WPARAM(w[0].wp), -120);
+  struct Case {
+    const char* Where;
+    TPoint At;
+    std::vector<HWND> Seen;
+  } cases[] = {
+      {"over the focus", {10, 10}, {focused, p}},
+      {"over a window taking it", {70, 10}, {taker}},
+      {"over one passing it up", {130, 10}, {plain, p, focused, p}},
+      {"over a disabled window", {310, 10}, {focused, p}},
+      {"over no window", {600, 600}, {focused, p}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Where);
+    SetCursorPos(c.At.X, c.At.Y);
+    ProcessPendingMessages();
+    log.clear();
+    mouse_event(MOUSEEVENTF_WHEEL, 0, 0, DWORD(-120), 0);
+    ProcessPendingMessages();
+    std::vector<HWND> seen;
+    for (auto& m : messages(WM_MOUSEWHEEL)) {
+      seen.push_back(m.h);
+      EXPECT_EQ(GET_WHEEL_DELTA_WPARAM(m.wp), -120);
+    }
+    EXPECT_EQ(seen, c.Seen);
+  }
+  DestroyWindow(blocked);
 }
 
 TEST_F(WinInput, MouseEventMovesByPixelsOrToAbsoluteUnitsOfTheScreen) {

@@ -161,6 +161,24 @@ TEST_F(FrPreviewTest, PagingByButtonsKeysAndTheScrollBar) {
   EXPECT_EQ(Home, VK_HOME) << "Home without Ctrl is passed on";
 }
 
+// Each notch of the wheel over the page moves the vertical bar by its small
+// change, wherever the focus is.
+TEST_F(FrPreviewTest, TheWheelOverThePageScrollsBySmallChanges) {
+  MakePages(3);
+  frPreviewLastZoom = 1;
+  Open(772, 800);
+  // The keys give the focus to the bar.
+  F->VScrollBar->SetFocus();
+  Application->ProcessMessages();
+  cctest::moveTo(F->PBox->ClientToScreen(TPoint{300, 300}));
+  for (int I = 0; I < 5; ++I) mouse_event(MOUSEEVENTF_WHEEL, 0, 0, DWORD(-WHEEL_DELTA), 0);
+  Application->ProcessMessages();
+  EXPECT_EQ(F->VScrollBar->Position(), 5 * F->VScrollBar->SmallChange());
+  mouse_event(MOUSEEVENTF_WHEEL, 0, 0, DWORD(WHEEL_DELTA), 0);
+  Application->ProcessMessages();
+  EXPECT_EQ(F->VScrollBar->Position(), 4 * F->VScrollBar->SmallChange());
+}
+
 TEST_F(FrPreviewTest, TheHelpButtonAsksForTheTopicOfWhatIsClickedNext) {
   MakePages(1);
   Open(600, 400);

@@ -394,6 +394,34 @@ TEST_F(FrDesgnTest, TheWheelScrollsEightPixels) {
   EXPECT_EQ(Bar->Position(), 8);
 }
 
+// The wheel scrolls what is under the pointer: over the inspector its rows,
+// three a notch, and not the page that has the focus; over the page the page.
+TEST_F(FrDesgnTest, TheWheelOverTheInspectorScrollsItsRowsAndOverThePageThePage) {
+  auto* M = Add<TfrMemoView>(0, 20, 20, 50, 20);
+  Open();
+  D->SelectObject(M->Name);
+  TfrInspForm* I = D->Insp;
+  I->SetHeight(150);
+  Application->ProcessMessages();
+  TControlScrollBar* Rows = I->Box->VertScrollBar();
+  TControlScrollBar* Page = D->ScrollBox1->VertScrollBar();
+  ASSERT_TRUE(Rows->IsScrollBarVisible());
+  D->PageView->SetFocus();
+  auto wheel = [](TWinControl* Over, int Delta) {
+    cctest::moveTo(Over->ClientToScreen(TPoint{Over->ClientWidth() / 2, Over->ClientHeight() / 2}));
+    mouse_event(MOUSEEVENTF_WHEEL, 0, 0, DWORD(Delta), 0);
+    Application->ProcessMessages();
+  };
+  wheel(I->Box, -WHEEL_DELTA);
+  EXPECT_EQ(Rows->Position(), 3 * I->RowHeight());
+  EXPECT_EQ(Page->Position(), 0);
+  wheel(I->Box, WHEEL_DELTA);
+  EXPECT_EQ(Rows->Position(), 0);
+  wheel(D->PageView, -WHEEL_DELTA);
+  EXPECT_EQ(Page->Position(), 8);
+  EXPECT_EQ(Rows->Position(), 0);
+}
+
 TEST_F(FrDesgnTest, FullModeGivesToolsAndPageCommands) {
   for (bool Full : {true, false}) {
     D = static_cast<TfrDesignerForm*>(TfrReportDesigner::CreateDesigner(TfrDesignerForm::StaticClass(), Full));
