@@ -46,6 +46,7 @@ struct Button {
   bool pushed = false;
   bool focused = false;
   bool tracking = false;
+  bool pressing = false;  // the mouse is taking the focus to it
   HFONT font = nullptr;
 };
 
@@ -226,6 +227,8 @@ LRESULT ButtonProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       b->focused = true;
       InvalidateRect(h, nullptr, FALSE);
       if (Style(h) & BS_NOTIFY) Notify(h, BN_SETFOCUS);
+      // A radio button the keys move to is chosen (a click chooses on release).
+      if (IsRadio(Kind(h)) && !b->check && !b->pressing && IsWindow(h)) Click(h, b);
       return 0;
     case WM_KILLFOCUS:
       b->focused = false;
@@ -241,7 +244,12 @@ LRESULT ButtonProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       [[fallthrough]];
     case WM_LBUTTONDOWN:
       if (Kind(h) == BS_GROUPBOX) return 0;
-      if (GetFocus() != h) SetFocus(h);
+      if (GetFocus() != h) {
+        b->pressing = true;
+        SetFocus(h);
+        if (!(b = Buttons().Get(h))) return 0;
+        b->pressing = false;
+      }
       b->tracking = true;
       SetCapture(h);
       SetPushed(h, b, true);

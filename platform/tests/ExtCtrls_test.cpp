@@ -347,6 +347,48 @@ TEST_F(ExtCtrlsTest, RadioGroupMakesAButtonPerItemInColumns) {
   EXPECT_EQ(ComponentToString(f).find("TRadioButton"), String::npos);
 }
 
+// An arrow key in a group of radio buttons chooses the button it moves to, as
+// a click does (once); a click chooses on release, without a second click.
+TEST_F(ExtCtrlsTest, ArrowKeysInARadioGroupChooseTheButtonTheyMoveTo) {
+  auto* f = new TForm(nullptr);
+  owned.push_back(f);
+  f->SetBounds(0, 0, 300, 200);
+  auto* g = new TRadioGroup(f);
+  g->SetParent(f);
+  g->SetBounds(8, 8, 200, 105);
+  for (const char* s : {"Portrait", "Landscape", "Both"}) g->Items()->Add(s);
+  g->SetItemIndex(0);
+  int clicks = 0;
+  struct Counter : TObject {
+    int* n;
+    void Click(TObject*) { ++*n; }
+  } counter;
+  counter.n = &clicks;
+  g->OnClick = TNotifyEvent(&counter, &Counter::Click);
+  f->Show();
+  g->Buttons(0)->SetFocus();
+  Application->ProcessMessages();
+  auto key = [](BYTE vk) {
+    SimulateKey(vk, true);
+    SimulateKey(vk, false);
+    Application->ProcessMessages();
+  };
+  struct Step {
+    BYTE Key;
+    Integer Index;
+  } steps[] = {{VK_DOWN, 1}, {VK_DOWN, 2}, {VK_UP, 1}, {VK_LEFT, 0}};
+  int n = 0;
+  for (const Step& s : steps) {
+    key(s.Key);
+    EXPECT_TRUE(g->Buttons(s.Index)->Focused()) << n;
+    EXPECT_EQ(g->ItemIndex(), s.Index) << n;
+    EXPECT_EQ(clicks, ++n);
+  }
+  click(g->Buttons(2), 5, 5);
+  EXPECT_EQ(g->ItemIndex(), 2);
+  EXPECT_EQ(clicks, n + 1);
+}
+
 TEST_F(ExtCtrlsTest, ARadioGroupsLoadedIndexIsHeldToItsItems) {
   struct Case {
     const char* index;
