@@ -251,6 +251,8 @@ protected:
   void ColWidthsChanged() override;
   void TopLeftChanged() override;
   bool CanEditShow() override;
+  // Its rows are the dataset's: Tab goes on to the next record (and past the last).
+  bool TabLeavesGrid(bool) override { return false; }
   bool CanEditModify() override;
   bool CanEditAcceptKey(char key) override;
   String GetEditText(Integer aCol, Integer aRow) override;

@@ -148,11 +148,21 @@ void TInplaceEdit::Dispatch(TMessage& m) {
       if (FGrid && !FGrid->CanEditModify()) return;
       break;
     case WM_GETDLGCODE:
-      // Not Enter and Esc: on a dialog they press its default and cancel buttons (the typed text
-      // is in the cell already); elsewhere they still come here.
+      // Not Enter: on a dialog it presses the default button (the typed text is in the
+      // cell already); elsewhere it still comes here.
       m.Result = DLGC_WANTARROWS | DLGC_WANTCHARS;
-      if (FGrid && FGrid->Options().Contains(goTabs)) m.Result |= DLGC_WANTTAB;
+      if (FGrid && FGrid->Options().Contains(goTabs) && !FGrid->TabLeavesGrid(GetKeyState(VK_SHIFT) < 0))
+        m.Result |= DLGC_WANTTAB;
       return;
+    case CM_WANTSPECIALKEY:
+      // Esc first gives up the cell's edit (back to its value, the editor put away);
+      // the next one is the dialog's.
+      if (m.WParam == VK_ESCAPE && FGrid && FShown &&
+          (Text() != FOriginal || !FGrid->Options().Contains(goAlwaysShowEditor))) {
+        m.Result = 1;
+        return;
+      }
+      break;
     default: break;
   }
   TCustomEdit::Dispatch(m);
@@ -973,6 +983,12 @@ void TCustomGrid::GridKeyDown(Word& key, TShiftState shift) {
   MoveColRow(to.X, to.Y, !extend, true);
 }
 
+bool TCustomGrid::TabLeavesGrid(bool Back) {
+  bool rows = FOptions.Contains(goRowSelect);
+  if (Back) return (rows || FCurrent.X <= FFixedCols) && FCurrent.Y <= FFixedRows;
+  return (rows || FCurrent.X >= FColCount - 1) && FCurrent.Y >= FRowCount - 1;
+}
+
 void TCustomGrid::KeyPress(char& key) {
   TCustomControl::KeyPress(key);
   if (key == 0) return;
@@ -1192,7 +1208,7 @@ void TCustomGrid::Dispatch(TMessage& m) {
   switch (m.Msg) {
     case WM_GETDLGCODE:
       m.Result = DLGC_WANTARROWS | DLGC_WANTCHARS;
-      if (FOptions.Contains(goTabs)) m.Result |= DLGC_WANTTAB;
+      if (FOptions.Contains(goTabs) && !TabLeavesGrid(GetKeyState(VK_SHIFT) < 0)) m.Result |= DLGC_WANTTAB;
       return;
     case WM_ERASEBKGND: m.Result = 1; return;
     case WM_SIZE:

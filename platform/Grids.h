@@ -183,6 +183,9 @@ protected:
   virtual void SizeChanged(Integer oldColCount, Integer oldRowCount) {}
   virtual void TopLeftChanged();
   virtual bool CanEditShow();
+  // Tab (Shift+Tab with Back) leaves the grid for the next control: at its last
+  // (first) cell, where it has nowhere to go inside.
+  virtual bool TabLeavesGrid(bool Back);
   virtual bool CanEditAcceptKey(char key) { return true; }
   virtual bool CanEditModify() { return true; }
   virtual String GetEditText(Integer aCol, Integer aRow) { return ""; }

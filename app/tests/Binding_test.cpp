@@ -148,31 +148,46 @@ TEST_F(BindingTest, CancelLeavesTheDatesDeclaredAndReportsIt) {
 }
 
 // Typed into the grid's editor, Enter presses OK with the text taken and Esc presses Cancel.
-TEST_F(BindingTest, EnterAndEscInTheGridAnswerTheDialog) {
+// Keys while a value is typed into its cell: Enter answers OK; Esc first gives
+// up the cell's edit and only the next one cancels; Tab at the last cell goes
+// on to the buttons. After each key: the dialog's result, the cell, the focus.
+TEST_F(BindingTest, EnterEscAndTabInTheGridAnswerTheDialog) {
   struct Case {
-    BYTE Key;
-    TModalResult Pressed;
+    const char* Name;
+    std::vector<BYTE> Keys;
+    std::vector<String> After;
     bool Bound;
-  } Cases[] = {{VK_RETURN, mrOk, true}, {VK_ESCAPE, mrCancel, false}};
+  } Cases[] = {
+      {"Enter", {VK_RETURN}, {"ok|Arden:TInplaceEdit"}, true},
+      {"Esc, Esc", {VK_ESCAPE, VK_ESCAPE}, {"|:SG", "cancel|:SG"}, false},
+      {"Tab, Tab, Enter", {VK_TAB, VK_TAB, VK_RETURN}, {"|Arden:btnCancel", "|Arden:btnOK", "ok|Arden:btnOK"}, true},
+  };
   Host.Like = false;
   for (const Case& C : Cases) {
-    SCOPED_TRACE(C.Key == VK_RETURN ? "Enter" : "Esc");
-    TModalResult Seen = mrNone;
+    SCOPED_TRACE(C.Name);
+    std::vector<String> After;
     bool Editing = false;
     Hook<TfrmQParams>([&](TfrmQParams* D) {
       TRect R = D->SG->CellRect(2, 1);
       cctest::click(D->SG, (R.Left + R.Right) / 2, (R.Top + R.Bottom) / 2);
       Type("Arden");
       Editing = D->SG->EditorMode();
-      Key(C.Key);
-      Seen = D->ModalResult();
-      // Not answered by the key: closed here rather than left waiting.
-      return Seen == mrNone ? mrCancel : mrNone;
+      for (BYTE K : C.Keys) {
+        Key(K, K == VK_ESCAPE ? '\x1b' : K == VK_RETURN ? '\r' : K == VK_TAB ? '\t' : 0);
+        TModalResult Result = D->ModalResult();
+        String Seen = String(Result == mrOk ? "ok" : Result == mrCancel ? "cancel" : "") + "|" + String(D->SG->Cells[2][1]);
+        TWinControl* Focus = Screen->ActiveControl();
+        Seen += ":" + (!Focus ? String("?") : Focus->Name().empty() ? Focus->ClassName() : Focus->Name());
+        After.push_back(Seen);
+        if (Result != mrNone) break;
+      }
+      // Not answered by the keys: closed here rather than left waiting.
+      return D->ModalResult() == mrNone ? mrCancel : mrNone;
     });
     TOracleQuery Q(nullptr);
     EXPECT_EQ(BindVariables(Host, &Q, "select * from CUSTOMERS where NAME like :LIKE_NAME"), C.Bound);
     EXPECT_TRUE(Editing);
-    EXPECT_EQ(Seen, C.Pressed);
+    EXPECT_EQ(After, C.After);
     if (C.Bound) {
       EXPECT_EQ(Q.GetVariable("LIKE_NAME").AsString(), "Arden");
     }

@@ -103,6 +103,47 @@ TEST_F(GridsTest, EscapeGivesTheCellItsTextBackAndF2EditsWhatIsThere) {
   EXPECT_EQ(String(g->Cells[1][1]), "keep");
 }
 
+// With the form's other controls around it: Tab at the last cell goes on to
+// the next control and Shift+Tab at the first to the one before; Esc while a
+// cell is edited gives up the edit, the next one is the form's (its Cancel).
+TEST_F(GridsTest, TabAtTheEndsLeavesTheGridAndEscFirstGivesUpTheCellsEdit) {
+  TForm* f = form(400, 250);
+  auto* before = make<TEdit>(f, 0, 0, 100, 21);
+  TTestGrid* g = make<TTestGrid>(f, 0, 30, 300, 150);
+  auto* cancel = make<TButton>(f, 0, 190, 75, 25);
+  cancel->SetCancel(true);
+  int cancels = 0;
+  cancel->OnClick = [&](TObject*) { ++cancels; };
+  g->SetColCount(3);
+  g->SetRowCount(3);
+  g->SetOptions(g->Options() + TGridOptions{goEditing, goTabs});
+  f->Show();
+  g->SetFocus();
+  key(VK_TAB);
+  EXPECT_EQ(g->Col(), 2);  // inside, Tab goes from cell to cell
+  EXPECT_TRUE(g->Focused());
+  g->SetCol(2);
+  g->SetRow(2);
+  key(VK_TAB);
+  EXPECT_TRUE(cancel->Focused());
+  g->SetFocus();
+  g->SetCol(1);
+  g->SetRow(1);
+  key(VK_TAB, true);
+  EXPECT_TRUE(before->Focused());
+
+  g->SetFocus();
+  g->Cells[1][1] = "keep";
+  key(VK_F2);
+  type("zz");
+  key(VK_ESCAPE);
+  EXPECT_EQ(String(g->Cells[1][1]), "keep");
+  EXPECT_FALSE(g->EditorMode());
+  EXPECT_EQ(cancels, 0);
+  key(VK_ESCAPE);
+  EXPECT_EQ(cancels, 1);
+}
+
 TEST_F(GridsTest, MouseToCellMapsPointsByColumnWidthsAndRowHeights) {
   TForm* f = form(500, 300);
   TTestGrid* g = make<TTestGrid>(f, 0, 0, 400, 250);
