@@ -88,7 +88,32 @@ TfrmChild::~TfrmChild() {
   if (frmChild == this) frmChild = nullptr;
 }
 
-void TfrmChild::FormCreate(TObject* Sender) { AddDataWindowImages(ImageList1); }
+void TfrmChild::FormCreate(TObject* Sender) {
+  AddDataWindowImages(ImageList1);
+  qRun->BeforeQBE = [this](TOracleDataSet*) { ShowExampleRow(true); };
+  qRun->AfterQBE = [this](TOracleDataSet*) { ShowExampleRow(false); };
+  qRun->OnCancelQBE = [this](TOracleDataSet*, bool&) { ShowExampleRow(false); };
+}
+
+void TfrmChild::ShowExampleRow(bool Up) {
+  if (Up == FExample.Up) return;
+  TdxDBGridOptions Options = dxDBGrid1->Options();
+  if (Up) {
+    FExample.Editing = Options.Contains(egoEditing);
+    FExample.RowSelect = Options.Contains(egoRowSelect);
+    FExample.CancelOnExit = Options.Contains(egoCancelOnExit);
+    // Values are typed into the example's cells, and the row stays when the
+    // focus or the mouse moves on, unchanged or not.
+    Options = Options + TdxDBGridOptions{egoEditing} - TdxDBGridOptions{egoRowSelect, egoCancelOnExit};
+  } else {
+    for (auto [Kept, Option] : {std::pair{FExample.Editing, egoEditing}, std::pair{FExample.RowSelect, egoRowSelect},
+                                std::pair{FExample.CancelOnExit, egoCancelOnExit}})
+      Options = Kept ? Options + TdxDBGridOptions{Option} : Options - TdxDBGridOptions{Option};
+  }
+  FExample.Up = Up;
+  dxDBGrid1->SetOptions(Options);
+  if (Up && dxDBGrid1->CanFocus()) dxDBGrid1->SetFocus();
+}
 
 bool TfrmChild::BindVariables(TBindTarget Target, const String& SQL, Integer NodeId) {
   FLookupNode = NodeId;
@@ -478,6 +503,14 @@ TPoint TfrmChild::GridRowPoint(Integer Row) const {
   const TRect Rows = dxDBGrid1->GetRowsRect();
   const Integer H = dxDBGrid1->DefaultRowHeight();
   return {Rows.Left + 40, Rows.Top + Row * H + H / 2};
+}
+
+TPoint TfrmChild::GridCellPoint(Integer Row, const String& Field) const {
+  Integer Shown = 0;
+  for (Integer I = 0; I < dxDBGrid1->ColumnCount() && dxDBGrid1->DBColumns(I)->FieldName() != Field; ++I)
+    if (dxDBGrid1->DBColumns(I)->Visible()) ++Shown;
+  const TRect Cell = dxDBGrid1->GetCellRect(dxDBGrid1->GetNodeAtVisibleIndex(Row), Shown);
+  return {(Cell.Left + Cell.Right) / 2, (Cell.Top + Cell.Bottom) / 2};
 }
 
 std::vector<String> TfrmChild::VisibleColumns() const {

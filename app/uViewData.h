@@ -118,6 +118,8 @@ class TfrmChild : public TForm {
   // its client coordinates: where a user double-clicks to drill down.
   TWinControl* GridControl() const;
   TPoint GridRowPoint(Integer Row) const;
+  // The middle of the cell of Field in the Row-th row shown, likewise.
+  TPoint GridCellPoint(Integer Row, const String& Field) const;
   // The field names of the grid's visible columns, in their order.
   std::vector<String> VisibleColumns() const;
   // The session connected with the logon values of Main.
@@ -131,8 +133,15 @@ private:
   // description in the folder last exported to (the documents folder at
   // first); true when the user chose a file, whose folder is kept for next time.
   bool AskExportFile(const String& Ext);
+  // While query by example shows its example row, the grid edits its cells
+  // (it only shows rows otherwise); Up false puts the grid's options back.
+  void ShowExampleRow(bool Up);
   std::unique_ptr<TBindingHost> FBinding;
   Integer FLookupNode = 0;
+  // The grid's options that the example row changes, as they were.
+  struct {
+    bool Up = false, Editing = false, RowSelect = false, CancelOnExit = false;
+  } FExample;
   friend class TChildBinding;
 };
 

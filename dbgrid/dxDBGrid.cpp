@@ -310,7 +310,9 @@ void TdxGridDataLink::RecordChanged(TField* field) {
 }
 
 void TdxGridDataLink::UpdateData() {
-  if (!FModified) return;
+  // Text being typed is an edit as well: a post or a run from elsewhere (a
+  // navigator's button) takes it.
+  if (!FModified && !FGrid->EditorTextChanged()) return;
   FGrid->DataLinkUpdateData();
   FModified = false;
 }

@@ -749,6 +749,8 @@ class TCustomdxDBGrid : public TCustomdxDBTreeListControl {
   virtual void DataLinkDataSetChanged() { DataSetChanged(); }
   virtual void DataLinkRecordChanged(TField* field) { RecordChanged(field); }
   virtual void DataLinkUpdateData() { UpdateData(); }
+  // The open editor holds text the user changed and has not handed over yet.
+  bool EditorTextChanged();
   // Frees the rows and reads them again with the field map.
   void RebuildNodes();
   void DataSetChanged();

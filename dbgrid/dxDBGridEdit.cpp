@@ -77,6 +77,10 @@ bool TCustomdxDBGrid::CanEditModify() {
   return FDataLink->Editing();
 }
 
+bool TCustomdxDBGrid::EditorTextChanged() {
+  return State() == tlsEditing && InplaceEditor() && InplaceEditor()->GetEditingText() != FLastEditText;
+}
+
 bool TCustomdxDBGrid::CanShowEditor() {
   return TCustomdxDBTreeListControl::CanShowEditor() && FocusedNode() && !IsGroupNode(FocusedNode()) &&
          FDataLink->Active();

@@ -406,7 +406,10 @@ void TCustomdxDBGrid::DeletingNode(TdxTreeListNode* node, TdxTreeListNode* prior
 void TCustomdxDBGrid::SetFocusedRowIndex(Integer index) {
   if (IsGridMode()) {
     TDataSet* ds = FDataLink->DataSet();
-    if (Count() > 0 && FDataLink->Active() && ds) ds->MoveBy(index - FocusedVisibleIndex());
+    // Staying on the row is no move: it would post or give up the row's edit
+    // (an untouched new record, a query's example row).
+    const Integer distance = index - FocusedVisibleIndex();
+    if (Count() > 0 && FDataLink->Active() && ds && distance != 0) ds->MoveBy(distance);
     return;
   }
   Integer count = GetVisibleNodeCount();

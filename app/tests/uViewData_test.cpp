@@ -828,6 +828,56 @@ TEST_F(ViewDataTest, FilterOnNumbersAndDatesSaysWhatItCannotRead) {
   });
 }
 
+// The magnifier gives an example row: a click on a cell keeps it, typed text
+// shows in it (letters of the code page too), and running it leaves the rows
+// that match. The refresh button empties the example the next one recalls.
+TEST_F(ViewDataTest, QueryByExampleRunsWhatIsTypedIntoTheExampleRow) {
+  {
+    auto S = Qorvex();
+    S->ExecSQL("insert into CUSTOMERS (CUST_ID, NAME, CITY, REGION, SEGMENT, CREATED) "
+               "values (15, 'Arden M\xfcller', 'K\xf6ln', 'WEST', 'RETAIL', sysdate)",
+               false);
+    S->Commit();
+  }
+  struct Case {
+    const char* Field;
+    String Typed;
+    std::vector<String> Rows;
+  } Cases[] = {
+      {"NAME", "Arden Supplies", {"12"}},
+      {"NAME", "Arden M\xfcller", {"15"}},
+      {"CITY", "York", {"13"}},
+      {"CITY", "Paris", {}},
+  };
+  AnswerParams({"Arden", "%"});
+  AsUser("admin", [&](TfrmMain* M) {
+    RunRoot(M, "Customers");
+    TfrmChild* C = FindChildForm("SALES1");
+    ASSERT_NE(C, nullptr);
+    ASSERT_EQ(Column(C->qRun, "CUST_ID").size(), 4u);
+    auto Press = [&](TOracleNavigateBtn B) {
+      Click(C->OracleNavigator1->Buttons(B));
+      Application->ProcessMessages();
+    };
+    for (const Case& K : Cases) {
+      SCOPED_TRACE(K.Typed);
+      Press(TOracleNavigateBtn::nbEnterQBE);
+      ASSERT_TRUE(C->qRun->QBEMode());
+      // The last example comes back; refresh empties it.
+      if (!C->qRun->FieldByName("NAME")->IsNull() || !C->qRun->FieldByName("CITY")->IsNull())
+        Press(TOracleNavigateBtn::nbRefresh);
+      const TPoint Cell = C->GridCellPoint(0, K.Field);
+      cctest::click(C->GridControl(), Cell.X, Cell.Y);
+      ASSERT_TRUE(C->qRun->QBEMode()) << "a click on the example row left it";
+      ASSERT_EQ(C->qRun->State(), dsInsert);
+      Type(K.Typed);
+      Press(TOracleNavigateBtn::nbExecuteQBE);
+      EXPECT_FALSE(C->qRun->QBEMode());
+      EXPECT_EQ(Column(C->qRun, "CUST_ID"), K.Rows);
+    }
+  });
+}
+
 TEST_F(ViewDataTest, VisibleFieldsShowTheNamedFieldsOnly) {
   struct Case {
     const char* Text;

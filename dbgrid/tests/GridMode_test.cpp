@@ -365,6 +365,28 @@ TEST_F(GridModeTest, LeavingTheGridCancelsAnUntouchedInsertOnlyWithCancelOnExit)
   EXPECT_EQ(DS->RecordCount(), 100);
 }
 
+// A click on the row being inserted is no move: the new record stays, and what
+// is typed into its cell reaches the record when a button outside the grid posts
+// it with the editor still open.
+TEST_F(GridModeTest, AClickOnTheInsertedRowKeepsItAndAPostFromOutsideTakesTheTypedText) {
+  Grid->SetOptions(Grid->Options() + TdxDBGridOptions{egoEditing} - TdxDBGridOptions{egoRowSelect});
+  Grid->SetFocus();
+  DS->Insert();
+  ASSERT_NE(Grid->FocusedNode(), nullptr);
+  const TRect cell = Grid->GetCellRect(Grid->FocusedNode(), 1);
+  cctest::click(Grid, (cell.Left + cell.Right) / 2, (cell.Top + cell.Bottom) / 2);
+  ASSERT_EQ(DS->State(), dsInsert);
+  for (char c : String("zed")) {
+    SimulateKey(BYTE(c - 'a' + 'A'), true, c);
+    SimulateKey(BYTE(c - 'a' + 'A'), false);
+  }
+  Application->ProcessMessages();
+  ASSERT_EQ(Grid->State(), tlsEditing);
+  DS->Post();
+  EXPECT_EQ(DS->FieldByName("NAME")->AsString(), "zed");
+  EXPECT_EQ(DS->RecordCount(), 101);
+}
+
 TEST_F(GridModeTest, ADoubleClickOnARecordRunsTheGridsDoubleClick) {
   // The data window's options: row select, no egoDblClick.
   Grid->SetOptions(TdxDBGridOptions{egoColumnSizing, egoColumnMoving, egoTabThrough, egoRowSelect, egoConfirmDelete,
