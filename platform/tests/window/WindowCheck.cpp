@@ -1,8 +1,9 @@
 // A form of the standard controls for a person (or a script with xdotool) to
 // try in a real window. It prints what it sees on standard output, one line
-// per change: "state edit=[TEXT] combo=[TEXT] bars=LIST,CHECKLIST top=N copies=N auto=0|1
-// dropped=0|1 menu=0|1 popup=0|1 sel=S,L focus=NAME" (bytes outside ASCII in the texts
-// written \xHH, a bar 1 while the list shows it, top the index of its first item shown), and
+// per change: "state edit=[TEXT] combo=[TEXT] upper=[TEXT] bars=LIST,CHECKLIST top=N copies=N
+// auto=0|1 radio=NAME dropped=0|1 menu=0|1 popup=0|1 sel=S,L focus=NAME" (bytes outside ASCII
+// in the texts written \xHH, a bar 1 while the list shows it, top the index of its first item
+// shown, radio the checked button), and
 // at the start the screen rectangles of the controls as "rect NAME left top width height".
 #include <cstdio>
 
@@ -20,7 +21,7 @@ class TCheckForm : public TForm {
 public:
   explicit TCheckForm(TComponent* owner) : TForm(owner) {
     SetCaption("Platform Check");
-    SetBounds(40, 40, 560, 260);
+    SetBounds(40, 40, 560, 290);
     auto* menu = new TMainMenu(this);
     auto* file = new TMenuItem(menu);
     file->SetCaption("&File");
@@ -40,13 +41,17 @@ public:
     copy->OnClick = [this](TObject*) { ++Copies; };
     AutoCommit = place(new TCheckBox(this), "AutoCommit", 210, 45, 150, 17);
     AutoCommit->SetCaption("&Auto commit");
-    auto* first = place(new TRadioButton(this), "First", 210, 70, 150, 17);
-    first->SetCaption("&Red");
-    first->SetChecked(true);
-    auto* second = place(new TRadioButton(this), "Second", 210, 90, 150, 17);
-    second->SetCaption("&Blue");
+    First = place(new TRadioButton(this), "First", 210, 70, 150, 17);
+    First->SetCaption("&Red");
+    First->SetChecked(true);
+    Second = place(new TRadioButton(this), "Second", 210, 90, 150, 17);
+    Second->SetCaption("&Blue");
     auto* memo = place(new TMemo(this), "Memo", 10, 120, 290, 70);
     memo->SetText("a memo");
+    // Forced to capitals, as the logon's user name is.
+    Upper = place(new TEdit(this), "Upper", 10, 200, 180, 21);
+    Upper->SetCharCase(ecUpperCase);
+    Upper->SetText("");
     // Lists of more items than fit.
     List = place(new TListBox(this), "List", 400, 10, 130, 90);
     CheckList = place(new TCheckListBox(this), "CheckList", 400, 110, 130, 90);
@@ -95,8 +100,10 @@ private:
       return r + "]";
     };
     auto bar = [](TWinControl* c) { return (GetWindowLong(c->Handle(), GWL_STYLE) & WS_VSCROLL) ? "1" : "0"; };
-    String line = "state edit=" + shown(Edit->Text()) + " combo=" + shown(Combo->Text()) + " bars=" + bar(List) + "," +
+    String line = "state edit=" + shown(Edit->Text()) + " combo=" + shown(Combo->Text()) +
+                  " upper=" + shown(Upper->Text()) + " bars=" + bar(List) + "," +
                   bar(CheckList) + " top=" + IntToStr(List->TopIndex()) + " copies=" + IntToStr(Copies) + " auto=" + (AutoCommit->Checked() ? "1" : "0") +
+                  " radio=" + (First->Checked() ? "First" : Second->Checked() ? "Second" : "-") +
                   " dropped=" + (Combo->DroppedDown() ? "1" : "0") + " menu=" + (InMenu ? "1" : "0") +
                   " popup=" + (GetOpenMenuWindow() ? "1" : "0") + " sel=" + IntToStr(Edit->SelStart()) + "," +
                   IntToStr(Edit->SelLength()) + " focus=" + (focus ? focus->Name() : String("-"));
@@ -111,6 +118,9 @@ private:
   TListBox* List = nullptr;
   TCheckListBox* CheckList = nullptr;
   TCheckBox* AutoCommit = nullptr;
+  TRadioButton* First = nullptr;
+  TRadioButton* Second = nullptr;
+  TEdit* Upper = nullptr;
   int Copies = 0;
   bool InMenu = false;
   String Last;

@@ -7,7 +7,10 @@
 # caption from the first paint. Delete takes a character and types none in the
 # edit and the combo box's edit, and the keys that type nothing on Windows
 # (Insert, the arrows, Home, End, the page and function keys, Escape) leave
-# their text alone; the two lists of 30 items show their scroll bars.
+# their text alone; the two lists of 30 items show their scroll bars, and the
+# wheel scrolls the one under the pointer though the focus is elsewhere; Down in
+# a radio group checks the next button; a case-forced edit turns typed müller
+# into MÜLLER.
 #
 #   real_window.sh PROGRAM SHOT_DIR
 #
@@ -39,13 +42,35 @@ if [ "${1:-}" = "--inside" ]; then
   zoom AutoCommit 4-check-4x.png
   zoom First 5-radio-4x.png
   expect ' bars=1,1 top=0 '
-  # The wheel scrolls the list that has the focus.
-  click List
-  expect 'focus=List$'
+  # The wheel scrolls the list under the pointer while the edit keeps the focus,
+  # and the list that has the focus.
+  click Edit 60 1
+  expect 'focus=Edit$'
+  read -r x y <<<"$(point List)"
+  xdotool mousemove "$x" "$y"
+  sleep 0.1
   xdotool click --repeat 3 5
-  expect ' bars=1,1 top=[1-9][0-9]* '
+  expect ' bars=1,1 top=[1-9][0-9]* .*focus=Edit$'
   sleep 0.3
   shot 6-lists.png
+  click List
+  expect 'focus=List$'
+  xdotool click --repeat 6 4
+  expect ' bars=1,1 top=0 .*focus=List$'
+
+  # An arrow key in the radio group checks the button it moves to.
+  click First
+  expect 'radio=First .*focus=First$'
+  xdotool key Down
+  expect 'radio=Second .*focus=Second$'
+  xdotool key Up
+  expect 'radio=First .*focus=First$'
+
+  # A case-forced edit gives the code page's letters their capitals.
+  click Upper 20 1
+  expect 'focus=Upper$'
+  type_text 'müller größe'
+  expect ' upper=\[M\\xDCLLER GR\\xD6\\xDFE\] '
 
   # Alt+C presses "&Copy" and leaves the focus in the edit; Alt+A toggles "&Auto commit".
   click Edit 60 1
