@@ -578,6 +578,28 @@ bool namesFollow(const Token& t) {
   return false;
 }
 
+// The server's reserved words and pseudo-columns, which an unquoted name never is (LEVEL is no
+// column "Level"; DATE '...' is a literal).
+bool reservedOrPseudo(const Token& t) {
+  static const char* const kWords[] = {
+      "ACCESS", "ADD", "ALL", "ALTER", "AND", "ANY", "AS", "ASC", "AUDIT", "BETWEEN", "BY", "CHAR", "CHECK",
+      "CLUSTER", "COLUMN", "COMMENT", "COMPRESS", "CONNECT", "CREATE", "CURRENT", "DATE", "DECIMAL", "DEFAULT",
+      "DELETE", "DESC", "DISTINCT", "DROP", "ELSE", "EXCLUSIVE", "EXISTS", "FILE", "FLOAT", "FOR", "FROM", "GRANT",
+      "GROUP", "HAVING", "IDENTIFIED", "IMMEDIATE", "IN", "INCREMENT", "INDEX", "INITIAL", "INSERT", "INTEGER",
+      "INTERSECT", "INTO", "IS", "LEVEL", "LIKE", "LOCK", "LONG", "MAXEXTENTS", "MINUS", "MLSLABEL", "MODE",
+      "MODIFY", "NOAUDIT", "NOCOMPRESS", "NOT", "NOWAIT", "NULL", "NUMBER", "OF", "OFFLINE", "ON", "ONLINE",
+      "OPTION", "OR", "ORDER", "PCTFREE", "PRIOR", "PUBLIC", "RAW", "RENAME", "RESOURCE", "REVOKE", "ROW", "ROWID",
+      "ROWNUM", "ROWS", "SELECT", "SESSION", "SET", "SHARE", "SIZE", "SMALLINT", "START", "SUCCESSFUL", "SYNONYM",
+      "SYSDATE", "TABLE", "THEN", "TO", "TRIGGER", "UID", "UNION", "UNIQUE", "UPDATE", "USER", "VALIDATE",
+      "VALUES", "VARCHAR", "VARCHAR2", "VIEW", "WHENEVER", "WHERE", "WITH", "CASE", "WHEN", "END",
+      "CONNECT_BY_ISLEAF", "CONNECT_BY_ISCYCLE", "CONNECT_BY_ROOT", "SYSTIMESTAMP", "CURRENT_DATE",
+      "CURRENT_TIMESTAMP", "LOCALTIMESTAMP", "NEXTVAL", "CURRVAL", "TIMESTAMP", "INTERVAL"};
+  if (t.type != Token::Word) return false;
+  for (const char* w : kWords)
+    if (t.isWord(w)) return true;
+  return false;
+}
+
 // Quoted names keep their case on the server: "Val" is found only as "Val", never as VAL, val or
 // "VAL". The engine finds names without regard to case, so a name of a statement that would
 // reach a column of its tables only that way is refused as the server refuses it (ORA-00904).
@@ -629,7 +651,7 @@ bool checkNameCase(const std::vector<Token>& sig, Connection* c, OraError& err) 
     }
   }
   for (size_t i = 0; i < sig.size(); ++i) {
-    if (!ident(i) || opAt(i + 1, "(") || opAt(i + 1, ".") || definesAlias(i)) continue;
+    if (!ident(i) || opAt(i + 1, "(") || opAt(i + 1, ".") || definesAlias(i) || reservedOrPseudo(sig[i])) continue;
     std::string name = nameAt(i);
     if (defined.count(name) || tableNames.count(name)) continue;
     bool exact = false, byCase = false;

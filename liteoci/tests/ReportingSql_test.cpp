@@ -392,6 +392,10 @@ const Case ServerRefusesCases[] = {
     {"create table QD (VAL number)", ""},
     {"insert into QD values (5)", ""},
     {"select QD.val, QC.\"Val\" from QC, QD", "VAL\tVal\n5\t1\n"},
+    {"create table QL (\"Level\" number, \"Date\" date)", ""},
+    {"insert into QL values (7, date '2024-01-02')", ""},
+    {"select \"Level\", rownum R from QL where \"Date\" < date '2025-01-01' and user is not null",
+     "Level\tR\n7\t1\n"},
 };
 
 TEST(ReportingSql, WhatTheServerRefusesIsRefused) { Expect(ServerRefusesCases, std::size(ServerRefusesCases)); }
