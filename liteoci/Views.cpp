@@ -247,13 +247,13 @@ bool translateViewChange(const std::vector<Token>& sig, const std::string& src, 
     std::string cond = v.cond.empty() ? "" : "(" + conditionFor(v, name) + ")";
     if (where < sig.size()) {
       size_t condStart = sig[where + 1 < sig.size() ? where + 1 : where].pos;
-      size_t condEnd = returning < sig.size() ? sig[returning].pos : src.size();
+      size_t condEnd = returning < sig.size() ? sig[returning].pos : sig.back().end();  // not a closing ";"
       text += src.substr(rest, sig[where].end() - rest);
       text += cond.empty() ? " (" : " " + cond + " AND (";
       text += src.substr(condStart, condEnd - condStart) + ")";
       if (returning < sig.size()) text += " " + src.substr(condEnd);
     } else {
-      size_t condAt = returning < sig.size() ? sig[returning].pos : src.size();
+      size_t condAt = returning < sig.size() ? sig[returning].pos : sig.back().end();
       text += src.substr(rest, condAt - rest);
       if (!cond.empty()) text += " WHERE " + cond;
       if (returning < sig.size()) text += " " + src.substr(condAt);

@@ -357,6 +357,20 @@ const Case ViewChangeCases[] = {
 
 TEST(ReportingSql, ChangesThroughAViewOfOneTable) { Expect(ViewChangeCases, std::size(ViewChangeCases)); }
 
+// A statement may reach the library with the ";" that ended it in a script.
+TEST(ReportingSql, AChangeThroughAViewTakesItsClosingSemicolon) {
+  ocitest::TempDb Db;
+  ocitest::Session S;
+  ASSERT_EQ(S.logon("scott", "tiger", Db.dir), OCI_SUCCESS);
+  ASSERT_EQ(S.exec("create table T1 (N number, K number)"), OCI_SUCCESS);
+  ASSERT_EQ(S.exec("create view V1 as select * from T1 where K = 1 with check option"), OCI_SUCCESS);
+  EXPECT_EQ(S.exec("insert into V1 values (1, 1);"), OCI_SUCCESS) << S.error();
+  EXPECT_EQ(S.exec("update V1 set N = 2 where N = 1;"), OCI_SUCCESS) << S.error();
+  EXPECT_EQ(S.exec("update V1 set K = 2;"), OCI_ERROR);
+  EXPECT_EQ(S.error(), "ORA-01402: view WITH CHECK OPTION where-clause violation");
+  EXPECT_EQ(S.value("select N * 10 + K from T1"), "21");
+}
+
 // SQL the server refuses must not pass here first.
 const Case ServerRefusesCases[] = {
     {"select ENAME N from EMP where DEPTNO = 10 union select DNAME D from DEPT order by D",
