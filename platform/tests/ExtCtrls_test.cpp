@@ -17,6 +17,12 @@ protected:
     RegisterRadioGroupClasses();
   }
 };
+
+// Counts the notifications of an event it is hooked to.
+struct EventCounter : TObject {
+  int n = 0;
+  void Event(TObject*) { ++n; }
+};
 }  // namespace
 
 TEST_F(ExtCtrlsTest, PanelLoadsFromADescriptionAndPlacesChildrenInsideItsFrame) {
@@ -199,13 +205,8 @@ TEST_F(ExtCtrlsTest, SplitterDragResizesTheControlItTouches) {
       case alTop: s->SetTop(pane->Height()); break;
       default: s->SetTop(pane->Top() - 3); break;
     }
-    int moved = 0;
-    struct Counter : TObject {
-      int* n;
-      void Moved(TObject*) { ++*n; }
-    } counter;
-    counter.n = &moved;
-    s->OnMoved = TNotifyEvent(&counter, &Counter::Moved);
+    EventCounter moved;
+    s->OnMoved = TNotifyEvent(&moved, &EventCounter::Event);
     f->Show();
     ASSERT_EQ(s->FindControl(), pane) << int(c.align);
     TPoint start = s->ClientToScreen({1, 1});
@@ -215,7 +216,7 @@ TEST_F(ExtCtrlsTest, SplitterDragResizesTheControlItTouches) {
     press({start.X + c.drag.X, start.Y + c.drag.Y}, false);
     bool horizontal = c.align == alLeft || c.align == alRight;
     EXPECT_EQ(horizontal ? pane->Width() : pane->Height(), c.expected) << int(c.align) << " " << c.drag.X;
-    EXPECT_EQ(moved, 1);
+    EXPECT_EQ(moved.n, 1);
     // The splitter stays against the pane.
     EXPECT_EQ(s->FindControl() == pane || c.expected == 0, true);
   }
@@ -325,22 +326,17 @@ TEST_F(ExtCtrlsTest, RadioGroupMakesAButtonPerItemInColumns) {
   EXPECT_EQ(g->Buttons(2)->Top(), g->Buttons(0)->Top());
   EXPECT_GT(g->Buttons(1)->Top(), g->Buttons(0)->Top());
 
-  int clicks = 0;
-  struct Counter : TObject {
-    int* n;
-    void Click(TObject*) { ++*n; }
-  } counter;
-  counter.n = &clicks;
-  g->OnClick = TNotifyEvent(&counter, &Counter::Click);
+  EventCounter clicks;
+  g->OnClick = TNotifyEvent(&clicks, &EventCounter::Event);
   f->Show();
   click(g->Buttons(2), 5, 5);
   EXPECT_EQ(g->ItemIndex(), 2);
   EXPECT_FALSE(g->Buttons(1)->Checked());
-  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(clicks.n, 1);
   // Set by code: the buttons follow, no click.
   g->SetItemIndex(-1);
   for (Integer i = 0; i < 3; ++i) EXPECT_FALSE(g->Buttons(i)->Checked());
-  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(clicks.n, 1);
   g->Items()->Delete(2);
   EXPECT_EQ(g->ButtonCount(), 2);
   // The buttons are not part of the description.
@@ -358,13 +354,8 @@ TEST_F(ExtCtrlsTest, ArrowKeysInARadioGroupChooseTheButtonTheyMoveTo) {
   g->SetBounds(8, 8, 200, 105);
   for (const char* s : {"Portrait", "Landscape", "Both"}) g->Items()->Add(s);
   g->SetItemIndex(0);
-  int clicks = 0;
-  struct Counter : TObject {
-    int* n;
-    void Click(TObject*) { ++*n; }
-  } counter;
-  counter.n = &clicks;
-  g->OnClick = TNotifyEvent(&counter, &Counter::Click);
+  EventCounter clicks;
+  g->OnClick = TNotifyEvent(&clicks, &EventCounter::Event);
   f->Show();
   g->Buttons(0)->SetFocus();
   Application->ProcessMessages();
@@ -382,11 +373,11 @@ TEST_F(ExtCtrlsTest, ArrowKeysInARadioGroupChooseTheButtonTheyMoveTo) {
     key(s.Key);
     EXPECT_TRUE(g->Buttons(s.Index)->Focused()) << n;
     EXPECT_EQ(g->ItemIndex(), s.Index) << n;
-    EXPECT_EQ(clicks, ++n);
+    EXPECT_EQ(clicks.n, ++n);
   }
   click(g->Buttons(2), 5, 5);
   EXPECT_EQ(g->ItemIndex(), 2);
-  EXPECT_EQ(clicks, n + 1);
+  EXPECT_EQ(clicks.n, n + 1);
 }
 
 TEST_F(ExtCtrlsTest, ARadioGroupsLoadedIndexIsHeldToItsItems) {
@@ -418,17 +409,12 @@ TEST_F(ExtCtrlsTest, ARadioGroupThatMayNotChangeKeepsItsChoice) {
   g->SetBounds(8, 8, 200, 100);
   for (const char* s : {"Inner", "Left outer", "Right outer"}) g->Items()->Add(s);
   g->SetItemIndex(0);
-  int clicks = 0;
-  struct Counter : TObject {
-    int* n;
-    void Click(TObject*) { ++*n; }
-  } counter;
-  counter.n = &clicks;
-  g->OnClick = TNotifyEvent(&counter, &Counter::Click);
+  EventCounter clicks;
+  g->OnClick = TNotifyEvent(&clicks, &EventCounter::Event);
   f->Show();
   click(g->Buttons(2), 5, 5);
   EXPECT_EQ(g->ItemIndex(), 0);
   EXPECT_TRUE(g->Buttons(0)->Checked());
   EXPECT_FALSE(g->Buttons(2)->Checked());
-  EXPECT_EQ(clicks, 0);
+  EXPECT_EQ(clicks.n, 0);
 }
