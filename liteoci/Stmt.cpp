@@ -1297,6 +1297,8 @@ sword execute(StmtH& s, Connection& c, ub4 iters, ub4 rowoff, ub4 mode, OCIError
     if (!bindSlots(s, tr, 0, err)) return fail(errhp, err);
     if (mode & OCI_DESCRIBE_ONLY) {
       describe(s, tr, nullptr);
+      // The locked rows' numbers ride along only in fetched rows: no item of the select list.
+      if (tr.forUpdate && !s.cols.empty() && s.cols.back().name == "LITEOCI$LOCK") s.cols.pop_back();
       s.executed = true;
       return OCI_SUCCESS;
     }

@@ -520,3 +520,44 @@ TEST_F(TrialTest, AnEditTheDataSetRefusesSaysWhyAtTheFirstTry) {
     }
   });
 }
+
+// A trial of a query that locks its rows shows them and holds them, as the server does, so that
+// the author edits rows no one else changes meanwhile; the post's commit lets them go.
+TEST_F(TrialTest, ATrialForUpdateShowsTheRowsAndLocksThem) {
+  auto Other = Qorvex();
+  auto LockedByOther = [&] {
+    TOracleQuery Q(nullptr);
+    Q.SetSession(Other.get());
+    Q.SQL()->SetText("select UNAME from VTUSER where UNAME = 'CLERK' for update nowait");
+    try {
+      Q.Execute();
+    } catch (const EOracleError& E) {
+      return E.Message();
+    }
+    Other->Rollback();
+    return String("free");
+  };
+  AsUser("admin", [&](TfrmMain* M) {
+    OnNode(M, 8);
+    M->moSQL->SetText("select ROWID, UNAME, UGROUP from VTUSER order by UNAME for update");
+    Click(M->btnRunQuery);
+    EXPECT_TRUE(Boxes.empty()) << (Boxes.empty() ? "" : Boxes[0].Text);
+    ASSERT_TRUE(M->qTrial->Active());
+    std::vector<String> Shown;
+    for (M->qTrial->First(); !M->qTrial->Eof(); M->qTrial->Next())
+      Shown.push_back(M->qTrial->FieldByName("UNAME")->AsString() + "|" +
+                      M->qTrial->FieldByName("UGROUP")->AsString());
+    EXPECT_EQ(Shown, (std::vector<String>{"ADMIN|100", "CLERK|10"}));
+    EXPECT_TRUE(M->btnShowHide->Enabled());
+    EXPECT_NE(LockedByOther().find("ORA-00054"), String::npos);
+
+    M->qTrial->Last();
+    Click(M->DBNavigator2->Buttons(nbEdit));
+    M->qTrial->FieldByName("UGROUP")->SetAsInteger(20);
+    Click(M->DBNavigator2->Buttons(nbPost));
+    EXPECT_TRUE(Boxes.empty()) << (Boxes.empty() ? "" : Boxes[0].Text);
+    EXPECT_EQ(LockedByOther(), "free");
+    M->qTree->Cancel();
+  });
+  EXPECT_EQ(Rows("select UGROUP from VTUSER where UNAME = 'CLERK'"), std::vector<String>{"20"});
+}

@@ -177,6 +177,17 @@ TEST_F(DescribeTest, RowGeneratorDescribesItsNumberAndText) {
             (std::vector<Column>{Number, Text(44)}));
 }
 
+// A query that locks its rows describes its items alone, and locks nothing by describing.
+TEST_F(DescribeTest, AQueryForUpdateDescribesItsItemsAlone) {
+  for (const char* Sql : {"select EMPNO, ENAME from EMP order by ENAME for update",
+                          "select e.EMPNO, e.ENAME from EMP e where DEPTNO = 10 for update of e.SAL nowait"}) {
+    EXPECT_EQ(Describe(S, Sql), (std::vector<Column>{Decimal(4, 0), Text(10)})) << Sql;
+  }
+  ocitest::Session Other;
+  ASSERT_EQ(Other.logon("scott", "tiger", Db.dir), OCI_SUCCESS) << Other.error();
+  EXPECT_EQ(Other.exec("select EMPNO from EMP for update nowait"), OCI_SUCCESS) << Other.error();
+}
+
 // Columns keep their types through views, inline views, WITH queries and set operations.
 TEST_F(DescribeTest, TypesPassThroughViewsInlineViewsWithQueriesAndUnions) {
   ASSERT_EQ(S.exec("create view V as select ENAME, 'row ' || ENAME A, SAL * 2 S2, lpad(JOB, 12) J from EMP"),

@@ -220,6 +220,34 @@ TEST_F(TEditTest, LockImmediateHoldsTheRowFromEditUntilCancel) {
                                            {"COMMIT"}}));
 }
 
+// A query that locks its rows opens with them, holds them from the other session, and edits
+// them; the commit of the post ends the transaction and so the locks.
+TEST_F(TEditTest, AQueryForUpdateShowsAndLocksItsRows) {
+  for (const char* SQL : {"select ROWID, ID, DESCRIPTION from T order by ID for update",
+                          "select a.id, a.description, a.rowid from t a order by a.id for update of a.description",
+                          "select rowid, id, description from t order by id for update nowait"}) {
+    SCOPED_TRACE(SQL);
+    Open(SQL);
+    ASSERT_EQ(DS->FieldCount(), 2);
+    EXPECT_EQ(DS->Fields()->Fields(0)->FieldName(), "ID");
+    EXPECT_EQ(DS->Fields()->Fields(1)->FieldName(), "DESCRIPTION");
+    EXPECT_EQ(DS->RecordCount(), 2);
+    EXPECT_EQ(DS->FieldByName("DESCRIPTION")->AsString(), "one");
+    EXPECT_EQ(DS->RowId().size(), 18u);
+    EXPECT_EQ(LockedByB(1), 54);
+    EXPECT_EQ(LockedByB(2), 54);
+    DS->Next();
+    DS->Edit();
+    DS->FieldByName("DESCRIPTION")->SetAsString("zwei");
+    DS->Post();
+    EXPECT_EQ(VarToStr(Seen("select description from t where id = 2")), "zwei");
+    EXPECT_EQ(LockedByB(1), 0);
+    B->Rollback();
+    S->ExecSQL("update t set description = 'two' where id = 2", false);
+    S->Commit();
+  }
+}
+
 TEST_F(TEditTest, AFailedPostUndoesOnlyItsOwnStep) {
   DS->CommitOnPost = false;
   Open("select a.*, a.rowid from T a order by id");
