@@ -13,7 +13,10 @@
 //       columns, against open + Last: goal within 2 x at 100,000 rows by
 //       instructions and by processor time;
 //   (c) grouped by a column of 100 values, 200,000 rows against 100,000: goal
-//       at most 2.3 x by processor time (group rows found by halving);
+//       at most 2.3 x by processor time (group rows found by halving); beside
+//       it the memory of each load, held and faulted in afresh: what the large
+//       blocks' reserve keeps from one load to the next is a head start that
+//       only the first megabytes of each load get;
 //   (d) sorting the loaded rows by a number column and by a text column, each
 //       from the order the other left;
 //   (e) growth from 10,000 to 100,000 and 1,000,000 rows of open + Last, the
@@ -34,6 +37,13 @@
 //                                  each sort after other memory (--cold); under
 //                                  callgrind --instr-atstart=no only the sorts are
 //                                  simulated, the load runs at full speed
+//   dbgrid_loadall --grouped [ROUNDS]
+//                                  line (c) alone
+//   dbgrid_loadall --grouped-rows N [--loads K]
+//                                  K (1) grouped loads at N rows, each with its
+//                                  processor and system time, page faults and
+//                                  the large blocks it holds; under callgrind
+//                                  --instr-atstart=no only the loads are simulated
 //   dbgrid_loadall --db ROOT --count TABLE
 //                                  (run by the bench under callgrind) each step
 //                                  once over the table of an earlier run's database
@@ -44,6 +54,8 @@
 #include <memory>
 #include <vector>
 
+#include <sys/resource.h>
+
 #include "bench/BenchCallgrind.h"
 #include "bench/BenchDatabase.h"
 #include "bench/BenchOrders.h"
@@ -51,6 +63,7 @@
 #include "dbgrid/dxDBGrid.h"
 #include "oracle/OracleData.h"
 #include "platform/Forms.h"
+#include "platform/LargeBlocks.h"
 
 namespace {
 
@@ -72,6 +85,8 @@ TOracleDataSet* Query(const String& table) {
 }
 
 [[gnu::noinline]] void StepLoadAll(TOracleDataSet* query) { query->Open(); }
+
+[[gnu::noipa]] void StepLoadGrouped(TOracleDataSet* query) { query->Open(); }
 
 // noipa: the two sorts' code is alike, and folded into one a profile could not tell them apart.
 [[gnu::noipa]] void StepSortNumber(TdxDBTreeListColumn* column) { column->SetSorted(csUp); }
@@ -228,11 +243,73 @@ void CountEachStep(const String& table) {
   CountedStep([&] { StepSortText(customer); });
 }
 
+rusage Usage() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage;
+}
+
+// The fresh memory a step faulted in: its page faults and the system's time (which
+// zeroes the pages, and may first have to gather a large page).
+struct TLoadCost {
+  double Faults = 0, SystemMs = 0;
+};
+
+TLoadCost CostSince(const rusage& before) {
+  const rusage now = Usage();
+  return {double(now.ru_minflt - before.ru_minflt),
+          double(now.ru_stime.tv_sec - before.ru_stime.tv_sec) * 1e3 +
+              double(now.ru_stime.tv_usec - before.ru_stime.tv_usec) / 1e3};
+}
+
+// (c) grouped loads of 100,000 and 200,000 rows in interleaved rounds; prints the line, and
+// beside it the memory each load holds and faults in afresh, and tells whether the goal holds.
+bool GroupedGrowth(TOracleSession& session, int rounds) {
+  MakeOrdersTable(session, "orders", 100000, 100);
+  MakeOrdersTable(session, "orders2", 200000, 100);
+  std::unique_ptr<TLoadedGrid> grid;
+  int loaded[2] = {}, groups[2] = {};
+  std::size_t held[2] = {};
+  std::vector<double> faults[2], systemMs[2];
+  std::vector<TStagedPath> grouped;
+  for (int i = 0; i < 2; i++)
+    grouped.push_back({[&, i] { grid = std::make_unique<TLoadedGrid>(i ? "orders2" : "orders", "CITY"); },
+                       [&, i] {
+                         const rusage before = Usage();
+                         StepLoadGrouped(grid->Query);
+                         const TLoadCost cost = CostSince(before);
+                         faults[i].push_back(cost.Faults);
+                         systemMs[i].push_back(cost.SystemMs);
+                       },
+                       [&, i] {
+                         loaded[i] = grid->Grid->LoadedRecordCount();
+                         groups[i] = grid->Grid->Count();
+                         held[i] = LargeBlockBytesInUse();
+                         grid.reset();
+                       }});
+  TRounds g = RunRounds(grouped, rounds);
+  session.ExecSQL("drop table orders", false);
+  session.ExecSQL("drop table orders2", false);
+  const TSpread growth = g.CpuRatio(1, 0);
+  std::printf("(c) grouped load of %d rows (%d groups) %s, of %d rows (%d groups) %s: %s by processor time "
+              "(goal: at most 2.3), %s by wall\n",
+              loaded[0], groups[0], MsText(g.WallOf(0)).c_str(), loaded[1], groups[1], MsText(g.WallOf(1)).c_str(),
+              RatioText(growth).c_str(), RatioText(g.WallRatio(1, 0)).c_str());
+  // The rounds' first load is dropped from the figures, as from the times: it fills the reserve.
+  for (auto* each : {&faults[0], &faults[1], &systemMs[0], &systemMs[1]}) each->erase(each->begin());
+  std::printf("    memory of a load: %zu and %zu MB of large blocks, the reserve keeping %zu MB between loads; "
+              "%.0f and %.0f page faults, %s and %s of system time\n",
+              held[0] >> 20, held[1] >> 20, LargeBlockReserve() >> 20, SpreadOf(faults[0]).Median,
+              SpreadOf(faults[1]).Median, MsText(SpreadOf(systemMs[0]), 1e-3).c_str(),
+              MsText(SpreadOf(systemMs[1]), 1e-3).c_str());
+  return growth.Median <= 2.3 && loaded[0] == 100000 && loaded[1] == 200000 && groups[0] == 100 && groups[1] == 100;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  int rounds = 5, onlyRows = 0, sorts = 1;
-  bool cold = false;
+  int rounds = 5, onlyRows = 0, sorts = 1, groupedRows = 0, loads = 1;
+  bool cold = false, onlyGrouped = false;
   const char* db = nullptr;
   const char* countTable = nullptr;
   for (int i = 1; i < argc; i++) {
@@ -241,6 +318,9 @@ int main(int argc, char** argv) {
     else if (std::strcmp(argv[i], "--db") == 0 && i + 1 < argc) db = argv[++i];
     else if (std::strcmp(argv[i], "--count") == 0 && i + 1 < argc) countTable = argv[++i];
     else if (std::strcmp(argv[i], "--cold") == 0) cold = true;
+    else if (std::strcmp(argv[i], "--grouped") == 0) onlyGrouped = true;
+    else if (std::strcmp(argv[i], "--grouped-rows") == 0 && i + 1 < argc) groupedRows = std::atoi(argv[++i]);
+    else if (std::strcmp(argv[i], "--loads") == 0 && i + 1 < argc) loads = std::max(1, std::atoi(argv[++i]));
     else rounds = std::max(1, std::atoi(argv[i]));
   }
   InitApplication();
@@ -267,6 +347,36 @@ int main(int argc, char** argv) {
 
   if (countTable) {
     CountEachStep(countTable);
+    finish();
+    return 0;
+  }
+
+  if (onlyGrouped) {
+    const bool ok = GroupedGrowth(session, rounds);
+    finish();
+    return ok ? 0 : 1;
+  }
+
+  if (groupedRows > 0) {
+    MakeOrdersTable(session, "orders", groupedRows, 100);
+    for (int k = 0; k < loads; k++) {
+      TLoadedGrid grid("orders", "CITY");
+      const rusage before = Usage();
+      const double cpuStart = ProcessCpuSeconds();
+#ifdef CALLGRIND_START_INSTRUMENTATION
+      CALLGRIND_START_INSTRUMENTATION;
+#endif
+      StepLoadGrouped(grid.Query);
+#ifdef CALLGRIND_STOP_INSTRUMENTATION
+      CALLGRIND_STOP_INSTRUMENTATION;
+#endif
+      const double cpu = ProcessCpuSeconds() - cpuStart;
+      const TLoadCost cost = CostSince(before);
+      std::printf("grouped load of %d rows (%d groups): %.1f ms of processor time, %.1f ms of it in the system; "
+                  "%.0f page faults; %zu MB of large blocks in use\n",
+                  grid.Grid->LoadedRecordCount(), grid.Grid->Count(), cpu * 1000, cost.SystemMs, cost.Faults,
+                  LargeBlockBytesInUse() >> 20);
+    }
     finish();
     return 0;
   }
@@ -390,28 +500,7 @@ int main(int argc, char** argv) {
   }
   std::printf("\n");
 
-  // (c) grouped loads of 100,000 and 200,000 rows.
-  MakeOrdersTable(session, "orders", 100000, 100);
-  MakeOrdersTable(session, "orders2", 200000, 100);
-  std::unique_ptr<TLoadedGrid> grid;
-  int loaded[2] = {}, groups[2] = {};
-  std::vector<TStagedPath> grouped;
-  for (int i = 0; i < 2; i++)
-    grouped.push_back({[&, i] { grid = std::make_unique<TLoadedGrid>(i ? "orders2" : "orders", "CITY"); },
-                       [&] { StepLoadAll(grid->Query); },
-                       [&, i] {
-                         loaded[i] = grid->Grid->LoadedRecordCount();
-                         groups[i] = grid->Grid->Count();
-                         grid.reset();
-                       }});
-  TRounds g = RunRounds(grouped, rounds);
-  const TSpread growth = g.CpuRatio(1, 0);
-  std::printf("(c) grouped load of %d rows (%d groups) %s, of %d rows (%d groups) %s: %s by processor time "
-              "(goal: at most 2.3), %s by wall\n",
-              loaded[0], groups[0], MsText(g.WallOf(0)).c_str(), loaded[1], groups[1], MsText(g.WallOf(1)).c_str(),
-              RatioText(growth).c_str(), RatioText(g.WallRatio(1, 0)).c_str());
-  ok = ok && growth.Median <= 2.3 && loaded[0] == 100000 && loaded[1] == 200000 && groups[0] == 100 &&
-       groups[1] == 100;
+  ok = GroupedGrowth(session, rounds) && ok;
   std::printf("goals: %s\n", ok ? "kept" : "MISSED");
   finish();
   return ok ? 0 : 1;
