@@ -1277,6 +1277,8 @@ void TfrDesignerForm::ResetSelection() {
   LastSelected = nullptr;
   MRFlag = false;
   PageView->RightBottom = -1;
+  // Nothing selected: the inspector shows the page as it now is.
+  RefillInspector();
   SelectionChanged();
 }
 

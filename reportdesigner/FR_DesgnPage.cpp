@@ -155,7 +155,10 @@ void TfrDesignerForm::Tab1MouseDown(TObject*, TMouseButton Button, TShiftState, 
   FTabDragArmed = true;
 }
 
-void TfrDesignerForm::Tab1MouseMove(TObject*, TShiftState, int, int) {
+void TfrDesignerForm::Tab1MouseMove(TObject*, TShiftState Shift, int, int) {
+  // A drag that began takes the release, which then never reaches us: a move
+  // with no button held disarms, or the next click on a tab would start a drag.
+  if (!Shift.Contains(ssLeft) && !Shift.Contains(ssMiddle)) FTabDragArmed = false;
   if (FTabDragArmed && !Tab1->Dragging()) Tab1->BeginDrag(false);
 }
 

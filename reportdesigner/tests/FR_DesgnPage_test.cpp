@@ -22,6 +22,18 @@ protected:
     LastSelected = Anchor;
   }
   static TRect Box(const TfrView* V) { return TRect{V->x, V->y, V->x + V->dx, V->y + V->dy}; }
+  // A click in the middle of a page's tab; the pointer moves onto it and, held
+  // down, onto the same point again, as a hand does.
+  static void ClickTab(TfrDesignerForm* D, Integer Index) {
+    Integer First = -1, Last = -1;
+    for (Integer X = 0; X < D->Tab1->Width(); ++X)
+      if (D->Tab1->IndexOfTabAt(X, 8) == Index) {
+        if (First < 0) First = X;
+        Last = X;
+      }
+    ASSERT_GE(First, 0);
+    cctest::click(D->Tab1, (First + Last) / 2, 8);
+  }
   static std::vector<Integer> Lefts(const std::vector<TfrMemoView*>& Views) {
     std::vector<Integer> R;
     for (TfrView* V : Views) R.push_back(V->x);
@@ -134,6 +146,19 @@ TEST_F(FrDesgnPageTest, DroppingATabMovesThePageAndItsSubreportReferences) {
   EXPECT_EQ(D->Tab1->Tabs()->Strings(0), Other->Name);
 }
 
+// A click on a tab shows its page however often the user goes back and forth.
+TEST_F(FrDesgnPageTest, EveryClickOnATabShowsItsPage) {
+  Report->Pages->Add();
+  Report->Pages->Add();
+  Open();
+  for (Integer Page : {1, 0, 2, 1}) {
+    ClickTab(D, Page);
+    EXPECT_EQ(D->CurPageIndex(), Page);
+    EXPECT_EQ(D->Tab1->TabIndex(), Page);
+  }
+  EXPECT_FALSE(D->Tab1->Dragging());
+}
+
 TEST_F(FrDesgnPageTest, TheTabsPopupRunsThePageCommandsOfTheMenus) {
   Open();
   struct Item {
@@ -191,7 +216,7 @@ TEST_F(FrDesgnPageTest, TheTabsPopupRunsThePageCommandsOfTheMenus) {
 
 namespace {
 
-class FrPageOptionsTest : public FrDesgnTest {
+class FrPageOptionsTest : public FrDesgnPageTest {
 protected:
   static Integer CustomIndex(TfrPgoptForm* F) {
     auto It = std::find(F->PaperCodes.begin(), F->PaperCodes.end(), Word(256));
@@ -281,6 +306,35 @@ TEST_F(FrPageOptionsTest, AFieldWithoutAUsableNumberKeepsTheDialogOpenAndThePage
     EXPECT_FALSE(D->GetModified()) << C.Field;
     EXPECT_FALSE(frSaveDone) << C.Field;
   }
+}
+
+// With nothing selected the inspector shows the current page as it is now:
+// when the designer opens, after OK in Page options and after a tab change.
+TEST_F(FrPageOptionsTest, TheInspectorShowsTheCurrentPageAsItIsNow) {
+  Report->Pages->Add();
+  (*Report->Pages)[1]->ChangePaper(9, 0, 0, -1, 1);
+  Open();
+  // Name, orientation, width and height; an A4 page is 756 x 1069 pixels.
+  auto Shown = [&] {
+    String R = D->Insp->CurObjectName;
+    for (const char* Name : {"Orientation", "Width", "Height"}) {
+      String Text = "(no row)";
+      for (Integer I = 0; I < D->Insp->Count(); ++I)
+        if (D->Insp->RowName(I) == Name) Text = D->Insp->Row(I)->Text;
+      R += " " + Text;
+    }
+    return R;
+  };
+  EXPECT_EQ(Shown(), "Page1 poPortrait 756 1069");
+  SetModalFormHook<TfrPgoptForm>([](TCustomForm* Form) {
+    static_cast<TfrPgoptForm*>(Form)->RB2->SetChecked(true);
+    return mrOk;
+  });
+  D->PgB3->Click();
+  ASSERT_EQ((*Report->Pages)[0]->pgOr, 1);
+  EXPECT_EQ(Shown(), "Page1 poLandscape 1069 756");
+  ClickTab(D, 1);
+  EXPECT_EQ(Shown(), "Page2 poLandscape 1069 756");
 }
 
 TEST_F(FrPageOptionsTest, ThePaperPageShowsTheOrientationPicture) {
