@@ -34,11 +34,20 @@ if [ "${1:-}" = "--inside" ]; then
   bin="$1" shots="$2" log="$3" reports="$4"
   file="${reports}ADM8.frf"
   shot_no=0
-  # snap NAME: the next numbered screenshot; $last is its path.
+  # snap NAME: the next numbered screenshot, once the screen stands still (two
+  # pictures alike, 5 seconds at most); $last is its path.
   snap() {
+    local i now was=""
     shot_no=$((shot_no + 1))
     last="$shots/$shot_no-$1.png"
-    shot "$shot_no-$1.png"
+    sleep 0.3
+    for i in $(seq 10); do
+      import -window root "$last"
+      now=$(convert "$last" rgb:- | md5sum)
+      [ "$now" = "$was" ] && return
+      was=$now
+      sleep 0.5
+    done
   }
   # A point of a window, as "X Y" on the screen.
   screen_at() {
@@ -91,11 +100,18 @@ else:
     print("none")
 PY
   }
-  # moved NAME BEFORE AFTER "X Y W H" PIXELS: fails unless the picture moved so.
+  # moved NAME BEFORE "X Y W H" PIXELS: fails unless the picture moved so from
+  # BEFORE to the last screenshot, which is taken again while it has not (a
+  # loaded machine may show it late; 5 seconds at most).
   moved() {
-    local d
-    d=$(moved_by "$2" "$3" "$4")
-    [ "$d" = "$5" ] || fail "$1 moved by $d pixels, not $5 ($2 to $3)"
+    local d i
+    for i in $(seq 10); do
+      d=$(moved_by "$2" "$last" "$3")
+      [ "$d" = "$4" ] && return
+      sleep 0.5
+      import -window root "$last"
+    done
+    fail "$1 moved by $d pixels, not $4 ($2 to $last)"
   }
 
   start_program
@@ -117,16 +133,16 @@ PY
   before=$last
   wheel "$over" 5
   snap preview-wheel-down
-  moved "the page after five notches" "$before" "$last" "$page" 50
+  moved "the page after five notches" "$before" "$page" 50
   down=$last
   wheel "$over" 5 up
   snap preview-wheel-up
-  moved "the page after five notches up" "$down" "$last" "$page" -50
-  moved "the page after five notches down and up" "$before" "$last" "$page" 0
+  moved "the page after five notches up" "$down" "$page" -50
+  moved "the page after five notches down and up" "$before" "$page" 0
   xdotool key Next
   sleep 0.5
   snap preview-page-down
-  moved "the page after Page Down" "$before" "$last" "$page" 200
+  moved "the page after Page Down" "$before" "$page" 200
   focus "$preview"
   xdotool key Escape
   gone '^Preview$' "Escape in the preview"
@@ -152,14 +168,14 @@ PY
   # Two notches over the inspector: six rows further, the page as it was.
   wheel "$(screen_at "$insp" 130 150)" 2
   snap wheel-over-inspector
-  moved "the inspector's rows" "$before" "$last" "$rows" 96
-  moved "the page under the wheel over the inspector" "$before" "$last" "$sheet" 0
+  moved "the inspector's rows" "$before" "$rows" 96
+  moved "the page under the wheel over the inspector" "$before" "$sheet" 0
   before=$last
   # Three notches over the page: 8 pixels each, the inspector as it was.
   wheel "$OVER_PAGE" 3
   snap wheel-over-page
-  moved "the page" "$before" "$last" "$sheet" 24
-  moved "the inspector's rows under the wheel over the page" "$before" "$last" "$rows" 0
+  moved "the page" "$before" "$sheet" 24
+  moved "the inspector's rows under the wheel over the page" "$before" "$rows" 0
 
   # 3. A band below the one there: Down five times from "Report title", the
   # first button, checks "Master data", which Enter inserts: its data-source
