@@ -16,7 +16,8 @@
 //       at most 2.3 x by processor time (group rows found by halving); beside
 //       it the memory of each load, held and faulted in afresh: what the large
 //       blocks' reserve keeps from one load to the next is a head start that
-//       only the first megabytes of each load get;
+//       only the first megabytes of each load get; and the instructions a row
+//       of each;
 //   (d) sorting the loaded rows by a number column and by a text column, each
 //       from the order the other left;
 //   (e) growth from 10,000 to 100,000 and 1,000,000 rows of open + Last, the
@@ -44,9 +45,10 @@
 //                                  processor and system time, page faults and
 //                                  the large blocks it holds; under callgrind
 //                                  --instr-atstart=no only the loads are simulated
-//   dbgrid_loadall --db ROOT --count TABLE
+//   dbgrid_loadall --db ROOT --count TABLE [--grouped]
 //                                  (run by the bench under callgrind) each step
 //                                  once over the table of an earlier run's database
+//                                  (the grouped load only)
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -243,6 +245,15 @@ void CountEachStep(const String& table) {
   CountedStep([&] { StepSortText(customer); });
 }
 
+// A grouped load of the table counted, after an untimed open + Last, as CountEachStep counts its steps.
+void CountGroupedLoad(const String& table) {
+  std::unique_ptr<TOracleDataSet> warm(Query(table));
+  StepOpenLast(warm.get());
+  warm.reset();
+  TLoadedGrid grid(table, "CITY");
+  CountedStep([&] { StepLoadGrouped(grid.Query); });
+}
+
 rusage Usage() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
@@ -250,7 +261,8 @@ rusage Usage() {
 }
 
 // The fresh memory a step faulted in: its page faults and the system's time (which
-// zeroes the pages, and may first have to gather a large page).
+// zeroes the pages; on a virtual machine memory given back goes on to the host, and
+// the next touch waits on the host to give it again).
 struct TLoadCost {
   double Faults = 0, SystemMs = 0;
 };
@@ -264,7 +276,7 @@ TLoadCost CostSince(const rusage& before) {
 
 // (c) grouped loads of 100,000 and 200,000 rows in interleaved rounds; prints the line, and
 // beside it the memory each load holds and faults in afresh, and tells whether the goal holds.
-bool GroupedGrowth(TOracleSession& session, int rounds) {
+bool GroupedGrowth(TOracleSession& session, int rounds, const String& root) {
   MakeOrdersTable(session, "orders", 100000, 100);
   MakeOrdersTable(session, "orders2", 200000, 100);
   std::unique_ptr<TLoadedGrid> grid;
@@ -288,6 +300,16 @@ bool GroupedGrowth(TOracleSession& session, int rounds) {
                          grid.reset();
                        }});
   TRounds g = RunRounds(grouped, rounds);
+  // The instructions a row of each size, each counted in a run of its own.
+  double perRow[2] = {};
+  bool counted = CanCountInstructions();
+  for (int i = 0; i < 2 && counted; i++) {
+    const std::vector<double> counts = CountSteps("--db " + root + " --count " + (i ? "orders2" : "orders") +
+                                                       " --grouped",
+                                                   root);
+    counted = counts.size() == 1;
+    if (counted) perRow[i] = counts[0] / (i ? 200000 : 100000);
+  }
   session.ExecSQL("drop table orders", false);
   session.ExecSQL("drop table orders2", false);
   const TSpread growth = g.CpuRatio(1, 0);
@@ -302,6 +324,12 @@ bool GroupedGrowth(TOracleSession& session, int rounds) {
               held[0] >> 20, held[1] >> 20, LargeBlockReserve() >> 20, SpreadOf(faults[0]).Median,
               SpreadOf(faults[1]).Median, MsText(SpreadOf(systemMs[0]), 1e-3).c_str(),
               MsText(SpreadOf(systemMs[1]), 1e-3).c_str());
+  if (counted)
+    std::printf("    instructions a row (callgrind, one load of each after a warming open + Last): %.0f and %.0f, "
+                "%.2f x\n",
+                perRow[0], perRow[1], perRow[1] / perRow[0]);
+  else
+    std::printf("    instructions: not counted (valgrind did not run, or this build lacks callgrind.h)\n");
   return growth.Median <= 2.3 && loaded[0] == 100000 && loaded[1] == 200000 && groups[0] == 100 && groups[1] == 100;
 }
 
@@ -346,13 +374,14 @@ int main(int argc, char** argv) {
   };
 
   if (countTable) {
-    CountEachStep(countTable);
+    if (onlyGrouped) CountGroupedLoad(countTable);
+    else CountEachStep(countTable);
     finish();
     return 0;
   }
 
   if (onlyGrouped) {
-    const bool ok = GroupedGrowth(session, rounds);
+    const bool ok = GroupedGrowth(session, rounds, root);
     finish();
     return ok ? 0 : 1;
   }
@@ -500,7 +529,7 @@ int main(int argc, char** argv) {
   }
   std::printf("\n");
 
-  ok = GroupedGrowth(session, rounds) && ok;
+  ok = GroupedGrowth(session, rounds, root) && ok;
   std::printf("goals: %s\n", ok ? "kept" : "MISSED");
   finish();
   return ok ? 0 : 1;
