@@ -171,7 +171,12 @@ bool isKeyword(const Node& n) {
 bool isIdent(const Node& n) { return !n.group && (n.t.type == Token::QIdent || (n.t.type == Token::Word && !isKeyword(n))); }
 
 std::string identText(const Node& n) {
-  if (n.t.type == Token::QIdent) return n.t.text.substr(1, n.t.text.size() - 2);
+  if (n.t.type == Token::QIdent) {
+    // only names made here hold a quote, doubled (an item named by its text: 'a"b' || x)
+    std::string s = n.t.text.substr(1, n.t.text.size() - 2);
+    for (size_t q = s.find("\"\""); q != std::string::npos; q = s.find("\"\"", q + 1)) s.erase(q, 1);
+    return s;
+  }
   return upper(n.t.text);
 }
 
@@ -856,7 +861,8 @@ bool itemName(const std::vector<Node>& L, const Item& it, const std::string& src
     const Node& prev = L[it.b - 2];
     if (is(prev, "AS") || prev.group || (!isOp(prev, ".") && !isOp(prev, "+") && !isOp(prev, "-") &&
                                          !isOp(prev, "*") && !isOp(prev, "/") && !isOp(prev, "||") &&
-                                         !is(prev, "DISTINCT") && !is(prev, "ALL") && !is(prev, "UNIQUE"))) {
+                                         !is(prev, "DISTINCT") && !is(prev, "ALL") && !is(prev, "UNIQUE") &&
+                                         !is(prev, "PRIOR") && !is(prev, "CONNECT_BY_ROOT"))) {
       name = identText(last);
       hasAlias = true;
       return true;
@@ -3351,6 +3357,22 @@ bool checkDdl(std::vector<Node>& L, Ctx& ctx, bool create) {
     failWith(ctx, std::move(e));
     return false;
   };
+  // A column named ROWID in any case would hide the engine's row number, which ROWID, row locks
+  // and LOB locators read.
+  // The server's pseudo-columns are reserved words: no column takes one unquoted.
+  auto namesRowid = [](const Node& n) {
+    if (n.group) return false;
+    if (n.t.type == Token::QIdent) return upper(identText(n)) == "ROWID";
+    for (const char* w : {"LEVEL", "ROWNUM", "ROWID", "SYSDATE", "USER", "UID"})
+      if (n.t.isWord(w)) return true;
+    return false;
+  };
+  auto refuseRowidColumn = [&](const Node& n) {
+    OraError e = n.t.type == Token::QIdent ? ora(3001, "unimplemented feature: a column named ROWID")
+                                           : ora(904, ": invalid identifier");
+    e.offset = static_cast<int>(n.t.pos);
+    return refuse(e);
+  };
   size_t k = 1;
   while (k < L.size() && (is(L[k], "OR") || is(L[k], "REPLACE") || is(L[k], "FORCE") || is(L[k], "GLOBAL") ||
                           is(L[k], "TEMPORARY") || is(L[k], "UNIQUE") || is(L[k], "PUBLIC")))
@@ -3380,6 +3402,7 @@ bool checkDdl(std::vector<Node>& L, Ctx& ctx, bool create) {
     std::vector<std::string> seen;
     for (const Item& it : splitItems(kids, 0, kids.size())) {
       if (it.b <= it.a || !isIdent(kids[it.a]) || is(kids[it.a], "CONSTRAINT")) continue;
+      if (namesRowid(kids[it.a])) return refuseRowidColumn(kids[it.a]);
       std::string name = identText(kids[it.a]);
       if (std::any_of(seen.begin(), seen.end(), [&](const std::string& o) { return o != name && upper(o) == upper(name); })) {
         OraError e = ora(3001, "unimplemented feature: column names that differ only in case");
@@ -3447,6 +3470,13 @@ bool checkDdl(std::vector<Node>& L, Ctx& ctx, bool create) {
   }
   // ALTER TABLE t ADD (column) / ADD column / DROP COLUMN c / DROP (c) / RENAME ...
   if (kind != "TABLE") return true;
+  for (size_t i = k + 1; i + 1 < L.size(); ++i) {
+    if (!is(L[i], "ADD") && !(is(L[i], "TO") && i >= 2 && is(L[i - 2], "COLUMN"))) continue;
+    const Node* name = &L[i + 1];
+    if (name->group && !name->kids.empty()) name = &name->kids[0];
+    else if (is(*name, "COLUMN") && i + 2 < L.size()) name = &L[i + 2];
+    if (namesRowid(*name)) return refuseRowidColumn(*name);
+  }
   for (size_t i = k + 1; i < L.size(); ++i) {
     if (is(L[i], "MODIFY")) return refuse(ora(3001, "unimplemented feature: ALTER TABLE MODIFY"));
     if (is(L[i], "ADD") || is(L[i], "DROP")) {
@@ -4407,7 +4437,7 @@ void qualifyForStep(std::vector<Node>& L, const std::string& alias, const std::s
       }
     }
     if (is(n, "LEVEL") && !afterDot) {
-      add(out, made("(" + parent + ".\"LEVEL\" + 1)"));
+      add(out, made("(" + parent + ".\"ORA$LEVEL\" + 1)"));
       continue;
     }
     bool call = i + 1 < L.size() && L[i + 1].group;
@@ -4556,6 +4586,13 @@ void rewriteHierarchy(std::vector<Node>& L, Ctx& ctx) {
           continue;
         }
       }
+      // LEVEL by a name of its own: a column "Level" of the table is another name to the server
+      // but the same to the engine.
+      if (is(V[i], "LEVEL") && !(i > 0 && isOp(V[i - 1], "."))) {
+        add(out, made(h + ".\"ORA$LEVEL\""));
+        changed = true;
+        continue;
+      }
       if (is(V[i], "CONNECT_BY_ISLEAF")) {
         out.push_back(leafTest());
         changed = true;
@@ -4586,9 +4623,11 @@ void rewriteHierarchy(std::vector<Node>& L, Ctx& ctx) {
     bool changed = readSpecials(item);
     if (k) list.push_back(op(","));
     add(list, std::move(item));
-    if (changed && !hasAlias && !name.empty()) add(list, made("AS " + quoteIdent(name)));
+    if (changed && !hasAlias && !name.empty()) add(list, {word("AS"), tok(Token::QIdent, quoteIdent(name))});
   }
   readSpecials(where);
+  readSpecials(groupBy);
+  if (!siblings) readSpecials(order);
   // The sibling key: ORDER SIBLINGS BY's values, else the order the rows are met.
   auto siblingKey = [&](bool step) {
     std::vector<Node> key;
@@ -4616,8 +4655,8 @@ void rewriteHierarchy(std::vector<Node>& L, Ctx& ctx) {
     }
   };
   findPrior(cond);
-  std::vector<Node> first = made("SELECT " + h + ".*, 1 AS \"LEVEL\"");
-  std::vector<Node> next = made("SELECT " + h + ".*, ORA$H.\"LEVEL\" + 1");
+  std::vector<Node> first = made("SELECT " + h + ".*, 1 AS \"ORA$LEVEL\"");
+  std::vector<Node> next = made("SELECT " + h + ".*, ORA$H.\"ORA$LEVEL\" + 1");
   for (size_t k = 0; k < paths.size(); ++k) {
     std::string col = "\"ORA$P" + std::to_string(k + 1) + "\"";
     first.push_back(op(","));
@@ -4663,7 +4702,7 @@ void rewriteHierarchy(std::vector<Node>& L, Ctx& ctx) {
     add(count, tableName);
     next.push_back(op(","));
     appendCall(next, "ORA_NOCYCLE",
-               {made("ORA$H.\"ORA$RIDS\""), {rowid}, made("ORA$H.\"LEVEL\""), {group(std::move(count))}},
+               {made("ORA$H.\"ORA$RIDS\""), {rowid}, made("ORA$H.\"ORA$LEVEL\""), {group(std::move(count))}},
                kMadePos);
   }
   add(first, made("FROM"));
@@ -4684,7 +4723,7 @@ void rewriteHierarchy(std::vector<Node>& L, Ctx& ctx) {
   add(body, made("UNION ALL"));
   add(body, std::move(next));
   // (the LIMIT keeps SQLite from dropping the queue's order when the query around it sorts)
-  add(body, made("ORDER BY \"LEVEL\" DESC, \"ORA$ORD\" LIMIT -1"));
+  add(body, made("ORDER BY \"ORA$LEVEL\" DESC, \"ORA$ORD\" LIMIT -1"));
   std::vector<Node> q = made("WITH ORA$H AS");
   q.push_back(group(std::move(body)));
   q.push_back(word("SELECT", L[0].t.pos));

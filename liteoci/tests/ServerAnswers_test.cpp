@@ -221,6 +221,47 @@ const Case DefaultCases[] = {
 
 TEST(ServerAnswers, DefaultValuesAndViewsOverDual) { ExpectAnswers(DefaultCases, std::size(DefaultCases)); }
 
+// A quoted column named like a pseudo-column ("Level", "LEVEL", "Rownum") is another name: the
+// pseudo-column stays itself beside it, in every clause of a hierarchical query.
+const Case PseudoColumnCases[] = {
+    {"create table LV (\"Level\" number, \"Rownum\" number, \"User\" varchar2(5), ID number, PARENT number)", ""},
+    {"insert into LV values (99, 7, 'u1', 1, null)", ""},
+    {"insert into LV values (98, 8, 'u2', 2, 1)", ""},
+    {"insert into LV values (97, 9, 'u3', 3, 2)", ""},
+    {"create table LV2 (\"LEVEL\" number, ID number, PARENT number)", ""},
+    {"insert into LV2 select \"Level\", ID, PARENT from LV", ""},
+    {"select ID, level from LV start with PARENT is null connect by prior ID = PARENT",
+     "ID\tLEVEL\n1\t1\n2\t2\n3\t3\n"},
+    {"select ID, \"Level\", prior \"Level\" P from LV start with PARENT is null connect by prior ID = PARENT",
+     "ID\tLevel\tP\n1\t99\t\n2\t98\t99\n3\t97\t98\n"},
+    {"select ID, level, \"LEVEL\" from LV2 where level > 1 start with PARENT is null connect by prior ID = PARENT",
+     "ID\tLEVEL\tLEVEL\n2\t2\t98\n3\t3\t97\n"},
+    {"select ID from LV2 start with \"LEVEL\" = 99 connect by prior ID = PARENT and level <= 2 order by level desc",
+     "ID\n2\n1\n"},
+    {"select level, count(*) from LV start with PARENT is null connect by prior ID = PARENT group by level "
+     "order by level",
+     "LEVEL\tCOUNT(*)\n1\t1\n2\t1\n3\t1\n"},
+    {"select ID, connect_by_isleaf L, \"Level\" from LV start with ID = 2 connect by prior ID = PARENT "
+     "order siblings by \"Level\"",
+     "ID\tL\tLevel\n2\t0\t98\n3\t1\t97\n"},
+    {"select prior ID, connect_by_root ID from LV where ID = 2 start with PARENT is null connect by prior ID = PARENT",
+     "PRIORID\tCONNECT_BY_ROOTID\n1\t1\n"},
+    {"select 'a\"b' || level from DUAL connect by level <= 2", "'A\"B'||LEVEL\na\"b1\na\"b2\n"},
+    {"select ID, rownum, \"Rownum\" from LV where rownum <= 2 and \"Rownum\" > 7", "ID\tROWNUM\tRownum\n2\t1\t8\n3\t2\t9\n"},
+    {"select count(*) from LV where \"User\" = 'u1' and user = 'SCOTT'", "COUNT(*)\n1\n"},
+    // No column takes a pseudo-column's name unquoted; one named ROWID would hide the row's own.
+    {"create table LV3 (level number)", "ORA-00904: : invalid identifier\n"},
+    {"create table LV3 (N number, rownum number)", "ORA-00904: : invalid identifier\n"},
+    {"create table LV3 (\"RowId\" varchar2(18))", "ORA-03001: unimplemented feature: a column named ROWID\n"},
+    {"alter table LV add (\"ROWID\" number)", "ORA-03001: unimplemented feature: a column named ROWID\n"},
+    {"alter table LV rename column ID to \"ROWID\"", "ORA-03001: unimplemented feature: a column named ROWID\n"},
+    {"create table LV3 as select 1 \"ROWID\" from DUAL", "ORA-03001: unimplemented feature: a column named ROWID\n"},
+};
+
+TEST(ServerAnswers, PseudoColumnsBesideColumnsOfTheirName) {
+  ExpectAnswers(PseudoColumnCases, std::size(PseudoColumnCases));
+}
+
 TEST(ServerAnswers, TextExpressionsHaveTheServersSizes) {
   ocitest::TempDb db;
   ocitest::Session s;
