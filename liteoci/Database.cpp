@@ -484,6 +484,7 @@ void abandonFreshTxn(Connection& c, const std::vector<std::string>& savepoints) 
 
 bool savepoint(Connection& c, const std::string& name, OraError& err) {
   c.inTxn = true;
+  ++c.savepointsSet;
   if (!c.sqlTxn) {
     c.pendingSavepoints.push_back(name);
     markRowLocks(c, name);
@@ -523,6 +524,7 @@ bool rollbackToSavepoint(Connection& c, const std::string& name, OraError& err) 
 namespace {
 
 void forgetTxn(Connection& c) {
+  ++c.txnEnds;
   c.sqlTxn = false;
   c.inTxn = false;
   c.pendingSavepoints.clear();
@@ -569,5 +571,47 @@ void sayTransactionLost(OraError& err) { err.text += "\n" + oraFormat(2091, oraM
 
 bool commitTxn(Connection& c, OraError& err) { return endTxn(c, true, err); }
 bool rollbackTxn(Connection& c, OraError& err) { return endTxn(c, false, err); }
+
+StatementScope::StatementScope(Connection& c)
+    : c_(c), wasInTxn_(c.inTxn), hadSqlTxn_(c.sqlTxn), txnEnds_(c.txnEnds), savepointsSet_(c.savepointsSet),
+      pending_(c.pendingSavepoints) {
+  // Before the first write the savepoint waits with the others for the transaction to begin.
+  if (c.sqlTxn) sqlite3_exec(c.h, (std::string("SAVEPOINT ") + kName).c_str(), nullptr, nullptr, nullptr);
+  else c.pendingSavepoints.push_back(kName);
+  markRowLocks(c, kName);
+}
+
+void StatementScope::finish(bool failed) {
+  if (!open_) return;
+  open_ = false;
+  OraError ignored;
+  auto forgetMark = [&] { std::erase_if(c_.lockMarks, [&](const auto& m) { return m.first == kName; }); };
+  if (c_.txnEnds != txnEnds_) {
+    // The savepoint went with the transaction that ended; what came after is all the call's.
+    if (failed && c_.inTxn) rollbackTxn(c_, ignored);
+    return;
+  }
+  if (failed) {
+    if (!hadSqlTxn_ && c_.sqlTxn) {
+      // The transaction began within the call: none of it stays.
+      drainCursors(c_);
+      releaseRowLocksAfter(c_, kName);
+      abandonFreshTxn(c_, pending_);
+      c_.inTxn = wasInTxn_;
+    } else if (rollbackToSavepoint(c_, kName, ignored) && !c_.sqlTxn) {
+      c_.pendingSavepoints = pending_;
+      c_.inTxn = wasInTxn_;
+    } else if (c_.sqlTxn) {
+      sqlite3_exec(c_.h, (std::string("RELEASE ") + kName).c_str(), nullptr, nullptr, nullptr);
+    }
+    forgetMark();
+    return;
+  }
+  // Kept: the savepoint goes, unless savepoints set within the call would go with it.
+  if (c_.savepointsSet != savepointsSet_) return;
+  if (c_.sqlTxn) sqlite3_exec(c_.h, (std::string("RELEASE ") + kName).c_str(), nullptr, nullptr, nullptr);
+  else std::erase(c_.pendingSavepoints, std::string(kName));
+  forgetMark();
+}
 
 }  // namespace liteoci

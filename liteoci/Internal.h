@@ -137,6 +137,8 @@ struct Connection {
   bool inTxn = false;   // a transaction in Oracle's sense: DML, locks or savepoints since the last end
   bool sqlTxn = false;  // SQLite's write transaction, begun at the first write
   std::vector<std::string> pendingSavepoints;  // savepoints set before the first write
+  uint64_t txnEnds = 0;        // transactions ended, by COMMIT, ROLLBACK, DDL or SQLite itself
+  uint64_t savepointsSet = 0;  // SAVEPOINT statements run
   // The row locks this session holds, as it took them (table, rows), and where each savepoint
   // began in that list: a rollback to a savepoint gives back what was taken after it. Changed
   // under the database's mu, so that other sessions read it there.
@@ -189,6 +191,24 @@ bool savepoint(Connection& c, const std::string& name, OraError& err);
 bool rollbackToSavepoint(Connection& c, const std::string& name, OraError& err);
 bool commitTxn(Connection& c, OraError& err);
 bool rollbackTxn(Connection& c, OraError& err);
+// A call the caller sees as one statement (a PL/SQL block): finished as failed, everything it
+// changed goes, back to where it began or to the last end of a transaction within it; otherwise
+// its changes stay. Its row locks go and stay with them.
+class StatementScope {
+public:
+  explicit StatementScope(Connection& c);
+  void finish(bool failed);
+  ~StatementScope() { finish(true); }
+  StatementScope(const StatementScope&) = delete;
+  StatementScope& operator=(const StatementScope&) = delete;
+
+private:
+  static constexpr const char* kName = "LITEOCI$STATEMENT";
+  Connection& c_;
+  bool open_ = true, wasInTxn_, hadSqlTxn_;
+  uint64_t txnEnds_, savepointsSet_;
+  std::vector<std::string> pending_;
+};
 
 // ---- Row locks (RowLocks.cpp) --------------------------------------------------------------
 // A row locked by SELECT ... FOR UPDATE or changed by UPDATE, DELETE or MERGE is the session's

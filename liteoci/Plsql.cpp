@@ -740,8 +740,10 @@ sword executePlsql(StmtH& s, Connection& c, OCIError* errhp, ub4 mode) {
     if (!bound) return fail(errhp, 1008);
   }
   c.breakRequested = false;  // a break before this statement is not for it
+  StatementScope scope(c);
   Runner runner(s, c, s.sql, t, parser.intoRanges_);
   int r = runner.run(block, err);
+  scope.finish(r < 0);
   s.rowCount = runner.rowCount_;
   if (r < 0) {
     // The line of the statement that failed, in the message and as the error offset.

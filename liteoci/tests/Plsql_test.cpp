@@ -1,5 +1,6 @@
 // Anonymous PL/SQL blocks as the access layer sends them.
 #include "OciTest.h"
+#include "ServerAnswers.h"
 
 #include <cstring>
 #include <map>
@@ -201,6 +202,62 @@ TEST_F(PlsqlTest, LoopsCountWhileAndExit) {
   std::map<std::string, std::string> none;
   EXPECT_EQ(run("begin for r in c loop null; end loop; end;", none), OCI_ERROR);
   EXPECT_EQ(s.code(), 6550);
+}
+
+// A block is one statement to its caller: an error that leaves it takes back everything the block
+// changed, while an error it handles itself, a single failing statement and what was committed
+// stay as they are.
+const answers::Case BlockCases[] = {
+    {"create table AB (N number)", ""},
+    {"begin insert into AB values (1); insert into AB values ('x'); end;",
+     "ORA-01722: invalid number\nORA-06512: at line 1\n"},
+    {"select count(*) from AB", "COUNT(*)\n0\n"},
+    {"insert into AB values (5)", ""},
+    {"begin insert into AB values (6); update AB set N = N + 1; delete from AB where N = 'y'; end;",
+     "ORA-01722: invalid number\nORA-06512: at line 1\n"},
+    {"select N from AB", "N\n5\n"},
+    {"begin insert into AB values (7); begin insert into AB values ('x'); exception when others then null; end; end;",
+     ""},
+    {"select N from AB order by N", "N\n5\n7\n"},
+    {"begin insert into AB values (8); commit; insert into AB values (9); insert into AB values ('x'); end;",
+     "ORA-01722: invalid number\nORA-06512: at line 1\n"},
+    {"rollback", ""},
+    {"select N from AB order by N", "N\n5\n7\n8\n"},
+    // Savepoints set in a block that ends well are there after it; those of one that fails are not.
+    {"begin savepoint S2; insert into AB values (10); end;", ""},
+    {"insert into AB values (11)", ""},
+    {"rollback to S2", ""},
+    {"begin insert into AB values (12); savepoint S3; insert into AB values ('x'); end;",
+     "ORA-01722: invalid number\nORA-06512: at line 1\n"},
+    {"rollback to S3", "ORA-01086: savepoint 'S3' never established\n"},
+    {"select N from AB order by N", "N\n5\n7\n8\n"},
+    // One statement failing at a later row changes no row.
+    {"update AB set N = case when N = 8 then 1 / 0 else N + 100 end", "ORA-01476: divisor is equal to zero\n"},
+    {"insert into AB select 10 / (N - 8) from AB", "ORA-01476: divisor is equal to zero\n"},
+    {"delete from AB where 10 / (N - 8) > 0", "ORA-01476: divisor is equal to zero\n"},
+    {"select N from AB order by N", "N\n5\n7\n8\n"},
+};
+
+TEST(PlsqlBlocks, AFailedBlockTakesBackAllItChanged) { answers::ExpectAnswers(BlockCases, std::size(BlockCases)); }
+
+TEST_F(PlsqlTest, AFailedBlockGivesBackTheRowsItLocked) {
+  ASSERT_EQ(s.exec("commit"), OCI_SUCCESS);
+  Session other;
+  ASSERT_EQ(other.logon("scott", "tiger", db.dir), OCI_SUCCESS) << other.error();
+  // begun within the block, and within a transaction begun before it
+  for (const char* before : {"", "insert into DEPT values (30, 'BOSTON')"}) {
+    if (*before) {
+      ASSERT_EQ(s.exec(before), OCI_SUCCESS) << s.error();
+    }
+    std::map<std::string, std::string> none;
+    EXPECT_EQ(run("begin update DEPT set LOC = 'Y' where DEPTNO = 10; insert into DEPT values ('x', 'Z'); end;",
+                  none),
+              OCI_ERROR);
+    EXPECT_EQ(s.code(), 1722);
+    EXPECT_EQ(other.value("select LOC from DEPT where DEPTNO = 10 for update nowait"), "NEW YORK") << before;
+    ASSERT_EQ(other.exec("rollback"), OCI_SUCCESS);
+  }
+  EXPECT_EQ(s.value("select count(*) from DEPT"), "3");
 }
 
 }  // namespace
