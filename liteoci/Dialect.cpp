@@ -476,6 +476,7 @@ struct Ctx {
   bool view = false;  // the query of a CREATE VIEW, kept and read again in another session
   // Queries of WITH clauses that name a column twice, by their name, and that name.
   std::vector<std::pair<std::string, std::string>> withTwice;
+  int bindMarks = 0;  // text compared with a bind, marked for the bind's type (bindTypedSql)
 };
 
 const char* const kDictViews[] = {"ALL_USERS",       "ALL_OBJECTS",      "ALL_TABLES",      "ALL_VIEWS",
@@ -1347,6 +1348,19 @@ void rewriteDateComparisons(std::vector<Node>& L, Ctx& ctx, const Scope* scope) 
     L[a] = group(std::move(call), pos);
   };
   auto family = [&](size_t a, size_t b) { return b > a ? valueFamily(ctx, scope, L, a, b) : 0; };
+  // Text compared with a bind: which it compares as depends on the bind's type, known when the
+  // statement runs (a number converts the text, as the server does). The text is marked in
+  // comments that bindTypedSql reads; unchanged, it compares as text and keeps its index.
+  auto isBind = [](const Node& n) { return !n.group && n.t.type == Token::Bind; };
+  auto markForBind = [&](size_t a, size_t b, char side) {
+    size_t pos = L[a].t.pos;
+    std::string id = std::to_string(++ctx.bindMarks);
+    std::vector<Node> marked{tok(Token::Op, std::string(kBindMark) + id + side + "(*/", pos)};
+    add(marked, slice(L, a, b));
+    marked.push_back(tok(Token::Op, std::string(kBindMark) + id + ")*/", pos));
+    L.erase(L.begin() + static_cast<long>(a) + 1, L.begin() + static_cast<long>(b));
+    L[a] = group(std::move(marked), pos);
+  };
   auto wrapWith = [&](std::vector<Node>& V, size_t i, const char* fn) {
     // A literal of the statement reads by the session's format alone.
     if (std::strcmp(fn, "ORA_TODATE") == 0 && !V[i].group && V[i].t.type == Token::Str) fn = "ORA_LITDATE";
@@ -1423,6 +1437,11 @@ void rewriteDateComparisons(std::vector<Node>& L, Ctx& ctx, const Scope* scope) 
         wrapWith(L, i + 1, fn);
       } else if (ls + 1 == i && isValue(L[ls]) && re > i + 1 && (fn = convSide(i + 1, re))) {
         wrapWith(L, ls, fn);
+      } else if (ls < i && re == i + 2 && isBind(L[i + 1]) && family(ls, i) == 'C') {
+        markForBind(ls, i, '>');
+      } else if (ls + 1 == i && re > i + 1 && isBind(L[ls]) && family(i + 1, re) == 'C') {
+        markForBind(i + 1, re, '<');
+        i = ls + 1;
       } else if (ls < i && re > i + 1) {
         char left = family(ls, i), right = family(i + 1, re);
         // A number is never read as a date: a literal or a NUMBER column compared with a date fails.

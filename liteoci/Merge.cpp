@@ -19,7 +19,8 @@ bool runMergeStep(StmtH& s, Connection& c, const MergeStep& step, ub4 iter, cons
                   std::vector<Row>* rows, int& changes, OraError& err) {
   const Translation& tr = *step.tr;
   sqlite3_stmt* st = nullptr;
-  int rc = sqlite3_prepare_v2(c.h, tr.sql.c_str(), static_cast<int>(tr.sql.size()), &st, nullptr);
+  const std::string sql = bindTypedSql(tr.sql, [&](size_t k) { return numberBind(s, tr, k); });
+  int rc = sqlite3_prepare_v2(c.h, sql.c_str(), static_cast<int>(sql.size()), &st, nullptr);
   bool ok = rc == SQLITE_OK && st;
   if (!ok) {
     err = rc == SQLITE_OK ? ora(900) : sqliteError(c.h, rc, tr.sql);

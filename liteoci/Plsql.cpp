@@ -664,8 +664,14 @@ private:
       err = {viewCheck.error().code, viewCheck.error().text};
       return false;
     }
+    // the values of binds and variables are known: text compared with a number converts
+    const std::string typed = bindTypedSql(tr.sql, [&](size_t k) {
+      Value v;
+      PlError ignored;
+      return k < tr.slots.size() && lookup(tr.slots[k], v, ignored) && (v.kind == Value::Int || v.kind == Value::Real);
+    });
     sqlite3_stmt* st = nullptr;
-    int rc = sqlite3_prepare_v2(c_.h, tr.sql.c_str(), -1, &st, nullptr);
+    int rc = sqlite3_prepare_v2(c_.h, typed.c_str(), -1, &st, nullptr);
     if (rc != SQLITE_OK || !st) {
       e = sqliteError(c_.h, rc, tr.sql);
       err = {e.code, e.text};

@@ -414,6 +414,51 @@ void emitSql(const std::vector<Token>& sig, Translation& out) {
   }
 }
 
+std::string bindTypedSql(const std::string& sql, const std::function<bool(size_t)>& numberBind) {
+  const std::string mark = kBindMark;
+  if (sql.find(mark) == std::string::npos) return sql;
+  std::string out = sql;
+  for (size_t at = out.find(mark); at != std::string::npos; at = out.find(mark, at + 1)) {
+    // "/*ORA$BNid>(*/" opens a text with its bind after it, "...id<(*/" one with its bind before
+    size_t p = at + mark.size(), digits = p;
+    while (p < out.size() && std::isdigit(static_cast<unsigned char>(out[p]))) ++p;
+    if (p == digits || p + 3 >= out.size() || out.compare(p + 1, 3, "(*/") != 0) continue;
+    char side = out[p];
+    std::string close = mark + out.substr(digits, p - digits) + ")*/";
+    size_t end = out.find(close, p);
+    if (end == std::string::npos) continue;
+    // the bind's "?n" beyond the comparison operator
+    auto isOpChar = [&](char ch) {
+      return ch == ' ' || ch == '=' || ch == '<' || ch == '>' || ch == '!' || ch == (side == '>' ? ')' : '(');
+    };
+    size_t slot = 0;
+    bool found = false;
+    if (side == '>') {
+      size_t q = end + close.size();
+      while (q < out.size() && isOpChar(out[q])) ++q;
+      if (q < out.size() && out[q] == '?') {
+        size_t n = 0, d = q + 1;
+        while (d < out.size() && std::isdigit(static_cast<unsigned char>(out[d]))) n = n * 10 + static_cast<size_t>(out[d++] - '0');
+        found = d > q + 1 && n > 0;
+        slot = n - 1;
+      }
+    } else if (side == '<') {
+      size_t q = at;
+      while (q > 0 && isOpChar(out[q - 1])) --q;
+      size_t d = q;
+      while (d > 0 && std::isdigit(static_cast<unsigned char>(out[d - 1]))) --d;
+      if (d < q && d > 0 && out[d - 1] == '?') {
+        slot = static_cast<size_t>(std::stoul(out.substr(d, q - d))) - 1;
+        found = slot + 1 > 0;
+      }
+    }
+    if (!found || !numberBind(slot)) continue;
+    out.replace(end, close.size(), ")");
+    out.replace(at, p + 4 - at, "ORA_TONUM(");
+  }
+  return out;
+}
+
 bool translate(const std::string& src, TranslateContext& ctx, Translation& out, OraError& err) {
   std::vector<Token> toks;
   if (!tokenize(src, toks, err)) return false;

@@ -4,6 +4,7 @@
 #include "liteoci/Internal.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -117,6 +118,11 @@ private:
 bool refuseUncarried(const std::vector<Token>& sig, Connection* c, OraError& err);
 // The SQLite text of rewritten tokens, their binds numbered.
 void emitSql(const std::vector<Token>& sig, Translation& out);
+// A text compared with a bind stands between comments that begin with kBindMark. bindTypedSql
+// gives the statement to run: the text converted to a number where numberBind(slot of the bind,
+// from 0) says that the bind holds a number, else the statement as it is.
+inline constexpr const char* kBindMark = "/*ORA$BN";
+std::string bindTypedSql(const std::string& sql, const std::function<bool(size_t)>& numberBind);
 // Levels of parentheses and CASE of a statement (Nesting.cpp); past kMayNestTooDeeply the engine
 // may refuse it, and flattenNesting writes it with less nesting (false where it cannot).
 inline constexpr int kMayNestTooDeeply = 8;

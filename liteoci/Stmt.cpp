@@ -1132,7 +1132,22 @@ sword fetchRows(StmtH& s, ub4 nrows, OCIError* errhp) {
   return OCI_SUCCESS;
 }
 
-// Prepares the SQLite statement for the translated text; false with err on failure.
+// The bind of slot k, by name or else by position; null when it is not bound.
+BindH* slotBind(StmtH& s, const Translation& tr, size_t k) {
+  BindH* b = nullptr;
+  for (BindH* x : s.binds)
+    if (!x->name.empty() && x->name == tr.slots[k]) b = x;
+  if (!b)
+    for (BindH* x : s.binds)
+      if (x->name.empty() && static_cast<int>(x->position) == tr.slotOcc[k] + 1) b = x;
+  return b;
+}
+
+bool numberBind(StmtH& s, const Translation& tr, size_t k) {
+  BindH* b = k < tr.slots.size() ? slotBind(s, tr, k) : nullptr;
+  return b && (b->dty == SQLT_INT || b->dty == SQLT_UIN || b->dty == SQLT_FLT);
+}
+
 // A statement the engine refused as nested too deeply, written again with less nesting; where
 // that too is refused, the error says how deep the statement goes.
 bool compileFlatter(StmtH& s, Connection& c, const Translation& tr, OraError& err) {
@@ -1153,19 +1168,22 @@ bool compileFlatter(StmtH& s, Connection& c, const Translation& tr, OraError& er
   return false;
 }
 
+// Prepares the SQLite statement for the translated text and the binds' types; false with err
+// on failure.
 bool compile(StmtH& s, Connection& c, const Translation& tr, OraError& err) {
-  if (s.st && s.conn == &c && s.translated == tr.sql) {
+  const std::string sql = bindTypedSql(tr.sql, [&](size_t k) { return numberBind(s, tr, k); });
+  if (s.st && s.conn == &c && s.translated == sql) {
     sqlite3_reset(s.st);
     sqlite3_clear_bindings(s.st);
     return true;
   }
   if (s.st) sqlite3_finalize(s.st);
   s.st = nullptr;
-  s.translated = tr.sql;
+  s.translated = sql;
   const char* tail = nullptr;
-  int rc = sqlite3_prepare_v2(c.h, tr.sql.c_str(), static_cast<int>(tr.sql.size()), &s.st, &tail);
+  int rc = sqlite3_prepare_v2(c.h, sql.c_str(), static_cast<int>(sql.size()), &s.st, &tail);
   if (rc != SQLITE_OK) {
-    err = sqliteError(c.h, rc, tr.sql);
+    err = sqliteError(c.h, rc, sql);
     if (err.offset >= 0) err.offset = static_cast<int>(sourceOffset(tr, static_cast<size_t>(err.offset)));
     if (s.st) sqlite3_finalize(s.st);
     s.st = nullptr;
@@ -1180,7 +1198,7 @@ bool compile(StmtH& s, Connection& c, const Translation& tr, OraError& err) {
     std::string rest = tail;
     if (rest.find_first_not_of(" \t\r\n;") != std::string::npos) {
       err = ora(933);
-      err.offset = static_cast<int>(sourceOffset(tr, static_cast<size_t>(tail - tr.sql.c_str())));
+      err.offset = static_cast<int>(sourceOffset(tr, static_cast<size_t>(tail - sql.c_str())));
       sqlite3_finalize(s.st);
       s.st = nullptr;
       return false;
@@ -1206,12 +1224,7 @@ bool bindSlots(StmtH& s, const Translation& tr, ub4 iter, OraError& err) { retur
 
 bool bindSlotsTo(StmtH& s, sqlite3_stmt* st, const Translation& tr, ub4 iter, OraError& err) {
   for (size_t k = 0; k < tr.slots.size(); ++k) {
-    BindH* b = nullptr;
-    for (BindH* x : s.binds)
-      if (!x->name.empty() && x->name == tr.slots[k]) b = x;
-    if (!b)
-      for (BindH* x : s.binds)
-        if (x->name.empty() && static_cast<int>(x->position) == tr.slotOcc[k] + 1) b = x;
+    BindH* b = slotBind(s, tr, k);
     if (!b) {
       err = ora(1008);
       return false;

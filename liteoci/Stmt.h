@@ -48,6 +48,8 @@ bool checkRowLocksWith(Connection& c, const Translation& tr, RowChange& change, 
 // How DML waits for rows other sessions hold: up to the busy timeout, then ORA-00054.
 LockWait dmlLockWait();
 bool bindSlotsTo(StmtH& s, sqlite3_stmt* st, const Translation& tr, ub4 iter, OraError& err);
+// Whether slot k's bind carries a number (an integer or a floating-point type).
+bool numberBind(StmtH& s, const Translation& tr, size_t k);
 // CREATE TABLE ... AS SELECT, once the table is made: the INSERT that fills it (Describe.cpp).
 bool fillCreatedTable(StmtH& s, Connection& c, const Translation& tr, OraError& err);
 // MERGE: its steps in one savepoint (Merge.cpp).

@@ -65,4 +65,84 @@ TEST(TextAgainstNumber, ConvertsTheTextAsTheServerDoes) {
   ExpectAnswers(TextNumberCases, sizeof TextNumberCases / sizeof *TextNumberCases);
 }
 
+// A bind meets a text column as its own type does: a number bind converts the text to a number
+// (so '010' = 10, and text that holds no number fails), a text bind compares as text.
+class BindAgainstText : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_EQ(s.logon("scott", "tiger", db.dir), OCI_SUCCESS) << s.error();
+    for (const char* sql : {"create table C1 (CODE varchar2(10), N number)", "insert into C1 values ('10', 1)",
+                            "insert into C1 values ('010', 2)", "insert into C1 values ('7', 3)",
+                            "create table C2 (CODE varchar2(10))", "insert into C2 values ('10')",
+                            "insert into C2 values ('abc')"})
+      ASSERT_EQ(s.exec(sql), OCI_SUCCESS) << sql << ": " << s.error();
+  }
+  // Runs sql with :B bound as an integer ('i'), a double ('d') or text ('t') and, for a block,
+  // :R as text; answers the first column of the first row, the rows changed, :R or the error.
+  std::string run(const std::string& sql, char kind, const std::string& value) {
+    OCIStmt* st = s.prepare(sql);
+    int32_t i = std::atoi(value.c_str());
+    double d = std::atof(value.c_str());
+    char text[64] = {0}, result[64] = {0};
+    std::snprintf(text, sizeof text, "%s", value.c_str());
+    OCIBind* b = nullptr;
+    void* buf = kind == 'i' ? static_cast<void*>(&i) : kind == 'd' ? static_cast<void*>(&d) : text;
+    sb4 size = kind == 'i' ? 4 : kind == 'd' ? 8 : static_cast<sb4>(sizeof text);
+    ub2 type = kind == 'i' ? SQLT_INT : kind == 'd' ? SQLT_FLT : SQLT_STR;
+    OCIBindByName(st, &b, s.err, reinterpret_cast<const OraText*>(":B"), -1, buf, size, type, nullptr, nullptr,
+                  nullptr, 0, nullptr, 0);
+    ub2 stmtType = 0;
+    OCIAttrGet(st, OCI_HTYPE_STMT, &stmtType, nullptr, OCI_ATTR_STMT_TYPE, s.err);
+    bool block = stmtType == OCI_STMT_BEGIN || stmtType == OCI_STMT_DECLARE;
+    OCIBind* r = nullptr;
+    if (block)
+      OCIBindByName(st, &r, s.err, reinterpret_cast<const OraText*>(":R"), -1, result, sizeof result, SQLT_STR,
+                    nullptr, nullptr, nullptr, 0, nullptr, 0);
+    OCIDefine* def = nullptr;
+    if (stmtType == OCI_STMT_SELECT)
+      OCIDefineByPos(st, &def, s.err, 1, result, sizeof result, SQLT_STR, nullptr, nullptr, nullptr, OCI_DEFAULT);
+    std::string answer;
+    if (OCIStmtExecute(s.svc, st, s.err, 1, 0, nullptr, nullptr, OCI_DEFAULT) !=
+        OCI_SUCCESS) {
+      answer = s.error();
+    } else if (stmtType == OCI_STMT_SELECT || block) {
+      answer = result;
+    } else {
+      ub4 rows = 0;
+      OCIAttrGet(st, OCI_HTYPE_STMT, &rows, nullptr, OCI_ATTR_ROW_COUNT, s.err);
+      answer = std::to_string(rows) + " rows";
+    }
+    OCIHandleFree(st, OCI_HTYPE_STMT);
+    return answer;
+  }
+  ocitest::TempDb db;
+  ocitest::Session s;
+};
+
+TEST_F(BindAgainstText, ComparesAsTheBindsType) {
+  struct {
+    const char* sql;
+    char kind;
+    const char* value;
+    const char* answer;
+  } cases[] = {
+      {"select count(*) from C1 where CODE = :B", 'i', "10", "2"},
+      {"select count(*) from C1 where CODE = :B", 't', "10", "1"},
+      {"select count(*) from C1 where :B = CODE", 'i', "10", "2"},
+      {"select count(*) from C1 where CODE <> :B", 'i', "10", "1"},
+      {"select count(*) from C1 where CODE > :B", 'd', "8.5", "2"},
+      {"select count(*) from C1 where CODE > :B", 't', "8.5", "0"},
+      {"select count(*) from C1 where substr(CODE, 1, 3) = :B", 'i', "10", "2"},
+      {"select count(*) from C1 where C1.CODE = :B and N > 0", 'i', "7", "1"},
+      {"select count(*) from C2 where CODE = :B", 'i', "10", "ORA-01722: invalid number"},
+      {"select count(*) from C2 where CODE = :B", 't', "abc", "1"},
+      {"update C1 set N = N + 10 where CODE = :B", 'i', "10", "2 rows"},
+      {"delete from C1 where :B = CODE", 'd', "7", "1 rows"},
+      {"begin select count(*) into :R from C1 where CODE = :B; end;", 'i', "10", "2"},
+      {"declare n number := 10; begin select count(*) into :R from C1 where CODE = n or :B is null; end;", 't', "x",
+       "2"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(run(c.sql, c.kind, c.value), c.answer) << c.sql << " with " << c.value;
+}
+
 }  // namespace
