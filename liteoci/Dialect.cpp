@@ -3023,6 +3023,15 @@ void processDml(std::vector<Node>& L, Ctx& ctx) {
           L.erase(L.begin() + static_cast<long>(k), L.begin() + static_cast<long>(k) + 2);
           stop -= 2;
         }
+      // SET (alias.a, alias.b) = (SELECT ...) likewise
+      auto own = [&](const Node& n) { return isIdent(n) && (identText(n) == t.alias || identText(n) == t.name); };
+      for (size_t k = set + 1; k + 1 < stop; ++k) {
+        if (!L[k].group || !isOp(L[k + 1], "=") || !(k == set + 1 || isOp(L[k - 1], ","))) continue;
+        std::vector<Node>& cols = L[k].kids;
+        for (size_t c = 0; c + 2 < cols.size(); ++c)
+          if ((c == 0 || isOp(cols[c - 1], ",")) && own(cols[c]) && isOp(cols[c + 1], ".") && isIdent(cols[c + 2]))
+            cols.erase(cols.begin() + static_cast<long>(c), cols.begin() + static_cast<long>(c) + 2);
+      }
     }
   }
   splitReturning(L, ctx);
@@ -4364,13 +4373,17 @@ void singleRow(std::vector<Node>& K) {
   std::string name;
   itemName(K, Item{a, from}, std::string(), name, hasAlias);
   size_t b = hasAlias ? from - 1 - (from >= a + 3 && is(K[from - 2], "AS") ? 1 : 0) : from;
-  std::vector<Node> arg;
-  if (distinct) arg.push_back(word("DISTINCT"));
-  for (size_t i = a; i < b; ++i) arg.push_back(std::move(K[i]));
-  std::vector<Node> call;
-  appendCall(call, "ORA_SINGLE", {std::move(arg)}, K[a].t.pos);
-  K.erase(K.begin() + static_cast<long>(a - (distinct ? 1 : 0)), K.begin() + static_cast<long>(b));
-  K.insert(K.begin() + static_cast<long>(a - (distinct ? 1 : 0)), call.begin(), call.end());
+  // The item is named and counted in a query of its own: an aggregate over the outer query's
+  // columns alone would be the outer query's to the engine (select (select t.m + 1 from dual) from t).
+  size_t pos = K[a].t.pos;
+  std::vector<Node> outer{K[0]};
+  std::vector<Node> inner(std::make_move_iterator(K.begin()), std::make_move_iterator(K.begin() + static_cast<long>(b)));
+  add(inner, {word("AS", pos), tok(Token::QIdent, "\"ORA$V\"", pos)});
+  for (size_t i = from; i < K.size(); ++i) inner.push_back(std::move(K[i]));
+  appendCall(outer, "ORA_SINGLE", {{tok(Token::QIdent, "\"ORA$V\"", pos)}}, pos);
+  outer.push_back(word("FROM", pos));
+  outer.push_back(group(std::move(inner), pos));
+  K = std::move(outer);
 }
 
 bool isComparison(const Node& n) {

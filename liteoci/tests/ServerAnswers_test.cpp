@@ -221,6 +221,24 @@ const Case DefaultCases[] = {
 
 TEST(ServerAnswers, DefaultValuesAndViewsOverDual) { ExpectAnswers(DefaultCases, std::size(DefaultCases)); }
 
+// A sub-query used as a value may read only the outer query's columns; SET takes the target's
+// alias on the columns of a list as on one column.
+const Case OuterColumnCases[] = {
+    {"select ENAME, (select E.SAL + 1 from DUAL) S from EMP E where DEPTNO = 10 order by ENAME",
+     "ENAME\tS\nCLARK\t2451\nKING\t5001\n"},
+    {"select count(*) from EMP E where SAL = (select E.SAL from DUAL)", "COUNT(*)\n9\n"},
+    {"select (select E.SAL from EMP) from EMP E where EMPNO = 7839",
+     "ORA-01427: single-row subquery returns more than one row\n"},
+    {"update EMP E set E.COMM = (select E.SAL / 10 from DUAL) where DEPTNO = 10", ""},
+    {"update EMP E set (E.COMM, JOB) = (select E.SAL / 20, 'BOSS' from DUAL) where EMPNO = 7839", ""},
+    {"select ENAME, COMM, JOB from EMP where DEPTNO = 10 order by ENAME",
+     "ENAME\tCOMM\tJOB\nCLARK\t245\tMANAGER\nKING\t250\tBOSS\n"},
+    {"update EMP E set E.COMM = default where DEPTNO = 10", ""},
+    {"select count(*) from EMP where COMM is null", "COUNT(*)\n7\n"},
+};
+
+TEST(ServerAnswers, SubQueriesOverTheOuterQuerysColumns) { ExpectAnswers(OuterColumnCases, std::size(OuterColumnCases)); }
+
 // A quoted column named like a pseudo-column ("Level", "LEVEL", "Rownum") is another name: the
 // pseudo-column stays itself beside it, in every clause of a hierarchical query.
 const Case PseudoColumnCases[] = {
