@@ -658,18 +658,20 @@ private:
     std::optional<RowChange> change;
     if (tr.kind == StmtKind::Update || tr.kind == StmtKind::Delete)
       change.emplace(c_, tr.dmlTable.empty() ? 0 : objectNumber(c_, tr.dmlSchema, tr.dmlTable));
-    if (change && !carry(checkRowLocksWith(c_, tr, *change, e, bindCheck), e, err)) return false;
+    auto numberCheck = [&](const Translation& check, size_t k) {
+      Value v;
+      PlError ignored;
+      return k < check.slots.size() && lookup(check.slots[k], v, ignored) &&
+             (v.kind == Value::Int || v.kind == Value::Real);
+    };
+    if (change && !carry(checkRowLocksWith(c_, tr, *change, e, bindCheck, numberCheck), e, err)) return false;
     ViewCheck viewCheck(c_.h, tr);
     if (viewCheck.error().code) {
       err = {viewCheck.error().code, viewCheck.error().text};
       return false;
     }
     // the values of binds and variables are known: text compared with a number converts
-    const std::string typed = bindTypedSql(tr.sql, [&](size_t k) {
-      Value v;
-      PlError ignored;
-      return k < tr.slots.size() && lookup(tr.slots[k], v, ignored) && (v.kind == Value::Int || v.kind == Value::Real);
-    });
+    const std::string typed = bindTypedSql(tr.sql, [&](size_t k) { return numberCheck(tr, k); });
     sqlite3_stmt* st = nullptr;
     int rc = sqlite3_prepare_v2(c_.h, typed.c_str(), -1, &st, nullptr);
     if (rc != SQLITE_OK || !st) {

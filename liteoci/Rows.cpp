@@ -579,9 +579,10 @@ sword afterDdl(StmtH& s, Connection& c, const Translation& tr, OCIError* errhp) 
 bool bindSlotsTo(StmtH& s, sqlite3_stmt* st, const Translation& tr, ub4 iter, OraError& err);  // Stmt.cpp
 
 bool checkRowLocks(StmtH& s, Connection& c, const Translation& tr, RowChange& change, ub4 iter, OraError& err) {
-  return checkRowLocksWith(c, tr, change, err, [&](sqlite3_stmt* st, const Translation& check, OraError& e) {
-    return bindSlotsTo(s, st, check, iter, e);
-  });
+  return checkRowLocksWith(
+      c, tr, change, err,
+      [&](sqlite3_stmt* st, const Translation& check, OraError& e) { return bindSlotsTo(s, st, check, iter, e); },
+      [&](const Translation& check, size_t k) { return numberBind(s, check, k); });
 }
 
 LockWait dmlLockWait() {
@@ -594,10 +595,13 @@ LockWait dmlLockWait() {
 // are locked before it changes them, as the server does: it waits for them up to the busy
 // timeout, then fails with ORA-00054.
 bool checkRowLocksWith(Connection& c, const Translation& tr, RowChange& change, OraError& err,
-                       const std::function<bool(sqlite3_stmt*, const Translation&, OraError&)>& bind) {
+                       const std::function<bool(sqlite3_stmt*, const Translation&, OraError&)>& bind,
+                       const std::function<bool(const Translation&, size_t)>& numberBind) {
   if (!change.contended() || !tr.lockCheck) return true;
   sqlite3_stmt* st = nullptr;
-  int rc = sqlite3_prepare_v2(c.h, tr.lockCheck->sql.c_str(), -1, &st, nullptr);
+  const Translation& check = *tr.lockCheck;
+  const std::string sql = bindTypedSql(check.sql, [&](size_t k) { return numberBind(check, k); });
+  int rc = sqlite3_prepare_v2(c.h, sql.c_str(), -1, &st, nullptr);
   if (rc != SQLITE_OK) {
     if (st) sqlite3_finalize(st);
     return true;  // the statement itself will report what is wrong

@@ -42,9 +42,11 @@ bool writeOut(BindH& b, ub4 iter, const Value& v, const ColumnDesc& col, Connect
 sword execute(StmtH& s, Connection& c, ub4 iters, ub4 rowoff, ub4 mode, OCIError* errhp);
 // Where another session may hold rows of the table, an UPDATE or DELETE locks the rows it will
 // change first, waiting for them up to the busy timeout (then ORA-00054); bind fills the
-// parameters of the statement that finds those rows.
+// parameters of the statement that finds those rows, and numberBind tells which of them hold a
+// number (bindTypedSql).
 bool checkRowLocksWith(Connection& c, const Translation& tr, RowChange& change, OraError& err,
-                       const std::function<bool(sqlite3_stmt*, const Translation&, OraError&)>& bind);
+                       const std::function<bool(sqlite3_stmt*, const Translation&, OraError&)>& bind,
+                       const std::function<bool(const Translation&, size_t)>& numberBind);
 // How DML waits for rows other sessions hold: up to the busy timeout, then ORA-00054.
 LockWait dmlLockWait();
 bool bindSlotsTo(StmtH& s, sqlite3_stmt* st, const Translation& tr, ub4 iter, OraError& err);

@@ -145,4 +145,14 @@ TEST_F(BindAgainstText, ComparesAsTheBindsType) {
   for (const auto& c : cases) EXPECT_EQ(run(c.sql, c.kind, c.value), c.answer) << c.sql << " with " << c.value;
 }
 
+TEST_F(BindAgainstText, TheRowsANumberFindsAreTheRowsItWaitsFor) {
+  ASSERT_EQ(s.exec("commit"), OCI_SUCCESS);
+  ocitest::Session other;
+  ASSERT_EQ(other.logon("scott", "tiger", db.dir), OCI_SUCCESS) << other.error();
+  ASSERT_EQ(other.value("select N from C1 where CODE = '010' for update"), "2");
+  EXPECT_EQ(run("update C1 set N = 0 where CODE = :B", 'i', "10").substr(0, 9), "ORA-00054");
+  EXPECT_EQ(run("begin update C1 set N = 0 where CODE = :B; end;", 'i', "10").substr(0, 9), "ORA-00054");
+  EXPECT_EQ(run("update C1 set N = 0 where CODE = :B", 't', "10"), "1 rows");
+}
+
 }  // namespace
