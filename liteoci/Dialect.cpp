@@ -1352,9 +1352,14 @@ void rewriteDateComparisons(std::vector<Node>& L, Ctx& ctx, const Scope* scope) 
   // statement runs (a number converts the text, as the server does). The text is marked in
   // comments that bindTypedSql reads; unchanged, it compares as text and keeps its index.
   auto isBind = [](const Node& n) { return !n.group && n.t.type == Token::Bind; };
-  auto markForBind = [&](size_t a, size_t b, char side) {
+  // binds, when given, are those of BETWEEN or IN, each tagged after it ('T')
+  auto markForBind = [&](size_t a, size_t b, char side, std::vector<Node*> binds = {}) {
     size_t pos = L[a].t.pos;
     std::string id = std::to_string(++ctx.bindMarks);
+    for (Node* n : binds) {
+      std::vector<Node> tagged{std::move(*n), tok(Token::Op, std::string(kBindMark) + id + "T*/", pos)};
+      *n = group(std::move(tagged), pos);
+    }
     std::vector<Node> marked{tok(Token::Op, std::string(kBindMark) + id + side + "(*/", pos)};
     add(marked, slice(L, a, b));
     marked.push_back(tok(Token::Op, std::string(kBindMark) + id + ")*/", pos));
@@ -1499,6 +1504,13 @@ void rewriteDateComparisons(std::vector<Node>& L, Ctx& ctx, const Scope* scope) 
         if (e1 == i + 2) padForChar(ls, le, L[i + 1]);
         if (second && e2 == e1 + 2) padForChar(ls, le, L[e1 + 1]);
       }
+      // CODE BETWEEN :A AND :B: as the binds' types say
+      if (!fn && ls < le && second && e1 == i + 2 && e2 == e1 + 2 && isBind(L[i + 1]) && isBind(L[e1 + 1]) &&
+          family(ls, le) == 'C') {
+        markForBind(ls, le, 'T', {&L[i + 1], &L[e1 + 1]});
+        i -= le - ls - 1;
+        continue;
+      }
       // CODE BETWEEN 5 AND 50: the text converts to a number
       if (!fn && ls < le && family(ls, le) == 'C' &&
           (family(i + 1, e1) == 'N' || (second && family(e1 + 1, e2) == 'N'))) {
@@ -1545,6 +1557,19 @@ void rewriteDateComparisons(std::vector<Node>& L, Ctx& ctx, const Scope* scope) 
         }
         if (numbers && !others) {
           wrapRange(ls, le, "ORA_TONUM");
+          i -= le - ls - 1;
+          continue;
+        }
+        // CODE IN (:A, :B): as the binds' types say
+        std::vector<Node*> binds;
+        bool allBinds = !k.empty() && !is(k[0], "SELECT");
+        for (size_t j = 0; j < k.size() && allBinds; ++j) {
+          if (j % 2) allBinds = isOp(k[j], ",");
+          else if (isBind(k[j])) binds.push_back(&k[j]);
+          else allBinds = is(k[j], "NULL");
+        }
+        if (allBinds && !binds.empty() && k.size() % 2 == 1) {
+          markForBind(ls, le, 'T', binds);
           i -= le - ls - 1;
           continue;
         }

@@ -442,6 +442,19 @@ std::string bindTypedSql(const std::string& sql, const std::function<bool(size_t
         found = d > q + 1 && n > 0;
         slot = n - 1;
       }
+    } else if (side == 'T') {
+      // the binds of BETWEEN or IN, each followed by "/*ORA$BNidT*/": any that holds a number
+      std::string tag = mark + out.substr(digits, p - digits) + "T*/";
+      for (size_t t = out.find(tag, end); t != std::string::npos && !found; t = out.find(tag, t + 1)) {
+        size_t q = t;
+        while (q > 0 && out[q - 1] == ' ') --q;
+        size_t d = q;
+        while (d > 0 && std::isdigit(static_cast<unsigned char>(out[d - 1]))) --d;
+        if (d < q && d > 0 && out[d - 1] == '?') {
+          slot = static_cast<size_t>(std::stoul(out.substr(d, q - d))) - 1;
+          found = numberBind(slot);
+        }
+      }
     } else if (side == '<') {
       size_t q = at;
       while (q > 0 && isOpChar(out[q - 1])) --q;

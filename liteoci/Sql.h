@@ -120,7 +120,7 @@ bool refuseUncarried(const std::vector<Token>& sig, Connection* c, OraError& err
 void emitSql(const std::vector<Token>& sig, Translation& out);
 // A text compared with a bind stands between comments that begin with kBindMark. bindTypedSql
 // gives the statement to run: the text converted to a number where numberBind(slot of the bind,
-// from 0) says that the bind holds a number, else the statement as it is.
+// from 0; of any bind of BETWEEN or IN) says that it holds a number, else the statement as it is.
 inline constexpr const char* kBindMark = "/*ORA$BN";
 std::string bindTypedSql(const std::string& sql, const std::function<bool(size_t)>& numberBind);
 // Levels of parentheses and CASE of a statement (Nesting.cpp); past kMayNestTooDeeply the engine
