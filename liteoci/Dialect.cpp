@@ -4009,6 +4009,28 @@ void orderKeys(std::vector<Node>& order, size_t from, std::string& directions, s
 // ORA_TIMESTAMP('text'); INTERVAL 'text' unit [(p)] [TO unit [(p)]] ORA_INTERVAL('text',
 // 'unit', 'unit'), an interval's text that date arithmetic knows; TRIM([LEADING | TRAILING |
 // BOTH] [c] FROM s) LTRIM, RTRIM or ORA_TRIM(s, c).
+// HAVING may come before GROUP BY on the server: it goes after it, where every step looks for it.
+void havingAfterGroupBy(std::vector<Node>& L) {
+  for (Node& n : L)
+    if (n.group) havingAfterGroupBy(n.kids);
+  auto ends = [&](size_t i) {
+    return is(L[i], "ORDER") || is(L[i], "UNION") || is(L[i], "INTERSECT") || is(L[i], "MINUS") ||
+           is(L[i], "EXCEPT") || is(L[i], "OFFSET") || is(L[i], "FETCH") || is(L[i], "FOR") || is(L[i], "HAVING") ||
+           is(L[i], "CONNECT") || is(L[i], "START") || is(L[i], "SELECT") || is(L[i], "MODEL");
+  };
+  for (size_t h = 0; h < L.size(); ++h) {
+    if (!is(L[h], "HAVING")) continue;
+    size_t g = h + 1;
+    while (g < L.size() && !(is(L[g], "GROUP") && g + 1 < L.size() && is(L[g + 1], "BY")) && !ends(g)) ++g;
+    if (g >= L.size() || !is(L[g], "GROUP")) continue;
+    size_t e = g + 2;
+    while (e < L.size() && !ends(e)) ++e;
+    // [h, g) is the HAVING clause, [g, e) the GROUP BY clause: swapped
+    std::rotate(L.begin() + static_cast<long>(h), L.begin() + static_cast<long>(g), L.begin() + static_cast<long>(e));
+    h = e - 1;
+  }
+}
+
 void rewriteLiterals(std::vector<Node>& L) {
   static const char* const kUnits[] = {"YEAR", "MONTH", "DAY", "HOUR", "MINUTE", "SECOND"};
   auto unitAt = [&](size_t i) {
@@ -5771,6 +5793,7 @@ bool rewriteOracle(std::vector<Token>& toks, TranslateContext& tctx, Translation
   if (!buildTree(toks, i, L, false, err)) return false;
   if (L.empty()) return true;
   if (!refusePivot(L, err)) return false;
+  havingAfterGroupBy(L);
   rewriteExtract(L);
   rewriteLiterals(L);
   Ctx ctx;

@@ -127,6 +127,12 @@ TEST(ServerAnswers, ReportingStatementsAnswerAsTheServer) { ExpectAnswers(Cases,
 
 // Subtotals, lists, merges, weekdays and the texts of fetched numbers.
 const Case MoreCases[] = {
+    // HAVING before GROUP BY, as the server takes it
+    {"select DEPTNO, count(*) from EMP having count(*) > 2 group by DEPTNO order by DEPTNO",
+     "DEPTNO\tCOUNT(*)\n20\t4\n30\t3\n"},
+    {"select LEVEL, count(*) from EMP start with MGR is null connect by prior EMPNO = MGR having count(*) > 1 "
+     "group by LEVEL order by LEVEL",
+     "LEVEL\tCOUNT(*)\n2\t3\n3\t4\n"},
     {"select DEPTNO, sum(SAL) from EMP group by rollup(DEPTNO) order by DEPTNO",
      "DEPTNO\tSUM(SAL)\n10\t7450\n20\t9775\n30\t5700\n\t22925\n"},
     {"select DEPTNO, JOB, sum(SAL) S, grouping(DEPTNO) GD, grouping(JOB) GJ from EMP where DEPTNO in (10, 30) "
