@@ -3,7 +3,9 @@
 // (kept open, without SQLite's per-call locking, the file read through a map): the baseline
 // of every ratio. A second line steps them on a new connection with SQLite's defaults. The paths: the OCI calls with
 // arrays of 25 and 1000 rows, TOracleQuery reading every field as text and TOracleDataSet
-// (ReadBuffer 25) opened, taken to its last record and walked reading every field AsString.
+// (ReadBuffer 25) opened, taken to its last record and walked reading every field's text; each
+// of the two reads its texts into a space of the walk's own (FieldText, AsText), as the paths
+// that read many rows do, and again as strings (FieldAsString, AsString).
 // Each line gives the median of the rounds with their spread, in milliseconds and as a ratio
 // to the baseline taken within each round; --instructions adds callgrind's instructions per
 // row, which a loaded machine does not disturb.
@@ -13,12 +15,12 @@
 // texts computed by the query ('row ' || id): the computed column's slot is as wide as its
 // described size. The goals are held against what the machine's load does not move: the
 // processor time, and the instructions when they are counted; the wall time stands beside.
-// (d) at 10,000 and 100,000 rows is judged again over several process starts (--starts),
+// (d), both walks, at 10,000 and 100,000 rows is judged again over several process starts (--starts),
 // by wall and processor time: where a process's memory lies moves its times from one start
 // to the next, which the rounds of one start do not show.
 // The heap is the program's own: nothing here sets it.
 //   fetch_bench [--rows N] [--reps R] [--sizes N,N,N] [--starts S] [--instructions]
-//   fetch_bench --only n|a|b|B|c|d [--reps R]    (one path, R times, for a profiler)
+//   fetch_bench --only n|a|b|B|c|C|d|D [--reps R]    (one path, R times, for a profiler)
 // FETCH_BENCH_RESERVE=bytes sets the memory kept for reuse by the record stores.
 #include <sqlite3.h>
 #include <unistd.h>
@@ -180,19 +182,24 @@ size_t OciWalk(TOracleSession& Session, const String& Table, ub4 Array) {
   return Sum;
 }
 
-size_t QueryWalk(TOracleSession& Session, const String& Table) {
+// Every field's text read into the walk's own space (FieldText), or made a string of its
+// own (FieldAsString).
+size_t QueryWalk(TOracleSession& Session, const String& Table, bool Strings) {
   TOracleQuery Q(nullptr);
   Q.SetSession(&Session);
   Q.SetReadBuffer(25);
   Q.SQL()->SetText("select * from " + Table);
   Q.Execute();
   size_t Sum = 0;
+  TTextSpace Space;
   for (; !Q.Eof(); Q.Next())
-    for (Integer C = 0; C < Q.FieldCount(); ++C) Sum += Q.FieldAsString(C).size();
+    for (Integer C = 0; C < Q.FieldCount(); ++C)
+      Sum += Strings ? Q.FieldAsString(C).size() : Q.FieldText(C, Space).size();
   return Sum;
 }
 
-size_t DataSetWalk(TOracleSession& Session, const String& Table) {
+// The same for the dataset's fields: AsText or AsString.
+size_t DataSetWalk(TOracleSession& Session, const String& Table, bool Strings) {
   TOracleDataSet Q(nullptr);
   Q.SetSession(&Session);
   Q.SetReadBuffer(25);
@@ -201,8 +208,12 @@ size_t DataSetWalk(TOracleSession& Session, const String& Table) {
   Q.Last();
   size_t Sum = 0;
   Integer Count = Q.FieldCount();
+  TTextSpace Space;
   for (Q.First(); !Q.Eof(); Q.Next())
-    for (Integer C = 0; C < Count; ++C) Sum += Q.Fields()->Fields(C)->AsString().size();
+    for (Integer C = 0; C < Count; ++C) {
+      TField* F = Q.Fields()->Fields(C);
+      Sum += Strings ? F->AsString().size() : F->AsText(Space).size();
+    }
   return Sum;
 }
 
@@ -246,7 +257,8 @@ struct TPath {
 const TPath Paths[] = {
     {'a', "(a) SQLite stepping, kept connection"}, {'n', "(a) SQLite stepping, new connection"},
     {'b', "(b) OCI calls, arrays of 25"},           {'B', "(b) OCI calls, arrays of 1000"},
-    {'c', "(c) TOracleQuery, every field text"},    {'d', "(d) TOracleDataSet, AsString"},
+    {'c', "(c) TOracleQuery, FieldText"},          {'C', "(c) TOracleQuery, FieldAsString"},
+    {'d', "(d) TOracleDataSet, AsText"},             {'D', "(d) TOracleDataSet, AsString"},
 };
 
 struct TBench {
@@ -260,8 +272,10 @@ struct TBench {
       case 'n': return SqliteWalkNew(File, Table);
       case 'b': return OciWalk(*Session, Table, 25);
       case 'B': return OciWalk(*Session, Table, 1000);
-      case 'c': return QueryWalk(*Session, Table);
-      default: return DataSetWalk(*Session, Table);
+      case 'c': return QueryWalk(*Session, Table, false);
+      case 'C': return QueryWalk(*Session, Table, true);
+      case 'd': return DataSetWalk(*Session, Table, false);
+      default: return DataSetWalk(*Session, Table, true);
     }
   }
 };
@@ -293,29 +307,33 @@ void RunOnly(TBench& B) {
   });
 }
 
+// The dataset's walks, by text and by string.
+const char DataSetLetters[] = {'d', 'D'};
+
 // (d) against SQLite stepping at the sizes of 10,000 and 100,000 rows, in rounds: one line a
-// size, "<rows> <processor time ratio> <wall ratio>" (the medians of the rounds), for the run
-// that started this one.
+// size and walk, "<rows> <letter> <processor time ratio> <wall ratio>" (the medians of the
+// rounds), for the run that started this one.
 void PrintDataSetRatios(TBench& B) {
   for (int N : Sizes) {
     if (N != 10000 && N != 100000) continue;
     const String Table = "s" + std::to_string(N);
     const int Times = TRounds::TimesFor(N, Sizes.back());
     std::vector<std::function<void()>> Sized;
-    for (char Letter : {'a', 'd'})
+    for (char Letter : {'a', DataSetLetters[0], DataSetLetters[1]})
       Sized.push_back([&, Letter] {
         for (int I = 0; I < Times; ++I) B.Run(Letter, Table);
       });
     const TRounds S = RunRounds(Sized, Reps);
-    std::printf("%d %.4f %.4f\n", N, S.CpuRatio(1, 0).Median, S.WallRatio(1, 0).Median);
+    for (size_t P = 1; P <= std::size(DataSetLetters); ++P)
+      std::printf("%d %c %.4f %.4f\n", N, DataSetLetters[P - 1], S.CpuRatio(P, 0).Median, S.WallRatio(P, 0).Median);
   }
 }
 
-// The ratios of (d) in Count new processes on this run's database: by size, each start's
-// processor time and wall ratio.
-std::map<int, std::pair<std::vector<double>, std::vector<double>>> DataSetRatiosOverStarts(const TBench& B,
-                                                                                            int Count) {
-  std::map<int, std::pair<std::vector<double>, std::vector<double>>> Result;
+// The ratios of (d) in Count new processes on this run's database: by size and walk, each
+// start's processor time and wall ratio.
+using TStartRatios = std::map<std::pair<int, char>, std::pair<std::vector<double>, std::vector<double>>>;
+TStartRatios DataSetRatiosOverStarts(const TBench& B, int Count) {
+  TStartRatios Result;
   String SizeList;
   for (int N : Sizes) SizeList += (SizeList.empty() ? "" : ",") + std::to_string(N);
   const String Command = "/proc/" + std::to_string(getpid()) + "/exe --db " + B.Root + " --dataset-ratios --sizes " +
@@ -324,10 +342,11 @@ std::map<int, std::pair<std::vector<double>, std::vector<double>>> DataSetRatios
     FILE* Out = popen(Command.c_str(), "r");
     if (!Out) break;
     int N = 0;
+    char Letter = 0;
     double Cpu = 0, Wall = 0;
-    while (std::fscanf(Out, "%d %lf %lf", &N, &Cpu, &Wall) == 3) {
-      Result[N].first.push_back(Cpu);
-      Result[N].second.push_back(Wall);
+    while (std::fscanf(Out, "%d %c %lf %lf", &N, &Letter, &Cpu, &Wall) == 4) {
+      Result[{N, Letter}].first.push_back(Cpu);
+      Result[{N, Letter}].second.push_back(Wall);
     }
     pclose(Out);
   }
@@ -409,7 +428,7 @@ int main(int argc, char** argv) {
   std::vector<std::function<void()>> Timed;
   for (size_t P = 0; P < std::size(Paths); ++P) Timed.push_back([&, P] { Sums[P] = B.Run(Paths[P].Letter, "t"); });
   TRounds T = RunRounds(Timed, Reps);
-  if (Sums[0] == 0 || Sums[0] != Sums[1] || Sums[4] != Sums[5])
+  if (Sums[0] == 0 || Sums[0] != Sums[1] || Sums[4] != Sums[5] || Sums[4] != Sums[6] || Sums[4] != Sums[7])
     std::fprintf(stderr, "the paths read different texts\n");
   const double TableBytes = StoreBytesPerRow(Session, "select * from t");
   const double PlainBytes = StoreBytesPerRow(Session, "select txt from texts");
@@ -433,13 +452,13 @@ int main(int argc, char** argv) {
   // The same paths and the filtered dataset at each size: the ratio to SQLite at that size,
   // and the growth of each path's time from one size to the next.
   for (size_t K = 0; K < Sizes.size(); ++K) Fill(B.File, Scaled[K], Sizes[K]);
-  const char Scaling[] = {'a', 'b', 'c', 'd'};
+  const char Scaling[] = {'a', 'b', 'c', 'd', 'D'};
   std::printf("\ngrowth with the rows (wall medians of %d rounds; ratios to SQLite stepping at that size by wall "
               "and by processor time)\n",
               Reps);
   std::vector<std::vector<double>> Median(std::size(Scaling) + 2);
-  // (d) at 10,000 and 100,000 rows: its ratios by processor time and by wall.
-  std::vector<std::pair<int, std::pair<TSpread, TSpread>>> DataSetRatios;
+  // (d) at 10,000 and 100,000 rows, each walk: its ratios by processor time and by wall.
+  std::vector<std::pair<std::pair<int, char>, std::pair<TSpread, TSpread>>> DataSetRatios;
   for (size_t K = 0; K < Sizes.size(); ++K) {
     // Small sizes run several times a round, so that each time covers as many rows as the
     // largest and the clock's and the machine's jitter weigh alike on every size.
@@ -464,8 +483,8 @@ int main(int argc, char** argv) {
         if (Path.Letter == Scaling[P]) Name = Path.Name;
       std::printf("%-38s %8d rows %-32s %-26s %s\n", Name, Sizes[K], MsText(S.WallOf(P)).c_str(),
                   RatioText(S.WallRatio(P, 0)).c_str(), RatioText(S.CpuRatio(P, 0)).c_str());
-      if (Scaling[P] == 'd' && (Sizes[K] == 10000 || Sizes[K] == 100000))
-        DataSetRatios.push_back({Sizes[K], {S.CpuRatio(P, 0), S.WallRatio(P, 0)}});
+      if ((Scaling[P] == 'd' || Scaling[P] == 'D') && (Sizes[K] == 10000 || Sizes[K] == 100000))
+        DataSetRatios.push_back({{Sizes[K], Scaling[P]}, {S.CpuRatio(P, 0), S.WallRatio(P, 0)}});
     }
     std::printf("%-38s %8d rows %-32s %s to unfiltered (%.1f ms)\n", "(e) filtered open and Last", Sizes[K],
                 MsText(S.WallOf(std::size(Scaling) + 1)).c_str(),
@@ -475,7 +494,7 @@ int main(int argc, char** argv) {
   for (size_t K = 1; K < Sizes.size(); ++K) {
     std::printf("growth from %d to %d rows (%.0fx the rows):", Sizes[K - 1], Sizes[K],
                 double(Sizes[K]) / Sizes[K - 1]);
-    const char* Names[] = {"a", "b", "c", "d", "e unfiltered", "e filtered"};
+    const char* Names[] = {"a", "b", "c", "d", "d AsString", "e unfiltered", "e filtered"};
     for (size_t P = 0; P < Median.size(); ++P) std::printf(" %s %.1fx", Names[P], Median[P][K] / Median[P][K - 1]);
     std::printf("\n");
   }
@@ -484,17 +503,20 @@ int main(int argc, char** argv) {
               "process starts by wall as well:\n");
   std::printf("  the computed texts' store within 2 x the column's: %.2f x\n", ComputedBytes / PlainBytes);
   if (PerRow.empty()) std::printf("  (c) within 1.6 x SQLite stepping by instructions: not counted (--instructions)\n");
-  else std::printf("  (c) within 1.6 x SQLite stepping by instructions: %.2f x\n", PerRow[4] / PerRow[0]);
-  for (const auto& [N, Ratios] : DataSetRatios) {
-    std::printf("  (d) within 2 x SQLite stepping at %d rows: processor time %.2f x, wall %.2f x\n", N,
-                Ratios.first.Median, Ratios.second.Median);
+  else
+    std::printf("  (c) within 1.6 x SQLite stepping by instructions: %.2f x (FieldAsString %.2f x)\n",
+                PerRow[4] / PerRow[0], PerRow[5] / PerRow[0]);
+  auto Walk = [](char Letter) { return Letter == 'd' ? "AsText" : "AsString"; };
+  for (const auto& [At, Ratios] : DataSetRatios) {
+    std::printf("  (d) %-8s within 2 x SQLite stepping at %d rows: processor time %.2f x, wall %.2f x\n",
+                Walk(At.second), At.first, Ratios.first.Median, Ratios.second.Median);
     Ok = Ok && Ratios.first.Median <= 2;
   }
   // Each start's median of its rounds; the median of the starts and their spread.
-  for (const auto& [N, Ratios] : DataSetRatiosOverStarts(B, Starts)) {
+  for (const auto& [At, Ratios] : DataSetRatiosOverStarts(B, Starts)) {
     const TSpread Cpu = SpreadOf(Ratios.first), Wall = SpreadOf(Ratios.second);
-    std::printf("  (d) within 2 x SQLite stepping at %d rows over %zu process starts: processor time %s, wall %s\n",
-                N, Ratios.first.size(), RatioText(Cpu).c_str(), RatioText(Wall).c_str());
+    std::printf("  (d) %-8s within 2 x SQLite stepping at %d rows over %zu process starts: processor time %s, wall %s\n",
+                Walk(At.second), At.first, Ratios.first.size(), RatioText(Cpu).c_str(), RatioText(Wall).c_str());
     Ok = Ok && Cpu.Median <= 2 && Wall.Median <= 2;
   }
   std::printf("goals: %s\n", Ok ? "kept" : "MISSED");

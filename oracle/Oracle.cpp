@@ -2195,6 +2195,43 @@ namespace {
   }
 }
 
+std::string_view TOracleQuery::FieldText(Integer Index, TTextSpace& Space) const {
+  const TFieldData* f = CheckField(Index);
+  const Byte* e = Element(f);
+  const size_t row = size_t(FRowIndex);
+  if (f->Indicators[row] == -1) return {};
+  switch (f->ExternalType) {
+    case otInteger: {
+      Integer v;
+      std::memcpy(&v, e, sizeof v);
+      return IntToText(Space, v);
+    }
+    case otFloat: {
+      double v;
+      std::memcpy(&v, e, sizeof v);
+      return FloatToText(Space, v);
+    }
+    case otString: {
+      // Seen in the fetch buffer unless its line breaks are converted.
+      const char* p = reinterpret_cast<const char*>(e);
+      bool lineBreak = false;
+      const size_t n = Oracle::FetchedTextLength(p, f->Lengths[row], f->Buffer.data() + f->Buffer.size(), lineBreak);
+      if (!lineBreak) [[likely]]
+        return {p, n};
+      Space.Text = FetchedTextWithBreaks(p, n, FSession);
+      return Space.Text;
+    }
+    case otDate: {
+      Oracle::TOracleDateFields d;
+      if (Oracle::OracleDateToFields(e, d))
+        if (const char* end = DateTimeFieldsToStrBuf(Space.Buffer, d)) return {Space.Buffer, size_t(end - Space.Buffer)};
+      Space.Text = FetchedDateString(e);
+      return Space.Text;
+    }
+    default: RaiseNoText(f);
+  }
+}
+
 Integer TOracleQuery::FieldAsInteger(Integer Index) const {
   const TFieldData* f = CheckField(Index);
   Element(f);

@@ -536,6 +536,9 @@ class TOracleQuery : public TComponent {
   Variant Field(Integer Index) const;
   Variant Field(const String& Name) const { return Field(FieldIndex(Name)); }
   String FieldAsString(Integer Index) const;
+  // FieldAsString's text written into Space or seen where it was fetched, without a string of
+  // its own: valid until the next row, or until Space is used again.
+  std::string_view FieldText(Integer Index, TTextSpace& Space) const;
   Integer FieldAsInteger(Integer Index) const;
   double FieldAsFloat(Integer Index) const;
   TDateTime FieldAsDate(Integer Index) const;

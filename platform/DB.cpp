@@ -501,6 +501,11 @@ String TField::GetAsString() const {
   GetText(Text, false);
   return Text;
 }
+
+std::string_view TField::GetAsText(TTextSpace& Space) const {
+  Space.Text = GetAsString();
+  return Space.Text;
+}
 Integer TField::GetAsInteger() const { AccessError("Integer"); }
 double TField::GetAsFloat() const { AccessError("Float"); }
 TDateTime TField::GetAsDateTime() const { AccessError("DateTime"); }
@@ -697,6 +702,21 @@ namespace {
   return S;
 }
 
+std::string_view TStringField::GetAsText(TTextSpace& Space) const {
+  // The browsed record's text is seen in its slot, up to its terminator.
+  const char* Text;
+  switch (ReadInPlace(Text)) {
+    case TInPlace::Null:
+      return {};
+    case TInPlace::Value:
+      return {Text, strnlen(Text, std::size_t(PlacedValueSize()))};
+    case TInPlace::Ask:
+      break;
+  }
+  Space.Text = GetAsString();
+  return Space.Text;
+}
+
 Integer TStringField::GetAsInteger() const { return StrToInt(GetAsString()); }
 double TStringField::GetAsFloat() const { return StrToFloat(GetAsString()); }
 TDateTime TStringField::GetAsDateTime() const { return StrToDateTime(GetAsString()); }
@@ -803,6 +823,12 @@ void TIntegerField::CheckRange(Int64 Value) const {
 String TIntegerField::GetAsString() const {
   Integer V;
   return GetValue(V) ? IntToStr(V) : String();
+}
+
+std::string_view TIntegerField::GetAsText(TTextSpace& Space) const {
+  Integer V;
+  if (!GetValue(V)) return {};
+  return IntToText(Space, V);
 }
 
 Integer TIntegerField::GetAsInteger() const {
@@ -955,6 +981,12 @@ String TFloatField::GetAsString() const {
   // Read in place without the call: every shown or exported number comes here.
   double V = 0;
   return GetNative(V) ? FloatToStr(V) : String();
+}
+
+std::string_view TFloatField::GetAsText(TTextSpace& Space) const {
+  double V = 0;
+  if (!GetNative(V)) return {};
+  return FloatToText(Space, V);
 }
 
 Integer TFloatField::GetAsInteger() const { return Integer(Round(GetAsFloat())); }
@@ -1230,6 +1262,19 @@ String TDateTimeField::GetAsString() const {
   String Text;
   GetText(Text, false);
   return Text;
+}
+
+std::string_view TDateTimeField::GetAsText(TTextSpace& Space) const {
+  if (FDataType != ftDate && FDataType != ftTime) {
+    double MSecs = 0;
+    if (!GetNative(MSecs)) return {};
+    const TTimeStamp TS = StampOfMSecs(MSecs);
+    if (char* End = TimeStampToStrBuf(Space.Buffer, TS)) return {Space.Buffer, std::size_t(End - Space.Buffer)};
+    Space.Text = DateTimeStampGeneral(TS);
+    return Space.Text;
+  }
+  Space.Text = GetAsString();
+  return Space.Text;
 }
 
 double TDateTimeField::GetAsFloat() const { return GetAsDateTime(); }

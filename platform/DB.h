@@ -321,6 +321,9 @@ class TField : public TComponent {
   Variant Value() const { return AsVariant(); }
   void SetValue(const Variant& V) { SetAsVariant(V); }
   String AsString() const { return GetAsString(); }
+  // AsString's text written into Space or seen where the value lies, without a string of its
+  // own: valid until the record moves or changes, or Space is used again.
+  std::string_view AsText(TTextSpace& Space) const { return GetAsText(Space); }
   void SetAsString(const String& V) { SetAsStringValue(V); }
   Integer AsInteger() const { return GetAsInteger(); }
   void SetAsInteger(Integer V) { SetAsIntegerValue(V); }
@@ -394,6 +397,8 @@ class TField : public TComponent {
 protected:
   // The conversions each kind implements; the base raises an access error.
   virtual String GetAsString() const;
+  // A kind whose text needs no string of its own writes it into Space; the base makes the string.
+  virtual std::string_view GetAsText(TTextSpace& Space) const;
   virtual Integer GetAsInteger() const;
   virtual Int64 GetAsLargeInt() const { return GetAsInteger(); }
   virtual double GetAsFloat() const;
@@ -473,6 +478,7 @@ class TStringField : public TField {
 
 protected:
   String GetAsString() const override;
+  std::string_view GetAsText(TTextSpace& Space) const override;
   Integer GetAsInteger() const override;
   double GetAsFloat() const override;
   TDateTime GetAsDateTime() const override;
@@ -530,6 +536,7 @@ protected:
   virtual bool GetValue(Integer& Value) const;
   virtual void StoreValue(Integer Value);
   String GetAsString() const override;
+  std::string_view GetAsText(TTextSpace& Space) const override;
   Integer GetAsInteger() const override;
   double GetAsFloat() const override;
   Variant GetAsVariantValue() const override;
@@ -609,6 +616,7 @@ class TFloatField : public TNumericField {
 protected:
   bool GetValue(double& Value) const;
   String GetAsString() const override;
+  std::string_view GetAsText(TTextSpace& Space) const override;
   Integer GetAsInteger() const override;
   double GetAsFloat() const override;
   Variant GetAsVariantValue() const override;
@@ -688,6 +696,7 @@ class TDateTimeField : public TField {
 protected:
   bool GetValue(TDateTime& Value) const;
   String GetAsString() const override;
+  std::string_view GetAsText(TTextSpace& Space) const override;
   double GetAsFloat() const override;
   TDateTime GetAsDateTime() const override;
   Variant GetAsVariantValue() const override;

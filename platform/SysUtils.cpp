@@ -580,6 +580,13 @@ char* IntToStrBuf(char* Buffer, Int64 Value) {
   std::memcpy(Buffer, p, std::size_t(end - p));
   return Buffer + (end - p);
 }
+std::string_view IntToText(TTextSpace& Space, Int64 Value) {
+  // Written backwards to the buffer's end and seen there: no copy.
+  char* const end = Space.Buffer + sizeof Space.Buffer;
+  char* p = DigitsBefore(end, Value < 0 ? 0 - UInt64(Value) : UInt64(Value));
+  if (Value < 0) *--p = '-';
+  return {p, std::size_t(end - p)};
+}
 String UIntToStr(UInt64 Value) {
   char buf[40];
   char* end = buf + 24;
@@ -1088,6 +1095,15 @@ char* FloatToStrBuf(char* Buffer, Extended Value) {
     return Buffer + (end - p);
   }
   return GeneralFloatBuf(Value, Sep, Buffer);
+}
+
+std::string_view FloatToText(TTextSpace& Space, Extended Value) {
+  // The plain text written backwards to the buffer's end and seen there; the rest from its start.
+  static_assert(sizeof Space.Buffer >= 48);
+  const Char Sep = FormatSettings.DecimalSeparator;
+  char* const end = Space.Buffer + sizeof Space.Buffer;
+  if (char* p = PlainFloatText(Value, Sep, end)) return {p, std::size_t(end - p)};
+  return {Space.Buffer, std::size_t(GeneralFloatBuf(Value, Sep, Space.Buffer) - Space.Buffer)};
 }
 
 [[gnu::flatten]] String FloatToStr(Extended Value, const TFormatSettings& FS) {

@@ -275,6 +275,16 @@ String FloatToStr(Extended Value, const TFormatSettings& FS);
 // made strings, for a store that keeps many texts side by side: each returns the text's end.
 char* IntToStrBuf(char* Buffer, Int64 Value);
 char* FloatToStrBuf(char* Buffer, Extended Value);
+// Where a value's text is read without a string of its own, by the paths that read many rows
+// (TField::AsText, TOracleQuery::FieldText): a number's or a date's text is written into
+// Buffer, a stored text is seen where it lies, and only the rare other text takes Text.
+struct TTextSpace {
+  char Buffer[64];
+  String Text;
+};
+// The texts of IntToStr and FloatToStr written into Space and seen there.
+std::string_view IntToText(TTextSpace& Space, Int64 Value);
+std::string_view FloatToText(TTextSpace& Space, Extended Value);
 String FloatToStrF(Extended Value, TFloatFormat Format, Integer Precision, Integer Digits);
 String FloatToStrF(Extended Value, TFloatFormat Format, Integer Precision, Integer Digits,
                    const TFormatSettings& FS);

@@ -16,7 +16,8 @@ namespace {
 
 class TFetchText : public TDataSetFixture {};
 
-// Every row's texts of the query's columns through FieldAsString, read in blocks of Buffer rows.
+// Every row's texts of the query's columns through FieldAsString, read in blocks of Buffer rows;
+// FieldText reads each the same.
 std::vector<std::vector<String>> QueryTexts(TOracleSession* Session, const String& SQL, Integer Buffer) {
   TOracleQuery Q(nullptr);
   Q.SetSession(Session);
@@ -24,9 +25,13 @@ std::vector<std::vector<String>> QueryTexts(TOracleSession* Session, const Strin
   Q.SQL()->SetText(SQL);
   Q.Execute();
   std::vector<std::vector<String>> Rows;
+  TTextSpace Space;
   for (; !Q.Eof(); Q.Next()) {
     Rows.emplace_back();
-    for (Integer C = 0; C < Q.FieldCount(); ++C) Rows.back().push_back(Q.FieldAsString(C));
+    for (Integer C = 0; C < Q.FieldCount(); ++C) {
+      Rows.back().push_back(Q.FieldAsString(C));
+      EXPECT_EQ(Q.FieldText(C, Space), Rows.back().back()) << Rows.size() << " " << C;
+    }
   }
   return Rows;
 }
@@ -145,11 +150,14 @@ TEST_F(TFetchText, EveryDayKeepsItsText) {
   Open("select k, d from e order by k");
   TField* F = DS->FieldByName("D");
   Integer Rows = 0;
+  TTextSpace Space;
   for (DS->First(); !DS->Eof(); DS->Next(), Q.Next(), ++Rows) {
     ASSERT_FALSE(Q.Eof());
     const TDateTime DT = Q.FieldAsDate(0);
     ASSERT_EQ(Q.FieldAsString(0), FormatDateTime(Frac(DT) == 0 ? "ddddd" : "ddddd tt", DT)) << Rows;
+    ASSERT_EQ(Q.FieldText(0, Space), Q.FieldAsString(0)) << Rows;
     ASSERT_EQ(F->AsString(), FormatDateTime("c", DT)) << Rows;
+    ASSERT_EQ(F->AsText(Space), F->AsString()) << Rows;
   }
   EXPECT_EQ(Rows, K);
   EXPECT_TRUE(Q.Eof());
@@ -254,11 +262,15 @@ TEST_F(TFetchText, NumberAndDateFieldsTakeTheFetchedValue) {
   ASSERT_EQ(F->DataType(), ftFloat);
   ASSERT_EQ(D->DataType(), ftDateTime);
   Integer Row = 0;
+  TTextSpace FieldSpace, QuerySpace;
   for (DS->First(); !DS->Eof(); DS->Next(), Q.Next(), ++Row) {
     ASSERT_FALSE(Q.Eof());
     for (Integer C = 0; C < 4; ++C) ASSERT_EQ(DS->Fields()->Fields(C)->IsNull(), Q.FieldIsNull(C)) << Row << " " << C;
-    for (Integer C = 0; C < 4; ++C)
+    for (Integer C = 0; C < 4; ++C) {
       EXPECT_EQ(DS->Fields()->Fields(C)->AsString(), Q.FieldAsString(C)) << Row << " " << C;
+      EXPECT_EQ(DS->Fields()->Fields(C)->AsText(FieldSpace), Q.FieldText(C, QuerySpace)) << Row << " " << C;
+      EXPECT_TRUE(FieldSpace.Text.empty() && QuerySpace.Text.empty()) << "a string made for " << Row << " " << C;
+    }
     if (Q.FieldIsNull(0)) continue;
     EXPECT_EQ(I->AsInteger(), Q.FieldAsInteger(0)) << Row;
     EXPECT_EQ(Small->AsInteger(), Q.FieldAsInteger(1)) << Row;
@@ -457,9 +469,12 @@ TEST_F(TFetchText, TextFieldsReadEveryLengthFromTheirSlots) {
   S->Commit();
   Open("select " + Names + " from w order by o");
   Integer Length = 1;
+  TTextSpace Space;
   for (DS->First(); !DS->Eof(); DS->Next(), ++Length)
-    for (Integer Size : Sizes)
-      ASSERT_EQ(DS->FieldByName("C" + IntToStr(Size))->AsString(), Letters.substr(0, std::size_t(std::min(Length, Size))))
-          << Size << " " << Length;
+    for (Integer Size : Sizes) {
+      const String Want = Letters.substr(0, std::size_t(std::min(Length, Size)));
+      ASSERT_EQ(DS->FieldByName("C" + IntToStr(Size))->AsString(), Want) << Size << " " << Length;
+      ASSERT_EQ(DS->FieldByName("C" + IntToStr(Size))->AsText(Space), Want) << Size << " " << Length;
+    }
   EXPECT_EQ(Length, 34);
 }

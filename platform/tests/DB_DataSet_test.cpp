@@ -439,6 +439,8 @@ TEST(DataSetFields, APlaceInTheRecordHoldsOnlyForTheDataSetThatGaveIt) {
   Name->SetRecordOffset(0);  // the record header, whose first byte is not a NULL flag of 0
   DS->Open();
   EXPECT_EQ(Name->AsString(), Names[0]);
+  TTextSpace Space;
+  EXPECT_EQ(Name->AsText(Space), Names[0]);
   DS->Close();
   Name->SetRecordOffset(0);
   Name->SetDataSet(Other.get());

@@ -43,6 +43,8 @@ TEST(FieldValues, NullReadsAsEmpty) {
     SCOPED_TRACE(F->FieldName());
     EXPECT_TRUE(F->IsNull());
     EXPECT_EQ(F->AsString(), "");
+    TTextSpace Space;
+    EXPECT_EQ(F->AsText(Space), "");
     EXPECT_TRUE(VarIsNull(F->Value()));
     if (!F->IsBlob() && F->DataType() != ftBytes && F->DataType() != ftVarBytes) {
       EXPECT_EQ(F->DisplayText(), "");
@@ -81,6 +83,8 @@ TEST(FieldValues, RoundTripThroughTheStore) {
     DS->Post();
     TField* F = DS->FieldByName(C.Field);
     EXPECT_FALSE(F->IsNull());
+    TTextSpace Space;
+    EXPECT_EQ(F->AsText(Space), F->AsString());
     if (String(C.Field) == "G") {
       EXPECT_EQ(F->AsString(), String("\x00\x01\x02", 3));
       continue;
@@ -188,6 +192,22 @@ TEST(FieldNative, DateAndTimeBufferFormats) {
   EXPECT_NEAR(DS->FieldByName("DT")->AsDateTime(), Moment, 1e-9);
   EXPECT_EQ(DS->FieldByName("D")->AsString(), "3/5/2024");
   EXPECT_EQ(DS->FieldByName("DT")->AsString(), "3/5/2024 1:45:30 PM");
+  // The text read into a space of the caller's: milliseconds take the general way, whole
+  // seconds and midnight the short one.
+  TTextSpace Space;
+  EXPECT_EQ(DS->FieldByName("D")->AsText(Space), "3/5/2024");
+  EXPECT_EQ(DS->FieldByName("T")->AsText(Space), DS->FieldByName("T")->AsString());
+  EXPECT_EQ(DS->FieldByName("DT")->AsText(Space), "3/5/2024 1:45:30 PM");
+  for (const auto& [Value, Text] : {std::pair{Moment - EncodeTime(0, 0, 0, 250), "3/5/2024 1:45:30 PM"},
+                                    std::pair{EncodeDate(2024, 3, 5), "3/5/2024"}}) {
+    DS->Edit();
+    DS->FieldByName("DT")->SetAsDateTime(Value);
+    DS->Post();
+    EXPECT_EQ(DS->FieldByName("DT")->AsText(Space), Text);
+  }
+  DS->Edit();
+  DS->FieldByName("DT")->SetAsDateTime(Moment);
+  DS->Post();
   static_cast<TDateTimeField*>(DS->FieldByName("DT"))->SetDisplayFormat("dd-mmm-yyyy hh:nn");
   EXPECT_EQ(DS->FieldByName("DT")->DisplayText(), "05-Mar-2024 13:45");
   EXPECT_EQ(DS->FieldByName("DT")->Text(), "3/5/2024 1:45:30 PM");

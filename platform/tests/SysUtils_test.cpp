@@ -226,6 +226,7 @@ TEST(SysUtils, FloatToStrWritesFifteenDigitsAtMost) {
   std::mt19937_64 Rng(960);
   TFormatSettings Comma;
   Comma.DecimalSeparator = ',';
+  TTextSpace Space;
   for (int I = 0; I < 300000; ++I) {
     double V = 0;
     switch (I % 6) {
@@ -256,6 +257,7 @@ TEST(SysUtils, FloatToStrWritesFifteenDigitsAtMost) {
     if (Rng() % 2) V = -V;
     ASSERT_EQ(FloatToStr(V), Reference(V, '.')) << std::hexfloat << V;
     ASSERT_EQ(BufText([&](char* B) { return FloatToStrBuf(B, V); }), Reference(V, '.')) << std::hexfloat << V;
+    ASSERT_EQ(FloatToText(Space, V), Reference(V, '.')) << std::hexfloat << V;
     if (I % 4 == 0) { ASSERT_EQ(FloatToStr(V, Comma), Reference(V, ',')) << std::hexfloat << V; }
   }
   EXPECT_EQ(FloatToStr(-0.0), "0");
@@ -268,6 +270,7 @@ TEST(SysUtils, FloatToStrWritesFifteenDigitsAtMost) {
   for (double V : {1234.5, -0.001, 99999999.99, 1e15, 0.1 + 0.2, 5e-324, 123456789012345.0}) {
     EXPECT_EQ(FloatToStr(V), Reference(V, ',')) << std::hexfloat << V;
     EXPECT_EQ(BufText([&](char* B) { return FloatToStrBuf(B, V); }), Reference(V, ',')) << std::hexfloat << V;
+    EXPECT_EQ(FloatToText(Space, V), Reference(V, ',')) << std::hexfloat << V;
   }
 }
 
@@ -300,23 +303,28 @@ TEST(SysUtils, FloatTextsOfAwkwardValues) {
     EXPECT_EQ(FloatToStr(C.Value), C.Text) << std::hexfloat << C.Value;
     EXPECT_EQ(FloatToStrF(C.Value, ffGeneral, 15, 0), C.Text) << std::hexfloat << C.Value;
     EXPECT_EQ(BufText([&](char* B) { return FloatToStrBuf(B, C.Value); }), C.Text) << std::hexfloat << C.Value;
+    TTextSpace Space;
+    EXPECT_EQ(FloatToText(Space, C.Value), C.Text) << std::hexfloat << C.Value;
   }
 }
 
 // Integers as printf writes them, of every length and at the ends of the range.
 TEST(SysUtils, IntegersAsPrintfWritesThem) {
   std::mt19937_64 Rng(96);
+  TTextSpace Space;
   for (int I = 0; I < 100000; ++I) {
     const auto V = std::int64_t(Rng()) >> (Rng() % 64);
     char Want[32];
     std::snprintf(Want, sizeof Want, "%lld", static_cast<long long>(V));
     ASSERT_EQ(IntToStr(V), Want);
     ASSERT_EQ(BufText([&](char* B) { return IntToStrBuf(B, V); }), Want);
+    ASSERT_EQ(IntToText(Space, V), Want);
     std::snprintf(Want, sizeof Want, "%llu", static_cast<unsigned long long>(V));
     ASSERT_EQ(UIntToStr(std::uint64_t(V)), Want);
   }
   EXPECT_EQ(IntToStr(INT64_MIN), "-9223372036854775808");
   EXPECT_EQ(BufText([](char* B) { return IntToStrBuf(B, INT64_MIN); }), "-9223372036854775808");
+  EXPECT_EQ(IntToText(Space, INT64_MIN), "-9223372036854775808");
   EXPECT_EQ(IntToStr(INT64_MAX), "9223372036854775807");
   EXPECT_EQ(UIntToStr(UINT64_MAX), "18446744073709551615");
 }
