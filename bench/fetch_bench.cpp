@@ -329,9 +329,9 @@ void PrintDataSetRatios(TBench& B) {
   }
 }
 
-// The ratios of (d) in Count new processes on this run's database: by size and walk, each
-// start's processor time and wall ratio.
-using TStartRatios = std::map<std::pair<int, char>, std::pair<std::vector<double>, std::vector<double>>>;
+// The ratios of (d) in Count new processes on this run's database: by size and walk (its place
+// in DataSetLetters), each start's processor time and wall ratio.
+using TStartRatios = std::map<std::pair<int, size_t>, std::pair<std::vector<double>, std::vector<double>>>;
 TStartRatios DataSetRatiosOverStarts(const TBench& B, int Count) {
   TStartRatios Result;
   String SizeList;
@@ -345,8 +345,9 @@ TStartRatios DataSetRatiosOverStarts(const TBench& B, int Count) {
     char Letter = 0;
     double Cpu = 0, Wall = 0;
     while (std::fscanf(Out, "%d %c %lf %lf", &N, &Letter, &Cpu, &Wall) == 4) {
-      Result[{N, Letter}].first.push_back(Cpu);
-      Result[{N, Letter}].second.push_back(Wall);
+      const size_t Walk = Letter == DataSetLetters[0] ? 0 : 1;
+      Result[{N, Walk}].first.push_back(Cpu);
+      Result[{N, Walk}].second.push_back(Wall);
     }
     pclose(Out);
   }
@@ -516,7 +517,8 @@ int main(int argc, char** argv) {
   for (const auto& [At, Ratios] : DataSetRatiosOverStarts(B, Starts)) {
     const TSpread Cpu = SpreadOf(Ratios.first), Wall = SpreadOf(Ratios.second);
     std::printf("  (d) %-8s within 2 x SQLite stepping at %d rows over %zu process starts: processor time %s, wall %s\n",
-                Walk(At.second), At.first, Ratios.first.size(), RatioText(Cpu).c_str(), RatioText(Wall).c_str());
+                Walk(DataSetLetters[At.second]), At.first, Ratios.first.size(), RatioText(Cpu).c_str(),
+                RatioText(Wall).c_str());
     Ok = Ok && Cpu.Median <= 2 && Wall.Median <= 2;
   }
   std::printf("goals: %s\n", Ok ? "kept" : "MISSED");
