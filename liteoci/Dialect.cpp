@@ -4788,6 +4788,14 @@ void rewriteHierarchy(std::vector<Node>& L, Ctx& ctx) {
   add(first, tableName);
   first.push_back(tok(Token::QIdent, h));
   if (!start.empty()) {
+    // the roots' LEVEL
+    std::function<void(std::vector<Node>&)> rootLevel = [&](std::vector<Node>& V) {
+      for (size_t i = 0; i < V.size(); ++i) {
+        if (V[i].group && !isQuery(V[i])) rootLevel(V[i].kids);
+        else if (is(V[i], "LEVEL") && !(i > 0 && isOp(V[i - 1], "."))) V[i] = num(1);
+      }
+    };
+    rootLevel(start);
     first.push_back(word("WHERE"));
     first.push_back(group(start));
   }
@@ -5787,6 +5795,30 @@ bool refusePivot(const std::vector<Node>& L, OraError& err) {
   return true;
 }
 
+// LEVEL left in a query level without CONNECT BY, once the hierarchies are rewritten, is
+// ORA-01788 as on the server, never a column "Level" the engine would find by it.
+bool levelOutsideHierarchy(const std::vector<Node>& L, Ctx& ctx) {
+  bool connect = false;
+  const Node* level = nullptr;
+  std::function<bool(const std::vector<Node>&)> scan = [&](const std::vector<Node>& V) {
+    for (size_t i = 0; i < V.size(); ++i) {
+      if (V[i].group) {
+        if (isQuery(V[i]) ? levelOutsideHierarchy(V[i].kids, ctx) : scan(V[i].kids)) return true;
+        continue;
+      }
+      connect = connect || (is(V[i], "CONNECT") && i + 1 < V.size() && is(V[i + 1], "BY"));
+      if (!level && is(V[i], "LEVEL") && !(i > 0 && isOp(V[i - 1], "."))) level = &V[i];
+    }
+    return false;
+  };
+  if (scan(L)) return true;
+  if (!level || connect) return false;
+  OraError e = ora(1788, "CONNECT BY clause required in this query block");
+  e.offset = static_cast<int>(level->t.pos);
+  failWith(ctx, e);
+  return true;
+}
+
 bool rewriteOracle(std::vector<Token>& toks, TranslateContext& tctx, Translation& out, OraError& err) {
   std::vector<Node> L;
   size_t i = 0;
@@ -5829,7 +5861,9 @@ bool rewriteOracle(std::vector<Token>& toks, TranslateContext& tctx, Translation
       add(L, std::move(query));
     }
   }
-  if (ctx.failed) return false;
+  bool query = out.kind == StmtKind::Select || out.kind == StmtKind::Insert || out.kind == StmtKind::Update ||
+               out.kind == StmtKind::Delete || out.kind == StmtKind::Merge;
+  if (ctx.failed || (query && levelOutsideHierarchy(L, ctx))) return false;
   switch (out.kind) {
     case StmtKind::Select:
       ctx.seqAllowed = true;

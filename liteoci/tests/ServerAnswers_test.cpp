@@ -271,6 +271,11 @@ const Case PseudoColumnCases[] = {
     {"select prior ID, connect_by_root ID from LV where ID = 2 start with PARENT is null connect by prior ID = PARENT",
      "PRIORID\tCONNECT_BY_ROOTID\n1\t1\n"},
     {"select 'a\"b' || level from DUAL connect by level <= 2", "'A\"B'||LEVEL\na\"b1\na\"b2\n"},
+    {"select ID from LV start with level = 1 and PARENT is null connect by prior ID = PARENT", "ID\n1\n2\n3\n"},
+    {"select level from LV", "ORA-01788: CONNECT BY clause required in this query block\n"},
+    {"select ID from LV where ID = (select max(level) from DUAL) start with PARENT is null "
+     "connect by prior ID = PARENT",
+     "ORA-01788: CONNECT BY clause required in this query block\n"},
     {"select ID, rownum, \"Rownum\" from LV where rownum <= 2 and \"Rownum\" > 7", "ID\tROWNUM\tRownum\n2\t1\t8\n3\t2\t9\n"},
     {"select count(*) from LV where \"User\" = 'u1' and user = 'SCOTT'", "COUNT(*)\n1\n"},
     // No column takes a pseudo-column's name unquoted; one named ROWID would hide the row's own.
