@@ -183,8 +183,9 @@ size_t OciWalk(TOracleSession& Session, const String& Table, ub4 Array) {
 }
 
 // Every field's text read into the walk's own space (FieldText), or made a string of its
-// own (FieldAsString).
-size_t QueryWalk(TOracleSession& Session, const String& Table, bool Strings) {
+// own (FieldAsString); a walk of its own for each, so that neither pays for the choice.
+template <bool Strings>
+size_t QueryWalk(TOracleSession& Session, const String& Table) {
   TOracleQuery Q(nullptr);
   Q.SetSession(&Session);
   Q.SetReadBuffer(25);
@@ -193,13 +194,16 @@ size_t QueryWalk(TOracleSession& Session, const String& Table, bool Strings) {
   size_t Sum = 0;
   TTextSpace Space;
   for (; !Q.Eof(); Q.Next())
-    for (Integer C = 0; C < Q.FieldCount(); ++C)
-      Sum += Strings ? Q.FieldAsString(C).size() : Q.FieldText(C, Space).size();
+    for (Integer C = 0; C < Q.FieldCount(); ++C) {
+      if constexpr (Strings) Sum += Q.FieldAsString(C).size();
+      else Sum += Q.FieldText(C, Space).size();
+    }
   return Sum;
 }
 
 // The same for the dataset's fields: AsText or AsString.
-size_t DataSetWalk(TOracleSession& Session, const String& Table, bool Strings) {
+template <bool Strings>
+size_t DataSetWalk(TOracleSession& Session, const String& Table) {
   TOracleDataSet Q(nullptr);
   Q.SetSession(&Session);
   Q.SetReadBuffer(25);
@@ -212,7 +216,8 @@ size_t DataSetWalk(TOracleSession& Session, const String& Table, bool Strings) {
   for (Q.First(); !Q.Eof(); Q.Next())
     for (Integer C = 0; C < Count; ++C) {
       TField* F = Q.Fields()->Fields(C);
-      Sum += Strings ? F->AsString().size() : F->AsText(Space).size();
+      if constexpr (Strings) Sum += F->AsString().size();
+      else Sum += F->AsText(Space).size();
     }
   return Sum;
 }
@@ -272,10 +277,10 @@ struct TBench {
       case 'n': return SqliteWalkNew(File, Table);
       case 'b': return OciWalk(*Session, Table, 25);
       case 'B': return OciWalk(*Session, Table, 1000);
-      case 'c': return QueryWalk(*Session, Table, false);
-      case 'C': return QueryWalk(*Session, Table, true);
-      case 'd': return DataSetWalk(*Session, Table, false);
-      default: return DataSetWalk(*Session, Table, true);
+      case 'c': return QueryWalk<false>(*Session, Table);
+      case 'C': return QueryWalk<true>(*Session, Table);
+      case 'd': return DataSetWalk<false>(*Session, Table);
+      default: return DataSetWalk<true>(*Session, Table);
     }
   }
 };
