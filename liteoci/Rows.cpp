@@ -632,7 +632,12 @@ std::vector<int64_t> takeLockColumn(StmtH& s) {
 }  // namespace
 
 bool beforeSelect(StmtH& s, Connection& c, const Translation& tr, OraError& err) {
-  (void)s, (void)c, (void)tr, (void)err;
+  (void)s, (void)tr, (void)err;
+  // SQLite keeps a connection's read snapshot while any cursor of it is open, so a new query
+  // would miss what other sessions committed since; the server shows each query the commits
+  // made before it began. Reading those cursors to their end lets the snapshot go. A session
+  // holding the write transaction keeps it: no other session can commit meanwhile.
+  if (!c.sqlTxn) drainCursors(c);
   return true;
 }
 

@@ -375,6 +375,39 @@ TEST_F(Transactions, OpenCursorsDoNotBlockTheirOwnSessionsWrites) {
   EXPECT_EQ(b.value("select max(N) from T"), "1100");
 }
 
+// Each query sees what other sessions committed before it began, even while an
+// earlier cursor of its own session is still open; that cursor goes on reading
+// as of its own execution.
+TEST_F(Transactions, ANewQuerySeesCommitsMadeWhileAnotherCursorIsOpen) {
+  ASSERT_NO_FATAL_FAILURE(logonBoth());
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(a.exec("insert into T values (" + std::to_string(i) + ")"), OCI_SUCCESS);
+  ASSERT_EQ(a.exec("commit"), OCI_SUCCESS);
+  OCIStmt* st = a.prepare("select N from T order by N");
+  int n = 0;
+  sb2 ind = 0;
+  OCIDefine* d = nullptr;
+  ASSERT_EQ(OCIStmtExecute(a.svc, st, a.err, 0, 0, nullptr, nullptr, 0), OCI_SUCCESS);
+  OCIDefineByPos(st, &d, a.err, 1, &n, 4, SQLT_INT, &ind, nullptr, nullptr, 0);
+  ASSERT_EQ(OCIStmtFetch(st, a.err, 1, OCI_FETCH_NEXT, 0), OCI_SUCCESS);
+  for (int round = 1; round <= 2; ++round) {
+    ASSERT_EQ(b.exec("insert into T values (" + std::to_string(100 * round) + ")"), OCI_SUCCESS) << b.error();
+    ASSERT_EQ(b.exec("commit"), OCI_SUCCESS);
+    EXPECT_EQ(a.value("select count(*) from T"), std::to_string(3 + round)) << round;
+    EXPECT_EQ(a.value("select max(N) from T"), std::to_string(100 * round)) << round;
+  }
+  int seen = 1;
+  while (OCIStmtFetch(st, a.err, 1, OCI_FETCH_NEXT, 0) == OCI_SUCCESS) ++seen;
+  EXPECT_EQ(seen, 3);
+  OCIHandleFree(st, OCI_HTYPE_STMT);
+  // A session's own change not yet committed stays in sight of its queries.
+  ASSERT_EQ(a.exec("insert into T values (7)"), OCI_SUCCESS);
+  st = a.prepare("select N from T order by N");
+  ASSERT_EQ(OCIStmtExecute(a.svc, st, a.err, 0, 0, nullptr, nullptr, 0), OCI_SUCCESS);
+  EXPECT_EQ(a.value("select count(*) from T"), "6");
+  OCIHandleFree(st, OCI_HTYPE_STMT);
+  EXPECT_EQ(a.exec("rollback"), OCI_SUCCESS);
+}
+
 // Another program's commits reach a session that is already open, each time:
 // a later logon in this process must not drop the file locks SQLite holds for
 // the first, or the other program takes the log away under it.
