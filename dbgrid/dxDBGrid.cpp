@@ -1048,6 +1048,18 @@ void TCustomdxDBGrid::Dispatch(TMessage& message) {
     case WM_VSCROLL: WMVScroll(message); return;
     case WM_HSCROLL: WMHScroll(message); return;
     case CM_EXIT: CMExit(message); return;
+    case WM_MOUSEWHEEL: {
+      const bool wheeling = FWheeling;
+      FWheeling = true;
+      try {
+        TCustomdxDBTreeListControl::Dispatch(message);
+      } catch (...) {
+        FWheeling = wheeling;
+        throw;
+      }
+      FWheeling = wheeling;
+      return;
+    }
     case CM_DESIGNHITTEST:
       TCustomdxDBTreeListControl::Dispatch(message);
       // Grouped columns are dragged off the panel at design time too.

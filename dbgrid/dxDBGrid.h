@@ -961,8 +961,10 @@ protected:
   void WMVScroll(TMessage& message);
   void WMHScroll(TMessage& message);
   void CMExit(TMessage& message);
-  // The grid takes the focus before it scrolls; False when it could not.
+  // The grid takes the focus before it scrolls; False when it could not. The
+  // wheel over a grid without the focus scrolls it and leaves the focus where it is.
   bool TakeFocusForScroll();
+  bool FWheeling = false;
   // Makes the root nodes the link's buffer rows, one per record it holds.
   void SyncGridRows();
   // The row height of grid mode: every row is as high as the focused one.

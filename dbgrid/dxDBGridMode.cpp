@@ -670,7 +670,7 @@ void TCustomdxDBGrid::GridRowsScrolled(Integer distance) {
 // Messages.
 
 bool TCustomdxDBGrid::TakeFocusForScroll() {
-  if (!CanFocus() || ComponentState().Contains(csDesigning)) return true;
+  if (FWheeling || !CanFocus() || ComponentState().Contains(csDesigning)) return true;
   SetFocus();
   return IsFocusInside();
 }

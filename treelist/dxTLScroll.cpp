@@ -573,7 +573,10 @@ void TCustomdxTreeList::Dispatch(TMessage& message) {
       if (FInplaceEdit) FInplaceEdit->SetClickTime(DWORD(GetMessageTime()));
       return;
     case WM_MOUSEWHEEL: {
-      TCustomdxContainer::Dispatch(message);
+      // The wheel is the list's own: passed on to its parents as well, it would
+      // reach the control that has the focus too.
+      DoMouseWheel(KeysToShiftState(LOWORD(message.WParam)), GET_WHEEL_DELTA_WPARAM(message.WParam),
+                   TPoint{GET_X_LPARAM(message.LParam), GET_Y_LPARAM(message.LParam)});
       TMessage scroll{WM_VSCROLL, GET_WHEEL_DELTA_WPARAM(message.WParam) <= 0 ? WPARAM(SB_LINEDOWN) : WPARAM(SB_LINEUP),
                       0, 0};
       Dispatch(scroll);

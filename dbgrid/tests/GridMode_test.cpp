@@ -2,6 +2,7 @@
 
 #include "dbgrid/dxDBGrid.h"
 #include "platform/Forms.h"
+#include "platform/StdCtrls.h"
 #include "platform/WinApi.h"
 #include "platform/tests/CommonControlsTestKit.h"
 #include "platform/tests/ControlsTestKit.h"
@@ -201,6 +202,34 @@ TEST_F(GridModeTest, ScrollCodesAndFocusingMoveTheDataset) {
   Grid->Items(5)->SetFocused(true);
   EXPECT_EQ(DS->RecNo(), 6);
   EXPECT_EQ(Grid->FocusedNode(), Grid->Items(5));
+}
+
+// The wheel over a grid that has not the focus scrolls the records there; the
+// list the user works in keeps the focus and its place.
+TEST_F(GridModeTest, TheWheelOverAGridWithoutTheFocusScrollsOnlyTheGrid) {
+  auto* List = new TListBox(Form);
+  List->SetParent(Form);
+  List->SetBounds(0, 260, 100, 50);
+  for (Integer i = 0; i < 30; i++) List->Items()->Add(Format("item %d", i));
+  List->SetFocus();
+  ProcessPendingMessages();
+  ASSERT_TRUE(List->Focused());
+  DS->First();
+  DS->MoveBy(2);
+  TPoint Over = Grid->ClientToScreen(TPoint{100, Grid->GetRowsRect().Top + 5});
+  SetCursorPos(Over.X, Over.Y);
+  struct Case {
+    int Delta;
+    Integer RecNo;
+  } cases[] = {{-WHEEL_DELTA, 11}, {WHEEL_DELTA, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Delta);
+    mouse_event(MOUSEEVENTF_WHEEL, 0, 0, DWORD(c.Delta), 0);
+    ProcessPendingMessages();
+    EXPECT_EQ(DS->RecNo(), c.RecNo);
+    EXPECT_TRUE(List->Focused());
+    EXPECT_EQ(List->TopIndex(), 0);
+  }
 }
 
 TEST_F(GridModeTest, AHalfRowStripShowsNoRecord) {
