@@ -1424,9 +1424,15 @@ void TWinControl::Dispatch(TMessage& m) {
     case WM_MBUTTONDBLCLK:
       if (FDefWndProc) {
         // A sub-classed window tracks the mouse itself; the control's events follow.
+        const bool press = m.Msg == WM_LBUTTONDOWN || m.Msg == WM_LBUTTONDBLCLK;
+        const bool held = GetKeyState(VK_LBUTTON) < 0;
         DefWndProc(m);
         LRESULT r = m.Result;
         if (FHandle) TControl::Dispatch(m);
+        // A modal window shown by the window's own handling (a question asked
+        // as its selection changes) took the button's release: a capture taken
+        // now would swallow the next click anywhere.
+        if (press && held && GetKeyState(VK_LBUTTON) >= 0 && MouseCapture()) SetMouseCapture(false);
         m.Result = r;
         return;
       }

@@ -2484,7 +2484,12 @@ bool takeMessage(MSG* out, HWND filter, UINT mn, UINT mx, UINT flags) {
       if (!ev.routed) q.input.erase(q.input.begin() + long(i));
     }
     if (!ev.routed) {
-      if (!route(ev)) continue;
+      if (!route(ev)) {
+        // Taken off the queue for no one (a release over a window disabled
+        // under a modal one): the thread's key state still follows it.
+        if (int vk = buttonVk(ev.kind)) applyKey(gSyncKeys, vk, isButtonDown(ev.kind));
+        continue;
+      }
       ev.routed = true;
       std::lock_guard lock(gMutex);
       q.input.insert(q.input.begin() + long(std::min(i, q.input.size())), ev);

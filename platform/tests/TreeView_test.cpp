@@ -555,6 +555,39 @@ TEST_F(TreeViewTest, MouseClicksSelectExpandAndTellOfDrags) {
   press({p.X + 20, p.Y + 20}, false);
 }
 
+// A question asked as the selection would change is answered before the button
+// is let go: the release goes to no window while the question holds the form,
+// and the tree must not keep the mouse, or the next click anywhere is lost.
+TEST_F(TreeViewTest, AClickRefusedByAQuestionLeavesTheNextClickToWhereItIs) {
+  abTree();
+  auto* edit = make<TEdit>(tv->Parent(), 10, 10, 60, 20);
+  tv->SetTop(40);
+  tv->SetFocus();
+  struct Asker : TObject {
+    TForm* form = nullptr;
+    int asked = 0;
+    // What a modal box does: the form disabled while the user answers.
+    void Changing(TObject*, TTreeNode*, bool& allow) {
+      ++asked;
+      ReleaseCapture();
+      EnableWindow(form->Handle(), FALSE);
+      mouse_event(MOUSEEVENTF_LEFTUP, 0, 0, 0, 0);
+      Application->ProcessMessages();
+      EnableWindow(form->Handle(), TRUE);
+      allow = false;
+    }
+  } asker;
+  asker.form = static_cast<TForm*>(tv->Parent());
+  tv->OnChanging = TTVChangingEvent(&asker, &Asker::Changing);
+  TRect r = b->DisplayRect(true);
+  press(tv->ClientToScreen({r.Left + 3, r.Top + 3}), true);
+  ASSERT_EQ(asker.asked, 1);
+  EXPECT_NE(tv->Selected(), b);
+  EXPECT_EQ(GetCapture(), nullptr);
+  click(edit, 5, 5);
+  EXPECT_TRUE(edit->Focused());
+}
+
 TEST_F(TreeViewTest, HitTestsNameEachPartOfARow) {
   TForm* f = form(260, 200);
   tv = make<TTreeView>(f, 0, 0, 240, 120);
