@@ -38,16 +38,30 @@ if [ "${1:-}" = "--inside" ]; then
   }
   # The count of pixels in which two grabs differ.
   differ() { compare -metric AE "$scratch/$1.png" "$scratch/$2.png" null: 2>&1 || true; }
+  # changes GRAB NAME WHAT: what GRAB takes differs from NAME within five seconds.
+  changes() {
+    local i
+    for i in $(seq 10); do
+      "$1" "$2-after"
+      [ "$(differ "$2" "$2-after")" -gt 0 ] && return 0
+      sleep 0.5
+    done
+    fail "$3"
+  }
+  # stays GRAB NAME WHAT: what GRAB takes now is NAME, pixel for pixel.
+  stays() {
+    "$1" "$2-after"
+    [ "$(differ "$2" "$2-after")" = 0 ] || fail "$3"
+  }
   # The grid's rows and the root list's, as seen now.
   grid() { grab "$1" "$GRID_X" "$GRID_Y" 500 200; }
   roots() { grab "$1" "$LIST_X" "$LIST_Y" 200 200; }
-  # wheel WINDOW X Y BUTTON COUNT: notches of the wheel at (X, Y), 5 down, 4 up.
-  wheel() {
+  # The pointer to (X, Y) of a window, then COUNT notches of the wheel down there.
+  pointer() {
     xdotool mousemove --window "$1" "$2" "$3"
-    sleep 0.3
-    xdotool click --repeat "$5" --delay 150 "$4"
-    sleep 0.7
+    sleep 0.5
   }
+  wheel_down() { xdotool click --repeat "$1" --delay 150 5; }
   save_htm() {
     at "$main" $((DATA_X + 195)) $((DATA_Y + 17))
     window '^Save As$' "Save HTM" >/dev/null
@@ -75,25 +89,23 @@ if [ "${1:-}" = "--inside" ]; then
 
   # 2. The focus in the root list (a click on its first row), the wheel over the grid.
   at "$main" 60 $((LIST_Y + 9))
-  grid 2-grid-before
-  roots 2-roots-before
-  wheel "$main" $((GRID_X + 200)) $((GRID_Y + 100)) 5 2
+  pointer "$main" $((GRID_X + 200)) $((GRID_Y + 100))
+  grid 2-grid
+  roots 2-roots
+  wheel_down 2
+  changes grid 2-grid "the wheel over the grid did not scroll it"
   shot 2-grid-wheeled.png
-  grid 2-grid-after
-  roots 2-roots-after
-  [ "$(differ 2-grid-before 2-grid-after)" -gt 0 ] || fail "the wheel over the grid did not scroll it"
-  [ "$(differ 2-roots-before 2-roots-after)" = 0 ] || fail "the wheel over the grid moved the focused root list"
+  stays roots 2-roots "the wheel over the grid moved the focused root list or took its focus"
 
   # 3. The focus in the grid (a click on its first row shown), the wheel over the root list.
   at "$main" $((GRID_X + 100)) $((GRID_Y + 9))
-  grid 3-grid-before
-  roots 3-roots-before
-  wheel "$main" $((LIST_X + 100)) $((LIST_Y + 100)) 5 2
+  pointer "$main" $((LIST_X + 100)) $((LIST_Y + 100))
+  grid 3-grid
+  roots 3-roots
+  wheel_down 2
+  changes roots 3-roots "the wheel over the root list did not scroll it"
   shot 3-roots-wheeled.png
-  grid 3-grid-after
-  roots 3-roots-after
-  [ "$(differ 3-roots-before 3-roots-after)" -gt 0 ] || fail "the wheel over the root list did not scroll it"
-  [ "$(differ 3-grid-before 3-grid-after)" = 0 ] || fail "the wheel over the root list moved the focused grid"
+  stays grid 3-grid "the wheel over the root list moved the focused grid or took its focus"
 
   # 4. Set Filter (the first button of the tool bar): CITY typed as the field
   # name (8, 31); the Condition's drop-down button at the right end of its field
@@ -110,13 +122,13 @@ if [ "${1:-}" = "--inside" ]; then
     eval "$(xdotool getwindowgeometry --shell "$filter")"
     import -window root -crop "113x114+$((X + 4 + 168))+$((Y + 23 + 52))" +repage "$scratch/$1.png"
   }
-  conditions 4-list-before
   # 5. A notch of the wheel over the list scrolls it to the last condition, and a
   # click on the last row chooses "IS NOT NULL".
-  wheel "$filter" $((4 + 168 + 50)) $((23 + 52 + 50)) 5 1
+  pointer "$filter" $((4 + 168 + 50)) $((23 + 52 + 50))
+  conditions 4-list
+  wheel_down 1
+  changes conditions 4-list "the wheel over the dropped list did not scroll it"
   shot 5-list-wheeled.png
-  conditions 5-list-after
-  [ "$(differ 4-list-before 5-list-after)" -gt 0 ] || fail "the wheel over the dropped list did not scroll it"
   at "$filter" $((4 + 168 + 40)) $((23 + 52 + 1 + 14 * 7 + 7))
   shot 5-chosen.png
   # 6. Add (28, 58) and Filter (84, 58), 28 x 28 on the tool bar below the group

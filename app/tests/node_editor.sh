@@ -41,6 +41,7 @@ if [ "${1:-}" = "--inside" ]; then
   description_field() { at "$main" $((NODE_X + 90 + 100)) $((NODE_Y + 4 + 10)); }
   # The text of the Description field, copied through the clipboard.
   shown() {
+    printf '(nothing copied)' | xclip -selection clipboard
     description_field
     xdotool key Home shift+End ctrl+c
     sleep 0.3
