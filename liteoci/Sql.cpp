@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace liteoci {
 
@@ -414,60 +415,79 @@ void emitSql(const std::vector<Token>& sig, Translation& out) {
   }
 }
 
+namespace {
+
+// Which bytes of SQLite text stand inside a literal or a quoted name: a marker there is text.
+std::vector<char> quotedBytes(const std::string& sql) {
+  std::vector<char> in(sql.size(), 0);
+  char quote = 0;
+  for (size_t i = 0; i < sql.size(); ++i) {
+    char ch = sql[i];
+    if (quote) {
+      in[i] = 1;
+      if (ch == quote) quote = 0;  // a doubled quote closes and opens again
+    } else if (ch == '\'' || ch == '"') {
+      quote = ch;
+      in[i] = 1;
+    }
+  }
+  return in;
+}
+
+// The slot of the parameter "?n" that ends just before end, or none.
+bool parameterBefore(const std::string& sql, size_t end, size_t& slot) {
+  size_t d = end;
+  while (d > 0 && end - d < 6 && std::isdigit(static_cast<unsigned char>(sql[d - 1]))) --d;
+  if (d == end || d == 0 || sql[d - 1] != '?') return false;
+  slot = static_cast<size_t>(std::stoul(sql.substr(d, end - d)));
+  return slot-- > 0;
+}
+
+}  // namespace
+
 std::string bindTypedSql(const std::string& sql, const std::function<bool(size_t)>& numberBind) {
   const std::string mark = kBindMark;
   if (sql.find(mark) == std::string::npos) return sql;
   std::string out = sql;
+  std::vector<char> quoted = quotedBytes(out);
   for (size_t at = out.find(mark); at != std::string::npos; at = out.find(mark, at + 1)) {
-    // "/*ORA$BNid>(*/" opens a text with its bind after it, "...id<(*/" one with its bind before
+    // "/*ORA$BNid>(*/" opens a text with its bind after it, "id<(*/" one with its bind before it,
+    // "idT(*/" one with the binds tagged "/*ORA$BNidT*/" after it (BETWEEN, IN)
     size_t p = at + mark.size(), digits = p;
     while (p < out.size() && std::isdigit(static_cast<unsigned char>(out[p]))) ++p;
-    if (p == digits || p + 3 >= out.size() || out.compare(p + 1, 3, "(*/") != 0) continue;
+    if (quoted[at] || p == digits || p + 3 >= out.size() || out.compare(p + 1, 3, "(*/") != 0) continue;
     char side = out[p];
-    std::string close = mark + out.substr(digits, p - digits) + ")*/";
+    std::string id = out.substr(digits, p - digits), close = mark + id + ")*/";
     size_t end = out.find(close, p);
-    if (end == std::string::npos) continue;
+    if (end == std::string::npos || quoted[end]) continue;
     // the bind's "?n" beyond the comparison operator
-    auto isOpChar = [&](char ch) {
+    auto skippable = [&](char ch) {
       return ch == ' ' || ch == '=' || ch == '<' || ch == '>' || ch == '!' || ch == (side == '>' ? ')' : '(');
     };
     size_t slot = 0;
-    bool found = false;
+    bool number = false;
     if (side == '>') {
       size_t q = end + close.size();
-      while (q < out.size() && isOpChar(out[q])) ++q;
-      if (q < out.size() && out[q] == '?') {
-        size_t n = 0, d = q + 1;
-        while (d < out.size() && std::isdigit(static_cast<unsigned char>(out[d]))) n = n * 10 + static_cast<size_t>(out[d++] - '0');
-        found = d > q + 1 && n > 0;
-        slot = n - 1;
-      }
-    } else if (side == 'T') {
-      // the binds of BETWEEN or IN, each followed by "/*ORA$BNidT*/": any that holds a number
-      std::string tag = mark + out.substr(digits, p - digits) + "T*/";
-      for (size_t t = out.find(tag, end); t != std::string::npos && !found; t = out.find(tag, t + 1)) {
-        size_t q = t;
-        while (q > 0 && out[q - 1] == ' ') --q;
-        size_t d = q;
-        while (d > 0 && std::isdigit(static_cast<unsigned char>(out[d - 1]))) --d;
-        if (d < q && d > 0 && out[d - 1] == '?') {
-          slot = static_cast<size_t>(std::stoul(out.substr(d, q - d))) - 1;
-          found = numberBind(slot);
-        }
-      }
+      while (q < out.size() && skippable(out[q])) ++q;
+      size_t e = q < out.size() && out[q] == '?' ? q + 1 : q;
+      while (e < out.size() && e - q < 7 && std::isdigit(static_cast<unsigned char>(out[e]))) ++e;
+      number = e > q + 1 && parameterBefore(out, e, slot) && numberBind(slot);
     } else if (side == '<') {
       size_t q = at;
-      while (q > 0 && isOpChar(out[q - 1])) --q;
-      size_t d = q;
-      while (d > 0 && std::isdigit(static_cast<unsigned char>(out[d - 1]))) --d;
-      if (d < q && d > 0 && out[d - 1] == '?') {
-        slot = static_cast<size_t>(std::stoul(out.substr(d, q - d))) - 1;
-        found = slot + 1 > 0;
+      while (q > 0 && skippable(out[q - 1])) --q;
+      number = parameterBefore(out, q, slot) && numberBind(slot);
+    } else if (side == 'T') {
+      std::string tag = mark + id + "T*/";
+      for (size_t t = out.find(tag, end); t != std::string::npos && !number; t = out.find(tag, t + 1)) {
+        size_t q = t;
+        while (q > 0 && out[q - 1] == ' ') --q;
+        number = !quoted[t] && parameterBefore(out, q, slot) && numberBind(slot);
       }
     }
-    if (!found || !numberBind(slot)) continue;
+    if (!number) continue;
     out.replace(end, close.size(), ")");
     out.replace(at, p + 4 - at, "ORA_TONUM(");
+    quoted = quotedBytes(out);
   }
   return out;
 }

@@ -138,6 +138,8 @@ TEST_F(BindAgainstText, ComparesAsTheBindsType) {
       {"select count(*) from C1 where CODE in (:B, null)", 'i', "10", "2"},
       {"select count(*) from C1 where CODE not in (:B)", 'i', "10", "1"},
       {"select count(*) from C1 where CODE in (:B)", 't', "010", "1"},
+      // a literal that reads like the library's own marks stays as written
+      {"select '/*ORA$BN1>(*/a/*ORA$BN1)*/ = ?1' from C1 where CODE = :B", 'i', "7", "/*ORA$BN1>(*/a/*ORA$BN1)*/ = ?1"},
       {"select count(*) from C1 where C1.CODE = :B and N > 0", 'i', "7", "1"},
       {"select count(*) from C2 where CODE = :B", 'i', "10", "ORA-01722: invalid number"},
       {"select count(*) from C2 where CODE = :B", 't', "abc", "1"},
