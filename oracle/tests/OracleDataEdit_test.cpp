@@ -136,6 +136,21 @@ TEST_F(TEditTest, AnotherSessionsChangesDeletesAndLocksStopTheEdit) {
   }
 }
 
+// An edit begun and given up reads its row once more; a refresh afterwards
+// still shows what another session has committed since.
+TEST_F(TEditTest, ARefreshAfterAnEditGivenUpShowsAnotherSessionsCommit) {
+  DS->LockingMode = lmCheckImmediate;
+  Open("select a.*, a.rowid from T a order by id");
+  DS->Edit();
+  DS->FieldByName("NOTE")->SetAsString("mine");
+  DS->Cancel();
+  B->ExecSQL("update t set note = 'theirs' where id = 1", false);
+  B->Commit();
+  DS->Refresh();
+  ASSERT_EQ(DS->FieldByName("ID")->AsInteger(), 1);
+  EXPECT_EQ(DS->FieldByName("NOTE")->AsString(), "theirs");
+}
+
 // Two programs' data windows edit the same record. The first has posted its change but not
 // committed it: the second to post is told the record is locked, keeps its edit, and once the
 // first commits is told the record changed; the first one's change stays.
