@@ -3,6 +3,7 @@
 // taken within the round, and a line gives the median of the rounds with their spread.
 #pragma once
 
+#include <sys/resource.h>
 #include <time.h>
 
 #include <algorithm>
@@ -29,9 +30,11 @@ inline double ProcessCpuSeconds() {
   return double(T.tv_sec) + double(T.tv_nsec) / 1e9;
 }
 
-// Seconds of wall and processor time of each path in each round: Wall[path][round].
+// Seconds of wall and processor time of each path in each round: Wall[path][round];
+// of the processor time the system's part (zeroing fresh pages, page faults), and
+// the page faults.
 struct TRounds {
-  std::vector<std::vector<double>> Wall, Cpu;
+  std::vector<std::vector<double>> Wall, Cpu, System, Faults;
 
   TSpread WallOf(size_t P) const { return SpreadOf(Wall[P]); }
   TSpread CpuOf(size_t P) const { return SpreadOf(Cpu[P]); }
@@ -40,7 +43,7 @@ struct TRounds {
   TSpread CpuRatio(size_t P, size_t Base) const { return Ratio(Cpu, P, Base); }
   // Each timed run did the work Times times: the times of one.
   void PerRun(int Times) {
-    for (auto* Each : {&Wall, &Cpu})
+    for (auto* Each : {&Wall, &Cpu, &System, &Faults})
       for (auto& Path : *Each)
         for (double& Seconds : Path) Seconds /= Times;
   }
@@ -66,12 +69,18 @@ struct TStagedPath {
 inline TRounds RunRounds(const std::vector<TStagedPath>& Paths, int Rounds) {
   auto Run = [](const TStagedPath& Path, TRounds* Into, size_t P) {
     if (Path.Setup) Path.Setup();
+    rusage Before{}, After{};
+    getrusage(RUSAGE_SELF, &Before);
     auto Start = std::chrono::steady_clock::now();
     double CpuStart = ProcessCpuSeconds();
     Path.Body();
     if (Into) {
       Into->Cpu[P].push_back(ProcessCpuSeconds() - CpuStart);
       Into->Wall[P].push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count());
+      getrusage(RUSAGE_SELF, &After);
+      auto Seconds = [](const timeval& T) { return double(T.tv_sec) + double(T.tv_usec) / 1e6; };
+      Into->System[P].push_back(Seconds(After.ru_stime) - Seconds(Before.ru_stime));
+      Into->Faults[P].push_back(double(After.ru_minflt - Before.ru_minflt + After.ru_majflt - Before.ru_majflt));
     }
     if (Path.Teardown) Path.Teardown();
   };
@@ -79,6 +88,8 @@ inline TRounds RunRounds(const std::vector<TStagedPath>& Paths, int Rounds) {
   TRounds Result;
   Result.Wall.resize(Paths.size());
   Result.Cpu.resize(Paths.size());
+  Result.System.resize(Paths.size());
+  Result.Faults.resize(Paths.size());
   for (int I = 0; I < Rounds; ++I)
     for (size_t P = 0; P < Paths.size(); ++P) Run(Paths[P], &Result, P);
   return Result;

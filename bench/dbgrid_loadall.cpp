@@ -38,6 +38,10 @@
 //                                  each sort after other memory (--cold); under
 //                                  callgrind --instr-atstart=no only the sorts are
 //                                  simulated, the load runs at full speed
+//   dbgrid_loadall --sort-growth [ROUNDS]
+//                                  the sorts alone at 100,000 and 1,000,000 rows in
+//                                  interleaved rounds, each after other memory: their
+//                                  growth, user and system time and page faults
 //   dbgrid_loadall --grouped [ROUNDS]
 //                                  line (c) alone
 //   dbgrid_loadall --grouped-rows N [--loads K]
@@ -207,7 +211,7 @@ TRounds Measure(std::vector<TSizeFigures>& sizes, int rounds) {
   TRounds result = RunRounds(paths, rounds);
   for (size_t k = 0; k < sizes.size(); k++)
     for (size_t p = 0; p < PathCount; p++)
-      for (auto* each : {&result.Wall, &result.Cpu})
+      for (auto* each : {&result.Wall, &result.Cpu, &result.System, &result.Faults})
         for (double& seconds : (*each)[k * PathCount + p]) seconds /= sizes[k].Times;
   for (TSizeFigures& size : sizes) {
     size.Sorted.clear();
@@ -333,11 +337,58 @@ bool GroupedGrowth(TOracleSession& session, int rounds, const String& root) {
   return growth.Median <= 2.3 && loaded[0] == 100000 && loaded[1] == 200000 && groups[0] == 100 && groups[1] == 100;
 }
 
+
+// The sorts alone at 100,000 and 1,000,000 rows in interleaved rounds, each after
+// other memory went through the caches, as between the loads of the full rounds:
+// the growth by processor time, and each sort's system time and page faults,
+// which tell the program's own work from fresh memory.
+void SortGrowth(TOracleSession& session, int rounds) {
+  const int rowsOf[] = {100000, 1000000};
+  std::vector<std::unique_ptr<TLoadedGrid>> grids;
+  for (int rows : rowsOf) {
+    const String table = "sorted" + IntToStr(rows);
+    MakeOrdersTable(session, table.c_str(), rows, 100);
+    grids.push_back(std::make_unique<TLoadedGrid>(table, nullptr));
+    grids.back()->Query->Open();
+  }
+  std::vector<char> other(size_t(512) << 20);
+  const char* const columns[] = {"AMOUNT", "CUSTOMER"};
+  std::vector<TStagedPath> paths;
+  bool kept = true;
+  for (size_t k = 0; k < 2; k++)
+    for (size_t c = 0; c < 2; c++) {
+      TdxDBTreeListColumn* column = grids[k]->Column(columns[c]);
+      TdxDBTreeListColumn* otherColumn = grids[k]->Column(columns[1 - c]);
+      paths.push_back({[=, &other] {
+                         column->SetSorted(csNone);
+                         otherColumn->SetSorted(csNone);
+                         for (size_t at = 0; at < other.size(); at += 64) other[at]++;
+                       },
+                       [=] {
+                         if (c == 0) StepSortNumber(column);
+                         else StepSortText(column);
+                       },
+                       [=, &kept] { kept = kept && column->Sorted() == csUp; }});
+    }
+  const TRounds r = RunRounds(paths, rounds);
+  for (size_t path = 0; path < 4; path++)
+    std::printf("%-28s %8d rows: processor time %s, of it in the system %s; %.0f page faults\n",
+                PathNames[SortNumber + path % 2], rowsOf[path / 2], MsText(r.CpuOf(path)).c_str(),
+                MsText(SpreadOf(r.System[path])).c_str(), SpreadOf(r.Faults[path]).Median);
+  for (size_t c = 0; c < 2; c++)
+    std::printf("growth of %s from 100,000 to 1,000,000 rows: %s by processor time, %s by wall\n",
+                c ? "the text sort" : "the number sort", RatioText(r.CpuRatio(2 + c, c)).c_str(),
+                RatioText(r.WallRatio(2 + c, c)).c_str());
+  if (!kept) std::printf("a column did not take its sort\n");
+  grids.clear();
+  for (int rows : rowsOf) session.ExecSQL("drop table sorted" + IntToStr(rows), false);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   int rounds = 5, onlyRows = 0, sorts = 1, groupedRows = 0, loads = 1;
-  bool cold = false, onlyGrouped = false;
+  bool cold = false, onlyGrouped = false, sortGrowth = false;
   const char* db = nullptr;
   const char* countTable = nullptr;
   for (int i = 1; i < argc; i++) {
@@ -347,6 +398,7 @@ int main(int argc, char** argv) {
     else if (std::strcmp(argv[i], "--count") == 0 && i + 1 < argc) countTable = argv[++i];
     else if (std::strcmp(argv[i], "--cold") == 0) cold = true;
     else if (std::strcmp(argv[i], "--grouped") == 0) onlyGrouped = true;
+    else if (std::strcmp(argv[i], "--sort-growth") == 0) sortGrowth = true;
     else if (std::strcmp(argv[i], "--grouped-rows") == 0 && i + 1 < argc) groupedRows = std::atoi(argv[++i]);
     else if (std::strcmp(argv[i], "--loads") == 0 && i + 1 < argc) loads = std::max(1, std::atoi(argv[++i]));
     else rounds = std::max(1, std::atoi(argv[i]));
@@ -386,6 +438,12 @@ int main(int argc, char** argv) {
     return ok ? 0 : 1;
   }
 
+  if (sortGrowth) {
+    SortGrowth(session, rounds);
+    finish();
+    return 0;
+  }
+
   if (groupedRows > 0) {
     MakeOrdersTable(session, "orders", groupedRows, 100);
     for (int k = 0; k < loads; k++) {
@@ -421,17 +479,27 @@ int main(int argc, char** argv) {
       // Each sort from the order the other left, both cleared first, as in the rounds.
       TdxDBTreeListColumn* amount = grid.Column("AMOUNT");
       TdxDBTreeListColumn* customer = grid.Column("CUSTOMER");
-      std::vector<double> byNumber, byText;
+      // Of each sort: wall, user and system time (ms), minor and major page faults.
+      struct TSortCosts {
+        std::vector<double> Wall, User, System, Minor, Major;
+      } byNumber, byText;
       // Cold: the caches hold other memory when a sort starts, as in the rounds.
       std::vector<char> other(cold ? size_t(512) << 20 : 0);
 #ifdef CALLGRIND_START_INSTRUMENTATION
       CALLGRIND_START_INSTRUMENTATION;
 #endif
-      auto timed = [&](std::vector<double>& into, auto step) {
+      auto ms = [](const timeval& t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3; };
+      auto timed = [&](TSortCosts& into, auto step) {
         for (size_t at = 0; at < other.size(); at += 64) other[at]++;
+        const rusage before = Usage();
         const auto start = std::chrono::steady_clock::now();
         step();
-        into.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        into.Wall.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        const rusage after = Usage();
+        into.User.push_back(ms(after.ru_utime) - ms(before.ru_utime));
+        into.System.push_back(ms(after.ru_stime) - ms(before.ru_stime));
+        into.Minor.push_back(double(after.ru_minflt - before.ru_minflt));
+        into.Major.push_back(double(after.ru_majflt - before.ru_majflt));
       };
       for (int k = 0; k < sorts; k++) {
         amount->SetSorted(csNone);
@@ -440,8 +508,11 @@ int main(int argc, char** argv) {
         amount->SetSorted(csNone);
         timed(byText, [&] { StepSortText(customer); });
       }
-      std::printf("sort by a number column %s, by a text column %s\n", MsText(SpreadOf(byNumber)).c_str(),
-                  MsText(SpreadOf(byText)).c_str());
+      for (const auto& [name, costs] : {std::pair{"number", &byNumber}, std::pair{"text", &byText}})
+        std::printf("sort by a %s column: wall %s; user %s, system %s; page faults %.0f minor, %.0f major\n", name,
+                    MsText(SpreadOf(costs->Wall)).c_str(), MsText(SpreadOf(costs->User), 1e-3).c_str(),
+                    MsText(SpreadOf(costs->System), 1e-3).c_str(), SpreadOf(costs->Minor).Median,
+                    SpreadOf(costs->Major).Median);
       std::printf("%d rows loaded and sorted\n", grid.Grid->LoadedRecordCount());
     }
     finish();
@@ -527,6 +598,12 @@ int main(int argc, char** argv) {
                 RatioText(r.WallRatio(last * PathCount + p, (last - 1) * PathCount + p)).c_str());
     ok = ok && cpu.Median <= 13;
   }
+  std::printf("\n    of it in the system (fresh memory):");
+  for (size_t p : {size_t(SortNumber), size_t(SortText)})
+    for (size_t k : {last - 1, last})
+      std::printf("%s %s at %d rows %s, %.0f page faults", p == SortNumber && k == last - 1 ? "" : ";",
+                  p == SortNumber ? "number" : "text", rowsOf[k],
+                  MsText(SpreadOf(r.System[k * PathCount + p])).c_str(), SpreadOf(r.Faults[k * PathCount + p]).Median);
   std::printf("\n");
 
   ok = GroupedGrowth(session, rounds, root) && ok;
