@@ -339,8 +339,10 @@ bool TCustomdxTreeList::IndexFlatRoots() {
   }
   FIndexedRoots.clear();
   const TdxPlaceList& order = RootsAddressOrder();
+  // The roots' list is read all over as well: its places are asked for before their nodes.
   constexpr size_t Ahead = 8;
   for (size_t i = 0; i < count; i++) {
+    if (i + 2 * Ahead < count) __builtin_prefetch(&FRoots[order[i + 2 * Ahead]]);
     if (i + Ahead < count) __builtin_prefetch(FRoots[order[i + Ahead]], 1);
     TdxTreeListNode* node = FRoots[order[i]];
     if (node->FExpanded && !node->FChildren.empty()) return false;

@@ -564,8 +564,9 @@ void TCustomdxTreeList::SortNodes(Integer level, Integer column, bool descending
   TScratch<TFlatItem>&flat = scratch->Flat, &spare = scratch->Spare;
   TScratch<TNarrowItem>&narrow = scratch->Narrow, &narrowSpare = scratch->NarrowSpare;
   // A run of nodes is read at a time: the tree lends what it can of the run, the
-  // nodes' memory still at hand when their ties are read.
-  constexpr size_t Run = 256;
+  // nodes' memory still at hand when their ties are read. The first rows of a run
+  // were not asked for ahead: a long run leaves few of them.
+  constexpr size_t Run = 1024;
   std::vector<TdxSortValue> read(Run);
   std::vector<Byte> tieKinds(Run);
   std::vector<std::uint64_t> runTies(Run);
