@@ -9,8 +9,8 @@
 # (Insert, the arrows, Home, End, the page and function keys, Escape) leave
 # their text alone; the two lists of 30 items show their scroll bars, and the
 # wheel scrolls the one under the pointer though the focus is elsewhere; Down in
-# a radio group checks the next button; a case-forced edit turns typed müller
-# into MÜLLER.
+# a radio group checks the next button; a case-forced edit turns müller, typed
+# on a German layout, into MÜLLER.
 #
 #   real_window.sh PROGRAM SHOT_DIR
 #
@@ -67,10 +67,17 @@ if [ "${1:-}" = "--inside" ]; then
   expect 'radio=First .*focus=First$'
 
   # A case-forced edit gives the code page's letters their capitals.
+  # Typed on a German layout, as a German user would: its letters have keys of
+  # their own, so xdotool does not rebind a spare key for each of them (a race
+  # a busy machine loses).
+  setxkbmap de
+  sleep 0.5
   click Upper 20 1
   expect 'focus=Upper$'
   type_text 'müller größe'
   expect ' upper=\[M\\xDCLLER GR\\xD6\\xDFE\] '
+  setxkbmap us
+  sleep 0.5
 
   # Alt+C presses "&Copy" and leaves the focus in the edit; Alt+A toggles "&Auto commit".
   click Edit 60 1
