@@ -82,7 +82,7 @@ endfunction()
 
 # veltrane_tests(NAME [DEPS ...] [ALONE tests/file.cpp ...]): one test program of every .cpp
 # in tests/, each GoogleTest suite registered with CTest as NAME:Suite (cmake/TestSuites.cmake).
-# Tests run headless.
+# Tests run headless, in a home and settings folder of the process's own.
 function(veltrane_tests name)
   if(NOT VELTRANE_TESTS)
     return()
@@ -93,7 +93,8 @@ function(veltrane_tests name)
     return()
   endif()
   veltrane_batch(${name}_tests srcs ALONE ${A_ALONE} SOURCES ${srcs})
-  add_executable(${name}_tests ${srcs})
+  # Every test program runs with a home and settings folder of its own (made and removed by it).
+  add_executable(${name}_tests ${srcs} ${CMAKE_SOURCE_DIR}/platform/tests/support/PrivateHome.cpp)
   target_link_libraries(${name}_tests PRIVATE ${A_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
   target_compile_definitions(${name}_tests PRIVATE
     VELTRANE_SOURCE_DIR="${CMAKE_SOURCE_DIR}" VELTRANE_BINARY_DIR="${CMAKE_BINARY_DIR}")
