@@ -27,6 +27,48 @@ constexpr milliseconds BoxDelay{1000};
 constexpr milliseconds BreakRepeat{250};
 
 TfrmQueryWait* ShownBox = nullptr;
+TControl* StopControl = nullptr;
+
+// The statement waited for now: its session, and whether the stop control asked to break it.
+struct TRunningWait {
+  TOracleSession* Session;
+  bool StopAsked = false;
+};
+TRunningWait* RunningWait = nullptr;
+
+void BreakQuietly(TOracleSession* Session) {
+  try {
+    Session->BreakExecution();
+  } catch (const Exception&) {
+    // The repeated breaks try again; the box, when it shows, says what failed.
+  }
+}
+
+// The top-level window that shows the stop control now, if it takes input; else nullptr.
+HWND StopControlWindow() {
+  TControl* C = StopControl;
+  if (!C || !C->Visible() || !C->Parent() || !C->Parent()->Showing() || !C->Parent()->HandleAllocated())
+    return nullptr;
+  HWND Top = GetAncestor(C->Parent()->Handle(), GA_ROOT);
+  return Top && IsWindowVisible(Top) && IsWindowEnabled(Top) ? Top : nullptr;
+}
+
+// Whether Msg is input for the window Live that must not reach it while a statement runs: all of
+// it but the mouse on the stop control (and the rest of a press begun there).
+bool StopsAtLiveWindow(const MSG& Msg, HWND Live) {
+  const UINT K = Msg.message;
+  const bool Mouse = K >= WM_MOUSEFIRST && K <= WM_MOUSELAST;
+  const bool Input = Mouse || (K >= WM_KEYFIRST && K <= WM_KEYLAST) ||
+                     (K >= WM_NCMOUSEMOVE && K <= WM_NCMBUTTONDBLCLK) || K == WM_SYSCOMMAND || K == WM_CLOSE;
+  if (!Input || !Msg.hwnd || GetAncestor(Msg.hwnd, GA_ROOT) != Live) return false;
+  if (!Mouse || K == WM_MOUSEWHEEL || !StopControl) return true;
+  if (GetCapture() == Msg.hwnd && (K == WM_MOUSEMOVE || K == WM_LBUTTONUP || K == WM_RBUTTONUP || K == WM_MBUTTONUP))
+    return false;
+  TPoint P{GET_X_LPARAM(Msg.lParam), GET_Y_LPARAM(Msg.lParam)};
+  ClientToScreen(Msg.hwnd, &P);
+  const TPoint At = StopControl->ClientToScreen({0, 0});
+  return P.X < At.X || P.Y < At.Y || P.X >= At.X + StopControl->Width() || P.Y >= At.Y + StopControl->Height();
+}
 
 // Runs one call at a time on its own thread, which waits for the next.
 class TCallWorker {
@@ -95,19 +137,44 @@ private:
 
 // The program's visible top-level windows take no input while a statement runs: what a user
 // started then would find the connection busy. Painting goes on.
+// The window showing the stop control stays enabled, and the application drops its input but the
+// clicks on that control.
 class TWindowsWait {
 public:
-  TWindowsWait() : FActiveBefore(GetActiveWindow()) {
+  TWindowsWait() : FActiveBefore(GetActiveWindow()), FLive(StopControlWindow()) {
+    if (FLive) {
+      FOuterFilter = Application->OnMessage;
+      const HWND Live = FLive;
+      const TMessageEvent Outer = FOuterFilter;
+      Application->OnMessage = [Live, Outer](MSG& Msg, bool& Handled) {
+        if (StopsAtLiveWindow(Msg, Live)) {
+          Handled = true;
+          // A click there took the activation from the box: Escape goes to the box again.
+          if (ShownBox && ShownBox->HandleAllocated() && GetActiveWindow() != ShownBox->Handle()) {
+            SetActiveWindow(ShownBox->Handle());
+            if (ShownBox->btnCancel->CanFocus()) ShownBox->btnCancel->SetFocus();
+          }
+          return;
+        }
+        if (Outer) Outer(Msg, Handled);
+      };
+      StopControl->SetEnabled(true);
+    }
     if (!Screen) return;
     for (Integer I = 0; I < Screen->CustomFormCount(); ++I) {
       TCustomForm* F = Screen->CustomForms(I);
-      if (F->HandleAllocated() && !F->Parent() && IsWindowVisible(F->Handle()) && IsWindowEnabled(F->Handle())) {
+      if (F->HandleAllocated() && !F->Parent() && F->Handle() != FLive && IsWindowVisible(F->Handle()) &&
+          IsWindowEnabled(F->Handle())) {
         EnableWindow(F->Handle(), false);
         FDisabled.push_back(F->Handle());
       }
     }
   }
   ~TWindowsWait() {
+    if (FLive) {
+      Application->OnMessage = FOuterFilter;
+      if (StopControl) StopControl->SetEnabled(false);
+    }
     for (HWND H : FDisabled)
       if (IsWindow(H)) EnableWindow(H, true);
     if (FActiveBefore && IsWindow(FActiveBefore)) SetActiveWindow(FActiveBefore);
@@ -117,17 +184,25 @@ public:
 
 private:
   HWND FActiveBefore;
+  HWND FLive;
+  TMessageEvent FOuterFilter;
   std::vector<HWND> FDisabled;
 };
 
 void WaitWithWindows(TOracleSession* Session, TCallWorker& Worker) {
   const WaitClock::time_point Start = WaitClock::now();
-  TWindowsWait Windows;
-  std::unique_ptr<TfrmQueryWait> Box;
+  TRunningWait Running{Session};
   struct TShownBox {
     TfrmQueryWait* Outer = ShownBox;
-    ~TShownBox() { ShownBox = Outer; }
+    TRunningWait* OuterWait = RunningWait;
+    ~TShownBox() {
+      ShownBox = Outer;
+      RunningWait = OuterWait;
+    }
   } Shown;
+  RunningWait = &Running;
+  TWindowsWait Windows;
+  std::unique_ptr<TfrmQueryWait> Box;
   WaitClock::time_point LastBreak;
   while (!Worker.WaitDone(milliseconds(20))) {
     Application->ProcessMessages();
@@ -137,9 +212,17 @@ void WaitWithWindows(TOracleSession* Session, TCallWorker& Worker) {
       Box->Show();
       if (Box->btnCancel->CanFocus()) Box->btnCancel->SetFocus();
       ShownBox = Box.get();
+      // A stop asked before the box showed: the box says so.
+      if (Running.StopAsked) Box->btnCancel->Click();
     }
-    if (Box && Box->Cancelled() && Now - LastBreak >= BreakRepeat) {
-      if (LastBreak != WaitClock::time_point()) Box->BreakAgain();
+    const bool Cancelled = Running.StopAsked || (Box && Box->Cancelled());
+    if (Cancelled && Now - LastBreak >= BreakRepeat) {
+      if (LastBreak != WaitClock::time_point()) {
+        if (Box)
+          Box->BreakAgain();
+        else
+          BreakQuietly(Session);
+      }
       LastBreak = Now;
     }
   }
@@ -190,6 +273,26 @@ void TfrmQueryWait::BreakAgain() {
 }
 
 TfrmQueryWait* QueryWaitBox() { return ShownBox; }
+
+void SetQueryStopControl(TControl* Control) {
+  StopControl = Control;
+  if (Control) Control->SetEnabled(false);
+}
+
+void RemoveQueryStopControl(TControl* Control) {
+  if (StopControl == Control) StopControl = nullptr;
+}
+
+bool StopRunningQuery() {
+  if (ShownBox) {
+    ShownBox->btnCancel->Click();
+    return true;
+  }
+  if (!RunningWait) return false;
+  RunningWait->StopAsked = true;
+  BreakQuietly(RunningWait->Session);
+  return true;
+}
 
 void RunLongClientCall(TOracleSession* Session, void (*Call)(void* Context), void* Context) {
   // A query thread's calls, and calls made before the application runs, wait in place.

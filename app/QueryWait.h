@@ -33,3 +33,11 @@ private:
 void RunLongClientCall(TOracleSession* Session, void (*Call)(void* Context), void* Context);
 // The box of the statement running now, when it shows.
 TfrmQueryWait* QueryWaitBox();
+// A control (a tool button) that stops a statement running long as Cancel on its box does: it is
+// enabled only while such a statement runs, and its window, while it shows the control, keeps
+// taking the clicks on that control and no other input. One at a time; nullptr gives it up.
+void SetQueryStopControl(TControl* Control);
+// Gives Control up if it is the one set.
+void RemoveQueryStopControl(TControl* Control);
+// Breaks the statement running long, as Cancel on its box does; false when none runs.
+bool StopRunningQuery();

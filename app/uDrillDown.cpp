@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/AppImages.h"
+#include "app/QueryWait.h"
 #include "app/Startup.h"
 #include "app/uNewNode.h"
 #include "platform/Dialogs.h"
@@ -135,6 +136,7 @@ IMPLEMENT_CLASS(TfrmMain, p) {
   p.Method("btnHelpClick", &T::btnHelpClick);
   p.Method("btnSaveClick", &T::btnSaveClick);
   p.Method("btnRunQueryClick", &T::btnRunQueryClick);
+  p.Method("btnCancelQueryClick", &T::btnCancelQueryClick);
   p.Method("btnShowHideClick", &T::btnShowHideClick);
   p.Method("BtnParamSetClick", &T::BtnParamSetClick);
   p.Method("BtnDBAClick", &T::BtnDBAClick);
@@ -167,6 +169,7 @@ TfrmMain::TfrmMain(TComponent* Owner) : TForm(Owner), FBinding(std::make_unique<
 }
 
 TfrmMain::~TfrmMain() {
+  RemoveQueryStopControl(btnCancelQuery);
   if (DataWindowHost == this) DataWindowHost = nullptr;
   if (frmMain == this) frmMain = nullptr;
 }
@@ -207,6 +210,8 @@ void TfrmMain::FormCreate(TObject* Sender) {
   DCDBTreeView1->OnChange = [this](TObject*, TTreeNode* Node) {
     if (Node && DCDBTreeView1->UpdateCount() == 0) GoToNode(Node);
   };
+  // Cancel Query stops what runs long (a trial, a node, a script), as the box "Query running" does.
+  SetQueryStopControl(btnCancelQuery);
   // The help address defaults to the README of the tree the program was built from.
   edHelpURL->SetText(VELTRANE_HELP_URL);
   TRegistry Reg;
@@ -542,6 +547,8 @@ void TfrmMain::btnRunQueryClick(TObject* Sender) {
     }
   }
 }
+
+void TfrmMain::btnCancelQueryClick(TObject* Sender) { StopRunningQuery(); }
 
 void TfrmMain::btnShowHideClick(TObject* Sender) {
   if (qTrial->FieldCount() == 0) return;

@@ -155,6 +155,7 @@ class TfrmMain : public TForm, public TDataWindowHost {
   void btnHelpClick(TObject* Sender);
   void btnSaveClick(TObject* Sender);
   void btnRunQueryClick(TObject* Sender);
+  void btnCancelQueryClick(TObject* Sender);
   void btnShowHideClick(TObject* Sender);
   void BtnParamSetClick(TObject* Sender);
   void BtnDBAClick(TObject* Sender);

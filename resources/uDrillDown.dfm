@@ -354,7 +354,9 @@ object frmMain: TfrmMain
               Left = 23
               Top = 0
               Hint = 'Cancel Query'
+              Enabled = False
               ImageIndex = 4
+              OnClick = btnCancelQueryClick
             end
             object btnFind: TToolButton
               Left = 46

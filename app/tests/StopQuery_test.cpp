@@ -17,17 +17,26 @@ const char* const Endless = "with C (N) as (select 1 from DUAL union all select 
 
 class StopQueryTest : public TAppTest {
 protected:
-  // While Run runs, presses Stop on the box once it shows; notes what the windows were then.
-  void RunAndStop(TfrmMain* M, const std::function<void(TfrmQueryWait*)>& Stop, const std::function<void()>& Run) {
+  // While Run runs, calls Stop once the box shows (or, BeforeTheBox, once Cancel Query is enabled);
+  // notes what the windows were then.
+  void RunAndStop(TfrmMain* M, const std::function<void(TfrmQueryWait*)>& Stop, const std::function<void()>& Run,
+                  bool BeforeTheBox = false) {
+    EXPECT_FALSE(M->btnCancelQuery->Enabled());
     TTimer Watch(nullptr);
     Watch.SetInterval(50);
     Watch.SetOnTimer([&](TObject*) {
       TfrmQueryWait* Box = QueryWaitBox();
-      if (!Box) return;
+      if (BeforeTheBox ? !M->btnCancelQuery->Enabled() : !Box) return;
       Watch.SetEnabled(false);
-      // What the user sees meanwhile: the box, and the main window taking no input.
-      BoxText = Box->lblWaiting->Caption();
-      MainTookInput = IsWindowEnabled(M->Handle());
+      // What the user sees meanwhile: the box, and the main window taking no click but one on
+      // Cancel Query.
+      BoxText = Box ? Box->lblWaiting->Caption() : "(no box)";
+      CancelEnabled = M->btnCancelQuery->Enabled();
+      const TNotifyEvent RunTrial = M->btnRunQuery->OnClick;
+      MainTookInput = false;
+      M->btnRunQuery->OnClick = [this](TObject*) { MainTookInput = true; };
+      Click(M->btnRunQuery);
+      M->btnRunQuery->OnClick = RunTrial;
       Stop(Box);
     });
     // Should nothing stop it, every session is broken after a while: the test then fails, not hangs.
@@ -50,26 +59,33 @@ protected:
     Ended.notify_all();
     Guard.join();
     const double Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
-    EXPECT_EQ(BoxText, "Executing query...");
+    EXPECT_EQ(BoxText, BeforeTheBox ? "(no box)" : "Executing query...");
     EXPECT_FALSE(MainTookInput);
     EXPECT_LT(Seconds, 20);
     EXPECT_EQ(QueryWaitBox(), nullptr);
     EXPECT_TRUE(IsWindowEnabled(M->Handle()));
+    EXPECT_FALSE(M->btnCancelQuery->Enabled());
   }
   String BoxText;
-  bool MainTookInput = true;
+  bool MainTookInput = true, CancelEnabled = false;
 };
 
 TEST_F(StopQueryTest, ATrialThatNeverEndsStopsFromTheBoxAndTheNextOneRuns) {
   struct Case {
     const char* How;
     std::function<void(TfrmQueryWait*)> Stop;
-  } Cases[] = {
+    bool BeforeTheBox = false;
+  };
+  TfrmMain* Main = nullptr;
+  const Case Cases[] = {
       {"Cancel", [](TfrmQueryWait* Box) { Click(Box->btnCancel); }},
       {"Escape", [](TfrmQueryWait*) { Key(VK_ESCAPE); }},
       {"closed", [](TfrmQueryWait* Box) { Box->Close(); }},
+      {"Cancel Query", [&](TfrmQueryWait*) { Click(Main->btnCancelQuery); }},
+      {"Cancel Query before the box", [&](TfrmQueryWait*) { Click(Main->btnCancelQuery); }, true},
   };
   AsUser("admin", [&](TfrmMain* M) {
+    Main = M;
     M->DCGroupBar1->SetActiveGroupIndex(1);
     Application->ProcessMessages();
     ASSERT_TRUE(M->qTree->Locate("RECORDID", 8, {}));
@@ -78,7 +94,9 @@ TEST_F(StopQueryTest, ATrialThatNeverEndsStopsFromTheBoxAndTheNextOneRuns) {
       SCOPED_TRACE(C.How);
       Boxes.clear();
       M->moSQL->SetText(Endless);
-      RunAndStop(M, C.Stop, [&] { Click(M->btnRunQuery); });
+      RunAndStop(M, C.Stop, [&] { Click(M->btnRunQuery); }, C.BeforeTheBox);
+      // The button that stops it is there to press while the trial runs.
+      EXPECT_TRUE(CancelEnabled);
       ASSERT_EQ(Boxes.size(), 1u);
       EXPECT_NE(Boxes[0].Text.find("ORA-01013: user requested cancel of current operation"), String::npos)
           << Boxes[0].Text;
@@ -111,6 +129,8 @@ TEST_F(StopQueryTest, ANodeRunThatNeverEndsLeavesNoWindowAndRunsAgain) {
                    EXPECT_NE(E.Message().find("ORA-01013"), String::npos) << E.Message();
                  }
                });
+    // Cancel Query is not shown on this side: it stays disabled, the main window taking no input.
+    EXPECT_FALSE(CancelEnabled);
     EXPECT_EQ(FindChildForm("ADM8"), nullptr);
     EXPECT_EQ(M->PageControl1->PageCount(), 1);
     S->ExecSQL("update UDDSQL set SQLTEXT = 'select UNAME from VTUSER order by UNAME' where RECORDID = 8", false);

@@ -4,8 +4,8 @@
 # run from the root list, its box "Query running" comes up after a second and
 # its Cancel button stops it, the error says so, and the main window answers
 # again (a double click on "Customers" asks its parameters); tried in "Create
-# Drill Down", Escape on the box stops it, and the node tried again with its
-# SQL retyped shows its rows.
+# Drill Down", Escape on the box stops it, then Cancel Query on the tool bar,
+# and the node tried again with its SQL retyped shows its rows.
 #
 #   stop_query.sh BIN_DIR SHOT_DIR     (BIN_DIR holds veltrane, veltrane-sample, liteoci-sql)
 #
@@ -79,7 +79,19 @@ if [ "${1:-}" = "--inside" ]; then
   xdotool key Return
   sleep 0.5
 
-  # 6. The same node tried again with its SQL retyped: its rows show at once.
+  # 6. Tried once more, stopped with Cancel Query on the tool bar, beside Run Trial: the main window
+  # takes that click while the trial runs.
+  at "$main" $((NODE_X + 11)) $((NODE_Y + 56 + 11))
+  window '^Query running$' "the trial of Users once more" 20 >/dev/null
+  shot 6-trial-running.png
+  at "$main" $((NODE_X + 23 + 11)) $((NODE_Y + 56 + 11))
+  gone '^Query running$' "Cancel Query on the tool bar"
+  second_window "the trial stopped from the tool bar"
+  shot 6-trial-stopped.png
+  xdotool key Return
+  sleep 0.5
+
+  # 7. The same node tried again with its SQL retyped: its rows show at once.
   at "$main" $((NODE_X + 250)) $((NODE_Y + 120))
   xdotool key ctrl+a
   type_text "select UNAME, UGROUP from VTUSER order by UNAME"
@@ -88,9 +100,9 @@ if [ "${1:-}" = "--inside" ]; then
   [ -z "$(xdotool search --onlyvisible --name '^Query running$' 2>/dev/null || true)" ] ||
     fail "the next trial ran long"
   [ "$(xdotool search --onlyvisible --name '^Veltrane$' 2>/dev/null | wc -l)" = 1 ] || fail "the next trial failed"
-  shot 6-next-trial.png
+  shot 7-next-trial.png
 
-  # 7. Closing asks about the retyped SQL: No keeps the node as it was; Exit ends the program.
+  # 8. Closing asks about the retyped SQL: No keeps the node as it was; Exit ends the program.
   at "$main" $((818 - 12)) 11
   confirm=$(window '^Confirm$' "closing with the SQL retyped")
   focus "$confirm"
