@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -244,6 +245,24 @@ protected:
       // the open window and its question.
       if (IsWindowEnabled(h_)) PostMessage(h_, WM_SYSCOMMAND, SC_CLOSE, 0);
       e->ignore();
+      return true;
+    }
+    // The desktop composes accented letters from a dead key and the next key (^ then e is
+    // "ê", ^ then space "^") only for a window that says it takes typed text; what it
+    // composed comes as text of its own, typed as the keys of a national layout are.
+    if (e->type() == QEvent::InputMethodQuery) {
+      auto* q = static_cast<QInputMethodQueryEvent*>(e);
+      if (q->queries() & Qt::ImEnabled) q->setValue(Qt::ImEnabled, true);
+      q->accept();
+      return true;
+    }
+    if (e->type() == QEvent::InputMethod) {
+      for (char ch : fromQt(static_cast<QInputMethodEvent*>(e)->commitString())) {
+        if (static_cast<unsigned char>(ch) < 0x20) continue;
+        inputKey(kCharacterKey, true, ch, 0);
+        inputKey(kCharacterKey, false, 0, 0);
+      }
+      e->accept();
       return true;
     }
     return QRasterWindow::event(e);

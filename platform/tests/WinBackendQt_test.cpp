@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QInputMethodEvent>
 #include <QPixmap>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -158,6 +159,34 @@ TEST_F(WinQtBackend, KeysThatTypeNothingOnWindowsGiveNoCharacter) {
       {Qt::Key_Semicolon, Qt::NoModifier, ";", VK_OEM_1, ';'},
   };
   for (const KeyCase& c : typing) ExpectStroke(q, h, c);
+}
+
+// A dead key is composed with the next key by the desktop, and only for a window
+// that takes typed text: the window says so, and each letter composed types as
+// a key of its own.
+TEST_F(WinQtBackend, LettersComposedFromDeadKeysAreTyped) {
+  HWND h;
+  QWindow* q = KeyTarget("composing key target", &h);
+  ASSERT_NE(q, nullptr);
+  QInputMethodQueryEvent asked(Qt::ImEnabled);
+  QCoreApplication::sendEvent(q, &asked);
+  EXPECT_TRUE(asked.value(Qt::ImEnabled).toBool());
+  const struct {
+    const char* text;
+    std::vector<WPARAM> chars;
+  } cases[] = {{"\u00ea", {0xEA}}, {"^", {'^'}}, {"\u00e0\u20ac", {0xE0, 0x80}}, {"", {}}};
+  for (const auto& c : cases) {
+    log.clear();
+    QInputMethodEvent composed;
+    composed.setCommitString(QString::fromUtf8(c.text));
+    QCoreApplication::sendEvent(q, &composed);
+    ProcessPendingMessages();
+    std::vector<WPARAM> typed;
+    for (const auto& m : messages(WM_CHAR, h)) typed.push_back(m.wp);
+    EXPECT_EQ(typed, c.chars) << c.text;
+    EXPECT_EQ(messages(WM_KEYDOWN, h).size(), c.chars.size()) << c.text;
+    EXPECT_EQ(messages(WM_KEYUP, h).size(), c.chars.size()) << c.text;
+  }
 }
 
 // With Ctrl held a key types only a control code, as on Windows: Ctrl+1 is a

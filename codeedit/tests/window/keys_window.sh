@@ -8,7 +8,8 @@
 # function keys, Escape) leave the text alone.
 # Then the same on a German and a French keyboard, for every key of the digit
 # row: the key is its digit whatever it types (a German Shift+6 is "&", a French
-# 1 is "&" unshifted), and AltGr types "€" and "@".
+# 1 is "&" unshifted), AltGr types "€" and "@", and the dead key "^" makes
+# "ê" of the "e" after it and "^" of a space.
 #
 #   keys_window.sh CHECK_PROGRAM SHOT_DIR
 #
@@ -111,6 +112,8 @@ if [ "${1:-}" = "--inside" ]; then
     chord ISO_Level3_Shift "$4"
     chord ISO_Level3_Shift "$5"
     expect "^state caret=41,$typed .* text=$(text_of "$typed")\\\\x80@\$"
+    xdotool key --delay 100 dead_circumflex e dead_circumflex space
+    expect "^state caret=43,$typed .* text=$(text_of "$typed")\\\\x80@\\\\xEA\\^\$"
     shot "keys-$layout.png"
   }
   layout_keys de 5 25 26 24   # AltGr+E is "€", AltGr+Q "@"
