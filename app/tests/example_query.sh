@@ -40,16 +40,6 @@ if [ "${1:-}" = "--inside" ]; then
     at "$main" "$1" "$ROW_Y"
     type_text "$2"
   }
-  # "Save HTM" (180, 2) into NAME.htm.
-  save_htm() {
-    at "$main" $((DATA_X + 195)) $((DATA_Y + 17))
-    window '^Save As$' "Save HTM" >/dev/null
-    sleep 1.5
-    xdotool key ctrl+a
-    type_text "$out/$1.htm"
-    xdotool key Return
-    gone '^Save As$' "saving $1.htm"
-  }
 
   # 1. ADMIN runs "Customers", the first row of the root list, for names like
   # Arden% in every region: the value column of Query Parameters (128, 34), its

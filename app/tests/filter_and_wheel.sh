@@ -62,15 +62,6 @@ if [ "${1:-}" = "--inside" ]; then
     sleep 0.5
   }
   wheel_down() { xdotool click --repeat "$1" --delay 150 5; }
-  save_htm() {
-    at "$main" $((DATA_X + 195)) $((DATA_Y + 17))
-    window '^Save As$' "Save HTM" >/dev/null
-    sleep 1.5
-    xdotool key ctrl+a
-    type_text "$out/$1.htm"
-    xdotool key Return
-    gone '^Save As$' "saving $1.htm"
-  }
 
   # 1. ADMIN runs "Customers" for the names like A%: the value column of Query
   # Parameters (128, 34), its rows 18 high under the title row; OK at (306, 150).

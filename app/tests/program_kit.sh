@@ -30,6 +30,18 @@ quit_program() {
   ended "Exit on the logon window"
 }
 
+# save_htm NAME: "Save HTM" (180, 2) on the tool bar of the data window docked
+# at ($DATA_X, $DATA_Y) in $main saves what it shows into $out/NAME.htm.
+save_htm() {
+  at "$main" $((DATA_X + 195)) $((DATA_Y + 17))
+  window '^Save As$' "Save HTM" >/dev/null
+  sleep 1.5
+  xdotool key ctrl+a
+  type_text "$out/$1.htm"
+  xdotool key Return
+  gone '^Save As$' "saving $1.htm"
+}
+
 # Outside, after the sample's set-up: put_report NAME FIELD... writes the list
 # report NAME.frf over the fields named (make_report) into the report folder the
 # set-up stored, which is then $reports.
