@@ -67,15 +67,7 @@ if [ "${1:-}" = "--inside" ]; then
   # Parameters (128, 34), its rows 18 high under the title row; OK at (306, 150).
   start_program
   log_on admin admin
-  at "$main" 60 $((LIST_Y + 9)) --repeat 2 --delay 80 1
-  params=$(window '^Query Parameters$' "a double click on Customers")
-  at "$params" $((3 + 128 + 60)) $((22 + 34 + 2 + 18 + 9))
-  type_text 'A'
-  at "$params" $((3 + 128 + 60)) $((22 + 34 + 2 + 18 * 2 + 9))
-  type_text '%'
-  at "$params" $((3 + 306 + 40)) $((22 + 150 + 12))
-  gone '^Query Parameters$' "OK in Query Parameters"
-  sleep 1
+  run_customers $((LIST_Y + 9)) 'A' '%'
   shot 1-customers.png
 
   # 2. The focus in the root list (a click on its first row), the wheel over the grid.

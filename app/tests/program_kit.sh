@@ -30,6 +30,21 @@ quit_program() {
   ended "Exit on the logon window"
 }
 
+# run_customers Y NAME REGION: a double click at (60, Y) of $main on the root
+# "Customers", NAME and REGION typed into the value column of Query Parameters
+# (128, 34; rows 18 high under the title row), then OK (306, 150).
+run_customers() {
+  at "$main" 60 "$1" --repeat 2 --delay 80 1
+  params=$(window '^Query Parameters$' "a double click on Customers")
+  at "$params" $((3 + 128 + 60)) $((22 + 34 + 2 + 18 + 9))
+  type_text "$2"
+  at "$params" $((3 + 128 + 60)) $((22 + 34 + 2 + 18 * 2 + 9))
+  type_text "$3"
+  at "$params" $((3 + 306 + 40)) $((22 + 150 + 12))
+  gone '^Query Parameters$' "OK in Query Parameters"
+  sleep 1
+}
+
 # save_htm NAME: "Save HTM" (180, 2) on the tool bar of the data window docked
 # at ($DATA_X, $DATA_Y) in $main saves what it shows into $out/NAME.htm.
 save_htm() {
