@@ -260,8 +260,18 @@ protected:
     ASSERT_EQ(b.logon(userB, passwordB, db.dir), OCI_SUCCESS);
     ASSERT_EQ(a.exec("create table T (N number)"), OCI_SUCCESS);
   }
+  // A's cursor over T, left open after its first row.
+  void openAfterFirstRow(OCIStmt*& st) {
+    st = a.prepare("select N from T order by N");
+    ASSERT_EQ(OCIStmtExecute(a.svc, st, a.err, 0, 0, nullptr, nullptr, 0), OCI_SUCCESS);
+    OCIDefine* d = nullptr;
+    OCIDefineByPos(st, &d, a.err, 1, &n, 4, SQLT_INT, &ind, nullptr, nullptr, 0);
+    ASSERT_EQ(OCIStmtFetch(st, a.err, 1, OCI_FETCH_NEXT, 0), OCI_SUCCESS);
+  }
   TempDb db;
   Session a, b;
+  int n = 0;
+  sb2 ind = 0;
 };
 
 TEST_F(Transactions, OtherSessionsSeeRowsOnlyAfterCommit) {
@@ -356,13 +366,8 @@ TEST_F(Transactions, OpenCursorsDoNotBlockTheirOwnSessionsWrites) {
   for (int i = 0; i < 5; ++i) ASSERT_EQ(a.exec("insert into T values (" + std::to_string(i) + ")"), OCI_SUCCESS);
   ASSERT_EQ(a.exec("commit"), OCI_SUCCESS);
   // A keeps a cursor open after the first row; B commits a change meanwhile.
-  OCIStmt* st = a.prepare("select N from T order by N");
-  int n = 0;
-  sb2 ind = 0;
-  OCIDefine* d = nullptr;
-  ASSERT_EQ(OCIStmtExecute(a.svc, st, a.err, 0, 0, nullptr, nullptr, 0), OCI_SUCCESS);
-  OCIDefineByPos(st, &d, a.err, 1, &n, 4, SQLT_INT, &ind, nullptr, nullptr, 0);
-  ASSERT_EQ(OCIStmtFetch(st, a.err, 1, OCI_FETCH_NEXT, 0), OCI_SUCCESS);
+  OCIStmt* st = nullptr;
+  ASSERT_NO_FATAL_FAILURE(openAfterFirstRow(st));
   ASSERT_EQ(b.exec("insert into T values (100)"), OCI_SUCCESS) << b.error();
   ASSERT_EQ(b.exec("commit"), OCI_SUCCESS);
   // A writes while its cursor is open, then reads the rest of the cursor.
@@ -382,13 +387,8 @@ TEST_F(Transactions, ANewQuerySeesCommitsMadeWhileAnotherCursorIsOpen) {
   ASSERT_NO_FATAL_FAILURE(logonBoth());
   for (int i = 0; i < 3; ++i) ASSERT_EQ(a.exec("insert into T values (" + std::to_string(i) + ")"), OCI_SUCCESS);
   ASSERT_EQ(a.exec("commit"), OCI_SUCCESS);
-  OCIStmt* st = a.prepare("select N from T order by N");
-  int n = 0;
-  sb2 ind = 0;
-  OCIDefine* d = nullptr;
-  ASSERT_EQ(OCIStmtExecute(a.svc, st, a.err, 0, 0, nullptr, nullptr, 0), OCI_SUCCESS);
-  OCIDefineByPos(st, &d, a.err, 1, &n, 4, SQLT_INT, &ind, nullptr, nullptr, 0);
-  ASSERT_EQ(OCIStmtFetch(st, a.err, 1, OCI_FETCH_NEXT, 0), OCI_SUCCESS);
+  OCIStmt* st = nullptr;
+  ASSERT_NO_FATAL_FAILURE(openAfterFirstRow(st));
   for (int round = 1; round <= 2; ++round) {
     ASSERT_EQ(b.exec("insert into T values (" + std::to_string(100 * round) + ")"), OCI_SUCCESS) << b.error();
     ASSERT_EQ(b.exec("commit"), OCI_SUCCESS);
