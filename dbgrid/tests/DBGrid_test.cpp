@@ -181,10 +181,9 @@ TEST_F(DBGridTest, ColumnClassesByFieldTypeAndPriority) {
   TField* calculated = field(new TIntegerField(&owner), fkCalculated);
   TField* lookup = field(new TStringField(&owner), fkLookup);
   TClass column = TdxDBGridColumn::StaticClass();
-  // Before any registration: every type makes a TdxDBGridColumn, the entries
-  // without a class included.
-  EXPECT_EQ(GetFieldColumnClass(ftUnknown, false).ColumnClass, nullptr);
-  EXPECT_EQ(GetFieldColumnClass(ftUnknown, true).ColumnClass, nullptr);
+  // The table is the process's: start from the state no kind has offered to,
+  // whatever ran before, where every type makes a TdxDBGridColumn.
+  ResetFieldColumnClasses();
   for (TField* f : {unknown, integer, calculated, lookup}) EXPECT_EQ(Grid->GetColumnClassForField(f), column);
 
   TClass other = TdxDBTreeListColumn::StaticClass();
