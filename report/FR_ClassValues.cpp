@@ -295,16 +295,17 @@ void TfrStdFunctionLibrary::DoFunction(Integer FNo, const Variant& p1, const Var
     case 4: Val = FormatFloat(Text(p1), Arg(p2).AsDouble()); break;
     case 5: Val = InputBox("", Text(p1), Text(p2)); break;
     case 6: Val = Integer(Text(p1).size()); break;
-    case 7: Val = LowerCase(Text(p1)); break;
+    // The case functions turn accented letters of the text's code page too.
+    case 7: Val = AnsiLowerCase(Text(p1)); break;
     case 10: Val = DatePart("m"); break;
     case 11: {
-      String S = LowerCase(Text(p1));
-      if (!S.empty()) S[0] = UpperCase(S.substr(0, 1))[0];
+      String S = AnsiLowerCase(Text(p1));
+      if (!S.empty()) S[0] = AnsiUpCase(S[0]);
       Val = S;
       break;
     }
     case 13: Val = Trim(Text(p1)); break;
-    case 14: Val = UpperCase(Text(p1)); break;
+    case 14: Val = AnsiUpperCase(Text(p1)); break;
     case 15: Val = DatePart("yyyy"); break;
     case 0: frAggregate(frAggAvg, p1, p2, p3, Val); break;
     case 1: frAggregate(frAggCount, p1, p2, p3, Val); break;

@@ -984,6 +984,21 @@ TEST_F(FrValuesTest, NamesAndFunctions) {
   PageNo = 0;
 }
 
+// Report texts are Windows-1252: the case functions turn its accented letters
+// too, so that a German or Scandinavian name prints as it should.
+TEST_F(FrValuesTest, CaseFunctionsTurnAccentedLetters) {
+  struct Case {
+    const char* Expr;
+    const char* Text;
+  } Cases[] = {
+      {"UPPERCASE('m\xFC" "nchen \xE6r\xF8 stra\xDF" "e')", "M\xDC" "NCHEN \xC6R\xD8 STRA\xDF" "E"},
+      {"LOWERCASE('\xC4RGER \xD6L \x8A')", "\xE4rger \xF6l \x9A"},
+      {"NAMECASE('\xE4RGER')", "\xC4rger"},
+      {"NAMECASE('\xD8RESUND')", "\xD8resund"},
+  };
+  for (const Case& C : Cases) EXPECT_EQ(Calc(C.Expr).AsString(), String(C.Text)) << C.Expr;
+}
+
 TEST_F(FrValuesTest, DisplayFormatsOfMemoExpressions) {
   Answers.Values["X"] = 1234.5;
   Answers.Values["D"] = Variant::FromDateTime(EncodeDate(1998, 11, 15));
