@@ -1327,8 +1327,10 @@ void rewriteDateComparisons(std::vector<Node>& L, Ctx& ctx, const Scope* scope) 
   auto isValue = [](const Node& n) { return !n.group && (n.t.type == Token::Str || n.t.type == Token::Bind); };
   // The conversion a value compared with L[a, b) needs: ORA_TODATE for dates, ORA_TONUM for
   // numbers (text that is no number fails with ORA-01722, as on the server), else none.
+  auto isSign = [](const Node& n) { return isOp(n, "-") || isOp(n, "+"); };
   auto convSide = [&](size_t a, size_t b) -> const char* {
     if (b <= a) return nullptr;
+    if (b > a + 1 && isSign(L[a])) return "ORA_TONUM";  // -9: a signed value is a number
     if (b - a == 1 && !L[a].group && L[a].t.type == Token::Num) return "ORA_TONUM";
     std::string t = columnType(ctx, scope, L, a, b);
     if (!t.empty()) return isDateType(t) ? "ORA_TODATE" : isNumberType(t) ? "ORA_TONUM" : nullptr;
@@ -1347,7 +1349,17 @@ void rewriteDateComparisons(std::vector<Node>& L, Ctx& ctx, const Scope* scope) 
     L.erase(L.begin() + static_cast<long>(a) + 1, L.begin() + static_cast<long>(b));
     L[a] = group(std::move(call), pos);
   };
-  auto family = [&](size_t a, size_t b) { return b > a ? valueFamily(ctx, scope, L, a, b) : 0; };
+  auto family = [&](size_t a, size_t b) -> char {
+    if (b > a + 1 && isSign(L[a])) return 'N';
+    return b > a ? valueFamily(ctx, scope, L, a, b) : 0;
+  };
+  // End of the operand at k, a sign before it included (-9 is two nodes here).
+  auto operandEnd = [&](size_t k) {
+    size_t j = k;
+    while (j < L.size() && isSign(L[j])) ++j;
+    size_t e = primaryEnd(L, j);
+    return e == j ? k : e;
+  };
   // Text compared with a bind: which it compares as depends on the bind's type, known when the
   // statement runs (a number converts the text, as the server does). The text is marked in
   // comments that bindTypedSql reads; unchanged, it compares as text and keeps its index.
@@ -1433,7 +1445,7 @@ void rewriteDateComparisons(std::vector<Node>& L, Ctx& ctx, const Scope* scope) 
                isOp(L[i], ">") || isOp(L[i], "<=") || isOp(L[i], ">=");
     if (cmp) {
       size_t ls = leftStart(i);
-      size_t re = primaryEnd(L, i + 1);
+      size_t re = operandEnd(i + 1);
       if (ls < i && i + 1 < L.size() && re == i + 2) padForChar(ls, i, L[i + 1]);
       if (ls + 1 == i && re > i + 1) padForChar(i + 1, re, L[ls]);
       if (ls + 1 == i && re == i + 2) padLiterals(ls, i + 1);
@@ -1497,9 +1509,9 @@ void rewriteDateComparisons(std::vector<Node>& L, Ctx& ctx, const Scope* scope) 
       size_t le = i > 0 && is(L[i - 1], "NOT") ? i - 1 : i;  // the end of the left operand
       size_t ls = leftStart(le);
       const char* fn = ls < le ? convSide(ls, le) : nullptr;
-      size_t e1 = primaryEnd(L, i + 1);
+      size_t e1 = operandEnd(i + 1);
       bool second = e1 + 1 < L.size() && is(L[e1], "AND");
-      size_t e2 = second ? primaryEnd(L, e1 + 1) : e1;
+      size_t e2 = second ? operandEnd(e1 + 1) : e1;
       if (ls < le) {  // a CHAR column compares blank-padded with its bounds
         if (e1 == i + 2) padForChar(ls, le, L[i + 1]);
         if (second && e2 == e1 + 2) padForChar(ls, le, L[e1 + 1]);
@@ -1509,6 +1521,31 @@ void rewriteDateComparisons(std::vector<Node>& L, Ctx& ctx, const Scope* scope) 
           family(ls, le) == 'C') {
         markForBind(ls, le, 'T', {&L[i + 1], &L[e1 + 1]});
         i -= le - ls - 1;
+        continue;
+      }
+      // :X BETWEEN 9 AND 100, CODE BETWEEN :A AND 100: the server compares with each bound on
+      // its own, each comparison converting as its two sides' types say, so it becomes the two.
+      bool bindLeft = ls + 1 == le && isBind(L[ls]);
+      bool oneBind = second && (e1 == i + 2 && isBind(L[i + 1])) != (e2 == e1 + 2 && isBind(L[e1 + 1]));
+      if (!fn && ls < le && second && e1 > i + 1 && e2 > e1 + 1 &&
+          (bindLeft || (oneBind && family(ls, le) == 'C'))) {
+        size_t pos = L[ls].t.pos;
+        std::vector<Node> both = slice(L, ls, le);
+        both.push_back(op(">=", pos));
+        add(both, slice(L, i + 1, e1));
+        both.push_back(word("AND", pos));
+        add(both, slice(L, ls, le));
+        both.push_back(op("<=", pos));
+        add(both, slice(L, e1 + 1, e2));
+        rewriteDateComparisons(both, ctx, scope);
+        if (ctx.failed) return;
+        std::vector<Node> with;
+        if (le < i) with.push_back(word("NOT", pos));
+        with.push_back(group(std::move(both), pos));
+        L.erase(L.begin() + static_cast<long>(ls), L.begin() + static_cast<long>(e2));
+        L.insert(L.begin() + static_cast<long>(ls), std::make_move_iterator(with.begin()),
+                 std::make_move_iterator(with.end()));
+        i = ls + with.size() - 1;
         continue;
       }
       // CODE BETWEEN 5 AND 50: the text converts to a number
@@ -1538,19 +1575,21 @@ void rewriteDateComparisons(std::vector<Node>& L, Ctx& ctx, const Scope* scope) 
         for (Node& k : L[i + 1].kids) padForChar(ls, le, k);
       const char* fn = ls < le ? convSide(ls, le) : nullptr;
       // CODE IN (7, 42) and CODE IN (SELECT DEPTNO ...): the text converts to a number where every
-      // value of the list is one
-      if (!fn && ls < le && family(ls, le) == 'C') {
+      // value of the list is one; so does a bind's text (:X IN (7, 42))
+      bool bindLeft = ls + 1 == le && isBind(L[ls]);
+      if (!fn && ls < le && (bindLeft || family(ls, le) == 'C')) {
         auto& k = L[i + 1].kids;
         bool numbers = false, others = false;  // NULL stands beside either
-        std::vector<Node> texts, values;
+        std::vector<Node> texts, values, binds;
         if (!k.empty() && is(k[0], "SELECT")) {
           numbers = family(i + 1, i + 2) == 'N';
         } else {
           for (const Item& it : splitItems(k, 0, k.size())) {
-            bool number = valueFamily(ctx, scope, k, it.a, it.b) == 'N';
+            bool number = it.b > it.a + 1 && isSign(k[it.a]) ? true : valueFamily(ctx, scope, k, it.a, it.b) == 'N';
             numbers = numbers || number;
             others = others || !(number || (it.b == it.a + 1 && is(k[it.a], "NULL")));
-            std::vector<Node>& to = number ? values : texts;
+            bool bind = !bindLeft && it.b == it.a + 1 && isBind(k[it.a]);
+            std::vector<Node>& to = number ? values : bind ? binds : texts;
             if (!to.empty()) to.push_back(op(","));
             add(to, slice(k, it.a, it.b));
           }
@@ -1561,25 +1600,36 @@ void rewriteDateComparisons(std::vector<Node>& L, Ctx& ctx, const Scope* scope) 
           continue;
         }
         // CODE IN (:A, :B): as the binds' types say
-        std::vector<Node*> binds;
-        bool allBinds = !k.empty() && !is(k[0], "SELECT");
+        std::vector<Node*> listBinds;
+        bool allBinds = !bindLeft && !k.empty() && !is(k[0], "SELECT");
         for (size_t j = 0; j < k.size() && allBinds; ++j) {
           if (j % 2) allBinds = isOp(k[j], ",");
-          else if (isBind(k[j])) binds.push_back(&k[j]);
+          else if (isBind(k[j])) listBinds.push_back(&k[j]);
           else allBinds = is(k[j], "NULL");
         }
-        if (allBinds && !binds.empty() && k.size() % 2 == 1) {
-          markForBind(ls, le, 'T', binds);
+        if (allBinds && !listBinds.empty() && k.size() % 2 == 1) {
+          markForBind(ls, le, 'T', listBinds);
           i -= le - ls - 1;
           continue;
         }
-        if (numbers) {
-          // CODE IN ('A1', 42) is CODE = 'A1' OR CODE = 42: the text meets the numbers as a number
+        if (numbers || (!binds.empty() && !texts.empty())) {
+          // CODE IN ('A1', :B, 42) is CODE = 'A1' OR CODE = :B OR CODE = 42: the text meets the
+          // numbers as a number, the binds as their types say
           size_t pos = L[ls].t.pos;
-          std::vector<Node> left = slice(L, ls, le), either = left;
-          add(either, {word("IN"), group(std::move(texts), pos), word("OR")});
-          appendCall(either, "ORA_TONUM", {std::move(left)}, pos);
-          add(either, {word("IN"), group(std::move(values), pos)});
+          std::vector<Node> left = slice(L, ls, le), either;
+          for (std::vector<Node>* part : {&texts, &binds}) {
+            if (part->empty()) continue;
+            if (!either.empty()) either.push_back(word("OR"));
+            add(either, left);
+            add(either, {word("IN"), group(std::move(*part), pos)});
+          }
+          if (!values.empty()) {
+            if (!either.empty()) either.push_back(word("OR"));
+            appendCall(either, "ORA_TONUM", {std::move(left)}, pos);
+            add(either, {word("IN"), group(std::move(values), pos)});
+          }
+          rewriteDateComparisons(either, ctx, scope);
+          if (ctx.failed) return;
           std::vector<Node> with;
           if (le < i) with.push_back(word("NOT", pos));
           with.push_back(group(std::move(either), pos));
