@@ -500,13 +500,27 @@ bool rollbackToSavepoint(Connection& c, const std::string& name, OraError& err) 
     err = ora(1086, "savepoint '" + name + "' never established");
     return false;
   };
+  // A savepoint set before the running call takes the call's own with it; should the call fail
+  // later, what it did after this rollback must still go, so the call's savepoint is set again.
+  bool callsAfter = false, seen = false;
+  for (const auto& m : c.lockMarks) {
+    if (m.first == name) seen = true;
+    else if (seen && m.first == StatementScope::kName) callsAfter = true;
+  }
+  auto again = [&] {
+    if (!callsAfter) return true;
+    if (c.sqlTxn && !exec(c.h, std::string("SAVEPOINT ") + StatementScope::kName, err)) return false;
+    if (!c.sqlTxn) c.pendingSavepoints.push_back(StatementScope::kName);
+    markRowLocks(c, StatementScope::kName);
+    return true;
+  };
   // The row locks taken since the savepoint go with the changes.
   if (!c.sqlTxn) {
     for (size_t i = c.pendingSavepoints.size(); i-- > 0;)
       if (c.pendingSavepoints[i] == name) {
         c.pendingSavepoints.resize(i + 1);
         releaseRowLocksAfter(c, name);
-        return true;
+        return again();
       }
     return never();
   }
@@ -518,7 +532,7 @@ bool rollbackToSavepoint(Connection& c, const std::string& name, OraError& err) 
     return false;
   }
   releaseRowLocksAfter(c, name);
-  return true;
+  return again();
 }
 
 namespace {

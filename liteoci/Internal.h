@@ -201,9 +201,9 @@ public:
   ~StatementScope() { finish(true); }
   StatementScope(const StatementScope&) = delete;
   StatementScope& operator=(const StatementScope&) = delete;
+  static constexpr const char* kName = "LITEOCI$STATEMENT";
 
 private:
-  static constexpr const char* kName = "LITEOCI$STATEMENT";
   Connection& c_;
   bool open_ = true, wasInTxn_, hadSqlTxn_;
   uint64_t txnEnds_, savepointsSet_;

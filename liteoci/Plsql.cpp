@@ -628,15 +628,12 @@ private:
     TranslateContext ctx;
     ctx.conn = &c_;
     if (!carry(translate(rewritten, ctx, tr, e), e, err)) return false;
-    if (tr.kind == StmtKind::Commit || tr.kind == StmtKind::Rollback) {
-      return carry(tr.kind == StmtKind::Commit ? commitTxn(c_, e) : rollbackTxn(c_, e), e, err);
-    }
-    if (tr.kind == StmtKind::Savepoint) {
+    if (tr.kind == StmtKind::Commit || tr.kind == StmtKind::Rollback || tr.kind == StmtKind::Savepoint) {
       std::vector<Token> sig;
       for (Token& t : toks)
         if (t.type != Token::Space && t.type != Token::Comment) sig.push_back(t);
-      if (sig.size() >= 2 && !carry(savepoint(c_, upper(sig[1].text), e), e, err)) return false;
-      return true;
+      while (!sig.empty() && sig.back().type == Token::Op && sig.back().text == ";") sig.pop_back();
+      return carry(transactionControl(c_, tr.kind, sig, e), e, err);
     }
     bool dml = tr.kind == StmtKind::Insert || tr.kind == StmtKind::Update || tr.kind == StmtKind::Delete ||
                tr.kind == StmtKind::Merge;

@@ -197,6 +197,33 @@ bool catalogExec(Database& db, const char* sql, const std::vector<Value>& args, 
   return true;
 }
 
+bool transactionControl(Connection& c, StmtKind kind, const std::vector<Token>& t, OraError& err) {
+  if (kind == StmtKind::Commit) return commitTxn(c, err);
+  if (kind == StmtKind::Savepoint) {
+    if (t.size() != 2) {
+      err = ora(t.size() < 2 ? 905 : 933);
+      return false;
+    }
+    return savepoint(c, identName(t[1]), err);
+  }
+  size_t i = 1;
+  if (i < t.size() && t[i].isWord("WORK")) ++i;
+  if (i < t.size() && t[i].isWord("TO")) {
+    ++i;
+    if (i < t.size() && t[i].isWord("SAVEPOINT")) ++i;
+    if (i + 1 != t.size()) {
+      err = ora(i >= t.size() ? 905 : 933);
+      return false;
+    }
+    return rollbackToSavepoint(c, identName(t[i]), err);
+  }
+  if (i < t.size()) {
+    err = ora(933);
+    return false;
+  }
+  return rollbackTxn(c, err);
+}
+
 sword executeSpecial(StmtH& s, Connection& c, const Translation& tr, OCIError* errhp, bool& handled) {
   handled = false;
   if (tr.kind == StmtKind::Select || tr.kind == StmtKind::Insert || tr.kind == StmtKind::Update ||
@@ -208,24 +235,9 @@ sword executeSpecial(StmtH& s, Connection& c, const Translation& tr, OCIError* e
   while (!t.empty() && t.back().type == Token::Op && (t.back().text == ";" || t.back().text == "/")) t.pop_back();
   switch (tr.kind) {
     case StmtKind::Commit:
-      return commitTxn(c, err) ? OCI_SUCCESS : fail(errhp, err);
-    case StmtKind::Rollback: {
-      size_t i = 1;
-      if (i < t.size() && t[i].isWord("WORK")) ++i;
-      if (i < t.size() && t[i].isWord("TO")) {
-        ++i;
-        if (i < t.size() && t[i].isWord("SAVEPOINT")) ++i;
-        if (i >= t.size()) return fail(errhp, 905);
-        std::string name = identName(t[i]);
-        return rollbackToSavepoint(c, name, err) ? OCI_SUCCESS : fail(errhp, err);
-      }
-      if (i < t.size()) return fail(errhp, 933);
-      return rollbackTxn(c, err) ? OCI_SUCCESS : fail(errhp, err);
-    }
-    case StmtKind::Savepoint: {
-      if (t.size() != 2) return fail(errhp, t.size() < 2 ? 905 : 933);
-      return savepoint(c, identName(t[1]), err) ? OCI_SUCCESS : fail(errhp, err);
-    }
+    case StmtKind::Rollback:
+    case StmtKind::Savepoint:
+      return transactionControl(c, tr.kind, t, err) ? OCI_SUCCESS : fail(errhp, err);
     case StmtKind::SetTransaction:
     case StmtKind::Lock:
       c.inTxn = true;

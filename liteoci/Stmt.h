@@ -54,6 +54,9 @@ bool bindSlotsTo(StmtH& s, sqlite3_stmt* st, const Translation& tr, ub4 iter, Or
 bool numberBind(StmtH& s, const Translation& tr, size_t k);
 // CREATE TABLE ... AS SELECT, once the table is made: the INSERT that fills it (Describe.cpp).
 bool fillCreatedTable(StmtH& s, Connection& c, const Translation& tr, OraError& err);
+// COMMIT, ROLLBACK [WORK] [TO [SAVEPOINT] name] or SAVEPOINT name, read from the statement's tokens
+// (without spaces, comments and a closing ";"), at the top level and within a block alike (Rows.cpp).
+bool transactionControl(Connection& c, StmtKind kind, const std::vector<Token>& t, OraError& err);
 // MERGE: its steps in one savepoint (Merge.cpp).
 sword executeMerge(StmtH& s, Connection& c, const Translation& tr, ub4 iters, ub4 rowoff, ub4 mode, OCIError* errhp);
 

@@ -231,6 +231,25 @@ const answers::Case BlockCases[] = {
      "ORA-01722: invalid number\nORA-06512: at line 1\n"},
     {"rollback to S3", "ORA-01086: savepoint 'S3' never established\n"},
     {"select N from AB order by N", "N\n5\n7\n8\n"},
+    // A rollback to a savepoint within a block takes back only what came after the savepoint; an
+    // error after it still takes back the whole block, and after a rollback to a savepoint set
+    // before the block, what the block did after that rollback.
+    {"begin insert into AB values (20); savepoint S4; insert into AB values (21); rollback to savepoint S4; "
+     "insert into AB values (22); end;",
+     ""},
+    {"select N from AB where N >= 20 order by N", "N\n20\n22\n"},
+    {"begin insert into AB values (30); savepoint S5; insert into AB values (31); rollback to S5; "
+     "insert into AB values (32); insert into AB values ('x'); end;",
+     "ORA-01722: invalid number\nORA-06512: at line 1\n"},
+    {"select N from AB where N >= 20 order by N", "N\n20\n22\n"},
+    {"savepoint S6", ""},
+    {"insert into AB values (40)", ""},
+    {"begin rollback to S6; insert into AB values (41); insert into AB values ('x'); end;",
+     "ORA-01722: invalid number\nORA-06512: at line 1\n"},
+    {"select N from AB where N >= 20 order by N", "N\n20\n22\n"},
+    {"rollback to S4", ""},
+    {"select N from AB where N >= 20 order by N", "N\n20\n"},
+    {"rollback", ""},
     // One statement failing at a later row changes no row.
     {"update AB set N = case when N = 8 then 1 / 0 else N + 100 end", "ORA-01476: divisor is equal to zero\n"},
     {"insert into AB select 10 / (N - 8) from AB", "ORA-01476: divisor is equal to zero\n"},
