@@ -361,11 +361,9 @@ std::string expressionName(const std::string& text) {
   bool inStr = false, inId = false;
   for (char c : text) {
     if (c == '\'' && !inId) inStr = !inStr;
-    if (c == '"' && !inStr) {
-      inId = !inId;
-      continue;
-    }
-    if (inId) {
+    // a quoted name keeps its quotes and its case, as the server names the item
+    if (c == '"' && !inStr) inId = !inId;
+    if (inId || c == '"') {
       out += c;
       continue;
     }

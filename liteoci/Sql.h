@@ -132,7 +132,8 @@ void registerExpressionParts(sqlite3* h);
 // The comment that carries a check condition as written in stored DDL: mark, text, "*/".
 inline constexpr const char* kCheckTextMark = "/*ORA_CHECK:";
 size_t sourceOffset(const Translation& t, size_t outOffset);
-// Oracle's column name for an expression: upper case outside quotes, blanks removed.
+// Oracle's column name for an expression: upper case outside quotes, quoted names as written
+// with their quotes, blanks removed.
 std::string expressionName(const std::string& text);
 // The text of a quoted literal, its doubled quotes single.
 std::string literalText(const std::string& quoted);

@@ -410,6 +410,10 @@ const Case ServerRefusesCases[] = {
     {"insert into QL values (7, date '2024-01-02')", ""},
     {"select \"Level\", rownum R from QL where \"Date\" < date '2025-01-01' and user is not null",
      "Level\tR\n7\t1\n"},
+    // An expression is named by its text: capitals outside quotes, a quoted name as written, 30 bytes.
+    {"select \"Level\"+1, nvl( \"Level\", 0 ), -\"Level\", \"Level\" || '\"x' from QL",
+     "\"Level\"+1\tNVL(\"Level\",0)\t-\"Level\"\t\"Level\"||'\"X'\n8\t7\t-7\t7\"x\n"},
+    {"select \"Level\"+1+2+3+4+5+6+7+8+9+10+11 from QL", "\"Level\"+1+2+3+4+5+6+7+8+9+10+1\n73\n"},
 };
 
 TEST(ReportingSql, WhatTheServerRefusesIsRefused) { Expect(ServerRefusesCases, std::size(ServerRefusesCases)); }
