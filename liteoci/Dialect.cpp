@@ -4625,7 +4625,7 @@ void rewriteHierarchy(std::vector<Node>& L, Ctx& ctx) {
   if (alias.empty()) return;
   std::vector<Node> tableName = slice(table, 0, nameEnd);
   std::vector<Node> where, start, cond, groupBy, order, rowLimit;
-  bool siblings = false;
+  bool siblings = false, nocycle = false;
   for (size_t i = tableEnd; i < L.size();) {
     size_t e;
     if (is(L[i], "WHERE")) {
@@ -4637,8 +4637,8 @@ void rewriteHierarchy(std::vector<Node>& L, Ctx& ctx) {
     } else if (is(L[i], "CONNECT")) {
       size_t a = i + 2;
       if (a < L.size() && is(L[a], "NOCYCLE")) {
-        failWith(ctx, ora(3001, "unimplemented feature: CONNECT BY NOCYCLE"));
-        return;
+        nocycle = true;
+        ++a;
       }
       e = clauseEnd(a);
       cond = slice(L, a, e);
@@ -4668,6 +4668,15 @@ void rewriteHierarchy(std::vector<Node>& L, Ctx& ctx) {
       failWith(ctx, ora(3001, "unimplemented feature: * in a hierarchical query"));
       return;
     }
+  // Without PRIOR (CONNECT BY LEVEL <= n, the row generator) the server sees no loop.
+  bool prior = false;
+  std::function<void(const std::vector<Node>&)> findPrior = [&](const std::vector<Node>& V) {
+    for (const Node& n : V) {
+      prior = prior || is(n, "PRIOR");
+      if (n.group) findPrior(n.kids);
+    }
+  };
+  findPrior(cond);
   std::string h = quoteIdent(alias);
   // Whether a row has a child: the CONNECT BY condition with the row as the parent.
   auto leafTest = [&]() {
@@ -4680,6 +4689,25 @@ void rewriteHierarchy(std::vector<Node>& L, Ctx& ctx) {
     sub.push_back(group(std::move(c)));
     q.push_back(group(std::move(sub)));
     add(q, made("THEN 0 ELSE 1 END"));
+    return group(std::move(q));
+  };
+  // The row under NOCYCLE has a child that is one of the rows of its path: 1, else 0.
+  auto cycleTest = [&]() {
+    std::vector<Node> c = cond;
+    qualifyForStep(c, "ORA$C", h);
+    std::vector<Node> sub = made("SELECT 1 FROM");
+    add(sub, tableName);
+    add(sub, made("\"ORA$C\" WHERE"));
+    sub.push_back(group(std::move(c)));
+    add(sub, made("AND"));
+    std::vector<Node> mark = made("'/' ||");
+    mark.push_back(tok(Token::Op, "\"ORA$C\".ROWID"));
+    add(mark, made("|| '/'"));
+    appendCall(sub, "INSTR", {made(h + ".\"ORA$RIDS\""), std::move(mark)}, kMadePos);
+    add(sub, made("> 0"));
+    std::vector<Node> q = made("CASE WHEN EXISTS");
+    q.push_back(group(std::move(sub)));
+    add(q, made("THEN 1 ELSE 0 END"));
     return group(std::move(q));
   };
   // SYS_CONNECT_BY_PATH(value, separator): a path column each; CONNECT_BY_ROOT x: a column
@@ -4727,6 +4755,17 @@ void rewriteHierarchy(std::vector<Node>& L, Ctx& ctx) {
         changed = true;
         continue;
       }
+      if (is(V[i], "CONNECT_BY_ISCYCLE")) {
+        if (!nocycle) {
+          OraError e = ora(30930, "NOCYCLE keyword is required with CONNECT_BY_ISCYCLE pseudo-column");
+          e.offset = static_cast<int>(V[i].t.pos);
+          failWith(ctx, e);
+          return false;
+        }
+        out.push_back(prior ? cycleTest() : num(0));
+        changed = true;
+        continue;
+      }
       // PRIOR col outside CONNECT BY: the parent's value, NULL for a root
       if (is(V[i], "PRIOR") && i + 1 < V.size() && isIdent(V[i + 1])) {
         size_t col = i + 1;
@@ -4757,6 +4796,7 @@ void rewriteHierarchy(std::vector<Node>& L, Ctx& ctx) {
   readSpecials(where);
   readSpecials(groupBy);
   if (!siblings) readSpecials(order);
+  if (ctx.failed) return;
   // The sibling key: ORDER SIBLINGS BY's values, else the order the rows are met.
   auto siblingKey = [&](bool step) {
     std::vector<Node> key;
@@ -4775,15 +4815,6 @@ void rewriteHierarchy(std::vector<Node>& L, Ctx& ctx) {
     }
     return key;
   };
-  // Without PRIOR (CONNECT BY LEVEL <= n, the row generator) the server sees no loop.
-  bool prior = false;
-  std::function<void(const std::vector<Node>&)> findPrior = [&](const std::vector<Node>& V) {
-    for (const Node& n : V) {
-      prior = prior || is(n, "PRIOR");
-      if (n.group) findPrior(n.kids);
-    }
-  };
-  findPrior(cond);
   std::vector<Node> first = made("SELECT " + h + ".*, 1 AS \"ORA$LEVEL\"");
   std::vector<Node> next = made("SELECT " + h + ".*, ORA$H.\"ORA$LEVEL\" + 1");
   for (size_t k = 0; k < paths.size(); ++k) {
@@ -4830,9 +4861,16 @@ void rewriteHierarchy(std::vector<Node>& L, Ctx& ctx) {
     std::vector<Node> count = made("SELECT COUNT(*) FROM");
     add(count, tableName);
     next.push_back(op(","));
-    appendCall(next, "ORA_NOCYCLE",
-               {made("ORA$H.\"ORA$RIDS\""), {rowid}, made("ORA$H.\"ORA$LEVEL\""), {group(std::move(count))}},
-               kMadePos);
+    if (nocycle) {
+      // the whole path, which a child on it does not join (below)
+      add(next, made("ORA$H.\"ORA$RIDS\" ||"));
+      next.push_back(rowid);
+      add(next, made("|| '/'"));
+    } else {
+      appendCall(next, "ORA_NOCYCLE",
+                 {made("ORA$H.\"ORA$RIDS\""), {rowid}, made("ORA$H.\"ORA$LEVEL\""), {group(std::move(count))}},
+                 kMadePos);
+    }
   }
   add(first, made("FROM"));
   add(first, tableName);
@@ -4855,6 +4893,15 @@ void rewriteHierarchy(std::vector<Node>& L, Ctx& ctx) {
   add(next, made(", ORA$H WHERE"));
   qualifyForStep(cond, alias);
   next.push_back(group(cond));
+  if (prior && nocycle) {
+    // NOCYCLE: a child that is already on the path is not followed
+    add(next, made("AND"));
+    std::vector<Node> mark = made("'/' ||");
+    mark.push_back(tok(Token::Op, h + ".ROWID"));
+    add(mark, made("|| '/'"));
+    appendCall(next, "INSTR", {made("ORA$H.\"ORA$RIDS\""), std::move(mark)}, kMadePos);
+    add(next, made("= 0"));
+  }
 
   std::vector<Node> body = std::move(first);
   add(body, made("UNION ALL"));

@@ -245,8 +245,15 @@ const Case HierarchyCases[] = {
     {"select ENAME from EMP start with ENAME = 'KING' connect by prior EMPNO = MGR or (prior ENAME = 'SMITH' and "
      "ENAME = 'KING') order siblings by ENAME",
      "ORA-01436: CONNECT BY loop in user data\n"},
-    {"select ENAME from EMP connect by nocycle prior EMPNO = MGR",
-     "ORA-03001: unimplemented feature: CONNECT BY NOCYCLE\n"},
+    // NOCYCLE follows no child already on the path and marks the row that has one.
+    {"select ENAME, LEVEL, connect_by_iscycle C from EMP start with ENAME = 'KING' connect by nocycle prior EMPNO = "
+     "MGR or (prior ENAME = 'SMITH' and ENAME = 'KING') order siblings by ENAME",
+     "ENAME\tLEVEL\tC\nKING\t1\t0\nBLAKE\t2\t0\nALLEN\t3\t0\nWARD\t3\t0\nCLARK\t2\t0\nJONES\t2\t0\nFORD\t3\t0\n"
+     "SMITH\t4\t1\nSCOTT\t3\t0\n"},
+    {"select ENAME, LEVEL, connect_by_iscycle C from EMP start with ENAME = 'KING' connect by nocycle prior EMPNO = EMPNO",
+     "ENAME\tLEVEL\tC\nKING\t1\t1\n"},
+    {"select ENAME, connect_by_iscycle from EMP connect by prior EMPNO = MGR",
+     "ORA-30930: NOCYCLE keyword is required with CONNECT_BY_ISCYCLE pseudo-column\n"},
     {"create table DAYS (N number(4), D date)", ""},
     {"insert into DAYS select LEVEL, date '2024-02-27' + LEVEL from DUAL connect by LEVEL <= 4", ""},
     {"insert into DAYS (N) select EMPNO from EMP start with MGR is null connect by prior EMPNO = MGR and LEVEL <= 2",
