@@ -1076,6 +1076,16 @@ void checkResultTypes(std::vector<Node>& L, Ctx& ctx, const Scope* scope) {
         return;
       }
     }
+    // A bind among the compared values has its type only as the statement runs: checked then.
+    for (size_t k = 0; simple && (cmp == 'N' || cmp == 'C') && k < parts.size(); ++k) {
+      const Part& p = parts[k];
+      if (p.result || p.b != p.a + 1 || L[p.a].group || L[p.a].t.type != Token::Bind) continue;
+      size_t pos = L[p.a].t.pos;
+      std::vector<Node> call;
+      appendCall(call, "ORA_CASEBIND", {{std::move(L[p.a])}, {strLit(std::string(1, cmp), pos)}, {num(k == 0 ? 1 : 0)}},
+                 pos);
+      L[p.a] = group(std::move(call), pos);
+    }
     i = end - 1;
   }
 }

@@ -2647,6 +2647,25 @@ void fnSortKey(ARGS) {
   sqlite3_result_text(ctx, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
 }
 
+// ORA_CASEBIND(bind, family, operand): a bind compared in a simple CASE with values of the
+// family N or C, whose own type is known only as the statement runs; another family is
+// ORA-00932, as the server says it (the CASE value's type expected, operand 1 when that is the bind).
+void fnCaseBind(ARGS) {
+  (void)argc;
+  int type = sqlite3_value_type(argv[0]);
+  char got = type == SQLITE_TEXT ? 'C' : type == SQLITE_INTEGER || type == SQLITE_FLOAT ? 'N' : 0;
+  const unsigned char* f = sqlite3_value_text(argv[1]);
+  char want = f ? static_cast<char>(f[0]) : 0;
+  if (got && want && got != want) {
+    bool operand = sqlite3_value_int(argv[2]) != 0;
+    auto name = [](char c) { return std::string(c == 'N' ? "NUMBER" : "CHAR"); };
+    error(ctx, ora(932, "inconsistent datatypes: expected " + name(operand ? got : want) + " got " +
+                            name(operand ? want : got)));
+    return;
+  }
+  sqlite3_result_value(ctx, argv[0]);
+}
+
 // A number that grows with every call: the order in which a hierarchical query meets rows.
 void fnRowSeq(ARGS) {
   (void)argc, (void)argv;
@@ -3094,7 +3113,7 @@ struct Fn {
 };
 
 const Fn kFunctions[] = {
-{"ORA_RANGEKEY", 1, fnRangeKey, true}, {"ORA_EXTRACT", 2, fnExtract, true}, {"ORA_CAST", 2, fnCast, true}, {"ORA_EXTRACT", 3, fnExtract, true}, {"ORA_SORTKEY", 2, fnSortKey, true}, {"ORA_ROWSEQ", 0, fnRowSeq, false}, {"ORA_NOCYCLE", 4, fnNoCycle, true}, {"ORA_RCYCLE", -1, fnRecursiveCycle, true}, {"ORA_SEARCHKEY", -1, fnSearchKey, true}, {"ROWIDTOCHAR", 1, fnRowidText, true}, {"CHARTOROWID", 1, fnRowidText, true}, {"ORA_LITDATE", 1, fnLiteralDate, true}, {"ORA_SYSDATE", 0, fnSysdate, false},  {"ORA_USER", 0, fnUser, true},
+{"ORA_RANGEKEY", 1, fnRangeKey, true}, {"ORA_EXTRACT", 2, fnExtract, true}, {"ORA_CAST", 2, fnCast, true}, {"ORA_EXTRACT", 3, fnExtract, true}, {"ORA_SORTKEY", 2, fnSortKey, true}, {"ORA_ROWSEQ", 0, fnRowSeq, false}, {"ORA_CASEBIND", 3, fnCaseBind, true}, {"ORA_NOCYCLE", 4, fnNoCycle, true}, {"ORA_RCYCLE", -1, fnRecursiveCycle, true}, {"ORA_SEARCHKEY", -1, fnSearchKey, true}, {"ROWIDTOCHAR", 1, fnRowidText, true}, {"CHARTOROWID", 1, fnRowidText, true}, {"ORA_LITDATE", 1, fnLiteralDate, true}, {"ORA_SYSDATE", 0, fnSysdate, false},  {"ORA_USER", 0, fnUser, true},
     {"ORA_UID", 0, fnUid, true},            {"ORA_ADD", 2, fnBinary<'+'>, true},
     {"ORA_SUB", 2, fnBinary<'-'>, true},            {"ORA_CAT", 2, fnBinary<'|'>, true},
     {"ORA_DIV", 2, fnBinary<'/'>, true},            {"ORA_FIT", 3, fnFit, true},
