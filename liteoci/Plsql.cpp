@@ -57,6 +57,7 @@ struct Handler {
 struct Decl {
   std::string name;
   Range init;
+  char family = 0;  // N: a number type, C: a text type, else 0 (the value kept as it comes)
 };
 
 struct PBlock {
@@ -120,6 +121,12 @@ private:
         if (e >= t_.size()) return fail(i, err);
         Decl d;
         d.name = upper(t_[i].text);
+        size_t type = i + 1 + (is(i + 1, "CONSTANT") ? 1 : 0);
+        for (const char* n : {"NUMBER", "INTEGER", "INT", "PLS_INTEGER", "BINARY_INTEGER", "FLOAT", "DECIMAL", "DEC",
+                              "NUMERIC", "REAL", "SMALLINT", "NATURAL", "POSITIVE", "BINARY_DOUBLE", "BINARY_FLOAT"})
+          if (is(type, n)) d.family = 'N';
+        for (const char* n : {"VARCHAR2", "VARCHAR", "CHAR", "NVARCHAR2", "NCHAR", "STRING", "LONG", "CLOB"})
+          if (is(type, n)) d.family = 'C';
         for (size_t k = i + 1; k < e; ++k)
           if (isOp(k, ":=") || is(k, "DEFAULT")) d.init = {k + 1, e};
         b.decls.push_back(d);
@@ -313,7 +320,8 @@ public:
   int run(const PBlock& b, PlError& err) {
     for (const Decl& d : b.decls) {
       Value v;
-      if (d.init.b > d.init.a && !eval(d.init, v, err)) return -1;
+      families_[d.name] = d.family;
+      if (d.init.b > d.init.a && (!eval(d.init, v, err) || !asDeclared(d.name, v, err))) return -1;
       locals_[d.name] = v;
     }
     int r = runList(b.body, err);
@@ -538,7 +546,28 @@ private:
       err = {6550, "PLS-00201: identifier '" + target + "' must be declared"};
       return false;
     }
-    it->second = v;
+    Value typed = v;
+    if (!asDeclared(target, typed, err)) return false;
+    it->second = std::move(typed);
+    return true;
+  }
+
+  // A variable holds a value of its declared type: text put into a number variable converts
+  // (ORA-06502 where it holds no number), a number put into a text variable becomes its text.
+  bool asDeclared(const std::string& name, Value& v, PlError& err) {
+    auto f = families_.find(name);
+    if (f == families_.end() || v.isNull()) return true;
+    if (f->second == 'N' && v.kind == Value::Text) {
+      double x;
+      OraError e;
+      if (!valueNumber(v, x, e)) {
+        err = {6502, oraMessage(6502) + ": character to number conversion error"};
+        return false;
+      }
+      v = x == std::floor(x) && std::fabs(x) < 9e15 ? Value::integer(static_cast<int64_t>(x)) : Value::real(x);
+    } else if (f->second == 'C' && (v.kind == Value::Int || v.kind == Value::Real)) {
+      v = Value::text(v.kind == Value::Int ? std::to_string(v.i) : numberText(v.r));
+    }
     return true;
   }
 
@@ -713,6 +742,7 @@ private:
   std::vector<Token>& t_;
   const std::vector<Range>& into_;
   std::map<std::string, Value> overlay_, locals_;
+  std::map<std::string, char> families_;  // of the declared variables (Decl::family)
 };
 
 }  // namespace

@@ -259,6 +259,25 @@ const answers::Case BlockCases[] = {
 
 TEST(PlsqlBlocks, AFailedBlockTakesBackAllItChanged) { answers::ExpectAnswers(BlockCases, std::size(BlockCases)); }
 
+// A variable holds a value of its declared type, whatever the value put into it: text in a NUMBER
+// variable is a number (and compares with text as one), a number in a VARCHAR2 its text.
+const answers::Case VariableCases[] = {
+    {"create table PV (CODE varchar2(9), N number)", ""},
+    {"insert into PV values ('010', 1)", ""},
+    {"insert into PV values ('10', 2)", ""},
+    {"create table PR (K varchar2(9), A varchar2(20))", ""},
+    {"declare v number := '010'; begin insert into PR select 'number', count(*) from PV where CODE = v; end;", ""},
+    {"declare v constant varchar2(9) := 10; begin insert into PR select 'text', count(*) from PV where CODE = v; end;",
+     ""},
+    {"declare v integer; begin select CODE into v from PV where N = 1; insert into PR values ('into', v || '!'); end;",
+     ""},
+    {"select K, A from PR order by K", "K\tA\ninto\t10!\nnumber\t2\ntext\t1\n"},
+    {"declare v number; begin v := 'x'; end;",
+     "ORA-06502: PL/SQL: numeric or value error: character to number conversion error\nORA-06512: at line 1\n"},
+};
+
+TEST(PlsqlBlocks, AVariableHoldsItsDeclaredType) { answers::ExpectAnswers(VariableCases, std::size(VariableCases)); }
+
 TEST_F(PlsqlTest, AFailedBlockGivesBackTheRowsItLocked) {
   ASSERT_EQ(s.exec("commit"), OCI_SUCCESS);
   Session other;
