@@ -1533,12 +1533,14 @@ void rewriteDateComparisons(std::vector<Node>& L, Ctx& ctx, const Scope* scope) 
         i -= le - ls - 1;
         continue;
       }
-      // :X BETWEEN 9 AND 100, CODE BETWEEN :A AND 100: the server compares with each bound on
-      // its own, each comparison converting as its two sides' types say, so it becomes the two.
+      // :X BETWEEN 9 AND 100, CODE BETWEEN :A AND 100, CODE BETWEEN '1' AND 50: the server
+      // compares with each bound on its own, each comparison converting as its two sides' types
+      // say, so it becomes the two.
       bool bindLeft = ls + 1 == le && isBind(L[ls]);
       bool oneBind = second && (e1 == i + 2 && isBind(L[i + 1])) != (e2 == e1 + 2 && isBind(L[e1 + 1]));
+      bool oneNumber = second && (family(i + 1, e1) == 'N') != (family(e1 + 1, e2) == 'N');
       if (!fn && ls < le && second && e1 > i + 1 && e2 > e1 + 1 &&
-          (bindLeft || (oneBind && family(ls, le) == 'C'))) {
+          (bindLeft || ((oneBind || oneNumber) && family(ls, le) == 'C'))) {
         size_t pos = L[ls].t.pos;
         std::vector<Node> both = slice(L, ls, le);
         both.push_back(op(">=", pos));

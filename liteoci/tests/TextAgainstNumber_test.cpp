@@ -23,6 +23,7 @@ const Case TextNumberCases[] = {
     {"select CODE from CODES where nvl(CODE, '0') = 7", "CODE\n7\n"},
     {"select CODE from CODES where CODE < -1 or CODE > 1000", "CODE\n1001\n"},
     {"select CODE from CODES where CODE between -10 and 10", "CODE\n7\n"},
+    {"select CODE from CODES where CODE between '1' and 50", "CODE\n7\n"},
     {"select CODE from CODES where CODE in (-1, 7)", "CODE\n7\n"},
     {"select count(*) from EMP where to_char(EMPNO) = 7839", "COUNT(*)\n1\n"},
     {"select count(*) from EMP where cast(EMPNO as varchar2(4)) = 7839.0", "COUNT(*)\n1\n"},
