@@ -2,6 +2,7 @@
 // shows the retained pixels (and the caret over them) and turns Qt's mouse and
 // key events into device input. Frames, captions and scroll bars are ours.
 #include <QAbstractEventDispatcher>
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QCursor>
 #include <QGuiApplication>
@@ -10,6 +11,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QPointer>
 #include <QRasterWindow>
 #include <QScreen>
 #include <QTimer>
@@ -21,6 +23,7 @@
 #include <deque>
 #include <map>
 #include <set>
+#include <vector>
 
 #include "platform/WinApi.h"
 #include "platform/WinPrivate.h"
@@ -125,24 +128,65 @@ int vkOfKeysym(quint32 sym) {
   return 0;
 }
 
-// The symbols of a key's first two levels in the keyboard group of state, as the
-// display maps them now (the layout may change while we run); none without an X
-// display.
-std::pair<quint32, quint32> keyLevels(quint32 keycode, quint32 state) {
+// A key's symbols as the display maps them now (the layout may change while we
+// run): group 1 level 1 and 2, group 2's, then group 1 level 3 and 4; none
+// without an X display.
+std::vector<quint32> keySymbols(quint32 keycode) {
   auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
   xcb_connection_t* c = x11 ? x11->connection() : nullptr;
-  if (!c || keycode < 8 || keycode > 255) return {0, 0};
+  if (!c || keycode < 8 || keycode > 255) return {};
   xcb_get_keyboard_mapping_reply_t* r =
       xcb_get_keyboard_mapping_reply(c, xcb_get_keyboard_mapping(c, xcb_keycode_t(keycode), 1), nullptr);
-  if (!r) return {0, 0};
+  if (!r) return {};
   const int n = xcb_get_keyboard_mapping_keysyms_length(r);
   const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(r);
-  // The core map lists a key's symbols group 1 level 1, level 2, then group 2's.
-  int at = ((state >> 13) & 3) == 1 && n >= 4 && syms[2] ? 2 : 0;
-  std::pair<quint32, quint32> levels{at < n ? syms[at] : 0, at + 1 < n ? syms[at + 1] : 0};
+  std::vector<quint32> out(syms, syms + std::max(n, 0));
   std::free(r);
-  return levels;
+  return out;
 }
+
+// Whether state selects the second keyboard group (a layout switched to).
+bool secondGroup(const std::vector<quint32>& syms, quint32 state) {
+  return ((state >> 13) & 3) == 1 && syms.size() >= 4 && syms[2];
+}
+
+// The symbols of a key's first two levels in the keyboard group of state.
+std::pair<quint32, quint32> keyLevels(quint32 keycode, quint32 state) {
+  std::vector<quint32> syms = keySymbols(keycode);
+  const size_t at = secondGroup(syms, state) ? 2 : 0;
+  return {at < syms.size() ? syms[at] : 0, at + 1 < syms.size() ? syms[at + 1] : 0};
+}
+
+// The symbol a key gives with the modifiers of state: Shift picks the second
+// level, AltGr (the level-three shift, Mod5) the third or fourth.
+quint32 keySymbolAt(quint32 keycode, quint32 state) {
+  std::vector<quint32> syms = keySymbols(keycode);
+  const bool shift = state & XCB_MOD_MASK_SHIFT;
+  size_t at = secondGroup(syms, state) ? 2 : 0;
+  if (state & XCB_MOD_MASK_5) at = syms.size() >= 5 && syms[4] ? 4 : at;
+  if (shift && at + 1 < syms.size() && syms[at + 1]) at++;
+  return at < syms.size() ? syms[at] : 0;
+}
+
+// The character a dead key types by itself on Windows (^ then x is "^x"); 0 for
+// other symbols and for accents without a character of their own in the code page.
+char deadKeyCharacter(quint32 sym) {
+  switch (sym) {
+    case 0xFE50: return '`';
+    case 0xFE51: return '\xB4';
+    case 0xFE52: return '^';
+    case 0xFE53: return '~';
+    case 0xFE54: return '\xAF';
+    case 0xFE57: return '\xA8';
+    case 0xFE58: return '\xB0';
+    case 0xFE5B: return '\xB8';
+  }
+  return 0;
+}
+
+// Symbols of the modifier keys (Shift, Ctrl, Caps Lock, Alt, the level shifts):
+// pressed between a dead key and the key it waits for, they leave it waiting.
+bool modifierSymbol(quint32 sym) { return (sym >= 0xFFE1 && sym <= 0xFFEE) || (sym >= 0xFE01 && sym <= 0xFE0F); }
 
 // A key's code comes from the key, not from the character it types with Shift or
 // the layout's other levels: a key of the digit row is its digit, unshifted or
@@ -176,6 +220,67 @@ Qt::CursorShape shapeOf(int id) {
     case 32651: return Qt::WhatsThisCursor;
   }
   return Qt::ArrowCursor;
+}
+
+// A dead key waits for the next key. The desktop composes the pair into one
+// letter (^ then e is "ê") and swallows the dead key's press either way; where
+// they do not combine it hands on the second key alone, and the dead key would
+// be lost. The key presses are seen here before the desktop composes them: the
+// press after a dead key is noted, and if it comes as a key of its own (not as
+// composed text) the dead key's character is typed before it, as on Windows.
+struct DeadKeyFilter : QAbstractNativeEventFilter {
+  char waiting = 0;  // the character of a dead key waiting for the next key
+  // The presses that followed a dead key, by their key and time (which name them
+  // among the presses Qt delivers later), with that dead key's character.
+  struct Next {
+    quint32 key, time;
+    char dead, own;  // own: what the key types alone (Latin-1), or 0
+  };
+  std::deque<Next> next;
+  bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+    if (type != "xcb_generic_event_t") return false;
+    auto* ev = static_cast<xcb_generic_event_t*>(message);
+    if ((ev->response_type & 0x7F) != XCB_KEY_PRESS) return false;
+    auto* k = static_cast<xcb_key_press_event_t*>(message);
+    const quint32 sym = keySymbolAt(k->detail, k->state);
+    if (modifierSymbol(sym)) return false;
+    const char dead = deadKeyCharacter(sym);
+    // Two dead keys go to the desktop together (^ twice is "^").
+    if (dead && !waiting) {
+      waiting = dead;
+      return false;
+    }
+    if (waiting && !dead) {
+      const char own = (sym >= 0x20 && sym < 0x7F) || (sym >= 0xA0 && sym <= 0xFF) ? char(sym) : 0;
+      next.push_back({k->detail, k->time, waiting, own});
+      if (next.size() > 16) next.pop_front();
+    }
+    waiting = 0;
+    return false;
+  }
+  // The dead key's character if e is a press that followed one; the presses
+  // noted before it are past.
+  char takeFor(const QKeyEvent* e) {
+    for (auto it = next.begin(); it != next.end(); ++it)
+      if (it->key == e->nativeScanCode() && it->time == quint32(e->timestamp())) {
+        const char dead = it->dead;
+        next.erase(next.begin(), it + 1);
+        return dead;
+      }
+    return 0;
+  }
+  // The oldest press noted and not delivered: the one the desktop composed now.
+  Next takeComposed() {
+    if (next.empty()) return {0, 0, 0, 0};
+    Next n = next.front();
+    next.pop_front();
+    return n;
+  }
+};
+
+DeadKeyFilter& deadKeys() {
+  static auto* filter = new DeadKeyFilter;
+  return *filter;
 }
 
 class TopView : public QRasterWindow {
@@ -257,7 +362,15 @@ protected:
       return true;
     }
     if (e->type() == QEvent::InputMethod) {
-      for (char ch : fromQt(static_cast<QInputMethodEvent*>(e)->commitString())) {
+      const QString commit = static_cast<QInputMethodEvent*>(e)->commitString();
+      String typed = fromQt(commit);
+      // A letter the code page has no place for (^ then s is "ŝ") is no letter of a
+      // Windows layout either: it types the dead key and the key, as Windows does.
+      DeadKeyFilter::Next pair{0, 0, 0, 0};
+      if (!commit.isEmpty()) pair = deadKeys().takeComposed();
+      if (pair.dead && pair.own && typed.size() == 1 && typed[0] == '?' && commit != QStringLiteral("?"))
+        typed = String{pair.dead, pair.own};
+      for (char ch : typed) {
         if (static_cast<unsigned char>(ch) < 0x20) continue;
         inputKey(kCharacterKey, true, ch, 0);
         inputKey(kCharacterKey, false, 0, 0);
@@ -338,6 +451,7 @@ private:
         pressed_.erase(it);
       }
     }
+    const char dead = down ? deadKeys().takeFor(e) : 0;
     followModifiers(mods, vk);
     if (!vk) return;
     if (!keyTypes(vk)) ch = 0;
@@ -345,6 +459,11 @@ private:
     // Ctrl+% is a command and types nothing. AltGr types its characters.
     if ((mods & Qt::ControlModifier) && !(mods & Qt::GroupSwitchModifier) && static_cast<unsigned char>(ch) >= 32)
       ch = 0;
+    // A dead key the desktop could not combine with this key types first.
+    if (dead && static_cast<unsigned char>(ch) >= 0x20) {
+      inputKey(kCharacterKey, true, dead, 0);
+      inputKey(kCharacterKey, false, 0, 0);
+    }
     inputKey(vk, down, down ? ch : 0, 0);
   }
 };
@@ -355,6 +474,12 @@ public:
 
   void windowCreated(HWND top) override {
     ensureQt();
+    // The key presses, seen before Qt composes them; once per application, as a
+    // test program may make a new one.
+    if (filterApp_ != qApp) {
+      filterApp_ = qApp;
+      qApp->installNativeEventFilter(&deadKeys());
+    }
     if (!connected_) {
       connected_ = true;
       // Activation the desktop gives one of our windows (keyboard switching, say)
@@ -500,6 +625,7 @@ private:
   std::set<TopView*> pending_;
   TopView* grabbing_ = nullptr;  // the window holding the device's pointer for our capture
   bool connected_ = false;
+  QPointer<QCoreApplication> filterApp_;
   QTimer* timer_ = nullptr;
 };
 

@@ -1,5 +1,6 @@
 // What the Qt backend makes of Qt's own input events. Runs in the suite's pass
 // through the Qt backend on a virtual display; the headless pass skips it.
+#include <QAbstractEventDispatcher>
 #include <QCloseEvent>
 #include <QCursor>
 #include <QGuiApplication>
@@ -8,6 +9,12 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWindow>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <functional>
+#include <vector>
 
 #include "platform/Resources.h"
 #include "platform/tests/WinTestKit.h"
@@ -186,6 +193,102 @@ TEST_F(WinQtBackend, LettersComposedFromDeadKeysAreTyped) {
     EXPECT_EQ(typed, c.chars) << c.text;
     EXPECT_EQ(messages(WM_KEYDOWN, h).size(), c.chars.size()) << c.text;
     EXPECT_EQ(messages(WM_KEYUP, h).size(), c.chars.size()) << c.text;
+  }
+}
+
+// A dead key the desktop cannot combine with the next key types before it, as on
+// Windows: ^ then x is "^x", not "x". The desktop swallows the dead key's press and
+// hands on the next key alone; the backend saw both presses on the X connection
+// first. A spare key of the virtual display is made a dead key for the test: ^,
+// with Shift ´. The other keys are the display's own (53 x, 24 q, 26 e, 39 s, 50
+// Shift, 113 Left).
+TEST_F(WinQtBackend, ADeadKeyThatCombinesWithNothingTypesBeforeTheNextKey) {
+  HWND h;
+  QWindow* q = KeyTarget("dead key target", &h);
+  ASSERT_NE(q, nullptr);
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  ASSERT_NE(x11, nullptr);
+  xcb_connection_t* c = x11->connection();
+  const xcb_setup_t* setup = xcb_get_setup(c);
+  xcb_keycode_t spare = 0;
+  for (int code = setup->max_keycode; code > setup->min_keycode && !spare; code--) {
+    xcb_get_keyboard_mapping_reply_t* r =
+        xcb_get_keyboard_mapping_reply(c, xcb_get_keyboard_mapping(c, xcb_keycode_t(code), 1), nullptr);
+    if (!r) continue;
+    const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(r);
+    bool empty = true;
+    for (int i = 0; i < xcb_get_keyboard_mapping_keysyms_length(r); i++) empty = empty && syms[i] == 0;
+    if (empty) spare = xcb_keycode_t(code);
+    std::free(r);
+  }
+  ASSERT_NE(spare, 0) << "no free key on the display's map";
+  auto map = [&](xcb_keysym_t plain, xcb_keysym_t shifted) {
+    const xcb_keysym_t syms[2] = {plain, shifted};
+    ASSERT_EQ(xcb_request_check(c, xcb_change_keyboard_mapping_checked(c, 1, spare, 2, syms)), nullptr);
+  };
+  map(0xFE52, 0xFE51);  // dead_circumflex, dead_acute
+  struct Unmap {
+    std::function<void()> undo;
+    ~Unmap() { undo(); }
+  } unmap{[&] { map(0, 0); }};
+
+  quint32 time = 1000;
+  // A press as the X connection brings it; the backend looks at it before Qt does.
+  auto native = [&](quint32 code, quint16 state) {
+    xcb_key_press_event_t e{};
+    e.response_type = XCB_KEY_PRESS;
+    e.detail = xcb_keycode_t(code);
+    e.state = state;
+    e.time = ++time;
+    qintptr result = 0;
+    QAbstractEventDispatcher::instance()->filterNativeEvent("xcb_generic_event_t", &e, &result);
+  };
+  // The key of the last press as Qt delivers it, carrying that press's time.
+  auto delivered = [&](quint32 code, int key, Qt::KeyboardModifiers mods, const char* text) {
+    for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+      QKeyEvent e(type, key, mods, code, 0, 0, QString::fromUtf8(text));
+      e.setTimestamp(time);
+      QCoreApplication::sendEvent(q, &e);
+    }
+  };
+  auto composed = [&](const char* text) {
+    QInputMethodEvent e;
+    e.setCommitString(QString::fromUtf8(text));
+    QCoreApplication::sendEvent(q, &e);
+  };
+  const quint16 shift = XCB_MOD_MASK_SHIFT;
+  const struct {
+    const char* name;
+    std::function<void()> keys;
+    std::vector<WPARAM> chars;
+  } cases[] = {
+      {"^ x", [&] { native(spare, 0), native(53, 0), delivered(53, Qt::Key_X, Qt::NoModifier, "x"); }, {'^', 'x'}},
+      {"´ q", [&] { native(spare, shift), native(24, 0), delivered(24, Qt::Key_Q, Qt::NoModifier, "q"); },
+       {0xB4, 'q'}},
+      {"^ Shift+X", [&] {
+         native(spare, 0), native(50, 0), delivered(50, Qt::Key_Shift, Qt::NoModifier, "");
+         native(53, shift), delivered(53, Qt::Key_X, Qt::ShiftModifier, "X");
+       }, {'^', 'X'}},
+      // Composed: the letter alone, and the key after it types alone.
+      {"^ e, x", [&] {
+         native(spare, 0), native(26, 0), composed("\u00ea");
+         native(53, 0), delivered(53, Qt::Key_X, Qt::NoModifier, "x");
+       }, {0xEA, 'x'}},
+      // A letter no Windows layout composes, outside the code page: the two keys.
+      {"^ s", [&] { native(spare, 0), native(39, 0), composed("\u015d"); }, {'^', 's'}},
+      // A key that types nothing takes the dead key along.
+      {"^ Left, x", [&] {
+         native(spare, 0), native(113, 0), delivered(113, Qt::Key_Left, Qt::NoModifier, "");
+         native(53, 0), delivered(53, Qt::Key_X, Qt::NoModifier, "x");
+       }, {'x'}},
+  };
+  for (const auto& k : cases) {
+    log.clear();
+    k.keys();
+    ProcessPendingMessages();
+    std::vector<WPARAM> typed;
+    for (const auto& m : messages(WM_CHAR, h)) typed.push_back(m.wp);
+    EXPECT_EQ(typed, k.chars) << k.name;
   }
 }
 

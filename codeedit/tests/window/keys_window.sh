@@ -9,7 +9,8 @@
 # Then the same on a German and a French keyboard, for every key of the digit
 # row: the key is its digit whatever it types (a German Shift+6 is "&", a French
 # 1 is "&" unshifted), AltGr types "€" and "@", and the dead key "^" makes
-# "ê" of the "e" after it and "^" of a space.
+# "ê" of the "e" after it and "^" of a space; before a key it does not combine
+# with ("x"), a dead key types its own character, then the key.
 #
 #   keys_window.sh CHECK_PROGRAM SHOT_DIR
 #
@@ -114,6 +115,9 @@ if [ "${1:-}" = "--inside" ]; then
     expect "^state caret=41,$typed .* text=$(text_of "$typed")\\\\x80@\$"
     xdotool key --delay 100 dead_circumflex e dead_circumflex space
     expect "^state caret=43,$typed .* text=$(text_of "$typed")\\\\x80@\\\\xEA\\^\$"
+    # Keys it does not combine with: the dead key's own character, then the key.
+    xdotool key --delay 100 dead_circumflex x dead_acute q
+    expect "^state caret=47,$typed .* text=$(text_of "$typed")\\\\x80@\\\\xEA\\^\\^x\\\\xB4q\$"
     shot "keys-$layout.png"
   }
   layout_keys de 5 25 26 24   # AltGr+E is "€", AltGr+Q "@"
