@@ -4,4 +4,4 @@
 set -euo pipefail
 source "$(dirname "$0")/window_kit.sh"
 exec env -u QT_QPA_PLATFORM VELTRANE_HEADLESS=1 VELTRANE_BACKEND=qt \
-  xvfb-run -a -n "$(first_display)" -s "-screen 0 1280x1024x24" "$@"
+  bash -c 'source "$0" && on_free_display "$@"' "$kit_file" "-screen 0 1280x1024x24" "$@"

@@ -29,10 +29,41 @@ fresh_home() {
   return 0
 }
 
-# The display number from which xvfb-run -a looks for a free one. Tests run side
-# by side (and other trees' tests beside them): each looks from a number of its
-# own, so that two starting at once do not both take the first free one.
-first_display() { echo $((100 + RANDOM % 800)); }
+# A display number that no server holds (no lock file, no socket), looked for
+# from a number of its own: tests run side by side (and other trees' tests
+# beside them), and two starting at once should not both take the first free one.
+# xvfb-run -a goes on from it should a server take it meanwhile.
+free_display() {
+  local n=$((100 + RANDOM % 800)) i
+  for i in $(seq 800); do
+    [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] || break
+    n=$((n >= 899 ? 100 : n + 1))
+  done
+  echo "$n"
+}
+
+kit_file="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/window_kit.sh"
+
+# Inside xvfb-run: waits until the display answers (20 seconds at most), since a
+# program started before it takes connections fails at once.
+display_answers() {
+  local i
+  for i in $(seq 200); do
+    xdotool getdisplaygeometry >/dev/null 2>&1 && return 0
+    sleep 0.1
+  done
+  echo "FAIL: the virtual display $DISPLAY did not answer within 20 seconds" >&2
+  return 1
+}
+
+# on_free_display SERVER_ARGS COMMAND...: runs COMMAND on a fresh virtual display
+# once the display answers.
+on_free_display() {
+  local args="$1"
+  shift
+  xvfb-run -a -n "$(free_display)" -s "$args" \
+    bash -c 'source "$0" && display_answers && exec "$@"' "$kit_file" "$@"
+}
 
 # on_display WIDTHxHEIGHT [env ...] -- ARG...: runs this script with --inside
 # ARG... on a fresh virtual screen. The environment goes before xvfb-run, so
@@ -42,7 +73,8 @@ on_display() {
   shift
   while [ "$1" != "--" ]; do prefix+=("$1"); shift; done
   shift
-  ${prefix[@]+"${prefix[@]}"} xvfb-run -a -n "$(first_display)" -s "-screen 0 ${size}x24" "$0" --inside "$@"
+  ${prefix[@]+"${prefix[@]}"} bash -c 'source "$0" && on_free_display "$@"' "$kit_file" \
+    "-screen 0 ${size}x24" "$0" --inside "$@"
 }
 
 # scratch_database USER/PASSWORD: a new database of the bundled client library
