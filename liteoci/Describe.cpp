@@ -911,6 +911,45 @@ std::string oracleTypeName(const Described& d) {
   }
 }
 
+namespace {
+
+// CREATE VIEW without a list of column names: every item of its query needs a name, an
+// expression its alias (ORA-00998), as the server asks.
+bool viewItemsNamed(const std::vector<Token>& sig, const std::string& src, Connection* c, OraError& err) {
+  using describing::isOp;
+  size_t n = sig.size(), i = 1;
+  while (i < n && (sig[i].isWord("OR") || sig[i].isWord("REPLACE") || sig[i].isWord("FORCE") ||
+                   sig[i].isWord("NOFORCE") || sig[i].isWord("EDITIONABLE") || sig[i].isWord("NONEDITIONABLE")))
+    ++i;
+  if (i + 2 >= n || !sig[i].isWord("VIEW")) return true;
+  size_t as = i + 2;
+  if (as + 1 < n && isOp(sig[as], ".")) as += 2;
+  if (as + 1 >= n || !sig[as].isWord("AS")) return true;  // a list of names, or what is not a query
+  // the query ends where WITH READ ONLY or WITH CHECK OPTION begins
+  size_t end = n;
+  int depth = 0;
+  for (size_t k = as + 1; k + 1 < n && end == n; ++k) {
+    if (isOp(sig[k], "(")) ++depth;
+    else if (isOp(sig[k], ")")) --depth;
+    else if (depth == 0 && sig[k].isWord("WITH") && (sig[k + 1].isWord("READ") || sig[k + 1].isWord("CHECK")))
+      end = k;
+  }
+  std::vector<Described> items;
+  // a query not known here (a table that does not exist) fails as the engine finds it
+  if (!describeQuery(sig, as + 1, end, src, c, items)) return true;
+  for (const Described& d : items)
+    if (!d.known) return true;
+  for (const Described& d : items)
+    if (d.name.empty()) {
+      err = ora(998, "must name this expression with a column alias");
+      err.offset = static_cast<int>(sig[as + 1].pos);
+      return false;
+    }
+  return true;
+}
+
+}  // namespace
+
 bool describeStatement(const std::vector<Token>& sig, const std::string& src, TranslateContext& ctx, Translation& t,
                        std::string& ctasCreate, OraError& err) {
   using describing::isOp;
@@ -921,6 +960,7 @@ bool describeStatement(const std::vector<Token>& sig, const std::string& src, Tr
     return true;
   }
   if (t.kind != StmtKind::Create) return true;
+  if (!viewItemsNamed(sig, src, ctx.conn, err)) return false;
   // CREATE [GLOBAL TEMPORARY] TABLE [owner.]name [(names)] [attributes] AS query
   size_t n = sig.size(), i = 1;
   while (i < n && (sig[i].isWord("GLOBAL") || sig[i].isWord("TEMPORARY"))) ++i;
