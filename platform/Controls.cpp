@@ -1122,6 +1122,11 @@ struct DragState {
     Active = true;
     TDragObject* obj = nullptr;
     Control->DoStartDrag(obj);
+    // OnStartDrag gave the drag up (CancelDrag, or a box that took the capture).
+    if (!Control) {
+      if (obj && obj->AutoFree) delete obj;
+      return;
+    }
     if (!obj) {
       obj = new TDragControlObject(Control);
       OwnObject = true;
@@ -1138,6 +1143,7 @@ struct DragState {
     if (!Active) {
       if (std::abs(pos.X - StartPos.X) < Threshold && std::abs(pos.Y - StartPos.Y) < Threshold) return;
       Start();
+      if (!Control) return;
     }
     TObject* target = FindTarget(pos);
     if (target != Target) {
@@ -1176,7 +1182,8 @@ struct DragState {
     Capture = nullptr;
     if (GetCapture() == cap) ReleaseCapture();
     if (cap) DestroyWindow(cap);
-    if (!wasActive) {
+    // Not started, or ended while starting: there is no object yet.
+    if (!wasActive || !obj) {
       Object = nullptr;
       return;
     }

@@ -223,6 +223,7 @@ object frmMain: TfrmMain
           Height = 479
           Align = alClient
           ReadOnly = True
+          DragMode = dmAutomatic
           ExpandOnDrag = True
           DragExpandDelay = 100
           SelectDelay = 100

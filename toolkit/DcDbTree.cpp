@@ -123,6 +123,38 @@ void TDCDataSetSource::Reload() {
   if (Ready()) NavigateToId(CurrentId());
 }
 
+void TDCDataSetSource::Reread() {
+  DropCensus();
+  if (Ready()) {
+    // One pass over the records: each key takes its record's parent again, and
+    // a key whose record went dies.
+    std::unordered_map<Integer, Integer> parents;
+    BeginUpdate();
+    Saved s = SaveState();
+    try {
+      for (FDataSet->First(); !FDataSet->Eof(); FDataSet->Next()) parents[CurrentId()] = CurrentParentId();
+    } catch (...) {
+      RestoreState(s, true);
+      EndUpdate();
+      throw;
+    }
+    RestoreState(s, true);
+    EndUpdate();
+    std::vector<TBookRec*> gone;
+    for (Integer i = 0; i < FKeys->Count(); i++) {
+      auto* k = static_cast<TBookRec*>(FKeys->Items(i));
+      auto at = parents.find(k->Id);
+      if (at == parents.end()) gone.push_back(k);
+      else k->ParentId = at->second;
+    }
+    for (TBookRec* k : gone) KeyGone(k);
+    Resync();
+  }
+  // The views keep their selection and expanded nodes by key, and tell the
+  // selection back, which moves the dataset to it.
+  RefreshViews();
+}
+
 void TDCDataSetSource::Loaded() {
   TComponentSource::Loaded();
   Reload();
@@ -633,7 +665,10 @@ bool TDCDataSetSource::CanMoveNode(NativeInt Key, NativeInt TargetKey, TNodeAtta
   if (!TComponentSource::CanMoveNode(Key, TargetKey, Mode) || !Key || !TargetKey || !Ready()) return false;
   TBookRec* k = KeyRec(Key);
   TBookRec* t = KeyRec(TargetKey);
-  if (k->Dead || t->Dead || k->ParentId == t->ParentId) return false;
+  if (k->Dead || t->Dead) return false;
+  // The records keep no order: a move that leaves the parent as it was changes nothing.
+  Integer newParent = (Mode == naAddChild || Mode == naAddChildFirst) ? t->Id : t->ParentId;
+  if (newParent == k->ParentId) return false;
   // not into its own subtree, which would cut that subtree off the tree
   std::set<Integer> seen;
   for (Integer id = t->Id; id != FRootId && seen.insert(id).second;) {

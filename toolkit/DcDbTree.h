@@ -115,6 +115,11 @@ class TDCDataSetSource : public TComponentSource {
   bool GotoKey(TBookRec* Key);
   // Re-reads the tree (views rebuild) and shows the current record.
   void Reload();
+  // After the dataset read its records again (another program may have
+  // renamed, added, moved or deleted some): brings the keys up to date and
+  // rebuilds the views, each keeping its selection and expanded nodes where
+  // they still exist.
+  void Reread();
 
 protected:
   void Notification(TComponent* AComponent, TOperation Operation) override;

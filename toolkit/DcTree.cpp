@@ -842,7 +842,19 @@ void TCustomDcTreeView::DragOver(TObject* Source, int X, int Y, TDragState State
   if (!sel || !n || n == sel || n->HasAsParent(sel)) return;
   TTreeSource* src = Nodes()->SourceOf(n);
   if (src != FSource) return;
-  Accept = src->CanMoveNode(TDCTreeNodes::KeyOf(sel), TDCTreeNodes::KeyOf(n), naAdd);
+  TNodeAttachMode mode;
+  Accept = DropMode(sel, n, mode);
+}
+
+bool TCustomDcTreeView::DropMode(TTreeNode* Dragged, TTreeNode* Target, TNodeAttachMode& Mode) {
+  TTreeSource* src = Nodes()->SourceOf(Target);
+  NativeInt key = TDCTreeNodes::KeyOf(Dragged), target = TDCTreeNodes::KeyOf(Target);
+  Mode = naAdd;
+  if (src->CanMoveNode(key, target, naAdd)) return true;
+  // A source whose items keep no order (a dataset's records) refuses a move
+  // among siblings, which would change nothing: the drop puts it under the node.
+  Mode = naAddChild;
+  return src->CanMoveNode(key, target, naAddChild);
 }
 
 void TCustomDcTreeView::DragDrop(TObject* Source, int X, int Y) {
@@ -853,7 +865,11 @@ void TCustomDcTreeView::DragDrop(TObject* Source, int X, int Y) {
   TTreeNode* sel = Selected();
   TTreeNode* n = GetNodeAt(X, Y);
   if (!sel || !n || n == sel) return;
-  if (n->AbsoluteIndex() <= sel->AbsoluteIndex()) {
+  TNodeAttachMode mode;
+  if (FSource && Nodes()->SourceOf(n) == FSource && !n->HasAsParent(sel) && DropMode(sel, n, mode) &&
+      mode == naAddChild) {
+    sel->MoveTo(n, naAddChild);
+  } else if (n->AbsoluteIndex() <= sel->AbsoluteIndex()) {
     sel->MoveTo(n, naInsert);
   } else if (TTreeNode* next = n->GetNextSibling()) {
     sel->MoveTo(next, naInsert);

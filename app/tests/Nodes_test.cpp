@@ -461,6 +461,123 @@ TEST_F(NodesTest, TheTreeAndTheFieldsShowOneNodeAndLeavingAChangeAsks) {
   EXPECT_EQ(Rows("select DESCRIPTION from UDDSQL where RECORDID = 5"), std::vector<String>{"Orders in period"});
 }
 
+// Another session renames a node and adds one: Refresh shows both, on the
+// node and with the branches the user had. A change pending is not lost: Yes
+// posts it, No drops it, Cancel keeps it and reads nothing.
+TEST_F(NodesTest, RefreshShowsWhatOthersChangedWhereTheUserWas) {
+  struct Case {
+    const char* Name;
+    TModalResult Answer;  // mrNone: nothing pending
+    const char* Stored;   // node 2 afterwards
+    bool Read;            // the other session's changes are shown
+  } Cases[] = {
+      {"nothing pending", mrNone, "Orders of customer", true},
+      {"yes", mrYes, "Orders of customerQ", true},
+      {"no", mrNo, "Orders of customer", true},
+      {"cancel", mrCancel, "Orders of customer", false},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    Boxes.clear();
+    BoxAnswer = C.Answer;
+    AsUser("admin", [&](TfrmMain* M) {
+      Authoring(M);
+      Find(M, "Customers")->Expand(false);
+      Select(M, Find(M, "Orders of customer"), 2);
+      if (C.Answer != mrNone) {
+        M->dbeDescription->SetFocus();
+        Key(VK_END);
+        Type("Q");
+      }
+      {
+        auto S = Qorvex();
+        S->ExecSQL("update UDDSQL set DESCRIPTION = 'Ums\xE4tze \x80 \xB0' where RECORDID = 4", false);
+        S->ExecSQL("insert into UDDSQL (RECORDID, PARENTID, DESCRIPTION, GROUPNAME, UGROUP, IMGINDEX) values "
+                   "(10, 1, 'N\xFC \xD8', 'SALES', 0, 0)",
+                   false);
+        S->Commit();
+      }
+      if (C.Answer == mrNone) {
+        Click(M->DBNavigator1->Buttons(nbRefresh));
+      } else {
+        // The button waits for the change to be posted or cancelled; its action asks.
+        EXPECT_FALSE(M->DBNavigator1->Buttons(nbRefresh)->Enabled());
+        if (C.Answer == mrCancel) EXPECT_THROW(M->DBNavigator1->BtnClick(nbRefresh), EAbort);
+        else M->DBNavigator1->BtnClick(nbRefresh);
+      }
+      Application->ProcessMessages();
+      EXPECT_EQ(Boxes.size(), C.Answer == mrNone ? 0u : 1u);
+      if (C.Read)
+        EXPECT_EQ(Shown(M, Find(M, "Customers")),
+                  (std::vector<String>{C.Stored, "Ums\xE4tze \x80 \xB0", "N\xFC \xD8"}));
+      else
+        EXPECT_EQ(Shown(M, Find(M, "Customers")), (std::vector<String>{"Orders of customer", "Revenue by year"}));
+      ASSERT_NE(M->DCDBTreeView1->Selected(), nullptr);
+      EXPECT_EQ(M->DCDBTreeView1->Selected(), Find(M, C.Read ? C.Stored : "Orders of customer"));
+      EXPECT_EQ(M->qTree->FieldByName("RECORDID")->AsInteger(), 2);
+      EXPECT_EQ(M->dbeDescription->GetText(), C.Answer == mrCancel ? "Orders of customerQ" : C.Stored);
+      EXPECT_EQ(M->qTree->State(), C.Answer == mrCancel ? dsEdit : dsBrowse);
+      EXPECT_TRUE(Find(M, "Customers")->Expanded());
+      if (C.Answer == mrCancel) M->qTree->Cancel();
+    });
+    EXPECT_EQ(Rows("select DESCRIPTION from UDDSQL where RECORDID = 2"), std::vector<String>{C.Stored});
+    auto S = Qorvex();
+    S->ExecSQL("update UDDSQL set DESCRIPTION = case RECORDID when 2 then 'Orders of customer' else "
+               "'Revenue by year' end where RECORDID in (2, 4)",
+               false);
+    S->ExecSQL("delete from UDDSQL where RECORDID = 10", false);
+    S->Commit();
+  }
+}
+
+// A node dropped on its sibling goes under it, in the repository too. A drag
+// begun with a change pending asks about the change and moves nothing.
+TEST_F(NodesTest, ANodeDroppedOnItsSiblingGoesUnderIt) {
+  AsUser("admin", [&](TfrmMain* M) {
+    Authoring(M);
+    TDCDBTreeView* T = M->DCDBTreeView1;
+    int Turn = 0;
+    // Successive presses land apart, since two in one place would make a double click.
+    auto Drag = [&](const String& From, const String& To) {
+      const int Dx = (Turn++ % 2) ? 12 : 3;
+      auto At = [&](const String& Text) {
+        TRect R = Find(M, Text)->DisplayRect(true);
+        return T->ClientToScreen({R.Left + Dx, (R.Top + R.Bottom) / 2});
+      };
+      TPoint P = At(From);
+      cctest::press(P, true);
+      cctest::moveTo({P.X, P.Y + 8});
+      cctest::moveTo(At(To));
+      cctest::press(At(To), false);
+      Application->ProcessMessages();
+    };
+    Select(M, Find(M, "Users"), 8);
+    M->dbeDescription->SetFocus();
+    Key(VK_END);
+    Type("X");
+    BoxAnswer = mrCancel;
+    Drag("Users", "Top customers in period");
+    ASSERT_EQ(Boxes.size(), 1u);
+    EXPECT_EQ(Boxes[0].Text, "Save changes to the repository?");
+    EXPECT_FALSE(T->Dragging());
+    EXPECT_EQ(M->qTree->State(), dsEdit);
+    EXPECT_EQ(Find(M, "Users")->Parent(), nullptr);
+    BoxAnswer = mrYes;
+    Drag("Users", "Top customers in period");
+    EXPECT_EQ(Boxes.size(), 2u);
+    EXPECT_EQ(M->qTree->State(), dsBrowse);
+    ASSERT_NE(Find(M, "UsersX"), nullptr);
+    EXPECT_EQ(Find(M, "UsersX")->Parent(), nullptr);
+    Drag("UsersX", "Top customers in period");
+    EXPECT_EQ(Boxes.size(), 2u);
+    ASSERT_NE(Find(M, "UsersX"), nullptr);
+    EXPECT_EQ(Find(M, "UsersX")->Parent(), Find(M, "Top customers in period"));
+    EXPECT_EQ(T->Selected(), Find(M, "UsersX"));
+    EXPECT_EQ(M->qTree->FieldByName("RECORDID")->AsInteger(), 8);
+  });
+  EXPECT_EQ(Rows("select PARENTID, DESCRIPTION from UDDSQL where RECORDID = 8"), std::vector<String>{"7|UsersX"});
+}
+
 // Expanding a node while another is being edited keeps the edit's text and
 // every node in the tree under its own name.
 TEST_F(NodesTest, ExpandingANodeWhileEditingLosesNoTextAndNoNode) {

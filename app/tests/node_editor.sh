@@ -4,7 +4,9 @@
 # Description, a click on another node in the tree asks "Save changes to the
 # repository?"; Yes posts the change and shows the node clicked, No drops it and
 # shows the node clicked, Cancel stays on the node changed with its change. The
-# navigator's Cancel drops a change and its Refresh reads the repository again.
+# navigator's Cancel drops a change and its Refresh reads the repository again,
+# showing a node another program renamed and one it added, on the node the user
+# was on. The node added, dragged onto its sibling, goes under it.
 # After each step the Description (copied out through the clipboard) is the
 # node's the tree highlights (the row painted in the selection's colour), and
 # the repository, read with a fresh query, holds what the answer said.
@@ -32,9 +34,9 @@ if [ "${1:-}" = "--inside" ]; then
   shift
   bin="$1" shots="$2" log="$3" scratch="$4"
   # The description of node ID as the database holds it now.
-  stored() {
-    "$bin/liteoci-sql" QORVEX/QORVEX@VELTRANE <<<"select DESCRIPTION from UDDSQL where RECORDID = $1;" | tail -n +2
-  }
+  stored() { sql "select DESCRIPTION from UDDSQL where RECORDID = $1;" | tail -n +2; }
+  # SQL run by another program on the same database, in UTF-8 whatever the locale.
+  sql() { NLS_LANG=AMERICAN_AMERICA.AL32UTF8 "$bin/liteoci-sql" QORVEX/QORVEX@VELTRANE <<<"$1"; }
   # Its caption lies at the bottom of the side bar while "Run Drill Down" shows.
   create_group() { at "$main" $((818 / 2)) $((572 - 16)); sleep 0.5; }
   node() { at "$main" 45 $((TREE_ROW + 16 * $1)); }
@@ -48,12 +50,12 @@ if [ "${1:-}" = "--inside" ]; then
     xclip -selection clipboard -o
   }
 
-  # The row of the tree (0 to 3, the roots) painted in the selection's colour:
-  # navy while the tree has the focus, grey without it.
+  # The row of the tree (0 to 4) painted in the selection's colour: navy while
+  # the tree has the focus, grey without it.
   highlighted() {
     local WINDOW X Y WIDTH HEIGHT SCREEN row n best=none most=0
     eval "$(xdotool getwindowgeometry --shell "$main")"
-    for row in 0 1 2 3; do
+    for row in 0 1 2 3 4; do
       n=$(import -window root -crop "150x14+$((X + 30))+$((Y + TREE_TOP + 5 + 16 * row))" -depth 8 txt:- |
         grep -Ec '#(000080|C0C0C0)' || true)
       [ "$n" -gt "$most" ] && most=$n best=$row
@@ -148,16 +150,39 @@ if [ "${1:-}" = "--inside" ]; then
   unasked "a click after Cancel"
   shows "a click after Cancel" 0 "Customers"
 
-  # 7. On Orders in period the navigator's Refresh reads the repository again
-  # and goes to its first node, the tree along; every root is still there.
+  # 7. On Orders in period, while another program renames Users and adds a
+  # root, the navigator's Refresh shows both and stays on Orders in period.
   node 1
+  renamed='Benutzer für 5 € bei 20 °C, Ø 3'
+  sql "update UDDSQL set DESCRIPTION = '$renamed' where RECORDID = 8;
+insert into UDDSQL (RECORDID, PARENTID, DESCRIPTION, GROUPNAME, UGROUP, IMGINDEX)
+  values (10, -1, 'Neuer Knoten', 'SALES', 0, 0);
+commit;" >/dev/null
   at "$main" $((NAV_X + 23 * 9 + 11)) "$NAV_Y"
   sleep 1
   shot 7-refreshed.png
-  shows "the navigator's Refresh" 0 "Customers"
+  shows "the navigator's Refresh" 1 "Orders in period"
   node 3
-  shows "a click on Users after Refresh" 3 "Users"
+  shows "a click on the node renamed" 3 "$renamed"
+  node 4
+  shows "a click on the node added" 4 "Neuer Knoten"
   holds "the end" 7 "Top customers in periodQ"
+
+  # 8. Neuer Knoten dragged onto its sibling above goes under it.
+  eval "$(xdotool getwindowgeometry --shell "$main" | sed 's/^/W_/')"
+  xdotool mousemove $((W_X + 45)) $((W_Y + TREE_ROW + 16 * 4)) mousedown 1
+  for step in 1 2 3 4 5 6; do
+    xdotool mousemove $((W_X + 45 + step)) $((W_Y + TREE_ROW + 16 * 4 - 3 * step))
+    sleep 0.1
+  done
+  xdotool mousemove $((W_X + 50)) $((W_Y + TREE_ROW + 16 * 3))
+  sleep 0.3
+  xdotool mouseup 1
+  sleep 1
+  shot 8-dropped.png
+  under=$(sql "select PARENTID from UDDSQL where RECORDID = 10;" | tail -n +2)
+  [ "$under" = 8 ] || fail "Neuer Knoten dropped onto its sibling is stored under $under, not 8"
+  shows "the node dropped" 4 "Neuer Knoten"
 
   quit_program
   exit 0

@@ -476,6 +476,33 @@ TEST_F(ControlsTest, ManualDragStartsPastTheThreshold) {
   EXPECT_FALSE(src->Dragging());
 }
 
+// OnStartDrag may give the drag up: nothing is dragged, nothing dropped, and
+// the next drag starts as usual.
+TEST_F(ControlsTest, CancelDragInOnStartDragGivesTheDragUp) {
+  TForm* f = form(300, 200);
+  auto* src = make<TLogControl>(f, 10, 10, 50, 50);
+  auto* dst = make<TLogControl>(f, 100, 10, 50, 50);
+  src->SetDragMode(dmAutomatic);
+  f->Show();
+  bool refuse = true;
+  int drops = 0;
+  src->OnStartDrag = [&](TObject*, TDragObject*&) {
+    if (refuse) CancelDrag();
+  };
+  dst->OnDragOver = [](TObject*, TObject*, int, int, TDragState, bool& accept) { accept = true; };
+  dst->OnDragDrop = [&](TObject*, TObject*, int, int) { ++drops; };
+  for (bool r : {true, false}) {
+    refuse = r;
+    pressAt(src->ClientToScreen({5, 5}), true);
+    moveTo(src->ClientToScreen({30, 5}));
+    EXPECT_EQ(src->Dragging(), !r);
+    moveTo(dst->ClientToScreen({5, 5}));
+    pressAt(dst->ClientToScreen({5, 5}), false);
+    EXPECT_FALSE(src->Dragging());
+    EXPECT_EQ(drops, r ? 0 : 1);
+  }
+}
+
 }  // namespace
 
 namespace {

@@ -19,6 +19,20 @@ std::vector<String> Texts(TCustomTreeView* tv) {
   return r;
 }
 
+// Rows changed behind the dataset's back, as another program changes a table:
+// the dataset sees them once it reads again (Refresh).
+class TSharedDataSet : public TTestDataSet {
+public:
+  using TTestDataSet::TTestDataSet;
+  void Store(Integer Id, const String& Name, const Variant& Value) {
+    for (Row& R : FRows)
+      if (R.Values[0].AsInteger() == Id) R.Values[std::size_t(FieldDefs()->Find(Name)->Index())] = Value;
+  }
+  void Drop(Integer Id) {
+    std::erase_if(FRows, [&](const Row& R) { return R.Values[0].AsInteger() == Id; });
+  }
+};
+
 // The rows (RecordID, ParentId, DESCRIPTION) of a small repository.
 class DataTreeTest : public ControlsTest {
 protected:
@@ -26,7 +40,7 @@ protected:
     ControlsTest::SetUp();
     RegisterDcDbTreeClasses();
     SetMessageBoxHook(nullptr);
-    ds = new TTestDataSet(nullptr);
+    ds = new TSharedDataSet(nullptr);
     ds->AddFieldDef("RecordID", ftInteger);
     ds->AddFieldDef("ParentId", ftInteger);
     ds->AddFieldDef("DESCRIPTION", ftString, 40);
@@ -76,7 +90,7 @@ protected:
       if (r.rfind(IntToStr(id) + ":", 0) == 0) return r;
     return "-";
   }
-  TTestDataSet* ds = nullptr;
+  TSharedDataSet* ds = nullptr;
   TDataSource* dsrc = nullptr;
   TForm* f = nullptr;
   TDCDBTreeView* tv = nullptr;
@@ -201,15 +215,109 @@ TEST_F(DataTreeTest, DeletingANodeDeletesItsSubtreeChildrenFirst) {
 
 TEST_F(DataTreeTest, MovesChangeTheParentAndRefuseCycles) {
   build();
-  EXPECT_FALSE(source()->CanMoveNode(keyOf(3), keyOf(4), naAdd));       // same parent
-  EXPECT_FALSE(source()->CanMoveNode(keyOf(3), keyOf(4), naAddChild));  // whatever the mode
+  // A move that keeps the parent changes nothing, the records having no order.
+  EXPECT_FALSE(source()->CanMoveNode(keyOf(3), keyOf(4), naAdd));
+  EXPECT_FALSE(source()->CanMoveNode(keyOf(3), keyOf(1), naAddChild));
+  EXPECT_TRUE(source()->CanMoveNode(keyOf(3), keyOf(4), naAddChild));  // under its sibling
+  EXPECT_TRUE(source()->CanMoveNode(keyOf(3), keyOf(1), naAdd));       // beside its parent
   EXPECT_FALSE(source()->CanMoveNode(keyOf(1), keyOf(5), naAddChild));  // into its own subtree
+  EXPECT_FALSE(source()->CanMoveNode(keyOf(1), keyOf(5), naAdd));
   EXPECT_TRUE(source()->CanMoveNode(keyOf(3), keyOf(2), naAddChild));
   node("Sales")->Expand(false);
   source()->MoveNode(keyOf(3), keyOf(2), naAddChild);
   EXPECT_EQ(rows()[2], "3:2:Daily");
   EXPECT_EQ(node("Daily")->Parent(), node("Stock"));
   EXPECT_EQ(Texts(tv), (std::vector<String>{"Sales", "  Weekly", "Stock", "  Daily", "    <placeholder>"}));
+}
+
+// A node dropped on another goes beside it; dropped on a sibling, which would
+// change nothing, it goes under it; never into its own subtree.
+TEST_F(DataTreeTest, DragAndDropMovesANodeBesideOrUnderTheNodeDroppedOn) {
+  build();
+  node("Sales")->Expand(false);
+  node("Daily")->Expand(false);
+  tv->SetDragMode(dmAutomatic);
+  tv->SetFocus();
+  auto drag = [&](const String& from, const String& to) {
+    SCOPED_TRACE(from + " onto " + to);
+    for (const String& t : {from, to}) {
+      ASSERT_NE(node(t), nullptr);
+      node(t)->MakeVisible();
+    }
+    auto at = [&](const String& t) {
+      TRect r = node(t)->DisplayRect(true);
+      return tv->ClientToScreen({r.Left + 3, (r.Top + r.Bottom) / 2});
+    };
+    TPoint p = at(from);
+    press(p, true);
+    moveTo({p.X, p.Y + 8});
+    ASSERT_TRUE(tv->Dragging());
+    moveTo(at(to));
+    press(at(to), false);
+    Application->ProcessMessages();
+    EXPECT_FALSE(tv->Dragging());
+  };
+  struct Case {
+    const char* from;
+    const char* to;
+    Integer id;
+    const char* stored;
+    const char* parent;  // the node shown above it afterwards, "" at the top
+  } cases[] = {
+      {"Weekly", "Daily", 4, "4:3:Weekly", "Daily"},    // a sibling: under it
+      {"Stock", "Sales", 2, "2:1:Stock", "Sales"},      // siblings at the top
+      {"Sales", "Detail", 1, "1:-1:Sales", ""},         // its own subtree: refused
+      {"Weekly", "Stock", 4, "4:1:Weekly", "Sales"},    // elsewhere: beside it
+      {"Detail", "Daily", 5, "5:1:Detail", "Sales"},    // its parent: beside it
+  };
+  for (const Case& c : cases) {
+    drag(c.from, c.to);
+    EXPECT_EQ(row(c.id), c.stored) << c.from;
+    ASSERT_NE(node(c.from), nullptr) << c.from;
+    TTreeNode* p = node(c.from)->Parent();
+    EXPECT_EQ(p ? p->Text() : String(), c.parent) << c.from;
+  }
+  EXPECT_EQ(rows(), (std::vector<String>{"1:-1:Sales", "2:1:Stock", "3:1:Daily", "4:1:Weekly", "5:1:Detail"}));
+}
+
+// Another program renamed, added, moved and deleted records: once the dataset
+// has read them again the tree shows them, on the node and with the branches
+// the user had, as far as they are still there.
+TEST_F(DataTreeTest, ARereadShowsWhatOthersChangedAndKeepsTheUsersPlace) {
+  build();
+  node("Sales")->Expand(false);
+  node("Daily")->Expand(false);
+  tv->SetFocus();
+  tv->SetSelected(node("Weekly"));
+  Application->ProcessMessages();
+  ASSERT_EQ(currentId(), 4);
+  ds->SetRenumberOnRefresh(true);
+  ds->Store(4, "DESCRIPTION", "Weekly2");
+  ds->Store(5, "ParentId", 2);
+  ds->AddRow({6, 3, "Monthly"});
+  ds->Refresh();
+  source()->Reread();
+  Application->ProcessMessages();
+  EXPECT_EQ(Texts(tv),
+            (std::vector<String>{"Sales", "  Daily", "    Monthly", "  Weekly2", "Stock", "  <placeholder>"}));
+  EXPECT_TRUE(node("Daily")->Expanded());
+  EXPECT_EQ(tv->Selected(), node("Weekly2"));
+  EXPECT_EQ(currentId(), 4);
+  node("Stock")->Expand(false);
+  EXPECT_EQ(node("Detail")->Parent(), node("Stock"));
+  // The key knows its new parent: a move under it again would change nothing.
+  EXPECT_FALSE(source()->CanMoveNode(keyOf(5), keyOf(2), naAddChild));
+
+  // The node selected is gone: the first one is selected, and its record is current.
+  ds->Locate("RecordID", 2, {});
+  ds->Drop(4);
+  ds->Refresh();
+  source()->Reread();
+  Application->ProcessMessages();
+  EXPECT_EQ(node("Weekly2"), nullptr);
+  EXPECT_EQ(tv->Selected(), node("Sales"));
+  EXPECT_EQ(currentId(), 1);
+  EXPECT_EQ(source()->Keys()->Find(4), nullptr);
 }
 
 TEST_F(DataTreeTest, TheTreeFollowsTheDataset) {
