@@ -839,11 +839,11 @@ void TCustomDcTreeView::DragOver(TObject* Source, int X, int Y, TDragState State
   if (from != this || !FSource) return;
   TTreeNode* sel = Selected();
   TTreeNode* n = GetNodeAt(X, Y);
-  if (!sel || !n || n == sel || n->HasAsParent(sel)) return;
-  TTreeSource* src = Nodes()->SourceOf(n);
-  if (src != FSource) return;
   TNodeAttachMode mode;
-  Accept = DropMode(sel, n, mode);
+  Accept = sel && n && n != sel && !n->HasAsParent(sel) && Nodes()->SourceOf(n) == FSource &&
+           DropMode(sel, n, mode);
+  // The node that would take the drop shows it.
+  SetDropTarget(Accept ? n : nullptr);
 }
 
 bool TCustomDcTreeView::DropMode(TTreeNode* Dragged, TTreeNode* Target, TNodeAttachMode& Mode) {

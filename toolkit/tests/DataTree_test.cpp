@@ -238,6 +238,7 @@ TEST_F(DataTreeTest, DragAndDropMovesANodeBesideOrUnderTheNodeDroppedOn) {
   node("Daily")->Expand(false);
   tv->SetDragMode(dmAutomatic);
   tv->SetFocus();
+  bool hilited = false;  // the node dropped on, as the drag passed over it
   auto drag = [&](const String& from, const String& to) {
     SCOPED_TRACE(from + " onto " + to);
     for (const String& t : {from, to}) {
@@ -253,7 +254,9 @@ TEST_F(DataTreeTest, DragAndDropMovesANodeBesideOrUnderTheNodeDroppedOn) {
     moveTo({p.X, p.Y + 8});
     ASSERT_TRUE(tv->Dragging());
     moveTo(at(to));
+    hilited = tv->GetNodeStates(node(to)).Contains(dnsDropHilited);
     press(at(to), false);
+    EXPECT_FALSE(tv->GetNodeStates(node(to)).Contains(dnsDropHilited));
     Application->ProcessMessages();
     EXPECT_FALSE(tv->Dragging());
   };
@@ -272,6 +275,7 @@ TEST_F(DataTreeTest, DragAndDropMovesANodeBesideOrUnderTheNodeDroppedOn) {
   };
   for (const Case& c : cases) {
     drag(c.from, c.to);
+    EXPECT_EQ(hilited, String(c.from) != "Sales") << c.from;
     EXPECT_EQ(row(c.id), c.stored) << c.from;
     ASSERT_NE(node(c.from), nullptr) << c.from;
     TTreeNode* p = node(c.from)->Parent();
