@@ -233,8 +233,10 @@ struct DeadKeyFilter : QAbstractNativeEventFilter {
   // The presses that followed a dead key, by their key and time (which name them
   // among the presses Qt delivers later), with that dead key's character.
   struct Next {
-    quint32 key, time;
-    char dead, own;  // own: what the key types alone (Latin-1), or 0
+    quint32 key = 0, time = 0;
+    char dead = 0, own = 0;  // own: what the key types alone (Latin-1), or 0
+    quint32 state = 0;       // the modifiers held with it
+    bool ctrl = false;       // held with Ctrl (not AltGr): a command
   };
   std::deque<Next> next;
   bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
@@ -252,7 +254,8 @@ struct DeadKeyFilter : QAbstractNativeEventFilter {
     }
     if (waiting && !dead) {
       const char own = (sym >= 0x20 && sym < 0x7F) || (sym >= 0xA0 && sym <= 0xFF) ? char(sym) : 0;
-      next.push_back({k->detail, k->time, waiting, own});
+      const bool ctrl = (k->state & XCB_MOD_MASK_CONTROL) && !(k->state & XCB_MOD_MASK_5);
+      next.push_back({k->detail, k->time, waiting, own, k->state, ctrl});
       if (next.size() > 16) next.pop_front();
     }
     waiting = 0;
@@ -271,7 +274,7 @@ struct DeadKeyFilter : QAbstractNativeEventFilter {
   }
   // The oldest press noted and not delivered: the one the desktop composed now.
   Next takeComposed() {
-    if (next.empty()) return {0, 0, 0, 0};
+    if (next.empty()) return {};
     Next n = next.front();
     next.pop_front();
     return n;
@@ -366,8 +369,15 @@ protected:
       String typed = fromQt(commit);
       // A letter the code page has no place for (^ then s is "ŝ") is no letter of a
       // Windows layout either: it types the dead key and the key, as Windows does.
-      DeadKeyFilter::Next pair{0, 0, 0, 0};
+      DeadKeyFilter::Next pair;
       if (!commit.isEmpty()) pair = deadKeys().takeComposed();
+      // With Ctrl the key is a command (^ then Ctrl+Z undoes), which the desktop
+      // took for a letter.
+      if (pair.dead && pair.ctrl) {
+        commandKey(pair.key, pair.state);
+        e->accept();
+        return true;
+      }
       if (pair.dead && pair.own && typed.size() == 1 && typed[0] == '?' && commit != QStringLiteral("?"))
         typed = String{pair.dead, pair.own};
       for (char ch : typed) {
@@ -454,6 +464,8 @@ private:
     const char dead = down ? deadKeys().takeFor(e) : 0;
     followModifiers(mods, vk);
     if (!vk) return;
+    // The desktop took the modifiers' presses along with the dead key's.
+    if (dead && !altGr) pressHeldModifiers(mods & Qt::ShiftModifier, mods & Qt::ControlModifier);
     if (!keyTypes(vk)) ch = 0;
     // With Ctrl a key types at most a control code (Ctrl+A is 1): Ctrl+1 or
     // Ctrl+% is a command and types nothing. AltGr types its characters.
@@ -465,6 +477,23 @@ private:
       inputKey(kCharacterKey, false, 0, 0);
     }
     inputKey(vk, down, down ? ch : 0, 0);
+  }
+  // Shift or Ctrl that the desktop holds but whose press never reached us (the
+  // input method takes it while a dead key waits) goes down before the key, so
+  // that the key is the command it is on Windows; its release comes as usual.
+  static void pressHeldModifiers(bool shift, bool ctrl) {
+    if (shift && GetAsyncKeyState(VK_SHIFT) >= 0) inputKey(VK_SHIFT, true, 0, 0);
+    if (ctrl && GetAsyncKeyState(VK_CONTROL) >= 0) inputKey(VK_CONTROL, true, 0, 0);
+  }
+  // The press of a key held with Ctrl that reached us only as composed text: its
+  // code and control code (Ctrl+A is 1), its release to come as a key of its own.
+  void commandKey(quint32 keycode, quint32 state) {
+    const quint32 plain = keyLevels(keycode, 0).first;
+    int vk = plain >= '0' && plain <= '9' ? int(plain) : vkOfKeysym(plain);
+    if (!vk) return;
+    pressHeldModifiers(state & XCB_MOD_MASK_SHIFT, true);
+    pressed_[keycode] = vk;
+    inputKey(vk, true, vk >= 'A' && vk <= 'Z' ? char(vk - 'A' + 1) : 0, 0);
   }
 };
 

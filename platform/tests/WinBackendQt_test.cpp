@@ -200,8 +200,8 @@ TEST_F(WinQtBackend, LettersComposedFromDeadKeysAreTyped) {
 // Windows: ^ then x is "^x", not "x". The desktop swallows the dead key's press and
 // hands on the next key alone; the backend saw both presses on the X connection
 // first. A spare key of the virtual display is made a dead key for the test: ^,
-// with Shift ´. The other keys are the display's own (53 x, 24 q, 26 e, 39 s, 50
-// Shift, 113 Left).
+// with Shift ´. The other keys are the display's own (53 x, 24 q, 26 e, 39 s, 38 a,
+// 50 Shift, 37 Ctrl, 113 Left).
 TEST_F(WinQtBackend, ADeadKeyThatCombinesWithNothingTypesBeforeTheNextKey) {
   HWND h;
   QWindow* q = KeyTarget("dead key target", &h);
@@ -289,6 +289,38 @@ TEST_F(WinQtBackend, ADeadKeyThatCombinesWithNothingTypesBeforeTheNextKey) {
     std::vector<WPARAM> typed;
     for (const auto& m : messages(WM_CHAR, h)) typed.push_back(m.wp);
     EXPECT_EQ(typed, k.chars) << k.name;
+  }
+
+  // While a dead key waits the desktop takes Ctrl's press as well. Ctrl with the next
+  // key is a command all the same, composed into a letter or not: Ctrl goes down
+  // first, then the key with its control code.
+  const struct {
+    const char* name;
+    std::function<void()> keys;
+    std::vector<WPARAM> downs, chars;
+  } commands[] = {
+      {"^ Ctrl+A composed", [&] {
+         native(spare, 0), native(37, 0), native(38, XCB_MOD_MASK_CONTROL), composed("\u00e2");
+       }, {VK_CONTROL, 'A'}, {1}},
+      {"^ Ctrl+X", [&] {
+         native(spare, 0), native(37, 0), native(53, XCB_MOD_MASK_CONTROL);
+         delivered(53, Qt::Key_X, Qt::ControlModifier, "\x18");
+       }, {VK_CONTROL, 'X'}, {0x18}},
+  };
+  for (const auto& k : commands) {
+    log.clear();
+    k.keys();
+    ProcessPendingMessages();
+    std::vector<WPARAM> downs, typed;
+    for (const auto& m : messages(WM_KEYDOWN, h)) downs.push_back(m.wp);
+    for (const auto& m : messages(WM_CHAR, h)) typed.push_back(m.wp);
+    EXPECT_EQ(downs, k.downs) << k.name;
+    EXPECT_EQ(typed, k.chars) << k.name;
+    EXPECT_LT(GetKeyState(VK_CONTROL), 0) << k.name;
+    QKeyEvent up(QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier, 37, 0, 0, "");
+    QCoreApplication::sendEvent(q, &up);
+    ProcessPendingMessages();
+    EXPECT_GE(GetAsyncKeyState(VK_CONTROL), 0) << k.name;
   }
 }
 

@@ -10,7 +10,8 @@
 # row: the key is its digit whatever it types (a German Shift+6 is "&", a French
 # 1 is "&" unshifted), AltGr types "€" and "@", and the dead key "^" makes
 # "ê" of the "e" after it and "^" of a space; before a key it does not combine
-# with ("x"), a dead key types its own character, then the key.
+# with ("x"), a dead key types its own character, then the key, and before a key
+# held with Ctrl nothing: the key is a command.
 #
 #   keys_window.sh CHECK_PROGRAM SHOT_DIR
 #
@@ -119,6 +120,9 @@ if [ "${1:-}" = "--inside" ]; then
     xdotool key --delay 100 dead_circumflex x dead_acute q
     expect "^state caret=47,$typed .* text=$(text_of "$typed")\\\\x80@\\\\xEA\\^\\^x\\\\xB4q\$"
     shot "keys-$layout.png"
+    # With Ctrl the key after a dead key is a command: Ctrl+Z takes the typing back.
+    xdotool key --delay 100 dead_circumflex ctrl+z
+    expect "^state caret=39,$typed .* text=$(text_of "$typed")\$"
   }
   layout_keys de 5 25 26 24   # AltGr+E is "€", AltGr+Q "@"
   layout_keys fr 15 26 26 19  # AltGr+E is "€", AltGr+à (the 0 key) "@"
