@@ -223,7 +223,14 @@ void TfrmMain::FormCreate(TObject* Sender) {
   DBNavigator1->BeforeAction = [this](TObject*, TNavigateBtn Button) {
     if (Button == nbRefresh && !SettleEdits({qTree})) Abort();
   };
-  qTree->AfterRefresh = [this](TDataSet*) { DCDBTreeView1->DataSetSource()->Reread(); };
+  qTree->AfterRefresh = [this](TDataSet*) {
+    auto* Was = reinterpret_cast<TBookRec*>(TDCTreeNodes::KeyOf(DCDBTreeView1->Selected()));
+    DCDBTreeView1->DataSetSource()->Reread();
+    // A node moved meanwhile into a branch not open is found where it went.
+    if (Was && !Was->Dead && DCDBTreeView1->Selected() &&
+        TDCTreeNodes::KeyOf(DCDBTreeView1->Selected()) != reinterpret_cast<NativeInt>(Was))
+      DCDBTreeView1->NavigateTo(reinterpret_cast<NativeInt>(Was));
+  };
   // Cancel Query stops what runs long (a trial, a node, a script), as the box "Query running" does.
   SetQueryStopControl(btnCancelQuery);
   // The help address defaults to the README of the tree the program was built from.

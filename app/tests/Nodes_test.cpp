@@ -530,6 +530,31 @@ TEST_F(NodesTest, RefreshShowsWhatOthersChangedWhereTheUserWas) {
   }
 }
 
+// Another session moves the node selected into a branch not open, and deletes
+// the one the user had open: Refresh finds the node selected where it went.
+TEST_F(NodesTest, RefreshFindsTheNodeSelectedWhereAnotherSessionMovedIt) {
+  AsUser("admin", [&](TfrmMain* M) {
+    Authoring(M);
+    Find(M, "Customers")->Expand(false);
+    Select(M, Find(M, "Users"), 8);
+    {
+      auto S = Qorvex();
+      S->ExecSQL("update UDDSQL set PARENTID = 7 where RECORDID = 8", false);
+      S->ExecSQL("delete from UDDSQL where RECORDID in (1, 2, 3, 4)", false);
+      S->Commit();
+    }
+    M->DBNavigator1->BtnClick(nbRefresh);
+    Application->ProcessMessages();
+    EXPECT_EQ(Shown(M), (std::vector<String>{"Orders in period", "Top customers in period"}));
+    ASSERT_NE(Find(M, "Users"), nullptr);
+    EXPECT_EQ(Find(M, "Users")->Parent(), Find(M, "Top customers in period"));
+    EXPECT_EQ(M->DCDBTreeView1->Selected(), Find(M, "Users"));
+    EXPECT_EQ(M->qTree->FieldByName("RECORDID")->AsInteger(), 8);
+    EXPECT_EQ(M->dbeDescription->GetText(), "Users");
+  });
+  EXPECT_TRUE(Boxes.empty());
+}
+
 // A node dropped on its sibling goes under it, in the repository too. A drag
 // begun with a change pending asks about the change and moves nothing.
 TEST_F(NodesTest, ANodeDroppedOnItsSiblingGoesUnderIt) {
