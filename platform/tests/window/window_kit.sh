@@ -57,11 +57,13 @@ display_answers() {
 }
 
 # on_free_display SERVER_ARGS COMMAND...: runs COMMAND on a fresh virtual display
-# once the display answers.
+# once the display answers. The server does not reset when its last client
+# leaves: the probe above is such a client, and a program connecting while the
+# server resets is refused (a keyboard layout set would be lost as well).
 on_free_display() {
   local args="$1"
   shift
-  xvfb-run -a -n "$(free_display)" -s "$args" \
+  xvfb-run -a -n "$(free_display)" -s "$args -noreset" \
     bash -c 'source "$0" && display_answers && exec "$@"' "$kit_file" "$@"
 }
 
