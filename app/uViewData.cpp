@@ -443,10 +443,16 @@ void TfrmChild::dxDBGrid1DblClick(TObject* Sender) {
   std::unique_ptr<TStringList> Vars(Oracle::FindVariables(SQL, false));
   std::vector<String> Values(size_t(Vars->Count()), "UNKNOWN");
   std::vector<bool> Found(size_t(Vars->Count()), false);
+  // A date goes as a date: its text is the short date form, which the server
+  // does not read, and would lose the time of day.
+  std::vector<Variant> Dates(size_t(Vars->Count()));
   String Parent;
   for (Integer I = 0; I < Vars->Count(); ++I)
     if (TField* F = qRun->FindField(Vars->Strings(I))) {
       Values[size_t(I)] = F->IsNull() ? String() : F->AsString();
+      const TFieldType Type = F->DataType();
+      if (!F->IsNull() && (Type == ftDate || Type == ftTime || Type == ftDateTime))
+        Dates[size_t(I)] = Variant::FromDateTime(F->AsDateTime());
       Found[size_t(I)] = true;
       Parent += Vars->Strings(I) + ":" + Values[size_t(I)] + "; ";
     }
@@ -457,8 +463,9 @@ void TfrmChild::dxDBGrid1DblClick(TObject* Sender) {
   Run->DeleteVariables();
   Run->SQL()->Add(SQL);
   for (Integer I = 0; I < Vars->Count(); ++I) {
-    Run->DeclareVariable(Vars->Strings(I), otString);
-    Run->SetVariable(Vars->Strings(I), Values[size_t(I)]);
+    const bool IsDate = !Dates[size_t(I)].IsEmpty();
+    Run->DeclareVariable(Vars->Strings(I), IsDate ? otDate : otString);
+    Run->SetVariable(Vars->Strings(I), IsDate ? Dates[size_t(I)] : Variant(Values[size_t(I)]));
   }
   for (Integer I = 0; I < Vars->Count(); ++I) {
     const String V = Vars->Strings(I);

@@ -641,6 +641,41 @@ TEST_F(ViewDataTest, DrillDownCases) {
   });
 }
 
+TEST_F(ViewDataTest, ADrillDownBindsTheRowsDateWithItsTimeOfDay) {
+  {
+    // Two orders of customer 12 on one day, the second in the afternoon; the
+    // order lines read the orders of the row's customer at the row's moment.
+    auto S = Qorvex();
+    S->ExecSQL("update ORDERS set ORDER_DATE = (select ORDER_DATE from ORDERS where ORDER_ID = 50001) + 14.5 / 24 "
+               "where ORDER_ID = 50002",
+               false);
+    S->ExecSQL("update UDDSQL set SQLTEXT = 'select ORDER_ID from ORDERS where ORDER_DATE = :ORDER_DATE and "
+               "CUST_ID = :CUST_ID order by ORDER_ID' where RECORDID = 3",
+               false);
+    S->Commit();
+  }
+  Hook<TfrmMultiChoice>([&](TfrmMultiChoice* D) {
+    D->DataSource1->DataSet()->Locate("DESCRIPTION", "Orders of customer", {});
+    return mrOk;
+  });
+  AsUser("admin", [&](TfrmMain* M) {
+    AnswerParams({"Arden", ""});
+    RunRoot(M, "Customers");
+    DrillDown(FindChildForm("SALES1"), "CUST_ID", 12);
+    TfrmChild* Sales2 = FindChildForm("SALES2");
+    ASSERT_NE(Sales2, nullptr);
+    for (Integer Order : {50001, 50002}) {
+      DrillDown(Sales2, "ORDER_ID", Order);
+      TfrmChild* Sales3 = FindChildForm("SALES3");
+      ASSERT_NE(Sales3, nullptr);
+      EXPECT_EQ(Column(Sales3->qRun, "ORDER_ID"), std::vector<String>{IntToStr(Order)});
+      // The label still shows the date as the grid does.
+      EXPECT_EQ(Sales3->lbParent->Caption(),
+                "ORDER_DATE:" + Sales2->qRun->FieldByName("ORDER_DATE")->AsString() + "; CUST_ID:12; ");
+    }
+  });
+}
+
 TEST_F(ViewDataTest, FilterCases) {
   AsUser("admin", [&](TfrmMain* M) {
     AnswerParams({"", ""});
