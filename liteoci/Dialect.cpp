@@ -469,6 +469,7 @@ struct Ctx {
   bool topDone = false;
   OraError* err = nullptr;
   bool failed = false;
+  bool plsqlExpression = false;  // TranslateContext::plsqlExpression
   // The type families of the items of a set operation's first query, for the next to match.
   const std::string* setTypes = nullptr;
   bool setBranch = false;  // the query processed next follows a set operator
@@ -1077,13 +1078,18 @@ void checkResultTypes(std::vector<Node>& L, Ctx& ctx, const Scope* scope) {
       }
     }
     // A bind among the compared values has its type only as the statement runs: checked then.
+    // PL/SQL's own CASE converts a variable's text to the numbers it is compared with instead.
     for (size_t k = 0; simple && (cmp == 'N' || cmp == 'C') && k < parts.size(); ++k) {
       const Part& p = parts[k];
       if (p.result || p.b != p.a + 1 || L[p.a].group || L[p.a].t.type != Token::Bind) continue;
+      if (ctx.plsqlExpression && cmp == 'C') continue;
       size_t pos = L[p.a].t.pos;
       std::vector<Node> call;
-      appendCall(call, "ORA_CASEBIND", {{std::move(L[p.a])}, {strLit(std::string(1, cmp), pos)}, {num(k == 0 ? 1 : 0)}},
-                 pos);
+      if (ctx.plsqlExpression)
+        appendCall(call, "ORA_TONUM", {{std::move(L[p.a])}}, pos);
+      else
+        appendCall(call, "ORA_CASEBIND",
+                   {{std::move(L[p.a])}, {strLit(std::string(1, cmp), pos)}, {num(k == 0 ? 1 : 0)}}, pos);
       L[p.a] = group(std::move(call), pos);
     }
     i = end - 1;
@@ -5942,6 +5948,7 @@ bool rewriteOracle(std::vector<Token>& toks, TranslateContext& tctx, Translation
   ctx.src = tctx.source;
   ctx.out = &out;
   ctx.err = &err;
+  ctx.plsqlExpression = tctx.plsqlExpression;
   rewriteRecursiveWith(L, ctx);
   if (ctx.failed) return false;
   rewriteListagg(L, ctx);

@@ -656,6 +656,7 @@ private:
     Translation tr;
     TranslateContext ctx;
     ctx.conn = &c_;
+    ctx.plsqlExpression = bareBinds;
     if (!carry(translate(rewritten, ctx, tr, e), e, err)) return false;
     if (tr.kind == StmtKind::Commit || tr.kind == StmtKind::Rollback || tr.kind == StmtKind::Savepoint) {
       std::vector<Token> sig;

@@ -90,6 +90,8 @@ struct TranslateContext {
   Connection* conn = nullptr;
   const std::string* source = nullptr;
   bool inPlsql = false;
+  // An expression of a block's own, run as a query: PL/SQL converts where SQL would refuse.
+  bool plsqlExpression = false;
 };
 
 bool translate(const std::string& src, TranslateContext& ctx, Translation& out, OraError& err);

@@ -175,6 +175,7 @@ TEST_F(BindAgainstText, ComparesAsTheBindsType) {
       {"select case CODE when :B then 'y' else 'n' end from C1 where N = 1", 't', "10", "y"},
       {"select case CODE when :B then 'y' else 'n' end from C1 where N = 1", 'i', "10",
        "ORA-00932: inconsistent datatypes: expected CHAR got NUMBER"},
+      {"begin :R := case :B when 10 then 'y' else 'n' end; end;", 't', "010", "y"},
       {"update C1 set N = N + 10 where CODE = :B", 'i', "10", "2 rows"},
       {"delete from C1 where :B = CODE", 'd', "7", "1 rows"},
       {"begin select count(*) into :R from C1 where CODE = :B; end;", 'i', "10", "2"},
