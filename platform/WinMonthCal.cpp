@@ -54,6 +54,7 @@ struct MonthCal {
   bool tracking = false;  // a day was pressed here
   bool following = false;  // and the selection follows the mouse (not after the click turned the page)
   int arrow = 0;          // the arrow held down: -1 previous, 1 next
+  int wheel = 0;          // wheel turn not yet a whole notch
   bool focused = false;
   COLORREF colors[6] = {};
   bool colorSet[6] = {};
@@ -508,6 +509,15 @@ LRESULT MonthCalProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       if (c->popup && c->notify && HWND(lp) != h) PickerCalendarDone(c->notify, false);
       return 0;
     case WM_KEYDOWN: Keys(h, c, wp); return 0;
+    case WM_MOUSEWHEEL: {
+      // Each notch turns a page as the title's arrows do: away from the user
+      // to the month before. Finer wheels add up to a notch first.
+      c->wheel += GET_WHEEL_DELTA_WPARAM(wp);
+      const int notches = c->wheel / WHEEL_DELTA;
+      c->wheel -= notches * WHEEL_DELTA;
+      if (notches) StepMonth(h, c, -notches);
+      return 0;
+    }
 
     case MCM_GETCURSEL: PutSt(lp, c->sel); return lp ? TRUE : FALSE;
     case MCM_SETCURSEL: {

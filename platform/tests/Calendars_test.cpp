@@ -184,6 +184,34 @@ TEST_F(CalendarsTest, ArrowButtonsStepTheMonthAndADayClickSelectsAndClicks) {
   EXPECT_EQ(ev.log, (std::vector<String>{"change", "click"}));
 }
 
+// The wheel turns pages as the title's arrows do, one month a notch (towards
+// the user: the next), adding up finer turns, and stops at the range.
+TEST_F(CalendarsTest, TheWheelTurnsAMonthCalendarsPages) {
+  TForm* f = form(260, 200);
+  auto* mc = make<TMonthCalendar>(f, 10, 10, 220, 170);
+  Events ev;
+  mc->OnChange = TNotifyEvent(&ev, &Events::Change);
+  mc->SetDate(D(2024, 1, 31));
+  mc->SetMaxDate(D(2024, 5, 10));
+  f->Show();
+  HWND h = mc->Handle();
+  struct Case {
+    int delta;
+    TDateTime want;
+  } const cases[] = {
+      {-WHEEL_DELTA, D(2024, 2, 29)},     {2 * WHEEL_DELTA, D(2023, 12, 29)}, {-40, D(2023, 12, 29)},
+      {-40, D(2023, 12, 29)},             {-40, D(2024, 1, 29)},              {-3 * WHEEL_DELTA, D(2024, 4, 29)},
+      {-2 * WHEEL_DELTA, D(2024, 5, 10)},
+  };
+  for (auto& c : cases) {
+    SendMessage(h, WM_MOUSEWHEEL, MAKEWPARAM(0, WORD(c.delta)), MAKELPARAM(50, 50));
+    Application->ProcessMessages();
+    EXPECT_EQ(mc->Date(), c.want) << c.delta;
+    EXPECT_EQ(Sel(h), c.want);
+  }
+  EXPECT_EQ(ev.log.size(), 5u);
+}
+
 TEST_F(CalendarsTest, MonthCalendarKeepsWithinItsRange) {
   TForm* f = form(260, 200);
   auto* mc = make<TMonthCalendar>(f, 10, 10, 220, 170);
