@@ -210,13 +210,6 @@ void TfrmMain::FormCreate(TObject* Sender) {
   DCDBTreeView1->OnChange = [this](TObject*, TTreeNode* Node) {
     if (Node && DCDBTreeView1->UpdateCount() == 0) GoToNode(Node);
   };
-  // Moving a node posts its row, which would take a pending change along
-  // unasked: the change is settled instead, and the node dragged again.
-  DCDBTreeView1->OnStartDrag = [this](TObject*, TDragObject*&) {
-    if (!qTree->Active() || (qTree->State() != dsEdit && qTree->State() != dsInsert)) return;
-    CancelDrag();
-    SettleEdits({qTree});
-  };
   // Refresh reads the repository again, which would post a pending change
   // unasked; the tree then shows what another program changed meanwhile, on
   // the node and with the branches the user had.

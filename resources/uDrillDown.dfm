@@ -223,7 +223,6 @@ object frmMain: TfrmMain
           Height = 479
           Align = alClient
           ReadOnly = True
-          DragMode = dmAutomatic
           ExpandOnDrag = True
           DragExpandDelay = 100
           SelectDelay = 100

@@ -665,10 +665,7 @@ bool TDCDataSetSource::CanMoveNode(NativeInt Key, NativeInt TargetKey, TNodeAtta
   if (!TComponentSource::CanMoveNode(Key, TargetKey, Mode) || !Key || !TargetKey || !Ready()) return false;
   TBookRec* k = KeyRec(Key);
   TBookRec* t = KeyRec(TargetKey);
-  if (k->Dead || t->Dead) return false;
-  // The records keep no order: a move that leaves the parent as it was changes nothing.
-  Integer newParent = (Mode == naAddChild || Mode == naAddChildFirst) ? t->Id : t->ParentId;
-  if (newParent == k->ParentId) return false;
+  if (k->Dead || t->Dead || k->ParentId == t->ParentId) return false;
   // not into its own subtree, which would cut that subtree off the tree
   std::set<Integer> seen;
   for (Integer id = t->Id; id != FRootId && seen.insert(id).second;) {

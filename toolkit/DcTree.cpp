@@ -839,22 +839,10 @@ void TCustomDcTreeView::DragOver(TObject* Source, int X, int Y, TDragState State
   if (from != this || !FSource) return;
   TTreeNode* sel = Selected();
   TTreeNode* n = GetNodeAt(X, Y);
-  TNodeAttachMode mode;
   Accept = sel && n && n != sel && !n->HasAsParent(sel) && Nodes()->SourceOf(n) == FSource &&
-           DropMode(sel, n, mode);
+           FSource->CanMoveNode(TDCTreeNodes::KeyOf(sel), TDCTreeNodes::KeyOf(n), naAdd);
   // The node that would take the drop shows it.
   SetDropTarget(Accept ? n : nullptr);
-}
-
-bool TCustomDcTreeView::DropMode(TTreeNode* Dragged, TTreeNode* Target, TNodeAttachMode& Mode) {
-  TTreeSource* src = Nodes()->SourceOf(Target);
-  NativeInt key = TDCTreeNodes::KeyOf(Dragged), target = TDCTreeNodes::KeyOf(Target);
-  Mode = naAdd;
-  if (src->CanMoveNode(key, target, naAdd)) return true;
-  // A source whose items keep no order (a dataset's records) refuses a move
-  // among siblings, which would change nothing: the drop puts it under the node.
-  Mode = naAddChild;
-  return src->CanMoveNode(key, target, naAddChild);
 }
 
 void TCustomDcTreeView::DragDrop(TObject* Source, int X, int Y) {
@@ -865,11 +853,7 @@ void TCustomDcTreeView::DragDrop(TObject* Source, int X, int Y) {
   TTreeNode* sel = Selected();
   TTreeNode* n = GetNodeAt(X, Y);
   if (!sel || !n || n == sel) return;
-  TNodeAttachMode mode;
-  if (FSource && Nodes()->SourceOf(n) == FSource && !n->HasAsParent(sel) && DropMode(sel, n, mode) &&
-      mode == naAddChild) {
-    sel->MoveTo(n, naAddChild);
-  } else if (n->AbsoluteIndex() <= sel->AbsoluteIndex()) {
+  if (n->AbsoluteIndex() <= sel->AbsoluteIndex()) {
     sel->MoveTo(n, naInsert);
   } else if (TTreeNode* next = n->GetNextSibling()) {
     sel->MoveTo(next, naInsert);

@@ -193,9 +193,6 @@ protected:
   void DoContextPopup(TPoint MousePos, bool& Handled) override;
   bool PreNotify(NMHDR* Header, TMessage& Message) override;
 
-  // Whether Dragged may be dropped on Target, and how: beside it (naAdd) or,
-  // where the source refuses that, under it (naAddChild).
-  bool DropMode(TTreeNode* Dragged, TTreeNode* Target, TNodeAttachMode& Mode);
   // A notification of a source (at once, or posted and taken back).
   virtual void SourceNotify(TObject* Sender, NativeInt Arg, NativeInt Code);
   void HandleNotification(TObject* Sender, TNodeRec* Rec, Integer Code, bool List);
@@ -347,9 +344,6 @@ protected:
   void DragOver(TObject* Source, int X, int Y, TDragState State, bool& Accept) override;
   void DragDrop(TObject* Source, int X, int Y) override;
 
-  // Whether Dragged may be dropped on Target, and how: beside it (naAdd) or,
-  // where the source refuses that, under it (naAddChild).
-  bool DropMode(TTreeNode* Dragged, TTreeNode* Target, TNodeAttachMode& Mode);
   // A notification of a source (at once, or posted and taken back).
   void SourceNotify(TObject* Sender, NativeInt Arg, NativeInt Code);
   void HandleNotification(TObject* Sender, TNodeRec* Rec, Integer Code, bool List);

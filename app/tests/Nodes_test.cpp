@@ -555,52 +555,33 @@ TEST_F(NodesTest, RefreshFindsTheNodeSelectedWhereAnotherSessionMovedIt) {
   EXPECT_TRUE(Boxes.empty());
 }
 
-// A node dropped on its sibling goes under it, in the repository too. A drag
-// begun with a change pending asks about the change and moves nothing.
-TEST_F(NodesTest, ANodeDroppedOnItsSiblingGoesUnderIt) {
+// The repository tree does not drag: a press moved from one node onto another
+// moves nothing and asks nothing, even with a change pending.
+TEST_F(NodesTest, TheRepositoryTreeMovesNoNodeByTheMouse) {
   AsUser("admin", [&](TfrmMain* M) {
     Authoring(M);
     TDCDBTreeView* T = M->DCDBTreeView1;
-    int Turn = 0;
-    // Successive presses land apart, since two in one place would make a double click.
-    auto Drag = [&](const String& From, const String& To) {
-      const int Dx = (Turn++ % 2) ? 12 : 3;
-      auto At = [&](const String& Text) {
-        TRect R = Find(M, Text)->DisplayRect(true);
-        return T->ClientToScreen({R.Left + Dx, (R.Top + R.Bottom) / 2});
-      };
-      TPoint P = At(From);
-      cctest::press(P, true);
-      cctest::moveTo({P.X, P.Y + 8});
-      cctest::moveTo(At(To));
-      cctest::press(At(To), false);
-      Application->ProcessMessages();
+    auto At = [&](const String& Text) {
+      TRect R = Find(M, Text)->DisplayRect(true);
+      return T->ClientToScreen({R.Left + 3, (R.Top + R.Bottom) / 2});
     };
     Select(M, Find(M, "Users"), 8);
     M->dbeDescription->SetFocus();
     Key(VK_END);
     Type("X");
-    BoxAnswer = mrCancel;
-    Drag("Users", "Top customers in period");
-    ASSERT_EQ(Boxes.size(), 1u);
-    EXPECT_EQ(Boxes[0].Text, "Save changes to the repository?");
+    TPoint P = At("Users");
+    cctest::press(P, true);
+    cctest::moveTo({P.X, P.Y + 8});
     EXPECT_FALSE(T->Dragging());
+    cctest::moveTo(At("Top customers in period"));
+    cctest::press(At("Top customers in period"), false);
+    Application->ProcessMessages();
+    EXPECT_TRUE(Boxes.empty());
     EXPECT_EQ(M->qTree->State(), dsEdit);
     EXPECT_EQ(Find(M, "Users")->Parent(), nullptr);
-    BoxAnswer = mrYes;
-    Drag("Users", "Top customers in period");
-    EXPECT_EQ(Boxes.size(), 2u);
-    EXPECT_EQ(M->qTree->State(), dsBrowse);
-    ASSERT_NE(Find(M, "UsersX"), nullptr);
-    EXPECT_EQ(Find(M, "UsersX")->Parent(), nullptr);
-    Drag("UsersX", "Top customers in period");
-    EXPECT_EQ(Boxes.size(), 2u);
-    ASSERT_NE(Find(M, "UsersX"), nullptr);
-    EXPECT_EQ(Find(M, "UsersX")->Parent(), Find(M, "Top customers in period"));
-    EXPECT_EQ(T->Selected(), Find(M, "UsersX"));
-    EXPECT_EQ(M->qTree->FieldByName("RECORDID")->AsInteger(), 8);
+    M->qTree->Cancel();
   });
-  EXPECT_EQ(Rows("select PARENTID, DESCRIPTION from UDDSQL where RECORDID = 8"), std::vector<String>{"7|UsersX"});
+  EXPECT_EQ(Rows("select PARENTID, DESCRIPTION from UDDSQL where RECORDID = 8"), std::vector<String>{"-1|Users"});
 }
 
 // Expanding a node while another is being edited keeps the edit's text and

@@ -6,7 +6,7 @@
 # shows the node clicked, Cancel stays on the node changed with its change. The
 # navigator's Cancel drops a change and its Refresh reads the repository again,
 # showing a node another program renamed and one it added, on the node the user
-# was on. The node added, dragged onto its sibling, goes under it.
+# was on.
 # After each step the Description (copied out through the clipboard) is the
 # node's the tree highlights (the row painted in the selection's colour), and
 # the repository, read with a fresh query, holds what the answer said.
@@ -167,22 +167,6 @@ commit;" >/dev/null
   node 4
   shows "a click on the node added" 4 "Neuer Knoten"
   holds "the end" 7 "Top customers in periodQ"
-
-  # 8. Neuer Knoten dragged onto its sibling above goes under it.
-  eval "$(xdotool getwindowgeometry --shell "$main" | sed 's/^/W_/')"
-  xdotool mousemove $((W_X + 45)) $((W_Y + TREE_ROW + 16 * 4)) mousedown 1
-  for step in 1 2 3 4 5 6; do
-    xdotool mousemove $((W_X + 45 + step)) $((W_Y + TREE_ROW + 16 * 4 - 3 * step))
-    sleep 0.1
-  done
-  xdotool mousemove $((W_X + 50)) $((W_Y + TREE_ROW + 16 * 3))
-  sleep 0.3
-  xdotool mouseup 1
-  sleep 1
-  shot 8-dropped.png
-  under=$(sql "select PARENTID from UDDSQL where RECORDID = 10;" | tail -n +2)
-  [ "$under" = 8 ] || fail "Neuer Knoten dropped onto its sibling is stored under $under, not 8"
-  shows "the node dropped" 4 "Neuer Knoten"
 
   quit_program
   exit 0

@@ -215,11 +215,9 @@ TEST_F(DataTreeTest, DeletingANodeDeletesItsSubtreeChildrenFirst) {
 
 TEST_F(DataTreeTest, MovesChangeTheParentAndRefuseCycles) {
   build();
-  // A move that keeps the parent changes nothing, the records having no order.
-  EXPECT_FALSE(source()->CanMoveNode(keyOf(3), keyOf(4), naAdd));
-  EXPECT_FALSE(source()->CanMoveNode(keyOf(3), keyOf(1), naAddChild));
-  EXPECT_TRUE(source()->CanMoveNode(keyOf(3), keyOf(4), naAddChild));  // under its sibling
-  EXPECT_TRUE(source()->CanMoveNode(keyOf(3), keyOf(1), naAdd));       // beside its parent
+  EXPECT_FALSE(source()->CanMoveNode(keyOf(3), keyOf(4), naAdd));       // same parent
+  EXPECT_FALSE(source()->CanMoveNode(keyOf(3), keyOf(4), naAddChild));  // whatever the mode
+  EXPECT_TRUE(source()->CanMoveNode(keyOf(3), keyOf(1), naAdd));        // beside its parent
   EXPECT_FALSE(source()->CanMoveNode(keyOf(1), keyOf(5), naAddChild));  // into its own subtree
   EXPECT_FALSE(source()->CanMoveNode(keyOf(1), keyOf(5), naAdd));
   EXPECT_TRUE(source()->CanMoveNode(keyOf(3), keyOf(2), naAddChild));
@@ -230,9 +228,9 @@ TEST_F(DataTreeTest, MovesChangeTheParentAndRefuseCycles) {
   EXPECT_EQ(Texts(tv), (std::vector<String>{"Sales", "  Weekly", "Stock", "  Daily", "    <placeholder>"}));
 }
 
-// A node dropped on another goes beside it; dropped on a sibling, which would
-// change nothing, it goes under it; never into its own subtree.
-TEST_F(DataTreeTest, DragAndDropMovesANodeBesideOrUnderTheNodeDroppedOn) {
+// A node dropped on another goes beside it; never onto its sibling, nor into
+// its own subtree.
+TEST_F(DataTreeTest, DragAndDropMovesANodeBesideTheNodeDroppedOn) {
   build();
   node("Sales")->Expand(false);
   node("Daily")->Expand(false);
@@ -266,22 +264,23 @@ TEST_F(DataTreeTest, DragAndDropMovesANodeBesideOrUnderTheNodeDroppedOn) {
     Integer id;
     const char* stored;
     const char* parent;  // the node shown above it afterwards, "" at the top
+    bool taken;          // the drop is accepted (and the node dropped on marked)
   } cases[] = {
-      {"Weekly", "Daily", 4, "4:3:Weekly", "Daily"},    // a sibling: under it
-      {"Stock", "Sales", 2, "2:1:Stock", "Sales"},      // siblings at the top
-      {"Sales", "Detail", 1, "1:-1:Sales", ""},         // its own subtree: refused
-      {"Weekly", "Stock", 4, "4:1:Weekly", "Sales"},    // elsewhere: beside it
-      {"Detail", "Daily", 5, "5:1:Detail", "Sales"},    // its parent: beside it
+      {"Weekly", "Daily", 4, "4:1:Weekly", "Sales", false},  // a sibling: refused
+      {"Stock", "Sales", 2, "2:-1:Stock", "", false},        // siblings at the top
+      {"Sales", "Detail", 1, "1:-1:Sales", "", false},       // its own subtree
+      {"Weekly", "Stock", 4, "4:-1:Weekly", "", true},       // elsewhere: beside it
+      {"Detail", "Daily", 5, "5:1:Detail", "Sales", true},   // its parent: beside it
   };
   for (const Case& c : cases) {
     drag(c.from, c.to);
-    EXPECT_EQ(hilited, String(c.from) != "Sales") << c.from;
+    EXPECT_EQ(hilited, c.taken) << c.from;
     EXPECT_EQ(row(c.id), c.stored) << c.from;
     ASSERT_NE(node(c.from), nullptr) << c.from;
     TTreeNode* p = node(c.from)->Parent();
     EXPECT_EQ(p ? p->Text() : String(), c.parent) << c.from;
   }
-  EXPECT_EQ(rows(), (std::vector<String>{"1:-1:Sales", "2:1:Stock", "3:1:Daily", "4:1:Weekly", "5:1:Detail"}));
+  EXPECT_EQ(rows(), (std::vector<String>{"1:-1:Sales", "2:-1:Stock", "3:1:Daily", "4:-1:Weekly", "5:1:Detail"}));
 }
 
 // Another program renamed, added, moved and deleted records: once the dataset
@@ -309,8 +308,8 @@ TEST_F(DataTreeTest, ARereadShowsWhatOthersChangedAndKeepsTheUsersPlace) {
   EXPECT_EQ(currentId(), 4);
   node("Stock")->Expand(false);
   EXPECT_EQ(node("Detail")->Parent(), node("Stock"));
-  // The key knows its new parent: a move under it again would change nothing.
-  EXPECT_FALSE(source()->CanMoveNode(keyOf(5), keyOf(2), naAddChild));
+  // The key knows its new parent: Stock may not go beside what is now its own child.
+  EXPECT_FALSE(source()->CanMoveNode(keyOf(2), keyOf(5), naAdd));
 
   // The node selected is gone: the first one is selected, and its record is current.
   ds->Locate("RecordID", 2, {});
