@@ -1251,6 +1251,37 @@ bool isDml(StmtKind k) {
   return k == StmtKind::Insert || k == StmtKind::Update || k == StmtKind::Delete || k == StmtKind::Merge;
 }
 
+// A view is made only when its query reads: a column or function that does not exist fails
+// CREATE VIEW, as on the server, rather than every query of the view later. The engine takes
+// such a view and finds out only when it is read, so it is read once here and dropped again.
+bool viewReads(Connection& c, const Translation& tr, OraError& err) {
+  static const std::string kCreate = "CREATE VIEW ";
+  if (tr.kind != StmtKind::Create || tr.sql.compare(0, kCreate.size(), kCreate) != 0) return true;
+  // the name, [schema.]view, each part a word or in quotes; a list of column names may follow
+  size_t e = kCreate.size();
+  while (e < tr.sql.size() && tr.sql[e] != ' ' && tr.sql[e] != '(') {
+    if (tr.sql[e] == '"') {
+      size_t close = tr.sql.find('"', e + 1);
+      while (close != std::string::npos && close + 1 < tr.sql.size() && tr.sql[close + 1] == '"')
+        close = tr.sql.find('"', close + 2);
+      if (close == std::string::npos) return true;
+      e = close;
+    }
+    ++e;
+  }
+  std::string name = tr.sql.substr(kCreate.size(), e - kCreate.size());
+  if (name.empty()) return true;
+  sqlite3_stmt* probe = nullptr;
+  int rc = sqlite3_prepare_v2(c.h, ("SELECT * FROM " + name).c_str(), -1, &probe, nullptr);
+  sqlite3_finalize(probe);
+  if (rc == SQLITE_OK) return true;
+  err = sqliteError(c.h, rc, tr.sql);
+  err.offset = -1;
+  sqlite3_exec(c.h, ("DROP VIEW " + name).c_str(), nullptr, nullptr, nullptr);
+  c.columnCache.clear();
+  return false;
+}
+
 bool isDdl(StmtKind k) {
   return k == StmtKind::Create || k == StmtKind::Drop || k == StmtKind::Alter || k == StmtKind::Truncate ||
          k == StmtKind::Other;
@@ -1466,6 +1497,10 @@ sword execute(StmtH& s, Connection& c, ub4 iters, ub4 rowoff, ub4 mode, OCIError
     sqlite3_finalize(s.st);
     s.st = nullptr;
     s.translated.clear();
+    if (!viewReads(c, tr, err)) {
+      undoFill();
+      return fail(errhp, err);
+    }
     if (fill) {
       if (!fillCreatedTable(s, c, tr, err)) {
         undoFill();

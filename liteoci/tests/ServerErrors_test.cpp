@@ -97,6 +97,10 @@ const Case ServerErrorCases[] = {
     {"create view V as select ENAME, SAL * 2 from EMP", "ORA-00998: must name this expression with a column alias\n"},
     {"create or replace view V as select upper(ENAME) from EMP with read only",
      "ORA-00998: must name this expression with a column alias\n"},
+    // A view whose query does not read is not made.
+    {"create view V as select E.NOCOL from EMP E", "ORA-00904: \"E\".\"NOCOL\": invalid identifier\n"},
+    {"create view V as select ENAME from EMP where nofunc(ENAME) = 1", "ORA-00904: \"NOFUNC\": invalid identifier\n"},
+    {"select * from V", "ORA-00942: table or view does not exist\n"},
     {"create view V (A, B) as with Q as (select DEPTNO X, LOC Y from DEPT where DEPTNO = 10) select X * 2, Y from Q",
      ""},
     {"select * from V", "A\tB\n20\tNEW YORK\n"},
