@@ -1,5 +1,7 @@
 #include "app/uViewData.h"
 
+#include <charconv>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -236,6 +238,22 @@ String TfrmChild::ReportFileName() const {
 }
 
 namespace {
+// A fetched number as the child's SQL reads it back to the same value: the
+// grid's fifteen digits would turn a sixteen-digit key into another number.
+// Beyond 2^53 a whole number is no longer the stored one, and keeps its text.
+String DrillNumberText(TField* F) {
+  const double V = F->AsFloat();
+  const String Shown = F->AsString();
+  Extended Back = 0;
+  if (!std::isfinite(V) || (std::fabs(V) >= 9007199254740992.0 && V == std::trunc(V)) ||
+      (TryStrToFloat(Shown, Back) && Back == V))
+    return Shown;
+  // The shortest text that reads back as V.
+  char Buf[32];
+  const std::to_chars_result R = std::to_chars(Buf, Buf + sizeof Buf, V);
+  return R.ec == std::errc() ? String(Buf, R.ptr) : Shown;
+}
+
 String UnreadableText(const String& File, const String& Why) {
   return "The report file " + File + " could not be read: " + Why;
 }
@@ -449,8 +467,8 @@ void TfrmChild::dxDBGrid1DblClick(TObject* Sender) {
   String Parent;
   for (Integer I = 0; I < Vars->Count(); ++I)
     if (TField* F = qRun->FindField(Vars->Strings(I))) {
-      Values[size_t(I)] = F->IsNull() ? String() : F->AsString();
       const TFieldType Type = F->DataType();
+      Values[size_t(I)] = F->IsNull() ? String() : Type == ftFloat ? DrillNumberText(F) : F->AsString();
       if (!F->IsNull() && (Type == ftDate || Type == ftTime || Type == ftDateTime))
         Dates[size_t(I)] = Variant::FromDateTime(F->AsDateTime());
       Found[size_t(I)] = true;

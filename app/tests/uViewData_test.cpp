@@ -676,6 +676,39 @@ TEST_F(ViewDataTest, ADrillDownBindsTheRowsDateWithItsTimeOfDay) {
   });
 }
 
+TEST_F(ViewDataTest, ADrillDownBindsTheRowsNumbersToEveryDigit) {
+  {
+    // Keys of sixteen digits, which the grid shows to fifteen, and prices.
+    auto S = Qorvex();
+    S->ExecSQL("create table BIG_KEYS (ID number, PRICE number, NOTE varchar2(10))", false);
+    S->ExecSQL("insert into BIG_KEYS values (1234567890123456, 0.1, 'a')", false);
+    S->ExecSQL("insert into BIG_KEYS values (1234567890123457, 0.1, 'b')", false);
+    S->ExecSQL("insert into BIG_KEYS values (-3, 2.675, 'c')", false);
+    S->ExecSQL("update UDDSQL set SQLTEXT = 'select ID, PRICE, NOTE from BIG_KEYS order by NOTE' where RECORDID = 1",
+               false);
+    S->ExecSQL("update UDDSQL set SQLTEXT = 'select NOTE from BIG_KEYS where ID = :ID and PRICE = :PRICE' "
+               "where RECORDID = 2",
+               false);
+    S->Commit();
+  }
+  Hook<TfrmMultiChoice>([&](TfrmMultiChoice* D) {
+    D->DataSource1->DataSet()->Locate("DESCRIPTION", "Orders of customer", {});
+    return mrOk;
+  });
+  AsUser("admin", [&](TfrmMain* M) {
+    RunRoot(M, "Customers");
+    TfrmChild* Sales1 = FindChildForm("SALES1");
+    ASSERT_NE(Sales1, nullptr);
+    for (const char* Note : {"a", "b", "c"}) {
+      DrillDown(Sales1, "NOTE", Note);
+      TfrmChild* Sales2 = FindChildForm("SALES2");
+      ASSERT_NE(Sales2, nullptr);
+      EXPECT_EQ(Column(Sales2->qRun, "NOTE"), std::vector<String>{Note});
+    }
+    EXPECT_EQ(FindChildForm("SALES2")->lbParent->Caption(), "ID:-3; PRICE:2.675; ");
+  });
+}
+
 TEST_F(ViewDataTest, FilterCases) {
   AsUser("admin", [&](TfrmMain* M) {
     AnswerParams({"", ""});
