@@ -131,6 +131,9 @@ enum class PasswordState { Open = 0, Grace = 1, Expired = 2 };
 struct Connection {
   std::shared_ptr<Database> db;
   sqlite3* h = nullptr;
+  // CREATE OR REPLACE VIEW dropped the old view within savepoint LITEOCI$VIEW, which brings it
+  // back unless the new one is made.
+  bool viewReplacing = false;
   std::string user;  // upper case
   int64_t userId = 0;
   bool passwordGrace = false;  // logged on with the password in its grace period

@@ -286,9 +286,11 @@ sword executeSpecial(StmtH& s, Connection& c, const Translation& tr, OCIError* e
       for (size_t k = 1; k < t.size() && k < 5; ++k)
         if (t[k].isWord("SYNONYM")) return synonymDdl(c, t, errhp);
       if (t.size() >= 5 && t[1].isWord("OR") && t[2].isWord("REPLACE") && t[3].isWord("VIEW")) {
-        // CREATE OR REPLACE VIEW: the old view goes first (DDL commits anyway)
+        // CREATE OR REPLACE VIEW: the old view goes first (DDL commits anyway), within a savepoint
+        // that brings it back should the new one not be made
         if (!commitTxn(c, err)) return fail(errhp, err);
         drainCursors(c);
+        if (sqlite3_exec(c.h, "SAVEPOINT \"LITEOCI$VIEW\"", nullptr, nullptr, nullptr) == SQLITE_OK) c.viewReplacing = true;
         std::string name = identName(t[4]), db = "main";
         if (t.size() >= 7 && t[5].text == ".") {
           db = identName(t[4]) == c.user ? "main" : identName(t[4]);

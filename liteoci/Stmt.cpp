@@ -1325,6 +1325,18 @@ sword execute(StmtH& s, Connection& c, ub4 iters, ub4 rowoff, ub4 mode, OCIError
     err.offset = 0;
     return failAt(s, errhp, err);
   }
+  // A view replaced stays dropped only once the new one is made.
+  struct ReplacedView {
+    Connection& c;
+    bool made = false;
+    ~ReplacedView() {
+      if (!c.viewReplacing) return;
+      c.viewReplacing = false;
+      sqlite3_exec(c.h, made ? "RELEASE \"LITEOCI$VIEW\"" : "ROLLBACK TO \"LITEOCI$VIEW\"; RELEASE \"LITEOCI$VIEW\"",
+                   nullptr, nullptr, nullptr);
+      c.columnCache.clear();
+    }
+  } replaced{c};
   bool handled = false;
   sword rc = executeSpecial(s, c, tr, errhp, handled);
   if (handled) {
@@ -1510,6 +1522,7 @@ sword execute(StmtH& s, Connection& c, ub4 iters, ub4 rowoff, ub4 mode, OCIError
     }
     sword a = afterDdl(s, c, tr, errhp);
     if (a != OCI_SUCCESS) return a;
+    replaced.made = true;
     s.executed = true;
     return OCI_SUCCESS;
   }

@@ -104,6 +104,8 @@ const Case ServerErrorCases[] = {
     {"create view V (A, B) as with Q as (select DEPTNO X, LOC Y from DEPT where DEPTNO = 10) select X * 2, Y from Q",
      ""},
     {"select * from V", "A\tB\n20\tNEW YORK\n"},
+    {"create or replace view V (A, B) as select NOCOL, 1 from DEPT", "ORA-00904: \"NOCOL\": invalid identifier\n"},
+    {"select * from V", "A\tB\n20\tNEW YORK\n"},
     {"select count(*) from EMP A left join EMP B on B.EMPNO = C.EMPNO, DEPT C",
      "ORA-00904: \"C\".\"EMPNO\": invalid identifier\n"},
     {"alter table DEPT add (LOC varchar2(5))", "ORA-01430: column being added already exists in table\n"},
