@@ -129,17 +129,9 @@ void TDCDataSetSource::Reread() {
     // One pass over the records: each key takes its record's parent again, and
     // a key whose record went dies.
     std::unordered_map<Integer, Integer> parents;
-    BeginUpdate();
-    Saved s = SaveState();
-    try {
+    Kept([&] {
       for (FDataSet->First(); !FDataSet->Eof(); FDataSet->Next()) parents[CurrentId()] = CurrentParentId();
-    } catch (...) {
-      RestoreState(s, true);
-      EndUpdate();
-      throw;
-    }
-    RestoreState(s, true);
-    EndUpdate();
+    });
     std::vector<TBookRec*> gone;
     for (Integer i = 0; i < FKeys->Count(); i++) {
       auto* k = static_cast<TBookRec*>(FKeys->Items(i));
@@ -298,6 +290,20 @@ void TDCDataSetSource::Resync() {
   FLastSeen.Id = CurrentId();
   FLastSeen.Bookmark = FDataSet->GetBookmark();
   FLastSeenValid = true;
+}
+
+void TDCDataSetSource::Kept(const std::function<void()>& Body) {
+  BeginUpdate();
+  Saved s = SaveState();
+  try {
+    Body();
+  } catch (...) {
+    RestoreState(s, true);
+    EndUpdate();
+    throw;
+  }
+  RestoreState(s, true);
+  EndUpdate();
 }
 
 // Runs Body on the key's record with the views held and the dataset's filter,
@@ -479,18 +485,8 @@ bool TDCDataSetSource::HasChildren(NativeInt Key) {
   if (first.AsInteger() != k->Id) return true;
   // The first record under the id is the record itself: look further (this
   // moves the cursor, and puts it back).
-  BeginUpdate();
-  Saved s = SaveState();
   bool any = false;
-  try {
-    any = !ChildIds(k->Id).empty();
-  } catch (...) {
-    RestoreState(s, true);
-    EndUpdate();
-    throw;
-  }
-  RestoreState(s, true);
-  EndUpdate();
+  Kept([&] { any = !ChildIds(k->Id).empty(); });
   return any;
 }
 

@@ -133,6 +133,8 @@ private:
   };
   Saved SaveState();
   void RestoreState(const Saved& S, bool Position);
+  // Body with the views held, the dataset's filter and position put back after it on every path.
+  void Kept(const std::function<void()>& Body);
   // Body on the key's record, the dataset put back after it on every path; false when gone.
   bool AtKey(TBookRec* Key, const std::function<void(const Saved&)>& Body);
   // After an operation of the source's own: the last seen record is the current one.

@@ -57,6 +57,14 @@ protected:
       return mrOk;
     });
   }
+  // The choice of child nodes answered with the one named Description (Cancel
+  // still takes the row the dialog is on).
+  void ChooseChild(const String& Description, TModalResult Result = mrOk) {
+    Hook<TfrmMultiChoice>([Description, Result](TfrmMultiChoice* D) {
+      D->DataSource1->DataSet()->Locate("DESCRIPTION", Description, {});
+      return Result;
+    });
+  }
   // Double-clicks the data window's grid on the row whose Field is Value.
   static void DrillDown(TfrmChild* C, const String& Field, const Variant& Value) {
     if (!Field.empty()) {
@@ -286,10 +294,7 @@ TEST_F(ViewDataTest, DrillDownsTakeThePeriodTheirRowsWereReadFor) {
 // as tabbed programs do; closing a tab not shown keeps the page shown.
 TEST_F(ViewDataTest, ExitShowsTheNeighbouringTab) {
   AnswerParams({"Arden", ""});
-  Hook<TfrmMultiChoice>([](TfrmMultiChoice* D) {
-    D->DataSource1->DataSet()->Locate("DESCRIPTION", "Orders of customer", {});
-    return mrOk;
-  });
+  ChooseChild("Orders of customer");
   AsUser("admin", [&](TfrmMain* M) {
     RunRoot(M, "Customers");
     TfrmChild* Sales1 = FindChildForm("SALES1");
@@ -548,10 +553,7 @@ TEST_F(ViewDataTest, AClerkDrillsIntoTheOnlyChildOfTheirGroup) {
 // The list of children is shared: whichever window the focus enters from
 // outside reads its own again.
 TEST_F(ViewDataTest, FocusEnteringADockedWindowReadsItsChildrenAgain) {
-  Hook<TfrmMultiChoice>([](TfrmMultiChoice* D) {
-    D->DataSource1->DataSet()->Locate("DESCRIPTION", "Orders of customer", {});
-    return mrOk;
-  });
+  ChooseChild("Orders of customer");
   AsUser("admin", [&](TfrmMain* M) {
     AnswerParams({"Arden", ""});
     RunRoot(M, "Customers");
@@ -580,11 +582,7 @@ TEST_F(ViewDataTest, FocusEnteringADockedWindowReadsItsChildrenAgain) {
 }
 
 TEST_F(ViewDataTest, DrillDownCases) {
-  Hook<TfrmMultiChoice>([&](TfrmMultiChoice* D) {
-    D->DataSource1->DataSet()->Locate("DESCRIPTION", "Orders of customer", {});
-    // Cancel still takes the row the dialog is on.
-    return mrCancel;
-  });
+  ChooseChild("Orders of customer", mrCancel);
   AsUser("admin", [&](TfrmMain* M) {
     AnswerParams({"Zzz", ""});
     RunRoot(M, "Customers");
@@ -654,10 +652,7 @@ TEST_F(ViewDataTest, ADrillDownBindsTheRowsDateWithItsTimeOfDay) {
                false);
     S->Commit();
   }
-  Hook<TfrmMultiChoice>([&](TfrmMultiChoice* D) {
-    D->DataSource1->DataSet()->Locate("DESCRIPTION", "Orders of customer", {});
-    return mrOk;
-  });
+  ChooseChild("Orders of customer");
   AsUser("admin", [&](TfrmMain* M) {
     AnswerParams({"Arden", ""});
     RunRoot(M, "Customers");
@@ -691,10 +686,7 @@ TEST_F(ViewDataTest, ADrillDownBindsTheRowsNumbersToEveryDigit) {
                false);
     S->Commit();
   }
-  Hook<TfrmMultiChoice>([&](TfrmMultiChoice* D) {
-    D->DataSource1->DataSet()->Locate("DESCRIPTION", "Orders of customer", {});
-    return mrOk;
-  });
+  ChooseChild("Orders of customer");
   AsUser("admin", [&](TfrmMain* M) {
     RunRoot(M, "Customers");
     TfrmChild* Sales1 = FindChildForm("SALES1");
