@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 
 namespace liteoci {
 namespace describing {
@@ -939,12 +940,20 @@ bool viewItemsNamed(const std::vector<Token>& sig, const std::string& src, Conne
   if (!describeQuery(sig, as + 1, end, src, c, items)) return true;
   for (const Described& d : items)
     if (!d.known) return true;
-  for (const Described& d : items)
+  std::set<std::string> names;
+  for (const Described& d : items) {
     if (d.name.empty()) {
       err = ora(998, "must name this expression with a column alias");
       err.offset = static_cast<int>(sig[as + 1].pos);
       return false;
     }
+    // two tables' columns of one name under a star, say: a view's columns are named once each
+    if (!names.insert(d.name).second) {
+      err = ora(957, "duplicate column name");
+      err.offset = static_cast<int>(sig[as + 1].pos);
+      return false;
+    }
+  }
   return true;
 }
 

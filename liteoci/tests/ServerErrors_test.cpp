@@ -127,6 +127,9 @@ const Case ServerErrorCases[] = {
     {"with Q as (select DEPTNO, DEPTNO from DEPT) select * from Q", "ORA-00918: column ambiguously defined\n"},
     {"with Q as (select DEPTNO, DNAME, DEPTNO from DEPT) select DNAME from Q where DNAME like 'S%'", "DNAME\nSALES\n"},
     {"create view VT as select DEPTNO, DEPTNO from DEPT", "ORA-00957: duplicate column name\n"},
+    {"create view VT as select * from DEPT A, DEPT B", "ORA-00957: duplicate column name\n"},
+    {"create view VT as select * from DEPT A, EMP B", "ORA-00957: duplicate column name\n"},
+    {"select count(*) from USER_VIEWS where VIEW_NAME = 'VT'", "COUNT(*)\n0\n"},
     {"create table TT as select DEPTNO, DNAME, DEPTNO from DEPT", "ORA-00957: duplicate column name\n"},
     // A ROWID compared with what is no ROWID's text.
     {"select ENAME from EMP where rowid = 'x'", "ORA-01410: invalid ROWID\n"},
