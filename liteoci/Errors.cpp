@@ -318,7 +318,8 @@ bool userMistake(const std::string& msg, OraError& e) {
     e = ora(3001, "unimplemented feature: names beginning with SQLITE_ (" + upper(tail("internal use: ")) + ")");
   } else if (has(" may not be dropped") || startsWith(msg, "unknown database ")) {
     e = ora(942);
-  } else if (has("requires one ORDER BY expression") || startsWith(msg, "unsupported frame specification")) {
+  } else if (has("requires one ORDER BY expression") || startsWith(msg, "unsupported frame ")) {
+    // a window's frame the engine refuses
     e = ora(30486);
   } else if (has("must be a non-negative") || has("must be a positive integer")) {
     e = ora(1428);
