@@ -555,6 +555,13 @@ std::string quoteIdent(const std::string& n);
 std::string nameGivenTwice(const std::vector<Node>& q, const std::string& src);
 void failWith(Ctx& ctx, OraError e);
 
+// The own schema's prefix on the names of a DDL statement (OWNER.T) is the main database's.
+void ownSchemaPrefixes(std::vector<Node>& L, Ctx& ctx) {
+  for (size_t k = 0; k + 2 < L.size(); ++k)
+    if (isIdent(L[k]) && isOp(L[k + 1], ".") && dbOf(ctx.conn, identText(L[k])) == "main")
+      L[k].t = Token{Token::Word, "MAIN", L[k].t.pos};
+}
+
 // Reads "[schema.]name [alias]" at i; rewrites the schema prefix and a synonym.
 // In a FROM list a synonym stays the name its columns are qualified with.
 // Returns the end.
@@ -6000,9 +6007,13 @@ bool rewriteOracle(std::vector<Token>& toks, TranslateContext& tctx, Translation
       size_t as = find(L, "AS");
       bool view = find(L, "VIEW") < L.size();
       bool query = as + 1 < L.size() && (is(L[as + 1], "SELECT") || L[as + 1].group);
-      if ((view || query) && as < L.size()) {
+      const bool withQuery = (view || query) && as < L.size();
+      if (withQuery) {
         std::vector<Node> body = slice(L, as + 1, L.size());
         L.erase(L.begin() + static_cast<long>(as) + 1, L.end());
+        // The names before the query only: the query reads its own as any query does, where a
+        // table's alias comes before a schema of the same name (A.* logged on as A).
+        ownSchemaPrefixes(L, ctx);
         // WITH READ ONLY and WITH CHECK OPTION [CONSTRAINT name] end a view's query: they only
         // bear on changes through the view, which are refused (the text keeps them for that).
         if (view) {
@@ -6029,10 +6040,7 @@ bool rewriteOracle(std::vector<Token>& toks, TranslateContext& tctx, Translation
       }
       // CREATE OR REPLACE: the old object goes first (done by the executor)
       if (L.size() > 2 && is(L[1], "OR") && is(L[2], "REPLACE")) L.erase(L.begin() + 1, L.begin() + 3);
-      // The own schema's prefix in DDL names
-      for (size_t k = 0; k + 2 < L.size(); ++k)
-        if (isIdent(L[k]) && isOp(L[k + 1], ".") && dbOf(ctx.conn, identText(L[k])) == "main")
-          L[k].t = Token{Token::Word, "MAIN", L[k].t.pos};
+      if (!withQuery) ownSchemaPrefixes(L, ctx);
       break;
     }
     case StmtKind::Truncate: {
@@ -6044,11 +6052,7 @@ bool rewriteOracle(std::vector<Token>& toks, TranslateContext& tctx, Translation
       }
     }
       [[fallthrough]];
-    case StmtKind::Drop:
-      for (size_t k = 0; k + 2 < L.size(); ++k)
-        if (isIdent(L[k]) && isOp(L[k + 1], ".") && dbOf(ctx.conn, identText(L[k])) == "main")
-          L[k].t = Token{Token::Word, "MAIN", L[k].t.pos};
-      break;
+    case StmtKind::Drop: ownSchemaPrefixes(L, ctx); break;
     default: break;
   }
   if (ctx.failed) return false;

@@ -328,6 +328,13 @@ const Case ValidSqlCases[] = {
     {"update VR set ENAME = 'X'", "ORA-42399: cannot perform a DML operation on a read-only view\n"},
     {"insert into VR (ENAME) values ('X')", "ORA-42399: cannot perform a DML operation on a read-only view\n"},
     {"delete from VR", "ORA-42399: cannot perform a DML operation on a read-only view\n"},
+    // A view's or a new table's query finds an alias before the schema of the same name.
+    {"create view A.VA as select A.ENAME from EMP A where A.DEPTNO = 10", ""},
+    {"select ENAME from VA order by ENAME", "ENAME\nCLARK\nKING\n"},
+    {"create view VS as select A.* from DEPT A where A.DEPTNO = 10", ""},
+    {"select DNAME from VS", "DNAME\nACCOUNTING\n"},
+    {"create table TA as select A.ENAME from A.EMP A where A.SAL > 4000", ""},
+    {"select * from A.TA", "ENAME\nKING\n"},
 };
 
 TEST(ReportingSql, ValidSqlIsNotTakenForMalformed) { Expect(ValidSqlCases, std::size(ValidSqlCases)); }
